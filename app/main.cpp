@@ -1,0 +1,40 @@
+// q7server: the entry point. It keeps the command line, makes a closed
+// client connection harmless (SIGPIPE ignored: writes answer EPIPE instead of
+// ending the server) and hands over to the shell.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "shell/CommandLine.h"
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> args(argv, argv + argc);
+  const std::string program = argc > 0 ? argv[0] : "q7server";
+  shell::CommandLine commandLine;
+  std::string error;
+  switch (shell::ParseCommandLine(args, &commandLine, &error)) {
+    case shell::CommandLineResult::kHelp:
+      std::fputs(shell::UsageText(program).c_str(), stdout);
+      return 0;
+    case shell::CommandLineResult::kError:
+      std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+      std::fputs(shell::UsageText(program).c_str(), stderr);
+      return 2;
+    case shell::CommandLineResult::kOk:
+      break;
+  }
+
+  // Opening a database arrives with the structure and engine subsystems;
+  // until then the server says what it can do and stops cleanly.
+  platform::Logf(platform::LogLevel::kInfo, "structure %s%s%s", commandLine.structurePath.c_str(),
+                 commandLine.dataPath.empty() ? "" : ", data file ",
+                 commandLine.dataPath.c_str());
+  std::puts(
+      "Q7 Server: command line, platform layer (handles, byte order, 80-bit reals, clock, fibers)\n"
+      "are in place. Opening a database is not built yet; nothing to serve.");
+  return 0;
+}

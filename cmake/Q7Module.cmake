@@ -1,0 +1,37 @@
+# q7_module(<target> [DEPS <libraries>...])
+#
+# One static library per subsystem folder: every *.cpp of the calling folder
+# that is not a *_test.cpp goes into <target>; every *_test.cpp goes into the
+# test executable <target>_tests, whose cases CTest discovers one by one.
+# Files are globbed so a new source needs no edit here, only a re-run of CMake.
+function(q7_module target)
+  cmake_parse_arguments(Q7M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_sources)
+  set(test_sources)
+  foreach(src IN LISTS all_sources)
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    else()
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+
+  if(lib_sources)
+    add_library(${target} STATIC ${lib_sources})
+    target_link_libraries(${target} PUBLIC ${Q7M_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${Q7M_DEPS})
+  endif()
+
+  if(Q7_BUILD_TESTS AND test_sources)
+    add_executable(${target}_tests ${test_sources})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${Q7M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Tests run with fixed time zone and locale so dates and numbers print the same everywhere.
+    gtest_discover_tests(${target}_tests
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

@@ -1,0 +1,77 @@
+// Fibers: the stacks on which the program's cooperative processes run. All of
+// them live on the one main thread; a fiber runs until it yields back to the
+// fiber that resumed it (the main fiber, for processes), so nothing runs in
+// parallel and no locks are needed.
+//
+// Each stack is mmap'ed with a PROT_NONE guard page below it, so an overflow
+// faults instead of corrupting a neighbour. A fiber destroyed while suspended
+// is unwound: a ForcedUnwind exception travels up its stack, so destructors
+// run. Every `catch (...)` on a fiber must rethrow it:
+//   catch (const platform::ForcedUnwind&) { throw; }
+#pragma once
+
+#include <boost/context/fiber.hpp>
+#include <cstddef>
+#include <exception>
+#include <functional>
+
+namespace platform {
+
+using ForcedUnwind = boost::context::detail::forced_unwind;
+
+class Fiber {
+ public:
+  using Entry = std::function<void()>;
+
+  // Makes a suspended fiber that will run `entry` on a stack of at least
+  // stackBytes usable bytes (rounded up to pages, and never below
+  // kMinimumStackBytes, which unwinding and the dynamic linker need) with a
+  // guard page below.
+  // Throws std::bad_alloc when the stack cannot be mapped.
+  Fiber(Entry entry, std::size_t stackBytes);
+  // Unwinds the fiber if it is suspended, then frees its stack.
+  ~Fiber();
+  Fiber(const Fiber&) = delete;
+  Fiber& operator=(const Fiber&) = delete;
+
+  // Runs the fiber until it yields or its entry returns. An exception that
+  // escaped the entry is rethrown here, on the resuming side.
+  // Requires: !IsFinished().
+  void Resume();
+  // From inside a fiber: switches back to whoever resumed it.
+  // Requires: Current() != nullptr.
+  static void Yield();
+  // The fiber running now; null on the main thread's own stack.
+  static Fiber* Current();
+
+  bool IsFinished() const { return finished_; }
+  bool HasStarted() const { return started_; }
+
+  std::size_t StackSize() const { return stackSize_; }
+  // Lowest usable address of the stack; the guard page lies just below it.
+  const char* StackLimit() const { return stackLimit_; }
+  char* GuardPage() const { return const_cast<char*>(stackLimit_) - PageSize(); }
+  // Bytes left between the caller's stack position and the guard page.
+  // Meaningful only when called on this fiber.
+  std::size_t FreeStackBytes() const;
+
+  static constexpr std::size_t kMinimumStackBytes = 32 * 1024;
+
+  static std::size_t PageSize();
+  static std::size_t RoundToPages(std::size_t bytes);
+
+ private:
+  struct GuardedStack;
+
+  Entry entry_;
+  boost::context::fiber context_;  // the suspended fiber, seen from outside
+  boost::context::fiber caller_;   // whoever resumed it, seen from inside
+  std::exception_ptr error_;
+  std::size_t stackSize_ = 0;
+  const char* stackLimit_ = nullptr;
+  bool started_ = false;
+  bool finished_ = false;
+  bool abandoned_ = false;  // destroyed before it ever ran
+};
+
+}  // namespace platform
