@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the plain and the sanitizer configurations
-# and runs every test in both. Exits non-zero on any failure.
+# Installs what is missing, builds the benchmarks, then builds the plain and
+# the sanitizer configurations and runs every test in both. Exits non-zero on
+# any failure; the last line sums up both runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,14 +9,36 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+passed=0
+failed=0
+status=0
 
 run_config() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --timeout 300
+  local rc=0
+  ctest --test-dir "$dir" -j "$jobs" --timeout 300 2>&1 | tee "$log" || rc=$?
+  [ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
+  if [ -n "$line" ]; then
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  else
+    rc=1
+  fi
+  [ "$rc" -eq 0 ] || status=1
 }
+
+echo "== benchmarks (Release)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release -j "$jobs"
 
 echo "== plain build (Debug)"
 run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=OFF
@@ -24,6 +47,5 @@ echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DQ7_SANITIZE=ON -DQ7_BUILD_BENCH=OFF
 
-echo "== benchmarks build"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release -j "$jobs"
+echo "$passed passed, $failed failed"
+exit "$status"
