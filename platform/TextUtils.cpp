@@ -1,0 +1,97 @@
+// Mac Roman collation and case folding. The folding tables are derived once
+// from the Mac Roman table and Unicode's case and decomposition data, so they
+// agree with the UTF-16 folding of platform/UnicodeUtilities.
+#include "platform/TextUtils.h"
+
+#include <cstring>
+
+#include "platform/TextEncoding.h"
+#include "platform/UnicodeUtilities.h"
+
+namespace {
+
+struct FoldTables {
+  UInt8 upper[256];
+  UInt8 lower[256];
+  UInt8 strip[256];
+  UInt8 primary[256];  // upper case of the base letter
+  FoldTables() {
+    for (int b = 0; b < 256; ++b) {
+      UniChar u = MacRomanToUnicode(UInt8(b));
+      UInt8 out;
+      upper[b] = UnicodeToMacRoman(UnicodeUpperCase(u), &out) ? out : UInt8(b);
+      lower[b] = UnicodeToMacRoman(UnicodeLowerCase(u), &out) ? out : UInt8(b);
+      strip[b] = UnicodeToMacRoman(UnicodeStripDiacritics(u), &out) ? out : UInt8(b);
+    }
+    for (int b = 0; b < 256; ++b) primary[b] = upper[strip[b]];
+  }
+};
+
+const FoldTables& Tables() {
+  static const FoldTables tables;
+  return tables;
+}
+
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+// Second-level form of a byte: only the folds the caller does not care about.
+UInt8 SecondaryForm(UInt8 b, bool caseSensitive, bool diacSensitive) {
+  const FoldTables& t = Tables();
+  if (!diacSensitive) b = t.strip[b];
+  if (!caseSensitive) b = t.upper[b];
+  return b;
+}
+
+SInt16 CompareRuns(const UInt8* a, SInt32 aLen, const UInt8* b, SInt32 bLen, bool caseSensitive,
+                   bool diacSensitive) {
+  const FoldTables& t = Tables();
+  SInt32 n = aLen < bLen ? aLen : bLen;
+  for (SInt32 i = 0; i < n; ++i) {
+    int d = int(t.primary[a[i]]) - int(t.primary[b[i]]);
+    if (d != 0) return SInt16(Sign(d));
+  }
+  if (aLen != bLen) return aLen < bLen ? -1 : 1;
+  if (!caseSensitive && !diacSensitive) return 0;
+  for (SInt32 i = 0; i < n; ++i) {
+    UniChar ua = MacRomanToUnicode(SecondaryForm(a[i], caseSensitive, diacSensitive));
+    UniChar ub = MacRomanToUnicode(SecondaryForm(b[i], caseSensitive, diacSensitive));
+    if (ua != ub) return ua < ub ? -1 : 1;
+  }
+  return 0;
+}
+
+void MapRun(Ptr text, SInt16 len, const UInt8* table) {
+  for (SInt16 i = 0; i < len; ++i) text[i] = char(table[UInt8(text[i])]);
+}
+
+}  // namespace
+
+SInt16 RelString(ConstStr255Param a, ConstStr255Param b, Boolean caseSensitive,
+                 Boolean diacSensitive) {
+  return CompareRuns(a + 1, a[0], b + 1, b[0], caseSensitive, diacSensitive);
+}
+
+Boolean EqualString(ConstStr255Param a, ConstStr255Param b, Boolean caseSensitive,
+                    Boolean diacSensitive) {
+  return RelString(a, b, caseSensitive, diacSensitive) == 0;
+}
+
+SInt16 CompareText(const void* aPtr, const void* bPtr, SInt16 aLen, SInt16 bLen, Handle) {
+  if (aLen < 0) aLen = 0;
+  if (bLen < 0) bLen = 0;
+  return CompareRuns(static_cast<const UInt8*>(aPtr), aLen, static_cast<const UInt8*>(bPtr), bLen,
+                     true, true);
+}
+
+SInt16 IdenticalText(const void* aPtr, const void* bPtr, SInt16 aLen, SInt16 bLen, Handle) {
+  if (aLen != bLen) return 1;
+  if (aLen <= 0) return 0;
+  return std::memcmp(aPtr, bPtr, size_t(aLen)) == 0 ? 0 : 1;
+}
+
+void UppercaseText(Ptr textPtr, SInt16 len, ScriptCode) { MapRun(textPtr, len, Tables().upper); }
+void LowercaseText(Ptr textPtr, SInt16 len, ScriptCode) { MapRun(textPtr, len, Tables().lower); }
+void StripDiacritics(Ptr textPtr, SInt16 len, ScriptCode) { MapRun(textPtr, len, Tables().strip); }
+void UppercaseStripDiacritics(Ptr textPtr, SInt16 len, ScriptCode) {
+  MapRun(textPtr, len, Tables().primary);
+}
