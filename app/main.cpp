@@ -24,15 +24,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
       std::fputs(shell::UsageText(program).c_str(), stderr);
       return 2;
-    case shell::CommandLineResult::kOk:
-      break;
+    case shell::CommandLineResult::kOk: break;
   }
 
   // Opening a database arrives with the structure and engine subsystems;
   // until then the server says what it can do and stops cleanly.
   platform::Logf(platform::LogLevel::kInfo, "structure %s%s%s", commandLine.structurePath.c_str(),
-                 commandLine.dataPath.empty() ? "" : ", data file ",
-                 commandLine.dataPath.c_str());
+                 commandLine.dataPath.empty() ? "" : ", data file ", commandLine.dataPath.c_str());
   std::puts(
       "Q7 Server: command line, platform layer (handles, byte order, 80-bit reals, clock, fibers)\n"
       "are in place. Opening a database is not built yet; nothing to serve.");

@@ -51,12 +51,12 @@ struct DateCase {
 };
 
 const DateCase kDates[] = {
-    {0, 1904, 1, 1, 0, 0, 0, 6},                    // a Friday
-    {86400 * 59, 1904, 2, 29, 0, 0, 0, 2},          // 1904 is a leap year
-    {2082844800u, 1970, 1, 1, 0, 0, 0, 5},          // a Thursday
-    {3029529600u, 2000, 1, 1, 0, 0, 0, 7},          // a Saturday
-    {3034713599u, 2000, 2, 29, 23, 59, 59, 3},      // 2000 is a leap year
-    {0xFFFFFFFFu, 2040, 2, 6, 6, 28, 15, 2},        // the last representable second
+    {0, 1904, 1, 1, 0, 0, 0, 6},                // a Friday
+    {86400 * 59, 1904, 2, 29, 0, 0, 0, 2},      // 1904 is a leap year
+    {2082844800u, 1970, 1, 1, 0, 0, 0, 5},      // a Thursday
+    {3029529600u, 2000, 1, 1, 0, 0, 0, 7},      // a Saturday
+    {3034713599u, 2000, 2, 29, 23, 59, 59, 3},  // 2000 is a leap year
+    {0xFFFFFFFFu, 2040, 2, 6, 6, 28, 15, 2},    // the last representable second
 };
 
 TEST(Calendar, SecondsAndDatesConvertBothWays) {

@@ -33,8 +33,12 @@ const X80Case kCases[] = {
      std::numeric_limits<double>::denorm_min(),
      {0x3B, 0xCD, 0x80, 0, 0, 0, 0, 0, 0, 0}},
     // 2^-1022, the smallest normal double.
-    {"smallest_normal", std::numeric_limits<double>::min(), {0x3C, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0}},
-    {"largest", std::numeric_limits<double>::max(), {0x43, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0}},
+    {"smallest_normal",
+     std::numeric_limits<double>::min(),
+     {0x3C, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+    {"largest",
+     std::numeric_limits<double>::max(),
+     {0x43, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0}},
 };
 
 class X80Exact : public ::testing::TestWithParam<X80Case> {};
@@ -73,7 +77,8 @@ TEST(X80, NarrowingRoundsToNearestEven) {
   // 1 + 2^-53 is exactly half way between 1 and the next double: ties go even (1).
   EXPECT_EQ(platform::X80ToDouble(Make(0x3FFF, 0x8000000000000400)), 1.0);
   // 1 + 3 * 2^-53 lies half way between two doubles with the upper one even.
-  EXPECT_EQ(platform::X80ToDouble(Make(0x3FFF, 0x8000000000000C00)), 1.0 + 4 * std::ldexp(1.0, -53));
+  EXPECT_EQ(platform::X80ToDouble(Make(0x3FFF, 0x8000000000000C00)),
+            1.0 + 4 * std::ldexp(1.0, -53));
   // Just above half way rounds up.
   EXPECT_EQ(platform::X80ToDouble(Make(0x3FFF, 0x8000000000000401)), 1.0 + std::ldexp(1.0, -52));
   // All ones rounds up into the next power of two.

@@ -3,6 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define Q7_HAVE_VALGRIND 1
+#endif
+
 #include <cassert>
 #include <new>
 #include <utility>
@@ -22,8 +27,8 @@ struct Fiber::GuardedStack {
   boost::context::stack_context allocate() {
     const std::size_t page = PageSize();
     const std::size_t total = size + page;
-    void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
-                      -1, 0);
+    void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (base == MAP_FAILED) throw std::bad_alloc();
     if (mprotect(base, page, PROT_NONE) != 0) {
       munmap(base, total);
@@ -31,6 +36,10 @@ struct Fiber::GuardedStack {
     }
     owner->stackLimit_ = static_cast<char*>(base) + page;
     owner->stackSize_ = size;
+#ifdef Q7_HAVE_VALGRIND
+    // Valgrind would take every switch onto this stack for a wild jump.
+    owner->valgrindStackId_ = VALGRIND_STACK_REGISTER(owner->stackLimit_, owner->stackLimit_ + size);
+#endif
     boost::context::stack_context sc;
     sc.size = size;
     sc.sp = static_cast<char*>(base) + total;
@@ -38,6 +47,9 @@ struct Fiber::GuardedStack {
   }
 
   void deallocate(boost::context::stack_context& sc) noexcept {
+#ifdef Q7_HAVE_VALGRIND
+    VALGRIND_STACK_DEREGISTER(owner->valgrindStackId_);
+#endif
     const std::size_t page = PageSize();
     char* top = static_cast<char*>(sc.sp);
     munmap(top - sc.size - page, sc.size + page);
@@ -56,23 +68,22 @@ std::size_t Fiber::RoundToPages(std::size_t bytes) {
 }
 
 Fiber::Fiber(Entry entry, std::size_t stackBytes) : entry_(std::move(entry)) {
-  context_ = boost::context::fiber(
-      std::allocator_arg, GuardedStack{this, RoundToPages(stackBytes)},
-      [this](boost::context::fiber&& caller) {
-        caller_ = std::move(caller);
-        // One implementation enters a never-started fiber to unwind it; its
-        // entry must not run then.
-        if (abandoned_) return std::move(caller_);
-        try {
-          entry_();
-        } catch (const ForcedUnwind&) {
-          throw;
-        } catch (...) {
-          error_ = std::current_exception();
-        }
-        finished_ = true;
-        return std::move(caller_);
-      });
+  context_ = boost::context::fiber(std::allocator_arg, GuardedStack{this, RoundToPages(stackBytes)},
+                                   [this](boost::context::fiber&& caller) {
+                                     caller_ = std::move(caller);
+                                     // One implementation enters a never-started fiber to unwind
+                                     // it; its entry must not run then.
+                                     if (abandoned_) return std::move(caller_);
+                                     try {
+                                       entry_();
+                                     } catch (const ForcedUnwind&) {
+                                       throw;
+                                     } catch (...) {
+                                       error_ = std::current_exception();
+                                     }
+                                     finished_ = true;
+                                     return std::move(caller_);
+                                   });
 }
 
 Fiber::~Fiber() {

@@ -72,6 +72,7 @@ class Fiber {
   bool started_ = false;
   bool finished_ = false;
   bool abandoned_ = false;  // destroyed before it ever ran
+  unsigned valgrindStackId_ = 0;
 };
 
 }  // namespace platform

@@ -84,7 +84,9 @@ TEST(Fiber, DestroyingASuspendedFiberRunsItsDestructors) {
 
 TEST(Fiber, NeverStartedFiberIsDestroyedCleanly) {
   int ran = 0;
-  { platform::Fiber f([&] { ++ran; }, 16 * 1024); }
+  {
+    platform::Fiber f([&] { ++ran; }, 16 * 1024);
+  }
   EXPECT_EQ(ran, 0);
 }
 

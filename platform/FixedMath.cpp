@@ -19,7 +19,8 @@ SInt32 MulShift(SInt32 a, SInt32 b, int shift) {
 
 // a * 2^shift / b rounded to nearest; division by zero saturates by sign.
 SInt32 DivShift(SInt32 a, SInt32 b, int shift) {
-  if (b == 0) return a >= 0 ? std::numeric_limits<SInt32>::max() : std::numeric_limits<SInt32>::min();
+  if (b == 0)
+    return a >= 0 ? std::numeric_limits<SInt32>::max() : std::numeric_limits<SInt32>::min();
   const SInt64 n = SInt64(a) << shift;
   const bool negative = (n < 0) != (b < 0);
   const SInt64 un = n < 0 ? -n : n;

@@ -16,9 +16,9 @@ struct Answer {
 
 // The system version answers 10.2.8; QuickTime 6; the theme look is on.
 constexpr Answer kAnswers[] = {
-    {'sysv', 0x1028},     {'sysa', 2},    {'mach', 406},           {'qtim', 0x06008000},
-    {'appr', 0x0F},       {'apvr', 0x0110}, {'menu', 0x0F},        {'help', 1},
-    {'tmTE', 0x0F},       {'cbon', 0x0160}, {'os  ', 0},
+    {'sysv', 0x1028}, {'sysa', 2},      {'mach', 406},  {'qtim', 0x06008000},
+    {'appr', 0x0F},   {'apvr', 0x0110}, {'menu', 0x0F}, {'help', 1},
+    {'tmTE', 0x0F},   {'cbon', 0x0160}, {'os  ', 0},
 };
 
 }  // namespace

@@ -66,9 +66,7 @@ constexpr OSType MakeOSType(const char (&s)[5]) {
 }
 
 // Point packed into 32 bits the way the toolbox did: vertical in the high half.
-constexpr SInt32 PointToLong(Point p) {
-  return SInt32((UInt32(UInt16(p.v)) << 16) | UInt16(p.h));
-}
+constexpr SInt32 PointToLong(Point p) { return SInt32((UInt32(UInt16(p.v)) << 16) | UInt16(p.h)); }
 constexpr Point LongToPoint(SInt32 l) {
   return Point{SInt16(UInt32(l) >> 16), SInt16(UInt32(l) & 0xFFFF)};
 }
