@@ -162,6 +162,8 @@ bool MoveBlock(BlockHeader*& b, Size newSize, Size keep) {
 
 OSErr MemError() { return gMemErr; }
 
+void platform::SetMemError(OSErr err) { gMemErr = err; }
+
 Handle NewHandle(Size byteCount) { return MakeHandle(byteCount, false); }
 Handle NewHandleClear(Size byteCount) { return MakeHandle(byteCount, true); }
 

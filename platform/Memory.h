@@ -85,6 +85,12 @@ void PurgeMem(Size cbNeeded);
 // means it freed something and the allocation is tried again.
 void SetGrowZone(GrowZoneProcPtr growZone);
 
+namespace platform {
+// Puts back the MemError of the process that runs next (the process switch
+// keeps one per process, see platform/ProcessGlobals.h).
+void SetMemError(OSErr err);
+}  // namespace platform
+
 namespace platform::sim {
 
 // Fails the nth request for new memory from now on (1 = the next one):
