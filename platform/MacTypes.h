@@ -41,6 +41,8 @@ using Fract = SInt32;  // 2.30
 
 using StringPtr = unsigned char*;
 using ConstStringPtr = const unsigned char*;
+using StringHandle = unsigned char**;
+using ConstStr255Param = const unsigned char*;
 using Str255 = unsigned char[256];
 using Str63 = unsigned char[64];
 using Str31 = unsigned char[32];
@@ -56,6 +58,15 @@ struct Rect {
   SInt16 left;
   SInt16 bottom;
   SInt16 right;
+};
+
+// Open permissions of files and resource files.
+enum : SInt8 {
+  fsCurPerm = 0,
+  fsRdPerm = 1,
+  fsWrPerm = 2,
+  fsRdWrPerm = 3,
+  fsRdWrShPerm = 4,
 };
 
 // A four-character code from its text, the same value a multi-character
@@ -111,7 +122,11 @@ enum : OSErr {
   resNotFound = -192,
   resFNotFound = -193,
   addResFailed = -194,
+  addRefFailed = -195,
   rmvResFailed = -196,
+  rmvRefFailed = -197,
+  resAttrErr = -198,
+  mapReadErr = -199,
   // Events
   eventNotHandledErr = -9874,
   // Gestalt
