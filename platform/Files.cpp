@@ -1,0 +1,484 @@
+// Open forks live in a table indexed by reference number. Numbers are handed
+// out round-robin from 1 to 32767 so that a stale number kept by a careless
+// caller meets rfNumErr rather than a file opened since.
+//
+// The writer's exclusive lock is an open-file-description lock (F_OFD_SETLK):
+// unlike classic fcntl locks it belongs to the open file, not the process, so
+// it also refuses a second writer inside this process and is not dropped when
+// some other descriptor of the same file is closed.
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct OpenFork {
+  int fd = -1;
+  SInt64 mark = 0;
+  SInt8 permission = 0;
+  bool canWrite = false;
+  FSRef ref;
+};
+
+constexpr SInt32 kMaxRefNum = 32767;
+
+std::vector<OpenFork>& Forks() {
+  static std::vector<OpenFork> forks(kMaxRefNum + 1);
+  return forks;
+}
+SInt32 gNextRefNum = 1;
+SInt32 gOpenCount = 0;
+
+// Fault injection state.
+SInt32 gFailCountdown = 0;
+SInt32 gFailTimes = 0;
+SInt64 gWriteBudget = -1;
+SInt32 gCrashCountdown = 0;
+SInt64 gReadCalls = 0;
+SInt64 gWriteCalls = 0;
+
+OpenFork* ForkOf(SInt16 refNum) {
+  if (refNum <= 0) return nullptr;
+  OpenFork& f = Forks()[refNum];
+  return f.fd >= 0 ? &f : nullptr;
+}
+
+// True when the injected failure hits this call.
+bool InjectedFailure() {
+  if (gFailCountdown > 0 && --gFailCountdown == 0) {
+    if (--gFailTimes > 0) gFailCountdown = 1;
+    return true;
+  }
+  return false;
+}
+
+bool ValidComponent(std::string_view c) {
+  return !c.empty() && c != "." && c != ".." && c.size() <= 255;
+}
+
+// A colon component as a POSIX name: '/' cannot stand in a POSIX name.
+std::string PosixName(std::string_view c) {
+  std::string s(c);
+  for (char& ch : s)
+    if (ch == '/') ch = ':';
+  return s;
+}
+
+std::string ColonName(std::string_view c) {
+  std::string s(c);
+  for (char& ch : s)
+    if (ch == ':') ch = '/';
+  return s;
+}
+
+std::string AbsolutePosix(const std::string& p) {
+  if (!p.empty() && p[0] == '/') return p;
+  char buf[PATH_MAX];
+  std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
+  if (cwd == "/") return "/" + p;
+  return p.empty() ? cwd : cwd + "/" + p;
+}
+
+OSErr ReadAt(OpenFork& f, SInt64 offset, SInt32 count, void* buffer, SInt32* actual) {
+  ++gReadCalls;
+  *actual = 0;
+  if (InjectedFailure()) return ioErr;
+  char* p = static_cast<char*>(buffer);
+  SInt32 done = 0;
+  while (done < count) {
+    ssize_t n = pread(f.fd, p + done, size_t(count - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *actual = done;
+      return platform::OSErrFromErrno(errno);
+    }
+    if (n == 0) break;
+    done += SInt32(n);
+  }
+  *actual = done;
+  f.mark = offset + done;
+  return done < count ? eofErr : noErr;
+}
+
+OSErr WriteAt(OpenFork& f, SInt64 offset, SInt32 count, const void* buffer, SInt32* actual) {
+  ++gWriteCalls;
+  *actual = 0;
+  if (!f.canWrite) return wrPermErr;
+  if (InjectedFailure()) return ioErr;
+  SInt32 allowed = count;
+  if (gWriteBudget >= 0 && gWriteBudget < count) allowed = SInt32(gWriteBudget);
+  const char* p = static_cast<const char*>(buffer);
+  SInt32 done = 0;
+  while (done < allowed) {
+    ssize_t n = pwrite(f.fd, p + done, size_t(allowed - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *actual = done;
+      f.mark = offset + done;
+      if (gWriteBudget >= 0) gWriteBudget -= done;
+      return platform::OSErrFromErrno(errno, true);
+    }
+    done += SInt32(n);
+  }
+  *actual = done;
+  f.mark = offset + done;
+  if (gWriteBudget >= 0) {
+    gWriteBudget -= done;
+    if (done < count) return ioErr;
+  }
+  if (gCrashCountdown > 0 && --gCrashCountdown == 0) _exit(77);
+  return noErr;
+}
+
+OSErr Position(OpenFork& f, UInt16 posMode, SInt64 offset, SInt64* result) {
+  SInt64 base = 0;
+  switch (posMode & 3) {
+    case fsAtMark: *result = f.mark; return noErr;
+    case fsFromStart: base = 0; break;
+    case fsFromMark: base = f.mark; break;
+    case fsFromLEOF: {
+      struct stat st;
+      if (fstat(f.fd, &st) != 0) return platform::OSErrFromErrno(errno);
+      base = st.st_size;
+      break;
+    }
+  }
+  *result = base + offset;
+  return *result < 0 ? posErr : noErr;
+}
+
+}  // namespace
+
+OSErr platform::OSErrFromErrno(int error, bool writing) {
+  switch (error) {
+    case 0: return noErr;
+    case ENOENT: return fnfErr;
+    case ENOTDIR: return dirNFErr;
+    case EEXIST: return dupFNErr;
+    case EACCES:
+    case EPERM: return writing ? wrPermErr : permErr;
+    case EROFS: return wPrErr;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return dskFulErr;
+    case ENAMETOOLONG: return bdNamErr;
+    case EMFILE:
+    case ENFILE: return tmfoErr;
+    case EBUSY:
+    case ETXTBSY: return fBsyErr;
+    case EAGAIN: return opWrErr;
+    case EISDIR: return fnfErr;
+    case ENOTEMPTY: return fBsyErr;
+    case EINVAL: return paramErr;
+    default: return ioErr;
+  }
+}
+
+OSErr FSMakeRefFromColonPath(std::string_view colonPath, FSRef* ref) {
+  if (colonPath.empty()) return bdNamErr;
+  bool relative = colonPath.find(':') == std::string_view::npos || colonPath[0] == ':';
+  std::string_view rest = colonPath[0] == ':' ? colonPath.substr(1) : colonPath;
+  if (!rest.empty() && rest.back() == ':') rest.remove_suffix(1);  // a folder's trailing colon
+  std::string posix = relative ? "" : "/";
+  bool first = true;
+  while (true) {
+    size_t colon = rest.find(':');
+    std::string_view comp = rest.substr(0, colon);
+    if (rest.empty() && relative && first) break;  // ":" alone: the working folder
+    if (!ValidComponent(comp)) return bdNamErr;
+    if (!first) posix += '/';
+    posix += PosixName(comp);
+    first = false;
+    if (colon == std::string_view::npos) break;
+    rest = rest.substr(colon + 1);
+  }
+  ref->posixPath = AbsolutePosix(posix);
+  return noErr;
+}
+
+std::string FSRefGetColonPath(const FSRef& ref) {
+  return platform::ColonPathFromPosix(ref.posixPath);
+}
+
+std::string platform::ColonPathFromPosix(std::string_view posixPath) {
+  std::string abs = AbsolutePosix(std::string(posixPath));
+  std::string out;
+  size_t i = 1;
+  while (i <= abs.size()) {
+    size_t slash = abs.find('/', i);
+    if (slash == std::string::npos) slash = abs.size();
+    std::string_view comp(abs.data() + i, slash - i);
+    if (!comp.empty()) {
+      if (!out.empty()) out += ':';
+      out += ColonName(comp);
+    }
+    i = slash + 1;
+  }
+  return out;
+}
+
+std::string FSRefGetName(const FSRef& ref) {
+  size_t slash = ref.posixPath.rfind('/');
+  return ColonName(slash == std::string::npos ? ref.posixPath : ref.posixPath.substr(slash + 1));
+}
+
+OSErr FSGetParentRef(const FSRef& ref, FSRef* parent) {
+  size_t slash = ref.posixPath.rfind('/');
+  if (slash == std::string::npos || ref.posixPath == "/") return fnfErr;
+  parent->posixPath = slash == 0 ? "/" : ref.posixPath.substr(0, slash);
+  return noErr;
+}
+
+OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child) {
+  if (!ValidComponent(name) || name.find(':') != std::string_view::npos) return bdNamErr;
+  std::string base = folder.posixPath;
+  if (base.empty() || base.back() != '/') base += '/';
+  child->posixPath = base + PosixName(name);
+  return noErr;
+}
+
+OSErr FSRefExists(const FSRef& ref, bool* isFolder) {
+  struct stat st;
+  if (stat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  if (isFolder) *isFolder = S_ISDIR(st.st_mode);
+  return noErr;
+}
+
+OSErr FSCreateFile(const FSRef& ref, OSType, OSType) {
+  int fd = open(ref.posixPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == ENOENT ? OSErr(dirNFErr) : platform::OSErrFromErrno(errno, true);
+  close(fd);
+  return noErr;
+}
+
+OSErr FSCreateFolderPath(const FSRef& ref) {
+  const std::string& p = ref.posixPath;
+  for (size_t i = 1; i <= p.size(); ++i) {
+    if (i == p.size() || p[i] == '/') {
+      std::string part = p.substr(0, i);
+      if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        return platform::OSErrFromErrno(errno, true);
+    }
+  }
+  return noErr;
+}
+
+OSErr FSDeleteObject(const FSRef& ref) {
+  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
+    if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) return fBsyErr;
+  struct stat st;
+  if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  int rc = S_ISDIR(st.st_mode) ? rmdir(ref.posixPath.c_str()) : unlink(ref.posixPath.c_str());
+  return rc == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
+}
+
+OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
+  *refNum = 0;
+  if (gOpenCount >= kMaxRefNum) return tmfoErr;
+  bool wantWrite = permission != fsRdPerm;
+  bool exclusive = permission == fsWrPerm || permission == fsRdWrPerm || permission == fsCurPerm;
+  int fd = open(ref.posixPath.c_str(), (wantWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EROFS)) {
+    wantWrite = exclusive = false;
+    fd = open(ref.posixPath.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) return platform::OSErrFromErrno(errno, wantWrite);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return fnfErr;
+  }
+  if (exclusive) {
+    struct flock lk = {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lk) != 0) {
+      int e = errno;
+      close(fd);
+      if (permission == fsCurPerm && (e == EAGAIN || e == EACCES)) {
+        // Another writer has it: the toolbox gave read access instead.
+        return FSOpenFork(ref, fsRdPerm, refNum);
+      }
+      return e == EAGAIN || e == EACCES ? OSErr(opWrErr) : platform::OSErrFromErrno(e);
+    }
+  }
+  while (Forks()[gNextRefNum].fd >= 0) gNextRefNum = gNextRefNum % kMaxRefNum + 1;
+  OpenFork& f = Forks()[gNextRefNum];
+  f.fd = fd;
+  f.mark = 0;
+  f.permission = permission;
+  f.canWrite = wantWrite;
+  f.ref = ref;
+  *refNum = SInt16(gNextRefNum);
+  gNextRefNum = gNextRefNum % kMaxRefNum + 1;
+  ++gOpenCount;
+  return noErr;
+}
+
+OSErr FSCloseFork(SInt16 refNum) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  int rc = close(f->fd);
+  f->fd = -1;
+  f->ref = FSRef{};
+  --gOpenCount;
+  return rc == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno);
+}
+
+OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (*count < 0) return paramErr;
+  return ReadAt(*f, f->mark, *count, buffer, count);
+}
+
+OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (*count < 0) return paramErr;
+  return WriteAt(*f, f->mark, *count, buffer, count);
+}
+
+OSErr FSSetForkPosition(SInt16 refNum, UInt16 posMode, SInt64 offset) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  SInt64 target;
+  if (OSErr err = Position(*f, posMode, offset, &target)) return err;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return platform::OSErrFromErrno(errno);
+  if (target > st.st_size) {
+    f->mark = st.st_size;
+    return eofErr;
+  }
+  f->mark = target;
+  return noErr;
+}
+
+OSErr SetFPos(SInt16 refNum, UInt16 posMode, SInt32 offset) {
+  return FSSetForkPosition(refNum, posMode, offset);
+}
+
+OSErr FSGetForkPosition(SInt16 refNum, SInt64* position) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  *position = f->mark;
+  return noErr;
+}
+
+OSErr GetFPos(SInt16 refNum, SInt32* position) {
+  SInt64 p = 0;
+  OSErr err = FSGetForkPosition(refNum, &p);
+  *position = p > INT32_MAX ? INT32_MAX : SInt32(p);
+  return err;
+}
+
+OSErr FSGetForkSize(SInt16 refNum, SInt64* size) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return platform::OSErrFromErrno(errno);
+  *size = st.st_size;
+  return noErr;
+}
+
+OSErr GetEOF(SInt16 refNum, SInt32* logicalEOF) {
+  SInt64 s = 0;
+  OSErr err = FSGetForkSize(refNum, &s);
+  *logicalEOF = s > INT32_MAX ? INT32_MAX : SInt32(s);
+  return err;
+}
+
+OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (!f->canWrite) return wrPermErr;
+  SInt64 target;
+  if (OSErr err = Position(*f, posMode, size, &target)) return err;
+  if (InjectedFailure()) return ioErr;
+  if (ftruncate(f->fd, target) != 0) return platform::OSErrFromErrno(errno, true);
+  if (f->mark > target) f->mark = target;
+  return noErr;
+}
+
+OSErr SetEOF(SInt16 refNum, SInt32 logicalEOF) {
+  return FSSetForkSize(refNum, fsFromStart, logicalEOF);
+}
+
+OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount, void* buffer,
+                 SInt32* actualCount) {
+  SInt32 ignored;
+  SInt32* actual = actualCount ? actualCount : &ignored;
+  *actual = 0;
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (requestCount < 0) return paramErr;
+  SInt64 at;
+  if (OSErr err = Position(*f, posMode, offset, &at)) return err;
+  return ReadAt(*f, at, requestCount, buffer, actual);
+}
+
+OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount,
+                  const void* buffer, SInt32* actualCount) {
+  SInt32 ignored;
+  SInt32* actual = actualCount ? actualCount : &ignored;
+  *actual = 0;
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (requestCount < 0) return paramErr;
+  SInt64 at;
+  if (OSErr err = Position(*f, posMode, offset, &at)) return err;
+  return WriteAt(*f, at, requestCount, buffer, actual);
+}
+
+OSErr FSFlushFork(SInt16 refNum) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (!f->canWrite) return noErr;
+  return fsync(f->fd) == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
+}
+
+OSErr FlushVolumes() {
+  OSErr result = noErr;
+  for (SInt32 i = 1; i <= kMaxRefNum; ++i) {
+    OpenFork& f = Forks()[i];
+    if (f.fd >= 0 && f.canWrite && fsync(f.fd) != 0 && result == noErr)
+      result = platform::OSErrFromErrno(errno, true);
+  }
+  return result;
+}
+
+OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (ref) *ref = f->ref;
+  if (permission) *permission = f->permission;
+  return noErr;
+}
+
+SInt32 platform::OpenForkCount() { return gOpenCount; }
+
+namespace platform::sim {
+
+void FailFileIOAfter(SInt32 n, SInt32 times) {
+  gFailCountdown = n > 0 ? n : 0;
+  gFailTimes = n > 0 ? (times > 0 ? times : 1) : 0;
+}
+void StopWritingAfterBytes(SInt64 bytes) { gWriteBudget = bytes < 0 ? -1 : bytes; }
+void EndProcessAfterWrites(SInt32 n) { gCrashCountdown = n > 0 ? n : 0; }
+SInt64 FileReadCalls() { return gReadCalls; }
+SInt64 FileWriteCalls() { return gWriteCalls; }
+void ResetFileHooks() {
+  gFailCountdown = gFailTimes = 0;
+  gWriteBudget = -1;
+  gCrashCountdown = 0;
+  gReadCalls = gWriteCalls = 0;
+}
+
+}  // namespace platform::sim

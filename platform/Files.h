@@ -1,0 +1,146 @@
+// The File Manager the program was written against, over POSIX files.
+//
+// Inside the program a file is named by a colon path: "Volume:Folder:File" is
+// absolute (its first component is a folder at the root of the POSIX tree),
+// ":Folder:File" and a bare "File" are relative to the working directory.
+// Only this module knows POSIX paths. A '/' inside a colon component is a ':'
+// in the POSIX name (and the reverse), so no component can climb out of its
+// folder; components "." and ".." and the up-level form "::" are refused with
+// bdNamErr.
+//
+// An open fork is a 16-bit reference number over one file descriptor with its
+// own mark; reads and writes go through pread/pwrite at that mark, so two
+// references to one file never disturb each other. Opening for writing
+// (fsWrPerm, fsRdWrPerm) takes an exclusive lock on the whole file that holds
+// across processes and inside this one, as the toolbox's single-writer rule
+// did: a second writer gets opWrErr, so two servers never write one database.
+// "Flushing the volumes" is an fsync of every fork open for writing.
+//
+// POSIX errors come back as the toolbox's codes (OSErrFromErrno). The sim
+// hooks at the end inject I/O failures, torn writes and crashes for tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/MacTypes.h"
+
+// Access permissions of FSOpenFork.
+enum : SInt8 {
+  fsCurPerm = 0,     // read-write when it can be had, else read-only
+  fsRdPerm = 1,      // read only; never conflicts with a writer
+  fsWrPerm = 2,      // write only, exclusive
+  fsRdWrPerm = 3,    // read and write, exclusive
+  fsRdWrShPerm = 4,  // read and write without the exclusive lock (shared)
+};
+
+// Positioning modes of SetFPos and FSSetForkPosition.
+enum : UInt16 {
+  fsAtMark = 0,
+  fsFromStart = 1,
+  fsFromLEOF = 2,
+  fsFromMark = 3,
+};
+
+// A file or folder, existing or not. The POSIX path inside is the platform's
+// business: callers build references from colon paths and ask for names.
+struct FSRef {
+  std::string posixPath;
+  bool operator==(const FSRef&) const = default;
+};
+
+// Makes a reference from a colon path; the object need not exist. bdNamErr
+// for an empty path, "::", a "." or ".." component or one over 255 bytes.
+OSErr FSMakeRefFromColonPath(std::string_view colonPath, FSRef* ref);
+// The absolute colon path of a reference ("tmp:db:Base.Q7D").
+std::string FSRefGetColonPath(const FSRef& ref);
+// The last component's name, with any ':' of the POSIX name shown as '/'.
+std::string FSRefGetName(const FSRef& ref);
+// The reference of the folder that holds ref; fnfErr at the root.
+OSErr FSGetParentRef(const FSRef& ref, FSRef* parent);
+// The reference of name inside folder (name is one colon component).
+OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child);
+// noErr when the object exists, fnfErr when it does not.
+OSErr FSRefExists(const FSRef& ref, bool* isFolder = nullptr);
+
+// Creates an empty file: dupFNErr when one exists, dirNFErr when the folder
+// is missing. Type and creator are not kept yet: files carry no Finder
+// information on this platform until the sidecar layer keeps it.
+OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType);
+// Creates a folder and every missing folder above it.
+OSErr FSCreateFolderPath(const FSRef& ref);
+// Deletes a file or an empty folder; fBsyErr while a fork of it is open here.
+OSErr FSDeleteObject(const FSRef& ref);
+
+// Opens the data fork; *refNum receives a reference with its mark at 0.
+// fnfErr, permErr (or wrPermErr for a write-protected file asked for
+// writing), opWrErr when another writer holds the file, tmfoErr when every
+// reference number is taken.
+OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum);
+OSErr FSCloseFork(SInt16 refNum);
+// The classic spellings of close, read and write at the mark.
+inline OSErr FSClose(SInt16 refNum) { return FSCloseFork(refNum); }
+// Reads *count bytes at the mark and advances it; at the end of file *count
+// holds what was read and the result is eofErr.
+OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer);
+// Writes *count bytes at the mark (growing the file) and advances it; on a
+// failure *count holds what reached the file. wrPermErr on a read-only fork.
+OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer);
+
+// Moves the mark. Before the start: posErr; past the end: the mark stops at
+// the end and the result is eofErr (callers that want growth set the EOF).
+OSErr SetFPos(SInt16 refNum, UInt16 posMode, SInt32 offset);
+OSErr GetFPos(SInt16 refNum, SInt32* position);
+OSErr GetEOF(SInt16 refNum, SInt32* logicalEOF);
+// Grows (with zero bytes) or cuts the file; the mark is kept within the end.
+OSErr SetEOF(SInt16 refNum, SInt32 logicalEOF);
+
+// 64-bit forms of the same calls.
+OSErr FSSetForkPosition(SInt16 refNum, UInt16 posMode, SInt64 offset);
+OSErr FSGetForkPosition(SInt16 refNum, SInt64* position);
+OSErr FSGetForkSize(SInt16 refNum, SInt64* size);
+OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size);
+// Reads or writes at (posMode, offset) and leaves the mark after the bytes.
+OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount, void* buffer,
+                 SInt32* actualCount);
+OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount,
+                  const void* buffer, SInt32* actualCount);
+
+// Makes the fork's written bytes durable (fsync).
+OSErr FSFlushFork(SInt16 refNum);
+// "Flush the volumes": every fork open for writing is made durable.
+OSErr FlushVolumes();
+// The file and the permission a reference was opened with; rfNumErr if none.
+OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission = nullptr);
+
+namespace platform {
+
+// The toolbox code for a POSIX errno; `writing` turns access errors into
+// wrPermErr instead of permErr.
+OSErr OSErrFromErrno(int error, bool writing = false);
+// The colon path that names an existing POSIX path (absolute or relative).
+std::string ColonPathFromPosix(std::string_view posixPath);
+// The number of forks open now (tests check that nothing leaks).
+SInt32 OpenForkCount();
+
+}  // namespace platform
+
+namespace platform::sim {
+
+// The nth read or write call from now (1 = the next) fails with ioErr without
+// touching the file, and so do the `times` calls after it. 0 turns it off.
+void FailFileIOAfter(SInt32 n, SInt32 times = 1);
+// From now on only `bytes` more bytes reach any file: the write that crosses
+// the limit writes its first part and fails with ioErr, later writes fail
+// whole. Negative turns it off. Models a machine that stopped mid-write.
+void StopWritingAfterBytes(SInt64 bytes);
+// After n more successful writes the process ends at once (_exit(77)) with
+// nothing flushed, for crash tests run in a child process. 0 turns it off.
+void EndProcessAfterWrites(SInt32 n);
+// Counts of read and write calls since the last reset (failed ones included).
+SInt64 FileReadCalls();
+SInt64 FileWriteCalls();
+// Restores the defaults: no failures, no limits, counters at 0.
+void ResetFileHooks();
+
+}  // namespace platform::sim

@@ -1,0 +1,224 @@
+#include "platform/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/q7files.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    platform::sim::ResetFileHooks();
+    openAtStart_ = platform::OpenForkCount();
+  }
+  void TearDown() override {
+    platform::sim::ResetFileHooks();
+    EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << "a fork was left open";
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  FSRef Ref(const std::string& name) {
+    FSRef ref;
+    EXPECT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir_ + "/" + name), &ref), noErr);
+    return ref;
+  }
+  FSRef NewFile(const std::string& name) {
+    FSRef ref = Ref(name);
+    EXPECT_EQ(FSCreateFile(ref, 'Q706', 'dat5'), noErr);
+    return ref;
+  }
+
+  std::string dir_;
+  SInt32 openAtStart_ = 0;
+};
+
+TEST(FilesPaths, ColonPathsMapToPosixAndBadNamesAreRefused) {
+  struct Case {
+    const char* colon;
+    const char* posix;  // nullptr: refused with bdNamErr
+  } cases[] = {
+      {"tmp:db:Base.Q7D", "/tmp/db/Base.Q7D"},
+      {"tmp:db:", "/tmp/db"},
+      {"tmp:a/b", "/tmp/a:b"},  // a '/' inside a name stays inside the name
+      {"tmp:..", nullptr},
+      {"tmp:.:x", nullptr},
+      {"tmp::x", nullptr},  // the up-level form
+      {"::x", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    FSRef ref;
+    OSErr err = FSMakeRefFromColonPath(c.colon, &ref);
+    if (!c.posix) {
+      EXPECT_EQ(err, bdNamErr) << c.colon;
+    } else {
+      EXPECT_EQ(err, noErr) << c.colon;
+      EXPECT_EQ(ref.posixPath, c.posix) << c.colon;
+    }
+  }
+  EXPECT_EQ(platform::ColonPathFromPosix("/tmp/a:b/c"), "tmp:a/b:c");
+  FSRef rel;
+  ASSERT_EQ(FSMakeRefFromColonPath(":sub:File", &rel), noErr);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(rel.posixPath, std::string(cwd) + "/sub/File");
+  FSRef child;
+  EXPECT_EQ(FSMakeChildRef(rel, "..", &child), bdNamErr);
+  EXPECT_EQ(FSMakeChildRef(rel, "a:b", &child), bdNamErr);
+}
+
+TEST_F(FilesTest, ReadWriteMarkAndEndOfFile) {
+  FSRef ref = NewFile("f");
+  SInt16 fr = 0;
+  ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &fr), noErr);
+  SInt32 count = 6;
+  ASSERT_EQ(FSWrite(fr, &count, "abcdef"), noErr);
+  SInt32 pos = 0, eof = 0;
+  ASSERT_EQ(GetFPos(fr, &pos), noErr);
+  EXPECT_EQ(pos, 6);
+  ASSERT_EQ(SetFPos(fr, fsFromStart, 2), noErr);
+  char buf[16] = {};
+  count = 10;
+  EXPECT_EQ(FSRead(fr, &count, buf), eofErr);  // short read reports what it got
+  EXPECT_EQ(count, 4);
+  EXPECT_STREQ(buf, "cdef");
+  EXPECT_EQ(SetFPos(fr, fsFromStart, 100), eofErr);
+  ASSERT_EQ(GetFPos(fr, &pos), noErr);
+  EXPECT_EQ(pos, 6);  // the mark stops at the end
+  EXPECT_EQ(SetFPos(fr, fsFromStart, -1), posErr);
+  ASSERT_EQ(SetEOF(fr, 10), noErr);  // grows with zero bytes
+  ASSERT_EQ(GetEOF(fr, &eof), noErr);
+  EXPECT_EQ(eof, 10);
+  SInt32 got = 0;
+  ASSERT_EQ(FSReadFork(fr, fsFromStart, 6, 4, buf, &got), noErr);
+  EXPECT_EQ(std::memcmp(buf, "\0\0\0\0", 4), 0);
+  ASSERT_EQ(FSWriteFork(fr, fsFromLEOF, 0, 2, "xy", &got), noErr);
+  ASSERT_EQ(GetEOF(fr, &eof), noErr);
+  EXPECT_EQ(eof, 12);
+  EXPECT_EQ(FSFlushFork(fr), noErr);
+  EXPECT_EQ(FlushVolumes(), noErr);
+  EXPECT_EQ(FSDeleteObject(ref), fBsyErr);
+  EXPECT_EQ(FSClose(fr), noErr);
+  EXPECT_EQ(FSClose(fr), rfNumErr);
+  count = 1;
+  EXPECT_EQ(FSRead(fr, &count, buf), rfNumErr);
+  EXPECT_EQ(FSDeleteObject(ref), noErr);
+}
+
+TEST_F(FilesTest, ToolboxErrorsForMissingExistingAndReadOnly) {
+  SInt16 fr = 0;
+  EXPECT_EQ(FSOpenFork(Ref("missing"), fsRdPerm, &fr), fnfErr);
+  FSRef ref = NewFile("f");
+  EXPECT_EQ(FSCreateFile(ref, 'Q706', 'dat5'), dupFNErr);
+  EXPECT_EQ(FSCreateFile(Ref("nofolder/x"), 'Q706', 'dat5'), dirNFErr);
+  ASSERT_EQ(FSOpenFork(ref, fsRdPerm, &fr), noErr);
+  SInt32 count = 1;
+  EXPECT_EQ(FSWrite(fr, &count, "x"), wrPermErr);
+  EXPECT_EQ(SetEOF(fr, 5), wrPermErr);
+  EXPECT_EQ(FSClose(fr), noErr);
+  EXPECT_EQ(FSCreateFolderPath(Ref("a/b/c")), noErr);
+  bool isFolder = false;
+  EXPECT_EQ(FSRefExists(Ref("a/b/c"), &isFolder), noErr);
+  EXPECT_TRUE(isFolder);
+  if (geteuid() != 0) {  // root ignores file modes
+    chmod(ref.posixPath.c_str(), 0444);
+    EXPECT_EQ(FSOpenFork(ref, fsRdWrPerm, &fr), wrPermErr);
+    ASSERT_EQ(FSOpenFork(ref, fsCurPerm, &fr), noErr);  // falls back to reading
+    count = 1;
+    EXPECT_EQ(FSWrite(fr, &count, "x"), wrPermErr);
+    EXPECT_EQ(FSClose(fr), noErr);
+  }
+}
+
+TEST_F(FilesTest, OneWriterPerFileInsideAndAcrossProcesses) {
+  FSRef ref = NewFile("db");
+  SInt16 writer = 0, second = 0, reader = 0;
+  ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &writer), noErr);
+  EXPECT_EQ(FSOpenFork(ref, fsRdWrPerm, &second), opWrErr);
+  EXPECT_EQ(FSOpenFork(ref, fsWrPerm, &second), opWrErr);
+  ASSERT_EQ(FSOpenFork(ref, fsRdPerm, &reader), noErr);
+  ASSERT_EQ(FSClose(reader), noErr);  // closing a reader keeps the writer's lock
+  EXPECT_EQ(FSOpenFork(ref, fsRdWrPerm, &second), opWrErr);
+  SInt16 cur = 0;
+  ASSERT_EQ(FSOpenFork(ref, fsCurPerm, &cur), noErr);
+  SInt8 perm = -1;
+  ASSERT_EQ(FSGetForkRef(cur, nullptr, &perm), noErr);
+  EXPECT_EQ(perm, fsRdPerm);
+  ASSERT_EQ(FSClose(cur), noErr);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // a second server trying the same database
+    SInt16 r = 0;
+    OSErr err = FSOpenFork(ref, fsRdWrPerm, &r);
+    _exit(err == opWrErr ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  ASSERT_EQ(FSClose(writer), noErr);
+  ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &second), noErr);
+  EXPECT_EQ(FSClose(second), noErr);
+}
+
+TEST_F(FilesTest, InjectedFailuresTornWritesAndCrash) {
+  FSRef ref = NewFile("f");
+  SInt16 fr = 0;
+  ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &fr), noErr);
+  SInt32 count = 4;
+  platform::sim::FailFileIOAfter(2, 2);
+  EXPECT_EQ(FSWrite(fr, &count, "abcd"), noErr);
+  count = 4;
+  EXPECT_EQ(FSWrite(fr, &count, "efgh"), ioErr);
+  EXPECT_EQ(count, 0);
+  count = 4;
+  EXPECT_EQ(FSWrite(fr, &count, "efgh"), ioErr);
+  count = 4;
+  EXPECT_EQ(FSWrite(fr, &count, "efgh"), noErr);
+  SInt32 eof = 0;
+  ASSERT_EQ(GetEOF(fr, &eof), noErr);
+  EXPECT_EQ(eof, 8);  // the failed calls wrote nothing
+
+  platform::sim::StopWritingAfterBytes(3);
+  SInt32 got = 0;
+  EXPECT_EQ(FSWriteFork(fr, fsFromStart, 0, 8, "ABCDEFGH", &got), ioErr);
+  EXPECT_EQ(got, 3);
+  EXPECT_EQ(FSWriteFork(fr, fsFromStart, 0, 1, "Z", &got), ioErr);
+  platform::sim::StopWritingAfterBytes(-1);
+  char buf[9] = {};
+  ASSERT_EQ(FSReadFork(fr, fsFromStart, 0, 8, buf, &got), noErr);
+  EXPECT_STREQ(buf, "ABCdefgh");
+  EXPECT_EQ(FSClose(fr), noErr);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SInt16 r = 0;
+    if (FSOpenFork(ref, fsRdWrPerm, &r) != noErr) _exit(1);
+    platform::sim::EndProcessAfterWrites(2);
+    for (int i = 0; i < 5; ++i) {
+      SInt32 n = 1;
+      FSWriteFork(r, fsFromStart, i, n, "*", &n);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77);
+  ASSERT_EQ(FSOpenFork(ref, fsRdPerm, &fr), noErr);
+  ASSERT_EQ(FSReadFork(fr, fsFromStart, 0, 8, buf, &got), noErr);
+  EXPECT_STREQ(buf, "**Cdefgh");  // exactly two writes reached the file
+  EXPECT_EQ(FSClose(fr), noErr);
+}
+
+}  // namespace
