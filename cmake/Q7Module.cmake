@@ -29,9 +29,12 @@ function(q7_module target)
     add_executable(${target}_tests ${test_sources})
     target_link_libraries(${target}_tests PRIVATE ${target} ${Q7M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     # Tests run with fixed time zone and locale so dates and numbers print the same everywhere.
+    # The environment goes through `env` as the tests' launcher: a list given to
+    # gtest_discover_tests as PROPERTIES ENVIRONMENT keeps only its first entry.
+    set_target_properties(${target}_tests PROPERTIES CROSSCOMPILING_EMULATOR
+      "env;TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${target}_tests
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -1,0 +1,18 @@
+// The engine's seams to the process scheduler. Engine code never blocks: long
+// loops call EngineYield() and waits call EngineDelayTicks(), which the shell
+// routes to its own yield and delay calls at start-up. Until it does (tools,
+// tests without processes) a yield does nothing and a delay sleeps for real,
+// since no other process exists that could run meanwhile.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+using EngineYieldHook = void (*)();
+using EngineDelayHook = void (*)(UInt32 ticks);
+
+// Installs the scheduler's calls; null restores the defaults.
+void SetEngineYieldHooks(EngineYieldHook yieldIfSliceExpired, EngineDelayHook delayTicks);
+// Gives other processes a turn when the running one's slice has expired.
+void EngineYield();
+// Waits the given number of ticks, letting other processes run.
+void EngineDelayTicks(UInt32 ticks);
