@@ -25,14 +25,10 @@
 
 #include "platform/MacTypes.h"
 
-// Access permissions of FSOpenFork.
-enum : SInt8 {
-  fsCurPerm = 0,     // read-write when it can be had, else read-only
-  fsRdPerm = 1,      // read only; never conflicts with a writer
-  fsWrPerm = 2,      // write only, exclusive
-  fsRdWrPerm = 3,    // read and write, exclusive
-  fsRdWrShPerm = 4,  // read and write without the exclusive lock (shared)
-};
+// Access permissions of FSOpenFork (fsCurPerm .. fsRdWrShPerm, MacTypes.h):
+// fsCurPerm is read-write when it can be had, else read-only; fsRdPerm never
+// conflicts with a writer; fsWrPerm and fsRdWrPerm are exclusive;
+// fsRdWrShPerm writes without the exclusive lock.
 
 // Positioning modes of SetFPos and FSSetForkPosition.
 enum : UInt16 {
