@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -442,6 +443,19 @@ SInt32 TempFreeMem() { return FreeMem(); }
 void CompactMem(Size) { gMemErr = noErr; }
 void PurgeMem(Size) { gMemErr = noErr; }
 void SetGrowZone(GrowZoneProcPtr growZone) { gGrowZone = growZone; }
+
+namespace platform {
+
+void* NewObjectMemory(std::size_t size) {
+  if (gFailCountdown > 0 && --gFailCountdown == 0) throw std::bad_alloc();
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void DisposeObjectMemory(void* p) noexcept { std::free(p); }
+
+}  // namespace platform
 
 namespace platform::sim {
 

@@ -89,12 +89,23 @@ namespace platform {
 // Puts back the MemError of the process that runs next (the process switch
 // keeps one per process, see platform/ProcessGlobals.h).
 void SetMemError(OSErr err);
+
+// The program-wide allocator behind object creation (the framework's
+// operator new, list nodes, string buffers). Unlike the block calls above it
+// never answers null: a request the hooks below refuse, or that the C library
+// cannot serve, raises std::bad_alloc. The failure hook counts these requests
+// with the others, so out-of-memory paths of object creation can be tested.
+void* NewObjectMemory(std::size_t size);
+// Frees memory from NewObjectMemory; null is ignored.
+void DisposeObjectMemory(void* p) noexcept;
+
 }  // namespace platform
 
 namespace platform::sim {
 
 // Fails the nth request for new memory from now on (1 = the next one):
-// allocations of handles and pointers and growing resizes. 0 turns it off.
+// allocations of handles and pointers, growing resizes and object memory
+// (NewObjectMemory). 0 turns it off.
 void FailAllocationAfter(SInt32 n);
 // Caps the bytes held by live blocks; requests beyond it fail. Negative = no cap.
 void SetMemoryBudget(SInt64 bytes);

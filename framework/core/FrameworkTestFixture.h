@@ -1,0 +1,104 @@
+// Test support for everything built on the framework: a fixture that starts
+// the framework the way the application does (InitFramework order: pool,
+// memory manager, host callback, international layer, singletons) and ends
+// it, and a fake host that answers the selectors the framework calls.
+//
+// Use it instead of writing another: derive a fixture from FrameworkTest, and
+// teach FakeHost new selectors here when a test needs them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "framework/system/FrameworkGlobals.h"
+#include "platform/Memory.h"
+
+// The host side of the host callback, as tests see it. Every call is recorded;
+// answers can be changed per test. Selectors it does not know set error -1.
+class FakeHost {
+ public:
+  static FakeHost& Instance() {
+    static FakeHost host;
+    return host;
+  }
+
+  static void Callback(SInt32 selector, HostParamBlock* block) {
+    Instance().Answer(selector, block);
+  }
+
+  void Reset() {
+    calls.clear();
+    defaultLook = -1;
+    centuryPivot = 30;
+    century = 19;
+    handlers.clear();
+  }
+
+  // Selectors as received (internal calls are negative).
+  std::vector<SInt32> calls;
+  // Answer of selector 164.
+  SInt32 defaultLook = -1;
+  // Answers of selector 531: the language's default-century setting.
+  SInt32 centuryPivot = 30;
+  SInt32 century = 19;
+  // Extra or replacing answers, by positive selector.
+  std::map<SInt32, std::function<void(HostParamBlock*)>> handlers;
+
+ private:
+  void Answer(SInt32 selector, HostParamBlock* block) {
+    calls.push_back(selector);
+    block->internalCall = selector < 0;
+    const SInt32 sel = selector < 0 ? -selector : selector;
+    block->error = 0;
+    if (auto it = handlers.find(sel); it != handlers.end()) {
+      it->second(block);
+      return;
+    }
+    switch (sel) {
+      case kHostSelDefaultLook: block->longs[0] = defaultLook; break;
+      case kHostSelCenturyPivot:
+        block->longs[0] = centuryPivot;
+        block->longs[1] = century;
+        break;
+      case kHostSelTextToValue: block->answer = ParseTime(block->text2); break;
+      default: block->error = -1; break;
+    }
+  }
+
+  // Hours, minutes and seconds separated by any non-digit: "10:20:30".
+  static SInt32 ParseTime(const unsigned char* pstr) {
+    SInt32 parts[3] = {0, 0, 0};
+    int part = 0;
+    bool inNumber = false;
+    for (int i = 1; i <= pstr[0] && part < 3; ++i) {
+      const unsigned char c = pstr[i];
+      if (c >= '0' && c <= '9') {
+        parts[part] = parts[part] * 10 + (c - '0');
+        inNumber = true;
+      } else if (inNumber) {
+        ++part;
+        inNumber = false;
+      }
+    }
+    return parts[0] * 3600 + parts[1] * 60 + parts[2];
+  }
+};
+
+// Starts the framework for each test and ends it after; the memory hooks are
+// reset on both sides so one test's injected failure never leaks into another.
+class FrameworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::sim::ResetMemoryHooks();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  }
+  void TearDown() override {
+    platform::sim::ResetMemoryHooks();
+    TermFramework();
+  }
+};

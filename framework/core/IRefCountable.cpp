@@ -1,0 +1,9 @@
+#include "framework/core/IRefCountable.h"
+
+IRefCountable::~IRefCountable() = default;
+
+void IRefCountable::Release() {
+  if (--fRefCount > 0) return;
+  ++fRefCount;
+  delete this;
+}

@@ -1,0 +1,59 @@
+#include "framework/system/FrameworkGlobals.h"
+
+#include <new>
+
+#include "framework/core/SmallBlockPool.h"
+#include "framework/core/VMemoryMgr.h"
+
+SmallBlockPool* FrameworkPool = nullptr;
+VMemoryMgr* FrameworkMemoryMgr = nullptr;
+HostCallbackProc FrameworkHostCallback = nullptr;
+VSystem* FrameworkSystem = nullptr;
+VEngine* FrameworkEngine = nullptr;
+
+OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
+  if (FrameworkPool) return noErr;
+  try {
+    FrameworkPool = new SmallBlockPool;
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
+  // Every later operation of the pool assumes its first chunk exists.
+  if (!FrameworkPool->HasChunks()) {
+    delete FrameworkPool;
+    FrameworkPool = nullptr;
+    return memFullErr;
+  }
+  try {
+    FrameworkMemoryMgr = new VMemoryMgr_Mac;
+  } catch (const std::bad_alloc&) {
+    TermFramework();
+    return memFullErr;
+  }
+  FrameworkHostCallback = callback;
+  const OSErr err = InitIntlManager(forcedDialect);
+  if (err != noErr) {
+    TermFramework();
+    return err;
+  }
+  return noErr;
+}
+
+void TermFramework() {
+  if (!FrameworkPool) return;
+  TermIntlManager();
+  FrameworkHostCallback = nullptr;
+  delete FrameworkMemoryMgr;
+  FrameworkMemoryMgr = nullptr;
+  FrameworkPool->DisposeChunks();
+  delete FrameworkPool;
+  FrameworkPool = nullptr;
+}
+
+void CallHost(SInt32 selector, HostParamBlock* block) {
+  if (!FrameworkHostCallback) {
+    block->error = -1;
+    return;
+  }
+  FrameworkHostCallback(-selector, block);
+}

@@ -1,0 +1,38 @@
+// The framework's start-up and end, and the globals every subsystem reads.
+//
+// InitFramework makes, in this order: the pool (FrameworkPool), the memory
+// manager (FrameworkMemoryMgr), then stores the host callback, starts the
+// international layer (FrameworkIntlMgr) and makes the other singletons.
+// TermFramework releases them in reverse: the memory manager goes after every
+// other framework object, the pool's chunks last. The framework counts as
+// started while FrameworkPool is set.
+#pragma once
+
+#include "framework/system/HostCallback.h"
+#include "platform/MacTypes.h"
+
+class SmallBlockPool;
+class VMemoryMgr;
+class VIntlMgr;
+class VSystem;
+class VEngine;
+
+extern SmallBlockPool* FrameworkPool;
+extern VMemoryMgr* FrameworkMemoryMgr;
+extern HostCallbackProc FrameworkHostCallback;
+// Null until the international layer is started (and while it is not built).
+extern VIntlMgr* FrameworkIntlMgr;
+extern VSystem* FrameworkSystem;
+extern VEngine* FrameworkEngine;
+
+// Starts the framework. Answers memFullErr, with nothing made, when the
+// pool's first chunk or a singleton cannot be had. Calling it again while the
+// framework runs does nothing.
+OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect);
+// Ends the framework; does nothing when it is not started.
+void TermFramework();
+
+// The international layer's start and end, called by InitFramework and
+// TermFramework between the memory manager and the other singletons.
+OSErr InitIntlManager(SInt16 forcedDialect);
+void TermIntlManager();

@@ -1,0 +1,43 @@
+// The one door from the framework to the application: the host callback.
+//
+// The framework (and plug-ins) reach the application only through one
+// function called with a selector and one parameter block. The framework's
+// own calls pass the selector negated, which the host takes as an internal
+// call. InitFramework stores the callback in FrameworkHostCallback.
+//
+// The block below holds the fields the framework's callers use, in host
+// order. It is an in-memory record (it carries a pointer), never stored; the
+// plug-in host, which owns the block's full definition, builds on these names.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+struct HostParamBlock {
+  SInt16 tableNumber = 0;
+  SInt16 fieldNumber = 0;
+  SInt32 position = 0;
+  UInt8 byte8 = 0;
+  UInt8 byte9 = 0;
+  Str255 text = {0};  // length-prefixed text area
+  void* handleOrPtr = nullptr;
+  SInt16 error = 0;  // 0 success; 4001 bad table; 4003 bad field; -1 unknown selector
+  SInt32 longs[4] = {0, 0, 0, 0};
+  double real = 0.0;
+  SInt32 answer = 0;              // the answer word some selectors return (time, sizes)
+  unsigned char text2[82] = {0};  // second text area, up to 81 characters
+  bool internalCall = false;      // set by the host for negated selectors
+};
+
+using HostCallbackProc = void (*)(SInt32 selector, HostParamBlock* block);
+
+// Host selectors the framework uses.
+enum : SInt32 {
+  kHostSelFormatReal = 47,
+  kHostSelTextToValue = 61,
+  kHostSelDefaultLook = 164,
+  kHostSelCenturyPivot = 531,
+};
+
+// Calls the host with the internal (negated) selector. Without a callback the
+// block's error becomes -1 (unknown selector) and nothing else changes.
+void CallHost(SInt32 selector, HostParamBlock* block);
