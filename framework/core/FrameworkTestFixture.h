@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VStreamVIT.h"
 #include "platform/Memory.h"
 
 // The host side of the host callback, as tests see it. Every call is recorded;
@@ -101,4 +102,37 @@ class FrameworkTest : public ::testing::Test {
     platform::sim::ResetMemoryHooks();
     TermFramework();
   }
+};
+
+// A typed stream over a byte vector, for tests of streamable objects: reads
+// from the start, writes append (or fail with -108 once failWritesAfter
+// bytes have been written, when set).
+class TestStreamVIT : public VStreamVIT {
+ public:
+  TestStreamVIT() = default;
+  explicit TestStreamVIT(std::vector<UInt8> data) : bytes(std::move(data)) {}
+
+  SInt32 ReadData(void* buffer, SInt32 n) override {
+    const SInt32 left = SInt32(bytes.size()) - fPosition;
+    const SInt32 take = n < left ? n : left;
+    if (take > 0) std::memcpy(buffer, bytes.data() + fPosition, size_t(take));
+    fPosition += take;
+    fLastCount = take;
+    fError = take < n ? -39 : 0;
+    return fError;
+  }
+  SInt32 WriteData(const void* data, SInt32 n) override {
+    if (failWritesAfter >= 0 && SInt32(bytes.size()) + n > failWritesAfter) {
+      fLastCount = 0;
+      return fError = -108;
+    }
+    const UInt8* p = static_cast<const UInt8*>(data);
+    bytes.insert(bytes.end(), p, p + n);
+    fPosition += n;
+    fLastCount = n;
+    return fError = 0;
+  }
+
+  std::vector<UInt8> bytes;
+  SInt32 failWritesAfter = -1;
 };
