@@ -20,7 +20,9 @@
 
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 #include "platform/ResourceFileFormat.h"
+#include "platform/TextUtils.h"
 
 namespace {
 
@@ -110,15 +112,12 @@ std::vector<std::unique_ptr<Resource>>* TypeList(ResFile* f, ResType type) {
   return nullptr;
 }
 
+// Names match as the toolbox matched them: case does not count, marks do.
 bool NamesEqual(const std::string& a, ConstStr255Param b) {
-  if (a.size() != b[0]) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    UInt8 x = UInt8(a[i]), y = b[i + 1];
-    if (x >= 'a' && x <= 'z') x = UInt8(x - 32);
-    if (y >= 'a' && y <= 'z') y = UInt8(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  Str255 pa;
+  pa[0] = UInt8(std::min<size_t>(a.size(), 255));
+  std::memcpy(pa + 1, a.data(), pa[0]);
+  return EqualString(pa, b, false, true);
 }
 
 bool ReadAt(int fd, UInt64 offset, void* dest, size_t n) {
@@ -472,6 +471,19 @@ OSErr LoadMap(ResFile* f) {
 }
 
 void MarkMapChanged(ResFile* f) { f->attributes = UInt16(f->attributes | mapChanged); }
+
+// The current file, ResError and the load flag belong to the running process:
+// packed into one value for the process switch.
+SInt64 SaveResourceState() {
+  const platform::ResourceGlobals g = platform::SaveResourceGlobals();
+  return SInt64(UInt16(g.curResFile)) | (SInt64(UInt16(g.resErr)) << 16) |
+         (SInt64(g.resLoad) << 32);
+}
+void RestoreResourceState(SInt64 v) {
+  platform::RestoreResourceGlobals(
+      platform::ResourceGlobals{SInt16(UInt16(v)), OSErr(UInt16(v >> 16)), Boolean((v >> 32) & 1)});
+}
+const int gResourceState = platform::RegisterProcessState(SaveResourceState, RestoreResourceState);
 
 }  // namespace
 
@@ -897,7 +909,10 @@ void CloseAllResFiles() {
   while (!Chain().empty()) CloseFile(Chain().front().get());
 }
 
-ResourceGlobals SaveResourceGlobals() { return ResourceGlobals{gCurResFile, gResErr, gResLoad}; }
+ResourceGlobals SaveResourceGlobals() {
+  (void)gResourceState;
+  return ResourceGlobals{gCurResFile, gResErr, gResLoad};
+}
 
 void RestoreResourceGlobals(const ResourceGlobals& saved) {
   gCurResFile = FindFile(saved.curResFile)

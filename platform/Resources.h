@@ -66,7 +66,7 @@ Boolean GetResLoad();
 
 Handle GetResource(ResType theType, SInt16 theID);
 Handle Get1Resource(ResType theType, SInt16 theID);
-// Names compare without regard to the case of ASCII letters.
+// Names compare without regard to case (diacritical marks count).
 Handle GetNamedResource(ResType theType, ConstStr255Param name);
 Handle Get1NamedResource(ResType theType, ConstStr255Param name);
 // index from 1, in map order, files from the current one down.
@@ -137,7 +137,8 @@ SInt16 ResFileRefAtPath(const std::string& posixPath);
 void CloseAllResFiles();
 
 // The toolbox globals of the Resource Manager that a process switch saves
-// and restores.
+// and restores. They are registered with RegisterProcessState
+// (platform/ProcessGlobals.h), so SaveProcessGlobals carries them.
 struct ResourceGlobals {
   SInt16 curResFile;
   OSErr resErr;

@@ -16,6 +16,7 @@
 
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 #include "platform/ResourceFileFormat.h"
 
 namespace {
@@ -449,6 +450,20 @@ TEST_F(ResourcesTest, ProcessSwitchRestoresTheGlobals) {
   CloseResFile(ra);
   platform::RestoreResourceGlobals(saved);
   EXPECT_EQ(CurResFile(), rb) << "a closed file gives way to the top of the chain";
+
+  // The process switch carries them with the rest of a process's globals.
+  SInt16 rc = platform::OpenResFileAtPath(a, fsRdPerm);
+  SetResLoad(false);
+  GetResource(kTEST, 1);
+  platform::ProcessGlobals area;
+  platform::SaveProcessGlobals(&area);
+  UseResFile(rb);
+  SetResLoad(true);
+  CurResFile();
+  platform::RestoreProcessGlobals(area);
+  EXPECT_EQ(CurResFile(), rc);
+  EXPECT_FALSE(GetResLoad());
+  SetResLoad(true);
 }
 
 }  // namespace
