@@ -1,0 +1,379 @@
+// q7rez: compiles a resource source text into a resource file.
+//
+//   q7rez -o OUTPUT SOURCE...
+//
+// The program's own resources (string lists, settings, tables) are kept in
+// the repository as readable text and compiled at build time, so nothing
+// binary is checked in. A source holds resource definitions:
+//
+//   # a comment runs to the end of the line
+//   resource 'STR#' (149, "Time units", purgeable) {
+//     "hour"            # item 1
+//     @10 "PM"          # item 10; items 2-9 are empty unless given
+//   }
+//   resource 'STR ' (100) { "one string" }
+//   resource 'QSTK' (3) { long 524288 }
+//
+// Between the parentheses: the id, then optionally a name and the attributes
+// sysheap, purgeable, locked, protected, preload. 'STR#' bodies are the items
+// (with @N to jump to item N); a 'STR ' body is one string. Every other type
+// is a sequence of fields: byte N, word N, long N (big-endian), pstring "..."
+// (a length byte and the text), string "..." (the bytes alone), hex "..."
+// (pairs of hex digits, spaces ignored).
+//
+// String literals take the escapes \" \\ \n \r \t and \xNN; other text is
+// UTF-8 and is stored in Mac Roman, so a character with no Mac Roman byte is
+// an error. Errors name the file and line and leave no output file behind.
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/TextEncoding.h"
+
+namespace {
+
+struct Definition {
+  ResType type = 0;
+  SInt16 id = 0;
+  bool hasName = false;
+  std::string name;
+  SInt16 attributes = 0;
+  std::string data;
+};
+
+class Parser {
+ public:
+  Parser(std::string file, std::string text) : file_(std::move(file)), text_(std::move(text)) {}
+
+  bool Parse(std::vector<Definition>* out) {
+    while (SkipSpace(), pos_ < text_.size()) {
+      Definition d;
+      if (!Keyword("resource") || !ParseType(&d.type) || !Expect('(') || !ParseHeader(&d) ||
+          !Expect('{'))
+        return false;
+      const bool ok = d.type == MakeOSType("STR#")   ? ParseStringList(&d.data)
+                      : d.type == MakeOSType("STR ") ? ParseOneString(&d.data)
+                                                     : ParseFields(&d.data);
+      if (!ok || !Expect('}')) return false;
+      out->push_back(std::move(d));
+    }
+    return true;
+  }
+
+ private:
+  bool Fail(const std::string& what) {
+    if (error_.empty()) {
+      int line = 1;
+      for (size_t i = 0; i < pos_ && i < text_.size(); ++i) line += text_[i] == '\n';
+      std::fprintf(stderr, "%s:%d: %s\n", file_.c_str(), line, what.c_str());
+      error_ = what;
+    }
+    return false;
+  }
+
+  void SkipSpace() {
+    while (pos_ < text_.size()) {
+      if (text_[pos_] == '#') {
+        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      } else if (std::isspace(static_cast<unsigned char>(text_[pos_]))) {
+        ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  bool Peek(char c) {
+    SkipSpace();
+    return pos_ < text_.size() && text_[pos_] == c;
+  }
+
+  bool Expect(char c) {
+    if (!Peek(c)) return Fail(std::string("expected '") + c + "'");
+    ++pos_;
+    return true;
+  }
+
+  std::string Word() {
+    SkipSpace();
+    size_t start = pos_;
+    while (pos_ < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
+      ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+
+  bool Keyword(const char* k) {
+    size_t at = pos_;
+    if (Word() == k) return true;
+    pos_ = at;
+    return Fail(std::string("expected ") + k);
+  }
+
+  bool ParseNumber(SInt64* value, SInt64 low, SInt64 high) {
+    SkipSpace();
+    const char* begin = text_.c_str() + pos_;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(begin, &end, 0);
+    if (end == begin || errno) return Fail("expected a number");
+    pos_ += size_t(end - begin);
+    if (v < low || v > high) return Fail("number out of range");
+    *value = v;
+    return true;
+  }
+
+  bool ParseType(ResType* type) {
+    SkipSpace();
+    if (pos_ + 6 > text_.size() || text_[pos_] != '\'' || text_[pos_ + 5] != '\'')
+      return Fail("expected a four-character type in single quotes");
+    ResType t = 0;
+    for (int i = 1; i <= 4; ++i) t = (t << 8) | UInt8(text_[pos_ + size_t(i)]);
+    pos_ += 6;
+    *type = t;
+    return true;
+  }
+
+  bool ParseHeader(Definition* d) {
+    SInt64 id = 0;
+    if (!ParseNumber(&id, -32768, 32767)) return false;
+    d->id = SInt16(id);
+    while (Peek(',')) {
+      ++pos_;
+      if (Peek('"')) {
+        if (!ParseString(&d->name)) return false;
+        if (d->name.size() > 255) return Fail("name longer than 255 bytes");
+        d->hasName = true;
+        continue;
+      }
+      const std::string attr = Word();
+      static const std::pair<const char*, SInt16> kAttributes[] = {{"sysheap", resSysHeap},
+                                                                   {"purgeable", resPurgeable},
+                                                                   {"locked", resLocked},
+                                                                   {"protected", resProtected},
+                                                                   {"preload", resPreload}};
+      bool known = false;
+      for (auto& [word, bit] : kAttributes)
+        if (attr == word) {
+          d->attributes = SInt16(d->attributes | bit);
+          known = true;
+        }
+      if (!known) return Fail("unknown attribute '" + attr + "'");
+    }
+    return Expect(')');
+  }
+
+  // A string literal, converted to Mac Roman bytes.
+  bool ParseString(std::string* out) {
+    if (!Expect('"')) return false;
+    std::u16string units;
+    std::string raw;  // \x bytes are Mac Roman already: keep them apart
+    out->clear();
+    auto flushUtf8 = [&]() -> bool {
+      if (raw.empty()) return true;
+      std::vector<UniChar> u(raw.size());
+      SInt32 consumed = 0, produced = 0;
+      if (!DecodeUTF8(reinterpret_cast<const UInt8*>(raw.data()), SInt32(raw.size()), &consumed,
+                      u.data(), SInt32(u.size()), &produced))
+        return Fail("text is not UTF-8");
+      for (SInt32 i = 0; i < produced; ++i) {
+        UInt8 b;
+        if (!UnicodeToMacRoman(u[size_t(i)], &b)) return Fail("character has no Mac Roman byte");
+        out->push_back(char(b));
+      }
+      raw.clear();
+      return true;
+    };
+    while (pos_ < text_.size() && text_[pos_] != '"') {
+      char c = text_[pos_++];
+      if (c == '\n') return Fail("string runs past the end of the line");
+      if (c != '\\') {
+        raw.push_back(c);
+        continue;
+      }
+      if (pos_ >= text_.size()) break;
+      char e = text_[pos_++];
+      if (!flushUtf8()) return false;
+      switch (e) {
+        case 'n': out->push_back('\n'); break;
+        case 'r': out->push_back('\r'); break;
+        case 't': out->push_back('\t'); break;
+        case '"':
+        case '\\': out->push_back(e); break;
+        case 'x': {
+          if (pos_ + 2 > text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[pos_])) ||
+              !std::isxdigit(static_cast<unsigned char>(text_[pos_ + 1])))
+            return Fail("\\x needs two hex digits");
+          out->push_back(char(std::stoi(text_.substr(pos_, 2), nullptr, 16)));
+          pos_ += 2;
+          break;
+        }
+        default: return Fail(std::string("unknown escape \\") + e);
+      }
+    }
+    if (pos_ >= text_.size()) return Fail("unterminated string");
+    ++pos_;
+    return flushUtf8();
+  }
+
+  bool ParsePString(std::string* data) {
+    std::string s;
+    if (!ParseString(&s)) return false;
+    if (s.size() > 255) return Fail("string longer than 255 bytes");
+    data->push_back(char(s.size()));
+    data->append(s);
+    return true;
+  }
+
+  bool ParseStringList(std::string* data) {
+    std::vector<std::string> items;
+    size_t next = 0;  // index of the next item, from 0
+    while (!Peek('}')) {
+      if (Peek('@')) {
+        ++pos_;
+        SInt64 n = 0;
+        if (!ParseNumber(&n, 1, 32767)) return false;
+        if (size_t(n - 1) < next) return Fail("item numbers must increase");
+        next = size_t(n - 1);
+      }
+      std::string item;
+      if (!ParsePString(&item)) return false;
+      if (items.size() <= next) items.resize(next + 1, std::string(1, '\0'));
+      items[next++] = item;
+    }
+    if (items.size() > 32767) return Fail("too many items");
+    data->push_back(char(items.size() >> 8));
+    data->push_back(char(items.size()));
+    for (auto& s : items) data->append(s);
+    return true;
+  }
+
+  bool ParseOneString(std::string* data) { return ParsePString(data); }
+
+  bool ParseFields(std::string* data) {
+    while (!Peek('}')) {
+      const std::string field = Word();
+      SInt64 v = 0;
+      if (field == "byte") {
+        if (!ParseNumber(&v, -128, 255)) return false;
+        data->push_back(char(v));
+      } else if (field == "word") {
+        if (!ParseNumber(&v, -32768, 65535)) return false;
+        data->push_back(char(v >> 8));
+        data->push_back(char(v));
+      } else if (field == "long") {
+        if (!ParseNumber(&v, -2147483648LL, 4294967295LL)) return false;
+        for (int shift = 24; shift >= 0; shift -= 8) data->push_back(char(v >> shift));
+      } else if (field == "pstring") {
+        if (!ParsePString(data)) return false;
+      } else if (field == "string") {
+        std::string s;
+        if (!ParseString(&s)) return false;
+        data->append(s);
+      } else if (field == "hex") {
+        std::string s;
+        if (!ParseString(&s)) return false;
+        std::string digits;
+        for (char c : s)
+          if (!std::isspace(static_cast<unsigned char>(c))) digits.push_back(c);
+        if (digits.size() % 2) return Fail("hex needs pairs of digits");
+        for (size_t i = 0; i < digits.size(); i += 2) {
+          if (!std::isxdigit(static_cast<unsigned char>(digits[i])) ||
+              !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
+            return Fail("not a hex digit");
+          data->push_back(char(std::stoi(digits.substr(i, 2), nullptr, 16)));
+        }
+      } else {
+        return Fail("unknown field '" + field + "'");
+      }
+    }
+    return true;
+  }
+
+  std::string file_;
+  std::string text_;
+  size_t pos_ = 0;
+  std::string error_;
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: q7rez -o output source...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string output;
+  std::vector<std::string> sources;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage();
+    } else {
+      sources.push_back(arg);
+    }
+  }
+  if (output.empty() || sources.empty()) return Usage();
+
+  std::vector<Definition> definitions;
+  for (const std::string& path : sources) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "q7rez: cannot read %s\n", path.c_str());
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!Parser(path, text.str()).Parse(&definitions)) return 1;
+  }
+  for (size_t i = 0; i < definitions.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (definitions[i].type == definitions[j].type && definitions[i].id == definitions[j].id) {
+        std::fprintf(stderr, "q7rez: resource defined twice (id %d)\n", definitions[i].id);
+        return 1;
+      }
+
+  const std::string temp = output + ".tmp";
+  unlink(temp.c_str());
+  OSErr err = platform::CreateResFileAtPath(temp);
+  SInt16 ref = err ? -1 : platform::OpenResFileAtPath(temp, fsRdWrPerm);
+  if (ref < 0) {
+    std::fprintf(stderr, "q7rez: cannot create %s (error %d)\n", temp.c_str(), ResError());
+    return 1;
+  }
+  for (const Definition& d : definitions) {
+    Handle h = nullptr;
+    PtrToHand(d.data.data(), &h, Size(d.data.size()));
+    unsigned char name[256];
+    name[0] = UInt8(d.name.size());
+    d.name.copy(reinterpret_cast<char*>(name + 1), d.name.size());
+    AddResource(h, d.type, d.id, d.hasName ? name : nullptr);
+    if (ResError() == noErr && d.attributes) SetResAttrs(h, SInt16(d.attributes | resChanged));
+    if (ResError() != noErr) {
+      std::fprintf(stderr, "q7rez: cannot add resource id %d (error %d)\n", d.id, ResError());
+      DisposeHandle(h);
+      platform::CloseAllResFiles();
+      unlink(temp.c_str());
+      return 1;
+    }
+  }
+  CloseResFile(ref);
+  if (ResError() != noErr || rename(temp.c_str(), output.c_str()) != 0) {
+    std::fprintf(stderr, "q7rez: cannot write %s (error %d)\n", output.c_str(), ResError());
+    unlink(temp.c_str());
+    return 1;
+  }
+  return 0;
+}
