@@ -95,3 +95,35 @@ void StripDiacritics(Ptr textPtr, SInt16 len, ScriptCode) { MapRun(textPtr, len,
 void UppercaseStripDiacritics(Ptr textPtr, SInt16 len, ScriptCode) {
   MapRun(textPtr, len, Tables().primary);
 }
+
+void UpperString(StringPtr theString, Boolean diacSensitive) {
+  MapRun(reinterpret_cast<Ptr>(theString + 1), theString[0],
+         diacSensitive ? Tables().upper : Tables().primary);
+}
+
+void NumToString(SInt32 theNum, StringPtr theString) {
+  char digits[12];
+  UInt32 magnitude = theNum < 0 ? 0u - UInt32(theNum) : UInt32(theNum);
+  int n = 0;
+  do {
+    digits[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  int len = 0;
+  if (theNum < 0) theString[++len] = '-';
+  while (n) theString[++len] = UInt8(digits[--n]);
+  theString[0] = UInt8(len);
+}
+
+void StringToNum(ConstStr255Param theString, SInt32* theNum) {
+  UInt32 value = 0;
+  int i = 1;
+  bool negative = false;
+  if (theString[0] >= 1 && (theString[1] == '-' || theString[1] == '+')) {
+    negative = theString[1] == '-';
+    ++i;
+  }
+  for (; i <= theString[0] && theString[i] >= '0' && theString[i] <= '9'; ++i)
+    value = value * 10 + UInt32(theString[i] - '0');
+  *theNum = SInt32(negative ? 0u - value : value);
+}

@@ -35,3 +35,13 @@ void UppercaseText(Ptr textPtr, SInt16 len, ScriptCode script);
 void LowercaseText(Ptr textPtr, SInt16 len, ScriptCode script);
 void StripDiacritics(Ptr textPtr, SInt16 len, ScriptCode script);
 void UppercaseStripDiacritics(Ptr textPtr, SInt16 len, ScriptCode script);
+
+// Uppercases a length-prefixed string in place; diacritical marks are removed
+// too unless diacSensitive.
+void UpperString(StringPtr theString, Boolean diacSensitive);
+
+// Decimal text of a number: a minus sign for negatives, no grouping.
+void NumToString(SInt32 theNum, StringPtr theString);
+// An optional sign then decimal digits; reading stops at the first other
+// character and the value wraps in 32 bits, as the toolbox's did.
+void StringToNum(ConstStr255Param theString, SInt32* theNum);

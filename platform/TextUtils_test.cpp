@@ -58,4 +58,41 @@ TEST(TextUtilsTest, CaseAndAccentFolding) {
   EXPECT_EQ(std::string(text), "abea\xBE");
 }
 
+TEST(TextUtilsTest, UpperStringKeepsOrDropsMarks) {
+  unsigned char keep[] =
+      "\x04"
+      "ab\x8E\x9A";  // a b é ö
+  UpperString(keep, true);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(keep + 1), 4), "AB\x83\x85");  // É Ö
+  unsigned char drop[] =
+      "\x04"
+      "ab\x8E\x9A";
+  UpperString(drop, false);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(drop + 1), 4), "ABEO");
+}
+
+TEST(TextUtilsTest, NumbersToTextAndBack) {
+  struct Case {
+    SInt32 value;
+    std::string text;
+  } cases[] = {{0, "0"},
+               {7, "7"},
+               {-42, "-42"},
+               {2147483647, "2147483647"},
+               {-2147483647 - 1, "-2147483648"}};
+  for (const Case& c : cases) {
+    unsigned char s[256];
+    NumToString(c.value, s);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(s + 1), s[0]), c.text);
+    SInt32 back = 1;
+    StringToNum(s, &back);
+    EXPECT_EQ(back, c.value) << c.text;
+  }
+  SInt32 n = 0;
+  StringToNum(reinterpret_cast<const unsigned char*>("\x05"
+                                                     "12x45"),
+              &n);
+  EXPECT_EQ(n, 12) << "reading stops at the first non-digit";
+}
+
 }  // namespace
