@@ -194,6 +194,7 @@ TYPED_TEST(ListTest, OutOfRangePositions) {
 
 TYPED_TEST(ListTest, OwningListDeletesOnlyWhatItRemovesWithoutKeep) {
   Log log;
+  Thing* kept = nullptr;
   {
     typename TestFixture::Owning l;
     auto* t1 = new Thing("1", &log, &l);
@@ -230,10 +231,12 @@ TYPED_TEST(ListTest, OwningListDeletesOnlyWhatItRemovesWithoutKeep) {
     }
     EXPECT_EQ(l.GetCount(), 0);
     log = Log{};
-    l.Add(new Thing("kept", &log));
+    kept = new Thing("kept", &log);
+    l.Add(kept);
   }
   // Destroying an owning list deletes nothing.
   EXPECT_TRUE(log.deleted.empty());
+  delete kept;
 }
 
 TYPED_TEST(ListTest, RemoveAllEmptiesAndTheListFillsAgain) {
