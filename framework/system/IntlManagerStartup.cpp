@@ -1,10 +1,30 @@
-// Start and end of the international layer. Until the international manager
-// is built this only keeps FrameworkIntlMgr null, which the string code
-// treats as dialect 1033.
+// Start and end of the international layer: the default manager
+// (FrameworkIntlMgr) of the forced dialect, or of dialect 1033 when none is
+// forced or the forced one has no tables.
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VIntlMgr.h"
 
 VIntlMgr* FrameworkIntlMgr = nullptr;
 
-OSErr InitIntlManager(SInt16) { return noErr; }
+OSErr InitIntlManager(SInt16 forcedDialect) {
+  if (FrameworkIntlMgr) return noErr;
+  VIntlMgr* mgr = nullptr;
+  if (forcedDialect > 0) {
+    mgr = new VIntlMgr(forcedDialect);
+    if (mgr->Load() != noErr) {
+      mgr->Release();
+      mgr = nullptr;
+    }
+  }
+  if (!mgr) {
+    mgr = new VIntlMgr(kDefaultDialect);
+    mgr->Load();
+  }
+  FrameworkIntlMgr = mgr;
+  return noErr;
+}
 
-void TermIntlManager() { FrameworkIntlMgr = nullptr; }
+void TermIntlManager() {
+  if (FrameworkIntlMgr) FrameworkIntlMgr->Release();
+  FrameworkIntlMgr = nullptr;
+}
