@@ -14,6 +14,25 @@
 
 namespace {
 
+// A number value of another kind, to compare strings against.
+class NumberValue : public VValueSingle {
+ public:
+  explicit NumberValue(SInt32 v) : fValue(v) {}
+  VValue* Clone() const override { return new NumberValue(fValue); }
+  bool IsSortable() const override { return true; }
+  VValueKind GetValueKind() const override { return kValueKindLong; }
+  SInt32 GetLong(SInt32 = -1) const override { return fValue; }
+  void GetFormattedString(VString& out, const VValue*, SInt32 = -1) const override {
+    out.FromLong(fValue);
+  }
+  SInt32 CompareTo(const VValue& o, bool, SInt32 = -1) const override {
+    return fValue < o.GetLong() ? -1 : fValue > o.GetLong() ? 1 : 0;
+  }
+
+ private:
+  SInt32 fValue;
+};
+
 class VStringTest : public FrameworkTest {
  protected:
   void TearDown() override {
@@ -171,7 +190,7 @@ TEST_F(VStringTest, ValueOperations) {
   EXPECT_EQ(s.GetValueKind(), kValueKindString);
   EXPECT_TRUE(s.IsSortable());
   s.FromCString("12", kCharSetMacRoman);
-  VLong twelve(12), thirteen(13);
+  NumberValue twelve(12), thirteen(13);
   EXPECT_EQ(s.CompareTo(twelve, false), 0);
   EXPECT_EQ(s.CompareTo(thirteen, false), -1);
 
