@@ -1,0 +1,349 @@
+// The search reads only page summaries until it reaches a page that can hold
+// the run (or finish one begun on the pages before), so a full segment costs
+// a pass over 4,096 small records, not over 2 MB of bits. A new bitmap page
+// is stored in space found on the existing pages when there is some, so runs
+// stay able to cross into the new page's blocks; otherwise it takes the first
+// blocks of the range it describes.
+#include "engine/data/DataAllocation.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/SegmentAllocation.h"
+#include "engine/data/base/BlockBitmap.h"
+#include "engine/data/base/ByteSwap.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Endian.h"
+
+AllocationCounters AllocationStatistics;
+
+namespace {
+
+SegmentGrowthHook gGrowthHook = nullptr;
+
+struct FreedList {
+  bool keeps = true;
+  std::vector<SInt32> addresses;
+};
+std::map<SInt16, FreedList>& FreedLists() {
+  static std::map<SInt16, FreedList> lists;
+  return lists;
+}
+
+DataSegmentDescriptor* Segment(SInt32 n) {
+  if (n < 1 || n > SInt32(gDataFile.segments.size())) return nullptr;
+  return &gDataFile.segments[n - 1];
+}
+
+SInt64 MaxBlocks(const DataSegmentDescriptor& d) {
+  SInt64 limit = d.maximumSize > 0 ? SInt64(d.maximumSize) : kMaxSegmentOffset + 64;
+  if (limit > kMaxSegmentOffset + 64) limit = kMaxSegmentOffset + 64;
+  return std::min<SInt64>(limit >> d.blockShift, SInt64(kAllocationPages) * kBitmapPageBits);
+}
+
+SInt32 PageTableAddress(SInt32 segment, const DataSegmentDescriptor& d) {
+  return MakeDataAddress(segment, AllocationPageTableOffset(segment, d.blockSize));
+}
+
+OSErr LoadAllocation(SInt32 segment) {
+  DataSegmentDescriptor* d = Segment(segment);
+  if (!d || !d->openFile) return kErrBadSegment;
+  if (d->allocation) return noErr;
+  auto a = std::make_unique<SegmentAllocation>();
+  UInt8 raw[kAllocationPages * 4];
+  if (OSErr err = ReadDataAt(PageTableAddress(segment, *d), raw, sizeof raw)) return err;
+  if (!gDataFile.nativeOrder) Swap32Array(raw, sizeof raw);
+  SInt32 count = 0;
+  while (count < kAllocationPages && platform::ReadBE32(raw + 4 * count) != 0) ++count;
+  a->Grow(count);
+  for (SInt32 k = 0; k < count; ++k) {
+    SInt32 address = SInt32(platform::ReadBE32(raw + 4 * k));
+    if (SegmentOfAddress(address) != segment || address < 0) return kErrBadSegment;
+    a->pageTable[k] = address;
+    if (OSErr err = ReadDataAt(address, a->pages[k].data(), kBitmapPageBytes)) return err;
+    ++AllocationStatistics.pagesRead;
+  }
+  a->pageCount = count;
+  d->allocation = std::move(a);
+  return noErr;
+}
+
+struct SearchState {
+  SInt64 carry = 0;
+  SInt64 runStart = 0;
+};
+
+// First fit over pages [from, to). On failure *state holds the clear run
+// that ends page to - 1.
+bool SearchRun(SegmentAllocation& a, SInt32 from, SInt32 to, SInt32 n, SInt64* block,
+               SearchState* state) {
+  SInt64 carry = 0, runStart = 0;
+  for (SInt32 p = from; p < to; ++p) {
+    const PageSummary& s = a.Summary(p);
+    if (carry > 0 && carry + s.leading >= n) {
+      *block = runStart;
+      return true;
+    }
+    if (s.longest >= n) {
+      SInt32 c = 0;
+      SInt32 start = FindClearRun(a.pages[p].data(), &c, n);
+      *block = SInt64(p) * kBitmapPageBits + start;
+      return true;
+    }
+    ++AllocationStatistics.pagesSkipped;
+    if (s.leading == kBitmapPageBits) {
+      if (carry == 0) runStart = SInt64(p) * kBitmapPageBits;
+      carry += kBitmapPageBits;
+    } else {
+      carry = s.trailing;
+      runStart = SInt64(p + 1) * kBitmapPageBits - s.trailing;
+    }
+  }
+  if (state) {
+    state->carry = carry;
+    state->runStart = runStart;
+  }
+  return false;
+}
+
+void MarkRun(SegmentAllocation& a, SInt64 block, SInt64 n, bool set) {
+  while (n > 0) {
+    SInt32 page = SInt32(block / kBitmapPageBits);
+    SInt32 bit = SInt32(block % kBitmapPageBits);
+    SInt32 here = SInt32(std::min<SInt64>(n, kBitmapPageBits - bit));
+    if (set)
+      SetBitRun(a.pages[page].data(), bit, here);
+    else
+      ClearBitRun(a.pages[page].data(), bit, here);
+    a.Invalidate(page);
+    block += here;
+    n -= here;
+  }
+}
+
+bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
+  while (n > 0) {
+    SInt32 page = SInt32(block / kBitmapPageBits);
+    SInt32 bit = SInt32(block % kBitmapPageBits);
+    SInt32 here = SInt32(std::min<SInt64>(n, kBitmapPageBits - bit));
+    if (!AllBitsSet(a.pages[page].data(), bit, here)) return false;
+    block += here;
+    n -= here;
+  }
+  return true;
+}
+
+// Moves the segment's logical end to cover byte `end` and makes the file at
+// least that long, so a full disk shows here and not in a later write.
+OSErr ExtendSegment(SInt32 segment, SInt64 end) {
+  DataSegmentDescriptor& d = *Segment(segment);
+  if (end <= d.logicalEnd) return noErr;
+  SInt64 size = 0;
+  if (OSErr err = FSGetForkSize(d.openFile, &size)) return err;
+  if (size < end)
+    if (OSErr err = FSSetForkSize(d.openFile, fsFromStart, end)) return err;
+  d.logicalEnd = SInt32(end);
+  gDataFile.segmentTableChanged = true;
+  return noErr;
+}
+
+// Adds bitmap page k (== pageCount) to the segment.
+OSErr AddPage(SInt32 segment, SegmentAllocation& a, SInt64 maxBlocks) {
+  DataSegmentDescriptor& d = *Segment(segment);
+  SInt32 k = a.pageCount;
+  SInt32 own = (kBitmapPageBytes + d.blockSize - 1) >> d.blockShift;
+  SInt64 block = 0;
+  bool inside = SearchRun(a, 0, a.pageCount, own, &block, nullptr) && block + own <= maxBlocks;
+  if (!inside) {
+    block = SInt64(k) * kBitmapPageBits;
+    if (block + own > maxBlocks) return dskFulErr;
+  }
+  a.Grow(k + 1);
+  a.pages[k].fill(0);
+  a.pageCount = k + 1;
+  MarkRun(a, block, own, true);
+  a.pageTable[k] = MakeDataAddress(segment, block << d.blockShift);
+  a.pageTableDirty = true;
+  a.pageDirty[k] = true;
+  ++AllocationStatistics.pagesCreated;
+  OSErr err = ExtendSegment(segment, (block + own) << d.blockShift);
+  if (err != noErr) {  // give the page back: it was never used
+    MarkRun(a, block, own, false);
+    a.pageTable[k] = 0;
+    a.pageCount = k;
+    a.Grow(k);
+  }
+  return err;
+}
+
+// Allocates n blocks in one segment; the first block or -1.
+SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
+  *err = noErr;
+  DataSegmentDescriptor* d = Segment(segment);
+  if (!d || !d->usable || d->readOnly || !d->openFile) return -1;
+  if ((*err = LoadAllocation(segment)) != noErr) return -1;
+  SegmentAllocation& a = *d->allocation;
+  SInt64 maxBlocks = MaxBlocks(*d);
+  if (n > maxBlocks) return -1;
+  SInt64 block = -1;
+  bool found = false;
+  if (n <= 64 && a.rover > 0 && a.rover < a.pageCount) {
+    found = SearchRun(a, a.rover, a.pageCount, SInt32(n), &block, nullptr);
+    if (found && block + n > maxBlocks) found = false;
+  }
+  SearchState tail;
+  if (!found) {
+    found = SearchRun(a, 0, a.pageCount, SInt32(std::min<SInt64>(n, INT32_MAX)), &block, &tail);
+    if (found && block + n > maxBlocks) return -1;  // the first fit lies beyond the limit
+  }
+  while (!found) {
+    // Grow: a new page joins the clear run that ends the last page.
+    if (a.pageCount >= kAllocationPages || SInt64(a.pageCount) * kBitmapPageBits >= maxBlocks)
+      return -1;
+    SInt32 from = tail.carry > 0 ? SInt32(tail.runStart / kBitmapPageBits) : a.pageCount;
+    if ((*err = AddPage(segment, a, maxBlocks)) != noErr) {
+      if (*err == dskFulErr) *err = noErr;  // the next segment may have room
+      return -1;
+    }
+    found = SearchRun(a, from, a.pageCount, SInt32(std::min<SInt64>(n, INT32_MAX)), &block, &tail);
+    if (found && block + n > maxBlocks) return -1;
+  }
+  MarkRun(a, block, n, true);
+  if ((*err = ExtendSegment(segment, (block + n) << d->blockShift)) != noErr) {
+    MarkRun(a, block, n, false);
+    return -1;
+  }
+  a.rover = SInt32(block / kBitmapPageBits);
+  return block;
+}
+
+}  // namespace
+
+SInt32 AllocationPageTableOffset(SInt32 segment, SInt32 blockSize) {
+  if (segment != 1) return 512;
+  return blockSize + ((blockSize + 511) & ~(blockSize - 1));
+}
+
+SInt32 AllocateDataFileSpace(SInt32 length) {
+  if (length <= 0 || !gDataFile.open) {
+    LastFileError() = paramErr;
+    return kNoDataAddress;
+  }
+  for (SInt32 s = 1; s <= SInt32(gDataFile.segments.size()); ++s) {
+    DataSegmentDescriptor& d = gDataFile.segments[s - 1];
+    SInt64 n = (SInt64(length) + d.blockSize - 1) >> d.blockShift;
+    OSErr err = noErr;
+    SInt64 block = AllocateInSegment(s, n, &err);
+    if (err != noErr) {
+      LastFileError() = err;
+      return kNoDataAddress;
+    }
+    if (block >= 0) {
+      ++AllocationStatistics.allocations;
+      LastFileError() = noErr;
+      return MakeDataAddress(s, block << d.blockShift);
+    }
+  }
+  LastFileError() = dskFulErr;
+  return kNoDataAddress;
+}
+
+SInt32 AllocateDataFileSpaceGrow(SInt32 length) {
+  SInt32 address = AllocateDataFileSpace(length);
+  if (address == kNoDataAddress && LastFileError() == dskFulErr && gGrowthHook && gGrowthHook())
+    address = AllocateDataFileSpace(length);
+  return address;
+}
+
+OSErr FreeDataFileSpace(SInt32 address, SInt32 size) {
+  SInt32 segment = SegmentOfAddress(address);
+  DataSegmentDescriptor* d = Segment(segment);
+  if (!d || address < 0) return LastFileError() = kErrBadSegment;
+  if (size <= 0) return LastFileError() = paramErr;
+  if (OSErr err = LoadAllocation(segment)) return LastFileError() = err;
+  SegmentAllocation& a = *d->allocation;
+  SInt64 offset = OffsetOfAddress(address);
+  SInt64 first = offset >> d->blockShift;
+  SInt64 end = (offset + size + d->blockSize - 1) >> d->blockShift;
+  if (end > SInt64(a.pageCount) * kBitmapPageBits || !RunIsSet(a, first, end - first))
+    return LastFileError() = paramErr;
+  MarkRun(a, first, end - first, false);
+  ++AllocationStatistics.frees;
+  return LastFileError() = noErr;
+}
+
+void SetSegmentGrowthHook(SegmentGrowthHook hook) { gGrowthHook = hook; }
+
+OSErr InitSegmentAllocation(SInt32 segment) {
+  DataSegmentDescriptor* d = Segment(segment);
+  if (!d || segment < 2 || !d->openFile) return LastFileError() = kErrBadSegment;
+  const SInt32 b = d->blockSize;
+  auto rd = [b](SInt64 x) { return x & ~SInt64(b - 1); };
+  SInt32 pointer = SInt32((segment - 1) + rd(b + 16895));
+  SInt64 pageOffset = OffsetOfAddress(pointer);
+  SInt64 end = rd(pointer + b + 511);
+  UInt8 word[4];
+  platform::WriteBE32(word, UInt32(pointer));
+  if (!gDataFile.nativeOrder) Swap32InPlace(word);
+  if (OSErr err =
+          WriteDataAt(MakeDataAddress(segment, AllocationPageTableOffset(segment, b)), word, 4))
+    return err;
+  auto a = std::make_unique<SegmentAllocation>();
+  a->Grow(1);
+  a->pages[0].fill(0);
+  SetBitRun(a->pages[0].data(), 0, SInt32((end - 1) / b) + 1);
+  a->pageTable[0] = pointer;
+  a->pageCount = 1;
+  UInt8 page[kBitmapPageBytes + 4] = {};
+  std::copy(a->pages[0].begin(), a->pages[0].end(), page);
+  if (OSErr err = WriteDataAt(MakeDataAddress(segment, pageOffset), page, sizeof page)) return err;
+  d->allocation = std::move(a);
+  d->logicalEnd = SInt32(end);
+  d->usable = true;
+  d->readOnly = false;
+  gDataFile.segmentTableChanged = true;
+  return LastFileError() = noErr;
+}
+
+OSErr FlushDataFileAllocation() {
+  for (SInt32 s = 1; s <= SInt32(gDataFile.segments.size()); ++s) {
+    DataSegmentDescriptor& d = gDataFile.segments[s - 1];
+    if (!d.allocation) continue;
+    SegmentAllocation& a = *d.allocation;
+    for (SInt32 k = 0; k < a.pageCount; ++k) {
+      if (!a.pageDirty[k]) continue;
+      if (OSErr err = WriteDataAt(a.pageTable[k], a.pages[k].data(), kBitmapPageBytes)) return err;
+      a.pageDirty[k] = false;
+      ++AllocationStatistics.pagesWritten;
+    }
+    if (a.pageTableDirty) {
+      UInt8 raw[kAllocationPages * 4];
+      for (SInt32 k = 0; k < kAllocationPages; ++k)
+        platform::WriteBE32(raw + 4 * k, UInt32(a.pageTable[k]));
+      if (!gDataFile.nativeOrder) Swap32Array(raw, sizeof raw);
+      if (OSErr err = WriteDataAt(PageTableAddress(s, d), raw, sizeof raw)) return err;
+      a.pageTableDirty = false;
+    }
+  }
+  if (gDataFile.segmentTableChanged)
+    if (OSErr err = WriteSegmentTable()) return err;
+  return LastFileError() = noErr;
+}
+
+void RememberFreedAddress(SInt32 address, SInt16 table) {
+  FreedList& list = FreedLists()[table];
+  if (list.keeps) list.addresses.push_back(address);
+}
+
+void SetTableKeepsFreedAddresses(SInt16 table, bool keeps) {
+  FreedList& list = FreedLists()[table];
+  list.keeps = keeps;
+  if (!keeps) list.addresses.clear();
+}
+
+std::vector<SInt32> TakeFreedAddresses(SInt16 table) {
+  auto it = FreedLists().find(table);
+  if (it == FreedLists().end()) return {};
+  return std::exchange(it->second.addresses, {});
+}

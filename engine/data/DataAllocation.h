@@ -1,0 +1,63 @@
+// Space allocation in the data file. Each segment keeps an allocation page
+// table of 4,096 data addresses of 512-byte bitmap pages (segment 1 at P0,
+// the others at offset 512); bit n of page k is block k x 4,096 + n, set when
+// allocated. A bitmap page that does not exist yet covers blocks that were
+// never used.
+//
+// In memory each segment also keeps, per page, the longest clear run and the
+// clear runs at both ends, so a search skips full pages without looking at
+// their bits and finds runs that cross page ends. Small requests (up to 64
+// blocks) search first-fit from a roving cursor; larger ones from the start.
+// When no run fits, the segment grows past its logical end (new bitmap pages
+// are made as needed) up to its maximum size and the 2 GB address limit;
+// then the next segment is tried.
+//
+// Changes stay in memory until FlushDataFileAllocation writes the changed
+// pages, page tables and the segment table; the cache flush calls it inside
+// the same step that makes the changes that freed or took the space durable.
+#pragma once
+
+#include <vector>
+
+#include "platform/MacTypes.h"
+
+// Offset of a segment's allocation page table (P0 for segment 1).
+SInt32 AllocationPageTableOffset(SInt32 segment, SInt32 blockSize);
+
+// Allocates length bytes; the data address, or -1 with LastFileError set
+// (dskFulErr when no segment has room).
+SInt32 AllocateDataFileSpace(SInt32 length);
+// As AllocateDataFileSpace; on failure, when the growth hook adds a segment
+// (the database's 'SGGA' setting), tries once more.
+SInt32 AllocateDataFileSpaceGrow(SInt32 length);
+// Clears the blocks of (address, size) in the segment's bitmap. paramErr
+// (and nothing cleared) when the range lies outside the segment's pages or
+// was not wholly allocated; kErrBadSegment for a segment that does not exist.
+OSErr FreeDataFileSpace(SInt32 address, SInt32 size);
+
+// Called when a full data file may grow by a new segment; returns true when
+// it added one. Installed by the database layer, which reads 'SGGA'.
+using SegmentGrowthHook = bool (*)();
+void SetSegmentGrowthHook(SegmentGrowthHook hook);
+
+// Gives segment n (2 and up, a freshly created file) its allocation page
+// table and first bitmap page; it becomes usable.
+OSErr InitSegmentAllocation(SInt32 segment);
+// Writes every changed bitmap page and page table, then the segment table
+// when a logical end moved.
+OSErr FlushDataFileAllocation();
+
+// Freed-address lists kept for the callers that read them.
+void RememberFreedAddress(SInt32 address, SInt16 table);
+void SetTableKeepsFreedAddresses(SInt16 table, bool keeps);
+std::vector<SInt32> TakeFreedAddresses(SInt16 table);
+
+struct AllocationCounters {
+  SInt64 allocations = 0;
+  SInt64 frees = 0;
+  SInt64 pagesRead = 0;
+  SInt64 pagesWritten = 0;
+  SInt64 pagesSkipped = 0;  // passed over by their summary (the hit counter)
+  SInt64 pagesCreated = 0;
+};
+extern AllocationCounters AllocationStatistics;

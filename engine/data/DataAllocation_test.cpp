@@ -1,0 +1,184 @@
+#include "engine/data/DataAllocation.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/DataFileTestSupport.h"
+#include "engine/data/SegmentAllocation.h"
+#include "framework/system/HandleUtilities.h"
+
+namespace {
+
+constexpr SInt32 kFirstFree = 18048;  // P4 of a new one-segment file
+
+TEST_F(DataFileTest, AllocateFreeAndReuse) {
+  ASSERT_EQ(FormatOne(), noErr);
+  struct Step {
+    const char* what;
+    SInt32 length;  // > 0 allocate, 0 free the address of step `free`
+    int free;
+    SInt32 expected;  // expected address of an allocation
+  } steps[] = {
+      {"first block after the layout", 100, 0, kFirstFree},
+      {"two blocks", 129, 0, kFirstFree + 128},
+      {"one more", 1, 0, kFirstFree + 384},
+      {"free the two blocks", 0, 1, 0},
+      {"a one-block request takes the hole", 128, 0, kFirstFree + 128},
+      {"a two-block request no longer fits there", 256, 0, kFirstFree + 512},
+      {"the rest of the hole", 64, 0, kFirstFree + 256},
+  };
+  std::vector<SInt32> got;
+  for (const Step& s : steps) {
+    if (s.length > 0) {
+      got.push_back(AllocateDataFileSpace(s.length));
+      EXPECT_EQ(got.back(), s.expected) << s.what;
+    } else {
+      EXPECT_EQ(FreeDataFileSpace(got[s.free], 129), noErr) << s.what;
+      got.push_back(0);
+    }
+  }
+  EXPECT_EQ(FreeDataFileSpace(got[4], 128), noErr);
+  EXPECT_EQ(FreeDataFileSpace(got[4], 128), paramErr);  // not twice
+  EXPECT_EQ(AllocateDataFileSpace(128), got[4]);
+  EXPECT_EQ(FreeDataFileSpace(kFirstFree + 4096 * 128 * 3, 10), paramErr);  // no such page
+  EXPECT_EQ(FreeDataFileSpace(MakeDataAddress(5, 1024), 10), kErrBadSegment);
+  EXPECT_EQ(FreeDataFileSpace(got[0], 0), paramErr);
+  EXPECT_EQ(AllocateDataFileSpace(0), kNoDataAddress);
+  EXPECT_EQ(LastFileError(), paramErr);
+
+  // Everything survives closing and reopening.
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  EXPECT_EQ(FreeDataFileSpace(kFirstFree + 256, 64), noErr);
+  EXPECT_EQ(FreeDataFileSpace(kFirstFree + 256, 64), paramErr);
+  EXPECT_EQ(AllocateDataFileSpace(64), kFirstFree + 256);
+  EXPECT_EQ(AllocateDataFileSpace(64), kFirstFree + 768);
+}
+
+// Runs longer than a bitmap page, and runs that begin near a page end, cross
+// into the next page; a new page is made when the segment grows.
+TEST_F(DataFileTest, RunsCrossPageEndsAndTheSegmentGrows) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const SInt32 pageBytes = 4096 * 128;
+  SInt32 a =
+      AllocateDataFileSpace(pageBytes - kFirstFree - 128 * 10);  // up to 10 blocks before the end
+  EXPECT_EQ(a, kFirstFree);
+  // Page 1's bitmap takes 4 of the last 10 blocks of page 0 (first fit); a
+  // run of 100 blocks (searched from the start) then begins on the other 6.
+  SInt32 b = AllocateDataFileSpace(128 * 100);
+  EXPECT_EQ(b, pageBytes - 128 * 6);
+  SInt32 big = AllocateDataFileSpace(3 * pageBytes);  // longer than a page
+  ASSERT_NE(big, kNoDataAddress);
+  EXPECT_GT(big, b);
+  EXPECT_GE(gDataFile.segments[0].logicalEnd, big + 3 * pageBytes);
+  SInt64 size = 0;
+  ASSERT_EQ(FSGetForkSize(gDataFile.segments[0].openFile, &size), noErr);
+  EXPECT_GE(size, gDataFile.segments[0].logicalEnd);  // the file holds what was allocated
+  EXPECT_EQ(FreeDataFileSpace(b, 128 * 100), noErr);
+  EXPECT_EQ(AllocateDataFileSpace(128 * 100), b);  // the same place again, across the page end
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  EXPECT_EQ(FreeDataFileSpace(big, 3 * pageBytes), noErr);
+  EXPECT_EQ(FreeDataFileSpace(big, 3 * pageBytes), paramErr);  // not twice
+}
+
+TEST_F(DataFileTest, MaximumSizeNextSegmentAndFullFile) {
+  const SInt32 limit = 64 * 1024;
+  ASSERT_EQ(FormatNewDataFile({{Ref("Base.Q7D"), limit}, {Ref("Base.Q7S"), limit}}, 0, 1), noErr);
+  std::set<SInt32> segmentsUsed;
+  SInt32 total = 0;
+  while (true) {
+    SInt32 a = AllocateDataFileSpace(1000);
+    if (a == kNoDataAddress) break;
+    segmentsUsed.insert(SegmentOfAddress(a));
+    EXPECT_LE(OffsetOfAddress(a) + 1000, limit);
+    total += 1024;
+    ASSERT_LT(total, 2 * limit);
+  }
+  EXPECT_EQ(LastFileError(), dskFulErr);
+  EXPECT_EQ(segmentsUsed, (std::set<SInt32>{1, 2}));
+  EXPECT_LE(gDataFile.segments[0].logicalEnd, limit);
+  EXPECT_LE(gDataFile.segments[1].logicalEnd, limit);
+  EXPECT_EQ(AllocateDataFileSpaceGrow(1000), kNoDataAddress);  // no growth hook installed
+}
+
+SInt32 gGrowthCalls = 0;
+std::string gGrowthPath;
+
+TEST_F(DataFileTest, FullFileGrowsByANewSegmentWhenAllowed) {
+  ASSERT_EQ(FormatOne("Base.Q7D", 32 * 1024), noErr);
+  gGrowthCalls = 0;
+  gGrowthPath = dir_ + "/Base2.Q7S";
+  SetSegmentGrowthHook([]() -> bool {
+    ++gGrowthCalls;
+    FSRef ref;
+    FSMakeRefFromColonPath(platform::ColonPathFromPosix(gGrowthPath), &ref);
+    return AddDataSegmentFile(ref, 0) == noErr;
+  });
+  SInt32 a = kNoDataAddress;
+  for (int i = 0; i < 200; ++i) {
+    a = AllocateDataFileSpaceGrow(4096);
+    ASSERT_NE(a, kNoDataAddress) << i;
+    if (SegmentOfAddress(a) == 2) break;
+  }
+  SetSegmentGrowthHook(nullptr);
+  EXPECT_EQ(SegmentOfAddress(a), 2);
+  EXPECT_EQ(gGrowthCalls, 1);
+  EXPECT_EQ(gDataFile.segments.size(), 2u);
+}
+
+// Random allocations and frees never hand out a block twice and leave the
+// bitmap exactly as the live set says, also after reopening.
+TEST_F(DataFileTest, RandomAllocationsNeverOverlap) {
+  ASSERT_EQ(FormatOne(), noErr);
+  std::mt19937 rng(5);
+  std::map<SInt32, SInt32> live;  // address -> length
+  for (int i = 0; i < 3000; ++i) {
+    if (!live.empty() && rng() % 3 == 0) {
+      auto it = live.begin();
+      std::advance(it, rng() % live.size());
+      ASSERT_EQ(FreeDataFileSpace(it->first, it->second), noErr);
+      live.erase(it);
+    } else {
+      SInt32 len = rng() % 8 == 0 ? SInt32(1 + rng() % 100000) : SInt32(1 + rng() % 2000);
+      SInt32 a = AllocateDataFileSpace(len);
+      ASSERT_NE(a, kNoDataAddress);
+      auto next = live.lower_bound(a);
+      if (next != live.end()) {
+        ASSERT_LE(a + len, next->first);
+      }
+      if (next != live.begin()) {
+        auto prev = std::prev(next);
+        ASSERT_LE(prev->first + prev->second, a);
+      }
+      live[a] = len;
+    }
+  }
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  for (auto [a, len] : live) ASSERT_EQ(FreeDataFileSpace(a, len), noErr);
+  // All that is left allocated is the file's own layout and the bitmap pages.
+  const SegmentAllocation& a = *gDataFile.segments[0].allocation;
+  std::set<SInt64> pageBlocks;
+  for (SInt32 k = 0; k < a.pageCount; ++k)
+    for (SInt32 i = 0; i < 4; ++i) pageBlocks.insert(OffsetOfAddress(a.pageTable[k]) / 128 + i);
+  for (SInt64 blk = 0; blk < SInt64(a.pageCount) * 4096; ++blk) {
+    bool set = a.pages[blk / 4096][(blk % 4096) >> 3] & (1 << (blk & 7));
+    ASSERT_EQ(set, blk <= 140 || pageBlocks.count(blk) > 0) << blk;
+  }
+}
+
+TEST_F(DataFileTest, FreedAddressListsPerTable) {
+  RememberFreedAddress(640, 3);
+  RememberFreedAddress(1280, 3);
+  SetTableKeepsFreedAddresses(4, false);
+  RememberFreedAddress(1920, 4);
+  EXPECT_EQ(TakeFreedAddresses(3), (std::vector<SInt32>{640, 1280}));
+  EXPECT_TRUE(TakeFreedAddresses(3).empty());
+  EXPECT_TRUE(TakeFreedAddresses(4).empty());
+}
+
+}  // namespace

@@ -1,0 +1,525 @@
+// The data file's fixed layout is written here and nowhere else. Stored
+// structures go through ReadDataLayout/WriteDataLayout, which apply the
+// byte-order templates for a foreign file, so no other code needs to know
+// which order the open file is in.
+//
+// The segment table must be readable before the other segments are open, so
+// it always lives in segment 1: a rewrite allocates its new block there.
+#include "engine/data/DataFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/SegmentAllocation.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/FileRetry.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Endian.h"
+#include "platform/ProcessGlobals.h"
+
+DataFileState gDataFile;
+
+namespace {
+
+using platform::ReadBE16;
+using platform::ReadBE32;
+using platform::WriteBE16;
+using platform::WriteBE32;
+
+constexpr SInt16 kHeaderTemplate = 44;
+constexpr SInt16 kSegmentEntryTemplate = 45;
+constexpr SInt16 kTableHeadTemplate = 46;
+constexpr SInt16 kTableHeadersTemplate = 48;
+constexpr SInt16 kIndexHeaderTemplate = 49;
+
+OSErr Fail(OSErr err) { return LastFileError() = err; }
+
+SInt32 HeaderLong(SInt32 offset) { return SInt32(ReadBE32(gDataFile.header + offset)); }
+void SetHeaderLong(SInt32 offset, SInt32 v) { WriteBE32(gDataFile.header + offset, UInt32(v)); }
+
+DataSegmentDescriptor* Segment(SInt32 n) {
+  if (n < 1 || n > SInt32(gDataFile.segments.size())) return nullptr;
+  return &gDataFile.segments[n - 1];
+}
+
+// Reads 4 bytes at offset 0 and writes them back: false when the file cannot
+// be written (a locked volume, a fork opened read-only).
+bool PassesWriteTest(SInt16 file) {
+  UInt8 b[4];
+  SInt32 got = 0;
+  OSErr err = FSReadFork(file, fsFromStart, 0, 4, b, &got);
+  if (err != noErr && err != eofErr) return false;
+  return FSWriteFork(file, fsFromStart, 0, got, b, &got) == noErr;
+}
+
+void CloseAll() {
+  for (DataSegmentDescriptor& d : gDataFile.segments)
+    if (d.openFile) {
+      CloseFileRef(d.openFile);
+      d.openFile = 0;
+    }
+  gDataFile = DataFileState{};
+  platform::gProcessGlobals.dataSegmentFile = 0;
+  platform::gProcessGlobals.dataSegmentNumber = 0;
+}
+
+// A stored segment path in colon form; a path written with backslashes reads
+// with ':' in their place.
+std::string StoredPath(const UInt8* entry) {
+  std::string path(reinterpret_cast<const char*>(entry + 41), entry[40]);
+  if (!path.empty() && path[0] == '\\') std::replace(path.begin(), path.end(), '\\', ':');
+  return path;
+}
+
+// Resolves a stored path: a full path stays, a relative one (":x" or a bare
+// name) is taken in the data file's folder.
+OSErr ResolveSegmentPath(const std::string& path, const FSRef& dataFile, FSRef* out) {
+  bool relative = path.find(':') == std::string::npos || path[0] == ':';
+  if (!relative) return FSMakeRefFromColonPath(path, out);
+  FSRef folder;
+  if (OSErr err = FSGetParentRef(dataFile, &folder)) return err;
+  std::string rest = path[0] == ':' ? path.substr(1) : path;
+  FSRef at = folder;
+  size_t start = 0;
+  while (true) {
+    size_t colon = rest.find(':', start);
+    std::string part = rest.substr(start, colon - start);
+    if (OSErr err = FSMakeChildRef(at, part, &at)) return err;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  *out = at;
+  return noErr;
+}
+
+OSErr OpenSegmentFile(const FSRef& ref, bool readOnly, SInt16* file, bool* openedReadOnly) {
+  *openedReadOnly = readOnly;
+  OSErr err = FSOpenFork(ref, readOnly ? fsRdPerm : fsRdWrPerm, file);
+  if (!readOnly && (err == permErr || err == wrPermErr || err == wPrErr || err == vLckdErr)) {
+    *openedReadOnly = true;
+    err = FSOpenFork(ref, fsRdPerm, file);
+  }
+  return err;
+}
+
+OSErr ReadSegmentTable(SInt32 count) {
+  SInt32 address = HeaderLong(kHdrSegmentTable);
+  if (SegmentOfAddress(address) != 1 || address < 0) return kErrRefusedDataFile;
+  std::vector<UInt8> table(size_t(count) * kSegmentEntrySize);
+  if (OSErr err = ReadDataAt(address, table.data(), SInt32(table.size()))) return err;
+  for (SInt32 i = 0; i < count; ++i) {
+    UInt8* e = table.data() + i * kSegmentEntrySize;
+    if (!gDataFile.nativeOrder)
+      if (OSErr err = SwapByTemplate(kSegmentEntryTemplate, e, 1, nullptr, kSegmentEntrySize))
+        return err;
+    DataSegmentDescriptor& d = gDataFile.segments[i];
+    d.logicalEnd = SInt32(ReadBE32(e + 0));
+    d.path = StoredPath(e);
+    d.blockSize = SInt32(ReadBE32(e + 300));
+    d.blockShift = SInt16(ReadBE16(e + 304));
+    d.maximumSize = SInt32(ReadBE32(e + 322));
+  }
+  return noErr;
+}
+
+OSErr OpenOtherSegments(bool readOnly) {
+  for (SInt32 n = 2; n <= SInt32(gDataFile.segments.size()); ++n) {
+    DataSegmentDescriptor& d = gDataFile.segments[n - 1];
+    if (d.blockShift != 7 || d.blockSize != 128) return kErrBadSegment;
+    if (OSErr err = ResolveSegmentPath(d.path, gDataFile.segments[0].file, &d.file)) return err;
+    bool ro = false;
+    if (OSErr err = OpenSegmentFile(d.file, readOnly, &d.openFile, &ro)) return err;
+    UInt8 number[2] = {};
+    SInt32 got = 0;
+    FSReadFork(d.openFile, fsFromStart, 0, 2, number, &got);
+    if (!gDataFile.nativeOrder) Swap16InPlace(number);
+    if (got != 2 || SInt16(ReadBE16(number)) != n) return kErrBadSegment;
+    d.readOnly = ro || !PassesWriteTest(d.openFile);
+    d.usable = true;
+    SetFileGrowsOnSeek(d.openFile, true);
+  }
+  return noErr;
+}
+
+OSErr ReadTableHeaders() {
+  SInt32 address = HeaderLong(kHdrTableHeaders);
+  std::vector<UInt8>& block = gDataFile.tableHeaders;
+  block.assign(kTableHeaderHeadSize, 0);
+  if (OSErr err = ReadDataLayout(address, block.data(), kTableHeaderHeadSize, kTableHeadTemplate))
+    return err;
+  SInt16 tables = SInt16(ReadBE16(block.data()));
+  if (tables < 0) return kErrRefusedDataFile;
+  SInt32 size = kTableHeaderHeadSize + tables * kTableHeaderEntrySize;
+  block.assign(size_t(size), 0);
+  if (OSErr err = ReadDataLayout(address, block.data(), size, kTableHeadersTemplate)) return err;
+
+  SInt32 indexAddress = SInt32(ReadBE32(block.data() + 2));
+  SInt16 indexCount = SInt16(ReadBE16(block.data() + 6));
+  gDataFile.indexHeaders.clear();
+  if (indexAddress == -1 || indexCount <= 0) return noErr;
+  gDataFile.indexHeaders.assign(size_t(indexCount) * kIndexHeaderSize, 0);
+  if (OSErr err = ReadDataAt(indexAddress, gDataFile.indexHeaders.data(),
+                             SInt32(gDataFile.indexHeaders.size())))
+    return err;
+  for (SInt32 i = 0; i < indexCount; ++i) {
+    UInt8* h = gDataFile.indexHeaders.data() + i * kIndexHeaderSize;
+    if (!gDataFile.nativeOrder)
+      if (OSErr err = SwapByTemplate(kIndexHeaderTemplate, h, 1, nullptr, kIndexHeaderSize))
+        return err;
+    // Run-time fields start fresh at every opening.
+    if (h[27] < 32) h[27] = 32;
+    h[26] &= 0x3F;
+    WriteBE32(h + 18, 0);
+    WriteBE32(h + 22, 0);
+    h[13] = 0;
+  }
+  return noErr;
+}
+
+// Creates (replacing) and sizes one segment file; number 0 for segment 1.
+OSErr CreateSegmentFile(const FSRef& ref, SInt16 number, SInt16* file) {
+  OSErr err = FSDeleteObject(ref);
+  if (err != noErr && err != fnfErr) return err;
+  if ((err = FSCreateFile(ref, 'Q706', number > 1 ? 'dax5' : 'dat5')) != noErr) return err;
+  if ((err = FSOpenFork(ref, fsRdWrPerm, file)) != noErr) return err;
+  std::vector<UInt8> zeros(kNewSegmentBytes, 0);
+  if (number > 1) WriteBE16(zeros.data(), UInt16(number));
+  return WriteFileAtRetry(*file, 0, zeros.data(), SInt32(zeros.size()));
+}
+
+}  // namespace
+
+OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count) {
+  DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
+  if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
+  return ReadFileAtRetry(d->openFile, OffsetOfAddress(address), buffer, count);
+}
+
+OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
+  DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
+  if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
+  if (d->readOnly) return Fail(wrPermErr);
+  OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address), data, count);
+  if (err != noErr) d->errorMark = true;
+  return err;
+}
+
+OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber) {
+  if (OSErr err = ReadDataAt(address, buffer, count)) return err;
+  if (gDataFile.nativeOrder) return noErr;
+  return Fail(SwapByTemplate(templateNumber, buffer, 1, nullptr, count));
+}
+
+OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count, SInt16 templateNumber) {
+  if (gDataFile.nativeOrder) return WriteDataAt(address, data, count);
+  std::vector<UInt8> copy(static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + count);
+  if (OSErr err = SwapToFileOrder(templateNumber, copy.data(), 1, nullptr, count)) return Fail(err);
+  return WriteDataAt(address, copy.data(), count);
+}
+
+OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrder,
+                        SInt32 identifier) {
+  CloseAll();
+  if (specs.empty() || SInt32(specs.size()) > kMaxSegments) return Fail(paramErr);
+  gDataFile.open = true;
+  gDataFile.nativeOrder = true;
+  gDataFile.segments.resize(specs.size());
+  for (size_t i = 0; i < specs.size(); ++i) {
+    DataSegmentDescriptor& d = gDataFile.segments[i];
+    d.file = specs[i].file;
+    d.path = FSRefGetColonPath(specs[i].file);
+    d.maximumSize = specs[i].maximumSize;
+    d.blockSize = 128;
+    d.blockShift = 7;
+    if (OSErr err = CreateSegmentFile(d.file, SInt16(i + 1), &d.openFile)) {
+      CloseAll();
+      return Fail(err);
+    }
+    SetFileGrowsOnSeek(d.openFile, true);
+  }
+  // Segment 1: page table at P0, first bitmap page at P1, segment table at
+  // P2, table header block at P3, logical end P4.
+  const SInt32 b = 128;
+  auto rd = [b](SInt32 x) { return x & ~(b - 1); };
+  const SInt32 count = SInt32(specs.size());
+  const SInt32 p0 = b + rd(b + 511);
+  const SInt32 p1 = p0 + rd(b + 16383);
+  const SInt32 p2 = p1 + rd(b + 511);
+  const SInt32 p3 = p2 + rd(b + count * kSegmentEntrySize - 1);
+  const SInt32 p4 = p3 + rd(b + 41);
+
+  std::memset(gDataFile.header, 0, sizeof gDataFile.header);
+  SetHeaderLong(kHdrMagic, -1);
+  WriteBE16(gDataFile.header + kHdrStateValue, UInt16(-1));
+  SetHeaderLong(kHdrTableHeaders, p3);
+  SetHeaderLong(kHdrSegmentCount, count);
+  SetHeaderLong(kHdrSegmentTable, p2);
+  WriteBE16(gDataFile.header + kHdrIndexValidity, 1);
+  WriteBE16(gDataFile.header + kHdrVersion, kDataFileVersion);
+  SetHeaderLong(kHdrPrefsAddress, -1);
+
+  gDataFile.tableHeaders.assign(kTableHeaderHeadSize, 0);
+  UInt8* t = gDataFile.tableHeaders.data();
+  WriteBE32(t + 2, UInt32(-1));
+  WriteBE32(t + 8, UInt32(identifier));
+  WriteBE16(t + 12, UInt16(sortOrder));
+  t[27] = 1;
+
+  DataSegmentDescriptor& first = gDataFile.segments[0];
+  first.logicalEnd = p4;
+  first.usable = true;
+  UInt8 word[4];
+  WriteBE32(word, UInt32(p1));
+  UInt8 page[kBitmapPageBytes] = {};
+  SetBitRun(page, 0, (p4 - 1) / b + 1);
+  static const UInt8 kZero4[4] = {};
+  OSErr err = WriteDataFileHeader();
+  if (!err) err = WriteDataAt(p0, word, 4);
+  if (!err) err = WriteDataFileTableHeaders();
+  if (!err) err = WriteFileAtRetry(first.openFile, p3 + kTableHeaderHeadSize, kZero4, 4);
+  if (!err) err = WriteDataAt(p1, page, kBitmapPageBytes);
+  for (SInt32 n = 2; n <= count && !err; ++n) err = InitSegmentAllocation(n);
+  if (!err) err = WriteSegmentTable();
+  if (!err) err = WriteDataFileHeader();
+  if (!err) err = FlushVolumes();
+  if (err) {
+    CloseAll();
+    return Fail(err);
+  }
+  return Fail(noErr);
+}
+
+OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
+  CloseAll();
+  if (version) *version = -1;
+  gDataFile.segments.resize(1);
+  DataSegmentDescriptor& first = gDataFile.segments[0];
+  first.file = file;
+  first.path = FSRefGetColonPath(file);
+  bool ro = false;
+  if (OSErr err = OpenSegmentFile(file, readOnly, &first.openFile, &ro)) {
+    CloseAll();
+    return Fail(err);
+  }
+  gDataFile.open = true;
+  auto fail = [](OSErr err) {
+    CloseAll();
+    return Fail(err);
+  };
+  if (OSErr err = ReadFileAtRetry(first.openFile, 0, gDataFile.header, kDataFileHeaderSize))
+    return fail(err == eofErr ? OSErr(kErrRefusedDataFile) : err);
+  SInt32 magic = HeaderLong(kHdrMagic);
+  if (magic >= 0) return fail(kErrRefusedDataFile);
+  gDataFile.nativeOrder = magic == -1;
+  if (!gDataFile.nativeOrder)
+    if (OSErr err = SwapByTemplate(kHeaderTemplate, gDataFile.header, 1, nullptr, 64))
+      return fail(err);
+  SInt16 v = SInt16(ReadBE16(gDataFile.header + kHdrVersion));
+  if (version) *version = v;
+  if (v != kDataFileVersion) return fail(kErrRefusedDataFile);
+  SInt32 count = HeaderLong(kHdrSegmentCount);
+  if (count < 1 || count > kMaxSegments) return fail(kErrRefusedDataFile);
+  gDataFile.segments.resize(size_t(count));
+  DataSegmentDescriptor& one = gDataFile.segments[0];  // the vector may have moved
+  if (OSErr err = ReadSegmentTable(count)) return fail(err);
+  if (!((one.blockShift == 6 && first.blockSize == 64) ||
+        (one.blockShift == 7 && one.blockSize == 128)))
+    return fail(kErrBadFirstSegment);
+  one.readOnly = ro || !PassesWriteTest(one.openFile);
+  one.usable = true;
+  SetFileGrowsOnSeek(one.openFile, true);
+  if (OSErr err = OpenOtherSegments(readOnly)) return fail(err);
+  if (OSErr err = ReadTableHeaders()) return fail(err);
+  return Fail(noErr);
+}
+
+OSErr CloseDataSegments() {
+  OSErr err = noErr;
+  if (gDataFile.open && !gDataFile.segments.empty() && !gDataFile.segments[0].readOnly)
+    err = FlushDataFileAllocation();
+  CloseAll();
+  return Fail(err);
+}
+
+OSErr ProbeDataFile(const FSRef& file) {
+  SInt16 ref = 0;
+  if (OSErr err = FSOpenFork(file, fsRdPerm, &ref)) return Fail(err);
+  UInt8 h[kDataFileHeaderSize];
+  SInt32 got = 0;
+  OSErr err = FSReadFork(ref, fsFromStart, 0, kDataFileHeaderSize, h, &got);
+  FSCloseFork(ref);
+  if (err != noErr) return Fail(kErrRefusedDataFile);
+  if (SInt32(ReadBE32(h)) >= 0) return Fail(kErrRefusedDataFile);
+  if (SInt32(ReadBE32(h)) != -1) SwapByTemplate(kHeaderTemplate, h, 1, nullptr, 64);
+  return Fail(ReadBE16(h + kHdrVersion) == kDataFileVersion ? OSErr(noErr)
+                                                            : OSErr(kErrRefusedDataFile));
+}
+
+OSErr SelectDataSegment(SInt32 value) {
+  SInt32 n = (value & 63) + 1;
+  DataSegmentDescriptor* d = Segment(n);
+  if (!d || !d->openFile) return eofErr;
+  platform::gProcessGlobals.dataSegmentFile = d->openFile;
+  platform::gProcessGlobals.dataSegmentNumber = n;
+  return noErr;
+}
+
+OSErr SetDataFileState(UInt8 state, SInt16 value) {
+  if (!gDataFile.open) return Fail(paramErr);
+  gDataFile.header[kHdrState] = state;
+  gDataFile.header[kHdrState + 1] = 0;
+  WriteBE16(gDataFile.header + kHdrStateValue, UInt16(value));
+  UInt8 word[4];
+  std::memcpy(word, gDataFile.header + kHdrState, 4);
+  if (!gDataFile.nativeOrder) Swap16InPlace(word + 2);
+  DataSegmentDescriptor& first = gDataFile.segments[0];
+  if (first.readOnly) return Fail(wrPermErr);
+  if (OSErr err = WriteFileAtRetry(first.openFile, kHdrState, word, 4)) {
+    first.errorMark = true;
+    return err;
+  }
+  return Fail(FlushVolumes());
+}
+
+SInt32 GetSegmentTableSize() { return SInt32(gDataFile.segments.size()) * kSegmentEntrySize; }
+
+OSErr WriteSegmentTable() {
+  const SInt32 size = GetSegmentTableSize();
+  std::vector<UInt8> table(size_t(size), 0);
+  for (size_t i = 0; i < gDataFile.segments.size(); ++i) {
+    const DataSegmentDescriptor& d = gDataFile.segments[i];
+    UInt8* e = table.data() + i * kSegmentEntrySize;
+    WriteBE32(e + 0, UInt32(d.logicalEnd));
+    size_t len = std::min<size_t>(d.path.size(), 255);
+    e[40] = UInt8(len);
+    std::memcpy(e + 41, d.path.data(), len);
+    WriteBE32(e + 300, UInt32(d.blockSize));
+    WriteBE16(e + 304, UInt16(d.blockShift));
+    WriteBE32(e + 322, UInt32(d.maximumSize));
+  }
+  SInt32 address = HeaderLong(kHdrSegmentTable);
+  bool moved = address == -1;
+  if (moved) {
+    // The new block must be in segment 1, where the opening looks for it.
+    std::vector<DataSegmentDescriptor*> others;
+    for (size_t i = 1; i < gDataFile.segments.size(); ++i)
+      if (gDataFile.segments[i].usable) {
+        gDataFile.segments[i].usable = false;
+        others.push_back(&gDataFile.segments[i]);
+      }
+    address = AllocateDataFileSpace(size);
+    for (DataSegmentDescriptor* d : others) d->usable = true;
+    if (address == kNoDataAddress) return Fail(dskFulErr);
+  }
+  if (!gDataFile.nativeOrder)
+    for (size_t i = 0; i < gDataFile.segments.size(); ++i)
+      SwapToFileOrder(kSegmentEntryTemplate, table.data() + i * kSegmentEntrySize, 1, nullptr,
+                      kSegmentEntrySize);
+  if (OSErr err = WriteDataAt(address, table.data(), size)) return err;
+  if (moved) {
+    SetHeaderLong(kHdrSegmentTable, address);
+    SetHeaderLong(kHdrSegmentCount, SInt32(gDataFile.segments.size()));
+    if (OSErr err = WriteDataFileHeader()) return err;
+    if (OSErr err = FlushVolumes()) return Fail(err);
+    if (gDataFile.oldSegmentTableAddress != -1) {
+      FreeDataFileSpace(gDataFile.oldSegmentTableAddress, gDataFile.oldSegmentTableSize);
+      gDataFile.oldSegmentTableAddress = -1;
+    }
+  }
+  gDataFile.segmentTableChanged = false;
+  return Fail(noErr);
+}
+
+void PrepareSegmentTableMove() {
+  if (HeaderLong(kHdrSegmentTable) == -1) return;
+  gDataFile.oldSegmentTableAddress = HeaderLong(kHdrSegmentTable);
+  gDataFile.oldSegmentTableSize = GetSegmentTableSize();
+  SetHeaderLong(kHdrSegmentTable, -1);
+}
+
+OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
+  if (!gDataFile.open) return Fail(paramErr);
+  if (SInt32(gDataFile.segments.size()) >= kMaxSegments) return Fail(dskFulErr);
+  for (const DataSegmentDescriptor& d : gDataFile.segments)
+    if (d.file == file) return Fail(dupFNErr);  // the open data file itself
+  SInt16 number = SInt16(gDataFile.segments.size() + 1);
+  DataSegmentDescriptor d;
+  d.file = file;
+  d.path = FSRefGetColonPath(file);
+  d.maximumSize = maximumSize;
+  if (OSErr err = CreateSegmentFile(file, number, &d.openFile)) {
+    if (d.openFile) CloseFileRef(d.openFile);
+    return Fail(err);
+  }
+  if (!gDataFile.nativeOrder) {
+    SetFPos(d.openFile, fsFromStart, 0);
+    if (OSErr err = WriteSegmentNumber(number, d.openFile, false)) {
+      CloseFileRef(d.openFile);
+      return err;
+    }
+  }
+  SetFileGrowsOnSeek(d.openFile, true);
+  PrepareSegmentTableMove();
+  gDataFile.segments.push_back(std::move(d));
+  OSErr err = InitSegmentAllocation(number);
+  if (err == noErr) err = WriteSegmentTable();
+  if (err != noErr) {
+    CloseFileRef(gDataFile.segments.back().openFile);
+    gDataFile.segments.pop_back();
+    SetHeaderLong(kHdrSegmentTable, gDataFile.oldSegmentTableAddress);
+    gDataFile.oldSegmentTableAddress = -1;
+    return Fail(err);
+  }
+  return Fail(noErr);
+}
+
+OSErr WriteSegmentNumber(SInt16 number, SInt16 file, bool nativeOrder) {
+  UInt8 word[2];
+  WriteBE16(word, UInt16(number));
+  if (!nativeOrder) Swap16InPlace(word);
+  return WriteFileRetry(word, 2, file);
+}
+
+OSErr WriteDataFileHeader() {
+  return WriteDataLayout(MakeDataAddress(1, 0), gDataFile.header, kDataFileHeaderSize,
+                         kHeaderTemplate);
+}
+
+OSErr WriteDataFileTableHeaders() {
+  SelectDataSegment(0);
+  OSErr err = WriteDataLayout(HeaderLong(kHdrTableHeaders), gDataFile.tableHeaders.data(),
+                              SInt32(gDataFile.tableHeaders.size()), kTableHeadersTemplate);
+  if (err == noErr) gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 0;
+  return err;
+}
+
+void MarkDataTableHeaderDirty(SInt16 table) {
+  SInt32 tables = gDataFile.tableHeaders.size() >= 2 ? ReadBE16(gDataFile.tableHeaders.data()) : 0;
+  if (table < 1 || table > tables) return;
+  gDataFile.tableHeaders[kTableHeaderHeadSize + (table - 1) * kTableHeaderEntrySize + kTblChanged] =
+      1;
+  gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 1;
+}
+
+SInt32 GetDeletedRecordChainHead(SInt16 table) {
+  SInt32 tables = gDataFile.tableHeaders.size() >= 2 ? ReadBE16(gDataFile.tableHeaders.data()) : 0;
+  if (table < 1 || table > tables) return kEndOfDeletedChain;
+  return SInt32(ReadBE32(gDataFile.tableHeaders.data() + kTableHeaderHeadSize +
+                         (table - 1) * kTableHeaderEntrySize + kTblDeletedChainHead));
+}
+
+bool IsFileForkReadOnly(const FSRef& file, bool) {
+  SInt16 ref = 0;
+  if (FSOpenFork(file, fsRdWrPerm, &ref) != noErr) return true;
+  bool ok = PassesWriteTest(ref);
+  FSCloseFork(ref);
+  return !ok;
+}
+
+bool IsFileWriteProtected(const FSRef& file, bool) {
+  SInt16 ref = 0;
+  OSErr err = FSOpenFork(file, fsRdWrPerm, &ref);
+  if (err == noErr) FSCloseFork(ref);
+  return err == permErr || err == wrPermErr || err == wPrErr || err == vLckdErr || err == fLckdErr;
+}

@@ -1,0 +1,177 @@
+// The open data file: up to 64 segment files that hold records, indexes, sets
+// and selections in blocks of 64 or 128 bytes. Segment 1 is the data file
+// itself and begins with the 64-byte header; segments 2 and up begin with
+// their own number. Byte layouts: docs/formats/data-file.md.
+//
+// Everything here writes the file's bytes in one place: FormatNewDataFile
+// lays out a new file, AttachDataFile reads and checks an existing one; the
+// opening and creation code of the database calls these two and adds its
+// dialogs and checks around them. A file of the other byte order is converted
+// by the byte-order templates on every read and again before every write, so
+// it stays in its own order on disk; in memory all stored layouts are
+// big-endian.
+//
+// One data file is open at a time (program-wide state in gDataFile). The
+// current segment is per process (gProcessGlobals.dataSegmentFile/Number).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/DataAddress.h"
+#include "platform/Files.h"
+#include "platform/MacTypes.h"
+
+class SegmentAllocation;
+
+// Sizes and offsets of the stored layouts.
+constexpr SInt32 kDataFileHeaderSize = 64;
+constexpr SInt32 kSegmentEntrySize = 326;
+constexpr SInt32 kTableHeaderHeadSize = 42;
+constexpr SInt32 kTableHeaderEntrySize = 32;
+constexpr SInt32 kIndexHeaderSize = 44;
+constexpr SInt32 kMaxSegments = 64;
+constexpr SInt32 kDataFileVersion = 3;
+// A new segment file starts as 18 blocks of 1,024 zero bytes.
+constexpr SInt32 kNewSegmentBytes = 18 * 1024;
+
+// Header offsets (segment 1, offset 0).
+enum : SInt32 {
+  kHdrMagic = 0,
+  kHdrState = 4,
+  kHdrStateValue = 6,
+  kHdrTableHeaders = 8,
+  kHdrSegmentCount = 12,
+  kHdrSegmentTable = 16,
+  kHdrIndexValidity = 20,
+  kHdrVersion = 22,
+  kHdrPrefsLength = 24,
+  kHdrPrefsAddress = 28,
+};
+
+// Table header entry offsets (one 32-byte entry per table after the head).
+enum : SInt32 {
+  kTblRecordSlots = 0,
+  kTblAddressIndexBlock = 4,
+  kTblAddressPageCount = 8,
+  kTblDeletedChainHead = 12,
+  kTblNextSequence = 16,
+  kTblReserved = 20,
+  kTblChanged = 24,
+};
+
+// End of a table's deleted-record chain.
+constexpr SInt32 kEndOfDeletedChain = 17000000;
+
+// Codes of the data file layer beyond the toolbox's.
+enum : OSErr {
+  kErrRefusedDataFile = 3,  // not a data file of ours, or a version we cannot open
+  kErrBadSegment = -9950,   // a segment file that is not the expected segment
+  kErrBadFirstSegment = -9952,
+};
+
+// One segment, in memory (host order).
+struct DataSegmentDescriptor {
+  SInt32 logicalEnd = 0;  // first byte not yet used
+  FSRef file;
+  std::string path;     // colon path as stored in the segment table
+  SInt16 openFile = 0;  // reference number, 0 when not open
+  bool usable = false;  // has its allocation structures and takes new blocks
+  SInt32 blockSize = 128;
+  SInt16 blockShift = 7;
+  bool readOnly = false;
+  SInt32 maximumSize = 0;                         // bytes, 0 = no limit of its own
+  bool errorMark = false;                         // a write to it failed its check
+  std::unique_ptr<SegmentAllocation> allocation;  // loaded on first use
+};
+
+struct DataFileState {
+  bool open = false;
+  bool nativeOrder = true;                 // the "same byte order" byte: false for a foreign file
+  UInt8 header[kDataFileHeaderSize] = {};  // big-endian
+  std::vector<DataSegmentDescriptor> segments;  // [0] is segment 1
+  // The table header block: 42-byte head and 32 bytes per table, big-endian.
+  std::vector<UInt8> tableHeaders;
+  UInt8 tableHeadersChanged[2] = {};
+  std::vector<UInt8> indexHeaders;     // 44 bytes per index header, big-endian
+  SInt32 oldSegmentTableAddress = -1;  // freed once the new table is written
+  SInt32 oldSegmentTableSize = 0;
+  bool segmentTableChanged = false;
+};
+
+extern DataFileState gDataFile;
+
+// A segment to create: its file and its size limit (0 = none).
+struct NewSegmentSpec {
+  FSRef file;
+  SInt32 maximumSize = 0;
+};
+
+// Creates the files of a new data file (existing files of those names are
+// replaced) and leaves it open: header, allocation page table and first
+// bitmap page, segment table, empty table header block. sortOrder and
+// identifier go into the table header block.
+OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& segments, SInt16 sortOrder,
+                        SInt32 identifier);
+
+// Opens and checks a data file and every segment, reading the header, the
+// segment table, the table header block and the index headers. readOnly
+// opens every file for reading only. Results: noErr; kErrRefusedDataFile for
+// a magic of 0 or more, a format version other than 3 (*version tells which)
+// or more than 64 segments; kErrBadFirstSegment or kErrBadSegment for a
+// segment of the wrong block size or number; file errors. On failure nothing
+// stays open.
+OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version = nullptr);
+// Writes what allocation changed, closes every segment and forgets the file.
+OSErr CloseDataSegments();
+
+// Reads the 64-byte header of a file and checks it is one of ours in a
+// version we can open (kErrRefusedDataFile otherwise).
+OSErr ProbeDataFile(const FSRef& file);
+
+// Makes segment (value & 63) + 1 current for reads and writes; eofErr when
+// the data file has fewer segments.
+OSErr SelectDataSegment(SInt32 value);
+// Writes the state word (state byte, a zero byte, the value) in place at
+// offset 4 of segment 1, then flushes the volumes.
+OSErr SetDataFileState(UInt8 state, SInt16 value);
+// Bytes of the segment table: segment count x 326.
+SInt32 GetSegmentTableSize();
+// Writes the segment table. When the header's table address is -1 a new
+// block is allocated first, the header is written pointing to it, and the
+// old block (if any) is freed only then.
+OSErr WriteSegmentTable();
+// Creates segment file n = count + 1 (replacing a file of that name), gives
+// it its number and allocation structures, and writes the segment table in
+// a new block. The file is usable at once.
+OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize);
+// Before the segment count changes: the table will move to a new block of
+// the new size (header offset 16 becomes -1; the old block is remembered).
+void PrepareSegmentTableMove();
+// Writes a segment's number as 16 bits at the file's mark (converted for a
+// foreign file), with one retry.
+OSErr WriteSegmentNumber(SInt16 number, SInt16 file, bool nativeOrder);
+// Writes the 64-byte header at offset 0 of segment 1 in the file's order.
+OSErr WriteDataFileHeader();
+// Writes the table header block at its address in the file's order.
+OSErr WriteDataFileTableHeaders();
+// Marks a table's header entry changed (its changed byte and both flags).
+void MarkDataTableHeaderDirty(SInt16 table);
+// The head of a table's deleted-record chain; kEndOfDeletedChain when the
+// table number is out of range.
+SInt32 GetDeletedRecordChainHead(SInt16 table);
+
+// Reads or writes bytes at a data address (segment and offset), with retry.
+OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count);
+OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count);
+// The same for a stored layout converted by a byte-order template around the
+// I/O when the file is foreign (the caller's buffer stays in host order).
+OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber);
+OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count, SInt16 templateNumber);
+
+// True when the file cannot be opened for writing or its first byte cannot be
+// read and written back; the file is closed again.
+bool IsFileForkReadOnly(const FSRef& file, bool resourceFork = false);
+// True when the file cannot be opened for reading and writing.
+bool IsFileWriteProtected(const FSRef& file, bool resourceFork = false);
