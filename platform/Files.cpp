@@ -349,7 +349,7 @@ OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer) {
 OSErr FSSetForkPosition(SInt16 refNum, UInt16 posMode, SInt64 offset) {
   OpenFork* f = ForkOf(refNum);
   if (!f) return rfNumErr;
-  SInt64 target;
+  SInt64 target = 0;
   if (OSErr err = Position(*f, posMode, offset, &target)) return err;
   struct stat st;
   if (fstat(f->fd, &st) != 0) return platform::OSErrFromErrno(errno);
@@ -399,7 +399,7 @@ OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
   OpenFork* f = ForkOf(refNum);
   if (!f) return rfNumErr;
   if (!f->canWrite) return wrPermErr;
-  SInt64 target;
+  SInt64 target = 0;
   if (OSErr err = Position(*f, posMode, size, &target)) return err;
   if (InjectedFailure()) return ioErr;
   if (ftruncate(f->fd, target) != 0) return platform::OSErrFromErrno(errno, true);
@@ -419,7 +419,7 @@ OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCou
   OpenFork* f = ForkOf(refNum);
   if (!f) return rfNumErr;
   if (requestCount < 0) return paramErr;
-  SInt64 at;
+  SInt64 at = 0;
   if (OSErr err = Position(*f, posMode, offset, &at)) return err;
   return ReadAt(*f, at, requestCount, buffer, actual);
 }
@@ -432,7 +432,7 @@ OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCo
   OpenFork* f = ForkOf(refNum);
   if (!f) return rfNumErr;
   if (requestCount < 0) return paramErr;
-  SInt64 at;
+  SInt64 at = 0;
   if (OSErr err = Position(*f, posMode, offset, &at)) return err;
   return WriteAt(*f, at, requestCount, buffer, actual);
 }
