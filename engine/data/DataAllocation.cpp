@@ -13,6 +13,7 @@
 #include "engine/data/SegmentAllocation.h"
 #include "engine/data/base/BlockBitmap.h"
 #include "engine/data/base/ByteSwap.h"
+#include "framework/system/ByteOperations.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 

@@ -8,11 +8,62 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/SegmentAllocation.h"
+#include "engine/data/base/BlockBitmap.h"
+#include "framework/system/ByteOperations.h"
 #include "framework/system/HandleUtilities.h"
 
 namespace {
 
 constexpr SInt32 kFirstFree = 18048;  // P4 of a new one-segment file
+
+using Page = std::vector<UInt8>;
+
+Page MakePage(std::initializer_list<std::pair<SInt32, SInt32>> setRuns) {
+  Page p(kBitmapPageBytes, 0);
+  for (auto [first, count] : setRuns) SetBitRun(p.data(), first, count);
+  return p;
+}
+
+// The allocator's carry protocol: pages in order, the carry passed on; the
+// first block of the first run of count clear bits, or -1.
+SInt64 SearchPages(const std::vector<Page>& pages, SInt32 count) {
+  SInt32 carry = 0;
+  SInt64 runStart = -1;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SInt32 start = FindClearRun(pages[i].data(), &carry, count);
+    if (start >= 0) runStart = SInt64(i) * kBitmapPageBits + start;
+    if (carry >= count) return runStart;
+  }
+  return -1;
+}
+
+TEST(FreeSpaceSearch, FindClearRunCarriesRunsAcrossPageEnds) {
+  struct Case {
+    const char* what;
+    std::vector<Page> pages;
+    SInt32 count;
+    SInt64 expected;
+  } cases[] = {
+      {"trailing run joins the next page's head",
+       {MakePage({{0, 4090}}), MakePage({{10, 4086}})},
+       16,
+       4090},
+      {"too short across the end, found later",
+       {MakePage({{0, 4090}}), MakePage({{5, 100}})},
+       16,
+       4096 + 105},
+      {"run over a whole clear page into a third",
+       {MakePage({{0, 4095}}), MakePage({}), MakePage({{3, 10}})},
+       4100,
+       4095},
+      {"a run that starts exactly on a page",
+       {MakePage({{0, 4096}}), MakePage({{40, 1}})},
+       40,
+       4096},
+      {"nothing anywhere", {MakePage({{0, 4096}}), MakePage({{0, 4096}})}, 1, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SearchPages(c.pages, c.count), c.expected) << c.what;
+}
 
 TEST_F(DataFileTest, AllocateFreeAndReuse) {
   ASSERT_EQ(FormatOne(), noErr);

@@ -44,16 +44,7 @@ class SegmentAllocation {
 
  private:
   void Summarize(SInt32 page) {
-    const UInt8* bits = pages[page].data();
-    PageSummary& s = summaries[page];
-    s.longest = SInt16(LongestClearRun(bits));
-    SInt32 lead = 0;
-    while (lead < kBitmapPageBits && !(bits[lead >> 3] & (1 << (lead & 7)))) ++lead;
-    SInt32 trail = 0;
-    while (trail < kBitmapPageBits &&
-           !(bits[(kBitmapPageBits - 1 - trail) >> 3] & (1 << ((kBitmapPageBits - 1 - trail) & 7))))
-      ++trail;
-    s.leading = SInt16(lead);
-    s.trailing = SInt16(trail);
+    BitmapPageRuns r = SummarizeBitmapPage(pages[page].data());
+    summaries[page] = {SInt16(r.longest), SInt16(r.leading), SInt16(r.trailing)};
   }
 };

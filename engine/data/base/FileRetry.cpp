@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/data/base/EngineYield.h"
-#include "platform/ProcessGlobals.h"
 #include "platform/Files.h"
+#include "platform/ProcessGlobals.h"
 
 EngineIORecord DataFileIORecord;
 EngineIOCounters EngineIOStatistics;
@@ -58,13 +58,15 @@ OSErr WriteFileAtRetry(SInt16 file, SInt64 position, const void* data, SInt32 co
 
 OSErr ReadFileRetry(void* buffer, SInt32 count, SInt16 file) {
   SInt64 mark = 0;
-  if (OSErr err = FSGetForkPosition(file, &mark)) return platform::gProcessGlobals.lastFileError = err;
+  if (OSErr err = FSGetForkPosition(file, &mark))
+    return platform::gProcessGlobals.lastFileError = err;
   return ReadFileAtRetry(file, mark, buffer, count);
 }
 
 OSErr WriteFileRetry(const void* data, SInt32 count, SInt16 file) {
   SInt64 mark = 0;
-  if (OSErr err = FSGetForkPosition(file, &mark)) return platform::gProcessGlobals.lastFileError = err;
+  if (OSErr err = FSGetForkPosition(file, &mark))
+    return platform::gProcessGlobals.lastFileError = err;
   return WriteFileAtRetry(file, mark, data, count);
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/data/base/EngineYield.h"
-#include "platform/ProcessGlobals.h"
 #include "platform/Files.h"
+#include "platform/ProcessGlobals.h"
 
 namespace {
 
