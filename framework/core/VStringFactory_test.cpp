@@ -1,6 +1,7 @@
 #include "framework/core/VStringFactory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -14,6 +15,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VResourceFile.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -85,7 +87,7 @@ class FakeResourceFile : public VResourceFile {
     if (name) fNames[{type, name}] = id;
   }
   SInt32 GetCharSet() const override { return fCharSet; }
-  Handle GetResourceBlock(ResType type, SInt16 id) override {
+  Handle GetResource(ResType type, SInt16 id, bool*) override {
     auto it = fResources.find({type, id});
     return it == fResources.end() ? nullptr : it->second;
   }
@@ -133,6 +135,62 @@ TEST_F(VStringFactoryTest, LoadIndString) {
   VStr<8> s;
   s.LoadIndString(&file, 7, 1, nullptr);
   EXPECT_EQ(Units(s), u"\u00E9");
+}
+
+TEST_F(VStringFactoryTest, StringReferences) {
+  FakeResourceFile file;
+  file.Add('STR#', 130, {0, 4, 1, 'a', 1, 'b', 1, 'c', 4, 'f', 'o', 'u', 'r'});
+  file.Add('STR ', 131, {5, 'w', 'h', 'o', 'l', 'e'});
+  struct Case {
+    const char* text;
+    const char16_t* want;
+  } cases[] = {
+      {":130,4", u"four"}, {":131", u"whole"}, {"plain", u"plain"}, {":999,1", u""}, {"", u""}};
+  for (const Case& c : cases) {
+    unsigned char p[64];
+    p[0] = UInt8(std::strlen(c.text));
+    std::memcpy(p + 1, c.text, p[0]);
+    VText out;
+    out.FromCString("old", kCharSetMacRoman);
+    file.ResolveStringRef(out, p);
+    EXPECT_EQ(Units(out), std::u16string(c.want)) << c.text;
+  }
+}
+
+TEST_F(VStringFactoryTest, LoadIndStringFromAResourceManagerFile) {
+  char dir[] = "/tmp/q7strings-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/strings.rsrc";
+  ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+  const SInt16 saved = CurResFile();
+  const SInt16 ref = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  ASSERT_NE(ref, -1);
+  const UInt8 list[] = {0, 2, 5, 'F', 'a', 'l', 's', 'e', 4, 'T', 'r', 'u', 'e'};
+  Handle h = NewHandle(sizeof list);
+  std::memcpy(*h, list, sizeof list);
+  const unsigned char name[] =
+      "\x08"
+      "Booleans";
+  AddResource(h, 'STR#', 9003, name);
+  ASSERT_EQ(ResError(), noErr);
+  UseResFile(saved);
+  const SInt16 current = CurResFile();
+
+  VMacResFile file(ref);
+  VStr<31> s;
+  s.LoadIndString(&file, 9003, 2, nullptr);
+  EXPECT_EQ(Units(s), u"True");
+  VStr<31> listName("Booleans"), missing("Nothing");
+  s.LoadIndString(&file, 0, 1, &listName);
+  EXPECT_EQ(Units(s), u"False");
+  s.LoadIndString(&file, 0, 1, &missing);
+  EXPECT_EQ(Units(s), u"");
+  EXPECT_FALSE(s.IsNull());
+  EXPECT_EQ(CurResFile(), current);  // the file is current only during each call
+
+  CloseResFile(ref);
+  unlink(path.c_str());
+  rmdir(dir);
 }
 
 }  // namespace
