@@ -305,10 +305,6 @@ void VIntlMgr::MapToUpperCase(UniChar* units, SInt32 count, bool strict) const {
   MapThroughCaseRangeTable((strict ? t.uppa : t.uppn).data(), units, count);
 }
 
-SInt32 CompareTextPlain(const void* a, const void* b, SInt16 aLength, SInt16 bLength) {
-  return CompareText(a, b, aLength, bLength, nullptr);
-}
-
 // ---- VTextBufferIterator.
 
 VTextBufferIterator::VTextBufferIterator(VIntlMgr* mgr, const UInt8* start, SInt32 byteLength,

@@ -131,10 +131,6 @@ class StWildcardOff {
 bool ConvertAnsiToMac(const UInt8*& src, UInt8*& dst, const UInt8* limit, SInt32 count);
 bool ConvertMacToAnsi(const UInt8*& src, UInt8*& dst, const UInt8* limit, SInt32 count);
 
-// The system's script-aware comparison of two Mac Roman runs without a sort
-// table: -1, 0 or 1.
-SInt32 CompareTextPlain(const void* a, const void* b, SInt16 aLength, SInt16 bLength);
-
 // Walks a counted 8-bit text of a manager's script one character at a time,
 // turning byte offsets into character positions. Only one-byte scripts are
 // built, in which every byte is one character.

@@ -206,10 +206,4 @@ TEST_F(VIntlMgrTest, TextBufferIteratorOverAOneByteScript) {
   EXPECT_FALSE(empty.Next());
 }
 
-TEST_F(VIntlMgrTest, CompareTextPlain) {
-  EXPECT_EQ(CompareTextPlain("abc", "abd", 3, 3), -1);
-  EXPECT_EQ(CompareTextPlain("abc", "abc", 3, 3), 0);
-  EXPECT_EQ(CompareTextPlain("b", "ab", 1, 2), 1);
-}
-
 }  // namespace
