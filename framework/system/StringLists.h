@@ -1,0 +1,34 @@
+// User-visible words of the application live in 'STR#' string lists among
+// its resources; every caller fetches them by list id and item number here.
+// One cache entry (the last list, the resource file that was current when
+// it was fetched, and where the last item was found) makes fetching the
+// items of one list in increasing order linear, and spares a resource
+// lookup per call.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+// The application's main string list ('STR#' 8), set at start-up.
+inline SInt16 MainStringListID = 8;
+// 'STR#' list of the language's command names.
+constexpr SInt16 kCommandNamesListID = 104;
+
+// Copies item index (from 1) of 'STR#' listID, searched from the current
+// resource file, into dest (a Str255); the empty string when the list or the
+// item is missing. The list stays owned by the resource chain.
+void GetIndStringText(StringPtr dest, SInt16 listID, SInt16 index);
+
+// Forgets the cached list (when its file is closed, or for tests).
+void ResetStringListCache();
+// Strings stepped over to reach items since the last reset (tests, benchmarks).
+SInt32 StringListStringsSkipped();
+
+// Command-name character table, used only in a double-byte script: a handle
+// of 16-bit item numbers of 'STR#' 104 sorted by the character code of each
+// item's first character, and their count (0 when there is no table).
+inline Handle CommandNameCharTable = nullptr;
+inline SInt16 CommandNameCharCount = 0;
+
+// The item of 'STR#' 104 whose first character has this code (binary search
+// of the table); 0 when none or when the table is empty.
+SInt16 FindSpecialCharItem(UInt32 charCode);
