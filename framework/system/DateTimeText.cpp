@@ -225,14 +225,12 @@ void TextToDate(ConstStr255Param text, DateRecord* date) {
 }
 
 void DateToIsoText(const DateRecord& date, StringPtr dest, SInt32 seconds) {
-  std::string text = Padded(((date.year % 10000) + 10000) % 10000, 4) + "-" +
-                     Padded(date.month % 100, 2) + "-" + Padded(date.day % 100, 2);
-  if (seconds == 0) {
-    text += "T00:00:00";
-  } else {
-    text += "T" + Padded(seconds / 3600 % 24, 2) + ":" + Padded(seconds / 60 % 60, 2) + ":" +
-            Padded(seconds % 60, 2);
-  }
+  const int hours = seconds == 0 ? 0 : int(seconds / 3600 % 24);
+  const int minutes = seconds == 0 ? 0 : int(seconds / 60 % 60);
+  const int secs = seconds == 0 ? 0 : int(seconds % 60);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", ((date.year % 10000) + 10000) % 10000,
+                date.month % 100, date.day % 100, hours, minutes, secs);
   SetText(dest, text);
 }
 
