@@ -154,6 +154,9 @@ SInt32 VString::ReadFromStream(VStream* stream, OSType) {
     NullTerminate();  // the stored terminator is not trusted
     return stream->GetError();
   }
+  // The length only proved that the text fits; until the conversion has run
+  // the string holds no text rather than whatever the storage held.
+  SetEmpty(false);
   void* block = FrameworkMemoryMgr ? FrameworkMemoryMgr->NewPtr(SInt32(bytes)) : nullptr;
   if (!block) {
     // Keep the stream in step for whatever follows this value.

@@ -7,6 +7,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/StringTestSupport.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/VIntlMgr.h"
 
 namespace {
 
@@ -136,6 +137,25 @@ TEST_F(VUniStringTest, StrInMemWorksOverACallersBuffer) {
   EXPECT_EQ(Units(s), u"hijk");
   EXPECT_EQ(buffer[5], 0);
   EXPECT_FALSE(s.SetLength(5));
+}
+
+TEST_F(VUniStringTest, OwnDialectIsCountedAndServesEightBitText) {
+  VIntlMgr* german = VIntlMgr::GetForDialect(1031);
+  const SInt32 before = german->GetRefCount();
+  {
+    VText t;
+    EXPECT_EQ(t.GetOwnIntlMgr(), nullptr);
+    t.SetDialect(1031);
+    EXPECT_EQ(t.GetOwnIntlMgr(), german);
+    EXPECT_EQ(german->GetRefCount(), before + 1);
+    t.AppendCString("\x8E", kCharSetOwn);
+    EXPECT_EQ(Units(t), u"\u00E9");
+    VText copy(t);  // copies start without a manager of their own
+    EXPECT_EQ(copy.GetOwnIntlMgr(), nullptr);
+    t.SetDialect(1033);
+    EXPECT_EQ(german->GetRefCount(), before);
+  }
+  german->Release();
 }
 
 TEST_F(VUniStringTest, TextPath) {
