@@ -4,11 +4,11 @@
 // file's bytes in place, keeping the inode, so extended attributes that the
 // File Manager keeps on it (type, creator) survive. Data that was never
 // loaded is read back from the old bytes before they are overwritten.
+// All file access goes through the File Manager's forks, so its
+// single-writer lock and its fault injection apply to resource files too.
 #include "platform/Resources.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/ResourceFileFormat.h"
@@ -46,7 +47,7 @@ struct Resource {
 
 struct ResFile {
   SInt16 refNum = 0;
-  int fd = -1;
+  SInt16 fork = 0;  // the File Manager reference of the open file
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
@@ -69,21 +70,6 @@ std::vector<std::unique_ptr<ResFile>>& Chain() {
 std::unordered_map<Handle, Resource*>& HandleIndex() {
   static std::unordered_map<Handle, Resource*> index;
   return index;
-}
-
-OSErr ErrnoToOSErr(int e) {
-  switch (e) {
-    case ENOENT: return fnfErr;
-    case ENOTDIR: return dirNFErr;
-    case EACCES:
-    case EPERM: return permErr;
-    case EROFS: return wPrErr;
-    case ENOSPC: return dskFulErr;
-    case EMFILE:
-    case ENFILE: return tmfoErr;
-    case ENAMETOOLONG: return bdNamErr;
-    default: return ioErr;
-  }
 }
 
 ResFile* FindFile(SInt16 refNum) {
@@ -120,30 +106,17 @@ bool NamesEqual(const std::string& a, ConstStr255Param b) {
   return EqualString(pa, b, false, true);
 }
 
-bool ReadAt(int fd, UInt64 offset, void* dest, size_t n) {
-  UInt8* d = static_cast<UInt8*>(dest);
-  while (n > 0) {
-    ssize_t got = pread(fd, d, n, off_t(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    d += got;
-    offset += UInt64(got);
-    n -= size_t(got);
-  }
-  return true;
+// Reads or writes n bytes at an offset of the file through the File Manager.
+OSErr ReadAt(SInt16 fork, UInt64 offset, void* dest, size_t n) {
+  SInt32 actual = 0;
+  OSErr err = FSReadFork(fork, fsFromStart, SInt64(offset), SInt32(n), dest, &actual);
+  if (err == noErr && actual != SInt32(n)) err = eofErr;
+  return err;
 }
 
-bool WriteAt(int fd, UInt64 offset, const void* src, size_t n) {
-  const UInt8* s = static_cast<const UInt8*>(src);
-  while (n > 0) {
-    ssize_t put = pwrite(fd, s, n, off_t(offset));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    s += put;
-    offset += UInt64(put);
-    n -= size_t(put);
-  }
-  return true;
+OSErr WriteAt(SInt16 fork, UInt64 offset, const void* src, size_t n) {
+  SInt32 actual = 0;
+  return FSWriteFork(fork, fsFromStart, SInt64(offset), SInt32(n), src, &actual);
 }
 
 // Length of a resource's data in the file, checked against the data area.
@@ -151,7 +124,7 @@ OSErr DiskLength(const Resource& r, UInt32* length) {
   const ResFile& f = *r.file;
   UInt8 len[4];
   if (UInt64(r.diskOffset) + 4 > f.header.dataLength) return mapReadErr;
-  if (!ReadAt(f.fd, UInt64(f.header.dataOffset) + r.diskOffset, len, 4)) return ioErr;
+  if (OSErr err = ReadAt(f.fork, UInt64(f.header.dataOffset) + r.diskOffset, len, 4)) return err;
   const UInt32 n = ReadBE32(len);
   if (UInt64(r.diskOffset) + 4 + n > f.header.dataLength) return mapReadErr;
   *length = n;
@@ -170,10 +143,8 @@ OSErr ReadIntoHandle(const Resource& r, Handle h) {
     ReallocateHandle(h, Size(length));
   }
   if (MemError()) return MemError();
-  if (length &&
-      !ReadAt(r.file->fd, UInt64(r.file->header.dataOffset) + r.diskOffset + 4, *h, length))
-    return ioErr;
-  return noErr;
+  if (length == 0) return noErr;
+  return ReadAt(r.file->fork, UInt64(r.file->header.dataOffset) + r.diskOffset + 4, *h, length);
 }
 
 void ApplyHandleAttributes(const Resource& r) {
@@ -347,9 +318,11 @@ OSErr WriteFile(ResFile* f) {
         OSErr err = DiskLength(*r, &length);
         if (err) return err;
         keep.emplace_back(length);
-        if (length && !ReadAt(f->fd, UInt64(f->header.dataOffset) + r->diskOffset + 4,
-                              keep.back().data(), length))
-          return ioErr;
+        if (length) {
+          err = ReadAt(f->fork, UInt64(f->header.dataOffset) + r->diskOffset + 4,
+                       keep.back().data(), length);
+          if (err) return err;
+        }
       } else {
         // A new resource whose block was emptied: it holds nothing.
         item.length = 0;
@@ -378,9 +351,9 @@ OSErr WriteFile(ResFile* f) {
   OSErr err =
       platform::BuildResourceFileImage(f->reserved.data(), f->attributes, types, &image, &header);
   if (err) return err;
-  if (!WriteAt(f->fd, 0, image.data(), image.size())) return ErrnoToOSErr(errno);
-  if (ftruncate(f->fd, off_t(image.size())) != 0) return ErrnoToOSErr(errno);
-  if (fsync(f->fd) != 0) return ErrnoToOSErr(errno);
+  if ((err = WriteAt(f->fork, 0, image.data(), image.size()))) return err;
+  if ((err = FSSetForkSize(f->fork, fsFromStart, SInt64(image.size())))) return err;
+  if ((err = FSFlushFork(f->fork))) return err;
 
   f->header = header;
   f->attributes = UInt16(f->attributes & ~mapChanged);
@@ -411,7 +384,7 @@ void CloseFile(ResFile* f) {
       DropHandle(r.get());
       DisposeHandle(h);
     }
-  if (f->fd >= 0) close(f->fd);
+  if (f->fork) FSCloseFork(f->fork);
   auto& chain = Chain();
   const size_t at =
       size_t(std::find_if(chain.begin(), chain.end(), [&](auto& p) { return p.get() == f; }) -
@@ -431,21 +404,23 @@ SInt16 NewRefNum() {
 }
 
 OSErr LoadMap(ResFile* f) {
-  struct stat st;
-  if (fstat(f->fd, &st) != 0) return ErrnoToOSErr(errno);
-  const UInt64 fileSize = UInt64(st.st_size);
+  SInt64 size = 0;
+  if (OSErr err = FSGetForkSize(f->fork, &size)) return err;
+  const UInt64 fileSize = UInt64(size);
   UInt8 head[platform::kResourceHeaderSize];
   if (fileSize < platform::kResourceHeaderSize) return mapReadErr;
-  if (!ReadAt(f->fd, 0, head, sizeof head)) return ioErr;
+  if (OSErr err = ReadAt(f->fork, 0, head, sizeof head)) return err;
   ResourceFileHeader header;
   if (OSErr err = platform::ParseResourceHeader(head, fileSize, &header)) return err;
   std::vector<UInt8> mapBytes(header.mapLength);
-  if (!ReadAt(f->fd, header.mapOffset, mapBytes.data(), mapBytes.size())) return ioErr;
+  if (OSErr err = ReadAt(f->fork, header.mapOffset, mapBytes.data(), mapBytes.size())) return err;
   platform::ResourceMap map;
   if (OSErr err = platform::ParseResourceMap(mapBytes.data(), header.mapLength, header, &map))
     return err;
   if (header.dataOffset >= platform::kResourceDataStart)
-    ReadAt(f->fd, platform::kResourceHeaderSize, f->reserved.data(), f->reserved.size());
+    if (OSErr err =
+            ReadAt(f->fork, platform::kResourceHeaderSize, f->reserved.data(), f->reserved.size()))
+      return err;
   f->header = header;
   f->attributes = UInt16(map.attributes & ~mapChanged);
   for (auto& t : map.types) {
@@ -813,96 +788,93 @@ void GetIndString(Str255 theString, SInt16 strListID, SInt16 index) {
   std::memcpy(theString, p + at, size_t(1 + p[at]));
 }
 
-namespace platform {
-
-SInt16 OpenResFileAtPath(const std::string& posixPath, SInt8 permission) {
+OSErr FSOpenResourceFile(const FSRef& ref, SInt8 permissions, SInt16* refNum) {
+  *refNum = -1;
   struct stat st;
-  if (stat(posixPath.c_str(), &st) != 0) {
-    gResErr = ErrnoToOSErr(errno);
-    return -1;
-  }
+  if (stat(ref.posixPath.c_str(), &st) != 0) return gResErr = platform::OSErrFromErrno(errno);
   for (auto& f : Chain())
     if (f->device == st.st_dev && f->inode == st.st_ino) {
-      gResErr = noErr;
-      return f->refNum;
+      *refNum = f->refNum;
+      return gResErr = noErr;
     }
-  const SInt16 refNum = NewRefNum();
-  if (refNum < 0) {
-    gResErr = tmfoErr;
-    return -1;
+  const SInt16 newRef = NewRefNum();
+  if (newRef < 0) return gResErr = tmfoErr;
+  // fsCurPerm: writing when it can be had, else reading.
+  SInt16 fork = 0;
+  bool writable = permissions != fsRdPerm;
+  OSErr err = FSOpenFork(ref, permissions == fsCurPerm ? SInt8(fsRdWrPerm) : permissions, &fork);
+  if (err && permissions == fsCurPerm) {
+    writable = false;
+    err = FSOpenFork(ref, fsRdPerm, &fork);
   }
-  const bool wantWrite = permission != fsRdPerm;
-  int fd = wantWrite ? open(posixPath.c_str(), O_RDWR | O_CLOEXEC) : -1;
-  bool writable = fd >= 0;
-  if (fd < 0 && wantWrite && permission != fsCurPerm) {
-    gResErr = ErrnoToOSErr(errno);
-    return -1;
-  }
-  if (fd < 0) fd = open(posixPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    gResErr = ErrnoToOSErr(errno);
-    return -1;
-  }
-  if (writable) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(fd, F_SETLK, &lock) != 0) {
-      if (permission == fsCurPerm) {
-        writable = false;
-      } else {
-        close(fd);
-        gResErr = opWrErr;
-        return -1;
-      }
-    }
-  }
+  if (err) return gResErr = err;
   auto f = std::make_unique<ResFile>();
-  f->refNum = refNum;
-  f->fd = fd;
-  f->path = posixPath;
+  f->refNum = newRef;
+  f->fork = fork;
+  f->path = ref.posixPath;
   f->device = st.st_dev;
   f->inode = st.st_ino;
   f->writable = writable;
-  if (OSErr err = LoadMap(f.get())) {
-    close(fd);
-    gResErr = err;
-    return -1;
+  if ((err = LoadMap(f.get()))) {
+    FSCloseFork(fork);
+    return gResErr = err;
   }
   if (!writable) f->attributes = UInt16(f->attributes | mapReadOnly);
   Chain().insert(Chain().begin(), std::move(f));
-  gCurResFile = refNum;
-  gResErr = noErr;
-  return refNum;
+  gCurResFile = newRef;
+  *refNum = newRef;
+  return gResErr = noErr;
 }
 
-OSErr CreateResFileAtPath(const std::string& posixPath) {
-  int fd = open(posixPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return gResErr = ErrnoToOSErr(errno);
-  struct stat st;
-  OSErr err = noErr;
-  if (fstat(fd, &st) != 0) {
-    err = ErrnoToOSErr(errno);
-  } else if (st.st_size != 0) {
-    err = dupFNErr;
-  } else {
-    std::vector<ResourceImageType> none;
+OSErr FSCreateResourceFile(const FSRef& ref) {
+  OSErr err = FSCreateFile(ref, 0, 0);
+  if (err && err != dupFNErr) return gResErr = err;
+  SInt16 fork = 0;
+  if ((err = FSOpenFork(ref, fsRdWrPerm, &fork)))
+    return gResErr = err == opWrErr ? OSErr(dupFNErr) : err;
+  SInt64 size = 0;
+  err = FSGetForkSize(fork, &size);
+  if (!err && size != 0) err = dupFNErr;
+  if (!err) {
+    std::vector<platform::ResourceImageType> none;
     std::vector<UInt8> image;
     ResourceFileHeader header;
-    err = BuildResourceFileImage(nullptr, 0, none, &image, &header);
-    if (!err && (!WriteAt(fd, 0, image.data(), image.size()) || fsync(fd) != 0))
-      err = ErrnoToOSErr(errno);
+    err = platform::BuildResourceFileImage(nullptr, 0, none, &image, &header);
+    if (!err) err = WriteAt(fork, 0, image.data(), image.size());
+    if (!err) err = FSFlushFork(fork);
   }
-  close(fd);
+  FSCloseFork(fork);
   return gResErr = err;
 }
 
-SInt16 ResFileRefAtPath(const std::string& posixPath) {
+Boolean FSResourceFileAlreadyOpen(const FSRef& ref, Boolean* inChain, SInt16* refNum) {
   struct stat st;
-  if (stat(posixPath.c_str(), &st) != 0) return -1;
-  for (auto& f : Chain())
-    if (f->device == st.st_dev && f->inode == st.st_ino) return f->refNum;
-  return -1;
+  *inChain = false;
+  if (stat(ref.posixPath.c_str(), &st) == 0)
+    for (auto& f : Chain())
+      if (f->device == st.st_dev && f->inode == st.st_ino) {
+        *inChain = true;
+        *refNum = f->refNum;
+        return true;
+      }
+  return false;
+}
+
+namespace platform {
+
+SInt16 OpenResFileAtPath(const std::string& posixPath, SInt8 permission) {
+  SInt16 refNum = -1;
+  return FSOpenResourceFile(FSRef{posixPath}, permission, &refNum) == noErr ? refNum : SInt16(-1);
+}
+
+OSErr CreateResFileAtPath(const std::string& posixPath) {
+  return FSCreateResourceFile(FSRef{posixPath});
+}
+
+SInt16 ResFileRefAtPath(const std::string& posixPath) {
+  Boolean inChain = false;
+  SInt16 refNum = -1;
+  return FSResourceFileAlreadyOpen(FSRef{posixPath}, &inChain, &refNum) ? refNum : SInt16(-1);
 }
 
 void CloseAllResFiles() {

@@ -20,12 +20,13 @@
 //   CloseResFile. Each rewrites the file compacted: data in map order with no
 //   gaps. ReleaseResource and DetachResource refuse a resource whose changes
 //   are not written yet (resAttrErr), so no change is lost silently.
-// - A file opened for writing is locked against every other process's write
-//   opens (fcntl), so two servers never change one file.
+// - Files are read and written through the File Manager (platform/Files.h),
+//   whose single-writer lock keeps two servers from changing one file.
 #pragma once
 
 #include <string>
 
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
 
 // Resource attributes (GetResAttrs). resChanged is never stored in a file.
@@ -119,17 +120,24 @@ StringHandle GetString(SInt16 stringID);
 // Item index (from 1) of 'STR#' strListID; the empty string when either is missing.
 void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);
 
+// Opens the resource map kept in the file's data and puts it on top of the
+// chain as the current file. fnfErr, mapReadErr for a file that holds no
+// valid map, opWrErr when another writer has it (the File Manager's
+// single-writer lock). fsCurPerm opens for writing when it can and read-only
+// otherwise. A file already open answers its reference and stays where it is
+// in the chain.
+OSErr FSOpenResourceFile(const FSRef& ref, SInt8 permissions, SInt16* refNum);
+// Creates a file holding an empty map, or writes one into an existing empty
+// file; dupFNErr when the file already holds something.
+OSErr FSCreateResourceFile(const FSRef& ref);
+// True (with its reference) when the file is open as a resource file.
+Boolean FSResourceFileAlreadyOpen(const FSRef& ref, Boolean* inChain, SInt16* refNum);
+
 namespace platform {
 
-// Opens the resource map kept in the file at posixPath and puts it on top of
-// the chain as the current file; returns its reference, or -1 with ResError
-// set (fnfErr, mapReadErr for a file that holds no valid map, opWrErr when
-// another process has it open for writing). fsCurPerm opens for writing when
-// it can and read-only otherwise. A file already open answers its existing
-// reference and stays where it is in the chain.
+// The same calls by POSIX path, for tools and tests: the reference, or -1
+// with ResError set.
 SInt16 OpenResFileAtPath(const std::string& posixPath, SInt8 permission);
-// Creates a file holding an empty map, or writes an empty map into an empty
-// file; dupFNErr when the file already holds something.
 OSErr CreateResFileAtPath(const std::string& posixPath);
 // The reference of the open resource file at posixPath, -1 when not open.
 SInt16 ResFileRefAtPath(const std::string& posixPath);

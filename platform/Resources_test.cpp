@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/ResourceFileFormat.h"
@@ -464,6 +465,51 @@ TEST_F(ResourcesTest, ProcessSwitchRestoresTheGlobals) {
   EXPECT_EQ(CurResFile(), rc);
   EXPECT_FALSE(GetResLoad());
   SetResLoad(true);
+}
+
+TEST_F(ResourcesTest, FailedWritesReportTheErrorAndKeepTheChanges) {
+  std::string path = MakeFile("a.rsrc", {{kTEST, 1, nullptr, "old"}});
+  const SInt32 forksBefore = platform::OpenForkCount();
+  SInt16 ref = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  ASSERT_GT(ref, 0);
+  Handle h = GetResource(kTEST, 1);
+  PtrToXHand("new data", h, 8);
+  ChangedResource(h);
+  platform::sim::FailFileIOAfter(1, 1000);
+  UpdateResFile(ref);
+  EXPECT_EQ(ResError(), ioErr);
+  EXPECT_NE(GetResAttrs(h) & resChanged, 0) << "the change is still pending";
+  ReleaseResource(h);
+  EXPECT_EQ(ResError(), resAttrErr);
+  platform::sim::ResetFileHooks();
+  UpdateResFile(ref);
+  EXPECT_EQ(ResError(), noErr);
+  CloseResFile(ref);
+  EXPECT_EQ(platform::OpenForkCount(), forksBefore) << "closing gives the file back";
+  ASSERT_GT(platform::OpenResFileAtPath(path, fsRdPerm), 0);
+  EXPECT_EQ(Text(GetResource(kTEST, 1)), "new data");
+}
+
+TEST_F(ResourcesTest, OpenByFileReference) {
+  std::string path = MakeFile("a.rsrc", {{kTEST, 1, nullptr, "x"}});
+  FSRef ref;
+  ASSERT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(path), &ref), noErr);
+  SInt16 refNum = 0;
+  Boolean inChain = true;
+  EXPECT_FALSE(FSResourceFileAlreadyOpen(ref, &inChain, &refNum));
+  EXPECT_FALSE(inChain);
+  ASSERT_EQ(FSOpenResourceFile(ref, fsCurPerm, &refNum), noErr);
+  SInt16 again = 0;
+  EXPECT_TRUE(FSResourceFileAlreadyOpen(ref, &inChain, &again));
+  EXPECT_EQ(again, refNum);
+  EXPECT_EQ(GetResFileAttrs(refNum) & mapReadOnly, 0) << "fsCurPerm writes when it can";
+  // A second writer through the File Manager meets the resource file's lock.
+  SInt16 fork = 0;
+  EXPECT_EQ(FSOpenFork(ref, fsRdWrPerm, &fork), opWrErr);
+  FSRef missing;
+  FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir_) + ":nothing", &missing);
+  EXPECT_EQ(FSOpenResourceFile(missing, fsRdPerm, &refNum), fnfErr);
+  EXPECT_EQ(FSCreateResourceFile(ref), dupFNErr);
 }
 
 }  // namespace
