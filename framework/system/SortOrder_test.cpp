@@ -6,8 +6,10 @@
 #include <string>
 
 #include "framework/system/DatabaseTextSettings.h"
+#include "framework/system/PStrings.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Script.h"
 
 namespace {
 
@@ -25,6 +27,13 @@ class SortOrderTest : public ::testing::Test {
     gDatabaseTextSettings = DatabaseTextSettings{};
     ClearCustomSortTables();
     CompiledNamesActive = false;
+    gDoubleByteCompare = DoubleByteCompareSettings{};
+    DoubleByteScriptActive = 0;
+    platform::sim::SetDoubleByteScript(false);
+  }
+  void DoubleByteScript() {
+    DoubleByteScriptActive = 1;
+    platform::sim::SetDoubleByteScript(true);
   }
 };
 
@@ -138,6 +147,47 @@ TEST_F(SortOrderTest, TextValuesKeepTheirHandleState) {
   EXPECT_EQ(CompareTextValues(a, 3, nullptr, 0), kCompareAfter);
   DisposeHandle(a);
   DisposeHandle(b);
+}
+
+TEST_F(SortOrderTest, DoubleByteComparison) {
+  DoubleByteScript();
+  struct Case {
+    std::string a, b;
+    UInt8 result;
+  } cases[] = {
+      {"abc", "ab@", kCompareEqual},    // begins with
+      {"xabc", "@abc", kCompareEqual},  // ends with
+      {"xaby", "@ab@", kCompareEqual},  // contains
+      {"xaby", "@zz@", kCompareAfter}, {"abc", "abd", kCompareBefore},
+      {"abd", "abc", kCompareAfter},   {"abc", "abc", kCompareEqual},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cmp(c.a, c.b), c.result) << c.a << " / " << c.b;
+  // A match never starts on the second byte of a double-byte character.
+  EXPECT_EQ(Cmp(std::string("\x82"
+                            "ab",
+                            3),
+                "@ab"),
+            kCompareAfter);
+  EXPECT_EQ(FindTextOrdered("A",
+                            "\x82\x41"
+                            "A",
+                            1, 3),
+            3);
+
+  // The program's own comparison by codes: case decides only when nothing else does.
+  gDoubleByteCompare.ownComparison = true;
+  EXPECT_EQ(Cmp("abc", "ABC"), kCompareAfter);
+  EXPECT_EQ(Cmp("abc", "ABD"), kCompareBefore);
+  EXPECT_EQ(Cmp("\x82\xA0", "\x82\xA1"), kCompareBefore);
+  EXPECT_EQ(Cmp("ab", "abc"), kCompareBefore);
+  EXPECT_EQ(Cmp("abc", "ab@"), kCompareEqual);
+  EXPECT_EQ(FindTextOrdered("\x82\xA1", "x\x82\xA0\x82\xA1", 2, 5), 4);
+}
+
+TEST_F(SortOrderTest, Code128SelectsTheDoubleByteComparisonInARomanScript) {
+  gDatabaseTextSettings.sortOrderCode = 128;
+  EXPECT_EQ(Cmp("abc", "ab@"), kCompareEqual);
+  EXPECT_EQ(Cmp("abbbc", "a@c"), kCompareAfter) << "wildcards count only at the ends there";
 }
 
 }  // namespace
