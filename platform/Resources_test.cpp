@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -510,6 +511,51 @@ TEST_F(ResourcesTest, OpenByFileReference) {
   FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir_) + ":nothing", &missing);
   EXPECT_EQ(FSOpenResourceFile(missing, fsRdPerm, &refNum), fnfErr);
   EXPECT_EQ(FSCreateResourceFile(ref), dupFNErr);
+}
+
+// Damaged files in bulk: random bytes of a valid file are changed (a fixed
+// seed, so every run sees the same files). Opening and reading every
+// resource must either work or fail with an error; never read outside the
+// file or allocate what the file merely claims (the sanitizer build checks).
+TEST_F(ResourcesTest, RandomlyDamagedFilesNeverCrash) {
+  std::string good = MakeFile("good.rsrc", {{kTEST, 1, "one", "first data"},
+                                            {kTEST, 2, nullptr, std::string(300, 'z')},
+                                            {kOTHR, 3, "three", "x"}});
+  const std::vector<UInt8> bytes = ReadFileBytes(good);
+  std::mt19937 random(20261214);
+  int opened = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<UInt8> damaged = bytes;
+    const int changes = 1 + int(random() % 4);
+    for (int c = 0; c < changes; ++c) {
+      // Aim at the header and the map, where offsets and counts live.
+      const size_t at = random() % 2 ? random() % 16 : 256 + random() % (damaged.size() - 256);
+      damaged[at] = UInt8(random());
+    }
+    WriteFileBytes(Path("fuzz.rsrc"), damaged);
+    SInt16 ref = platform::OpenResFileAtPath(Path("fuzz.rsrc"), fsRdPerm);
+    if (ref < 0) {
+      EXPECT_NE(ResError(), noErr);
+      continue;
+    }
+    ++opened;
+    for (SInt16 t = 1; t <= Count1Types(); ++t) {
+      ResType type = 0;
+      Get1IndType(&type, t);
+      for (SInt16 i = 1; i <= Count1Resources(type); ++i) {
+        Handle h = Get1IndResource(type, i);
+        if (h) {
+          Str255 name;
+          GetResInfo(h, nullptr, nullptr, name);
+          EXPECT_LE(GetHandleSize(h), SInt32(damaged.size()));
+        } else {
+          EXPECT_NE(ResError(), noErr);
+        }
+      }
+    }
+    CloseResFile(ref);
+  }
+  EXPECT_GT(opened, 0) << "some damage leaves the map readable";
 }
 
 }  // namespace
