@@ -10,7 +10,6 @@
 
 #include "platform/MacTypes.h"
 
-using ConstStr255Param = const unsigned char*;
 using ScriptCode = SInt16;
 enum : ScriptCode { smRoman = 0 };
 
