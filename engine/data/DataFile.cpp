@@ -22,6 +22,9 @@ DataFileState gDataFile;
 
 namespace {
 
+bool gFindMovedSegments = false;
+SegmentLocator gLocateSegment = nullptr;
+
 using platform::ReadBE16;
 using platform::ReadBE32;
 using platform::WriteBE16;
@@ -129,7 +132,25 @@ OSErr OpenOtherSegments(bool readOnly) {
     if (d.blockShift != 7 || d.blockSize != 128) return kErrBadSegment;
     if (OSErr err = ResolveSegmentPath(d.path, gDataFile.segments[0].file, &d.file)) return err;
     bool ro = false;
-    if (OSErr err = OpenSegmentFile(d.file, readOnly, &d.openFile, &ro)) return err;
+    OSErr openErr = OpenSegmentFile(d.file, readOnly, &d.openFile, &ro);
+    FSRef elsewhere;
+    if ((openErr == fnfErr || openErr == dirNFErr) && gFindMovedSegments &&
+        FSGetParentRef(gDataFile.segments[0].file, &elsewhere) == noErr &&
+        FSMakeChildRef(elsewhere, FSRefGetName(d.file), &elsewhere) == noErr &&
+        OpenSegmentFile(elsewhere, readOnly, &d.openFile, &ro) == noErr) {
+      openErr = noErr;  // moved beside the data file: its new path is kept
+      d.file = elsewhere;
+      d.path = FSRefGetColonPath(elsewhere);
+      gDataFile.segmentTableChanged = true;
+    }
+    if (openErr != noErr && gLocateSegment && gLocateSegment(n, &elsewhere) &&
+        OpenSegmentFile(elsewhere, readOnly, &d.openFile, &ro) == noErr) {
+      openErr = noErr;
+      d.file = elsewhere;
+      d.path = FSRefGetColonPath(elsewhere);
+      gDataFile.segmentTableChanged = true;
+    }
+    if (openErr != noErr) return openErr;
     UInt8 number[2] = {};
     SInt32 got = 0;
     FSReadFork(d.openFile, fsFromStart, 0, 2, number, &got);
@@ -189,6 +210,9 @@ OSErr CreateSegmentFile(const FSRef& ref, SInt16 number, SInt16* file) {
 }
 
 }  // namespace
+
+void SetFindMovedSegmentsByName(bool on) { gFindMovedSegments = on; }
+void SetSegmentLocator(SegmentLocator locate) { gLocateSegment = locate; }
 
 OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count) {
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));

@@ -123,6 +123,13 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& segments, SInt16 sort
 // segment of the wrong block size or number; file errors. On failure nothing
 // stays open.
 OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version = nullptr);
+// A segment file missing at its stored path is looked for by name in the
+// data file's folder when this is on (off by default).
+void SetFindMovedSegmentsByName(bool on);
+// Asked for segment n when its file cannot be opened; true with *file set
+// when someone found it (the interactive opening asks the user).
+using SegmentLocator = bool (*)(SInt32 segment, FSRef* file);
+void SetSegmentLocator(SegmentLocator locate);
 // Writes what allocation changed, closes every segment and forgets the file.
 OSErr CloseDataSegments();
 

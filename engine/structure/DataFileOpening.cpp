@@ -1,0 +1,257 @@
+// The order of the checks follows what a damaged or foreign file can do: the
+// header is trusted only after its magic and version, the segments only
+// after their numbers, and nothing is written back to a file until the
+// checks that may refuse it have passed. Conversions of an older format
+// change the file only after the user (or the server's policy) agreed and a
+// write test showed the file can take it.
+#include "engine/structure/DataFileOpening.h"
+
+#include <cstring>
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataResources.h"
+#include "engine/data/base/ByteSwap.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Clock.h"
+#include "platform/Endian.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+namespace {
+
+constexpr SInt16 kHeaderTemplate = 44;
+
+OSErr Result(OSErr err) { return LastFileError() = err; }
+
+void Alert(SInt16 list, std::vector<SInt16> items, const std::string& text = {}) {
+  auto& hooks = OpeningHooks();
+  if (hooks.alert) {
+    hooks.alert(list, std::move(items), text);
+    return;
+  }
+  std::string line = "data file alert STR# " + std::to_string(list) + " items";
+  for (SInt16 i : items) line += " " + std::to_string(i);
+  if (!text.empty()) line += ": " + text;
+  platform::Log(platform::LogLevel::kWarning, line);
+}
+
+// Brings a header of format 1 or 2 to format 3 in place, in the file's own
+// byte order, after a write test.
+OSErr UpgradeHeader(const FSRef& file) {
+  SInt16 ref = 0;
+  if (OSErr err = FSOpenFork(file, fsRdWrPerm, &ref)) return err;
+  UInt8 h[kDataFileHeaderSize];
+  SInt32 got = 0;
+  OSErr err = FSReadFork(ref, fsFromStart, 0, kDataFileHeaderSize, h, &got);
+  if (err == noErr) err = FSWriteFork(ref, fsFromStart, 0, 4, h, &got);  // the write test
+  if (err == noErr) {
+    bool native = SInt32(platform::ReadBE32(h)) == -1;
+    if (!native) SwapByTemplate(kHeaderTemplate, h, 1, nullptr, kDataFileHeaderSize);
+    platform::WriteBE16(h + kHdrVersion, kDataFileVersion);
+    platform::WriteBE32(h + kHdrPrefsAddress, UInt32(-1));
+    platform::WriteBE32(h + kHdrPrefsLength, 0);
+    if (!native) SwapToFileOrder(kHeaderTemplate, h, 1, nullptr, kDataFileHeaderSize);
+    err = FSWriteFork(ref, fsFromStart, 0, kDataFileHeaderSize, h, &got);
+    if (err == noErr) err = FSFlushFork(ref);
+  }
+  FSCloseFork(ref);
+  return err;
+}
+
+bool SameFile(const FSRef& a, const FSRef& b) { return a == b; }
+
+}  // namespace
+
+DataFileOpeningHooks& OpeningHooks() {
+  static DataFileOpeningHooks hooks;
+  return hooks;
+}
+
+OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
+                   SInt16* interruptedIndex) {
+  auto& hooks = OpeningHooks();
+  LastFileError() = noErr;
+  *interruptedIndex = 0;
+  if (OSErr err = FSRefExists(file)) return Result(err);
+  const bool readOnly = IsFileForkReadOnly(file);
+
+  SInt16 version = -1;
+  OSErr err = AttachDataFile(file, readOnly, &version);
+  bool pairingChecked = false;
+  bool converted = false;
+  if (err == kErrRefusedDataFile && version >= 0 && version < kDataFileVersion) {
+    OSErr pairing = hooks.checkPairing(interactive);
+    if (pairing == kOpenPairingRefused) return Result(kOpenPairingRefused);
+    pairingChecked = true;
+    if (version == 0 || readOnly || !hooks.confirmConversion(version)) {
+      if (version == 0) Alert(400, {7});  // format 0 needs the address table conversion
+      return Result(kOpenRefused);
+    }
+    if (UpgradeHeader(file) != noErr) {
+      Alert(400, {7});
+      return Result(kOpenRefused);
+    }
+    converted = true;
+    err = AttachDataFile(file, readOnly, &version);
+  }
+  if (err != noErr) return Result(err);
+
+  if (platform::ReadBE16(gDataFile.header + kHdrIndexValidity) != 1) {
+    *rebuildAllIndexes = true;
+    platform::WriteBE16(gDataFile.header + kHdrIndexValidity, 1);
+    if (!readOnly && (err = WriteDataFileHeader()) != noErr) {
+      CloseDataSegments();
+      return Result(err);
+    }
+  }
+  if (gDataFile.segmentTableChanged && !readOnly) {
+    if ((err = WriteSegmentTable()) == noErr) err = FlushVolumes();
+    if (err != noErr) {
+      CloseDataSegments();
+      return Result(err);
+    }
+  }
+
+  if (pairingChecked) {
+    hooks.recordPairing();
+  } else {
+    OSErr pairing = hooks.checkPairing(false);
+    if (pairing != noErr) {
+      CloseDataSegments();
+      return Result(pairing);
+    }
+  }
+  if (converted)
+    hooks.adoptSortOrder(SInt16(platform::ReadBE16(gDataFile.tableHeaders.data() + 12)));
+
+  switch (hooks.checkSortOrderChange()) {
+    case 1: CloseDataSegments(); return Result(kOpenRefused);
+    case 2: *rebuildAllIndexes = true; break;
+    default: break;
+  }
+
+  const UInt8 state = gDataFile.header[kHdrState];
+  if (state != 0) {
+    if (state != 2 && state != 3 && hooks.integratePendingRestore()) {
+      CloseDataSegments();
+      return OpenDataFile(file, interactive, rebuildAllIndexes, interruptedIndex);
+    }
+    if ((err = ReportInterruptedOperation(interruptedIndex)) != noErr) {
+      CloseDataSegments();
+      return Result(err);
+    }
+  }
+
+  hooks.recordStructurePath();
+  if (hooks.readOnlySegmentsAllowed() == 0) {
+    for (const DataSegmentDescriptor& d : gDataFile.segments)
+      if (d.readOnly) {
+        Alert(400, {18});
+        CloseDataSegments();
+        return Result(kOpenRefused);
+      }
+  }
+  return Result(noErr);
+}
+
+OSErr ReportInterruptedOperation(SInt16* interruptedIndex) {
+  const UInt8 state = gDataFile.header[kHdrState];
+  const SInt16 value = SInt16(platform::ReadBE16(gDataFile.header + kHdrStateValue));
+  bool goOn = false;
+  switch (state) {
+    case 0: return Result(noErr);
+    case 1: Alert(30, {1, 2, 6}); break;
+    case 2:
+      Alert(30, {1, 3, 9});
+      goOn = true;
+      break;
+    case 3: {
+      Alert(30, {1, 4, 10});
+      // The index is deleted by the opening unless it is a kind-5 header.
+      SInt32 count = SInt32(gDataFile.indexHeaders.size()) / kIndexHeaderSize;
+      if (value >= 1 && value <= count) {
+        if (gDataFile.indexHeaders[size_t(value - 1) * kIndexHeaderSize + 12] != 5)
+          *interruptedIndex = value;
+      }
+      goOn = true;
+      break;
+    }
+    case 4: Alert(144, {7}, OpeningHooks().tableName(value)); break;
+    case 5:
+    case 6:
+    case 7: Alert(171, {5}); break;
+    case 8:
+      Alert(30, {11});
+      goOn = true;
+      break;
+    default: Alert(30, {1, 2, 6}); break;
+  }
+  if (!goOn) return Result(kOpenCancelled);
+  if (!gDataFile.segments.empty() && !gDataFile.segments[0].readOnly)
+    if (OSErr err = SetDataFileState(0, -1)) return Result(err);
+  return Result(noErr);
+}
+
+OSErr CreateDataFile() {
+  auto& hooks = OpeningHooks();
+  std::vector<NewSegmentSpec> segments;
+  if (!hooks.chooseNewDataFile) return Result(kOpenCancelled);
+  if (OSErr err = hooks.chooseNewDataFile(&segments)) return Result(err);
+  if (segments.empty()) return Result(OSErr(-1));
+  if (gDataFile.open)
+    for (const NewSegmentSpec& s : segments)
+      for (const DataSegmentDescriptor& d : gDataFile.segments)
+        if (SameFile(s.file, d.file)) return Result(dupFNErr);
+  // The identifier: the tick count times a random number, as stored files expect.
+  SInt32 identifier = SInt32(UInt32(TickCount()) * UInt32(0x9E3779B1u ^ UInt32(UpTime())));
+  if (OSErr err = FormatNewDataFile(segments, 0, identifier)) return Result(err);
+  // A companion left by an older data file of this name would carry its
+  // damage registers and log names: the new file gets a fresh one.
+  FSRef companion;
+  if (DataResFileRefFor(segments[0].file, &companion) == noErr) FSDeleteObject(companion);
+  SInt16 res = CreateDataResFile(segments[0].file);
+  if (res == -1) {
+    OSErr err = LastFileError();
+    CloseDataSegments();
+    return Result(err);
+  }
+  CloseResFile(res);
+  hooks.recordPairing();
+  return Result(FlushVolumes());
+}
+
+OSErr NewSegmentFilePath(SInt32 n, FSRef* path) {
+  if (n < 1 || n > SInt32(gDataFile.segments.size())) return Result(paramErr);
+  FSRef folder;
+  if (OSErr err = FSGetParentRef(gDataFile.segments[n - 1].file, &folder)) return Result(err);
+  if (OSErr err = FSCreateFolderPath(folder)) return Result(err);
+  std::string base = OpeningHooks().segmentBaseName();
+  if (base.empty()) {
+    base = FSRefGetName(gDataFile.segments.back().file);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+  }
+  for (SInt32 i = n; i < n + 10000; ++i) {
+    std::string name = base + (i > 1 ? std::to_string(i) : std::string()) + ".Q7S";
+    if (OSErr err = FSMakeChildRef(folder, name, path)) return Result(err);
+    if (FSRefExists(*path) == fnfErr) return Result(noErr);
+  }
+  return Result(dupFNErr);
+}
+
+bool AddDataSegment() {
+  if (!gDataFile.open || SInt32(gDataFile.segments.size()) >= kMaxSegments) return false;
+  FSRef path;
+  if (NewSegmentFilePath(SInt32(gDataFile.segments.size()), &path) != noErr) return false;
+  if (OSErr err = AddDataSegmentFile(path, 0)) {
+    Alert(180, {3}, FSRefGetColonPath(path));
+    LastFileError() = err;
+    return false;
+  }
+  return true;
+}
+
+void InstallSegmentGrowth() {
+  SetSegmentGrowthHook(
+      []() -> bool { return OpeningHooks().growByNewSegment() && AddDataSegment(); });
+}

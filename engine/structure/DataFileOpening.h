@@ -1,0 +1,81 @@
+// Opening and creating the data file of a database: the checks, questions
+// and repairs around the engine's AttachDataFile and FormatNewDataFile, which
+// alone know the file's bytes. What belongs to other parts of the opening
+// (pairing the structure with its data, the sort order of the keys, alerts,
+// dialogs, the backup module's recovery, database settings) is reached
+// through DataFileOpeningHooks, whose defaults suit a server with nobody at
+// the console: nothing is converted or repaired without an answer, every
+// alert goes to the log.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/data/DataFile.h"
+#include "platform/Files.h"
+#include "platform/MacTypes.h"
+
+// Results beyond the file errors (also left in LastFileError).
+enum : OSErr {
+  kOpenCancelled = 1,  // refused or cancelled, already reported
+  kOpenRefused = 3,    // not openable, already reported
+  kOpenPairingRefused = 125,
+};
+
+struct DataFileOpeningHooks {
+  // Structure and data pairing: noErr to go on, 125 when the data file
+  // belongs to another structure, other codes pending. `ask` lets it ask.
+  std::function<OSErr(bool ask)> checkPairing = [](bool) { return OSErr(noErr); };
+  std::function<void()> recordPairing = [] {};
+  // The keys' sort order: 0 go on, 1 refuse the opening, 2 rebuild every index.
+  std::function<SInt16()> checkSortOrderChange = [] { return SInt16(0); };
+  // After a conversion: the sort order the keys were built with (table
+  // header block offset 12), for a structure that has none yet.
+  std::function<void(SInt16 sortOrder)> adoptSortOrder = [](SInt16) {};
+  // May an older format (1 or 2) be converted? Format 0 cannot be converted here.
+  std::function<bool(SInt16 version)> confirmConversion = [](SInt16) { return false; };
+  // State words other than 0, 2 and 3: true when the backup module
+  // integrated a pending restore (the opening then starts again).
+  std::function<bool()> integratePendingRestore = [] { return false; };
+  // 'RWDB' -1: 0 refuses a data file with a read-only segment.
+  std::function<SInt16()> readOnlySegmentsAllowed = [] { return SInt16(1); };
+  std::function<std::string(SInt16 table)> tableName = [](SInt16 t) {
+    return "table " + std::to_string(t);
+  };
+  // An alert made of items of a 'STR#' list, with a text for its marker.
+  std::function<void(SInt16 list, std::vector<SInt16> items, const std::string& text)> alert;
+  // Records the structure's path in the data file's preferences.
+  std::function<void()> recordStructurePath = [] {};
+  // CreateDataFile: the files of the new data file (segment 1 first); 0, or
+  // 1 when the user cancelled.
+  std::function<OSErr(std::vector<NewSegmentSpec>* segments)> chooseNewDataFile;
+  // Whether a full data file may grow by a new segment ('SGGA').
+  std::function<bool()> growByNewSegment = [] { return false; };
+  // The segment base name ('SGAN' -1); empty when none is stored.
+  std::function<std::string()> segmentBaseName = [] { return std::string(); };
+};
+
+// The hooks in force; the database layer replaces members at start-up.
+DataFileOpeningHooks& OpeningHooks();
+
+// Opens and checks the data file; the result is LastFileError: noErr,
+// kOpenCancelled or kOpenRefused (reported), kOpenPairingRefused, or a file
+// error for the caller to show. *rebuildAllIndexes is set when every index
+// must be rebuilt; *interruptedIndex receives the index whose operation was
+// interrupted (to be deleted), else 0.
+OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
+                   SInt16* interruptedIndex);
+// Creates a new data file from the files the hook chooses and leaves it
+// open; dupFNErr (-48) when a chosen file is the open data file.
+OSErr CreateDataFile();
+// Acts on the state word after an interrupted operation: noErr when the
+// opening may go on (the state is reset), kOpenCancelled when it must stop.
+OSErr ReportInterruptedOperation(SInt16* interruptedIndex);
+// The path proposed for a new segment after segment n: the base name, the
+// number i when above 1, ".Q7S", for the first i from n with no such file.
+OSErr NewSegmentFilePath(SInt32 n, FSRef* path);
+// Adds one segment at the proposed path; false when 64 exist or it failed.
+bool AddDataSegment();
+// Installs AddDataSegment as the allocator's growth when growByNewSegment says so.
+void InstallSegmentGrowth();

@@ -1,0 +1,176 @@
+#include "engine/structure/DataFileOpening.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFileTestSupport.h"
+#include "engine/data/DataResources.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Endian.h"
+
+namespace {
+
+class DataFileOpeningTest : public DataFileTest {
+ protected:
+  void SetUp() override {
+    DataFileTest::SetUp();
+    OpeningHooks() = DataFileOpeningHooks{};
+    alerts_.clear();
+    OpeningHooks().alert = [this](SInt16 list, std::vector<SInt16> items, const std::string&) {
+      alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
+    };
+  }
+  void TearDown() override {
+    OpeningHooks() = DataFileOpeningHooks{};
+    SetSegmentGrowthHook(nullptr);
+    DataFileTest::TearDown();
+  }
+  OSErr Open(bool* rebuild = nullptr, SInt16* index = nullptr) {
+    bool r = false;
+    SInt16 i = 0;
+    OSErr err = OpenDataFile(Ref("Base.Q7D"), false, rebuild ? rebuild : &r, index ? index : &i);
+    return err;
+  }
+  void PatchHeader16(SInt32 offset, SInt16 value) {
+    std::vector<UInt8> f = FileBytes("Base.Q7D");
+    platform::WriteBE16(f.data() + offset, UInt16(value));
+    PutFileBytes("Base.Q7D", f);
+  }
+
+  std::vector<std::pair<SInt16, SInt16>> alerts_;  // list, last item
+};
+
+TEST_F(DataFileOpeningTest, StateWordDecidesWhetherTheOpeningGoesOn) {
+  struct Case {
+    UInt8 state;
+    SInt16 value;
+    OSErr expected;
+    bool reset;
+    std::pair<SInt16, SInt16> alert;  // {0, 0}: none
+  } cases[] = {
+      {0, -1, noErr, false, {0, 0}},
+      {1, 0, kOpenCancelled, false, {30, 6}},
+      {2, 0, noErr, true, {30, 9}},
+      {3, 1, noErr, true, {30, 10}},
+      {4, 2, kOpenCancelled, false, {144, 7}},
+      {5, 0, kOpenCancelled, false, {171, 5}},
+      {7, 0, kOpenCancelled, false, {171, 5}},
+      {8, 0, noErr, true, {30, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.state));
+    alerts_.clear();
+    ASSERT_EQ(FormatOne(), noErr);
+    ASSERT_EQ(SetDataFileState(c.state, c.value), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    SInt16 index = 0;
+    EXPECT_EQ(Open(nullptr, &index), c.expected);
+    EXPECT_EQ(gDataFile.open, c.expected == noErr);
+    if (c.alert.first) {
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_EQ(alerts_[0], c.alert);
+    } else {
+      EXPECT_TRUE(alerts_.empty());
+    }
+    std::vector<UInt8> f;
+    CloseDataSegments();
+    f = FileBytes("Base.Q7D");
+    EXPECT_EQ(f[4], c.reset || c.state == 0 ? 0 : c.state);
+    EXPECT_EQ(index, 0);  // no index header 1 exists here
+  }
+}
+
+TEST_F(DataFileOpeningTest, OlderFormatsAreConvertedOnlyWhenAccepted) {
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  PatchHeader16(kHdrVersion, 2);
+  const std::vector<UInt8> before = FileBytes("Base.Q7D");
+  EXPECT_EQ(Open(), kOpenRefused);  // nobody accepted: the file is left alone
+  EXPECT_EQ(FileBytes("Base.Q7D"), before);
+  OpeningHooks().confirmConversion = [](SInt16 v) { return v == 2; };
+  SInt16 adopted = -1;
+  OpeningHooks().adoptSortOrder = [&adopted](SInt16 s) { adopted = s; };
+  EXPECT_EQ(Open(), noErr);
+  EXPECT_EQ(adopted, 2);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  std::vector<UInt8> f = FileBytes("Base.Q7D");
+  EXPECT_EQ(platform::ReadBE16(f.data() + kHdrVersion), 3);
+  EXPECT_EQ(SInt32(platform::ReadBE32(f.data() + kHdrPrefsAddress)), -1);
+  PatchHeader16(kHdrVersion, 0);
+  EXPECT_EQ(Open(), kOpenRefused);
+  ASSERT_FALSE(alerts_.empty());
+  EXPECT_EQ(alerts_.back(), (std::pair<SInt16, SInt16>{400, 7}));
+  PatchHeader16(kHdrVersion, 9);
+  EXPECT_EQ(Open(), kErrRefusedDataFile);
+}
+
+TEST_F(DataFileOpeningTest, PairingSortOrderAndIndexValidity) {
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  PatchHeader16(kHdrIndexValidity, 0);
+  bool rebuild = false;
+  EXPECT_EQ(Open(&rebuild), noErr);
+  EXPECT_TRUE(rebuild);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  EXPECT_EQ(platform::ReadBE16(FileBytes("Base.Q7D").data() + kHdrIndexValidity), 1);
+
+  OpeningHooks().checkPairing = [](bool) { return OSErr(kOpenPairingRefused); };
+  EXPECT_EQ(Open(), kOpenPairingRefused);
+  EXPECT_FALSE(gDataFile.open);
+  OpeningHooks().checkPairing = [](bool) { return OSErr(noErr); };
+  OpeningHooks().checkSortOrderChange = [] { return SInt16(1); };
+  EXPECT_EQ(Open(), kOpenRefused);
+  EXPECT_FALSE(gDataFile.open);
+  OpeningHooks().checkSortOrderChange = [] { return SInt16(2); };
+  rebuild = false;
+  EXPECT_EQ(Open(&rebuild), noErr);
+  EXPECT_TRUE(rebuild);
+}
+
+TEST_F(DataFileOpeningTest, CreateAddSegmentsAndGrowByNewSegments) {
+  OpeningHooks().chooseNewDataFile = [](std::vector<NewSegmentSpec>*) { return OSErr(1); };
+  EXPECT_EQ(CreateDataFile(), kOpenCancelled);
+  OpeningHooks().chooseNewDataFile = [this](std::vector<NewSegmentSpec>* s) {
+    s->push_back({Ref("Base.Q7D"), 64 * 1024});
+    return OSErr(noErr);
+  };
+  ASSERT_EQ(CreateDataFile(), noErr);
+  FSRef companion;
+  ASSERT_EQ(DataResFileRefFor(Ref("Base.Q7D"), &companion), noErr);
+  EXPECT_EQ(FSRefExists(companion), noErr);
+  EXPECT_EQ(CreateDataFile(), dupFNErr);  // the chosen file is the open data file
+
+  FSRef proposed;
+  ASSERT_EQ(NewSegmentFilePath(1, &proposed), noErr);
+  EXPECT_EQ(FSRefGetName(proposed), "Base.Q7S");
+  OpeningHooks().growByNewSegment = [] { return true; };
+  InstallSegmentGrowth();
+  SInt32 last = kNoDataAddress;
+  for (int i = 0; i < 40 && (last == kNoDataAddress || SegmentOfAddress(last) < 2); ++i) {
+    last = AllocateDataFileSpaceGrow(40 * 1024);
+    ASSERT_NE(last, kNoDataAddress) << i;
+  }
+  EXPECT_EQ(SegmentOfAddress(last), 2);  // segment 1 was full at 64 KB
+  EXPECT_TRUE(AddDataSegment());
+  EXPECT_EQ(gDataFile.segments.size(), 3u);
+  EXPECT_EQ(FSRefGetName(gDataFile.segments[1].file), "Base.Q7S");
+  EXPECT_EQ(FSRefGetName(gDataFile.segments[2].file), "Base2.Q7S");
+}
+
+TEST_F(DataFileOpeningTest, MovedSegmentIsFoundBesideTheDataFileWhenAllowed) {
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_EQ(FSCreateFolderPath(Ref("far")), noErr);
+  ASSERT_EQ(AddDataSegmentFile(Ref("far/Base.Q7S"), 0), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(std::rename(Ref("far/Base.Q7S").posixPath.c_str(), Ref("Base.Q7S").posixPath.c_str()),
+            0);
+  EXPECT_EQ(Open(), fnfErr);
+  SetFindMovedSegmentsByName(true);
+  EXPECT_EQ(Open(), noErr);
+  SetFindMovedSegmentsByName(false);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  EXPECT_EQ(Open(), noErr);  // the new path was written to the segment table
+  EXPECT_EQ(FSRefGetName(gDataFile.segments[1].file), "Base.Q7S");
+}
+
+}  // namespace
