@@ -233,3 +233,24 @@ TEST_F(DataFileTest, FreedAddressListsPerTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flush that fails keeps every change it could not write; the next flush
+// writes them.
+TEST_F(DataFileTest, FailedFlushKeepsTheChangesForTheNextOne) {
+  ASSERT_EQ(FormatOne(), noErr);
+  SInt32 a = AllocateDataFileSpace(600 * 1024);  // a second page and a longer segment
+  ASSERT_NE(a, kNoDataAddress);
+  platform::sim::FailFileIOAfter(1, 2);  // the first write fails, and its retry
+  EXPECT_EQ(FlushDataFileAllocation(), ioErr);
+  EXPECT_TRUE(gDataFile.segments[0].errorMark);
+  EXPECT_TRUE(gDataFile.segmentTableChanged);
+  ASSERT_EQ(FlushDataFileAllocation(), noErr);
+  EXPECT_FALSE(gDataFile.segmentTableChanged);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  EXPECT_EQ(FreeDataFileSpace(a, 600 * 1024), noErr);  // the space was recorded as taken
+}
+
+}  // namespace
