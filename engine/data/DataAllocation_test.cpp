@@ -254,3 +254,22 @@ TEST_F(DataFileTest, FailedFlushKeepsTheChangesForTheNextOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opening or creating another data file writes the open one's changes first.
+TEST_F(DataFileTest, SwitchingDataFilesKeepsTheOpenFilesAllocations) {
+  ASSERT_EQ(FormatOne("A.Q7D"), noErr);
+  SInt32 a = AllocateDataFileSpace(5000);
+  ASSERT_NE(a, kNoDataAddress);
+  ASSERT_EQ(FormatOne("B.Q7D"), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("A.Q7D"), false), noErr);
+  SInt32 b = AllocateDataFileSpace(100);
+  EXPECT_EQ(FreeDataFileSpace(a, 5000), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("B.Q7D"), false), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("A.Q7D"), false), noErr);
+  EXPECT_EQ(FreeDataFileSpace(b, 100), noErr);
+  EXPECT_EQ(FreeDataFileSpace(a, 5000), paramErr);  // its free was written too
+}
+
+}  // namespace

@@ -244,6 +244,7 @@ OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count, SInt16 tem
 
 OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrder,
                         SInt32 identifier) {
+  if (gDataFile.open) CloseDataSegments();  // what the open file changed is written first
   CloseAll();
   if (specs.empty() || SInt32(specs.size()) > kMaxSegments) return Fail(paramErr);
   gDataFile.open = true;
@@ -315,6 +316,7 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
 }
 
 OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
+  if (gDataFile.open) CloseDataSegments();  // what the open file changed is written first
   CloseAll();
   if (version) *version = -1;
   gDataFile.segments.resize(1);
