@@ -139,9 +139,19 @@ Handle MakeHandle(Size size, bool clear) {
   return h;
 }
 
-// Moves an unlocked block to a new place of newRoom bytes, keeping `keep` bytes.
+// Room for a block that has to move to grow: half as much again as it had,
+// so a block grown a few bytes at a time (text typed or appended character
+// by character) moves a logarithmic number of times, not once per append.
+Size GrowthRoom(Size oldRoom, Size newSize) {
+  const SInt64 geometric = SInt64(oldRoom) + SInt64(oldRoom) / 2;
+  const SInt64 wanted = RoomFor(newSize);
+  const SInt64 room = geometric > wanted ? geometric : wanted;
+  return Size(room > std::numeric_limits<Size>::max() - 15 ? wanted : RoomFor(Size(room)));
+}
+
+// Moves an unlocked block to a new place, keeping `keep` bytes.
 bool MoveBlock(BlockHeader*& b, Size newSize, Size keep) {
-  const Size newRoom = RoomFor(newSize);
+  const Size newRoom = newSize > b->size ? GrowthRoom(b->room, newSize) : RoomFor(newSize);
   const SInt64 extra = gMoveOnResize ? newRoom : SInt64(newRoom) - b->room;
   if (extra > 0 && !MayAllocate(extra)) return false;
   BlockHeader* nb = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size_t(newRoom)));

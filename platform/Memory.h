@@ -6,6 +6,8 @@
 // - Every call leaves its result in MemError(): noErr or a negative code.
 // - A block moves only when a resize needs room, never on its own; a locked
 //   block never moves, so growing it beyond its room fails with memFullErr.
+//   A block that moves to grow gets spare room (half its old room again), so
+//   growing by small steps is amortised; GetHandleSize stays exact.
 // - A failed resize keeps the old size and contents.
 // - Sizes are signed 32-bit; 0 is valid, a negative size fails with paramErr.
 //

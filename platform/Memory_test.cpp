@@ -74,6 +74,24 @@ TEST_F(MemoryTest, LockedBlockNeverMovesAndCannotGrowPastItsRoom) {
   DisposeHandle(h);
 }
 
+TEST_F(MemoryTest, GrowingByStepsMovesRarelyAndKeepsExactSizes) {
+  Handle h = NewHandle(2);
+  int moves = 0;
+  Ptr where = *h;
+  for (Size size = 4; size <= 8192; size += 2) {
+    SetHandleSize(h, size);
+    ASSERT_EQ(MemError(), noErr);
+    ASSERT_EQ(GetHandleSize(h), size);
+    (*h)[size - 1] = char(size);
+    if (*h != where) ++moves;
+    where = *h;
+  }
+  // Geometric spare room: a few dozen moves for 4,095 resizes.
+  EXPECT_LT(moves, 40);
+  EXPECT_EQ((*h)[8191], char(8192 & 0xFF));
+  DisposeHandle(h);
+}
+
 TEST_F(MemoryTest, MoveOnResizeMovesEveryUnlockedBlock) {
   platform::sim::SetMoveOnResize(true);
   Handle h = NewHandle(8);
