@@ -14,6 +14,7 @@
 #include "framework/core/VByteString.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Resources.h"
 
