@@ -1,0 +1,28 @@
+// Interface colours and fonts of the current look, and the conversions of
+// the looks' PackedRGB colours (0x00BBGGRR) to the platform's 16-bit
+// channels.
+#pragma once
+
+#include "framework/system/LookHandlerTable.h"
+#include "platform/MacTypes.h"
+
+// The platform's colour: three 16-bit channels.
+struct RGBColor {
+  UInt16 red;
+  UInt16 green;
+  UInt16 blue;
+};
+
+// The current look's colour of a kind; without a look handler the built-in
+// table: kinds 0-10 greys from white to black, 11 red, 12 green, 13 blue,
+// 14 red and green, 15 0xFF0FFF, 16 green and blue, 17 and above 0xFFFFFFFF.
+PackedRGB GetSystemColor(UInt32 kind);
+// Asks the current look handler for a font; 0 with nothing written when
+// there is none.
+SInt16 GetSystemFont(SInt32 context, SInt32 kind, StringPtr name, SInt16* size, UInt8* bold,
+                     UInt8* italic);
+void UnpackPackedRGB(PackedRGB color, UInt8* red, UInt8* green, UInt8* blue);
+// Each byte times 257: 0x00 gives 0x0000, 0xFF gives 0xFFFF.
+void PackedRGBToRGBColor(PackedRGB color, RGBColor* out);
+// Only the low byte of each argument counts.
+void MakeRGBColor(SInt32 red, SInt32 green, SInt32 blue, RGBColor* out);

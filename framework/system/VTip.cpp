@@ -1,0 +1,5 @@
+#include "framework/system/VTip.h"
+
+VTip* FrameworkTip = nullptr;
+
+VTip::~VTip() = default;
