@@ -8,13 +8,16 @@
 // some other descriptor of the same file is closed.
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -248,6 +251,22 @@ OSErr FSRefExists(const FSRef& ref, bool* isFolder) {
   struct stat st;
   if (stat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
   if (isFolder) *isFolder = S_ISDIR(st.st_mode);
+  return noErr;
+}
+
+OSErr FSGetFolderItem(const FSRef& folder, SInt32 index, FSRef* item) {
+  DIR* dir = opendir(folder.posixPath.c_str());
+  if (!dir)
+    return errno == ENOENT || errno == ENOTDIR ? OSErr(dirNFErr) : platform::OSErrFromErrno(errno);
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  if (index < 1 || size_t(index) > names.size()) return fnfErr;
+  std::sort(names.begin(), names.end());
+  item->posixPath = folder.posixPath + "/" + names[size_t(index - 1)];
   return noErr;
 }
 

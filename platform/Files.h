@@ -59,6 +59,10 @@ OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child);
 // noErr when the object exists, fnfErr when it does not.
 OSErr FSRefExists(const FSRef& ref, bool* isFolder = nullptr);
 
+// The index-th item (from 1) of a folder, in name order so every run visits
+// the same way; fnfErr past the last item, dirNFErr when the folder is
+// missing. "." and ".." are not items.
+OSErr FSGetFolderItem(const FSRef& folder, SInt32 index, FSRef* item);
 // Creates an empty file: dupFNErr when one exists, dirNFErr when the folder
 // is missing. Type and creator are not kept yet: files carry no Finder
 // information on this platform until the sidecar layer keeps it.

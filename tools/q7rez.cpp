@@ -17,7 +17,8 @@
 // Between the parentheses: the id, then optionally a name and the attributes
 // sysheap, purgeable, locked, protected, preload. 'STR#' bodies are the items
 // (with @N to jump to item N); a 'STR ' body is one string. Every other type
-// is a sequence of fields: byte N, word N, long N (big-endian), pstring "..."
+// is a sequence of fields: byte N..., word N..., long N... (big-endian; each
+// takes one number or more), pstring "..."
 // (a length byte and the text), string "..." (the bytes alone), hex "..."
 // (pairs of hex digits, spaces ignored).
 //
@@ -130,6 +131,15 @@ class Parser {
     if (v < low || v > high) return Fail("number out of range");
     *value = v;
     return true;
+  }
+
+  // True when the next token starts a number (a digit, or a sign before one).
+  bool NumberFollows() {
+    SkipSpace();
+    if (pos_ >= text_.size()) return false;
+    size_t at = pos_;
+    if (text_[at] == '-' || text_[at] == '+') ++at;
+    return at < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at]));
   }
 
   bool ParseType(ResType* type) {
@@ -263,16 +273,23 @@ class Parser {
     while (!Peek('}')) {
       const std::string field = Word();
       SInt64 v = 0;
+      // byte, word and long take one number or more (tables are written as rows).
       if (field == "byte") {
-        if (!ParseNumber(&v, -128, 255)) return false;
-        data->push_back(char(v));
+        do {
+          if (!ParseNumber(&v, -128, 255)) return false;
+          data->push_back(char(v));
+        } while (NumberFollows());
       } else if (field == "word") {
-        if (!ParseNumber(&v, -32768, 65535)) return false;
-        data->push_back(char(v >> 8));
-        data->push_back(char(v));
+        do {
+          if (!ParseNumber(&v, -32768, 65535)) return false;
+          data->push_back(char(v >> 8));
+          data->push_back(char(v));
+        } while (NumberFollows());
       } else if (field == "long") {
-        if (!ParseNumber(&v, -2147483648LL, 4294967295LL)) return false;
-        for (int shift = 24; shift >= 0; shift -= 8) data->push_back(char(v >> shift));
+        do {
+          if (!ParseNumber(&v, -2147483648LL, 4294967295LL)) return false;
+          for (int shift = 24; shift >= 0; shift -= 8) data->push_back(char(v >> shift));
+        } while (NumberFollows());
       } else if (field == "pstring") {
         if (!ParsePString(data)) return false;
       } else if (field == "string") {

@@ -8,6 +8,7 @@
 SmallBlockPool* FrameworkPool = nullptr;
 VMemoryMgr* FrameworkMemoryMgr = nullptr;
 HostCallbackProc FrameworkHostCallback = nullptr;
+VIntlMgr* FrameworkIntlMgr = nullptr;
 VSystem* FrameworkSystem = nullptr;
 VEngine* FrameworkEngine = nullptr;
 

@@ -105,11 +105,14 @@ TEST_F(VIntlMgrTest, GetForDialectCachesCountsAndFallsBack) {
   again->Release();
   german->Release();
 
-  VIntlMgr* unknown = VIntlMgr::GetForDialect(9999);  // fails to load: the default stands in
-  EXPECT_EQ(unknown, FrameworkIntlMgr);
+  // A dialect without tables of its own converts through the Western ones.
+  VIntlMgr* unknown = VIntlMgr::GetForDialect(9999);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->GetDialect(), 9999);
+  UInt8 b = 0;
+  EXPECT_TRUE(unknown->UniCharToMacRoman(0x00E9, &b));
+  EXPECT_EQ(b, 0x8E);
   unknown->Release();
-  VIntlMgr failing(1041);
-  EXPECT_EQ(failing.Load(), kIntlDialectNotFound);
 
   VIntlMgr* saved = FrameworkIntlMgr;
   FrameworkIntlMgr = nullptr;

@@ -33,7 +33,9 @@ SInt32 ParseDecimal(ConstStringPtr text, int from, int to) {
 VResourceFile::~VResourceFile() = default;
 
 // The base class has no storage: it answers as a file without resources.
-SInt16 VResourceFile::AddResource(ResType, SInt16, ConstStringPtr, const void*, SInt32) { return 0; }
+SInt16 VResourceFile::AddResource(ResType, SInt16, ConstStringPtr, const void*, SInt32) {
+  return 0;
+}
 bool VResourceFile::RemoveResource(ResType, SInt16) { return false; }
 bool VResourceFile::RemoveResourceHandle(Handle) { return false; }
 Handle VResourceFile::GetResource(ResType, SInt16, bool* heldElsewhere) {
