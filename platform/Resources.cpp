@@ -895,9 +895,3 @@ void RestoreResourceGlobals(const ResourceGlobals& saved) {
 }
 
 }  // namespace platform
-
-SInt16 FSOpenResFile(const FSRef& ref, SInt8 permission) {
-  return platform::OpenResFileAtPath(ref.posixPath, permission);
-}
-
-OSErr FSCreateResFile(const FSRef& ref) { return platform::CreateResFileAtPath(ref.posixPath); }

@@ -115,13 +115,6 @@ void DetachResource(Handle theResource);
 // Frees the handle; resAttrErr (and nothing freed) while it has unwritten changes.
 void ReleaseResource(Handle theResource);
 
-// Opens the resource map kept in the file of ref (see
-// platform::OpenResFileAtPath); -1 with ResError set on failure.
-SInt16 FSOpenResFile(const FSRef& ref, SInt8 permission);
-// Creates the file of ref holding an empty map (see
-// platform::CreateResFileAtPath); the result is also left in ResError.
-OSErr FSCreateResFile(const FSRef& ref);
-
 // 'STR ' resource id, fetched through the chain (owned by its file).
 StringHandle GetString(SInt16 stringID);
 // Item index (from 1) of 'STR#' strListID; the empty string when either is missing.

@@ -4,6 +4,9 @@
 
 #include "framework/core/SmallBlockPool.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/LookHandlerTable.h"
+#include "framework/system/VEngine.h"
+#include "framework/system/VTip.h"
 
 SmallBlockPool* FrameworkPool = nullptr;
 VMemoryMgr* FrameworkMemoryMgr = nullptr;
@@ -37,11 +40,25 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     TermFramework();
     return err;
   }
+  try {
+    // The engine binds to the host at once (its environment, selector 56).
+    FrameworkEngine = new VEngine;
+    FrameworkTip = new VTip;
+  } catch (const std::bad_alloc&) {
+    TermFramework();
+    return memFullErr;
+  }
+  InitLookHandlerTable();
   return noErr;
 }
 
 void TermFramework() {
   if (!FrameworkPool) return;
+  ReleaseLookHandlerTable();
+  delete FrameworkTip;
+  FrameworkTip = nullptr;
+  delete FrameworkEngine;
+  FrameworkEngine = nullptr;
   TermIntlManager();
   FrameworkHostCallback = nullptr;
   delete FrameworkMemoryMgr;
@@ -49,6 +66,14 @@ void TermFramework() {
   FrameworkPool->DisposeChunks();
   delete FrameworkPool;
   FrameworkPool = nullptr;
+}
+
+void CallHostExternal(SInt32 selector, HostParamBlock* block) {
+  if (!FrameworkHostCallback) {
+    block->error = -1;
+    return;
+  }
+  FrameworkHostCallback(selector, block);
 }
 
 void CallHost(SInt32 selector, HostParamBlock* block) {

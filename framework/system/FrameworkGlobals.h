@@ -2,7 +2,11 @@
 //
 // InitFramework makes, in this order: the pool (FrameworkPool), the memory
 // manager (FrameworkMemoryMgr), then stores the host callback, starts the
-// international layer (FrameworkIntlMgr) and makes the other singletons.
+// international layer (FrameworkIntlMgr), binds the engine to the host
+// (FrameworkEngine, which makes the application's resource file the
+// framework's default), makes the tip (FrameworkTip) and fills the look
+// handler table. The system object, cursor, scrap and text services join
+// when they exist.
 // TermFramework releases them in reverse: the memory manager goes after every
 // other framework object, the pool's chunks last. The framework counts as
 // started while FrameworkPool is set.

@@ -32,12 +32,57 @@ using HostCallbackProc = void (*)(SInt32 selector, HostParamBlock* block);
 
 // Host selectors the framework uses.
 enum : SInt32 {
+  kHostSelReloadRecord = 1,
+  kHostSelSaveRecord = 2,
+  kHostSelGotoSelected = 5,
+  kHostSelCountSelected = 6,
+  kHostSelCountTables = 9,
+  kHostSelCountFields = 10,
+  kHostSelTableName = 11,
+  kHostSelFieldInfo = 12,
+  kHostSelCountSubrecords = 36,
   kHostSelFormatReal = 47,
+  kHostSelFindField = 50,
+  kHostSelEnvironment = 56,
   kHostSelTextToValue = 61,
+  kHostSelDelayProcess = 89,
+  kHostSelCurrentProcess = 91,
+  kHostSelYield = 93,
+  kHostSelUserNames = 112,
+  kHostSelYieldOnce = 122,
+  kHostSelHoldUpdates = 147,
+  kHostSelReleaseUpdates = 148,
+  kHostSelNewLogFile = 152,
   kHostSelDefaultLook = 164,
+  kHostSelAlert = 249,
+  kHostSelConfirm = 250,
+  kHostSelCheckStack = 255,
+  kHostSelHasVirtualStructure = 301,
+  kHostSelGotoVariableObject = 306,
+  kHostSelEnableMenuItems = 307,
+  kHostSelPreferencesResFile = 334,
+  kHostSelNextWindowKind = 357,
+  kHostSelMapToVirtual = 383,
+  kHostSelStructurePath = 411,
+  kHostSelSuspendAll = 443,
+  kHostSelResumeAll = 444,
+  // The language's default century (pivot year, century); the framework
+  // also reads it as its two memory settings.
   kHostSelCenturyPivot = 531,
+  kHostSelDesignMode = 535,
+  kHostSelQueueEvent = 560,
+  kHostSelCurrentEventNode = 561,
+  kHostSelEqualVariables = 566,
+  kHostSelFrontProcess = 567,
+  kHostSelNewKeyboardSettings = 591,
+  kHostSelSaveKeyboardSettings = 592,
+  kHostSelReadKeyboardMapping = 598,
+  kHostSelDisposeKeyboardMapping = 599,
 };
 
 // Calls the host with the internal (negated) selector. Without a callback the
 // block's error becomes -1 (unknown selector) and nothing else changes.
 void CallHost(SInt32 selector, HostParamBlock* block);
+// Calls the host as outside code does, with the selector as given (for the
+// services the host serves only to external callers).
+void CallHostExternal(SInt32 selector, HostParamBlock* block);

@@ -39,10 +39,12 @@ VMacResFile::VMacResFile(SInt16 refNum) : fRefNum(refNum) {}
 
 VMacResFile::VMacResFile(const FSRef& file, SInt16 createMode) {
   const SInt16 saved = CurResFile();
-  SInt16 ref = FSOpenResFile(file, fsRdWrPerm);
-  if (ref == -1 && createMode != 0 && FSCreateResFile(file) == noErr)
-    ref = FSOpenResFile(file, fsRdWrPerm);
-  if (ref != -1) {
+  SInt16 ref = -1;
+  OSErr err = FSOpenResourceFile(file, fsRdWrPerm, &ref);
+  // There are no forks: both create modes keep the map in the file's data.
+  if (err != noErr && createMode != 0 && FSCreateResourceFile(file) == noErr)
+    err = FSOpenResourceFile(file, fsRdWrPerm, &ref);
+  if (err == noErr && ref != -1) {
     fRefNum = ref;
     fOwner = true;
   }

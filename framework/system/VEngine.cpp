@@ -1,0 +1,501 @@
+#include "framework/system/VEngine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HostCallback.h"
+#include "framework/system/VMacResFile.h"
+#include "framework/system/VResourceFile.h"
+#include "platform/Memory.h"
+#include "platform/Script.h"
+
+namespace {
+
+void CopyPString(StringPtr out, ConstStringPtr in, int max = 255) {
+  const int n = std::min<int>(in[0], max);
+  out[0] = UInt8(n);
+  std::memcpy(out + 1, in + 1, size_t(n));
+}
+
+void AppendPString(StringPtr out, ConstStringPtr in) {
+  const int n = std::min<int>(in[0], 255 - out[0]);
+  std::memcpy(out + 1 + out[0], in + 1, size_t(n));
+  out[0] = UInt8(out[0] + n);
+}
+
+void AppendChar(StringPtr out, char c) {
+  if (out[0] < 255) out[++out[0]] = UInt8(c);
+}
+
+SInt32 VirtualFlag(bool virtualOrder) { return virtualOrder ? kVirtualStructureFlag : 0; }
+
+}  // namespace
+
+VEngine::VEngine() { ReloadEnvironment(); }
+
+VEngine::~VEngine() {
+  if (FrameworkResFile == fAppResFile) FrameworkResFile = nullptr;
+  delete fAppResFile;
+  delete fPrefsResFile;
+}
+
+void VEngine::ReloadEnvironment() {
+  HostParamBlock block;
+  CallHost(kHostSelEnvironment, &block);
+  if (FrameworkResFile == fAppResFile) FrameworkResFile = nullptr;
+  delete fAppResFile;
+  fAppResFile = nullptr;
+  if (block.error != 0) return;
+  const UInt32 first = UInt32(block.longs[0]), second = UInt32(block.longs[1]);
+  fFlagA = (first >> 30) & 1;
+  fFlagB = (first >> 29) & 1;
+  fNativeCode = (second >> 27) & 1;
+  fFlagZero = (second >> 26) & 1;
+  fFlagOne = (second >> 25) & 1;
+  fEnvironmentValue = block.longs[2];
+  CopyPString(fDatabaseName, block.text);
+  CopyPString(fSecondName, block.text2, 81);
+  fAppResFile = new VMacResFile(SInt16(block.answer));
+  fAppResFile->SetChain(true);
+  FrameworkResFile = fAppResFile;
+}
+
+SInt32 VEngine::CountTables(bool virtualOrder) {
+  HostParamBlock block;
+  block.longs[3] = VirtualFlag(virtualOrder);
+  CallHost(kHostSelCountTables, &block);
+  return block.error == 0 ? block.longs[0] : 0;
+}
+
+SInt32 VEngine::CountFields(SInt16 table, bool virtualOrder) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.longs[3] = VirtualFlag(virtualOrder);
+  CallHost(kHostSelCountFields, &block);
+  return block.error == 0 ? block.longs[0] : 0;
+}
+
+void VEngine::GetTableName(StringPtr name, SInt16 table, bool virtualOrder) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.longs[3] = VirtualFlag(virtualOrder);
+  CallHost(kHostSelTableName, &block);
+  if (block.error == 0)
+    CopyPString(name, block.text);
+  else
+    name[0] = 0;
+}
+
+void VEngine::GetFieldName(StringPtr name, SInt16 table, SInt16 field, bool virtualOrder) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.fieldNumber = field;
+  block.longs[3] = VirtualFlag(virtualOrder);
+  CallHost(kHostSelFieldInfo, &block);
+  if (block.error == 0)
+    CopyPString(name, block.text);
+  else
+    name[0] = 0;
+}
+
+SInt32 VEngine::GetFieldType(SInt16 table, SInt16 field, bool virtualOrder) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.fieldNumber = field;
+  block.longs[3] = VirtualFlag(virtualOrder);
+  CallHost(kHostSelFieldInfo, &block);
+  return block.error == 0 ? block.longs[0] : -1;
+}
+
+void VEngine::GetFieldReferenceText(StringPtr text, SInt16 table, SInt16 field, bool virtualOrder) {
+  Str255 tableName, fieldName;
+  GetTableName(tableName, table, virtualOrder);
+  GetFieldName(fieldName, table, field, virtualOrder);
+  if (tableName[0] == 0 || fieldName[0] == 0) {
+    std::memcpy(text, "\4[?]?", 5);
+    return;
+  }
+  text[0] = 0;
+  AppendChar(text, '[');
+  AppendPString(text, tableName);
+  AppendChar(text, ']');
+  AppendPString(text, fieldName);
+}
+
+void VEngine::CheckTableNumber(SInt16* table, SInt32* other, bool virtualOrder) {
+  const SInt32 count = CountTables(virtualOrder);
+  if (*table < 1 || *table > count) *table = 0;
+  if (other) *other = 0;
+}
+
+void VEngine::FindField(ConstStringPtr name, SInt16* table, SInt16* field, bool virtualOrder) {
+  HostParamBlock block;
+  CopyPString(block.text, name, 80);
+  block.longs[3] = VirtualFlag(virtualOrder);
+  CallHost(kHostSelFindField, &block);
+  *table = block.error == 0 ? block.tableNumber : SInt16(0);
+  *field = block.error == 0 ? block.fieldNumber : SInt16(0);
+}
+
+SInt16 VEngine::FindTable(ConstStringPtr name, bool virtualOrder) {
+  HostParamBlock block;
+  block.text[0] = 0;
+  AppendChar(block.text, '[');
+  const int n = std::min<int>(name[0], 78);
+  std::memcpy(block.text + 2, name + 1, size_t(n));
+  block.text[0] = UInt8(1 + n);
+  AppendChar(block.text, ']');
+  block.longs[3] = VirtualFlag(virtualOrder);
+  CallHost(kHostSelFindField, &block);
+  return block.error == 0 ? block.tableNumber : SInt16(0);
+}
+
+bool VEngine::MapToVirtualStructure(SInt16* table, SInt16* field) {
+  HostParamBlock ask;
+  CallHost(kHostSelHasVirtualStructure, &ask);
+  if (ask.error != 0 || ask.longs[0] == 0) return false;
+  HostParamBlock block;
+  block.tableNumber = *table;
+  block.fieldNumber = *field;
+  CallHost(kHostSelMapToVirtual, &block);
+  if (block.error != 0) return false;
+  *table = block.tableNumber;
+  *field = block.fieldNumber;
+  return true;
+}
+
+SInt32 VEngine::CountSubrecords(SInt16 table, SInt16 field) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.fieldNumber = field;
+  CallHost(kHostSelCountSubrecords, &block);
+  return block.error == 0 ? block.longs[0] : 0;
+}
+
+SInt16 VEngine::ReloadCurrentRecord(SInt16 table) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  CallHost(kHostSelReloadRecord, &block);
+  return block.error;
+}
+
+SInt16 VEngine::SaveCurrentRecord(SInt16 table) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  CallHost(kHostSelSaveRecord, &block);
+  return block.error;
+}
+
+SInt16 VEngine::GotoSelectedRecord(SInt16 table, SInt32 position, UInt8 b, UInt8 c) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.position = position - 1;
+  block.byte8 = b;
+  block.byte9 = c;
+  CallHost(kHostSelGotoSelected, &block);
+  return block.error;
+}
+
+SInt32 VEngine::CountSelectedRecords(SInt16 table) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  CallHost(kHostSelCountSelected, &block);
+  return block.error == 0 ? block.longs[0] : 0;
+}
+
+SInt32 VEngine::GetCurrentProcessNumber() {
+  HostParamBlock block;
+  CallHost(kHostSelCurrentProcess, &block);
+  return block.error == 0 ? block.longs[0] : 0;
+}
+
+SInt32 VEngine::GetFrontProcessNumber() {
+  HostParamBlock block;
+  CallHost(kHostSelFrontProcess, &block);
+  return block.error == 0 ? block.longs[0] : 0;
+}
+
+void VEngine::DelayProcess(SInt32 ticks, SInt32 process) {
+  HostParamBlock block;
+  block.longs[0] = process > 0 ? process : GetCurrentProcessNumber();
+  block.longs[1] = ticks;
+  CallHost(kHostSelDelayProcess, &block);
+}
+
+void VEngine::Yield(SInt32 count) {
+  if (count < 1) {
+    HostParamBlock block;
+    CallHost(kHostSelYieldOnce, &block);
+    return;
+  }
+  for (SInt32 i = 0; i < count; ++i) {
+    HostParamBlock block;
+    CallHost(kHostSelYield, &block);
+  }
+}
+
+SInt32 VEngine::CheckStackSpace(SInt32 bytes, bool* failed) {
+  HostParamBlock block;
+  block.longs[0] = bytes;
+  CallHost(kHostSelCheckStack, &block);
+  if (failed) *failed = block.error != 0;
+  return block.longs[1];
+}
+
+namespace {
+
+SInt16 SuspendCall(SInt32 selector, UInt32 tag, UInt8 a, UInt8 b, UInt8 c) {
+  HostParamBlock block;
+  block.longs[0] = SInt32(tag);
+  block.byte8 = a;
+  block.byte9 = b;
+  block.position = c;
+  CallHost(selector, &block);
+  return block.error;
+}
+
+}  // namespace
+
+SInt16 VEngine::SuspendAllProcesses(UInt8 a, UInt8 b, UInt8 c) {
+  return SuspendCall(kHostSelSuspendAll, 0xFEEDBEEF, a, b, c);
+}
+
+SInt16 VEngine::SuspendAllProcessesTagged(UInt8 a, UInt8 b, UInt8 c) {
+  return SuspendCall(kHostSelSuspendAll, 0xFEEDC0DE, a, b, c);
+}
+
+SInt16 VEngine::ResumeAllProcesses() { return SuspendCall(kHostSelResumeAll, 0xFEEDBEEF, 0, 0, 0); }
+
+SInt16 VEngine::ResumeAllProcessesTagged() {
+  return SuspendCall(kHostSelResumeAll, 0xFEEDC0DE, 0, 0, 0);
+}
+
+void VEngine::HoldUpdates() {
+  HostParamBlock block;
+  CallHost(kHostSelHoldUpdates, &block);
+}
+
+void VEngine::ReleaseUpdates() {
+  HostParamBlock block;
+  CallHost(kHostSelReleaseUpdates, &block);
+}
+
+void VEngine::QueueEvent(void* node, SInt32 process) {
+  HostParamBlock block;
+  block.handleOrPtr = node;
+  block.longs[0] = process;
+  CallHost(kHostSelQueueEvent, &block);
+}
+
+void* VEngine::GetCurrentEventNode() {
+  HostParamBlock block;
+  CallHost(kHostSelCurrentEventNode, &block);
+  return block.error == 0 ? block.handleOrPtr : nullptr;
+}
+
+void VEngine::Alert(ConstStringPtr text) {
+  HostParamBlock block;
+  CopyPString(block.text, text);
+  CallHost(kHostSelAlert, &block);
+}
+
+void VEngine::AlertFromResource(VResourceFile* file, SInt16 list, SInt16 index) {
+  if (!file) return;
+  Str255 text;
+  file->GetString(text, list, index);
+  if (text[0]) Alert(text);
+}
+
+bool VEngine::Confirm(ConstStringPtr text) {
+  HostParamBlock block;
+  CopyPString(block.text, text);
+  CallHost(kHostSelConfirm, &block);
+  return block.error == 0 && block.longs[0] != 0;
+}
+
+bool VEngine::ConfirmFromResource(VResourceFile* file, SInt16 list, SInt16 index) {
+  if (!file) return false;
+  Str255 text;
+  file->GetString(text, list, index);
+  return text[0] ? Confirm(text) : false;
+}
+
+void VEngine::GotoVariableObject(ConstStringPtr name, SInt16 mode) {
+  HostParamBlock block;
+  const SInt16 kind = ConvertInterprocessVarName(block.text, name, mode);
+  block.longs[0] = kind == kInterprocessVarName ? 1 : 0;
+  CallHost(kHostSelGotoVariableObject, &block);
+}
+
+void VEngine::EnableStandardMenuItems(SInt32 mask) {
+  HostParamBlock block;
+  block.longs[0] = mask;
+  CallHost(kHostSelEnableMenuItems, &block);
+}
+
+void VEngine::SetNextWindowKind(SInt32 code) {
+  HostParamBlock block;
+  block.longs[0] = code;
+  CallHost(kHostSelNextWindowKind, &block);
+}
+
+SInt32 VEngine::GetDefaultLook() {
+  HostParamBlock block;
+  CallHost(kHostSelDefaultLook, &block);
+  return block.error == 0 ? block.longs[0] : -1;
+}
+
+bool VEngine::OpenHostResFile() {
+  HostParamBlock block;
+  block.byte8 = 1;
+  CallHost(kHostSelPreferencesResFile, &block);
+  if (block.error != 0) return false;
+  delete fPrefsResFile;
+  fPrefsResFile = new VMacResFile(SInt16(block.longs[0]));
+  return true;
+}
+
+void VEngine::CloseHostResFile() {
+  HostParamBlock block;
+  block.byte8 = 0;
+  // The object goes first: it writes its changes while the file is open.
+  delete fPrefsResFile;
+  fPrefsResFile = nullptr;
+  CallHost(kHostSelPreferencesResFile, &block);
+}
+
+void VEngine::GetStructurePath(StringPtr path) {
+  HostParamBlock block;
+  CallHost(kHostSelStructurePath, &block);
+  if (block.error == 0)
+    CopyPString(path, block.text);
+  else
+    path[0] = 0;
+}
+
+namespace {
+
+// Offset (1-based) of the last ':' that is a character of its own, 0 when none.
+int LastColon(ConstStringPtr path) {
+  int last = 0;
+  for (int i = 1; i <= path[0]; ++i) {
+    const SInt16 kind = CharacterByteType(path + 1, SInt16(i - 1), smSystemScript);
+    if (kind == smFirstByte) {
+      ++i;  // skip the second byte of a double-byte character
+      continue;
+    }
+    if (path[i] == ':') last = i;
+  }
+  return last;
+}
+
+}  // namespace
+
+void VEngine::GetStructureFolderPath(StringPtr path) {
+  GetStructurePath(path);
+  path[0] = UInt8(LastColon(path));
+}
+
+bool VEngine::PathHasFolder(ConstStringPtr path) { return LastColon(path) != 0; }
+
+void VEngine::GetUserName(SInt32 index, StringPtr name) {
+  name[0] = 0;
+  HostParamBlock block;
+  CallHost(kHostSelUserNames, &block);
+  Handle names = static_cast<Handle>(block.handleOrPtr);
+  if (block.error == 0 && names && index >= 1 && index <= block.longs[0] &&
+      SInt64(index) * 32 <= GetHandleSize(names)) {
+    const UInt8* slot = reinterpret_cast<const UInt8*>(*names) + (index - 1) * 32;
+    CopyPString(name, slot, 31);
+  }
+  if (names) DisposeHandle(names);
+}
+
+SInt16 VEngine::SelectNewLogFile(ConstStringPtr name) {
+  HostParamBlock block;
+  CopyPString(block.text, name);
+  block.longs[0] = -1;
+  CallHost(kHostSelNewLogFile, &block);
+  return block.error;
+}
+
+SInt32 VEngine::TextToTime(ConstStringPtr text) {
+  HostParamBlock block;
+  block.longs[0] = 11;
+  CopyPString(block.text2, text, 81);
+  CallHostExternal(kHostSelTextToValue, &block);
+  return block.error == 0 ? block.answer : 0;
+}
+
+void VEngine::FormatReal(double value, ConstStringPtr format, StringPtr result) {
+  HostParamBlock block;
+  block.real = value;
+  block.longs[0] = 1;
+  CopyPString(block.text, format);
+  CallHost(kHostSelFormatReal, &block);
+  if (block.error == 0)
+    CopyPString(result, block.text);
+  else
+    result[0] = 0;
+}
+
+void VEngine::GetMemoryLimits(SInt32* a, SInt32* b) {
+  HostParamBlock block;
+  CallHostExternal(kHostSelCenturyPivot, &block);
+  *a = block.error == 0 ? block.longs[0] : 0;
+  *b = block.error == 0 ? block.longs[1] : 0;
+}
+
+bool VEngine::IsDesignMode() {
+  HostParamBlock block;
+  block.longs[0] = -1;
+  CallHostExternal(kHostSelDesignMode, &block);
+  return block.error == 0 && block.longs[0] == 2;
+}
+
+void* VEngine::NewKeyboardSettings() {
+  HostParamBlock block;
+  CallHost(kHostSelNewKeyboardSettings, &block);
+  return block.error == 0 ? block.handleOrPtr : nullptr;
+}
+
+void VEngine::SaveKeyboardSettings(void* settings) {
+  HostParamBlock block;
+  block.handleOrPtr = settings;
+  CallHost(kHostSelSaveKeyboardSettings, &block);
+}
+
+void* VEngine::ReadKeyboardMapping() {
+  HostParamBlock block;
+  CallHost(kHostSelReadKeyboardMapping, &block);
+  return block.error == 0 ? block.handleOrPtr : nullptr;
+}
+
+void VEngine::DisposeKeyboardMapping(void* mapping) {
+  HostParamBlock block;
+  block.handleOrPtr = mapping;
+  CallHost(kHostSelDisposeKeyboardMapping, &block);
+}
+
+SInt16 ConvertInterprocessVarName(StringPtr out, ConstStringPtr name, SInt16 mode) {
+  if (mode != 10) {
+    CopyPString(out, name);
+    return mode;
+  }
+  int skip = 0;
+  SInt16 kind = kProcessVarName;
+  if (name[0] >= 2 && name[1] == '<' && name[2] == '>') {
+    skip = 2;
+    kind = kInterprocessVarName;
+  } else if (name[0] >= 1 && name[1] == 0xD7) {
+    skip = 1;
+    kind = kInterprocessVarName;
+  } else if (name[0] >= 1 && name[1] == '$') {
+    skip = 1;
+    kind = kLocalVarName;
+  }
+  out[0] = UInt8(name[0] - skip);
+  std::memmove(out + 1, name + 1 + skip, out[0]);
+  return kind;
+}

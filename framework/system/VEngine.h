@@ -1,0 +1,145 @@
+// VEngine: the framework's one bridge to the application. Each operation
+// fills a host parameter block, calls the host callback with the negated
+// selector (an internal call; a few services are called as external ones)
+// and reads the answer back. A call the host reports as failed leaves the
+// outputs neutral: empty names, -1 types, 0 numbers.
+//
+// The engine also keeps the application's environment: the flags and names
+// the host gives (selector 56) and the application and preferences resource
+// files. InitFramework makes the one engine (FrameworkEngine).
+#pragma once
+
+#include "framework/core/VObject.h"
+#include "platform/MacTypes.h"
+
+class VMacResFile;
+class VResourceFile;
+
+// The fourth long of structure calls: 911 asks for the structure as the
+// user sees it (the database's virtual table order).
+constexpr SInt32 kVirtualStructureFlag = 911;
+
+class VEngine : public VObject {
+ public:
+  // Reloads the environment at once.
+  VEngine();
+  ~VEngine() override;
+
+  // Asks the host for the environment (selector 56) and remakes the
+  // application resource file object, which becomes the framework's
+  // default resource file.
+  void ReloadEnvironment();
+  bool GetFlagA() const { return fFlagA; }
+  bool GetFlagB() const { return fFlagB; }
+  bool HasNativeCode() const { return fNativeCode; }
+  SInt32 GetEnvironmentValue() const { return fEnvironmentValue; }
+  ConstStringPtr GetDatabaseName() const { return fDatabaseName; }
+  ConstStringPtr GetSecondName() const { return fSecondName; }
+  VMacResFile* GetApplicationResFile() const { return fAppResFile; }
+  VMacResFile* GetPreferencesResFile() const { return fPrefsResFile; }
+
+  // Structure: tables and fields (virtualOrder asks for the user's order).
+  SInt32 CountTables(bool virtualOrder);
+  SInt32 CountFields(SInt16 table, bool virtualOrder);
+  void GetTableName(StringPtr name, SInt16 table, bool virtualOrder);
+  void GetFieldName(StringPtr name, SInt16 table, SInt16 field, bool virtualOrder);
+  // The field's type, -1 on error.
+  SInt32 GetFieldType(SInt16 table, SInt16 field, bool virtualOrder);
+  // "[table]field"; "[?]?" when either name cannot be had.
+  void GetFieldReferenceText(StringPtr text, SInt16 table, SInt16 field, bool virtualOrder);
+  // *table becomes 0 when out of range; *other 0 (the host serves neither 48 nor 49).
+  void CheckTableNumber(SInt16* table, SInt32* other, bool virtualOrder);
+  // Table and field of a "[table]field" name (up to 80 characters); 0 and 0 on error.
+  void FindField(ConstStringPtr name, SInt16* table, SInt16* field, bool virtualOrder);
+  SInt16 FindTable(ConstStringPtr name, bool virtualOrder);
+  // True, with the numbers mapped, when the structure has a virtual order
+  // and the host mapped them; false otherwise.
+  bool MapToVirtualStructure(SInt16* table, SInt16* field);
+
+  // Records and selections.
+  SInt32 CountSubrecords(SInt16 table, SInt16 field);
+  SInt16 ReloadCurrentRecord(SInt16 table);
+  SInt16 SaveCurrentRecord(SInt16 table);
+  // position from 1.
+  SInt16 GotoSelectedRecord(SInt16 table, SInt32 position, UInt8 b, UInt8 c);
+  SInt32 CountSelectedRecords(SInt16 table);
+
+  // Processes.
+  SInt32 GetCurrentProcessNumber();
+  SInt32 GetFrontProcessNumber();
+  // process 0 or below: the current one.
+  void DelayProcess(SInt32 ticks, SInt32 process);
+  // count below 1 yields once (selector 122); else count yields (93).
+  void Yield(SInt32 count);
+  // Free stack bytes; the host alerts and sets *failed when too little is left.
+  SInt32 CheckStackSpace(SInt32 bytes, bool* failed = nullptr);
+  SInt16 SuspendAllProcesses(UInt8 a, UInt8 b, UInt8 c);
+  SInt16 SuspendAllProcessesTagged(UInt8 a, UInt8 b, UInt8 c);
+  SInt16 ResumeAllProcesses();
+  // The host also selects a new log file.
+  SInt16 ResumeAllProcessesTagged();
+  void HoldUpdates();
+  // Releases the held updates and yields.
+  void ReleaseUpdates();
+  void QueueEvent(void* node, SInt32 process);
+  void* GetCurrentEventNode();
+
+  // Dialogs and messages.
+  void Alert(ConstStringPtr text);
+  // No call when the string is empty.
+  void AlertFromResource(VResourceFile* file, SInt16 list, SInt16 index);
+  bool Confirm(ConstStringPtr text);
+  // False, with no call, when the string is empty.
+  bool ConfirmFromResource(VResourceFile* file, SInt16 list, SInt16 index);
+  void GotoVariableObject(ConstStringPtr name, SInt16 mode);
+  void EnableStandardMenuItems(SInt32 mask);
+  void SetNextWindowKind(SInt32 code);
+  // -1 when none applies.
+  SInt32 GetDefaultLook();
+
+  // Files and names.
+  // Opens (wrapping it in the preferences resource file object) or closes
+  // the host's preferences resource file.
+  bool OpenHostResFile();
+  void CloseHostResFile();
+  void GetStructurePath(StringPtr path);
+  // The structure path cut after its last ':' (never inside a double-byte character).
+  void GetStructureFolderPath(StringPtr path);
+  static bool PathHasFolder(ConstStringPtr path);
+  // Name of user index (from 1); empty outside the users.
+  void GetUserName(SInt32 index, StringPtr name);
+  SInt16 SelectNewLogFile(ConstStringPtr name);
+
+  // Conversions served by the host.
+  SInt32 TextToTime(ConstStringPtr text);
+  void FormatReal(double value, ConstStringPtr format, StringPtr result);
+  void GetMemoryLimits(SInt32* a, SInt32* b);
+  bool IsDesignMode();
+
+  // Keyboard settings and the keyboard mapping (handles of the host).
+  void* NewKeyboardSettings();
+  void SaveKeyboardSettings(void* settings);
+  void* ReadKeyboardMapping();
+  void DisposeKeyboardMapping(void* mapping);
+
+ private:
+  bool fFlagA = false;
+  bool fFlagB = false;
+  bool fNativeCode = false;
+  bool fFlagZero = false;
+  bool fFlagOne = false;
+  SInt32 fEnvironmentValue = 0;
+  Str255 fDatabaseName = {0};
+  Str255 fSecondName = {0};
+  VMacResFile* fAppResFile = nullptr;
+  VMacResFile* fPrefsResFile = nullptr;
+};
+
+// Kinds of ConvertInterprocessVarName.
+enum : SInt16 { kLocalVarName = 0, kProcessVarName = 1, kInterprocessVarName = 2 };
+
+// With mode 10, the prefix of a variable name decides its kind: "<>" or the
+// character 0xD7 an interprocess name (2), "$" a local name (0), the prefix
+// removed into out; any other name is a process name (1), copied. Any other
+// mode copies the name and answers the mode.
+SInt16 ConvertInterprocessVarName(StringPtr out, ConstStringPtr name, SInt16 mode);

@@ -1,0 +1,277 @@
+#include "framework/system/VEngine.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/HostVariable.h"
+#include "framework/system/VMacResFile.h"
+#include "framework/system/VResourceFile.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+
+namespace {
+
+struct P {
+  explicit P(const char* s) {
+    b[0] = UInt8(std::strlen(s));
+    std::memcpy(b + 1, s, b[0]);
+  }
+  operator ConstStringPtr() const { return b; }
+  Str255 b;
+};
+
+std::string S(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+void SetText(unsigned char* area, const char* s) {
+  area[0] = UInt8(std::strlen(s));
+  std::memcpy(area + 1, s, area[0]);
+}
+
+class VEngineTest : public FrameworkTest {
+ protected:
+  FakeHost& host() { return FakeHost::Instance(); }
+  // A host with two tables of three fields.
+  void TwoTables() {
+    host().handlers[kHostSelCountTables] = [](HostParamBlock* b) { b->longs[0] = 2; };
+    host().handlers[kHostSelTableName] = [](HostParamBlock* b) {
+      if (b->tableNumber < 1 || b->tableNumber > 2) {
+        b->error = 4001;
+        return;
+      }
+      SetText(b->text, b->tableNumber == 1 ? "People" : "Places");
+    };
+    host().handlers[kHostSelFieldInfo] = [](HostParamBlock* b) {
+      if (b->tableNumber < 1 || b->tableNumber > 2) {
+        b->error = 4001;
+        return;
+      }
+      if (b->fieldNumber < 1 || b->fieldNumber > 3) {
+        b->error = 4003;
+        return;
+      }
+      SetText(b->text, "Name");
+      b->longs[0] = b->longs[3] == kVirtualStructureFlag ? 100 + b->fieldNumber : b->fieldNumber;
+    };
+  }
+};
+
+TEST(ConvertInterprocessVarNameTest, PrefixesDecideTheKind) {
+  struct Case {
+    const char* name;
+    SInt16 mode;
+    const char* out;
+    SInt16 kind;
+  } cases[] = {
+      {"<>count", 10, "count", 2},
+      {"\xD7"
+       "count",
+       10, "count", 2},
+      {"$i", 10, "i", 0},
+      {"vName", 10, "vName", 1},
+      {"<", 10, "<", 1},
+      {"", 10, "", 1},
+      {"<>count", 3, "<>count", 3},
+  };
+  for (const Case& c : cases) {
+    Str255 out;
+    EXPECT_EQ(ConvertInterprocessVarName(out, P(c.name), c.mode), c.kind) << c.name;
+    EXPECT_EQ(S(out), c.out) << c.name;
+  }
+}
+
+TEST_F(VEngineTest, YieldCallsOnceOrCountTimes) {
+  host().calls.clear();
+  FrameworkEngine->Yield(0);
+  EXPECT_EQ(host().calls, (std::vector<SInt32>{-122}));
+  host().calls.clear();
+  FrameworkEngine->Yield(3);
+  EXPECT_EQ(host().calls, (std::vector<SInt32>{-93, -93, -93}));
+  host().calls.clear();
+  FrameworkEngine->Yield(-2);
+  EXPECT_EQ(host().calls, (std::vector<SInt32>{-122}));
+}
+
+TEST_F(VEngineTest, EnvironmentGivesFlagsNamesAndTheApplicationResources) {
+  char dir[] = "/tmp/q7engine-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/app.rsrc";
+  ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+  const SInt16 ref = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  ASSERT_GT(ref, 0);
+  Handle list = NewHandle(6);
+  std::memcpy(*list, "\0\1\3abc", 6);
+  AddResource(list, 'STR#', 500, nullptr);
+  ASSERT_EQ(ResError(), noErr);
+
+  host().handlers[kHostSelEnvironment] = [ref](HostParamBlock* b) {
+    b->longs[0] = SInt32(1u << 30);
+    b->longs[1] = SInt32((1u << 27) | (1u << 25));
+    b->longs[2] = 77;
+    SetText(b->text, "Sales");
+    SetText(b->text2, "Second");
+    b->answer = ref;
+  };
+  FrameworkEngine->ReloadEnvironment();
+  EXPECT_TRUE(FrameworkEngine->GetFlagA());
+  EXPECT_FALSE(FrameworkEngine->GetFlagB());
+  EXPECT_TRUE(FrameworkEngine->HasNativeCode());
+  EXPECT_EQ(FrameworkEngine->GetEnvironmentValue(), 77);
+  EXPECT_EQ(S(FrameworkEngine->GetDatabaseName()), "Sales");
+  EXPECT_EQ(S(FrameworkEngine->GetSecondName()), "Second");
+  ASSERT_NE(FrameworkEngine->GetApplicationResFile(), nullptr);
+  EXPECT_EQ(FrameworkResFile, FrameworkEngine->GetApplicationResFile());
+  EXPECT_TRUE(FrameworkEngine->GetApplicationResFile()->SearchesChain());
+  Str255 s;
+  FrameworkResFile->GetString(s, 500, 1);
+  EXPECT_EQ(S(s), "abc");
+
+  host().handlers[kHostSelAlert] = [](HostParamBlock* b) { EXPECT_EQ(S(b->text), "abc"); };
+  host().calls.clear();
+  FrameworkEngine->AlertFromResource(FrameworkResFile, 500, 1);
+  FrameworkEngine->AlertFromResource(FrameworkResFile, 500, 2);  // empty: no call
+  EXPECT_EQ(host().calls, (std::vector<SInt32>{-kHostSelAlert}));
+  EXPECT_FALSE(FrameworkEngine->ConfirmFromResource(FrameworkResFile, 500, 9));
+
+  // A failed reload leaves no resource file behind.
+  host().handlers.erase(kHostSelEnvironment);
+  FrameworkEngine->ReloadEnvironment();
+  EXPECT_EQ(FrameworkResFile, nullptr);
+  platform::CloseAllResFiles();
+  std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+TEST_F(VEngineTest, StructureQueries) {
+  TwoTables();
+  EXPECT_EQ(FrameworkEngine->CountTables(false), 2);
+  EXPECT_EQ(FrameworkEngine->GetFieldType(1, 2, false), 2);
+  EXPECT_EQ(FrameworkEngine->GetFieldType(1, 2, true), 102);
+  EXPECT_EQ(FrameworkEngine->GetFieldType(5, 1, false), -1);
+  EXPECT_EQ(FrameworkEngine->GetFieldType(1, 9, false), -1);
+  Str255 text;
+  FrameworkEngine->GetFieldReferenceText(text, 2, 1, false);
+  EXPECT_EQ(S(text), "[Places]Name");
+  FrameworkEngine->GetFieldReferenceText(text, 7, 1, false);
+  EXPECT_EQ(S(text), "[?]?");
+  FrameworkEngine->GetTableName(text, 9, false);
+  EXPECT_EQ(S(text), "");
+  struct Case {
+    SInt16 in, out;
+  } checks[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-4, 0}};
+  for (const Case& c : checks) {
+    SInt16 table = c.in;
+    SInt32 other = 5;
+    FrameworkEngine->CheckTableNumber(&table, &other, false);
+    EXPECT_EQ(table, c.out);
+    EXPECT_EQ(other, 0);
+  }
+  std::string asked;
+  host().handlers[kHostSelFindField] = [&](HostParamBlock* b) {
+    asked = S(b->text);
+    b->tableNumber = 2;
+    b->fieldNumber = asked == "[Places]Name" ? 1 : 0;
+  };
+  EXPECT_EQ(FrameworkEngine->FindTable(P("Places"), false), 2);
+  EXPECT_EQ(asked, "[Places]");
+  SInt16 table = 0, field = 0;
+  FrameworkEngine->FindField(P("[Places]Name"), &table, &field, false);
+  EXPECT_EQ(table, 2);
+  EXPECT_EQ(field, 1);
+  host().handlers.erase(kHostSelFindField);
+  FrameworkEngine->FindField(P("[Places]Name"), &table, &field, false);
+  EXPECT_EQ(table, 0);
+  EXPECT_EQ(field, 0);
+}
+
+TEST_F(VEngineTest, PathsUsersAndExternalCalls) {
+  host().handlers[kHostSelStructurePath] = [](HostParamBlock* b) {
+    SetText(b->text, "Disk:db:Base.Q7B");
+  };
+  Str255 path;
+  FrameworkEngine->GetStructureFolderPath(path);
+  EXPECT_EQ(S(path), "Disk:db:");
+  EXPECT_TRUE(VEngine::PathHasFolder(P("a:b")));
+  EXPECT_FALSE(VEngine::PathHasFolder(P("Base.Q7B")));
+
+  host().handlers[kHostSelUserNames] = [](HostParamBlock* b) {
+    Handle h = NewHandleClear(3 * 32);
+    std::memcpy(*h, "\5Alice", 6);
+    std::memcpy(*h + 32, "\3Bob", 4);
+    std::memcpy(*h + 64, "\6Admins", 7);  // a group
+    b->handleOrPtr = h;
+    b->longs[0] = 2;
+    b->longs[1] = 1;
+  };
+  Str255 name;
+  FrameworkEngine->GetUserName(2, name);
+  EXPECT_EQ(S(name), "Bob");
+  FrameworkEngine->GetUserName(3, name);
+  EXPECT_EQ(S(name), "");
+
+  host().calls.clear();
+  EXPECT_EQ(FrameworkEngine->TextToTime(P("01:02:03")), 3723);
+  EXPECT_EQ(host().calls.back(), kHostSelTextToValue);  // an external call
+  SInt32 a = 0, b = 0;
+  FrameworkEngine->GetMemoryLimits(&a, &b);
+  EXPECT_EQ(a, 30);
+  EXPECT_EQ(b, 19);
+  EXPECT_FALSE(FrameworkEngine->IsDesignMode());
+  EXPECT_EQ(FrameworkEngine->GetDefaultLook(), -1);
+}
+
+TEST_F(VEngineTest, SuspendAndResumeCarryTheirTags) {
+  std::vector<UInt32> tags;
+  auto record = [&](HostParamBlock* b) { tags.push_back(UInt32(b->longs[0])); };
+  host().handlers[kHostSelSuspendAll] = record;
+  host().handlers[kHostSelResumeAll] = record;
+  FrameworkEngine->SuspendAllProcesses(1, 0, 0);
+  FrameworkEngine->ResumeAllProcesses();
+  FrameworkEngine->SuspendAllProcessesTagged(1, 0, 0);
+  FrameworkEngine->ResumeAllProcessesTagged();
+  EXPECT_EQ(tags, (std::vector<UInt32>{0xFEEDBEEF, 0xFEEDBEEF, 0xFEEDC0DE, 0xFEEDC0DE}));
+}
+
+TEST_F(VEngineTest, HostVariableStores) {
+  HostVariable v;
+  v.type = kHostTypeStringArray;
+  ASSERT_EQ(StoreHostStringArray(&v, {"", "one", "two", "three"}), noErr);
+  EXPECT_EQ(GetHandleSize(v.handle), 2 + 4 * 256);
+  EXPECT_EQ(v.count, 3);
+  EXPECT_EQ(GetHostStringArrayElement(v, 2), "two");
+  EXPECT_EQ(GetHostStringArrayElement(v, 4), "");
+  DisposeHostVariable(&v);
+
+  HostVariable flags;
+  flags.type = kHostTypeBooleanArray;
+  std::vector<bool> elements(12, false);
+  elements[9] = true;
+  ASSERT_EQ(StoreHostBooleanArray(&flags, elements), noErr);
+  EXPECT_EQ(GetHandleSize(flags.handle), 2);
+  EXPECT_EQ(UInt8((*flags.handle)[1]), 0x02);  // element 9: bit 1 of byte 1
+  EXPECT_TRUE(GetHostBooleanArrayElement(flags, 9));
+  EXPECT_FALSE(GetHostBooleanArrayElement(flags, 8));
+  EXPECT_FALSE(GetHostBooleanArrayElement(flags, 40));
+  DisposeHostVariable(&flags);
+
+  HostVariable text;
+  text.type = kHostTypeText;
+  std::string big(40000, 'x');
+  ASSERT_EQ(StoreHostText(&text, reinterpret_cast<const UInt8*>(big.data()), SInt32(big.size())),
+            noErr);
+  EXPECT_EQ(text.length, 32000);
+  EXPECT_EQ(GetHandleSize(text.handle), 32000);
+  ASSERT_EQ(StoreHostText(&text, reinterpret_cast<const UInt8*>("hi"), 2), noErr);
+  EXPECT_EQ(GetHandleSize(text.handle), 2);
+  DisposeHostVariable(&text);
+
+  HostVariable shortOfMemory;
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_EQ(StoreHostText(&shortOfMemory, reinterpret_cast<const UInt8*>("hi"), 2), memFullErr);
+  platform::sim::FailAllocationAfter(0);
+  EXPECT_EQ(shortOfMemory.handle, nullptr);
+}
+
+}  // namespace
