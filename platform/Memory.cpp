@@ -30,6 +30,7 @@ static_assert(sizeof(BlockHeader) == 32);
 OSErr gMemErr = noErr;
 GrowZoneProcPtr gGrowZone = nullptr;
 bool gInGrowZone = false;
+Handle gGZSaveHnd = nullptr;  // the handle SetHandleSize is growing, for the grow zone
 
 SInt32 gFailCountdown = 0;
 SInt64 gBudget = -1;
@@ -220,6 +221,11 @@ void SetHandleSize(Handle h, Size newSize) {
     return;
   }
   const bool locked = (b->state & kHandleLockedMask) != 0;
+  struct SaveHandle {
+    explicit SaveHandle(Handle h) : previous(gGZSaveHnd) { gGZSaveHnd = h; }
+    ~SaveHandle() { gGZSaveHnd = previous; }
+    Handle previous;
+  } save(h);
   if (gMoveOnResize && !locked) {
     if (!MoveBlock(b, newSize, newSize < b->size ? newSize : b->size)) {
       gMemErr = memFullErr;
@@ -453,6 +459,8 @@ SInt32 TempFreeMem() { return FreeMem(); }
 void CompactMem(Size) { gMemErr = noErr; }
 void PurgeMem(Size) { gMemErr = noErr; }
 void SetGrowZone(GrowZoneProcPtr growZone) { gGrowZone = growZone; }
+
+Handle GZSaveHnd() { return gGZSaveHnd; }
 
 namespace platform {
 

@@ -86,6 +86,9 @@ void PurgeMem(Size cbNeeded);
 // Called with the bytes needed when an allocation fails; a non-zero answer
 // means it freed something and the allocation is tried again.
 void SetGrowZone(GrowZoneProcPtr growZone);
+// The handle SetHandleSize is growing while the grow zone runs (else null):
+// a grow zone must not free it.
+Handle GZSaveHnd();
 
 namespace platform {
 // Puts back the MemError of the process that runs next (the process switch

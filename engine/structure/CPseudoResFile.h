@@ -1,0 +1,277 @@
+// CPseudoResFile: one open pseudo-resource file (the structure file, its
+// alternate file, or any other file of the format in PseudoResFormat.h).
+//
+// The object holds the file's type list in memory, reads resource data on
+// demand and keeps it (a data handle per entry, owned by the file), keeps
+// changed data until WriteTypeList writes it back, allocates and frees the
+// file's 64-byte units through the allocation map, keeps resource names in
+// the file's own 'NAM#' 128, scrambles protected resources, converts the data
+// of a foreign (little-endian) file to the big-endian order the program reads
+// and back, and records which process holds the editing lock of a resource.
+//
+// Every operation leaves its result in PseudoResError() (PseudoResources.h);
+// "success" results are true exactly when that code is 0. No operation
+// yields, so each one is atomic with respect to the cooperative processes.
+// Objects register themselves in the manager's list of all files on
+// construction; Open and Create put them at the head of the chain.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/structure/PseudoResFormat.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "platform/MacTypes.h"
+
+class CPseudoResFile;
+class CPseudoCustResFile;
+
+// One entry of the type list, in host order. `data` is the file's handle of
+// the resource's bytes (big-endian, unscrambled), or null when not loaded.
+struct PseudoResEntry {
+  Handle data = nullptr;
+  SInt32 address = 0;
+  SInt32 length = 0;  // 8 + data size; 0 for an entry that never had data
+  UInt16 attributes = 0;
+  SInt16 id = 0;
+  SInt32 stamp = 0;
+};
+
+struct PseudoResTypeRecord {
+  ResType type = 0;
+  std::vector<PseudoResEntry> entries;
+};
+
+// Supplies scrambling keys (the module manager while it loads modules);
+// 0 means "no key of mine", and the entry's stamp is used.
+class PseudoResKeyProvider {
+ public:
+  virtual ~PseudoResKeyProvider() = default;
+  virtual UInt32 GetResourceKey(ResType type, SInt16 id) = 0;
+};
+
+// Called by VisitResource with the fetched data; answers success.
+class PseudoResVisitor {
+ public:
+  virtual ~PseudoResVisitor() = default;
+  virtual bool Visit(CPseudoResFile* file, SInt32 typeIndex, SInt32 entryIndex, Handle data) = 0;
+};
+
+// Progress of the long checks: (done, total, user value); a true answer
+// stops the check with -128.
+using PseudoResProgressProc = bool (*)(SInt32 done, SInt32 total, void* userValue);
+
+class CPseudoResFile {
+ public:
+  // Registers the object in the list of all files; opens nothing.
+  CPseudoResFile(const std::string& colonPath, bool readOnly);
+  // Unlinks from the chain, disposes every data handle, unregisters.
+  virtual ~CPseudoResFile();
+  CPseudoResFile(const CPseudoResFile&) = delete;
+  CPseudoResFile& operator=(const CPseudoResFile&) = delete;
+
+  // Opens the file (either byte order) and joins the chain as head and
+  // current. -1 not a pseudo-resource file or a damaged header, -2 type list
+  // unreadable or damaged, -128 refused, or a file error. The fork is closed
+  // on failure.
+  virtual bool Open();
+  // The conversion reader for files of the previous generation ('DDUU',
+  // big-endian, 16-byte entries); the next write-back stores 20-byte entries.
+  bool OpenOld();
+  // Creates a new empty file (opening it instead when it exists: -48 when
+  // that open fails) and joins the chain.
+  virtual bool Create(OSType creator, OSType fileType);
+  // Writes back (when asked and write-back), writes the closing header and
+  // deletes the object (and its alternate file first).
+  void Close(bool writeFirst);
+
+  // Adds or replaces a resource; the file owns `data` (may be null: an entry
+  // without data) from now on.
+  bool AddResource(Handle data, ResType type, SInt16 id);
+  // Writes the data at once without keeping it; never scrambled. A stamp of
+  // 0 given to WriteResourceHandle means now.
+  bool WriteResourceHandle(Handle data, ResType type, SInt16 id, SInt32 stamp);
+  bool WriteResourceData(const void* data, SInt32 length, ResType type, SInt16 id, SInt32 stamp);
+
+  // Names (the file's 'NAM#' 128; at most 31 characters).
+  SInt16 GetNamedResource(ResType type, ConstStringPtr name, bool includeHidden);
+  bool GetResourceName(ResType type, SInt16 id, StringPtr name32);
+  bool SetResourceName(ResType type, SInt16 id, ConstStringPtr name);
+  // A cleared handle of 32 bytes per id, in GetResourceIds order.
+  Handle GetResourceNames(ResType type);
+
+  std::vector<SInt16> GetResourceIds(ResType type);
+  std::vector<ResType> GetTypes();
+  // Data size, or -1 (and -5) when absent.
+  SInt32 GetResourceSize(ResType type, SInt16 id);
+  // Type at index 1..count, else '????'.
+  ResType GetIndType(SInt32 index);
+  // A new handle with the stored data (still scrambled if so); the entry
+  // is not touched.
+  Handle ReadResourceCopy(ResType type, SInt16 id, SInt32* stamp);
+  // The file's handle of the data, loaded when needed. -5 when absent.
+  Handle GetResource(ResType type, SInt16 id, bool includeHidden);
+  bool VisitResource(ResType type, SInt16 id, bool includeHidden, PseudoResVisitor* visitor);
+  Handle GetIndResource(ResType type, SInt32 index);
+  // Loads resources 1..count of the type; ids and names optional.
+  SInt32 ListResources(ResType type, SInt32 count, std::vector<Handle>* handles,
+                       std::vector<SInt16>* ids, std::vector<std::string>* names);
+  // Take the entry out; its data handle passes to the caller.
+  bool RemoveResourceByHandle(Handle data);
+  bool RemoveResource(ResType type, SInt16 id, bool includeHidden);
+  bool DeleteEntry(ResType type, SInt16 id);
+  bool RemoveAllOfType(ResType type);
+  bool WasFetched(Handle data);
+  SInt32 CountTypes();
+  Handle GetEntryHandle(ResType type, SInt16 id);
+  bool GetResInfo(Handle data, SInt16* id, ResType* type);
+  bool ReleaseResource(Handle data);
+  // 18-byte big-endian records: type, id, data size, address, stamp.
+  Handle GetDirectory();
+  // Records the change of a resource's data (sizes it anew); indexes 0 mean
+  // "find by handle". -9980 when another process holds the editing lock.
+  bool ChangedResource(Handle data, SInt32 typeIndex, SInt32 entryIndex);
+  // Types from the last, entries from the first; 1-based indexes.
+  bool FindEntry(ResType type, SInt16 id, SInt32* typeIndex, SInt32* entryIndex,
+                 bool includeHidden);
+  bool WriteChangedData();
+  // The write-back: changed data, type list, map table move, header, pages,
+  // map table.
+  bool WriteTypeList();
+  bool FindHandle(Handle data, SInt32* typeIndex, SInt32* entryIndex);
+
+  enum HandleOp : SInt16 {
+    kOpLock = 1,
+    kOpUnlock = 2,
+    kOpPurgeable = 3,
+    kOpNonPurgeable = 4,
+    kOpDetach = 5,
+    kOpScrambleVariant = 6,
+    kOpScramble = 7,
+    kOpUnscramble = 8,
+  };
+  bool HandleOperation(Handle data, SInt16 operation);
+  bool LockResource(Handle data) { return HandleOperation(data, kOpLock); }
+  bool UnlockResource(Handle data) { return HandleOperation(data, kOpUnlock); }
+  bool MakePurgeable(Handle data) { return HandleOperation(data, kOpPurgeable); }
+  bool MakeNonPurgeable(Handle data) { return HandleOperation(data, kOpNonPurgeable); }
+  bool DetachResource(Handle data) { return HandleOperation(data, kOpDetach); }
+  bool ScrambleResource(Handle data) { return HandleOperation(data, kOpScrambleVariant); }
+
+  bool GetIndResourceInfo(ResType type, SInt32 index, UInt16* attributes, SInt16* id);
+  SInt32 GetStampByHandle(Handle data);
+  SInt32 GetStamp(ResType type, SInt16 id, bool includeHidden);
+  SInt32 CountResources(ResType type, bool includeHidden);
+  // A free id in 1..32,767 drawn from the random generator; 0 and -6 when
+  // the type is full.
+  SInt16 UniqueID(ResType type);
+  Handle FindDuplicateIds(PseudoResProgressProc progress, void* userValue);
+  // Every entry's block lies inside the file and is marked used, and no two
+  // blocks share a unit (-7).
+  bool CheckAllocation(PseudoResProgressProc progress, void* userValue);
+  bool IsWriteBack() const { return writeBack_; }
+  // int16 type count; per type int16 n, type, n ids, n stamps (big-endian).
+  Handle GetCatalog();
+  bool ReleaseEditLock(ResType type, SInt16 id);
+  SInt16 GetEditLockOwner(ResType type, SInt16 id);
+  Handle GetResourceForEditing(ResType type, SInt16 id, bool* lockedByOther, bool includeHidden);
+  SInt32 FindTypeIndex(ResType type);
+  bool WriteTypeListData();
+
+  // Unlocks every entry whose editing lock holds the process number.
+  void ReleaseEditLocksOf(SInt16 processNumber);
+  // Releases purgeable data until more than `want` bytes are freed.
+  SInt64 Purge(SInt64 want);
+
+  // Field access for the manager and the alternate file.
+  SInt16 RefNum() const { return refNum_; }
+  OSType KindTag() const { return kindTag_; }
+  void SetKindTag(OSType tag) { kindTag_ = tag; }
+  const std::string& Path() const { return path_; }
+  bool IsNative() const { return native_; }
+  bool IsForkOpen() const { return fork_ != nullptr; }
+  OSType VersionTag() const { return versionTag_; }
+  bool WasOpen() const { return wasOpen_; }
+  SInt32 TotalSize() const { return totalSize_; }
+  void SetWriteBack(bool on) { writeBack_ = on; }
+  void SetKeyProvider(PseudoResKeyProvider* provider) { keyProvider_ = provider; }
+  CPseudoResFile* Next() const { return next_; }
+  void SetNext(CPseudoResFile* next) { next_ = next; }
+  CPseudoCustResFile* AlternateFile() const { return alternate_; }
+  void SetAlternateFile(CPseudoCustResFile* file) { alternate_ = file; }
+  const std::vector<PseudoResTypeRecord>& TypeList() const { return types_; }
+
+ protected:
+  // Guards of the alternate file: reads do nothing while the file is not
+  // open, writes first make sure it exists.
+  virtual bool MayRead() { return true; }
+  virtual bool PrepareWrite() { return true; }
+  // Called after a successful open or create: joins the chain.
+  virtual void JoinChain();
+  bool OpenFile(bool oldFormat);
+  bool CreateFile(OSType creator, OSType fileType);
+  // Closes the fork and forgets the type list and map (no writing).
+  void Shutdown();
+
+ private:
+  struct MapPage {
+    UInt8 bits[pseudores::kMapPageSize];
+    bool changed;
+  };
+
+  // I/O with the seek rule: positions past the fork's end but below the
+  // total size + 512 first extend the fork with 512-byte zero blocks.
+  OSErr Seek(SInt64 position);
+  OSErr ReadAt(SInt64 position, SInt32 count, void* buffer);
+  OSErr WriteAt(SInt64 position, SInt32 count, const void* buffer);
+
+  OSErr ReadHeader(UInt8 header[pseudores::kHeaderSize]);
+  OSErr WriteHeader(bool openForWriting);
+  OSErr ReadTypeList(SInt32 entrySize, SInt32 openTime);
+  OSErr ReadMapTable();
+  OSErr ValidateLayout();
+
+  // Allocation map.
+  OSErr GetPage(SInt32 index, MapPage** page);
+  OSErr Allocate(SInt32 size, SInt32* address);
+  OSErr Free(SInt32 address, SInt32 length);
+  OSErr SetUnits(SInt64 firstUnit, SInt64 count, bool used);
+  OSErr PlaceNewPages(size_t firstNewPage);
+
+  // Entries and data.
+  PseudoResEntry* EntryAt(SInt32 typeIndex, SInt32 entryIndex);
+  OSErr LoadEntryData(ResType type, PseudoResEntry* entry);
+  OSErr WriteEntryData(ResType type, PseudoResEntry* entry);
+  UInt32 ScrambleKey(ResType type, const PseudoResEntry& entry);
+  void TakeEntryOut(SInt32 typeIndex, SInt32 entryIndex, bool freeBlock);
+  void RemoveName(ResType type, SInt16 id);
+  bool RemoveEntryAt(SInt32 typeIndex, SInt32 entryIndex, ResType type, SInt16 id);
+  Handle LoadAt(SInt32 typeIndex, SInt32 entryIndex, bool rereadEmpty);
+  std::vector<UInt8> EncodeTypeList() const;
+  OSErr WriteMapTable();
+  void DisposeTypeList();
+
+  std::string path_;
+  std::unique_ptr<PseudoResFork> fork_;
+  SInt16 refNum_ = 0;
+  OSType kindTag_ = 'None';
+  SInt32 totalSize_ = 0;
+  SInt32 typeListOffset_ = 0;
+  SInt32 mapTableOffset_ = 0;
+  SInt32 typeListLength_ = 0;
+  std::vector<SInt32> mapTable_;
+  std::vector<std::unique_ptr<MapPage>> pages_;
+  std::vector<PseudoResTypeRecord> types_;
+  bool typeListChanged_ = false;
+  CPseudoResFile* next_ = nullptr;
+  CPseudoCustResFile* alternate_ = nullptr;
+  bool readOnly_;
+  bool headerWritable_ = true;
+  bool mapTableChanged_ = false;
+  bool native_ = true;
+  bool writeBack_ = true;
+  bool wasOpen_ = false;
+  OSType versionTag_ = pseudores::kTagNew;
+  PseudoResKeyProvider* keyProvider_ = nullptr;
+};

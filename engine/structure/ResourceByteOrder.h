@@ -1,0 +1,23 @@
+// Byte-order converters of resource data for foreign (little-endian)
+// pseudo-resource files. The program keeps resource data big-endian in
+// memory; data read from a foreign file is converted right after the read
+// (ConvertResourceFromFile) and converted back on a copy right before it is
+// written (ConvertResourceToFile). How a type is converted is decided by its
+// four-character code: whole runs of 16- or 32-bit words, fixed fields, a
+// byte-order template, or a walk over a structured layout (method code, form
+// objects, help records, names, fonts, users and groups, pictures, colour
+// and style tables).
+//
+// A walk that would step past the data's end stops there and raises
+// ConversionOverrun(); what was converted stays converted.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+// Converts data read from a foreign file to big-endian, in place. Nothing is
+// done when `convert` is false. Answers whether the type is known.
+bool ConvertResourceFromFile(bool convert, ResType type, SInt32 length, void* data);
+// Converts big-endian data to the foreign order before a write, in place.
+bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data);
+// Set by the last conversion when the data was shorter than its walk needed.
+bool ConversionOverrun();

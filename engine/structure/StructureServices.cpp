@@ -1,0 +1,45 @@
+// Default answers of the neighbouring services until their owners install
+// the real ones.
+#include "engine/structure/StructureServices.h"
+
+#include <cctype>
+
+#include "platform/Log.h"
+
+namespace structure {
+namespace {
+
+SInt16 DefaultProcessNumber() { return 1; }
+
+ProcessNumberProc gProcessNumber = nullptr;
+ResourceListenerProc gListener = nullptr;
+NameEqualProc gNameEqual = nullptr;
+ConfirmProc gConfirm = nullptr;
+
+}  // namespace
+
+void SetProcessNumberHook(ProcessNumberProc proc) { gProcessNumber = proc; }
+SInt16 CurrentProcessNumber() { return gProcessNumber ? gProcessNumber() : DefaultProcessNumber(); }
+
+void SetResourceListenerHook(ResourceListenerProc proc) { gListener = proc; }
+void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event) {
+  if (gListener) gListener(type, id, event);
+}
+
+void SetNameEqualHook(NameEqualProc proc) { gNameEqual = proc; }
+bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b) {
+  if (gNameEqual) return gNameEqual(a, b);
+  if (a[0] != b[0]) return false;
+  for (int i = 1; i <= a[0]; ++i)
+    if (std::tolower(a[i]) != std::tolower(b[i])) return false;
+  return true;
+}
+
+void SetConfirmHook(ConfirmProc proc) { gConfirm = proc; }
+bool ConfirmWithUser(const std::string& message) {
+  if (gConfirm) return gConfirm(message);
+  platform::Log(platform::LogLevel::kWarning, "answered no (no one to ask): " + message);
+  return false;
+}
+
+}  // namespace structure

@@ -1,0 +1,39 @@
+// What the structure storage asks of neighbouring subsystems that are built
+// elsewhere: the running process's number (edit locks), the resource
+// listeners, the collation of resource names and the confirmation asked when
+// a structure cannot be written. Each is a hook with a headless default, so
+// the storage works and is tested before its neighbours are wired in; the
+// owners install the real services at start-up.
+#pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
+
+namespace structure {
+
+// The running process's number (1-based; 0 the main fiber). Default: 1.
+using ProcessNumberProc = SInt16 (*)();
+void SetProcessNumberHook(ProcessNumberProc proc);
+SInt16 CurrentProcessNumber();
+
+// Events told to resource listeners.
+enum ResourceEvent : SInt16 { kResourceChanged = 1, kResourceAdded = 2, kResourceRemoved = 3 };
+using ResourceListenerProc = void (*)(ResType type, SInt16 id, ResourceEvent event);
+// Installs the listener registry's entry point (none by default).
+void SetResourceListenerHook(ResourceListenerProc proc);
+void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event);
+
+// Compares two resource names (length-prefixed) for equality the way the
+// program compares names. Default: equal ignoring ASCII case.
+using NameEqualProc = bool (*)(ConstStringPtr a, ConstStringPtr b);
+void SetNameEqualHook(NameEqualProc proc);
+bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b);
+
+// Asks the user to confirm; true to go on. With no responder installed the
+// server cannot ask anyone and answers no (the message is logged).
+using ConfirmProc = bool (*)(const std::string& message);
+void SetConfirmHook(ConfirmProc proc);
+bool ConfirmWithUser(const std::string& message);
+
+}  // namespace structure
