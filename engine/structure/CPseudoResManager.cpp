@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "engine/structure/PseudoResources.h"
+#include "framework/system/LowMemoryHandler.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 
 namespace {
 
 CPseudoResManager* gManager = nullptr;
-OSErr gPseudoResError = noErr;
 CPseudoResFile* gBaseFile = nullptr;
 bool gLoading = true;
 SInt16 gNextRefNum = 1;
@@ -38,12 +39,16 @@ CPseudoResManager& PseudoResManager() {
   return *gManager;
 }
 
-OSErr PseudoResError() { return gPseudoResError; }
-void SetPseudoResError(OSErr err) { gPseudoResError = err; }
+// The result word is one of the values each process keeps as its own.
+OSErr PseudoResError() { return platform::gProcessGlobals.resourceError; }
+void SetPseudoResError(OSErr err) { platform::gProcessGlobals.resourceError = err; }
 
 void InitPseudoResources() {
   PseudoResManager();
-  gPseudoResError = noErr;
+  SetPseudoResError(noErr);
+  CurrentLowMemoryStages().purgePseudoResCache = [](SInt32 bytes) {
+    return SInt32(std::min<SInt64>(PurgePseudoResources(bytes), 0x7FFFFFFF));
+  };
   gBaseFile = nullptr;
   gLoading = true;
 }

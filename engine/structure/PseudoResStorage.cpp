@@ -4,12 +4,50 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Files.h"
+
 namespace {
 
-// Until the platform's File Manager is bound, files live in one memory
-// volume for the program's life.
-MemoryPseudoResVolume& DefaultVolume() {
-  static MemoryPseudoResVolume volume;
+// A data fork of the platform's File Manager.
+class PlatformFork : public PseudoResFork {
+ public:
+  explicit PlatformFork(SInt16 refNum) : refNum_(refNum) {}
+  ~PlatformFork() override { FSCloseFork(refNum_); }
+  OSErr Read(SInt64 position, SInt32 count, void* buffer) override {
+    SInt32 actual = 0;
+    return FSReadFork(refNum_, fsFromStart, position, count, buffer, &actual);
+  }
+  OSErr Write(SInt64 position, SInt32 count, const void* buffer) override {
+    SInt32 actual = 0;
+    return FSWriteFork(refNum_, fsFromStart, position, count, buffer, &actual);
+  }
+  OSErr GetEOF(SInt64* eof) override { return FSGetForkSize(refNum_, eof); }
+  OSErr Flush() override { return FSFlushFork(refNum_); }
+
+ private:
+  SInt16 refNum_;
+};
+
+class PlatformVolume : public PseudoResVolume {
+ public:
+  OSErr CreateFile(const std::string& colonPath, OSType creator, OSType fileType) override {
+    FSRef ref;
+    OSErr err = FSMakeRefFromColonPath(colonPath, &ref);
+    return err != noErr ? err : FSCreateFile(ref, creator, fileType);
+  }
+  OSErr OpenFork(const std::string& colonPath, bool forWriting,
+                 std::unique_ptr<PseudoResFork>* fork) override {
+    FSRef ref;
+    OSErr err = FSMakeRefFromColonPath(colonPath, &ref);
+    SInt16 refNum = 0;
+    if (err == noErr) err = FSOpenFork(ref, forWriting ? fsRdWrPerm : fsRdPerm, &refNum);
+    if (err == noErr) *fork = std::make_unique<PlatformFork>(refNum);
+    return err;
+  }
+};
+
+PseudoResVolume& DefaultVolume() {
+  static PlatformVolume volume;
   return volume;
 }
 

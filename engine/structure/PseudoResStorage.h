@@ -35,7 +35,8 @@ class PseudoResVolume {
                          std::unique_ptr<PseudoResFork>* fork) = 0;
 };
 
-// The volume every pseudo-resource file opens through. Never null.
+// The volume every pseudo-resource file opens through: the platform's File
+// Manager unless a test installed another. Never null.
 PseudoResVolume& CurrentPseudoResVolume();
 // Installs a volume (the caller keeps ownership); null restores the default.
 void SetPseudoResVolume(PseudoResVolume* volume);
