@@ -9,6 +9,10 @@ CPseudoCustResFile::CPseudoCustResFile(const std::string& structurePath, OSType 
   SetKindTag('AlDB');
 }
 
+CPseudoCustResFile::~CPseudoCustResFile() {
+  if (owner_ && owner_->AlternateFile() == this) owner_->SetAlternateFile(nullptr);
+}
+
 std::string CPseudoCustResFile::AlternatePath(const std::string& structurePath) {
   const size_t colon = structurePath.rfind(':');
   const std::string folder = colon == std::string::npos ? "" : structurePath.substr(0, colon + 1);
@@ -37,6 +41,7 @@ CPseudoCustResFile* GetAlternateFile(CPseudoResFile* structure, OSType creator) 
   if (CPseudoCustResFile* existing = structure->AlternateFile()) return existing;
   auto* alternate = new CPseudoCustResFile(structure->Path(), creator);
   structure->SetAlternateFile(alternate);
+  alternate->SetOwner(structure);
   const OSErr saved = PseudoResError();
   if (!alternate->Open() && PseudoResError() == fnfErr && !alternate->EnsureCreated()) {
     structure->SetAlternateFile(nullptr);

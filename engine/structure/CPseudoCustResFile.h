@@ -14,6 +14,8 @@ class CPseudoCustResFile : public CPseudoResFile {
   // The alternate file of the structure at structurePath; the file is
   // created with type 'BASA' and the given creator.
   CPseudoCustResFile(const std::string& structurePath, OSType creator);
+  // Detaches itself from the structure's file object that holds it.
+  ~CPseudoCustResFile() override;
 
   // The alternate file's colon path: the structure's name up to and
   // including its last period, then "Q7A" (63 characters at most).
@@ -25,6 +27,7 @@ class CPseudoCustResFile : public CPseudoResFile {
   bool EnsureCreated();
   // True when the type list is in memory.
   bool IsOpen() const { return IsForkOpen(); }
+  void SetOwner(CPseudoResFile* owner) { owner_ = owner; }
 
  protected:
   bool MayRead() override { return IsOpen(); }
@@ -33,6 +36,7 @@ class CPseudoCustResFile : public CPseudoResFile {
 
  private:
   OSType creator_;
+  CPseudoResFile* owner_ = nullptr;
 };
 
 // The structure's alternate file, opened (or created when missing) on first
