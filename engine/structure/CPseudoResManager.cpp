@@ -233,6 +233,14 @@ SInt16 OpenOldPseudoResFile(const std::string& colonPath) {
   return OpenWith(colonPath, false, true);
 }
 
+SInt16 OpenPseudoResFileByPath(const std::string& pathText) {
+  if (pathText.empty() || pathText.back() == ':' || pathText.find("::") != std::string::npos) {
+    SetPseudoResError(bdNamErr);
+    return -1;
+  }
+  return OpenPseudoResFile(pathText, false);
+}
+
 SInt16 CreatePseudoResFile(const std::string& colonPath, OSType creator, OSType fileType) {
   auto* file = new CPseudoResFile(colonPath, false);
   if (!file->Create(creator, fileType)) {

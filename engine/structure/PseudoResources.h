@@ -34,6 +34,9 @@ void InitPseudoResources();
 SInt16 OpenPseudoResFile(const std::string& colonPath, bool readOnly);
 SInt16 CreatePseudoResFile(const std::string& colonPath, OSType creator, OSType fileType);
 SInt16 OpenOldPseudoResFile(const std::string& colonPath);
+// Opens the file a path text names (a colon path) for writing; -1 when the
+// text names no file, 0 when the open fails.
+SInt16 OpenPseudoResFileByPath(const std::string& pathText);
 void UsePseudoResFile(SInt16 refNum);
 SInt16 CurPseudoResFile();
 void UpdatePseudoResFile(SInt16 refNum);

@@ -281,6 +281,8 @@ TEST_F(PseudoResCallsTest, AlternateAndOutsideFilesAreNotInTheChain) {
   EXPECT_FALSE(IsOpenPseudoResFile(outside));
   SetBaseFile(file);
   EXPECT_EQ(file->KindTag(), OSType('BAS5'));
+  EXPECT_EQ(OpenPseudoResFileByPath("Disk:Folder:"), -1);
+  EXPECT_EQ(OpenPseudoResFileByPath("Disk:Missing"), 0);
   Handle described = DescribePseudoResFiles();
   EXPECT_EQ(platform::ReadBE16(*described), 1);
   EXPECT_EQ(platform::ReadBE32(*described + 6), UInt32('BAS5'));
