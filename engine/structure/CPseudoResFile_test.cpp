@@ -204,6 +204,7 @@ TEST_F(PseudoResFileTest, MapTableMovesOnceTheFileNeeds1023Pages) {
   }
   UInt8 zero[2] = {};
   volume_.Poke(kPath, listOffset, zero, 2);
+  volume_.Poke(kPath, total - 1, zero, 1);  // the fork reaches the total size
 
   SInt16 ref = OpenPseudoResFile(kPath, false);
   ASSERT_NE(ref, 0) << PseudoResError();

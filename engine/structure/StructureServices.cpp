@@ -2,9 +2,8 @@
 // the real ones.
 #include "engine/structure/StructureServices.h"
 
-#include <cctype>
-
 #include "platform/Log.h"
+#include "platform/TextUtils.h"
 
 namespace structure {
 namespace {
@@ -29,10 +28,7 @@ void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event) {
 void SetNameEqualHook(NameEqualProc proc) { gNameEqual = proc; }
 bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b) {
   if (gNameEqual) return gNameEqual(a, b);
-  if (a[0] != b[0]) return false;
-  for (int i = 1; i <= a[0]; ++i)
-    if (std::tolower(a[i]) != std::tolower(b[i])) return false;
-  return true;
+  return EqualString(a, b, false, true);
 }
 
 void SetConfirmHook(ConfirmProc proc) { gConfirm = proc; }

@@ -25,7 +25,7 @@ void SetResourceListenerHook(ResourceListenerProc proc);
 void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event);
 
 // Compares two resource names (length-prefixed) for equality the way the
-// program compares names. Default: equal ignoring ASCII case.
+// program compares names. Default: the platform's comparison, ignoring case.
 using NameEqualProc = bool (*)(ConstStringPtr a, ConstStringPtr b);
 void SetNameEqualHook(NameEqualProc proc);
 bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b);
