@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "engine/data/DataAllocation.h"
+#include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/SegmentAllocation.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/FileRetry.h"
 #include "framework/system/HandleUtilities.h"
@@ -63,6 +65,8 @@ void CloseAll() {
       d.openFile = 0;
     }
   gDataFile = DataFileState{};
+  ResetTableDescriptors();
+  ClearDataInUseBitmaps();
   platform::gProcessGlobals.dataSegmentFile = 0;
   platform::gProcessGlobals.dataSegmentNumber = 0;
 }
@@ -312,6 +316,7 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
     CloseAll();
     return Fail(err);
   }
+  ResetTableDescriptors();
   return Fail(noErr);
 }
 
@@ -349,7 +354,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   gDataFile.segments.resize(size_t(count));
   DataSegmentDescriptor& one = gDataFile.segments[0];  // the vector may have moved
   if (OSErr err = ReadSegmentTable(count)) return fail(err);
-  if (!((one.blockShift == 6 && first.blockSize == 64) ||
+  if (!((one.blockShift == 6 && one.blockSize == 64) ||
         (one.blockShift == 7 && one.blockSize == 128)))
     return fail(kErrBadFirstSegment);
   one.readOnly = ro || !PassesWriteTest(one.openFile);
@@ -357,6 +362,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   SetFileGrowsOnSeek(one.openFile, true);
   if (OSErr err = OpenOtherSegments(readOnly)) return fail(err);
   if (OSErr err = ReadTableHeaders()) return fail(err);
+  ResetTableDescriptors();
   return Fail(noErr);
 }
 
@@ -498,6 +504,89 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
     return Fail(err);
   }
   return Fail(noErr);
+}
+
+OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
+  if (!gDataFile.open) return Fail(paramErr);
+  if (SInt32(gDataFile.segments.size()) >= kMaxSegments) return Fail(dskFulErr);
+  for (const DataSegmentDescriptor& d : gDataFile.segments)
+    if (d.file == file) return Fail(dupFNErr);
+  SInt16 number = SInt16(gDataFile.segments.size() + 1);
+  DataSegmentDescriptor d;
+  d.file = file;
+  d.path = FSRefGetColonPath(file);
+  d.maximumSize = maximumSize;
+  d.logicalEnd = 0x4200;
+  OSErr err = CreateSegmentFile(file, number, &d.openFile);
+  if (err == noErr && !gDataFile.nativeOrder) {
+    SetFPos(d.openFile, fsFromStart, 0);
+    err = WriteSegmentNumber(number, d.openFile, false);
+  }
+  if (err != noErr) {
+    if (d.openFile) CloseFileRef(d.openFile);
+    return Fail(err);
+  }
+  SetFileGrowsOnSeek(d.openFile, true);
+  gDataFile.segments.push_back(std::move(d));
+  return Fail(noErr);
+}
+
+OSErr RemoveDataSegment(bool deleteFile, SInt32 n) {
+  if (n < 2 || n > SInt32(gDataFile.segments.size()) || gDataFile.segments[size_t(n - 1)].usable)
+    return Fail(paramErr);
+  DataSegmentDescriptor& gone = gDataFile.segments[size_t(n - 1)];
+  OSErr err = noErr;
+  if (gone.openFile) CloseFileRef(gone.openFile);
+  if (deleteFile) {
+    OSErr del = FSDeleteObject(gone.file);
+    if (del != noErr && del != fnfErr) err = del;
+  }
+  gDataFile.segments.erase(gDataFile.segments.begin() + (n - 1));
+  // Every later segment moves down one place and its file must say so, or
+  // the next opening refuses it as the wrong segment.
+  for (SInt32 i = n; i <= SInt32(gDataFile.segments.size()); ++i) {
+    DataSegmentDescriptor& d = gDataFile.segments[size_t(i - 1)];
+    if (!d.openFile) continue;
+    SetFPos(d.openFile, fsFromStart, 0);
+    OSErr w = WriteSegmentNumber(SInt16(i), d.openFile, gDataFile.nativeOrder);
+    if (err == noErr) err = w;
+  }
+  return Fail(err);
+}
+
+OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon) {
+  SInt32 count = SInt32(gDataFile.segments.size());
+  if (first < 1 || first > count) return Fail(paramErr);
+  if (first == count) return Fail(noErr);
+  auto drop = [deleteFiles](SInt32 from, bool remove) {
+    while (SInt32(gDataFile.segments.size()) >= from) {
+      DataSegmentDescriptor& d = gDataFile.segments.back();
+      if (d.openFile) CloseFileRef(d.openFile);
+      if (remove) FSDeleteObject(d.file);
+      gDataFile.segments.pop_back();
+    }
+  };
+  if (abandon) {
+    drop(first + 1, deleteFiles);
+    return Fail(noErr);
+  }
+  // The stored table still lists the first segments only: it moves to a
+  // block of the new size, and its old block of that smaller size is freed.
+  SInt32 oldAddress = HeaderLong(kHdrSegmentTable);
+  OSErr err = noErr;
+  for (SInt32 n = first + 1; n <= count; ++n)
+    if ((err = InitSegmentAllocation(n)) != noErr) {
+      drop(n, false);  // segments that did not become usable stay out of the table
+      break;
+    }
+  if (SInt32(gDataFile.segments.size()) == first) return Fail(err);
+  if (oldAddress != -1) {
+    gDataFile.oldSegmentTableAddress = oldAddress;
+    gDataFile.oldSegmentTableSize = first * kSegmentEntrySize;
+    SetHeaderLong(kHdrSegmentTable, -1);
+  }
+  OSErr written = WriteSegmentTable();
+  return Fail(err != noErr ? err : written);
 }
 
 OSErr WriteSegmentNumber(SInt16 number, SInt16 file, bool nativeOrder) {
