@@ -1,0 +1,46 @@
+// What the process code needs from the subsystems built on top of it: the
+// engine (database open, data-file I/O in progress, cache flush requests),
+// the structure (base resource file, the database's process hook and shared
+// variables), the language (queued per-process calls), the shell's request
+// queue, and the process-context table. Each owner installs its calls when it
+// starts; an empty call does nothing and answers 0 or false, which is how
+// the program behaves with no database open.
+#pragma once
+
+#include <functional>
+
+#include "platform/MacTypes.h"
+
+namespace shell {
+
+class taskuser;
+
+struct ShellServices {
+  // Whether a database is open (selects the base resource file).
+  std::function<bool()> isDatabaseOpen;
+  // Makes the base resource file current: the structure's when a database is
+  // open, else the application's own; only when it differs from the current.
+  std::function<void()> makeBaseResourceFileCurrent;
+  // Runs the calls queued in the running process's context.
+  std::function<void()> runQueuedProcessCalls;
+  // Lets the shell serve its queued requests (a process's read found no event).
+  std::function<void()> serveQueuedShellRequests;
+  // The file word of the shared data-file I/O record: not 0 while an I/O on
+  // that file is in progress.
+  std::function<SInt16()> dataFileInUse;
+  // Asks the cache flush process to write the cache.
+  std::function<void(UInt8 flag)> requestCacheFlush;
+  // Writes at the file's current position with one retry; notes the bytes
+  // written for the cache's totals.
+  std::function<OSErr(const void* data, SInt32 count, SInt16 file)> writeFileRetry;
+  std::function<void(SInt32 count)> noteDataWritten;
+  // The database's hook routine and shared process-variable table.
+  std::function<void(void** hook, void** variables)> databaseHookAndVariables;
+  // The process-context table: its slot count and the context of a slot.
+  std::function<SInt16()> contextCount;
+  std::function<taskuser*(SInt16 slot)> contextAt;
+};
+
+ShellServices& CurrentShellServices();
+
+}  // namespace shell
