@@ -26,11 +26,11 @@ TEST_F(EventsTest, MasksSelectKinds) {
     UInt16 what, mask;
     bool selected;
   };
-  for (const Case& c : {Case{keyDown, keyDownMask, true}, Case{keyUp, keyDownMask, false},
-                        Case{kHighLevelEvent, highLevelEventMask, true},
-                        Case{kHighLevelEvent, 0x7FFF, true}, Case{38, 0xFFFE, false},
-                        Case{38, everyEvent, true}, Case{nullEvent, 0xFFFE, false},
-                        Case{osEvt, osMask, true}}) {
+  for (const Case& c :
+       {Case{keyDown, keyDownMask, true}, Case{keyUp, keyDownMask, false},
+        Case{kHighLevelEvent, highLevelEventMask, true}, Case{kHighLevelEvent, 0x7FFF, true},
+        Case{38, 0xFFFE, false}, Case{38, everyEvent, true}, Case{nullEvent, 0xFFFE, false},
+        Case{osEvt, osMask, true}}) {
     EventRecord e;
     e.what = c.what;
     EXPECT_EQ(EventMatchesMask(e, c.mask), c.selected) << c.what << " / " << std::hex << c.mask;

@@ -26,9 +26,7 @@ bool InCacheFlushProcess() {
   return CacheProcessNumber != 0 && GetCurrentProcessNumber() == CacheProcessNumber;
 }
 
-bool LockBitSet(const UInt8* bitmap, SInt32 bit) {
-  return (bitmap[bit / 8] >> (bit % 8)) & 1;
-}
+bool LockBitSet(const UInt8* bitmap, SInt32 bit) { return (bitmap[bit / 8] >> (bit % 8)) & 1; }
 
 ProcessEntry* LiveEntry(SInt16 n) {
   ProcessEntry* e = GetProcessEntry(n);

@@ -22,7 +22,7 @@ TEST_F(ProcessControlTest, YieldIfSliceExpiredYieldsOnlyAfterTheDeadlineAndNever
           slicesAtCheck.push_back(slices);
           NoSliceYield = 1;
           clock_.AdvanceTicks(5);  // well past the 16 ms of a 1-tick slice
-          YieldIfSliceExpired();  // past the deadline, but a scoped switch forbids it
+          YieldIfSliceExpired();   // past the deadline, but a scoped switch forbids it
           slicesAtCheck.push_back(slices);
           NoSliceYield = 0;
           YieldIfSliceExpired();  // now it yields
@@ -110,7 +110,8 @@ TEST_F(ProcessControlTest, CPUTicksWord) {
     SInt32 word;
     SInt32 sinceBefore, wordAfter, sinceAfter;
   };
-  for (const Case& c : {Case{-1, 7, -1, 7}, Case{-2, 7, 7, 7}, Case{0, 7, 7, 0}, Case{42, 9, 9, 0}}) {
+  for (const Case& c :
+       {Case{-1, 7, -1, 7}, Case{-2, 7, 7, 7}, Case{0, 7, 7, 0}, Case{42, 9, 9, 0}}) {
     e->ticksSinceReading = c.sinceBefore;
     SInt32 word = c.word;
     EXPECT_EQ(GetProcessCPUTicks(n, &word), 50);

@@ -60,9 +60,7 @@ void AppendProcessEvent(VQ7EventQueue* queue, VQ7Event* event) {
       for (VQ7Event* q = queue->Head(); q; q = q->next)
         if (q->what == autoKey) return;
       break;
-    case updateEvt:
-      CurrentWindowServices().AddPendingUpdate(event->ToRecord());
-      return;
+    case updateEvt: CurrentWindowServices().AddPendingUpdate(event->ToRecord()); return;
     case activateEvt:
     case kQ7FocusEvent: {
       VQ7Event* previous = nullptr;

@@ -108,9 +108,9 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
   e.stackBase = nullptr;
   std::unique_ptr<platform::Fiber> fiber;
   try {
-    fiber = std::make_unique<platform::Fiber>(
-        [entry = std::move(entry)] { RunProcessEntry(entry); },
-        size_t(SInt64(stackBytes) + kProcessStackExtra));
+    fiber =
+        std::make_unique<platform::Fiber>([entry = std::move(entry)] { RunProcessEntry(entry); },
+                                          size_t(SInt64(stackBytes) + kProcessStackExtra));
   } catch (const std::bad_alloc&) {
     return 0;  // no stack: the entry stays free
   }
@@ -159,8 +159,8 @@ SInt16 ServePendingProcessRequest() {
   if (!gPending.pending) return 0;
   PendingProcessRequest request = std::move(gPending);
   gPending = PendingProcessRequest{};
-  const SInt16 n = NewProcessEntry(std::move(request.entry), request.sliceTicks,
-                                   request.stackBytes, request.keepResFile);
+  const SInt16 n = NewProcessEntry(std::move(request.entry), request.sliceTicks, request.stackBytes,
+                                   request.keepResFile);
   *request.result = n;
   return n;
 }

@@ -36,13 +36,13 @@ struct ProcessEntry {
   UInt8 alive = 0;          // 1 from the end of the first run until destroyed; 0 = free
   UInt8 waitsForEvent = 0;  // inside WaitNextProcessEvent
   UInt8 hidden = 0;
-  UInt8 endRequested = 0;    // ExitCurrentProcess: destroyed when the slice ends
-  UInt32 switchInTick = 0;   // creation, then the start of the latest slice
+  UInt8 endRequested = 0;   // ExitCurrentProcess: destroyed when the slice ends
+  UInt32 switchInTick = 0;  // creation, then the start of the latest slice
   SInt32 ticksUsed = 0;
   SInt32 delayTicks = 0;  // current delay or event-wait timeout; 0 = none
   UInt32 delayStart = 0;
-  SInt32 ticksSinceReading = 0;  // since GetProcessCPUTicks last cleared it
-  SInt16 priorityClass = 0;      // 0 normal, 1 low (every second walk)
+  SInt32 ticksSinceReading = 0;   // since GetProcessCPUTicks last cleared it
+  SInt16 priorityClass = 0;       // 0 normal, 1 low (every second walk)
   SInt32* waitCounter = nullptr;  // runnable when *waitCounter <= 0
   SInt16* waitFlag = nullptr;     // runnable when *waitFlag == 0
   std::unique_ptr<platform::Fiber> fiber;
@@ -51,8 +51,8 @@ struct ProcessEntry {
   SInt32 sliceTicks = 0;
   UInt32 lastEventTick = 0;
   SInt32 updateHolds = 0;
-  VQ7MenuBar* menuBar = nullptr;  // one reference
-  UInt8 inCallback = 0;           // a window's update procedure runs inside the process
+  VQ7MenuBar* menuBar = nullptr;        // one reference
+  UInt8 inCallback = 0;                 // a window's update procedure runs inside the process
   VQ7EventQueue* eventQueue = nullptr;  // owned
   VQ7Event* currentEvent = nullptr;     // one reference
   UInt16 eventMask = 0;

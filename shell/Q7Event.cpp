@@ -76,8 +76,7 @@ SInt32 VQ7EventQueue::CountEvents() const {
   return n;
 }
 
-VQ7EventIterator::VQ7EventIterator(VQ7EventQueue* queue, UInt16 mask)
-    : queue_(queue), mask_(mask) {
+VQ7EventIterator::VQ7EventIterator(VQ7EventQueue* queue, UInt16 mask) : queue_(queue), mask_(mask) {
   current_ = queue_ ? queue_->Head() : nullptr;
   SkipToMatch();
 }

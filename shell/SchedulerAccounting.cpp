@@ -22,9 +22,8 @@ struct Accounting {
 };
 Accounting gAcc;
 
-const char* const kNames[kSchedulerCodeCount] = {"sch_Sheduler", "sch_Process",
-                                                  "sch_System",   "sch_Network",
-                                                  "sch_DirectUpdate", "sch_ToolBar"};
+const char* const kNames[kSchedulerCodeCount] = {"sch_Sheduler", "sch_Process",      "sch_System",
+                                                 "sch_Network",  "sch_DirectUpdate", "sch_ToolBar"};
 
 bool ValidCode(SInt16 code) { return code >= 0 && code < kSchedulerCodeCount; }
 

@@ -144,12 +144,12 @@ TEST_F(SchedulerTest, WhichMarksWakeFlagAndCounterWaits) {
     bool wakes;
   };
   const Case cases[] = {
-      {true, 1, 0, 0, 0, true},   // the abort mark wakes a counter wait above 0
-      {true, 0, 1, 0, 0, true},   // so does a lost connection
-      {true, 0, 0, 1, 1, false},  // quitting does not
-      {false, 1, 0, 0, 0, true},  // the abort mark wakes a flag wait
-      {false, 0, 0, 0, 1, false}, // quitting alone does not
-      {false, 0, 0, 1, 1, true},  // unless the context is interruptible
+      {true, 1, 0, 0, 0, true},    // the abort mark wakes a counter wait above 0
+      {true, 0, 1, 0, 0, true},    // so does a lost connection
+      {true, 0, 0, 1, 1, false},   // quitting does not
+      {false, 1, 0, 0, 0, true},   // the abort mark wakes a flag wait
+      {false, 0, 0, 0, 1, false},  // quitting alone does not
+      {false, 0, 0, 1, 1, true},   // unless the context is interruptible
       {false, 0, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
@@ -249,7 +249,7 @@ TEST_F(SchedulerTest, AnEventForAWaitingProcessIsQueuedAndRunAtOnce) {
       },
       1, 0, 0);
   PostEvent(kHighLevelEvent, 'odoc');  // routed to process 1 with no windows
-  clock_.AdvanceTicks(1);  // a busy pass waits at most once per tick
+  clock_.AdvanceTicks(1);              // a busy pass waits at most once per tick
   RunMainLoopPass(1);
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(message, UInt32('odoc'));

@@ -15,8 +15,8 @@ namespace shell {
 
 // The part of a context that survives its process (copied as a block).
 struct TaskUserBasic {
-  UInt8 ended = 0;  // 1 once the process has ended or the slot is free
-  UInt8 held = 0;   // 1 while the slot is taken; reusable when ended && !held
+  UInt8 ended = 0;           // 1 once the process has ended or the slot is free
+  UInt8 held = 0;            // 1 while the slot is taken; reusable when ended && !held
   SInt16 processNumber = 0;  // the process table entry running this context; 0 none
   SInt16 slot = 0;
   unsigned char name[32] = {0};  // length-prefixed, at most 30 characters used
