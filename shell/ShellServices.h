@@ -36,6 +36,12 @@ struct ShellServices {
   std::function<void(SInt32 count)> noteDataWritten;
   // The database's hook routine and shared process-variable table.
   std::function<void(void** hook, void** variables)> databaseHookAndVariables;
+  // The open structure's resource-like storage: get a block (null when
+  // missing; the result goes to the resource error word), add or replace one
+  // (the structure takes the handle), and save the preferences object.
+  std::function<Handle(ResType type, SInt16 id)> getPseudoResource;
+  std::function<void(Handle block, ResType type, SInt16 id)> addPseudoResource;
+  std::function<OSErr()> saveStructurePreferences;
   // The process-context table: its slot count and the context of a slot.
   std::function<SInt16()> contextCount;
   std::function<taskuser*(SInt16 slot)> contextAt;
