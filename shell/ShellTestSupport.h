@@ -25,10 +25,12 @@ class SchedulerFixture : public ::testing::Test {
     InitScheduler();
   }
   void TearDown() override {
-    DisposeProcessTable();
+    // The services a test installed may be gone by now; the table is freed
+    // with the stand-ins.
     SetWindowServices(nullptr);
     SetNetworkHost(nullptr);
     CurrentShellServices() = ShellServices{};
+    DisposeProcessTable();
     platform::sim::ResetEvents();
     platform::SetEventSource(nullptr);
     platform::SetClock(nullptr);
