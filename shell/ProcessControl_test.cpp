@@ -97,8 +97,10 @@ TEST_F(ProcessControlTest, StateIsTestedInItsOrder) {
   }
   EXPECT_EQ(GetProcessState(0), kProcessNoSuch);
   EXPECT_EQ(GetProcessState(SInt16(n + 1)), kProcessNoSuch);
-  *e = ProcessEntry{};
-  e->fiber = nullptr;
+  e->waitCounter = nullptr;
+  e->waitFlag = nullptr;
+  e->delayTicks = 0;
+  e->alive = 1;
 }
 
 TEST_F(ProcessControlTest, CPUTicksWord) {

@@ -103,8 +103,10 @@ TEST_F(ProcessEventsTest, MergingOnAppend) {
   for (const Case& c : cases) {
     for (const Step& s : c.steps) Post(s.what, s.message, s.modifiers);
     EXPECT_EQ(Kinds(), c.left);
-    while (queue_->Head())
-      ReleaseEventNode(queue_->Head()), queue_->Unlink(nullptr, queue_->Head());
+    while (VQ7Event* e = queue_->Head()) {
+      queue_->Unlink(nullptr, e);
+      ReleaseEventNode(e);
+    }
   }
 }
 
