@@ -5,6 +5,7 @@
 
 #include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
@@ -205,12 +206,9 @@ taskuser* GetProcessContext(SInt16 n) {
                                                : e->savedGlobals.processContext;
   auto* ctx = static_cast<taskuser*>(saved);
   if (ctx && ctx->processNumber == n) return ctx;
-  const ShellServices& s = CurrentShellServices();
-  if (s.contextCount && s.contextAt) {
-    for (SInt16 slot = 1; slot <= s.contextCount(); ++slot) {
-      taskuser* c = s.contextAt(slot);
-      if (c && c->processNumber == n) return c;
-    }
+  for (SInt16 slot = 1; slot <= GetContextCount(); ++slot) {
+    taskuser* c = GetContextAt(slot);
+    if (c && c->processNumber == n) return c;
   }
   return nullptr;
 }
@@ -292,13 +290,7 @@ void SetProcessHookAndVariables() {
 }
 
 void SetProcessInDebugger(SInt16 contextSlot, bool inDebugger) {
-  taskuser* ctx = nullptr;
-  const ShellServices& s = CurrentShellServices();
-  if (contextSlot == 0) {
-    ctx = static_cast<taskuser*>(platform::gProcessGlobals.processContext);
-  } else if (s.contextCount && s.contextAt && contextSlot > 0 && contextSlot <= s.contextCount()) {
-    ctx = s.contextAt(contextSlot);
-  }
+  taskuser* ctx = contextSlot == 0 ? CurrentProcessRecord() : GetContextAt(contextSlot);
   if (!ctx || ctx->ended) return;
   if (inDebugger && !ctx->inDebugger) ++DebuggerStops;
   if (!inDebugger && ctx->inDebugger) --DebuggerStops;

@@ -275,16 +275,16 @@ TEST_F(ProcessControlTest, ContextsAndDebuggerStops) {
   EXPECT_EQ(GetProcessKind(n), -3);
   EXPECT_EQ(GetProcessSerial(n), 12u);
 
-  CurrentShellServices().contextCount = [] { return SInt16(1); };
-  CurrentShellServices().contextAt = [&](SInt16) { return &ctx; };
-  SetProcessInDebugger(1, true);
-  SetProcessInDebugger(1, true);
+  platform::gProcessGlobals.processContext = &ctx;  // as if it ran
+  SetProcessInDebugger(0, true);
+  SetProcessInDebugger(0, true);
   EXPECT_EQ(DebuggerStops, 1);
   EXPECT_TRUE(AnyProcessInDebugger());
-  SetProcessInDebugger(1, false);
+  SetProcessInDebugger(0, false);
   EXPECT_FALSE(AnyProcessInDebugger());
   SetProcessInDebugger(2, true);
-  EXPECT_EQ(DebuggerStops, 0) << "out of range";
+  EXPECT_EQ(DebuggerStops, 0) << "no such context";
+  platform::gProcessGlobals.processContext = nullptr;
 }
 
 }  // namespace

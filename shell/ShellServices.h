@@ -42,9 +42,31 @@ struct ShellServices {
   std::function<Handle(ResType type, SInt16 id)> getPseudoResource;
   std::function<void(Handle block, ResType type, SInt16 id)> addPseudoResource;
   std::function<OSErr()> saveStructurePreferences;
-  // The process-context table: its slot count and the context of a slot.
-  std::function<SInt16()> contextCount;
-  std::function<taskuser*(SInt16 slot)> contextAt;
+  // What a new process context receives from the other subsystems, and what
+  // they take back when its creation fails: the current client connection's
+  // values, the web settings, the table contexts (a database is open), the
+  // process variable table, the debugger's call chain, the XML state.
+  std::function<void(taskuser* context)> copyClientValues;
+  std::function<void(taskuser* context)> copyWebSettings;
+  std::function<void*(taskuser* context, SInt16 firstTable)> makeTableContexts;
+  std::function<void(void* tableContexts)> freeTableContexts;
+  std::function<void*()> newVariableTable;
+  std::function<void(void* variables)> releaseVariableTable;
+  std::function<void(taskuser* context)> startProcessDebugger;
+  std::function<void(taskuser* context)> releaseProcessDebugger;
+  std::function<void(taskuser* context)> newProcessXMLState;
+  std::function<void(taskuser* context)> disposeProcessXMLState;
+  // The interpreter's 15 program-wide values, saved around a creation (an
+  // opaque record the restore call consumes), and the new root method frame
+  // made current.
+  std::function<void*()> saveInterpreterState;
+  std::function<void(void* saved)> restoreInterpreterState;
+  std::function<void(Handle frame)> setCurrentMethodFrame;
+  // A host message to every loaded plug-in (-3 new process, -4 its end).
+  std::function<void(SInt32 message)> sendPluginMessage;
+  // Compares two process names as variable names are compared; 0 = equal.
+  // Without it names compare as Mac Roman text without case.
+  std::function<SInt16(ConstStr255Param a, ConstStr255Param b)> compareNames;
 };
 
 ShellServices& CurrentShellServices();
