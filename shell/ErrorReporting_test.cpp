@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "framework/system/HandleUtilities.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ErrorCodeText.h"
+#include "shell/Notifications.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -245,6 +247,29 @@ TEST_F(ErrorReportingTest, OdbcAndSoapMessages) {
   EXPECT_EQ(dialogs_.back().lines[1], "94.6 : refused");
   EXPECT_EQ(LanguageErrorCode(), -1);
   DisposeHandle(message);
+}
+
+TEST_F(ErrorReportingTest, WebServerNotifications) {
+  struct Case {
+    OSErr error;
+    bool secure;
+    const char* text;
+  };
+  for (const Case& c : {Case{-3212, false, "90.68"}, Case{-3212, true, "90.70"},
+                        Case{-1, false, "90.67"}, Case{-1, true, "90.69"}}) {
+    std::string logged;
+    platform::SetLogSink([&](platform::LogLevel, std::string_view m) { logged += m; });
+    NotifyWebServerError(90, c.error, c.secure);
+    platform::SetLogSink(nullptr);
+    EXPECT_EQ(logged, c.text);
+  }
+  EXPECT_EQ(CountPendingNotifications(), 4);
+  NotifyWebServerError(90, noErr, false);
+  EXPECT_EQ(CountPendingNotifications(), 4);
+  NotificationRequest* r = PostNotification(P("x"), true);
+  EXPECT_TRUE(RemoveNotification(&r));
+  EXPECT_EQ(r, nullptr);
+  EXPECT_FALSE(RemoveNotification(&r));
 }
 
 }  // namespace
