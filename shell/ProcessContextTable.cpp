@@ -4,8 +4,10 @@
 #include <new>
 #include <vector>
 
+#include "framework/core/IRefCountable.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/ProcessGlobals.h"
+#include "shell/ShellServices.h"
 
 namespace shell {
 namespace {
@@ -80,9 +82,28 @@ void AbandonContextSlot(SInt16 slot) {
   gSlots[size_t(slot - 1)] = std::move(basic);
 }
 
+void FreeProcessContextData(taskuser* ctx) {
+  const ShellServices& s = CurrentShellServices();
+  if (s.releaseProcessDebugger) s.releaseProcessDebugger(ctx);
+  FreeHandleVar(&ctx->rootMethodFrame);
+  FreeHandleVar(&ctx->documentHandle);
+  FreeHandleVar(&ctx->spareHandle);
+  for (Handle& h : ctx->levelHandles) FreeHandleVar(&h);
+  if (ctx->variables && s.releaseVariableTable) s.releaseVariableTable(ctx->variables);
+  ctx->variables = nullptr;
+  if (ctx->securityToken) ctx->securityToken->Release();
+  ctx->securityToken = nullptr;
+  if (ctx->tableContexts && s.freeTableContexts) s.freeTableContexts(ctx->tableContexts);
+  ctx->tableContexts = nullptr;
+  if (ctx->xmlState && s.disposeProcessXMLState) s.disposeProcessXMLState(ctx);
+  ctx->xmlState = nullptr;
+}
+
 void ReleaseProcessContext(SInt16 slot) {
   TaskUserBasic* c = GetContextSlot(slot);
-  if (!c || !dynamic_cast<taskuser*>(c)) return;
+  auto* full = dynamic_cast<taskuser*>(c);
+  if (!full) return;
+  FreeProcessContextData(full);
   if (!c->ended) --gLiveCount;
   auto basic = std::make_unique<TaskUserBasic>(static_cast<const TaskUserBasic&>(*c));
   basic->ended = 1;
@@ -95,6 +116,8 @@ void ReleaseProcessContext(SInt16 slot) {
 UInt32 NextCreationSerial() { return ++gCreationSerial; }
 
 void ResetProcessContextTable() {
+  for (auto& slot : gSlots)
+    if (auto* full = dynamic_cast<taskuser*>(slot.get())) FreeProcessContextData(full);
   gSlots.clear();
   gLiveCount = 0;
 }

@@ -28,12 +28,18 @@ SInt16 TakeContextSlot();
 // Gives back a slot whose creation failed: free again, the count restored
 // when the slot was the newest.
 void AbandonContextSlot(SInt16 slot);
-// The last step of ending a process: the full context is deleted and the
-// slot keeps its TaskUserBasic copy, ended and no longer held.
+// The last step of ending a process: what the context owns is freed, the
+// full context is deleted and the slot keeps its TaskUserBasic copy, ended
+// and no longer held.
 void ReleaseProcessContext(SInt16 slot);
 
 // Counts a context set up (+1) or one whose creation failed (-1).
 void AdjustLiveContextCount(SInt16 delta);
+
+// Frees what a context owns (handles, variable table, security token,
+// table contexts, debugger and XML state); each is cleared, so a second call
+// frees nothing.
+void FreeProcessContextData(taskuser* ctx);
 
 // The next creation serial (incremented for every context set up).
 UInt32 NextCreationSerial();

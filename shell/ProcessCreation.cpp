@@ -42,24 +42,6 @@ bool MemoryForProcess(SInt32 stack) {
   return stackProbe != nullptr;
 }
 
-// Gives back what StartProcess made for a context whose process could not
-// be created.
-void FreeContextData(taskuser* ctx) {
-  const ShellServices& s = CurrentShellServices();
-  if (s.releaseProcessDebugger) s.releaseProcessDebugger(ctx);
-  FreeHandleVar(&ctx->rootMethodFrame);
-  FreeHandleVar(&ctx->documentHandle);
-  FreeHandleVar(&ctx->spareHandle);
-  for (Handle& h : ctx->levelHandles) FreeHandleVar(&h);
-  if (ctx->variables && s.releaseVariableTable) s.releaseVariableTable(ctx->variables);
-  ctx->variables = nullptr;
-  if (ctx->securityToken) ctx->securityToken->Release();
-  ctx->securityToken = nullptr;
-  if (ctx->tableContexts && s.freeTableContexts) s.freeTableContexts(ctx->tableContexts);
-  ctx->tableContexts = nullptr;
-  if (s.disposeProcessXMLState) s.disposeProcessXMLState(ctx);
-}
-
 SInt16 CompareNames(ConstStr255Param a, ConstStr255Param b) {
   if (auto& compare = CurrentShellServices().compareNames) return compare(a, b);
   if (a[0] != b[0]) return 1;
@@ -167,7 +149,7 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
     const bool same = ctx && ctx->held && ctx->creationSerial == serial;
     if (n < 1) {
       if (same) {
-        FreeContextData(ctx);
+        FreeProcessContextData(ctx);
         AdjustLiveContextCount(-1);
         AbandonContextSlot(slot);
       }

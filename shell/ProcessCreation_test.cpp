@@ -106,9 +106,7 @@ TEST_F(ProcessCreationTest, ANewContextStartsWithItsDefaults) {
   EXPECT_EQ(seen->recordSavingValue, -1);
   EXPECT_EQ(seen->pageSettings[3], -1);
   EXPECT_GT(seen->creationSerial, GetContextAt(1)->creationSerial);
-  GetContextAt(1)->securityToken->Release();
-  seen->securityToken->Release();
-  token->Release();
+  token->Release();  // the contexts release theirs when they are freed
 }
 
 TEST_F(ProcessCreationTest, NamesAreCutTo30CharactersNeverInsideADoubleByteCharacter) {
