@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -125,5 +126,11 @@ Handle LockHandleStub(Handle h) { return h; }
 Handle UnlockHandleStub(Handle h) { return h; }
 Handle PurgeHandleStub(Handle h) { return h; }
 Handle NoPurgeHandleStub(Handle h) { return h; }
+
+Handle GetResourceChecked(ResType type, SInt16 id) {
+  Handle h = GetResource(type, id);
+  LastFileError() = ResError();
+  return h;
+}
 
 void SetCachePoolCalls(const CachePoolCalls& calls) { gPool = calls; }

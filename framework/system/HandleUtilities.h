@@ -59,6 +59,9 @@ Handle UnlockHandleStub(Handle h);
 Handle PurgeHandleStub(Handle h);
 Handle NoPurgeHandleStub(Handle h);
 
+// The platform's GetResource, with ResError stored in LastFileError.
+Handle GetResourceChecked(ResType type, SInt16 id);
+
 // The database cache pool's calls, which the engine installs when it starts.
 // Until then handles are measured by the Memory Manager and copies are plain
 // handles.

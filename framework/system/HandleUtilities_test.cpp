@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -139,6 +140,13 @@ TEST_F(HandleUtilitiesTest, NilSafeAndFlaggedCopiesGoThroughTheCachePool) {
   DuplicateHandleFlagged(source, &copy, 1);
   EXPECT_EQ(copy, nullptr);
   FreeHandle(source);
+}
+
+TEST_F(HandleUtilitiesTest, GetResourceCheckedLeavesResErrorInLastFileError) {
+  LastFileError() = 1;
+  EXPECT_EQ(GetResourceChecked('ZZZZ', 31000), nullptr);
+  EXPECT_EQ(LastFileError(), ResError());
+  EXPECT_NE(LastFileError(), noErr);
 }
 
 }  // namespace

@@ -1,0 +1,284 @@
+#include "platform/Events.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/Clock.h"
+
+namespace platform {
+namespace {
+
+// The queue is guarded because a helper thread may post; everything else
+// runs on the main thread.
+std::mutex gQueueLock;
+std::deque<EventRecord> gQueue;
+EventDispatcher gDispatcher;
+
+struct Watch {
+  int fd;
+  DescriptorReadyProc ready;
+};
+
+// The headless source: one epoll set over the wake-up eventfd, the quit
+// signalfd and the watched descriptors. Each epoll entry carries a key: 0 the
+// eventfd, 1 the signalfd, watch ids from 2.
+class HeadlessEventSource : public EventSource {
+ public:
+  HeadlessEventSource() {
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    Add(wake_, EPOLLIN, kWakeKey);
+  }
+
+  void Wait(UInt64 timeoutMicros) override {
+    int ms = 0;
+    if (timeoutMicros > 0) {
+      const UInt64 rounded = (timeoutMicros + 999) / 1000;
+      ms = rounded > UInt64(INT_MAX) ? INT_MAX : int(rounded);
+    }
+    epoll_event ready[16];
+    const int n = epoll_wait(epoll_, ready, 16, ms);
+    for (int i = 0; i < n; ++i) Serve(ready[i].data.u64, ready[i].events);
+  }
+
+  void Wake() override {
+    const UInt64 one = 1;
+    [[maybe_unused]] ssize_t written = write(wake_, &one, sizeof one);
+  }
+
+  bool InstallSignals(std::function<void(int)> onSignal) {
+    onSignal_ = std::move(onSignal);
+    if (signal_ >= 0) return true;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return false;
+    signal_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signal_ < 0) {
+      sigprocmask(SIG_UNBLOCK, &set, nullptr);
+      return false;
+    }
+    Add(signal_, EPOLLIN, kSignalKey);
+    return true;
+  }
+
+  void RemoveSignals() {
+    if (signal_ < 0) return;
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, signal_, nullptr);
+    close(signal_);
+    signal_ = -1;
+    onSignal_ = nullptr;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  }
+
+  int AddWatch(int fd, UInt32 events, DescriptorReadyProc ready) {
+    const int id = nextWatch_++;
+    if (!Add(fd, events, UInt64(id))) return -1;
+    watches_[id] = Watch{fd, std::move(ready)};
+    return id;
+  }
+
+  void RemoveWatch(int id) {
+    auto it = watches_.find(id);
+    if (it == watches_.end()) return;
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    watches_.erase(it);
+  }
+
+ private:
+  static constexpr UInt64 kWakeKey = 0;
+  static constexpr UInt64 kSignalKey = 1;
+
+  bool Add(int fd, UInt32 events, UInt64 key) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = key;
+    return epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0;
+  }
+
+  void Serve(UInt64 key, UInt32 events) {
+    if (key == kWakeKey) {
+      UInt64 count;
+      while (read(wake_, &count, sizeof count) > 0) {
+      }
+      return;
+    }
+    if (key == kSignalKey) {
+      signalfd_siginfo info;
+      while (read(signal_, &info, sizeof info) == ssize_t(sizeof info)) {
+        if (onSignal_)
+          onSignal_(int(info.ssi_signo));
+        else
+          PostEvent(kHighLevelEvent, MakeOSType("QUIT"));
+      }
+      return;
+    }
+    auto it = watches_.find(int(key));
+    if (it == watches_.end()) return;
+    // Copied: the callback may unwatch itself.
+    DescriptorReadyProc ready = it->second.ready;
+    ready(it->second.fd, events);
+  }
+
+  int epoll_ = -1;
+  int wake_ = -1;
+  int signal_ = -1;
+  int nextWatch_ = 2;
+  std::function<void(int)> onSignal_;
+  std::map<int, Watch> watches_;
+};
+
+HeadlessEventSource& Headless() {
+  static HeadlessEventSource source;
+  return source;
+}
+
+EventSource* gSource = nullptr;
+
+// Index of the first queued event the mask selects, or -1. Needs the lock.
+int FindQueued(UInt16 mask) {
+  for (size_t i = 0; i < gQueue.size(); ++i)
+    if (EventMatchesMask(gQueue[i], mask)) return int(i);
+  return -1;
+}
+
+bool TakeQueued(UInt16 mask, EventRecord* out) {
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  const int i = FindQueued(mask);
+  if (i < 0) return false;
+  *out = gQueue[size_t(i)];
+  gQueue.erase(gQueue.begin() + i);
+  return true;
+}
+
+}  // namespace
+
+EventSource& CurrentEventSource() { return gSource ? *gSource : Headless(); }
+void SetEventSource(EventSource* source) { gSource = source; }
+
+bool ReceiveNextEvent(UInt64 timeoutMicros, EventRecord* out) {
+  if (TakeQueued(everyEvent, out)) return true;
+  CurrentEventSource().Wait(timeoutMicros);
+  return TakeQueued(everyEvent, out);
+}
+
+int CountQueuedEvents() {
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  return int(gQueue.size());
+}
+
+void SetEventDispatcher(EventDispatcher dispatcher) { gDispatcher = std::move(dispatcher); }
+bool SendEventToDispatcher(const EventRecord& event) { return gDispatcher && gDispatcher(event); }
+
+bool InstallQuitSignals(std::function<void(int)> onSignal) {
+  return Headless().InstallSignals(std::move(onSignal));
+}
+void RemoveQuitSignals() { Headless().RemoveSignals(); }
+
+int WatchDescriptor(int fd, UInt32 events, DescriptorReadyProc ready) {
+  return Headless().AddWatch(fd, events, std::move(ready));
+}
+void UnwatchDescriptor(int watchId) { Headless().RemoveWatch(watchId); }
+
+namespace sim {
+
+void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where) {
+  EventRecord e;
+  e.what = what;
+  e.message = message;
+  e.when = TickCount();
+  e.where = where;
+  e.modifiers = modifiers;
+  PostEventRecord(e);
+}
+
+void ResetEvents() {
+  {
+    std::lock_guard<std::mutex> lock(gQueueLock);
+    gQueue.clear();
+  }
+  gDispatcher = nullptr;
+}
+
+void ManualEventSource::Wait(UInt64 timeoutMicros) {
+  const size_t index = waits_.size();
+  waits_.push_back(timeoutMicros);
+  if (script_) script_(index);
+  if (CountQueuedEvents() == 0) clock_.AdvanceMicroseconds(timeoutMicros);
+}
+
+}  // namespace sim
+}  // namespace platform
+
+bool EventMatchesMask(const EventRecord& event, UInt16 mask) {
+  if (mask == everyEvent) return true;
+  if (event.what <= 15) return (mask >> event.what) & 1;
+  if (event.what == kHighLevelEvent) return (mask & highLevelEventMask) != 0;
+  return false;
+}
+
+OSErr PostEvent(UInt16 eventNum, UInt32 eventMsg) {
+  EventRecord e;
+  e.what = eventNum;
+  e.message = eventMsg;
+  e.when = TickCount();
+  return PostEventRecord(e);
+}
+
+OSErr PostEventRecord(const EventRecord& event) {
+  {
+    std::lock_guard<std::mutex> lock(platform::gQueueLock);
+    platform::gQueue.push_back(event);
+  }
+  platform::CurrentEventSource().Wake();
+  return noErr;
+}
+
+bool WaitNextEvent(UInt16 mask, EventRecord* out, UInt32 sleep, void*) {
+  if (platform::TakeQueued(mask, out)) return true;
+  if (sleep > 0) {
+    platform::CurrentEventSource().Wait(UInt64(sleep) * 1000000 / 60);
+    if (platform::TakeQueued(mask, out)) return true;
+  }
+  *out = EventRecord{};
+  out->when = TickCount();
+  return false;
+}
+
+bool EventAvail(UInt16 mask, EventRecord* out) {
+  std::lock_guard<std::mutex> lock(platform::gQueueLock);
+  const int i = platform::FindQueued(mask);
+  if (i < 0) {
+    *out = EventRecord{};
+    out->when = TickCount();
+    return false;
+  }
+  *out = platform::gQueue[size_t(i)];
+  return true;
+}
+
+void FlushEvents(UInt16 whichMask, UInt16 stopMask) {
+  std::lock_guard<std::mutex> lock(platform::gQueueLock);
+  auto& q = platform::gQueue;
+  for (size_t i = 0; i < q.size();) {
+    if (stopMask && EventMatchesMask(q[i], stopMask)) break;
+    if (EventMatchesMask(q[i], whichMask))
+      q.erase(q.begin() + long(i));
+    else
+      ++i;
+  }
+}

@@ -1,0 +1,174 @@
+// The event layer: the classic event record and kinds, one queue of platform
+// events, and the one place where the program sleeps.
+//
+// The server is headless: its platform events are those posted by the program
+// itself (and by the sim interface in tests) and the quit request that SIGINT
+// and SIGTERM turn into. The wait is one epoll over an eventfd (posted
+// events), a signalfd (SIGINT, SIGTERM) and any descriptors the network and
+// child-process code watch, with the scheduler's timeout; readiness of any of
+// them ends the wait early. Tests install a sim::ManualEventSource instead,
+// which never sleeps: it moves the manual clock by the timeout.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/MacTypes.h"
+
+// Event kinds (EventRecord::what). 38, 39, 40 and 44 are the program's own.
+enum : UInt16 {
+  nullEvent = 0,
+  mouseDown = 1,
+  mouseUp = 2,
+  keyDown = 3,
+  keyUp = 4,
+  autoKey = 5,
+  updateEvt = 6,
+  diskEvt = 7,
+  activateEvt = 8,
+  osEvt = 15,
+  kHighLevelEvent = 23,
+};
+
+// Event masks: bit k selects kind k; highLevelEventMask selects kind 23.
+enum : UInt16 {
+  mDownMask = 0x0002,
+  mUpMask = 0x0004,
+  keyDownMask = 0x0008,
+  keyUpMask = 0x0010,
+  autoKeyMask = 0x0020,
+  updateMask = 0x0040,
+  diskMask = 0x0080,
+  activMask = 0x0100,
+  highLevelEventMask = 0x0400,
+  osMask = 0x8000,
+  everyEvent = 0xFFFF,
+};
+
+// Modifier bits (EventRecord::modifiers).
+enum : UInt16 {
+  activeFlag = 0x0001,
+  btnState = 0x0080,
+  cmdKey = 0x0100,
+  shiftKey = 0x0200,
+  alphaLock = 0x0400,
+  optionKey = 0x0800,
+  controlKey = 0x1000,
+};
+
+// Top byte of an operating-system event's message.
+enum : UInt8 { mouseMovedMessage = 0xFA, suspendResumeMessage = 0x01 };
+
+// Key messages: the character in the low byte, the virtual key code next.
+enum : UInt32 { charCodeMask = 0x000000FF, keyCodeMask = 0x0000FF00 };
+
+struct EventRecord {
+  UInt16 what = nullEvent;
+  UInt32 message = 0;
+  UInt32 when = 0;  // TickCount when the event was made
+  Point where = {0, 0};
+  UInt16 modifiers = 0;
+};
+
+// Whether the mask selects the event's kind.
+bool EventMatchesMask(const EventRecord& event, UInt16 mask);
+
+// Appends an event of the given kind and message to the platform queue,
+// stamped with the tick count. Safe to call from another thread.
+OSErr PostEvent(UInt16 eventNum, UInt32 eventMsg);
+// Appends a complete record as it is.
+OSErr PostEventRecord(const EventRecord& event);
+// Takes the first queued event the mask selects; otherwise waits up to
+// `sleep` ticks for one. False, with a null event in *out, when none came.
+bool WaitNextEvent(UInt16 mask, EventRecord* out, UInt32 sleep, void* mouseRgn);
+// Copies the first queued event the mask selects without taking it; a null
+// event and false when there is none. Never waits.
+bool EventAvail(UInt16 mask, EventRecord* out);
+// Removes every queued event that whichMask selects, up to the first one
+// that stopMask selects.
+void FlushEvents(UInt16 whichMask, UInt16 stopMask);
+
+namespace platform {
+
+// Where the program waits. One is current; the headless one by default.
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  // Waits at most timeoutMicros (0 polls) until an event is posted, a quit
+  // signal arrives or a watched descriptor is ready (its callback has then
+  // run). Returns on the first of these or at the timeout.
+  virtual void Wait(UInt64 timeoutMicros) = 0;
+  // Ends a Wait in progress on another thread; called by every post.
+  virtual void Wake() {}
+};
+
+EventSource& CurrentEventSource();
+// Installs a source (the caller keeps it); null restores the headless one.
+void SetEventSource(EventSource* source);
+
+// Takes the first queued event of any kind into *out. With an empty queue it
+// first waits (CurrentEventSource().Wait) up to timeoutMicros. False when no
+// event came: the timeout passed or other activity ended the wait.
+bool ReceiveNextEvent(UInt64 timeoutMicros, EventRecord* out);
+// Number of queued platform events.
+int CountQueuedEvents();
+
+// The toolkit's dispatcher sees each received event first; true when it
+// handled the event, which then goes no further. None installed: false.
+using EventDispatcher = std::function<bool(const EventRecord&)>;
+void SetEventDispatcher(EventDispatcher dispatcher);
+bool SendEventToDispatcher(const EventRecord& event);
+
+// Routes SIGINT and SIGTERM into the wait: they are blocked for normal
+// delivery and read from a signalfd, and `onSignal` runs (with the signal
+// number) in the main loop, never inside a signal handler. Without a
+// procedure a quit signal posts a high-level event with the message 'QUIT'.
+bool InstallQuitSignals(std::function<void(int signalNumber)> onSignal);
+// Restores normal delivery of both signals.
+void RemoveQuitSignals();
+
+// Watches a descriptor for the epoll events given (EPOLLIN, EPOLLOUT...);
+// `ready` runs inside the wait whenever it is ready. Returns a watch id, or
+// -1 (with errno) when the descriptor cannot be watched.
+using DescriptorReadyProc = std::function<void(int fd, UInt32 events)>;
+int WatchDescriptor(int fd, UInt32 events, DescriptorReadyProc ready);
+// Stops a watch; the descriptor stays open. Unknown ids are ignored.
+void UnwatchDescriptor(int watchId);
+
+}  // namespace platform
+
+namespace platform::sim {
+
+// Posts an input event as a person would have made it.
+void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where);
+// Empties the platform queue and forgets the dispatcher.
+void ResetEvents();
+
+}  // namespace platform::sim
+
+namespace platform {
+namespace sim {
+
+// An event source on virtual time. Each Wait is recorded; before it the
+// optional script runs (it may post events); when the queue is then still
+// empty, the manual clock moves by the whole timeout, as if nothing happened.
+class ManualEventSource : public EventSource {
+ public:
+  explicit ManualEventSource(platform::ManualClock& clock) : clock_(clock) {}
+  void Wait(UInt64 timeoutMicros) override;
+
+  // The timeouts of the waits so far, in microseconds.
+  const std::vector<UInt64>& Waits() const { return waits_; }
+  void ClearWaits() { waits_.clear(); }
+  // Runs before each wait with the wait's index (from 0).
+  void SetScript(std::function<void(size_t waitIndex)> script) { script_ = std::move(script); }
+
+ private:
+  platform::ManualClock& clock_;
+  std::vector<UInt64> waits_;
+  std::function<void(size_t)> script_;
+};
+
+}  // namespace sim
+}  // namespace platform

@@ -1,0 +1,148 @@
+#include "platform/Events.h"
+
+#include <gtest/gtest.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "platform/Clock.h"
+
+namespace {
+
+class EventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::sim::ResetEvents(); }
+  void TearDown() override {
+    platform::sim::ResetEvents();
+    platform::SetEventSource(nullptr);
+    platform::SetClock(nullptr);
+  }
+};
+
+TEST_F(EventsTest, MasksSelectKinds) {
+  struct Case {
+    UInt16 what, mask;
+    bool selected;
+  };
+  for (const Case& c :
+       {Case{keyDown, keyDownMask, true}, Case{keyUp, keyDownMask, false},
+        Case{kHighLevelEvent, highLevelEventMask, true}, Case{kHighLevelEvent, 0x7FFF, true},
+        Case{38, 0xFFFE, false}, Case{38, everyEvent, true}, Case{nullEvent, 0xFFFE, false},
+        Case{osEvt, osMask, true}}) {
+    EventRecord e;
+    e.what = c.what;
+    EXPECT_EQ(EventMatchesMask(e, c.mask), c.selected) << c.what << " / " << std::hex << c.mask;
+  }
+}
+
+TEST_F(EventsTest, QueueTakesByMaskPeeksAndFlushesUpToTheStopKind) {
+  PostEvent(keyDown, 'a');
+  PostEvent(mouseDown, 1);
+  PostEvent(keyDown, 'b');
+  PostEvent(kHighLevelEvent, 'odoc');
+  PostEvent(keyDown, 'c');
+
+  EventRecord e;
+  EXPECT_TRUE(EventAvail(mDownMask, &e));
+  EXPECT_EQ(e.message, 1u);
+  EXPECT_EQ(platform::CountQueuedEvents(), 5);
+  EXPECT_TRUE(WaitNextEvent(keyDownMask, &e, 0, nullptr));
+  EXPECT_EQ(e.message, UInt32('a'));
+
+  FlushEvents(keyDownMask, highLevelEventMask);  // 'b' goes, 'c' stays behind the stop
+  EXPECT_EQ(platform::CountQueuedEvents(), 3);
+  EXPECT_TRUE(WaitNextEvent(keyDownMask, &e, 0, nullptr));
+  EXPECT_EQ(e.message, UInt32('c'));
+  EXPECT_FALSE(WaitNextEvent(keyUpMask, &e, 0, nullptr));
+  EXPECT_EQ(e.what, nullEvent);
+}
+
+TEST_F(EventsTest, ManualSourceWaitsOnVirtualTime) {
+  platform::ManualClock clock;
+  platform::SetClock(&clock);
+  platform::sim::ManualEventSource source(clock);
+  platform::SetEventSource(&source);
+  source.SetScript([](size_t i) {
+    if (i == 1) PostEvent(keyDown, 'x');
+  });
+
+  EventRecord e;
+  EXPECT_FALSE(platform::ReceiveNextEvent(50000, &e));
+  EXPECT_EQ(UpTime(), 50000u);
+  EXPECT_TRUE(platform::ReceiveNextEvent(50000, &e));
+  EXPECT_EQ(UpTime(), 50000u) << "an event ends the wait at once";
+  EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 6, nullptr));
+  EXPECT_EQ(UpTime(), 150000u) << "6 ticks more";
+  ASSERT_EQ(source.Waits().size(), 3u);
+  EXPECT_EQ(source.Waits()[2], 100000u);
+}
+
+TEST_F(EventsTest, DispatcherSeesEventsFirst) {
+  EventRecord e;
+  e.what = keyDown;
+  EXPECT_FALSE(platform::SendEventToDispatcher(e));
+  platform::SetEventDispatcher([](const EventRecord& r) { return r.what == keyDown; });
+  EXPECT_TRUE(platform::SendEventToDispatcher(e));
+  e.what = mouseDown;
+  EXPECT_FALSE(platform::SendEventToDispatcher(e));
+}
+
+// The headless source really waits; each case ends the wait by readiness,
+// never by its (long) timeout.
+TEST_F(EventsTest, HeadlessWaitEndsOnAPostFromAnotherThread) {
+  std::thread poster([] { PostEvent(kHighLevelEvent, 'pref'); });
+  EventRecord e;
+  bool got = false;
+  for (int i = 0; i < 100 && !got; ++i) got = platform::ReceiveNextEvent(60000000, &e);
+  poster.join();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(e.message, UInt32('pref'));
+}
+
+TEST_F(EventsTest, HeadlessWaitRunsTheCallbackOfAReadyDescriptor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int seen = -1;
+  const int id = platform::WatchDescriptor(fds[0], EPOLLIN, [&](int fd, UInt32 events) {
+    char c;
+    EXPECT_EQ(read(fd, &c, 1), 1);
+    EXPECT_TRUE(events & EPOLLIN);
+    seen = c;
+  });
+  ASSERT_GE(id, 0);
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  EventRecord e;
+  EXPECT_FALSE(platform::ReceiveNextEvent(60000000, &e));
+  EXPECT_EQ(seen, 'k');
+  platform::UnwatchDescriptor(id);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(EventsTest, QuitSignalsReachTheMainLoop) {
+  struct Case {
+    int signo;
+    bool withProc;
+  };
+  for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGINT, false}}) {
+    int received = 0;
+    ASSERT_TRUE(platform::InstallQuitSignals(
+        c.withProc ? std::function<void(int)>([&](int s) { received = s; }) : nullptr));
+    raise(c.signo);  // blocked: stays pending for the signalfd
+    EventRecord e;
+    const bool got = platform::ReceiveNextEvent(60000000, &e);
+    if (c.withProc) {
+      EXPECT_FALSE(got);
+      EXPECT_EQ(received, c.signo);
+    } else {
+      ASSERT_TRUE(got);
+      EXPECT_EQ(e.what, kHighLevelEvent);
+      EXPECT_EQ(e.message, UInt32('QUIT'));
+    }
+    platform::RemoveQuitSignals();
+  }
+}
+
+}  // namespace

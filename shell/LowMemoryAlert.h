@@ -1,0 +1,15 @@
+// The low-memory handler's last resort, as the shell shows it: with the
+// emergency reserve given up, every other process is held, no process is in
+// front, and the user is told (dialog 900) before anything else runs.
+#pragma once
+
+namespace shell {
+
+// Holds all other processes without limit, shows the alert, then restores
+// the hold and the front process as they were. Installed by InitScheduler.
+void ShowLowMemoryAlert();
+
+// Raised while a modal dialog of the program is up.
+inline int ModalNestingCount = 0;
+
+}  // namespace shell

@@ -1,0 +1,127 @@
+#include "shell/ProcessContextTable.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "framework/core/IRefCountable.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/ShellServices.h"
+
+namespace shell {
+namespace {
+
+std::vector<std::unique_ptr<TaskUserBasic>> gSlots;
+SInt16 gLiveCount = 0;
+UInt32 gCreationSerial = 0;
+
+}  // namespace
+
+SInt16 GetContextCount() { return SInt16(gSlots.size()); }
+SInt16 GetLiveContextCount() { return gLiveCount; }
+
+TaskUserBasic* GetContextSlot(SInt16 slot) {
+  if (slot < 1 || slot > GetContextCount()) return nullptr;
+  return gSlots[size_t(slot - 1)].get();
+}
+
+taskuser* GetContextAt(SInt16 slot) {
+  TaskUserBasic* basic = GetContextSlot(slot);
+  if (!basic || basic->ended) return nullptr;
+  return dynamic_cast<taskuser*>(basic);
+}
+
+taskuser* CurrentProcessRecord() {
+  return static_cast<taskuser*>(platform::gProcessGlobals.processContext);
+}
+
+SInt16 TakeContextSlot() {
+  SInt16 slot = 0;
+  for (SInt16 i = 1; i <= GetContextCount(); ++i) {
+    const TaskUserBasic* c = gSlots[size_t(i - 1)].get();
+    if (!c || (c->ended && !c->held)) {
+      slot = i;
+      break;
+    }
+  }
+  std::unique_ptr<taskuser> fresh(new (std::nothrow) taskuser);
+  if (!fresh) {
+    LastFileError() = memFullErr;
+    return 0;
+  }
+  if (slot == 0) {
+    if (GetContextCount() == 0x7FFF) {
+      LastFileError() = memFullErr;
+      return 0;
+    }
+    try {
+      gSlots.emplace_back();
+    } catch (const std::bad_alloc&) {
+      LastFileError() = memFullErr;
+      return 0;
+    }
+    slot = GetContextCount();
+  }
+  fresh->slot = slot;
+  fresh->held = 1;
+  gSlots[size_t(slot - 1)] = std::move(fresh);  // deletes the old context there
+  return slot;
+}
+
+void AbandonContextSlot(SInt16 slot) {
+  TaskUserBasic* c = GetContextSlot(slot);
+  if (!c) return;
+  if (slot == GetContextCount()) {
+    gSlots.pop_back();
+    return;
+  }
+  auto basic = std::make_unique<TaskUserBasic>(static_cast<const TaskUserBasic&>(*c));
+  basic->ended = 1;
+  basic->held = 0;
+  gSlots[size_t(slot - 1)] = std::move(basic);
+}
+
+void FreeProcessContextData(taskuser* ctx) {
+  const ShellServices& s = CurrentShellServices();
+  if (s.releaseProcessDebugger) s.releaseProcessDebugger(ctx);
+  FreeHandleVar(&ctx->rootMethodFrame);
+  FreeHandleVar(&ctx->documentHandle);
+  FreeHandleVar(&ctx->spareHandle);
+  for (Handle& h : ctx->levelHandles) FreeHandleVar(&h);
+  if (ctx->variables && s.releaseVariableTable) s.releaseVariableTable(ctx->variables);
+  ctx->variables = nullptr;
+  if (ctx->securityToken) ctx->securityToken->Release();
+  ctx->securityToken = nullptr;
+  if (ctx->tableContexts && s.freeTableContexts) s.freeTableContexts(ctx->tableContexts);
+  ctx->tableContexts = nullptr;
+  if (ctx->xmlState && s.disposeProcessXMLState) s.disposeProcessXMLState(ctx);
+  ctx->xmlState = nullptr;
+}
+
+void ReleaseProcessContext(SInt16 slot) {
+  TaskUserBasic* c = GetContextSlot(slot);
+  auto* full = dynamic_cast<taskuser*>(c);
+  if (!full) return;
+  FreeProcessContextData(full);
+  if (!c->ended) --gLiveCount;
+  auto basic = std::make_unique<TaskUserBasic>(static_cast<const TaskUserBasic&>(*c));
+  basic->ended = 1;
+  basic->held = 0;
+  if (platform::gProcessGlobals.processContext == c)
+    platform::gProcessGlobals.processContext = nullptr;
+  gSlots[size_t(slot - 1)] = std::move(basic);
+}
+
+UInt32 NextCreationSerial() { return ++gCreationSerial; }
+
+void ResetProcessContextTable() {
+  for (auto& slot : gSlots)
+    if (auto* full = dynamic_cast<taskuser*>(slot.get())) FreeProcessContextData(full);
+  gSlots.clear();
+  gLiveCount = 0;
+}
+
+void AdjustLiveContextCount(SInt16 delta) { gLiveCount = SInt16(gLiveCount + delta); }
+
+}  // namespace shell

@@ -1,0 +1,214 @@
+#include "shell/ProcessCreation.h"
+
+#include <cstring>
+
+#include "framework/core/IRefCountable.h"
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/PStrings.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
+
+namespace shell {
+namespace {
+
+constexpr Size kMemoryProbeBytes = 100000;
+constexpr Size kStackProbeExtra = 10000;
+constexpr SInt32 kNewProcessPluginMessage = -3;
+constexpr SInt16 kMaxProcessNameLength = 30;
+
+// 1.5 times the stack asked for, rounded down to a multiple of 4.
+SInt32 FiberStackBytes(SInt32 stack) {
+  const SInt64 bytes = (SInt64(stack) * 3 / 2) & ~SInt64(3);
+  return bytes > 0x7FFFFFFF - 200000 ? 0x7FFFFFFF - 200000 : SInt32(bytes);
+}
+
+// Whether memory is there for the new process: a 100,000-byte probe (its
+// failure forgiven while the free memory still exceeds that), then one of the
+// fiber's stack plus 10,000 bytes.
+bool MemoryForProcess(SInt32 stack) {
+  Handle probe = AllocHandleQuiet(kMemoryProbeBytes);
+  if (!probe && FreeMem() <= kMemoryProbeBytes) return false;
+  Handle stackProbe = AllocHandleQuiet(FiberStackBytes(stack) + kStackProbeExtra);
+  const OSErr err = LastFileError();
+  if (probe) DisposeHandle(probe);
+  if (stackProbe) DisposeHandle(stackProbe);
+  LastFileError() = err;
+  return stackProbe != nullptr;
+}
+
+SInt16 CompareNames(ConstStr255Param a, ConstStr255Param b) {
+  if (auto& compare = CurrentShellServices().compareNames) return compare(a, b);
+  if (a[0] != b[0]) return 1;
+  for (int i = 1; i <= a[0]; ++i)
+    if (UpperChar(a[i]) != UpperChar(b[i])) return 1;
+  return 0;
+}
+
+}  // namespace
+
+SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr255Param name,
+                    UInt8 keepResFile, SInt32 kind, bool noFiber) {
+  const ShellServices& s = CurrentShellServices();
+  platform::ProcessGlobals& g = platform::gProcessGlobals;
+  taskuser* const creator = GetCurrentProcessNumber() != 0 ? CurrentProcessRecord() : nullptr;
+  if (creator) creator->creating = 1;
+  ++CreationNesting;
+  const bool noWait = slice < 0;
+  if (slice < 0) slice = -slice;
+  if (stack < 0) stack = -stack;
+
+  auto finish = [&](SInt16 result) {
+    --CreationNesting;
+    if (creator) creator->creating = 0;
+    return result;
+  };
+
+  // A web process without a connection of its own hands its request over.
+  bool setWebChild = false;
+  if (GetContextCount() > 2 && creator && creator->webProcess && creator->webConnection == 0) {
+    creator->startedChild = 1;
+    setWebChild = true;
+  }
+
+  unsigned char localName[32];
+  CopyPString(name, localName, sizeof localName);
+  void* const creatorContext = g.processContext;
+  void* const creatorTables = g.tableContexts;
+
+  const SInt16 slot = TakeContextSlot();
+  if (slot == 0) return finish(0);
+  taskuser* ctx = GetContextAt(slot);
+  if (!MemoryForProcess(stack)) {
+    const OSErr err = LastFileError() != noErr ? LastFileError() : OSErr(memFullErr);
+    AbandonContextSlot(slot);
+    LastFileError() = err;
+    return finish(0);
+  }
+
+  g.processContext = ctx;
+  AdjustLiveContextCount(1);
+  if (s.copyClientValues) s.copyClientValues(ctx);
+  if (s.copyWebSettings) s.copyWebSettings(ctx);
+  CopyPString(localName, ctx->name, sizeof ctx->name);
+  TruncatePString(ctx->name, kMaxProcessNameLength);
+  ctx->creationSerial = NextCreationSerial();
+  ctx->kind = kind;
+  ctx->ended = 0;
+  ctx->held = 1;
+  ctx->decimalSeparator = CurrentDecimalSeparator;
+  ctx->thousandsSeparator = CurrentThousandsSeparator;
+
+  const bool databaseOpen = s.isDatabaseOpen && s.isDatabaseOpen();
+  if (databaseOpen && s.makeTableContexts) ctx->tableContexts = s.makeTableContexts(ctx, 0);
+  g.tableContexts = ctx->tableContexts;
+
+  ctx->documentHandle = AllocHandleQuiet(0);
+  ctx->spareHandle = AllocHandleQuiet(0);
+  for (Handle& h : ctx->levelHandles) h = AllocHandleQuiet(0);
+  if (s.newVariableTable) ctx->variables = s.newVariableTable();
+  if (creator && creator->securityToken) {
+    creator->securityToken->Retain();
+    ctx->securityToken = creator->securityToken;
+  }
+  for (SInt16& page : ctx->pageSettings) page = -1;
+  for (int i = 0; i < 256; ++i) ctx->inputMap[i] = ctx->outputMap[i] = UInt8(i);
+  if (s.newProcessXMLState) s.newProcessXMLState(ctx);
+
+  g.engineResult = 0;
+  g.lastFileError = 0;
+  g.engineFlagA = 0;
+  g.engineFlagB = 0;
+  g.languageError = 0;
+
+  void* savedInterpreter = nullptr;
+  if (!noFiber && s.saveInterpreterState) savedInterpreter = s.saveInterpreterState();
+  ctx->rootMethodFrame = AllocHandleQuiet(0);
+  if (ctx->rootMethodFrame) HLockHi(ctx->rootMethodFrame);
+  if (s.setCurrentMethodFrame) s.setCurrentMethodFrame(ctx->rootMethodFrame);
+  ctx->slot = slot;
+  if (s.startProcessDebugger) s.startProcessDebugger(ctx);
+  CurrentContextSlot = slot;
+  if (s.sendPluginMessage) s.sendPluginMessage(kNewProcessPluginMessage);
+  ctx->startFlag = 0;
+  ctx->waitForStart = noWait ? 0 : 1;
+
+  SInt16 result = slot;
+  if (noFiber) {
+    ctx->processNumber = GetCurrentProcessNumber();
+  } else {
+    if (setWebChild) WebChildByte = 1;
+    const UInt32 serial = ctx->creationSerial;
+    const SInt16 n = NewProcessEntry(std::move(entry), slice, FiberStackBytes(stack), keepResFile);
+    ctx = GetContextAt(slot);
+    const bool same = ctx && ctx->held && ctx->creationSerial == serial;
+    if (n < 1) {
+      if (same) {
+        FreeProcessContextData(ctx);
+        AdjustLiveContextCount(-1);
+        AbandonContextSlot(slot);
+      }
+      result = 0;
+    } else {
+      g.tableContexts = creatorTables;
+      if (same) {
+        ctx->processNumber = n;
+        if (!noWait) {
+          // The new process may end (and its context go) while we wait.
+          for (;;) {
+            taskuser* c = GetContextAt(slot);
+            if (!c || c != ctx || c->creationSerial != serial || !c->waitForStart) break;
+            g.processContext = creatorContext;
+            YieldProcess();
+          }
+        }
+        taskuser* c = GetContextAt(slot);
+        if (c && c->creationSerial == serial && GetContextCount() > 2 && creator)
+          creator->webHandOver = c->webHandOver;
+      }
+    }
+    if (s.restoreInterpreterState) s.restoreInterpreterState(savedInterpreter);
+    g.processContext = creatorContext;
+    g.tableContexts = creatorTables;
+  }
+  return finish(result);
+}
+
+void SetProcessKind(SInt16 slot, SInt32 kind) {
+  if (taskuser* ctx = GetContextAt(slot)) ctx->kind = kind;
+}
+
+SInt16 FindProcessByName(ConstStr255Param name) {
+  for (SInt16 slot = GetContextCount(); slot >= 1; --slot) {
+    taskuser* ctx = GetContextAt(slot);
+    if (ctx && CompareNames(ctx->name, name) == 0) return slot;
+  }
+  return 0;
+}
+
+SInt32 GetProcessStackSize(SInt16 kindId) {
+  Handle h = GetResource(kProcessStackResType, kindId);
+  if (!h || !*h || GetHandleSize(h) < 4) return kDefaultProcessStack;
+  return SInt32(platform::ReadBE32(*h));
+}
+
+void* InitProcessTableContexts(SInt16* first) {
+  taskuser* ctx = CurrentProcessRecord();
+  const ShellServices& s = CurrentShellServices();
+  if (!ctx) return nullptr;
+  if (!ctx->tableContexts) *first = 0;
+  if (s.makeTableContexts) ctx->tableContexts = s.makeTableContexts(ctx, *first);
+  platform::gProcessGlobals.tableContexts = ctx->tableContexts;
+  return ctx->tableContexts;
+}
+
+void ClearWaitForStart() {
+  if (taskuser* ctx = CurrentProcessRecord()) ctx->waitForStart = 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,53 @@
+// Creating a process as a whole: its context (taskuser) in the process-context
+// table, with everything the other subsystems keep per process, and then its
+// fiber and process table entry (NewProcessEntry). The creator waits (yielding)
+// until the new process has done its start-up work and cleared its
+// wait-for-start flag, unless it asked not to wait (a negative slice).
+#pragma once
+
+#include "platform/MacTypes.h"
+#include "shell/ProcessTable.h"
+
+namespace shell {
+
+class taskuser;
+
+// Default stack for a kind without its 'QSTK' resource.
+inline constexpr SInt32 kDefaultProcessStack = 524288;
+inline constexpr ResType kProcessStackResType = 'QSTK';
+
+// Program-wide values of creation: the slot of the context being set up, the
+// nesting of StartProcess calls, the web-child byte (a web process started a
+// child) and the separators new contexts take.
+inline SInt16 CurrentContextSlot = 0;
+inline SInt16 CreationNesting = 0;
+inline UInt8 WebChildByte = 0;
+inline char CurrentDecimalSeparator = '.';
+inline char CurrentThousandsSeparator = ',';
+
+// Creates a process named `name` (length-prefixed; 30 characters kept) that
+// runs `entry`, or only a context when `noFiber` is set (it then belongs to
+// the running process). |slice| ticks per slice; a negative slice means the
+// creator does not wait for the new process's first yield. |stack| bytes
+// are asked for the kind; the fiber gets 1.5 times that. Returns the slot
+// number, 0 on failure (LastFileError says why); the creator's context,
+// table contexts and interpreter state are as before.
+SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr255Param name,
+                    UInt8 keepResFile, SInt32 kind, bool noFiber = false);
+// Stores the kind in the context of the slot unless it has ended.
+void SetProcessKind(SInt16 slot, SInt32 kind);
+// The highest slot whose process has not ended and whose name equals `name`;
+// 0 when none.
+SInt16 FindProcessByName(ConstStr255Param name);
+// The stack size of a kind: the first 32-bit word of the application's
+// 'QSTK' resource of that id, 524,288 when it is missing.
+SInt32 GetProcessStackSize(SInt16 kindId);
+// Makes the running context's table-context block (when missing) current,
+// with contexts for the tables after `first` (reset to 0 for a new block).
+void* InitProcessTableContexts(SInt16* first);
+
+// The running process clears its own wait-for-start flag once its start-up
+// work is done; its creator goes on from there.
+void ClearWaitForStart();
+
+}  // namespace shell

@@ -1,0 +1,201 @@
+#include "shell/ProcessCreation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "framework/core/IRefCountable.h"
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/PStrings.h"
+#include "platform/Memory.h"
+#include "platform/Script.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
+
+namespace shell {
+namespace {
+
+class ProcessCreationTest : public test::SchedulerFixture {
+ protected:
+  void TearDown() override {
+    SchedulerFixture::TearDown();
+    ResetProcessContextTable();
+    platform::sim::ResetMemoryHooks();
+    platform::sim::SetDoubleByteScript(false);
+    DoubleByteScriptActive = 0;
+  }
+  static std::string Name(const unsigned char* p) { return std::string((const char*)p + 1, p[0]); }
+  static const unsigned char* P(const char* s) {
+    static unsigned char buf[256];
+    buf[0] = UInt8(std::strlen(s));
+    std::memcpy(buf + 1, s, buf[0]);
+    return buf;
+  }
+  // A process that clears its wait-for-start flag at once and then idles.
+  static ProcessEntryProc Idle() {
+    return [] {
+      ClearWaitForStart();
+      for (;;) YieldProcess();
+    };
+  }
+  // Ends the process of a slot as the end of a process will: context and entry.
+  static void End(SInt16 slot) {
+    const SInt16 n = GetContextAt(slot)->processNumber;
+    ReleaseProcessContext(slot);
+    DestroyOtherProcessEntry(n);
+  }
+};
+
+TEST_F(ProcessCreationTest, SlotsStartAtOneAndTheLowestEndedSlotIsReused) {
+  EXPECT_EQ(StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind), 1);
+  EXPECT_EQ(StartProcess(Idle(), 1, 0, P("b"), 0, kDefaultProcessKind), 2);
+  EXPECT_EQ(StartProcess(Idle(), 1, 0, P("c"), 0, kDefaultProcessKind), 3);
+  EXPECT_EQ(GetLiveContextCount(), 3);
+  End(2);
+  End(1);
+  EXPECT_EQ(GetLiveContextCount(), 1);
+  EXPECT_EQ(Name(GetContextSlot(2)->name), "b") << "an ended slot keeps its name";
+  EXPECT_EQ(GetContextAt(2), nullptr);
+  EXPECT_EQ(StartProcess(Idle(), 1, 0, P("d"), 0, kDefaultProcessKind), 1);
+  taskuser* d = GetContextAt(1);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->slot, 1);
+  EXPECT_EQ(d->processNumber, 1);
+  EXPECT_EQ(Name(d->name), "d");
+  EXPECT_EQ(GetContextCount(), 3);
+}
+
+TEST_F(ProcessCreationTest, ANewContextStartsWithItsDefaults) {
+  struct Token : IRefCountable {};
+  auto* token = new Token;
+  taskuser* seen = nullptr;
+  SInt16 child = 0;
+  StartProcess(
+      [&] {
+        CurrentProcessRecord()->securityToken = token;  // the creator's token
+        token->Retain();
+        ClearWaitForStart();
+        child = StartProcess(
+            [&] {
+              seen = CurrentProcessRecord();
+              ClearWaitForStart();
+              for (;;) YieldProcess();
+            },
+            1, 0, P("child"), 0, 4);
+        for (;;) YieldProcess();
+      },
+      1, 0, P("creator"), 0, kDefaultProcessKind);
+  Walk(2);
+  ASSERT_EQ(child, 2);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen, GetContextAt(2));
+  EXPECT_EQ(seen->kind, 4);
+  EXPECT_EQ(seen->securityToken, token);
+  EXPECT_EQ(token->GetRefCount(), 3) << "ours, the creator's and the child's";
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(seen->inputMap[i], i);
+    ASSERT_EQ(seen->outputMap[i], i);
+  }
+  EXPECT_EQ(seen->decimalSeparator, '.');
+  EXPECT_EQ(seen->thousandsSeparator, ',');
+  EXPECT_EQ(seen->requestState, -3);
+  EXPECT_EQ(seen->savedConnectionWord, -4445);
+  EXPECT_EQ(seen->recordSavingValue, -1);
+  EXPECT_EQ(seen->pageSettings[3], -1);
+  EXPECT_GT(seen->creationSerial, GetContextAt(1)->creationSerial);
+  token->Release();  // the contexts release theirs when they are freed
+}
+
+TEST_F(ProcessCreationTest, NamesAreCutTo30CharactersNeverInsideADoubleByteCharacter) {
+  const std::string long40(40, 'x');
+  StartProcess(Idle(), 1, 0, P(long40.c_str()), 0, kDefaultProcessKind);
+  EXPECT_EQ(Name(GetContextAt(1)->name), std::string(30, 'x'));
+
+  platform::sim::SetDoubleByteScript(true);
+  DoubleByteScriptActive = 1;
+  std::string sjis(29, 'y');
+  sjis += "\x82\xa0zz";  // a two-byte character at positions 30 and 31
+  StartProcess(Idle(), 1, 0, P(sjis.c_str()), 0, kDefaultProcessKind);
+  EXPECT_EQ(Name(GetContextAt(2)->name), std::string(29, 'y'));
+}
+
+TEST_F(ProcessCreationTest, ANegativeSliceDoesNotWaitForTheNewProcessStartUp) {
+  struct Case {
+    SInt32 slice;
+    int slicesBeforeReturn;
+  };
+  for (const Case& c : {Case{1, 3}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.slice);
+    InitScheduler();
+    ResetProcessContextTable();
+    int childSlices = -1;
+    int seenByCreator = -2;
+    StartProcess(
+        [&] {
+          ClearWaitForStart();
+          StartProcess(
+              [&] {
+                for (childSlices = 0; childSlices < 3; ++childSlices) YieldProcess();
+                ClearWaitForStart();
+                for (;;) YieldProcess();
+              },
+              c.slice, 0, P("child"), 0, kDefaultProcessKind);
+          seenByCreator = childSlices;
+          for (;;) YieldProcess();
+        },
+        1, 0, P("creator"), 0, kDefaultProcessKind);
+    Walk(5);
+    EXPECT_EQ(seenByCreator, c.slicesBeforeReturn);
+  }
+}
+
+TEST_F(ProcessCreationTest, FindByNameTakesTheHighestLiveSlot) {
+  StartProcess(Idle(), 1, 0, P("Worker"), 0, kDefaultProcessKind);
+  StartProcess(Idle(), 1, 0, P("other"), 0, kDefaultProcessKind);
+  StartProcess(Idle(), 1, 0, P("worker"), 0, kDefaultProcessKind);
+  EXPECT_EQ(FindProcessByName(P("WORKER")), 3);
+  End(3);
+  EXPECT_EQ(FindProcessByName(P("worker")), 1);
+  EXPECT_EQ(FindProcessByName(P("nobody")), 0);
+  SetProcessKind(1, -5);
+  EXPECT_EQ(GetContextAt(1)->kind, -5);
+  SetProcessKind(3, -5);  // ended: nothing
+  SetProcessKind(0, -5);
+}
+
+TEST_F(ProcessCreationTest, StackSizeOfAKindWithoutResource) {
+  EXPECT_EQ(GetProcessStackSize(9), kDefaultProcessStack);
+}
+
+TEST_F(ProcessCreationTest, TheFiberGetsOneAndAHalfTimesTheKindsStack) {
+  const SInt16 slot = StartProcess(Idle(), 1, 524288, P("big"), 0, kDefaultProcessKind);
+  const ProcessEntry* e = GetProcessEntry(GetContextAt(slot)->processNumber);
+  EXPECT_EQ(e->stackSize, 786432 + 131072);
+}
+
+TEST_F(ProcessCreationTest, ShortMemoryCreatesNothingAndLeavesTheCreatorAsItWas) {
+  platform::sim::SetMemoryBudget(platform::sim::LiveBlockBytes() + 50000);
+  int marker = 0;
+  platform::gProcessGlobals.processContext = &marker;
+  EXPECT_EQ(StartProcess(Idle(), 1, 0, P("x"), 0, kDefaultProcessKind), 0);
+  EXPECT_EQ(LastFileError(), memFullErr);
+  EXPECT_EQ(platform::gProcessGlobals.processContext, &marker);
+  EXPECT_EQ(GetLiveContextCount(), 0);
+  EXPECT_EQ(GetProcessCount(), 0);
+  platform::gProcessGlobals.processContext = nullptr;
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(StartProcess(Idle(), 1, 0, P("x"), 0, kDefaultProcessKind), 1);
+}
+
+TEST_F(ProcessCreationTest, AContextWithoutAFiberBelongsToTheRunningProcess) {
+  const SInt16 slot = StartProcess(nullptr, 1, 0, P("record"), 0, kDefaultProcessKind, true);
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(GetContextAt(slot)->processNumber, 0);
+  EXPECT_EQ(GetProcessCount(), 0);
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,224 @@
+#include "shell/ProcessTable.h"
+
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "shell/ProcessControl.h"
+#include "shell/Q7Event.h"
+#include "shell/Q7MenuBar.h"
+#include "shell/SchedulerAccounting.h"
+#include "shell/ShellServices.h"
+#include "shell/WindowServices.h"
+
+namespace shell {
+namespace {
+
+std::vector<std::unique_ptr<ProcessEntry>> gTable;
+SInt16 gCurrent = 0;
+UInt64 gSliceDeadline = 0;
+
+// The one creation a process may ask of the main fiber at a time.
+struct PendingProcessRequest {
+  ProcessEntryProc entry;
+  SInt32 sliceTicks = 0;
+  SInt32 stackBytes = 0;
+  UInt8 keepResFile = 0;
+  SInt16* result = nullptr;  // on the requester's stack, which is suspended
+  UInt8 pending = 0;
+};
+PendingProcessRequest gPending;
+
+// What every fiber runs: the process's entry, then the end of the process.
+// Exceptions must not cross fibers, so one that escapes the entry is logged
+// and ends the process; the forced unwind of a destroyed fiber goes through.
+void RunProcessEntry(const ProcessEntryProc& entry) {
+  try {
+    entry();
+  } catch (const platform::ForcedUnwind&) {
+    throw;
+  } catch (const std::exception& e) {
+    platform::Logf(platform::LogLevel::kError, "process %d ended by an exception: %s",
+                   GetCurrentProcessNumber(), e.what());
+  } catch (...) {
+    platform::Logf(platform::LogLevel::kError, "process %d ended by an unknown exception",
+                   GetCurrentProcessNumber());
+  }
+  ExitCurrentProcess();
+}
+
+void MakeBaseResourceFileCurrent() {
+  if (auto& f = CurrentShellServices().makeBaseResourceFileCurrent) f();
+}
+
+}  // namespace
+
+UInt64 SliceMicros(SInt32 sliceTicks) { return UInt64(SInt64(sliceTicks) * 1000 / 60) * 1000; }
+
+SInt16 GetCurrentProcessNumber() { return gCurrent; }
+void SetCurrentProcessNumber(SInt16 n) { gCurrent = n; }
+SInt16 GetProcessCount() { return SInt16(gTable.size()); }
+
+ProcessEntry* GetProcessEntry(SInt16 n) {
+  if (n < 1 || n > GetProcessCount()) return nullptr;
+  return gTable[size_t(n - 1)].get();
+}
+
+bool IsProcessAlive(SInt16 n) {
+  ProcessEntry* e = GetProcessEntry(n);
+  return e && e->alive;
+}
+
+UInt64 GetSliceDeadline() { return gSliceDeadline; }
+void SetSliceDeadline(UInt64 upTimeMicros) { gSliceDeadline = upTimeMicros; }
+
+SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBytes,
+                       UInt8 keepResFile) {
+  if (gCurrent != 0) {
+    SInt16 result = 0;
+    gPending = {std::move(entry), sliceTicks, stackBytes, keepResFile, &result, 1};
+    YieldToMainFiber();
+    return result;
+  }
+  if (stackBytes < 0) return 0;
+
+  SInt16 n = 0;
+  for (SInt16 i = 1; i <= GetProcessCount(); ++i) {
+    const ProcessEntry& e = *gTable[size_t(i - 1)];
+    if (!e.alive && !e.fiber) {
+      n = i;
+      break;
+    }
+  }
+  if (n == 0) {
+    if (GetProcessCount() == 0x7FFF) return 0;
+    std::unique_ptr<ProcessEntry> fresh(new (std::nothrow) ProcessEntry);
+    if (!fresh) return 0;
+    try {
+      gTable.push_back(std::move(fresh));
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    n = GetProcessCount();
+  }
+
+  ProcessEntry& e = *gTable[size_t(n - 1)];
+  e.stackBase = nullptr;
+  std::unique_ptr<platform::Fiber> fiber;
+  try {
+    fiber =
+        std::make_unique<platform::Fiber>([entry = std::move(entry)] { RunProcessEntry(entry); },
+                                          size_t(SInt64(stackBytes) + kProcessStackExtra));
+  } catch (const std::bad_alloc&) {
+    return 0;  // no stack: the entry stays free
+  }
+
+  gCurrent = n;
+  platform::gProcessGlobals.eventWaitMark = 0;
+  // Every field starts known; the design left a few unset (lastTakenWasUpdate
+  // among them) although the first event read consults it.
+  e = ProcessEntry{};
+  e.stackBase = fiber->StackLimit();
+  e.stackSize = SInt32(fiber->StackSize());
+  e.fiber = std::move(fiber);
+  e.switchInTick = TickCount();
+  e.delayStart = e.switchInTick;
+  e.lastEventTick = e.switchInTick;
+  e.sliceTicks = sliceTicks;
+  e.eventQueue = new VQ7EventQueue;
+  e.menuBar = new VQ7MenuBar;
+
+  if (!keepResFile) MakeBaseResourceFileCurrent();
+  gSliceDeadline = UpTime() + SliceMicros(sliceTicks);
+  AccountSchedulerTime(kSchedulerCodeProcess);
+  SwitchToProcess(n);
+
+  ProcessEntry& ran = *gTable[size_t(n - 1)];
+  gCurrent = 0;
+  platform::gProcessGlobals.eventWaitMark = 0;
+  if (!ran.endRequested) {
+    ran.alive = 1;
+    platform::SaveProcessGlobals(&ran.savedGlobals);
+    ran.savedGlobals.executionFrame = nullptr;
+    const SInt32 used = SInt32(TickCount() - ran.switchInTick);
+    ran.ticksUsed += used;
+    ran.ticksSinceReading += used;
+  } else {
+    // Ended in its first run: its number is still answered, but the fiber,
+    // stack, queue and menu bar are released instead of left behind.
+    DestroyProcessEntry(n);
+  }
+
+  ServePendingProcessRequest();
+  return n;
+}
+
+SInt16 ServePendingProcessRequest() {
+  if (!gPending.pending) return 0;
+  PendingProcessRequest request = std::move(gPending);
+  gPending = PendingProcessRequest{};
+  const SInt16 n = NewProcessEntry(std::move(request.entry), request.sliceTicks, request.stackBytes,
+                                   request.keepResFile);
+  *request.result = n;
+  return n;
+}
+
+void SwitchToProcess(SInt16 n) {
+  ProcessEntry* e = GetProcessEntry(n);
+  if (!e || !e->fiber || e->fiber->IsFinished()) return;
+  e->fiber->Resume();
+}
+
+void YieldToMainFiber() {
+  if (gCurrent == 0 || !platform::Fiber::Current()) return;
+  EndSchedulerTime();
+  platform::Fiber::Yield();
+}
+
+void DestroyProcessEntry(SInt16 n) {
+  ProcessEntry* e = GetProcessEntry(n);
+  if (!e) return;
+  if (FrontProcessNumber == n) FrontProcessNumber = 0;
+  CurrentWindowServices().CloseProcessWindows(n);
+  e->alive = 0;
+  e->waitFlag = nullptr;  // they pointed into the stack that goes now
+  e->waitCounter = nullptr;
+  if (e->menuBar) e->menuBar->Release();
+  e->menuBar = nullptr;
+  ReleaseEventNode(e->currentEvent);
+  e->currentEvent = nullptr;
+  delete e->eventQueue;
+  e->eventQueue = nullptr;
+  // A suspended fiber is unwound here: the destructors on its stack run.
+  std::unique_ptr<platform::Fiber> fiber = std::move(e->fiber);
+  fiber.reset();
+  e->stackBase = nullptr;
+}
+
+void DestroyOtherProcessEntry(SInt16 n) {
+  if (n == gCurrent || !GetProcessEntry(n)) return;
+  DestroyProcessEntry(n);
+}
+
+void* GetProcessVariables(SInt16 n) {
+  ProcessEntry* e = GetProcessEntry(n);
+  return e ? e->savedGlobals.processVariables : nullptr;
+}
+
+void* GetProcessSavedFrame(SInt16 n) {
+  ProcessEntry* e = GetProcessEntry(n);
+  return e ? e->savedGlobals.executionFrame : nullptr;
+}
+
+void ResetProcessTable() {
+  for (SInt16 n = 1; n <= GetProcessCount(); ++n)
+    if (gTable[size_t(n - 1)]->fiber || gTable[size_t(n - 1)]->eventQueue) DestroyProcessEntry(n);
+  gTable.clear();
+  gTable.reserve(kProcessTableStartBytes / sizeof(void*));
+  gCurrent = 0;
+  gPending = PendingProcessRequest{};
+}
+
+}  // namespace shell

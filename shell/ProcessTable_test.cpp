@@ -1,0 +1,203 @@
+#include "shell/ProcessTable.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/system/HandleUtilities.h"
+#include "platform/Fiber.h"
+#include "platform/Log.h"
+#include "shell/ProcessControl.h"
+#include "shell/ShellTestSupport.h"
+
+namespace shell {
+namespace {
+
+class ProcessTableTest : public test::SchedulerFixture {};
+
+// Runs until *stop is set, then ends.
+ProcessEntryProc UntilStopped(const bool* stop) {
+  return [stop] {
+    while (!*stop) YieldProcess();
+  };
+}
+
+TEST_F(ProcessTableTest, NumbersStartAtOneAndTheLowestFreeSlotIsReused) {
+  bool stop[4] = {};
+  EXPECT_EQ(NewProcessEntry(UntilStopped(&stop[1]), 1, 0, 0), 1);
+  EXPECT_EQ(NewProcessEntry(UntilStopped(&stop[2]), 1, 0, 0), 2);
+  EXPECT_EQ(NewProcessEntry(UntilStopped(&stop[3]), 1, 0, 0), 3);
+  EXPECT_EQ(GetCurrentProcessNumber(), 0);
+
+  stop[2] = true;
+  Walk();
+  EXPECT_FALSE(IsProcessAlive(2));
+  EXPECT_EQ(GetProcessEntry(2)->fiber, nullptr);
+  stop[2] = false;
+  EXPECT_EQ(NewProcessEntry(UntilStopped(&stop[2]), 1, 0, 0), 2);
+
+  stop[1] = stop[2] = stop[3] = true;
+  Walk();
+  EXPECT_EQ(NewProcessEntry(UntilStopped(&stop[0]), 1, 0, 0), 1);
+  EXPECT_EQ(GetProcessCount(), 3) << "the table only grows";
+}
+
+TEST_F(ProcessTableTest, StackIsTheRequestPlus128KRoundedToPagesAboveAGuardPage) {
+  const SInt32 page = SInt32(platform::Fiber::PageSize());
+  struct Case {
+    SInt32 request;
+    SInt32 expected;
+  };
+  for (const Case& c : {Case{0, 131072}, Case{1, 131072 + page}, Case{786432, 917504}}) {
+    bool stop = false;
+    const SInt16 n = NewProcessEntry(UntilStopped(&stop), 1, c.request, 0);
+    ASSERT_GT(n, 0);
+    const ProcessEntry* e = GetProcessEntry(n);
+    EXPECT_EQ(e->stackSize, c.expected) << c.request;
+    EXPECT_EQ(e->stackBase, e->fiber->StackLimit());
+    stop = true;
+    Walk();
+  }
+}
+
+TEST_F(ProcessTableTest, NegativeStackIsRefused) {
+  EXPECT_EQ(NewProcessEntry([] {}, 1, -4, 0), 0);
+  EXPECT_EQ(GetProcessCount(), 0);
+}
+
+using ProcessTableDeathTest = ProcessTableTest;
+
+TEST_F(ProcessTableDeathTest, TouchingTheGuardPageBelowAProcessStackFaults) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        NewProcessEntry(
+            [] {
+              const ProcessEntry* me = GetProcessEntry(GetCurrentProcessNumber());
+              volatile char* guard = const_cast<char*>(me->stackBase) - 1;
+              *guard = 1;
+            },
+            1, 0, 0);
+      },
+      "");
+}
+
+TEST_F(ProcessTableTest, CreationInsideASliceIsServedByTheMainFiberAndTheCreatorRunsAgain) {
+  SInt16 child = -1;
+  int creatorSlices = 0;
+  int childRuns = 0;
+  const SInt16 creator = NewProcessEntry(
+      [&] {
+        YieldProcess();  // created first; asks for a child in a later slice
+        ++creatorSlices;
+        child = NewProcessEntry(
+            [&] {
+              for (;;) {
+                ++childRuns;
+                YieldProcess();
+              }
+            },
+            1, 0, 0);
+        ++creatorSlices;
+        for (;;) YieldProcess();
+      },
+      1, 0, 0);
+  ASSERT_EQ(creator, 1);
+
+  Walk();
+  EXPECT_EQ(child, 2) << "the creator resumed with the number in the same walk";
+  EXPECT_EQ(creatorSlices, 2);
+  EXPECT_EQ(childRuns, 2) << "first run at creation, then its own turn in the same walk";
+  EXPECT_TRUE(IsProcessAlive(2));
+}
+
+TEST_F(ProcessTableTest, CreationDuringAFirstRunAnswersBothRequesters) {
+  SInt16 inner = -1;
+  const SInt16 outer = NewProcessEntry(
+      [&] {
+        inner = NewProcessEntry(
+            [] {
+              for (;;) YieldProcess();
+            },
+            1, 0, 0);
+        for (;;) YieldProcess();
+      },
+      1, 0, 0);
+  EXPECT_EQ(outer, 1);
+  EXPECT_EQ(inner, -1) << "the outer process has not run again yet";
+  EXPECT_TRUE(IsProcessAlive(2));
+  Walk();
+  EXPECT_EQ(inner, 2);
+}
+
+TEST_F(ProcessTableTest, AProcessEndingInItsFirstRunIsDestroyedButNumbered) {
+  bool ran = false;
+  EXPECT_EQ(NewProcessEntry([&] { ran = true; }, 1, 0, 0), 1);
+  EXPECT_TRUE(ran);
+  const ProcessEntry* e = GetProcessEntry(1);
+  EXPECT_FALSE(e->alive);
+  EXPECT_EQ(e->fiber, nullptr);
+  EXPECT_EQ(e->eventQueue, nullptr);
+  EXPECT_EQ(e->menuBar, nullptr);
+  EXPECT_EQ(NewProcessEntry([] {}, 1, 0, 0), 1);
+}
+
+TEST_F(ProcessTableTest, AnEscapingExceptionIsLoggedAndEndsOnlyThatProcess) {
+  std::string logged;
+  platform::SetLogSink([&](platform::LogLevel, std::string_view m) { logged += m; });
+  int otherRuns = 0;
+  StartCounting(&otherRuns);
+  NewProcessEntry(
+      [] {
+        YieldProcess();
+        throw std::runtime_error("disk on fire");
+      },
+      1, 0, 0);
+  Walk();
+  platform::SetLogSink(nullptr);
+  EXPECT_FALSE(IsProcessAlive(2));
+  EXPECT_NE(logged.find("disk on fire"), std::string::npos);
+  Walk();
+  EXPECT_EQ(otherRuns, 3);
+}
+
+TEST_F(ProcessTableTest, DestroyingASuspendedProcessUnwindsItsStack) {
+  struct Guard {
+    bool* flag;
+    ~Guard() { *flag = true; }
+  };
+  bool unwound = false;
+  const SInt16 n = NewProcessEntry(
+      [&] {
+        Guard g{&unwound};
+        for (;;) YieldProcess();
+      },
+      1, 0, 0);
+  DestroyOtherProcessEntry(n);
+  EXPECT_TRUE(unwound);
+  EXPECT_FALSE(IsProcessAlive(n));
+}
+
+TEST_F(ProcessTableTest, EachProcessSeesItsOwnGlobals) {
+  OSErr seen[3] = {};
+  for (SInt16 k = 1; k <= 2; ++k) {
+    NewProcessEntry(
+        [k, &seen] {
+          LastFileError() = OSErr(-k);
+          platform::gProcessGlobals.processVariables = &seen[k];
+          for (;;) {
+            YieldProcess();
+            seen[k] = LastFileError();
+          }
+        },
+        1, 0, 0);
+  }
+  LastFileError() = 5;
+  Walk();
+  EXPECT_EQ(seen[1], -1);
+  EXPECT_EQ(seen[2], -2);
+  EXPECT_EQ(GetProcessVariables(2), &seen[2]);
+  EXPECT_EQ(GetProcessSavedFrame(1), nullptr);
+  EXPECT_EQ(platform::gProcessGlobals.processContext, nullptr) << "cleared on the main fiber";
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,13 @@
+// "kill -s INT" (or TERM) quits the server cleanly: the signal reaches the
+// main loop through the event layer's wait and becomes the command 'QUIT'
+// with value 1, posted to the process whose menu bar is shown.
+#pragma once
+
+namespace shell {
+
+// Routes SIGINT and SIGTERM as above; false when the signals could not be
+// redirected (they then keep their default action).
+bool InstallQuitSignals();
+void RemoveQuitSignals();
+
+}  // namespace shell

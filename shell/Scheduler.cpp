@@ -1,0 +1,377 @@
+#include "shell/Scheduler.h"
+
+#include <new>
+
+#include "framework/system/LowMemoryHandler.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/LowMemoryAlert.h"
+#include "shell/NetworkHost.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessEvents.h"
+#include "shell/ProcessTable.h"
+#include "shell/Q7Event.h"
+#include "shell/SchedulerAccounting.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
+#include "shell/WindowServices.h"
+
+namespace shell {
+namespace {
+
+// Network poll state: at most one poll per tick, and the ring slot whose
+// neighbours were last cleared.
+bool gPolled = false;
+UInt32 gLastPollTick = 0;
+SInt32 gLastRingSlot = -1;
+bool gInitialised = false;
+
+constexpr SInt16 kNetComponent = 1;
+constexpr int kBusyTicks = 20;
+constexpr int kClearedAhead = 30;
+
+taskuser* SavedContext(const ProcessEntry& e) {
+  return static_cast<taskuser*>(e.savedGlobals.processContext);
+}
+
+// Ticks since `start`, modulo 2^32, compared with a signed length.
+bool MoreTicksThan(UInt32 start, SInt32 length) {
+  return SInt64(TickCount() - start) > SInt64(length);
+}
+
+void MakeBaseResourceFileCurrent() {
+  if (auto& f = CurrentShellServices().makeBaseResourceFileCurrent) f();
+}
+
+// What the event wait keeps: the toolkit's dispatcher sees every event
+// first, and mouse-moved messages are dropped.
+bool KeepForApplication(const EventRecord& r) {
+  if (platform::SendEventToDispatcher(r)) return false;
+  if (r.what == osEvt && (r.message >> 24) == mouseMovedMessage) return false;
+  return true;
+}
+
+}  // namespace
+
+SInt16 PollNetworkLayer() {
+  NetworkHost& net = CurrentNetworkHost();
+  if (net.CountNetComponents() == 0) return 1;
+  const UInt32 t = TickCount();
+  const SInt32 slot = SInt32(t % kActivityRingSlots);
+  AccountSchedulerTime(kSchedulerCodeNetwork);
+
+  SInt16 netResult = 0;
+  ServerListenerHandOff& server = ServerListener;
+  if ((!gPolled || t != gLastPollTick) && server.process != 0 && !server.busy &&
+      !server.delivered && !server.pending) {
+    gPolled = true;
+    gLastPollTick = t;
+    SInt32 connection = 0, node = 0;
+    netResult = net.PollNetConnections(&connection, &node, kNetComponent);
+    if (netResult == 0 && connection != 0) {
+      server.pending = 1;
+      server.pendingConnection = connection;
+      server.pendingNode = node;
+    }
+  } else {
+    if (!gPolled || t != gLastPollTick) {
+      gPolled = true;
+      gLastPollTick = t;
+    }
+    net.IdleNetComponents(kNetComponent);
+  }
+
+  WebListenerHandOff& web = WebListener;
+  if (web.alternativePoll) {
+    web.alternativePoll(netResult);
+  } else if (web.process != 0) {
+    if (!web.busy && !web.deliveredComponent && !web.pendingComponent) {
+      SInt32 words[4] = {};
+      if (net.PollWebConnection(words) == 0 && words[0] != 0) {
+        for (int i = 0; i < 4; ++i) web.pendingWords[i] = words[i];
+        web.pendingComponent = net.WebComponentNumber();
+      }
+    } else {
+      net.IdleWebComponent();
+    }
+  } else if (net.OutgoingWebConnectionCount() > 0) {
+    net.IdleWebComponent();
+  }
+
+  if (slot != gLastRingSlot) {
+    gLastRingSlot = slot;
+    for (int k = 1; k <= kClearedAhead; ++k) ActivityRing[(slot + k) % kActivityRingSlots] = 0;
+  }
+  SInt16 result = 1;
+  for (int k = 0; k < kBusyTicks; ++k)
+    if (ActivityRing[(slot - k + kActivityRingSlots) % kActivityRingSlots] > 0) result = 2;
+  EndSchedulerTime();
+  return result;
+}
+
+SInt16 AnyProcessReady() {
+  if (WaitingReaders != 0 || FlushInProgress) return 2;
+  if (!StartupMethodRunning) {
+    const SInt16 owner = CurrentWindowServices().FirstPendingUpdateOwner();
+    ProcessEntry* e = GetProcessEntry(owner);
+    if (e && e->alive && !e->paused && e->waitsForEvent) return 2;
+  }
+  for (SInt16 i = 1; i <= GetProcessCount(); ++i) {
+    const ProcessEntry& e = *GetProcessEntry(i);
+    if (!e.alive || e.paused) continue;
+    if (e.waitFlag) {
+      if (*e.waitFlag == 0) return 2;
+      continue;
+    }
+    if (e.waitCounter) {
+      if (*e.waitCounter <= 0) return 2;
+      continue;
+    }
+    if (e.delayTicks != 0) {
+      if (e.waitsForEvent && e.eventQueue && e.eventQueue->Head()) return 2;
+      continue;
+    }
+    if (i == WebListener.process) {
+      if (WebListener.alternativeListener || WebListener.pendingComponent) return 2;
+      continue;
+    }
+    if (i == ServerListener.process) {
+      if (ServerListener.pending) return 2;
+      continue;
+    }
+    return 2;
+  }
+  return 0;
+}
+
+bool WaitForNextEvent(SInt32 timeoutTicks) {
+  RenewEmergencyReserve();
+  const UInt8 savedMark = platform::gProcessGlobals.eventWaitMark;
+  platform::gProcessGlobals.eventWaitMark = 1;
+  AccountSchedulerTime(kSchedulerCodeSystem);
+
+  EventRecord record;
+  bool got = false;
+  if (timeoutTicks <= 0) {
+    got = platform::ReceiveNextEvent(0, &record) && KeepForApplication(record);
+  } else {
+    const UInt64 deadline = UpTime() + SliceMicros(timeoutTicks);
+    for (;;) {
+      const UInt64 now = UpTime();
+      if (now >= deadline) break;
+      // No event means the time ran out or other activity (a descriptor, a
+      // signal) ended the wait early; either way the pass goes on.
+      if (!platform::ReceiveNextEvent(deadline - now, &record)) break;
+      if (KeepForApplication(record)) {
+        got = true;
+        break;
+      }
+    }
+  }
+
+  EndSchedulerTime();
+  platform::gProcessGlobals.eventWaitMark = savedMark;
+  AccountSchedulerTime(kSchedulerCodeToolBar);
+
+  WindowServices& windows = CurrentWindowServices();
+  if (got) windows.RecomputeMenuOwner();
+  const EventRecord tracked = got ? record : EventRecord{};
+  windows.TrackFrontWindows(tracked, got && record.what == activateEvt);
+  if (!got) return false;
+
+  const SInt16 n = windows.RouteEventToProcess(record);
+  ProcessEntry* e = GetProcessEntry(n);
+  VQ7Event* event = new (std::nothrow) VQ7Event(record);
+  if (e && event) {
+    e->lastEventTick = TickCount();
+    AppendProcessEvent(e->eventQueue, event);
+    if (e->alive && e->waitsForEvent && !e->inCallback && HoldProcess == 0) RunProcessSlice(n);
+  }
+  ReleaseEventNode(event);
+  return true;
+}
+
+bool IsProcessRunnable(SInt16 i, bool holdLifted) {
+  ProcessEntry* e = GetProcessEntry(i);
+  if (!e || !e->alive) return false;
+  const bool quitting = QuittingMark != 0;
+  if ((e->paused || e->priorityClass > PassParity) && !quitting) return false;
+  if (HoldProcess != 0 && HoldProcess != i && !quitting && !holdLifted) {
+    const bool cacheExempt = i == CacheProcessNumber && !HoldIncludesCacheProcess;
+    const bool bitOwner = HoldLockBitOwner != 0 && i == HoldLockBitOwner;
+    if (!cacheExempt && !bitOwner) return false;
+  }
+
+  const taskuser* ctx = SavedContext(*e);
+  const bool abort = ctx && ctx->abortRequested;
+  const bool lost = ctx && ctx->connectionLost;
+
+  if (e->waitFlag) {
+    if (*e->waitFlag == 0 || (ctx && ctx->interruptible && (quitting || abort)) ||
+        (i == WebListener.process && WebListener.stop)) {
+      e->delayTicks = 0;
+      return true;
+    }
+    if (e->delayTicks != 0 && (quitting || MoreTicksThan(e->delayStart, e->delayTicks))) {
+      e->delayTicks = 0;
+      return true;
+    }
+    return lost || abort;
+  }
+  if (e->waitCounter) return *e->waitCounter <= 0 || lost || abort;
+  if (e->delayTicks != 0) {
+    if (MoreTicksThan(e->delayStart, e->delayTicks)) {
+      e->delayTicks = 0;
+      return true;
+    }
+    if (e->waitsForEvent) {
+      if (VQ7Event* pending = TakeProcessEvent(i, e->eventMask, 0)) {
+        ReleaseEventNode(pending);
+        return true;
+      }
+    }
+    return quitting;
+  }
+
+  if (i == WebListener.process && !WebListener.alternativeListener) {
+    WebListenerHandOff& web = WebListener;
+    if (!web.busy && web.pendingComponent) {
+      web.deliveredComponent = web.pendingComponent;
+      for (int k = 0; k < 4; ++k) web.deliveredWords[k] = web.pendingWords[k];
+      web.pendingComponent = 0;
+      return true;
+    }
+    if (quitting || web.stop) {
+      web.deliveredComponent = 0;
+      return true;
+    }
+    return web.deliveredComponent != 0;
+  }
+  if (i == ServerListener.process) {
+    ServerListenerHandOff& server = ServerListener;
+    if (!server.busy && server.pending) {
+      server.delivered = 1;
+      server.deliveredConnection = server.pendingConnection;
+      server.deliveredNode = server.pendingNode;
+      server.pending = 0;
+      return true;
+    }
+    return server.delivered != 0;
+  }
+  return true;
+}
+
+SInt16 RunProcessSlice(SInt16 n) {
+  ProcessEntry* e = GetProcessEntry(n);
+  if (!e || !e->fiber) return 0;
+  e->switchInTick = TickCount();
+  if (e->waitsForEvent && !e->inCallback) {
+    e->waitsForEvent = 0;
+    e->delayTicks = 0;
+    ReleaseEventNode(e->currentEvent);
+    e->currentEvent = TakeProcessEvent(n, e->eventMask, 1);
+  }
+  platform::RestoreProcessGlobals(e->savedGlobals);
+  SetCurrentProcessNumber(n);
+  SetSliceDeadline(UpTime() + SliceMicros(e->sliceTicks));
+  AccountSchedulerTime(kSchedulerCodeProcess);
+  SwitchToProcess(n);
+
+  platform::SaveProcessGlobals(&e->savedGlobals);
+  SetCurrentProcessNumber(0);
+  MakeBaseResourceFileCurrent();
+  platform::gProcessGlobals.eventWaitMark = 0;
+  const SInt32 used = SInt32(TickCount() - e->switchInTick);
+  e->ticksUsed += used;
+  e->ticksSinceReading += used;
+
+  const SInt16 created = ServePendingProcessRequest();
+  if (e->endRequested) DestroyProcessEntry(n);
+  if (HoldProcess == 0) HoldTimerRunning = 0;
+  platform::gProcessGlobals.processContext = nullptr;
+  platform::gProcessGlobals.tableContexts = nullptr;
+  return created;
+}
+
+void RunMainLoopPass(UInt8 withEvents) {
+  while (withEvents) {
+    const SInt16 activity = PollNetworkLayer();
+    if (DirectUpdates != 0 && DebuggerStops <= 0) break;
+    const bool busy = activity == 2 || AnyProcessReady() == 2;
+    SInt32 gap;
+    if (busy) {
+      gap = EventWaitGap > 1 ? EventWaitGap : 1;
+      EventTimeout = EventTimeoutBase;
+    } else {
+      gap = EventWaitGap;
+      const SInt32 grown = EventTimeout + EventTimeoutStep;
+      EventTimeout = grown < EventTimeoutMax ? grown : EventTimeoutMax;
+    }
+    const UInt32 now = TickCount();
+    if (SInt64(now - LastEventWaitTick) < SInt64(gap)) break;
+    LastEventWaitTick = now;
+    if (!WaitForNextEvent(EventTimeout / 256)) break;
+  }
+
+  PassParity = SInt16((PassParity + 1) % 2);
+  for (SInt16 i = 1; i <= GetProcessCount(); ++i) {
+    bool holdLifted = false;
+    if (HoldProcess == 0) {
+      HoldTimerRunning = 0;
+    } else if (!HoldWithoutLimit) {
+      if (HoldTimerRunning) {
+        holdLifted = MoreTicksThan(HoldTimerStart, kHoldLimitTicks);
+      } else {
+        HoldTimerRunning = 1;
+        HoldTimerStart = TickCount();
+      }
+    }
+    if (IsProcessRunnable(i, holdLifted) && RunProcessSlice(i) > 0) --i;
+  }
+}
+
+void InitScheduler() {
+  ResetProcessTable();
+  EventWaitGap = 0;
+  EventTimeoutBase = 0;
+  EventTimeoutMax = 2048;
+  EventTimeoutStep = 128;
+  EventTimeout = 0;
+  LastEventWaitTick = 0;
+  PassParity = 1;
+  HoldProcess = 0;
+  HoldIncludesCacheProcess = 0;
+  HoldWithoutLimit = 0;
+  HoldTimerRunning = 0;
+  HoldTimerStart = 0;
+  HoldLockBitOwner = 0;
+  QuittingMark = 0;
+  CacheProcessNumber = 0;
+  WaitingReaders = 0;
+  FlushInProgress = 0;
+  StartupMethodRunning = 0;
+  DirectUpdates = 0;
+  DebuggerStops = 0;
+  FrontProcessNumber = 0;
+  NoSliceYield = 0;
+  ServerListener = ServerListenerHandOff{};
+  WebListener = WebListenerHandOff{};
+  for (SInt32& count : ActivityRing) count = 0;
+  gPolled = false;
+  gLastPollTick = 0;
+  gLastRingSlot = -1;
+  ResetSchedulerAccounting();
+  SetCurrentProcessNumber(0);
+  CurrentLowMemoryStages().showLowMemoryAlert = ShowLowMemoryAlert;
+  gInitialised = true;
+}
+
+void DisposeProcessTable() {
+  if (gInitialised) ResetProcessTable();
+  gInitialised = false;
+  DebuggerStops = 0;
+  DirectUpdates = 0;
+}
+
+}  // namespace shell

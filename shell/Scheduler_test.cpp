@@ -1,0 +1,270 @@
+#include "shell/Scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shell/ProcessControl.h"
+#include "shell/ProcessEvents.h"
+#include "shell/Q7Event.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
+
+namespace shell {
+namespace {
+
+class SchedulerTest : public test::SchedulerFixture {
+ protected:
+  // A process whose saved context is `ctx`, running `body`.
+  SInt16 StartWithContext(taskuser* ctx, ProcessEntryProc body) {
+    platform::gProcessGlobals.processContext = ctx;
+    const SInt16 n = NewProcessEntry(std::move(body), 1, 0, 0);
+    ctx->processNumber = n;
+    platform::gProcessGlobals.processContext = nullptr;
+    return n;
+  }
+};
+
+// A network host with one component whose idle call can report an arrival.
+class OneComponentHost : public NetworkHost {
+ public:
+  SInt16 CountNetComponents() override { return 1; }
+  void IdleNetComponents(SInt16) override {
+    if (arriveNext) CountNetworkArrival();
+    arriveNext = false;
+  }
+  bool arriveNext = false;
+};
+
+TEST_F(SchedulerTest, IdleTimeoutsGrowByHalfATickToEightTicks) {
+  std::vector<UInt64> expected;
+  for (int pass = 1; pass <= 18; ++pass) {
+    const int ticks = pass >= 16 ? 8 : pass / 2;
+    expected.push_back(SliceMicros(ticks));
+    RunMainLoopPass(1);
+  }
+  EXPECT_EQ(source_.Waits(), expected);
+  EXPECT_EQ(expected[0], 0u);
+  EXPECT_EQ(expected[1], 16000u) << "1 tick is 16 ms of wait";
+}
+
+TEST_F(SchedulerTest, NetworkActivityInTheLast20TicksKeepsTheTimeoutAtTheBase) {
+  OneComponentHost host;
+  SetNetworkHost(&host);
+  for (int i = 0; i < 6; ++i) RunMainLoopPass(1);
+  EXPECT_EQ(EventTimeout, 6 * 128);
+
+  host.arriveNext = true;
+  clock_.AdvanceTicks(1);
+  RunMainLoopPass(1);
+  EXPECT_EQ(EventTimeout, EventTimeoutBase);
+
+  // Busy passes wait at most once per tick and never longer than the base.
+  for (int tick = 1; tick < 20; ++tick) {
+    clock_.AdvanceTicks(1);
+    RunMainLoopPass(1);
+    EXPECT_EQ(EventTimeout, EventTimeoutBase) << "tick " << tick;
+  }
+  clock_.AdvanceTicks(1);
+  RunMainLoopPass(1);
+  EXPECT_EQ(EventTimeout, 128) << "the arrival is more than 20 ticks old";
+}
+
+TEST_F(SchedulerTest, AReadyProcessKeepsTheTimeoutAtTheBase) {
+  for (int i = 0; i < 4; ++i) RunMainLoopPass(1);
+  EXPECT_EQ(EventTimeout, 4 * 128);
+  int runs = 0;
+  StartCounting(&runs);
+  RunMainLoopPass(1);
+  EXPECT_EQ(EventTimeout, EventTimeoutBase);
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(SchedulerTest, LowPriorityRunsEverySecondWalkStartingWithTheSecond) {
+  int normal = 0, low = 0;
+  StartCounting(&normal);
+  const SInt16 n = StartCounting(&low);
+  SetProcessLowPriority(n, 5);
+  EXPECT_EQ(GetProcessPriorityClass(n), 1) << "clamped to 0..1";
+  std::vector<int> lowAfterWalk;
+  for (int i = 0; i < 4; ++i) {
+    Walk();
+    lowAfterWalk.push_back(low - 1);
+  }
+  EXPECT_EQ(lowAfterWalk, (std::vector<int>{0, 1, 1, 2}));
+  EXPECT_EQ(normal - 1, 4);
+}
+
+TEST_F(SchedulerTest, AHoldLetsOnlyItsHolderAndTheCacheProcessRun) {
+  struct Case {
+    UInt8 includesCache, withoutLimit;
+    bool cacheRuns, othersRunAfter900;
+  };
+  for (const Case& c : {Case{0, 0, true, true}, Case{1, 0, false, true}, Case{0, 1, true, false}}) {
+    SCOPED_TRACE(testing::Message() << int(c.includesCache) << int(c.withoutLimit));
+    InitScheduler();
+    int holder = 0, cache = 0, other = 0;
+    const SInt16 h = StartCounting(&holder);
+    CacheProcessNumber = StartCounting(&cache);
+    StartCounting(&other);
+    HoldProcess = h;
+    HoldIncludesCacheProcess = c.includesCache;
+    HoldWithoutLimit = c.withoutLimit;
+
+    Walk(3);
+    EXPECT_EQ(holder, 4);
+    EXPECT_EQ(cache, c.cacheRuns ? 4 : 1);
+    EXPECT_EQ(other, 1);
+
+    clock_.AdvanceTicks(901);
+    Walk();
+    EXPECT_EQ(other, c.othersRunAfter900 ? 2 : 1);
+    HoldProcess = 0;
+    Walk();
+    EXPECT_EQ(other, c.othersRunAfter900 ? 3 : 2) << "the hold is over";
+  }
+}
+
+TEST_F(SchedulerTest, WhileQuittingPausedAndDelayedProcessesRun) {
+  int paused = 0, delayed = 0;
+  SuspendProcess(StartCounting(&paused));
+  DelayProcess(StartCounting(&delayed), 10000);
+  Walk();
+  EXPECT_EQ(paused + delayed, 2);
+  QuittingMark = 1;
+  Walk();
+  EXPECT_EQ(paused, 2);
+  EXPECT_EQ(delayed, 2);
+}
+
+TEST_F(SchedulerTest, WhichMarksWakeFlagAndCounterWaits) {
+  struct Case {
+    bool counterWait;
+    UInt8 abort, lost, interruptible, quitting;
+    bool wakes;
+  };
+  const Case cases[] = {
+      {true, 1, 0, 0, 0, true},    // the abort mark wakes a counter wait above 0
+      {true, 0, 1, 0, 0, true},    // so does a lost connection
+      {true, 0, 0, 1, 1, false},   // quitting does not
+      {false, 1, 0, 0, 0, true},   // the abort mark wakes a flag wait
+      {false, 0, 0, 0, 1, false},  // quitting alone does not
+      {false, 0, 0, 1, 1, true},   // unless the context is interruptible
+      {false, 0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "counter " << c.counterWait << " abort " << int(c.abort)
+                                    << " lost " << int(c.lost) << " interruptible "
+                                    << int(c.interruptible) << " quitting " << int(c.quitting));
+    InitScheduler();
+    taskuser ctx;
+    SInt32 counter = 1;
+    SInt16 flag = 1;
+    int woken = 0;
+    StartWithContext(&ctx, [&] {
+      if (c.counterWait)
+        SetProcessWaitCounter(&counter);
+      else
+        SetProcessWaitFlag(&flag);
+      for (;;) {
+        YieldProcess();
+        ++woken;
+      }
+    });
+    Walk();
+    EXPECT_EQ(woken, 0);
+    ctx.abortRequested = c.abort;
+    ctx.connectionLost = c.lost;
+    ctx.interruptible = c.interruptible;
+    QuittingMark = c.quitting;
+    Walk();
+    EXPECT_EQ(woken, c.wakes ? 1 : 0);
+  }
+}
+
+TEST_F(SchedulerTest, AFlagWaitWithADelayEndsAtTheDelay) {
+  SInt16 flag = 1;
+  int woken = 0;
+  const SInt16 n = NewProcessEntry(
+      [&] {
+        SetProcessWaitFlag(&flag);
+        DelayProcess(GetCurrentProcessNumber(), 30);
+        for (;;) {
+          YieldProcess();
+          ++woken;
+        }
+      },
+      1, 0, 0);
+  clock_.AdvanceTicks(30);
+  Walk();
+  EXPECT_EQ(woken, 0);
+  clock_.AdvanceTicks(1);
+  Walk();
+  EXPECT_EQ(woken, 1);
+  EXPECT_EQ(GetProcessEntry(n)->delayTicks, 0);
+  Walk();
+  EXPECT_EQ(woken, 1) << "the flag is still 1 and the delay is spent";
+}
+
+TEST_F(SchedulerTest, ListenersRunOnlyWithAConnectionHandedToThem) {
+  int serverRuns = 0, webRuns = 0;
+  ServerListener.process = StartCounting(&serverRuns);
+  WebListener.process = StartCounting(&webRuns);
+  Walk();
+  EXPECT_EQ(serverRuns + webRuns, 2);
+
+  ServerListener.pending = 1;
+  ServerListener.pendingConnection = 77;
+  WebListener.pendingComponent = 29;
+  WebListener.pendingWords[0] = 5;
+  Walk();
+  EXPECT_EQ(serverRuns, 2);
+  EXPECT_EQ(webRuns, 2);
+  EXPECT_EQ(ServerListener.delivered, 1);
+  EXPECT_EQ(ServerListener.deliveredConnection, 77);
+  EXPECT_EQ(ServerListener.pending, 0);
+  EXPECT_EQ(WebListener.deliveredComponent, 29);
+  EXPECT_EQ(WebListener.deliveredWords[0], 5);
+
+  ServerListener.delivered = 0;  // the listeners take what was delivered
+  WebListener.deliveredComponent = 0;
+  WebListener.stop = 1;
+  Walk();
+  EXPECT_EQ(serverRuns, 2);
+  EXPECT_EQ(webRuns, 3) << "a stopping web listener runs, or the web server never stops";
+}
+
+TEST_F(SchedulerTest, AnEventForAWaitingProcessIsQueuedAndRunAtOnce) {
+  UInt32 message = 0;
+  int reads = 0;
+  NewProcessEntry(
+      [&] {
+        for (;;) {
+          EventRecord got;
+          if (GetNextProcessEvent(everyEvent, &got, 0)) {
+            ++reads;
+            message = got.message;
+          }
+        }
+      },
+      1, 0, 0);
+  PostEvent(kHighLevelEvent, 'odoc');  // routed to process 1 with no windows
+  clock_.AdvanceTicks(1);              // a busy pass waits at most once per tick
+  RunMainLoopPass(1);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(message, UInt32('odoc'));
+  EXPECT_EQ(platform::CountQueuedEvents(), 0);
+}
+
+TEST_F(SchedulerTest, MouseMovedAndDispatchedEventsGoNoFurther) {
+  platform::SetEventDispatcher([](const EventRecord& r) { return r.what == keyUp; });
+  PostEvent(keyUp, 'a');
+  PostEvent(osEvt, UInt32(mouseMovedMessage) << 24);
+  EXPECT_FALSE(WaitForNextEvent(2));
+  EXPECT_EQ(platform::CountQueuedEvents(), 0);
+  PostEvent(kHighLevelEvent, 'pref');
+  EXPECT_TRUE(WaitForNextEvent(2)) << "nobody waits for it, but it was received";
+}
+
+}  // namespace
+}  // namespace shell

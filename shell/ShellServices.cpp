@@ -1,0 +1,10 @@
+#include "shell/ShellServices.h"
+
+namespace shell {
+
+ShellServices& CurrentShellServices() {
+  static ShellServices services;
+  return services;
+}
+
+}  // namespace shell

@@ -1,0 +1,134 @@
+// The process context (taskuser): what a process owns at the application
+// level, as methods, clients and plug-ins see it. Contexts live in the
+// process-context table by slot (ProcessContextTable.h); the slot number is
+// the process number callers see. The process table entry that runs a
+// context (ProcessTable.h) is recorded here as its process number.
+//
+// Each subsystem keeps its per-process group here and must find its fields
+// zero in a new context unless StartProcess gives them another start value
+// (listed with the fields). The groups are added as their subsystems are
+// built.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+class IRefCountable;
+
+namespace shell {
+
+// The part of a context that survives its process: an ended slot keeps a
+// copy of exactly these fields until the slot is reused.
+class TaskUserBasic {
+ public:
+  virtual ~TaskUserBasic() = default;
+
+  UInt8 ended = 0;           // 1 once the process has ended or the slot is free
+  UInt8 held = 0;            // 1 while the slot is taken; reusable when ended && !held
+  SInt16 processNumber = 0;  // the process table entry running this context; 0 none
+  SInt16 slot = 0;
+  unsigned char name[32] = {0};  // length-prefixed, at most 30 characters used
+  UInt8 waitForStart = 0;        // 1 while the creator waits for the first yield
+  UInt8 startFlag = 0;
+  UInt8 basicFlags[4] = {};  // form loading, external areas, error reporting,
+  SInt32 basicWord = 0;      // web authentication
+};
+
+class taskuser : public TaskUserBasic {
+ public:
+  // Client connection (start values copied from the current connection).
+  SInt16 clientNumber = 0;
+  SInt32 connectionRef = 0;
+  SInt32 connectionWord = 0;
+  SInt32 savedConnectionWord = -4445;
+  // -3 normally; the quit sequence sets -5 to ask the process to end.
+  SInt32 requestState = -3;
+  void* connectionPlugins = nullptr;
+  // Set when the client connection of the process is gone. Wakes flag and
+  // counter waits.
+  UInt8 connectionLost = 0;
+
+  // Records and transactions.
+  SInt32 recordSavingValue = -1;
+  void* namedSelections = nullptr;
+  UInt8 inTransaction = 0;
+  IRefCountable* securityToken = nullptr;  // one reference, shared with the creator
+  SInt16 currentIndexNumber = 0;
+
+  // Character maps, identity at creation (byte n holds n).
+  UInt8 inputMap[256] = {};
+  UInt8 outputMap[256] = {};
+
+  // Language.
+  void* variables = nullptr;      // the process variable table
+  void* tableContexts = nullptr;  // the 255-pointer table-context block, or null
+  Handle rootMethodFrame = nullptr;
+  SInt16 tokenizerOptions = 1;
+  // Set by the quit sequence; the interpreter tests it before each line. Wakes
+  // flag and counter waits.
+  UInt8 abortRequested = 0;
+  UInt8 interpreterFlags[2] = {1, 1};
+  UInt8 methodRunning = 0;
+  SInt16 methodError = 0;
+  // Lets quitting wake the process's flag wait.
+  UInt8 interruptible = 0;
+  // Set while the process is stopped in the debugger (SetProcessInDebugger).
+  UInt8 inDebugger = 0;
+
+  // Progress indicators.
+  UInt8 showProgress = 1;
+
+  // Sorting and report break levels: three empty handles.
+  Handle levelHandles[3] = {};
+
+  // Printing: four page settings, -1 from the printing start hook.
+  SInt16 pageSettings[4] = {0, 0, 0, 0};
+
+  // Dialogs.
+  UInt8 noDialogs = 0;
+  UInt8 dialogContextFlags[2] = {};
+
+  // Web.
+  UInt8 webProcess = 0;
+  UInt8 startedChild = 0;
+  SInt32 webConnection = 0;
+  SInt32 webHandOver = 0;
+  SInt16 webReplyWord = 0;
+  SInt32 webReplyStates[2] = {-2, -2};
+  UInt8 webFlag = 1;
+  SInt32 webTimeouts[2] = {20, 20};
+  SInt32 webSettings[3] = {};
+  unsigned char webHomePage[256] = {};
+  void* webServer = nullptr;
+
+  // Number formats.
+  char decimalSeparator = '.';
+  char thousandsSeparator = ',';
+
+  // Creation.
+  UInt8 creating = 0;  // set while this process creates another
+  UInt32 creationSerial = 0;
+  SInt32 kind = 0;
+
+  // Owned: a handle for the document commands, one released at the end,
+  // the XML state.
+  Handle documentHandle = nullptr;
+  Handle spareHandle = nullptr;
+  void* xmlState = nullptr;
+  // The layout editor's pointer of the process (design mode only).
+  void* editorContext = nullptr;
+};
+
+// Process kinds of the system's own processes.
+enum : SInt32 {
+  kWebProcessKind = -3,
+  kCacheManagerKind = -4,
+  kBackgroundProcessKind = -5,
+  kServerWindowKind = -8,
+  kHostCreatedKind = -9,
+  kDefaultProcessKind = -10,
+  kClientRequestKind = 1,
+  kAboutWindowKind = 2,
+  kLanguageProcessKind = 4,
+};
+
+}  // namespace shell

@@ -1,0 +1,27 @@
+#include "shell/WindowServices.h"
+
+#include "shell/ProcessTable.h"
+
+namespace shell {
+namespace {
+WindowServices gNoWindows;
+WindowServices* gServices = nullptr;
+
+SInt16 ProcessOneIfAlive() { return IsProcessAlive(1) ? 1 : 0; }
+}  // namespace
+
+SInt16 WindowServices::RouteEventToProcess(const EventRecord& event) {
+  switch (event.what) {
+    case kHighLevelEvent: return 1;
+    case keyDown:
+    case autoKey: return ProcessOneIfAlive();
+    default: return 0;
+  }
+}
+
+SInt16 WindowServices::GetMenuOwnerProcess(bool) { return ProcessOneIfAlive(); }
+
+WindowServices& CurrentWindowServices() { return gServices ? *gServices : gNoWindows; }
+void SetWindowServices(WindowServices* services) { gServices = services; }
+
+}  // namespace shell
