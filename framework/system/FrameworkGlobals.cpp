@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/core/SmallBlockPool.h"
+#include "framework/core/VLookHandler.h"
 #include "framework/core/VMemoryMgr.h"
 
 SmallBlockPool* FrameworkPool = nullptr;
@@ -41,6 +42,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
 
 void TermFramework() {
   if (!FrameworkPool) return;
+  TermLookHandlerTable();
   TermIntlManager();
   FrameworkHostCallback = nullptr;
   delete FrameworkMemoryMgr;
