@@ -60,6 +60,13 @@ struct Rect {
   SInt16 right;
 };
 
+// A colour as QuickDraw holds it: 16 bits per component.
+struct RGBColor {
+  UInt16 red;
+  UInt16 green;
+  UInt16 blue;
+};
+
 // Open permissions of files and resource files.
 enum : SInt8 {
   fsCurPerm = 0,

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/core/SmallBlockPool.h"
+#include "framework/core/VLookHandler.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/VEngine.h"

@@ -1,0 +1,55 @@
+#include "framework/core/VLookHandler.h"
+
+VLookHandler* LookHandlerTable[8] = {};
+
+VLookHandler::~VLookHandler() = default;
+
+PackedRGB VLookHandler::GetColor(UInt32) { return PackedRGB{0}; }
+
+SInt16 VLookHandler::GetFont(SInt32, SInt32, StringPtr, SInt16*, UInt8*, UInt8*) { return 0; }
+
+VLookHandler* GetLookHandler(SInt32 look) {
+  if (look < kFirstLook || look > kLastLook) look = kFallbackLook;
+  return LookHandlerTable[look];
+}
+
+void TermLookHandlerTable() {
+  for (VLookHandler*& handler : LookHandlerTable) {
+    delete handler;
+    handler = nullptr;
+  }
+}
+
+RGBColor& DarkenColor(RGBColor& color) {
+  color.red >>= 1;
+  color.green >>= 1;
+  color.blue >>= 1;
+  // A difference inside the dead band counts as none.
+  auto sign = [](SInt32 d) { return d <= -512 ? -1 : (d >= 512 ? 1 : 0); };
+  const SInt32 r = color.red, g = color.green, b = color.blue;
+  if (sign(r - g) == 0 && sign(r - b) == 0) return color;  // a grey
+  enum { kRed, kGreen, kBlue } dominant = sign(r - g) > 0 ? kRed : kGreen;
+  const SInt32 pick = dominant == kRed ? r : g;
+  if (sign(b - pick) > 0) dominant = kBlue;
+  if (dominant != kRed) color.red >>= 1;
+  if (dominant != kGreen) color.green >>= 1;
+  if (dominant != kBlue) color.blue >>= 1;
+  return color;
+}
+
+SInt32 GetRowBytes(SInt32 width, SInt32 depth, SInt32 alignment, SInt32 fallback) {
+  SInt64 bytes;
+  switch (depth) {
+    case 1: bytes = (SInt64(width) + 7) >> 3; break;
+    case 2: bytes = (SInt64(width) + 3) >> 2; break;
+    case 4: bytes = (SInt64(width) + 1) >> 1; break;
+    case 8: bytes = width; break;
+    case 16: bytes = SInt64(width) * 2; break;
+    case 24: bytes = SInt64(width) * 3; break;
+    case 32: bytes = SInt64(width) * 4; break;
+    default: return fallback;
+  }
+  if (alignment == 2 || alignment == 4 || alignment == 8 || alignment == 16)
+    bytes = (bytes + alignment - 1) / alignment * alignment;
+  return SInt32(bytes);
+}
