@@ -4,6 +4,8 @@
 
 #include "framework/core/SmallBlockPool.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/VEngine.h"
+#include "framework/system/VSystem.h"
 
 SmallBlockPool* FrameworkPool = nullptr;
 VMemoryMgr* FrameworkMemoryMgr = nullptr;
@@ -36,11 +38,22 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     TermFramework();
     return err;
   }
+  try {
+    FrameworkEngine = new VEngine;
+    FrameworkSystem = new VSystem;
+  } catch (const std::bad_alloc&) {
+    TermFramework();
+    return memFullErr;
+  }
   return noErr;
 }
 
 void TermFramework() {
   if (!FrameworkPool) return;
+  delete FrameworkSystem;
+  FrameworkSystem = nullptr;
+  delete FrameworkEngine;
+  FrameworkEngine = nullptr;
   TermIntlManager();
   FrameworkHostCallback = nullptr;
   delete FrameworkMemoryMgr;
