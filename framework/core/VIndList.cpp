@@ -192,5 +192,6 @@ void VFIIndString::RemoveAll() {
 SInt32 VFIIndString::GetCount() const { return EntryCount() - fFree.GetCount(); }
 
 SInt32 VFIIndString::Compare(const void* a, SInt32 lengthA, const void* b, SInt32 lengthB) const {
-  return CompareTextPlain(a, b, SInt16(lengthA), SInt16(lengthB));
+  const SInt32 c = CompareTextPlain(a, b, SInt16(lengthA), SInt16(lengthB));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
