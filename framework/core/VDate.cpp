@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/core/NumberText.h"
+#include "framework/core/StringNumbers.h"
 #include "framework/core/VString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VStream.h"
@@ -95,7 +95,7 @@ SInt32 NumberAt(const VString& text, SInt32 first, SInt32 last) {
     bytes[n++] = c < 0x100 ? UInt8(c) : UInt8('?');
   }
   const UniChar separator = FrameworkSystem ? FrameworkSystem->GetDecimalSeparator() : u'.';
-  return numberText::ParseLong(bytes, n, separator);
+  return stringNumbers::ParseLong(bytes, n, separator);
 }
 
 }  // namespace

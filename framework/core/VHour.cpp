@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/core/NumberText.h"
+#include "framework/core/StringNumbers.h"
 #include "framework/core/VString.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VEngine.h"
 #include "framework/system/VStream.h"
 #include "framework/system/VSystem.h"
 
@@ -22,7 +23,7 @@ SInt32 NumberAt(const VString& text, SInt32 first, SInt32 last) {
     bytes[n++] = c < 0x100 ? UInt8(c) : UInt8('?');
   }
   const UniChar separator = FrameworkSystem ? FrameworkSystem->GetDecimalSeparator() : u'.';
-  return numberText::ParseLong(bytes, n, separator);
+  return stringNumbers::ParseLong(bytes, n, separator);
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ void VHourInMem::FromLong8(SInt64 value, SInt32) {
   Store(static_cast<SInt32>(static_cast<UInt32>(value)));
 }
 void VHourInMem::FromHour(SInt32 seconds, SInt32) { Store(seconds); }
-void VHourInMem::FromReal(double value, SInt32) { Store(numberText::Trunc32(value)); }
+void VHourInMem::FromReal(double value, SInt32) { Store(stringNumbers::Trunc32(value)); }
 
 void VHourInMem::FromValueSameKind(const VValue& source, SInt32) {
   SetNull(source.IsNull(), -1);
@@ -74,7 +75,7 @@ void VHourInMem::FromValueSameKind(const VValue& source, SInt32) {
 
 void VHourInMem::FromString(const VString& text, SInt32) {
   SetNull(text.IsNull(), -1);
-  if (!text.IsNull()) *fSeconds = numberText::Trunc32(text.GetReal());
+  if (!text.IsNull()) *fSeconds = stringNumbers::Trunc32(text.GetReal());
 }
 
 void VHour::FromString(const VString& text, SInt32 index) {

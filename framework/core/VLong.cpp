@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/core/NumberText.h"
+#include "framework/core/StringNumbers.h"
 #include "framework/core/VString.h"
 #include "framework/system/VStream.h"
 
@@ -47,7 +47,7 @@ void VLongInMem::FromWord(SInt16 value, SInt32) { Store(value); }
 void VLongInMem::FromLong(SInt32 value, SInt32) { Store(value); }
 void VLongInMem::FromLong8(SInt64 value, SInt32) { Store(Low32(value)); }
 void VLongInMem::FromHour(SInt32 seconds, SInt32) { Store(seconds); }
-void VLongInMem::FromReal(double value, SInt32) { Store(numberText::Trunc32(value)); }
+void VLongInMem::FromReal(double value, SInt32) { Store(stringNumbers::Trunc32(value)); }
 
 void VLongInMem::FromValueSameKind(const VValue& source, SInt32) {
   SetNull(source.IsNull(), -1);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/core/NumberText.h"
+#include "framework/core/StringNumbers.h"
 #include "framework/core/VString.h"
 #include "framework/system/LanguageBridge.h"
 #include "framework/system/VStream.h"
@@ -22,11 +22,11 @@ void VRealInMem::Clear(SInt32) { Store(0.0); }
 
 bool VRealInMem::GetBoolean(SInt32) const { return !(*fValue == 0.0); }
 SInt16 VRealInMem::GetWord(SInt32) const {
-  return static_cast<SInt16>(static_cast<UInt16>(numberText::Trunc32(*fValue)));
+  return static_cast<SInt16>(static_cast<UInt16>(stringNumbers::Trunc32(*fValue)));
 }
-SInt32 VRealInMem::GetLong(SInt32) const { return numberText::Trunc32(*fValue); }
-SInt64 VRealInMem::GetLong8(SInt32) const { return numberText::Trunc64(*fValue); }
-SInt32 VRealInMem::GetHour(SInt32) const { return numberText::Trunc32(*fValue); }
+SInt32 VRealInMem::GetLong(SInt32) const { return stringNumbers::Trunc32(*fValue); }
+SInt64 VRealInMem::GetLong8(SInt32) const { return stringNumbers::Trunc64(*fValue); }
+SInt32 VRealInMem::GetHour(SInt32) const { return stringNumbers::Trunc32(*fValue); }
 double VRealInMem::GetReal(SInt32) const { return *fValue; }
 
 void VRealInMem::GetString(VString& out, SInt32) const { out.FromReal(*fValue); }

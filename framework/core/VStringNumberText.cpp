@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/core/NumberText.h"
+#include "framework/core/StringNumbers.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VHour.h"
 #include "framework/core/VString.h"
@@ -28,7 +28,7 @@ UniChar DecimalSeparator() {
 
 // The text as at most 79 Mac Roman characters; answers their number.
 SInt32 MacText(const VString& s, UInt8* out) {
-  char text[numberText::kMaxParsedChars + 1];
+  char text[stringNumbers::kMaxParsedChars + 1];
   s.ToCString(text, sizeof text, kCharSetMacRoman, nullptr);
   const SInt32 n = SInt32(std::strlen(text));
   std::memcpy(out, text, size_t(n));
@@ -66,25 +66,25 @@ bool EndsWithMarker(const VString& s, SInt32 n, ConstStringPtr marker) {
 
 void VString::AppendLong(SInt32 value, SInt32 format) {
   Str255 text = {0};
-  numberText::AppendInteger(text, value, 32, false, format);
+  stringNumbers::AppendInteger(text, value, 32, false, format);
   AppendPString(text, kCharSetMacRoman);
 }
 
 void VString::AppendULong(UInt32 value, SInt32 format) {
   Str255 text = {0};
-  numberText::AppendInteger(text, SInt64(value), 32, true, format);
+  stringNumbers::AppendInteger(text, SInt64(value), 32, true, format);
   AppendPString(text, kCharSetMacRoman);
 }
 
 void VString::AppendLong8(SInt64 value, SInt32 format) {
   Str255 text = {0};
-  numberText::AppendInteger(text, value, 64, false, format);
+  stringNumbers::AppendInteger(text, value, 64, false, format);
   AppendPString(text, kCharSetMacRoman);
 }
 
 void VString::AppendReal(double value, SInt32 format) {
   Str255 text = {0};
-  numberText::AppendReal(text, value, format);
+  stringNumbers::AppendReal(text, value, format);
   AppendPString(text, kCharSetMacRoman);
 }
 
@@ -185,9 +185,9 @@ void VString::ApplyNumberFormat(const VValue& format) {
 // ---- Parsers.
 
 SInt32 VString::GetLong(SInt32) const {
-  UInt8 text[numberText::kMaxParsedChars];
+  UInt8 text[stringNumbers::kMaxParsedChars];
   const SInt32 n = MacText(*this, text);
-  return numberText::ParseLong(text, n, DecimalSeparator());
+  return stringNumbers::ParseLong(text, n, DecimalSeparator());
 }
 
 SInt16 VString::GetWord(SInt32 index) const {
@@ -195,15 +195,15 @@ SInt16 VString::GetWord(SInt32 index) const {
 }
 
 SInt64 VString::GetLong8(SInt32) const {
-  UInt8 text[numberText::kMaxParsedChars];
+  UInt8 text[stringNumbers::kMaxParsedChars];
   const SInt32 n = MacText(*this, text);
-  return numberText::ParseLong8(text, n, DecimalSeparator());
+  return stringNumbers::ParseLong8(text, n, DecimalSeparator());
 }
 
 double VString::ParseReal(UniChar decimalSeparator) const {
-  UInt8 text[numberText::kMaxParsedChars];
+  UInt8 text[stringNumbers::kMaxParsedChars];
   const SInt32 n = MacText(*this, text);
-  return numberText::ParseReal(text, n, decimalSeparator);
+  return stringNumbers::ParseReal(text, n, decimalSeparator);
 }
 
 double VString::GetReal(SInt32) const { return ParseReal(DecimalSeparator()); }

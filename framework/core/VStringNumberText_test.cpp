@@ -164,7 +164,7 @@ TEST_F(VStringNumberTextTest, DateAndTimeSetters) {
   VText s;
   s.SetNull(true);
   s.FromDate(DateRecord{25, 12, 2005});
-  EXPECT_EQ(Units(s), u"12/25/2005");
+  EXPECT_EQ(Units(s), u"12/25/05");  // format 0: two digits inside the year window
   EXPECT_FALSE(s.IsNull());
   s.SetDateText(DateRecord{25, 12, 2005}, 2);
   EXPECT_EQ(Units(s), u"Sunday, December 25, 2005");
@@ -173,7 +173,7 @@ TEST_F(VStringNumberTextTest, DateAndTimeSetters) {
   VDate date(DateRecord{1, 2, 2003});
   VText fromValue;
   date.GetString(fromValue);
-  EXPECT_EQ(Units(fromValue), u"02/01/2003");
+  EXPECT_EQ(Units(fromValue), u"02/01/03");
   date.SetNull(true);
   date.GetString(fromValue);
   EXPECT_TRUE(fromValue.IsNull());

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/core/NumberText.h"
+#include "framework/core/StringNumbers.h"
 #include "framework/core/VString.h"
 #include "framework/system/VStream.h"
 
@@ -45,7 +45,7 @@ void VWordInMem::FromWord(SInt16 value, SInt32) { Store(value); }
 void VWordInMem::FromLong(SInt32 value, SInt32) { Store(Low16(value)); }
 void VWordInMem::FromLong8(SInt64 value, SInt32) { Store(Low16(value)); }
 void VWordInMem::FromHour(SInt32 seconds, SInt32) { Store(Low16(seconds)); }
-void VWordInMem::FromReal(double value, SInt32) { Store(Low16(numberText::Trunc32(value))); }
+void VWordInMem::FromReal(double value, SInt32) { Store(Low16(stringNumbers::Trunc32(value))); }
 
 void VWordInMem::FromValueSameKind(const VValue& source, SInt32) {
   SetNull(source.IsNull(), -1);

@@ -1,4 +1,4 @@
-#include "framework/core/NumberText.h"
+#include "framework/core/StringNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +11,30 @@
 
 namespace {
 
-using NumberTextTest = FrameworkTest;
+using StringNumbersTest = FrameworkTest;
 
 std::string Integer(SInt64 value, int bits, bool isUnsigned, SInt32 format) {
   Str255 out = {0};
-  numberText::AppendInteger(out, value, bits, isUnsigned, format);
+  stringNumbers::AppendInteger(out, value, bits, isUnsigned, format);
   return std::string(reinterpret_cast<char*>(out + 1), out[0]);
 }
 
 SInt32 Long(const char* text) {
-  return numberText::ParseLong(reinterpret_cast<const UInt8*>(text), SInt32(std::strlen(text)),
-                               u'.');
+  return stringNumbers::ParseLong(reinterpret_cast<const UInt8*>(text), SInt32(std::strlen(text)),
+                                  u'.');
 }
 
 double Real(const char* text, UniChar separator = u'.') {
-  return numberText::ParseReal(reinterpret_cast<const UInt8*>(text), SInt32(std::strlen(text)),
-                               separator);
+  return stringNumbers::ParseReal(reinterpret_cast<const UInt8*>(text), SInt32(std::strlen(text)),
+                                  separator);
 }
 
 SInt64 Long8(const char* text) {
-  return numberText::ParseLong8(reinterpret_cast<const UInt8*>(text), SInt32(std::strlen(text)),
-                                u'.');
+  return stringNumbers::ParseLong8(reinterpret_cast<const UInt8*>(text), SInt32(std::strlen(text)),
+                                   u'.');
 }
 
-TEST_F(NumberTextTest, AppendersWriteEveryFormat) {
+TEST_F(StringNumbersTest, AppendersWriteEveryFormat) {
   const struct {
     SInt64 value;
     int bits;
@@ -62,27 +62,27 @@ TEST_F(NumberTextTest, AppendersWriteEveryFormat) {
   for (const auto& c : cases) EXPECT_EQ(Integer(c.value, c.bits, c.isUnsigned, c.format), c.text);
 }
 
-TEST_F(NumberTextTest, RealCodesGiveTheEnginesText) {
+TEST_F(StringNumbersTest, RealCodesGiveTheEnginesText) {
   EXPECT_EQ(Integer(5, 32, false, 3), "5");
   EXPECT_EQ(Integer(-5, 32, false, -1), "-5");
   EXPECT_EQ(Integer(4294967295LL, 32, true, 1), "4294967295");
   Str255 out = {0};
-  numberText::AppendReal(out, 2.5, 0);
-  numberText::AppendReal(out, -3.99, 19);  // truncated to -3: FFFD
-  numberText::AppendReal(out, 1e12, 17);   // saturated at INT32_MAX
+  stringNumbers::AppendReal(out, 2.5, 0);
+  stringNumbers::AppendReal(out, -3.99, 19);  // truncated to -3: FFFD
+  stringNumbers::AppendReal(out, 1e12, 17);   // saturated at INT32_MAX
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), "2.5FFFD7FFFFFFF");
 }
 
-TEST_F(NumberTextTest, AppendingClipsAt255Characters) {
+TEST_F(StringNumbersTest, AppendingClipsAt255Characters) {
   Str255 out;
   out[0] = 250;
   std::memset(out + 1, 'x', 250);
-  numberText::AppendInteger(out, -1234567890, 32, false, 0);
+  stringNumbers::AppendInteger(out, -1234567890, 32, false, 0);
   EXPECT_EQ(out[0], 255);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 251), 5), "-1234");
 }
 
-TEST_F(NumberTextTest, ParseLongIsLenient) {
+TEST_F(StringNumbersTest, ParseLongIsLenient) {
   const struct {
     const char* text;
     SInt32 value;
@@ -99,17 +99,17 @@ TEST_F(NumberTextTest, ParseLongIsLenient) {
   EXPECT_EQ(Long(padded.c_str()), 1);
   // The separator is compared by its low byte.
   const char* text = "7,5";
-  EXPECT_EQ(numberText::ParseLong(reinterpret_cast<const UInt8*>(text), 3, 0x012C), 7);
+  EXPECT_EQ(stringNumbers::ParseLong(reinterpret_cast<const UInt8*>(text), 3, 0x012C), 7);
 }
 
-TEST_F(NumberTextTest, ParseLong8ReadsSixtyFourBits) {
+TEST_F(StringNumbersTest, ParseLong8ReadsSixtyFourBits) {
   EXPECT_EQ(Long8("9223372036854775807"), INT64_MAX);
   EXPECT_EQ(Long8("-12.9"), -12);
   EXPECT_EQ(Long8("1e5"), 15);  // no exponent
   EXPECT_EQ(Long8("x-3"), -3);
 }
 
-TEST_F(NumberTextTest, ParseRealIsLenientAndExact) {
+TEST_F(StringNumbersTest, ParseRealIsLenientAndExact) {
   EXPECT_EQ(Real("-1.25"), -1.25);
   EXPECT_EQ(Real("1e100"), 1e100);
   EXPECT_EQ(Real("12-3"), -123);
@@ -123,7 +123,7 @@ TEST_F(NumberTextTest, ParseRealIsLenientAndExact) {
   EXPECT_EQ(Real("1e999"), HUGE_VAL);
 }
 
-TEST_F(NumberTextTest, TruncationSaturates) {
+TEST_F(StringNumbersTest, TruncationSaturates) {
   const struct {
     double value;
     SInt32 t32;
@@ -138,12 +138,12 @@ TEST_F(NumberTextTest, TruncationSaturates) {
       {0.5, 0, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(numberText::Trunc32(c.value), c.t32) << c.value;
-    EXPECT_EQ(numberText::Trunc64(c.value), c.t64) << c.value;
+    EXPECT_EQ(stringNumbers::Trunc32(c.value), c.t32) << c.value;
+    EXPECT_EQ(stringNumbers::Trunc64(c.value), c.t64) << c.value;
   }
-  EXPECT_EQ(numberText::Trunc32(std::nan("")), INT32_MIN);
-  EXPECT_EQ(numberText::Trunc64(std::nan("")), INT64_MAX);
-  EXPECT_EQ(numberText::Trunc64(-std::nan("")), INT64_MIN);
+  EXPECT_EQ(stringNumbers::Trunc32(std::nan("")), INT32_MIN);
+  EXPECT_EQ(stringNumbers::Trunc64(std::nan("")), INT64_MAX);
+  EXPECT_EQ(stringNumbers::Trunc64(-std::nan("")), INT64_MIN);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Number text: the digit writers behind the strings' number appenders and
+// String numbers: the digit writers behind the strings' number appenders and
 // the lenient parsers behind the strings' number getters.
 //
 // Both work on Mac Roman bytes, as the system always did: the appenders build
@@ -18,7 +18,7 @@
 
 #include "platform/MacTypes.h"
 
-namespace numberText {
+namespace stringNumbers {
 
 // Most Mac Roman characters a number parser reads.
 constexpr SInt32 kMaxParsedChars = 79;
@@ -57,4 +57,4 @@ SInt32 Trunc32(double value);
 // sign (a NaN by its sign bit).
 SInt64 Trunc64(double value);
 
-}  // namespace numberText
+}  // namespace stringNumbers

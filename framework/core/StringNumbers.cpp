@@ -1,4 +1,4 @@
-#include "framework/core/NumberText.h"
+#include "framework/core/StringNumbers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "framework/system/LanguageBridge.h"
 #include "framework/system/VEngine.h"
 
-namespace numberText {
+namespace stringNumbers {
 
 namespace {
 
@@ -206,4 +206,4 @@ SInt64 Trunc64(double value) {
   return SInt64(value);
 }
 
-}  // namespace numberText
+}  // namespace stringNumbers
