@@ -266,7 +266,7 @@ bool CUniString::FromUniChars(SInt32 count, const UniChar* chars) {
   if (count < 0 || !chars) count = 0;
   if (!AllocBeforeWrite(count)) return false;
   if (IsSharedEmpty()) return true;
-  std::memmove(fChars, chars, size_t(count) * sizeof(UniChar));
+  if (count > 0) std::memmove(fChars, chars, size_t(count) * sizeof(UniChar));
   Header()->length = count;
   fChars[count] = 0;
   return true;
