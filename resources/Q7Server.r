@@ -21,3 +21,9 @@ resource 'STR#' (149, "Time units") {
   " PM"          # 9 evening marker
   "PM"           # 10 what parsing looks for to recognise an evening time
 }
+
+# The words of booleans written and read as text.
+resource 'STR#' (9003, "Boolean words") {
+  "False"        # 1
+  "True"         # 2
+}

@@ -8,15 +8,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/LanguageBridge.h"
 #include "framework/system/VStreamVIT.h"
+#include "platform/DateTimeUtils.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 
 // The host side of the host callback, as tests see it. Every call is recorded;
 // answers can be changed per test. Selectors it does not know set error -1.
@@ -66,6 +71,9 @@ class FakeHost {
         block->longs[1] = century;
         break;
       case kHostSelTextToValue: block->answer = ParseTime(block->text2); break;
+      // The default real text; display formats are left to the tests that
+      // install a handler.
+      case kHostSelFormatReal: RealToText(&block->real, block->text, false); break;
       default: block->error = -1; break;
     }
   }
@@ -89,17 +97,65 @@ class FakeHost {
   }
 };
 
+// The application's string lists that the framework reads, kept in a
+// resource file of their own for the store's lifetime (on top of the chain):
+// 'STR#' 9003 holds the boolean texts (1 false, 2 true) and 'STR#' 149 item 7
+// the time separator of the time texts.
+class FakeResourceStore {
+ public:
+  FakeResourceStore() {
+    static int serial = 0;
+    fPath = "/tmp/q7-test-resources-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    ::unlink(fPath.c_str());
+    platform::CreateResFileAtPath(fPath);
+    fRefNum = platform::OpenResFileAtPath(fPath, fsRdWrPerm);
+    SetStringList(9003, {"False", "True"});
+    SetStringList(149, {"", "", "", "", "", "", ":"});
+  }
+  ~FakeResourceStore() {
+    if (fRefNum > 0) CloseResFile(fRefNum);
+    ::unlink(fPath.c_str());
+  }
+  FakeResourceStore(const FakeResourceStore&) = delete;
+  FakeResourceStore& operator=(const FakeResourceStore&) = delete;
+
+  // Adds, or replaces, the 'STR#' list id with the items (Mac Roman).
+  void SetStringList(SInt16 id, const std::vector<std::string>& items) {
+    const SInt16 saved = CurResFile();
+    UseResFile(fRefNum);
+    if (Handle old = Get1Resource(MakeOSType("STR#"), id)) {
+      RemoveResource(old);
+      DisposeHandle(old);
+    }
+    std::vector<UInt8> bytes = {UInt8(items.size() >> 8), UInt8(items.size())};
+    for (const std::string& item : items) {
+      bytes.push_back(UInt8(item.size()));
+      bytes.insert(bytes.end(), item.begin(), item.end());
+    }
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    AddResource(h, MakeOSType("STR#"), id, nullptr);
+    UseResFile(saved);
+  }
+
+ private:
+  std::string fPath;
+  SInt16 fRefNum = -1;
+};
+
 // Starts the framework for each test and ends it after; the memory hooks are
 // reset on both sides so one test's injected failure never leaks into another.
 class FrameworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::sim::ResetMemoryHooks();
+    platform::sim::ResetIntlResources();
     FakeHost::Instance().Reset();
     ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   }
   void TearDown() override {
     platform::sim::ResetMemoryHooks();
+    platform::sim::ResetIntlResources();
     TermFramework();
   }
 };

@@ -267,6 +267,15 @@ class VString : public VValueSingle {
   void FromULong(UInt32 value, SInt32 format);
   void FromRealFormatted(double value, SInt32 format);
   double ParseReal(UniChar decimalSeparator) const;
+  // Date and time text; each setter empties the string first, so the result
+  // is not null. The formats are those of DateToText and TimeToText.
+  void AppendDateText(const DateRecord& date, SInt16 format);
+  void FromDateFormatted(const VDate& date, SInt16 format);
+  void SetDateText(const DateRecord& date, SInt16 format);
+  void SetDateValue(const VDate& date);
+  void AppendTimeText(const VValue& time, SInt16 format);
+  void SetTimeValue(const VValue& time);
+  void SetTimeText(SInt32 seconds, SInt16 format);
   void ApplyTextFormat(const VValue& format);
   void ApplyNumberFormat(const VValue& format);
 

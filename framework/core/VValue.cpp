@@ -1,5 +1,7 @@
 #include "framework/core/VValue.h"
 
+#include "framework/core/VString.h"
+
 VValue::~VValue() = default;
 
 bool VValue::IsArray() const { return false; }
@@ -63,16 +65,6 @@ SInt32 VValue::GetSpace() const { return 0; }
 
 VValueSingle::~VValueSingle() = default;
 
-// The two text operations need the string classes. Until they are part of
-// the build, nothing can hold a VString to call them with.
-#if __has_include("framework/core/VString.h")
-#include "framework/core/VString.h"
-
 void VValue::GetString(VString& out, SInt32) const { out.FromValue(*this, -1); }
 
 void VValue::GetFormattedString(VString& out, const VValue*, SInt32) const { out.Clear(-1); }
-#else
-void VValue::GetString(VString&, SInt32) const {}
-
-void VValue::GetFormattedString(VString&, const VValue*, SInt32) const {}
-#endif

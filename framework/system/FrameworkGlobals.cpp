@@ -7,6 +7,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/VEngine.h"
+#include "framework/system/VSystem.h"
 #include "framework/system/VTip.h"
 
 SmallBlockPool* FrameworkPool = nullptr;
@@ -44,6 +45,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
   try {
     // The engine binds to the host at once (its environment, selector 56).
     FrameworkEngine = new VEngine;
+    FrameworkSystem = new VSystem;
     FrameworkTip = new VTip;
   } catch (const std::bad_alloc&) {
     TermFramework();
@@ -58,6 +60,8 @@ void TermFramework() {
   ReleaseLookHandlerTable();
   delete FrameworkTip;
   FrameworkTip = nullptr;
+  delete FrameworkSystem;
+  FrameworkSystem = nullptr;
   delete FrameworkEngine;
   FrameworkEngine = nullptr;
   TermIntlManager();

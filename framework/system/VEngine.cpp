@@ -5,6 +5,7 @@
 
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
+#include "framework/system/LanguageBridge.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Memory.h"
@@ -434,10 +435,36 @@ void VEngine::FormatReal(double value, ConstStringPtr format, StringPtr result) 
   block.longs[0] = 1;
   CopyPString(block.text, format);
   CallHost(kHostSelFormatReal, &block);
-  if (block.error == 0)
+  if (block.error == 0) {
+    // At most 80 characters come back, whatever the host wrote.
     CopyPString(result, block.text);
-  else
-    result[0] = 0;
+    if (result[0] > 80) result[0] = 80;
+  } else {
+    // Without an answering host the plain default text stands.
+    RealToText(&value, result, false);
+  }
+}
+
+void VEngine::GetCenturyPivot(SInt32* pivot, SInt32* century) {
+  HostParamBlock block;
+  CallHost(kHostSelCenturyPivot, &block);
+  if (block.error != 0) {
+    *pivot = 30;
+    *century = 19;
+    return;
+  }
+  *pivot = block.longs[0];
+  *century = block.longs[1];
+}
+
+SInt32 StringToTime(ConstStringPtr text) {
+  HostParamBlock block;
+  const UInt8 n = std::min<UInt8>(text ? text[0] : 0, 81);
+  block.text2[0] = n;
+  if (n) std::memcpy(block.text2 + 1, text + 1, n);
+  block.longs[0] = 11;  // value type: time
+  CallHost(kHostSelTextToValue, &block);
+  return block.error != 0 ? 0 : block.answer;
 }
 
 void VEngine::GetMemoryLimits(SInt32* a, SInt32* b) {

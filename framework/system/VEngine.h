@@ -112,7 +112,12 @@ class VEngine : public VObject {
 
   // Conversions served by the host.
   SInt32 TextToTime(ConstStringPtr text);
+  // The default real text (host selector 47) passed through the display
+  // format, at most 80 characters; without an answering host, RealToText's.
   void FormatReal(double value, ConstStringPtr format, StringPtr result);
+  // The language's default-century setting (host selector 531): years below
+  // *pivot take *century + 1, the others *century; 30 and 19 without a host.
+  void GetCenturyPivot(SInt32* pivot, SInt32* century);
   void GetMemoryLimits(SInt32* a, SInt32* b);
   bool IsDesignMode();
 
@@ -142,4 +147,9 @@ enum : SInt16 { kLocalVarName = 0, kProcessVarName = 1, kInterprocessVarName = 2
 // character 0xD7 an interprocess name (2), "$" a local name (0), the prefix
 // removed into out; any other name is a process name (1), copied. Any other
 // mode copies the name and answers the mode.
+// Reads a clock text (length-prefixed Mac Roman, at most 81 characters
+// passed) through the host's text-to-value selector 61 as a time (type 11);
+// the seconds, or 0 when no host answers.
+SInt32 StringToTime(ConstStringPtr text);
+
 SInt16 ConvertInterprocessVarName(StringPtr out, ConstStringPtr name, SInt16 mode);

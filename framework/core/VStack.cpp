@@ -1,0 +1,77 @@
+#include "framework/core/VStack.h"
+
+#include <cstring>
+
+#include "framework/core/VMemoryMgr.h"
+#include "framework/system/FrameworkGlobals.h"
+
+namespace {
+
+constexpr SInt32 kGrowthStep = 10;
+
+template <typename T>
+void PushValue(void* slot, T value) {
+  if (slot) std::memcpy(slot, &value, sizeof value);
+}
+
+template <typename T>
+T PopValue(const void* slot) {
+  T value{};
+  if (slot) std::memcpy(&value, slot, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+VStack::~VStack() {
+  if (fBlock && FrameworkMemoryMgr) {
+    FrameworkMemoryMgr->UnlockHandle(fBlock);
+    FrameworkMemoryMgr->DisposeHandle(fBlock);
+  }
+}
+
+void* VStack::PushSlot() {
+  if (fCount >= fCapacity) {
+    if (!FrameworkMemoryMgr) return nullptr;
+    const SInt64 capacity = SInt64(fCapacity) + kGrowthStep;
+    const SInt64 bytes = capacity * fElementSize;
+    if (bytes > 0x7FFFFFFF) return nullptr;
+    if (fBlock) {
+      FrameworkMemoryMgr->UnlockHandle(fBlock);
+      const bool grown = FrameworkMemoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes));
+      fElements = FrameworkMemoryMgr->LockHandle(fBlock);
+      if (!grown) return nullptr;
+    } else {
+      Handle block = FrameworkMemoryMgr->NewHandleClear(SInt32(bytes), 0);
+      if (!block) return nullptr;
+      fBlock = block;
+      fElements = FrameworkMemoryMgr->LockHandle(fBlock);
+    }
+    fCapacity = SInt32(capacity);
+  }
+  return At(fCount++);
+}
+
+const void* VStack::PopSlot() {
+  if (fCount <= 0) return nullptr;
+  return At(--fCount);
+}
+
+void VByteStack::Push(UInt8 value) { PushValue(PushSlot(), value); }
+UInt8 VByteStack::Pop() { return PopValue<UInt8>(PopSlot()); }
+
+void VWordStack::Push(SInt16 value) { PushValue(PushSlot(), value); }
+SInt16 VWordStack::Pop() { return PopValue<SInt16>(PopSlot()); }
+
+void VLongStack::Push(std::intptr_t value) { PushValue(PushSlot(), value); }
+std::intptr_t VLongStack::Pop() { return PopValue<std::intptr_t>(PopSlot()); }
+
+void VRealStack::Push(double value) { PushValue(PushSlot(), value); }
+double VRealStack::Pop() { return PopValue<double>(PopSlot()); }
+
+void VObjectStack::Push(VObject* object) { PushValue(PushSlot(), object); }
+VObject* VObjectStack::Pop() { return PopValue<VObject*>(PopSlot()); }
+
+VObjectStack::~VObjectStack() {
+  for (SInt32 i = 0; i < GetCount(); ++i) delete PopValue<VObject*>(At(i));
+}

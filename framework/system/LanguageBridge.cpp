@@ -1,0 +1,48 @@
+#include "framework/system/LanguageBridge.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VSystem.h"
+
+namespace {
+
+DisplayFormatProc gNumericFormat = nullptr;
+DisplayFormatProc gAlphaFormat = nullptr;
+
+}  // namespace
+
+void RealToText(const double* value, Str255 out, bool dot) {
+  out[0] = 0;
+  const double v = *value;
+  if (std::isnan(v)) return;
+  char buf[64];
+  if (std::isinf(v)) {
+    std::snprintf(buf, sizeof buf, "%s", v < 0 ? "-INF" : "INF");
+  } else {
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+  }
+  const UniChar separator = dot || !FrameworkSystem ? u'.' : FrameworkSystem->GetDecimalSeparator();
+  size_t n = std::strlen(buf);
+  for (size_t i = 0; i < n; ++i) {
+    if (buf[i] == '.') buf[i] = char(separator & 0xFF);
+  }
+  if (n > 81) n = 81;
+  std::memcpy(out + 1, buf, n);
+  out[0] = UInt8(n);
+}
+
+void ApplyDisplayFormat(Str255 text, ConstStringPtr format) {
+  if (gNumericFormat && format && format[0] != 0) gNumericFormat(text, format);
+}
+
+void ApplyTextDisplayFormat(Str255 text, ConstStringPtr format) {
+  if (gAlphaFormat && format && format[0] != 0) gAlphaFormat(text, format);
+}
+
+void SetDisplayFormatProcs(DisplayFormatProc numeric, DisplayFormatProc alpha) {
+  gNumericFormat = numeric;
+  gAlphaFormat = alpha;
+}

@@ -1,0 +1,23 @@
+// What the framework needs of the language core: the real-number text of the
+// language and its display formats. The language core installs its display
+// format routines at start-up; until then a display format leaves the text as
+// it is.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+// The real as decimal text (at most 81 characters) with the system's decimal
+// separator, or '.' when dot is true: up to 15 significant digits, no
+// trailing zeros, scientific form ("1e+20") for exponents below -4 or from
+// 15 up. A NaN gives the empty text, infinities "INF" and "-INF".
+void RealToText(const double* value, Str255 out, bool dot);
+
+// Rewrites the length-prefixed Mac Roman text of a number through a numeric
+// display format (formats starting with '|' name a stored format).
+void ApplyDisplayFormat(Str255 text, ConstStringPtr format);
+// Rewrites a text through an alphanumeric display format.
+void ApplyTextDisplayFormat(Str255 text, ConstStringPtr format);
+
+using DisplayFormatProc = void (*)(Str255 text, ConstStringPtr format);
+// Installs the language core's routines; null restores the identity.
+void SetDisplayFormatProcs(DisplayFormatProc numeric, DisplayFormatProc alpha);
