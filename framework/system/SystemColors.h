@@ -6,13 +6,6 @@
 #include "framework/system/LookHandlerTable.h"
 #include "platform/MacTypes.h"
 
-// The platform's colour: three 16-bit channels.
-struct RGBColor {
-  UInt16 red;
-  UInt16 green;
-  UInt16 blue;
-};
-
 // The current look's colour of a kind; without a look handler the built-in
 // table: kinds 0-10 greys from white to black, 11 red, 12 green, 13 blue,
 // 14 red and green, 15 0xFF0FFF, 16 green and blue, 17 and above 0xFFFFFFFF.

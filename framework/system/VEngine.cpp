@@ -433,7 +433,7 @@ void VEngine::FormatReal(double value, ConstStringPtr format, StringPtr result) 
   HostParamBlock block;
   block.real = value;
   block.longs[0] = 1;
-  CopyPString(block.text, format);
+  if (format) CopyPString(block.text, format);
   CallHost(kHostSelFormatReal, &block);
   if (block.error == 0) {
     // At most 80 characters come back, whatever the host wrote.

@@ -12,13 +12,13 @@
 
 namespace {
 
-using VEngineTest = FrameworkTest;
+using VEngineLanguageTest = FrameworkTest;
 
 std::string Text(const unsigned char* p) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
 
-TEST_F(VEngineTest, CenturyPivotAndLookComeFromTheHost) {
+TEST_F(VEngineLanguageTest, CenturyPivotAndLookComeFromTheHost) {
   SInt32 pivot = 0, century = 0;
   FrameworkEngine->GetCenturyPivot(&pivot, &century);
   EXPECT_EQ(pivot, 30);
@@ -39,13 +39,13 @@ TEST_F(VEngineTest, CenturyPivotAndLookComeFromTheHost) {
   EXPECT_EQ(FakeHost::Instance().calls.back(), -kHostSelDefaultLook);  // an internal call
 }
 
-TEST_F(VEngineTest, RealTextGoesThroughTheHost) {
+TEST_F(VEngineLanguageTest, RealTextGoesThroughTheHost) {
   Str255 out;
   FrameworkEngine->FormatReal(2.5, nullptr, out);
   EXPECT_EQ(Text(out), "2.5");
   FakeHost::Instance().handlers[kHostSelFormatReal] = [](HostParamBlock* b) {
     EXPECT_EQ(b->real, 2.5);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(b->text2 + 1), b->text2[0]), "###");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b->text + 1), b->text[0]), "###");
     std::memcpy(b->text,
                 "\x04"
                 "2,50",
@@ -59,7 +59,7 @@ TEST_F(VEngineTest, RealTextGoesThroughTheHost) {
   EXPECT_EQ(Text(out), "-0.5");
 }
 
-TEST_F(VEngineTest, ClockTextGoesThroughTheHost) {
+TEST_F(VEngineLanguageTest, ClockTextGoesThroughTheHost) {
   const unsigned char text[] =
       "\x08"
       "10:20:30";
@@ -72,7 +72,7 @@ TEST_F(VEngineTest, ClockTextGoesThroughTheHost) {
   EXPECT_EQ(StringToTime(text), 0);
 }
 
-TEST_F(VEngineTest, RealTextUsesTheDecimalSeparator) {
+TEST_F(VEngineLanguageTest, RealTextUsesTheDecimalSeparator) {
   const struct {
     double value;
     bool dot;
@@ -97,7 +97,7 @@ TEST_F(VEngineTest, RealTextUsesTheDecimalSeparator) {
   EXPECT_EQ(out[0], 0);
 }
 
-TEST_F(VEngineTest, DisplayFormatsAreIdentityUntilInstalled) {
+TEST_F(VEngineLanguageTest, DisplayFormatsAreIdentityUntilInstalled) {
   Str255 text = {3, 'a', 'b', 'c'};
   const unsigned char format[] = "\x02>>";
   ApplyTextDisplayFormat(text, format);
