@@ -54,7 +54,8 @@ bool VFile::CheckExists() {
     if (!fPlatform.Exists(&isFolder))
       fStatus = kPathMissing;
     else
-      fStatus = isFolder ? kPathOtherKind : kPathPresent;
+      // An alias is a file of its own, whatever it points at.
+      fStatus = isFolder && !fPlatform.IsAliasFile() ? kPathOtherKind : kPathPresent;
   }
   return fStatus >= kPathPresent;
 }

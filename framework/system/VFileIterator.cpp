@@ -26,7 +26,7 @@ void VFileIterator::CloseCatalog() {
 bool VFileIterator::MatchesType(OSType type) const {
   if (fTypes.empty()) return true;
   for (OSType t : fTypes)
-    if (t == '????' || t == type) return true;
+    if (t == kAnyFileType || t == type) return true;
   return false;
 }
 

@@ -21,6 +21,9 @@ enum : SInt32 {
   kIterateNoDeletion = 0x20,
 };
 
+// The wildcard type '?' '?' '?' '?' of type lists: accepts every file.
+constexpr OSType kAnyFileType = 0x3F3F3F3F;
+
 class VFileIterator : public VObject {
  public:
   // options: the bits above (2 folders only, 4 files only, 14 everything
@@ -34,7 +37,7 @@ class VFileIterator : public VObject {
   VPath* First();
   // The next matching item; First when nothing was handed out yet; null at the end.
   VPath* Next();
-  // Replaces the type filter ('????' in the list accepts every file; an
+  // Replaces the type filter (kAnyFileType in the list accepts every file; an
   // empty list accepts every file).
   void SetFilter(const std::vector<OSType>& types) { fTypes = types; }
   SInt32 GetPosition() const { return fPosition; }

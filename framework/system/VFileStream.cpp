@@ -318,6 +318,7 @@ SInt32 VFileStream::SetBufferSize(SInt32 capacity) {
   FreeBuffer();
   fCapacity = capacity < 0 ? 0 : capacity;
   if (fOpen && fCapacity != 0) AllocateBuffer();
-  if (fOpen) fBufferStart = fPosition;
+  if (!fOpen) return kStreamNoError;  // kept for the next opening
+  fBufferStart = fPosition;
   return fError;
 }

@@ -117,7 +117,7 @@ FrameworkFileError VFolder::DeleteContents(bool recursive) {
     FrameworkFileError err;
     if (item->IsFolder()) {
       auto* folder = static_cast<VFolder*>(item);
-      err = recursive ? folder->DeleteContents(true) : kFileNoError;
+      err = recursive ? folder->DeleteContents(true) : FrameworkFileError(kFileNoError);
       if (err == kFileNoError) err = folder->DeleteEmpty();
     } else {
       err = static_cast<VFile*>(item)->Delete();
