@@ -559,6 +559,14 @@ OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) 
   return noErr;
 }
 
+OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
+  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
+    if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target)) return fBsyErr;
+  if (rename(source.posixPath.c_str(), target.posixPath.c_str()) != 0)
+    return platform::OSErrFromErrno(errno, true);
+  return noErr;
+}
+
 bool FSIsAliasFile(const FSRef& ref) {
   struct stat st;
   return lstat(ref.posixPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);

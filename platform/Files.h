@@ -151,6 +151,9 @@ OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode);
 // Renames an item inside its folder; *newRef receives the renamed item.
 // bdNamErr for a name holding ':' or "."/"..", dupFNErr when the name is taken.
 OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef);
+// Moves source over target in one step (a rename in the same folder), so a
+// reader sees either the old or the new file, never a half-written one.
+OSErr FSReplaceObject(const FSRef& source, const FSRef& target);
 // Aliases are symbolic links. True when ref itself is one.
 bool FSIsAliasFile(const FSRef& ref);
 // Follows an alias chain to its end: fnfErr when the target is missing.

@@ -136,7 +136,8 @@ FrameworkFileError VFile::Open(SInt16 permission, bool resourceFork) {
 FrameworkFileError VFile::Close(bool mustBeOpen) {
   if (fStatus < kPathOpenRead) return mustBeOpen ? kFileNotOpenErr : kFileNoError;
   bool writing = IsOpenForWriting();
-  FrameworkFileError flushErr = writing ? fPlatform.FlushFork() : kFileNoError;
+  FrameworkFileError flushErr = kFileNoError;
+  if (writing) flushErr = fPlatform.FlushFork();
   FrameworkFileError closeErr = fPlatform.CloseFork();
   fStatus = kPathPresent;
   if (closeErr != kFileNoError) return kFileCloseErr;
@@ -225,7 +226,8 @@ FrameworkFileError VFile::CopyToFile(VFile& destination, bool replace, bool reso
       result >= 0)
     result = closeR;
   destination.Close(false);
-  return result == kFileEndOfFileErr ? kFileNoError : result;
+  if (result == kFileEndOfFileErr) return kFileNoError;
+  return result;
 }
 
 SInt32 VFile::GetSize(SInt16 forks) {
