@@ -11,6 +11,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/Endian.h"
 
 namespace {
 
@@ -46,6 +50,7 @@ SInt64 gWriteBudget = -1;
 SInt32 gCrashCountdown = 0;
 SInt64 gReadCalls = 0;
 SInt64 gWriteCalls = 0;
+bool gRefuseWrites = false;
 
 OpenFork* ForkOf(SInt16 refNum) {
   if (refNum <= 0) return nullptr;
@@ -249,7 +254,9 @@ OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child) {
 
 OSErr FSRefExists(const FSRef& ref, bool* isFolder) {
   struct stat st;
-  if (stat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  // A link whose target is gone is still an item (an alias to resolve or delete).
+  if (stat(ref.posixPath.c_str(), &st) != 0 && lstat(ref.posixPath.c_str(), &st) != 0)
+    return platform::OSErrFromErrno(errno);
   if (isFolder) *isFolder = S_ISDIR(st.st_mode);
   return noErr;
 }
@@ -270,10 +277,11 @@ OSErr FSGetFolderItem(const FSRef& folder, SInt32 index, FSRef* item) {
   return noErr;
 }
 
-OSErr FSCreateFile(const FSRef& ref, OSType, OSType) {
+OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType) {
   int fd = open(ref.posixPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno == ENOENT ? OSErr(dirNFErr) : platform::OSErrFromErrno(errno, true);
   close(fd);
+  if (creator || fileType) return FSSetFinderInfo(ref, fileType, creator, 0);
   return noErr;
 }
 
@@ -303,6 +311,10 @@ OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
   if (gOpenCount >= kMaxRefNum) return tmfoErr;
   bool wantWrite = permission != fsRdPerm;
   bool exclusive = permission == fsWrPerm || permission == fsRdWrPerm || permission == fsCurPerm;
+  if (wantWrite && gRefuseWrites) {
+    if (permission != fsCurPerm) return wrPermErr;
+    wantWrite = exclusive = false;
+  }
   int fd = open(ref.posixPath.c_str(), (wantWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EROFS)) {
     wantWrite = exclusive = false;
@@ -483,6 +495,140 @@ OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission) {
 
 SInt32 platform::OpenForkCount() { return gOpenCount; }
 
+namespace {
+constexpr const char* kFinderInfoAttr = "user.q7.FinderInfo";
+}
+
+OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info) {
+  struct stat st;
+  if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  *info = FSCatalogInfo{};
+  info->isFolder = S_ISDIR(st.st_mode);
+  info->dataLogicalSize = S_ISREG(st.st_mode) ? st.st_size : 0;
+  info->permissions = UInt16(st.st_mode & 07777);
+  info->createDate = st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime;
+  info->contentModDate = st.st_mtime;
+  info->volumeID = UInt64(st.st_dev);
+  info->nodeID = UInt64(st.st_ino);
+  unsigned char fi[12];
+  if (lgetxattr(ref.posixPath.c_str(), kFinderInfoAttr, fi, sizeof fi) == ssize_t(sizeof fi)) {
+    info->fileType = platform::ReadBE32(fi);
+    info->fileCreator = platform::ReadBE32(fi + 4);
+    info->finderFlags = platform::ReadBE16(fi + 8);
+  }
+  size_t slash = ref.posixPath.rfind('/');
+  std::string_view name(ref.posixPath);
+  if (slash != std::string::npos) name.remove_prefix(slash + 1);
+  if (!name.empty() && name[0] == '.') info->finderFlags |= kIsInvisible;
+  if (S_ISLNK(st.st_mode)) info->finderFlags |= kIsAlias;
+  return noErr;
+}
+
+OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator, UInt16 finderFlags) {
+  unsigned char fi[12] = {};
+  platform::WriteBE32(fi, fileType);
+  platform::WriteBE32(fi + 4, fileCreator);
+  platform::WriteBE16(fi + 8, UInt16(finderFlags & ~kIsAlias));
+  if (lsetxattr(ref.posixPath.c_str(), kFinderInfoAttr, fi, sizeof fi, 0) == 0) return noErr;
+  // A file system without user attributes keeps no Finder information; the
+  // item itself is fine, so only a missing item is an error.
+  if (errno == ENOTSUP || errno == EPERM) return noErr;
+  return platform::OSErrFromErrno(errno, true);
+}
+
+OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode) {
+  if (chmod(ref.posixPath.c_str(), mode & 07777) != 0) return platform::OSErrFromErrno(errno, true);
+  return noErr;
+}
+
+OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) {
+  FSRef parent, target;
+  if (OSErr err = FSGetParentRef(ref, &parent)) return err;
+  if (OSErr err = FSMakeChildRef(parent, newName, &target)) return err;
+  struct stat st;
+  if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  // renameat2 with RENAME_NOREPLACE would be atomic, but not every file
+  // system has it; a second look is enough for one cooperative program.
+  if (target.posixPath != ref.posixPath && lstat(target.posixPath.c_str(), &st) == 0)
+    return dupFNErr;
+  if (rename(ref.posixPath.c_str(), target.posixPath.c_str()) != 0)
+    return platform::OSErrFromErrno(errno, true);
+  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
+    if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) Forks()[i].ref = target;
+  if (newRef) *newRef = target;
+  return noErr;
+}
+
+OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
+  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
+    if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target)) return fBsyErr;
+  if (rename(source.posixPath.c_str(), target.posixPath.c_str()) != 0)
+    return platform::OSErrFromErrno(errno, true);
+  return noErr;
+}
+
+bool FSIsAliasFile(const FSRef& ref) {
+  struct stat st;
+  return lstat(ref.posixPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+OSErr FSResolveAliasFile(const FSRef& ref, FSRef* target, bool* isFolder) {
+  char buf[PATH_MAX];
+  if (!realpath(ref.posixPath.c_str(), buf)) return platform::OSErrFromErrno(errno);
+  target->posixPath = buf;
+  struct stat st;
+  if (stat(buf, &st) != 0) return platform::OSErrFromErrno(errno);
+  if (isFolder) *isFolder = S_ISDIR(st.st_mode);
+  return noErr;
+}
+
+OSErr FSMakeAlias(const FSRef& ref, const FSRef& target) {
+  if (symlink(target.posixPath.c_str(), ref.posixPath.c_str()) != 0)
+    return platform::OSErrFromErrno(errno, true);
+  return noErr;
+}
+
+struct FSIterator {
+  DIR* dir = nullptr;
+  std::string folder;
+};
+
+OSErr FSOpenIterator(const FSRef& folder, FSIterator** iterator) {
+  *iterator = nullptr;
+  DIR* d = opendir(folder.posixPath.c_str());
+  if (!d) return platform::OSErrFromErrno(errno);
+  *iterator = new FSIterator{d, folder.posixPath};
+  return noErr;
+}
+
+OSErr FSGetNextItem(FSIterator* iterator, FSRef* item) {
+  if (!iterator || !iterator->dir) return paramErr;
+  while (true) {
+    errno = 0;
+    struct dirent* e = readdir(iterator->dir);
+    if (!e) return errno ? platform::OSErrFromErrno(errno) : OSErr(errFSNoMoreItems);
+    std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    item->posixPath = iterator->folder == "/" ? "/" + std::string(name)
+                                              : iterator->folder + "/" + std::string(name);
+    return noErr;
+  }
+}
+
+void FSCloseIterator(FSIterator* iterator) {
+  if (!iterator) return;
+  if (iterator->dir) closedir(iterator->dir);
+  delete iterator;
+}
+
+OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes) {
+  struct statvfs vs;
+  if (statvfs(ref.posixPath.c_str(), &vs) != 0) return platform::OSErrFromErrno(errno);
+  if (freeBytes) *freeBytes = SInt64(vs.f_bavail) * SInt64(vs.f_frsize);
+  if (totalBytes) *totalBytes = SInt64(vs.f_blocks) * SInt64(vs.f_frsize);
+  return noErr;
+}
+
 namespace platform::sim {
 
 void FailFileIOAfter(SInt32 n, SInt32 times) {
@@ -498,6 +644,8 @@ void ResetFileHooks() {
   gWriteBudget = -1;
   gCrashCountdown = 0;
   gReadCalls = gWriteCalls = 0;
+  gRefuseWrites = false;
 }
+void RefuseWriteOpens(bool refuse) { gRefuseWrites = refuse; }
 
 }  // namespace platform::sim

@@ -64,8 +64,8 @@ OSErr FSRefExists(const FSRef& ref, bool* isFolder = nullptr);
 // missing. "." and ".." are not items.
 OSErr FSGetFolderItem(const FSRef& folder, SInt32 index, FSRef* item);
 // Creates an empty file: dupFNErr when one exists, dirNFErr when the folder
-// is missing. Type and creator are not kept yet: files carry no Finder
-// information on this platform until the sidecar layer keeps it.
+// is missing. Type and creator go to the file's Finder information
+// (FSSetFinderInfo below).
 OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType);
 // Creates a folder and every missing folder above it.
 OSErr FSCreateFolderPath(const FSRef& ref);
@@ -113,6 +113,67 @@ OSErr FlushVolumes();
 // The file and the permission a reference was opened with; rfNumErr if none.
 OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission = nullptr);
 
+// ---- Catalog information, renaming, permissions, aliases and folder walks.
+
+// Finder flags kept with a file.
+enum : UInt16 {
+  kHasCustomIcon = 0x0400,
+  kIsStationery = 0x0800,
+  kIsInvisible = 0x4000,
+  kIsAlias = 0x8000,
+};
+
+// What the catalog knows of one item. Dates are seconds since 1 January 1970
+// in universal time. Type, creator and Finder flags are kept in the extended
+// attribute "user.q7.FinderInfo" (12 bytes, big-endian); a file system without
+// extended attributes answers 0 for them. A name starting with "." counts as
+// invisible, as the Finder hid such names.
+struct FSCatalogInfo {
+  bool isFolder = false;
+  SInt64 dataLogicalSize = 0;
+  SInt64 rsrcLogicalSize = 0;  // resource maps live in the data fork: always 0
+  UInt16 permissions = 0;      // the POSIX mode bits (07777)
+  SInt64 createDate = 0;
+  SInt64 contentModDate = 0;
+  OSType fileType = 0;
+  OSType fileCreator = 0;
+  UInt16 finderFlags = 0;
+  UInt64 volumeID = 0;  // st_dev
+  UInt64 nodeID = 0;    // st_ino: with volumeID, names the item whatever its path
+};
+
+// Catalog information of an existing item (a link is reported as itself).
+OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info);
+// Stores type, creator and Finder flags of an existing item.
+OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator, UInt16 finderFlags);
+// Sets the POSIX mode bits (07777) of an item.
+OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode);
+// Renames an item inside its folder; *newRef receives the renamed item.
+// bdNamErr for a name holding ':' or "."/"..", dupFNErr when the name is taken.
+OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef);
+// Moves source over target in one step (a rename in the same folder), so a
+// reader sees either the old or the new file, never a half-written one.
+OSErr FSReplaceObject(const FSRef& source, const FSRef& target);
+// Aliases are symbolic links. True when ref itself is one.
+bool FSIsAliasFile(const FSRef& ref);
+// Follows an alias chain to its end: fnfErr when the target is missing.
+OSErr FSResolveAliasFile(const FSRef& ref, FSRef* target, bool* isFolder);
+// Makes an alias (a symbolic link holding the target's absolute path) at ref.
+OSErr FSMakeAlias(const FSRef& ref, const FSRef& target);
+
+// A flat walk over the items of one folder, in the order the directory
+// gives them. Items named "." and ".." never appear. Deleting an item already
+// handed out does not disturb the walk.
+struct FSIterator;
+OSErr FSOpenIterator(const FSRef& folder, FSIterator** iterator);
+// The next item: errFSNoMoreItems at the end.
+OSErr FSGetNextItem(FSIterator* iterator, FSRef* item);
+void FSCloseIterator(FSIterator* iterator);
+enum : OSErr { errFSNoMoreItems = -1417 };
+
+// Free and total bytes of the file system that holds ref (statvfs).
+OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes);
+
 namespace platform {
 
 // The toolbox code for a POSIX errno; `writing` turns access errors into
@@ -142,5 +203,8 @@ SInt64 FileReadCalls();
 SInt64 FileWriteCalls();
 // Restores the defaults: no failures, no limits, counters at 0.
 void ResetFileHooks();
+// While set, every open for writing answers wrPermErr as on a write-protected
+// disk (tests run as root, where file modes refuse nothing).
+void RefuseWriteOpens(bool refuse);
 
 }  // namespace platform::sim

@@ -1,0 +1,50 @@
+// A scratch folder for the file tests: made empty under $TMPDIR (or /tmp)
+// for each test and removed with everything in it afterwards. Tests name
+// items by colon path, as the program does.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/Files.h"
+
+class FileTestFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/q7files.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    posix_ = pattern;
+    colon_ = platform::ColonPathFromPosix(posix_) + ":";
+    platform::sim::ResetFileHooks();
+  }
+  void TearDown() override {
+    platform::sim::ResetFileHooks();
+    EXPECT_EQ(platform::OpenForkCount(), 0) << "a test left a fork open";
+    std::error_code ec;
+    std::filesystem::permissions(posix_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(posix_, ec);
+  }
+
+  // The colon path of name inside the scratch folder.
+  std::string Colon(const std::string& name) const { return colon_ + name; }
+  std::string Posix(const std::string& name) const { return posix_ + "/" + name; }
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Posix(name), std::ios::binary) << bytes;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(Posix(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& name) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(Posix(name)));
+  }
+
+  std::string posix_;
+  std::string colon_;  // ends with ':'
+};
