@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "engine/data/DataAllocation.h"
+#include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/SegmentAllocation.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/FileRetry.h"
 #include "framework/system/HandleUtilities.h"
@@ -63,6 +65,8 @@ void CloseAll() {
       d.openFile = 0;
     }
   gDataFile = DataFileState{};
+  ResetTableDescriptors();
+  ClearDataInUseBitmaps();
   platform::gProcessGlobals.dataSegmentFile = 0;
   platform::gProcessGlobals.dataSegmentNumber = 0;
 }
@@ -312,6 +316,7 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
     CloseAll();
     return Fail(err);
   }
+  ResetTableDescriptors();
   return Fail(noErr);
 }
 
@@ -349,7 +354,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   gDataFile.segments.resize(size_t(count));
   DataSegmentDescriptor& one = gDataFile.segments[0];  // the vector may have moved
   if (OSErr err = ReadSegmentTable(count)) return fail(err);
-  if (!((one.blockShift == 6 && first.blockSize == 64) ||
+  if (!((one.blockShift == 6 && one.blockSize == 64) ||
         (one.blockShift == 7 && one.blockSize == 128)))
     return fail(kErrBadFirstSegment);
   one.readOnly = ro || !PassesWriteTest(one.openFile);
@@ -357,6 +362,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   SetFileGrowsOnSeek(one.openFile, true);
   if (OSErr err = OpenOtherSegments(readOnly)) return fail(err);
   if (OSErr err = ReadTableHeaders()) return fail(err);
+  ResetTableDescriptors();
   return Fail(noErr);
 }
 

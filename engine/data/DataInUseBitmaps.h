@@ -1,0 +1,47 @@
+// In-use bits of the data file's allocation pages and segments. A process
+// that reads and changes an allocation page or a segment's end takes its bit
+// first, so no other process changes the same bytes between its yields.
+// Taking a bit that another process holds waits through the scheduler; the
+// shell routes the wait and the release to its own lock-bit calls (which
+// also hold every other process while the bit stays set).
+#pragma once
+
+#include <array>
+
+#include "engine/data/DataFile.h"
+#include "platform/MacTypes.h"
+
+// Allocation pages per segment (its allocation page table has 4096 entries).
+constexpr SInt32 kAllocationPagesPerSegment = 4096;
+
+// Bit n is bit (n mod 8) of byte n / 8 in both maps.
+struct DataInUseBitmaps {
+  std::array<UInt8, kMaxSegments * kAllocationPagesPerSegment / 8> pages{};
+  std::array<UInt8, kMaxSegments / 8> segments{};
+};
+
+extern DataInUseBitmaps gDataInUseBitmaps;
+
+// The scheduler's lock-bit calls: wait until the bit is clear, then set it;
+// clear it. Both receive the bitmap's bytes and the bit number.
+using LockBitWaitHook = void (*)(UInt8* bitmap, SInt32 bit);
+using LockBitClearHook = void (*)(UInt8* bitmap, SInt32 bit);
+// Installs the scheduler's calls; null restores the defaults (yield while the
+// bit is set, then set it; clear it).
+void SetLockBitHooks(LockBitWaitHook wait, LockBitClearHook clear);
+
+// Bit number of allocation page `page` (0-based) of segment `segment` (1-based).
+constexpr SInt32 DataPageBit(SInt32 segment, SInt32 page) {
+  return (segment - 1) * kAllocationPagesPerSegment + page;
+}
+// Takes or releases a page's bit (waiting while another process holds it).
+void TakeDataPageInUse(SInt32 segment, SInt32 page);
+void ReleaseDataPageInUse(SInt32 segment, SInt32 page);
+// The same for a whole segment (its logical end and growth).
+void TakeDataSegmentInUse(SInt32 segment);
+void ReleaseDataSegmentInUse(SInt32 segment);
+// True when the bit is set.
+bool IsDataPageInUse(SInt32 segment, SInt32 page);
+bool IsDataSegmentInUse(SInt32 segment);
+// Clears every bit (data file opened or closed).
+void ClearDataInUseBitmaps();

@@ -1,0 +1,118 @@
+#include "engine/data/TableGlobals.h"
+
+#include <limits>
+
+#include "engine/data/DataFile.h"
+#include "platform/Endian.h"
+
+StructureChangedFlags gStructureChanged;
+std::array<UInt16, kBusyMarkWords> gDataFileBusyMarks{};
+
+using platform::ReadBE16;
+using platform::ReadBE32;
+using platform::WriteBE32;
+
+namespace {
+
+constexpr OSErr kErrTableOutOfRange = -9972;
+
+std::vector<TableDescriptor> gDescriptors;
+
+// The table's 32-byte entry in the table header block, or null.
+UInt8* TableEntry(SInt16 table) {
+  if (table < 1 || table > DataTableCount()) return nullptr;
+  return gDataFile.tableHeaders.data() + kTableHeaderHeadSize + (table - 1) * kTableHeaderEntrySize;
+}
+
+}  // namespace
+
+SInt32 DataTableCount() {
+  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return 0;
+  SInt32 count = SInt16(ReadBE16(gDataFile.tableHeaders.data()));
+  // A block shorter than its count says answers only the entries it holds.
+  SInt64 held =
+      (SInt64(gDataFile.tableHeaders.size()) - kTableHeaderHeadSize) / kTableHeaderEntrySize;
+  if (count < 0) return 0;
+  return SInt32(count < held ? count : held);
+}
+
+SInt32 RecordSlotCount(SInt16 table) {
+  const UInt8* e = TableEntry(table);
+  return e ? SInt32(ReadBE32(e + kTblRecordSlots)) : 0;
+}
+
+OSErr SetRecordSlotCount(SInt16 table, SInt32 slots) {
+  UInt8* e = TableEntry(table);
+  if (!e) return kErrTableOutOfRange;
+  if (slots < 0) return paramErr;
+  WriteBE32(e + kTblRecordSlots, UInt32(slots));
+  MarkDataTableHeaderDirty(table);
+  return noErr;
+}
+
+OSErr SetDeletedRecordChainHead(SInt16 table, SInt32 record) {
+  UInt8* e = TableEntry(table);
+  if (!e) return kErrTableOutOfRange;
+  WriteBE32(e + kTblDeletedChainHead, UInt32(record));
+  MarkDataTableHeaderDirty(table);
+  return noErr;
+}
+
+TableDescriptor* GetTableDescriptor(SInt16 table) {
+  if (table < 1 || size_t(table) > gDescriptors.size()) return nullptr;
+  return &gDescriptors[size_t(table - 1)];
+}
+
+OSErr AdjustTableRecordCount(SInt16 table, SInt32 delta) {
+  TableDescriptor* d = GetTableDescriptor(table);
+  if (!d) return kErrTableOutOfRange;
+  SInt64 count = SInt64(d->recordCount) + delta;
+  if (count < 0) count = 0;
+  if (count > std::numeric_limits<SInt32>::max()) count = std::numeric_limits<SInt32>::max();
+  d->recordCount = SInt32(count);
+  return noErr;
+}
+
+void ResetTableDescriptors() {
+  gDescriptors.assign(size_t(DataTableCount()), TableDescriptor{});
+  gStructureChanged.tableSequence.assign(size_t(DataTableCount()), 0);
+}
+
+SInt32 GetNextSequenceNumber(SInt16 table) {
+  const UInt8* e = TableEntry(table);
+  return e ? SInt32(ReadBE32(e + kTblNextSequence)) : 0;
+}
+
+SInt32 TakeNextSequenceNumber(SInt16 table, OSErr* err) {
+  UInt8* e = TableEntry(table);
+  if (err) *err = e ? OSErr(noErr) : kErrTableOutOfRange;
+  if (!e) return 0;
+  SInt32 next = SInt32(ReadBE32(e + kTblNextSequence));
+  if (next < std::numeric_limits<SInt32>::max()) WriteBE32(e + kTblNextSequence, UInt32(next + 1));
+  MarkDataTableHeaderDirty(table);
+  return next;
+}
+
+OSErr SetNextSequenceNumber(SInt16 table, SInt32 next) {
+  UInt8* e = TableEntry(table);
+  if (!e) return kErrTableOutOfRange;
+  WriteBE32(e + kTblNextSequence, UInt32(next));
+  MarkDataTableHeaderDirty(table);
+  return noErr;
+}
+
+OSErr GetTableInfo(SInt16 table, TableInfo* info) {
+  if (!TableEntry(table)) return kErrTableOutOfRange;
+  info->sequenceCounter = GetNextSequenceNumber(table);
+  info->recordNumbers = RecordSlotCount(table);
+  return noErr;
+}
+
+void NoteStructureChanged(SInt16 table) {
+  gStructureChanged.structureChanged = true;
+  gStructureChanged.tablesChanged = true;
+  if (table >= 1 && size_t(table) <= gStructureChanged.tableSequence.size())
+    ++gStructureChanged.tableSequence[size_t(table - 1)];
+}
+
+void ClearDataFileBusyMarks() { gDataFileBusyMarks.fill(0); }
