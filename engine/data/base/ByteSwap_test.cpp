@@ -55,7 +55,10 @@ TEST(ByteSwap, EveryShippedTemplateRoundTrips) {
       {4, 0, 2, 3, 6 + 3 * 20},   {31, -1, 0, 0, 16},         {38, -1, 0, 0, 112},
       {40, 32, 2, 5, 36 + 2 * 5}, {107, -1, 0, 0, 96},        {44, -1, 0, 0, 64},
       {45, -1, 0, 0, 326},        {46, 0, 2, 2, 42},          {47, -1, 0, 0, 32},
-      {48, 0, 2, 3, 42 + 3 * 32}, {49, -1, 0, 0, 44},
+      {48, 0, 2, 3, 42 + 3 * 32}, {49, -1, 0, 0, 44},         {11, 0, 2, 2, 78 + 2 * 14},
+      {15, 0, 2, 3, 6 + 3 * 270}, {16, -1, 0, 0, 44},         {17, -1, 0, 0, 18},
+      {19, 0, 2, 2, 6 + 2 * 34},  {21, 0, 2, 4, 4 + 4 * 34},  {35, 0, 2, 2, 24 + 2 * 86},
+      {37, 0, 2, 3, 12 + 3 * 6},  {43, 0, 2, 2, 2 + 2 * 114},
   };
   std::mt19937 rng(7);
   for (const Case& c : cases) {
@@ -95,6 +98,45 @@ TEST(ByteSwap, FieldsOfTheDataFileHeader) {
   EXPECT_EQ(platform::ReadLE16(h + 6), 12);
   EXPECT_EQ(platform::ReadLE32(h + 16), 17536u);
   EXPECT_EQ(platform::ReadLE16(h + 22), 3);
+}
+
+// Texts and flag bytes stay as they are; numbers are reversed at their width.
+TEST(ByteSwap, FieldsOfStructureResources) {
+  LoadShippedTemplates();
+  // 'PRQ7' 0 with one table: version byte at 4, signature at 10, web port at
+  // 68, the table's structure id at 78 and its listed byte at 90.
+  std::vector<UInt8> prefs(78 + 14, 0);
+  platform::WriteBE16(&prefs[0], 1);
+  prefs[4] = 15;
+  platform::WriteBE16(&prefs[10], 4444);
+  platform::WriteBE32(&prefs[44], 54000);
+  platform::WriteBE16(&prefs[68], 8080);
+  platform::WriteBE16(&prefs[78], 300);
+  prefs[90] = 1;
+  ASSERT_EQ(SwapToFileOrder(11, prefs.data(), 1, nullptr, SInt32(prefs.size())), noErr);
+  EXPECT_EQ(platform::ReadLE16(&prefs[0]), 1);
+  EXPECT_EQ(prefs[4], 15);
+  EXPECT_EQ(platform::ReadLE16(&prefs[10]), 4444);
+  EXPECT_EQ(platform::ReadLE32(&prefs[44]), 54000u);
+  EXPECT_EQ(platform::ReadLE16(&prefs[68]), 8080);
+  EXPECT_EQ(platform::ReadLE16(&prefs[78]), 300);
+  EXPECT_EQ(prefs[90], 1);
+
+  // 'MENQ' with one item: the text and flag bytes untouched, the icon and
+  // the hidden word reversed.
+  std::vector<UInt8> menu(24 + 86, 0);
+  platform::WriteBE16(&menu[0], 1);
+  menu[24] = 3;
+  std::memcpy(&menu[25], "Add", 3);
+  menu[24 + 64] = 0x81;
+  platform::WriteBE16(&menu[24 + 66], 0x0102);
+  platform::WriteBE16(&menu[24 + 76], 1);
+  std::vector<UInt8> original = menu;
+  ASSERT_EQ(SwapToFileOrder(35, menu.data(), 1, nullptr, SInt32(menu.size())), noErr);
+  EXPECT_EQ(std::memcmp(&menu[24], &original[24], 64), 0);
+  EXPECT_EQ(menu[24 + 64], 0x81);
+  EXPECT_EQ(platform::ReadLE16(&menu[24 + 66]), 0x0102);
+  EXPECT_EQ(platform::ReadLE16(&menu[24 + 76]), 1);
 }
 
 TEST(ByteSwap, WalksStopAtTheEndOfTheData) {
