@@ -506,6 +506,89 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   return Fail(noErr);
 }
 
+OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
+  if (!gDataFile.open) return Fail(paramErr);
+  if (SInt32(gDataFile.segments.size()) >= kMaxSegments) return Fail(dskFulErr);
+  for (const DataSegmentDescriptor& d : gDataFile.segments)
+    if (d.file == file) return Fail(dupFNErr);
+  SInt16 number = SInt16(gDataFile.segments.size() + 1);
+  DataSegmentDescriptor d;
+  d.file = file;
+  d.path = FSRefGetColonPath(file);
+  d.maximumSize = maximumSize;
+  d.logicalEnd = 0x4200;
+  OSErr err = CreateSegmentFile(file, number, &d.openFile);
+  if (err == noErr && !gDataFile.nativeOrder) {
+    SetFPos(d.openFile, fsFromStart, 0);
+    err = WriteSegmentNumber(number, d.openFile, false);
+  }
+  if (err != noErr) {
+    if (d.openFile) CloseFileRef(d.openFile);
+    return Fail(err);
+  }
+  SetFileGrowsOnSeek(d.openFile, true);
+  gDataFile.segments.push_back(std::move(d));
+  return Fail(noErr);
+}
+
+OSErr RemoveDataSegment(bool deleteFile, SInt32 n) {
+  if (n < 2 || n > SInt32(gDataFile.segments.size()) || gDataFile.segments[size_t(n - 1)].usable)
+    return Fail(paramErr);
+  DataSegmentDescriptor& gone = gDataFile.segments[size_t(n - 1)];
+  OSErr err = noErr;
+  if (gone.openFile) CloseFileRef(gone.openFile);
+  if (deleteFile) {
+    OSErr del = FSDeleteObject(gone.file);
+    if (del != noErr && del != fnfErr) err = del;
+  }
+  gDataFile.segments.erase(gDataFile.segments.begin() + (n - 1));
+  // Every later segment moves down one place and its file must say so, or
+  // the next opening refuses it as the wrong segment.
+  for (SInt32 i = n; i <= SInt32(gDataFile.segments.size()); ++i) {
+    DataSegmentDescriptor& d = gDataFile.segments[size_t(i - 1)];
+    if (!d.openFile) continue;
+    SetFPos(d.openFile, fsFromStart, 0);
+    OSErr w = WriteSegmentNumber(SInt16(i), d.openFile, gDataFile.nativeOrder);
+    if (err == noErr) err = w;
+  }
+  return Fail(err);
+}
+
+OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon) {
+  SInt32 count = SInt32(gDataFile.segments.size());
+  if (first < 1 || first > count) return Fail(paramErr);
+  if (first == count) return Fail(noErr);
+  auto drop = [deleteFiles](SInt32 from, bool remove) {
+    while (SInt32(gDataFile.segments.size()) >= from) {
+      DataSegmentDescriptor& d = gDataFile.segments.back();
+      if (d.openFile) CloseFileRef(d.openFile);
+      if (remove) FSDeleteObject(d.file);
+      gDataFile.segments.pop_back();
+    }
+  };
+  if (abandon) {
+    drop(first + 1, deleteFiles);
+    return Fail(noErr);
+  }
+  // The stored table still lists the first segments only: it moves to a
+  // block of the new size, and its old block of that smaller size is freed.
+  SInt32 oldAddress = HeaderLong(kHdrSegmentTable);
+  OSErr err = noErr;
+  for (SInt32 n = first + 1; n <= count; ++n)
+    if ((err = InitSegmentAllocation(n)) != noErr) {
+      drop(n, false);  // segments that did not become usable stay out of the table
+      break;
+    }
+  if (SInt32(gDataFile.segments.size()) == first) return Fail(err);
+  if (oldAddress != -1) {
+    gDataFile.oldSegmentTableAddress = oldAddress;
+    gDataFile.oldSegmentTableSize = first * kSegmentEntrySize;
+    SetHeaderLong(kHdrSegmentTable, -1);
+  }
+  OSErr written = WriteSegmentTable();
+  return Fail(err != noErr ? err : written);
+}
+
 OSErr WriteSegmentNumber(SInt16 number, SInt16 file, bool nativeOrder) {
   UInt8 word[2];
   WriteBE16(word, UInt16(number));

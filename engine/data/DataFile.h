@@ -153,6 +153,19 @@ OSErr WriteSegmentTable();
 // it its number and allocation structures, and writes the segment table in
 // a new block. The file is usable at once.
 OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize);
+// The segment list as an editor changes it: a segment added this way is
+// created and numbered but takes no blocks and is not in the stored segment
+// table until InitNewSegments makes it usable.
+OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize);
+// Removes segment n when it is not usable yet (closing it, deleting its file
+// when asked) and renumbers the files of the segments after it; paramErr for
+// a usable or missing segment.
+OSErr RemoveDataSegment(bool deleteFile, SInt32 n);
+// Ends an edit: abandon closes every segment after the first `first` (deleting
+// their files when asked); otherwise each of them gets its allocation
+// structures, becomes usable, and the segment table is written. A segment
+// that fails is dropped with those after it, and the error returned.
+OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon);
 // Before the segment count changes: the table will move to a new block of
 // the new size (header offset 16 becomes -1; the old block is remembered).
 void PrepareSegmentTableMove();

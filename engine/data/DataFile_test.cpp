@@ -195,6 +195,48 @@ TEST_F(DataFileTest, AddedSegmentMovesTheSegmentTableAndFreesTheOldOne) {
   EXPECT_EQ(GetSegmentTableSize(), 2 * 326);
 }
 
+// The segment editor: pending segments take no blocks and are not stored
+// until InitNewSegments; removing one renumbers the files after it.
+TEST_F(DataFileTest, PendingSegmentsAreRemovedRenumberedAndCommitted) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const SInt32 oldTable = SInt32(ReadBE32(gDataFile.header + kHdrSegmentTable));
+  ASSERT_EQ(AddPendingDataSegmentFile(Ref("A.Q7S"), 0), noErr);
+  ASSERT_EQ(AddPendingDataSegmentFile(Ref("B.Q7S"), 0), noErr);
+  ASSERT_EQ(AddPendingDataSegmentFile(Ref("C.Q7S"), 0), noErr);
+  EXPECT_FALSE(gDataFile.segments[1].usable);
+  EXPECT_EQ(RemoveDataSegment(false, 1), paramErr) << "segment 1 is usable";
+  EXPECT_EQ(RemoveDataSegment(false, 5), paramErr);
+  ASSERT_EQ(RemoveDataSegment(true, 2), noErr);
+  ASSERT_EQ(gDataFile.segments.size(), 3u);
+  EXPECT_EQ(ReadBE16(FileBytes("B.Q7S").data()), 2) << "B moved down to segment 2";
+  EXPECT_EQ(ReadBE16(FileBytes("C.Q7S").data()), 3);
+  SInt16 ref = 0;
+  EXPECT_EQ(FSOpenFork(Ref("A.Q7S"), fsRdPerm, &ref), fnfErr) << "its file was deleted";
+
+  ASSERT_EQ(InitNewSegments(1, false, false), noErr);
+  EXPECT_TRUE(gDataFile.segments[1].usable);
+  EXPECT_TRUE(gDataFile.segments[2].usable);
+  EXPECT_NE(SInt32(ReadBE32(gDataFile.header + kHdrSegmentTable)), oldTable);
+  EXPECT_EQ(AllocateDataFileSpace(326), oldTable) << "the one-entry table's block is free";
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  ASSERT_EQ(gDataFile.segments.size(), 3u);
+  EXPECT_EQ(gDataFile.segments[2].path, FSRefGetColonPath(Ref("C.Q7S")));
+}
+
+TEST_F(DataFileTest, AbandonedSegmentEditLeavesTheStoredFileAsItWas) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const std::vector<UInt8> before = FileBytes("Base.Q7D");
+  ASSERT_EQ(AddPendingDataSegmentFile(Ref("A.Q7S"), 0), noErr);
+  ASSERT_EQ(AddPendingDataSegmentFile(Ref("B.Q7S"), 0), noErr);
+  ASSERT_EQ(InitNewSegments(1, true, true), noErr);
+  EXPECT_EQ(gDataFile.segments.size(), 1u);
+  SInt16 ref = 0;
+  EXPECT_EQ(FSOpenFork(Ref("B.Q7S"), fsRdPerm, &ref), fnfErr);
+  EXPECT_EQ(FileBytes("Base.Q7D"), before);
+  EXPECT_EQ(InitNewSegments(2, false, false), paramErr);
+}
+
 TEST_F(DataFileTest, TableHeaderEntriesAndReadOnlyChecks) {
   ASSERT_EQ(FormatOne(), noErr);
   std::vector<UInt8>& t = gDataFile.tableHeaders;
