@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps
 
-jobs=$(nproc)
+jobs=${Q7_JOBS:-$(nproc)}
 export CTEST_OUTPUT_ON_FAILURE=1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
