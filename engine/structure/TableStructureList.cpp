@@ -1,0 +1,60 @@
+// The table structure array of the open database.
+#include "engine/structure/TableStructureList.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/Endian.h"
+
+SInt32 TableListCount(const UInt8* prefs, SInt64 size) {
+  if (prefs == nullptr || size < 2) return -1;
+  const SInt32 count = SInt16(platform::ReadBE16(prefs + kPrTableCount));
+  if (count < 0 || count > kMaxTables) return -1;
+  // The header is 78 bytes even with no table: entry 1 ends at 92.
+  if (size < std::max<SInt64>(kStructurePrefsHeaderSize, TableListEntryOffset(count + 1)))
+    return -1;
+  return count;
+}
+
+std::string TableNameAt(const UInt8* names, SInt64 size, SInt32 t) {
+  if (names == nullptr || t < 1 || SInt64(t) * kTableNameSize > size) return std::string();
+  const UInt8* p = names + SInt64(t - 1) * kTableNameSize;
+  const size_t n = std::min<size_t>(p[0], kTableNameSize - 1);
+  return std::string(reinterpret_cast<const char*>(p + 1), n);
+}
+
+TableRecord* TableStructureList::Record(SInt16 t) {
+  if (t < 1 || t > Count()) return nullptr;
+  return &tables_[size_t(t - 1)];
+}
+
+TableStructure* TableStructureList::Structure(SInt16 t) {
+  TableRecord* r = Record(t);
+  return r ? r->structure.get() : nullptr;
+}
+
+std::string TableStructureList::Name(SInt16 t) const {
+  if (t < 1 || t > SInt16(names_.size())) return std::string();
+  return names_[size_t(t - 1)];
+}
+
+SInt16 TableStructureList::Append(std::unique_ptr<TableStructure> structure,
+                                  const std::string& name) {
+  const SInt16 t = SInt16(tables_.size() + 1);
+  if (structure) structure->SetTableNumber(t);
+  TableRecord record;
+  record.structure = std::move(structure);
+  tables_.push_back(std::move(record));
+  names_.push_back(name.substr(0, kTableNameSize - 1));
+  return t;
+}
+
+void TableStructureList::Clear() {
+  tables_.clear();
+  names_.clear();
+}
+
+TableStructureList& OpenTableStructures() {
+  static TableStructureList list;
+  return list;
+}
