@@ -1,0 +1,109 @@
+#include "platform/SystemInfo.h"
+
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::optional<UInt64> gPhysicalOverride;
+std::optional<UInt64> gLockedOverride;
+
+// The value in kB of a /proc/meminfo line, 0 when it is missing.
+UInt64 MemInfoKilobytes(const char* key) {
+  FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return 0;
+  char line[256];
+  const size_t keyLength = std::strlen(key);
+  UInt64 value = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
+      unsigned long long kb = 0;
+      if (std::sscanf(line + keyLength + 1, "%llu", &kb) == 1) value = kb;
+      break;
+    }
+  }
+  std::fclose(f);
+  return value;
+}
+
+}  // namespace
+
+UInt64 PhysicalMemoryBytes() {
+  if (gPhysicalOverride) return *gPhysicalOverride;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return UInt64(pages) * UInt64(pageSize);
+}
+
+UInt64 LockedMemoryBytes() {
+  if (gLockedOverride) return *gLockedOverride;
+  // Unevictable pages include the mlocked ones and those the kernel pins.
+  return MemInfoKilobytes("Unevictable") * 1024;
+}
+
+UInt64 MemoryPageBytes() {
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  return pageSize > 0 ? UInt64(pageSize) : 4096;
+}
+
+bool GetKernelField(KernelField field, std::string* out) {
+  struct utsname names;
+  if (uname(&names) != 0) return false;
+  switch (field) {
+    case KernelField::kSystemName: *out = names.sysname; break;
+    case KernelField::kRelease: *out = names.release; break;
+    case KernelField::kVersion: *out = names.version; break;
+    case KernelField::kNodeName: *out = names.nodename; break;
+    case KernelField::kMachine: *out = names.machine; break;
+  }
+  return true;
+}
+
+bool GetMachineName(std::string* out) {
+  char name[HOST_NAME_MAX + 1] = {0};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return false;
+  *out = name;
+  return true;
+}
+
+bool GetEffectiveUserName(std::string* out) {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  if (size <= 0) size = 16384;
+  std::vector<char> buffer(size_t(size), 0);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+      !found->pw_name || !found->pw_name[0])
+    return false;
+  *out = found->pw_name;
+  return true;
+}
+
+bool GetExecutablePath(std::string* out) {
+  std::vector<char> path(PATH_MAX + 1, 0);
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return false;
+  out->assign(path.data(), size_t(n));
+  return true;
+}
+
+namespace sim {
+void SetPhysicalMemoryBytes(UInt64 bytes) { gPhysicalOverride = bytes; }
+void SetLockedMemoryBytes(UInt64 bytes) { gLockedOverride = bytes; }
+void ResetSystemInfo() {
+  gPhysicalOverride.reset();
+  gLockedOverride.reset();
+}
+}  // namespace sim
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// What the program asks about the machine and the account it runs under:
+// physical and locked memory, the kernel's name and release, the node and
+// machine name, the user name, and the path of the running executable.
+//
+// The desktop system answered these from its host and I/O services; on Linux
+// they come from sysconf, /proc, uname, gethostname and the password
+// database. A daemon has no login session, so the user is the one the
+// process runs as (its effective uid), never the terminal's login name.
+//
+// Every call gives a neutral answer (0 or false, the out string untouched)
+// when the fact cannot be had. Tests may replace the memory sizes.
+#pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
+
+namespace platform {
+
+// Installed physical memory in bytes; 0 when unknown.
+UInt64 PhysicalMemoryBytes();
+
+// Memory locked into physical pages (the kernel's unevictable and mlocked
+// pages), in bytes; 0 when unknown.
+UInt64 LockedMemoryBytes();
+
+// The size of a virtual memory page in bytes (4,096 when unknown).
+UInt64 MemoryPageBytes();
+
+// Fields of uname.
+enum class KernelField { kSystemName, kRelease, kVersion, kNodeName, kMachine };
+
+// *out receives the field; false (and *out untouched) when uname fails.
+bool GetKernelField(KernelField field, std::string* out);
+
+// The machine's name as shown to users (the host name); false when none.
+bool GetMachineName(std::string* out);
+
+// The name of the account of the effective user id; false when the password
+// database has no entry for it.
+bool GetEffectiveUserName(std::string* out);
+
+// The absolute POSIX path of the running executable; false when unknown.
+bool GetExecutablePath(std::string* out);
+
+namespace sim {
+// Fixes what PhysicalMemoryBytes and LockedMemoryBytes answer until
+// ResetSystemInfo(); a value of 0 then means "unknown".
+void SetPhysicalMemoryBytes(UInt64 bytes);
+void SetLockedMemoryBytes(UInt64 bytes);
+void ResetSystemInfo();
+}  // namespace sim
+
+}  // namespace platform
