@@ -1,0 +1,721 @@
+#include "engine/data/base/CachePool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+
+namespace {
+
+constexpr SInt32 kUnit = 16;  // blocks are laid out in 16-byte units
+constexpr SInt32 kSizeClasses = 32;
+constexpr SInt32 kMinFreeExtent = 32;  // a header and the two free-list links
+constexpr SInt32 kNone = -1;
+constexpr std::size_t kBytesPerMasterPointer = 256;
+
+struct FreeLinks {
+  SInt32 next;
+  SInt32 prev;
+};
+
+struct Pool {
+  char* arena = nullptr;
+  std::size_t arenaBytes = 0;
+  bool ownsArena = false;
+  Ptr* masters = nullptr;  // the master pointer table
+  SInt32 entryCount = 0;
+  char* region = nullptr;  // the blocks; a sentinel header follows regionUnits
+  SInt32 regionUnits = 0;
+  std::vector<SInt32> freeEntries;
+  std::vector<UInt8> entryLive;
+  std::vector<SInt32> addresses;
+  std::vector<UInt32> changeCounts;
+  std::vector<UInt8> referenced;
+  SInt32 freeHeads[kSizeClasses];
+  std::size_t freeBytes = 0;
+  std::size_t usedBytes = 0;
+  std::size_t lowLimit = 0;
+  std::size_t highLimit = 0;
+  SInt32 clockHand = 0;
+  SInt32 dirtyBlocks = 0;
+};
+
+Pool gPool;
+void* gCacheMemory = nullptr;
+std::size_t gCacheMemorySize = 0;
+std::vector<CachePurgeClient> gPurgeClients;
+CachePurgeClient gSecondIconCachePurge = nullptr;
+CacheCheckpointCall gCheckpointCall = nullptr;
+
+OSErr Result(OSErr err) {
+  platform::gProcessGlobals.lastFileError = err;
+  return err;
+}
+
+SInt32 RoundUp(SInt64 bytes) { return SInt32((bytes + kUnit - 1) / kUnit * kUnit); }
+
+CacheBlockHeader* HeaderAt(SInt32 unit) {
+  return reinterpret_cast<CacheBlockHeader*>(gPool.region + std::size_t(unit) * kUnit);
+}
+SInt32 UnitOf(const CacheBlockHeader* h) {
+  return SInt32((reinterpret_cast<const char*>(h) - gPool.region) / kUnit);
+}
+FreeLinks* LinksOf(CacheBlockHeader* h) { return reinterpret_cast<FreeLinks*>(h + 1); }
+bool InUse(const CacheBlockHeader* h) { return h->flags & kCacheFlagInUse; }
+
+// Whole bytes a block covers, header included.
+SInt32 ExtentOf(const CacheBlockHeader* h) {
+  if (!InUse(h)) return h->size;
+  return kCacheBlockHeaderSize + RoundUp(h->size) + ((h->flags & kCacheFlagPadded) ? kUnit : 0);
+}
+SInt32 NextUnit(SInt32 unit) { return unit + ExtentOf(HeaderAt(unit)) / kUnit; }
+
+SInt32 SizeClass(SInt32 extent) {
+  SInt32 units = extent / kUnit;
+  SInt32 c = 0;
+  while (units > 1 && c < kSizeClasses - 1) {
+    units >>= 1;
+    ++c;
+  }
+  return c;
+}
+
+void LinkFree(SInt32 unit) {
+  CacheBlockHeader* h = HeaderAt(unit);
+  SInt32& head = gPool.freeHeads[SizeClass(h->size)];
+  LinksOf(h)->prev = kNone;
+  LinksOf(h)->next = head;
+  if (head != kNone) LinksOf(HeaderAt(head))->prev = unit;
+  head = unit;
+  gPool.freeBytes += std::size_t(h->size);
+}
+
+void UnlinkFree(SInt32 unit) {
+  CacheBlockHeader* h = HeaderAt(unit);
+  FreeLinks* links = LinksOf(h);
+  if (links->prev != kNone)
+    LinksOf(HeaderAt(links->prev))->next = links->next;
+  else
+    gPool.freeHeads[SizeClass(h->size)] = links->next;
+  if (links->next != kNone) LinksOf(HeaderAt(links->next))->prev = links->prev;
+  gPool.freeBytes -= std::size_t(h->size);
+}
+
+void MakeFree(SInt32 unit, SInt32 extent, SInt32 previous) {
+  CacheBlockHeader* h = HeaderAt(unit);
+  *h = CacheBlockHeader{extent, -1, 0, 0, kNone, previous};
+}
+
+// Frees a block (its entry already detached) and merges it with free
+// neighbours. Returns the unit of the resulting free block.
+SInt32 FreeBlockAt(SInt32 unit) {
+  CacheBlockHeader* h = HeaderAt(unit);
+  gPool.usedBytes -= std::size_t(ExtentOf(h));
+  if (h->flags & kCacheFlagDirty) --gPool.dirtyBlocks;
+  SInt32 extent = ExtentOf(h);
+  SInt32 previous = h->previous;
+  SInt32 next = unit + extent / kUnit;
+  if (next < gPool.regionUnits && !InUse(HeaderAt(next))) {
+    UnlinkFree(next);
+    extent += HeaderAt(next)->size;
+  }
+  if (previous != kNone && !InUse(HeaderAt(previous))) {
+    UnlinkFree(previous);
+    extent += HeaderAt(previous)->size;
+    unit = previous;
+    previous = HeaderAt(previous)->previous;
+  }
+  MakeFree(unit, extent, previous);
+  HeaderAt(unit + extent / kUnit)->previous = unit;
+  LinkFree(unit);
+  return unit;
+}
+
+// Cuts an in-use block at unit down to `extent` bytes; the rest becomes free
+// (merged with a free follower) or, when only 16 bytes, padding.
+void TrimBlock(SInt32 unit, SInt32 extent, SInt32 available) {
+  CacheBlockHeader* h = HeaderAt(unit);
+  SInt32 rest = available - extent;
+  h->flags &= UInt8(~kCacheFlagPadded);
+  if (rest == kUnit) {
+    h->flags |= kCacheFlagPadded;
+  } else if (rest >= kMinFreeExtent) {
+    SInt32 tail = unit + extent / kUnit;
+    SInt32 after = tail + rest / kUnit;
+    if (after < gPool.regionUnits && !InUse(HeaderAt(after))) {
+      UnlinkFree(after);
+      rest += HeaderAt(after)->size;
+      after = tail + rest / kUnit;
+    }
+    MakeFree(tail, rest, unit);
+    HeaderAt(after)->previous = tail;
+    LinkFree(tail);
+  }
+}
+
+// Takes a free block of at least extent bytes; kNone when none is large enough.
+SInt32 TakeFreeBlock(SInt32 extent) {
+  for (SInt32 c = SizeClass(extent); c < kSizeClasses; ++c) {
+    for (SInt32 unit = gPool.freeHeads[c]; unit != kNone; unit = LinksOf(HeaderAt(unit))->next) {
+      CacheBlockHeader* h = HeaderAt(unit);
+      if (h->size < extent) continue;
+      UnlinkFree(unit);
+      SInt32 available = h->size;
+      h->flags = kCacheFlagInUse;
+      h->size = extent - kCacheBlockHeaderSize;
+      TrimBlock(unit, extent, available);
+      gPool.usedBytes += std::size_t(ExtentOf(h));
+      return unit;
+    }
+  }
+  return kNone;
+}
+
+bool Droppable(const CacheBlockHeader* h) {
+  return InUse(h) && (h->flags & kCacheFlagPurgeable) &&
+         !(h->flags & (kCacheFlagDirty | kCacheFlagLocked | kCacheFlagNotReleasable));
+}
+
+// Drops one block: its master pointer becomes nil, its entry stays taken.
+// Returns the unit of the free block that results.
+SInt32 DropBlock(SInt32 unit) {
+  gPool.masters[HeaderAt(unit)->owner] = nullptr;
+  return FreeBlockAt(unit);
+}
+
+// Drops purgeable blocks, lowest level first, by a clock sweep inside each
+// level, until a free block of `extent` exists (extent 0: until `bytes`
+// were dropped). Returns the bytes dropped.
+std::size_t DropPurgeable(SInt32 extent, std::size_t bytes) {
+  bool levels[256] = {};
+  bool any = false;
+  for (SInt32 u = 0; u < gPool.regionUnits; u = NextUnit(u)) {
+    const CacheBlockHeader* h = HeaderAt(u);
+    if (Droppable(h)) levels[h->purgeLevel] = any = true;
+  }
+  std::size_t dropped = 0;
+  if (!any) return 0;
+  for (SInt32 level = 0; level < 256; ++level) {
+    if (!levels[level]) continue;
+    // Two turns of the clock: the first clears reference marks, the second
+    // takes what was not referenced again.
+    for (SInt32 turn = 0; turn < 2; ++turn) {
+      SInt32 u = gPool.clockHand < gPool.regionUnits ? gPool.clockHand : 0;
+      // The block at the hand may have merged into its predecessor: restart
+      // from the first block when the hand no longer starts a block.
+      bool valid = false;
+      for (SInt32 w = 0; w < gPool.regionUnits && w <= u; w = NextUnit(w))
+        if (w == u) valid = true;
+      if (!valid) u = 0;
+      const SInt32 start = u;
+      bool wrapped = false;
+      while (!(wrapped && u >= start)) {
+        CacheBlockHeader* h = HeaderAt(u);
+        SInt32 next = NextUnit(u);
+        if (Droppable(h) && h->purgeLevel == level) {
+          if (gPool.referenced[h->owner] && turn == 0) {
+            gPool.referenced[h->owner] = 0;
+          } else {
+            dropped += std::size_t(ExtentOf(h));
+            // The free block may have merged with its neighbours; go on after it.
+            const SInt32 freeUnit = DropBlock(u);
+            const SInt32 merged = HeaderAt(freeUnit)->size;
+            next = freeUnit + merged / kUnit;
+            if ((extent > 0 && merged >= extent) || (extent == 0 && dropped >= bytes)) {
+              gPool.clockHand = next < gPool.regionUnits ? next : 0;
+              return dropped;
+            }
+          }
+        }
+        u = next;
+        if (u >= gPool.regionUnits) {
+          if (wrapped) break;
+          wrapped = true;
+          u = 0;
+        }
+      }
+    }
+  }
+  gPool.clockHand = 0;
+  return dropped;
+}
+
+// A free block of extent bytes: from the free lists, then by dropping
+// purgeable blocks, then after a checkpoint made dirty blocks clean.
+SInt32 AllocateBlock(SInt32 extent) {
+  SInt32 unit = TakeFreeBlock(extent);
+  if (unit != kNone) return unit;
+  if (DropPurgeable(extent, 0) > 0) unit = TakeFreeBlock(extent);
+  if (unit == kNone && gPurgeClients.size()) {
+    for (CachePurgeClient client : gPurgeClients) {
+      client(extent);
+      if ((unit = TakeFreeBlock(extent)) != kNone) return unit;
+    }
+  }
+  if (unit == kNone && gCheckpointCall && gPool.dirtyBlocks > 0) {
+    // The checkpoint may yield: other processes may allocate meanwhile.
+    if (gCheckpointCall() == noErr) {
+      unit = TakeFreeBlock(extent);
+      if (unit == kNone && DropPurgeable(extent, 0) > 0) unit = TakeFreeBlock(extent);
+    }
+  }
+  return unit;
+}
+
+SInt32 TakeEntry() {
+  if (gPool.freeEntries.empty()) return kNone;
+  SInt32 e = gPool.freeEntries.back();
+  gPool.freeEntries.pop_back();
+  gPool.entryLive[e] = 1;
+  gPool.addresses[e] = -1;
+  gPool.changeCounts[e] = 0;
+  gPool.referenced[e] = 0;
+  return e;
+}
+
+void ReleaseEntry(SInt32 e) {
+  gPool.masters[e] = nullptr;
+  gPool.entryLive[e] = 0;
+  gPool.freeEntries.push_back(e);
+}
+
+SInt32 EntryOf(Handle h) { return SInt32(reinterpret_cast<Ptr*>(h) - gPool.masters); }
+
+// The header of a live pool handle's block, null when purged.
+CacheBlockHeader* HeaderOf(Handle h) {
+  Ptr p = *h;
+  return p ? reinterpret_cast<CacheBlockHeader*>(p) - 1 : nullptr;
+}
+
+UInt8 PurgeLevelOfKind(SInt16 kind) {
+  switch (kind) {
+    case kCacheKindAddressTable:
+    case kCacheKindAddressTablePage:
+    case kCacheKindIndexAddressTable:
+    case kCacheKindIndexAddressDirectory:
+    case kCacheKindBitTable:
+    case kCacheKindBitTablePage:
+    case kCacheKindBitTableDirectory: return 3;
+    case kCacheKindIndexPage:
+    case kCacheKindIndexPageDirectory:
+    case kCacheKindTags: return 2;
+    default: return 1;
+  }
+}
+
+Handle NewBlock(Size size, SInt16 kind, UInt8 purgeLevel) {
+  if (size < 0 || size > 0x7FFFFFF0 - kUnit) {
+    Result(paramErr);
+    return nullptr;
+  }
+  if (!gPool.arena) {
+    Handle h = NewHandle(size);
+    Result(h ? OSErr(noErr) : MemError() ? MemError() : OSErr(memFullErr));
+    return h;
+  }
+  SInt32 e = TakeEntry();
+  if (e == kNone) {
+    // Every master pointer is taken: purged handles still hold theirs, so
+    // dropping blocks does not help; the pool is full.
+    Result(memFullErr);
+    return nullptr;
+  }
+  SInt32 unit = AllocateBlock(kCacheBlockHeaderSize + RoundUp(size));
+  if (unit == kNone) {
+    ReleaseEntry(e);
+    Result(memFullErr);
+    return nullptr;
+  }
+  CacheBlockHeader* h = HeaderAt(unit);
+  h->size = SInt32(size);
+  h->kind = kind;
+  h->purgeLevel = purgeLevel;
+  h->owner = e;
+  gPool.masters[e] = reinterpret_cast<Ptr>(h + 1);
+  Result(noErr);
+  return reinterpret_cast<Handle>(&gPool.masters[e]);
+}
+
+void FreeOwnArena() {
+  if (gPool.ownsArena) std::free(gPool.arena);
+  gPool = Pool{};
+}
+
+}  // namespace
+
+void SetCacheMemory(void* base, std::size_t bytes) {
+  gCacheMemory = base;
+  gCacheMemorySize = base ? bytes : 0;
+}
+void* CacheMemoryBase() { return gCacheMemory; }
+std::size_t CacheMemorySize() { return gCacheMemorySize; }
+
+OSErr SetCachePoolLimits(std::size_t bytes) {
+  FreeOwnArena();
+  if (bytes == 0) return Result(noErr);
+  if (bytes < 4096) return Result(paramErr);
+  Pool& p = gPool;
+  if (gCacheMemory && bytes <= gCacheMemorySize) {
+    p.arena = static_cast<char*>(gCacheMemory);
+  } else {
+    p.arena = static_cast<char*>(std::aligned_alloc(kUnit, (bytes + kUnit - 1) / kUnit * kUnit));
+    if (!p.arena) return Result(memFullErr);
+    p.ownsArena = true;
+  }
+  p.arenaBytes = bytes;
+  p.lowLimit = bytes - 108;
+  p.highLimit = bytes - 92;
+  // The blocks stay inside the high limit; the master pointers come first.
+  char* start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p.arena) + kUnit - 1) &
+                                        ~std::uintptr_t(kUnit - 1));
+  char* end = p.arena + p.highLimit;
+  const std::size_t usable = std::size_t(end - start);
+  p.entryCount = SInt32(std::max<std::size_t>(64, usable / kBytesPerMasterPointer));
+  p.masters = reinterpret_cast<Ptr*>(start);
+  std::memset(p.masters, 0, sizeof(Ptr) * std::size_t(p.entryCount));
+  p.region = start + RoundUp(SInt64(sizeof(Ptr)) * p.entryCount);
+  // The last unit holds the sentinel that stops merging at the end.
+  p.regionUnits = SInt32(std::min<SInt64>((end - p.region) / kUnit - 1, 0x7FFFFFF0 / kUnit));
+  if (p.regionUnits * kUnit < kMinFreeExtent) {
+    FreeOwnArena();
+    return Result(paramErr);
+  }
+  p.freeEntries.resize(std::size_t(p.entryCount));
+  for (SInt32 i = 0; i < p.entryCount; ++i) p.freeEntries[std::size_t(i)] = p.entryCount - 1 - i;
+  p.entryLive.assign(std::size_t(p.entryCount), 0);
+  p.addresses.assign(std::size_t(p.entryCount), -1);
+  p.changeCounts.assign(std::size_t(p.entryCount), 0);
+  p.referenced.assign(std::size_t(p.entryCount), 0);
+  std::fill(std::begin(p.freeHeads), std::end(p.freeHeads), kNone);
+  // One free block covering the region, then the sentinel.
+  MakeFree(0, p.regionUnits * kUnit, kNone);
+  *HeaderAt(p.regionUnits) = CacheBlockHeader{0, -1, kCacheFlagInUse, 0, kNone, 0};
+  LinkFree(0);
+  return Result(noErr);
+}
+
+bool CachePoolIsSetUp() { return gPool.arena != nullptr; }
+std::size_t CachePoolLowLimit() { return gPool.lowLimit; }
+std::size_t CachePoolHighLimit() { return gPool.highLimit; }
+
+Handle NewCacheHandle(Size size, SInt16 kind) {
+  if (kind < 0 || kind >= kCacheKindCount) {
+    Result(paramErr);
+    return nullptr;
+  }
+  return NewBlock(size, kind, PurgeLevelOfKind(kind));
+}
+
+Handle NewCacheHandleDefault(Size size, SInt16 purgeLevel) {
+  return NewBlock(size, kCacheKindGeneric, UInt8(std::clamp<SInt16>(purgeLevel, 0, 255)));
+}
+
+bool IsCachePoolHandle(Handle h) {
+  if (!h || !gPool.masters) return false;
+  auto* entry = reinterpret_cast<Ptr*>(h);
+  if (entry < gPool.masters || entry >= gPool.masters + gPool.entryCount) return false;
+  return gPool.entryLive[std::size_t(EntryOf(h))] != 0;
+}
+
+void ReleaseCacheHandle(Handle h) {
+  if (!h) return;
+  if (!IsCachePoolHandle(h)) {
+    DisposeHandle(h);
+    Result(MemError());
+    return;
+  }
+  if (CacheBlockHeader* b = HeaderOf(h)) FreeBlockAt(UnitOf(b));
+  ReleaseEntry(EntryOf(h));
+  Result(noErr);
+}
+
+Handle ReplaceCacheHandle(Handle old, Handle replacement) {
+  if (!old) return replacement;
+  if (!replacement) return old;
+  const Size size = GetCacheHandleSize(replacement);
+  CacheBlockHeader* b = IsCachePoolHandle(old) ? HeaderOf(old) : nullptr;
+  if (b && size <= ExtentOf(b) - kCacheBlockHeaderSize && SetCacheHandleSize(old, size) == noErr) {
+    if (size > 0) std::memmove(*old, *replacement, std::size_t(size));
+    ReleaseCacheHandle(replacement);
+    Result(noErr);
+    return old;
+  }
+  ReleaseCacheHandle(old);
+  Result(noErr);
+  return replacement;
+}
+
+void LockCacheHandle(Handle h) {
+  if (!h) return;
+  if (!IsCachePoolHandle(h)) return HLock(h);
+  if (CacheBlockHeader* b = HeaderOf(h)) b->flags |= kCacheFlagLocked;
+}
+
+void UnlockCacheHandle(Handle h) {
+  if (!h) return;
+  if (!IsCachePoolHandle(h)) return HUnlock(h);
+  if (CacheBlockHeader* b = HeaderOf(h)) b->flags &= UInt8(~kCacheFlagLocked);
+}
+
+UInt8 GetCacheHandleState(Handle h) {
+  if (!h) return 0;
+  if (!IsCachePoolHandle(h)) return UInt8(HGetState(h));
+  CacheBlockHeader* b = HeaderOf(h);
+  if (!b) return 0;
+  return UInt8(((b->flags & kCacheFlagLocked) ? kCacheStateLocked : 0) |
+               ((b->flags & kCacheFlagPurgeable) ? kCacheStatePurgeable : 0));
+}
+
+void SetCacheHandleState(Handle h, UInt8 state) {
+  if (!h) return;
+  if (!IsCachePoolHandle(h)) return HSetState(h, SInt8(state));
+  CacheBlockHeader* b = HeaderOf(h);
+  if (!b) return;
+  b->flags &= UInt8(~(kCacheFlagLocked | kCacheFlagPurgeable));
+  if (state & kCacheStateLocked) b->flags |= kCacheFlagLocked;
+  if (state & kCacheStatePurgeable) b->flags |= kCacheFlagPurgeable;
+}
+
+void MakeCacheHandlePurgeable(Handle h) {
+  if (!h) return;
+  if (!IsCachePoolHandle(h)) return HPurge(h);
+  if (CacheBlockHeader* b = HeaderOf(h)) b->flags |= kCacheFlagPurgeable;
+}
+
+void MakeCacheHandleUnpurgeable(Handle h) {
+  if (!h) return;
+  if (!IsCachePoolHandle(h)) return HNoPurge(h);
+  if (CacheBlockHeader* b = HeaderOf(h)) b->flags &= UInt8(~kCacheFlagPurgeable);
+}
+
+void SetCacheHandleNotReleasable(Handle h, bool pinned) {
+  if (!IsCachePoolHandle(h)) return;
+  if (CacheBlockHeader* b = HeaderOf(h)) {
+    if (pinned)
+      b->flags |= kCacheFlagNotReleasable;
+    else
+      b->flags &= UInt8(~kCacheFlagNotReleasable);
+  }
+}
+
+bool IsCacheHandlePurged(Handle h) { return IsCachePoolHandle(h) && *h == nullptr; }
+
+Size GetCacheHandleSize(Handle h) {
+  if (!h) {
+    Result(nilHandleErr);
+    return 0;
+  }
+  if (!IsCachePoolHandle(h)) {
+    Size size = GetHandleSize(h);
+    Result(MemError());
+    return size;
+  }
+  Result(noErr);
+  CacheBlockHeader* b = HeaderOf(h);
+  return b ? b->size : 0;
+}
+
+OSErr SetCacheHandleSize(Handle h, Size newSize) {
+  if (!h) return Result(nilHandleErr);
+  if (newSize < 0 || newSize > 0x7FFFFFF0 - kUnit) return Result(paramErr);
+  if (!IsCachePoolHandle(h)) {
+    SetHandleSize(h, newSize);
+    return Result(MemError());
+  }
+  CacheBlockHeader* b = HeaderOf(h);
+  if (!b) return Result(nilHandleErr);
+  const SInt32 unit = UnitOf(b);
+  const SInt32 need = kCacheBlockHeaderSize + RoundUp(newSize);
+  SInt32 have = ExtentOf(b);
+  if (need <= have) {
+    gPool.usedBytes -= std::size_t(have);
+    b->size = SInt32(newSize);
+    TrimBlock(unit, need, have);
+    gPool.usedBytes += std::size_t(ExtentOf(b));
+    return Result(noErr);
+  }
+  const SInt32 next = unit + have / kUnit;
+  if (next < gPool.regionUnits && !InUse(HeaderAt(next)) && have + HeaderAt(next)->size >= need) {
+    const SInt32 gained = HeaderAt(next)->size;
+    UnlinkFree(next);
+    gPool.usedBytes -= std::size_t(have);
+    b->size = SInt32(newSize);
+    TrimBlock(unit, need, have + gained);
+    HeaderAt(NextUnit(unit))->previous = unit;
+    gPool.usedBytes += std::size_t(ExtentOf(b));
+    return Result(noErr);
+  }
+  if (b->flags & kCacheFlagLocked) return Result(memFullErr);
+  // Move: the old block stays locked while room is made, so no purge takes it.
+  const UInt8 flags = b->flags;
+  b->flags |= kCacheFlagLocked;
+  const SInt32 fresh = AllocateBlock(need);
+  b = HeaderOf(h);  // a checkpoint cannot move a locked block, but be exact
+  if (fresh == kNone) {
+    b->flags = flags;
+    return Result(memFullErr);
+  }
+  CacheBlockHeader* nb = HeaderAt(fresh);
+  std::memcpy(nb + 1, b + 1, std::size_t(std::min<Size>(b->size, newSize)));
+  const UInt8 padded = nb->flags & kCacheFlagPadded;
+  nb->size = SInt32(newSize);
+  nb->kind = b->kind;
+  nb->purgeLevel = b->purgeLevel;
+  nb->owner = b->owner;
+  nb->flags = UInt8((flags & ~kCacheFlagPadded) | padded);
+  b->flags &= UInt8(~kCacheFlagDirty);  // the dirty mark moves with the bytes
+  FreeBlockAt(UnitOf(b));
+  *h = reinterpret_cast<Ptr>(nb + 1);
+  return Result(noErr);
+}
+
+Size GetCacheBlockSize(Handle h) {
+  if (!IsCachePoolHandle(h)) return 0;
+  CacheBlockHeader* b = HeaderOf(h);
+  return b ? kCacheBlockHeaderSize + b->size : 0;
+}
+
+SInt16 GetCacheHandleKind(Handle h) {
+  CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
+  return b ? b->kind : SInt16(-1);
+}
+
+UInt8 GetCacheHandleFlags(Handle h) {
+  CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
+  return b ? b->flags : UInt8(0);
+}
+
+UInt8 GetCacheHandlePurgeLevel(Handle h) {
+  CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
+  return b ? b->purgeLevel : UInt8(0);
+}
+
+void SetCacheHandlePurgeLevel(Handle h, UInt8 level) {
+  if (CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr) b->purgeLevel = level;
+}
+
+SInt32 PurgeCache(SInt32 bytes) {
+  if (bytes <= 0) return 0;
+  SInt64 freed = 0;
+  for (CachePurgeClient client : std::vector<CachePurgeClient>(gPurgeClients)) {
+    if (bytes != kPurgeWholeCache && freed >= bytes) break;
+    freed += client(bytes == kPurgeWholeCache ? bytes : SInt32(bytes - freed));
+  }
+  if (gPool.arena && (bytes == kPurgeWholeCache || freed < bytes)) {
+    const std::size_t want = bytes == kPurgeWholeCache ? SIZE_MAX : std::size_t(bytes - freed);
+    freed += SInt64(DropPurgeable(0, want));
+  }
+  Result(noErr);
+  return SInt32(std::min<SInt64>(freed, 0x7FFFFFFF));
+}
+
+void AddCachePurgeClient(CachePurgeClient client) {
+  if (client &&
+      std::find(gPurgeClients.begin(), gPurgeClients.end(), client) == gPurgeClients.end())
+    gPurgeClients.push_back(client);
+}
+
+void RemoveCachePurgeClient(CachePurgeClient client) {
+  gPurgeClients.erase(std::remove(gPurgeClients.begin(), gPurgeClients.end(), client),
+                      gPurgeClients.end());
+}
+
+void SetSecondIconCachePurge(CachePurgeClient purge) { gSecondIconCachePurge = purge; }
+
+SInt32 PurgeSecondIconCache() { return gSecondIconCachePurge ? gSecondIconCachePurge(0) : 0; }
+
+void SetCacheCheckpointCall(CacheCheckpointCall call) { gCheckpointCall = call; }
+
+std::size_t CachePoolFreeBytes() { return gPool.freeBytes; }
+std::size_t CachePoolUsedBytes() { return gPool.usedBytes; }
+
+Handle CachePoolFirstBlock() {
+  for (SInt32 u = 0; gPool.arena && u < gPool.regionUnits; u = NextUnit(u))
+    if (InUse(HeaderAt(u))) return reinterpret_cast<Handle>(&gPool.masters[HeaderAt(u)->owner]);
+  return nullptr;
+}
+
+Handle CachePoolNextBlock(Handle h) {
+  CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
+  if (!b) return nullptr;
+  for (SInt32 u = NextUnit(UnitOf(b)); u < gPool.regionUnits; u = NextUnit(u))
+    if (InUse(HeaderAt(u))) return reinterpret_cast<Handle>(&gPool.masters[HeaderAt(u)->owner]);
+  return nullptr;
+}
+
+void SetCacheHandleAddress(Handle h, SInt32 dataAddress) {
+  if (IsCachePoolHandle(h)) gPool.addresses[std::size_t(EntryOf(h))] = dataAddress;
+}
+
+SInt32 GetCacheHandleAddress(Handle h) {
+  return IsCachePoolHandle(h) ? gPool.addresses[std::size_t(EntryOf(h))] : -1;
+}
+
+void MarkCacheHandleDirty(Handle h) {
+  CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
+  if (!b) return;
+  if (!(b->flags & kCacheFlagDirty)) ++gPool.dirtyBlocks;
+  b->flags |= kCacheFlagDirty;
+  ++gPool.changeCounts[std::size_t(EntryOf(h))];
+}
+
+UInt32 GetCacheHandleChangeCount(Handle h) {
+  return IsCachePoolHandle(h) ? gPool.changeCounts[std::size_t(EntryOf(h))] : 0;
+}
+
+void MarkCacheHandleClean(Handle h, UInt32 changeCount) {
+  CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
+  if (!b || gPool.changeCounts[std::size_t(EntryOf(h))] != changeCount) return;
+  if (b->flags & kCacheFlagDirty) --gPool.dirtyBlocks;
+  b->flags &= UInt8(~(kCacheFlagDirty | kCacheFlagJournalled));
+}
+
+SInt32 CountDirtyCacheBlocks() { return gPool.dirtyBlocks; }
+
+void NoteCacheHandleUsed(Handle h) {
+  if (IsCachePoolHandle(h)) gPool.referenced[std::size_t(EntryOf(h))] = 1;
+}
+
+bool CachePoolIsConsistent() {
+  if (!gPool.arena) return true;
+  std::size_t used = 0, free = 0;
+  SInt32 dirty = 0, previous = kNone;
+  SInt32 u = 0;
+  bool lastFree = false;
+  for (; u < gPool.regionUnits; u = NextUnit(u)) {
+    CacheBlockHeader* h = HeaderAt(u);
+    if (h->previous != previous) return false;
+    const SInt32 extent = ExtentOf(h);
+    if (extent < kUnit || extent % kUnit) return false;
+    if (InUse(h)) {
+      if (h->owner < 0 || h->owner >= gPool.entryCount) return false;
+      if (gPool.masters[h->owner] != reinterpret_cast<Ptr>(h + 1)) return false;
+      if (h->kind < 0 || h->kind >= kCacheKindCount) return false;
+      if (h->flags & kCacheFlagDirty) ++dirty;
+      used += std::size_t(extent);
+      lastFree = false;
+    } else {
+      if (lastFree || extent < kMinFreeExtent) return false;  // free neighbours merge
+      free += std::size_t(extent);
+      lastFree = true;
+    }
+    previous = u;
+  }
+  if (u != gPool.regionUnits || HeaderAt(u)->previous != previous) return false;
+  std::size_t listed = 0;
+  for (SInt32 c = 0; c < kSizeClasses; ++c) {
+    SInt32 prev = kNone;
+    for (SInt32 f = gPool.freeHeads[c]; f != kNone; f = LinksOf(HeaderAt(f))->next) {
+      CacheBlockHeader* h = HeaderAt(f);
+      if (InUse(h) || SizeClass(h->size) != c || LinksOf(h)->prev != prev) return false;
+      listed += std::size_t(h->size);
+      prev = f;
+    }
+  }
+  return used == gPool.usedBytes && free == gPool.freeBytes && listed == free &&
+         dirty == gPool.dirtyBlocks;
+}

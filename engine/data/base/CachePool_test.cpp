@@ -1,0 +1,387 @@
+#include "engine/data/base/CachePool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+
+namespace {
+
+OSErr LastError() { return platform::gProcessGlobals.lastFileError; }
+
+class CachePoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(SetCachePoolLimits(64 * 1024), noErr); }
+  void TearDown() override {
+    SetCacheCheckpointCall(nullptr);
+    SetCachePoolLimits(0);
+    SetCacheMemory(nullptr, 0);
+  }
+  static void Fill(Handle h, UInt8 seed) {
+    std::memset(*h, seed, std::size_t(GetCacheHandleSize(h)));
+  }
+  static bool Holds(Handle h, UInt8 seed, Size size) {
+    if (!*h || GetCacheHandleSize(h) != size) return false;
+    for (Size i = 0; i < size; ++i)
+      if (UInt8((*h)[i]) != seed) return false;
+    return true;
+  }
+};
+
+TEST_F(CachePoolTest, HandlesAreMasterPointersInsideThePool) {
+  Handle h = NewCacheHandle(100, kCacheKindRecord);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(LastError(), noErr);
+  EXPECT_TRUE(IsCachePoolHandle(h));
+  EXPECT_EQ(GetCacheHandleKind(h), kCacheKindRecord);
+  EXPECT_EQ(GetCacheHandleSize(h), 100);
+  EXPECT_EQ(GetCacheBlockSize(h), 116);
+  Fill(h, 0xA5);
+  EXPECT_TRUE(Holds(h, 0xA5, 100));
+  ReleaseCacheHandle(h);
+  EXPECT_TRUE(CachePoolIsConsistent());
+  EXPECT_EQ(CachePoolUsedBytes(), 0u);
+}
+
+TEST_F(CachePoolTest, PlatformHandlesGoThroughTheMemoryManager) {
+  Handle p = NewHandle(40);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(IsCachePoolHandle(p));
+  EXPECT_EQ(GetCacheHandleSize(p), 40);
+  EXPECT_EQ(GetCacheBlockSize(p), 0);
+  EXPECT_EQ(SetCacheHandleSize(p, 80), noErr);
+  EXPECT_EQ(GetHandleSize(p), 80);
+  LockCacheHandle(p);
+  EXPECT_TRUE(IsHandleLocked(p));
+  const UInt8 state = GetCacheHandleState(p);
+  UnlockCacheHandle(p);
+  EXPECT_FALSE(IsHandleLocked(p));
+  SetCacheHandleState(p, state);
+  EXPECT_TRUE(IsHandleLocked(p));
+  HUnlock(p);
+  ReleaseCacheHandle(p);  // disposed, not given to the pool
+  EXPECT_EQ(CachePoolUsedBytes(), 0u);
+}
+
+TEST_F(CachePoolTest, BadArgumentsFailWithParamErr) {
+  struct Case {
+    Size size;
+    SInt16 kind;
+  } cases[] = {{-1, kCacheKindRecord}, {10, -1}, {10, kCacheKindCount}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(NewCacheHandle(c.size, c.kind), nullptr) << c.size << " " << c.kind;
+    EXPECT_EQ(LastError(), paramErr);
+  }
+  Handle h = NewCacheHandle(8, 0);
+  EXPECT_EQ(SetCacheHandleSize(h, -5), paramErr);
+  EXPECT_EQ(GetCacheHandleSize(h), 8);
+  EXPECT_EQ(GetCacheHandleSize(nullptr), 0);
+  EXPECT_EQ(LastError(), nilHandleErr);
+  ReleaseCacheHandle(h);
+}
+
+TEST_F(CachePoolTest, StateByteRoundTrips) {
+  Handle h = NewCacheHandle(16, kCacheKindIndexPage);
+  EXPECT_EQ(GetCacheHandleState(h), 0);
+  LockCacheHandle(h);
+  MakeCacheHandlePurgeable(h);
+  const UInt8 saved = GetCacheHandleState(h);
+  EXPECT_EQ(saved, kCacheStateLocked | kCacheStatePurgeable);
+  UnlockCacheHandle(h);
+  MakeCacheHandleUnpurgeable(h);
+  EXPECT_EQ(GetCacheHandleState(h), 0);
+  SetCacheHandleState(h, saved);
+  EXPECT_EQ(GetCacheHandleState(h), saved);
+  ReleaseCacheHandle(h);
+}
+
+// Resizes keep the bytes; a locked block that cannot grow in place fails and
+// stays as it was, an unlocked one moves behind its unchanged handle.
+TEST_F(CachePoolTest, ResizeInPlaceMoveOrRefuse) {
+  Handle a = NewCacheHandle(64, 0);
+  Handle wall = NewCacheHandle(64, 0);  // keeps a from growing in place
+  Fill(a, 0x11);
+  Ptr before = *a;
+
+  EXPECT_EQ(SetCacheHandleSize(a, 20), noErr);  // shrink in place
+  EXPECT_EQ(*a, before);
+  EXPECT_TRUE(Holds(a, 0x11, 20));
+  EXPECT_EQ(SetCacheHandleSize(a, 64), noErr);  // back into its own room
+  EXPECT_EQ(*a, before);
+
+  LockCacheHandle(a);
+  EXPECT_EQ(SetCacheHandleSize(a, 4000), memFullErr);
+  EXPECT_EQ(*a, before);
+  EXPECT_EQ(GetCacheHandleSize(a), 64);
+
+  UnlockCacheHandle(a);
+  Fill(a, 0x22);
+  EXPECT_EQ(SetCacheHandleSize(a, 4000), noErr);
+  EXPECT_NE(*a, before);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(UInt8((*a)[i]), 0x22);
+  EXPECT_TRUE(CachePoolIsConsistent());
+
+  // The next block free: growth takes it without moving.
+  ReleaseCacheHandle(wall);
+  Handle b = NewCacheHandle(32, 0);
+  Handle c = NewCacheHandle(32, 0);
+  Ptr bAt = *b;
+  ReleaseCacheHandle(c);
+  EXPECT_EQ(SetCacheHandleSize(b, 100), noErr);
+  EXPECT_EQ(*b, bAt);
+  EXPECT_TRUE(CachePoolIsConsistent());
+  ReleaseCacheHandle(a);
+  ReleaseCacheHandle(b);
+  EXPECT_EQ(CachePoolUsedBytes(), 0u);
+  EXPECT_TRUE(CachePoolIsConsistent());
+}
+
+TEST_F(CachePoolTest, ReplaceKeepsTheOldBlockWhenTheNewBytesFit) {
+  struct Case {
+    Size oldSize, newSize;
+    bool keepsOld;
+  } cases[] = {{100, 40, true}, {100, 100, true}, {40, 400, false}};
+  for (const Case& c : cases) {
+    Handle old = NewCacheHandle(c.oldSize, kCacheKindRecord);
+    Handle fresh = NewCacheHandle(c.newSize, kCacheKindRecord);
+    Fill(fresh, 0x5C);
+    Handle result = ReplaceCacheHandle(old, fresh);
+    EXPECT_EQ(result, c.keepsOld ? old : fresh) << c.oldSize << "->" << c.newSize;
+    EXPECT_TRUE(Holds(result, 0x5C, c.newSize));
+    ReleaseCacheHandle(result);
+    EXPECT_EQ(CachePoolUsedBytes(), 0u);
+  }
+  // A platform replacement that fits is copied and disposed.
+  Handle old = NewCacheHandle(64, 0);
+  Handle plain = NewHandle(10);
+  std::memset(*plain, 7, 10);
+  Handle result = ReplaceCacheHandle(old, plain);
+  EXPECT_EQ(result, old);
+  EXPECT_TRUE(Holds(old, 7, 10));
+  ReleaseCacheHandle(old);
+}
+
+TEST_F(CachePoolTest, WalkVisitsEveryBlockInUseInAddressOrder) {
+  std::vector<Handle> made;
+  for (int i = 0; i < 10; ++i) made.push_back(NewCacheHandle(10 * i, SInt16(i)));
+  ReleaseCacheHandle(made[3]);
+  ReleaseCacheHandle(made[7]);
+  std::vector<Handle> seen;
+  Ptr last = nullptr;
+  for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h)) {
+    EXPECT_GT(*h, last);
+    last = *h;
+    seen.push_back(h);
+  }
+  EXPECT_EQ(seen.size(), 8u);
+  for (int i = 0; i < 10; ++i)
+    if (i != 3 && i != 7) {
+      EXPECT_NE(std::find(seen.begin(), seen.end(), made[i]), seen.end()) << i;
+      ReleaseCacheHandle(made[i]);
+    }
+  EXPECT_EQ(CachePoolFirstBlock(), nullptr);
+}
+
+// When the pool is full, purgeable clean blocks go lowest level first; their
+// handles read nil; dirty, locked and pinned ones stay whatever their level.
+TEST_F(CachePoolTest, EvictionTakesOnlyCleanUnlockedUnpinnedBlocksLowestLevelFirst) {
+  std::vector<Handle> level1, level3, dirty, locked, pinned;
+  auto make = [](SInt16 kind) {
+    Handle h = NewCacheHandle(1000, kind);
+    MakeCacheHandlePurgeable(h);
+    return h;
+  };
+  for (int i = 0; i < 8; ++i) {
+    level1.push_back(make(kCacheKindRecord));
+    level3.push_back(make(kCacheKindAddressTablePage));
+    dirty.push_back(make(kCacheKindRecord));
+    MarkCacheHandleDirty(dirty.back());
+    locked.push_back(make(kCacheKindRecord));
+    LockCacheHandle(locked.back());
+    pinned.push_back(make(kCacheKindRecord));
+    SetCacheHandleNotReleasable(pinned.back(), true);
+  }
+  for (Handle h : dirty) std::memset(*h, 0xD1, 1000);
+  // Fill what is left, then ask for a little more.
+  std::vector<Handle> filler;
+  while (CachePoolFreeBytes() >= 1016) filler.push_back(NewCacheHandle(1000, 0));
+  Handle more = NewCacheHandle(900, 0);
+  ASSERT_NE(more, nullptr);
+  int dropped1 = 0, dropped3 = 0;
+  for (Handle h : level1) dropped1 += IsCacheHandlePurged(h);
+  for (Handle h : level3) dropped3 += IsCacheHandlePurged(h);
+  EXPECT_GT(dropped1, 0);
+  EXPECT_EQ(dropped3, 0);
+  for (Handle h : dirty) EXPECT_TRUE(Holds(h, 0xD1, 1000));
+  for (Handle h : locked) EXPECT_FALSE(IsCacheHandlePurged(h));
+  for (Handle h : pinned) EXPECT_FALSE(IsCacheHandlePurged(h));
+  EXPECT_TRUE(CachePoolIsConsistent());
+
+  // Purging everything leaves only what may not go.
+  PurgeCache(kPurgeWholeCache);
+  for (Handle h : level3) EXPECT_TRUE(IsCacheHandlePurged(h));
+  for (Handle h : dirty) EXPECT_TRUE(Holds(h, 0xD1, 1000));
+  for (Handle h : locked) EXPECT_FALSE(IsCacheHandlePurged(h));
+  EXPECT_EQ(GetCacheHandleSize(level3[0]), 0);
+  EXPECT_EQ(GetCacheBlockSize(level3[0]), 0);
+  EXPECT_TRUE(CachePoolIsConsistent());
+}
+
+int gCheckpoints = 0;
+OSErr CleanEverything() {
+  ++gCheckpoints;
+  for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h))
+    MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
+  return noErr;
+}
+
+TEST_F(CachePoolTest, DirtyMemoryIsCheckpointedBeforeAnAllocationFails) {
+  std::vector<Handle> dirty;
+  for (;;) {
+    Handle h = NewCacheHandle(1000, kCacheKindRecord);
+    if (!h) break;
+    MakeCacheHandlePurgeable(h);
+    MarkCacheHandleDirty(h);
+    dirty.push_back(h);
+  }
+  EXPECT_EQ(LastError(), memFullErr);
+  EXPECT_EQ(NewCacheHandle(1000, kCacheKindRecord), nullptr);  // no checkpoint call yet
+  for (Handle h : dirty) EXPECT_FALSE(IsCacheHandlePurged(h));
+
+  gCheckpoints = 0;
+  SetCacheCheckpointCall(CleanEverything);
+  Handle h = NewCacheHandle(1000, kCacheKindRecord);
+  EXPECT_NE(h, nullptr);
+  EXPECT_EQ(gCheckpoints, 1);
+  EXPECT_EQ(CountDirtyCacheBlocks(), 0);
+  EXPECT_TRUE(CachePoolIsConsistent());
+}
+
+// A change after the flush took its copy keeps the block dirty.
+TEST_F(CachePoolTest, CleanMarkHoldsOnlyForTheCopiedChange) {
+  Handle h = NewCacheHandle(10, kCacheKindRecord);
+  MarkCacheHandleDirty(h);
+  const UInt32 copied = GetCacheHandleChangeCount(h);
+  MarkCacheHandleDirty(h);
+  MarkCacheHandleClean(h, copied);
+  EXPECT_TRUE(GetCacheHandleFlags(h) & kCacheFlagDirty);
+  MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
+  EXPECT_FALSE(GetCacheHandleFlags(h) & kCacheFlagDirty);
+  EXPECT_EQ(CountDirtyCacheBlocks(), 0);
+  ReleaseCacheHandle(h);
+}
+
+TEST_F(CachePoolTest, PoolLiesInTheGivenCacheMemoryWithItsLimits) {
+  alignas(16) static char memory[32768];
+  SetCacheMemory(memory, sizeof memory);
+  ASSERT_EQ(SetCachePoolLimits(sizeof memory), noErr);
+  EXPECT_EQ(CachePoolLowLimit(), sizeof memory - 108);
+  EXPECT_EQ(CachePoolHighLimit(), sizeof memory - 92);
+  Handle h = NewCacheHandle(100, 0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_GE(reinterpret_cast<char*>(h), memory);
+  EXPECT_LT(*h + 100, memory + CachePoolHighLimit());
+  ReleaseCacheHandle(h);
+}
+
+TEST_F(CachePoolTest, WithoutAPoolHandlesArePlatformHandles) {
+  SetCachePoolLimits(0);
+  Handle h = NewCacheHandle(30, kCacheKindSelection);
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(IsCachePoolHandle(h));
+  EXPECT_EQ(GetCacheHandleSize(h), 30);
+  ReleaseCacheHandle(h);
+}
+
+SInt32 gClientFreed = 0;
+SInt32 FakeClient(SInt32 bytes) {
+  gClientFreed = bytes;
+  return 500;
+}
+
+TEST_F(CachePoolTest, PurgeAsksTheClientsFirst) {
+  AddCachePurgeClient(FakeClient);
+  EXPECT_EQ(PurgeCache(400), 500);
+  EXPECT_EQ(gClientFreed, 400);
+  RemoveCachePurgeClient(FakeClient);
+  EXPECT_EQ(PurgeSecondIconCache(), 0);
+  SetSecondIconCachePurge(FakeClient);
+  EXPECT_EQ(PurgeSecondIconCache(), 500);
+  EXPECT_EQ(gClientFreed, 0);
+  SetSecondIconCachePurge(nullptr);
+}
+
+// Random allocations, resizes, releases, dirty marks, locks and purges: the
+// bookkeeping stays consistent and no dirty, locked or pinned block loses its
+// bytes.
+TEST_F(CachePoolTest, InvariantsHoldUnderRandomTraffic) {
+  std::mt19937 rng(12345);
+  struct Live {
+    UInt8 seed;
+    Size size;
+    bool mustStay;
+  };
+  std::map<Handle, Live> live;
+  for (int step = 0; step < 6000; ++step) {
+    const int op = int(rng() % 10);
+    if (op < 4 || live.empty()) {
+      const Size size = Size(rng() % 3000);
+      Handle h = NewCacheHandle(size, SInt16(rng() % kCacheKindCount));
+      if (!h) continue;
+      const UInt8 seed = UInt8(rng());
+      Fill(h, seed);
+      bool stay = true;
+      switch (rng() % 4) {
+        case 0: MakeCacheHandlePurgeable(h), stay = false; break;
+        case 1: MakeCacheHandlePurgeable(h), MarkCacheHandleDirty(h); break;
+        case 2: MakeCacheHandlePurgeable(h), SetCacheHandleNotReleasable(h, true); break;
+        default: break;
+      }
+      live[h] = {seed, size, stay};
+      continue;
+    }
+    auto it = live.begin();
+    std::advance(it, rng() % live.size());
+    Handle h = it->first;
+    Live& l = it->second;
+    if (IsCacheHandlePurged(h)) {
+      ASSERT_FALSE(l.mustStay);
+      ReleaseCacheHandle(h);
+      live.erase(it);
+      continue;
+    }
+    ASSERT_TRUE(Holds(h, l.seed, l.size)) << "step " << step;
+    if (op < 6) {
+      ReleaseCacheHandle(h);
+      live.erase(it);
+    } else if (op < 8) {
+      const Size size = Size(rng() % 3000);
+      if (SetCacheHandleSize(h, size) == noErr) {
+        l.size = size;
+        Fill(h, l.seed);
+      }
+    } else if (op < 9) {
+      PurgeCache(SInt32(rng() % 8000));
+    } else {
+      MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
+      const UInt8 flags = GetCacheHandleFlags(h);
+      l.mustStay = !(flags & kCacheFlagPurgeable) || (flags & kCacheFlagNotReleasable);
+    }
+    ASSERT_TRUE(CachePoolIsConsistent()) << "step " << step;
+  }
+  for (auto& [h, l] : live) {
+    if (l.mustStay) {
+      EXPECT_TRUE(Holds(h, l.seed, l.size));
+    }
+    ReleaseCacheHandle(h);
+  }
+  EXPECT_EQ(CachePoolUsedBytes(), 0u);
+  EXPECT_TRUE(CachePoolIsConsistent());
+}
+
+}  // namespace
