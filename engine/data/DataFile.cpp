@@ -224,10 +224,17 @@ OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count) {
   return ReadFileAtRetry(d->openFile, OffsetOfAddress(address), buffer, count);
 }
 
+namespace {
+DataWriteInterceptor gWriteInterceptor = nullptr;
+}
+
+void SetDataWriteInterceptor(DataWriteInterceptor interceptor) { gWriteInterceptor = interceptor; }
+
 OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
   if (d->readOnly) return Fail(wrPermErr);
+  if (gWriteInterceptor) return Fail(gWriteInterceptor(address, data, count));
   OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address), data, count);
   if (err != noErr) d->errorMark = true;
   return err;

@@ -185,6 +185,11 @@ SInt32 GetDeletedRecordChainHead(SInt16 table);
 // Reads or writes bytes at a data address (segment and offset), with retry.
 OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count);
 OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count);
+// While installed, WriteDataAt hands its bytes to the interceptor instead of
+// the segment: the journal takes them into the running step and the next
+// cache flush writes them. Null writes to the segments again.
+using DataWriteInterceptor = OSErr (*)(SInt32 address, const void* data, SInt32 count);
+void SetDataWriteInterceptor(DataWriteInterceptor interceptor);
 // The same for a stored layout converted by a byte-order template around the
 // I/O when the file is foreign (the caller's buffer stays in host order).
 OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber);

@@ -42,6 +42,7 @@ struct Pool {
   std::size_t highLimit = 0;
   SInt32 clockHand = 0;
   SInt32 dirtyBlocks = 0;
+  UInt32 changeClock = 0;  // change counts come from here, so a reused entry never matches
 };
 
 Pool gPool;
@@ -272,7 +273,7 @@ SInt32 TakeEntry() {
   gPool.freeEntries.pop_back();
   gPool.entryLive[e] = 1;
   gPool.addresses[e] = -1;
-  gPool.changeCounts[e] = 0;
+  gPool.changeCounts[e] = ++gPool.changeClock;
   gPool.referenced[e] = 0;
   return e;
 }
@@ -660,7 +661,7 @@ void MarkCacheHandleDirty(Handle h) {
   if (!b) return;
   if (!(b->flags & kCacheFlagDirty)) ++gPool.dirtyBlocks;
   b->flags |= kCacheFlagDirty;
-  ++gPool.changeCounts[std::size_t(EntryOf(h))];
+  gPool.changeCounts[std::size_t(EntryOf(h))] = ++gPool.changeClock;
 }
 
 UInt32 GetCacheHandleChangeCount(Handle h) {

@@ -1,0 +1,235 @@
+#include "engine/data/cache/CacheFlush.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/data/DataAddress.h"
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/base/FileRetry.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "platform/Clock.h"
+#include "platform/ProcessGlobals.h"
+
+namespace {
+
+bool gFlushRunning = false;
+
+OSErr Result(OSErr err) {
+  platform::gProcessGlobals.lastFileError = err;
+  return err;
+}
+
+// A block as the flush took it.
+struct Copy {
+  Handle block;  // null for an overlay write
+  UInt32 changeCount;
+  SInt32 segment;
+  SInt64 position;
+  std::vector<UInt8> bytes;
+};
+
+OSErr WriteAt(SInt32 segment, SInt64 position, const UInt8* bytes, SInt32 count) {
+  if (segment < 1 || segment > SInt32(gDataFile.segments.size())) return kErrBadSegment;
+  DataSegmentDescriptor& d = gDataFile.segments[std::size_t(segment - 1)];
+  if (!d.openFile) return kErrBadSegment;
+  if (d.readOnly) return wrPermErr;
+  OSErr err = WriteFileAtRetry(d.openFile, position, bytes, count);
+  if (err != noErr) {
+    d.errorMark = true;
+    return err;
+  }
+  NoteCacheDataWritten(count);
+  return noErr;
+}
+
+// Writes the copies in address order; with the flush option set, runs of
+// neighbouring copies go out as one write.
+OSErr WriteCopies(std::vector<Copy>& copies, CacheFlushReport& report) {
+  std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+    return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
+  });
+  std::vector<UInt8> batch;
+  for (std::size_t i = 0; i < copies.size();) {
+    std::size_t j = i + 1;
+    const UInt8* bytes = copies[i].bytes.data();
+    SInt64 count = SInt64(copies[i].bytes.size());
+    if (CacheFlushOption) {
+      while (j < copies.size() && copies[j].segment == copies[i].segment &&
+             copies[j].position == copies[i].position + count && count < (1 << 20)) {
+        count += SInt64(copies[j].bytes.size());
+        ++j;
+      }
+      if (j > i + 1) {
+        batch.clear();
+        for (std::size_t k = i; k < j; ++k)
+          batch.insert(batch.end(), copies[k].bytes.begin(), copies[k].bytes.end());
+        bytes = batch.data();
+      }
+    }
+    if (OSErr err = WriteAt(copies[i].segment, copies[i].position, bytes, SInt32(count)))
+      return err;
+    ++report.writes;
+    report.bytesWritten += count;
+    i = j;
+    EngineYield();
+  }
+  return noErr;
+}
+
+}  // namespace
+
+CacheFlushHooks& FlushHooks() {
+  static CacheFlushHooks hooks;
+  return hooks;
+}
+
+void NoteCacheDataWritten(SInt32 count) {
+  CacheBytesWritten += count;
+  CacheDataWrittenMark = 1;
+}
+
+void NoteDataChanged() {
+  CacheDirtyFlag = 1;
+  DataModificationStamp = TickCount();
+}
+
+UInt32 CacheFlushIntervalTicks() {
+  const SInt64 ticks = SInt64(CacheFlushTiming.intervalMinutes) * 3600;
+  return UInt32(std::clamp<SInt64>(ticks, kMinimumFlushIntervalTicks, 0x7FFFFFFF));
+}
+
+OSErr FlushCache(CacheFlushReport* reportOut) {
+  CacheFlushReport local;
+  CacheFlushReport& report = reportOut ? *reportOut : local;
+  report = CacheFlushReport{};
+  // One flush at a time; a caller that wants its changes written waits for
+  // the running one and then runs its own.
+  while (gFlushRunning || CacheFlushesHeld) EngineDelayTicks(1);
+  if (!gDataFile.open || gDataFile.segments.empty() || gDataFile.segments[0].readOnly)
+    return Result(noErr);
+  gFlushRunning = true;
+  auto& hooks = FlushHooks();
+  if (hooks.setFlushInProgress) hooks.setFlushInProgress(1);
+  struct Done {
+    ~Done() {
+      gFlushRunning = false;
+      if (FlushHooks().setFlushInProgress) FlushHooks().setFlushInProgress(0);
+    }
+  } done;
+
+  // The write rule: nothing reaches a segment before the journal holds it.
+  // Without a journal the data file's own structures are written with the
+  // blocks (below).
+  CommitDataFileStructures();
+  if (OSErr err = SyncCacheJournal()) return Result(err);
+  const UInt64 upTo = LastCommittedSequence();
+
+  std::vector<Copy> copies;
+  for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h)) {
+    if (!(GetCacheHandleFlags(h) & kCacheFlagDirty)) continue;
+    const SInt32 address = GetCacheHandleAddress(h);
+    if (address < 0 || CacheBlockInOpenStep(h)) {
+      ++report.blocksSkipped;
+      continue;
+    }
+    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+    copies.push_back(Copy{h, GetCacheHandleChangeCount(h), SegmentOfAddress(address),
+                          OffsetOfAddress(address),
+                          std::vector<UInt8>(p, p + GetCacheHandleSize(h))});
+  }
+  const std::size_t blockCopies = copies.size();
+  for (const DataFileOverlayWrite& w : PendingDataFileChanges()) {
+    if (w.sequence > upTo) continue;
+    copies.push_back(Copy{nullptr, 0, SegmentOfAddress(w.blockAddress),
+                          OffsetOfAddress(w.blockAddress) + w.offset, w.bytes});
+  }
+  CacheDataWrittenMark = 0;
+  const bool structuresDirect = !CacheJournalIsOpen();
+
+  if (!copies.empty() || structuresDirect) {
+    // The word goes back to what it was, unless that was an earlier flush's
+    // own mark left by a failed write.
+    UInt8 oldState = gDataFile.header[4];
+    SInt16 oldValue = SInt16(UInt16(gDataFile.header[6]) << 8 | gDataFile.header[7]);
+    if (oldState >= 5 && oldState <= 7) oldState = 0, oldValue = 0;
+    if (OSErr err = SetDataFileState(5, 0)) return Result(err);
+    // Overlay writes keep their commit order among themselves: blocks go
+    // first in address order, then the overlay in sequence order.
+    std::vector<Copy> overlay(std::make_move_iterator(copies.begin() + SInt64(blockCopies)),
+                              std::make_move_iterator(copies.end()));
+    copies.resize(blockCopies);
+    OSErr err = WriteCopies(copies, report);
+    for (std::size_t k = 0; err == noErr && k < overlay.size(); ++k) {
+      err = WriteAt(overlay[k].segment, overlay[k].position, overlay[k].bytes.data(),
+                    SInt32(overlay[k].bytes.size()));
+      ++report.writes;
+      report.bytesWritten += SInt64(overlay[k].bytes.size());
+    }
+    if (err == noErr && structuresDirect) {
+      err = FlushDataFileAllocation();
+      if (err == noErr && (gDataFile.tableHeadersChanged[0] || gDataFile.tableHeadersChanged[1]))
+        err = WriteDataFileTableHeaders();
+    }
+    if (err == noErr) err = FlushVolumes();
+    // A failure leaves state 5: the opening then replays the journal.
+    if (err != noErr) return Result(err);
+    if ((err = SetDataFileState(oldState, oldValue)) != noErr) return Result(err);
+    for (Copy& c : copies) {
+      // A block released meanwhile has no entry to clean; a block that
+      // changed meanwhile stays dirty.
+      if (IsCachePoolHandle(c.block)) MarkCacheHandleClean(c.block, c.changeCount);
+    }
+    report.blocksWritten = SInt32(copies.size());
+    DropDataFileChangesUpTo(upTo);
+  }
+
+  // The journal starts again only when nothing it holds is still unwritten.
+  const bool truncate = report.blocksSkipped == 0 && LastCommittedSequence() == upTo;
+  if (OSErr err = WriteJournalCheckpoint(upTo, truncate)) return Result(err);
+  report.journalTruncated = truncate && CacheJournalIsOpen();
+  CacheFlushTiming.lastFlushTick = TickCount();
+  CacheFlushPending = 0;
+  CacheDirtyFlag = CountDirtyCacheBlocks() > 0 || !PendingDataFileChanges().empty();
+  return Result(noErr);
+}
+
+OSErr RequestCacheFlush(SInt16 flag) {
+  auto& hooks = FlushHooks();
+  if (flag == 0) {
+    CacheFlushPending = 1;
+    if (hooks.wakeFlushProcess) hooks.wakeFlushProcess();
+    return Result(noErr);
+  }
+  // The caller counts as the flush process for the call (lock bits and
+  // holds let it through).
+  SInt16 saved = 0;
+  const bool exchange = hooks.exchangeFlushProcessNumber && hooks.currentProcessNumber;
+  if (exchange) saved = hooks.exchangeFlushProcessNumber(hooks.currentProcessNumber());
+  OSErr err = FlushCache();
+  if (exchange) hooks.exchangeFlushProcessNumber(saved);
+  return Result(err);
+}
+
+void CacheFlushPass() {
+  const UInt32 now = TickCount();
+  // Tick arithmetic modulo 2^32: the difference is what counts.
+  const bool due = UInt32(now - CacheFlushTiming.lastFlushTick) > CacheFlushIntervalTicks();
+  if (CacheFlushPending || (due && (CacheDirtyFlag || CountDirtyCacheBlocks() > 0))) {
+    if (FlushCache() != noErr) CacheFlushPending = 1;  // tried again next pass
+  } else if (due) {
+    CacheFlushTiming.lastFlushTick = now;
+  }
+  if (auto& rule = FlushHooks().backupStartRule) rule();
+}
+
+void CacheFlushProcess() {
+  while (!CacheStopFlag) {
+    CacheFlushPass();
+    if (CacheStopFlag) break;
+    EngineDelayTicks(kCacheFlushSleepTicks);
+  }
+}

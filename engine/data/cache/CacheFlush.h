@@ -1,0 +1,96 @@
+// The cache flush (a checkpoint) and the process that runs it.
+//
+// FlushCache makes the journal durable, takes the dirty blocks with a copy of
+// their bytes (so other processes go on while the flush yields), sets state
+// word 5, writes the copies in address order (sorted batches or one by one,
+// by the cache flush option), fsyncs every segment, puts the state word back,
+// and ends with a checkpoint record that lets the journal start again. A
+// block is marked clean only when its bytes reached the disk and it did not
+// change meanwhile; a failed write is reported and leaves the journal and the
+// dirty blocks as they were.
+//
+// The flush process (kind -4, priority 1) runs CacheFlushProcess: it flushes
+// when asked or when the last flush is older than the interval, applies the
+// backup start rule in each pass and sleeps 600 ticks between passes. It
+// reaches the shell only through CacheFlushHooks, installed at start-up.
+#pragma once
+
+#include <functional>
+
+#include "platform/MacTypes.h"
+
+// The tick of the last flush and the structure's flush interval in minutes.
+struct CacheFlushTimingRecord {
+  UInt32 lastFlushTick = 0;
+  SInt32 intervalMinutes = 0;
+};
+inline CacheFlushTimingRecord CacheFlushTiming;
+
+// Program-wide cache settings: the purge option, the flush option (1 writes
+// sorted batches of neighbouring blocks, 0 one block at a time) and the cache
+// size (set when the cache is sized).
+inline UInt8 CachePurgeOption = 1;
+inline UInt8 CacheFlushOption = 1;
+inline SInt32 CacheSize = 0;
+
+// Set while the flush process has work to do.
+inline UInt8 CacheFlushPending = 0;
+// Set when the cache holds changes that are not in the segments; read by the
+// backup start rule with the data modification stamp (the tick of the last
+// committed change).
+inline UInt8 CacheDirtyFlag = 0;
+inline UInt32 DataModificationStamp = 0;
+// Ends the flush process at its next pass.
+inline UInt8 CacheStopFlag = 0;
+// While set (during the quit sequence until its phase 4), flushes wait.
+inline UInt8 CacheFlushesHeld = 0;
+// Bytes written to the data file through the counted writes, and the mark
+// set by each of them (cleared by the flush that reads it).
+inline SInt64 CacheBytesWritten = 0;
+inline UInt8 CacheDataWrittenMark = 0;
+
+// Ticks between passes of the flush process.
+constexpr UInt32 kCacheFlushSleepTicks = 600;
+// The shortest flush interval.
+constexpr UInt32 kMinimumFlushIntervalTicks = 3600;
+
+struct CacheFlushHooks {
+  // FlushInProgress of the scheduler.
+  std::function<void(UInt8 on)> setFlushInProgress;
+  // Wakes the flush process (DelayProcess of its number with 0).
+  std::function<void()> wakeFlushProcess;
+  // Makes the running process count as the flush process for the duration
+  // of a flush in the caller; answers the number to restore.
+  std::function<SInt16(SInt16 number)> exchangeFlushProcessNumber;
+  std::function<SInt16()> currentProcessNumber;
+  // The backup start rule, applied in every pass of the flush process.
+  std::function<void()> backupStartRule;
+};
+CacheFlushHooks& FlushHooks();
+
+// The counted write's note (WriteCountedToDataFile): adds to the total and
+// sets the data-written mark.
+void NoteCacheDataWritten(SInt32 count);
+// The running step's change was committed: the cache is dirty from now on.
+void NoteDataChanged();
+
+struct CacheFlushReport {
+  SInt32 blocksWritten = 0;
+  SInt32 writes = 0;         // write calls (batches count once)
+  SInt32 blocksSkipped = 0;  // dirty blocks left for the next flush
+  SInt64 bytesWritten = 0;
+  bool journalTruncated = false;
+};
+
+// Runs a checkpoint in the calling process; waits (yielding) while another
+// flush runs. noErr when every block it took reached the disk.
+OSErr FlushCache(CacheFlushReport* report = nullptr);
+// 0: the flush process writes the cache now (it is woken); 1: the calling
+// process flushes and returns when done.
+OSErr RequestCacheFlush(SInt16 flag);
+// The flush interval in ticks: the structure's minutes x 3600, at least 3600.
+UInt32 CacheFlushIntervalTicks();
+// The body of the flush process; returns when CacheStopFlag is set.
+void CacheFlushProcess();
+// One pass of that loop without its sleep (for the loop and for tests).
+void CacheFlushPass();

@@ -1,0 +1,108 @@
+// The write-ahead journal of the data file: a file beside segment 1 with the
+// data file's name and ".Q7W". Every engine step that changes the data file
+// ends with a commit record holding the byte ranges it changed (data address
+// of the block, offset, length, the bytes) and a CRC-32C. Records are
+// buffered and made durable together, once per main-loop pass (group commit):
+// a reply that follows a change waits for that one fsync, the process's own
+// next statements do not.
+//
+// The cache flush (checkpoint) writes the dirty blocks to their segments
+// only after the journal is durable, then truncates it; the opening replays
+// the records a crash left behind (JournalRecovery.h). So a crash loses no
+// acknowledged change and never leaves a half-written data file.
+//
+// Steps are kept per process (the running process's context), so steps of
+// processes that yield in between never mix.
+//
+// File layout (big-endian): a 32-byte head ('Q7WJ', int16 version 1, int16 0,
+// int64 sequence of the last checkpoint, 12 zero bytes, CRC-32C of the first
+// 28 bytes); then records: int32 record length, int16 type, int16 0, int64
+// sequence, the payload, CRC-32C of everything before it.
+//   type 1 commit: int32 range count; per range int32 block address, int32
+//          offset, int32 length, the bytes.
+//   type 2 segments: int32 count; per segment int16 length, colon path.
+//   type 3 checkpoint: no payload; every record up to its sequence is in
+//          the segments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/MacTypes.h"
+
+constexpr SInt32 kJournalHeadSize = 32;
+constexpr OSType kJournalMagic = 'Q7WJ';
+constexpr SInt16 kJournalVersion = 1;
+constexpr OSType kJournalFileType = 'Q7WJ';
+enum : SInt16 {
+  kJournalCommit = 1,
+  kJournalSegments = 2,
+  kJournalCheckpoint = 3,
+};
+// Smallest record: length, type, reserved, sequence, CRC.
+constexpr SInt32 kJournalRecordOverhead = 4 + 2 + 2 + 8 + 4;
+
+// The journal's file beside a data file: its name with the last extension
+// replaced by ".Q7W" (added when it has none).
+OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal);
+
+// Creates (or empties) the journal of the open data file and records its
+// segments; durable when it returns. A read-only data file has no journal.
+OSErr OpenCacheJournal(const FSRef& dataFile);
+// Closes the journal; with `remove` the file is deleted (after a final
+// checkpoint it holds nothing the segments lack).
+OSErr CloseCacheJournal(bool remove);
+bool CacheJournalIsOpen();
+// Records the current segment list (after a segment was added or removed).
+OSErr NoteJournalSegmentsChanged();
+
+// Notes that bytes offset..offset+length of a cache block were changed by
+// the running process's step; the block becomes dirty. The bytes are taken
+// when the step commits.
+void NoteCacheChange(Handle h, SInt32 offset, SInt32 length);
+// A change of file bytes held in no cache block (header fields, for
+// instance): journalled with the step and written by the next checkpoint.
+void NoteDataFileChange(SInt32 blockAddress, SInt32 offset, const void* data, SInt32 length);
+// Ends the running process's step: its ranges, with the data file
+// structures that changed (allocation bitmaps, the table headers), become
+// one commit record in the buffer. Returns the record's sequence, 0 when the step changed
+// nothing (or no journal is open).
+UInt64 CommitEngineStep();
+// Commits, as a step of its own, the data file structures that changed
+// outside any step (allocation bitmaps, the table headers); the flush calls
+// it first. 0 when nothing changed or no journal is open.
+UInt64 CommitDataFileStructures();
+// Forgets the running process's uncommitted ranges (its changes were undone).
+void AbandonEngineStep();
+// True when some process has uncommitted ranges in block h.
+bool CacheBlockInOpenStep(Handle h);
+
+// Group commit: writes the buffered records and makes them durable with one
+// fsync. Called once per main-loop pass; cheap when nothing is buffered.
+OSErr SyncCacheJournal();
+// Makes every commit up to `sequence` durable (syncing when needed): what a
+// reply to a client or a browser calls after a change.
+OSErr WaitForDurableCommit(UInt64 sequence);
+UInt64 LastCommittedSequence();
+UInt64 DurableSequence();
+// Durable syncs of the journal so far (for statistics and benchmarks).
+SInt64 JournalSyncCount();
+
+// The overlay of changes outside cache blocks, in commit order, for the
+// checkpoint to write; and its removal once they reached the segments.
+struct DataFileOverlayWrite {
+  SInt32 blockAddress;
+  SInt32 offset;
+  std::vector<UInt8> bytes;
+  UInt64 sequence;
+};
+const std::vector<DataFileOverlayWrite>& PendingDataFileChanges();
+void DropDataFileChangesUpTo(UInt64 sequence);
+
+// Appends a checkpoint record for `sequence` and, when nothing was committed
+// after it and `truncate` is set, cuts the journal back to its head and that
+// record. Durable when it returns.
+OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate);
+// Size of the journal file as written so far (head included).
+SInt64 JournalFileSize();

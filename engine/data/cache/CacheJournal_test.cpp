@@ -1,0 +1,294 @@
+#include "engine/data/cache/CacheJournal.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/data/SegmentAllocation.h"
+#include "engine/data/cache/CacheTestSupport.h"
+#include "engine/data/cache/JournalRecovery.h"
+
+namespace {
+
+using JournalTest = CacheFileTest;
+
+TEST_F(JournalTest, JournalLiesBesideTheDataFile) {
+  struct Case {
+    const char* data;
+    const char* journal;
+  } cases[] = {{"Base.Q7D", "Base.Q7W"},
+               {"Base", "Base.Q7W"},
+               {"My.Data.file", "My.Data.Q7W"},
+               {".hidden", ".hidden.Q7W"}};
+  for (const Case& c : cases) {
+    FSRef journal;
+    ASSERT_EQ(JournalFileFor(Ref(c.data), &journal), noErr);
+    EXPECT_EQ(FSRefGetName(journal), c.journal) << c.data;
+    EXPECT_EQ(journal.posixPath, Ref(c.journal).posixPath);
+  }
+}
+
+// Commits are buffered; one sync makes a whole group durable with one fsync.
+TEST_F(JournalTest, GroupCommitSyncsOncePerPass) {
+  OpenFreshFile();
+  Handle h = NewPlacedBlock();
+  const SInt64 syncsBefore = JournalSyncCount();
+  UInt64 last = 0;
+  for (int i = 0; i < 50; ++i) last = Change(h, 0, "step " + std::to_string(i));
+  EXPECT_EQ(JournalSyncCount(), syncsBefore);
+  EXPECT_LT(DurableSequence(), last);
+  const SInt64 sizeBefore = JournalFileSize();
+  ASSERT_EQ(SyncCacheJournal(), noErr);
+  EXPECT_EQ(JournalSyncCount(), syncsBefore + 1);
+  EXPECT_EQ(DurableSequence(), last);
+  EXPECT_GT(JournalFileSize(), sizeBefore);
+  EXPECT_EQ(SyncCacheJournal(), noErr);  // nothing new: no fsync
+  EXPECT_EQ(JournalSyncCount(), syncsBefore + 1);
+  EXPECT_EQ(WaitForDurableCommit(last), noErr);
+  EXPECT_EQ(JournalSyncCount(), syncsBefore + 1);
+  const UInt64 next = Change(h, 0, "one more");
+  EXPECT_EQ(WaitForDurableCommit(next), noErr);
+  EXPECT_EQ(JournalSyncCount(), syncsBefore + 2);
+}
+
+// Each process's step is its own: committing one leaves the other's ranges.
+TEST_F(JournalTest, StepsArePerProcess) {
+  OpenFreshFile();
+  Handle a = NewPlacedBlock();
+  Handle b = NewPlacedBlock();
+  CommitEngineStep();
+  int processA = 0, processB = 0;
+  platform::gProcessGlobals.processContext = &processA;
+  std::memcpy(*a, "AAAA", 4);
+  NoteCacheChange(a, 0, 4);
+  platform::gProcessGlobals.processContext = &processB;
+  std::memcpy(*b, "BBBB", 4);
+  NoteCacheChange(b, 0, 4);
+  EXPECT_TRUE(CacheBlockInOpenStep(a));
+  EXPECT_TRUE(CacheBlockInOpenStep(b));
+  CommitEngineStep();  // B's step
+  EXPECT_TRUE(CacheBlockInOpenStep(a));
+  EXPECT_FALSE(CacheBlockInOpenStep(b));
+  platform::gProcessGlobals.processContext = &processA;
+  AbandonEngineStep();
+  EXPECT_FALSE(CacheBlockInOpenStep(a));
+  platform::gProcessGlobals.processContext = nullptr;
+}
+
+// The checkpoint writes the blocks, marks them clean and empties the journal;
+// the file then holds the bytes without any replay.
+TEST_F(JournalTest, CheckpointWritesBlocksAndTruncatesTheJournal) {
+  OpenFreshFile();
+  Handle a = NewPlacedBlock();
+  Handle b = NewPlacedBlock(kCacheKindIndexPage);
+  Change(a, 10, "alpha");
+  Change(b, 20, "beta");
+  EXPECT_EQ(CountDirtyCacheBlocks(), 2);
+  CacheFlushReport report;
+  ASSERT_EQ(FlushCache(&report), noErr);
+  EXPECT_EQ(report.blocksWritten, 2);
+  EXPECT_EQ(report.blocksSkipped, 0);
+  EXPECT_TRUE(report.journalTruncated);
+  EXPECT_EQ(CountDirtyCacheBlocks(), 0);
+  EXPECT_EQ(CacheDirtyFlag, 0);
+  EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(a), kBlockBytes), 10, 5), "alpha");
+  EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(b), kBlockBytes), 20, 4), "beta");
+  EXPECT_EQ(FileBytes("Base.Q7D")[4], 0);  // state word back to 0
+  const SInt64 emptySize = JournalFileSize();
+  EXPECT_LT(emptySize, 200);
+  EXPECT_EQ(SInt64(FileBytes("Base.Q7W").size()), emptySize);
+}
+
+// Both flush options write the same bytes; sorted batches need fewer writes
+// when blocks are neighbours.
+TEST_F(JournalTest, FlushOptionsWriteTheSameBytes) {
+  SInt32 writes[2] = {};
+  for (UInt8 option : {UInt8(0), UInt8(1)}) {
+    SCOPED_TRACE(int(option));
+    CacheFlushOption = option;
+    const std::string name = option ? "One.Q7D" : "Zero.Q7D";
+    OpenFreshFile(name);
+    std::vector<Handle> blocks;
+    for (int i = 0; i < 8; ++i) blocks.push_back(NewPlacedBlock());
+    for (int i = 7; i >= 0; --i) Change(blocks[std::size_t(i)], 0, "block" + std::to_string(i));
+    CacheFlushReport report;
+    ASSERT_EQ(FlushCache(&report), noErr);
+    EXPECT_EQ(report.blocksWritten, 8);
+    writes[option] = report.writes;
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(
+          Text(DiskBytes(GetCacheHandleAddress(blocks[std::size_t(i)]), kBlockBytes, name), 0, 6),
+          "block" + std::to_string(i));
+    for (Handle h : blocks) ReleaseCacheHandle(h);
+    CloseCacheJournal(false);
+    CloseDataSegments();
+  }
+  EXPECT_GE(writes[0], 8);              // one write per block
+  EXPECT_LE(writes[1], writes[0] - 7);  // the neighbours went out as one batch
+}
+
+// A block inside another process's open step is not written (its bytes are
+// not committed), and the journal keeps its records.
+TEST_F(JournalTest, BlocksOfOpenStepsWaitForTheNextFlush) {
+  OpenFreshFile();
+  Handle a = NewPlacedBlock();
+  Handle b = NewPlacedBlock();
+  CommitEngineStep();
+  int other = 0;
+  platform::gProcessGlobals.processContext = &other;
+  std::memcpy(*b, "half", 4);
+  NoteCacheChange(b, 0, 4);
+  platform::gProcessGlobals.processContext = nullptr;
+  Change(a, 0, "done");
+  CacheFlushReport report;
+  ASSERT_EQ(FlushCache(&report), noErr);
+  EXPECT_EQ(report.blocksSkipped, 1);
+  EXPECT_FALSE(report.journalTruncated);
+  EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(a), 4), 0, 4), "done");
+  EXPECT_NE(Text(DiskBytes(GetCacheHandleAddress(b), 4), 0, 4), "half");
+  EXPECT_TRUE(GetCacheHandleFlags(b) & kCacheFlagDirty);
+  platform::gProcessGlobals.processContext = &other;
+  CommitEngineStep();
+  platform::gProcessGlobals.processContext = nullptr;
+  ASSERT_EQ(FlushCache(&report), noErr);
+  EXPECT_TRUE(report.journalTruncated);
+  EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(b), 4), 0, 4), "half");
+}
+
+// A write that fails after its retry is reported; blocks stay dirty, the
+// journal stays, state 5 stays on disk, and the opening's recovery completes
+// the write.
+TEST_F(JournalTest, FailedCheckpointWriteKeepsEverythingForRecovery) {
+  OpenFreshFile();
+  Handle a = NewPlacedBlock();
+  Change(a, 0, "precious");
+  ASSERT_EQ(SyncCacheJournal(), noErr);
+  const SInt32 address = GetCacheHandleAddress(a);
+  // The state word write succeeds; the block write and its retry fail.
+  platform::sim::FailFileIOAfter(2, 2);
+  EXPECT_EQ(FlushCache(), ioErr);
+  platform::sim::ResetFileHooks();
+  EXPECT_TRUE(GetCacheHandleFlags(a) & kCacheFlagDirty);
+  EXPECT_EQ(FileBytes("Base.Q7D")[4], 5);
+  EXPECT_NE(Text(DiskBytes(address, 8), 0, 8), "precious");
+
+  CloseCacheJournal(false);
+  CloseDataSegments();
+  JournalRecoveryReport r;
+  ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
+  EXPECT_TRUE(r.usable);
+  EXPECT_TRUE(r.stateReset);
+  EXPECT_GE(r.commitsReplayed, 1);
+  EXPECT_EQ(FileBytes("Base.Q7D")[4], 0);
+  EXPECT_EQ(Text(DiskBytes(address, 8), 0, 8), "precious");
+  EXPECT_TRUE(FileBytes("Base.Q7W").empty());
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+}
+
+// Recovery replays committed records in order and drops what follows a
+// damaged one; records a checkpoint covers are not replayed.
+TEST_F(JournalTest, RecoveryReplaysInOrderAndStopsAtADamagedRecord) {
+  OpenFreshFile();
+  Handle a = NewPlacedBlock();
+  Change(a, 0, "first");
+  ASSERT_EQ(FlushCache(), noErr);  // on disk; journal truncated
+  Change(a, 0, "second");
+  Change(a, 0, "third!");
+  ASSERT_EQ(SyncCacheJournal(), noErr);
+  const SInt64 twoRecords = JournalFileSize();
+  Change(a, 0, "fourth");
+  ASSERT_EQ(SyncCacheJournal(), noErr);
+  const SInt32 address = GetCacheHandleAddress(a);
+  CloseCacheJournal(false);
+  CloseDataSegments();
+  const std::vector<UInt8> journal = FileBytes("Base.Q7W");
+
+  struct Case {
+    const char* name;
+    SInt64 keep;    // bytes of the journal kept (-1 all)
+    SInt64 flipAt;  // a byte flipped (-1 none)
+    const char* expect;
+    bool torn;
+  } cases[] = {
+      {"whole journal", -1, -1, "fourth", false},
+      {"last record cut short", SInt64(journal.size()) - 3, -1, "third!", true},
+      {"last record damaged", -1, SInt64(journal.size()) - 10, "third!", true},
+      {"head only", kJournalHeadSize, -1, "first", false},
+      {"middle record damaged", -1, twoRecords - 5, "second", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The segment goes back to its checkpointed bytes, the journal to the case.
+    std::vector<UInt8> data = FileBytes("Base.Q7D");
+    std::memcpy(data.data() + OffsetOfAddress(address), "first\0", 6);
+    PutFileBytes("Base.Q7D", data);
+    std::vector<UInt8> j = journal;
+    if (c.keep >= 0) j.resize(std::size_t(c.keep));
+    if (c.flipAt >= 0) j[std::size_t(c.flipAt)] ^= 0x40;
+    SInt16 ref = 0;
+    ASSERT_EQ(FSOpenFork(Ref("Base.Q7W"), fsRdWrPerm, &ref), noErr);
+    ASSERT_EQ(FSSetForkSize(ref, fsFromStart, 0), noErr);
+    SInt32 got = 0;
+    ASSERT_EQ(FSWriteFork(ref, fsFromStart, 0, SInt32(j.size()), j.data(), &got), noErr);
+    FSCloseFork(ref);
+    JournalRecoveryReport r;
+    ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
+    EXPECT_EQ(r.tornTail, c.torn);
+    const std::string text = Text(DiskBytes(address, 6), 0, 6);
+    EXPECT_EQ(text.substr(0, std::strlen(c.expect)), c.expect);
+  }
+}
+
+// Without a usable journal a state word of 5 is left for the opening to refuse.
+TEST_F(JournalTest, NoUsableJournalLeavesTheStateWord) {
+  OpenFreshFile();
+  ASSERT_EQ(SetDataFileState(5, 0), noErr);
+  CloseCacheJournal(false);
+  CloseDataSegments();
+  struct Case {
+    const char* name;
+    std::vector<UInt8> journal;  // empty: no journal file
+    bool found, usable;
+  } cases[] = {
+      {"no journal", {}, false, false},
+      {"damaged head", std::vector<UInt8>(64, 0x55), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FSDeleteObject(Ref("Base.Q7W"));
+    if (!c.journal.empty()) {
+      ASSERT_EQ(FSCreateFile(Ref("Base.Q7W"), 'Q706', kJournalFileType), noErr);
+      PutFileBytes("Base.Q7W", c.journal);
+    }
+    JournalRecoveryReport r;
+    ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
+    EXPECT_EQ(r.journalFound, c.found);
+    EXPECT_EQ(r.usable, c.usable);
+    EXPECT_FALSE(r.stateReset);
+    EXPECT_EQ(FileBytes("Base.Q7D")[4], 5);
+  }
+}
+
+// Space taken by a step is journalled with it: after a crash and recovery the
+// allocation bitmap knows the block, so it is never handed out twice.
+TEST_F(JournalTest, AllocationTravelsWithTheStep) {
+  OpenFreshFile();
+  Handle a = NewPlacedBlock();
+  Change(a, 0, "owned");
+  ASSERT_EQ(SyncCacheJournal(), noErr);
+  const SInt32 address = GetCacheHandleAddress(a);
+  // A crash: nothing but the journal reached the disk since formatting.
+  CloseCacheJournal(false);
+  for (DataSegmentDescriptor& d : gDataFile.segments)
+    if (d.openFile) FSCloseFork(d.openFile);
+  gDataFile = DataFileState{};  // forgotten without writing anything
+  ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  std::vector<UInt8> bytes(5);
+  ASSERT_EQ(ReadDataAt(address, bytes.data(), 5), noErr);
+  EXPECT_EQ(Text(bytes, 0, 5), "owned");
+  for (int i = 0; i < 20; ++i) {
+    const SInt32 other = AllocateDataFileSpace(kBlockBytes);
+    EXPECT_TRUE(other + kBlockBytes <= address || other >= address + kBlockBytes) << other;
+  }
+}
+
+}  // namespace

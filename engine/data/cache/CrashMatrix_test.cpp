@@ -1,0 +1,178 @@
+// The crash matrix: a child process runs a scripted workload of committed
+// steps, acknowledgements and checkpoints, and is killed at its n-th file
+// write (every n), or stopped in the middle of a write (a torn journal
+// tail). The parent then recovers the data file as the opening does and
+// checks that it holds exactly the state after some step L, where L is at
+// least the last step the child acknowledged.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/data/cache/CacheTestSupport.h"
+#include "engine/data/cache/JournalRecovery.h"
+#include "platform/Endian.h"
+
+namespace {
+
+constexpr int kBlocks = 6;
+constexpr int kSteps = 24;
+constexpr int kFlushEvery = 7;
+constexpr int kAckEvery = 3;
+constexpr SInt32 kChanged = 64;  // bytes a step writes at the start of a block
+
+enum MessageKind : SInt32 { kAddress = 1, kAck = 2, kTotalWrites = 3 };
+struct Message {
+  SInt32 kind;
+  SInt32 value;
+};
+
+// The blocks step s touches: the ledger (block 0) and two others.
+std::vector<int> Touched(int s) {
+  return {0, 1 + s % (kBlocks - 1), 1 + (s * 7 + 3) % (kBlocks - 1)};
+}
+
+void Stamp(UInt8* block, int s) {
+  platform::WriteBE32(block, UInt32(s));
+  std::memset(block + 4, s & 0xFF, kChanged - 4);
+}
+
+// What every block holds after steps 1..last.
+std::vector<std::vector<UInt8>> Expected(int last) {
+  std::vector<std::vector<UInt8>> blocks(kBlocks, std::vector<UInt8>(kChanged, 0));
+  for (int s = 1; s <= last; ++s)
+    for (int b : Touched(s)) Stamp(blocks[std::size_t(b)].data(), s);
+  return blocks;
+}
+
+class CrashMatrixTest : public CacheFileTest {
+ protected:
+  void Send(int fd, SInt32 kind, SInt32 value) {
+    Message m{kind, value};
+    if (::write(fd, &m, sizeof m) != sizeof m) _exit(3);
+  }
+
+  // The child's whole life: never returns.
+  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites, SInt64 stopAfterBytes) {
+    if (FormatOne() != noErr || OpenCacheJournal(Ref("Base.Q7D")) != noErr) _exit(4);
+    std::vector<Handle> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+      blocks.push_back(NewPlacedBlock());
+      Send(fd, kAddress, GetCacheHandleAddress(blocks.back()));
+    }
+    if (WaitForDurableCommit(CommitEngineStep()) != noErr) _exit(5);
+    Send(fd, kAck, 0);
+    platform::sim::ResetFileHooks();
+    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
+    if (stopAfterBytes >= 0) platform::sim::StopWritingAfterBytes(stopAfterBytes);
+    for (int s = 1; s <= kSteps; ++s) {
+      for (int b : Touched(s)) {
+        Stamp(reinterpret_cast<UInt8*>(*blocks[std::size_t(b)]), s);
+        NoteCacheChange(blocks[std::size_t(b)], 0, kChanged);
+      }
+      const UInt64 sequence = CommitEngineStep();
+      if (s % kAckEvery == 0) {
+        if (WaitForDurableCommit(sequence) != noErr) _exit(6);
+        Send(fd, kAck, s);
+      }
+      if (s % kFlushEvery == 0 && FlushCache() != noErr) _exit(7);
+    }
+    if (RequestCacheFlush(1) != noErr) _exit(8);
+    Send(fd, kTotalWrites, SInt32(platform::sim::FileWriteCalls()));
+    _exit(0);
+  }
+
+  struct Outcome {
+    int lastAck = -1;
+    SInt32 totalWrites = -1;
+    std::vector<SInt32> addresses;
+    bool exitedNormally = false;
+  };
+
+  Outcome RunCase(SInt32 crashAfterWrites, SInt64 stopAfterBytes) {
+    CloseCacheJournal(false);
+    CloseDataSegments();
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      RunChild(fds[1], crashAfterWrites, stopAfterBytes);
+    }
+    close(fds[1]);
+    Outcome out;
+    Message m;
+    while (::read(fds[0], &m, sizeof m) == sizeof m) {
+      if (m.kind == kAddress) out.addresses.push_back(m.value);
+      if (m.kind == kAck) out.lastAck = m.value;
+      if (m.kind == kTotalWrites) out.totalWrites = m.value;
+    }
+    close(fds[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    out.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return out;
+  }
+
+  // Recovers and checks the file; answers the step it holds.
+  int Verify(const Outcome& out, bool* hadState5) {
+    *hadState5 = FileBytes("Base.Q7D").size() > 4 && FileBytes("Base.Q7D")[4] == 5;
+    EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
+    EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    if (!gDataFile.open) return -1;
+    EXPECT_EQ(gDataFile.header[4], 0) << "state word left set";
+    std::vector<std::vector<UInt8>> disk;
+    for (SInt32 address : out.addresses) {
+      std::vector<UInt8> bytes(kChanged);
+      EXPECT_EQ(ReadDataAt(address, bytes.data(), kChanged), noErr);
+      disk.push_back(bytes);
+    }
+    const int last = int(platform::ReadBE32(disk[0].data()));
+    EXPECT_GE(last, out.lastAck) << "an acknowledged step was lost";
+    EXPECT_LE(last, kSteps);
+    EXPECT_EQ(disk, Expected(last)) << "not the state after step " << last;
+    // The blocks are still allocated: new space never overlaps them.
+    for (int i = 0; i < 4; ++i) {
+      const SInt32 fresh = AllocateDataFileSpace(kBlockBytes);
+      for (SInt32 address : out.addresses)
+        EXPECT_TRUE(fresh != address) << "block handed out twice";
+    }
+    CloseDataSegments();
+    return last;
+  }
+};
+
+TEST_F(CrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedStep) {
+  const Outcome full = RunCase(0, -1);
+  ASSERT_TRUE(full.exitedNormally);
+  ASSERT_EQ(full.lastAck, kSteps - kSteps % kAckEvery);
+  ASSERT_GT(full.totalWrites, 10);
+  bool state5 = false;
+  EXPECT_EQ(Verify(full, &state5), kSteps);
+
+  int casesWithState5 = 0;
+  int distinctSteps = 0, previous = -2;
+  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
+    SCOPED_TRACE("killed after write " + std::to_string(n));
+    const Outcome out = RunCase(n, -1);
+    ASSERT_EQ(out.addresses.size(), std::size_t(kBlocks));
+    const int last = Verify(out, &state5);
+    casesWithState5 += state5;
+    if (last != previous) ++distinctSteps, previous = last;
+  }
+  // The matrix did reach crashes inside checkpoints and many steps.
+  EXPECT_GT(casesWithState5, 0);
+  EXPECT_GT(distinctSteps, 3);
+}
+
+TEST_F(CrashMatrixTest, TornJournalTailIsDroppedAndNothingAcknowledgedIsLost) {
+  for (SInt64 bytes : {SInt64(0), SInt64(17), SInt64(95), SInt64(260), SInt64(700), SInt64(1500),
+                       SInt64(2900), SInt64(5000)}) {
+    SCOPED_TRACE("writes stop after " + std::to_string(bytes) + " bytes");
+    const Outcome out = RunCase(0, bytes);
+    ASSERT_EQ(out.addresses.size(), std::size_t(kBlocks));
+    bool state5 = false;
+    Verify(out, &state5);
+  }
+}
+
+}  // namespace
