@@ -13,6 +13,7 @@
 #include "engine/data/SegmentAllocation.h"
 #include "engine/data/base/BlockBitmap.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CacheStatistics.h"
 #include "framework/system/ByteOperations.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
@@ -46,6 +47,20 @@ SInt64 MaxBlocks(const DataSegmentDescriptor& d) {
 SInt32 PageTableAddress(SInt32 segment, const DataSegmentDescriptor& d) {
   return MakeDataAddress(segment, AllocationPageTableOffset(segment, d.blockSize));
 }
+
+void AddBitTableStatistics(CacheKindStatistics* record, SInt32 minimum, SInt32 maximum) {
+  for (const BitTableFigures& f : GetBitTableFigures()) {
+    AddToCacheStatistics(record, kCacheKindBitTableDirectory, f.directoryBytes, minimum, maximum);
+    for (SInt32 b = 0; b < f.pageBlocks; ++b) {
+      const SInt32 pages = std::min(f.pageCount - b * 4096, SInt32(4096));
+      AddToCacheStatistics(record, kCacheKindBitTablePage, pages * kBitmapPageBytes, minimum,
+                           maximum);
+    }
+    for (SInt32 bytes : f.furtherBlockBytes)
+      AddToCacheStatistics(record, kCacheKindBitTable, bytes, minimum, maximum);
+  }
+}
+const bool kBitTablesShown = (AddCacheStatisticsContributor(AddBitTableStatistics), true);
 
 OSErr LoadAllocation(SInt32 segment) {
   DataSegmentDescriptor* d = Segment(segment);
@@ -81,6 +96,8 @@ bool SearchRun(SegmentAllocation& a, SInt32 from, SInt32 to, SInt32 n, SInt64* b
                SearchState* state) {
   SInt64 carry = 0, runStart = 0;
   for (SInt32 p = from; p < to; ++p) {
+    // A page answered by its summary is a hit of the allocation tables.
+    CountCacheLookup(kLookupAllocationTable, a.summaries[p].longest >= 0);
     const PageSummary& s = a.Summary(p);
     if (carry > 0 && carry + s.leading >= n) {
       *block = runStart;
@@ -347,4 +364,25 @@ std::vector<SInt32> TakeFreedAddresses(SInt16 table) {
   auto it = FreedLists().find(table);
   if (it == FreedLists().end()) return {};
   return std::exchange(it->second.addresses, {});
+}
+
+std::vector<BitTableFigures> GetBitTableFigures() {
+  std::vector<BitTableFigures> out;
+  for (SInt32 s = 1; s <= SInt32(gDataFile.segments.size()); ++s) {
+    const DataSegmentDescriptor& d = gDataFile.segments[std::size_t(s - 1)];
+    if (!d.allocation) continue;
+    const SegmentAllocation& a = *d.allocation;
+    BitTableFigures f;
+    f.segment = s;
+    f.unitsPerPage = kBitmapPageBits;
+    f.unitCount = a.pageCount * kBitmapPageBits;
+    f.directoryBytes = kAllocationPages * 4;
+    f.pageCount = a.pageCount;
+    f.pageBlocks = (a.pageCount + 4095) / 4096;
+    f.pageBytes = a.pageCount * kBitmapPageBytes;
+    f.furtherBlockBytes[0] = SInt32(a.summaries.size() * sizeof(PageSummary));
+    f.furtherBlockBytes[1] = SInt32((a.pageDirty.size() + 7) / 8);
+    out.push_back(f);
+  }
+  return out;
 }

@@ -52,6 +52,23 @@ void RememberFreedAddress(SInt32 address, SInt16 table);
 void SetTableKeepsFreedAddresses(SInt16 table, bool keeps);
 std::vector<SInt32> TakeFreedAddresses(SInt16 table);
 
+// The allocation bit tables (one per segment with its allocation loaded) as
+// the cache statistics show them: units (blocks), units per page, the page
+// directory (kind 18), the bitmap pages (kind 17, one page block per 4,096
+// pages) and two further blocks (kind 4: the run summaries and the page
+// marks).
+struct BitTableFigures {
+  SInt32 segment = 0;
+  SInt32 unitCount = 0;
+  SInt32 unitsPerPage = 0;
+  SInt32 directoryBytes = 0;
+  SInt32 pageCount = 0;
+  SInt32 pageBlocks = 0;
+  SInt32 pageBytes = 0;
+  SInt32 furtherBlockBytes[2] = {};
+};
+std::vector<BitTableFigures> GetBitTableFigures();
+
 struct AllocationCounters {
   SInt64 allocations = 0;
   SInt64 frees = 0;

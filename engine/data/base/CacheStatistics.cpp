@@ -1,6 +1,8 @@
 #include "engine/data/base/CacheStatistics.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -9,6 +11,11 @@ struct Counter {
   UInt32 lookups = 0;
 };
 Counter gCounters[kLookupCategoryCount];
+// Filled by static initialisers of other modules: made on first use.
+std::vector<CacheStatisticsContributor>& Contributors() {
+  static std::vector<CacheStatisticsContributor> contributors;
+  return contributors;
+}
 
 SInt32 Word(UInt32 v) { return SInt32(v); }  // counters wrap as the words they are shown in
 
@@ -24,6 +31,22 @@ void GetCacheStatistics(CacheKindStatistics* record, SInt32 minimum, SInt32 maxi
     f.dataBytes += total - kCacheBlockHeaderSize;
     f.totalBytes += total;
   }
+  for (CacheStatisticsContributor c : Contributors()) c(record, minimum, maximum);
+}
+
+void AddCacheStatisticsContributor(CacheStatisticsContributor contributor) {
+  auto& all = Contributors();
+  if (std::find(all.begin(), all.end(), contributor) == all.end()) all.push_back(contributor);
+}
+
+void AddToCacheStatistics(CacheKindStatistics* record, SInt16 kind, SInt32 dataBytes,
+                          SInt32 minimum, SInt32 maximum) {
+  const SInt32 total = dataBytes + kCacheBlockHeaderSize;
+  if (kind < 0 || kind >= kCacheKindCount || total < minimum || total > maximum) return;
+  CacheKindFigures& f = record->kinds[kind];
+  f.blocks += 1;
+  f.dataBytes += dataBytes;
+  f.totalBytes += total;
 }
 
 void CountCacheLookup(CacheLookupCategory category, bool hit) {

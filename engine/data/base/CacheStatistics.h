@@ -17,8 +17,17 @@ struct CacheKindStatistics {
   CacheKindFigures kinds[kCacheKindCount];
 };
 // Clears the record, then adds every block in use whose total size lies in
-// minimum..maximum to its kind's entry.
+// minimum..maximum to its kind's entry, and what the contributors add.
 void GetCacheStatistics(CacheKindStatistics* record, SInt32 minimum, SInt32 maximum);
+// Cached structures the engine keeps outside the pool (the allocation bit
+// tables) add their blocks through a contributor.
+using CacheStatisticsContributor = void (*)(CacheKindStatistics* record, SInt32 minimum,
+                                            SInt32 maximum);
+void AddCacheStatisticsContributor(CacheStatisticsContributor contributor);
+// Adds one block of `dataBytes` (plus the header) to a kind's entry when its
+// total size lies in the range.
+void AddToCacheStatistics(CacheKindStatistics* record, SInt16 kind, SInt32 dataBytes,
+                          SInt32 minimum, SInt32 maximum);
 
 // Lookup categories; each has one hit and one lookup counter.
 enum CacheLookupCategory : SInt16 {
