@@ -1,0 +1,20 @@
+#include "shell/ApplicationGlobals.h"
+
+#include "platform/Memory.h"
+
+namespace shell {
+namespace {
+
+ApplicationGlobals gApp;
+
+}  // namespace
+
+ApplicationGlobals& AppGlobals() { return gApp; }
+
+void ResetApplicationGlobals() {
+  if (gApp.valueScratch) DisposeHandle(gApp.valueScratch);
+  if (gApp.largeScratch) DisposeHandle(gApp.largeScratch);
+  gApp = ApplicationGlobals{};
+}
+
+}  // namespace shell

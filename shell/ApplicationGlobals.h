@@ -1,0 +1,108 @@
+// The application's program-wide state: what start-up (InitApplication)
+// sets once and the quit sequence (QuitApplication) reads and tears down.
+// One record, so a restart can tell at a glance what survives a session.
+//
+// Values owned by other subsystems that are not built yet are kept here
+// only when start-up or the quit sequence itself sets or reads them; each
+// subsystem takes its own fields over when it is built.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/MacTypes.h"
+
+namespace shell {
+
+// The creator code of every document, log and structure file the program
+// makes, and the version word plug-ins, network components and two client
+// requests read.
+inline constexpr OSType kApplicationCreator = 'Q706';
+inline constexpr UInt32 kApplicationVersionWord = 0xF0010805;
+
+// Default interface look: 5 is the look of the desktop system the program
+// was designed for; the headless server keeps it so stored forms look alike.
+inline constexpr UInt8 kDefaultInterfaceLook = 5;
+
+// Memory kept back from the cache for the low-memory handler.
+inline constexpr SInt32 kCacheReserveBytes = 65536;
+
+// Scratch handles kept for the whole run: value evaluation, and the large one
+// the entry point makes.
+inline constexpr Size kValueScratchBytes = 10000;
+inline constexpr Size kLargeScratchBytes = 64000;
+
+struct ApplicationGlobals {
+  // Session state (QuitApplication).
+  UInt8 quitting = 0;       // set while QuitApplication runs
+  UInt8 quitRequested = 0;  // set at the start of every QuitApplication
+  UInt8 restart = 0;        // the session loop opens a database again
+  UInt8 finalQuit = 0;      // the program ends rather than restarting
+  SInt32 modalEntryCount = 0;
+  SInt16 cacheFlushSlot = 0;        // the cache flush process's slot, 0 = none
+  SInt16 shutdownMethodState = 0;   // 0 idle, 1 running, 2 done
+  UInt8 serverStarted = 0;          // set by the database opening
+  UInt8 clientOrProcessActive = 0;  // set by the listener
+  UInt8 databaseOpen = 0;
+  UInt8 cacheFlushAllowed = 1;
+
+  // Identity.
+  OSType creator = kApplicationCreator;
+  UInt32 versionWord = kApplicationVersionWord;
+  UInt8 interfaceLook = kDefaultInterfaceLook;
+
+  // Cache memory (sized when a database is opened or created).
+  void* cacheBase = nullptr;
+  UInt32 cacheBytes = 0;
+  UInt8 cacheWired = 0;
+  SInt32 cacheStep = 0;
+  SInt32 cacheReserve = kCacheReserveBytes;
+
+  // Language settings read at start-up.
+  double realTolerance = 1e-06;
+  SInt16 languageNamesListId = 8;
+  SInt16 mainStringCount = 0;                 // items of 'STR#' 8
+  SInt16 commandStringCount = 0;              // items of 'STR#' 104
+  std::array<UInt8, 60> tokenizerSettings{};  // 'w2mT' 128; empty first byte when missing
+  UInt8 systemTextEncodingFlag = 0;           // 'ISLA' 128 present
+  std::array<SInt16, 10> displayFormats{};    // 'COM#' 8, one byte each
+  char systemDecimalSeparator = '.';
+  UInt8 decimalSeparatorKnown = 0;
+  std::array<SInt16, 3> dateTimeSettings{};  // 'INT4' 0 positions 15 to 17
+  std::array<SInt16, 5> interfaceFonts{};    // 'INT4' 0 positions 1 to 5
+  UInt8 doubleByteScript = 0;
+  SInt16 sortOrderPreference = 0x4444;  // 'TRI2' 3
+
+  // Bit masks: low[i] is all ones shifted right by i, high[i] its complement.
+  std::array<UInt32, 32> lowMasks{};
+  std::array<UInt32, 32> highMasks{};
+
+  // Plug-in folder names ('STR#' 10135 items 1 and 2).
+  std::string pluginFolderMac = "ZorO7Z";
+  std::string pluginFolderWin = "WinQ7X";
+  SInt16 pluginCount = 0;
+
+  // Web defaults (replaced from the database's preferences when the web
+  // server starts).
+  std::string webHomePage;
+  SInt32 webTimeout = 18000;
+  std::array<UInt8, 3> webSettings{};
+
+  // Resource files.
+  SInt16 applicationResFile = 0;  // the application's own resource file
+  SInt16 companionResFile = -1;   // -1 when it opened nowhere
+  SInt16 extensionResFileCount = 0;
+
+  // Scratch handles kept between sessions.
+  Handle valueScratch = nullptr;  // 10,000 bytes
+  Handle largeScratch = nullptr;  // 64,000 bytes
+
+  UInt32 startupEndTick = 0;
+};
+
+// The one record.
+ApplicationGlobals& AppGlobals();
+// Back to a fresh start (tests; a process that starts over).
+void ResetApplicationGlobals();
+
+}  // namespace shell

@@ -1,0 +1,212 @@
+#include "shell/InitApplication.h"
+
+#include <array>
+#include <cfenv>
+#include <cstring>
+
+#include "engine/data/TableGlobals.h"
+#include "engine/structure/PrefResources.h"
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/LowMemoryHandler.h"
+#include "platform/Clock.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "shell/ApplicationConstants.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ExtensionResFiles.h"
+#include "shell/ProcessContextTable.h"
+
+namespace shell {
+namespace {
+
+constexpr SInt16 kSettingsCount = SInt16(kSettingsBytes / 2);
+constexpr SInt16 kPluginFolderListId = 10135;
+constexpr SInt16 kCommandNamesListId = 104;
+constexpr ResType kTokenizerResType = 'w2mT';
+constexpr ResType kDisplayFormatsResType = 'COM#';
+constexpr ResType kSortPrefResType = 'TRI2';
+constexpr ResType kScriptResType = 'Scrp';
+
+std::array<SInt16, kSettingsCount> gSettings{};
+
+// The item count of a string list, 0 when it is missing.
+SInt16 CountStringListItems(SInt16 id) {
+  Handle list = GetResource('STR#', id);
+  if (!list || GetHandleSize(list) < 2) return 0;
+  return SInt16(platform::ReadBE16(reinterpret_cast<const UInt8*>(*list)));
+}
+
+// Copies up to `limit` bytes of a resource; the bytes copied, 0 when missing.
+Size CopyResourceBytes(ResType type, SInt16 id, void* out, Size limit) {
+  Handle h = GetResource(type, id);
+  if (!h || !*h) return 0;
+  const Size n = std::min(GetHandleSize(h), limit);
+  BlockMoveData(*h, out, n);
+  return n;
+}
+
+std::string StringListItem(SInt16 id, SInt16 index) {
+  Str255 text;
+  GetIndString(text, id, index);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+}  // namespace
+
+void ReadApplicationSettings() {
+  gSettings.fill(0);
+  Handle h = GetResource(kSettingsResType, 0);
+  if (!h || !*h) return;
+  const Size n = std::min(GetHandleSize(h), kSettingsBytes);
+  const auto* bytes = reinterpret_cast<const UInt8*>(*h);
+  for (Size i = 0; i + 1 < n; i += 2)
+    gSettings[size_t(i / 2)] = SInt16(platform::ReadBE16(bytes + i));
+}
+
+SInt16 ApplicationSetting(SInt16 position) {
+  if (position < 1 || position > kSettingsCount) return 0;
+  return gSettings[size_t(position - 1)];
+}
+
+void SetPluginFolderNames() {
+  ApplicationGlobals& app = AppGlobals();
+  const std::string mac = StringListItem(kPluginFolderListId, 1).substr(0, 33);
+  const std::string win = StringListItem(kPluginFolderListId, 2).substr(0, 33);
+  app.pluginFolderMac = mac.empty() ? "ZorO7Z" : mac;
+  app.pluginFolderWin = win.empty() ? "WinQ7X" : win;
+}
+
+void FillBitMaskTables() {
+  ApplicationGlobals& app = AppGlobals();
+  for (int i = 0; i < 32; ++i) {
+    app.lowMasks[size_t(i)] = 0xFFFFFFFFu >> i;
+    app.highMasks[size_t(i)] = ~app.lowMasks[size_t(i)];
+  }
+}
+
+bool HasBromResource() {
+  const bool load = GetResLoad();
+  SetResLoad(false);
+  Handle h = GetResource('BROM', 128);
+  SetResLoad(load);
+  return h != nullptr;
+}
+
+void InitApplication() {
+  ApplicationGlobals& app = AppGlobals();
+  // 1-3: the XML library; the default look.
+  RunStartupStep(StartupStep::kInitXml);
+  app.interfaceLook = kDefaultInterfaceLook;
+  if (app.applicationResFile <= 0) app.applicationResFile = CurResFile();
+
+  // 4: extension files on top of the application's resources.
+  OpenExtensionResFiles();
+  RunStartupStep(StartupStep::kInitQDPatterns);
+
+  // 5: tokenizer settings, the text-encoding flag.
+  app.tokenizerSettings.fill(0);
+  CopyResourceBytes(kTokenizerResType, 128, app.tokenizerSettings.data(),
+                    Size(app.tokenizerSettings.size()));
+  {
+    const bool load = GetResLoad();
+    SetResLoad(false);
+    app.systemTextEncodingFlag = GetResource('ISLA', 128) != nullptr;
+    SetResLoad(load);
+  }
+
+  // 6-7: plug-in folders, web defaults.
+  SetPluginFolderNames();
+  app.webHomePage.clear();
+  app.webTimeout = 18000;
+  app.webSettings.fill(1);
+
+  // 8: the program-wide state of the engine, language and shell.
+  ErrorDialogsOn = 1;
+  ClearDataFileBusyMarks();
+  app.cacheBase = nullptr;
+  app.cacheBytes = 0;
+  app.cacheReserve = kCacheReserveBytes;
+  app.quitting = app.quitRequested = app.restart = app.finalQuit = 0;
+  app.modalEntryCount = 0;
+  app.cacheFlushSlot = 0;
+  app.shutdownMethodState = 0;
+  ResetProcessContextTable();
+  platform::gProcessGlobals.processContext = nullptr;
+  platform::gProcessGlobals.tableContexts = nullptr;
+
+  // 9: menu bars and the window layer.
+  RunStartupStep(StartupStep::kBuildMenuBars);
+  RunStartupStep(StartupStep::kStartWindowLayer);
+
+  // 10: script support; single-byte unless 'Scrp' 128 says otherwise.
+  {
+    UInt8 script = 0;
+    app.doubleByteScript = CopyResourceBytes(kScriptResType, 128, &script, 1) == 1 && script != 0;
+  }
+
+  // 11: interface fonts.
+  for (SInt16 i = 0; i < 5; ++i) app.interfaceFonts[size_t(i)] = ApplicationSetting(SInt16(1 + i));
+
+  // 12: language defaults.
+  LanguageErrorCode() = 0;
+  RunStartupStep(StartupStep::kCreateSemaphoreList);
+  std::fesetround(FE_TONEAREST);
+  app.realTolerance = 1e-06;
+  app.mainStringCount = CountStringListItems(8);
+  app.commandStringCount = CountStringListItems(kCommandNamesListId);
+  app.databaseOpen = 0;
+  RunStartupStep(StartupStep::kCreateInterprocessVariables);
+
+  // 13: the default print record.
+  RunStartupStep(StartupStep::kMakeDefaultPrintRecord);
+
+  // 14: language tables and the sort order preference.
+  app.languageNamesListId = 8;
+  app.sortOrderPreference = ReadPrefWord(kSortPrefResType, 3, 0x4444);
+  RunStartupStep(StartupStep::kBuildLanguageTables);
+
+  // 15: the cache reserve and the low-memory handler; no plug-ins yet.
+  app.cacheReserve = kCacheReserveBytes;
+  ArmLowMemoryHandler();
+  app.pluginCount = 0;
+
+  // 16: display formats, the decimal separator.
+  {
+    UInt8 formats[10] = {};
+    if (CopyResourceBytes(kDisplayFormatsResType, 8, formats, 10) > 0)
+      for (int i = 0; i < 10; ++i) app.displayFormats[size_t(i)] = formats[i];
+  }
+  app.systemDecimalSeparator = '.';  // the C locale the server runs in
+  app.decimalSeparatorKnown = 1;
+
+  // 17: short keywords.
+  RunStartupStep(StartupStep::kReadShortKeywords);
+
+  // 18: date and time settings, bit masks.
+  for (SInt16 i = 0; i < 3; ++i)
+    app.dateTimeSettings[size_t(i)] = ApplicationSetting(SInt16(15 + i));
+  FillBitMaskTables();
+
+  // 19: scratch handles.
+  if (!app.valueScratch) app.valueScratch = NewHandleClear(kValueScratchBytes);
+  if (!app.largeScratch) app.largeScratch = NewHandleClear(kLargeScratchBytes);
+
+  // 20-21: the remaining subsystems, proxy settings.
+  RunStartupStep(StartupStep::kStartRemainingSubsystems);
+  RunStartupStep(StartupStep::kReadProxySettings);
+
+  // The language's constants come from the application's resources (and
+  // the extension files above them).
+  LoadConstantsResources();
+
+  // 22: the method-name table; done.
+  RunStartupStep(StartupStep::kLoadMethodNameTable);
+  LastFileError() = noErr;
+  app.startupEndTick = TickCount();
+}
+
+}  // namespace shell

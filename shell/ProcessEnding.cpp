@@ -1,0 +1,106 @@
+#include "shell/ProcessEnding.h"
+
+#include "engine/data/TableGlobals.h"
+#include "engine/structure/PseudoResources.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
+
+namespace shell {
+namespace {
+
+constexpr SInt32 kEndOfProcessPluginMessage = -4;
+
+}  // namespace
+
+void RemoveSlotFromLockPages(std::vector<Handle>* pages, SInt16 slot) {
+  if (!pages || slot == 0) return;
+  for (Handle& page : *pages) {
+    if (!page || !*page) continue;
+    auto* entries = reinterpret_cast<SInt16*>(*page);
+    const SInt32 count = SInt32(GetHandleSize(page) / SInt32(sizeof(SInt16)));
+    bool empty = true;
+    for (SInt32 i = 0; i < count; ++i) {
+      if (entries[i] == slot || entries[i] == -slot) entries[i] = 0;
+      if (entries[i] != 0) empty = false;
+    }
+    if (empty) {
+      DisposeHandle(page);
+      page = nullptr;
+    }
+  }
+}
+
+bool GiveBackSequenceNumber(SInt16 table, SInt32 number) {
+  // Another process that drew after this one has the counter further on;
+  // stepping back then would hand its number out twice.
+  if (number == 0x7FFFFFFF || GetNextSequenceNumber(table) != number + 1) return false;
+  if (SetNextSequenceNumber(table, number) != noErr) return false;
+  NoteStructureChanged(0);
+  return true;
+}
+
+void EndProcess(SInt16 slot) {
+  taskuser* const ctx = GetContextAt(slot);
+  if (slot == 0 || !ctx || ctx->held > 1) return;
+  platform::ProcessGlobals& g = platform::gProcessGlobals;
+  const ShellServices& services = CurrentShellServices();
+  const ApplicationQueries& queries = CurrentApplicationQueries();
+
+  // The context being ended may be the running one; it is not made current
+  // again afterwards, since it is gone.
+  void* const savedContext = g.processContext == ctx ? nullptr : g.processContext;
+  void* const savedTables = g.processContext == ctx ? nullptr : g.tableContexts;
+  g.processContext = ctx;
+  g.tableContexts = ctx->tableContexts;
+
+  RunProcessEndStep(ProcessEndStep::kCloseExternalWindows, ctx, slot);
+  const SInt16 savedSlot = CurrentContextSlot;
+  CurrentContextSlot = slot;
+  if (services.sendPluginMessage) services.sendPluginMessage(kEndOfProcessPluginMessage);
+  RunProcessEndStep(ProcessEndStep::kReleaseDebuggerState, ctx, slot);
+
+  // Ending and held: a second EndProcess reached from inside one of the
+  // steps below (a plug-in ending the process again) returns at once.
+  ctx->held = 2;
+
+  if (queries.unusedSequenceNumbers)
+    for (const DrawnSequenceNumber& drawn : queries.unusedSequenceNumbers(ctx))
+      GiveBackSequenceNumber(drawn.table, drawn.number);
+
+  RunProcessEndStep(ProcessEndStep::kRemoveTableRegistrations, ctx, slot);
+  if (ctx->tableContexts && ctx->inTransaction)
+    RunProcessEndStep(ProcessEndStep::kCancelTransaction, ctx, slot);
+  ctx->inTransaction = 0;
+  RunProcessEndStep(ProcessEndStep::kReleaseSemaphores, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kDisposeNamedSelections, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kReleaseConnectionPlugins, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kDisposeNamedSets, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kCloseOpenDocument, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kDisposeProcessWindows, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kClearStructureEditMarks, ctx, slot);
+  ReleaseEditLocksOfProcess(ctx->processNumber);
+  RunProcessEndStep(ProcessEndStep::kReleaseResourceListeners, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kReleaseTableContexts, ctx, slot);
+  if (queries.recordLockPages && queries.tableCount) {
+    const SInt16 tables = queries.tableCount();
+    for (SInt16 table = 1; table <= tables; ++table)
+      RemoveSlotFromLockPages(queries.recordLockPages(table), slot);
+  }
+  RunProcessEndStep(ProcessEndStep::kReleaseWebGroup, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kReleaseXmlState, ctx, slot);
+
+  // The handles, variables, token and table contexts go with the context;
+  // the slot keeps its basic copy, ended and free for reuse.
+  ctx->held = 1;
+  ReleaseProcessContext(slot);
+  CurrentContextSlot = savedSlot == slot ? 0 : savedSlot;
+  g.processContext = savedContext;
+  g.tableContexts = savedTables;
+}
+
+}  // namespace shell

@@ -1,0 +1,219 @@
+#include "shell/ProcessEnding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
+
+namespace shell {
+namespace {
+
+const unsigned char* P(const char* s) {
+  static unsigned char buf[256];
+  buf[0] = UInt8(std::strlen(s));
+  std::memcpy(buf + 1, s, buf[0]);
+  return buf;
+}
+
+Handle MakeLockPage(std::initializer_list<std::pair<int, SInt16>> entries) {
+  Handle page = NewHandleClear(kRecordLockPageEntries * 2);
+  for (auto [at, value] : entries) reinterpret_cast<SInt16*>(*page)[at] = value;
+  return page;
+}
+
+std::vector<SInt16> Entries(Handle page, std::initializer_list<int> at) {
+  std::vector<SInt16> out;
+  for (int i : at) out.push_back(reinterpret_cast<SInt16*>(*page)[i]);
+  return out;
+}
+
+TEST(RecordLockPages, TheSlotAndItsNegativeAreClearedAndEmptyPagesFreed) {
+  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
+  std::vector<Handle> pages = {
+      MakeLockPage({{0, 3}, {5, -3}, {9, 4}}),  // keeps the other process's lock
+      MakeLockPage({{0, 3}, {511, -3}}),        // only this process: freed
+      nullptr,                                  // already freed: skipped
+      MakeLockPage({{1, 33}, {2, -30}}),        // similar numbers stay
+  };
+  RemoveSlotFromLockPages(&pages, 3);
+  ASSERT_NE(pages[0], nullptr);
+  EXPECT_EQ(Entries(pages[0], {0, 5, 9}), (std::vector<SInt16>{0, 0, 4}));
+  EXPECT_EQ(pages[1], nullptr);
+  EXPECT_EQ(pages[2], nullptr);
+  ASSERT_NE(pages[3], nullptr);
+  EXPECT_EQ(Entries(pages[3], {1, 2}), (std::vector<SInt16>{33, -30}));
+  for (Handle h : pages)
+    if (h) DisposeHandle(h);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
+}
+
+// An in-memory table header block of three tables.
+class SequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gDataFile.tableHeaders.assign(size_t(kTableHeaderHeadSize + 3 * kTableHeaderEntrySize), 0);
+    platform::WriteBE16(gDataFile.tableHeaders.data(), 3);
+    ResetTableDescriptors();
+    gStructureChanged = StructureChangedFlags{};
+  }
+  void TearDown() override {
+    gDataFile.tableHeaders.clear();
+    gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 0;
+    ResetTableDescriptors();
+    gStructureChanged = StructureChangedFlags{};
+  }
+};
+
+TEST_F(SequenceTest, ADrawnNumberIsGivenBackOnlyWhenNoLaterOneWasDrawn) {
+  struct Case {
+    const char* name;
+    int laterDraws;
+    bool givenBack;
+    SInt32 counterAfter;
+  };
+  const Case cases[] = {
+      {"no later draw", 0, true, 10},
+      {"another process drew after it", 1, false, 12},
+      {"two more draws", 2, false, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(SetNextSequenceNumber(2, 10), noErr);
+    const SInt32 drawn = TakeNextSequenceNumber(2);
+    ASSERT_EQ(drawn, 10);
+    for (int i = 0; i < c.laterDraws; ++i) TakeNextSequenceNumber(2);
+    EXPECT_EQ(GiveBackSequenceNumber(2, drawn), c.givenBack);
+    EXPECT_EQ(GetNextSequenceNumber(2), c.counterAfter);
+    EXPECT_EQ(gStructureChanged.structureChanged, c.givenBack);
+    EXPECT_EQ(gStructureChanged.tablesChanged, c.givenBack);
+  }
+  EXPECT_FALSE(GiveBackSequenceNumber(9, 0)) << "a table out of range";
+}
+
+class EndProcessTest : public test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    ResetApplicationSteps();
+  }
+  void TearDown() override {
+    SchedulerFixture::TearDown();
+    ResetProcessContextTable();
+    ResetApplicationSteps();
+  }
+  static ProcessEntryProc Idle() {
+    return [] {
+      ClearWaitForStart();
+      for (;;) YieldProcess();
+    };
+  }
+  void RecordEndSteps() {
+    for (int s = 0; s < int(ProcessEndStep::kCount); ++s)
+      SetProcessEndStep(ProcessEndStep(s), [this, s](taskuser*, SInt16 slot) {
+        steps_.emplace_back(ProcessEndStep(s), slot);
+      });
+  }
+  std::vector<std::pair<ProcessEndStep, SInt16>> steps_;
+};
+
+TEST_F(EndProcessTest, SlotZeroAnEndedSlotOrAnUnknownSlotIsLeftAlone) {
+  RecordEndSteps();
+  const SInt16 slot = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
+  EndProcess(slot);
+  steps_.clear();
+  const SInt16 live = GetLiveContextCount();
+  for (SInt16 s : {SInt16(0), slot, SInt16(99), SInt16(-1)}) {
+    SCOPED_TRACE(s);
+    EndProcess(s);
+    EXPECT_TRUE(steps_.empty());
+    EXPECT_EQ(GetLiveContextCount(), live);
+  }
+}
+
+TEST_F(EndProcessTest, EndingReleasesTheContextAndRestoresTheRunningOne) {
+  RecordEndSteps();
+  const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
+  const SInt16 b = StartProcess(Idle(), 1, 0, P("b"), 0, kDefaultProcessKind);
+  taskuser* const running = GetContextAt(a);
+  platform::gProcessGlobals.processContext = running;
+  taskuser* seenCurrent = nullptr;
+  SetProcessEndStep(ProcessEndStep::kReleaseSemaphores,
+                    [&](taskuser*, SInt16) { seenCurrent = CurrentProcessRecord(); });
+  taskuser* const ending = GetContextAt(b);
+  ending->inTransaction = 1;  // no table contexts: nothing to cancel
+
+  EndProcess(b);
+  EXPECT_EQ(seenCurrent, ending) << "the steps run with the ending context current";
+  EXPECT_EQ(CurrentProcessRecord(), running) << "the running context is current again";
+  EXPECT_EQ(GetContextAt(b), nullptr);
+  ASSERT_NE(GetContextSlot(b), nullptr);
+  EXPECT_TRUE(GetContextSlot(b)->ended);
+  EXPECT_FALSE(GetContextSlot(b)->held) << "the slot can be reused";
+  EXPECT_EQ(GetLiveContextCount(), 1);
+  for (const auto& [step, slot] : steps_) {
+    EXPECT_EQ(slot, b);
+    EXPECT_NE(step, ProcessEndStep::kCancelTransaction);
+  }
+  platform::gProcessGlobals.processContext = nullptr;
+}
+
+TEST_F(EndProcessTest, StepsSeeTheEndingContextAsCurrentAndATransactionIsCancelled) {
+  const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
+  taskuser* ctx = GetContextAt(a);
+  int tableContexts = 0;
+  ctx->tableContexts = &tableContexts;
+  ctx->inTransaction = 1;
+  std::vector<std::string> log;
+  SetProcessEndStep(ProcessEndStep::kCancelTransaction, [&](taskuser* c, SInt16) {
+    log.push_back(c == CurrentProcessRecord() ? "cancel as current" : "cancel");
+    c->tableContexts = nullptr;  // the engine frees its own block
+  });
+  EndProcess(a);
+  EXPECT_EQ(log, std::vector<std::string>{"cancel as current"});
+  EXPECT_EQ(CurrentProcessRecord(), nullptr);
+}
+
+TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
+  gDataFile.tableHeaders.assign(size_t(kTableHeaderHeadSize + 2 * kTableHeaderEntrySize), 0);
+  platform::WriteBE16(gDataFile.tableHeaders.data(), 2);
+  SetNextSequenceNumber(1, 41);
+  SetNextSequenceNumber(2, 8);
+  const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
+  std::vector<std::vector<Handle>> locks(2);
+  locks[0].push_back(MakeLockPage({{7, a}}));
+  locks[1].push_back(MakeLockPage({{7, SInt16(-a)}, {8, SInt16(a + 1)}}));
+  ApplicationQueries& q = CurrentApplicationQueries();
+  q.unusedSequenceNumbers = [](taskuser*) {
+    // Table 1's is the last one drawn; table 2 drew more afterwards.
+    return std::vector<DrawnSequenceNumber>{{1, 40}, {2, 5}};
+  };
+  q.tableCount = [] { return SInt16(2); };
+  q.recordLockPages = [&](SInt16 table) { return &locks[size_t(table - 1)]; };
+
+  EndProcess(a);
+  EXPECT_EQ(GetNextSequenceNumber(1), 40);
+  EXPECT_EQ(GetNextSequenceNumber(2), 8);
+  EXPECT_EQ(locks[0][0], nullptr);
+  ASSERT_NE(locks[1][0], nullptr);
+  EXPECT_EQ(Entries(locks[1][0], {7, 8}), (std::vector<SInt16>{0, SInt16(a + 1)}));
+  DisposeHandle(locks[1][0]);
+  gDataFile.tableHeaders.clear();
+  gStructureChanged = StructureChangedFlags{};
+}
+
+}  // namespace
+}  // namespace shell
