@@ -1,0 +1,196 @@
+#include "shell/CacheMemory.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResTestSupport.h"
+#include "platform/Log.h"
+#include "platform/SystemInfo.h"
+#include "platform/VirtualMemory.h"
+#include "shell/ApplicationGlobals.h"
+
+namespace shell {
+namespace {
+
+constexpr UInt64 kMB = 1048576;
+
+// A structure in memory holds the database's 'mem!' preferences.
+class CacheMemoryTest : public pseudorestest::PseudoResTest {
+ protected:
+  void SetUp() override {
+    PseudoResTest::SetUp();
+    ResetApplicationGlobals();
+    platform::SetLogSink([this](platform::LogLevel, std::string_view m) { log_ += m; });
+    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+  }
+  void TearDown() override {
+    ReleaseCacheMemory();
+    EXPECT_EQ(platform::LiveVirtualBlockCount(), 0);
+    CurrentCachePoolHooks() = CachePoolHooks{};
+    platform::sim::ResetVirtualMemoryHooks();
+    platform::sim::ResetSystemInfo();
+    platform::SetLogSink(nullptr);
+    ResetApplicationGlobals();
+    PseudoResTest::TearDown();
+  }
+  std::string log_;
+};
+
+TEST_F(CacheMemoryTest, AdaptiveSizeFollowsPhysicalMemory) {
+  struct Case {
+    UInt64 memory;
+    UInt32 largest, smallest, reserve;
+    UInt16 percent;
+    UInt32 expected;
+  };
+  const Case cases[] = {
+      // The defaults: 100 MB at most, 16 MB at least, 128 MB kept, half the rest.
+      {512 * kMB, 104857600, 16777216, 134217728, 50, 104857600},
+      {256 * kMB, 104857600, 16777216, 134217728, 50, 67108850},
+      {160 * kMB, 104857600, 16777216, 134217728, 50, 16777216},  // clamped up
+      {128 * kMB, 104857600, 16777216, 134217728, 50, 16777216},  // no more than the reserve
+      {64 * kMB, 104857600, 16777216, 134217728, 50, 16777216},
+      {16384 * kMB, 0xF0000000u, 16777216, 134217728, 100, 0xF0000000u},  // beyond 32 bits
+      {512 * kMB, 33554432, 33554432, 134217728, 50, 33554432},           // equal bounds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memory / kMB);
+    platform::sim::SetPhysicalMemoryBytes(c.memory);
+    EXPECT_EQ(ComputeAdaptiveCacheSize(c.largest, c.smallest, c.reserve, c.percent), c.expected);
+  }
+}
+
+TEST_F(CacheMemoryTest, EqualBoundsDoNotLookAtTheMemory) {
+  platform::sim::SetPhysicalMemoryBytes(0);  // unknown
+  EXPECT_EQ(ComputeAdaptiveCacheSize(8 * kMB, 8 * kMB, 1, 50), 8 * kMB);
+}
+
+TEST_F(CacheMemoryTest, ConfiguredSizeReadsTheDatabasePreferences) {
+  platform::sim::SetPhysicalMemoryBytes(256 * kMB);
+  EXPECT_EQ(GetConfiguredCacheSize(), 67108850u) << "adaptive with the defaults";
+  ASSERT_EQ(WritePrefWord('mem!', kPrefPercent, 25), noErr);
+  EXPECT_EQ(GetConfiguredCacheSize(), 25u * (134217728u / 100));
+  ASSERT_EQ(WritePrefLong('mem!', kPrefAdaptive, 0), noErr);
+  EXPECT_EQ(GetConfiguredCacheSize(), kDefaultFixedSize);
+  ASSERT_EQ(WritePrefLong('mem!', kPrefFixedSize, 5 * kMB), noErr);
+  EXPECT_EQ(GetConfiguredCacheSize(), 5 * kMB);
+}
+
+TEST_F(CacheMemoryTest, AllocationStepsDownOnePagePerFailure) {
+  const UInt32 page = UInt32(platform::MemoryPageBytes());
+  platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
+  struct Case {
+    const char* name;
+    UInt32 asked, lowest, limit;
+    UInt32 expected;
+    SInt32 attempts;
+  };
+  const Case cases[] = {
+      {"fits", 8 * page, page, 0, 8 * page, 1},
+      {"rounded up to pages", 8 * page + 1, page, 0, 9 * page, 1},
+      {"three pages less", 8 * page, page, 5 * page, 5 * page, 4},
+      {"not above the lowest", 8 * page, 6 * page, 5 * page, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::sim::ResetVirtualMemoryHooks();
+    platform::sim::SetVirtualBlockLimit(c.limit);
+    void* adopted = nullptr;
+    UInt32 adoptedBytes = 0;
+    CurrentCachePoolHooks().adopt = [&](void* block, UInt32 bytes) {
+      adopted = block;
+      adoptedBytes = bytes;
+    };
+    EXPECT_EQ(AllocateCacheMemory(c.asked, c.lowest), c.expected);
+    EXPECT_EQ(platform::sim::VirtualBlockAttempts(), c.attempts);
+    EXPECT_EQ(AppGlobals().cacheBytes, c.expected);
+    EXPECT_EQ(adoptedBytes, c.expected);
+    EXPECT_EQ(adopted, AppGlobals().cacheBase);
+    ReleaseCacheMemory();
+  }
+}
+
+TEST_F(CacheMemoryTest, TheCacheStepGrowsWithTheLogarithmOfTheSize) {
+  platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
+  struct Case {
+    UInt32 bytes;
+    SInt32 step;
+  };
+  for (const Case& c : {Case{1 * kMB, 262144}, Case{2 * kMB, 524288}, Case{4 * kMB, 1453634},
+                        Case{64 * kMB, 4360904}}) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_EQ(AllocateCacheMemory(c.bytes, 0), c.bytes);
+    EXPECT_EQ(AppGlobals().cacheStep, c.step);
+  }
+}
+
+TEST_F(CacheMemoryTest, ReleaseTellsThePoolBeforeTheBlockGoes) {
+  platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
+  std::vector<std::string> events;
+  CurrentCachePoolHooks().adopt = [&](void*, UInt32) { events.push_back("adopt"); };
+  CurrentCachePoolHooks().release = [&] {
+    events.push_back(platform::LiveVirtualBlockCount() == 1 ? "release while mapped" : "late");
+  };
+  ASSERT_GT(AllocateCacheMemory(4 * kMB, kMB), 0u);
+  ASSERT_GT(AllocateCacheMemory(4 * kMB, kMB), 0u) << "a second allocation frees the first";
+  ReleaseCacheMemory();
+  ReleaseCacheMemory();
+  EXPECT_EQ(events, (std::vector<std::string>{"adopt", "release while mapped", "adopt",
+                                              "release while mapped"}));
+  EXPECT_EQ(AppGlobals().cacheBase, nullptr);
+}
+
+TEST_F(CacheMemoryTest, WiringRefusedGoesOnUnwiredAndSaysSo) {
+  platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
+  platform::sim::RefuseWiring(true);
+  ASSERT_EQ(WritePrefByte('LCKM', -1, 1), noErr);
+  EXPECT_EQ(AllocateCacheMemory(4 * kMB, kMB), 4 * kMB);
+  EXPECT_EQ(AppGlobals().cacheWired, 0);
+  EXPECT_NE(log_.find("could not be wired"), std::string::npos) << log_;
+}
+
+TEST_F(CacheMemoryTest, OpeningNeedsAtLeastTheSmallestSize) {
+  const UInt32 page = UInt32(platform::MemoryPageBytes());
+  platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
+  ASSERT_EQ(WritePrefLong('mem!', kPrefLargest, 8 * kMB), noErr);
+  ASSERT_EQ(WritePrefLong('mem!', kPrefSmallest, 6 * kMB), noErr);
+  struct Case {
+    const char* name;
+    UInt32 limit;
+    bool confirm;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"enough", 0, false, true},
+      {"less than required, not accepted", 5 * kMB, false, false},
+      {"less than required, accepted", 5 * kMB, true, true},
+      {"nothing at all", page, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::sim::ResetVirtualMemoryHooks();
+    platform::sim::SetVirtualBlockLimit(c.limit);
+    bool asked = false;
+    CurrentCachePoolHooks().confirmSmallCache = [&](UInt32 required, UInt32 obtained) {
+      asked = true;
+      EXPECT_EQ(required, 6u);
+      EXPECT_LT(obtained, 6u);
+      return c.confirm;
+    };
+    EXPECT_EQ(SizeCacheForOpening(), c.expected);
+  }
+}
+
+TEST_F(CacheMemoryTest, HeadlessOpeningRefusesASmallCacheAndLogsWhy) {
+  platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
+  ASSERT_EQ(WritePrefLong('mem!', kPrefAdaptive, 0), noErr);
+  ASSERT_EQ(WritePrefLong('mem!', kPrefFixedSize, 6 * kMB), noErr);
+  platform::sim::SetVirtualBlockLimit(5 * kMB);
+  EXPECT_FALSE(SizeCacheForOpening());
+  EXPECT_NE(log_.find("CacheAlert"), std::string::npos) << log_;
+  EXPECT_TRUE(ResizeCacheMemory(true, 4 * kMB));
+  EXPECT_FALSE(ResizeCacheMemory(true, 6 * kMB));
+}
+
+}  // namespace
+}  // namespace shell

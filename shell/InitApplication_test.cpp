@@ -1,0 +1,134 @@
+#include "shell/InitApplication.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/system/LowMemoryHandler.h"
+#include "platform/Resources.h"
+#include "shell/ApplicationConstants.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ApplicationTestFiles.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ExtensionResFiles.h"
+#include "shell/ProcessContextTable.h"
+
+namespace shell {
+namespace {
+
+Handle Bytes(std::vector<UInt8> bytes) {
+  Handle h = nullptr;
+  PtrToHand(bytes.data(), &h, Size(bytes.size()));
+  return h;
+}
+
+// 'INT4' 0: seventeen 16-bit settings, setting n holding 100 + n.
+Handle Settings() {
+  std::vector<UInt8> bytes;
+  for (int n = 1; n <= 17; ++n) {
+    bytes.push_back(0);
+    bytes.push_back(UInt8(100 + n));
+  }
+  return Bytes(bytes);
+}
+
+class InitApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetApplicationGlobals();
+    ResetApplicationSteps();
+    SetExtensionsFolder(FSRef{folder_.Path("no extensions")});
+  }
+  void TearDown() override {
+    platform::CloseAllResFiles();
+    ResetLowMemoryHandler();
+    DisposeConstantsTable();
+    ResetApplicationSteps();
+    ResetApplicationGlobals();
+    SetExtensionsFolder(FSRef{"/nonexistent"});
+    ErrorDialogsOn = 0;
+  }
+  void OpenApplicationResources(std::vector<test::TestResource> resources) {
+    folder_.WriteResourceFile("app.rsrc", resources);
+    ASSERT_GT(platform::OpenResFileAtPath(folder_.Path("app.rsrc"), fsRdPerm), 0);
+  }
+  test::ScratchFolder folder_;
+};
+
+TEST_F(InitApplicationTest, SettingsComeFromTheApplicationsResources) {
+  OpenApplicationResources({
+      {'INT4', 0, Settings()},
+      {'COM#', 8, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})},
+      {'w2mT', 128, Bytes({9, 8, 7})},
+      {'STR#', 8, test::MakeStringList({"a", "b", "c"})},
+      {'STR#', 104, test::MakeStringList({"x", "y"})},
+      {'STR#', 10135, test::MakeStringList({"", "Windows plug-ins"})},
+      {'Q7K#', 100, test::MakeStringList({"Answer:42"})},
+  });
+  ReadApplicationSettings();
+  InitApplication();
+  const ApplicationGlobals& app = AppGlobals();
+  EXPECT_EQ(app.interfaceFonts, (std::array<SInt16, 5>{101, 102, 103, 104, 105}));
+  EXPECT_EQ(app.dateTimeSettings, (std::array<SInt16, 3>{115, 116, 117}));
+  EXPECT_EQ(app.displayFormats, (std::array<SInt16, 10>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(app.tokenizerSettings[0], 9);
+  EXPECT_EQ(app.tokenizerSettings[2], 7);
+  EXPECT_EQ(app.tokenizerSettings[3], 0);
+  EXPECT_EQ(app.mainStringCount, 3);
+  EXPECT_EQ(app.commandStringCount, 2);
+  EXPECT_EQ(app.pluginFolderMac, "ZorO7Z") << "an empty item keeps the default";
+  EXPECT_EQ(app.pluginFolderWin, "Windows plug-ins");
+  ASSERT_NE(FindConstant("Answer"), nullptr);
+  EXPECT_EQ(FindConstant("Answer")->longint, 42);
+  EXPECT_EQ(app.creator, OSType('Q706'));
+  EXPECT_EQ(app.versionWord, 0xF0010805u);
+  EXPECT_EQ(app.cacheReserve, 65536);
+  EXPECT_EQ(app.webTimeout, 18000);
+  EXPECT_EQ(ErrorDialogsOn, 1);
+  EXPECT_NE(app.valueScratch, nullptr);
+  EXPECT_EQ(GetContextCount(), 0);
+}
+
+TEST_F(InitApplicationTest, MissingResourcesLeaveTheDefaults) {
+  OpenApplicationResources({{'INT4', 0, Bytes({0, 7})}});  // short: padded with zeros
+  ReadApplicationSettings();
+  InitApplication();
+  const ApplicationGlobals& app = AppGlobals();
+  EXPECT_EQ(app.interfaceFonts, (std::array<SInt16, 5>{7, 0, 0, 0, 0}));
+  EXPECT_EQ(app.displayFormats, (std::array<SInt16, 10>{}));
+  EXPECT_EQ(app.tokenizerSettings[0], 0);
+  EXPECT_EQ(app.pluginFolderMac, "ZorO7Z");
+  EXPECT_EQ(app.pluginFolderWin, "WinQ7X");
+  EXPECT_EQ(app.sortOrderPreference, 0x4444);
+  EXPECT_EQ(app.doubleByteScript, 0);
+  EXPECT_TRUE(ConstantsTable().empty());
+  EXPECT_EQ(ApplicationSetting(0), 0);
+  EXPECT_EQ(ApplicationSetting(18), 0);
+}
+
+TEST_F(InitApplicationTest, OtherSubsystemsStartInTheirOrder) {
+  OpenApplicationResources({});
+  std::vector<StartupStep> order;
+  for (int s = 0; s < int(StartupStep::kCount); ++s)
+    SetStartupStep(StartupStep(s), [&order, s] { order.push_back(StartupStep(s)); });
+  InitApplication();
+  std::vector<StartupStep> expected;
+  for (int s = 0; s < int(StartupStep::kCount); ++s) expected.push_back(StartupStep(s));
+  EXPECT_EQ(order, expected);
+}
+
+TEST(BitMasks, LowAndHighMasksComplementEachOther) {
+  FillBitMaskTables();
+  const ApplicationGlobals& app = AppGlobals();
+  struct Case {
+    int i;
+    UInt32 low, high;
+  };
+  for (const Case& c : {Case{0, 0xFFFFFFFF, 0}, Case{1, 0x7FFFFFFF, 0x80000000},
+                        Case{8, 0x00FFFFFF, 0xFF000000}, Case{31, 1, 0xFFFFFFFE}}) {
+    EXPECT_EQ(app.lowMasks[size_t(c.i)], c.low) << c.i;
+    EXPECT_EQ(app.highMasks[size_t(c.i)], c.high) << c.i;
+  }
+}
+
+}  // namespace
+}  // namespace shell
