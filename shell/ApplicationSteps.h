@@ -21,8 +21,8 @@ class taskuser;
 enum class StartupStep {
   kInitXml,              // XML library, XSLT, the XML manager
   kInitQDPatterns,       // standard patterns
-  kStartWindowLayer,     // window layer, appearance manager, debug logger
   kBuildMenuBars,        // the two framework menu bars
+  kStartWindowLayer,     // window layer, appearance manager, debug logger
   kCreateSemaphoreList,  // ASemaList
   kCreateInterprocessVariables,
   kMakeDefaultPrintRecord,
