@@ -1,12 +1,12 @@
 // q7server: the entry point. It keeps the command line, makes a closed
 // client connection harmless (SIGPIPE ignored: writes answer EPIPE instead of
-// ending the server) and hands over to the shell.
+// ending the server) and hands over to the server's start-up.
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
+#include "app/ServerStartup.h"
 #include "shell/CommandLine.h"
 
 int main(int argc, char** argv) {
@@ -26,13 +26,5 @@ int main(int argc, char** argv) {
       return 2;
     case shell::CommandLineResult::kOk: break;
   }
-
-  // Opening a database arrives with the structure and engine subsystems;
-  // until then the server says what it can do and stops cleanly.
-  platform::Logf(platform::LogLevel::kInfo, "structure %s%s%s", commandLine.structurePath.c_str(),
-                 commandLine.dataPath.empty() ? "" : ", data file ", commandLine.dataPath.c_str());
-  std::puts(
-      "Q7 Server: command line, platform layer (handles, byte order, 80-bit reals, clock, fibers)\n"
-      "are in place. Opening a database is not built yet; nothing to serve.");
-  return 0;
+  return app::RunServer(commandLine);
 }

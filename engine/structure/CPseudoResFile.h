@@ -76,6 +76,10 @@ class CPseudoResFile {
   // unreadable or damaged, -128 refused, or a file error. The fork is closed
   // on failure.
   virtual bool Open();
+  // Whether changes can be written: false when the file was asked for
+  // read-only, or when writing was refused and it opened read-only instead
+  // (another writer holds it, or the permissions forbid it).
+  bool IsWritable() const { return !readOnly_ && headerWritable_; }
   // The conversion reader for files of the previous generation ('DDUU',
   // big-endian, 16-byte entries); the next write-back stores 20-byte entries.
   bool OpenOld();

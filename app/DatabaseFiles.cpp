@@ -1,0 +1,93 @@
+#include "app/DatabaseFiles.h"
+
+#include "engine/data/DataFile.h"
+#include "engine/structure/DataFileOpening.h"
+#include "engine/structure/PseudoResources.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/CacheMemory.h"
+
+namespace app {
+namespace {
+
+SInt16 gStructureRef = 0;
+bool gDataFileOpen = false;
+
+std::string DefaultDataPath(const std::string& structurePosix) {
+  const size_t slash = structurePosix.rfind('/');
+  const size_t dot = structurePosix.rfind('.');
+  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                               ? structurePosix.substr(0, dot)
+                               : structurePosix;
+  return stem + ".Q7D";
+}
+
+bool Exists(const std::string& posix) { return FSRefExists(FSRef{posix}) == noErr; }
+
+}  // namespace
+
+OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& dataPosix,
+                        std::string* why) {
+  if (!Exists(structurePosix)) {
+    *why = "no database at " + structurePosix;
+    return fnfErr;
+  }
+  gStructureRef = OpenPseudoResFile(platform::ColonPathFromPosix(structurePosix), false);
+  if (gStructureRef == 0) {
+    const OSErr err = PseudoResError();
+    *why =
+        "the structure " + structurePosix + " cannot be opened (error " + std::to_string(err) + ")";
+    return err != noErr ? err : OSErr(ioErr);
+  }
+  // A structure another writer holds opens read-only; a server must own
+  // its database, so that is a refusal here.
+  const CPseudoResFile* file = FindPseudoResFile(gStructureRef);
+  if (!file || !file->IsWritable()) {
+    SInt16 probe = 0;
+    const OSErr err = FSOpenFork(FSRef{structurePosix}, fsRdWrPerm, &probe);
+    if (err == noErr) FSCloseFork(probe);
+    *why = err == opWrErr ? structurePosix + " is in use by another server"
+                          : "the structure " + structurePosix + " cannot be written";
+    CloseDatabaseFiles();
+    return err == opWrErr ? OSErr(opWrErr) : OSErr(wrPermErr);
+  }
+
+  const std::string data = dataPosix.empty() ? DefaultDataPath(structurePosix) : dataPosix;
+  if (Exists(data)) {
+    bool rebuild = false;
+    SInt16 interrupted = 0;
+    const OSErr err = OpenDataFile(FSRef{data}, false, &rebuild, &interrupted);
+    if (err != noErr) {
+      *why = err == opWrErr ? data + " is in use by another server"
+                            : "the data file " + data + " cannot be opened (error " +
+                                  std::to_string(err) + ")";
+      CloseDatabaseFiles();
+      return err;
+    }
+    gDataFileOpen = true;
+  } else if (!dataPosix.empty()) {
+    *why = "no data file at " + dataPosix;
+    CloseDatabaseFiles();
+    return fnfErr;
+  } else {
+    platform::Logf(platform::LogLevel::kInfo, "%s has no data file yet", structurePosix.c_str());
+  }
+
+  if (!shell::SizeCacheForOpening()) {
+    *why = "not enough memory for the database cache";
+    CloseDatabaseFiles();
+    return memFullErr;
+  }
+  shell::AppGlobals().databaseOpen = 1;
+  return noErr;
+}
+
+void CloseDatabaseFiles() {
+  if (gDataFileOpen) CloseDataSegments();
+  gDataFileOpen = false;
+  if (gStructureRef > 0) ClosePseudoResFile(gStructureRef, true);
+  gStructureRef = 0;
+}
+
+}  // namespace app

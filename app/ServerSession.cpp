@@ -1,0 +1,140 @@
+#include "app/ServerSession.h"
+
+#include <cstdio>
+
+#include "app/DatabaseFiles.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Privileges.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessEnding.h"
+#include "shell/ProcessEvents.h"
+#include "shell/Q7Event.h"
+#include "shell/QuitApplication.h"
+#include "shell/Scheduler.h"
+#include "shell/TaskUser.h"
+
+namespace app {
+namespace {
+
+constexpr SInt16 kCoreStackKind = 9;
+constexpr SInt32 kIdleTicks = 30;
+// How long the core processes get to see the stop and end themselves.
+constexpr UInt32 kCoreEndTicks = 600;
+
+int gExitCode = 0;
+
+// The running process ends itself: its context, then its fiber.
+[[noreturn]] void EndThisProcess() {
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) shell::EndProcess(self->slot);
+  shell::ExitCurrentProcess();
+  for (;;) {
+  }
+}
+
+void IdleUntilStop() {
+  while (!SessionStopRequested) {
+    shell::DelayProcess(shell::GetCurrentProcessNumber(), kIdleTicks);
+    shell::YieldProcess();
+  }
+}
+
+// The session cannot go on: the quit runs no phases and the program ends.
+void FailSession(const std::string& why) {
+  platform::Logf(platform::LogLevel::kError, "%s", why.c_str());
+  gExitCode = 1;
+  shell::QuitApplication(0);
+  SessionStopRequested = 1;
+}
+
+void ServerWindowProcess() {
+  shell::ClearWaitForStart();
+  while (!SessionStopRequested) {
+    EventRecord event;
+    if (shell::GetNextProcessEvent(everyEvent, &event, kIdleTicks) != 0x101) continue;
+    if (event.what != shell::kQ7CommandEvent || event.message != 'QUIT') continue;
+    // The value is the quit mode: minutes of notice before clients are cut
+    // (-1 waits for them, -2 would ask the operator). No client layer is
+    // running yet, so there is nobody to notify or wait for.
+    platform::Logf(platform::LogLevel::kInfo, "quit requested (mode %d)",
+                   int(SInt16(event.modifiers)));
+    shell::RunShutdownDatabaseMethod();
+    SessionStopRequested = 1;
+  }
+  EndThisProcess();
+}
+
+void ListenerProcess(const ServerOptions& options) {
+  shell::ClearWaitForStart();
+  shell::ErrorDialogsOn = 1;
+  std::string why;
+  const OSErr err = OpenDatabaseFiles(options.structurePath, options.dataPath, &why);
+  shell::ErrorDialogsOn = 0;
+  if (err != noErr) {
+    FailSession(why);
+  } else {
+    shell::AppGlobals().serverStarted = 1;
+    // Last step of the opening: files are open (and low ports bound) as the
+    // user who started the server; from here on it runs as the one asked for.
+    std::string message;
+    if (platform::SwitchUserAndGroup(options.userName, options.groupName, &message) !=
+        platform::PrivilegeSwitch::kDone) {
+      std::fputs(message.c_str(), stderr);
+      FailSession("the server does not go on with the privileges it was asked to drop");
+    } else {
+      platform::Logf(platform::LogLevel::kInfo, "serving %s", options.structurePath.c_str());
+    }
+  }
+  IdleUntilStop();
+  EndThisProcess();
+}
+
+void CacheFlushProcess() {
+  shell::ClearWaitForStart();
+  IdleUntilStop();
+  EndThisProcess();
+}
+
+}  // namespace
+
+int RunServerSession(const ServerOptions& options) {
+  gExitCode = 0;
+  SessionStopRequested = 0;
+  shell::InitScheduler();
+  const SInt32 stack = shell::GetProcessStackSize(kCoreStackKind);
+  static const unsigned char kWindowName[] = "\011Q7 Server";
+  static const unsigned char kListenerName[] = "\010Listener";
+  static const unsigned char kCacheName[] = "\015Cache manager";
+  const SInt16 window =
+      shell::StartProcess(ServerWindowProcess, 1, stack, kWindowName, 0, shell::kServerWindowKind);
+  const SInt16 listener = shell::StartProcess([&options] { ListenerProcess(options); }, 1, stack,
+                                              kListenerName, 0, shell::kDefaultProcessKind);
+  const SInt16 cache =
+      shell::StartProcess(CacheFlushProcess, 1, stack, kCacheName, 0, shell::kCacheManagerKind);
+  if (window == 0 || listener == 0 || cache == 0) {
+    FailSession("the server's core processes cannot be started");
+  }
+  shell::AppGlobals().cacheFlushSlot = cache;
+
+  while (!SessionStopRequested) shell::RunMainLoopPass(1);
+
+  const UInt32 start = TickCount();
+  while (shell::GetLiveContextCount() > 0 && TickCount() - start < kCoreEndTicks) {
+    bool coreLeft = false;
+    for (SInt16 slot : {window, listener, cache})
+      if (slot && shell::GetContextAt(slot)) coreLeft = true;
+    if (!coreLeft) break;
+    shell::RunMainLoopPass(1);
+  }
+  shell::AppGlobals().cacheFlushSlot = 0;
+  if (gExitCode == 0) shell::QuitApplication(1);
+  shell::DisposeProcessTable();
+  shell::ResetProcessContextTable();
+  return gExitCode;
+}
+
+}  // namespace app

@@ -1,0 +1,152 @@
+#include "app/ServerStartup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/DatabaseFiles.h"
+#include "app/HostEntryPoint.h"
+#include "app/ServerSession.h"
+#include "engine/data/DataInUseBitmaps.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureServices.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/SystemInfo.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ExtensionResFiles.h"
+#include "shell/InitApplication.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessTable.h"
+#include "shell/QuitSignals.h"
+#include "shell/Scheduler.h"
+
+namespace app {
+namespace {
+
+// Files the server makes are readable by its group, never by everyone.
+constexpr mode_t kServerUmask = 027;
+constexpr const char* kApplicationResourceFile = "Q7Server.rsrc";
+constexpr const char* kByteSwapFile = "ByteSwap.txt";
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void DelayTicks(UInt32 ticks) {
+  const SInt16 n = shell::GetCurrentProcessNumber();
+  if (n != 0) {
+    shell::DelayProcess(n, SInt32(ticks));
+    shell::YieldProcess();
+    return;
+  }
+  const UInt32 start = TickCount();
+  while (TickCount() - start < ticks) shell::RunMainLoopPass(1);
+}
+
+SInt16 CurrentProcessForStructure() { return shell::GetCurrentProcessNumber(); }
+
+// The engine's long loops and waits go through the scheduler.
+void ConnectEngineToScheduler() {
+  SetEngineYieldHooks(shell::YieldIfSliceExpired, DelayTicks);
+  SetLockBitHooks(shell::WaitForLockBit, shell::ClearLockBit);
+  structure::SetProcessNumberHook(CurrentProcessForStructure);
+  shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
+  shell::SetQuitStep(shell::QuitStep::kFlushVolumes, [](bool) { FlushVolumes(); });
+}
+
+void DisconnectEngine() {
+  SetEngineYieldHooks(nullptr, nullptr);
+  SetLockBitHooks(nullptr, nullptr);
+  structure::SetProcessNumberHook(nullptr);
+  shell::ResetApplicationSteps();
+}
+
+int Fail(const std::string& why) {
+  platform::Logf(platform::LogLevel::kError, "%s", why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+std::string ApplicationResourceFolder() {
+  std::string exe;
+  if (!platform::GetExecutablePath(&exe)) return "resources";
+  return FolderOf(FolderOf(exe)) + "/resources";
+}
+
+int RunServer(const shell::CommandLine& commandLine) {
+  ServerOptions options;
+  options.structurePath = AbsolutePath(commandLine.structurePath);
+  options.dataPath = AbsolutePath(commandLine.dataPath);
+  options.userName = commandLine.userName;
+  options.groupName = commandLine.groupName;
+  options.service = commandLine.service;
+
+  // A definite place to stand: relative paths inside the program resolve
+  // against the database's folder, whoever started the server from where.
+  umask(kServerUmask);
+  if (chdir(FolderOf(options.structurePath).c_str()) != 0 && chdir("/") != 0)
+    return Fail("cannot set a working directory");
+
+  // SIGINT and SIGTERM become the quit command of the menu owner.
+  if (!shell::InstallQuitSignals())
+    platform::Log(platform::LogLevel::kWarning, "quit signals keep their default action");
+
+  const std::string resources = ApplicationResourceFolder();
+  const SInt16 appResFile =
+      platform::OpenResFileAtPath(resources + "/" + kApplicationResourceFile, fsRdPerm);
+  if (appResFile <= 0)
+    return Fail("the application's resources are missing: " + resources + "/" +
+                kApplicationResourceFile);
+  shell::AppGlobals().applicationResFile = appResFile;
+
+  if (InitFramework(HostEntryPoint, 0) != noErr) return Fail("the framework cannot start");
+
+  std::string error;
+  const OSErr swapErr = LoadByteSwapTemplates(FSRef{resources + "/" + kByteSwapFile}, &error);
+  if (swapErr != noErr) {
+    TermFramework();
+    return Fail("cannot read the byte-order templates " + resources + "/" + kByteSwapFile +
+                " (error " + std::to_string(swapErr) + (error.empty() ? "" : ": " + error) + ")");
+  }
+
+  InitPseudoResources();
+  shell::ReadApplicationSettings();
+  shell::OpenCompanionResourceFile();
+  shell::InitApplication();
+  ConnectEngineToScheduler();
+
+  platform::Logf(platform::LogLevel::kInfo, "starting on %s%s", options.structurePath.c_str(),
+                 options.service ? " as a service" : "");
+  const int exitCode = RunServerSession(options);
+
+  CloseDatabaseFiles();
+  DisconnectEngine();
+  shell::CloseCompanionResourceFile();
+  TermFramework();
+  shell::RemoveQuitSignals();
+  platform::CloseAllResFiles();
+  platform::Logf(platform::LogLevel::kInfo, "stopped (exit %d)", exitCode);
+  return exitCode;
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The server from start to end: everything the entry point sets up before
+// the session loop (signals, working directory, the application's own
+// resources, the framework, the byte-order templates, the application
+// state) and what it tears down after it.
+#pragma once
+
+#include <string>
+
+#include "shell/CommandLine.h"
+
+namespace app {
+
+// Runs the server for a parsed command line; answers the process's exit
+// code (0 after a clean quit).
+int RunServer(const shell::CommandLine& commandLine);
+
+// Where the application's resources ("Q7Server.rsrc", "ByteSwap.txt") are:
+// the "resources" folder beside the folder that holds the executable.
+std::string ApplicationResourceFolder();
+
+}  // namespace app
