@@ -196,6 +196,32 @@ TEST_F(QuitTest, ProcessesAreAskedToEndThenAbortedThenEndedByForce) {
   }
 }
 
+TEST_F(QuitTest, AQuitRunInAProcessEndsTheOthersAndThenItself) {
+  // As the server window process does: the quit runs on a process's fiber,
+  // and the forced end unwinds another process's fiber from there.
+  Seen ignoring;
+  ignoring.clock = &clock_;
+  const SInt16 worker =
+      StartProcess(EndsAfter(-1, &ignoring), 1, 0, P("worker"), 0, kDefaultProcessKind);
+  bool quitReturned = false;
+  const SInt16 window = StartProcess(
+      [&quitReturned] {
+        ClearWaitForStart();
+        QuitApplication(1);
+        quitReturned = true;
+        ExitCurrentProcess();
+      },
+      1, 0, P("window"), 0, kServerWindowKind);
+  const SInt16 windowNumber = GetContextAt(window) ? GetContextAt(window)->processNumber : 0;
+  for (int pass = 0; pass < 2000 && IsProcessAlive(windowNumber); ++pass) Walk();
+  EXPECT_TRUE(quitReturned);
+  EXPECT_TRUE(ignoring.unwound);
+  EXPECT_GT(ignoring.abortTick, 0u);
+  EXPECT_EQ(GetContextAt(worker), nullptr);
+  EXPECT_EQ(GetContextAt(window), nullptr) << "phase 1 ends the running process's context too";
+  EXPECT_EQ(AppGlobals().finalQuit, 1);
+}
+
 TEST_F(QuitTest, TheCacheFlushProcessIsNeitherAskedNorEnded) {
   Seen seen;
   seen.clock = &clock_;
