@@ -234,6 +234,9 @@ TEST_F(QuitTest, TheCacheFlushProcessIsNeitherAskedNorEnded) {
   EXPECT_FALSE(seen.abortSeen);
   EXPECT_FALSE(seen.unwound);
   EXPECT_EQ(AppGlobals().finalQuit, 0) << "the quit did not wait for it";
+  // Its stack refers to `seen`: unwind it while that still exists.
+  DestroyOtherProcessEntry(GetContextAt(slot)->processNumber);
+  EXPECT_TRUE(seen.unwound);
 }
 
 TEST_F(QuitTest, ASecondQuitFromAProcessEndsThatProcess) {
