@@ -12,6 +12,7 @@
 #include "app/ServerSession.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureServices.h"
@@ -23,6 +24,7 @@
 #include "platform/SystemInfo.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/CacheMemory.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/InitApplication.h"
 #include "shell/ProcessControl.h"
@@ -69,6 +71,15 @@ void ConnectEngineToScheduler() {
   SetEngineYieldHooks(shell::YieldIfSliceExpired, DelayTicks);
   SetLockBitHooks(shell::WaitForLockBit, shell::ClearLockBit);
   structure::SetProcessNumberHook(CurrentProcessForStructure);
+  // The cache memory sized for the database becomes the cache pool's arena.
+  shell::CurrentCachePoolHooks().adopt = [](void* block, UInt32 bytes) {
+    SetCacheMemory(block, bytes);
+    SetCachePoolLimits(bytes);
+  };
+  shell::CurrentCachePoolHooks().release = [] {
+    SetCachePoolLimits(0);
+    SetCacheMemory(nullptr, 0);
+  };
   shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
   shell::SetQuitStep(shell::QuitStep::kFlushVolumes, [](bool) { FlushVolumes(); });
 }
@@ -77,6 +88,7 @@ void DisconnectEngine() {
   SetEngineYieldHooks(nullptr, nullptr);
   SetLockBitHooks(nullptr, nullptr);
   structure::SetProcessNumberHook(nullptr);
+  shell::CurrentCachePoolHooks() = shell::CachePoolHooks{};
   shell::ResetApplicationSteps();
 }
 
