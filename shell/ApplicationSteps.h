@@ -26,7 +26,7 @@ enum class StartupStep {
   kCreateSemaphoreList,  // ASemaList
   kCreateInterprocessVariables,
   kMakeDefaultPrintRecord,
-  kBuildLanguageTables,       // character order, themes, name indexes, sort order
+  kBuildLanguageTables,       // themes, name indexes, sort order
   kReadShortKeywords,         // 'STR#' 104 and 404
   kStartRemainingSubsystems,  // view kinds, resource listeners, code module host block,
                               // debugger chain, record-buffer lists, shell requests

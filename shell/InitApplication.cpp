@@ -16,6 +16,7 @@
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/CharacterOrderTables.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/ProcessContextTable.h"
@@ -167,6 +168,7 @@ void InitApplication() {
   // 14: language tables and the sort order preference.
   app.languageNamesListId = 8;
   app.sortOrderPreference = ReadPrefWord(kSortPrefResType, 3, 0x4444);
+  BuildCharacterOrderTables();
   RunStartupStep(StartupStep::kBuildLanguageTables);
 
   // 15: the cache reserve and the low-memory handler; no plug-ins yet.
