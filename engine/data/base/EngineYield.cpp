@@ -6,6 +6,7 @@ namespace {
 
 EngineYieldHook gYield = nullptr;
 EngineDelayHook gDelay = nullptr;
+EngineProcessNumberHook gProcessNumber = nullptr;
 
 }  // namespace
 
@@ -28,3 +29,7 @@ void EngineDelayTicks(UInt32 ticks) {
   while (nanosleep(&ts, &ts) != 0) {
   }
 }
+
+void SetEngineProcessNumberHook(EngineProcessNumberHook hook) { gProcessNumber = hook; }
+
+SInt16 EngineProcessNumber() { return gProcessNumber ? gProcessNumber() : 1; }

@@ -16,3 +16,10 @@ void SetEngineYieldHooks(EngineYieldHook yieldIfSliceExpired, EngineDelayHook de
 void EngineYield();
 // Waits the given number of ticks, letting other processes run.
 void EngineDelayTicks(UInt32 ticks);
+
+// The running process's number (1-based, the number record locks store).
+// The shell installs its own at start-up; until then every caller is
+// process 1.
+using EngineProcessNumberHook = SInt16 (*)();
+void SetEngineProcessNumberHook(EngineProcessNumberHook hook);
+SInt16 EngineProcessNumber();

@@ -1,0 +1,36 @@
+// The engine's own result codes. Callers compare against these numbers (they
+// travel on the wire and into the language's error handling), so each keeps
+// its value; the names say what the engine found.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+enum : OSErr {
+  kErrTableOutOfRange = -9972,
+  kErrFieldOutOfRange = -9971,
+  kErrFieldTypeMismatch = -9966,
+  kErrRecordLocked = -9985,
+  kErrRecordLockedOther = -9986,
+  kErrLockedSaveFromValues = -9967,
+  kErrAccessRefused = -9991,
+  kErrWritesHeldByBackup = -9976,
+  kErrNoNamedSelection = -9977,
+  kErrNoCurrentRecord = -9982,
+  kErrNoSuchRecord = -9963,
+  kErrPositionOutsideSelection = -9954,
+  kErrTriggerChangedRecords = -9938,
+  kErrIndexPageOutOfRange = -9997,
+  kErrDamagedRecordAddress = -10500,
+  kErrDamagedIndex = -10501,
+  kErrDamagedRecord = -10502,
+  kErrRecordNumberOutOfRange = -10503,
+  kErrDamagedIndexPage = -10504,
+  kErrRecordDeleted = -10011,
+};
+
+// Record numbers: a table holds at most 4,096 pages of 4,096 numbers.
+constexpr SInt32 kMaxRecordNumbers = 4096 * 4096;
+// Ends the deleted-record chain; also the selection position "before the first record".
+constexpr SInt32 kNoMoreRecords = 17000000;
+// Record k created inside the running transaction is numbered from here.
+constexpr SInt32 kFirstTransactionRecord = 18000000;

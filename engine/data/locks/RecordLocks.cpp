@@ -1,0 +1,145 @@
+#include "engine/data/locks/RecordLocks.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "framework/system/ByteOperations.h"
+
+namespace {
+
+using LockPage = std::array<SInt16, kLockPageEntries>;
+
+struct TableLocks {
+  std::vector<std::unique_ptr<LockPage>> pages;  // one per 512 record numbers
+  SInt32 locked = 0;                             // entries in use, all pages
+};
+
+// [table - 1]
+std::vector<TableLocks> gLocks;
+TransactionLockHook gTransactionHook = nullptr;
+
+TableLocks* LocksOf(SInt16 table) {
+  if (table < 1 || size_t(table) > gLocks.size()) return nullptr;
+  return &gLocks[size_t(table - 1)];
+}
+
+// The entry of a record, or null when its page does not exist.
+SInt16* EntryOf(TableLocks& t, SInt32 record) {
+  size_t page = size_t(record / kLockPageEntries);
+  if (page >= t.pages.size() || !t.pages[page]) return nullptr;
+  return &(*t.pages[page])[size_t(record % kLockPageEntries)];
+}
+
+bool PageEmpty(const LockPage& page) { return AllZeroLongs(page.data(), kLockPageEntries * 2 / 4); }
+
+void FreePageIfEmpty(TableLocks& t, SInt32 record) {
+  size_t page = size_t(record / kLockPageEntries);
+  if (page < t.pages.size() && t.pages[page] && PageEmpty(*t.pages[page])) t.pages[page].reset();
+}
+
+}  // namespace
+
+void AllocateRecordLockTables(SInt16 firstTable) {
+  if (firstTable < 1) firstTable = 1;
+  SInt32 count = DataTableCount();
+  gLocks.resize(size_t(count > 0 ? count : 0));
+  for (SInt32 table = firstTable; table <= count; ++table) {
+    TableLocks& t = gLocks[size_t(table - 1)];
+    t.pages.clear();
+    t.locked = 0;
+    SInt32 slots = RecordSlotCount(SInt16(table));
+    t.pages.resize(size_t((slots + kLockPageEntries - 1) / kLockPageEntries));
+  }
+}
+
+void EmptyRecordLockTables() { gLocks.clear(); }
+
+bool LockRecordForProcess(SInt16 table, SInt32 record) {
+  bool secondKind = record < 0;
+  if (secondKind) record = ~record;
+  if (record >= kFirstTransactionRecord) return true;
+  TableLocks* t = LocksOf(table);
+  if (!t || record >= kMaxRecordNumbers) return false;
+  SInt16 process = EngineProcessNumber();
+  size_t page = size_t(record / kLockPageEntries);
+  if (page >= t->pages.size()) t->pages.resize(page + 1);
+  if (!t->pages[page]) t->pages[page] = std::make_unique<LockPage>(LockPage{});
+  SInt16& entry = (*t->pages[page])[size_t(record % kLockPageEntries)];
+  if (entry == 0) {
+    entry = secondKind ? SInt16(-process) : process;
+    ++t->locked;
+    return true;
+  }
+  return entry == process || entry == -process;
+}
+
+void UnlockRecordForProcess(SInt32 record, SInt16 table) {
+  bool secondKind = record < 0;
+  if (secondKind) record = ~record;
+  TableLocks* t = LocksOf(table);
+  if (!t || record >= kMaxRecordNumbers) return;
+  SInt16* entry = EntryOf(*t, record);
+  SInt16 process = EngineProcessNumber();
+  if (!entry || *entry != (secondKind ? -process : process)) return;
+  if (gTransactionHook && gTransactionHook(table, record)) return;
+  *entry = 0;
+  --t->locked;
+  FreePageIfEmpty(*t, record);
+}
+
+SInt16 GetRecordLockOwner(SInt16 table, SInt32 record) {
+  TableLocks* t = LocksOf(table);
+  if (!t || record < 0 || record >= kMaxRecordNumbers) return 0;
+  SInt16* entry = EntryOf(*t, record);
+  if (!entry) return 0;
+  return *entry < 0 ? SInt16(-*entry) : *entry;
+}
+
+SInt32 CountLockedRecords(SInt16 table, SInt16 process, SInt16 mode) {
+  TableLocks* t = LocksOf(table);
+  if (!t) return 0;
+  if (process == 0) return t->locked;
+  SInt32 own = 0;
+  for (const auto& page : t->pages) {
+    if (!page) continue;
+    for (SInt16 e : *page)
+      if (e == process || e == -process) ++own;
+  }
+  return mode == 1 ? own : t->locked - own;
+}
+
+void ReleaseProcessRecordLocks(SInt16 table, SInt16 process) {
+  if (process == 0) return;
+  SInt16 first = table, last = table;
+  if (table == 0) {
+    first = 1;
+    last = SInt16(gLocks.size());
+  }
+  for (SInt16 n = first; n <= last; ++n) {
+    TableLocks* t = LocksOf(n);
+    if (!t) continue;
+    for (auto& page : t->pages) {
+      if (!page) continue;
+      SInt32 before = 0, after = 0;
+      for (SInt16 e : *page) before += e != 0;
+      ClearProcessMarks(page->data(), kLockPageEntries, process);
+      for (SInt16 e : *page) after += e != 0;
+      t->locked -= before - after;
+      if (after == 0) page.reset();
+    }
+  }
+}
+
+void SetTransactionLockHook(TransactionLockHook hook) { gTransactionHook = hook; }
+
+SInt32 CountRecordLockPages(SInt16 table) {
+  TableLocks* t = LocksOf(table);
+  if (!t) return 0;
+  SInt32 n = 0;
+  for (const auto& page : t->pages) n += page != nullptr;
+  return n;
+}
