@@ -1,0 +1,369 @@
+#include "engine/data/records/RecordBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/RecordImage.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+
+using namespace recordtest;
+
+namespace {
+
+Handle BytesHandle(const std::string& s) {
+  Handle h = NewHandle(Size(s.size()));
+  if (!s.empty()) std::memcpy(*h, s.data(), s.size());
+  return h;
+}
+std::string HandleText(Handle h) {
+  return h ? std::string(*h, size_t(GetHandleSize(h))) : std::string();
+}
+FieldValue Alpha(const std::string& s) {
+  FieldValue v;
+  v.alpha[0] = UInt8(s.size());
+  std::memcpy(v.alpha + 1, s.data(), s.size());
+  return v;
+}
+std::string AlphaText(const FieldValue& v) {
+  return std::string(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]);
+}
+
+class RecordBufferTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    DisposeRecordBuffer(record_);
+    ForgetRecordLayouts();
+  }
+  // A record with a value in every field, two lines, the second with a note.
+  RecordBuffer* Filled(const std::string& text) {
+    RecordBuffer* r = NewRecordBuffer(*table_, true);
+    FieldValue v = Alpha("Ada Lovelace");
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kAlpha, v), noErr);
+    v.real = -1234.5625;
+    SetRecordFieldValue(*table_, *r, kReal, v);
+    Handle textHandle = BytesHandle(text);
+    v.handle = textHandle;
+    SetRecordFieldValue(*table_, *r, kText, v);
+    DisposeHandle(textHandle);  // text is copied
+    v.handle = BytesHandle("PICT");
+    SetRecordFieldValue(*table_, *r, kPicture, v);  // adopted
+    v.day = 10, v.month = 12, v.year = 1815;
+    SetRecordFieldValue(*table_, *r, kDate, v);
+    v.word = 1;
+    SetRecordFieldValue(*table_, *r, kBoolean, v);
+    v.word = -32768;
+    SetRecordFieldValue(*table_, *r, kInteger, v);
+    v.longValue = -2000000000;
+    SetRecordFieldValue(*table_, *r, kLongint, v);
+    v.longValue = 86399;
+    SetRecordFieldValue(*table_, *r, kTime, v);
+    v.wide = -9000000000000000000LL;
+    SetRecordFieldValue(*table_, *r, kWide, v);
+    v.handle = BytesHandle(std::string("\0\1\2\3", 4));
+    SetRecordFieldValue(*table_, *r, kBlob, v);
+    RecordBuffer* line1 = AddSubrecord(*r, kLines);
+    RecordBuffer* line2 = AddSubrecord(*r, kLines);
+    const TableStructure& lines = *table_->Subtable(kLines);
+    SetRecordFieldValue(lines, *line1, kLineName, Alpha("first"));
+    SetRecordFieldValue(lines, *line2, kLineName, Alpha("second line cut"));
+    v.longValue = 7;
+    SetRecordFieldValue(lines, *line2, kLineCount, v);
+    RecordBuffer* note = AddSubrecord(*line2, kLineNotes);
+    Handle noteText = BytesHandle("nested");
+    v.handle = noteText;
+    SetRecordFieldValue(*lines.Subtable(kLineNotes), *note, kNoteText, v);
+    DisposeHandle(noteText);
+    return r;
+  }
+  void ExpectFilled(const RecordBuffer& r, const std::string& text) {
+    FieldValue v;
+    ASSERT_EQ(GetRecordFieldValue(*table_, r, kAlpha, &v), noErr);
+    EXPECT_EQ(AlphaText(v), "Ada Lovelace");
+    GetRecordFieldValue(*table_, r, kReal, &v);
+    EXPECT_EQ(v.real, -1234.5625);
+    GetRecordFieldValue(*table_, r, kText, &v);
+    EXPECT_EQ(HandleText(v.handle), text);
+    EXPECT_EQ(v.size, text.size() > 32767 ? -1 : SInt16(text.size()));
+    GetRecordFieldValue(*table_, r, kPicture, &v);
+    EXPECT_EQ(HandleText(v.handle), "PICT");
+    GetRecordFieldValue(*table_, r, kDate, &v);
+    EXPECT_EQ(v.day, 10);
+    EXPECT_EQ(v.month, 12);
+    EXPECT_EQ(v.year, 1815);
+    GetRecordFieldValue(*table_, r, kBoolean, &v);
+    EXPECT_EQ(v.word, 1);
+    GetRecordFieldValue(*table_, r, kInteger, &v);
+    EXPECT_EQ(v.word, -32768);
+    GetRecordFieldValue(*table_, r, kLongint, &v);
+    EXPECT_EQ(v.longValue, -2000000000);
+    GetRecordFieldValue(*table_, r, kTime, &v);
+    EXPECT_EQ(v.longValue, 86399);
+    GetRecordFieldValue(*table_, r, kWide, &v);
+    EXPECT_EQ(v.wide, -9000000000000000000LL);
+    GetRecordFieldValue(*table_, r, kBlob, &v);
+    EXPECT_EQ(HandleText(v.handle), std::string("\0\1\2\3", 4));
+    RecordBuffer* line = nullptr;
+    ASSERT_EQ(GetSubrecordList(r, kLines, &line), noErr);
+    ASSERT_EQ(CountSubrecords(line), 2);
+    const TableStructure& lines = *table_->Subtable(kLines);
+    GetRecordFieldValue(lines, *line, kLineName, &v);
+    EXPECT_EQ(AlphaText(v), "first");
+    line = line->NextSubrecord();
+    GetRecordFieldValue(lines, *line, kLineName, &v);
+    EXPECT_EQ(AlphaText(v), "second lin") << "cut to the declared length";
+    GetRecordFieldValue(lines, *line, kLineCount, &v);
+    EXPECT_EQ(v.longValue, 7);
+    RecordBuffer* note = nullptr;
+    ASSERT_EQ(GetSubrecordList(*line, kLineNotes, &note), noErr);
+    ASSERT_EQ(CountSubrecords(note), 1);
+    GetRecordFieldValue(*lines.Subtable(kLineNotes), *note, kNoteText, &v);
+    EXPECT_EQ(HandleText(v.handle), "nested");
+  }
+  std::vector<UInt8> Image(const RecordBuffer& r) {
+    std::vector<UInt8> image;
+    EXPECT_EQ(AppendRecordImage(r, image), noErr);
+    EXPECT_EQ(SInt32(image.size()), RecordImageSize(r));
+    return image;
+  }
+
+  std::unique_ptr<TableStructure> table_ = EveryTypeTable(1);
+  RecordBuffer* record_ = nullptr;
+};
+
+TEST_F(RecordBufferTest, EveryTypeRoundTripsThroughTheImage) {
+  const std::string texts[] = {"", "short text", std::string(32767, 'a'), std::string(32768, 'b'),
+                               std::string(70001, 'c')};
+  for (const std::string& text : texts) {
+    RecordBuffer* r = Filled(text);
+    ExpectFilled(*r, text);
+    std::vector<UInt8> image = Image(*r);
+    DisposeRecordBuffer(r);
+    SInt32 used = 0;
+    ASSERT_EQ(CheckRecordImage(image.data(), SInt32(image.size()), &used), noErr);
+    EXPECT_EQ(used, SInt32(image.size()));
+    RecordBuffer* back = nullptr;
+    ASSERT_EQ(DecodeRecordImage(*table_, image.data(), SInt32(image.size()), &back), noErr)
+        << text.size();
+    ExpectFilled(*back, text);
+    EXPECT_FALSE(back->IsNew());
+    EXPECT_EQ(Image(*back), image) << "decoding and encoding again gives the same bytes";
+    DisposeRecordBuffer(back);
+  }
+}
+
+TEST_F(RecordBufferTest, ImageHeaderAndFixedLayout) {
+  record_ = Filled("xy");
+  std::vector<UInt8> image = Image(*record_);
+  using platform::ReadBE16;
+  EXPECT_EQ(ReadBE16(&image[0]), 1);
+  EXPECT_EQ(ReadBE16(&image[4]), 12);
+  EXPECT_EQ(image[6], 1) << "has text, picture or BLOB";
+  EXPECT_EQ(image[7], 1) << "has subrecords";
+  // Fixed sizes: alpha 21, real 10, date 6, boolean 2, integer 2, longint 4,
+  // time 4, int64 8 = 57 bytes.
+  EXPECT_EQ(ReadBE16(&image[2]), 57);
+  struct Entry {
+    SInt16 field;
+    UInt8 type, flag;
+    UInt16 offset;
+  };
+  const Entry entries[] = {
+      {kAlpha, 0, 0, 0},  {kReal, 1, 0, 21},    {kText, 2, 1, 0},     {kPicture, 3, 1, 1},
+      {kDate, 4, 0, 31},  {kBoolean, 6, 0, 37}, {kInteger, 8, 0, 39}, {kLongint, 9, 0, 41},
+      {kTime, 11, 0, 45}, {kWide, 25, 0, 49},   {kBlob, 30, 1, 2},    {kLines, 7, 1, 3},
+  };
+  for (const Entry& e : entries) {
+    const UInt8* d = &image[8 + 4 * (e.field - 1)];
+    EXPECT_EQ(d[0], e.type) << e.field;
+    EXPECT_EQ(d[1], e.flag) << e.field;
+    EXPECT_EQ(ReadBE16(d + 2), e.offset) << e.field;
+  }
+  const UInt8* fixed = &image[8 + 4 * 12];
+  EXPECT_EQ(fixed[0], 12) << "alpha length byte";
+  EXPECT_EQ(ReadBE16(fixed + 31), 10) << "day";
+  EXPECT_EQ(ReadBE16(fixed + 35), 1815) << "year";
+  EXPECT_EQ(platform::ReadBE32(fixed + 57), 2u) << "the text's length opens the tail";
+}
+
+TEST_F(RecordBufferTest, SwapGivesTheOtherOrderAndBack) {
+  record_ = Filled(std::string(40000, 't'));
+  std::vector<UInt8> image = Image(*record_);
+  std::vector<UInt8> foreign = image;
+  ASSERT_EQ(SwapRecordBytes(foreign.data(), SInt32(foreign.size()), kSwapToForeign), noErr);
+  EXPECT_EQ(platform::ReadBE16(&foreign[0]), 256) << "first word in the other order";
+  EXPECT_NE(foreign, image);
+  EXPECT_EQ(CheckRecordImage(foreign.data(), SInt32(foreign.size())), kErrDamagedRecord);
+  ASSERT_EQ(SwapRecordBytes(foreign.data(), SInt32(foreign.size()), kSwapFromForeign), noErr);
+  EXPECT_EQ(foreign, image);
+}
+
+TEST_F(RecordBufferTest, ForeignImageWrittenByHandReads) {
+  // Two fields, integer and longint, as a little-endian writer lays them out.
+  auto t = std::make_unique<TableStructure>();
+  t->AddField("I", kFieldInteger);
+  t->AddField("L", kFieldLongint);
+  const UInt8 little[] = {
+      1,    0,    6,    0,    2,    0,    0, 0,  // marker, fixed length 6, 2 fields, flags
+      8,    0,    0,    0,    9,    0,    2, 0,  // integer at 0, longint at 2
+      0xFE, 0xFF, 0x78, 0x56, 0x34, 0x12,        // -2, 0x12345678
+  };
+  std::vector<UInt8> image(little, little + sizeof little);
+  ASSERT_EQ(platform::ReadBE16(image.data()), 256);
+  ASSERT_EQ(SwapRecordBytes(image.data(), SInt32(image.size()), kSwapFromForeign), noErr);
+  RecordBuffer* r = nullptr;
+  ASSERT_EQ(DecodeRecordImage(*t, image.data(), SInt32(image.size()), &r), noErr);
+  FieldValue v;
+  GetRecordFieldValue(*t, *r, 1, &v);
+  EXPECT_EQ(v.word, -2);
+  GetRecordFieldValue(*t, *r, 2, &v);
+  EXPECT_EQ(v.longValue, 0x12345678);
+  DisposeRecordBuffer(r);
+}
+
+TEST_F(RecordBufferTest, DamagedImagesAreRefused) {
+  record_ = Filled("text");
+  const std::vector<UInt8> good = Image(*record_);
+  const size_t dir = 8, fixed = 8 + 4 * 12, tail = fixed + 57;
+  struct Case {
+    const char* what;
+    size_t at;  // byte to change, or SIZE_MAX to cut the image
+    std::vector<UInt8> bytes;
+    size_t cutTo;
+  };
+  const Case cases[] = {
+      {"marker", 0, {0, 2}, 0},
+      {"field count negative", 4, {0xFF, 0xFF}, 0},
+      {"fixed area past the end", 2, {0xFF, 0xF0}, 0},
+      {"fixed offset past the area", dir + 2, {0, 57}, 0},
+      {"alpha longer than the area allows", fixed, {0xFF}, 0},
+      {"unknown type", dir + 4, {5}, 0},
+      {"tail ordinal out of order", dir + 4 * 2 + 2, {0, 3}, 0},
+      {"text length past the end", tail, {0x7F, 0, 0, 0}, 0},
+      {"text length negative", tail, {0xFF, 0xFF, 0xFF, 0xFF}, 0},
+      {"cut inside the tail", SIZE_MAX, {}, tail + 6},
+      {"cut inside the directory", SIZE_MAX, {}, dir + 5},
+      {"cut to nothing", SIZE_MAX, {}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<UInt8> image = good;
+    if (c.at == SIZE_MAX)
+      image.resize(c.cutTo);
+    else
+      std::copy(c.bytes.begin(), c.bytes.end(), image.begin() + long(c.at));
+    EXPECT_EQ(CheckRecordImage(image.data(), SInt32(image.size())), kErrDamagedRecord) << c.what;
+    RecordBuffer* r = nullptr;
+    EXPECT_EQ(DecodeRecordImage(*table_, image.data(), SInt32(image.size()), &r), kErrDamagedRecord)
+        << c.what;
+    EXPECT_EQ(r, nullptr);
+    std::vector<UInt8> swapped = image;
+    SwapRecordBytes(swapped.data(), SInt32(swapped.size()), kSwapFromForeign);  // must not overrun
+  }
+}
+
+TEST_F(RecordBufferTest, ImageOfAnOlderStructure) {
+  // Written when the table had fields 1-3 (alpha, real, text); read with all 12,
+  // and with a structure whose field 2 became an integer.
+  auto old = std::make_unique<TableStructure>();
+  old->AddField("Name", kFieldAlpha);
+  old->Field(1).SetAlphaLength(20);
+  old->AddField("Amount", kFieldReal);
+  old->AddField("Notes", kFieldText);
+  RecordBuffer* r = NewRecordBuffer(*old, true);
+  SetRecordFieldValue(*old, *r, 1, Alpha("kept"));
+  FieldValue v;
+  v.real = 2.5;
+  SetRecordFieldValue(*old, *r, 2, v);
+  std::vector<UInt8> image = Image(*r);
+  DisposeRecordBuffer(r);
+
+  ASSERT_EQ(DecodeRecordImage(*table_, image.data(), SInt32(image.size()), &record_), noErr);
+  GetRecordFieldValue(*table_, *record_, kAlpha, &v);
+  EXPECT_EQ(AlphaText(v), "kept");
+  GetRecordFieldValue(*table_, *record_, kReal, &v);
+  EXPECT_EQ(v.real, 2.5);
+  GetRecordFieldValue(*table_, *record_, kLongint, &v);
+  EXPECT_EQ(v.longValue, 0) << "a field the image lacks is empty";
+
+  auto changed = std::make_unique<TableStructure>();
+  changed->AddField("Name", kFieldAlpha);
+  changed->Field(1).SetAlphaLength(2);
+  changed->AddField("Amount", kFieldInteger);
+  RecordBuffer* c = nullptr;
+  ASSERT_EQ(DecodeRecordImage(*changed, image.data(), SInt32(image.size()), &c), noErr);
+  GetRecordFieldValue(*changed, *c, 1, &v);
+  EXPECT_EQ(AlphaText(v), "ke") << "cut to the new declared length";
+  GetRecordFieldValue(*changed, *c, 2, &v);
+  EXPECT_EQ(v.word, 0) << "a field whose type changed is empty";
+  DisposeRecordBuffer(c);
+}
+
+TEST_F(RecordBufferTest, FieldNumbersAndTypesAreChecked) {
+  record_ = NewRecordBuffer(*table_, false);
+  FieldValue v;
+  struct Case {
+    SInt16 field;
+    OSErr get, set;
+  };
+  const Case cases[] = {{0, kErrFieldOutOfRange, kErrFieldOutOfRange},
+                        {13, kErrFieldOutOfRange, kErrFieldOutOfRange},
+                        {-1, kErrFieldOutOfRange, kErrFieldOutOfRange},
+                        {kLines, kErrFieldTypeMismatch, kErrFieldTypeMismatch},
+                        {kLongint, noErr, noErr}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetRecordFieldValue(*table_, *record_, c.field, &v), c.get) << c.field;
+    EXPECT_EQ(SetRecordFieldValue(*table_, *record_, c.field, v), c.set) << c.field;
+  }
+  EXPECT_EQ(SetFieldValueExactType(*table_, *record_, kLongint, kFieldInteger, v), -1);
+  EXPECT_EQ(SetFieldValueExactType(*table_, *record_, kLongint, kFieldLongint, v), noErr);
+  RecordBuffer* none = nullptr;
+  EXPECT_EQ(GetSubrecordList(*record_, kText, &none), kErrFieldTypeMismatch);
+}
+
+TEST_F(RecordBufferTest, ChangeMarksKeepTheNewRecordMark) {
+  record_ = Filled("x");
+  EXPECT_TRUE(record_->IsNew());
+  EXPECT_TRUE(HasModifiedFields(*record_));
+  EXPECT_TRUE(IsFieldChanged(*record_, kBlob));
+  EXPECT_EQ(record_->changes[kBlob / 8] & (1 << (kBlob % 8)), 1 << (kBlob % 8));
+  EXPECT_FALSE(IsFieldChanged(*record_, kWide + 100));
+  RecordBuffer* line = nullptr;
+  GetSubrecordList(*record_, kLines, &line);
+  EXPECT_TRUE(HasModifiedFields(*line));
+  ClearRecordChangeBits(*table_, *record_);
+  EXPECT_FALSE(HasModifiedFields(*record_));
+  EXPECT_FALSE(HasModifiedFields(*line)) << "subrecords are cleared too";
+  EXPECT_EQ(record_->changes[0], 1) << "the new-record mark stays";
+  EXPECT_EQ(record_->changes2[0], 1);
+}
+
+TEST_F(RecordBufferTest, CopiesAreDeepAndDeletedSubrecordsAreNotStored) {
+  record_ = Filled("copy me");
+  RecordBuffer* copy = CopyRecordBuffer(*record_);
+  ASSERT_NE(copy, nullptr);
+  FieldValue a, b;
+  GetRecordFieldValue(*table_, *record_, kText, &a);
+  GetRecordFieldValue(*table_, *copy, kText, &b);
+  EXPECT_NE(a.handle, b.handle);
+  EXPECT_EQ(Image(*copy), Image(*record_));
+
+  RecordBuffer* first = nullptr;
+  GetSubrecordList(*copy, kLines, &first);
+  ASSERT_EQ(DeleteSubrecord(*copy, kLines, first), noErr);
+  EXPECT_EQ(CountSubrecords(copy->subrecords[kLines - 1].first), 1);
+  EXPECT_EQ(CountSubrecords(copy->subrecords[kLines - 1].deleted), 1);
+  std::vector<UInt8> image = Image(*copy);
+  RecordBuffer* back = nullptr;
+  ASSERT_EQ(DecodeRecordImage(*table_, image.data(), SInt32(image.size()), &back), noErr);
+  EXPECT_EQ(CountSubrecords(back->subrecords[kLines - 1].first), 1);
+  EXPECT_EQ(DeleteSubrecord(*copy, kLines, first), kErrNoSuchRecord) << "already deleted";
+  DisposeRecordBuffer(back);
+  DisposeRecordBuffer(copy);
+}
+
+}  // namespace

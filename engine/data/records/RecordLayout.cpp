@@ -1,0 +1,89 @@
+#include "engine/data/records/RecordLayout.h"
+
+#include <unordered_map>
+
+#include "engine/structure/TableStructure.h"
+
+namespace {
+
+struct KeptLayout {
+  std::vector<UInt16> signature;  // type and alpha length of each field
+  std::shared_ptr<const RecordLayout> layout;
+};
+
+std::unordered_map<const TableStructure*, KeptLayout> gLayouts;
+
+std::vector<UInt16> SignatureOf(const TableStructure& s) {
+  SInt16 n = s.FieldCount();
+  std::vector<UInt16> sig(size_t(n > 0 ? n : 0));
+  for (SInt16 f = 1; f <= n; ++f) {
+    FieldDescriptor d = s.Field(f);
+    sig[size_t(f - 1)] =
+        UInt16((d.Type() << 8) | UInt8(d.Type() == kFieldAlpha ? d.AlphaLength() : 0));
+  }
+  return sig;
+}
+
+}  // namespace
+
+SInt16 EffectiveAlphaLength(SInt16 declared) {
+  return declared < 1 || declared > kMaxAlphaLength ? kMaxAlphaLength : declared;
+}
+
+SInt32 FixedFieldSize(UInt8 type, SInt16 alphaLength) {
+  switch (type) {
+    case kFieldAlpha: return 1 + EffectiveAlphaLength(alphaLength);
+    case kFieldReal: return 10;
+    case kFieldDate: return 6;
+    case kFieldBoolean:
+    case kFieldInteger: return 2;
+    case kFieldLongint:
+    case kFieldTime: return 4;
+    case kFieldInteger64: return 8;
+    case kFieldText:
+    case kFieldPicture:
+    case kFieldPictureLike:
+    case kFieldBlob:
+    case kFieldSubtable: return 0;
+    default: return -1;
+  }
+}
+
+std::shared_ptr<const RecordLayout> ComputeRecordLayout(const TableStructure& structure) {
+  auto layout = std::make_shared<RecordLayout>();
+  SInt16 n = structure.FieldCount();
+  layout->fields.resize(size_t(n > 0 ? n : 0));
+  UInt32 offset = 0;
+  for (SInt16 f = 1; f <= n; ++f) {
+    FieldDescriptor d = structure.Field(f);
+    FieldSlot& slot = layout->fields[size_t(f - 1)];
+    slot.type = d.Type();
+    SInt32 size = FixedFieldSize(slot.type, d.AlphaLength());
+    if (size > 0) {
+      slot.offset = UInt16(offset);
+      slot.size = SInt16(size);
+      offset += UInt32(size);
+    } else if (size == 0) {
+      slot.inTail = true;
+      slot.ordinal = layout->tailCount++;
+      if (slot.type == kFieldSubtable)
+        layout->hasSubtables = true;
+      else
+        layout->hasLarge = true;
+    }
+    // An unknown type (a damaged structure is refused before it gets here)
+    // takes no room and holds no value.
+  }
+  layout->fixedSize = UInt16(offset);
+  gLayouts[&structure] = KeptLayout{SignatureOf(structure), layout};
+  return layout;
+}
+
+std::shared_ptr<const RecordLayout> GetRecordLayout(const TableStructure& structure) {
+  auto it = gLayouts.find(&structure);
+  if (it != gLayouts.end() && it->second.signature == SignatureOf(structure))
+    return it->second.layout;
+  return ComputeRecordLayout(structure);
+}
+
+void ForgetRecordLayouts() { gLayouts.clear(); }

@@ -1,0 +1,211 @@
+// Per-process engine state. Each process has a table-context block: one
+// TableState per table (its current record, selection, sort and query
+// settings, sequence-number reservation, record stack) and the engine values
+// that belong to the process rather than to a table (the record image
+// cursor, save markers, query destination, table sets).
+//
+// The block hangs from gProcessGlobals.tableContexts, so the process switch
+// carries it with the other per-process globals and engine code always sees
+// the running process's own. Code running outside any process (start-up,
+// tools, tests) uses a block of its own that lives as long as the program.
+//
+// Everything here is a plain C++ object in host order; nothing is stored.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/MacTypes.h"
+
+class RecordBuffer;
+class TableStructure;
+
+constexpr SInt16 kMaxTableContexts = 255;
+
+// Current record numbers beyond real records.
+enum : SInt32 {
+  kNoCurrentRecord = -1,
+  kKeptCurrentRecord = -2,  // the kept buffer is current again (the forms' blank record)
+  kNewCurrentRecord = -3,
+};
+
+// One 24-byte entry of a table's record stack: what PopRecord restores.
+struct RecordStackEntry {
+  SInt32 record = kNoCurrentRecord;
+  RecordBuffer* buffer = nullptr;  // a copy owned by the entry
+  SInt32 selectionCount = 0;
+  SInt32 position = 0;
+  UInt8 loaded = 0;
+  UInt8 readOnly = 0;  // loaded without this process's lock
+  UInt8 modified = 0;
+  UInt8 locked = 0;  // this process holds the record's lock
+  SInt32 kept = 0;   // the query commands' member kept across push and pop
+};
+
+// One entry of a sort: direction first, then the field.
+struct SortLevel {
+  UInt8 descending = 0;
+  UInt8 spare = 0;
+  SInt16 table = 0;
+  SInt16 field = 0;
+};
+
+// Per subtable field of the current record.
+struct SubtableState {
+  RecordBuffer* current = nullptr;  // the current subrecord, owned by the parent's chain
+  SInt32 changes = 0;
+  SInt32 selectionChanges = 0;
+};
+
+struct TableState {
+  SInt16 table = 0;
+  // The current record.
+  SInt32 currentRecord = kNoCurrentRecord;
+  RecordBuffer* record = nullptr;         // owned
+  RecordBuffer* storedVersion = nullptr;  // owned: the record as stored, while it is modified
+  RecordBuffer* storedCopy = nullptr;     // owned
+  SInt32 storedSize = 0;
+  UInt8 loaded = 0;
+  UInt8 lockedElsewhere =
+      0;                    // loaded read-only: another process holds it, or the table is read-only
+  UInt8 readOnlyTable = 0;  // records load without locking
+  UInt8 locked = 0;         // this process holds the current record's lock
+  UInt8 modified = 0;
+  UInt8 deleted = 0;
+  UInt8 isNew = 0;
+  UInt8 loadFailed = 0;
+  UInt8 lockDialogShown = 0;
+  UInt8 keepRecord = 0;
+  UInt8 loadOption = 0;
+  UInt8 showRecords = 1;
+
+  // The current selection.
+  Handle selection = nullptr;
+  UInt8 selectionIsBitmap = 0;
+  UInt8 selectionPaged = 0;
+  SInt32 bitmapBits = 0;
+  SInt32 firstPositionHint = 0;
+  SInt32 selectionCount = 0;
+  SInt32 position = 17000000;
+  SInt32 selectionCounter = 0;
+  SInt32 changeCounter = 0;  // every change of the selection or the current record
+  SInt32 workWord = 0;
+
+  // The running transaction.
+  void* transactionAddresses = nullptr;
+  void* transactionNewAddresses = nullptr;
+  SInt32 transactionRecordDelta = 0;
+  SInt32 transactionNewRecords = 0;
+
+  // Sequence numbers.
+  UInt8 sequenceDrawn = 0;
+  UInt8 sequenceUsed = 0;
+  UInt8 sequenceTaken = 0;
+  UInt8 sequencePeek = 0;
+  UInt8 sequenceReserved = 0;
+  UInt8 sequenceReset = 0;
+  UInt8 sequenceNoAdvance = 0;
+  SInt32 sequenceNumber = 0;  // the number taken or reserved for the current record
+
+  std::vector<RecordStackEntry> recordStack;
+
+  // Owned by the subsystems that make them.
+  void* highlightedSet = nullptr;  // VUserSet
+  void* inputForm = nullptr;       // TableFormRef
+  void* outputForm = nullptr;
+  Handle labelSettings = nullptr;
+  SInt32 displaySettings = 0;
+
+  std::vector<SortLevel> sortLevels;
+  SInt16 criteriaCount = 0;  // negative once used
+  Handle criteriaLines = nullptr;
+  Handle criteriaExtras = nullptr;
+
+  SInt32 sortThreshold = 0;
+  SInt32 indexThreshold = 0;
+  SInt32 queryThreshold = 0;
+  UInt8 thresholdFlag = 0;
+
+  std::vector<SubtableState> subtables;  // [field - 1]
+  std::vector<UInt8> relationModes;  // per field: bit 0 many-to-one, bit 1 one-to-many automatic
+};
+
+// The process's cursor over a record image being written or read.
+struct RecordImageCursor {
+  Handle handle = nullptr;
+  SInt32 length = 0;  // bytes written (write position)
+  SInt32 capacity = 0;
+  SInt32 readPosition = 0;
+};
+
+// A record loaded by an automatic relation, kept on the process's record stack.
+struct RelatedRecordEntry {
+  SInt16 table = 0;
+  SInt16 spare = 0;
+  SInt32 record = -1;
+  SInt32 position = 0;
+};
+constexpr SInt32 kRelatedRecordStackBytes = 3060;
+constexpr SInt32 kRelatedRecordEntrySize = 12;
+
+// A set of table numbers 0-255.
+struct TableSet {
+  std::array<UInt8, 32> bits{};
+  bool Has(SInt16 table) const {
+    return table >= 0 && table < 256 && (bits[size_t(table) >> 3] & (1 << (table & 7)));
+  }
+  void Add(SInt16 table) {
+    if (table >= 0 && table < 256) bits[size_t(table) >> 3] |= UInt8(1 << (table & 7));
+  }
+  void Remove(SInt16 table) {
+    if (table >= 0 && table < 256) bits[size_t(table) >> 3] &= UInt8(~(1 << (table & 7)));
+  }
+};
+
+// What the engine keeps per process beside its tables.
+struct EngineProcessGlobals {
+  SInt16 currentIndexNumber = 0;
+  RecordImageCursor imageCursor;
+  SInt32 queryDestination = 0;
+  UInt8 queryFlags = 0;
+  SInt32 queryLimit = 0;
+  SInt32 saveMarkers[2] = {};
+  std::vector<RelatedRecordEntry> relatedRecords;
+  TableSet automaticRelationsOff;  // tables GotoRecord does not load related records into
+  TableSet deletingFrom;           // tables being deleted from
+  UInt16 lastStamp = 0;
+};
+
+struct TableContextBlock {
+  std::array<TableState*, kMaxTableContexts> tables{};  // [table - 1]
+  EngineProcessGlobals engine;
+};
+
+// The running process's block (the program's own outside processes).
+TableContextBlock& CurrentTableContexts();
+// The running process's state of a table (1-255), made on first use; null
+// for a number outside 1..255.
+TableState* GetTableState(SInt16 table);
+// The same, by the table number of a table structure.
+TableState* GetTableContext(const TableStructure& structure);
+EngineProcessGlobals& GetEngineProcessGlobals();
+
+// Makes a block, or completes an existing one, with a state for every table
+// from firstTable + 1 to the data file's table count. The shell installs
+// this as its table-context maker.
+void* MakeTableContexts(void* block, SInt16 firstTable);
+// Frees a block made by MakeTableContexts: every table's record buffers and
+// record stack, then the states. The process's locks are the end of
+// process's to release (ReleaseProcessRecordLocks).
+void FreeTableContexts(void* block);
+
+// The engine's error flag and code of the running process: cleared at the
+// start of record operations and before every client request, raised on failure.
+void ClearEngineError();
+// Raises the flag and keeps err as the last engine error; returns err.
+OSErr RaiseEngineError(OSErr err);
+bool EngineErrorFlag();
+OSErr EngineErrorCode();
+
+// The program-wide counter that stamps record buffers.
+UInt16 NextRecordStamp();
