@@ -230,6 +230,27 @@ DataWriteInterceptor gWriteInterceptor = nullptr;
 
 void SetDataWriteInterceptor(DataWriteInterceptor interceptor) { gWriteInterceptor = interceptor; }
 
+OSErr ReadDataWithin(SInt32 address, SInt32 offset, void* buffer, SInt32 count) {
+  DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
+  if (!d || !d->openFile || address < 0 || offset < 0) return Fail(kErrBadSegment);
+  return ReadFileAtRetry(d->openFile, OffsetOfAddress(address) + offset, buffer, count);
+}
+
+OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 count) {
+  if (offset < 0) return Fail(kErrBadSegment);
+  if (offset == 0) return WriteDataAt(address, data, count);
+  DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
+  if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
+  if (d->readOnly) return Fail(wrPermErr);
+  if (gWriteInterceptor) {
+    if (offset % 64) return Fail(paramErr);
+    return Fail(gWriteInterceptor(SInt32(UInt32(address) + UInt32(offset)), data, count));
+  }
+  OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address) + offset, data, count);
+  if (err != noErr) d->errorMark = true;
+  return err;
+}
+
 OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);

@@ -185,6 +185,12 @@ SInt32 GetDeletedRecordChainHead(SInt16 table);
 // Reads or writes bytes at a data address (segment and offset), with retry.
 OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count);
 OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count);
+// The same at a byte offset inside the block that starts at address (a
+// data address cannot carry an offset that is not a multiple of 64). While
+// a write interceptor is installed only offsets that are multiples of 64
+// can be handed to it; others fail with paramErr.
+OSErr ReadDataWithin(SInt32 address, SInt32 offset, void* buffer, SInt32 count);
+OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 count);
 // While installed, WriteDataAt hands its bytes to the interceptor instead of
 // the segment: the journal takes them into the running step and the next
 // cache flush writes them. Null writes to the segments again.

@@ -26,6 +26,8 @@ UInt8* TableEntry(SInt16 table) {
 
 }  // namespace
 
+UInt8* DataTableEntry(SInt16 table) { return TableEntry(table); }
+
 SInt32 DataTableCount() {
   if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return 0;
   SInt32 count = SInt16(ReadBE16(gDataFile.tableHeaders.data()));

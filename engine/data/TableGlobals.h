@@ -13,6 +13,10 @@
 
 // Number of tables in the table header block (0 when no data file is open).
 SInt32 DataTableCount();
+// A table's 32-byte entry in the table header block (big-endian, offsets
+// kTbl... of DataFile.h), or null when the table is out of range. Whoever
+// changes it marks it dirty (MarkDataTableHeaderDirty).
+UInt8* DataTableEntry(SInt16 table);
 // Record slots of a table: its record numbers run from 0 to the count - 1.
 // 0 for a table number out of range.
 SInt32 RecordSlotCount(SInt16 table);
@@ -27,6 +31,7 @@ OSErr SetDeletedRecordChainHead(SInt16 table, SInt32 record);
 // opened and kept by every save and deletion.
 struct TableDescriptor {
   SInt32 recordCount = 0;
+  bool counted = false;  // recordCount holds the live records
 };
 // The descriptor of a table (1-based), or null when out of range.
 TableDescriptor* GetTableDescriptor(SInt16 table);

@@ -34,3 +34,13 @@ constexpr SInt32 kMaxRecordNumbers = 4096 * 4096;
 constexpr SInt32 kNoMoreRecords = 17000000;
 // Record k created inside the running transaction is numbered from here.
 constexpr SInt32 kFirstTransactionRecord = 18000000;
+
+// The engine's error flag and code of the running process (kept with its
+// other per-process globals, so the process switch carries them): cleared at
+// the start of record operations and before every client request, raised on
+// failure.
+void ClearEngineError();
+// Raises the flag and keeps err as the last engine error; returns err.
+OSErr RaiseEngineError(OSErr err);
+bool EngineErrorFlag();
+OSErr EngineErrorCode();

@@ -1,14 +1,304 @@
 #include "engine/data/records/CurrentRecord.h"
 
+#include <vector>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+
+namespace {
+
+const TableStructure* StructureOf(SInt16 table) {
+  return table >= 1 && table <= DataTableCount() ? OpenTableStructures().Structure(table) : nullptr;
+}
+
+// Takes a given number for a new record: beyond the slots, the skipped
+// numbers join the deleted chain; inside them, the slot must be empty or
+// deleted (then it leaves the chain).
+OSErr TakeGivenRecordNumber(SInt16 table, SInt32 record) {
+  if (record >= kMaxRecordNumbers) return kErrRecordNumberOutOfRange;
+  SInt32 slots = RecordSlotCount(table);
+  if (record >= slots) {
+    if (OSErr err = SetRecordSlotCount(table, record + 1)) return err;
+    for (SInt32 n = slots; n < record; ++n) {
+      if (OSErr err = ChainDeletedRecord(table, n)) return err;
+      if ((n & 4095) == 4095) EngineYield();
+    }
+    return EnsureRecordAddressPage(record, table, 0, 0);
+  }
+  RecordSlot slot;
+  if (OSErr err = GetRecordSlot(table, record, &slot)) return err;
+  if (slot.address > 0) return kErrRecordLocked;
+  if (slot.address == 0) return noErr;
+  // Unlink from the deleted chain.
+  SInt32 head = GetDeletedRecordChainHead(table);
+  if (head == record) return SetDeletedRecordChainHead(table, slot.NextDeleted());
+  for (SInt32 n = head, steps = 0; n >= 0 && n < slots && steps < slots; ++steps) {
+    RecordSlot at;
+    if (OSErr err = GetRecordSlot(table, n, &at)) return err;
+    if (!at.IsDeleted()) break;
+    if (at.NextDeleted() == record) {
+      if (OSErr err = EnsureRecordAddressPage(n, table, ~slot.NextDeleted(), 0)) return err;
+      return EnsureRecordAddressPage(record, table, 0, 0);
+    }
+    n = at.NextDeleted();
+    if ((steps & 4095) == 4095) EngineYield();
+  }
+  return kErrDamagedRecordAddress;
+}
+
+void ReleaseBuffers(TableState& s) {
+  DisposeRecordBuffer(s.record);
+  DisposeRecordBuffer(s.storedVersion);
+  DisposeRecordBuffer(s.storedCopy);
+  s.record = s.storedVersion = s.storedCopy = nullptr;
+  s.storedSize = 0;
+}
+
+}  // namespace
+
+OSErr ReadRecordIntoBuffer(const TableStructure& structure, RecordBuffer** slot, SInt32 record,
+                           SInt16 table, bool lock, bool runTrigger) {
+  DisposeRecordBuffer(*slot);
+  *slot = nullptr;
+  TableState* state = GetTableState(table);
+  if (!state) return RaiseEngineError(kErrTableOutOfRange);
+  std::vector<UInt8> image;
+  OSErr err = ReadStoredRecordImage(table, record, image);
+  RecordBuffer* buffer = nullptr;
+  if (!err) err = DecodeRecordImage(structure, image.data(), SInt32(image.size()), &buffer);
+  if (err) return RaiseEngineError(err);
+  buffer->recordNumber = record;
+  buffer->table = table;
+  if (lock) {
+    bool lockedHere = !state->readOnlyTable && LockRecordForProcess(table, record);
+    state->lockedElsewhere = !lockedHere;
+    state->locked = lockedHere;
+  }
+  *slot = buffer;
+  if (runTrigger) {
+    if (OSErr refused = RunTableTrigger(table, 4, record)) return RaiseEngineError(refused);
+  }
+  return noErr;
+}
+
+OSErr GotoRecord(SInt32 record, SInt16 table, bool loadRelatedOne, bool loadRelatedMany) {
+  ClearEngineError();
+  const TableStructure* structure = StructureOf(table);
+  TableState* state = GetTableState(table);
+  if (!structure || !state) return RaiseEngineError(kErrTableOutOfRange);
+  if (!MayAccessRecords(table, false)) return RaiseEngineError(kErrAccessRefused);
+  if (record == kKeptCurrentRecord) {
+    if (!state->record) return RaiseEngineError(kErrNoCurrentRecord);
+    state->currentRecord = state->record->IsNew() ? kNewCurrentRecord : state->record->recordNumber;
+    ++state->changeCounter;
+    if (state->currentRecord >= 0)
+      LoadRelatedRecords(table, state->currentRecord, loadRelatedOne, loadRelatedMany);
+    return noErr;
+  }
+  UnloadCurrentRecord(table);
+  state->loadFailed = state->deleted = 0;
+  if (record == kNoCurrentRecord) return noErr;
+  if (record == kNewCurrentRecord) {
+    if (state->sequenceReset) state->sequenceReset = state->sequenceReserved = 0;
+    state->record = NewRecordBuffer(*structure, true);
+    if (!state->record) return RaiseEngineError(memFullErr);
+    state->record->table = table;
+    state->currentRecord = kNewCurrentRecord;
+    state->loaded = state->isNew = 1;
+    state->modified = 0;
+    return noErr;
+  }
+  OSErr err = ReadRecordIntoBuffer(*structure, &state->record, record, table, true, true);
+  if (err) {
+    if (state->locked) UnlockRecordForProcess(record, table);
+    ReleaseBuffers(*state);
+    state->locked = state->lockedElsewhere = 0;
+    state->loadFailed = 1;
+    state->deleted = err == kErrRecordDeleted || err == kErrNoSuchRecord;
+    return err;
+  }
+  state->currentRecord = record;
+  state->loaded = 1;
+  state->isNew = state->modified = 0;
+  LoadRelatedRecords(table, record, loadRelatedOne, loadRelatedMany);
+  return noErr;
+}
+
+void UnloadCurrentRecord(SInt16 table) {
+  bool keepLock = table < 0;
+  if (keepLock) table = SInt16(-table);
+  TableState* state = GetTableState(table);
+  if (!state) return;
+  if (state->currentRecord >= 0 && state->locked && !state->lockedElsewhere && !keepLock)
+    UnlockRecordForProcess(state->currentRecord, table);
+  ReleaseBuffers(*state);
+  state->currentRecord = kNoCurrentRecord;
+  state->loaded = state->lockedElsewhere = state->locked = 0;
+  state->modified = state->isNew = 0;
+  ++state->changeCounter;
+}
+
+void ReleaseProcessRecords() {
+  TableContextBlock& block = CurrentTableContexts();
+  for (SInt16 t = 1; t <= kMaxTableContexts; ++t)
+    if (block.tables[size_t(t - 1)]) UnloadCurrentRecord(t);
+}
 
 void ReleaseTableStateRecords(TableState& state) {
-  DisposeRecordBuffer(state.record);
-  DisposeRecordBuffer(state.storedVersion);
-  DisposeRecordBuffer(state.storedCopy);
-  state.record = state.storedVersion = state.storedCopy = nullptr;
+  ReleaseBuffers(state);
   for (RecordStackEntry& e : state.recordStack) DisposeRecordBuffer(e.buffer);
   state.recordStack.clear();
   state.currentRecord = kNoCurrentRecord;
   state.loaded = state.lockedElsewhere = state.locked = state.modified = 0;
+}
+
+OSErr SaveNewRecord(SInt16 table, SInt32 record) {
+  ClearEngineError();
+  const TableStructure* structure = StructureOf(table);
+  TableState* state = GetTableState(table);
+  if (!structure || !state) return RaiseEngineError(kErrTableOutOfRange);
+  if (!state->record) return RaiseEngineError(kErrNoCurrentRecord);
+  if (!MayAccessRecords(table, true)) return RaiseEngineError(kErrAccessRefused);
+  if (OSErr refused = RunTableTrigger(table, 1, -3)) return RaiseEngineError(refused);
+  SInt32 live = CountTableRecords(table);
+  OSErr err = record < 0 ? TakeRecordNumber(table, &record) : TakeGivenRecordNumber(table, record);
+  if (err) {
+    FlushTableHeaders();
+    return RaiseEngineError(err);
+  }
+  std::vector<UInt8> image;
+  err = AppendRecordImage(*state->record, image);
+  if (!err) err = WriteStoredRecord(table, record, image, RecordSlot{});
+  if (!err) {
+    if (live >= 0) AdjustTableRecordCount(table, 1);
+    err = KeepIndexes(table, record, nullptr, state->record);
+  }
+  if (err) {
+    // The number goes back to the chain, so it is neither lost nor counted live.
+    RecordSlot slot;
+    if (GetRecordSlot(table, record, &slot) == noErr && slot.address > 0) {
+      DeleteStoredRecord(table, record);
+    } else {
+      ChainDeletedRecord(table, record);
+    }
+    FlushTableHeaders();
+    return RaiseEngineError(err);
+  }
+  if (!state->sequenceReserved && !state->sequenceNoAdvance) {
+    state->sequenceNumber = TakeNextSequenceNumber(table);
+    state->sequenceTaken = 1;
+  }
+  state->sequenceReserved = 0;
+  state->sequenceNoAdvance = 0;
+  if ((err = FlushTableHeaders())) return RaiseEngineError(err);
+  state->record->recordNumber = record;
+  state->record->flags &= UInt8(~kRecordBufferNew);
+  state->record->changes[0] &= 0xFE;
+  state->record->changes2[0] &= 0xFE;
+  ClearFieldChangeBits(*structure, *state->record);
+  state->currentRecord = record;
+  state->isNew = state->modified = 0;
+  state->locked = LockRecordForProcess(table, record);
+  state->lockedElsewhere = !state->locked;
+  ++state->changeCounter;
+  return noErr;
+}
+
+OSErr SaveExistingRecord(SInt16 table) {
+  ClearEngineError();
+  const TableStructure* structure = StructureOf(table);
+  TableState* state = GetTableState(table);
+  if (!structure || !state) return RaiseEngineError(kErrTableOutOfRange);
+  if (!state->record || state->currentRecord < 0) return RaiseEngineError(kErrNoCurrentRecord);
+  if (state->lockedElsewhere || state->readOnlyTable) return RaiseEngineError(kErrRecordLocked);
+  if (!MayAccessRecords(table, true)) return RaiseEngineError(kErrAccessRefused);
+  SInt32 record = state->currentRecord;
+  if (OSErr refused = RunTableTrigger(table, 2, record)) return RaiseEngineError(refused);
+  RecordSlot old;
+  OSErr err = GetRecordSlot(table, record, &old);
+  if (!err && old.address <= 0) err = old.IsDeleted() ? kErrRecordDeleted : kErrNoSuchRecord;
+  if (err) return RaiseEngineError(err);
+  // The stored version, for the index upkeep to take the old keys from.
+  if (HasIndexUpkeep() && !state->storedVersion) {
+    ReadRecordIntoBuffer(*structure, &state->storedVersion, record, table, false, false);
+    ClearEngineError();
+  }
+  std::vector<UInt8> image;
+  err = AppendRecordImage(*state->record, image);
+  if (!err) err = WriteStoredRecord(table, record, image, old);
+  if (!err) err = KeepIndexes(table, record, state->storedVersion, state->record);
+  DisposeRecordBuffer(state->storedVersion);
+  state->storedVersion = nullptr;
+  if (err) return RaiseEngineError(err);
+  if ((err = FlushTableHeaders())) return RaiseEngineError(err);
+  ClearFieldChangeBits(*structure, *state->record);
+  state->modified = 0;
+  ++state->changeCounter;
+  return noErr;
+}
+
+OSErr SaveCurrentRecord(SInt16 table, void* formContext) {
+  TableState* state = GetTableState(table);
+  if (!state) return RaiseEngineError(kErrTableOutOfRange);
+  if (!state->loaded || !state->record) return noErr;
+  if (!state->modified && !HasModifiedFields(*state->record) && !state->record->IsNew())
+    return noErr;
+  if (OSErr refused = RunFormSave(table, formContext)) return RaiseEngineError(refused);
+  return state->currentRecord == kNewCurrentRecord || state->record->IsNew()
+             ? SaveNewRecord(table, -1)
+             : SaveExistingRecord(table);
+}
+
+OSErr PushRecord(SInt16 table) {
+  TableState* state = GetTableState(table);
+  if (!state) return RaiseEngineError(kErrTableOutOfRange);
+  if (!state->loaded || !state->record) return noErr;
+  RecordStackEntry e;
+  e.buffer = CopyRecordBuffer(*state->record);
+  if (!e.buffer) return RaiseEngineError(memFullErr);
+  e.record = state->currentRecord;
+  e.selectionCount = state->selectionCount;
+  e.position = state->position;
+  e.loaded = state->loaded;
+  e.readOnly = state->lockedElsewhere;
+  e.modified = state->modified;
+  e.locked = state->locked;
+  e.kept = state->workWord;
+  state->recordStack.push_back(e);
+  return noErr;
+}
+
+OSErr PopRecord(SInt16 table) {
+  TableState* state = GetTableState(table);
+  if (!state) return RaiseEngineError(kErrTableOutOfRange);
+  if (state->recordStack.empty()) return noErr;
+  RecordStackEntry e = state->recordStack.back();
+  state->recordStack.pop_back();
+  // The popped record keeps its lock when the entry held it: unload without
+  // releasing it when it is the same record.
+  bool same = e.locked && state->currentRecord == e.record;
+  UnloadCurrentRecord(same ? SInt16(-table) : table);
+  state->record = e.buffer;
+  state->currentRecord = e.record;
+  state->position = e.position;
+  state->loaded = e.loaded;
+  state->lockedElsewhere = e.readOnly;
+  state->modified = e.modified;
+  state->workWord = e.kept;
+  state->locked = 0;
+  if (e.record >= 0 && !e.readOnly) {
+    state->locked = LockRecordForProcess(table, e.record);
+    state->lockedElsewhere = !state->locked;
+  }
+  if (state->recordStack.empty()) state->recordStack.shrink_to_fit();
+  return GotoRecord(kKeptCurrentRecord, table);
 }

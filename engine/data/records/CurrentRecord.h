@@ -1,11 +1,54 @@
 // The current record of each table in the running process: making a record
-// current (GotoRecord), releasing it, the record stack, and saving the
-// current record. The buffers live in the process's TableState.
+// current (GotoRecord), releasing it, the record stack, and saving it. The
+// buffers live in the process's TableState; every call works on the running
+// process's state and raises the engine error flag when it fails.
 #pragma once
 
 #include "engine/data/records/TableState.h"
 #include "platform/MacTypes.h"
 
+// Reads a record into a new buffer in *slot (a buffer already there is
+// freed first). With lock, the record is locked for the process; when
+// another process holds it, or the table is read-only, it is loaded
+// read-only and the state's locked-elsewhere flag is set. runTrigger runs
+// the table's on-loading trigger. On failure the slot is empty and the
+// engine error raised.
+OSErr ReadRecordIntoBuffer(const TableStructure& structure, RecordBuffer** slot, SInt32 record,
+                           SInt16 table, bool lock, bool runTrigger);
+
+// Makes a record the table's current record: a number from 0, -1 for none,
+// -3 for a new blank record, -2 to make the kept buffer current again (its
+// relations are loaded again). The previous current record is released
+// first (its lock too). Access is checked (-9991). A record that cannot be
+// loaded leaves no current record, with the load-failed flag and, when the
+// record is gone, the deleted flag set.
+OSErr GotoRecord(SInt32 record, SInt16 table, bool loadRelatedOne = true,
+                 bool loadRelatedMany = false);
+// Releases the table's current record: frees its buffers, unlocks it unless
+// it was loaded read-only or the table number is negated (the lock is then
+// kept), number -1, loaded and locked-elsewhere cleared; counts a change.
+void UnloadCurrentRecord(SInt16 table);
+// Releases the current record of every table of the running process.
+void ReleaseProcessRecords();
 // Frees what a table state owns: the current record with its stored version
 // and the record stack (locks are left to the caller).
 void ReleaseTableStateRecords(TableState& state);
+
+// Saves the table's current new record (-3) under a number: -1 takes the
+// next free one (the deleted chain first); a given number is used when its
+// slot is free. Runs the on-saving-new trigger, keeps the indexes, advances
+// the sequence counter unless a number was reserved or advancing is off.
+// Afterwards the record is current under its number and locked.
+OSErr SaveNewRecord(SInt16 table, SInt32 record = -1);
+// Writes the table's modified current record back. -9982 without a current
+// record, -9985 when it was loaded read-only. Runs the on-saving trigger.
+OSErr SaveExistingRecord(SInt16 table);
+// Saves the current record when it is loaded and modified (new or existing);
+// with a form context the form's save event runs first.
+OSErr SaveCurrentRecord(SInt16 table, void* formContext = nullptr);
+
+// The record stack: PushRecord keeps a copy of the current record; PopRecord
+// makes the top entry current again (its relations reloaded). Nothing
+// happens on an empty stack or when no record is loaded.
+OSErr PushRecord(SInt16 table);
+OSErr PopRecord(SInt16 table);

@@ -69,18 +69,4 @@ void FreeTableContexts(void* block) {
   delete b;
 }
 
-void ClearEngineError() {
-  platform::gProcessGlobals.engineFlagA = 0;
-  platform::gProcessGlobals.engineResult = 0;
-}
-
-OSErr RaiseEngineError(OSErr err) {
-  platform::gProcessGlobals.engineFlagA = 1;
-  platform::gProcessGlobals.engineResult = err;
-  return err;
-}
-
-bool EngineErrorFlag() { return platform::gProcessGlobals.engineFlagA != 0; }
-OSErr EngineErrorCode() { return platform::gProcessGlobals.engineResult; }
-
 UInt16 NextRecordStamp() { return ++gStampCounter; }

@@ -199,13 +199,5 @@ void* MakeTableContexts(void* block, SInt16 firstTable);
 // process's to release (ReleaseProcessRecordLocks).
 void FreeTableContexts(void* block);
 
-// The engine's error flag and code of the running process: cleared at the
-// start of record operations and before every client request, raised on failure.
-void ClearEngineError();
-// Raises the flag and keeps err as the last engine error; returns err.
-OSErr RaiseEngineError(OSErr err);
-bool EngineErrorFlag();
-OSErr EngineErrorCode();
-
 // The program-wide counter that stamps record buffers.
 UInt16 NextRecordStamp();

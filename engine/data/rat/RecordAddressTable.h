@@ -1,0 +1,58 @@
+// The record address table of a table: where each record number's stored
+// record lies. A 16 KB index block (its address at offset 4 of the table's
+// header entry) holds 4,096 big-endian page addresses, 0 for a page not made
+// yet; each 32 KB page holds 4,096 pairs (int32 data address, int32 size =
+// image length + 14). Record number n is pair n % 4096 of page n / 4096.
+//
+// A slot is empty (0, 0), holds a record (address > 0, size), or is deleted:
+// (~next, 0), where next is the following number of the table's chain of
+// deleted numbers (its head at offset 12 of the header entry; a number of
+// 17,000,000 or more ends it).
+//
+// Index blocks and pages are held as cache-pool blocks (kinds 5 and 12). An
+// entry is written to the file as soon as it changes (8 bytes of its page),
+// so the held copies are always clean and the pool may drop a page and read
+// it again later.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+constexpr SInt32 kAddressPageEntries = 4096;
+constexpr SInt32 kAddressPageBytes = kAddressPageEntries * 8;
+constexpr SInt32 kAddressIndexBytes = 4096 * 4;
+
+struct RecordSlot {
+  SInt32 address = 0;
+  SInt32 size = 0;
+  bool IsDeleted() const { return address < 0 && size == 0; }
+  // The next number of the deleted chain (deleted slots only).
+  SInt32 NextDeleted() const { return ~address; }
+};
+
+// Reads the slot of a record. -9972 for a table out of range, -10503 for a
+// number outside the table's slots, -10500 when the index block or page
+// cannot be read or holds an impossible page address.
+OSErr GetRecordSlot(SInt16 table, SInt32 record, RecordSlot* slot);
+// Writes the slot of a record (value and size), making its page (a 32 KB
+// zero block in the data file) when it has none yet. The number must be
+// below 16,777,216; the table's slot count is not changed here.
+OSErr EnsureRecordAddressPage(SInt32 record, SInt16 table, SInt32 value, SInt32 size);
+
+// The data address of a record from the table: -1 when the slot holds none.
+SInt32 GetRecordAddress(SInt32 record, SInt16 table);
+
+// Takes a number for a new record: the head of the deleted chain when there
+// is one, else the next slot (the slot count grows by one). The slot is
+// left empty (0, 0) for the caller to fill. -10503 when the table is full;
+// a chain that points at a slot that is not deleted is cut there (logged)
+// rather than followed, so no stored record is ever overwritten.
+OSErr TakeRecordNumber(SInt16 table, SInt32* record);
+// Makes a slot deleted and the head of the chain.
+OSErr ChainDeletedRecord(SInt16 table, SInt32 record);
+
+// Live records: the count kept in the table's descriptor when counted, else
+// slots minus the deleted chain, then kept. -1 for a table out of range.
+SInt32 CountTableRecords(SInt16 table);
+
+// Drops every held block of a table (table 0: of every table); the file is not touched.
+void ForgetRecordAddressTables(SInt16 table = 0);

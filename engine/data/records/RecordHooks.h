@@ -1,0 +1,43 @@
+// What record loading and saving ask of the layers above the engine: table
+// triggers, index upkeep, access rights, automatic relations, forms. Each is
+// a hook with a neutral default (nothing runs, everything is allowed), which
+// its owner installs at start-up; null restores the default.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+class RecordBuffer;
+
+// Runs a table's trigger for an event (1 saving new, 2 saving, 3 deleting,
+// 4 loading); non-zero refuses the operation with that code.
+using TableTriggerHook = OSErr (*)(SInt16 table, SInt16 event, SInt32 record);
+void SetTableTriggerHook(TableTriggerHook hook);
+// Runs the trigger when the table's structure asks for that event and no
+// suppression is active.
+OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record);
+// While the counter is above 0 no trigger runs.
+void SuppressTableTriggers(bool on);
+
+// Index upkeep: a record's keys after a save (oldVersion null for a new
+// record) or before a deletion (buffer null). Non-zero fails the operation.
+using IndexUpkeepHook = OSErr (*)(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
+                                  const RecordBuffer* buffer);
+void SetIndexUpkeepHook(IndexUpkeepHook hook);
+bool HasIndexUpkeep();
+OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
+                  const RecordBuffer* buffer);
+
+// The running process's right to read (write false) or change a table's records.
+using RecordAccessHook = bool (*)(SInt16 table, bool write);
+void SetRecordAccessHook(RecordAccessHook hook);
+bool MayAccessRecords(SInt16 table, bool write);
+
+// Loads the records the automatic relations reach from a table's current record.
+using RelatedRecordsHook = void (*)(SInt16 table, SInt32 record, bool manyToOne, bool oneToMany);
+void SetRelatedRecordsHook(RelatedRecordsHook hook);
+void LoadRelatedRecords(SInt16 table, SInt32 record, bool manyToOne, bool oneToMany);
+
+// A form's save event, run before SaveCurrentRecord saves; non-zero refuses.
+using FormSaveHook = OSErr (*)(SInt16 table, void* formContext);
+void SetFormSaveHook(FormSaveHook hook);
+OSErr RunFormSave(SInt16 table, void* formContext);

@@ -1,0 +1,180 @@
+#include "engine/data/records/RecordStore.h"
+
+#include <cstring>
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/DataResources.h"
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/rat/RecordCache.h"
+#include "engine/data/records/RecordImage.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+
+using platform::ReadBE32;
+using platform::Swap16;
+using platform::Swap32;
+using platform::WriteBE16;
+using platform::WriteBE32;
+
+namespace {
+
+// The largest stored record we accept to read: a size beyond it is damage.
+constexpr SInt64 kMaxStoredRecord = 0x40000000;
+
+OSErr LastError(OSErr fallback) {
+  OSErr err = platform::gProcessGlobals.lastFileError;
+  return err ? err : fallback;
+}
+
+// Header words of a foreign file are in the other order.
+void SwapHeader(UInt8* h) {
+  WriteBE16(h, Swap16(platform::ReadBE16(h)));
+  WriteBE16(h + 2, Swap16(platform::ReadBE16(h + 2)));
+  WriteBE32(h + 4, Swap32(ReadBE32(h + 4)));
+  WriteBE16(h + 8, Swap16(platform::ReadBE16(h + 8)));
+  WriteBE32(h + 10, Swap32(ReadBE32(h + 10)));
+}
+
+OSErr Damaged(SInt16 table, SInt32 record) {
+  NoteDamagedRecord(table, record);
+  return kErrDamagedRecord;
+}
+
+}  // namespace
+
+SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out) {
+  RecordSlot slot;
+  if (OSErr err = GetRecordSlot(table, record, &slot)) {
+    if (out) *out = RecordSlot{};
+    return RaiseEngineError(err);
+  }
+  if (out) *out = slot;
+  return slot.address;
+}
+
+OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& image) {
+  if (Handle cached = LookupRecordAddressCache(record, table)) {
+    const UInt8* p = reinterpret_cast<const UInt8*>(*cached);
+    SInt32 length = SInt32(ReadBE32(p + 2));
+    image.assign(p + kStoredDataPrefixSize, p + kStoredDataPrefixSize + length);
+    return noErr;
+  }
+  RecordSlot slot;
+  if (OSErr err = GetRecordSlot(table, record, &slot)) return err;
+  if (slot.IsDeleted()) return kErrRecordDeleted;
+  if (slot.address == 0) return kErrNoSuchRecord;
+  if (slot.address < 0 || slot.size < kRecordHeaderSize + 8 || slot.size > kMaxStoredRecord)
+    return Damaged(table, record);
+  std::vector<UInt8> stored(size_t(slot.size));
+  if (OSErr err = ReadDataAt(slot.address, stored.data(), slot.size)) {
+    if (err == eofErr) return Damaged(table, record);
+    return err;
+  }
+  if (!gDataFile.nativeOrder) SwapHeader(stored.data());
+  RecordHeader h = ReadRecordHeader(stored.data());
+  if (!IsRecordTagValid(h.tag) || h.record != record || h.table != table ||
+      SInt64(h.length) + kRecordHeaderSize != slot.size)
+    return Damaged(table, record);
+  UInt8* body = stored.data() + kRecordHeaderSize;
+  if (!gDataFile.nativeOrder && SwapRecordBytes(body, h.length, kSwapFromForeign) != noErr)
+    return Damaged(table, record);
+  SInt32 used = 0;
+  if (RecordImageChecksum(body, h.length) != h.checksum ||
+      CheckRecordImage(body, h.length, &used) != noErr || used != h.length)
+    return Damaged(table, record);
+  image.assign(body, body + h.length);
+  StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+  return noErr;
+}
+
+OSErr ReadStoredRecordData(SInt16 table, SInt32 record, Handle* data, bool* temporary) {
+  *data = nullptr;
+  *temporary = false;
+  if (Handle cached = LookupRecordAddressCache(record, table)) {
+    *data = cached;
+    return noErr;
+  }
+  std::vector<UInt8> image;
+  if (OSErr err = ReadStoredRecordImage(table, record, image)) return err;
+  // Reading cached it; hand out the cache's block unless the pool had no room.
+  if (Handle cached = LookupRecordAddressCache(record, table)) {
+    *data = cached;
+    return noErr;
+  }
+  Handle h = NewHandle(Size(image.size()) + kStoredDataPrefixSize);
+  if (!h) return memFullErr;
+  UInt8* p = reinterpret_cast<UInt8*>(*h);
+  std::memset(p, 0, kStoredDataPrefixSize);
+  WriteBE32(p + 2, UInt32(image.size()));
+  std::memcpy(p + kStoredDataPrefixSize, image.data(), image.size());
+  *data = h;
+  *temporary = true;
+  return noErr;
+}
+
+OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& image,
+                        const RecordSlot& old) {
+  SInt64 total = SInt64(image.size()) + kRecordHeaderSize;
+  if (total > kMaxStoredRecord) return memFullErr;
+  std::vector<UInt8> stored(static_cast<size_t>(total));
+  RecordHeader h;
+  h.tag = DataFileRecordTag();
+  h.checksum = RecordImageChecksum(image.data(), SInt32(image.size()));
+  h.record = record;
+  h.table = table;
+  h.length = SInt32(image.size());
+  WriteRecordHeader(stored.data(), h);
+  std::memcpy(stored.data() + kRecordHeaderSize, image.data(), image.size());
+  if (!gDataFile.nativeOrder) {
+    SwapHeader(stored.data());
+    if (OSErr err = SwapRecordBytes(stored.data() + kRecordHeaderSize, h.length, kSwapToForeign))
+      return err;
+  }
+  platform::gProcessGlobals.lastFileError = noErr;
+  SInt32 address = AllocateDataFileSpaceGrow(SInt32(total));
+  if (address < 0) return LastError(dskFulErr);
+  OSErr err = WriteDataAt(address, stored.data(), SInt32(total));
+  if (!err) err = FlushDataFileAllocation();
+  if (!err) err = EnsureRecordAddressPage(record, table, address, SInt32(total));
+  if (err) {
+    FreeDataFileSpace(address, SInt32(total));
+    return err;
+  }
+  if (old.address > 0 && old.size > 0) {
+    FreeDataFileSpace(old.address, old.size);
+    RememberFreedAddress(old.address, table);
+  }
+  StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+  return noErr;
+}
+
+OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
+  RecordSlot slot;
+  if (OSErr err = GetRecordSlot(table, record, &slot)) return err;
+  if (slot.IsDeleted()) return kErrRecordDeleted;
+  if (slot.address <= 0) return kErrNoSuchRecord;
+  SInt16 owner = GetRecordLockOwner(table, record);
+  if (owner != 0 && owner != EngineProcessNumber()) return kErrRecordLocked;
+  // Counted before the chain changes, so the count is never taken from a
+  // chain that already holds this record.
+  SInt32 live = CountTableRecords(table);
+  if (OSErr err = ChainDeletedRecord(table, record)) return err;
+  DropRecordFromCache(record, table);
+  FreeDataFileSpace(slot.address, slot.size);
+  RememberFreedAddress(slot.address, table);
+  if (live >= 0) AdjustTableRecordCount(table, -1);
+  UnlockRecordForProcess(record, table);
+  UnlockRecordForProcess(~record, table);
+  MarkDataTableHeaderDirty(table);
+  return FlushTableHeaders();
+}
+
+OSErr FlushTableHeaders() {
+  if (!gDataFile.tableHeadersChanged[0] && !gDataFile.tableHeadersChanged[1]) return noErr;
+  return WriteDataFileTableHeaders();
+}

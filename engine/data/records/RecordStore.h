@@ -1,0 +1,48 @@
+// Stored records: reading a record's image from the record cache or the data
+// file, writing a new version, and deleting. A write never changes a stored
+// record in place: the new version goes to new blocks, which are marked
+// allocated on disk before the record address table points at them, and the
+// old blocks are freed only after the switch. A failure at any step leaves
+// the old version in force and readable.
+//
+// Every stored record carries a RecordHeader (tag, checksum, record number,
+// table, length); a read that finds any of them wrong answers -10502 and
+// notes the record in the table's damage register.
+#pragma once
+
+#include <vector>
+
+#include "engine/data/rat/RecordAddressTable.h"
+#include "platform/MacTypes.h"
+
+class RecordBuffer;
+class TableStructure;
+
+// The data address of a record and its slot in *out: 0 when the slot holds
+// no record; the slot's complement of the next deleted number (negative) for
+// a deleted record. For a table or number out of range, or a table that
+// cannot be read, the engine error is raised and the code answered (-9972,
+// -10503, -10500, file errors): callers tell these from a deleted slot by
+// the engine error flag.
+SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out);
+
+// A record's image (big-endian, without header) into image: from the record
+// cache when held, else read, checked and then cached. -10011 for a deleted
+// record, -9963 for an empty slot, -10502 for a damaged one, -10503 out of range.
+OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& image);
+// The cached stored data of a record (6-byte prefix, then the image): the
+// record cache's own block (*temporary false), or a new handle the caller
+// releases (*temporary true) when the record was read from the file.
+OSErr ReadStoredRecordData(SInt16 table, SInt32 record, Handle* data, bool* temporary);
+
+// Writes an image as the stored version of a record whose slot is `old`
+// (address 0 for a new record) and points the slot at it.
+OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& image,
+                        const RecordSlot& old);
+// Removes a stored record: its slot joins the deleted chain, its blocks are
+// freed, the live count drops by one. -9985 when another process holds its
+// lock; -10011 when already deleted; -9963 for an empty slot.
+OSErr DeleteStoredRecord(SInt16 table, SInt32 record);
+
+// Writes the table header block when an entry changed.
+OSErr FlushTableHeaders();

@@ -1,0 +1,325 @@
+#include "engine/data/records/RecordStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordImage.h"
+#include "engine/data/records/RecordStoreTestSupport.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "platform/Memory.h"
+
+using namespace recordtest;
+
+namespace {
+
+SInt16 gRunning = 1;
+std::string HandleText(Handle h) {
+  return h ? std::string(*h, size_t(GetHandleSize(h))) : std::string();
+}
+SInt16 Running() { return gRunning; }
+
+class RecordSaveTest : public RecordStoreTest {
+ protected:
+  void SetUp() override {
+    RecordStoreTest::SetUp();
+    SetEngineProcessNumberHook(Running);
+    gRunning = 1;
+    people_ = AddTable(SixFieldTable(0));
+    every_ = AddTable(EveryTypeTable(0));
+  }
+  void TearDown() override {
+    RecordStoreTest::TearDown();
+    SetEngineProcessNumberHook(nullptr);
+  }
+  const TableStructure& S(SInt16 table) { return *OpenTableStructures().Structure(table); }
+
+  // Saves a new record of the six-field table with Id = id; answers its number.
+  SInt32 SavePerson(SInt32 id, const std::string& memo = "") {
+    EXPECT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+    TableState* s = GetTableState(people_);
+    FieldValue v;
+    v.longValue = id;
+    EXPECT_EQ(SetRecordFieldValue(S(people_), *s->record, 2, v), noErr);
+    std::string name = "person " + std::to_string(id);
+    v.alpha[0] = UInt8(name.size());
+    std::memcpy(v.alpha + 1, name.data(), name.size());
+    SetRecordFieldValue(S(people_), *s->record, 1, v);
+    Handle text = NewHandle(Size(memo.size()));
+    if (!memo.empty()) std::memcpy(*text, memo.data(), memo.size());
+    v.handle = text;
+    SetRecordFieldValue(S(people_), *s->record, 6, v);
+    DisposeHandle(text);
+    EXPECT_EQ(SaveNewRecord(people_), noErr);
+    return s->currentRecord;
+  }
+  // The Id of a stored record, loading it as the current record.
+  SInt32 IdOf(SInt32 record) {
+    if (GotoRecord(record, people_) != noErr) return -1;
+    FieldValue v;
+    GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 2, &v);
+    return v.longValue;
+  }
+
+  SInt16 people_ = 0;
+  SInt16 every_ = 0;
+};
+
+TEST_F(RecordSaveTest, SaveLoadAcrossCachePurgeAndReopen) {
+  const std::string memos[] = {"", "a memo", std::string(40000, 'm')};
+  std::vector<SInt32> numbers;
+  for (int i = 0; i < 3; ++i) numbers.push_back(SavePerson(100 + i, memos[i]));
+  EXPECT_EQ(numbers, (std::vector<SInt32>{0, 1, 2}));
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 1) PurgeTableRecordCache(0);
+    if (pass == 2) Reopen();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(GotoRecord(numbers[size_t(i)], people_), noErr) << "pass " << pass;
+      TableState* s = GetTableState(people_);
+      FieldValue v;
+      GetRecordFieldValue(S(people_), *s->record, 2, &v);
+      EXPECT_EQ(v.longValue, 100 + i);
+      GetRecordFieldValue(S(people_), *s->record, 6, &v);
+      EXPECT_EQ(HandleText(v.handle), memos[i]);
+      EXPECT_TRUE(s->locked);
+    }
+    EXPECT_EQ(CountTableRecords(people_), 3);
+  }
+}
+
+TEST_F(RecordSaveTest, EveryFieldTypeSurvivesTheFile) {
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, every_), noErr);
+  TableState* s = GetTableState(every_);
+  FieldValue v;
+  v.real = 3.25;
+  SetRecordFieldValue(S(every_), *s->record, kReal, v);
+  v.wide = 1LL << 40;
+  SetRecordFieldValue(S(every_), *s->record, kWide, v);
+  v.handle = NewHandle(70000);
+  std::memset(*v.handle, 'b', 70000);
+  SetRecordFieldValue(S(every_), *s->record, kBlob, v);  // adopted
+  RecordBuffer* line = AddSubrecord(*s->record, kLines);
+  RecordBuffer* note = AddSubrecord(*line, kLineNotes);
+  Handle text = NewHandle(5);
+  std::memcpy(*text, "hello", 5);
+  v.handle = text;
+  const TableStructure& notes = *S(every_).Subtable(kLines)->Subtable(kLineNotes);
+  SetRecordFieldValue(notes, *note, kNoteText, v);
+  DisposeHandle(text);
+  std::vector<UInt8> image;
+  AppendRecordImage(*s->record, image);
+  ASSERT_EQ(SaveNewRecord(every_), noErr);
+  Reopen();
+  ASSERT_EQ(GotoRecord(0, every_), noErr);
+  s = GetTableState(every_);
+  std::vector<UInt8> again;
+  AppendRecordImage(*s->record, again);
+  EXPECT_EQ(again, image);
+  GetRecordFieldValue(S(every_), *s->record, kBlob, &v);
+  EXPECT_EQ(v.size, -1);
+  EXPECT_EQ(GetHandleSize(v.handle), 70000);
+}
+
+TEST_F(RecordSaveTest, DeletedNumbersAreReusedLastDeletedFirst) {
+  for (int i = 0; i < 6; ++i) SavePerson(i);
+  GotoRecord(kNoCurrentRecord, people_);
+  for (SInt32 r : {1, 4, 2}) ASSERT_EQ(DeleteStoredRecord(people_, r), noErr) << r;
+  EXPECT_EQ(CountTableRecords(people_), 3);
+  EXPECT_EQ(GetDeletedRecordChainHead(people_), 2);
+
+  struct Case {
+    SInt32 record;
+    SInt32 result;  // LoadRecord's answer: ~next for a deleted slot
+  };
+  const Case chain[] = {{2, ~4}, {4, ~1}, {1, ~kEndOfDeletedChain}};
+  for (const Case& c : chain) {
+    ClearEngineError();
+    EXPECT_EQ(LoadRecord(c.record, people_, nullptr), c.result) << c.record;
+    EXPECT_FALSE(EngineErrorFlag());
+  }
+  EXPECT_EQ(IdOf(2), -1);
+  EXPECT_EQ(EngineErrorCode(), kErrRecordDeleted);
+  EXPECT_TRUE(GetTableState(people_)->deleted);
+  EXPECT_EQ(DeleteStoredRecord(people_, 2), kErrRecordDeleted);
+
+  Reopen();
+  EXPECT_EQ(CountTableRecords(people_), 3) << "counted from the chain after reopening";
+  EXPECT_EQ(SavePerson(20), 2);
+  EXPECT_EQ(SavePerson(21), 4);
+  EXPECT_EQ(SavePerson(22), 1);
+  EXPECT_EQ(SavePerson(23), 6) << "chain used up: the next slot";
+  EXPECT_EQ(CountTableRecords(people_), 7);
+  const std::pair<SInt32, SInt32> ids[] = {{0, 0},  {1, 22}, {2, 20}, {3, 3},
+                                           {4, 21}, {5, 5},  {6, 23}};
+  for (auto [record, id] : ids) EXPECT_EQ(IdOf(record), id) << record;
+}
+
+TEST_F(RecordSaveTest, NumbersAcrossTheFirstAddressPage) {
+  // Numbers 4095 and 4096 lie on the first and second address page.
+  for (SInt32 i = 0; i < 4098; ++i) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+    FieldValue v;
+    v.longValue = i * 3;
+    SetRecordFieldValue(S(people_), *GetTableState(people_)->record, 2, v);
+    ASSERT_EQ(SaveNewRecord(people_), noErr);
+  }
+  const UInt8* entry = DataTableEntry(people_);
+  EXPECT_EQ(platform::ReadBE32(entry + kTblAddressPageCount), 2u);
+  EXPECT_EQ(RecordSlotCount(people_), 4098);
+  Reopen();
+  for (SInt32 r : {0, 4095, 4096, 4097}) EXPECT_EQ(IdOf(r), r * 3) << r;
+  ClearEngineError();
+  EXPECT_EQ(LoadRecord(4098, people_, nullptr), kErrRecordNumberOutOfRange);
+  EXPECT_TRUE(EngineErrorFlag());
+  EXPECT_EQ(DeleteStoredRecord(people_, 4096), noErr);
+  EXPECT_EQ(SavePerson(7), 4096);
+}
+
+TEST_F(RecordSaveTest, GivenNumbers) {
+  SavePerson(1);  // 0
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+  ASSERT_EQ(SaveNewRecord(people_, 5), noErr);  // 1-4 become deleted
+  EXPECT_EQ(CountTableRecords(people_), 2);
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+  ASSERT_EQ(SaveNewRecord(people_, 3), noErr);  // taken out of the middle of the chain
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+  EXPECT_EQ(SaveNewRecord(people_, 0), kErrRecordLocked) << "a live record's number";
+  EXPECT_EQ(CountTableRecords(people_), 3);
+  Reopen();
+  EXPECT_EQ(CountTableRecords(people_), 3);
+  std::vector<SInt32> taken;
+  for (int i = 0; i < 4; ++i) taken.push_back(SavePerson(50 + i));
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(taken, (std::vector<SInt32>{1, 2, 4, 6}));
+}
+
+TEST_F(RecordSaveTest, UpdatesRewriteAndFreeTheOldSpace) {
+  SInt32 r = SavePerson(1, "short");
+  RecordSlot before;
+  LoadRecord(r, people_, &before);
+  TableState* s = GetTableState(people_);
+  FieldValue v;
+  v.handle = NewHandle(5000);
+  std::memset(*v.handle, 'z', 5000);
+  SetRecordFieldValue(S(people_), *s->record, 6, v);
+  DisposeHandle(v.handle);
+  EXPECT_TRUE(s->modified);
+  ASSERT_EQ(SaveCurrentRecord(people_), noErr);
+  RecordSlot after;
+  LoadRecord(r, people_, &after);
+  EXPECT_NE(after.address, before.address);
+  EXPECT_GT(after.size, before.size);
+  // The old blocks are free again: a record of the old size can take them.
+  Reopen();
+  ASSERT_EQ(GotoRecord(r, people_), noErr);
+  GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 6, &v);
+  EXPECT_EQ(GetHandleSize(v.handle), 5000);
+  EXPECT_EQ(SaveCurrentRecord(people_), noErr) << "nothing modified: nothing to do";
+}
+
+TEST_F(RecordSaveTest, DamageIsFoundAndNoted) {
+  SInt32 r = SavePerson(9, "damage me");
+  RecordSlot slot;
+  LoadRecord(r, people_, &slot);
+  struct Case {
+    const char* what;
+    SInt32 offset;  // from the start of the stored record
+    UInt8 value;
+  };
+  const Case cases[] = {
+      {"tag", 0, 0xFF},   {"checksum", 2, 0x7E}, {"record number", 7, 0x09},
+      {"table", 9, 0x02}, {"length", 13, 0x01},  {"image byte", 14 + 30, 0xAA},
+  };
+  for (const Case& c : cases) {
+    CloseTables();
+    std::vector<UInt8> original(size_t(slot.size));
+    ASSERT_EQ(ReadDataAt(slot.address, original.data(), slot.size), noErr);
+    std::vector<UInt8> broken = original;
+    broken[size_t(c.offset)] ^= c.value;
+    ASSERT_EQ(WriteDataAt(slot.address, broken.data(), slot.size), noErr);
+    EXPECT_EQ(IdOf(r), -1) << c.what;
+    EXPECT_EQ(EngineErrorCode(), kErrDamagedRecord) << c.what;
+    EXPECT_TRUE(GetTableState(people_)->loadFailed);
+    ASSERT_EQ(WriteDataAt(slot.address, original.data(), slot.size), noErr);
+  }
+  CloseTables();
+  EXPECT_EQ(IdOf(r), 9) << "repaired bytes read again";
+}
+
+TEST_F(RecordSaveTest, LocksFollowTheCurrentRecord) {
+  SInt32 a = SavePerson(1), b = SavePerson(2);
+  ASSERT_EQ(GotoRecord(a, people_), noErr);
+  EXPECT_EQ(GetRecordLockOwner(people_, a), 1);
+  EXPECT_EQ(GetRecordLockOwner(people_, b), 0) << "saving b and moving on released it";
+
+  // Process 2 loads a: read-only, and may not save or delete it.
+  TableContextBlock* other = static_cast<TableContextBlock*>(MakeTableContexts(nullptr, 0));
+  void* mine = platform::gProcessGlobals.tableContexts;
+  platform::gProcessGlobals.tableContexts = other;
+  gRunning = 2;
+  ASSERT_EQ(GotoRecord(a, people_), noErr);
+  EXPECT_TRUE(GetTableState(people_)->lockedElsewhere);
+  EXPECT_EQ(SaveExistingRecord(people_), kErrRecordLocked);
+  EXPECT_EQ(DeleteStoredRecord(people_, a), kErrRecordLocked);
+  UnloadCurrentRecord(people_);
+  EXPECT_EQ(GetRecordLockOwner(people_, a), 1) << "a read-only unload releases nothing";
+  ASSERT_EQ(GotoRecord(b, people_), noErr);
+  EXPECT_EQ(GetRecordLockOwner(people_, b), 2);
+  FreeTableContexts(other);
+  ReleaseProcessRecordLocks(0, 2);  // the end of process 2
+  EXPECT_EQ(GetRecordLockOwner(people_, b), 0);
+
+  platform::gProcessGlobals.tableContexts = mine;
+  gRunning = 1;
+  UnloadCurrentRecord(SInt16(-people_));
+  EXPECT_EQ(GetRecordLockOwner(people_, a), 1) << "a negated table keeps the lock";
+  UnlockRecordForProcess(a, people_);
+}
+
+TEST_F(RecordSaveTest, RecordStackRestoresTheRecord) {
+  SInt32 a = SavePerson(1), b = SavePerson(2);
+  ASSERT_EQ(GotoRecord(a, people_), noErr);
+  ASSERT_EQ(PushRecord(people_), noErr);
+  ASSERT_EQ(GotoRecord(b, people_), noErr);
+  EXPECT_EQ(GetTableState(people_)->currentRecord, b);
+  ASSERT_EQ(PopRecord(people_), noErr);
+  TableState* s = GetTableState(people_);
+  EXPECT_EQ(s->currentRecord, a);
+  EXPECT_TRUE(s->recordStack.empty());
+  EXPECT_EQ(GetRecordLockOwner(people_, a), 1);
+  FieldValue v;
+  GetRecordFieldValue(S(people_), *s->record, 2, &v);
+  EXPECT_EQ(v.longValue, 1);
+  EXPECT_EQ(PopRecord(people_), noErr) << "an empty stack does nothing";
+  EXPECT_EQ(s->currentRecord, a);
+}
+
+TEST_F(RecordSaveTest, TablesAndRecordsOutOfRange) {
+  struct Case {
+    SInt32 record;
+    SInt16 table;
+    OSErr err;
+  };
+  const Case cases[] = {{0, 0, kErrTableOutOfRange},
+                        {0, 3, kErrTableOutOfRange},
+                        {0, -1, kErrTableOutOfRange},
+                        {0, people_, kErrRecordNumberOutOfRange},
+                        {-5, people_, kErrRecordNumberOutOfRange},
+                        {kMaxRecordNumbers, people_, kErrRecordNumberOutOfRange}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GotoRecord(c.record, c.table), c.err) << c.record << " " << c.table;
+    EXPECT_TRUE(EngineErrorFlag());
+    ClearEngineError();
+    EXPECT_EQ(LoadRecord(c.record, c.table, nullptr), c.err);
+    EXPECT_TRUE(EngineErrorFlag());
+  }
+  EXPECT_EQ(SaveNewRecord(people_), kErrNoCurrentRecord);
+  EXPECT_EQ(SaveExistingRecord(people_), kErrNoCurrentRecord);
+}
+
+}  // namespace
