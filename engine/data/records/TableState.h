@@ -57,6 +57,16 @@ struct SubtableState {
   SInt32 selectionChanges = 0;
 };
 
+// The running process's choice for one relation field: each direction 0 as
+// the structure says, 1 manual, 2 automatic. relatedMark is kept in the
+// related table's state for the related field: 2 once a one-to-many
+// direction towards it became automatic, 0 when it changed otherwise.
+struct FieldRelationModes {
+  UInt8 manyToOne = 0;
+  UInt8 oneToMany = 0;
+  UInt8 relatedMark = 0;
+};
+
 struct TableState {
   SInt16 table = 0;
   // The current record.
@@ -126,8 +136,8 @@ struct TableState {
   SInt32 queryThreshold = 0;
   UInt8 thresholdFlag = 0;
 
-  std::vector<SubtableState> subtables;  // [field - 1]
-  std::vector<UInt8> relationModes;  // per field: bit 0 many-to-one, bit 1 one-to-many automatic
+  std::vector<SubtableState> subtables;           // [field - 1]
+  std::vector<FieldRelationModes> relationModes;  // [field - 1], grown on first use
 };
 
 // The process's cursor over a record image being written or read.
@@ -171,6 +181,8 @@ struct EngineProcessGlobals {
   SInt32 queryLimit = 0;
   SInt32 saveMarkers[2] = {};
   std::vector<RelatedRecordEntry> relatedRecords;
+  bool allManyToOneAutomatic = false;  // the process-wide overrides of the relation modes
+  bool allOneToManyAutomatic = false;
   TableSet automaticRelationsOff;  // tables GotoRecord does not load related records into
   TableSet deletingFrom;           // tables being deleted from
   UInt16 lastStamp = 0;

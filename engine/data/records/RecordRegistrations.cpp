@@ -1,0 +1,30 @@
+#include "engine/data/records/RecordRegistrations.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr SInt16 kTables = 255;
+std::vector<RecordRegistration> gLists[kTables];
+
+}  // namespace
+
+bool AddRecordRegistration(SInt16 table, SInt16 process, SInt32 record) {
+  if (table < 1 || table > kTables) return false;
+  gLists[table - 1].push_back(RecordRegistration{process, record});
+  return true;
+}
+
+void DropRecordRegistrations(SInt16 index, SInt16 key) {
+  for (SInt16 t = 1; t <= kTables; ++t) {
+    if (index != 0 && index != t) continue;
+    auto& l = gLists[t - 1];
+    l.erase(std::remove_if(l.begin(), l.end(), [key](const auto& e) { return e.process == key; }),
+            l.end());
+  }
+}
+
+SInt32 CountRecordRegistrations(SInt16 table) {
+  return table >= 1 && table <= kTables ? SInt32(gLists[table - 1].size()) : 0;
+}

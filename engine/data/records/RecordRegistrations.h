@@ -1,0 +1,18 @@
+// Record registrations: per table, the records that processes asked to be
+// told about. The end of a process drops its entries.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+struct RecordRegistration {
+  SInt16 process = 0;
+  SInt32 record = -1;
+};
+
+// Adds an entry for a table (1-255); false when the table is out of range.
+bool AddRecordRegistration(SInt16 table, SInt16 process, SInt32 record);
+// Removes the entries of a process (key) from the list of table `index`;
+// index 0 clears them from every table.
+void DropRecordRegistrations(SInt16 index, SInt16 key);
+// Entries of a table.
+SInt32 CountRecordRegistrations(SInt16 table);
