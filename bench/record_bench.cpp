@@ -1,0 +1,363 @@
+// Records against SQLite on the same work: insert N records of six fields
+// (alpha, longint, real, date, boolean, text), load them all by number, then
+// 100,000 random loads, 100,000 updates of one field and 100,000 deletions.
+// Writes are made durable every 1,000 operations: ours by an fsync of the
+// data file, SQLite by a COMMIT in WAL mode with synchronous=FULL. Both sides
+// use the same generated values, numbers and victims.
+//
+// Usage: record_bench [records] (default 1,000,000). Prints each phase's
+// time for both and the ratio SQLite / ours.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/rat/RecordCache.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+
+namespace {
+
+constexpr int kBatch = 1000;
+constexpr long kRandomOps = 100000;
+
+struct Row {
+  std::string name;
+  SInt32 id;
+  double price;
+  SInt16 day, month, year;
+  bool flag;
+  std::string memo;
+};
+
+struct Work {
+  std::vector<Row> rows;
+  std::vector<SInt32> loads, updates, deletions;  // record numbers (0-based)
+};
+
+Work Generate(long n) {
+  std::mt19937 rng(7);
+  Work w;
+  w.rows.reserve(size_t(n));
+  for (long i = 0; i < n; ++i) {
+    Row r;
+    r.name = "customer " + std::to_string(rng() % 1000000);
+    r.id = SInt32(i);
+    r.price = double(rng() % 100000) / 100.0;
+    r.day = SInt16(1 + rng() % 28), r.month = SInt16(1 + rng() % 12),
+    r.year = SInt16(1950 + rng() % 70);
+    r.flag = rng() & 1;
+    r.memo = std::string(20 + rng() % 80, char('a' + rng() % 26));
+    w.rows.push_back(std::move(r));
+  }
+  long ops = std::min<long>(kRandomOps, n);
+  for (long i = 0; i < ops; ++i) {
+    w.loads.push_back(SInt32(rng() % n));
+    w.updates.push_back(SInt32(rng() % n));
+  }
+  std::vector<SInt32> all(static_cast<size_t>(n));
+  for (long i = 0; i < n; ++i) all[size_t(i)] = SInt32(i);
+  std::shuffle(all.begin(), all.end(), rng);
+  w.deletions.assign(all.begin(), all.begin() + ops);
+  return w;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "failed: %s\n", what);
+    std::exit(1);
+  }
+}
+
+struct Times {
+  double insert = 0, loadAll = 0, loadRandom = 0, update = 0, remove = 0;
+};
+
+// A one-table data file: header entry and zero address index block.
+SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
+  SInt32 index = AllocateDataFileSpaceGrow(kAddressIndexBytes);
+  std::vector<UInt8> zero(kAddressIndexBytes, 0);
+  Check(index > 0 && WriteDataAt(index, zero.data(), kAddressIndexBytes) == noErr, "index block");
+  std::vector<UInt8>& block = gDataFile.tableHeaders;
+  SInt32 oldSize = SInt32(block.size());
+  block.resize(block.size() + kTableHeaderEntrySize, 0);
+  UInt8* entry = block.data() + kTableHeaderHeadSize;
+  platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(index));
+  platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
+  platform::WriteBE16(block.data(), 1);
+  SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
+  SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
+  Check(address > 0 && FreeDataFileSpace(oldAddress, oldSize) == noErr, "table block");
+  platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
+  Check(WriteDataFileHeader() == noErr && WriteDataFileTableHeaders() == noErr &&
+            FlushDataFileAllocation() == noErr,
+        "headers");
+  ResetTableDescriptors();
+  AllocateRecordLockTables(1);
+  structure->SetTableNumber(1);
+  return OpenTableStructures().Append(std::move(structure), "Customers");
+}
+
+void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
+  FieldValue v;
+  v.alpha[0] = UInt8(r.name.size());
+  std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
+  SetRecordFieldValue(s, b, 1, v);
+  v.longValue = r.id;
+  SetRecordFieldValue(s, b, 2, v);
+  v.real = r.price;
+  SetRecordFieldValue(s, b, 3, v);
+  v.day = r.day, v.month = r.month, v.year = r.year;
+  SetRecordFieldValue(s, b, 4, v);
+  v.word = r.flag;
+  SetRecordFieldValue(s, b, 5, v);
+  Handle memo = NewHandle(Size(r.memo.size()));
+  std::memcpy(*memo, r.memo.data(), r.memo.size());
+  v.handle = memo;
+  SetRecordFieldValue(s, b, 6, v);
+  DisposeHandle(memo);
+}
+
+Times RunOurs(const Work& w, const std::string& dir) {
+  Check(SetCachePoolLimits(size_t(512) << 20) == noErr, "cache");
+  FSRef ref;
+  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
+        "path");
+  Check(FormatNewDataFile({{ref, 0}}, 0, 1) == noErr, "format");
+  auto table = std::make_unique<TableStructure>();
+  table->AddField("Name", kFieldAlpha);
+  table->Field(1).SetAlphaLength(30);
+  table->AddField("Id", kFieldLongint);
+  table->AddField("Price", kFieldReal);
+  table->AddField("Day", kFieldDate);
+  table->AddField("Flag", kFieldBoolean);
+  table->AddField("Memo", kFieldText);
+  SInt16 t = MakeTable(std::move(table));
+  const TableStructure& s = *OpenTableStructures().Structure(t);
+  TableState* state = GetTableState(t);
+  auto durable = [] {
+    Check(FlushDataFileAllocation() == noErr && FlushVolumes() == noErr, "flush");
+  };
+  Times times;
+
+  auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < w.rows.size(); ++i) {
+    Check(GotoRecord(kNewCurrentRecord, t) == noErr, "new");
+    Fill(s, *state->record, w.rows[i]);
+    Check(SaveNewRecord(t) == noErr, "save new");
+    if ((i + 1) % kBatch == 0) durable();
+  }
+  UnloadCurrentRecord(t);
+  durable();
+  times.insert = Seconds(start);
+
+  PurgeTableRecordCache(0);
+  ForgetRecordAddressTables(0);
+  start = std::chrono::steady_clock::now();
+  SInt64 sum = 0;
+  FieldValue v;
+  for (size_t i = 0; i < w.rows.size(); ++i) {
+    Check(GotoRecord(SInt32(i), t) == noErr, "load");
+    GetRecordFieldValue(s, *state->record, 2, &v);
+    sum += v.longValue;
+  }
+  times.loadAll = Seconds(start);
+
+  start = std::chrono::steady_clock::now();
+  for (SInt32 r : w.loads) {
+    Check(GotoRecord(r, t) == noErr, "random load");
+    GetRecordFieldValue(s, *state->record, 2, &v);
+    sum += v.longValue;
+  }
+  times.loadRandom = Seconds(start);
+
+  start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < w.updates.size(); ++i) {
+    Check(GotoRecord(w.updates[i], t) == noErr, "load for update");
+    v.real = double(i);
+    SetRecordFieldValue(s, *state->record, 3, v);
+    Check(SaveExistingRecord(t) == noErr, "update");
+    if ((i + 1) % kBatch == 0) durable();
+  }
+  UnloadCurrentRecord(t);
+  durable();
+  times.update = Seconds(start);
+
+  start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < w.deletions.size(); ++i) {
+    Check(DeleteStoredRecord(t, w.deletions[i]) == noErr, "delete");
+    if ((i + 1) % kBatch == 0) durable();
+  }
+  durable();
+  times.remove = Seconds(start);
+  Check(CountTableRecords(t) == SInt32(w.rows.size() - w.deletions.size()), "count");
+  if (sum == 42) std::printf(" ");
+
+  std::printf("  ours: data file %.1f MB\n", gDataFile.segments[0].logicalEnd / 1048576.0);
+  ReleaseTableStateRecords(*state);
+  PurgeTableRecordCache(0);
+  ForgetRecordAddressTables(0);
+  EmptyRecordLockTables();
+  OpenTableStructures().Clear();
+  CloseDataSegments();
+  FSDeleteObject(ref);
+  SetCachePoolLimits(0);
+  return times;
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
+    std::exit(1);
+  }
+}
+
+Times RunSqlite(const Work& w, const std::string& dir) {
+  std::string path = dir + "/bench.sqlite";
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
+  Exec(db, "PRAGMA journal_mode=WAL");
+  Exec(db, "PRAGMA synchronous=FULL");
+  Exec(db,
+       "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
+       "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, memo TEXT)");
+  sqlite3_stmt *ins, *sel, *upd, *del;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO customers VALUES(?,?,?,?,?,?,?,?,?)", -1, &ins,
+                           nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT * FROM customers WHERE id=?", -1, &sel, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_prepare_v2(db, "UPDATE customers SET price=? WHERE id=?", -1, &upd, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_prepare_v2(db, "DELETE FROM customers WHERE id=?", -1, &del, nullptr) ==
+                SQLITE_OK,
+        "prepare");
+  Times times;
+  auto start = std::chrono::steady_clock::now();
+  Exec(db, "BEGIN");
+  for (size_t i = 0; i < w.rows.size(); ++i) {
+    const Row& r = w.rows[i];
+    sqlite3_bind_int64(ins, 1, sqlite3_int64(i));
+    sqlite3_bind_text(ins, 2, r.name.data(), int(r.name.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 3, r.id);
+    sqlite3_bind_double(ins, 4, r.price);
+    sqlite3_bind_int(ins, 5, r.day);
+    sqlite3_bind_int(ins, 6, r.month);
+    sqlite3_bind_int(ins, 7, r.year);
+    sqlite3_bind_int(ins, 8, r.flag);
+    sqlite3_bind_text(ins, 9, r.memo.data(), int(r.memo.size()), SQLITE_STATIC);
+    Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
+    sqlite3_reset(ins);
+    if ((i + 1) % kBatch == 0) {
+      Exec(db, "COMMIT");
+      Exec(db, "BEGIN");
+    }
+  }
+  Exec(db, "COMMIT");
+  times.insert = Seconds(start);
+
+  SInt64 sum = 0;
+  auto load = [&](SInt32 r) {
+    sqlite3_bind_int64(sel, 1, r);
+    Check(sqlite3_step(sel) == SQLITE_ROW, "select");
+    sum += sqlite3_column_int(sel, 2);
+    sqlite3_reset(sel);
+  };
+  start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < w.rows.size(); ++i) load(SInt32(i));
+  times.loadAll = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  for (SInt32 r : w.loads) load(r);
+  times.loadRandom = Seconds(start);
+
+  start = std::chrono::steady_clock::now();
+  Exec(db, "BEGIN");
+  for (size_t i = 0; i < w.updates.size(); ++i) {
+    sqlite3_bind_double(upd, 1, double(i));
+    sqlite3_bind_int64(upd, 2, w.updates[i]);
+    Check(sqlite3_step(upd) == SQLITE_DONE, "update");
+    sqlite3_reset(upd);
+    if ((i + 1) % kBatch == 0) {
+      Exec(db, "COMMIT");
+      Exec(db, "BEGIN");
+    }
+  }
+  Exec(db, "COMMIT");
+  times.update = Seconds(start);
+
+  start = std::chrono::steady_clock::now();
+  Exec(db, "BEGIN");
+  for (size_t i = 0; i < w.deletions.size(); ++i) {
+    sqlite3_bind_int64(del, 1, w.deletions[i]);
+    Check(sqlite3_step(del) == SQLITE_DONE, "delete");
+    sqlite3_reset(del);
+    if ((i + 1) % kBatch == 0) {
+      Exec(db, "COMMIT");
+      Exec(db, "BEGIN");
+    }
+  }
+  Exec(db, "COMMIT");
+  times.remove = Seconds(start);
+  if (sum == 42) std::printf(" ");
+  for (sqlite3_stmt* st : {ins, sel, upd, del}) sqlite3_finalize(st);
+  sqlite3_close(db);
+  unlink(path.c_str());
+  unlink((path + "-wal").c_str());
+  unlink((path + "-shm").c_str());
+  return times;
+}
+
+void Line(const char* what, long n, double ours, double lite) {
+  std::printf("%-22s %9.3f s %9.3f s  %10.0f /s  ratio SQLite/ours %.2f\n", what, ours, lite,
+              n / ours, lite / ours);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long n = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const char* src = std::getenv("Q7_SOURCE_DIR");
+  std::string templates = std::string(src ? src : Q7_SOURCE_DIR) + "/resources/ByteSwap.txt";
+  FSRef tref;
+  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(templates), &tref) == noErr &&
+            LoadByteSwapTemplates(tref) == noErr,
+        "templates");
+  char tmpl[] = "/tmp/q7bench.XXXXXX";
+  Check(mkdtemp(tmpl) != nullptr, "temp folder");
+  std::string dir = tmpl;
+  Work w = Generate(n);
+  std::printf("%ld records of 6 fields; durable every %d writes\n", n, kBatch);
+  Times ours = RunOurs(w, dir);
+  Times lite = RunSqlite(w, dir);
+  std::printf("%-22s %11s %11s\n", "phase", "ours", "SQLite");
+  Line("insert", n, ours.insert, lite.insert);
+  Line("load all by number", n, ours.loadAll, lite.loadAll);
+  Line("random loads", long(w.loads.size()), ours.loadRandom, lite.loadRandom);
+  Line("updates", long(w.updates.size()), ours.update, lite.update);
+  Line("deletions", long(w.deletions.size()), ours.remove, lite.remove);
+  rmdir(dir.c_str());
+  return 0;
+}
