@@ -302,3 +302,49 @@ OSErr PopRecord(SInt16 table) {
   if (state->recordStack.empty()) state->recordStack.shrink_to_fit();
   return GotoRecord(kKeptCurrentRecord, table);
 }
+
+RecordBuffer* CurrentSubrecord(SInt16 table, SInt16 subtable) {
+  TableState* state = GetTableState(table);
+  if (!state || !state->record || subtable < 1) return nullptr;
+  RecordBuffer* first = nullptr;
+  if (GetSubrecordList(*state->record, subtable, &first) != noErr || !first) return nullptr;
+  if (state->subtables.size() < size_t(subtable)) state->subtables.resize(size_t(subtable));
+  SubtableState& sub = state->subtables[size_t(subtable - 1)];
+  // The remembered one must still be in the chain.
+  for (RecordBuffer* r = first; r && sub.current; r = r->NextSubrecord())
+    if (r == sub.current) return r;
+  sub.current = first;
+  return first;
+}
+
+OSErr GetSubrecordFieldValue(SInt16 table, SInt16 subtable, SInt16 field, FieldValue* value) {
+  RecordBuffer* sub = CurrentSubrecord(table, subtable);
+  if (!sub || !sub->structure) return RaiseEngineError(kErrNoCurrentRecord);
+  return GetRecordFieldValue(*sub->structure, *sub, field, value);
+}
+
+OSErr DeleteCurrentSubrecord(SInt16 table, SInt16 subtable, bool* empty) {
+  *empty = true;
+  RecordBuffer* sub = CurrentSubrecord(table, subtable);
+  if (!sub) return RaiseEngineError(kErrNoCurrentRecord);
+  TableState* state = GetTableState(table);
+  RecordBuffer* next = sub->NextSubrecord();
+  if (OSErr err = DeleteSubrecord(*state->record, subtable, sub)) return RaiseEngineError(err);
+  SubtableState& s = state->subtables[size_t(subtable - 1)];
+  s.current = next;
+  ++s.changes;
+  state->modified = 1;
+  RecordBuffer* first = nullptr;
+  GetSubrecordList(*state->record, subtable, &first);
+  if (!s.current) s.current = first;
+  *empty = first == nullptr;
+  return noErr;
+}
+
+UInt16 GetContextRecordStamp(const TableState& state) {
+  return state.record ? state.record->stamp : 0;
+}
+
+void ResetSubtableStates(SInt16 table) {
+  if (TableState* state = GetTableState(table)) state->subtables.clear();
+}

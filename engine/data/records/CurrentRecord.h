@@ -4,6 +4,7 @@
 // process's state and raises the engine error flag when it fails.
 #pragma once
 
+#include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "platform/MacTypes.h"
 
@@ -52,3 +53,20 @@ OSErr SaveCurrentRecord(SInt16 table, void* formContext = nullptr);
 // happens on an empty stack or when no record is loaded.
 OSErr PushRecord(SInt16 table);
 OSErr PopRecord(SInt16 table);
+
+// The current subrecord of subtable field `subtable` of the table's current
+// record: made the first of its chain when none is current yet. Null when
+// the record has no subrecords there.
+RecordBuffer* CurrentSubrecord(SInt16 table, SInt16 subtable);
+// Field `field` of that subrecord. -9982 without a current record or
+// subrecord, field errors as GetRecordFieldValue.
+OSErr GetSubrecordFieldValue(SInt16 table, SInt16 subtable, SInt16 field, FieldValue* value);
+// Deletes the current subrecord (kept in the deleted chain for the next
+// save); the next one becomes current. *empty tells whether the field has
+// no subrecords left.
+OSErr DeleteCurrentSubrecord(SInt16 table, SInt16 subtable, bool* empty);
+// The stamp of the table's current record buffer (0 without one): clients
+// compare it to see whether the buffer was replaced.
+UInt16 GetContextRecordStamp(const TableState& state);
+// Forgets the current subrecords and their change counts of the table.
+void ResetSubtableStates(SInt16 table);

@@ -299,6 +299,43 @@ TEST_F(RecordSaveTest, RecordStackRestoresTheRecord) {
   EXPECT_EQ(s->currentRecord, a);
 }
 
+TEST_F(RecordSaveTest, CurrentSubrecordsAndTheirDeletion) {
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, every_), noErr);
+  TableState* s = GetTableState(every_);
+  const TableStructure& lines = *S(every_).Subtable(kLines);
+  for (SInt32 qty : {1, 2, 3}) {
+    FieldValue v;
+    v.longValue = qty;
+    SetRecordFieldValue(lines, *AddSubrecord(*s->record, kLines), kLineCount, v);
+  }
+  ASSERT_EQ(SaveNewRecord(every_), noErr);
+  ASSERT_EQ(GotoRecord(0, every_), noErr);
+  s = GetTableState(every_);
+  UInt16 stamp = GetContextRecordStamp(*s);
+  EXPECT_NE(stamp, 0);
+  FieldValue v;
+  ASSERT_EQ(GetSubrecordFieldValue(every_, kLines, kLineCount, &v), noErr);
+  EXPECT_EQ(v.longValue, 1) << "the first subrecord is current";
+  bool empty = false;
+  ASSERT_EQ(DeleteCurrentSubrecord(every_, kLines, &empty), noErr);
+  EXPECT_FALSE(empty);
+  GetSubrecordFieldValue(every_, kLines, kLineCount, &v);
+  EXPECT_EQ(v.longValue, 2) << "the next one became current";
+  EXPECT_TRUE(s->modified);
+  ASSERT_EQ(SaveCurrentRecord(every_), noErr);
+  Reopen();
+  ASSERT_EQ(GotoRecord(0, every_), noErr);
+  s = GetTableState(every_);
+  EXPECT_NE(GetContextRecordStamp(*s), stamp) << "a new buffer";
+  EXPECT_EQ(CountSubrecords(s->record->subrecords[kLines - 1].first), 2);
+  ASSERT_EQ(DeleteCurrentSubrecord(every_, kLines, &empty), noErr);
+  ASSERT_EQ(DeleteCurrentSubrecord(every_, kLines, &empty), noErr);
+  EXPECT_TRUE(empty);
+  EXPECT_EQ(DeleteCurrentSubrecord(every_, kLines, &empty), kErrNoCurrentRecord);
+  EXPECT_EQ(GetSubrecordFieldValue(every_, kText, 1, &v), kErrNoCurrentRecord)
+      << "not a subtable field";
+}
+
 TEST_F(RecordSaveTest, TablesAndRecordsOutOfRange) {
   struct Case {
     SInt32 record;
