@@ -336,6 +336,28 @@ TEST_F(RecordSaveTest, CurrentSubrecordsAndTheirDeletion) {
       << "not a subtable field";
 }
 
+TEST_F(RecordSaveTest, FileOfTheOtherByteOrder) {
+  // Records written while the file is taken for one of the other order are
+  // stored in that order and read back through the conversion.
+  gDataFile.nativeOrder = false;
+  SInt32 r = SavePerson(4242, "swapped memo");
+  RecordSlot slot;
+  LoadRecord(r, people_, &slot);
+  std::vector<UInt8> stored(size_t(slot.size));
+  ASSERT_EQ(ReadDataAt(slot.address, stored.data(), slot.size), noErr);
+  EXPECT_EQ(platform::ReadBE16(&stored[0]), platform::Swap16(DataFileRecordTag()));
+  EXPECT_EQ(platform::ReadBE16(&stored[14]), 256) << "the image in the other order";
+  EXPECT_EQ(SInt32(platform::Swap32(platform::ReadBE32(&stored[4]))), r);
+  CloseTables();
+  EXPECT_EQ(IdOf(r), 4242);
+  FieldValue v;
+  GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 6, &v);
+  EXPECT_EQ(HandleText(v.handle), "swapped memo");
+  UnloadCurrentRecord(people_);
+  CloseTables();
+  gDataFile.nativeOrder = true;
+}
+
 TEST_F(RecordSaveTest, TablesAndRecordsOutOfRange) {
   struct Case {
     SInt32 record;
