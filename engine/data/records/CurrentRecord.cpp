@@ -274,6 +274,8 @@ OSErr PushRecord(SInt16 table) {
   e.locked = state->locked;
   e.kept = state->workWord;
   state->recordStack.push_back(e);
+  // The entry holds the lock now: moving to another record must not release it.
+  state->locked = 0;
   return noErr;
 }
 

@@ -287,7 +287,9 @@ TEST_F(RecordSaveTest, RecordStackRestoresTheRecord) {
   ASSERT_EQ(PushRecord(people_), noErr);
   ASSERT_EQ(GotoRecord(b, people_), noErr);
   EXPECT_EQ(GetTableState(people_)->currentRecord, b);
+  EXPECT_EQ(GetRecordLockOwner(people_, a), 1) << "the pushed record stays locked";
   ASSERT_EQ(PopRecord(people_), noErr);
+  EXPECT_EQ(GetRecordLockOwner(people_, b), 0);
   TableState* s = GetTableState(people_);
   EXPECT_EQ(s->currentRecord, a);
   EXPECT_TRUE(s->recordStack.empty());
