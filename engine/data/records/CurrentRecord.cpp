@@ -109,6 +109,7 @@ OSErr GotoRecord(SInt32 record, SInt16 table, bool loadRelatedOne, bool loadRela
   if (record == kNoCurrentRecord) return noErr;
   if (record == kNewCurrentRecord) {
     if (state->sequenceReset) state->sequenceReset = state->sequenceReserved = 0;
+    if (!state->sequenceReserved) state->sequenceTaken = 0;
     state->record = NewRecordBuffer(*structure, true);
     if (!state->record) return RaiseEngineError(memFullErr);
     state->record->table = table;
@@ -349,4 +350,14 @@ UInt16 GetContextRecordStamp(const TableState& state) {
 
 void ResetSubtableStates(SInt16 table) {
   if (TableState* state = GetTableState(table)) state->subtables.clear();
+}
+
+SInt32 TakeRecordSequenceNumber(SInt16 table) {
+  TableState* state = GetTableState(table);
+  if (!state) return 0;
+  if (state->sequenceTaken && state->sequenceReserved) return state->sequenceNumber;
+  state->sequenceNumber = TakeNextSequenceNumber(table);
+  state->sequenceTaken = 1;
+  state->sequenceReserved = 1;
+  return state->sequenceNumber;
 }

@@ -70,3 +70,8 @@ OSErr DeleteCurrentSubrecord(SInt16 table, SInt16 subtable, bool* empty);
 UInt16 GetContextRecordStamp(const TableState& state);
 // Forgets the current subrecords and their change counts of the table.
 void ResetSubtableStates(SInt16 table);
+
+// The sequence number of the table's current new record: taken from the
+// table's counter the first time it is asked for, then kept for the record
+// (the save does not advance the counter again).
+SInt32 TakeRecordSequenceNumber(SInt16 table);

@@ -507,3 +507,12 @@ OSErr DecodeRecordImage(const TableStructure& structure, const UInt8* image, SIn
   if (err) return err;
   return Decode(structure, image, out, structure.TableNumber());
 }
+
+SInt32 GetFieldRefCode(const TableStructure& structure, SInt16 field) {
+  return SInt32((UInt32(UInt16(structure.TableNumber())) << 16) | UInt16(field));
+}
+
+SInt32 GetFieldRefCode(const RecordBuffer* buffer, SInt16 field) {
+  if (!buffer) return 0;
+  return SInt32((UInt32(UInt16(buffer->table)) << 16) | UInt16(field));
+}

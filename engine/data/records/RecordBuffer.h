@@ -126,3 +126,9 @@ OSErr AppendRecordImage(const RecordBuffer& buffer, std::vector<UInt8>& out);
 // -108 when memory runs out.
 OSErr DecodeRecordImage(const TableStructure& structure, const UInt8* image, SInt32 length,
                         RecordBuffer** out);
+
+// A field's reference code: the table number in the high 16 bits, the field
+// number in the low 16 (field 0: the table alone). From a buffer, its table
+// word; no buffer gives 0.
+SInt32 GetFieldRefCode(const TableStructure& structure, SInt16 field);
+SInt32 GetFieldRefCode(const RecordBuffer* buffer, SInt16 field);

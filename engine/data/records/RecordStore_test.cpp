@@ -360,6 +360,28 @@ TEST_F(RecordSaveTest, FileOfTheOtherByteOrder) {
   gDataFile.nativeOrder = true;
 }
 
+TEST_F(RecordSaveTest, SequenceNumbers) {
+  // Each save of a new record advances the counter once, whether the record
+  // took its number early or not; a reservation is used by one record only.
+  SavePerson(1);
+  EXPECT_EQ(GetNextSequenceNumber(people_), 1);
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+  EXPECT_EQ(TakeRecordSequenceNumber(people_), 1);
+  EXPECT_EQ(TakeRecordSequenceNumber(people_), 1) << "kept for the record";
+  ASSERT_EQ(SaveNewRecord(people_), noErr);
+  EXPECT_EQ(GetNextSequenceNumber(people_), 2);
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+  EXPECT_EQ(TakeRecordSequenceNumber(people_), 2) << "a new record takes a new number";
+  GetTableState(people_)->sequenceNoAdvance = 1;
+  ASSERT_EQ(SaveNewRecord(people_), noErr);
+  EXPECT_FALSE(GetTableState(people_)->sequenceNoAdvance);
+  SavePerson(4);
+  EXPECT_EQ(GetNextSequenceNumber(people_), 4);
+  EXPECT_EQ(GetFieldRefCode(S(people_), 2), (people_ << 16) | 2);
+  EXPECT_EQ(GetFieldRefCode(GetTableState(people_)->record, 0), people_ << 16);
+  EXPECT_EQ(GetFieldRefCode(static_cast<RecordBuffer*>(nullptr), 2), 0);
+}
+
 TEST_F(RecordSaveTest, TablesAndRecordsOutOfRange) {
   struct Case {
     SInt32 record;
