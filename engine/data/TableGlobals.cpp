@@ -75,6 +75,13 @@ OSErr AdjustTableRecordCount(SInt16 table, SInt32 delta) {
   return noErr;
 }
 
+void GrowTableDescriptors() {
+  size_t count = size_t(DataTableCount());
+  if (gDescriptors.size() < count) gDescriptors.resize(count);
+  if (gStructureChanged.tableSequence.size() < count)
+    gStructureChanged.tableSequence.resize(count, 0);
+}
+
 void ResetTableDescriptors() {
   gDescriptors.assign(size_t(DataTableCount()), TableDescriptor{});
   gStructureChanged.tableSequence.assign(size_t(DataTableCount()), 0);

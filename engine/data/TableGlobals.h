@@ -40,6 +40,9 @@ TableDescriptor* GetTableDescriptor(SInt16 table);
 OSErr AdjustTableRecordCount(SInt16 table, SInt32 delta);
 // Makes one descriptor per table of the table header block, counts 0.
 void ResetTableDescriptors();
+// Adds descriptors (and structure counters) for tables added since, keeping
+// those of the existing tables.
+void GrowTableDescriptors();
 
 // The table's sequence counter (request 88 and every new record): the next
 // number, stored at byte 16 of its table header entry.

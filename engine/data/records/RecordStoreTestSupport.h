@@ -18,6 +18,7 @@
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/rat/RecordCache.h"
 #include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordLayer.h"
 #include "engine/data/records/RecordLayout.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
@@ -60,8 +61,7 @@ class RecordStoreTest : public DataFileTest {
     EXPECT_EQ(WriteDataFileHeader(), noErr);
     EXPECT_EQ(WriteDataFileTableHeaders(), noErr);
     EXPECT_EQ(FlushDataFileAllocation(), noErr);
-    ResetTableDescriptors();
-    AllocateRecordLockTables(count);
+    NoteTableAdded(count);
     structure->SetTableNumber(count);
     EXPECT_EQ(OpenTableStructures().Append(std::move(structure), "T"), count);
     return count;
@@ -69,13 +69,9 @@ class RecordStoreTest : public DataFileTest {
 
   // Forgets everything held in memory about the tables (as a close does).
   void CloseTables() {
-    ReleaseProcessRecords();
+    CloseRecordLayer();
     for (TableState* s : CurrentTableContexts().tables)
       if (s) ReleaseTableStateRecords(*s);
-    PurgeTableRecordCache(0);
-    ForgetRecordAddressTables(0);
-    EmptyRecordLockTables();
-    ForgetRecordLayouts();
   }
 
   // Closes and opens the data file again: nothing survives but the file.
@@ -83,7 +79,6 @@ class RecordStoreTest : public DataFileTest {
     CloseTables();
     ASSERT_EQ(CloseDataSegments(), noErr);
     ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-    ResetTableDescriptors();
-    AllocateRecordLockTables(1);
+    OpenRecordLayer();
   }
 };
