@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/data/DataAddress.h"
+#include "framework/core/VObject.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
@@ -98,6 +99,9 @@ struct DataFileState {
   SInt32 oldSegmentTableAddress = -1;  // freed once the new table is written
   SInt32 oldSegmentTableSize = 0;
   bool segmentTableChanged = false;
+  // The data file's XML preferences object, made on first use and dropped
+  // with the rest of this state when the data file closes.
+  std::unique_ptr<VObject> prefsXml;
 };
 
 extern DataFileState gDataFile;

@@ -11,6 +11,9 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataResources.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/structure/Reindexing.h"
+#include "engine/structure/StructureDataPairing.h"
+#include "engine/structure/VPrefsXMLData.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -67,6 +70,20 @@ DataFileOpeningHooks& OpeningHooks() {
   return hooks;
 }
 
+void ConnectStructureToDataFileOpening() {
+  DataFileOpeningHooks& hooks = OpeningHooks();
+  hooks.checkPairing = [](bool oldFormat, const FSRef& file) {
+    return CheckStructureDataPairing(oldFormat, file) ? OSErr(noErr) : LastFileError();
+  };
+  hooks.recordPairing = [](const FSRef& file) { RecordStructureDataPairing(file); };
+  hooks.storePairingKey = [] {
+    std::string key;
+    if (ReadPairingKey(&key) == noErr) SetDataPairingKey(key);
+  };
+  hooks.recordStructurePath = [] { RecordStructurePath(); };
+  hooks.checkSortOrderChange = [](bool converted) { return CheckSortOrderChange(converted); };
+}
+
 OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
                    SInt16* interruptedIndex) {
   auto& hooks = OpeningHooks();
@@ -80,8 +97,8 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   bool pairingChecked = false;
   bool converted = false;
   if (err == kErrRefusedDataFile && version >= 0 && version < kDataFileVersion) {
-    OSErr pairing = hooks.checkPairing(interactive);
-    if (pairing == kOpenPairingRefused) return Result(kOpenPairingRefused);
+    OSErr pairing = hooks.checkPairing(true, file);
+    if (pairing != noErr) return Result(pairing);
     pairingChecked = true;
     if (version == 0 || readOnly || !hooks.confirmConversion(version)) {
       if (version == 0) Alert(400, {7});  // format 0 needs the address table conversion
@@ -113,9 +130,9 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   }
 
   if (pairingChecked) {
-    hooks.recordPairing();
+    hooks.recordPairing(file);
   } else {
-    OSErr pairing = hooks.checkPairing(false);
+    OSErr pairing = hooks.checkPairing(false, file);
     if (pairing != noErr) {
       CloseDataSegments();
       return Result(pairing);
@@ -124,7 +141,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   if (converted)
     hooks.adoptSortOrder(SInt16(platform::ReadBE16(gDataFile.tableHeaders.data() + 12)));
 
-  switch (hooks.checkSortOrderChange()) {
+  switch (hooks.checkSortOrderChange(converted)) {
     case 1: CloseDataSegments(); return Result(kOpenRefused);
     case 2: *rebuildAllIndexes = true; break;
     default: break;
@@ -216,7 +233,7 @@ OSErr CreateDataFile() {
     return Result(err);
   }
   CloseResFile(res);
-  hooks.recordPairing();
+  hooks.storePairingKey();
   return Result(FlushVolumes());
 }
 

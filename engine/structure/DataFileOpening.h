@@ -25,11 +25,20 @@ enum : OSErr {
 
 struct DataFileOpeningHooks {
   // Structure and data pairing: noErr to go on, 125 when the data file
-  // belongs to another structure, other codes pending. `ask` lets it ask.
-  std::function<OSErr(bool ask)> checkPairing = [](bool) { return OSErr(noErr); };
-  std::function<void()> recordPairing = [] {};
+  // belongs to another structure, 3 when refused and reported, other codes
+  // pending. oldFormat: the data file is of format 0 to 2 (its key is in
+  // its companion resource file).
+  std::function<OSErr(bool oldFormat, const FSRef& file)> checkPairing = [](bool, const FSRef&) {
+    return OSErr(noErr);
+  };
+  // After a conversion: moves the key into the data file's preferences.
+  std::function<void(const FSRef& file)> recordPairing = [](const FSRef&) {};
+  // CreateDataFile: stores the structure's key in the new data file.
+  std::function<void()> storePairingKey = [] {};
   // The keys' sort order: 0 go on, 1 refuse the opening, 2 rebuild every index.
-  std::function<SInt16()> checkSortOrderChange = [] { return SInt16(0); };
+  std::function<SInt16(bool dataFileConverted)> checkSortOrderChange = [](bool) {
+    return SInt16(0);
+  };
   // After a conversion: the sort order the keys were built with (table
   // header block offset 12), for a structure that has none yet.
   std::function<void(SInt16 sortOrder)> adoptSortOrder = [](SInt16) {};
@@ -58,6 +67,10 @@ struct DataFileOpeningHooks {
 
 // The hooks in force; the database layer replaces members at start-up.
 DataFileOpeningHooks& OpeningHooks();
+// Installs the structure's own services in the hooks: the pairing check and
+// its recording, the structure path kept in the data file, and the sort
+// order check of the index keys.
+void ConnectStructureToDataFileOpening();
 
 // Opens and checks the data file; the result is LastFileError: noErr,
 // kOpenCancelled or kOpenRefused (reported), kOpenPairingRefused, or a file

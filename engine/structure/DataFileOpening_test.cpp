@@ -114,14 +114,14 @@ TEST_F(DataFileOpeningTest, PairingSortOrderAndIndexValidity) {
   ASSERT_EQ(CloseDataSegments(), noErr);
   EXPECT_EQ(platform::ReadBE16(FileBytes("Base.Q7D").data() + kHdrIndexValidity), 1);
 
-  OpeningHooks().checkPairing = [](bool) { return OSErr(kOpenPairingRefused); };
+  OpeningHooks().checkPairing = [](bool, const FSRef&) { return OSErr(kOpenPairingRefused); };
   EXPECT_EQ(Open(), kOpenPairingRefused);
   EXPECT_FALSE(gDataFile.open);
-  OpeningHooks().checkPairing = [](bool) { return OSErr(noErr); };
-  OpeningHooks().checkSortOrderChange = [] { return SInt16(1); };
+  OpeningHooks().checkPairing = [](bool, const FSRef&) { return OSErr(noErr); };
+  OpeningHooks().checkSortOrderChange = [](bool) { return SInt16(1); };
   EXPECT_EQ(Open(), kOpenRefused);
   EXPECT_FALSE(gDataFile.open);
-  OpeningHooks().checkSortOrderChange = [] { return SInt16(2); };
+  OpeningHooks().checkSortOrderChange = [](bool) { return SInt16(2); };
   rebuild = false;
   EXPECT_EQ(Open(&rebuild), noErr);
   EXPECT_TRUE(rebuild);

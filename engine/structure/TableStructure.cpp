@@ -64,10 +64,6 @@ std::vector<UInt8> TableStructure::StoredBytes() const {
   for (SInt16 n = 1; n <= count; ++n) {
     FieldDescriptor f(out.data() + FieldOffset(n));
     f.SetIndexNumber(-1);
-    if (!f.IsSubtable()) {
-      f.SetFlags(UInt8(f.Flags() & ~kFieldIndexMissing));
-      f.SetFlags2(UInt8(f.Flags2() & ~kFieldRelationTarget));
-    }
   }
   return out;
 }

@@ -89,8 +89,9 @@ class TableStructure {
   // The bytes as held (run-time values included).
   const std::vector<UInt8>& Bytes() const { return bytes_; }
   std::vector<UInt8>& Bytes() { return bytes_; }
-  // The bytes to store: index numbers -1, run-time flag bits (index
-  // missing, relation target) clear, the form list slot 0.
+  // The bytes to store: index numbers -1 and the form list slot 0. The
+  // flag bits stay: an index marked missing is still built at the next
+  // opening, and the relation-target bits are worked out afresh anyway.
   std::vector<UInt8> StoredBytes() const;
 
   SInt16 FieldCount() const;

@@ -82,17 +82,17 @@ TEST(TableStructureTest, AddFieldGrowsAndKeepsTheHeaderBytes) {
 }
 
 TEST(TableStructureTest, StoredBytesDropTheRunTimeValues) {
-  const std::vector<UInt8> stored =
-      TableImage({{"Key", kFieldLongint, 0, 0, kFieldIndexed, kFieldRelationOption},
-                  {"Sub", kFieldSubtable, 0, 0, 0, 0, 0x1234}},
-                 5);
+  const std::vector<UInt8> stored = TableImage(
+      {{"Key", kFieldLongint, 0, 0, kFieldIndexed | kFieldIndexMissing, kFieldRelationOption},
+       {"Sub", kFieldSubtable, 0, 0, 0, 0, 0x1234}},
+      5);
   TableStructure t(stored);
   t.Field(1).SetIndexNumber(7);
-  t.Field(1).SetFlags(kFieldIndexed | kFieldIndexMissing);
-  t.Field(1).SetFlags2(kFieldRelationOption | kFieldRelationTarget);
   t.SetSubtable(2, std::make_unique<TableStructure>());
+  platform::WriteBE32(t.Bytes().data() + kTsFormListSlot, 0x12345678);
   EXPECT_NE(t.Subtable(2), nullptr);
   EXPECT_EQ(t.Subtable(1), nullptr);
+  // The index still to be built stays marked so the next opening builds it.
   EXPECT_EQ(t.StoredBytes(), stored);
 }
 

@@ -1,0 +1,190 @@
+// Choosing the data file at opening: the stored path, the default name, the
+// question and its headless answer, creation, backups picked by mistake, and
+// the files a restore kept aside put back.
+#include "engine/structure/DataFileChoice.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/data/DataFileTestSupport.h"
+#include "engine/structure/DataFileOpening.h"
+#include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/StructureDataPairing.h"
+#include "engine/structure/VPrefsXMLData.h"
+#include "framework/system/HandleUtilities.h"
+
+namespace {
+
+class DataFileChoiceTest : public DataFileTest {
+ protected:
+  void SetUp() override {
+    DataFileTest::SetUp();
+    platform::SetClock(&clock_);
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    structurePath_ = platform::ColonPathFromPosix(dir_ + "/Base.Q7B");
+    const SInt16 structure = CreatePseudoResFile(structurePath_, 'Q706', 'BAS5');
+    ASSERT_NE(structure, 0);
+    SetBaseFile(FindPseudoResFile(structure));
+    DataFileChoiceServices() = ChoiceServices{};
+    OpeningHooks() = DataFileOpeningHooks{};
+    ConnectStructureToDataFileOpening();
+    OpeningHooks().chooseNewDataFile = [this](std::vector<NewSegmentSpec>* segments) {
+      segments->push_back({Ref("New.Q7D"), 0});
+      return OSErr(noErr);
+    };
+  }
+  void TearDown() override {
+    DataFileChoiceServices() = ChoiceServices{};
+    OpeningHooks() = DataFileOpeningHooks{};
+    SetBaseFile(nullptr);
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    SetPseudoResVolume(nullptr);
+    platform::SetClock(nullptr);
+    DataFileTest::TearDown();
+  }
+  void MakeDataFile(const std::string& name) {
+    ASSERT_EQ(FormatOne(name), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+  }
+  void Make(const std::string& name, const std::vector<UInt8>& bytes) {
+    ASSERT_EQ(FSCreateFile(Ref(name), 'Q706', 'TEXT'), noErr);
+    PutFileBytes(name, bytes);
+  }
+  OSErr Choose(bool* created = nullptr) {
+    bool rebuild = false, isNew = false;
+    SInt16 index = 0;
+    const OSErr err = ChooseAndOpenDataFile(&rebuild, &index, "Base.Q7D", &isNew);
+    if (created) *created = isNew;
+    return err;
+  }
+  std::string OpenName() {
+    return gDataFile.open ? FSRefGetName(gDataFile.segments[0].file) : std::string();
+  }
+  std::string Stored() {
+    std::string path;
+    ReadStoredDataPath(&path);
+    return path;
+  }
+
+  platform::ManualClock clock_;
+  MemoryPseudoResVolume volume_;
+  std::string structurePath_;
+};
+
+TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {
+  struct Case {
+    const char* what;
+    const char* stored;  // null: none
+    std::vector<const char*> files;
+    const char* opened;  // null: nothing opened
+    OSErr result;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"stored path", ":Other.Q7D", {"Other.Q7D", "Base.Q7D"}, "Other.Q7D", noErr, false},
+      {"stored path missing: default", ":Gone.Q7D", {"Base.Q7D"}, "Base.Q7D", noErr, false},
+      {"stored path names the structure", ":Base.Q7B", {"Base.Q7D"}, "Base.Q7D", noErr, false},
+      {"no stored path: default", nullptr, {"Base.Q7D"}, "Base.Q7D", noErr, false},
+      {"nothing to open: asked, nobody answers", nullptr, {}, nullptr, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : c.files) {
+      MakeDataFile(f);
+    }
+    RemovePseudoResourceById('DTPT', -1, true);
+    if (c.stored) {
+      ASSERT_EQ(WriteStoredDataPath(c.stored), noErr);
+    }
+    bool asked = false;
+    DataFileChoiceServices().askForDataFile = [&asked](FSRef*) {
+      asked = true;
+      return kDataFileCancelled;
+    };
+    EXPECT_EQ(Choose(), c.result);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(OpenName(), c.opened ? c.opened : "");
+    if (c.opened) {
+      EXPECT_EQ(Stored(), std::string(":") + c.opened);
+    }
+    CloseDataSegments();
+    for (const char* f : c.files) FSDeleteObject(Ref(f));
+    FSDeleteObject(Ref("Base.Q7R"));
+    FSDeleteObject(Ref("Other.Q7R"));
+  }
+}
+
+TEST_F(DataFileChoiceTest, HeadlessServerCreatesNothingUnasked) {
+  EXPECT_EQ(Choose(), 1);
+  EXPECT_FALSE(gDataFile.open);
+  EXPECT_NE(FSRefExists(Ref("New.Q7D")), noErr);
+}
+
+TEST_F(DataFileChoiceTest, OptionKeyAsksAndCreates) {
+  MakeDataFile("Base.Q7D");
+  ASSERT_EQ(WritePairingKey("K"), noErr);
+  DataFileChoiceServices().optionKeyDown = [] { return true; };
+  DataFileChoiceServices().askForDataFile = [](FSRef*) { return kDataFileCreate; };
+  bool created = false;
+  ASSERT_EQ(Choose(&created), noErr);
+  EXPECT_TRUE(created);
+  EXPECT_EQ(OpenName(), "New.Q7D");
+  EXPECT_EQ(Stored(), ":New.Q7D");
+  std::string path, key;
+  ASSERT_EQ(GetStructurePath(&path), noErr);
+  EXPECT_EQ(path, structurePath_);
+  // The new data file carries the structure's key from the start.
+  ASSERT_EQ(GetDataPairingKey(&key), noErr);
+  EXPECT_EQ(key, "K");
+}
+
+TEST_F(DataFileChoiceTest, PickedFilesOpenOrStartARestore) {
+  MakeDataFile("Picked.Q7D");
+  std::vector<std::string> restored;
+  DataFileChoiceServices().restoreFromBackup = [&restored](const FSRef& f) {
+    restored.push_back(FSRefGetName(f));
+  };
+  std::string pick = "Picked.Q7D";
+  DataFileChoiceServices().askForDataFile = [this, &pick](FSRef* f) {
+    *f = Ref(pick);
+    return kDataFileOpenChosen;
+  };
+  ASSERT_EQ(Choose(), noErr);
+  EXPECT_EQ(OpenName(), "Picked.Q7D");
+  CloseDataSegments();
+
+  // The stored path now names Picked.Q7D: the option key brings the question back.
+  DataFileChoiceServices().optionKeyDown = [] { return true; };
+  for (const char* backup : {"Base[0003].QBK", "Journal.qbl"}) {
+    SCOPED_TRACE(backup);
+    ASSERT_EQ(FSCreateFile(Ref(backup), 'Q706', 'Q7BK'), noErr);
+    pick = backup;
+    EXPECT_EQ(Choose(), 3);
+    EXPECT_FALSE(gDataFile.open);
+  }
+  EXPECT_EQ(restored, (std::vector<std::string>{"Base[0003].QBK", "Journal.qbl"}));
+}
+
+TEST_F(DataFileChoiceTest, RestoredFilesAreRolledBack) {
+  EXPECT_EQ(RollbackSuffix(0), " 1904-01-01 00h00m00");
+  EXPECT_EQ(RollbackSuffix(3'000'000'000u), " 1999-01-24 05h20m00");
+
+  Make("Base.Q7D", {1, 1});
+  Make("Base.Q7D.rollback", {2, 2});
+  Make("Lone.Q7S", {3});
+  Make("Log.journal", {4});
+  DataFileChoiceServices().restoredFiles = [this] {
+    return std::vector<FSRef>{Ref("Base.Q7D"), Ref("Lone.Q7S"), Ref("Missing.Q7S")};
+  };
+  DataFileChoiceServices().currentLogFile = [this] {
+    return std::optional<FSRef>(Ref("Log.journal"));
+  };
+  RollBackRestoredFiles(0);
+  EXPECT_EQ(FileBytes("Base 1904-01-01 00h00m00.Q7D"), (std::vector<UInt8>{1, 1}));
+  EXPECT_EQ(FileBytes("Base.Q7D"), (std::vector<UInt8>{2, 2}));
+  EXPECT_NE(FSRefExists(Ref("Base.Q7D.rollback")), noErr);
+  EXPECT_EQ(FileBytes("Lone.Q7S"), (std::vector<UInt8>{3}));
+  EXPECT_EQ(FileBytes("Log 1904-01-01 00h00m00.journal"), (std::vector<UInt8>{4}));
+}
+
+}  // namespace

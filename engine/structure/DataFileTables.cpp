@@ -1,0 +1,289 @@
+// The tables of the data file kept in step with the structure.
+#include "engine/structure/DataFileTables.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/Reindexing.h"
+#include "engine/structure/TableStructureList.h"
+#include "engine/structure/TableStructureLoading.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+
+namespace {
+
+constexpr SInt32 kThSortOrder = 12;
+constexpr OSErr kErrNoSuchTable = 4001;
+// The deepest path an index header can hold: +34 to +43.
+constexpr SInt32 kMaxIndexPathDepth = (kIndexHeaderSize - kIhPath) / 2;
+
+SInt32 IndexHeaderCount() { return SInt32(gDataFile.indexHeaders.size()) / kIndexHeaderSize; }
+
+const UInt8* IndexHeader(SInt32 i) {
+  return gDataFile.indexHeaders.data() + SInt64(i - 1) * kIndexHeaderSize;
+}
+
+SInt16 Word(const UInt8* p, SInt32 offset) { return SInt16(platform::ReadBE16(p + offset)); }
+
+void Detach(TableStructure& table, SInt32 depth) {
+  if (depth > kMaxSubtableDepth) return;
+  for (SInt16 n = 1; n <= table.FieldCount(); ++n) {
+    FieldDescriptor f = table.Field(n);
+    if (f.IsSubtable()) {
+      if (TableStructure* sub = table.Subtable(n)) Detach(*sub, depth + 1);
+    } else if (f.IsIndexed()) {
+      // Every indexed field starts missing, whatever its stored number says:
+      // one that no header claims below is built.
+      f.SetFlags(UInt8(f.Flags() | kFieldIndexMissing));
+      f.SetIndexNumber(-1);
+    }
+  }
+}
+
+// The field an index header names through its table and path; false when it names none.
+bool HeaderField(const UInt8* h, TableStructure** owner, SInt16* field) {
+  TableStructureList& tables = OpenTableStructures();
+  const SInt16 table = Word(h, kIhTable);
+  TableStructure* top = tables.Structure(table);
+  if (top == nullptr) return false;
+  const SInt32 depth = Word(h, kIhDepth);
+  if (depth < 0 || depth > kMaxIndexPathDepth) return false;
+  std::vector<SInt16> path;
+  path.push_back(Word(h, kIhField));
+  for (SInt32 i = 0; i < depth; ++i) path.push_back(Word(h, kIhPath + 2 * i));
+  return FieldAtPath(*top, path.data(), SInt32(path.size()), owner, field);
+}
+
+OSErr Finish(OSErr err) {
+  LastFileError() = err;
+  return err;
+}
+
+}  // namespace
+
+OSErr AddTableHeader() {
+  if (!gDataFile.open) return Finish(paramErr);
+  const SInt32 oldCount = DataTableCount();
+  const SInt32 oldSize = kTableHeaderHeadSize + kTableHeaderEntrySize * oldCount;
+  const SInt32 newSize = oldSize + kTableHeaderEntrySize;
+
+  const SInt32 block = AllocateDataFileSpaceGrow(kRecordAddressIndexBlockSize);
+  if (block == kNoDataAddress) return Finish(dskFulErr);
+  // The whole block is written as zeros: an index block with stale bytes
+  // would hand out record addresses that were never written.
+  std::vector<UInt8> zeros(kRecordAddressIndexBlockSize, 0);
+  if (OSErr err = WriteDataAt(block, zeros.data(), SInt32(zeros.size()))) {
+    FreeDataFileSpace(block, kRecordAddressIndexBlockSize);
+    return Finish(err);
+  }
+  const SInt32 newBlock = AllocateDataFileSpaceGrow(newSize);
+  if (newBlock == kNoDataAddress) {
+    FreeDataFileSpace(block, kRecordAddressIndexBlockSize);
+    return Finish(dskFulErr);
+  }
+
+  std::vector<UInt8> saved = gDataFile.tableHeaders;
+  gDataFile.tableHeaders.resize(size_t(newSize), 0);
+  UInt8* entry = gDataFile.tableHeaders.data() + oldSize;
+  std::memset(entry, 0, kTableHeaderEntrySize);
+  platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(block));
+  platform::WriteBE32(entry + kTblDeletedChainHead, UInt32(kEndOfDeletedChain));
+  platform::WriteBE16(gDataFile.tableHeaders.data(), UInt16(oldCount + 1));
+
+  const SInt32 oldBlock = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
+  platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(newBlock));
+  OSErr err = WriteDataFileTableHeaders();
+  if (err == noErr) err = FlushVolumes();
+  if (err == noErr) err = WriteDataFileHeader();
+  if (err != noErr) {
+    platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(oldBlock));
+    gDataFile.tableHeaders = std::move(saved);
+    FreeDataFileSpace(newBlock, newSize);
+    FreeDataFileSpace(block, kRecordAddressIndexBlockSize);
+    return Finish(err);
+  }
+  if (oldBlock != kNoDataAddress) FreeDataFileSpace(oldBlock, oldSize);
+  GrowTableDescriptors();
+  if ((err = FlushDataFileAllocation()) == noErr) err = FlushVolumes();
+  return Finish(err);
+}
+
+void RematchIndexes(bool deleteOrphans, bool rebuildAll) {
+  TableStructureList& tables = OpenTableStructures();
+  const SInt32 count = IndexHeaderCount();
+  std::vector<UInt8> marked(size_t(count + 8) / 8, 0);
+  auto mark = [&](SInt32 i) { marked[size_t(i / 8)] |= UInt8(1 << (i % 8)); };
+  auto isMarked = [&](SInt32 i) { return (marked[size_t(i / 8)] >> (i % 8)) & 1; };
+
+  for (SInt16 t = 1; t <= tables.Count(); ++t)
+    if (TableStructure* s = tables.Structure(t)) Detach(*s, 0);
+
+  for (SInt32 i = 1; i <= count; ++i) {
+    const UInt8* h = IndexHeader(i);
+    if (h[kIhKind] == kIndexKindWithoutField) {
+      mark(i);
+      continue;
+    }
+    if (rebuildAll) continue;
+    TableStructure* owner = nullptr;
+    SInt16 n = 0;
+    if (!HeaderField(h, &owner, &n)) continue;
+    FieldDescriptor f = owner->Field(n);
+    if (f.IsSubtable() || f.Type() != h[kIhKind] || !f.IsIndexed()) continue;
+    if (f.IndexNumber() != -1) continue;  // a second header for one field
+    f.SetFlags(UInt8(f.Flags() & ~kFieldIndexMissing));
+    f.SetIndexNumber(SInt16(i));
+    mark(i);
+  }
+
+  IndexServices& services = StructureIndexServices();
+  if (deleteOrphans)
+    for (SInt32 i = 1; i <= count; ++i)
+      if (!isMarked(i) && services.queueIndexDeletion) services.queueIndexDeletion(i);
+
+  for (SInt16 t = 1; t <= tables.Count(); ++t) {
+    if (TableStructure* s = tables.Structure(t)) {
+      std::vector<SInt16> path;
+      QueueMissingIndexBuilds(t, *s, &path);
+    }
+  }
+  LastFileError() = noErr;
+  OpeningAbortMark() = false;
+}
+
+OSErr MatchDataFileToStructure(bool rebuildAll) {
+  OSErr err = noErr;
+  while (err == noErr && DataTableCount() < OpenTableStructures().Count()) err = AddTableHeader();
+  if (err != noErr) return Finish(err);
+  RematchIndexes(true, rebuildAll);
+  if (gDataFile.tableHeaders.size() >= size_t(kTableHeaderHeadSize))
+    platform::WriteBE16(gDataFile.tableHeaders.data() + kThSortOrder,
+                        UInt16(StructureIndexServices().currentSortOrder()));
+  if ((err = WriteDataFileTableHeaders()) == noErr) err = FlushVolumes();
+  return Finish(err);
+}
+
+TableCreationServices& StructureTableCreationServices() {
+  static TableCreationServices services;
+  return services;
+}
+
+std::unique_ptr<TableStructure> NewTableStructure(const Rect& box, SInt16 tableNumber) {
+  auto t = std::make_unique<TableStructure>(std::vector<UInt8>(kNewTableStructureSize, 0));
+  t->SetBox(box);
+  t->SetTableNumber(tableNumber);
+  t->formList.assign(kNewFormListSize, 0);
+  return t;
+}
+
+namespace {
+
+// Grows a structure resource to `size` bytes (zero-filled), creating it when
+// missing; answers its handle or null with the error in *err.
+Handle GrownResource(ResType type, SInt16 id, Size size, OSErr* err) {
+  Handle h = GetPseudoResource(type, id, false);
+  if (h == nullptr) {
+    h = NewHandleClear(size);
+    if (h == nullptr) {
+      *err = memFullErr;
+      return nullptr;
+    }
+    AddPseudoResource(h, type, id);
+    if ((*err = PseudoResError()) != noErr) {
+      DisposeHandle(h);
+      return nullptr;
+    }
+    return h;
+  }
+  const Size old = GetHandleSize(h);
+  if (old < size) {
+    SetHandleSize(h, size);
+    if ((*err = MemError()) != noErr) return nullptr;
+    std::memset(*h + old, 0, size_t(size - old));
+  }
+  *err = noErr;
+  return h;
+}
+
+// Adds bytes as a new resource of the type; its id, or 0 with *err set.
+SInt16 AddNewResource(ResType type, const std::vector<UInt8>& bytes, OSErr* err) {
+  const SInt16 id = UniquePseudoResID(type);
+  if (id == 0) {
+    *err = PseudoResError() != noErr ? PseudoResError() : OSErr(-6);
+    return 0;
+  }
+  Handle h = nullptr;
+  if ((*err = PtrToHand(bytes.data(), &h, Size(bytes.size()))) != noErr) return 0;
+  AddPseudoResource(h, type, id);
+  if ((*err = PseudoResError()) != noErr) {
+    DisposeHandle(h);
+    return 0;
+  }
+  return id;
+}
+
+}  // namespace
+
+OSErr CreateTable(const Rect* givenBox, NewTableInfo* out) {
+  TableStructureList& tables = OpenTableStructures();
+  TableCreationServices& services = StructureTableCreationServices();
+  const SInt16 n = SInt16(tables.Count() + 1);
+  if (n > kMaxTables) return kErrNoSuchTable;
+  const SInt16 lineHeight = services.lineHeight() > 0 ? services.lineHeight() : 13;
+  Rect box{20, 30, SInt16(22 + 9 * lineHeight), 90};
+  if (givenBox != nullptr && givenBox->bottom > givenBox->top && givenBox->right > givenBox->left)
+    box = *givenBox;
+  const std::string name = (services.defaultNamePrefix() + std::to_string(n)).substr(0, 31);
+
+  std::unique_ptr<TableStructure> table = NewTableStructure(box, n);
+  OSErr err = noErr;
+  const SInt16 formListId = AddNewResource('TFQ7', table->formList, &err);
+  if (formListId == 0) return err;
+  table->SetFormListId(formListId);
+  const SInt16 structureId = AddNewResource('FIQ7', table->StoredBytes(), &err);
+  if (structureId == 0) {
+    RemovePseudoResourceById('TFQ7', formListId, true);
+    return err;
+  }
+  table->resourceId = structureId;
+
+  Handle prefs =
+      GrownResource('PRQ7', 0, kStructurePrefsHeaderSize + kTableListEntrySize * n, &err);
+  Handle names = prefs ? GrownResource('WNQ7', 0, kTableNameSize * n, &err) : nullptr;
+  if (names == nullptr) {
+    RemovePseudoResourceById('FIQ7', structureId, true);
+    RemovePseudoResourceById('TFQ7', formListId, true);
+    return err;
+  }
+  UInt8* entry = reinterpret_cast<UInt8*>(*prefs) + TableListEntryOffset(n);
+  std::memset(entry + 2, 0, kTableListEntrySize - 2);
+  platform::WriteBE16(entry + kTleStructureId, UInt16(structureId));
+  platform::WriteBE16(entry + kTleOwnerGroup, UInt16(services.defaultOwnerGroup()));
+  platform::WriteBE16(*prefs + kPrTableCount, UInt16(n));
+  UInt8* slot = reinterpret_cast<UInt8*>(*names) + kTableNameSize * (n - 1);
+  std::memset(slot, 0, kTableNameSize);
+  slot[0] = UInt8(name.size());
+  std::memcpy(slot + 1, name.data(), name.size());
+  ChangedPseudoResource(prefs);
+  ChangedPseudoResource(names);
+  UpdatePseudoResFile(CurPseudoResFile());
+  if ((err = PseudoResError()) != noErr) return err;
+
+  if (out != nullptr) {
+    out->table = n;
+    out->structureId = structureId;
+    out->formListId = formListId;
+    out->name = name;
+    out->visibleLines = SInt16((box.bottom - box.top - lineHeight - 2) / lineHeight);
+  }
+  tables.Append(std::move(table), name);
+  services.tableAdded(n);
+  return noErr;
+}

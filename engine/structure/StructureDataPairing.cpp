@@ -1,0 +1,255 @@
+// Structure and data pairing.
+#include "engine/structure/StructureDataPairing.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/DataResources.h"
+#include "engine/structure/CPseudoResFile.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/VPrefsXMLData.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Endian.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/TextEncoding.h"
+
+namespace {
+
+constexpr OSErr kPairingRefused = 125;
+constexpr OSErr kRefusedReported = 3;
+
+void Alert(SInt16 list, SInt16 item) {
+  PairingServices& s = StructurePairingServices();
+  if (s.alert) {
+    s.alert(list, item);
+  } else {
+    platform::Log(platform::LogLevel::kWarning, "data file pairing: STR# " + std::to_string(list) +
+                                                    " item " + std::to_string(item));
+  }
+}
+
+bool Refuse(OSErr code) {
+  LastFileError() = code;
+  return false;
+}
+
+// The companion's 'WEDD' 0 (old data files): the key, or empty.
+std::string CompanionKey(SInt16 res) {
+  const SInt16 saved = CurResFile();
+  UseResFile(res);
+  Handle h = Get1Resource('WEDD', 0);
+  UseResFile(saved);
+  if (h == nullptr || GetHandleSize(h) < 1) return std::string();
+  const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+  const size_t n = std::min<size_t>(p[0], size_t(GetHandleSize(h) - 1));
+  return std::string(reinterpret_cast<const char*>(p + 1), n);
+}
+
+OSErr WriteCompanionKey(SInt16 res, const std::string& key) {
+  const SInt16 saved = CurResFile();
+  UseResFile(res);
+  Handle h = Get1Resource('WEDD', 0);
+  const Size size = Size(key.size() + 1);
+  if (h == nullptr) {
+    h = NewHandle(size);
+    if (h == nullptr) {
+      UseResFile(saved);
+      return memFullErr;
+    }
+    AddResource(h, 'WEDD', 0, reinterpret_cast<ConstStr255Param>("\0"));
+  } else {
+    SetHandleSize(h, size);
+    ChangedResource(h);
+  }
+  OSErr err = ResError();
+  if (err == noErr && MemError() == noErr) {
+    (*h)[0] = char(key.size());
+    std::memcpy(*h + 1, key.data(), key.size());
+    ChangedResource(h);
+    WriteResource(h);
+    err = ResError();
+  }
+  UseResFile(saved);
+  return err;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t colon = path.rfind(':');
+  return colon == std::string::npos ? std::string() : path.substr(0, colon + 1);
+}
+
+}  // namespace
+
+PairingServices& StructurePairingServices() {
+  static PairingServices services;
+  return services;
+}
+
+OSErr ReadPairingKey(std::string* key) {
+  Str255 buffer = {0};
+  key->clear();
+  if (ReadPrefString('WEDD', -1, buffer) != noErr || buffer[0] == 0) return -1;
+  key->assign(reinterpret_cast<const char*>(buffer + 1), buffer[0]);
+  return noErr;
+}
+
+OSErr WritePairingKey(const std::string& key) {
+  Str255 buffer = {0};
+  const size_t n = std::min<size_t>(key.size(), 255);
+  buffer[0] = UInt8(n);
+  std::memcpy(buffer + 1, key.data(), n);
+  return WritePrefString('WEDD', -1, buffer);
+}
+
+OSErr ReadStoredDataPath(std::string* path) {
+  path->clear();
+  Handle h = nullptr;
+  if (ReadPrefHandle('DTPT', -1, &h, true) != noErr || h == nullptr) return -1;
+  const SInt32 units = SInt32(GetHandleSize(h) / 2);
+  std::vector<UniChar> text(static_cast<size_t>(units));
+  for (SInt32 i = 0; i < units; ++i) text[size_t(i)] = platform::ReadBE16(*h + 2 * i);
+  DisposeHandle(h);
+  if (units == 0) return -1;
+  std::vector<UInt8> utf8(size_t(units) * 3 + 1);
+  SInt32 consumed = 0, produced = 0;
+  EncodeUTF8(text.data(), units, &consumed, utf8.data(), SInt32(utf8.size()), &produced);
+  path->assign(reinterpret_cast<const char*>(utf8.data()), size_t(produced));
+  return noErr;
+}
+
+OSErr WriteStoredDataPath(const std::string& path) {
+  std::vector<UniChar> units(path.size() + 1);
+  SInt32 consumed = 0, produced = 0;
+  if (!DecodeUTF8(reinterpret_cast<const UInt8*>(path.data()), SInt32(path.size()), &consumed,
+                  units.data(), SInt32(units.size()), &produced))
+    return paramErr;
+  std::vector<UInt8> bytes(size_t(produced) * 2);
+  for (SInt32 i = 0; i < produced; ++i)
+    platform::WriteBE16(&bytes[size_t(2 * i)], units[size_t(i)]);
+  return WritePrefResource('DTPT', -1, bytes.data(), SInt32(bytes.size()), true);
+}
+
+bool RunPairingDialog(const std::string& structureKey, const std::string& dataKey) {
+  PairingServices& s = StructurePairingServices();
+  if (!s.askDataKey) {
+    platform::Log(platform::LogLevel::kWarning,
+                  "data file pairing: no one to type the structure's key; refused");
+    return false;
+  }
+  const std::optional<std::string> typed = s.askDataKey(structureKey, dataKey);
+  return typed.has_value() && *typed == structureKey;
+}
+
+bool CheckStructureDataPairing(bool oldFormat, const FSRef& dataFile) {
+  PairingServices& s = StructurePairingServices();
+  std::string structureKey, dataKey;
+  ReadPairingKey(&structureKey);
+  SInt16 res = -1;
+  if (oldFormat) {
+    res = OpenDataResFile(dataFile, fsRdWrPerm);
+    if (res != -1) dataKey = CompanionKey(res);
+  } else {
+    GetDataPairingKey(&dataKey);
+  }
+  bool passed = false;
+  bool update = false;
+  OSErr refusal = kPairingRefused;
+  if (!structureKey.empty() && !dataKey.empty()) {
+    passed = structureKey == dataKey;
+  } else if (!structureKey.empty()) {
+    if (!s.ensureToken()) {
+      Alert(1012, 22);
+      refusal = kRefusedReported;
+    } else if (!s.userIsDesignerOrAdmin()) {
+      Alert(1012, 23);
+      refusal = kRefusedReported;
+    } else if (s.confirmPairing && s.confirmPairing() && RunPairingDialog(structureKey, dataKey)) {
+      passed = update = true;
+    }
+  } else {
+    passed = dataKey.empty();
+  }
+  OSErr err = noErr;
+  if (passed && update)
+    err = oldFormat ? (res != -1 ? WriteCompanionKey(res, structureKey) : OSErr(resFNotFound))
+                    : SetDataPairingKey(structureKey);
+  if (res != -1) {
+    UpdateResFile(res);
+    CloseResFile(res);
+  }
+  if (!passed) {
+    if (refusal == kPairingRefused) Alert(169, 1);
+    return Refuse(refusal);
+  }
+  if (err != noErr) {
+    // The pairing was accepted but could not be kept: the next opening asks again.
+    platform::Log(platform::LogLevel::kWarning,
+                  "data file pairing accepted but not recorded: " + std::to_string(err));
+  }
+  LastFileError() = noErr;
+  return true;
+}
+
+OSErr RecordStructureDataPairing(const FSRef& dataFile) {
+  const SInt16 res = OpenDataResFile(dataFile, fsRdWrPerm);
+  if (res == -1) return LastFileError();
+  const SInt16 saved = CurResFile();
+  UseResFile(res);
+  OSErr err = noErr;
+  Handle h = Get1Resource('WEDD', 0);
+  if (h != nullptr) {
+    const std::string key = CompanionKey(res);
+    if (key.empty() || (err = SetDataPairingKey(key)) == noErr) {
+      RemoveResource(h);
+      DisposeHandle(h);
+    }
+  }
+  UpdateResFile(res);
+  UseResFile(saved);
+  CloseResFile(res);
+  FlushVolumes();
+  return err;
+}
+
+std::string OpenStructurePath() {
+  CPseudoResFile* base = GetBaseFile();
+  return base ? base->Path() : std::string();
+}
+
+OSErr RecordStructurePath() {
+  const std::string path = OpenStructurePath();
+  if (path.empty()) return noErr;
+  std::string stored;
+  if (GetStructurePath(&stored) == noErr && stored == path) return noErr;
+  if (SetStructurePath(path) != noErr) return -1;
+  return FlushVolumes();
+}
+
+std::string DataPathForStructure(const std::string& structurePath, const std::string& dataPath) {
+  const std::string folder = FolderOf(structurePath);
+  if (!folder.empty() && dataPath.size() > folder.size() &&
+      dataPath.compare(0, folder.size(), folder) == 0)
+    return ":" + dataPath.substr(folder.size());
+  return dataPath;
+}
+
+std::string ResolveStoredDataPath(const std::string& structurePath, const std::string& stored) {
+  std::string path = stored;
+  // Paths written with backslashes read with ':' in their place.
+  if (!path.empty() && path[0] == '\\')
+    for (char& c : path)
+      if (c == '\\') c = ':';
+  if (!path.empty() && path[0] == ':') return FolderOf(structurePath) + path.substr(1);
+  return path;
+}
+
+OSErr RecordDataPath(const FSRef& dataFile) {
+  const std::string path = DataPathForStructure(OpenStructurePath(), FSRefGetColonPath(dataFile));
+  std::string stored;
+  if (ReadStoredDataPath(&stored) == noErr && stored == path) return noErr;
+  return WriteStoredDataPath(path);
+}

@@ -1,0 +1,74 @@
+// Structure and data pairing. A structure and its data file name each other:
+// the structure keeps a pairing key ('WEDD' -1) and the path of its last data
+// file ('DTPT' -1); the data file keeps the same key and the structure's path
+// in its XML preferences (older data files keep the key in 'WEDD' 0 of their
+// companion resource file). A data file whose key differs from the
+// structure's is refused; one without a key may be paired by the Designer or
+// an administrator who types the structure's key.
+//
+// The questions on the way (the confirmation, the "DataWEDD" dialog) and
+// the security checks are reached through PairingServices. On a server with
+// nobody at the console they answer no, so a data file is never paired
+// without someone who knows the key.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Files.h"
+#include "platform/MacTypes.h"
+
+struct PairingServices {
+  // Gives the running process the Designer's token unless already given
+  // during this opening; true when the process then holds a token.
+  std::function<bool()> ensureToken = [] { return false; };
+  // True when the current user is the Designer or an administrator.
+  std::function<bool()> userIsDesignerOrAdmin = [] { return false; };
+  // STR# 169 item 4: may the data file be paired? Default: no.
+  std::function<bool()> confirmPairing;
+  // The "DataWEDD" dialog: the text typed in "vWEDDData", or none when
+  // cancelled. Default: cancelled.
+  std::function<std::optional<std::string>(const std::string& structureKey,
+                                           const std::string& dataKey)>
+      askDataKey;
+  // An alert of STR# `list` item `item`. Default: logged.
+  std::function<void(SInt16 list, SInt16 item)> alert;
+};
+PairingServices& StructurePairingServices();
+
+// The structure's key ('WEDD' -1, Mac Roman, at most 255 characters):
+// noErr, or -1 when missing or empty.
+OSErr ReadPairingKey(std::string* key);
+OSErr WritePairingKey(const std::string& key);
+// The last data file's path ('DTPT' -1, UTF-16 stored, a colon path here):
+// noErr, or -1 when missing or empty.
+OSErr ReadStoredDataPath(std::string* path);
+OSErr WriteStoredDataPath(const std::string& path);
+
+// True when the data file may be opened with the open structure. oldFormat:
+// the data file (not yet converted) keeps its key in its companion resource
+// file, found from dataFile. On refusal LastFileError is 125, or 3 after a
+// refused authority check (already reported).
+bool CheckStructureDataPairing(bool oldFormat, const FSRef& dataFile);
+// Moves the key of a converted data file from its companion resource file
+// into its XML preferences.
+OSErr RecordStructureDataPairing(const FSRef& dataFile);
+// Runs the "DataWEDD" dialog; true when the text typed equals the
+// structure's key.
+bool RunPairingDialog(const std::string& structureKey, const std::string& dataKey);
+
+// After a data file was opened or created: keeps the structure's path in
+// the data file up to date.
+OSErr RecordStructurePath();
+// After a data file was chosen or created: keeps 'DTPT' -1 up to date, as a
+// path relative to the structure's folder (":" and the rest) when the data
+// file lies in it or below, else as the full path.
+OSErr RecordDataPath(const FSRef& dataFile);
+// The relative form RecordDataPath stores, and the way back: a stored path
+// beginning with ":" is resolved in the structure's folder.
+std::string DataPathForStructure(const std::string& structurePath, const std::string& dataPath);
+std::string ResolveStoredDataPath(const std::string& structurePath, const std::string& stored);
+
+// The open structure's colon path (empty when none is open).
+std::string OpenStructurePath();
