@@ -51,6 +51,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     TermFramework();
     return memFullErr;
   }
+  FrameworkSystem->LoadFileTypeMap();
   InitLookHandlerTable();
   return noErr;
 }

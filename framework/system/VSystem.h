@@ -10,6 +10,9 @@
 // use.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "framework/core/VObject.h"
 
 // Today as VSystem::GetToday answers it: eight signed 16-bit fields.
@@ -60,7 +63,51 @@ class VSystem : public VObject {
   // Markers longer than 8 characters are cut.
   void SetMarkers(const char* am, const char* pm);
 
+  // ---- The file-type map: four parallel columns, positions from 1, tying
+  // the framework's type codes to native file types and name extensions.
+  // '????' stands for any type: every lookup answers it unchanged.
+  // Implemented in VSystemFileTypeMap.cpp.
+
+  // Appends the rows of every 'FMAP' resource of the framework's resource
+  // file, in id order, then the row '????', '????', 0, false.
+  void LoadFileTypeMap();
+  bool IsRegisteredType(OSType type) const;
+  // Of the first row with the type code; 0 when no row has it.
+  OSType GetNativeFileType(OSType type) const;
+  OSType GetExtensionCodeForType(OSType type) const;
+  bool GetFileTypeFlag(OSType type) const;
+  // Type code of the first row with the extension code; 0 when none.
+  OSType GetTypeForExtension(OSType extension) const;
+  // Type code of the first row with the native type; 0 when none.
+  OSType GetTypeForNativeType(OSType nativeType) const;
+  // The type code of a file found on disk with native type t, by its name's
+  // extension for 'TEXT' files; 0 (or 'TEXT') when nothing matches.
+  OSType MapFileType(OSType nativeType, bool flag, const std::string* name) const;
+  // Position of the type's row, appended (flag false) when it is new.
+  SInt32 RegisterFileType(OSType type, OSType extension, OSType nativeType);
+  // Append a row under a generated type code and answer that code.
+  OSType RegisterNativeType(OSType nativeType);
+  OSType RegisterExtension(OSType extension);
+  // Deletes the first row with the type code; later rows move up.
+  void UnregisterFileType(OSType type);
+  SInt32 CountFileTypes() const { return SInt32(fTypeCodes.size()); }
+  // Trailing spaces become zero bytes, a leading '.' goes, and a code with
+  // anything but digits and capitals is upper-cased.
+  static void NormalizeTypeCode(OSType* code);
+  // Up to four characters after a '.' among the last six of the name (not
+  // the last), normalised; 0 when the name has no extension.
+  static OSType ExtensionCodeFromName(const std::string& name);
+
  private:
+  SInt32 FindTypeRow(OSType type) const;  // index from 0, -1 when absent
+  OSType NextGeneratedTypeCode() const;
+  void AppendFileTypeRow(OSType type, OSType nativeType, OSType extension, bool flag);
+
+  std::vector<OSType> fTypeCodes;
+  std::vector<OSType> fNativeTypes;
+  std::vector<OSType> fExtensionCodes;
+  std::vector<bool> fTypeFlags;
+
   unsigned char fAMMarker[9] = {0};
   unsigned char fPMMarker[9] = {0};
   bool fBooleanTextsLoaded = false;
