@@ -191,6 +191,8 @@ void DestroyProcessEntry(SInt16 n) {
   e->currentEvent = nullptr;
   delete e->eventQueue;
   e->eventQueue = nullptr;
+  e->progressIndicator.reset();
+  e->progressNesting = 0;
   // A suspended fiber is unwound here: the destructors on its stack run.
   std::unique_ptr<platform::Fiber> fiber = std::move(e->fiber);
   fiber.reset();

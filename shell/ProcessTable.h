@@ -24,6 +24,7 @@
 #include "platform/Fiber.h"
 #include "platform/MacTypes.h"
 #include "platform/ProcessGlobals.h"
+#include "shell/ProgressIndicator.h"
 
 namespace shell {
 
@@ -58,6 +59,10 @@ struct ProcessEntry {
   UInt16 eventMask = 0;
   UInt8 lastTakenWasUpdate = 0;
   platform::ProcessGlobals savedGlobals;
+  // Progress: BeginProgress calls not yet ended, and the one indicator of
+  // the outermost (Progress.h).
+  SInt16 progressNesting = 0;
+  std::unique_ptr<ProgressIndicator> progressIndicator;
 };
 
 using ProcessEntryProc = std::function<void()>;

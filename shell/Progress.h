@@ -1,0 +1,61 @@
+// Progress of long operations, per process and nestable. The outermost
+// BeginProgress of a process makes its one indicator (fed to the client
+// workstation the process serves, or a window on the server's screen when
+// the process shows progress there); inner pairs only relabel it, and the
+// matching outermost EndProgress deletes it. Without an indicator, updates
+// only give the other processes their turn when the slice has run out.
+//
+// The main fiber (process 0) keeps a state of its own.
+#pragma once
+
+#include <functional>
+
+#include "platform/MacTypes.h"
+#include "shell/ProgressIndicator.h"
+
+namespace shell {
+
+// BeginProgress calls not yet ended, over all processes.
+inline SInt16 ProgressNesting = 0;
+
+// Flag bit that only the window indicator receives.
+inline constexpr UInt32 kProgressScreenOnlyFlag = 0x40;
+
+struct ProgressServices {
+  // The client's indicator (ACadran_Reseau) and the screen's (ACadran_Ecran);
+  // null when it cannot be made. Empty: never made.
+  std::function<ProgressIndicator*(ConstStr255Param message, UInt8 mode, UInt32 flags)>
+      newClientIndicator;
+  std::function<ProgressIndicator*(ConstStr255Param message, UInt8 mode, UInt32 flags,
+                                   UInt8 option)>
+      newScreenIndicator;
+  // Whether the running process serves a client workstation. Empty: it
+  // serves one when its context has a client number.
+  std::function<bool()> servesClient;
+  // Sends the running process's client an empty reply (no data, error 0).
+  std::function<void()> sendEmptyClientReply;
+};
+ProgressServices& CurrentProgressServices();
+
+void BeginProgress(ConstStr255Param message, UInt8 mode, UInt32 flags, UInt8 option);
+// Flags 3 for mode 1, else 0; option 255.
+void BeginProgressMessage(ConstStr255Param message, UInt8 mode);
+// An extra EndProgress leaves the process's count at 0.
+void EndProgress();
+// maximum -1 keeps the previous maximum.
+void UpdateProgress(SInt32 current, SInt32 maximum, UInt8 option);
+// Both values are halved together until the maximum fits in 31 bits.
+void UpdateProgress64(SInt64 current, SInt64 maximum, UInt8 option);
+void PushProgressMessage(ConstStr255Param message);
+void PopProgressMessage();
+// Keeps a client's connection alive during long work: an empty reply when
+// the running process serves a client, nothing otherwise.
+void PingClient();
+
+// The running process's nesting count and indicator (tests, the debugger).
+SInt16 CurrentProgressCount();
+ProgressIndicator* CurrentProgressIndicator();
+// Forgets the main fiber's progress (tests, a new session).
+void ResetMainProgress();
+
+}  // namespace shell
