@@ -1,0 +1,45 @@
+// The filter of formulas: which commands and project methods a formula may
+// call. The formula parser owns the lists; two database properties, read
+// when the database opens, open everything: 'FEc3' for everybody, 'FEsu' for
+// the designer and the administrators.
+#pragma once
+
+#include <functional>
+
+#include "platform/MacTypes.h"
+
+namespace shell {
+
+// Allowed command numbers (UInt16 each, commandCount of them) and allowed
+// method names (an SInt16 count, then that many length-prefixed names). The
+// lists are in-memory blocks in host order; either may be nil.
+struct FormulaFilter {
+  Handle commands = nullptr;
+  SInt16 commandCount = 0;
+  Handle methodNames = nullptr;
+};
+
+// 'FEc3' and 'FEsu' of the open database (0 or 1).
+inline UInt8 FormulasAllowEverything = 0;
+inline UInt8 FormulasAllowEverythingToAdmins = 0;
+
+// Who the running process's user is; the security manager installs it.
+// Empty: a plain user.
+struct FormulaUserCheck {
+  std::function<bool()> isAdmin;
+  std::function<bool()> isDesigner;
+};
+FormulaUserCheck& CurrentFormulaUserCheck();
+
+// True under either override; otherwise whether the number is in the list
+// (no list: false).
+bool IsCommandAllowedInFormula(const FormulaFilter& filter, SInt16 command);
+// The same with the names compared as the database compares texts.
+bool IsMethodAllowedInFormula(const FormulaFilter& filter, ConstStr255Param name);
+
+// Host call 248: a plug-in asks for a method text to be rewritten. The
+// conversion it would apply does nothing in this system, so the text is
+// never changed and the answer is false.
+bool RewriteMethodText(SInt32 value, Handle text);
+
+}  // namespace shell
