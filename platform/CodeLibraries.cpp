@@ -1,0 +1,57 @@
+#include "platform/CodeLibraries.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include "platform/Log.h"
+
+namespace platform {
+
+bool IsFolderPath(const std::string& posixPath) {
+  struct stat info;
+  return stat(posixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string BundleExecutablePath(const std::string& bundlePosixPath) {
+  if (!IsFolderPath(bundlePosixPath)) return {};
+  std::string folder = bundlePosixPath;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string name = folder.substr(folder.find_last_of('/') + 1);
+  const std::string suffix = ".bundle";
+  if (name.size() > suffix.size() &&
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    name.resize(name.size() - suffix.size());
+  return folder + "/Contents/Linux/" + name + ".so";
+}
+
+void* LoadCodeLibrary(const std::string& posixPath) {
+  void* library = dlopen(posixPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    Logf(LogLevel::kWarning, "code library %s not loaded: %s", posixPath.c_str(),
+         why ? why : "unknown reason");
+  }
+  return library;
+}
+
+bool UnloadCodeLibrary(void* library) { return library && dlclose(library) == 0; }
+
+void* FindCodeSymbol(void* library, const char* name, bool codeOnly) {
+  if (!library || !name) return nullptr;
+  dlerror();
+  void* address = dlsym(library, name);
+  if (!address || !codeOnly) return address;
+  // Only a symbol known to name data is refused: a function chosen at load
+  // time (an indirect function) resolves to code the table may not name.
+  Dl_info info;
+  void* entry = nullptr;
+  if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || !entry || info.dli_saddr != address)
+    return address;
+  // The st_info byte has the same layout in 32- and 64-bit objects.
+  const int type = ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info);
+  return type == STT_OBJECT || type == STT_TLS || type == STT_COMMON ? nullptr : address;
+}
+
+}  // namespace platform

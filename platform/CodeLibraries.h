@@ -1,0 +1,32 @@
+// Code loaded at run time: the platform's two kinds of loadable code, a
+// bundle (a folder "Name.bundle" whose Contents/Linux/Name.so is the code,
+// beside Contents/Info.xml and Contents/Resources/) and a plain shared
+// object (a code fragment of the desktop system). Both load with dlopen;
+// only Linux shared objects ever run. Code built for another platform, or
+// anything that does not load, counts as absent, and the reason is logged.
+#pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
+
+namespace platform {
+
+// The shared object inside a bundle folder: Contents/Linux/<name>.so, the
+// name being the folder's without ".bundle". Empty when the path is no folder.
+std::string BundleExecutablePath(const std::string& bundlePosixPath);
+
+// Whether a POSIX path names a folder.
+bool IsFolderPath(const std::string& posixPath);
+
+// Loads a shared object (symbols resolved at once, kept local to it); nil
+// when it cannot be loaded. The handle is released with UnloadCodeLibrary.
+void* LoadCodeLibrary(const std::string& posixPath);
+// False when the system refused to unload it.
+bool UnloadCodeLibrary(void* library);
+
+// The address of an exported symbol, nil when the library has none. With
+// codeOnly, a symbol that names data rather than a function answers nil.
+void* FindCodeSymbol(void* library, const char* name, bool codeOnly);
+
+}  // namespace platform
