@@ -63,6 +63,30 @@ class VSystem : public VObject {
   // Markers longer than 8 characters are cut.
   void SetMarkers(const char* am, const char* pm);
 
+  // ---- Machine facts, clicks and characters (VSystemServices.cpp).
+
+  // a + r x |b - a| / 65,536 with r from the platform's Random shifted to
+  // 0..65,535: from a up to, not including, a + |b - a|.
+  static SInt32 RandomInRange(SInt32 a, SInt32 b);
+  // Classes of 8-bit Mac Roman characters: 0 printable, 1 letters and digits
+  // of names, 2 letters, 3 ASCII identifier characters, 4 ASCII identifier
+  // start, 5 digits; any other class accepts nothing.
+  static bool IsCharOfClass(UInt8 c, SInt32 charClass);
+  // The click number of a mouse-down (1 single, 2 double, 3 triple...): a
+  // click counts on from the last when it moved less than 3 pixels each way
+  // within the double-click time; otherwise the count restarts. A click at
+  // the very place and time of the last is the same click again.
+  SInt32 CountClicks(SInt32 h, SInt32 v, UInt32 when);
+  // The 'sysv' answer of Gestalt, read once.
+  static SInt32 GetSystemVersion();
+  // The running program's file; null when it cannot be found.
+  static class VFile* GetApplicationFile();
+  // There is no colour picker on a server: nothing is chosen.
+  bool PickColor(UInt32* packedColor) {
+    (void)packedColor;
+    return false;
+  }
+
   // ---- The file-type map: four parallel columns, positions from 1, tying
   // the framework's type codes to native file types and name extensions.
   // '????' stands for any type: every lookup answers it unchanged.
@@ -102,6 +126,11 @@ class VSystem : public VObject {
   SInt32 FindTypeRow(OSType type) const;  // index from 0, -1 when absent
   OSType NextGeneratedTypeCode() const;
   void AppendFileTypeRow(OSType type, OSType nativeType, OSType extension, bool flag);
+
+  SInt32 fLastClickH = -32000;
+  SInt32 fLastClickV = -32000;
+  UInt32 fLastClickTime = 0;
+  SInt32 fClickCount = 0;
 
   std::vector<OSType> fTypeCodes;
   std::vector<OSType> fNativeTypes;
