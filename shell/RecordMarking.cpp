@@ -9,12 +9,13 @@ RecordMarkingServices& CurrentRecordMarkingServices() {
 
 void MarkAllFieldsModified(Handle fields, void* record) {
   const RecordMarkingServices& s = CurrentRecordMarkingServices();
-  if (!fields || !record || !s.fieldCount || !s.fieldType || !s.modifiedBits) return;
-  const SInt16 count = s.fieldCount(fields);
+  const FieldArrayAccess& a = CurrentFieldArrayAccess();
+  if (!fields || !record || !a.fieldCount || !a.fieldType || !s.modifiedBits) return;
+  const SInt16 count = a.fieldCount(fields);
   for (SInt16 n = 1; n <= count; ++n) {
-    if (s.fieldType(fields, n) == kSubtableFieldType) {
-      if (!s.subtableFields || !s.firstSubrecord || !s.nextSubrecord) continue;
-      Handle subFields = s.subtableFields(fields, n);
+    if (a.fieldType(fields, n) == kSubtableFieldType) {
+      if (!a.subtableFields || !s.firstSubrecord || !s.nextSubrecord) continue;
+      Handle subFields = a.subtableFields(fields, n);
       for (void* sub = s.firstSubrecord(record, n); sub; sub = s.nextSubrecord(sub))
         MarkAllFieldsModified(subFields, sub);
       continue;

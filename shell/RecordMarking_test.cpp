@@ -26,10 +26,11 @@ struct Field {
 class RecordMarkingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    FieldArrayAccess& a = CurrentFieldArrayAccess();
+    a.fieldCount = [this](Handle f) { return SInt16(arrays[f].size()); };
+    a.fieldType = [this](Handle f, SInt16 n) { return arrays[f][size_t(n - 1)].type; };
+    a.subtableFields = [this](Handle f, SInt16 n) { return arrays[f][size_t(n - 1)].subtable; };
     RecordMarkingServices& s = CurrentRecordMarkingServices();
-    s.fieldCount = [this](Handle f) { return SInt16(arrays[f].size()); };
-    s.fieldType = [this](Handle f, SInt16 n) { return arrays[f][size_t(n - 1)].type; };
-    s.subtableFields = [this](Handle f, SInt16 n) { return arrays[f][size_t(n - 1)].subtable; };
     s.firstSubrecord = [](void* r, SInt16 n) -> void* {
       auto& chain = static_cast<Record*>(r)->subrecords[n];
       return chain.empty() ? nullptr : chain.front();
@@ -40,7 +41,10 @@ class RecordMarkingTest : public ::testing::Test {
       *b = static_cast<Record*>(r)->second;
     };
   }
-  void TearDown() override { CurrentRecordMarkingServices() = RecordMarkingServices{}; }
+  void TearDown() override {
+    CurrentRecordMarkingServices() = RecordMarkingServices{};
+    CurrentFieldArrayAccess() = FieldArrayAccess{};
+  }
   // Distinct fake handles naming the field arrays.
   Handle Array(int i) { return reinterpret_cast<Handle>(&tags[i]); }
   void Chain(Record& parent, SInt16 field, std::vector<Record*> subs) {
