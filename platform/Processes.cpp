@@ -125,8 +125,28 @@ SInt32 ReadChildPipe(int fd, void* buffer, SInt32 size) {
 
 SInt32 WriteChildPipe(int fd, const void* bytes, SInt32 count) {
   if (fd < 0 || count < 0) return -1;
-  ChildSignalBlock block;
-  return SInt32(write(fd, bytes, size_t(count)));
+  // A child that has closed its input must not take the server down with a
+  // SIGPIPE: the signal is held back during the write and, when this write
+  // raised it, taken off again, so the caller sees only the -1.
+  sigset_t held, saved, pending;
+  sigemptyset(&held);
+  sigaddset(&held, SIGCHLD);
+  sigaddset(&held, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &held, &saved);
+  sigpending(&pending);
+  const bool pipeWasPending = sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t n = write(fd, bytes, size_t(count));
+  const int error = errno;
+  if (n < 0 && error == EPIPE && !pipeWasPending) {
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    const struct timespec now = {0, 0};
+    while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return SInt32(n);
 }
 
 void AwaitChildPipe(int fd, SInt32 milliseconds) {

@@ -47,7 +47,8 @@ pid_t SpawnChild(const ChildLaunch& launch);
 // pipe has nothing yet; -1 at end of file or on an error.
 SInt32 ReadChildPipe(int fd, void* buffer, SInt32 size);
 
-// One write of count bytes; what write answers (-1 on an error).
+// One write of count bytes; what write answers (-1 on an error, also when
+// the child has closed its input: no SIGPIPE reaches the application).
 SInt32 WriteChildPipe(int fd, const void* bytes, SInt32 count);
 
 // Waits until the pipe has something to read, is closed by the writer, or

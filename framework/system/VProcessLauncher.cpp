@@ -102,6 +102,7 @@ void VProcessLauncher::ClosePipes() {
 }
 
 SInt32 VProcessLauncher::Launch(char* const* environment) {
+  if (fRunning) return -1;  // one child per launcher: the first keeps its pipes
   ResolveProgramPath();
 
   int input[2] = {-1, -1};

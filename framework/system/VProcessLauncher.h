@@ -64,7 +64,8 @@ class VProcessLauncher : public VObject {
 
   // Starts the child; 0 when it was started (even if the program turns out
   // not to exist: the child then reports on its standard error and exits
-  // with 1), -1 when no pipe or no process could be made. `environment`, when
+  // with 1), -1 when no pipe or no process could be made or a child launched
+  // before is still running. `environment`, when
   // given, replaces the launcher's environment for this launch.
   SInt32 Launch(char* const* environment = nullptr);
 

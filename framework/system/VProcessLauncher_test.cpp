@@ -382,3 +382,24 @@ TEST_F(VProcessLauncherTest, PausesYieldToOtherProcesses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VProcessLauncherTest, WritingToAChildThatStoppedReadingFailsQuietly) {
+  // The child ends without reading its input: the write fails with -1
+  // instead of a SIGPIPE ending the whole server.
+  VProcessLauncher l;
+  l.SetProgramPathC("/bin/true");
+  ASSERT_EQ(l.Launch(), 0);
+  char buffer[8];
+  while (l.ReadFromChild(buffer, sizeof buffer) >= 0) {
+  }  // end of file: /bin/true has exited and its input has no reader
+  std::string big(1 << 16, 'x');
+  EXPECT_EQ(l.WriteToChild(big.data(), SInt32(big.size())), -1);
+  EXPECT_EQ(l.WaitForChild(), 0);
+  EXPECT_EQ(l.Launch(), 0) << "after the wait a launcher may run again";
+  EXPECT_EQ(l.Launch(), -1) << "but not while its child runs";
+  EXPECT_EQ(l.WaitForChild(), 0);
+}
+
+}  // namespace
