@@ -17,6 +17,7 @@ Handle NewCountedHandle(SInt16 elementSize) {
 }
 
 OSErr GrowCountedHandle(Handle h, SInt16 n) {
+  if (!h || !*h) return nilHandleErr;
   const SInt8 state = HGetState(h);
   HUnlock(h);
   const Size size = 4 + (Size(Header(h)[0]) + n) * Header(h)[1];

@@ -10,7 +10,7 @@ Handle NewCountedHandle(SInt16 elementSize);
 
 // Grows the handle by n elements; the count grows only when the resize
 // succeeded. The handle's lock state is put back afterwards. Answers the
-// memory result.
+// memory result (nilHandleErr for a nil handle).
 OSErr GrowCountedHandle(Handle h, SInt16 n);
 inline OSErr AppendCountedHandleElement(Handle h) { return GrowCountedHandle(h, 1); }
 

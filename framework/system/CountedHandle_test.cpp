@@ -35,6 +35,7 @@ TEST_F(CountedHandleTest, GrowsByElementsAndKeepsTheLockState) {
 
   platform::sim::FailAllocationAfter(1);
   EXPECT_EQ(NewCountedHandle(2), nullptr);
+  EXPECT_EQ(GrowCountedHandle(nullptr, 1), nilHandleErr);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ double X80ToDouble(const extended80* value, double* out) {
 void DoubleToX80(double value, extended80* out) { *out = platform::DoubleToX80(value); }
 
 OSErr X80HandleToDoubleArray(Handle source, Handle destination) {
+  if (!source || !destination) return nilHandleErr;
   const Size count = GetHandleSize(source) / kX80Bytes;
   if (GetHandleSize(destination) != count * kDoubleBytes) {
     SetHandleSize(destination, count * kDoubleBytes);
@@ -80,6 +81,7 @@ OSErr X80HandleToDoubleArray(Handle source, Handle destination) {
 }
 
 OSErr X80HandleToNewDoubleHandle(Handle* variable) {
+  if (!*variable) return nilHandleErr;
   const Size count = std::min(GetHandleSize(*variable) / kX80Bytes, kMaxValues);
   Handle h = NewHandle(count * kDoubleBytes);
   if (!h) return MemError();

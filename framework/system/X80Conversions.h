@@ -25,12 +25,14 @@ void DoubleToX80(double value, extended80* out);
 
 // Makes `destination` hold one double per 10-byte value of `source` (a
 // trailing partial value is ignored): resized first when its size differs
-// (on failure nothing is converted and the memory error is answered).
+// (on failure nothing is converted and the memory error is answered). Nil
+// handles answer nilHandleErr.
 OSErr X80HandleToDoubleArray(Handle source, Handle destination);
 
 // *variable is replaced by a new handle of the converted doubles (at most
-// 32,767 values). On a memory error *variable is unchanged. The old handle
-// is not disposed: the caller keeps and frees it.
+// 32,767 values). On a memory error (or nilHandleErr for a nil *variable)
+// *variable is unchanged. The old handle is not disposed: the caller keeps
+// and frees it.
 OSErr X80HandleToNewDoubleHandle(Handle* variable);
 
 // The reverse: one 10-byte value per whole 8 bytes of the doubles (at most

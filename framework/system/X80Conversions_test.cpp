@@ -97,6 +97,10 @@ TEST_F(X80ConversionsTest, WholeHandles) {
   Handle none = nullptr;
   EXPECT_EQ(DoubleArrayToX80Handle(&none), noErr);
   EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(X80HandleToNewDoubleHandle(&none), nilHandleErr);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(X80HandleToDoubleArray(nullptr, d), nilHandleErr);
+  EXPECT_EQ(DoublesIn(d).size(), 3u) << "left as it was";
 
   Handle roundTrip = variable;
   ASSERT_EQ(DoubleArrayToX80Handle(&roundTrip), noErr);
