@@ -1,4 +1,4 @@
-#include "framework/system/ResourceFileSpecs.h"
+#include "framework/system/ResourceFileOpening.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-class ResourceFileSpecsTest : public FileTestFolder {
+class ResourceFileOpeningTest : public FileTestFolder {
  protected:
   FSRef Ref(const std::string& name) {
     FSRef ref;
@@ -19,7 +19,7 @@ class ResourceFileSpecsTest : public FileTestFolder {
   }
 };
 
-TEST_F(ResourceFileSpecsTest, CreateAndOpen) {
+TEST_F(ResourceFileOpeningTest, CreateAndOpen) {
   const FSRef fresh = Ref("fresh.rsrc");
   ASSERT_EQ(CreateResourceFileSpec(fresh, MakeOSType("Q706"), MakeOSType("Q7RS"), false), noErr);
   FSCatalogInfo info;
@@ -48,7 +48,7 @@ TEST_F(ResourceFileSpecsTest, CreateAndOpen) {
   EXPECT_EQ(OpenResourceFileSpec(Ref("empty.txt"), fsRdPerm), -1);
 }
 
-TEST_F(ResourceFileSpecsTest, FirstItemOfAPluginFolder) {
+TEST_F(ResourceFileOpeningTest, FirstItemOfAPluginFolder) {
   std::filesystem::create_directories(Posix("Plugin/inner"));
   WriteFile("Plugin/.hidden", "x");
   WriteFile("Plugin/b-code", "x");

@@ -1,4 +1,4 @@
-#include "framework/system/ResourceFileSpecs.h"
+#include "framework/system/ResourceFileOpening.h"
 
 #include "platform/Resources.h"
 
