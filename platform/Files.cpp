@@ -191,10 +191,29 @@ OSErr platform::OSErrFromErrno(int error, bool writing) {
 
 OSErr FSMakeRefFromColonPath(std::string_view colonPath, FSRef* ref) {
   if (colonPath.empty()) return bdNamErr;
+  // The start-up volume's name alone stands for its root.
+  if (colonPath == platform::kStartupVolumeName) {
+    ref->posixPath = "/";
+    return noErr;
+  }
   bool relative = colonPath.find(':') == std::string_view::npos || colonPath[0] == ':';
   std::string_view rest = colonPath[0] == ':' ? colonPath.substr(1) : colonPath;
   if (!rest.empty() && rest.back() == ':') rest.remove_suffix(1);  // a folder's trailing colon
-  std::string posix = relative ? "" : "/";
+  std::string posix;
+  if (!relative) {
+    // The first component names the volume: the start-up volume is the POSIX
+    // root, every other one is mounted under /Volumes.
+    const size_t colon = rest.find(':');
+    const std::string_view volume = rest.substr(0, colon);
+    if (!ValidComponent(volume)) return bdNamErr;
+    posix = volume == platform::kStartupVolumeName ? "/" : "/Volumes/" + PosixName(volume);
+    if (colon == std::string_view::npos) {
+      ref->posixPath = posix;
+      return noErr;
+    }
+    rest = rest.substr(colon + 1);
+    if (posix.back() != '/') posix += '/';
+  }
   bool first = true;
   while (true) {
     size_t colon = rest.find(':');
@@ -217,17 +236,26 @@ std::string FSRefGetColonPath(const FSRef& ref) {
 
 std::string platform::ColonPathFromPosix(std::string_view posixPath) {
   std::string abs = AbsolutePosix(std::string(posixPath));
-  std::string out;
-  size_t i = 1;
-  while (i <= abs.size()) {
+  std::vector<std::string_view> comps;
+  for (size_t i = 1; i <= abs.size();) {
     size_t slash = abs.find('/', i);
     if (slash == std::string::npos) slash = abs.size();
-    std::string_view comp(abs.data() + i, slash - i);
-    if (!comp.empty()) {
-      if (!out.empty()) out += ':';
-      out += ColonName(comp);
-    }
+    if (slash > i) comps.emplace_back(abs.data() + i, slash - i);
     i = slash + 1;
+  }
+  // /Volumes/<name>/... is the volume <name>, unless that name is the start-up
+  // volume's own, which the colon form could not tell from the root.
+  std::string out;
+  size_t from = 0;
+  if (comps.size() >= 2 && comps[0] == "Volumes" && ColonName(comps[1]) != kStartupVolumeName) {
+    out = ColonName(comps[1]);
+    from = 2;
+  } else {
+    out = kStartupVolumeName;
+  }
+  for (size_t i = from; i < comps.size(); ++i) {
+    out += ':';
+    out += ColonName(comps[i]);
   }
   return out;
 }

@@ -1,8 +1,10 @@
 // The File Manager the program was written against, over POSIX files.
 //
 // Inside the program a file is named by a colon path: "Volume:Folder:File" is
-// absolute (its first component is a folder at the root of the POSIX tree),
-// ":Folder:File" and a bare "File" are relative to the working directory.
+// absolute, ":Folder:File" and a bare "File" are relative to the working
+// directory. The start-up volume (kStartupVolumeName) is the POSIX root, so
+// "Startup:Users:me" is /Users/me and the name alone is "/"; every other
+// volume lies under /Volumes ("Backup:Data:" is /Volumes/Backup/Data).
 // Only this module knows POSIX paths. A '/' inside a colon component is a ':'
 // in the POSIX name (and the reverse), so no component can climb out of its
 // folder; components "." and ".." and the up-level form "::" are refused with
@@ -48,7 +50,7 @@ struct FSRef {
 // Makes a reference from a colon path; the object need not exist. bdNamErr
 // for an empty path, "::", a "." or ".." component or one over 255 bytes.
 OSErr FSMakeRefFromColonPath(std::string_view colonPath, FSRef* ref);
-// The absolute colon path of a reference ("tmp:db:Base.Q7D").
+// The absolute colon path of a reference ("Startup:tmp:db:Base.Q7D").
 std::string FSRefGetColonPath(const FSRef& ref);
 // The last component's name, with any ':' of the POSIX name shown as '/'.
 std::string FSRefGetName(const FSRef& ref);
@@ -175,6 +177,9 @@ enum : OSErr { errFSNoMoreItems = -1417 };
 OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes);
 
 namespace platform {
+
+// The name under which the POSIX root appears as a volume.
+inline constexpr std::string_view kStartupVolumeName = "Startup";
 
 // The toolbox code for a POSIX errno; `writing` turns access errors into
 // wrPermErr instead of permErr.

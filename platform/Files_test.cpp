@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -46,12 +47,19 @@ TEST(FilesPaths, ColonPathsMapToPosixAndBadNamesAreRefused) {
     const char* colon;
     const char* posix;  // nullptr: refused with bdNamErr
   } cases[] = {
-      {"tmp:db:Base.Q7D", "/tmp/db/Base.Q7D"},
-      {"tmp:db:", "/tmp/db"},
-      {"tmp:a/b", "/tmp/a:b"},  // a '/' inside a name stays inside the name
-      {"tmp:..", nullptr},
-      {"tmp:.:x", nullptr},
-      {"tmp::x", nullptr},  // the up-level form
+      {"Startup:tmp:db:Base.Q7D", "/tmp/db/Base.Q7D"},
+      {"Startup:tmp:db:", "/tmp/db"},
+      {"Startup", "/"},
+      {"Startup:", "/"},
+      {"Backup:Data:", "/Volumes/Backup/Data"},
+      {"Backup:", "/Volumes/Backup"},
+      {"StartupX:a", "/Volumes/StartupX/a"},  // the whole first name decides
+      {"Startup:tmp:a/b", "/tmp/a:b"},        // a '/' inside a name stays inside the name
+      {"a/b:c", "/Volumes/a:b/c"},
+      {"Startup:tmp:..", nullptr},
+      {"Startup:tmp:.:x", nullptr},
+      {"Startup:tmp::x", nullptr},  // the up-level form
+      {"..:x", nullptr},
       {"::x", nullptr},
       {"", nullptr},
   };
@@ -65,7 +73,20 @@ TEST(FilesPaths, ColonPathsMapToPosixAndBadNamesAreRefused) {
       EXPECT_EQ(ref.posixPath, c.posix) << c.colon;
     }
   }
-  EXPECT_EQ(platform::ColonPathFromPosix("/tmp/a:b/c"), "tmp:a/b:c");
+  const std::pair<const char*, const char*> back[] = {
+      {"/tmp/a:b/c", "Startup:tmp:a/b:c"},
+      {"/", "Startup"},
+      {"/Volumes/Backup/Data", "Backup:Data"},
+      {"/Volumes", "Startup:Volumes"},
+      // A mounted volume named like the start-up one stays reachable.
+      {"/Volumes/Startup/x", "Startup:Volumes:Startup:x"},
+  };
+  for (const auto& [posix, colon] : back) {
+    EXPECT_EQ(platform::ColonPathFromPosix(posix), colon) << posix;
+    FSRef ref;
+    ASSERT_EQ(FSMakeRefFromColonPath(colon, &ref), noErr) << colon;
+    EXPECT_EQ(ref.posixPath, posix) << colon;
+  }
   FSRef rel;
   ASSERT_EQ(FSMakeRefFromColonPath(":sub:File", &rel), noErr);
   char cwd[4096];

@@ -94,8 +94,8 @@ bool VStream::ReadExactly(void* buffer, SInt32 n) {
   return fError <= 0 && count == n;
 }
 
-SInt32 VStream::WriteExactly(const void* bytes, SInt32 n) {
-  if (fError != 0 || Refused(n)) return fError;
+SInt32 VStream::WriteExactly(const void* bytes, SInt32 n, bool positiveOnly) {
+  if ((positiveOnly ? fError > 0 : fError != 0) || Refused(n)) return fError;
   fError = SInt16(DoPutData(bytes, n));
   return fError;
 }
@@ -165,6 +165,18 @@ SInt32 VStream::GetData(void* buffer, SInt32* count) {
     return fError;
   }
   fError = SInt16(DoGetData(buffer, count));
+  return fError;
+}
+
+SInt32 VStream::GetData(void* buffer, UInt32* count) {
+  if (fError != 0) {
+    *count = 0;
+    return fError;
+  }
+  if (*count > UInt32(INT32_MAX) || Refused(SInt32(*count))) return fError;
+  SInt32 n = SInt32(*count);
+  fError = SInt16(DoGetData(buffer, &n));
+  *count = UInt32(n);
   return fError;
 }
 
@@ -244,9 +256,14 @@ SInt32 VStream::GetValue(VObject* object) {
 SInt32 VStream::PutByte(UInt8 value) { return WriteExactly(&value, 1); }
 
 SInt32 VStream::PutWord(SInt16 value) {
+  if (fError != 0) return fError;
+  return DoPutWord(value);
+}
+
+SInt32 VStream::DoPutWord(SInt16 value) {
   UInt16 v = UInt16(value);
   if (NeedsSwap()) v = platform::Swap16(v);
-  return WriteExactly(&v, 2);
+  return WriteExactly(&v, 2, true);
 }
 
 SInt32 VStream::PutLong(SInt32 value) {
@@ -262,14 +279,21 @@ SInt32 VStream::PutLong8(SInt64 value) {
 }
 
 SInt32 VStream::PutReal(double value) {
+  if (fError != 0) return fError;
+  return DoPutReal(value)->fError;
+}
+
+VStream* VStream::DoPutReal(double value) {
   if (UsesOldReals()) {
     const extended80 x = platform::DoubleToX80(value);
-    return WriteExactly(x.bytes, kExtendedSize);
+    WriteExactly(x.bytes, kExtendedSize, true);
+    return this;
   }
   UInt64 v;
   std::memcpy(&v, &value, 8);
   if (NeedsSwap()) v = platform::Swap64(v);
-  return WriteExactly(&v, 8);
+  WriteExactly(&v, 8, true);
+  return this;
 }
 
 SInt32 VStream::PutData(const void* bytes, SInt32 count) {

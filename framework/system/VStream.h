@@ -98,8 +98,10 @@ class VStream : public VObject {
   SInt32 GetByte(UInt8* out);
   SInt32 GetWord(SInt16* out);
   SInt32 GetLong(SInt32* out);
-  // Raw bytes; *count becomes the bytes read.
+  // Raw bytes; *count becomes the bytes read (0 when stopped or refused).
   SInt32 GetData(void* buffer, SInt32* count);
+  // The same, but a refused transfer leaves *count as asked.
+  SInt32 GetData(void* buffer, UInt32* count);
   // Arrays of 16-bit, 32-bit and real units; *count is in units.
   SInt32 GetUniChars(UInt16* buffer, SInt32* count);
   SInt32 GetLongs(SInt32* buffer, SInt32* count);
@@ -108,12 +110,16 @@ class VStream : public VObject {
   SInt32 GetValue(VObject* object);
 
   // Typed writes: write nothing once the stream holds an error; answer the
-  // error word.
+  // error word. The Do forms stop only on a positive error, so a file
+  // stream's native (negative) error lets them write.
   SInt32 PutByte(UInt8 value);
   SInt32 PutWord(SInt16 value);
+  SInt32 DoPutWord(SInt16 value);
   SInt32 PutLong(SInt32 value);
   SInt32 PutLong8(SInt64 value);
   SInt32 PutReal(double value);
+  // Answers the stream, not the error.
+  VStream* DoPutReal(double value);
   SInt32 PutData(const void* bytes, SInt32 count);
   SInt32 PutUniChars(const UInt16* units, SInt32 count);
   SInt32 PutLongs(const SInt32* units, SInt32 count);
@@ -134,7 +140,9 @@ class VStream : public VObject {
   bool Refused(SInt32 byteCount);
   // Reads exactly n bytes into buffer or records the failure; false on failure.
   bool ReadExactly(void* buffer, SInt32 n);
-  SInt32 WriteExactly(const void* bytes, SInt32 n);
+  // Writes n bytes unless the error word stops it: any error, or with
+  // positiveOnly only a positive one.
+  SInt32 WriteExactly(const void* bytes, SInt32 n, bool positiveOnly = false);
   SInt32 PutSwappedUnits(const void* units, SInt32 count, SInt32 unitSize);
   SInt32 GetSwappedUnits(void* buffer, SInt32* count, SInt32 unitSize, bool convertPartial);
   SInt32 FindBytes(const void* pattern, SInt32 n);

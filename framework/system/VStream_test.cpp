@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
@@ -261,6 +262,144 @@ TEST_F(VStreamTest, ValuesGetTheirTag) {
   t.seen = 5;
   EXPECT_EQ(s.GetValue(&t), 0);
   EXPECT_EQ(t.seen, 0u);
+}
+
+// A stream over a byte vector that serves every transfer whatever its error
+// word holds, so a test sees exactly which typed operations test the word.
+class CountingStream : public VStream {
+ public:
+  CountingStream() : data(64, 7) { fError = 0; }
+  void ForceError(SInt16 e) { fError = e; }
+  SInt32 DoOpenReading() override { return 0; }
+  SInt32 DoOpenWriting() override { return 0; }
+  SInt32 DoCloseReading() override { return 0; }
+  SInt32 DoCloseWriting(bool) override { return 0; }
+  SInt32 DoPutData(const void*, SInt32) override {
+    ++transfers;
+    return 0;
+  }
+  SInt32 DoGetData(void* buffer, SInt32* count) override {
+    ++transfers;
+    std::memset(buffer, 7, size_t(*count));
+    return 0;
+  }
+  SInt32 GetSize() override { return SInt32(data.size()); }
+  SInt32 GetPos() override { return 0; }
+  SInt32 DoSetSize(SInt32) override { return 0; }
+  SInt32 SetPos(SInt32) override { return 0; }
+  std::vector<UInt8> data;
+  int transfers = 0;
+};
+
+// Writes through the operation that stops only on a positive error, so only
+// PutValue's own test decides whether anything moves.
+class WordWriter : public VObject {
+ public:
+  SInt32 WriteToStream(VStream* s, OSType) const override { return s->DoPutWord(1); }
+  SInt32 ReadFromStream(VStream* s, OSType) override {
+    s->GetByte();
+    return s->GetError();
+  }
+};
+
+TEST_F(VStreamTest, EachTypedOperationTestsTheErrorWordItsOwnWay) {
+  // stopsOnAny: the operation stops on any non-zero error; otherwise only a
+  // positive one stops it and a negative (native file) error lets it run.
+  struct Case {
+    const char* name;
+    bool stopsOnAny;
+    std::function<void(VStream&)> op;
+  };
+  UInt8 bytes[16];
+  UInt16 units[4] = {1, 2, 3, 4};
+  SInt32 longs[2] = {1, 2};
+  double reals[2] = {1.0, 2.0};
+  WordWriter object;
+  const Case cases[] = {
+      {"GetByte()", false, [](VStream& s) { s.GetByte(); }},
+      {"GetWord()", false, [](VStream& s) { s.GetWord(); }},
+      {"GetLong()", false, [](VStream& s) { s.GetLong(); }},
+      {"GetReal", false, [](VStream& s) { s.GetReal(); }},
+      {"GetByte(out)", true, [](VStream& s) { UInt8 b; s.GetByte(&b); }},
+      {"GetWord(out)", true, [](VStream& s) { SInt16 w; s.GetWord(&w); }},
+      {"GetLong(out)", true, [](VStream& s) { SInt32 l; s.GetLong(&l); }},
+      {"GetData(signed)", true, [&](VStream& s) { SInt32 n = 4; s.GetData(bytes, &n); }},
+      {"GetData(unsigned)", true, [&](VStream& s) { UInt32 n = 4; s.GetData(bytes, &n); }},
+      {"GetUniChars", true, [&](VStream& s) { SInt32 n = 2; s.GetUniChars(units, &n); }},
+      {"GetLongs", true, [&](VStream& s) { SInt32 n = 2; s.GetLongs(longs, &n); }},
+      {"GetReals", false, [&](VStream& s) { SInt32 n = 2; s.GetReals(reals, &n); }},
+      {"GetValue", false, [&](VStream& s) { s.GetValue(&object); }},
+      {"PutByte", true, [](VStream& s) { s.PutByte(1); }},
+      {"PutWord", true, [](VStream& s) { s.PutWord(1); }},
+      {"DoPutWord", false, [](VStream& s) { s.DoPutWord(1); }},
+      {"PutLong", true, [](VStream& s) { s.PutLong(1); }},
+      {"PutReal", true, [](VStream& s) { s.PutReal(1.0); }},
+      {"DoPutReal", false, [](VStream& s) { s.DoPutReal(1.0); }},
+      {"PutData", true, [&](VStream& s) { s.PutData(bytes, 4); }},
+      {"PutUniChars", true, [&](VStream& s) { s.PutUniChars(units, 4); }},
+      {"PutLongs", true, [&](VStream& s) { s.PutLongs(longs, 2); }},
+      {"PutReals", true, [&](VStream& s) { s.PutReals(reals, 2); }},
+      {"PutHex", true, [&](VStream& s) { s.PutHex(bytes, 2); }},
+      {"PutValue", true, [&](VStream& s) { s.PutValue(&object, false); }},
+  };
+  for (const Case& c : cases) {
+    for (SInt16 error : {SInt16(0), SInt16(-43), SInt16(kStreamEndOfDataErr)}) {
+      CountingStream s;
+      s.ForceError(error);
+      c.op(s);
+      const bool runs = error == 0 || (error < 0 && !c.stopsOnAny);
+      EXPECT_EQ(s.transfers > 0, runs) << c.name << " with error " << error;
+      if (!runs) {
+        EXPECT_EQ(s.GetError(), error) << c.name;
+      }
+    }
+  }
+}
+
+TEST_F(VStreamTest, RefusedRawReadsReportTheirCountByForm) {
+  CountingStream s;
+  Refuser refuser;  // refuses more than 2 bytes
+  s.SetListener(&refuser);
+  UInt8 buffer[8];
+  SInt32 signedCount = 8;
+  EXPECT_EQ(s.GetData(buffer, &signedCount), kStreamRefusedErr);
+  EXPECT_EQ(signedCount, 0);
+  s.ForceError(0);
+  UInt32 unsignedCount = 8;
+  EXPECT_EQ(s.GetData(buffer, &unsignedCount), kStreamRefusedErr);
+  EXPECT_EQ(unsignedCount, 8u);
+  EXPECT_EQ(s.transfers, 0);
+}
+
+TEST_F(VStreamTest, EveryWriteOnAPointerStreamIsRefusedForGood) {
+  const UInt8 data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const UInt16 units[2] = {1, 2};
+  const SInt32 longs[1] = {1};
+  const double reals[1] = {1.0};
+  WordWriter object;
+  const std::pair<const char*, std::function<void(VStream&)>> writes[] = {
+      {"PutByte", [](VStream& s) { s.PutByte(1); }},
+      {"PutWord", [](VStream& s) { s.PutWord(1); }},
+      {"DoPutWord", [](VStream& s) { s.DoPutWord(1); }},
+      {"PutLong", [](VStream& s) { s.PutLong(1); }},
+      {"PutLong8", [](VStream& s) { s.PutLong8(1); }},
+      {"PutReal", [](VStream& s) { s.PutReal(1); }},
+      {"DoPutReal", [](VStream& s) { s.DoPutReal(1); }},
+      {"PutData", [&](VStream& s) { s.PutData(data, 2); }},
+      {"PutUniChars", [&](VStream& s) { s.PutUniChars(units, 2); }},
+      {"PutLongs", [&](VStream& s) { s.PutLongs(longs, 1); }},
+      {"PutReals", [&](VStream& s) { s.PutReals(reals, 1); }},
+      {"PutHex", [&](VStream& s) { s.PutHex(data, 1); }},
+      {"PutValue", [&](VStream& s) { s.PutValue(&object, true); }},
+  };
+  for (const auto& [name, write] : writes) {
+    VPtrStream s(data, 8);
+    ASSERT_EQ(s.DoOpenReading(), 0);
+    write(s);
+    EXPECT_EQ(s.GetError(), kStreamNotSupportedErr) << name;
+    EXPECT_EQ(s.GetByte(), 0) << name;  // sticky: reading stops too
+    EXPECT_EQ(s.SetPos(0), kStreamNotSupportedErr) << name;
+  }
 }
 
 TEST(ByteBlocksTest, MoveBytesSmallIsOverlapSafeBothWays) {
