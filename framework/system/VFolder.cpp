@@ -1,12 +1,15 @@
 // Folder walks go through VFileIterator, the one way the program lists
 // folders. Deleting contents never resolves aliases (a link is removed as
 // itself), and listing remembers every folder it entered by (volume, node)
-// so a link back to an ancestor cannot make it recurse without end.
+// so a link back to an ancestor cannot make it recurse without end. Listing
+// yields to the other processes after every item (when the framework runs).
 #include "framework/system/VFolder.h"
 
 #include <set>
 #include <utility>
 
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VEngine.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFileIterator.h"
 
@@ -186,6 +189,8 @@ void ListInto(VFolder& folder, bool recursive, std::set<NodeKey>& visited,
       out->push_back(full);
     }
     delete item;
+    // A walk over a large tree must not hold the other processes back.
+    if (FrameworkEngine) FrameworkEngine->Yield(1);
   }
 }
 

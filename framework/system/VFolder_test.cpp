@@ -6,7 +6,9 @@
 #include <memory>
 #include <set>
 
+#include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/FileTestFolder.h"
+#include "framework/system/VEngine.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFileIterator.h"
 
@@ -199,4 +201,36 @@ TEST_F(Folders, SystemFoldersAndNames) {
   EXPECT_EQ(docs.GetVolumeSizes(&freeBytes, &total), 0);
   EXPECT_GT(total, 0);
   EXPECT_GE(freeBytes, 0);
+}
+
+// A folder walk with the framework running, so its yields reach the host.
+class FolderWalkYields : public FileTestFolder {
+ protected:
+  void SetUp() override {
+    FileTestFolder::SetUp();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  }
+  void TearDown() override {
+    TermFramework();
+    FileTestFolder::TearDown();
+  }
+};
+
+TEST_F(FolderWalkYields, ListingYieldsAfterEveryItem) {
+  std::filesystem::create_directory(Posix("sub"));
+  for (const char* n : {"a", "b", "sub/c", "sub/d"}) WriteFile(n, "x");
+  VFolder root(colon_);
+  struct Case {
+    bool recursive;
+    size_t files;
+    size_t yields;  // one per item met: files and folders, at every level
+  } cases[] = {{false, 2, 3}, {true, 4, 5}};
+  for (const Case& c : cases) {
+    FakeHost::Instance().calls.clear();
+    EXPECT_EQ(root.ListFilePaths(c.recursive).size(), c.files);
+    const auto& calls = FakeHost::Instance().calls;
+    EXPECT_EQ(size_t(std::count(calls.begin(), calls.end(), -kHostSelYield)), c.yields)
+        << "recursive " << c.recursive;
+  }
 }
