@@ -589,7 +589,8 @@ OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) 
 
 OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
   for (SInt32 i = 1; i <= kMaxRefNum; ++i)
-    if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target)) return fBsyErr;
+    if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target))
+      return fBsyErr;
   if (rename(source.posixPath.c_str(), target.posixPath.c_str()) != 0)
     return platform::OSErrFromErrno(errno, true);
   return noErr;

@@ -10,6 +10,7 @@
 // plug-in host, which owns the block's full definition, builds on these names.
 #pragma once
 
+#include "framework/system/HostVariable.h"
 #include "platform/MacTypes.h"
 
 struct HostParamBlock {
@@ -26,6 +27,9 @@ struct HostParamBlock {
   SInt32 answer = 0;              // the answer word some selectors return (time, sizes)
   unsigned char text2[82] = {0};  // second text area, up to 81 characters
   bool internalCall = false;      // set by the host for negated selectors
+  // The variable record of the value calls (fields, subrecords, variables).
+  // Handles in it belong to whoever filled it.
+  HostVariable variable;
 };
 
 using HostCallbackProc = void (*)(SInt32 selector, HostParamBlock* block);
@@ -40,6 +44,10 @@ enum : SInt32 {
   kHostSelCountFields = 10,
   kHostSelTableName = 11,
   kHostSelFieldInfo = 12,
+  kHostSelGetFieldValue = 17,
+  kHostSelSetFieldValue = 18,
+  kHostSelGetVariable = 19,
+  kHostSelSetVariable = 20,
   kHostSelCountSubrecords = 36,
   kHostSelFormatReal = 47,
   kHostSelFindField = 50,
@@ -50,6 +58,8 @@ enum : SInt32 {
   kHostSelYield = 93,
   kHostSelUserNames = 112,
   kHostSelYieldOnce = 122,
+  kHostSelGetInterprocessVariable = 125,
+  kHostSelSetInterprocessVariable = 126,
   kHostSelHoldUpdates = 147,
   kHostSelReleaseUpdates = 148,
   kHostSelNewLogFile = 152,
@@ -70,6 +80,7 @@ enum : SInt32 {
   // also reads it as its two memory settings.
   kHostSelCenturyPivot = 531,
   kHostSelDesignMode = 535,
+  kHostSelSubrecordFieldValue = 559,
   kHostSelQueueEvent = 560,
   kHostSelCurrentEventNode = 561,
   kHostSelEqualVariables = 566,

@@ -9,9 +9,10 @@
 // files. InitFramework makes the one engine (FrameworkEngine).
 #pragma once
 
-#include "framework/core/VObject.h"
+#include "framework/core/VValue.h"
 #include "platform/MacTypes.h"
 
+struct HostVariable;
 class VMacResFile;
 class VResourceFile;
 
@@ -55,6 +56,38 @@ class VEngine : public VObject {
   // True, with the numbers mapped, when the structure has a virtual order
   // and the host mapped them; false otherwise.
   bool MapToVirtualStructure(SInt16* table, SInt16* field);
+
+  // Field and variable values. The getters answer a new value the caller
+  // deletes, or null when the host reports an error (or, for a local name,
+  // without asking it); the setters answer true when the host took the value.
+  VValue* GetFieldValue(SInt16 table, SInt16 field, SInt32 flags);
+  bool SetFieldValue(const VValue& value, SInt16 table, SInt16 field, bool virtualOrder);
+  VValue* GetSubrecordFieldValue(SInt16 table, SInt16 field, SInt16 subfield, SInt32 subrecord,
+                                 bool virtualOrder);
+  // The name's prefix (mode 10) picks process or interprocess variables.
+  VValue* GetVariableValue(ConstStringPtr name, SInt16 mode);
+  bool SetVariableValue(const VValue& value, ConstStringPtr name, SInt16 mode, UInt8 b);
+
+  // Conversions between framework values and host variable records.
+  // The host type a value of the kind becomes; 5 (undefined) for none.
+  static SInt16 HostTypeOfValueKind(VValueKind kind);
+  // The value kind made for a host type; 0 for none.
+  static VValueKind ValueKindOfHostType(SInt16 type);
+  // Writes the value into the variable, which first takes the value's type
+  // when undefined; arrays replace the whole store. memFullErr when a handle
+  // cannot be had, paramErr when the value cannot take the variable's type.
+  static OSErr ValueToHostVariable(const VValue& value, HostVariable* variable);
+  // A new value of the variable's type, or null. Text and BLOB data are
+  // copied; without keep the variable's handle is then freed and cleared.
+  static VValue* ValueFromHostVariable(HostVariable* variable, bool keep);
+  // The variable of a single value (booleans, numbers, dates, times, fixed
+  // strings, pointers); type 5 for an empty or other value.
+  static void GetSimpleValue(const VValue* value, HostVariable* variable);
+  // A host picture handle: the picture data and a trailer of three 16-bit
+  // zeros. Null when memory is short.
+  static Handle NewHostPicture(const void* pictureData, SInt32 size);
+  // The picture data's size in a host picture handle (without the trailer).
+  static SInt32 HostPictureDataSize(Handle hostPicture);
 
   // Records and selections.
   SInt32 CountSubrecords(SInt16 table, SInt16 field);

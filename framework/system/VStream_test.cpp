@@ -320,14 +320,46 @@ TEST_F(VStreamTest, EachTypedOperationTestsTheErrorWordItsOwnWay) {
       {"GetWord()", false, [](VStream& s) { s.GetWord(); }},
       {"GetLong()", false, [](VStream& s) { s.GetLong(); }},
       {"GetReal", false, [](VStream& s) { s.GetReal(); }},
-      {"GetByte(out)", true, [](VStream& s) { UInt8 b; s.GetByte(&b); }},
-      {"GetWord(out)", true, [](VStream& s) { SInt16 w; s.GetWord(&w); }},
-      {"GetLong(out)", true, [](VStream& s) { SInt32 l; s.GetLong(&l); }},
-      {"GetData(signed)", true, [&](VStream& s) { SInt32 n = 4; s.GetData(bytes, &n); }},
-      {"GetData(unsigned)", true, [&](VStream& s) { UInt32 n = 4; s.GetData(bytes, &n); }},
-      {"GetUniChars", true, [&](VStream& s) { SInt32 n = 2; s.GetUniChars(units, &n); }},
-      {"GetLongs", true, [&](VStream& s) { SInt32 n = 2; s.GetLongs(longs, &n); }},
-      {"GetReals", false, [&](VStream& s) { SInt32 n = 2; s.GetReals(reals, &n); }},
+      {"GetByte(out)", true,
+       [](VStream& s) {
+         UInt8 b;
+         s.GetByte(&b);
+       }},
+      {"GetWord(out)", true,
+       [](VStream& s) {
+         SInt16 w;
+         s.GetWord(&w);
+       }},
+      {"GetLong(out)", true,
+       [](VStream& s) {
+         SInt32 l;
+         s.GetLong(&l);
+       }},
+      {"GetData(signed)", true,
+       [&](VStream& s) {
+         SInt32 n = 4;
+         s.GetData(bytes, &n);
+       }},
+      {"GetData(unsigned)", true,
+       [&](VStream& s) {
+         UInt32 n = 4;
+         s.GetData(bytes, &n);
+       }},
+      {"GetUniChars", true,
+       [&](VStream& s) {
+         SInt32 n = 2;
+         s.GetUniChars(units, &n);
+       }},
+      {"GetLongs", true,
+       [&](VStream& s) {
+         SInt32 n = 2;
+         s.GetLongs(longs, &n);
+       }},
+      {"GetReals", false,
+       [&](VStream& s) {
+         SInt32 n = 2;
+         s.GetReals(reals, &n);
+       }},
       {"GetValue", false, [&](VStream& s) { s.GetValue(&object); }},
       {"PutByte", true, [](VStream& s) { s.PutByte(1); }},
       {"PutWord", true, [](VStream& s) { s.PutWord(1); }},

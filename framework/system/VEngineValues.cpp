@@ -1,0 +1,535 @@
+// The engine's value conversions: framework values to and from the host's
+// variable records, and the host calls that move field and variable values.
+//
+// Texts travel as Mac Roman bytes (the language's 8-bit text). A host text is
+// cut at 32,000 bytes. Array stores hold element 0 (the current element's
+// value) and then elements 1 to the count, in host order; the record's
+// current element is the array's. Picture values have no framework class
+// yet: picture variables convert to nothing and NewHostPicture serves the
+// handles alone.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "framework/core/VBlob.h"
+#include "framework/core/VBoolean.h"
+#include "framework/core/VDate.h"
+#include "framework/core/VHour.h"
+#include "framework/core/VLong.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VReal.h"
+#include "framework/core/VScalarArrays.h"
+#include "framework/core/VUniString.h"
+#include "framework/core/VWord.h"
+#include "framework/system/HostCallback.h"
+#include "framework/system/VEngine.h"
+#include "framework/system/VPointer.h"
+#include "platform/Memory.h"
+
+namespace {
+
+// The trailer a host picture handle carries after the picture data.
+constexpr SInt32 kHostPictureTrailer = 6;
+
+bool IsArrayType(SInt16 type) {
+  switch (type) {
+    case kHostTypeRealArray:
+    case kHostTypeIntegerArray:
+    case kHostTypeLongintArray:
+    case kHostTypeDateArray:
+    case kHostTypeTextArray:
+    case kHostTypePictureArray:
+    case kHostTypeStringArray:
+    case kHostTypeBooleanArray: return true;
+    default: return false;
+  }
+}
+
+// The value's text as Mac Roman bytes, at most max of them.
+std::vector<UInt8> MacRomanBytes(const VValue& value, SInt32 max) {
+  VText text;
+  value.GetString(text);
+  const SInt32 room = std::min(text.GetLength(), max) + 2;  // a conversion keeps room for CR LF
+  std::vector<UInt8> bytes(size_t(room) + 1);
+  const SInt32 n = text.ToBlock(bytes.data(), SInt32(bytes.size()), kCharSetMacRoman);
+  bytes.resize(size_t(std::clamp(n, 0, max)));
+  return bytes;
+}
+
+// Replaces the variable's handle by one of size bytes filled by fill; false
+// (variable unchanged) when it cannot be had.
+template <typename Fill>
+bool StoreBlock(HostVariable* v, SInt64 size, Fill fill) {
+  if (size < 0 || size > INT32_MAX) return false;
+  Handle h = NewHandleClear(Size(size));
+  if (!h) return false;
+  fill(reinterpret_cast<UInt8*>(*h));
+  if (v->handle) DisposeHandle(v->handle);
+  v->handle = h;
+  return true;
+}
+
+// Writes elements 0 (the current one) to count of an array value into a
+// fixed-width store; put(i, dst) writes element index i (-1 for element 0).
+template <typename Put>
+OSErr StoreFixedElements(HostVariable* v, const VArrayValue& array, SInt32 width, Put put) {
+  const SInt32 count = array.GetCount();
+  if (!StoreBlock(v, (SInt64(count) + 1) * width, [&](UInt8* p) {
+        put(-1, p);
+        for (SInt32 i = 1; i <= count; ++i) put(i, p + SInt64(i) * width);
+      }))
+    return memFullErr;
+  v->count = count;
+  v->current = array.GetCurrentElement();
+  return noErr;
+}
+
+// Frees the element handles of a text array store.
+void DisposeTextElements(HostVariable* v) {
+  if (!v->handle) return;
+  const SInt64 entry = 2 + SInt64(sizeof(Handle));
+  const SInt64 n = GetHandleSize(v->handle) / entry;
+  for (SInt64 i = 0; i < n; ++i) {
+    Handle h;
+    std::memcpy(&h, *v->handle + i * entry + 2, sizeof h);
+    if (h) DisposeHandle(h);
+  }
+}
+
+OSErr StoreTextArray(HostVariable* v, const VArrayValue& array) {
+  const SInt32 count = array.GetCount();
+  const SInt64 entry = 2 + SInt64(sizeof(Handle));
+  std::vector<Handle> texts;
+  for (SInt32 i = 0; i <= count; ++i) {
+    VText text;
+    array.GetString(text, i == 0 ? -1 : i);
+    std::vector<UInt8> bytes = MacRomanBytes(text, kHostTextLimit);
+    Handle h = NewHandle(Size(bytes.size()));
+    if (!h) {
+      for (Handle t : texts) DisposeHandle(t);
+      return memFullErr;
+    }
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    texts.push_back(h);
+  }
+  Handle store = NewHandleClear(Size(entry * (count + 1)));
+  if (!store) {
+    for (Handle t : texts) DisposeHandle(t);
+    return memFullErr;
+  }
+  for (SInt32 i = 0; i <= count; ++i) {
+    UInt8* p = reinterpret_cast<UInt8*>(*store) + entry * i;
+    const SInt16 length = SInt16(GetHandleSize(texts[size_t(i)]));
+    std::memcpy(p, &length, 2);
+    std::memcpy(p + 2, &texts[size_t(i)], sizeof(Handle));
+  }
+  DisposeTextElements(v);
+  if (v->handle) DisposeHandle(v->handle);
+  v->handle = store;
+  v->count = count;
+  v->current = array.GetCurrentElement();
+  return noErr;
+}
+
+OSErr StoreArray(const VValue& value, HostVariable* v) {
+  if (!value.IsArray()) return paramErr;
+  const auto& array = static_cast<const VArrayValue&>(value);
+  const SInt32 count = array.GetCount();
+  auto at = [](SInt32 i) { return i; };  // -1 reads the current element
+  switch (v->type) {
+    case kHostTypeIntegerArray:
+      return StoreFixedElements(v, array, 2, [&](SInt32 i, UInt8* p) {
+        const SInt16 x = array.GetWord(at(i));
+        std::memcpy(p, &x, 2);
+      });
+    case kHostTypeLongintArray:
+      return StoreFixedElements(v, array, 4, [&](SInt32 i, UInt8* p) {
+        const SInt32 x =
+            array.GetElementKind() == kValueKindHour ? array.GetHour(at(i)) : array.GetLong(at(i));
+        std::memcpy(p, &x, 4);
+      });
+    case kHostTypeRealArray:
+      return StoreFixedElements(v, array, 8, [&](SInt32 i, UInt8* p) {
+        const double x = array.GetReal(at(i));
+        std::memcpy(p, &x, 8);
+      });
+    case kHostTypeDateArray:
+      return StoreFixedElements(v, array, SInt32(sizeof(DateRecord)), [&](SInt32 i, UInt8* p) {
+        DateRecord d;
+        array.GetDate(d, at(i));
+        std::memcpy(p, &d, sizeof d);
+      });
+    case kHostTypeBooleanArray: {
+      std::vector<bool> elements;
+      for (SInt32 i = 0; i <= count; ++i) elements.push_back(array.GetBoolean(i == 0 ? -1 : i));
+      const OSErr err = StoreHostBooleanArray(v, elements);
+      if (err == noErr) v->current = array.GetCurrentElement();
+      return err;
+    }
+    case kHostTypeStringArray: {
+      std::vector<std::string> elements;
+      for (SInt32 i = 0; i <= count; ++i) {
+        VText text;
+        array.GetString(text, i == 0 ? -1 : i);
+        const std::vector<UInt8> b = MacRomanBytes(text, 255);
+        elements.emplace_back(b.begin(), b.end());
+      }
+      const OSErr err = StoreHostStringArray(v, elements);
+      if (err == noErr) v->current = array.GetCurrentElement();
+      return err;
+    }
+    case kHostTypeTextArray: return StoreTextArray(v, array);
+    default: return paramErr;  // picture arrays: no picture values yet
+  }
+}
+
+// The smallest fixed capacity that holds a string array element.
+VString* NewFittingString(SInt32 length) {
+  if (length < 8) return new VStr<8>;
+  if (length <= 15) return new VStr<15>;
+  if (length <= 31) return new VStr<31>;
+  if (length <= 63) return new VStr<63>;
+  if (length <= 127) return new VStr<127>;
+  return new VStr<255>;
+}
+
+// True when the store holds elements 0 to count of width bytes each.
+bool StoreHolds(const HostVariable& v, SInt64 width) {
+  return v.handle && v.count >= 0 && GetHandleSize(v.handle) >= (SInt64(v.count) + 1) * width;
+}
+
+template <typename T, typename Set>
+VArrayValue* LoadFixedArray(const HostVariable& v, VArrayValue* array, Set set) {
+  if (!StoreHolds(v, sizeof(T))) {
+    delete array;
+    return nullptr;
+  }
+  array->SetCount(v.count, true);
+  for (SInt32 i = 1; i <= v.count; ++i) {
+    T x;
+    std::memcpy(&x, *v.handle + SInt64(i) * SInt64(sizeof(T)), sizeof(T));
+    set(array, x, i);
+  }
+  return array;
+}
+
+VValue* LoadArray(const HostVariable& v) {
+  VArrayValue* array = nullptr;
+  switch (v.type) {
+    case kHostTypeRealArray:
+      array = LoadFixedArray<double>(v, new VArrayReal,
+                                     [](VArrayValue* a, double x, SInt32 i) { a->FromReal(x, i); });
+      break;
+    case kHostTypeIntegerArray:
+      array = LoadFixedArray<SInt16>(v, new VArrayWord,
+                                     [](VArrayValue* a, SInt16 x, SInt32 i) { a->FromWord(x, i); });
+      break;
+    case kHostTypeLongintArray:
+      array = LoadFixedArray<SInt32>(v, new VArrayLong,
+                                     [](VArrayValue* a, SInt32 x, SInt32 i) { a->FromLong(x, i); });
+      break;
+    case kHostTypeDateArray:
+      array = LoadFixedArray<DateRecord>(
+          v, new VArrayDate,
+          [](VArrayValue* a, const DateRecord& x, SInt32 i) { a->FromDate(x, i); });
+      break;
+    case kHostTypeBooleanArray: {
+      if (!v.handle || v.count < 0 || GetHandleSize(v.handle) * 8 < SInt64(v.count) + 1)
+        return nullptr;
+      array = new VArrayBoolean;
+      array->SetCount(v.count, true);
+      for (SInt32 i = 1; i <= v.count; ++i) array->FromBoolean(GetHostBooleanArrayElement(v, i), i);
+      break;
+    }
+    case kHostTypeStringArray: {
+      if (!v.handle || v.count < 0) return nullptr;
+      auto* strings = new VArrayString(v.count);
+      for (SInt32 i = 1; i <= v.count; ++i) {
+        const std::string s = GetHostStringArrayElement(v, i);
+        VString* element = NewFittingString(SInt32(s.size()));
+        element->FromBlock(s.data(), 0, SInt32(s.size()), kCharSetMacRoman, nullptr);
+        strings->SetStringAt(element, i);
+      }
+      array = strings;
+      break;
+    }
+    case kHostTypeTextArray: {
+      const SInt64 entry = 2 + SInt64(sizeof(Handle));
+      if (!StoreHolds(v, entry)) return nullptr;
+      auto* strings = new VArrayString(v.count);
+      for (SInt32 i = 1; i <= v.count; ++i) {
+        SInt16 length;
+        Handle h;
+        std::memcpy(&length, *v.handle + entry * i, 2);
+        std::memcpy(&h, *v.handle + entry * i + 2, sizeof h);
+        auto* element = new VText;
+        if (h && length > 0)
+          element->FromBlock(*h, 0, std::min<SInt32>(length, SInt32(GetHandleSize(h))),
+                             kCharSetMacRoman, nullptr);
+        strings->SetStringAt(element, i);
+      }
+      array = strings;
+      break;
+    }
+    default: return nullptr;  // picture arrays: no picture values yet
+  }
+  if (array) array->SetCurrentElement(v.current);
+  return array;
+}
+
+}  // namespace
+
+SInt16 VEngine::HostTypeOfValueKind(VValueKind kind) {
+  switch (kind) {
+    case kValueKindBoolean: return kHostTypeBoolean;
+    case kValueKindWord: return kHostTypeInteger;
+    case kValueKindLong:
+    case kValueKindLong + 1: return kHostTypeLongint;  // 4: long8
+    case kValueKindReal: return kHostTypeReal;
+    case kValueKindHour: return kHostTypeTime;
+    case kValueKindDate: return kHostTypeDate;
+    case kValueKindString: return kHostTypeText;
+    case kValueKindBlob: return kHostTypeBlob;
+    case kValueKindPicture: return kHostTypeHostPicture;
+    case kValueKindArrayBoolean: return kHostTypeBooleanArray;
+    case kValueKindArrayWord: return kHostTypeIntegerArray;
+    case kValueKindArrayLong:
+    case kValueKindArrayLong + 1:  // 103: long8 elements
+    case kValueKindArrayHour: return kHostTypeLongintArray;
+    case kValueKindArrayReal: return kHostTypeRealArray;
+    case kValueKindArrayDate: return kHostTypeDateArray;
+    case kValueKindArrayString: return kHostTypeTextArray;
+    case kValueKindArrayString + 1:  // 108: the other picture array
+    case kValueKindArrayPicture: return kHostTypePictureArray;
+    default: return kHostTypeUndefined;
+  }
+}
+
+VValueKind VEngine::ValueKindOfHostType(SInt16 type) {
+  switch (type) {
+    case kHostTypeAlpha:
+    case kHostTypeText:
+    case kHostTypeFixedString: return kValueKindString;
+    case kHostTypeReal: return kValueKindReal;
+    case kHostTypePicture:
+    case kHostTypeHostPicture: return kValueKindPicture;
+    case kHostTypeDate: return kValueKindDate;
+    case kHostTypeBoolean: return kValueKindBoolean;
+    case kHostTypeInteger: return kValueKindWord;
+    case kHostTypeLongint: return kValueKindLong;
+    case kHostTypeTime: return kValueKindHour;
+    case kHostTypeRealArray: return kValueKindArrayReal;
+    case kHostTypeIntegerArray: return kValueKindArrayWord;
+    case kHostTypeLongintArray: return kValueKindArrayLong;
+    case kHostTypeDateArray: return kValueKindArrayDate;
+    case kHostTypeTextArray:
+    case kHostTypeStringArray: return kValueKindArrayString;
+    case kHostTypePictureArray: return kValueKindArrayPicture;
+    case kHostTypeBooleanArray: return kValueKindArrayBoolean;
+    case kHostTypeBlob: return kValueKindBlob;
+    default: return kValueKindEmpty;
+  }
+}
+
+OSErr VEngine::ValueToHostVariable(const VValue& value, HostVariable* v) {
+  if (v->type == kHostTypeUndefined) v->type = HostTypeOfValueKind(value.GetValueKind());
+  if (IsArrayType(v->type)) return StoreArray(value, v);
+  switch (v->type) {
+    case kHostTypeAlpha:
+    case kHostTypeFixedString: {
+      const std::vector<UInt8> bytes = MacRomanBytes(value, 255);
+      v->string[0] = UInt8(bytes.size());
+      if (!bytes.empty()) std::memcpy(v->string + 1, bytes.data(), bytes.size());
+      v->number = SInt32(bytes.size());
+      return noErr;
+    }
+    case kHostTypeReal: v->real = value.GetReal(); return noErr;
+    case kHostTypeBoolean: v->boolean = value.GetBoolean() ? 1 : 0; return noErr;
+    case kHostTypeInteger: v->number = value.GetWord(); return noErr;
+    case kHostTypeLongint: v->number = value.GetLong(); return noErr;
+    case kHostTypeTime: v->number = value.GetHour(); return noErr;
+    case kHostTypeDate: {
+      DateRecord d;
+      value.GetDate(d);
+      v->day = d.day;
+      v->month = d.month;
+      v->year = d.year;
+      return noErr;
+    }
+    case kHostTypeText: {
+      const std::vector<UInt8> bytes = MacRomanBytes(value, kHostTextLimit);
+      return StoreHostText(v, bytes.data(), SInt32(bytes.size()));
+    }
+    case kHostTypeBlob: {
+      if (value.GetValueKind() != kValueKindBlob) return paramErr;
+      auto& blob = const_cast<VBlob&>(static_cast<const VBlob&>(value));
+      const SInt32 size = blob.GetSize();
+      const void* data = blob.LockData();
+      if (!StoreBlock(v, size, [&](UInt8* p) {
+            if (size > 0) std::memcpy(p, data, size_t(size));
+          }))
+        return memFullErr;
+      v->length = size;
+      return noErr;
+    }
+    case kHostTypePointer: {
+      if (value.GetValueKind() != kValueKindPointer) return paramErr;
+      Handle h = static_cast<const VPointer&>(value).ToHandle();
+      if (!h) return memFullErr;
+      if (v->handle) DisposeHandle(v->handle);
+      v->handle = h;
+      v->length = kPointerRecordSize;
+      return noErr;
+    }
+    default: return paramErr;  // pictures: no picture values yet
+  }
+}
+
+VValue* VEngine::ValueFromHostVariable(HostVariable* v, bool keep) {
+  VValue* value = nullptr;
+  bool tookHandle = false;
+  switch (v->type) {
+    case kHostTypeAlpha:
+    case kHostTypeFixedString: {
+      auto* s = new VStr<255>;
+      s->FromBlock(v->string + 1, 0, v->string[0], kCharSetMacRoman, nullptr);
+      value = s;
+      break;
+    }
+    case kHostTypeText: {
+      auto* s = new VText;
+      if (v->handle && v->length > 0)
+        s->FromBlock(*v->handle, 0, std::min<SInt32>(v->length, SInt32(GetHandleSize(v->handle))),
+                     kCharSetMacRoman, nullptr);
+      value = s;
+      tookHandle = true;
+      break;
+    }
+    case kHostTypeReal: value = new VReal(v->real); break;
+    case kHostTypeBoolean: value = new VBoolean(v->boolean != 0); break;
+    case kHostTypeInteger: value = new VWord(SInt16(v->number)); break;
+    case kHostTypeLongint: value = new VLong(v->number); break;
+    case kHostTypeTime: value = new VHour(v->number); break;
+    case kHostTypeDate: {
+      DateRecord d;
+      d.day = v->day;
+      d.month = v->month;
+      d.year = v->year;
+      value = new VDate(d);
+      break;
+    }
+    case kHostTypeBlob: {
+      const SInt32 size =
+          v->handle ? std::min<SInt32>(v->length, SInt32(GetHandleSize(v->handle))) : 0;
+      value = new VBlob(size > 0 ? *v->handle : nullptr, std::max(size, 0));
+      tookHandle = true;
+      break;
+    }
+    default:
+      if (IsArrayType(v->type)) value = LoadArray(*v);
+      break;
+  }
+  // Without keep the value takes the variable's data: the handle goes.
+  if (value && tookHandle && !keep) {
+    if (v->handle) DisposeHandle(v->handle);
+    v->handle = nullptr;
+    v->length = 0;
+  }
+  return value;
+}
+
+void VEngine::GetSimpleValue(const VValue* value, HostVariable* v) {
+  v->type = kHostTypeUndefined;
+  if (!value) return;
+  switch (value->GetValueKind()) {
+    case kValueKindBoolean: v->type = kHostTypeBoolean; break;
+    case kValueKindWord:
+    case kValueKindLong: v->type = kHostTypeLongint; break;
+    case kValueKindReal: v->type = kHostTypeReal; break;
+    case kValueKindHour: v->type = kHostTypeTime; break;
+    case kValueKindDate: v->type = kHostTypeDate; break;
+    case kValueKindString: v->type = kHostTypeFixedString; break;
+    case kValueKindPicture: v->type = kHostTypeHostPicture; break;
+    case kValueKindPointer: v->type = kHostTypePointer; break;
+    default: return;
+  }
+  if (ValueToHostVariable(*value, v) != noErr) v->type = kHostTypeUndefined;
+}
+
+Handle VEngine::NewHostPicture(const void* pictureData, SInt32 size) {
+  if (size < 0) return nullptr;
+  Handle h = NewHandleClear(Size(size) + kHostPictureTrailer);
+  if (!h) return nullptr;
+  if (size > 0) std::memcpy(*h, pictureData, size_t(size));
+  return h;
+}
+
+SInt32 VEngine::HostPictureDataSize(Handle hostPicture) {
+  if (!hostPicture) return 0;
+  return std::max<SInt32>(SInt32(GetHandleSize(hostPicture)) - kHostPictureTrailer, 0);
+}
+
+// ---- Field and variable values through the host.
+
+VValue* VEngine::GetFieldValue(SInt16 table, SInt16 field, SInt32 flags) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.fieldNumber = field;
+  block.longs[3] = flags;
+  CallHost(kHostSelGetFieldValue, &block);
+  return block.error == 0 ? ValueFromHostVariable(&block.variable, true) : nullptr;
+}
+
+bool VEngine::SetFieldValue(const VValue& value, SInt16 table, SInt16 field, bool virtualOrder) {
+  const SInt32 type = GetFieldType(table, field, virtualOrder);
+  if (type < 0) return false;
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.fieldNumber = field;
+  block.longs[3] = virtualOrder ? kVirtualStructureFlag : 0;
+  block.variable.type = SInt16(type);
+  bool ok = ValueToHostVariable(value, &block.variable) == noErr;
+  if (ok) {
+    CallHost(kHostSelSetFieldValue, &block);
+    ok = block.error == 0;
+  }
+  DisposeHostVariable(&block.variable);
+  return ok;
+}
+
+VValue* VEngine::GetSubrecordFieldValue(SInt16 table, SInt16 field, SInt16 subfield,
+                                        SInt32 subrecord, bool virtualOrder) {
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.fieldNumber = field;
+  block.longs[0] = subrecord;
+  block.longs[1] = subfield;
+  block.longs[3] = virtualOrder ? kVirtualStructureFlag : 0;
+  CallHost(kHostSelSubrecordFieldValue, &block);
+  return block.error == 0 ? ValueFromHostVariable(&block.variable, true) : nullptr;
+}
+
+VValue* VEngine::GetVariableValue(ConstStringPtr name, SInt16 mode) {
+  HostParamBlock block;
+  const SInt16 kind = ConvertInterprocessVarName(block.text, name, mode);
+  if (kind == kLocalVarName) return nullptr;  // locals live in the calling method only
+  CallHost(kind == kInterprocessVarName ? kHostSelGetInterprocessVariable : kHostSelGetVariable,
+           &block);
+  return block.error == 0 ? ValueFromHostVariable(&block.variable, true) : nullptr;
+}
+
+bool VEngine::SetVariableValue(const VValue& value, ConstStringPtr name, SInt16 mode, UInt8 b) {
+  HostParamBlock block;
+  const SInt16 kind = ConvertInterprocessVarName(block.text, name, mode);
+  if (kind == kLocalVarName) return false;
+  block.byte8 = b;
+  if (ValueToHostVariable(value, &block.variable) != noErr) {
+    DisposeHostVariable(&block.variable);
+    return false;
+  }
+  CallHost(kind == kInterprocessVarName ? kHostSelSetInterprocessVariable : kHostSelSetVariable,
+           &block);
+  DisposeHostVariable(&block.variable);
+  return block.error == 0;
+}
