@@ -7,6 +7,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/VEngine.h"
+#include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VSystem.h"
 #include "framework/system/VTip.h"
 
@@ -46,6 +47,9 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     // The engine binds to the host at once (its environment, selector 56).
     FrameworkEngine = new VEngine;
     FrameworkSystem = new VSystem;
+    // The keyboards read their settings through the host, so they start
+    // once the engine is bound.
+    IntlManagerRoot->StartKeyboards();
     FrameworkTip = new VTip;
   } catch (const std::bad_alloc&) {
     TermFramework();

@@ -493,9 +493,10 @@ void VEngine::SaveKeyboardSettings(void* settings) {
   CallHost(kHostSelSaveKeyboardSettings, &block);
 }
 
-void* VEngine::ReadKeyboardMapping() {
+void* VEngine::ReadKeyboardMapping(SInt16* error) {
   HostParamBlock block;
   CallHost(kHostSelReadKeyboardMapping, &block);
+  if (error) *error = block.error;
   return block.error == 0 ? block.handleOrPtr : nullptr;
 }
 

@@ -157,7 +157,9 @@ class VEngine : public VObject {
   // Keyboard settings and the keyboard mapping (handles of the host).
   void* NewKeyboardSettings();
   void SaveKeyboardSettings(void* settings);
-  void* ReadKeyboardMapping();
+  // The host's keyboard-settings handle; *error (when given) receives the
+  // host's error word, non-zero when it serves only the older settings object.
+  void* ReadKeyboardMapping(SInt16* error = nullptr);
   void DisposeKeyboardMapping(void* mapping);
 
  private:

@@ -6,14 +6,16 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlConverterData.h"
 #include "framework/system/VIntlMgr.h"
+#include "framework/system/VKeyboardManager.h"
 #include "platform/CFString.h"
 #include "platform/Memory.h"
 
 VIntlManagerRoot* IntlManagerRoot = nullptr;
 
-VIntlManagerRoot::VIntlManagerRoot() = default;
+VIntlManagerRoot::VIntlManagerRoot() : fKeyboards(new VKeyboardManager) {}
 
 VIntlManagerRoot::~VIntlManagerRoot() {
+  delete fKeyboards;
   for (VIntlConverterData*& c : fConverters)
     if (c) {
       c->Release();
@@ -50,11 +52,11 @@ VIntlMgr* VIntlManagerRoot::MakeDefaultManager(SInt32 forcedDialect) {
   return mgr;
 }
 
-bool VIntlManagerRoot::SetCurrentDialect(SInt32 dialect, bool) {
+bool VIntlManagerRoot::SetCurrentDialect(SInt32 dialect, bool force) {
   VIntlMgr* mgr = GetManager(dialect);
   if (fCurrent) fCurrent->Release();
   fCurrent = mgr;
-  return true;
+  return fKeyboards->SwitchForDialect(dialect, force);
 }
 
 VIntlMgr* VIntlManagerRoot::GetCurrentManager() {
@@ -114,7 +116,14 @@ SInt32 VIntlManagerRoot::ComposeUnicodeBlock(Handle block, SInt32 byteSize) {
   return n;
 }
 
-void VIntlManagerRoot::StartKeyboards() { SetCurrentDialect(0, false); }
+void VIntlManagerRoot::StartKeyboards() {
+  fKeyboards->LoadSettings();
+  SetCurrentDialect(0, false);
+}
+
+void VIntlManagerRoot::GetBuiltInKeyboardTable(const BuiltInKeyboard** table, SInt32* count) const {
+  *table = BuiltInKeyboardTable(count);
+}
 
 OSErr InitIntlManager(SInt16 forcedDialect) {
   if (!IntlManagerRoot) {

@@ -17,6 +17,8 @@
 
 class VIntlMgr;
 class VIntlConverterData;
+class VKeyboardManager;
+struct BuiltInKeyboard;
 
 class VIntlManagerRoot : public VObject {
  public:
@@ -27,8 +29,8 @@ class VIntlManagerRoot : public VObject {
 
   // The manager of the dialect, made on first use; one reference for the caller.
   VIntlMgr* GetManager(SInt32 dialect);
-  // Makes the dialect's manager current; the keyboard follows once keyboards
-  // exist. Answers whether the keyboard switched (true: nothing to switch).
+  // Makes the dialect's manager current and lets the keyboard follow it.
+  // Answers whether a keyboard layout of the settings was made current.
   bool SetCurrentDialect(SInt32 dialect, bool force);
   // The current manager with one reference, or null.
   VIntlMgr* GetCurrentManager();
@@ -47,9 +49,12 @@ class VIntlManagerRoot : public VObject {
   SInt32 ComposeUnicode(UniChar* buffer, SInt32 byteLength);
   // The same over a block, resized when the length changed.
   SInt32 ComposeUnicodeBlock(Handle block, SInt32 byteSize);
-  // Called once the application is bound: the current dialect becomes the
-  // system's (0).
+  // Called once the application is bound: loads the keyboard settings, then
+  // the current dialect becomes the system's (0).
   void StartKeyboards();
+  VKeyboardManager* GetKeyboardManager() const { return fKeyboards; }
+  // The built-in keyboard table: its rows and their count.
+  void GetBuiltInKeyboardTable(const BuiltInKeyboard** table, SInt32* count) const;
 
   // Called by InitIntlManager: the default manager, initialised with the
   // forced dialect (or the system's), kept under 0.
@@ -61,6 +66,7 @@ class VIntlManagerRoot : public VObject {
   VIntlMgr* fDefault = nullptr;
   VIntlMgr* fCurrent = nullptr;
   VIntlConverterData* fConverters[kConverterCount] = {};
+  VKeyboardManager* fKeyboards = nullptr;
 };
 
 // The root, null while the international layer is not started.

@@ -313,7 +313,10 @@ TEST_F(VIntlManagerRootTest, ManagersAreSharedPerDialect) {
   EXPECT_TRUE(VIntlMgr::IsComplexScriptDialect(1081));
   EXPECT_FALSE(VIntlMgr::IsRightToLeftDialect(1081));
   EXPECT_FALSE(VIntlMgr::IsTwoByteScript(1033));
-  EXPECT_EQ(IntlManagerRoot->GetCurrentManager(), nullptr);
+  // Starting the keyboards made the system's dialect current.
+  VIntlMgr* atStart = IntlManagerRoot->GetCurrentManager();
+  EXPECT_EQ(atStart, mgr_);
+  if (atStart) atStart->Release();
   IntlManagerRoot->SetCurrentDialect(1036, false);
   VIntlMgr* current = IntlManagerRoot->GetCurrentManager();
   ASSERT_NE(current, nullptr);
