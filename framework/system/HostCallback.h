@@ -27,6 +27,16 @@ struct HostParamBlock {
   SInt32 answer = 0;              // the answer word some selectors return (time, sizes)
   unsigned char text2[82] = {0};  // second text area, up to 81 characters
   bool internalCall = false;      // set by the host for negated selectors
+  // The structure's resource calls: the structure resource file (and, from
+  // selector 347, the Resource Manager fork that comes with it), the type,
+  // the id (or index) and a count or size; byte8 carries their flag (editing,
+  // new id, lock, resource loading; on return, held by another process),
+  // text the name and handleOrPtr the resource handle.
+  SInt16 resFile = -1;
+  SInt16 resFork = -1;
+  ResType resType = 0;
+  SInt32 resId = 0;
+  SInt32 resCount = 0;
   // The variable record of the value calls (fields, subrecords, variables).
   // Handles in it belong to whoever filled it.
   HostVariable variable;
@@ -70,10 +80,23 @@ enum : SInt32 {
   kHostSelHasVirtualStructure = 301,
   kHostSelGotoVariableObject = 306,
   kHostSelEnableMenuItems = 307,
+  kHostSelAddStructureResource = 310,
+  kHostSelReleaseStructureResource = 314,
+  kHostSelDetachStructureResource = 315,
+  kHostSelWriteStructureResource = 316,
+  kHostSelLockStructureResource = 322,
+  kHostSelStructureResLoad = 323,
+  kHostSelStructureResourceTypes = 326,
   kHostSelPreferencesResFile = 334,
+  kHostSelCloseStructureResFile = 343,
+  kHostSelCurrentStructureResFile = 347,
+  kHostSelUpdateStructureResFile = 348,
   kHostSelNextWindowKind = 357,
   kHostSelMapToVirtual = 383,
+  kHostSelUseStructureResFile = 384,
+  kHostSelUniqueStructureResId = 392,
   kHostSelStructurePath = 411,
+  kHostSelDropResourceEditLock = 439,
   kHostSelSuspendAll = 443,
   kHostSelResumeAll = 444,
   // The language's default century (pivot year, century); the framework
@@ -97,3 +120,29 @@ void CallHost(SInt32 selector, HostParamBlock* block);
 // Calls the host as outside code does, with the selector as given (for the
 // services the host serves only to external callers).
 void CallHostExternal(SInt32 selector, HostParamBlock* block);
+
+// The host's structure-resource operations that the framework calls directly
+// rather than by selector. The plug-in host installs them; until it has, each
+// call answers error -1 in the block.
+struct DesignResourceEntries {
+  // Count of resources of resType into resCount.
+  void (*countResources)(HostParamBlock*) = nullptr;
+  // Handle to id; name to id when resId is 0; id to name; the size on disk
+  // into resCount.
+  void (*getResourceIdName)(HostParamBlock*) = nullptr;
+  // Names the resource given by handle, or by type and id.
+  void (*setResourceName)(HostParamBlock*) = nullptr;
+  // Removes by handle, by id, or by name when resId is 0.
+  void (*removeResource)(HostParamBlock*) = nullptr;
+  // By type and id; for editing when byte8 is set.
+  void (*getResource)(HostParamBlock*) = nullptr;
+  // By type and index (resId).
+  void (*getIndexedResource)(HostParamBlock*) = nullptr;
+  // A handle of the type's 16-bit ids / of 32-byte entries each holding a
+  // length-prefixed name, in index order.
+  void (*getResourceIds)(HostParamBlock*) = nullptr;
+  void (*getResourceNames)(HostParamBlock*) = nullptr;
+};
+// Installs the entries (null removes them); the table must outlive its use.
+void SetDesignResourceEntries(const DesignResourceEntries* entries);
+const DesignResourceEntries* GetDesignResourceEntries();

@@ -6,6 +6,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/LanguageBridge.h"
+#include "framework/system/VDesignResFile.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Memory.h"
@@ -39,6 +40,7 @@ VEngine::~VEngine() {
   if (FrameworkResFile == fAppResFile) FrameworkResFile = nullptr;
   delete fAppResFile;
   delete fPrefsResFile;
+  delete fDesignResFile;
 }
 
 void VEngine::ReloadEnvironment() {
@@ -47,6 +49,9 @@ void VEngine::ReloadEnvironment() {
   if (FrameworkResFile == fAppResFile) FrameworkResFile = nullptr;
   delete fAppResFile;
   fAppResFile = nullptr;
+  // The structure's resources are a question of their own to the host.
+  delete fDesignResFile;
+  fDesignResFile = new VDesignResFile;
   if (block.error != 0) return;
   const UInt32 first = UInt32(block.longs[0]), second = UInt32(block.longs[1]);
   fFlagA = (first >> 30) & 1;

@@ -13,6 +13,7 @@
 #include "platform/MacTypes.h"
 
 struct HostVariable;
+class VDesignResFile;
 class VMacResFile;
 class VResourceFile;
 
@@ -28,7 +29,7 @@ class VEngine : public VObject {
 
   // Asks the host for the environment (selector 56) and remakes the
   // application resource file object, which becomes the framework's
-  // default resource file.
+  // default resource file, and the structure's resource file object.
   void ReloadEnvironment();
   bool GetFlagA() const { return fFlagA; }
   bool GetFlagB() const { return fFlagB; }
@@ -38,6 +39,8 @@ class VEngine : public VObject {
   ConstStringPtr GetSecondName() const { return fSecondName; }
   VMacResFile* GetApplicationResFile() const { return fAppResFile; }
   VMacResFile* GetPreferencesResFile() const { return fPrefsResFile; }
+  // The structure's resources, through the host; remade by each reload.
+  VDesignResFile* GetDesignResFile() const { return fDesignResFile; }
 
   // Structure: tables and fields (virtualOrder asks for the user's order).
   SInt32 CountTables(bool virtualOrder);
@@ -173,6 +176,7 @@ class VEngine : public VObject {
   Str255 fSecondName = {0};
   VMacResFile* fAppResFile = nullptr;
   VMacResFile* fPrefsResFile = nullptr;
+  VDesignResFile* fDesignResFile = nullptr;
 };
 
 // Kinds of ConvertInterprocessVarName.
