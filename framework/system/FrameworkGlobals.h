@@ -2,10 +2,12 @@
 //
 // InitFramework makes, in this order: the pool (FrameworkPool), the memory
 // manager (FrameworkMemoryMgr), then stores the host callback, starts the
-// international layer (FrameworkIntlMgr), binds the engine to the host
-// (FrameworkEngine, which makes the application's resource file the
-// framework's default), makes the tip (FrameworkTip) and fills the look
-// handler table. The system object, cursor, scrap and text services join
+// international layer with the forced dialect (FrameworkIntlMgr), binds the
+// engine to the host (FrameworkEngine, which makes the application's resource
+// file the framework's default), makes the system object (FrameworkSystem),
+// starts the keyboards (their settings come through the host, so after the
+// engine), makes the tip (FrameworkTip) and fills the look handler table. The
+// file-type map, cursor, scrap, text services and file dialogs join there
 // when they exist.
 // TermFramework releases them in reverse: the memory manager goes after every
 // other framework object, the pool's chunks last. The framework counts as

@@ -7,6 +7,7 @@
 #include "framework/system/HostCallback.h"
 #include "framework/system/LanguageBridge.h"
 #include "framework/system/VDesignResFile.h"
+#include "framework/system/VFolder.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Memory.h"
@@ -509,6 +510,99 @@ void VEngine::DisposeKeyboardMapping(void* mapping) {
   HostParamBlock block;
   block.handleOrPtr = mapping;
   CallHost(kHostSelDisposeKeyboardMapping, &block);
+}
+
+void VEngine::ShowTip(ConstStringPtr text, const Rect& frame, const Point* point) {
+  HostParamBlock block;
+  CopyPString(block.text, text);
+  Rect rect = frame;
+  block.handleOrPtr = &rect;
+  if (point) {
+    block.longs[1] = SInt32('WHER');
+    block.longs[2] = point->h;
+    block.longs[3] = point->v;
+  }
+  CallHost(kHostSelShowTip, &block);
+}
+
+void VEngine::SetWindowActivatable(void* window, bool activatable) {
+  HostParamBlock block;
+  block.handleOrPtr = window;
+  block.byte8 = activatable ? 1 : 0;
+  CallHost(kHostSelWindowActivatable, &block);
+}
+
+void* VEngine::GetSpecialFolder(SInt32 kind, bool create) {
+  HostParamBlock block;
+  block.longs[0] = kind;
+  block.longs[1] = create ? 1 : 0;
+  CallHost(kHostSelSpecialFolder, &block);
+  return block.error == 0 ? block.handleOrPtr : nullptr;
+}
+
+VFolder* VEngine::NewPreferencesFolder() {
+  HostParamBlock block;
+  block.longs[1] = SInt32('PATH');
+  block.longs[3] = 1024;
+  CallHost(kHostSelPreferencesFolder, &block);
+  if (block.error != 0 || block.text[0] == 0) return nullptr;
+  return new VFolder(std::string(reinterpret_cast<const char*>(block.text + 1), block.text[0]));
+}
+
+SInt16 VEngine::ReplayLogAction(void* action, SInt16 kind, const void* data, SInt32 length,
+                                UInt8 flag) {
+  HostParamBlock block;
+  block.handleOrPtr = action;
+  block.byte8 = flag;
+  Handle copy = nullptr;
+  if (kind == 1 || kind == 3 || kind == 5) {
+    copy = NewHandle(length < 0 ? 0 : length);
+    if (!copy) return 100;
+    if (length > 0) std::memcpy(*copy, data, size_t(length));
+  }
+  block.variable.handle = copy;
+  block.variable.length = length;
+  CallHost(kHostSelReplayLogAction, &block);
+  if (block.variable.handle) DisposeHandle(block.variable.handle);
+  return block.error;
+}
+
+void VEngine::ApplyRecordImage(void* record, SInt16 table, const void* image, SInt32 length,
+                               StringPtr result) {
+  result[0] = 0;
+  HostParamBlock block;
+  block.tableNumber = table;
+  block.handleOrPtr = record;
+  Handle copy = NewHandle(length < 0 ? 0 : length);
+  if (!copy) return;
+  if (length > 0) std::memcpy(*copy, image, size_t(length));
+  block.variable.handle = copy;
+  block.variable.length = length;
+  CallHost(kHostSelApplyRecordImage, &block);
+  if (block.variable.handle) DisposeHandle(block.variable.handle);
+  if (block.error == 0) CopyPString(result, block.text);
+}
+
+void* VEngine::GetSpellChecker(SInt32 language, SInt32* a, SInt32* b, SInt32* c) {
+  HostParamBlock block;
+  block.longs[0] = SInt32('USID');
+  block.longs[2] = language;
+  CallHost(kHostSelSpellChecker, &block);
+  if (block.error != 0) return nullptr;
+  if (a) *a = block.longs[0];
+  if (b) *b = block.longs[1];
+  if (c) *c = block.longs[2];
+  return block.handleOrPtr;
+}
+
+void VEngine::CallNoEffectA() {
+  HostParamBlock block;
+  CallHost(kHostSelNoEffectA, &block);
+}
+
+void VEngine::CallNoEffectB() {
+  HostParamBlock block;
+  CallHost(kHostSelNoEffectB, &block);
 }
 
 SInt16 ConvertInterprocessVarName(StringPtr out, ConstStringPtr name, SInt16 mode) {

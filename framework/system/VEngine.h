@@ -14,6 +14,7 @@
 
 struct HostVariable;
 class VDesignResFile;
+class VFolder;
 class VMacResFile;
 class VResourceFile;
 
@@ -128,6 +129,11 @@ class VEngine : public VObject {
   // False, with no call, when the string is empty.
   bool ConfirmFromResource(VResourceFile* file, SInt16 list, SInt16 index);
   void GotoVariableObject(ConstStringPtr name, SInt16 mode);
+  // A help tip over the frame's rectangle (in window coordinates), at point
+  // (already offset by the frame's origin) when one is given. The host reads
+  // the rectangle through the block's pointer slot.
+  void ShowTip(ConstStringPtr text, const Rect& frame, const Point* point);
+  void SetWindowActivatable(void* window, bool activatable);
   void EnableStandardMenuItems(SInt32 mask);
   void SetNextWindowKind(SInt32 code);
   // -1 when none applies.
@@ -145,6 +151,23 @@ class VEngine : public VObject {
   // Name of user index (from 1); empty outside the users.
   void GetUserName(SInt32 index, StringPtr name);
   SInt16 SelectNewLogFile(ConstStringPtr name);
+  // The host's special folder object of the kind (created when asked), or null.
+  void* GetSpecialFolder(SInt32 kind, bool create);
+  // A new folder object for the folder of the preferences file, or null
+  // when the host gives no path.
+  VFolder* NewPreferencesFolder();
+  // Replays a log action: kinds 1, 3 and 5 carry their data in a handle
+  // (100 when it cannot be had); the host's result.
+  SInt16 ReplayLogAction(void* action, SInt16 kind, const void* data, SInt32 length, UInt8 flag);
+  // Applies a record image to the described record of the table; the
+  // host's result text into *result (empty on error).
+  void ApplyRecordImage(void* record, SInt16 table, const void* image, SInt32 length,
+                        StringPtr result);
+  // The spell checker for the language ('USID' request) and its three values.
+  void* GetSpellChecker(SInt32 language, SInt32* a, SInt32* b, SInt32* c);
+  // The two calls the host answers without effect (selectors 143 and 144).
+  void CallNoEffectA();
+  void CallNoEffectB();
 
   // Conversions served by the host.
   SInt32 TextToTime(ConstStringPtr text);

@@ -4,10 +4,12 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/HostVariable.h"
+#include "framework/system/VFolder.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Memory.h"
@@ -272,6 +274,83 @@ TEST_F(VEngineTest, HostVariableStores) {
   EXPECT_EQ(StoreHostText(&shortOfMemory, reinterpret_cast<const UInt8*>("hi"), 2), memFullErr);
   platform::sim::FailAllocationAfter(0);
   EXPECT_EQ(shortOfMemory.handle, nullptr);
+}
+
+TEST_F(VEngineTest, MoreHostCallsCarryTheirArguments) {
+  HostParamBlock seen;
+  Rect seenRect = {0, 0, 0, 0};
+  auto record = [&](HostParamBlock* b) { seen = *b; };
+  for (SInt32 sel : {kHostSelShowTip, kHostSelWindowActivatable, kHostSelSpecialFolder,
+                     kHostSelReplayLogAction, kHostSelNoEffectA, kHostSelNoEffectB})
+    host().handlers[sel] = record;
+  host().handlers[kHostSelShowTip] = [&](HostParamBlock* b) {
+    seen = *b;
+    seenRect = *static_cast<Rect*>(b->handleOrPtr);
+  };
+  host().handlers[kHostSelPreferencesFolder] = [&](HostParamBlock* b) {
+    seen = *b;
+    SetText(b->text, "Startup:tmp:prefs");
+  };
+  host().handlers[kHostSelApplyRecordImage] = [&](HostParamBlock* b) {
+    seen = *b;
+    SetText(b->text, GetHandleSize(b->variable.handle) == 3 ? "applied 3" : "?");
+  };
+  host().handlers[kHostSelSpellChecker] = [&](HostParamBlock* b) {
+    seen = *b;
+    b->longs[0] = 1;
+    b->longs[1] = 2;
+    b->longs[2] = 3;
+  };
+
+  const Rect frame = {10, 20, 30, 40};
+  const Point at = {5, 6};
+  FrameworkEngine->ShowTip(P("tip"), frame, &at);
+  EXPECT_EQ(S(seen.text), "tip");
+  EXPECT_EQ(seenRect.bottom, 30);
+  EXPECT_EQ(seen.longs[1], SInt32('WHER'));
+  EXPECT_EQ(seen.longs[2], at.h);
+  FrameworkEngine->ShowTip(P("tip"), frame, nullptr);
+  EXPECT_EQ(seen.longs[1], 0);
+
+  int window = 0;
+  FrameworkEngine->SetWindowActivatable(&window, true);
+  EXPECT_EQ(seen.handleOrPtr, &window);
+  EXPECT_EQ(seen.byte8, 1);
+
+  FrameworkEngine->GetSpecialFolder(4, true);
+  EXPECT_EQ(seen.longs[0], 4);
+  EXPECT_EQ(seen.longs[1], 1);
+
+  std::unique_ptr<VFolder> prefs(FrameworkEngine->NewPreferencesFolder());
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(prefs->GetPath(), "Startup:tmp:prefs:");
+  EXPECT_EQ(seen.longs[1], SInt32('PATH'));
+  EXPECT_EQ(seen.longs[3], 1024);
+
+  // Kinds 1, 3 and 5 carry their data in a handle; the others none.
+  for (SInt16 kind : {1, 2, 3, 4, 5}) {
+    EXPECT_EQ(FrameworkEngine->ReplayLogAction(nullptr, kind, "abc", 3, 0), 0);
+    EXPECT_EQ(seen.variable.handle != nullptr, kind % 2 == 1) << kind;
+  }
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_EQ(FrameworkEngine->ReplayLogAction(nullptr, 1, "abc", 3, 0), 100);
+  platform::sim::ResetMemoryHooks();
+
+  Str255 result;
+  FrameworkEngine->ApplyRecordImage(nullptr, 2, "xyz", 3, result);
+  EXPECT_EQ(S(result), "applied 3");
+  EXPECT_EQ(seen.tableNumber, 2);
+
+  SInt32 a = 0, b = 0, c = 0;
+  FrameworkEngine->GetSpellChecker(1036, &a, &b, &c);
+  EXPECT_EQ(seen.longs[0], SInt32('USID'));
+  EXPECT_EQ(seen.longs[2], 1036);
+  EXPECT_EQ(a + b + c, 6);
+
+  host().calls.clear();
+  FrameworkEngine->CallNoEffectA();
+  FrameworkEngine->CallNoEffectB();
+  EXPECT_EQ(host().calls, (std::vector<SInt32>{-143, -144}));
 }
 
 }  // namespace
