@@ -399,6 +399,7 @@ enum class Kind {
   kFirstTen16,
   kTemplate,
   kTemplateEach,
+  kTableStructure,
   kHelp,
   kMethodCode,
   kForm,
@@ -442,7 +443,7 @@ const std::unordered_map<ResType, Rule>& Rules() {
       r[t] = {Kind::kFirst32};
     r['MEPI'] = r['PICT'] = {Kind::kFirstTen16};
     r['PRQ7'] = {Kind::kTemplate, 11, 0, 10};
-    r['FIQ7'] = {Kind::kTemplate, 13};
+    r['FIQ7'] = {Kind::kTableStructure, 13};
     r['TFQ7'] = {Kind::kTemplate, 15};
     r['TPQ7'] = {Kind::kTemplateEach, 16, 44};
     r['LiHe'] = {Kind::kTemplateEach, 17, 18};
@@ -511,6 +512,20 @@ void Convert(const Rule& rule, Walker& w) {
     case Kind::kTemplate:
       if (w.length() >= rule.minimumLength) w.Template(rule.templateNumber, 0);
       break;
+    case Kind::kTableStructure: {
+      // The template swaps every field's flag bytes as bytes; a subtable
+      // field holds a 16-bit 'FIQ7' id there instead, known by its type byte.
+      if (w.length() < 2) break;
+      const SInt32 count =
+          SInt16(!w.fromFile() ? platform::ReadBE16(w.data()) : platform::ReadLE16(w.data()));
+      w.Template(rule.templateNumber, 0);
+      for (SInt32 n = 0; n < count && w.ok(); ++n) {
+        const SInt64 field = 30 + 66 * SInt64(n);
+        if (field + 66 > w.length()) break;
+        if (w.Byte(field + 32) == 7) w.W16(field + 48);
+      }
+      break;
+    }
     case Kind::kTemplateEach:
       for (SInt64 at = 0; at + rule.recordSize <= w.length() && w.ok(); at += rule.recordSize)
         w.Template(rule.templateNumber, at);

@@ -93,6 +93,15 @@ TEST_F(ResourceByteOrderTest, EachFamilyConvertsBothWays) {
   code.W(22).W(0).W(6).W(0).B({1, 2}).W(0).W(0).W(0).W(0);  // length, 16-byte line head
   code.B({1, 0}).W(402).B({8, 0});                          // command 402, end of line
   cases.push_back({'CCQ7', code});
+  // A table structure: an indexed alpha field, then a subtable field whose
+  // flag bytes hold the 16-bit id of its own structure.
+  Layout table;
+  table.W(2).W(5).W(6).W(1).B({1, 1}).L(0).W(10).W(20).W(110).W(220).W(0).B({1, 0, 1, 0}).W(0);
+  table.B(Name32("Name")).B({0, 0}).W(20).W(0).W(0).W(3).W(4).W(0xFFFF).W(0xFFFF);
+  table.B({0x80, 0x04}).W(1).W(7).W(0).W(0).W(0).W(0x4000).W(0).W(0);
+  table.B(Name32("Lines")).B({7, 0}).W(0).W(0).W(0).W(0).W(0).W(0xFFFF).W(0xFFFF);
+  table.W(0x1234).W(0).W(0).W(0).W(0).W(0).W(0x4000).W(0).W(0);
+  cases.push_back({'FIQ7', table});
 
   for (Case& c : cases) {
     SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&c.type), 4));

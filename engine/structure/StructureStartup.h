@@ -1,0 +1,9 @@
+// What start-up calls once so the structure layer uses the real services of
+// its neighbours instead of its headless defaults: the running process's
+// number from the process table (edit locks of structure resources) and the
+// structure's own pairing, structure-path and sort-order services in the
+// data file opening.
+#pragma once
+
+// Safe to call more than once.
+void ConnectStructureServices();
