@@ -1,0 +1,134 @@
+// Menus as a model: items with their text, enabled state, mark, command key
+// and modifiers, style, icon, command id and submenu; a menu list (the menu
+// bar) and the application's root menu. Methods and the web server's
+// contextual pages enable and read items through these calls, with no
+// screen behind them.
+//
+// MenuRefs are reference counted: NewMenu gives one reference, RetainMenu
+// adds one, ReleaseMenu and DisposeMenu drop one; a menu is freed with its
+// last reference (its submenus are released with it). The menu bar and the
+// root menu keep their own references.
+//
+// Items count from 1. Item 0 in the enable calls stands for the whole menu.
+// Menu selection that would wait for a person answers nothing chosen
+// (MenuSelect and PopUpMenuSelect give 0) unless platform::sim scripts it.
+#pragma once
+
+#include <vector>
+
+#include "platform/MacTypes.h"
+
+struct OpaqueMenuRef;
+using MenuRef = OpaqueMenuRef*;
+using MenuHandle = MenuRef;
+using MenuID = SInt16;
+using MenuItemIndex = UInt16;
+using MenuCommand = UInt32;
+
+// Item styles (SetItemStyle), as the Style bits of QuickDraw.
+enum : UInt8 { kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4 };
+// Command key modifiers (SetMenuItemModifiers): Command is implied.
+enum : UInt8 {
+  kMenuShiftModifier = 1,
+  kMenuOptionModifier = 2,
+  kMenuControlModifier = 4,
+  kMenuNoCommandModifier = 8
+};
+// Mark of a checked item.
+inline constexpr UInt16 kCheckCharCode = 0x12;
+inline constexpr UInt16 kNoMark = 0;
+
+MenuRef NewMenu(MenuID menuID, ConstStr255Param title);
+// A copy of the menu with its items (submenus shared, retained), one reference.
+OSStatus DuplicateMenu(MenuRef source, MenuRef* outMenu);
+void RetainMenu(MenuRef menu);
+void ReleaseMenu(MenuRef menu);
+void DisposeMenu(MenuRef menu);
+SInt32 GetMenuRetainCount(MenuRef menu);
+MenuID GetMenuID(MenuRef menu);
+void SetMenuID(MenuRef menu, MenuID menuID);
+void GetMenuTitle(MenuRef menu, Str255 title);
+OSStatus SetMenuTitle(MenuRef menu, ConstStr255Param title);
+
+// Items.
+UInt16 CountMenuItems(MenuRef menu);
+// Appends one item with the text taken literally (no metacharacters).
+OSStatus AppendMenuItemText(MenuRef menu, ConstStr255Param text);
+// Inserts after item `afterItem` (0 = at the top).
+OSStatus InsertMenuItemText(MenuRef menu, ConstStr255Param text, MenuItemIndex afterItem);
+// Appends items from text with the classic metacharacters: ';' separates
+// items, '(' disables, '!' marks, '/' gives a command key, '<' a style, '^'
+// an icon; an item "-" (or starting "(-") is a separator line.
+void AppendMenu(MenuRef menu, ConstStr255Param data);
+void DeleteMenuItem(MenuRef menu, MenuItemIndex item);
+OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, UInt32 numItems);
+void SetMenuItemText(MenuRef menu, MenuItemIndex item, ConstStr255Param text);
+void GetMenuItemText(MenuRef menu, MenuItemIndex item, Str255 text);
+bool IsMenuItemSeparator(MenuRef menu, MenuItemIndex item);
+
+// Enabling: item 0 is the menu itself.
+void EnableMenuItem(MenuRef menu, MenuItemIndex item);
+void DisableMenuItem(MenuRef menu, MenuItemIndex item);
+// An item counts as enabled only while its menu is enabled too.
+bool IsMenuItemEnabled(MenuRef menu, MenuItemIndex item);
+
+void SetItemMark(MenuRef menu, MenuItemIndex item, UInt16 markChar);
+void GetItemMark(MenuRef menu, MenuItemIndex item, UInt16* markChar);
+void CheckMenuItem(MenuRef menu, MenuItemIndex item, bool checked);
+void SetItemCmd(MenuRef menu, MenuItemIndex item, UInt16 cmdChar);
+void GetItemCmd(MenuRef menu, MenuItemIndex item, UInt16* cmdChar);
+OSStatus SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8 modifiers);
+OSStatus GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* modifiers);
+void SetItemStyle(MenuRef menu, MenuItemIndex item, UInt8 style);
+void GetItemStyle(MenuRef menu, MenuItemIndex item, UInt8* style);
+void SetItemIcon(MenuRef menu, MenuItemIndex item, SInt16 iconIndex);
+OSStatus SetMenuItemTextEncoding(MenuRef menu, MenuItemIndex item, UInt32 encoding);
+OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand command);
+OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu);
+OSStatus GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef* outSubmenu);
+
+// Commands: the first item with the command id, searched depth first from
+// the menu (null: the root menu, then the menu bar).
+OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand command, UInt32 index,
+                                     MenuRef* outMenu, MenuItemIndex* outIndex);
+void EnableMenuCommand(MenuRef menu, MenuCommand command);
+void DisableMenuCommand(MenuRef menu, MenuCommand command);
+bool IsMenuCommandEnabled(MenuRef menu, MenuCommand command);
+
+// The menu bar (menus by id) and the root menu.
+// beforeID 0 appends; -1 puts the menu among the hierarchical menus.
+void InsertMenu(MenuRef menu, MenuID beforeID);
+void DeleteMenu(MenuID menuID);
+MenuRef GetMenuHandle(MenuID menuID);
+void ClearMenuBar();
+void InvalMenuBar();
+void DrawMenuBar();
+void HiliteMenu(MenuID menuID);
+// The root menu becomes the menu bar: its items' submenus are the menus.
+OSStatus SetRootMenu(MenuRef menu);
+// The root menu with one added reference (null when none).
+MenuRef AcquireRootMenu();
+
+// The system's application menu, searched for commands after the root menu
+// when no menu is named: "Preferences…" (command 'pref', Command-comma) and
+// "Quit" (command 'quit', Command-Q), both enabled at first.
+MenuRef GetApplicationMenu();
+
+// The menu and item whose command key is the event's character with its
+// modifiers; 0 when none (menu id high 16 bits, item low 16 bits). Disabled
+// items and menus match nothing.
+UInt32 MenuEvent(UInt16 what, UInt32 message, UInt16 modifiers);
+UInt32 MenuKey(UInt16 ch);
+// Tracking: nothing is chosen unless scripted.
+SInt32 MenuSelect(Point startPt);
+SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem);
+
+namespace platform::sim {
+// Answers for MenuSelect and PopUpMenuSelect, used in turn.
+std::vector<SInt32>& MenuChoices();
+// Times InvalMenuBar or DrawMenuBar ran, and the menu last highlighted.
+int MenuBarRedraws();
+MenuID HilitedMenu();
+// Empties the menu bar and the root menu and clears the answers.
+void ResetMenus();
+}  // namespace platform::sim
