@@ -1,0 +1,180 @@
+#include "shell/AppWindows.h"
+
+#include "shell/WindowTestSupport.h"
+
+namespace shell::test {
+namespace {
+
+class AppWindowsTest : public WindowFixture {
+ protected:
+  WindowRef Open(SInt32 type, SInt32 layer, bool closeBox = false, WindowRef parent = nullptr,
+                 bool visible = true) {
+    const Rect bounds{100, 100, 300, 400};
+    SetCurrentProcessNumber(3);
+    WindowRef w = NewAppWindow(&bounds, false, reinterpret_cast<const unsigned char*>("\x01T"),
+                               visible, type, layer, parent, WindowRef(-1), closeBox, 0);
+    SetCurrentProcessNumber(0);
+    return w;
+  }
+};
+
+TEST_F(AppWindowsTest, LayerFromTypeCode) {
+  struct {
+    SInt32 type, layer, expected;
+  } cases[] = {{1990, 0, 3}, {730, 0, 3}, {255, 0, 8}, {5, 0, 4},
+               {1, 0, 4},    {16, 0, 1},  {16, 6, 6},  {0, 0, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GetWindowLayerCode(c.type, c.layer), c.expected) << c.type << "/" << c.layer;
+}
+
+TEST_F(AppWindowsTest, NewAppWindowChoosesClassAttributesAndStyle) {
+  struct {
+    const char* name;
+    SInt32 type, layer;
+    bool closeBox;
+    WindowClass windowClass;  // of the group for old-style windows
+    WindowAttributes attributes;
+    SInt16 procID;
+    SInt32 registeredLayer;
+  } cases[] = {
+      {"document type 8 with close box", 8, 1, true, kDocumentWindowClass, 0x1000001F, 0, 1},
+      {"document type 0", 0, 1, false, kDocumentWindowClass, 0x10000018, 0, 1},
+      {"old-style floating procID", 1985, 1, false, kDocumentWindowClass, 0x10000000, 1057, 1},
+      {"floating 1990", 1990, 0, false, kFloatingWindowClass, 0x10000016, 0, 3},
+      {"floating 730", 730, 0, false, kFloatingWindowClass, 0x10000006, 0, 3},
+      {"movable modal", 5, 0, true, kMovableModalWindowClass, 0x10000000, 0, 4},
+      {"modal type 0 without close box", 0, 4, false, kMovableModalWindowClass, 0x10000010, 0, 4},
+      {"alert", 7, 4, false, kAlertWindowClass, 0x10000000, 0, 4},
+      {"tool bar", 0, 2, false, kToolbarWindowClass, 0x10000000, 0, 2},
+      {"help without close box", 0, 8, true, kHelpWindowClass, 0x10000000, 0, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRef w = Open(c.type, c.layer, c.closeBox);
+    ASSERT_NE(w, nullptr);
+    WindowClass windowClass = 0;
+    WindowAttributes attributes = 0;
+    GetWindowAttributes(w, &attributes);
+    if (GetWindowProcID(w) != 0 || c.procID != 0)
+      windowClass = GetWindowGroupClass(GetWindowGroup(w));
+    else
+      GetWindowClass(w, &windowClass);
+    EXPECT_EQ(windowClass, c.windowClass);
+    EXPECT_EQ(attributes, c.attributes);
+    EXPECT_EQ(GetWindowProcID(w), c.procID);
+    EXPECT_EQ(GetRegisteredWindowLayer(w), c.registeredLayer);
+    EXPECT_EQ(GetWindowProcess(w), 3);
+    EXPECT_TRUE(IsWindowVisible(w));
+  }
+}
+
+TEST_F(AppWindowsTest, ApplicationModalGroupLiesInFrontOfAlerts) {
+  WindowRef alert = Open(7, 4);
+  WindowRef own = Open(16, 6);
+  EXPECT_EQ(GetRegisteredWindowLayer(own), 6);
+  SelectWindow(alert);
+  EXPECT_EQ(GetWindowList(), own);
+}
+
+TEST_F(AppWindowsTest, AWindowOfAHiddenProcessIsMadeHidden) {
+  GetProcessEntry(3)->hidden = 1;
+  WindowRef w = Open(0, 1);
+  EXPECT_FALSE(IsWindowVisible(w));
+  GetProcessEntry(3)->hidden = 0;
+}
+
+TEST_F(AppWindowsTest, FloatingWindowsFollowTheKindOfTheFrontWindow) {
+  BuildWindowKindTable();
+  WindowRef palette = Open(1990, 0);
+  SetFloatingWindowProcs(palette, MakeOSType("USER"), MakeOSType("PROC"));
+  WindowRef form = Open(0, 1);
+  SetWindowEventProcs(form, MakeOSType("FORM"));
+  UpdateFloatingWindows(true);
+  EXPECT_FALSE(IsWindowVisible(palette));
+  WindowListEntry entry;
+  GetWindowListEntryCopy(palette, &entry);
+  EXPECT_EQ(entry.hiddenByOwner, 1);
+  WindowRef method = Open(0, 1);
+  SetWindowEventProcs(method, MakeOSType("PROC"));
+  UpdateFloatingWindows(false);
+  EXPECT_TRUE(IsWindowVisible(palette));
+  GetWindowListEntryCopy(method, &entry);
+  EXPECT_EQ(entry.documentKind, 1);
+  EXPECT_EQ(entry.kindIndex, 0);  // not in the table: the first entry
+
+  // Relinked to another owner id and back.
+  RelinkFloatingOwners(MakeOSType("PROC"), MakeOSType("FORM"), false);
+  GetWindowListEntryCopy(palette, &entry);
+  EXPECT_EQ(entry.floatingOwnerId, SInt32(MakeOSType("FORM")));
+  EXPECT_EQ(entry.savedFloatingOwnerId, SInt32(MakeOSType("PROC")));
+  RelinkFloatingOwners(MakeOSType("PROC"), 0, true);
+  GetWindowListEntryCopy(palette, &entry);
+  EXPECT_EQ(entry.floatingOwnerId, SInt32(MakeOSType("PROC")));
+  EXPECT_EQ(entry.savedFloatingOwnerId, 0);
+}
+
+SInt32 gLastMessage = 0;
+SInt32 RecordMessage(WindowRef, SInt32, SInt32 message, ConstStr255Param, EventRecord*) {
+  gLastMessage = message;
+  return 42;
+}
+
+TEST_F(AppWindowsTest, KindHandlersReceiveMessagesOnlyForTheRunningProcess) {
+  CurrentWindowKindHandlers().toolBar = RecordMessage;
+  BuildWindowKindTable();
+  EXPECT_EQ(CountWindowKinds(), 5);
+  EXPECT_EQ(GetWindowKindEntry(1)->flag, 1);
+  WindowRef w = Open(0, 1);
+  SetWindowEventProcs(w, MakeOSType("TBQ7"));
+  SInt32 result = 0;
+  EXPECT_FALSE(SendWindowKindMessage(w, 7, nullptr, nullptr, &result));  // main fiber
+  SetCurrentProcessNumber(3);
+  EXPECT_TRUE(SendWindowKindMessage(w, 7, nullptr, nullptr, &result));
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(gLastMessage, 7);
+  KindUpdateProc(w, w);
+  EXPECT_EQ(gLastMessage, kKindMessageDraw);
+  KindEventProc(nullptr, w);
+  EXPECT_EQ(gLastMessage, kKindMessageIdle);
+  SetCurrentProcessNumber(0);
+  CurrentWindowKindHandlers() = WindowKindHandlers{};
+}
+
+TEST_F(AppWindowsTest, GrowingWithinLimits) {
+  WindowRef w = Open(0, 1);
+  EventRecord click{mouseDown, 0, 0, Point{290, 390}, 0};
+  auto& answers = platform::sim::CurrentTrackingAnswers();
+  answers.grows = {(SInt32(500) << 16) | 50};
+  // Limits equal to the current size: no tracking at all.
+  EXPECT_FALSE(GrowAppWindowBounded(click, 300, 300, 200, 200));
+  EXPECT_EQ(answers.grows.size(), 1u);
+  EXPECT_TRUE(GrowAppWindowBounded(click, 100, 600, 100, 400));
+  Rect port;
+  GetWindowPortBounds(w, &port);
+  EXPECT_EQ(port.right, 100);   // width clamped up to the minimum
+  EXPECT_EQ(port.bottom, 400);  // height clamped down to the maximum
+  EXPECT_NE(FindWindowUpdateRecord(w), nullptr);
+  EXPECT_FALSE(GrowAppWindow(click, nullptr));  // nobody grows it
+}
+
+TEST_F(AppWindowsTest, FrontWindowQueries) {
+  WindowRef doc = Open(0, 1);
+  WindowRef palette = Open(1990, 0);
+  WindowRef bar = Open(0, 2);
+  EXPECT_EQ(GetFrontVisibleNonToolbarWindow(), palette);
+  EXPECT_EQ(GetFrontNonFloatingWindow(), doc);
+  EXPECT_EQ(GetFrontDocumentOrMarkedWindow(), doc);
+  SetWRefCon(bar, kMarkedWindowRefCon);
+  EXPECT_EQ(GetFrontDocumentOrMarkedWindow(), bar);
+  CollapseWindow(doc, true);
+  EXPECT_EQ(GetFrontNonFloatingWindow(), nullptr);
+  SetCurrentProcessNumber(3);
+  EXPECT_EQ(GetFrontProcessWindow(), doc);
+  SetCurrentProcessNumber(4);
+  EXPECT_EQ(GetFrontProcessWindow(), nullptr);
+  EXPECT_EQ(GetFrontWindowOfCurrentProcess(), doc);  // layer 1 counts for everyone
+  SetCurrentProcessNumber(0);
+}
+
+}  // namespace
+}  // namespace shell::test
