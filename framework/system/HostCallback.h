@@ -63,9 +63,15 @@ enum : SInt32 {
   kHostSelFindField = 50,
   kHostSelEnvironment = 56,
   kHostSelTextToValue = 61,
+  // Tasks: end the running process; suspend and resume process longs[0].
+  kHostSelEndProcess = 86,
+  kHostSelSuspendProcess = 87,
+  kHostSelResumeProcess = 88,
   kHostSelDelayProcess = 89,
   kHostSelReplayLogAction = 106,
   kHostSelCurrentProcess = 91,
+  // The window (handleOrPtr) belongs to process longs[0].
+  kHostSelWindowProcess = 92,
   kHostSelYield = 93,
   kHostSelUserNames = 112,
   kHostSelPreferencesFolder = 115,
@@ -79,6 +85,10 @@ enum : SInt32 {
   kHostSelApplyRecordImage = 151,
   kHostSelReleaseUpdates = 148,
   kHostSelNewLogFile = 152,
+  // A new process running the entry routine (handleOrPtr, of kind
+  // longs[0] 'MACH'), stack size -longs[1], named by text; its number in
+  // answer (0 on failure).
+  kHostSelNewProcess = 158,
   kHostSelDefaultLook = 164,
   kHostSelAlert = 249,
   kHostSelConfirm = 250,
@@ -99,11 +109,19 @@ enum : SInt32 {
   kHostSelCurrentStructureResFile = 347,
   kHostSelUpdateStructureResFile = 348,
   kHostSelNextWindowKind = 357,
+  // Offers the event (handleOrPtr) to the open form dialogs: answer 1 when
+  // one took it.
+  kHostSelOfferFormDialogs = 360,
+  // The running process's next event of mask longs[0], waiting at most
+  // longs[1] ticks, into the record at handleOrPtr; answer 1 when one came.
+  kHostSelNextProcessEvent = 361,
   kHostSelMapToVirtual = 383,
   kHostSelUseStructureResFile = 384,
   kHostSelUniqueStructureResId = 392,
   kHostSelStructurePath = 411,
   kHostSelWindowActivatable = 418,
+  // Whether the window (handleOrPtr) may be the active one: answer 1.
+  kHostSelWindowMayBeActive = 422,
   kHostSelDropResourceEditLock = 439,
   kHostSelSuspendAll = 443,
   kHostSelResumeAll = 444,

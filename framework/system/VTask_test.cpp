@@ -1,0 +1,226 @@
+#include "framework/system/VTask.h"
+
+#include <memory>
+#include <string>
+
+#include "framework/core/FrameworkTestFixture.h"
+#include "platform/Fiber.h"
+
+namespace {
+
+// A host that runs processes on fibers in turn, as the scheduler does: a
+// yield goes back to the loop, which resumes the next process.
+class FiberHost {
+ public:
+  explicit FiberHost(FakeHost& host) {
+    host.handlers[kHostSelYieldOnce] = [](HostParamBlock*) { platform::Fiber::Yield(); };
+    host.handlers[kHostSelCurrentProcess] = [this](HostParamBlock* b) { b->longs[0] = current_; };
+    host.handlers[kHostSelNewProcess] = [this](HostParamBlock* b) {
+      names.emplace_back(reinterpret_cast<char*>(b->text + 1), b->text[0]);
+      stackSizes.push_back(-b->longs[1]);
+      auto entry = reinterpret_cast<void (*)()>(b->handleOrPtr);
+      b->answer = Spawn([entry] { entry(); });
+    };
+    host.handlers[kHostSelNextProcessEvent] = [this](HostParamBlock* b) {
+      auto* out = static_cast<EventRecord*>(b->handleOrPtr);
+      if (events.empty()) {
+        *out = EventRecord{};
+        b->answer = 0;
+      } else {
+        *out = events.front();
+        events.erase(events.begin());
+        b->answer = 1;
+      }
+      waits.push_back(b->longs[1]);
+      platform::Fiber::Yield();
+    };
+    host.handlers[kHostSelEndProcess] = [](HostParamBlock*) {};
+    host.handlers[kHostSelDelayProcess] = [this](HostParamBlock* b) {
+      delays.emplace_back(b->longs[0], b->longs[1]);
+    };
+  }
+  // A process; its number is its place from 1.
+  SInt32 Spawn(std::function<void()> body) {
+    fibers_.push_back(std::make_unique<platform::Fiber>(std::move(body), 64 * 1024));
+    return SInt32(fibers_.size());
+  }
+  // Turns until every process has ended (or the limit is reached).
+  void Run(int limit = 1000) {
+    for (int turn = 0; turn < limit; ++turn) {
+      bool any = false;
+      for (size_t i = 0; i < fibers_.size(); ++i) {
+        if (fibers_[i]->IsFinished()) continue;
+        any = true;
+        current_ = SInt32(i + 1);
+        fibers_[i]->Resume();
+        current_ = 0;
+      }
+      if (!any) return;
+    }
+  }
+
+  std::vector<std::string> names;
+  std::vector<SInt32> stackSizes;
+  std::vector<EventRecord> events;
+  std::vector<SInt32> waits;
+  std::vector<std::pair<SInt32, SInt32>> delays;
+
+ private:
+  std::vector<std::unique_ptr<platform::Fiber>> fibers_;
+  SInt32 current_ = 0;
+};
+
+class CountingTask : public VTask {
+ public:
+  CountingTask(ConstStr255Param name, std::vector<std::string>* log)
+      : VTask(nullptr, name, 0, false), log_(log) {}
+  void OnStart() override { log_->push_back("start " + Name()); }
+  void OnIdle() override { log_->push_back("idle " + Name()); }
+  void OnEnd() override { log_->push_back("end " + Name()); }
+  std::string Name() const {
+    return std::string(reinterpret_cast<const char*>(fName + 1), fName[0]);
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class VTaskTest : public FrameworkTest {};
+
+const unsigned char* P(const char* s) {
+  static unsigned char buf[4][256];
+  static int next = 0;
+  unsigned char* out = buf[next++ % 4];
+  out[0] = static_cast<unsigned char>(std::strlen(s));
+  std::memcpy(out + 1, s, out[0]);
+  return out;
+}
+
+TEST_F(VTaskTest, StartWaitsForTheBodyAndTheLoopEndsOnItsQuitEvent) {
+  FiberHost host(FakeHost::Instance());
+  std::vector<std::string> log;
+  auto task = std::make_unique<CountingTask>(P("Palette"), &log);
+  host.events = {EventRecord{}, EventRecord{kTaskQuitEvent, 0, 0, {0, 0}, 0}};
+  host.Spawn([&] {
+    task->Start();
+    log.push_back("creator resumes");
+  });
+  host.Run();
+  ASSERT_EQ(host.names.size(), 1u);
+  EXPECT_EQ(host.names[0], "Palette");
+  EXPECT_EQ(host.stackSizes[0], 16000);
+  EXPECT_EQ(log, (std::vector<std::string>{"start Palette", "creator resumes", "idle Palette",
+                                           "end Palette"}));
+  EXPECT_EQ(task->GetState(), kTaskEnding);
+  EXPECT_EQ(task->GetProcessNumber(), 0);  // ended, kept
+  EXPECT_EQ(VEngineTaskRunner::Current(), nullptr);
+}
+
+TEST_F(VTaskTest, ASecondCreatorWaitsForTheFirstRunner) {
+  FiberHost host(FakeHost::Instance());
+  std::vector<std::string> log;
+  CountingTask a(P("A"), &log), b(P("B"), &log);
+  host.events = {EventRecord{kTaskQuitEvent, 0, 0, {0, 0}, 0},
+                 EventRecord{kTaskQuitEvent, 0, 0, {0, 0}, 0}};
+  host.Spawn([&] {
+    a.Start();
+    log.push_back("A started");
+  });
+  host.Spawn([&] {
+    b.Start();
+    log.push_back("B started");
+  });
+  host.Run();
+  // B's creator could not make its runner before A's was gone.
+  const auto at = [&](const char* s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
+  EXPECT_LT(at("A started"), at("start B"));
+  EXPECT_LT(at("start A"), at("start B"));
+  EXPECT_EQ(host.names, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(VTaskTest, FloatersHideTheirNameAndWaitTenTicks) {
+  FiberHost host(FakeHost::Instance());
+  VFloaterTask floater(nullptr, P("Tools"));
+  host.events = {EventRecord{kTaskQuitEvent, 0, 0, {0, 0}, 0}};
+  host.Spawn([&] { floater.Start(); });
+  host.Run();
+  ASSERT_EQ(host.names.size(), 1u);
+  EXPECT_EQ(host.names[0], "$Tools");
+  EXPECT_EQ(host.waits.front(), 10);
+}
+
+TEST_F(VTaskTest, SleepDelaysByTicks) {
+  FiberHost host(FakeHost::Instance());
+  std::vector<std::string> log;
+  CountingTask task(P("T"), &log);
+  struct {
+    SInt32 ms, ticks;
+  } cases[] = {{1000, 60}, {10, 0}, {100, 6}, {17, 1}};
+  for (const auto& c : cases) task.Sleep(c.ms);
+  ASSERT_EQ(host.delays.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(host.delays[i].second, cases[i].ticks) << cases[i].ms;
+    EXPECT_EQ(host.delays[i].first, 0);  // no process of its own: the running one (main)
+  }
+}
+
+TEST_F(VTaskTest, StopFromTheTasksOwnProcessReturnsAtOnce) {
+  FiberHost host(FakeHost::Instance());
+  struct SelfStopping : CountingTask {
+    using CountingTask::CountingTask;
+    void OnIdle() override {
+      Stop();
+      stopped = true;
+    }
+    bool stopped = false;
+  };
+  std::vector<std::string> log;
+  SelfStopping task(P("T"), &log);
+  host.events = {EventRecord{}};
+  host.Spawn([&] { task.Start(); });
+  host.Run(50);
+  EXPECT_TRUE(task.stopped);
+  EXPECT_EQ(task.GetState(), kTaskEnding);
+  EXPECT_EQ(task.GetProcessNumber(), 0);  // the loop ended after that pass
+  // A task that never started only changes its state.
+  CountingTask idle(P("U"), &log);
+  idle.Stop();
+  EXPECT_EQ(idle.GetState(), kTaskEnding);
+}
+
+TEST_F(VTaskTest, MessagesAreAnsweredByTheTasksFirstFrame) {
+  FiberHost host(FakeHost::Instance());
+  struct Frame : VTaskFrame {
+    WindowRef GetWindow() override { return nullptr; }
+    UInt8 HandleMessage(SInt32 code, SInt32 p1, SInt32) override { return UInt8(code + p1); }
+  } frame;
+  std::vector<std::string> log;
+  CountingTask task(P("T"), &log);
+  task.AddWindow(&frame);
+  UInt8 answer = 0, skipped = 9;
+  host.events = {EventRecord{}, EventRecord{}, EventRecord{},
+                 EventRecord{kTaskQuitEvent, 0, 0, {0, 0}, 0}};
+  host.Spawn([&] {
+    task.Start();
+    answer = SendTaskMessage(&task, 5, 2, 0);
+    skipped = SendTaskMessage(&task, 31, 2, 0);  // codes 31 and 32 are not run
+  });
+  host.Run();
+  EXPECT_EQ(answer, 7);
+  EXPECT_EQ(skipped, 0);
+}
+
+TEST_F(VTaskTest, MessageRecordsItsAnswer) {
+  VMessage m(12, 34, 56, 1);
+  SInt32 code = 0, p1 = 0, p2 = 0;
+  m.GetAll(&code, &p1, &p2);
+  EXPECT_EQ(code, 12);
+  EXPECT_EQ(p1, 34);
+  EXPECT_EQ(p2, 56);
+  EXPECT_FALSE(m.IsAnswered());
+  m.SetAnswer(0);
+  EXPECT_TRUE(m.IsAnswered());
+  EXPECT_EQ(m.GetAnswer(), 0);
+}
+
+}  // namespace
