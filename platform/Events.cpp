@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -20,6 +21,10 @@ namespace {
 // The queue is guarded because a helper thread may post; everything else
 // runs on the main thread.
 std::mutex gQueueLock;
+// The input a person would be holding: keys, mouse position and button.
+UInt8 gKeys[16] = {};
+Point gMouse = {0, 0};
+bool gButton = false;
 std::deque<EventRecord> gQueue;
 EventDispatcher gDispatcher;
 
@@ -206,6 +211,25 @@ void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where) {
   PostEventRecord(e);
 }
 
+void SetKeyDown(UInt8 keyCode, bool down) {
+  const UInt8 bit = UInt8(1u << (keyCode % 8));
+  if (down)
+    gKeys[keyCode / 8] |= bit;
+  else
+    gKeys[keyCode / 8] &= UInt8(~bit);
+}
+
+void SetMouse(Point where, bool buttonDown) {
+  gMouse = where;
+  gButton = buttonDown;
+}
+
+void ResetInputState() {
+  std::memset(gKeys, 0, sizeof gKeys);
+  gMouse = Point{0, 0};
+  gButton = false;
+}
+
 void ResetEvents() {
   {
     std::lock_guard<std::mutex> lock(gQueueLock);
@@ -223,6 +247,16 @@ void ManualEventSource::Wait(UInt64 timeoutMicros) {
 
 }  // namespace sim
 }  // namespace platform
+
+void GetKeys(KeyMapByteArray keys) {
+  if (keys) std::memcpy(keys, platform::gKeys, sizeof platform::gKeys);
+}
+
+bool Button() { return platform::gButton; }
+
+void GetGlobalMouse(Point* globalMouse) {
+  if (globalMouse) *globalMouse = platform::gMouse;
+}
 
 bool EventMatchesMask(const EventRecord& event, UInt16 mask) {
   if (mask == everyEvent) return true;

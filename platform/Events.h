@@ -71,6 +71,14 @@ struct EventRecord {
   UInt16 modifiers = 0;
 };
 
+// The keyboard as a 128-bit map: key code k is bit k mod 8 of byte k div 8.
+// Headless, nothing is pressed unless platform::sim says so.
+using KeyMapByteArray = UInt8[16];
+void GetKeys(KeyMapByteArray keys);
+// Whether the mouse button is down; the mouse position in global coordinates.
+bool Button();
+void GetGlobalMouse(Point* globalMouse);
+
 // Whether the mask selects the event's kind.
 bool EventMatchesMask(const EventRecord& event, UInt16 mask);
 
@@ -144,6 +152,12 @@ namespace platform::sim {
 void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where);
 // Empties the platform queue and forgets the dispatcher.
 void ResetEvents();
+// Holds key code k down (or releases it) in the key map.
+void SetKeyDown(UInt8 keyCode, bool down);
+// Puts the mouse at a global point, with the button down or up.
+void SetMouse(Point where, bool buttonDown);
+// Releases every key and the button; the mouse goes to 0,0.
+void ResetInputState();
 
 }  // namespace platform::sim
 

@@ -39,6 +39,9 @@ UInt32 gNextNumber = 1;
 WindowRef gFocus = nullptr;
 Rect gScreen{0, 0, 768, 1024};
 int gBeeps = 0;
+Cursor gCursor{};
+bool gArrow = true;
+int gCursorChanges = 0;
 platform::sim::TrackingAnswers gAnswers;
 std::map<WindowClass, std::unique_ptr<OpaqueWindowGroupRef>> gClassGroups;
 std::vector<std::unique_ptr<OpaqueWindowGroupRef>> gMadeGroups;
@@ -555,6 +558,19 @@ SInt32 GrowWindow(WindowRef window, Point, const Rect*) {
   return size;
 }
 
+void SetCursor(const Cursor* cursor) {
+  if (!cursor) return;
+  gCursor = *cursor;
+  gArrow = false;
+  ++gCursorChanges;
+}
+
+void InitCursor() {
+  gCursor = Cursor{};
+  gArrow = true;
+  ++gCursorChanges;
+}
+
 Rect GetMainScreenBounds() { return gScreen; }
 SInt16 GetMBarHeight() { return kMenuBarHeight; }
 void SysBeep(SInt16) { ++gBeeps; }
@@ -564,6 +580,9 @@ namespace platform::sim {
 void SetMainScreenBounds(const Rect& bounds) { gScreen = bounds; }
 TrackingAnswers& CurrentTrackingAnswers() { return gAnswers; }
 int BeepCount() { return gBeeps; }
+bool CursorIsArrow() { return gArrow; }
+const Cursor& CurrentCursor() { return gCursor; }
+int CursorChanges() { return gCursorChanges; }
 
 void ResetWindows() {
   while (!gOrder.empty()) DisposeWindow(gOrder.front());
@@ -572,6 +591,9 @@ void ResetWindows() {
   gScreen = Rect{0, 0, 768, 1024};
   gAnswers = TrackingAnswers{};
   gBeeps = 0;
+  gCursor = Cursor{};
+  gArrow = true;
+  gCursorChanges = 0;
 }
 
 }  // namespace platform::sim

@@ -207,6 +207,16 @@ bool TrackGoAway(WindowRef window, Point thePt);
 // 0 when nothing changed, else the new size (height high, width low).
 SInt32 GrowWindow(WindowRef window, Point startPt, const Rect* sizeLimits);
 
+// The cursor: there is nothing to draw it on, but the program's choice is
+// kept (tests and the log can tell which one it set).
+struct Cursor {
+  UInt16 data[16];
+  UInt16 mask[16];
+  Point hotSpot;
+};
+void SetCursor(const Cursor* cursor);  // copied; null is ignored
+void InitCursor();                     // the arrow
+
 // Screen.
 Rect GetMainScreenBounds();
 SInt16 GetMBarHeight();
@@ -224,6 +234,10 @@ struct TrackingAnswers {
   std::vector<SInt32> grows;  // GrowWindow answers
 };
 TrackingAnswers& CurrentTrackingAnswers();
+// Whether the arrow is the cursor; the cursor set last; how often it was set.
+bool CursorIsArrow();
+const Cursor& CurrentCursor();
+int CursorChanges();
 // The number of SysBeep calls since the last reset.
 int BeepCount();
 // Disposes every window and forgets the groups made, the focus and the

@@ -1,0 +1,84 @@
+// Small routines between the program and the toolbox layer that every
+// window-handling or drawing part needs: the modifier keys, mouse tracking,
+// the program's colour codes and its palette, file marks and ends, and a
+// guard around record loading and saving.
+//
+// Colour codes (16-bit): 0 to 7 the eight standard colours (black, white,
+// red, green, blue, cyan, magenta, yellow); as a background, 0 and 1 are
+// exchanged; 256 + e is entry e of the application's palette 'pltt' 1010
+// (a negative entry or one past the end means its last entry; no palette
+// means black); 1000 is the automatic foreground and 1001 the automatic
+// background, answered as -1 and -2.
+//
+// A PackedColor holds 0x00RRGGBB, the high byte of each channel of a
+// platform colour; it is not the looks' PackedRGB (0x00BBGGRR).
+#pragma once
+
+#include "platform/Events.h"
+#include "platform/MacTypes.h"
+#include "platform/Windows.h"
+
+enum class PackedColor : SInt32 {};
+
+inline constexpr PackedColor MakePackedColor(UInt8 red, UInt8 green, UInt8 blue) {
+  return PackedColor((SInt32(red) << 16) | (SInt32(green) << 8) | SInt32(blue));
+}
+
+enum : SInt16 {
+  kColorBlack = 0,
+  kColorWhite = 1,
+  kColorAutomaticForeground = 1000,
+  kColorAutomaticBackground = 1001,
+  kColorPaletteBase = 256,
+};
+inline constexpr PackedColor kAutomaticForegroundColor = PackedColor(-1);
+inline constexpr PackedColor kAutomaticBackgroundColor = PackedColor(-2);
+inline constexpr ResType kPaletteResType = 0x706C7474;  // 'pltt'
+inline constexpr SInt16 kApplicationPaletteID = 1010;
+
+// Key codes of the key map.
+enum : UInt8 {
+  kCommandKeyCode = 55,
+  kShiftKeyCode = 56,
+  kOptionKeyCode = 58,
+  kControlKeyCode = 59
+};
+
+bool IsCommandKeyDown();
+bool IsShiftKeyDown();
+bool IsOptionKeyDown();
+bool IsControlKeyDown();
+bool IsMouseButtonDown();
+// False when the button is up; otherwise the mouse in the window's local
+// coordinates (global without a window) goes to *point.
+bool StillDownAt(WindowRef window, Point* point);
+bool StillDownAtTimed(WindowRef window, Point* point);
+bool StillDown();
+// Whether a mouse event (kind 15 or less) asks for a contextual menu:
+// Control held with the click.
+bool IsContextualClick(const EventRecord& event);
+
+// Each byte repeated into 16 bits (0xAB becomes 0xABAB).
+void LongToRGBColor(PackedColor color, RGBColor* out);
+PackedColor RGBColorToLong(const RGBColor& color);
+// The packed colours of a foreground and a background code.
+void GetPaletteColor(SInt16 foreground, SInt16 background, PackedColor* foregroundOut,
+                     PackedColor* backgroundOut);
+// The palette is fetched once; this forgets it (tests, a new resource chain).
+void ForgetApplicationPalette();
+
+// The record-call guard: while raised and the running process is process 1,
+// the plug-in interface's record calls do nothing.
+void BeginGuardedSection();
+void EndGuardedSection();
+SInt16 RecordCallGuard();
+
+// With the platform's file calls: the end of a file found by moving the mark
+// to the end (the mark is put back), and the plain pass-throughs.
+OSErr GetForkEOF(SInt16 refNum, SInt32* size);
+OSErr SetForkEOF(SInt16 refNum, SInt32 size);
+OSErr GetFileMark(SInt16 refNum, SInt32* position);
+OSErr SetFileMark(SInt16 refNum, UInt16 mode, SInt32 offset);
+
+// Does nothing and answers its argument (debug messages are not written).
+ConstStringPtr DebugMessageStub(ConstStringPtr text);

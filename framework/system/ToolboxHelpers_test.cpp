@@ -1,0 +1,126 @@
+#include "framework/system/ToolboxHelpers.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/Endian.h"
+#include "platform/Events.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+
+namespace {
+
+class ToolboxHelpersTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    platform::sim::ResetInputState();
+    ForgetApplicationPalette();
+    if (paletteFile_ > 0) CloseResFile(paletteFile_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  // An application palette of `count` entries whose entry i is grey i*16.
+  void InstallPalette(int count) {
+    path_ = "/tmp/q7-palette-" + std::to_string(::getpid());
+    ::unlink(path_.c_str());
+    platform::CreateResFileAtPath(path_);
+    paletteFile_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
+    Handle h = NewHandleClear(16 + 16 * count);
+    platform::WriteBE16(*h, UInt16(count));
+    for (int i = 0; i < count; ++i)
+      for (int c = 0; c < 3; ++c)
+        platform::WriteBE16(*h + 16 + 16 * i + 2 * c, UInt16(i * 16 * 0x101));
+    AddResource(h, kPaletteResType, kApplicationPaletteID, nullptr);
+  }
+  std::string path_;
+  SInt16 paletteFile_ = 0;
+};
+
+TEST_F(ToolboxHelpersTest, ColourCodesGivePackedColours) {
+  InstallPalette(16);
+  struct {
+    SInt16 fore, back;
+    SInt32 foreColor, backColor;
+  } cases[] = {
+      {2, 1, 0xDD0806, 0x000000},  // background 1 is black
+      {0, 0, 0x000000, 0xFFFFFF},  // background 0 is white
+      {1000, 1001, -1, -2},        // automatic
+      {256 + 3, 7, 0x303030, 0xFCF305},
+      {300, 256 + 15, 0xF0F0F0, 0xF0F0F0},  // past the end: the last entry
+      {4, 5, 0x0000D4, 0x02ABEA},
+  };
+  for (const auto& c : cases) {
+    PackedColor f, b;
+    GetPaletteColor(c.fore, c.back, &f, &b);
+    EXPECT_EQ(SInt32(f), c.foreColor) << c.fore;
+    EXPECT_EQ(SInt32(b), c.backColor) << c.back;
+  }
+}
+
+TEST_F(ToolboxHelpersTest, WithoutAPalettePaletteCodesAreBlack) {
+  PackedColor f, b;
+  GetPaletteColor(300, 256, &f, &b);
+  EXPECT_EQ(SInt32(f), 0);
+  EXPECT_EQ(SInt32(b), 0);
+}
+
+TEST_F(ToolboxHelpersTest, PackedColoursRoundTrip) {
+  RGBColor c;
+  LongToRGBColor(PackedColor(0x00FF8000), &c);
+  EXPECT_EQ(c.red, 0xFFFF);
+  EXPECT_EQ(c.green, 0x8080);
+  EXPECT_EQ(c.blue, 0x0000);
+  EXPECT_EQ(SInt32(RGBColorToLong(c)), 0x00FF8000);
+}
+
+TEST_F(ToolboxHelpersTest, ModifierKeysReadTheKeyMap) {
+  EXPECT_FALSE(IsCommandKeyDown());
+  platform::sim::SetKeyDown(kCommandKeyCode, true);
+  platform::sim::SetKeyDown(kControlKeyCode, true);
+  EXPECT_TRUE(IsCommandKeyDown());
+  EXPECT_FALSE(IsShiftKeyDown());
+  EXPECT_FALSE(IsOptionKeyDown());
+  EXPECT_TRUE(IsControlKeyDown());
+  EXPECT_FALSE(StillDown());
+  platform::sim::SetMouse(Point{50, 60}, true);
+  Point p{0, 0};
+  EXPECT_TRUE(StillDownAt(nullptr, &p));
+  EXPECT_EQ(p.h, 60);
+  EXPECT_EQ(p.v, 50);
+}
+
+TEST_F(ToolboxHelpersTest, GetForkEOFLeavesTheMarkWhereItWas) {
+  const std::string posix = "/tmp/q7-forkeof-" + std::to_string(::getpid());
+  ::unlink(posix.c_str());
+  FSRef ref{posix};
+  ASSERT_EQ(FSCreateFile(ref, 0, 0), noErr);
+  SInt16 refNum = 0;
+  ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &refNum), noErr);
+  SInt32 count = 100;
+  char data[100] = {};
+  FSWrite(refNum, &count, data);
+  SetFileMark(refNum, fsFromStart, 30);
+  SInt32 size = 0, mark = 0;
+  EXPECT_EQ(GetForkEOF(refNum, &size), noErr);
+  EXPECT_EQ(size, 100);
+  GetFileMark(refNum, &mark);
+  EXPECT_EQ(mark, 30);
+  EXPECT_EQ(GetForkEOF(refNum, nullptr), paramErr);
+  FSClose(refNum);
+  ::unlink(posix.c_str());
+}
+
+TEST_F(ToolboxHelpersTest, GuardNeverGoesBelowZero) {
+  EndGuardedSection();
+  EXPECT_EQ(RecordCallGuard(), 0);
+  BeginGuardedSection();
+  BeginGuardedSection();
+  EXPECT_EQ(RecordCallGuard(), 2);
+  EndGuardedSection();
+  EndGuardedSection();
+  EXPECT_EQ(RecordCallGuard(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "shell/AppWindowHelpers.h"
+
+#include <cstring>
+
+#include "framework/system/ToolboxHelpers.h"
+#include "platform/Events.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "shell/AppWindows.h"
+#include "shell/ProcessTable.h"
+#include "shell/WindowList.h"
+
+namespace shell {
+
+namespace {
+constexpr ResType kCursorResType = 0x43555253;  // 'CURS'
+constexpr SInt16 kContextualCursorID = 550;
+}  // namespace
+
+void SelectAppWindow(WindowRef window) { SelectWindowForProcess(window); }
+
+void SetWindowTitleIfChanged(WindowRef window, ConstStr255Param title) {
+  if (!title) return;
+  Str255 current;
+  GetWTitle(window, current);
+  if (current[0] == title[0] && std::memcmp(current + 1, title + 1, title[0]) == 0) return;
+  SetAppWindowTitle(window, title);
+}
+
+void SetCursorOverWindow(const Cursor* cursor, WindowRef window) {
+  Point mouse;
+  GetGlobalMouse(&mouse);
+  WindowRef under = nullptr;
+  FindWindow(mouse, &under);
+  const SInt16 me = GetCurrentProcessNumber();
+  if (window && under && under != window && IsWindowHilited(under)) return;
+  bool mine;
+  if (under && GetRegisteredWindowLayer(under) == kLayerFloating) {
+    mine = GetWindowProcess(under) == me;
+  } else {
+    WindowRef front = GetFrontNonFloatingWindow();
+    mine = !front || GetWindowProcess(front) == me;
+  }
+  if (!mine) return;
+  if (cursor)
+    SetCursor(cursor);
+  else
+    InitCursor();
+}
+
+bool ShowContextualCursorIfControl() {
+  if (!IsControlKeyDown()) return false;
+  Handle h = GetResource(kCursorResType, kContextualCursorID);
+  if (h && *h && GetHandleSize(h) >= Size(sizeof(Cursor))) {
+    // 'CURS': 16 data words, 16 mask words and the hot spot, big-endian.
+    Cursor c;
+    const auto* p = reinterpret_cast<const UInt8*>(*h);
+    for (int i = 0; i < 16; ++i) {
+      c.data[i] = UInt16((p[2 * i] << 8) | p[2 * i + 1]);
+      c.mask[i] = UInt16((p[32 + 2 * i] << 8) | p[32 + 2 * i + 1]);
+    }
+    c.hotSpot.v = SInt16((p[64] << 8) | p[65]);
+    c.hotSpot.h = SInt16((p[66] << 8) | p[67]);
+    SetCursorOverWindow(&c, nullptr);
+  } else {
+    SetCursorOverWindow(nullptr, nullptr);
+  }
+  return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,26 @@
+// Window helpers of the toolbox layer that need the shell: selecting a window
+// for its process, titles set only when they change, the cursor set only
+// over the running process's own windows, and the start-up window metric.
+#pragma once
+
+#include "platform/MacTypes.h"
+#include "platform/Windows.h"
+
+namespace shell {
+
+// The 16-bit window measure the entry point computes at start-up.
+inline SInt16 StartupWindowMetric = 0;
+inline SInt16 GetStartupWindowMetric() { return StartupWindowMetric; }
+
+void SelectAppWindow(WindowRef window);
+// Sets the title only when it differs byte for byte from the current one.
+void SetWindowTitleIfChanged(WindowRef window, ConstStr255Param title);
+// Sets the cursor (the arrow for null) only when the window under the mouse
+// belongs to the running process; with `window` given, nothing is set while
+// the mouse is over another, highlighted window.
+void SetCursorOverWindow(const Cursor* cursor, WindowRef window);
+// With Control held, the contextual cursor ('CURS' 550) through
+// SetCursorOverWindow; true then.
+bool ShowContextualCursorIfControl();
+
+}  // namespace shell

@@ -1,0 +1,59 @@
+#include "shell/AppWindowHelpers.h"
+
+#include "platform/Events.h"
+#include "shell/WindowTestSupport.h"
+
+namespace shell::test {
+namespace {
+
+class AppWindowHelpersTest : public WindowFixture {
+ protected:
+  void TearDown() override {
+    platform::sim::ResetInputState();
+    WindowFixture::TearDown();
+  }
+};
+
+TEST_F(AppWindowHelpersTest, TheCursorFollowsOnlyTheRunningProcesssWindows) {
+  Window(3, kDocumentWindowClass, Rect{100, 100, 300, 400});
+  WindowRef palette = Window(4, kFloatingWindowClass, Rect{400, 100, 500, 300});
+  const Cursor hand{};
+  struct {
+    const char* name;
+    Point mouse;
+    SInt16 running;
+    bool changes;
+  } cases[] = {
+      {"own document", {150, 150}, 3, true},
+      {"another process's document", {150, 150}, 4, false},
+      {"own palette", {450, 150}, 4, true},
+      {"another process's palette", {450, 150}, 3, false},
+      {"desk: the front document's owner decides", {700, 900}, 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::sim::SetMouse(c.mouse, false);
+    SetCurrentProcessNumber(c.running);
+    const int before = platform::sim::CursorChanges();
+    SetCursorOverWindow(&hand, nullptr);
+    EXPECT_EQ(platform::sim::CursorChanges() - before, c.changes ? 1 : 0);
+    SetCurrentProcessNumber(0);
+  }
+  (void)palette;
+}
+
+TEST_F(AppWindowHelpersTest, TitlesAreSetOnlyWhenTheyChange) {
+  WindowRef w = Window(3);
+  SetWindowTitleIfChanged(w, reinterpret_cast<const unsigned char*>("\x03"
+                                                                    "abc"));
+  Str255 t;
+  GetWTitle(w, t);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t + 1), t[0]), "abc");
+  SetWindowTitleIfChanged(w, reinterpret_cast<const unsigned char*>("\x02"
+                                                                    "ab"));
+  GetWTitle(w, t);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t + 1), t[0]), "ab");
+}
+
+}  // namespace
+}  // namespace shell::test
