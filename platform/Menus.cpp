@@ -38,6 +38,7 @@ namespace {
 
 MenuRef gRoot = nullptr;  // one reference
 MenuRef gAppMenu = nullptr;
+MenuRef gHelpMenu = nullptr;
 int gRedraws = 0;
 MenuID gHilited = 0;
 std::vector<SInt32> gChoices;
@@ -452,6 +453,18 @@ MenuRef GetApplicationMenu() {
   return gAppMenu;
 }
 
+OSStatus HMGetHelpMenu(MenuRef* outHelpMenu, MenuItemIndex* firstCustomItem) {
+  if (!gHelpMenu) {
+    static const unsigned char kTitle[] = "\x04Help";
+    static const unsigned char kBook[] = "\x07Q7 Help";
+    gHelpMenu = NewMenu(kHelpMenuID, kTitle);
+    AppendMenuItemText(gHelpMenu, kBook);
+  }
+  if (outHelpMenu) *outHelpMenu = gHelpMenu;
+  if (firstCustomItem) *firstCustomItem = 2;
+  return noErr;
+}
+
 MenuRef AcquireRootMenu() {
   MenuRef root = Root();
   RetainMenu(root);
@@ -489,6 +502,8 @@ void ResetMenus() {
   gRoot = nullptr;
   ReleaseMenu(gAppMenu);
   gAppMenu = nullptr;
+  ReleaseMenu(gHelpMenu);
+  gHelpMenu = nullptr;
   gRedraws = 0;
   gHilited = 0;
   gChoices.clear();

@@ -114,6 +114,12 @@ MenuRef AcquireRootMenu();
 // "Quit" (command 'quit', Command-Q), both enabled at first.
 MenuRef GetApplicationMenu();
 
+// The system's Help menu (id -16490) with its own items first (one, the
+// application's help book); *firstCustomItem is the number the program's
+// first item of its own would take.
+OSStatus HMGetHelpMenu(MenuRef* outHelpMenu, MenuItemIndex* firstCustomItem);
+inline constexpr MenuID kHelpMenuID = -16490;
+
 // The menu and item whose command key is the event's character with its
 // modifiers; 0 when none (menu id high 16 bits, item low 16 bits). Disabled
 // items and menus match nothing.
