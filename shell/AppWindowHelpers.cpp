@@ -7,7 +7,10 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/AppWindows.h"
+#include "shell/EventRouting.h"
+#include "shell/ExternalWindows.h"
 #include "shell/ProcessTable.h"
+#include "shell/Q7MenuBar.h"
 #include "shell/WindowList.h"
 
 namespace shell {
@@ -46,6 +49,17 @@ void SetCursorOverWindow(const Cursor* cursor, WindowRef window) {
     SetCursor(cursor);
   else
     InitCursor();
+}
+
+void SwitchServerMenuBar(SInt16 index) {
+  if (index < 1 || size_t(index) > ServerMenuBars.size()) return;
+  EventRecord event;
+  event.what = kAreaCloseRequest;
+  HandleExternalWindowEvent(event);
+  SetProcessMenuBar(GetCurrentProcessNumber(), ServerMenuBars[size_t(index - 1)]);
+  InvalAppMenuBar();
+  event.what = kAreaActivated;
+  HandleExternalWindowEvent(event);
 }
 
 bool ShowContextualCursorIfControl() {

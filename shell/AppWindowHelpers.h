@@ -3,10 +3,18 @@
 // over the running process's own windows, and the start-up window metric.
 #pragma once
 
+#include <vector>
+
 #include "platform/MacTypes.h"
 #include "platform/Windows.h"
 
 namespace shell {
+
+class VQ7MenuBar;
+
+// The server's own menu bars, by index from 1 (the application's start-up
+// fills it; the table keeps one reference of each).
+inline std::vector<VQ7MenuBar*> ServerMenuBars;
 
 // The 16-bit window measure the entry point computes at start-up.
 inline SInt16 StartupWindowMetric = 0;
@@ -19,6 +27,9 @@ void SetWindowTitleIfChanged(WindowRef window, ConstStr255Param title);
 // belongs to the running process; with `window` given, nothing is set while
 // the mouse is over another, highlighted window.
 void SetCursorOverWindow(const Cursor* cursor, WindowRef window);
+// Gives the running process server menu bar `index`, telling the external
+// windows before (event 41) and after (event 40).
+void SwitchServerMenuBar(SInt16 index);
 // With Control held, the contextual cursor ('CURS' 550) through
 // SetCursorOverWindow; true then.
 bool ShowContextualCursorIfControl();

@@ -1,6 +1,7 @@
 #include "shell/AppWindowHelpers.h"
 
 #include "platform/Events.h"
+#include "shell/Q7MenuBar.h"
 #include "shell/WindowTestSupport.h"
 
 namespace shell::test {
@@ -53,6 +54,22 @@ TEST_F(AppWindowHelpersTest, TitlesAreSetOnlyWhenTheyChange) {
                                                                     "ab"));
   GetWTitle(w, t);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(t + 1), t[0]), "ab");
+}
+
+TEST_F(AppWindowHelpersTest, SwitchingServerMenuBarsGivesTheRunningProcessOne) {
+  auto* first = new VQ7MenuBar(0);
+  auto* second = new VQ7MenuBar(0);
+  ServerMenuBars = {first, second};
+  SetCurrentProcessNumber(3);
+  SwitchServerMenuBar(2);
+  EXPECT_EQ(GetProcessMenuBar(3), second);
+  SwitchServerMenuBar(3);  // no such bar: nothing
+  EXPECT_EQ(GetProcessMenuBar(3), second);
+  SetCurrentProcessNumber(0);
+  SetProcessMenuBar(3, nullptr);
+  ServerMenuBars.clear();
+  ReleaseMenuBar(first);
+  ReleaseMenuBar(second);
 }
 
 }  // namespace
