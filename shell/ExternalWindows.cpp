@@ -364,6 +364,10 @@ void CloseAllExternalWindows() {
   }
 }
 
-void ResetExternalWindows() { gEntries.clear(); }
+void ResetExternalWindows() {
+  for (const auto& e : gEntries)
+    if (e.areaRecord && gHooks.disposeAreaRecord) gHooks.disposeAreaRecord(e.areaRecord);
+  gEntries.clear();
+}
 
 }  // namespace shell

@@ -121,7 +121,8 @@ SInt16 FindExternalWindowIndex(WindowRef window);
 SInt16 FindExternalWindowByAreaRef(SInt32 areaReference);
 SInt16 CountExternalWindows();
 ExternalWindowEntry* GetExternalWindowEntry(SInt16 index);
-// Forgets every entry (tests, the end of the program).
+// Forgets every entry, disposing its area record; the windows stay (tests,
+// the end of the program).
 void ResetExternalWindows();
 
 }  // namespace shell
