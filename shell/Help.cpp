@@ -29,6 +29,17 @@ constexpr SInt32 kFolderKinds[5] = {0, 3, 10, 12, 8};
 constexpr SInt16 kHelpTextList = 13;
 constexpr SInt16 kHelpTextItem = 12;
 
+// The browser is outside the program: it gets the file's POSIX path, which
+// names the file wherever the colon path's volume lies.
+std::string BrowserUrl(const std::string& colonPath, SInt32 anchor) {
+  FSRef ref;
+  if (FSMakeRefFromColonPath(colonPath, &ref) != noErr || ref.posixPath.empty())
+    return MakeFileUrl(colonPath, anchor);
+  std::string url = "file:///" + UrlEncode(ref.posixPath.substr(1));
+  if (anchor != 0) url += "#" + std::to_string(anchor);
+  return url;
+}
+
 bool FileExists(const std::string& colonPath, OSType* fileType) {
   FSRef ref;
   if (FSMakeRefFromColonPath(colonPath, &ref) != noErr) return false;
@@ -116,7 +127,7 @@ bool FindHelpFile(const std::string& databaseName, SInt32* kind, SInt32* folderI
       if (folderIndex && givenFolder == 0) *folderIndex = f;
       if (!checkOnly) {
         if (k == kHelpFileFinder && gHooks.openInFinder) gHooks.openInFinder(path);
-        if (k == kHelpFileHTML && gHooks.openUrl) gHooks.openUrl(MakeFileUrl(path, anchor));
+        if (k == kHelpFileHTML && gHooks.openUrl) gHooks.openUrl(BrowserUrl(path, anchor));
       }
       return true;
     }
