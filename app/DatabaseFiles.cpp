@@ -1,6 +1,7 @@
 #include "app/DatabaseFiles.h"
 
 #include "engine/data/DataFile.h"
+#include "engine/data/records/RecordLayer.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
@@ -66,6 +67,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
       return err;
     }
     gDataFileOpen = true;
+    OpenRecordLayer();
   } else if (!dataPosix.empty()) {
     *why = "no data file at " + dataPosix;
     CloseDatabaseFiles();
@@ -84,7 +86,10 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
 }
 
 void CloseDatabaseFiles() {
-  if (gDataFileOpen) CloseDataSegments();
+  if (gDataFileOpen) {
+    CloseRecordLayer();
+    CloseDataSegments();
+  }
   gDataFileOpen = false;
   if (gStructureRef > 0) ClosePseudoResFile(gStructureRef, true);
   gStructureRef = 0;

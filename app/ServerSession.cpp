@@ -16,6 +16,7 @@
 #include "shell/Q7Event.h"
 #include "shell/QuitApplication.h"
 #include "shell/Scheduler.h"
+#include "shell/ShellWindowServices.h"
 #include "shell/TaskUser.h"
 
 namespace app {
@@ -105,6 +106,7 @@ int RunServerSession(const ServerOptions& options) {
   gExitCode = 0;
   SessionStopRequested = 0;
   shell::InitScheduler();
+  shell::InstallShellWindowServices();
   const SInt32 stack = shell::GetProcessStackSize(kCoreStackKind);
   static const unsigned char kWindowName[] = "\011Q7 Server";
   static const unsigned char kListenerName[] = "\010Listener";

@@ -14,7 +14,10 @@
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/records/TableState.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureStartup.h"
 #include "engine/structure/StructureServices.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "platform/Clock.h"
@@ -27,10 +30,13 @@
 #include "shell/CacheMemory.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/InitApplication.h"
+#include "shell/KeyboardMapping.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/QuitSignals.h"
 #include "shell/Scheduler.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
 
 namespace app {
 namespace {
@@ -64,13 +70,32 @@ void DelayTicks(UInt32 ticks) {
   while (TickCount() - start < ticks) shell::RunMainLoopPass(1);
 }
 
-SInt16 CurrentProcessForStructure() { return shell::GetCurrentProcessNumber(); }
+SInt16 CurrentProcessForEngine() { return shell::GetCurrentProcessNumber(); }
+
+// The keyboard mapping file's host calls.
+constexpr SInt32 kKeyboardMappingSelectors[] = {591, 592, 598, 599};
 
 // The engine's long loops and waits go through the scheduler.
 void ConnectEngineToScheduler() {
   SetEngineYieldHooks(shell::YieldIfSliceExpired, DelayTicks);
   SetLockBitHooks(shell::WaitForLockBit, shell::ClearLockBit);
-  structure::SetProcessNumberHook(CurrentProcessForStructure);
+  SetEngineProcessNumberHook(CurrentProcessForEngine);
+  ConnectStructureServices();
+  // Every process context gets its own table states while a database is
+  // open, and gives them and its record locks back when it ends.
+  shell::CurrentShellServices().makeTableContexts = [](shell::taskuser*, SInt16 firstTable) {
+    return MakeTableContexts(nullptr, firstTable);
+  };
+  shell::CurrentShellServices().freeTableContexts = [](void* block) { FreeTableContexts(block); };
+  shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseTableContexts,
+                           [](shell::taskuser* context, SInt16) {
+                             if (context->processNumber > 0)
+                               ReleaseProcessRecordLocks(0, context->processNumber);
+                           });
+  for (SInt32 selector : kKeyboardMappingSelectors)
+    SetHostSelector(selector, [selector](HostParamBlock* block) {
+      ServeKeyboardMappingCall(selector, block);
+    });
   // The cache memory sized for the database becomes the cache pool's arena.
   shell::CurrentCachePoolHooks().adopt = [](void* block, UInt32 bytes) {
     SetCacheMemory(block, bytes);
@@ -87,7 +112,11 @@ void ConnectEngineToScheduler() {
 void DisconnectEngine() {
   SetEngineYieldHooks(nullptr, nullptr);
   SetLockBitHooks(nullptr, nullptr);
+  SetEngineProcessNumberHook(nullptr);
   structure::SetProcessNumberHook(nullptr);
+  shell::CurrentShellServices().makeTableContexts = nullptr;
+  shell::CurrentShellServices().freeTableContexts = nullptr;
+  for (SInt32 selector : kKeyboardMappingSelectors) SetHostSelector(selector, nullptr);
   shell::CurrentCachePoolHooks() = shell::CachePoolHooks{};
   shell::ResetApplicationSteps();
 }
@@ -131,7 +160,8 @@ int RunServer(const shell::CommandLine& commandLine) {
                 kApplicationResourceFile);
   shell::AppGlobals().applicationResFile = appResFile;
 
-  if (InitFramework(HostEntryPoint, 0) != noErr) return Fail("the framework cannot start");
+  // A dialect forced in the keyboard mapping file wins over the system's.
+  if (InitFramework(HostEntryPoint, ReadForcedDialect()) != noErr) return Fail("the framework cannot start");
 
   std::string error;
   const OSErr swapErr = LoadByteSwapTemplates(FSRef{resources + "/" + kByteSwapFile}, &error);
