@@ -4,6 +4,7 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/RecordLayout.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "framework/system/ByteOperations.h"
 #include "platform/Endian.h"
@@ -20,22 +21,7 @@ namespace {
 // Bytes of a fixed value of a type: 0 for tail types, -1 for unknown ones.
 // Alpha is its length byte plus the declared length, read from the value.
 SInt32 FixedValueSize(UInt8 type, const UInt8* value) {
-  switch (type) {
-    case kFieldAlpha: return 1 + value[0];
-    case kFieldReal: return 10;
-    case kFieldDate: return 6;
-    case kFieldBoolean:
-    case kFieldInteger: return 2;
-    case kFieldLongint:
-    case kFieldTime: return 4;
-    case kFieldInteger64: return 8;
-    case kFieldText:
-    case kFieldPicture:
-    case kFieldPictureLike:
-    case kFieldBlob:
-    case kFieldSubtable: return 0;
-    default: return -1;
-  }
+  return type == kFieldAlpha ? 1 + value[0] : FixedFieldSize(type, 0);
 }
 
 void SwapValue(UInt8 type, UInt8* v) {
