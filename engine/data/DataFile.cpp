@@ -58,7 +58,11 @@ bool PassesWriteTest(SInt16 file) {
   return FSWriteFork(file, fsFromStart, 0, got, b, &got) == noErr;
 }
 
+DataFileCloseHook gCloseHook = nullptr;
+
 void CloseAll() {
+  // What lives beside the segments (the journal) closes with them.
+  if (gCloseHook && gDataFile.open) gCloseHook();
   for (DataSegmentDescriptor& d : gDataFile.segments)
     if (d.openFile) {
       CloseFileRef(d.openFile);
@@ -250,6 +254,8 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
   if (err != noErr) d->errorMark = true;
   return err;
 }
+
+void SetDataFileCloseHook(DataFileCloseHook hook) { gCloseHook = hook; }
 
 OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));

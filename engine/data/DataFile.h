@@ -200,6 +200,10 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
 // cache flush writes them. Null writes to the segments again.
 using DataWriteInterceptor = OSErr (*)(SInt32 address, const void* data, SInt32 count);
 void SetDataWriteInterceptor(DataWriteInterceptor interceptor);
+// Called whenever the open data file's segments close (the journal beside
+// them closes too). Null removes it.
+using DataFileCloseHook = void (*)();
+void SetDataFileCloseHook(DataFileCloseHook hook);
 // The same for a stored layout converted by a byte-order template around the
 // I/O when the file is foreign (the caller's buffer stays in host order).
 OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber);

@@ -11,6 +11,8 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataResources.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/cache/JournalRecovery.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/VPrefsXMLData.h"
@@ -63,6 +65,16 @@ OSErr UpgradeHeader(const FSRef& file) {
 
 bool SameFile(const FSRef& a, const FSRef& b) { return a == b; }
 
+// Every change of a writable data file goes through its journal from now on.
+OSErr StartJournal(const FSRef& file) {
+  if (gDataFile.segments.empty() || gDataFile.segments[0].readOnly) return noErr;
+  if (OSErr err = OpenCacheJournal(file)) {
+    CloseDataSegments();
+    return err;
+  }
+  return noErr;
+}
+
 }  // namespace
 
 DataFileOpeningHooks& OpeningHooks() {
@@ -91,6 +103,11 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   *interruptedIndex = 0;
   if (OSErr err = FSRefExists(file)) return Result(err);
   const bool readOnly = IsFileForkReadOnly(file);
+
+  // What a crash left in the journal goes into the segments before anything
+  // reads them; a cut cache write is completed the same way.
+  if (!readOnly)
+    if (OSErr err = RecoverDataFileJournal(file)) return Result(err);
 
   SInt16 version = -1;
   OSErr err = AttachDataFile(file, readOnly, &version);
@@ -168,7 +185,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
         return Result(kOpenRefused);
       }
   }
-  return Result(noErr);
+  return Result(StartJournal(file));
 }
 
 OSErr ReportInterruptedOperation(SInt16* interruptedIndex) {
@@ -234,7 +251,8 @@ OSErr CreateDataFile() {
   }
   CloseResFile(res);
   hooks.storePairingKey();
-  return Result(FlushVolumes());
+  if (OSErr err = FlushVolumes()) return Result(err);
+  return Result(StartJournal(segments[0].file));
 }
 
 OSErr NewSegmentFilePath(SInt32 n, FSRef* path) {

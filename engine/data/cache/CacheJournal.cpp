@@ -41,6 +41,7 @@ struct Journal {
   SInt64 syncs = 0;
   std::map<void*, Step> steps;  // by process context
   std::vector<DataFileOverlayWrite> overlay;
+  std::vector<std::string> recordedSegments;  // as the last segments record names them
 };
 
 Journal gJournal;
@@ -88,7 +89,15 @@ void AppendRecord(SInt16 type, UInt64 sequence, const std::vector<UInt8>& payloa
   WriteBE32(r + length - 4, Crc32c(r, length - 4));
 }
 
+std::vector<std::string> SegmentPaths() {
+  std::vector<std::string> paths;
+  for (const DataSegmentDescriptor& d : gDataFile.segments)
+    paths.push_back(FSRefGetColonPath(d.file));
+  return paths;
+}
+
 std::vector<UInt8> SegmentPayload() {
+  gJournal.recordedSegments = SegmentPaths();
   std::vector<UInt8> p(4);
   WriteBE32(p.data(), UInt32(gDataFile.segments.size()));
   for (const DataSegmentDescriptor& d : gDataFile.segments) {
@@ -169,6 +178,7 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   j.ref = ref;
   j.file = file;
   j.open = true;
+  SetDataFileCloseHook([] { CloseCacheJournal(false); });
   if (OSErr err = ResetFile(0)) {
     FSCloseFork(file);
     j = Journal{};
@@ -180,6 +190,7 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
 OSErr CloseCacheJournal(bool remove) {
   Journal& j = gJournal;
   if (!j.open) return Result(noErr);
+  SetDataFileCloseHook(nullptr);
   OSErr err = FSCloseFork(j.file);
   if (remove && err == noErr) err = FSDeleteObject(j.ref);
   // Steps and the overlay belong to the journal's data file.
@@ -255,6 +266,12 @@ UInt64 CommitEngineStep() {
   }
   WriteBE32(payload.data(), UInt32(count));
   if (j.open && count > 0) {
+    // A segment added or removed since the last segments record: recovery
+    // must know the new list before it meets addresses in it.
+    bool same = j.recordedSegments.size() == gDataFile.segments.size();
+    for (std::size_t i = 0; same && i < gDataFile.segments.size(); ++i)
+      same = j.recordedSegments[i] == FSRefGetColonPath(gDataFile.segments[i].file);
+    if (!same) AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
     AppendRecord(kJournalCommit, sequence, payload);
     j.bufferedUpTo = sequence;
   } else if (!j.open) {
