@@ -329,6 +329,7 @@ void RunMainLoopPass(UInt8 withEvents) {
     }
     if (IsProcessRunnable(i, holdLifted) && RunProcessSlice(i) > 0) --i;
   }
+  if (auto& f = CurrentShellServices().endOfMainLoopPass) f();
 }
 
 void InitScheduler() {

@@ -30,6 +30,9 @@ struct ShellServices {
   std::function<SInt16()> dataFileInUse;
   // Asks the cache flush process to write the cache.
   std::function<void(UInt8 flag)> requestCacheFlush;
+  // Runs once at the end of every main-loop pass: the engine makes the
+  // changes committed during the pass durable there, with one fsync.
+  std::function<void()> endOfMainLoopPass;
   // Writes at the file's current position with one retry; notes the bytes
   // written for the cache's totals.
   std::function<OSErr(const void* data, SInt32 count, SInt16 file)> writeFileRetry;
