@@ -503,6 +503,13 @@ OSErr FSFlushFork(SInt16 refNum) {
   return fsync(f->fd) == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
 }
 
+OSErr FSFlushForkData(SInt16 refNum) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (!f->canWrite) return noErr;
+  return fdatasync(f->fd) == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
+}
+
 OSErr FlushVolumes() {
   OSErr result = noErr;
   for (SInt32 i = 1; i <= kMaxRefNum; ++i) {

@@ -110,6 +110,10 @@ OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCo
 
 // Makes the fork's written bytes durable (fsync).
 OSErr FSFlushFork(SInt16 refNum);
+// Makes the fork's written bytes durable without waiting for metadata that
+// reading them back does not need (fdatasync): for files written in place
+// within their size, such as a journal with room set aside.
+OSErr FSFlushForkData(SInt16 refNum);
 // "Flush the volumes": every fork open for writing is made durable.
 OSErr FlushVolumes();
 // The file and the permission a reference was opened with; rfNumErr if none.

@@ -23,6 +23,20 @@ OSErr Result(OSErr err) {
   return err;
 }
 
+// Copies closer than this go out in one write, up to the batch size.
+constexpr SInt64 kFlushBatchGap = 4096;
+constexpr SInt64 kFlushBatchBytes = 1 << 20;
+
+// Reads the current bytes of a span of a segment; past its end they read as
+// zeros.
+OSErr ReadSpan(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count) {
+  if (segment < 1 || segment > SInt32(gDataFile.segments.size())) return kErrBadSegment;
+  DataSegmentDescriptor& d = gDataFile.segments[std::size_t(segment - 1)];
+  if (!d.openFile) return kErrBadSegment;
+  OSErr err = ReadFileAtRetry(d.openFile, position, bytes, count);
+  return err == eofErr ? OSErr(noErr) : err;
+}
+
 // A block as the flush took it.
 struct Copy {
   Handle block;  // null for an overlay write
@@ -46,8 +60,10 @@ OSErr WriteAt(SInt32 segment, SInt64 position, const UInt8* bytes, SInt32 count)
   return noErr;
 }
 
-// Writes the copies in address order; with the flush option set, runs of
-// neighbouring copies go out as one write.
+// Writes the copies in address order. With the flush option set, copies
+// that lie close together in one segment go out as one write: the bytes
+// between them are read first and written back unchanged, within one call
+// that does not yield, so no other process can change them meanwhile.
 OSErr WriteCopies(std::vector<Copy>& copies, CacheFlushReport& report) {
   std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
     return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
@@ -55,20 +71,30 @@ OSErr WriteCopies(std::vector<Copy>& copies, CacheFlushReport& report) {
   std::vector<UInt8> batch;
   for (std::size_t i = 0; i < copies.size();) {
     std::size_t j = i + 1;
-    const UInt8* bytes = copies[i].bytes.data();
-    SInt64 count = SInt64(copies[i].bytes.size());
+    SInt64 end = copies[i].position + SInt64(copies[i].bytes.size());
+    bool gaps = false;
     if (CacheFlushOption) {
       while (j < copies.size() && copies[j].segment == copies[i].segment &&
-             copies[j].position == copies[i].position + count && count < (1 << 20)) {
-        count += SInt64(copies[j].bytes.size());
+             copies[j].position >= end && copies[j].position - end <= kFlushBatchGap &&
+             copies[j].position + SInt64(copies[j].bytes.size()) - copies[i].position <=
+                 kFlushBatchBytes) {
+        gaps = gaps || copies[j].position > end;
+        end = copies[j].position + SInt64(copies[j].bytes.size());
         ++j;
       }
-      if (j > i + 1) {
-        batch.clear();
-        for (std::size_t k = i; k < j; ++k)
-          batch.insert(batch.end(), copies[k].bytes.begin(), copies[k].bytes.end());
-        bytes = batch.data();
+    }
+    const UInt8* bytes = copies[i].bytes.data();
+    const SInt64 count = end - copies[i].position;
+    if (j > i + 1) {
+      batch.assign(std::size_t(count), 0);
+      if (gaps) {
+        OSErr err = ReadSpan(copies[i].segment, copies[i].position, batch.data(), SInt32(count));
+        if (err != noErr) return err;
       }
+      for (std::size_t k = i; k < j; ++k)
+        std::memcpy(batch.data() + (copies[k].position - copies[i].position),
+                    copies[k].bytes.data(), copies[k].bytes.size());
+      bytes = batch.data();
     }
     if (OSErr err = WriteAt(copies[i].segment, copies[i].position, bytes, SInt32(count)))
       return err;

@@ -8,6 +8,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/cache/Crc32c.h"
+#include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/ProcessGlobals.h"
 
@@ -39,9 +40,13 @@ struct Journal {
   UInt64 bufferedUpTo = 0;  // last sequence in the buffer or the file
   UInt64 durableUpTo = 0;
   SInt64 syncs = 0;
+  UInt64 epoch = 0;             // seeds every record's CRC: records of an earlier epoch fail it
+  UInt32 seed = 0;              // the CRC of the epoch
+  SInt64 reserved = 0;          // the file's size: room set aside for records
+  bool needFullSync = false;    // the size changed since the last sync
   std::map<void*, Step> steps;  // by process context
   std::vector<DataFileOverlayWrite> overlay;
-  std::vector<std::string> recordedSegments;  // as the last segments record names them
+  std::vector<FSRef> recordedSegments;  // as the last segments record names them
 };
 
 Journal gJournal;
@@ -86,18 +91,13 @@ void AppendRecord(SInt16 type, UInt64 sequence, const std::vector<UInt8>& payloa
   WriteBE16(r + 6, 0);
   WriteBE64(r + 8, sequence);
   if (!payload.empty()) std::memcpy(r + 16, payload.data(), payload.size());
-  WriteBE32(r + length - 4, Crc32c(r, length - 4));
-}
-
-std::vector<std::string> SegmentPaths() {
-  std::vector<std::string> paths;
-  for (const DataSegmentDescriptor& d : gDataFile.segments)
-    paths.push_back(FSRefGetColonPath(d.file));
-  return paths;
+  WriteBE32(r + length - 4, Crc32c(r, length - 4, gJournal.seed));
 }
 
 std::vector<UInt8> SegmentPayload() {
-  gJournal.recordedSegments = SegmentPaths();
+  gJournal.recordedSegments.clear();
+  for (const DataSegmentDescriptor& d : gDataFile.segments)
+    gJournal.recordedSegments.push_back(d.file);
   std::vector<UInt8> p(4);
   WriteBE32(p.data(), UInt32(gDataFile.segments.size()));
   for (const DataSegmentDescriptor& d : gDataFile.segments) {
@@ -110,47 +110,73 @@ std::vector<UInt8> SegmentPayload() {
   return p;
 }
 
+void SetEpoch(UInt64 epoch) {
+  gJournal.epoch = epoch;
+  gJournal.seed = JournalEpochSeed(epoch);
+}
+
 OSErr WriteHead(UInt64 checkpointSequence) {
   UInt8 head[kJournalHeadSize] = {};
   WriteBE32(head, kJournalMagic);
   WriteBE16(head + 4, UInt16(kJournalVersion));
   WriteBE64(head + 8, checkpointSequence);
+  WriteBE64(head + 16, gJournal.epoch);
   WriteBE32(head + 28, Crc32c(head, 28));
   SInt32 actual = 0;
   return FSWriteFork(gJournal.file, fsFromStart, 0, kJournalHeadSize, head, &actual);
 }
 
-// Writes the buffer at the file's end; the durable mark moves only on sync.
+// Writes the buffer at the end of the records, followed by a zero length
+// word that marks their end; the durable mark moves only on sync. The file
+// grows by whole steps of room so that most syncs need no size change.
 OSErr WriteBuffer() {
   Journal& j = gJournal;
   if (j.buffer.empty()) return noErr;
+  const std::size_t records = j.buffer.size();
+  const SInt64 end = j.fileEnd + SInt64(records) + 4;
+  if (end > j.reserved) {
+    const SInt64 room = (end + kJournalRoomStep - 1) / kJournalRoomStep * kJournalRoomStep;
+    if (OSErr err = FSSetForkSize(j.file, fsFromStart, room)) return err;
+    j.reserved = room;
+    j.needFullSync = true;
+  }
+  j.buffer.insert(j.buffer.end(), 4, 0);
   SInt32 actual = 0;
   OSErr err = FSWriteFork(j.file, fsFromStart, j.fileEnd, SInt32(j.buffer.size()), j.buffer.data(),
                           &actual);
-  if (err != noErr) {
-    // What was cut off is rewritten whole at the same place next time: a
-    // partial record at the end is never followed by a good one.
-    return err;
-  }
-  j.fileEnd += SInt64(j.buffer.size());
+  j.buffer.resize(records);
+  // On failure what was cut off is written whole at the same place next
+  // time: a partial record is never followed by a good one.
+  if (err != noErr) return err;
+  j.fileEnd += SInt64(records);
   j.buffer.clear();
   return noErr;
 }
 
+OSErr SyncFile() {
+  Journal& j = gJournal;
+  OSErr err = j.needFullSync ? FSFlushFork(j.file) : FSFlushForkData(j.file);
+  if (err == noErr) {
+    j.needFullSync = false;
+    ++j.syncs;
+  }
+  return err;
+}
+
 // Starts the file afresh: head, segment list, and a checkpoint record when
 // sequence is not 0. Durable when it returns.
+// The file keeps its room; a new epoch makes whatever follows the new
+// records unreadable.
 OSErr ResetFile(UInt64 checkpointSequence) {
   Journal& j = gJournal;
   j.buffer.clear();
-  if (OSErr err = FSSetForkSize(j.file, fsFromStart, 0)) return err;
+  SetEpoch(j.epoch + 1);
   if (OSErr err = WriteHead(checkpointSequence)) return err;
   j.fileEnd = kJournalHeadSize;
   AppendRecord(kJournalSegments, checkpointSequence, SegmentPayload());
   if (checkpointSequence) AppendRecord(kJournalCheckpoint, checkpointSequence, {});
   if (OSErr err = WriteBuffer()) return err;
-  if (OSErr err = FSFlushFork(j.file)) return err;
-  ++j.syncs;
-  return noErr;
+  return SyncFile();
 }
 
 }  // namespace
@@ -174,10 +200,26 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
     if (OSErr err = FSCreateFile(ref, 'Q706', kJournalFileType)) return Result(err);
   SInt16 file = 0;
   if (OSErr err = FSOpenFork(ref, fsRdWrPerm, &file)) return Result(err);
+  // The next epoch follows the file's own, or the clock when it has none,
+  // so records left in the file never pass for new ones.
+  UInt8 head[kJournalHeadSize] = {};
+  SInt32 got = 0;
+  SInt64 size = 0;
+  FSGetForkSize(file, &size);
+  UInt64 epoch = 0;
+  if (FSReadFork(file, fsFromStart, 0, kJournalHeadSize, head, &got) == noErr &&
+      platform::ReadBE32(head) == UInt32(kJournalMagic) &&
+      platform::ReadBE32(head + 28) == Crc32c(head, 28))
+    epoch = platform::ReadBE64(head + 16);
+  UInt32 seconds = 0;
+  GetDateTime(&seconds);
   j = Journal{};
   j.ref = ref;
   j.file = file;
   j.open = true;
+  j.reserved = size;
+  j.needFullSync = true;
+  SetEpoch(std::max(epoch, UInt64(seconds) << 20));
   SetDataFileCloseHook([] { CloseCacheJournal(false); });
   if (OSErr err = ResetFile(0)) {
     FSCloseFork(file);
@@ -270,7 +312,7 @@ UInt64 CommitEngineStep() {
     // must know the new list before it meets addresses in it.
     bool same = j.recordedSegments.size() == gDataFile.segments.size();
     for (std::size_t i = 0; same && i < gDataFile.segments.size(); ++i)
-      same = j.recordedSegments[i] == FSRefGetColonPath(gDataFile.segments[i].file);
+      same = j.recordedSegments[i] == gDataFile.segments[i].file;
     if (!same) AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
     AppendRecord(kJournalCommit, sequence, payload);
     j.bufferedUpTo = sequence;
@@ -303,8 +345,7 @@ OSErr SyncCacheJournal() {
   if (!j.open || (j.durableUpTo >= j.bufferedUpTo && j.buffer.empty())) return noErr;
   const UInt64 upTo = j.bufferedUpTo;
   if (OSErr err = WriteBuffer()) return Result(err);
-  if (OSErr err = FSFlushFork(j.file)) return Result(err);
-  ++j.syncs;
+  if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, upTo);
   return noErr;
 }
@@ -336,10 +377,15 @@ OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate) {
   AppendRecord(kJournalCheckpoint, sequence, {});
   j.bufferedUpTo = std::max(j.bufferedUpTo, sequence);
   if (OSErr err = WriteBuffer()) return Result(err);
-  if (OSErr err = FSFlushFork(j.file)) return Result(err);
-  ++j.syncs;
+  if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, j.bufferedUpTo);
   return noErr;
 }
 
 SInt64 JournalFileSize() { return gJournal.fileEnd; }
+
+UInt32 JournalEpochSeed(UInt64 epoch) {
+  UInt8 bytes[8];
+  WriteBE64(bytes, epoch);
+  return Crc32c(bytes, 8);
+}

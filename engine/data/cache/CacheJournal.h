@@ -15,9 +15,13 @@
 // processes that yield in between never mix.
 //
 // File layout (big-endian): a 32-byte head ('Q7WJ', int16 version 1, int16 0,
-// int64 sequence of the last checkpoint, 12 zero bytes, CRC-32C of the first
-// 28 bytes); then records: int32 record length, int16 type, int16 0, int64
-// sequence, the payload, CRC-32C of everything before it.
+// int64 sequence of the last checkpoint, int64 epoch, 4 zero bytes, CRC-32C
+// of the first 28 bytes); then records: int32 record length, int16 type,
+// int16 0, int64 sequence, the payload, CRC-32C of everything before it
+// started from the epoch's seed; a zero length word ends the records. The
+// file keeps room beyond them (grown in steps) so a sync rarely changes its
+// size; when the journal starts again the epoch changes, so records left
+// behind from an earlier epoch fail their CRC and are never read as new.
 //   type 1 commit: int32 range count; per range int32 block address, int32
 //          offset, int32 length, the bytes.
 //   type 2 segments: int32 count; per segment int16 length, colon path.
@@ -42,6 +46,10 @@ enum : SInt16 {
 };
 // Smallest record: length, type, reserved, sequence, CRC.
 constexpr SInt32 kJournalRecordOverhead = 4 + 2 + 2 + 8 + 4;
+// The journal file grows by this much room at a time.
+constexpr SInt64 kJournalRoomStep = 1 << 20;
+// The CRC seed of an epoch's records.
+UInt32 JournalEpochSeed(UInt64 epoch);
 
 // The journal's file beside a data file: its name with the last extension
 // replaced by ".Q7W" (added when it has none).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/SegmentAllocation.h"
+#include "engine/data/base/FileRetry.h"
 #include "engine/data/cache/CacheTestSupport.h"
 #include "engine/data/cache/JournalRecovery.h"
 
@@ -92,9 +93,8 @@ TEST_F(JournalTest, CheckpointWritesBlocksAndTruncatesTheJournal) {
   EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(a), kBlockBytes), 10, 5), "alpha");
   EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(b), kBlockBytes), 20, 4), "beta");
   EXPECT_EQ(FileBytes("Base.Q7D")[4], 0);  // state word back to 0
-  const SInt64 emptySize = JournalFileSize();
-  EXPECT_LT(emptySize, 200);
-  EXPECT_EQ(SInt64(FileBytes("Base.Q7W").size()), emptySize);
+  // Only the head, the segment list and the checkpoint record are left.
+  EXPECT_LT(JournalFileSize(), 200);
 }
 
 // Both flush options write the same bytes; sorted batches need fewer writes
@@ -123,6 +123,29 @@ TEST_F(JournalTest, FlushOptionsWriteTheSameBytes) {
   }
   EXPECT_GE(writes[0], 8);              // one write per block
   EXPECT_LE(writes[1], writes[0] - 7);  // the neighbours went out as one batch
+}
+
+// Blocks a little apart go out in one write; the bytes between them are
+// written back as the file held them.
+TEST_F(JournalTest, BatchesKeepTheBytesBetweenBlocks) {
+  OpenFreshFile();
+  std::vector<Handle> blocks;
+  for (int i = 0; i < 3; ++i) blocks.push_back(NewPlacedBlock(kCacheKindRecord, 200));
+  ASSERT_EQ(FlushCache(), noErr);
+  // Bytes 200..255 of each allocation belong to no block.
+  const SInt32 first = GetCacheHandleAddress(blocks[0]);
+  ASSERT_EQ(GetCacheHandleAddress(blocks[1]), first + 256);
+  ASSERT_EQ(
+      WriteFileAtRetry(gDataFile.segments[0].openFile, OffsetOfAddress(first) + 200, "between!", 8),
+      noErr);
+  for (Handle h : blocks) Change(h, 0, "changed");
+  CacheFlushReport report;
+  ASSERT_EQ(FlushCache(&report), noErr);
+  EXPECT_EQ(report.blocksWritten, 3);
+  const std::vector<UInt8> after = DiskBytes(first, 3 * 256);
+  EXPECT_EQ(Text(after, 200, 8), "between!");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Text(after, 256 * i, 7), "changed");
+  EXPECT_LT(report.writes, 3 + 3);  // the three blocks took one write, not three
 }
 
 // A block inside another process's open step is not written (its bytes are
@@ -197,9 +220,12 @@ TEST_F(JournalTest, RecoveryReplaysInOrderAndStopsAtADamagedRecord) {
   Change(a, 0, "fourth");
   ASSERT_EQ(SyncCacheJournal(), noErr);
   const SInt32 address = GetCacheHandleAddress(a);
+  const SInt64 end = JournalFileSize();
   CloseCacheJournal(false);
   CloseDataSegments();
-  const std::vector<UInt8> journal = FileBytes("Base.Q7W");
+  std::vector<UInt8> journal = FileBytes("Base.Q7W");
+  ASSERT_GE(SInt64(journal.size()), end + 4);
+  journal.resize(std::size_t(end) + 4);  // the records and their end mark
 
   struct Case {
     const char* name;
@@ -209,8 +235,8 @@ TEST_F(JournalTest, RecoveryReplaysInOrderAndStopsAtADamagedRecord) {
     bool torn;
   } cases[] = {
       {"whole journal", -1, -1, "fourth", false},
-      {"last record cut short", SInt64(journal.size()) - 3, -1, "third!", true},
-      {"last record damaged", -1, SInt64(journal.size()) - 10, "third!", true},
+      {"last record cut short", end - 3, -1, "third!", true},
+      {"last record damaged", -1, end - 10, "third!", true},
       {"head only", kJournalHeadSize, -1, "first", false},
       {"middle record damaged", -1, twoRecords - 5, "second", true},
   };
@@ -289,6 +315,27 @@ TEST_F(JournalTest, AllocationTravelsWithTheStep) {
     const SInt32 other = AllocateDataFileSpace(kBlockBytes);
     EXPECT_TRUE(other + kBlockBytes <= address || other >= address + kBlockBytes) << other;
   }
+}
+
+// A segment added after the journal started is named in the journal before
+// the first commit that writes to it, so recovery finds its file.
+TEST_F(JournalTest, RecoveryFindsSegmentsAddedMeanwhile) {
+  OpenFreshFile();
+  ASSERT_EQ(AddDataSegmentFile(Ref("Base2.Q7S"), 0), noErr);
+  Handle h = NewCacheHandle(64, kCacheKindRecord);
+  std::memset(*h, 0, 64);
+  SetCacheHandleAddress(h, MakeDataAddress(2, 8192));
+  ASSERT_EQ(WaitForDurableCommit(Change(h, 0, "second segment")), noErr);
+  CloseCacheJournal(false);
+  for (DataSegmentDescriptor& d : gDataFile.segments)
+    if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
+  gDataFile = DataFileState{};
+  JournalRecoveryReport r;
+  ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
+  EXPECT_EQ(r.commitsReplayed, 1);
+  const std::vector<UInt8> second = FileBytes("Base2.Q7S");
+  ASSERT_GE(second.size(), 8192u + 14);
+  EXPECT_EQ(Text(second, 8192, 14), "second segment");
 }
 
 }  // namespace

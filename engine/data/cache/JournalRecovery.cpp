@@ -126,14 +126,16 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
   };
   std::vector<Record> records;
   UInt64 checkpoint = ReadBE64(b + 8);
+  const UInt32 seed = JournalEpochSeed(ReadBE64(b + 16));
   for (SInt64 at = kJournalHeadSize; at < size;) {
-    if (size - at < kJournalRecordOverhead) {
+    if (size - at < 4) {
       r.tornTail = true;
       break;
     }
     const SInt64 length = ReadBE32(b + at);
+    if (length == 0) break;  // the end of the records
     if (length < kJournalRecordOverhead || length > size - at ||
-        ReadBE32(b + at + length - 4) != Crc32c(b + at, std::size_t(length - 4))) {
+        ReadBE32(b + at + length - 4) != Crc32c(b + at, std::size_t(length - 4), seed)) {
       r.tornTail = true;
       break;
     }

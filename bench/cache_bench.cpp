@@ -1,0 +1,288 @@
+// The cache against SQLite on the same generated records (WAL mode,
+// synchronous=FULL for SQLite; our journal and checkpoint for us):
+//
+// 1. Hit path: random reads of cached 200-byte records. Ours: the pool
+//    handle's size, its bytes copied out, the clock's use mark and the hit
+//    counter. SQLite: a prepared SELECT by rowid over a table whose pages are
+//    all in its page cache, inside one read transaction.
+// 2. Commit latency per group commit: groups of G changed records made
+//    durable together. Ours: G steps (bytes changed, noted, committed) and
+//    one journal sync. SQLite: one transaction of G UPDATEs.
+// 3. Checkpoint throughput: every record changed once, then written to the
+//    data file. Ours: the steps, a journal sync, FlushCache. SQLite: the
+//    same UPDATEs in one transaction, then wal_checkpoint(TRUNCATE).
+//
+// Usage: cache_bench [records] (default 20,000). Prints each figure and the
+// ratio SQLite / ours (above 1: ours is faster).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/data/base/CacheStatistics.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "platform/Files.h"
+
+namespace {
+
+constexpr SInt32 kRecordBytes = 200;
+constexpr long kLookups = 2000000;
+const int kGroups[] = {1, 10, 100};
+constexpr int kGroupRounds = 200;
+
+struct Work {
+  std::vector<std::vector<UInt8>> records;
+  std::vector<SInt32> reads;    // record indexes for the hit path
+  std::vector<SInt32> changes;  // record indexes for the commits
+};
+
+Work Generate(long records) {
+  std::mt19937 rng(7);
+  Work w;
+  for (long i = 0; i < records; ++i) {
+    std::vector<UInt8> r(kRecordBytes);
+    for (UInt8& b : r) b = UInt8(rng());
+    w.records.push_back(std::move(r));
+  }
+  for (long i = 0; i < kLookups; ++i) w.reads.push_back(SInt32(rng() % records));
+  for (long i = 0; i < records; ++i) w.changes.push_back(SInt32(rng() % records));
+  return w;
+}
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "failed: %s\n", what);
+    std::exit(1);
+  }
+}
+
+struct Figures {
+  double hitNanos = 0;              // per lookup
+  std::vector<double> groupMicros;  // per group, by kGroups
+  double checkpointMBps = 0;
+};
+
+Figures RunOurs(const Work& w, const std::string& dir) {
+  Figures f;
+  FSRef ref;
+  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
+        "path");
+  Check(FormatNewDataFile({{ref, 0}}, 0, 1) == noErr, "format");
+  Check(OpenCacheJournal(ref) == noErr, "journal");
+  Check(SetCachePoolLimits(std::size_t(w.records.size()) * 512 + (8 << 20)) == noErr, "pool");
+  std::vector<Handle> blocks;
+  for (const auto& r : w.records) {
+    Handle h = NewCacheHandle(kRecordBytes, kCacheKindRecord);
+    Check(h != nullptr, "block");
+    SetCacheHandleAddress(h, AllocateDataFileSpace(kRecordBytes));
+    std::memcpy(*h, r.data(), kRecordBytes);
+    NoteCacheChange(h, 0, kRecordBytes);
+    blocks.push_back(h);
+  }
+  CommitEngineStep();
+  Check(FlushCache() == noErr, "first flush");
+
+  // 1. Hit path.
+  UInt8 out[kRecordBytes];
+  UInt64 sum = 0;
+  auto start = Clock::now();
+  for (SInt32 i : w.reads) {
+    Handle h = blocks[std::size_t(i)];
+    const Size size = GetCacheHandleSize(h);
+    std::memcpy(out, *h, std::size_t(size));
+    NoteCacheHandleUsed(h);
+    CountCacheLookup(kLookupRecordAddress, true);
+    sum += out[0];
+  }
+  f.hitNanos = Seconds(start) * 1e9 / double(w.reads.size());
+  if (sum == 1) std::printf(" ");
+
+  // 2. Group commits.
+  std::size_t next = 0;
+  for (int g : kGroups) {
+    start = Clock::now();
+    for (int round = 0; round < kGroupRounds; ++round) {
+      for (int k = 0; k < g; ++k) {
+        Handle h = blocks[std::size_t(w.changes[next++ % w.changes.size()])];
+        (*h)[0] = char((*h)[0] + 1);
+        std::memcpy(*h + 8, &round, sizeof round);
+        NoteCacheChange(h, 0, 16);
+        CommitEngineStep();
+      }
+      Check(SyncCacheJournal() == noErr, "sync");
+    }
+    f.groupMicros.push_back(Seconds(start) * 1e6 / kGroupRounds);
+  }
+  Check(FlushCache() == noErr, "flush");
+
+  // 3. Checkpoint throughput: every record changed, then the checkpoint.
+  start = Clock::now();
+  for (Handle h : blocks) {
+    (*h)[1] = char((*h)[1] + 1);
+    NoteCacheChange(h, 0, kRecordBytes);
+    CommitEngineStep();
+  }
+  Check(SyncCacheJournal() == noErr, "sync");
+  CacheFlushReport report;
+  Check(FlushCache(&report) == noErr, "checkpoint");
+  f.checkpointMBps = double(w.records.size()) * kRecordBytes / 1048576.0 / Seconds(start);
+  std::printf("  ours: checkpoint wrote %d blocks in %d writes, %lld journal syncs in all\n",
+              report.blocksWritten, report.writes, (long long)JournalSyncCount());
+
+  CloseCacheJournal(true);
+  CloseDataSegments();
+  SetCachePoolLimits(0);
+  FSDeleteObject(ref);
+  return f;
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
+    std::exit(1);
+  }
+}
+
+Figures RunSqlite(const Work& w, const std::string& dir) {
+  Figures f;
+  const std::string path = dir + "/bench.sqlite";
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
+  Exec(db, "PRAGMA journal_mode=WAL");
+  Exec(db, "PRAGMA synchronous=FULL");
+  Exec(db, "PRAGMA cache_size=-262144");  // every page stays in its cache
+  Exec(db, "CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB)");
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_stmt* upd = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO records(id, data) VALUES(?, ?)", -1, &ins, nullptr) ==
+            SQLITE_OK,
+        "prepare insert");
+  Check(sqlite3_prepare_v2(db, "SELECT data FROM records WHERE id = ?", -1, &sel, nullptr) ==
+            SQLITE_OK,
+        "prepare select");
+  Check(sqlite3_prepare_v2(db, "UPDATE records SET data = ? WHERE id = ?", -1, &upd, nullptr) ==
+            SQLITE_OK,
+        "prepare update");
+  Exec(db, "BEGIN");
+  for (std::size_t i = 0; i < w.records.size(); ++i) {
+    sqlite3_bind_int64(ins, 1, sqlite3_int64(i));
+    sqlite3_bind_blob(ins, 2, w.records[i].data(), kRecordBytes, SQLITE_STATIC);
+    Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
+    sqlite3_reset(ins);
+  }
+  Exec(db, "COMMIT");
+  Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+  std::vector<std::vector<UInt8>> current = w.records;
+
+  // 1. Hit path (a warm-up pass first brings every page into the cache).
+  UInt8 out[kRecordBytes];
+  UInt64 sum = 0;
+  auto read = [&](SInt32 i) {
+    sqlite3_bind_int64(sel, 1, i);
+    Check(sqlite3_step(sel) == SQLITE_ROW, "select");
+    std::memcpy(out, sqlite3_column_blob(sel, 0), kRecordBytes);
+    sum += out[0];
+    sqlite3_reset(sel);
+  };
+  // One read transaction, so the page cache is trusted throughout.
+  Exec(db, "BEGIN");
+  for (std::size_t i = 0; i < w.records.size(); ++i) read(SInt32(i));
+  auto start = Clock::now();
+  for (SInt32 i : w.reads) read(i);
+  f.hitNanos = Seconds(start) * 1e9 / double(w.reads.size());
+  Exec(db, "COMMIT");
+  if (sum == 1) std::printf(" ");
+
+  auto update = [&](SInt32 i) {
+    sqlite3_bind_blob(upd, 1, current[std::size_t(i)].data(), kRecordBytes, SQLITE_STATIC);
+    sqlite3_bind_int64(upd, 2, i);
+    Check(sqlite3_step(upd) == SQLITE_DONE, "update");
+    sqlite3_reset(upd);
+  };
+  // 2. Group commits.
+  std::size_t next = 0;
+  for (int g : kGroups) {
+    start = Clock::now();
+    for (int round = 0; round < kGroupRounds; ++round) {
+      Exec(db, "BEGIN");
+      for (int k = 0; k < g; ++k) {
+        const SInt32 i = w.changes[next++ % w.changes.size()];
+        current[std::size_t(i)][0] += 1;
+        std::memcpy(current[std::size_t(i)].data() + 8, &round, sizeof round);
+        update(i);
+      }
+      Exec(db, "COMMIT");
+    }
+    f.groupMicros.push_back(Seconds(start) * 1e6 / kGroupRounds);
+  }
+  Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+
+  // 3. Every record changed, then the checkpoint.
+  start = Clock::now();
+  Exec(db, "BEGIN");
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    current[i][1] += 1;
+    update(SInt32(i));
+  }
+  Exec(db, "COMMIT");
+  Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+  f.checkpointMBps = double(w.records.size()) * kRecordBytes / 1048576.0 / Seconds(start);
+
+  sqlite3_finalize(ins);
+  sqlite3_finalize(sel);
+  sqlite3_finalize(upd);
+  sqlite3_close(db);
+  unlink(path.c_str());
+  unlink((path + "-wal").c_str());
+  unlink((path + "-shm").c_str());
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long records = argc > 1 ? std::atol(argv[1]) : 20000;
+  Check(records > 0, "records");
+  const char* src = std::getenv("Q7_SOURCE_DIR");
+  const std::string templates = std::string(src ? src : Q7_SOURCE_DIR) + "/resources/ByteSwap.txt";
+  FSRef tref;
+  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(templates), &tref) == noErr &&
+            LoadByteSwapTemplates(tref) == noErr,
+        "templates");
+  char tmpl[] = "/tmp/q7cachebench.XXXXXX";
+  Check(mkdtemp(tmpl) != nullptr, "temp folder");
+  const std::string dir = tmpl;
+  const Work w = Generate(records);
+  std::printf("%ld records of %d bytes; %ld cached reads; %d groups of each size\n", records,
+              kRecordBytes, kLookups, kGroupRounds);
+  const Figures ours = RunOurs(w, dir);
+  const Figures lite = RunSqlite(w, dir);
+  std::printf("hit path:           ours %8.1f ns   SQLite %8.1f ns   ratio %.2f\n", ours.hitNanos,
+              lite.hitNanos, lite.hitNanos / ours.hitNanos);
+  for (std::size_t i = 0; i < std::size(kGroups); ++i)
+    std::printf("group of %3d:       ours %8.1f us   SQLite %8.1f us   ratio %.2f\n", kGroups[i],
+                ours.groupMicros[i], lite.groupMicros[i],
+                lite.groupMicros[i] / ours.groupMicros[i]);
+  std::printf("checkpoint:         ours %8.2f MB/s SQLite %8.2f MB/s ratio %.2f\n",
+              ours.checkpointMBps, lite.checkpointMBps, ours.checkpointMBps / lite.checkpointMBps);
+  rmdir(dir.c_str());
+  return 0;
+}
