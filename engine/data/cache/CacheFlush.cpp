@@ -240,6 +240,12 @@ OSErr RequestCacheFlush(SInt16 flag) {
   return Result(err);
 }
 
+OSErr CheckpointAndCloseDataFile() {
+  const OSErr flushed = FlushCache();
+  const OSErr closed = CloseDataSegments();
+  return Result(flushed != noErr ? flushed : closed);
+}
+
 void CacheFlushPass() {
   const UInt32 now = TickCount();
   // Tick arithmetic modulo 2^32: the difference is what counts.

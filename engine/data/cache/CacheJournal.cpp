@@ -7,6 +7,7 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/Crc32c.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -221,6 +222,8 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   j.needFullSync = true;
   SetEpoch(std::max(epoch, UInt64(seconds) << 20));
   SetDataFileCloseHook([] { CloseCacheJournal(false); });
+  // When clean memory runs out, the allocating process checkpoints itself.
+  SetCacheCheckpointCall([] { return RequestCacheFlush(1); });
   if (OSErr err = ResetFile(0)) {
     FSCloseFork(file);
     j = Journal{};
@@ -233,6 +236,7 @@ OSErr CloseCacheJournal(bool remove) {
   Journal& j = gJournal;
   if (!j.open) return Result(noErr);
   SetDataFileCloseHook(nullptr);
+  SetCacheCheckpointCall(nullptr);
   OSErr err = FSCloseFork(j.file);
   if (remove && err == noErr) err = FSDeleteObject(j.ref);
   // Steps and the overlay belong to the journal's data file.

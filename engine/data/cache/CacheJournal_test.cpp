@@ -338,4 +338,50 @@ TEST_F(JournalTest, RecoveryFindsSegmentsAddedMeanwhile) {
   EXPECT_EQ(Text(second, 8192, 14), "second segment");
 }
 
+// When only dirty memory is left, the allocating process checkpoints and the
+// allocation succeeds; blocks dropped after that are on disk. The quit
+// sequence's checkpoint leaves nothing to replay.
+TEST_F(JournalTest, FullPoolCheckpointsAndQuitLeavesNothingToReplay) {
+  ASSERT_EQ(SetCachePoolLimits(64 * 1024), noErr);
+  OpenFreshFile();
+  struct Kept {
+    Handle h;
+    SInt32 address;
+    std::string text;
+  };
+  std::vector<Kept> live, dropped;
+  for (int i = 0; i < 600; ++i) {
+    const SInt32 address = AllocateDataFileSpace(kBlockBytes);
+    Handle h = NewCacheHandle(kBlockBytes, kCacheKindRecord);
+    ASSERT_NE(h, nullptr) << "allocation " << i << " failed with dirty blocks left";
+    std::memset(*h, 0, kBlockBytes);
+    SetCacheHandleAddress(h, address);
+    MakeCacheHandlePurgeable(h);
+    const std::string text = "block " + std::to_string(i);
+    Change(h, 0, text);
+    live.push_back({h, address, text});
+    // The owner lets go of what the pool dropped.
+    for (std::size_t k = 0; k < live.size();) {
+      if (IsCacheHandlePurged(live[k].h)) {
+        ReleaseCacheHandle(live[k].h);
+        dropped.push_back(live[k]);
+        live.erase(live.begin() + SInt64(k));
+      } else {
+        ++k;
+      }
+    }
+  }
+  EXPECT_GT(dropped.size(), 300u);
+  ASSERT_EQ(CheckpointAndCloseDataFile(), noErr);
+  EXPECT_FALSE(CacheJournalIsOpen());
+  JournalRecoveryReport r;
+  ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
+  EXPECT_EQ(r.commitsReplayed, 0);
+  EXPECT_FALSE(r.stateReset);
+  const std::vector<UInt8> disk = FileBytes("Base.Q7D");
+  for (const std::vector<Kept>* set : {&dropped, &live})
+    for (const Kept& k : *set)
+      EXPECT_EQ(Text(disk, SInt32(OffsetOfAddress(k.address)), SInt32(k.text.size())), k.text);
+}
+
 }  // namespace
