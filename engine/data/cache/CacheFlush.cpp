@@ -158,8 +158,15 @@ OSErr FlushCache(CacheFlushReport* reportOut) {
   for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h)) {
     if (!(GetCacheHandleFlags(h) & kCacheFlagDirty)) continue;
     const SInt32 address = GetCacheHandleAddress(h);
-    if (address < 0 || CacheBlockInOpenStep(h)) {
+    // A block with no place in the file has nothing in the journal either;
+    // one inside an open step holds bytes that are not committed.
+    if (address < 0) {
       ++report.blocksSkipped;
+      continue;
+    }
+    if (CacheBlockInOpenStep(h)) {
+      ++report.blocksSkipped;
+      ++report.blocksInOpenSteps;
       continue;
     }
     const UInt8* p = reinterpret_cast<const UInt8*>(*h);
@@ -214,7 +221,7 @@ OSErr FlushCache(CacheFlushReport* reportOut) {
   }
 
   // The journal starts again only when nothing it holds is still unwritten.
-  const bool truncate = report.blocksSkipped == 0 && LastCommittedSequence() == upTo;
+  const bool truncate = report.blocksInOpenSteps == 0 && LastCommittedSequence() == upTo;
   if (OSErr err = WriteJournalCheckpoint(upTo, truncate)) return Result(err);
   report.journalTruncated = truncate && CacheJournalIsOpen();
   CacheFlushTiming.lastFlushTick = TickCount();
@@ -222,6 +229,8 @@ OSErr FlushCache(CacheFlushReport* reportOut) {
   CacheDirtyFlag = CountDirtyCacheBlocks() > 0 || !PendingDataFileChanges().empty();
   return Result(noErr);
 }
+
+bool CacheFlushRunning() { return gFlushRunning; }
 
 OSErr RequestCacheFlush(SInt16 flag) {
   auto& hooks = FlushHooks();

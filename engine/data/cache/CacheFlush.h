@@ -76,8 +76,9 @@ void NoteDataChanged();
 
 struct CacheFlushReport {
   SInt32 blocksWritten = 0;
-  SInt32 writes = 0;         // write calls (batches count once)
-  SInt32 blocksSkipped = 0;  // dirty blocks left for the next flush
+  SInt32 writes = 0;             // write calls (batches count once)
+  SInt32 blocksSkipped = 0;      // dirty blocks left for the next flush
+  SInt32 blocksInOpenSteps = 0;  // of those, blocks with uncommitted changes
   SInt64 bytesWritten = 0;
   bool journalTruncated = false;
 };
@@ -85,6 +86,8 @@ struct CacheFlushReport {
 // Runs a checkpoint in the calling process; waits (yielding) while another
 // flush runs. noErr when every block it took reached the disk.
 OSErr FlushCache(CacheFlushReport* report = nullptr);
+// True while a flush runs (in any process).
+bool CacheFlushRunning();
 // 0: the flush process writes the cache now (it is woken); 1: the calling
 // process flushes and returns when done.
 OSErr RequestCacheFlush(SInt16 flag);

@@ -223,7 +223,9 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   SetEpoch(std::max(epoch, UInt64(seconds) << 20));
   SetDataFileCloseHook([] { CloseCacheJournal(false); });
   // When clean memory runs out, the allocating process checkpoints itself.
-  SetCacheCheckpointCall([] { return RequestCacheFlush(1); });
+  // A flush that needs memory itself must not wait for itself.
+  SetCacheCheckpointCall(
+      [] { return CacheFlushRunning() ? OSErr(memFullErr) : RequestCacheFlush(1); });
   if (OSErr err = ResetFile(0)) {
     FSCloseFork(file);
     j = Journal{};
@@ -311,6 +313,7 @@ UInt64 CommitEngineStep() {
     ++count;
   }
   WriteBE32(payload.data(), UInt32(count));
+  if (count > 0) NoteDataChanged();
   if (j.open && count > 0) {
     // A segment added or removed since the last segments record: recovery
     // must know the new list before it meets addresses in it.

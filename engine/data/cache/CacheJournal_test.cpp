@@ -83,13 +83,19 @@ TEST_F(JournalTest, CheckpointWritesBlocksAndTruncatesTheJournal) {
   Change(a, 10, "alpha");
   Change(b, 20, "beta");
   EXPECT_EQ(CountDirtyCacheBlocks(), 2);
+  EXPECT_EQ(CacheDirtyFlag, 1);
+  // A dirty block with no place in the file has nothing in the journal: it
+  // is left alone and keeps nothing from being truncated.
+  Handle loose = NewCacheHandle(16, kCacheKindSelection);
+  NoteCacheChange(loose, 0, 16);
+  CommitEngineStep();
   CacheFlushReport report;
   ASSERT_EQ(FlushCache(&report), noErr);
   EXPECT_EQ(report.blocksWritten, 2);
-  EXPECT_EQ(report.blocksSkipped, 0);
+  EXPECT_EQ(report.blocksSkipped, 1);
   EXPECT_TRUE(report.journalTruncated);
+  ReleaseCacheHandle(loose);
   EXPECT_EQ(CountDirtyCacheBlocks(), 0);
-  EXPECT_EQ(CacheDirtyFlag, 0);
   EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(a), kBlockBytes), 10, 5), "alpha");
   EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(b), kBlockBytes), 20, 4), "beta");
   EXPECT_EQ(FileBytes("Base.Q7D")[4], 0);  // state word back to 0
