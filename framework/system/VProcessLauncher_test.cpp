@@ -394,8 +394,14 @@ TEST_F(VProcessLauncherTest, WritingToAChildThatStoppedReadingFailsQuietly) {
   char buffer[8];
   while (l.ReadFromChild(buffer, sizeof buffer) >= 0) {
   }  // end of file: /bin/true has exited and its input has no reader
+  // The end of its output can be seen a moment before its input closes:
+  // writes may still land in the pipe until then, and the server must live
+  // through the one that finds no reader.
   std::string big(1 << 16, 'x');
-  EXPECT_EQ(l.WriteToChild(big.data(), SInt32(big.size())), -1);
+  SInt32 written = 0;
+  for (int attempt = 0; attempt < 1000000 && written >= 0; ++attempt)
+    written = l.WriteToChild(big.data(), SInt32(big.size()));
+  EXPECT_EQ(written, -1);
   EXPECT_EQ(l.WaitForChild(), 0);
   EXPECT_EQ(l.Launch(), 0) << "after the wait a launcher may run again";
   EXPECT_EQ(l.Launch(), -1) << "but not while its child runs";
