@@ -2,23 +2,23 @@
 // the real ones.
 #include "engine/structure/StructureServices.h"
 
+#include "engine/data/base/EngineYield.h"
 #include "platform/Log.h"
 #include "platform/TextUtils.h"
 
 namespace structure {
 namespace {
 
-SInt16 DefaultProcessNumber() { return 1; }
-
-ProcessNumberProc gProcessNumber = nullptr;
 ResourceListenerProc gListener = nullptr;
 NameEqualProc gNameEqual = nullptr;
 ConfirmProc gConfirm = nullptr;
 
 }  // namespace
 
-void SetProcessNumberHook(ProcessNumberProc proc) { gProcessNumber = proc; }
-SInt16 CurrentProcessNumber() { return gProcessNumber ? gProcessNumber() : DefaultProcessNumber(); }
+// The engine keeps the one hook: record locks and edit locks name the same
+// process.
+void SetProcessNumberHook(ProcessNumberProc proc) { SetEngineProcessNumberHook(proc); }
+SInt16 CurrentProcessNumber() { return EngineProcessNumber(); }
 
 void SetResourceListenerHook(ResourceListenerProc proc) { gListener = proc; }
 void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event) {
