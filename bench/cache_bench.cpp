@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
@@ -35,6 +36,9 @@
 #include "platform/Files.h"
 
 namespace {
+
+using bench::Check;
+using bench::Seconds;
 
 constexpr SInt32 kRecordBytes = 200;
 constexpr long kLookups = 2000000;
@@ -61,16 +65,6 @@ Work Generate(long records) {
 }
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "failed: %s\n", what);
-    std::exit(1);
-  }
-}
 
 struct Figures {
   double hitNanos = 0;              // per lookup
@@ -261,15 +255,7 @@ Figures RunSqlite(const Work& w, const std::string& dir) {
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 20000;
   Check(records > 0, "records");
-  const char* src = std::getenv("Q7_SOURCE_DIR");
-  const std::string templates = std::string(src ? src : Q7_SOURCE_DIR) + "/resources/ByteSwap.txt";
-  FSRef tref;
-  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(templates), &tref) == noErr &&
-            LoadByteSwapTemplates(tref) == noErr,
-        "templates");
-  char tmpl[] = "/tmp/q7cachebench.XXXXXX";
-  Check(mkdtemp(tmpl) != nullptr, "temp folder");
-  const std::string dir = tmpl;
+  const std::string dir = bench::PrepareBenchFolder();
   const Work w = Generate(records);
   std::printf("%ld records of %d bytes; %ld cached reads; %d groups of each size\n", records,
               kRecordBytes, kLookups, kGroupRounds);

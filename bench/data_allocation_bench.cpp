@@ -19,12 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "platform/Files.h"
 
 namespace {
+
+using bench::Check;
+using bench::Seconds;
 
 constexpr int kLive = 10000;
 constexpr int kBatch = 1000;
@@ -46,17 +50,6 @@ Work Generate(long pairs) {
   for (long i = 0; i < kLive + pairs; ++i) w.sizes.push_back(size());
   for (long i = 0; i < pairs; ++i) w.victims.push_back(SInt32(rng() % kLive));
   return w;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "failed: %s\n", what);
-    std::exit(1);
-  }
 }
 
 double RunOurs(const Work& w, long pairs, const std::string& dir, bool writeData) {
@@ -153,15 +146,7 @@ double RunSqlite(const Work& w, long pairs, const std::string& dir) {
 
 int main(int argc, char** argv) {
   long pairs = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const char* src = std::getenv("Q7_SOURCE_DIR");
-  std::string templates = std::string(src ? src : Q7_SOURCE_DIR) + "/resources/ByteSwap.txt";
-  FSRef tref;
-  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(templates), &tref) == noErr &&
-            LoadByteSwapTemplates(tref) == noErr,
-        "templates");
-  char tmpl[] = "/tmp/q7bench.XXXXXX";
-  Check(mkdtemp(tmpl) != nullptr, "temp folder");
-  std::string dir = tmpl;
+  std::string dir = bench::PrepareBenchFolder();
   Work w = Generate(pairs);
   std::printf("%ld allocate/free pairs of mixed sizes, %d live, durable every %d\n", pairs, kLive,
               kBatch);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
@@ -36,6 +37,9 @@
 #include "platform/Memory.h"
 
 namespace {
+
+using bench::Check;
+using bench::Seconds;
 
 constexpr int kBatch = 1000;
 constexpr long kRandomOps = 100000;
@@ -79,17 +83,6 @@ Work Generate(long n) {
   std::shuffle(all.begin(), all.end(), rng);
   w.deletions.assign(all.begin(), all.begin() + ops);
   return w;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "failed: %s\n", what);
-    std::exit(1);
-  }
 }
 
 struct Times {
@@ -339,15 +332,7 @@ void Line(const char* what, long n, double ours, double lite) {
 
 int main(int argc, char** argv) {
   long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const char* src = std::getenv("Q7_SOURCE_DIR");
-  std::string templates = std::string(src ? src : Q7_SOURCE_DIR) + "/resources/ByteSwap.txt";
-  FSRef tref;
-  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(templates), &tref) == noErr &&
-            LoadByteSwapTemplates(tref) == noErr,
-        "templates");
-  char tmpl[] = "/tmp/q7bench.XXXXXX";
-  Check(mkdtemp(tmpl) != nullptr, "temp folder");
-  std::string dir = tmpl;
+  std::string dir = bench::PrepareBenchFolder();
   Work w = Generate(n);
   std::printf("%ld records of 6 fields; durable every %d writes\n", n, kBatch);
   Times ours = RunOurs(w, dir);
