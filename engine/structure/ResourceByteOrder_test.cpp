@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/ByteSwapTestSupport.h"
+#include "engine/data/base/ByteSwapTestSupport.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
@@ -41,16 +43,7 @@ struct Layout {
 
 class ResourceByteOrderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* src = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    FSRef ref;
-    ASSERT_EQ(FSMakeRefFromColonPath(
-                  platform::ColonPathFromPosix(std::string(src) + "/resources/ByteSwap.txt"), &ref),
-              noErr);
-    std::string error;
-    ASSERT_EQ(LoadByteSwapTemplates(ref, &error), noErr) << error;
-  }
+  void SetUp() override { LoadShippedByteSwapTemplates(); }
 };
 
 std::vector<UInt8> Name32(const std::string& s) {

@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/ByteSwapTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 
 namespace {
 
-void LoadShippedTemplates() {
-  const char* src = std::getenv("Q7_SOURCE_DIR");
-  ASSERT_NE(src, nullptr);
-  FSRef ref;
-  ASSERT_EQ(FSMakeRefFromColonPath(
-                platform::ColonPathFromPosix(std::string(src) + "/resources/ByteSwap.txt"), &ref),
-            noErr);
-  std::string error;
-  ASSERT_EQ(LoadByteSwapTemplates(ref, &error), noErr) << error;
-}
+void LoadShippedTemplates() { LoadShippedByteSwapTemplates(); }
 
 TEST(ByteSwap, WordSwaps) {
   UInt8 b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
