@@ -53,6 +53,7 @@ struct Journal {
 Journal gJournal;
 // The step that captured writes go to; null means the running process's.
 void* gStepKeyOverride = nullptr;
+JournalPreSyncHook gPreSync = nullptr;
 
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
@@ -351,11 +352,15 @@ OSErr SyncCacheJournal() {
   Journal& j = gJournal;
   if (!j.open || (j.durableUpTo >= j.bufferedUpTo && j.buffer.empty())) return noErr;
   const UInt64 upTo = j.bufferedUpTo;
+  if (gPreSync)
+    if (OSErr err = gPreSync()) return Result(err);
   if (OSErr err = WriteBuffer()) return Result(err);
   if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, upTo);
   return noErr;
 }
+
+void SetJournalPreSyncHook(JournalPreSyncHook hook) { gPreSync = hook; }
 
 OSErr WaitForDurableCommit(UInt64 sequence) {
   if (sequence <= gJournal.durableUpTo) return noErr;

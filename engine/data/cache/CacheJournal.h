@@ -89,6 +89,11 @@ bool CacheBlockInOpenStep(Handle h);
 // Group commit: writes the buffered records and makes them durable with one
 // fsync. Called once per main-loop pass; cheap when nothing is buffered.
 OSErr SyncCacheJournal();
+// Called before the journal syncs, to make durable what its records depend
+// on (the log: it must always hold everything the data file holds). A
+// failure keeps the journal from syncing. Null removes it.
+using JournalPreSyncHook = OSErr (*)();
+void SetJournalPreSyncHook(JournalPreSyncHook hook);
 // Makes every commit up to `sequence` durable (syncing when needed): what a
 // reply to a client or a browser calls after a change.
 OSErr WaitForDurableCommit(UInt64 sequence);

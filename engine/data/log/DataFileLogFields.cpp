@@ -1,0 +1,39 @@
+#include "engine/data/log/DataFileLogFields.h"
+
+#include "engine/data/DataAddress.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "platform/Endian.h"
+
+using platform::ReadBE32;
+using platform::ReadBE64;
+using platform::WriteBE32;
+using platform::WriteBE64;
+
+DataFileLogFields GetDataFileLogFields() {
+  DataFileLogFields f;
+  if (!gDataFile.open) return f;
+  const UInt8* h = gDataFile.header;
+  f.currentAction = ReadBE64(h + kHdrLogActionNumber);
+  f.logNumber = SInt32(ReadBE32(h + kHdrLogNumber));
+  f.integratedPosition = ReadBE64(h + kHdrLogIntegrated);
+  f.backedUp = h[kHdrLogBackedUp];
+  return f;
+}
+
+OSErr SetDataFileLogFields(const DataFileLogFields& f) {
+  if (!gDataFile.open) return noErr;
+  UInt8* h = gDataFile.header;
+  WriteBE64(h + kHdrLogActionNumber, f.currentAction);
+  WriteBE32(h + kHdrLogNumber, UInt32(f.logNumber));
+  WriteBE64(h + kHdrLogIntegrated, f.integratedPosition);
+  h[kHdrLogBackedUp] = f.backedUp;
+  // The header of a foreign file is converted on its way out; only a file
+  // in our own order can take the bytes as they stand into the journal.
+  if (CacheJournalIsOpen() && gDataFile.nativeOrder) {
+    NoteDataFileChange(MakeDataAddress(1, 0), kHdrLogActionNumber, h + kHdrLogActionNumber,
+                       kHdrLogFieldsEnd - kHdrLogActionNumber);
+    return noErr;
+  }
+  return WriteDataFileHeader();
+}

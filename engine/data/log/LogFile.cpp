@@ -1,0 +1,227 @@
+#include "engine/data/log/LogFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/log/DataFileLogFields.h"
+#include "platform/Clock.h"
+#include "platform/ProcessGlobals.h"
+
+namespace {
+
+struct LogState {
+  SInt16 file = 0;  // fork reference, 0 when no log is open
+  FSRef ref;
+  LogFileHeader header;
+  SInt64 end = 0;         // bytes in the file
+  bool unsynced = false;  // written since the last sync
+  bool suspended = false;
+};
+
+LogState gLog;
+LogFileLocator gLocator = nullptr;
+
+OSErr Result(OSErr err) {
+  platform::gProcessGlobals.lastFileError = err;
+  return err;
+}
+
+OSErr WriteAt(SInt64 position, const void* data, SInt32 count) {
+  SInt32 actual = 0;
+  OSErr err = FSWriteFork(gLog.file, fsFromStart, position, count, data, &actual);
+  if (err == noErr && actual != count) err = ioErr;
+  return err;
+}
+
+OSErr OpenFork(const FSRef& file) {
+  SInt16 fork = 0;
+  if (OSErr err = FSOpenFork(file, fsRdWrPerm, &fork)) return err;
+  gLog = LogState{};
+  gLog.file = fork;
+  gLog.ref = file;
+  FSGetForkSize(fork, &gLog.end);
+  LogFileInUse = 1;
+  // The journal's group commit makes the log durable before its own records.
+  SetJournalPreSyncHook(SyncLogFile);
+  return noErr;
+}
+
+}  // namespace
+
+OSErr CreateLogFile(const FSRef& file) {
+  if (gLog.file) CloseLogFile();
+  if (FSRefExists(file) == noErr) FSDeleteObject(file);
+  if (OSErr err = FSCreateFile(file, kLogFileCreator, kLogFileType)) return Result(err);
+  if (OSErr err = OpenFork(file)) return Result(err);
+  DataFileLogFields fields = GetDataFileLogFields();
+  fields.logNumber += 1;
+  fields.integratedPosition = fields.currentAction;
+  gLog.header = LogFileHeader{};
+  gLog.header.SetEndAction(fields.currentAction);
+  gLog.header.SetFirstAction(fields.currentAction);
+  gLog.header.words[6] = UInt32(fields.logNumber);
+  OSErr err = WriteLogHeader();
+  if (!err) err = FSFlushFork(gLog.file);
+  if (!err) err = SetDataFileLogFields(fields);
+  if (err) {
+    CloseLogFile();
+    FSDeleteObject(file);
+  }
+  return Result(err);
+}
+
+OSErr OpenNamedLogFile(const FSRef& file) {
+  if (FSRefExists(file) != noErr) return CreateLogFile(file);
+  if (gLog.file) CloseLogFile();
+  if (OSErr err = OpenFork(file)) return Result(err);
+  UInt8 bytes[kLogHeaderSize] = {};
+  SInt32 got = 0;
+  FSReadFork(gLog.file, fsFromStart, 0, kLogHeaderSize, bytes, &got);
+  gLog.header = DecodeLogFileHeader(bytes);
+  // The header must be whole, and its count of actions possible in the file.
+  if (got != kLogHeaderSize ||
+      SInt64(gLog.header.ActionCount()) * kLogActionHeaderSize > gLog.end ||
+      gLog.header.EndAction() < gLog.header.FirstAction()) {
+    FSCloseFork(gLog.file);
+    gLog = LogState{};
+    LogFileInUse = 0;
+    SetJournalPreSyncHook(nullptr);
+    return Result(kLogStatusBadData);
+  }
+  return Result(noErr);
+}
+
+void SetLogFileLocator(LogFileLocator locate) { gLocator = locate; }
+
+OSErr OpenLogFile(bool create, bool) {
+  FSRef file;
+  if (!gLocator || !gLocator(&file)) return Result(fnfErr);
+  if (FSRefExists(file) != noErr && !create) return Result(fnfErr);
+  return OpenNamedLogFile(file);
+}
+
+OSErr CloseLogFile() {
+  if (!gLog.file) return Result(noErr);
+  OSErr err = WriteLogHeader();
+  OSErr sync = FSFlushFork(gLog.file);
+  if (!err) err = sync;
+  OSErr closed = FSCloseFork(gLog.file);
+  if (!err) err = closed;
+  gLog = LogState{};
+  LogFileInUse = 0;
+  SetJournalPreSyncHook(nullptr);
+  return Result(err);
+}
+
+OSErr CloseLogFileForQuit() { return gLog.file ? CloseLogFile() : OSErr(noErr); }
+
+bool LogFileIsOpen() { return gLog.file != 0; }
+
+bool GetLogFileRef(FSRef* file) {
+  if (!gLog.file) return false;
+  *file = gLog.ref;
+  return true;
+}
+
+std::string GetLogFilePath() { return gLog.file ? FSRefGetColonPath(gLog.ref) : std::string(); }
+
+OSErr WriteLogHeader(SInt16) {
+  if (!gLog.file) return noErr;
+  UInt8 bytes[kLogHeaderSize];
+  EncodeLogFileHeader(gLog.header, bytes);
+  OSErr err = WriteAt(0, bytes, kLogHeaderSize);
+  if (!err) {
+    gLog.end = std::max<SInt64>(gLog.end, kLogHeaderSize);
+    gLog.unsynced = true;
+  }
+  return Result(err);
+}
+
+const LogFileHeader& CurrentLogFileHeader() { return gLog.header; }
+
+UInt64 NextLogActionNumber() { return gLog.header.EndAction() + 1; }
+
+OSErr WriteLogAction(LogActionHeader header, const void* payload) {
+  if (!gLog.file || gLog.suspended) return noErr;
+  header.tag = kLogActionTag;
+  UInt32 now = 0;
+  GetDateTime(&now);
+  header.dateTime = now;
+  if (!HasLogPayload(header.kind)) header.payloadLength = 0;
+  // Header and payload go out in one write, so an action is never split by
+  // another process's.
+  std::vector<UInt8> bytes(size_t(kLogActionHeaderSize) + size_t(header.payloadLength));
+  EncodeLogActionHeader(header, bytes.data());
+  if (header.payloadLength > 0)
+    std::memcpy(bytes.data() + kLogActionHeaderSize, payload, size_t(header.payloadLength));
+  const SInt64 at = std::max<SInt64>(gLog.end, kLogHeaderSize);
+  if (OSErr err = WriteAt(at, bytes.data(), SInt32(bytes.size()))) return Result(err);
+  gLog.end = at + SInt64(bytes.size());
+  gLog.unsynced = true;
+  LogFileHeader& h = gLog.header;
+  h.words[8] = UInt32(at);
+  h.words[0] += 1;
+  if (IsCountedLogKind(header.kind)) h.SetEndAction(h.EndAction() + 1);
+  return WriteLogHeader();
+}
+
+namespace {
+
+OSErr LogRecord(SInt16 operation, const void* data, SInt32 size, SInt16 table, SInt32 record) {
+  LogActionHeader h;
+  h.kind = SInt8(operation);
+  h.process = EngineProcessNumber();
+  h.table = table;
+  h.record = record;
+  h.payloadLength = operation == kLogOperationDelete ? 0 : size;
+  return WriteLogAction(h, data);
+}
+
+}  // namespace
+
+OSErr LogRecordOperation(SInt16 operation, const void* data, SInt32 size, SInt16 table,
+                         SInt32 record) {
+  if (!gLog.file || gLog.suspended) return noErr;
+  if (OSErr err = LogRecord(operation, data, size, table, record)) return err;
+  return NoteLogPositionInDataFile();
+}
+
+OSErr LogTransactionRecordOperation(SInt16 operation, const void* data, SInt32 size, SInt16 table,
+                                    SInt32 record) {
+  if (!gLog.file || gLog.suspended) return noErr;
+  return LogRecord(operation, data, size, table, record);
+}
+
+OSErr LogTransactionAction(SInt8 kind, SInt16 process, const std::vector<UInt8>& payload) {
+  if (!gLog.file || gLog.suspended) return noErr;
+  LogActionHeader h;
+  h.kind = kind;
+  h.process = process;
+  h.table = 1;
+  h.payloadLength = SInt32(payload.size());
+  return WriteLogAction(h, payload.data());
+}
+
+OSErr AppendCancelAction(SInt16 process) {
+  return LogTransactionAction(kLogTransactionCancel, process, EncodeTransactionPayload(process));
+}
+
+OSErr NoteLogPositionInDataFile() {
+  if (!gLog.file) return noErr;
+  DataFileLogFields fields = GetDataFileLogFields();
+  fields.currentAction = fields.integratedPosition = gLog.header.EndAction();
+  fields.logNumber = gLog.header.LogNumber();
+  return SetDataFileLogFields(fields);
+}
+
+OSErr SyncLogFile() {
+  if (!gLog.file || !gLog.unsynced) return noErr;
+  OSErr err = FSFlushForkData(gLog.file);
+  if (err == noErr) gLog.unsynced = false;
+  return Result(err);
+}
+
+void SuspendLogging(bool suspend) { gLog.suspended = suspend; }
+bool LoggingSuspended() { return gLog.suspended; }

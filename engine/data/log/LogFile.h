@@ -1,0 +1,85 @@
+// The database's log file: every change to the records as a numbered action
+// (LogFormat.h), so that a copy of the data file from a backup, or a data
+// file a crash left behind, can be brought up to date by replaying it.
+//
+// Actions are appended as they happen; the header at offset 0 is rewritten
+// after each one (word 0 the actions in the file, words 2-3 the number of the
+// last action, word 8 the file's size before it). The log is made durable
+// before the journal of the data file: the journal's group commit syncs the
+// log first, and a transaction's validation syncs it before its commit. So
+// the log always holds everything the data file holds, and after a crash it
+// may hold more, which log integration replays.
+//
+// One log is open at a time, for the open data file (program-wide state).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/data/log/LogFormat.h"
+#include "platform/Files.h"
+#include "platform/MacTypes.h"
+
+// Non-zero while a log file is in use.
+inline SInt16 LogFileInUse = 0;
+
+// Creates a new, empty log at file (replacing a file of that name) for the
+// open data file and opens it: its first and end action numbers are the data
+// file's current action number, its log number the data file's + 1 (stored
+// back in the data file).
+OSErr CreateLogFile(const FSRef& file);
+// Opens an existing log file for appending; a file that is not a log (no
+// header, or an action count the file cannot hold) is refused with
+// kLogStatusBadData, and a missing one is created as CreateLogFile does.
+OSErr OpenNamedLogFile(const FSRef& file);
+// Opens the log the data file names (through the locator installed by the
+// database opening), creating it when create is set and it does not exist.
+// fnfErr when the data file names none.
+using LogFileLocator = bool (*)(FSRef* file);
+void SetLogFileLocator(LogFileLocator locate);
+OSErr OpenLogFile(bool create, bool flag);
+
+// Writes the header, syncs and closes the log; the database uses no log
+// afterwards. noErr when no log is open.
+OSErr CloseLogFile();
+// The quit sequence's close: the same, when a log is open.
+OSErr CloseLogFileForQuit();
+bool LogFileIsOpen();
+// The open log's file; false when none.
+bool GetLogFileRef(FSRef* file);
+// The full colon path of the log in use, empty when none.
+std::string GetLogFilePath();
+
+// Writes the 36-byte header held in memory at offset 0.
+OSErr WriteLogHeader(SInt16 option = 0);
+const LogFileHeader& CurrentLogFileHeader();
+// The number the next counted action will get.
+UInt64 NextLogActionNumber();
+
+// Appends one action: header (tag and date filled in here) and payload;
+// counted kinds take the next action number. Nothing without an open log.
+OSErr WriteLogAction(LogActionHeader header, const void* payload);
+// A record operation of the running process: 1 new and 3 changed with the
+// record's stored image, 2 a deletion. Outside a transaction the data file's
+// log fields follow into the running engine step.
+OSErr LogRecordOperation(SInt16 operation, const void* data, SInt32 size, SInt16 table,
+                         SInt32 record);
+// A record operation inside a transaction: the data file's fields do not
+// move, since the file holds nothing of it until the validation.
+OSErr LogTransactionRecordOperation(SInt16 operation, const void* data, SInt32 size, SInt16 table,
+                                    SInt32 record);
+// A transaction action (start, validation, cancellation) of a process.
+OSErr LogTransactionAction(SInt8 kind, SInt16 process, const std::vector<UInt8>& payload);
+// The 26-byte cancellation for a process whose transaction a log leaves open.
+OSErr AppendCancelAction(SInt16 process);
+// Notes the number of the last action written as what the data file holds,
+// in the running engine step.
+OSErr NoteLogPositionInDataFile();
+
+// Makes every action written so far durable (one fsync, none when nothing
+// is new).
+OSErr SyncLogFile();
+
+// While suspended (log integration replays actions) nothing is logged.
+void SuspendLogging(bool suspend);
+bool LoggingSuspended();
