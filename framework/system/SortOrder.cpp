@@ -38,13 +38,14 @@ const Tables& Current() {
   return (gCustomLoaded && !DoubleByte()) ? gCustom : gDefault;
 }
 
-bool IsWildcard(const UInt8* b, SInt32 j, SInt32 lengthB) {
-  if (b[j] != kWildcardChar) return false;
+bool IsWildcard(const UInt8* b, SInt32 j, SInt32 lengthB, bool wildcards) {
+  if (!wildcards || b[j] != kWildcardChar) return false;
   return !WildcardOnlyAtEnds || j == 0 || j == lengthB - 1;
 }
 
 // A against pattern B by map and weights, with wildcards.
-UInt8 CompareWithWildcards(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb, const Tables& t) {
+UInt8 CompareWithWildcards(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb, const Tables& t,
+                           bool wildcards = true) {
   SInt32 i = 0, j = 0;
   SInt32 star = -1;  // position in B after the last wildcard
   SInt32 mark = 0;   // position in A where that wildcard's match resumes
@@ -58,9 +59,9 @@ UInt8 CompareWithWildcards(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb,
     scan();
   };
   for (;;) {
-    if (j < lb && IsWildcard(b, j, lb)) {
-      while (j + 1 < lb && IsWildcard(b, j + 1, lb)) ++j;  // "@@" is one wildcard
-      if (j == lb - 1) return kCompareEqual;               // a final wildcard takes the rest of A
+    if (j < lb && IsWildcard(b, j, lb, wildcards)) {
+      while (j + 1 < lb && IsWildcard(b, j + 1, lb, wildcards)) ++j;  // "@@" is one wildcard
+      if (j == lb - 1) return kCompareEqual;  // a final wildcard takes the rest of A
       star = j + 1;
       j = star;
       scan();
@@ -86,7 +87,7 @@ UInt8 CompareWithWildcards(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb,
     }
     return wb < wa ? kCompareAfter : kCompareBefore;
   }
-  if (j >= lb || (j == lb - 1 && IsWildcard(b, j, lb))) return kCompareEqual;
+  if (j >= lb || (j == lb - 1 && IsWildcard(b, j, lb, wildcards))) return kCompareEqual;
   return lb < la ? kCompareAfter : kCompareBefore;
 }
 
@@ -254,6 +255,26 @@ UInt8 CompareTextOrdered(const void* a, const void* b, SInt16 lengthA, SInt16 le
   if (gDoubleByteCompare.ownComparison) return CompareDoubleByteWeights(pa, pb, la, lb);
   const SInt16 r = CompareText(pa, pb, SInt16(la), SInt16(lb), nullptr);
   return r < 0 ? kCompareBefore : r > 0 ? kCompareAfter : kCompareEqual;
+}
+
+UInt8 CompareTextKeys(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB) {
+  const UInt8* pa = static_cast<const UInt8*>(a);
+  const UInt8* pb = static_cast<const UInt8*>(b);
+  const SInt32 la = std::max<SInt16>(lengthA, 0), lb = std::max<SInt16>(lengthB, 0);
+  const SInt16 code = gDatabaseTextSettings.sortOrderCode;
+  if (DoubleByte() || code == 128) {
+    if (gDoubleByteCompare.ownComparison) return CompareDoubleByteWeights(pa, pb, la, lb);
+    std::vector<UInt8> fa = Folded(pa, la), fb = Folded(pb, lb);
+    const SInt16 r = CompareText(fa.data(), fb.data(), SInt16(la), SInt16(lb), nullptr);
+    return r < 0 ? kCompareBefore : r > 0 ? kCompareAfter : kCompareEqual;
+  }
+  if (code == 130 &&
+      (std::memchr(pa, kSharpS, size_t(la)) || std::memchr(pb, kSharpS, size_t(lb)))) {
+    std::vector<UInt8> ea = ExpandSharpS(pa, la), eb = ExpandSharpS(pb, lb);
+    return CompareWithWildcards(ea.data(), eb.data(), SInt32(ea.size()), SInt32(eb.size()),
+                                Current(), false);
+  }
+  return CompareWithWildcards(pa, pb, la, lb, Current(), false);
 }
 
 UInt8 CompareTextSorted(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB) {

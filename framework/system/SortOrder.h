@@ -52,6 +52,10 @@ inline DoubleByteCompareSettings gDoubleByteCompare;
 // selects the database's order with wildcards, unordered the exact order.
 UInt8 CompareTextOrdered(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB,
                          bool ordered);
+// The database's order with no wildcard: the at sign is an ordinary
+// character in both texts. Index keys are ordered by this, so two stored keys
+// always compare the same way whichever side they are on.
+UInt8 CompareTextKeys(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB);
 UInt8 CompareTextSorted(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB);
 UInt8 ComparePStringsOrdered(ConstStr255Param a, ConstStr255Param b, bool ordered);
 UInt8 ComparePStrings(ConstStr255Param a, ConstStr255Param b);

@@ -26,6 +26,9 @@ enum : OSErr {
   kErrRecordNumberOutOfRange = -10503,
   kErrDamagedIndexPage = -10504,
   kErrRecordDeleted = -10011,
+  kErrFieldWithoutIndex = -9951,
+  kErrNoUsableIndex = -9970,
+  kErrDuplicateKey = -9998,  // a second equal key in a unique index
 };
 
 // Record numbers: a table holds at most 4,096 pages of 4,096 numbers.

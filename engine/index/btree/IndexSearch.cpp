@@ -1,0 +1,89 @@
+#include "engine/index/btree/IndexSearch.h"
+
+#include <cstring>
+
+#include "engine/structure/FieldDescriptor.h"
+#include "framework/system/SortOrder.h"
+
+namespace {
+
+// A bound with its wildcard taken off.
+struct Bound {
+  IndexKey key;
+  bool prefix = false;
+};
+
+Bound MakeBound(const IndexKey& k) {
+  Bound b{k, false};
+  if (IsWildcardPrefix(k)) {
+    b.prefix = true;
+    b.key.bytes[b.key.bytes[0]] = 0;
+    --b.key.bytes[0];
+  }
+  return b;
+}
+
+}  // namespace
+
+bool IsWildcardPrefix(const IndexKey& key) {
+  return key.type == kFieldAlpha && key.bytes[0] > 0 && key.bytes[key.bytes[0]] == kWildcardChar;
+}
+
+OSErr SearchTreeRange(const BTree& tree, const IndexKey* low, const IndexKey* high, SInt32 limit,
+                      const RecordSink& sink, IndexSearchResult* result) {
+  IndexSearchResult local;
+  IndexSearchResult& r = result ? *result : local;
+  r = IndexSearchResult{};
+  if ((low && low->type != tree.KeyType()) || (high && high->type != tree.KeyType()))
+    return paramErr;
+  Bound lo, hi;
+  if (low) lo = MakeBound(*low);
+  if (high) hi = MakeBound(*high);
+  const UInt8 type = tree.KeyType();
+  return tree.WalkAscending(
+      low ? lo.key.bytes : nullptr, kLowestRecord, [&](const UInt8* key, SInt32 record) {
+        if (high && CompareIndexKeys(type, key, hi.key.bytes) > 0 &&
+            !(hi.prefix && AlphaKeyHasPrefix(key, hi.key.bytes + 1, hi.key.bytes[0])))
+          return false;
+        ++r.found;
+        if (!sink(record) || (limit > 0 && r.found >= limit)) {
+          r.limited = true;
+          return false;
+        }
+        return true;
+      });
+}
+
+OSErr SearchTreeValue(const BTree& tree, const IndexKey& value, SInt32 limit,
+                      const RecordSink& sink, IndexSearchResult* result) {
+  return SearchTreeRange(tree, &value, &value, limit, sink, result);
+}
+
+OSErr WalkTreeInOrder(const BTree& tree, bool descending, SInt32 limit, const RecordSink& sink,
+                      IndexSearchResult* result) {
+  IndexSearchResult local;
+  IndexSearchResult& r = result ? *result : local;
+  r = IndexSearchResult{};
+  auto visit = [&](const UInt8*, SInt32 record) {
+    ++r.found;
+    if (!sink(record) || (limit > 0 && r.found >= limit)) {
+      r.limited = true;
+      return false;
+    }
+    return true;
+  };
+  return descending ? tree.WalkDescending(nullptr, 0, visit)
+                    : tree.WalkAscending(nullptr, 0, visit);
+}
+
+void MarkRecordInBitmap(std::vector<UInt8>* bitmap, SInt32 record) {
+  if (record < 0) return;
+  const size_t byte = size_t(record) / 8;
+  if (bitmap->size() <= byte) bitmap->resize(byte + 1, 0);
+  (*bitmap)[byte] = UInt8((*bitmap)[byte] | (1u << (record % 8)));
+}
+
+bool RecordInBitmap(const std::vector<UInt8>& bitmap, SInt32 record) {
+  if (record < 0 || size_t(record) / 8 >= bitmap.size()) return false;
+  return (bitmap[size_t(record) / 8] >> (record % 8)) & 1;
+}
