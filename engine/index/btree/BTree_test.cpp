@@ -45,7 +45,7 @@ IndexKey RandomKey(UInt8 type, std::mt19937& rng, int domain) {
       return IndexKey::Date(SInt16(1 + v % 28), SInt16(1 + v / 28 % 12), SInt16(1990 + v / 336));
     case kFieldBoolean: return IndexKey::Boolean(v & 1);
     case kFieldInteger: return IndexKey::Integer(SInt16(v - domain / 2));
-    case kFieldLongint: return IndexKey::Longint(SInt32(v - domain / 2) * 100003);
+    case kFieldLongint: return IndexKey::Longint(SInt32((SInt64(v) - domain / 2) * 20011));
     case kFieldTime: return IndexKey::Time(v * 61);
     case kFieldInteger64: return IndexKey::Integer64((SInt64(v) - domain / 2) << 40);
   }
