@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/DatabaseFiles.h"
+#include "app/ServerShutdown.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Privileges.h"
@@ -16,6 +17,7 @@
 #include "shell/Q7Event.h"
 #include "shell/QuitApplication.h"
 #include "shell/Scheduler.h"
+#include "shell/ShellServices.h"
 #include "shell/ShellWindowServices.h"
 #include "shell/TaskUser.h"
 
@@ -27,7 +29,11 @@ constexpr SInt32 kIdleTicks = 30;
 // How long the core processes get to see the stop and end themselves.
 constexpr UInt32 kCoreEndTicks = 600;
 
+// Processes from this number on belong to clients and methods.
+constexpr SInt16 kFirstClientProcess = 4;
+
 int gExitCode = 0;
+SInt16 gListenerNumber = 0;
 
 // The running process ends itself: its context, then its fiber.
 [[noreturn]] void EndThisProcess() {
@@ -52,24 +58,46 @@ void FailSession(const std::string& why) {
   SessionStopRequested = 1;
 }
 
+// The end of a confirmed shut-down: nothing new is accepted, the database's
+// shutdown method runs while every client process is paused, and the cache
+// is flushed before the session stops.
+void FinishShutdown() {
+  const SInt16 self = shell::GetCurrentProcessNumber();
+  if (gListenerNumber > 0 && gListenerNumber != self) shell::SuspendProcess(gListenerNumber);
+  shell::RunShutdownDatabaseMethod();
+  for (SInt16 slot = kFirstClientProcess; slot <= shell::GetContextCount(); ++slot)
+    if (shell::taskuser* ctx = shell::GetContextAt(slot); ctx && ctx->processNumber != self)
+      shell::SuspendProcess(ctx->processNumber);
+  if (auto& flush = shell::CurrentShellServices().requestCacheFlush) flush(0);
+  SessionStopRequested = 1;
+}
+
 void ServerWindowProcess() {
   shell::ClearWaitForStart();
+  ServerShutdownState shutdown;
   while (!SessionStopRequested) {
     EventRecord event;
-    if (shell::GetNextProcessEvent(everyEvent, &event, kIdleTicks) != 0x101) continue;
-    if (event.what != shell::kQ7CommandEvent || event.message != 'QUIT') continue;
-    // The value is the quit mode: minutes of notice before clients are cut
-    // (-1 waits for them, -2 would ask the operator). No client layer is
-    // running yet, so there is nobody to notify or wait for.
-    platform::Logf(platform::LogLevel::kInfo, "quit requested (mode %d)",
-                   int(SInt16(event.modifiers)));
-    shell::RunShutdownDatabaseMethod();
-    SessionStopRequested = 1;
+    if (shell::GetNextProcessEvent(everyEvent, &event, kIdleTicks) == 0x101 &&
+        event.what == shell::kQ7CommandEvent && event.message == 'QUIT') {
+      // The value is the quit mode: minutes of notice before the clients
+      // are cut, -1 to wait for them, -2 to ask the operator.
+      platform::Logf(platform::LogLevel::kInfo, "quit requested (mode %d)",
+                     int(SInt16(event.modifiers)));
+      ServerQuitMode = SInt16(event.modifiers);
+      ServerQuitRequested = 1;
+    }
+    if (ServerQuitRequested) {
+      ServerQuitRequested = 0;
+      QuitServer(&shutdown);
+    }
+    if (shutdown.confirmed && ServerShutdownPass(&shutdown)) FinishShutdown();
   }
+  ServerShuttingDown = 0;
   EndThisProcess();
 }
 
 void ListenerProcess(const ServerOptions& options) {
+  gListenerNumber = shell::GetCurrentProcessNumber();
   shell::ClearWaitForStart();
   shell::ErrorDialogsOn = 1;
   std::string why;
@@ -88,6 +116,7 @@ void ListenerProcess(const ServerOptions& options) {
       FailSession("the server does not go on with the privileges it was asked to drop");
     } else {
       platform::Logf(platform::LogLevel::kInfo, "serving %s", options.structurePath.c_str());
+      if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
     }
   }
   IdleUntilStop();
@@ -100,11 +129,15 @@ void CacheFlushProcess() {
   EndThisProcess();
 }
 
-}  // namespace
-
-int RunServerSession(const ServerOptions& options) {
+// One run of the server on its database: the core processes, the main loop
+// until the session stops, then the end of every process. A run that is to
+// be followed by another (restart) closes its database with a non-final quit.
+int RunSession(const ServerOptions& options) {
   gExitCode = 0;
+  gListenerNumber = 0;
   SessionStopRequested = 0;
+  shell::ApplicationGlobals& app = shell::AppGlobals();
+  app.restart = 0;
   shell::InitScheduler();
   shell::InstallShellWindowServices();
   const SInt32 stack = shell::GetProcessStackSize(kCoreStackKind);
@@ -120,10 +153,13 @@ int RunServerSession(const ServerOptions& options) {
   if (window == 0 || listener == 0 || cache == 0) {
     FailSession("the server's core processes cannot be started");
   }
-  shell::AppGlobals().cacheFlushSlot = cache;
+  app.cacheFlushSlot = cache;
 
   while (!SessionStopRequested) shell::RunMainLoopPass(1);
 
+  // The shut-down paused the listener so it took nothing new; it must run
+  // again to see the stop and end itself.
+  if (gListenerNumber > 0) shell::ResumeProcess(gListenerNumber);
   const UInt32 start = TickCount();
   while (shell::GetLiveContextCount() > 0 && TickCount() - start < kCoreEndTicks) {
     bool coreLeft = false;
@@ -132,11 +168,31 @@ int RunServerSession(const ServerOptions& options) {
     if (!coreLeft) break;
     shell::RunMainLoopPass(1);
   }
-  shell::AppGlobals().cacheFlushSlot = 0;
-  if (gExitCode == 0) shell::QuitApplication(1);
+  app.cacheFlushSlot = 0;
+  if (gExitCode == 0) {
+    // Without a restart the program ends after this run: the quit is final.
+    if (!app.restart) app.finalQuit = 1;
+    shell::QuitApplication(1);
+  }
   shell::DisposeProcessTable();
   shell::ResetProcessContextTable();
   return gExitCode;
+}
+
+}  // namespace
+
+ServerSessionHooks& CurrentServerSessionHooks() {
+  static ServerSessionHooks hooks;
+  return hooks;
+}
+
+int RunServerSession(const ServerOptions& options) {
+  for (;;) {
+    const int exitCode = RunSession(options);
+    const shell::ApplicationGlobals& app = shell::AppGlobals();
+    if (exitCode != 0 || !app.restart || app.finalQuit) return exitCode;
+    platform::Log(platform::LogLevel::kInfo, "the server runs again");
+  }
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 // those layers take over the listener's waiting when they are built.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/MacTypes.h"
@@ -26,10 +27,20 @@ struct ServerOptions {
   bool service = false;
 };
 
-// Runs one session. Answers the exit code: 0 after a quit request, 1 when the
+// Runs the server: one session, and another each time a session ends with
+// the restart flag set (the application state kept, the database closed and
+// opened again). Answers the exit code: 0 after a quit request, 1 when the
 // database could not be opened or the user/group switch failed (then the
 // quit ran without its phases, QuitApplication(0)).
 int RunServerSession(const ServerOptions& options);
+
+// Where the later parts of the opening join the listener.
+struct ServerSessionHooks {
+  // Called in the listener once the database is open and the privileges are
+  // dropped (publishing and the start-up method belong here).
+  std::function<void()> databaseOpened;
+};
+ServerSessionHooks& CurrentServerSessionHooks();
 
 // Set when the session loop is to stop.
 inline UInt8 SessionStopRequested = 0;

@@ -78,6 +78,9 @@ void EndProcess(SInt16 slot) {
   ctx->inTransaction = 0;
   RunProcessEndStep(ProcessEndStep::kReleaseSemaphores, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kDisposeNamedSelections, ctx, slot);
+  for (SInt16 other = 1; other <= GetContextCount(); ++other)
+    if (taskuser* o = GetContextAt(other); o && o != ctx && o->requesterSlot == slot)
+      o->requesterSlot = 0;
   RunProcessEndStep(ProcessEndStep::kReleaseConnectionPlugins, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kDisposeNamedSets, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kCloseOpenDocument, ctx, slot);

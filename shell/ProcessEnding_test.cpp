@@ -215,5 +215,23 @@ TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
   gStructureChanged = StructureChangedFlags{};
 }
 
+TEST_F(EndProcessTest, ProcessesWorkingForTheEndedOneForgetTheirRequester) {
+  const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
+  const SInt16 b = StartProcess(Idle(), 1, 0, P("b"), 0, kDefaultProcessKind);
+  const SInt16 c = StartProcess(Idle(), 1, 0, P("c"), 0, kDefaultProcessKind);
+  const SInt16 d = StartProcess(Idle(), 1, 0, P("d"), 0, kDefaultProcessKind);
+  GetContextAt(b)->requesterSlot = a;
+  GetContextAt(c)->requesterSlot = d;
+  GetContextAt(d)->requesterSlot = a;
+  EndProcess(a);
+  EXPECT_EQ(GetContextAt(b)->requesterSlot, 0);
+  EXPECT_EQ(GetContextAt(d)->requesterSlot, 0);
+  EXPECT_EQ(GetContextAt(c)->requesterSlot, d) << "another requester is kept";
+  // A new process in the reused slot is nobody's requester.
+  const SInt16 again = StartProcess(Idle(), 1, 0, P("e"), 0, kDefaultProcessKind);
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(GetContextAt(b)->requesterSlot, 0);
+}
+
 }  // namespace
 }  // namespace shell

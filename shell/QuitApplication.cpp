@@ -125,6 +125,9 @@ void QuitApplication(UInt8 runPhases) {
       break;
     }
   }
+  // A session that runs again starts with its processes free to run: the
+  // end-processes mark would make every new system process end itself.
+  if (!app.finalQuit) QuittingMark = 0;
   app.quitting = 0;
 }
 

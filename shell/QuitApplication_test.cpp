@@ -106,6 +106,7 @@ TEST_F(QuitTest, ARestartKeepsTheApplicationAndPurgesTheCache) {
   EXPECT_EQ(AppGlobals().restart, 1);
   EXPECT_EQ(AppGlobals().finalQuit, 0);
   EXPECT_NE(AppGlobals().valueScratch, nullptr) << "a restart keeps the scratch handles";
+  EXPECT_EQ(QuittingMark, 0) << "the next session's processes must not end themselves";
 }
 
 // What a process saw while the quit ended it.
@@ -190,9 +191,9 @@ TEST_F(QuitTest, ProcessesAreAskedToEndThenAbortedThenEndedByForce) {
     if (c.expectFinal) {
       EXPECT_GT(TickCount() - start, kForcedEndTicks);
     }
-    // The end-processes flag stays up after a quit that ended everyone (the
-    // session loop still tests it); a forced end lowers it first.
-    EXPECT_EQ(QuittingMark, c.expectFinal ? 0 : 1);
+    // A forced end lowers the end-processes flag first; a restart lowers it
+    // at the end, so the next session's processes are not asked to end.
+    EXPECT_EQ(QuittingMark, 0);
   }
 }
 

@@ -46,6 +46,10 @@ class taskuser : public TaskUserBasic {
   // Set when the client connection of the process is gone. Wakes flag and
   // counter waits.
   UInt8 connectionLost = 0;
+  // A shut-down notice for the process's client, sent with its next reply:
+  // the seconds left before the server cuts it, or -1 for "cancelled".
+  UInt8 shutdownNoticePending = 0;
+  SInt32 shutdownNoticeSeconds = 0;
 
   // Records and transactions.
   SInt32 recordSavingValue = -1;
@@ -53,6 +57,10 @@ class taskuser : public TaskUserBasic {
   UInt8 inTransaction = 0;
   IRefCountable* securityToken = nullptr;  // one reference, shared with the creator
   SInt16 currentIndexNumber = 0;
+  // The slot of the process this one works for (a method run on another
+  // process's request); 0 when none. Cleared when that process ends, so a
+  // reply never goes to a slot that has been reused.
+  SInt16 requesterSlot = 0;
 
   // Character maps, identity at creation (byte n holds n).
   UInt8 inputMap[256] = {};

@@ -1,0 +1,92 @@
+// The server's session run in this process on virtual time: the quit
+// command with its notice period, and a restart that runs the session again.
+#include "app/ServerSession.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "app/DatabaseFiles.h"
+#include "app/ServerShutdown.h"
+#include "engine/structure/PseudoResources.h"
+#include "platform/Files.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ProcessEvents.h"
+#include "shell/ShellTestSupport.h"
+
+namespace app {
+namespace {
+
+class ServerSessionTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    char tmpl[] = "/tmp/q7session.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    InitPseudoResources();
+    const SInt16 ref =
+        CreatePseudoResFile(platform::ColonPathFromPosix(dir_) + ":Base.Q7B", 'Q706', 'BAS5');
+    ASSERT_GT(ref, 0);
+    ClosePseudoResFile(ref, true);
+    options_.structurePath = dir_ + "/Base.Q7B";
+    shell::ResetApplicationGlobals();
+    // As start-up connects it: the quit closes what the listener opened.
+    shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
+  }
+  void TearDown() override {
+    CurrentServerSessionHooks() = ServerSessionHooks{};
+    CurrentServerShutdownHooks() = ServerShutdownHooks{};
+    shell::ResetApplicationSteps();
+    shell::ResetApplicationGlobals();
+    SchedulerFixture::TearDown();
+    InitPseudoResources();
+    const std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string dir_;
+  ServerOptions options_;
+};
+
+TEST_F(ServerSessionTest, SigintQuitsAtOnceWithoutClientsAndAfterAMinuteWithThem) {
+  for (const SInt32 groups : {1, 2}) {
+    SCOPED_TRACE(groups);
+    UInt32 quitAt = 0;
+    CurrentServerShutdownHooks().countClientGroups = [groups] { return groups; };
+    CurrentServerSessionHooks().databaseOpened = [&] {
+      quitAt = TickCount();
+      shell::PostCommandEvent(0, 'QUIT', 1);  // what SIGINT and SIGTERM post
+    };
+    EXPECT_EQ(RunServerSession(options_), 0);
+    const UInt32 took = TickCount() - quitAt;
+    if (groups == 1) {
+      EXPECT_LT(took, 120u) << "no client: the server stops at once";
+    } else {
+      EXPECT_GT(took, 3600u) << "clients get their minute";
+      EXPECT_LT(took, 3600u + 120u);
+    }
+    EXPECT_EQ(shell::AppGlobals().finalQuit, 1);
+    EXPECT_EQ(shell::AppGlobals().databaseOpen, 0);
+    shell::ResetApplicationGlobals();
+  }
+}
+
+TEST_F(ServerSessionTest, ARestartRunsTheSessionAgainWithItsProcessesFreeToRun) {
+  std::vector<UInt8> quittingAtOpen;
+  CurrentServerSessionHooks().databaseOpened = [&] {
+    quittingAtOpen.push_back(shell::QuittingMark);
+    // The first run asks for another; the second ends the program.
+    if (quittingAtOpen.size() == 1) shell::AppGlobals().restart = 1;
+    shell::PostCommandEvent(0, 'QUIT', 0);
+  };
+  EXPECT_EQ(RunServerSession(options_), 0);
+  EXPECT_EQ(quittingAtOpen, (std::vector<UInt8>{0, 0}));
+  EXPECT_EQ(shell::AppGlobals().restart, 0);
+  EXPECT_EQ(shell::AppGlobals().finalQuit, 1);
+}
+
+}  // namespace
+}  // namespace app

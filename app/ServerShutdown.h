@@ -1,0 +1,91 @@
+// Shutting the server down with clients connected. A quit request carries a
+// quit mode: -1 waits (without a limit) until every client has left, n >= 0
+// gives the clients n minutes, with a notice of the seconds left about every
+// 20 seconds, and then cuts them; -2 would ask the operator, which a server
+// with nobody at the console cannot do, so it is logged and answered
+// "cancel" (the server keeps running).
+//
+// The server window process owns one ServerShutdownState. It calls
+// QuitServer when a request arrives and ServerShutdownPass on each of its
+// passes while the shut-down is confirmed; when the pass answers true the
+// clients are gone (or their time is up) and the process runs the final
+// steps: pause the listener and every process from 4 on, run the database's
+// shutdown method, flush the cache, stop the session.
+//
+// The client layer is reached through ServerShutdownHooks: until it exists
+// the server's own group is the only connection group, so every quit
+// finishes on the next pass.
+#pragma once
+
+#include <functional>
+
+#include "platform/MacTypes.h"
+
+namespace app {
+
+// -2 ask the operator (headless: cancel), -1 wait for the clients, n >= 0
+// cut them after n minutes. Back to -2 after every request.
+inline SInt16 ServerQuitMode = -2;
+// Set by whoever asks the server to quit; the server window process clears
+// it and runs QuitServer.
+inline UInt8 ServerQuitRequested = 0;
+// Set while a confirmed shut-down waits for its end.
+inline UInt8 ServerShuttingDown = 0;
+
+inline constexpr UInt32 kShutdownTicksPerMinute = 3600;
+// The countdown is refreshed about every 5 seconds, the clients told about
+// every 20.
+inline constexpr UInt32 kShutdownDisplayTicks = 300;
+inline constexpr UInt32 kShutdownNoticeTicks = 1200;
+// The seconds of a notice that tells the clients the shut-down was cancelled.
+inline constexpr SInt32 kShutdownCancelledNotice = -1;
+
+struct ServerShutdownState {
+  UInt8 confirmed = 0;        // decided; waiting for its end
+  UInt8 timedDisconnect = 0;  // 1: clients are cut after `limit`
+  SInt16 minutes = 0;
+  UInt32 limit = 0;  // ticks
+  UInt32 start = 0;
+  UInt32 lastNotice = 0;
+  UInt32 lastDisplay = 0;
+  // Whether a notice or a display happened yet (a tick count of 0 is a
+  // real time on a fresh clock, so it cannot mean "never").
+  bool noticed = false;
+  bool displayed = false;
+  // What the countdown window would show.
+  SInt32 secondsLeft = 0;
+  SInt32 usersShown = 0;
+};
+
+struct ServerShutdownHooks {
+  // Connection groups that count as clients, the server's own group
+  // included: groups whose first process has ended or is a background
+  // process do not count. 1 means no client is connected.
+  std::function<SInt32()> countClientGroups = [] { return SInt32(1); };
+  // Tells every network component that the server goes down (true) or that
+  // the shut-down was cancelled (false).
+  std::function<void(bool goingDown)> notifyComponents = [](bool) {};
+  // Whether a process holds the server through an exclusive transaction
+  // (the quit is then refused).
+  std::function<bool()> exclusiveTransaction = [] { return false; };
+  // Whether a database is open (without one the mode is 0: nothing to wait for).
+  std::function<bool()> databaseOpen = [] { return true; };
+};
+ServerShutdownHooks& CurrentServerShutdownHooks();
+
+// Decides on a quit request with the mode in ServerQuitMode; the mode is -2
+// again afterwards. A refused or unanswered request leaves the state
+// unconfirmed.
+void QuitServer(ServerShutdownState* state);
+
+// One pass of a confirmed shut-down: refreshes the countdown, sends the
+// notices that are due to every live process from number 4 on, and answers
+// true once the final steps are to run (time up, or only the server's own
+// group left).
+bool ServerShutdownPass(ServerShutdownState* state);
+
+// Cancels a confirmed shut-down: every client is told -1 and the network
+// components that the server stays.
+void CancelServerShutdown(ServerShutdownState* state);
+
+}  // namespace app
