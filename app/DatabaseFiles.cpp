@@ -3,7 +3,10 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/records/RecordLayer.h"
 #include "engine/structure/DataFileOpening.h"
+#include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructureList.h"
+#include "engine/structure/TableStructureLoading.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "shell/ApplicationGlobals.h"
@@ -54,6 +57,23 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     return err == opWrErr ? OSErr(opWrErr) : OSErr(wrPermErr);
   }
 
+  // The structure's tables and menu bars, as the rest of the program works
+  // on them. A structure that cannot give them is not opened.
+  SetBaseFile(FindPseudoResFile(gStructureRef));
+  OpeningAbortMark() = false;
+  if (const OSErr err = LoadTableStructures(); err != noErr) {
+    *why = "the tables of the structure " + structurePosix + " cannot be read (error " +
+           std::to_string(err) + ")";
+    CloseDatabaseFiles();
+    return err;
+  }
+  if (const OSErr err = LoadMenuBars(); err != noErr) {
+    *why = "the menu bars of the structure " + structurePosix + " cannot be read (error " +
+           std::to_string(err) + ")";
+    CloseDatabaseFiles();
+    return err;
+  }
+
   const std::string data = dataPosix.empty() ? DefaultDataPath(structurePosix) : dataPosix;
   if (Exists(data)) {
     bool rebuild = false;
@@ -91,6 +111,9 @@ void CloseDatabaseFiles() {
     CloseDataSegments();
   }
   gDataFileOpen = false;
+  ForgetMenuBars();
+  OpenTableStructures().Clear();
+  SetBaseFile(nullptr);
   if (gStructureRef > 0) ClosePseudoResFile(gStructureRef, true);
   gStructureRef = 0;
 }

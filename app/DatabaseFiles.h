@@ -1,7 +1,8 @@
 // Opening the database the server was started on, as far as the engine is
 // built: the structure file (opened for writing, which also keeps a second
 // server off it: the file layer's write lock is exclusive across processes)
-// and its data file when there is one, then the cache sized for it. The full
+// with its table structures and menu bars, its data file when there is one,
+// then the cache sized for it. The full
 // opening (pairing checks, conversions, plug-ins, the web server, the log)
 // joins here as those subsystems arrive.
 #pragma once

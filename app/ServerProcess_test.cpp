@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/NewStructureForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
 
@@ -88,14 +89,12 @@ class ServerProcessTest : public ::testing::Test {
     const std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
-  // An empty structure file, as a newly made database has.
-  std::string MakeStructure(const std::string& name) {
+  // A structure file as a newly made database has it.
+  std::string MakeStructure(const std::string& name, bool menuBarList = true) {
     const std::string path = dir_ + "/" + name;
     InitPseudoResources();
-    const SInt16 ref =
-        CreatePseudoResFile(platform::ColonPathFromPosix(dir_) + ":" + name, 'Q706', 'BAS5');
-    EXPECT_GT(ref, 0);
-    ClosePseudoResFile(ref, true);
+    EXPECT_TRUE(
+        apptest::MakeNewStructure(platform::ColonPathFromPosix(dir_) + ":" + name, menuBarList));
     chmod(path.c_str(), 0666);
     return path;
   }
@@ -140,6 +139,7 @@ TEST_F(ServerProcessTest, ADatabaseServesOneServerAtATime) {
 
 TEST_F(ServerProcessTest, AServerThatCannotStartSaysWhyAndFails) {
   const std::string structure = MakeStructure("Base.Q7B");
+  const std::string noMenuBars = MakeStructure("NoBars.Q7B", false);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -150,6 +150,7 @@ TEST_F(ServerProcessTest, AServerThatCannotStartSaysWhyAndFails) {
       {"no such data file", {"-d", dir_ + "/Missing.Q7D", structure}, "no data file at"},
       {"unknown user", {"-u", "q7-no-such-user", structure}, "Could not setuid !"},
       {"unknown group", {"-g", "q7-no-such-group", structure}, "Could not setgid !"},
+      {"a structure without its menu bar list", {noMenuBars}, "menu bars of the structure"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

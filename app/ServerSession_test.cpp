@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DatabaseFiles.h"
+#include "app/NewStructureForTests.h"
 #include "app/ServerShutdown.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
@@ -28,10 +29,7 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     InitPseudoResources();
-    const SInt16 ref =
-        CreatePseudoResFile(platform::ColonPathFromPosix(dir_) + ":Base.Q7B", 'Q706', 'BAS5');
-    ASSERT_GT(ref, 0);
-    ClosePseudoResFile(ref, true);
+    ASSERT_TRUE(apptest::MakeNewStructure(platform::ColonPathFromPosix(dir_) + ":Base.Q7B"));
     options_.structurePath = dir_ + "/Base.Q7B";
     shell::ResetApplicationGlobals();
     // As start-up connects it: the quit closes what the listener opened.

@@ -2,7 +2,8 @@
 // its neighbours instead of its headless defaults: the running process's
 // number from the process table (edit locks of structure resources) and the
 // structure's own pairing, structure-path and sort-order services in the
-// data file opening.
+// data file opening; the shell's menu bars and database settings read from
+// the structure.
 #pragma once
 
 // Safe to call more than once.

@@ -1,0 +1,37 @@
+// The database's menu bars at opening. The structure lists its bars in
+// 'LIBA' 0 (an int16 count, then one 'BAQ7' id per bar, -1 for none); the
+// opening loads each bar's 'BAQ7' into the bar table the shell serves menu
+// bars from (shell::MenuBarTable). A structure without the list cannot be
+// used: the failure is reported once (error kind 5) and raises the
+// opening's abort mark.
+//
+// An old structure keeps all its bars and menus in one resource, 'MEQ7' 0
+// (read in order, big-endian):
+//   optional int16 < 0: the number of bars is its magnitude minus 1000
+//     (otherwise the count known from the structure's preferences holds,
+//     MenuBarCount(), and nothing is consumed);
+//   per bar: int16 menu count, 8 bytes;
+//   per menu: int16 item count, the title in 16 bytes (length-prefixed);
+//     with items: 18 bytes, 70 bytes per item, a 70-byte trailer;
+//   per item: text at 0 (32 bytes), a second text at 32, int16 at 48 and
+//     50, bytes at 52 and 53, int16 at 54 and 56, 4 bytes at 58.
+// Such a structure is converted on the way: one 'BAQ7' per bar, one 'MENQ'
+// per menu, 'LIBA' 0 listing the bars; 'MEQ7' 0 and 'WLQ7' 0 go.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+inline constexpr ResType kMenuBarListType = 'LIBA';
+inline constexpr ResType kOldMenuBarsType = 'MEQ7';
+
+// The number of menu bars of the open structure. The conversion of an old
+// structure's preferences sets it; LoadMenuBars keeps it.
+SInt16& MenuBarCount();
+
+// Loads (converting first, when needed) the menu bars of the current
+// structure file into shell::MenuBarTable. Answers noErr, or the error that
+// was reported (then the abort mark is up and nothing stays loaded).
+OSErr LoadMenuBars();
+
+// Forgets the bar table and the shared menus (the structure closes).
+void ForgetMenuBars();
