@@ -23,6 +23,7 @@ AllocationCounters AllocationStatistics;
 namespace {
 
 SegmentGrowthHook gGrowthHook = nullptr;
+DataSpaceFreedObserver gFreedObserver = nullptr;
 
 struct FreedList {
   bool keeps = true;
@@ -288,8 +289,11 @@ OSErr FreeDataFileSpace(SInt32 address, SInt32 size) {
     return LastFileError() = paramErr;
   MarkRun(a, first, end - first, false);
   ++AllocationStatistics.frees;
+  if (gFreedObserver) gFreedObserver(address, size);
   return LastFileError() = noErr;
 }
+
+void SetDataSpaceFreedObserver(DataSpaceFreedObserver observer) { gFreedObserver = observer; }
 
 void SetSegmentGrowthHook(SegmentGrowthHook hook) { gGrowthHook = hook; }
 

@@ -40,6 +40,11 @@ OSErr FreeDataFileSpace(SInt32 address, SInt32 size);
 using SegmentGrowthHook = bool (*)();
 void SetSegmentGrowthHook(SegmentGrowthHook hook);
 
+// Told of every range FreeDataFileSpace frees: whatever the cache still
+// holds to write there belongs to nobody now. Null removes it.
+using DataSpaceFreedObserver = void (*)(SInt32 address, SInt32 size);
+void SetDataSpaceFreedObserver(DataSpaceFreedObserver observer);
+
 // Gives segment n (2 and up, a freshly created file) its allocation page
 // table and first bitmap page; it becomes usable.
 OSErr InitSegmentAllocation(SInt32 segment);

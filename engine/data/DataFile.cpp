@@ -222,22 +222,31 @@ OSErr CreateSegmentFile(const FSRef& ref, SInt16 number, SInt16* file) {
 void SetFindMovedSegmentsByName(bool on) { gFindMovedSegments = on; }
 void SetSegmentLocator(SegmentLocator locate) { gLocateSegment = locate; }
 
-OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count) {
-  DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
-  if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
-  return ReadFileAtRetry(d->openFile, OffsetOfAddress(address), buffer, count);
-}
-
 namespace {
 DataWriteInterceptor gWriteInterceptor = nullptr;
-}
+DataReadPatcher gReadPatcher = nullptr;
+DataFileCheckpointHook gCheckpointHook = nullptr;
+DataDirectWriteHook gDirectWriteHook = nullptr;
+}  // namespace
+
+void SetDataDirectWriteHook(DataDirectWriteHook hook) { gDirectWriteHook = hook; }
 
 void SetDataWriteInterceptor(DataWriteInterceptor interceptor) { gWriteInterceptor = interceptor; }
+void SetDataReadPatcher(DataReadPatcher patcher) { gReadPatcher = patcher; }
+void SetDataFileCheckpointHook(DataFileCheckpointHook hook) { gCheckpointHook = hook; }
+
+OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count) {
+  return ReadDataWithin(address, 0, buffer, count);
+}
 
 OSErr ReadDataWithin(SInt32 address, SInt32 offset, void* buffer, SInt32 count) {
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0 || offset < 0) return Fail(kErrBadSegment);
-  return ReadFileAtRetry(d->openFile, OffsetOfAddress(address) + offset, buffer, count);
+  const SInt64 position = OffsetOfAddress(address) + offset;
+  OSErr err = ReadFileAtRetry(d->openFile, position, buffer, count);
+  if (err == noErr && gReadPatcher)
+    gReadPatcher(SegmentOfAddress(address), position, static_cast<UInt8*>(buffer), count);
+  return err;
 }
 
 OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 count) {
@@ -250,6 +259,8 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
     if (offset % 64) return Fail(paramErr);
     return Fail(gWriteInterceptor(SInt32(UInt32(address) + UInt32(offset)), data, count));
   }
+  if (gDirectWriteHook)
+    if (OSErr err = gDirectWriteHook(address, offset, data, count)) return Fail(err);
   OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address) + offset, data, count);
   if (err != noErr) d->errorMark = true;
   return err;
@@ -262,6 +273,8 @@ OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
   if (d->readOnly) return Fail(wrPermErr);
   if (gWriteInterceptor) return Fail(gWriteInterceptor(address, data, count));
+  if (gDirectWriteHook)
+    if (OSErr err = gDirectWriteHook(address, 0, data, count)) return Fail(err);
   OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address), data, count);
   if (err != noErr) d->errorMark = true;
   return err;
@@ -402,8 +415,11 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
 
 OSErr CloseDataSegments() {
   OSErr err = noErr;
-  if (gDataFile.open && !gDataFile.segments.empty() && !gDataFile.segments[0].readOnly)
-    err = FlushDataFileAllocation();
+  if (gDataFile.open && !gDataFile.segments.empty() && !gDataFile.segments[0].readOnly) {
+    if (gCheckpointHook) err = gCheckpointHook();
+    const OSErr written = FlushDataFileAllocation();
+    if (err == noErr) err = written;
+  }
   CloseAll();
   return Fail(err);
 }

@@ -204,6 +204,24 @@ void SetDataWriteInterceptor(DataWriteInterceptor interceptor);
 // them closes too). Null removes it.
 using DataFileCloseHook = void (*)();
 void SetDataFileCloseHook(DataFileCloseHook hook);
+// Called by CloseDataSegments before it writes anything of a writable file:
+// the cache writes what it still holds for the file (a checkpoint). Its
+// error is CloseDataSegments' answer. Null removes it.
+using DataFileCheckpointHook = OSErr (*)();
+void SetDataFileCheckpointHook(DataFileCheckpointHook hook);
+// Applied to every successful read of data file bytes: bytes changed in
+// memory but not yet written to the segment (in the cache or the journal's
+// pending writes) replace what the segment still holds, so a reader never
+// sees an older version. Null removes it.
+using DataReadPatcher = void (*)(SInt32 segment, SInt64 position, UInt8* buffer, SInt32 count);
+void SetDataReadPatcher(DataReadPatcher patcher);
+// Asked before WriteDataAt or WriteDataWithin writes to a segment directly
+// (no interceptor installed): the journal records the bytes and makes them
+// durable first, so no later replay of older bytes can cover them. An error
+// stops the write. Null removes it.
+using DataDirectWriteHook = OSErr (*)(SInt32 address, SInt32 offset, const void* data,
+                                      SInt32 count);
+void SetDataDirectWriteHook(DataDirectWriteHook hook);
 // The same for a stored layout converted by a byte-order template around the
 // I/O when the file is foreign (the caller's buffer stays in host order).
 OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber);

@@ -51,6 +51,8 @@ std::size_t gCacheMemorySize = 0;
 std::vector<CachePurgeClient> gPurgeClients;
 CachePurgeClient gSecondIconCachePurge = nullptr;
 CacheCheckpointCall gCheckpointCall = nullptr;
+CacheReleaseObserver gReleaseObserver = nullptr;
+UInt32 gGeneration = 0;
 
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
@@ -357,6 +359,7 @@ std::size_t CacheMemorySize() { return gCacheMemorySize; }
 
 OSErr SetCachePoolLimits(std::size_t bytes) {
   FreeOwnArena();
+  ++gGeneration;
   if (bytes == 0) return Result(noErr);
   if (bytes < 4096) return Result(paramErr);
   Pool& p = gPool;
@@ -429,6 +432,7 @@ void ReleaseCacheHandle(Handle h) {
     Result(MemError());
     return;
   }
+  if (gReleaseObserver) gReleaseObserver(h);
   if (CacheBlockHeader* b = HeaderOf(h)) FreeBlockAt(UnitOf(b));
   ReleaseEntry(EntryOf(h));
   Result(noErr);
@@ -676,6 +680,15 @@ void MarkCacheHandleClean(Handle h, UInt32 changeCount) {
 }
 
 SInt32 CountDirtyCacheBlocks() { return gPool.dirtyBlocks; }
+
+void SetCacheHandleWriteBehind(Handle h) {
+  if (CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr)
+    b->flags |= kCacheFlagWriteBehind;
+}
+
+void SetCacheReleaseObserver(CacheReleaseObserver observer) { gReleaseObserver = observer; }
+
+UInt32 CachePoolGeneration() { return gGeneration; }
 
 void NoteCacheHandleUsed(Handle h) {
   if (IsCachePoolHandle(h)) gPool.referenced[std::size_t(EntryOf(h))] = 1;

@@ -72,6 +72,9 @@ enum : UInt8 {
   kCacheFlagPurgeable = 0x10,  // a clean copy of file bytes that may be dropped
   kCacheFlagInUse = 0x20,
   kCacheFlagPadded = 0x40,  // 16 bytes of slack beyond the rounded data size
+  // Holds file bytes only until they are written: the flush releases it
+  // once clean, and nobody else keeps its handle.
+  kCacheFlagWriteBehind = 0x80,
 };
 
 // The block header, in host order, just before the data.
@@ -97,6 +100,9 @@ std::size_t CacheMemorySize();
 // earlier pool becomes invalid. 0 tears the pool down.
 OSErr SetCachePoolLimits(std::size_t bytes);
 bool CachePoolIsSetUp();
+// Changes every time SetCachePoolLimits lays out a pool: handles kept from
+// another generation are invalid.
+UInt32 CachePoolGeneration();
 // The two limits set by SetCachePoolLimits.
 std::size_t CachePoolLowLimit();
 std::size_t CachePoolHighLimit();
@@ -192,6 +198,14 @@ void MarkCacheHandleClean(Handle h, UInt32 changeCount);
 void NoteCacheHandleUsed(Handle h);
 // Number of dirty blocks in the pool.
 SInt32 CountDirtyCacheBlocks();
+// Marks a block write-behind (kCacheFlagWriteBehind).
+void SetCacheHandleWriteBehind(Handle h);
+
+// Told of every pool block just before ReleaseCacheHandle frees it (the
+// block's bytes are still readable), so the layer that journals changes can
+// keep what a dirty block still owes the file. Null removes it.
+using CacheReleaseObserver = void (*)(Handle h);
+void SetCacheReleaseObserver(CacheReleaseObserver observer);
 
 // Checks the pool's own bookkeeping (block chain, free lists, counts, master
 // pointers); true when consistent. For tests and diagnostics.

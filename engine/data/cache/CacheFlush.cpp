@@ -135,6 +135,14 @@ OSErr FlushCache(CacheFlushReport* reportOut) {
   // One flush at a time; a caller that wants its changes written waits for
   // the running one and then runs its own.
   while (gFlushRunning || CacheFlushesHeld) EngineDelayTicks(1);
+  return FlushCacheNow(&report);
+}
+
+OSErr FlushCacheNow(CacheFlushReport* reportOut) {
+  CacheFlushReport local;
+  CacheFlushReport& report = reportOut ? *reportOut : local;
+  report = CacheFlushReport{};
+  if (gFlushRunning) return Result(noErr);
   if (!gDataFile.open || gDataFile.segments.empty() || gDataFile.segments[0].readOnly)
     return Result(noErr);
   gFlushRunning = true;
@@ -211,18 +219,19 @@ OSErr FlushCache(CacheFlushReport* reportOut) {
     // A failure leaves state 5: the opening then replays the journal.
     if (err != noErr) return Result(err);
     if ((err = SetDataFileState(oldState, oldValue)) != noErr) return Result(err);
-    for (Copy& c : copies) {
-      // A block released meanwhile has no entry to clean; a block that
-      // changed meanwhile stays dirty.
-      if (IsCachePoolHandle(c.block)) MarkCacheHandleClean(c.block, c.changeCount);
-    }
+    // A block released meanwhile has no entry to clean; a block that
+    // changed meanwhile stays dirty.
+    for (Copy& c : copies) NoteCacheBlockWritten(c.block, c.changeCount, upTo);
     report.blocksWritten = SInt32(copies.size());
     DropDataFileChangesUpTo(upTo);
   }
 
-  // The journal starts again only when nothing it holds is still unwritten.
-  const bool truncate = report.blocksInOpenSteps == 0 && LastCommittedSequence() == upTo;
-  if (OSErr err = WriteJournalCheckpoint(upTo, truncate)) return Result(err);
+  // The checkpoint covers the commits whose bytes are all in the segments
+  // now; the journal starts again only when that is every commit.
+  const UInt64 oldest = OldestUnwrittenCommit();
+  const UInt64 covered = oldest <= upTo ? oldest - 1 : upTo;
+  const bool truncate = covered == upTo && LastCommittedSequence() == upTo;
+  if (OSErr err = WriteJournalCheckpoint(covered, truncate)) return Result(err);
   report.journalTruncated = truncate && CacheJournalIsOpen();
   CacheFlushTiming.lastFlushTick = TickCount();
   CacheFlushPending = 0;

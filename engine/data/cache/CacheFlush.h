@@ -86,6 +86,9 @@ struct CacheFlushReport {
 // Runs a checkpoint in the calling process; waits (yielding) while another
 // flush runs. noErr when every block it took reached the disk.
 OSErr FlushCache(CacheFlushReport* report = nullptr);
+// The same without waiting for holds or another flush (nothing when one is
+// running): what the data file's close runs.
+OSErr FlushCacheNow(CacheFlushReport* report = nullptr);
 // True while a flush runs (in any process).
 bool CacheFlushRunning();
 // 0: the flush process writes the cache now (it is woken); 1: the calling

@@ -1,9 +1,12 @@
 #include "engine/data/cache/CacheJournal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
+#include "engine/data/DataAddress.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/CachePool.h"
@@ -25,32 +28,54 @@ struct Range {
   SInt32 length;
   std::vector<UInt8> bytes;  // the bytes of a change outside the cache
   SInt32 address;            // its block address
+  UInt64 floor = 0;          // oldest earlier commit these bytes carry (0 none)
+};
+
+struct PendingFree {
+  SInt32 address;
+  SInt32 size;
 };
 
 struct Step {
   std::vector<Range> ranges;
+  std::vector<PendingFree> frees;
 };
 
+// The journal file.
 struct Journal {
   bool open = false;
   FSRef ref;
   SInt16 file = 0;
   SInt64 fileEnd = 0;         // bytes written to the file
   std::vector<UInt8> buffer;  // records not yet written
-  UInt64 nextSequence = 1;
-  UInt64 bufferedUpTo = 0;  // last sequence in the buffer or the file
+  UInt64 bufferedUpTo = 0;    // last sequence in the buffer or the file
   UInt64 durableUpTo = 0;
   SInt64 syncs = 0;
-  UInt64 epoch = 0;             // seeds every record's CRC: records of an earlier epoch fail it
-  UInt32 seed = 0;              // the CRC of the epoch
-  SInt64 reserved = 0;          // the file's size: room set aside for records
-  bool needFullSync = false;    // the size changed since the last sync
-  std::map<void*, Step> steps;  // by process context
-  std::vector<DataFileOverlayWrite> overlay;
+  UInt64 epoch = 0;           // seeds every record's CRC: records of an earlier epoch fail it
+  UInt32 seed = 0;            // the CRC of the epoch
+  SInt64 reserved = 0;        // the file's size: room set aside for records
+  bool needFullSync = false;  // the size changed since the last sync
   std::vector<FSRef> recordedSegments;  // as the last segments record names them
 };
 
+// What the cache owes the open data file, with or without a journal.
+struct Owed {
+  UInt64 nextSequence = 1;
+  std::map<void*, Step> steps;  // by process context
+  std::map<void*, int> depth;   // open EngineStep scopes by process context
+  std::map<void*, UInt64> lastCommit;
+  std::vector<DataFileOverlayWrite> overlay;  // in sequence order
+  // Dirty blocks placed in the file, by segment and position; entries are
+  // checked against the block before use.
+  std::map<SInt64, Handle> placed;
+  SInt32 largestPlaced = 0;
+  // Per dirty block: the oldest commit of it not yet in its segment.
+  std::unordered_map<Handle, UInt64> firstUnwritten;
+  UInt32 generation = 0;  // of the pool whose handles these are
+};
+
 Journal gJournal;
+Owed gOwed;
 // The step that captured writes go to; null means the running process's.
 void* gStepKeyOverride = nullptr;
 JournalPreSyncHook gPreSync = nullptr;
@@ -60,8 +85,44 @@ OSErr Result(OSErr err) {
   return err;
 }
 
+SInt64 PlaceKey(SInt32 segment, SInt64 position) { return (SInt64(segment) << 32) | position; }
+SInt64 AddressKey(SInt32 address) {
+  return PlaceKey(SegmentOfAddress(address), OffsetOfAddress(address));
+}
+
+// Handles of an earlier pool are meaningless: forget them.
+Owed& O() {
+  if (gOwed.generation != CachePoolGeneration()) {
+    gOwed.generation = CachePoolGeneration();
+    gOwed.placed.clear();
+    gOwed.firstUnwritten.clear();
+    gOwed.largestPlaced = 0;
+    for (auto& [key, step] : gOwed.steps)
+      std::erase_if(step.ranges, [](const Range& r) { return r.block != nullptr; });
+  }
+  return gOwed;
+}
+
 void* RunningProcessKey() {
   return gStepKeyOverride ? gStepKeyOverride : platform::gProcessGlobals.processContext;
+}
+
+bool IsDirty(Handle h) { return GetCacheHandleFlags(h) & kCacheFlagDirty; }
+
+// A placed entry that still describes its block.
+bool StillPlaced(SInt64 key, Handle h) {
+  return IsCachePoolHandle(h) && *h && IsDirty(h) && GetCacheHandleAddress(h) >= 0 &&
+         AddressKey(GetCacheHandleAddress(h)) == key;
+}
+
+void Unplace(Handle h) {
+  Owed& o = O();
+  const SInt32 address = GetCacheHandleAddress(h);
+  if (address >= 0) {
+    auto it = o.placed.find(AddressKey(address));
+    if (it != o.placed.end() && it->second == h) o.placed.erase(it);
+  }
+  o.firstUnwritten.erase(h);
 }
 
 OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
@@ -79,6 +140,21 @@ void CaptureDataFileStructures() {
   if (gDataFile.tableHeadersChanged[0] || gDataFile.tableHeadersChanged[1])
     WriteDataFileTableHeaders();
   SetDataWriteInterceptor(nullptr);
+}
+
+// Adds a pending write in sequence order; an older one of the same range is
+// replaced (only the newest bytes reach the segment), handing on its floor.
+void AddOverlay(DataFileOverlayWrite w) {
+  auto& v = O().overlay;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (it->blockAddress == w.blockAddress && it->offset == w.offset &&
+        it->bytes.size() == w.bytes.size()) {
+      w.floor = std::min(w.floor, it->floor);
+      v.erase(it);
+      break;
+    }
+  }
+  v.push_back(std::move(w));
 }
 
 // Appends one record to the buffer.
@@ -110,6 +186,26 @@ std::vector<UInt8> SegmentPayload() {
     std::memcpy(p.data() + at + 2, path.data(), path.size());
   }
   return p;
+}
+
+// A segment added or removed since the last segments record: recovery must
+// know the new list before it meets addresses in it.
+void RecordSegmentsWhenChanged() {
+  Journal& j = gJournal;
+  bool same = j.recordedSegments.size() == gDataFile.segments.size();
+  for (std::size_t i = 0; same && i < gDataFile.segments.size(); ++i)
+    same = j.recordedSegments[i] == gDataFile.segments[i].file;
+  if (!same) AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
+}
+
+void AppendRange(std::vector<UInt8>& payload, SInt32 address, SInt32 offset, const UInt8* bytes,
+                 SInt32 length) {
+  const std::size_t at = payload.size();
+  payload.resize(at + 12 + std::size_t(length));
+  WriteBE32(payload.data() + at, UInt32(address));
+  WriteBE32(payload.data() + at + 4, UInt32(offset));
+  WriteBE32(payload.data() + at + 8, UInt32(length));
+  std::memcpy(payload.data() + at + 12, bytes, std::size_t(length));
 }
 
 void SetEpoch(UInt64 epoch) {
@@ -181,7 +277,176 @@ OSErr ResetFile(UInt64 checkpointSequence) {
   return SyncFile();
 }
 
+// Copies what the cache owes at [position, position + count) of a segment
+// over bytes read from it: placed dirty blocks, pending writes in sequence
+// order, then the open steps' changes outside blocks.
+void PatchRead(SInt32 segment, SInt64 position, UInt8* buffer, SInt32 count) {
+  Owed& o = O();
+  const SInt64 end = position + count;
+  auto copy = [&](SInt64 at, const UInt8* bytes, SInt64 length) {
+    const SInt64 from = std::max(at, position), to = std::min(at + length, end);
+    if (from < to)
+      std::memcpy(buffer + (from - position), bytes + (from - at), std::size_t(to - from));
+  };
+  if (!o.placed.empty()) {
+    const SInt64 first = PlaceKey(segment, std::max<SInt64>(0, position - o.largestPlaced));
+    for (auto it = o.placed.lower_bound(first);
+         it != o.placed.end() && it->first < PlaceKey(segment, end); ++it) {
+      if (!StillPlaced(it->first, it->second)) continue;
+      copy(it->first & 0xFFFFFFFF, reinterpret_cast<const UInt8*>(*it->second),
+           GetCacheHandleSize(it->second));
+    }
+  }
+  auto outside = [&](SInt32 address, SInt32 offset, const std::vector<UInt8>& bytes) {
+    if (SegmentOfAddress(address) == segment)
+      copy(OffsetOfAddress(address) + offset, bytes.data(), SInt64(bytes.size()));
+  };
+  for (const DataFileOverlayWrite& w : o.overlay) outside(w.blockAddress, w.offset, w.bytes);
+  for (const auto& [key, step] : o.steps)
+    for (const Range& r : step.ranges)
+      if (!r.block) outside(r.address, r.offset, r.bytes);
+}
+
+// A pool block goes away. What a dirty block placed in the file still owes
+// it is kept: changes of open steps become changes outside the cache of
+// those steps, committed changes a pending write.
+void BlockReleased(Handle h) {
+  Owed& o = O();
+  // A clean block is in no open step (notes make blocks dirty, and the flush
+  // leaves blocks of open steps dirty); a write-behind one may have been
+  // cleaned by a free.
+  if (!(GetCacheHandleFlags(h) & (kCacheFlagDirty | kCacheFlagWriteBehind))) {
+    if (!o.firstUnwritten.empty()) o.firstUnwritten.erase(h);
+    return;
+  }
+  const SInt32 address = GetCacheHandleAddress(h);
+  const bool owes = *h && IsDirty(h) && address >= 0;
+  UInt64 floor = 0;
+  if (auto it = o.firstUnwritten.find(h); it != o.firstUnwritten.end()) floor = it->second;
+  std::vector<UInt8> bytes;
+  if (owes) {
+    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+    bytes.assign(p, p + GetCacheHandleSize(h));
+  }
+  bool inStep = false;
+  for (auto& [key, step] : o.steps) {
+    const std::size_t before = step.ranges.size();
+    std::erase_if(step.ranges, [h](const Range& r) { return r.block == h; });
+    if (step.ranges.size() != before && owes) {
+      step.ranges.push_back(Range{nullptr, 0, SInt32(bytes.size()), bytes, address, floor});
+      inStep = true;
+    }
+  }
+  if (owes && !inStep && floor != 0) {
+    const UInt64 last = o.nextSequence - 1;
+    AddOverlay(DataFileOverlayWrite{address, 0, std::move(bytes), last, floor});
+  }
+  Unplace(h);
+}
+
+// Space was freed: nothing still to be written there belongs to anyone.
+void SpaceFreed(SInt32 address, SInt32 size) {
+  Owed& o = O();
+  const SInt32 segment = SegmentOfAddress(address);
+  const SInt64 from = OffsetOfAddress(address), to = from + size;
+  auto inside = [&](SInt32 a, SInt32 offset, SInt64 length) {
+    const SInt64 at = OffsetOfAddress(a) + offset;
+    return SegmentOfAddress(a) == segment && at >= from && at + length <= to;
+  };
+  std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
+    return inside(w.blockAddress, w.offset, SInt64(w.bytes.size()));
+  });
+  for (auto& [key, step] : o.steps)
+    std::erase_if(step.ranges, [&](const Range& r) {
+      return !r.block && inside(r.address, r.offset, SInt64(r.bytes.size()));
+    });
+  std::vector<Handle> stale;
+  for (auto it = o.placed.lower_bound(PlaceKey(segment, from));
+       it != o.placed.end() && it->first < PlaceKey(segment, to); ++it)
+    if (StillPlaced(it->first, it->second) &&
+        inside(GetCacheHandleAddress(it->second), 0, GetCacheHandleSize(it->second)))
+      stale.push_back(it->second);
+  for (Handle h : stale) {
+    Unplace(h);
+    MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
+    if (GetCacheHandleFlags(h) & kCacheFlagWriteBehind) {
+      ReleaseCacheHandle(h);
+    } else {
+      SetCacheHandleAddress(h, -1);  // its owner must place it again to write it
+    }
+  }
+}
+
+// A direct write to a segment while a journal is open: the bytes become a
+// durable commit first, and pending writes it covers are superseded.
+OSErr DirectWrite(SInt32 address, SInt32 offset, const void* data, SInt32 count) {
+  Journal& j = gJournal;
+  if (!j.open || count <= 0) return noErr;
+  Owed& o = O();
+  const SInt32 segment = SegmentOfAddress(address);
+  const SInt64 from = OffsetOfAddress(address) + offset, to = from + count;
+  std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
+    const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
+    return SegmentOfAddress(w.blockAddress) == segment && at >= from &&
+           at + SInt64(w.bytes.size()) <= to;
+  });
+  const UInt64 sequence = o.nextSequence++;
+  std::vector<UInt8> payload(4);
+  WriteBE32(payload.data(), 1);
+  AppendRange(payload, address, offset, static_cast<const UInt8*>(data), count);
+  RecordSegmentsWhenChanged();
+  AppendRecord(kJournalCommit, sequence, payload);
+  j.bufferedUpTo = sequence;
+  return SyncCacheJournal();
+}
+
+OSErr CheckpointBeforeClose() {
+  // Nothing owed: the file is left exactly as it is (a state word a caller
+  // set stays).
+  if (CacheFlushRunning() || (CountDirtyCacheBlocks() == 0 && O().overlay.empty())) return noErr;
+  return FlushCacheNow();
+}
+
+// The data file closes: the journal closes with it, and whatever is still
+// owed (after a failed checkpoint) is dropped: it must never reach the next
+// file opened. The journal left beside the file holds it.
+void DataFileClosed() {
+  if (gJournal.open) CloseCacheJournal(false);
+  Owed& o = O();
+  std::vector<Handle> placed;
+  for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h))
+    if (GetCacheHandleAddress(h) >= 0) placed.push_back(h);
+  const UInt64 next = o.nextSequence;
+  gOwed = Owed{};
+  gOwed.nextSequence = next;
+  gOwed.generation = CachePoolGeneration();
+  for (Handle h : placed) {
+    MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
+    if (GetCacheHandleFlags(h) & kCacheFlagWriteBehind) {
+      ReleaseCacheHandle(h);
+    } else {
+      SetCacheHandleAddress(h, -1);
+    }
+  }
+}
+
 }  // namespace
+
+void AttachCacheToDataFile() {
+  static bool attached = false;
+  if (attached) return;
+  attached = true;
+  SetDataFileCheckpointHook(CheckpointBeforeClose);
+  SetDataFileCloseHook(DataFileClosed);
+  SetDataReadPatcher(PatchRead);
+  SetDataDirectWriteHook(DirectWrite);
+  SetDataSpaceFreedObserver(SpaceFreed);
+  SetCacheReleaseObserver(BlockReleased);
+  // When clean memory runs out, the allocating process checkpoints itself.
+  // A flush that needs memory itself must not wait for itself.
+  SetCacheCheckpointCall(
+      [] { return CacheFlushRunning() ? OSErr(memFullErr) : RequestCacheFlush(1); });
+}
 
 OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal) {
   std::string name = FSRefGetName(dataFile);
@@ -194,6 +459,7 @@ OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal) {
 }
 
 OSErr OpenCacheJournal(const FSRef& dataFile) {
+  AttachCacheToDataFile();
   if (gJournal.open) CloseCacheJournal(false);
   Journal& j = gJournal;
   FSRef ref;
@@ -221,12 +487,9 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   j.open = true;
   j.reserved = size;
   j.needFullSync = true;
+  // Commits made before the journal opened are not in it.
+  j.bufferedUpTo = j.durableUpTo = O().nextSequence - 1;
   SetEpoch(std::max(epoch, UInt64(seconds) << 20));
-  SetDataFileCloseHook([] { CloseCacheJournal(false); });
-  // When clean memory runs out, the allocating process checkpoints itself.
-  // A flush that needs memory itself must not wait for itself.
-  SetCacheCheckpointCall(
-      [] { return CacheFlushRunning() ? OSErr(memFullErr) : RequestCacheFlush(1); });
   if (OSErr err = ResetFile(0)) {
     FSCloseFork(file);
     j = Journal{};
@@ -238,11 +501,8 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
 OSErr CloseCacheJournal(bool remove) {
   Journal& j = gJournal;
   if (!j.open) return Result(noErr);
-  SetDataFileCloseHook(nullptr);
-  SetCacheCheckpointCall(nullptr);
   OSErr err = FSCloseFork(j.file);
   if (remove && err == noErr) err = FSDeleteObject(j.ref);
-  // Steps and the overlay belong to the journal's data file.
   j = Journal{};
   return Result(err);
 }
@@ -257,8 +517,36 @@ OSErr NoteJournalSegmentsChanged() {
 
 void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
   if (!h || length <= 0 || offset < 0) return;
+  AttachCacheToDataFile();
+  Owed& o = O();
   MarkCacheHandleDirty(h);
-  Step& step = gJournal.steps[RunningProcessKey()];
+  const SInt32 address = GetCacheHandleAddress(h);
+  if (address >= 0 && IsCachePoolHandle(h)) {
+    const SInt64 key = AddressKey(address);
+    auto [it, added] = o.placed.try_emplace(key, h);
+    if (!added && it->second != h) {
+      // A stale entry of a block that left this place.
+      if (!StillPlaced(key, it->second)) it->second = h;
+    }
+    const SInt32 size = SInt32(GetCacheHandleSize(h));
+    o.largestPlaced = std::max(o.largestPlaced, size);
+    // Pending writes inside the block are in its bytes now (it was read
+    // through them): the block takes over their obligation.
+    if (!o.overlay.empty()) {
+      const SInt32 segment = SegmentOfAddress(address);
+      const SInt64 from = OffsetOfAddress(address), to = from + size;
+      std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
+        const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
+        if (SegmentOfAddress(w.blockAddress) != segment || at < from ||
+            at + SInt64(w.bytes.size()) > to)
+          return false;
+        auto [f, fresh] = o.firstUnwritten.try_emplace(h, w.floor);
+        if (!fresh) f->second = std::min(f->second, w.floor);
+        return true;
+      });
+    }
+  }
+  Step& step = o.steps[RunningProcessKey()];
   // Neighbouring or overlapping notes of one block make one range.
   for (Range& r : step.ranges) {
     if (r.block != h) continue;
@@ -274,19 +562,29 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
 
 void NoteDataFileChange(SInt32 blockAddress, SInt32 offset, const void* data, SInt32 length) {
   if (length <= 0) return;
+  AttachCacheToDataFile();
   const UInt8* p = static_cast<const UInt8*>(data);
-  gJournal.steps[RunningProcessKey()].ranges.push_back(
+  O().steps[RunningProcessKey()].ranges.push_back(
       Range{nullptr, offset, length, std::vector<UInt8>(p, p + length), blockAddress});
 }
 
 UInt64 CommitEngineStep() {
   Journal& j = gJournal;
+  Owed& o = O();
+  void* const key = RunningProcessKey();
+  // Space the step freed is free from now on (this may drop blocks and
+  // writes of the step itself that lay there).
+  if (auto it = o.steps.find(key); it != o.steps.end() && !it->second.frees.empty()) {
+    const std::vector<PendingFree> frees = std::move(it->second.frees);
+    it->second.frees.clear();
+    for (const PendingFree& f : frees) FreeDataFileSpace(f.address, f.size);
+  }
   if (j.open) CaptureDataFileStructures();
-  auto it = j.steps.find(RunningProcessKey());
-  if (it == j.steps.end()) return 0;
+  auto it = o.steps.find(key);
+  if (it == o.steps.end()) return 0;
   Step step = std::move(it->second);
-  j.steps.erase(it);
-  const UInt64 sequence = j.nextSequence++;
+  o.steps.erase(it);
+  const UInt64 sequence = o.nextSequence++;
   std::vector<UInt8> payload(4);
   SInt32 count = 0;
   for (Range& r : step.ranges) {
@@ -295,33 +593,28 @@ UInt64 CommitEngineStep() {
     SInt32 length = r.length;
     if (r.block) {
       // The block may have shrunk or been released since the note.
-      if (!*r.block) continue;
+      if (!IsCachePoolHandle(r.block) || !*r.block) continue;
       const SInt32 size = SInt32(GetCacheHandleSize(r.block));
       if (r.offset >= size) continue;
       length = std::min(length, size - r.offset);
       bytes = reinterpret_cast<const UInt8*>(*r.block) + r.offset;
       address = GetCacheHandleAddress(r.block);
       if (address < 0) continue;  // not placed in the file yet: nothing to replay
+      o.firstUnwritten.try_emplace(r.block, sequence);
     } else {
-      j.overlay.push_back(DataFileOverlayWrite{r.address, r.offset, r.bytes, sequence});
+      AddOverlay(DataFileOverlayWrite{r.address, r.offset, r.bytes, sequence,
+                                      r.floor ? std::min(r.floor, sequence) : sequence});
     }
-    const std::size_t at = payload.size();
-    payload.resize(at + 12 + std::size_t(length));
-    WriteBE32(payload.data() + at, UInt32(address));
-    WriteBE32(payload.data() + at + 4, UInt32(r.offset));
-    WriteBE32(payload.data() + at + 8, UInt32(length));
-    std::memcpy(payload.data() + at + 12, bytes, std::size_t(length));
+    AppendRange(payload, address, r.offset, bytes, length);
     ++count;
   }
   WriteBE32(payload.data(), UInt32(count));
-  if (count > 0) NoteDataChanged();
+  if (count > 0) {
+    NoteDataChanged();
+    o.lastCommit[key] = sequence;
+  }
   if (j.open && count > 0) {
-    // A segment added or removed since the last segments record: recovery
-    // must know the new list before it meets addresses in it.
-    bool same = j.recordedSegments.size() == gDataFile.segments.size();
-    for (std::size_t i = 0; same && i < gDataFile.segments.size(); ++i)
-      same = j.recordedSegments[i] == gDataFile.segments[i].file;
-    if (!same) AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
+    RecordSegmentsWhenChanged();
     AppendRecord(kJournalCommit, sequence, payload);
     j.bufferedUpTo = sequence;
   } else if (!j.open) {
@@ -339,10 +632,54 @@ UInt64 CommitDataFileStructures() {
   return sequence;
 }
 
-void AbandonEngineStep() { gJournal.steps.erase(RunningProcessKey()); }
+void AbandonEngineStep() { O().steps.erase(RunningProcessKey()); }
+
+EngineStep::EngineStep() : key_(RunningProcessKey()) {
+  AttachCacheToDataFile();
+  ++O().depth[key_];
+}
+
+EngineStep::~EngineStep() {
+  Owed& o = O();
+  auto it = o.depth.find(key_);
+  if (it != o.depth.end() && --it->second > 0) return;
+  if (it != o.depth.end()) o.depth.erase(it);
+  void* const saved = gStepKeyOverride;
+  gStepKeyOverride = key_ == platform::gProcessGlobals.processContext ? nullptr : key_;
+  CommitEngineStep();
+  gStepKeyOverride = saved;
+}
+
+UInt64 RunningProcessLastCommit() {
+  const auto& m = O().lastCommit;
+  auto it = m.find(RunningProcessKey());
+  return it == m.end() ? 0 : it->second;
+}
+
+void FreeDataFileSpaceAtCommit(SInt32 address, SInt32 size) {
+  AttachCacheToDataFile();
+  O().steps[RunningProcessKey()].frees.push_back(PendingFree{address, size});
+}
+
+void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind) {
+  if (count <= 0) return;
+  AttachCacheToDataFile();
+  Handle h = NewCacheHandle(count, kind);
+  if (h && IsCachePoolHandle(h)) {
+    std::memcpy(*h, data, std::size_t(count));
+    SetCacheHandleAddress(h, address);
+    SetCacheHandleWriteBehind(h);
+    NoteCacheChange(h, 0, count);
+    return;
+  }
+  // No pool, or no room in it even after a checkpoint: the bytes wait
+  // outside the cache.
+  ReleaseCacheHandle(h);
+  NoteDataFileChange(address, 0, data, count);
+}
 
 bool CacheBlockInOpenStep(Handle h) {
-  for (const auto& [key, step] : gJournal.steps)
+  for (const auto& [key, step] : O().steps)
     for (const Range& r : step.ranges)
       if (r.block == h) return true;
   return false;
@@ -367,18 +704,41 @@ OSErr WaitForDurableCommit(UInt64 sequence) {
   return SyncCacheJournal();
 }
 
-UInt64 LastCommittedSequence() { return gJournal.nextSequence - 1; }
+UInt64 LastCommittedSequence() { return O().nextSequence - 1; }
 UInt64 DurableSequence() { return gJournal.durableUpTo; }
 SInt64 JournalSyncCount() { return gJournal.syncs; }
 
-const std::vector<DataFileOverlayWrite>& PendingDataFileChanges() { return gJournal.overlay; }
+const std::vector<DataFileOverlayWrite>& PendingDataFileChanges() { return O().overlay; }
 
 void DropDataFileChangesUpTo(UInt64 sequence) {
-  auto& o = gJournal.overlay;
-  o.erase(
-      std::remove_if(o.begin(), o.end(),
-                     [sequence](const DataFileOverlayWrite& w) { return w.sequence <= sequence; }),
-      o.end());
+  std::erase_if(O().overlay,
+                [sequence](const DataFileOverlayWrite& w) { return w.sequence <= sequence; });
+}
+
+void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
+  if (!IsCachePoolHandle(h) || !*h) return;
+  Owed& o = O();
+  MarkCacheHandleClean(h, changeCount);
+  if (IsDirty(h)) {
+    // Changed since the copy: what is still unwritten came after upTo.
+    if (auto it = o.firstUnwritten.find(h); it != o.firstUnwritten.end())
+      it->second = std::max(it->second, upTo + 1);
+    return;
+  }
+  Unplace(h);
+  if (GetCacheHandleFlags(h) & kCacheFlagWriteBehind) ReleaseCacheHandle(h);
+}
+
+UInt64 OldestUnwrittenCommit() {
+  Owed& o = O();
+  UInt64 oldest = UINT64_MAX;
+  for (const auto& [h, first] : o.firstUnwritten)
+    if (IsCachePoolHandle(h) && *h && IsDirty(h)) oldest = std::min(oldest, first);
+  for (const DataFileOverlayWrite& w : o.overlay) oldest = std::min(oldest, w.floor);
+  for (const auto& [key, step] : o.steps)
+    for (const Range& r : step.ranges)
+      if (r.floor) oldest = std::min(oldest, r.floor);
+  return oldest;
 }
 
 OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate) {

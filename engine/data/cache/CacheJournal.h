@@ -27,6 +27,12 @@
 //   type 2 segments: int32 count; per segment int16 length, colon path.
 //   type 3 checkpoint: no payload; every record up to its sequence is in
 //          the segments.
+//
+// The cache owes the open data file, journal or not: the dirty blocks placed
+// in it, the pending writes outside blocks, and the space freed by steps not
+// yet committed. Reads of the data file see those bytes (a read patcher), a
+// range that is freed drops whatever was still to be written there, and the
+// data file's close runs a checkpoint first.
 #pragma once
 
 #include <string>
@@ -81,8 +87,36 @@ UInt64 CommitEngineStep();
 // outside any step (allocation bitmaps, the table headers); the flush calls
 // it first. 0 when nothing changed or no journal is open.
 UInt64 CommitDataFileStructures();
-// Forgets the running process's uncommitted ranges (its changes were undone).
+// Forgets the running process's uncommitted ranges and pending frees (its
+// changes were undone).
 void AbandonEngineStep();
+
+// A scope for one engine step of the running process: steps opened inside it
+// join it, and the outermost one commits when it ends. Primitives that change
+// the data file open one, so they commit on their own when called alone and
+// become part of the caller's step otherwise.
+class EngineStep {
+ public:
+  EngineStep();
+  ~EngineStep();
+  EngineStep(const EngineStep&) = delete;
+  EngineStep& operator=(const EngineStep&) = delete;
+
+ private:
+  void* key_;
+};
+// The sequence of the running process's last commit (0 none): what a reply
+// to a client waits for with WaitForDurableCommit.
+UInt64 RunningProcessLastCommit();
+
+// Frees file space when the running step commits; abandoning the step keeps
+// it. Space that committed data may still point at is so never handed out
+// before the change that stops pointing at it is committed.
+void FreeDataFileSpaceAtCommit(SInt32 address, SInt32 size);
+// Places new file bytes at a data address as a change of the running step:
+// a write-behind cache block of that kind (released by the flush once
+// written), or a pending write outside the cache when the pool has no room.
+void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind);
 // True when some process has uncommitted ranges in block h.
 bool CacheBlockInOpenStep(Handle h);
 
@@ -104,14 +138,28 @@ SInt64 JournalSyncCount();
 
 // The overlay of changes outside cache blocks, in commit order, for the
 // checkpoint to write; and its removal once they reached the segments.
+// `floor` is the oldest commit whose bytes the write carries (a block
+// released before it was written hands its older commits on to it).
 struct DataFileOverlayWrite {
   SInt32 blockAddress;
   SInt32 offset;
   std::vector<UInt8> bytes;
   UInt64 sequence;
+  UInt64 floor;
 };
 const std::vector<DataFileOverlayWrite>& PendingDataFileChanges();
 void DropDataFileChangesUpTo(UInt64 sequence);
+// The flush wrote a copy of block h taken at change count `changeCount`, with
+// every commit up to `upTo`: the block becomes clean (a write-behind block
+// is released) unless it changed meanwhile.
+void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo);
+// The oldest commit whose bytes are held in memory and not yet in the
+// segments (dirty blocks, pending writes, open steps' released blocks); a
+// checkpoint record may not claim more. UINT64_MAX when there is none.
+UInt64 OldestUnwrittenCommit();
+// Installs the cache's hooks on the data file layer and the pool (done by
+// the first journal or step call; idempotent).
+void AttachCacheToDataFile();
 
 // Appends a checkpoint record for `sequence` and, when nothing was committed
 // after it and `truncate` is set, cuts the journal back to its head and that

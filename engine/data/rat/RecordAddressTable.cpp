@@ -10,6 +10,7 @@
 #include "engine/data/base/CacheStatistics.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
@@ -36,21 +37,27 @@ bool PlausibleAddress(SInt32 address) {
   return address > 0 && SegmentOfAddress(address) <= SInt32(gDataFile.segments.size());
 }
 
-// Reads words of a stored array, converting from a foreign file's order.
-OSErr ReadWords(SInt32 address, UInt8* dest, SInt32 bytes) {
-  OSErr err = ReadDataAt(address, dest, bytes);
-  if (!err && !gDataFile.nativeOrder)
-    for (SInt32 i = 0; i + 3 < bytes; i += 4)
-      WriteBE32(dest + i, platform::Swap32(ReadBE32(dest + i)));
-  return err;
+// The held blocks keep the file's own bytes (so the cache writes them as
+// they are); words are read and written in the file's order.
+UInt32 Word(const UInt8* p) {
+  const UInt32 v = ReadBE32(p);
+  return gDataFile.nativeOrder ? v : platform::Swap32(v);
 }
+void PutWord(UInt8* p, UInt32 v) { WriteBE32(p, gDataFile.nativeOrder ? v : platform::Swap32(v)); }
 
-OSErr WriteWords(SInt32 address, SInt32 offset, const UInt8* source, SInt32 bytes) {
-  if (gDataFile.nativeOrder) return WriteDataWithin(address, offset, source, bytes);
-  std::vector<UInt8> swapped(source, source + bytes);
-  for (SInt32 i = 0; i + 3 < bytes; i += 4)
-    WriteBE32(&swapped[size_t(i)], platform::Swap32(ReadBE32(&swapped[size_t(i)])));
-  return WriteDataWithin(address, offset, swapped.data(), bytes);
+// A block of the file held in the cache: read through the cache's pending
+// bytes, placed at its address, purgeable while clean.
+Handle ReadHeldBlock(SInt32 address, SInt32 bytes, SInt16 kind) {
+  Handle h = NewCacheHandle(bytes, kind);
+  if (!h) return nullptr;
+  if (OSErr err = ReadDataAt(address, *h, bytes)) {
+    ReleaseCacheHandle(h);
+    Fail(err);
+    return nullptr;
+  }
+  SetCacheHandleAddress(h, address);
+  MakeCacheHandlePurgeable(h);
+  return h;
 }
 
 TableAddresses* TableOf(SInt16 table) {
@@ -77,14 +84,11 @@ OSErr LoadIndex(SInt16 table, TableAddresses& t) {
   if (Live(t.index)) return noErr;
   SInt32 address = IndexBlockAddress(table);
   if (!PlausibleAddress(address)) return Fail(kErrDamagedRecordAddress);
-  Handle h = NewCacheHandle(kAddressIndexBytes, kCacheKindAddressTable);
-  if (!h) return Fail(memFullErr);
-  if (OSErr err = ReadWords(address, reinterpret_cast<UInt8*>(*h), kAddressIndexBytes)) {
-    ReleaseCacheHandle(h);
-    return err;
-  }
-  SetCacheHandleAddress(h, address);
-  MakeCacheHandlePurgeable(h);
+  platform::gProcessGlobals.lastFileError = noErr;
+  Handle h = ReadHeldBlock(address, kAddressIndexBytes, kCacheKindAddressTable);
+  if (!h)
+    return platform::gProcessGlobals.lastFileError ? platform::gProcessGlobals.lastFileError
+                                                   : Fail(memFullErr);
   t.index = h;
   if (t.pages.empty()) t.pages.assign(4096, nullptr);
   return noErr;
@@ -92,7 +96,7 @@ OSErr LoadIndex(SInt16 table, TableAddresses& t) {
 
 // The address of a page (0 when not made yet).
 SInt32 PageAddress(const TableAddresses& t, SInt32 page) {
-  return SInt32(ReadBE32(reinterpret_cast<const UInt8*>(*t.index) + 4 * page));
+  return SInt32(Word(reinterpret_cast<const UInt8*>(*t.index) + 4 * page));
 }
 
 // Makes the page held; *missing when the table has none for it yet.
@@ -113,38 +117,39 @@ OSErr LoadPage(SInt16 table, TableAddresses& t, SInt32 page, bool* missing) {
   if (!PlausibleAddress(address)) return Fail(kErrDamagedRecordAddress);
   // Keep the index while the page is read in: the new block may push others out.
   LockCacheHandle(t.index);
-  Handle h = NewCacheHandle(kAddressPageBytes, kCacheKindAddressTablePage);
+  platform::gProcessGlobals.lastFileError = noErr;
+  Handle h = ReadHeldBlock(address, kAddressPageBytes, kCacheKindAddressTablePage);
   UnlockCacheHandle(t.index);
-  if (!h) return Fail(memFullErr);
-  if (OSErr err = ReadWords(address, reinterpret_cast<UInt8*>(*h), kAddressPageBytes)) {
-    ReleaseCacheHandle(h);
-    return err;
-  }
-  SetCacheHandleAddress(h, address);
-  MakeCacheHandlePurgeable(h);
+  if (!h)
+    return platform::gProcessGlobals.lastFileError ? platform::gProcessGlobals.lastFileError
+                                                   : Fail(memFullErr);
   t.pages[size_t(page)] = h;
   return noErr;
 }
 
-// Makes a page for a table: a zero block in the file, then its address in
-// the index block, in that order, so the index never points at unwritten bytes.
+// Makes a page for a table: a zero block placed at new space, and its
+// address in the index block, both changes of the running step.
 OSErr MakePage(SInt16 table, TableAddresses& t, SInt32 page) {
+  if (OSErr err = LoadIndex(table, t)) return err;
   SInt32 address = AllocateDataFileSpaceGrow(kAddressPageBytes);
   if (address < 0)
     return platform::gProcessGlobals.lastFileError ? platform::gProcessGlobals.lastFileError
                                                    : Fail(dskFulErr);
-  std::vector<UInt8> zero(kAddressPageBytes, 0);
-  OSErr err = WriteDataAt(address, zero.data(), kAddressPageBytes);
-  if (!err) err = FlushDataFileAllocation();
-  if (err) {
+  LockCacheHandle(t.index);
+  Handle h = NewCacheHandle(kAddressPageBytes, kCacheKindAddressTablePage);
+  UnlockCacheHandle(t.index);
+  if (!h || !Live(t.index)) {
+    ReleaseCacheHandle(h);
     FreeDataFileSpace(address, kAddressPageBytes);
-    return Fail(err);
+    return Fail(memFullErr);
   }
-  if ((err = LoadIndex(table, t))) return err;
-  UInt8 word[4];
-  WriteBE32(word, UInt32(address));
-  if ((err = WriteWords(IndexBlockAddress(table), 4 * page, word, 4))) return err;
-  std::memcpy(reinterpret_cast<UInt8*>(*t.index) + 4 * page, word, 4);
+  std::memset(*h, 0, kAddressPageBytes);
+  SetCacheHandleAddress(h, address);
+  MakeCacheHandlePurgeable(h);
+  NoteCacheChange(h, 0, kAddressPageBytes);
+  t.pages[size_t(page)] = h;
+  PutWord(reinterpret_cast<UInt8*>(*t.index) + 4 * page, UInt32(address));
+  NoteCacheChange(t.index, 4 * page, 4);
   UInt8* entry = DataTableEntry(table);
   WriteBE32(entry + kTblAddressPageCount, ReadBE32(entry + kTblAddressPageCount) + 1);
   MarkDataTableHeaderDirty(table);
@@ -165,8 +170,8 @@ OSErr GetRecordSlot(SInt16 table, SInt32 record, RecordSlot* slot) {
   if (missing) return noErr;
   const UInt8* pair =
       reinterpret_cast<const UInt8*>(*t->pages[size_t(page)]) + 8 * (record % kAddressPageEntries);
-  slot->address = SInt32(ReadBE32(pair));
-  slot->size = SInt32(ReadBE32(pair + 4));
+  slot->address = SInt32(Word(pair));
+  slot->size = SInt32(Word(pair + 4));
   return noErr;
 }
 
@@ -182,12 +187,12 @@ OSErr EnsureRecordAddressPage(SInt32 record, SInt16 table, SInt32 value, SInt32 
     if (OSErr err = LoadPage(table, *t, page, &missing)) return err;
     if (missing) return Fail(kErrDamagedRecordAddress);
   }
-  UInt8 pair[8];
-  WriteBE32(pair, UInt32(value));
-  WriteBE32(pair + 4, UInt32(size));
-  SInt32 at = 8 * (record % kAddressPageEntries);
-  if (OSErr err = WriteWords(PageAddress(*t, page), at, pair, 8)) return err;
-  std::memcpy(reinterpret_cast<UInt8*>(*t->pages[size_t(page)]) + at, pair, 8);
+  const SInt32 at = 8 * (record % kAddressPageEntries);
+  Handle h = t->pages[size_t(page)];
+  UInt8* pair = reinterpret_cast<UInt8*>(*h) + at;
+  PutWord(pair, UInt32(value));
+  PutWord(pair + 4, UInt32(size));
+  NoteCacheChange(h, at, 8);
   return noErr;
 }
 

@@ -9,10 +9,11 @@
 // deleted numbers (its head at offset 12 of the header entry; a number of
 // 17,000,000 or more ends it).
 //
-// Index blocks and pages are held as cache-pool blocks (kinds 5 and 12). An
-// entry is written to the file as soon as it changes (8 bytes of its page),
-// so the held copies are always clean and the pool may drop a page and read
-// it again later.
+// Index blocks and pages are held as cache-pool blocks (kinds 5 and 12) with
+// the file's own bytes. A change of an entry is a change of the running
+// engine step (8 bytes of its page, noted for the journal): the block stays
+// in the pool, dirty, until a checkpoint writes it; a clean one may be
+// dropped by the pool and read again later.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -33,8 +34,9 @@ struct RecordSlot {
 // number outside the table's slots, -10500 when the index block or page
 // cannot be read or holds an impossible page address.
 OSErr GetRecordSlot(SInt16 table, SInt32 record, RecordSlot* slot);
-// Writes the slot of a record (value and size), making its page (a 32 KB
-// zero block in the data file) when it has none yet. The number must be
+// Sets the slot of a record (value and size) as a change of the running
+// step, making its page (a 32 KB zero block in the data file) when it has
+// none yet. The number must be
 // below 16,777,216; the table's slot count is not changed here.
 OSErr EnsureRecordAddressPage(SInt32 record, SInt16 table, SInt32 value, SInt32 size);
 

@@ -6,6 +6,7 @@
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/RecordBuffer.h"
@@ -171,11 +172,11 @@ OSErr SaveNewRecord(SInt16 table, SInt32 record) {
   if (!MayAccessRecords(table, true)) return RaiseEngineError(kErrAccessRefused);
   if (OSErr refused = RunTableTrigger(table, 1, -3)) return RaiseEngineError(refused);
   SInt32 live = CountTableRecords(table);
+  // The number, the stored record, the indexes and the counter change in
+  // one step: one commit, even when the save fails half-way and is undone.
+  EngineStep step;
   OSErr err = record < 0 ? TakeRecordNumber(table, &record) : TakeGivenRecordNumber(table, record);
-  if (err) {
-    FlushTableHeaders();
-    return RaiseEngineError(err);
-  }
+  if (err) return RaiseEngineError(err);
   std::vector<UInt8> image;
   err = AppendRecordImage(*state->record, image);
   if (!err) err = WriteStoredRecord(table, record, image, RecordSlot{});
@@ -191,7 +192,6 @@ OSErr SaveNewRecord(SInt16 table, SInt32 record) {
     } else {
       ChainDeletedRecord(table, record);
     }
-    FlushTableHeaders();
     return RaiseEngineError(err);
   }
   if (!state->sequenceReserved && !state->sequenceNoAdvance) {
@@ -200,7 +200,6 @@ OSErr SaveNewRecord(SInt16 table, SInt32 record) {
   }
   state->sequenceReserved = 0;
   state->sequenceNoAdvance = 0;
-  if ((err = FlushTableHeaders())) return RaiseEngineError(err);
   state->record->recordNumber = record;
   state->record->flags &= UInt8(~kRecordBufferNew);
   state->record->changes[0] &= 0xFE;
@@ -235,12 +234,14 @@ OSErr SaveExistingRecord(SInt16 table) {
   }
   std::vector<UInt8> image;
   err = AppendRecordImage(*state->record, image);
-  if (!err) err = WriteStoredRecord(table, record, image, old);
-  if (!err) err = KeepIndexes(table, record, state->storedVersion, state->record);
+  {
+    EngineStep step;  // the record and its index entries in one commit
+    if (!err) err = WriteStoredRecord(table, record, image, old);
+    if (!err) err = KeepIndexes(table, record, state->storedVersion, state->record);
+  }
   DisposeRecordBuffer(state->storedVersion);
   state->storedVersion = nullptr;
   if (err) return RaiseEngineError(err);
-  if ((err = FlushTableHeaders())) return RaiseEngineError(err);
   ClearFieldChangeBits(*structure, *state->record);
   state->modified = 0;
   ++state->changeCounter;

@@ -6,8 +6,10 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
 #include "engine/data/TableGlobals.h"
+#include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordCache.h"
 #include "engine/data/records/RecordImage.h"
@@ -135,18 +137,19 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
     if (OSErr err = SwapRecordBytes(stored.data() + kRecordHeaderSize, h.length, kSwapToForeign))
       return err;
   }
+  EngineStep step;
   platform::gProcessGlobals.lastFileError = noErr;
   SInt32 address = AllocateDataFileSpaceGrow(SInt32(total));
   if (address < 0) return LastError(dskFulErr);
-  OSErr err = WriteDataAt(address, stored.data(), SInt32(total));
-  if (!err) err = FlushDataFileAllocation();
-  if (!err) err = EnsureRecordAddressPage(record, table, address, SInt32(total));
-  if (err) {
+  WriteDataBehind(address, stored.data(), SInt32(total), kCacheKindRecordImage);
+  if (OSErr err = EnsureRecordAddressPage(record, table, address, SInt32(total))) {
+    // Nothing points at the new space: it is free at once, and what was to
+    // be written there goes with it.
     FreeDataFileSpace(address, SInt32(total));
     return err;
   }
   if (old.address > 0 && old.size > 0) {
-    FreeDataFileSpace(old.address, old.size);
+    FreeDataFileSpaceAtCommit(old.address, old.size);
     RememberFreedAddress(old.address, table);
   }
   StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
@@ -163,18 +166,14 @@ OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
   // Counted before the chain changes, so the count is never taken from a
   // chain that already holds this record.
   SInt32 live = CountTableRecords(table);
+  EngineStep step;
   if (OSErr err = ChainDeletedRecord(table, record)) return err;
   DropRecordFromCache(record, table);
-  FreeDataFileSpace(slot.address, slot.size);
+  FreeDataFileSpaceAtCommit(slot.address, slot.size);
   RememberFreedAddress(slot.address, table);
   if (live >= 0) AdjustTableRecordCount(table, -1);
   UnlockRecordForProcess(record, table);
   UnlockRecordForProcess(~record, table);
   MarkDataTableHeaderDirty(table);
-  return FlushTableHeaders();
-}
-
-OSErr FlushTableHeaders() {
-  if (!gDataFile.tableHeadersChanged[0] && !gDataFile.tableHeadersChanged[1]) return noErr;
-  return WriteDataFileTableHeaders();
+  return noErr;
 }

@@ -1,9 +1,11 @@
 // Stored records: reading a record's image from the record cache or the data
 // file, writing a new version, and deleting. A write never changes a stored
-// record in place: the new version goes to new blocks, which are marked
-// allocated on disk before the record address table points at them, and the
-// old blocks are freed only after the switch. A failure at any step leaves
-// the old version in force and readable.
+// record in place: the new version goes to new space, the record address
+// table points at it, and the old space is freed when the step commits. Each
+// write or deletion is an engine step (or joins the caller's): its changes
+// reach the journal together in one commit and the segments only through a
+// checkpoint, so a crash leaves either the old version or the new one. A
+// failure leaves the old version in force and readable.
 //
 // Every stored record carries a RecordHeader (tag, checksum, record number,
 // table, length); a read that finds any of them wrong answers -10502 and
@@ -43,6 +45,3 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
 // freed, the live count drops by one. -9985 when another process holds its
 // lock; -10011 when already deleted; -9963 for an empty slot.
 OSErr DeleteStoredRecord(SInt16 table, SInt32 record);
-
-// Writes the table header block when an entry changed.
-OSErr FlushTableHeaders();

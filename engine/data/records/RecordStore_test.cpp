@@ -8,6 +8,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheFlush.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordImage.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
@@ -224,6 +225,7 @@ TEST_F(RecordSaveTest, UpdatesRewriteAndFreeTheOldSpace) {
 
 TEST_F(RecordSaveTest, DamageIsFoundAndNoted) {
   SInt32 r = SavePerson(9, "damage me");
+  ASSERT_EQ(FlushCache(), noErr);  // the record is in the file, where the damage goes
   RecordSlot slot;
   LoadRecord(r, people_, &slot);
   struct Case {
