@@ -410,7 +410,11 @@ OSErr CheckpointBeforeClose() {
 // The data file closes: the journal closes with it, and whatever is still
 // owed (after a failed checkpoint) is dropped: it must never reach the next
 // file opened. The journal left beside the file holds it.
-void DataFileClosed() {
+void DataFileClosed() { DiscardDataFileCache(); }
+
+}  // namespace
+
+void DiscardDataFileCache() {
   if (gJournal.open) CloseCacheJournal(false);
   Owed& o = O();
   std::vector<Handle> placed;
@@ -429,8 +433,6 @@ void DataFileClosed() {
     }
   }
 }
-
-}  // namespace
 
 void AttachCacheToDataFile() {
   static bool attached = false;

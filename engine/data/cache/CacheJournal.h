@@ -157,6 +157,11 @@ void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo);
 // segments (dirty blocks, pending writes, open steps' released blocks); a
 // checkpoint record may not claim more. UINT64_MAX when there is none.
 UInt64 OldestUnwrittenCommit();
+// Forgets everything the cache owes the data file without writing it (its
+// dirty blocks become clean and unplaced, write-behind blocks go): what the
+// data file's close does after its checkpoint, so nothing of one file ever
+// reaches the next. The journal file is closed, not removed.
+void DiscardDataFileCache();
 // Installs the cache's hooks on the data file layer and the pool (done by
 // the first journal or step call; idempotent).
 void AttachCacheToDataFile();

@@ -199,11 +199,7 @@ TEST_F(JournalTest, FailedCheckpointWriteKeepsEverythingForRecovery) {
   EXPECT_EQ(FileBytes("Base.Q7D")[4], 5);
   EXPECT_NE(Text(DiskBytes(address, 8), 0, 8), "precious");
 
-  // The process ends before anything else is written.
-  CloseCacheJournal(false);
-  for (DataSegmentDescriptor& d : gDataFile.segments)
-    if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
-  gDataFile = DataFileState{};
+  Crash();  // before anything else is written
   JournalRecoveryReport r;
   ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
   EXPECT_TRUE(r.usable);
@@ -310,11 +306,7 @@ TEST_F(JournalTest, AllocationTravelsWithTheStep) {
   Change(a, 0, "owned");
   ASSERT_EQ(SyncCacheJournal(), noErr);
   const SInt32 address = GetCacheHandleAddress(a);
-  // A crash: nothing but the journal reached the disk since formatting.
-  CloseCacheJournal(false);
-  for (DataSegmentDescriptor& d : gDataFile.segments)
-    if (d.openFile) FSCloseFork(d.openFile);
-  gDataFile = DataFileState{};  // forgotten without writing anything
+  Crash();  // nothing but the journal reached the disk since formatting
   ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
   std::vector<UInt8> bytes(5);
@@ -335,10 +327,7 @@ TEST_F(JournalTest, RecoveryFindsSegmentsAddedMeanwhile) {
   std::memset(*h, 0, 64);
   SetCacheHandleAddress(h, MakeDataAddress(2, 8192));
   ASSERT_EQ(WaitForDurableCommit(Change(h, 0, "second segment")), noErr);
-  CloseCacheJournal(false);
-  for (DataSegmentDescriptor& d : gDataFile.segments)
-    if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
-  gDataFile = DataFileState{};
+  Crash();
   JournalRecoveryReport r;
   ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
   EXPECT_GE(r.commitsReplayed, 1);
@@ -391,6 +380,108 @@ TEST_F(JournalTest, FullPoolCheckpointsAndQuitLeavesNothingToReplay) {
   for (const std::vector<Kept>* set : {&dropped, &live})
     for (const Kept& k : *set)
       EXPECT_EQ(Text(disk, SInt32(OffsetOfAddress(k.address)), SInt32(k.text.size())), k.text);
+}
+
+// A checkpoint that leaves a block unwritten (another process's step is
+// open on it) must not claim the block's earlier commits: recovery replays
+// them.
+TEST_F(JournalTest, CheckpointNeverClaimsCommitsStillInMemory) {
+  OpenFreshFile();
+  Handle a = NewPlacedBlock();
+  Handle b = NewPlacedBlock();
+  CommitEngineStep();
+  Change(b, 0, "committed");
+  int other = 0;
+  platform::gProcessGlobals.processContext = &other;
+  std::memcpy(*b + 100, "open", 4);
+  NoteCacheChange(b, 100, 4);
+  platform::gProcessGlobals.processContext = nullptr;
+  Change(a, 0, "later");
+  CacheFlushReport report;
+  ASSERT_EQ(FlushCache(&report), noErr);
+  EXPECT_EQ(report.blocksInOpenSteps, 1);
+  EXPECT_NE(Text(DiskBytes(GetCacheHandleAddress(b), 9), 0, 9), "committed");
+  const SInt32 address = GetCacheHandleAddress(b);
+  Crash();
+  JournalRecoveryReport r;
+  ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
+  EXPECT_EQ(Text(DiskBytes(address, 9), 0, 9), "committed");
+  EXPECT_NE(Text(DiskBytes(address, 104), 100, 4), "open");
+}
+
+// Write-behind bytes: readers of the file see them before the checkpoint;
+// the checkpoint writes them and lets their block go.
+TEST_F(JournalTest, WriteBehindBytesAreReadBeforeTheyAreWritten) {
+  OpenFreshFile();
+  const SInt32 address = AllocateDataFileSpace(300);
+  const std::string text(300, 'w');
+  WriteDataBehind(address, text.data(), 300, kCacheKindRecordImage);
+  CommitEngineStep();
+  std::vector<UInt8> bytes(310);
+  ASSERT_EQ(ReadDataAt(address, bytes.data(), 310), noErr);
+  EXPECT_EQ(Text(bytes, 0, 300), text);
+  EXPECT_NE(Text(DiskBytes(address, 300), 0, 300), text);
+  ASSERT_EQ(FlushCache(), noErr);
+  EXPECT_EQ(Text(DiskBytes(address, 300), 0, 300), text);
+  EXPECT_EQ(CountDirtyCacheBlocks(), 0);
+  EXPECT_EQ(CachePoolFirstBlock(), nullptr) << "the written block was not released";
+}
+
+// What a dirty block owes the file survives its release, committed or still
+// in an open step.
+TEST_F(JournalTest, ReleasedDirtyBlocksStillReachTheFile) {
+  struct Case {
+    const char* name;
+    bool commitBeforeRelease;
+  } cases[] = {{"committed", true}, {"open step", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenFreshFile(std::string(c.name) == "committed" ? "One.Q7D" : "Two.Q7D");
+    Handle h = NewPlacedBlock();
+    const SInt32 address = GetCacheHandleAddress(h);
+    std::memcpy(*h + 8, "kept", 4);
+    NoteCacheChange(h, 8, 4);
+    if (c.commitBeforeRelease) CommitEngineStep();
+    ReleaseCacheHandle(h);
+    if (!c.commitBeforeRelease) CommitEngineStep();
+    std::vector<UInt8> bytes(12);
+    ASSERT_EQ(ReadDataAt(address, bytes.data(), 12), noErr);
+    EXPECT_EQ(Text(bytes, 8, 4), "kept");
+    ASSERT_EQ(FlushCache(), noErr);
+    EXPECT_EQ(Text(DiskBytes(address, 12, c.commitBeforeRelease ? "One.Q7D" : "Two.Q7D"), 8, 4),
+              "kept");
+    CloseDataSegments();
+  }
+}
+
+// Space freed by a step stays taken until the step commits, even when a
+// checkpoint runs in between; once freed, nothing still owed there is
+// written over the space's next owner, neither by the checkpoint nor by a
+// replay.
+TEST_F(JournalTest, FreedSpaceIsFreeOnlyAtCommitAndKeepsNothingOld) {
+  OpenFreshFile();
+  const SInt32 address = AllocateDataFileSpace(256);
+  WriteDataBehind(address, std::string(256, 'o').data(), 256, kCacheKindRecordImage);
+  ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+  FreeDataFileSpaceAtCommit(address, 256);
+  ASSERT_EQ(FlushCache(), noErr);  // the step is still open
+  const std::vector<UInt8> file = FileBytes("Base.Q7D");
+  const SInt32 page = SInt32(platform::ReadBE32(file.data() + AllocationPageTableOffset(1, 128)));
+  const SInt64 block = OffsetOfAddress(address) / 128;
+  EXPECT_TRUE(Bit(file.data() + OffsetOfAddress(page), SInt32(block))) << "freed before commit";
+  EXPECT_EQ(Text(DiskBytes(address, 256), 0, 3), "ooo");
+  ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+  // The space goes to a new owner, written directly and then as a block.
+  const SInt32 again = AllocateDataFileSpace(256);
+  ASSERT_EQ(again, address);
+  ASSERT_EQ(WriteDataAt(again, std::string(64, 'n').data(), 64), noErr);
+  WriteDataBehind(again + 64, std::string(64, 'b').data(), 64, kCacheKindRecordImage);
+  ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+  Crash();
+  ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
+  const std::vector<UInt8> after = DiskBytes(address, 128);
+  EXPECT_EQ(Text(after, 0, 64), std::string(64, 'n')) << "older bytes replayed over newer";
+  EXPECT_EQ(Text(after, 64, 64), std::string(64, 'b'));
 }
 
 }  // namespace

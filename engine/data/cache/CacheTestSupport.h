@@ -8,6 +8,7 @@
 
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
+#include "engine/data/SegmentAllocation.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -36,7 +37,7 @@ class CacheFileTest : public DataFileTest {
     ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
   }
   void TearDown() override {
-    CloseCacheJournal(false);
+    DiscardDataFileCache();
     SetCachePoolLimits(0);
     SetEngineYieldHooks(nullptr, nullptr);
     FlushHooks() = CacheFlushHooks{};
@@ -45,6 +46,15 @@ class CacheFileTest : public DataFileTest {
     CacheFlushOption = 1;
     platform::SetClock(nullptr);
     DataFileTest::TearDown();
+  }
+
+  // The process ends without writing anything more: only what reached the
+  // files so far is there for the next opening.
+  static void Crash() {
+    DiscardDataFileCache();
+    for (DataSegmentDescriptor& d : gDataFile.segments)
+      if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
+    gDataFile = DataFileState{};
   }
 
   // A formatted data file with its journal open.
