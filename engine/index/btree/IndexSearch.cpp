@@ -29,29 +29,36 @@ bool IsWildcardPrefix(const IndexKey& key) {
   return key.type == kFieldAlpha && key.bytes[0] > 0 && key.bytes[key.bytes[0]] == kWildcardChar;
 }
 
-OSErr SearchTreeRange(const BTree& tree, const IndexKey* low, const IndexKey* high, SInt32 limit,
-                      const RecordSink& sink, IndexSearchResult* result) {
+OSErr SearchWalkRange(const AscendingWalk& walk, UInt8 type, const IndexKey* low,
+                      const IndexKey* high, SInt32 limit, const RecordSink& sink,
+                      IndexSearchResult* result) {
   IndexSearchResult local;
   IndexSearchResult& r = result ? *result : local;
   r = IndexSearchResult{};
-  if ((low && low->type != tree.KeyType()) || (high && high->type != tree.KeyType()))
-    return paramErr;
+  if ((low && low->type != type) || (high && high->type != type)) return paramErr;
   Bound lo, hi;
   if (low) lo = MakeBound(*low);
   if (high) hi = MakeBound(*high);
-  const UInt8 type = tree.KeyType();
-  return tree.WalkAscending(
-      low ? lo.key.bytes : nullptr, kLowestRecord, [&](const UInt8* key, SInt32 record) {
-        if (high && CompareIndexKeys(type, key, hi.key.bytes) > 0 &&
-            !(hi.prefix && AlphaKeyHasPrefix(key, hi.key.bytes + 1, hi.key.bytes[0])))
-          return false;
-        ++r.found;
-        if (!sink(record) || (limit > 0 && r.found >= limit)) {
-          r.limited = true;
-          return false;
-        }
-        return true;
-      });
+  return walk(low ? lo.key.bytes : nullptr, kLowestRecord, [&](const UInt8* key, SInt32 record) {
+    if (high && CompareIndexKeys(type, key, hi.key.bytes) > 0 &&
+        !(hi.prefix && AlphaKeyHasPrefix(key, hi.key.bytes + 1, hi.key.bytes[0])))
+      return false;
+    ++r.found;
+    if (!sink(record) || (limit > 0 && r.found >= limit)) {
+      r.limited = true;
+      return false;
+    }
+    return true;
+  });
+}
+
+OSErr SearchTreeRange(const BTree& tree, const IndexKey* low, const IndexKey* high, SInt32 limit,
+                      const RecordSink& sink, IndexSearchResult* result) {
+  return SearchWalkRange(
+      [&](const UInt8* from, SInt32 fromRecord, const BTree::Visitor& visit) {
+        return tree.WalkAscending(from, fromRecord, visit);
+      },
+      tree.KeyType(), low, high, limit, sink, result);
 }
 
 OSErr SearchTreeValue(const BTree& tree, const IndexKey& value, SInt32 limit,

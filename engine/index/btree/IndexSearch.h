@@ -29,6 +29,13 @@ struct IndexSearchResult {
 // when limit is above 0.
 OSErr SearchTreeRange(const BTree& tree, const IndexKey* low, const IndexKey* high, SInt32 limit,
                       const RecordSink& sink, IndexSearchResult* result = nullptr);
+// The same over any ascending walk of entries of keyType (a tree seen
+// through a transaction's overlay, for one).
+using AscendingWalk =
+    std::function<OSErr(const UInt8* low, SInt32 lowRecord, const BTree::Visitor& visit)>;
+OSErr SearchWalkRange(const AscendingWalk& walk, UInt8 keyType, const IndexKey* low,
+                      const IndexKey* high, SInt32 limit, const RecordSink& sink,
+                      IndexSearchResult* result = nullptr);
 // The records equal to a value (a final wildcard in an alpha value: its prefix).
 OSErr SearchTreeValue(const BTree& tree, const IndexKey& value, SInt32 limit,
                       const RecordSink& sink, IndexSearchResult* result = nullptr);

@@ -1,0 +1,70 @@
+// The pages of one index in the data file. Each page is a 4 KB block of the
+// data file held, while used, as a cache block (kind 7). A page's place is
+// found through two levels:
+//   directory (4 KB, its address at offset 8 of the index header):
+//     0     512 int32 data addresses of page-address blocks (0: none yet)
+//     2048  int32 first free page (-1 none)
+//     2052  int32 page numbers handed out so far (the high-water mark)
+//   page-address block (4 KB): 512 pairs (int32 data address, int32 size)
+// so page n sits at pair n % 512 of block n / 512 (at most 262,144 pages).
+// A freed page keeps its block and joins the free chain: its bytes become
+// (int16 0, int16 0, int32 -2, int32 next free page), so a page is never
+// both in the tree and free, and the chain survives a reopening.
+//
+// Every change goes through NoteCacheChange, so it belongs to the running
+// journal step and reaches the segments at the next checkpoint.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/index/btree/IndexPageStore.h"
+#include "platform/MacTypes.h"
+
+constexpr SInt32 kIndexDirectoryEntries = 512;
+constexpr SInt32 kIndexAddressBlockPairs = 512;
+constexpr SInt32 kIndexDirectoryBytes = 4096;
+constexpr SInt32 kIndexAddressBlockBytes = 4096;
+constexpr SInt32 kIndexDirectoryFreeHead = 2048;
+constexpr SInt32 kIndexDirectoryHighWater = 2052;
+constexpr SInt32 kMaxIndexPages = kIndexDirectoryEntries * kIndexAddressBlockPairs;
+// The mark in the leftmost-child word of a free page.
+constexpr SInt32 kFreeIndexPageMark = -2;
+
+class DataFilePageStore : public IndexPageStore {
+ public:
+  // The store of an index whose directory lies at `directory` (-1: none yet;
+  // the first NewPage makes it and reports its address through
+  // DirectoryAddress) with `pagesInUse` pages in its tree.
+  DataFilePageStore(SInt32 directory, SInt32 pagesInUse);
+  ~DataFilePageStore() override;
+
+  OSErr PinPage(SInt32 page, UInt8** bytes) override;
+  void UnpinPage(SInt32 page) override;
+  void PageChanged(SInt32 page, SInt32 offset, SInt32 length) override;
+  OSErr NewPage(SInt32* page) override;
+  OSErr FreePage(SInt32 page) override;
+
+  SInt32 DirectoryAddress() const { return directory_; }
+  // Pages in the tree: handed out less those on the free chain.
+  SInt32 PagesInUse() const { return pagesInUse_; }
+  // Frees every block of the index in the data file (pages, address blocks,
+  // directory) and drops its cache blocks; the store is empty afterwards.
+  // The caller commits its step first: no open step may name those blocks.
+  OSErr FreeEverything();
+  // Page numbers handed out so far (free ones included).
+  OSErr HighWater(SInt32* pages);
+
+ private:
+  OSErr LoadDirectory();
+  OSErr AddressBlock(SInt32 block, bool create, Handle* h);
+  OSErr PageAddress(SInt32 page, SInt32* address);
+  Handle& Slot(SInt32 page);
+
+  SInt32 directory_;
+  Handle directoryBlock_ = nullptr;
+  std::vector<Handle> addressBlocks_;         // [block]
+  std::unordered_map<SInt32, Handle> pages_;  // page -> its cache block
+  std::unordered_map<SInt32, SInt32> pins_;   // page -> pin count
+  SInt32 pagesInUse_;
+};

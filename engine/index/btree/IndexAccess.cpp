@@ -1,0 +1,127 @@
+#include "engine/index/btree/IndexAccess.h"
+
+#include <cstring>
+#include <map>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/index/btree/IndexSearch.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "framework/system/HandleUtilities.h"
+
+namespace {
+
+std::map<SInt16, IndexSearchState> gSearch;
+std::map<SInt16, std::map<SInt32, IndexOverlay>> gOverlays;
+TransactionActiveTest gTransactionActive = nullptr;
+
+// Marks a found record in the bitmap it belongs to.
+void MarkFound(IndexSearchState& s, SInt32 record) {
+  if (record >= kFirstTransactionRecord)
+    MarkRecordInBitmap(&s.foundTransactionRecords, record - kFirstTransactionRecord);
+  else
+    MarkRecordInBitmap(&s.foundRecords, record);
+}
+
+}  // namespace
+
+IndexSearchState& ProcessIndexSearch() { return gSearch[EngineProcessNumber()]; }
+
+void SetTransactionActiveTest(TransactionActiveTest test) { gTransactionActive = test; }
+bool InIndexTransaction() { return gTransactionActive && gTransactionActive(); }
+
+IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create) {
+  auto& mine = gOverlays[EngineProcessNumber()];
+  auto it = mine.find(index);
+  if (it != mine.end()) return &it->second;
+  if (!create) return nullptr;
+  IndexDescriptor d(index);
+  if (!d.Exists()) return nullptr;
+  return &mine.emplace(index, IndexOverlay(d.Kind())).first->second;
+}
+
+OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumber) {
+  auto it = gOverlays.find(EngineProcessNumber());
+  if (it == gOverlays.end()) return noErr;
+  // Every tree opens and every unique key is free before any tree changes.
+  for (auto& [index, overlay] : it->second) {
+    OSErr err = noErr;
+    BTree* tree = IndexTree(index, &err);
+    if (!tree) return err;
+    if (IndexDescriptor(index).IsUnique())
+      if ((err = overlay.CheckUnique(*tree, renumber))) return err;
+  }
+  OSErr result = noErr;
+  for (auto& [index, overlay] : it->second) {
+    BTree* tree = IndexTree(index);
+    TakeIndexMark(index);
+    OSErr err = overlay.Apply(*tree, IndexDescriptor(index).IsUnique(), renumber);
+    SyncIndexHeader(index);
+    ReleaseIndexMark(index);
+    if (err && !result) result = err;
+  }
+  gOverlays.erase(it);
+  return result;
+}
+
+void DropTransactionIndexOverlays() { gOverlays.erase(EngineProcessNumber()); }
+
+SInt32 FindIndexKey(IndexKey* key, SInt16 table, bool copyBack) {
+  const SInt32 index = CurrentIndexNumber();
+  IndexDescriptor d(index);
+  OSErr err = noErr;
+  BTree* tree = d.Exists() ? IndexTree(index, &err) : nullptr;
+  if (!tree) {
+    LastFileError() = err ? err : OSErr(kErrNoUsableIndex);
+    return -1;
+  }
+  if (table != d.Table()) {
+    LastFileError() = kErrTableOutOfRange;
+    return -1;
+  }
+  if (key->type != d.Kind()) {
+    LastFileError() = kErrFieldTypeMismatch;
+    return -1;
+  }
+  SInt32 record = -1;
+  UInt8 stored[kMaxIndexKeyWidth] = {};
+  const IndexOverlay* overlay =
+      InIndexTransaction() ? TransactionIndexOverlay(index, false) : nullptr;
+  err = overlay ? overlay->FindFirst(*tree, key->bytes, &record, stored)
+                : tree->FindFirst(key->bytes, &record, stored);
+  LastFileError() = err;
+  if (err) return -1;
+  if (record >= 0 && copyBack && key->type == kFieldAlpha)
+    std::memcpy(key->bytes, stored, kMaxIndexKeyWidth);
+  return record;
+}
+
+OSErr SearchIndexByValue(SInt32 index, const IndexKey& low, const IndexKey& high) {
+  IndexSearchState& s = ProcessIndexSearch();
+  s.foundRecords.clear();
+  s.foundTransactionRecords.clear();
+  OSErr err = noErr;
+  BTree* tree = IndexTree(index, &err);
+  if (!tree) return LastFileError() = err;
+  const IndexOverlay* overlay =
+      InIndexTransaction() ? TransactionIndexOverlay(index, false) : nullptr;
+  if (!overlay) {
+    err = SearchTreeRange(*tree, &low, &high, s.queryLimit, [&](SInt32 r) {
+      MarkFound(s, r);
+      return true;
+    });
+    return LastFileError() = err;
+  }
+  // Through the overlay: the same bounds over the merged walk.
+  err = SearchWalkRange(
+      [&](const UInt8* from, SInt32 fromRecord, const BTree::Visitor& visit) {
+        return overlay->WalkAscending(*tree, from, fromRecord, visit);
+      },
+      tree->KeyType(), &low, &high, s.queryLimit,
+      [&](SInt32 r) {
+        MarkFound(s, r);
+        return true;
+      });
+  return LastFileError() = err;
+}

@@ -1,0 +1,47 @@
+// What processes call to search an index: the current index's key lookup,
+// value and range searches into the process's found-records bitmaps, and the
+// transaction overlays those searches see through.
+//
+// Records created inside a transaction carry numbers from 18,000,000; a
+// search marks them in a second bitmap (bit k for record 18,000,000 + k).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/index/btree/IndexKey.h"
+#include "engine/index/btree/IndexOverlay.h"
+#include "platform/MacTypes.h"
+
+// The running process's search state.
+struct IndexSearchState {
+  std::vector<UInt8> foundRecords;             // bit n: record n
+  std::vector<UInt8> foundTransactionRecords;  // bit k: record 18,000,000 + k
+  SInt32 queryLimit = 0;                       // 0 or less: no limit
+};
+IndexSearchState& ProcessIndexSearch();
+
+// The record of the first entry of the current index equal to *key, or -1,
+// the running transaction's records included. -9972 is left in
+// LastFileError for a table other than the index's. With copyBack an alpha
+// key takes the stored key's text (its case and marks as saved).
+SInt32 FindIndexKey(IndexKey* key, SInt16 table, bool copyBack);
+// Marks every record whose key lies between low and high (inclusive; a
+// final wildcard in an alpha bound: its prefix) in the found-records
+// bitmaps, stopping at the query limit. The bitmaps are cleared first.
+OSErr SearchIndexByValue(SInt32 index, const IndexKey& low, const IndexKey& high);
+
+// Transactions: the running process is inside one when the installed test
+// says so (the transaction layer installs it; none by default).
+using TransactionActiveTest = bool (*)();
+void SetTransactionActiveTest(TransactionActiveTest test);
+bool InIndexTransaction();
+// The running process's overlay of an index (made when create is set).
+IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create);
+// Validation: applies every overlay of the running process to the shared
+// trees (with their marks) and drops them. The caller commits the journal
+// step that holds the records, so both land together. renumber maps
+// transaction record numbers to their final ones.
+OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumber);
+// Cancellation (and the end of a process): the overlays are dropped.
+void DropTransactionIndexOverlays();

@@ -1,0 +1,295 @@
+// Run-time state per index lives beside the stored headers: the page store
+// and tree (opened on first use), the in-use mark and its holder. It is
+// dropped with ForgetIndexes whenever the data file's state goes away.
+#include "engine/index/btree/IndexTable.h"
+
+#include <cstring>
+#include <map>
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/index/btree/DataFilePageStore.h"
+#include "engine/structure/DataFileTables.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Endian.h"
+
+using platform::ReadBE16;
+using platform::ReadBE32;
+using platform::WriteBE16;
+using platform::WriteBE32;
+
+namespace {
+
+constexpr SInt32 kThIndexTableAddress = 2;
+constexpr SInt32 kThIndexCount = 6;
+constexpr SInt16 kIndexHeaderTemplate = 49;
+
+struct IndexRuntime {
+  std::unique_ptr<DataFilePageStore> store;
+  std::unique_ptr<BTree> tree;
+  SInt16 markHolder = 0;
+  SInt32 markDepth = 0;
+};
+
+std::vector<IndexRuntime> gRuntime;      // [index - 1]
+std::map<SInt16, SInt16> gCurrentIndex;  // process -> index
+
+IndexRuntime* Runtime(SInt32 index) {
+  if (index < 1 || index > IndexCount()) return nullptr;
+  if (gRuntime.size() < size_t(IndexCount())) gRuntime.resize(size_t(IndexCount()));
+  return &gRuntime[size_t(index - 1)];
+}
+
+SInt32 IndexTableAddress() {
+  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return -1;
+  return SInt32(ReadBE32(gDataFile.tableHeaders.data() + kThIndexTableAddress));
+}
+
+// The header's bytes in the file's order.
+std::vector<UInt8> StoredForm(const UInt8* h, SInt32 count) {
+  std::vector<UInt8> out(h, h + size_t(count) * kIndexHeaderSize);
+  if (!gDataFile.nativeOrder)
+    for (SInt32 i = 0; i < count; ++i)
+      SwapToFileOrder(kIndexHeaderTemplate, out.data() + i * kIndexHeaderSize, 1, nullptr,
+                      kIndexHeaderSize);
+  return out;
+}
+
+}  // namespace
+
+SInt32 IndexCount() { return SInt32(gDataFile.indexHeaders.size() / kIndexHeaderSize); }
+
+UInt8* IndexHeaderBytes(SInt32 index) {
+  if (index < 1 || index > IndexCount()) return nullptr;
+  return gDataFile.indexHeaders.data() + size_t(index - 1) * kIndexHeaderSize;
+}
+
+SInt16 IndexDescriptor::Table() const { return SInt16(ReadBE16(b_ + kIhTable)); }
+SInt32 IndexDescriptor::Root() const { return SInt32(ReadBE32(b_ + kIhRoot)); }
+SInt32 IndexDescriptor::KeyCount() const { return SInt32(ReadBE32(b_ + kIhKeyCount)); }
+SInt32 IndexDescriptor::PagesInUse() const { return SInt32(ReadBE32(b_ + kIhPagesInUse)); }
+SInt32 IndexDescriptor::Directory() const { return SInt32(ReadBE32(b_ + kIhDirectory)); }
+
+std::vector<SInt16> IndexDescriptor::Path() const {
+  std::vector<SInt16> path{SInt16(ReadBE16(b_ + kIhField))};
+  const SInt16 depth = SInt16(ReadBE16(b_ + kIhDepth));
+  for (SInt16 i = 0; i < depth && kIhPath + 2 * i + 2 <= kIndexHeaderSize; ++i)
+    path.push_back(SInt16(ReadBE16(b_ + kIhPath + 2 * i)));
+  return path;
+}
+
+OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, bool unique,
+                     SInt32* index) {
+  *index = 0;
+  if (path.empty() || kIhPath + 2 * SInt32(path.size() - 1) > kIndexHeaderSize) return paramErr;
+  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return paramErr;
+  std::vector<UInt8> header(kIndexHeaderSize, 0);
+  WriteBE32(header.data() + kIhRoot, UInt32(kNoIndexPage));
+  WriteBE32(header.data() + kIhDirectory, UInt32(kNoIndexPage));
+  header[kIhKind] = kind;
+  header[kIhFlagsByte] = unique ? kIndexUniqueFlag : 0;
+  header[kIhByte27] = 32;
+  WriteBE16(header.data() + kIhField, UInt16(path[0]));
+  WriteBE16(header.data() + kIhTable, UInt16(table));
+  WriteBE16(header.data() + kIhDepth, UInt16(path.size() - 1));
+  for (size_t i = 1; i < path.size(); ++i)
+    WriteBE16(header.data() + kIhPath + 2 * (i - 1), UInt16(path[i]));
+
+  // A free header takes it in place: one journalled change of 44 bytes.
+  for (SInt32 i = 1; i <= IndexCount(); ++i) {
+    UInt8* h = IndexHeaderBytes(i);
+    if (IndexDescriptor(i).IsFree() && h[kIhKind] != kIndexKindWithoutField) {
+      std::memcpy(h, header.data(), kIndexHeaderSize);
+      if (IndexRuntime* r = Runtime(i)) *r = IndexRuntime{};
+      const std::vector<UInt8> stored = StoredForm(h, 1);
+      NoteDataFileChange(IndexTableAddress(), (i - 1) * kIndexHeaderSize, stored.data(),
+                         kIndexHeaderSize);
+      *index = i;
+      return noErr;
+    }
+  }
+  // Otherwise the table grows into new space, written before the table
+  // header block points to it; the old space is freed last.
+  const SInt32 count = IndexCount() + 1;
+  if (count > 0x7FFF) return kErrNoUsableIndex;
+  std::vector<UInt8> table2 = gDataFile.indexHeaders;
+  table2.insert(table2.end(), header.begin(), header.end());
+  const SInt32 size = count * kIndexHeaderSize;
+  const SInt32 address = AllocateDataFileSpaceGrow(size);
+  if (address < 0) return LastFileError() ? LastFileError() : OSErr(dskFulErr);
+  const std::vector<UInt8> stored = StoredForm(table2.data(), count);
+  if (OSErr err = WriteDataAt(address, stored.data(), size)) {
+    FreeDataFileSpace(address, size);
+    return err;
+  }
+  const SInt32 oldAddress = IndexTableAddress();
+  const SInt32 oldSize = IndexCount() * kIndexHeaderSize;
+  UInt8* th = gDataFile.tableHeaders.data();
+  WriteBE32(th + kThIndexTableAddress, UInt32(address));
+  WriteBE16(th + kThIndexCount, UInt16(count));
+  if (OSErr err = WriteDataFileTableHeaders()) {
+    WriteBE32(th + kThIndexTableAddress, UInt32(oldAddress));
+    WriteBE16(th + kThIndexCount, UInt16(count - 1));
+    FreeDataFileSpace(address, size);
+    return err;
+  }
+  if (oldAddress > 0 && oldSize > 0) FreeDataFileSpace(oldAddress, oldSize);
+  gDataFile.indexHeaders = std::move(table2);
+  gRuntime.resize(size_t(count));
+  *index = count;
+  return noErr;
+}
+
+BTree* IndexTree(SInt32 index, OSErr* err) {
+  OSErr local;
+  OSErr& e = err ? *err : local;
+  e = noErr;
+  IndexRuntime* r = Runtime(index);
+  IndexDescriptor d(index);
+  if (!r || d.IsFree()) {
+    e = kErrNoUsableIndex;
+    return nullptr;
+  }
+  if (!IsIndexKeyType(d.Kind())) {
+    e = kErrNoUsableIndex;
+    return nullptr;
+  }
+  if (!r->tree) {
+    r->store = std::make_unique<DataFilePageStore>(d.Directory(), d.PagesInUse());
+    r->tree = std::make_unique<BTree>(*r->store, d.Kind(), d.Root(), d.KeyCount());
+  }
+  return r->tree.get();
+}
+
+void SyncIndexHeader(SInt32 index) {
+  IndexRuntime* r = Runtime(index);
+  UInt8* h = IndexHeaderBytes(index);
+  if (!r || !h || !r->tree) return;
+  UInt8 before[kIndexHeaderSize];
+  std::memcpy(before, h, kIndexHeaderSize);
+  WriteBE32(h + kIhRoot, UInt32(r->tree->Root()));
+  WriteBE32(h + kIhKeyCount, UInt32(r->tree->KeyCount()));
+  WriteBE32(h + kIhPagesInUse, UInt32(r->store->PagesInUse()));
+  WriteBE32(h + kIhDirectory, UInt32(r->store->DirectoryAddress()));
+  if (std::memcmp(before, h, kIndexHeaderSize) == 0) return;
+  const std::vector<UInt8> stored = StoredForm(h, 1);
+  NoteDataFileChange(IndexTableAddress(), (index - 1) * kIndexHeaderSize, stored.data(),
+                     kIndexHeaderSize);
+}
+
+void SetIndexDamaged(SInt32 index, bool damaged) {
+  if (UInt8* h = IndexHeaderBytes(index)) h[kIhDamaged] = damaged ? 1 : 0;
+}
+
+OSErr DeleteIndexStorage(SInt32 index) {
+  IndexRuntime* r = Runtime(index);
+  UInt8* h = IndexHeaderBytes(index);
+  if (!r || !h) return kErrNoUsableIndex;
+  if (h[kIhKind] == kIndexKindWithoutField) return noErr;
+  // No open step may name the blocks released below.
+  CommitEngineStep();
+  OSErr result = noErr;
+  if (!r->store)
+    r->store = std::make_unique<DataFilePageStore>(IndexDescriptor(index).Directory(),
+                                                   IndexDescriptor(index).PagesInUse());
+  r->tree.reset();
+  result = r->store->FreeEverything();
+  r->store.reset();
+  const SInt16 holder = r->markHolder;
+  const SInt32 depth = r->markDepth;
+  std::memset(h, 0, kIndexHeaderSize);
+  WriteBE32(h + kIhRoot, UInt32(kNoIndexPage));
+  WriteBE32(h + kIhDirectory, UInt32(kNoIndexPage));
+  h[kIhByte27] = 32;
+  r->markHolder = holder;
+  r->markDepth = depth;
+  const std::vector<UInt8> stored = StoredForm(h, 1);
+  NoteDataFileChange(IndexTableAddress(), (index - 1) * kIndexHeaderSize, stored.data(),
+                     kIndexHeaderSize);
+  CommitEngineStep();
+  return result;
+}
+
+void ForgetIndexes() {
+  gRuntime.clear();
+  gCurrentIndex.clear();
+}
+
+SInt16 CurrentIndexNumber() {
+  auto it = gCurrentIndex.find(EngineProcessNumber());
+  return it == gCurrentIndex.end() ? 0 : it->second;
+}
+
+void TakeIndexMark(SInt32 index) {
+  IndexRuntime* r = Runtime(index);
+  if (!r) return;
+  const SInt16 me = EngineProcessNumber();
+  while (r->markHolder != 0 && r->markHolder != me) {
+    EngineYield();
+    r = Runtime(index);  // the table may have grown meanwhile
+    if (!r) return;
+  }
+  r->markHolder = me;
+  ++r->markDepth;
+}
+
+void ReleaseIndexMark(SInt32 index) {
+  IndexRuntime* r = Runtime(index);
+  if (!r || r->markHolder != EngineProcessNumber()) return;
+  if (--r->markDepth <= 0) {
+    r->markDepth = 0;
+    r->markHolder = 0;
+  }
+}
+
+SInt16 IndexMarkHolder(SInt32 index) {
+  IndexRuntime* r = Runtime(index);
+  return r ? r->markHolder : 0;
+}
+
+bool BeginIndexAccess(SInt32 index) {
+  IndexRuntime* r = Runtime(index);
+  if (!r) return false;
+  const SInt16 me = EngineProcessNumber();
+  while (r->markHolder != 0 && r->markHolder != me) {
+    EngineYield();
+    if (!(r = Runtime(index))) return false;
+  }
+  IndexDescriptor d(index);
+  if (d.IsFree() || d.IsDamaged()) return false;
+  OSErr err = noErr;
+  if (!IndexTree(index, &err)) return false;
+  gCurrentIndex[me] = SInt16(index);
+  return true;
+}
+
+void EndIndexAccess() {
+  const SInt16 me = EngineProcessNumber();
+  auto it = gCurrentIndex.find(me);
+  if (it == gCurrentIndex.end()) return;
+  const SInt32 index = it->second;
+  gCurrentIndex.erase(it);
+  SyncIndexHeader(index);
+  if (IndexRuntime* r = Runtime(index))
+    if (r->markHolder == me) {
+      r->markHolder = 0;
+      r->markDepth = 0;
+    }
+}
+
+OSErr CheckIndex(SInt32 index) {
+  OSErr err = noErr;
+  BTree* tree = IndexTree(index, &err);
+  if (!tree) return err;
+  SInt32 pages = 0;
+  err = tree->Check(&pages);
+  if (err == noErr && pages != IndexDescriptor(index).PagesInUse() &&
+      pages != Runtime(index)->store->PagesInUse())
+    err = kErrDamagedIndex;
+  if (err) SetIndexDamaged(index, true);
+  return err;
+}

@@ -1,0 +1,159 @@
+// A save's keys are gathered as sets of (index, key) for the old and the new
+// version of the record, subrecords included (a subtable field's index holds
+// the parent record's number); only the difference reaches the trees, so an
+// unchanged key costs no page change, and a key that changed only in case
+// is stored again as typed.
+#include "engine/index/btree/IndexUpkeep.h"
+
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+
+namespace {
+
+using KeyEntry = std::pair<SInt32, std::vector<UInt8>>;  // (index, key bytes)
+
+void Collect(const TableStructure& structure, const RecordBuffer& buffer, std::set<KeyEntry>* out,
+             SInt32 depth = 0) {
+  if (depth > kMaxSubtableDepth || !buffer.layout) return;
+  const SInt16 n = std::min<SInt16>(structure.FieldCount(), SInt16(buffer.layout->fields.size()));
+  for (SInt16 f = 1; f <= n; ++f) {
+    FieldDescriptor d = structure.Field(f);
+    if (d.IsSubtable()) {
+      const TableStructure* sub = structure.Subtable(f);
+      if (!sub || size_t(f) > buffer.subrecords.size()) continue;
+      for (const RecordBuffer* s = buffer.subrecords[size_t(f - 1)].first; s;
+           s = s->NextSubrecord())
+        Collect(*sub, *s, out, depth + 1);
+      continue;
+    }
+    if (!d.IsIndexed() || d.IsIndexMissing() || d.IndexNumber() <= 0) continue;
+    const SInt32 index = d.IndexNumber();
+    IndexDescriptor id(index);
+    if (!id.Exists() || id.Kind() != d.Type() || !IsIndexKeyType(d.Type())) continue;
+    const FieldSlot& slot = buffer.layout->fields[size_t(f - 1)];
+    if (slot.inTail || size_t(slot.offset) + size_t(slot.size) > buffer.fixed.size()) continue;
+    const IndexKey key =
+        IndexKey::FromFieldBytes(d.Type(), buffer.fixed.data() + slot.offset, slot.size);
+    out->insert({index, std::vector<UInt8>(key.bytes, key.bytes + key.Width())});
+  }
+}
+
+// The record holding key in the index through the running transaction, -1 none.
+OSErr HolderOf(SInt32 index, const UInt8* key, SInt32* record) {
+  OSErr err = noErr;
+  BTree* tree = IndexTree(index, &err);
+  if (!tree) return err;
+  const IndexOverlay* overlay =
+      InIndexTransaction() ? TransactionIndexOverlay(index, false) : nullptr;
+  return overlay ? overlay->FindFirst(*tree, key, record) : tree->FindFirst(key, record);
+}
+
+OSErr ApplyDifference(SInt32 record, const std::set<KeyEntry>& before,
+                      const std::set<KeyEntry>& after) {
+  std::vector<const KeyEntry*> removed, added;
+  for (const KeyEntry& e : before)
+    if (!after.count(e)) removed.push_back(&e);
+  for (const KeyEntry& e : after)
+    if (!before.count(e)) added.push_back(&e);
+  if (removed.empty() && added.empty()) return noErr;
+  // Unique keys first, so a refusal changes nothing.
+  for (const KeyEntry* e : added) {
+    if (!IndexDescriptor(e->first).IsUnique()) continue;
+    SInt32 holder = -1;
+    if (OSErr err = HolderOf(e->first, e->second.data(), &holder)) return err;
+    if (holder >= 0 && holder != record) return kErrDuplicateKey;
+  }
+  const bool inTransaction = InIndexTransaction();
+  OSErr result = noErr;
+  auto change = [&](const KeyEntry* e, bool add) {
+    if (inTransaction) {
+      if (IndexOverlay* o = TransactionIndexOverlay(e->first, true)) {
+        if (add)
+          o->Add(e->second.data(), record);
+        else
+          o->Remove(e->second.data(), record);
+      }
+      return;
+    }
+    OSErr err = noErr;
+    BTree* tree = IndexTree(e->first, &err);
+    if (tree) {
+      TakeIndexMark(e->first);
+      err = add ? tree->Insert(e->second.data(), record) : tree->Remove(e->second.data(), record);
+      SyncIndexHeader(e->first);
+      ReleaseIndexMark(e->first);
+    }
+    if (err) {
+      SetIndexDamaged(e->first, true);
+      if (!result) result = err;
+    }
+  };
+  for (const KeyEntry* e : removed) change(e, false);
+  for (const KeyEntry* e : added) change(e, true);
+  return result;
+}
+
+const TableStructure* StructureFor(SInt16 table, const RecordBuffer* a, const RecordBuffer* b) {
+  if (a && a->structure) return a->structure;
+  if (b && b->structure) return b->structure;
+  return OpenTableStructures().Structure(table);
+}
+
+}  // namespace
+
+SInt32 GetFieldIndexNumber(const TableStructure& structure, SInt16 field) {
+  if (field < 1 || field > structure.FieldCount()) return -1;
+  FieldDescriptor d = structure.Field(field);
+  if (!d.IsIndexed() || d.IsIndexMissing() || d.IndexNumber() <= 0) return -1;
+  return d.IndexNumber();
+}
+
+bool TableHasIndexedFields(const TableStructure& structure) {
+  for (SInt16 f = 1; f <= structure.FieldCount(); ++f) {
+    FieldDescriptor d = structure.Field(f);
+    if (d.IsSubtable()) {
+      if (const TableStructure* sub = structure.Subtable(f))
+        if (TableHasIndexedFields(*sub)) return true;
+      continue;
+    }
+    if (d.IsIndexed() && IsIndexKeyType(d.Type())) return true;
+  }
+  return false;
+}
+
+void ClearFieldIndexFlag(TableStructure& structure, SInt16 field) {
+  if (field < 1 || field > structure.FieldCount()) return;
+  FieldDescriptor d = structure.Field(field);
+  d.SetFlags(UInt8(d.Flags() & ~(kFieldIndexed | kFieldIndexMissing)));
+  d.SetIndexNumber(-1);
+}
+
+OSErr UpdateRecordIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
+                          const RecordBuffer* buffer) {
+  const TableStructure* structure = StructureFor(table, oldVersion, buffer);
+  if (!structure) return kErrTableOutOfRange;
+  std::set<KeyEntry> before, after;
+  if (oldVersion) Collect(*structure, *oldVersion, &before);
+  if (buffer) Collect(*structure, *buffer, &after);
+  return ApplyDifference(record, before, after);
+}
+
+OSErr RemoveRecordFromIndexes(const TableStructure& structure, const RecordBuffer& buffer,
+                              SInt32 record) {
+  if (record < 0) record = ~record;
+  std::set<KeyEntry> before;
+  Collect(structure, buffer, &before);
+  return ApplyDifference(record, before, {});
+}
+
+void InstallIndexUpkeep() { SetIndexUpkeepHook(&UpdateRecordIndexes); }

@@ -1,0 +1,37 @@
+// Index upkeep: the keys of a record's indexed fields follow every save and
+// deletion. The record layer calls the upkeep hook after it wrote a record
+// (with the stored version it replaced) and deletions call
+// RemoveRecordFromIndexes; inside a transaction the changes go to the
+// transaction's overlays instead of the shared trees.
+//
+// A save never leaves the indexes half changed: unique keys are checked in
+// every index before any tree changes, and each tree's change is made under
+// its in-use mark without yielding.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+class RecordBuffer;
+class TableStructure;
+
+// The index number of an indexed field (its index built and attached), -1
+// otherwise.
+SInt32 GetFieldIndexNumber(const TableStructure& structure, SInt16 field);
+// True when the table or one of its subtables has an indexed field (text,
+// picture and BLOB fields carry no index).
+bool TableHasIndexedFields(const TableStructure& structure);
+// Clears a field's indexed flag in the structure.
+void ClearFieldIndexFlag(TableStructure& structure, SInt16 field);
+
+// The keys of record `record` move from oldVersion (null: a new record) to
+// buffer (null: a deletion). -9998 when a unique index already holds the new
+// key for another record; nothing changed then.
+OSErr UpdateRecordIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
+                          const RecordBuffer* buffer);
+// Removes the record's keys from the indexes of the table's indexed fields.
+// A complemented (negative) record number marks a deletion (the number is
+// ~record).
+OSErr RemoveRecordFromIndexes(const TableStructure& structure, const RecordBuffer& buffer,
+                              SInt32 record);
+// Installs UpdateRecordIndexes as the record layer's upkeep hook.
+void InstallIndexUpkeep();

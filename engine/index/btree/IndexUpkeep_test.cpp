@@ -1,0 +1,178 @@
+#include "engine/index/btree/IndexUpkeep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/RecordStoreTestSupport.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/IndexSearch.h"
+#include "engine/index/btree/IndexTable.h"
+
+using namespace recordtest;
+
+namespace {
+
+SInt16 gRunning = 1;
+SInt16 Running() { return gRunning; }
+bool gInTransaction = false;
+bool InTransaction() { return gInTransaction && gRunning == 2; }
+
+class IndexUpkeepTest : public RecordStoreTest {
+ protected:
+  void SetUp() override {
+    RecordStoreTest::SetUp();
+    SetEngineProcessNumberHook(Running);
+    ForgetIndexes();
+    people_ = AddTable(SixFieldTable(0));
+    // Name (alpha) and Id (longint, unique) are indexed.
+    ASSERT_EQ(AddIndexHeader(people_, {1}, kFieldAlpha, false, &names_), noErr);
+    ASSERT_EQ(AddIndexHeader(people_, {2}, kFieldLongint, true, &ids_), noErr);
+    for (auto [field, index] : {std::pair<SInt16, SInt32>{1, names_}, {2, ids_}}) {
+      FieldDescriptor d = S().Field(field);
+      d.SetFlags(UInt8(d.Flags() | kFieldIndexed));
+      d.SetIndexNumber(SInt16(index));
+    }
+    InstallIndexUpkeep();
+    SetTransactionActiveTest(InTransaction);
+    gInTransaction = false;
+  }
+  void TearDown() override {
+    SetIndexUpkeepHook(nullptr);
+    SetTransactionActiveTest(nullptr);
+    DropTransactionIndexOverlays();
+    ForgetIndexes();
+    RecordStoreTest::TearDown();
+    SetEngineProcessNumberHook(nullptr);
+  }
+  TableStructure& S() { return *OpenTableStructures().Structure(people_); }
+
+  void SetPerson(const std::string& name, SInt32 id) {
+    TableState* s = GetTableState(people_);
+    FieldValue v;
+    v.longValue = id;
+    ASSERT_EQ(SetRecordFieldValue(S(), *s->record, 2, v), noErr);
+    v.alpha[0] = UInt8(name.size());
+    std::memcpy(v.alpha + 1, name.data(), name.size());
+    ASSERT_EQ(SetRecordFieldValue(S(), *s->record, 1, v), noErr);
+  }
+  OSErr SaveNew(const std::string& name, SInt32 id, SInt32* record = nullptr) {
+    EXPECT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+    SetPerson(name, id);
+    OSErr err = SaveNewRecord(people_);
+    if (record) *record = GetTableState(people_)->currentRecord;
+    return err;
+  }
+  // Every (key, record) of an index, keys as text or numbers.
+  std::vector<std::string> Entries(SInt32 index) {
+    std::vector<std::string> out;
+    BTree* tree = IndexTree(index);
+    EXPECT_NE(tree, nullptr);
+    EXPECT_EQ(tree->Check(), noErr);
+    tree->WalkAscending(nullptr, 0, [&](const UInt8* k, SInt32 r) {
+      IndexKey key;
+      key.type = tree->KeyType();
+      std::memcpy(key.bytes, k, size_t(tree->KeyWidth()));
+      out.push_back(
+          (key.type == kFieldAlpha ? std::string(key.Text()) : std::to_string(key.Number())) + "/" +
+          std::to_string(r));
+      return true;
+    });
+    return out;
+  }
+
+  SInt16 people_ = 0;
+  SInt32 names_ = 0, ids_ = 0;
+};
+
+TEST_F(IndexUpkeepTest, SavesKeepEveryIndexedFieldInStep) {
+  SInt32 a = -1, b = -1;
+  ASSERT_EQ(SaveNew("Ada", 7, &a), noErr);
+  ASSERT_EQ(SaveNew("bob", 3, &b), noErr);
+  EXPECT_EQ(Entries(names_), (std::vector<std::string>{"Ada/0", "bob/1"}));
+  EXPECT_EQ(Entries(ids_), (std::vector<std::string>{"3/1", "7/0"}));
+  // A changed record moves its keys; a key changed only in case is stored as typed.
+  ASSERT_EQ(GotoRecord(b, people_), noErr);
+  SetPerson("Bob", 9);
+  ASSERT_EQ(SaveCurrentRecord(people_, nullptr), noErr);
+  EXPECT_EQ(Entries(names_), (std::vector<std::string>{"Ada/0", "Bob/1"}));
+  EXPECT_EQ(Entries(ids_), (std::vector<std::string>{"7/0", "9/1"}));
+  EXPECT_EQ(IndexDescriptor(ids_).KeyCount(), 2);
+  // A deletion takes them out.
+  ASSERT_EQ(RemoveRecordFromIndexes(S(), *GetTableState(people_)->record, ~b), noErr);
+  EXPECT_EQ(Entries(names_), (std::vector<std::string>{"Ada/0"}));
+  EXPECT_EQ(Entries(ids_), (std::vector<std::string>{"7/0"}));
+}
+
+TEST_F(IndexUpkeepTest, AUniqueClashRefusesTheSaveAndChangesNoIndex) {
+  ASSERT_EQ(SaveNew("Ada", 7), noErr);
+  EXPECT_EQ(SaveNew("Eve", 7), kErrDuplicateKey);
+  EXPECT_EQ(Entries(names_), (std::vector<std::string>{"Ada/0"})) << "no key of the refused save";
+  EXPECT_EQ(Entries(ids_), (std::vector<std::string>{"7/0"}));
+  EXPECT_EQ(CountTableRecords(people_), 1);
+}
+
+TEST_F(IndexUpkeepTest, InsideATransactionKeysGoToTheOverlayUntilValidation) {
+  ASSERT_EQ(SaveNew("Ada", 7), noErr);
+  auto buffer = [&](const std::string& name, SInt32 id) {
+    RecordBuffer* b = NewRecordBuffer(S(), true);
+    FieldValue v;
+    v.longValue = id;
+    SetRecordFieldValue(S(), *b, 2, v);
+    v.alpha[0] = UInt8(name.size());
+    std::memcpy(v.alpha + 1, name.data(), name.size());
+    SetRecordFieldValue(S(), *b, 1, v);
+    return b;
+  };
+  auto find = [&](const char* name) {
+    EXPECT_TRUE(BeginIndexAccess(names_));
+    IndexKey k = IndexKey::Alpha(name);
+    const SInt32 r = FindIndexKey(&k, people_, false);
+    EndIndexAccess();
+    return r;
+  };
+  // Process 2 works inside a transaction.
+  gInTransaction = true;
+  gRunning = 2;
+  RecordBuffer* ada = buffer("Ada", 7);
+  EXPECT_EQ(UpdateRecordIndexes(people_, kFirstTransactionRecord, nullptr, ada), kErrDuplicateKey)
+      << "a unique key held outside the transaction is refused at once";
+  RecordBuffer* eve = buffer("Eve", 8);
+  ASSERT_EQ(UpdateRecordIndexes(people_, kFirstTransactionRecord, nullptr, eve), noErr);
+  EXPECT_EQ(find("EVE"), kFirstTransactionRecord) << "the transaction sees its own record";
+  EXPECT_EQ(Entries(names_), (std::vector<std::string>{"Ada/0"}))
+      << "the shared tree holds validated keys only";
+  ASSERT_EQ(SearchIndexByValue(names_, IndexKey::Alpha("@"), IndexKey::Alpha("@")), noErr);
+  EXPECT_TRUE(RecordInBitmap(ProcessIndexSearch().foundRecords, 0));
+  EXPECT_TRUE(RecordInBitmap(ProcessIndexSearch().foundTransactionRecords, 0))
+      << "transaction records go to the second bitmap";
+  // Process 1, outside, does not see it, and takes key 8 first.
+  gRunning = 1;
+  EXPECT_EQ(find("Eve"), -1);
+  ASSERT_EQ(SaveNew("Max", 8), noErr);
+  // Validation refuses before any tree changes.
+  gRunning = 2;
+  EXPECT_EQ(ApplyTransactionIndexOverlays(nullptr), kErrDuplicateKey);
+  EXPECT_EQ(Entries(names_), (std::vector<std::string>{"Ada/0", "Max/1"}));
+  EXPECT_EQ(Entries(ids_), (std::vector<std::string>{"7/0", "8/1"}));
+  DropTransactionIndexOverlays();
+  // A transaction without a clash lands with the record's final number.
+  RecordBuffer* zoe = buffer("Zoe", 9);
+  ASSERT_EQ(UpdateRecordIndexes(people_, kFirstTransactionRecord, nullptr, zoe), noErr);
+  ASSERT_EQ(ApplyTransactionIndexOverlays([](SInt32 r) { return r - kFirstTransactionRecord + 5; }),
+            noErr);
+  EXPECT_EQ(Entries(names_), (std::vector<std::string>{"Ada/0", "Max/1", "Zoe/5"}));
+  EXPECT_EQ(Entries(ids_), (std::vector<std::string>{"7/0", "8/1", "9/5"}));
+  for (RecordBuffer* b : {ada, eve, zoe}) DisposeRecordBuffer(b);
+  gRunning = 1;
+  gInTransaction = false;
+}
+
+}  // namespace
