@@ -2,6 +2,8 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/records/RecordLayer.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
@@ -88,6 +90,9 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     }
     gDataFileOpen = true;
     OpenRecordLayer();
+    // An index operation the last run left unfinished is deleted; the
+    // matching of indexes to fields queues its build again.
+    if (interrupted > 0) QueueIndexDeletion(interrupted);
   } else if (!dataPosix.empty()) {
     *why = "no data file at " + dataPosix;
     CloseDatabaseFiles();
@@ -107,6 +112,8 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
 
 void CloseDatabaseFiles() {
   if (gDataFileOpen) {
+    ClearIndexJobs();
+    ForgetIndexes();
     CloseRecordLayer();
     CloseDataSegments();
   }

@@ -15,7 +15,10 @@
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/locks/RecordLocks.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"
+#include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureStartup.h"
 #include "engine/structure/StructureServices.h"
@@ -32,6 +35,7 @@
 #include "shell/InitApplication.h"
 #include "shell/KeyboardMapping.h"
 #include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
 #include "shell/QuitSignals.h"
 #include "shell/Scheduler.h"
@@ -105,6 +109,19 @@ void ConnectEngineToScheduler() {
     SetCachePoolLimits(0);
     SetCacheMemory(nullptr, 0);
   };
+  // Index upkeep in saves; index jobs queued by the opening and the
+  // structure, run by the background index process (kind -5).
+  InstallIndexUpkeep();
+  InstallIndexJobServices();
+  IndexJobHooks().startBackgroundProcess = [] {
+    static const unsigned char kIndexerName[] = "\023Background indexer";
+    BackgroundIndexProcessNumber() = shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          BackgroundIndexProcess();
+        },
+        -1, shell::GetProcessStackSize(9), kIndexerName, 0, shell::kBackgroundProcessKind);
+  };
   shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
   shell::SetQuitStep(shell::QuitStep::kFlushVolumes, [](bool) { FlushVolumes(); });
 }
@@ -113,6 +130,8 @@ void DisconnectEngine() {
   SetEngineYieldHooks(nullptr, nullptr);
   SetLockBitHooks(nullptr, nullptr);
   SetEngineProcessNumberHook(nullptr);
+  SetIndexUpkeepHook(nullptr);
+  IndexJobHooks() = IndexJobServices{};
   structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

@@ -3,6 +3,7 @@
 // dropped with ForgetIndexes whenever the data file's state goes away.
 #include "engine/index/btree/IndexTable.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -165,6 +166,11 @@ BTree* IndexTree(SInt32 index, OSErr* err) {
   return r->tree.get();
 }
 
+IndexPageStore* IndexPages(SInt32 index) {
+  IndexRuntime* r = Runtime(index);
+  return r && IndexTree(index) ? r->store.get() : nullptr;
+}
+
 void SyncIndexHeader(SInt32 index) {
   IndexRuntime* r = Runtime(index);
   UInt8* h = IndexHeaderBytes(index);
@@ -179,6 +185,23 @@ void SyncIndexHeader(SInt32 index) {
   const std::vector<UInt8> stored = StoredForm(h, 1);
   NoteDataFileChange(IndexTableAddress(), (index - 1) * kIndexHeaderSize, stored.data(),
                      kIndexHeaderSize);
+}
+
+void SetIndexUnderConstruction(SInt32 index, bool building) {
+  UInt8* h = IndexHeaderBytes(index);
+  if (!h) return;
+  const SInt16 table = SInt16(ReadBE16(h + kIhTable));
+  const SInt16 want = SInt16(building ? -std::abs(table) : std::abs(table));
+  if (want == table) return;
+  WriteBE16(h + kIhTable, UInt16(want));
+  const std::vector<UInt8> stored = StoredForm(h, 1);
+  NoteDataFileChange(IndexTableAddress(), (index - 1) * kIndexHeaderSize, stored.data(),
+                     kIndexHeaderSize);
+}
+
+bool IndexUnderConstruction(SInt32 index) {
+  const UInt8* h = IndexHeaderBytes(index);
+  return h && SInt16(ReadBE16(h + kIhTable)) < 0;
 }
 
 void SetIndexDamaged(SInt32 index, bool damaged) {
@@ -260,7 +283,7 @@ bool BeginIndexAccess(SInt32 index) {
     if (!(r = Runtime(index))) return false;
   }
   IndexDescriptor d(index);
-  if (d.IsFree() || d.IsDamaged()) return false;
+  if (d.IsFree() || d.IsDamaged() || IndexUnderConstruction(index)) return false;
   OSErr err = noErr;
   if (!IndexTree(index, &err)) return false;
   gCurrentIndex[me] = SInt16(index);

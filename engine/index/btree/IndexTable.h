@@ -73,6 +73,11 @@ class IndexDescriptor {
 // space before the table header block points to it. *index gets its number.
 OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, bool unique,
                      SInt32* index);
+// While an index is being built its header's table word is the table
+// number negated: a header left so by an interruption belongs to no table,
+// so the opening never attaches it and queues its deletion instead.
+void SetIndexUnderConstruction(SInt32 index, bool building);
+bool IndexUnderConstruction(SInt32 index);
 // Frees every page of the index and makes its header free. The caller holds
 // the mark; the running step is committed first and the change is a step of
 // its own.
@@ -81,6 +86,8 @@ OSErr DeleteIndexStorage(SInt32 index);
 // The B-tree of an index (opened on first use); null with the error in *err
 // for a header out of range, free, or of a kind no tree holds.
 BTree* IndexTree(SInt32 index, OSErr* err = nullptr);
+// The page store under an index's tree (opened with it), or null.
+IndexPageStore* IndexPages(SInt32 index);
 // Copies the tree's root, key count, page count and directory into the
 // header; when they changed, the header's bytes join the running step.
 void SyncIndexHeader(SInt32 index);

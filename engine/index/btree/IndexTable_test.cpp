@@ -33,6 +33,7 @@ class IndexTableTest : public RecordStoreTest {
     ForgetIndexes();
   }
   void TearDown() override {
+    CommitEngineStep();  // no step may outlive the pool its blocks live in
     ForgetIndexes();
     RecordStoreTest::TearDown();
     SetEngineProcessNumberHook(nullptr);

@@ -36,8 +36,11 @@ void Collect(const TableStructure& structure, const RecordBuffer& buffer, std::s
         Collect(*sub, *s, out, depth + 1);
       continue;
     }
-    if (!d.IsIndexed() || d.IsIndexMissing() || d.IndexNumber() <= 0) continue;
+    if (!d.IsIndexed() || d.IndexNumber() <= 0) continue;
     const SInt32 index = d.IndexNumber();
+    // A missing index takes no keys, unless it is being built: the save
+    // then waits for the build's mark and adds its change to the result.
+    if (d.IsIndexMissing() && !IndexUnderConstruction(index)) continue;
     IndexDescriptor id(index);
     if (!id.Exists() || id.Kind() != d.Type() || !IsIndexKeyType(d.Type())) continue;
     const FieldSlot& slot = buffer.layout->fields[size_t(f - 1)];
@@ -68,7 +71,7 @@ OSErr ApplyDifference(SInt32 record, const std::set<KeyEntry>& before,
   if (removed.empty() && added.empty()) return noErr;
   // Unique keys first, so a refusal changes nothing.
   for (const KeyEntry* e : added) {
-    if (!IndexDescriptor(e->first).IsUnique()) continue;
+    if (!IndexDescriptor(e->first).IsUnique() || IndexUnderConstruction(e->first)) continue;
     SInt32 holder = -1;
     if (OSErr err = HolderOf(e->first, e->second.data(), &holder)) return err;
     if (holder >= 0 && holder != record) return kErrDuplicateKey;

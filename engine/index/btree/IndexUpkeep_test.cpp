@@ -8,6 +8,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
@@ -45,6 +46,7 @@ class IndexUpkeepTest : public RecordStoreTest {
     gInTransaction = false;
   }
   void TearDown() override {
+    CommitEngineStep();  // no step may outlive the pool its blocks live in
     SetIndexUpkeepHook(nullptr);
     SetTransactionActiveTest(nullptr);
     DropTransactionIndexOverlays();

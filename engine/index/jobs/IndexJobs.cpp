@@ -1,0 +1,370 @@
+// One job runs at a time, program-wide. A running build polls its stop flag
+// between records (a deletion of its index or a cancellation of its path
+// raises it) and, when stopped, takes back everything it made.
+#include "engine/index/jobs/IndexJobs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <set>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/index/jobs/IndexEntrySorter.h"
+#include "engine/structure/DataFileTables.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/Reindexing.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
+
+namespace {
+
+// A build that stopped as a crash would stop it (tests only).
+constexpr OSErr kBuildInterrupted = 1;
+
+std::deque<IndexJob> gQueue;
+IndexJob gRunning;
+bool gHasRunning = false;
+bool gStopRunning = false;
+SInt32 gInterruptAfter = 0;
+SInt16 gBackgroundNumber = 0;
+UInt8 gBackgroundWait = 0;
+
+// The structure holding the last field of a path, and that field's number.
+bool ResolvePath(SInt16 table, const std::vector<SInt16>& path, TableStructure** owner,
+                 SInt16* field) {
+  if (path.empty() || SInt32(path.size()) > kMaxIndexJobPathFields) return false;
+  TableStructure* s = OpenTableStructures().Structure(table);
+  for (size_t i = 0; s && i + 1 < path.size(); ++i) {
+    if (path[i] < 1 || path[i] > s->FieldCount() || !s->Field(path[i]).IsSubtable()) return false;
+    s = s->Subtable(path[i]);
+  }
+  if (!s || path.back() < 1 || path.back() > s->FieldCount()) return false;
+  *owner = s;
+  *field = path.back();
+  return true;
+}
+
+// Adds the keys a record holds along the path (one per subrecord below a
+// subtable field) to the sorter.
+OSErr CollectKeys(const RecordBuffer& b, const std::vector<SInt16>& path, size_t step,
+                  SInt32 record, IndexEntrySorter& sorter) {
+  if (!b.layout || step >= path.size()) return noErr;
+  const SInt16 f = path[step];
+  if (f < 1 || size_t(f) > b.layout->fields.size()) return noErr;
+  if (step + 1 < path.size()) {
+    if (size_t(f) > b.subrecords.size()) return noErr;
+    for (const RecordBuffer* s = b.subrecords[size_t(f - 1)].first; s; s = s->NextSubrecord())
+      if (OSErr err = CollectKeys(*s, path, step + 1, record, sorter)) return err;
+    return noErr;
+  }
+  const FieldSlot& slot = b.layout->fields[size_t(f - 1)];
+  if (slot.inTail || size_t(slot.offset) + size_t(slot.size) > b.fixed.size()) return noErr;
+  const IndexKey key = IndexKey::FromFieldBytes(slot.type, b.fixed.data() + slot.offset, slot.size);
+  return sorter.Add(key.bytes, record);
+}
+
+SInt32 TableSlots(SInt16 table) {
+  if (table < 1 || gDataFile.tableHeaders.size() <
+                       size_t(kTableHeaderHeadSize) + size_t(table) * kTableHeaderEntrySize)
+    return 0;
+  return SInt32(platform::ReadBE32(gDataFile.tableHeaders.data() + kTableHeaderHeadSize +
+                                   (table - 1) * kTableHeaderEntrySize + kTblRecordSlots));
+}
+
+FSRef DataFileFolder() {
+  FSRef folder{};
+  if (!gDataFile.segments.empty()) FSGetParentRef(gDataFile.segments[0].file, &folder);
+  return folder;
+}
+
+// Takes back a build that stopped: its pages, its header, the field's link.
+void UndoBuild(SInt32 index, FieldDescriptor* field) {
+  if (field && field->IndexNumber() == index) field->SetIndexNumber(-1);
+  DeleteIndexStorage(index);
+  SetDataFileState(0, -1);
+}
+
+OSErr RunBuild(IndexJob& job) {
+  TableStructure* owner = nullptr;
+  SInt16 fieldNumber = 0;
+  if (!ResolvePath(job.table, job.path, &owner, &fieldNumber)) return kErrFieldWithoutIndex;
+  FieldDescriptor field = owner->Field(fieldNumber);
+  if (field.IsSubtable() || !IsIndexKeyType(field.Type())) return kErrFieldWithoutIndex;
+  if (field.IndexNumber() > 0 && !field.IsIndexMissing() &&
+      IndexDescriptor(field.IndexNumber()).Exists() &&
+      !IndexDescriptor(field.IndexNumber()).IsFree())
+    return noErr;  // built meanwhile
+  const TableStructure* tableStructure = OpenTableStructures().Structure(job.table);
+  if (!tableStructure) return kErrTableOutOfRange;
+
+  SInt32 index = 0;
+  if (OSErr err = AddIndexHeader(job.table, job.path, field.Type(), job.unique, &index)) return err;
+  job.index = index;
+  gRunning.index = index;
+  TakeIndexMark(index);
+  SetIndexUnderConstruction(index, true);
+  // Saves from now on wait for this build and then add their change.
+  field.SetFlags(UInt8(field.Flags() | kFieldIndexed | kFieldIndexMissing));
+  field.SetIndexNumber(SInt16(index));
+  CommitEngineStep();
+  if (OSErr err = SetDataFileState(3, SInt16(index))) {
+    UndoBuild(index, &field);
+    ReleaseIndexMark(index);
+    return err;
+  }
+
+  const SInt32 slots = TableSlots(job.table);
+  IndexEntrySorter sorter(field.Type(), IndexJobHooks().sortBudget, DataFileFolder(),
+                          ".IndexBuild." + std::to_string(index));
+  RecordBuffer* buffer = nullptr;
+  OSErr err = noErr;
+  SInt32 read = 0;
+  for (SInt32 r = 0; r < slots && !err; ++r) {
+    RecordSlot slot;
+    if (GetRecordSlot(job.table, r, &slot) != noErr || slot.address <= 0) continue;
+    if ((err = ReadRecordIntoBuffer(*tableStructure, &buffer, r, job.table, false, false))) break;
+    err = CollectKeys(*buffer, job.path, 0, r, sorter);
+    ++read;
+    if (gInterruptAfter > 0 && read >= gInterruptAfter) {
+      gInterruptAfter = 0;
+      DisposeRecordBuffer(buffer);
+      ReleaseIndexMark(index);
+      return kBuildInterrupted;
+    }
+    if ((r & 255) == 255) {
+      if (IndexJobHooks().progress) IndexJobHooks().progress(r + 1, slots);
+      EngineYield();
+      if (gStopRunning) break;
+    }
+  }
+  DisposeRecordBuffer(buffer);
+  ClearEngineError();
+  BTree* tree = nullptr;
+  if (!err && !gStopRunning) err = sorter.Finish();
+  if (!err && !gStopRunning && !(tree = IndexTree(index, &err)))
+    err = err ? err : OSErr(kErrNoUsableIndex);
+  if (!err && !gStopRunning) err = tree->Build(sorter.Count(), sorter.Source(), job.fill);
+  if (err || gStopRunning) {
+    UndoBuild(index, &field);
+    ReleaseIndexMark(index);
+    return gStopRunning ? OSErr(noErr) : err;
+  }
+  SyncIndexHeader(index);
+  SetIndexUnderConstruction(index, false);
+  field.SetFlags(UInt8((field.Flags() | kFieldIndexed) & ~kFieldIndexMissing));
+  CommitEngineStep();
+  err = SetDataFileState(0, -1);
+  ReleaseIndexMark(index);
+  if (IndexJobHooks().progress) IndexJobHooks().progress(slots, slots);
+  if (IndexJobHooks().structureChanged) IndexJobHooks().structureChanged(job.table);
+  return err;
+}
+
+OSErr RunDeletion(const IndexJob& job) {
+  IndexDescriptor d(job.index);
+  if (!d.Exists() || d.IsFree() || d.Kind() == kIndexKindWithoutField) return noErr;
+  TakeIndexMark(job.index);
+  // A field still linked to it is detached and marked missing.
+  TableStructure* owner = nullptr;
+  SInt16 field = 0;
+  const SInt16 table = SInt16(std::abs(d.Table()));
+  if (ResolvePath(table, d.Path(), &owner, &field)) {
+    FieldDescriptor f = owner->Field(field);
+    if (f.IndexNumber() == job.index) {
+      f.SetIndexNumber(-1);
+      if (f.IsIndexed()) f.SetFlags(UInt8(f.Flags() | kFieldIndexMissing));
+    }
+  }
+  OSErr err = SetDataFileState(3, SInt16(job.index));
+  if (!err) err = DeleteIndexStorage(job.index);
+  if (!err) err = SetDataFileState(0, -1);
+  ReleaseIndexMark(job.index);
+  if (IndexJobHooks().structureChanged) IndexJobHooks().structureChanged(table);
+  return err;
+}
+
+void Queue(const IndexJob& job) {
+  if (gHasRunning && gRunning.SameWork(job)) return;
+  for (const IndexJob& q : gQueue)
+    if (q.SameWork(job)) return;
+  gQueue.push_back(job);
+  if (IndexJobHooks().startBackgroundProcess && gBackgroundNumber == 0)
+    IndexJobHooks().startBackgroundProcess();
+}
+
+}  // namespace
+
+std::array<UInt8, kIndexJobPathSize> IndexJob::PathBytes() const {
+  std::array<UInt8, kIndexJobPathSize> b{};
+  b[0] = kind;
+  b[1] = option;
+  platform::WriteBE16(&b[2], UInt16(table));
+  for (size_t i = 0; i < path.size() && SInt32(i) < kMaxIndexJobPathFields; ++i)
+    platform::WriteBE16(&b[4 + 2 * i], UInt16(path[i]));
+  return b;
+}
+
+IndexJob IndexJob::FromPathBytes(const UInt8* b) {
+  IndexJob job;
+  job.kind = b[0];
+  job.option = b[1];
+  job.table = SInt16(platform::ReadBE16(b + 2));
+  for (SInt32 i = 0; i < kMaxIndexJobPathFields; ++i) {
+    const SInt16 f = SInt16(platform::ReadBE16(b + 4 + 2 * i));
+    if (f == 0) break;
+    job.path.push_back(f);
+  }
+  return job;
+}
+
+bool IndexJob::SameWork(const IndexJob& o) const {
+  if (kind != o.kind) return false;
+  if (kind == kIndexJobDelete) return index == o.index;
+  return table == o.table && path == o.path;
+}
+
+IndexJobServices& IndexJobHooks() {
+  static IndexJobServices services;
+  return services;
+}
+
+void QueueIndexBuild(SInt16 table, const std::vector<SInt16>& path, UInt8 option, SInt16 fill,
+                     bool unique) {
+  IndexJob job;
+  job.kind = kIndexJobBuild;
+  job.option = option;
+  job.table = table;
+  job.path = path;
+  job.fill = fill;
+  job.unique = unique;
+  Queue(job);
+}
+
+void QueueFieldIndexBuild(const TableStructure& structure, SInt16 field, SInt16 fill, bool unique) {
+  QueueIndexBuild(structure.TableNumber(), {field}, 0, fill, unique);
+}
+
+void QueueIndexDeletion(SInt32 index) {
+  if (index == -1 || index == 0) return;
+  if (gHasRunning && gRunning.kind == kIndexJobBuild && gRunning.index == index)
+    gStopRunning = true;
+  IndexJob job;
+  job.kind = kIndexJobDelete;
+  job.index = index;
+  Queue(job);
+}
+
+void CancelIndexBuild(const UInt8 path[kIndexJobPathSize]) {
+  IndexJob target = IndexJob::FromPathBytes(path);
+  target.kind = kIndexJobBuild;
+  if (gHasRunning && gRunning.SameWork(target)) gStopRunning = true;
+  gQueue.erase(std::remove_if(gQueue.begin(), gQueue.end(),
+                              [&](const IndexJob& j) { return j.SameWork(target); }),
+               gQueue.end());
+}
+
+void CancelFieldIndexBuild(const TableStructure& structure, SInt16 field) {
+  IndexJob job;
+  job.table = structure.TableNumber();
+  job.path = {field};
+  CancelIndexBuild(job.PathBytes().data());
+}
+
+SInt32 QueuedIndexJobCount() { return SInt32(gQueue.size()); }
+std::vector<IndexJob> QueuedIndexJobs() { return {gQueue.begin(), gQueue.end()}; }
+const IndexJob* RunningIndexJob() { return gHasRunning ? &gRunning : nullptr; }
+SInt16& BackgroundIndexProcessNumber() { return gBackgroundNumber; }
+UInt8& BackgroundIndexWaitFlag() { return gBackgroundWait; }
+
+OSErr RunIndexJobs() {
+  OSErr first = noErr;
+  while (!gQueue.empty() && !gHasRunning) {
+    gRunning = gQueue.front();
+    gQueue.pop_front();
+    gHasRunning = true;
+    gStopRunning = false;
+    const OSErr err = gRunning.kind == kIndexJobBuild ? RunBuild(gRunning) : RunDeletion(gRunning);
+    gHasRunning = false;
+    gStopRunning = false;
+    if (err == kBuildInterrupted) return err;
+    if (err && !first) first = err;
+    EngineYield();
+  }
+  return first;
+}
+
+void BackgroundIndexProcess() {
+  RunIndexJobs();
+  gBackgroundNumber = 0;
+  gBackgroundWait = 0;
+}
+
+void InstallIndexJobServices() {
+  IndexServices& s = StructureIndexServices();
+  s.queueIndexDeletion = [](SInt32 index) { QueueIndexDeletion(index); };
+  s.queueIndexBuild = [](SInt16 table, const std::vector<SInt16>& path) {
+    QueueIndexBuild(table, path, 0, 50, false);
+  };
+}
+
+void ClearIndexJobs() {
+  gQueue.clear();
+  if (gHasRunning) gStopRunning = true;
+}
+
+OSErr BuildFieldIndex(SInt16 table, const std::vector<SInt16>& path, SInt16 fill, bool unique,
+                      SInt32* index) {
+  *index = 0;
+  if (gHasRunning) return kErrNoUsableIndex;
+  IndexJob job;
+  job.table = table;
+  job.path = path;
+  job.fill = fill;
+  job.unique = unique;
+  gRunning = job;
+  gHasRunning = true;
+  gStopRunning = false;
+  OSErr err = RunBuild(gRunning);
+  *index = gRunning.index;
+  gHasRunning = false;
+  return err;
+}
+
+bool CheckFieldIndex(SInt32 index) { return CheckIndex(index) == noErr; }
+
+UInt8 CheckFieldIndex(SInt16 table, SInt16 field) {
+  TableStructure* s = OpenTableStructures().Structure(table);
+  if (!s || field < 1 || field > s->FieldCount()) return 0;
+  const FieldDescriptor d = s->Field(field);
+  if (!d.IsIndexed() || d.IsIndexMissing() || d.IndexNumber() <= 0) return 0;
+  return CheckFieldIndex(SInt32(d.IndexNumber())) ? 1 : 0;
+}
+
+OSErr RebuildFieldIndex(SInt16 table, SInt16 field) {
+  TableStructure* s = OpenTableStructures().Structure(table);
+  if (!s) return kErrTableOutOfRange;
+  if (field < 1 || field > s->FieldCount()) return kErrFieldOutOfRange;
+  FieldDescriptor d = s->Field(field);
+  if (!d.IsIndexed() || !IsIndexKeyType(d.Type())) return kErrFieldWithoutIndex;
+  bool unique = false;
+  if (d.IndexNumber() > 0) {
+    const SInt32 old = d.IndexNumber();
+    unique = IndexDescriptor(old).IsUnique();
+    IndexJob del;
+    del.kind = kIndexJobDelete;
+    del.index = old;
+    if (OSErr err = RunDeletion(del)) return err;
+  }
+  SInt32 index = 0;
+  return BuildFieldIndex(table, {field}, 50, unique, &index);
+}
+
+void InterruptIndexBuildsAfter(SInt32 records) { gInterruptAfter = records; }

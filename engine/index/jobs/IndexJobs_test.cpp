@@ -1,0 +1,200 @@
+#include "engine/index/jobs/IndexJobs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/RecordStoreTestSupport.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/IndexUpkeep.h"
+#include "engine/structure/DataFileTables.h"
+#include "engine/structure/Reindexing.h"
+
+using namespace recordtest;
+
+namespace {
+
+SInt16 Running() { return 1; }
+
+class IndexJobsTest : public RecordStoreTest {
+ protected:
+  void SetUp() override {
+    RecordStoreTest::SetUp();
+    SetEngineProcessNumberHook(Running);
+    ForgetIndexes();
+    ClearIndexJobs();
+    IndexJobHooks() = IndexJobServices{};
+    people_ = AddTable(SixFieldTable(0));
+    InstallIndexUpkeep();
+    for (SInt32 i = 0; i < kRecords; ++i)
+      SaveNew("name " + std::to_string(i % 50), (i * 37) % 1000);
+    MarkIndexed(2);
+  }
+  void TearDown() override {
+    CommitEngineStep();  // no step may outlive the pool its blocks live in
+    SetIndexUpkeepHook(nullptr);
+    ClearIndexJobs();
+    InterruptIndexBuildsAfter(0);
+    IndexJobHooks() = IndexJobServices{};
+    StructureIndexServices() = IndexServices{};
+    ForgetIndexes();
+    RecordStoreTest::TearDown();
+    SetEngineProcessNumberHook(nullptr);
+  }
+  TableStructure& S() { return *OpenTableStructures().Structure(people_); }
+  void MarkIndexed(SInt16 field) {
+    FieldDescriptor d = S().Field(field);
+    d.SetFlags(UInt8(d.Flags() | kFieldIndexed | kFieldIndexMissing));
+  }
+  void SaveNew(const std::string& name, SInt32 id) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+    TableState* s = GetTableState(people_);
+    FieldValue v;
+    v.longValue = id;
+    SetRecordFieldValue(S(), *s->record, 2, v);
+    v.alpha[0] = UInt8(name.size());
+    std::memcpy(v.alpha + 1, name.data(), name.size());
+    SetRecordFieldValue(S(), *s->record, 1, v);
+    ASSERT_EQ(SaveNewRecord(people_), noErr);
+  }
+  // The index of field 2 holds exactly (id, record) of every record.
+  void ExpectIdIndexComplete() {
+    FieldDescriptor d = S().Field(2);
+    ASSERT_GT(d.IndexNumber(), 0);
+    EXPECT_FALSE(d.IsIndexMissing());
+    const SInt32 index = d.IndexNumber();
+    EXPECT_FALSE(IndexUnderConstruction(index));
+    EXPECT_EQ(CheckFieldIndex(people_, 2), 1);
+    std::vector<std::pair<SInt32, SInt32>> want, got;
+    for (SInt32 i = 0; i < kRecords; ++i) want.push_back({(i * 37) % 1000, i});
+    std::sort(want.begin(), want.end());
+    IndexTree(index)->WalkAscending(nullptr, 0, [&](const UInt8* k, SInt32 r) {
+      got.push_back({SInt32(platform::ReadBE32(k)), r});
+      return true;
+    });
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(gDataFile.header[kHdrState], 0) << "the state word is cleared";
+  }
+  static constexpr SInt32 kRecords = 700;
+  SInt16 people_ = 0;
+};
+
+TEST_F(IndexJobsTest, AQueuedBuildRunsOnceAndAttachesTheIndex) {
+  static SInt32 notices;
+  notices = 0;
+  IndexJobHooks().structureChanged = [](SInt16) { ++notices; };
+  QueueIndexBuild(people_, {2}, 0, 50, false);
+  QueueIndexBuild(people_, {2}, 0, 80, false);  // an equal job
+  QueueIndexBuild(people_, {6}, 0, 50, false);
+  EXPECT_EQ(QueuedIndexJobCount(), 2);
+  const auto jobs = QueuedIndexJobs();
+  EXPECT_EQ(IndexJob::FromPathBytes(jobs[0].PathBytes().data()).path, std::vector<SInt16>{2});
+  ASSERT_EQ(RunIndexJobs(), kErrFieldWithoutIndex) << "a text field carries no index";
+  EXPECT_EQ(QueuedIndexJobCount(), 0);
+  ExpectIdIndexComplete();
+  EXPECT_EQ(notices, 1);
+  // A later save goes into the new index at once.
+  SaveNew("late", 5000);
+  SInt32 record = -1;
+  ASSERT_EQ(
+      IndexTree(S().Field(2).IndexNumber())->FindFirst(IndexKey::Longint(5000).bytes, &record),
+      noErr);
+  EXPECT_EQ(record, kRecords);
+}
+
+TEST_F(IndexJobsTest, ABuildBeyondItsSortBudgetMergesRunsFromAFile) {
+  IndexJobHooks().sortBudget = 1024;
+  QueueIndexBuild(people_, {2}, 0, 100, false);
+  ASSERT_EQ(RunIndexJobs(), noErr);
+  ExpectIdIndexComplete();
+}
+
+TEST_F(IndexJobsTest, DeletionOrCancellationStopsARunningBuild) {
+  struct Case {
+    const char* what;
+    void (*during)();  // called from the build's progress report
+  };
+  const Case cases[] = {
+      {"deletion of the index being built", [] { QueueIndexDeletion(RunningIndexJob()->index); }},
+      {"cancellation of its path", [] { CancelIndexBuild(RunningIndexJob()->PathBytes().data()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    static void (*during)();
+    during = c.during;
+    IndexJobHooks().progress = [](SInt32 done, SInt32 total) {
+      if (done < total) during();
+    };
+    QueueIndexBuild(people_, {2}, 0, 50, false);
+    ASSERT_EQ(RunIndexJobs(), noErr);
+    FieldDescriptor d = S().Field(2);
+    EXPECT_EQ(d.IndexNumber(), -1);
+    EXPECT_TRUE(d.IsIndexMissing());
+    for (SInt32 i = 1; i <= IndexCount(); ++i) EXPECT_TRUE(IndexDescriptor(i).IsFree()) << i;
+    EXPECT_EQ(gDataFile.header[kHdrState], 0);
+    EXPECT_EQ(QueuedIndexJobCount(), 0);
+  }
+  // Queued builds of a cancelled path are dropped too.
+  IndexJobHooks().progress = nullptr;
+  QueueIndexBuild(people_, {2}, 0, 50, false);
+  CancelFieldIndexBuild(S(), 2);
+  EXPECT_EQ(QueuedIndexJobCount(), 0);
+  QueueIndexDeletion(-1);
+  EXPECT_EQ(QueuedIndexJobCount(), 0);
+}
+
+TEST_F(IndexJobsTest, AnInterruptedBuildLeavesStateThreeAndIsBuiltAgainAtOpening) {
+  InterruptIndexBuildsAfter(100);
+  QueueIndexBuild(people_, {2}, 0, 50, false);
+  ASSERT_NE(RunIndexJobs(), noErr);
+  const SInt32 index = S().Field(2).IndexNumber();
+  ASSERT_GT(index, 0);
+  // The program ends here: what reached the file is what the opening sees.
+  CommitEngineStep();
+  ASSERT_EQ(FlushCache(), noErr);
+  ForgetIndexes();
+  ClearIndexJobs();
+  Reopen();
+  EXPECT_EQ(gDataFile.header[kHdrState], 3);
+  EXPECT_EQ(platform::ReadBE16(gDataFile.header + kHdrStateValue), index);
+  EXPECT_TRUE(IndexUnderConstruction(index));
+  // The opening matches headers to fields: the unfinished header belongs to
+  // no field, so it is deleted, and the field's index is queued again.
+  InstallIndexJobServices();
+  RematchIndexes(true, false);
+  const auto jobs = QueuedIndexJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].kind, kIndexJobDelete);
+  EXPECT_EQ(jobs[0].index, index);
+  EXPECT_EQ(jobs[1].kind, kIndexJobBuild);
+  ASSERT_EQ(RunIndexJobs(), noErr);
+  ExpectIdIndexComplete();
+}
+
+TEST_F(IndexJobsTest, RebuildFieldIndexReplacesADamagedIndex) {
+  EXPECT_EQ(RebuildFieldIndex(people_, 3), kErrFieldWithoutIndex);
+  EXPECT_EQ(RebuildFieldIndex(people_, 99), kErrFieldOutOfRange);
+  EXPECT_EQ(CheckFieldIndex(people_, 2), 0) << "no index yet";
+  ASSERT_EQ(RebuildFieldIndex(people_, 2), noErr);
+  ExpectIdIndexComplete();
+  // A damaged page: the check finds it and marks the index; the rebuild mends it.
+  const SInt32 index = S().Field(2).IndexNumber();
+  UInt8* root = nullptr;
+  ASSERT_EQ(IndexPages(index)->PinPage(IndexTree(index)->Root(), &root), noErr);
+  platform::WriteBE16(root, 2);
+  IndexPages(index)->UnpinPage(IndexTree(index)->Root());
+  EXPECT_EQ(CheckFieldIndex(people_, 2), 0);
+  EXPECT_TRUE(IndexDescriptor(index).IsDamaged());
+  ASSERT_EQ(RebuildFieldIndex(people_, 2), noErr);
+  ExpectIdIndexComplete();
+}
+
+}  // namespace
