@@ -42,7 +42,11 @@ IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create) {
 }
 
 OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumber) {
-  auto it = gOverlays.find(EngineProcessNumber());
+  return ApplyTransactionIndexOverlays(EngineProcessNumber(), renumber);
+}
+
+OSErr ApplyTransactionIndexOverlays(SInt16 process, const std::function<SInt32(SInt32)>& renumber) {
+  auto it = gOverlays.find(process);
   if (it == gOverlays.end()) return noErr;
   // Every tree opens and every unique key is free before any tree changes.
   for (auto& [index, overlay] : it->second) {
@@ -65,7 +69,8 @@ OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumbe
   return result;
 }
 
-void DropTransactionIndexOverlays() { gOverlays.erase(EngineProcessNumber()); }
+void DropTransactionIndexOverlays() { DropTransactionIndexOverlays(EngineProcessNumber()); }
+void DropTransactionIndexOverlays(SInt16 process) { gOverlays.erase(process); }
 
 SInt32 FindIndexKey(IndexKey* key, SInt16 table, bool copyBack) {
   const SInt32 index = CurrentIndexNumber();

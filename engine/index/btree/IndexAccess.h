@@ -43,5 +43,7 @@ IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create);
 // step that holds the records, so both land together. renumber maps
 // transaction record numbers to their final ones.
 OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumber);
+OSErr ApplyTransactionIndexOverlays(SInt16 process, const std::function<SInt32(SInt32)>& renumber);
 // Cancellation (and the end of a process): the overlays are dropped.
 void DropTransactionIndexOverlays();
+void DropTransactionIndexOverlays(SInt16 process);
