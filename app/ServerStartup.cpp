@@ -19,6 +19,11 @@
 #include "engine/data/records/TableState.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/jobs/IndexJobs.h"
+#include "engine/index/namedsel/NamedSelection.h"
+#include "engine/index/relations/Relations.h"
+#include "engine/index/selection/Selection.h"
+#include "engine/index/sets/NamedSet.h"
+#include "engine/index/sets/VUserSet.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureStartup.h"
 #include "engine/structure/StructureServices.h"
@@ -85,12 +90,30 @@ void ConnectEngineToScheduler() {
   SetLockBitHooks(shell::WaitForLockBit, shell::ClearLockBit);
   SetEngineProcessNumberHook(CurrentProcessForEngine);
   ConnectStructureServices();
+  // A process's selections (and their page files) go with its table states.
+  ConnectSelectionRelease();
+  ConnectUserSetRelease();
+  // GotoRecord loads what the automatic relations reach.
+  ConnectRelations();
   // Every process context gets its own table states while a database is
   // open, and gives them and its record locks back when it ends.
   shell::CurrentShellServices().makeTableContexts = [](shell::taskuser*, SInt16 firstTable) {
     return MakeTableContexts(nullptr, firstTable);
   };
   shell::CurrentShellServices().freeTableContexts = [](void* block) { FreeTableContexts(block); };
+  // Named selections of an ending process, and the shared ones at quit.
+  shell::SetProcessEndStep(shell::ProcessEndStep::kDisposeNamedSelections,
+                           [](shell::taskuser* context, SInt16) {
+                             DisposeProcessNamedSelections(context->processNumber);
+                           });
+  shell::SetProcessEndStep(shell::ProcessEndStep::kDisposeNamedSets,
+                           [](shell::taskuser* context, SInt16) {
+                             DisposeProcessNamedSets(context->processNumber);
+                           });
+  shell::SetQuitStep(shell::QuitStep::kDisposeInterprocessSelections, [](bool) {
+    DisposeSharedNamedSelections();
+    DisposeSharedNamedSets();
+  });
   shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseTableContexts,
                            [](shell::taskuser* context, SInt16) {
                              if (context->processNumber > 0)
@@ -132,6 +155,9 @@ void DisconnectEngine() {
   SetEngineProcessNumberHook(nullptr);
   SetIndexUpkeepHook(nullptr);
   IndexJobHooks() = IndexJobServices{};
+  RemoveTableStateReleaseHook(ReleaseTableSelection);
+  RemoveTableStateReleaseHook(ReleaseTableUserSet);
+  SetRelatedRecordsHook(nullptr);
   structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -655,6 +656,19 @@ void FSCloseIterator(FSIterator* iterator) {
   if (!iterator) return;
   if (iterator->dir) closedir(iterator->dir);
   delete iterator;
+}
+
+OSErr FSFindTemporaryFolder(FSRef* folder) {
+  if (!folder) return paramErr;
+  const char* dir = std::getenv("TMPDIR");
+  struct stat st;
+  if (dir && *dir == '/' && stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
+    folder->posixPath = dir;
+  else
+    folder->posixPath = "/tmp";
+  while (folder->posixPath.size() > 1 && folder->posixPath.back() == '/')
+    folder->posixPath.pop_back();
+  return noErr;
 }
 
 OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes) {

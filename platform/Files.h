@@ -180,6 +180,10 @@ enum : OSErr { errFSNoMoreItems = -1417 };
 // Free and total bytes of the file system that holds ref (statvfs).
 OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes);
 
+// The folder for the program's temporary files (the host's temporary
+// directory: $TMPDIR when it names an existing folder, else /tmp).
+OSErr FSFindTemporaryFolder(FSRef* folder);
+
 namespace platform {
 
 // The name under which the POSIX root appears as a volume.

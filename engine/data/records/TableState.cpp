@@ -1,5 +1,7 @@
 #include "engine/data/records/TableState.h"
 
+#include <algorithm>
+
 #include "engine/data/TableGlobals.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/structure/TableStructure.h"
@@ -14,6 +16,11 @@ TableContextBlock& ProgramBlock() {
 }
 
 UInt16 gStampCounter = 0;
+
+std::vector<TableStateReleaseHook>& ReleaseHooks() {
+  static std::vector<TableStateReleaseHook> hooks;
+  return hooks;
+}
 
 TableState* NewState(SInt16 table) {
   auto* state = new TableState;
@@ -60,6 +67,7 @@ void FreeTableContexts(void* block) {
   platform::gProcessGlobals.tableContexts = b;
   for (TableState*& state : b->tables) {
     if (!state) continue;
+    for (TableStateReleaseHook hook : ReleaseHooks()) hook(*state);
     ReleaseTableStateRecords(*state);
     delete state;
     state = nullptr;
@@ -67,6 +75,16 @@ void FreeTableContexts(void* block) {
   platform::gProcessGlobals.tableContexts = running == block ? nullptr : running;
   DisposeHandle(b->engine.imageCursor.handle);
   delete b;
+}
+
+void AddTableStateReleaseHook(TableStateReleaseHook hook) {
+  auto& hooks = ReleaseHooks();
+  if (hook && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+void RemoveTableStateReleaseHook(TableStateReleaseHook hook) {
+  auto& hooks = ReleaseHooks();
+  hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
 }
 
 UInt16 NextRecordStamp() { return ++gStampCounter; }

@@ -100,6 +100,7 @@ struct TableState {
   SInt32 selectionCounter = 0;
   SInt32 changeCounter = 0;  // every change of the selection or the current record
   SInt32 workWord = 0;
+  void* selectionStore = nullptr;  // owned by the selection module (position cursor, page file)
 
   // The running transaction.
   void* transactionAddresses = nullptr;
@@ -210,6 +211,15 @@ void* MakeTableContexts(void* block, SInt16 firstTable);
 // record stack, then the states. The process's locks are the end of
 // process's to release (ReleaseProcessRecordLocks).
 void FreeTableContexts(void* block);
+
+// What the layers above the record layer keep in a table state (the
+// selection and its page file, the user set) is freed by their own call,
+// run for each state before FreeTableContexts deletes it, while the block
+// being freed is the running one. Several layers may register; a call
+// registered twice runs once.
+using TableStateReleaseHook = void (*)(TableState& state);
+void AddTableStateReleaseHook(TableStateReleaseHook hook);
+void RemoveTableStateReleaseHook(TableStateReleaseHook hook);
 
 // The program-wide counter that stamps record buffers.
 UInt16 NextRecordStamp();

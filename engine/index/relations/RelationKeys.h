@@ -1,0 +1,38 @@
+// The values relations match on: a field's value turned into a key that
+// compares equal across the field types a relation may join (alpha by its
+// characters, numbers by value, dates by day), and the walks that collect
+// keys from a selection and find the records of a table holding them.
+// Stored records are read without locking and without triggers; records
+// created in a running transaction are not read here.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/data/records/RecordBuffer.h"
+#include "platform/MacTypes.h"
+
+class TableStructure;
+
+struct RelationKey {
+  UInt8 kind = 0;  // 0 text, 1 integer, 2 real
+  std::string text;
+  SInt64 integer = 0;
+  double real = 0;
+  bool operator<(const RelationKey& o) const;
+  bool operator==(const RelationKey& o) const { return !(*this < o) && !(o < *this); }
+};
+
+// The key of a field's value in a buffer; false for a type that has none
+// (text, picture, BLOB, subtable).
+bool KeyOfField(const TableStructure& structure, const RecordBuffer& buffer, SInt16 field,
+                RelationKey* key);
+// The key of a stored record's field.
+OSErr KeyOfRecord(SInt16 table, SInt32 record, SInt16 field, RelationKey* key);
+// Adds the keys of a field over the table's current selection.
+OSErr CollectSelectionKeys(SInt16 table, SInt16 field, std::set<RelationKey>* keys);
+// The stored records of a table whose field holds one of the keys, in
+// record number order; stops after `limit` records when limit > 0.
+OSErr FindRecordsWithKeys(SInt16 table, SInt16 field, const std::set<RelationKey>& keys,
+                          std::vector<SInt32>* records, SInt32 limit = 0);

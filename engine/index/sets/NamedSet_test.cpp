@@ -1,0 +1,170 @@
+#include "engine/index/sets/NamedSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/index/namedsel/NamedSelection.h"
+#include "engine/index/selection/SelectionTestSupport.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+
+namespace {
+
+struct PName {
+  Str255 bytes;
+  PName(const char* s) {  // NOLINT: names read as text in the tables below
+    bytes[0] = UInt8(std::strlen(s));
+    std::memcpy(bytes + 1, s, bytes[0]);
+  }
+  operator ConstStringPtr() const { return bytes; }
+};
+
+class NamedSetTest : public SelectionTest {
+ protected:
+  void SetUp() override {
+    SelectionTest::SetUp();
+    a_ = AddSlotsTable(100);
+    b_ = AddSlotsTable(50);
+  }
+  void TearDown() override {
+    DisposeProcessNamedSets(1);
+    DisposeProcessNamedSets(2);
+    DisposeSharedNamedSets();
+    DisposeProcessNamedSelections(1);
+    SelectionTest::TearDown();
+  }
+  void MakeSet(const char* name, SInt16 table, std::vector<SInt32> records) {
+    ASSERT_EQ(SelectionFromList(table, records.data(), SInt32(records.size())), noErr);
+    ASSERT_EQ(CreateSetFromSelection(PName(name), table, 0), 0);
+  }
+  std::vector<SInt32> SetRecords(const char* name) {
+    SInt16 table = 0;
+    SInt32 position = 0, count = 0;
+    EXPECT_EQ(UseSetAsSelection(PName(name), &table, &position, &count), 0);
+    return Selected(table);
+  }
+  SInt16 a_ = 0, b_ = 0;
+};
+
+TEST_F(NamedSetTest, CombineSets) {
+  struct Case {
+    SInt16 operation;
+    std::vector<SInt32> expected;
+  } cases[] = {{1, {3, 40}}, {2, {1, 3, 40, 77, 99}}, {3, {1, 99}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    MakeSet("A", a_, {99, 3, 1, 40});
+    MakeSet("B", a_, {40, 77, 3});
+    EXPECT_EQ(CombineSets(c.operation, PName("A"), PName("B"), PName("R")), 0);
+    EXPECT_EQ(SetRecords("R"), c.expected);
+    EXPECT_EQ(CountRecordsInSet(PName("R")), SInt32(c.expected.size()));
+    // The result may be one of the operands.
+    EXPECT_EQ(CombineSets(c.operation, PName("A"), PName("B"), PName("A")), 0);
+    EXPECT_EQ(SetRecords("A"), c.expected);
+  }
+}
+
+TEST_F(NamedSetTest, ErrorsOfTheSetCalls) {
+  MakeSet("A", a_, {1});
+  MakeSet("Other", b_, {2});
+  struct Case {
+    const char* what;
+    SInt16 result;
+    SInt16 expected;
+  } cases[] = {
+      {"combine with a missing set", CombineSets(2, PName("A"), PName("none"), PName("R")), 39},
+      {"combine sets of two tables", CombineSets(1, PName("A"), PName("Other"), PName("R")), 35},
+      {"copy a missing set", CopySet(PName("none"), PName("R")), 39},
+      {"add to a missing set", AddRecordToSet(PName("none"), a_, 1), 39},
+      {"clear a missing set", ClearNamedSet(PName("none")), 39},
+      {"use a missing set", UseSetAsSelection(PName("none"), nullptr, nullptr, nullptr), 39},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+  EXPECT_EQ(FindNamedSet(PName("R")), nullptr) << "a failed call made its result set";
+  LastFileError() = 0;
+  EXPECT_FALSE(IsRecordInNamedSet(PName("none"), 1));
+  EXPECT_EQ(LastFileError(), 39);
+  SInt16 table = 5;
+  UseSetAsSelection(PName("none"), &table, nullptr, nullptr);
+  EXPECT_EQ(table, 0);
+}
+
+TEST_F(NamedSetTest, RecordsInAndOutAndTheTransactionCopy) {
+  ASSERT_EQ(CreateEmptySet(PName("S"), a_), 0);
+  EXPECT_EQ(NamedSetBitCount(FindNamedSet(PName("S"))), 100);
+  TableState* s = GetTableState(a_);
+  s->currentRecord = 7;
+  EXPECT_EQ(AddRecordToSet(PName("S"), a_, 1), 0);
+  EXPECT_TRUE(IsRecordInNamedSet(PName("S"), 7));
+  EXPECT_TRUE(IsRecordInNamedSet(PName("S"), -1));
+  // A record beyond the set's bits grows it to the table's records.
+  ASSERT_EQ(SetRecordSlotCount(a_, 300), noErr);
+  s->currentRecord = 250;
+  EXPECT_EQ(AddRecordToSet(PName("S"), a_, 1), 0);
+  EXPECT_EQ(NamedSetBitCount(FindNamedSet(PName("S"))), 300);
+  // A transaction record goes to the copy.
+  s->transactionNewRecords = 4;
+  s->currentRecord = kFirstTransactionRecord + 2;
+  EXPECT_EQ(AddRecordToSet(PName("S"), a_, 1), 0);
+  EXPECT_TRUE(IsRecordInNamedSet(PName("S"), kFirstTransactionRecord + 2));
+  EXPECT_FALSE(IsRecordInNamedSet(PName("S"), 2));
+  EXPECT_EQ(CountRecordsInSet(PName("S")), 3);
+  EXPECT_EQ(SetRecords("S"), (std::vector<SInt32>{7, 250, kFirstTransactionRecord + 2}));
+  // Nothing happens for a set of another table; removing works.
+  s->currentRecord = 7;
+  EXPECT_EQ(AddRecordToSet(PName("S"), b_, 0), 0);
+  EXPECT_TRUE(IsRecordInNamedSet(PName("S"), 7));
+  EXPECT_EQ(AddRecordToSet(PName("S"), a_, 0), 0);
+  EXPECT_FALSE(IsRecordInNamedSet(PName("S"), 7));
+  EXPECT_EQ(ClearNamedSet(PName("S")), 0);
+  EXPECT_EQ(TransactionSetCopy(PName("S"), false), nullptr);
+}
+
+TEST_F(NamedSetTest, InterprocessScope) {
+  MakeSet("<>shared", a_, {5, 6});
+  MakeSet("own", a_, {9});
+  running_ = 2;
+  EXPECT_NE(FindNamedSet(PName("<>shared")), nullptr);
+  EXPECT_EQ(FindNamedSet(PName("own")), nullptr);
+  EXPECT_EQ(CountRecordsInSet(PName("<>shared")), 2);
+  EXPECT_EQ(CopySet(PName("<>shared"), PName("mine")), 0);
+  DisposeProcessNamedSets(2);
+  EXPECT_NE(FindNamedSet(PName("<>shared")), nullptr) << "a process's end keeps shared sets";
+  running_ = 1;
+  EXPECT_EQ(FindNamedSet(PName("mine")), nullptr);
+  EXPECT_NE(FindNamedSet(PName("own")), nullptr);
+  // The empty name is the default set.
+  MakeSet("", a_, {1});
+  EXPECT_NE(FindNamedSet(PName("UserSet")), nullptr);
+}
+
+TEST_F(NamedSetTest, RecordListsAndWireRecords) {
+  std::vector<SInt32> list{8, 2, 5};
+  EXPECT_EQ(CreateSetFromRecordList(a_, PName(""), 0, 3, list.data()), 0);
+  EXPECT_EQ(Selected(a_), list);
+  EXPECT_EQ(CreateSetFromRecordList(a_, PName("ns"), 1, 3, list.data()), 0);
+  EXPECT_EQ(FindNamedSelection(PName("ns"))->Count(), 3);
+  EXPECT_EQ(CreateSetFromRecordList(a_, PName("set"), 2, 3, list.data()), 0);
+  EXPECT_EQ(SetRecords("set"), (std::vector<SInt32>{2, 5, 8}));
+  EXPECT_EQ(SetLockedSet(a_, {}), 0);
+  EXPECT_EQ(CountRecordsInSet(PName("LockedSet")), 0);
+  // A set record travels whole; one claiming more bits than it holds is refused.
+  Handle set = FindNamedSet(PName("set"));
+  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*set),
+                           reinterpret_cast<UInt8*>(*set) + GetHandleSize(set));
+  EXPECT_EQ(platform::ReadBE16(bytes.data() + kNamedSetTable), UInt16(a_));
+  bytes[kNamedSetName + 1] = 'T';
+  ASSERT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), noErr);
+  EXPECT_EQ(SetRecords("Tet"), (std::vector<SInt32>{2, 5, 8}));
+  platform::WriteBE32(bytes.data() + kNamedSetBitCount, 100000);
+  EXPECT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), paramErr);
+  platform::WriteBE32(bytes.data() + kNamedSetBitCount, 100);
+  platform::WriteBE16(bytes.data() + kNamedSetTable, 99);
+  EXPECT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), kErrTableOutOfRange);
+}
+
+}  // namespace
