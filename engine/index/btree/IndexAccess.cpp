@@ -1,5 +1,7 @@
 #include "engine/index/btree/IndexAccess.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -7,7 +9,9 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/IndexUpkeep.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructure.h"
 #include "framework/system/HandleUtilities.h"
 
 namespace {
@@ -24,7 +28,36 @@ void MarkFound(IndexSearchState& s, SInt32 record) {
     MarkRecordInBitmap(&s.foundRecords, record);
 }
 
+QueryBoundValueSet& Bounds() {
+  static QueryBoundValueSet bounds;
+  return bounds;
+}
+
+// The bound pair that serves a field type, and its keys in that type's form.
+const QueryBoundPair* BoundsFor(UInt8 type) {
+  QueryBoundValueSet& q = Bounds();
+  switch (type) {
+    case kFieldAlpha: return &q.alpha;
+    case kFieldReal: return &q.real;
+    case kFieldDate: return &q.date;
+    case kFieldBoolean:
+    case kFieldInteger: return &q.integer;
+    case kFieldLongint:
+    case kFieldTime: return &q.longint;
+    case kFieldInteger64: return &q.integer64;
+    default: return nullptr;
+  }
+}
+
+IndexKey AsType(IndexKey k, UInt8 type) {
+  k.type = type;
+  if (type == kFieldBoolean) platform::WriteBE16(k.bytes, platform::ReadBE16(k.bytes) ? 1 : 0);
+  return k;
+}
+
 }  // namespace
+
+QueryBoundValueSet& QueryBoundValues() { return Bounds(); }
 
 IndexSearchState& ProcessIndexSearch() { return gSearch[EngineProcessNumber()]; }
 
@@ -128,5 +161,55 @@ OSErr SearchIndexByValue(SInt32 index, const IndexKey& low, const IndexKey& high
         MarkFound(s, r);
         return true;
       });
+  return LastFileError() = err;
+}
+
+OSErr SearchIndexRange(const TableStructure& fields, SInt16 field, SInt16 table) {
+  const SInt32 index = GetFieldIndexNumber(fields, field);
+  IndexDescriptor d(index);
+  if (index <= 0 || !d.Exists()) return LastFileError() = kErrFieldWithoutIndex;
+  if (std::abs(d.Table()) != table) return LastFileError() = kErrTableOutOfRange;
+  const QueryBoundPair* bounds = BoundsFor(d.Kind());
+  if (!bounds) return LastFileError() = kErrFieldWithoutIndex;
+  return SearchIndexByValue(index, AsType(bounds->low, d.Kind()), AsType(bounds->high, d.Kind()));
+}
+
+OSErr CollectRecordsInIndexOrder(const TableStructure& fields, SInt16 field, bool descending,
+                                 SInt32 limit, std::vector<SInt32>* records) {
+  records->clear();
+  const SInt32 index = GetFieldIndexNumber(fields, field);
+  OSErr err = noErr;
+  BTree* tree = index > 0 ? IndexTree(index, &err) : nullptr;
+  if (!tree) return LastFileError() = kErrFieldWithoutIndex;
+  auto visit = [&](const UInt8*, SInt32 r) {
+    records->push_back(r);
+    return limit <= 0 || SInt32(records->size()) < limit;
+  };
+  const IndexOverlay* overlay =
+      InIndexTransaction() ? TransactionIndexOverlay(index, false) : nullptr;
+  if (overlay) {
+    err = WalkIndexAscending(
+        [&](const UInt8* from, SInt32 fromRecord, const BTree::Visitor& v) {
+          return overlay->WalkAscending(*tree, from, fromRecord, v);
+        },
+        tree->KeyType(), nullptr, kLowestRecord,
+        descending ? BTree::Visitor([&](const UInt8*, SInt32 r) {
+          records->push_back(r);
+          return true;
+        })
+                   : BTree::Visitor(visit));
+    if (descending) {
+      std::reverse(records->begin(), records->end());
+      if (limit > 0 && SInt32(records->size()) > limit) records->resize(size_t(limit));
+    }
+  } else if (descending) {
+    err = WalkIndexDescending(*tree, nullptr, 0, visit);
+  } else {
+    err = WalkIndexAscending(
+        [&](const UInt8* from, SInt32 fromRecord, const BTree::Visitor& v) {
+          return tree->WalkAscending(from, fromRecord, v);
+        },
+        tree->KeyType(), nullptr, kLowestRecord, visit);
+  }
   return LastFileError() = err;
 }

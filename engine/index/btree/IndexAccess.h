@@ -13,6 +13,8 @@
 #include "engine/index/btree/IndexOverlay.h"
 #include "platform/MacTypes.h"
 
+class TableStructure;
+
 // The running process's search state.
 struct IndexSearchState {
   std::vector<UInt8> foundRecords;             // bit n: record n
@@ -30,6 +32,27 @@ SInt32 FindIndexKey(IndexKey* key, SInt16 table, bool copyBack);
 // final wildcard in an alpha bound: its prefix) in the found-records
 // bitmaps, stopping at the query limit. The bitmaps are cleared first.
 OSErr SearchIndexByValue(SInt32 index, const IndexKey& low, const IndexKey& high);
+
+// The query bounds the range search reads: one low and high pair per key
+// type (alpha of at most 80 characters, real, date, 16-bit integer, 32-bit
+// integer, and 8-byte integer); a single value sets both ends.
+struct QueryBoundPair {
+  IndexKey low, high;
+};
+struct QueryBoundValueSet {
+  QueryBoundPair alpha, real, date, integer, longint, integer64;
+};
+QueryBoundValueSet& QueryBoundValues();
+// Searches the index of field `field` of `fields` (a table's or subtable's
+// structure) between the bounds of the field's type, into the found-records
+// bitmaps. The result, also left in LastFileError: -9951 when the field has
+// no usable index, -9972 for a table out of range.
+OSErr SearchIndexRange(const TableStructure& fields, SInt16 field, SInt16 table);
+// The table's records in the order of a field's index (descending when
+// asked), at most limit of them (0 or less: all), the running transaction's
+// view included. -9951 when the field has no usable index.
+OSErr CollectRecordsInIndexOrder(const TableStructure& fields, SInt16 field, bool descending,
+                                 SInt32 limit, std::vector<SInt32>* records);
 
 // Transactions: the running process is inside one when the installed test
 // says so (the transaction layer installs it; none by default).

@@ -36,6 +36,14 @@ using AscendingWalk =
 OSErr SearchWalkRange(const AscendingWalk& walk, UInt8 keyType, const IndexKey* low,
                       const IndexKey* high, SInt32 limit, const RecordSink& sink,
                       IndexSearchResult* result = nullptr);
+// Entries a walk visits between two yields.
+constexpr SInt32 kIndexWalkChunk = 4096;
+// Whole walks that yield every kIndexWalkChunk entries (nothing pinned
+// meanwhile) and resume at the next entry by its key and record.
+OSErr WalkIndexAscending(const AscendingWalk& walk, UInt8 keyType, const UInt8* low,
+                         SInt32 lowRecord, const BTree::Visitor& visit);
+OSErr WalkIndexDescending(const BTree& tree, const UInt8* high, SInt32 highRecord,
+                          const BTree::Visitor& visit);
 // The records equal to a value (a final wildcard in an alpha value: its prefix).
 OSErr SearchTreeValue(const BTree& tree, const IndexKey& value, SInt32 limit,
                       const RecordSink& sink, IndexSearchResult* result = nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/EngineYield.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "framework/system/DatabaseTextSettings.h"
 #include "framework/system/SortOrder.h"
@@ -111,6 +112,65 @@ TEST_F(IndexSearchTest, AlphaValuesMatchByCaseAndByWildcardPrefix) {
   // A value of another type is refused.
   const IndexKey wrong = IndexKey::Longint(3);
   EXPECT_EQ(SearchTreeValue(tree, wrong, 0, [](SInt32) { return true; }), paramErr);
+}
+
+// Long walks yield between chunks; whatever other processes change meanwhile
+// is seen or not, but no entry is visited twice or out of order.
+TEST_F(IndexSearchTest, LongWalksYieldAndResumeAfterChangesMadeMeanwhile) {
+  static BTree* tree;
+  static int yields;
+  // At each yield: entry y x chunk goes, one entry is added just after it
+  // and one below every key.
+  SetEngineYieldHooks(
+      [] {
+        ++yields;
+        const SInt32 at = yields * kIndexWalkChunk;
+        tree->Remove(IndexKey::Longint(2 * at).bytes, at);
+        tree->Insert(IndexKey::Longint(2 * at + 1).bytes, 900000 + yields);
+        tree->Insert(IndexKey::Longint(-1).bytes, 800000 + yields);
+      },
+      nullptr);
+  const SInt32 n = 3 * kIndexWalkChunk + 100;
+  for (bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    MemoryPageStore store;
+    BTree t(store, kFieldLongint);
+    tree = &t;
+    yields = 0;
+    for (SInt32 k = 0; k < n; ++k) ASSERT_EQ(t.Insert(IndexKey::Longint(2 * k).bytes, k), noErr);
+    std::vector<std::pair<SInt32, SInt32>> seen;
+    auto visit = [&](const UInt8* k, SInt32 r) {
+      seen.push_back({SInt32(platform::ReadBE32(k)), r});
+      return true;
+    };
+    if (descending) {
+      ASSERT_EQ(WalkIndexDescending(t, nullptr, 0, visit), noErr);
+      std::reverse(seen.begin(), seen.end());
+    } else {
+      ASSERT_EQ(WalkIndexAscending(
+                    [&](const UInt8* from, SInt32 fromRecord, const BTree::Visitor& v) {
+                      return t.WalkAscending(from, fromRecord, v);
+                    },
+                    kFieldLongint, nullptr, kLowestRecord, visit),
+                noErr);
+    }
+    EXPECT_EQ(yields, 3);
+    EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end(),
+                                   [](const auto& x, const auto& y) { return !(x < y); }) ==
+                seen.end())
+        << "strictly in order, none twice";
+    for (SInt32 y = 1; y <= 3; ++y) {
+      // Ahead of the walk when it yields for the y-th time, or already behind it.
+      const SInt32 at = y * kIndexWalkChunk;
+      const bool ahead = !descending || at < n - y * kIndexWalkChunk;
+      const std::pair<SInt32, SInt32> removed{2 * at, at}, added{2 * at + 1, 900000 + y};
+      EXPECT_EQ(std::binary_search(seen.begin(), seen.end(), removed), !ahead) << y;
+      EXPECT_EQ(std::binary_search(seen.begin(), seen.end(), added), ahead) << y;
+    }
+    // The entries below every key were behind an ascending walk, ahead of a descending one.
+    EXPECT_EQ(seen.front().first == -1, descending);
+  }
+  SetEngineYieldHooks(nullptr, nullptr);
 }
 
 TEST_F(IndexSearchTest, BitmapsMarkRecordsByByteAndBit) {

@@ -113,6 +113,64 @@ TEST_F(IndexUpkeepTest, SavesKeepEveryIndexedFieldInStep) {
   EXPECT_EQ(Entries(ids_), (std::vector<std::string>{"7/0"}));
 }
 
+TEST_F(IndexUpkeepTest, RangeSearchAndIndexOrderOfAField) {
+  for (auto [name, id] :
+       {std::pair<const char*, SInt32>{"Ada", 7}, {"bob", 3}, {"Cy", 5}, {"dee", 9}})
+    ASSERT_EQ(SaveNew(name, id), noErr);
+  auto found = [] {
+    std::vector<SInt32> out;
+    for (SInt32 r = 0; r < 8; ++r)
+      if (RecordInBitmap(ProcessIndexSearch().foundRecords, r)) out.push_back(r);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    SInt16 field;
+    void (*bounds)();
+    OSErr result;
+    std::vector<SInt32> records;
+  };
+  const Case cases[] = {
+      {"longint bounds",
+       2,
+       [] {
+         QueryBoundValues().longint = {IndexKey::Longint(4), IndexKey::Longint(7)};
+       },
+       noErr,
+       {0, 2}},
+      {"alpha prefix",
+       1,
+       [] {
+         QueryBoundValues().alpha = {IndexKey::Alpha("B@"), IndexKey::Alpha("B@")};
+       },
+       noErr,
+       {1}},
+      {"alpha range, case folded",
+       1,
+       [] {
+         QueryBoundValues().alpha = {IndexKey::Alpha("ADA"), IndexKey::Alpha("cy")};
+       },
+       noErr,
+       {0, 1, 2}},
+      {"a field without index", 3, [] {}, kErrFieldWithoutIndex, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.bounds();
+    EXPECT_EQ(SearchIndexRange(S(), c.field, people_), c.result);
+    if (c.result == noErr) {
+      EXPECT_EQ(found(), c.records);
+    }
+  }
+  EXPECT_EQ(SearchIndexRange(S(), 2, people_ + 1), kErrTableOutOfRange);
+  std::vector<SInt32> order;
+  ASSERT_EQ(CollectRecordsInIndexOrder(S(), 2, false, 0, &order), noErr);
+  EXPECT_EQ(order, (std::vector<SInt32>{1, 2, 0, 3}));
+  ASSERT_EQ(CollectRecordsInIndexOrder(S(), 2, true, 2, &order), noErr);
+  EXPECT_EQ(order, (std::vector<SInt32>{3, 0}));
+  EXPECT_EQ(CollectRecordsInIndexOrder(S(), 4, true, 2, &order), kErrFieldWithoutIndex);
+}
+
 TEST_F(IndexUpkeepTest, AUniqueClashRefusesTheSaveAndChangesNoIndex) {
   ASSERT_EQ(SaveNew("Ada", 7), noErr);
   EXPECT_EQ(SaveNew("Eve", 7), kErrDuplicateKey);
