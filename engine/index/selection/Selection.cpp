@@ -571,6 +571,30 @@ OSErr RemoveSelectionPosition(SInt16 table, SInt32 position) {
   return noErr;
 }
 
+OSErr RenumberTransactionRecords(SInt16 table, SInt32 (*finalNumber)(SInt16 table, SInt32 record)) {
+  TableState* s = StateFor(table);
+  if (!s) return kErrTableOutOfRange;
+  if (s->selectionIsBitmap || s->selectionCount == 0) return noErr;  // a bitmap holds none
+  std::vector<SInt32> records;
+  if (OSErr err = GetSelectionRecords(table, &records)) return err;
+  bool changed = false;
+  std::vector<SInt32> kept;
+  kept.reserve(records.size());
+  for (SInt32 r : records) {
+    if (r >= kFirstTransactionRecord) {
+      changed = true;
+      r = finalNumber(table, r);
+      if (r < 0) continue;
+    }
+    kept.push_back(r);
+  }
+  if (!changed) return noErr;
+  const SInt32 position = s->position;
+  if (OSErr err = SelectionFromList(table, kept.data(), SInt32(kept.size()))) return err;
+  s->position = position < SInt32(kept.size()) ? position : SInt32(kept.size());
+  return noErr;
+}
+
 OSErr GetSelectionRecords(SInt16 table, std::vector<SInt32>* records) {
   records->clear();
   TableState* s = StateFor(table);

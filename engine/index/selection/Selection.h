@@ -51,6 +51,11 @@ OSErr AddReservedRecordsToSelection(Handle bitmap, SInt16 table);
 // outside the selection.
 OSErr RemoveSelectionPosition(SInt16 table, SInt32 position);
 
+// When a transaction is validated its records get their final numbers:
+// every transaction record (18,000,000 + k) of the selection becomes
+// finalNumber(record); an answer below 0 removes the entry.
+OSErr RenumberTransactionRecords(SInt16 table, SInt32 (*finalNumber)(SInt16 table, SInt32 record));
+
 // All records of the selection in order.
 OSErr GetSelectionRecords(SInt16 table, std::vector<SInt32>* records);
 // Sizes bitmap for the table and sets the bit of every selected record;

@@ -466,6 +466,31 @@ Handle TransactionSetCopy(ConstStringPtr name, bool create) {
   return copy;
 }
 
+OSErr ApplyTransactionSets(SInt32 (*finalNumber)(SInt16 table, SInt32 record)) {
+  const SInt16 process = EngineProcessNumber();
+  auto it = TransactionLists().find(process);
+  if (it == TransactionLists().end()) return noErr;
+  OSErr result = noErr;
+  for (Handle copy : it->second) {
+    const std::string key = NameOf(copy);
+    Str255 name;
+    name[0] = UInt8(key.size());
+    std::memcpy(name + 1, key.data(), key.size());
+    Handle set = FindNamedSet(name);
+    if (!set) continue;
+    const SInt16 table = NamedSetTable(set);
+    const SInt32 bits = HeldBits(copy, 0x7FFFFFFF);
+    for (SInt32 k = 0; k < bits; ++k) {
+      if (!TestBit(copy, k)) continue;
+      const SInt32 record = finalNumber(table, kFirstTransactionRecord + k);
+      if (record < 0 || record >= kFirstTransactionRecord) continue;
+      if (OSErr err = PutBit(set, record, true, RecordSlotCount(table))) result = err;
+    }
+  }
+  DisposeTransactionSets(process);
+  return result;
+}
+
 void DisposeTransactionSets(SInt16 process) {
   auto it = TransactionLists().find(process);
   if (it == TransactionLists().end()) return;

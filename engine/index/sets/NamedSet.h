@@ -91,6 +91,11 @@ OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size);
 // The set's transaction copy (bit k = record 18,000,000 + k), made empty
 // when asked; null when there is none.
 Handle TransactionSetCopy(ConstStringPtr name, bool create);
+// A validated transaction's records join the sets: every bit k of the
+// running process's transaction copies becomes the bit of
+// finalNumber(table, 18,000,000 + k) in the set of the same name (an answer
+// below 0 is dropped); the copies are freed then.
+OSErr ApplyTransactionSets(SInt32 (*finalNumber)(SInt16 table, SInt32 record));
 // Frees the transaction copies of a process (its transaction ended), the
 // sets of a process (its end), and the shared sets (quit).
 void DisposeTransactionSets(SInt16 process);

@@ -168,3 +168,29 @@ TEST_F(NamedSetTest, RecordListsAndWireRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Transaction record 18,000,000 + k becomes record 90 + k; k = 1 was dropped.
+SInt32 FinalNumber(SInt16, SInt32 record) {
+  const SInt32 k = record - kFirstTransactionRecord;
+  return k == 1 ? -1 : 90 + k;
+}
+
+TEST_F(NamedSetTest, ValidatedTransactionRecordsJoinSetsAndSelections) {
+  TableState* s = GetTableState(a_);
+  s->transactionNewRecords = 3;
+  std::vector<SInt32> list{5, kFirstTransactionRecord + 0, kFirstTransactionRecord + 1, 7,
+                           kFirstTransactionRecord + 2};
+  ASSERT_EQ(CreateSetFromRecordList(a_, PName("S"), 2, 5, list.data()), 0);
+  ASSERT_EQ(SelectionFromList(a_, list.data(), 5), noErr);
+  ASSERT_EQ(SetRecordSlotCount(a_, 100), noErr);  // the validation gave the records slots 90-92
+  ASSERT_EQ(ApplyTransactionSets(FinalNumber), noErr);
+  EXPECT_EQ(TransactionSetCopy(PName("S"), false), nullptr);
+  EXPECT_EQ(SetRecords("S"), (std::vector<SInt32>{5, 7, 90, 92}));
+  ASSERT_EQ(SelectionFromList(a_, list.data(), 5), noErr);
+  ASSERT_EQ(RenumberTransactionRecords(a_, FinalNumber), noErr);
+  EXPECT_EQ(Selected(a_), (std::vector<SInt32>{5, 90, 7, 92}));
+}
+
+}  // namespace
