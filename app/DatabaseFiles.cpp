@@ -1,6 +1,7 @@
 #include "app/DatabaseFiles.h"
 
 #include "engine/data/DataFile.h"
+#include "engine/data/cache/CacheFlush.h"
 #include "engine/data/records/RecordLayer.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/jobs/IndexJobs.h"
@@ -110,14 +111,24 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   return noErr;
 }
 
-void CloseDatabaseFiles() {
-  if (gDataFileOpen) {
-    ClearIndexJobs();
-    ForgetIndexes();
-    CloseRecordLayer();
-    CloseDataSegments();
-  }
+void CloseDataFile() {
+  if (!gDataFileOpen) return;
   gDataFileOpen = false;
+  ClearIndexJobs();
+  ForgetIndexes();
+  CloseRecordLayer();
+  // What the cache holds reaches the segments before they close; when the
+  // checkpoint fails, the journal left beside the file brings it back at the
+  // next opening.
+  if (const OSErr err = CheckpointAndCloseDataFile())
+    platform::Logf(platform::LogLevel::kError,
+                   "the data file closed without its last checkpoint (error %d); the next "
+                   "opening replays its journal",
+                   int(err));
+}
+
+void CloseDatabaseFiles() {
+  CloseDataFile();
   ForgetMenuBars();
   OpenTableStructures().Clear();
   SetBaseFile(nullptr);

@@ -20,5 +20,9 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
                         std::string* why);
 // Closes what OpenDatabaseFiles opened (the quit sequence calls it).
 void CloseDatabaseFiles();
+// Closes the data file alone (the quit's phase 3): the record layer lets go,
+// a checkpoint writes the cache, the segments and the journal close.
+// Nothing when no data file is open.
+void CloseDataFile();
 
 }  // namespace app

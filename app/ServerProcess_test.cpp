@@ -12,6 +12,13 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/SegmentAllocation.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/cache/JournalRecovery.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
 
@@ -183,6 +190,60 @@ TEST_F(ServerProcessTest, MissingByteOrderTemplatesEndTheProgram) {
   ServerChild server({structure}, program);
   EXPECT_EQ(server.Exit(), 1) << server.output();
   EXPECT_NE(server.output().find("ByteSwap.txt"), std::string::npos) << server.output();
+}
+
+// A change that a process committed to the journal before it died is in the
+// data file once a server has opened it; the server's quit ends with a
+// checkpoint, so the journal it leaves has nothing to replay.
+TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
+  const std::string structure = MakeStructure("Base.Q7B");
+  const std::string path = dir_ + "/Base.Q7D";
+  std::string error;
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
+            noErr)
+      << error;
+  ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+  ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
+  ASSERT_EQ(OpenCacheJournal(FSRef{path}), noErr);
+  const SInt32 address = AllocateDataFileSpace(256);
+  ASSERT_GT(address, 0);
+  const std::string text = "committed before the crash";
+  WriteDataBehind(address, text.data(), SInt32(text.size()), kCacheKindRecordImage);
+  ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+  // The process dies: nothing but the journal reached the disk.
+  DiscardDataFileCache();
+  for (DataSegmentDescriptor& d : gDataFile.segments)
+    if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
+  gDataFile = DataFileState{};
+  SetCachePoolLimits(0);
+  auto stored = [&] {
+    std::vector<UInt8> bytes(text.size());
+    SInt16 ref = 0;
+    if (FSOpenFork(FSRef{path}, fsRdPerm, &ref) != noErr) return std::string();
+    SInt32 got = 0;
+    FSReadFork(ref, fsFromStart, OffsetOfAddress(address), SInt32(bytes.size()), bytes.data(),
+               &got);
+    FSCloseFork(ref);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  ASSERT_NE(stored(), text);
+
+  ServerChild server({structure});
+  ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Exit(), 0) << server.output();
+  EXPECT_EQ(stored(), text);
+  JournalRecoveryReport report;
+  ASSERT_EQ(RecoverDataFileJournal(FSRef{path}, &report), noErr);
+  EXPECT_EQ(report.commitsReplayed, 0);
+  EXPECT_FALSE(report.tornTail);
+  ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
+  EXPECT_EQ(gDataFile.header[4], 0) << "state word left set";
+  CloseDataSegments();
 }
 
 }  // namespace

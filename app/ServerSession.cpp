@@ -4,6 +4,7 @@
 
 #include "app/DatabaseFiles.h"
 #include "app/ServerShutdown.h"
+#include "engine/data/cache/CacheFlush.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Privileges.h"
@@ -123,9 +124,18 @@ void ListenerProcess(const ServerOptions& options) {
   EndThisProcess();
 }
 
-void CacheFlushProcess() {
+// The cache flush process: a pass when asked (a request wakes it) or every
+// 600 ticks, until the session stops it (the stop flag, then a wake-up). Its
+// sleep goes through the scheduler itself.
+void RunCacheFlushProcess() {
   shell::ClearWaitForStart();
-  IdleUntilStop();
+  CacheStopFlag = 0;
+  while (!CacheStopFlag && !SessionStopRequested) {
+    CacheFlushPass();
+    if (CacheStopFlag || SessionStopRequested) break;
+    shell::DelayProcess(shell::GetCurrentProcessNumber(), SInt32(kCacheFlushSleepTicks));
+    shell::YieldProcess();
+  }
   EndThisProcess();
 }
 
@@ -149,13 +159,16 @@ int RunSession(const ServerOptions& options) {
   const SInt16 listener = shell::StartProcess([&options] { ListenerProcess(options); }, 1, stack,
                                               kListenerName, 0, shell::kDefaultProcessKind);
   const SInt16 cache =
-      shell::StartProcess(CacheFlushProcess, 1, stack, kCacheName, 0, shell::kCacheManagerKind);
+      shell::StartProcess(RunCacheFlushProcess, 1, stack, kCacheName, 0, shell::kCacheManagerKind);
   if (window == 0 || listener == 0 || cache == 0) {
     FailSession("the server's core processes cannot be started");
   }
   app.cacheFlushSlot = cache;
+  shell::CacheProcessNumber = cache;
 
   while (!SessionStopRequested) shell::RunMainLoopPass(1);
+  CacheStopFlag = 1;
+  if (cache != 0) shell::DelayProcess(cache, 0);
 
   // The shut-down paused the listener so it took nothing new; it must run
   // again to see the stop and end itself.
@@ -169,6 +182,7 @@ int RunSession(const ServerOptions& options) {
     shell::RunMainLoopPass(1);
   }
   app.cacheFlushSlot = 0;
+  shell::CacheProcessNumber = 0;
   if (gExitCode == 0) {
     // Without a restart the program ends after this run: the quit is final.
     if (!app.restart) app.finalQuit = 1;

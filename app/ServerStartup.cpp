@@ -14,6 +14,9 @@
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/FileRetry.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"
@@ -25,9 +28,10 @@
 #include "engine/index/sets/NamedSet.h"
 #include "engine/index/sets/VUserSet.h"
 #include "engine/structure/PseudoResources.h"
-#include "engine/structure/StructureStartup.h"
 #include "engine/structure/StructureServices.h"
+#include "engine/structure/StructureStartup.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -81,6 +85,56 @@ void DelayTicks(UInt32 ticks) {
 
 SInt16 CurrentProcessForEngine() { return shell::GetCurrentProcessNumber(); }
 
+// The cache's connections to the shell: group commit at the end of every
+// main-loop pass, flush requests and the counted data-file writes, the flush
+// process's scheduler marks, and the pool's calls for the framework's
+// handle copies.
+void ConnectCache() {
+  shell::ShellServices& services = shell::CurrentShellServices();
+  services.endOfMainLoopPass = [] {
+    // A failed sync keeps the records buffered: the next pass tries again,
+    // and nothing waiting for them is acknowledged meanwhile.
+    static OSErr reported = noErr;
+    const OSErr err = SyncCacheJournal();
+    if (err != noErr && err != reported)
+      platform::Logf(platform::LogLevel::kError,
+                     "the data file's journal cannot be synced (error %d)", int(err));
+    reported = err;
+  };
+  services.requestCacheFlush = [](UInt8 flag) { RequestCacheFlush(SInt16(flag)); };
+  services.writeFileRetry = [](const void* data, SInt32 count, SInt16 file) {
+    return WriteFileRetry(data, count, file);
+  };
+  services.noteDataWritten = [](SInt32 count) { NoteCacheDataWritten(count); };
+  CacheFlushHooks& hooks = FlushHooks();
+  hooks.setFlushInProgress = [](UInt8 on) { shell::FlushInProgress = on; };
+  hooks.wakeFlushProcess = [] {
+    if (shell::CacheProcessNumber != 0) shell::DelayProcess(shell::CacheProcessNumber, 0);
+  };
+  hooks.exchangeFlushProcessNumber = [](SInt16 number) {
+    const SInt16 old = shell::CacheProcessNumber;
+    shell::CacheProcessNumber = number;
+    return old;
+  };
+  hooks.currentProcessNumber = [] { return shell::GetCurrentProcessNumber(); };
+  CachePoolCalls pool;
+  pool.getCacheHandleSize = GetCacheHandleSize;
+  pool.newCacheHandle = NewCacheHandleDefault;
+  SetCachePoolCalls(pool);
+  shell::SetQuitStep(shell::QuitStep::kPurgeCache, [](bool) { PurgeCache(kPurgeWholeCache); });
+  shell::SetQuitStep(shell::QuitStep::kCloseDataSegments, [](bool) { CloseDataFile(); });
+}
+
+void DisconnectCache() {
+  shell::ShellServices& services = shell::CurrentShellServices();
+  services.endOfMainLoopPass = nullptr;
+  services.requestCacheFlush = nullptr;
+  services.writeFileRetry = nullptr;
+  services.noteDataWritten = nullptr;
+  FlushHooks() = CacheFlushHooks{};
+  SetCachePoolCalls(CachePoolCalls{});
+}
+
 // The keyboard mapping file's host calls.
 constexpr SInt32 kKeyboardMappingSelectors[] = {591, 592, 598, 599};
 
@@ -120,9 +174,8 @@ void ConnectEngineToScheduler() {
                                ReleaseProcessRecordLocks(0, context->processNumber);
                            });
   for (SInt32 selector : kKeyboardMappingSelectors)
-    SetHostSelector(selector, [selector](HostParamBlock* block) {
-      ServeKeyboardMappingCall(selector, block);
-    });
+    SetHostSelector(
+        selector, [selector](HostParamBlock* block) { ServeKeyboardMappingCall(selector, block); });
   // The cache memory sized for the database becomes the cache pool's arena.
   shell::CurrentCachePoolHooks().adopt = [](void* block, UInt32 bytes) {
     SetCacheMemory(block, bytes);
@@ -147,6 +200,7 @@ void ConnectEngineToScheduler() {
   };
   shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
   shell::SetQuitStep(shell::QuitStep::kFlushVolumes, [](bool) { FlushVolumes(); });
+  ConnectCache();
 }
 
 void DisconnectEngine() {
@@ -163,6 +217,7 @@ void DisconnectEngine() {
   shell::CurrentShellServices().freeTableContexts = nullptr;
   for (SInt32 selector : kKeyboardMappingSelectors) SetHostSelector(selector, nullptr);
   shell::CurrentCachePoolHooks() = shell::CachePoolHooks{};
+  DisconnectCache();
   shell::ResetApplicationSteps();
 }
 
@@ -206,7 +261,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::AppGlobals().applicationResFile = appResFile;
 
   // A dialect forced in the keyboard mapping file wins over the system's.
-  if (InitFramework(HostEntryPoint, ReadForcedDialect()) != noErr) return Fail("the framework cannot start");
+  if (InitFramework(HostEntryPoint, ReadForcedDialect()) != noErr)
+    return Fail("the framework cannot start");
 
   std::string error;
   const OSErr swapErr = LoadByteSwapTemplates(FSRef{resources + "/" + kByteSwapFile}, &error);

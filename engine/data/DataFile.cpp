@@ -62,7 +62,9 @@ DataFileCloseHook gCloseHook = nullptr;
 
 void CloseAll() {
   // What lives beside the segments (the journal) closes with them.
-  if (gCloseHook && gDataFile.open) gCloseHook();
+  // (Also when the file is no longer marked open: whatever was kept for it
+  // must not reach the next one.)
+  if (gCloseHook) gCloseHook();
   for (DataSegmentDescriptor& d : gDataFile.segments)
     if (d.openFile) {
       CloseFileRef(d.openFile);

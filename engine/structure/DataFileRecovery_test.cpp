@@ -51,7 +51,7 @@ class DataFileRecoveryTest : public DataFileTest {
     }
     const SInt32 address = GetCacheHandleAddress(h);
     ReleaseCacheHandle(h);
-    CloseCacheJournal(false);
+    DiscardDataFileCache();
     for (DataSegmentDescriptor& d : gDataFile.segments)
       if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
     gDataFile.open = false;

@@ -259,7 +259,10 @@ OSErr RequestCacheFlush(SInt16 flag) {
 }
 
 OSErr CheckpointAndCloseDataFile() {
-  const OSErr flushed = FlushCache();
+  // The quit closes the file while flushes are still held: only a running
+  // flush is waited for.
+  while (gFlushRunning) EngineDelayTicks(1);
+  const OSErr flushed = FlushCacheNow();
   const OSErr closed = CloseDataSegments();
   return Result(flushed != noErr ? flushed : closed);
 }

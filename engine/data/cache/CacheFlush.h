@@ -96,8 +96,8 @@ bool CacheFlushRunning();
 OSErr RequestCacheFlush(SInt16 flag);
 // The flush interval in ticks: the structure's minutes x 3600, at least 3600.
 UInt32 CacheFlushIntervalTicks();
-// The quit sequence's last word on the data file: a checkpoint, then the
-// segments (and the journal with them) close. The result of the checkpoint
+// The quit sequence's last word on the data file: a checkpoint (holds do not
+// stop it), then the segments (and the journal with them) close. The result of the checkpoint
 // when it failed (the journal then stays for the next opening), else that of
 // the close.
 OSErr CheckpointAndCloseDataFile();
