@@ -1,9 +1,11 @@
 // Records against SQLite on the same work: insert N records of six fields
 // (alpha, longint, real, date, boolean, text), load them all by number, then
 // 100,000 random loads, 100,000 updates of one field and 100,000 deletions.
-// Writes are made durable every 1,000 operations: ours by an fsync of the
-// data file, SQLite by a COMMIT in WAL mode with synchronous=FULL. Both sides
-// use the same generated values, numbers and victims.
+// Writes are made durable every 1,000 operations: ours by the journal's group
+// commit (one fsync), SQLite by a COMMIT in WAL mode with synchronous=FULL;
+// each phase ends with our checkpoint (the cache written to the data file)
+// and SQLite's WAL checkpoint. Both sides use the same generated values,
+// numbers and victims.
 //
 // Usage: record_bench [records] (default 1,000,000). Prints each phase's
 // time for both and the ratio SQLite / ours.
@@ -25,6 +27,8 @@
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/rat/RecordCache.h"
@@ -151,9 +155,9 @@ Times RunOurs(const Work& w, const std::string& dir) {
   SInt16 t = MakeTable(std::move(table));
   const TableStructure& s = *OpenTableStructures().Structure(t);
   TableState* state = GetTableState(t);
-  auto durable = [] {
-    Check(FlushDataFileAllocation() == noErr && FlushVolumes() == noErr, "flush");
-  };
+  Check(OpenCacheJournal(ref) == noErr, "journal");
+  auto durable = [] { Check(WaitForDurableCommit(RunningProcessLastCommit()) == noErr, "commit"); };
+  auto checkpoint = [] { Check(RequestCacheFlush(1) == noErr, "checkpoint"); };
   Times times;
 
   auto start = std::chrono::steady_clock::now();
@@ -165,6 +169,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
   }
   UnloadCurrentRecord(t);
   durable();
+  checkpoint();
   times.insert = Seconds(start);
 
   PurgeTableRecordCache(0);
@@ -197,6 +202,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
   }
   UnloadCurrentRecord(t);
   durable();
+  checkpoint();
   times.update = Seconds(start);
 
   start = std::chrono::steady_clock::now();
@@ -205,6 +211,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
     if ((i + 1) % kBatch == 0) durable();
   }
   durable();
+  checkpoint();
   times.remove = Seconds(start);
   Check(CountTableRecords(t) == SInt32(w.rows.size() - w.deletions.size()), "count");
   if (sum == 42) std::printf(" ");
@@ -270,6 +277,7 @@ Times RunSqlite(const Work& w, const std::string& dir) {
     }
   }
   Exec(db, "COMMIT");
+  Exec(db, "PRAGMA wal_checkpoint(FULL)");
   times.insert = Seconds(start);
 
   SInt64 sum = 0;
@@ -299,6 +307,7 @@ Times RunSqlite(const Work& w, const std::string& dir) {
     }
   }
   Exec(db, "COMMIT");
+  Exec(db, "PRAGMA wal_checkpoint(FULL)");
   times.update = Seconds(start);
 
   start = std::chrono::steady_clock::now();
@@ -313,6 +322,7 @@ Times RunSqlite(const Work& w, const std::string& dir) {
     }
   }
   Exec(db, "COMMIT");
+  Exec(db, "PRAGMA wal_checkpoint(FULL)");
   times.remove = Seconds(start);
   if (sum == 42) std::printf(" ");
   for (sqlite3_stmt* st : {ins, sel, upd, del}) sqlite3_finalize(st);
