@@ -1,0 +1,259 @@
+#include "engine/index/sort/RecordSorter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <queue>
+#include <string>
+
+#include "engine/data/base/EngineYield.h"
+#include "engine/structure/FieldDescriptor.h"
+
+namespace {
+
+SInt64 gMemoryLimit = SInt64(128) << 20;
+bool gFolderSet = false;
+FSRef gFolder;
+SInt32 gRunSerial = 0;
+
+// Bytes read from each run at a time during the merge.
+constexpr SInt32 kRunReadBytes = 256 * 1024;
+// Entries between two yields.
+constexpr SInt32 kYieldEvery = 4096;
+
+bool IsTextType(UInt8 type) { return type == kFieldAlpha || type == kFieldText; }
+
+}  // namespace
+
+void SetSortMemoryLimit(SInt64 bytes) { gMemoryLimit = std::max<SInt64>(bytes, 1); }
+SInt64 SortMemoryLimit() { return gMemoryLimit; }
+
+void SetSortWorkFolder(const FSRef& folder) {
+  gFolder = folder;
+  gFolderSet = true;
+}
+
+FSRef SortWorkFolder() {
+  if (gFolderSet) return gFolder;
+  FSRef tmp;
+  FSMakeRefFromColonPath(std::string(platform::kStartupVolumeName) + ":tmp", &tmp);
+  return tmp;
+}
+
+// One sorted run in a temporary file, read back through a window.
+struct RecordSorter::Run {
+  FSRef ref;
+  SInt16 refNum = 0;
+  SInt64 size = 0;
+  SInt64 readAt = 0;
+  std::vector<UInt8> window;
+  SInt32 windowPos = 0;
+  SInt32 windowEnd = 0;
+
+  ~Run() {
+    if (refNum) FSCloseFork(refNum);
+    FSDeleteObject(ref);
+  }
+  // The next entry (entrySize bytes), or null at the end; *err on failure.
+  const UInt8* Next(SInt32 entrySize, OSErr* err) {
+    if (windowPos + entrySize > windowEnd) {
+      if (readAt >= size) return nullptr;
+      const SInt64 chunk = std::min<SInt64>(size - readAt, SInt64(window.size()));
+      SInt32 got = 0;
+      *err = FSReadFork(refNum, fsFromStart, readAt, SInt32(chunk), window.data(), &got);
+      if (*err || got != chunk) {
+        if (!*err) *err = eofErr;
+        return nullptr;
+      }
+      readAt += chunk;
+      windowPos = 0;
+      windowEnd = SInt32(chunk);
+    }
+    const UInt8* p = window.data() + windowPos;
+    windowPos += entrySize;
+    return p;
+  }
+};
+
+RecordSorter::RecordSorter(std::vector<SortColumn> columns) : columns_(std::move(columns)) {
+  for (SortColumn& c : columns_) {
+    offsets_.push_back(entrySize_);
+    c.textLength = std::clamp<SInt16>(c.textLength, 1, kKeyTextLength);
+    entrySize_ += IsTextType(c.type) ? 1 + c.textLength : 8;
+  }
+  entrySize_ += 4;  // the record number
+}
+
+RecordSorter::~RecordSorter() = default;
+
+OSErr RecordSorter::Add(SInt32 record, const FieldKey* keys) {
+  if (failed_) return failed_;
+  const size_t at = buffer_.size();
+  buffer_.resize(at + size_t(entrySize_));
+  UInt8* p = buffer_.data() + at;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    UInt8* slot = p + offsets_[i];
+    const FieldKey& k = keys[i];
+    if (IsTextType(columns_[i].type)) {
+      const UInt8 n = std::min<UInt8>(k.text[0], UInt8(columns_[i].textLength));
+      std::memset(slot, 0, size_t(1 + columns_[i].textLength));
+      slot[0] = n;
+      std::memcpy(slot + 1, k.text + 1, n);
+    } else if (columns_[i].type == kFieldReal) {
+      std::memcpy(slot, &k.real, 8);
+    } else {
+      std::memcpy(slot, &k.number, 8);
+    }
+  }
+  std::memcpy(p + entrySize_ - 4, &record, 4);
+  if (SInt64(buffer_.size()) >= gMemoryLimit) failed_ = Spill();
+  return failed_;
+}
+
+SInt32 RecordSorter::CompareEntries(const UInt8* a, const UInt8* b) const {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const SortColumn& c = columns_[i];
+    const UInt8* sa = a + offsets_[i];
+    const UInt8* sb = b + offsets_[i];
+    SInt32 r;
+    if (IsTextType(c.type)) {
+      r = CompareKeyText(sa + 1, sa[0], sb + 1, sb[0]);
+    } else if (c.type == kFieldReal) {
+      double x, y;
+      std::memcpy(&x, sa, 8);
+      std::memcpy(&y, sb, 8);
+      const bool nx = std::isnan(x), ny = std::isnan(y);
+      r = (nx || ny) ? (nx == ny ? 0 : nx ? -1 : 1) : x < y ? -1 : x > y ? 1 : 0;
+    } else {
+      SInt64 x, y;
+      std::memcpy(&x, sa, 8);
+      std::memcpy(&y, sb, 8);
+      r = x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (r) return c.descending ? -r : r;
+  }
+  return 0;
+}
+
+void RecordSorter::SortBuffer(std::vector<UInt32>* order) const {
+  const size_t n = buffer_.size() / size_t(entrySize_);
+  order->resize(n);
+  std::iota(order->begin(), order->end(), 0u);
+  const UInt8* base = buffer_.data();
+  const size_t size = size_t(entrySize_);
+  std::stable_sort(order->begin(), order->end(), [&](UInt32 x, UInt32 y) {
+    return CompareEntries(base + x * size, base + y * size) < 0;
+  });
+}
+
+OSErr RecordSorter::Spill() {
+  std::vector<UInt32> order;
+  SortBuffer(&order);
+  auto run = std::make_unique<Run>();
+  const std::string name = "Q7Sort$" + std::to_string(EngineProcessNumber()) + "." +
+                           std::to_string(++gRunSerial) + ".run";
+  if (OSErr err = FSMakeChildRef(SortWorkFolder(), name, &run->ref)) return err;
+  FSDeleteObject(run->ref);
+  if (OSErr err = FSCreateFile(run->ref, 'Q7Q7', 'TEMP')) return err;
+  if (OSErr err = FSOpenFork(run->ref, fsRdWrPerm, &run->refNum)) {
+    FSDeleteObject(run->ref);
+    return err;
+  }
+  // Written in chunks of whole entries.
+  std::vector<UInt8> out;
+  out.reserve(size_t(kRunReadBytes) + size_t(entrySize_));
+  SInt64 at = 0;
+  auto flush = [&]() -> OSErr {
+    SInt32 wrote = 0;
+    OSErr err = FSWriteFork(run->refNum, fsFromStart, at, SInt32(out.size()), out.data(), &wrote);
+    if (!err && wrote != SInt32(out.size())) err = ioErr;
+    at += SInt64(out.size());
+    out.clear();
+    return err;
+  };
+  const UInt8* base = buffer_.data();
+  for (UInt32 i : order) {
+    const UInt8* e = base + size_t(i) * size_t(entrySize_);
+    out.insert(out.end(), e, e + entrySize_);
+    if (SInt32(out.size()) >= kRunReadBytes) {
+      if (OSErr err = flush()) {
+        runs_.push_back(std::move(run));
+        return err;
+      }
+    }
+  }
+  if (!out.empty()) {
+    if (OSErr err = flush()) {
+      runs_.push_back(std::move(run));
+      return err;
+    }
+  }
+  run->size = at;
+  const SInt32 whole = (kRunReadBytes / entrySize_) * entrySize_;
+  run->window.resize(size_t(std::max(whole, entrySize_)));
+  runs_.push_back(std::move(run));
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  EngineYield();
+  return noErr;
+}
+
+OSErr RecordSorter::Finish(std::vector<SInt32>* ordered) {
+  ordered->clear();
+  if (failed_) return failed_;
+  if (runs_.empty()) {
+    std::vector<UInt32> order;
+    SortBuffer(&order);
+    ordered->reserve(order.size());
+    for (UInt32 i : order) {
+      SInt32 record;
+      std::memcpy(&record, buffer_.data() + size_t(i) * size_t(entrySize_) + entrySize_ - 4, 4);
+      ordered->push_back(record);
+    }
+    return noErr;
+  }
+  if (!buffer_.empty()) {
+    if (OSErr err = Spill()) return failed_ = err;
+  }
+  struct Head {
+    const UInt8* entry;
+    SInt32 run;
+  };
+  // The heap's top is the smallest entry; among equal ones, the earliest run.
+  auto after = [this](const Head& x, const Head& y) {
+    SInt32 r = CompareEntries(x.entry, y.entry);
+    return r ? r > 0 : x.run > y.run;
+  };
+  std::priority_queue<Head, std::vector<Head>, decltype(after)> heap(after);
+  // A run's window may be refilled while its head is on the heap, so heads
+  // are copied out of the windows.
+  std::vector<std::vector<UInt8>> current(runs_.size(), std::vector<UInt8>(size_t(entrySize_)));
+  OSErr err = noErr;
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    if (const UInt8* e = runs_[r]->Next(entrySize_, &err)) {
+      std::memcpy(current[r].data(), e, size_t(entrySize_));
+      heap.push({current[r].data(), SInt32(r)});
+    }
+    if (err) return failed_ = err;
+  }
+  SInt32 sinceYield = 0;
+  while (!heap.empty()) {
+    Head h = heap.top();
+    heap.pop();
+    SInt32 record;
+    std::memcpy(&record, h.entry + entrySize_ - 4, 4);
+    ordered->push_back(record);
+    if (const UInt8* e = runs_[size_t(h.run)]->Next(entrySize_, &err)) {
+      std::memcpy(current[size_t(h.run)].data(), e, size_t(entrySize_));
+      heap.push({current[size_t(h.run)].data(), h.run});
+    }
+    if (err) return failed_ = err;
+    if (++sinceYield == kYieldEvery) {
+      sinceYield = 0;
+      EngineYield();
+    }
+  }
+  runs_.clear();
+  return noErr;
+}
