@@ -42,12 +42,16 @@ struct RecordStackEntry {
   SInt32 kept = 0;   // the query commands' member kept across push and pop
 };
 
-// One entry of a sort: direction first, then the field.
+// One entry of a sort: direction first, then the field (table 0: the sorted
+// table; another table: a field of a table the sorted one relates to), or a
+// formula (the language's tokens, owned by the level's maker) when formula
+// is set.
 struct SortLevel {
   UInt8 descending = 0;
   UInt8 spare = 0;
   SInt16 table = 0;
   SInt16 field = 0;
+  const void* formula = nullptr;
 };
 
 // Per subtable field of the current record.
@@ -177,9 +181,17 @@ struct TableSet {
 struct EngineProcessGlobals {
   SInt16 currentIndexNumber = 0;
   RecordImageCursor imageCursor;
+  // Where queries send what they find: 0 the current selection, 1 a named
+  // set, 2 a named selection (both named by queryDestinationName), 3 the
+  // count, kept in queryFoundCount and handed to queryDestinationVariable.
   SInt32 queryDestination = 0;
-  UInt8 queryFlags = 0;
-  SInt32 queryLimit = 0;
+  UInt8 queryDestinationName[81] = {};  // length-prefixed, at most 80 characters
+  void* queryDestinationVariable = nullptr;  // the language's variable reference
+  UInt8 queryFlags = 0;  // kQueryInSelection, kQueryFromClient
+  SInt32 queryLimit = 0;  // an index search stops at this many records; 0 or less: no limit
+  UInt8 queryLockAware = 0;  // wait for records locked by others, then collect them
+  SInt32 queryLockWait = 0;  // ticks
+  SInt32 queryFoundCount = 0;
   SInt32 saveMarkers[2] = {};
   std::vector<RelatedRecordEntry> relatedRecords;
   bool allManyToOneAutomatic = false;  // the process-wide overrides of the relation modes
@@ -187,6 +199,12 @@ struct EngineProcessGlobals {
   TableSet automaticRelationsOff;  // tables GotoRecord does not load related records into
   TableSet deletingFrom;           // tables being deleted from
   UInt16 lastStamp = 0;
+};
+
+// Bits of EngineProcessGlobals::queryFlags.
+enum : UInt8 {
+  kQueryInSelection = 0x01,  // the next query searches the current selection only
+  kQueryFromClient = 0x02,   // a client's query: a count stays in the process
 };
 
 struct TableContextBlock {

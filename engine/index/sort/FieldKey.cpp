@@ -54,8 +54,7 @@ bool IsIntegralKeyType(UInt8 type) {
 }
 
 SInt32 CompareKeyText(const UInt8* a, SInt32 lengthA, const UInt8* b, SInt32 lengthB) {
-  return FromCompareResult(
-      CompareTextOrdered(a, b, SInt16(lengthA), SInt16(lengthB), /*ordered=*/false));
+  return FromCompareResult(CompareTextKeys(a, b, SInt16(lengthA), SInt16(lengthB)));
 }
 
 SInt32 CompareKeyTextForQuery(const UInt8* a, SInt32 lengthA, const UInt8* b, SInt32 lengthB) {
@@ -63,15 +62,17 @@ SInt32 CompareKeyTextForQuery(const UInt8* a, SInt32 lengthA, const UInt8* b, SI
       CompareTextOrdered(a, b, SInt16(lengthA), SInt16(lengthB), /*ordered=*/true));
 }
 
+SInt32 CompareKeyReals(double a, double b) {
+  const bool na = std::isnan(a), nb = std::isnan(b);
+  if (na || nb) return na == nb ? 0 : na ? 1 : -1;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
 SInt32 CompareFieldKeys(const FieldKey& a, const FieldKey& b) {
   switch (a.type) {
     case kFieldAlpha:
     case kFieldText: return CompareKeyText(a.text + 1, a.text[0], b.text + 1, b.text[0]);
-    case kFieldReal: {
-      const bool na = std::isnan(a.real), nb = std::isnan(b.real);
-      if (na || nb) return na == nb ? 0 : na ? -1 : 1;
-      return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
-    }
+    case kFieldReal: return CompareKeyReals(a.real, b.real);
     default: return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
   }
 }

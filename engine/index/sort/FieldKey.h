@@ -3,10 +3,11 @@
 // values share, so a record sorts, matches and groups the same everywhere.
 //
 // Order by type:
-//   alpha and text   the database's sort order, exact form (a total order:
-//                    texts equal under it differ in no visible way); text
-//                    values take part with their first 80 characters;
-//   real             numeric order, NaN before every number;
+//   alpha and text   the database's sort order with no wildcard, the order
+//                    of index keys (texts that differ only by case or marks
+//                    are equal); text values take part with their first 80
+//                    characters;
+//   real             numeric order, NaN after every number;
 //   date             year, then month, then day (the empty date 0/0/0 first);
 //   boolean, integer, longint, time, 8-byte integer: signed numeric order.
 //
@@ -40,11 +41,13 @@ bool IsIntegralKeyType(UInt8 type);
 
 // -1, 0 or 1: a against b, both of the same type.
 SInt32 CompareFieldKeys(const FieldKey& a, const FieldKey& b);
-// The two ways text is compared: the sort's exact order (total), and the
-// queries' order in which a trailing or inner '@' in b is a wildcard and
-// case and marks are folded. -1, 0 or 1.
+// The two ways text is compared: the order of keys (no wildcard), and the
+// queries' order in which a trailing or inner '@' in b is a wildcard.
+// -1, 0 or 1.
 SInt32 CompareKeyText(const UInt8* a, SInt32 lengthA, const UInt8* b, SInt32 lengthB);
 SInt32 CompareKeyTextForQuery(const UInt8* a, SInt32 lengthA, const UInt8* b, SInt32 lengthB);
+// Reals in key order (NaN last). -1, 0 or 1.
+SInt32 CompareKeyReals(double a, double b);
 
 // The key of field `field` of a record buffer. -9971 for a field out of
 // range, -9966 for a field whose type makes no key.

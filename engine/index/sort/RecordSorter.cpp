@@ -37,7 +37,7 @@ void SetSortWorkFolder(const FSRef& folder) {
 FSRef SortWorkFolder() {
   if (gFolderSet) return gFolder;
   FSRef tmp;
-  FSMakeRefFromColonPath(std::string(platform::kStartupVolumeName) + ":tmp", &tmp);
+  FSFindTemporaryFolder(&tmp);
   return tmp;
 }
 
@@ -123,8 +123,7 @@ SInt32 RecordSorter::CompareEntries(const UInt8* a, const UInt8* b) const {
       double x, y;
       std::memcpy(&x, sa, 8);
       std::memcpy(&y, sb, 8);
-      const bool nx = std::isnan(x), ny = std::isnan(y);
-      r = (nx || ny) ? (nx == ny ? 0 : nx ? -1 : 1) : x < y ? -1 : x > y ? 1 : 0;
+      r = CompareKeyReals(x, y);
     } else {
       SInt64 x, y;
       std::memcpy(&x, sa, 8);

@@ -1,0 +1,22 @@
+// The index walks that sorting, aggregates and distinct values share: the
+// entries of a field's index in key order, restricted to the records of a
+// bitmap, read under the index's access (BeginIndexAccess) with a yield
+// between batches.
+#pragma once
+
+#include <functional>
+
+#include "engine/index/sort/FieldKey.h"
+#include "platform/MacTypes.h"
+
+// The number of the usable index of a field of the table itself, or -1 when
+// it has none (not indexed, index missing or damaged).
+SInt16 UsableFieldIndex(SInt16 table, SInt16 field);
+
+// Visits the index entries of the field whose record's bit is set in
+// `records` (null: every entry), in ascending or descending (key, record)
+// order, with each entry's key; the visitor answers false to stop. -9970
+// when the field has no usable index; the index layer's errors otherwise.
+using IndexEntryVisitor = std::function<bool(const FieldKey& key, SInt32 record)>;
+OSErr WalkFieldIndex(SInt16 table, SInt16 field, bool ascending, Handle records,
+                     const IndexEntryVisitor& visit);

@@ -1,0 +1,135 @@
+// A table with one field of every key type, filled with values that repeat
+// often (so sorts have ties and queries match many records), for the sort,
+// query and aggregate tests. Values are read back through the record
+// layer's own calls, so the tests' reference results never share code with
+// what they check. Header only: linked into the test programs alone.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/index/selection/SelectionTestSupport.h"
+#include "engine/index/sort/RecordSorter.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Memory.h"
+
+namespace keytest {
+
+enum : SInt16 {
+  kName = 1,  // alpha(12)
+  kPrice,     // real
+  kDay,       // date
+  kActive,    // boolean
+  kSmall,     // integer
+  kCount,     // longint
+  kAt,        // time
+  kBig,       // 8-byte integer
+  kNotes,     // text
+  kPhoto,     // picture (no key)
+};
+
+inline std::unique_ptr<TableStructure> KeyTable() {
+  auto t = std::make_unique<TableStructure>();
+  t->AddField("Name", kFieldAlpha);
+  t->Field(kName).SetAlphaLength(12);
+  t->AddField("Price", kFieldReal);
+  t->AddField("Day", kFieldDate);
+  t->AddField("Active", kFieldBoolean);
+  t->AddField("Small", kFieldInteger);
+  t->AddField("Count", kFieldLongint);
+  t->AddField("At", kFieldTime);
+  t->AddField("Big", kFieldInteger64);
+  t->AddField("Notes", kFieldText);
+  t->AddField("Photo", kFieldPicture);
+  return t;
+}
+
+inline void SetAlpha(FieldValue* v, const std::string& s) {
+  v->alpha[0] = UInt8(s.size());
+  std::memcpy(v->alpha + 1, s.data(), s.size());
+}
+
+// Names in Mac Roman with case and mark variants that the order folds.
+inline const std::vector<std::string>& Names() {
+  static const std::vector<std::string> names = {
+      "apple", "Apple", "banana", "b", "", "\x83mile", "emile", "zebra", "abc", "abd", "ab@x"};
+  return names;
+}
+
+}  // namespace keytest
+
+class KeyTableTest : public SelectionTest {
+ protected:
+  void SetUp() override {
+    SelectionTest::SetUp();
+    FSRef folder = Ref("");
+    folder.posixPath = dir_;
+    SetSortWorkFolder(folder);
+    table_ = AddTable(keytest::KeyTable());
+  }
+  void TearDown() override {
+    SetSortMemoryLimit(SInt64(128) << 20);
+    SelectionTest::TearDown();
+  }
+  const TableStructure& S() { return *OpenTableStructures().Structure(table_); }
+
+  // Saves n records with values drawn from small ranges; answers their numbers.
+  std::vector<SInt32> Fill(SInt32 n, unsigned seed = 5) {
+    std::mt19937 rng(seed);
+    std::vector<SInt32> numbers;
+    const TableStructure& s = S();
+    for (SInt32 i = 0; i < n; ++i) {
+      EXPECT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+      RecordBuffer& b = *GetTableState(table_)->record;
+      FieldValue v;
+      keytest::SetAlpha(&v, keytest::Names()[rng() % keytest::Names().size()]);
+      SetRecordFieldValue(s, b, keytest::kName, v);
+      static const double reals[] = {-2.5, 0, 1.25, 3, 1e10, -0.0};
+      v.real = reals[rng() % 6];
+      SetRecordFieldValue(s, b, keytest::kPrice, v);
+      v.day = SInt16(rng() % 3), v.month = SInt16(rng() % 3), v.year = SInt16(1999 + rng() % 3);
+      SetRecordFieldValue(s, b, keytest::kDay, v);
+      v.word = SInt16(rng() % 2);
+      SetRecordFieldValue(s, b, keytest::kActive, v);
+      v.word = SInt16(SInt32(rng() % 7) - 3);
+      SetRecordFieldValue(s, b, keytest::kSmall, v);
+      v.longValue = SInt32(rng() % 11) - 5;
+      SetRecordFieldValue(s, b, keytest::kCount, v);
+      v.longValue = SInt32(rng() % 4) * 3600;
+      SetRecordFieldValue(s, b, keytest::kAt, v);
+      v.wide = (SInt64(rng() % 5) - 2) << 40;
+      SetRecordFieldValue(s, b, keytest::kBig, v);
+      static const char* const notes[] = {"", "note", "Note b", "zz"};
+      const char* text = notes[rng() % 4];
+      Handle h = NewHandle(Size(std::strlen(text)));
+      std::memcpy(*h, text, std::strlen(text));
+      v.handle = h;
+      SetRecordFieldValue(s, b, keytest::kNotes, v);
+      DisposeHandle(h);
+      EXPECT_EQ(SaveNewRecord(table_), noErr);
+      numbers.push_back(GetTableState(table_)->currentRecord);
+    }
+    UnloadCurrentRecord(table_);
+    return numbers;
+  }
+
+  // A field's value of a stored record, through GotoRecord.
+  FieldValue ValueOf(SInt32 record, SInt16 field) {
+    FieldValue v;
+    EXPECT_EQ(GotoRecord(record, table_, false, false), noErr);
+    GetRecordFieldValue(S(), *GetTableState(table_)->record, field, &v);
+    return v;
+  }
+
+  void SelectAll(const std::vector<SInt32>& records) {
+    ASSERT_EQ(SelectionFromList(table_, records.data(), SInt32(records.size())), noErr);
+  }
+
+  SInt16 table_ = 0;
+};

@@ -1,0 +1,257 @@
+#include "engine/index/sort/SortSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/index/sort/KeyTableTestSupport.h"
+#include "framework/system/SortOrder.h"
+
+using namespace keytest;
+
+namespace {
+
+// The expected order of two values of a field, from the record layer's own
+// values: -1, 0 or 1.
+int ExpectedOrder(UInt8 type, const FieldValue& a, const FieldValue& b) {
+  auto sign = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
+  switch (type) {
+    case kFieldAlpha: {
+      UInt8 r = CompareTextKeys(a.alpha + 1, b.alpha + 1, a.alpha[0], b.alpha[0]);
+      return r == kCompareEqual ? 0 : r == kCompareAfter ? 1 : -1;
+    }
+    case kFieldText: {
+      SInt16 la = a.handle ? SInt16(GetHandleSize(a.handle)) : 0;
+      SInt16 lb = b.handle ? SInt16(GetHandleSize(b.handle)) : 0;
+      UInt8 r = CompareTextKeys(la ? *a.handle : "", lb ? *b.handle : "", la, lb);
+      return r == kCompareEqual ? 0 : r == kCompareAfter ? 1 : -1;
+    }
+    case kFieldReal: return sign(a.real, b.real);
+    case kFieldDate: {
+      int r = sign(a.year, b.year);
+      if (!r) r = sign(a.month, b.month);
+      return r ? r : sign(a.day, b.day);
+    }
+    case kFieldBoolean:
+    case kFieldInteger: return sign(a.word, b.word);
+    case kFieldLongint:
+    case kFieldTime: return sign(a.longValue, b.longValue);
+    default: return sign(a.wide, b.wide);
+  }
+}
+
+class SortSelectionTest : public KeyTableTest {
+ protected:
+  // The selection's records ordered by std::stable_sort on the values the
+  // record layer gives for the levels.
+  std::vector<SInt32> Expected(const std::vector<SInt32>& selection,
+                               const std::vector<SortLevel>& levels) {
+    struct Row {
+      SInt32 record;
+      std::vector<FieldValue> values;
+    };
+    std::vector<Row> rows;
+    for (SInt32 r : selection) {
+      Row row{r, {}};
+      for (const SortLevel& l : levels) {
+        FieldValue v = ValueOf(r, l.field);
+        if (v.handle) {  // text: keep a copy past the next load
+          Handle copy = v.handle;
+          HandToHand(&copy);
+          v.handle = copy;
+        }
+        row.values.push_back(v);
+      }
+      rows.push_back(row);
+    }
+    UnloadCurrentRecord(table_);
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
+      for (size_t i = 0; i < levels.size(); ++i) {
+        int r = ExpectedOrder(S().Field(levels[i].field).Type(), x.values[i], y.values[i]);
+        if (r) return levels[i].descending ? r > 0 : r < 0;
+      }
+      return false;
+    });
+    std::vector<SInt32> out;
+    for (Row& row : rows) {
+      out.push_back(row.record);
+      for (FieldValue& v : row.values)
+        if (v.handle) DisposeHandle(v.handle);
+    }
+    return out;
+  }
+  void SetLevels(const std::vector<SortLevel>& levels) {
+    GetTableState(table_)->sortLevels = levels;
+  }
+};
+
+SortLevel Level(SInt16 field, bool descending = false) {
+  SortLevel l;
+  l.field = field;
+  l.descending = descending;
+  return l;
+}
+
+TEST_F(SortSelectionTest, MultiLevelSortEqualsStableSortOfTheValues) {
+  std::vector<SInt32> records = Fill(300);
+  // A shuffled selection: ties must keep this order, not the record numbers'.
+  std::shuffle(records.begin(), records.end(), std::mt19937(3));
+  struct Case {
+    const char* name;
+    std::vector<SortLevel> levels;
+    SInt64 memoryLimit;
+  };
+  const Case cases[] = {
+      {"alpha", {Level(kName)}, 1 << 30},
+      {"alpha descending then longint", {Level(kName, true), Level(kCount)}, 1 << 30},
+      {"date, boolean descending, integer",
+       {Level(kDay), Level(kActive, true), Level(kSmall)},
+       1 << 30},
+      {"real descending", {Level(kPrice, true)}, 1 << 30},
+      {"time then 8-byte integer descending", {Level(kAt), Level(kBig, true)}, 1 << 30},
+      {"text then longint descending", {Level(kNotes), Level(kCount, true)}, 1 << 30},
+      {"three levels through run files", {Level(kName), Level(kDay, true), Level(kCount)}, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectAll(records);
+    SetLevels(c.levels);
+    SetSortMemoryLimit(c.memoryLimit);
+    ASSERT_EQ(SortSelection(table_), noErr);
+    std::vector<SInt32> got = Selected(table_);
+    EXPECT_EQ(got, Expected(records, c.levels));
+  }
+}
+
+TEST_F(SortSelectionTest, RecordsThatCannotBeReadStayInTheSelection) {
+  std::vector<SInt32> records = Fill(20);
+  SelectAll(records);
+  ASSERT_EQ(DeleteStoredRecord(table_, records[4]), noErr);
+  ASSERT_EQ(DeleteStoredRecord(table_, records[9]), noErr);
+  SetLevels({Level(kCount, true)});
+  ASSERT_EQ(SortSelection(table_), noErr);
+  std::vector<SInt32> got = Selected(table_);
+  ASSERT_EQ(got.size(), records.size());
+  std::vector<SInt32> sorted = got;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, records);
+}
+
+TEST_F(SortSelectionTest, InteractiveSortOnlyShowsTheAlert) {
+  static SInt16 shown = 0;
+  static bool inTransaction = false;
+  SetSortAlertHook([](SInt16 item) { shown = item; });
+  SetSortTransactionHook([] { return inTransaction; });
+  std::vector<SInt32> records = Fill(10);
+  std::reverse(records.begin(), records.end());
+  SelectAll(records);
+  SetLevels({Level(kCount)});
+  for (bool tx : {false, true}) {
+    inTransaction = tx;
+    shown = 0;
+    ASSERT_EQ(SortSelection(table_, 0, true, 0), noErr);
+    EXPECT_EQ(shown, tx ? 4 : 3);
+    EXPECT_EQ(Selected(table_), records) << "the selection is not sorted";
+  }
+  SetSortAlertHook(nullptr);
+  SetSortTransactionHook(nullptr);
+}
+
+TEST_F(SortSelectionTest, BadLevelsAreRefusedAndLeaveTheSelection) {
+  std::vector<SInt32> records = Fill(5);
+  std::reverse(records.begin(), records.end());
+  struct Case {
+    const char* name;
+    SortLevel level;
+    OSErr expected;
+  } cases[] = {
+      {"field out of range", Level(40), kErrFieldOutOfRange},
+      {"picture field", Level(kPhoto), kErrFieldTypeMismatch},
+      {"field 0", Level(0), kErrFieldOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectAll(records);
+    SetLevels({c.level});
+    EXPECT_EQ(SortSelection(table_), c.expected);
+    EXPECT_TRUE(EngineErrorFlag());
+    EXPECT_EQ(Selected(table_), records);
+  }
+  EXPECT_EQ(SortSelection(99), kErrTableOutOfRange);
+}
+
+TEST_F(SortSelectionTest, LevelOnARelatedTable) {
+  // Orders (table) hold a customer number related to Customers' number;
+  // sorting orders by the customer's name.
+  auto customers = std::make_unique<TableStructure>();
+  customers->AddField("Number", kFieldLongint);
+  customers->AddField("Name", kFieldAlpha);
+  customers->Field(2).SetAlphaLength(10);
+  const SInt16 c = AddTable(std::move(customers));
+  auto orders = std::make_unique<TableStructure>();
+  orders->AddField("Customer", kFieldLongint);
+  orders->Field(1).SetRelatedTable(c);
+  orders->Field(1).SetRelatedField(1);
+  const SInt16 o = AddTable(std::move(orders));
+  const char* names[] = {"delta", "alpha", "charlie", "bravo"};
+  for (SInt32 i = 0; i < 4; ++i) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, c), noErr);
+    FieldValue v;
+    v.longValue = 100 + i;
+    SetRecordFieldValue(*OpenTableStructures().Structure(c), *GetTableState(c)->record, 1, v);
+    SetAlpha(&v, names[i]);
+    SetRecordFieldValue(*OpenTableStructures().Structure(c), *GetTableState(c)->record, 2, v);
+    ASSERT_EQ(SaveNewRecord(c), noErr);
+  }
+  // Customers 100..103 and one order with no customer (999).
+  const SInt32 customerOf[] = {103, 100, 999, 101, 102, 100};
+  std::vector<SInt32> recs;
+  for (SInt32 k : customerOf) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, o), noErr);
+    FieldValue v;
+    v.longValue = k;
+    SetRecordFieldValue(*OpenTableStructures().Structure(o), *GetTableState(o)->record, 1, v);
+    ASSERT_EQ(SaveNewRecord(o), noErr);
+    recs.push_back(GetTableState(o)->currentRecord);
+  }
+  ASSERT_EQ(SelectionFromList(o, recs.data(), SInt32(recs.size())), noErr);
+  SortLevel l = Level(2);
+  l.table = c;
+  GetTableState(o)->sortLevels = {l};
+  ASSERT_EQ(SortSelection(o), noErr);
+  // No customer (empty name) first, then alpha(101), bravo(103), charlie(102), delta(100) x2.
+  EXPECT_EQ(Selected(o),
+            (std::vector<SInt32>{recs[2], recs[3], recs[0], recs[4], recs[1], recs[5]}));
+  // A table with no relation to the sorted one.
+  l.table = table_;
+  GetTableState(o)->sortLevels = {l};
+  EXPECT_EQ(SortSelection(o), kErrFieldWithoutIndex);
+}
+
+TEST_F(SortSelectionTest, FormulaLevelThroughTheLanguageHook) {
+  std::vector<SInt32> records = Fill(40);
+  SelectAll(records);
+  // The "formula" is: Count times -1 as a longint.
+  SetSortFormulaHook([](const void*, SInt16 table, FieldKey* key) -> OSErr {
+    FieldValue v;
+    TableState* s = GetTableState(table);
+    GetRecordFieldValue(*OpenTableStructures().Structure(table), *s->record, kCount, &v);
+    key->type = kFieldLongint;
+    key->number = -SInt64(v.longValue);
+    return noErr;
+  });
+  static const int formula = 0;
+  SortLevel l;
+  l.formula = &formula;
+  SetLevels({l});
+  ASSERT_EQ(SortSelection(table_), noErr);
+  SetSortFormulaHook(nullptr);
+  EXPECT_EQ(Selected(table_), Expected(records, {Level(kCount, true)}));
+}
+
+}  // namespace
