@@ -1,0 +1,13 @@
+// The index side of queries: a criterion line on an indexed field of the
+// query's table answered by a range search of the field's index.
+#pragma once
+
+#include "engine/index/query/CriterionLine.h"
+#include "platform/MacTypes.h"
+
+// Sets the bits of the records whose indexed field satisfies the line, in
+// `bitmap` (sized for the table). *searched false when the field has no
+// usable index (nothing is set then). With limit above 0 the search stops
+// once it has found that many records, taken in key order.
+OSErr SearchCriterionInIndex(SInt16 table, const CriterionLine& line, SInt32 limit, Handle bitmap,
+                             bool* searched);

@@ -1,0 +1,288 @@
+#include "engine/index/query/QueryByCriteria.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/TableState.h"
+#include "engine/index/query/IndexedCriteria.h"
+#include "engine/index/selection/RecordBitmap.h"
+#include "engine/index/selection/Selection.h"
+#include "engine/index/sort/RecordKeyReader.h"
+#include "engine/structure/TableStructureList.h"
+#include "framework/system/ByteOperations.h"
+#include "platform/Memory.h"
+
+namespace {
+
+QueryCountHook gCountHook = nullptr;
+QueryNamedDestinationHook gNamedHook = nullptr;
+
+// Records visited between two yields.
+constexpr SInt32 kYieldEvery = 1024;
+
+// The structure a subtable path leads to from the table's, or null.
+const TableStructure* SubtableAt(const TableStructure& table, const CriterionLine& line) {
+  const TableStructure* s = &table;
+  for (SInt16 i = 0; i < line.depth; ++i) {
+    const SInt16 f = line.path[i];
+    if (f < 1 || f > s->FieldCount() || !s->Field(f).IsSubtable()) return nullptr;
+    s = s->Subtable(f);
+    if (!s) return nullptr;
+  }
+  return s;
+}
+
+// Whether some subrecord at the end of the line's path satisfies it.
+bool SubrecordsMatch(const TableStructure& structure, const RecordBuffer& record,
+                     const CriterionLine& line, SInt16 step) {
+  if (step == line.depth) {
+    FieldKey key;
+    if (FieldKeyFromBuffer(structure, record, SInt16(-line.field), &key)) return false;
+    return CriterionMatches(line, key);
+  }
+  RecordBuffer* sub = nullptr;
+  if (GetSubrecordList(record, line.path[step], &sub)) return false;
+  const TableStructure* inner = structure.Subtable(line.path[step]);
+  if (!inner) return false;
+  for (; sub; sub = sub->NextSubrecord())
+    if (SubrecordsMatch(*inner, *sub, line, SInt16(step + 1))) return true;
+  return false;
+}
+
+// The 16-bit words of a bitmap, the unit of the word combinations.
+SInt32 BitmapWords(Handle bitmap) { return bitmap ? SInt32(GetHandleSize(bitmap) / 2) : 0; }
+
+// A bitmap sized for the table, all clear; null with the error in *err.
+Handle NewTableBitmap(SInt16 table, OSErr* err) {
+  Handle h = NewHandleClear(0);
+  if (!h) {
+    *err = memFullErr;
+    return nullptr;
+  }
+  if ((*err = SizeBitmapForTable(h, table)) != noErr) {
+    DisposeHandle(h);
+    return nullptr;
+  }
+  ClearAllBitmapBits(h, table);
+  return h;
+}
+
+// Owns the line bitmaps of one query.
+struct LineBitmaps {
+  std::vector<Handle> handles;
+  ~LineBitmaps() {
+    for (Handle h : handles)
+      if (h) DisposeHandle(h);
+  }
+};
+
+// Whether the part of the table a query searches passes the table's query
+// threshold (a ratio in 1/100000 of the table).
+bool PassesQueryThreshold(SInt16 table, bool inSelection) {
+  const TableState* state = GetTableState(table);
+  const SInt32 threshold = state ? state->queryThreshold : 0;
+  if (!inSelection || threshold <= 0) return true;
+  const SInt32 total = CountTableRecords(table);
+  if (total <= 0) return true;
+  const SInt64 ratio = SInt64(SelectionCount(table)) * 100000 / total;
+  return ratio >= threshold;
+}
+
+}  // namespace
+
+void SetQueryCountHook(QueryCountHook hook) { gCountHook = hook; }
+void SetQueryNamedDestinationHook(QueryNamedDestinationHook hook) { gNamedHook = hook; }
+
+OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras, SInt32 count,
+                     std::vector<CriterionLine>* out) {
+  out->clear();
+  const TableStructure* structure = OpenTableStructures().Structure(table);
+  if (!structure) return kErrTableOutOfRange;
+  if (count > kMaxCriterionLines) return kErrTooManyCriteria;
+  for (SInt32 i = 0; i < count; ++i) {
+    CriterionLine line;
+    const UInt8* bytes = lines + size_t(i) * kCriterionLineSize;
+    ReadCriterionHead(bytes, extras ? extras + size_t(i) * kCriterionExtraSize : nullptr, &line);
+    if (line.table != 0 && line.table != table) return kErrFieldWithoutIndex;
+    line.table = table;
+    if (line.comparison < kCompareIsEqual || line.comparison > kCompareIsLessOrEqual)
+      return paramErr;
+    if (i == 0) line.conjunction = kConjunctionAnd;
+    if (line.conjunction < kConjunctionAnd || line.conjunction > kConjunctionExcept)
+      return paramErr;
+    const TableStructure* owner = structure;
+    SInt16 field = line.field;
+    if (field < 0) {
+      if (line.depth < 1 || line.depth > kMaxCriterionPathDepth) return kErrFieldOutOfRange;
+      owner = SubtableAt(*structure, line);
+      if (!owner) return kErrFieldOutOfRange;
+      field = SInt16(-field);
+    } else {
+      line.depth = 0;
+    }
+    if (field < 1 || field > owner->FieldCount()) return kErrFieldOutOfRange;
+    if (!ReadCriterionValue(bytes, owner->Field(field).Type(), &line)) return kErrFieldTypeMismatch;
+    out->push_back(line);
+  }
+  return noErr;
+}
+
+OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool inSelection,
+                     SInt32 limit, Handle result) {
+  const TableStructure* structure = OpenTableStructures().Structure(table);
+  if (!structure) return kErrTableOutOfRange;
+  if (OSErr err = SizeBitmapForTable(result, table)) return err;
+  ClearAllBitmapBits(result, table);
+  if (lines.empty()) return noErr;
+
+  OSErr err = noErr;
+  LineBitmaps bitmaps;
+  bitmaps.handles.assign(lines.size(), nullptr);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    bitmaps.handles[i] = NewTableBitmap(table, &err);
+    if (err) return err;
+  }
+
+  // Lines the index answers.
+  std::vector<bool> answered(lines.size(), false);
+  const bool useIndexes = PassesQueryThreshold(table, inSelection);
+  for (size_t i = 0; i < lines.size() && useIndexes; ++i) {
+    if (lines[i].depth) continue;
+    bool searched = false;
+    err = SearchCriterionInIndex(table, lines[i], limit, bitmaps.handles[i], &searched);
+    if (err) return err;
+    answered[i] = searched;
+  }
+
+  // One pass over the candidates for every other line.
+  std::vector<size_t> scanned;
+  std::vector<SInt16> fields;
+  std::vector<SInt32> keyOf(lines.size(), -1);
+  bool needsDecode = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (answered[i]) continue;
+    scanned.push_back(i);
+    if (lines[i].depth) {
+      needsDecode = true;
+      continue;
+    }
+    auto at = std::find(fields.begin(), fields.end(), lines[i].field);
+    keyOf[i] = SInt32(at - fields.begin());
+    if (at == fields.end()) fields.push_back(lines[i].field);
+  }
+  if (!scanned.empty()) {
+    std::vector<SInt32> candidates;
+    SInt32 slots = 0;
+    if (inSelection) {
+      if ((err = GetSelectionRecords(table, &candidates)) != noErr) return err;
+      std::sort(candidates.begin(), candidates.end());
+    } else {
+      slots = RecordSlotCount(table);
+    }
+    const SInt32 total = inSelection ? SInt32(candidates.size()) : slots;
+    RecordKeyReader reader(table, fields);
+    if ((err = reader.Status()) != noErr) return err;
+    std::vector<FieldKey> keys(fields.size());
+    std::vector<SInt32> found(lines.size(), 0);
+    for (SInt32 k = 0; k < total; ++k) {
+      if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
+      const SInt32 record = inSelection ? candidates[size_t(k)] : k;
+      if (record < 0 || record >= kMaxRecordNumbers) continue;  // transaction records
+      // A slot without a live record (deleted, empty, damaged) is no match.
+      if (reader.Read(record, keys.data()) != noErr) continue;
+      for (size_t i : scanned) {
+        if (limit > 0 && found[i] >= limit) continue;
+        bool match;
+        if (lines[i].depth) {
+          const RecordBuffer* buffer = needsDecode ? reader.Decode(record) : nullptr;
+          match = buffer && SubrecordsMatch(*structure, *buffer, lines[i], 0);
+        } else {
+          match = CriterionMatches(lines[i], keys[size_t(keyOf[i])]);
+        }
+        if (match) {
+          SetBitmapBit(bitmaps.handles[i], record);
+          ++found[i];
+        }
+      }
+    }
+  }
+
+  // Left to right: the first line, then each following one by its conjunction.
+  const SInt32 words = BitmapWords(result);
+  std::memcpy(*result, *bitmaps.handles[0], size_t(words) * 2);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    void* other = *bitmaps.handles[i];
+    switch (lines[i].conjunction) {
+      case kConjunctionAnd: AndWords(*result, other, words); break;
+      case kConjunctionOr: OrWords(*result, other, words); break;
+      case kConjunctionExcept: AndNotWords(*result, other, words); break;
+    }
+  }
+  if (inSelection) {
+    Handle selected = NewTableBitmap(table, &err);
+    if (err) return err;
+    err = SelectionToBitmap(table, selected);
+    if (!err) AndWords(*result, *selected, words);
+    DisposeHandle(selected);
+  }
+  return err;
+}
+
+OSErr SendToQueryDestination(SInt16 table, Handle found) {
+  EngineProcessGlobals& g = GetEngineProcessGlobals();
+  switch (g.queryDestination) {
+    case kQueryIntoSet:
+    case kQueryIntoNamedSelection: {
+      if (g.queryDestinationName[0] == 0) break;  // no name: the selection
+      const SInt32 bits = BitmapBitsForTable(table);
+      std::vector<SInt32> records(size_t(CountBitmapRecords(found, table)));
+      const SInt32 n = BitmapToIndexList(*found, records.data(), bits);
+      records.resize(size_t(n));
+      if (!gNamedHook) return kErrNoNamedSelection;
+      return gNamedHook(table, g.queryDestination, g.queryDestinationName, records.data(), n);
+    }
+    case kQueryIntoCount: {
+      g.queryFoundCount = CountBitmapRecords(found, table);
+      if (!(g.queryFlags & kQueryFromClient) && gCountHook && g.queryDestinationVariable)
+        gCountHook(g.queryDestinationVariable, g.queryFoundCount);
+      return noErr;
+    }
+    default: break;
+  }
+  return SelectionFromBitmap(found, table);
+}
+
+OSErr QueryByCriteria(SInt16 table, bool /*showEditor*/, Handle lines, Handle extras, SInt32 count,
+                      bool /*run*/, bool /*flag*/) {
+  ClearEngineError();
+  if (!OpenTableStructures().Structure(table)) return RaiseEngineError(kErrTableOutOfRange);
+  if (count <= 0 || !lines) return noErr;
+  if (count > kMaxCriterionLines) return RaiseEngineError(kErrTooManyCriteria);
+  if (GetHandleSize(lines) < Size(count) * kCriterionLineSize) return RaiseEngineError(paramErr);
+  if (extras && GetHandleSize(extras) < Size(count) * kCriterionExtraSize) extras = nullptr;
+  // The lines are copied out first: a yield during the search may let the
+  // owner of the handles change them.
+  std::vector<UInt8> lineBytes(reinterpret_cast<UInt8*>(*lines),
+                               reinterpret_cast<UInt8*>(*lines) + count * kCriterionLineSize);
+  std::vector<UInt8> extraBytes;
+  if (extras)
+    extraBytes.assign(reinterpret_cast<UInt8*>(*extras),
+                      reinterpret_cast<UInt8*>(*extras) + count * kCriterionExtraSize);
+  std::vector<CriterionLine> decoded;
+  OSErr err = DecodeCriteria(table, lineBytes.data(), extras ? extraBytes.data() : nullptr, count,
+                             &decoded);
+  if (err) return RaiseEngineError(err);
+  EngineProcessGlobals& g = GetEngineProcessGlobals();
+  Handle found = NewHandleClear(0);
+  if (!found) return RaiseEngineError(memFullErr);
+  err =
+      FindByCriteria(table, decoded, (g.queryFlags & kQueryInSelection) != 0, g.queryLimit, found);
+  if (!err) err = SendToQueryDestination(table, found);
+  DisposeHandle(found);
+  return err ? RaiseEngineError(err) : OSErr(noErr);
+}

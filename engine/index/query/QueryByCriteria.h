@@ -1,0 +1,78 @@
+// Queries by criteria: the records of a table whose fields satisfy a list of
+// criterion lines, combined left to right (and, or, except), sent to the
+// running process's query destination.
+//
+// Each line yields a bitmap of the table's record numbers. A line on an
+// indexed field is answered by the index when the searched part of the
+// table passes the table's query threshold; all the other lines are
+// answered together by one pass over the candidate records (the selection
+// for a query within it, else every record number of the table), which
+// reads each record once, yielding as it goes. The line bitmaps are then
+// combined in order, and a query within the selection keeps only the
+// selected records. The destination is written in one step at the end, so
+// no yield ever shows a half-made result.
+//
+// QueryLimit: a search (the index search of a line, or the pass for the
+// lines it answers) stops once it has found that many records; 0 or less
+// means no limit.
+//
+// Records created by the running transaction are not searched; lines on the
+// fields of another table than the query's answer -9951.
+#pragma once
+
+#include <vector>
+
+#include "engine/index/query/CriterionLine.h"
+#include "platform/MacTypes.h"
+
+// Query destinations (EngineProcessGlobals::queryDestination).
+enum QueryDestinationKind : SInt32 {
+  kQueryIntoSelection = 0,
+  kQueryIntoSet = 1,
+  kQueryIntoNamedSelection = 2,
+  kQueryIntoCount = 3,
+};
+
+// Decodes `count` stored lines (and extras, null for none) of a query on
+// `table` into host form, each value read in its field's type. -9972 for a
+// table out of range, -9971 for a field or subtable path out of range,
+// -9966 for a field no criterion compares, -9965 beyond kMaxCriterionLines,
+// -50 for a comparison or conjunction code out of range, -9951 for a line
+// on another table.
+OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras, SInt32 count,
+                     std::vector<CriterionLine>* out);
+
+// Finds the records of `table` that satisfy `lines` (host form, values in
+// their fields' types) into `result`, which is sized for the table. With
+// inSelection only records of the current selection count. `limit` as
+// QueryLimit. Errors as DecodeCriteria, or the record layer's.
+OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool inSelection,
+                     SInt32 limit, Handle result);
+
+// The engine's query call: decodes the lines held by `lines` and `extras`
+// (handles of 96- and 12-byte entries; null extras for none), finds the
+// records (within the selection when the process's in-selection flag is
+// set) and sends them to the process's destination. No lines: nothing runs
+// and the destination is untouched. showEditor and the run flag belong to
+// the query editor, which a server without a user never shows: the lines
+// given are run. Errors also go to the engine error.
+OSErr QueryByCriteria(SInt16 table, bool showEditor, Handle lines, Handle extras, SInt32 count,
+                      bool run, bool flag);
+
+// Sends found records (a bitmap sized for the table) to the process's query
+// destination: the current selection; a named set or a named selection of
+// the destination name; or the count into queryFoundCount and, unless the
+// query came from a client, through the count hook into the destination
+// variable. The bitmap stays the caller's.
+OSErr SendToQueryDestination(SInt16 table, Handle found);
+
+// How the language receives a count (destination 3): the variable reference
+// held in the process settings and the count. The language installs it.
+using QueryCountHook = void (*)(void* variable, SInt32 count);
+void SetQueryCountHook(QueryCountHook hook);
+// How found records become a named set (destination 1) or a named selection
+// (destination 2) of a name: installed by the set layer; until then those
+// destinations answer -9977.
+using QueryNamedDestinationHook = OSErr (*)(SInt16 table, SInt32 destination, const UInt8* name,
+                                            const SInt32* records, SInt32 count);
+void SetQueryNamedDestinationHook(QueryNamedDestinationHook hook);
