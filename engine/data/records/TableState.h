@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/MacTypes.h"
@@ -192,6 +193,7 @@ struct EngineProcessGlobals {
   UInt8 queryLockAware = 0;  // wait for records locked by others, then collect them
   SInt32 queryLockWait = 0;  // ticks
   SInt32 queryFoundCount = 0;
+  std::shared_ptr<void> report;  // the report accumulators (ReportAccumulators.h)
   SInt32 saveMarkers[2] = {};
   std::vector<RelatedRecordEntry> relatedRecords;
   bool allManyToOneAutomatic = false;  // the process-wide overrides of the relation modes

@@ -5,3 +5,5 @@
 SInt16 UsableFieldIndex(SInt16, SInt16) { return -1; }
 
 OSErr WalkFieldIndex(SInt16, SInt16, bool, Handle, const IndexEntryVisitor&) { return -9970; }
+
+bool IndexedField(SInt16, SInt16*, SInt16*) { return false; }

@@ -13,6 +13,9 @@
 // it has none (not indexed, index missing or damaged).
 SInt16 UsableFieldIndex(SInt16 table, SInt16 field);
 
+// The table and field of index number `index`; false when there is none.
+bool IndexedField(SInt16 index, SInt16* table, SInt16* field);
+
 // Visits the index entries of the field whose record's bit is set in
 // `records` (null: every entry), in ascending or descending (key, record)
 // order, with each entry's key; the visitor answers false to stop. -9970
