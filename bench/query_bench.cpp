@@ -1,0 +1,347 @@
+// Queries, sorting and aggregates against SQLite on the same data: N records
+// of (name alpha(30), id longint, price real, day date, flag boolean, qty
+// longint), then
+//   - an unindexed query (price > 500 and flag true) over every record;
+//   - an indexed query (qty between 100 and 199, about 1 % of the records);
+//   - a two-level sort of every record (name ascending, price descending);
+//   - a sum of qty through its index.
+// Each result is materialised the way the engine keeps it: the found record
+// numbers (a selection) or the number. SQLite runs in WAL mode with
+// synchronous=FULL; its text order is its own (NOCASE), ours the database's
+// sort order, so both sort by a case-folded name.
+//
+// Usage: query_bench [records] (default 1,000,000). Prints each operation's
+// time for both and the ratio SQLite / ours.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/rat/RecordCache.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/index/aggregate/AggregateSelection.h"
+#include "engine/index/query/QueryByCriteria.h"
+#include "engine/index/selection/RecordBitmap.h"
+#include "engine/index/selection/Selection.h"
+#include "engine/index/sort/IndexWalk.h"
+#include "engine/index/sort/RecordSorter.h"
+#include "engine/index/sort/SortSelection.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+
+namespace {
+
+using bench::Check;
+using bench::Seconds;
+
+constexpr int kBatch = 1000;
+
+struct Row {
+  std::string name;
+  SInt32 id;
+  double price;
+  SInt16 day, month, year;
+  bool flag;
+  SInt32 qty;
+};
+
+std::vector<Row> Generate(long n) {
+  std::mt19937 rng(7);
+  std::vector<Row> rows;
+  rows.reserve(size_t(n));
+  for (long i = 0; i < n; ++i) {
+    Row r;
+    r.name = "customer " + std::to_string(rng() % 100000);
+    r.id = SInt32(i);
+    r.price = double(rng() % 100000) / 100.0;
+    r.day = SInt16(1 + rng() % 28), r.month = SInt16(1 + rng() % 12),
+    r.year = SInt16(1950 + rng() % 70);
+    r.flag = rng() & 1;
+    r.qty = SInt32(rng() % 10000);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+struct Times {
+  double unindexed = 0, indexed = 0, sort = 0, sum = 0;
+  long unindexedFound = 0, indexedFound = 0;
+  double sumValue = 0;
+  bool hasIndex = false;
+};
+
+enum : SInt16 { kName = 1, kId, kPrice, kDay, kFlag, kQty };
+
+SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
+  SInt32 index = AllocateDataFileSpaceGrow(kAddressIndexBytes);
+  std::vector<UInt8> zero(kAddressIndexBytes, 0);
+  Check(index > 0 && WriteDataAt(index, zero.data(), kAddressIndexBytes) == noErr, "index block");
+  std::vector<UInt8>& block = gDataFile.tableHeaders;
+  SInt32 oldSize = SInt32(block.size());
+  block.resize(block.size() + kTableHeaderEntrySize, 0);
+  UInt8* entry = block.data() + kTableHeaderHeadSize;
+  platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(index));
+  platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
+  platform::WriteBE16(block.data(), 1);
+  SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
+  SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
+  Check(address > 0 && FreeDataFileSpace(oldAddress, oldSize) == noErr, "table block");
+  platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
+  Check(WriteDataFileHeader() == noErr && WriteDataFileTableHeaders() == noErr &&
+            FlushDataFileAllocation() == noErr,
+        "headers");
+  ResetTableDescriptors();
+  AllocateRecordLockTables(1);
+  structure->SetTableNumber(1);
+  return OpenTableStructures().Append(std::move(structure), "Customers");
+}
+
+void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
+  FieldValue v;
+  v.alpha[0] = UInt8(r.name.size());
+  std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
+  SetRecordFieldValue(s, b, kName, v);
+  v.longValue = r.id;
+  SetRecordFieldValue(s, b, kId, v);
+  v.real = r.price;
+  SetRecordFieldValue(s, b, kPrice, v);
+  v.day = r.day, v.month = r.month, v.year = r.year;
+  SetRecordFieldValue(s, b, kDay, v);
+  v.word = r.flag;
+  SetRecordFieldValue(s, b, kFlag, v);
+  v.longValue = r.qty;
+  SetRecordFieldValue(s, b, kQty, v);
+}
+
+CriterionLine Criterion(SInt16 field, UInt8 type, UInt8 comparison, double value,
+                        UInt8 conjunction = kConjunctionAnd) {
+  CriterionLine l;
+  l.field = field;
+  l.comparison = comparison;
+  l.conjunction = conjunction;
+  l.value.type = type;
+  if (type == kFieldReal)
+    l.value.real = value;
+  else
+    l.value.number = SInt64(value);
+  return l;
+}
+
+Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
+  Check(SetCachePoolLimits(size_t(512) << 20) == noErr, "cache");
+  FSRef ref;
+  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
+        "path");
+  Check(FormatNewDataFile({{ref, 0}}, 0, 1) == noErr, "format");
+  auto table = std::make_unique<TableStructure>();
+  table->AddField("Name", kFieldAlpha);
+  table->Field(kName).SetAlphaLength(30);
+  table->AddField("Id", kFieldLongint);
+  table->AddField("Price", kFieldReal);
+  table->AddField("Day", kFieldDate);
+  table->AddField("Flag", kFieldBoolean);
+  table->AddField("Qty", kFieldLongint);
+  SInt16 t = MakeTable(std::move(table));
+  const TableStructure& s = *OpenTableStructures().Structure(t);
+  TableState* state = GetTableState(t);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Check(GotoRecord(kNewCurrentRecord, t) == noErr, "new");
+    Fill(s, *state->record, rows[i]);
+    Check(SaveNewRecord(t) == noErr, "save new");
+    if ((i + 1) % kBatch == 0) Check(FlushDataFileAllocation() == noErr, "flush");
+  }
+  UnloadCurrentRecord(t);
+  Check(FlushDataFileAllocation() == noErr && FlushVolumes() == noErr, "flush");
+  Times times;
+
+  Handle found = NewHandle(0);
+  auto start = std::chrono::steady_clock::now();
+  Check(FindByCriteria(t,
+                       {Criterion(kPrice, kFieldReal, kCompareIsGreater, 500),
+                        Criterion(kFlag, kFieldBoolean, kCompareIsEqual, 1)},
+                       false, 0, found) == noErr &&
+            SelectionFromBitmap(found, t) == noErr,
+        "unindexed query");
+  times.unindexed = Seconds(start);
+  times.unindexedFound = SelectionCount(t);
+
+  times.hasIndex = UsableFieldIndex(t, kQty) >= 0;
+  if (times.hasIndex) {
+    start = std::chrono::steady_clock::now();
+    Check(FindByCriteria(t,
+                         {Criterion(kQty, kFieldLongint, kCompareIsGreaterOrEqual, 100),
+                          Criterion(kQty, kFieldLongint, kCompareIsLessOrEqual, 199)},
+                         false, 0, found) == noErr &&
+              SelectionFromBitmap(found, t) == noErr,
+          "indexed query");
+    times.indexed = Seconds(start);
+    times.indexedFound = SelectionCount(t);
+  }
+  DisposeHandle(found);
+
+  std::vector<SInt32> all(rows.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = SInt32(i);
+  Check(SelectionFromList(t, all.data(), SInt32(all.size())) == noErr, "select all");
+  SortLevel byName, byPrice;
+  byName.field = kName;
+  byPrice.field = kPrice;
+  byPrice.descending = 1;
+  state->sortLevels = {byName, byPrice};
+  start = std::chrono::steady_clock::now();
+  Check(SortSelection(t) == noErr, "sort");
+  times.sort = Seconds(start);
+
+  if (times.hasIndex) {
+    start = std::chrono::steady_clock::now();
+    Check(AggregateFieldViaIndex(kAggregateSum, t, kQty, -1, 0, &times.sumValue) == noErr, "sum");
+    times.sum = Seconds(start);
+  }
+
+  ClearSelection(t, 0);
+  ReleaseTableStateRecords(*state);
+  PurgeTableRecordCache(0);
+  ForgetRecordAddressTables(0);
+  EmptyRecordLockTables();
+  OpenTableStructures().Clear();
+  CloseDataSegments();
+  FSDeleteObject(ref);
+  SetCachePoolLimits(0);
+  return times;
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
+    std::exit(1);
+  }
+}
+
+// Runs a query and keeps every row's first column, as a selection would.
+long Collect(sqlite3* db, const char* sql, std::vector<sqlite3_int64>* out) {
+  sqlite3_stmt* st = nullptr;
+  Check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK, "prepare");
+  out->clear();
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->push_back(sqlite3_column_int64(st, 0));
+  Check(rc == SQLITE_DONE, "step");
+  sqlite3_finalize(st);
+  return long(out->size());
+}
+
+Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, bool withIndex) {
+  std::string path = dir + "/bench.sqlite";
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
+  Exec(db, "PRAGMA journal_mode=WAL");
+  Exec(db, "PRAGMA synchronous=FULL");
+  Exec(db,
+       "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
+       "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, qty INTEGER)");
+  sqlite3_stmt* ins;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO customers VALUES(?,?,?,?,?,?,?,?,?)", -1, &ins,
+                           nullptr) == SQLITE_OK,
+        "prepare");
+  Exec(db, "BEGIN");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    sqlite3_bind_int64(ins, 1, sqlite3_int64(i));
+    sqlite3_bind_text(ins, 2, r.name.data(), int(r.name.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 3, r.id);
+    sqlite3_bind_double(ins, 4, r.price);
+    sqlite3_bind_int(ins, 5, r.day);
+    sqlite3_bind_int(ins, 6, r.month);
+    sqlite3_bind_int(ins, 7, r.year);
+    sqlite3_bind_int(ins, 8, r.flag);
+    sqlite3_bind_int(ins, 9, r.qty);
+    Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
+    sqlite3_reset(ins);
+    if ((i + 1) % kBatch == 0) {
+      Exec(db, "COMMIT");
+      Exec(db, "BEGIN");
+    }
+  }
+  Exec(db, "COMMIT");
+  sqlite3_finalize(ins);
+  if (withIndex) Exec(db, "CREATE INDEX customers_qty ON customers(qty)");
+  Times times;
+  std::vector<sqlite3_int64> ids;
+  auto start = std::chrono::steady_clock::now();
+  times.unindexedFound =
+      Collect(db, "SELECT id FROM customers WHERE price > 500 AND flag = 1", &ids);
+  times.unindexed = Seconds(start);
+  if (withIndex) {
+    start = std::chrono::steady_clock::now();
+    times.indexedFound =
+        Collect(db, "SELECT id FROM customers WHERE qty BETWEEN 100 AND 199", &ids);
+    times.indexed = Seconds(start);
+  }
+  start = std::chrono::steady_clock::now();
+  Collect(db, "SELECT id FROM customers ORDER BY name COLLATE NOCASE, price DESC", &ids);
+  times.sort = Seconds(start);
+  if (withIndex) {
+    std::vector<sqlite3_int64> sum;
+    start = std::chrono::steady_clock::now();
+    Collect(db, "SELECT sum(qty) FROM customers INDEXED BY customers_qty", &sum);
+    times.sum = Seconds(start);
+    times.sumValue = double(sum.empty() ? 0 : sum[0]);
+  }
+  sqlite3_close(db);
+  unlink(path.c_str());
+  unlink((path + "-wal").c_str());
+  unlink((path + "-shm").c_str());
+  return times;
+}
+
+void Line(const char* what, double ours, double lite) {
+  std::printf("%-28s %9.3f s %9.3f s  ratio SQLite/ours %.2f\n", what, ours, lite, lite / ours);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const std::string dir = bench::PrepareBenchFolder();
+  FSRef work;
+  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir), &work) == noErr, "work folder");
+  SetSortWorkFolder(work);
+  const std::vector<Row> rows = Generate(n);
+  std::printf("%ld records\n", n);
+  const Times ours = RunOurs(rows, dir);
+  const Times lite = RunSqlite(rows, dir, ours.hasIndex);
+  std::printf("%-28s %11s %11s\n", "", "ours", "SQLite");
+  Line("unindexed query", ours.unindexed, lite.unindexed);
+  if (ours.unindexedFound != lite.unindexedFound)
+    std::printf("  found %ld against %ld\n", ours.unindexedFound, lite.unindexedFound);
+  if (ours.hasIndex) {
+    Line("indexed query (1 %)", ours.indexed, lite.indexed);
+    if (ours.indexedFound != lite.indexedFound)
+      std::printf("  found %ld against %ld\n", ours.indexedFound, lite.indexedFound);
+  } else {
+    std::printf("indexed query: no index layer to build the index with\n");
+  }
+  Line("two-level sort", ours.sort, lite.sort);
+  if (ours.hasIndex) {
+    Line("sum through an index", ours.sum, lite.sum);
+    if (ours.sumValue != lite.sumValue)
+      std::printf("  sum %.0f against %.0f\n", ours.sumValue, lite.sumValue);
+  }
+  std::string cmd = "rm -rf '" + dir + "'";
+  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}
