@@ -277,6 +277,17 @@ UInt8 CompareTextKeys(const void* a, const void* b, SInt16 lengthA, SInt16 lengt
   return CompareWithWildcards(pa, pb, la, lb, Current(), false);
 }
 
+bool TextKeysHaveByteForm() {
+  const SInt16 code = gDatabaseTextSettings.sortOrderCode;
+  return !DoubleByte() && code != 128 && code != 130;
+}
+
+void TextKeyBytes(const void* text, SInt32 length, UInt8* out) {
+  const Tables& t = Current();
+  const UInt8* p = static_cast<const UInt8*>(text);
+  for (SInt32 i = 0; i < length; ++i) out[i] = t.weight[t.map[p[i]]];
+}
+
 UInt8 CompareTextSorted(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB) {
   return CompareTextOrdered(a, b, lengthA, lengthB, true);
 }

@@ -56,6 +56,14 @@ UInt8 CompareTextOrdered(const void* a, const void* b, SInt16 lengthA, SInt16 le
 // character in both texts. Index keys are ordered by this, so two stored keys
 // always compare the same way whichever side they are on.
 UInt8 CompareTextKeys(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB);
+// Whether CompareTextKeys orders two texts as their key bytes (TextKeyBytes)
+// compare byte by byte, the shorter first when one begins the other: true
+// in single-byte scripts under an order that expands no character. Sorts
+// then compare keys with memcmp.
+bool TextKeysHaveByteForm();
+// The key bytes of a text: each character's rank in the order in force
+// (never 0 for a character other than 0).
+void TextKeyBytes(const void* text, SInt32 length, UInt8* out);
 UInt8 CompareTextSorted(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB);
 UInt8 ComparePStringsOrdered(ConstStr255Param a, ConstStr255Param b, bool ordered);
 UInt8 ComparePStrings(ConstStr255Param a, ConstStr255Param b);

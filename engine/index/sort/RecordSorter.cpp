@@ -1,6 +1,7 @@
 #include "engine/index/sort/RecordSorter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -9,6 +10,8 @@
 
 #include "engine/data/base/EngineYield.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "framework/system/SortOrder.h"
+#include "platform/Endian.h"
 
 namespace {
 
@@ -76,7 +79,8 @@ struct RecordSorter::Run {
   }
 };
 
-RecordSorter::RecordSorter(std::vector<SortColumn> columns) : columns_(std::move(columns)) {
+RecordSorter::RecordSorter(std::vector<SortColumn> columns)
+    : columns_(std::move(columns)), textBytes_(TextKeysHaveByteForm()) {
   for (SortColumn& c : columns_) {
     offsets_.push_back(entrySize_);
     c.textLength = std::clamp<SInt16>(c.textLength, 1, kKeyTextLength);
@@ -86,6 +90,11 @@ RecordSorter::RecordSorter(std::vector<SortColumn> columns) : columns_(std::move
 }
 
 RecordSorter::~RecordSorter() = default;
+
+void RecordSorter::Reserve(size_t count) {
+  const SInt64 bytes = std::min<SInt64>(SInt64(count) * entrySize_, gMemoryLimit + entrySize_);
+  buffer_.reserve(buffer_.size() + size_t(std::max<SInt64>(bytes, 0)));
+}
 
 OSErr RecordSorter::Add(SInt32 record, const FieldKey* keys) {
   if (failed_) return failed_;
@@ -99,7 +108,10 @@ OSErr RecordSorter::Add(SInt32 record, const FieldKey* keys) {
       const UInt8 n = std::min<UInt8>(k.text[0], UInt8(columns_[i].textLength));
       std::memset(slot, 0, size_t(1 + columns_[i].textLength));
       slot[0] = n;
-      std::memcpy(slot + 1, k.text + 1, n);
+      if (textBytes_)
+        TextKeyBytes(k.text + 1, n, slot + 1);
+      else
+        std::memcpy(slot + 1, k.text + 1, n);
     } else if (columns_[i].type == kFieldReal) {
       std::memcpy(slot, &k.real, 8);
     } else {
@@ -117,7 +129,10 @@ SInt32 RecordSorter::CompareEntries(const UInt8* a, const UInt8* b) const {
     const UInt8* sa = a + offsets_[i];
     const UInt8* sb = b + offsets_[i];
     SInt32 r;
-    if (IsTextType(c.type)) {
+    if (IsTextType(c.type) && textBytes_) {
+      r = std::memcmp(sa + 1, sb + 1, size_t(c.textLength));
+      r = r < 0 ? -1 : r > 0 ? 1 : sa[0] < sb[0] ? -1 : sa[0] > sb[0] ? 1 : 0;
+    } else if (IsTextType(c.type)) {
       r = CompareKeyText(sa + 1, sa[0], sb + 1, sb[0]);
     } else if (c.type == kFieldReal) {
       double x, y;
@@ -135,15 +150,60 @@ SInt32 RecordSorter::CompareEntries(const UInt8* a, const UInt8* b) const {
   return 0;
 }
 
+UInt64 RecordSorter::Prefix(const UInt8* entry, SInt32 skip) const {
+  if (columns_.empty()) return 0;
+  const SortColumn& c = columns_[0];
+  const UInt8* slot = entry + offsets_[0];
+  UInt64 p = 0;
+  if (IsTextType(c.type)) {
+    if (!textBytes_) return 0;
+    UInt8 bytes[8] = {};
+    std::memcpy(bytes, slot + 1 + skip, size_t(std::clamp<SInt32>(c.textLength - skip, 0, 8)));
+    p = platform::ReadBE64(bytes);
+  } else if (c.type == kFieldReal) {
+    double x;
+    std::memcpy(&x, slot, 8);
+    if (std::isnan(x)) {
+      p = ~UInt64(0);
+    } else {
+      if (x == 0) x = 0;  // -0 equals 0
+      const UInt64 bits = std::bit_cast<UInt64>(x);
+      p = (bits >> 63) ? ~bits : bits | (UInt64(1) << 63);
+    }
+  } else {
+    SInt64 x;
+    std::memcpy(&x, slot, 8);
+    p = UInt64(x) ^ (UInt64(1) << 63);
+  }
+  return c.descending ? ~p : p;
+}
+
 void RecordSorter::SortBuffer(std::vector<UInt32>* order) const {
   const size_t n = buffer_.size() / size_t(entrySize_);
-  order->resize(n);
-  std::iota(order->begin(), order->end(), 0u);
   const UInt8* base = buffer_.data();
   const size_t size = size_t(entrySize_);
-  std::stable_sort(order->begin(), order->end(), [&](UInt32 x, UInt32 y) {
-    return CompareEntries(base + x * size, base + y * size) < 0;
+  // The first level's key as an order-keeping integer decides most
+  // comparisons without touching the entries. Text keys give the 8 bytes
+  // after the part every entry shares (names that all begin alike).
+  SInt32 skip = 0;
+  if (n > 1 && !columns_.empty() && IsTextType(columns_[0].type) && textBytes_) {
+    const UInt8* first = base + offsets_[0] + 1;
+    skip = columns_[0].textLength;
+    for (size_t i = 1; i < n && skip > 0; ++i) {
+      const UInt8* other = base + i * size + offsets_[0] + 1;
+      SInt32 k = 0;
+      while (k < skip && first[k] == other[k]) ++k;
+      skip = k;
+    }
+  }
+  std::vector<std::pair<UInt64, UInt32>> keyed(n);
+  for (size_t i = 0; i < n; ++i) keyed[i] = {Prefix(base + i * size, skip), UInt32(i)};
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+    if (x.first != y.first) return x.first < y.first;
+    return CompareEntries(base + x.second * size, base + y.second * size) < 0;
   });
+  order->resize(n);
+  for (size_t i = 0; i < n; ++i) (*order)[i] = keyed[i].second;
 }
 
 OSErr RecordSorter::Spill() {

@@ -5,7 +5,9 @@
 //
 // Entries are packed one after the other in one buffer: each level's key in
 // a fixed slot (8 bytes for numbers, a length byte and the text for alpha
-// and text), then the record number. While the buffer stays under the
+// and text), then the record number. When the order in force has a byte
+// form, a text slot holds the text's key bytes, so comparing two entries
+// needs no collation call. While the buffer stays under the
 // memory limit everything is sorted in memory (std::stable_sort over entry
 // positions). Past the limit each full buffer is sorted and written to a
 // temporary run file, and the runs are merged at the end: a heap over the
@@ -47,6 +49,9 @@ class RecordSorter {
   RecordSorter(const RecordSorter&) = delete;
   RecordSorter& operator=(const RecordSorter&) = delete;
 
+  // Makes room for `count` more entries at once (up to the memory limit),
+  // sparing the buffer its regrowths.
+  void Reserve(size_t count);
   // Adds a record with one key per column (keys[i] of columns[i]'s type).
   // A spill that fails answers its file error; the sorter is then unusable.
   OSErr Add(SInt32 record, const FieldKey* keys);
@@ -59,10 +64,14 @@ class RecordSorter {
  private:
   struct Run;
   SInt32 CompareEntries(const UInt8* a, const UInt8* b) const;
+  // The first level's key of an entry as an integer in the sort's order
+  // (0 for every entry when it has no such form); text keys from byte skip.
+  UInt64 Prefix(const UInt8* entry, SInt32 skip) const;
   void SortBuffer(std::vector<UInt32>* order) const;
   OSErr Spill();
 
   std::vector<SortColumn> columns_;
+  bool textBytes_ = false;       // text slots hold key bytes (TextKeyBytes), compared by memcmp
   std::vector<SInt32> offsets_;  // of each column's slot in an entry
   SInt32 entrySize_ = 0;
   std::vector<UInt8> buffer_;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/structure/FieldDescriptor.h"
+#include "framework/system/DatabaseTextSettings.h"
 #include "framework/system/FileTestFolder.h"
+#include "framework/system/SortOrder.h"
 #include "platform/Files.h"
 
 namespace {
@@ -91,40 +93,48 @@ struct SortCase {
 };
 
 TEST_F(RecordSorterTest, MultiLevelSortEqualsStableSort) {
-  const SortCase cases[] = {
-      {"one longint", {{kFieldLongint, false}}, 500, 1 << 30},
-      {"alpha descending", {{kFieldAlpha, true, 10}}, 500, 1 << 30},
-      {"alpha then real", {{kFieldAlpha, false, 10}, {kFieldReal, true}}, 800, 1 << 30},
-      {"date, boolean, integer",
-       {{kFieldDate, true}, {kFieldBoolean, false}, {kFieldInteger, true}},
-       800,
-       1 << 30},
-      {"text then time", {{kFieldText, false}, {kFieldTime, false}}, 600, 1 << 30},
-      {"spilled two levels", {{kFieldAlpha, false, 10}, {kFieldLongint, true}}, 3000, 4000},
-      {"spilled one run per entry", {{kFieldInteger64, false}}, 50, 1},
-      {"spilled, no levels keeps order", {}, 100, 64},
-  };
-  for (const SortCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetSortMemoryLimit(c.memoryLimit);
-    std::mt19937 rng(42);
-    std::vector<Item> items;
-    RecordSorter sorter(c.columns);
-    for (SInt32 i = 0; i < c.records; ++i) {
-      Item it;
-      for (const SortColumn& col : c.columns) it.keys.push_back(RandomKey(col.type, rng));
-      // Record numbers not in adding order, so the result shows the order kept.
-      it.record = SInt32((i * 7919) % 100003);
-      ASSERT_EQ(sorter.Add(it.record, it.keys.data()), noErr);
-      items.push_back(it);
+  // Texts are sorted by their key bytes, or by the collation call under an
+  // order that has no byte form (the German order expands the sharp s).
+  for (SInt16 order : {SInt16(0), SInt16(130)}) {
+    SCOPED_TRACE(order);
+    gDatabaseTextSettings.sortOrderCode = order;
+    ASSERT_EQ(TextKeysHaveByteForm(), order == 0);
+    const SortCase cases[] = {
+        {"one longint", {{kFieldLongint, false}}, 500, 1 << 30},
+        {"alpha descending", {{kFieldAlpha, true, 10}}, 500, 1 << 30},
+        {"alpha then real", {{kFieldAlpha, false, 10}, {kFieldReal, true}}, 800, 1 << 30},
+        {"date, boolean, integer",
+         {{kFieldDate, true}, {kFieldBoolean, false}, {kFieldInteger, true}},
+         800,
+         1 << 30},
+        {"text then time", {{kFieldText, false}, {kFieldTime, false}}, 600, 1 << 30},
+        {"spilled two levels", {{kFieldAlpha, false, 10}, {kFieldLongint, true}}, 3000, 4000},
+        {"spilled one run per entry", {{kFieldInteger64, false}}, 50, 1},
+        {"spilled, no levels keeps order", {}, 100, 64},
+    };
+    for (const SortCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      SetSortMemoryLimit(c.memoryLimit);
+      std::mt19937 rng(42);
+      std::vector<Item> items;
+      RecordSorter sorter(c.columns);
+      for (SInt32 i = 0; i < c.records; ++i) {
+        Item it;
+        for (const SortColumn& col : c.columns) it.keys.push_back(RandomKey(col.type, rng));
+        // Record numbers not in adding order, so the result shows the order kept.
+        it.record = SInt32((i * 7919) % 100003);
+        ASSERT_EQ(sorter.Add(it.record, it.keys.data()), noErr);
+        items.push_back(it);
+      }
+      if (c.memoryLimit < 1 << 20) {
+        EXPECT_GT(sorter.RunCount(), 0);
+      }
+      std::vector<SInt32> got;
+      ASSERT_EQ(sorter.Finish(&got), noErr);
+      EXPECT_EQ(got, Reference(items, c.columns));
     }
-    if (c.memoryLimit < 1 << 20) {
-      EXPECT_GT(sorter.RunCount(), 0);
-    }
-    std::vector<SInt32> got;
-    ASSERT_EQ(sorter.Finish(&got), noErr);
-    EXPECT_EQ(got, Reference(items, c.columns));
   }
+  gDatabaseTextSettings.sortOrderCode = 0;
   EXPECT_EQ(FilesInFolder(), 0) << "run files are deleted";
 }
 

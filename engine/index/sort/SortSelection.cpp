@@ -158,6 +158,7 @@ OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
   }
 
   RecordSorter sorter(columns);
+  sorter.Reserve(records->size());
   for (size_t k = 0; k < records->size(); ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 record = (*records)[k];
