@@ -66,6 +66,10 @@ class ReadOnlyVisit {
 void SetFormulaHook(FormulaHook hook) { gFormula = hook; }
 void SetLockedSetHook(LockedSetHook hook) { gLockedSet = hook; }
 
+OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records) {
+  return gLockedSet ? gLockedSet(table, records) : OSErr(noErr);
+}
+
 OSErr QueryByFormula(const void* tokens, Handle selection, Handle transaction, SInt16 table) {
   ClearEngineError();
   if (!OpenTableStructures().Structure(table)) return RaiseEngineError(kErrTableOutOfRange);
@@ -140,7 +144,7 @@ OSErr ApplyFormulaToSelection(const void* tokens, SInt16 table, bool /*flag*/,
   }
   UnloadCurrentRecord(table);
   if (pushed) PopRecord(table);
-  if (gLockedSet) gLockedSet(table, skipped);
+  ApplyLockedSet(table, skipped);
   if (locked) *locked = skipped;
   return err ? RaiseEngineError(err) : OSErr(noErr);
 }

@@ -35,3 +35,5 @@ OSErr ApplyFormulaToSelection(const void* tokens, SInt16 table, bool flag,
 // found locked (installed by the set layer).
 using LockedSetHook = OSErr (*)(SInt16 table, const std::vector<SInt32>& records);
 void SetLockedSetHook(LockedSetHook hook);
+// Hands records found locked to the locked-set hook (nothing without one).
+OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records);
