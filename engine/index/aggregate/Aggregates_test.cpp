@@ -9,6 +9,7 @@
 #include "engine/index/aggregate/AggregateSelection.h"
 #include "engine/index/aggregate/DistinctValues.h"
 #include "engine/index/aggregate/ReportAccumulators.h"
+#include "engine/index/sort/IndexWalk.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
 #include "framework/system/SortOrder.h"
 
@@ -290,6 +291,98 @@ TEST_F(ReportAccumulatorTest, BreakValuesDetectGroupChanges) {
   EXPECT_FALSE(BreakValueChanged(5, b)) << "no such level";
   ClearSortLevels(1);
   EXPECT_TRUE(BreakValueChanged(0, b));
+}
+
+}  // namespace
+
+namespace {
+
+class IndexedAggregateTest : public KeyTableTest {
+ protected:
+  void SetUp() override {
+    KeyTableTest::SetUp();
+    for (SInt16 f : fields_) IndexField(f);
+    IndexField(kName);
+    IndexField(kDay);
+    records_ = Fill(200);
+  }
+  const std::vector<SInt16> fields_ = {kPrice, kSmall, kCount, kAt, kBig};
+  std::vector<SInt32> records_;
+};
+
+TEST_F(IndexedAggregateTest, AggregatesThroughTheIndexEqualThoseThroughTheRecords) {
+  std::vector<SInt32> some;
+  std::mt19937 rng(2);
+  for (SInt32 r : records_)
+    if (rng() % 3 == 0) some.push_back(r);
+  std::shuffle(some.begin(), some.end(), rng);
+  for (const std::vector<SInt32>* selection : {&records_, &some}) {
+    SelectAll(*selection);
+    for (SInt32 leaveOut : {SInt32(-1), (*selection)[4]}) {
+      for (SInt16 field : fields_) {
+        for (SInt16 kind = kAggregateSum; kind <= kAggregateMinimum; ++kind) {
+          SCOPED_TRACE(testing::Message() << selection->size() << " records, leave out " << leaveOut
+                                          << ", field " << field << ", kind " << kind);
+          double byRecords = -1, byIndex = -2, chosen = -3;
+          ASSERT_EQ(AggregateSelection(kind, table_, field, leaveOut, 77.5, &byRecords), noErr);
+          ASSERT_EQ(AggregateFieldViaIndex(kind, table_, field, leaveOut, 77.5, &byIndex), noErr);
+          ASSERT_EQ(AggregateField(kind, table_, field, leaveOut, 77.5, &chosen), noErr);
+          EXPECT_EQ(byIndex, byRecords);
+          EXPECT_EQ(chosen, byRecords);
+          // By index number, as the client requests name it.
+          SInt16 index = UsableFieldIndex(table_, field);
+          double byNumber = -4;
+          ASSERT_EQ(AggregateViaIndex(index, kind, S().Field(field).Type(), table_, leaveOut, 77.5,
+                                      &byNumber),
+                    noErr);
+          EXPECT_EQ(byNumber, byRecords);
+        }
+      }
+    }
+  }
+  double got;
+  const SInt16 countIndex = UsableFieldIndex(table_, kCount);
+  EXPECT_EQ(AggregateViaIndex(countIndex, kAggregateSum, kFieldReal, table_, -1, 0, &got),
+            kErrFieldTypeMismatch);
+  EXPECT_EQ(AggregateViaIndex(99, kAggregateSum, kFieldLongint, table_, -1, 0, &got),
+            kErrNoUsableIndex);
+  EXPECT_EQ(AggregateFieldViaIndex(kAggregateSum, table_, kDay, -1, 0, &got), kErrNotNumericField);
+}
+
+TEST_F(IndexedAggregateTest, DistinctValuesThroughTheIndexEqualThoseOfTheRecords) {
+  std::vector<SInt32> some(records_.begin() + 40, records_.begin() + 120);
+  std::shuffle(some.begin(), some.end(), std::mt19937(8));
+  SelectAll(some);
+  for (bool fromSelection : {false, true}) {
+    for (SInt16 field : {kName, kPrice, kDay, kSmall, kCount, kAt, kBig}) {
+      SCOPED_TRACE(testing::Message() << "field " << field << " selection " << fromSelection);
+      ASSERT_GE(UsableFieldIndex(table_, field), 0);
+      std::vector<FieldKey> byIndex, byRecords;
+      ASSERT_EQ(CollectDistinctValues(table_, field, fromSelection, true, &byIndex), noErr);
+      ASSERT_EQ(CollectDistinctValues(table_, field, fromSelection, false, &byRecords), noErr);
+      ASSERT_EQ(byIndex.size(), byRecords.size());
+      for (size_t i = 0; i < byIndex.size(); ++i) {
+        EXPECT_EQ(CompareFieldKeys(byIndex[i], byRecords[i]), 0) << i;
+        EXPECT_EQ(std::memcmp(byIndex[i].text, byRecords[i].text, byIndex[i].text[0] + 1), 0)
+            << "the same record's form of equal texts";
+      }
+    }
+  }
+  // Through the index number, into the language's array.
+  static size_t received = 0;
+  SetDistinctArrayHook([](void*, UInt8, const std::vector<FieldKey>& v) -> SInt16 {
+    received = v.size();
+    return 0;
+  });
+  bool made = false;
+  EXPECT_EQ(CollectIndexValues(nullptr, table_, UsableFieldIndex(table_, kCount), kFieldLongint,
+                               true, &made),
+            0);
+  EXPECT_TRUE(made);
+  std::vector<FieldKey> expected;
+  CollectDistinctValues(table_, kCount, true, false, &expected);
+  EXPECT_EQ(received, expected.size());
+  SetDistinctArrayHook(nullptr);
 }
 
 }  // namespace

@@ -286,3 +286,28 @@ OSErr QueryByCriteria(SInt16 table, bool /*showEditor*/, Handle lines, Handle ex
   DisposeHandle(found);
   return err ? RaiseEngineError(err) : OSErr(noErr);
 }
+
+OSErr SelectByIndexedValue(SInt16 table, SInt16 field, const std::vector<FieldKey>& values) {
+  ClearEngineError();
+  const TableStructure* s = OpenTableStructures().Structure(table);
+  if (!s) return RaiseEngineError(kErrTableOutOfRange);
+  if (field < 1 || field > s->FieldCount()) return RaiseEngineError(kErrFieldOutOfRange);
+  OSErr err = noErr;
+  Handle found = NewTableBitmap(table, &err);
+  if (err) return RaiseEngineError(err);
+  const SInt32 limit = GetEngineProcessGlobals().queryLimit;
+  for (const FieldKey& v : values) {
+    CriterionLine line;
+    line.field = field;
+    line.comparison = kCompareIsEqual;
+    line.value = v;
+    line.value.type = s->Field(field).Type();
+    bool searched = false;
+    err = SearchCriterionInIndex(table, line, limit, found, &searched);
+    if (!err && !searched) err = kErrFieldWithoutIndex;
+    if (err) break;
+  }
+  if (!err) err = SendToQueryDestination(table, found);
+  DisposeHandle(found);
+  return err ? RaiseEngineError(err) : OSErr(noErr);
+}

@@ -76,3 +76,8 @@ void SetQueryCountHook(QueryCountHook hook);
 using QueryNamedDestinationHook = OSErr (*)(SInt16 table, SInt32 destination, const UInt8* name,
                                             const SInt32* records, SInt32 count);
 void SetQueryNamedDestinationHook(QueryNamedDestinationHook hook);
+
+// Selects the records whose indexed field equals one of `values` (of the
+// field's type) into the process's query destination. -9951 when the field
+// has no usable index, -9972 / -9971 for the table or field.
+OSErr SelectByIndexedValue(SInt16 table, SInt16 field, const std::vector<FieldKey>& values);

@@ -9,6 +9,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/RecordStore.h"
+#include "engine/index/query/IndexedCriteria.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
 #include "framework/system/SortOrder.h"
@@ -48,6 +49,7 @@ class QueryTest : public KeyTableTest {
  protected:
   void SetUp() override {
     KeyTableTest::SetUp();
+    BeforeFill();
     records_ = Fill(240);
     // Values read once, through the record layer, for the reference filter.
     for (SInt32 r : records_) {
@@ -68,6 +70,34 @@ class QueryTest : public KeyTableTest {
   void TearDown() override {
     GetEngineProcessGlobals() = EngineProcessGlobals();
     KeyTableTest::TearDown();
+  }
+  virtual void BeforeFill() {}
+  // Every comparison of probe values of every type, against the reference.
+  void CheckEachComparison() {
+    struct Probe {
+      SInt16 field;
+      UInt8 type;
+      double number;
+      const char* text;
+    };
+    const Probe probes[] = {
+        {kName, kFieldAlpha, 0, "apple"}, {kName, kFieldAlpha, 0, "ab@"},
+        {kName, kFieldAlpha, 0, "@b@"},   {kName, kFieldAlpha, 0, ""},
+        {kName, kFieldAlpha, 0, "EMILE"}, {kNotes, kFieldText, 0, "note"},
+        {kNotes, kFieldText, 0, "@b"},    {kPrice, kFieldReal, 1.25, ""},
+        {kPrice, kFieldReal, 0, ""},      {kDay, kFieldDate, 20000101, ""},
+        {kDay, kFieldDate, 0, ""},        {kActive, kFieldBoolean, 1, ""},
+        {kSmall, kFieldInteger, -1, ""},  {kCount, kFieldLongint, 2, ""},
+        {kAt, kFieldTime, 3600, ""},      {kBig, kFieldInteger64, double(SInt64(1) << 40), ""},
+    };
+    for (const Probe& p : probes) {
+      for (UInt8 cmp = 1; cmp <= 6; ++cmp) {
+        SCOPED_TRACE(testing::Message() << "field " << p.field << " value " << p.number << " '"
+                                        << p.text << "' comparison " << int(cmp));
+        std::vector<CriterionLine> lines = {Line(p.field, p.type, cmp, p.number, p.text)};
+        EXPECT_EQ(Find(lines), Reference(lines));
+      }
+    }
   }
 
   struct Values {
@@ -178,32 +208,7 @@ class QueryTest : public KeyTableTest {
   std::map<SInt32, Values> values_;
 };
 
-TEST_F(QueryTest, EachComparisonOfEachTypeMatchesTheReference) {
-  struct Probe {
-    SInt16 field;
-    UInt8 type;
-    double number;
-    const char* text;
-  };
-  const Probe probes[] = {
-      {kName, kFieldAlpha, 0, "apple"}, {kName, kFieldAlpha, 0, "ab@"},
-      {kName, kFieldAlpha, 0, "@b@"},   {kName, kFieldAlpha, 0, ""},
-      {kName, kFieldAlpha, 0, "EMILE"}, {kNotes, kFieldText, 0, "note"},
-      {kNotes, kFieldText, 0, "@b"},    {kPrice, kFieldReal, 1.25, ""},
-      {kPrice, kFieldReal, 0, ""},      {kDay, kFieldDate, 20000101, ""},
-      {kDay, kFieldDate, 0, ""},        {kActive, kFieldBoolean, 1, ""},
-      {kSmall, kFieldInteger, -1, ""},  {kCount, kFieldLongint, 2, ""},
-      {kAt, kFieldTime, 3600, ""},      {kBig, kFieldInteger64, double(SInt64(1) << 40), ""},
-  };
-  for (const Probe& p : probes) {
-    for (UInt8 cmp = 1; cmp <= 6; ++cmp) {
-      SCOPED_TRACE(testing::Message() << "field " << p.field << " value " << p.number << " '"
-                                      << p.text << "' comparison " << int(cmp));
-      std::vector<CriterionLine> lines = {Line(p.field, p.type, cmp, p.number, p.text)};
-      EXPECT_EQ(Find(lines), Reference(lines));
-    }
-  }
-}
+TEST_F(QueryTest, EachComparisonOfEachTypeMatchesTheReference) { CheckEachComparison(); }
 
 TEST_F(QueryTest, ConjunctionsCombineLeftToRight) {
   const CriterionLine a = Line(kCount, kFieldLongint, kCompareIsGreater, 0);
@@ -460,6 +465,89 @@ TEST_F(SubtableQueryTest, AnySubrecordAtThePathMatches) {
   std::vector<CriterionLine> decoded;
   EXPECT_EQ(DecodeCriteria(t, line.data(), extra.data(), 1, &decoded), kErrFieldOutOfRange);
   DisposeHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+// The same records with every key field but the text indexed: lines are
+// answered by the indexes and must find what the reference finds.
+class IndexedQueryTest : public QueryTest {
+ protected:
+  void BeforeFill() override {
+    for (SInt16 f : {kName, kPrice, kDay, kActive, kSmall, kCount, kAt, kBig}) IndexField(f);
+  }
+  // Whether FindByCriteria took the index for a one-line query.
+  bool AnsweredByIndex(const CriterionLine& line) {
+    Handle h = NewHandle(0);
+    EXPECT_EQ(SizeBitmapForTable(h, table_), noErr);
+    ClearAllBitmapBits(h, table_);
+    bool searched = false;
+    EXPECT_EQ(SearchCriterionInIndex(table_, line, 0, h, &searched), noErr);
+    DisposeHandle(h);
+    return searched;
+  }
+};
+
+TEST_F(IndexedQueryTest, IndexedLinesMatchTheReference) {
+  EXPECT_TRUE(AnsweredByIndex(Line(kCount, kFieldLongint, kCompareIsLess, 1)));
+  EXPECT_TRUE(AnsweredByIndex(Line(kName, kFieldAlpha, kCompareIsEqual, 0, "ab@")));
+  EXPECT_FALSE(AnsweredByIndex(Line(kName, kFieldAlpha, kCompareIsEqual, 0, "@b@")));
+  EXPECT_FALSE(AnsweredByIndex(Line(kName, kFieldAlpha, kCompareIsGreater, 0, "ab@")));
+  EXPECT_FALSE(AnsweredByIndex(Line(kNotes, kFieldText, kCompareIsEqual, 0, "note")));
+  CheckEachComparison();
+}
+
+TEST_F(IndexedQueryTest, IndexedAndScannedLinesCombine) {
+  const std::vector<CriterionLine> lines = {
+      Line(kCount, kFieldLongint, kCompareIsGreaterOrEqual, 0),
+      Line(kNotes, kFieldText, kCompareIsEqual, 0, "note", kConjunctionOr),
+      Line(kName, kFieldAlpha, kCompareIsEqual, 0, "a@", kConjunctionExcept)};
+  EXPECT_EQ(Find(lines), Reference(lines));
+  std::vector<SInt32> some(records_.begin() + 30, records_.begin() + 150);
+  SelectAll(some);
+  const std::set<SInt32> within(some.begin(), some.end());
+  for (SInt32 threshold : {0, 100000}) {  // the index, then the pass over the selection
+    SCOPED_TRACE(threshold);
+    GetTableState(table_)->queryThreshold = threshold;
+    EXPECT_EQ(Find(lines, true), Reference(lines, &within));
+  }
+}
+
+TEST_F(IndexedQueryTest, QueryLimitTakesTheFirstKeys) {
+  const CriterionLine line = Line(kCount, kFieldLongint, kCompareIsGreater, 2);
+  const std::set<SInt32> all = Reference({line});
+  std::vector<std::pair<SInt32, SInt32>> byKey;  // (Count, record)
+  for (SInt32 r : all) byKey.push_back({values_[r].fields[kCount].longValue, r});
+  std::sort(byKey.begin(), byKey.end());
+  for (SInt32 limit : {1, 7, 30}) {
+    SCOPED_TRACE(limit);
+    std::set<SInt32> expected;
+    for (SInt32 i = 0; i < limit; ++i) expected.insert(byKey[size_t(i)].second);
+    EXPECT_EQ(Find({line}, false, limit), expected);
+  }
+}
+
+TEST_F(IndexedQueryTest, SelectByIndexedValues) {
+  FieldKey two, minusFive;
+  two.type = minusFive.type = kFieldLongint;
+  two.number = 2;
+  minusFive.number = -5;
+  ASSERT_EQ(SelectByIndexedValue(table_, kCount, {two, minusFive}), noErr);
+  const std::set<SInt32> expected =
+      Reference({Line(kCount, kFieldLongint, 1, 2), Line(kCount, kFieldLongint, 1, -5, "", 2)});
+  EXPECT_EQ(SelectedSet(), expected);
+  // A prefix of an alpha field, into the count.
+  GetEngineProcessGlobals().queryDestination = kQueryIntoCount;
+  FieldKey prefix;
+  prefix.type = kFieldAlpha;
+  std::memcpy(prefix.text, "\2a@", 3);
+  ASSERT_EQ(SelectByIndexedValue(table_, kName, {prefix}), noErr);
+  EXPECT_EQ(GetEngineProcessGlobals().queryFoundCount,
+            SInt32(Reference({Line(kName, kFieldAlpha, 1, 0, "a@")}).size()));
+  EXPECT_EQ(SelectByIndexedValue(table_, kNotes, {prefix}), kErrFieldWithoutIndex);
+  EXPECT_EQ(SelectByIndexedValue(table_, 70, {prefix}), kErrFieldOutOfRange);
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ bool IndexedField(SInt16 index, SInt16* table, SInt16* field);
 // `records` (null: every entry), in ascending or descending (key, record)
 // order, with each entry's key; the visitor answers false to stop. -9970
 // when the field has no usable index; the index layer's errors otherwise.
+// With start the walk begins at that key (ascending: the first entry at or
+// above it; descending: the last at or below).
 using IndexEntryVisitor = std::function<bool(const FieldKey& key, SInt32 record)>;
 OSErr WalkFieldIndex(SInt16 table, SInt16 field, bool ascending, Handle records,
-                     const IndexEntryVisitor& visit);
+                     const IndexEntryVisitor& visit, const FieldKey* start = nullptr);
+
+// Keys between the index's page form and FieldKey (same type).
+struct IndexKey;
+void FieldKeyFromIndexKey(UInt8 type, const UInt8* bytes, FieldKey* key);
+// False for a type no index holds (text).
+bool IndexKeyFromFieldKey(const FieldKey& key, IndexKey* out);

@@ -14,6 +14,9 @@
 
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/index/sort/RecordSorter.h"
 #include "engine/structure/TableStructureList.h"
@@ -71,11 +74,24 @@ class KeyTableTest : public SelectionTest {
     FSRef folder = Ref("");
     folder.posixPath = dir_;
     SetSortWorkFolder(folder);
+    ForgetIndexes();
     table_ = AddTable(keytest::KeyTable());
   }
   void TearDown() override {
     SetSortMemoryLimit(SInt64(128) << 20);
+    SetIndexUpkeepHook(nullptr);
+    ForgetIndexes();
     SelectionTest::TearDown();
+  }
+  // Gives a field of the table an index that every save from now on keeps.
+  SInt32 IndexField(SInt16 field) {
+    SInt32 index = 0;
+    EXPECT_EQ(AddIndexHeader(table_, {field}, S().Field(field).Type(), false, &index), noErr);
+    FieldDescriptor d = S().Field(field);
+    d.SetFlags(UInt8(d.Flags() | kFieldIndexed));
+    d.SetIndexNumber(SInt16(index));
+    InstallIndexUpkeep();
+    return index;
   }
   const TableStructure& S() { return *OpenTableStructures().Structure(table_); }
 

@@ -206,11 +206,25 @@ OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending) {
   }
   std::vector<SInt32> ordered;
   ordered.reserve(records.size());
+  // Walking down gives equal keys in descending record order; a sort keeps
+  // them in the selection's (ascending) order, so each run of equal keys is
+  // turned round.
+  FieldKey runKey;
+  size_t runStart = 0;
+  auto closeRun = [&]() {
+    if (!ascending) std::reverse(ordered.begin() + SInt64(runStart), ordered.end());
+  };
   if (!err) {
-    err = WalkFieldIndex(table, field, ascending, bitmap, [&](const FieldKey&, SInt32 record) {
+    err = WalkFieldIndex(table, field, ascending, bitmap, [&](const FieldKey& key, SInt32 record) {
+      if (ordered.empty() || CompareFieldKeys(key, runKey) != 0) {
+        closeRun();
+        runStart = ordered.size();
+        runKey = key;
+      }
       ordered.push_back(record);
       return true;
     });
+    closeRun();
   }
   DisposeHandle(bitmap);
   if (err) return err;

@@ -9,6 +9,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/RecordStore.h"
+#include "engine/index/sort/IndexWalk.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
 #include "framework/system/SortOrder.h"
 
@@ -252,6 +253,49 @@ TEST_F(SortSelectionTest, FormulaLevelThroughTheLanguageHook) {
   ASSERT_EQ(SortSelection(table_), noErr);
   SetSortFormulaHook(nullptr);
   EXPECT_EQ(Selected(table_), Expected(records, {Level(kCount, true)}));
+}
+
+}  // namespace
+
+namespace {
+
+class IndexSortTest : public SortSelectionTest {};
+
+TEST_F(IndexSortTest, TheIndexPathEqualsTheSortPath) {
+  const SInt16 fields[] = {kName, kPrice, kDay, kActive, kSmall, kCount, kAt, kBig};
+  for (SInt16 f : fields) IndexField(f);
+  std::vector<SInt32> records = Fill(300);
+  for (SInt16 f : fields) ASSERT_GE(UsableFieldIndex(table_, f), 0) << f;
+  // Every other record, ascending (the order of a selection made from a bitmap).
+  std::vector<SInt32> some;
+  for (size_t i = 0; i < records.size(); i += 2) some.push_back(records[i]);
+  for (const std::vector<SInt32>* selection : {&records, &some}) {
+    for (SInt16 f : fields) {
+      for (bool descending : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "field " << f << (descending ? " descending" : "")
+                                        << " of " << selection->size());
+        SetLevels({Level(f, descending)});
+        TableState* s = GetTableState(table_);
+        s->sortThreshold = 200000;  // never reached: the sort path
+        SelectAll(*selection);
+        ASSERT_EQ(SortSelection(table_), noErr);
+        const std::vector<SInt32> sorted = Selected(table_);
+        s->sortThreshold = 0;  // always: the index path
+        SelectAll(*selection);
+        ASSERT_EQ(SortSelectionByIndex(table_, f, !descending), noErr);
+        EXPECT_EQ(Selected(table_), sorted);
+        SelectAll(*selection);
+        ASSERT_EQ(SortSelection(table_), noErr);
+        EXPECT_EQ(Selected(table_), sorted);
+        if (!descending) {
+          EXPECT_EQ(sorted, Expected(*selection, {Level(f)}));
+        }
+      }
+    }
+  }
+  // A field without index.
+  SelectAll(records);
+  EXPECT_EQ(SortSelectionByIndex(table_, kNotes, true), kErrNoUsableIndex);
 }
 
 }  // namespace
