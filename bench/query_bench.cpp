@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,8 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/index/aggregate/AggregateSelection.h"
+#include "engine/index/btree/BTree.h"
+#include "engine/index/btree/IndexTable.h"
 #include "engine/index/query/QueryByCriteria.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
@@ -129,6 +132,25 @@ void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
   SetRecordFieldValue(s, b, kQty, v);
 }
 
+// Sorted (qty, record) pairs for the index build.
+class PairSource : public IndexEntrySource {
+ public:
+  explicit PairSource(const std::vector<std::pair<SInt32, SInt32>>& p) : p_(p) {}
+  OSErr Next(UInt8* key, SInt32* record, bool* more) override {
+    *more = at_ < p_.size();
+    if (*more) {
+      platform::WriteBE32(key, UInt32(p_[at_].first));
+      *record = p_[at_].second;
+      ++at_;
+    }
+    return noErr;
+  }
+
+ private:
+  const std::vector<std::pair<SInt32, SInt32>>& p_;
+  size_t at_ = 0;
+};
+
 CriterionLine Criterion(SInt16 field, UInt8 type, UInt8 comparison, double value,
                         UInt8 conjunction = kConjunctionAnd) {
   CriterionLine l;
@@ -169,6 +191,23 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
   UnloadCurrentRecord(t);
   Check(FlushDataFileAllocation() == noErr && FlushVolumes() == noErr, "flush");
   Times times;
+
+  // The index on qty, built bottom-up from the sorted pairs.
+  {
+    SInt32 index = 0;
+    Check(AddIndexHeader(t, {kQty}, kFieldLongint, false, &index) == noErr, "index header");
+    std::vector<std::pair<SInt32, SInt32>> pairs;
+    pairs.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) pairs.push_back({rows[i].qty, SInt32(i)});
+    std::sort(pairs.begin(), pairs.end());
+    PairSource source(pairs);
+    BTree* tree = IndexTree(index);
+    Check(tree && tree->Build(SInt64(pairs.size()), source, 90) == noErr, "build");
+    SyncIndexHeader(index);
+    FieldDescriptor d = s.Field(kQty);
+    d.SetFlags(UInt8(d.Flags() | kFieldIndexed));
+    d.SetIndexNumber(SInt16(index));
+  }
 
   Handle found = NewHandle(0);
   auto start = std::chrono::steady_clock::now();
@@ -214,6 +253,7 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
   }
 
   ClearSelection(t, 0);
+  ForgetIndexes();
   ReleaseTableStateRecords(*state);
   PurgeTableRecordCache(0);
   ForgetRecordAddressTables(0);

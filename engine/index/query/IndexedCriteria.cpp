@@ -21,23 +21,45 @@ WildcardUse Wildcards(const FieldKey& value) {
   return kOtherWildcard;
 }
 
+bool IsLowerBound(UInt8 cmp) { return cmp == kCompareIsGreater || cmp == kCompareIsGreaterOrEqual; }
+bool IsUpperBound(UInt8 cmp) { return cmp == kCompareIsLess || cmp == kCompareIsLessOrEqual; }
+
 }  // namespace
 
 OSErr SearchCriterionInIndex(SInt16 table, const CriterionLine& line, SInt32 limit, Handle bitmap,
                              bool* searched) {
+  return SearchRangeInIndex(table, line, nullptr, limit, bitmap, searched);
+}
+
+bool CanJoinAsRange(const CriterionLine& a, const CriterionLine& b) {
+  if (a.depth || b.depth || a.field != b.field || a.value.type != b.value.type) return false;
+  if (a.value.type == kFieldAlpha &&
+      (Wildcards(a.value) != kNoWildcard || Wildcards(b.value) != kNoWildcard))
+    return false;
+  return (IsLowerBound(a.comparison) && IsUpperBound(b.comparison)) ||
+         (IsUpperBound(a.comparison) && IsLowerBound(b.comparison));
+}
+
+OSErr SearchRangeInIndex(SInt16 table, const CriterionLine& line, const CriterionLine* second,
+                         SInt32 limit, Handle bitmap, bool* searched) {
   *searched = false;
   if (line.depth || UsableFieldIndex(table, line.field) < 0) return noErr;
+  if (second && !CanJoinAsRange(line, *second)) return noErr;
   const bool alpha = line.value.type == kFieldAlpha;
   const WildcardUse wildcards = alpha ? Wildcards(line.value) : kNoWildcard;
   // A wildcard the key order cannot follow is left to the pass over the records.
   if (wildcards == kOtherWildcard) return noErr;
   if (wildcards == kPrefixWildcard && line.comparison != kCompareIsEqual) return noErr;
 
-  const UInt8 cmp = line.comparison;
+  // The line that starts the walk and the one that ends it (the same line
+  // when it bounds both ways, as equality does).
+  const CriterionLine* low = &line;
+  const CriterionLine* high = second ? second : &line;
+  if (second && IsUpperBound(line.comparison)) std::swap(low, high);
+  const UInt8 lowCmp = low->comparison;
   // Equal, greater and greater-or-equal start at the value; the others at the first key.
-  const bool fromValue =
-      cmp == kCompareIsEqual || cmp == kCompareIsGreater || cmp == kCompareIsGreaterOrEqual;
-  FieldKey start = line.value;
+  const bool fromValue = lowCmp == kCompareIsEqual || IsLowerBound(lowCmp);
+  FieldKey start = low->value;
   if (wildcards == kPrefixWildcard) start.text[0] = UInt8(start.text[0] - 1);
   const SInt32 bits = BitmapBitsForTable(table);
   SInt32 found = 0;
@@ -50,10 +72,11 @@ OSErr SearchCriterionInIndex(SInt16 table, const CriterionLine& line, SInt32 lim
           match = CriterionMatches(line, key);
           past = !match;
         } else {
-          const SInt32 order = CompareFieldKeys(key, line.value);
-          match = ComparisonHolds(cmp, order);
-          past = order > 0 &&
-                 (cmp == kCompareIsEqual || cmp == kCompareIsLess || cmp == kCompareIsLessOrEqual);
+          const SInt32 lowOrder = CompareFieldKeys(key, low->value);
+          const SInt32 highOrder = high == low ? lowOrder : CompareFieldKeys(key, high->value);
+          match = ComparisonHolds(lowCmp, lowOrder) && ComparisonHolds(high->comparison, highOrder);
+          const UInt8 h = high->comparison;
+          past = highOrder > 0 && (h == kCompareIsEqual || IsUpperBound(h));
         }
         if (past) return false;
         if (match && record >= 0 && record < bits) {

@@ -11,3 +11,12 @@
 // once it has found that many records, taken in key order.
 OSErr SearchCriterionInIndex(SInt16 table, const CriterionLine& line, SInt32 limit, Handle bitmap,
                              bool* searched);
+
+// The same for two lines on one field that bound it from both sides (a
+// lower bound, > or >=, and an upper one, < or <=, in either order): one
+// walk between the bounds answers both. *searched false when the lines do
+// not form such a range or the field has no usable index.
+OSErr SearchRangeInIndex(SInt16 table, const CriterionLine& line, const CriterionLine* second,
+                         SInt32 limit, Handle bitmap, bool* searched);
+// Whether two lines can be answered together as one range.
+bool CanJoinAsRange(const CriterionLine& a, const CriterionLine& b);

@@ -154,6 +154,21 @@ OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool
   for (size_t i = 0; i < lines.size() && useIndexes; ++i) {
     if (lines[i].depth) continue;
     bool searched = false;
+    // "a and x >= low and x <= high": (a and L1) and L2 = a and (L1 and L2),
+    // so the two lines take one walk between the bounds; the second line's
+    // bitmap holds every record and changes nothing.
+    if (i + 1 < lines.size() && (i == 0 || lines[i].conjunction == kConjunctionAnd) &&
+        lines[i + 1].conjunction == kConjunctionAnd && CanJoinAsRange(lines[i], lines[i + 1])) {
+      err =
+          SearchRangeInIndex(table, lines[i], &lines[i + 1], limit, bitmaps.handles[i], &searched);
+      if (err) return err;
+      if (searched) {
+        SetAllBitmapBits(bitmaps.handles[i + 1], table);
+        answered[i] = answered[i + 1] = true;
+        ++i;
+        continue;
+      }
+    }
     err = SearchCriterionInIndex(table, lines[i], limit, bitmaps.handles[i], &searched);
     if (err) return err;
     answered[i] = searched;

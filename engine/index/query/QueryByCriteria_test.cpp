@@ -551,3 +551,34 @@ TEST_F(IndexedQueryTest, SelectByIndexedValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndexedQueryTest, TwoBoundsOfOneFieldTakeOneWalk) {
+  auto L = [](SInt16 f, UInt8 type, UInt8 cmp, double n, const char* text = "",
+              UInt8 conj = kConjunctionAnd) { return Line(f, type, cmp, n, text, conj); };
+  const std::vector<std::vector<CriterionLine>> cases = {
+      {L(kCount, kFieldLongint, 4, -2), L(kCount, kFieldLongint, 6, 2)},
+      {L(kCount, kFieldLongint, 5, 3), L(kCount, kFieldLongint, 3, -1)},
+      {L(kCount, kFieldLongint, 3, 3), L(kCount, kFieldLongint, 5, 3)},  // empty range
+      {L(kName, kFieldAlpha, 4, 0, "b"), L(kName, kFieldAlpha, 5, 0, "m")},
+      {L(kPrice, kFieldReal, 3, 0), L(kPrice, kFieldReal, 6, 3)},
+      {L(kDay, kFieldDate, 4, 20000000), L(kDay, kFieldDate, 6, 20001231)},
+      // Not joined: an "or" before the pair, an "except" inside it, two fields.
+      {L(kActive, kFieldBoolean, 1, 1), L(kCount, kFieldLongint, 4, 0, "", 2),
+       L(kCount, kFieldLongint, 6, 2)},
+      {L(kCount, kFieldLongint, 4, 0), L(kCount, kFieldLongint, 6, 2, "", 3)},
+      {L(kCount, kFieldLongint, 4, 0), L(kSmall, kFieldInteger, 6, 0)},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Find(cases[i]), Reference(cases[i]));
+  }
+  // The limit counts what the joined walk found.
+  std::set<SInt32> limited = Find(cases[0], false, 5);
+  EXPECT_EQ(limited.size(), 5u);
+  const std::set<SInt32> all = Reference(cases[0]);
+  EXPECT_TRUE(std::includes(all.begin(), all.end(), limited.begin(), limited.end()));
+}
+
+}  // namespace
