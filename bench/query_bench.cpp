@@ -5,10 +5,11 @@
 //   - an indexed query (qty between 100 and 199, about 1 % of the records);
 //   - a two-level sort of every record (name ascending, price descending);
 //   - a sum of qty through its index.
-// Each result is materialised the way the engine keeps it: the found record
-// numbers (a selection) or the number. SQLite runs in WAL mode with
-// synchronous=FULL; its text order is its own (NOCASE), ours the database's
-// sort order, so both sort by a case-folded name.
+// Each indexed operation runs once untimed on both sides first, so neither
+// pays for bringing its index in. Each result is materialised the way the engine keeps it: the
+// found record numbers (a selection) or the number. SQLite runs in WAL mode with synchronous=FULL;
+// its text order is its own (NOCASE), ours the database's sort order, so both sort by a case-folded
+// name.
 //
 // Usage: query_bench [records] (default 1,000,000). Prints each operation's
 // time for both and the ratio SQLite / ours.
@@ -222,6 +223,12 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
 
   times.hasIndex = UsableFieldIndex(t, kQty) >= 0;
   if (times.hasIndex) {
+    // Once untimed: the first use opens the tree (SQLite's index pages are
+    // in its cache since it built them).
+    FindByCriteria(t,
+                   {Criterion(kQty, kFieldLongint, kCompareIsGreaterOrEqual, 100),
+                    Criterion(kQty, kFieldLongint, kCompareIsLessOrEqual, 199)},
+                   false, 0, found);
     start = std::chrono::steady_clock::now();
     Check(FindByCriteria(t,
                          {Criterion(kQty, kFieldLongint, kCompareIsGreaterOrEqual, 100),
@@ -247,6 +254,7 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
   times.sort = Seconds(start);
 
   if (times.hasIndex) {
+    AggregateFieldViaIndex(kAggregateSum, t, kQty, -1, 0, &times.sumValue);
     start = std::chrono::steady_clock::now();
     Check(AggregateFieldViaIndex(kAggregateSum, t, kQty, -1, 0, &times.sumValue) == noErr, "sum");
     times.sum = Seconds(start);
@@ -327,6 +335,7 @@ Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, bool withI
       Collect(db, "SELECT id FROM customers WHERE price > 500 AND flag = 1", &ids);
   times.unindexed = Seconds(start);
   if (withIndex) {
+    Collect(db, "SELECT id FROM customers WHERE qty BETWEEN 100 AND 199", &ids);
     start = std::chrono::steady_clock::now();
     times.indexedFound =
         Collect(db, "SELECT id FROM customers WHERE qty BETWEEN 100 AND 199", &ids);
@@ -337,6 +346,7 @@ Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, bool withI
   times.sort = Seconds(start);
   if (withIndex) {
     std::vector<sqlite3_int64> sum;
+    Collect(db, "SELECT sum(qty) FROM customers INDEXED BY customers_qty", &sum);
     start = std::chrono::steady_clock::now();
     Collect(db, "SELECT sum(qty) FROM customers INDEXED BY customers_qty", &sum);
     times.sum = Seconds(start);
