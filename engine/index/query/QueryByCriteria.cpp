@@ -6,10 +6,12 @@
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/query/IndexedCriteria.h"
+#include "engine/index/query/QueryByFormula.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sort/RecordKeyReader.h"
@@ -272,6 +274,28 @@ OSErr SendToQueryDestination(SInt16 table, Handle found) {
   return SelectionFromBitmap(found, table);
 }
 
+std::vector<SInt32> WaitForLockedRecords(SInt16 table, Handle found, SInt32 waitTicks) {
+  const SInt16 self = EngineProcessNumber();
+  auto lockedNow = [&](const std::vector<SInt32>& among) {
+    std::vector<SInt32> out;
+    for (SInt32 r : among) {
+      const SInt16 owner = GetRecordLockOwner(table, r);
+      if (owner != 0 && owner != self) out.push_back(r);
+    }
+    return out;
+  };
+  std::vector<SInt32> records;
+  for (SInt32 b = FindNextSelectedBit(found, 0, table); b >= 0;
+       b = FindNextSelectedBit(found, b + 1, table))
+    records.push_back(b);
+  std::vector<SInt32> locked = lockedNow(records);
+  for (SInt32 waited = 0; !locked.empty() && waited < waitTicks; ++waited) {
+    EngineDelayTicks(1);
+    locked = lockedNow(locked);
+  }
+  return locked;
+}
+
 OSErr QueryByCriteria(SInt16 table, bool /*showEditor*/, Handle lines, Handle extras, SInt32 count,
                       bool /*run*/, bool /*flag*/) {
   ClearEngineError();
@@ -297,6 +321,8 @@ OSErr QueryByCriteria(SInt16 table, bool /*showEditor*/, Handle lines, Handle ex
   if (!found) return RaiseEngineError(memFullErr);
   err =
       FindByCriteria(table, decoded, (g.queryFlags & kQueryInSelection) != 0, g.queryLimit, found);
+  if (!err && g.queryLockAware)
+    err = ApplyLockedSet(table, WaitForLockedRecords(table, found, g.queryLockWait));
   if (!err) err = SendToQueryDestination(table, found);
   DisposeHandle(found);
   return err ? RaiseEngineError(err) : OSErr(noErr);

@@ -56,6 +56,10 @@ OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool
 // and the destination is untouched. showEditor and the run flag belong to
 // the query editor, which a server without a user never shows: the lines
 // given are run. Errors also go to the engine error.
+// In the process's lock-aware mode the records found that another process
+// holds locked (their stored values may be about to change) are waited for,
+// yielding a tick at a time, up to the mode's wait; those still locked then
+// become the table's "LockedSet". They stay among the records found.
 OSErr QueryByCriteria(SInt16 table, bool showEditor, Handle lines, Handle extras, SInt32 count,
                       bool run, bool flag);
 
@@ -76,6 +80,10 @@ void SetQueryCountHook(QueryCountHook hook);
 using QueryNamedDestinationHook = OSErr (*)(SInt16 table, SInt32 destination, const UInt8* name,
                                             const SInt32* records, SInt32 count);
 void SetQueryNamedDestinationHook(QueryNamedDestinationHook hook);
+
+// The found records (a bitmap of the table) another process holds locked,
+// once they were waited for up to waitTicks ticks.
+std::vector<SInt32> WaitForLockedRecords(SInt16 table, Handle found, SInt32 waitTicks);
 
 // Selects the records whose indexed field equals one of `values` (of the
 // field's type) into the process's query destination. -9951 when the field

@@ -8,8 +8,11 @@
 #include <set>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/index/query/IndexedCriteria.h"
+#include "engine/index/query/QueryByFormula.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
 #include "framework/system/SortOrder.h"
@@ -579,6 +582,70 @@ TEST_F(IndexedQueryTest, TwoBoundsOfOneFieldTakeOneWalk) {
   EXPECT_EQ(limited.size(), 5u);
   const std::set<SInt32> all = Reference(cases[0]);
   EXPECT_TRUE(std::includes(all.begin(), all.end(), limited.begin(), limited.end()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueryTest, LockAwareQueriesWaitThenCollectTheLockedRecords) {
+  const std::vector<CriterionLine> lines = {Line(kCount, kFieldLongint, kCompareIsLess, 0)};
+  const std::set<SInt32> expected = Reference(lines);
+  ASSERT_GE(expected.size(), 3u);
+  static SInt32 first = 0, second = 0, outside = 0;
+  static SInt16 lockTable = 0;
+  lockTable = table_;
+  first = *expected.begin();
+  second = *std::next(expected.begin());
+  for (SInt32 r : records_)
+    if (!expected.count(r)) outside = r;
+  running_ = 2;
+  ASSERT_TRUE(LockRecordForProcess(table_, first));
+  ASSERT_TRUE(LockRecordForProcess(table_, second));
+  ASSERT_TRUE(LockRecordForProcess(table_, outside));
+  running_ = 1;
+  static std::vector<SInt32> lockedSet;
+  static int calls = 0;
+  SetLockedSetHook([](SInt16, const std::vector<SInt32>& r) -> OSErr {
+    lockedSet = r;
+    ++calls;
+    return noErr;
+  });
+  // Process 2 lets the first record go after two ticks.
+  static int ticks = 0;
+  SetEngineYieldHooks(nullptr, [](UInt32 n) {
+    ticks += int(n);
+    if (ticks == 2) {
+      running_ = 2;
+      UnlockRecordForProcess(first, lockTable);
+      running_ = 1;
+    }
+  });
+  EngineProcessGlobals& g = GetEngineProcessGlobals();
+
+  // Without the mode nothing waits and no set is made.
+  ASSERT_EQ(Query(lines), noErr);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(ticks, 0);
+
+  g.queryLockAware = 1;
+  g.queryLockWait = 5;
+  ASSERT_EQ(Query(lines), noErr);
+  EXPECT_EQ(ticks, 5) << "the second record stayed locked for the whole wait";
+  EXPECT_EQ(lockedSet, std::vector<SInt32>{second});
+  EXPECT_EQ(SelectedSet(), expected) << "locked records stay among those found";
+
+  ticks = 100;
+  g.queryLockWait = 0;
+  ASSERT_EQ(Query(lines), noErr);
+  EXPECT_EQ(ticks, 100);
+  EXPECT_EQ(lockedSet, std::vector<SInt32>{second});
+  SetEngineYieldHooks(nullptr, nullptr);
+  SetLockedSetHook(nullptr);
+  running_ = 2;
+  UnlockRecordForProcess(second, table_);
+  UnlockRecordForProcess(outside, table_);
+  running_ = 1;
 }
 
 }  // namespace
