@@ -47,7 +47,6 @@ class CritArrayTest : public KeyTableTest {
   void TearDown() override {
     SetCriterionVariableHook(nullptr);
     SetRecordAccessHook(nullptr);
-    SetLockedSetHook(nullptr);
     TermFramework();
     KeyTableTest::TearDown();
   }
@@ -166,16 +165,11 @@ TEST_F(CritArrayTest, BoundArraysReadAndWriteTheSelection) {
   running_ = 2;
   ASSERT_TRUE(LockRecordForProcess(table_, some[4]));
   running_ = 1;
-  static std::vector<SInt32> lockedSet;
-  SetLockedSetHook([](SInt16, const std::vector<SInt32>& r) -> OSErr {
-    lockedSet = r;
-    return noErr;
-  });
   const SInt32 before = ValueOf(some[4], kCount).longValue;
   UnloadCurrentRecord(table_);
   ASSERT_EQ(crit.SelectInSelection(false, true), noErr);
   EXPECT_EQ(crit.Locked(), std::vector<SInt32>{some[4]});
-  EXPECT_EQ(lockedSet, std::vector<SInt32>{some[4]});
+  EXPECT_EQ(SetMembers("LockedSet"), std::vector<SInt32>{some[4]});
   std::vector<SInt32> sel = Selected(table_);
   ASSERT_EQ(sel.size(), 12u);
   EXPECT_TRUE(std::equal(some.begin(), some.end(), sel.begin()));

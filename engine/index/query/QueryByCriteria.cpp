@@ -14,6 +14,7 @@
 #include "engine/index/query/QueryByFormula.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/sets/NamedSet.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/ByteOperations.h"
@@ -22,7 +23,6 @@
 namespace {
 
 QueryCountHook gCountHook = nullptr;
-QueryNamedDestinationHook gNamedHook = nullptr;
 
 // Records visited between two yields.
 constexpr SInt32 kYieldEvery = 1024;
@@ -98,7 +98,6 @@ bool PassesQueryThreshold(SInt16 table, bool inSelection) {
 }  // namespace
 
 void SetQueryCountHook(QueryCountHook hook) { gCountHook = hook; }
-void SetQueryNamedDestinationHook(QueryNamedDestinationHook hook) { gNamedHook = hook; }
 
 OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras, SInt32 count,
                      std::vector<CriterionLine>* out) {
@@ -260,8 +259,9 @@ OSErr SendToQueryDestination(SInt16 table, Handle found) {
       std::vector<SInt32> records(size_t(CountBitmapRecords(found, table)));
       const SInt32 n = BitmapToIndexList(*found, records.data(), bits);
       records.resize(size_t(n));
-      if (!gNamedHook) return kErrNoNamedSelection;
-      return gNamedHook(table, g.queryDestination, g.queryDestinationName, records.data(), n);
+      // Positive language codes (83, 84) come back as they are.
+      const SInt16 mode = g.queryDestination == kQueryIntoSet ? 2 : 1;
+      return CreateSetFromRecordList(table, g.queryDestinationName, mode, n, records.data());
     }
     case kQueryIntoCount: {
       g.queryFoundCount = CountBitmapRecords(found, table);

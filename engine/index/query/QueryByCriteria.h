@@ -65,7 +65,8 @@ OSErr QueryByCriteria(SInt16 table, bool showEditor, Handle lines, Handle extras
 
 // Sends found records (a bitmap sized for the table) to the process's query
 // destination: the current selection; a named set or a named selection of
-// the destination name; or the count into queryFoundCount and, unless the
+// the destination name (the set layer's positive codes 83 and 84 when it
+// cannot make them); or the count into queryFoundCount and, unless the
 // query came from a client, through the count hook into the destination
 // variable. The bitmap stays the caller's.
 OSErr SendToQueryDestination(SInt16 table, Handle found);
@@ -74,12 +75,6 @@ OSErr SendToQueryDestination(SInt16 table, Handle found);
 // held in the process settings and the count. The language installs it.
 using QueryCountHook = void (*)(void* variable, SInt32 count);
 void SetQueryCountHook(QueryCountHook hook);
-// How found records become a named set (destination 1) or a named selection
-// (destination 2) of a name: installed by the set layer; until then those
-// destinations answer -9977.
-using QueryNamedDestinationHook = OSErr (*)(SInt16 table, SInt32 destination, const UInt8* name,
-                                            const SInt32* records, SInt32 count);
-void SetQueryNamedDestinationHook(QueryNamedDestinationHook hook);
 
 // The found records (a bitmap of the table) another process holds locked,
 // once they were waited for up to waitTicks ticks.

@@ -291,33 +291,27 @@ TEST_F(QueryTest, EachDestination) {
   g.queryFlags = 0;
   SetQueryCountHook(nullptr);
 
-  // 1 and 2: a named set or named selection of the destination name.
-  static SInt32 seenDestination = -1;
-  static std::string seenName;
-  static std::vector<SInt32> seenRecords;
-  for (SInt32 destination : {SInt32(kQueryIntoSet), SInt32(kQueryIntoNamedSelection)}) {
-    g.queryDestination = destination;
-    std::memcpy(g.queryDestinationName, "\4Kept", 5);
-    SetQueryNamedDestinationHook(nullptr);
-    EXPECT_EQ(Query(lines), kErrNoNamedSelection);
-    SetQueryNamedDestinationHook(
-        [](SInt16, SInt32 d, const UInt8* name, const SInt32* r, SInt32 n) -> OSErr {
-          seenDestination = d;
-          seenName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-          seenRecords.assign(r, r + n);
-          return noErr;
-        });
-    ASSERT_EQ(Query(lines), noErr);
-    EXPECT_EQ(seenDestination, destination);
-    EXPECT_EQ(seenName, "Kept");
-    EXPECT_EQ(std::set<SInt32>(seenRecords.begin(), seenRecords.end()), expected);
-    EXPECT_EQ(Selected(table_), std::vector<SInt32>{records_[0]});
-  }
+  // 1 and 2: a named set or named selection of the destination name; the
+  // selection stays.
+  std::memcpy(g.queryDestinationName, "\4Kept", 5);
+  g.queryDestination = kQueryIntoSet;
+  ASSERT_EQ(Query(lines), noErr);
+  const std::vector<SInt32> inSet = SetMembers("Kept");
+  EXPECT_EQ(std::set<SInt32>(inSet.begin(), inSet.end()), expected);
+  EXPECT_EQ(Selected(table_), std::vector<SInt32>{records_[0]});
+  g.queryDestination = kQueryIntoNamedSelection;
+  ASSERT_EQ(Query(lines), noErr);
+  Handle list = GetNamedSelectionList(table_, g.queryDestinationName);
+  ASSERT_NE(list, nullptr);
+  const SInt32* numbers = reinterpret_cast<const SInt32*>(*list);
+  const std::set<SInt32> named(numbers, numbers + GetHandleSize(list) / 4);
+  DisposeHandle(list);
+  EXPECT_EQ(named, expected);
+  EXPECT_EQ(Selected(table_), std::vector<SInt32>{records_[0]});
   // An empty name sends to the selection.
   g.queryDestinationName[0] = 0;
   ASSERT_EQ(Query(lines), noErr);
   EXPECT_EQ(SelectedSet(), expected);
-  SetQueryNamedDestinationHook(nullptr);
 }
 
 TEST_F(QueryTest, QueryLimitStopsTheSearch) {
@@ -604,13 +598,6 @@ TEST_F(QueryTest, LockAwareQueriesWaitThenCollectTheLockedRecords) {
   ASSERT_TRUE(LockRecordForProcess(table_, second));
   ASSERT_TRUE(LockRecordForProcess(table_, outside));
   running_ = 1;
-  static std::vector<SInt32> lockedSet;
-  static int calls = 0;
-  SetLockedSetHook([](SInt16, const std::vector<SInt32>& r) -> OSErr {
-    lockedSet = r;
-    ++calls;
-    return noErr;
-  });
   // Process 2 lets the first record go after two ticks.
   static int ticks = 0;
   SetEngineYieldHooks(nullptr, [](UInt32 n) {
@@ -625,23 +612,23 @@ TEST_F(QueryTest, LockAwareQueriesWaitThenCollectTheLockedRecords) {
 
   // Without the mode nothing waits and no set is made.
   ASSERT_EQ(Query(lines), noErr);
-  EXPECT_EQ(calls, 0);
   EXPECT_EQ(ticks, 0);
+  EXPECT_TRUE(SetMembers("LockedSet").empty());
+  EXPECT_EQ(CountRecordsInSet(reinterpret_cast<ConstStringPtr>("\x09LockedSet")), 0);
 
   g.queryLockAware = 1;
   g.queryLockWait = 5;
   ASSERT_EQ(Query(lines), noErr);
   EXPECT_EQ(ticks, 5) << "the second record stayed locked for the whole wait";
-  EXPECT_EQ(lockedSet, std::vector<SInt32>{second});
+  EXPECT_EQ(SetMembers("LockedSet"), std::vector<SInt32>{second});
   EXPECT_EQ(SelectedSet(), expected) << "locked records stay among those found";
 
   ticks = 100;
   g.queryLockWait = 0;
   ASSERT_EQ(Query(lines), noErr);
   EXPECT_EQ(ticks, 100);
-  EXPECT_EQ(lockedSet, std::vector<SInt32>{second});
+  EXPECT_EQ(SetMembers("LockedSet"), std::vector<SInt32>{second});
   SetEngineYieldHooks(nullptr, nullptr);
-  SetLockedSetHook(nullptr);
   running_ = 2;
   UnlockRecordForProcess(second, table_);
   UnlockRecordForProcess(outside, table_);

@@ -7,6 +7,7 @@
 #include "engine/index/query/QueryByCriteria.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/sets/NamedSet.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Memory.h"
@@ -14,7 +15,6 @@
 namespace {
 
 FormulaHook gFormula = nullptr;
-LockedSetHook gLockedSet = nullptr;
 constexpr SInt32 kYieldEvery = 256;
 
 // Shows the formula each record as the table's current record, read-only
@@ -64,10 +64,8 @@ class ReadOnlyVisit {
 }  // namespace
 
 void SetFormulaHook(FormulaHook hook) { gFormula = hook; }
-void SetLockedSetHook(LockedSetHook hook) { gLockedSet = hook; }
-
 OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records) {
-  return gLockedSet ? gLockedSet(table, records) : OSErr(noErr);
+  return SetLockedSet(table, records);
 }
 
 OSErr QueryByFormula(const void* tokens, Handle selection, Handle transaction, SInt16 table) {

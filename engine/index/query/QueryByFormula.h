@@ -25,15 +25,11 @@ OSErr QueryByFormula(const void* tokens, Handle selection, Handle transaction, S
 
 // Runs the formula on every record of the selection and saves each record
 // it modified. Records locked by another process are not changed: they are
-// collected into *locked (when given) and, through the locked-set hook,
-// into the table's "LockedSet". The first save that fails stops the walk
+// collected into *locked (when given) and into the table's "LockedSet". The first save that fails stops the walk
 // and is answered.
 OSErr ApplyFormulaToSelection(const void* tokens, SInt16 table, bool flag,
                               std::vector<SInt32>* locked = nullptr);
 
-// Makes the table's system set "LockedSet" of the records an operation
-// found locked (installed by the set layer).
-using LockedSetHook = OSErr (*)(SInt16 table, const std::vector<SInt32>& records);
-void SetLockedSetHook(LockedSetHook hook);
-// Hands records found locked to the locked-set hook (nothing without one).
+// Makes the records an operation found locked the table's "LockedSet"
+// (emptied when there are none).
 OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records);

@@ -49,7 +49,6 @@ class FormulaTest : public KeyTableTest {
   }
   void TearDown() override {
     SetFormulaHook(nullptr);
-    SetLockedSetHook(nullptr);
     KeyTableTest::TearDown();
   }
   std::set<SInt32> Positive(const std::vector<SInt32>& among) {
@@ -106,11 +105,6 @@ TEST_F(FormulaTest, QueryByFormulaErrors) {
 }
 
 TEST_F(FormulaTest, ApplyFormulaSavesChangesAndSkipsLockedRecords) {
-  static std::vector<SInt32> lockedSet;
-  SetLockedSetHook([](SInt16, const std::vector<SInt32>& r) -> OSErr {
-    lockedSet = r;
-    return noErr;
-  });
   std::vector<SInt32> some(records_.begin() + 10, records_.begin() + 30);
   std::vector<SInt16> before;
   for (SInt32 r : records_) before.push_back(ValueOf(r, kSmall).word);
@@ -124,7 +118,7 @@ TEST_F(FormulaTest, ApplyFormulaSavesChangesAndSkipsLockedRecords) {
   std::vector<SInt32> locked;
   ASSERT_EQ(ApplyFormulaToSelection(&kAssignment, table_, false, &locked), noErr);
   EXPECT_EQ(locked, (std::vector<SInt32>{some[3], some[7]}));
-  EXPECT_EQ(lockedSet, locked);
+  EXPECT_EQ(SetMembers("LockedSet"), locked);
   for (SInt32 r : some) {
     SCOPED_TRACE(r);
     FieldValue small = ValueOf(r, kSmall), count = ValueOf(r, kCount);

@@ -17,7 +17,9 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/namedsel/NamedSelection.h"
 #include "engine/index/selection/SelectionTestSupport.h"
+#include "engine/index/sets/NamedSet.h"
 #include "engine/index/sort/RecordSorter.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Memory.h"
@@ -81,7 +83,19 @@ class KeyTableTest : public SelectionTest {
     SetSortMemoryLimit(SInt64(128) << 20);
     SetIndexUpkeepHook(nullptr);
     ForgetIndexes();
+    DisposeProcessNamedSets(1);
+    DisposeProcessNamedSelections(1);
     SelectionTest::TearDown();
+  }
+  // The records of the table in a named set (a C string name), ascending.
+  std::vector<SInt32> SetMembers(const char* name) {
+    Str255 p;
+    p[0] = UInt8(std::strlen(name));
+    std::memcpy(p + 1, name, p[0]);
+    std::vector<SInt32> out;
+    for (SInt32 r = 0; r < RecordSlotCount(table_); ++r)
+      if (IsRecordInNamedSet(p, r)) out.push_back(r);
+    return out;
   }
   // Gives a field of the table an index that every save from now on keeps.
   SInt32 IndexField(SInt16 field) {
