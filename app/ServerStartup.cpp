@@ -57,6 +57,7 @@ namespace {
 // Files the server makes are readable by its group, never by everyone.
 constexpr mode_t kServerUmask = 027;
 constexpr const char* kApplicationResourceFile = "Q7Server.rsrc";
+constexpr const char* kFrameworkResourceFile = "Q7Framework.rsrc";
 constexpr const char* kByteSwapFile = "ByteSwap.txt";
 
 std::string AbsolutePath(const std::string& path) {
@@ -260,6 +261,9 @@ int RunServer(const shell::CommandLine& commandLine) {
                 kApplicationResourceFile);
   shell::AppGlobals().applicationResFile = appResFile;
 
+  // The framework's own texts sit beside the application's; without them
+  // the framework uses its built-in words.
+  SetFrameworkResourceFilePath(resources + "/" + kFrameworkResourceFile);
   // A dialect forced in the keyboard mapping file wins over the system's.
   if (InitFramework(HostEntryPoint, ReadForcedDialect()) != noErr)
     return Fail("the framework cannot start");

@@ -14,8 +14,9 @@ namespace app {
 // code (0 after a clean quit).
 int RunServer(const shell::CommandLine& commandLine);
 
-// Where the application's resources ("Q7Server.rsrc", "ByteSwap.txt") are:
-// the "resources" folder beside the folder that holds the executable.
+// Where the application's resources ("Q7Server.rsrc", "Q7Framework.rsrc",
+// "ByteSwap.txt") are: the "resources" folder beside the folder that holds
+// the executable.
 std::string ApplicationResourceFolder();
 
 }  // namespace app

@@ -35,7 +35,7 @@ function(q7_module target)
     # The environment goes through `env` as the tests' launcher: a list given to
     # gtest_discover_tests as PROPERTIES ENVIRONMENT keeps only its first entry.
     set_target_properties(${target}_tests PROPERTIES CROSSCOMPILING_EMULATOR
-      "env;TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR};Q7_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Server.rsrc")
+      "env;TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR};Q7_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Server.rsrc;Q7_FRAMEWORK_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Framework.rsrc")
     gtest_discover_tests(${target}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60)

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VIntlMgr.h"
+#include "framework/system/VResourceFile.h"
 #include "platform/Clock.h"
 #include "platform/DateTimeUtils.h"
 #include "platform/Resources.h"
@@ -10,6 +13,9 @@
 namespace {
 
 constexpr SInt16 kBooleanTextList = 9003;
+// In the framework's own resources the same id holds the AM and PM words.
+constexpr SInt16 kAMPMTextList = 9003;
+constexpr size_t kAMPMTextMax = 15;
 
 void SetPString(unsigned char* out, const char* text, size_t room) {
   const size_t n = std::min(std::strlen(text), room);
@@ -17,7 +23,17 @@ void SetPString(unsigned char* out, const char* text, size_t room) {
   std::memcpy(out + 1, text, n);
 }
 
-Intl0Rec& Intl0() { return **reinterpret_cast<Intl0Hndl>(GetIntlResource(0)); }
+// The system's 'itl0' record; null when the system has none.
+Intl0Rec* Intl0() {
+  Handle h = GetIntlResource(0);
+  return h && *h ? reinterpret_cast<Intl0Rec*>(*h) : nullptr;
+}
+
+// A separator byte of 'itl0' as a character, through the default
+// conversion when the framework runs.
+UniChar FromMacByte(char c) {
+  return FrameworkIntlMgr ? FrameworkIntlMgr->ConvertChar(UInt8(c)) : UniChar(UInt8(c));
+}
 
 // A marker of 'itl0': up to four characters, zero-padded.
 void SetMarker(unsigned char* out, const char (&marker)[4]) {
@@ -28,20 +44,85 @@ void SetMarker(unsigned char* out, const char (&marker)[4]) {
 
 }  // namespace
 
-VSystem::VSystem() {
-  SetMarker(fAMMarker, Intl0().mornStr);
-  SetMarker(fPMMarker, Intl0().eveStr);
+VSystem::VSystem() { LoadIntlFormats(); }
+
+void VSystem::LoadIntlFormats() {
+  if (const Intl0Rec* itl0 = Intl0()) {
+    SetMarker(fAMMarker, itl0->mornStr);
+    SetMarker(fPMMarker, itl0->eveStr);
+    f12HourCycle = itl0->timeCycle != 0;
+    fHourZero = itl0->timeCycle != 1;
+  } else {
+    SetPString(fAMMarker, "AM", 8);
+    SetPString(fPMMarker, "PM", 8);
+    f12HourCycle = true;
+    fHourZero = true;
+  }
 }
 
-UniChar VSystem::GetDecimalSeparator() const { return UInt8(Intl0().decimalPt); }
-UniChar VSystem::GetDateSeparator() const { return UInt8(Intl0().dateSep); }
-UniChar VSystem::GetTimeSeparator() const { return UInt8(Intl0().timeSep); }
-SInt32 VSystem::GetDateOrder() const { return Intl0().dateOrder; }
+// Without 'itl0' the separators are '.', ',', '/' and ':' and the date order
+// month-day-year. (':' for times: a ';' there would write "10;30".)
+UniChar VSystem::GetDecimalSeparator() const {
+  const Intl0Rec* r = Intl0();
+  return r ? FromMacByte(r->decimalPt) : u'.';
+}
+UniChar VSystem::GetThousandsSeparator() const {
+  const Intl0Rec* r = Intl0();
+  return r ? FromMacByte(r->thousSep) : u',';
+}
+UniChar VSystem::GetDateSeparator() const {
+  const Intl0Rec* r = Intl0();
+  return r ? FromMacByte(r->dateSep) : u'/';
+}
+UniChar VSystem::GetTimeSeparator() const {
+  const Intl0Rec* r = Intl0();
+  return r ? FromMacByte(r->timeSep) : u':';
+}
+SInt32 VSystem::GetDateOrder() const {
+  const Intl0Rec* r = Intl0();
+  return r ? SInt32(r->dateOrder) : SInt32(kMonthDayYear);
+}
 
-void VSystem::SetDecimalSeparator(UniChar c) { Intl0().decimalPt = char(c); }
-void VSystem::SetDateSeparator(UniChar c) { Intl0().dateSep = char(c); }
-void VSystem::SetTimeSeparator(UniChar c) { Intl0().timeSep = char(c); }
-void VSystem::SetDateOrder(SInt32 order) { Intl0().dateOrder = UInt8(order); }
+void VSystem::SetDecimalSeparator(UniChar c) {
+  if (Intl0Rec* r = Intl0()) r->decimalPt = char(c);
+}
+void VSystem::SetDateSeparator(UniChar c) {
+  if (Intl0Rec* r = Intl0()) r->dateSep = char(c);
+}
+void VSystem::SetTimeSeparator(UniChar c) {
+  if (Intl0Rec* r = Intl0()) r->timeSep = char(c);
+}
+void VSystem::SetDateOrder(SInt32 order) {
+  if (Intl0Rec* r = Intl0()) r->dateOrder = UInt8(order);
+}
+
+void VSystem::GetMarkerSuffix(StringPtr out, bool pm) const {
+  const unsigned char* marker = pm ? fPMMarker : fAMMarker;
+  out[0] = 0;
+  if (marker[0] == 0) return;
+  if (marker[1] != ' ') out[++out[0]] = ' ';
+  std::memcpy(out + 1 + out[0], marker + 1, marker[0]);
+  out[0] = UInt8(out[0] + marker[0]);
+}
+
+void VSystem::GetAMPMText(StringPtr out, bool pm) {
+  if (fAMText[0] == 0) {
+    Str255 morning = {0}, evening = {0};
+    if (FrameworkOwnResFile) {
+      FrameworkOwnResFile->GetString(morning, kAMPMTextList, 1);
+      FrameworkOwnResFile->GetString(evening, kAMPMTextList, 2);
+    }
+    // Without the framework's resources the words of dialect 1033 serve.
+    if (morning[0] == 0) SetPString(morning, "AM", 255);
+    if (evening[0] == 0) SetPString(evening, "PM", 255);
+    fAMText[0] = UInt8(std::min<size_t>(morning[0], kAMPMTextMax));
+    std::memcpy(fAMText + 1, morning + 1, fAMText[0]);
+    fPMText[0] = UInt8(std::min<size_t>(evening[0], kAMPMTextMax));
+    std::memcpy(fPMText + 1, evening + 1, fPMText[0]);
+  }
+  const unsigned char* text = pm ? fPMText : fAMText;
+  std::memcpy(out, text, size_t(text[0]) + 1);
+}
 
 VSystem::~VSystem() = default;
 

@@ -4,10 +4,12 @@
 //
 // The separators and the date order are those of the international record
 // 'itl0' of the platform (read and written through, so the date texts of
-// subsystem 2 and the parsers here always agree); the AM and PM markers start
-// as its morning and evening strings. The boolean texts are 'STR#' 9003
-// items 1 (false) and 2 (true) of the application's resources, read on first
-// use.
+// subsystem 2 and the parsers here always agree); the AM and PM markers and
+// the clock flags are loaded from it at construction (LoadIntlFormats). The
+// boolean texts are 'STR#' 9003 items 1 (false) and 2 (true) of the
+// application's resources; the AM and PM texts are 'STR#' 9003 items 1 and 2
+// of the framework's own resources (FrameworkOwnResFile). Both are read on
+// first use.
 #pragma once
 
 #include <string>
@@ -47,13 +49,27 @@ class VSystem : public VObject {
   // Copies the true text (which true) or the false text, Mac Roman.
   void GetBooleanText(Str255 out, bool which);
 
+  // From 'itl0' (without it: "AM" and "PM" markers, both clock flags set):
+  // the markers, the 12-hour flag (time cycle not 0) and the hour-zero flag
+  // (time cycle not 1). Run at construction.
+  void LoadIntlFormats();
+
   UniChar GetDecimalSeparator() const;
+  UniChar GetThousandsSeparator() const;
   UniChar GetDateSeparator() const;
   UniChar GetTimeSeparator() const;
   SInt32 GetDateOrder() const;
   // The markers as length-prefixed Mac Roman text of at most 8 characters.
   ConstStringPtr GetAMMarker() const { return fAMMarker; }
   ConstStringPtr GetPMMarker() const { return fPMMarker; }
+  // The marker as written after a time: with a space before it unless it
+  // starts with one; empty for an empty marker.
+  void GetMarkerSuffix(StringPtr out, bool pm) const;
+  bool Is12HourCycle() const { return f12HourCycle; }
+  bool IsHourZero() const { return fHourZero; }
+  // The AM (or PM) text of the framework's resources, at most 15
+  // characters; "AM" and "PM" when the framework has none.
+  void GetAMPMText(StringPtr out, bool pm);
 
   // The separators are single Mac Roman characters.
   void SetDecimalSeparator(UniChar c);
@@ -139,6 +155,10 @@ class VSystem : public VObject {
 
   unsigned char fAMMarker[9] = {0};
   unsigned char fPMMarker[9] = {0};
+  bool f12HourCycle = true;
+  bool fHourZero = true;
+  unsigned char fAMText[16] = {0};
+  unsigned char fPMText[16] = {0};
   bool fBooleanTextsLoaded = false;
   Str255 fFalseText = {0};
   Str255 fTrueText = {0};

@@ -1,12 +1,19 @@
 #include "framework/system/VSystem.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/DateTimeText.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Clock.h"
+#include "platform/DateTimeUtils.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -66,6 +73,130 @@ TEST_F(VSystemTest, SettingsAreTheInternationalRecords) {
   FrameworkSystem->SetMarkers("morning", "evening-long");
   EXPECT_EQ(Text(FrameworkSystem->GetAMMarker()), "morning");
   EXPECT_EQ(Text(FrameworkSystem->GetPMMarker()), "evening-");
+}
+
+// A closed resource file holding one 'STR#' 9003.
+class StringListFile {
+ public:
+  explicit StringListFile(const std::vector<std::string>& items) {
+    path_ = "/tmp/q7-framework-resources-" + std::to_string(::getpid());
+    ::unlink(path_.c_str());
+    platform::CreateResFileAtPath(path_);
+    const SInt16 saved = CurResFile();
+    const SInt16 ref = platform::OpenResFileAtPath(path_, fsRdWrPerm);
+    std::vector<UInt8> bytes = {UInt8(items.size() >> 8), UInt8(items.size())};
+    for (const std::string& item : items) {
+      bytes.push_back(UInt8(item.size()));
+      bytes.insert(bytes.end(), item.begin(), item.end());
+    }
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    AddResource(h, MakeOSType("STR#"), 9003, nullptr);
+    CloseResFile(ref);
+    UseResFile(saved);
+  }
+  ~StringListFile() { ::unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class FrameworkResourcesTest : public VSystemTest {
+ protected:
+  // Starts the framework again with its own resources at `path`.
+  void Restart(const std::string& path) {
+    TermFramework();
+    SetFrameworkResourceFilePath(path);
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  }
+  void TearDown() override {
+    VSystemTest::TearDown();
+    SetFrameworkResourceFilePath("");
+  }
+};
+
+TEST_F(FrameworkResourcesTest, TheTwoListsOfOneIdStayApart) {
+  // The application's 'STR#' 9003 holds the boolean words (the fixture's
+  // resources), the framework's the morning and evening words.
+  StringListFile framework({"vorm.", "nachm."});
+  Restart(framework.path());
+  ASSERT_NE(FrameworkOwnResFile, nullptr);
+  Str255 word;
+  FrameworkSystem->GetAMPMText(word, false);
+  EXPECT_EQ(Text(word), "vorm.");
+  FrameworkSystem->GetAMPMText(word, true);
+  EXPECT_EQ(Text(word), "nachm.");
+  FrameworkSystem->GetBooleanText(word, true);
+  EXPECT_EQ(Text(word), "True") << "the application's list is still the one searched";
+  FrameworkSystem->GetBooleanText(word, false);
+  EXPECT_EQ(Text(word), "False");
+}
+
+TEST_F(FrameworkResourcesTest, TheShippedFileAndItsAbsence) {
+  struct Case {
+    const char* name;
+    std::string path;
+    bool opened;
+  };
+  const char* shipped = std::getenv("Q7_FRAMEWORK_RESOURCE_FILE");
+  ASSERT_NE(shipped, nullptr) << "CTest names the compiled framework resources";
+  const Case cases[] = {
+      {"the compiled file", shipped, true},
+      {"no file", "/tmp/q7-no-such-framework-file", false},
+      {"no path", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(c.path);
+    EXPECT_EQ(FrameworkOwnResFile != nullptr, c.opened);
+    Str255 word;
+    FrameworkSystem->GetAMPMText(word, false);
+    EXPECT_EQ(Text(word), "AM");
+    FrameworkSystem->GetAMPMText(word, true);
+    EXPECT_EQ(Text(word), "PM");
+  }
+}
+
+TEST_F(FrameworkResourcesTest, LongWordsAreCutAndReadOnce) {
+  StringListFile framework({"a morning word too long", "pm"});
+  Restart(framework.path());
+  Str255 word;
+  FrameworkSystem->GetAMPMText(word, false);
+  EXPECT_EQ(Text(word), "a morning word ") << "at most 15 characters";
+  FrameworkSystem->GetAMPMText(word, true);
+  EXPECT_EQ(Text(word), "pm");
+}
+
+TEST_F(VSystemTest, TheClockFlagsAndMarkersComeFromTheInternationalRecord) {
+  struct Case {
+    UInt8 timeCycle;
+    const char* morning;
+    bool twelveHour, hourZero;
+    const char* suffix;
+  };
+  const Case cases[] = {
+      {0, "AM", false, true, " AM"},
+      {1, "am", true, false, " am"},
+      {255, " h", true, true, " h"},
+      {255, "", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.timeCycle));
+    Intl0Rec& itl0 = **reinterpret_cast<Intl0Hndl>(GetIntlResource(0));
+    itl0.timeCycle = c.timeCycle;
+    std::memset(itl0.mornStr, 0, 4);
+    std::memcpy(itl0.mornStr, c.morning, std::strlen(c.morning));
+    VSystem system;
+    EXPECT_EQ(system.Is12HourCycle(), c.twelveHour);
+    EXPECT_EQ(system.IsHourZero(), c.hourZero);
+    Str255 suffix;
+    system.GetMarkerSuffix(suffix, false);
+    EXPECT_EQ(Text(suffix), c.suffix);
+  }
+  Intl0Rec& itl0 = **reinterpret_cast<Intl0Hndl>(GetIntlResource(0));
+  itl0.thousSep = '\'';
+  EXPECT_EQ(FrameworkSystem->GetThousandsSeparator(), u'\'');
 }
 
 }  // namespace
