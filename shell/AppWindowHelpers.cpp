@@ -82,4 +82,15 @@ bool ShowContextualCursorIfControl() {
   return true;
 }
 
+bool IsFormDialogWindow(WindowRef window) {
+  WindowListEntry* entry = nullptr;
+  if (!GetWindowListEntry(window, &entry, false) || !entry) return false;
+  if (entry->layer == 2 || entry->layer == 3 || entry->layer == 8) return false;
+  if (entry->attachedObject) {
+    const auto& isDialog = CurrentWindowKindHandlers().formContextIsDialog;
+    return isDialog && isDialog(entry->attachedObject);
+  }
+  return entry->documentKind != 0;
+}
+
 }  // namespace shell

@@ -30,6 +30,12 @@ void SetCursorOverWindow(const Cursor* cursor, WindowRef window);
 // Gives the running process server menu bar `index`, telling the external
 // windows before (event 41) and after (event 40).
 void SwitchServerMenuBar(SInt16 index);
+// Whether a registered window (it is not registered by asking) outside the
+// tool-bar, floating and help layers is a form dialog: its form context runs
+// as a dialog, or, for a window without a form context, its entry carries
+// the document-kind flag (a window of the form kinds, served by the
+// program's own form code).
+bool IsFormDialogWindow(WindowRef window);
 // With Control held, the contextual cursor ('CURS' 550) through
 // SetCursorOverWindow; true then.
 bool ShowContextualCursorIfControl();

@@ -72,5 +72,47 @@ TEST_F(AppWindowHelpersTest, SwitchingServerMenuBarsGivesTheRunningProcessOne) {
   ReleaseMenuBar(second);
 }
 
+TEST_F(AppWindowHelpersTest, FormDialogWindowsAreToldByTheirContextOrTheirKind) {
+  int dialogContext = 0, windowContext = 0;
+  CurrentWindowKindHandlers().formContextIsDialog = [&](void* context) {
+    return context == &dialogContext;
+  };
+  struct Case {
+    const char* name;
+    SInt32 layer;
+    bool documentKind;
+    void* context;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a plain document window", 1, false, nullptr, false},
+      {"a window of a form kind", 1, true, nullptr, true},
+      {"a modal window of a form kind", 4, true, nullptr, true},
+      {"a form dialog's context", 1, false, &dialogContext, true},
+      {"a form window's context wins over the kind", 1, true, &windowContext, false},
+      {"a floating form window", 3, true, &dialogContext, false},
+      {"a tool bar", 2, true, nullptr, false},
+      {"a help window", 8, true, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRef w = Window(3, kDocumentWindowClass, Rect{100, 100, 300, 400}, c.layer);
+    WindowListEntry* entry = nullptr;
+    ASSERT_TRUE(GetWindowListEntry(w, &entry, false));
+    entry->documentKind = c.documentKind ? 1 : 0;
+    SetWindowAttachedObject(c.context, w);
+    EXPECT_EQ(IsFormDialogWindow(w), c.expected);
+    UnregisterAppWindow(w);
+    DisposeWindow(w);
+  }
+  WindowRef loose = nullptr;
+  const Rect bounds{100, 100, 300, 400};
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &loose), noErr);
+  EXPECT_FALSE(IsFormDialogWindow(loose));
+  EXPECT_FALSE(GetWindowListEntry(loose, nullptr, false)) << "asking registers nothing";
+  DisposeWindow(loose);
+  CurrentWindowKindHandlers().formContextIsDialog = nullptr;
+}
+
 }  // namespace
 }  // namespace shell::test

@@ -73,6 +73,8 @@ struct WindowKindHandlers {
   std::function<bool(WindowRef window)> formDialogIdle;
   // A window's form context activation; answers 0 when it did not act.
   std::function<SInt32(void* formContext, EventRecord* event)> formContextActivate;
+  // Whether a form context runs as a dialog (its dialog byte).
+  std::function<bool(void* formContext)> formContextIsDialog;
 };
 WindowKindHandlers& CurrentWindowKindHandlers();
 // 'RtEx', 'TBQ7', 'DLQ7', 'USER', 'TABL' in that order.

@@ -57,3 +57,5 @@ OSErr TouchStructurePrefsResource() {
   LastFileError() = err;
   return err;
 }
+
+SInt16 UniqueStructureResID(ResType type) { return UniquePseudoResID(type); }

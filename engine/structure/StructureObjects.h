@@ -18,3 +18,8 @@ OSErr SaveStructureObject(Handle object, bool flush);
 // header record ('PRQ7' 0) and writes the file back to disk. The current
 // structure file is the same afterwards. Answers LastFileError.
 OSErr TouchStructurePrefsResource();
+
+// An unused resource id for `type` in the current structure file; the
+// storage's error (-6 when every id of the type is taken) is left in
+// PseudoResError.
+SInt16 UniqueStructureResID(ResType type);

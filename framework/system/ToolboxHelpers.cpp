@@ -1,5 +1,7 @@
 #include "framework/system/ToolboxHelpers.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/Endian.h"
@@ -137,6 +139,38 @@ OSErr SetForkEOF(SInt16 refNum, SInt32 size) { return SetEOF(refNum, size); }
 OSErr GetFileMark(SInt16 refNum, SInt32* position) { return GetFPos(refNum, position); }
 OSErr SetFileMark(SInt16 refNum, UInt16 mode, SInt32 offset) {
   return SetFPos(refNum, mode, offset);
+}
+
+namespace {
+
+void SetPathText(StringPtr dest, const std::string& path) {
+  dest[0] = 0;
+  if (path.empty() || path.size() > 255) return;
+  dest[0] = UInt8(path.size());
+  std::memcpy(dest + 1, path.data(), path.size());
+}
+
+}  // namespace
+
+void FileSpecToPathText(StringPtr dest, const FSRef& file) {
+  SetPathText(dest, file.posixPath.empty() ? std::string() : FSRefGetColonPath(file));
+}
+
+void FileSpecToRelativePathText(StringPtr dest, const FSRef& file, const FSRef& folder) {
+  std::string path = file.posixPath.empty() ? std::string() : FSRefGetColonPath(file);
+  if (!path.empty() && !folder.posixPath.empty()) {
+    // The folder's path as the path of an item inside it, without the item.
+    std::string inside = FSRefGetColonPath(folder);
+    if (inside.empty() || inside.back() != ':') inside += ':';
+    if (path.size() > inside.size() && path.compare(0, inside.size(), inside) == 0)
+      path = ":" + path.substr(inside.size());
+  }
+  SetPathText(dest, path);
+}
+
+OSErr FlushVolumeAsync(SInt16 volumeRefNum) {
+  (void)volumeRefNum;
+  return FlushVolumes();
 }
 
 ConstStringPtr DebugMessageStub(ConstStringPtr text) { return text; }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/Events.h"
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
 #include "platform/Windows.h"
 
@@ -79,6 +80,18 @@ OSErr GetForkEOF(SInt16 refNum, SInt32* size);
 OSErr SetForkEOF(SInt16 refNum, SInt32 size);
 OSErr GetFileMark(SInt16 refNum, SInt32* position);
 OSErr SetFileMark(SInt16 refNum, UInt16 mode, SInt32 offset);
+
+// The full colon path of a file or folder as a length-prefixed string;
+// empty when it does not fit in 255 characters (a cut path would name
+// another file).
+void FileSpecToPathText(StringPtr dest, const FSRef& file);
+// The file's path relative to `folder` (":" then the rest) when the file
+// lies inside it, else its full path; empty when it does not fit.
+void FileSpecToRelativePathText(StringPtr dest, const FSRef& file, const FSRef& folder);
+// Flushes the volume's written data. There are no volume reference numbers
+// here and no background I/O: every fork open for writing is made durable
+// before the call returns, and the result is the flush's.
+OSErr FlushVolumeAsync(SInt16 volumeRefNum);
 
 // Does nothing and answers its argument (debug messages are not written).
 ConstStringPtr DebugMessageStub(ConstStringPtr text);

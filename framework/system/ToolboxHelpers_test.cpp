@@ -112,6 +112,40 @@ TEST_F(ToolboxHelpersTest, GetForkEOFLeavesTheMarkWhereItWas) {
   ::unlink(posix.c_str());
 }
 
+TEST_F(ToolboxHelpersTest, PathTextsOfFilesFullAndRelative) {
+  auto text = [](const unsigned char* p) {
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+  };
+  const FSRef folder{"/srv/db"};
+  const std::string base = FSRefGetColonPath(folder);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string full, relative;
+  };
+  const std::string longName(250, 'x');
+  const Case cases[] = {
+      {"inside the folder", "/srv/db/Base.Q7B", base + ":Base.Q7B", ":Base.Q7B"},
+      {"two levels down", "/srv/db/logs/a.log", base + ":logs:a.log", ":logs:a.log"},
+      {"a sibling that starts alike", "/srv/db2/Base.Q7B",
+       FSRefGetColonPath(FSRef{"/srv/db2/Base.Q7B"}),
+       FSRefGetColonPath(FSRef{"/srv/db2/Base.Q7B"})},
+      {"the folder itself", "/srv/db", base, base},
+      {"too long for a length byte", "/srv/db/" + longName, "", ":" + longName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Str255 out;
+    FileSpecToPathText(out, FSRef{c.file});
+    EXPECT_EQ(text(out), c.full);
+    FileSpecToRelativePathText(out, FSRef{c.file}, folder);
+    EXPECT_EQ(text(out), c.relative);
+  }
+  Str255 out = {3, 'a', 'b', 'c'};
+  FileSpecToPathText(out, FSRef{});
+  EXPECT_EQ(out[0], 0) << "no path, no text";
+}
+
 TEST_F(ToolboxHelpersTest, GuardNeverGoesBelowZero) {
   EndGuardedSection();
   EXPECT_EQ(RecordCallGuard(), 0);

@@ -250,11 +250,14 @@ void VMessage::SetAnswer(UInt8 answer) {
 
 UInt8 SendTaskMessage(VTask_Root* task, SInt32 code, SInt32 param1, SInt32 param2) {
   if (!task) return 0;
+  while (task->IsMessageBusy()) YieldOnce();
+  task->SetMessageBusy(true);
   auto* message = new VMessage(code, param1, param2, 0);
   task->PostMessage(message);
   while (!message->IsAnswered()) YieldOnce();
   const UInt8 answer = message->GetAnswer();
   delete message;
+  task->SetMessageBusy(false);
   return answer;
 }
 

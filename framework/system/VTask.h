@@ -71,6 +71,11 @@ class VTask_Root : public VObject {
   // The first pending message, removed; null when none. The caller owns it.
   VMessage* PopMessage();
   void PostMessage(VMessage* message) { fMessages.push_back(message); }
+  SInt32 CountMessages() const { return SInt32(fMessages.size()); }
+  // Set while one sender's message is with the task: other senders wait,
+  // so the task handles one message of another process at a time.
+  bool IsMessageBusy() const { return fMessageBusy != 0; }
+  void SetMessageBusy(bool busy) { fMessageBusy = busy ? 1 : 0; }
   const std::vector<VTaskFrame*>& Windows() const { return fWindows; }
   SInt32 GetProcessNumber() const { return fProcess; }
   SInt32 GetWaitTicks() const { return fWaitTicks; }
@@ -85,6 +90,7 @@ class VTask_Root : public VObject {
   SInt32 fProcess = 0;
   UInt8 fEventLoop = 1;
   UInt8 fDeleteWhenDone = 0;
+  UInt8 fMessageBusy = 0;
   SInt32 fStackSize = 16000;
   SInt32 fReserved = 0;
   UInt32 fCaretTime = 0;
@@ -172,8 +178,9 @@ class VMessage : public VObject {
   UInt8 fAnswered = 0;
 };
 
-// From another process: posts a message to the task and waits, yielding,
-// until the task has answered it; answers the task's answer.
+// From another process: waits (yielding) while the task is busy with
+// another sender's message, marks it busy, posts the message and waits,
+// yielding, until the task has answered it; answers the task's answer.
 UInt8 SendTaskMessage(VTask_Root* task, SInt32 code, SInt32 param1, SInt32 param2);
 
 // The entry of a task's process (handed to the host by VTask::Start).

@@ -210,6 +210,41 @@ TEST_F(VTaskTest, MessagesAreAnsweredByTheTasksFirstFrame) {
   EXPECT_EQ(skipped, 0);
 }
 
+TEST_F(VTaskTest, SendersTakeTurnsWithOneMessageAtATime) {
+  FiberHost host(FakeHost::Instance());
+  std::vector<SInt32> pendingSeen;
+  std::vector<SInt32> codesSeen;
+  CountingTask* running = nullptr;
+  struct Frame : VTaskFrame {
+    std::function<UInt8(SInt32, SInt32)> handle;
+    WindowRef GetWindow() override { return nullptr; }
+    UInt8 HandleMessage(SInt32 code, SInt32 p1, SInt32) override { return handle(code, p1); }
+  } frame;
+  frame.handle = [&](SInt32 code, SInt32 p1) {
+    codesSeen.push_back(code);
+    pendingSeen.push_back(running->CountMessages());
+    return UInt8(code * 10 + p1);
+  };
+  std::vector<std::string> log;
+  CountingTask task(P("T"), &log);
+  running = &task;
+  task.AddWindow(&frame);
+  host.events.assign(12, EventRecord{});
+  host.events.push_back(EventRecord{kTaskQuitEvent, 0, 0, {0, 0}, 0});
+  UInt8 first = 0, second = 0;
+  host.Spawn([&] {
+    task.Start();
+    first = SendTaskMessage(&task, 1, 1, 0);
+  });
+  host.Spawn([&] { second = SendTaskMessage(&task, 2, 2, 0); });
+  host.Run();
+  EXPECT_EQ(first, 11);
+  EXPECT_EQ(second, 22);
+  EXPECT_EQ(codesSeen.size(), 2u);
+  EXPECT_EQ(pendingSeen, (std::vector<SInt32>{0, 0})) << "the second sender waited for the first";
+  EXPECT_FALSE(task.IsMessageBusy());
+}
+
 TEST_F(VTaskTest, MessageRecordsItsAnswer) {
   VMessage m(12, 34, 56, 1);
   SInt32 code = 0, p1 = 0, p2 = 0;
