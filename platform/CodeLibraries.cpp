@@ -5,6 +5,9 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include "platform/Endian.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -12,6 +15,25 @@ namespace platform {
 bool IsFolderPath(const std::string& posixPath) {
   struct stat info;
   return stat(posixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool GetBundlePackageInfo(const std::string& bundlePosixPath, OSType* type, OSType* creator) {
+  *type = 0;
+  *creator = 0;
+  std::string folder = bundlePosixPath;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!IsFolderPath(folder) || !IsFolderPath(folder + "/Contents")) return false;
+  *type = 'BNDL';
+  *creator = 0x3F3F3F3F;  // '????'
+  if (std::FILE* f = std::fopen((folder + "/Contents/PkgInfo").c_str(), "rb")) {
+    UInt8 info[8];
+    if (std::fread(info, 1, sizeof info, f) == sizeof info) {
+      *type = ReadBE32(info);
+      *creator = ReadBE32(info + 4);
+    }
+    std::fclose(f);
+  }
+  return true;
 }
 
 std::string BundleExecutablePath(const std::string& bundlePosixPath) {

@@ -19,6 +19,12 @@ std::string BundleExecutablePath(const std::string& bundlePosixPath);
 // Whether a POSIX path names a folder.
 bool IsFolderPath(const std::string& posixPath);
 
+// The package type and creator of a bundle: a folder holding a "Contents"
+// folder, whose Contents/PkgInfo gives 8 bytes, the type then the creator.
+// A bundle without that file answers 'BNDL' and '????' (0x3F3F3F3F). False, with both
+// outputs 0, for anything that is not a bundle.
+bool GetBundlePackageInfo(const std::string& bundlePosixPath, OSType* type, OSType* creator);
+
 // Loads a shared object (symbols resolved at once, kept local to it); nil
 // when it cannot be loaded. The handle is released with UnloadCodeLibrary.
 void* LoadCodeLibrary(const std::string& posixPath);

@@ -56,6 +56,16 @@ UInt64 MemoryPageBytes() {
   return pageSize > 0 ? UInt64(pageSize) : 4096;
 }
 
+UInt64 ProcessMemoryBytes() {
+  // The first field of /proc/self/statm is the virtual size in pages.
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long long pages = 0;
+  const int got = std::fscanf(f, "%llu", &pages);
+  std::fclose(f);
+  return got == 1 ? UInt64(pages) * MemoryPageBytes() : 0;
+}
+
 bool GetKernelField(KernelField field, std::string* out) {
   struct utsname names;
   if (uname(&names) != 0) return false;

@@ -27,6 +27,10 @@ UInt64 LockedMemoryBytes();
 // The size of a virtual memory page in bytes (4,096 when unknown).
 UInt64 MemoryPageBytes();
 
+// The running program's address-space size in bytes (its virtual size);
+// 0 when unknown.
+UInt64 ProcessMemoryBytes();
+
 // Fields of uname.
 enum class KernelField { kSystemName, kRelease, kVersion, kNodeName, kMachine };
 

@@ -1,6 +1,7 @@
 #include "framework/system/HostVariable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/Endian.h"
@@ -106,4 +107,21 @@ void DisposeHostVariable(HostVariable* v) {
   if (v->handle) DisposeHandle(v->handle);
   v->handle = nullptr;
   v->count = v->length = 0;
+}
+
+SInt32 GetLangValueNumber(const HostVariable& v) {
+  switch (v.type) {
+    case kHostTypeReal: {
+      const double r = std::trunc(v.real);
+      if (std::isnan(r)) return 0;
+      if (r >= 2147483647.0) return 0x7FFFFFFF;
+      if (r <= -2147483648.0) return SInt32(-0x7FFFFFFF - 1);
+      return SInt32(r);
+    }
+    case kHostTypeInteger: return SInt32(SInt16(v.number));
+    case kHostTypeLongint: return v.number;
+    default:
+      if ((v.type >= 13 && v.type <= 22) || v.type == 26) return v.current;
+      return 0;
+  }
 }

@@ -78,3 +78,9 @@ bool GetHostBooleanArrayElement(const HostVariable& v, SInt32 i);
 OSErr StoreHostLongArray(HostVariable* v, const std::vector<SInt32>& elements);
 // Frees the variable's handle (and, for text arrays, the element handles).
 void DisposeHostVariable(HostVariable* v);
+
+// The variable as a 32-bit number: a real truncated toward zero (NaN gives
+// 0, and values beyond the 32-bit range the nearest limit), an integer or a
+// long integer, or the current element number of an array (types 13 to 22
+// and 26); 0 for any other type.
+SInt32 GetLangValueNumber(const HostVariable& v);

@@ -1,6 +1,8 @@
 #include "framework/system/SystemServices.h"
 
 #include "platform/Clock.h"
+#include "platform/Resources.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 // The desktop system's defaults, which the program's own timings assume.
@@ -24,3 +26,12 @@ UInt32 SysDoubleClickTime() { return kDoubleClickTicks; }
 UInt32 SysCaretTime() { return kCaretTicks; }
 UInt32 SysTipDelayTicks() { return kTipDelayTicks; }
 SInt16 SysFontSize() { return kSystemFontSize; }
+
+UInt32 GetCurrentProcessSize() {
+  const UInt64 bytes = platform::ProcessMemoryBytes();
+  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : UInt32(bytes);
+}
+
+Handle GetPluginResource(bool lowerCase, SInt16 id) {
+  return GetResource(lowerCase ? 'Q7px' : 'Q7PX', id);
+}

@@ -23,3 +23,11 @@ UInt32 SysDoubleClickTime();
 UInt32 SysCaretTime();
 UInt32 SysTipDelayTicks();
 SInt16 SysFontSize();
+
+// The running program's memory size in bytes (its address space), at most
+// 0xFFFFFFFF; 0 when unknown.
+UInt32 GetCurrentProcessSize();
+
+// A plug-in's resource: 'Q7px' id when `lowerCase` is set, else 'Q7PX' id,
+// searched along the resource chain; nil when missing.
+Handle GetPluginResource(bool lowerCase, SInt16 id);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/SystemServices.h"
@@ -10,6 +11,8 @@
 #include "framework/system/VSystem.h"
 #include "platform/FixedMath.h"
 #include "platform/Gestalt.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -98,6 +101,28 @@ TEST_F(VSystemServicesTest, MachineFactsAndNobodyAtTheKeyboard) {
   VSystem sys;
   EXPECT_FALSE(sys.PickColor(&color));
   EXPECT_EQ(color, 0x00112233u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VSystemServicesTest, PluginResourcesOfBothSpellingsAndTheProcessSize) {
+  FakeResourceStore store;  // current while it lives
+  for (const auto& [type, byte] : {std::pair<ResType, UInt8>{'Q7PX', 1}, {'Q7px', 2}}) {
+    Handle h = NewHandle(1);
+    **h = char(byte);
+    AddResource(h, type, 5, nullptr);
+  }
+  Handle upper = GetPluginResource(false, 5);
+  Handle lower = GetPluginResource(true, 5);
+  ASSERT_NE(upper, nullptr);
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(**upper, 1);
+  EXPECT_EQ(**lower, 2);
+  EXPECT_EQ(GetPluginResource(true, 6), nullptr);
+  // The program's own address space is never empty.
+  EXPECT_GT(GetCurrentProcessSize(), 1024u * 1024u);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "framework/system/FormDialogHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The form layer's variables of one dialog, as text arrays.
+class FormDialogHelpersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FormVariableAccess& access = CurrentFormVariableAccess();
+    access.setTextArray = [this](void* dialog, const std::string& name,
+                                 const std::vector<std::string>& elements, SInt32 current) {
+      EXPECT_EQ(dialog, &dialog_);
+      arrays_[name] = elements;
+      currents_[name] = current;
+    };
+    access.getText = [this](void*, const std::string& name) { return texts_[name]; };
+  }
+  void TearDown() override { CurrentFormVariableAccess() = FormVariableAccess{}; }
+  int dialog_ = 0;
+  std::map<std::string, std::vector<std::string>> arrays_;
+  std::map<std::string, SInt32> currents_;
+  std::map<std::string, std::string> texts_;
+};
+
+TEST_F(FormDialogHelpersTest, TheFontSizeListShowsTheCurrentSize) {
+  currents_["vSize"] = 7;
+  SetFontSizeChoiceList(&dialog_, "vSize", 11);
+  EXPECT_EQ(arrays_["vSize"], (std::vector<std::string>{"11", "6", "8", "9", "10", "12", "14", "16",
+                                                        "18", "20", "22", "24", "36"}));
+  EXPECT_EQ(currents_["vSize"], 0);
+}
+
+TEST_F(FormDialogHelpersTest, OnlyTheDigitsOfAVariableCount) {
+  struct Case {
+    const char* text;
+    SInt16 expected;
+  };
+  const Case cases[] = {
+      {"12", 12}, {" 1 2 pt", 12}, {"-5", 5}, {"", 0}, {"none", 0}, {"99999", 32767}, {"007", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    texts_["vMinutes"] = c.text;
+    EXPECT_EQ(GetFormVariableNumber(&dialog_, "vMinutes"), c.expected);
+  }
+}
+
+TEST(FormDialogHelpersWithoutForms, NothingIsSetAndNothingIsRead) {
+  SetFontSizeChoiceList(nullptr, "vSize", 12);
+  EXPECT_EQ(GetFormVariableNumber(nullptr, "vSize"), 0);
+}
+
+}  // namespace
