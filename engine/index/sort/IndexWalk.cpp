@@ -6,6 +6,7 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/index/btree/IndexKey.h"
+#include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/selection/RecordBitmap.h"
@@ -16,19 +17,6 @@
 using platform::ReadBE16;
 using platform::ReadBE32;
 using platform::ReadBE64;
-
-namespace {
-
-// Entries read in one walk of the tree; the walk yields between batches and
-// goes on from the last entry it saw (the tree may change meanwhile).
-constexpr size_t kBatch = 4096;
-
-struct Entry {
-  UInt8 key[kMaxIndexKeyWidth];
-  SInt32 record;
-};
-
-}  // namespace
 
 void FieldKeyFromIndexKey(UInt8 type, const UInt8* bytes, FieldKey* key) {
   *key = FieldKey();
@@ -113,54 +101,24 @@ OSErr WalkFieldIndex(SInt16 table, SInt16 field, bool ascending, Handle records,
     return err ? err : OSErr(kErrNoUsableIndex);
   }
   const UInt8 type = tree->KeyType();
-  const SInt16 width = tree->KeyWidth();
   IndexKey from;
-  bool haveFrom = start && IndexKeyFromFieldKey(*start, &from);
-  SInt32 fromRecord = ascending ? kLowestRecord : kHighestRecord;
-  bool skipFirst = false;  // the entry we resume from was visited already
-  std::vector<Entry> batch;
-  batch.reserve(kBatch);
+  const bool haveFrom = start && IndexKeyFromFieldKey(*start, &from);
   FieldKey key;
-  for (bool more = true; more && !err;) {
-    batch.clear();
-    auto collect = [&](const UInt8* k, SInt32 record) {
-      if (skipFirst && record == fromRecord && std::memcmp(k, from.bytes, size_t(width)) == 0) {
-        skipFirst = false;
-        return true;
-      }
-      skipFirst = false;
-      Entry e;
-      std::memcpy(e.key, k, size_t(width));
-      e.record = record;
-      batch.push_back(e);
-      return batch.size() < kBatch;
-    };
-    const UInt8* low = haveFrom ? from.bytes : nullptr;
-    err = ascending ? tree->WalkAscending(low, fromRecord, collect)
-                    : tree->WalkDescending(low, fromRecord, collect);
-    if (err) break;
-    more = batch.size() == kBatch;
-    for (const Entry& e : batch) {
-      if (records && (e.record < 0 || !TestBitmapBit(records, e.record))) continue;
-      FieldKeyFromIndexKey(type, e.key, &key);
-      if (!visit(key, e.record)) {
-        more = false;
-        break;
-      }
-    }
-    if (more) {
-      const Entry& last = batch.back();
-      from.type = type;
-      std::memcpy(from.bytes, last.key, size_t(width));
-      haveFrom = true;
-      fromRecord = last.record;
-      skipFirst = true;
-      EndIndexAccess();
-      EngineYield();
-      if (!BeginIndexAccess(index) || !(tree = IndexTree(index, &err))) {
-        return err ? err : OSErr(kErrNoUsableIndex);
-      }
-    }
+  auto each = [&](const UInt8* k, SInt32 record) {
+    if (records && (record < 0 || !TestBitmapBit(records, record))) return true;
+    FieldKeyFromIndexKey(type, k, &key);
+    return visit(key, record);
+  };
+  // The index layer's chunked walks yield between chunks and resume by key
+  // and record, so the tree may change meanwhile.
+  if (ascending) {
+    err = WalkIndexAscending(
+        [&](const UInt8* low, SInt32 lowRecord, const BTree::Visitor& v) {
+          return tree->WalkAscending(low, lowRecord, v);
+        },
+        type, haveFrom ? from.bytes : nullptr, kLowestRecord, each);
+  } else {
+    err = WalkIndexDescending(*tree, haveFrom ? from.bytes : nullptr, kHighestRecord, each);
   }
   EndIndexAccess();
   return err;
