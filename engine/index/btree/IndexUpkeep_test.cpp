@@ -14,8 +14,11 @@
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/IndexOrderSelection.h"
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
+#include "engine/index/selection/Selection.h"
+#include "framework/system/HandleUtilities.h"
 
 using namespace recordtest;
 
@@ -169,6 +172,38 @@ TEST_F(IndexUpkeepTest, RangeSearchAndIndexOrderOfAField) {
   ASSERT_EQ(CollectRecordsInIndexOrder(S(), 2, true, 2, &order), noErr);
   EXPECT_EQ(order, (std::vector<SInt32>{3, 0}));
   EXPECT_EQ(CollectRecordsInIndexOrder(S(), 4, true, 2, &order), kErrFieldWithoutIndex);
+}
+
+TEST_F(IndexUpkeepTest, SelectionsInIndexOrder) {
+  for (auto [name, id] :
+       {std::pair<const char*, SInt32>{"Ada", 7}, {"bob", 3}, {"Cy", 5}, {"dee", 9}})
+    ASSERT_EQ(SaveNew(name, id), noErr);
+  std::vector<SInt32> got;
+  ASSERT_TRUE(SelectAllInIndexOrder(people_, 2, 0));
+  ASSERT_EQ(GetSelectionRecords(people_, &got), noErr);
+  EXPECT_EQ(got, (std::vector<SInt32>{1, 2, 0, 3}));
+  ASSERT_TRUE(SelectAllInIndexOrder(SInt16(-people_), 1, 3));
+  ASSERT_EQ(GetSelectionRecords(people_, &got), noErr);
+  EXPECT_EQ(got, (std::vector<SInt32>{3, 2, 1})) << "names descending, three of them";
+  EXPECT_FALSE(SelectAllInIndexOrder(people_, 3, 0));
+  EXPECT_EQ(LastFileError(), kErrFieldWithoutIndex);
+  struct Case {
+    std::vector<SInt32> selection;
+    bool ascending;
+    std::vector<SInt32> want;
+  };
+  const Case cases[] = {
+      {{3, 1, 0}, true, {1, 0, 3}},
+      {{3, 1, 0}, false, {3, 0, 1}},
+      {{}, true, {}},
+      {{2, 77}, true, {2, 77}},  // a number the index lacks stays, after the rest
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SelectionFromList(people_, c.selection.data(), SInt32(c.selection.size())), noErr);
+    ASSERT_EQ(SortSelectionByIndex(S(), 2, people_, c.ascending), noErr);
+    ASSERT_EQ(GetSelectionRecords(people_, &got), noErr);
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 TEST_F(IndexUpkeepTest, AUniqueClashRefusesTheSaveAndChangesNoIndex) {
