@@ -1,5 +1,6 @@
 #include "engine/data/records/CurrentRecord.h"
 
+#include <optional>
 #include <vector>
 
 #include "engine/data/DataFile.h"
@@ -21,9 +22,8 @@ const TableStructure* StructureOf(SInt16 table) {
   return table >= 1 && table <= DataTableCount() ? OpenTableStructures().Structure(table) : nullptr;
 }
 
-// Takes a given number for a new record: beyond the slots, the skipped
-// numbers join the deleted chain; inside them, the slot must be empty or
-// deleted (then it leaves the chain).
+}  // namespace
+
 OSErr TakeGivenRecordNumber(SInt16 table, SInt32 record) {
   if (record >= kMaxRecordNumbers) return kErrRecordNumberOutOfRange;
   SInt32 slots = RecordSlotCount(table);
@@ -55,6 +55,8 @@ OSErr TakeGivenRecordNumber(SInt16 table, SInt32 record) {
   }
   return kErrDamagedRecordAddress;
 }
+
+namespace {
 
 void ReleaseBuffers(TableState& s) {
   DisposeRecordBuffer(s.record);
@@ -171,28 +173,49 @@ OSErr SaveNewRecord(SInt16 table, SInt32 record) {
   if (!state->record) return RaiseEngineError(kErrNoCurrentRecord);
   if (!MayAccessRecords(table, true)) return RaiseEngineError(kErrAccessRefused);
   if (OSErr refused = RunTableTrigger(table, 1, -3)) return RaiseEngineError(refused);
-  SInt32 live = CountTableRecords(table);
-  // The number, the stored record, the indexes and the counter change in
-  // one step: one commit, even when the save fails half-way and is undone.
-  EngineStep step;
-  OSErr err = record < 0 ? TakeRecordNumber(table, &record) : TakeGivenRecordNumber(table, record);
-  if (err) return RaiseEngineError(err);
   std::vector<UInt8> image;
-  err = AppendRecordImage(*state->record, image);
-  if (!err) err = WriteStoredRecord(table, record, image, RecordSlot{});
-  if (!err) {
-    if (live >= 0) AdjustTableRecordCount(table, 1);
-    err = KeepIndexes(table, record, nullptr, state->record);
-  }
-  if (err) {
-    // The number goes back to the chain, so it is neither lost nor counted live.
-    RecordSlot slot;
-    if (GetRecordSlot(table, record, &slot) == noErr && slot.address > 0) {
-      DeleteStoredRecord(table, record);
-    } else {
-      ChainDeletedRecord(table, record);
+  OSErr err = noErr;
+  // Inside a transaction the record is kept private under a transaction
+  // number (a number asked for is the validation's to give).
+  bool inTransaction = false;
+  if (auto save = CurrentTransactionRecordHooks().save) {
+    if ((err = AppendRecordImage(*state->record, image))) return RaiseEngineError(err);
+    SInt32 number = -1;
+    err = save(table, &number, image);
+    if (err != kRecordNotInTransaction) {
+      if (err) return RaiseEngineError(err);
+      inTransaction = true;
+      record = number;
     }
-    return RaiseEngineError(err);
+    err = noErr;
+  }
+  // The number, the stored record, the indexes, the log and the counter
+  // change in one step: one commit, even when the save fails half-way and is
+  // undone.
+  std::optional<EngineStep> step;
+  if (!inTransaction) {
+    SInt32 live = CountTableRecords(table);
+    step.emplace();
+    err = record < 0 ? TakeRecordNumber(table, &record) : TakeGivenRecordNumber(table, record);
+    if (err) return RaiseEngineError(err);
+    image.clear();
+    err = AppendRecordImage(*state->record, image);
+    if (!err) err = WriteStoredRecord(table, record, image, RecordSlot{});
+    if (!err) {
+      if (live >= 0) AdjustTableRecordCount(table, 1);
+      err = KeepIndexes(table, record, nullptr, state->record);
+    }
+    if (!err) err = NoteRecordOperation(1, table, record, &image);
+    if (err) {
+      // The number goes back to the chain, so it is neither lost nor counted live.
+      RecordSlot slot;
+      if (GetRecordSlot(table, record, &slot) == noErr && slot.address > 0) {
+        DeleteStoredRecord(table, record);
+      } else {
+        ChainDeletedRecord(table, record);
+      }
+      return RaiseEngineError(err);
+    }
   }
   if (!state->sequenceReserved && !state->sequenceNoAdvance) {
     state->sequenceNumber = TakeNextSequenceNumber(table);
@@ -223,6 +246,18 @@ OSErr SaveExistingRecord(SInt16 table) {
   if (!MayAccessRecords(table, true)) return RaiseEngineError(kErrAccessRefused);
   SInt32 record = state->currentRecord;
   if (OSErr refused = RunTableTrigger(table, 2, record)) return RaiseEngineError(refused);
+  if (auto save = CurrentTransactionRecordHooks().save) {
+    std::vector<UInt8> image;
+    OSErr err = AppendRecordImage(*state->record, image);
+    if (!err) err = save(table, &record, image);
+    if (err != kRecordNotInTransaction) {
+      if (err) return RaiseEngineError(err);
+      ClearFieldChangeBits(*structure, *state->record);
+      state->modified = 0;
+      ++state->changeCounter;
+      return noErr;
+    }
+  }
   RecordSlot old;
   OSErr err = GetRecordSlot(table, record, &old);
   if (!err && old.address <= 0) err = old.IsDeleted() ? kErrRecordDeleted : kErrNoSuchRecord;
@@ -235,9 +270,10 @@ OSErr SaveExistingRecord(SInt16 table) {
   std::vector<UInt8> image;
   err = AppendRecordImage(*state->record, image);
   {
-    EngineStep step;  // the record and its index entries in one commit
+    EngineStep step;  // the record, its index entries and its log action in one commit
     if (!err) err = WriteStoredRecord(table, record, image, old);
     if (!err) err = KeepIndexes(table, record, state->storedVersion, state->record);
+    if (!err) err = NoteRecordOperation(3, table, record, &image);
   }
   DisposeRecordBuffer(state->storedVersion);
   state->storedVersion = nullptr;

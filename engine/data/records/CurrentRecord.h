@@ -35,6 +35,11 @@ void ReleaseProcessRecords();
 // and the record stack (locks are left to the caller).
 void ReleaseTableStateRecords(TableState& state);
 
+// Takes a given number for a new record: beyond the slots, the skipped
+// numbers join the deleted chain; inside them, the slot must be empty or
+// deleted (then it leaves the chain). -9985 when a record is stored there.
+OSErr TakeGivenRecordNumber(SInt16 table, SInt32 record);
+
 // Saves the table's current new record (-3) under a number: -1 takes the
 // next free one (the deleted chain first); a given number is used when its
 // slot is free. Runs the on-saving-new trigger, keeps the indexes, advances

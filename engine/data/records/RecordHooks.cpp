@@ -11,6 +11,8 @@ IndexUpkeepHook gIndexes = nullptr;
 RecordAccessHook gAccess = nullptr;
 RelatedRecordsHook gRelated = nullptr;
 FormSaveHook gFormSave = nullptr;
+TransactionRecordHooks gTransaction;
+RecordOperationHook gOperation = nullptr;
 
 }  // namespace
 
@@ -43,4 +45,13 @@ void LoadRelatedRecords(SInt16 table, SInt32 record, bool manyToOne, bool oneToM
 void SetFormSaveHook(FormSaveHook hook) { gFormSave = hook; }
 OSErr RunFormSave(SInt16 table, void* formContext) {
   return gFormSave && formContext ? gFormSave(table, formContext) : OSErr(noErr);
+}
+
+void SetTransactionRecordHooks(const TransactionRecordHooks& hooks) { gTransaction = hooks; }
+const TransactionRecordHooks& CurrentTransactionRecordHooks() { return gTransaction; }
+
+void SetRecordOperationHook(RecordOperationHook hook) { gOperation = hook; }
+OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
+                          const std::vector<UInt8>* image) {
+  return gOperation ? gOperation(operation, table, record, image) : OSErr(noErr);
 }

@@ -4,6 +4,8 @@
 // its owner installs at start-up; null restores the default.
 #pragma once
 
+#include <vector>
+
 #include "platform/MacTypes.h"
 
 class RecordBuffer;
@@ -41,3 +43,29 @@ void LoadRelatedRecords(SInt16 table, SInt32 record, bool manyToOne, bool oneToM
 using FormSaveHook = OSErr (*)(SInt16 table, void* formContext);
 void SetFormSaveHook(FormSaveHook hook);
 OSErr RunFormSave(SInt16 table, void* formContext);
+
+// The running process's transaction, which record reads, saves and deletions
+// ask first. Each answers kRecordNotInTransaction when the running process
+// has no transaction, or (reads) when it holds no version of its own.
+enum : OSErr { kRecordNotInTransaction = 1 };
+struct TransactionRecordHooks {
+  // The transaction's version of a record: its image, or kErrRecordDeleted
+  // when it deleted it (records from 18,000,000 come only from here).
+  OSErr (*read)(SInt16 table, SInt32 record, std::vector<UInt8>& image) = nullptr;
+  // Keeps image as the transaction's version of *record; -1 saves a new
+  // record, which gets its transaction number in *record.
+  OSErr (*save)(SInt16 table, SInt32* record, const std::vector<UInt8>& image) = nullptr;
+  // Deletes the record inside the transaction.
+  OSErr (*remove)(SInt16 table, SInt32 record) = nullptr;
+};
+void SetTransactionRecordHooks(const TransactionRecordHooks& hooks);
+const TransactionRecordHooks& CurrentTransactionRecordHooks();
+
+// A record operation that reached the data file (1 new and 3 changed with
+// the stored image, 2 deleted), told before the step commits: the log
+// writes it there. Non-zero fails the operation's report (the change stays).
+using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 record,
+                                      const std::vector<UInt8>* image);
+void SetRecordOperationHook(RecordOperationHook hook);
+OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
+                          const std::vector<UInt8>* image);

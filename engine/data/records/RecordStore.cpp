@@ -12,6 +12,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordCache.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordImage.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -50,6 +51,18 @@ OSErr Damaged(SInt16 table, SInt32 record) {
 }  // namespace
 
 SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out) {
+  // A record the running transaction created has no address yet.
+  if (record >= kFirstTransactionRecord && CurrentTransactionRecordHooks().read) {
+    std::vector<UInt8> image;
+    OSErr err = CurrentTransactionRecordHooks().read(table, record, image);
+    if (err == noErr) {
+      if (out) *out = RecordSlot{0, SInt32(image.size()) + kRecordHeaderSize};
+      return 0;
+    }
+    if (out) *out = RecordSlot{};
+    return RaiseEngineError(err == kRecordNotInTransaction ? OSErr(kErrRecordNumberOutOfRange)
+                                                           : err);
+  }
   RecordSlot slot;
   if (OSErr err = GetRecordSlot(table, record, &slot)) {
     if (out) *out = RecordSlot{};
@@ -60,6 +73,10 @@ SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out) {
 }
 
 OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& image) {
+  if (auto read = CurrentTransactionRecordHooks().read) {
+    OSErr err = read(table, record, image);
+    if (err != kRecordNotInTransaction) return err;
+  }
   if (Handle cached = LookupRecordAddressCache(record, table)) {
     const UInt8* p = reinterpret_cast<const UInt8*>(*cached);
     SInt32 length = SInt32(ReadBE32(p + 2));
@@ -97,14 +114,22 @@ OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& ima
 OSErr ReadStoredRecordData(SInt16 table, SInt32 record, Handle* data, bool* temporary) {
   *data = nullptr;
   *temporary = false;
-  if (Handle cached = LookupRecordAddressCache(record, table)) {
-    *data = cached;
-    return noErr;
-  }
   std::vector<UInt8> image;
-  if (OSErr err = ReadStoredRecordImage(table, record, image)) return err;
+  bool inTransaction = false;
+  if (auto read = CurrentTransactionRecordHooks().read) {
+    OSErr err = read(table, record, image);
+    if (err != kRecordNotInTransaction && err != noErr) return err;
+    inTransaction = err == noErr;
+  }
+  if (!inTransaction) {
+    if (Handle cached = LookupRecordAddressCache(record, table)) {
+      *data = cached;
+      return noErr;
+    }
+    if (OSErr err = ReadStoredRecordImage(table, record, image)) return err;
+  }
   // Reading cached it; hand out the cache's block unless the pool had no room.
-  if (Handle cached = LookupRecordAddressCache(record, table)) {
+  if (Handle cached = inTransaction ? nullptr : LookupRecordAddressCache(record, table)) {
     *data = cached;
     return noErr;
   }
@@ -157,6 +182,10 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
 }
 
 OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
+  if (auto remove = CurrentTransactionRecordHooks().remove) {
+    OSErr err = remove(table, record);
+    if (err != kRecordNotInTransaction) return err;
+  }
   RecordSlot slot;
   if (OSErr err = GetRecordSlot(table, record, &slot)) return err;
   if (slot.IsDeleted()) return kErrRecordDeleted;
@@ -175,5 +204,5 @@ OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
   UnlockRecordForProcess(record, table);
   UnlockRecordForProcess(~record, table);
   MarkDataTableHeaderDirty(table);
-  return noErr;
+  return NoteRecordOperation(2, table, record, nullptr);
 }

@@ -201,6 +201,7 @@ struct EngineProcessGlobals {
   TableSet automaticRelationsOff;  // tables GotoRecord does not load related records into
   TableSet deletingFrom;           // tables being deleted from
   UInt16 lastStamp = 0;
+  void* transaction = nullptr;  // the running transaction's workspace, null outside one
 };
 
 // Bits of EngineProcessGlobals::queryFlags.

@@ -1,0 +1,178 @@
+#include "engine/data/txn/LogReplay.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/log/DataFileLogFields.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileReader.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/data/txn/RecordChanges.h"
+
+namespace {
+
+using Image = std::optional<std::vector<UInt8>>;  // nullopt: deleted
+
+OSErr ApplyRecordAction(const LogActionHeader& h, const UInt8* payload, SInt32 length) {
+  // A transaction number outside its transaction has nowhere to go.
+  if (h.record < 0 || h.record >= kFirstTransactionRecord) return noErr;
+  if (h.kind == kLogDeleteRecord) return RemoveRecordAt(h.table, h.record, true);
+  return PutRecordImageAt(h.table, h.record, std::vector<UInt8>(payload, payload + length), true);
+}
+
+}  // namespace
+
+OSErr LogReplayStacks::Replay(const LogActionHeader& h, const UInt8* payload, SInt32 length) {
+  switch (h.kind) {
+    case kLogTransactionStart: open_[h.process].clear(); return noErr;
+    case kLogTransactionValidation: return ApplyValidation(h.process, payload, length);
+    case kLogTransactionCancel: open_.erase(h.process); return noErr;
+    case kLogNewRecord:
+    case kLogChangedRecord:
+    case kLogDeleteRecord: {
+      auto it = open_.find(h.process);
+      if (it == open_.end()) return ApplyRecordAction(h, payload, length);
+      it->second.push_back({h, std::vector<UInt8>(payload, payload + std::max<SInt32>(length, 0))});
+      return noErr;
+    }
+    default: return noErr;
+  }
+}
+
+OSErr LogReplayStacks::ApplyValidation(SInt16 process, const UInt8* payload, SInt32 length) {
+  auto it = open_.find(process);
+  if (it == open_.end()) return noErr;  // its start is not in this log
+  std::vector<Held> held = std::move(it->second);
+  open_.erase(it);
+  std::vector<LogNumberMapping> map;
+  if (!DecodeNumberMap(payload, length, &map)) return kErrDamagedRecord;
+  // What the transaction left of each record, as its validation found it.
+  struct TableChanges {
+    std::map<SInt32, Image> below;
+    std::map<SInt32, Image> created;
+  };
+  std::map<SInt16, TableChanges> tables;
+  for (const Held& a : held) {
+    TableChanges& t = tables[a.header.table];
+    auto& side = a.header.record >= kFirstTransactionRecord ? t.created : t.below;
+    if (a.header.kind == kLogDeleteRecord)
+      side[a.header.record] = std::nullopt;
+    else
+      side[a.header.record] = a.payload;
+  }
+  std::map<std::pair<SInt16, SInt32>, SInt32> finals;
+  for (const LogNumberMapping& m : map) finals[{m.table, m.transactionNumber}] = m.finalNumber;
+  for (auto& [table, t] : tables) {
+    for (auto& [n, image] : t.below) {
+      OSErr err = image ? PutRecordImageAt(table, n, *image, true) : RemoveRecordAt(table, n, true);
+      if (err) return err;
+    }
+    for (auto& [number, image] : t.created) {
+      auto f = finals.find({table, number});
+      if (!image || f == finals.end()) continue;
+      if (OSErr err = PutRecordImageAt(table, f->second, *image, true)) return err;
+    }
+  }
+  return noErr;
+}
+
+OSErr LogReplayStacks::AppendCancellations() {
+  OSErr result = noErr;
+  for (SInt16 process : OpenProcesses())
+    if (OSErr err = AppendCancelAction(process); err && !result) result = err;
+  open_.clear();
+  return result;
+}
+
+std::vector<SInt16> LogReplayStacks::OpenProcesses() const {
+  std::vector<SInt16> processes;
+  for (const auto& [process, held] : open_) processes.push_back(process);
+  return processes;
+}
+
+LogReplayStacks& CurrentLogReplayStacks() {
+  static LogReplayStacks stacks;
+  return stacks;
+}
+
+OSErr ReplayLoggedRecordOperation(const LogActionHeader& header, const UInt8* payload,
+                                  SInt32 length) {
+  return CurrentLogReplayStacks().Replay(header, payload, length);
+}
+
+bool LogHoldsActionsDataFileLacks(const FSRef& log) {
+  LogFileReader reader(log);
+  if (reader.Open() != 0) return false;
+  return reader.GetFileHeader().EndAction() > GetDataFileLogFields().currentAction;
+}
+
+OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
+                       LogIntegrationReport* report) {
+  LogIntegrationReport local;
+  LogIntegrationReport& r = report ? *report : local;
+  r = LogIntegrationReport{};
+  LogFileReader reader(log);
+  if (SInt16 status = reader.Open()) return asked || status == kLogStatusNoFile ? status : 0;
+  r.parseStatus = reader.Parse(true);
+  const LogFileHeader& header = reader.GetFileHeader();
+  const UInt64 fileFirst = header.FirstAction();
+  UInt64 first = std::max(GetDataFileLogFields().integratedPosition, fileFirst);
+  UInt64 last = endPosition ? std::min(endPosition, header.EndAction()) : header.EndAction();
+  r.firstPosition = r.lastPosition = first;
+  if (first >= last) return noErr;
+
+  FSRef openLog;
+  const bool logging = GetLogFileRef(&openLog) && openLog == log;
+  SuspendLogging(true);
+  LogReplayStacks& stacks = CurrentLogReplayStacks();
+  stacks.Reset();
+  OSErr err = noErr;
+  auto replayCurrent = [&] {
+    const std::vector<UInt8>& p = reader.GetCurrentPayload();
+    return stacks.Replay(reader.GetCurrentActionHeader(), p.data(), SInt32(p.size()));
+  };
+  // Transactions open at the first position: their earlier actions first.
+  if (first > fileFirst) {
+    std::vector<OpenTransactionMark> marks;
+    const UInt64 from = std::min(reader.FirstActionAfterStructure(), first);
+    if (reader.GoToAction(from) == from - fileFirst) reader.CollectOpenTransactions(first, &marks);
+    for (const OpenTransactionMark& m : marks)
+      for (UInt64 a = m.startAction; a <= first && !err; ++a) {
+        if (reader.GoToAction(a) != a - fileFirst) break;
+        if (reader.GetCurrentActionHeader().process == m.process) err = replayCurrent();
+      }
+  }
+  UInt64 position = first;
+  while (!err && position < last) {
+    if (reader.GoToAction(position + 1) != position + 1 - fileFirst) break;
+    ++position;
+    if (reader.PassedStructureDescription()) stacks.NoteStructurePassed();
+    err = replayCurrent();
+    ++r.actionsReplayed;
+    if ((r.actionsReplayed & 1023) == 0) EngineYield();
+  }
+  r.lastPosition = position;
+  SuspendLogging(false);
+  UInt64 reached = std::max(position, GetDataFileLogFields().currentAction);
+  if (!err) {
+    r.cancellationsAppended = SInt32(stacks.OpenProcesses().size());
+    if (logging) {
+      err = stacks.AppendCancellations();
+      if (position == header.EndAction()) reached = CurrentLogFileHeader().EndAction();
+    } else if (r.cancellationsAppended > 0 && (err = OpenNamedLogFile(log)) == noErr) {
+      err = stacks.AppendCancellations();
+      // The cancellations are the file's now: the data file holds them too.
+      if (position == header.EndAction()) reached = CurrentLogFileHeader().EndAction();
+      CloseLogFile();
+    }
+  }
+  stacks.Reset();
+  DataFileLogFields fields = GetDataFileLogFields();
+  fields.currentAction = fields.integratedPosition = reached;
+  EngineStep step;
+  if (OSErr noted = SetDataFileLogFields(fields); !err) err = noted;
+  return err;
+}

@@ -1,0 +1,70 @@
+// Replaying a log into the data file: one action at a time
+// (ReplayLoggedRecordOperation), with per-process stacks that hold a
+// transaction's actions until its validation (then applied with the final
+// numbers its validation logged, in the validation's own order) or its
+// cancellation (then dropped); and log integration, which replays what the
+// data file lacks.
+//
+// Replay is idempotent at the record level: a record action writes the
+// image at its number whether or not a record is there, and a deletion of a
+// record already gone does nothing. So integrating from the data file's
+// position after a crash between the log write and the journal commit gives
+// the same records as the run that crashed.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "engine/data/log/LogFormat.h"
+#include "platform/Files.h"
+#include "platform/MacTypes.h"
+
+// The replay stacks (one per process with an open transaction).
+class LogReplayStacks {
+ public:
+  // Forgets every open transaction (before an integration).
+  void Reset() { open_.clear(); }
+  // A structure description was passed: nothing is held across it.
+  void NoteStructurePassed() { open_.clear(); }
+  // Replays one action (its payload as read). Errors of the record layer.
+  OSErr Replay(const LogActionHeader& header, const UInt8* payload, SInt32 length);
+  // Appends a cancellation to the open log for every transaction still
+  // open, and forgets them.
+  OSErr AppendCancellations();
+  std::vector<SInt16> OpenProcesses() const;
+
+ private:
+  struct Held {
+    LogActionHeader header;
+    std::vector<UInt8> payload;
+  };
+  OSErr ApplyValidation(SInt16 process, const UInt8* payload, SInt32 length);
+  std::map<SInt16, std::vector<Held>> open_;
+};
+using VLogStackManager = LogReplayStacks;
+
+// The program's stacks, which ReplayLoggedRecordOperation uses.
+LogReplayStacks& CurrentLogReplayStacks();
+OSErr ReplayLoggedRecordOperation(const LogActionHeader& header, const UInt8* payload,
+                                  SInt32 length);
+
+struct LogIntegrationReport {
+  UInt64 firstPosition = 0;  // what the data file held
+  UInt64 lastPosition = 0;   // where the replay ended
+  SInt32 actionsReplayed = 0;
+  SInt32 cancellationsAppended = 0;
+  SInt16 parseStatus = 0;
+};
+
+// Replays log into the open data file, from the data file's last integrated
+// position to endPosition (0: the log's end); transactions open at the
+// first position are replayed from their start. Nothing is logged while it
+// runs; transactions still open at the end get a cancellation appended. The
+// data file's log fields move to the position reached, in the step that
+// commits the replayed records. asked: the user confirmed, so a reader
+// failure is the result (else the open's status is ignored when it found
+// the file). 0, a reader status, or the record layer's error.
+OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition = 0, bool asked = false,
+                       LogIntegrationReport* report = nullptr);
+// True when log holds actions beyond the data file's current action number.
+bool LogHoldsActionsDataFileLacks(const FSRef& log);

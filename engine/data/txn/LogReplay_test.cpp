@@ -1,0 +1,182 @@
+#include "engine/data/txn/LogReplay.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/log/DataFileLogFields.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileReader.h"
+#include "engine/data/txn/TransactionTestSupport.h"
+
+using namespace txntest;
+
+namespace {
+
+class LogReplayTest : public TransactionTest {
+ protected:
+  void SetUp() override {
+    TransactionTest::SetUp();
+    ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+  }
+  void TearDown() override {
+    CloseLogFile();
+    TransactionTest::TearDown();
+  }
+
+  // The data file's bytes as a copy taken now would hold them.
+  std::vector<UInt8> Snapshot() {
+    EXPECT_EQ(FlushCache(), noErr);
+    return FileBytes("Base.Q7D");
+  }
+  // Puts a copy in place of the data file and opens it.
+  void OpenCopy(const std::vector<UInt8>& bytes) {
+    Become(1);
+    CloseTables();
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    ASSERT_EQ(FSDeleteObject(Ref("Base.Q7D")), noErr);
+    ASSERT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'Q7DT'), noErr);
+    PutFileBytes("Base.Q7D", bytes);
+    ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    OpenRecordLayer();
+  }
+};
+
+// The log replayed onto a copy of the data file taken at any point of a run
+// gives the records the run ended with. The run mixes plain saves, changes
+// and deletions, a validated transaction that reuses deleted numbers, a
+// cancelled one, and one of another process open across other changes.
+TEST_F(LogReplayTest, ReplayOntoACopyTakenAtAnyActionGivesTheSameRecords) {
+  std::vector<std::pair<std::string, std::vector<UInt8>>> copies;
+  auto copy = [&](const std::string& when) { copies.push_back({when, Snapshot()}); };
+
+  copy("empty file");
+  for (SInt32 id : {1, 2, 3, 4}) SaveNew(id, "m" + std::to_string(id));
+  copy("four saved");
+  ASSERT_EQ(Change(1, 20, "changed"), noErr);
+  ASSERT_EQ(DeleteStoredRecord(people_, 3), noErr);
+  UnloadCurrentRecord(people_);
+  copy("changed and deleted");
+
+  ASSERT_EQ(StartTransaction(), noErr);
+  ASSERT_EQ(DeleteStoredRecord(people_, 0), noErr);
+  ASSERT_EQ(Change(2, 30, "in transaction"), noErr);
+  SaveNew(40, "new one");
+  SaveNew(41, "new two");
+  SaveNew(42, "dropped again");
+  ASSERT_EQ(DeleteStoredRecord(people_, kFirstTransactionRecord + 2), noErr);
+  ASSERT_EQ(Change(kFirstTransactionRecord, 43, "new one changed"), noErr);
+  copy("inside the transaction");
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  UnloadCurrentRecord(people_);
+  copy("validated");
+
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(50);
+  ASSERT_EQ(Change(1, 51), noErr);
+  ASSERT_EQ(CancelTransaction(), noErr);
+  copy("cancelled");
+
+  Become(2);
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(60, "other process");
+  Become(1);
+  SaveNew(61, "meanwhile");
+  UnloadCurrentRecord(people_);
+  copy("another transaction open");
+  Become(2);
+  // The moment a crash between the log write and the journal commit leaves
+  // behind: the log holds the validation, the data file does not.
+  copy("before the validation's commit");
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  UnloadCurrentRecord(people_);
+  Become(1);
+  SaveNew(70, "last");
+  UnloadCurrentRecord(people_);
+
+  const Dump final = Stored();
+  ASSERT_EQ(final.size(), 7u);
+  EXPECT_EQ(final.at(0), (Person{43, "new one changed"}));  // the deleted numbers came back
+  EXPECT_EQ(final.at(3), (Person{41, "new two"}));
+  const UInt64 end = CurrentLogFileHeader().EndAction();
+  ASSERT_EQ(CloseLogFile(), noErr);
+
+  for (const auto& [when, bytes] : copies) {
+    SCOPED_TRACE(when);
+    OpenCopy(bytes);
+    EXPECT_TRUE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
+    LogIntegrationReport report;
+    ASSERT_EQ(IntegrateLogFile(Ref("Base.Q7L"), 0, false, &report), noErr);
+    EXPECT_EQ(report.lastPosition, end);
+    EXPECT_EQ(Stored(), final);
+    EXPECT_EQ(CountTableRecords(people_), 7);
+    EXPECT_EQ(GetDataFileLogFields().currentAction, end);
+    EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
+    // Integrating again finds nothing to do.
+    ASSERT_EQ(IntegrateLogFile(Ref("Base.Q7L"), 0, false, &report), noErr);
+    EXPECT_EQ(report.actionsReplayed, 0);
+    EXPECT_EQ(Stored(), final);
+  }
+}
+
+TEST_F(LogReplayTest, TransactionsLeftOpenGetACancellation) {
+  SaveNew(1);
+  const std::vector<UInt8> start = Snapshot();
+  Become(2);
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(2);
+  ASSERT_EQ(CloseLogFile(), noErr);  // the run stops with the transaction open
+  ASSERT_EQ(CancelTransaction(), noErr);
+  Become(1);
+
+  OpenCopy(start);
+  LogIntegrationReport report;
+  ASSERT_EQ(IntegrateLogFile(Ref("Base.Q7L"), 0, false, &report), noErr);
+  EXPECT_EQ(report.cancellationsAppended, 1);
+  EXPECT_EQ(Stored(), (Dump{{0, {1, ""}}}));
+  LogFileReader reader(Ref("Base.Q7L"));
+  ASSERT_EQ(reader.Open(), 0);
+  EXPECT_EQ(reader.Parse(true), 0);  // the start now has its pair
+  const UInt64 last = reader.GetFileHeader().EndAction();
+  reader.GoToAction(reader.GetFileHeader().FirstAction());
+  ASSERT_EQ(reader.GoToAction(last), last);
+  EXPECT_EQ(reader.GetCurrentActionHeader().kind, kLogTransactionCancel);
+  EXPECT_EQ(reader.GetCurrentActionHeader().process, 2);
+  EXPECT_EQ(GetDataFileLogFields().currentAction, last);
+}
+
+TEST_F(LogReplayTest, RecordActionsReplayIdempotently) {
+  SaveNew(1, "one");
+  UnloadCurrentRecord(people_);
+  std::vector<UInt8> image;
+  ASSERT_EQ(ReadStoredRecordImage(people_, 0, image), noErr);
+  LogActionHeader h;
+  h.table = people_;
+  struct Case {
+    const char* what;
+    SInt8 kind;
+    SInt32 record;
+    Dump after;
+  };
+  const Case cases[] = {
+      {"new record over an existing one", kLogNewRecord, 0, {{0, {1, "one"}}}},
+      {"changed record where none is", kLogChangedRecord, 2, {{0, {1, "one"}}, {2, {1, "one"}}}},
+      {"deletion", kLogDeleteRecord, 2, {{0, {1, "one"}}}},
+      {"deletion of a record already gone", kLogDeleteRecord, 2, {{0, {1, "one"}}}},
+      {"a transaction number outside its transaction",
+       kLogNewRecord,
+       kFirstTransactionRecord,
+       {{0, {1, "one"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.kind = c.kind;
+    h.record = c.record;
+    const bool data = c.kind != kLogDeleteRecord;
+    ASSERT_EQ(ReplayLoggedRecordOperation(h, data ? image.data() : nullptr,
+                                          data ? SInt32(image.size()) : 0),
+              noErr);
+    EXPECT_EQ(Stored(), c.after);
+  }
+}
+
+}  // namespace

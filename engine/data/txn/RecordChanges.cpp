@@ -1,0 +1,76 @@
+#include "engine/data/txn/RecordChanges.h"
+
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+
+namespace {
+
+const TableStructure* StructureOf(SInt16 table) {
+  return table >= 1 && table <= DataTableCount() ? OpenTableStructures().Structure(table) : nullptr;
+}
+
+// A decoded buffer for the index upkeep, or null when none is needed.
+RecordBuffer* Decode(const TableStructure& s, const std::vector<UInt8>& image) {
+  RecordBuffer* b = nullptr;
+  if (DecodeRecordImage(s, image.data(), SInt32(image.size()), &b) != noErr) return nullptr;
+  return b;
+}
+
+}  // namespace
+
+OSErr PutRecordImageAt(SInt16 table, SInt32 n, const std::vector<UInt8>& image, bool keepIndexes) {
+  const TableStructure* s = StructureOf(table);
+  if (!s) return kErrTableOutOfRange;
+  if (n < 0 || n >= kMaxRecordNumbers) return kErrRecordNumberOutOfRange;
+  keepIndexes = keepIndexes && HasIndexUpkeep();
+  RecordSlot slot;
+  OSErr err = n < RecordSlotCount(table) ? GetRecordSlot(table, n, &slot) : OSErr(noErr);
+  if (err) return err;
+  RecordBuffer* after = keepIndexes ? Decode(*s, image) : nullptr;
+  EngineStep step;  // joins the caller's step, or commits the record alone
+  if (slot.address > 0) {
+    RecordBuffer* before = nullptr;
+    if (keepIndexes) {
+      std::vector<UInt8> old;
+      if (ReadStoredRecordImage(table, n, old) == noErr) before = Decode(*s, old);
+    }
+    err = WriteStoredRecord(table, n, image, slot);
+    if (!err && keepIndexes) err = KeepIndexes(table, n, before, after);
+    DisposeRecordBuffer(before);
+  } else {
+    const SInt32 live = CountTableRecords(table);
+    err = TakeGivenRecordNumber(table, n);
+    if (!err) err = WriteStoredRecord(table, n, image, RecordSlot{});
+    if (!err && live >= 0) AdjustTableRecordCount(table, 1);
+    if (!err && keepIndexes) err = KeepIndexes(table, n, nullptr, after);
+  }
+  DisposeRecordBuffer(after);
+  return err;
+}
+
+OSErr RemoveRecordAt(SInt16 table, SInt32 n, bool keepIndexes) {
+  const TableStructure* s = StructureOf(table);
+  if (!s) return kErrTableOutOfRange;
+  if (n < 0 || n >= RecordSlotCount(table)) return noErr;
+  RecordSlot slot;
+  if (OSErr err = GetRecordSlot(table, n, &slot)) return err;
+  if (slot.address <= 0) return noErr;
+  EngineStep step;
+  if (keepIndexes && HasIndexUpkeep()) {
+    std::vector<UInt8> old;
+    RecordBuffer* before = nullptr;
+    if (ReadStoredRecordImage(table, n, old) == noErr) before = Decode(*s, old);
+    OSErr err = KeepIndexes(table, n, before, nullptr);
+    DisposeRecordBuffer(before);
+    if (err) return err;
+  }
+  return DeleteStoredRecord(table, n);
+}

@@ -1,0 +1,590 @@
+#include "engine/data/txn/Transactions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/data/records/TableState.h"
+#include "engine/data/txn/RecordChanges.h"
+#include "engine/data/txn/TransactionAddressTable.h"
+#include "engine/data/txn/TransactionTempFile.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+
+namespace {
+
+struct TableTransaction {
+  TransactionAddressTable below{false};
+  TransactionAddressTable created{true};
+  SInt32 createdCount = 0;
+  SInt32 delta = 0;
+};
+
+struct Workspace {
+  explicit Workspace(SInt16 p) : process(p), temp(p) {}
+  SInt16 process;
+  void* contexts = nullptr;  // the process's table-context block
+  bool exclusive = false;
+  bool failed = false;
+  std::map<SInt16, std::unique_ptr<TableTransaction>> tables;
+  TransactionTempFile temp;
+  SInt32 spilled = 0;
+};
+
+std::vector<Workspace*> gWorkspaces;
+// Set while a validation writes the records: the record layer then works on
+// the data file itself.
+bool gApplying = false;
+TransactionFlagHook gFlagHook = nullptr;
+SelectionAppendHook gSelectionAppend = nullptr;
+TransactionValidatedHook gValidated = nullptr;
+TransactionIndexHook gIndexHook = nullptr;
+TransactionDiscardHook gDiscard = nullptr;
+OSErr gLastWaitResult = noErr;
+
+Workspace* Current() { return static_cast<Workspace*>(GetEngineProcessGlobals().transaction); }
+
+// The running process's workspace for the record layer: none while a
+// validation applies its records.
+Workspace* Active() { return gApplying ? nullptr : Current(); }
+
+TableTransaction* TableOf(Workspace& ws, SInt16 table, bool make) {
+  auto it = ws.tables.find(table);
+  if (it != ws.tables.end()) return it->second.get();
+  if (!make) return nullptr;
+  TableState* state = GetTableState(table);
+  if (!state) return nullptr;
+  auto made = std::make_unique<TableTransaction>();
+  state->transactionAddresses = &made->below;
+  state->transactionNewAddresses = &made->created;
+  state->transactionRecordDelta = 0;
+  state->transactionNewRecords = 0;
+  return ws.tables.emplace(table, std::move(made)).first->second.get();
+}
+
+void SyncTableState(SInt16 table, const TableTransaction& t) {
+  if (TableState* state = GetTableState(table)) {
+    state->transactionRecordDelta = t.delta;
+    state->transactionNewRecords = t.createdCount;
+  }
+}
+
+// Holds image as the entry's private copy: in a cache block when the cache
+// has room, else written out to the temporary file.
+OSErr Keep(Workspace& ws, const TransactionAddressTable& t, TransactionEntry& e,
+           const std::vector<UInt8>& image) {
+  ReleaseTransactionEntry(e);
+  const SInt32 length = SInt32(image.size());
+  Handle h = NewCacheHandle(std::max<SInt32>(length, 1), t.CopyKind());
+  if (h) {
+    SetCacheHandleNotReleasable(h, true);
+    if (length) std::memcpy(*h, image.data(), size_t(length));
+    e.copy = h;
+  } else {
+    SInt64 at = 0;
+    if (OSErr err = ws.temp.Append(image.data(), length, &at)) return err;
+    e.spilled = at;
+    ++ws.spilled;
+  }
+  e.length = length;
+  e.state = TransactionEntryState::kHeld;
+  return noErr;
+}
+
+OSErr ReadCopy(Workspace& ws, const TransactionEntry& e, std::vector<UInt8>& image) {
+  image.resize(size_t(e.length));
+  if (e.copy) {
+    if (e.length) std::memcpy(image.data(), *e.copy, size_t(e.length));
+    return noErr;
+  }
+  return ws.temp.Read(e.spilled, image.data(), e.length);
+}
+
+OSErr Fail(Workspace& ws, OSErr err) {
+  // Errors a caller may simply retry leave the transaction sound.
+  if (err != kErrRecordLocked && err != kErrRecordDeleted && err != kErrNoSuchRecord &&
+      err != kErrTableOutOfRange && err != kErrRecordNumberOutOfRange)
+    ws.failed = true;
+  return err;
+}
+
+// An existing record the transaction is about to change or delete: it must
+// be stored, and it becomes locked by the process for the transaction's
+// length (-9985 when another process holds it).
+OSErr ClaimStoredRecord(SInt16 table, SInt32 record) {
+  RecordSlot slot;
+  if (OSErr err = GetRecordSlot(table, record, &slot)) return err;
+  if (slot.address <= 0) return slot.IsDeleted() ? kErrRecordDeleted : kErrNoSuchRecord;
+  if (!LockRecordForProcess(table, record)) return kErrRecordLocked;
+  return noErr;
+}
+
+// --- The record layer's hooks ----------------------------------------------
+
+OSErr HookRead(SInt16 table, SInt32 record, std::vector<UInt8>& image) {
+  Workspace* ws = Active();
+  if (!ws) return kRecordNotInTransaction;
+  TableTransaction* t = TableOf(*ws, table, false);
+  if (record >= kFirstTransactionRecord) {
+    TransactionEntry* e = t ? t->created.Find(record - kFirstTransactionRecord) : nullptr;
+    if (!e || e->state == TransactionEntryState::kAbsent) return kErrNoSuchRecord;
+    if (e->state == TransactionEntryState::kDeleted) return kErrRecordDeleted;
+    return ReadCopy(*ws, *e, image);
+  }
+  TransactionEntry* e = t ? t->below.Find(record) : nullptr;
+  if (!e || e->state == TransactionEntryState::kAbsent) return kRecordNotInTransaction;
+  if (e->state == TransactionEntryState::kDeleted) return kErrRecordDeleted;
+  return ReadCopy(*ws, *e, image);
+}
+
+OSErr HookSave(SInt16 table, SInt32* record, const std::vector<UInt8>& image) {
+  Workspace* ws = Active();
+  if (!ws) return kRecordNotInTransaction;
+  TableTransaction* t = TableOf(*ws, table, true);
+  if (!t) return kErrTableOutOfRange;
+  OSErr err = noErr;
+  SInt16 operation = kLogOperationChange;
+  if (*record < 0) {
+    TransactionEntry* e = t->created.Make(t->createdCount, &err);
+    if (!e) return Fail(*ws, err == paramErr ? OSErr(kErrRecordNumberOutOfRange) : err);
+    if ((err = Keep(*ws, t->created, *e, image))) return Fail(*ws, err);
+    *record = kFirstTransactionRecord + t->createdCount++;
+    ++t->delta;
+    operation = kLogOperationNew;
+  } else if (*record >= kFirstTransactionRecord) {
+    TransactionEntry* e = t->created.Find(*record - kFirstTransactionRecord);
+    if (!e || e->state == TransactionEntryState::kAbsent) return kErrNoSuchRecord;
+    if (e->state == TransactionEntryState::kDeleted) return kErrRecordDeleted;
+    if ((err = Keep(*ws, t->created, *e, image))) return Fail(*ws, err);
+  } else {
+    TransactionEntry* e = t->below.Find(*record);
+    if (e && e->state == TransactionEntryState::kDeleted) return kErrRecordDeleted;
+    if (!e || e->state == TransactionEntryState::kAbsent) {
+      if ((err = ClaimStoredRecord(table, *record))) return Fail(*ws, err);
+      e = t->below.Make(*record, &err);
+      if (!e) return Fail(*ws, err);
+    }
+    if ((err = Keep(*ws, t->below, *e, image))) return Fail(*ws, err);
+  }
+  SyncTableState(table, *t);
+  if ((err = LogTransactionRecordOperation(operation, image.data(), SInt32(image.size()), table,
+                                           *record)))
+    return Fail(*ws, err);
+  return noErr;
+}
+
+OSErr RemoveInTransaction(Workspace& ws, SInt16 table, SInt32 record) {
+  TableTransaction* t = TableOf(ws, table, true);
+  if (!t) return kErrTableOutOfRange;
+  OSErr err = noErr;
+  TransactionEntry* e = nullptr;
+  if (record >= kFirstTransactionRecord) {
+    e = t->created.Find(record - kFirstTransactionRecord);
+    if (!e || e->state == TransactionEntryState::kAbsent) return kErrNoSuchRecord;
+    if (e->state == TransactionEntryState::kDeleted) return kErrRecordDeleted;
+  } else {
+    e = t->below.Find(record);
+    if (e && e->state == TransactionEntryState::kDeleted) return kErrRecordDeleted;
+    if (!e || e->state == TransactionEntryState::kAbsent) {
+      if ((err = ClaimStoredRecord(table, record))) return Fail(ws, err);
+      e = t->below.Make(record, &err);
+      if (!e) return Fail(ws, err);
+    }
+  }
+  ReleaseTransactionEntry(*e);
+  e->state = TransactionEntryState::kDeleted;
+  --t->delta;
+  SyncTableState(table, *t);
+  if ((err = LogTransactionRecordOperation(kLogOperationDelete, nullptr, 0, table, record)))
+    return Fail(ws, err);
+  return noErr;
+}
+
+OSErr HookRemove(SInt16 table, SInt32 record) {
+  Workspace* ws = Active();
+  if (!ws) return kRecordNotInTransaction;
+  return RemoveInTransaction(*ws, table, record);
+}
+
+// Records the running transaction changed stay locked until it ends.
+bool HookKeepLock(SInt16 table, SInt32 record) {
+  Workspace* ws = Current();
+  if (!ws) return false;
+  TableTransaction* t = TableOf(*ws, table, false);
+  TransactionEntry* e =
+      t && record >= 0 && record < kFirstTransactionRecord ? t->below.Find(record) : nullptr;
+  return e && e->state != TransactionEntryState::kAbsent;
+}
+
+// Record operations outside transactions go to the log as they reach the file.
+OSErr HookOperation(SInt16 operation, SInt16 table, SInt32 record,
+                    const std::vector<UInt8>* image) {
+  if (gApplying) return noErr;
+  return LogRecordOperation(operation, image ? image->data() : nullptr,
+                            image ? SInt32(image->size()) : 0, table, record);
+}
+
+// --- Ending a transaction ----------------------------------------------------
+
+void WaitForGates(SInt16 process) {
+  while (RecordWritesHeld ||
+         (ExclusiveTransactionProcess != 0 && ExclusiveTransactionProcess != process))
+    EngineDelayTicks(1);
+}
+
+struct ChangedRecord {
+  SInt16 table;
+  SInt32 record;
+};
+
+std::vector<ChangedRecord> ChangedStoredRecords(Workspace& ws) {
+  std::vector<ChangedRecord> changed;
+  for (auto& [table, t] : ws.tables)
+    t->below.ForEach([&](SInt32 n, TransactionEntry&) { changed.push_back({table, n}); });
+  return changed;
+}
+
+// Frees the workspace, deletes the temporary file and releases the hold.
+void EndWorkspace(Workspace* ws) {
+  for (auto& [table, t] : ws->tables) {
+    t->below.Clear();
+    t->created.Clear();
+    if (TableState* state = GetTableState(table)) {
+      state->transactionAddresses = state->transactionNewAddresses = nullptr;
+      state->transactionRecordDelta = state->transactionNewRecords = 0;
+    }
+  }
+  ws->temp.Delete();
+  if (ExclusiveTransactionProcess == ws->process) ExclusiveTransactionProcess = 0;
+  gWorkspaces.erase(std::remove(gWorkspaces.begin(), gWorkspaces.end(), ws), gWorkspaces.end());
+  GetEngineProcessGlobals().transaction = nullptr;
+  delete ws;
+  if (gFlagHook) gFlagHook(false);
+}
+
+// Locks the transaction took for changed records go, except the current
+// records' own (the process still has them loaded).
+void ReleaseChangedLocks(const std::vector<ChangedRecord>& changed) {
+  for (const ChangedRecord& c : changed) {
+    TableState* state = GetTableState(c.table);
+    if (state && state->currentRecord == c.record && state->locked) continue;
+    UnlockRecordForProcess(c.record, c.table);
+  }
+}
+
+OSErr Cancel(Workspace* ws) {
+  const SInt16 process = ws->process;
+  OSErr logged =
+      LogTransactionAction(kLogTransactionCancel, process, EncodeTransactionPayload(process));
+  if (gDiscard) gDiscard(process);
+  std::vector<ChangedRecord> changed = ChangedStoredRecords(*ws);
+  // Buffers that hold what the transaction saved describe nothing stored now.
+  TableContextBlock& block = CurrentTableContexts();
+  for (SInt16 t = 1; t <= kMaxTableContexts; ++t) {
+    TableState* state = block.tables[size_t(t - 1)];
+    if (!state) continue;
+    bool drop = state->currentRecord >= kFirstTransactionRecord;
+    for (const ChangedRecord& c : changed)
+      drop = drop || (c.table == t && c.record == state->currentRecord);
+    if (drop) UnloadCurrentRecord(t);
+  }
+  EndWorkspace(ws);
+  ReleaseChangedLocks(changed);
+  return logged;
+}
+
+// Writes the workspace's records into the data file: per table, the stored
+// records it changed or deleted in number order, then its new records in
+// creation order, each taking its final number. Log replay applies a
+// validation in exactly this order, so it lands on the same numbers.
+OSErr Apply(Workspace& ws, std::vector<TransactionRenumbering>* map) {
+  const bool keepIndexes = gIndexHook == nullptr;
+  OSErr err = noErr;
+  std::vector<UInt8> image;
+  for (auto& [table, t] : ws.tables) {
+    const SInt16 tableNumber = table;
+    t->below.ForEach([&](SInt32 n, TransactionEntry& e) {
+      if (err) return;
+      if (e.state == TransactionEntryState::kDeleted) {
+        err = RemoveRecordAt(tableNumber, n, keepIndexes);
+      } else if (!(err = ReadCopy(ws, e, image))) {
+        err = PutRecordImageAt(tableNumber, n, image, keepIndexes);
+      }
+    });
+    t->created.ForEach([&](SInt32 k, TransactionEntry& e) {
+      if (err || e.state != TransactionEntryState::kHeld) return;
+      SInt32 n = -1;
+      if ((err = ReadCopy(ws, e, image))) return;
+      if ((err = TakeRecordNumber(tableNumber, &n))) return;
+      if ((err = PutRecordImageAt(tableNumber, n, image, keepIndexes))) return;
+      map->push_back({tableNumber, kFirstTransactionRecord + k, n});
+    });
+    if (err) return err;
+  }
+  return err;
+}
+
+// After the commit: current records and record stacks follow their final numbers.
+void FollowFinalNumbers(const std::vector<TransactionRenumbering>& map) {
+  TableContextBlock& block = CurrentTableContexts();
+  for (const TransactionRenumbering& m : map) {
+    TableState* state = block.tables[size_t(m.table - 1)];
+    if (!state) continue;
+    if (state->currentRecord == m.transactionNumber) {
+      state->currentRecord = m.finalNumber;
+      if (state->record) state->record->recordNumber = m.finalNumber;
+      state->locked = LockRecordForProcess(m.table, m.finalNumber);
+      state->lockedElsewhere = !state->locked;
+      ++state->changeCounter;
+    }
+    for (RecordStackEntry& e : state->recordStack) {
+      if (e.record != m.transactionNumber) continue;
+      e.record = m.finalNumber;
+      if (e.buffer) e.buffer->recordNumber = m.finalNumber;
+      if (e.locked) LockRecordForProcess(m.table, m.finalNumber);
+    }
+  }
+}
+
+}  // namespace
+
+void InstallTransactionLayer() {
+  TransactionRecordHooks hooks;
+  hooks.read = HookRead;
+  hooks.save = HookSave;
+  hooks.remove = HookRemove;
+  SetTransactionRecordHooks(hooks);
+  SetTransactionLockHook(HookKeepLock);
+  SetRecordOperationHook(HookOperation);
+  RemoveCachePurgeClient(SpillTransactionCopies);
+  AddCachePurgeClient(SpillTransactionCopies);
+}
+
+void RemoveTransactionLayer() {
+  SetTransactionRecordHooks(TransactionRecordHooks{});
+  SetTransactionLockHook(nullptr);
+  SetRecordOperationHook(nullptr);
+  RemoveCachePurgeClient(SpillTransactionCopies);
+}
+
+void SetTransactionFlagHook(TransactionFlagHook hook) { gFlagHook = hook; }
+void SetSelectionAppendHook(SelectionAppendHook hook) { gSelectionAppend = hook; }
+void SetTransactionValidatedHook(TransactionValidatedHook hook) { gValidated = hook; }
+void SetTransactionIndexHook(TransactionIndexHook validate) { gIndexHook = validate; }
+void SetTransactionDiscardHook(TransactionDiscardHook discard) { gDiscard = discard; }
+
+bool InTransaction() { return Current() != nullptr; }
+
+void MarkTransactionFailed() {
+  if (Workspace* ws = Current()) ws->failed = true;
+}
+
+OSErr StartTransaction(bool exclusive, bool) {
+  if (Current()) return noErr;
+  const SInt16 process = EngineProcessNumber();
+  WaitForGates(process);
+  while (TransactionStartsHeld && ExclusiveTransactionProcess != process) EngineDelayTicks(1);
+  auto* ws = new Workspace(process);
+  ws->contexts = &CurrentTableContexts();
+  if (exclusive) {
+    ws->exclusive = true;
+    ExclusiveTransactionProcess = process;
+  }
+  GetEngineProcessGlobals().transaction = ws;
+  gWorkspaces.push_back(ws);
+  if (gFlagHook) gFlagHook(true);
+  // A start the log could not take would leave the transaction's actions
+  // unpaired there: the transaction cannot be validated.
+  if (LogTransactionAction(kLogTransactionStart, process, EncodeTransactionPayload(process)))
+    ws->failed = true;
+  return noErr;
+}
+
+OSErr ValidateTransaction(SInt16) {
+  Workspace* ws = Current();
+  if (!ws) return noErr;
+  WaitForGates(ws->process);
+  auto failWith = [&](OSErr err) {
+    Cancel(ws);
+    platform::gProcessGlobals.languageError = SInt16(err);
+    return RaiseEngineError(err);
+  };
+  if (ws->failed) return failWith(kErrTransactionFailed);
+  const SInt16 process = ws->process;
+  std::vector<TransactionRenumbering> map;
+  OSErr err = noErr;
+  {
+    // One step, committed when the scope ends: the records, the index
+    // changes and the data file's log position; the log's validation is
+    // written and synced inside it, so it is durable before the commit.
+    // Nothing yields in between.
+    EngineStep step;
+    gApplying = true;
+    err = Apply(*ws, &map);
+    if (!err && gIndexHook) err = gIndexHook(process, map);
+    if (!err) {
+      std::vector<LogNumberMapping> logMap;
+      for (const TransactionRenumbering& m : map)
+        logMap.push_back({m.table, m.transactionNumber, m.finalNumber});
+      err = LogTransactionAction(kLogTransactionValidation, process,
+                                 EncodeTransactionPayload(process, &logMap));
+    }
+    if (!err) err = NoteLogPositionInDataFile();
+    if (!err) err = SyncLogFile();
+    gApplying = false;
+  }
+  if (err) return failWith(err);
+  std::vector<ChangedRecord> changed = ChangedStoredRecords(*ws);
+  EndWorkspace(ws);
+  FollowFinalNumbers(map);
+  ReleaseChangedLocks(changed);
+  if (gValidated && !map.empty()) gValidated(map);
+  return noErr;
+}
+
+OSErr CancelTransaction(SInt16) {
+  Workspace* ws = Current();
+  if (!ws) return noErr;
+  return Cancel(ws);
+}
+
+SInt32 CountTransactionNewRecords(SInt16 table) {
+  Workspace* ws = Current();
+  TableTransaction* t = ws ? TableOf(*ws, table, false) : nullptr;
+  return t ? t->createdCount : 0;
+}
+
+SInt32 TransactionRecordDelta(SInt16 table) {
+  Workspace* ws = Current();
+  TableTransaction* t = ws ? TableOf(*ws, table, false) : nullptr;
+  return t ? t->delta : 0;
+}
+
+OSErr SetTransactionAddress(SInt32 record, SInt16 table, SInt32 value) {
+  Workspace* ws = Current();
+  if (!ws) return noErr;
+  if (value == -1) return RemoveInTransaction(*ws, table, record);
+  std::vector<UInt8> image;
+  if (HookRead(table, record, image) != kRecordNotInTransaction) return noErr;
+  if (OSErr err = ReadStoredRecordImage(table, record, image)) return err;
+  SInt32 n = record;
+  return HookSave(table, &n, image);
+}
+
+RecordLocation LocateRecord(SInt32 record, SInt16 table) {
+  RecordLocation where;
+  if (Workspace* ws = Current()) {
+    TableTransaction* t = TableOf(*ws, table, false);
+    TransactionEntry* e = nullptr;
+    if (t)
+      e = record >= kFirstTransactionRecord ? t->created.Find(record - kFirstTransactionRecord)
+                                            : t->below.Find(record);
+    if (e && e->state == TransactionEntryState::kHeld) {
+      where.where = RecordWhere::kTransactionCopy;
+      where.size = e->length;
+      return where;
+    }
+    if (e && e->state == TransactionEntryState::kDeleted) {
+      where.where = RecordWhere::kDeletedInTransaction;
+      return where;
+    }
+    if (record >= kFirstTransactionRecord) return where;
+  }
+  RecordSlot slot;
+  if (record >= 0 && record < RecordSlotCount(table) &&
+      GetRecordSlot(table, record, &slot) == noErr && slot.address > 0) {
+    where.where = RecordWhere::kStored;
+    where.address = slot.address;
+    where.size = slot.size;
+  }
+  return where;
+}
+
+OSErr AddReservedRecordsToSelection(Handle bitmap, SInt16 table) {
+  Workspace* ws = Current();
+  TableTransaction* t = ws ? TableOf(*ws, table, false) : nullptr;
+  if (!t || !bitmap || !*bitmap || !gSelectionAppend) return noErr;
+  const SInt64 bits = SInt64(GetHandleSize(bitmap)) * 8;
+  const UInt8* b = reinterpret_cast<const UInt8*>(*bitmap);
+  for (SInt32 k = 0; k < t->createdCount && k < bits; ++k) {
+    if (!(b[k >> 3] & (1 << (k & 7)))) continue;
+    TransactionEntry* e = t->created.Find(k);
+    if (!e || e->state != TransactionEntryState::kHeld) continue;
+    if (OSErr err = gSelectionAppend(table, kFirstTransactionRecord + k)) return err;
+    b = reinterpret_cast<const UInt8*>(*bitmap);  // the hook may have moved memory
+  }
+  return noErr;
+}
+
+bool WaitForRunningTransactions(UInt32 ticks) {
+  const SInt16 me = EngineProcessNumber();
+  auto others = [&] {
+    for (Workspace* ws : gWorkspaces)
+      if (ws->process != me) return true;
+    return false;
+  };
+  for (UInt32 waited = 0; others() && waited < ticks; ++waited) EngineDelayTicks(1);
+  gLastWaitResult = others() ? OSErr(kErrFreezeRefusedTransactions) : OSErr(noErr);
+  return gLastWaitResult == noErr;
+}
+
+OSErr LastTransactionWaitResult() { return gLastWaitResult; }
+
+void WaitWriteThrottle(SInt16) {
+  const SInt16 me = EngineProcessNumber();
+  while (RecordWritesHeld || (WritesSuspended && WritesSuspendedProcess != me)) EngineDelayTicks(1);
+}
+
+std::vector<SInt16> ProcessesInTransaction() {
+  std::vector<SInt16> processes;
+  for (Workspace* ws : gWorkspaces) processes.push_back(ws->process);
+  return processes;
+}
+
+TransactionCacheUse GetTransactionCacheUse() {
+  TransactionCacheUse use;
+  for (Workspace* ws : gWorkspaces)
+    for (auto& [table, t] : ws->tables) {
+      use.pageBlocks += t->below.BlockCount() + t->created.BlockCount();
+      for (TransactionAddressTable* at : {&t->below, &t->created})
+        at->ForEach([&](SInt32, TransactionEntry& e) {
+          if (e.state != TransactionEntryState::kHeld) return;
+          if (e.copy)
+            ++use.copies;
+          else
+            ++use.spilled;
+        });
+    }
+  return use;
+}
+
+SInt32 SpillTransactionCopies(SInt32 bytes) {
+  SInt32 freed = 0;
+  for (Workspace* ws : gWorkspaces)
+    for (auto& [table, t] : ws->tables)
+      for (TransactionAddressTable* at : {&t->below, &t->created})
+        at->ForEach([&](SInt32, TransactionEntry& e) {
+          if (freed >= bytes || !e.copy) return;
+          SInt64 position = 0;
+          if (ws->temp.Append(*e.copy, e.length, &position) != noErr) return;
+          freed += SInt32(GetCacheBlockSize(e.copy));
+          ReleaseCacheHandle(e.copy);
+          e.copy = nullptr;
+          e.spilled = position;
+          ++ws->spilled;
+        });
+  return freed;
+}

@@ -1,0 +1,151 @@
+// Transactions: a process's changes to records kept private until it
+// validates them, then written as one engine step (one journal commit), or
+// dropped without a trace when it cancels.
+//
+// While a process is in a transaction, the record layer asks it first
+// (RecordHooks.h): a record the transaction saved is read from its private
+// copy, one it deleted reads as deleted, and new records are numbered from
+// 18,000,000 (record 18,000,000 + k is the k-th the transaction created).
+// Other processes see none of it: the data file, the record cache and the
+// indexes are untouched until the validation, and every record the
+// transaction saved or deleted stays locked by its process until the end.
+//
+// Validation: wait for the exclusive holder and the write hold; assign the
+// final numbers (the deleted chain first, as any new record); write the
+// records and the index changes; log the validation with the map from
+// transaction numbers to final numbers and sync the log; commit the step;
+// then release the locks, the exclusive hold and the workspace. A failure
+// before the commit cancels the transaction (9445 for one that had failed
+// already); after it only the journal's sync can fail, and the journal makes
+// that recoverable.
+//
+// Gates (program-wide): a process may hold the server exclusively for its
+// transaction; a backup may hold record and structure writes.
+#pragma once
+
+#include <vector>
+
+#include "platform/MacTypes.h"
+
+// The process whose transaction holds the server exclusively, 0 when none.
+inline SInt16 ExclusiveTransactionProcess = 0;
+// Set while starting a transaction must wait (the exclusive holder's own).
+inline UInt8 TransactionStartsHeld = 0;
+// Set while a backup holds the database: record writes fail with -9976 and
+// transactions wait to start and to validate.
+inline UInt8 RecordWritesHeld = 0;
+inline UInt8 StructureWritesHeld = 0;
+// Record deletions of other processes wait while set (the number of the
+// process that raised it in WritesSuspendedProcess).
+inline UInt8 WritesSuspended = 0;
+inline SInt16 WritesSuspendedProcess = 0;
+// The engine's busy count, and the two engine processes a freeze keeps running.
+inline SInt32 EngineBusyCount = 0;
+inline SInt16 FreezeKeptEngineProcesses[2] = {0, 0};
+
+// Engine results of the transaction calls.
+enum : OSErr {
+  kErrTransactionFailed = 9445,  // validation of a transaction that failed
+  kErrFreezeRefused = 1405,      // running transactions did not end
+  kErrFreezeRefusedTransactions = 1406,
+};
+
+// Installs the transaction layer into the record layer (reads, saves,
+// deletions, locks, the log of record operations) and the cache purge that
+// writes copies out. Start-up and the tests call it once.
+void InstallTransactionLayer();
+void RemoveTransactionLayer();
+
+// Tells the shell when the running process enters or leaves a transaction
+// (its in-transaction flag, which the end of a process reads).
+using TransactionFlagHook = void (*)(bool inTransaction);
+void SetTransactionFlagHook(TransactionFlagHook hook);
+
+// Starts a transaction in the running process (nothing when one is open).
+// Waits while record writes are held and while another process holds the
+// server exclusively; with exclusive the process takes that hold. Logs the
+// start. noErr, or memFullErr.
+OSErr StartTransaction(bool exclusive = false, bool option = false);
+// Validates the running process's transaction (see the header comment).
+// noErr also when none is open. On failure the transaction is cancelled, the
+// language error is left and the code answered.
+OSErr ValidateTransaction(SInt16 option = 0);
+// Cancels it: drops the private copies, unlocks what it locked, deletes the
+// temporary file, releases the exclusive hold and logs the cancellation.
+// Current records the transaction created are unloaded.
+OSErr CancelTransaction(SInt16 option = 0);
+// True while the running process is in a transaction.
+bool InTransaction();
+// Marks the running transaction failed: its validation will cancel it.
+void MarkTransactionFailed();
+
+// The running transaction's record counts for a table: created records
+// (numbers 18,000,000 to 18,000,000 + count - 1) and the net change of the
+// table's live records. 0 outside a transaction.
+SInt32 CountTransactionNewRecords(SInt16 table);
+SInt32 TransactionRecordDelta(SInt16 table);
+
+// Sets the running transaction's entry of a record: -1 deletes it inside the
+// transaction; any other value keeps the stored version (the entry is made,
+// its copy taken from the data file). memFullErr, or the read's error.
+OSErr SetTransactionAddress(SInt32 record, SInt16 table, SInt32 value);
+
+// What the running process sees of a record: its transaction's copy, deleted
+// by it, stored in the data file at an address, or nothing.
+enum class RecordWhere { kNone, kTransactionCopy, kDeletedInTransaction, kStored };
+struct RecordLocation {
+  RecordWhere where = RecordWhere::kNone;
+  SInt32 address = 0;  // kStored: the data address
+  SInt32 size = 0;     // kStored: stored size; kTransactionCopy: image length
+};
+RecordLocation LocateRecord(SInt32 record, SInt16 table);
+
+// Adds to the table's selection, through the selection layer's hook, every
+// record the transaction created whose bit (k for 18,000,000 + k) is set in
+// bitmap.
+using SelectionAppendHook = OSErr (*)(SInt16 table, SInt32 record);
+void SetSelectionAppendHook(SelectionAppendHook hook);
+OSErr AddReservedRecordsToSelection(Handle bitmap, SInt16 table);
+
+// A validated transaction's new records, for the layers that hold record
+// numbers (selections, sets): called after the commit with each
+// transaction number and its final number.
+struct TransactionRenumbering {
+  SInt16 table;
+  SInt32 transactionNumber;
+  SInt32 finalNumber;
+};
+using TransactionValidatedHook = void (*)(const std::vector<TransactionRenumbering>& map);
+void SetTransactionValidatedHook(TransactionValidatedHook hook);
+
+// The index layer's part of a validation: applies the index changes of the
+// records written (the map gives the final numbers) inside the validation's
+// step; non-zero fails the validation before the commit. Without it, the
+// record layer's index upkeep runs for each record written.
+using TransactionIndexHook = OSErr (*)(SInt16 process,
+                                       const std::vector<TransactionRenumbering>& map);
+void SetTransactionIndexHook(TransactionIndexHook validate);
+// Told when a transaction ends without validation (its overlay goes).
+using TransactionDiscardHook = void (*)(SInt16 process);
+void SetTransactionDiscardHook(TransactionDiscardHook discard);
+
+// Waits (yielding) for the transactions of other processes to end, at most
+// the given ticks; false with the last result 1406 when some are still open.
+bool WaitForRunningTransactions(UInt32 ticks = 0);
+OSErr LastTransactionWaitResult();
+// Waits while record writes are held or, for a deletion, writes are suspended
+// by another process; -9976 never: waiting is the answer.
+void WaitWriteThrottle(SInt16 table);
+
+// Processes in a transaction (for the freeze and the cache statistics).
+std::vector<SInt16> ProcessesInTransaction();
+// Cache blocks held by transactions: pages (kinds 13, 14) and copies (15, 16).
+struct TransactionCacheUse {
+  SInt32 pageBlocks = 0;
+  SInt32 copies = 0;
+  SInt32 spilled = 0;
+};
+TransactionCacheUse GetTransactionCacheUse();
+// Writes private copies out to their temporary files until at least bytes
+// were freed; answers the bytes freed (the cache pool's purge client).
+SInt32 SpillTransactionCopies(SInt32 bytes);

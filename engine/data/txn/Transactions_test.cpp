@@ -1,0 +1,307 @@
+#include "engine/data/txn/Transactions.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/data/txn/TransactionTempFile.h"
+#include "engine/data/txn/TransactionTestSupport.h"
+
+using namespace txntest;
+
+namespace {
+
+std::vector<TransactionRenumbering> gRenumbered;
+void NoteRenumbering(const std::vector<TransactionRenumbering>& map) { gRenumbered = map; }
+
+SInt32 gIndexCalls = 0;
+OSErr CountIndexCall(SInt16, SInt32, const RecordBuffer*, const RecordBuffer*) {
+  ++gIndexCalls;
+  return noErr;
+}
+
+class TxnTest : public TransactionTest {
+ protected:
+  void SetUp() override {
+    TransactionTest::SetUp();
+    gRenumbered.clear();
+    gIndexCalls = 0;
+    SetTransactionValidatedHook(NoteRenumbering);
+  }
+  void TearDown() override {
+    SetTransactionValidatedHook(nullptr);
+    SetIndexUpkeepHook(nullptr);
+    TransactionTest::TearDown();
+  }
+  bool TempFileExists(SInt16 process) {
+    FSRef f;
+    return TransactionTempFileRef(process, &f) == noErr && FSRefExists(f) == noErr;
+  }
+};
+
+TEST_F(TxnTest, NewRecordsTakeFinalNumbersAndCurrentRecordsFollow) {
+  for (SInt32 id : {100, 101, 102}) SaveNew(id);
+  ASSERT_EQ(DeleteStoredRecord(people_, 1), noErr);  // the chain's head: the next number given
+
+  ASSERT_EQ(StartTransaction(), noErr);
+  EXPECT_TRUE(InTransaction());
+  EXPECT_EQ(SaveNew(200, "first"), kFirstTransactionRecord);
+  ASSERT_EQ(PushRecord(people_), noErr);
+  EXPECT_EQ(SaveNew(201), kFirstTransactionRecord + 1);
+  EXPECT_EQ(CountTransactionNewRecords(people_), 2);
+  EXPECT_EQ(TransactionRecordDelta(people_), 2);
+  EXPECT_EQ(State()->transactionNewRecords, 2);
+  EXPECT_EQ(Read(kFirstTransactionRecord), (Person{200, "first"}));
+  RecordSlot slot;
+  EXPECT_EQ(LoadRecord(kFirstTransactionRecord + 1, people_, &slot), 0);
+  // The data file has none of them yet.
+  EXPECT_EQ(CountTableRecords(people_), 2);
+  EXPECT_EQ(RecordSlotCount(people_), 3);
+
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  EXPECT_FALSE(InTransaction());
+  // The chain's head first, then a new slot.
+  EXPECT_EQ(State()->currentRecord, 3);
+  EXPECT_EQ(State()->record->recordNumber, 3);
+  EXPECT_EQ(GetRecordLockOwner(people_, 3), 1);
+  EXPECT_EQ(State()->recordStack.back().record, 1);
+  EXPECT_EQ(Stored(), (Dump{{0, {100, ""}}, {1, {200, "first"}}, {2, {102, ""}}, {3, {201, ""}}}));
+  EXPECT_EQ(CountTableRecords(people_), 4);
+  ASSERT_EQ(gRenumbered.size(), 2u);
+  EXPECT_EQ(gRenumbered[0].finalNumber, 1);
+  EXPECT_EQ(gRenumbered[1].transactionNumber, kFirstTransactionRecord + 1);
+  EXPECT_EQ(gRenumbered[1].finalNumber, 3);
+  EXPECT_EQ(CountTransactionNewRecords(people_), 0);
+  // Outside a transaction the numbers mean nothing.
+  EXPECT_EQ(Read(kFirstTransactionRecord).id, -1);
+}
+
+TEST_F(TxnTest, CancellationLeavesNoTraceInRecordsLocksOrIndexes) {
+  for (SInt32 id : {100, 101, 102}) SaveNew(id);
+  UnloadCurrentRecord(people_);
+  SetIndexUpkeepHook(CountIndexCall);
+  const Dump before = Stored();
+  std::vector<RecordSlot> slots;
+  for (SInt32 n = 0; n < RecordSlotCount(people_); ++n) {
+    slots.emplace_back();
+    GetRecordSlot(people_, n, &slots.back());
+  }
+
+  ASSERT_EQ(StartTransaction(), noErr);
+  ASSERT_EQ(Change(0, 500, "changed"), noErr);
+  ASSERT_EQ(DeleteStoredRecord(people_, 2), noErr);
+  SaveNew(600);
+  EXPECT_EQ(Read(0), (Person{500, "changed"}));
+  EXPECT_EQ(Read(2).id, -1);
+  EXPECT_EQ(DeleteStoredRecord(people_, 2), kErrRecordDeleted);
+  EXPECT_EQ(TransactionRecordDelta(people_), 0);
+  UnloadCurrentRecord(people_);
+  // What the transaction touched stays locked after the record is released.
+  EXPECT_EQ(CountLockedRecords(people_, 1, 1), 2);
+
+  ASSERT_EQ(CancelTransaction(), noErr);
+  EXPECT_FALSE(InTransaction());
+  EXPECT_EQ(Stored(), before);
+  for (SInt32 n = 0; n < SInt32(slots.size()); ++n) {
+    RecordSlot now;
+    GetRecordSlot(people_, n, &now);
+    EXPECT_EQ(now.address, slots[size_t(n)].address) << n;
+    EXPECT_EQ(now.size, slots[size_t(n)].size) << n;
+  }
+  EXPECT_EQ(RecordSlotCount(people_), 3);
+  EXPECT_EQ(CountLockedRecords(people_, 0, 0), 0);
+  EXPECT_EQ(gIndexCalls, 0);
+}
+
+TEST_F(TxnTest, CancellingDropsTheCurrentRecordsItMade) {
+  SaveNew(1);
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(2);
+  ASSERT_EQ(CancelTransaction(), noErr);
+  EXPECT_EQ(State()->currentRecord, kNoCurrentRecord);
+  EXPECT_EQ(State()->record, nullptr);
+  EXPECT_EQ(Stored(), (Dump{{0, {1, ""}}}));
+}
+
+TEST_F(TxnTest, AnotherProcessNeverSeesUncommittedData) {
+  for (SInt32 id : {100, 101}) SaveNew(id);
+  UnloadCurrentRecord(people_);
+  ASSERT_EQ(StartTransaction(), noErr);
+  ASSERT_EQ(Change(0, 500), noErr);
+  ASSERT_EQ(DeleteStoredRecord(people_, 1), noErr);
+  const SInt32 made = SaveNew(600);
+
+  Become(2);
+  EXPECT_FALSE(InTransaction());
+  EXPECT_EQ(Stored(), (Dump{{0, {100, ""}}, {1, {101, ""}}}));
+  EXPECT_EQ(Read(made).id, -1);
+  EXPECT_EQ(CountTableRecords(people_), 2);
+  // The records the transaction holds load read-only and cannot be deleted.
+  ASSERT_EQ(GotoRecord(0, people_), noErr);
+  EXPECT_EQ(State()->lockedElsewhere, 1);
+  EXPECT_EQ(DeleteStoredRecord(people_, 1), kErrRecordLocked);
+  // Its own transaction does not see the other one's either.
+  ASSERT_EQ(StartTransaction(), noErr);
+  EXPECT_EQ(Read(0).id, 100);
+  EXPECT_EQ(Change(1, 700), kErrRecordLocked);
+  ASSERT_EQ(CancelTransaction(), noErr);
+  UnloadCurrentRecord(people_);
+
+  Become(1);
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  Become(2);
+  EXPECT_EQ(Stored(), (Dump{{1, {600, ""}}, {0, {500, ""}}}));
+  EXPECT_EQ(Change(0, 501), noErr);
+}
+
+// A gate held by someone else: starting or validating waits, yielding, until
+// the holder lets go.
+TEST_F(TxnTest, WaitsOnAnExclusiveTransactionAndTheWriteHold) {
+  struct Case {
+    const char* what;
+    bool exclusiveHolder;  // else a backup's write hold
+    bool waitInValidation;
+  };
+  const Case cases[] = {{"exclusive, start", true, false},
+                        {"exclusive, validation", true, true},
+                        {"write hold, start", false, false},
+                        {"write hold, validation", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SInt32 waits = 0;
+    if (c.waitInValidation) {
+      Become(2);
+      ASSERT_EQ(StartTransaction(), noErr);
+      SaveNew(2);
+    }
+    if (c.exclusiveHolder) {
+      Become(1);
+      ASSERT_EQ(StartTransaction(true), noErr);
+      EXPECT_EQ(ExclusiveTransactionProcess, 1);
+      SaveNew(1);
+      gOtherProcesses = [&] {
+        ++waits;
+        Become(1);
+        EXPECT_EQ(ValidateTransaction(), noErr);
+        Become(2);
+      };
+    } else {
+      RecordWritesHeld = 1;
+      gOtherProcesses = [&] {
+        ++waits;
+        RecordWritesHeld = 0;
+      };
+    }
+    Become(2);
+    if (c.waitInValidation) {
+      EXPECT_EQ(ValidateTransaction(), noErr);
+    } else {
+      ASSERT_EQ(StartTransaction(), noErr);
+      EXPECT_TRUE(InTransaction());
+      ASSERT_EQ(CancelTransaction(), noErr);
+    }
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(ExclusiveTransactionProcess, 0);
+    EXPECT_EQ(RecordWritesHeld, 0);
+    gOtherProcesses = nullptr;
+    ReleaseProcessRecords();
+    Become(1);
+    ReleaseProcessRecords();
+  }
+  // Every transaction that was to be validated was: two of process 1, two of process 2.
+  EXPECT_EQ(Stored().size(), 4u);
+}
+
+TEST_F(TxnTest, CopiesSpillToTheTemporaryFileAndItIsDeleted) {
+  const std::string memo(40000, 'm');
+  for (bool validate : {true, false}) {
+    SCOPED_TRACE(validate ? "validated" : "cancelled");
+    const SInt32 before = CountTableRecords(people_);
+    ASSERT_EQ(StartTransaction(), noErr);
+    // More private copies than the 8 MB cache holds.
+    for (SInt32 i = 0; i < 260; ++i) SaveNew(i, memo + std::to_string(i));
+    EXPECT_GT(GetTransactionCacheUse().spilled, 0);
+    EXPECT_TRUE(TempFileExists(1));
+    EXPECT_EQ(Read(kFirstTransactionRecord + 3), (Person{3, memo + "3"}));
+    if (validate) {
+      ASSERT_EQ(ValidateTransaction(), noErr);
+      EXPECT_EQ(CountTableRecords(people_), before + 260);
+      EXPECT_EQ(Read(259), (Person{259, memo + "259"}));
+      EXPECT_EQ(Read(0), (Person{0, memo + "0"}));
+    } else {
+      ASSERT_EQ(CancelTransaction(), noErr);
+      EXPECT_EQ(CountTableRecords(people_), before);
+    }
+    EXPECT_FALSE(TempFileExists(1));
+    EXPECT_EQ(GetTransactionCacheUse().spilled, 0);
+  }
+}
+
+TEST_F(TxnTest, LeftoverTemporaryFilesGoAtOpening) {
+  FSRef left;
+  ASSERT_EQ(TransactionTempFileRef(7, &left), noErr);
+  ASSERT_EQ(FSCreateFile(left, 'Q706', 'QTMP'), noErr);
+  EXPECT_EQ(TransactionTempFileName(7), ".TempCache.7");
+  EXPECT_EQ(DeleteLeftoverTransactionFiles(), 1);
+  EXPECT_NE(FSRefExists(left), noErr);
+  EXPECT_EQ(FSRefExists(Ref("Base.Q7D")), noErr);
+}
+
+TEST_F(TxnTest, AFailedTransactionIsCancelledAtValidation) {
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(1);
+  MarkTransactionFailed();
+  EXPECT_EQ(ValidateTransaction(), kErrTransactionFailed);
+  EXPECT_EQ(EngineErrorCode(), kErrTransactionFailed);
+  EXPECT_EQ(platform::gProcessGlobals.languageError, kErrTransactionFailed);
+  EXPECT_FALSE(InTransaction());
+  EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(TxnTest, ASecondStartKeepsTheOpenTransaction) {
+  ASSERT_EQ(StartTransaction(), noErr);
+  const SInt32 first = SaveNew(1);
+  ASSERT_EQ(StartTransaction(), noErr);
+  EXPECT_EQ(Read(first).id, 1);
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  EXPECT_EQ(ValidateTransaction(), noErr);  // none open: nothing to do
+  EXPECT_EQ(Stored(), (Dump{{0, {1, ""}}}));
+}
+
+TEST_F(TxnTest, ReservedRecordsJoinTheSelectionByTheirBits) {
+  static std::vector<SInt32> added;
+  added.clear();
+  SetSelectionAppendHook([](SInt16, SInt32 record) {
+    added.push_back(record);
+    return OSErr(noErr);
+  });
+  ASSERT_EQ(StartTransaction(), noErr);
+  for (SInt32 i = 0; i < 10; ++i) SaveNew(i);
+  ASSERT_EQ(DeleteStoredRecord(people_, kFirstTransactionRecord + 3), noErr);
+  Handle bits = NewHandleClear(2);
+  (*bits)[0] = char(0x0B);  // 0, 1, 3
+  (*bits)[1] = char(0x02);  // 9
+  ASSERT_EQ(AddReservedRecordsToSelection(bits, people_), noErr);
+  EXPECT_EQ(added, (std::vector<SInt32>{kFirstTransactionRecord, kFirstTransactionRecord + 1,
+                                        kFirstTransactionRecord + 9}));
+  DisposeHandle(bits);
+  SetSelectionAppendHook(nullptr);
+}
+
+TEST_F(TxnTest, LocateRecordAnswersCopyDeletedStoredOrNone) {
+  SaveNew(1);
+  SaveNew(2);
+  ASSERT_EQ(StartTransaction(), noErr);
+  ASSERT_EQ(Change(0, 10), noErr);
+  ASSERT_EQ(SetTransactionAddress(1, people_, -1), noErr);
+  const SInt32 made = SaveNew(3);
+  EXPECT_EQ(LocateRecord(0, people_).where, RecordWhere::kTransactionCopy);
+  EXPECT_EQ(LocateRecord(1, people_).where, RecordWhere::kDeletedInTransaction);
+  EXPECT_EQ(LocateRecord(made, people_).where, RecordWhere::kTransactionCopy);
+  EXPECT_EQ(LocateRecord(made + 1, people_).where, RecordWhere::kNone);
+  EXPECT_EQ(LocateRecord(5, people_).where, RecordWhere::kNone);
+  ASSERT_EQ(CancelTransaction(), noErr);
+  EXPECT_EQ(LocateRecord(1, people_).where, RecordWhere::kStored);
+}
+
+}  // namespace
