@@ -2,7 +2,9 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheFlush.h"
+#include "engine/data/log/LogFile.h"
 #include "engine/data/records/RecordLayer.h"
+#include "engine/data/txn/TransactionTempFile.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DataFileOpening.h"
@@ -94,6 +96,10 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     // An index operation the last run left unfinished is deleted; the
     // matching of indexes to fields queues its build again.
     if (interrupted > 0) QueueIndexDeletion(interrupted);
+    // Transaction files are a crash's leftovers: no transaction survives a run.
+    if (SInt32 deleted = DeleteLeftoverTransactionFiles())
+      platform::Logf(platform::LogLevel::kInfo, "deleted %d transaction temporary file(s)",
+                     int(deleted));
   } else if (!dataPosix.empty()) {
     *why = "no data file at " + dataPosix;
     CloseDatabaseFiles();
@@ -116,6 +122,7 @@ void CloseDataFile() {
   gDataFileOpen = false;
   ClearIndexJobs();
   ForgetIndexes();
+  CloseLogFileForQuit();
   CloseRecordLayer();
   // What the cache holds reaches the segments before they close; when the
   // checkpoint fails, the journal left beside the file brings it back at the

@@ -20,6 +20,7 @@
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"
+#include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/index/namedsel/NamedSelection.h"
@@ -35,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
 #include "shell/ApplicationGlobals.h"
@@ -169,6 +171,15 @@ void ConnectEngineToScheduler() {
     DisposeSharedNamedSelections();
     DisposeSharedNamedSets();
   });
+  // Transactions: the record layer asks them first, the process's flag
+  // follows them, and a process that ends inside one cancels it.
+  InstallTransactionLayer();
+  SetTransactionFlagHook([](bool on) {
+    if (auto* context = static_cast<shell::taskuser*>(platform::gProcessGlobals.processContext))
+      context->inTransaction = on ? 1 : 0;
+  });
+  shell::SetProcessEndStep(shell::ProcessEndStep::kCancelTransaction,
+                           [](shell::taskuser*, SInt16) { CancelTransaction(); });
   shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseTableContexts,
                            [](shell::taskuser* context, SInt16) {
                              if (context->processNumber > 0)
@@ -213,6 +224,8 @@ void DisconnectEngine() {
   RemoveTableStateReleaseHook(ReleaseTableSelection);
   RemoveTableStateReleaseHook(ReleaseTableUserSet);
   SetRelatedRecordsHook(nullptr);
+  RemoveTransactionLayer();
+  SetTransactionFlagHook(nullptr);
   structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

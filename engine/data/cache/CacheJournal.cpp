@@ -750,6 +750,8 @@ OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate) {
     return Result(ResetFile(sequence));
   AppendRecord(kJournalCheckpoint, sequence, {});
   j.bufferedUpTo = std::max(j.bufferedUpTo, sequence);
+  if (gPreSync)
+    if (OSErr err = gPreSync()) return Result(err);
   if (OSErr err = WriteBuffer()) return Result(err);
   if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, j.bufferedUpTo);

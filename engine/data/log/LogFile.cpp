@@ -11,17 +11,43 @@
 
 namespace {
 
+// The file grows by this much zeroed room at a time, so that most syncs
+// write data only; a reader stops at the first zero word where a tag should
+// be, and closing cuts the room off again.
+constexpr SInt64 kLogRoomStep = 1 << 20;
+
 struct LogState {
   SInt16 file = 0;  // fork reference, 0 when no log is open
   FSRef ref;
   LogFileHeader header;
-  SInt64 end = 0;         // bytes in the file
-  bool unsynced = false;  // written since the last sync
+  SInt64 end = 0;             // end of the last action
+  SInt64 reserved = 0;        // the file's size: room set aside beyond end
+  bool unsynced = false;      // written since the last sync
+  bool needFullSync = false;  // the size changed since the last sync
   bool suspended = false;
 };
 
 LogState gLog;
 LogFileLocator gLocator = nullptr;
+
+// Where the actions end in a file opened again: after the action the header's
+// word 8 points at, when that one can be sized from its header; else the
+// file's size (a file another writer left without room).
+SInt64 FindEndOfActions(const LogFileHeader& header, SInt64 size) {
+  if (header.ActionCount() == 0) return std::min<SInt64>(size, kLogHeaderSize);
+  const SInt64 last = header.EndPosition();
+  UInt8 bytes[kLogActionHeaderSize];
+  SInt32 got = 0;
+  if (last < kLogHeaderSize || last + kLogActionHeaderSize > size ||
+      FSReadFork(gLog.file, fsFromStart, last, kLogActionHeaderSize, bytes, &got) != noErr ||
+      got != kLogActionHeaderSize)
+    return size;
+  const LogActionHeader h = DecodeLogActionHeader(bytes);
+  if (h.tag != kLogActionTag || h.kind == kLogStructureAtStart || h.kind == kLogStructureLater)
+    return size;
+  const SInt64 end = last + kLogActionHeaderSize + (HasLogPayload(h.kind) ? h.payloadLength : 0);
+  return end <= size ? end : size;
+}
 
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
@@ -41,7 +67,8 @@ OSErr OpenFork(const FSRef& file) {
   gLog = LogState{};
   gLog.file = fork;
   gLog.ref = file;
-  FSGetForkSize(fork, &gLog.end);
+  FSGetForkSize(fork, &gLog.reserved);
+  gLog.end = gLog.reserved;
   LogFileInUse = 1;
   // The journal's group commit makes the log durable before its own records.
   SetJournalPreSyncHook(SyncLogFile);
@@ -81,6 +108,7 @@ OSErr OpenNamedLogFile(const FSRef& file) {
   FSReadFork(gLog.file, fsFromStart, 0, kLogHeaderSize, bytes, &got);
   gLog.header = DecodeLogFileHeader(bytes);
   // The header must be whole, and its count of actions possible in the file.
+  if (got == kLogHeaderSize) gLog.end = FindEndOfActions(gLog.header, gLog.reserved);
   if (got != kLogHeaderSize ||
       SInt64(gLog.header.ActionCount()) * kLogActionHeaderSize > gLog.end ||
       gLog.header.EndAction() < gLog.header.FirstAction()) {
@@ -105,6 +133,10 @@ OSErr OpenLogFile(bool create, bool) {
 OSErr CloseLogFile() {
   if (!gLog.file) return Result(noErr);
   OSErr err = WriteLogHeader();
+  if (gLog.reserved > gLog.end) {
+    OSErr cut = FSSetForkSize(gLog.file, fsFromStart, gLog.end);
+    if (!err) err = cut;
+  }
   OSErr sync = FSFlushFork(gLog.file);
   if (!err) err = sync;
   OSErr closed = FSCloseFork(gLog.file);
@@ -134,6 +166,7 @@ OSErr WriteLogHeader(SInt16) {
   OSErr err = WriteAt(0, bytes, kLogHeaderSize);
   if (!err) {
     gLog.end = std::max<SInt64>(gLog.end, kLogHeaderSize);
+    gLog.reserved = std::max<SInt64>(gLog.reserved, kLogHeaderSize);
     gLog.unsynced = true;
   }
   return Result(err);
@@ -157,6 +190,13 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   if (header.payloadLength > 0)
     std::memcpy(bytes.data() + kLogActionHeaderSize, payload, size_t(header.payloadLength));
   const SInt64 at = std::max<SInt64>(gLog.end, kLogHeaderSize);
+  const SInt64 end = at + SInt64(bytes.size());
+  if (end > gLog.reserved) {
+    const SInt64 room = (end + kLogRoomStep - 1) / kLogRoomStep * kLogRoomStep;
+    if (OSErr err = FSSetForkSize(gLog.file, fsFromStart, room)) return Result(err);
+    gLog.reserved = room;
+    gLog.needFullSync = true;
+  }
   if (OSErr err = WriteAt(at, bytes.data(), SInt32(bytes.size()))) return Result(err);
   gLog.end = at + SInt64(bytes.size());
   gLog.unsynced = true;
@@ -218,8 +258,8 @@ OSErr NoteLogPositionInDataFile() {
 
 OSErr SyncLogFile() {
   if (!gLog.file || !gLog.unsynced) return noErr;
-  OSErr err = FSFlushForkData(gLog.file);
-  if (err == noErr) gLog.unsynced = false;
+  OSErr err = gLog.needFullSync ? FSFlushFork(gLog.file) : FSFlushForkData(gLog.file);
+  if (err == noErr) gLog.unsynced = gLog.needFullSync = false;
   return Result(err);
 }
 

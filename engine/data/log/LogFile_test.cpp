@@ -69,10 +69,10 @@ class LogFileTest : public DataFileTest {
   void WriteRaw(LogActionHeader h, const std::vector<UInt8>& bytes) {
     h.payloadLength = 0;
     ASSERT_EQ(WriteLogAction(h, nullptr), noErr);
-    // The description follows its header directly.
+    // The description follows its header directly; a closed log has no room.
+    ASSERT_EQ(CloseLogFile(), noErr);
     std::vector<UInt8> file = FileBytes("Base.Q7L");
     file.insert(file.end(), bytes.begin(), bytes.end());
-    CloseLogFile();
     PutFileBytes("Base.Q7L", file);
     ASSERT_EQ(OpenNamedLogFile(Ref("Base.Q7L")), noErr);
   }
@@ -83,9 +83,10 @@ class LogFileTest : public DataFileTest {
 TEST_F(LogFileTest, BytesOfHeaderActionsAndCancellation) {
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   Write({{kLogNewRecord, 3, 7, "abc"}, {kLogDeleteRecord, 3, 7}, {kLogTransactionStart, 5}});
-  const SInt64 before = SInt64(FileBytes("Base.Q7L").size());
   ASSERT_EQ(AppendCancelAction(5), noErr);
+  ASSERT_EQ(CloseLogFile(), noErr);
   std::vector<UInt8> f = FileBytes("Base.Q7L");
+  const SInt64 before = 36 + 27 + 24 + 26;
   ASSERT_EQ(SInt64(f.size()), before + 26);
 
   UInt32 now = 0;
@@ -138,8 +139,19 @@ TEST_F(LogFileTest, DataFileKeepsLogFieldsAcrossReopen) {
   // An existing log goes on with its numbers; a new one takes the next log number.
   ASSERT_EQ(OpenNamedLogFile(Ref("Base.Q7L")), noErr);
   EXPECT_EQ(NextLogActionNumber(), 4u);
+  // Appending after a reopening continues right after the last action.
+  const SInt64 size = SInt64(FileBytes("Base.Q7L").size());
+  Write({{kLogDeleteRecord, 3, 0}});
+  ASSERT_EQ(CloseLogFile(), noErr);
+  EXPECT_EQ(SInt64(FileBytes("Base.Q7L").size()), size + 24);
+  {
+    LogFileReader reader(Ref("Base.Q7L"));
+    ASSERT_EQ(reader.Open(), 0);
+    ASSERT_EQ(reader.Parse(true), 0);  // a transaction still open is no pairing fault
+    EXPECT_EQ(reader.GetActionsParsed(), 4u);
+  }
   ASSERT_EQ(CreateLogFile(Ref("Other.Q7L")), noErr);
-  EXPECT_EQ(CurrentLogFileHeader().FirstAction(), 3u);
+  EXPECT_EQ(CurrentLogFileHeader().FirstAction(), 4u);
   EXPECT_EQ(CurrentLogFileHeader().LogNumber(), 2);
   EXPECT_EQ(GetDataFileLogFields().logNumber, 2);
 }
@@ -289,6 +301,36 @@ TEST_F(LogFileTest, CollectsTransactionsOpenAtAnAction) {
     std::vector<std::pair<SInt16, UInt64>> got;
     for (const OpenTransactionMark& m : marks) got.push_back({m.process, m.startAction});
     EXPECT_EQ(got, c.open);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A log a crash left open keeps its zeroed room: readers stop at its last
+// action, and the writer goes on right after it.
+TEST_F(LogFileTest, ALogLeftWithItsRoomReadsToItsLastAction) {
+  ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+  Write({{1, 3, 1, "one"}, {2, 3, 1}, {3, 3, 2, "two"}});
+  ASSERT_EQ(SyncLogFile(), noErr);
+  std::vector<UInt8> crashed = FileBytes("Base.Q7L");
+  ASSERT_GT(crashed.size(), size_t(36 + 27 + 24 + 27));
+  ASSERT_EQ(FSCreateFile(Ref("Crash.Q7L"), kLogFileCreator, kLogFileType), noErr);
+  PutFileBytes("Crash.Q7L", crashed);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    LogFileReader reader(Ref("Crash.Q7L"));
+    ASSERT_EQ(reader.Open(), 0);
+    EXPECT_EQ(reader.Parse(true), 0);
+    EXPECT_EQ(reader.GetActionsParsed(), 3u + pass);
+    if (pass == 0) {
+      ASSERT_EQ(OpenNamedLogFile(Ref("Crash.Q7L")), noErr);
+      EXPECT_EQ(NextLogActionNumber(), 4u);
+      Write({{2, 3, 2}});
+      ASSERT_EQ(CloseLogFile(), noErr);
+      EXPECT_EQ(FileBytes("Crash.Q7L").size(), size_t(36 + 27 + 24 + 27 + 24));
+    }
   }
 }
 

@@ -316,6 +316,9 @@ OSErr Apply(Workspace& ws, std::vector<TransactionRenumbering>* map) {
   std::vector<UInt8> image;
   for (auto& [table, t] : ws.tables) {
     const SInt16 tableNumber = table;
+    // Counted before any number is taken, so the count never includes a
+    // slot taken but not yet written.
+    CountTableRecords(tableNumber);
     t->below.ForEach([&](SInt32 n, TransactionEntry& e) {
       if (err) return;
       if (e.state == TransactionEntryState::kDeleted) {

@@ -76,6 +76,21 @@ TEST_F(TxnTest, NewRecordsTakeFinalNumbersAndCurrentRecordsFollow) {
   EXPECT_EQ(Read(kFirstTransactionRecord).id, -1);
 }
 
+// The live count of a table nobody counted since the opening: taking the
+// final numbers must not count a slot twice.
+TEST_F(TxnTest, TheLiveCountHoldsWhenTheTableWasNotCountedYet) {
+  for (SInt32 id : {1, 2}) SaveNew(id);
+  UnloadCurrentRecord(people_);
+  CloseTables();
+  Reopen();
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(3);
+  SaveNew(4);
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  EXPECT_EQ(CountTableRecords(people_), 4);
+  EXPECT_EQ(Stored().size(), 4u);
+}
+
 TEST_F(TxnTest, CancellationLeavesNoTraceInRecordsLocksOrIndexes) {
   for (SInt32 id : {100, 101, 102}) SaveNew(id);
   UnloadCurrentRecord(people_);
