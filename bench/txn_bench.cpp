@@ -2,9 +2,9 @@
 // name, an id and a memo of 20 to 100 characters), each made durable before
 // the next starts. Ours: StartTransaction, ten saves under transaction
 // numbers, ValidateTransaction (one journal step, the log synced before it),
-// then the wait a reply makes for the journal's sync; the data file keeps a
-// log. SQLite: BEGIN, ten INSERTs, COMMIT in WAL mode with synchronous=FULL.
-// Both sides insert the same generated rows.
+// then the wait a reply makes for the journal's sync; once with the data
+// file keeping a log (two files synced per transaction), once without. SQLite: BEGIN, ten INSERTs,
+// COMMIT in WAL mode with synchronous=FULL. Both sides insert the same generated rows.
 //
 // Usage: txn_bench [transactions] (default 10,000). Prints both times and
 // the ratio SQLite / ours.
@@ -82,7 +82,7 @@ SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
   return OpenTableStructures().Append(std::move(structure), "Customers");
 }
 
-double RunOurs(const std::vector<Row>& rows, const std::string& dir) {
+double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLog) {
   Check(SetCachePoolLimits(size_t(256) << 20) == noErr, "cache");
   FSRef data, log;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &data) == noErr &&
@@ -98,7 +98,7 @@ double RunOurs(const std::vector<Row>& rows, const std::string& dir) {
   const TableStructure& s = *OpenTableStructures().Structure(t);
   TableState* state = GetTableState(t);
   Check(OpenCacheJournal(data) == noErr, "journal");
-  Check(CreateLogFile(log) == noErr, "log");
+  if (withLog) Check(CreateLogFile(log) == noErr, "log");
   InstallTransactionLayer();
 
   auto start = std::chrono::steady_clock::now();
@@ -191,10 +191,12 @@ int main(int argc, char** argv) {
   const std::string dir = bench::PrepareBenchFolder();
   const std::vector<Row> rows = Generate(transactions * kInsertsPerTransaction);
   std::printf("%ld transactions of %d inserts\n", transactions, kInsertsPerTransaction);
-  const double ours = RunOurs(rows, dir);
+  const double ours = RunOurs(rows, dir, true);
+  const double unlogged = RunOurs(rows, dir, false);
   const double sqlite = RunSqlite(rows, dir);
   std::printf("%-22s %10s %10s %8s\n", "", "ours s", "sqlite s", "ratio");
-  std::printf("%-22s %10.3f %10.3f %8.2f\n", "transactions", ours, sqlite, sqlite / ours);
+  std::printf("%-22s %10.3f %10.3f %8.2f\n", "with the log", ours, sqlite, sqlite / ours);
+  std::printf("%-22s %10.3f %10.3f %8.2f\n", "without a log", unlogged, sqlite, sqlite / unlogged);
   std::printf("(ratio = SQLite / ours: above 1 means ours is faster)\n");
   std::string cmd = "rm -rf '" + dir + "'";
   return std::system(cmd.c_str()) == 0 ? 0 : 1;
