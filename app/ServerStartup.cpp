@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
@@ -21,6 +22,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/Transactions.h"
+#include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/index/namedsel/NamedSelection.h"
@@ -180,6 +182,19 @@ void ConnectEngineToScheduler() {
   });
   shell::SetProcessEndStep(shell::ProcessEndStep::kCancelTransaction,
                            [](shell::taskuser*, SInt16) { CancelTransaction(); });
+  // The indexes keep a transaction's keys in its overlay, applied inside the
+  // validation's step with the final numbers and dropped at a cancellation.
+  SetTransactionActiveTest(TransactionRecordsArePrivate);
+  SetTransactionIndexHook([](SInt16 process, const std::vector<TransactionRenumbering>& map) {
+    std::map<std::pair<SInt16, SInt32>, SInt32> finals;
+    for (const TransactionRenumbering& m : map)
+      finals[{m.table, m.transactionNumber}] = m.finalNumber;
+    return ApplyTransactionIndexOverlaysOfTables(process, [&finals](SInt16 table, SInt32 record) {
+      auto it = finals.find({table, record});
+      return it == finals.end() ? record : it->second;
+    });
+  });
+  SetTransactionDiscardHook([](SInt16 process) { DropTransactionIndexOverlays(process); });
   shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseTableContexts,
                            [](shell::taskuser* context, SInt16) {
                              if (context->processNumber > 0)
@@ -226,6 +241,9 @@ void DisconnectEngine() {
   SetRelatedRecordsHook(nullptr);
   RemoveTransactionLayer();
   SetTransactionFlagHook(nullptr);
+  SetTransactionActiveTest(nullptr);
+  SetTransactionIndexHook(nullptr);
+  SetTransactionDiscardHook(nullptr);
   structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

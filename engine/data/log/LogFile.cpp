@@ -91,7 +91,10 @@ OSErr CreateLogFile(const FSRef& file) {
   gLog.header.words[6] = UInt32(fields.logNumber);
   OSErr err = WriteLogHeader();
   if (!err) err = FSFlushFork(gLog.file);
-  if (!err) err = SetDataFileLogFields(fields);
+  if (!err) {
+    EngineStep step;  // the data file's new log number commits on its own
+    err = SetDataFileLogFields(fields);
+  }
   if (err) {
     CloseLogFile();
     FSDeleteObject(file);

@@ -21,6 +21,8 @@
 #include "engine/data/txn/RecordChanges.h"
 #include "engine/data/txn/TransactionAddressTable.h"
 #include "engine/data/txn/TransactionTempFile.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 
@@ -49,7 +51,6 @@ std::vector<Workspace*> gWorkspaces;
 // the data file itself.
 bool gApplying = false;
 TransactionFlagHook gFlagHook = nullptr;
-SelectionAppendHook gSelectionAppend = nullptr;
 TransactionValidatedHook gValidated = nullptr;
 TransactionIndexHook gIndexHook = nullptr;
 TransactionDiscardHook gDiscard = nullptr;
@@ -132,6 +133,36 @@ OSErr ClaimStoredRecord(SInt16 table, SInt32 record) {
   return noErr;
 }
 
+// While the index layer keeps overlays (its validation hook is installed),
+// a transaction's key changes go to the running process's overlay as its
+// records change, under their transaction numbers. A refusal (a duplicate
+// key) fails the save before the copy changes.
+OSErr KeepTransactionIndexes(SInt16 table, SInt32 record, const std::vector<UInt8>* before,
+                             const std::vector<UInt8>* after) {
+  if (!gIndexHook || !HasIndexUpkeep()) return noErr;
+  const TableStructure* s =
+      table >= 1 && table <= DataTableCount() ? OpenTableStructures().Structure(table) : nullptr;
+  if (!s) return kErrTableOutOfRange;
+  RecordBuffer* old = nullptr;
+  RecordBuffer* now = nullptr;
+  OSErr err = noErr;
+  if (before) err = DecodeRecordImage(*s, before->data(), SInt32(before->size()), &old);
+  if (!err && after) err = DecodeRecordImage(*s, after->data(), SInt32(after->size()), &now);
+  if (!err) err = KeepIndexes(table, record, old, now);
+  DisposeRecordBuffer(old);
+  DisposeRecordBuffer(now);
+  return err;
+}
+
+// The version of a record the transaction sees now, into image; false when
+// there is none (a new record).
+bool CurrentVersion(Workspace& ws, SInt16 table, SInt32 record, const TransactionEntry* e,
+                    std::vector<UInt8>& image) {
+  if (e && e->state == TransactionEntryState::kHeld) return ReadCopy(ws, *e, image) == noErr;
+  if (record >= kFirstTransactionRecord) return false;
+  return ReadStoredRecordImage(table, record, image) == noErr;
+}
+
 // --- The record layer's hooks ----------------------------------------------
 
 OSErr HookRead(SInt16 table, SInt32 record, std::vector<UInt8>& image) {
@@ -157,9 +188,12 @@ OSErr HookSave(SInt16 table, SInt32* record, const std::vector<UInt8>& image) {
   if (!t) return kErrTableOutOfRange;
   OSErr err = noErr;
   SInt16 operation = kLogOperationChange;
+  std::vector<UInt8> before;
   if (*record < 0) {
     TransactionEntry* e = t->created.Make(t->createdCount, &err);
     if (!e) return Fail(*ws, err == paramErr ? OSErr(kErrRecordNumberOutOfRange) : err);
+    const SInt32 number = kFirstTransactionRecord + t->createdCount;
+    if ((err = KeepTransactionIndexes(table, number, nullptr, &image))) return err;
     if ((err = Keep(*ws, t->created, *e, image))) return Fail(*ws, err);
     *record = kFirstTransactionRecord + t->createdCount++;
     ++t->delta;
@@ -168,6 +202,8 @@ OSErr HookSave(SInt16 table, SInt32* record, const std::vector<UInt8>& image) {
     TransactionEntry* e = t->created.Find(*record - kFirstTransactionRecord);
     if (!e || e->state == TransactionEntryState::kAbsent) return kErrNoSuchRecord;
     if (e->state == TransactionEntryState::kDeleted) return kErrRecordDeleted;
+    const bool had = CurrentVersion(*ws, table, *record, e, before);
+    if ((err = KeepTransactionIndexes(table, *record, had ? &before : nullptr, &image))) return err;
     if ((err = Keep(*ws, t->created, *e, image))) return Fail(*ws, err);
   } else {
     TransactionEntry* e = t->below.Find(*record);
@@ -177,6 +213,8 @@ OSErr HookSave(SInt16 table, SInt32* record, const std::vector<UInt8>& image) {
       e = t->below.Make(*record, &err);
       if (!e) return Fail(*ws, err);
     }
+    const bool had = CurrentVersion(*ws, table, *record, e, before);
+    if ((err = KeepTransactionIndexes(table, *record, had ? &before : nullptr, &image))) return err;
     if ((err = Keep(*ws, t->below, *e, image))) return Fail(*ws, err);
   }
   SyncTableState(table, *t);
@@ -204,6 +242,9 @@ OSErr RemoveInTransaction(Workspace& ws, SInt16 table, SInt32 record) {
       if (!e) return Fail(ws, err);
     }
   }
+  std::vector<UInt8> before;
+  const bool had = CurrentVersion(ws, table, record, e, before);
+  if ((err = KeepTransactionIndexes(table, record, had ? &before : nullptr, nullptr))) return err;
   ReleaseTransactionEntry(*e);
   e->state = TransactionEntryState::kDeleted;
   --t->delta;
@@ -384,12 +425,12 @@ void RemoveTransactionLayer() {
 }
 
 void SetTransactionFlagHook(TransactionFlagHook hook) { gFlagHook = hook; }
-void SetSelectionAppendHook(SelectionAppendHook hook) { gSelectionAppend = hook; }
 void SetTransactionValidatedHook(TransactionValidatedHook hook) { gValidated = hook; }
 void SetTransactionIndexHook(TransactionIndexHook validate) { gIndexHook = validate; }
 void SetTransactionDiscardHook(TransactionDiscardHook discard) { gDiscard = discard; }
 
 bool InTransaction() { return Current() != nullptr; }
+bool TransactionRecordsArePrivate() { return Active() != nullptr; }
 
 void MarkTransactionFailed() {
   if (Workspace* ws = Current()) ws->failed = true;
@@ -514,22 +555,6 @@ RecordLocation LocateRecord(SInt32 record, SInt16 table) {
     where.size = slot.size;
   }
   return where;
-}
-
-OSErr AddReservedRecordsToSelection(Handle bitmap, SInt16 table) {
-  Workspace* ws = Current();
-  TableTransaction* t = ws ? TableOf(*ws, table, false) : nullptr;
-  if (!t || !bitmap || !*bitmap || !gSelectionAppend) return noErr;
-  const SInt64 bits = SInt64(GetHandleSize(bitmap)) * 8;
-  const UInt8* b = reinterpret_cast<const UInt8*>(*bitmap);
-  for (SInt32 k = 0; k < t->createdCount && k < bits; ++k) {
-    if (!(b[k >> 3] & (1 << (k & 7)))) continue;
-    TransactionEntry* e = t->created.Find(k);
-    if (!e || e->state != TransactionEntryState::kHeld) continue;
-    if (OSErr err = gSelectionAppend(table, kFirstTransactionRecord + k)) return err;
-    b = reinterpret_cast<const UInt8*>(*bitmap);  // the hook may have moved memory
-  }
-  return noErr;
 }
 
 bool WaitForRunningTransactions(UInt32 ticks) {

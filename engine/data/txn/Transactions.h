@@ -76,6 +76,10 @@ OSErr ValidateTransaction(SInt16 option = 0);
 OSErr CancelTransaction(SInt16 option = 0);
 // True while the running process is in a transaction.
 bool InTransaction();
+// True while its record changes stay private (in a transaction, and not
+// while its validation writes them): what the index layer asks to keep keys
+// in the process's overlay.
+bool TransactionRecordsArePrivate();
 // Marks the running transaction failed: its validation will cancel it.
 void MarkTransactionFailed();
 
@@ -99,13 +103,6 @@ struct RecordLocation {
   SInt32 size = 0;     // kStored: stored size; kTransactionCopy: image length
 };
 RecordLocation LocateRecord(SInt32 record, SInt16 table);
-
-// Adds to the table's selection, through the selection layer's hook, every
-// record the transaction created whose bit (k for 18,000,000 + k) is set in
-// bitmap.
-using SelectionAppendHook = OSErr (*)(SInt16 table, SInt32 record);
-void SetSelectionAppendHook(SelectionAppendHook hook);
-OSErr AddReservedRecordsToSelection(Handle bitmap, SInt16 table);
 
 // A validated transaction's new records, for the layers that hold record
 // numbers (selections, sets): called after the commit with each

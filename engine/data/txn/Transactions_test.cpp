@@ -31,6 +31,8 @@ class TxnTest : public TransactionTest {
   void TearDown() override {
     SetTransactionValidatedHook(nullptr);
     SetIndexUpkeepHook(nullptr);
+    SetTransactionIndexHook(nullptr);
+    SetTransactionDiscardHook(nullptr);
     TransactionTest::TearDown();
   }
   bool TempFileExists(SInt16 process) {
@@ -136,6 +138,73 @@ TEST_F(TxnTest, CancellingDropsTheCurrentRecordsItMade) {
   EXPECT_EQ(State()->currentRecord, kNoCurrentRecord);
   EXPECT_EQ(State()->record, nullptr);
   EXPECT_EQ(Stored(), (Dump{{0, {1, ""}}}));
+}
+
+// The index layer's part: while records are private their key changes go
+// to its overlay (under transaction numbers); the validation hands it the
+// final numbers inside its step, a cancellation drops it, and a refused key
+// leaves the transaction as it was.
+struct IndexCall {
+  SInt32 record;
+  bool hadOld;
+  bool hasNew;
+  bool privateThen;
+  bool operator==(const IndexCall&) const = default;
+};
+std::vector<IndexCall> gIndexLog;
+std::vector<TransactionRenumbering> gApplied;
+SInt32 gDropped = 0;
+bool gRefuseKeys = false;
+
+TEST_F(TxnTest, IndexChangesGoToTheOverlayAndFollowTheOutcome) {
+  SaveNew(1);
+  UnloadCurrentRecord(people_);
+  SetIndexUpkeepHook([](SInt16, SInt32 record, const RecordBuffer* old, const RecordBuffer* now) {
+    if (gRefuseKeys) return OSErr(-9998);
+    gIndexLog.push_back({record, old != nullptr, now != nullptr, TransactionRecordsArePrivate()});
+    return OSErr(noErr);
+  });
+  SetTransactionIndexHook([](SInt16 process, const std::vector<TransactionRenumbering>& map) {
+    EXPECT_EQ(process, 1);
+    gApplied = map;
+    return OSErr(noErr);
+  });
+  SetTransactionDiscardHook([](SInt16) { ++gDropped; });
+  for (bool validate : {false, true}) {
+    SCOPED_TRACE(validate ? "validated" : "cancelled");
+    gIndexLog.clear();
+    gApplied.clear();
+    gDropped = 0;
+    ASSERT_EQ(StartTransaction(), noErr);
+    const SInt32 made = SaveNew(2);
+    ASSERT_EQ(Change(0, 10), noErr);
+    ASSERT_EQ(Change(made, 3), noErr);
+    UnloadCurrentRecord(people_);
+    gRefuseKeys = true;
+    EXPECT_EQ(SaveNewRecord(people_), kErrNoCurrentRecord);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+    EXPECT_EQ(SaveNewRecord(people_), -9998);
+    EXPECT_EQ(CountTransactionNewRecords(people_), 1);
+    gRefuseKeys = false;
+    UnloadCurrentRecord(people_);
+    const std::vector<IndexCall> during = {
+        {made, false, true, true}, {0, true, true, true}, {made, true, true, true}};
+    EXPECT_EQ(gIndexLog, during);
+    if (validate) {
+      ASSERT_EQ(ValidateTransaction(), noErr);
+      ASSERT_EQ(gApplied.size(), 1u);
+      EXPECT_EQ(gApplied[0].transactionNumber, made);
+      EXPECT_EQ(gApplied[0].finalNumber, 1);
+      EXPECT_EQ(gDropped, 0);
+    } else {
+      ASSERT_EQ(CancelTransaction(), noErr);
+      EXPECT_TRUE(gApplied.empty());
+      EXPECT_EQ(gDropped, 1);
+    }
+    // The validation wrote the records without running the upkeep again.
+    EXPECT_EQ(gIndexLog, during);
+  }
+  EXPECT_EQ(Stored(), (Dump{{0, {10, ""}}, {1, {3, ""}}}));
 }
 
 TEST_F(TxnTest, AnotherProcessNeverSeesUncommittedData) {
@@ -281,26 +350,6 @@ TEST_F(TxnTest, ASecondStartKeepsTheOpenTransaction) {
   ASSERT_EQ(ValidateTransaction(), noErr);
   EXPECT_EQ(ValidateTransaction(), noErr);  // none open: nothing to do
   EXPECT_EQ(Stored(), (Dump{{0, {1, ""}}}));
-}
-
-TEST_F(TxnTest, ReservedRecordsJoinTheSelectionByTheirBits) {
-  static std::vector<SInt32> added;
-  added.clear();
-  SetSelectionAppendHook([](SInt16, SInt32 record) {
-    added.push_back(record);
-    return OSErr(noErr);
-  });
-  ASSERT_EQ(StartTransaction(), noErr);
-  for (SInt32 i = 0; i < 10; ++i) SaveNew(i);
-  ASSERT_EQ(DeleteStoredRecord(people_, kFirstTransactionRecord + 3), noErr);
-  Handle bits = NewHandleClear(2);
-  (*bits)[0] = char(0x0B);  // 0, 1, 3
-  (*bits)[1] = char(0x02);  // 9
-  ASSERT_EQ(AddReservedRecordsToSelection(bits, people_), noErr);
-  EXPECT_EQ(added, (std::vector<SInt32>{kFirstTransactionRecord, kFirstTransactionRecord + 1,
-                                        kFirstTransactionRecord + 9}));
-  DisposeHandle(bits);
-  SetSelectionAppendHook(nullptr);
 }
 
 TEST_F(TxnTest, LocateRecordAnswersCopyDeletedStoredOrNone) {

@@ -79,6 +79,13 @@ OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumbe
 }
 
 OSErr ApplyTransactionIndexOverlays(SInt16 process, const std::function<SInt32(SInt32)>& renumber) {
+  std::function<SInt32(SInt16, SInt32)> ofTable;
+  if (renumber) ofTable = [&renumber](SInt16, SInt32 record) { return renumber(record); };
+  return ApplyTransactionIndexOverlaysOfTables(process, ofTable);
+}
+
+OSErr ApplyTransactionIndexOverlaysOfTables(
+    SInt16 process, const std::function<SInt32(SInt16 table, SInt32 record)>& renumberOfTable) {
   auto it = gOverlays.find(process);
   if (it == gOverlays.end()) return noErr;
   // Every tree opens and every unique key is free before any tree changes.
@@ -86,12 +93,20 @@ OSErr ApplyTransactionIndexOverlays(SInt16 process, const std::function<SInt32(S
     OSErr err = noErr;
     BTree* tree = IndexTree(index, &err);
     if (!tree) return err;
+    const SInt16 table = IndexDescriptor(index).Table();
+    std::function<SInt32(SInt32)> renumber;
+    if (renumberOfTable)
+      renumber = [&, table](SInt32 record) { return renumberOfTable(table, record); };
     if (IndexDescriptor(index).IsUnique())
       if ((err = overlay.CheckUnique(*tree, renumber))) return err;
   }
   OSErr result = noErr;
   for (auto& [index, overlay] : it->second) {
     BTree* tree = IndexTree(index);
+    const SInt16 table = IndexDescriptor(index).Table();
+    std::function<SInt32(SInt32)> renumber;
+    if (renumberOfTable)
+      renumber = [&, table](SInt32 record) { return renumberOfTable(table, record); };
     TakeIndexMark(index);
     OSErr err = overlay.Apply(*tree, IndexDescriptor(index).IsUnique(), renumber);
     SyncIndexHeader(index);

@@ -67,6 +67,10 @@ IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create);
 // transaction record numbers to their final ones.
 OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumber);
 OSErr ApplyTransactionIndexOverlays(SInt16 process, const std::function<SInt32(SInt32)>& renumber);
+// The same with each index's table handed to renumber: transaction numbers
+// (18,000,000 + k) are counted per table.
+OSErr ApplyTransactionIndexOverlaysOfTables(
+    SInt16 process, const std::function<SInt32(SInt16 table, SInt32 record)>& renumber);
 // Cancellation (and the end of a process): the overlays are dropped.
 void DropTransactionIndexOverlays();
 void DropTransactionIndexOverlays(SInt16 process);

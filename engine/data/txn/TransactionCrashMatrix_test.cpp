@@ -1,0 +1,251 @@
+// The crash matrix of transactions: a child process runs transactions
+// (three new records, now and then a change or a deletion of an older one)
+// with the journal and a log, acknowledging every few validations and
+// checkpointing now and then, and is killed at its n-th file write, for
+// every n. The parent opens the file as the opening does (journal recovery
+// first), integrates the log, and checks that the file holds exactly the
+// records after some validated transaction L at or after the last
+// acknowledged one: no transaction is ever half there, and none that was
+// acknowledged is missing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/cache/JournalRecovery.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/txn/LogReplay.h"
+#include "engine/data/txn/TransactionTestSupport.h"
+
+using namespace txntest;
+
+namespace {
+
+constexpr int kTransactions = 10;
+constexpr int kAckEvery = 2;
+constexpr int kFlushEvery = 4;
+
+enum Op : SInt32 { kSaveNew = 1, kRewrite = 2, kDelete = 3 };
+struct Message {
+  // 1: a record of a validated transaction, 2: acknowledged up to, 3: total
+  // writes, 4: a record a transaction is about to validate (new ones -1)
+  SInt32 kind;
+  SInt32 transaction;
+  SInt32 op;
+  SInt32 record;
+  SInt32 id;
+};
+
+std::vector<TransactionRenumbering> gFinal;
+void KeepFinal(const std::vector<TransactionRenumbering>& map) { gFinal = map; }
+
+class TransactionCrashMatrixTest : public TransactionTest {
+ protected:
+  void SetUp() override {
+    TransactionTest::SetUp();
+    char shm[] = "/dev/shm/q7txn.XXXXXX";
+    // A killed process, not a lost disk cache, is what is modelled: memory
+    // backed files keep the many syncs quick.
+    if (mkdtemp(shm)) {
+      base_ = BaseBytes();
+      std::system(("rm -rf '" + dir_ + "'").c_str());
+      dir_ = shm;
+    } else {
+      base_ = BaseBytes();
+    }
+  }
+  // The data file with its empty table, closed.
+  std::vector<UInt8> BaseBytes() {
+    CloseTables();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    return FileBytes("Base.Q7D");
+  }
+
+  static void Send(int fd, const Message& m) {
+    if (::write(fd, &m, sizeof m) != sizeof m) _exit(3);
+  }
+
+  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites) {
+    if (AttachDataFile(Ref("Base.Q7D"), false) != noErr) _exit(4);
+    OpenRecordLayer();
+    if (OpenCacheJournal(Ref("Base.Q7D")) != noErr) _exit(5);
+    if (CreateLogFile(Ref("Base.Q7L")) != noErr) _exit(6);
+    if (WaitForDurableCommit(RunningProcessLastCommit()) != noErr) _exit(6);
+    SetTransactionValidatedHook(KeepFinal);
+    platform::sim::ResetFileHooks();
+    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
+    std::map<SInt32, SInt32> live;
+    for (int t = 1; t <= kTransactions; ++t) {
+      std::vector<Message> done;
+      if (StartTransaction() != noErr) _exit(7);
+      std::map<SInt32, SInt32> made;  // transaction number to id
+      for (int i = 0; i < 3; ++i) {
+        const SInt32 id = t * 100 + i;
+        made[SaveNew(id, std::string(size_t(20 + id % 200), 'x'))] = id;
+      }
+      if (t % 3 == 0 && !live.empty()) {
+        const SInt32 victim = std::next(live.begin(), t % SInt32(live.size()))->first;
+        const SInt32 id = t * 100 + 50;
+        if (Change(victim, id, "changed") != noErr) _exit(8);
+        done.push_back({1, t, kRewrite, victim, id});
+      }
+      if (t % 4 == 0 && live.size() > 1) {
+        const SInt32 victim = live.begin()->first;
+        UnloadCurrentRecord(people_);
+        if (DeleteStoredRecord(people_, victim) != noErr) _exit(9);
+        done.push_back({1, t, kDelete, victim, 0});
+      }
+      // Killed inside the validation, the transaction may be whole in the
+      // file without its numbers reported: what it does is said first.
+      for (const Message& m : done) Send(fd, Message{4, t, m.op, m.record, m.id});
+      for (const auto& [number, id] : made) Send(fd, Message{4, t, kSaveNew, -1, id});
+      gFinal.clear();
+      if (ValidateTransaction() != noErr) _exit(10);
+      UnloadCurrentRecord(people_);
+      for (const TransactionRenumbering& m : gFinal)
+        done.push_back({1, t, kSaveNew, m.finalNumber, made[m.transactionNumber]});
+      for (const Message& m : done) {
+        if (m.op == kDelete) {
+          live.erase(m.record);
+        } else {
+          live[m.record] = m.id;
+        }
+        Send(fd, m);
+      }
+      if (t % kAckEvery == 0) {
+        if (WaitForDurableCommit(RunningProcessLastCommit()) != noErr) _exit(11);
+        Send(fd, Message{2, t, 0, 0, 0});
+      }
+      if (t % kFlushEvery == 0 && FlushCache() != noErr) _exit(12);
+    }
+    if (CloseLogFile() != noErr) _exit(13);
+    if (CheckpointAndCloseDataFile() != noErr) _exit(14);
+    Send(fd, Message{3, 0, 0, 0, SInt32(platform::sim::FileWriteCalls())});
+    _exit(0);
+  }
+
+  struct Outcome {
+    std::vector<Message> records;
+    std::vector<Message> planned;
+    int lastAck = 0;
+    SInt32 totalWrites = -1;
+    bool exitedNormally = false;
+  };
+
+  Outcome RunCase(SInt32 crashAfterWrites) {
+    FSDeleteObject(Ref("Base.Q7W"));
+    FSDeleteObject(Ref("Base.Q7L"));
+    FSDeleteObject(Ref("Base.Q7D"));
+    EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
+    PutFileBytes("Base.Q7D", base_);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      RunChild(fds[1], crashAfterWrites);
+    }
+    close(fds[1]);
+    Outcome out;
+    Message m;
+    while (::read(fds[0], &m, sizeof m) == sizeof m) {
+      if (m.kind == 1) out.records.push_back(m);
+      if (m.kind == 4) out.planned.push_back(m);
+      if (m.kind == 2) out.lastAck = m.transaction;
+      if (m.kind == 3) out.totalWrites = m.id;
+    }
+    close(fds[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    out.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return out;
+  }
+
+  static std::map<SInt32, SInt32> Expected(const Outcome& out, int last) {
+    std::map<SInt32, SInt32> live;
+    for (const Message& m : out.records) {
+      if (m.transaction > last) break;
+      if (m.op == kDelete)
+        live.erase(m.record);
+      else
+        live[m.record] = m.id;
+    }
+    return live;
+  }
+
+  // Opens the file as the opening does, integrates the log and answers the
+  // transaction whose state the file holds (-1 when none from lastAck on).
+  int Verify(const Outcome& out) {
+    EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
+    EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    if (!gDataFile.open) return -1;
+    OpenRecordLayer();
+    if (FSRefExists(Ref("Base.Q7L")) == noErr) {
+      EXPECT_EQ(IntegrateLogFile(Ref("Base.Q7L")), noErr);
+    }
+    std::map<SInt32, SInt32> found;
+    for (const auto& [n, person] : Stored()) found[n] = person.id;
+    CloseTables();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    int reported = 0;
+    for (const Message& m : out.records) reported = std::max<int>(reported, m.transaction);
+    for (int last = reported; last >= out.lastAck; --last)
+      if (Expected(out, last) == found) return last;
+    // The transaction after the last reported one, whole, at numbers the
+    // child never got to tell: its changes where said, its new records
+    // (known by their ids) anywhere else.
+    std::map<SInt32, SInt32> known = Expected(out, reported);
+    std::multiset<SInt32> newIds;
+    for (const Message& m : out.planned) {
+      if (m.transaction != reported + 1) continue;
+      if (m.op == kDelete) {
+        known.erase(m.record);
+      } else if (m.op == kRewrite) {
+        known[m.record] = m.id;
+      } else {
+        newIds.insert(m.id);
+      }
+    }
+    if (!newIds.empty() || known != Expected(out, reported)) {
+      bool whole = true;
+      for (const auto& [n, id] : found) {
+        auto k = known.find(n);
+        if (k != known.end() && k->second == id) {
+          known.erase(k);
+        } else if (auto it = newIds.find(id); it != newIds.end()) {
+          newIds.erase(it);
+        } else {
+          whole = false;
+        }
+      }
+      if (whole && known.empty() && newIds.empty()) return reported + 1;
+    }
+    std::string seen;
+    for (const auto& [n, id] : found) seen += " " + std::to_string(n) + ":" + std::to_string(id);
+    ADD_FAILURE() << "the file holds" << seen << "; " << out.records.size() << " records reported";
+    return -1;
+  }
+
+  std::vector<UInt8> base_;
+};
+
+TEST_F(TransactionCrashMatrixTest, EveryCrashKeepsWholeAcknowledgedTransactions) {
+  const Outcome full = RunCase(0);
+  ASSERT_TRUE(full.exitedNormally);
+  ASSERT_GT(full.totalWrites, 0);
+  EXPECT_EQ(Verify(full), kTransactions);
+  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
+    SCOPED_TRACE("killed at write " + std::to_string(n));
+    const Outcome out = RunCase(n);
+    const int held = Verify(out);
+    ASSERT_GE(held, out.lastAck) << "after transaction " << out.lastAck << " was acknowledged";
+  }
+}
+
+}  // namespace
