@@ -75,16 +75,32 @@ void Reset() {
   gMenuBarList = nullptr;
 }
 
+// Takes a resource out of its file; a removed resource's handle is the
+// caller's to dispose.
+OSErr RemoveAndDispose(Handle h) {
+  RemovePseudoResource(h);
+  const OSErr err = PseudoResError();
+  if (err == noErr) DisposeHandle(h);
+  return err;
+}
+
 OSErr Fail(OSErr err, Made* made) {
   if (err == noErr) err = kErrDamagedTableStructure;
   OpeningAbortMark() = true;
   shell::ShowErrorMessage(kMenuBarErrorKind, err);
   LastFileError() = err;
-  for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
-    if (e.loaded) ReleasePseudoResource(e.loaded);
-  if (made)
-    for (Handle h : made->added) ReleasePseudoResource(h);
-  if (gMenuBarList) ReleasePseudoResource(gMenuBarList);
+  if (made) {
+    // A conversion that failed takes back what it added, so the structure
+    // is written back as it was, its old menus intact.
+    for (Handle h : made->added) RemoveAndDispose(h);
+    for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
+      if (e.loaded) RemoveAndDispose(e.loaded);
+    if (gMenuBarList) RemoveAndDispose(gMenuBarList);
+  } else {
+    for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
+      if (e.loaded) ReleasePseudoResource(e.loaded);
+    if (gMenuBarList) ReleasePseudoResource(gMenuBarList);
+  }
   Reset();
   return err;
 }
@@ -154,7 +170,7 @@ Handle ConvertMenu(OldMenuReader& in, OSErr* err) {
 
 OSErr ConvertOldMenuBars(Handle old) {
   Made made;
-  if (Handle windows = Get1PseudoResource(kWindowListType, 0)) RemovePseudoResource(windows);
+  if (Handle windows = Get1PseudoResource(kWindowListType, 0)) RemoveAndDispose(windows);
 
   OldMenuReader in(old);
   SInt32 bars = gMenuBarCount;
@@ -200,8 +216,7 @@ OSErr ConvertOldMenuBars(Handle old) {
   for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
     if (OSErr err = SaveStructureObject(e.loaded, false); err != noErr) return Fail(err, &made);
 
-  RemovePseudoResource(old);
-  if (OSErr err = PseudoResError(); err != noErr) return Fail(err, &made);
+  if (OSErr err = RemoveAndDispose(old); err != noErr) return Fail(err, &made);
   if (OSErr err = SaveStructureObject(gMenuBarList, true); err != noErr) return Fail(err, &made);
   FlushVolumes();
   gMenuBarCount = SInt16(bars);

@@ -243,6 +243,9 @@ TEST_F(MenuBarLoadingTest, ACutOldMenuResourceFailsAndKeepsIt) {
   EXPECT_TRUE(OpeningAbortMark());
   EXPECT_TRUE(shell::MenuBarTable.empty());
   EXPECT_NE(GetPseudoResource(kOldMenuBarsType, 0, false), nullptr) << "the old menus are not lost";
+  EXPECT_EQ(CountPseudoResources(kMenuBarListType, true), 0) << "nothing half converted is kept";
+  EXPECT_EQ(CountPseudoResources(shell::kMenuBarResType, true), 0);
+  EXPECT_EQ(CountPseudoResources(shell::kMenuResType, true), 0);
 }
 
 }  // namespace
