@@ -18,6 +18,7 @@
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/sort/SortSelection.h"
 #include "framework/system/HandleUtilities.h"
 
 using namespace recordtest;

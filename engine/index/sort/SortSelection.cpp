@@ -15,6 +15,7 @@
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/index/sort/RecordSorter.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 
@@ -239,6 +240,11 @@ OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending) {
   }
   ordered.insert(ordered.end(), outside.begin(), outside.end());
   return SelectionFromList(table, ordered.data(), SInt32(ordered.size()));
+}
+
+OSErr SortSelectionByIndex(const TableStructure& /*fields*/, SInt16 field, SInt16 table,
+                           bool ascending) {
+  return LastFileError() = SortSelectionByIndex(table, field, ascending);
 }
 
 OSErr SortSelection(SInt16 table, SInt16 /*option*/, bool interactive, SInt32 /*extra*/) {

@@ -23,6 +23,8 @@
 #include "engine/index/sort/FieldKey.h"
 #include "platform/MacTypes.h"
 
+class TableStructure;
+
 // The most levels a sort takes.
 constexpr SInt32 kMaxSortLevels = 30;
 
@@ -42,6 +44,10 @@ OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
 // Orders the table's selection by walking the index of `field` (ascending or
 // descending). -9970 when the field has no usable index.
 OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending);
+// The same for callers that hold the table's field list; the result is also
+// left in LastFileError.
+OSErr SortSelectionByIndex(const TableStructure& fields, SInt16 field, SInt16 table,
+                           bool ascending);
 
 // How formula levels get their value: the running language evaluates the
 // formula for the table's current record (the engine makes each record
