@@ -29,6 +29,10 @@ struct Range {
   std::vector<UInt8> bytes;  // the bytes of a change outside the cache
   SInt32 address;            // its block address
   UInt64 floor = 0;          // oldest earlier commit these bytes carry (0 none)
+  // The part of `bytes` the journal record needs (the rest is unchanged
+  // since the last capture); the whole of them when length is -1.
+  SInt32 changedFrom = 0;
+  SInt32 changedLength = -1;
 };
 
 struct PendingFree {
@@ -72,6 +76,9 @@ struct Owed {
   // Per dirty block: the oldest commit of it not yet in its segment.
   std::unordered_map<Handle, UInt64> firstUnwritten;
   UInt32 generation = 0;  // of the pool whose handles these are
+  // The data file structures as last captured, by address: a capture
+  // journals only the bytes that differ.
+  std::map<SInt32, std::vector<UInt8>> captured;
 };
 
 Journal gJournal;
@@ -125,8 +132,22 @@ void Unplace(Handle h) {
   o.firstUnwritten.erase(h);
 }
 
+// A structure written while captured: unchanged bytes are not noted again;
+// changed ones join the step with the whole structure for the checkpoint
+// and only the changed span for the journal.
 OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
-  NoteDataFileChange(address, 0, data, count);
+  if (count <= 0) return noErr;
+  const UInt8* p = static_cast<const UInt8*>(data);
+  std::vector<UInt8>& last = O().captured[address];
+  SInt32 from = 0, to = count;
+  if (SInt32(last.size()) == count) {
+    while (from < count && p[from] == last[std::size_t(from)]) ++from;
+    if (from == count) return noErr;
+    while (to > from && p[to - 1] == last[std::size_t(to - 1)]) --to;
+  }
+  last.assign(p, p + count);
+  O().steps[RunningProcessKey()].ranges.push_back(
+      Range{nullptr, 0, count, last, address, 0, from, to - from});
   return noErr;
 }
 
@@ -356,6 +377,8 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
     return inside(w.blockAddress, w.offset, SInt64(w.bytes.size()));
   });
+  std::erase_if(o.captured,
+                [&](const auto& c) { return inside(c.first, 0, SInt64(c.second.size())); });
   for (auto& [key, step] : o.steps)
     std::erase_if(step.ranges, [&](const Range& r) {
       return !r.block && inside(r.address, r.offset, SInt64(r.bytes.size()));
@@ -389,6 +412,10 @@ OSErr DirectWrite(SInt32 address, SInt32 offset, const void* data, SInt32 count)
     const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
     return SegmentOfAddress(w.blockAddress) == segment && at >= from &&
            at + SInt64(w.bytes.size()) <= to;
+  });
+  std::erase_if(o.captured, [&](const auto& c) {
+    const SInt64 at = OffsetOfAddress(c.first);
+    return SegmentOfAddress(c.first) == segment && at < to && at + SInt64(c.second.size()) > from;
   });
   const UInt64 sequence = o.nextSequence++;
   std::vector<UInt8> payload(4);
@@ -606,6 +633,12 @@ UInt64 CommitEngineStep() {
     } else {
       AddOverlay(DataFileOverlayWrite{r.address, r.offset, r.bytes, sequence,
                                       r.floor ? std::min(r.floor, sequence) : sequence});
+      if (r.changedLength >= 0) {
+        AppendRange(payload, address, r.offset + r.changedFrom, bytes + r.changedFrom,
+                    r.changedLength);
+        ++count;
+        continue;
+      }
     }
     AppendRange(payload, address, r.offset, bytes, length);
     ++count;
