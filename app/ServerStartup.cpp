@@ -19,6 +19,7 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
+#include "engine/data/records/RecordBufferLists.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/Transactions.h"
@@ -128,6 +129,9 @@ void ConnectCache() {
   SetCachePoolCalls(pool);
   shell::SetQuitStep(shell::QuitStep::kPurgeCache, [](bool) { PurgeCache(kPurgeWholeCache); });
   shell::SetQuitStep(shell::QuitStep::kCloseDataSegments, [](bool) { CloseDataFile(); });
+  NewRecordBufferLists();
+  shell::SetQuitStep(shell::QuitStep::kFreeRecordBufferLists,
+                     [](bool) { FreeRecordBufferLists(); });
 }
 
 void DisconnectCache() {
@@ -165,10 +169,9 @@ void ConnectEngineToScheduler() {
                            [](shell::taskuser* context, SInt16) {
                              DisposeProcessNamedSelections(context->processNumber);
                            });
-  shell::SetProcessEndStep(shell::ProcessEndStep::kDisposeNamedSets,
-                           [](shell::taskuser* context, SInt16) {
-                             DisposeProcessNamedSets(context->processNumber);
-                           });
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kDisposeNamedSets,
+      [](shell::taskuser* context, SInt16) { DisposeProcessNamedSets(context->processNumber); });
   shell::SetQuitStep(shell::QuitStep::kDisposeInterprocessSelections, [](bool) {
     DisposeSharedNamedSelections();
     DisposeSharedNamedSets();

@@ -258,7 +258,7 @@ TEST_F(CreateTableTest, ANewTableJoinsTheStructure) {
   ASSERT_EQ(tables.Count(), 2);
   EXPECT_EQ(tables.Structure(2)->TableNumber(), 2);
   EXPECT_EQ(tables.Name(2), "Table 2");
-  EXPECT_EQ(tables.Record(2)->liveRecordCount, -1);
+  EXPECT_EQ(tables.LiveRecordCount(2), -1);
 
   // The structure reopens with both tables.
   ASSERT_EQ(LoadTableStructures(), noErr);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/data/TableGlobals.h"
 #include "platform/Endian.h"
 
 SInt32 TableListCount(const UInt8* prefs, SInt64 size) {
@@ -57,4 +58,9 @@ void TableStructureList::Clear() {
 TableStructureList& OpenTableStructures() {
   static TableStructureList list;
   return list;
+}
+
+SInt32 TableStructureList::LiveRecordCount(SInt16 t) const {
+  const TableDescriptor* d = GetTableDescriptor(t);
+  return d && d->counted ? d->recordCount : -1;
 }

@@ -56,8 +56,6 @@ struct TableRecord {
   // Values of the data and index layers, with the initial values they need.
   SInt32 engineWord0 = 0;
   UInt8 engineFlag = 0;
-  // Live records, -1 until counted.
-  SInt32 liveRecordCount = -1;
   SInt32 engineWord1 = 0;
   SInt32 engineWord2 = 0;
   SInt32 engineWord3 = 0;
@@ -76,6 +74,9 @@ class TableStructureList {
   SInt16 Count() const { return SInt16(tables_.size()); }
   // Table t from 1; null when out of range.
   TableRecord* Record(SInt16 t);
+  // Live records of table t, -1 until counted: the data file's own count
+  // (CountTableRecords keeps it), not a copy.
+  SInt32 LiveRecordCount(SInt16 t) const;
   TableStructure* Structure(SInt16 t);
   // Table t's name (from 'WNQ7' 0); empty when out of range.
   std::string Name(SInt16 t) const;

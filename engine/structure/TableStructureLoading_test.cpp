@@ -125,7 +125,7 @@ TEST_F(TableStructureLoadingTest, TablesLoadInListOrderWithNamesAndNumbers) {
   EXPECT_EQ(tables.Name(1), "Invoices");
   EXPECT_EQ(tables.Structure(1)->resourceId, 41);
   EXPECT_EQ(tables.Structure(2)->TableNumber(), 2);
-  EXPECT_EQ(tables.Record(2)->liveRecordCount, -1);
+  EXPECT_EQ(tables.LiveRecordCount(2), -1);
   EXPECT_EQ(tables.Record(2)->engineSetting0, 9000);
   EXPECT_EQ(tables.Record(3), nullptr);
   // Invoices' field 1 relates to table 1 field 1: itself.
