@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/IndexBenchSupport.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using bench::Check;
+using bench::PairSource;
 using bench::Seconds;
 
 constexpr long kLookups = 100000;
@@ -53,24 +55,6 @@ Work Generate(long n) {
 struct Times {
   double build = 0, lookups = 0, range1 = 0, range10 = 0;
   long found1 = 0, found10 = 0;
-};
-
-class PairSource : public IndexEntrySource {
- public:
-  explicit PairSource(const std::vector<std::pair<SInt32, SInt32>>& p) : p_(p) {}
-  OSErr Next(UInt8* key, SInt32* record, bool* more) override {
-    *more = at_ < p_.size();
-    if (*more) {
-      platform::WriteBE32(key, UInt32(p_[at_].first));
-      *record = p_[at_].second;
-      ++at_;
-    }
-    return noErr;
-  }
-
- private:
-  const std::vector<std::pair<SInt32, SInt32>>& p_;
-  size_t at_ = 0;
 };
 
 // Ranges of the key space holding about `fraction` of the records.

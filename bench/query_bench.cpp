@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/EngineBenchSupport.h"
+#include "bench/IndexBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
@@ -52,6 +54,8 @@
 namespace {
 
 using bench::Check;
+using bench::MakeTable;
+using bench::PairSource;
 using bench::Seconds;
 
 constexpr int kBatch = 1000;
@@ -92,30 +96,6 @@ struct Times {
 
 enum : SInt16 { kName = 1, kId, kPrice, kDay, kFlag, kQty };
 
-SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
-  SInt32 index = AllocateDataFileSpaceGrow(kAddressIndexBytes);
-  std::vector<UInt8> zero(kAddressIndexBytes, 0);
-  Check(index > 0 && WriteDataAt(index, zero.data(), kAddressIndexBytes) == noErr, "index block");
-  std::vector<UInt8>& block = gDataFile.tableHeaders;
-  SInt32 oldSize = SInt32(block.size());
-  block.resize(block.size() + kTableHeaderEntrySize, 0);
-  UInt8* entry = block.data() + kTableHeaderHeadSize;
-  platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(index));
-  platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
-  platform::WriteBE16(block.data(), 1);
-  SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
-  SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
-  Check(address > 0 && FreeDataFileSpace(oldAddress, oldSize) == noErr, "table block");
-  platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
-  Check(WriteDataFileHeader() == noErr && WriteDataFileTableHeaders() == noErr &&
-            FlushDataFileAllocation() == noErr,
-        "headers");
-  ResetTableDescriptors();
-  AllocateRecordLockTables(1);
-  structure->SetTableNumber(1);
-  return OpenTableStructures().Append(std::move(structure), "Customers");
-}
-
 void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
   FieldValue v;
   v.alpha[0] = UInt8(r.name.size());
@@ -132,25 +112,6 @@ void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
   v.longValue = r.qty;
   SetRecordFieldValue(s, b, kQty, v);
 }
-
-// Sorted (qty, record) pairs for the index build.
-class PairSource : public IndexEntrySource {
- public:
-  explicit PairSource(const std::vector<std::pair<SInt32, SInt32>>& p) : p_(p) {}
-  OSErr Next(UInt8* key, SInt32* record, bool* more) override {
-    *more = at_ < p_.size();
-    if (*more) {
-      platform::WriteBE32(key, UInt32(p_[at_].first));
-      *record = p_[at_].second;
-      ++at_;
-    }
-    return noErr;
-  }
-
- private:
-  const std::vector<std::pair<SInt32, SInt32>>& p_;
-  size_t at_ = 0;
-};
 
 CriterionLine Criterion(SInt16 field, UInt8 type, UInt8 comparison, double value,
                         UInt8 conjunction = kConjunctionAnd) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/EngineBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
@@ -38,6 +39,7 @@
 namespace {
 
 using bench::Check;
+using bench::MakeTable;
 using bench::Seconds;
 
 constexpr int kInsertsPerTransaction = 10;
@@ -56,30 +58,6 @@ std::vector<Row> Generate(long n) {
     rows.push_back({"customer " + std::to_string(rng() % 1000000), SInt32(i),
                     std::string(20 + rng() % 80, char('a' + rng() % 26))});
   return rows;
-}
-
-SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
-  SInt32 index = AllocateDataFileSpaceGrow(kAddressIndexBytes);
-  std::vector<UInt8> zero(kAddressIndexBytes, 0);
-  Check(index > 0 && WriteDataAt(index, zero.data(), kAddressIndexBytes) == noErr, "index block");
-  std::vector<UInt8>& block = gDataFile.tableHeaders;
-  SInt32 oldSize = SInt32(block.size());
-  block.resize(block.size() + kTableHeaderEntrySize, 0);
-  UInt8* entry = block.data() + kTableHeaderHeadSize;
-  platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(index));
-  platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
-  platform::WriteBE16(block.data(), 1);
-  SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
-  SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
-  Check(address > 0 && FreeDataFileSpace(oldAddress, oldSize) == noErr, "table block");
-  platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
-  Check(WriteDataFileHeader() == noErr && WriteDataFileTableHeaders() == noErr &&
-            FlushDataFileAllocation() == noErr,
-        "headers");
-  ResetTableDescriptors();
-  AllocateRecordLockTables(1);
-  structure->SetTableNumber(1);
-  return OpenTableStructures().Append(std::move(structure), "Customers");
 }
 
 double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLog) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/data/cache/CacheTestSupport.h"
+#include "engine/data/cache/CrashChildSupport.h"
 #include "engine/data/cache/JournalRecovery.h"
 #include "platform/Endian.h"
 
@@ -46,10 +47,7 @@ std::vector<std::vector<UInt8>> Expected(int last) {
 
 class CrashMatrixTest : public CacheFileTest {
  protected:
-  void Send(int fd, SInt32 kind, SInt32 value) {
-    Message m{kind, value};
-    if (::write(fd, &m, sizeof m) != sizeof m) _exit(3);
-  }
+  void Send(int fd, SInt32 kind, SInt32 value) { SendToParent(fd, Message{kind, value}); }
 
   // The child's whole life: never returns.
   [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites, SInt64 stopAfterBytes) {
@@ -91,25 +89,15 @@ class CrashMatrixTest : public CacheFileTest {
   Outcome RunCase(SInt32 crashAfterWrites, SInt64 stopAfterBytes) {
     CloseCacheJournal(false);
     CloseDataSegments();
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      RunChild(fds[1], crashAfterWrites, stopAfterBytes);
-    }
-    close(fds[1]);
+    const ChildRun<Message> run =
+        RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites, stopAfterBytes); });
     Outcome out;
-    Message m;
-    while (::read(fds[0], &m, sizeof m) == sizeof m) {
+    for (const Message& m : run.messages) {
       if (m.kind == kAddress) out.addresses.push_back(m.value);
       if (m.kind == kAck) out.lastAck = m.value;
       if (m.kind == kTotalWrites) out.totalWrites = m.value;
     }
-    close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    out.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    out.exitedNormally = run.exitedNormally;
     return out;
   }
 

@@ -18,6 +18,7 @@
 
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
+#include "engine/data/cache/CrashChildSupport.h"
 #include "engine/data/cache/JournalRecovery.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/txn/LogReplay.h"
@@ -67,9 +68,7 @@ class TransactionCrashMatrixTest : public TransactionTest {
     return FileBytes("Base.Q7D");
   }
 
-  static void Send(int fd, const Message& m) {
-    if (::write(fd, &m, sizeof m) != sizeof m) _exit(3);
-  }
+  static void Send(int fd, const Message& m) { SendToParent(fd, m); }
 
   [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites) {
     if (AttachDataFile(Ref("Base.Q7D"), false) != noErr) _exit(4);
@@ -144,26 +143,16 @@ class TransactionCrashMatrixTest : public TransactionTest {
     FSDeleteObject(Ref("Base.Q7D"));
     EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
     PutFileBytes("Base.Q7D", base_);
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      RunChild(fds[1], crashAfterWrites);
-    }
-    close(fds[1]);
+    const ChildRun<Message> run =
+        RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites); });
     Outcome out;
-    Message m;
-    while (::read(fds[0], &m, sizeof m) == sizeof m) {
+    for (const Message& m : run.messages) {
       if (m.kind == 1) out.records.push_back(m);
       if (m.kind == 4) out.planned.push_back(m);
       if (m.kind == 2) out.lastAck = m.transaction;
       if (m.kind == 3) out.totalWrites = m.id;
     }
-    close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    out.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    out.exitedNormally = run.exitedNormally;
     return out;
   }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/records/RecordLayout.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "framework/system/SortOrder.h"
 #include "platform/Endian.h"
@@ -38,20 +39,13 @@ int CompareReals(double a, double b) {
 
 }  // namespace
 
-bool IsIndexKeyType(UInt8 type) { return IndexKeyWidth(type) > 0; }
+bool IsIndexKeyType(UInt8 type) { return IsIndexableFieldType(type); }
 
+// Alpha keys keep room for the longest key whatever the field's declared
+// length; the other types are as wide as their stored value.
 SInt16 IndexKeyWidth(UInt8 type) {
-  switch (type) {
-    case kFieldAlpha: return kMaxIndexKeyWidth;
-    case kFieldReal: return 10;
-    case kFieldDate: return 6;
-    case kFieldBoolean:
-    case kFieldInteger: return 2;
-    case kFieldLongint:
-    case kFieldTime: return 4;
-    case kFieldInteger64: return 8;
-    default: return 0;
-  }
+  if (!IsIndexableFieldType(type)) return 0;
+  return type == kFieldAlpha ? kMaxIndexKeyWidth : SInt16(FixedFieldSize(type, 0));
 }
 
 int CompareIndexKeys(UInt8 type, const UInt8* a, const UInt8* b) {

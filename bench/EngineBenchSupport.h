@@ -1,0 +1,47 @@
+// Set-up shared by the engine benchmarks that work on a data file: a table
+// added to a freshly created data file, and a source of (longint key, record)
+// pairs for index builds.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
+
+namespace bench {
+
+// Makes `structure` table 1 of the open, empty data file: its header entry
+// and a zeroed address index block, written before the header points at them.
+inline SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
+  SInt32 index = AllocateDataFileSpaceGrow(kAddressIndexBytes);
+  std::vector<UInt8> zero(kAddressIndexBytes, 0);
+  Check(index > 0 && WriteDataAt(index, zero.data(), kAddressIndexBytes) == noErr, "index block");
+  std::vector<UInt8>& block = gDataFile.tableHeaders;
+  SInt32 oldSize = SInt32(block.size());
+  block.resize(block.size() + kTableHeaderEntrySize, 0);
+  UInt8* entry = block.data() + kTableHeaderHeadSize;
+  platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(index));
+  platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
+  platform::WriteBE16(block.data(), 1);
+  SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
+  SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
+  Check(address > 0 && FreeDataFileSpace(oldAddress, oldSize) == noErr, "table block");
+  platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
+  Check(WriteDataFileHeader() == noErr && WriteDataFileTableHeaders() == noErr &&
+            FlushDataFileAllocation() == noErr,
+        "headers");
+  ResetTableDescriptors();
+  AllocateRecordLockTables(1);
+  structure->SetTableNumber(1);
+  return OpenTableStructures().Append(std::move(structure), "Customers");
+}
+
+}  // namespace bench
