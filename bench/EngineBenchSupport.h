@@ -1,6 +1,6 @@
-// Set-up shared by the engine benchmarks that work on a data file: a table
-// added to a freshly created data file, and a source of (longint key, record)
-// pairs for index builds.
+// Set-up and tear-down shared by the engine benchmarks that work on a data
+// file: a table added to a freshly created data file, and everything the
+// record layer held for it dropped before the file is deleted.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,12 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
+#include "engine/data/base/CachePool.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/rat/RecordCache.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
 
@@ -42,6 +46,20 @@ inline SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
   AllocateRecordLockTables(1);
   structure->SetTableNumber(1);
   return OpenTableStructures().Append(std::move(structure), "Customers");
+}
+
+// Drops the table's record, the record caches, address tables, locks and
+// table structures, closes the data file's segments, deletes the file and
+// gives the cache pool back.
+inline void CloseBenchTable(TableState& state, const FSRef& dataFile) {
+  ReleaseTableStateRecords(state);
+  PurgeTableRecordCache(0);
+  ForgetRecordAddressTables(0);
+  EmptyRecordLockTables();
+  OpenTableStructures().Clear();
+  CloseDataSegments();
+  FSDeleteObject(dataFile);
+  SetCachePoolLimits(0);
 }
 
 }  // namespace bench

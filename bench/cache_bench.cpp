@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
@@ -38,6 +39,8 @@
 namespace {
 
 using bench::Check;
+using bench::Exec;
+using bench::OpenDurableSqlite;
 using bench::Seconds;
 
 constexpr SInt32 kRecordBytes = 200;
@@ -146,21 +149,10 @@ Figures RunOurs(const Work& w, const std::string& dir) {
   return f;
 }
 
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    std::exit(1);
-  }
-}
-
 Figures RunSqlite(const Work& w, const std::string& dir) {
   Figures f;
   const std::string path = dir + "/bench.sqlite";
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
-  Exec(db, "PRAGMA journal_mode=WAL");
-  Exec(db, "PRAGMA synchronous=FULL");
+  sqlite3* db = OpenDurableSqlite(path);
   Exec(db, "PRAGMA cache_size=-262144");  // every page stays in its cache
   Exec(db, "CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB)");
   sqlite3_stmt* ins = nullptr;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
@@ -28,6 +29,8 @@
 namespace {
 
 using bench::Check;
+using bench::Exec;
+using bench::OpenDurableSqlite;
 using bench::Seconds;
 
 constexpr int kLive = 10000;
@@ -86,20 +89,9 @@ double RunOurs(const Work& w, long pairs, const std::string& dir, bool writeData
   return t;
 }
 
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    std::exit(1);
-  }
-}
-
 double RunSqlite(const Work& w, long pairs, const std::string& dir) {
   std::string path = dir + "/bench.sqlite";
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
-  Exec(db, "PRAGMA journal_mode=WAL");
-  Exec(db, "PRAGMA synchronous=FULL");
+  sqlite3* db = OpenDurableSqlite(path);
   Exec(db, "CREATE TABLE blocks(id INTEGER PRIMARY KEY, data BLOB)");
   sqlite3_stmt* ins = nullptr;
   sqlite3_stmt* del = nullptr;

@@ -20,6 +20,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/IndexBenchSupport.h"
+#include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -32,6 +33,8 @@
 namespace {
 
 using bench::Check;
+using bench::Exec;
+using bench::OpenDurableSqlite;
 using bench::PairSource;
 using bench::Seconds;
 
@@ -125,19 +128,8 @@ Times RunOurs(const Work& w, const std::string& dir) {
   return t;
 }
 
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    std::exit(1);
-  }
-}
-
 Times RunSqlite(const Work& w, const std::string& dir) {
-  sqlite3* db = nullptr;
-  Check(sqlite3_open((dir + "/bench.sqlite").c_str(), &db) == SQLITE_OK, "sqlite open");
-  Exec(db, "PRAGMA journal_mode=WAL");
-  Exec(db, "PRAGMA synchronous=FULL");
+  sqlite3* db = OpenDurableSqlite(dir + "/bench.sqlite");
   Exec(db, "PRAGMA cache_size=-524288");
   Exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, k INTEGER)");
   sqlite3_stmt* ins = nullptr;

@@ -28,6 +28,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/EngineBenchSupport.h"
 #include "bench/IndexBenchSupport.h"
+#include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
@@ -54,7 +55,10 @@
 namespace {
 
 using bench::Check;
+using bench::CloseBenchTable;
+using bench::Exec;
 using bench::MakeTable;
+using bench::OpenDurableSqlite;
 using bench::PairSource;
 using bench::Seconds;
 
@@ -223,23 +227,8 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
 
   ClearSelection(t, 0);
   ForgetIndexes();
-  ReleaseTableStateRecords(*state);
-  PurgeTableRecordCache(0);
-  ForgetRecordAddressTables(0);
-  EmptyRecordLockTables();
-  OpenTableStructures().Clear();
-  CloseDataSegments();
-  FSDeleteObject(ref);
-  SetCachePoolLimits(0);
+  CloseBenchTable(*state, ref);
   return times;
-}
-
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    std::exit(1);
-  }
 }
 
 // Runs a query and keeps every row's first column, as a selection would.
@@ -256,10 +245,7 @@ long Collect(sqlite3* db, const char* sql, std::vector<sqlite3_int64>* out) {
 
 Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, bool withIndex) {
   std::string path = dir + "/bench.sqlite";
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
-  Exec(db, "PRAGMA journal_mode=WAL");
-  Exec(db, "PRAGMA synchronous=FULL");
+  sqlite3* db = OpenDurableSqlite(path);
   Exec(db,
        "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
        "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, qty INTEGER)");

@@ -23,6 +23,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/EngineBenchSupport.h"
+#include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
@@ -44,7 +45,10 @@
 namespace {
 
 using bench::Check;
+using bench::CloseBenchTable;
+using bench::Exec;
 using bench::MakeTable;
+using bench::OpenDurableSqlite;
 using bench::Seconds;
 
 constexpr int kBatch = 1000;
@@ -194,31 +198,13 @@ Times RunOurs(const Work& w, const std::string& dir) {
   if (sum == 42) std::printf(" ");
 
   std::printf("  ours: data file %.1f MB\n", gDataFile.segments[0].logicalEnd / 1048576.0);
-  ReleaseTableStateRecords(*state);
-  PurgeTableRecordCache(0);
-  ForgetRecordAddressTables(0);
-  EmptyRecordLockTables();
-  OpenTableStructures().Clear();
-  CloseDataSegments();
-  FSDeleteObject(ref);
-  SetCachePoolLimits(0);
+  CloseBenchTable(*state, ref);
   return times;
-}
-
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    std::exit(1);
-  }
 }
 
 Times RunSqlite(const Work& w, const std::string& dir) {
   std::string path = dir + "/bench.sqlite";
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
-  Exec(db, "PRAGMA journal_mode=WAL");
-  Exec(db, "PRAGMA synchronous=FULL");
+  sqlite3* db = OpenDurableSqlite(path);
   Exec(db,
        "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
        "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, memo TEXT)");

@@ -20,6 +20,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/EngineBenchSupport.h"
+#include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
@@ -39,7 +40,10 @@
 namespace {
 
 using bench::Check;
+using bench::CloseBenchTable;
+using bench::Exec;
 using bench::MakeTable;
+using bench::OpenDurableSqlite;
 using bench::Seconds;
 
 constexpr int kInsertsPerTransaction = 10;
@@ -109,32 +113,14 @@ double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLo
 
   RemoveTransactionLayer();
   CloseLogFile();
-  ReleaseTableStateRecords(*state);
-  PurgeTableRecordCache(0);
-  ForgetRecordAddressTables(0);
-  EmptyRecordLockTables();
-  OpenTableStructures().Clear();
-  CloseDataSegments();
-  FSDeleteObject(data);
+  CloseBenchTable(*state, data);
   FSDeleteObject(log);
-  SetCachePoolLimits(0);
   return seconds;
-}
-
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    std::exit(1);
-  }
 }
 
 double RunSqlite(const std::vector<Row>& rows, const std::string& dir) {
   std::string path = dir + "/bench.sqlite";
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
-  Exec(db, "PRAGMA journal_mode=WAL");
-  Exec(db, "PRAGMA synchronous=FULL");
+  sqlite3* db = OpenDurableSqlite(path);
   Exec(db, "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, memo TEXT)");
   sqlite3_stmt* ins = nullptr;
   Check(sqlite3_prepare_v2(db, "INSERT INTO customers(name, cid, memo) VALUES(?,?,?)", -1, &ins,
