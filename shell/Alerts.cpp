@@ -4,56 +4,40 @@
 
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/StringLists.h"
-#include "platform/Log.h"
+#include "platform/Responder.h"
 #include "shell/ErrorReporting.h"
 
 namespace shell {
 
 namespace {
 
+enum class AlertKind { kAlert, kConfirm, kNote };
+
 std::string Text(ConstStr255Param p) {
   return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
 }
 
-const char* KindName(AlertKind kind) {
-  switch (kind) {
-    case AlertKind::kAlert: return "alert";
-    case AlertKind::kConfirm: return "confirm";
-    case AlertKind::kAreYouSure: return "confirm";
-    case AlertKind::kStandardNote: return "note";
-    case AlertKind::kStackOverflow: return "alert";
-  }
-  return "alert";
-}
-
-bool Ask(AlertKind kind, const char* form, std::string message, void* parent) {
+// True when accepted (or, for an alert, closed with OK).
+bool Ask(AlertKind kind, const char* form, std::string message) {
   if (message.size() > 255) message.resize(255);
-  const AlertRequest request{kind, form, message, parent};
-  const AlertServices& s = CurrentAlertServices();
-  const bool answered = s.answer != nullptr;
-  // The headless policy: OK where OK is the only button, cancel otherwise.
-  const bool accepted = answered ? s.answer(request)
-                                 : (kind != AlertKind::kConfirm && kind != AlertKind::kAreYouSure);
-  const bool question = kind == AlertKind::kConfirm || kind == AlertKind::kAreYouSure;
-  platform::Logf(platform::LogLevel::kWarning, "%s (%s): %s -> %s%s", KindName(kind), form,
-                 message.c_str(), question ? (accepted ? "accepted" : "cancelled") : "OK",
-                 answered ? "" : " (no one to answer)");
-  return accepted;
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = kind == AlertKind::kConfirm ? "confirm" : kind == AlertKind::kNote ? "note" : "alert";
+  q.source = form;
+  q.texts = {message};
+  q.defaultItem = kAlertOKItem;
+  q.cancelItem = kind == AlertKind::kConfirm ? kAlertCancelItem : 0;
+  q.destroysData = kind == AlertKind::kConfirm;
+  return !platform::IsCancelAnswer(q, platform::Ask(q));
 }
 
 }  // namespace
 
-AlertServices& CurrentAlertServices() {
-  static AlertServices services;
-  return services;
-}
-
-void ShowAlert(ConstStr255Param message) {
-  Ask(AlertKind::kAlert, "attention", Text(message), nullptr);
-}
+void ShowAlert(ConstStr255Param message) { Ask(AlertKind::kAlert, "attention", Text(message)); }
 
 bool ShowConfirmDialog(void* parent, ConstStr255Param message) {
-  return Ask(AlertKind::kConfirm, "daccord", Text(message), parent);
+  (void)parent;
+  return Ask(AlertKind::kConfirm, "daccord", Text(message));
 }
 
 std::string FormatAlertText(SInt16 list, SInt16 item, const std::vector<AlertArgument>& args) {
@@ -88,17 +72,21 @@ std::string FormatAlertText(SInt16 list, SInt16 item, const std::vector<AlertArg
 
 bool ShowConfirmFromResource(void* parent, SInt16 list, SInt16 item,
                              const std::vector<AlertArgument>& args) {
-  return Ask(AlertKind::kConfirm, "daccord", FormatAlertText(list, item, args), parent);
+  (void)parent;
+  return Ask(AlertKind::kConfirm, "daccord", FormatAlertText(list, item, args));
 }
 
-bool AskAreYouSure(void* parent) { return Ask(AlertKind::kAreYouSure, "areyousur", "", parent); }
+bool AskAreYouSure(void* parent) {
+  (void)parent;
+  return Ask(AlertKind::kConfirm, "areyousur", "");
+}
 
 void ShowStandardAlert(ConstStr255Param message) {
-  Ask(AlertKind::kStandardNote, "StandardAlert", Text(message), nullptr);
+  Ask(AlertKind::kNote, "StandardAlert", Text(message));
 }
 
 void ShowStackOverflowAlert() {
-  Ask(AlertKind::kStackOverflow, "DLOG 999", "stack overflow", nullptr);
+  Ask(AlertKind::kAlert, "DLOG 999", "stack overflow");
   LastFileError() = kStackOverflowError;
   LanguageErrorCode() = kStackOverflowError;
 }

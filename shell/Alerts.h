@@ -2,11 +2,11 @@
 // talks to the person at the server. Each names the form (or classic dialog)
 // the desktop program ran and the message shown in its "mess0" variable.
 //
-// A server has nobody to answer, so every question goes to one answerer
-// (AlertServices). Without one, the headless policy applies: the text is
-// written to the log and the answer is the safe one at once: OK for a plain
-// alert, cancel for every confirmation, since a confirmation may guard
-// something destructive. Nothing here ever waits for a person.
+// A server has nobody to answer, so every question goes to the platform's
+// one answerer (platform/Responder.h): a test's script, or the daemon's
+// policy. A confirmation is asked as one whose default may destroy data,
+// since it usually guards something destructive: the policy cancels it,
+// and a plain alert takes its OK. Nothing here ever waits for a person.
 #pragma once
 
 #include <functional>
@@ -17,26 +17,8 @@
 
 namespace shell {
 
-enum class AlertKind {
-  kAlert,          // "attention": one OK button
-  kConfirm,        // "daccord": accept or cancel
-  kAreYouSure,     // "areyousur": the fixed question
-  kStandardNote,   // the platform's note alert
-  kStackOverflow,  // 'DLOG' 999
-};
-
-struct AlertRequest {
-  AlertKind kind;
-  const char* form;     // the form or dialog the desktop program ran
-  std::string message;  // Mac Roman, at most 255 characters; empty for some
-  void* parent;         // the parent window, when one was given
-};
-
-struct AlertServices {
-  // Answers true for accept (or OK). Empty: the headless policy above.
-  std::function<bool(const AlertRequest&)> answer;
-};
-AlertServices& CurrentAlertServices();
+// The items of the alert forms' buttons.
+enum : SInt32 { kAlertOKItem = 1, kAlertCancelItem = 2 };
 
 void ShowAlert(ConstStr255Param message);
 // True when the confirmation was accepted.

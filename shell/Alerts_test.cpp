@@ -8,6 +8,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Log.h"
+#include "platform/ResponderTestSupport.h"
 #include "shell/ErrorReporting.h"
 
 namespace shell {
@@ -27,11 +28,9 @@ class AlertsTest : public ::testing::Test {
   void SetUp() override {
     platform::SetLogSink(
         [this](platform::LogLevel, std::string_view m) { logged.emplace_back(m); });
+    platform::sim::TakeAskedQuestions();
   }
-  void TearDown() override {
-    platform::SetLogSink(nullptr);
-    CurrentAlertServices() = AlertServices{};
-  }
+  void TearDown() override { platform::SetLogSink(nullptr); }
   std::vector<std::string> logged;
 };
 
@@ -67,17 +66,27 @@ TEST_F(AlertsTest, HeadlessPolicyNeverWaitsAndNeverAcceptsAQuestion) {
   }
 }
 
-TEST_F(AlertsTest, AnAnswererDecidesAndSeesTheForm) {
-  std::vector<std::string> asked;
-  CurrentAlertServices().answer = [&](const AlertRequest& r) {
-    asked.push_back(std::string(r.form) + ":" + r.message);
-    return r.message != "no";
-  };
+TEST_F(AlertsTest, AScriptDecidesAndSeesTheFormAndMessage) {
+  platform::test::ScriptedResponder script;
+  script.Expect(platform::QuestionKind::kAlert, "yes", platform::ItemAnswer(kAlertOKItem))
+      .Expect(platform::QuestionKind::kAlert, "no", platform::ItemAnswer(kAlertCancelItem))
+      .Expect(platform::QuestionKind::kAlert, "areyousur", platform::ItemAnswer(kAlertOKItem))
+      .Expect(platform::QuestionKind::kAlert, "Disk full", platform::ItemAnswer(kAlertOKItem));
   EXPECT_TRUE(ShowConfirmDialog(nullptr, P("yes")));
   EXPECT_FALSE(ShowConfirmDialog(nullptr, P("no")));
   EXPECT_TRUE(AskAreYouSure(nullptr));
-  EXPECT_EQ(asked, (std::vector<std::string>{"daccord:yes", "daccord:no", "areyousur:"}));
-  EXPECT_EQ(logged.back(), "confirm (areyousur):  -> accepted");
+  ShowAlert(P("Disk full"));
+  EXPECT_EQ(logged.back(), "alert (attention): Disk full -> OK");
+  EXPECT_EQ(logged.at(2), "confirm (areyousur):  -> accepted");
+  // A confirmation is asked as one that may destroy data, so a policy never
+  // takes it; an alert has no cancel.
+  const std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_TRUE(asked[0].destroysData);
+  EXPECT_EQ(asked[0].cancelItem, kAlertCancelItem);
+  EXPECT_EQ(asked[0].source, "daccord");
+  EXPECT_FALSE(asked[3].destroysData);
+  EXPECT_EQ(asked[3].cancelItem, 0);
 }
 
 TEST_F(AlertsTest, StackOverflowLeavesItsCode) {
