@@ -30,6 +30,7 @@
 #include "engine/index/relations/Relations.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sets/NamedSet.h"
+#include "engine/index/sets/TransactionFollowers.h"
 #include "engine/index/sets/VUserSet.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureServices.h"
@@ -197,7 +198,13 @@ void ConnectEngineToScheduler() {
       return it == finals.end() ? record : it->second;
     });
   });
-  SetTransactionDiscardHook([](SInt16 process) { DropTransactionIndexOverlays(process); });
+  SetTransactionDiscardHook([](SInt16 process) {
+    DropTransactionIndexOverlays(process);
+    ForgetCancelledTransaction(process);
+  });
+  // Selections and sets holding a validated transaction's new records take
+  // their final numbers.
+  SetTransactionValidatedHook(FollowValidatedTransaction);
   shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseTableContexts,
                            [](shell::taskuser* context, SInt16) {
                              if (context->processNumber > 0)
@@ -247,6 +254,7 @@ void DisconnectEngine() {
   SetTransactionActiveTest(nullptr);
   SetTransactionIndexHook(nullptr);
   SetTransactionDiscardHook(nullptr);
+  SetTransactionValidatedHook(nullptr);
   structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/selection/VisibleRecords.h"
 #include "engine/index/sort/IndexWalk.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
@@ -95,7 +96,7 @@ OSErr AggregateSelection(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOu
   for (size_t k = 0; k < records.size(); ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 r = records[k];
-    if (r == leaveOut || r < 0 || r >= kMaxRecordNumbers) continue;
+    if (r == leaveOut || !IsVisibleRecordNumber(table, r)) continue;
     if (reader.Read(r, &key) == noErr) acc.Add(key);
   }
   *result = acc.Result(SInt32(records.size()));
@@ -111,21 +112,24 @@ OSErr AggregateFieldViaIndex(SInt16 kind, SInt16 table, SInt16 field, SInt32 lea
   const SInt32 count = SelectionCount(table);
   if (count <= 0) return noErr;
   Handle bitmap = NewHandleClear(0);
-  if (!bitmap) return memFullErr;
-  OSErr err = SelectionToBitmap(table, bitmap);
+  Handle created = NewHandleClear(0);
+  OSErr err = bitmap && created ? SelectionToBitmap(table, bitmap, created) : OSErr(memFullErr);
   Accumulator acc(kind, type, leaveOut, start);
   if (!err) {
     // The extremes stop at the first entry of the selection in the right
     // direction; sums walk every entry.
     const bool extreme = kind == kAggregateMaximum || kind == kAggregateMinimum;
-    err = WalkFieldIndex(table, field, kind != kAggregateMaximum, bitmap,
-                         [&](const FieldKey& key, SInt32 record) {
-                           if (record == leaveOut) return true;
-                           acc.Add(key);
-                           return !extreme;
-                         });
+    err = WalkFieldIndex(
+        table, field, kind != kAggregateMaximum, bitmap,
+        [&](const FieldKey& key, SInt32 record) {
+          if (record == leaveOut) return true;
+          acc.Add(key);
+          return !extreme;
+        },
+        nullptr, created);
   }
-  DisposeHandle(bitmap);
+  if (bitmap) DisposeHandle(bitmap);
+  if (created) DisposeHandle(created);
   if (err) return err;
   *result = acc.Result(count);
   return noErr;

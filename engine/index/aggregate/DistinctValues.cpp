@@ -7,6 +7,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/selection/VisibleRecords.h"
 #include "engine/index/sort/IndexWalk.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
@@ -20,19 +21,24 @@ constexpr SInt32 kYieldEvery = 1024;
 OSErr DistinctFromIndex(SInt16 table, SInt16 field, bool fromSelection,
                         std::vector<FieldKey>* values) {
   Handle bitmap = nullptr;
+  Handle created = nullptr;
+  OSErr err = noErr;
   if (fromSelection) {
     bitmap = NewHandleClear(0);
-    if (!bitmap) return memFullErr;
-    if (OSErr err = SelectionToBitmap(table, bitmap)) {
-      DisposeHandle(bitmap);
-      return err;
-    }
+    created = NewHandleClear(0);
+    err = bitmap && created ? SelectionToBitmap(table, bitmap, created) : OSErr(memFullErr);
   }
-  OSErr err = WalkFieldIndex(table, field, true, bitmap, [&](const FieldKey& key, SInt32) {
-    if (values->empty() || CompareFieldKeys(values->back(), key) != 0) values->push_back(key);
-    return true;
-  });
+  if (!err)
+    err = WalkFieldIndex(
+        table, field, true, bitmap,
+        [&](const FieldKey& key, SInt32 record) {
+          if (!IsVisibleRecordNumber(table, record)) return true;
+          if (values->empty() || CompareFieldKeys(values->back(), key) != 0) values->push_back(key);
+          return true;
+        },
+        nullptr, created);
   if (bitmap) DisposeHandle(bitmap);
+  if (created) DisposeHandle(created);
   return err;
 }
 
@@ -43,9 +49,9 @@ OSErr DistinctFromRecords(SInt16 table, SInt16 field, bool fromSelection,
     if (OSErr err = GetSelectionRecords(table, &records)) return err;
     std::sort(records.begin(), records.end());
   } else {
-    const SInt32 slots = RecordSlotCount(table);
-    records.resize(size_t(slots));
-    for (SInt32 r = 0; r < slots; ++r) records[size_t(r)] = r;
+    const VisibleRecordRange range = VisibleRecordsOf(table);
+    records.resize(size_t(range.Count()));
+    for (SInt32 k = 0; k < range.Count(); ++k) records[size_t(k)] = range.At(k);
   }
   RecordKeyReader reader(table, {field});
   if (OSErr err = reader.Status()) return err;
@@ -53,7 +59,7 @@ OSErr DistinctFromRecords(SInt16 table, SInt16 field, bool fromSelection,
   for (size_t k = 0; k < records.size(); ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 r = records[k];
-    if (r < 0 || r >= kMaxRecordNumbers) continue;
+    if (!IsVisibleRecordNumber(table, r)) continue;
     if (reader.Read(r, &key) == noErr) values->push_back(key);
   }
   // Ascending; among equal values the lowest record's comes first and stays.

@@ -11,6 +11,7 @@
 #include "engine/index/query/CriterionLine.h"
 #include "engine/index/query/QueryByFormula.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/selection/VisibleRecords.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/VArrayValue.h"
@@ -240,7 +241,7 @@ OSErr ACVCritArray::ApplyCriteria(SInt32 first, SInt32 last) {
   for (SInt32 p = first; p <= last; ++p) {
     if ((p - first) % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 r = records[size_t(p)];
-    if (r < 0 || r >= kMaxRecordNumbers || reader.Read(r, keys.data()) != noErr) continue;
+    if (!IsVisibleRecordNumber(table_, r) || reader.Read(r, keys.data()) != noErr) continue;
     bool all = true;
     for (size_t i = 0; i < lines.size(); ++i) {
       ++results_[i].examined;
@@ -269,7 +270,7 @@ OSErr ACVCritArray::LoadArrays(SInt32 first, SInt32 last) {
   for (SInt32 k = 0; k < n; ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 r = records[size_t(first + k)];
-    const RecordBuffer* b = r >= 0 && r < kMaxRecordNumbers ? reader.Decode(r) : nullptr;
+    const RecordBuffer* b = IsVisibleRecordNumber(table_, r) ? reader.Decode(r) : nullptr;
     if (!b) continue;  // a record gone meanwhile leaves its elements empty
     for (SInt32 i = 0; i < GetCount(); ++i) {
       const Entry e = EntryAt(i);

@@ -27,8 +27,8 @@ bool IsUpperBound(UInt8 cmp) { return cmp == kCompareIsLess || cmp == kCompareIs
 }  // namespace
 
 OSErr SearchCriterionInIndex(SInt16 table, const CriterionLine& line, SInt32 limit, Handle bitmap,
-                             bool* searched) {
-  return SearchRangeInIndex(table, line, nullptr, limit, bitmap, searched);
+                             bool* searched, Handle transactionBitmap) {
+  return SearchRangeInIndex(table, line, nullptr, limit, bitmap, searched, transactionBitmap);
 }
 
 bool CanJoinAsRange(const CriterionLine& a, const CriterionLine& b) {
@@ -41,7 +41,7 @@ bool CanJoinAsRange(const CriterionLine& a, const CriterionLine& b) {
 }
 
 OSErr SearchRangeInIndex(SInt16 table, const CriterionLine& line, const CriterionLine* second,
-                         SInt32 limit, Handle bitmap, bool* searched) {
+                         SInt32 limit, Handle bitmap, bool* searched, Handle transactionBitmap) {
   *searched = false;
   if (line.depth || UsableFieldIndex(table, line.field) < 0) return noErr;
   if (second && !CanJoinAsRange(line, *second)) return noErr;
@@ -62,6 +62,7 @@ OSErr SearchRangeInIndex(SInt16 table, const CriterionLine& line, const Criterio
   FieldKey start = low->value;
   if (wildcards == kPrefixWildcard) start.text[0] = UInt8(start.text[0] - 1);
   const SInt32 bits = BitmapBitsForTable(table);
+  const SInt32 createdBits = BitmapBitsForTable(SInt16(-table));
   SInt32 found = 0;
   OSErr err = WalkFieldIndex(
       table, line.field, true, nullptr,
@@ -79,10 +80,18 @@ OSErr SearchRangeInIndex(SInt16 table, const CriterionLine& line, const Criterio
           past = highOrder > 0 && (h == kCompareIsEqual || IsUpperBound(h));
         }
         if (past) return false;
-        if (match && record >= 0 && record < bits) {
+        if (!match) return true;
+        if (record >= kFirstTransactionRecord) {
+          // The running transaction's own record (seen through its overlay).
+          const SInt32 k = record - kFirstTransactionRecord;
+          if (!transactionBitmap || k >= createdBits) return true;
+          SetBitmapBit(transactionBitmap, k);
+        } else if (record >= 0 && record < bits) {
           SetBitmapBit(bitmap, record);
-          if (limit > 0 && ++found >= limit) return false;
+        } else {
+          return true;
         }
+        if (limit > 0 && ++found >= limit) return false;
         return true;
       },
       fromValue ? &start : nullptr);

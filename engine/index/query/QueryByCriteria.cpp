@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
@@ -12,11 +13,15 @@
 #include "engine/data/records/TableState.h"
 #include "engine/index/query/IndexedCriteria.h"
 #include "engine/index/query/QueryByFormula.h"
+#include "engine/index/relations/RelationKeys.h"
+#include "engine/index/relations/Relations.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/selection/VisibleRecords.h"
 #include "engine/index/sets/NamedSet.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/core/AFieldDescArray.h"
 #include "framework/system/ByteOperations.h"
 #include "platform/Memory.h"
 
@@ -74,14 +79,66 @@ Handle NewTableBitmap(SInt16 table, OSErr* err) {
   return h;
 }
 
-// Owns the line bitmaps of one query.
-struct LineBitmaps {
-  std::vector<Handle> handles;
-  ~LineBitmaps() {
-    for (Handle h : handles)
-      if (h) DisposeHandle(h);
+// The records one line (or the whole query) found: the table's stored
+// records, and the running transaction's new ones (bit k: 18,000,000 + k).
+struct FoundPair {
+  Handle stored = nullptr;
+  Handle created = nullptr;
+  FoundPair() = default;
+  FoundPair(const FoundPair&) = delete;
+  FoundPair& operator=(const FoundPair&) = delete;
+  ~FoundPair() {
+    if (stored) DisposeHandle(stored);
+    if (created) DisposeHandle(created);
+  }
+  OSErr Make(SInt16 table) {
+    OSErr err = noErr;
+    stored = NewTableBitmap(table, &err);
+    if (!err) created = NewTableBitmap(SInt16(-table), &err);
+    return err;
+  }
+  void Set(SInt32 record) {
+    if (record >= kFirstTransactionRecord)
+      SetBitmapBit(created, record - kFirstTransactionRecord);
+    else
+      SetBitmapBit(stored, record);
   }
 };
+
+// Sets in `into` the records of `table` that the line on another table's
+// field reaches: the records of the line's table that satisfy it, carried
+// along the relation path between the two tables.
+OSErr FindThroughRelation(SInt16 table, const CriterionLine& line, SInt32 limit, FoundPair& into) {
+  AFieldDescArray path;
+  if (!GetRelationPath(line.table, table, &path)) return kErrFieldWithoutIndex;
+  CriterionLine own = line;
+  own.conjunction = kConjunctionAnd;
+  FoundPair found;
+  OSErr err = found.Make(line.table);
+  if (!err) err = FindByCriteria(line.table, {own}, false, 0, found.stored, found.created);
+  if (err) return err;
+  std::vector<SInt32> records;
+  for (SInt32 b = FindNextSelectedBit(found.stored, 0, line.table); b >= 0;
+       b = FindNextSelectedBit(found.stored, b + 1, line.table))
+    records.push_back(b);
+  for (SInt32 k = FindNextSelectedBit(found.created, 0, SInt16(-line.table)); k >= 0;
+       k = FindNextSelectedBit(found.created, k + 1, SInt16(-line.table)))
+    records.push_back(kFirstTransactionRecord + k);
+  // Each step: the keys of the records reached so far, then the records of
+  // the next table that hold them.
+  for (SInt32 i = 0; i + 1 < path.GetCount() && !records.empty(); i += 2) {
+    SInt16 fromField = 0, toField = 0;
+    const SInt16 fromTable = path.GetAt(i, &fromField);
+    const SInt16 toTable = path.GetAt(i + 1, &toField);
+    std::set<RelationKey> keys;
+    if ((err = CollectRecordKeys(fromTable, fromField, records, &keys)) != noErr) return err;
+    const bool last = i + 2 >= path.GetCount();
+    if ((err = FindRecordsWithKeys(toTable, toField, keys, &records, last ? limit : 0)) != noErr)
+      return err;
+  }
+  for (SInt32 r : records) into.Set(r);
+  return noErr;
+}
 
 // Whether the part of the table a query searches passes the table's query
 // threshold (a ratio in 1/100000 of the table).
@@ -102,15 +159,20 @@ void SetQueryCountHook(QueryCountHook hook) { gCountHook = hook; }
 OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras, SInt32 count,
                      std::vector<CriterionLine>* out) {
   out->clear();
-  const TableStructure* structure = OpenTableStructures().Structure(table);
-  if (!structure) return kErrTableOutOfRange;
+  const TableStructure* queried = OpenTableStructures().Structure(table);
+  if (!queried) return kErrTableOutOfRange;
   if (count > kMaxCriterionLines) return kErrTooManyCriteria;
   for (SInt32 i = 0; i < count; ++i) {
     CriterionLine line;
     const UInt8* bytes = lines + size_t(i) * kCriterionLineSize;
     ReadCriterionHead(bytes, extras ? extras + size_t(i) * kCriterionExtraSize : nullptr, &line);
-    if (line.table != 0 && line.table != table) return kErrFieldWithoutIndex;
-    line.table = table;
+    // A line on another table's field reaches the query's table through
+    // the relations between them.
+    if (line.table == 0) line.table = table;
+    const TableStructure* structure = OpenTableStructures().Structure(line.table);
+    if (!structure) return kErrTableOutOfRange;
+    if (line.table != table && !GetRelationPath(line.table, table, nullptr))
+      return kErrFieldWithoutIndex;
     if (line.comparison < kCompareIsEqual || line.comparison > kCompareIsLessOrEqual)
       return paramErr;
     if (i == 0) line.conjunction = kConjunctionAnd;
@@ -134,43 +196,55 @@ OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras, SInt
 }
 
 OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool inSelection,
-                     SInt32 limit, Handle result) {
+                     SInt32 limit, Handle result, Handle transactionResult) {
   const TableStructure* structure = OpenTableStructures().Structure(table);
   if (!structure) return kErrTableOutOfRange;
   if (OSErr err = SizeBitmapForTable(result, table)) return err;
   ClearAllBitmapBits(result, table);
+  if (transactionResult) {
+    if (OSErr err = SizeBitmapForTable(transactionResult, SInt16(-table))) return err;
+    ClearAllBitmapBits(transactionResult, SInt16(-table));
+  }
   if (lines.empty()) return noErr;
 
   OSErr err = noErr;
-  LineBitmaps bitmaps;
-  bitmaps.handles.assign(lines.size(), nullptr);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    bitmaps.handles[i] = NewTableBitmap(table, &err);
-    if (err) return err;
-  }
+  std::vector<FoundPair> bitmaps(lines.size());
+  for (FoundPair& pair : bitmaps)
+    if ((err = pair.Make(table)) != noErr) return err;
+  auto onOtherTable = [&](const CriterionLine& line) {
+    return line.table != 0 && line.table != table;
+  };
 
-  // Lines the index answers.
+  // Lines the index answers, and lines on other tables' fields.
   std::vector<bool> answered(lines.size(), false);
   const bool useIndexes = PassesQueryThreshold(table, inSelection);
-  for (size_t i = 0; i < lines.size() && useIndexes; ++i) {
-    if (lines[i].depth) continue;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (onOtherTable(lines[i])) {
+      if ((err = FindThroughRelation(table, lines[i], limit, bitmaps[i])) != noErr) return err;
+      answered[i] = true;
+      continue;
+    }
+    if (lines[i].depth || !useIndexes) continue;
     bool searched = false;
     // "a and x >= low and x <= high": (a and L1) and L2 = a and (L1 and L2),
     // so the two lines take one walk between the bounds; the second line's
     // bitmap holds every record and changes nothing.
     if (i + 1 < lines.size() && (i == 0 || lines[i].conjunction == kConjunctionAnd) &&
-        lines[i + 1].conjunction == kConjunctionAnd && CanJoinAsRange(lines[i], lines[i + 1])) {
-      err =
-          SearchRangeInIndex(table, lines[i], &lines[i + 1], limit, bitmaps.handles[i], &searched);
+        lines[i + 1].conjunction == kConjunctionAnd && !onOtherTable(lines[i + 1]) &&
+        CanJoinAsRange(lines[i], lines[i + 1])) {
+      err = SearchRangeInIndex(table, lines[i], &lines[i + 1], limit, bitmaps[i].stored, &searched,
+                               bitmaps[i].created);
       if (err) return err;
       if (searched) {
-        SetAllBitmapBits(bitmaps.handles[i + 1], table);
+        SetAllBitmapBits(bitmaps[i + 1].stored, table);
+        SetAllBitmapBits(bitmaps[i + 1].created, SInt16(-table));
         answered[i] = answered[i + 1] = true;
         ++i;
         continue;
       }
     }
-    err = SearchCriterionInIndex(table, lines[i], limit, bitmaps.handles[i], &searched);
+    err = SearchCriterionInIndex(table, lines[i], limit, bitmaps[i].stored, &searched,
+                                 bitmaps[i].created);
     if (err) return err;
     answered[i] = searched;
   }
@@ -192,23 +266,23 @@ OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool
     if (at == fields.end()) fields.push_back(lines[i].field);
   }
   if (!scanned.empty()) {
+    // The candidates: the selection's records, or every record the process
+    // can see (its transaction's new ones after the stored ones).
     std::vector<SInt32> candidates;
-    SInt32 slots = 0;
+    const VisibleRecordRange range = VisibleRecordsOf(table);
     if (inSelection) {
       if ((err = GetSelectionRecords(table, &candidates)) != noErr) return err;
       std::sort(candidates.begin(), candidates.end());
-    } else {
-      slots = RecordSlotCount(table);
     }
-    const SInt32 total = inSelection ? SInt32(candidates.size()) : slots;
+    const SInt32 total = inSelection ? SInt32(candidates.size()) : range.Count();
     RecordKeyReader reader(table, fields);
     if ((err = reader.Status()) != noErr) return err;
     std::vector<FieldKey> keys(fields.size());
     std::vector<SInt32> found(lines.size(), 0);
     for (SInt32 k = 0; k < total; ++k) {
       if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
-      const SInt32 record = inSelection ? candidates[size_t(k)] : k;
-      if (record < 0 || record >= kMaxRecordNumbers) continue;  // transaction records
+      const SInt32 record = inSelection ? candidates[size_t(k)] : range.At(k);
+      if (!IsVisibleRecordNumber(table, record)) continue;
       // A slot without a live record (deleted, empty, damaged) is no match.
       if (reader.Read(record, keys.data()) != noErr) continue;
       for (size_t i : scanned) {
@@ -221,7 +295,7 @@ OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool
           match = CriterionMatches(lines[i], keys[size_t(keyOf[i])]);
         }
         if (match) {
-          SetBitmapBit(bitmaps.handles[i], record);
+          bitmaps[i].Set(record);
           ++found[i];
         }
       }
@@ -229,28 +303,43 @@ OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool
   }
 
   // Left to right: the first line, then each following one by its conjunction.
-  const SInt32 words = BitmapWords(result);
-  std::memcpy(*result, *bitmaps.handles[0], size_t(words) * 2);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    void* other = *bitmaps.handles[i];
-    switch (lines[i].conjunction) {
-      case kConjunctionAnd: AndWords(*result, other, words); break;
-      case kConjunctionOr: OrWords(*result, other, words); break;
-      case kConjunctionExcept: AndNotWords(*result, other, words); break;
-    }
+  FoundPair created;
+  if (!transactionResult) {
+    if ((err = created.Make(table)) != noErr) return err;
+    transactionResult = created.created;
   }
+  auto combine = [&](Handle into, Handle FoundPair::*part) {
+    const SInt32 words = BitmapWords(into);
+    if (words == 0) return;
+    std::memcpy(*into, *(bitmaps[0].*part), size_t(words) * 2);
+    for (size_t i = 1; i < lines.size(); ++i) {
+      void* other = *(bitmaps[i].*part);
+      switch (lines[i].conjunction) {
+        case kConjunctionAnd: AndWords(*into, other, words); break;
+        case kConjunctionOr: OrWords(*into, other, words); break;
+        case kConjunctionExcept: AndNotWords(*into, other, words); break;
+      }
+    }
+  };
+  combine(result, &FoundPair::stored);
+  combine(transactionResult, &FoundPair::created);
   if (inSelection) {
-    Handle selected = NewTableBitmap(table, &err);
-    if (err) return err;
-    err = SelectionToBitmap(table, selected);
-    if (!err) AndWords(*result, *selected, words);
-    DisposeHandle(selected);
+    FoundPair selected;
+    if ((err = selected.Make(table)) != noErr) return err;
+    err = SelectionToBitmap(table, selected.stored, selected.created);
+    if (!err) {
+      if (BitmapWords(result)) AndWords(*result, *selected.stored, BitmapWords(result));
+      if (BitmapWords(transactionResult))
+        AndWords(*transactionResult, *selected.created, BitmapWords(transactionResult));
+    }
   }
   return err;
 }
 
-OSErr SendToQueryDestination(SInt16 table, Handle found) {
+OSErr SendToQueryDestination(SInt16 table, Handle found, Handle foundCreated) {
   EngineProcessGlobals& g = GetEngineProcessGlobals();
+  const SInt16 negated = SInt16(-table);
+  const SInt32 created = foundCreated ? CountBitmapRecords(foundCreated, negated) : 0;
   switch (g.queryDestination) {
     case kQueryIntoSet:
     case kQueryIntoNamedSelection: {
@@ -259,19 +348,25 @@ OSErr SendToQueryDestination(SInt16 table, Handle found) {
       std::vector<SInt32> records(size_t(CountBitmapRecords(found, table)));
       const SInt32 n = BitmapToIndexList(*found, records.data(), bits);
       records.resize(size_t(n));
+      for (SInt32 k = created ? FindNextSelectedBit(foundCreated, 0, negated) : -1; k >= 0;
+           k = FindNextSelectedBit(foundCreated, k + 1, negated))
+        records.push_back(kFirstTransactionRecord + k);
       // Positive language codes (83, 84) come back as they are.
       const SInt16 mode = g.queryDestination == kQueryIntoSet ? 2 : 1;
-      return CreateSetFromRecordList(table, g.queryDestinationName, mode, n, records.data());
+      return CreateSetFromRecordList(table, g.queryDestinationName, mode, SInt32(records.size()),
+                                     records.data());
     }
     case kQueryIntoCount: {
-      g.queryFoundCount = CountBitmapRecords(found, table);
+      g.queryFoundCount = CountBitmapRecords(found, table) + created;
       if (!(g.queryFlags & kQueryFromClient) && gCountHook && g.queryDestinationVariable)
         gCountHook(g.queryDestinationVariable, g.queryFoundCount);
       return noErr;
     }
     default: break;
   }
-  return SelectionFromBitmap(found, table);
+  OSErr err = SelectionFromBitmap(found, table);
+  if (!err && created > 0) err = AddReservedRecordsToSelection(foundCreated, table);
+  return err;
 }
 
 std::vector<SInt32> WaitForLockedRecords(SInt16 table, Handle found, SInt32 waitTicks) {
@@ -317,14 +412,16 @@ OSErr QueryByCriteria(SInt16 table, bool /*showEditor*/, Handle lines, Handle ex
                              &decoded);
   if (err) return RaiseEngineError(err);
   EngineProcessGlobals& g = GetEngineProcessGlobals();
-  Handle found = NewHandleClear(0);
-  if (!found) return RaiseEngineError(memFullErr);
-  err =
-      FindByCriteria(table, decoded, (g.queryFlags & kQueryInSelection) != 0, g.queryLimit, found);
+  FoundPair found;
+  found.stored = NewHandleClear(0);
+  found.created = NewHandleClear(0);
+  if (!found.stored || !found.created) return RaiseEngineError(memFullErr);
+  err = FindByCriteria(table, decoded, (g.queryFlags & kQueryInSelection) != 0, g.queryLimit,
+                       found.stored, found.created);
+  // The transaction's own records are locked by nobody else.
   if (!err && g.queryLockAware)
-    err = ApplyLockedSet(table, WaitForLockedRecords(table, found, g.queryLockWait));
-  if (!err) err = SendToQueryDestination(table, found);
-  DisposeHandle(found);
+    err = ApplyLockedSet(table, WaitForLockedRecords(table, found.stored, g.queryLockWait));
+  if (!err) err = SendToQueryDestination(table, found.stored, found.created);
   return err ? RaiseEngineError(err) : OSErr(noErr);
 }
 
@@ -333,8 +430,8 @@ OSErr SelectByIndexedValue(SInt16 table, SInt16 field, const std::vector<FieldKe
   const TableStructure* s = OpenTableStructures().Structure(table);
   if (!s) return RaiseEngineError(kErrTableOutOfRange);
   if (field < 1 || field > s->FieldCount()) return RaiseEngineError(kErrFieldOutOfRange);
-  OSErr err = noErr;
-  Handle found = NewTableBitmap(table, &err);
+  FoundPair found;
+  OSErr err = found.Make(table);
   if (err) return RaiseEngineError(err);
   const SInt32 limit = GetEngineProcessGlobals().queryLimit;
   for (const FieldKey& v : values) {
@@ -344,11 +441,10 @@ OSErr SelectByIndexedValue(SInt16 table, SInt16 field, const std::vector<FieldKe
     line.value = v;
     line.value.type = s->Field(field).Type();
     bool searched = false;
-    err = SearchCriterionInIndex(table, line, limit, found, &searched);
+    err = SearchCriterionInIndex(table, line, limit, found.stored, &searched, found.created);
     if (!err && !searched) err = kErrFieldWithoutIndex;
     if (err) break;
   }
-  if (!err) err = SendToQueryDestination(table, found);
-  DisposeHandle(found);
+  if (!err) err = SendToQueryDestination(table, found.stored, found.created);
   return err ? RaiseEngineError(err) : OSErr(noErr);
 }

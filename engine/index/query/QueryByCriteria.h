@@ -16,8 +16,15 @@
 // lines it answers) stops once it has found that many records; 0 or less
 // means no limit.
 //
-// Records created by the running transaction are not searched; lines on the
-// fields of another table than the query's answer -9951.
+// Inside a transaction the process searches what it sees: its own new
+// records (from 18,000,000), its changed records as changed and without its
+// deleted ones, by the index (through its transaction overlay) as by the
+// records. Nobody else sees them.
+//
+// A line on a field of another table selects the query table's records that
+// the relations between the two tables (the shortest path, either
+// direction) lead to from that table's records satisfying the line; -9951
+// when no relation path joins them.
 #pragma once
 
 #include <vector>
@@ -38,16 +45,19 @@ enum QueryDestinationKind : SInt32 {
 // table out of range, -9971 for a field or subtable path out of range,
 // -9966 for a field no criterion compares, -9965 beyond kMaxCriterionLines,
 // -50 for a comparison or conjunction code out of range, -9951 for a line
-// on another table.
+// on another table that no relation path joins to the query's. A line's
+// table is the query's (0 in the stored line) or that other table.
 OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras, SInt32 count,
                      std::vector<CriterionLine>* out);
 
 // Finds the records of `table` that satisfy `lines` (host form, values in
 // their fields' types) into `result`, which is sized for the table. With
 // inSelection only records of the current selection count. `limit` as
-// QueryLimit. Errors as DecodeCriteria, or the record layer's.
+// QueryLimit. The running transaction's new records found go to
+// transactionResult (sized for the negated table; null: left out).
+// Errors as DecodeCriteria, or the record layer's.
 OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool inSelection,
-                     SInt32 limit, Handle result);
+                     SInt32 limit, Handle result, Handle transactionResult = nullptr);
 
 // The engine's query call: decodes the lines held by `lines` and `extras`
 // (handles of 96- and 12-byte entries; null extras for none), finds the
@@ -68,8 +78,9 @@ OSErr QueryByCriteria(SInt16 table, bool showEditor, Handle lines, Handle extras
 // the destination name (the set layer's positive codes 83 and 84 when it
 // cannot make them); or the count into queryFoundCount and, unless the
 // query came from a client, through the count hook into the destination
-// variable. The bitmap stays the caller's.
-OSErr SendToQueryDestination(SInt16 table, Handle found);
+// variable. foundCreated (null for none) holds the running transaction's new
+// records found, which follow the stored ones. The bitmaps stay the caller's.
+OSErr SendToQueryDestination(SInt16 table, Handle found, Handle foundCreated = nullptr);
 
 // How the language receives a count (destination 3): the variable reference
 // held in the process settings and the count. The language installs it.

@@ -395,7 +395,7 @@ TEST_F(QueryTest, StoredLinesRoundTripAndBadLinesAreRefused) {
       {"picture field", [](UInt8* b) { b[1] = kPhoto; }, 1, kErrFieldTypeMismatch},
       {"subtable field without a path", [](UInt8* b) { b[0] = 0xFF, b[1] = 0xFF; }, 1,
        kErrFieldOutOfRange},
-      {"another table", [](UInt8* b) { b[3] = 77; }, 1, kErrFieldWithoutIndex},
+      {"a table that does not exist", [](UInt8* b) { b[3] = 77; }, 1, kErrTableOutOfRange},
   };
   for (const Bad& c : bad) {
     SCOPED_TRACE(c.name);

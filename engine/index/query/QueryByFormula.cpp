@@ -7,6 +7,7 @@
 #include "engine/index/query/QueryByCriteria.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/selection/VisibleRecords.h"
 #include "engine/index/sets/NamedSet.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
@@ -42,8 +43,7 @@ class ReadOnlyVisit {
   }
   // Makes the record current; false when it cannot be read.
   bool Show(SInt32 record) {
-    RecordBuffer* buffer =
-        record >= 0 && record < kMaxRecordNumbers ? reader_.Decode(record) : nullptr;
+    RecordBuffer* buffer = IsVisibleRecordNumber(table_, record) ? reader_.Decode(record) : nullptr;
     state_.record = buffer;
     state_.currentRecord = buffer ? record : kNoCurrentRecord;
     state_.loaded = buffer ? 1 : 0;
@@ -96,16 +96,19 @@ OSErr QueryByFormula(const void* tokens, Handle selection, Handle transaction, S
          !err && r >= 0 && r < bits;
          r = selection ? FindNextSelectedBit(selection, r + 1, table) : r + 1)
       err = test(r, found, r);
+    // The transaction's new records: those of its bitmap, or all of them
+    // when the whole table is searched.
+    const SInt32 created = BitmapBitsForTable(SInt16(-table));
     if (transaction) {
       for (SInt32 k = FindNextSelectedBit(transaction, 0, SInt16(-table)); !err && k >= 0;
            k = FindNextSelectedBit(transaction, k + 1, SInt16(-table)))
         err = test(kFirstTransactionRecord + k, foundNew, k);
+    } else if (!selection) {
+      for (SInt32 k = 0; !err && k < created; ++k)
+        err = test(kFirstTransactionRecord + k, foundNew, k);
     }
   }
-  if (!err) err = SendToQueryDestination(table, found);
-  if (!err && GetEngineProcessGlobals().queryDestination == kQueryIntoSelection &&
-      CountBitmapRecords(foundNew, SInt16(-table)) > 0)
-    err = AddReservedRecordsToSelection(foundNew, table);
+  if (!err) err = SendToQueryDestination(table, found, foundNew);
   if (found) DisposeHandle(found);
   if (foundNew) DisposeHandle(foundNew);
   return err ? RaiseEngineError(err) : OSErr(noErr);

@@ -17,16 +17,17 @@ void SetFormulaHook(FormulaHook hook);
 // Selects the records for which the formula is true into the process's
 // query destination: among the records whose bits are set in `selection`
 // (sized for the table) and, inside a transaction, in `transaction` (bit k
-// for record 18,000,000 + k), or among every record of the table when
-// `selection` is null. Records that cannot be loaded are left out. The
-// table's current record is the one it was before. -9972 for a table out
-// of range, -9966 without the language's hook, the formula's own errors.
+// for record 18,000,000 + k), or among every record of the table (the
+// running transaction's new ones included) when both are null. Records that
+// cannot be loaded are left out. The table's current record is the one it
+// was before. -9972 for a table out of range, -9966 without the language's
+// hook, the formula's own errors.
 OSErr QueryByFormula(const void* tokens, Handle selection, Handle transaction, SInt16 table);
 
 // Runs the formula on every record of the selection and saves each record
 // it modified. Records locked by another process are not changed: they are
-// collected into *locked (when given) and into the table's "LockedSet". The first save that fails stops the walk
-// and is answered.
+// collected into *locked (when given) and into the table's "LockedSet".
+// The first save that fails stops the walk and is answered.
 OSErr ApplyFormulaToSelection(const void* tokens, SInt16 table, bool flag,
                               std::vector<SInt32>* locked = nullptr);
 

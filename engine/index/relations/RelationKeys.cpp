@@ -1,11 +1,17 @@
 #include "engine/index/relations/RelationKeys.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/selection/VisibleRecords.h"
+#include "engine/index/sort/FieldKey.h"
+#include "engine/index/sort/IndexWalk.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 
@@ -13,6 +19,77 @@ namespace {
 
 // Records read between two yields.
 constexpr SInt32 kRecordsPerYield = 256;
+
+// A record that is not there for the running process (deleted, by its own
+// transaction or before, or an empty slot) holds no key.
+bool IsAbsent(OSErr err) { return err == kErrRecordDeleted || err == kErrNoSuchRecord; }
+
+// The relation key as a key of the field type `type`, for an index search.
+// False when no value of that type can equal it.
+bool AsFieldKey(const RelationKey& k, UInt8 type, FieldKey* out) {
+  *out = FieldKey();
+  out->type = type;
+  if (type == kFieldAlpha) {
+    if (k.kind != 0) return false;
+    const size_t n = std::min<size_t>(k.text.size(), kKeyTextLength);
+    out->text[0] = UInt8(n);
+    std::memcpy(out->text + 1, k.text.data(), n);
+    return true;
+  }
+  if (k.kind == 0) return false;
+  if (type == kFieldReal) {
+    out->real = k.kind == 1 ? double(k.integer) : k.real;
+    return true;
+  }
+  SInt64 n = k.integer;
+  if (k.kind == 2) {
+    if (!(k.real >= -9.2e18 && k.real <= 9.2e18) || double(SInt64(k.real)) != k.real) return false;
+    n = SInt64(k.real);
+  }
+  switch (type) {
+    case kFieldDate: {
+      // year * 10000 + month * 100 + day, as KeyOfField makes it.
+      const SInt64 year = n / 10000, month = n / 100 % 100, day = n % 100;
+      if (n < 0 || year > 32767) return false;
+      out->number = (year << 32) | (month << 16) | day;
+      return true;
+    }
+    case kFieldBoolean:
+    case kFieldInteger:
+      if (n < -32768 || n > 32767) return false;
+      break;
+    case kFieldLongint:
+    case kFieldTime:
+      if (n < -2147483647LL - 1 || n > 2147483647LL) return false;
+      break;
+    case kFieldInteger64: break;
+    default: return false;
+  }
+  out->number = n;
+  return true;
+}
+
+// The index path: each key looked up in the field's index (the process's
+// own transaction changes included). kErrNoUsableIndex when there is none.
+OSErr FindKeysInIndex(SInt16 table, SInt16 field, UInt8 type, const std::set<RelationKey>& keys,
+                      std::vector<SInt32>* records) {
+  for (const RelationKey& k : keys) {
+    FieldKey value;
+    if (!AsFieldKey(k, type, &value)) continue;
+    OSErr err = WalkFieldIndex(
+        table, field, true, nullptr,
+        [&](const FieldKey& key, SInt32 record) {
+          if (CompareFieldKeys(key, value) != 0) return false;
+          if (IsVisibleRecordNumber(table, record)) records->push_back(record);
+          return true;
+        },
+        &value);
+    if (err) return err;
+  }
+  std::sort(records->begin(), records->end());
+  records->erase(std::unique(records->begin(), records->end()), records->end());
+  return noErr;
+}
 
 }  // namespace
 
@@ -26,7 +103,11 @@ bool RelationKey::operator<(const RelationKey& o) const {
     }
     return kind < o.kind;
   }
-  if (kind == 0) return text < o.text;
+  // Alpha values match as the indexes and sorts order them: texts that
+  // differ only by case or marks are one value.
+  if (kind == 0)
+    return CompareKeyText(reinterpret_cast<const UInt8*>(text.data()), SInt32(text.size()),
+                          reinterpret_cast<const UInt8*>(o.text.data()), SInt32(o.text.size())) < 0;
   if (kind == 1) return integer < o.integer;
   return real < o.real;
 }
@@ -81,12 +162,19 @@ OSErr KeyOfRecord(SInt16 table, SInt32 record, SInt16 field, RelationKey* key) {
 OSErr CollectSelectionKeys(SInt16 table, SInt16 field, std::set<RelationKey>* keys) {
   std::vector<SInt32> records;
   if (OSErr err = GetSelectionRecords(table, &records)) return err;
+  return CollectRecordKeys(table, field, records, keys);
+}
+
+OSErr CollectRecordKeys(SInt16 table, SInt16 field, const std::vector<SInt32>& records,
+                        std::set<RelationKey>* keys) {
   SInt32 n = 0;
   for (SInt32 record : records) {
     if (++n % kRecordsPerYield == 0) EngineYield();
-    if (record < 0 || record >= kFirstTransactionRecord) continue;
+    if (!IsVisibleRecordNumber(table, record)) continue;
     RelationKey key;
-    if (OSErr err = KeyOfRecord(table, record, field, &key)) return err;
+    OSErr err = KeyOfRecord(table, record, field, &key);
+    if (IsAbsent(err)) continue;
+    if (err) return err;
     keys->insert(std::move(key));
   }
   return noErr;
@@ -97,15 +185,27 @@ OSErr FindRecordsWithKeys(SInt16 table, SInt16 field, const std::set<RelationKey
   records->clear();
   const TableStructure* structure = OpenTableStructures().Structure(table);
   if (!structure) return kErrTableOutOfRange;
+  if (field < 1 || field > structure->FieldCount()) return kErrFieldOutOfRange;
   if (keys.empty()) return noErr;
-  const SInt32 slots = RecordSlotCount(table);
-  for (SInt32 record = 0; record < slots; ++record) {
-    if ((record + 1) % kRecordsPerYield == 0) EngineYield();
-    RecordSlot slot;
-    if (OSErr err = GetRecordSlot(table, record, &slot)) return err;
-    if (slot.address <= 0) continue;
+  const VisibleRecordRange range = VisibleRecordsOf(table);
+  // A lookup per key beats reading every record unless the keys are about
+  // as many as the records.
+  if (SInt64(keys.size()) * 4 <= SInt64(range.Count()) + 64) {
+    OSErr err = FindKeysInIndex(table, field, structure->Field(field).Type(), keys, records);
+    if (err != kErrNoUsableIndex) {
+      if (!err && limit > 0 && SInt32(records->size()) > limit) records->resize(size_t(limit));
+      if (err) records->clear();
+      return err;
+    }
+    records->clear();
+  }
+  for (SInt32 k = 0; k < range.Count(); ++k) {
+    if ((k + 1) % kRecordsPerYield == 0) EngineYield();
+    const SInt32 record = range.At(k);
     RelationKey key;
-    if (OSErr err = KeyOfRecord(table, record, field, &key)) return err;
+    OSErr err = KeyOfRecord(table, record, field, &key);
+    if (IsAbsent(err)) continue;
+    if (err) return err;
     if (keys.count(key)) {
       records->push_back(record);
       if (limit > 0 && SInt32(records->size()) >= limit) break;

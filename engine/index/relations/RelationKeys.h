@@ -2,8 +2,10 @@
 // compares equal across the field types a relation may join (alpha by its
 // characters, numbers by value, dates by day), and the walks that collect
 // keys from a selection and find the records of a table holding them.
-// Stored records are read without locking and without triggers; records
-// created in a running transaction are not read here.
+// Records are read without locking and without triggers, as the running
+// process sees them: inside a transaction its own new, changed and deleted
+// records count as it left them. Alpha values match in the database's sort
+// order (case and marks aside), as the indexes hold them.
 #pragma once
 
 #include <set>
@@ -32,7 +34,12 @@ bool KeyOfField(const TableStructure& structure, const RecordBuffer& buffer, SIn
 OSErr KeyOfRecord(SInt16 table, SInt32 record, SInt16 field, RelationKey* key);
 // Adds the keys of a field over the table's current selection.
 OSErr CollectSelectionKeys(SInt16 table, SInt16 field, std::set<RelationKey>* keys);
-// The stored records of a table whose field holds one of the keys, in
-// record number order; stops after `limit` records when limit > 0.
+// Adds the keys of a field over the given records (those absent skipped).
+OSErr CollectRecordKeys(SInt16 table, SInt16 field, const std::vector<SInt32>& records,
+                        std::set<RelationKey>* keys);
+// The records of a table whose field holds one of the keys, in record
+// number order (the running transaction's new records last); stops after
+// `limit` records when limit > 0. Looked up in the field's index when it
+// has a usable one, else by reading every record.
 OSErr FindRecordsWithKeys(SInt16 table, SInt16 field, const std::set<RelationKey>& keys,
                           std::vector<SInt32>* records, SInt32 limit = 0);

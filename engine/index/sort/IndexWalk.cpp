@@ -5,6 +5,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexKey.h"
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
@@ -90,7 +91,8 @@ bool IndexedField(SInt16 index, SInt16* table, SInt16* field) {
 }
 
 OSErr WalkFieldIndex(SInt16 table, SInt16 field, bool ascending, Handle records,
-                     const IndexEntryVisitor& visit, const FieldKey* start) {
+                     const IndexEntryVisitor& visit, const FieldKey* start,
+                     Handle transactionRecords) {
   const SInt16 index = UsableFieldIndex(table, field);
   if (index < 0) return kErrNoUsableIndex;
   if (!BeginIndexAccess(index)) return kErrNoUsableIndex;
@@ -104,21 +106,61 @@ OSErr WalkFieldIndex(SInt16 table, SInt16 field, bool ascending, Handle records,
   IndexKey from;
   const bool haveFrom = start && IndexKeyFromFieldKey(*start, &from);
   FieldKey key;
+  auto wanted = [&](SInt32 record) {
+    if (!records) return true;
+    if (record >= kFirstTransactionRecord)
+      return transactionRecords &&
+             TestBitmapBit(transactionRecords, record - kFirstTransactionRecord);
+    return record >= 0 && TestBitmapBit(records, record);
+  };
   auto each = [&](const UInt8* k, SInt32 record) {
-    if (records && (record < 0 || !TestBitmapBit(records, record))) return true;
+    if (!wanted(record)) return true;
     FieldKeyFromIndexKey(type, k, &key);
     return visit(key, record);
+  };
+  // Inside a transaction the process sees the tree through its overlay: its
+  // own records' keys added, the old keys of what it changed or deleted hidden.
+  // The overlay is looked up again for every chunk, as the walks yield.
+  const bool throughOverlay =
+      InIndexTransaction() && TransactionIndexOverlay(index, false) != nullptr;
+  auto ascendingWalk = [&](const UInt8* low, SInt32 lowRecord, const BTree::Visitor& v) {
+    const IndexOverlay* overlay =
+        InIndexTransaction() ? TransactionIndexOverlay(index, false) : nullptr;
+    return overlay ? overlay->WalkAscending(*tree, low, lowRecord, v)
+                   : tree->WalkAscending(low, lowRecord, v);
   };
   // The index layer's chunked walks yield between chunks and resume by key
   // and record, so the tree may change meanwhile.
   if (ascending) {
-    err = WalkIndexAscending(
-        [&](const UInt8* low, SInt32 lowRecord, const BTree::Visitor& v) {
-          return tree->WalkAscending(low, lowRecord, v);
-        },
-        type, haveFrom ? from.bytes : nullptr, kLowestRecord, each);
-  } else {
+    err = WalkIndexAscending(ascendingWalk, type, haveFrom ? from.bytes : nullptr, kLowestRecord,
+                             each);
+  } else if (!throughOverlay) {
     err = WalkIndexDescending(*tree, haveFrom ? from.bytes : nullptr, kHighestRecord, each);
+  } else {
+    // The overlay merges in one direction only: the wanted entries up to the
+    // start are gathered ascending, then visited from the last.
+    struct Entry {
+      UInt8 key[kMaxIndexKeyWidth];
+      SInt32 record;
+    };
+    std::vector<Entry> entries;
+    const SInt16 width = IndexKeyWidth(type);
+    err = WalkIndexAscending(ascendingWalk, type, nullptr, kLowestRecord,
+                             [&](const UInt8* k, SInt32 record) {
+                               if (haveFrom && CompareIndexKeys(type, k, from.bytes) > 0)
+                                 return false;
+                               if (!wanted(record)) return true;
+                               Entry e{};
+                               std::memcpy(e.key, k, size_t(width));
+                               e.record = record;
+                               entries.push_back(e);
+                               return true;
+                             });
+    for (size_t i = entries.size(); i-- > 0 && !err;) {
+      if ((entries.size() - i) % kIndexWalkChunk == 0) EngineYield();
+      FieldKeyFromIndexKey(type, entries[i].key, &key);
+      if (!visit(key, entries[i].record)) break;
+    }
   }
   EndIndexAccess();
   return err;

@@ -22,9 +22,14 @@ bool IndexedField(SInt16 index, SInt16* table, SInt16* field);
 // when the field has no usable index; the index layer's errors otherwise.
 // With start the walk begins at that key (ascending: the first entry at or
 // above it; descending: the last at or below).
+// Inside a transaction the walk sees the process's own changes (its overlay):
+// records it created (from 18,000,000) take part, filtered by
+// transactionRecords (bit k: record 18,000,000 + k; null with a non-null
+// records: left out).
 using IndexEntryVisitor = std::function<bool(const FieldKey& key, SInt32 record)>;
 OSErr WalkFieldIndex(SInt16 table, SInt16 field, bool ascending, Handle records,
-                     const IndexEntryVisitor& visit, const FieldKey* start = nullptr);
+                     const IndexEntryVisitor& visit, const FieldKey* start = nullptr,
+                     Handle transactionRecords = nullptr);
 
 // Keys between the index's page form and FieldKey (same type).
 struct IndexKey;

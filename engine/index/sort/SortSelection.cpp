@@ -11,6 +11,7 @@
 #include "engine/data/records/RecordLayout.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/selection/VisibleRecords.h"
 #include "engine/index/sort/IndexWalk.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/index/sort/RecordSorter.h"
@@ -64,11 +65,11 @@ OSErr PrepareRelatedLevel(SInt16 table, const SortLevel& level, RelatedLevel* ou
   if (OSErr err = reader.Status()) return err;
   *type = reader.Types()[1];
   *textLength = reader.TextLengths()[1];
-  const SInt32 slots = RecordSlotCount(level.table);
+  const VisibleRecordRange range = VisibleRecordsOf(level.table);
   FieldKey keys[2];
-  for (SInt32 r = 0; r < slots; ++r) {
-    if (r % kYieldEvery == kYieldEvery - 1) EngineYield();
-    if (reader.Read(r, keys) == noErr) out->keys.emplace_back(keys[0], keys[1]);
+  for (SInt32 k = 0; k < range.Count(); ++k) {
+    if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
+    if (reader.Read(range.At(k), keys) == noErr) out->keys.emplace_back(keys[0], keys[1]);
   }
   std::stable_sort(out->keys.begin(), out->keys.end(), [](const auto& a, const auto& b) {
     return CompareFieldKeys(a.first, b.first) < 0;
@@ -164,7 +165,7 @@ OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 record = (*records)[k];
     const bool read =
-        record >= 0 && record < kMaxRecordNumbers && reader.Read(record, own.data()) == noErr;
+        IsVisibleRecordNumber(table, record) && reader.Read(record, own.data()) == noErr;
     for (size_t i = 0; i < levels.size(); ++i) {
       FieldKey& key = keys[i];
       key = FieldKey();
@@ -190,17 +191,22 @@ OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending) {
   std::vector<SInt32> records;
   if (OSErr err = GetSelectionRecords(table, &records)) return err;
   if (records.size() < 2) return noErr;
-  // Records the index does not hold (transaction records) keep their order
-  // after the others.
+  // The running transaction's new records are walked through its overlay
+  // like the others; numbers the index cannot hold keep their order after
+  // the others.
   Handle bitmap = NewHandleClear(0);
-  if (!bitmap) return memFullErr;
-  OSErr err = SizeBitmapForTable(bitmap, table);
+  Handle created = NewHandleClear(0);
+  OSErr err = bitmap && created ? SizeBitmapForTable(bitmap, table) : OSErr(memFullErr);
+  if (!err) err = SizeBitmapForTable(created, SInt16(-table));
   std::vector<SInt32> outside;
   if (!err) {
     ClearAllBitmapBits(bitmap, table);
+    ClearAllBitmapBits(created, SInt16(-table));
     for (SInt32 r : records) {
       if (r >= 0 && r < BitmapBitsForTable(table))
         SetBitmapBit(bitmap, r);
+      else if (IsVisibleRecordNumber(table, r))
+        SetBitmapBit(created, r - kFirstTransactionRecord);
       else
         outside.push_back(r);
     }
@@ -216,18 +222,22 @@ OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending) {
     if (!ascending) std::reverse(ordered.begin() + SInt64(runStart), ordered.end());
   };
   if (!err) {
-    err = WalkFieldIndex(table, field, ascending, bitmap, [&](const FieldKey& key, SInt32 record) {
-      if (ordered.empty() || CompareFieldKeys(key, runKey) != 0) {
-        closeRun();
-        runStart = ordered.size();
-        runKey = key;
-      }
-      ordered.push_back(record);
-      return true;
-    });
+    err = WalkFieldIndex(
+        table, field, ascending, bitmap,
+        [&](const FieldKey& key, SInt32 record) {
+          if (ordered.empty() || CompareFieldKeys(key, runKey) != 0) {
+            closeRun();
+            runStart = ordered.size();
+            runKey = key;
+          }
+          ordered.push_back(record);
+          return true;
+        },
+        nullptr, created);
     closeRun();
   }
-  DisposeHandle(bitmap);
+  if (bitmap) DisposeHandle(bitmap);
+  if (created) DisposeHandle(created);
   if (err) return err;
   // A record the index lacks (an index being rebuilt) must not fall out of
   // the selection: it follows in its old order.

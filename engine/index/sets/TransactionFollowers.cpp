@@ -1,0 +1,50 @@
+#include "engine/index/sets/TransactionFollowers.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/records/TableState.h"
+#include "engine/index/selection/Selection.h"
+#include "engine/index/sets/NamedSet.h"
+
+namespace {
+
+// The map of the validation being followed; the renumbering calls take a
+// plain function, and nothing yields while it is set.
+const std::map<std::pair<SInt16, SInt32>, SInt32>* gFinals = nullptr;
+
+SInt32 FinalNumber(SInt16 table, SInt32 record) {
+  if (!gFinals) return -1;
+  auto it = gFinals->find({table, record});
+  // A transaction number without a final one was deleted inside the
+  // transaction: it leaves.
+  return it == gFinals->end() ? -1 : it->second;
+}
+
+SInt32 NoNumber(SInt16, SInt32) { return -1; }
+
+}  // namespace
+
+void FollowValidatedTransaction(const std::vector<TransactionRenumbering>& map) {
+  std::map<std::pair<SInt16, SInt32>, SInt32> finals;
+  std::set<SInt16> tables;
+  for (const TransactionRenumbering& m : map) {
+    finals[{m.table, m.transactionNumber}] = m.finalNumber;
+    tables.insert(m.table);
+  }
+  gFinals = &finals;
+  for (SInt16 table : tables) RenumberTransactionRecords(table, FinalNumber);
+  ApplyTransactionSets(FinalNumber);
+  gFinals = nullptr;
+}
+
+void ForgetCancelledTransaction(SInt16 process) {
+  if (process != EngineProcessNumber()) return;
+  TableContextBlock& block = CurrentTableContexts();
+  for (SInt16 t = 1; t <= kMaxTableContexts; ++t)
+    if (block.tables[size_t(t - 1)]) RenumberTransactionRecords(t, NoNumber);
+  DisposeTransactionSets(process);
+}
