@@ -25,6 +25,7 @@ std::mutex gQueueLock;
 UInt8 gKeys[16] = {};
 Point gMouse = {0, 0};
 bool gButton = false;
+std::deque<UInt16> gTrackingResults;
 std::deque<EventRecord> gQueue;
 EventDispatcher gDispatcher;
 
@@ -228,7 +229,10 @@ void ResetInputState() {
   std::memset(gKeys, 0, sizeof gKeys);
   gMouse = Point{0, 0};
   gButton = false;
+  gTrackingResults.clear();
 }
+
+void QueueMouseTrackingResult(UInt16 result) { gTrackingResults.push_back(result); }
 
 void ResetEvents() {
   {
@@ -256,6 +260,35 @@ bool Button() { return platform::gButton; }
 
 void GetGlobalMouse(Point* globalMouse) {
   if (globalMouse) *globalMouse = platform::gMouse;
+}
+
+UInt32 GetCurrentKeyModifiers() {
+  struct KeyBit {
+    UInt8 keyCode;
+    UInt16 modifier;
+  };
+  static constexpr KeyBit kKeys[] = {
+      {55, cmdKey}, {56, shiftKey}, {57, alphaLock}, {58, optionKey}, {59, controlKey}};
+  UInt32 modifiers = platform::gButton ? btnState : 0;
+  for (const KeyBit& k : kKeys)
+    if ((platform::gKeys[k.keyCode / 8] >> (k.keyCode % 8)) & 1) modifiers |= k.modifier;
+  return modifiers;
+}
+
+UInt32 GetDblTime() { return 30; }
+UInt32 GetCaretTime() { return 32; }
+
+OSStatus TrackMouseLocationWithOptions(void*, UInt32, double, Point* outPt, UInt32* outModifiers,
+                                       UInt16* outResult) {
+  UInt16 result = platform::gButton ? kMouseTrackingTimedOut : kMouseTrackingMouseUp;
+  if (!platform::gTrackingResults.empty()) {
+    result = platform::gTrackingResults.front();
+    platform::gTrackingResults.pop_front();
+  }
+  if (outPt) *outPt = platform::gMouse;
+  if (outModifiers) *outModifiers = GetCurrentKeyModifiers();
+  if (outResult) *outResult = result;
+  return noErr;
 }
 
 bool EventMatchesMask(const EventRecord& event, UInt16 mask) {

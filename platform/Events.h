@@ -78,6 +78,33 @@ void GetKeys(KeyMapByteArray keys);
 // Whether the mouse button is down; the mouse position in global coordinates.
 bool Button();
 void GetGlobalMouse(Point* globalMouse);
+// The modifier bits of EventRecord::modifiers as the keys and the button are
+// held now (cmdKey from key 55, shiftKey 56, alphaLock 57, optionKey 58,
+// controlKey 59, btnState while the button is down).
+UInt32 GetCurrentKeyModifiers();
+// The user's double-click interval and caret blink interval, in ticks: the
+// desktop defaults of 30 and 32, as nobody changes them on a server.
+UInt32 GetDblTime();
+UInt32 GetCaretTime();
+
+// Results of mouse tracking.
+enum : UInt16 {
+  kMouseTrackingMouseDown = 1,
+  kMouseTrackingMouseUp = 2,
+  kMouseTrackingMouseExited = 3,
+  kMouseTrackingMouseEntered = 4,
+  kMouseTrackingMouseDragged = 5,
+  kMouseTrackingKeyModifiersChanged = 6,
+  kMouseTrackingUserCancelled = 7,
+  kMouseTrackingTimedOut = 8,
+  kMouseTrackingMouseMoved = 9,
+};
+// Follows the mouse for at most timeoutSeconds and says how that ended. It
+// never waits headless: the next scripted result (platform::sim) when there
+// is one, else kMouseTrackingMouseUp with the button up and
+// kMouseTrackingTimedOut with it down. Position and modifiers are those held.
+OSStatus TrackMouseLocationWithOptions(void* port, UInt32 options, double timeoutSeconds,
+                                       Point* outPt, UInt32* outModifiers, UInt16* outResult);
 
 // Whether the mask selects the event's kind.
 bool EventMatchesMask(const EventRecord& event, UInt16 mask);
@@ -156,7 +183,10 @@ void ResetEvents();
 void SetKeyDown(UInt8 keyCode, bool down);
 // Puts the mouse at a global point, with the button down or up.
 void SetMouse(Point where, bool buttonDown);
-// Releases every key and the button; the mouse goes to 0,0.
+// The next mouse tracking ends with this result (one per call, in order).
+void QueueMouseTrackingResult(UInt16 result);
+// Releases every key and the button, the mouse goes to 0,0 and the queued
+// tracking results are dropped.
 void ResetInputState();
 
 }  // namespace platform::sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <new>
@@ -37,7 +38,36 @@ namespace {
 std::vector<WindowRef> gOrder;  // front to back
 UInt32 gNextNumber = 1;
 WindowRef gFocus = nullptr;
-Rect gScreen{0, 0, 768, 1024};
+// A device and its master pointer, so that a GDHandle stays valid while the
+// list grows.
+struct DeviceEntry {
+  GDevice device;
+  GDPtr master;
+};
+constexpr Rect kDefaultMainScreen{0, 0, 768, 1024};
+std::deque<DeviceEntry> gDevices;
+RgnHandle gGrayRgn = nullptr;
+
+GDHandle AppendDevice(const Rect& bounds, SInt16 flags) {
+  gDevices.push_back(DeviceEntry{GDevice{bounds, flags}, nullptr});
+  DeviceEntry& e = gDevices.back();
+  e.master = &e.device;
+  return &e.master;
+}
+
+constexpr SInt16 Bit(SInt16 attribute) { return SInt16(1u << attribute); }
+
+void ResetDevices() {
+  gDevices.clear();
+  AppendDevice(kDefaultMainScreen, SInt16(Bit(mainScreen) | Bit(screenDevice) | Bit(screenActive)));
+}
+
+DeviceEntry& MainDeviceEntry() {
+  if (gDevices.empty()) ResetDevices();
+  return gDevices.front();
+}
+
+Rect& MainScreenRect() { return MainDeviceEntry().device.gdRect; }
 int gBeeps = 0;
 Cursor gCursor{};
 bool gArrow = true;
@@ -123,7 +153,7 @@ WindowRef MakeWindow(WindowClass windowClass, WindowAttributes attributes, const
   w->procID = procID;
   w->group = GetWindowGroupOfClass(windowClass);
   w->bounds = *bounds;
-  w->standardState = gScreen;
+  w->standardState = MainScreenRect();
   w->standardState.top = SInt16(w->standardState.top + kMenuBarHeight);
   PlaceAtFrontOfLevel(w);
   return w;
@@ -442,7 +472,7 @@ OSStatus ZoomWindowIdeal(WindowRef window, SInt16, Point* idealSize) {
 
 OSStatus ConstrainWindowToScreen(WindowRef window, UInt16, UInt32) {
   if (!IsValidWindowPtr(window)) return paramErr;
-  Rect avail = gScreen;
+  Rect avail = MainScreenRect();
   avail.top = SInt16(avail.top + kMenuBarHeight);
   const Rect s = Structure(window);
   SInt16 dh = 0, dv = 0;
@@ -474,8 +504,8 @@ SInt32 GetWRefCon(WindowRef window) { return IsValidWindowPtr(window) ? window->
 
 SInt16 FindWindow(Point where, WindowRef* window) {
   if (window) *window = nullptr;
-  if (where.v >= gScreen.top && where.v < gScreen.top + kMenuBarHeight && where.h >= gScreen.left &&
-      where.h < gScreen.right)
+  if (where.v >= MainScreenRect().top && where.v < MainScreenRect().top + kMenuBarHeight &&
+      where.h >= MainScreenRect().left && where.h < MainScreenRect().right)
     return inMenuBar;
   for (WindowRef w : gOrder) {
     if (!w->visible) continue;
@@ -571,13 +601,48 @@ void InitCursor() {
   ++gCursorChanges;
 }
 
-Rect GetMainScreenBounds() { return gScreen; }
+GDHandle GetMainDevice() { return &MainDeviceEntry().master; }
+GDHandle GetDeviceList() { return GetMainDevice(); }
+
+GDHandle GetNextDevice(GDHandle gd) {
+  for (size_t i = 0; i + 1 < gDevices.size(); ++i)
+    if (&gDevices[i].master == gd) return &gDevices[i + 1].master;
+  return nullptr;
+}
+
+bool TestDeviceAttribute(GDHandle gd, SInt16 attribute) {
+  return gd && *gd && attribute >= 0 && attribute < 16 && ((**gd).gdFlags & Bit(attribute)) != 0;
+}
+
+RgnHandle GetGrayRgn() {
+  if (!gGrayRgn) gGrayRgn = NewRgn();
+  SetEmptyRgn(gGrayRgn);
+  RgnHandle screen = NewRgn();
+  for (GDHandle gd = GetDeviceList(); gd; gd = GetNextDevice(gd)) {
+    if (!TestDeviceAttribute(gd, screenActive)) continue;
+    RectRgn(screen, &(**gd).gdRect);
+    UnionRgn(gGrayRgn, screen, gGrayRgn);
+  }
+  Rect menuBar = MainScreenRect();
+  menuBar.bottom = SInt16(menuBar.top + kMenuBarHeight);
+  RectRgn(screen, &menuBar);
+  DiffRgn(gGrayRgn, screen, gGrayRgn);
+  DisposeRgn(screen);
+  return gGrayRgn;
+}
+
+Rect GetMainScreenBounds() { return MainScreenRect(); }
 SInt16 GetMBarHeight() { return kMenuBarHeight; }
 void SysBeep(SInt16) { ++gBeeps; }
 
 namespace platform::sim {
 
-void SetMainScreenBounds(const Rect& bounds) { gScreen = bounds; }
+void SetMainScreenBounds(const Rect& bounds) { MainScreenRect() = bounds; }
+
+GDHandle AddScreenDevice(const Rect& bounds, bool active) {
+  MainDeviceEntry();
+  return AppendDevice(bounds, SInt16(Bit(screenDevice) | (active ? Bit(screenActive) : 0)));
+}
 TrackingAnswers& CurrentTrackingAnswers() { return gAnswers; }
 int BeepCount() { return gBeeps; }
 bool CursorIsArrow() { return gArrow; }
@@ -588,7 +653,7 @@ void ResetWindows() {
   while (!gOrder.empty()) DisposeWindow(gOrder.front());
   gMadeGroups.clear();
   gFocus = nullptr;
-  gScreen = Rect{0, 0, 768, 1024};
+  ResetDevices();
   gAnswers = TrackingAnswers{};
   gBeeps = 0;
   gCursor = Cursor{};

@@ -217,7 +217,30 @@ struct Cursor {
 void SetCursor(const Cursor* cursor);  // copied; null is ignored
 void InitCursor();                     // the arrow
 
-// Screen.
+// Screens. Each screen is a graphics device with its bounds in global
+// coordinates. The headless host has one, the main screen (1024 x 768 at 0,0,
+// active, with the menu bar along its top); tests add more through
+// platform::sim. The list starts with the main device and keeps the order in
+// which devices were added.
+struct GDevice {
+  Rect gdRect;     // bounds, global
+  SInt16 gdFlags;  // attribute bits (below)
+};
+using GDPtr = GDevice*;
+using GDHandle = GDPtr*;
+
+// Attribute bits of TestDeviceAttribute.
+enum : SInt16 { mainScreen = 11, screenDevice = 13, screenActive = 15 };
+
+GDHandle GetMainDevice();
+GDHandle GetDeviceList();
+// The device after gd in the list; null after the last.
+GDHandle GetNextDevice(GDHandle gd);
+bool TestDeviceAttribute(GDHandle gd, SInt16 attribute);
+// The desktop: every active screen less the menu bar. The region belongs to
+// the system (never dispose of it) and is recomputed on each call.
+RgnHandle GetGrayRgn();
+
 Rect GetMainScreenBounds();
 SInt16 GetMBarHeight();
 void SysBeep(SInt16 duration);
@@ -226,6 +249,9 @@ namespace platform::sim {
 
 // The main screen's bounds (1024 x 768 at 0,0 by default).
 void SetMainScreenBounds(const Rect& bounds);
+// Adds a screen device after the others; inactive devices are listed but
+// hold no desktop.
+GDHandle AddScreenDevice(const Rect& bounds, bool active = true);
 // What a person does when the program tracks the mouse. Each call consumes
 // its answer; without one the default holds.
 struct TrackingAnswers {
@@ -241,7 +267,8 @@ int CursorChanges();
 // The number of SysBeep calls since the last reset.
 int BeepCount();
 // Disposes every window and forgets the groups made, the focus and the
-// screen settings; the tracking answers and beeps are cleared.
+// screen settings (the main screen alone again, at its default bounds); the tracking answers and
+// beeps are cleared.
 void ResetWindows();
 
 }  // namespace platform::sim

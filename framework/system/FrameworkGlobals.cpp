@@ -92,6 +92,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     TermFramework();
     return memFullErr;
   }
+  FrameworkSystem->BuildFontLists();
   FrameworkSystem->LoadFileTypeMap();
   InitLookHandlerTable();
   return noErr;

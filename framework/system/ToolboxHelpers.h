@@ -41,8 +41,10 @@ inline constexpr SInt16 kApplicationPaletteID = 1010;
 enum : UInt8 {
   kCommandKeyCode = 55,
   kShiftKeyCode = 56,
+  kCapsLockKeyCode = 57,
   kOptionKeyCode = 58,
-  kControlKeyCode = 59
+  kControlKeyCode = 59,
+  kClearKeyCode = 71
 };
 
 bool IsCommandKeyDown();

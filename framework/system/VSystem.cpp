@@ -6,6 +6,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VResourceFile.h"
+#include "framework/system/VTSMTEDoc.h"
 #include "platform/Clock.h"
 #include "platform/DateTimeUtils.h"
 #include "platform/Resources.h"
@@ -44,7 +45,7 @@ void SetMarker(unsigned char* out, const char (&marker)[4]) {
 
 }  // namespace
 
-VSystem::VSystem() { LoadIntlFormats(); }
+VSystem::VSystem() : fLastClickTime(TickCount()) { LoadIntlFormats(); }
 
 void VSystem::LoadIntlFormats() {
   if (const Intl0Rec* itl0 = Intl0()) {
@@ -124,7 +125,7 @@ void VSystem::GetAMPMText(StringPtr out, bool pm) {
   std::memcpy(out, text, size_t(text[0]) + 1);
 }
 
-VSystem::~VSystem() = default;
+VSystem::~VSystem() { delete fTextInputDoc; }
 
 void VSystem::GetToday(SystemDateTime* out) const {
   UInt32 seconds = 0;

@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "framework/core/VObject.h"
+#include "framework/system/VShape.h"
+#include "platform/Windows.h"
+
+class VTSMTEDoc;
 
 // Today as VSystem::GetToday answers it: eight signed 16-bit fields.
 struct SystemDateTime {
@@ -97,11 +101,71 @@ class VSystem : public VObject {
   static SInt32 GetSystemVersion();
   // The running program's file; null when it cannot be found.
   static class VFile* GetApplicationFile();
+  // Whether any key is down; with ignoreModifiers, keys 56 to 63 and 65 are
+  // not counted.
+  static bool IsAnyKeyDown(bool ignoreModifiers);
   // There is no colour picker on a server: nothing is chosen.
   bool PickColor(UInt32* packedColor) {
     (void)packedColor;
     return false;
   }
+
+  // ---- Screens (VSystemScreens.cpp). Only active screen devices count.
+
+  // 18 with the fixed flag, else the platform's menu bar height.
+  static SInt16 GetMenuBarHeight(bool fixed);
+  // The main device's bounds.
+  static void GetMainScreenBounds(VRect* out);
+  // The bounds of the screen holding the greatest part of the window's
+  // structure, less the window's frame widths: the largest content the
+  // window can have there.
+  static void GetWindowMaxContentBounds(WindowRef window, VRect* out);
+  // The screen whose bounds share the greatest area with the rectangle
+  // (global coordinates); the main device when none does.
+  static GDHandle GetDeviceForRect(const VRect& rect);
+  // With a point: the first screen holding it, true; none: an empty
+  // rectangle, false. Without a point: the desktop's bounds, true.
+  static bool GetScreenBoundsAt(VRect* out, const VPoint* point);
+  // GetScreenBoundsAt's rectangle as a value (two identical entries).
+  static VRect GetDeviceBoundsAt(const VPoint* point);
+  static VRect GetDeviceBoundsAt2(const VPoint* point);
+
+  // ---- Fonts (VSystemFonts.cpp).
+
+  // Walks the platform's font families into the lists: names starting with
+  // '%' or '.' are hidden. Both lists are sorted by name and rid of
+  // duplicate names (compared without diacritics). Run once at start-up;
+  // running it again rebuilds the lists.
+  void BuildFontLists();
+  // The visible names, and parallel to them the names that the type system
+  // gives the same families.
+  const std::vector<std::string>& GetFontNames() const { return fFontNames; }
+  const std::vector<std::string>& GetFontNames2() const { return fFontNames2; }
+  // The number of the first listed name equal to it, else of the first equal
+  // hidden name, else the platform's GetFNum (0 when unknown).
+  SInt16 GetFontNumber(const std::string& name) const;
+  // Numbers 0 and 1 stand for the system and application fonts. The name of
+  // the first listed number equal to it, else of the first equal hidden
+  // number, else the platform's name (empty when unknown).
+  void GetFontName(SInt16 number, std::string* name) const;
+
+  // ---- Serial ports (VSystemSerialPorts.cpp).
+
+  // Empties both lists, then lists every serial port with its number (from
+  // 0) and device path. False when the system's device list cannot be read.
+  static bool ListSerialPorts(std::vector<SInt32>* numbers, std::vector<std::string>* names);
+
+  // ---- Text input (VSystemTextInput.cpp).
+
+  // Unless forced, nothing happens while some text-input document is active
+  // or the framework's own is; otherwise the framework's document is
+  // activated.
+  void ActivateTextInput(bool force);
+  // Forced, or while the framework's document is not the active one, it is
+  // deactivated; unforced while it is active, nothing happens.
+  void DeactivateTextInput(bool force);
+  // The framework's text-input document, made on first use.
+  VTSMTEDoc* GetTextInputDocument();
 
   // ---- The file-type map: four parallel columns, positions from 1, tying
   // the framework's type codes to native file types and name extensions.
@@ -147,6 +211,13 @@ class VSystem : public VObject {
   SInt32 fLastClickV = -32000;
   UInt32 fLastClickTime = 0;
   SInt32 fClickCount = 0;
+
+  std::vector<std::string> fFontNames;
+  std::vector<std::string> fFontNames2;
+  std::vector<std::string> fHiddenFontNames;
+  std::vector<SInt16> fFontNumbers;
+  std::vector<SInt16> fHiddenFontNumbers;
+  VTSMTEDoc* fTextInputDoc = nullptr;
 
   std::vector<OSType> fTypeCodes;
   std::vector<OSType> fNativeTypes;

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/SystemServices.h"
+#include "framework/system/VSystem.h"
+#include "platform/Fonts.h"
+
+namespace {
+
+class VSystemFontsTest : public FrameworkTest {
+ protected:
+  void SetUp() override {
+    FrameworkTest::SetUp();
+    platform::sim::ResetFonts();
+  }
+  void TearDown() override {
+    platform::sim::ResetFonts();
+    FrameworkTest::TearDown();
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(VSystemFontsTest, TheBundledFacesAreListedByName) {
+  VSystem sys;
+  sys.BuildFontLists();
+  EXPECT_EQ(sys.GetFontNames(), (Names{"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
+  EXPECT_EQ(sys.GetFontNames2(), sys.GetFontNames());
+  struct Case {
+    const char* name;
+    SInt16 number;
+  } cases[] = {{"DejaVu Sans", 3}, {"DejaVu Sans Mono", 4}, {"DejaVu Serif", 20}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(sys.GetFontNumber(c.name), c.number) << c.name;
+    std::string name;
+    sys.GetFontName(c.number, &name);
+    EXPECT_EQ(name, c.name);
+  }
+  // 0 and 1 stand for the system and application fonts.
+  std::string name;
+  sys.GetFontName(systemFont, &name);
+  EXPECT_EQ(name, "DejaVu Sans");
+  sys.GetFontName(applicationFont, &name);
+  EXPECT_EQ(name, "DejaVu Sans");
+  // Unknown both here and on the platform.
+  EXPECT_EQ(sys.GetFontNumber("Nowhere"), 0);
+  sys.GetFontName(999, &name);
+  EXPECT_EQ(name, "");
+}
+
+TEST_F(VSystemFontsTest, HiddenFamiliesAreNamedButNotListed) {
+  platform::sim::RegisterFontFamily(300, ".LastResort");
+  platform::sim::RegisterFontFamily(301, "%Private");
+  platform::sim::RegisterFontFamily(302, "Alpha", "Alpha Type");
+  VSystem sys;
+  sys.BuildFontLists();
+  EXPECT_EQ(sys.GetFontNames(),
+            (Names{"Alpha", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
+  // The second names stay beside their families through the sort.
+  EXPECT_EQ(sys.GetFontNames2(),
+            (Names{"Alpha Type", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
+  struct Case {
+    const char* name;
+    SInt16 number;
+  } cases[] = {{".LastResort", 300}, {"%Private", 301}, {"Alpha", 302}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(sys.GetFontNumber(c.name), c.number) << c.name;
+    std::string name;
+    sys.GetFontName(c.number, &name);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST_F(VSystemFontsTest, DuplicateNamesKeepOneEntryAndLateFamiliesFallBackToThePlatform) {
+  // Two families whose names differ only in case make one entry.
+  platform::sim::RegisterFontFamily(400, "Beta");
+  platform::sim::RegisterFontFamily(401, "BETA");
+  VSystem sys;
+  sys.BuildFontLists();
+  Names listed = sys.GetFontNames();
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_TRUE(listed[0] == "Beta" || listed[0] == "BETA") << listed[0];
+  const SInt16 kept = sys.GetFontNumber("Beta");
+  EXPECT_TRUE(kept == 400 || kept == 401);
+  // The other number is no longer in the lists: the platform names it.
+  std::string name;
+  sys.GetFontName(kept == 400 ? 401 : 400, &name);
+  EXPECT_EQ(name, kept == 400 ? "BETA" : "Beta");
+
+  // A family added after the lists were built is found through the platform.
+  platform::sim::RegisterFontFamily(500, "Gamma");
+  EXPECT_EQ(sys.GetFontNumber("gamma"), 500);  // the platform ignores case
+  sys.GetFontName(500, &name);
+  EXPECT_EQ(name, "Gamma");
+  // Building again takes it in.
+  sys.BuildFontLists();
+  EXPECT_EQ(sys.GetFontNames().size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// VSystem's answers about screens: the menu bar, the main screen, the device
+// a rectangle or point lies on and the largest content a window can have.
+// Screens are the platform's graphics devices; only active screen devices
+// count.
+
+#include "framework/system/VShape.h"
+#include "framework/system/VSystem.h"
+#include "framework/system/WindowFrameWidths.h"
+#include "platform/Regions.h"
+#include "platform/Windows.h"
+
+namespace {
+
+// The menu bar height of the desktop's classic fixed layout.
+constexpr SInt16 kFixedMenuBarHeight = 18;
+
+bool IsActiveScreen(GDHandle gd) {
+  return TestDeviceAttribute(gd, screenDevice) && TestDeviceAttribute(gd, screenActive);
+}
+
+VRect FromQDRect(const Rect& r) {
+  VRect v;
+  v.SetPosition(r.left, r.top);
+  v.SetSize(SInt32(r.right) - r.left, SInt32(r.bottom) - r.top);
+  return v;
+}
+
+}  // namespace
+
+SInt16 VSystem::GetMenuBarHeight(bool fixed) {
+  return fixed ? kFixedMenuBarHeight : GetMBarHeight();
+}
+
+void VSystem::GetMainScreenBounds(VRect* out) {
+  if (out) out->Assign(FromQDRect((**GetMainDevice()).gdRect));
+}
+
+GDHandle VSystem::GetDeviceForRect(const VRect& rect) {
+  GDHandle best = nullptr;
+  SInt64 bestArea = 0;
+  for (GDHandle gd = GetDeviceList(); gd; gd = GetNextDevice(gd)) {
+    if (!IsActiveScreen(gd)) continue;
+    VRect overlap = FromQDRect((**gd).gdRect);
+    overlap.Intersect(rect);
+    const SInt64 area = SInt64(overlap.GetWidth()) * overlap.GetHeight();
+    if (area > bestArea) {
+      best = gd;
+      bestArea = area;
+    }
+  }
+  return best ? best : GetMainDevice();
+}
+
+void VSystem::GetWindowMaxContentBounds(WindowRef window, VRect* out) {
+  if (!out) return;
+  Rect structure{0, 0, 0, 0};
+  if (GetWindowBounds(window, kWindowStructureRgn, &structure) != noErr)
+    structure = Rect{0, 0, 0, 0};
+  VRect bounds = FromQDRect((**GetDeviceForRect(FromQDRect(structure))).gdRect);
+  SInt32 left = 0, top = 0, right = 0, bottom = 0;
+  GetWindowFrameWidths(window, &left, &top, &right, &bottom);
+  bounds.SetPosition(bounds.GetLeft() + left, bounds.GetTop() + top);
+  bounds.SetSize(bounds.GetWidth() - left - right, bounds.GetHeight() - top - bottom);
+  out->Assign(bounds);
+}
+
+bool VSystem::GetScreenBoundsAt(VRect* out, const VPoint* point) {
+  VRect found;
+  bool ok = false;
+  if (point) {
+    for (GDHandle gd = GetDeviceList(); gd && !ok; gd = GetNextDevice(gd)) {
+      if (!IsActiveScreen(gd)) continue;
+      const VRect bounds = FromQDRect((**gd).gdRect);
+      if (bounds.ContainsPoint(*point)) {
+        found.Assign(bounds);
+        ok = true;
+      }
+    }
+  } else {
+    Rect desktop{0, 0, 0, 0};
+    GetRegionBounds(GetGrayRgn(), &desktop);
+    found.Assign(FromQDRect(desktop));
+    ok = true;
+  }
+  if (out) out->Assign(found);
+  return ok;
+}
+
+VRect VSystem::GetDeviceBoundsAt(const VPoint* point) {
+  VRect bounds;
+  GetScreenBoundsAt(&bounds, point);
+  return bounds;
+}
+
+VRect VSystem::GetDeviceBoundsAt2(const VPoint* point) { return GetDeviceBoundsAt(point); }
