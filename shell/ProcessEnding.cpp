@@ -35,15 +35,6 @@ void RemoveSlotFromLockPages(std::vector<Handle>* pages, SInt16 slot) {
   }
 }
 
-bool GiveBackSequenceNumber(SInt16 table, SInt32 number) {
-  // Another process that drew after this one has the counter further on;
-  // stepping back then would hand its number out twice.
-  if (number == 0x7FFFFFFF || GetNextSequenceNumber(table) != number + 1) return false;
-  if (SetNextSequenceNumber(table, number) != noErr) return false;
-  NoteStructureChanged(0);
-  return true;
-}
-
 void EndProcess(SInt16 slot) {
   taskuser* const ctx = GetContextAt(slot);
   if (slot == 0 || !ctx || ctx->held > 1) return;

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "engine/data/TableGlobals.h"
 #include "platform/MacTypes.h"
 
 namespace shell {
@@ -25,10 +26,8 @@ void EndProcess(SInt16 slot);
 // table and frees (and nulls) each page left all zero. Null pages are skipped.
 void RemoveSlotFromLockPages(std::vector<Handle>* pages, SInt16 slot);
 
-// Gives a drawn sequence number of a table back: only when the table's
-// counter still stands at number + 1 (no later number was drawn) is the
-// counter stepped back, and the structure-changed flags raised. True when it
-// was given back.
-bool GiveBackSequenceNumber(SInt16 table, SInt32 number);
+// Gives a drawn sequence number of a table back (the engine's rule: only
+// when no later number was drawn).
+using ::GiveBackSequenceNumber;
 
 }  // namespace shell

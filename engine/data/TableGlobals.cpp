@@ -17,6 +17,7 @@ namespace {
 constexpr OSErr kErrTableOutOfRange = -9972;
 
 std::vector<TableDescriptor> gDescriptors;
+SequenceNumberDrawnHook gSequenceDrawn = nullptr;
 
 // The table's 32-byte entry in the table header block, or null.
 UInt8* TableEntry(SInt16 table) {
@@ -99,8 +100,21 @@ SInt32 TakeNextSequenceNumber(SInt16 table, OSErr* err) {
   SInt32 next = SInt32(ReadBE32(e + kTblNextSequence));
   if (next < std::numeric_limits<SInt32>::max()) WriteBE32(e + kTblNextSequence, UInt32(next + 1));
   MarkDataTableHeaderDirty(table);
+  if (gSequenceDrawn) gSequenceDrawn(table, next);
   return next;
 }
+
+bool GiveBackSequenceNumber(SInt16 table, SInt32 number) {
+  // Another process that drew after this one has the counter further on;
+  // stepping back then would hand its number out twice.
+  if (number == std::numeric_limits<SInt32>::max() || GetNextSequenceNumber(table) != number + 1)
+    return false;
+  if (SetNextSequenceNumber(table, number) != noErr) return false;
+  NoteStructureChanged(0);
+  return true;
+}
+
+void SetSequenceNumberDrawnHook(SequenceNumberDrawnHook hook) { gSequenceDrawn = hook; }
 
 OSErr SetNextSequenceNumber(SInt16 table, SInt32 next) {
   UInt8* e = TableEntry(table);

@@ -53,6 +53,15 @@ SInt32 GetNextSequenceNumber(SInt16 table);
 SInt32 TakeNextSequenceNumber(SInt16 table, OSErr* err = nullptr);
 // Sets the next number (the structure editor's reset, a restore).
 OSErr SetNextSequenceNumber(SInt16 table, SInt32 next);
+// Gives a drawn number back: only when the counter still stands at
+// number + 1 (no later number was drawn) is it stepped back, and the
+// structure-changed flags raised. True when it was given back. The end of a
+// process and a cancelled transaction both give back this way.
+bool GiveBackSequenceNumber(SInt16 table, SInt32 number);
+// Told of every number TakeNextSequenceNumber draws (the transaction layer
+// keeps those of a transaction, to give them back when it is cancelled).
+using SequenceNumberDrawnHook = void (*)(SInt16 table, SInt32 number);
+void SetSequenceNumberDrawnHook(SequenceNumberDrawnHook hook);
 
 // Table information as request 88 and the statistics see it.
 struct TableInfo {

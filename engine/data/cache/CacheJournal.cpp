@@ -696,6 +696,18 @@ void FreeDataFileSpaceAtCommit(SInt32 address, SInt32 size) {
   O().steps[RunningProcessKey()].frees.push_back(PendingFree{address, size});
 }
 
+bool KeepDataFileSpaceAtCommit(SInt32 address, SInt32 size) {
+  auto it = O().steps.find(RunningProcessKey());
+  if (it == O().steps.end()) return false;
+  std::vector<PendingFree>& frees = it->second.frees;
+  for (auto f = frees.begin(); f != frees.end(); ++f)
+    if (f->address == address && f->size == size) {
+      frees.erase(f);
+      return true;
+    }
+  return false;
+}
+
 void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind) {
   if (count <= 0) return;
   AttachCacheToDataFile();

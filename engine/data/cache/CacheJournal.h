@@ -113,6 +113,10 @@ UInt64 RunningProcessLastCommit();
 // it. Space that committed data may still point at is so never handed out
 // before the change that stops pointing at it is committed.
 void FreeDataFileSpaceAtCommit(SInt32 address, SInt32 size);
+// Takes back a free the running step asked for at its commit (the change
+// that stopped pointing at the space was undone): the space stays in use.
+// False when the step holds no such free.
+bool KeepDataFileSpaceAtCommit(SInt32 address, SInt32 size);
 // Places new file bytes at a data address as a change of the running step:
 // a write-behind cache block of that kind (released by the flush once
 // written), or a pending write outside the cache when the pool has no room.

@@ -259,6 +259,27 @@ OSErr NoteLogPositionInDataFile() {
   return SetDataFileLogFields(fields);
 }
 
+LogFileMark MarkLogFile() {
+  LogFileMark mark;
+  mark.header = gLog.header;
+  mark.end = gLog.end;
+  mark.open = gLog.file != 0;
+  return mark;
+}
+
+OSErr RewindLogFile(const LogFileMark& mark) {
+  if (!gLog.file || !mark.open || gLog.end <= mark.end) return noErr;
+  const SInt64 from = std::max<SInt64>(mark.end, kLogHeaderSize);
+  if (gLog.end > from) {
+    const std::vector<UInt8> zeros(size_t(gLog.end - from), 0);
+    if (OSErr err = WriteAt(from, zeros.data(), SInt32(zeros.size()))) return Result(err);
+  }
+  gLog.header = mark.header;
+  gLog.end = mark.end;
+  if (OSErr err = WriteLogHeader()) return err;
+  return SyncLogFile();
+}
+
 OSErr SyncLogFile() {
   if (!gLog.file || !gLog.unsynced) return noErr;
   OSErr err = gLog.needFullSync ? FSFlushFork(gLog.file) : FSFlushForkData(gLog.file);

@@ -76,6 +76,19 @@ OSErr AppendCancelAction(SInt16 process);
 // in the running engine step.
 OSErr NoteLogPositionInDataFile();
 
+// Where the log ends now: a mark a validation takes before it writes, to
+// take its action back when it fails before its commit.
+struct LogFileMark {
+  LogFileHeader header;
+  SInt64 end = 0;
+  bool open = false;
+};
+LogFileMark MarkLogFile();
+// Takes back every action written after mark: the header returns to it and
+// the bytes after it are zeroed (a reader stops at a zero tag), then the log
+// is synced, so no integration ever replays what the data file never got.
+OSErr RewindLogFile(const LogFileMark& mark);
+
 // Makes every action written so far durable (one fsync, none when nothing
 // is new).
 OSErr SyncLogFile();

@@ -11,6 +11,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
+#include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/CurrentRecord.h"
@@ -21,8 +22,10 @@
 #include "engine/data/txn/RecordChanges.h"
 #include "engine/data/txn/TransactionAddressTable.h"
 #include "engine/data/txn/TransactionTempFile.h"
+#include "engine/data/txn/ValidationUndo.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 
@@ -44,6 +47,9 @@ struct Workspace {
   std::map<SInt16, std::unique_ptr<TableTransaction>> tables;
   TransactionTempFile temp;
   SInt32 spilled = 0;
+  // Sequence numbers drawn inside the transaction, in drawing order: a
+  // cancellation gives them back, newest first.
+  std::vector<std::pair<SInt16, SInt32>> drawnSequenceNumbers;
 };
 
 std::vector<Workspace*> gWorkspaces;
@@ -270,6 +276,11 @@ bool HookKeepLock(SInt16 table, SInt32 record) {
   return e && e->state != TransactionEntryState::kAbsent;
 }
 
+// Sequence numbers the running transaction draws.
+void HookSequenceDrawn(SInt16 table, SInt32 number) {
+  if (Workspace* ws = Active()) ws->drawnSequenceNumbers.emplace_back(table, number);
+}
+
 // Record operations outside transactions go to the log as they reach the file.
 OSErr HookOperation(SInt16 operation, SInt16 table, SInt32 record,
                     const std::vector<UInt8>* image) {
@@ -331,6 +342,10 @@ OSErr Cancel(Workspace* ws) {
   OSErr logged =
       LogTransactionAction(kLogTransactionCancel, process, EncodeTransactionPayload(process));
   if (gDiscard) gDiscard(process);
+  // Numbers no later draw passed go back, so a cancelled transaction leaves
+  // no gap in the sequence.
+  for (auto it = ws->drawnSequenceNumbers.rbegin(); it != ws->drawnSequenceNumbers.rend(); ++it)
+    GiveBackSequenceNumber(it->first, it->second);
   std::vector<ChangedRecord> changed = ChangedStoredRecords(*ws);
   // Buffers that hold what the transaction saved describe nothing stored now.
   TableContextBlock& block = CurrentTableContexts();
@@ -351,7 +366,8 @@ OSErr Cancel(Workspace* ws) {
 // records it changed or deleted in number order, then its new records in
 // creation order, each taking its final number. Log replay applies a
 // validation in exactly this order, so it lands on the same numbers.
-OSErr Apply(Workspace& ws, std::vector<TransactionRenumbering>* map) {
+// Every slot and table is noted in undo before it changes.
+OSErr Apply(Workspace& ws, std::vector<TransactionRenumbering>* map, ValidationUndo& undo) {
   const bool keepIndexes = gIndexHook == nullptr;
   OSErr err = noErr;
   std::vector<UInt8> image;
@@ -360,8 +376,9 @@ OSErr Apply(Workspace& ws, std::vector<TransactionRenumbering>* map) {
     // Counted before any number is taken, so the count never includes a
     // slot taken but not yet written.
     CountTableRecords(tableNumber);
+    undo.NoteTable(tableNumber);
     t->below.ForEach([&](SInt32 n, TransactionEntry& e) {
-      if (err) return;
+      if (err || (err = undo.NoteSlot(tableNumber, n))) return;
       if (e.state == TransactionEntryState::kDeleted) {
         err = RemoveRecordAt(tableNumber, n, keepIndexes);
       } else if (!(err = ReadCopy(ws, e, image))) {
@@ -372,6 +389,7 @@ OSErr Apply(Workspace& ws, std::vector<TransactionRenumbering>* map) {
       if (err || e.state != TransactionEntryState::kHeld) return;
       SInt32 n = -1;
       if ((err = ReadCopy(ws, e, image))) return;
+      if ((err = undo.NoteNextNumber(tableNumber))) return;
       if ((err = TakeRecordNumber(tableNumber, &n))) return;
       if ((err = PutRecordImageAt(tableNumber, n, image, keepIndexes))) return;
       map->push_back({tableNumber, kFirstTransactionRecord + k, n});
@@ -413,6 +431,7 @@ void InstallTransactionLayer() {
   SetTransactionRecordHooks(hooks);
   SetTransactionLockHook(HookKeepLock);
   SetRecordOperationHook(HookOperation);
+  SetSequenceNumberDrawnHook(HookSequenceDrawn);
   RemoveCachePurgeClient(SpillTransactionCopies);
   AddCachePurgeClient(SpillTransactionCopies);
 }
@@ -421,6 +440,7 @@ void RemoveTransactionLayer() {
   SetTransactionRecordHooks(TransactionRecordHooks{});
   SetTransactionLockHook(nullptr);
   SetRecordOperationHook(nullptr);
+  SetSequenceNumberDrawnHook(nullptr);
   RemoveCachePurgeClient(SpillTransactionCopies);
 }
 
@@ -471,14 +491,18 @@ OSErr ValidateTransaction(SInt16) {
   std::vector<TransactionRenumbering> map;
   OSErr err = noErr;
   {
-    // One step, committed when the scope ends: the records, the index
-    // changes and the data file's log position; the log's validation is
-    // written and synced inside it, so it is durable before the commit.
-    // Nothing yields in between.
+    // One step, committed when the scope ends: the records, the data file's
+    // log position and the index changes; the log's validation is written
+    // and synced inside it, so it is durable before the commit. Nothing
+    // yields in between. The index changes come last: up to them everything
+    // can be taken back, and the index layer refuses a duplicate key before
+    // it changes any tree.
     EngineStep step;
     gApplying = true;
-    err = Apply(*ws, &map);
-    if (!err && gIndexHook) err = gIndexHook(process, map);
+    ValidationUndo undo;
+    const LogFileMark mark = MarkLogFile();
+    const DataFileLogFields fields = GetDataFileLogFields();
+    err = Apply(*ws, &map, undo);
     if (!err) {
       std::vector<LogNumberMapping> logMap;
       for (const TransactionRenumbering& m : map)
@@ -488,6 +512,19 @@ OSErr ValidateTransaction(SInt16) {
     }
     if (!err) err = NoteLogPositionInDataFile();
     if (!err) err = SyncLogFile();
+    if (!err && gIndexHook) err = gIndexHook(process, map);
+    if (err) {
+      // Nothing of the transaction may stay: the records, the tables' counts
+      // and chains, the log's validation and the data file's log fields go
+      // back to where they were; the step then commits the bytes as undone.
+      undo.Restore();
+      if (OSErr rewound = RewindLogFile(mark))
+        platform::Logf(platform::LogLevel::kError,
+                       "the log keeps the validation of process %d that failed (%d)", process,
+                       rewound);
+      SetDataFileLogFields(fields);
+      map.clear();
+    }
     gApplying = false;
   }
   if (err) return failWith(err);
@@ -495,7 +532,7 @@ OSErr ValidateTransaction(SInt16) {
   EndWorkspace(ws);
   FollowFinalNumbers(map);
   ReleaseChangedLocks(changed);
-  if (gValidated && !map.empty()) gValidated(map);
+  if (gValidated) gValidated(map);
   return noErr;
 }
 

@@ -105,8 +105,8 @@ struct RecordLocation {
 RecordLocation LocateRecord(SInt32 record, SInt16 table);
 
 // A validated transaction's new records, for the layers that hold record
-// numbers (selections, sets): called after the commit with each
-// transaction number and its final number.
+// numbers (selections, sets): called after every commit of a validation
+// with each transaction number and its final number (the map may be empty).
 struct TransactionRenumbering {
   SInt16 table;
   SInt32 transactionNumber;

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileReader.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/txn/TransactionTempFile.h"
 #include "engine/data/txn/TransactionTestSupport.h"
+#include "platform/Files.h"
 
 using namespace txntest;
 
@@ -369,3 +378,149 @@ TEST_F(TxnTest, LocateRecordAnswersCopyDeletedStoredOrNone) {
 }
 
 }  // namespace
+
+// --- A validation is whole or not at all -----------------------------------
+
+// The kinds of the log's actions, in order.
+std::vector<SInt8> LogKinds(const FSRef& log) {
+  std::vector<SInt8> kinds;
+  LogFileReader reader(log);
+  if (reader.Open() != 0) return kinds;
+  EXPECT_EQ(reader.Parse(true), 0) << "transaction actions out of pairs";
+  const LogFileHeader& h = reader.GetFileHeader();
+  for (UInt64 n = h.FirstAction() + 1; n <= h.EndAction(); ++n)
+    if (reader.GoToAction(n)) kinds.push_back(reader.GetCurrentActionHeader().kind);
+  return kinds;
+}
+
+enum class Fault { kFileIO, kIndexRefusal };
+struct ValidationFaultCase {
+  const char* name;
+  Fault fault;
+  bool withLog;  // a journal and a log open, as in the server
+};
+
+class ValidationFaultTest : public TxnTest,
+                            public ::testing::WithParamInterface<ValidationFaultCase> {};
+
+// The same transaction is validated with the n-th allocation (or file call)
+// failing, for n = 1, 2, ... until it succeeds. Every failed attempt must
+// leave the records, the slots, the deleted chain, the counts, the sequence
+// counter, the locks and the log as before it, so the next attempt starts
+// from the same file and the last one gives the expected records.
+TEST_P(ValidationFaultTest, AFailureAnywhereLeavesTheFileAsBefore) {
+  const ValidationFaultCase& c = GetParam();
+  // The index layer refuses the first validations (a duplicate key), after
+  // the records and the log's validation were written.
+  static SInt32 refusals = 0;
+  refusals = 0;
+  if (c.fault == Fault::kIndexRefusal)
+    SetTransactionIndexHook([](SInt16, const std::vector<TransactionRenumbering>&) {
+      return ++refusals <= 2 ? OSErr(kErrDuplicateKey) : OSErr(noErr);
+    });
+  if (c.withLog) {
+    ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
+    ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+  }
+  for (SInt32 id : {100, 101, 102, 103, 104}) SaveNew(id, "memo of " + std::to_string(id));
+  UnloadCurrentRecord(people_);
+  ASSERT_EQ(DeleteStoredRecord(people_, 1), noErr);  // the chain's head
+  const Dump before = Stored();
+  const SInt32 slotsBefore = RecordSlotCount(people_);
+  const SInt32 headBefore = GetDeletedRecordChainHead(people_);
+  const SInt32 countBefore = CountTableRecords(people_);
+  const SInt32 sequenceBefore = GetNextSequenceNumber(people_);
+
+  bool validated = false;
+  SInt32 failures = 0;
+  for (SInt32 n = 1; n < 400 && !validated; ++n) {
+    ASSERT_EQ(StartTransaction(), noErr);
+    SaveNew(200, std::string(300, 'a'));
+    SaveNew(201);
+    SaveNew(202, "third");
+    ASSERT_EQ(Change(2, 502, "changed"), noErr);
+    UnloadCurrentRecord(people_);
+    ASSERT_EQ(DeleteStoredRecord(people_, 3), noErr);
+    if (c.fault == Fault::kFileIO) platform::sim::FailFileIOAfter(n);
+    const OSErr err = ValidateTransaction();
+    platform::sim::ResetFileHooks();
+    EXPECT_FALSE(InTransaction());
+    if (err == noErr) {
+      validated = true;
+      break;
+    }
+    ++failures;
+    SCOPED_TRACE("failure at call " + std::to_string(n) + ": " + std::to_string(err));
+    ASSERT_EQ(Stored(), before);
+    EXPECT_EQ(RecordSlotCount(people_), slotsBefore);
+    EXPECT_EQ(GetDeletedRecordChainHead(people_), headBefore);
+    EXPECT_EQ(CountTableRecords(people_), countBefore);
+    EXPECT_EQ(GetNextSequenceNumber(people_), sequenceBefore);
+    EXPECT_EQ(CountLockedRecords(people_, 0, 0), 0);
+    EXPECT_EQ(platform::gProcessGlobals.languageError, err);
+    if (c.withLog) {
+      const std::vector<SInt8> kinds = LogKinds(Ref("Base.Q7L"));
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kLogTransactionValidation), 0);
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kLogTransactionCancel), failures)
+          << ::testing::PrintToString(std::vector<int>(kinds.begin(), kinds.end()));
+    }
+  }
+  ASSERT_TRUE(validated);
+  EXPECT_GT(failures, 0) << "no call failed: the case tests nothing";
+  Dump expected = before;
+  // Record 3's deletion comes first and makes it the chain's head: the new
+  // records take 3, then 1, then the next slot.
+  expected[3] = {200, std::string(300, 'a')};
+  expected[1] = {201, ""};
+  expected[2] = {502, "changed"};
+  expected[slotsBefore] = {202, "third"};
+  EXPECT_EQ(Stored(), expected);
+  EXPECT_EQ(CountTableRecords(people_), countBefore + 2);
+  EXPECT_EQ(GetNextSequenceNumber(people_), sequenceBefore + 3);
+  if (c.withLog) {
+    const std::vector<SInt8> kinds = LogKinds(Ref("Base.Q7L"));
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kLogTransactionValidation), 1);
+    EXPECT_EQ(CloseLogFile(), noErr);
+    EXPECT_EQ(CloseCacheJournal(false), noErr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ValidationFaultTest,
+    ::testing::Values(ValidationFaultCase{"FileCallsWithLog", Fault::kFileIO, true},
+                      ValidationFaultCase{"IndexRefusalWithLog", Fault::kIndexRefusal, true},
+                      ValidationFaultCase{"IndexRefusalWithoutLog", Fault::kIndexRefusal, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Sequence numbers of a cancelled transaction ---------------------------
+
+TEST_F(TxnTest, ACancelledTransactionGivesItsSequenceNumbersBackUnlessOneWasDrawnLater) {
+  struct Case {
+    const char* name;
+    bool otherDrawsAfter;  // process 2 saves a record outside a transaction meanwhile
+    bool validate;
+    SInt32 expectedAdvance;
+  };
+  const Case cases[] = {
+      {"cancelled", false, false, 0},
+      {"cancelled after another draw", true, false, 3},
+      {"validated", false, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SInt32 start = GetNextSequenceNumber(people_);
+    ASSERT_EQ(StartTransaction(), noErr);
+    SaveNew(1);
+    SaveNew(2);
+    UnloadCurrentRecord(people_);
+    if (c.otherDrawsAfter) {
+      Become(2);
+      SaveNew(3);
+      UnloadCurrentRecord(people_);
+      Become(1);
+    }
+    EXPECT_EQ(GetNextSequenceNumber(people_), start + (c.otherDrawsAfter ? 3 : 2));
+    ASSERT_EQ(c.validate ? ValidateTransaction() : CancelTransaction(), noErr);
+    EXPECT_EQ(GetNextSequenceNumber(people_), start + c.expectedAdvance);
+  }
+}

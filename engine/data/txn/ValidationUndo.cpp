@@ -1,0 +1,66 @@
+#include "engine/data/txn/ValidationUndo.h"
+
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/rat/RecordCache.h"
+#include "platform/Log.h"
+
+void ValidationUndo::NoteTable(SInt16 table) {
+  if (tables_.count(table)) return;
+  Table& t = tables_[table];
+  t.slots = RecordSlotCount(table);
+  t.chainHead = GetDeletedRecordChainHead(table);
+  if (const TableDescriptor* d = GetTableDescriptor(table)) t.descriptor = *d;
+  order_.push_back(table);
+}
+
+OSErr ValidationUndo::NoteSlot(SInt16 table, SInt32 n) {
+  NoteTable(table);
+  Table& t = tables_[table];
+  if (n < 0 || n >= t.slots) return noErr;
+  for (const auto& [number, slot] : t.before)
+    if (number == n) return noErr;
+  RecordSlot slot;
+  if (OSErr err = GetRecordSlot(table, n, &slot)) return err;
+  t.before.emplace_back(n, slot);
+  return noErr;
+}
+
+OSErr ValidationUndo::NoteNextNumber(SInt16 table) {
+  NoteTable(table);
+  const SInt32 head = GetDeletedRecordChainHead(table);
+  return head >= 0 && head < kEndOfDeletedChain ? NoteSlot(table, head) : OSErr(noErr);
+}
+
+void ValidationUndo::Restore() {
+  // Puts slot n back to `was`: the version written in the step goes (its
+  // space freed now, its cached image dropped) and, when `was` held a record,
+  // its space is no longer freed at the commit.
+  auto putBack = [](SInt16 table, SInt32 n, const RecordSlot& was) {
+    RecordSlot now;
+    if (GetRecordSlot(table, n, &now) == noErr && now.address > 0 && now.address != was.address)
+      FreeDataFileSpace(now.address, now.size);
+    if (was.address > 0) KeepDataFileSpaceAtCommit(was.address, was.size);
+    DropRecordFromCache(n, table);
+    // The slot's page is in memory and dirty (the step changed it), so
+    // setting it cannot fail for want of a read.
+    if (OSErr err = EnsureRecordAddressPage(n, table, was.address, was.size))
+      platform::Logf(platform::LogLevel::kError,
+                     "table %d: record %d could not be put back after a failed validation (%d)",
+                     table, n, err);
+  };
+  for (auto table = order_.rbegin(); table != order_.rend(); ++table) {
+    Table& t = tables_[*table];
+    for (SInt32 n = RecordSlotCount(*table) - 1; n >= t.slots; --n)
+      putBack(*table, n, RecordSlot{});
+    for (auto it = t.before.rbegin(); it != t.before.rend(); ++it)
+      putBack(*table, it->first, it->second);
+    SetRecordSlotCount(*table, t.slots);
+    SetDeletedRecordChainHead(*table, t.chainHead);
+    if (TableDescriptor* d = GetTableDescriptor(*table)) *d = t.descriptor;
+    MarkDataTableHeaderDirty(*table);
+  }
+  tables_.clear();
+  order_.clear();
+}
