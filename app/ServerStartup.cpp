@@ -19,6 +19,8 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
 #include "engine/data/records/RecordBufferLists.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"
@@ -189,6 +191,8 @@ void ConnectEngineToScheduler() {
   // The indexes keep a transaction's keys in its overlay, applied inside the
   // validation's step with the final numbers and dropped at a cancellation.
   SetTransactionActiveTest(TransactionRecordsArePrivate);
+  // The log the data file names is the one the log layer opens.
+  SetLogFileLocator(LogFileNamedByDataFile);
   SetTransactionIndexHook([](SInt16 process, const std::vector<TransactionRenumbering>& map) {
     std::map<std::pair<SInt16, SInt32>, SInt32> finals;
     for (const TransactionRenumbering& m : map)
@@ -255,6 +259,7 @@ void DisconnectEngine() {
   SetTransactionIndexHook(nullptr);
   SetTransactionDiscardHook(nullptr);
   SetTransactionValidatedHook(nullptr);
+  SetLogFileLocator(nullptr);
   structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

@@ -112,7 +112,7 @@ double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLo
               gDataFile.segments[0].logicalEnd / 1048576.0, (long long)JournalSyncCount());
 
   RemoveTransactionLayer();
-  CloseLogFile();
+  ShutLogFile();
   CloseBenchTable(*state, data);
   FSDeleteObject(log);
   return seconds;

@@ -29,6 +29,7 @@ struct LogState {
 
 LogState gLog;
 LogFileLocator gLocator = nullptr;
+LogStructureWriter gStructureWriter = nullptr;
 
 // Where the actions end in a file opened again: after the action the header's
 // word 8 points at, when that one can be sized from its header; else the
@@ -43,9 +44,12 @@ SInt64 FindEndOfActions(const LogFileHeader& header, SInt64 size) {
       got != kLogActionHeaderSize)
     return size;
   const LogActionHeader h = DecodeLogActionHeader(bytes);
-  if (h.tag != kLogActionTag || h.kind == kLogStructureAtStart || h.kind == kLogStructureLater)
-    return size;
-  const SInt64 end = last + kLogActionHeaderSize + (HasLogPayload(h.kind) ? h.payloadLength : 0);
+  if (h.tag != kLogActionTag) return size;
+  // A description's length is ours to know only from its header word.
+  const bool description = h.kind == kLogStructureAtStart || h.kind == kLogStructureLater;
+  if (description && h.payloadLength <= 0) return size;
+  const SInt64 end =
+      last + kLogActionHeaderSize + (HasLogPayload(h.kind) || description ? h.payloadLength : 0);
   return end <= size ? end : size;
 }
 
@@ -78,7 +82,7 @@ OSErr OpenFork(const FSRef& file) {
 }  // namespace
 
 OSErr CreateLogFile(const FSRef& file) {
-  if (gLog.file) CloseLogFile();
+  if (gLog.file) ShutLogFile();
   if (FSRefExists(file) == noErr) FSDeleteObject(file);
   if (OSErr err = FSCreateFile(file, kLogFileCreator, kLogFileType)) return Result(err);
   if (OSErr err = OpenFork(file)) return Result(err);
@@ -95,16 +99,28 @@ OSErr CreateLogFile(const FSRef& file) {
     EngineStep step;  // the data file's new log number commits on its own
     err = SetDataFileLogFields(fields);
   }
+  if (!err && gStructureWriter) err = gStructureWriter();
   if (err) {
-    CloseLogFile();
+    ShutLogFile();
     FSDeleteObject(file);
   }
   return Result(err);
 }
 
+void SetLogStructureWriter(LogStructureWriter writer) { gStructureWriter = writer; }
+
+OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& description) {
+  if (!gLog.file || gLog.suspended) return noErr;
+  LogActionHeader h;
+  h.kind = kind;
+  h.process = EngineProcessNumber();
+  h.payloadLength = SInt32(description.size());
+  return WriteLogAction(h, description.data());
+}
+
 OSErr OpenNamedLogFile(const FSRef& file) {
   if (FSRefExists(file) != noErr) return CreateLogFile(file);
-  if (gLog.file) CloseLogFile();
+  if (gLog.file) ShutLogFile();
   if (OSErr err = OpenFork(file)) return Result(err);
   UInt8 bytes[kLogHeaderSize] = {};
   SInt32 got = 0;
@@ -133,7 +149,7 @@ OSErr OpenLogFile(bool create, bool) {
   return OpenNamedLogFile(file);
 }
 
-OSErr CloseLogFile() {
+OSErr ShutLogFile() {
   if (!gLog.file) return Result(noErr);
   OSErr err = WriteLogHeader();
   if (gLog.reserved > gLog.end) {
@@ -150,7 +166,7 @@ OSErr CloseLogFile() {
   return Result(err);
 }
 
-OSErr CloseLogFileForQuit() { return gLog.file ? CloseLogFile() : OSErr(noErr); }
+OSErr CloseLogFileForQuit() { return gLog.file ? ShutLogFile() : OSErr(noErr); }
 
 bool LogFileIsOpen() { return gLog.file != 0; }
 
@@ -185,7 +201,8 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   UInt32 now = 0;
   GetDateTime(&now);
   header.dateTime = now;
-  if (!HasLogPayload(header.kind)) header.payloadLength = 0;
+  const bool description = header.kind == kLogStructureAtStart || header.kind == kLogStructureLater;
+  if (!HasLogPayload(header.kind) && !description) header.payloadLength = 0;
   // Header and payload go out in one write, so an action is never split by
   // another process's.
   std::vector<UInt8> bytes(size_t(kLogActionHeaderSize) + size_t(header.payloadLength));

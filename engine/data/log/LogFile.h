@@ -28,6 +28,15 @@ inline SInt16 LogFileInUse = 0;
 // file's current action number, its log number the data file's + 1 (stored
 // back in the data file).
 OSErr CreateLogFile(const FSRef& file);
+// Told to write the structure description (kind 7) at the start of every
+// new log: the start-up installs the layer that knows the tables.
+using LogStructureWriter = OSErr (*)();
+void SetLogStructureWriter(LogStructureWriter writer);
+// Appends a structure description (kind 7 at a log's start, 12 later): the
+// action header, whose payload length word carries the description's length
+// for our own reopening, then the description's bytes.
+OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& description);
+
 // Opens an existing log file for appending; a file that is not a log (no
 // header, or an action count the file cannot hold) is refused with
 // kLogStatusBadData, and a missing one is created as CreateLogFile does.
@@ -39,9 +48,10 @@ using LogFileLocator = bool (*)(FSRef* file);
 void SetLogFileLocator(LogFileLocator locate);
 OSErr OpenLogFile(bool create, bool flag);
 
-// Writes the header, syncs and closes the log; the database uses no log
-// afterwards. noErr when no log is open.
-OSErr CloseLogFile();
+// Writes the header, cuts the room, syncs and closes the log file; the data
+// file keeps naming it (a quit, a freeze, an integration). Stopping the log
+// for good is CloseLogFile (LogFileSelection.h). noErr when no log is open.
+OSErr ShutLogFile();
 // The quit sequence's close: the same, when a log is open.
 OSErr CloseLogFileForQuit();
 bool LogFileIsOpen();

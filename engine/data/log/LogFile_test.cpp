@@ -38,7 +38,7 @@ class LogFileTest : public DataFileTest {
     ASSERT_EQ(FormatOne(), noErr);
   }
   void TearDown() override {
-    CloseLogFile();
+    ShutLogFile();
     SetEngineProcessNumberHook(nullptr);
     platform::SetClock(nullptr);
     DataFileTest::TearDown();
@@ -70,7 +70,7 @@ class LogFileTest : public DataFileTest {
     h.payloadLength = 0;
     ASSERT_EQ(WriteLogAction(h, nullptr), noErr);
     // The description follows its header directly; a closed log has no room.
-    ASSERT_EQ(CloseLogFile(), noErr);
+    ASSERT_EQ(ShutLogFile(), noErr);
     std::vector<UInt8> file = FileBytes("Base.Q7L");
     file.insert(file.end(), bytes.begin(), bytes.end());
     PutFileBytes("Base.Q7L", file);
@@ -84,7 +84,7 @@ TEST_F(LogFileTest, BytesOfHeaderActionsAndCancellation) {
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   Write({{kLogNewRecord, 3, 7, "abc"}, {kLogDeleteRecord, 3, 7}, {kLogTransactionStart, 5}});
   ASSERT_EQ(AppendCancelAction(5), noErr);
-  ASSERT_EQ(CloseLogFile(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
   std::vector<UInt8> f = FileBytes("Base.Q7L");
   const SInt64 before = 36 + 27 + 24 + 26;
   ASSERT_EQ(SInt64(f.size()), before + 26);
@@ -130,7 +130,7 @@ TEST_F(LogFileTest, DataFileKeepsLogFieldsAcrossReopen) {
   EXPECT_EQ(f.currentAction, 3u);
   EXPECT_EQ(f.integratedPosition, 3u);
   EXPECT_EQ(f.logNumber, 1);
-  ASSERT_EQ(CloseLogFile(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
   ASSERT_EQ(CloseDataSegments(), noErr);
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
   f = GetDataFileLogFields();
@@ -142,7 +142,7 @@ TEST_F(LogFileTest, DataFileKeepsLogFieldsAcrossReopen) {
   // Appending after a reopening continues right after the last action.
   const SInt64 size = SInt64(FileBytes("Base.Q7L").size());
   Write({{kLogDeleteRecord, 3, 0}});
-  ASSERT_EQ(CloseLogFile(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
   EXPECT_EQ(SInt64(FileBytes("Base.Q7L").size()), size + 24);
   {
     LogFileReader reader(Ref("Base.Q7L"));
@@ -202,7 +202,7 @@ TEST_F(LogFileTest, ParsePairsTransactionsAndCountsActions) {
         Write({a});
       }
     }
-    ASSERT_EQ(CloseLogFile(), noErr);
+    ASSERT_EQ(ShutLogFile(), noErr);
     LogFileReader reader(Ref("Base.Q7L"));
     ASSERT_EQ(reader.Open(), 0);
     EXPECT_EQ(reader.Parse(true), c.status);
@@ -213,7 +213,7 @@ TEST_F(LogFileTest, ParsePairsTransactionsAndCountsActions) {
 TEST_F(LogFileTest, ReadsDescriptionsAndTheOlderOffset) {
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   Write({{kLogStructureAtStart, 0}, {kLogNewRecord, 3, 9, "rec"}});
-  ASSERT_EQ(CloseLogFile(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
   // An older file: a second header of 36 bytes before the actions.
   std::vector<UInt8> f = FileBytes("Base.Q7L");
   std::vector<UInt8> older(f.begin(), f.begin() + 36);
@@ -247,7 +247,7 @@ TEST_F(LogFileTest, GoesToAnyActionThroughTheIndex) {
   std::vector<Action> actions;
   for (SInt32 i = 1; i <= 700; ++i) actions.push_back({kLogNewRecord, 3, i, std::to_string(i)});
   Write(actions);
-  ASSERT_EQ(CloseLogFile(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
   LogFileReader reader(Ref("Base.Q7L"));
   ASSERT_EQ(reader.Open(), 0);
   ASSERT_EQ(reader.Parse(true), 0);
@@ -267,7 +267,7 @@ TEST_F(LogFileTest, GoesToAnyActionThroughTheIndex) {
 TEST_F(LogFileTest, ATruncatedActionEndsReading) {
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   Write({{1, 3, 1, "one"}, {1, 3, 2, "two"}, {1, 3, 3, "three"}});
-  ASSERT_EQ(CloseLogFile(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
   std::vector<UInt8> f = FileBytes("Base.Q7L");
   f.resize(f.size() - 2);
   FSDeleteObject(Ref("Base.Q7L"));
@@ -284,7 +284,7 @@ TEST_F(LogFileTest, CollectsTransactionsOpenAtAnAction) {
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   // 1 start 2, 2 start 4, 3 op, 4 validation 2, 5 start 6, 6 cancel 4
   Write({{4, 2}, {4, 4}, {1, 4, 1, "a"}, {5, 2}, {4, 6}, {6, 4}});
-  ASSERT_EQ(CloseLogFile(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
   LogFileReader reader(Ref("Base.Q7L"));
   ASSERT_EQ(reader.Open(), 0);
   ASSERT_EQ(reader.Parse(true), 0);
@@ -328,7 +328,7 @@ TEST_F(LogFileTest, ALogLeftWithItsRoomReadsToItsLastAction) {
       ASSERT_EQ(OpenNamedLogFile(Ref("Crash.Q7L")), noErr);
       EXPECT_EQ(NextLogActionNumber(), 4u);
       Write({{2, 3, 2}});
-      ASSERT_EQ(CloseLogFile(), noErr);
+      ASSERT_EQ(ShutLogFile(), noErr);
       EXPECT_EQ(FileBytes("Crash.Q7L").size(), size_t(36 + 27 + 24 + 27 + 24));
     }
   }

@@ -166,7 +166,7 @@ OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
       err = stacks.AppendCancellations();
       // The cancellations are the file's now: the data file holds them too.
       if (position == header.EndAction()) reached = CurrentLogFileHeader().EndAction();
-      CloseLogFile();
+      ShutLogFile();
     }
   }
   stacks.Reset();

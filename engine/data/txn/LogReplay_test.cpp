@@ -19,7 +19,7 @@ class LogReplayTest : public TransactionTest {
     ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   }
   void TearDown() override {
-    CloseLogFile();
+    ShutLogFile();
     TransactionTest::TearDown();
   }
 
@@ -98,7 +98,7 @@ TEST_F(LogReplayTest, ReplayOntoACopyTakenAtAnyActionGivesTheSameRecords) {
   EXPECT_EQ(final.at(0), (Person{43, "new one changed"}));  // the deleted numbers came back
   EXPECT_EQ(final.at(3), (Person{41, "new two"}));
   const UInt64 end = CurrentLogFileHeader().EndAction();
-  ASSERT_EQ(CloseLogFile(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
 
   for (const auto& [when, bytes] : copies) {
     SCOPED_TRACE(when);
@@ -124,7 +124,7 @@ TEST_F(LogReplayTest, TransactionsLeftOpenGetACancellation) {
   Become(2);
   ASSERT_EQ(StartTransaction(), noErr);
   SaveNew(2);
-  ASSERT_EQ(CloseLogFile(), noErr);  // the run stops with the transaction open
+  ASSERT_EQ(ShutLogFile(), noErr);  // the run stops with the transaction open
   ASSERT_EQ(CancelTransaction(), noErr);
   Become(1);
 

@@ -123,7 +123,7 @@ class TransactionCrashMatrixTest : public TransactionTest {
       }
       if (t % kFlushEvery == 0 && FlushCache() != noErr) _exit(12);
     }
-    if (CloseLogFile() != noErr) _exit(13);
+    if (ShutLogFile() != noErr) _exit(13);
     if (CheckpointAndCloseDataFile() != noErr) _exit(14);
     Send(fd, Message{3, 0, 0, 0, SInt32(platform::sim::FileWriteCalls())});
     _exit(0);

@@ -480,7 +480,7 @@ TEST_P(ValidationFaultTest, AFailureAnywhereLeavesTheFileAsBefore) {
   if (c.withLog) {
     const std::vector<SInt8> kinds = LogKinds(Ref("Base.Q7L"));
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kLogTransactionValidation), 1);
-    EXPECT_EQ(CloseLogFile(), noErr);
+    EXPECT_EQ(ShutLogFile(), noErr);
     EXPECT_EQ(CloseCacheJournal(false), noErr);
   }
 }

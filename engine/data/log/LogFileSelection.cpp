@@ -1,0 +1,113 @@
+#include "engine/data/log/LogFileSelection.h"
+
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/log/DataFileLogFields.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
+#include "platform/Log.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Responder.h"
+
+namespace {
+
+OSErr Result(OSErr err) {
+  platform::gProcessGlobals.lastFileError = err;
+  return err;
+}
+
+// Opens file as the database's log: an existing file is continued (it must
+// be a log), a missing one created; then the data file names it.
+OSErr UseLogFile(const FSRef& file) {
+  OSErr err = FSRefExists(file) == noErr ? OpenNamedLogFile(file) : CreateLogFile(file);
+  if (!err) err = RecordLogFileInDataFile(file);
+  return err;
+}
+
+}  // namespace
+
+bool ChooseLogFileDialog(FSRef* file, bool* existing) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kFileDialog;
+  q.source = "ChooseLogFileDialog";
+  q.texts = {"Choose the log file of the database, or name a new one."};
+  const platform::Answer a = platform::Ask(q);
+  if (a.result != noErr || a.text.empty()) return false;
+  if (FSMakeRefFromColonPath(a.text, file) != noErr) return false;
+  if (existing) *existing = FSRefExists(*file) == noErr;
+  return true;
+}
+
+bool ConfirmStopLogFile() {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "confirm";
+  q.source = "ConfirmStopLogFile";
+  q.texts = {"Stop the log file? Changes made from now on cannot be replayed onto a backup."};
+  q.defaultItem = 1;  // Stop
+  q.cancelItem = 2;
+  q.destroysData = true;
+  const platform::Answer a = platform::Ask(q);
+  return a.result == noErr && !platform::IsCancelAnswer(q, a) && a.item == q.defaultItem;
+}
+
+OSErr SelectNewLogFile(const std::string& name, const FSRef* location) {
+  FSRef file;
+  if (name == kLogLocationFromPath || name == kLogLocationInDataFolder) {
+    if (!location) return Result(paramErr);
+    file = *location;
+  } else if (name.empty()) {
+    bool existing = false;
+    if (!ChooseLogFileDialog(&file, &existing)) return Result(kLogChoiceCancelled);
+  } else if (OSErr err = ResolveLogFileName(name, &file)) {
+    return Result(err);
+  }
+  if (LogFileIsOpen())
+    if (OSErr err = CloseLogFile()) return Result(err);
+  return Result(UseLogFile(file));
+}
+
+OSErr CloseLogFile() {
+  if (!LogFileIsOpen()) return Result(noErr);
+  OSErr err = ShutLogFile();
+  if (OSErr forgot = ForgetLogFileInDataFile(); !err) err = forgot;
+  // What the data file holds no log can replay now: it goes to disk.
+  if (OSErr flushed = RequestCacheFlush(1); !err) err = flushed;
+  return Result(err);
+}
+
+OSErr StartNewLogFile(const std::string& newName) {
+  FSRef log, folder, renamed;
+  if (!GetLogFileRef(&log) || FSRefExists(log) != noErr) return Result(noErr);
+  if (FSGetParentRef(log, &folder) != noErr) return Result(208);
+  const std::string oldName = newName.empty() ? FSRefGetName(log) + ".old" : newName;
+  if (OSErr err = ShutLogFile()) return Result(err);
+  if (OSErr err = FSRenameObject(log, oldName, &renamed)) {
+    OpenNamedLogFile(log);
+    return Result(err);
+  }
+  // The new log takes the old one's name; its number follows the data
+  // file's with a new name, and starts again at 1 otherwise.
+  DataFileLogFields fields = GetDataFileLogFields();
+  const SInt32 kept = fields.logNumber;
+  if (newName.empty()) fields.logNumber = 0;  // CreateLogFile adds 1
+  OSErr err = SetDataFileLogFields(fields);
+  if (!err) err = CreateLogFile(log);
+  if (err) {
+    fields = GetDataFileLogFields();
+    fields.logNumber = kept;
+    SetDataFileLogFields(fields);
+    FSRef back;
+    if (FSRenameObject(renamed, FSRefGetName(log), &back) == noErr) OpenNamedLogFile(back);
+    return Result(err);
+  }
+  if (newName.empty())
+    if (OSErr deleted = FSDeleteObject(renamed)) return Result(deleted);
+  return Result(noErr);
+}
+
+OSErr ReopenLogAfterFreeze() {
+  if (LogFileIsOpen()) return Result(noErr);
+  FSRef file;
+  if (!LogFileNamedByDataFile(&file)) return Result(noErr);
+  return OpenNamedLogFile(file);
+}

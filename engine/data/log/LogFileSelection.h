@@ -1,0 +1,47 @@
+// Choosing, starting and stopping the database's log file: what the
+// language, the host selectors and the opening ask of the log beyond
+// appending actions (LogFile.h). Every question that would wait for a person
+// goes to the one Responder (platform/Responder.h); headless, file dialogs
+// cancel and a confirmation that would stop the log is refused, the answer
+// that loses nothing.
+#pragma once
+
+#include <string>
+
+#include "platform/Files.h"
+#include "platform/MacTypes.h"
+
+// The code SelectNewLogFile leaves in LastFileError when the choice was
+// cancelled.
+constexpr OSErr kLogChoiceCancelled = 3;
+
+// The two marker names: the caller already made the location, from a path
+// (selector 152) or from a name in the data file's folder (selector 142), and
+// passes it beside the marker.
+inline constexpr char kLogLocationFromPath[] = "\x01log location from a path";
+inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data folder";
+
+// Starts a new log for the open database and records it in the data file:
+// name empty = ChooseLogFileDialog; a marker = *location; otherwise the name
+// (a bare name lies in the data file's folder, a colon path anywhere). A
+// file that exists there must be a log, which is continued; otherwise a new
+// log is created. The log in use, if any, is closed first. The result also
+// in LastFileError: noErr, 3 when the choice was cancelled, or the error.
+OSErr SelectNewLogFile(const std::string& name, const FSRef* location = nullptr);
+// Stops logging: the header written, the file closed, the database marked as
+// using no log, the cache flushed. noErr when no log is open.
+OSErr CloseLogFile();
+// Renames the log in use (to newName in its folder, or to its name with
+// ".old" added) and starts a new, empty log under its old name; its log
+// number is the data file's + 1 with a new name, else 1. Without a new name
+// the renamed file is deleted. When the new file cannot be made the old one
+// gets its name back. 0 when no log is in use.
+OSErr StartNewLogFile(const std::string& newName = {});
+// Asks which log file to use; true with file set when one was given, and
+// *existing telling whether it was a file that exists.
+bool ChooseLogFileDialog(FSRef* file, bool* existing);
+// Asks whether the log may be stopped; true when confirmed.
+bool ConfirmStopLogFile();
+// A freeze closed the log (ShutLogFile): reopens the one the data file
+// names. noErr when the data file names none.
+OSErr ReopenLogAfterFreeze();

@@ -1,0 +1,208 @@
+#include "engine/data/log/LogFileSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/data/DataFileTestSupport.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/log/DataFileLogFields.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
+#include "engine/data/log/LogFileReader.h"
+#include "platform/Clock.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/ResponderTestSupport.h"
+
+namespace {
+
+SInt16 Process() { return 2; }
+
+class LogFileSelectionTest : public DataFileTest {
+ protected:
+  void SetUp() override {
+    DataFileTest::SetUp();
+    platform::SetClock(&clock_);
+    SetEngineProcessNumberHook(Process);
+    ASSERT_EQ(FormatOne(), noErr);
+  }
+  void TearDown() override {
+    ShutLogFile();
+    SetLogStructureWriter(nullptr);
+    SetEngineProcessNumberHook(nullptr);
+    platform::SetClock(nullptr);
+    DataFileTest::TearDown();
+  }
+  std::string Named() {
+    FSRef f;
+    return LogFileNamedByDataFile(&f) ? FSRefGetName(f) : std::string();
+  }
+  bool Exists(const std::string& name) { return FSRefExists(Ref(name)) == noErr; }
+  std::string ColonPathOf(const std::string& name) { return FSRefGetColonPath(Ref(name)); }
+  platform::ManualClock clock_;
+};
+
+TEST_F(LogFileSelectionTest, TheDataFileNamesItsLogAndKeepsAPendingName) {
+  EXPECT_EQ(Named(), "");
+  ASSERT_EQ(RecordLogFileInDataFile(Ref("Base.Q7L")), noErr);
+  FSRef f;
+  ASSERT_TRUE(LogFileNamedByDataFile(&f));
+  EXPECT_EQ(f, Ref("Base.Q7L"));
+  // A log outside the data file's folder is named by its whole path.
+  FSRef elsewhere;
+  ASSERT_EQ(FSMakeRefFromColonPath(ColonPathOf("sub") + ":Other.Q7L", &elsewhere), noErr);
+  ASSERT_EQ(RecordLogFileInDataFile(elsewhere), noErr);
+  ASSERT_TRUE(LogFileNamedByDataFile(&f));
+  EXPECT_EQ(f, elsewhere);
+  ASSERT_EQ(ForgetLogFileInDataFile(), noErr);
+  EXPECT_FALSE(LogFileNamedByDataFile(&f));
+
+  EXPECT_EQ(GetPendingLogFileName(), "");
+  ASSERT_EQ(SetPendingLogFileName("Next.Q7L"), noErr);
+  EXPECT_EQ(GetPendingLogFileName(), "Next.Q7L");
+  ASSERT_EQ(SetPendingLogFileName(""), noErr);
+  EXPECT_EQ(GetPendingLogFileName(), "");
+}
+
+TEST_F(LogFileSelectionTest, SelectingANewLogFile) {
+  ASSERT_EQ(FSCreateFile(Ref("NotALog.txt"), 'ttxt', 'TEXT'), noErr);
+  PutFileBytes("NotALog.txt", {'h', 'e', 'l', 'l', 'o'});
+  struct Case {
+    const char* name;
+    std::string selectName;
+    const char* scriptedPath;  // a file dialog answered with this file, null: no script
+    bool useMarker;
+    OSErr result;
+    const char* logInUse;  // the file the data file names afterwards, "" none
+  };
+  const Case cases[] = {
+      {"a name in the data file's folder", "Journal.Q7L", nullptr, false, noErr, "Journal.Q7L"},
+      {"no name: the headless dialog cancels", "", nullptr, false, kLogChoiceCancelled, ""},
+      {"no name: the file the dialog gives", "", "Chosen.Q7L", false, noErr, "Chosen.Q7L"},
+      {"a location the caller made", kLogLocationInDataFolder, nullptr, true, noErr, "Made.Q7L"},
+      {"an existing file that is no log", "NotALog.txt", nullptr, false, kLogStatusBadData, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShutLogFile();
+    ForgetLogFileInDataFile();
+    OSErr err = noErr;
+    if (c.scriptedPath) {
+      platform::test::ScriptedResponder script;
+      script.Expect(platform::QuestionKind::kFileDialog, "ChooseLogFileDialog",
+                    platform::Answer{noErr, 0, ColonPathOf(c.scriptedPath)});
+      err = SelectNewLogFile(c.selectName);
+    } else {
+      const FSRef made = Ref("Made.Q7L");
+      err = SelectNewLogFile(c.selectName, c.useMarker ? &made : nullptr);
+    }
+    EXPECT_EQ(err, c.result);
+    EXPECT_EQ(platform::gProcessGlobals.lastFileError, c.result);
+    EXPECT_EQ(Named(), c.logInUse);
+    EXPECT_EQ(LogFileIsOpen(), c.result == noErr);
+    if (*c.logInUse) {
+      EXPECT_TRUE(Exists(c.logInUse));
+    }
+  }
+  EXPECT_EQ(FileBytes("NotALog.txt"), (std::vector<UInt8>{'h', 'e', 'l', 'l', 'o'}));
+}
+
+TEST_F(LogFileSelectionTest, ClosingStopsTheLogAndReopeningAfterAFreezeContinuesIt) {
+  ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+  ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 0), noErr);
+  // A freeze shuts the file; the data file still names it.
+  ASSERT_EQ(ShutLogFile(), noErr);
+  ASSERT_EQ(ReopenLogAfterFreeze(), noErr);
+  EXPECT_TRUE(LogFileIsOpen());
+  ASSERT_EQ(LogRecordOperation(kLogOperationNew, "def", 3, 1, 1), noErr);
+  EXPECT_EQ(CurrentLogFileHeader().ActionCount(), 2u);
+
+  ASSERT_EQ(CloseLogFile(), noErr);
+  EXPECT_FALSE(LogFileIsOpen());
+  EXPECT_EQ(Named(), "");
+  EXPECT_TRUE(Exists("Base.Q7L"));
+  ASSERT_EQ(ReopenLogAfterFreeze(), noErr);
+  EXPECT_FALSE(LogFileIsOpen()) << "a stopped log is not reopened";
+  EXPECT_EQ(CloseLogFile(), noErr) << "nothing to close";
+}
+
+TEST_F(LogFileSelectionTest, StartingANewLogFile) {
+  struct Case {
+    const char* name;
+    std::string newName;
+    bool oldKept;
+    SInt32 logNumber;  // of the new log, with the data file's at 4
+  };
+  const Case cases[] = {
+      {"without a new name", "", false, 1},
+      {"with a new name", "Saved.Q7L", true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShutLogFile();
+    FSDeleteObject(Ref("Base.Q7L"));
+    DataFileLogFields fields = GetDataFileLogFields();
+    fields.logNumber = 3;
+    ASSERT_EQ(SetDataFileLogFields(fields), noErr);
+    ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);  // log number 4
+    ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 0), noErr);
+    ASSERT_EQ(StartNewLogFile(c.newName), noErr);
+    EXPECT_TRUE(LogFileIsOpen());
+    EXPECT_EQ(CurrentLogFileHeader().ActionCount(), 0u);
+    EXPECT_EQ(CurrentLogFileHeader().LogNumber(), c.logNumber);
+    EXPECT_EQ(GetDataFileLogFields().logNumber, c.logNumber);
+    EXPECT_EQ(Named(), "Base.Q7L");
+    EXPECT_FALSE(Exists("Base.Q7L.old"));
+    if (c.oldKept) {
+      LogFileReader old(Ref(c.newName));
+      ASSERT_EQ(old.Open(), 0);
+      EXPECT_EQ(old.GetFileHeader().ActionCount(), 1u);
+      EXPECT_EQ(old.GetFileHeader().LogNumber(), 4);
+    }
+  }
+  ShutLogFile();
+  EXPECT_EQ(StartNewLogFile(), noErr) << "no log in use: nothing to do";
+}
+
+TEST_F(LogFileSelectionTest, StoppingTheLogIsConfirmedOnlyByAnAnswer) {
+  EXPECT_FALSE(ConfirmStopLogFile()) << "headless, the log keeps running";
+  platform::test::ScriptedResponder script;
+  script.Expect(platform::QuestionKind::kAlert, "ConfirmStopLogFile", platform::ItemAnswer(1));
+  EXPECT_TRUE(ConfirmStopLogFile());
+}
+
+OSErr WritePeople() {
+  LogStructureDescription d;
+  d.tables.push_back({"People", {{"Name", 0, {}}, {"Lines", 7, {{"Item", 0, {}}}}}});
+  return WriteLogStructureDescription(kLogStructureAtStart, EncodeLogStructureDescription(d));
+}
+
+TEST_F(LogFileSelectionTest, ANewLogStartsWithTheStructureAndReopensAfterIt) {
+  SetLogStructureWriter(WritePeople);
+  ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+  // Reopened with its room still there (as after a crash), appending goes on
+  // right after the description.
+  {
+    const FSRef log = Ref("Base.Q7L");
+    ASSERT_EQ(SyncLogFile(), noErr);
+    std::vector<UInt8> bytes = FileBytes("Base.Q7L");
+    ShutLogFile();
+    PutFileBytes("Base.Q7L", [&] {
+      bytes.resize(bytes.size() + 4096, 0);
+      return bytes;
+    }());
+    ASSERT_EQ(OpenNamedLogFile(log), noErr);
+  }
+  ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 7), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
+  LogFileReader reader(Ref("Base.Q7L"));
+  ASSERT_EQ(reader.Open(), 0);
+  ASSERT_EQ(reader.Parse(true), 0);
+  // The description, then the record right after it (after a gap of room
+  // the reader would stop at the first zero word and find one action).
+  EXPECT_EQ(reader.GetActionsParsed(), 2u);
+  EXPECT_EQ(reader.FirstActionAfterStructure(), reader.GetFileHeader().FirstAction() + 1);
+}
+
+}  // namespace
