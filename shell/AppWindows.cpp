@@ -1,6 +1,7 @@
 #include "shell/AppWindows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -209,6 +210,8 @@ WindowRef NewAppWindow(const Rect* bounds, bool constrain, ConstStr255Param titl
     SetAppWindowProxyIcon(window);
   }
   if (constrain) ConstrainWindowToScreen(window, kWindowStructureRgn, 3);
+  // Every control the window gets from now on is embedded in its root.
+  CreateRootControl(window, nullptr);
   if (show) {
     ShowAppWindow(window);
     if (behind == WindowRef(-1)) SelectWindow(window);
@@ -433,6 +436,41 @@ void RelinkFloatingOwners(SInt32 oldId, SInt32 newId, bool restore) {
     }
   }
   gFloating.lastFront = nullptr;
+}
+
+void DrawControlIfVisible(ControlRef control) {
+  if (!control || !IsControlVisible(control)) return;
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  if (port && GetWindowFromPort(port) == GetControlOwner(control)) {
+    Draw1Control(control);
+  } else {
+    DrawControlInCurrentPort(control);
+  }
+}
+
+void SetControlInactive(ControlRef control, bool inactive) {
+  if (!control) return;
+  if (!inactive) {
+    HiliteControl(control, kControlNoPart);
+  } else if (IsWindowHilited(GetControlOwner(control))) {
+    HiliteControl(control, kControlInactivePart);
+  } else {
+    // In a window in the background the control is dimmed without a draw
+    // of its own, then drawn once where it belongs.
+    const bool visible = IsControlVisible(control);
+    SetControlVisibility(control, false, false);
+    HiliteControl(control, kControlInactivePart);
+    SetControlVisibility(control, visible, false);
+    DrawControlIfVisible(control);
+  }
+}
+
+bool ControlHasMarkerTitle(ControlRef control) {
+  static const UInt8 kMarker[] = {0xC5, 0xB9, 0xBE};
+  Str255 title;
+  GetControlTitle(control, title);
+  return title[0] == sizeof kMarker && std::memcmp(title + 1, kMarker, sizeof kMarker) == 0;
 }
 
 void DoNothingWindowHook() {}

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "platform/Controls.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 #include "platform/Windows.h"
@@ -95,6 +96,17 @@ void HideOwnedFloatingWindows();
 void UpdateFloatingWindows(bool reset);
 void RelinkFloatingOwners(SInt32 oldId, SInt32 newId, bool restore);
 inline UInt16 FloatingSwitchDelay = 0;
+
+// Controls. Nothing for a null or invisible control; a control of the
+// window owning the current port is drawn with Draw1Control, any other into
+// the current port.
+void DrawControlIfVisible(ControlRef control);
+// Active: highlight 0. Inactive: highlight 255; in a window that is not
+// highlighted the change itself draws nothing and the control is drawn
+// once afterwards (as DrawControlIfVisible).
+void SetControlInactive(ControlRef control, bool inactive);
+// Whether the title is exactly the three-byte marker C5 B9 BE (Mac Roman).
+bool ControlHasMarkerTitle(ControlRef control);
 
 void DoNothingWindowHook();
 

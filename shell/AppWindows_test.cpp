@@ -68,6 +68,121 @@ TEST_F(AppWindowsTest, NewAppWindowChoosesClassAttributesAndStyle) {
   }
 }
 
+TEST_F(AppWindowsTest, EveryNewWindowHasARootForItsControls) {
+  WindowRef w = Open(8, 1);
+  ControlRef root = nullptr;
+  ASSERT_EQ(GetRootControl(w, &root), noErr);
+  const Rect r{10, 10, 30, 80};
+  ControlRef button = NewControl(w, &r, nullptr, true, 0, 0, 1, 0, 0);
+  ControlRef super = nullptr;
+  EXPECT_EQ(GetSuperControl(button, &super), noErr);
+  EXPECT_EQ(super, root);
+  DisposeWindow(w);
+  EXPECT_FALSE(IsValidControlHandle(button));
+}
+
+TEST_F(AppWindowsTest, ControlHelpersDrawWhereTheCurrentPortIs) {
+  WindowRef front = Open(8, 1);
+  WindowRef back = Open(8, 1);
+  SelectWindow(front);
+  ASSERT_TRUE(IsWindowHilited(front));
+  ASSERT_FALSE(IsWindowHilited(back));
+  const Rect r{10, 10, 30, 80};
+  auto make = [&](WindowRef w, bool visible) {
+    return NewControl(w, &r, nullptr, visible, 0, 0, 1, 0, 0);
+  };
+  CGrafPtr offscreen = CreateNewPort();
+  using platform::sim::ControlDrawWay;
+  enum Port { kOwn, kOtherWindow, kOffscreen };
+  auto setPort = [&](Port p, WindowRef own) {
+    if (p == kOwn) SetPortWindowPort(own);
+    if (p == kOtherWindow) SetPortWindowPort(own == front ? back : front);
+    if (p == kOffscreen) SetPort(offscreen);
+  };
+
+  struct DrawCase {
+    const char* what;
+    bool visible;
+    Port port;
+    size_t draws;
+    ControlDrawWay way;
+  } draws[] = {
+      {"own window's port", true, kOwn, 1, ControlDrawWay::kDraw1Control},
+      {"another window's port", true, kOtherWindow, 1, ControlDrawWay::kInCurrentPort},
+      {"a port of no window", true, kOffscreen, 1, ControlDrawWay::kInCurrentPort},
+      {"invisible", false, kOwn, 0, ControlDrawWay::kDraw1Control},
+  };
+  for (const DrawCase& c : draws) {
+    ControlRef ctl = make(front, c.visible);
+    setPort(c.port, front);
+    DrawControlIfVisible(ctl);
+    const auto log = platform::sim::ControlDrawLog(ctl);
+    ASSERT_EQ(log.size(), c.draws) << c.what;
+    if (c.draws) {
+      EXPECT_EQ(log[0].way, c.way) << c.what;
+    }
+  }
+  DrawControlIfVisible(nullptr);
+
+  struct InactiveCase {
+    const char* what;
+    bool inFront, visible, startInactive, inactive;
+    Port port;
+    UInt16 hilite;
+    size_t draws;
+    ControlDrawWay way;
+  } inactive[] = {
+      {"front window: the highlight draws", true, true, false, true, kOwn, 255, 1,
+       ControlDrawWay::kDraw1Control},
+      {"back window: drawn once where the port is", false, true, false, true, kOffscreen, 255, 1,
+       ControlDrawWay::kInCurrentPort},
+      {"back window, own port", false, true, false, true, kOwn, 255, 1,
+       ControlDrawWay::kDraw1Control},
+      {"back window, invisible: stays hidden, undrawn", false, false, false, true, kOwn, 255, 0,
+       ControlDrawWay::kDraw1Control},
+      {"active again", true, true, true, false, kOwn, 0, 1, ControlDrawWay::kDraw1Control},
+      {"already active", true, true, false, false, kOwn, 0, 0, ControlDrawWay::kDraw1Control},
+  };
+  for (const InactiveCase& c : inactive) {
+    WindowRef w = c.inFront ? front : back;
+    ControlRef ctl = make(w, c.visible);
+    if (c.startInactive) HiliteControl(ctl, kControlInactivePart);
+    platform::sim::ClearControlDrawLog(ctl);
+    setPort(c.port, w);
+    SetControlInactive(ctl, c.inactive);
+    EXPECT_EQ(GetControlHilite(ctl), c.hilite) << c.what;
+    EXPECT_EQ(IsControlVisible(ctl), c.visible) << c.what;
+    const auto log = platform::sim::ControlDrawLog(ctl);
+    ASSERT_EQ(log.size(), c.draws) << c.what;
+    if (c.draws) {
+      EXPECT_EQ(log[0].way, c.way) << c.what;
+    }
+  }
+}
+
+TEST_F(AppWindowsTest, MarkerTitleIsExactlyTheThreeBytes) {
+  WindowRef w = Open(8, 1);
+  const Rect r{10, 10, 30, 80};
+  struct {
+    const char* title;  // length-prefixed
+    bool marker;
+  } cases[] = {
+      {"\x00", false},
+      {"\x03\xC5\xB9\xBE", true},
+      {"\x02\xC5\xB9", false},
+      {"\x04\xC5\xB9\xBE ", false},
+      {"\x03\xC5\xB9\xBF", false},
+      {"\x03"
+       "abc",
+       false},
+  };
+  for (const auto& c : cases) {
+    ControlRef ctl =
+        NewControl(w, &r, reinterpret_cast<const unsigned char*>(c.title), true, 0, 0, 1, 0, 0);
+    EXPECT_EQ(ControlHasMarkerTitle(ctl), c.marker) << int(UInt8(c.title[0]));
+  }
+}
+
 TEST_F(AppWindowsTest, ApplicationModalGroupLiesInFrontOfAlerts) {
   WindowRef alert = Open(7, 4);
   WindowRef own = Open(16, 6);

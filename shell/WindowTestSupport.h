@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Menus.h"
+#include "platform/QuickDraw.h"
 #include "platform/Windows.h"
 #include "shell/AppWindows.h"
 #include "shell/EventRouting.h"
@@ -30,6 +31,7 @@ class WindowFixture : public SchedulerFixture {
   }
   void TearDown() override {
     platform::sim::ResetWindows();
+    platform::sim::ResetPorts();
     RemoveShellWindowServices();
     ModalWindow = nullptr;
     MainWindow = SplashWindow = TipWindow = ServerWindow = nullptr;
