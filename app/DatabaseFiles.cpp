@@ -114,6 +114,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     return memFullErr;
   }
   shell::AppGlobals().databaseOpen = 1;
+  shell::AppGlobals().startupAndOpeningDone = 1;
   return noErr;
 }
 

@@ -1,12 +1,16 @@
 #include "shell/AppWindowHelpers.h"
 
 #include <cstring>
+#include <string>
 
+#include "engine/structure/TableStructureList.h"
+#include "framework/system/StringLists.h"
 #include "framework/system/ToolboxHelpers.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/AppWindows.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/EventRouting.h"
 #include "shell/ExternalWindows.h"
 #include "shell/ProcessTable.h"
@@ -28,6 +32,21 @@ void SetWindowTitleIfChanged(WindowRef window, ConstStr255Param title) {
   GetWTitle(window, current);
   if (current[0] == title[0] && std::memcmp(current + 1, title + 1, title[0]) == 0) return;
   SetAppWindowTitle(window, title);
+}
+
+void SetWindowTitleFromList(WindowRef window, SInt16 table, SInt16 listId, SInt16 item) {
+  const ApplicationGlobals& app = AppGlobals();
+  if (!app.startupAndOpeningDone || GetCurrentProcessNumber() != 1 || app.listTitlesHeld != 0)
+    return;
+  Str255 text = {0};
+  GetIndStringText(text, listId, item);
+  std::string title(reinterpret_cast<const char*>(text + 1), text[0]);
+  title += OpenTableStructures().Name(table);
+  if (title.size() > 255) title.resize(255);
+  Str255 p;
+  p[0] = UInt8(title.size());
+  std::memcpy(p + 1, title.data(), title.size());
+  SetWindowTitleIfChanged(window, p);
 }
 
 void SetCursorOverWindow(const Cursor* cursor, WindowRef window) {

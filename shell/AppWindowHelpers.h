@@ -26,6 +26,11 @@ void SetWindowTitleIfChanged(WindowRef window, ConstStr255Param title);
 // Sets the cursor (the arrow for null) only when the window under the mouse
 // belongs to the running process; with `window` given, nothing is set while
 // the mouse is over another, highlighted window.
+// Once start-up and the database opening are done, for process 1 and while
+// titles are not held (AppGlobals): the title becomes item `item` of 'STR#'
+// `listId` followed by table `table`'s name, set only when it changes (cut
+// at 255 characters).
+void SetWindowTitleFromList(WindowRef window, SInt16 table, SInt16 listId, SInt16 item);
 void SetCursorOverWindow(const Cursor* cursor, WindowRef window);
 // Gives the running process server menu bar `index`, telling the external
 // windows before (event 41) and after (event 40).

@@ -1,6 +1,9 @@
 #include "shell/AppWindowHelpers.h"
 
+#include "engine/structure/TableStructureList.h"
+#include "framework/core/FrameworkTestFixture.h"
 #include "platform/Events.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/Q7MenuBar.h"
 #include "shell/WindowTestSupport.h"
 
@@ -54,6 +57,45 @@ TEST_F(AppWindowHelpersTest, TitlesAreSetOnlyWhenTheyChange) {
                                                                     "ab"));
   GetWTitle(w, t);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(t + 1), t[0]), "ab");
+}
+
+TEST_F(AppWindowHelpersTest, TitlesFromAListNameTheTableOnlyWhenAllowed) {
+  FakeResourceStore store;
+  store.SetStringList(900, {"Records of ", "Query in "});
+  OpenTableStructures().Append(std::make_unique<TableStructure>(), "People");
+  OpenTableStructures().Append(std::make_unique<TableStructure>(), std::string(31, 'N'));
+  WindowRef w = Window(1);
+  auto title = [&] {
+    Str255 t;
+    GetWTitle(w, t);
+    return std::string(reinterpret_cast<char*>(t + 1), t[0]);
+  };
+  struct Case {
+    const char* what;
+    UInt8 done;
+    SInt16 process;
+    SInt32 held;
+    SInt16 table, item;
+    std::string expected;
+  } cases[] = {
+      {"before start-up and opening are done", 0, 1, 0, 1, 1, "Old"},
+      {"another process", 1, 2, 0, 1, 1, "Old"},
+      {"titles held", 1, 1, 5, 1, 1, "Old"},
+      {"set", 1, 1, 0, 1, 1, "Records of People"},
+      {"second item, second table", 1, 1, 0, 2, 2, "Query in " + std::string(31, 'N')},
+      {"no such table: the item alone", 1, 1, 0, 9, 1, "Records of "},
+  };
+  for (const Case& c : cases) {
+    SetWTitle(w, reinterpret_cast<const unsigned char*>("\x03Old"));
+    AppGlobals().startupAndOpeningDone = c.done;
+    AppGlobals().listTitlesHeld = c.held;
+    SetCurrentProcessNumber(c.process);
+    SetWindowTitleFromList(w, c.table, 900, c.item);
+    SetCurrentProcessNumber(0);
+    EXPECT_EQ(title(), c.expected) << c.what;
+  }
+  ResetApplicationGlobals();
+  OpenTableStructures().Clear();
 }
 
 TEST_F(AppWindowHelpersTest, SwitchingServerMenuBarsGivesTheRunningProcessOne) {

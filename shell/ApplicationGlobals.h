@@ -45,6 +45,11 @@ struct ApplicationGlobals {
   UInt8 clientOrProcessActive = 0;  // set by the listener
   UInt8 databaseOpen = 0;
   UInt8 cacheFlushAllowed = 1;
+  // Set where start-up finishes and again where a database opening
+  // finishes: from then on windows may take titles naming tables.
+  UInt8 startupAndOpeningDone = 0;
+  // Non-zero keeps titles built from string lists off every window.
+  SInt32 listTitlesHeld = 0;
 
   // Identity.
   OSType creator = kApplicationCreator;

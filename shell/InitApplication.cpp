@@ -209,6 +209,7 @@ void InitApplication() {
   RunStartupStep(StartupStep::kLoadMethodNameTable);
   LastFileError() = noErr;
   app.startupEndTick = TickCount();
+  app.startupAndOpeningDone = 1;
 }
 
 }  // namespace shell
