@@ -4,8 +4,12 @@
 
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/StringLists.h"
+#include "platform/QuickDraw.h"
+#include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
+#include "shell/WindowList.h"
 
 namespace shell {
 
@@ -86,7 +90,32 @@ void ShowStandardAlert(ConstStr255Param message) {
 }
 
 void ShowStackOverflowAlert() {
-  Ask(AlertKind::kAlert, "DLOG 999", "stack overflow");
+  GrafPtr savedPort = nullptr;
+  GetPort(&savedPort);
+  if (DialogRef dialog = NewCenteredDialog(kStackOverflowDialogID, nullptr, WindowRef(-1))) {
+    static UserItemUPP outline = nullptr;
+    for (DialogItemIndex i = 1; i <= CountDITL(dialog); ++i) {
+      DialogItemType type = 0;
+      Handle h = nullptr;
+      Rect box;
+      GetDialogItem(dialog, i, &type, &h, &box);
+      if ((type & ~kItemDisableBit) == kUserDialogItem)
+        SetDialogItem(
+            dialog, i, type,
+            reinterpret_cast<Handle>(GetCachedUserItemUPP(DrawDefaultButtonOutline, &outline)),
+            &box);
+    }
+    // The Responder's policy takes the default item, 1, so this ends.
+    DialogItemIndex hit = 0;
+    do {
+      ModalDialog(nullptr, &hit);
+    } while (hit != 1);
+    DisposeDialog(dialog);
+  } else {
+    // Without the dialog the person is still told, through the log.
+    Ask(AlertKind::kAlert, "DLOG 999", "stack overflow");
+  }
+  SetPort(savedPort);
   LastFileError() = kStackOverflowError;
   LanguageErrorCode() = kStackOverflowError;
 }
@@ -104,6 +133,73 @@ void CenteredDialogOrigin(SInt32 screenWidth, SInt32 screenHeight, SInt32 width,
                           SInt32* left, SInt32* top) {
   *left = (screenWidth - width) / 2;
   *top = (screenHeight - height - 20) / 3 + 20;
+}
+
+DialogRef NewCenteredDialog(SInt16 dialogID, void* storage, WindowRef behind) {
+  const OSErr savedError = LastFileError();
+  const Rect screen = GetMainScreenBounds();
+  const SInt32 screenWidth = screen.right - screen.left;
+  const SInt32 screenHeight = screen.bottom - screen.top;
+  const SInt16 id = ChooseDialogVariant(dialogID, screenWidth, screenHeight, [](SInt16 variant) {
+    return GetResource('DLOG', variant) != nullptr;
+  });
+  DialogRef dialog = GetNewDialog(id, storage, behind);
+  if (dialog) {
+    WindowRef window = GetDialogWindow(dialog);
+    Rect bounds;
+    GetWindowBounds(window, kWindowContentRgn, &bounds);
+    SInt32 left = 0, top = 0;
+    CenteredDialogOrigin(screenWidth, screenHeight, bounds.right - bounds.left,
+                         bounds.bottom - bounds.top, &left, &top);
+    MoveWindow(window, SInt16(screen.left + left), SInt16(screen.top + top), false);
+    ApplicationGlobals& app = AppGlobals();
+    if (app.skipNextDialogShow) {
+      app.skipNextDialogShow = 0;
+      // Selecting would show it; it only comes to the front of its layer.
+      BringToFront(window);
+    } else {
+      ShowAppWindow(window);
+      SelectWindowForProcess(window);
+    }
+  }
+  LastFileError() = savedError;
+  return dialog;
+}
+
+void DrawDefaultButtonOutline(DialogRef dialog, DialogItemIndex item) {
+  (void)item;
+  CGrafPtr port = GetDialogPort(dialog);
+  if (!port) return;
+  DialogItemType type = 0;
+  Handle h = nullptr;
+  Rect box;
+  GetDialogItem(dialog, 1, &type, &h, &box);
+  GrafPtr savedPort = nullptr;
+  GetPort(&savedPort);
+  SetPort(port);
+  PenState savedPen;
+  GetPenState(&savedPen);
+  RgnHandle savedClip = NewRgn();
+  if (savedClip) GetClip(savedClip);
+  Rect portRect;
+  ClipRect(GetPortBounds(port, &portRect));
+  InsetRect(&box, -4, -4);
+  PenSize(3, 3);
+  Pattern black;
+  PenPat(GetQDGlobalsBlack(&black));
+  FrameRoundRect(&box, 16, 16);
+  if (savedClip) {
+    SetClip(savedClip);
+    DisposeRgn(savedClip);
+  }
+  SetPenState(&savedPen);
+  SetPort(savedPort);
+}
+
+UserItemUPP GetCachedUserItemUPP(UserItemProcPtr proc, UserItemUPP* cache) {
+  if (!cache) return NewUserItemUPP(proc);
+  if (!*cache) *cache = NewUserItemUPP(proc);
+  return *cache;
 }
 
 }  // namespace shell

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Dialogs.h"
 #include "platform/MacTypes.h"
 
 namespace shell {
@@ -41,10 +42,12 @@ bool ShowConfirmFromResource(void* parent, SInt16 list, SInt16 item,
                              const std::vector<AlertArgument>& args);
 bool AskAreYouSure(void* parent);
 void ShowStandardAlert(ConstStr255Param message);
-// Shows the stack-overflow dialog, then leaves -9996 in LastFileError and in
+// Runs 'DLOG' 999 until its item 1 (the Responder answers for the person),
+// with the current port kept, then leaves -9996 in LastFileError and in
 // the language's current error code.
 void ShowStackOverflowAlert();
 inline constexpr OSErr kStackOverflowError = -9996;
+inline constexpr SInt16 kStackOverflowDialogID = 999;
 
 // The id of the variant of dialog `id` for a screen of the given size: the
 // id + 6,000 on a screen of at least 800 x 600, else (ids below 5,000) the
@@ -56,5 +59,19 @@ SInt16 ChooseDialogVariant(SInt16 id, SInt32 screenWidth, SInt32 screenHeight,
 // across, one third of the free height down below a 20-pixel menu bar.
 void CenteredDialogOrigin(SInt32 screenWidth, SInt32 screenHeight, SInt32 width, SInt32 height,
                           SInt32* left, SInt32* top);
+
+// Makes the screen-size variant of 'DLOG' dialogID, centred on the main
+// screen (CenteredDialogOrigin), shows it for the running process unless
+// AppGlobals().skipNextDialogShow asks once to leave it hidden (the flag is
+// cleared), and selects it. LastFileError is left as it was. Null when
+// GetNewDialog fails.
+DialogRef NewCenteredDialog(SInt16 dialogID, void* storage, WindowRef behind);
+// A user item's drawing procedure: frames item 1 as a rounded rectangle
+// (corners 16 x 16) 4 pixels outside it with a 3 x 3 black pen, clipped to
+// the dialog's port. The port, pen and clip are left as they were.
+void DrawDefaultButtonOutline(DialogRef dialog, DialogItemIndex item);
+// The routine descriptor of proc, made on the first call into *cache and
+// returned from there afterwards.
+UserItemUPP GetCachedUserItemUPP(UserItemProcPtr proc, UserItemUPP* cache);
 
 }  // namespace shell

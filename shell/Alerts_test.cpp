@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/AppResourcesFixture.h"
 #include "framework/system/HandleUtilities.h"
+#include "platform/DialogTestSupport.h"
 #include "platform/Log.h"
+#include "platform/QuickDraw.h"
 #include "platform/ResponderTestSupport.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
+#include "shell/WindowTestSupport.h"
 
 namespace shell {
 namespace {
@@ -145,6 +151,177 @@ TEST(DialogPlacementTest, ScreenVariantsAndCentring) {
   CenteredDialogOrigin(1024, 768, 400, 200, &left, &top);
   EXPECT_EQ(left, 312);
   EXPECT_EQ(top, (768 - 200 - 20) / 3 + 20);
+}
+
+using platform::test::DitlImage;
+using platform::test::DlogImage;
+
+class CenteredDialogTest : public test::WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    platform::sim::TakeAskedQuestions();
+  }
+  void TearDown() override {
+    platform::sim::ResetPorts();
+    ResetApplicationGlobals();
+    LastFileError() = 0;
+    LanguageErrorCode() = 0;
+    WindowFixture::TearDown();
+  }
+  // 'DLOG' id of the given size with an OK button at 70,220,90,290.
+  void AddDialog(platform::test::ScratchResourceFile* res, SInt16 id, SInt16 height, SInt16 width) {
+    res->Add('DLOG', id, DlogImage(0, 0, height, width, 1, false, id, ""));
+    res->Add('DITL', id,
+             DitlImage({{Rect{70, 220, 90, 290}, kButtonDialogItem, "OK"},
+                        {Rect{66, 216, 94, 294}, kUserDialogItem, ""}}));
+  }
+};
+
+TEST_F(CenteredDialogTest, TheScreenVariantIsCentredShownAndSelected) {
+  struct Case {
+    const char* what;
+    std::vector<SInt16> present;
+    SInt16 screenWidth, screenHeight;
+    SInt16 expected;
+  } cases[] = {
+      {"large screen, large variant", {300, 5300, 6300}, 1024, 768, 6300},
+      {"middle screen", {300, 5300, 6300}, 640, 480, 5300},
+      {"large screen, only the base", {300}, 1024, 768, 300},
+  };
+  for (const Case& c : cases) {
+    platform::test::ScratchResourceFile res;
+    for (SInt16 id : c.present) AddDialog(&res, id, SInt16(100 + id / 100), 300);
+    platform::sim::SetMainScreenBounds(Rect{0, 0, c.screenHeight, c.screenWidth});
+    LastFileError() = -43;
+    SetCurrentProcessNumber(2);
+    DialogRef d = NewCenteredDialog(300, nullptr, WindowRef(-1));
+    SetCurrentProcessNumber(0);
+    ASSERT_NE(d, nullptr) << c.what;
+    EXPECT_EQ(GetDialogResourceID(d), c.expected) << c.what;
+    EXPECT_EQ(LastFileError(), -43) << c.what;
+    WindowRef w = GetDialogWindow(d);
+    Rect bounds;
+    GetWindowBounds(w, kWindowContentRgn, &bounds);
+    const SInt16 height = SInt16(100 + c.expected / 100);
+    EXPECT_EQ(bounds.left, (c.screenWidth - 300) / 2) << c.what;
+    EXPECT_EQ(bounds.top, (c.screenHeight - height - 20) / 3 + 20) << c.what;
+    EXPECT_EQ(bounds.bottom - bounds.top, height) << c.what;
+    EXPECT_TRUE(IsWindowVisible(w)) << c.what;
+    EXPECT_EQ(FrontWindow(), w) << c.what;
+    EXPECT_EQ(GetWindowProcess(w), 2) << c.what;
+    DisposeDialog(d);
+  }
+  // A dialog the application lacks: null, and the error word untouched.
+  LastFileError() = -43;
+  EXPECT_EQ(NewCenteredDialog(301, nullptr, WindowRef(-1)), nullptr);
+  EXPECT_EQ(LastFileError(), -43);
+}
+
+TEST_F(CenteredDialogTest, TheSkipFlagLeavesOneDialogHidden) {
+  platform::test::ScratchResourceFile res;
+  AddDialog(&res, 300, 120, 300);
+  AppGlobals().skipNextDialogShow = 1;
+  DialogRef hidden = NewCenteredDialog(300, nullptr, WindowRef(-1));
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(IsWindowVisible(GetDialogWindow(hidden)));
+  EXPECT_EQ(AppGlobals().skipNextDialogShow, 0);
+  DialogRef shown = NewCenteredDialog(300, nullptr, WindowRef(-1));
+  EXPECT_TRUE(IsWindowVisible(GetDialogWindow(shown)));
+}
+
+TEST_F(CenteredDialogTest, DefaultButtonOutlineFramesItemOneInTheDialogsPort) {
+  platform::test::ScratchResourceFile res;
+  AddDialog(&res, 300, 100, 292);  // the outline's right edge would pass the port's
+  DialogRef d = NewCenteredDialog(300, nullptr, WindowRef(-1));
+  ASSERT_NE(d, nullptr);
+  CGrafPtr elsewhere = CreateNewPort();
+  SetPort(elsewhere);
+  PenSize(2, 7);
+  RgnHandle before = NewRgn();
+  GetClip(before);
+  DrawDefaultButtonOutline(d, 2);
+  const auto log = platform::sim::PortDrawLog(GetDialogPort(d));
+  ASSERT_EQ(log.size(), 1u);
+  const platform::sim::DrawOperation& op = log[0];
+  EXPECT_EQ(op.kind, platform::sim::DrawKind::kRoundRect);
+  EXPECT_EQ(op.verb, kQDGrafVerbFrame);
+  const Rect outline{66, 216, 94, 294};
+  EXPECT_TRUE(EqualRect(&op.rect, &outline));
+  EXPECT_EQ(op.ovalWidth, 16);
+  EXPECT_EQ(op.ovalHeight, 16);
+  EXPECT_EQ(op.pen.pnSize.h, 3);
+  EXPECT_EQ(op.pen.pnSize.v, 3);
+  Pattern black;
+  EXPECT_EQ(std::memcmp(op.pen.pnPat.pat, GetQDGlobalsBlack(&black)->pat, 8), 0);
+  ASSERT_EQ(op.clip.size(), 1u);
+  const Rect port{0, 0, 100, 292};
+  EXPECT_TRUE(EqualRect(&op.clip[0], &port));
+  // What the caller had is left as it was.
+  GrafPtr now = nullptr;
+  GetPort(&now);
+  EXPECT_EQ(now, elsewhere);
+  PenState pen;
+  GetPenState(&pen);
+  EXPECT_EQ(pen.pnSize.h, 2);
+  EXPECT_EQ(pen.pnSize.v, 7);
+  SetPort(GetDialogPort(d));
+  RgnHandle after = NewRgn();
+  GetClip(after);
+  Rect wide;
+  GetRegionBounds(after, &wide);
+  EXPECT_EQ(wide.left, -32768);  // the dialog port's own clip is restored too
+  DisposeRgn(before);
+  DisposeRgn(after);
+}
+
+// Where the compiled application resources are.
+struct AppResourcePath : AppResourcesTest {
+  using AppResourcesTest::ResourceFilePath;
+};
+
+int gUserItemCalls = 0;
+void CountUserItem(DialogRef, DialogItemIndex) { ++gUserItemCalls; }
+
+TEST_F(CenteredDialogTest, UserItemDescriptorsAreMadeOnce) {
+  UserItemUPP cache = nullptr;
+  UserItemUPP first = GetCachedUserItemUPP(CountUserItem, &cache);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(cache, first);
+  EXPECT_EQ(GetCachedUserItemUPP(CountUserItem, &cache), first);
+  gUserItemCalls = 0;
+  InvokeUserItemUPP(nullptr, 1, first);
+  EXPECT_EQ(gUserItemCalls, 1);
+  DisposeUserItemUPP(first);
+}
+
+TEST_F(CenteredDialogTest, StackOverflowRunsTheApplicationsDialogUntilItemOne) {
+  const SInt16 app = platform::OpenResFileAtPath(AppResourcePath::ResourceFilePath(), fsRdPerm);
+  ASSERT_GT(app, 0);
+  CGrafPtr mine = CreateNewPort();
+  SetPort(mine);
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kModalDialog, "DLOG 999", platform::ItemAnswer(3))
+        .Expect(platform::QuestionKind::kModalDialog, "stack", platform::ItemAnswer(1));
+    ShowStackOverflowAlert();
+  }
+  const auto asked = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_EQ(asked[0].texts.size(), 2u);
+  EXPECT_EQ(asked[0].texts[0], "OK");
+  EXPECT_NE(asked[0].texts[1].find("stack"), std::string::npos);
+  EXPECT_EQ(asked[0].defaultItem, 1);
+  EXPECT_EQ(LastFileError(), kStackOverflowError);
+  EXPECT_EQ(LanguageErrorCode(), kStackOverflowError);
+  EXPECT_EQ(GetWindowList(), nullptr);  // the dialog is gone
+  GrafPtr now = nullptr;
+  GetPort(&now);
+  EXPECT_EQ(now, mine);
+  // Unattended, the policy's default ends it at once.
+  ShowStackOverflowAlert();
+  EXPECT_EQ(platform::sim::TakeAskedQuestions().size(), 1u);
+  CloseResFile(app);
 }
 
 }  // namespace

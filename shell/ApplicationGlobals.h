@@ -50,6 +50,8 @@ struct ApplicationGlobals {
   UInt8 startupAndOpeningDone = 0;
   // Non-zero keeps titles built from string lists off every window.
   SInt32 listTitlesHeld = 0;
+  // One-shot: the next NewCenteredDialog leaves its dialog hidden.
+  UInt8 skipNextDialogShow = 0;
 
   // Identity.
   OSType creator = kApplicationCreator;

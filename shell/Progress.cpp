@@ -1,7 +1,11 @@
 #include "shell/Progress.h"
 
+#include <cstring>
 #include <memory>
 
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/TaskUser.h"
@@ -102,6 +106,24 @@ void PopProgressMessage() {
 void PingClient() {
   if (ServesClient() && CurrentProgressServices().sendEmptyClientReply)
     CurrentProgressServices().sendEmptyClientReply();
+}
+
+void CallDialResourceProc(SInt32 first, SInt32 second, ConstStr255Param title, SInt32 third,
+                          SInt32 fourth, SInt16 fifth, SInt32 last) {
+  const auto& invoke = CurrentProgressServices().invokeExternalCallback;
+  if (!invoke) {
+    platform::Logf(platform::LogLevel::kDebug, "activity dial %d: no external code to call",
+                   int(first));
+    return;
+  }
+  Str255 titleCopy = {0};
+  if (title) std::memcpy(titleCopy, title, size_t(title[0]) + 1);
+  const SInt16 savedFile = CurResFile();
+  UseResFile(AppGlobals().applicationResFile);
+  if (DialCodeResource) LoadResource(DialCodeResource);
+  DialCallBlock block{first, second, titleCopy, &third, &fourth, &fifth, last, DialCodeResource};
+  invoke(&block, kDialCallbackRequest);
+  UseResFile(savedFile);
 }
 
 SInt16 CurrentProgressCount() { return *Current().nesting; }

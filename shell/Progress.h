@@ -34,6 +34,10 @@ struct ProgressServices {
   std::function<bool()> servesClient;
   // Sends the running process's client an empty reply (no data, error 0).
   std::function<void()> sendEmptyClientReply;
+  // Calls the callback record handed to external code with a request code
+  // (the plug-in host's InvokeExternalCallback). Empty: no external code is
+  // loaded, and the call is only logged.
+  std::function<void(void* block, SInt32 request)> invokeExternalCallback;
 };
 ProgressServices& CurrentProgressServices();
 
@@ -51,6 +55,27 @@ void PopProgressMessage();
 // Keeps a client's connection alive during long work: an empty reply when
 // the running process serves a client, nothing otherwise.
 void PingClient();
+
+// The dial code resource of the activity dials: a program-wide handle in the
+// application's resource file, set by whoever loads the dials (null: none).
+inline Handle DialCodeResource = nullptr;
+// The block handed to the dial code, 32 bytes as laid out for 4-byte
+// pointers. An in-memory record: its pointers are native.
+struct DialCallBlock {
+  SInt32 first;
+  SInt32 second;
+  StringPtr title;  // a copy of the caller's title, freed after the call
+  SInt32* third;
+  SInt32* fourth;
+  SInt16* fifth;
+  SInt32 last;
+  Handle dialCode;
+};
+inline constexpr SInt32 kDialCallbackRequest = 7;
+// Calls the dial code through the external callback with request 7, the
+// application's resource file current for the call (restored after).
+void CallDialResourceProc(SInt32 first, SInt32 second, ConstStr255Param title, SInt32 third,
+                          SInt32 fourth, SInt16 fifth, SInt32 last);
 
 // The running process's nesting count and indicator (tests, the debugger).
 SInt16 CurrentProgressCount();

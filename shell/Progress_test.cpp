@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FrameworkTestFixture.h"
+#include "platform/Resources.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellTestSupport.h"
 
@@ -175,6 +178,58 @@ TEST_F(ProgressTest, EachProcessHasItsOwnIndicator) {
   Walk(2);
   EXPECT_EQ(log.live, 0);
   EXPECT_EQ(log.made, 2);
+}
+
+TEST_F(ProgressTest, DialCallsPassTheirBlockWithTheApplicationsResourcesCurrent) {
+  FakeResourceStore application;
+  const SInt16 applicationFile = CurResFile();
+  FakeResourceStore other;
+  const SInt16 otherFile = CurResFile();
+  ASSERT_NE(applicationFile, otherFile);
+  AppGlobals().applicationResFile = applicationFile;
+  Handle dialCode = NewHandle(4);
+  DialCodeResource = dialCode;
+
+  // Without external code nothing is called.
+  CallDialResourceProc(1, 2, P("x"), 3, 4, 5, 6);
+
+  struct Seen {
+    SInt32 request = 0;
+    SInt16 file = 0;
+    SInt32 values[7] = {};
+    std::string title;
+    const UInt8* titleAddress = nullptr;
+    Handle code = nullptr;
+  } seen;
+  CurrentProgressServices().invokeExternalCallback = [&](void* raw, SInt32 request) {
+    const DialCallBlock* b = static_cast<const DialCallBlock*>(raw);
+    seen.request = request;
+    seen.file = CurResFile();
+    seen.values[0] = b->first;
+    seen.values[1] = b->second;
+    seen.values[2] = *b->third;
+    seen.values[3] = *b->fourth;
+    seen.values[4] = *b->fifth;
+    seen.values[5] = b->last;
+    seen.title = S(b->title);
+    seen.titleAddress = b->title;
+    seen.code = b->dialCode;
+  };
+  const P title("Indexing");
+  CallDialResourceProc(11, -12, title, 13, 14, 15, 16);
+  EXPECT_EQ(seen.request, kDialCallbackRequest);
+  EXPECT_EQ(seen.file, applicationFile);
+  EXPECT_EQ(CurResFile(), otherFile);  // given back
+  EXPECT_EQ((std::vector<SInt32>(seen.values, seen.values + 6)),
+            (std::vector<SInt32>{11, -12, 13, 14, 15, 16}));
+  EXPECT_EQ(seen.title, "Indexing");
+  EXPECT_NE(seen.titleAddress, title.b);  // the code gets a copy
+  EXPECT_EQ(seen.code, dialCode);
+
+  CurrentProgressServices().invokeExternalCallback = nullptr;
+  DialCodeResource = nullptr;
+  DisposeHandle(dialCode);
+  ResetApplicationGlobals();
 }
 
 }  // namespace
