@@ -274,6 +274,7 @@ void ZoomToIdeal(WindowRef window, SInt16 part, SInt16 maxHeight, SInt16 maxWidt
 
 void ZoomAppWindow(WindowRef window, SInt16 part, SInt16 maxHeight, SInt16 maxWidth) {
   if (!window) return;
+  SetPortWindowPort(window);
   if (window == MainWindow) MainWindowResized = 1;
   ZoomToIdeal(window, part, maxHeight, maxWidth);
   Rect port;
@@ -386,6 +387,7 @@ void KindUpdateProc(WindowRef window, void*) {
   update.message = WindowToMessage(window);
   update.when = TickCount();
   static const unsigned char kEmpty[1] = {0};
+  SetPortWindowPort(window);
   kind->handler(window, GetWRefCon(window), kKindMessageDraw, kEmpty, &update);
 }
 
@@ -395,6 +397,7 @@ void KindEventProc(EventRecord* event, void* data) {
   const WindowKindEntry* kind = KindOf(window);
   if (!kind || !kind->handler) return;
   static const unsigned char kEmpty[1] = {0};
+  SetPortWindowPort(window);
   kind->handler(window, GetWRefCon(window), event ? kKindMessageEvent : kKindMessageIdle, kEmpty,
                 event);
 }

@@ -229,8 +229,10 @@ TEST_F(AppWindowsTest, FloatingWindowsFollowTheKindOfTheFrontWindow) {
 }
 
 SInt32 gLastMessage = 0;
+GrafPtr gPortAtMessage = nullptr;
 SInt32 RecordMessage(WindowRef, SInt32, SInt32 message, ConstStr255Param, EventRecord*) {
   gLastMessage = message;
+  GetPort(&gPortAtMessage);
   return 42;
 }
 
@@ -247,10 +249,15 @@ TEST_F(AppWindowsTest, KindHandlersReceiveMessagesOnlyForTheRunningProcess) {
   EXPECT_TRUE(SendWindowKindMessage(w, 7, nullptr, nullptr, &result));
   EXPECT_EQ(result, 42);
   EXPECT_EQ(gLastMessage, 7);
+  // Draws and events reach the handler with the window's port current.
+  SetPort(nullptr);
   KindUpdateProc(w, w);
   EXPECT_EQ(gLastMessage, kKindMessageDraw);
+  EXPECT_EQ(gPortAtMessage, GetWindowPort(w));
+  SetPort(nullptr);
   KindEventProc(nullptr, w);
   EXPECT_EQ(gLastMessage, kKindMessageIdle);
+  EXPECT_EQ(gPortAtMessage, GetWindowPort(w));
   SetCurrentProcessNumber(0);
   CurrentWindowKindHandlers() = WindowKindHandlers{};
 }
