@@ -7,6 +7,7 @@
 #include "platform/QuickDraw.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "shell/AppWindows.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/WindowList.h"
@@ -80,18 +81,35 @@ bool ShowConfirmFromResource(void* parent, SInt16 list, SInt16 item,
   return Ask(AlertKind::kConfirm, "daccord", FormatAlertText(list, item, args));
 }
 
+AlertDebuggerHooks& CurrentAlertDebuggerHooks() {
+  static AlertDebuggerHooks hooks;
+  return hooks;
+}
+
 bool AskAreYouSure(void* parent) {
   (void)parent;
-  return Ask(AlertKind::kConfirm, "areyousur", "");
+  GrafPtr savedPort = nullptr;
+  GetPort(&savedPort);
+  const bool accepted = Ask(AlertKind::kConfirm, "areyousur", "");
+  SetPort(savedPort);
+  return accepted;
 }
 
 void ShowStandardAlert(ConstStr255Param message) {
+  GrafPtr savedPort = nullptr;
+  GetPort(&savedPort);
+  CloseSplashWindow();
+  if (CurrentAlertDebuggerHooks().dismissDebugWindow)
+    CurrentAlertDebuggerHooks().dismissDebugWindow();
   Ask(AlertKind::kNote, "StandardAlert", Text(message));
+  SetPort(savedPort);
 }
 
 void ShowStackOverflowAlert() {
   GrafPtr savedPort = nullptr;
   GetPort(&savedPort);
+  if (CurrentAlertDebuggerHooks().dismissDebugWindow)
+    CurrentAlertDebuggerHooks().dismissDebugWindow();
   if (DialogRef dialog = NewCenteredDialog(kStackOverflowDialogID, nullptr, WindowRef(-1))) {
     static UserItemUPP outline = nullptr;
     for (DialogItemIndex i = 1; i <= CountDITL(dialog); ++i) {

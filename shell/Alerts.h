@@ -18,6 +18,14 @@
 
 namespace shell {
 
+// What the alerts need of the debugger, which installs it: hiding the
+// running process's debugger window before a modal alert. Empty: no
+// debugger window to hide.
+struct AlertDebuggerHooks {
+  std::function<void()> dismissDebugWindow;
+};
+AlertDebuggerHooks& CurrentAlertDebuggerHooks();
+
 // The items of the alert forms' buttons.
 enum : SInt32 { kAlertOKItem = 1, kAlertCancelItem = 2 };
 
@@ -41,6 +49,7 @@ std::string FormatAlertText(SInt16 list, SInt16 item, const std::vector<AlertArg
 bool ShowConfirmFromResource(void* parent, SInt16 list, SInt16 item,
                              const std::vector<AlertArgument>& args);
 bool AskAreYouSure(void* parent);
+// Closes the start-up splash window and hides the debugger window first.
 void ShowStandardAlert(ConstStr255Param message);
 // Runs 'DLOG' 999 until its item 1 (the Responder answers for the person),
 // with the current port kept, then leaves -9996 in LastFileError and in

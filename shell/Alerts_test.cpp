@@ -324,5 +324,23 @@ TEST_F(CenteredDialogTest, StackOverflowRunsTheApplicationsDialogUntilItemOne) {
   CloseResFile(app);
 }
 
+TEST_F(CenteredDialogTest, StandardAlertClosesTheSplashAndBothHideTheDebugger) {
+  int dismissed = 0;
+  CurrentAlertDebuggerHooks().dismissDebugWindow = [&] { ++dismissed; };
+  SplashWindow = Window(1);
+  ShowStandardAlert(
+      reinterpret_cast<const unsigned char*>("\x04"
+                                             "Note"));
+  EXPECT_EQ(SplashWindow, nullptr);
+  EXPECT_EQ(GetWindowList(), nullptr);
+  EXPECT_EQ(dismissed, 1);
+  ShowStandardAlert(
+      reinterpret_cast<const unsigned char*>("\x04"
+                                             "Note"));  // none left
+  ShowStackOverflowAlert();
+  EXPECT_EQ(dismissed, 3);
+  CurrentAlertDebuggerHooks() = AlertDebuggerHooks{};
+}
+
 }  // namespace
 }  // namespace shell

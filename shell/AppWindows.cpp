@@ -476,6 +476,11 @@ bool ControlHasMarkerTitle(ControlRef control) {
   return title[0] == sizeof kMarker && std::memcmp(title + 1, kMarker, sizeof kMarker) == 0;
 }
 
+void CloseSplashWindow() {
+  if (SplashWindow && IsValidWindowPtr(SplashWindow)) DisposeAppWindow(SplashWindow);
+  SplashWindow = nullptr;
+}
+
 void DoNothingWindowHook() {}
 
 }  // namespace shell

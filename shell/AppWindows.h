@@ -108,6 +108,10 @@ void SetControlInactive(ControlRef control, bool inactive);
 // Whether the title is exactly the three-byte marker C5 B9 BE (Mac Roman).
 bool ControlHasMarkerTitle(ControlRef control);
 
+// Disposes the start-up splash window (SplashWindow) when it is still open;
+// nothing otherwise.
+void CloseSplashWindow();
+
 void DoNothingWindowHook();
 
 }  // namespace shell
