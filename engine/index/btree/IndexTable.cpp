@@ -208,33 +208,65 @@ void SetIndexDamaged(SInt32 index, bool damaged) {
   if (UInt8* h = IndexHeaderBytes(index)) h[kIhDamaged] = damaged ? 1 : 0;
 }
 
-OSErr DeleteIndexStorage(SInt32 index) {
+namespace {
+
+// Frees the pages of an index and rewrites its header from `keep` (the bytes
+// that stay) with an empty tree; a step of its own.
+OSErr ReleaseIndexPages(SInt32 index, const UInt8* keep) {
   IndexRuntime* r = Runtime(index);
   UInt8* h = IndexHeaderBytes(index);
   if (!r || !h) return kErrNoUsableIndex;
   if (h[kIhKind] == kIndexKindWithoutField) return noErr;
   // No open step may name the blocks released below.
   CommitEngineStep();
-  OSErr result = noErr;
   if (!r->store)
     r->store = std::make_unique<DataFilePageStore>(IndexDescriptor(index).Directory(),
                                                    IndexDescriptor(index).PagesInUse());
   r->tree.reset();
-  result = r->store->FreeEverything();
+  const OSErr result = r->store->FreeEverything();
   r->store.reset();
-  const SInt16 holder = r->markHolder;
-  const SInt32 depth = r->markDepth;
-  std::memset(h, 0, kIndexHeaderSize);
-  WriteBE32(h + kIhRoot, UInt32(kNoIndexPage));
-  WriteBE32(h + kIhDirectory, UInt32(kNoIndexPage));
-  h[kIhByte27] = 32;
-  r->markHolder = holder;
-  r->markDepth = depth;
+  std::memcpy(h, keep, kIndexHeaderSize);
   const std::vector<UInt8> stored = StoredForm(h, 1);
   NoteDataFileChange(IndexTableAddress(), (index - 1) * kIndexHeaderSize, stored.data(),
                      kIndexHeaderSize);
   CommitEngineStep();
   return result;
+}
+
+void EmptyTreeWords(UInt8* h) {
+  WriteBE32(h + kIhPagesInUse, 0);
+  WriteBE32(h + kIhRoot, UInt32(kNoIndexPage));
+  WriteBE32(h + kIhDirectory, UInt32(kNoIndexPage));
+  WriteBE32(h + kIhKeyCount, 0);
+}
+
+}  // namespace
+
+OSErr DeleteIndexStorage(SInt32 index) {
+  UInt8 keep[kIndexHeaderSize] = {};
+  EmptyTreeWords(keep);
+  keep[kIhByte27] = 32;
+  return ReleaseIndexPages(index, keep);
+}
+
+OSErr RefuseIndex(SInt32 index) {
+  const UInt8* h = IndexHeaderBytes(index);
+  if (!h) return kErrNoUsableIndex;
+  UInt8 keep[kIndexHeaderSize];
+  std::memcpy(keep, h, kIndexHeaderSize);
+  EmptyTreeWords(keep);
+  keep[kIhFlagsByte] |= kIndexRefusedFlag;
+  WriteBE16(keep + kIhTable, UInt16(std::abs(SInt16(ReadBE16(keep + kIhTable)))));
+  return ReleaseIndexPages(index, keep);
+}
+
+SInt32 FindIndexHeader(SInt16 table, const std::vector<SInt16>& path) {
+  for (SInt32 i = 1; i <= IndexCount(); ++i) {
+    const IndexDescriptor d(i);
+    if (d.IsFree() || d.Kind() == kIndexKindWithoutField) continue;
+    if (std::abs(d.Table()) == table && d.Path() == path) return i;
+  }
+  return 0;
 }
 
 void ForgetIndexes() {
@@ -252,8 +284,8 @@ void TakeIndexMark(SInt32 index) {
   if (!r) return;
   const SInt16 me = EngineProcessNumber();
   while (r->markHolder != 0 && r->markHolder != me) {
-    EngineYield();
-    r = Runtime(index);  // the table may have grown meanwhile
+    EngineDelayTicks(1);  // a wait gives the holder its turn, slice or not
+    r = Runtime(index);   // the table may have grown meanwhile
     if (!r) return;
   }
   r->markHolder = me;
@@ -279,11 +311,11 @@ bool BeginIndexAccess(SInt32 index) {
   if (!r) return false;
   const SInt16 me = EngineProcessNumber();
   while (r->markHolder != 0 && r->markHolder != me) {
-    EngineYield();
+    EngineDelayTicks(1);
     if (!(r = Runtime(index))) return false;
   }
   IndexDescriptor d(index);
-  if (d.IsFree() || d.IsDamaged() || IndexUnderConstruction(index)) return false;
+  if (d.IsFree() || d.IsDamaged() || d.IsRefused() || IndexUnderConstruction(index)) return false;
   OSErr err = noErr;
   if (!IndexTree(index, &err)) return false;
   gCurrentIndex[me] = SInt16(index);

@@ -9,7 +9,7 @@
 //   12 byte  kind: the field's type; 5 an index without a field
 //   13 byte  run time: the damaged mark (1 once the index is known damaged)
 //   14 int32 key count              18, 22 int32 run time
-//   26 byte  flags: bit 0 unique; bits 7 and 6 run time
+//   26 byte  flags: bit 0 unique; bit 1 refused; bits 7 and 6 run time
 //   27 byte  kept as read (at least 32)
 //   28 int16 field (or the first subtable field of the path), 30 int16 table,
 //   32 int16 path depth, 34... the fields after the first.
@@ -40,6 +40,10 @@ enum : SInt32 {
   kIhByte27 = 27,
 };
 constexpr UInt8 kIndexUniqueFlag = 0x01;
+// A unique build found equal keys: the header keeps its field and stays
+// attached, so the opening neither deletes it nor queues it again, but it
+// holds no keys and no search, sort or save uses it until it is rebuilt.
+constexpr UInt8 kIndexRefusedFlag = 0x02;
 
 // Number of index headers; the header bytes of index n (1-based), null out of range.
 SInt32 IndexCount();
@@ -57,6 +61,7 @@ class IndexDescriptor {
   std::vector<SInt16> Path() const;
   bool IsUnique() const { return b_[kIhFlagsByte] & kIndexUniqueFlag; }
   bool IsDamaged() const { return b_[kIhDamaged] != 0; }
+  bool IsRefused() const { return b_[kIhFlagsByte] & kIndexRefusedFlag; }
   bool IsFree() const { return Table() == 0; }
   SInt32 Root() const;
   SInt32 KeyCount() const;
@@ -82,6 +87,12 @@ bool IndexUnderConstruction(SInt32 index);
 // the mark; the running step is committed first and the change is a step of
 // its own.
 OSErr DeleteIndexStorage(SInt32 index);
+// Frees every page of the index and leaves its header empty and refused (a
+// unique build met equal keys), no longer under construction. The caller
+// holds the mark; the change is a step of its own, as for a deletion.
+OSErr RefuseIndex(SInt32 index);
+// The header that names `path` of `table` (while built or refused too), 0 none.
+SInt32 FindIndexHeader(SInt16 table, const std::vector<SInt16>& path);
 
 // The B-tree of an index (opened on first use); null with the error in *err
 // for a header out of range, free, or of a kind no tree holds.
@@ -101,7 +112,8 @@ void ForgetIndexes();
 SInt16 CurrentIndexNumber();
 // Makes the index current for the running process, waiting (yielding) while
 // another process holds its in-use mark. False when the index cannot be used
-// (out of range, free, damaged, or its tree cannot be read).
+// (out of range, free, damaged, refused, under construction, or its tree
+// cannot be read).
 bool BeginIndexAccess(SInt32 index);
 // Ends the access: writes the header when it changed and releases the mark
 // when this process holds it.

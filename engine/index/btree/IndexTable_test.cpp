@@ -164,18 +164,18 @@ TEST_F(IndexTableTest, AccessWaitsOnAnotherWritersMarkAndEndsIt) {
   EXPECT_EQ(IndexMarkHolder(a), 1);
   ReleaseIndexMark(a);
   EXPECT_EQ(IndexMarkHolder(a), 1);
-  // Process 2 waits (yielding) until process 1 ends its access.
+  // Process 2 waits until process 1 ends its access, giving up its turn at
+  // every check (a wait is a delay, not a yield that the slice may skip).
   static int yields;
   yields = 0;
-  SetEngineYieldHooks(
-      [] {
-        if (++yields == 3) {
-          gRunning = 1;
-          EndIndexAccess();
-          gRunning = 2;
-        }
-      },
-      nullptr);
+  SetEngineYieldHooks([] { ADD_FAILURE() << "a wait must not depend on the slice"; },
+                      [](UInt32) {
+                        if (++yields == 3) {
+                          gRunning = 1;
+                          EndIndexAccess();
+                          gRunning = 2;
+                        }
+                      });
   gRunning = 2;
   EXPECT_TRUE(BeginIndexAccess(a));
   EXPECT_EQ(yields, 3);

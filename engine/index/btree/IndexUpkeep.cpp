@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/index/btree/IndexAccess.h"
@@ -42,7 +43,8 @@ void Collect(const TableStructure& structure, const RecordBuffer& buffer, std::s
     // then waits for the build's mark and adds its change to the result.
     if (d.IsIndexMissing() && !IndexUnderConstruction(index)) continue;
     IndexDescriptor id(index);
-    if (!id.Exists() || id.Kind() != d.Type() || !IsIndexKeyType(d.Type())) continue;
+    if (!id.Exists() || id.IsRefused() || id.Kind() != d.Type() || !IsIndexKeyType(d.Type()))
+      continue;
     const FieldSlot& slot = buffer.layout->fields[size_t(f - 1)];
     if (slot.inTail || size_t(slot.offset) + size_t(slot.size) > buffer.fixed.size()) continue;
     const IndexKey key =
@@ -69,6 +71,29 @@ OSErr ApplyDifference(SInt32 record, const std::set<KeyEntry>& before,
   for (const KeyEntry& e : after)
     if (!before.count(e)) added.push_back(&e);
   if (removed.empty() && added.empty()) return noErr;
+  // A build holding the mark of an index decides what that index becomes
+  // (built, refused or stopped), so the save waits for it before it checks
+  // unique keys or changes anything; no mark is held across that wait.
+  // Once no other process holds one of them, nothing below yields, so the
+  // check and the changes see one state.
+  const SInt16 me = EngineProcessNumber();
+  for (bool waited = true; waited;) {
+    waited = false;
+    for (const auto* list : {&removed, &added})
+      for (const KeyEntry* e : *list)
+        if (const SInt16 holder = IndexMarkHolder(e->first); holder != 0 && holder != me) {
+          TakeIndexMark(e->first);
+          ReleaseIndexMark(e->first);
+          waited = true;
+        }
+  }
+  // An index that is no longer there or usable after the wait takes no keys.
+  auto gone = [](const KeyEntry* e) {
+    const IndexDescriptor d(e->first);
+    return !d.Exists() || d.IsFree() || d.IsRefused();
+  };
+  std::erase_if(removed, gone);
+  std::erase_if(added, gone);
   // Unique keys first, so a refusal changes nothing.
   for (const KeyEntry* e : added) {
     if (!IndexDescriptor(e->first).IsUnique() || IndexUnderConstruction(e->first)) continue;
@@ -118,6 +143,7 @@ SInt32 GetFieldIndexNumber(const TableStructure& structure, SInt16 field) {
   if (field < 1 || field > structure.FieldCount()) return -1;
   FieldDescriptor d = structure.Field(field);
   if (!d.IsIndexed() || d.IsIndexMissing() || d.IndexNumber() <= 0) return -1;
+  if (IndexDescriptor(d.IndexNumber()).IsRefused()) return -1;
   return d.IndexNumber();
 }
 

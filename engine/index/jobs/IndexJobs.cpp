@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "engine/data/DataFile.h"
 #include "engine/data/base/EngineErrors.h"
@@ -23,6 +25,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -85,6 +88,49 @@ FSRef DataFileFolder() {
   return folder;
 }
 
+// The sorted pairs of a unique build, refusing the first key equal to the
+// one before it (equal in the database's collation, as the tree compares).
+class UniqueKeySource : public IndexEntrySource {
+ public:
+  UniqueKeySource(IndexEntrySource& inner, UInt8 type)
+      : inner_(inner), type_(type), width_(IndexKeyWidth(type)) {}
+  OSErr Next(UInt8* key, SInt32* record, bool* more) override {
+    if (OSErr err = inner_.Next(key, record, more)) return err;
+    if (!*more) return noErr;
+    if (!previous_.empty() && CompareIndexKeys(type_, previous_.data(), key) == 0) {
+      duplicate_ = true;
+      return kErrDuplicateKey;
+    }
+    previous_.assign(key, key + width_);
+    return noErr;
+  }
+  bool FoundDuplicate() const { return duplicate_; }
+
+ private:
+  IndexEntrySource& inner_;
+  UInt8 type_;
+  SInt16 width_;
+  std::vector<UInt8> previous_;
+  bool duplicate_ = false;
+};
+
+// A unique build met equal keys: the index stays attached to its field but
+// empty and refused, so nothing uses it and the opening does not queue it
+// again; the caller gets -9998.
+OSErr RefuseBuild(const IndexJob& job, SInt32 index, FieldDescriptor* field) {
+  OSErr err = RefuseIndex(index);
+  field->SetIndexNumber(SInt16(index));
+  field->SetFlags(UInt8((field->Flags() | kFieldIndexed) & ~kFieldIndexMissing));
+  CommitEngineStep();
+  if (OSErr e = SetDataFileState(0, -1); !err) err = e;
+  std::string path;
+  for (SInt16 f : job.path) path += (path.empty() ? "" : ".") + std::to_string(f);
+  platform::Log(platform::LogLevel::kWarning, "the unique index of table " +
+                                                  std::to_string(job.table) + " field " + path +
+                                                  " was not built: its records hold equal keys");
+  return err ? err : OSErr(kErrDuplicateKey);
+}
+
 // Takes back a build that stopped: its pages, its header, the field's link.
 void UndoBuild(SInt32 index, FieldDescriptor* field) {
   if (field && field->IndexNumber() == index) field->SetIndexNumber(-1);
@@ -100,8 +146,17 @@ OSErr RunBuild(IndexJob& job) {
   if (field.IsSubtable() || !IsIndexKeyType(field.Type())) return kErrFieldWithoutIndex;
   if (field.IndexNumber() > 0 && !field.IsIndexMissing() &&
       IndexDescriptor(field.IndexNumber()).Exists() &&
-      !IndexDescriptor(field.IndexNumber()).IsFree())
-    return noErr;  // built meanwhile
+      !IndexDescriptor(field.IndexNumber()).IsFree()) {
+    if (!IndexDescriptor(field.IndexNumber()).IsRefused()) return noErr;  // built meanwhile
+    // A refused index is built again from scratch (its keys may differ now).
+    const SInt32 refused = field.IndexNumber();
+    TakeIndexMark(refused);
+    field.SetIndexNumber(-1);
+    field.SetFlags(UInt8(field.Flags() | kFieldIndexMissing));
+    const OSErr err = DeleteIndexStorage(refused);
+    ReleaseIndexMark(refused);
+    if (err) return err;
+  }
   const TableStructure* tableStructure = OpenTableStructures().Structure(job.table);
   if (!tableStructure) return kErrTableOutOfRange;
 
@@ -151,7 +206,16 @@ OSErr RunBuild(IndexJob& job) {
   if (!err && !gStopRunning) err = sorter.Finish();
   if (!err && !gStopRunning && !(tree = IndexTree(index, &err)))
     err = err ? err : OSErr(kErrNoUsableIndex);
-  if (!err && !gStopRunning) err = tree->Build(sorter.Count(), sorter.Source(), job.fill);
+  std::optional<UniqueKeySource> unique;
+  if (job.unique) unique.emplace(sorter.Source(), field.Type());
+  if (!err && !gStopRunning)
+    err = tree->Build(sorter.Count(), unique ? *unique : sorter.Source(), job.fill);
+  if (unique && unique->FoundDuplicate() && !gStopRunning) {
+    err = RefuseBuild(job, index, &field);
+    ReleaseIndexMark(index);
+    if (IndexJobHooks().structureChanged) IndexJobHooks().structureChanged(job.table);
+    return err;
+  }
   if (err || gStopRunning) {
     UndoBuild(index, &field);
     ReleaseIndexMark(index);
@@ -310,8 +374,11 @@ void BackgroundIndexProcess() {
 void InstallIndexJobServices() {
   IndexServices& s = StructureIndexServices();
   s.queueIndexDeletion = [](SInt32 index) { QueueIndexDeletion(index); };
+  // A build interrupted earlier keeps its header until the deletion queued
+  // beside it runs: a unique index is built unique again.
   s.queueIndexBuild = [](SInt16 table, const std::vector<SInt16>& path) {
-    QueueIndexBuild(table, path, 0, 50, false);
+    const SInt32 earlier = FindIndexHeader(table, path);
+    QueueIndexBuild(table, path, 0, 50, earlier > 0 && IndexDescriptor(earlier).IsUnique());
   };
 }
 
@@ -338,7 +405,11 @@ OSErr BuildFieldIndex(SInt16 table, const std::vector<SInt16>& path, SInt16 fill
   return err;
 }
 
-bool CheckFieldIndex(SInt32 index) { return CheckIndex(index) == noErr; }
+bool CheckFieldIndex(SInt32 index) {
+  const IndexDescriptor d(index);
+  if (!d.Exists() || d.IsRefused()) return false;
+  return CheckIndex(index) == noErr;
+}
 
 UInt8 CheckFieldIndex(SInt16 table, SInt16 field) {
   TableStructure* s = OpenTableStructures().Structure(table);

@@ -11,6 +11,7 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/RecordStore.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/index/btree/IndexTable.h"
@@ -55,15 +56,30 @@ class IndexJobsTest : public RecordStoreTest {
     d.SetFlags(UInt8(d.Flags() | kFieldIndexed | kFieldIndexMissing));
   }
   void SaveNew(const std::string& name, SInt32 id) {
-    ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
-    TableState* s = GetTableState(people_);
+    ASSERT_EQ(TrySaveNew(people_, name, id), noErr);
+  }
+  OSErr TrySaveNew(SInt16 table, const std::string& name, SInt32 id) {
+    EXPECT_EQ(GotoRecord(kNewCurrentRecord, table), noErr);
+    TableState* s = GetTableState(table);
+    TableStructure& structure = *OpenTableStructures().Structure(table);
     FieldValue v;
     v.longValue = id;
-    SetRecordFieldValue(S(), *s->record, 2, v);
+    SetRecordFieldValue(structure, *s->record, 2, v);
     v.alpha[0] = UInt8(name.size());
     std::memcpy(v.alpha + 1, name.data(), name.size());
-    SetRecordFieldValue(S(), *s->record, 1, v);
-    ASSERT_EQ(SaveNewRecord(people_), noErr);
+    SetRecordFieldValue(structure, *s->record, 1, v);
+    return SaveNewRecord(table);
+  }
+  // Writes everything, forgets it and opens the data file again, then
+  // matches the index headers to the fields as an opening does.
+  void ReopenAndRematch() {
+    CommitEngineStep();
+    ASSERT_EQ(FlushCache(), noErr);
+    ForgetIndexes();
+    ClearIndexJobs();
+    Reopen();
+    InstallIndexJobServices();
+    RematchIndexes(true, false);
   }
   // The index of field 2 holds exactly (id, record) of every record.
   void ExpectIdIndexComplete() {
@@ -83,6 +99,7 @@ class IndexJobsTest : public RecordStoreTest {
     EXPECT_EQ(got, want);
     EXPECT_EQ(gDataFile.header[kHdrState], 0) << "the state word is cleared";
   }
+  void InterruptedBuildIsBuiltAgain(bool unique);
   static constexpr SInt32 kRecords = 700;
   SInt16 people_ = 0;
 };
@@ -152,8 +169,21 @@ TEST_F(IndexJobsTest, DeletionOrCancellationStopsARunningBuild) {
 }
 
 TEST_F(IndexJobsTest, AnInterruptedBuildLeavesStateThreeAndIsBuiltAgainAtOpening) {
+  for (const bool unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique" : "not unique");
+    if (unique) {
+      // Back to a field without index, as the fixture starts.
+      QueueIndexDeletion(S().Field(2).IndexNumber());
+      ASSERT_EQ(RunIndexJobs(), noErr);
+      ASSERT_EQ(S().Field(2).IndexNumber(), -1);
+    }
+    InterruptedBuildIsBuiltAgain(unique);
+  }
+}
+
+void IndexJobsTest::InterruptedBuildIsBuiltAgain(bool unique) {
   InterruptIndexBuildsAfter(100);
-  QueueIndexBuild(people_, {2}, 0, 50, false);
+  QueueIndexBuild(people_, {2}, 0, 50, unique);
   ASSERT_NE(RunIndexJobs(), noErr);
   const SInt32 index = S().Field(2).IndexNumber();
   ASSERT_GT(index, 0);
@@ -175,8 +205,87 @@ TEST_F(IndexJobsTest, AnInterruptedBuildLeavesStateThreeAndIsBuiltAgainAtOpening
   EXPECT_EQ(jobs[0].kind, kIndexJobDelete);
   EXPECT_EQ(jobs[0].index, index);
   EXPECT_EQ(jobs[1].kind, kIndexJobBuild);
+  EXPECT_EQ(jobs[1].unique, unique) << "a unique index is built unique again";
   ASSERT_EQ(RunIndexJobs(), noErr);
   ExpectIdIndexComplete();
+  EXPECT_EQ(IndexDescriptor(S().Field(2).IndexNumber()).IsUnique(), unique);
+}
+
+// A unique build over records with equal keys is refused: the caller gets
+// -9998 and the index stays attached but empty and unusable, so no opening
+// deletes it or queues it again, until a rebuild over mended records.
+TEST_F(IndexJobsTest, AUniqueBuildOverEqualKeysIsRefusedUntilTheRecordsAreMended) {
+  SaveNew("twin", 37);  // record 1 holds id 37 too
+  QueueIndexBuild(people_, {2}, 0, 50, true);
+  ASSERT_EQ(RunIndexJobs(), kErrDuplicateKey);
+  const SInt32 index = S().Field(2).IndexNumber();
+  auto expectRefused = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(S().Field(2).IndexNumber(), index);
+    EXPECT_FALSE(S().Field(2).IsIndexMissing());
+    IndexDescriptor d(index);
+    ASSERT_TRUE(d.Exists());
+    EXPECT_TRUE(d.IsRefused());
+    EXPECT_TRUE(d.IsUnique());
+    EXPECT_FALSE(IndexUnderConstruction(index));
+    EXPECT_EQ(d.Table(), people_);
+    EXPECT_EQ(d.KeyCount(), 0);
+    EXPECT_EQ(d.PagesInUse(), 0);
+    EXPECT_EQ(d.Root(), kNoIndexPage);
+    EXPECT_FALSE(BeginIndexAccess(index));
+    EXPECT_EQ(GetFieldIndexNumber(S(), 2), -1) << "searches and sorts take the record path";
+    EXPECT_EQ(CheckFieldIndex(people_, 2), 0);
+    EXPECT_EQ(IndexMarkHolder(index), 0);
+    EXPECT_EQ(gDataFile.header[kHdrState], 0);
+    EXPECT_EQ(QueuedIndexJobCount(), 0);
+  };
+  expectRefused("after the build");
+  // Saves go on; the refused index takes no keys.
+  SaveNew("triplet", 37);
+  expectRefused("after a save");
+  ReopenAndRematch();
+  expectRefused("after an opening");
+  // Asked again over the same records: refused again, nothing else changes.
+  QueueIndexBuild(people_, {2}, 0, 50, true);
+  EXPECT_EQ(RunIndexJobs(), kErrDuplicateKey);
+  EXPECT_TRUE(IndexDescriptor(S().Field(2).IndexNumber()).IsRefused());
+  // The extra records go; the rebuild keeps the index unique and fills it.
+  ASSERT_EQ(DeleteStoredRecord(people_, kRecords), noErr);
+  ASSERT_EQ(DeleteStoredRecord(people_, kRecords + 1), noErr);
+  ASSERT_EQ(RebuildFieldIndex(people_, 2), noErr);
+  ExpectIdIndexComplete();
+  const IndexDescriptor rebuilt(S().Field(2).IndexNumber());
+  EXPECT_TRUE(rebuilt.IsUnique());
+  EXPECT_FALSE(rebuilt.IsRefused());
+  EXPECT_EQ(TrySaveNew(people_, "late twin", 37), kErrDuplicateKey);
+}
+
+// Keys are equal for a unique build as the tree compares them: in the
+// database's collation, so texts that differ only by case clash.
+TEST_F(IndexJobsTest, AUniqueAlphaBuildComparesKeysInTheCollation) {
+  struct Case {
+    std::vector<std::string> names;
+    OSErr want;
+  } cases[] = {
+      {{"Ada", "Bob", "Cy"}, noErr},
+      {{"Lee", "Leeds", "Le"}, noErr},
+      {{"Ada", "Bob", "ADA"}, kErrDuplicateKey},
+      {{"zed", "Zed"}, kErrDuplicateKey},
+      {{}, noErr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.size() ? c.names.back() : "no record");
+    const SInt16 table = AddTable(SixFieldTable(0));
+    for (size_t i = 0; i < c.names.size(); ++i)
+      ASSERT_EQ(TrySaveNew(table, c.names[i], SInt32(i)), noErr);
+    QueueIndexBuild(table, {1}, 0, 50, true);
+    EXPECT_EQ(RunIndexJobs(), c.want);
+    const TableStructure& t = *OpenTableStructures().Structure(table);
+    const IndexDescriptor d(t.Field(1).IndexNumber());
+    ASSERT_TRUE(d.Exists());
+    EXPECT_EQ(d.IsRefused(), c.want != noErr);
+    EXPECT_EQ(d.KeyCount(), c.want ? 0 : SInt32(c.names.size()));
+  }
 }
 
 TEST_F(IndexJobsTest, RebuildFieldIndexReplacesADamagedIndex) {
