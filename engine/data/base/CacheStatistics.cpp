@@ -11,6 +11,7 @@ struct Counter {
   UInt32 lookups = 0;
 };
 Counter gCounters[kLookupCategoryCount];
+UInt32 gResets = 0;
 // Filled by static initialisers of other modules: made on first use.
 std::vector<CacheStatisticsContributor>& Contributors() {
   static std::vector<CacheStatisticsContributor> contributors;
@@ -57,6 +58,17 @@ void CountCacheLookup(CacheLookupCategory category, bool hit) {
 
 void ResetCacheLookupCounters() {
   for (Counter& c : gCounters) c = Counter{};
+  ++gResets;
+}
+
+UInt32 CacheLookupResetCount() { return gResets; }
+
+void AddCacheBlockFigures(CacheFigures* figures, Handle h) {
+  if (!h || IsCacheHandlePurged(h)) return;
+  const SInt32 size = SInt32(GetCacheBlockSize(h));
+  if (size <= 0) return;
+  figures->blocks += 1;
+  figures->bytes += size;
 }
 
 CacheStatisticsCounters CacheStatistics() {

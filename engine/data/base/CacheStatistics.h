@@ -42,6 +42,19 @@ enum CacheLookupCategory : SInt16 {
 // Adds 1 to the category's lookups, and to its hits when hit.
 void CountCacheLookup(CacheLookupCategory category, bool hit);
 void ResetCacheLookupCounters();
+// Goes up by one at every ResetCacheLookupCounters: counters kept elsewhere
+// (per index) start again from 0 when the count they were made in is past.
+UInt32 CacheLookupResetCount();
+
+// A per-entity figure: the pool blocks of one structure (a table's records,
+// an index's pages) and their bytes with the 16-byte headers.
+struct CacheFigures {
+  SInt32 blocks = 0;
+  SInt32 bytes = 0;
+};
+// Adds h to the figures when it is a pool block that holds its data (not a
+// platform handle, not purged); nil is ignored.
+void AddCacheBlockFigures(CacheFigures* figures, Handle h);
 
 // Twelve words: total hits, total lookups, then (hits, lookups) for records,
 // index pages, address table pages, index address tables, allocation bitmaps.

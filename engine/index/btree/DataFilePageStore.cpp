@@ -63,6 +63,16 @@ OSErr MakeBlock(SInt32 size, SInt16 kind, Handle* out, SInt32* address) {
 
 UInt8* BytesOf(Handle h) { return reinterpret_cast<UInt8*>(*h); }
 
+constexpr SInt32 kPageCacheEntries = 512;
+Handle* HandlesOf(Handle h) { return reinterpret_cast<Handle*>(*h); }
+
+// A block of the page cache directory: 512 nil handles.
+Handle NewPageCacheBlock() {
+  Handle h = NewCacheHandle(Size(kPageCacheEntries * sizeof(Handle)), kCacheKindIndexPageDirectory);
+  if (h) std::memset(*h, 0, kPageCacheEntries * sizeof(Handle));
+  return h;
+}
+
 // Locks a block for a scope.
 class BlockLock {
  public:
@@ -81,9 +91,68 @@ DataFilePageStore::DataFilePageStore(SInt32 directory, SInt32 pagesInUse)
     : directory_(directory), pagesInUse_(pagesInUse) {}
 
 DataFilePageStore::~DataFilePageStore() {
-  for (auto& [page, h] : pages_) ReleaseCacheHandle(h);
+  ReleasePageCache();
   for (Handle h : addressBlocks_) ReleaseCacheHandle(h);
   ReleaseCacheHandle(directoryBlock_);
+}
+
+Handle* DataFilePageStore::CachedSlot(SInt32 page, bool create) {
+  if (page < 0 || page >= kMaxIndexPages) return nullptr;
+  if (!pageCache_) {
+    if (!create || !(pageCache_ = NewPageCacheBlock())) return nullptr;
+  }
+  const SInt32 block = page / kPageCacheEntries;
+  if (!HandlesOf(pageCache_)[block]) {
+    if (!create) return nullptr;
+    Handle made = NewPageCacheBlock();
+    if (!made) return nullptr;
+    HandlesOf(pageCache_)[block] = made;
+  }
+  return HandlesOf(HandlesOf(pageCache_)[block]) + page % kPageCacheEntries;
+}
+
+void DataFilePageStore::ReleasePageCache() {
+  if (!pageCache_) return;
+  for (SInt32 b = 0; b < kPageCacheEntries; ++b) {
+    Handle block = HandlesOf(pageCache_)[b];
+    if (!block) continue;
+    for (SInt32 i = 0; i < kPageCacheEntries; ++i) ReleaseCacheHandle(HandlesOf(block)[i]);
+    ReleaseCacheHandle(block);
+  }
+  ReleaseCacheHandle(pageCache_);
+  pageCache_ = nullptr;
+}
+
+void DataFilePageStore::CountPageLookup(bool hit, bool read) {
+  CountCacheLookup(kLookupIndexPage, hit);
+  if (countersMadeAt_ != CacheLookupResetCount()) {
+    counters_ = Counters{};
+    countersMadeAt_ = CacheLookupResetCount();
+  }
+  ++counters_.pageLookups;
+  if (hit) ++counters_.pageHits;
+  if (read) ++counters_.pagesRead;
+}
+
+DataFilePageStore::Counters DataFilePageStore::PageCounters() const {
+  return countersMadeAt_ == CacheLookupResetCount() ? counters_ : Counters{};
+}
+
+void DataFilePageStore::AddPageCacheFigures(CacheFigures* figures) const {
+  if (!pageCache_) return;
+  AddCacheBlockFigures(figures, pageCache_);
+  for (SInt32 b = 0; b < kPageCacheEntries; ++b) {
+    Handle block = HandlesOf(pageCache_)[b];
+    if (!block) continue;
+    AddCacheBlockFigures(figures, block);
+    for (SInt32 i = 0; i < kPageCacheEntries; ++i)
+      AddCacheBlockFigures(figures, HandlesOf(block)[i]);
+  }
+}
+
+void DataFilePageStore::AddAddressTableFigures(CacheFigures* figures) const {
+  AddCacheBlockFigures(figures, directoryBlock_);
+  for (Handle h : addressBlocks_) AddCacheBlockFigures(figures, h);
 }
 
 OSErr DataFilePageStore::LoadDirectory() {
@@ -138,24 +207,24 @@ OSErr DataFilePageStore::PageAddress(SInt32 page, SInt32* address) {
   return *address > 0 ? OSErr(noErr) : OSErr(kErrDamagedIndexPage);
 }
 
-Handle& DataFilePageStore::Slot(SInt32 page) { return pages_[page]; }
-
 OSErr DataFilePageStore::PinPage(SInt32 page, UInt8** bytes) {
   SInt32 high = 0;
   if (OSErr err = HighWater(&high)) return err;
   if (page < 0 || page >= high) return kErrIndexPageOutOfRange;
-  Handle& h = Live(Slot(page));
-  CountCacheLookup(kLookupIndexPage, h != nullptr);
-  if (!h) {
+  Handle* slot = CachedSlot(page, true);
+  if (!slot) return memFullErr;
+  const bool hit = Live(*slot) != nullptr;
+  CountPageLookup(hit, !hit);
+  if (!hit) {
     SInt32 address = 0;
     if (OSErr err = PageAddress(page, &address)) return err;
     Handle loaded = nullptr;
     if (OSErr err = LoadBlock(address, kIndexPageSize, kCacheKindIndexPage, &loaded)) return err;
-    Slot(page) = loaded;
+    *slot = loaded;  // the directory's blocks never move
   } else {
-    NoteCacheHandleUsed(h);
+    NoteCacheHandleUsed(*slot);
   }
-  Handle held = Slot(page);
+  Handle held = *slot;
   if (pins_[page]++ == 0) LockCacheHandle(held);
   *bytes = BytesOf(held);
   return noErr;
@@ -165,14 +234,14 @@ void DataFilePageStore::UnpinPage(SInt32 page) {
   auto it = pins_.find(page);
   if (it == pins_.end() || it->second <= 0) return;
   if (--it->second == 0) {
-    UnlockCacheHandle(Slot(page));
+    if (Handle* slot = CachedSlot(page, false)) UnlockCacheHandle(*slot);
     pins_.erase(it);
   }
 }
 
 void DataFilePageStore::PageChanged(SInt32 page, SInt32 offset, SInt32 length) {
-  auto it = pages_.find(page);
-  if (it != pages_.end() && it->second) NoteCacheChange(it->second, offset, length);
+  Handle* slot = CachedSlot(page, false);
+  if (slot && *slot) NoteCacheChange(*slot, offset, length);
 }
 
 OSErr DataFilePageStore::NewPage(SInt32* page) {
@@ -209,6 +278,8 @@ OSErr DataFilePageStore::NewPage(SInt32* page) {
   }
   const SInt32 n = SInt32(ReadBE32(dir + kIndexDirectoryHighWater));
   if (n >= kMaxIndexPages) return kErrIndexPageOutOfRange;
+  Handle* slot = CachedSlot(n, true);
+  if (!slot) return memFullErr;
   Handle block = nullptr;
   if (OSErr err = AddressBlock(n / kIndexAddressBlockPairs, true, &block)) return err;
   BlockLock blockLock(block);
@@ -223,7 +294,7 @@ OSErr DataFilePageStore::NewPage(SInt32* page) {
   NoteCacheChange(block, 8 * (n % kIndexAddressBlockPairs), 8);
   WriteBE32(dir + kIndexDirectoryHighWater, UInt32(n + 1));
   NoteCacheChange(directoryBlock_, kIndexDirectoryHighWater, 4);
-  Slot(n) = h;
+  *slot = h;
   *page = n;
   ++pagesInUse_;
   return noErr;
@@ -272,8 +343,7 @@ OSErr DataFilePageStore::FreeEverything() {
     UnlockCacheHandle(directoryBlock_);
     if (OSErr err = FreeDataFileSpace(directory_, kIndexDirectoryBytes)) result = err;
   }
-  for (auto& [page, h] : pages_) ReleaseCacheHandle(h);
-  pages_.clear();
+  ReleasePageCache();
   pins_.clear();
   for (Handle h : addressBlocks_) ReleaseCacheHandle(h);
   addressBlocks_.clear();

@@ -13,11 +13,19 @@
 //
 // Every change goes through NoteCacheChange, so it belongs to the running
 // journal step and reaches the segments at the next checkpoint.
+//
+// The cached pages are found through the page cache directory: a pool block
+// (kind 23) of 512 entries, each nil or a pool block (kind 23) of 512 page
+// handles, so page n's handle is entry n % 512 of block n / 512. Those
+// blocks are never purgeable and never resized, so they neither move nor
+// disappear while the store lives; the cache statistics count them as the
+// index's pages.
 #pragma once
 
 #include <unordered_map>
 #include <vector>
 
+#include "engine/data/base/CacheStatistics.h"
 #include "engine/index/btree/IndexPageStore.h"
 #include "platform/MacTypes.h"
 
@@ -55,16 +63,35 @@ class DataFilePageStore : public IndexPageStore {
   // Page numbers handed out so far (free ones included).
   OSErr HighWater(SInt32* pages);
 
+  // The pool blocks the store holds: its page cache directory and the
+  // cached pages; its page-address directory and page-address blocks.
+  void AddPageCacheFigures(CacheFigures* figures) const;
+  void AddAddressTableFigures(CacheFigures* figures) const;
+  // Lookups of pages in the cache, those found there, and pages read from
+  // the file, since the store opened or the lookup counters were reset.
+  struct Counters {
+    UInt32 pageLookups = 0;
+    UInt32 pageHits = 0;
+    UInt32 pagesRead = 0;
+  };
+  Counters PageCounters() const;
+
  private:
   OSErr LoadDirectory();
   OSErr AddressBlock(SInt32 block, bool create, Handle* h);
   OSErr PageAddress(SInt32 page, SInt32* address);
-  Handle& Slot(SInt32 page);
+  // Where page n's handle is kept in the page cache directory, made when
+  // `create` is set; null when there is none (or no memory for it).
+  Handle* CachedSlot(SInt32 page, bool create);
+  void ReleasePageCache();
+  void CountPageLookup(bool hit, bool read);
 
   SInt32 directory_;
   Handle directoryBlock_ = nullptr;
-  std::vector<Handle> addressBlocks_;         // [block]
-  std::unordered_map<SInt32, Handle> pages_;  // page -> its cache block
-  std::unordered_map<SInt32, SInt32> pins_;   // page -> pin count
+  std::vector<Handle> addressBlocks_;        // [block]
+  Handle pageCache_ = nullptr;               // the page cache directory
+  std::unordered_map<SInt32, SInt32> pins_;  // page -> pin count
   SInt32 pagesInUse_;
+  Counters counters_;
+  UInt32 countersMadeAt_ = 0;  // CacheLookupResetCount of the counters
 };

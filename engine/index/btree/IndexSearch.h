@@ -15,6 +15,7 @@
 
 #include "engine/index/btree/BTree.h"
 #include "engine/index/btree/IndexKey.h"
+#include "framework/system/SortOrder.h"
 
 // Receives each record found; answers false to stop the search.
 using RecordSink = std::function<bool(SInt32 record)>;
@@ -53,6 +54,9 @@ OSErr WalkTreeInOrder(const BTree& tree, bool descending, SInt32 limit, const Re
 
 // True when an alpha key value ends with the wildcard (and is more than it).
 bool IsWildcardPrefix(const IndexKey& key);
+// The character that, last in an alpha value, makes a search match every key
+// beginning with the text before it.
+inline constexpr UInt8 QueryWildcard = kWildcardChar;
 
 // Selection bitmaps: bit n is bit n % 8 of byte n / 8. Marks a record,
 // growing the bitmap as needed; negative numbers are ignored.

@@ -171,6 +171,11 @@ IndexPageStore* IndexPages(SInt32 index) {
   return r && IndexTree(index) ? r->store.get() : nullptr;
 }
 
+DataFilePageStore* OpenIndexStore(SInt32 index) {
+  IndexRuntime* r = Runtime(index);
+  return r ? r->store.get() : nullptr;
+}
+
 void SyncIndexHeader(SInt32 index) {
   IndexRuntime* r = Runtime(index);
   UInt8* h = IndexHeaderBytes(index);

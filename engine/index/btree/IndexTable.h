@@ -99,6 +99,9 @@ SInt32 FindIndexHeader(SInt16 table, const std::vector<SInt16>& path);
 BTree* IndexTree(SInt32 index, OSErr* err = nullptr);
 // The page store under an index's tree (opened with it), or null.
 IndexPageStore* IndexPages(SInt32 index);
+// The store of an index whose tree is open, or null (nothing of it is cached).
+class DataFilePageStore;
+DataFilePageStore* OpenIndexStore(SInt32 index);
 // Copies the tree's root, key count, page count and directory into the
 // header; when they changed, the header's bytes join the running step.
 void SyncIndexHeader(SInt32 index);
