@@ -272,7 +272,18 @@ OSErr SaveExistingRecord(SInt16 table) {
   {
     EngineStep step;  // the record, its index entries and its log action in one commit
     if (!err) err = WriteStoredRecord(table, record, image, old);
-    if (!err) err = KeepIndexes(table, record, state->storedVersion, state->record);
+    if (!err) {
+      err = KeepIndexes(table, record, state->storedVersion, state->record);
+      // The indexes refused the change (a unique key taken): the version
+      // stored before goes back, so record and indexes stay in step.
+      if (err && state->storedVersion) {
+        std::vector<UInt8> before;
+        RecordSlot now;
+        if (AppendRecordImage(*state->storedVersion, before) == noErr &&
+            GetRecordSlot(table, record, &now) == noErr)
+          WriteStoredRecord(table, record, before, now);
+      }
+    }
     if (!err) err = NoteRecordOperation(3, table, record, &image);
   }
   DisposeRecordBuffer(state->storedVersion);

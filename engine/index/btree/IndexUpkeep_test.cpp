@@ -215,6 +215,26 @@ TEST_F(IndexUpkeepTest, AUniqueClashRefusesTheSaveAndChangesNoIndex) {
   EXPECT_EQ(CountTableRecords(people_), 1);
 }
 
+// A changed record whose new key a unique index already holds is refused,
+// and what is stored stays as it was: the record and every index keep the
+// version saved before.
+TEST_F(IndexUpkeepTest, AUniqueClashOfAChangedRecordKeepsTheStoredVersion) {
+  SInt32 a = -1, b = -1;
+  ASSERT_EQ(SaveNew("Ada", 7, &a), noErr);
+  ASSERT_EQ(SaveNew("Bob", 8, &b), noErr);
+  ASSERT_EQ(GotoRecord(b, people_), noErr);
+  SetPerson("Bea", 7);
+  EXPECT_EQ(SaveCurrentRecord(people_, nullptr), kErrDuplicateKey);
+  EXPECT_EQ(Entries(names_), (std::vector<std::string>{"Ada/0", "Bob/1"}));
+  EXPECT_EQ(Entries(ids_), (std::vector<std::string>{"7/0", "8/1"}));
+  RecordBuffer* stored = nullptr;
+  ASSERT_EQ(ReadRecordIntoBuffer(S(), &stored, b, people_, false, false), noErr);
+  FieldValue v;
+  ASSERT_EQ(GetRecordFieldValue(S(), *stored, 2, &v), noErr);
+  EXPECT_EQ(v.longValue, 8) << "the refused change did not reach the stored record";
+  DisposeRecordBuffer(stored);
+}
+
 TEST_F(IndexUpkeepTest, InsideATransactionKeysGoToTheOverlayUntilValidation) {
   ASSERT_EQ(SaveNew("Ada", 7), noErr);
   auto buffer = [&](const std::string& name, SInt32 id) {
