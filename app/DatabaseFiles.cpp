@@ -4,6 +4,7 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/records/RecordLayer.h"
+#include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/TransactionTempFile.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/jobs/IndexJobs.h"
@@ -113,6 +114,11 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     CloseDatabaseFiles();
     return memFullErr;
   }
+  // The log the data file names: what it holds beyond the data file is
+  // integrated before anyone works on the records, then it takes the next
+  // actions. A log that cannot be used is said in the log, and the database
+  // opens without one.
+  if (gDataFileOpen) OpenLogAtOpening();
   shell::AppGlobals().databaseOpen = 1;
   shell::AppGlobals().startupAndOpeningDone = 1;
   return noErr;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,26 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/SegmentAllocation.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/JournalRecovery.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordLayer.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/data/txn/RecordChanges.h"
+#include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructureList.h"
+#include "engine/structure/TableStructureTestSupport.h"
+#include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -244,6 +260,158 @@ TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
   ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
   EXPECT_EQ(gDataFile.header[4], 0) << "state word left set";
   CloseDataSegments();
+}
+
+// A data file copied at action k, beside the log of a run that went on to
+// action n: the server's opening integrates actions k+1..n before it serves,
+// and the records are those of the whole run.
+TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarlierAction) {
+  // A structure with one table: People (Id longint, Name alpha 20).
+  const std::string structure = dir_ + "/Base.Q7B";
+  InitPseudoResources();
+  {
+    const SInt16 ref =
+        CreatePseudoResFile(platform::ColonPathFromPosix(dir_) + ":Base.Q7B", 'Q706', 'BAS5');
+    ASSERT_GT(ref, 0);
+    auto add = [](const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
+      Handle h = NewHandle(Size(bytes.size()));
+      std::memcpy(*h, bytes.data(), bytes.size());
+      AddPseudoResource(h, type, id);
+    };
+    structtest::FieldSpec name("Name", kFieldAlpha);
+    name.alphaLength = 20;
+    add(structtest::TableListImage({10}), 'PRQ7', 0);
+    add(structtest::TableNamesImage({"People"}), 'WNQ7', 0);
+    add(structtest::TableImage({{"Id", kFieldLongint}, name}, 1), 'FIQ7', 10);
+    add(structtest::FormListImage(1), 'TFQ7', 1);
+    add(std::vector<UInt8>(2, 0), kMenuBarListType, 0);
+    ASSERT_EQ(PseudoResError(), noErr);
+    ClosePseudoResFile(ref, true);
+    chmod(structure.c_str(), 0666);
+  }
+
+  // The run: a data file with that table and its log, n records saved one
+  // by one, the data file copied after k of them.
+  const std::string path = dir_ + "/Base.Q7D";
+  std::string error;
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
+            noErr)
+      << error;
+  ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+  ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
+  {
+    const SInt32 index = AllocateDataFileSpaceGrow(kAddressIndexBytes);
+    ASSERT_GT(index, 0);
+    const std::vector<UInt8> zero(kAddressIndexBytes, 0);
+    ASSERT_EQ(WriteDataAt(index, zero.data(), kAddressIndexBytes), noErr);
+    std::vector<UInt8>& block = gDataFile.tableHeaders;
+    const SInt32 oldSize = SInt32(block.size());
+    block.resize(block.size() + kTableHeaderEntrySize, 0);
+    UInt8* entry = block.data() + kTableHeaderHeadSize;
+    platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(index));
+    platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
+    platform::WriteBE16(block.data(), 1);
+    const SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
+    const SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
+    ASSERT_GT(address, 0);
+    ASSERT_EQ(FreeDataFileSpace(oldAddress, oldSize), noErr);
+    platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
+    ASSERT_EQ(WriteDataFileHeader(), noErr);
+    ASSERT_EQ(WriteDataFileTableHeaders(), noErr);
+    ASSERT_EQ(FlushDataFileAllocation(), noErr);
+  }
+  auto people = std::make_unique<TableStructure>();
+  people->AddField("Id", kFieldLongint);
+  people->AddField("Name", kFieldAlpha);
+  people->Field(2).SetAlphaLength(20);
+  people->SetTableNumber(1);
+  ASSERT_EQ(OpenTableStructures().Append(std::move(people), "People"), 1);
+  const TableStructure& s = *OpenTableStructures().Structure(1);
+  OpenRecordLayer();
+  NoteTableAdded(1);
+  ASSERT_EQ(CreateLogFile(FSRef{dir_ + "/Base.Q7L"}), noErr);
+  ASSERT_EQ(RecordLogFileInDataFile(FSRef{dir_ + "/Base.Q7L"}), noErr);
+
+  constexpr SInt32 kCopiedAt = 3;
+  constexpr SInt32 kRecords = 7;
+  auto name = [](SInt32 n) { return "person " + std::to_string(n); };
+  std::vector<UInt8> copy;
+  for (SInt32 n = 0; n < kRecords; ++n) {
+    if (n == kCopiedAt) {
+      ASSERT_EQ(FlushCache(), noErr);
+      SInt16 ref = 0;
+      ASSERT_EQ(FSOpenFork(FSRef{path}, fsRdPerm, &ref), noErr);
+      SInt64 size = 0;
+      FSGetForkSize(ref, &size);
+      copy.resize(size_t(size));
+      SInt32 got = 0;
+      FSReadFork(ref, fsFromStart, 0, SInt32(size), copy.data(), &got);
+      FSCloseFork(ref);
+    }
+    RecordBuffer* b = NewRecordBuffer(s, true);
+    ASSERT_NE(b, nullptr);
+    FieldValue v;
+    v.longValue = 1000 + n;
+    ASSERT_EQ(SetRecordFieldValue(s, *b, 1, v), noErr);
+    FieldValue text;
+    const std::string t = name(n);
+    text.alpha[0] = UInt8(t.size());
+    std::memcpy(text.alpha + 1, t.data(), t.size());
+    ASSERT_EQ(SetRecordFieldValue(s, *b, 2, text), noErr);
+    std::vector<UInt8> image;
+    ASSERT_EQ(AppendRecordImage(*b, image), noErr);
+    DisposeRecordBuffer(b);
+    EngineStep step;
+    ASSERT_EQ(PutRecordImageAt(1, n, image, false), noErr);
+    ASSERT_EQ(LogRecordOperation(kLogOperationNew, image.data(), SInt32(image.size()), 1, n),
+              noErr);
+  }
+  ASSERT_EQ(FlushCache(), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
+  CloseRecordLayer();
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  {
+    // The copy goes in place of the data file: it lacks the last actions.
+    SInt16 ref = 0;
+    ASSERT_EQ(FSOpenFork(FSRef{path}, fsRdWrPerm, &ref), noErr);
+    ASSERT_EQ(FSSetForkSize(ref, fsFromStart, SInt64(copy.size())), noErr);
+    SInt32 wrote = 0;
+    ASSERT_EQ(FSWriteFork(ref, fsFromStart, 0, SInt32(copy.size()), copy.data(), &wrote), noErr);
+    FSCloseFork(ref);
+  }
+
+  ServerChild server({structure});
+  ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+  EXPECT_NE(server.output().find("integrated " + std::to_string(kRecords - kCopiedAt) +
+                                 " action(s) of the log file Base.Q7L"),
+            std::string::npos)
+      << server.output();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Exit(), 0) << server.output();
+
+  // Every record of the run is there.
+  ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
+  OpenRecordLayer();
+  for (SInt32 n = 0; n < kRecords; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<UInt8> image;
+    ASSERT_EQ(ReadStoredRecordImage(1, n, image), noErr);
+    RecordBuffer* b = nullptr;
+    ASSERT_EQ(DecodeRecordImage(s, image.data(), SInt32(image.size()), &b), noErr);
+    FieldValue v;
+    GetRecordFieldValue(s, *b, 1, &v);
+    EXPECT_EQ(v.longValue, 1000 + n);
+    GetRecordFieldValue(s, *b, 2, &v);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]), name(n));
+    DisposeRecordBuffer(b);
+  }
+  EXPECT_EQ(RecordSlotCount(1), kRecords);
+  CloseRecordLayer();
+  CloseDataSegments();
+  OpenTableStructures().Clear();
+  SetCachePoolLimits(0);
 }
 
 }  // namespace

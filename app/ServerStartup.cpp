@@ -24,6 +24,7 @@
 #include "engine/data/records/RecordBufferLists.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"
+#include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexUpkeep.h"
@@ -193,6 +194,7 @@ void ConnectEngineToScheduler() {
   SetTransactionActiveTest(TransactionRecordsArePrivate);
   // The log the data file names is the one the log layer opens.
   SetLogFileLocator(LogFileNamedByDataFile);
+  SetLogStructureWriter(WriteOpenStructureToLog);
   SetTransactionIndexHook([](SInt16 process, const std::vector<TransactionRenumbering>& map) {
     std::map<std::pair<SInt16, SInt32>, SInt32> finals;
     for (const TransactionRenumbering& m : map)
@@ -260,6 +262,7 @@ void DisconnectEngine() {
   SetTransactionDiscardHook(nullptr);
   SetTransactionValidatedHook(nullptr);
   SetLogFileLocator(nullptr);
+  SetLogStructureWriter(nullptr);
   structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

@@ -5,8 +5,11 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/TransactionTestSupport.h"
+#include "platform/ResponderTestSupport.h"
 
 using namespace txntest;
 
@@ -177,6 +180,112 @@ TEST_F(LogReplayTest, RecordActionsReplayIdempotently) {
               noErr);
     EXPECT_EQ(Stored(), c.after);
   }
+}
+
+// --- The log at the opening -------------------------------------------------
+
+// The data file names its log; the log then gets two saves the data file
+// lacks (a copy taken before them is put in place), and the opening is
+// answered in each way a person could.
+TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
+  struct Case {
+    const char* name;
+    SInt32 scripted;  // the dialog's answer, 0: the headless policy
+    bool recordsBack;
+    bool logOpen;
+  };
+  const Case cases[] = {
+      {"headless: integrated", 0, true, true},
+      {"integrate", kLogIntegrationIntegrate, true, true},
+      {"a new log instead", kLogIntegrationNewLog, false, true},
+      {"cancelled", kLogIntegrationCancel, false, false},
+  };
+  SInt32 id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShutLogFile();
+    FSDeleteObject(Ref("Base.Q7L"));
+    ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+    ASSERT_EQ(RecordLogFileInDataFile(Ref("Base.Q7L")), noErr);
+    const std::vector<UInt8> copy = Snapshot();
+    const Dump before = Stored();
+    SaveNew(++id, "lacking");
+    SaveNew(++id);
+    UnloadCurrentRecord(people_);
+    const Dump after = Stored();
+    ASSERT_EQ(ShutLogFile(), noErr);
+    OpenCopy(copy);
+    ASSERT_EQ(Stored(), before);
+
+    LogOpeningReport report;
+    OSErr err = noErr;
+    if (c.scripted) {
+      platform::test::ScriptedResponder script;
+      script.Expect(platform::QuestionKind::kModalDialog, "LogIntegrationDialog",
+                    platform::ItemAnswer(c.scripted));
+      err = OpenLogAtOpening(&report);
+    } else {
+      err = OpenLogAtOpening(&report);
+    }
+    EXPECT_EQ(err, noErr);
+    EXPECT_TRUE(report.named);
+    EXPECT_TRUE(report.lacking);
+    EXPECT_EQ(Stored(), c.recordsBack ? after : before);
+    EXPECT_EQ(LogFileIsOpen(), c.logOpen);
+    if (c.recordsBack) {
+      EXPECT_EQ(report.integration.actionsReplayed, 2);
+      EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
+    }
+    if (c.scripted == kLogIntegrationNewLog) {
+      EXPECT_EQ(CurrentLogFileHeader().ActionCount(), 0u);
+      EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
+    }
+  }
+}
+
+TEST_F(LogReplayTest, TheOpeningContinuesALogThatLacksNothingAndMakesAPendingOne) {
+  platform::test::ScriptedResponder noQuestions;
+  ASSERT_EQ(RecordLogFileInDataFile(Ref("Base.Q7L")), noErr);
+  SaveNew(1);
+  UnloadCurrentRecord(people_);
+  ASSERT_EQ(ShutLogFile(), noErr);
+  LogOpeningReport report;
+  ASSERT_EQ(OpenLogAtOpening(&report), noErr);
+  EXPECT_FALSE(report.lacking);
+  EXPECT_TRUE(report.opened);
+  EXPECT_EQ(CurrentLogFileHeader().ActionCount(), 1u);
+
+  // No log named, a pending name kept: the log is made and named now.
+  ASSERT_EQ(ShutLogFile(), noErr);
+  ASSERT_EQ(ForgetLogFileInDataFile(), noErr);
+  ASSERT_EQ(SetPendingLogFileName("Next.Q7L"), noErr);
+  ASSERT_EQ(OpenLogAtOpening(&report), noErr);
+  EXPECT_TRUE(report.opened);
+  FSRef named;
+  ASSERT_TRUE(LogFileNamedByDataFile(&named));
+  EXPECT_EQ(named, Ref("Next.Q7L"));
+  EXPECT_EQ(GetPendingLogFileName(), "");
+}
+
+TEST_F(LogReplayTest, ANewLogStartsWithTheTablesAndTheirFields) {
+  ShutLogFile();
+  SetLogStructureWriter(WriteOpenStructureToLog);
+  ASSERT_EQ(CreateLogFile(Ref("Described.Q7L")), noErr);
+  SetLogStructureWriter(nullptr);
+  SaveNew(1);
+  UnloadCurrentRecord(people_);
+  ASSERT_EQ(ShutLogFile(), noErr);
+  LogFileReader reader(Ref("Described.Q7L"));
+  ASSERT_EQ(reader.Open(), 0);
+  // Walked without skipping, the description is kept.
+  ASSERT_EQ(reader.GoToAction(reader.GetFileHeader().FirstAction() + 1), 1u);
+  EXPECT_TRUE(reader.PassedStructureDescription());
+  const LogStructureDescription& d = reader.GetStructureDescription();
+  ASSERT_EQ(d.tables.size(), 1u);
+  ASSERT_EQ(d.tables[0].fields.size(), 6u);
+  EXPECT_EQ(d.tables[0].fields[1].name, "Id");
+  EXPECT_EQ(d.tables[0].fields[5].type, kFieldText);
+  EXPECT_EQ(reader.GetCurrentActionHeader().kind, kLogNewRecord);
 }
 
 }  // namespace
