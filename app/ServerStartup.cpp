@@ -25,6 +25,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/LogOpening.h"
+#include "engine/data/txn/LogSelectors.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexUpkeep.h"
@@ -195,6 +196,9 @@ void ConnectEngineToScheduler() {
   // The log the data file names is the one the log layer opens.
   SetLogFileLocator(LogFileNamedByDataFile);
   SetLogStructureWriter(WriteOpenStructureToLog);
+  for (SInt32 selector : kLogFileSelectors)
+    SetHostSelector(selector,
+                    [selector](HostParamBlock* block) { ServeLogFileSelector(selector, block); });
   SetTransactionIndexHook([](SInt16 process, const std::vector<TransactionRenumbering>& map) {
     std::map<std::pair<SInt16, SInt32>, SInt32> finals;
     for (const TransactionRenumbering& m : map)
@@ -263,6 +267,7 @@ void DisconnectEngine() {
   SetTransactionValidatedHook(nullptr);
   SetLogFileLocator(nullptr);
   SetLogStructureWriter(nullptr);
+  for (SInt32 selector : kLogFileSelectors) SetHostSelector(selector, nullptr);
   structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/txn/LogOpening.h"
+#include "engine/data/txn/LogSelectors.h"
 #include "engine/data/txn/TransactionTestSupport.h"
 #include "platform/ResponderTestSupport.h"
 
@@ -286,6 +289,70 @@ TEST_F(LogReplayTest, ANewLogStartsWithTheTablesAndTheirFields) {
   EXPECT_EQ(d.tables[0].fields[1].name, "Id");
   EXPECT_EQ(d.tables[0].fields[5].type, kFieldText);
   EXPECT_EQ(reader.GetCurrentActionHeader().kind, kLogNewRecord);
+}
+
+TEST_F(LogReplayTest, TheLogSelectors) {
+  // Starting logs: the name in the text area; the error word follows
+  // LastFileError.
+  struct Case {
+    const char* name;
+    SInt32 selector;
+    std::string text;
+    OSErr error;
+    const char* logInUse;
+  };
+  const Case cases[] = {
+      {"152: a name", kHostSelNewLogFile, "Other.Q7L", noErr, "Other.Q7L"},
+      {"142: a name in the data folder", kHostSelNewLogFileInDataFolder, "Side.Q7L", noErr,
+       "Side.Q7L"},
+      {"142: a path is refused", kHostSelNewLogFileInDataFolder, "a:Side.Q7L", bdNamErr,
+       "Side.Q7L"},
+      {"124: a new log under the same name", kHostSelStartNewLogFile, "", noErr, "Side.Q7L"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostParamBlock block;
+    block.text[0] = UInt8(c.text.size());
+    std::memcpy(block.text + 1, c.text.data(), c.text.size());
+    ASSERT_TRUE(ServeLogFileSelector(c.selector, &block));
+    EXPECT_EQ(block.error, c.error);
+    FSRef named;
+    ASSERT_TRUE(LogFileNamedByDataFile(&named));
+    EXPECT_EQ(named, Ref(c.logInUse));
+    EXPECT_TRUE(LogFileIsOpen());
+  }
+  EXPECT_EQ(CurrentLogFileHeader().LogNumber(), 1) << "124 without a name starts again at 1";
+
+  // Replaying: the stored action header and its payload, the table from the
+  // header (106) or from the block (151).
+  SaveNew(7, "seven");
+  UnloadCurrentRecord(people_);
+  std::vector<UInt8> image;
+  ASSERT_EQ(ReadStoredRecordImage(people_, 0, image), noErr);
+  for (SInt32 selector : {kHostSelReplayLogAction, kHostSelApplyRecordImage}) {
+    SCOPED_TRACE(selector);
+    const SInt32 record = selector == kHostSelReplayLogAction ? 5 : 6;
+    LogActionHeader h;
+    h.tag = kLogActionTag;
+    h.kind = kLogNewRecord;
+    h.table = selector == kHostSelReplayLogAction ? people_ : 99;
+    h.record = record;
+    h.payloadLength = SInt32(image.size());
+    UInt8 bytes[kLogActionHeaderSize];
+    EncodeLogActionHeader(h, bytes);
+    HostParamBlock block;
+    block.tableNumber = people_;
+    block.handleOrPtr = bytes;
+    block.variable.handle = NewHandle(Size(image.size()));
+    std::memcpy(*block.variable.handle, image.data(), image.size());
+    block.variable.length = SInt32(image.size());
+    ASSERT_TRUE(ServeLogFileSelector(selector, &block));
+    DisposeHandle(block.variable.handle);
+    EXPECT_EQ(block.error, noErr);
+    EXPECT_EQ(Read(record), (Person{7, "seven"}));
+  }
+  HostParamBlock other;
+  EXPECT_FALSE(ServeLogFileSelector(kHostSelYield, &other));
 }
 
 }  // namespace

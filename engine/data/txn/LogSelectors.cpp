@@ -1,0 +1,69 @@
+#include "engine/data/txn/LogSelectors.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
+#include "engine/data/log/LogFileSelection.h"
+#include "engine/data/txn/LogReplay.h"
+#include "framework/system/HostVariable.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+
+namespace {
+
+std::string TextOf(const HostParamBlock& block) {
+  return std::string(reinterpret_cast<const char*>(block.text + 1), block.text[0]);
+}
+
+OSErr Replay(HostParamBlock* block, bool tableFromBlock) {
+  if (!block->handleOrPtr) return paramErr;
+  LogActionHeader h = DecodeLogActionHeader(static_cast<const UInt8*>(block->handleOrPtr));
+  if (tableFromBlock) h.table = block->tableNumber;
+  const Handle data = block->variable.handle;
+  const SInt32 length =
+      data ? std::min<SInt32>(block->variable.length, SInt32(GetHandleSize(data))) : 0;
+  return ReplayLoggedRecordOperation(h, data ? reinterpret_cast<const UInt8*>(*data) : nullptr,
+                                     length < 0 ? 0 : length);
+}
+
+}  // namespace
+
+bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block) {
+  switch (selector < 0 ? -selector : selector) {
+    case kHostSelStartNewLogFile:
+      StartNewLogFile(TextOf(*block));
+      block->error = platform::gProcessGlobals.lastFileError;
+      return true;
+    case kHostSelNewLogFile:
+    case kHostSelNewLogFileInDataFolder: {
+      const bool fromPath = (selector < 0 ? -selector : selector) == kHostSelNewLogFile;
+      const std::string text = TextOf(*block);
+      FSRef location;
+      OSErr err = noErr;
+      if (fromPath) {
+        err = ResolveLogFileName(text, &location);
+      } else if (text.find(':') != std::string::npos) {
+        err = bdNamErr;  // a name in the data file's folder, nothing else
+      } else {
+        err = ResolveLogFileName(text, &location);
+      }
+      if (err != noErr && err != fnfErr) {
+        block->error = platform::gProcessGlobals.lastFileError = err;
+        return true;
+      }
+      CloseLogFile();
+      SelectNewLogFile(fromPath ? kLogLocationFromPath : kLogLocationInDataFolder,
+                       err ? nullptr : &location);
+      block->error = platform::gProcessGlobals.lastFileError;
+      return true;
+    }
+    case kHostSelReplayLogAction: block->error = Replay(block, false); return true;
+    case kHostSelApplyRecordImage:
+      block->error = Replay(block, true);
+      block->text[0] = 0;
+      return true;
+    default: return false;
+  }
+}

@@ -1,0 +1,32 @@
+// The host selectors of the log: the calls the framework and plug-ins make
+// through the host entry point to start a log file and to replay logged
+// actions. The start-up registers them with the host.
+//
+//   124  starts a new log file (StartNewLogFile): text, when not empty, is
+//        the name the current log keeps; error := LastFileError.
+//   142  a new log named by text in the data file's folder;
+//   152  a new log at text (a colon path, or a name in the data file's
+//        folder): logging stops (CloseLogFile) and SelectNewLogFile starts
+//        the new log with the location so made; error := LastFileError.
+//   106  replays one logged action: handleOrPtr the 24-byte action header as
+//        stored, variable.handle and variable.length its payload.
+//   151  the same for a record image: the action's table is the block's
+//        tableNumber; error := the language error (0 when it applied), text
+//        cleared.
+// The replay selectors 128 and 150 have no caller in this program.
+#pragma once
+
+#include "framework/system/HostCallback.h"
+#include "platform/MacTypes.h"
+
+enum : SInt32 {
+  kHostSelStartNewLogFile = 124,
+  kHostSelNewLogFileInDataFolder = 142,
+};
+
+// Serves one of the selectors above; false for any other.
+bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block);
+// The selectors it serves, for the start-up's registration.
+inline constexpr SInt32 kLogFileSelectors[] = {kHostSelStartNewLogFile,
+                                               kHostSelNewLogFileInDataFolder, kHostSelNewLogFile,
+                                               kHostSelReplayLogAction, kHostSelApplyRecordImage};
