@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "framework/system/ExternalAreaEvents.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 #include "platform/Windows.h"
@@ -94,7 +95,6 @@ struct ExternalWindowHooks {
 };
 ExternalWindowHooks& CurrentExternalWindowHooks();
 
-inline EventRecord ExternalAreaEvent;
 inline unsigned char DefaultWindowTitle[32] = {8, 'U', 'n', 't', 'i', 't', 'l', 'e', 'd'};
 
 // Null when the routine is unknown, the window cannot be made, the record

@@ -72,12 +72,15 @@ TEST_F(HandleUtilitiesTest, SameSizeResizeNeverReachesThePlatform) {
 }
 
 TEST_F(HandleUtilitiesTest, FreeHandleVarClearsTheVariableAndNilIsHarmless) {
+  // Earlier cases in the same process may keep program-wide handles alive:
+  // count only what this case makes.
+  const auto live = platform::sim::LiveHandleCount();
   Handle h = AllocHandle(4);
   FreeHandleVar(&h);
   EXPECT_EQ(h, nullptr);
   FreeHandleVar(&h);
   FreeHandle(nullptr);
-  EXPECT_EQ(platform::sim::LiveHandleCount(), 0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), live);
 }
 
 TEST_F(HandleUtilitiesTest, DuplicatesCopyTheBytesOrLeaveNil) {
