@@ -19,6 +19,8 @@
 #include "framework/system/VShape.h"
 #include "platform/Windows.h"
 
+class VFolder;
+class VResourceFile;
 class VTSMTEDoc;
 
 // Today as VSystem::GetToday answers it: eight signed 16-bit fields.
@@ -166,6 +168,31 @@ class VSystem : public VObject {
   void DeactivateTextInput(bool force);
   // The framework's text-input document, made on first use.
   VTSMTEDoc* GetTextInputDocument();
+
+  // ---- File dialogs (VSystemFileDialogs.cpp). Nobody answers a dialog on a
+  // server: each dialog is one question to the platform's Responder (whose
+  // daemon policy cancels), and an answer names the chosen item by colon
+  // path. A default location or file is offered only when it exists. Each
+  // answers a new object that the caller owns, or null when cancelled.
+
+  static VFile* GetFileDialog(const std::string& message, VFolder* defaultLocation);
+  static VFile* PutFileDialog(const std::string& message, const std::string& defaultName,
+                              VFolder* defaultLocation);
+  static VFolder* GetFolderDialog(const std::string& message, VFolder* defaultLocation);
+  // The open dialog described by 'FGET' id of the file (its message and its
+  // filters); *chosenType receives the default type of the chosen filter
+  // (the default one: nobody picks another), 0 when there is none.
+  static VFile* GetFileDialogFromResource(VResourceFile* file, SInt16 id, OSType* chosenType,
+                                          VFolder* defaultLocation);
+  // The save dialog described by 'FPUT' id, proposing the name.
+  static VFile* PutFileDialogFromResource(const std::string& name, VResourceFile* file, SInt16 id,
+                                          OSType* chosenType, VFile* defaultFile);
+  // The same with the 'FGET' or 'FPUT' resource found by its name.
+  static VFile* GetFileDialogFromNamedResource(VResourceFile* file, const std::string& resourceName,
+                                               OSType* chosenType, VFolder* defaultLocation);
+  static VFile* PutFileDialogFromNamedResource(const std::string& name, VResourceFile* file,
+                                               const std::string& resourceName, OSType* chosenType,
+                                               VFile* defaultFile);
 
   // ---- The file-type map: four parallel columns, positions from 1, tying
   // the framework's type codes to native file types and name extensions.
