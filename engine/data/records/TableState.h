@@ -101,6 +101,8 @@ struct TableState {
   SInt32 bitmapBits = 0;
   SInt32 firstPositionHint = 0;
   SInt32 selectionCount = 0;
+  // In the order of sortLevels: set by a sort, cleared by any other change.
+  UInt8 selectionSorted = 0;
   SInt32 position = 17000000;
   SInt32 selectionCounter = 0;
   SInt32 changeCounter = 0;  // every change of the selection or the current record

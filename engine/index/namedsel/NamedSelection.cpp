@@ -7,6 +7,7 @@
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/namedsel/ObjectNames.h"
 #include "framework/system/HandleUtilities.h"
@@ -44,6 +45,8 @@ OSErr Name(ConstStringPtr name, SInt16 table, bool cut) {
   entry->name = ObjectNameKey(name, &shared);
   entry->table = table;
   entry->currentRecord = state->currentRecord;
+  entry->position = state->position;
+  entry->sorted = state->selectionSorted;
   entry->cut = cut;
   OSErr err = cut ? CutSelection(table, &entry->records) : CopySelection(table, &entry->records);
   if (err != noErr) return RaiseEngineError(err);
@@ -75,6 +78,8 @@ SInt16 UseNamedSelection(ConstStringPtr name) {
     return 0;
   }
   const SInt16 table = entry->table;
+  const SInt32 position = entry->position;
+  const UInt8 sorted = entry->sorted;
   OSErr err;
   if (entry->cut) {
     err = RestoreSelection(table, std::move(entry->records));
@@ -88,6 +93,17 @@ SInt16 UseNamedSelection(ConstStringPtr name) {
     RaiseEngineError(err);
     return 0;
   }
+  TableState* state = GetTableState(table);
+  state->selectionSorted = sorted;
+  const SInt32 count = SelectionCount(table);
+  if (count == 0) {
+    state->position = kNoMoreRecords;
+    UnloadCurrentRecord(table);
+    return table;
+  }
+  state->position = position >= 0 && position < count ? position : 0;
+  const SInt32 record = GetSelectedRecordNumber(state->position, table);
+  if (state->currentRecord != record || !state->loaded) GotoRecord(record, table, false, false);
   return table;
 }
 

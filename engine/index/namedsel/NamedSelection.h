@@ -10,29 +10,35 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/EngineErrors.h"
 #include "engine/index/selection/Selection.h"
 #include "platform/MacTypes.h"
 
 struct NamedSelectionRecord {
   std::string name;  // at most 80 characters, the interprocess prefix applied
   SInt16 table = 0;
-  SInt32 currentRecord = -1;  // the table's current record when it was named
-  UInt8 sorted = 0;
-  UInt8 mark = 0;    // the cache statistics' walk marks what it counted
-  bool cut = false;  // made by a cut: using it gives its records away
+  SInt32 currentRecord = -1;         // the table's current record when it was named
+  SInt32 position = kNoMoreRecords;  // the table's current position then (0-based)
+  UInt8 sorted = 0;                  // the selection was in the order of its sort then
+  UInt8 mark = 0;                    // the cache statistics' walk marks what it counted
+  bool cut = false;                  // made by a cut: using it gives its records away
   HeldSelection records;
   SInt32 Count() const { return records.Count(); }
 };
 
 // Stores a copy of the table's selection under the name (replacing one of
-// that name).
+// that name), with its current record and position and its sorted flag.
 OSErr CopyNamedSelection(ConstStringPtr name, SInt16 table);
 // Moves the table's selection under the name; the table's selection is
 // left empty.
 OSErr CutNamedSelection(ConstStringPtr name, SInt16 table);
 // Makes the named selection its table's selection again (a cut one is used
-// up, a copied one stays); answers the table, 0 with -9977 when there is
-// none of that name. The caller makes a record current.
+// up, a copied one stays), with its sorted flag and its current position;
+// the record at that position (the first one when the position kept lies
+// outside the selection) becomes the current record, loaded as GotoRecord
+// loads it (a load that fails leaves no current record and its error in the
+// engine error). Answers the table, 0 with -9977 when there is none of that
+// name.
 SInt16 UseNamedSelection(ConstStringPtr name);
 // Deletes the named selection (and its page file); -9977, also left in the
 // language error, when there is none.

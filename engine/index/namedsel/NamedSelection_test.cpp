@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "framework/system/ProgramNames.h"
@@ -109,6 +110,62 @@ TEST_F(NamedSelectionTest, MissingNamesAndLists) {
   ASSERT_NE(given, nullptr);
   EXPECT_EQ(reinterpret_cast<SInt32*>(*given)[1], 1);
   DisposeHandle(given);
+}
+
+// Using a named selection brings back its sorted flag and its position, and
+// makes the record there current (the first when the position kept is not
+// inside the selection).
+TEST_F(NamedSelectionTest, UseRestoresTheSortedFlagThePositionAndTheCurrentRecord) {
+  const SInt16 t = AddTable(recordtest::SixFieldTable(0));
+  for (SInt32 i = 0; i < 6; ++i) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, t), noErr);
+    ASSERT_EQ(SaveNewRecord(t), noErr);
+  }
+  UnloadCurrentRecord(t);
+  const std::vector<SInt32> records = {4, 1, 5, 0};
+  struct Case {
+    const char* name;
+    bool cut;
+    bool sorted;
+    SInt32 position;          // when named
+    SInt32 expectedPosition;  // after the use
+  } cases[] = {
+      {"copy, sorted, at the third", false, true, 2, 2},
+      {"cut, sorted, at the last", true, true, 3, 3},
+      {"copy, unsorted, before the first", false, false, kNoMoreRecords, 0},
+      {"cut, unsorted, after the last", true, false, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(t, records);
+    TableState* s = GetTableState(t);
+    s->selectionSorted = c.sorted ? 1 : 0;  // as a sort leaves it
+    s->position = c.position;
+    const PName name("kept");
+    ASSERT_EQ(c.cut ? CutNamedSelection(name, t) : CopyNamedSelection(name, t), noErr);
+    EXPECT_EQ(FindNamedSelection(name)->sorted, c.sorted ? 1 : 0);
+    // Any other change of the selection leaves it unsorted.
+    Select(t, {2, 3});
+    EXPECT_EQ(s->selectionSorted, 0);
+    ASSERT_EQ(GotoRecord(3, t), noErr);
+    ASSERT_EQ(UseNamedSelection(name), t);
+    EXPECT_EQ(Selected(t), records);
+    EXPECT_EQ(s->selectionSorted, c.sorted ? 1 : 0);
+    EXPECT_EQ(s->position, c.expectedPosition);
+    EXPECT_EQ(s->currentRecord, records[size_t(c.expectedPosition)]);
+    EXPECT_TRUE(s->loaded);
+    if (!c.cut) {
+      ASSERT_EQ(ClearNamedSelection(name), noErr);
+    }
+    UnloadCurrentRecord(t);
+  }
+  // An empty named selection leaves no current record.
+  ASSERT_EQ(ClearSelection(t, 0), noErr);
+  ASSERT_EQ(CopyNamedSelection(PName("empty"), t), noErr);
+  ASSERT_EQ(GotoRecord(1, t), noErr);
+  ASSERT_EQ(UseNamedSelection(PName("empty")), t);
+  EXPECT_EQ(GetTableState(t)->currentRecord, kNoCurrentRecord);
+  EXPECT_EQ(GetTableState(t)->position, kNoMoreRecords);
 }
 
 TEST_F(NamedSelectionTest, ScopeByNameAndProcessEnd) {

@@ -377,8 +377,9 @@ TEST_F(TransactionViewTest, EachOperationSeesTheTransactionsOwnRecordsOnly) {
   }
 }
 
-// The selection that held a transaction's new record follows it: the final
-// number after the validation, gone after a cancellation.
+// The selection and the named selection that held a transaction's new
+// record follow it: the final number after the validation, gone after a
+// cancellation.
 TEST_F(TransactionViewTest, SelectionsFollowTheTransactionsEnd) {
   for (bool validate : {true, false}) {
     SCOPED_TRACE(validate ? "validated" : "cancelled");
@@ -396,15 +397,62 @@ TEST_F(TransactionViewTest, SelectionsFollowTheTransactionsEnd) {
     ASSERT_EQ(QueryByCriteria(table_, false, lines, nullptr, 1, true, false), noErr);
     DisposeHandle(lines);
     EXPECT_EQ(SelectedOf(table_), (std::vector<SInt64>{10, 11, created}));
+    const unsigned char kKept[] = "\004kept";
+    ASSERT_EQ(CopyNamedSelection(kKept, table_), noErr);
+    auto kept = [&] {
+      std::vector<SInt32> records;
+      EXPECT_EQ(FindNamedSelection(kKept)->records.Records(&records), noErr);
+      return std::vector<SInt64>(records.begin(), records.end());
+    };
     if (validate) {
       ASSERT_EQ(ValidateTransaction(), noErr);
       const SInt32 final = RecordSlotCount(table_) - 1;
       EXPECT_EQ(SelectedOf(table_), (std::vector<SInt64>{10, 11, final}));
+      EXPECT_EQ(kept(), (std::vector<SInt64>{10, 11, final}));
       ASSERT_EQ(RemoveRecordAt(table_, final, true), noErr);
     } else {
       ASSERT_EQ(CancelTransaction(), noErr);
       EXPECT_EQ(SelectedOf(table_), (std::vector<SInt64>{10, 11}));
+      EXPECT_EQ(kept(), (std::vector<SInt64>{10, 11}));
     }
+    ASSERT_EQ(ClearNamedSelection(kKept), noErr);
+  }
+}
+
+// The relation walks' other uses: deletion rules for a record the
+// transaction created, and a new record on the many side of a relation.
+TEST_F(TransactionViewTest, RelationRulesAndWalksReachTheTransactionsRecords) {
+  SetDeletionRuleHook([](SInt16, SInt16) { return DeletionRule::kRefuse; });
+  ASSERT_EQ(StartTransaction(), noErr);
+  struct Case {
+    SInt32 value;
+    UInt8 goAhead;
+  } cases[] = {{kChangedTo, 0}, {99, 1}};  // an order holds 77, none 99
+  for (const Case& c : cases) {
+    DeletionRelationBlock block;
+    block.table = table_;
+    block.record = SaveKey(c.value);
+    UnloadCurrentRecord(table_);
+    ASSERT_GE(block.record, kFirstTransactionRecord);
+    ApplyDeletionRelations(&block);
+    EXPECT_EQ(block.goAhead, c.goAhead) << c.value;
+  }
+  SetDeletionRuleHook(nullptr);
+
+  // A new order of value 3 (key record 8) is related in its process only.
+  const SInt32 order = SaveOrder(3);
+  UnloadCurrentRecord(orders_);
+  ASSERT_EQ(order, kFirstTransactionRecord);
+  std::vector<SInt32> stored;
+  for (const auto& [r, id] : orderIds_)
+    if (id == 3) stored.push_back(r);
+  for (SInt16 p : {1, 2}) {
+    Become(p);
+    SelectKeys({8});
+    ASSERT_EQ(RelateManySelection(orders_, 2), noErr);
+    std::vector<SInt64> expected(stored.begin(), stored.end());
+    if (p == 1) expected.push_back(order);
+    EXPECT_EQ(SelectedOf(orders_), expected) << "process " << p;
   }
 }
 

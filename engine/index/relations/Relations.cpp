@@ -14,6 +14,7 @@
 #include "engine/data/records/TableState.h"
 #include "engine/index/relations/RelationKeys.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/selection/VisibleRecords.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/AFieldDescArray.h"
@@ -153,7 +154,11 @@ bool RelateSelection(SInt16 source, SInt16 target) {
 }
 
 void ApplyDeletionRelations(DeletionRelationBlock* block) {
-  if (!block || !gRuleHook || block->record < 0 || block->record >= kFirstTransactionRecord) return;
+  if (!block || !gRuleHook || block->record < 0) return;
+  // A record the running transaction created is governed by the same rules.
+  if (block->record >= kFirstTransactionRecord &&
+      !IsVisibleRecordNumber(block->table, block->record))
+    return;
   for (const Relation& r : AllRelations()) {
     if (r.one != block->table) continue;
     const DeletionRule rule = gRuleHook(r.many, r.field);

@@ -42,9 +42,11 @@ void ForgetCursor(TableState& s) {
   st.cursorRecord = -1;
 }
 
+// Any change but a sort's own leaves the selection unsorted.
 void NoteChange(TableState& s) {
   ++s.changeCounter;
   ++s.selectionCounter;
+  s.selectionSorted = 0;
 }
 
 OSErr Fail(OSErr err) { return RaiseEngineError(err); }
@@ -590,8 +592,10 @@ OSErr RenumberTransactionRecords(SInt16 table, SInt32 (*finalNumber)(SInt16 tabl
   }
   if (!changed) return noErr;
   const SInt32 position = s->position;
+  const UInt8 sorted = s->selectionSorted;  // new numbers, same order
   if (OSErr err = SelectionFromList(table, kept.data(), SInt32(kept.size()))) return err;
   s->position = position < SInt32(kept.size()) ? position : SInt32(kept.size());
+  s->selectionSorted = sorted;
   return noErr;
 }
 
@@ -778,6 +782,30 @@ OSErr CutSelection(SInt16 table, HeldSelection* held) {
   s->selection = nullptr;
   EmptySelection(*s);
   *held = std::move(out);
+  return noErr;
+}
+
+OSErr RenumberHeldTransactionRecords(HeldSelection* held,
+                                     SInt32 (*finalNumber)(SInt16 table, SInt32 record)) {
+  if (held->isBitmap_ || held->count_ == 0) return noErr;  // a bitmap holds none
+  std::vector<SInt32> records;
+  if (OSErr err = held->Records(&records)) return err;
+  bool changed = false;
+  std::vector<SInt32> kept;
+  kept.reserve(records.size());
+  for (SInt32 r : records) {
+    if (r >= kFirstTransactionRecord) {
+      changed = true;
+      r = finalNumber(held->table_, r);
+      if (r < 0) continue;
+    }
+    kept.push_back(r);
+  }
+  if (!changed) return noErr;
+  HeldSelection renumbered;
+  if (OSErr err = HoldRecords(held->table_, kept.data(), SInt32(kept.size()), &renumbered))
+    return err;
+  *held = std::move(renumbered);
   return noErr;
 }
 

@@ -89,6 +89,7 @@ class HeldSelection {
   friend OSErr RestoreSelection(SInt16, HeldSelection&&);
   friend OSErr CopyHeldSelection(const HeldSelection&, HeldSelection*);
   friend OSErr HoldRecords(SInt16, const SInt32*, SInt32, HeldSelection*);
+  friend OSErr RenumberHeldTransactionRecords(HeldSelection*, SInt32 (*)(SInt16, SInt32));
   void Release();
 
   SInt16 table_ = 0;
@@ -112,6 +113,11 @@ OSErr RestoreSelection(SInt16 table, HeldSelection&& held);
 OSErr CopyHeldSelection(const HeldSelection& from, HeldSelection* to);
 // A held selection of the given records, in order.
 OSErr HoldRecords(SInt16 table, const SInt32* records, SInt32 count, HeldSelection* held);
+// The transaction records (18,000,000 + k) of a held selection become
+// finalNumber(table, record), as RenumberTransactionRecords does for a
+// table's selection; an answer below 0 removes the entry.
+OSErr RenumberHeldTransactionRecords(HeldSelection* held,
+                                     SInt32 (*finalNumber)(SInt16 table, SInt32 record));
 
 // Frees what a table state's selection holds (handle, page file). Run for
 // every state when a process's table states are freed.

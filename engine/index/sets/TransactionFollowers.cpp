@@ -7,6 +7,7 @@
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/records/TableState.h"
+#include "engine/index/namedsel/NamedSelection.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sets/NamedSet.h"
 
@@ -26,6 +27,13 @@ SInt32 FinalNumber(SInt16 table, SInt32 record) {
 
 SInt32 NoNumber(SInt16, SInt32) { return -1; }
 
+// The running process's own named selections (the shared ones may hold
+// another process's transaction numbers, which this map does not name).
+void FollowInNamedSelections(SInt32 (*finalNumber)(SInt16, SInt32)) {
+  for (auto& entry : NamedSelectionList(EngineProcessNumber()))
+    RenumberHeldTransactionRecords(&entry->records, finalNumber);
+}
+
 }  // namespace
 
 void FollowValidatedTransaction(const std::vector<TransactionRenumbering>& map) {
@@ -37,6 +45,7 @@ void FollowValidatedTransaction(const std::vector<TransactionRenumbering>& map) 
   }
   gFinals = &finals;
   for (SInt16 table : tables) RenumberTransactionRecords(table, FinalNumber);
+  FollowInNamedSelections(FinalNumber);
   ApplyTransactionSets(FinalNumber);
   gFinals = nullptr;
 }
@@ -46,5 +55,6 @@ void ForgetCancelledTransaction(SInt16 process) {
   TableContextBlock& block = CurrentTableContexts();
   for (SInt16 t = 1; t <= kMaxTableContexts; ++t)
     if (block.tables[size_t(t - 1)]) RenumberTransactionRecords(t, NoNumber);
+  FollowInNamedSelections(NoNumber);
   DisposeTransactionSets(process);
 }

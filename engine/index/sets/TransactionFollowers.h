@@ -1,8 +1,9 @@
 // What the selection layers do when a transaction ends: the record numbers
 // they hold for its new records (18,000,000 + k) follow it. At a validation
 // they become the final numbers the records were given, in the running
-// process's current selections and sets; at a cancellation they leave the
-// selections (the records never existed for anyone) and the sets' copies go.
+// process's current selections, its own named selections and the sets; at a
+// cancellation they leave those selections (the records never existed for
+// anyone) and the sets' copies go.
 #pragma once
 
 #include <vector>

@@ -268,7 +268,12 @@ OSErr SortSelection(SInt16 table, SInt16 /*option*/, bool interactive, SInt32 /*
     return noErr;
   }
   const std::vector<SortLevel> levels = state->sortLevels;
-  if (levels.empty() || SelectionCount(table) < 2) return noErr;
+  if (levels.empty()) return noErr;
+  // A selection of one record (or none) is in every order.
+  if (SelectionCount(table) < 2) {
+    state->selectionSorted = 1;
+    return noErr;
+  }
 
   // The index path: one level on an indexed field of the table, with the
   // selection at or above the sort threshold.
@@ -279,6 +284,7 @@ OSErr SortSelection(SInt16 table, SInt16 /*option*/, bool interactive, SInt32 /*
     const SInt64 ratio = total > 0 ? SInt64(SelectionCount(table)) * 100000 / total : 100000;
     if (ratio >= state->sortThreshold) {
       OSErr err = SortSelectionByIndex(table, levels[0].field, levels[0].descending == 0);
+      if (!err) GetTableState(table)->selectionSorted = 1;
       if (err != kErrNoUsableIndex) return err ? RaiseEngineError(err) : OSErr(noErr);
     }
   }
@@ -287,5 +293,6 @@ OSErr SortSelection(SInt16 table, SInt16 /*option*/, bool interactive, SInt32 /*
   OSErr err = GetSelectionRecords(table, &records);
   if (!err) err = SortRecordsByLevels(table, levels, &records);
   if (!err) err = SelectionFromList(table, records.data(), SInt32(records.size()));
+  if (!err) GetTableState(table)->selectionSorted = 1;
   return err ? RaiseEngineError(err) : OSErr(noErr);
 }

@@ -30,8 +30,9 @@ constexpr SInt32 kMaxSortLevels = 30;
 
 // Sorts the table's selection by its sort levels. With interactive set the
 // selection is not sorted: the sort alert (item 3 of the engine's string
-// list 160, item 4 inside a transaction) is only shown. No levels or fewer
-// than two records: nothing to do. -9972 for a table out of range, -9971 or
+// list 160, item 4 inside a transaction) is only shown. No levels: nothing
+// to do. A sorted selection (of any size) is marked sorted in the table
+// state until its next change. -9972 for a table out of range, -9971 or
 // -9966 for a level's field, -9951 for a level on a table the sorted one has
 // no relation to, file errors of the run files. Errors also go to the
 // engine error.

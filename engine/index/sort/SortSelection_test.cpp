@@ -121,9 +121,11 @@ TEST_F(SortSelectionTest, MultiLevelSortEqualsStableSortOfTheValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SelectAll(records);
+    EXPECT_EQ(GetTableState(table_)->selectionSorted, 0) << "a new selection is not sorted";
     SetLevels(c.levels);
     SetSortMemoryLimit(c.memoryLimit);
     ASSERT_EQ(SortSelection(table_), noErr);
+    EXPECT_EQ(GetTableState(table_)->selectionSorted, 1);
     std::vector<SInt32> got = Selected(table_);
     EXPECT_EQ(got, Expected(records, c.levels));
   }
@@ -287,6 +289,7 @@ TEST_F(IndexSortTest, TheIndexPathEqualsTheSortPath) {
         SelectAll(*selection);
         ASSERT_EQ(SortSelection(table_), noErr);
         EXPECT_EQ(Selected(table_), sorted);
+        EXPECT_EQ(s->selectionSorted, 1) << "the index path marks it sorted too";
         if (!descending) {
           EXPECT_EQ(sorted, Expected(*selection, {Level(f)}));
         }
