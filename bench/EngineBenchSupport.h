@@ -19,8 +19,26 @@
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
+#include "platform/VirtualMemory.h"
 
 namespace bench {
+
+// Gives the cache pool `bytes` of memory taken as the server takes it (one
+// mapped block adopted as the arena), so the benchmark pays what the server
+// pays to touch it. FreeServerCacheMemory gives it back.
+inline void UseServerCacheMemory(std::size_t bytes) {
+  void* block = platform::AllocateVirtualBlock(bytes, false, nullptr);
+  Check(block != nullptr, "cache memory");
+  SetCacheMemory(block, bytes);
+  Check(SetCachePoolLimits(bytes) == noErr, "cache");
+}
+inline void FreeServerCacheMemory() {
+  const std::size_t bytes = CacheMemorySize();
+  void* block = CacheMemoryBase();
+  SetCachePoolLimits(0);
+  SetCacheMemory(nullptr, 0);
+  platform::FreeVirtualBlock(block, bytes, false);
+}
 
 // Makes `structure` table 1 of the open, empty data file: its header entry
 // and a zeroed address index block, written before the header points at them.

@@ -7,8 +7,9 @@
 // and SQLite's WAL checkpoint. Both sides use the same generated values,
 // numbers and victims.
 //
-// Usage: record_bench [records] (default 1,000,000). Prints each phase's
-// time for both and the ratio SQLite / ours.
+// Usage: record_bench [records] [ours] (default 1,000,000). Prints each
+// phase's time for both and the ratio SQLite / ours; "ours" runs only our
+// side (for profiling).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -120,7 +121,7 @@ void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
 }
 
 Times RunOurs(const Work& w, const std::string& dir) {
-  Check(SetCachePoolLimits(size_t(512) << 20) == noErr, "cache");
+  bench::UseServerCacheMemory(size_t(512) << 20);
   FSRef ref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
         "path");
@@ -199,6 +200,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
 
   std::printf("  ours: data file %.1f MB\n", gDataFile.segments[0].logicalEnd / 1048576.0);
   CloseBenchTable(*state, ref);
+  bench::FreeServerCacheMemory();
   return times;
 }
 
@@ -309,7 +311,8 @@ int main(int argc, char** argv) {
   Work w = Generate(n);
   std::printf("%ld records of 6 fields; durable every %d writes\n", n, kBatch);
   Times ours = RunOurs(w, dir);
-  Times lite = RunSqlite(w, dir);
+  const bool oursOnly = argc > 2 && std::strcmp(argv[2], "ours") == 0;
+  Times lite = oursOnly ? Times{} : RunSqlite(w, dir);
   std::printf("%-22s %11s %11s\n", "phase", "ours", "SQLite");
   Line("insert", n, ours.insert, lite.insert);
   Line("load all by number", n, ours.loadAll, lite.loadAll);

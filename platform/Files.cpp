@@ -467,6 +467,24 @@ OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
   return noErr;
 }
 
+OSErr FSExtendFork(SInt16 refNum, SInt64 size) {
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return rfNumErr;
+  if (!f->canWrite) return wrPermErr;
+  if (size < 0) return paramErr;
+  if (InjectedFailure()) return ioErr;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return platform::OSErrFromErrno(errno);
+  if (size <= st.st_size) return noErr;
+  int rc;
+  do rc = fallocate(f->fd, 0, st.st_size, size - st.st_size);
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0) return noErr;
+  if (errno != EOPNOTSUPP) return platform::OSErrFromErrno(errno, true);
+  if (ftruncate(f->fd, size) != 0) return platform::OSErrFromErrno(errno, true);
+  return noErr;
+}
+
 OSErr SetEOF(SInt16 refNum, SInt32 logicalEOF) {
   return FSSetForkSize(refNum, fsFromStart, logicalEOF);
 }

@@ -102,6 +102,10 @@ OSErr FSSetForkPosition(SInt16 refNum, UInt16 posMode, SInt64 offset);
 OSErr FSGetForkPosition(SInt16 refNum, SInt64* position);
 OSErr FSGetForkSize(SInt16 refNum, SInt64* size);
 OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size);
+// Makes the fork at least size bytes long with the space taken on the volume,
+// so writes inside it cannot meet a full disk (dskFulErr here instead); never
+// shortens it. On a volume that cannot reserve space the fork just grows.
+OSErr FSExtendFork(SInt16 refNum, SInt64 size);
 // Reads or writes at (posMode, offset) and leaves the mark after the bytes.
 OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount, void* buffer,
                  SInt32* actualCount);

@@ -1,10 +1,12 @@
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -133,6 +135,55 @@ TEST_F(FilesTest, ReadWriteMarkAndEndOfFile) {
   count = 1;
   EXPECT_EQ(FSRead(fr, &count, buf), rfNumErr);
   EXPECT_EQ(FSDeleteObject(ref), noErr);
+}
+
+// Reserving room: the fork only ever grows, the new bytes read as zeros and
+// what was written stays; a full volume (here a file size limit) answers
+// dskFulErr from the reservation itself.
+TEST_F(FilesTest, ExtendForkReservesRoomAndNeverShortens) {
+  FSRef ref = NewFile("f");
+  SInt16 fr = 0;
+  ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &fr), noErr);
+  SInt32 got = 0;
+  ASSERT_EQ(FSWriteFork(fr, fsFromStart, 0, 4, "data", &got), noErr);
+  struct Step {
+    SInt64 ask;
+    OSErr err;
+    SInt64 size;
+  } steps[] = {{100000, noErr, 100000},
+               {50, noErr, 100000},
+               {100000, noErr, 100000},
+               {-1, paramErr, 100000},
+               {262144, noErr, 262144}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(FSExtendFork(fr, s.ask), s.err) << s.ask;
+    SInt64 size = 0;
+    ASSERT_EQ(FSGetForkSize(fr, &size), noErr);
+    EXPECT_EQ(size, s.size) << s.ask;
+  }
+  char buf[8] = {};
+  ASSERT_EQ(FSReadFork(fr, fsFromStart, 0, 4, buf, &got), noErr);
+  EXPECT_EQ(std::memcmp(buf, "data", 4), 0);
+  ASSERT_EQ(FSReadFork(fr, fsFromStart, 262140, 4, buf, &got), noErr);
+  EXPECT_EQ(std::memcmp(buf, "\0\0\0\0", 4), 0);
+
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 300000;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const OSErr full = FSExtendFork(fr, 400000);
+  const OSErr fits = FSExtendFork(fr, 300000);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(full, dskFulErr);
+  EXPECT_EQ(fits, noErr);
+  EXPECT_EQ(FSClose(fr), noErr);
+  EXPECT_EQ(FSExtendFork(fr, 10), rfNumErr);
+  ASSERT_EQ(FSOpenFork(ref, fsRdPerm, &fr), noErr);
+  EXPECT_EQ(FSExtendFork(fr, 500000), wrPermErr);
+  EXPECT_EQ(FSClose(fr), noErr);
 }
 
 TEST_F(FilesTest, ToolboxErrorsForMissingExistingAndReadOnly) {

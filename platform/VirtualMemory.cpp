@@ -19,6 +19,12 @@ void* AllocateVirtualBlock(std::size_t bytes, bool wire, bool* wired) {
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return nullptr;
   ++gLiveBlocks;
+#ifdef MADV_HUGEPAGE
+  // A cache-sized block is touched all over: huge pages make the first touch
+  // and later address translation far cheaper. Only advice; refusal is fine.
+  constexpr std::size_t kHugePageWorth = std::size_t(4) << 20;
+  if (bytes >= kHugePageWorth) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
   if (wire && !gRefuseWiring && mlock(block, bytes) == 0 && wired) *wired = true;
   return block;
 }

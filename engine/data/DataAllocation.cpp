@@ -153,15 +153,29 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
   return true;
 }
 
-// Moves the segment's logical end to cover byte `end` and makes the file at
-// least that long, so a full disk shows here and not in a later write.
+// Moves the segment's logical end to cover byte `end` and makes sure the file
+// holds it with its space taken on the volume, so a full disk shows here and
+// not in a later write. The file grows in steps of an eighth of its size (1 to
+// 64 MB) so that appending records does not cost a system call each; closing
+// cuts it back to the logical end.
 OSErr ExtendSegment(SInt32 segment, SInt64 end) {
   DataSegmentDescriptor& d = *Segment(segment);
   if (end <= d.logicalEnd) return noErr;
-  SInt64 size = 0;
-  if (OSErr err = FSGetForkSize(d.openFile, &size)) return err;
-  if (size < end)
-    if (OSErr err = FSSetForkSize(d.openFile, fsFromStart, end)) return err;
+  if (d.fileEnd < 0)
+    if (OSErr err = FSGetForkSize(d.openFile, &d.fileEnd)) return err;
+  if (d.fileEnd < end) {
+    constexpr SInt64 kMinStep = SInt64(1) << 20, kMaxStep = SInt64(64) << 20;
+    const SInt64 step = std::clamp(d.fileEnd / 8, kMinStep, kMaxStep);
+    const SInt64 limit = std::min<SInt64>(MaxBlocks(d) << d.blockShift, kMaxSegmentOffset + 64);
+    SInt64 target = std::max(end, std::min(d.fileEnd + step, limit));
+    OSErr err = FSExtendFork(d.openFile, target);
+    if (err == dskFulErr && target > end) err = FSExtendFork(d.openFile, target = end);
+    if (err != noErr) {
+      d.fileEnd = -1;  // a failed reservation may have taken part of the room
+      return err;
+    }
+    d.fileEnd = target;
+  }
   d.logicalEnd = SInt32(end);
   gDataFile.segmentTableChanged = true;
   return noErr;

@@ -1,7 +1,9 @@
 #include "engine/data/DataAllocation.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <random>
 #include <set>
 
@@ -134,6 +136,89 @@ TEST_F(DataFileTest, RunsCrossPageEndsAndTheSegmentGrows) {
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
   EXPECT_EQ(FreeDataFileSpace(big, 3 * pageBytes), noErr);
   EXPECT_EQ(FreeDataFileSpace(big, 3 * pageBytes), paramErr);  // not twice
+}
+
+// Appending records must not change the file's size each time: the file
+// grows in steps ahead of the logical end, always holds what was allocated,
+// and ends at the logical end again once closed, also when it was opened
+// with room left by a run that never closed it.
+TEST_F(DataFileTest, TheFileGrowsInStepsAndEndsAtItsDataWhenClosed) {
+  ASSERT_EQ(FormatOne(), noErr);
+  auto fileSize = [] {
+    SInt64 size = 0;
+    EXPECT_EQ(FSGetForkSize(gDataFile.segments[0].openFile, &size), noErr);
+    return size;
+  };
+  std::set<SInt64> sizes;
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_NE(AllocateDataFileSpace(200), kNoDataAddress) << i;
+    const SInt64 size = fileSize();
+    EXPECT_GE(size, gDataFile.segments[0].logicalEnd) << i;
+    sizes.insert(size);
+  }
+  EXPECT_LE(sizes.size(), 2u) << "the file grew with nearly every allocation";
+  ASSERT_EQ(FlushDataFileAllocation(), noErr);
+  const SInt32 end = gDataFile.segments[0].logicalEnd;
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  std::vector<UInt8> closed = FileBytes("Base.Q7D");
+  EXPECT_EQ(SInt64(closed.size()), end);
+
+  // Room left behind (as after a crash): kept while open, used, cut at closing.
+  std::vector<UInt8> roomy = closed;
+  roomy.resize(closed.size() + 300000, 0);
+  PutFileBytes("Base.Q7D", roomy);
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  EXPECT_EQ(gDataFile.segments[0].logicalEnd, end);
+  const SInt32 more = AllocateDataFileSpace(1000);
+  ASSERT_NE(more, kNoDataAddress);
+  EXPECT_EQ(fileSize(), SInt64(roomy.size())) << "the room already there is used first";
+  ASSERT_EQ(FlushDataFileAllocation(), noErr);
+  const SInt32 end2 = gDataFile.segments[0].logicalEnd;
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  std::vector<UInt8> again = FileBytes("Base.Q7D");
+  EXPECT_EQ(SInt64(again.size()), end2);
+  EXPECT_GE(end2, more + 1000);
+}
+
+// A volume without room for a whole growth step still gives what fits; past
+// that the request fails with dskFulErr and takes nothing.
+TEST_F(DataFileTest, NoRoomForAStepStillGivesWhatFits) {
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_NE(AllocateDataFileSpace(200), kNoDataAddress);  // the first step is taken
+  const SInt64 limit = 1600 * 1024;
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = rlim_t(limit);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  SInt32 last = kNoDataAddress, count = 0;
+  OSErr failure = noErr;
+  SInt32 endAtFailure = 0;
+  while (count < 20000) {
+    const SInt32 a = AllocateDataFileSpace(4096);
+    if (a == kNoDataAddress) {
+      failure = LastFileError();
+      endAtFailure = gDataFile.segments[0].logicalEnd;
+      break;
+    }
+    last = a;
+    ++count;
+  }
+  const SInt32 small4k = AllocateDataFileSpace(128);  // may still fit below the limit
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(failure, dskFulErr);
+  ASSERT_NE(last, kNoDataAddress);
+  EXPECT_GT(SInt64(last) + 4096, limit - 8192) << "the room below the limit was used";
+  EXPECT_LE(endAtFailure, limit);
+  if (small4k != kNoDataAddress) {
+    EXPECT_LE(SInt64(small4k) + 128, limit);
+  }
+  // The failed request left no blocks taken: freeing the last one and asking
+  // again gives the same place.
+  ASSERT_EQ(FreeDataFileSpace(last, 4096), noErr);
+  EXPECT_EQ(AllocateDataFileSpace(4096), last);
 }
 
 TEST_F(DataFileTest, MaximumSizeNextSegmentAndFullFile) {

@@ -67,6 +67,10 @@ void CloseAll() {
   if (gCloseHook) gCloseHook();
   for (DataSegmentDescriptor& d : gDataFile.segments)
     if (d.openFile) {
+      // Room the allocator set aside beyond the logical end goes back, so a
+      // closed file ends where its data does.
+      if (!d.readOnly && d.fileEnd > d.logicalEnd && d.logicalEnd > 0)
+        FSSetForkSize(d.openFile, fsFromStart, d.logicalEnd);
       CloseFileRef(d.openFile);
       d.openFile = 0;
     }

@@ -78,6 +78,9 @@ struct DataSegmentDescriptor {
   FSRef file;
   std::string path;     // colon path as stored in the segment table
   SInt16 openFile = 0;  // reference number, 0 when not open
+  // Bytes the open file is known to hold (-1: not asked yet). The file grows
+  // in steps ahead of logicalEnd and is cut back to it at closing.
+  SInt64 fileEnd = -1;
   bool usable = false;  // has its allocation structures and takes new blocks
   SInt32 blockSize = 128;
   SInt16 blockShift = 7;

@@ -240,6 +240,16 @@ SInt32 FindClearRun(const void* page, SInt32* carry, SInt32 count) {
       c += 32;
       continue;
     }
+    if (word == 0xFFFFFFFFu) {  // a full word ends any run at its first bit
+      if (c >= count) {
+        *carry = c;
+        return startedHere ? start : -1;
+      }
+      c = 0;
+      start = w * 32 + 32;
+      startedHere = true;
+      continue;
+    }
     for (SInt32 i = w * 32; i < w * 32 + 32; ++i) {
       if (BitSet(b, i)) {
         if (c >= count) {

@@ -111,6 +111,10 @@ TEST(ByteOperationsTest, ClearRunsInFreeSpacePages) {
       {"carry is cut by a set bit", Page({{0, 4096}}), 50, 60, 4096, 0},
       {"run found at a word boundary", Page({{0, 64}}), 0, 60, 64, 64},
       {"carry grows over a clear page", Page({}), 10, 5000, -1, 4106},
+      {"run after whole set words", Page({{0, 96}, {200, 4096}}), 0, 50, 96, 64},
+      {"run between set words", Page({{0, 64}, {100, 4096}}), 0, 36, 64, 36},
+      {"carry completes at a set word", Page({{0, 4096}}), 50, 40, -1, 50},
+      {"run too short between set words", Page({{0, 64}, {80, 4000}}), 0, 40, 4000, 64},
   };
   for (const Case& c : cases) {
     SInt32 carry = c.carryIn;

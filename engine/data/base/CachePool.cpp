@@ -160,21 +160,36 @@ void TrimBlock(SInt32 unit, SInt32 extent, SInt32 available) {
   }
 }
 
-// Takes a free block of at least extent bytes; kNone when none is large enough.
+// Makes the free block at unit an in-use block of extent bytes.
+SInt32 TakeBlockAt(SInt32 unit, SInt32 extent) {
+  CacheBlockHeader* h = HeaderAt(unit);
+  UnlinkFree(unit);
+  SInt32 available = h->size;
+  h->flags = kCacheFlagInUse;
+  h->size = extent - kCacheBlockHeaderSize;
+  TrimBlock(unit, extent, available);
+  gPool.usedBytes += std::size_t(ExtentOf(h));
+  return unit;
+}
+
+// Takes a free block of at least extent bytes; kNone when none is large
+// enough. The request's own size class may hold many fragments just too
+// small, so only its first few are tried before a larger class (whose first
+// block always fits); the whole class is walked only when no larger block is
+// free.
 SInt32 TakeFreeBlock(SInt32 extent) {
-  for (SInt32 c = SizeClass(extent); c < kSizeClasses; ++c) {
-    for (SInt32 unit = gPool.freeHeads[c]; unit != kNone; unit = LinksOf(HeaderAt(unit))->next) {
-      CacheBlockHeader* h = HeaderAt(unit);
-      if (h->size < extent) continue;
-      UnlinkFree(unit);
-      SInt32 available = h->size;
-      h->flags = kCacheFlagInUse;
-      h->size = extent - kCacheBlockHeaderSize;
-      TrimBlock(unit, extent, available);
-      gPool.usedBytes += std::size_t(ExtentOf(h));
-      return unit;
-    }
+  constexpr SInt32 kFirstTries = 8;
+  const SInt32 own = SizeClass(extent);
+  SInt32 unit = gPool.freeHeads[own];
+  for (SInt32 tries = 0; unit != kNone && tries < kFirstTries; ++tries) {
+    if (HeaderAt(unit)->size >= extent) return TakeBlockAt(unit, extent);
+    unit = LinksOf(HeaderAt(unit))->next;
   }
+  for (SInt32 c = own + 1; c < kSizeClasses; ++c)
+    for (SInt32 u = gPool.freeHeads[c]; u != kNone; u = LinksOf(HeaderAt(u))->next)
+      if (HeaderAt(u)->size >= extent) return TakeBlockAt(u, extent);
+  for (; unit != kNone; unit = LinksOf(HeaderAt(unit))->next)
+    if (HeaderAt(unit)->size >= extent) return TakeBlockAt(unit, extent);
   return kNone;
 }
 

@@ -319,6 +319,46 @@ TEST_F(CachePoolTest, PurgeAsksTheClientsFirst) {
 // Random allocations, resizes, releases, dirty marks, locks and purges: the
 // bookkeeping stays consistent and no dirty, locked or pinned block loses its
 // bytes.
+// A size class full of fragments just too small: the request is served from
+// a larger free block when there is one, and otherwise by the one fragment
+// of its class that fits, however deep in the list it lies.
+TEST_F(CachePoolTest, RequestsPastManyTooSmallFragmentsOfTheirClass) {
+  for (const bool largerFree : {true, false}) {
+    SCOPED_TRACE(largerFree ? "a larger block is free" : "only the deep fragment fits");
+    ASSERT_EQ(SetCachePoolLimits(64 * 1024), noErr);
+    // Extents 224 and 176 bytes (14 and 11 units) share one size class.
+    Handle fitting = NewCacheHandle(208, 0);
+    ASSERT_NE(fitting, nullptr);
+    Ptr fittingPlace = *fitting;
+    std::vector<Handle> fragments, separators{NewCacheHandle(16, 0)};
+    for (int i = 0; i < 20; ++i) {
+      fragments.push_back(NewCacheHandle(160, 0));
+      separators.push_back(NewCacheHandle(16, 0));
+      ASSERT_NE(fragments.back(), nullptr);
+      ASSERT_NE(separators.back(), nullptr);
+    }
+    ReleaseCacheHandle(fitting);  // last in its class's list once the others follow
+    for (Handle h : fragments) ReleaseCacheHandle(h);
+    Handle rest = nullptr;
+    if (!largerFree) {
+      const Size tail = Size(CachePoolFreeBytes()) - 20 * 176 - 224;
+      rest = NewCacheHandle(tail - kCacheBlockHeaderSize, 0);
+      ASSERT_NE(rest, nullptr);
+      ASSERT_EQ(CachePoolFreeBytes(), std::size_t(20 * 176 + 224));
+    }
+    Handle h = NewCacheHandle(200, 0);
+    ASSERT_NE(h, nullptr);
+    if (!largerFree) {
+      EXPECT_EQ(*h, fittingPlace);
+    }
+    Fill(h, 7);
+    EXPECT_TRUE(CachePoolIsConsistent());
+    EXPECT_EQ(NewCacheHandle(300, 0) == nullptr, !largerFree);
+    EXPECT_TRUE(CachePoolIsConsistent());
+    ASSERT_EQ(SetCachePoolLimits(0), noErr);
+  }
+}
+
 TEST_F(CachePoolTest, InvariantsHoldUnderRandomTraffic) {
   std::mt19937 rng(12345);
   struct Live {

@@ -247,15 +247,19 @@ OSErr WriteHead(UInt64 checkpointSequence) {
 
 // Writes the buffer at the end of the records, followed by a zero length
 // word that marks their end; the durable mark moves only on sync. The file
-// grows by whole steps of room so that most syncs need no size change.
+// grows by whole steps of room, a quarter of its size at a time (up to 64
+// steps), so that most syncs need no size change even when much is written
+// between checkpoints.
 OSErr WriteBuffer() {
   Journal& j = gJournal;
   if (j.buffer.empty()) return noErr;
   const std::size_t records = j.buffer.size();
   const SInt64 end = j.fileEnd + SInt64(records) + 4;
   if (end > j.reserved) {
-    const SInt64 room = (end + kJournalRoomStep - 1) / kJournalRoomStep * kJournalRoomStep;
-    if (OSErr err = FSSetForkSize(j.file, fsFromStart, room)) return err;
+    const SInt64 ahead = std::clamp(j.reserved / 4, SInt64(0), 64 * kJournalRoomStep);
+    const SInt64 want = std::max(end, j.reserved + ahead);
+    const SInt64 room = (want + kJournalRoomStep - 1) / kJournalRoomStep * kJournalRoomStep;
+    if (OSErr err = FSExtendFork(j.file, room)) return err;
     j.reserved = room;
     j.needFullSync = true;
   }
