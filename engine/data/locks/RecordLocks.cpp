@@ -16,6 +16,7 @@ using LockPage = std::array<SInt16, kLockPageEntries>;
 struct TableLocks {
   std::vector<std::unique_ptr<LockPage>> pages;  // one per 512 record numbers
   SInt32 locked = 0;                             // entries in use, all pages
+  SInt16 word = -1;                              // the table word
 };
 
 // [table - 1]
@@ -51,12 +52,25 @@ void AllocateRecordLockTables(SInt16 firstTable) {
     TableLocks& t = gLocks[size_t(table - 1)];
     t.pages.clear();
     t.locked = 0;
+    t.word = -1;
     SInt32 slots = RecordSlotCount(SInt16(table));
     t.pages.resize(size_t((slots + kLockPageEntries - 1) / kLockPageEntries));
   }
 }
 
 void EmptyRecordLockTables() { gLocks.clear(); }
+
+SInt16 GetRecordLockTableWord(SInt16 table) {
+  const TableLocks* t = LocksOf(table);
+  return t ? t->word : SInt16(-1);
+}
+
+bool SetRecordLockTableWord(SInt16 table, SInt16 value) {
+  TableLocks* t = LocksOf(table);
+  if (!t) return false;
+  t->word = value;
+  return true;
+}
 
 bool LockRecordForProcess(SInt16 table, SInt32 record) {
   bool secondKind = record < 0;

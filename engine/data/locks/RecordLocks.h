@@ -17,11 +17,20 @@
 constexpr SInt32 kLockPageEntries = 512;
 
 // Sizes the lock tables of the tables from firstTable to the data file's
-// table count (one page pointer per 512 record slots, all pages absent);
-// tables below firstTable keep their locks. 1 sizes every table afresh.
+// table count (one page pointer per 512 record slots, all pages absent) and
+// sets their table words to -1; tables below firstTable keep their locks and
+// words. 1 sizes every table afresh; a table added later is sized by calling
+// it with its number.
 void AllocateRecordLockTables(SInt16 firstTable);
-// Drops every lock of every table (a database is created or closed).
+// Drops every lock and table word of every table (a database is created or
+// closed).
 void EmptyRecordLockTables();
+
+// The word each table keeps beside its lock pages: -1 until set, and for a
+// table the lock tables were not sized for.
+SInt16 GetRecordLockTableWord(SInt16 table);
+// Sets it; false (nothing changed) for a table out of range.
+bool SetRecordLockTableWord(SInt16 table, SInt16 value);
 
 // Locks record (or ~record for the second kind) of table for the running
 // process. True when the process now holds it, also when it already did (in

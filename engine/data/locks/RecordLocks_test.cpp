@@ -162,11 +162,39 @@ TEST_F(RecordLocksTest, AllocatingAgainKeepsEarlierTables) {
   As(2);
   ASSERT_TRUE(LockRecordForProcess(1, 9));
   ASSERT_TRUE(LockRecordForProcess(3, 9));
+  for (SInt16 t = 1; t <= 3; ++t) ASSERT_TRUE(SetRecordLockTableWord(t, SInt16(10 * t)));
   AllocateRecordLockTables(3);
   EXPECT_EQ(GetRecordLockOwner(1, 9), 2);
   EXPECT_EQ(GetRecordLockOwner(3, 9), 0);
+  EXPECT_EQ(GetRecordLockTableWord(1), 10);
+  EXPECT_EQ(GetRecordLockTableWord(2), 20);
+  EXPECT_EQ(GetRecordLockTableWord(3), -1);
   EmptyRecordLockTables();
   EXPECT_EQ(GetRecordLockOwner(1, 9), 0);
+  EXPECT_EQ(GetRecordLockTableWord(1), -1);
+}
+
+// A table added to the data file gets its lock table and its word (-1) from
+// a call with its own number; the tables before it keep theirs.
+TEST_F(RecordLocksTest, AnAddedTableIsSizedByItsOwnNumber) {
+  As(4);
+  ASSERT_TRUE(LockRecordForProcess(2, 1999));
+  ASSERT_TRUE(SetRecordLockTableWord(2, 7));
+  EXPECT_FALSE(SetRecordLockTableWord(4, 7)) << "no table 4 yet";
+  EXPECT_FALSE(LockRecordForProcess(4, 0));
+  gDataFile.tableHeaders.resize(kTableHeaderHeadSize + 4 * kTableHeaderEntrySize, 0);
+  platform::WriteBE16(gDataFile.tableHeaders.data(), 4);
+  platform::WriteBE32(
+      gDataFile.tableHeaders.data() + kTableHeaderHeadSize + 3 * kTableHeaderEntrySize, 600);
+  AllocateRecordLockTables(4);
+  EXPECT_EQ(GetRecordLockTableWord(4), -1);
+  EXPECT_EQ(GetRecordLockTableWord(2), 7);
+  EXPECT_EQ(GetRecordLockOwner(2, 1999), 4);
+  EXPECT_TRUE(LockRecordForProcess(4, 599));
+  EXPECT_TRUE(SetRecordLockTableWord(4, 3));
+  EXPECT_EQ(GetRecordLockTableWord(4), 3);
+  EXPECT_EQ(GetRecordLockTableWord(0), -1);
+  EXPECT_EQ(GetRecordLockTableWord(5), -1);
 }
 
 }  // namespace
