@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "shell/AppToolBar.h"
 #include "shell/EventRouting.h"
 #include "shell/ProcessTable.h"
 #include "shell/WindowList.h"
@@ -209,12 +210,30 @@ WindowRef NewAppWindow(const Rect* bounds, bool constrain, ConstStr255Param titl
     if (behind != WindowRef(-1)) SendBehind(window, behind);
     SetAppWindowProxyIcon(window);
   }
-  if (constrain) ConstrainWindowToScreen(window, kWindowStructureRgn, 3);
+  if (constrain) {
+    ConstrainWindowToScreen(window, kWindowStructureRgn, 3);
+    // A window placed over the tool bar is moved down clear of it. A tool
+    // bar marked hidden takes no room.
+    if (ToolBarWindowExists() && !AppToolBar().hidden) {
+      Rect mine, bar;
+      GetWindowBounds(window, kWindowContentRgn, &mine);
+      GetWindowBounds(AppToolBar().window, kWindowContentRgn, &bar);
+      if (mine.top < bar.bottom) MoveWindow(window, mine.left, SInt16(mine.top + 30), false);
+    }
+  }
   // Every control the window gets from now on is embedded in its root.
   CreateRootControl(window, nullptr);
   if (show) {
     ShowAppWindow(window);
     if (behind == WindowRef(-1)) SelectWindow(window);
+  }
+  WindowAttributes attributes = 0;
+  GetWindowAttributes(window, &attributes);
+  if (ToolBarWindowExists() && (attributes & kWindowFullZoomAttribute)) {
+    Rect state;
+    GetWindowStandardState(window, &state);
+    state.top = SInt16(state.top + GetToolBarHeight(AppToolBar(), -1));
+    SetWindowStandardState(window, &state);
   }
   RecomputeMenuOwner();
   if (show && behind == WindowRef(-1)) ActivateAppWindow(window, false, false);
@@ -257,6 +276,7 @@ void ZoomToIdeal(WindowRef window, SInt16 part, SInt16 maxHeight, SInt16 maxWidt
   // The zoomed window must fit the screen below the menu bar with its frame.
   Rect area = GetMainScreenBounds();
   area.top = SInt16(area.top + GetMBarHeight());
+  if (ToolBarWindowExists()) area.top = SInt16(area.top + GetToolBarHeight(AppToolBar(), -1));
   Rect structure, content;
   GetWindowBounds(window, kWindowStructureRgn, &structure);
   GetWindowBounds(window, kWindowContentRgn, &content);

@@ -262,6 +262,74 @@ TEST_F(AppWindowsTest, KindHandlersReceiveMessagesOnlyForTheRunningProcess) {
   CurrentWindowKindHandlers() = WindowKindHandlers{};
 }
 
+TEST_F(AppWindowsTest, NewWindowsKeepClearOfTheToolBar) {
+  const Rect barBounds{44, 0, 99, 1024};
+  WindowRef bar = nullptr;
+  ASSERT_EQ(CreateNewWindow(kToolbarWindowClass, 0, &barBounds, &bar), noErr);
+  struct Case {
+    const char* what;
+    bool toolBar, hidden, constrain;
+    SInt16 top;
+    SInt16 expectedTop;
+  } cases[] = {
+      {"over the tool bar", true, false, true, 60, 90},
+      {"below it", true, false, true, 150, 150},
+      {"tool bar marked hidden", true, true, true, 60, 60},
+      {"no tool bar", false, false, true, 60, 60},
+      {"not constrained", true, false, false, 60, 60},
+  };
+  for (const Case& c : cases) {
+    AppToolBar().window = c.toolBar ? bar : nullptr;
+    AppToolBar().hidden = c.hidden;
+    const Rect bounds{c.top, 100, SInt16(c.top + 200), 400};
+    WindowRef w =
+        NewAppWindow(&bounds, c.constrain, nullptr, true, 0, 1, nullptr, WindowRef(-1), false, 0);
+    ASSERT_NE(w, nullptr) << c.what;
+    Rect now;
+    GetWindowBounds(w, kWindowContentRgn, &now);
+    EXPECT_EQ(now.top, c.expectedTop) << c.what;
+    EXPECT_EQ(now.bottom - now.top, 200) << c.what;
+    DisposeWindow(w);
+  }
+}
+
+TEST_F(AppWindowsTest, ZoomedWindowsStopBelowTheToolBar) {
+  struct {
+    SInt16 mode, height;
+  } heights[] = {{0, 55}, {1, 55}, {2, 30}, {3, 0}, {-5, 0}};
+  for (const auto& h : heights) EXPECT_EQ(GetToolBarHeight(AppToolBar(), h.mode), h.height);
+  AppToolBar().mode = 2;
+  EXPECT_EQ(GetToolBarHeight(AppToolBar(), -1), 30);
+
+  const Rect barBounds{44, 0, 99, 1024};
+  WindowRef bar = nullptr;
+  ASSERT_EQ(CreateNewWindow(kToolbarWindowClass, 0, &barBounds, &bar), noErr);
+  // The standard state of a zoomable window (type 8) is lowered by the tool
+  // bar's height; a window without zoom box (type 0) keeps its own.
+  Rect without, with, plain;
+  WindowRef first = Open(8, 1);
+  GetWindowStandardState(first, &without);
+  AppToolBar().window = bar;
+  AppToolBar().hidden = true;  // it still exists
+  WindowRef second = Open(8, 1);
+  GetWindowStandardState(second, &with);
+  EXPECT_EQ(with.top - without.top, 30);
+  WindowRef third = Open(0, 1);
+  GetWindowStandardState(third, &plain);
+  EXPECT_EQ(plain.top, without.top);
+
+  // Zooming: the ideal area starts below the menu bar, the tool bar and the
+  // window's own frame and title bar.
+  ZoomToIdeal(second, inZoomOut, 0, 0);
+  Rect state;
+  GetWindowStandardState(second, &state);
+  EXPECT_EQ(state.top, kMenuBarHeight + 30 + kWindowFrameWidth + kWindowTitleBarHeight);
+  AppToolBar().window = nullptr;
+  ZoomToIdeal(first, inZoomOut, 0, 0);
+  GetWindowStandardState(first, &state);
+  EXPECT_EQ(state.top, kMenuBarHeight + kWindowFrameWidth + kWindowTitleBarHeight);
+}
+
 TEST_F(AppWindowsTest, GrowingWithinLimits) {
   WindowRef w = Open(0, 1);
   EventRecord click{mouseDown, 0, 0, Point{290, 390}, 0};

@@ -10,6 +10,7 @@
 #include "platform/Menus.h"
 #include "platform/QuickDraw.h"
 #include "platform/Windows.h"
+#include "shell/AppToolBar.h"
 #include "shell/AppWindows.h"
 #include "shell/EventRouting.h"
 #include "shell/ProcessControl.h"
@@ -32,6 +33,7 @@ class WindowFixture : public SchedulerFixture {
   void TearDown() override {
     platform::sim::ResetWindows();
     platform::sim::ResetPorts();
+    AppToolBar() = AppToolBarState{};
     RemoveShellWindowServices();
     ModalWindow = nullptr;
     MainWindow = SplashWindow = TipWindow = ServerWindow = nullptr;
