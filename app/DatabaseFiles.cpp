@@ -9,6 +9,7 @@
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DataFileOpening.h"
+#include "engine/structure/DataFileTables.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructureList.h"
@@ -81,6 +82,8 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   }
 
   const std::string data = dataPosix.empty() ? DefaultDataPath(structurePosix) : dataPosix;
+  bool rebuildIndexes = false;
+  SInt16 interruptedIndex = 0;
   if (Exists(data)) {
     bool rebuild = false;
     SInt16 interrupted = 0;
@@ -93,10 +96,8 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
       return err;
     }
     gDataFileOpen = true;
-    OpenRecordLayer();
-    // An index operation the last run left unfinished is deleted; the
-    // matching of indexes to fields queues its build again.
-    if (interrupted > 0) QueueIndexDeletion(interrupted);
+    rebuildIndexes = rebuild;
+    interruptedIndex = interrupted;
     // Transaction files are a crash's leftovers: no transaction survives a run.
     if (SInt32 deleted = DeleteLeftoverTransactionFiles())
       platform::Logf(platform::LogLevel::kInfo, "deleted %d transaction temporary file(s)",
@@ -113,6 +114,24 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     *why = "not enough memory for the database cache";
     CloseDatabaseFiles();
     return memFullErr;
+  }
+  if (gDataFileOpen) {
+    // The data file gets the tables the structure added since it was last
+    // open, and its indexes go back to their fields (fields whose index is
+    // missing get a build queued). Before this, no index is kept up by saves
+    // and no search uses one. It runs once the cache is laid out, so no
+    // index job holds a cache block of the old layout, and before the log is
+    // integrated, so replayed records reach the indexes.
+    if (const OSErr err = MatchDataFileToStructure(rebuildIndexes); err != noErr) {
+      *why = "the data file " + data + " cannot be matched to the structure (error " +
+             std::to_string(err) + ")";
+      CloseDatabaseFiles();
+      return err;
+    }
+    OpenRecordLayer();
+    // An index operation the last run left unfinished is deleted; the
+    // matching above queued its build again.
+    if (interruptedIndex > 0) QueueIndexDeletion(interruptedIndex);
   }
   // The log the data file names: what it holds beyond the data file is
   // integrated before anyone works on the records, then it takes the next

@@ -121,8 +121,72 @@ class ServerProcessTest : public ::testing::Test {
     chmod(path.c_str(), 0666);
     return path;
   }
+  // A structure with one table: People (Id longint, indexed when asked;
+  // Name alpha 20). Empty when it could not be made.
+  std::string MakePeopleStructure(bool indexedId) {
+    const std::string structure = dir_ + "/Base.Q7B";
+    InitPseudoResources();
+    const SInt16 ref =
+        CreatePseudoResFile(platform::ColonPathFromPosix(dir_) + ":Base.Q7B", 'Q706', 'BAS5');
+    if (ref <= 0) return "";
+    auto add = [](const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
+      Handle h = NewHandle(Size(bytes.size()));
+      std::memcpy(*h, bytes.data(), bytes.size());
+      AddPseudoResource(h, type, id);
+    };
+    structtest::FieldSpec id("Id", kFieldLongint, 0, 0, indexedId ? UInt8(kFieldIndexed) : 0);
+    structtest::FieldSpec name("Name", kFieldAlpha);
+    name.alphaLength = 20;
+    add(structtest::TableListImage({10}), 'PRQ7', 0);
+    add(structtest::TableNamesImage({"People"}), 'WNQ7', 0);
+    add(structtest::TableImage({id, name}, 1), 'FIQ7', 10);
+    add(structtest::FormListImage(1), 'TFQ7', 1);
+    add(std::vector<UInt8>(2, 0), kMenuBarListType, 0);
+    const bool ok = PseudoResError() == noErr;
+    ClosePseudoResFile(ref, true);
+    chmod(structure.c_str(), 0666);
+    return ok ? structure : "";
+  }
+  // Loads the byte-order templates and gives the pool room, as the engine
+  // needs before it touches a data file in this process.
+  void PrepareEngine() {
+    std::string error;
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
+              noErr)
+        << error;
+    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+  }
   std::string dir_;
 };
+
+// A data file made before its structure had any table: the opening gives it
+// the structure's table before the server serves, and a second opening adds
+// nothing more.
+TEST_F(ServerProcessTest, TheOpeningGivesTheDataFileTheTablesOfItsStructure) {
+  const std::string structure = MakePeopleStructure(true);
+  ASSERT_FALSE(structure.empty());
+  const std::string path = dir_ + "/Base.Q7D";
+  PrepareEngine();
+  ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  SetCachePoolLimits(0);
+
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ServerChild server({structure});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Exit(), 0) << server.output();
+
+    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+    ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
+    EXPECT_EQ(DataTableCount(), 1);
+    CloseDataSegments();
+    SetCachePoolLimits(0);
+  }
+}
 
 TEST_F(ServerProcessTest, QuitSignalsEndARunningServerCleanly) {
   const std::string structure = MakeStructure("Base.Q7B");
@@ -214,13 +278,7 @@ TEST_F(ServerProcessTest, MissingByteOrderTemplatesEndTheProgram) {
 TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
   const std::string structure = MakeStructure("Base.Q7B");
   const std::string path = dir_ + "/Base.Q7D";
-  std::string error;
-  const char* source = std::getenv("Q7_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
-            noErr)
-      << error;
-  ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+  PrepareEngine();
   ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
   ASSERT_EQ(CloseDataSegments(), noErr);
   ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
@@ -266,40 +324,13 @@ TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
 // action n: the server's opening integrates actions k+1..n before it serves,
 // and the records are those of the whole run.
 TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarlierAction) {
-  // A structure with one table: People (Id longint, Name alpha 20).
-  const std::string structure = dir_ + "/Base.Q7B";
-  InitPseudoResources();
-  {
-    const SInt16 ref =
-        CreatePseudoResFile(platform::ColonPathFromPosix(dir_) + ":Base.Q7B", 'Q706', 'BAS5');
-    ASSERT_GT(ref, 0);
-    auto add = [](const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
-      Handle h = NewHandle(Size(bytes.size()));
-      std::memcpy(*h, bytes.data(), bytes.size());
-      AddPseudoResource(h, type, id);
-    };
-    structtest::FieldSpec name("Name", kFieldAlpha);
-    name.alphaLength = 20;
-    add(structtest::TableListImage({10}), 'PRQ7', 0);
-    add(structtest::TableNamesImage({"People"}), 'WNQ7', 0);
-    add(structtest::TableImage({{"Id", kFieldLongint}, name}, 1), 'FIQ7', 10);
-    add(structtest::FormListImage(1), 'TFQ7', 1);
-    add(std::vector<UInt8>(2, 0), kMenuBarListType, 0);
-    ASSERT_EQ(PseudoResError(), noErr);
-    ClosePseudoResFile(ref, true);
-    chmod(structure.c_str(), 0666);
-  }
+  const std::string structure = MakePeopleStructure(false);
+  ASSERT_FALSE(structure.empty());
 
   // The run: a data file with that table and its log, n records saved one
   // by one, the data file copied after k of them.
   const std::string path = dir_ + "/Base.Q7D";
-  std::string error;
-  const char* source = std::getenv("Q7_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
-            noErr)
-      << error;
-  ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+  PrepareEngine();
   ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
   {
     const SInt32 index = AllocateDataFileSpaceGrow(kAddressIndexBytes);

@@ -15,6 +15,7 @@
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEnding.h"
 #include "shell/ProcessEvents.h"
+#include "shell/ProcessTable.h"
 #include "shell/Q7Event.h"
 #include "shell/QuitApplication.h"
 #include "shell/Scheduler.h"
@@ -66,8 +67,12 @@ void FinishShutdown() {
   const SInt16 self = shell::GetCurrentProcessNumber();
   if (gListenerNumber > 0 && gListenerNumber != self) shell::SuspendProcess(gListenerNumber);
   shell::RunShutdownDatabaseMethod();
+  // The cache manager must run on to its last flush and end: a background
+  // process started by the opening (the indexer) can take a slot before it,
+  // so it is not told apart by its slot.
   for (SInt16 slot = kFirstClientProcess; slot <= shell::GetContextCount(); ++slot)
-    if (shell::taskuser* ctx = shell::GetContextAt(slot); ctx && ctx->processNumber != self)
+    if (shell::taskuser* ctx = shell::GetContextAt(slot);
+        ctx && ctx->processNumber != self && ctx->processNumber != shell::CacheProcessNumber)
       shell::SuspendProcess(ctx->processNumber);
   if (auto& flush = shell::CurrentShellServices().requestCacheFlush) flush(0);
   SessionStopRequested = 1;
@@ -176,8 +181,9 @@ int RunSession(const ServerOptions& options) {
   const UInt32 start = TickCount();
   while (shell::GetLiveContextCount() > 0 && TickCount() - start < kCoreEndTicks) {
     bool coreLeft = false;
-    for (SInt16 slot : {window, listener, cache})
-      if (slot && shell::GetContextAt(slot)) coreLeft = true;
+    // By process number: a context slot can belong to another process.
+    for (SInt16 process : {window, listener, cache})
+      if (process && shell::IsProcessAlive(process)) coreLeft = true;
     if (!coreLeft) break;
     shell::RunMainLoopPass(1);
   }
