@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "engine/data/DataAddress.h"
@@ -69,6 +70,9 @@ struct Owed {
   std::map<void*, int> depth;   // open EngineStep scopes by process context
   std::map<void*, UInt64> lastCommit;
   std::vector<DataFileOverlayWrite> overlay;  // in sequence order
+  // Where each overlay write begins (PlaceKey), so a question about a range
+  // that holds none is answered without a pass over the overlay.
+  std::multiset<SInt64> overlayStarts;
   // Dirty blocks placed in the file, by segment and position; entries are
   // checked against the block before use.
   std::map<SInt64, Handle> placed;
@@ -141,9 +145,14 @@ OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
   std::vector<UInt8>& last = O().captured[address];
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
-    while (from < count && p[from] == last[std::size_t(from)]) ++from;
-    if (from == count) return noErr;
-    while (to > from && p[to - 1] == last[std::size_t(to - 1)]) --to;
+    // Most rewrites change a few bytes of a large structure: skip equal
+    // stretches a word at a time.
+    const UInt8* q = last.data();
+    if (std::memcmp(p, q, std::size_t(count)) == 0) return noErr;
+    while (from + 8 <= count && std::memcmp(p + from, q + from, 8) == 0) from += 8;
+    while (p[from] == q[from]) ++from;
+    while (to - 8 >= from && std::memcmp(p + to - 8, q + to - 8, 8) == 0) to -= 8;
+    while (p[to - 1] == q[to - 1]) --to;
   }
   last.assign(p, p + count);
   O().steps[RunningProcessKey()].ranges.push_back(
@@ -163,19 +172,49 @@ void CaptureDataFileStructures() {
   SetDataWriteInterceptor(nullptr);
 }
 
+SInt64 OverlayStart(const DataFileOverlayWrite& w) {
+  return PlaceKey(SegmentOfAddress(w.blockAddress), OffsetOfAddress(w.blockAddress) + w.offset);
+}
+
+// False when no overlay write begins in [from, to) of the segment.
+bool OverlayMayStartIn(SInt32 segment, SInt64 from, SInt64 to) {
+  const auto& starts = O().overlayStarts;
+  auto it = starts.lower_bound(PlaceKey(segment, from));
+  return it != starts.end() && *it < PlaceKey(segment, to);
+}
+
+// Removes the overlay writes that match.
+template <typename Predicate>
+void EraseOverlayIf(Predicate matches) {
+  Owed& o = O();
+  std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
+    if (!matches(w)) return false;
+    o.overlayStarts.erase(o.overlayStarts.find(OverlayStart(w)));
+    return true;
+  });
+}
+
 // Adds a pending write in sequence order; an older one of the same range is
 // replaced (only the newest bytes reach the segment), handing on its floor.
+// There is at most one per range, and the ranges written again and again
+// (allocation pages, the segment table) sit near the end: search backwards.
 void AddOverlay(DataFileOverlayWrite w) {
-  auto& v = O().overlay;
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    if (it->blockAddress == w.blockAddress && it->offset == w.offset &&
-        it->bytes.size() == w.bytes.size()) {
-      w.floor = std::min(w.floor, it->floor);
-      v.erase(it);
-      break;
+  Owed& o = O();
+  auto& v = o.overlay;
+  const SInt64 start = OverlayStart(w);
+  if (o.overlayStarts.count(start)) {
+    for (auto it = v.rbegin(); it != v.rend(); ++it) {
+      if (it->blockAddress == w.blockAddress && it->offset == w.offset &&
+          it->bytes.size() == w.bytes.size()) {
+        w.floor = std::min(w.floor, it->floor);
+        v.erase(std::next(it).base());
+        o.overlayStarts.erase(o.overlayStarts.find(start));
+        break;
+      }
     }
   }
   v.push_back(std::move(w));
+  o.overlayStarts.insert(start);
 }
 
 // Appends one record to the buffer.
@@ -378,9 +417,10 @@ void SpaceFreed(SInt32 address, SInt32 size) {
     const SInt64 at = OffsetOfAddress(a) + offset;
     return SegmentOfAddress(a) == segment && at >= from && at + length <= to;
   };
-  std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
-    return inside(w.blockAddress, w.offset, SInt64(w.bytes.size()));
-  });
+  if (OverlayMayStartIn(segment, from, to))
+    EraseOverlayIf([&](const DataFileOverlayWrite& w) {
+      return inside(w.blockAddress, w.offset, SInt64(w.bytes.size()));
+    });
   std::erase_if(o.captured,
                 [&](const auto& c) { return inside(c.first, 0, SInt64(c.second.size())); });
   for (auto& [key, step] : o.steps)
@@ -412,7 +452,7 @@ OSErr DirectWrite(SInt32 address, SInt32 offset, const void* data, SInt32 count)
   Owed& o = O();
   const SInt32 segment = SegmentOfAddress(address);
   const SInt64 from = OffsetOfAddress(address) + offset, to = from + count;
-  std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
+  EraseOverlayIf([&](const DataFileOverlayWrite& w) {
     const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
     return SegmentOfAddress(w.blockAddress) == segment && at >= from &&
            at + SInt64(w.bytes.size()) <= to;
@@ -565,10 +605,10 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
     o.largestPlaced = std::max(o.largestPlaced, size);
     // Pending writes inside the block are in its bytes now (it was read
     // through them): the block takes over their obligation.
-    if (!o.overlay.empty()) {
-      const SInt32 segment = SegmentOfAddress(address);
-      const SInt64 from = OffsetOfAddress(address), to = from + size;
-      std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
+    const SInt32 segment = SegmentOfAddress(address);
+    const SInt64 from = OffsetOfAddress(address), to = from + size;
+    if (OverlayMayStartIn(segment, from, to)) {
+      EraseOverlayIf([&](const DataFileOverlayWrite& w) {
         const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
         if (SegmentOfAddress(w.blockAddress) != segment || at < from ||
             at + SInt64(w.bytes.size()) > to)
@@ -762,8 +802,7 @@ SInt64 JournalSyncCount() { return gJournal.syncs; }
 const std::vector<DataFileOverlayWrite>& PendingDataFileChanges() { return O().overlay; }
 
 void DropDataFileChangesUpTo(UInt64 sequence) {
-  std::erase_if(O().overlay,
-                [sequence](const DataFileOverlayWrite& w) { return w.sequence <= sequence; });
+  EraseOverlayIf([sequence](const DataFileOverlayWrite& w) { return w.sequence <= sequence; });
 }
 
 void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
