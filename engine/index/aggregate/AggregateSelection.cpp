@@ -93,10 +93,11 @@ OSErr AggregateSelection(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOu
   if (OSErr err = reader.Status()) return err;
   Accumulator acc(kind, type, leaveOut, start);
   FieldKey key;
+  const VisibleRecordRange visible = VisibleRecordsOf(table);
   for (size_t k = 0; k < records.size(); ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 r = records[k];
-    if (r == leaveOut || !IsVisibleRecordNumber(table, r)) continue;
+    if (r == leaveOut || !visible.Holds(r)) continue;
     if (reader.Read(r, &key) == noErr) acc.Add(key);
   }
   *result = acc.Result(SInt32(records.size()));

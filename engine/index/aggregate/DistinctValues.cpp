@@ -56,10 +56,11 @@ OSErr DistinctFromRecords(SInt16 table, SInt16 field, bool fromSelection,
   RecordKeyReader reader(table, {field});
   if (OSErr err = reader.Status()) return err;
   FieldKey key;
+  const VisibleRecordRange visible = VisibleRecordsOf(table);
   for (size_t k = 0; k < records.size(); ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 r = records[k];
-    if (!IsVisibleRecordNumber(table, r)) continue;
+    if (!visible.Holds(r)) continue;
     if (reader.Read(r, &key) == noErr) values->push_back(key);
   }
   // Ascending; among equal values the lowest record's comes first and stays.

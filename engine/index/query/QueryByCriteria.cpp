@@ -282,7 +282,7 @@ OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool
     for (SInt32 k = 0; k < total; ++k) {
       if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
       const SInt32 record = inSelection ? candidates[size_t(k)] : range.At(k);
-      if (!IsVisibleRecordNumber(table, record)) continue;
+      if (!range.Holds(record)) continue;
       // A slot without a live record (deleted, empty, damaged) is no match.
       if (reader.Read(record, keys.data()) != noErr) continue;
       for (size_t i : scanned) {

@@ -18,8 +18,5 @@ VisibleRecordRange VisibleRecordsOf(SInt16 table) {
 bool IsTransactionRecord(SInt32 record) { return record >= kFirstTransactionRecord; }
 
 bool IsVisibleRecordNumber(SInt16 table, SInt32 record) {
-  if (record < 0) return false;
-  const VisibleRecordRange r = VisibleRecordsOf(table);
-  if (record >= kFirstTransactionRecord) return record - kFirstTransactionRecord < r.created;
-  return record < r.stored;
+  return record >= 0 && VisibleRecordsOf(table).Holds(record);
 }

@@ -6,6 +6,7 @@
 // and other processes never meet them.
 #pragma once
 
+#include "engine/data/base/EngineErrors.h"
 #include "platform/MacTypes.h"
 
 struct VisibleRecordRange {
@@ -15,6 +16,11 @@ struct VisibleRecordRange {
   SInt32 Count() const { return stored + created; }
   // The k-th number of the range (0 <= k < Count()).
   SInt32 At(SInt32 k) const;
+  // Whether the number lies in the range (loops take the range once and ask this).
+  bool Holds(SInt32 record) const {
+    if (record >= kFirstTransactionRecord) return record - kFirstTransactionRecord < created;
+    return record >= 0 && record < stored;
+  }
 };
 
 // The range of a table for the running process (empty for a table out of range).

@@ -161,18 +161,26 @@ OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
 
   RecordSorter sorter(columns);
   sorter.Reserve(records->size());
+  const VisibleRecordRange visible = VisibleRecordsOf(table);
+  // A record that cannot be read (deleted meanwhile, by the process's own
+  // transaction for one) has no keys: it follows the sorted ones in its
+  // selection order, where the index path leaves the records it lacks.
+  std::vector<SInt32> unread;
   for (size_t k = 0; k < records->size(); ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
     const SInt32 record = (*records)[k];
-    const bool read =
-        IsVisibleRecordNumber(table, record) && reader.Read(record, own.data()) == noErr;
+    const bool read = visible.Holds(record) && reader.Read(record, own.data()) == noErr;
+    if (!read) {
+      unread.push_back(record);
+      continue;
+    }
     for (size_t i = 0; i < levels.size(); ++i) {
       FieldKey& key = keys[i];
       key = FieldKey();
       key.type = columns[i].type;
       if (plans[i].source == kFormula) {
         if (formulaKeys[k][i].type == key.type) key = formulaKeys[k][i];
-      } else if (read) {
+      } else {
         const FieldKey& value = own[size_t(plans[i].slot)];
         if (plans[i].source == kOwnField) {
           key = value;
@@ -183,7 +191,9 @@ OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
     }
     if (OSErr err = sorter.Add(record, keys.data())) return err;
   }
-  return sorter.Finish(records);
+  if (OSErr err = sorter.Finish(records)) return err;
+  records->insert(records->end(), unread.begin(), unread.end());
+  return noErr;
 }
 
 OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending) {

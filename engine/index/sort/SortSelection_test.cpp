@@ -143,6 +143,9 @@ TEST_F(SortSelectionTest, RecordsThatCannotBeReadStayInTheSelection) {
   std::vector<SInt32> sorted = got;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, records);
+  // They follow the others in their selection order, as the index path leaves them.
+  EXPECT_EQ(got[got.size() - 2], records[4]);
+  EXPECT_EQ(got.back(), records[9]);
 }
 
 TEST_F(SortSelectionTest, InteractiveSortOnlyShowsTheAlert) {
