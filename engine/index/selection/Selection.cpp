@@ -573,24 +573,37 @@ OSErr RemoveSelectionPosition(SInt16 table, SInt32 position) {
   return noErr;
 }
 
-OSErr RenumberTransactionRecords(SInt16 table, SInt32 (*finalNumber)(SInt16 table, SInt32 record)) {
-  TableState* s = StateFor(table);
-  if (!s) return kErrTableOutOfRange;
-  if (s->selectionIsBitmap || s->selectionCount == 0) return noErr;  // a bitmap holds none
-  std::vector<SInt32> records;
-  if (OSErr err = GetSelectionRecords(table, &records)) return err;
+namespace {
+
+// The records with a transaction's numbers given their final ones (those
+// with none, a cancelled transaction's, leave); the others keep their place.
+// False when no record had a transaction number.
+bool FollowTransactionNumbers(SInt16 table, const std::vector<SInt32>& records,
+                              SInt32 (*finalNumber)(SInt16 table, SInt32 record),
+                              std::vector<SInt32>* kept) {
   bool changed = false;
-  std::vector<SInt32> kept;
-  kept.reserve(records.size());
+  kept->reserve(records.size());
   for (SInt32 r : records) {
     if (r >= kFirstTransactionRecord) {
       changed = true;
       r = finalNumber(table, r);
       if (r < 0) continue;
     }
-    kept.push_back(r);
+    kept->push_back(r);
   }
-  if (!changed) return noErr;
+  return changed;
+}
+
+}  // namespace
+
+OSErr RenumberTransactionRecords(SInt16 table, SInt32 (*finalNumber)(SInt16 table, SInt32 record)) {
+  TableState* s = StateFor(table);
+  if (!s) return kErrTableOutOfRange;
+  if (s->selectionIsBitmap || s->selectionCount == 0) return noErr;  // a bitmap holds none
+  std::vector<SInt32> records;
+  if (OSErr err = GetSelectionRecords(table, &records)) return err;
+  std::vector<SInt32> kept;
+  if (!FollowTransactionNumbers(table, records, finalNumber, &kept)) return noErr;
   const SInt32 position = s->position;
   const UInt8 sorted = s->selectionSorted;  // new numbers, same order
   if (OSErr err = SelectionFromList(table, kept.data(), SInt32(kept.size()))) return err;
@@ -790,18 +803,8 @@ OSErr RenumberHeldTransactionRecords(HeldSelection* held,
   if (held->isBitmap_ || held->count_ == 0) return noErr;  // a bitmap holds none
   std::vector<SInt32> records;
   if (OSErr err = held->Records(&records)) return err;
-  bool changed = false;
   std::vector<SInt32> kept;
-  kept.reserve(records.size());
-  for (SInt32 r : records) {
-    if (r >= kFirstTransactionRecord) {
-      changed = true;
-      r = finalNumber(held->table_, r);
-      if (r < 0) continue;
-    }
-    kept.push_back(r);
-  }
-  if (!changed) return noErr;
+  if (!FollowTransactionNumbers(held->table_, records, finalNumber, &kept)) return noErr;
   HeldSelection renumbered;
   if (OSErr err = HoldRecords(held->table_, kept.data(), SInt32(kept.size()), &renumbered))
     return err;
