@@ -53,10 +53,8 @@
 #include "shell/ExtensionResFiles.h"
 #include "shell/InitApplication.h"
 #include "shell/KeyboardMapping.h"
-#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
-#include "shell/ProcessEnding.h"
 #include "shell/ProcessTable.h"
 #include "shell/QuitSignals.h"
 #include "shell/Scheduler.h"
@@ -244,10 +242,6 @@ void ConnectEngineToScheduler() {
         [] {
           shell::ClearWaitForStart();
           BackgroundIndexProcess();
-          // Its jobs done, the indexer ends like every process, giving back
-          // its context: a context left behind would hold the quit until it
-          // ends processes by force.
-          if (shell::taskuser* self = shell::CurrentProcessRecord()) shell::EndProcess(self->slot);
         },
         -1, shell::GetProcessStackSize(9), kIndexerName, 0, shell::kBackgroundProcessKind);
   };
