@@ -199,15 +199,7 @@ void ConnectEngineToScheduler() {
   for (SInt32 selector : kLogFileSelectors)
     SetHostSelector(selector,
                     [selector](HostParamBlock* block) { ServeLogFileSelector(selector, block); });
-  SetTransactionIndexHook([](SInt16 process, const std::vector<TransactionRenumbering>& map) {
-    std::map<std::pair<SInt16, SInt32>, SInt32> finals;
-    for (const TransactionRenumbering& m : map)
-      finals[{m.table, m.transactionNumber}] = m.finalNumber;
-    return ApplyTransactionIndexOverlaysOfTables(process, [&finals](SInt16 table, SInt32 record) {
-      auto it = finals.find({table, record});
-      return it == finals.end() ? record : it->second;
-    });
-  });
+  SetTransactionIndexHook(ApplyTransactionIndexOverlaysOfMap);
   SetTransactionDiscardHook([](SInt16 process) {
     DropTransactionIndexOverlays(process);
     ForgetCancelledTransaction(process);

@@ -84,6 +84,17 @@ OSErr ApplyTransactionIndexOverlays(SInt16 process, const std::function<SInt32(S
   return ApplyTransactionIndexOverlaysOfTables(process, ofTable);
 }
 
+OSErr ApplyTransactionIndexOverlaysOfMap(SInt16 process,
+                                         const std::vector<TransactionRenumbering>& map) {
+  std::map<std::pair<SInt16, SInt32>, SInt32> finals;
+  for (const TransactionRenumbering& m : map)
+    finals[{m.table, m.transactionNumber}] = m.finalNumber;
+  return ApplyTransactionIndexOverlaysOfTables(process, [&finals](SInt16 table, SInt32 record) {
+    auto it = finals.find({table, record});
+    return it == finals.end() ? record : it->second;
+  });
+}
+
 OSErr ApplyTransactionIndexOverlaysOfTables(
     SInt16 process, const std::function<SInt32(SInt16 table, SInt32 record)>& renumberOfTable) {
   auto it = gOverlays.find(process);

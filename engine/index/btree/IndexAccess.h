@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexKey.h"
 #include "engine/index/btree/IndexOverlay.h"
 #include "platform/MacTypes.h"
@@ -71,6 +72,10 @@ OSErr ApplyTransactionIndexOverlays(SInt16 process, const std::function<SInt32(S
 // (18,000,000 + k) are counted per table.
 OSErr ApplyTransactionIndexOverlaysOfTables(
     SInt16 process, const std::function<SInt32(SInt16 table, SInt32 record)>& renumber);
+// The transaction layer's index hook: the same with the validation's map of
+// transaction numbers to final ones.
+OSErr ApplyTransactionIndexOverlaysOfMap(SInt16 process,
+                                         const std::vector<TransactionRenumbering>& map);
 // Cancellation (and the end of a process): the overlays are dropped.
 void DropTransactionIndexOverlays();
 void DropTransactionIndexOverlays(SInt16 process);

@@ -74,15 +74,7 @@ class TransactionViewTest : public KeyTableTest {
 
     InstallTransactionLayer();
     SetTransactionActiveTest(TransactionRecordsArePrivate);
-    SetTransactionIndexHook([](SInt16 process, const std::vector<TransactionRenumbering>& map) {
-      std::map<std::pair<SInt16, SInt32>, SInt32> finals;
-      for (const TransactionRenumbering& m : map)
-        finals[{m.table, m.transactionNumber}] = m.finalNumber;
-      return ApplyTransactionIndexOverlaysOfTables(process, [&finals](SInt16 t, SInt32 r) {
-        auto it = finals.find({t, r});
-        return it == finals.end() ? r : it->second;
-      });
-    });
+    SetTransactionIndexHook(ApplyTransactionIndexOverlaysOfMap);
     SetTransactionDiscardHook([](SInt16 process) {
       DropTransactionIndexOverlays(process);
       ForgetCancelledTransaction(process);
