@@ -23,6 +23,12 @@ using SignedByte = SInt8;
 using Boolean = bool;
 using OSErr = SInt16;
 using OSStatus = SInt32;
+
+// Drops an error code on purpose. Every caller names why in `why`, so a
+// reader (and a search for IgnoreError) finds each place an error is not
+// passed on; a plain discarded result is a compile warning.
+inline void IgnoreError(OSErr, const char* why) { (void)why; }
+inline void IgnoreStatus(OSStatus, const char* why) { (void)why; }
 using OSType = UInt32;
 using ResType = UInt32;
 using FourCharCode = UInt32;
