@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps
+./scripts/check-layers
 
 jobs=${Q7_JOBS:-$(nproc)}
 export CTEST_OUTPUT_ON_FAILURE=1
