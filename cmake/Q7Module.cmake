@@ -1,9 +1,34 @@
-# q7_module(<target> [DEPS <libraries>...])
+# q7_header_dir(<target> <variable>)
+#
+# Headers are included by their path from the repository root, but no target
+# sees the whole tree: each gets a folder of its own in the build tree holding
+# links to the headers of its source folder only (not of nested folders, which
+# are modules of their own), at the same relative path. <variable> receives
+# that folder, which the target exports as its include directory; a target
+# then sees its own headers and those of the libraries it links, and an
+# include of anything undeclared fails to compile.
+function(q7_header_dir target out_var)
+  set(dir ${CMAKE_BINARY_DIR}/include/${target})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  # Made afresh at each configure so that a deleted or moved header goes.
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir}/${folder})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header IN LISTS headers)
+    get_filename_component(name ${header} NAME)
+    file(CREATE_LINK ${header} ${dir}/${folder}/${name} SYMBOLIC)
+  endforeach()
+  set(${out_var} ${dir} PARENT_SCOPE)
+endfunction()
+
+# q7_module(<target> [DEPS <libraries>...] [TEST_DEPS <libraries>...])
 #
 # One static library per subsystem folder: every *.cpp of the calling folder
 # that is not a *_test.cpp goes into <target>; every *_test.cpp goes into the
 # test executable <target>_tests, whose cases CTest discovers one by one.
 # Files are globbed so a new source needs no edit here, only a re-run of CMake.
+# DEPS are the libraries <target> includes and links, passed on to whatever
+# links <target>; TEST_DEPS are those its tests use besides.
 function(q7_module target)
   cmake_parse_arguments(Q7M "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -17,14 +42,17 @@ function(q7_module target)
     endif()
   endforeach()
 
+  q7_header_dir(${target} header_dir)
   if(lib_sources)
     add_library(${target} STATIC ${lib_sources})
+    target_include_directories(${target} PUBLIC ${header_dir})
     target_link_libraries(${target} PUBLIC ${Q7M_DEPS})
     # Libraries that depend on each other (framework_core and framework_system)
     # are repeated on the link line until every member finds its symbols.
     set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   else()
     add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${header_dir})
     target_link_libraries(${target} INTERFACE ${Q7M_DEPS})
   endif()
 
