@@ -20,8 +20,8 @@
 #include "shell/QuitApplication.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
-#include "shell/ShellWindowServices.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/ShellWindowServices.h"
 
 namespace app {
 namespace {

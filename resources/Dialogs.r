@@ -1,4 +1,4 @@
-# The application's classic dialogs. Layouts (see platform/Dialogs.h):
+# The application's classic dialogs. Layouts (see platform/ui/Dialogs.h):
 # 'DLOG' = bounds (top left bottom right), procID, visible + filler,
 # close box + filler, refCon, 'DITL' id, title; 'DITL' = item count less
 # one, then per item 4 unread bytes, the rectangle, the type and its data

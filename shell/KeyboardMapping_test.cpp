@@ -9,8 +9,8 @@
 #include "framework/system/FileTestFolder.h"
 #include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VKeyboardManager.h"
-#include "platform/Keyboard.h"
 #include "platform/Memory.h"
+#include "platform/ui/Keyboard.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "platform/Log.h"
 #include "shell/ProcessControl.h"
 #include "shell/Q7Event.h"
-#include "shell/Q7MenuBar.h"
 #include "shell/SchedulerAccounting.h"
 #include "shell/ShellServices.h"
 #include "shell/WindowServices.h"
@@ -17,6 +16,7 @@ namespace shell {
 namespace {
 
 std::vector<std::unique_ptr<ProcessEntry>> gTable;
+ProcessMenuBarHooks gMenuBarHooks;
 SInt16 gCurrent = 0;
 UInt64 gSliceDeadline = 0;
 
@@ -54,6 +54,8 @@ void MakeBaseResourceFileCurrent() {
 }
 
 }  // namespace
+
+ProcessMenuBarHooks& MenuBarHooks() { return gMenuBarHooks; }
 
 UInt64 SliceMicros(SInt32 sliceTicks) { return UInt64(SInt64(sliceTicks) * 1000 / 60) * 1000; }
 
@@ -128,7 +130,7 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
   e.lastEventTick = e.switchInTick;
   e.sliceTicks = sliceTicks;
   e.eventQueue = new VQ7EventQueue;
-  e.menuBar = new VQ7MenuBar;
+  if (gMenuBarHooks.newMenuBar) e.menuBar = gMenuBarHooks.newMenuBar();
 
   if (!keepResFile) MakeBaseResourceFileCurrent();
   gSliceDeadline = UpTime() + SliceMicros(sliceTicks);
@@ -185,7 +187,7 @@ void DestroyProcessEntry(SInt16 n) {
   e->alive = 0;
   e->waitFlag = nullptr;  // they pointed into the stack that goes now
   e->waitCounter = nullptr;
-  if (e->menuBar) e->menuBar->Release();
+  if (e->menuBar && gMenuBarHooks.releaseMenuBar) gMenuBarHooks.releaseMenuBar(e->menuBar);
   e->menuBar = nullptr;
   ReleaseEventNode(e->currentEvent);
   e->currentEvent = nullptr;

@@ -67,6 +67,15 @@ struct ProcessEntry {
 
 using ProcessEntryProc = std::function<void()>;
 
+// The menu bar every entry holds belongs to the window code (shell/ui), which
+// installs these with its services; entries made before that have none. Both
+// are installed together and stay installed, so a bar is always released.
+struct ProcessMenuBarHooks {
+  VQ7MenuBar* (*newMenuBar)() = nullptr;  // one reference, the entry's
+  void (*releaseMenuBar)(VQ7MenuBar* bar) = nullptr;
+};
+ProcessMenuBarHooks& MenuBarHooks();
+
 // Added to every requested stack, before rounding to pages.
 inline constexpr SInt32 kProcessStackExtra = 131072;
 // The main fiber runs on the thread's own stack; this is the size it counts as.

@@ -14,8 +14,8 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
-#include "shell/DatabaseMenuBars.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ui/DatabaseMenuBars.h"
 
 namespace {
 

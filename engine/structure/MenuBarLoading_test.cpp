@@ -8,7 +8,7 @@
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/TableStructureLoading.h"
 #include "framework/system/HandleUtilities.h"
-#include "shell/DatabaseMenuBars.h"
+#include "shell/ui/DatabaseMenuBars.h"
 
 using namespace pseudorestest;
 

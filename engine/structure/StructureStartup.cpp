@@ -5,9 +5,9 @@
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureServices.h"
-#include "shell/DatabaseMenuBars.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellServices.h"
+#include "shell/ui/DatabaseMenuBars.h"
 
 void ConnectStructureServices() {
   structure::SetProcessNumberHook(&shell::GetCurrentProcessNumber);

@@ -4,9 +4,9 @@
 #include "framework/system/VSystem.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
-#include "platform/Fonts.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
+#include "platform/ui/Fonts.h"
 
 namespace {
 

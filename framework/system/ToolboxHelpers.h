@@ -17,7 +17,7 @@
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
-#include "platform/Windows.h"
+#include "platform/ui/Windows.h"
 
 enum class PackedColor : SInt32 {};
 

@@ -8,8 +8,8 @@
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VIntlManagerRoot.h"
-#include "platform/Keyboard.h"
 #include "platform/Memory.h"
+#include "platform/ui/Keyboard.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "framework/core/VObject.h"
 #include "framework/system/VShape.h"
-#include "platform/Windows.h"
+#include "platform/ui/Windows.h"
 
 class VFolder;
 class VResourceFile;

@@ -8,8 +8,8 @@
 
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VSystem.h"
-#include "platform/Fonts.h"
 #include "platform/TextEncoding.h"
+#include "platform/ui/Fonts.h"
 
 namespace {
 

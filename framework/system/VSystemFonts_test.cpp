@@ -6,7 +6,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/SystemServices.h"
 #include "framework/system/VSystem.h"
-#include "platform/Fonts.h"
+#include "platform/ui/Fonts.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "framework/system/VShape.h"
 #include "framework/system/VSystem.h"
 #include "framework/system/WindowFrameWidths.h"
-#include "platform/Regions.h"
-#include "platform/Windows.h"
+#include "platform/ui/Regions.h"
+#include "platform/ui/Windows.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "framework/system/VSystem.h"
 #include "framework/system/WindowFrameWidths.h"
-#include "platform/Windows.h"
+#include "platform/ui/Windows.h"
 
 namespace {
 

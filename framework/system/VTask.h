@@ -19,7 +19,7 @@
 #include "framework/core/VObject.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
-#include "platform/Windows.h"
+#include "platform/ui/Windows.h"
 
 class VMessage;
 

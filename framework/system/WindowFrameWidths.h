@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
-#include "platform/Windows.h"
+#include "platform/ui/Windows.h"
 
 // Each out value may be null. All 0 for a window that is not open.
 void GetWindowFrameWidths(WindowRef window, SInt32* left, SInt32* top, SInt32* right,

@@ -1,0 +1,376 @@
+#include "platform/ui/Controls.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/Responder.h"
+
+namespace {
+// A control's draw log keeps this many draws; a server redraws for as long
+// as it runs.
+constexpr size_t kControlDrawsKept = 64;
+}  // namespace
+
+struct OpaqueControlRef {
+  WindowRef owner = nullptr;
+  ControlRef super = nullptr;
+  std::vector<ControlRef> subs;
+  bool root = false;
+  Rect bounds{0, 0, 0, 0};
+  unsigned char title[256] = {0};
+  bool visible = false;
+  SInt16 value = 0;
+  SInt16 min = 0;
+  SInt16 max = 0;
+  UInt16 hilite = 0;
+  SInt16 procID = 0;
+  SInt32 refCon = 0;
+  std::vector<platform::sim::ControlDraw> draws;
+};
+
+namespace {
+
+struct WindowControls {
+  ControlRef root = nullptr;
+  std::vector<ControlRef> top;  // controls embedded in no control, in creation order
+};
+
+std::unordered_map<WindowRef, WindowControls> gWindows;
+std::vector<ControlRef> gControls;
+
+WindowControls* ControlsOf(WindowRef window, bool make) {
+  auto it = gWindows.find(window);
+  if (it != gWindows.end()) return &it->second;
+  if (!make) return nullptr;
+  WindowControls& made = gWindows[window];
+  InstallWindowClosedHandler(window, [](WindowRef w) {
+    KillControls(w);
+    gWindows.erase(w);
+  });
+  return &made;
+}
+
+void Unlink(ControlRef c) {
+  std::vector<ControlRef>* list = nullptr;
+  if (c->super) {
+    list = &c->super->subs;
+  } else if (WindowControls* wc = ControlsOf(c->owner, false)) {
+    list = &wc->top;
+  }
+  if (list) list->erase(std::remove(list->begin(), list->end(), c), list->end());
+  c->super = nullptr;
+}
+
+// Shown: the control and every container visible.
+bool IsShown(ControlRef c) {
+  for (ControlRef p = c; p; p = p->super)
+    if (!p->visible) return false;
+  return true;
+}
+
+void RecordDraw(ControlRef c, platform::sim::ControlDrawWay way, CGrafPtr port) {
+  if (c->draws.size() >= kControlDrawsKept) c->draws.erase(c->draws.begin());
+  c->draws.push_back(platform::sim::ControlDraw{way, port});
+  for (ControlRef sub : c->subs)
+    if (sub->visible) RecordDraw(sub, way, port);
+}
+
+void Redraw(ControlRef c) {
+  if (IsShown(c))
+    RecordDraw(c, platform::sim::ControlDrawWay::kDraw1Control, GetWindowPort(c->owner));
+}
+
+void Pin(ControlRef c) {
+  if (c->max < c->min) c->max = c->min;
+  c->value = std::clamp(c->value, c->min, c->max);
+}
+
+void CopyTitle(unsigned char* dst, ConstStr255Param src) {
+  dst[0] = src ? src[0] : 0;
+  if (src) std::memcpy(dst + 1, src + 1, src[0]);
+}
+
+bool Contains(ControlRef outer, ControlRef inner) {
+  for (ControlRef p = inner; p; p = p->super)
+    if (p == outer) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsValidControlHandle(ControlRef control) {
+  return control && std::find(gControls.begin(), gControls.end(), control) != gControls.end();
+}
+
+ControlRef NewControl(WindowRef owner, const Rect* bounds, ConstStr255Param title, bool visible,
+                      SInt16 value, SInt16 min, SInt16 max, SInt16 procID, SInt32 refCon) {
+  if (!IsValidWindowPtr(owner)) return nullptr;
+  WindowControls* wc = ControlsOf(owner, true);
+  ControlRef c = new OpaqueControlRef;
+  c->owner = owner;
+  if (bounds) c->bounds = *bounds;
+  CopyTitle(c->title, title);
+  c->visible = visible;
+  c->value = value;
+  c->min = min;
+  c->max = max;
+  c->procID = procID;
+  c->refCon = refCon;
+  Pin(c);
+  gControls.push_back(c);
+  if (wc->root) {
+    c->super = wc->root;
+    wc->root->subs.push_back(c);
+  } else {
+    wc->top.push_back(c);
+  }
+  return c;
+}
+
+void DisposeControl(ControlRef control) {
+  if (!IsValidControlHandle(control)) return;
+  while (!control->subs.empty()) DisposeControl(control->subs.back());
+  Unlink(control);
+  if (WindowControls* wc = ControlsOf(control->owner, false))
+    if (wc->root == control) wc->root = nullptr;
+  gControls.erase(std::find(gControls.begin(), gControls.end(), control));
+  delete control;
+}
+
+void KillControls(WindowRef window) {
+  WindowControls* wc = ControlsOf(window, false);
+  if (!wc) return;
+  while (!wc->top.empty()) DisposeControl(wc->top.back());
+  if (wc->root) DisposeControl(wc->root);
+}
+
+OSErr CreateRootControl(WindowRef window, ControlRef* outControl) {
+  if (outControl) *outControl = nullptr;
+  if (!IsValidWindowPtr(window)) return paramErr;
+  WindowControls* wc = ControlsOf(window, true);
+  if (wc->root) return errRootAlreadyExists;
+  Rect bounds;
+  GetWindowPortBounds(window, &bounds);
+  std::vector<ControlRef> existing;
+  existing.swap(wc->top);
+  ControlRef root = NewControl(window, &bounds, nullptr, true, 0, 0, 0, 0, 0);
+  if (!root) return memFullErr;
+  root->root = true;
+  wc->root = root;
+  // The root is the only control embedded in nothing; what the window had
+  // before goes inside it.
+  for (ControlRef c : existing) {
+    c->super = root;
+    root->subs.push_back(c);
+  }
+  if (outControl) *outControl = root;
+  return noErr;
+}
+
+OSErr GetRootControl(WindowRef window, ControlRef* outControl) {
+  if (outControl) *outControl = nullptr;
+  WindowControls* wc = IsValidWindowPtr(window) ? ControlsOf(window, false) : nullptr;
+  if (!wc || !wc->root) return errNoRootControl;
+  if (outControl) *outControl = wc->root;
+  return noErr;
+}
+
+OSErr EmbedControl(ControlRef control, ControlRef container) {
+  if (!IsValidControlHandle(control) || !IsValidControlHandle(container)) return paramErr;
+  if (control->root) return errCantEmbedRoot;
+  if (Contains(control, container)) return errCantEmbedIntoSelf;
+  if (control->owner != container->owner) return errControlIsNotEmbedder;
+  WindowControls* wc = ControlsOf(control->owner, false);
+  if (!wc || !wc->root) return errNoRootControl;
+  Unlink(control);
+  control->super = container;
+  container->subs.push_back(control);
+  return noErr;
+}
+
+OSErr GetSuperControl(ControlRef control, ControlRef* outParent) {
+  if (outParent) *outParent = nullptr;
+  if (!IsValidControlHandle(control)) return paramErr;
+  if (!control->super) return errNoRootControl;
+  if (outParent) *outParent = control->super;
+  return noErr;
+}
+
+OSErr CountSubControls(ControlRef control, UInt16* outCount) {
+  if (outCount) *outCount = 0;
+  if (!IsValidControlHandle(control)) return paramErr;
+  if (outCount) *outCount = UInt16(control->subs.size());
+  return noErr;
+}
+
+OSErr GetIndexedSubControl(ControlRef control, UInt16 index, ControlRef* outSubControl) {
+  if (outSubControl) *outSubControl = nullptr;
+  if (!IsValidControlHandle(control)) return paramErr;
+  if (index < 1 || index > control->subs.size()) return paramErr;
+  if (outSubControl) *outSubControl = control->subs[index - 1];
+  return noErr;
+}
+
+WindowRef GetControlOwner(ControlRef control) {
+  return IsValidControlHandle(control) ? control->owner : nullptr;
+}
+
+SInt16 GetControlProcID(ControlRef control) {
+  return IsValidControlHandle(control) ? control->procID : 0;
+}
+
+Rect* GetControlBounds(ControlRef control, Rect* bounds) {
+  if (bounds) *bounds = IsValidControlHandle(control) ? control->bounds : Rect{0, 0, 0, 0};
+  return bounds;
+}
+
+void SetControlBounds(ControlRef control, const Rect* bounds) {
+  if (IsValidControlHandle(control) && bounds) control->bounds = *bounds;
+}
+
+void SetControlReference(ControlRef control, SInt32 refCon) {
+  if (IsValidControlHandle(control)) control->refCon = refCon;
+}
+
+SInt32 GetControlReference(ControlRef control) {
+  return IsValidControlHandle(control) ? control->refCon : 0;
+}
+
+void SetControlTitle(ControlRef control, ConstStr255Param title) {
+  if (!IsValidControlHandle(control)) return;
+  CopyTitle(control->title, title);
+  Redraw(control);
+}
+
+void GetControlTitle(ControlRef control, Str255 title) {
+  if (!title) return;
+  if (IsValidControlHandle(control)) {
+    CopyTitle(title, control->title);
+  } else {
+    title[0] = 0;
+  }
+}
+
+SInt16 GetControlValue(ControlRef control) {
+  return IsValidControlHandle(control) ? control->value : 0;
+}
+
+void SetControlValue(ControlRef control, SInt16 value) {
+  if (!IsValidControlHandle(control)) return;
+  control->value = value;
+  Pin(control);
+  Redraw(control);
+}
+
+SInt16 GetControlMinimum(ControlRef control) {
+  return IsValidControlHandle(control) ? control->min : 0;
+}
+
+void SetControlMinimum(ControlRef control, SInt16 min) {
+  if (!IsValidControlHandle(control)) return;
+  control->min = min;
+  if (control->max < min) control->max = min;
+  Pin(control);
+  Redraw(control);
+}
+
+SInt16 GetControlMaximum(ControlRef control) {
+  return IsValidControlHandle(control) ? control->max : 0;
+}
+
+void SetControlMaximum(ControlRef control, SInt16 max) {
+  if (!IsValidControlHandle(control)) return;
+  control->max = max;
+  if (control->min > max) control->min = max;
+  Pin(control);
+  Redraw(control);
+}
+
+void HiliteControl(ControlRef control, ControlPartCode hiliteState) {
+  if (!IsValidControlHandle(control)) return;
+  const UInt16 next = UInt16(UInt8(hiliteState));
+  if (control->hilite == next) return;
+  control->hilite = next;
+  Redraw(control);
+}
+
+UInt16 GetControlHilite(ControlRef control) {
+  return IsValidControlHandle(control) ? control->hilite : 0;
+}
+
+bool IsControlActive(ControlRef control) {
+  return IsValidControlHandle(control) && control->hilite != kControlInactivePart;
+}
+
+OSErr ActivateControl(ControlRef control) {
+  if (!IsValidControlHandle(control)) return paramErr;
+  HiliteControl(control, kControlNoPart);
+  return noErr;
+}
+
+OSErr DeactivateControl(ControlRef control) {
+  if (!IsValidControlHandle(control)) return paramErr;
+  HiliteControl(control, kControlInactivePart);
+  return noErr;
+}
+
+bool IsControlVisible(ControlRef control) {
+  return IsValidControlHandle(control) && control->visible;
+}
+
+OSErr SetControlVisibility(ControlRef control, bool visible, bool doDraw) {
+  if (!IsValidControlHandle(control)) return paramErr;
+  const bool was = control->visible;
+  control->visible = visible;
+  if (visible && !was && doDraw) Redraw(control);
+  return noErr;
+}
+
+void ShowControl(ControlRef control) { SetControlVisibility(control, true, true); }
+
+void HideControl(ControlRef control) { SetControlVisibility(control, false, false); }
+
+void Draw1Control(ControlRef control) {
+  if (IsValidControlHandle(control) && IsShown(control))
+    RecordDraw(control, platform::sim::ControlDrawWay::kDraw1Control,
+               GetWindowPort(control->owner));
+}
+
+void DrawControlInCurrentPort(ControlRef control) {
+  if (!IsValidControlHandle(control) || !IsShown(control)) return;
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  RecordDraw(control, platform::sim::ControlDrawWay::kInCurrentPort, port);
+}
+
+void DrawControls(WindowRef window) {
+  WindowControls* wc = IsValidWindowPtr(window) ? ControlsOf(window, false) : nullptr;
+  if (!wc) return;
+  if (wc->root) Draw1Control(wc->root);
+  for (ControlRef c : std::vector<ControlRef>(wc->top)) Draw1Control(c);
+}
+
+ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc) {
+  (void)startPt;
+  (void)actionProc;
+  if (!IsValidControlHandle(control)) return kControlNoPart;
+  platform::Question q;
+  q.kind = platform::QuestionKind::kTracking;
+  q.source = "TrackControl";
+  q.texts = {std::string(reinterpret_cast<const char*>(control->title + 1), control->title[0])};
+  const platform::Answer a = platform::Ask(q);
+  return a.result == noErr ? ControlPartCode(a.item) : ControlPartCode(kControlNoPart);
+}
+
+namespace platform::sim {
+
+std::vector<ControlDraw> ControlDrawLog(ControlRef control) {
+  return IsValidControlHandle(control) ? control->draws : std::vector<ControlDraw>{};
+}
+
+void ClearControlDrawLog(ControlRef control) {
+  if (IsValidControlHandle(control)) control->draws.clear();
+}
+
+}  // namespace platform::sim

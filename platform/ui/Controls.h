@@ -1,0 +1,126 @@
+// Controls as a model: buttons, check boxes, scroll bars and the like owned
+// by a window, with no screen behind them. Each control keeps what the
+// program reads and sets: its title (Mac Roman bytes), value with minimum
+// and maximum, highlight (0 active, 1-253 a part pressed, 255 inactive),
+// visibility, bounds, reference constant and its place in the embedding
+// hierarchy under the window's root control.
+//
+// Embedding: a window gets at most one root control (CreateRootControl);
+// once it has one, every new control of the window is embedded in it, and
+// a control can be moved into any other control of the same window. A
+// control is shown only while it and all its containers are visible.
+// Disposing a control disposes what it embeds; a window's controls go with
+// the window.
+//
+// Drawing: there are no pixels until the drawing layer exists. Each draw is
+// recorded in the control's draw log (how, and into which port) so tests
+// can see what would have been drawn; a draw of a control that is not shown
+// records nothing. Changing the value, title or highlight of a shown
+// control redraws it, as the toolbox does.
+//
+// Tracking a control would wait for a person: TrackControl asks the
+// Responder, which chooses nothing unless a test's script says otherwise.
+#pragma once
+
+#include <vector>
+
+#include "platform/MacTypes.h"
+#include "platform/ui/QuickDraw.h"
+#include "platform/ui/Windows.h"
+
+struct OpaqueControlRef;
+using ControlRef = OpaqueControlRef*;
+using ControlHandle = ControlRef;
+using ControlPartCode = SInt16;
+
+enum : OSErr {
+  errNoRootControl = -30586,
+  errRootAlreadyExists = -30587,
+  errControlIsNotEmbedder = -30590,
+  errCantEmbedIntoSelf = -30594,
+  errCantEmbedRoot = -30595,
+};
+
+// Highlight values.
+enum : ControlPartCode {
+  kControlNoPart = 0,
+  kControlInactivePart = 255,
+};
+
+// Makes a control of the window, invisible or visible, and embeds it in the
+// window's root control when it has one. Null when the window is not valid
+// or memory is short. A value outside min..max is pinned into it.
+ControlRef NewControl(WindowRef owner, const Rect* bounds, ConstStr255Param title, bool visible,
+                      SInt16 value, SInt16 min, SInt16 max, SInt16 procID, SInt32 refCon);
+// Disposes the control and everything embedded in it.
+void DisposeControl(ControlRef control);
+// Disposes every control of the window, the root too.
+void KillControls(WindowRef window);
+bool IsValidControlHandle(ControlRef control);
+
+// The embedding hierarchy. The root control is visible, covers the window
+// and has the window's existing controls embedded in it.
+OSErr CreateRootControl(WindowRef window, ControlRef* outControl);
+OSErr GetRootControl(WindowRef window, ControlRef* outControl);
+// Moves the control into the container, at the end of its list. The
+// container must be of the same window and not the control or inside it.
+OSErr EmbedControl(ControlRef control, ControlRef container);
+OSErr GetSuperControl(ControlRef control, ControlRef* outParent);
+OSErr CountSubControls(ControlRef control, UInt16* outCount);
+// index counts from 1.
+OSErr GetIndexedSubControl(ControlRef control, UInt16 index, ControlRef* outSubControl);
+
+WindowRef GetControlOwner(ControlRef control);
+SInt16 GetControlProcID(ControlRef control);
+Rect* GetControlBounds(ControlRef control, Rect* bounds);
+void SetControlBounds(ControlRef control, const Rect* bounds);
+void SetControlReference(ControlRef control, SInt32 refCon);
+SInt32 GetControlReference(ControlRef control);
+
+void SetControlTitle(ControlRef control, ConstStr255Param title);
+void GetControlTitle(ControlRef control, Str255 title);
+// The value is pinned into min..max; changing the range pins it too.
+SInt16 GetControlValue(ControlRef control);
+void SetControlValue(ControlRef control, SInt16 value);
+SInt16 GetControlMinimum(ControlRef control);
+void SetControlMinimum(ControlRef control, SInt16 min);
+SInt16 GetControlMaximum(ControlRef control);
+void SetControlMaximum(ControlRef control, SInt16 max);
+
+void HiliteControl(ControlRef control, ControlPartCode hiliteState);
+UInt16 GetControlHilite(ControlRef control);
+bool IsControlActive(ControlRef control);
+OSErr ActivateControl(ControlRef control);
+OSErr DeactivateControl(ControlRef control);
+
+// Whether the control's own visible flag is set.
+bool IsControlVisible(ControlRef control);
+// Sets the flag; draws the control when it becomes shown and doDraw is set.
+OSErr SetControlVisibility(ControlRef control, bool visible, bool doDraw);
+void ShowControl(ControlRef control);
+void HideControl(ControlRef control);
+
+// Draws the control (and what it embeds) into its window's port.
+void Draw1Control(ControlRef control);
+// Draws the control (and what it embeds) into the current port.
+void DrawControlInCurrentPort(ControlRef control);
+// Draws every control of the window.
+void DrawControls(WindowRef window);
+
+// Follows the mouse in the control from startPt until the button is
+// released: the part the mouse was released in, or 0 (the Responder's
+// answer; the default chooses nothing).
+ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc);
+
+namespace platform::sim {
+
+enum class ControlDrawWay : UInt8 { kDraw1Control, kInCurrentPort };
+struct ControlDraw {
+  ControlDrawWay way;
+  CGrafPtr port;  // the port drawn into
+};
+// The control's draws since it was made or the log was cleared.
+std::vector<ControlDraw> ControlDrawLog(ControlRef control);
+void ClearControlDrawLog(ControlRef control);
+
+}  // namespace platform::sim

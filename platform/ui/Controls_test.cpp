@@ -1,0 +1,193 @@
+#include "platform/ui/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/ResponderTestSupport.h"
+
+namespace {
+
+using platform::sim::ControlDrawLog;
+using platform::sim::ControlDrawWay;
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Rect bounds{100, 100, 300, 400};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+  }
+  void TearDown() override {
+    platform::sim::ResetPorts();
+    platform::sim::ResetWindows();
+  }
+  ControlRef Make(bool visible = true, SInt16 value = 0, SInt16 min = 0, SInt16 max = 10,
+                  const char* title = "OK") {
+    Str255 t;
+    t[0] = UInt8(std::strlen(title));
+    std::memcpy(t + 1, title, t[0]);
+    const Rect r{10, 10, 30, 80};
+    return NewControl(window, &r, t, visible, value, min, max, 0, 0);
+  }
+  WindowRef window = nullptr;
+};
+
+TEST_F(ControlsTest, ValuesArePinnedIntoTheirRange) {
+  struct Case {
+    SInt16 value, min, max;
+    const char* change;
+    SInt16 arg;
+    SInt16 value2, min2, max2;
+  } cases[] = {
+      {20, 0, 10, "", 0, 10, 0, 10},  // made out of range
+      {-5, 0, 10, "", 0, 0, 0, 10},
+      {5, 10, 0, "", 0, 10, 10, 10},  // max below min is raised
+      {5, 0, 10, "value", 99, 10, 0, 10},
+      {5, 0, 10, "min", 7, 7, 7, 10},
+      {5, 0, 10, "max", 3, 3, 0, 3},
+      {5, 0, 10, "max", -2, -2, -2, -2},  // min follows a max below it
+  };
+  for (const Case& c : cases) {
+    ControlRef ctl = Make(true, c.value, c.min, c.max);
+    if (std::string(c.change) == "value") SetControlValue(ctl, c.arg);
+    if (std::string(c.change) == "min") SetControlMinimum(ctl, c.arg);
+    if (std::string(c.change) == "max") SetControlMaximum(ctl, c.arg);
+    EXPECT_EQ(GetControlValue(ctl), c.value2) << c.value << " " << c.change;
+    EXPECT_EQ(GetControlMinimum(ctl), c.min2) << c.value << " " << c.change;
+    EXPECT_EQ(GetControlMaximum(ctl), c.max2) << c.value << " " << c.change;
+    DisposeControl(ctl);
+  }
+}
+
+TEST_F(ControlsTest, RootTakesExistingControlsAndNewOnesAndCannotBeMadeTwice) {
+  ControlRef before = Make();
+  ControlRef root = nullptr;
+  EXPECT_EQ(GetRootControl(window, &root), errNoRootControl);
+  ControlRef other = nullptr;
+  // No root: nothing to embed into.
+  EXPECT_EQ(EmbedControl(before, Make()), errNoRootControl);
+  ASSERT_EQ(CreateRootControl(window, &root), noErr);
+  EXPECT_EQ(CreateRootControl(window, &other), errRootAlreadyExists);
+  EXPECT_EQ(other, nullptr);
+  ControlRef found = nullptr;
+  EXPECT_EQ(GetRootControl(window, &found), noErr);
+  EXPECT_EQ(found, root);
+  ControlRef after = Make();
+  UInt16 count = 0;
+  EXPECT_EQ(CountSubControls(root, &count), noErr);
+  EXPECT_EQ(count, 3u);
+  ControlRef super = nullptr;
+  EXPECT_EQ(GetSuperControl(before, &super), noErr);
+  EXPECT_EQ(super, root);
+  EXPECT_EQ(GetSuperControl(after, &super), noErr);
+  EXPECT_EQ(super, root);
+  EXPECT_EQ(GetControlOwner(root), window);
+  Rect r;
+  GetControlBounds(root, &r);
+  EXPECT_EQ(r.bottom, 200);
+  EXPECT_EQ(r.right, 300);
+}
+
+TEST_F(ControlsTest, EmbeddingRefusesLoopsOtherWindowsAndTheRoot) {
+  ControlRef root = nullptr;
+  ASSERT_EQ(CreateRootControl(window, &root), noErr);
+  ControlRef group = Make();
+  ControlRef button = Make();
+  ASSERT_EQ(EmbedControl(button, group), noErr);
+  WindowRef second = nullptr;
+  const Rect b{0, 0, 50, 50};
+  CreateNewWindow(kDocumentWindowClass, 0, &b, &second);
+  ControlRef elsewhere = NewControl(second, &b, nullptr, true, 0, 0, 1, 0, 0);
+  struct Case {
+    ControlRef control, container;
+    OSErr expected;
+  } cases[] = {
+      {group, group, errCantEmbedIntoSelf},
+      {group, button, errCantEmbedIntoSelf},  // into its own contents
+      {root, group, errCantEmbedRoot},
+      {button, elsewhere, errControlIsNotEmbedder},
+      {button, nullptr, paramErr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EmbedControl(c.control, c.container), c.expected);
+  ControlRef sub = nullptr;
+  EXPECT_EQ(GetIndexedSubControl(group, 1, &sub), noErr);
+  EXPECT_EQ(sub, button);
+  EXPECT_EQ(GetIndexedSubControl(group, 2, &sub), paramErr);
+  // Disposing a container disposes its contents; the window takes the rest.
+  DisposeControl(group);
+  EXPECT_FALSE(IsValidControlHandle(button));
+  EXPECT_TRUE(IsValidControlHandle(root));
+  DisposeWindow(second);
+  EXPECT_FALSE(IsValidControlHandle(elsewhere));
+  DisposeWindow(window);
+  window = nullptr;
+  EXPECT_FALSE(IsValidControlHandle(root));
+}
+
+TEST_F(ControlsTest, DrawsAreRecordedOnlyForShownControls) {
+  ControlRef root = nullptr;
+  ASSERT_EQ(CreateRootControl(window, &root), noErr);
+  ControlRef group = Make();
+  ControlRef button = Make();
+  EmbedControl(button, group);
+  CGrafPtr other = CreateNewPort();
+  SetPort(other);
+
+  Draw1Control(button);
+  DrawControlInCurrentPort(button);
+  auto log = ControlDrawLog(button);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].way, ControlDrawWay::kDraw1Control);
+  EXPECT_EQ(log[0].port, GetWindowPort(window));
+  EXPECT_EQ(log[1].way, ControlDrawWay::kInCurrentPort);
+  EXPECT_EQ(log[1].port, other);
+
+  // A hidden container hides what it holds.
+  platform::sim::ClearControlDrawLog(button);
+  HideControl(group);
+  EXPECT_TRUE(IsControlVisible(button));
+  Draw1Control(button);
+  SetControlValue(button, 3);
+  EXPECT_TRUE(ControlDrawLog(button).empty());
+  ShowControl(group);  // drawn with its contents
+  EXPECT_EQ(ControlDrawLog(button).size(), 1u);
+  EXPECT_EQ(ControlDrawLog(group).size(), 1u);
+
+  // Changes to a shown control redraw it; a highlight left as it was does not.
+  platform::sim::ClearControlDrawLog(button);
+  struct Case {
+    const char* what;
+    void (*change)(ControlRef);
+    size_t draws;
+  } cases[] = {
+      {"value", [](ControlRef c) { SetControlValue(c, 4); }, 1},
+      {"title", [](ControlRef c) { SetControlTitle(c, reinterpret_cast<const UInt8*>("\x02Go")); },
+       1},
+      {"hilite", [](ControlRef c) { HiliteControl(c, kControlInactivePart); }, 1},
+      {"same hilite", [](ControlRef c) { HiliteControl(c, kControlInactivePart); }, 0},
+      {"hide", [](ControlRef c) { SetControlVisibility(c, false, true); }, 0},
+      {"show, no draw", [](ControlRef c) { SetControlVisibility(c, true, false); }, 0},
+  };
+  for (const Case& c : cases) {
+    platform::sim::ClearControlDrawLog(button);
+    c.change(button);
+    EXPECT_EQ(ControlDrawLog(button).size(), c.draws) << c.what;
+  }
+  EXPECT_FALSE(IsControlActive(button));
+  EXPECT_EQ(ActivateControl(button), noErr);
+  EXPECT_EQ(GetControlHilite(button), 0u);
+  Str255 title;
+  GetControlTitle(button, title);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Go");
+}
+
+TEST_F(ControlsTest, TrackingAsksTheResponder) {
+  ControlRef button = Make(true, 0, 0, 1, "Stop");
+  EXPECT_EQ(TrackControl(button, Point{15, 15}, nullptr), kControlNoPart);  // the policy
+  platform::test::ScriptedResponder script;
+  script.Expect(platform::QuestionKind::kTracking, "Stop", platform::ItemAnswer(10));
+  EXPECT_EQ(TrackControl(button, Point{15, 15}, nullptr), 10);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "platform/ui/Fonts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Family {
+  SInt16 number;
+  std::string name;            // Mac Roman, at most 255 bytes
+  std::string typeSystemName;  // UTF-8
+};
+
+constexpr SInt16 kSansFamily = 3;
+
+const std::vector<Family>& FixedFamilies() {
+  static const std::vector<Family> families = {
+      {kSansFamily, "DejaVu Sans", "DejaVu Sans"},
+      {4, "DejaVu Sans Mono", "DejaVu Sans Mono"},
+      {20, "DejaVu Serif", "DejaVu Serif"},
+  };
+  return families;
+}
+
+std::vector<Family> gAdded;
+
+// Position in the walk: the table first, then the added families.
+const Family* FamilyAt(UInt32 index) {
+  const auto& fixed = FixedFamilies();
+  if (index < fixed.size()) return &fixed[index];
+  index -= UInt32(fixed.size());
+  return index < gAdded.size() ? &gAdded[index] : nullptr;
+}
+
+UInt32 FamilyCount() { return UInt32(FixedFamilies().size() + gAdded.size()); }
+
+const Family* FindByNumber(SInt16 number) {
+  for (UInt32 i = 0; i < FamilyCount(); ++i)
+    if (FamilyAt(i)->number == number) return FamilyAt(i);
+  return nullptr;
+}
+
+std::string FromPascal(ConstStr255Param name) {
+  return name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : std::string();
+}
+
+void ToPascal(const std::string& text, Str255 out) {
+  const size_t n = std::min<size_t>(text.size(), 255);
+  out[0] = UInt8(n);
+  std::memcpy(out + 1, text.data(), n);
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+OSStatus FMCreateFontFamilyIterator(const void*, void*, UInt32, FMFontFamilyIterator* iterator) {
+  if (!iterator) return paramErr;
+  iterator->next = 0;
+  return noErr;
+}
+
+OSStatus FMGetNextFontFamily(FMFontFamilyIterator* iterator, FMFontFamily* family) {
+  if (!iterator || !family) return paramErr;
+  const Family* f = FamilyAt(iterator->next);
+  if (!f) return kFMIterationCompleted;
+  ++iterator->next;
+  *family = f->number;
+  return noErr;
+}
+
+OSStatus FMDisposeFontFamilyIterator(FMFontFamilyIterator* iterator) {
+  return iterator ? OSStatus(noErr) : OSStatus(paramErr);
+}
+
+OSStatus FMGetFontFamilyName(FMFontFamily family, Str255 name) {
+  const Family* f = FindByNumber(family);
+  if (name) ToPascal(f ? f->name : std::string(), name);
+  return f ? OSStatus(noErr) : OSStatus(kFMInvalidFontFamilyErr);
+}
+
+ATSFontFamilyRef ATSFontFamilyFindFromQuickDrawName(ConstStr255Param name) {
+  const std::string wanted = FromPascal(name);
+  for (UInt32 i = 0; i < FamilyCount(); ++i)
+    if (FamilyAt(i)->name == wanted) return i;
+  return kInvalidFontFamily;
+}
+
+bool ATSFontFamilyGetName(ATSFontFamilyRef family, std::string* name) {
+  const Family* f = family == kInvalidFontFamily ? nullptr : FamilyAt(family);
+  if (!f || !name) return false;
+  *name = f->typeSystemName;
+  return true;
+}
+
+void GetFNum(ConstStr255Param name, SInt16* familyID) {
+  if (!familyID) return;
+  *familyID = 0;
+  const std::string wanted = FromPascal(name);
+  for (UInt32 i = 0; i < FamilyCount(); ++i) {
+    if (SameIgnoringCase(FamilyAt(i)->name, wanted)) {
+      *familyID = FamilyAt(i)->number;
+      return;
+    }
+  }
+}
+
+void GetFontName(SInt16 familyID, Str255 name) {
+  if (!name) return;
+  if (familyID == systemFont) familyID = GetSysFont();
+  if (familyID == applicationFont) familyID = GetAppFont();
+  const Family* f = FindByNumber(familyID);
+  ToPascal(f ? f->name : std::string(), name);
+}
+
+SInt16 GetSysFont() { return kSansFamily; }
+SInt16 GetAppFont() { return kSansFamily; }
+SInt16 GetDefFontSize() { return 12; }
+
+namespace platform::sim {
+
+void RegisterFontFamily(SInt16 number, const std::string& name, const std::string& typeSystemName) {
+  Family f{number, name.substr(0, 255), typeSystemName.empty() ? name : typeSystemName};
+  for (Family& added : gAdded) {
+    if (added.number == number) {
+      added = f;
+      return;
+    }
+  }
+  gAdded.push_back(f);
+}
+
+void ResetFonts() { gAdded.clear(); }
+
+}  // namespace platform::sim

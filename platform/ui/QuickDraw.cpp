@@ -1,0 +1,243 @@
+#include "platform/ui/QuickDraw.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/ProcessGlobals.h"
+
+namespace {
+
+// The standard bottlenecks keep this many operations per port: enough for
+// any test, bounded for a server that draws for as long as it runs.
+constexpr size_t kDrawLogKept = 256;
+
+const Pattern kBlack = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+const Pattern kWhite = {{0, 0, 0, 0, 0, 0, 0, 0}};
+
+}  // namespace
+
+struct OpaqueGrafPtr {
+  Rect portRect{0, 0, 0, 0};
+  RgnHandle clip = nullptr;
+  PenState pen{};
+  QDProcs* procs = nullptr;
+  WindowRef window = nullptr;
+  bool picture = false;
+  std::vector<platform::sim::DrawOperation> log;
+};
+
+namespace {
+
+std::vector<GrafPtr> gPorts;
+std::unordered_map<WindowRef, GrafPtr> gWindowPorts;
+GrafPtr gCurrent = nullptr;
+
+SInt64 SavePort() { return SInt64(reinterpret_cast<intptr_t>(gCurrent)); }
+void RestorePort(SInt64 value) {
+  // A port disposed while the process was away (its window closed) is not
+  // put back.
+  GrafPtr port = reinterpret_cast<GrafPtr>(intptr_t(value));
+  gCurrent = IsValidPort(port) ? port : nullptr;
+}
+const int gPortState = platform::RegisterProcessState(SavePort, RestorePort);
+
+void NormalPen(PenState* pen) {
+  pen->pnLoc = Point{0, 0};
+  pen->pnSize = Point{1, 1};
+  pen->pnMode = patCopy;
+  pen->pnPat = kBlack;
+}
+
+QDProcs gStdProcs = {StdRect, StdRRect};
+
+const QDProcs& ProcsOf(GrafPtr port) { return port->procs ? *port->procs : gStdProcs; }
+
+void Record(platform::sim::DrawKind kind, GrafVerb verb, const Rect* r, SInt16 ow, SInt16 oh) {
+  GrafPtr port = gCurrent;
+  if (!port || !r) return;
+  if (port->log.size() >= kDrawLogKept) port->log.erase(port->log.begin());
+  port->log.push_back(platform::sim::DrawOperation{kind, verb, *r, ow, oh, port->pen,
+                                                   platform::RegionRects(port->clip)});
+}
+
+}  // namespace
+
+void SetStdProcs(QDProcs* procs) {
+  if (procs) *procs = gStdProcs;
+}
+
+void StdRect(GrafVerb verb, const Rect* r) {
+  Record(platform::sim::DrawKind::kRect, verb, r, 0, 0);
+}
+
+void StdRRect(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
+  Record(platform::sim::DrawKind::kRoundRect, verb, r, ovalWidth, ovalHeight);
+}
+
+void SetPortGrafProcs(CGrafPtr port, QDProcs* procs) {
+  if (IsValidPort(port)) port->procs = procs;
+}
+
+QDProcs* GetPortGrafProcs(CGrafPtr port) { return IsValidPort(port) ? port->procs : nullptr; }
+
+CGrafPtr CreateNewPort() {
+  RgnHandle clip = NewRgn();
+  if (!clip) return nullptr;
+  SetRectRgn(clip, -32768, -32768, 32767, 32767);
+  GrafPtr port = new OpaqueGrafPtr;
+  port->clip = clip;
+  NormalPen(&port->pen);
+  gPorts.push_back(port);
+  return port;
+}
+
+void DisposePort(CGrafPtr port) {
+  auto it = std::find(gPorts.begin(), gPorts.end(), port);
+  if (it == gPorts.end()) return;
+  gPorts.erase(it);
+  if (port->window) gWindowPorts.erase(port->window);
+  if (gCurrent == port) gCurrent = nullptr;
+  DisposeRgn(port->clip);
+  delete port;
+}
+
+void SetPort(GrafPtr port) {
+  (void)gPortState;
+  gCurrent = IsValidPort(port) ? port : nullptr;
+}
+
+void GetPort(GrafPtr* port) {
+  if (port) *port = gCurrent;
+}
+
+CGrafPtr GetWindowPort(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return nullptr;
+  auto it = gWindowPorts.find(window);
+  if (it != gWindowPorts.end()) return it->second;
+  GrafPtr port = CreateNewPort();
+  if (!port) return nullptr;
+  port->window = window;
+  gWindowPorts[window] = port;
+  InstallWindowClosedHandler(window, [](WindowRef w) {
+    auto found = gWindowPorts.find(w);
+    if (found != gWindowPorts.end()) DisposePort(found->second);
+  });
+  return port;
+}
+
+WindowRef GetWindowFromPort(CGrafPtr port) { return IsValidPort(port) ? port->window : nullptr; }
+
+void SetPortWindowPort(WindowRef window) { SetPort(GetWindowPort(window)); }
+
+bool IsValidPort(CGrafPtr port) {
+  return port && std::find(gPorts.begin(), gPorts.end(), port) != gPorts.end();
+}
+
+Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
+  if (!rect) return rect;
+  if (!IsValidPort(port)) {
+    *rect = Rect{0, 0, 0, 0};
+  } else if (port->window) {
+    GetWindowPortBounds(port->window, rect);
+  } else {
+    *rect = port->portRect;
+  }
+  return rect;
+}
+
+void PortSize(SInt16 width, SInt16 height) {
+  if (!gCurrent || gCurrent->window) return;
+  gCurrent->portRect.right = SInt16(gCurrent->portRect.left + width);
+  gCurrent->portRect.bottom = SInt16(gCurrent->portRect.top + height);
+}
+
+bool IsPortPictureBeingDefined(CGrafPtr port) { return IsValidPort(port) && port->picture; }
+
+void PenSize(SInt16 width, SInt16 height) {
+  if (gCurrent) gCurrent->pen.pnSize = Point{height, width};
+}
+
+void PenPat(const Pattern* pat) {
+  if (gCurrent && pat) gCurrent->pen.pnPat = *pat;
+}
+
+void PenMode(SInt16 mode) {
+  if (gCurrent) gCurrent->pen.pnMode = mode;
+}
+
+void PenNormal() {
+  if (!gCurrent) return;
+  const Point loc = gCurrent->pen.pnLoc;
+  NormalPen(&gCurrent->pen);
+  gCurrent->pen.pnLoc = loc;
+}
+
+void GetPenState(PenState* state) {
+  if (state && gCurrent) *state = gCurrent->pen;
+}
+
+void SetPenState(const PenState* state) {
+  if (state && gCurrent) gCurrent->pen = *state;
+}
+
+const Pattern* GetQDGlobalsBlack(Pattern* black) {
+  if (black) *black = kBlack;
+  return black;
+}
+
+const Pattern* GetQDGlobalsWhite(Pattern* white) {
+  if (white) *white = kWhite;
+  return white;
+}
+
+void ClipRect(const Rect* r) {
+  if (gCurrent && r) RectRgn(gCurrent->clip, r);
+}
+
+void GetClip(RgnHandle rgn) {
+  if (gCurrent && rgn) CopyRgn(gCurrent->clip, rgn);
+}
+
+void SetClip(RgnHandle rgn) {
+  if (gCurrent && rgn) CopyRgn(rgn, gCurrent->clip);
+}
+
+void FrameRect(const Rect* r) {
+  if (!gCurrent || !r) return;
+  const QDProcs& procs = ProcsOf(gCurrent);
+  (procs.rectProc ? procs.rectProc : StdRect)(kQDGrafVerbFrame, r);
+}
+
+void FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
+  if (!gCurrent || !r) return;
+  const QDProcs& procs = ProcsOf(gCurrent);
+  (procs.rRectProc ? procs.rRectProc : StdRRect)(kQDGrafVerbFrame, r, ovalWidth, ovalHeight);
+}
+
+namespace platform {
+
+void SetPortPictureBeingDefined(CGrafPtr port, bool defined) {
+  if (IsValidPort(port)) port->picture = defined;
+}
+
+}  // namespace platform
+
+namespace platform::sim {
+
+std::vector<DrawOperation> PortDrawLog(CGrafPtr port) {
+  return IsValidPort(port) ? port->log : std::vector<DrawOperation>{};
+}
+
+void ClearPortDrawLog(CGrafPtr port) {
+  if (IsValidPort(port)) port->log.clear();
+}
+
+void ResetPorts() {
+  std::vector<GrafPtr> own;
+  for (GrafPtr p : gPorts)
+    if (!p->window) own.push_back(p);
+  for (GrafPtr p : own) DisposePort(p);
+  gCurrent = nullptr;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,147 @@
+// QuickDraw: graphics ports and the one entry point for drawing.
+//
+// A port is a drawing environment: its port rectangle (local coordinates,
+// top-left 0,0), a clip region, a pen (size, pattern, transfer mode) and
+// the bottleneck procedures through which every drawing call goes. Each
+// window has one port, made the first time it is asked for and gone with
+// the window; its rectangle follows the window's content size. The current
+// port is a toolbox global that the process switch saves and restores with
+// the other per-process values.
+//
+// There are no pixels yet: they arrive with the drawing layer, which will
+// put a rasterizer behind the standard bottlenecks. Until then the standard
+// bottlenecks record each operation (its kind, verb, rectangle, pen and
+// clip) in the port's draw log, which tests read through platform::sim. A
+// program that installs its own bottleneck procedures sees every call, as
+// pictures and custom drawing expect.
+#pragma once
+
+#include <vector>
+
+#include "platform/MacTypes.h"
+#include "platform/ui/Regions.h"
+#include "platform/ui/Windows.h"
+
+struct OpaqueGrafPtr;
+using GrafPtr = OpaqueGrafPtr*;
+using CGrafPtr = GrafPtr;
+
+struct Pattern {
+  UInt8 pat[8];
+};
+
+// Transfer modes of the pen.
+enum : SInt16 {
+  patCopy = 8,
+  patOr = 9,
+  patXor = 10,
+  patBic = 11,
+  notPatCopy = 12,
+  notPatOr = 13,
+  notPatXor = 14,
+  notPatBic = 15,
+};
+
+// What a shape call does with its shape.
+enum GrafVerb : SInt16 {
+  kQDGrafVerbFrame = 0,
+  kQDGrafVerbPaint,
+  kQDGrafVerbErase,
+  kQDGrafVerbInvert,
+  kQDGrafVerbFill
+};
+
+struct PenState {
+  Point pnLoc;
+  Point pnSize;  // h = width, v = height
+  SInt16 pnMode;
+  Pattern pnPat;
+};
+
+// The bottleneck procedures of a port. Null entries take the standard one.
+using QDRectProcPtr = void (*)(GrafVerb verb, const Rect* r);
+using QDRRectProcPtr = void (*)(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
+struct QDProcs {
+  QDRectProcPtr rectProc;
+  QDRRectProcPtr rRectProc;
+};
+// Fills *procs with the standard bottlenecks.
+void SetStdProcs(QDProcs* procs);
+// The standard bottlenecks, for custom ones that pass a call on.
+void StdRect(GrafVerb verb, const Rect* r);
+void StdRRect(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
+// The port keeps the pointer; null restores the standard ones. The record
+// must stay alive while installed.
+void SetPortGrafProcs(CGrafPtr port, QDProcs* procs);
+QDProcs* GetPortGrafProcs(CGrafPtr port);
+
+// Ports. A new port has an empty 0,0,0,0 rectangle, a clip region covering
+// the whole coordinate space, a 1 x 1 black pen in patCopy and the
+// standard bottlenecks. Null when memory is short.
+CGrafPtr CreateNewPort();
+// The current port is left pointing nowhere if it was this one.
+void DisposePort(CGrafPtr port);
+void SetPort(GrafPtr port);
+void GetPort(GrafPtr* port);
+// The window's port (made on first use); null for no window.
+CGrafPtr GetWindowPort(WindowRef window);
+// The window whose port it is; null for a port of no window.
+WindowRef GetWindowFromPort(CGrafPtr port);
+void SetPortWindowPort(WindowRef window);
+bool IsValidPort(CGrafPtr port);
+Rect* GetPortBounds(CGrafPtr port, Rect* rect);
+// Sets a port's rectangle (ports of windows follow their window instead).
+void PortSize(SInt16 width, SInt16 height);
+// Whether a picture is being recorded into the port.
+bool IsPortPictureBeingDefined(CGrafPtr port);
+
+// The pen of the current port.
+void PenSize(SInt16 width, SInt16 height);
+void PenPat(const Pattern* pat);
+void PenMode(SInt16 mode);
+// 1 x 1, black, patCopy.
+void PenNormal();
+void GetPenState(PenState* state);
+void SetPenState(const PenState* state);
+const Pattern* GetQDGlobalsBlack(Pattern* black);
+const Pattern* GetQDGlobalsWhite(Pattern* white);
+
+// The clip region of the current port, in its local coordinates.
+void ClipRect(const Rect* r);
+// Copies the clip region into rgn.
+void GetClip(RgnHandle rgn);
+// Copies rgn into the clip region.
+void SetClip(RgnHandle rgn);
+
+// Shapes, drawn in the current port through its bottlenecks.
+void FrameRect(const Rect* r);
+void FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
+
+namespace platform {
+// Marks a picture as being recorded into the port (the picture calls of the
+// drawing layer set and clear it).
+void SetPortPictureBeingDefined(CGrafPtr port, bool defined);
+}  // namespace platform
+
+namespace platform::sim {
+
+enum class DrawKind : UInt8 { kRect, kRoundRect };
+// One operation as the standard bottleneck received it.
+struct DrawOperation {
+  DrawKind kind;
+  GrafVerb verb;
+  Rect rect;
+  SInt16 ovalWidth;
+  SInt16 ovalHeight;
+  PenState pen;
+  std::vector<Rect> clip;  // the port's clip region (its rectangles) then
+};
+// The port's operations since it was made or last cleared; empty for an
+// unknown port.
+std::vector<DrawOperation> PortDrawLog(CGrafPtr port);
+void ClearPortDrawLog(CGrafPtr port);
+// Disposes every port that is not a window's and clears the current port
+// (tests).
+void ResetPorts();
+
+}  // namespace platform::sim

@@ -1,0 +1,170 @@
+#include "platform/ui/QuickDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/ProcessGlobals.h"
+
+namespace {
+
+class QuickDrawTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    platform::sim::ResetPorts();
+    platform::sim::ResetWindows();
+  }
+  WindowRef MakeWindow(Rect bounds = Rect{100, 100, 300, 400}) {
+    WindowRef w = nullptr;
+    EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &w), noErr);
+    return w;
+  }
+};
+
+bool SameRect(const Rect& a, const Rect& b) { return EqualRect(&a, &b); }
+
+TEST_F(QuickDrawTest, WindowPortsFollowTheirWindowAndGoWithIt) {
+  WindowRef w = MakeWindow();
+  CGrafPtr port = GetWindowPort(w);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(GetWindowPort(w), port);  // made once
+  EXPECT_EQ(GetWindowFromPort(port), w);
+  Rect r;
+  EXPECT_TRUE(SameRect(*GetPortBounds(port, &r), Rect{0, 0, 200, 300}));
+  SizeWindow(w, 50, 40, false);
+  EXPECT_TRUE(SameRect(*GetPortBounds(port, &r), Rect{0, 0, 40, 50}));
+  SetPortWindowPort(w);
+  DisposeWindow(w);
+  EXPECT_FALSE(IsValidPort(port));
+  GrafPtr current = reinterpret_cast<GrafPtr>(1);
+  GetPort(&current);
+  EXPECT_EQ(current, nullptr);  // never left pointing at a freed port
+}
+
+TEST_F(QuickDrawTest, StandardBottleneckRecordsShapeWithPenAndClip) {
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  PortSize(120, 80);
+  PenSize(3, 2);
+  Pattern gray = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  PenPat(&gray);
+  PenMode(patXor);
+  const Rect clip{0, 0, 80, 120};
+  ClipRect(&clip);
+  const Rect shape{10, 20, 30, 60};
+  FrameRoundRect(&shape, 16, 12);
+  PenNormal();
+  FrameRect(&shape);
+  const auto log = platform::sim::PortDrawLog(port);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].kind, platform::sim::DrawKind::kRoundRect);
+  EXPECT_EQ(log[0].verb, kQDGrafVerbFrame);
+  EXPECT_TRUE(SameRect(log[0].rect, shape));
+  EXPECT_EQ(log[0].ovalWidth, 16);
+  EXPECT_EQ(log[0].ovalHeight, 12);
+  EXPECT_EQ(log[0].pen.pnSize.h, 3);
+  EXPECT_EQ(log[0].pen.pnSize.v, 2);
+  EXPECT_EQ(log[0].pen.pnMode, patXor);
+  EXPECT_EQ(log[0].pen.pnPat.pat[0], 0xAA);
+  ASSERT_EQ(log[0].clip.size(), 1u);
+  EXPECT_TRUE(SameRect(log[0].clip[0], clip));
+  EXPECT_EQ(log[1].kind, platform::sim::DrawKind::kRect);
+  EXPECT_EQ(log[1].pen.pnSize.h, 1);
+  Pattern black;
+  EXPECT_EQ(std::memcmp(log[1].pen.pnPat.pat, GetQDGlobalsBlack(&black)->pat, 8), 0);
+  EXPECT_EQ(log[1].pen.pnMode, patCopy);
+}
+
+std::vector<SInt16> gCustomOvals;
+void CustomRRect(GrafVerb verb, const Rect* r, SInt16 ow, SInt16 oh) {
+  gCustomOvals.push_back(ow);
+  StdRRect(verb, r, ow, oh);  // passed on to the standard one
+}
+
+TEST_F(QuickDrawTest, InstalledBottlenecksSeeEveryCall) {
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  QDProcs procs;
+  SetStdProcs(&procs);
+  procs.rRectProc = CustomRRect;
+  SetPortGrafProcs(port, &procs);
+  EXPECT_EQ(GetPortGrafProcs(port), &procs);
+  gCustomOvals.clear();
+  const Rect r{0, 0, 10, 10};
+  FrameRoundRect(&r, 7, 7);
+  FrameRect(&r);  // the standard rectangle procedure was kept
+  EXPECT_EQ(gCustomOvals, std::vector<SInt16>{7});
+  EXPECT_EQ(platform::sim::PortDrawLog(port).size(), 2u);
+  SetPortGrafProcs(port, nullptr);
+  FrameRoundRect(&r, 7, 7);
+  EXPECT_EQ(gCustomOvals.size(), 1u);
+}
+
+TEST_F(QuickDrawTest, ClipSaveAndRestoreRoundTrips) {
+  SetPort(CreateNewPort());
+  RgnHandle saved = NewRgn();
+  RgnHandle now = NewRgn();
+  GetClip(saved);
+  Rect wide;
+  GetRegionBounds(saved, &wide);
+  EXPECT_TRUE(SameRect(wide, Rect{-32768, -32768, 32767, 32767}));  // a new port clips nothing
+  const Rect small{5, 5, 15, 25};
+  ClipRect(&small);
+  GetClip(now);
+  Rect got;
+  EXPECT_TRUE(SameRect(*GetRegionBounds(now, &got), small));
+  SetClip(saved);
+  GetClip(now);
+  EXPECT_TRUE(EqualRgn(now, saved));
+  DisposeRgn(saved);
+  DisposeRgn(now);
+}
+
+TEST_F(QuickDrawTest, TheCurrentPortBelongsToTheProcess) {
+  CGrafPtr a = CreateNewPort();
+  CGrafPtr b = CreateNewPort();
+  SetPort(a);
+  platform::ProcessGlobals first;
+  platform::SaveProcessGlobals(&first);
+  SetPort(b);
+  platform::ProcessGlobals second;
+  platform::SaveProcessGlobals(&second);
+  platform::RestoreProcessGlobals(first);
+  GrafPtr current = nullptr;
+  GetPort(&current);
+  EXPECT_EQ(current, a);
+  // A port disposed while its process was away is not put back.
+  DisposePort(b);
+  platform::RestoreProcessGlobals(second);
+  GetPort(&current);
+  EXPECT_EQ(current, nullptr);
+}
+
+TEST_F(QuickDrawTest, CallsWithoutAPortDoNothingAndThePictureFlagIsPerPort) {
+  SetPort(nullptr);
+  const Rect r{0, 0, 10, 10};
+  PenSize(4, 4);
+  ClipRect(&r);
+  FrameRoundRect(&r, 16, 16);  // no port: nothing to crash on
+  CGrafPtr port = CreateNewPort();
+  EXPECT_FALSE(IsPortPictureBeingDefined(port));
+  platform::SetPortPictureBeingDefined(port, true);
+  EXPECT_TRUE(IsPortPictureBeingDefined(port));
+  EXPECT_FALSE(IsPortPictureBeingDefined(CreateNewPort()));
+  EXPECT_TRUE(platform::sim::PortDrawLog(port).empty());
+}
+
+TEST_F(QuickDrawTest, DrawLogIsBounded) {
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  for (SInt16 i = 0; i < 300; ++i) {
+    const Rect r{i, 0, SInt16(i + 1), 1};
+    FrameRect(&r);
+  }
+  const auto log = platform::sim::PortDrawLog(port);
+  ASSERT_EQ(log.size(), 256u);
+  EXPECT_EQ(log.back().rect.top, 299);
+  EXPECT_EQ(log.front().rect.top, 44);
+}
+
+}  // namespace

@@ -1,0 +1,664 @@
+#include "platform/ui/Windows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <new>
+
+struct OpaqueWindowGroupRef {
+  int level;  // higher comes in front
+  WindowClass windowClass;
+};
+
+struct OpaqueWindowPtr {
+  UInt32 number = 0;
+  WindowClass windowClass = kDocumentWindowClass;
+  WindowAttributes attributes = 0;
+  SInt16 procID = 0;
+  WindowGroupRef group = nullptr;
+  bool visible = false;
+  bool hilited = false;
+  bool collapsed = false;
+  bool zoomed = false;
+  bool inUpdate = false;
+  Rect bounds{0, 0, 0, 0};  // content, global
+  Rect standardState{0, 0, 0, 0};
+  Rect userState{0, 0, 0, 0};
+  unsigned char title[256] = {0};
+  SInt32 refCon = 0;
+  RgnHandle updateRgn = nullptr;
+  WindowRef sheetParent = nullptr;
+  std::vector<WindowClosedHandler> closedHandlers;
+};
+
+namespace {
+
+std::vector<WindowRef> gOrder;  // front to back
+UInt32 gNextNumber = 1;
+WindowRef gFocus = nullptr;
+// A device and its master pointer, so that a GDHandle stays valid while the
+// list grows.
+struct DeviceEntry {
+  GDevice device;
+  GDPtr master;
+};
+constexpr Rect kDefaultMainScreen{0, 0, 768, 1024};
+std::deque<DeviceEntry> gDevices;
+RgnHandle gGrayRgn = nullptr;
+
+GDHandle AppendDevice(const Rect& bounds, SInt16 flags) {
+  gDevices.push_back(DeviceEntry{GDevice{bounds, flags}, nullptr});
+  DeviceEntry& e = gDevices.back();
+  e.master = &e.device;
+  return &e.master;
+}
+
+constexpr SInt16 Bit(SInt16 attribute) { return SInt16(1u << attribute); }
+
+void ResetDevices() {
+  gDevices.clear();
+  AppendDevice(kDefaultMainScreen, SInt16(Bit(mainScreen) | Bit(screenDevice) | Bit(screenActive)));
+}
+
+DeviceEntry& MainDeviceEntry() {
+  if (gDevices.empty()) ResetDevices();
+  return gDevices.front();
+}
+
+Rect& MainScreenRect() { return MainDeviceEntry().device.gdRect; }
+int gBeeps = 0;
+Cursor gCursor{};
+bool gArrow = true;
+int gCursorChanges = 0;
+platform::sim::TrackingAnswers gAnswers;
+std::map<WindowClass, std::unique_ptr<OpaqueWindowGroupRef>> gClassGroups;
+std::vector<std::unique_ptr<OpaqueWindowGroupRef>> gMadeGroups;
+
+int ClassLevel(WindowClass c) {
+  switch (c) {
+    case kDesktopWindowClass: return 0;
+    case kToolbarWindowClass: return 20;
+    case kFloatingWindowClass:
+    case kUtilityWindowClass: return 30;
+    case kAlertWindowClass:
+    case kMovableAlertWindowClass:
+    case kModalWindowClass:
+    case kMovableModalWindowClass: return 40;
+    case kHelpWindowClass: return 60;
+    case kSystemOverlayWindowClass: return 70;
+    default: return 10;
+  }
+}
+
+int Level(WindowRef w) { return w->group ? w->group->level : ClassLevel(w->windowClass); }
+
+bool Titled(WindowRef w) {
+  switch (w->windowClass) {
+    case kMovableAlertWindowClass:
+    case kMovableModalWindowClass:
+    case kFloatingWindowClass:
+    case kDocumentWindowClass:
+    case kUtilityWindowClass:
+    case kHelpWindowClass: return true;
+    default: return false;
+  }
+}
+
+Rect Structure(WindowRef w) {
+  Rect s = w->bounds;
+  s.left = SInt16(s.left - kWindowFrameWidth);
+  s.right = SInt16(s.right + kWindowFrameWidth);
+  s.bottom = SInt16(s.bottom + kWindowFrameWidth);
+  s.top = SInt16(s.top - kWindowFrameWidth - (Titled(w) ? kWindowTitleBarHeight : 0));
+  if (w->collapsed) s.bottom = SInt16(w->bounds.top);
+  return s;
+}
+
+auto Find(WindowRef w) { return std::find(gOrder.begin(), gOrder.end(), w); }
+
+void Unlink(WindowRef w) {
+  auto it = Find(w);
+  if (it != gOrder.end()) gOrder.erase(it);
+}
+
+// In front of every window of its level.
+void PlaceAtFrontOfLevel(WindowRef w) {
+  Unlink(w);
+  auto it =
+      std::find_if(gOrder.begin(), gOrder.end(), [&](WindowRef o) { return Level(o) <= Level(w); });
+  gOrder.insert(it, w);
+}
+
+void PlaceAtBackOfLevel(WindowRef w) {
+  Unlink(w);
+  auto it =
+      std::find_if(gOrder.begin(), gOrder.end(), [&](WindowRef o) { return Level(o) < Level(w); });
+  gOrder.insert(it, w);
+}
+
+WindowRef MakeWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* bounds,
+                     SInt16 procID) {
+  auto* w = new (std::nothrow) OpaqueWindowPtr;
+  if (!w) return nullptr;
+  w->updateRgn = NewRgn();
+  if (!w->updateRgn) {
+    delete w;
+    return nullptr;
+  }
+  w->number = gNextNumber++;
+  w->windowClass = windowClass;
+  w->attributes = attributes;
+  w->procID = procID;
+  w->group = GetWindowGroupOfClass(windowClass);
+  w->bounds = *bounds;
+  w->standardState = MainScreenRect();
+  w->standardState.top = SInt16(w->standardState.top + kMenuBarHeight);
+  PlaceAtFrontOfLevel(w);
+  return w;
+}
+
+// Most windows take the highlight from the one they pass; floating ones
+// keep their own.
+void Rehilite() {
+  bool first = true;
+  for (WindowRef w : gOrder) {
+    if (!w->visible || Level(w) >= ClassLevel(kFloatingWindowClass)) continue;
+    w->hilited = first;
+    first = false;
+  }
+}
+
+template <typename T>
+bool TakeAnswer(std::vector<T>& answers, T* out) {
+  if (answers.empty()) return false;
+  *out = answers.front();
+  answers.erase(answers.begin());
+  return true;
+}
+
+}  // namespace
+
+OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* bounds,
+                         WindowRef* outWindow) {
+  if (!outWindow) return paramErr;
+  *outWindow = nullptr;
+  if (!bounds) return paramErr;
+  *outWindow = MakeWindow(windowClass, attributes, bounds, 0);
+  return *outWindow ? noErr : memFullErr;
+}
+
+WindowRef NewCWindow(void*, const Rect* bounds, ConstStr255Param title, bool visible, SInt16 procID,
+                     WindowRef behind, bool goAwayFlag, SInt32 refCon) {
+  if (!bounds) return nullptr;
+  WindowRef w =
+      MakeWindow(kDocumentWindowClass, goAwayFlag ? WindowAttributes(kWindowCloseBoxAttribute) : 0u,
+                 bounds, procID);
+  if (!w) return nullptr;
+  SetWTitle(w, title);
+  w->refCon = refCon;
+  if (behind != WindowRef(-1)) SendBehind(w, behind);
+  if (visible) ShowWindow(w);
+  return w;
+}
+
+void DisposeWindow(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return;
+  // Handlers may look the window up while it is still listed.
+  std::vector<WindowClosedHandler> handlers;
+  handlers.swap(window->closedHandlers);
+  for (auto& h : handlers) h(window);
+  Unlink(window);
+  for (WindowRef w : gOrder)
+    if (w->sheetParent == window) w->sheetParent = nullptr;
+  if (gFocus == window) gFocus = nullptr;
+  DisposeRgn(window->updateRgn);
+  delete window;
+  Rehilite();
+}
+
+void InstallWindowClosedHandler(WindowRef window, WindowClosedHandler handler) {
+  if (IsValidWindowPtr(window) && handler) window->closedHandlers.push_back(std::move(handler));
+}
+
+UInt32 WindowToMessage(WindowRef window) { return IsValidWindowPtr(window) ? window->number : 0; }
+
+WindowRef MessageToWindow(UInt32 message) {
+  if (message == 0) return nullptr;
+  for (WindowRef w : gOrder)
+    if (w->number == message) return w;
+  return nullptr;
+}
+
+bool IsValidWindowPtr(WindowRef window) { return window && Find(window) != gOrder.end(); }
+
+OSStatus GetWindowClass(WindowRef window, WindowClass* outClass) {
+  if (!IsValidWindowPtr(window) || !outClass) return paramErr;
+  *outClass = window->windowClass;
+  return noErr;
+}
+
+OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes) {
+  if (!IsValidWindowPtr(window) || !outAttributes) return paramErr;
+  *outAttributes = window->attributes;
+  return noErr;
+}
+
+OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setThese,
+                                WindowAttributes clearThese) {
+  if (!IsValidWindowPtr(window)) return paramErr;
+  window->attributes = (window->attributes | setThese) & ~clearThese;
+  return noErr;
+}
+
+SInt16 GetWindowProcID(WindowRef window) { return IsValidWindowPtr(window) ? window->procID : 0; }
+
+WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass) {
+  auto& slot = gClassGroups[windowClass];
+  if (!slot) slot.reset(new OpaqueWindowGroupRef{ClassLevel(windowClass), windowClass});
+  return slot.get();
+}
+
+WindowGroupRef GetWindowGroup(WindowRef window) {
+  return IsValidWindowPtr(window) ? window->group : nullptr;
+}
+
+OSStatus SetWindowGroup(WindowRef window, WindowGroupRef group) {
+  if (!IsValidWindowPtr(window) || !group) return paramErr;
+  window->group = group;
+  PlaceAtFrontOfLevel(window);
+  return noErr;
+}
+
+WindowGroupRef CreateWindowGroupInFrontOf(WindowGroupRef inFrontOf, WindowClass likeClass) {
+  const int level = (inFrontOf ? inFrontOf->level : 0) + 5;
+  gMadeGroups.push_back(
+      std::make_unique<OpaqueWindowGroupRef>(OpaqueWindowGroupRef{level, likeClass}));
+  return gMadeGroups.back().get();
+}
+
+WindowClass GetWindowGroupClass(WindowGroupRef group) { return group ? group->windowClass : 0; }
+
+WindowRef FrontWindow() {
+  for (WindowRef w : gOrder)
+    if (w->visible) return w;
+  return nullptr;
+}
+
+WindowRef GetFrontWindowOfClass(WindowClass windowClass, bool mustBeVisible) {
+  for (WindowRef w : gOrder)
+    if (w->windowClass == windowClass && (w->visible || !mustBeVisible)) return w;
+  return nullptr;
+}
+
+WindowRef GetWindowList() { return gOrder.empty() ? nullptr : gOrder.front(); }
+
+WindowRef GetNextWindow(WindowRef window) {
+  auto it = Find(window);
+  if (it == gOrder.end() || ++it == gOrder.end()) return nullptr;
+  return *it;
+}
+
+bool IsWindowVisible(WindowRef window) { return IsValidWindowPtr(window) && window->visible; }
+
+void ShowWindow(WindowRef window) {
+  if (!IsValidWindowPtr(window) || window->visible) return;
+  window->visible = true;
+  RgnHandle all = NewRgn();
+  Rect local;
+  GetWindowPortBounds(window, &local);
+  RectRgn(all, &local);
+  InvalWindowRgn(window, all);
+  DisposeRgn(all);
+  Rehilite();
+}
+
+void HideWindow(WindowRef window) {
+  if (!IsValidWindowPtr(window) || !window->visible) return;
+  window->visible = false;
+  window->hilited = false;
+  Rehilite();
+}
+
+void ShowHide(WindowRef window, bool showFlag) {
+  if (showFlag)
+    ShowWindow(window);
+  else
+    HideWindow(window);
+}
+
+void SelectWindow(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return;
+  PlaceAtFrontOfLevel(window);
+  ShowWindow(window);
+  Rehilite();
+}
+
+void BringToFront(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return;
+  PlaceAtFrontOfLevel(window);
+  Rehilite();
+}
+
+void SendBehind(WindowRef window, WindowRef behind) {
+  if (!IsValidWindowPtr(window) || window == behind) return;
+  if (!IsValidWindowPtr(behind) || Level(behind) != Level(window)) {
+    PlaceAtBackOfLevel(window);
+  } else {
+    Unlink(window);
+    gOrder.insert(Find(behind) + 1, window);
+  }
+  Rehilite();
+}
+
+bool IsWindowHilited(WindowRef window) { return IsValidWindowPtr(window) && window->hilited; }
+
+void HiliteWindow(WindowRef window, bool hilite) {
+  if (IsValidWindowPtr(window)) window->hilited = hilite;
+}
+
+bool IsWindowCollapsed(WindowRef window) { return IsValidWindowPtr(window) && window->collapsed; }
+
+OSStatus CollapseWindow(WindowRef window, bool collapse) {
+  if (!IsValidWindowPtr(window)) return paramErr;
+  window->collapsed = collapse;
+  return noErr;
+}
+
+OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {
+  if (!IsValidWindowPtr(sheet) || !IsValidWindowPtr(parent)) return paramErr;
+  sheet->sheetParent = parent;
+  Unlink(sheet);
+  gOrder.insert(Find(parent), sheet);
+  ShowWindow(sheet);
+  return noErr;
+}
+
+OSStatus HideSheetWindow(WindowRef sheet) {
+  if (!IsValidWindowPtr(sheet) || !sheet->sheetParent) return paramErr;
+  HideWindow(sheet);
+  sheet->sheetParent = nullptr;
+  return noErr;
+}
+
+WindowRef GetSheetParent(WindowRef sheet) {
+  return IsValidWindowPtr(sheet) ? sheet->sheetParent : nullptr;
+}
+
+OSStatus SetUserFocusWindow(WindowRef window) {
+  if (window && !IsValidWindowPtr(window)) return paramErr;
+  gFocus = window;
+  return noErr;
+}
+
+WindowRef GetUserFocusWindow() { return gFocus; }
+
+OSStatus GetWindowBounds(WindowRef window, UInt16 regionCode, Rect* globalBounds) {
+  if (!IsValidWindowPtr(window) || !globalBounds) return paramErr;
+  *globalBounds = regionCode == kWindowStructureRgn ? Structure(window) : window->bounds;
+  return noErr;
+}
+
+OSStatus SetWindowBounds(WindowRef window, UInt16 regionCode, const Rect* globalBounds) {
+  if (!IsValidWindowPtr(window) || !globalBounds) return paramErr;
+  Rect content = *globalBounds;
+  if (regionCode == kWindowStructureRgn) {
+    const Rect s = Structure(window);
+    content.top = SInt16(content.top + (window->bounds.top - s.top));
+    content.left = SInt16(content.left + (window->bounds.left - s.left));
+    content.right = SInt16(content.right - (s.right - window->bounds.right));
+    content.bottom = SInt16(content.bottom - (s.bottom - window->bounds.bottom));
+  }
+  window->bounds = content;
+  return noErr;
+}
+
+Rect* GetWindowPortBounds(WindowRef window, Rect* bounds) {
+  if (!bounds) return bounds;
+  *bounds = Rect{0, 0, 0, 0};
+  if (IsValidWindowPtr(window)) {
+    bounds->right = SInt16(window->bounds.right - window->bounds.left);
+    bounds->bottom = SInt16(window->bounds.bottom - window->bounds.top);
+  }
+  return bounds;
+}
+
+void MoveWindow(WindowRef window, SInt16 hGlobal, SInt16 vGlobal, bool front) {
+  if (!IsValidWindowPtr(window)) return;
+  OffsetRect(&window->bounds, SInt16(hGlobal - window->bounds.left),
+             SInt16(vGlobal - window->bounds.top));
+  if (front) SelectWindow(window);
+}
+
+void SizeWindow(WindowRef window, SInt16 width, SInt16 height, bool update) {
+  if (!IsValidWindowPtr(window) || width < 0 || height < 0) return;
+  window->bounds.right = SInt16(window->bounds.left + width);
+  window->bounds.bottom = SInt16(window->bounds.top + height);
+  if (update) {
+    Rect local;
+    GetWindowPortBounds(window, &local);
+    InvalWindowRect(window, &local);
+  }
+}
+
+OSStatus GetWindowStandardState(WindowRef window, Rect* state) {
+  if (!IsValidWindowPtr(window) || !state) return paramErr;
+  *state = window->standardState;
+  return noErr;
+}
+
+OSStatus SetWindowStandardState(WindowRef window, const Rect* state) {
+  if (!IsValidWindowPtr(window) || !state) return paramErr;
+  window->standardState = *state;
+  return noErr;
+}
+
+OSStatus ZoomWindowIdeal(WindowRef window, SInt16, Point* idealSize) {
+  if (!IsValidWindowPtr(window) || !idealSize) return paramErr;
+  if (window->zoomed) {
+    window->bounds = window->userState;
+    window->zoomed = false;
+    return noErr;
+  }
+  window->userState = window->bounds;
+  const Rect& area = window->standardState;
+  const SInt16 width = std::min<SInt16>(idealSize->h, SInt16(area.right - area.left));
+  const SInt16 height = std::min<SInt16>(idealSize->v, SInt16(area.bottom - area.top));
+  window->bounds = Rect{area.top, area.left, SInt16(area.top + height), SInt16(area.left + width)};
+  window->zoomed = true;
+  return noErr;
+}
+
+OSStatus ConstrainWindowToScreen(WindowRef window, UInt16, UInt32) {
+  if (!IsValidWindowPtr(window)) return paramErr;
+  Rect avail = MainScreenRect();
+  avail.top = SInt16(avail.top + kMenuBarHeight);
+  const Rect s = Structure(window);
+  SInt16 dh = 0, dv = 0;
+  if (s.right > avail.right) dh = SInt16(avail.right - s.right);
+  if (s.left + dh < avail.left) dh = SInt16(avail.left - s.left);
+  if (s.bottom > avail.bottom) dv = SInt16(avail.bottom - s.bottom);
+  if (s.top + dv < avail.top) dv = SInt16(avail.top - s.top);
+  OffsetRect(&window->bounds, dh, dv);
+  return noErr;
+}
+
+void SetWTitle(WindowRef window, ConstStr255Param title) {
+  if (!IsValidWindowPtr(window)) return;
+  std::memset(window->title, 0, sizeof window->title);
+  if (title) std::memcpy(window->title, title, size_t(title[0]) + 1);
+}
+
+void GetWTitle(WindowRef window, Str255 title) {
+  if (!title) return;
+  title[0] = 0;
+  if (IsValidWindowPtr(window)) std::memcpy(title, window->title, size_t(window->title[0]) + 1);
+}
+
+void SetWRefCon(WindowRef window, SInt32 refCon) {
+  if (IsValidWindowPtr(window)) window->refCon = refCon;
+}
+
+SInt32 GetWRefCon(WindowRef window) { return IsValidWindowPtr(window) ? window->refCon : 0; }
+
+SInt16 FindWindow(Point where, WindowRef* window) {
+  if (window) *window = nullptr;
+  if (where.v >= MainScreenRect().top && where.v < MainScreenRect().top + kMenuBarHeight &&
+      where.h >= MainScreenRect().left && where.h < MainScreenRect().right)
+    return inMenuBar;
+  for (WindowRef w : gOrder) {
+    if (!w->visible) continue;
+    const Rect s = Structure(w);
+    if (!PtInRect(where, &s)) continue;
+    if (window) *window = w;
+    if (PtInRect(where, &w->bounds)) {
+      const Rect grow{SInt16(w->bounds.bottom - kWindowGrowBoxSize),
+                      SInt16(w->bounds.right - kWindowGrowBoxSize), w->bounds.bottom,
+                      w->bounds.right};
+      if ((w->attributes & kWindowResizableAttribute) && PtInRect(where, &grow)) return inGrow;
+      return inContent;
+    }
+    if (where.v < w->bounds.top && Titled(w)) {
+      // Boxes in the title bar: close at the left; zoom and collapse at the right.
+      const SInt16 h = where.h;
+      if ((w->attributes & kWindowCloseBoxAttribute) && h >= s.left + 6 && h < s.left + 20)
+        return inGoAway;
+      if ((w->attributes & kWindowCollapseBoxAttribute) && h >= s.right - 20 && h < s.right - 6)
+        return inCollapseBox;
+      if ((w->attributes & kWindowFullZoomAttribute) && h >= s.right - 40 && h < s.right - 26)
+        return w->zoomed ? inZoomIn : inZoomOut;
+    }
+    return inDrag;
+  }
+  return inDesk;
+}
+
+void InvalWindowRgn(WindowRef window, RgnHandle rgn) {
+  if (IsValidWindowPtr(window) && rgn) UnionRgn(window->updateRgn, rgn, window->updateRgn);
+}
+
+void InvalWindowRect(WindowRef window, const Rect* r) {
+  if (!IsValidWindowPtr(window) || !r) return;
+  RgnHandle piece = NewRgn();
+  RectRgn(piece, r);
+  InvalWindowRgn(window, piece);
+  DisposeRgn(piece);
+}
+
+void ValidWindowRgn(WindowRef window, RgnHandle rgn) {
+  if (IsValidWindowPtr(window) && rgn) DiffRgn(window->updateRgn, rgn, window->updateRgn);
+}
+
+void GetWindowUpdateRgn(WindowRef window, RgnHandle rgn) {
+  if (!rgn) return;
+  SetEmptyRgn(rgn);
+  if (IsValidWindowPtr(window)) CopyRgn(window->updateRgn, rgn);
+}
+
+void BeginUpdate(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return;
+  window->inUpdate = true;
+  SetEmptyRgn(window->updateRgn);
+}
+
+void EndUpdate(WindowRef window) {
+  if (IsValidWindowPtr(window)) window->inUpdate = false;
+}
+
+bool IsWindowInUpdate(WindowRef window) { return IsValidWindowPtr(window) && window->inUpdate; }
+
+void DragWindow(WindowRef window, Point, const Rect*) {
+  if (!IsValidWindowPtr(window)) return;
+  SelectWindow(window);
+  Point offset;
+  if (TakeAnswer(gAnswers.drags, &offset)) OffsetRect(&window->bounds, offset.h, offset.v);
+}
+
+bool TrackBox(WindowRef window, Point, SInt16) {
+  bool inside = false;
+  return IsValidWindowPtr(window) && TakeAnswer(gAnswers.boxes, &inside) && inside;
+}
+
+bool TrackGoAway(WindowRef window, Point pt) { return TrackBox(window, pt, inGoAway); }
+
+SInt32 GrowWindow(WindowRef window, Point, const Rect*) {
+  SInt32 size = 0;
+  if (IsValidWindowPtr(window)) TakeAnswer(gAnswers.grows, &size);
+  return size;
+}
+
+void SetCursor(const Cursor* cursor) {
+  if (!cursor) return;
+  gCursor = *cursor;
+  gArrow = false;
+  ++gCursorChanges;
+}
+
+void InitCursor() {
+  gCursor = Cursor{};
+  gArrow = true;
+  ++gCursorChanges;
+}
+
+GDHandle GetMainDevice() { return &MainDeviceEntry().master; }
+GDHandle GetDeviceList() { return GetMainDevice(); }
+
+GDHandle GetNextDevice(GDHandle gd) {
+  for (size_t i = 0; i + 1 < gDevices.size(); ++i)
+    if (&gDevices[i].master == gd) return &gDevices[i + 1].master;
+  return nullptr;
+}
+
+bool TestDeviceAttribute(GDHandle gd, SInt16 attribute) {
+  return gd && *gd && attribute >= 0 && attribute < 16 && ((**gd).gdFlags & Bit(attribute)) != 0;
+}
+
+RgnHandle GetGrayRgn() {
+  if (!gGrayRgn) gGrayRgn = NewRgn();
+  SetEmptyRgn(gGrayRgn);
+  RgnHandle screen = NewRgn();
+  for (GDHandle gd = GetDeviceList(); gd; gd = GetNextDevice(gd)) {
+    if (!TestDeviceAttribute(gd, screenActive)) continue;
+    RectRgn(screen, &(**gd).gdRect);
+    UnionRgn(gGrayRgn, screen, gGrayRgn);
+  }
+  Rect menuBar = MainScreenRect();
+  menuBar.bottom = SInt16(menuBar.top + kMenuBarHeight);
+  RectRgn(screen, &menuBar);
+  DiffRgn(gGrayRgn, screen, gGrayRgn);
+  DisposeRgn(screen);
+  return gGrayRgn;
+}
+
+Rect GetMainScreenBounds() { return MainScreenRect(); }
+SInt16 GetMBarHeight() { return kMenuBarHeight; }
+void SysBeep(SInt16) { ++gBeeps; }
+
+namespace platform::sim {
+
+void SetMainScreenBounds(const Rect& bounds) { MainScreenRect() = bounds; }
+
+GDHandle AddScreenDevice(const Rect& bounds, bool active) {
+  MainDeviceEntry();
+  return AppendDevice(bounds, SInt16(Bit(screenDevice) | (active ? Bit(screenActive) : 0)));
+}
+TrackingAnswers& CurrentTrackingAnswers() { return gAnswers; }
+int BeepCount() { return gBeeps; }
+bool CursorIsArrow() { return gArrow; }
+const Cursor& CurrentCursor() { return gCursor; }
+int CursorChanges() { return gCursorChanges; }
+
+void ResetWindows() {
+  while (!gOrder.empty()) DisposeWindow(gOrder.front());
+  gMadeGroups.clear();
+  gFocus = nullptr;
+  ResetDevices();
+  gAnswers = TrackingAnswers{};
+  gBeeps = 0;
+  gCursor = Cursor{};
+  gArrow = true;
+  gCursorChanges = 0;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,138 @@
+#include "platform/ui/Windows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::sim::ResetWindows(); }
+  WindowRef Make(WindowClass c, Rect bounds = Rect{100, 100, 300, 400},
+                 WindowAttributes attrs = kWindowNoAttributes, bool show = true) {
+    WindowRef w = nullptr;
+    EXPECT_EQ(CreateNewWindow(c, attrs, &bounds, &w), noErr);
+    if (show) ShowWindow(w);
+    return w;
+  }
+  std::vector<WindowRef> Order() {
+    std::vector<WindowRef> out;
+    for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) out.push_back(w);
+    return out;
+  }
+};
+
+TEST_F(WindowsTest, GroupsKeepLayersWhateverIsSelected) {
+  WindowRef modal = Make(kMovableModalWindowClass);
+  WindowRef doc = Make(kDocumentWindowClass);
+  WindowRef palette = Make(kFloatingWindowClass);
+  WindowRef bar = Make(kToolbarWindowClass);
+  WindowRef help = Make(kHelpWindowClass);
+  WindowRef doc2 = Make(kDocumentWindowClass);
+  SelectWindow(doc);
+  EXPECT_EQ(Order(), (std::vector<WindowRef>{help, modal, palette, bar, doc, doc2}));
+  SendBehind(doc, nullptr);
+  EXPECT_EQ(Order().back(), doc);
+  // A group made in front of the alerts' comes above them but below help.
+  WindowGroupRef appModal = CreateWindowGroupInFrontOf(GetWindowGroupOfClass(kAlertWindowClass),
+                                                       kMovableModalWindowClass);
+  WindowRef own = Make(kDocumentWindowClass);
+  SetWindowGroup(own, appModal);
+  EXPECT_EQ(Order()[1], own);
+  EXPECT_EQ(FrontWindow(), help);
+  HideWindow(help);
+  EXPECT_EQ(FrontWindow(), own);
+}
+
+TEST_F(WindowsTest, FindWindowAnswersTheFrontmostPart) {
+  const WindowAttributes all = kWindowCloseBoxAttribute | kWindowFullZoomAttribute |
+                               kWindowCollapseBoxAttribute | kWindowResizableAttribute;
+  // Content 100..400 across, 100..300 down; title bar 77..99.
+  WindowRef doc = Make(kDocumentWindowClass, Rect{100, 100, 300, 400}, all);
+  WindowRef over = Make(kPlainWindowClass, Rect{250, 420, 350, 500});
+  struct {
+    Point where;
+    SInt16 part;
+    WindowRef window;
+  } cases[] = {
+      {{5, 500}, inMenuBar, nullptr}, {{150, 200}, inContent, doc},
+      {{290, 390}, inGrow, doc},      {{88, 200}, inDrag, doc},
+      {{88, 107}, inGoAway, doc},     {{88, 390}, inCollapseBox, doc},
+      {{88, 370}, inZoomOut, doc},    {{260, 430}, inContent, over},
+      {{600, 900}, inDesk, nullptr},
+  };
+  for (const auto& c : cases) {
+    WindowRef found = reinterpret_cast<WindowRef>(1);
+    EXPECT_EQ(FindWindow(c.where, &found), c.part) << c.where.v << "," << c.where.h;
+    EXPECT_EQ(found, c.window);
+  }
+  HideWindow(over);
+  WindowRef found = nullptr;
+  EXPECT_EQ(FindWindow(Point{260, 430}, &found), inDesk);
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(WindowsTest, MessagesNameWindowsUntilTheyAreGone) {
+  WindowRef a = Make(kDocumentWindowClass);
+  WindowRef b = Make(kDocumentWindowClass);
+  const UInt32 ma = WindowToMessage(a);
+  EXPECT_NE(ma, WindowToMessage(b));
+  EXPECT_EQ(MessageToWindow(ma), a);
+  int closedCalls = 0;
+  InstallWindowClosedHandler(a, [&](WindowRef w) {
+    ++closedCalls;
+    EXPECT_TRUE(IsValidWindowPtr(w));  // still whole while its handlers run
+  });
+  DisposeWindow(a);
+  EXPECT_EQ(closedCalls, 1);
+  EXPECT_EQ(MessageToWindow(ma), nullptr);
+  EXPECT_FALSE(IsValidWindowPtr(a));
+  EXPECT_EQ(MessageToWindow(0), nullptr);
+}
+
+TEST_F(WindowsTest, UpdateRegionCollectsUntilBeginUpdate) {
+  WindowRef w = Make(kDocumentWindowClass, Rect{0, 0, 100, 100}, 0, /*show=*/false);
+  RgnHandle rgn = NewRgn();
+  GetWindowUpdateRgn(w, rgn);
+  EXPECT_TRUE(EmptyRgn(rgn));
+  ShowWindow(w);  // showing invalidates the whole content
+  GetWindowUpdateRgn(w, rgn);
+  Rect bounds;
+  GetRegionBounds(rgn, &bounds);
+  EXPECT_EQ(bounds.right, 100);
+  BeginUpdate(w);
+  EXPECT_TRUE(IsWindowInUpdate(w));
+  GetWindowUpdateRgn(w, rgn);
+  EXPECT_TRUE(EmptyRgn(rgn));
+  EndUpdate(w);
+  EXPECT_FALSE(IsWindowInUpdate(w));
+  DisposeRgn(rgn);
+}
+
+TEST_F(WindowsTest, SheetsAndTrackingAnswers) {
+  WindowRef doc = Make(kDocumentWindowClass);
+  WindowRef other = Make(kDocumentWindowClass);
+  WindowRef sheet = Make(kSheetWindowClass, Rect{100, 100, 150, 300}, 0, false);
+  ASSERT_EQ(ShowSheetWindow(sheet, doc), noErr);
+  EXPECT_EQ(GetSheetParent(sheet), doc);
+  EXPECT_EQ(Order(), (std::vector<WindowRef>{other, sheet, doc}));
+  EXPECT_EQ(HideSheetWindow(sheet), noErr);
+  EXPECT_FALSE(IsWindowVisible(sheet));
+  EXPECT_EQ(HideSheetWindow(sheet), paramErr);
+
+  // Unanswered tracking moves nothing and confirms nothing.
+  EXPECT_FALSE(TrackBox(doc, Point{0, 0}, inZoomOut));
+  EXPECT_EQ(GrowWindow(doc, Point{0, 0}, nullptr), 0);
+  auto& answers = platform::sim::CurrentTrackingAnswers();
+  answers.boxes = {true};
+  answers.drags = {Point{5, 10}};
+  EXPECT_TRUE(TrackGoAway(doc, Point{0, 0}));
+  EXPECT_FALSE(TrackGoAway(doc, Point{0, 0}));
+  DragWindow(doc, Point{0, 0}, nullptr);
+  Rect b;
+  GetWindowBounds(doc, kWindowContentRgn, &b);
+  EXPECT_EQ(b.left, 110);
+  EXPECT_EQ(b.top, 105);
+  EXPECT_EQ(FrontWindow(), doc);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "shell/ui/GraphWindows.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "shell/ui/AppWindowHelpers.h"
+#include "shell/ui/ExternalWindows.h"
+
+namespace shell {
+namespace {
+
+ChartEntryPointProc gChart;
+FindChartRoutineProc gFindRoutine;
+
+SInt32 CallChart(SInt32 selector, std::initializer_list<SInt32> values, void* extra = nullptr) {
+  if (!gChart) return 0;
+  std::vector<SInt32> args(values);
+  std::vector<void*> pointers;
+  for (SInt32& v : args) pointers.push_back(&v);
+  if (extra) pointers.push_back(extra);
+  SInt32 result = 0;
+  gChart(selector, pointers.data(), nullptr, &result);
+  return result;
+}
+
+struct GraphType {
+  SInt32 chartType, option;
+};
+constexpr GraphType kGraphTypes[8] = {{2, 0}, {2, 2}, {2, 1}, {4, 0},
+                                      {1, 0}, {5, 0}, {6, 0}, {3, 0}};
+
+SInt16 Truncate(double v) { return SInt16(std::trunc(v)); }
+
+}  // namespace
+
+void SetChartEntryPoint(ChartEntryPointProc proc) { gChart = std::move(proc); }
+void SetFindChartRoutine(FindChartRoutineProc proc) { gFindRoutine = std::move(proc); }
+
+void MapGraphType(SInt32* type, SInt32* option) {
+  if (*type >= 1 && *type <= 8) {
+    *option = kGraphTypes[*type - 1].option;
+    *type = kGraphTypes[*type - 1].chartType;
+  } else {
+    *option = 0;
+  }
+}
+
+void SetUpGraphArea(SInt32 area) {
+  CallChart(4, {area});
+  CallChart(25, {area, 0, 1});
+  for (SInt32 n : {1, 2, 3, 6, 9}) CallChart(24, {area, n, 0});
+  CallChart(105, {area, -1, -1, -1, 0});
+}
+
+Rect GraphWindowRect(const SInt16* size, SInt16 n) {
+  const Rect screen = GetMainScreenBounds();
+  const SInt16 top = SInt16(GetMBarHeight() + GetStartupWindowMetric());
+  Rect r;
+  if (size) {
+    r = Rect{0, 0, size[1], size[0]};
+    OffsetRect(&r, SInt16(10 + 10 * n), SInt16(top + 18 * n + 2));
+  } else {
+    r = screen;
+    r.top = SInt16(r.top + top + 10);
+    r.left = SInt16(r.left + 10);
+    r.right = SInt16(r.right - 10);
+    r.bottom = SInt16(r.bottom - 10);
+  }
+  if (r.right > screen.right) OffsetRect(&r, SInt16(screen.right - r.right), 0);
+  if (r.bottom > screen.bottom) OffsetRect(&r, 0, SInt16(screen.bottom - r.bottom));
+  return r;
+}
+
+void OpenGraphWindow(SInt32 first, SInt32 second, SInt32 third, SInt32 kind) {
+  Str255 name = {0};
+  SInt16 resourceId = 0;
+  if (!gFindRoutine || !gFindRoutine(name, &resourceId)) return;
+  SInt16 size[2];
+  bool sized = false;
+  Handle h = GetResource(kGraphWindowSizeResType, resourceId);
+  if (h && *h && GetHandleSize(h) >= 4) {
+    size[0] = SInt16(platform::ReadBE16(*h));
+    size[1] = SInt16(platform::ReadBE16(*h + 2));
+    sized = true;
+  }
+  const Rect r = GraphWindowRect(sized ? size : nullptr, CountExternalWindows());
+  static const unsigned char kNoTitle[1] = {0};
+  WindowRef window = OpenExternalWindow(name, &r, kNoTitle, 8, true);
+  if (!window) return;
+  ++GraphWindowsOpened;
+  const ExternalWindowEntry* entry = GetExternalWindowEntry(FindExternalWindowIndex(window));
+  const SInt32 area = entry ? entry->areaReference : 0;
+  SInt32 chartType = kind, option = 0;
+  MapGraphType(&chartType, &option);
+  const SInt32 chart = CallChart(27, {area, chartType, 2, first, second, third});
+  if (chart == 0) return;
+  CallChart(105, {area, -1, -1, -1, 0});
+  if (option != 0) {
+    SInt32 colors[4] = {0, option, 100, 50};
+    CallChart(87, {area, chart}, colors);
+  }
+  if (kind == 6) CallChart(109, {area, chart, 1, 2, 0, 0});
+}
+
+void OpenGraphWindowKind1(SInt32 first, SInt32 second, SInt32 third) {
+  OpenGraphWindow(first, second, third, 1);
+}
+void OpenGraphWindowKind100(SInt32 first, SInt32 second, SInt32 third) {
+  OpenGraphWindow(first, second, third, 100);
+}
+
+void LayoutPointToWindow(Point* out, const LayoutViewGeometry& view, Point point) {
+  if (!out) return;
+  auto scale = [&](SInt16 c) {
+    const double v = c * view.zoom;
+    return Truncate(c < 0 ? v - 0.01 : v + 0.01);
+  };
+  out->v = SInt16(scale(point.v) + view.margin + view.verticalOrigin + view.verticalScroll);
+  out->h = SInt16(scale(point.h) + view.margin + view.horizontalOrigin + view.horizontalScroll);
+}
+
+}  // namespace shell

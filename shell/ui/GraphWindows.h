@@ -1,0 +1,50 @@
+// Helpers other subsystems call around charts and layouts: the mapping of
+// the language's graph types onto the chart module's types, the set-up of a
+// chart area, graph windows (a chart area in an external window placed by a
+// 'WNDX' size resource), and the conversion of a layout point into window
+// coordinates for a zoomed layout view.
+#pragma once
+
+#include <functional>
+
+#include "platform/MacTypes.h"
+#include "platform/ui/Windows.h"
+
+namespace shell {
+
+// The chart module's entry point: (selector, argument pointers, the global
+// record holder, out result) -> error.
+using ChartEntryPointProc =
+    std::function<OSErr(SInt32 selector, void** arguments, void* globals, SInt32* result)>;
+void SetChartEntryPoint(ChartEntryPointProc proc);
+
+// The chart plug-in's area routine: its name and resource id.
+using FindChartRoutineProc = std::function<bool(StringPtr name, SInt16* resourceId)>;
+void SetFindChartRoutine(FindChartRoutineProc proc);
+
+inline constexpr ResType kGraphWindowSizeResType = 0x574E4458;  // 'WNDX'
+inline SInt16 GraphWindowsOpened = 0;
+
+// Graph types 1 to 8 become a chart type and an option; any other type is
+// left alone with option 0.
+void MapGraphType(SInt32* type, SInt32* option);
+void SetUpGraphArea(SInt32 areaReference);
+// Opens the chart plug-in's area routine in a graph window and makes the
+// chart of that kind from the three values; nothing when no window opens.
+void OpenGraphWindow(SInt32 first, SInt32 second, SInt32 third, SInt32 kind);
+void OpenGraphWindowKind1(SInt32 first, SInt32 second, SInt32 third);
+void OpenGraphWindowKind100(SInt32 first, SInt32 second, SInt32 third);
+// Where a graph window goes: by the 'WNDX' size (width, height; null when
+// there is none) and the number of external windows open.
+Rect GraphWindowRect(const SInt16* size, SInt16 externalWindows);
+
+// What LayoutPointToWindow needs of a layout view.
+struct LayoutViewGeometry {
+  double zoom;
+  SInt16 margin;
+  SInt16 verticalOrigin, verticalScroll;
+  SInt16 horizontalOrigin, horizontalScroll;
+};
+void LayoutPointToWindow(Point* out, const LayoutViewGeometry& view, Point point);
+
+}  // namespace shell

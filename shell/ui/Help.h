@@ -1,0 +1,62 @@
+// Help: the database's own help file. When a database opens, the program
+// looks for a file with the database's name and the extension ".htm" or
+// ".hlp" in five of the application's folders; when there is one, the Help
+// menu gets a separator and an item for it. Choosing the item, or asking for
+// help on a form object, opens the file: an HTML file in the web browser as
+// a "file:" URL (with the object's topic as anchor), a ".hlp" file through
+// the Finder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/MacTypes.h"
+#include "platform/ui/Menus.h"
+
+namespace shell {
+
+// Help file kinds: 1 ".hlp" opened through the Finder, 2 ".htm" opened in
+// the browser, 3 ".hlp" of the system's help format (found, never opened).
+enum : SInt32 { kHelpFileFinder = 1, kHelpFileHTML = 2, kHelpFileSystem = 3 };
+// Entry kinds of the help list.
+enum : SInt32 { kHelpEntrySeparator = 1, kHelpEntryDatabase = 2 };
+
+struct HelpHooks {
+  // The colon path of the application folder of a kind (0, 3, 10, 12, 8),
+  // ending with ':'; empty when there is none.
+  std::function<std::string(SInt32 kind)> appFolderPath;
+  // The open database's structure file name.
+  std::function<std::string()> databaseName;
+  // Opens a URL in the browser and a file through the Finder.
+  std::function<void(const std::string& url)> openUrl;
+  std::function<void(const std::string& colonPath)> openInFinder;
+};
+HelpHooks& CurrentHelpHooks();
+
+// -43 without a bundle to register (the headless server has none).
+OSErr RegisterHelpBook();
+OSErr InitHelp();
+void BuildHelpItems();
+void InsertHelpItems();
+void RemoveHelpItems();
+bool HandleHelpMenuChoice(SInt32 menuChoice);
+// Event kinds 5 and 16 only; the anchor is the object's help topic, 0 none.
+void ShowObjectHelp(SInt16 eventKind, SInt32 anchor);
+bool FindHelpFile(const std::string& databaseName, SInt32* kind, SInt32* folderIndex, SInt32 anchor,
+                  bool checkOnly);
+// The folder's path, the name without extension (no separator is added: the
+// folder path ends with one), at most 255 characters.
+std::string HelpFilePath(const std::string& databaseName, SInt32 folderIndex);
+// "file:///path" or "file:///path#anchor"; colons become slashes, then the
+// text is URL-encoded.
+std::string MakeFileUrl(const std::string& colonPath, SInt32 anchor);
+// Every byte but space, '"', '%', '&', ':', '<', '=', '>', 127 and 128-255 is
+// kept; those become '%' and two upper-case hex digits.
+std::string UrlEncode(const std::string& text);
+// The name cut before its last '.' when that dot lies among its last four
+// characters.
+std::string NameWithoutExtension(const std::string& name);
+// The number of items the program has put into the Help menu.
+SInt16 CountHelpItems();
+
+}  // namespace shell

@@ -1,0 +1,127 @@
+#include "shell/ui/Help.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Files.h"
+#include "platform/ui/Menus.h"
+
+namespace shell {
+namespace {
+
+class HelpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = "/tmp/q7-help-" + std::to_string(::getpid());
+    for (const char* sub : {"", "/f0", "/f3", "/f10", "/f12", "/f8"})
+      ::mkdir((root_ + sub).c_str(), 0755);
+    colonRoot_ = std::string(platform::kStartupVolumeName) + ":tmp:q7-help-" +
+                 std::to_string(::getpid()) + ":";
+    auto& hooks = CurrentHelpHooks();
+    hooks.appFolderPath = [this](SInt32 kind) {
+      return colonRoot_ + "f" + std::to_string(kind) + ":";
+    };
+    hooks.databaseName = [] { return std::string("Invoices.Q7B"); };
+    hooks.openUrl = [this](const std::string& url) { urls_.push_back(url); };
+    hooks.openInFinder = [this](const std::string& path) { finder_.push_back(path); };
+  }
+  void TearDown() override {
+    RemoveHelpItems();
+    CurrentHelpHooks() = HelpHooks{};
+    platform::sim::ResetMenus();
+    InitHelp();
+    std::filesystem::remove_all(root_);
+  }
+  void MakeFile(const std::string& relative) { std::ofstream(root_ + "/" + relative) << "x"; }
+
+  std::string root_, colonRoot_;
+  std::vector<std::string> urls_, finder_;
+};
+
+TEST_F(HelpTest, AnHtmlHelpFileAddsItsItemAndOpensInTheBrowser) {
+  MakeFile("f10/Invoices.htm");  // folder 3 is the folder of kind 10
+  InitHelp();
+  BuildHelpItems();
+  MenuRef help = nullptr;
+  MenuItemIndex first = 0;
+  HMGetHelpMenu(&help, &first);
+  ASSERT_EQ(CountMenuItems(help), first + 1);
+  EXPECT_TRUE(IsMenuItemSeparator(help, first));
+  EXPECT_FALSE(IsMenuItemEnabled(help, first));
+  Str255 text;
+  GetMenuItemText(help, MenuItemIndex(first + 1), text);
+  const std::string item(reinterpret_cast<char*>(text + 1), text[0]);
+  EXPECT_EQ(item.substr(item.size() - 8), "Invoices");
+
+  EXPECT_TRUE(HandleHelpMenuChoice((SInt32(UInt16(kHelpMenuID)) << 16) | (first + 1)));
+  ASSERT_EQ(urls_.size(), 1u);
+  EXPECT_EQ(urls_[0], "file:///tmp/q7-help-" + std::to_string(::getpid()) + "/f10/Invoices.htm");
+  EXPECT_FALSE(HandleHelpMenuChoice((400 << 16) | 1));
+
+  ShowObjectHelp(5, 12);
+  ASSERT_EQ(urls_.size(), 2u);
+  EXPECT_EQ(urls_[1].substr(urls_[1].size() - 16), "/Invoices.htm#12");
+  ShowObjectHelp(3, 12);  // other event kinds ask nothing
+  EXPECT_EQ(urls_.size(), 2u);
+}
+
+TEST_F(HelpTest, WithoutAHelpFileTheMenuStaysAsItWas) {
+  InitHelp();
+  BuildHelpItems();
+  EXPECT_EQ(CountHelpItems(), 0);
+  ShowObjectHelp(5, 1);
+  EXPECT_TRUE(urls_.empty());
+}
+
+TEST_F(HelpTest, HlpFilesOpenThroughTheFinderByType) {
+  MakeFile("f8/Invoices.hlp");
+  SInt32 kind = 0, folder = 0;
+  ASSERT_TRUE(FindHelpFile("Invoices", &kind, &folder, 0, false));
+  EXPECT_EQ(kind, kHelpFileFinder);
+  EXPECT_EQ(folder, 5);
+  ASSERT_EQ(finder_.size(), 1u);
+  // Of the system's help format: found, opened by nobody.
+  FSRef ref;
+  FSMakeRefFromColonPath(colonRoot_ + "f8:Invoices.hlp", &ref);
+  FSSetFinderInfo(ref, MakeOSType("help"), 0, 0);
+  kind = 0;
+  folder = 0;
+  ASSERT_TRUE(FindHelpFile("Invoices", &kind, &folder, 0, false));
+  EXPECT_EQ(kind, kHelpFileSystem);
+}
+
+TEST_F(HelpTest, ItemsAlreadyThereAreNotAddedTwice) {
+  MakeFile("f0/Invoices.htm");
+  InitHelp();
+  BuildHelpItems();
+  const SInt16 count = CountHelpItems();
+  EXPECT_EQ(count, 2);
+  InsertHelpItems();  // the menu's count no longer matches the remembered one
+  EXPECT_EQ(CountHelpItems(), count);
+  RemoveHelpItems();
+  EXPECT_EQ(CountHelpItems(), 0);
+}
+
+TEST_F(HelpTest, NamesPathsAndUrls) {
+  struct {
+    const char* name;
+    const char* expected;
+  } names[] = {{"Invoices", "Invoices"},
+               {"Invoices.Q7B", "Invoices"},
+               {"a.b.c", "a.b"},
+               {"Report.html5", "Report.html5"},
+               {"x.", "x"}};
+  for (const auto& c : names) EXPECT_EQ(NameWithoutExtension(c.name), c.expected) << c.name;
+  EXPECT_EQ(MakeFileUrl("Disk:My Files:Help.htm", 0), "file:///Disk/My%20Files/Help.htm");
+  EXPECT_EQ(MakeFileUrl("Disk:a.htm", 7), "file:///Disk/a.htm#7");
+  EXPECT_EQ(UrlEncode("a&b=c<d>\"e%f\x7F\xE9:"), "a%26b%3Dc%3Cd%3E%22e%25f%7F%E9%3A");
+  EXPECT_EQ(HelpFilePath("Base.Q7B", 2), colonRoot_ + "f3:Base");
+  EXPECT_EQ(HelpFilePath("Base", 6), "");
+}
+
+}  // namespace
+}  // namespace shell
