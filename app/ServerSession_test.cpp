@@ -16,6 +16,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ProcessEvents.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 
 namespace app {
@@ -38,8 +39,6 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
   void TearDown() override {
     CurrentServerSessionHooks() = ServerSessionHooks{};
     CurrentServerShutdownHooks() = ServerShutdownHooks{};
-    shell::ResetApplicationSteps();
-    shell::ResetApplicationGlobals();
     SchedulerFixture::TearDown();
     InitPseudoResources();
     const std::string cmd = "rm -rf '" + dir_ + "'";
@@ -75,7 +74,7 @@ TEST_F(ServerSessionTest, SigintQuitsAtOnceWithoutClientsAndAfterAMinuteWithThem
 TEST_F(ServerSessionTest, ARestartRunsTheSessionAgainWithItsProcessesFreeToRun) {
   std::vector<UInt8> quittingAtOpen;
   CurrentServerSessionHooks().databaseOpened = [&] {
-    quittingAtOpen.push_back(shell::QuittingMark);
+    quittingAtOpen.push_back(shell::Scheduler().quittingMark);
     // The first run asks for another; the second ends the program.
     if (quittingAtOpen.size() == 1) shell::AppGlobals().restart = 1;
     shell::PostCommandEvent(0, 'QUIT', 0);

@@ -40,7 +40,6 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
     ServerQuitMode = -2;
     ServerShuttingDown = 0;
     SchedulerFixture::TearDown();
-    shell::ResetProcessContextTable();
   }
   shell::taskuser* Client() { return shell::GetContextAt(4); }
   // Passes every `step` ticks until the shut-down finishes or `limit` ticks

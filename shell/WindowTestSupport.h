@@ -15,6 +15,7 @@
 #include "shell/EventRouting.h"
 #include "shell/ProcessControl.h"
 #include "shell/Q7Event.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/ShellWindowServices.h"
 #include "shell/WindowList.h"
@@ -33,16 +34,7 @@ class WindowFixture : public SchedulerFixture {
   void TearDown() override {
     platform::sim::ResetWindows();
     platform::sim::ResetPorts();
-    AppToolBar() = AppToolBarState{};
     RemoveShellWindowServices();
-    ModalWindow = nullptr;
-    MainWindow = SplashWindow = TipWindow = ServerWindow = nullptr;
-    ServerWindowProcess = ServerBackgroundProcess = 0;
-    GlobalUpdateHolds = 0;
-    DiscardOnNextHold = 0;
-    AppSuspended = 0;
-    TypedKeys[0] = 0;
-    FrontProcessNumber = 0;
     SchedulerFixture::TearDown();
     platform::sim::ResetMenus();
   }
