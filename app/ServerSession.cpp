@@ -72,7 +72,8 @@ void FinishShutdown() {
   // so it is not told apart by its slot.
   for (SInt16 slot = kFirstClientProcess; slot <= shell::GetContextCount(); ++slot)
     if (shell::taskuser* ctx = shell::GetContextAt(slot);
-        ctx && ctx->processNumber != self && ctx->processNumber != shell::CacheProcessNumber)
+        ctx && ctx->processNumber != self &&
+        ctx->processNumber != shell::Scheduler().cacheProcessNumber)
       shell::SuspendProcess(ctx->processNumber);
   if (auto& flush = shell::CurrentShellServices().requestCacheFlush) flush(0);
   SessionStopRequested = 1;
@@ -105,10 +106,10 @@ void ServerWindowProcess() {
 void ListenerProcess(const ServerOptions& options) {
   gListenerNumber = shell::GetCurrentProcessNumber();
   shell::ClearWaitForStart();
-  shell::ErrorDialogsOn = 1;
+  shell::ErrorReports().errorDialogsOn = 1;
   std::string why;
   const OSErr err = OpenDatabaseFiles(options.structurePath, options.dataPath, &why);
-  shell::ErrorDialogsOn = 0;
+  shell::ErrorReports().errorDialogsOn = 0;
   if (err != noErr) {
     FailSession(why);
   } else {
@@ -169,7 +170,7 @@ int RunSession(const ServerOptions& options) {
     FailSession("the server's core processes cannot be started");
   }
   app.cacheFlushSlot = cache;
-  shell::CacheProcessNumber = cache;
+  shell::Scheduler().cacheProcessNumber = cache;
 
   while (!SessionStopRequested) shell::RunMainLoopPass(1);
   CacheStopFlag = 1;
@@ -188,7 +189,7 @@ int RunSession(const ServerOptions& options) {
     shell::RunMainLoopPass(1);
   }
   app.cacheFlushSlot = 0;
-  shell::CacheProcessNumber = 0;
+  shell::Scheduler().cacheProcessNumber = 0;
   if (gExitCode == 0) {
     // Without a restart the program ends after this run: the quit is final.
     if (!app.restart) app.finalQuit = 1;

@@ -16,7 +16,9 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ProcessEvents.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/ui/ResetUiForTests.h"
 
 namespace app {
 namespace {
@@ -38,8 +40,7 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
   void TearDown() override {
     CurrentServerSessionHooks() = ServerSessionHooks{};
     CurrentServerShutdownHooks() = ServerShutdownHooks{};
-    shell::ResetApplicationSteps();
-    shell::ResetApplicationGlobals();
+    shell::ResetUiForTests();
     SchedulerFixture::TearDown();
     InitPseudoResources();
     const std::string cmd = "rm -rf '" + dir_ + "'";
@@ -75,7 +76,7 @@ TEST_F(ServerSessionTest, SigintQuitsAtOnceWithoutClientsAndAfterAMinuteWithThem
 TEST_F(ServerSessionTest, ARestartRunsTheSessionAgainWithItsProcessesFreeToRun) {
   std::vector<UInt8> quittingAtOpen;
   CurrentServerSessionHooks().databaseOpened = [&] {
-    quittingAtOpen.push_back(shell::QuittingMark);
+    quittingAtOpen.push_back(shell::Scheduler().quittingMark);
     // The first run asks for another; the second ends the program.
     if (quittingAtOpen.size() == 1) shell::AppGlobals().restart = 1;
     shell::PostCommandEvent(0, 'QUIT', 0);

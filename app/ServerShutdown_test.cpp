@@ -8,6 +8,7 @@
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/ui/ResetUiForTests.h"
 #include "shell/TaskUser.h"
 
 namespace app {
@@ -39,8 +40,8 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
     CurrentServerShutdownHooks() = ServerShutdownHooks{};
     ServerQuitMode = -2;
     ServerShuttingDown = 0;
+    shell::ResetUiForTests();
     SchedulerFixture::TearDown();
-    shell::ResetProcessContextTable();
   }
   shell::taskuser* Client() { return shell::GetContextAt(4); }
   // Passes every `step` ticks until the shut-down finishes or `limit` ticks

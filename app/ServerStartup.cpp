@@ -118,13 +118,14 @@ void ConnectCache() {
   };
   services.noteDataWritten = [](SInt32 count) { NoteCacheDataWritten(count); };
   CacheFlushHooks& hooks = FlushHooks();
-  hooks.setFlushInProgress = [](UInt8 on) { shell::FlushInProgress = on; };
+  hooks.setFlushInProgress = [](UInt8 on) { shell::Scheduler().flushInProgress = on; };
   hooks.wakeFlushProcess = [] {
-    if (shell::CacheProcessNumber != 0) shell::DelayProcess(shell::CacheProcessNumber, 0);
+    if (shell::Scheduler().cacheProcessNumber != 0)
+      shell::DelayProcess(shell::Scheduler().cacheProcessNumber, 0);
   };
   hooks.exchangeFlushProcessNumber = [](SInt16 number) {
-    const SInt16 old = shell::CacheProcessNumber;
-    shell::CacheProcessNumber = number;
+    const SInt16 old = shell::Scheduler().cacheProcessNumber;
+    shell::Scheduler().cacheProcessNumber = number;
     return old;
   };
   hooks.currentProcessNumber = [] { return shell::GetCurrentProcessNumber(); };

@@ -27,7 +27,7 @@ Point gMouse = {0, 0};
 bool gButton = false;
 std::deque<UInt16> gTrackingResults;
 std::deque<EventRecord> gQueue;
-EventDispatcher gDispatcher;
+EventHooks gHooks;
 
 struct Watch {
   int fd;
@@ -187,8 +187,10 @@ int CountQueuedEvents() {
   return int(gQueue.size());
 }
 
-void SetEventDispatcher(EventDispatcher dispatcher) { gDispatcher = std::move(dispatcher); }
-bool SendEventToDispatcher(const EventRecord& event) { return gDispatcher && gDispatcher(event); }
+EventHooks& EventDispatchHooks() { return gHooks; }
+bool SendEventToDispatcher(const EventRecord& event) {
+  return gHooks.dispatcher && gHooks.dispatcher(event);
+}
 
 bool InstallQuitSignals(std::function<void(int)> onSignal) {
   return Headless().InstallSignals(std::move(onSignal));
@@ -239,7 +241,7 @@ void ResetEvents() {
     std::lock_guard<std::mutex> lock(gQueueLock);
     gQueue.clear();
   }
-  gDispatcher = nullptr;
+  gHooks = EventHooks{};
 }
 
 void ManualEventSource::Wait(UInt64 timeoutMicros) {

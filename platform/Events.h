@@ -149,10 +149,13 @@ bool ReceiveNextEvent(UInt64 timeoutMicros, EventRecord* out);
 // Number of queued platform events.
 int CountQueuedEvents();
 
-// The toolkit's dispatcher sees each received event first; true when it
-// handled the event, which then goes no further. None installed: false.
-using EventDispatcher = std::function<bool(const EventRecord&)>;
-void SetEventDispatcher(EventDispatcher dispatcher);
+struct EventHooks {
+  // The toolkit's dispatcher sees each received event first; true when it
+  // handled the event, which then goes no further.
+  bool (*dispatcher)(const EventRecord& event) = nullptr;
+};
+EventHooks& EventDispatchHooks();
+// None installed: false.
 bool SendEventToDispatcher(const EventRecord& event);
 
 // Routes SIGINT and SIGTERM into the wait: they are blocked for normal

@@ -83,7 +83,9 @@ TEST_F(EventsTest, DispatcherSeesEventsFirst) {
   EventRecord e;
   e.what = keyDown;
   EXPECT_FALSE(platform::SendEventToDispatcher(e));
-  platform::SetEventDispatcher([](const EventRecord& r) { return r.what == keyDown; });
+  platform::EventDispatchHooks().dispatcher = [](const EventRecord& r) {
+    return r.what == keyDown;
+  };
   EXPECT_TRUE(platform::SendEventToDispatcher(e));
   e.what = mouseDown;
   EXPECT_FALSE(platform::SendEventToDispatcher(e));

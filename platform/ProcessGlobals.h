@@ -1,6 +1,6 @@
 // The program-wide "current" values that belong to whichever process runs:
-// its context, its last error words, the engine's and the language's state,
-// the current resource file and port. All code reads and writes the live set
+// its context, its last error words, the blocks of the layers above, the
+// current resource file and port. All code reads and writes the live set
 // in gProcessGlobals through its owner's accessors; the process switch copies
 // the whole record out of the process that stops and back into the one that
 // starts, so each process sees its own values and the switch never needs to
@@ -13,40 +13,35 @@
 // current file, QuickDraw's port, MemError) is registered with
 // RegisterProcessState; the switch saves it with the record and puts it back
 // after the plain fields.
+//
+// A layer above keeps its per-process state in a block of its own
+// (RegisterProcessBlock): the live copy sits inside gProcessGlobals, so the
+// switch carries it with the plain fields without knowing what it holds.
 #pragma once
+
+#include <cstddef>
 
 #include "platform/MacTypes.h"
 
 namespace platform {
 
 inline constexpr int kMaxProcessStates = 8;
+// Room for the blocks of the layers above, in bytes.
+inline constexpr int kProcessBlockBytes = 64;
 
 struct ProcessGlobals {
   void* processContext = nullptr;  // the running process's context (taskuser)
   void* tableContexts = nullptr;   // its table of per-table contexts
-  SInt16 engineResult = 0;         // engine result word of the last record read or reply
-  OSErr lastFileError = 0;  // LastFileError: result of the last memory, resource or file call
-  UInt8 engineFlagA = 0;
-  UInt8 engineFlagB = 0;
+  OSErr lastFileError = 0;   // LastFileError: result of the last memory, resource or file call
   SInt16 languageError = 0;  // the language's current error code
-  void* windowStack = nullptr;
   UInt8 eventWaitMark = 0;  // set while the main loop waits for an event
-  SInt16 printResourceFile = 0;
-  SInt16 resourceError = 0;     // result of the database's resource calls
-  SInt32 dataFilePosition = 0;  // mark of dataSegmentFile, valid when that is not 0
-  SInt16 dataSegmentFile = 0;   // reference of the current data segment file, 0 = none
-  SInt32 dataSegmentNumber = 0;
-  SInt16 moduleWord = 0;
-  SInt16 commandKind = 0;
-  void* variableTable = nullptr;
-  void* variableNames = nullptr;
-  void* executionFrame = nullptr;
-  SInt32 interpreterWords[7] = {};
-  SInt32 commandParseState[3] = {};
+  SInt16 resourceError = 0;  // result of the database's resource calls
   void* processVariables = nullptr;
   void* processHook = nullptr;
   // Values of the registered platform states, by registration index.
   SInt64 platformStates[kMaxProcessStates] = {};
+  // The registered blocks, each at its offset; all zero bytes at the start.
+  alignas(8) unsigned char blocks[kProcessBlockBytes] = {};
 };
 
 // The live set, read and written by the running code.
@@ -60,6 +55,27 @@ using ProcessStateRestorer = void (*)(SInt64 value);
 // kMaxProcessStates are taken. Registering the same saver twice returns the
 // first index. Registration happens at start-up, before any process exists.
 int RegisterProcessState(ProcessStateSaver save, ProcessStateRestorer restore);
+
+// Registers a block of `size` bytes for a layer above the platform and
+// returns its offset in ProcessGlobals::blocks, or -1 when there is no room.
+// The block holds a trivially copyable struct whose start value is all zero
+// bytes; its first `errorBytes` bytes are its error words, which
+// ClearProcessBlockErrors zeroes and Save/RestoreProcessBlockErrors carry
+// across a nested call.
+// Registration happens at start-up, before any process exists.
+int RegisterProcessBlock(size_t size, size_t errorBytes);
+// The live copy of the block at `offset`.
+void* LiveProcessBlock(int offset);
+// Zeroes the error words of every block of *area.
+void ClearProcessBlockErrors(ProcessGlobals* area);
+// The error words of every block of the live set, to put back with
+// RestoreProcessBlockErrors after a call that runs another process's code
+// inside the running one.
+struct ProcessBlockErrors {
+  unsigned char bytes[kProcessBlockBytes] = {};
+};
+ProcessBlockErrors SaveProcessBlockErrors();
+void RestoreProcessBlockErrors(const ProcessBlockErrors& saved);
 
 // Copies the live set, then each registered platform state, into *area.
 void SaveProcessGlobals(ProcessGlobals* area);

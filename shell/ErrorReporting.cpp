@@ -18,6 +18,8 @@
 namespace shell {
 namespace {
 
+ErrorReportingState gReports;
+
 enum Guard {
   kCommandGuard,
   kExternalCallGuard,
@@ -93,7 +95,7 @@ void Record(SInt16 code) { Record(code, code); }
 // Shows the dialog under a reporter's guard: only while error dialogs are on
 // and the same reporter is not already showing one.
 bool GuardedDialog(Guard guard, const Line& l1, const Line& l2, const Line& l4, SInt16 code) {
-  if (!ErrorDialogsOn || gGuards[guard] != 0) return false;
+  if (!gReports.errorDialogsOn || gGuards[guard] != 0) return false;
   gGuards[guard] = code != 0 ? code : 1;
   const bool accepted = ShowErrorDialog(l1.text, l2.text, l4.text, code);
   gGuards[guard] = 0;
@@ -101,11 +103,12 @@ bool GuardedDialog(Guard guard, const Line& l1, const Line& l2, const Line& l4, 
 }
 
 bool Dialog(const Line& l1, const Line& l2, const Line& l4, SInt16 code) {
-  return ErrorDialogsOn && ShowErrorDialog(l1.text, l2.text, l4.text, code);
+  return gReports.errorDialogsOn && ShowErrorDialog(l1.text, l2.text, l4.text, code);
 }
 
 SInt16 FirstLineIndex(SInt16 index) {
-  return index == kConversionIndex && RecordConversionFlag ? kConversionReplacement : index;
+  return index == kConversionIndex && gReports.recordConversionFlag ? kConversionReplacement
+                                                                    : index;
 }
 
 // "table <name>[, record <n>]" for the second line.
@@ -130,6 +133,8 @@ ErrorDialogAnswer LogDialog(const ErrorDialogRequest& r) {
 }
 
 }  // namespace
+
+ErrorReportingState& ErrorReports() { return gReports; }
 
 ErrorReportingServices& CurrentErrorReportingServices() {
   static ErrorReportingServices services;
@@ -261,8 +266,8 @@ void ReportRecordLoadError(SInt16 index, SInt16 code, SInt16 table, SInt32 recor
 void ReportRecordReadError(SInt16 index, SInt16 code, SInt16 table, SInt32 record) {
   const ErrorReportingServices& s = CurrentErrorReportingServices();
   if (s.noteDamagedRecord) s.noteDamagedRecord(table, record);
-  if (ErrorDialogsOn) {
-    if (index == kConversionIndex && RecordConversionFlag) {
+  if (gReports.errorDialogsOn) {
+    if (index == kConversionIndex && gReports.recordConversionFlag) {
       Line l1, l2;
       l1.Item(kFirstLines, kConversionReplacement);
       l2.Item(kFragments, 7);
@@ -286,9 +291,9 @@ void ReportRecordReadError(SInt16 index, SInt16 code, SInt16 table, SInt32 recor
 void ReportIndexPageError(SInt16 index, SInt16 code, bool withPageLine) {
   const ErrorReportingServices& s = CurrentErrorReportingServices();
   if (s.noteDamagedIndex) s.noteDamagedIndex();
-  const bool opening =
-      DatabaseOpeningProcess != 0 && GetCurrentProcessNumber() == DatabaseOpeningProcess;
-  if (ErrorDialogsOn || opening) {
+  const bool opening = gReports.databaseOpeningProcess != 0 &&
+                       GetCurrentProcessNumber() == gReports.databaseOpeningProcess;
+  if (gReports.errorDialogsOn || opening) {
     Line l1, l2, l4;
     l1.Item(kFirstLines, index);
     l2.Item(kFourthLines, 3);

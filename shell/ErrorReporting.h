@@ -27,9 +27,12 @@ namespace shell {
 // The pending language error; kept per process with the other globals.
 inline SInt16& LanguageErrorCode() { return platform::gProcessGlobals.languageError; }
 
-inline UInt8 ErrorDialogsOn = 0;
-inline UInt8 RecordConversionFlag = 0;
-inline SInt16 DatabaseOpeningProcess = 0;
+struct ErrorReportingState {
+  UInt8 errorDialogsOn = 0;
+  UInt8 recordConversionFlag = 0;
+  SInt16 databaseOpeningProcess = 0;
+};
+ErrorReportingState& ErrorReports();
 
 // What the runtime error dialog is asked to show and what came back.
 struct ErrorDialogRequest {

@@ -17,6 +17,7 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 
@@ -48,12 +49,12 @@ class ErrorReportingTest : public test::SchedulerFixture {
     };
     s.noteDamagedRecord = [this](SInt16 t, SInt32 r) { notes_.push_back(t * 1000 + r); };
     s.noteDamagedIndex = [this] { notes_.push_back(-1); };
-    ErrorDialogsOn = 1;
+    ErrorReports().errorDialogsOn = 1;
   }
   void TearDown() override {
     ResetErrorReporting();
-    ErrorDialogsOn = 0;
-    RecordConversionFlag = 0;
+    ErrorReports().errorDialogsOn = 0;
+    ErrorReports().recordConversionFlag = 0;
     platform::CloseAllResFiles();
     std::system(("rm -rf " + dir_).c_str());
     SchedulerFixture::TearDown();
@@ -109,7 +110,7 @@ TEST_F(ErrorReportingTest, CodeTexts) {
 }
 
 TEST_F(ErrorReportingTest, WithDialogsOffCodesAreRecordedAndNothingIsShown) {
-  ErrorDialogsOn = 0;
+  ErrorReports().errorDialogsOn = 0;
   taskuser ctx;
   ctx.methodRunning = 1;
   platform::gProcessGlobals.processContext = &ctx;
@@ -149,13 +150,13 @@ TEST_F(ErrorReportingTest, TheDialogShowsFourLinesInTheFormThatFits) {
   EXPECT_STREQ(dialogs_[1].form, "ErrorAction1");
   EXPECT_EQ(dialogs_[1].lines[1], "92.7Two") << "no record piece for a negative record";
   EXPECT_EQ(LanguageErrorCode(), -9999) << "9999 is recorded as -9999";
-  RecordConversionFlag = 1;
+  ErrorReports().recordConversionFlag = 1;
   ReportDataFileError(22, -10503, 2, 5, true);
   EXPECT_EQ(dialogs_[2].lines[0], "91.78");
   EXPECT_EQ(notes_.size(), 1u) << "already noted";
   ReportDataFileError(22, -10504, 2, 5, false);
   EXPECT_EQ(notes_.back(), -1) << "a damaged index";
-  EXPECT_EQ(DebuggerStops, 0) << "the in-debugger mark is cleared again";
+  EXPECT_EQ(Scheduler().debuggerStops, 0) << "the in-debugger mark is cleared again";
 }
 
 TEST_F(ErrorReportingTest, AGuardedReporterShowsOneDialogAtATime) {

@@ -7,14 +7,18 @@ namespace shell {
 
 namespace {
 
+FormulaFilterSettings gSettings;
+
 bool Overridden() {
-  if (FormulasAllowEverything) return true;
-  if (!FormulasAllowEverythingToAdmins) return false;
+  if (gSettings.allowEverything) return true;
+  if (!gSettings.allowEverythingToAdmins) return false;
   const FormulaUserCheck& c = CurrentFormulaUserCheck();
   return (c.isAdmin && c.isAdmin()) || (c.isDesigner && c.isDesigner());
 }
 
 }  // namespace
+
+FormulaFilterSettings& FormulaSettings() { return gSettings; }
 
 FormulaUserCheck& CurrentFormulaUserCheck() {
   static FormulaUserCheck check;

@@ -20,8 +20,11 @@ struct FormulaFilter {
 };
 
 // 'FEc3' and 'FEsu' of the open database (0 or 1).
-inline UInt8 FormulasAllowEverything = 0;
-inline UInt8 FormulasAllowEverythingToAdmins = 0;
+struct FormulaFilterSettings {
+  UInt8 allowEverything = 0;
+  UInt8 allowEverythingToAdmins = 0;
+};
+FormulaFilterSettings& FormulaSettings();
 
 // Who the running process's user is; the security manager installs it.
 // Empty: a plain user.

@@ -52,8 +52,8 @@ class FormulaFilterTest : public ::testing::Test {
     DisposeHandle(filter.commands);
     DisposeHandle(filter.methodNames);
     CurrentFormulaUserCheck() = FormulaUserCheck{};
-    FormulasAllowEverything = 0;
-    FormulasAllowEverythingToAdmins = 0;
+    FormulaSettings().allowEverything = 0;
+    FormulaSettings().allowEverythingToAdmins = 0;
   }
   FormulaFilter filter;
   bool admin = false, designer = false;
@@ -76,8 +76,8 @@ TEST_F(FormulaFilterTest, ListsAndOverrides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
-    FormulasAllowEverything = c.all;
-    FormulasAllowEverythingToAdmins = c.admins;
+    FormulaSettings().allowEverything = c.all;
+    FormulaSettings().allowEverythingToAdmins = c.admins;
     admin = c.admin;
     designer = c.designer;
     EXPECT_EQ(IsCommandAllowedInFormula(filter, 400), c.listed);

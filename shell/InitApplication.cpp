@@ -126,7 +126,7 @@ void InitApplication() {
   app.webSettings.fill(1);
 
   // 8: the program-wide state of the engine, language and shell.
-  ErrorDialogsOn = 1;
+  ErrorReports().errorDialogsOn = 1;
   ClearDataFileBusyMarks();
   app.cacheBase = nullptr;
   app.cacheBytes = 0;

@@ -11,6 +11,7 @@
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ResetForTests.h"
 
 namespace shell {
 namespace {
@@ -41,11 +42,8 @@ class InitApplicationTest : public ::testing::Test {
   void TearDown() override {
     platform::CloseAllResFiles();
     ResetLowMemoryHandler();
-    DisposeConstantsTable();
-    ResetApplicationSteps();
-    ResetApplicationGlobals();
     SetExtensionsFolder(FSRef{"/nonexistent"});
-    ErrorDialogsOn = 0;
+    ResetForTests();
   }
   void OpenApplicationResources(std::vector<test::TestResource> resources) {
     folder_.WriteResourceFile("app.rsrc", resources);
@@ -83,7 +81,7 @@ TEST_F(InitApplicationTest, SettingsComeFromTheApplicationsResources) {
   EXPECT_EQ(app.versionWord, 0xF0010805u);
   EXPECT_EQ(app.cacheReserve, 65536);
   EXPECT_EQ(app.webTimeout, 18000);
-  EXPECT_EQ(ErrorDialogsOn, 1);
+  EXPECT_EQ(ErrorReports().errorDialogsOn, 1);
   EXPECT_NE(app.valueScratch, nullptr);
   EXPECT_EQ(GetContextCount(), 0);
 }

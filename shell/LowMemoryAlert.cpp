@@ -8,11 +8,11 @@
 namespace shell {
 
 void ShowLowMemoryAlert() {
-  const UInt8 savedWithoutLimit = HoldWithoutLimit;
-  const SInt16 savedHold = HoldProcess;
+  const UInt8 savedWithoutLimit = Scheduler().holdWithoutLimit;
+  const SInt16 savedHold = Scheduler().holdProcess;
   const SInt16 savedFront = GetFrontProcessNumber();
-  HoldWithoutLimit = 1;
-  HoldProcess = GetCurrentProcessNumber();
+  Scheduler().holdWithoutLimit = 1;
+  Scheduler().holdProcess = GetCurrentProcessNumber();
   SetFrontProcessNumber(0);
   ++ModalNestingCount;
   // Dialog 900 has a single button; a headless server has nobody to press it,
@@ -22,8 +22,8 @@ void ShowLowMemoryAlert() {
                 "the server more memory.");
   --ModalNestingCount;
   SetFrontProcessNumber(savedFront);
-  HoldProcess = savedHold;
-  HoldWithoutLimit = savedWithoutLimit;
+  Scheduler().holdProcess = savedHold;
+  Scheduler().holdWithoutLimit = savedWithoutLimit;
 }
 
 }  // namespace shell

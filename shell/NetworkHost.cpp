@@ -1,6 +1,7 @@
 #include "shell/NetworkHost.h"
 
 #include "platform/Clock.h"
+#include "shell/Scheduler.h"
 
 namespace shell {
 namespace {
@@ -11,6 +12,6 @@ NetworkHost* gHost = nullptr;
 NetworkHost& CurrentNetworkHost() { return gHost ? *gHost : gNoComponents; }
 void SetNetworkHost(NetworkHost* host) { gHost = host; }
 
-void CountNetworkArrival() { ++ActivityRing[TickCount() % kActivityRingSlots]; }
+void CountNetworkArrival() { ++Scheduler().activityRing[TickCount() % kActivityRingSlots]; }
 
 }  // namespace shell

@@ -43,9 +43,7 @@ NetworkHost& CurrentNetworkHost();
 // Installs the host (the caller keeps it); null restores "no components".
 void SetNetworkHost(NetworkHost* host);
 
-inline constexpr int kActivityRingSlots = 60;
-inline SInt32 ActivityRing[kActivityRingSlots] = {};
-// Counts one arrival in the slot of the current tick.
+// Counts one arrival in the slot of the current tick (Scheduler().activityRing).
 void CountNetworkArrival();
 
 }  // namespace shell

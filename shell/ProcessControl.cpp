@@ -24,7 +24,8 @@ std::map<std::pair<const UInt8*, SInt32>, SInt16>& LockBitOwners() {
 }
 
 bool InCacheFlushProcess() {
-  return CacheProcessNumber != 0 && GetCurrentProcessNumber() == CacheProcessNumber;
+  return Scheduler().cacheProcessNumber != 0 &&
+         GetCurrentProcessNumber() == Scheduler().cacheProcessNumber;
 }
 
 bool LockBitSet(const UInt8* bitmap, SInt32 bit) { return (bitmap[bit / 8] >> (bit % 8)) & 1; }
@@ -46,7 +47,7 @@ void YieldProcess() {
 }
 
 void YieldIfSliceExpired() {
-  if (NoSliceYield) return;
+  if (Scheduler().noSliceYield) return;
   if (GetCurrentProcessNumber() == 0) {
     RunMainLoopPass(1);
     return;
@@ -104,16 +105,16 @@ void WaitForLockBit(UInt8* bitmap, SInt32 bit) {
       // The design held everybody but the waiter, the bit's owner included: an
       // owner that yields before clearing the bit (an I/O retry, a busy file)
       // would then never run again. The owner is let through the hold.
-      const UInt8 savedWithoutLimit = HoldWithoutLimit;
-      const SInt16 savedHold = HoldProcess;
-      const SInt16 savedOwner = HoldLockBitOwner;
-      HoldWithoutLimit = 1;
-      HoldProcess = me;
-      HoldLockBitOwner = owner;
+      const UInt8 savedWithoutLimit = Scheduler().holdWithoutLimit;
+      const SInt16 savedHold = Scheduler().holdProcess;
+      const SInt16 savedOwner = Scheduler().holdLockBitOwner;
+      Scheduler().holdWithoutLimit = 1;
+      Scheduler().holdProcess = me;
+      Scheduler().holdLockBitOwner = owner;
       while (LockBitSet(bitmap, bit)) YieldProcess();
-      HoldLockBitOwner = savedOwner;
-      HoldProcess = savedHold;
-      HoldWithoutLimit = savedWithoutLimit;
+      Scheduler().holdLockBitOwner = savedOwner;
+      Scheduler().holdProcess = savedHold;
+      Scheduler().holdWithoutLimit = savedWithoutLimit;
     } else {
       // Nobody known to clear it can be let through: wait without a hold.
       while (LockBitSet(bitmap, bit)) YieldProcess();
@@ -253,8 +254,8 @@ void BringProcessToFront(SInt16 n) {
   CurrentWindowServices().BringProcessWindowsToFront(n);
 }
 
-void SetFrontProcessNumber(SInt16 n) { FrontProcessNumber = n; }
-SInt16 GetFrontProcessNumber() { return FrontProcessNumber; }
+void SetFrontProcessNumber(SInt16 n) { Scheduler().frontProcessNumber = n; }
+SInt16 GetFrontProcessNumber() { return Scheduler().frontProcessNumber; }
 
 SInt32 GetProcessStackSpace() {
   ProcessEntry* e = RunningEntry();
@@ -267,12 +268,10 @@ void ClearProcessSavedErrors(SInt16 n) {
   ProcessEntry* e = GetProcessEntry(n);
   if (!e) return;
   platform::ProcessGlobals& g = e->savedGlobals;
-  g.engineResult = 0;
   g.lastFileError = 0;
-  g.engineFlagA = 0;
-  g.engineFlagB = 0;
   g.languageError = 0;
   g.resourceError = 0;
+  platform::ClearProcessBlockErrors(&g);
 }
 
 void SetProcessHookAndVariables() {
@@ -292,12 +291,12 @@ void SetProcessHookAndVariables() {
 void SetProcessInDebugger(SInt16 contextSlot, bool inDebugger) {
   taskuser* ctx = contextSlot == 0 ? CurrentProcessRecord() : GetContextAt(contextSlot);
   if (!ctx || ctx->ended) return;
-  if (inDebugger && !ctx->inDebugger) ++DebuggerStops;
-  if (!inDebugger && ctx->inDebugger) --DebuggerStops;
+  if (inDebugger && !ctx->inDebugger) ++Scheduler().debuggerStops;
+  if (!inDebugger && ctx->inDebugger) --Scheduler().debuggerStops;
   ctx->inDebugger = inDebugger ? 1 : 0;
 }
 
-bool AnyProcessInDebugger() { return DebuggerStops > 0; }
+bool AnyProcessInDebugger() { return Scheduler().debuggerStops > 0; }
 
 void RequestCacheFlushByFlag(SInt16 flag) {
   if (auto& f = CurrentShellServices().requestCacheFlush) f(UInt8(flag & 0xFF));

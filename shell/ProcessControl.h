@@ -15,16 +15,10 @@ namespace shell {
 
 class taskuser;
 
-// While set, YieldIfSliceExpired does nothing (scoped switches to another
-// process's state, process creation, sort buffers).
-inline UInt8 NoSliceYield = 0;
-// The process recorded as the front process; 0 = none.
-inline SInt16 FrontProcessNumber = 0;
-
 // In a process: back to the main fiber now. On the main fiber: one pass.
 void YieldProcess();
-// Yields when the slice has run out and NoSliceYield is clear; on the main
-// fiber it runs one pass at every call (NoSliceYield clear).
+// Yields when the slice has run out and Scheduler().noSliceYield is clear; on
+// the main fiber it runs one pass at every call (noSliceYield clear).
 void YieldIfSliceExpired();
 // Ends the running process at its next switch; never returns in a process.
 // On the main fiber: one pass.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/system/HandleUtilities.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 
@@ -20,11 +21,11 @@ TEST_F(ProcessControlTest, YieldIfSliceExpiredYieldsOnlyAfterTheDeadlineAndNever
           ++slices;
           YieldIfSliceExpired();  // the slice has just begun: no yield
           slicesAtCheck.push_back(slices);
-          NoSliceYield = 1;
+          Scheduler().noSliceYield = 1;
           clock_.AdvanceTicks(5);  // well past the 16 ms of a 1-tick slice
           YieldIfSliceExpired();   // past the deadline, but a scoped switch forbids it
           slicesAtCheck.push_back(slices);
-          NoSliceYield = 0;
+          Scheduler().noSliceYield = 0;
           YieldIfSliceExpired();  // now it yields
         }
       },
@@ -39,7 +40,7 @@ TEST_F(ProcessControlTest, YieldsOnTheMainFiberRunAPass) {
   YieldProcess();
   YieldIfSliceExpired();
   EXPECT_EQ(runs, 3);
-  NoSliceYield = 1;
+  Scheduler().noSliceYield = 1;
   YieldIfSliceExpired();
   EXPECT_EQ(runs, 3);
   ExitCurrentProcess();
@@ -186,11 +187,11 @@ TEST_F(ProcessControlTest, ALockBitWaiterHoldsAllButTheOwnerAndTheCacheProcessBe
       },
       1, 0, 0);
   StartCounting(&other);
-  CacheProcessNumber = StartCounting(&cache);
+  Scheduler().cacheProcessNumber = StartCounting(&cache);
 
   Walk(2);
-  EXPECT_EQ(HoldProcess, waiter);
-  EXPECT_EQ(HoldWithoutLimit, 1);
+  EXPECT_EQ(Scheduler().holdProcess, waiter);
+  EXPECT_EQ(Scheduler().holdWithoutLimit, 1);
   clock_.AdvanceTicks(2000);
   Walk(3);
   EXPECT_EQ(other, 1) << "held without limit once the waiter waits";
@@ -201,8 +202,8 @@ TEST_F(ProcessControlTest, ALockBitWaiterHoldsAllButTheOwnerAndTheCacheProcessBe
   release = true;
   Walk(2);
   EXPECT_EQ(waiterGotIt, 1);
-  EXPECT_EQ(HoldProcess, 0);
-  EXPECT_EQ(HoldWithoutLimit, 0);
+  EXPECT_EQ(Scheduler().holdProcess, 0);
+  EXPECT_EQ(Scheduler().holdWithoutLimit, 0);
   EXPECT_EQ(bitmap[1], 0x20) << "taken by the waiter";
   EXPECT_EQ(other, 3);
 }
@@ -210,7 +211,7 @@ TEST_F(ProcessControlTest, ALockBitWaiterHoldsAllButTheOwnerAndTheCacheProcessBe
 TEST_F(ProcessControlTest, TheCacheFlushProcessNeitherTakesNorClearsLockBits) {
   UInt8 bitmap[1] = {0x01};
   bool done = false;
-  CacheProcessNumber = 1;  // the number the next process gets
+  Scheduler().cacheProcessNumber = 1;  // the number the next process gets
   NewProcessEntry(
       [&] {
         WaitForLockBit(bitmap, 0);
@@ -278,12 +279,12 @@ TEST_F(ProcessControlTest, ContextsAndDebuggerStops) {
   platform::gProcessGlobals.processContext = &ctx;  // as if it ran
   SetProcessInDebugger(0, true);
   SetProcessInDebugger(0, true);
-  EXPECT_EQ(DebuggerStops, 1);
+  EXPECT_EQ(Scheduler().debuggerStops, 1);
   EXPECT_TRUE(AnyProcessInDebugger());
   SetProcessInDebugger(0, false);
   EXPECT_FALSE(AnyProcessInDebugger());
   SetProcessInDebugger(2, true);
-  EXPECT_EQ(DebuggerStops, 0) << "no such context";
+  EXPECT_EQ(Scheduler().debuggerStops, 0) << "no such context";
   platform::gProcessGlobals.processContext = nullptr;
 }
 

@@ -17,6 +17,8 @@
 namespace shell {
 namespace {
 
+ProcessCreationState gCreation;
+
 constexpr Size kMemoryProbeBytes = 100000;
 constexpr Size kStackProbeExtra = 10000;
 constexpr SInt32 kNewProcessPluginMessage = -3;
@@ -52,19 +54,21 @@ SInt16 CompareNames(ConstStr255Param a, ConstStr255Param b) {
 
 }  // namespace
 
+ProcessCreationState& Creation() { return gCreation; }
+
 SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr255Param name,
                     UInt8 keepResFile, SInt32 kind, bool noFiber) {
   const ShellServices& s = CurrentShellServices();
   platform::ProcessGlobals& g = platform::gProcessGlobals;
   taskuser* const creator = GetCurrentProcessNumber() != 0 ? CurrentProcessRecord() : nullptr;
   if (creator) creator->creating = 1;
-  ++CreationNesting;
+  ++gCreation.creationNesting;
   const bool noWait = slice < 0;
   if (slice < 0) slice = -slice;
   if (stack < 0) stack = -stack;
 
   auto finish = [&](SInt16 result) {
-    --CreationNesting;
+    --gCreation.creationNesting;
     if (creator) creator->creating = 0;
     return result;
   };
@@ -101,8 +105,8 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
   ctx->kind = kind;
   ctx->ended = 0;
   ctx->held = 1;
-  ctx->decimalSeparator = CurrentDecimalSeparator;
-  ctx->thousandsSeparator = CurrentThousandsSeparator;
+  ctx->decimalSeparator = gCreation.currentDecimalSeparator;
+  ctx->thousandsSeparator = gCreation.currentThousandsSeparator;
 
   const bool databaseOpen = s.isDatabaseOpen && s.isDatabaseOpen();
   if (databaseOpen && s.makeTableContexts) ctx->tableContexts = s.makeTableContexts(ctx, 0);
@@ -120,11 +124,9 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
   for (int i = 0; i < 256; ++i) ctx->inputMap[i] = ctx->outputMap[i] = UInt8(i);
   if (s.newProcessXMLState) s.newProcessXMLState(ctx);
 
-  g.engineResult = 0;
   g.lastFileError = 0;
-  g.engineFlagA = 0;
-  g.engineFlagB = 0;
   g.languageError = 0;
+  platform::ClearProcessBlockErrors(&g);
 
   void* savedInterpreter = nullptr;
   if (!noFiber && s.saveInterpreterState) savedInterpreter = s.saveInterpreterState();
@@ -133,7 +135,7 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
   if (s.setCurrentMethodFrame) s.setCurrentMethodFrame(ctx->rootMethodFrame);
   ctx->slot = slot;
   if (s.startProcessDebugger) s.startProcessDebugger(ctx);
-  CurrentContextSlot = slot;
+  gCreation.currentContextSlot = slot;
   if (s.sendPluginMessage) s.sendPluginMessage(kNewProcessPluginMessage);
   ctx->startFlag = 0;
   ctx->waitForStart = noWait ? 0 : 1;
@@ -142,7 +144,7 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
   if (noFiber) {
     ctx->processNumber = GetCurrentProcessNumber();
   } else {
-    if (setWebChild) WebChildByte = 1;
+    if (setWebChild) gCreation.webChildByte = 1;
     const UInt32 serial = ctx->creationSerial;
     const SInt16 n = NewProcessEntry(std::move(entry), slice, FiberStackBytes(stack), keepResFile);
     ctx = GetContextAt(slot);

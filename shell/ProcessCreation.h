@@ -19,11 +19,14 @@ inline constexpr ResType kProcessStackResType = 'QSTK';
 // Program-wide values of creation: the slot of the context being set up, the
 // nesting of StartProcess calls, the web-child byte (a web process started a
 // child) and the separators new contexts take.
-inline SInt16 CurrentContextSlot = 0;
-inline SInt16 CreationNesting = 0;
-inline UInt8 WebChildByte = 0;
-inline char CurrentDecimalSeparator = '.';
-inline char CurrentThousandsSeparator = ',';
+struct ProcessCreationState {
+  SInt16 currentContextSlot = 0;
+  SInt16 creationNesting = 0;
+  UInt8 webChildByte = 0;
+  char currentDecimalSeparator = '.';
+  char currentThousandsSeparator = ',';
+};
+ProcessCreationState& Creation();
 
 // Creates a process named `name` (length-prefixed; 30 characters kept) that
 // runs `entry`, or only a context when `noFiber` is set (it then belongs to

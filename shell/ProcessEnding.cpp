@@ -50,8 +50,8 @@ void EndProcess(SInt16 slot) {
   g.tableContexts = ctx->tableContexts;
 
   RunProcessEndStep(ProcessEndStep::kCloseExternalWindows, ctx, slot);
-  const SInt16 savedSlot = CurrentContextSlot;
-  CurrentContextSlot = slot;
+  const SInt16 savedSlot = Creation().currentContextSlot;
+  Creation().currentContextSlot = slot;
   if (services.sendPluginMessage) services.sendPluginMessage(kEndOfProcessPluginMessage);
   RunProcessEndStep(ProcessEndStep::kReleaseDebuggerState, ctx, slot);
 
@@ -92,7 +92,7 @@ void EndProcess(SInt16 slot) {
   // the slot keeps its basic copy, ended and free for reuse.
   ctx->held = 1;
   ReleaseProcessContext(slot);
-  CurrentContextSlot = savedSlot == slot ? 0 : savedSlot;
+  Creation().currentContextSlot = savedSlot == slot ? 0 : savedSlot;
   g.processContext = savedContext;
   g.tableContexts = savedTables;
 }

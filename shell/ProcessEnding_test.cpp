@@ -110,11 +110,6 @@ class EndProcessTest : public test::SchedulerFixture {
     SchedulerFixture::SetUp();
     ResetApplicationSteps();
   }
-  void TearDown() override {
-    SchedulerFixture::TearDown();
-    ResetProcessContextTable();
-    ResetApplicationSteps();
-  }
   static ProcessEntryProc Idle() {
     return [] {
       ClearWaitForStart();

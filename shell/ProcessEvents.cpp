@@ -48,7 +48,7 @@ VQ7Event* OfferUpdate(ProcessEntry* e, SInt16 n, UInt8 remove) {
 
 // Yields when the running slice is over; one pass on the main fiber.
 void YieldIfDue() {
-  if (!NoSliceYield) YieldIfSliceExpired();
+  if (!Scheduler().noSliceYield) YieldIfSliceExpired();
 }
 
 }  // namespace
@@ -175,15 +175,15 @@ SInt16 GetNextProcessEvent(UInt16 mask, EventRecord* out, SInt32 timeoutTicks) {
       got = WaitNextProcessEvent(mask, out);
     }
   } else {
-    ++WaitingReaders;
+    ++Scheduler().waitingReaders;
     RunQueuedProcessCalls();
     if (ProcessEntry* e = GetProcessEntry(n)) e->inCallback = 0;
     got = WaitNextProcessEvent(mask == 0xFFFE ? 0xFFFF : mask, out);
-    --WaitingReaders;
+    --Scheduler().waitingReaders;
   }
 
   ProcessEntry* e = GetProcessEntry(n);
-  if (got && e && n != FrontProcessNumber && e->currentEvent &&
+  if (got && e && n != Scheduler().frontProcessNumber && e->currentEvent &&
       HandleEventInProcess(e->currentEvent, n)) {
     *out = NullEventRecord();
     got = false;
@@ -203,9 +203,9 @@ SInt16 ReadNextProcessEvent(UInt16 mask, EventRecord* out) {
 }
 
 SInt16 ReadNextProcessEventCounted(UInt16 mask, EventRecord* out) {
-  ++WaitingReaders;
+  ++Scheduler().waitingReaders;
   const SInt16 result = ReadNextProcessEvent(mask, out);
-  --WaitingReaders;
+  --Scheduler().waitingReaders;
   return result;
 }
 

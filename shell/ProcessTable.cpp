@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "shell/ProcessControl.h"
 #include "shell/Q7Event.h"
+#include "shell/Scheduler.h"
 #include "shell/SchedulerAccounting.h"
 #include "shell/ShellServices.h"
 #include "shell/WindowServices.h"
@@ -143,7 +144,6 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
   if (!ran.endRequested) {
     ran.alive = 1;
     platform::SaveProcessGlobals(&ran.savedGlobals);
-    ran.savedGlobals.executionFrame = nullptr;
     const SInt32 used = SInt32(TickCount() - ran.switchInTick);
     ran.ticksUsed += used;
     ran.ticksSinceReading += used;
@@ -182,7 +182,7 @@ void YieldToMainFiber() {
 void DestroyProcessEntry(SInt16 n) {
   ProcessEntry* e = GetProcessEntry(n);
   if (!e) return;
-  if (FrontProcessNumber == n) FrontProcessNumber = 0;
+  if (Scheduler().frontProcessNumber == n) Scheduler().frontProcessNumber = 0;
   CurrentWindowServices().CloseProcessWindows(n);
   e->alive = 0;
   e->waitFlag = nullptr;  // they pointed into the stack that goes now
@@ -209,11 +209,6 @@ void DestroyOtherProcessEntry(SInt16 n) {
 void* GetProcessVariables(SInt16 n) {
   ProcessEntry* e = GetProcessEntry(n);
   return e ? e->savedGlobals.processVariables : nullptr;
-}
-
-void* GetProcessSavedFrame(SInt16 n) {
-  ProcessEntry* e = GetProcessEntry(n);
-  return e ? e->savedGlobals.executionFrame : nullptr;
 }
 
 void ResetProcessTable() {

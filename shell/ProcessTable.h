@@ -128,7 +128,6 @@ void YieldToMainFiber();
 
 // Read another process's saved state (valid numbers only).
 void* GetProcessVariables(SInt16 n);
-void* GetProcessSavedFrame(SInt16 n);
 
 // Makes the table empty with room for kProcessTableStartBytes; frees every
 // entry that is left (scheduler start and end).

@@ -195,7 +195,6 @@ TEST_F(ProcessTableTest, EachProcessSeesItsOwnGlobals) {
   EXPECT_EQ(seen[1], -1);
   EXPECT_EQ(seen[2], -2);
   EXPECT_EQ(GetProcessVariables(2), &seen[2]);
-  EXPECT_EQ(GetProcessSavedFrame(1), nullptr);
   EXPECT_EQ(platform::gProcessGlobals.processContext, nullptr) << "cleared on the main fiber";
 }
 

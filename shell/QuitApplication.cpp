@@ -127,7 +127,7 @@ void QuitApplication(UInt8 runPhases) {
   }
   // A session that runs again starts with its processes free to run: the
   // end-processes mark would make every new system process end itself.
-  if (!app.finalQuit) QuittingMark = 0;
+  if (!app.finalQuit) Scheduler().quittingMark = 0;
   app.quitting = 0;
 }
 
@@ -138,7 +138,7 @@ void QuitPhase1(bool finalQuit, UInt8* cont) {
     RunQuitStep(QuitStep::kStopWebServer, finalQuit);
     while (queries.webProcessCount() > 0) YieldProcess();
   }
-  QuittingMark = 1;
+  Scheduler().quittingMark = 1;
   app.modalEntryCount = 0;
 
   if (*cont) {
@@ -154,7 +154,7 @@ void QuitPhase1(bool finalQuit, UInt8* cont) {
     if (!allEnded) *cont = 0;
   }
   if (!*cont) {
-    QuittingMark = 0;
+    Scheduler().quittingMark = 0;
     EndRemainingProcesses();
   }
   ClearDataFileBusyMarks();
@@ -235,8 +235,8 @@ void RunShutdownDatabaseMethod() {
   if (!app.databaseOpen) return;
   const ApplicationQueries& queries = CurrentApplicationQueries();
 
-  const UInt8 savedMark = QuittingMark;
-  QuittingMark = 0;
+  const UInt8 savedMark = Scheduler().quittingMark;
+  Scheduler().quittingMark = 0;
   LanguageErrorCode() = 0;
 
   const SInt16 methodId = queries.shutdownMethodId ? queries.shutdownMethodId() : 0;
@@ -257,7 +257,7 @@ void RunShutdownDatabaseMethod() {
     }
     app.shutdownMethodState = 0;
   }
-  QuittingMark = savedMark;
+  Scheduler().quittingMark = savedMark;
 }
 
 void UnloadPlugins() {

@@ -16,6 +16,7 @@
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEnding.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 
@@ -35,14 +36,7 @@ class QuitTest : public test::SchedulerFixture {
     SchedulerFixture::SetUp();
     ResetApplicationGlobals();
     ResetApplicationSteps();
-    QuittingMark = 0;
-  }
-  void TearDown() override {
-    SchedulerFixture::TearDown();
-    ResetProcessContextTable();
-    ResetApplicationSteps();
-    ResetApplicationGlobals();
-    QuittingMark = 0;
+    Scheduler().quittingMark = 0;
   }
   // Records every quit step that runs, by its number.
   void RecordQuitSteps() {
@@ -106,7 +100,7 @@ TEST_F(QuitTest, ARestartKeepsTheApplicationAndPurgesTheCache) {
   EXPECT_EQ(AppGlobals().restart, 1);
   EXPECT_EQ(AppGlobals().finalQuit, 0);
   EXPECT_NE(AppGlobals().valueScratch, nullptr) << "a restart keeps the scratch handles";
-  EXPECT_EQ(QuittingMark, 0) << "the next session's processes must not end themselves";
+  EXPECT_EQ(Scheduler().quittingMark, 0) << "the next session's processes must not end themselves";
 }
 
 // What a process saw while the quit ended it.
@@ -193,7 +187,7 @@ TEST_F(QuitTest, ProcessesAreAskedToEndThenAbortedThenEndedByForce) {
     }
     // A forced end lowers the end-processes flag first; a restart lowers it
     // at the end, so the next session's processes are not asked to end.
-    EXPECT_EQ(QuittingMark, 0);
+    EXPECT_EQ(Scheduler().quittingMark, 0);
   }
 }
 
@@ -282,7 +276,7 @@ TEST_F(QuitTest, TheShutdownMethodRunsInItsOwnProcessOnlyWhenThereIsOne) {
     SetUp();
     AppGlobals().databaseOpen = 1;
     AppGlobals().serverStarted = 1;
-    QuittingMark = 1;
+    Scheduler().quittingMark = 1;
     std::vector<std::string> ranIn;
     UInt8 markSeen = 1;
     CurrentApplicationQueries().shutdownMethodId = [&] { return c.methodId; };
@@ -290,7 +284,7 @@ TEST_F(QuitTest, TheShutdownMethodRunsInItsOwnProcessOnlyWhenThereIsOne) {
       EXPECT_EQ(id, c.methodId);
       const taskuser* self = CurrentProcessRecord();
       ranIn.emplace_back(reinterpret_cast<const char*>(self->name + 1), self->name[0]);
-      markSeen = QuittingMark;
+      markSeen = Scheduler().quittingMark;
     };
     const SInt16 contextsBefore = GetContextCount();
     RunShutdownDatabaseMethod();
@@ -303,7 +297,7 @@ TEST_F(QuitTest, TheShutdownMethodRunsInItsOwnProcessOnlyWhenThereIsOne) {
       EXPECT_EQ(GetContextCount(), contextsBefore) << "no \"$xx\" process was made";
     }
     EXPECT_EQ(AppGlobals().shutdownMethodState, 0);
-    EXPECT_EQ(QuittingMark, 1) << "the flag is restored";
+    EXPECT_EQ(Scheduler().quittingMark, 1) << "the flag is restored";
   }
 }
 

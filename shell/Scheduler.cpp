@@ -20,12 +20,7 @@
 namespace shell {
 namespace {
 
-// Network poll state: at most one poll per tick, and the ring slot whose
-// neighbours were last cleared.
-bool gPolled = false;
-UInt32 gLastPollTick = 0;
-SInt32 gLastRingSlot = -1;
-bool gInitialised = false;
+SchedulerState gScheduler;
 
 constexpr SInt16 kNetComponent = 1;
 constexpr int kBusyTicks = 20;
@@ -54,6 +49,8 @@ bool KeepForApplication(const EventRecord& r) {
 
 }  // namespace
 
+SchedulerState& Scheduler() { return gScheduler; }
+
 SInt16 PollNetworkLayer() {
   NetworkHost& net = CurrentNetworkHost();
   if (net.CountNetComponents() == 0) return 1;
@@ -62,11 +59,11 @@ SInt16 PollNetworkLayer() {
   AccountSchedulerTime(kSchedulerCodeNetwork);
 
   SInt16 netResult = 0;
-  ServerListenerHandOff& server = ServerListener;
-  if ((!gPolled || t != gLastPollTick) && server.process != 0 && !server.busy &&
+  ServerListenerHandOff& server = gScheduler.serverListener;
+  if ((!gScheduler.polled || t != gScheduler.lastPollTick) && server.process != 0 && !server.busy &&
       !server.delivered && !server.pending) {
-    gPolled = true;
-    gLastPollTick = t;
+    gScheduler.polled = true;
+    gScheduler.lastPollTick = t;
     SInt32 connection = 0, node = 0;
     netResult = net.PollNetConnections(&connection, &node, kNetComponent);
     if (netResult == 0 && connection != 0) {
@@ -75,14 +72,14 @@ SInt16 PollNetworkLayer() {
       server.pendingNode = node;
     }
   } else {
-    if (!gPolled || t != gLastPollTick) {
-      gPolled = true;
-      gLastPollTick = t;
+    if (!gScheduler.polled || t != gScheduler.lastPollTick) {
+      gScheduler.polled = true;
+      gScheduler.lastPollTick = t;
     }
     net.IdleNetComponents(kNetComponent);
   }
 
-  WebListenerHandOff& web = WebListener;
+  WebListenerHandOff& web = gScheduler.webListener;
   if (web.alternativePoll) {
     web.alternativePoll(netResult);
   } else if (web.process != 0) {
@@ -99,20 +96,22 @@ SInt16 PollNetworkLayer() {
     net.IdleWebComponent();
   }
 
-  if (slot != gLastRingSlot) {
-    gLastRingSlot = slot;
-    for (int k = 1; k <= kClearedAhead; ++k) ActivityRing[(slot + k) % kActivityRingSlots] = 0;
+  if (slot != gScheduler.lastRingSlot) {
+    gScheduler.lastRingSlot = slot;
+    for (int k = 1; k <= kClearedAhead; ++k)
+      gScheduler.activityRing[(slot + k) % kActivityRingSlots] = 0;
   }
   SInt16 result = 1;
   for (int k = 0; k < kBusyTicks; ++k)
-    if (ActivityRing[(slot - k + kActivityRingSlots) % kActivityRingSlots] > 0) result = 2;
+    if (gScheduler.activityRing[(slot - k + kActivityRingSlots) % kActivityRingSlots] > 0)
+      result = 2;
   EndSchedulerTime();
   return result;
 }
 
 SInt16 AnyProcessReady() {
-  if (WaitingReaders != 0 || FlushInProgress) return 2;
-  if (!StartupMethodRunning) {
+  if (gScheduler.waitingReaders != 0 || gScheduler.flushInProgress) return 2;
+  if (!gScheduler.startupMethodRunning) {
     const SInt16 owner = CurrentWindowServices().FirstPendingUpdateOwner();
     ProcessEntry* e = GetProcessEntry(owner);
     if (e && e->alive && !e->paused && e->waitsForEvent) return 2;
@@ -132,12 +131,13 @@ SInt16 AnyProcessReady() {
       if (e.waitsForEvent && e.eventQueue && e.eventQueue->Head()) return 2;
       continue;
     }
-    if (i == WebListener.process) {
-      if (WebListener.alternativeListener || WebListener.pendingComponent) return 2;
+    if (i == gScheduler.webListener.process) {
+      if (gScheduler.webListener.alternativeListener || gScheduler.webListener.pendingComponent)
+        return 2;
       continue;
     }
-    if (i == ServerListener.process) {
-      if (ServerListener.pending) return 2;
+    if (i == gScheduler.serverListener.process) {
+      if (gScheduler.serverListener.pending) return 2;
       continue;
     }
     return 2;
@@ -186,7 +186,8 @@ bool WaitForNextEvent(SInt32 timeoutTicks) {
   if (e && event) {
     e->lastEventTick = TickCount();
     AppendProcessEvent(e->eventQueue, event);
-    if (e->alive && e->waitsForEvent && !e->inCallback && HoldProcess == 0) RunProcessSlice(n);
+    if (e->alive && e->waitsForEvent && !e->inCallback && gScheduler.holdProcess == 0)
+      RunProcessSlice(n);
   }
   ReleaseEventNode(event);
   return true;
@@ -195,11 +196,12 @@ bool WaitForNextEvent(SInt32 timeoutTicks) {
 bool IsProcessRunnable(SInt16 i, bool holdLifted) {
   ProcessEntry* e = GetProcessEntry(i);
   if (!e || !e->alive) return false;
-  const bool quitting = QuittingMark != 0;
-  if ((e->paused || e->priorityClass > PassParity) && !quitting) return false;
-  if (HoldProcess != 0 && HoldProcess != i && !quitting && !holdLifted) {
-    const bool cacheExempt = i == CacheProcessNumber && !HoldIncludesCacheProcess;
-    const bool bitOwner = HoldLockBitOwner != 0 && i == HoldLockBitOwner;
+  const bool quitting = gScheduler.quittingMark != 0;
+  if ((e->paused || e->priorityClass > gScheduler.passParity) && !quitting) return false;
+  if (gScheduler.holdProcess != 0 && gScheduler.holdProcess != i && !quitting && !holdLifted) {
+    const bool cacheExempt =
+        i == gScheduler.cacheProcessNumber && !gScheduler.holdIncludesCacheProcess;
+    const bool bitOwner = gScheduler.holdLockBitOwner != 0 && i == gScheduler.holdLockBitOwner;
     if (!cacheExempt && !bitOwner) return false;
   }
 
@@ -209,7 +211,7 @@ bool IsProcessRunnable(SInt16 i, bool holdLifted) {
 
   if (e->waitFlag) {
     if (*e->waitFlag == 0 || (ctx && ctx->interruptible && (quitting || abort)) ||
-        (i == WebListener.process && WebListener.stop)) {
+        (i == gScheduler.webListener.process && gScheduler.webListener.stop)) {
       e->delayTicks = 0;
       return true;
     }
@@ -234,8 +236,8 @@ bool IsProcessRunnable(SInt16 i, bool holdLifted) {
     return quitting;
   }
 
-  if (i == WebListener.process && !WebListener.alternativeListener) {
-    WebListenerHandOff& web = WebListener;
+  if (i == gScheduler.webListener.process && !gScheduler.webListener.alternativeListener) {
+    WebListenerHandOff& web = gScheduler.webListener;
     if (!web.busy && web.pendingComponent) {
       web.deliveredComponent = web.pendingComponent;
       for (int k = 0; k < 4; ++k) web.deliveredWords[k] = web.pendingWords[k];
@@ -248,8 +250,8 @@ bool IsProcessRunnable(SInt16 i, bool holdLifted) {
     }
     return web.deliveredComponent != 0;
   }
-  if (i == ServerListener.process) {
-    ServerListenerHandOff& server = ServerListener;
+  if (i == gScheduler.serverListener.process) {
+    ServerListenerHandOff& server = gScheduler.serverListener;
     if (!server.busy && server.pending) {
       server.delivered = 1;
       server.deliveredConnection = server.pendingConnection;
@@ -288,7 +290,7 @@ SInt16 RunProcessSlice(SInt16 n) {
 
   const SInt16 created = ServePendingProcessRequest();
   if (e->endRequested) DestroyProcessEntry(n);
-  if (HoldProcess == 0) HoldTimerRunning = 0;
+  if (gScheduler.holdProcess == 0) gScheduler.holdTimerRunning = 0;
   platform::gProcessGlobals.processContext = nullptr;
   platform::gProcessGlobals.tableContexts = nullptr;
   return created;
@@ -297,34 +299,35 @@ SInt16 RunProcessSlice(SInt16 n) {
 void RunMainLoopPass(UInt8 withEvents) {
   while (withEvents) {
     const SInt16 activity = PollNetworkLayer();
-    if (DirectUpdates != 0 && DebuggerStops <= 0) break;
+    if (gScheduler.directUpdates != 0 && gScheduler.debuggerStops <= 0) break;
     const bool busy = activity == 2 || AnyProcessReady() == 2;
     SInt32 gap;
     if (busy) {
-      gap = EventWaitGap > 1 ? EventWaitGap : 1;
-      EventTimeout = EventTimeoutBase;
+      gap = gScheduler.eventWaitGap > 1 ? gScheduler.eventWaitGap : 1;
+      gScheduler.eventTimeout = gScheduler.eventTimeoutBase;
     } else {
-      gap = EventWaitGap;
-      const SInt32 grown = EventTimeout + EventTimeoutStep;
-      EventTimeout = grown < EventTimeoutMax ? grown : EventTimeoutMax;
+      gap = gScheduler.eventWaitGap;
+      const SInt32 grown = gScheduler.eventTimeout + gScheduler.eventTimeoutStep;
+      gScheduler.eventTimeout =
+          grown < gScheduler.eventTimeoutMax ? grown : gScheduler.eventTimeoutMax;
     }
     const UInt32 now = TickCount();
-    if (SInt64(now - LastEventWaitTick) < SInt64(gap)) break;
-    LastEventWaitTick = now;
-    if (!WaitForNextEvent(EventTimeout / 256)) break;
+    if (SInt64(now - gScheduler.lastEventWaitTick) < SInt64(gap)) break;
+    gScheduler.lastEventWaitTick = now;
+    if (!WaitForNextEvent(gScheduler.eventTimeout / 256)) break;
   }
 
-  PassParity = SInt16((PassParity + 1) % 2);
+  gScheduler.passParity = SInt16((gScheduler.passParity + 1) % 2);
   for (SInt16 i = 1; i <= GetProcessCount(); ++i) {
     bool holdLifted = false;
-    if (HoldProcess == 0) {
-      HoldTimerRunning = 0;
-    } else if (!HoldWithoutLimit) {
-      if (HoldTimerRunning) {
-        holdLifted = MoreTicksThan(HoldTimerStart, kHoldLimitTicks);
+    if (gScheduler.holdProcess == 0) {
+      gScheduler.holdTimerRunning = 0;
+    } else if (!gScheduler.holdWithoutLimit) {
+      if (gScheduler.holdTimerRunning) {
+        holdLifted = MoreTicksThan(gScheduler.holdTimerStart, kHoldLimitTicks);
       } else {
-        HoldTimerRunning = 1;
-        HoldTimerStart = TickCount();
+        gScheduler.holdTimerRunning = 1;
+        gScheduler.holdTimerStart = TickCount();
       }
     }
     if (IsProcessRunnable(i, holdLifted) && RunProcessSlice(i) > 0) --i;
@@ -334,45 +337,18 @@ void RunMainLoopPass(UInt8 withEvents) {
 
 void InitScheduler() {
   ResetProcessTable();
-  EventWaitGap = 0;
-  EventTimeoutBase = 0;
-  EventTimeoutMax = 2048;
-  EventTimeoutStep = 128;
-  EventTimeout = 0;
-  LastEventWaitTick = 0;
-  PassParity = 1;
-  HoldProcess = 0;
-  HoldIncludesCacheProcess = 0;
-  HoldWithoutLimit = 0;
-  HoldTimerRunning = 0;
-  HoldTimerStart = 0;
-  HoldLockBitOwner = 0;
-  QuittingMark = 0;
-  CacheProcessNumber = 0;
-  WaitingReaders = 0;
-  FlushInProgress = 0;
-  StartupMethodRunning = 0;
-  DirectUpdates = 0;
-  DebuggerStops = 0;
-  FrontProcessNumber = 0;
-  NoSliceYield = 0;
-  ServerListener = ServerListenerHandOff{};
-  WebListener = WebListenerHandOff{};
-  for (SInt32& count : ActivityRing) count = 0;
-  gPolled = false;
-  gLastPollTick = 0;
-  gLastRingSlot = -1;
+  Scheduler() = SchedulerState{};
   ResetSchedulerAccounting();
   SetCurrentProcessNumber(0);
   CurrentLowMemoryStages().showLowMemoryAlert = ShowLowMemoryAlert;
-  gInitialised = true;
+  gScheduler.initialised = true;
 }
 
 void DisposeProcessTable() {
-  if (gInitialised) ResetProcessTable();
-  gInitialised = false;
-  DebuggerStops = 0;
-  DirectUpdates = 0;
+  if (gScheduler.initialised) ResetProcessTable();
+  gScheduler.initialised = false;
+  gScheduler.debuggerStops = 0;
+  gScheduler.directUpdates = 0;
 }
 
 }  // namespace shell

@@ -18,37 +18,6 @@
 
 namespace shell {
 
-// Settings (1/256 tick for the timeouts), loaded from the database's 'schd'.
-inline SInt16 EventWaitGap = 0;  // least ticks between the starts of two waits
-inline SInt16 EventTimeoutBase = 0;
-inline SInt16 EventTimeoutMax = 2048;
-inline SInt16 EventTimeoutStep = 128;
-
-inline SInt32 EventTimeout = 0;
-inline UInt32 LastEventWaitTick = 0;
-inline SInt16 PassParity = 1;  // flips at every walk; the first walk runs with 0
-
-// The hold: while HoldProcess is set only that process runs (and the cache
-// flush process, unless HoldIncludesCacheProcess); others get a turn again
-// once the hold has lasted 900 ticks, unless HoldWithoutLimit.
-inline SInt16 HoldProcess = 0;
-inline UInt8 HoldIncludesCacheProcess = 0;
-inline UInt8 HoldWithoutLimit = 0;
-inline UInt8 HoldTimerRunning = 0;
-inline UInt32 HoldTimerStart = 0;
-inline constexpr UInt32 kHoldLimitTicks = 900;
-// A process that may run during a hold besides the holder: the owner of the
-// lock bit the holder waits for (WaitForLockBit), so it can clear it.
-inline SInt16 HoldLockBitOwner = 0;
-
-inline UInt8 QuittingMark = 0;  // paused, delayed and held processes run while set
-inline SInt16 CacheProcessNumber = 0;
-inline SInt16 WaitingReaders = 0;  // processes inside a blocking event read
-inline UInt8 FlushInProgress = 0;
-inline UInt8 StartupMethodRunning = 0;
-inline SInt32 DirectUpdates = 0;
-inline SInt32 DebuggerStops = 0;
-
 // Hand-off of new connections to the server's listener process.
 struct ServerListenerHandOff {
   SInt16 process = 0;  // ServerListenerNumber; 0 = none
@@ -60,7 +29,6 @@ struct ServerListenerHandOff {
   SInt32 deliveredConnection = 0;
   SInt32 deliveredNode = 0;
 };
-inline ServerListenerHandOff ServerListener;
 
 // Hand-off of web connections to the web listener process.
 struct WebListenerHandOff {
@@ -75,7 +43,62 @@ struct WebListenerHandOff {
   SInt16 deliveredComponent = 0;
   SInt32 deliveredWords[4] = {};
 };
-inline WebListenerHandOff WebListener;
+
+inline constexpr UInt32 kHoldLimitTicks = 900;
+// Network arrivals per tick, over the last kActivityRingSlots ticks.
+inline constexpr int kActivityRingSlots = 60;
+
+// The scheduler's state for one session: InitScheduler starts it over.
+struct SchedulerState {
+  // Settings (1/256 tick for the timeouts), loaded from the database's 'schd'.
+  SInt16 eventWaitGap = 0;  // least ticks between the starts of two waits
+  SInt16 eventTimeoutBase = 0;
+  SInt16 eventTimeoutMax = 2048;
+  SInt16 eventTimeoutStep = 128;
+
+  SInt32 eventTimeout = 0;
+  UInt32 lastEventWaitTick = 0;
+  SInt16 passParity = 1;  // flips at every walk; the first walk runs with 0
+
+  // The hold: while holdProcess is set only that process runs (and the cache
+  // flush process, unless holdIncludesCacheProcess); others get a turn again
+  // once the hold has lasted kHoldLimitTicks, unless holdWithoutLimit.
+  SInt16 holdProcess = 0;
+  UInt8 holdIncludesCacheProcess = 0;
+  UInt8 holdWithoutLimit = 0;
+  UInt8 holdTimerRunning = 0;
+  UInt32 holdTimerStart = 0;
+  // A process that may run during a hold besides the holder: the owner of the
+  // lock bit the holder waits for (WaitForLockBit), so it can clear it.
+  SInt16 holdLockBitOwner = 0;
+
+  UInt8 quittingMark = 0;  // paused, delayed and held processes run while set
+  SInt16 cacheProcessNumber = 0;
+  SInt16 waitingReaders = 0;  // processes inside a blocking event read
+  UInt8 flushInProgress = 0;
+  UInt8 startupMethodRunning = 0;
+  SInt32 directUpdates = 0;
+  SInt32 debuggerStops = 0;
+  // The process recorded as the front process; 0 = none.
+  SInt16 frontProcessNumber = 0;
+  // While set, YieldIfSliceExpired does nothing (scoped switches to another
+  // process's state, process creation, sort buffers).
+  UInt8 noSliceYield = 0;
+
+  ServerListenerHandOff serverListener;
+  WebListenerHandOff webListener;
+
+  // Network poll: at most one poll per tick, and the ring slot whose
+  // neighbours were last cleared.
+  SInt32 activityRing[kActivityRingSlots] = {};
+  bool polled = false;
+  UInt32 lastPollTick = 0;
+  SInt32 lastRingSlot = -1;
+
+  bool initialised = false;  // between InitScheduler and DisposeProcessTable
+};
+
+SchedulerState& Scheduler();
 
 // One pass; with `withEvents` clear only the process walk runs. Main fiber only.
 void RunMainLoopPass(UInt8 withEvents);

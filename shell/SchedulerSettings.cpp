@@ -88,9 +88,9 @@ SInt16 FindSchedulerPreset(SInt32 ticks, SInt32 base, SInt32 maximum) {
 }
 
 void ApplySchedulerSettings(SInt32 ticks, SInt32 base, SInt32 maximum) {
-  EventWaitGap = Clamp16(ticks);
-  EventTimeoutBase = Clamp16(base);
-  EventTimeoutMax = Clamp16(maximum);
+  Scheduler().eventWaitGap = Clamp16(ticks);
+  Scheduler().eventTimeoutBase = Clamp16(base);
+  Scheduler().eventTimeoutMax = Clamp16(maximum);
 }
 
 OSErr LoadSchedulerSettings() {

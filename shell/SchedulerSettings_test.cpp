@@ -12,6 +12,7 @@
 #include "shell/ProcessEvents.h"
 #include "shell/Q7Event.h"
 #include "shell/QuitSignals.h"
+#include "shell/Scheduler.h"
 #include "shell/SchedulerAccounting.h"
 #include "shell/ShellTestSupport.h"
 
@@ -71,11 +72,11 @@ TEST_F(SchedulerSettingsTest, ReadClampsTheGapAndScalesTheTimeouts) {
 }
 
 TEST_F(SchedulerSettingsTest, AMissingPreferenceGivesPresetOneAndIsWrittenBack) {
-  EventTimeoutMax = 99;
+  Scheduler().eventTimeoutMax = 99;
   EXPECT_EQ(LoadSchedulerSettings(), resNotFound);
-  EXPECT_EQ(EventWaitGap, 0);
-  EXPECT_EQ(EventTimeoutBase, 0);
-  EXPECT_EQ(EventTimeoutMax, 2048);
+  EXPECT_EQ(Scheduler().eventWaitGap, 0);
+  EXPECT_EQ(Scheduler().eventTimeoutBase, 0);
+  EXPECT_EQ(Scheduler().eventTimeoutMax, 2048);
   ASSERT_EQ(blocks_.count(2), 1u);
   Handle h = blocks_[2];
   ASSERT_EQ(GetHandleSize(h), kSchedulerPrefBytes);

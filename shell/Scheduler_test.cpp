@@ -52,31 +52,31 @@ TEST_F(SchedulerTest, NetworkActivityInTheLast20TicksKeepsTheTimeoutAtTheBase) {
   OneComponentHost host;
   SetNetworkHost(&host);
   for (int i = 0; i < 6; ++i) RunMainLoopPass(1);
-  EXPECT_EQ(EventTimeout, 6 * 128);
+  EXPECT_EQ(Scheduler().eventTimeout, 6 * 128);
 
   host.arriveNext = true;
   clock_.AdvanceTicks(1);
   RunMainLoopPass(1);
-  EXPECT_EQ(EventTimeout, EventTimeoutBase);
+  EXPECT_EQ(Scheduler().eventTimeout, Scheduler().eventTimeoutBase);
 
   // Busy passes wait at most once per tick and never longer than the base.
   for (int tick = 1; tick < 20; ++tick) {
     clock_.AdvanceTicks(1);
     RunMainLoopPass(1);
-    EXPECT_EQ(EventTimeout, EventTimeoutBase) << "tick " << tick;
+    EXPECT_EQ(Scheduler().eventTimeout, Scheduler().eventTimeoutBase) << "tick " << tick;
   }
   clock_.AdvanceTicks(1);
   RunMainLoopPass(1);
-  EXPECT_EQ(EventTimeout, 128) << "the arrival is more than 20 ticks old";
+  EXPECT_EQ(Scheduler().eventTimeout, 128) << "the arrival is more than 20 ticks old";
 }
 
 TEST_F(SchedulerTest, AReadyProcessKeepsTheTimeoutAtTheBase) {
   for (int i = 0; i < 4; ++i) RunMainLoopPass(1);
-  EXPECT_EQ(EventTimeout, 4 * 128);
+  EXPECT_EQ(Scheduler().eventTimeout, 4 * 128);
   int runs = 0;
   StartCounting(&runs);
   RunMainLoopPass(1);
-  EXPECT_EQ(EventTimeout, EventTimeoutBase);
+  EXPECT_EQ(Scheduler().eventTimeout, Scheduler().eventTimeoutBase);
   EXPECT_EQ(runs, 2);
 }
 
@@ -105,11 +105,11 @@ TEST_F(SchedulerTest, AHoldLetsOnlyItsHolderAndTheCacheProcessRun) {
     InitScheduler();
     int holder = 0, cache = 0, other = 0;
     const SInt16 h = StartCounting(&holder);
-    CacheProcessNumber = StartCounting(&cache);
+    Scheduler().cacheProcessNumber = StartCounting(&cache);
     StartCounting(&other);
-    HoldProcess = h;
-    HoldIncludesCacheProcess = c.includesCache;
-    HoldWithoutLimit = c.withoutLimit;
+    Scheduler().holdProcess = h;
+    Scheduler().holdIncludesCacheProcess = c.includesCache;
+    Scheduler().holdWithoutLimit = c.withoutLimit;
 
     Walk(3);
     EXPECT_EQ(holder, 4);
@@ -119,7 +119,7 @@ TEST_F(SchedulerTest, AHoldLetsOnlyItsHolderAndTheCacheProcessRun) {
     clock_.AdvanceTicks(901);
     Walk();
     EXPECT_EQ(other, c.othersRunAfter900 ? 2 : 1);
-    HoldProcess = 0;
+    Scheduler().holdProcess = 0;
     Walk();
     EXPECT_EQ(other, c.othersRunAfter900 ? 3 : 2) << "the hold is over";
   }
@@ -131,7 +131,7 @@ TEST_F(SchedulerTest, WhileQuittingPausedAndDelayedProcessesRun) {
   DelayProcess(StartCounting(&delayed), 10000);
   Walk();
   EXPECT_EQ(paused + delayed, 2);
-  QuittingMark = 1;
+  Scheduler().quittingMark = 1;
   Walk();
   EXPECT_EQ(paused, 2);
   EXPECT_EQ(delayed, 2);
@@ -176,7 +176,7 @@ TEST_F(SchedulerTest, WhichMarksWakeFlagAndCounterWaits) {
     ctx.abortRequested = c.abort;
     ctx.connectionLost = c.lost;
     ctx.interruptible = c.interruptible;
-    QuittingMark = c.quitting;
+    Scheduler().quittingMark = c.quitting;
     Walk();
     EXPECT_EQ(woken, c.wakes ? 1 : 0);
   }
@@ -208,27 +208,27 @@ TEST_F(SchedulerTest, AFlagWaitWithADelayEndsAtTheDelay) {
 
 TEST_F(SchedulerTest, ListenersRunOnlyWithAConnectionHandedToThem) {
   int serverRuns = 0, webRuns = 0;
-  ServerListener.process = StartCounting(&serverRuns);
-  WebListener.process = StartCounting(&webRuns);
+  Scheduler().serverListener.process = StartCounting(&serverRuns);
+  Scheduler().webListener.process = StartCounting(&webRuns);
   Walk();
   EXPECT_EQ(serverRuns + webRuns, 2);
 
-  ServerListener.pending = 1;
-  ServerListener.pendingConnection = 77;
-  WebListener.pendingComponent = 29;
-  WebListener.pendingWords[0] = 5;
+  Scheduler().serverListener.pending = 1;
+  Scheduler().serverListener.pendingConnection = 77;
+  Scheduler().webListener.pendingComponent = 29;
+  Scheduler().webListener.pendingWords[0] = 5;
   Walk();
   EXPECT_EQ(serverRuns, 2);
   EXPECT_EQ(webRuns, 2);
-  EXPECT_EQ(ServerListener.delivered, 1);
-  EXPECT_EQ(ServerListener.deliveredConnection, 77);
-  EXPECT_EQ(ServerListener.pending, 0);
-  EXPECT_EQ(WebListener.deliveredComponent, 29);
-  EXPECT_EQ(WebListener.deliveredWords[0], 5);
+  EXPECT_EQ(Scheduler().serverListener.delivered, 1);
+  EXPECT_EQ(Scheduler().serverListener.deliveredConnection, 77);
+  EXPECT_EQ(Scheduler().serverListener.pending, 0);
+  EXPECT_EQ(Scheduler().webListener.deliveredComponent, 29);
+  EXPECT_EQ(Scheduler().webListener.deliveredWords[0], 5);
 
-  ServerListener.delivered = 0;  // the listeners take what was delivered
-  WebListener.deliveredComponent = 0;
-  WebListener.stop = 1;
+  Scheduler().serverListener.delivered = 0;  // the listeners take what was delivered
+  Scheduler().webListener.deliveredComponent = 0;
+  Scheduler().webListener.stop = 1;
   Walk();
   EXPECT_EQ(serverRuns, 2);
   EXPECT_EQ(webRuns, 3) << "a stopping web listener runs, or the web server never stops";
@@ -257,7 +257,7 @@ TEST_F(SchedulerTest, AnEventForAWaitingProcessIsQueuedAndRunAtOnce) {
 }
 
 TEST_F(SchedulerTest, MouseMovedAndDispatchedEventsGoNoFurther) {
-  platform::SetEventDispatcher([](const EventRecord& r) { return r.what == keyUp; });
+  platform::EventDispatchHooks().dispatcher = [](const EventRecord& r) { return r.what == keyUp; };
   PostEvent(keyUp, 'a');
   PostEvent(osEvt, UInt32(mouseMovedMessage) << 24);
   EXPECT_FALSE(WaitForNextEvent(2));

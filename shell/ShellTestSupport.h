@@ -7,8 +7,10 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/ResetForTests.h"
 #include "shell/NetworkHost.h"
 #include "shell/ProcessTable.h"
+#include "shell/ResetForTests.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
 #include "shell/WindowServices.h"
@@ -25,16 +27,8 @@ class SchedulerFixture : public ::testing::Test {
     InitScheduler();
   }
   void TearDown() override {
-    // The services a test installed may be gone by now; the table is freed
-    // with the stand-ins.
-    SetWindowServices(nullptr);
-    SetNetworkHost(nullptr);
-    CurrentShellServices() = ShellServices{};
-    DisposeProcessTable();
-    platform::sim::ResetEvents();
-    platform::SetEventSource(nullptr);
-    platform::SetClock(nullptr);
-    platform::gProcessGlobals = platform::ProcessGlobals{};
+    shell::ResetForTests();
+    platform::ResetForTests();
   }
   // Process walks only, no event phase.
   void Walk(int times = 1) {

@@ -15,10 +15,10 @@
 #include "engine/data/SegmentAllocation.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/EngineProcessState.h"
 #include "engine/data/base/FileRetry.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
-#include "platform/ProcessGlobals.h"
 
 DataFileState gDataFile;
 
@@ -77,8 +77,8 @@ void CloseAll() {
   gDataFile = DataFileState{};
   ResetTableDescriptors();
   ClearDataInUseBitmaps();
-  platform::gProcessGlobals.dataSegmentFile = 0;
-  platform::gProcessGlobals.dataSegmentNumber = 0;
+  EngineProcess().dataSegmentFile = 0;
+  EngineProcess().dataSegmentNumber = 0;
 }
 
 // A stored segment path in colon form; a path written with backslashes reads
@@ -448,8 +448,8 @@ OSErr SelectDataSegment(SInt32 value) {
   SInt32 n = (value & 63) + 1;
   DataSegmentDescriptor* d = Segment(n);
   if (!d || !d->openFile) return eofErr;
-  platform::gProcessGlobals.dataSegmentFile = d->openFile;
-  platform::gProcessGlobals.dataSegmentNumber = n;
+  EngineProcess().dataSegmentFile = d->openFile;
+  EngineProcess().dataSegmentNumber = n;
   return noErr;
 }
 

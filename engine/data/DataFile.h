@@ -12,7 +12,7 @@
 // big-endian.
 //
 // One data file is open at a time (program-wide state in gDataFile). The
-// current segment is per process (gProcessGlobals.dataSegmentFile/Number).
+// current segment is per process (EngineProcess().dataSegmentFile/Number).
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/EngineProcessState.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 
@@ -77,7 +78,7 @@ TEST_F(DataFileTest, FurtherSegmentsStartWithTheirNumberAndOwnBitmap) {
   ASSERT_EQ(gDataFile.segments.size(), 2u);
   EXPECT_EQ(gDataFile.segments[1].logicalEnd, 17536);
   EXPECT_EQ(SelectDataSegment(MakeDataAddress(2, 0)), noErr);
-  EXPECT_EQ(platform::gProcessGlobals.dataSegmentNumber, 2);
+  EXPECT_EQ(EngineProcess().dataSegmentNumber, 2);
   EXPECT_EQ(SelectDataSegment(2), eofErr);  // a third segment does not exist
 }
 

@@ -327,11 +327,11 @@ TEST_F(CenteredDialogTest, StackOverflowRunsTheApplicationsDialogUntilItemOne) {
 TEST_F(CenteredDialogTest, StandardAlertClosesTheSplashAndBothHideTheDebugger) {
   int dismissed = 0;
   CurrentAlertDebuggerHooks().dismissDebugWindow = [&] { ++dismissed; };
-  SplashWindow = Window(1);
+  WindowList().splashWindow = Window(1);
   ShowStandardAlert(
       reinterpret_cast<const unsigned char*>("\x04"
                                              "Note"));
-  EXPECT_EQ(SplashWindow, nullptr);
+  EXPECT_EQ(WindowList().splashWindow, nullptr);
   EXPECT_EQ(GetWindowList(), nullptr);
   EXPECT_EQ(dismissed, 1);
   ShowStandardAlert(

@@ -295,7 +295,7 @@ void ZoomToIdeal(WindowRef window, SInt16 part, SInt16 maxHeight, SInt16 maxWidt
 void ZoomAppWindow(WindowRef window, SInt16 part, SInt16 maxHeight, SInt16 maxWidth) {
   if (!window) return;
   SetPortWindowPort(window);
-  if (window == MainWindow) MainWindowResized = 1;
+  if (window == WindowList().mainWindow) MainWindowResized = 1;
   ZoomToIdeal(window, part, maxHeight, maxWidth);
   Rect port;
   GetWindowPortBounds(window, &port);
@@ -306,7 +306,7 @@ namespace {
 bool ResizeTo(WindowRef window, SInt32 size) {
   if (size == 0) return false;
   SizeWindow(window, SInt16(size & 0xFFFF), SInt16(size >> 16), true);
-  if (window == MainWindow) MainWindowResized = 1;
+  if (window == WindowList().mainWindow) MainWindowResized = 1;
   Rect port;
   GetWindowPortBounds(window, &port);
   AddWindowUpdateRect(window, &port);
@@ -428,7 +428,7 @@ void UpdateFloatingWindows(bool reset) {
   if (reset) gFloating.lastFront = nullptr;
   if (gFloating.running) return;
   gFloating.running = true;
-  WindowRef front = AppSuspended ? nullptr : GetFrontNonFloatingWindow();
+  WindowRef front = Routing().appSuspended ? nullptr : GetFrontNonFloatingWindow();
   if (front != gFloating.lastFront) {
     gFloating.lastFront = front;
     gFloating.deadline = TickCount() + FloatingSwitchDelay;
@@ -439,7 +439,7 @@ void UpdateFloatingWindows(bool reset) {
     WindowListEntry* e = nullptr;
     const bool registered = front && GetWindowListEntry(front, &e, false);
     const FourCharCode kind = registered ? e->kindCode : 0;
-    if (AppSuspended || !front || (GetRegisteredWindowLayer(front) < 8 && kind == 0))
+    if (Routing().appSuspended || !front || (GetRegisteredWindowLayer(front) < 8 && kind == 0))
       ApplyFloatingOwner(-1);
     else if (!(registered && e->floatingOwnerId != 0))
       ApplyFloatingOwner(SInt32(kind));
@@ -497,8 +497,9 @@ bool ControlHasMarkerTitle(ControlRef control) {
 }
 
 void CloseSplashWindow() {
-  if (SplashWindow && IsValidWindowPtr(SplashWindow)) DisposeAppWindow(SplashWindow);
-  SplashWindow = nullptr;
+  if (WindowList().splashWindow && IsValidWindowPtr(WindowList().splashWindow))
+    DisposeAppWindow(WindowList().splashWindow);
+  WindowList().splashWindow = nullptr;
 }
 
 void DoNothingWindowHook() {}

@@ -10,6 +10,7 @@
 #include "platform/Memory.h"
 #include "shell/ShellServices.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/ui/ResetUiForTests.h"
 
 namespace shell::test {
 namespace {
@@ -86,6 +87,7 @@ class DatabaseMenuBarsTest : public SchedulerFixture {
     MenuBarTable.clear();
     CurrentDatabaseMenuHooks() = DatabaseMenuHooks{};
     for (auto& [key, h] : resources_) DisposeHandle(h);
+    ResetUiForTests();
     SchedulerFixture::TearDown();
   }
   std::map<std::pair<ResType, SInt16>, Handle> resources_;

@@ -10,9 +10,12 @@
 #include "shell/ui/Q7MenuBar.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
+#include "shell/Scheduler.h"
 
 namespace shell {
 namespace {
+
+EventRoutingState gRouting;
 
 EventRoutingHooks gHooks;
 bool gRecomputing = false;
@@ -38,14 +41,15 @@ SInt16 MenuBarClickOwner() {
   WindowRef front = GetFrontNonFloatingWindow();
   if (!front) return ProcessOneIfAlive();
   const SInt16 owner = GetWindowProcess(front);
-  if (owner != 0 && owner == ServerBackgroundProcess) return ServerWindowProcess;
+  if (owner != 0 && owner == WindowList().serverBackgroundProcess)
+    return WindowList().serverWindowProcess;
   return owner;
 }
 
 // Steps shared by the event wait's routing and the window handler's.
 SInt16 RouteMouseDownByPart(WindowRef window, SInt16 part, const EventRecord& event) {
   switch (part) {
-    case inDesk: return window && window == ModalWindow ? GetWindowProcess(window) : 0;
+    case inDesk: return window && window == WindowList().modalWindow ? GetWindowProcess(window) : 0;
     case inMenuBar: return MenuBarClickOwner();
     case inDrag:
       if (ModalInFront(window)) {
@@ -53,7 +57,7 @@ SInt16 RouteMouseDownByPart(WindowRef window, SInt16 part, const EventRecord& ev
         return 0;
       }
       SelectWindowForProcess(window);
-      if (window == ServerWindow) ServerWindowMoved = 1;
+      if (window == WindowList().serverWindow) gRouting.serverWindowMoved = 1;
       DragWindow(window, event.where, nullptr);
       return 0;
     case inCollapseBox:
@@ -64,16 +68,17 @@ SInt16 RouteMouseDownByPart(WindowRef window, SInt16 part, const EventRecord& ev
 }
 
 SInt16 RouteMouseDown(const EventRecord& event) {
-  TypedKeys[0] = 0;
+  gRouting.typedKeys[0] = 0;
   WindowRef window = nullptr;
   SInt16 part = FindWindow(event.where, &window);
-  if (ModalWindow && window != ModalWindow && window != TipWindow) {
-    window = ModalWindow;
+  if (WindowList().modalWindow && window != WindowList().modalWindow &&
+      window != WindowList().tipWindow) {
+    window = WindowList().modalWindow;
     part = inDesk;
   }
-  if (TipWindow && window != TipWindow) {
-    WindowRef tip = TipWindow;
-    TipWindow = nullptr;
+  if (WindowList().tipWindow && window != WindowList().tipWindow) {
+    WindowRef tip = WindowList().tipWindow;
+    WindowList().tipWindow = nullptr;
     DisposeAppWindow(tip);
   }
   const UInt16 m = event.modifiers;
@@ -81,10 +86,11 @@ SInt16 RouteMouseDown(const EventRecord& event) {
     return 0;
   if ((m & cmdKey) && (m & controlKey)) {
     // Moves any window but the main one by its outline, wherever it is held.
-    if (window && window != MainWindow) DragWindow(window, event.where, nullptr);
+    if (window && window != WindowList().mainWindow) DragWindow(window, event.where, nullptr);
     return 0;
   }
-  if (FrontProcessNumber != 0 && event.what == mouseDown) return FrontProcessNumber;
+  if (Scheduler().frontProcessNumber != 0 && event.what == mouseDown)
+    return Scheduler().frontProcessNumber;
   return RouteMouseDownByPart(window, part, event);
 }
 
@@ -92,18 +98,18 @@ SInt16 RouteKey(const EventRecord& event) {
   const UInt8 ch = UInt8(event.message & charCodeMask);
   const UInt8 keyCode = UInt8((event.message & keyCodeMask) >> 8);
   const UInt16 m = event.modifiers;
-  if (TypedKeys[0] < kTypedKeysLimit) TypedKeys[++TypedKeys[0]] = ch;
+  if (gRouting.typedKeys[0] < kTypedKeysLimit) gRouting.typedKeys[++gRouting.typedKeys[0]] = ch;
   if (keyCode == kF9KeyCode && (m & (cmdKey | controlKey)) && (m & shiftKey)) {
     if (gHooks.openRuntimeExplorer) gHooks.openRuntimeExplorer();
     return 0;
   }
   if (ch == kEscapeChar && (m & controlKey)) return 0;
-  if (FrontProcessNumber != 0) {
+  if (Scheduler().frontProcessNumber != 0) {
     if ((ch & ~0x20) == 8 && (m & cmdKey) && (m & shiftKey) && (m & controlKey)) {
       SetFrontProcessNumber(0);
       return 0;
     }
-    return FrontProcessNumber;
+    return Scheduler().frontProcessNumber;
   }
   if (WindowRef w = GetKeyEventWindow(event)) return GetWindowProcess(w);
   return ProcessOneIfAlive();
@@ -111,15 +117,17 @@ SInt16 RouteKey(const EventRecord& event) {
 
 }  // namespace
 
+EventRoutingState& Routing() { return gRouting; }
+
 EventRoutingHooks& CurrentEventRoutingHooks() { return gHooks; }
 
 SInt16 RouteEventToProcess(const EventRecord& event) {
   switch (event.what) {
     case osEvt: {
       if ((event.message >> 24) == suspendResumeMessage) {
-        AppSuspended = (event.message & 1) ? 0 : 1;
+        gRouting.appSuspended = (event.message & 1) ? 0 : 1;
         const SInt16 owner = GetWindowProcess(GetFrontNonFloatingWindow());
-        if (AppSuspended) HideOwnedFloatingWindows();
+        if (gRouting.appSuspended) HideOwnedFloatingWindows();
         return owner;
       }
       return FrontNonToolbarOwner();
@@ -154,8 +162,9 @@ SInt16 DispatchMouseEvent(const EventRecord& event) {
     case mouseDown: {
       WindowRef window = nullptr;
       SInt16 part = FindWindow(event.where, &window);
-      if (ModalWindow && window != ModalWindow && window != TipWindow) {
-        window = ModalWindow;
+      if (WindowList().modalWindow && window != WindowList().modalWindow &&
+          window != WindowList().tipWindow) {
+        window = WindowList().modalWindow;
         part = inDesk;
       }
       n = RouteMouseDownByPart(window, part, event);
@@ -172,7 +181,7 @@ SInt16 DispatchMouseEvent(const EventRecord& event) {
     case autoKey: n = GetWindowProcess(GetKeyEventWindow(event)); break;
     default: break;
   }
-  if (n != 0 && n != FrontProcessNumber) PostProcessEvent(event, n);
+  if (n != 0 && n != Scheduler().frontProcessNumber) PostProcessEvent(event, n);
   return n;
 }
 
@@ -199,7 +208,7 @@ bool ShowProcessMenu(const EventRecord& event, WindowRef window) {
 }
 
 WindowRef GetKeyEventWindow(const EventRecord& event) {
-  if (ModalWindow) return ModalWindow;
+  if (WindowList().modalWindow) return WindowList().modalWindow;
   const UInt16 m = event.modifiers & (cmdKey | shiftKey | optionKey | controlKey);
   if (m == cmdKey || m == (cmdKey | shiftKey)) {
     const UInt8 ch = UInt8(event.message & charCodeMask);
@@ -219,27 +228,28 @@ void RecomputeMenuOwner() {
   WindowListEntry* e = nullptr;
   if (!GetWindowListEntry(front, &e, false)) return;
   const SInt16 candidate = e->owner == 0 ? 1 : e->owner;
-  if (candidate == MenuOwnerProcess || !IsProcessAlive(candidate)) return;
+  if (candidate == gRouting.menuOwnerProcess || !IsProcessAlive(candidate)) return;
   gRecomputing = true;
   if (ProcessEntry* p = GetProcessEntry(candidate); p && p->menuBar) {
     p->menuBar->Install();
     InvalMenuBar();
   }
   PostCommandEvent(1, MakeOSType("CHTB"), 0);
-  MenuOwnerProcess = candidate;
+  gRouting.menuOwnerProcess = candidate;
   gRecomputing = false;
 }
 
 SInt16 GetMenuOwnerProcess(bool recompute) {
-  if (recompute || MenuOwnerProcess == 0) RecomputeMenuOwner();
-  if (MenuOwnerProcess != 0 && !IsProcessAlive(MenuOwnerProcess)) MenuOwnerProcess = 0;
-  return MenuOwnerProcess;
+  if (recompute || gRouting.menuOwnerProcess == 0) RecomputeMenuOwner();
+  if (gRouting.menuOwnerProcess != 0 && !IsProcessAlive(gRouting.menuOwnerProcess))
+    gRouting.menuOwnerProcess = 0;
+  return gRouting.menuOwnerProcess;
 }
 
 bool ProcessOwnsShownMenuBar() {
   const SInt16 n = GetCurrentProcessNumber();
-  if (n == 0 || n == MenuOwnerProcess) return true;
-  if (MenuOwnerProcess == 0) return n == 1;
+  if (n == 0 || n == gRouting.menuOwnerProcess) return true;
+  if (gRouting.menuOwnerProcess == 0) return n == 1;
   return GetWindowProcess(GetFrontModalWindow()) == n;
 }
 
@@ -257,7 +267,7 @@ void SetProcessMenuBar(SInt16 n, VQ7MenuBar* bar) {
     bar = new (std::nothrow) VQ7MenuBar(0);
   VQ7MenuBar* old = e->menuBar;
   e->menuBar = bar;
-  if (bar && n == MenuOwnerProcess) bar->Install();
+  if (bar && n == gRouting.menuOwnerProcess) bar->Install();
   ReleaseMenuBar(old);
 }
 

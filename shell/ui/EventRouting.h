@@ -21,14 +21,18 @@ namespace shell {
 
 class VQ7MenuBar;
 
-inline SInt16 MenuOwnerProcess = 0;
-// Emptied at every mouse-down, grown by every key-down and auto-key up to 20
-// characters.
-inline unsigned char TypedKeys[21] = {0};
 inline constexpr UInt8 kTypedKeysLimit = 20;
-// Set while the application is in the background: floating windows hide.
-inline UInt8 AppSuspended = 0;
-inline UInt8 ServerWindowMoved = 0;
+
+struct EventRoutingState {
+  SInt16 menuOwnerProcess = 0;
+  // Emptied at every mouse-down, grown by every key-down and auto-key up to
+  // kTypedKeysLimit characters.
+  unsigned char typedKeys[kTypedKeysLimit + 1] = {0};
+  // Set while the application is in the background: floating windows hide.
+  UInt8 appSuspended = 0;
+  UInt8 serverWindowMoved = 0;
+};
+EventRoutingState& Routing();
 
 // The process an event goes to, 0 for nobody.
 SInt16 RouteEventToProcess(const EventRecord& event);

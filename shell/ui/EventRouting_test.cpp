@@ -4,6 +4,7 @@
 #include "shell/ProcessEvents.h"
 #include "shell/ui/Q7MenuBar.h"
 #include "shell/ui/WindowTestSupport.h"
+#include "shell/Scheduler.h"
 
 namespace shell::test {
 namespace {
@@ -107,12 +108,12 @@ TEST_F(EventRoutingTest, CommandKeysGoToTheFocusOrToTheFrontDocument) {
 
 TEST_F(EventRoutingTest, KeysWithoutAWindowGoToProcessOne) {
   EXPECT_EQ(RouteEventToProcess(Key('a', 0)), 1);
-  FrontProcessNumber = 3;
+  Scheduler().frontProcessNumber = 3;
   EXPECT_EQ(RouteEventToProcess(Key('a', 0)), 3);
   // Command-Shift-Control-Delete clears the front process.
   EXPECT_EQ(RouteEventToProcess(Key('h', cmdKey | shiftKey | controlKey)), 3);
   EXPECT_EQ(RouteEventToProcess(Key(0x08, cmdKey | shiftKey | controlKey)), 0);
-  EXPECT_EQ(FrontProcessNumber, 0);
+  EXPECT_EQ(Scheduler().frontProcessNumber, 0);
 }
 
 TEST_F(EventRoutingTest, ExplorerKeyOpensTheRuntimeExplorer) {
@@ -126,15 +127,15 @@ TEST_F(EventRoutingTest, ExplorerKeyOpensTheRuntimeExplorer) {
 
 TEST_F(EventRoutingTest, TypedKeysStopAtTwentyUntilTheNextClick) {
   for (int i = 0; i < 25; ++i) RouteEventToProcess(Key(UInt8('a' + i), 0));
-  EXPECT_EQ(TypedKeys[0], 20);
-  EXPECT_EQ(TypedKeys[20], 't');
+  EXPECT_EQ(Routing().typedKeys[0], 20);
+  EXPECT_EQ(Routing().typedKeys[20], 't');
   RouteEventToProcess(Click(Point{700, 20}));
-  EXPECT_EQ(TypedKeys[0], 0);
+  EXPECT_EQ(Routing().typedKeys[0], 0);
 }
 
 TEST_F(EventRoutingTest, MenuBarClicksOfTheServerWindowsBackgroundProcess) {
-  ServerWindowProcess = 2;
-  ServerBackgroundProcess = 3;
+  WindowList().serverWindowProcess = 2;
+  WindowList().serverBackgroundProcess = 3;
   const EventRecord inBar = Click(Point{5, 300});
   EXPECT_EQ(RouteEventToProcess(inBar), 1);  // no window: process 1
   Window(3);
@@ -171,11 +172,11 @@ TEST_F(EventRoutingTest, SuspendHidesFloatingWindowsThatFollowAKind) {
   SetFloatingWindowProcs(palette, MakeOSType("PROC"), MakeOSType("PROC"));
   const EventRecord suspend{osEvt, UInt32(suspendResumeMessage) << 24, 0, {0, 0}, 0};
   EXPECT_EQ(RouteEventToProcess(suspend), 3);
-  EXPECT_EQ(AppSuspended, 1);
+  EXPECT_EQ(Routing().appSuspended, 1);
   EXPECT_FALSE(IsWindowVisible(palette));
   const EventRecord resume{osEvt, (UInt32(suspendResumeMessage) << 24) | 1, 0, {0, 0}, 0};
   RouteEventToProcess(resume);
-  EXPECT_EQ(AppSuspended, 0);
+  EXPECT_EQ(Routing().appSuspended, 0);
   (void)doc;
 }
 
@@ -183,7 +184,7 @@ TEST_F(EventRoutingTest, AChangeOfMenuOwnerPostsChtbToProcessOne) {
   ClearQueue(1);
   WindowRef a = Window(3);
   RecomputeMenuOwner();
-  EXPECT_EQ(MenuOwnerProcess, 3);
+  EXPECT_EQ(Routing().menuOwnerProcess, 3);
   auto queued = Queue(1);
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].what, kQ7CommandEvent);
@@ -243,7 +244,7 @@ TEST_F(EventRoutingTest, DispatchQueuesForTheAnsweredProcess) {
   const auto queued = Queue(3);
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].what, mouseDown);
-  FrontProcessNumber = 3;
+  Scheduler().frontProcessNumber = 3;
   DispatchMouseEvent(Click(ContentOf(doc)));
   EXPECT_EQ(Queue(3).size(), 1u);  // the front process gets it another way
 }

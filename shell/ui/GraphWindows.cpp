@@ -13,17 +13,16 @@
 namespace shell {
 namespace {
 
-ChartEntryPointProc gChart;
-FindChartRoutineProc gFindRoutine;
+GraphWindowHooks gHooks;
 
 SInt32 CallChart(SInt32 selector, std::initializer_list<SInt32> values, void* extra = nullptr) {
-  if (!gChart) return 0;
+  if (!gHooks.chartEntryPoint) return 0;
   std::vector<SInt32> args(values);
   std::vector<void*> pointers;
   for (SInt32& v : args) pointers.push_back(&v);
   if (extra) pointers.push_back(extra);
   SInt32 result = 0;
-  gChart(selector, pointers.data(), nullptr, &result);
+  gHooks.chartEntryPoint(selector, pointers.data(), nullptr, &result);
   return result;
 }
 
@@ -37,8 +36,7 @@ SInt16 Truncate(double v) { return SInt16(std::trunc(v)); }
 
 }  // namespace
 
-void SetChartEntryPoint(ChartEntryPointProc proc) { gChart = std::move(proc); }
-void SetFindChartRoutine(FindChartRoutineProc proc) { gFindRoutine = std::move(proc); }
+GraphWindowHooks& GraphHooks() { return gHooks; }
 
 void MapGraphType(SInt32* type, SInt32* option) {
   if (*type >= 1 && *type <= 8) {
@@ -78,7 +76,7 @@ Rect GraphWindowRect(const SInt16* size, SInt16 n) {
 void OpenGraphWindow(SInt32 first, SInt32 second, SInt32 third, SInt32 kind) {
   Str255 name = {0};
   SInt16 resourceId = 0;
-  if (!gFindRoutine || !gFindRoutine(name, &resourceId)) return;
+  if (!gHooks.findChartRoutine || !gHooks.findChartRoutine(name, &resourceId)) return;
   SInt16 size[2];
   bool sized = false;
   Handle h = GetResource(kGraphWindowSizeResType, resourceId);

@@ -5,22 +5,20 @@
 // coordinates for a zoomed layout view.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 #include "platform/ui/Windows.h"
 
 namespace shell {
 
-// The chart module's entry point: (selector, argument pointers, the global
-// record holder, out result) -> error.
-using ChartEntryPointProc =
-    std::function<OSErr(SInt32 selector, void** arguments, void* globals, SInt32* result)>;
-void SetChartEntryPoint(ChartEntryPointProc proc);
-
-// The chart plug-in's area routine: its name and resource id.
-using FindChartRoutineProc = std::function<bool(StringPtr name, SInt16* resourceId)>;
-void SetFindChartRoutine(FindChartRoutineProc proc);
+struct GraphWindowHooks {
+  // The chart module's entry point: (selector, argument pointers, the global
+  // record holder, out result) -> error.
+  OSErr (*chartEntryPoint)(SInt32 selector, void** arguments, void* globals,
+                           SInt32* result) = nullptr;
+  // The chart plug-in's area routine: its name and resource id.
+  bool (*findChartRoutine)(StringPtr name, SInt16* resourceId) = nullptr;
+};
+GraphWindowHooks& GraphHooks();
 
 inline constexpr ResType kGraphWindowSizeResType = 0x574E4458;  // 'WNDX'
 inline SInt16 GraphWindowsOpened = 0;

@@ -14,11 +14,16 @@ struct ChartCall {
   std::vector<SInt32> args;
 };
 
+class GraphWindowsTest;
+GraphWindowsTest* gTest = nullptr;  // the running case, for the chart stand-in
+
 class GraphWindowsTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    SetChartEntryPoint([this](SInt32 selector, void** args, void*, SInt32* result) -> OSErr {
+    gTest = this;
+    GraphHooks().chartEntryPoint = [](SInt32 selector, void** args, void*,
+                                      SInt32* result) -> OSErr {
       const size_t count = selector == 4     ? 1
                            : selector == 25  ? 3
                            : selector == 24  ? 3
@@ -32,18 +37,18 @@ class GraphWindowsTest : public WindowFixture {
         const auto* colors = static_cast<SInt32*>(args[2]);
         call.args.insert(call.args.end(), colors, colors + 4);
       }
-      calls_.push_back(call);
-      *result = selector == 27 ? chart_ : 0;
+      gTest->calls_.push_back(call);
+      *result = selector == 27 ? gTest->chart_ : 0;
       return noErr;
-    });
-    SetFindChartRoutine([](StringPtr name, SInt16* resId) {
+    };
+    GraphHooks().findChartRoutine = [](StringPtr name, SInt16* resId) {
       std::memcpy(name,
                   "\x05"
                   "Chart",
                   6);
       *resId = 600;
       return true;
-    });
+    };
     auto& hooks = CurrentExternalWindowHooks();
     hooks.findPluginRoutine = [](ConstStr255Param, SInt16* number, SInt16* resId) {
       *number = 1;
@@ -59,8 +64,8 @@ class GraphWindowsTest : public WindowFixture {
   void TearDown() override {
     ResetExternalWindows();
     CurrentExternalWindowHooks() = ExternalWindowHooks{};
-    SetChartEntryPoint(nullptr);
-    SetFindChartRoutine(nullptr);
+    GraphHooks() = GraphWindowHooks{};
+    gTest = nullptr;
     StartupWindowMetric = 0;
     GraphWindowsOpened = 0;
     WindowFixture::TearDown();

@@ -48,11 +48,13 @@ class ShellWindowServices : public WindowServices {
     ValidWindowRgn(window, rgn);
     DisposeRgn(rgn);
   }
-  SInt16 FirstPendingUpdateOwner() override { return PendingUpdates ? PendingUpdates->owner : 0; }
+  SInt16 FirstPendingUpdateOwner() override {
+    return WindowUpdates().pending ? WindowUpdates().pending->owner : 0;
+  }
   VQ7Event* MakeUpdateEvent(SInt16 n) override { return shell::MakeUpdateEvent(n); }
   bool WindowExists(UInt32 window) override { return MessageToWindow(window) != nullptr; }
   bool ProcessShowsDialog(SInt16 n) override {
-    if (ModalWindow && GetWindowProcess(ModalWindow) == n) return true;
+    if (WindowList().modalWindow && GetWindowProcess(WindowList().modalWindow) == n) return true;
     for (WindowRef w : ProcessWindows(n))
       if (IsWindowVisible(w) && GetRegisteredWindowLayer(w) == kLayerModal) return true;
     return false;
@@ -85,7 +87,7 @@ ShellWindowServices gServices;
 
 void InstallShellWindowServices() {
   if (GetWindowListCapacity() == 0) InitWindowList();
-  SetKindActivateProc(SendKindActivateMessage);
+  ListHooks().kindActivate = SendKindActivateMessage;
   SetWindowServices(&gServices);
   // Every process entry made from now on holds a menu bar of its own.
   MenuBarHooks().newMenuBar = []() -> VQ7MenuBar* { return new VQ7MenuBar; };
@@ -94,9 +96,9 @@ void InstallShellWindowServices() {
 
 void RemoveShellWindowServices() {
   SetWindowServices(nullptr);
-  SetKindActivateProc(nullptr);
+  ListHooks().kindActivate = nullptr;
   DisposeWindowList();
-  MenuOwnerProcess = 0;
+  Routing().menuOwnerProcess = 0;
 }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 
 #include "shell/ProcessEvents.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/ui/ResetUiForTests.h"
 
 namespace shell::test {
 namespace {
@@ -38,6 +39,7 @@ class ShortcutCaptureTest : public SchedulerFixture {
   }
   void TearDown() override {
     CurrentShortcutDialogServices() = ShortcutDialogServices{};
+    ResetUiForTests();
     SchedulerFixture::TearDown();
   }
   // Runs the capture in a process of its own with the events queued first.

@@ -12,15 +12,13 @@
 namespace shell {
 namespace {
 
-WindowListEntry* gEntries = nullptr;
-SInt16 gCount = 0;
-SInt16 gCapacity = 0;
-KindActivateProc gKindActivate = nullptr;
+WindowListState gList;
+WindowListHooks gHooks;
 
 WindowListEntry* Find(WindowRef window) {
   if (!window) return nullptr;
-  for (SInt16 i = 0; i < gCount; ++i)
-    if (gEntries[i].window == window) return &gEntries[i];
+  for (SInt16 i = 0; i < gList.count; ++i)
+    if (gList.entries[i].window == window) return &gList.entries[i];
   return nullptr;
 }
 
@@ -35,8 +33,8 @@ void PostFocusEvent(WindowRef window, SInt16 owner, WindowRef other, bool gained
   record.message = WindowToMessage(window);
   record.when = WindowToMessage(other);
   record.modifiers = gained ? 1 : 0;
-  if (deliverNow && owner == GetCurrentProcessNumber() && gKindActivate) {
-    gKindActivate(window, &record);
+  if (deliverNow && owner == GetCurrentProcessNumber() && gHooks.kindActivate) {
+    gHooks.kindActivate(window, &record);
     return;
   }
   PostProcessEvent(record, owner);
@@ -60,25 +58,28 @@ void PurgeWindowEvents(WindowRef window) {
 }
 
 bool Grow() {
-  const SInt32 capacity = SInt32(gCapacity) + kWindowListGrowth;
+  const SInt32 capacity = SInt32(gList.capacity) + kWindowListGrowth;
   if (capacity > 32767) return false;
   Ptr block = NewPtrClear(Size(capacity * SInt32(sizeof(WindowListEntry))));
   if (!block) return false;
-  if (gEntries) {
-    std::memcpy(block, gEntries, size_t(gCount) * sizeof(WindowListEntry));
-    DisposePtr(reinterpret_cast<Ptr>(gEntries));
+  if (gList.entries) {
+    std::memcpy(block, gList.entries, size_t(gList.count) * sizeof(WindowListEntry));
+    DisposePtr(reinterpret_cast<Ptr>(gList.entries));
   }
-  gEntries = reinterpret_cast<WindowListEntry*>(block);
-  gCapacity = SInt16(capacity);
+  gList.entries = reinterpret_cast<WindowListEntry*>(block);
+  gList.capacity = SInt16(capacity);
   return true;
 }
 
 }  // namespace
 
+WindowListState& WindowList() { return gList; }
+WindowListHooks& ListHooks() { return gHooks; }
+
 void InitWindowList() {
   DisposeWindowList();
   if (!Grow()) return;
-  if (!ServerWindow) return;
+  if (!gList.serverWindow) return;
   for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
     WindowClass c = 0;
     if (GetWindowClass(w, &c) == noErr && c == kDesktopWindowClass) continue;
@@ -88,22 +89,22 @@ void InitWindowList() {
 
 void DisposeWindowList() {
   DiscardAllWindowUpdateRecords();
-  if (gEntries) DisposePtr(reinterpret_cast<Ptr>(gEntries));
-  gEntries = nullptr;
-  gCount = gCapacity = 0;
-  ModalWindow = nullptr;
+  if (gList.entries) DisposePtr(reinterpret_cast<Ptr>(gList.entries));
+  gList.entries = nullptr;
+  gList.count = gList.capacity = 0;
+  gList.modalWindow = nullptr;
 }
 
-SInt16 GetWindowListCount() { return gCount; }
-SInt16 GetWindowListCapacity() { return gCapacity; }
+SInt16 GetWindowListCount() { return gList.count; }
+SInt16 GetWindowListCapacity() { return gList.capacity; }
 
 WindowListEntry* GetWindowListEntryAt(SInt16 i) {
-  return i >= 0 && i < gCount ? &gEntries[i] : nullptr;
+  return i >= 0 && i < gList.count ? &gList.entries[i] : nullptr;
 }
 
 bool RegisterAppWindow(WindowRef window, SInt16 process, SInt32 layer, WindowRef link,
                        UInt8 option) {
-  if (!gEntries || !window) return false;
+  if (!gList.entries || !window) return false;
   WindowClass c = 0;
   if (GetWindowClass(window, &c) == noErr && c == kSystemOverlayWindowClass) return false;
   if (process < 1 || process > GetProcessCount()) process = GetCurrentProcessNumber();
@@ -113,8 +114,8 @@ bool RegisterAppWindow(WindowRef window, SInt16 process, SInt32 layer, WindowRef
     e->layer = layer;
     return true;
   }
-  if (gCount == gCapacity && !Grow()) return false;
-  WindowListEntry& e = gEntries[gCount++];
+  if (gList.count == gList.capacity && !Grow()) return false;
+  WindowListEntry& e = gList.entries[gList.count++];
   void* const keptEventData = e.eventData;
   std::memset(&e, 0, sizeof e);
   e.eventData = keptEventData;
@@ -126,7 +127,7 @@ bool RegisterAppWindow(WindowRef window, SInt16 process, SInt32 layer, WindowRef
   e.registrationOption = option;
   e.link = link;
   e.activatable = layer == 1 || layer == 3 || layer == 4 || layer == 6;
-  NextWindowOption = 0;
+  gList.nextWindowOption = 0;
   // The platform tells the list when the window closes.
   InstallWindowClosedHandler(window, [](WindowRef closed) { UnregisterAppWindow(closed); });
   return true;
@@ -134,26 +135,27 @@ bool RegisterAppWindow(WindowRef window, SInt16 process, SInt32 layer, WindowRef
 
 void UnregisterAppWindow(WindowRef window) {
   if (!window) return;
-  if (window == ModalWindow) ModalWindow = nullptr;
+  if (window == gList.modalWindow) gList.modalWindow = nullptr;
   DropWindowUpdateRecord(window);
   WindowListEntry* e = Find(window);
   if (e) {
-    const SInt16 i = SInt16(e - gEntries);
-    std::memmove(&gEntries[i], &gEntries[i + 1], size_t(gCount - i - 1) * sizeof(WindowListEntry));
-    --gCount;
+    const SInt16 i = SInt16(e - gList.entries);
+    std::memmove(&gList.entries[i], &gList.entries[i + 1],
+                 size_t(gList.count - i - 1) * sizeof(WindowListEntry));
+    --gList.count;
   }
   PurgeWindowEvents(window);
 }
 
 void PruneWindowList() {
-  for (SInt16 i = SInt16(gCount - 1); i >= 0; --i)
-    if (i < gCount && !IsValidWindowPtr(gEntries[i].window))
-      UnregisterAppWindow(gEntries[i].window);
+  for (SInt16 i = SInt16(gList.count - 1); i >= 0; --i)
+    if (i < gList.count && !IsValidWindowPtr(gList.entries[i].window))
+      UnregisterAppWindow(gList.entries[i].window);
 }
 
 void CloseProcessWindows(SInt16 n) {
-  for (SInt16 i = SInt16(gCount - 1); i >= 0; --i)
-    if (i < gCount && gEntries[i].owner == n) DisposeAppWindow(gEntries[i].window);
+  for (SInt16 i = SInt16(gList.count - 1); i >= 0; --i)
+    if (i < gList.count && gList.entries[i].owner == n) DisposeAppWindow(gList.entries[i].window);
 }
 
 bool GetWindowListEntry(WindowRef window, WindowListEntry** entry, bool reg) {
@@ -179,7 +181,7 @@ bool GetWindowListEntryCopy(WindowRef window, WindowListEntry* entry) {
 
 SInt16 GetWindowProcess(WindowRef window) {
   if (!window) return 0;
-  if (window == MainWindow || window == SplashWindow) return 1;
+  if (window == gList.mainWindow || window == gList.splashWindow) return 1;
   const WindowListEntry* e = Find(window);
   return e && IsAlive(e->owner) ? e->owner : 0;
 }
@@ -303,19 +305,19 @@ bool IsWindowActivatable(WindowRef window) {
   return e && e->activatable;
 }
 
-void SetModalWindow(WindowRef window) { ModalWindow = window; }
-WindowRef GetModalWindow() { return ModalWindow; }
+void SetModalWindow(WindowRef window) { gList.modalWindow = window; }
+WindowRef GetModalWindow() { return gList.modalWindow; }
 
 bool IsModalAppWindow(WindowRef window) {
-  if (ModalWindow) return window == ModalWindow;
+  if (gList.modalWindow) return window == gList.modalWindow;
   const WindowListEntry* e = Find(window);
   return e && e->focused;
 }
 
 WindowRef GetFrontModalWindow() {
-  if (ModalWindow) return ModalWindow;
-  for (SInt16 i = 0; i < gCount; ++i) {
-    const WindowListEntry& e = gEntries[i];
+  if (gList.modalWindow) return gList.modalWindow;
+  for (SInt16 i = 0; i < gList.count; ++i) {
+    const WindowListEntry& e = gList.entries[i];
     if (e.focused && e.activatable && IsWindowVisible(e.window)) return e.window;
   }
   return nullptr;
@@ -323,8 +325,8 @@ WindowRef GetFrontModalWindow() {
 
 bool ActivateAppWindow(WindowRef window, bool deliverNow, bool force) {
   if (!window) return false;
-  if (ModalWindow) {
-    if (window != ModalWindow) return false;
+  if (gList.modalWindow) {
+    if (window != gList.modalWindow) return false;
     SetUserFocusWindow(window);
     return true;
   }
@@ -338,7 +340,7 @@ bool ActivateAppWindow(WindowRef window, bool deliverNow, bool force) {
     bool counting = false;
     for (WindowRef w = GetWindowList(); w && w != window; w = GetNextWindow(w)) {
       if (!IsWindowVisible(w)) continue;
-      if (!counting && (w == MainWindow || w == TipWindow)) continue;
+      if (!counting && (w == gList.mainWindow || w == gList.tipWindow)) continue;
       counting = true;
       const WindowListEntry* other = Find(w);
       if (other && other->activatable && other->layer < layer) return false;
@@ -346,11 +348,11 @@ bool ActivateAppWindow(WindowRef window, bool deliverNow, bool force) {
   }
   WindowRef previous = nullptr;
   SInt16 previousOwner = 0;
-  for (SInt16 i = 0; i < gCount; ++i) {
-    if (!gEntries[i].focused) continue;
-    gEntries[i].focused = 0;
-    previous = gEntries[i].window;
-    previousOwner = gEntries[i].owner;
+  for (SInt16 i = 0; i < gList.count; ++i) {
+    if (!gList.entries[i].focused) continue;
+    gList.entries[i].focused = 0;
+    previous = gList.entries[i].window;
+    previousOwner = gList.entries[i].owner;
   }
   const SInt16 owner = e->owner;
   e->focused = 1;
@@ -362,9 +364,9 @@ bool ActivateAppWindow(WindowRef window, bool deliverNow, bool force) {
 }
 
 void ActivateFrontAppWindow(bool documentLayersOnly) {
-  if (ModalWindow) return;
-  for (SInt16 i = 0; i < gCount; ++i) {
-    const WindowListEntry& e = gEntries[i];
+  if (gList.modalWindow) return;
+  for (SInt16 i = 0; i < gList.count; ++i) {
+    const WindowListEntry& e = gList.entries[i];
     if (e.focused && e.activatable && IsWindowVisible(e.window)) return;
   }
   for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
@@ -405,10 +407,10 @@ void SetNextWindowOption(SInt32 option) {
   SInt32 version = 0;
   if (option == 6 && Gestalt(MakeOSType("sysv"), &version) == noErr && version >= 0x1040)
     option = 4;
-  NextWindowOption = option;
+  gList.nextWindowOption = option;
 }
 
-SInt32 GetNextWindowOption() { return NextWindowOption; }
+SInt32 GetNextWindowOption() { return gList.nextWindowOption; }
 
 void ShowAppWindow(WindowRef window) {
   WindowListEntry* e = nullptr;
@@ -440,7 +442,5 @@ void SelectWindowForProcess(WindowRef window) {
   const SInt32 layer = GetRegisteredWindowLayer(window);
   if (layer != 2 && layer != 3) ActivateAppWindow(window, false, false);
 }
-
-void SetKindActivateProc(KindActivateProc proc) { gKindActivate = proc; }
 
 }  // namespace shell

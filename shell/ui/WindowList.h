@@ -65,19 +65,38 @@ struct WindowListEntry {
 
 inline constexpr SInt16 kWindowListGrowth = 10;
 
-// Windows the rest of the program makes and the list must know: the
-// application's main window, the start-up splash window, the tip window and
-// the server window (null while they do not exist).
-inline WindowRef MainWindow = nullptr;
-inline WindowRef SplashWindow = nullptr;
-inline WindowRef TipWindow = nullptr;
-inline WindowRef ServerWindow = nullptr;
-// The process that owns the server window and its background process.
-inline SInt16 ServerWindowProcess = 0;
-inline SInt16 ServerBackgroundProcess = 0;
+// Hands a focus event for the running process straight to the window's kind
+// activation (installed by the application's window code).
+using KindActivateProc = SInt32 (*)(WindowRef window, EventRecord* event);
 
-inline WindowRef ModalWindow = nullptr;
-inline SInt32 NextWindowOption = 0;
+struct WindowListState {
+  // Windows the rest of the program makes and the list must know: the
+  // application's main window, the start-up splash window, the tip window and
+  // the server window (null while they do not exist).
+  WindowRef mainWindow = nullptr;
+  WindowRef splashWindow = nullptr;
+  WindowRef tipWindow = nullptr;
+  WindowRef serverWindow = nullptr;
+  // The process that owns the server window and its background process.
+  SInt16 serverWindowProcess = 0;
+  SInt16 serverBackgroundProcess = 0;
+
+  WindowRef modalWindow = nullptr;
+  SInt32 nextWindowOption = 0;
+
+  // The entries, in one pointer block (see above); null before InitWindowList.
+  WindowListEntry* entries = nullptr;
+  SInt16 count = 0;
+  SInt16 capacity = 0;
+};
+
+// The list's state; DisposeWindowList frees the entries before a reset.
+WindowListState& WindowList();
+
+struct WindowListHooks {
+  KindActivateProc kindActivate = nullptr;
+};
+WindowListHooks& ListHooks();
 
 // Creates the empty list (room for 10); when the server window exists, every
 // platform window but those of class 9 is registered for process 1.
@@ -159,10 +178,5 @@ void ShowAppWindow(WindowRef window);
 void HideAppWindow(WindowRef window);
 void DisposeAppWindow(WindowRef window);
 void SelectWindowForProcess(WindowRef window);
-
-// Hands a focus event for the running process straight to the window's kind
-// activation (installed by the application's window code).
-using KindActivateProc = SInt32 (*)(WindowRef window, EventRecord* event);
-void SetKindActivateProc(KindActivateProc proc);
 
 }  // namespace shell

@@ -139,7 +139,7 @@ TEST_F(WindowListTest, AWindowOfALowerLayerInFrontKeepsTheFocus) {
   SetWindowActivatable(dialog, true);
   EXPECT_TRUE(ActivateAppWindow(dialog, false, false));
   SetWindowActivatable(doc, true);
-  MainWindow = doc;
+  WindowList().mainWindow = doc;
   SetWindowActivatable(dialog, false);
   SetWindowActivatable(dialog, true);
   EXPECT_TRUE(ActivateAppWindow(dialog, false, false));
@@ -198,7 +198,7 @@ TEST_F(WindowListTest, ProcessesOwnTheirWindows) {
   WindowRef main = nullptr;
   const Rect r{0, 0, 10, 10};
   CreateNewWindow(kDocumentWindowClass, 0, &r, &main);
-  MainWindow = main;
+  WindowList().mainWindow = main;
   EXPECT_EQ(GetWindowProcess(main), 1);  // not even registered
   SetWindowProcess(w, 4);
   EXPECT_EQ(GetWindowProcess(w), 4);

@@ -12,10 +12,12 @@
 #include "platform/ui/Windows.h"
 #include "shell/ProcessControl.h"
 #include "shell/Q7Event.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/ui/AppToolBar.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/EventRouting.h"
+#include "shell/ui/ResetUiForTests.h"
 #include "shell/ui/ShellWindowServices.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -33,16 +35,8 @@ class WindowFixture : public SchedulerFixture {
   void TearDown() override {
     platform::sim::ResetWindows();
     platform::sim::ResetPorts();
-    AppToolBar() = AppToolBarState{};
     RemoveShellWindowServices();
-    ModalWindow = nullptr;
-    MainWindow = SplashWindow = TipWindow = ServerWindow = nullptr;
-    ServerWindowProcess = ServerBackgroundProcess = 0;
-    GlobalUpdateHolds = 0;
-    DiscardOnNextHold = 0;
-    AppSuspended = 0;
-    TypedKeys[0] = 0;
-    FrontProcessNumber = 0;
+    ResetUiForTests();
     SchedulerFixture::TearDown();
     platform::sim::ResetMenus();
   }

@@ -11,6 +11,8 @@
 namespace shell {
 namespace {
 
+WindowUpdateState gUpdates;
+
 // The port bounds' top-left: where the pending region's 0,0 lies.
 Point PortOrigin(WindowRef window) {
   Rect port;
@@ -22,14 +24,16 @@ void Unlink(WindowUpdateRecord* r) {
   if (r->previous)
     r->previous->next = r->next;
   else
-    PendingUpdates = r->next;
+    gUpdates.pending = r->next;
   if (r->next) r->next->previous = r->previous;
 }
 
 }  // namespace
 
+WindowUpdateState& WindowUpdates() { return gUpdates; }
+
 WindowUpdateRecord* FindWindowUpdateRecord(WindowRef window) {
-  for (WindowUpdateRecord* r = PendingUpdates; r; r = r->next)
+  for (WindowUpdateRecord* r = gUpdates.pending; r; r = r->next)
     if (r->window == window) return r;
   return nullptr;
 }
@@ -37,14 +41,14 @@ WindowUpdateRecord* FindWindowUpdateRecord(WindowRef window) {
 WindowUpdateRecord* GetWindowUpdateRecord(WindowRef window) {
   if (WindowUpdateRecord* r = FindWindowUpdateRecord(window)) return r;
   auto* r = new (std::nothrow)
-      WindowUpdateRecord{window, NewRgn(), PendingUpdates, nullptr, GetWindowProcess(window)};
+      WindowUpdateRecord{window, NewRgn(), gUpdates.pending, nullptr, GetWindowProcess(window)};
   if (!r) return nullptr;
   if (!r->region) {
     delete r;
     return nullptr;
   }
-  if (PendingUpdates) PendingUpdates->previous = r;
-  PendingUpdates = r;
+  if (gUpdates.pending) gUpdates.pending->previous = r;
+  gUpdates.pending = r;
   return r;
 }
 
@@ -65,12 +69,12 @@ void DropWindowUpdateRecord(WindowRef window) {
 }
 
 void DiscardAllWindowUpdateRecords() {
-  while (PendingUpdates) FreeWindowUpdateRecord(PendingUpdates);
+  while (gUpdates.pending) FreeWindowUpdateRecord(gUpdates.pending);
 }
 
 void AddWindowUpdateRegion(WindowRef window, RgnHandle rgn) {
   if (!window || !rgn) return;
-  ++GlobalUpdateHolds;
+  ++gUpdates.globalHolds;
   if (WindowUpdateRecord* r = GetWindowUpdateRecord(window)) {
     Rect port;
     GetWindowPortBounds(window, &port);
@@ -85,7 +89,7 @@ void AddWindowUpdateRegion(WindowRef window, RgnHandle rgn) {
     DisposeRgn(inside);
     DisposeRgn(bounds);
   }
-  --GlobalUpdateHolds;
+  --gUpdates.globalHolds;
 }
 
 void AddWindowUpdateRect(WindowRef window, const Rect* r) {
@@ -116,8 +120,8 @@ bool WindowHasPendingUpdate(WindowRef window) {
 }
 
 void BeginWindowUpdate(WindowRef window) {
-  ++DirectUpdates;
-  ++GlobalUpdateHolds;
+  ++Scheduler().directUpdates;
+  ++gUpdates.globalHolds;
   WindowListEntry* e = nullptr;
   if (GetWindowListEntry(window, &e, false)) ++e->updateDepth;
   if (WindowUpdateRecord* r = FindWindowUpdateRecord(window)) {
@@ -127,14 +131,14 @@ void BeginWindowUpdate(WindowRef window) {
     FreeWindowUpdateRecord(r);
   }
   BeginUpdate(window);
-  --GlobalUpdateHolds;
+  --gUpdates.globalHolds;
 }
 
 SInt16 EndWindowUpdate(WindowRef window) {
   WindowListEntry* e = nullptr;
   if (GetWindowListEntry(window, &e, false)) --e->updateDepth;
   EndUpdate(window);
-  --DirectUpdates;
+  --Scheduler().directUpdates;
   return 1;
 }
 
@@ -156,11 +160,11 @@ bool CanUpdateWindowNow(WindowRef window) {
   if (n < 1 || n > GetProcessCount()) return false;
   const ProcessEntry* p = GetProcessEntry(n);
   return p->alive && !p->waitCounter && !p->inCallback && (!p->paused || p->waitsForEvent) &&
-         !p->hidden && p->updateHolds == 0 && GlobalUpdateHolds == 0;
+         !p->hidden && p->updateHolds == 0 && gUpdates.globalHolds == 0;
 }
 
 VQ7Event* MakeUpdateEvent(SInt16 n) {
-  for (WindowUpdateRecord* r = PendingUpdates; r; r = r->next) {
+  for (WindowUpdateRecord* r = gUpdates.pending; r; r = r->next) {
     if (r->owner != n) continue;
     WindowListEntry* e = nullptr;
     if (!GetWindowListEntry(r->window, &e, false)) continue;
@@ -172,24 +176,24 @@ VQ7Event* MakeUpdateEvent(SInt16 n) {
 
 void HoldProcessUpdates(SInt16 n, bool release) {
   if (n == 0) {
-    GlobalUpdateHolds = SInt16(GlobalUpdateHolds + (release ? -1 : 1));
+    gUpdates.globalHolds = SInt16(gUpdates.globalHolds + (release ? -1 : 1));
     return;
   }
   if (ProcessEntry* e = GetProcessEntry(n)) e->updateHolds += release ? -1 : 1;
 }
 
 void HoldWindowUpdates() {
-  if (DiscardOnNextHold) DiscardAllWindowUpdateRecords();
-  DiscardOnNextHold = 0;
-  ++GlobalUpdateHolds;
+  if (gUpdates.discardOnNextHold) DiscardAllWindowUpdateRecords();
+  gUpdates.discardOnNextHold = 0;
+  ++gUpdates.globalHolds;
 }
 
 void ReleaseWindowUpdates() {
-  DiscardOnNextHold = 1;
-  if (GlobalUpdateHolds > 0) --GlobalUpdateHolds;
+  gUpdates.discardOnNextHold = 1;
+  if (gUpdates.globalHolds > 0) --gUpdates.globalHolds;
 }
 
-void SetDirectUpdate(bool end) { DirectUpdates += end ? -1 : 1; }
+void SetDirectUpdate(bool end) { Scheduler().directUpdates += end ? -1 : 1; }
 
 VQ7UpdateEvent::VQ7UpdateEvent(WindowRef window, UInt32 now) {
   what = updateEvt;
@@ -215,8 +219,7 @@ bool VQ7UpdateEvent::HandleInProcess(SInt16 n) {
   auto& g = platform::gProcessGlobals;
   const SInt16 languageError = g.languageError;
   const OSErr lastError = g.lastFileError;
-  const UInt8 flagA = g.engineFlagA, flagB = g.engineFlagB;
-  const SInt32 interpreterWord = g.interpreterWords[0];
+  const platform::ProcessBlockErrors blockErrors = platform::SaveProcessBlockErrors();
   ProcessEntry* p = GetProcessEntry(n);
   const WindowUpdateProc proc = e->updateProc;
   void* const data = e->updateData;
@@ -226,9 +229,7 @@ bool VQ7UpdateEvent::HandleInProcess(SInt16 n) {
   if (p) p->inCallback = 0;
   g.languageError = languageError;
   g.lastFileError = lastError;
-  g.engineFlagA = flagA;
-  g.engineFlagB = flagB;
-  g.interpreterWords[0] = interpreterWord;
+  platform::RestoreProcessBlockErrors(blockErrors);
   return true;
 }
 

@@ -30,9 +30,13 @@ struct WindowUpdateRecord {
   SInt16 owner;
 };
 
-inline WindowUpdateRecord* PendingUpdates = nullptr;
-inline SInt16 GlobalUpdateHolds = 0;
-inline UInt8 DiscardOnNextHold = 0;
+struct WindowUpdateState {
+  WindowUpdateRecord* pending = nullptr;  // newest first
+  SInt16 globalHolds = 0;
+  UInt8 discardOnNextHold = 0;
+};
+// DiscardAllWindowUpdateRecords frees the records before a reset.
+WindowUpdateState& WindowUpdates();
 
 // The window's record, or a new one at the head with an empty region and the
 // window's current owner (null when memory is short).

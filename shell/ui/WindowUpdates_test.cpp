@@ -16,7 +16,7 @@ class WindowUpdatesTest : public WindowFixture {
   }
   int CountRecords() {
     int n = 0;
-    for (WindowUpdateRecord* r = PendingUpdates; r; r = r->next) ++n;
+    for (WindowUpdateRecord* r = WindowUpdates().pending; r; r = r->next) ++n;
     return n;
   }
 };
@@ -41,7 +41,7 @@ TEST_F(WindowUpdatesTest, AreasJoinOneRecordCutToThePortBounds) {
     EXPECT_EQ(CountRecords(), 1);  // a record is made even for nothing inside
     const Rect got = PendingBounds(w);
     EXPECT_TRUE(EqualRect(&got, &c.expected));
-    EXPECT_EQ(GlobalUpdateHolds, 0);
+    EXPECT_EQ(WindowUpdates().globalHolds, 0);
   }
   RgnHandle single = NewRgn();
   const Rect r{10, 10, 20, 20};
@@ -69,7 +69,7 @@ TEST_F(WindowUpdatesTest, BeginWindowUpdateConsumesTheRecord) {
   EXPECT_EQ(EndWindowUpdate(w), 1);
   EXPECT_EQ(e->updateDepth, 0);
   EXPECT_FALSE(WindowHasPendingUpdate(w));
-  EXPECT_EQ(GlobalUpdateHolds, 0);
+  EXPECT_EQ(WindowUpdates().globalHolds, 0);
 }
 
 TEST_F(WindowUpdatesTest, ReleaseThenHoldDiscardsEveryRecord) {
@@ -84,14 +84,14 @@ TEST_F(WindowUpdatesTest, ReleaseThenHoldDiscardsEveryRecord) {
   EXPECT_EQ(CountRecords(), 2);
   HoldWindowUpdates();
   EXPECT_EQ(CountRecords(), 0);
-  EXPECT_EQ(GlobalUpdateHolds, 2);
+  EXPECT_EQ(WindowUpdates().globalHolds, 2);
 }
 
 TEST_F(WindowUpdatesTest, HoldCountsBelowZeroOnlyThroughProcessHolds) {
   ReleaseWindowUpdates();
-  EXPECT_EQ(GlobalUpdateHolds, 0);
+  EXPECT_EQ(WindowUpdates().globalHolds, 0);
   HoldProcessUpdates(0, true);
-  EXPECT_EQ(GlobalUpdateHolds, -1);
+  EXPECT_EQ(WindowUpdates().globalHolds, -1);
   HoldProcessUpdates(0, false);
   HoldProcessUpdates(3, false);
   EXPECT_EQ(GetProcessEntry(3)->updateHolds, 1);
@@ -112,7 +112,8 @@ TEST_F(WindowUpdatesTest, UpdateEventsAreDrawnInTheProcessOnlyWhenNothingHoldsTh
     bool drawn;
   } cases[] = {
       {"nothing holds", [] {}, [] {}, true},
-      {"global hold", [] { ++GlobalUpdateHolds; }, [] { --GlobalUpdateHolds; }, false},
+      {"global hold", [] { ++WindowUpdates().globalHolds; }, [] { --WindowUpdates().globalHolds; },
+       false},
       {"process hold", [] { HoldProcessUpdates(3, false); }, [] { HoldProcessUpdates(3, true); },
        false},
       {"process hidden", [] { GetProcessEntry(3)->hidden = 1; },

@@ -1,17 +1,17 @@
 #include "engine/data/base/EngineErrors.h"
 
-#include "platform/ProcessGlobals.h"
+#include "engine/data/base/EngineProcessState.h"
 
 void ClearEngineError() {
-  platform::gProcessGlobals.engineFlagA = 0;
-  platform::gProcessGlobals.engineResult = 0;
+  EngineProcess().errorFlag = 0;
+  EngineProcess().errorCode = 0;
 }
 
 OSErr RaiseEngineError(OSErr err) {
-  platform::gProcessGlobals.engineFlagA = 1;
-  platform::gProcessGlobals.engineResult = err;
+  EngineProcess().errorFlag = 1;
+  EngineProcess().errorCode = err;
   return err;
 }
 
-bool EngineErrorFlag() { return platform::gProcessGlobals.engineFlagA != 0; }
-OSErr EngineErrorCode() { return platform::gProcessGlobals.engineResult; }
+bool EngineErrorFlag() { return EngineProcess().errorFlag != 0; }
+OSErr EngineErrorCode() { return EngineProcess().errorCode; }

@@ -25,10 +25,10 @@ class CacheFlushProcessTest : public CacheFileTest {
     });
     auto& hooks = FlushHooks();
     hooks.setFlushInProgress = [this](UInt8 on) {
-      shell::FlushInProgress = on;
+      shell::Scheduler().flushInProgress = on;
       if (on) ++flushes_;
     };
-    hooks.wakeFlushProcess = [] { shell::DelayProcess(shell::CacheProcessNumber, 0); };
+    hooks.wakeFlushProcess = [] { shell::DelayProcess(shell::Scheduler().cacheProcessNumber, 0); };
     hooks.backupStartRule = [this] { ++backupChecks_; };
     shell::CurrentShellServices().endOfMainLoopPass = [] { SyncCacheJournal(); };
     OpenFreshFile();
@@ -36,11 +36,12 @@ class CacheFlushProcessTest : public CacheFileTest {
     CommitEngineStep();
     CacheFlushTiming.intervalMinutes = 2;  // 7,200 ticks
     CacheFlushTiming.lastFlushTick = TickCount();
-    shell::CacheProcessNumber = shell::NewProcessEntry([] { CacheFlushProcess(); }, 1, 0, 0);
-    ASSERT_GT(shell::CacheProcessNumber, 0);
+    shell::Scheduler().cacheProcessNumber =
+        shell::NewProcessEntry([] { CacheFlushProcess(); }, 1, 0, 0);
+    ASSERT_GT(shell::Scheduler().cacheProcessNumber, 0);
   }
   void TearDown() override {
-    if (shell::CacheProcessNumber && !ended_) {
+    if (shell::Scheduler().cacheProcessNumber && !ended_) {
       CacheStopFlag = 1;
       FlushHooks().wakeFlushProcess();
       Walk(2);
@@ -87,7 +88,7 @@ TEST_F(CacheFlushProcessTest, FlushesWhenDueOrWokenAndEndsOnTheStopFlag) {
   EXPECT_EQ(flushes_, 1);
   EXPECT_EQ(CacheFlushPending, 0);
   EXPECT_FALSE(GetCacheHandleFlags(block_) & kCacheFlagDirty);
-  EXPECT_EQ(shell::FlushInProgress, 0);
+  EXPECT_EQ(shell::Scheduler().flushInProgress, 0);
   EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(block_), 5), 0, 5), "early");
 
   // Past the interval with changes: it flushes on its own.
@@ -105,7 +106,7 @@ TEST_F(CacheFlushProcessTest, FlushesWhenDueOrWokenAndEndsOnTheStopFlag) {
   CacheStopFlag = 1;
   RequestCacheFlush(0);
   Walk(2);
-  EXPECT_FALSE(shell::IsProcessAlive(shell::CacheProcessNumber));
+  EXPECT_FALSE(shell::IsProcessAlive(shell::Scheduler().cacheProcessNumber));
   ended_ = true;
 }
 

@@ -1,0 +1,49 @@
+#include "shell/ResetForTests.h"
+
+#include "shell/ApplicationConstants.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/CacheMemory.h"
+#include "shell/ErrorReporting.h"
+#include "shell/FormulaFilter.h"
+#include "shell/LowMemoryAlert.h"
+#include "shell/NetworkHost.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessCreation.h"
+#include "shell/Progress.h"
+#include "shell/RecordMarking.h"
+#include "shell/Scheduler.h"
+#include "shell/SchedulerAccounting.h"
+#include "shell/ShellServices.h"
+#include "shell/WindowServices.h"
+
+namespace shell {
+
+void ResetForTests() {
+  // The services a test installed may be gone by now: they go first, and the
+  // processes are freed with the stand-ins.
+  SetWindowServices(nullptr);
+  SetNetworkHost(nullptr);
+  CurrentShellServices() = ShellServices{};
+  DisposeProcessTable();
+  ResetProcessContextTable();
+  Scheduler() = SchedulerState{};
+  ResetSchedulerAccounting();
+
+  Creation() = ProcessCreationState{};
+  ErrorReports() = ErrorReportingState{};
+  ResetErrorReporting();
+  FormulaSettings() = FormulaFilterSettings{};
+  ResetMainProgress();
+  ResetApplicationSteps();
+  ResetApplicationGlobals();
+  DisposeConstantsTable();
+
+  CurrentWindowKindHandlers() = WindowKindHandlers{};
+  CurrentCachePoolHooks() = CachePoolHooks{};
+  CurrentFormulaUserCheck() = FormulaUserCheck{};
+  CurrentProgressServices() = ProgressServices{};
+  CurrentRecordMarkingServices() = RecordMarkingServices{};
+}
+
+}  // namespace shell
