@@ -7,6 +7,7 @@
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/FileTestFolder.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VKeyboardManager.h"
 #include "platform/Memory.h"
@@ -133,7 +134,7 @@ TEST_F(KeyboardMappingTest, AMissingFileIsWrittenFromTheBuiltInTable) {
   StartFramework();
   const auto& calls = FakeHost::Instance().calls;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), -kHostSelSaveKeyboardSettings), 0);
-  EXPECT_EQ(IntlManagerRoot->GetKeyboardManager()->GetSettings()->GetList().size(), 105u);
+  EXPECT_EQ(Framework().intlRoot->GetKeyboardManager()->GetSettings()->GetList().size(), 105u);
 }
 
 TEST_F(KeyboardMappingTest, AnEditedFileDecides) {
@@ -149,13 +150,13 @@ TEST_F(KeyboardMappingTest, AnEditedFileDecides) {
             "</Mapping></KeyboardMapping>");
   platform::sim::AddKeyboardLayout("French", 1, 0);
   StartFramework();
-  VKeyboardManager* k = IntlManagerRoot->GetKeyboardManager();
+  VKeyboardManager* k = Framework().intlRoot->GetKeyboardManager();
   const auto& list = k->GetSettings()->GetList();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]->mode, kKeyboardMapById);
   EXPECT_EQ(list[1]->keyboardId, 0);  // not a number
   EXPECT_EQ(k->GetKeyboardSync(), 5);
-  EXPECT_TRUE(IntlManagerRoot->SetCurrentDialect(1036, false));
+  EXPECT_TRUE(Framework().intlRoot->SetCurrentDialect(1036, false));
 
   std::unique_ptr<VKeyboardSettings> old(NewKeyboardSettingsObject());
   EXPECT_EQ(old->version, 3);

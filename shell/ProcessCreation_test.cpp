@@ -8,6 +8,7 @@
 #include "framework/core/IRefCountable.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
 #include "shell/ProcessContextTable.h"
@@ -25,7 +26,7 @@ class ProcessCreationTest : public test::SchedulerFixture {
     ResetProcessContextTable();
     platform::sim::ResetMemoryHooks();
     platform::sim::SetDoubleByteScript(false);
-    DoubleByteScriptActive = 0;
+    TextSettings().doubleByteScriptActive = 0;
   }
   static std::string Name(const unsigned char* p) { return std::string((const char*)p + 1, p[0]); }
   static const unsigned char* P(const char* s) {
@@ -115,7 +116,7 @@ TEST_F(ProcessCreationTest, NamesAreCutTo30CharactersNeverInsideADoubleByteChara
   EXPECT_EQ(Name(GetContextAt(1)->name), std::string(30, 'x'));
 
   platform::sim::SetDoubleByteScript(true);
-  DoubleByteScriptActive = 1;
+  TextSettings().doubleByteScriptActive = 1;
   std::string sjis(29, 'y');
   sjis += "\x82\xa0zz";  // a two-byte character at positions 30 and 31
   StartProcess(Idle(), 1, 0, P(sjis.c_str()), 0, kDefaultProcessKind);

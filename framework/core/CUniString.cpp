@@ -552,16 +552,16 @@ bool CUniString::ToCString(char* out, SInt32 size) const {
 }
 
 Handle CUniString::NewCStringBlock() const {
-  if (!FrameworkMemoryMgr) return nullptr;
+  if (!Framework().memoryMgr) return nullptr;
   const SInt64 size = (SInt64(GetLength()) + 1) * 4;
   if (size > std::numeric_limits<SInt32>::max()) return nullptr;
-  Handle block = FrameworkMemoryMgr->NewHandle(SInt32(size), 0);
+  Handle block = Framework().memoryMgr->NewHandle(SInt32(size), 0);
   if (!block) return nullptr;
-  char* bytes = static_cast<char*>(FrameworkMemoryMgr->LockHandle(block));
+  char* bytes = static_cast<char*>(Framework().memoryMgr->LockHandle(block));
   ToMacCString(bytes, SInt32(size));
   const SInt32 used = SInt32(std::strlen(bytes));
-  FrameworkMemoryMgr->UnlockHandle(block);
-  FrameworkMemoryMgr->SetHandleSize(block, used);  // shrinking cannot fail
+  Framework().memoryMgr->UnlockHandle(block);
+  Framework().memoryMgr->SetHandleSize(block, used);  // shrinking cannot fail
   return block;
 }
 

@@ -6,6 +6,7 @@
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -390,9 +391,9 @@ TEST_F(CUniStringTest, StringListsAndBlocks) {
   const CUniString text = Make(u"h\u00E9llo");
   Handle block = text.NewCStringBlock();
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(block), 5);  // no zero kept
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(block), 5);  // no zero kept
   EXPECT_EQ(std::string(*block, 5), "h\x8Ello");
-  FrameworkMemoryMgr->DisposeHandle(block);
+  Framework().memoryMgr->DisposeHandle(block);
   platform::sim::FailAllocationAfter(1);
   EXPECT_EQ(text.NewCStringBlock(), nullptr);
 }

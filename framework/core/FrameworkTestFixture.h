@@ -143,20 +143,22 @@ class FakeResourceStore {
   SInt16 fRefNum = -1;
 };
 
-// Starts the framework for each test and ends it after; the memory hooks are
-// reset on both sides so one test's injected failure never leaks into another.
+// Starts the framework for each test and ends it after; the framework's state
+// and the memory hooks are reset on both sides so one test's settings or
+// injected failure never leak into another.
 class FrameworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::sim::ResetMemoryHooks();
     platform::sim::ResetIntlResources();
+    framework::ResetForTests();
     FakeHost::Instance().Reset();
     ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   }
   void TearDown() override {
     platform::sim::ResetMemoryHooks();
     platform::sim::ResetIntlResources();
-    TermFramework();
+    framework::ResetForTests();
   }
 };
 

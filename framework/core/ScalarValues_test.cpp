@@ -14,6 +14,7 @@
 #include "framework/core/VReal.h"
 #include "framework/core/VUniString.h"
 #include "framework/core/VWord.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VSystem.h"
 
@@ -236,7 +237,7 @@ TEST_F(ScalarValuesTest, StreamsCarryTheStreamsByteOrder) {
 }
 
 TEST_F(ScalarValuesTest, FormattedTextOfNumbers) {
-  FrameworkSystem->SetDecimalSeparator(u',');
+  Framework().system->SetDecimalSeparator(u',');
   VText text;
   VReal(2.5).GetFormattedString(text, nullptr);
   EXPECT_EQ(Units(text), u"2,5");

@@ -3,7 +3,7 @@
 //
 // Blocks come from the pool only when a caller asks it explicitly; object
 // creation and the memory manager never use it. Plug-ins receive the pool
-// (FrameworkPool) through the host entry point.
+// (Framework().pool) through the host entry point.
 //
 // Layout. A chunk is one pointer block from the system: a chunk header, one
 // block covering the whole payload, and an end marker (a block header whose

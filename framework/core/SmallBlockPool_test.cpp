@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -195,8 +196,8 @@ TEST_F(SmallBlockPoolTest, MissingFirstChunkLeavesAnEmptyPoolAndFrameworkRefuses
   }
   platform::sim::FailAllocationAfter(1);
   EXPECT_EQ(InitFramework(nullptr, 0), memFullErr);
-  EXPECT_EQ(FrameworkPool, nullptr);
-  EXPECT_EQ(FrameworkMemoryMgr, nullptr);
+  EXPECT_EQ(Framework().pool, nullptr);
+  EXPECT_EQ(Framework().memoryMgr, nullptr);
   TermFramework();  // harmless when not started
 }
 

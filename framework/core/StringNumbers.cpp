@@ -19,9 +19,9 @@ void AppendBytes(Str255 out, const char* bytes, int n) {
 
 void AppendDefaultReal(Str255 out, double value) {
   Str255 text = {0};
-  if (FrameworkEngine) {
+  if (Framework().engine) {
     const unsigned char noFormat[1] = {0};
-    FrameworkEngine->FormatReal(value, noFormat, text);
+    Framework().engine->FormatReal(value, noFormat, text);
   } else {
     RealToText(&value, text, false);
   }

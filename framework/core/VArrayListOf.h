@@ -36,7 +36,7 @@ class VArrayListOf : public VListOf<T> {
   // A list made before the framework is started (or when the block cannot be
   // had) gets its block at its first insertion.
   VArrayListOf() : VListOf<T>(-1) {
-    if (FrameworkMemoryMgr) fBlock = FrameworkMemoryMgr->NewHandle(0, 0);
+    if (Framework().memoryMgr) fBlock = Framework().memoryMgr->NewHandle(0, 0);
   }
   // Removes everything with keep (no element is deleted, also in an owning
   // list) and frees the block.
@@ -45,8 +45,8 @@ class VArrayListOf : public VListOf<T> {
     if (fBlock) {
       // A list that outlives the framework (a static one) frees its block
       // through the system directly.
-      if (FrameworkMemoryMgr)
-        FrameworkMemoryMgr->DisposeHandle(fBlock);
+      if (Framework().memoryMgr)
+        Framework().memoryMgr->DisposeHandle(fBlock);
       else
         ::DisposeHandle(fBlock);
     }
@@ -116,7 +116,7 @@ class VArrayListOf : public VListOf<T> {
       }
       UnlockElements();
     }
-    if (fBlock && FrameworkMemoryMgr) FrameworkMemoryMgr->SetHandleSize(fBlock, 0);
+    if (fBlock && Framework().memoryMgr) Framework().memoryMgr->SetHandleSize(fBlock, 0);
     fCount = 0;
     fCapacity = 0;
   }
@@ -156,19 +156,19 @@ class VArrayListOf : public VListOf<T> {
   // Locks the block and answers element 1's address; the count elements
   // follow in position order. The caller unlocks with UnlockElements.
   T* LockElements() const {
-    return fBlock ? static_cast<T*>(FrameworkMemoryMgr->LockHandle(fBlock)) : nullptr;
+    return fBlock ? static_cast<T*>(Framework().memoryMgr->LockHandle(fBlock)) : nullptr;
   }
   void UnlockElements() const {
-    if (fBlock) FrameworkMemoryMgr->UnlockHandle(fBlock);
+    if (fBlock) Framework().memoryMgr->UnlockHandle(fBlock);
   }
   // Makes room for n elements (n + 10 when it must grow, the new places
   // zero-filled); false, capacity unchanged, when the block cannot grow.
   bool EnsureCapacity(SInt32 n) {
     if (fCapacity >= n) return true;
-    if (!fBlock) fBlock = FrameworkMemoryMgr->NewHandle(0, 0);
+    if (!fBlock) fBlock = Framework().memoryMgr->NewHandle(0, 0);
     if (!fBlock) return false;
     const SInt64 bytes = (SInt64(n) + 10) * SInt64(sizeof(T));
-    if (bytes > INT32_MAX || !FrameworkMemoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes)))
+    if (bytes > INT32_MAX || !Framework().memoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes)))
       return false;
     fCapacity = n + 10;
     return true;

@@ -18,7 +18,7 @@ constexpr SInt32 kMaxElementWidth = 256;
 }  // namespace
 
 VArrayValue::VArrayValue(SInt32 width) : VValueMultiple(-1), fWidth(width) {
-  fBlock = FrameworkMemoryMgr->NewHandleClear(0, kArrayBlockKind);
+  fBlock = Framework().memoryMgr->NewHandleClear(0, kArrayBlockKind);
 }
 
 VArrayValue::VArrayValue(const VArrayValue& source)
@@ -27,19 +27,19 @@ VArrayValue::VArrayValue(const VArrayValue& source)
       fWidth(source.fWidth),
       fSorted(source.fSorted),
       fAscending(source.fAscending) {
-  fBlock = FrameworkMemoryMgr->CopyHandle(source.fBlock);
+  fBlock = Framework().memoryMgr->CopyHandle(source.fBlock);
   if (fBlock) {
     fCapacity = source.fCapacity;
     fCount = source.fCount;
   } else {
-    fBlock = FrameworkMemoryMgr->NewHandleClear(0, kArrayBlockKind);
+    fBlock = Framework().memoryMgr->NewHandleClear(0, kArrayBlockKind);
   }
   fCurrent = fCount;
 }
 
 VArrayValue::~VArrayValue() {
   SynchronizeWith(nullptr);
-  if (fBlock) FrameworkMemoryMgr->DisposeHandle(fBlock);
+  if (fBlock) Framework().memoryMgr->DisposeHandle(fBlock);
   fBlock = nullptr;
 }
 
@@ -63,11 +63,11 @@ SInt32 VArrayValue::Resolve(SInt32 index) const {
 }
 
 char* VArrayValue::LockElement(SInt32 i) const {
-  char* base = static_cast<char*>(FrameworkMemoryMgr->LockHandle(fBlock));
+  char* base = static_cast<char*>(Framework().memoryMgr->LockHandle(fBlock));
   return base + fHeaderLength + SInt64(i - 1) * fWidth;
 }
 
-void VArrayValue::Unlock() const { FrameworkMemoryMgr->UnlockHandle(fBlock); }
+void VArrayValue::Unlock() const { Framework().memoryMgr->UnlockHandle(fBlock); }
 
 void VArrayValue::ReadElement(SInt32 i, void* out) const {
   std::memcpy(out, LockElement(i), size_t(fWidth));
@@ -92,7 +92,7 @@ void VArrayValue::SetCount(SInt32 n, bool force) {
   if (n < fCount) ReleaseElements(n + 1, fCount - n);
   if (n > fCapacity || force) {
     const SInt64 bytes = fHeaderLength + SInt64(n) * fWidth;
-    if (bytes > INT32_MAX || !FrameworkMemoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes))) return;
+    if (bytes > INT32_MAX || !Framework().memoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes))) return;
     fCapacity = n;
   }
   if (n > fCount) MarkUnordered();
@@ -103,13 +103,13 @@ void VArrayValue::SetCount(SInt32 n, bool force) {
 void VArrayValue::CopyFrom(const VArrayValue& source) {
   if (&source == this) return;
   if (fCount > 0) ReleaseElements(1, fCount);
-  Handle copy = FrameworkMemoryMgr->CopyHandle(source.fBlock);
+  Handle copy = Framework().memoryMgr->CopyHandle(source.fBlock);
   if (!copy) {
     // Without memory for the copy the array is left empty.
     SetCount(0, true);
     return;
   }
-  FrameworkMemoryMgr->DisposeHandle(fBlock);
+  Framework().memoryMgr->DisposeHandle(fBlock);
   fBlock = copy;
   fHeaderLength = source.fHeaderLength;
   fWidth = source.fWidth;
@@ -140,7 +140,7 @@ void VArrayValue::Sort(bool descending) {
       auto* member = static_cast<VArrayValue*>(fGroup->GetAt(m));
       if (member != this && member->GetCount() != fCount) return;
     }
-    order = static_cast<SInt32*>(FrameworkMemoryMgr->NewPtr(SInt32(sizeof(SInt32)) * fCount));
+    order = static_cast<SInt32*>(Framework().memoryMgr->NewPtr(SInt32(sizeof(SInt32)) * fCount));
     if (!order) return;
     for (SInt32 i = 0; i < fCount; ++i) order[i] = i;
   }
@@ -206,7 +206,7 @@ void VArrayValue::Sort(bool descending) {
       auto* member = static_cast<VArrayValue*>(fGroup->GetAt(m));
       if (member != this) member->Permute(order);
     }
-    FrameworkMemoryMgr->DisposePtr(order);
+    Framework().memoryMgr->DisposePtr(order);
   }
 }
 
@@ -216,21 +216,21 @@ void VArrayValue::Reverse() {
 }
 
 void VArrayValue::Permute(const SInt32* order) {
-  Handle copy = FrameworkMemoryMgr->CopyHandle(fBlock);
+  Handle copy = Framework().memoryMgr->CopyHandle(fBlock);
   if (!copy) return;
-  const char* from = static_cast<char*>(FrameworkMemoryMgr->LockHandle(copy)) + fHeaderLength;
+  const char* from = static_cast<char*>(Framework().memoryMgr->LockHandle(copy)) + fHeaderLength;
   char* to = LockElement(1);
   for (SInt32 i = 0; i < fCount; ++i)
     std::memcpy(to + SInt64(i) * fWidth, from + SInt64(order[i]) * fWidth, size_t(fWidth));
   Unlock();
-  FrameworkMemoryMgr->DisposeHandle(copy);
+  Framework().memoryMgr->DisposeHandle(copy);
   MarkUnordered();
 }
 
 void VArrayValue::MoveElements(SInt32 from, SInt32 to, SInt32 n) {
   if (from < 1 || from > fCount || to < 1 || to > fCount || from == to || n <= 0) return;
   const SInt64 end = fHeaderLength + (SInt64(to) - 1 + n) * fWidth;
-  if (end > FrameworkMemoryMgr->GetHandleSize(fBlock)) return;
+  if (end > Framework().memoryMgr->GetHandleSize(fBlock)) return;
   char* base = LockElement(1);
   MoveBytesSmall(base + SInt64(from - 1) * fWidth, base + SInt64(to - 1) * fWidth,
                  SInt32(SInt64(n) * fWidth));

@@ -12,6 +12,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPtrStream.h"
 
@@ -38,8 +39,8 @@ class VArrayValueTest : public FrameworkTest {
     Handle h = nullptr;
     EXPECT_EQ(o.SaveToHandle(&h, tag), 0);
     std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h),
-                             reinterpret_cast<UInt8*>(*h) + FrameworkMemoryMgr->GetHandleSize(h));
-    FrameworkMemoryMgr->DisposeHandle(h);
+                             reinterpret_cast<UInt8*>(*h) + Framework().memoryMgr->GetHandleSize(h));
+    Framework().memoryMgr->DisposeHandle(h);
     return bytes;
   }
   SInt32 Load(VObject& o, const std::vector<UInt8>& bytes) {
@@ -67,7 +68,7 @@ TEST_F(VArrayValueTest, CountAndStorage) {
   EXPECT_EQ(a.GetCount(), 0);
   Fill(a, {4, 5, 6});
   a.DeleteElements(1, 3);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(a.GetElementBlock()), 0);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(a.GetElementBlock()), 0);
   EXPECT_EQ(a.GetLong(1), 0);  // out of range: the empty value
 }
 

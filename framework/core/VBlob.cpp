@@ -7,34 +7,34 @@
 VBlob::VBlob() = default;
 
 VBlob::VBlob(const void* data, SInt32 size) {
-  if (size < 0 || !FrameworkMemoryMgr || (size > 0 && !data)) return;
-  fBlock = FrameworkMemoryMgr->NewHandle(size, 0);
+  if (size < 0 || !Framework().memoryMgr || (size > 0 && !data)) return;
+  fBlock = Framework().memoryMgr->NewHandle(size, 0);
   if (!fBlock) return;  // no room: an empty blob, size 0
   fSize = size;
-  void* bytes = FrameworkMemoryMgr->LockHandle(fBlock);
+  void* bytes = Framework().memoryMgr->LockHandle(fBlock);
   MoveBytes(data, bytes, size);
-  FrameworkMemoryMgr->UnlockHandle(fBlock);
+  Framework().memoryMgr->UnlockHandle(fBlock);
 }
 
 VBlob::~VBlob() {
-  if (fBlock && FrameworkMemoryMgr) {
-    FrameworkMemoryMgr->UnlockHandle(fBlock);
-    FrameworkMemoryMgr->DisposeHandle(fBlock);
+  if (fBlock && Framework().memoryMgr) {
+    Framework().memoryMgr->UnlockHandle(fBlock);
+    Framework().memoryMgr->DisposeHandle(fBlock);
   }
 }
 
 void* VBlob::LockData() {
   if (!fBlock) return nullptr;
-  return FrameworkMemoryMgr->LockHandle(fBlock);
+  return Framework().memoryMgr->LockHandle(fBlock);
 }
 
 VValue* VBlob::Clone() const {
   if (!fBlock) return new VBlob;
-  const bool wasLocked = FrameworkMemoryMgr->IsHandleLocked(fBlock);
-  const void* bytes = FrameworkMemoryMgr->LockHandle(fBlock);
+  const bool wasLocked = Framework().memoryMgr->IsHandleLocked(fBlock);
+  const void* bytes = Framework().memoryMgr->LockHandle(fBlock);
   VBlob* clone = new VBlob(bytes, fSize);
   // A block locked by LockData stays locked for the blob's whole life.
-  if (!wasLocked) FrameworkMemoryMgr->UnlockHandle(fBlock);
+  if (!wasLocked) Framework().memoryMgr->UnlockHandle(fBlock);
   return clone;
 }
 

@@ -15,6 +15,7 @@
 
 #include "framework/core/VScratch.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
 
 namespace {
@@ -331,7 +332,7 @@ SInt32 VByteString::FindUniChar(UniChar c, SInt32 start, bool backwards) const {
 template <class Base>
 VByteTextT<Base>::VByteTextT() {
   this->fCapacity = kUnboundedCapacity;
-  fBlock = FrameworkMemoryMgr ? FrameworkMemoryMgr->NewHandleClear(1, 0) : nullptr;
+  fBlock = Framework().memoryMgr ? Framework().memoryMgr->NewHandleClear(1, 0) : nullptr;
   this->SetNull(false, -1);
 }
 
@@ -343,7 +344,7 @@ VByteTextT<Base>::VByteTextT(NoBlock) {
 
 template <class Base>
 void VByteTextT<Base>::DisposeBlock() {
-  if (fBlock && !fBorrowed && FrameworkMemoryMgr) FrameworkMemoryMgr->DisposeHandle(fBlock);
+  if (fBlock && !fBorrowed && Framework().memoryMgr) Framework().memoryMgr->DisposeHandle(fBlock);
   fBlock = nullptr;
 }
 
@@ -351,7 +352,7 @@ template <class Base>
 void VByteTextT<Base>::CopyBlockFrom(const VByteTextT& other) {
   DisposeBlock();
   fBorrowed = false;
-  if (other.fBlock && FrameworkMemoryMgr) fBlock = FrameworkMemoryMgr->CopyHandle(other.fBlock);
+  if (other.fBlock && Framework().memoryMgr) fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
   // Without a duplicate there are no characters to count.
   fLength = fBlock ? other.fLength : 0;
 }
@@ -360,10 +361,10 @@ template <class Base>
 void VByteTextT<Base>::SetEmpty(bool shrink) {
   fLength = 0;
   if (!shrink || !fBlock) return;
-  if (FrameworkMemoryMgr->SetHandleSize(fBlock, 1)) {
-    UInt8* b = static_cast<UInt8*>(FrameworkMemoryMgr->LockHandle(fBlock));
+  if (Framework().memoryMgr->SetHandleSize(fBlock, 1)) {
+    UInt8* b = static_cast<UInt8*>(Framework().memoryMgr->LockHandle(fBlock));
     b[0] = 0;
-    FrameworkMemoryMgr->UnlockHandle(fBlock);
+    Framework().memoryMgr->UnlockHandle(fBlock);
   }
 }
 
@@ -374,23 +375,23 @@ void* VByteTextT<Base>::LockBuffer() const {
     empty[0] = 0;
     return empty;
   }
-  return FrameworkMemoryMgr->LockHandle(fBlock);
+  return Framework().memoryMgr->LockHandle(fBlock);
 }
 
 template <class Base>
 void VByteTextT<Base>::UnlockBuffer() const {
-  if (fBlock) FrameworkMemoryMgr->UnlockHandle(fBlock);
+  if (fBlock) Framework().memoryMgr->UnlockHandle(fBlock);
 }
 
 template <class Base>
 bool VByteTextT<Base>::SetLength(SInt32 length) {
   if (length < 0 || length > this->fCapacity || !fBlock) return false;
   if (SInt64(length) + 1 > 0x7FFFFFFF) return false;
-  if (!FrameworkMemoryMgr->SetHandleSize(fBlock, length + 1)) return false;
+  if (!Framework().memoryMgr->SetHandleSize(fBlock, length + 1)) return false;
   fLength = length;
-  UInt8* b = static_cast<UInt8*>(FrameworkMemoryMgr->LockHandle(fBlock));
+  UInt8* b = static_cast<UInt8*>(Framework().memoryMgr->LockHandle(fBlock));
   b[length] = 0;
-  FrameworkMemoryMgr->UnlockHandle(fBlock);
+  Framework().memoryMgr->UnlockHandle(fBlock);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/core/StringTestSupport.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
 
 namespace {
@@ -43,11 +44,11 @@ TEST_F(VByteStringTest, OtherSetBytesConvertByTheDialect) {
   VMacText mac;
   mac.AppendChar(char(0xE9), kCharSetWindowsLatin);
   EXPECT_EQ(Raw(mac), "\x8E");
-  VIntlMgr* saved = FrameworkIntlMgr;
+  VIntlMgr* saved = Framework().intlMgr;
   VIntlMgr* japanese = new VIntlMgr(1041);
-  FrameworkIntlMgr = japanese;
+  Framework().intlMgr = japanese;
   mac.AppendChar(char(0xE9), kCharSetWindowsLatin);
-  FrameworkIntlMgr = saved;
+  Framework().intlMgr = saved;
   japanese->Release();
   EXPECT_EQ(Raw(mac), "\x8E\xE9");
 
@@ -142,11 +143,11 @@ TEST_F(VByteStringTest, CopyConstructorWithoutMemoryHasNoLength) {
 TEST_F(VByteStringTest, TextBlockSizes) {
   VAnsiText t;
   t.FromCString("abcd", kCharSetWindowsLatin);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(t.GetBlock()), 5);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(t.GetBlock()), 5);
   t.SetEmpty(false);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(t.GetBlock()), 5);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(t.GetBlock()), 5);
   t.SetEmpty(true);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(t.GetBlock()), 1);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(t.GetBlock()), 1);
   EXPECT_EQ((*t.GetBlock())[0], 0);
 }
 

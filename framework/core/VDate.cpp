@@ -94,7 +94,7 @@ SInt32 NumberAt(const VString& text, SInt32 first, SInt32 last) {
     if (c == 0) break;
     bytes[n++] = c < 0x100 ? UInt8(c) : UInt8('?');
   }
-  const UniChar separator = FrameworkSystem ? FrameworkSystem->GetDecimalSeparator() : u'.';
+  const UniChar separator = Framework().system ? Framework().system->GetDecimalSeparator() : u'.';
   return stringNumbers::ParseLong(bytes, n, separator);
 }
 
@@ -180,8 +180,8 @@ SInt32 VDateInMem::WriteToStream(VStream* stream, OSType tag) const {
 
 void VDateInMem::SetToCurrentDate() {
   SystemDateTime now{};
-  if (FrameworkSystem) {
-    FrameworkSystem->GetToday(&now);
+  if (Framework().system) {
+    Framework().system->GetToday(&now);
   } else {
     VSystem().GetToday(&now);
   }

@@ -22,7 +22,7 @@ SInt32 NumberAt(const VString& text, SInt32 first, SInt32 last) {
     if (c == 0) break;
     bytes[n++] = c < 0x100 ? UInt8(c) : UInt8('?');
   }
-  const UniChar separator = FrameworkSystem ? FrameworkSystem->GetDecimalSeparator() : u'.';
+  const UniChar separator = Framework().system ? Framework().system->GetDecimalSeparator() : u'.';
   return stringNumbers::ParseLong(bytes, n, separator);
 }
 
@@ -119,8 +119,8 @@ SInt32 VHourInMem::WriteToStream(VStream* stream, OSType tag) const {
 
 void VHourInMem::SetToCurrentTime() {
   SystemDateTime now{};
-  if (FrameworkSystem) {
-    FrameworkSystem->GetToday(&now);
+  if (Framework().system) {
+    Framework().system->GetToday(&now);
   } else {
     VSystem().GetToday(&now);
   }

@@ -46,10 +46,10 @@ SInt32 VIndexedList::GetMaxIndex() const {
 }
 
 VIndexedList::Page* VIndexedList::NewPage() {
-  return static_cast<Page*>(FrameworkMemoryMgr->NewPtrClear(sizeof(Page)));
+  return static_cast<Page*>(Framework().memoryMgr->NewPtrClear(sizeof(Page)));
 }
 
-void VIndexedList::FreePage(Page* page) { FrameworkMemoryMgr->DisposePtr(page); }
+void VIndexedList::FreePage(Page* page) { Framework().memoryMgr->DisposePtr(page); }
 
 VObject* VIndexedList::GetAt(SInt32 index) const {
   const UInt32 key = UInt32(index - 1);

@@ -12,6 +12,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VArrayListOf.h"
 #include "framework/core/VChainListOf.h"
+#include "framework/system/FrameworkGlobals.h"
 
 namespace {
 
@@ -366,11 +367,11 @@ TEST_F(ArrayListTest, GrowsByTheNeedPlusTen) {
   EXPECT_EQ(l.GetCapacity(), 11);
   l.Add(12);
   EXPECT_EQ(l.GetCapacity(), 22);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(l.GetBlock()), SInt32(22 * sizeof(long)));
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(l.GetBlock()), SInt32(22 * sizeof(long)));
   l.RemoveAll(true);
   EXPECT_EQ(l.GetCapacity(), 0);
   ASSERT_NE(l.GetBlock(), nullptr);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(l.GetBlock()), 0);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(l.GetBlock()), 0);
 }
 
 TEST_F(ArrayListTest, FailedGrowthLeavesTheListUnchanged) {
@@ -393,9 +394,9 @@ TEST_F(ArrayListTest, OperationsUnlockABlockTheCallerLocked) {
   l.Add(5);
   long* p = l.LockElements();
   EXPECT_EQ(p[1], 5);
-  EXPECT_TRUE(FrameworkMemoryMgr->IsHandleLocked(l.GetBlock()));
+  EXPECT_TRUE(Framework().memoryMgr->IsHandleLocked(l.GetBlock()));
   EXPECT_EQ(l.GetAt(1), 4);
-  EXPECT_FALSE(FrameworkMemoryMgr->IsHandleLocked(l.GetBlock()));
+  EXPECT_FALSE(Framework().memoryMgr->IsHandleLocked(l.GetBlock()));
 }
 
 struct ResIDMap {

@@ -1,6 +1,6 @@
 #include "framework/core/VLookHandler.h"
 
-VLookHandler* LookHandlerTable[8] = {};
+#include "framework/system/FrameworkGlobals.h"
 
 VLookHandler::~VLookHandler() = default;
 
@@ -10,11 +10,11 @@ SInt16 VLookHandler::GetFont(SInt32, SInt32, StringPtr, SInt16*, UInt8*, UInt8*)
 
 VLookHandler* GetLookHandler(SInt32 look) {
   if (look < kFirstLook || look > kLastLook) look = kFallbackLook;
-  return LookHandlerTable[look];
+  return Framework().lookHandlers[look];
 }
 
 void TermLookHandlerTable() {
-  for (VLookHandler*& handler : LookHandlerTable) {
+  for (VLookHandler*& handler : Framework().lookHandlers) {
     delete handler;
     handler = nullptr;
   }

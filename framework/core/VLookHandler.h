@@ -1,7 +1,7 @@
 // The table of interface looks and two small drawing helpers of the painter.
 //
 // The framework draws its controls in one of seven looks, numbered 1 to 7.
-// LookHandlerTable maps each number to its look handler (a VLookHandler
+// Framework().lookHandlers maps each number to its look handler (a VLookHandler
 // subclass of the views framework, which knows the look's colours, fonts and
 // pictures); frames, painters and the forms' appearance handlers ask it for
 // the handler of a look. Entry 0 is never used.
@@ -33,8 +33,6 @@ constexpr SInt32 kFirstLook = 1;
 constexpr SInt32 kLastLook = 7;
 // The look that stands in for a number outside 1 .. 7.
 constexpr SInt32 kFallbackLook = 6;
-
-extern VLookHandler* LookHandlerTable[8];
 
 // The handler of a look; numbers outside 1 .. 7 are taken as 6.
 VLookHandler* GetLookHandler(SInt32 look);

@@ -1,4 +1,5 @@
 #include "framework/core/VLookHandler.h"
+#include "framework/system/FrameworkGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ class TestLook : public VLookHandler {
 };
 
 TEST(LookHandlerTableTest, OutOfRangeLooksFallBackToSix) {
-  for (SInt32 look = 1; look <= 7; ++look) LookHandlerTable[look] = new TestLook(look);
+  for (SInt32 look = 1; look <= 7; ++look) Framework().lookHandlers[look] = new TestLook(look);
   struct Case {
     SInt32 look, handler;
   };
@@ -20,7 +21,7 @@ TEST(LookHandlerTableTest, OutOfRangeLooksFallBackToSix) {
     EXPECT_EQ(static_cast<TestLook*>(GetLookHandler(c.look))->number, c.handler) << c.look;
   EXPECT_NE(GetLookHandler(2), GetLookHandler(3));
   TermLookHandlerTable();
-  for (VLookHandler* h : LookHandlerTable) EXPECT_EQ(h, nullptr);
+  for (VLookHandler* h : Framework().lookHandlers) EXPECT_EQ(h, nullptr);
 }
 
 TEST(LookHandlerTableTest, DarkenColor) {

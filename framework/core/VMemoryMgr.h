@@ -2,7 +2,7 @@
 // resizes, locks and frees its relocatable blocks (handles) and fixed blocks.
 //
 // One instance of VMemoryMgr_Mac exists while the framework runs
-// (FrameworkMemoryMgr, made by InitFramework). Block makers answer null and
+// (Framework().memoryMgr, made by InitFramework). Block makers answer null and
 // resizing answers false when memory is short; nothing records an error, so
 // GetLastError stays 0. The virtual table keeps its 25 slots in the order
 // below (destructors first): plug-ins receive the manager through the host

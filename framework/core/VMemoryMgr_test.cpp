@@ -7,12 +7,13 @@
 #include "framework/core/Bytes.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/StHandleLocker.h"
+#include "framework/system/FrameworkGlobals.h"
 
 namespace {
 
 class VMemoryMgrTest : public FrameworkTest {
  protected:
-  VMemoryMgr& mgr() { return *FrameworkMemoryMgr; }
+  VMemoryMgr& mgr() { return *Framework().memoryMgr; }
 };
 
 TEST_F(VMemoryMgrTest, SetHandleSizeClearZeroesOnlyTheGrowth) {

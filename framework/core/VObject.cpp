@@ -31,7 +31,7 @@ SInt32 VObject::LoadFromHandle(Handle block, OSType tag) {
       if (err == 0) err = closeErr;
     }
   }
-  if (madeHere && block) FrameworkMemoryMgr->DisposeHandle(block);
+  if (madeHere && block) Framework().memoryMgr->DisposeHandle(block);
   return err;
 }
 
@@ -48,7 +48,7 @@ SInt32 VObject::SaveToHandle(Handle* block, OSType tag) const {
       if (err == 0) err = closeErr;
     }
   }
-  if (local) FrameworkMemoryMgr->DisposeHandle(local);
+  if (local) Framework().memoryMgr->DisposeHandle(local);
   return err;
 }
 

@@ -322,7 +322,7 @@ void VArrayString::LoadFromStringList(VResourceFile* file, SInt32 listId) {
   SetCount(0, false);
   Handle list = file ? file->GetResource('STR#', SInt16(listId), nullptr) : nullptr;
   if (!list || !*list) return;
-  const SInt32 size = FrameworkMemoryMgr->GetHandleSize(list);
+  const SInt32 size = Framework().memoryMgr->GetHandleSize(list);
   const UInt8* p = reinterpret_cast<const UInt8*>(*list);
   if (size < 2) return;
   const SInt32 items = platform::ReadBE16(p);

@@ -11,6 +11,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(VObjectArraysTest, StreamRoundTrip) {
   b.SetStringAt(Str(u"old"), 1);
   EXPECT_EQ(b.LoadFromHandle(h, 0), 0);
   EXPECT_EQ(Texts(b), (std::vector<std::u16string>{u"one", u"<none>", u"three"}));
-  FrameworkMemoryMgr->DisposeHandle(h);
+  Framework().memoryMgr->DisposeHandle(h);
 }
 
 // A picture value stand-in: kind 10, clonable.
@@ -191,7 +192,7 @@ TEST_F(VObjectArraysTest, ImageArrays) {
     EXPECT_EQ(a.Find(p, 1, true, 0), -1);
     Handle h = nullptr;
     EXPECT_EQ(a.SaveToHandle(&h, 0), kErrNotSupported);
-    FrameworkMemoryMgr->DisposeHandle(h);
+    Framework().memoryMgr->DisposeHandle(h);
   }
   EXPECT_EQ(live, 0);  // destroying the arrays deleted their pictures
 }

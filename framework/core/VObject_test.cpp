@@ -7,6 +7,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/IRefCountable.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VStream.h"
 
 namespace {
@@ -54,23 +55,23 @@ TEST_F(VObjectTest, QueryLongStoresAndAnswersZero) {
 
 TEST_F(VObjectTest, UnsupportedStreamOperationsAnswerMinusTwoOnceOpen) {
   VObject o;
-  Handle h = FrameworkMemoryMgr->NewHandle(4, 0);
+  Handle h = Framework().memoryMgr->NewHandle(4, 0);
   EXPECT_EQ(o.LoadFromHandle(h, 0), kErrNotSupported);
   EXPECT_EQ(o.SaveToHandle(&h, 0), kErrNotSupported);
   const char bytes[4] = {1, 2, 3, 4};
   EXPECT_EQ(o.LoadFromPtr(bytes, 4, 0), kErrNotSupported);
   // The block is unlocked again after each.
-  EXPECT_FALSE(FrameworkMemoryMgr->IsHandleLocked(h));
-  FrameworkMemoryMgr->DisposeHandle(h);
+  EXPECT_FALSE(Framework().memoryMgr->IsHandleLocked(h));
+  Framework().memoryMgr->DisposeHandle(h);
 }
 
 TEST_F(VObjectTest, OpenFailureIsTheAnswer) {
   VObject o;
-  Handle locked = FrameworkMemoryMgr->NewHandle(4, 0);
-  FrameworkMemoryMgr->LockHandle(locked);
+  Handle locked = Framework().memoryMgr->NewHandle(4, 0);
+  Framework().memoryMgr->LockHandle(locked);
   EXPECT_EQ(o.SaveToHandle(&locked, 0), kStreamHandleLockedErr);
-  FrameworkMemoryMgr->UnlockHandle(locked);
-  FrameworkMemoryMgr->DisposeHandle(locked);
+  Framework().memoryMgr->UnlockHandle(locked);
+  Framework().memoryMgr->DisposeHandle(locked);
 
   Handle empty = ::NewEmptyHandle();  // no block at all
   EXPECT_EQ(o.LoadFromHandle(empty, 0), kStreamNoBlockErr);
@@ -84,7 +85,7 @@ TEST_F(VObjectTest, SaveToHandleMakesATrimmedBlockAndLoadReadsItBack) {
   Handle h = nullptr;
   ASSERT_EQ(out.SaveToHandle(&h, 0), 0);
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(FrameworkMemoryMgr->GetHandleSize(h), 6);
+  ASSERT_EQ(Framework().memoryMgr->GetHandleSize(h), 6);
   const UInt8 expected[6] = {0xFF, 0xFE, 0x01, 0x02, 0x03, 0x04};  // big-endian on every host
   EXPECT_EQ(std::memcmp(*h, expected, 6), 0);
 
@@ -97,7 +98,7 @@ TEST_F(VObjectTest, SaveToHandleMakesATrimmedBlockAndLoadReadsItBack) {
   Pair fromPtr;
   EXPECT_EQ(fromPtr.LoadFromPtr(*h, 6, 0), 0);
   EXPECT_EQ(fromPtr.value, 0x01020304);
-  FrameworkMemoryMgr->DisposeHandle(h);
+  Framework().memoryMgr->DisposeHandle(h);
 }
 
 TEST_F(VObjectTest, ShortDataAnswersEndOfData) {

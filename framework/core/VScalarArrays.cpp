@@ -118,7 +118,7 @@ void VArrayBoolean::SetCount(SInt32 n, bool force) {
   if (n > fCapacity || force) {
     const SInt64 capacity = (SInt64(n) + 7) / 8 * 8;
     const SInt64 bytes = fHeaderLength + capacity / 8;
-    if (capacity > INT32_MAX || !FrameworkMemoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes)))
+    if (capacity > INT32_MAX || !Framework().memoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes)))
       return;
     fCapacity = SInt32(capacity);
   }

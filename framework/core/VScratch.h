@@ -15,13 +15,13 @@ class VScratch {
   explicit VScratch(SInt64 count) {
     if (count <= kLocalUnits) {
       fUnits = fLocal;
-    } else if (count * SInt64(sizeof(T)) <= 0x7FFFFFFF && FrameworkMemoryMgr) {
-      fUnits = static_cast<T*>(FrameworkMemoryMgr->NewPtr(SInt32(count * SInt64(sizeof(T)))));
+    } else if (count * SInt64(sizeof(T)) <= 0x7FFFFFFF && Framework().memoryMgr) {
+      fUnits = static_cast<T*>(Framework().memoryMgr->NewPtr(SInt32(count * SInt64(sizeof(T)))));
       fOwned = fUnits != nullptr;
     }
   }
   ~VScratch() {
-    if (fOwned) FrameworkMemoryMgr->DisposePtr(fUnits);
+    if (fOwned) Framework().memoryMgr->DisposePtr(fUnits);
   }
   VScratch(const VScratch&) = delete;
   VScratch& operator=(const VScratch&) = delete;

@@ -24,28 +24,28 @@ T PopValue(const void* slot) {
 }  // namespace
 
 VStack::~VStack() {
-  if (fBlock && FrameworkMemoryMgr) {
-    FrameworkMemoryMgr->UnlockHandle(fBlock);
-    FrameworkMemoryMgr->DisposeHandle(fBlock);
+  if (fBlock && Framework().memoryMgr) {
+    Framework().memoryMgr->UnlockHandle(fBlock);
+    Framework().memoryMgr->DisposeHandle(fBlock);
   }
 }
 
 void* VStack::PushSlot() {
   if (fCount >= fCapacity) {
-    if (!FrameworkMemoryMgr) return nullptr;
+    if (!Framework().memoryMgr) return nullptr;
     const SInt64 capacity = SInt64(fCapacity) + kGrowthStep;
     const SInt64 bytes = capacity * fElementSize;
     if (bytes > 0x7FFFFFFF) return nullptr;
     if (fBlock) {
-      FrameworkMemoryMgr->UnlockHandle(fBlock);
-      const bool grown = FrameworkMemoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes));
-      fElements = FrameworkMemoryMgr->LockHandle(fBlock);
+      Framework().memoryMgr->UnlockHandle(fBlock);
+      const bool grown = Framework().memoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes));
+      fElements = Framework().memoryMgr->LockHandle(fBlock);
       if (!grown) return nullptr;
     } else {
-      Handle block = FrameworkMemoryMgr->NewHandleClear(SInt32(bytes), 0);
+      Handle block = Framework().memoryMgr->NewHandleClear(SInt32(bytes), 0);
       if (!block) return nullptr;
       fBlock = block;
-      fElements = FrameworkMemoryMgr->LockHandle(fBlock);
+      fElements = Framework().memoryMgr->LockHandle(fBlock);
     }
     fCapacity = SInt32(capacity);
   }

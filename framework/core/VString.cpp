@@ -35,7 +35,7 @@ SInt32 MemoryFormLength(const VString& s) {
 
 VIntlMgr* ResolveIntlMgr(VIntlMgr* mgr) {
   if (mgr) return mgr;
-  if (FrameworkIntlMgr) return FrameworkIntlMgr;
+  if (Framework().intlMgr) return Framework().intlMgr;
   // Strings made before the framework starts (or after it ends) convert with
   // the tables of the default dialect.
   static VIntlMgr* fallback = [] {
@@ -157,7 +157,7 @@ SInt32 VString::ReadFromStream(VStream* stream, OSType) {
   // The length only proved that the text fits; until the conversion has run
   // the string holds no text rather than whatever the storage held.
   SetEmpty(false);
-  void* block = FrameworkMemoryMgr ? FrameworkMemoryMgr->NewPtr(SInt32(bytes)) : nullptr;
+  void* block = Framework().memoryMgr ? Framework().memoryMgr->NewPtr(SInt32(bytes)) : nullptr;
   if (!block) {
     // Keep the stream in step for whatever follows this value.
     SetEmpty(true);
@@ -173,7 +173,7 @@ SInt32 VString::ReadFromStream(VStream* stream, OSType) {
     stream->GetData(block, &count);
     if (stream->GetError() == 0) FromBlock(block, 0, length, storedSet, nullptr);
   }
-  FrameworkMemoryMgr->DisposePtr(block);
+  Framework().memoryMgr->DisposePtr(block);
   return stream->GetError();
 }
 

@@ -322,6 +322,6 @@ class StStringLocker {
   void* fChars;
 };
 
-// The manager a conversion uses: the one given, else FrameworkIntlMgr, else a
+// The manager a conversion uses: the one given, else Framework().intlMgr, else a
 // built-in dialect-1033 manager (strings may be used before start-up).
 VIntlMgr* ResolveIntlMgr(VIntlMgr* mgr);

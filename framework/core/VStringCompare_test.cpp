@@ -7,6 +7,7 @@
 #include "framework/core/StringTestSupport.h"
 #include "framework/core/VByteString.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
 
 namespace {
@@ -64,12 +65,12 @@ TEST_F(VStringCompareTest, NullsSortFirst) {
 TEST_F(VStringCompareTest, NoWildcardRestoresTheSwitch) {
   VStr<15> dupont("Dupont"), pattern("Dup@");
   EXPECT_NE(dupont.CompareStringsNoWildcard(pattern, false), 0);
-  EXPECT_TRUE(FrameworkIntlMgr->GetWildcardSwitch());
+  EXPECT_TRUE(Framework().intlMgr->GetWildcardSwitch());
   EXPECT_EQ(dupont.CompareStrings(pattern, false), 0);
-  FrameworkIntlMgr->SetWildcardSwitch(false);
+  Framework().intlMgr->SetWildcardSwitch(false);
   EXPECT_NE(dupont.CompareStringsNoWildcard(pattern, false), 0);
-  EXPECT_FALSE(FrameworkIntlMgr->GetWildcardSwitch());
-  FrameworkIntlMgr->SetWildcardSwitch(true);
+  EXPECT_FALSE(Framework().intlMgr->GetWildcardSwitch());
+  Framework().intlMgr->SetWildcardSwitch(true);
 }
 
 TEST_F(VStringCompareTest, CompareWithOutsideTexts) {

@@ -288,23 +288,23 @@ SInt32 VString::ToUniBuffer(UniChar* out, SInt32 start, SInt32 size, VIntlMgr* m
 // ---- Text blocks.
 
 Handle VString::NewTextBlock(SInt32 charSet, bool terminate) const {
-  if (!FrameworkMemoryMgr) return nullptr;
-  Handle block = FrameworkMemoryMgr->NewEmptyHandle();
+  if (!Framework().memoryMgr) return nullptr;
+  Handle block = Framework().memoryMgr->NewEmptyHandle();
   if (!block) return nullptr;
   if (!ToTextBlock(block, charSet, terminate)) {
-    FrameworkMemoryMgr->DisposeHandle(block);
+    Framework().memoryMgr->DisposeHandle(block);
     return nullptr;
   }
   return block;
 }
 
 bool VString::ToTextBlock(Handle block, SInt32 charSet, bool terminate) const {
-  if (!block || !FrameworkMemoryMgr) return false;
+  if (!block || !Framework().memoryMgr) return false;
   if (charSet == kCharSetOwn) charSet = GetCharSet();
   const SInt64 length = GetLength();
   const SInt64 room = charSet == kCharSetUTF16 ? length * 6 + 20 : length * 3 + 10;
-  if (room > 0x7FFFFFFF || !FrameworkMemoryMgr->SetHandleSize(block, SInt32(room))) return false;
-  void* p = FrameworkMemoryMgr->LockHandle(block);
+  if (room > 0x7FFFFFFF || !Framework().memoryMgr->SetHandleSize(block, SInt32(room))) return false;
+  void* p = Framework().memoryMgr->LockHandle(block);
   SInt32 written;
   if (charSet == kCharSetUTF16) {
     UniChar* u = static_cast<UniChar*>(p);
@@ -317,8 +317,8 @@ bool VString::ToTextBlock(Handle block, SInt32 charSet, bool terminate) const {
     ToCString(c, SInt32(room), charSet, nullptr);
     written = SInt32(std::strlen(c)) + (terminate ? 1 : 0);
   }
-  FrameworkMemoryMgr->UnlockHandle(block);
-  return FrameworkMemoryMgr->SetHandleSizeClear(block, UInt32(written));
+  Framework().memoryMgr->UnlockHandle(block);
+  return Framework().memoryMgr->SetHandleSizeClear(block, UInt32(written));
 }
 
 void VString::ToOSType(OSType* out) const {

@@ -10,6 +10,7 @@
 #include "framework/core/VByteString.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 
 namespace {
 
@@ -206,13 +207,13 @@ TEST_F(VStringConvertTest, BlocksAndTextBlocks) {
 
   Handle h = uni.NewTextBlock(kCharSetUTF16, false);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(h), 4);
-  FrameworkMemoryMgr->DisposeHandle(h);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(h), 4);
+  Framework().memoryMgr->DisposeHandle(h);
   h = uni.NewTextBlock(kCharSetMacRoman, true);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(h), 3);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(h), 3);
   EXPECT_EQ(std::string(*h), "\x8E\xDB");
-  FrameworkMemoryMgr->DisposeHandle(h);
+  Framework().memoryMgr->DisposeHandle(h);
 
   OSType type = 0;
   VStr<8> text("TEXT");

@@ -14,6 +14,7 @@
 #include "framework/core/VByteString.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Resources.h"
@@ -33,7 +34,7 @@ TEST_F(VStringFactoryTest, NewStringOfClass) {
     EXPECT_EQ(s->GetCapacity(), (code % 2) ? 255 : kUnboundedCapacity);
   }
   std::unique_ptr<VString> text(NewStringOfClass(kStringClassText));
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(static_cast<VText&>(*text).GetBlock()), 4);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(static_cast<VText&>(*text).GetBlock()), 4);
 }
 
 TEST_F(VStringFactoryTest, ByteStringUtilities) {

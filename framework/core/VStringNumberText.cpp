@@ -23,7 +23,7 @@ namespace {
 constexpr SInt32 kInvalidTime = -2147483647 - 1;
 
 UniChar DecimalSeparator() {
-  return FrameworkSystem ? FrameworkSystem->GetDecimalSeparator() : u'.';
+  return Framework().system ? Framework().system->GetDecimalSeparator() : u'.';
 }
 
 // The text as at most 79 Mac Roman characters; answers their number.
@@ -164,8 +164,8 @@ void VString::FromHour(SInt32 seconds, SInt32) { SetTimeText(seconds, 0); }
 
 void VString::FromBoolean(bool value, SInt32) {
   Str255 text = {0};
-  if (FrameworkSystem) {
-    FrameworkSystem->GetBooleanText(text, value);
+  if (Framework().system) {
+    Framework().system->GetBooleanText(text, value);
   } else {
     VSystem().GetBooleanText(text, value);
   }
@@ -215,7 +215,7 @@ double VString::GetReal(SInt32) const { return ParseReal(DecimalSeparator()); }
 // time (INT32_MIN).
 SInt32 VString::GetHour(SInt32) const {
   const VSystem fallback;
-  const VSystem& system = FrameworkSystem ? *FrameworkSystem : fallback;
+  const VSystem& system = Framework().system ? *Framework().system : fallback;
   SInt32 n = GetLength();
   enum { kNone, kAM, kPM } marker = kNone;
   if (EndsWithMarker(*this, n, system.GetAMMarker())) {
@@ -262,7 +262,7 @@ SInt32 VString::GetHour(SInt32) const {
 void VString::GetDate(DateRecord& date, SInt32) const {
   date = DateRecord{};
   const VSystem fallback;
-  const VSystem& system = FrameworkSystem ? *FrameworkSystem : fallback;
+  const VSystem& system = Framework().system ? *Framework().system : fallback;
   const UniChar separator = system.GetDateSeparator();
   SInt64 fields[3] = {-1, -1, -1};
   bool negative[3] = {false, false, false};
@@ -299,7 +299,7 @@ void VString::GetDate(DateRecord& date, SInt32) const {
   }
   if (year >= 0 && year <= 99) {
     SInt32 pivot = 30, century = 19;
-    if (FrameworkEngine) FrameworkEngine->GetCenturyPivot(&pivot, &century);
+    if (Framework().engine) Framework().engine->GetCenturyPivot(&pivot, &century);
     if (pivot != 0) {
       year += (year < pivot ? century + 1 : century) * 100;
     } else {
@@ -318,8 +318,8 @@ void VString::GetDate(DateRecord& date, SInt32) const {
 
 bool VString::GetBoolean(SInt32) const {
   Str255 trueText = {0};
-  if (FrameworkSystem) {
-    FrameworkSystem->GetBooleanText(trueText, true);
+  if (Framework().system) {
+    Framework().system->GetBooleanText(trueText, true);
   } else {
     VSystem().GetBooleanText(trueText, true);
   }

@@ -11,6 +11,7 @@
 #include "framework/core/VDate.h"
 #include "framework/core/VHour.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VSystem.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(VStringNumberTextTest, NumberParsersUseTheSystemsSeparator) {
     EXPECT_EQ(s.GetLong(), c.asLong) << Show(c.text);
     EXPECT_EQ(s.GetReal(), c.asReal) << Show(c.text);
   }
-  FrameworkSystem->SetDecimalSeparator(u',');
+  Framework().system->SetDecimalSeparator(u',');
   VText s;
   SetUnits(s, u"3,75");
   EXPECT_EQ(s.GetLong(), 3);
@@ -100,15 +101,15 @@ TEST_F(VStringNumberTextTest, HoursFromClockText) {
       {u"1:2:60", INT_MIN}, {u"10:", INT_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(Hour(c.text), c.seconds) << Show(c.text);
-  FrameworkSystem->SetTimeSeparator(u'h');
+  Framework().system->SetTimeSeparator(u'h');
   EXPECT_EQ(Hour(u"10h30"), 37800);
-  FrameworkSystem->SetMarkers("matin", "soir");
+  Framework().system->SetMarkers("matin", "soir");
   EXPECT_EQ(Hour(u"8 soir"), 72000);
   EXPECT_EQ(Hour(u"8 PM"), INT_MIN);
 }
 
 TEST_F(VStringNumberTextTest, DatesFromTextInTheSystemsOrder) {
-  FrameworkSystem->SetDateOrder(VSystem::kDayMonthYear);
+  Framework().system->SetDateOrder(VSystem::kDayMonthYear);
   const struct {
     const char16_t* text;
     DateRecord date;
@@ -126,16 +127,16 @@ TEST_F(VStringNumberTextTest, DatesFromTextInTheSystemsOrder) {
   };
   for (const auto& c : cases) EXPECT_EQ(Date(c.text), c.date) << Show(c.text);
 
-  FrameworkSystem->SetDateOrder(VSystem::kYearMonthDay);
-  FrameworkSystem->SetDateSeparator(u'-');
+  Framework().system->SetDateOrder(VSystem::kYearMonthDay);
+  Framework().system->SetDateSeparator(u'-');
   EXPECT_EQ(Date(u"2005-12-25"), (DateRecord{25, 12, 2005}));
-  FrameworkSystem->SetDateOrder(VSystem::kMonthDayYear);
-  FrameworkSystem->SetDateSeparator(u'/');
+  Framework().system->SetDateOrder(VSystem::kMonthDayYear);
+  Framework().system->SetDateSeparator(u'/');
   EXPECT_EQ(Date(u"12/25/05"), (DateRecord{25, 12, 2005}));
   FakeHost::Instance().centuryPivot = 10;
   EXPECT_EQ(Date(u"12/25/05"), (DateRecord{25, 12, 2005}));
   EXPECT_EQ(Date(u"12/25/15"), (DateRecord{25, 12, 1915}));
-  FrameworkSystem->SetDateOrder(9);  // no such order: nothing is assigned
+  Framework().system->SetDateOrder(9);  // no such order: nothing is assigned
   EXPECT_EQ(Date(u"12/25/05"), (DateRecord{0, 0, 0}));
 }
 

@@ -10,6 +10,7 @@
 #include "framework/core/VByteString.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VHandleStream.h"
 
 namespace {
@@ -36,13 +37,13 @@ class NumberValue : public VValueSingle {
 class VStringTest : public FrameworkTest {
  protected:
   void TearDown() override {
-    if (fBlock) FrameworkMemoryMgr->DisposeHandle(fBlock);
+    if (fBlock) Framework().memoryMgr->DisposeHandle(fBlock);
     FrameworkTest::TearDown();
   }
 
   // Writes the values in order (tagged or not) and answers the bytes.
   std::vector<UInt8> Write(std::initializer_list<const VValue*> values, bool tagged = false) {
-    if (fBlock) FrameworkMemoryMgr->DisposeHandle(fBlock);
+    if (fBlock) Framework().memoryMgr->DisposeHandle(fBlock);
     fBlock = nullptr;
     VHandleStream s(&fBlock);
     EXPECT_EQ(s.DoOpenWriting(), 0);
@@ -140,13 +141,13 @@ TEST_F(VStringTest, CrossSetReadWithoutTemporaryBlockKeepsTheStreamInStep) {
 
 TEST_F(VStringTest, CorruptLengthBeyondTheStreamIsRefused) {
   const UInt8 bytes[] = {0x7F, 0xFF, 0xFF, 0xF0, 0, 0, 0, 2, 0, 'a', 0, 0};
-  fBlock = FrameworkMemoryMgr->NewHandleFromData(bytes, sizeof bytes);
+  fBlock = Framework().memoryMgr->NewHandleFromData(bytes, sizeof bytes);
   VHandleStream in(&fBlock);
   ASSERT_EQ(in.DoOpenReading(), 0);
   VText target;
   EXPECT_NE(target.ReadFromStream(&in, 0), 0);
   EXPECT_EQ(target.GetLength(), 0);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(target.GetBlock()), 4);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(target.GetBlock()), 4);
 }
 
 TEST_F(VStringTest, NullAndEmptyAreSeparateStates) {

@@ -298,13 +298,13 @@ void VStrInMem::SetUniChar(SInt32 pos, UniChar c) {
 VText::VText() {
   fCapacity = kUnboundedCapacity;
   fNull = false;
-  fBlock = FrameworkMemoryMgr ? FrameworkMemoryMgr->NewHandleClear(4, kTextBlockKind) : nullptr;
+  fBlock = Framework().memoryMgr ? Framework().memoryMgr->NewHandleClear(4, kTextBlockKind) : nullptr;
 }
 
 VText::VText(const VText& other) : VUniString() {
   fCapacity = kUnboundedCapacity;
   fNull = false;
-  if (other.fBlock && FrameworkMemoryMgr) fBlock = FrameworkMemoryMgr->CopyHandle(other.fBlock);
+  if (other.fBlock && Framework().memoryMgr) fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
   // Without a duplicate there are no characters to count.
   fLength = fBlock ? other.fLength : 0;
 }
@@ -320,7 +320,7 @@ VText::VText(Handle block, bool borrowed) {
 VText::~VText() { DisposeBlock(); }
 
 void VText::DisposeBlock() {
-  if (fBlock && !fBorrowed && FrameworkMemoryMgr) FrameworkMemoryMgr->DisposeHandle(fBlock);
+  if (fBlock && !fBorrowed && Framework().memoryMgr) Framework().memoryMgr->DisposeHandle(fBlock);
   fBlock = nullptr;
 }
 
@@ -328,7 +328,7 @@ VText& VText::operator=(const VText& other) {
   if (&other == this) return *this;
   DisposeBlock();
   fBorrowed = false;
-  if (other.fBlock && FrameworkMemoryMgr) fBlock = FrameworkMemoryMgr->CopyHandle(other.fBlock);
+  if (other.fBlock && Framework().memoryMgr) fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
   fLength = fBlock ? other.fLength : 0;
   return *this;
 }
@@ -337,7 +337,7 @@ void VText::SetBlock(Handle block, bool borrowed) {
   if (block != fBlock) DisposeBlock();
   fBlock = block;
   fBorrowed = borrowed;
-  const SInt32 size = (block && FrameworkMemoryMgr) ? FrameworkMemoryMgr->GetHandleSize(block) : 0;
+  const SInt32 size = (block && Framework().memoryMgr) ? Framework().memoryMgr->GetHandleSize(block) : 0;
   // The block holds the units and a zero unit; a smaller one holds no text.
   fLength = size >= 2 ? size / 2 - 1 : 0;
   SetNull(false, -1);
@@ -356,10 +356,10 @@ VString* VText::Clone() const { return new VText(*this); }
 void VText::SetEmpty(bool shrink) {
   fLength = 0;
   if (!shrink || !fBlock) return;
-  if (FrameworkMemoryMgr->SetHandleSize(fBlock, 4)) {
-    void* p = FrameworkMemoryMgr->LockHandle(fBlock);
+  if (Framework().memoryMgr->SetHandleSize(fBlock, 4)) {
+    void* p = Framework().memoryMgr->LockHandle(fBlock);
     if (p) std::memset(p, 0, 4);
-    FrameworkMemoryMgr->UnlockHandle(fBlock);
+    Framework().memoryMgr->UnlockHandle(fBlock);
   }
 }
 
@@ -369,22 +369,22 @@ void* VText::LockBuffer() const {
     empty[0] = 0;
     return empty;
   }
-  return FrameworkMemoryMgr->LockHandle(fBlock);
+  return Framework().memoryMgr->LockHandle(fBlock);
 }
 
 void VText::UnlockBuffer() const {
-  if (fBlock) FrameworkMemoryMgr->UnlockHandle(fBlock);
+  if (fBlock) Framework().memoryMgr->UnlockHandle(fBlock);
 }
 
 bool VText::SetLength(SInt32 length) {
   if (length < 0 || length > fCapacity || !fBlock) return false;
   const SInt64 bytes = (SInt64(length) + 1) * 2;
   if (bytes > 0x7FFFFFFF) return false;
-  if (!FrameworkMemoryMgr->SetHandleSize(fBlock, SInt32(bytes))) return false;
+  if (!Framework().memoryMgr->SetHandleSize(fBlock, SInt32(bytes))) return false;
   fLength = length;
-  UniChar* u = static_cast<UniChar*>(FrameworkMemoryMgr->LockHandle(fBlock));
+  UniChar* u = static_cast<UniChar*>(Framework().memoryMgr->LockHandle(fBlock));
   u[length] = 0;
-  FrameworkMemoryMgr->UnlockHandle(fBlock);
+  Framework().memoryMgr->UnlockHandle(fBlock);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/StringTestSupport.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 class VUniStringTest : public FrameworkTest {
  protected:
   static SInt32 BlockSize(const VText& t) {
-    return FrameworkMemoryMgr->GetHandleSize(t.GetBlock());
+    return Framework().memoryMgr->GetHandleSize(t.GetBlock());
   }
 };
 
@@ -54,7 +55,7 @@ TEST_F(VUniStringTest, TextBlockSizeFollowsTheLength) {
 }
 
 TEST_F(VUniStringTest, TextAdoptsBlocksAndCopies) {
-  Handle h = FrameworkMemoryMgr->NewHandleClear(8, 32);
+  Handle h = Framework().memoryMgr->NewHandleClear(8, 32);
   VText adopted(h, false);
   EXPECT_EQ(adopted.GetLength(), 3);
   EXPECT_EQ(adopted.GetBlock(), h);
@@ -66,7 +67,7 @@ TEST_F(VUniStringTest, TextAdoptsBlocksAndCopies) {
   EXPECT_FALSE(nullCopy.IsNull());
 
   // A borrowed block is never disposed by the text.
-  Handle borrowed = FrameworkMemoryMgr->NewHandleClear(6, 32);
+  Handle borrowed = Framework().memoryMgr->NewHandleClear(6, 32);
   {
     VText view(borrowed, true);
     EXPECT_EQ(view.GetLength(), 2);
@@ -76,8 +77,8 @@ TEST_F(VUniStringTest, TextAdoptsBlocksAndCopies) {
     EXPECT_EQ(Units(view), u"xyz");
     EXPECT_FALSE(view.IsBorrowed());
   }
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(borrowed), 6);
-  FrameworkMemoryMgr->DisposeHandle(borrowed);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(borrowed), 6);
+  Framework().memoryMgr->DisposeHandle(borrowed);
 
   VText self;
   self.FromCString("same", kCharSetMacRoman);
@@ -88,7 +89,7 @@ TEST_F(VUniStringTest, TextAdoptsBlocksAndCopies) {
   EXPECT_EQ(self.GetLength(), 0);
   EXPECT_EQ(self.GetBlock(), nullptr);
   EXPECT_FALSE(self.SetLength(1));
-  FrameworkMemoryMgr->DisposeHandle(detached);
+  Framework().memoryMgr->DisposeHandle(detached);
 }
 
 TEST_F(VUniStringTest, CopyConstructorWithoutMemoryHasNoLength) {

@@ -8,6 +8,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VEmpty.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VHandleStream.h"
 
 namespace {
@@ -18,8 +19,8 @@ class VValueTest : public FrameworkTest {
     Handle h = nullptr;
     EXPECT_EQ(o.SaveToHandle(&h, tag), 0);
     std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h),
-                             reinterpret_cast<UInt8*>(*h) + FrameworkMemoryMgr->GetHandleSize(h));
-    FrameworkMemoryMgr->DisposeHandle(h);
+                             reinterpret_cast<UInt8*>(*h) + Framework().memoryMgr->GetHandleSize(h));
+    Framework().memoryMgr->DisposeHandle(h);
     return bytes;
   }
 };
@@ -78,7 +79,7 @@ TEST_F(VValueTest, BaseBehaviour) {
   // Streams are not supported by the base.
   Handle h = nullptr;
   EXPECT_EQ(b.SaveToHandle(&h, 0), kErrNotSupported);
-  FrameworkMemoryMgr->DisposeHandle(h);
+  Framework().memoryMgr->DisposeHandle(h);
 }
 
 TEST_F(VValueTest, ReadingAPrefixedStreamTakesTheKindForTheValue) {

@@ -1,7 +1,7 @@
 // Test fixture that opens the application's compiled resources (the file
 // q7rez builds from resources/*.r, named by Q7_RESOURCE_FILE) as the current
-// resource file, and puts the text settings, the international records and
-// the string-list cache back to their defaults around each test.
+// resource file, and puts the framework's state (text settings, string-list
+// cache) and the international records back to their defaults around each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/system/DatabaseTextSettings.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/StringLists.h"
 #include "platform/DateTimeUtils.h"
@@ -38,11 +39,9 @@ class AppResourcesTest : public ::testing::Test {
     return (exe.parent_path() / "../../resources/Q7Server.rsrc").string();
   }
   static void Reset() {
-    gDatabaseTextSettings = DatabaseTextSettings{};
     platform::sim::ResetIntlResources();
     platform::sim::SetDoubleByteScript(false);
-    DoubleByteScriptActive = 0;
-    ResetStringListCache();
+    framework::ResetForTests();
   }
   SInt16 appResFile_ = -1;
 };

@@ -2,7 +2,8 @@
 // dates are computed, which characters count as digits, the two-digit-year
 // window and the sort order. The structure layer fills them when a database
 // opens (its 'SHDT', 'ZRNT' and 'DICS' preferences) and the language sets the
-// default century; until then they hold the defaults below.
+// default century; until then they hold the defaults below. They are kept in
+// TextSettings().database (TextSettings.h).
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -22,4 +23,3 @@ struct DatabaseTextSettings {
   SInt16 sortOrderCode = 0;
 };
 
-inline DatabaseTextSettings gDatabaseTextSettings;

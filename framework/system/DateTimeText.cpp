@@ -12,6 +12,7 @@
 #include "framework/system/DatabaseTextSettings.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/StringLists.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Clock.h"
 #include "platform/DateTimeUtils.h"
 
@@ -63,9 +64,9 @@ LongDateTime LongSecondsOf(const DateRecord& d) {
 int DigitAt(const UInt8* text, SInt32 i, SInt32 end, SInt16* bytes) {
   *bytes = 1;
   UInt32 code = text[i];
-  if (DoubleByteScriptActive) code = GetMultiByteCharCode(text, i, end, bytes);
+  if (TextSettings().doubleByteScriptActive) code = GetMultiByteCharCode(text, i, end, bytes);
   if (*bytes == 0) *bytes = 1;
-  for (UInt16 zero : gDatabaseTextSettings.zeroDigits) {
+  for (UInt16 zero : TextSettings().database.zeroDigits) {
     // A zero code of 0 means no script: control bytes are never digits.
     if (zero == 0) continue;
     if (code >= zero && code <= UInt32(zero) + 9) return int(code - zero);
@@ -150,9 +151,9 @@ std::string MendJuneJuly(const DateRecord& d, DateForm form, std::string text) {
 }  // namespace
 
 void TwoDigitYearWindow(SInt32* base, SInt32* pivot) {
-  if (gDatabaseTextSettings.defaultCentury != 0) {
-    *base = SInt32(gDatabaseTextSettings.defaultCentury) * 100;
-    *pivot = gDatabaseTextSettings.centuryPivot;
+  if (TextSettings().database.defaultCentury != 0) {
+    *base = SInt32(TextSettings().database.defaultCentury) * 100;
+    *pivot = TextSettings().database.centuryPivot;
     return;
   }
   DateTimeRec origin;
@@ -179,7 +180,7 @@ void DateToText(const DateRecord& date, StringPtr dest, SInt16 format) {
     SetText(dest, "00" + sep + "00" + sep + "00");
     return;
   }
-  const bool longCalls = !gDatabaseTextSettings.shortDateRange;
+  const bool longCalls = !TextSettings().database.shortDateRange;
   std::string text;
   switch (format) {
     case 0:
@@ -238,7 +239,7 @@ bool ParseIsoDateTime(ConstStr255Param text, DateRecord* date, SInt32* seconds) 
   *date = DateRecord{};
   *seconds = 0;
   if (text[0] != 19) return false;
-  const UInt16 zero = gDatabaseTextSettings.zeroDigits[0];
+  const UInt16 zero = TextSettings().database.zeroDigits[0];
   int v[20] = {};
   for (int pos = 1; pos <= 19; ++pos) {
     const UInt8 c = text[pos];
@@ -265,7 +266,7 @@ bool ParseIsoDateTime(ConstStr255Param text, DateRecord* date, SInt32* seconds) 
 
 bool IsValidDateRecord(const DateRecord& date) {
   if (IsNullDate(date)) return true;
-  if (DoubleByteScriptActive) {
+  if (TextSettings().doubleByteScriptActive) {
     DateTimeRec r{};
     r.year = date.year;
     r.month = date.month;
@@ -287,7 +288,7 @@ bool IsValidDateRecord(const DateRecord& date) {
 
 double DateRecordToDays(const DateRecord& date, double* days) {
   double seconds;
-  if (gDatabaseTextSettings.shortDateRange) {
+  if (TextSettings().database.shortDateRange) {
     DateTimeRec r{};
     r.year = date.year;
     r.month = date.month;
@@ -307,7 +308,7 @@ double DateRecordToDays(const DateRecord& date, double* days) {
 
 void DaysToDateRecord(const double* days, DateRecord* date) {
   const double seconds = *days * 86400.0;
-  if (gDatabaseTextSettings.shortDateRange) {
+  if (TextSettings().database.shortDateRange) {
     DateTimeRec r;
     SecondsToDate(UInt32(SInt64(std::llround(seconds))), &r);
     *date = DateRecord{r.day, r.month, r.year};
@@ -382,7 +383,7 @@ void TextToTime(ConstStr255Param text, SInt32* seconds) {
   const bool pm =
       (marker[0] > 0 && PStringPosition(marker, copy) > 0) || PStringPosition(kP, copy) > 0;
   const bool am = PStringPosition(kA, copy) > 0 || PStringPosition(kUpperA, copy) > 0;
-  TimeParseValid = 1;
+  TextSettings().timeParseValid = 1;
   std::string groups[3];
   DigitGroups(copy, groups);
   SInt32 h = groups[0].empty() ? 0 : GroupValue(groups[0]);
@@ -392,6 +393,6 @@ void TextToTime(ConstStr255Param text, SInt32* seconds) {
     h = 0;
   else if (h < 13 && h != 12 && pm)
     h += 12;
-  if (m > 59 || s > 59) TimeParseValid = 0;
+  if (m > 59 || s > 59) TextSettings().timeParseValid = 0;
   *seconds = h * 3600 + m * 60 + s;
 }

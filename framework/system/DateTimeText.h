@@ -7,7 +7,7 @@
 // Dates are DateRecords (day, month, year; all 0 is the null date); times of
 // day are seconds since midnight. Text destinations hold 81 bytes. Nothing
 // here reports an error: an unparsable date is the null date, an out-of-range
-// time clears TimeParseValid.
+// time clears TextSettings().timeParseValid.
 #pragma once
 
 #include "framework/core/DateRecord.h"
@@ -17,9 +17,6 @@
 // plurals; 7 the time separator; 8 and 9 the AM and PM markers; 10 the PM
 // marker that parsing looks for.
 constexpr SInt16 kTimeWordsListID = 149;
-
-// Set by TextToTime: 1, or 0 when minutes or seconds exceeded 59.
-inline UInt8 TimeParseValid = 1;
 
 // The two-digit-year window: base century and pivot (1900 and 30 with the
 // usual calendar origin 1904, so two digits cover 1930-2029).
@@ -50,5 +47,6 @@ bool IsDateAfter(const DateRecord& a, const DateRecord& b);
 void StampPackedDate(UInt16* packed);
 
 void TimeToText(SInt32 seconds, StringPtr dest, SInt16 format);
-// Sets TimeParseValid; hours, minutes and seconds are used even when out of range.
+// Sets TextSettings().timeParseValid; hours, minutes and seconds are used even
+// when out of range.
 void TextToTime(ConstStr255Param text, SInt32* seconds);

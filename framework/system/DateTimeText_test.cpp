@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/system/AppResourcesFixture.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -44,8 +45,8 @@ TEST_F(DateTimeTextTest, TwoDigitWindowFollowsTheCalendarOrigin) {
   TwoDigitYearWindow(&base, &pivot);
   EXPECT_EQ(base, 1900);
   EXPECT_EQ(pivot, 30) << "1930-2029 with the origin 1904";
-  gDatabaseTextSettings.defaultCentury = 20;
-  gDatabaseTextSettings.centuryPivot = 50;
+  TextSettings().database.defaultCentury = 20;
+  TextSettings().database.centuryPivot = 50;
   TwoDigitYearWindow(&base, &pivot);
   EXPECT_EQ(base, 2000);
   EXPECT_EQ(pivot, 50);
@@ -142,7 +143,7 @@ TEST_F(DateTimeTextTest, ValidityAndComparisons) {
   EXPECT_FALSE(EqualDateRecords(a, b));
 
   for (bool shortRange : {false, true}) {
-    gDatabaseTextSettings.shortDateRange = shortRange;
+    TextSettings().database.shortDateRange = shortRange;
     double days = 0;
     EXPECT_EQ(DateRecordToDays({1, 1, 1904}, &days), 0.0);
     DateRecordToDays(a, &days);
@@ -152,7 +153,7 @@ TEST_F(DateTimeTextTest, ValidityAndComparisons) {
     DaysToDateRecord(&days, &later);
     EXPECT_EQ(later, (DateRecord{4, 3, 2008})) << "2008 is a leap year";
   }
-  gDatabaseTextSettings.shortDateRange = false;
+  TextSettings().database.shortDateRange = false;
   const double early = -1;
   DateRecord d;
   DaysToDateRecord(&early, &d);
@@ -212,11 +213,11 @@ TEST_F(DateTimeTextTest, TextToTime) {
   };
   for (const Case& c : cases) {
     SInt32 secs = -1;
-    TimeParseValid = 7;
+    TextSettings().timeParseValid = 7;
     TextToTime(U(P(c.text)), &secs);
     EXPECT_EQ(secs, c.seconds) << c.text;
     if (c.text.size() != 19) {
-      EXPECT_EQ(TimeParseValid, c.valid) << c.text;
+      EXPECT_EQ(TextSettings().timeParseValid, c.valid) << c.text;
     }
   }
 }

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "framework/system/FrameworkGlobals.h"
+
 namespace {
 
 // The form layer's variables of one dialog, as text arrays.
@@ -19,7 +21,7 @@ class FormDialogHelpersTest : public ::testing::Test {
     };
     access.getText = [this](void*, const std::string& name) { return texts_[name]; };
   }
-  void TearDown() override { CurrentFormVariableAccess() = FormVariableAccess{}; }
+  void TearDown() override { framework::ResetForTests(); }
   int dialog_ = 0;
   std::map<std::string, std::vector<std::string>> arrays_;
   std::map<std::string, SInt32> currents_;

@@ -6,74 +6,80 @@
 #include "framework/core/SmallBlockPool.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/ExternalAreaEvents.h"
+#include "framework/system/FormDialogHelpers.h"
 #include "framework/system/LookHandlerTable.h"
+#include "framework/system/LowMemoryHandler.h"
+#include "framework/system/PlatformLayerHooks.h"
+#include "framework/system/PreferenceRecords.h"
+#include "framework/system/SortOrder.h"
+#include "framework/system/StringLists.h"
+#include "framework/system/StructureHelpers.h"
+#include "framework/system/TextSettings.h"
 #include "framework/system/VEngine.h"
 #include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VSystem.h"
 #include "framework/system/VTip.h"
+#include "framework/system/X80Conversions.h"
 #include "platform/Resources.h"
-
-SmallBlockPool* FrameworkPool = nullptr;
-VMemoryMgr* FrameworkMemoryMgr = nullptr;
-HostCallbackProc FrameworkHostCallback = nullptr;
-VIntlMgr* FrameworkIntlMgr = nullptr;
-VSystem* FrameworkSystem = nullptr;
-VEngine* FrameworkEngine = nullptr;
-VResourceFile* FrameworkOwnResFile = nullptr;
 
 namespace {
 
-std::string gFrameworkResourcePath;
-SInt16 gFrameworkResRef = 0;
+constinit FrameworkState gFramework;
+constinit FrameworkHooks gHooks;
 
 // Opens the framework's own resource file read-only (several servers share
 // it) without changing the current resource file: the application's file
 // stays current, so searches along the chain never reach the framework's
-// ids. A missing file leaves FrameworkOwnResFile null.
+// ids. A missing file leaves Framework().ownResFile null.
 void OpenFrameworkResFile() {
-  if (gFrameworkResourcePath.empty()) return;
+  if (Framework().resourcePath.empty()) return;
   const SInt16 saved = CurResFile();
-  const SInt16 ref = platform::OpenResFileAtPath(gFrameworkResourcePath, fsRdPerm);
+  const SInt16 ref = platform::OpenResFileAtPath(Framework().resourcePath, fsRdPerm);
   UseResFile(saved);
   if (ref <= 0) return;
-  gFrameworkResRef = ref;
-  FrameworkOwnResFile = new VMacResFile(ref);
+  Framework().ownResRef = ref;
+  Framework().ownResFile = new VMacResFile(ref);
 }
 
 void CloseFrameworkResFile() {
-  delete FrameworkOwnResFile;
-  FrameworkOwnResFile = nullptr;
-  if (gFrameworkResRef > 0) CloseResFile(gFrameworkResRef);
-  gFrameworkResRef = 0;
+  delete Framework().ownResFile;
+  Framework().ownResFile = nullptr;
+  if (Framework().ownResRef > 0) CloseResFile(Framework().ownResRef);
+  Framework().ownResRef = 0;
 }
 
 }  // namespace
 
+FrameworkState& Framework() { return gFramework; }
+
+FrameworkHooks& HostHooks() { return gHooks; }
+
 void SetFrameworkResourceFilePath(const std::string& posixPath) {
-  gFrameworkResourcePath = posixPath;
+  Framework().resourcePath = posixPath;
 }
 
 OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
-  if (FrameworkPool) return noErr;
+  if (Framework().pool) return noErr;
   try {
-    FrameworkPool = new SmallBlockPool;
+    Framework().pool = new SmallBlockPool;
   } catch (const std::bad_alloc&) {
     return memFullErr;
   }
   // Every later operation of the pool assumes its first chunk exists.
-  if (!FrameworkPool->HasChunks()) {
-    delete FrameworkPool;
-    FrameworkPool = nullptr;
+  if (!Framework().pool->HasChunks()) {
+    delete Framework().pool;
+    Framework().pool = nullptr;
     return memFullErr;
   }
   try {
-    FrameworkMemoryMgr = new VMemoryMgr_Mac;
+    Framework().memoryMgr = new VMemoryMgr_Mac;
   } catch (const std::bad_alloc&) {
     TermFramework();
     return memFullErr;
   }
-  FrameworkHostCallback = callback;
+  HostHooks().hostCallback = callback;
   const OSErr err = InitIntlManager(forcedDialect);
   if (err != noErr) {
     TermFramework();
@@ -81,54 +87,75 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
   }
   try {
     // The engine binds to the host at once (its environment, selector 56).
-    FrameworkEngine = new VEngine;
+    Framework().engine = new VEngine;
     OpenFrameworkResFile();
-    FrameworkSystem = new VSystem;
+    Framework().system = new VSystem;
     // The keyboards read their settings through the host, so they start
     // once the engine is bound.
-    IntlManagerRoot->StartKeyboards();
-    FrameworkTip = new VTip;
+    Framework().intlRoot->StartKeyboards();
+    Framework().tip = new VTip;
   } catch (const std::bad_alloc&) {
     TermFramework();
     return memFullErr;
   }
-  FrameworkSystem->BuildFontLists();
-  FrameworkSystem->LoadFileTypeMap();
+  Framework().system->BuildFontLists();
+  Framework().system->LoadFileTypeMap();
   InitLookHandlerTable();
   return noErr;
 }
 
 void TermFramework() {
-  if (!FrameworkPool) return;
+  if (!Framework().pool) return;
   ReleaseLookHandlerTable();
-  delete FrameworkTip;
-  FrameworkTip = nullptr;
-  delete FrameworkSystem;
-  FrameworkSystem = nullptr;
-  delete FrameworkEngine;
-  FrameworkEngine = nullptr;
+  delete Framework().tip;
+  Framework().tip = nullptr;
+  delete Framework().system;
+  Framework().system = nullptr;
+  delete Framework().engine;
+  Framework().engine = nullptr;
   CloseFrameworkResFile();
   TermIntlManager();
-  FrameworkHostCallback = nullptr;
-  delete FrameworkMemoryMgr;
-  FrameworkMemoryMgr = nullptr;
-  FrameworkPool->DisposeChunks();
-  delete FrameworkPool;
-  FrameworkPool = nullptr;
+  HostHooks().hostCallback = nullptr;
+  delete Framework().memoryMgr;
+  Framework().memoryMgr = nullptr;
+  Framework().pool->DisposeChunks();
+  delete Framework().pool;
+  Framework().pool = nullptr;
 }
 
 void CallHostExternal(SInt32 selector, HostParamBlock* block) {
-  if (!FrameworkHostCallback) {
+  if (!HostHooks().hostCallback) {
     block->error = -1;
     return;
   }
-  FrameworkHostCallback(selector, block);
+  HostHooks().hostCallback(selector, block);
 }
 
 void CallHost(SInt32 selector, HostParamBlock* block) {
-  if (!FrameworkHostCallback) {
+  if (!HostHooks().hostCallback) {
     block->error = -1;
     return;
   }
-  FrameworkHostCallback(-selector, block);
+  HostHooks().hostCallback(-selector, block);
 }
+
+namespace framework {
+
+void ResetForTests() {
+  TermFramework();
+  Framework() = FrameworkState{};
+  HostHooks() = FrameworkHooks{};
+  TextSettings() = TextState{};
+  ResetStringListCache();
+  ClearCustomSortTables();
+  ResetLowMemoryHandler();
+  DisposePreferenceRecords();
+  ResetPlatformLayerHooks();
+  CurrentPreferenceRecordSources() = PreferenceRecordSources{};
+  CurrentFormVariableAccess() = FormVariableAccess{};
+  CurrentExternalAreaHooks() = ExternalAreaHooks{};
+  CurrentFieldArrayAccess() = FieldArrayAccess{};
+  CurrentQueryLineStructure() = QueryLineStructure{};
+}
+
+}  // namespace framework

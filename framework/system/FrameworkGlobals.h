@@ -1,44 +1,82 @@
 // The framework's start-up and end, and the globals every subsystem reads.
 //
-// InitFramework makes, in this order: the pool (FrameworkPool), the memory
-// manager (FrameworkMemoryMgr), then stores the host callback, starts the
-// international layer with the forced dialect (FrameworkIntlMgr), binds the
-// engine to the host (FrameworkEngine, which makes the application's resource
+// InitFramework makes, in this order: the pool (Framework().pool), the memory
+// manager (Framework().memoryMgr), then stores the host callback, starts the
+// international layer with the forced dialect (Framework().intlMgr), binds the
+// engine to the host (Framework().engine, which makes the application's resource
 // file the framework's default), opens the framework's own resource file
-// (FrameworkOwnResFile), makes the system object (FrameworkSystem),
+// (Framework().ownResFile), makes the system object (Framework().system),
 // starts the keyboards (their settings come through the host, so after the
-// engine), makes the tip (FrameworkTip) and fills the look handler table. The
+// engine), makes the tip (Framework().tip) and fills the look handler table. The
 // file-type map, cursor, scrap, text services and file dialogs join there
 // when they exist.
 // TermFramework releases them in reverse: the memory manager goes after every
 // other framework object, the pool's chunks last. The framework counts as
-// started while FrameworkPool is set.
+// started while Framework().pool is set.
 #pragma once
 
 #include <string>
 
 #include "framework/system/HostCallback.h"
+#include "framework/system/LanguageBridge.h"
 #include "platform/MacTypes.h"
 
 class SmallBlockPool;
 class VMemoryMgr;
 class VIntlMgr;
+class VIntlManagerRoot;
 class VSystem;
 class VEngine;
 class VResourceFile;
+class VTip;
+class VLookHandler;
 
-extern SmallBlockPool* FrameworkPool;
-extern VMemoryMgr* FrameworkMemoryMgr;
-extern HostCallbackProc FrameworkHostCallback;
-// Null until the international layer is started (and while it is not built).
-extern VIntlMgr* FrameworkIntlMgr;
-extern VSystem* FrameworkSystem;
-extern VEngine* FrameworkEngine;
-// The framework's own resources, apart from the application's because some
-// ids mean other things there (the application's 'STR#' 9003 holds the
-// boolean words, the framework's the AM and PM words). Null when the file
-// was not found; it is never current, so chain searches do not see it.
-extern VResourceFile* FrameworkOwnResFile;
+// The framework's singletons, made by InitFramework and released by
+// TermFramework (null while it is not started), and where it finds its files.
+struct FrameworkState {
+  SmallBlockPool* pool = nullptr;
+  VMemoryMgr* memoryMgr = nullptr;
+  // Null until the international layer is started (and while it is not built).
+  VIntlMgr* intlMgr = nullptr;
+  VIntlManagerRoot* intlRoot = nullptr;
+  VSystem* system = nullptr;
+  VEngine* engine = nullptr;
+  // The framework's default resource file: the application's resources, set
+  // by the engine when it binds to the host. Null before.
+  VResourceFile* resFile = nullptr;
+  // The framework's own resources, apart from the application's because some
+  // ids mean other things there (the application's 'STR#' 9003 holds the
+  // boolean words, the framework's the AM and PM words). Null when the file
+  // was not found; it is never current, so chain searches do not see it.
+  VResourceFile* ownResFile = nullptr;
+  SInt16 ownResRef = 0;
+  VTip* tip = nullptr;
+  // The handler of each look, 1 to 7 (see VLookHandler.h).
+  VLookHandler* lookHandlers[8] = {};
+  // The framework's own resource file (a POSIX path); empty: none.
+  std::string resourcePath;
+};
+FrameworkState& Framework();
+
+// What the framework calls above itself. The host installs them: InitFramework
+// stores the host callback; the language core its display formats; the
+// plug-in host its structure-resource operations.
+struct FrameworkHooks {
+  HostCallbackProc hostCallback = nullptr;
+  // Null leaves the text as it is (see LanguageBridge.h).
+  DisplayFormatProc numericFormat = nullptr;
+  DisplayFormatProc alphaFormat = nullptr;
+  // Until installed, each operation answers error -1 in the block; the table
+  // must outlive its use.
+  const DesignResourceEntries* designResources = nullptr;
+};
+FrameworkHooks& HostHooks();
+
+namespace framework {
+// Ends the framework when it runs and puts back every state and hook of the
+// library as at program start (tests).
+void ResetForTests();
+}  // namespace framework
 
 // Where InitFramework finds the framework's own resource file (a POSIX
 // path); set before InitFramework. Empty: the framework has none.

@@ -3,7 +3,7 @@
 // The framework (and plug-ins) reach the application only through one
 // function called with a selector and one parameter block. The framework's
 // own calls pass the selector negated, which the host takes as an internal
-// call. InitFramework stores the callback in FrameworkHostCallback.
+// call. InitFramework stores the callback in HostHooks().hostCallback.
 //
 // The block below holds the fields the framework's callers use, in host
 // order. It is an in-memory record (it carries a pointer), never stored; the
@@ -150,8 +150,9 @@ void CallHost(SInt32 selector, HostParamBlock* block);
 void CallHostExternal(SInt32 selector, HostParamBlock* block);
 
 // The host's structure-resource operations that the framework calls directly
-// rather than by selector. The plug-in host installs them; until it has, each
-// call answers error -1 in the block.
+// rather than by selector. The plug-in host installs them in
+// HostHooks().designResources (FrameworkGlobals.h); until it has, each call
+// answers error -1 in the block.
 struct DesignResourceEntries {
   // Count of resources of resType into resCount.
   void (*countResources)(HostParamBlock*) = nullptr;
@@ -171,6 +172,3 @@ struct DesignResourceEntries {
   void (*getResourceIds)(HostParamBlock*) = nullptr;
   void (*getResourceNames)(HostParamBlock*) = nullptr;
 };
-// Installs the entries (null removes them); the table must outlive its use.
-void SetDesignResourceEntries(const DesignResourceEntries* entries);
-const DesignResourceEntries* GetDesignResourceEntries();

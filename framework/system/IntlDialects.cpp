@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Endian.h"
@@ -187,11 +188,11 @@ const UInt8 kMacToWindows[128] = {
 // stays loaded; before, each walk loads and releases it.
 template <class F>
 bool WalkDialects(F f) {
-  const bool viaFrameworkFile = FrameworkResFile != nullptr;
-  Handle h = viaFrameworkFile ? FrameworkResFile->GetResource('XDLC', 128, nullptr)
+  const bool viaFrameworkFile = Framework().resFile != nullptr;
+  Handle h = viaFrameworkFile ? Framework().resFile->GetResource('XDLC', 128, nullptr)
                               : ::GetResource('XDLC', 128);
   if (!h) return false;
-  const UInt8* p = static_cast<const UInt8*>(viaFrameworkFile ? FrameworkResFile->LockResource(h)
+  const UInt8* p = static_cast<const UInt8*>(viaFrameworkFile ? Framework().resFile->LockResource(h)
                                                               : (HLock(h), *h));
   const SInt64 size = GetHandleSize(h);
   bool taken = false;
@@ -204,7 +205,7 @@ bool WalkDialects(F f) {
     }
   }
   if (viaFrameworkFile) {
-    FrameworkResFile->UnlockResource(h);
+    Framework().resFile->UnlockResource(h);
   } else {
     HUnlock(h);
     ::ReleaseResource(h);

@@ -7,13 +7,6 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VSystem.h"
 
-namespace {
-
-DisplayFormatProc gNumericFormat = nullptr;
-DisplayFormatProc gAlphaFormat = nullptr;
-
-}  // namespace
-
 void RealToText(const double* value, Str255 out, bool dot) {
   out[0] = 0;
   const double v = *value;
@@ -24,7 +17,8 @@ void RealToText(const double* value, Str255 out, bool dot) {
   } else {
     std::snprintf(buf, sizeof buf, "%.15g", v);
   }
-  const UniChar separator = dot || !FrameworkSystem ? u'.' : FrameworkSystem->GetDecimalSeparator();
+  const VSystem* system = Framework().system;
+  const UniChar separator = dot || !system ? u'.' : system->GetDecimalSeparator();
   size_t n = std::strlen(buf);
   for (size_t i = 0; i < n; ++i) {
     if (buf[i] == '.') buf[i] = char(separator & 0xFF);
@@ -35,14 +29,11 @@ void RealToText(const double* value, Str255 out, bool dot) {
 }
 
 void ApplyDisplayFormat(Str255 text, ConstStringPtr format) {
-  if (gNumericFormat && format && format[0] != 0) gNumericFormat(text, format);
+  const DisplayFormatProc numeric = HostHooks().numericFormat;
+  if (numeric && format && format[0] != 0) numeric(text, format);
 }
 
 void ApplyTextDisplayFormat(Str255 text, ConstStringPtr format) {
-  if (gAlphaFormat && format && format[0] != 0) gAlphaFormat(text, format);
-}
-
-void SetDisplayFormatProcs(DisplayFormatProc numeric, DisplayFormatProc alpha) {
-  gNumericFormat = numeric;
-  gAlphaFormat = alpha;
+  const DisplayFormatProc alpha = HostHooks().alphaFormat;
+  if (alpha && format && format[0] != 0) alpha(text, format);
 }

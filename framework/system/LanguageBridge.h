@@ -18,6 +18,5 @@ void ApplyDisplayFormat(Str255 text, ConstStringPtr format);
 // Rewrites a text through an alphanumeric display format.
 void ApplyTextDisplayFormat(Str255 text, ConstStringPtr format);
 
+// The language core's routines, installed in HostHooks() (FrameworkGlobals.h).
 using DisplayFormatProc = void (*)(Str255 text, ConstStringPtr format);
-// Installs the language core's routines; null restores the identity.
-void SetDisplayFormatProcs(DisplayFormatProc numeric, DisplayFormatProc alpha);

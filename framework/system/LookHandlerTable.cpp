@@ -1,5 +1,6 @@
 #include "framework/system/LookHandlerTable.h"
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 
 void InitLookHandlerTable() {}
@@ -11,8 +12,8 @@ void SetLookHandler(int look, VLookHandler* handler) {
     delete handler;
     return;
   }
-  delete LookHandlerTable[look];
-  LookHandlerTable[look] = handler;
+  delete Framework().lookHandlers[look];
+  Framework().lookHandlers[look] = handler;
 }
 
 VLookHandler* GetCurrentLookHandler() {

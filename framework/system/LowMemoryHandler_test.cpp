@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
 #include "platform/Memory.h"
@@ -15,10 +16,10 @@ class LowMemoryHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetClock(&clock_);
-    ResetLowMemoryHandler();
+    framework::ResetForTests();
   }
   void TearDown() override {
-    ResetLowMemoryHandler();
+    framework::ResetForTests();
     SetGrowZone(nullptr);
     platform::sim::ResetMemoryHooks();
     platform::SetClock(nullptr);

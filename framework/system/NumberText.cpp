@@ -6,6 +6,7 @@
 #include "framework/system/PStrings.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
+#include "framework/system/TextSettings.h"
 #include "platform/TextUtils.h"
 
 void NumToPString(SInt32 value, StringPtr dest) { NumToString(value, dest); }
@@ -38,12 +39,12 @@ UInt32 HexTextToLong(ConstStr255Param text) {
 }
 
 void BooleanToText(bool value, StringPtr dest) {
-  GetIndStringText(dest, MainStringListID, value ? kTrueTextItem : kFalseTextItem);
+  GetIndStringText(dest, TextSettings().mainStringListID, value ? kTrueTextItem : kFalseTextItem);
 }
 
 void TextToBoolean(ConstStr255Param text, SInt16* flag) {
   Str255 copy, word;
   CopyPString(text, copy, 81);
-  GetIndStringText(word, MainStringListID, kTrueTextItem);
+  GetIndStringText(word, TextSettings().mainStringListID, kTrueTextItem);
   *flag = ComparePStrings(copy, word) == 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/system/TextSettings.h"
 #include "platform/Script.h"
 #include "platform/TextUtils.h"
 
@@ -68,7 +69,7 @@ void DeletePStringChars(StringPtr s, SInt16 position, SInt16 count) {
 void TruncatePString(StringPtr s, SInt16 n) {
   if (s[0] < n || n < 0) return;
   s[0] = UInt8(n);
-  if (DoubleByteScriptActive && n > 0 && ByteKind(s + 1, n - 1) == smFirstByte) s[0] = UInt8(n - 1);
+  if (TextSettings().doubleByteScriptActive && n > 0 && ByteKind(s + 1, n - 1) == smFirstByte) s[0] = UInt8(n - 1);
 }
 
 SInt16 ComparePStringsBinary(ConstStr255Param a, ConstStr255Param b) {
@@ -89,10 +90,10 @@ SInt16 FindPStringBinary(ConstStr255Param pattern, ConstStr255Param text) {
 SInt16 PStringPosition(ConstStr255Param pattern, ConstStr255Param text) {
   const int p = pattern[0], t = text[0];
   if (p == 0) return 0;
-  const SInt16 firstKind = DoubleByteScriptActive ? ByteKind(pattern + 1, 0) : SInt16(smSingleByte);
+  const SInt16 firstKind = TextSettings().doubleByteScriptActive ? ByteKind(pattern + 1, 0) : SInt16(smSingleByte);
   for (int i = 1; i + p - 1 <= t; ++i) {
     if (std::memcmp(text + i, pattern + 1, size_t(p)) != 0) continue;
-    if (DoubleByteScriptActive && ByteKind(text + 1, i - 1) != firstKind) continue;
+    if (TextSettings().doubleByteScriptActive && ByteKind(text + 1, i - 1) != firstKind) continue;
     return SInt16(i);
   }
   return 0;
@@ -182,7 +183,7 @@ SInt32 PStringToLong(ConstStr255Param s) {
   bool negative = false;
   for (int i = 1; i <= n; ++i) {
     const UInt8 c = s[i];
-    if (DoubleByteScriptActive && ByteKind(s + 1, i - 1) == smFirstByte) {
+    if (TextSettings().doubleByteScriptActive && ByteKind(s + 1, i - 1) == smFirstByte) {
       ++i;
       continue;
     }
@@ -204,13 +205,13 @@ void UppercaseBytes(Ptr text, SInt16 length) {
 
 void UppercaseTextInPlace(Ptr text, SInt32 length) {
   UppercaseText(text, SInt16(std::clamp<SInt32>(length, 0, 32767)), smSystemScript);
-  TransformedTextLength = length;
+  TextSettings().transformedTextLength = length;
 }
 
 void UppercaseStripText(Ptr text, SInt32 length) {
-  if (!DoubleByteScriptActive) {
+  if (!TextSettings().doubleByteScriptActive) {
     UppercaseStripDiacritics(text, SInt16(std::clamp<SInt32>(length, 0, 32767)), smSystemScript);
-    TransformedTextLength = length;
+    TextSettings().transformedTextLength = length;
     return;
   }
   // Double-byte script: only the single-byte ASCII letters fold; the bytes
@@ -221,7 +222,7 @@ void UppercaseStripText(Ptr text, SInt32 length) {
     if (ByteKind(p, i) != smSingleByte) continue;
     if (p[i] >= 'a' && p[i] <= 'z') p[i] = UInt8(p[i] - 32);
   }
-  TransformedTextLength = length;
+  TextSettings().transformedTextLength = length;
 }
 
 UInt8 UpperChar(UInt8 c) {

@@ -7,7 +7,7 @@
 // - Byte 0 is the length (0-255); positions are 1-based.
 // - A destination size counts the length byte: a Str255 buffer has size 256
 //   and holds at most 255 characters. No result is ever longer than 255.
-// - While DoubleByteScriptActive is set, a cut never leaves the first byte of
+// - While TextSettings().doubleByteScriptActive is set, a cut never leaves the first byte of
 //   a double-byte character last, and a match never starts on its second
 //   byte (CharacterByteType of platform/Script.h decides).
 // - Nothing allocates (except UppercaseStripText in a double-byte script) and
@@ -17,12 +17,6 @@
 #include <initializer_list>
 
 #include "platform/MacTypes.h"
-
-// Set at start-up when the system script is a double-byte script.
-inline UInt8 DoubleByteScriptActive = 0;
-// Length of the text produced by the last UppercaseStripText or
-// UppercaseTextInPlace (folding may change it in a double-byte script).
-inline SInt32 TransformedTextLength = 0;
 
 // Size 0 or negative: nothing written. Otherwise copies min(source length,
 // size - 1) characters. Source and destination may be the same buffer.
@@ -93,9 +87,9 @@ SInt32 PStringToLong(ConstStr255Param s);
 
 // Uppercases in place with diacritical marks kept. Requires length <= 255.
 void UppercaseBytes(Ptr text, SInt16 length);
-// The system script's upper case in place; sets TransformedTextLength.
+// The system script's upper case in place; sets TextSettings().transformedTextLength.
 void UppercaseTextInPlace(Ptr text, SInt32 length);
-// Upper case without diacritical marks in place; sets TransformedTextLength.
+// Upper case without diacritical marks in place; sets TextSettings().transformedTextLength.
 // In a double-byte script the caller's buffer must hold a longer result.
 void UppercaseStripText(Ptr text, SInt32 length);
 // The character uppercased with its mark removed / kept.

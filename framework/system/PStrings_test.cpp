@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/system/TextSettings.h"
 #include "platform/Script.h"
 
 namespace {
@@ -24,11 +25,11 @@ struct P {
 // Runs a test body with a double-byte script switched on.
 struct DoubleByteScope {
   DoubleByteScope() {
-    DoubleByteScriptActive = 1;
+    TextSettings().doubleByteScriptActive = 1;
     platform::sim::SetDoubleByteScript(true);
   }
   ~DoubleByteScope() {
-    DoubleByteScriptActive = 0;
+    TextSettings().doubleByteScriptActive = 0;
     platform::sim::SetDoubleByteScript(false);
   }
 };
@@ -206,7 +207,7 @@ TEST(PStringsTest, CaseFolding) {
   char strip[] = "ab\x8E";
   UppercaseStripText(strip, 3);
   EXPECT_STREQ(strip, "ABE");
-  EXPECT_EQ(TransformedTextLength, 3);
+  EXPECT_EQ(TextSettings().transformedTextLength, 3);
   char upper[] = "x\x8E";
   UppercaseTextInPlace(upper, 2);
   EXPECT_STREQ(upper, "X\x83");

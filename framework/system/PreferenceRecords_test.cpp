@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -11,8 +12,7 @@ namespace {
 class PreferenceRecordsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    DisposePreferenceRecords();
-    CurrentPreferenceRecordSources() = PreferenceRecordSources{};
+    framework::ResetForTests();
     platform::sim::ResetMemoryHooks();
   }
 };

@@ -12,6 +12,7 @@
 
 #include "framework/system/DatabaseTextSettings.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
@@ -31,7 +32,7 @@ bool gDefaultBuilt = false;
 Tables gCustom;
 bool gCustomLoaded = false;
 
-bool DoubleByte() { return DoubleByteScriptActive != 0; }
+bool DoubleByte() { return TextSettings().doubleByteScriptActive != 0; }
 
 const Tables& Current() {
   if (!gDefaultBuilt) BuildDefaultSortTables();
@@ -40,7 +41,7 @@ const Tables& Current() {
 
 bool IsWildcard(const UInt8* b, SInt32 j, SInt32 lengthB, bool wildcards) {
   if (!wildcards || b[j] != kWildcardChar) return false;
-  return !WildcardOnlyAtEnds || j == 0 || j == lengthB - 1;
+  return !TextSettings().wildcardOnlyAtEnds || j == 0 || j == lengthB - 1;
 }
 
 // A against pattern B by map and weights, with wildcards.
@@ -125,7 +126,7 @@ std::vector<UInt8> ExpandSharpS(const UInt8* p, SInt32 n) {
 // Copies folded as the double-byte comparison folds them.
 std::vector<UInt8> Folded(const UInt8* p, SInt32 n) {
   std::vector<UInt8> out(p, p + n);
-  const SInt16 code = gDatabaseTextSettings.sortOrderCode;
+  const SInt16 code = TextSettings().database.sortOrderCode;
   if (code >= 10 && code <= 12 && n > 0) UppercaseStripText(reinterpret_cast<Ptr>(out.data()), n);
   return out;
 }
@@ -163,7 +164,7 @@ UInt8 CompareDoubleByteWeights(const UInt8* a, const UInt8* b, SInt32 la, SInt32
 }
 
 bool DoubleByteEqualAt(const UInt8* a, SInt32 la, const UInt8* b, SInt32 lb) {
-  if (gDoubleByteCompare.ownComparison)
+  if (TextSettings().doubleByteCompare.ownComparison)
     return CompareDoubleByteWeights(a, b, la, lb) == kCompareEqual;
   std::vector<UInt8> fa = Folded(a, la), fb = Folded(b, lb);
   return IdenticalText(fa.data(), fb.data(), SInt16(la), SInt16(lb), nullptr) == 0;
@@ -171,11 +172,11 @@ bool DoubleByteEqualAt(const UInt8* a, SInt32 la, const UInt8* b, SInt32 lb) {
 
 // Whether B's rest occurs in A at the start, at the end or anywhere.
 UInt8 CompareDoubleByteWildcard(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb) {
-  const UInt8 w = UInt8(gDoubleByteCompare.wildcardCode);
+  const UInt8 w = UInt8(TextSettings().doubleByteCompare.wildcardCode);
   const bool atStart = lb > 0 && b[0] == w;
   const bool atEnd = lb > 0 && b[lb - 1] == w;
   if (!atStart && !atEnd) {
-    if (gDoubleByteCompare.ownComparison) return CompareDoubleByteWeights(a, b, la, lb);
+    if (TextSettings().doubleByteCompare.ownComparison) return CompareDoubleByteWeights(a, b, la, lb);
     std::vector<UInt8> fa = Folded(a, la), fb = Folded(b, lb);
     if (IdenticalText(fa.data(), fb.data(), SInt16(la), SInt16(lb), nullptr) == 0)
       return kCompareEqual;
@@ -242,7 +243,7 @@ UInt8 CompareTextOrdered(const void* a, const void* b, SInt16 lengthA, SInt16 le
   const UInt8* pa = static_cast<const UInt8*>(a);
   const UInt8* pb = static_cast<const UInt8*>(b);
   const SInt32 la = std::max<SInt16>(lengthA, 0), lb = std::max<SInt16>(lengthB, 0);
-  const SInt16 code = gDatabaseTextSettings.sortOrderCode;
+  const SInt16 code = TextSettings().database.sortOrderCode;
   const bool sharpS = code == 130;
   if (ordered && (DoubleByte() || code == 128)) return CompareDoubleByteWildcard(pa, pb, la, lb);
   if (ordered || gCustomLoaded) {
@@ -252,7 +253,7 @@ UInt8 CompareTextOrdered(const void* a, const void* b, SInt16 lengthA, SInt16 le
     }
     return CompareSingleByte(pa, pb, la, lb, ordered);
   }
-  if (gDoubleByteCompare.ownComparison) return CompareDoubleByteWeights(pa, pb, la, lb);
+  if (TextSettings().doubleByteCompare.ownComparison) return CompareDoubleByteWeights(pa, pb, la, lb);
   const SInt16 r = CompareText(pa, pb, SInt16(la), SInt16(lb), nullptr);
   return r < 0 ? kCompareBefore : r > 0 ? kCompareAfter : kCompareEqual;
 }
@@ -261,9 +262,9 @@ UInt8 CompareTextKeys(const void* a, const void* b, SInt16 lengthA, SInt16 lengt
   const UInt8* pa = static_cast<const UInt8*>(a);
   const UInt8* pb = static_cast<const UInt8*>(b);
   const SInt32 la = std::max<SInt16>(lengthA, 0), lb = std::max<SInt16>(lengthB, 0);
-  const SInt16 code = gDatabaseTextSettings.sortOrderCode;
+  const SInt16 code = TextSettings().database.sortOrderCode;
   if (DoubleByte() || code == 128) {
-    if (gDoubleByteCompare.ownComparison) return CompareDoubleByteWeights(pa, pb, la, lb);
+    if (TextSettings().doubleByteCompare.ownComparison) return CompareDoubleByteWeights(pa, pb, la, lb);
     std::vector<UInt8> fa = Folded(pa, la), fb = Folded(pb, lb);
     const SInt16 r = CompareText(fa.data(), fb.data(), SInt16(la), SInt16(lb), nullptr);
     return r < 0 ? kCompareBefore : r > 0 ? kCompareAfter : kCompareEqual;
@@ -278,7 +279,7 @@ UInt8 CompareTextKeys(const void* a, const void* b, SInt16 lengthA, SInt16 lengt
 }
 
 bool TextKeysHaveByteForm() {
-  const SInt16 code = gDatabaseTextSettings.sortOrderCode;
+  const SInt16 code = TextSettings().database.sortOrderCode;
   return !DoubleByte() && code != 128 && code != 130;
 }
 
@@ -319,10 +320,10 @@ UInt8 CompareTextValues(Handle a, SInt16 lengthA, Handle b, SInt16 lengthB) {
 
 UInt8 CompareVariableNames(ConstStr255Param a, ConstStr255Param b) {
   auto compiled = [](ConstStr255Param s) { return s[0] == 5 && s[1] <= 7; };
-  if (CompiledNamesActive && compiled(a) && compiled(b)) {
+  if (TextSettings().compiledNamesActive && compiled(a) && compiled(b)) {
     auto reference = [](ConstStr255Param s) {
       SInt64 r = platform::ReadBE32(s + 2);
-      if (s[1] == 1 || s[1] == 7) r += CompiledNameTableBase[s[1]];
+      if (s[1] == 1 || s[1] == 7) r += TextSettings().compiledNameTableBase[s[1]];
       return r;
     };
     const SInt64 ra = reference(a), rb = reference(b);
@@ -336,10 +337,10 @@ UInt8 CompareNamesCompiled(ConstStr255Param a, ConstStr255Param b) {
   Str255 ca, cb;
   CopyPString(a, ca, 256);
   CopyPString(b, cb, 256);
-  const bool saved = CompiledNamesActive;
-  CompiledNamesActive = true;
+  const bool saved = TextSettings().compiledNamesActive;
+  TextSettings().compiledNamesActive = true;
   const UInt8 r = CompareVariableNames(ca, cb);
-  CompiledNamesActive = saved;
+  TextSettings().compiledNamesActive = saved;
   return r;
 }
 
@@ -358,7 +359,7 @@ SInt16 FindTextOrdered(const void* pattern, const void* text, SInt16 patternLeng
   }
   if (lp <= 0) return 0;
   if (DoubleByte()) {
-    if (gDoubleByteCompare.ownComparison)
+    if (TextSettings().doubleByteCompare.ownComparison)
       return TextPositionDoubleByte(text, pattern, textLength, patternLength, 0);
     std::vector<UInt8> fp(p, p + lp), ft(t, t + lt);
     UppercaseStripText(reinterpret_cast<Ptr>(fp.data()), lp);

@@ -21,9 +21,6 @@ enum : UInt8 {
 
 // The wildcard of the second text.
 constexpr UInt8 kWildcardChar = '@';
-// Set when a database opens: a wildcard neither first nor last in the second
-// text is then an ordinary character.
-inline UInt8 WildcardOnlyAtEnds = 0;
 
 // The default order map (each byte uppercased without its mark) and weight
 // table (each byte's rank in the system's collation). Built at start-up;
@@ -46,7 +43,6 @@ struct DoubleByteCompareSettings {
   bool ownComparison = false;
   bool plainCodes = true;
 };
-inline DoubleByteCompareSettings gDoubleByteCompare;
 
 // The comparison result of A against B (see the header comment); ordered
 // selects the database's order with wildcards, unordered the exact order.
@@ -72,13 +68,11 @@ UInt8 ComparePStrings(ConstStr255Param a, ConstStr255Param b);
 UInt8 CompareTextValues(Handle a, SInt16 lengthA, Handle b, SInt16 lengthB);
 
 // Compiled variable names: length 5, a kind byte 0-7, then a big-endian
-// 32-bit reference. While CompiledNamesActive is set and both names are
-// compiled, references compare as numbers (kinds 1 and 7 offset by the base
-// of their table); otherwise names compare as text.
-inline bool CompiledNamesActive = false;
-inline SInt64 CompiledNameTableBase[8] = {};
+// 32-bit reference. While TextSettings().compiledNamesActive is set and both
+// names are compiled, references compare as numbers (kinds 1 and 7 offset by
+// TextSettings().compiledNameTableBase); otherwise names compare as text.
 UInt8 CompareVariableNames(ConstStr255Param a, ConstStr255Param b);
-// CompareVariableNames with CompiledNamesActive set for the call.
+// CompareVariableNames with TextSettings().compiledNamesActive set for the call.
 UInt8 CompareNamesCompiled(ConstStr255Param a, ConstStr255Param b);
 
 // 1-based position of the first occurrence of the pattern in the text by the

@@ -7,6 +7,7 @@
 
 #include "framework/system/DatabaseTextSettings.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
@@ -23,16 +24,16 @@ ConstStr255Param U(const std::string& s) { return reinterpret_cast<ConstStr255Pa
 class SortOrderTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    WildcardOnlyAtEnds = 0;
-    gDatabaseTextSettings = DatabaseTextSettings{};
+    TextSettings().wildcardOnlyAtEnds = 0;
+    TextSettings().database = DatabaseTextSettings{};
     ClearCustomSortTables();
-    CompiledNamesActive = false;
-    gDoubleByteCompare = DoubleByteCompareSettings{};
-    DoubleByteScriptActive = 0;
+    TextSettings().compiledNamesActive = false;
+    TextSettings().doubleByteCompare = DoubleByteCompareSettings{};
+    TextSettings().doubleByteScriptActive = 0;
     platform::sim::SetDoubleByteScript(false);
   }
   void DoubleByteScript() {
-    DoubleByteScriptActive = 1;
+    TextSettings().doubleByteScriptActive = 1;
     platform::sim::SetDoubleByteScript(true);
   }
 };
@@ -69,7 +70,7 @@ TEST_F(SortOrderTest, WildcardRules) {
   for (const Case& c : cases)
     EXPECT_EQ(Cmp(c.a, c.pattern), c.result) << c.a << " against " << c.pattern;
 
-  WildcardOnlyAtEnds = 1;
+  TextSettings().wildcardOnlyAtEnds = 1;
   EXPECT_EQ(Cmp("abbbc", "a@c"), kCompareAfter) << "the inner @ is a literal character";
   EXPECT_EQ(Cmp("a@c", "a@c"), kCompareEqual);
   EXPECT_EQ(Cmp("abxyz", "ab@"), kCompareEqual) << "a final wildcard still matches";
@@ -82,7 +83,7 @@ TEST_F(SortOrderTest, SharpSExpandsUnderCode130) {
                         "e",
                     strasse2 = "Strasse";
   EXPECT_NE(Cmp(strasse, strasse2), kCompareEqual);
-  gDatabaseTextSettings.sortOrderCode = 130;
+  TextSettings().database.sortOrderCode = 130;
   EXPECT_EQ(Cmp(strasse, strasse2), kCompareEqual);
   EXPECT_EQ(Cmp(strasse2, strasse), kCompareEqual);
   EXPECT_EQ(Cmp(strasse, "Stras@"), kCompareEqual);
@@ -129,10 +130,10 @@ TEST_F(SortOrderTest, CompiledNamesCompareByReference) {
   EXPECT_EQ(CompareNamesCompiled(U(a), U(a)), kCompareEqual);
   EXPECT_EQ(CompareVariableNames(U(a), U(b)), ComparePStrings(U(a), U(b)))
       << "as text without the flag";
-  CompiledNameTableBase[1] = 1000;
+  TextSettings().compiledNameTableBase[1] = 1000;
   EXPECT_EQ(CompareNamesCompiled(U(compiled(1, 0)), U(compiled(2, 999))), kCompareAfter)
       << "kind 1 is offset by its table's base";
-  CompiledNameTableBase[1] = 0;
+  TextSettings().compiledNameTableBase[1] = 0;
 }
 
 TEST_F(SortOrderTest, TextValuesKeepTheirHandleState) {
@@ -175,7 +176,7 @@ TEST_F(SortOrderTest, DoubleByteComparison) {
             3);
 
   // The program's own comparison by codes: case decides only when nothing else does.
-  gDoubleByteCompare.ownComparison = true;
+  TextSettings().doubleByteCompare.ownComparison = true;
   EXPECT_EQ(Cmp("abc", "ABC"), kCompareAfter);
   EXPECT_EQ(Cmp("abc", "ABD"), kCompareBefore);
   EXPECT_EQ(Cmp("\x82\xA0", "\x82\xA1"), kCompareBefore);
@@ -185,7 +186,7 @@ TEST_F(SortOrderTest, DoubleByteComparison) {
 }
 
 TEST_F(SortOrderTest, Code128SelectsTheDoubleByteComparisonInARomanScript) {
-  gDatabaseTextSettings.sortOrderCode = 128;
+  TextSettings().database.sortOrderCode = 128;
   EXPECT_EQ(Cmp("abc", "ab@"), kCompareEqual);
   EXPECT_EQ(Cmp("abbbc", "a@c"), kCompareAfter) << "wildcards count only at the ends there";
 }

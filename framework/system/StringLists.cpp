@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/system/PStrings.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -79,10 +80,10 @@ void ResetStringListCache() {
 SInt32 StringListStringsSkipped() { return gSkipped; }
 
 SInt16 FindSpecialCharItem(UInt32 charCode) {
-  const SInt32 count = CommandNameCharCount;
-  if (count <= 0 || !CommandNameCharTable || !*CommandNameCharTable) return 0;
+  const SInt32 count = TextSettings().commandNameCharCount;
+  if (count <= 0 || !TextSettings().commandNameCharTable || !*TextSettings().commandNameCharTable) return 0;
   auto itemAt = [](SInt32 pos) {
-    return reinterpret_cast<const SInt16*>(*CommandNameCharTable)[pos - 1];
+    return reinterpret_cast<const SInt16*>(*TextSettings().commandNameCharTable)[pos - 1];
   };
   auto codeAt = [&](SInt32 pos) {
     Str255 text;

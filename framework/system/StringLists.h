@@ -8,8 +8,6 @@
 
 #include "platform/MacTypes.h"
 
-// The application's main string list ('STR#' 8), set at start-up.
-inline SInt16 MainStringListID = 8;
 // 'STR#' list of the language's command names.
 constexpr SInt16 kCommandNamesListID = 104;
 
@@ -22,12 +20,6 @@ void GetIndStringText(StringPtr dest, SInt16 listID, SInt16 index);
 void ResetStringListCache();
 // Strings stepped over to reach items since the last reset (tests, benchmarks).
 SInt32 StringListStringsSkipped();
-
-// Command-name character table, used only in a double-byte script: a handle
-// of 16-bit item numbers of 'STR#' 104 sorted by the character code of each
-// item's first character, and their count (0 when there is no table).
-inline Handle CommandNameCharTable = nullptr;
-inline SInt16 CommandNameCharCount = 0;
 
 // The item of 'STR#' 104 whose first character has this code (binary search
 // of the table); 0 when none or when the table is empty.

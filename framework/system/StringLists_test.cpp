@@ -8,6 +8,7 @@
 
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/NumberText.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -110,19 +111,19 @@ TEST_F(StringListsTest, SpecialCharItemsAreFoundByBinarySearch) {
   Handle h = Get1Resource(MakeOSType("STR#"), 500);
   SetResInfo(h, kCommandNamesListID, nullptr);
   UpdateResFile(ref);
-  DoubleByteScriptActive = 1;
+  TextSettings().doubleByteScriptActive = 1;
   platform::sim::SetDoubleByteScript(true);
   SInt16 order[] = {1, 2, 3, 4, 5};
   Handle table = nullptr;
   PtrToHand(order, &table, sizeof order);
-  CommandNameCharTable = table;
-  CommandNameCharCount = 5;
+  TextSettings().commandNameCharTable = table;
+  TextSettings().commandNameCharCount = 5;
   for (int k = 0; k < 5; ++k) EXPECT_EQ(FindSpecialCharItem(0x8140u + 16u * UInt32(k)), k + 1) << k;
   EXPECT_EQ(FindSpecialCharItem(0x8145), 0);
   EXPECT_EQ(FindSpecialCharItem(0x9000), 0);
-  CommandNameCharCount = 0;
+  TextSettings().commandNameCharCount = 0;
   EXPECT_EQ(FindSpecialCharItem(0x8140), 0) << "an empty table";
-  CommandNameCharTable = nullptr;
+  TextSettings().commandNameCharTable = nullptr;
   DisposeHandle(table);
 }
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "framework/core/VLongArray.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
 namespace {
 
-const DesignResourceEntries* gEntries = nullptr;
 
 // Names the host keeps short: ids by name, new resources, renames.
 constexpr int kShortName = 80;
@@ -29,7 +29,8 @@ using Entry = void (*)(HostParamBlock*);
 
 // Calls an entry operation; without the host's table the call fails.
 void CallEntry(Entry DesignResourceEntries::*which, HostParamBlock* block) {
-  Entry fn = gEntries ? gEntries->*which : nullptr;
+  const DesignResourceEntries* entries = HostHooks().designResources;
+  Entry fn = entries ? entries->*which : nullptr;
   if (!fn) {
     block->error = -1;
     return;
@@ -40,9 +41,6 @@ void CallEntry(Entry DesignResourceEntries::*which, HostParamBlock* block) {
 
 }  // namespace
 
-void SetDesignResourceEntries(const DesignResourceEntries* entries) { gEntries = entries; }
-
-const DesignResourceEntries* GetDesignResourceEntries() { return gEntries; }
 
 VDesignResFile::VDesignResFile() {
   HostParamBlock block;

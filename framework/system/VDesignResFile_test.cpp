@@ -12,6 +12,7 @@
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VLongArray.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VEngine.h"
 #include "platform/Memory.h"
@@ -190,10 +191,10 @@ class FakeStructureResources {
       }
       b->handleOrPtr = h;
     };
-    SetDesignResourceEntries(&entries);
+    HostHooks().designResources = &entries;
   }
   ~FakeStructureResources() {
-    SetDesignResourceEntries(nullptr);
+    HostHooks().designResources = nullptr;
     for (auto& [key, r] : items) DisposeHandle(r.data);
     current = nullptr;
   }
@@ -334,18 +335,18 @@ TEST_F(VDesignResFileTest, UseNestsAndWithoutEntriesCallsFail) {
   EXPECT_EQ(store.currentFile, 1);
 
   f.AddResource('DATA', 3, nullptr, "x", 1);
-  SetDesignResourceEntries(nullptr);
+  HostHooks().designResources = nullptr;
   EXPECT_EQ(f.GetResource('DATA', 3, nullptr), nullptr);
   EXPECT_EQ(f.CountResources('DATA'), 0);
   EXPECT_FALSE(f.RemoveResource('DATA', 3));
 }
 
 TEST_F(VDesignResFileTest, TheEngineRemakesItOnEveryReload) {
-  EXPECT_FALSE(FrameworkEngine->GetDesignResFile()->IsOpen());  // no structure at start
+  EXPECT_FALSE(Framework().engine->GetDesignResFile()->IsOpen());  // no structure at start
   FakeStructureResources store;
-  FrameworkEngine->ReloadEnvironment();
-  ASSERT_NE(FrameworkEngine->GetDesignResFile(), nullptr);
-  EXPECT_TRUE(FrameworkEngine->GetDesignResFile()->IsOpen());
+  Framework().engine->ReloadEnvironment();
+  ASSERT_NE(Framework().engine->GetDesignResFile(), nullptr);
+  EXPECT_TRUE(Framework().engine->GetDesignResFile()->IsOpen());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ SInt32 VirtualFlag(bool virtualOrder) { return virtualOrder ? kVirtualStructureF
 VEngine::VEngine() { ReloadEnvironment(); }
 
 VEngine::~VEngine() {
-  if (FrameworkResFile == fAppResFile) FrameworkResFile = nullptr;
+  if (Framework().resFile == fAppResFile) Framework().resFile = nullptr;
   delete fAppResFile;
   delete fPrefsResFile;
   delete fDesignResFile;
@@ -47,7 +47,7 @@ VEngine::~VEngine() {
 void VEngine::ReloadEnvironment() {
   HostParamBlock block;
   CallHost(kHostSelEnvironment, &block);
-  if (FrameworkResFile == fAppResFile) FrameworkResFile = nullptr;
+  if (Framework().resFile == fAppResFile) Framework().resFile = nullptr;
   delete fAppResFile;
   fAppResFile = nullptr;
   // The structure's resources are a question of their own to the host.
@@ -65,7 +65,7 @@ void VEngine::ReloadEnvironment() {
   CopyPString(fSecondName, block.text2, 81);
   fAppResFile = new VMacResFile(SInt16(block.answer));
   fAppResFile->SetChain(true);
-  FrameworkResFile = fAppResFile;
+  Framework().resFile = fAppResFile;
 }
 
 SInt32 VEngine::CountTables(bool virtualOrder) {

@@ -6,7 +6,7 @@
 //
 // The engine also keeps the application's environment: the flags and names
 // the host gives (selector 56) and the application and preferences resource
-// files. InitFramework makes the one engine (FrameworkEngine).
+// files. InitFramework makes the one engine (Framework().engine).
 #pragma once
 
 #include "framework/core/VValue.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/LanguageBridge.h"
 #include "framework/system/VSystem.h"
 
@@ -20,28 +21,28 @@ std::string Text(const unsigned char* p) {
 
 TEST_F(VEngineLanguageTest, CenturyPivotAndLookComeFromTheHost) {
   SInt32 pivot = 0, century = 0;
-  FrameworkEngine->GetCenturyPivot(&pivot, &century);
+  Framework().engine->GetCenturyPivot(&pivot, &century);
   EXPECT_EQ(pivot, 30);
   EXPECT_EQ(century, 19);
   FakeHost::Instance().centuryPivot = 50;
   FakeHost::Instance().century = 20;
-  FrameworkEngine->GetCenturyPivot(&pivot, &century);
+  Framework().engine->GetCenturyPivot(&pivot, &century);
   EXPECT_EQ(pivot, 50);
   EXPECT_EQ(century, 20);
   FakeHost::Instance().handlers[kHostSelCenturyPivot] = [](HostParamBlock* b) { b->error = -1; };
-  FrameworkEngine->GetCenturyPivot(&pivot, &century);
+  Framework().engine->GetCenturyPivot(&pivot, &century);
   EXPECT_EQ(pivot, 30);  // no answer: the defaults
   EXPECT_EQ(century, 19);
 
-  EXPECT_EQ(FrameworkEngine->GetDefaultLook(), -1);
+  EXPECT_EQ(Framework().engine->GetDefaultLook(), -1);
   FakeHost::Instance().defaultLook = 3;
-  EXPECT_EQ(FrameworkEngine->GetDefaultLook(), 3);
+  EXPECT_EQ(Framework().engine->GetDefaultLook(), 3);
   EXPECT_EQ(FakeHost::Instance().calls.back(), -kHostSelDefaultLook);  // an internal call
 }
 
 TEST_F(VEngineLanguageTest, RealTextGoesThroughTheHost) {
   Str255 out;
-  FrameworkEngine->FormatReal(2.5, nullptr, out);
+  Framework().engine->FormatReal(2.5, nullptr, out);
   EXPECT_EQ(Text(out), "2.5");
   FakeHost::Instance().handlers[kHostSelFormatReal] = [](HostParamBlock* b) {
     EXPECT_EQ(b->real, 2.5);
@@ -52,10 +53,10 @@ TEST_F(VEngineLanguageTest, RealTextGoesThroughTheHost) {
                 5);
   };
   const unsigned char format[] = "\x03###";
-  FrameworkEngine->FormatReal(2.5, format, out);
+  Framework().engine->FormatReal(2.5, format, out);
   EXPECT_EQ(Text(out), "2,50");
   FakeHost::Instance().handlers[kHostSelFormatReal] = [](HostParamBlock* b) { b->error = -1; };
-  FrameworkEngine->FormatReal(-0.5, nullptr, out);  // no answer: the plain text
+  Framework().engine->FormatReal(-0.5, nullptr, out);  // no answer: the plain text
   EXPECT_EQ(Text(out), "-0.5");
 }
 
@@ -85,7 +86,7 @@ TEST_F(VEngineLanguageTest, RealTextUsesTheDecimalSeparator) {
       {1.0 / 3, true, "0.333333333333333"},
       {HUGE_VAL, true, "INF"},
   };
-  FrameworkSystem->SetDecimalSeparator(u',');
+  Framework().system->SetDecimalSeparator(u',');
   for (const auto& c : cases) {
     Str255 out;
     RealToText(&c.value, out, c.dot);
@@ -103,10 +104,10 @@ TEST_F(VEngineLanguageTest, DisplayFormatsAreIdentityUntilInstalled) {
   ApplyTextDisplayFormat(text, format);
   ApplyDisplayFormat(text, format);
   EXPECT_EQ(Text(text), "abc");
-  SetDisplayFormatProcs(nullptr, [](Str255 t, ConstStringPtr f) { t[0] = f[0]; });
+  HostHooks().alphaFormat = [](Str255 t, ConstStringPtr f) { t[0] = f[0]; };
   ApplyTextDisplayFormat(text, format);
   ApplyDisplayFormat(text, format);  // no numeric routine installed
-  SetDisplayFormatProcs(nullptr, nullptr);
+  HostHooks().alphaFormat = nullptr;
   EXPECT_EQ(Text(text), "ab");
 }
 

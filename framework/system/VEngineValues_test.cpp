@@ -15,6 +15,7 @@
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VUniString.h"
 #include "framework/core/VWord.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VEngine.h"
 #include "platform/Memory.h"
@@ -286,29 +287,29 @@ TEST_F(VEngineValuesTest, FieldAndVariableValuesGoThroughTheHost) {
     if (b->variable.type != kHostTypeLongint) b->error = -1;
   };
 
-  EXPECT_TRUE(FrameworkEngine->SetFieldValue(VStr<31>("77"), 1, 2, false));
+  EXPECT_TRUE(Framework().engine->SetFieldValue(VStr<31>("77"), 1, 2, false));
   EXPECT_EQ(stored, 77);
-  EXPECT_FALSE(FrameworkEngine->SetFieldValue(VLong(1), 9, 2, false));
-  std::unique_ptr<VValue> field(FrameworkEngine->GetFieldValue(1, 2, 0));
+  EXPECT_FALSE(Framework().engine->SetFieldValue(VLong(1), 9, 2, false));
+  std::unique_ptr<VValue> field(Framework().engine->GetFieldValue(1, 2, 0));
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->GetValueKind(), kValueKindLong);
   EXPECT_EQ(field->GetLong(), 77);
-  EXPECT_EQ(FrameworkEngine->GetFieldValue(9, 2, 0), nullptr);
+  EXPECT_EQ(Framework().engine->GetFieldValue(9, 2, 0), nullptr);
 
   Str255 name = {3, '$', 'l', 'v'};
   host().calls.clear();
-  EXPECT_EQ(FrameworkEngine->GetVariableValue(name, 10), nullptr);  // a local: no call
+  EXPECT_EQ(Framework().engine->GetVariableValue(name, 10), nullptr);  // a local: no call
   EXPECT_TRUE(host().calls.empty());
   Str255 process = {1, 'v'};
-  std::unique_ptr<VValue> var(FrameworkEngine->GetVariableValue(process, 10));
+  std::unique_ptr<VValue> var(Framework().engine->GetVariableValue(process, 10));
   ASSERT_NE(var, nullptr);
   EXPECT_EQ(variableName, "v");
   EXPECT_EQ(Text(*var), "abc");
   Str255 shared = {3, '<', '>', 'n'};
-  EXPECT_TRUE(FrameworkEngine->SetVariableValue(VLong(5), shared, 10, 7));
+  EXPECT_TRUE(Framework().engine->SetVariableValue(VLong(5), shared, 10, 7));
   EXPECT_EQ(variableName, "n");
   EXPECT_EQ(variableByte, 7);
-  EXPECT_FALSE(FrameworkEngine->SetVariableValue(VReal(5), shared, 10, 0));  // refused
+  EXPECT_FALSE(Framework().engine->SetVariableValue(VReal(5), shared, 10, 0));  // refused
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostVariable.h"
 #include "framework/system/VFolder.h"
 #include "framework/system/VMacResFile.h"
@@ -87,13 +88,13 @@ TEST(ConvertInterprocessVarNameTest, PrefixesDecideTheKind) {
 
 TEST_F(VEngineTest, YieldCallsOnceOrCountTimes) {
   host().calls.clear();
-  FrameworkEngine->Yield(0);
+  Framework().engine->Yield(0);
   EXPECT_EQ(host().calls, (std::vector<SInt32>{-122}));
   host().calls.clear();
-  FrameworkEngine->Yield(3);
+  Framework().engine->Yield(3);
   EXPECT_EQ(host().calls, (std::vector<SInt32>{-93, -93, -93}));
   host().calls.clear();
-  FrameworkEngine->Yield(-2);
+  Framework().engine->Yield(-2);
   EXPECT_EQ(host().calls, (std::vector<SInt32>{-122}));
 }
 
@@ -117,48 +118,48 @@ TEST_F(VEngineTest, EnvironmentGivesFlagsNamesAndTheApplicationResources) {
     SetText(b->text2, "Second");
     b->answer = ref;
   };
-  FrameworkEngine->ReloadEnvironment();
-  EXPECT_TRUE(FrameworkEngine->GetFlagA());
-  EXPECT_FALSE(FrameworkEngine->GetFlagB());
-  EXPECT_TRUE(FrameworkEngine->HasNativeCode());
-  EXPECT_EQ(FrameworkEngine->GetEnvironmentValue(), 77);
-  EXPECT_EQ(S(FrameworkEngine->GetDatabaseName()), "Sales");
-  EXPECT_EQ(S(FrameworkEngine->GetSecondName()), "Second");
-  ASSERT_NE(FrameworkEngine->GetApplicationResFile(), nullptr);
-  EXPECT_EQ(FrameworkResFile, FrameworkEngine->GetApplicationResFile());
-  EXPECT_TRUE(FrameworkEngine->GetApplicationResFile()->SearchesChain());
+  Framework().engine->ReloadEnvironment();
+  EXPECT_TRUE(Framework().engine->GetFlagA());
+  EXPECT_FALSE(Framework().engine->GetFlagB());
+  EXPECT_TRUE(Framework().engine->HasNativeCode());
+  EXPECT_EQ(Framework().engine->GetEnvironmentValue(), 77);
+  EXPECT_EQ(S(Framework().engine->GetDatabaseName()), "Sales");
+  EXPECT_EQ(S(Framework().engine->GetSecondName()), "Second");
+  ASSERT_NE(Framework().engine->GetApplicationResFile(), nullptr);
+  EXPECT_EQ(Framework().resFile, Framework().engine->GetApplicationResFile());
+  EXPECT_TRUE(Framework().engine->GetApplicationResFile()->SearchesChain());
   Str255 s;
-  FrameworkResFile->GetString(s, 500, 1);
+  Framework().resFile->GetString(s, 500, 1);
   EXPECT_EQ(S(s), "abc");
 
   host().handlers[kHostSelAlert] = [](HostParamBlock* b) { EXPECT_EQ(S(b->text), "abc"); };
   host().calls.clear();
-  FrameworkEngine->AlertFromResource(FrameworkResFile, 500, 1);
-  FrameworkEngine->AlertFromResource(FrameworkResFile, 500, 2);  // empty: no call
+  Framework().engine->AlertFromResource(Framework().resFile, 500, 1);
+  Framework().engine->AlertFromResource(Framework().resFile, 500, 2);  // empty: no call
   EXPECT_EQ(host().calls, (std::vector<SInt32>{-kHostSelAlert}));
-  EXPECT_FALSE(FrameworkEngine->ConfirmFromResource(FrameworkResFile, 500, 9));
+  EXPECT_FALSE(Framework().engine->ConfirmFromResource(Framework().resFile, 500, 9));
 
   // A failed reload leaves no resource file behind.
   host().handlers.erase(kHostSelEnvironment);
-  FrameworkEngine->ReloadEnvironment();
-  EXPECT_EQ(FrameworkResFile, nullptr);
+  Framework().engine->ReloadEnvironment();
+  EXPECT_EQ(Framework().resFile, nullptr);
   platform::CloseAllResFiles();
   std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 TEST_F(VEngineTest, StructureQueries) {
   TwoTables();
-  EXPECT_EQ(FrameworkEngine->CountTables(false), 2);
-  EXPECT_EQ(FrameworkEngine->GetFieldType(1, 2, false), 2);
-  EXPECT_EQ(FrameworkEngine->GetFieldType(1, 2, true), 102);
-  EXPECT_EQ(FrameworkEngine->GetFieldType(5, 1, false), -1);
-  EXPECT_EQ(FrameworkEngine->GetFieldType(1, 9, false), -1);
+  EXPECT_EQ(Framework().engine->CountTables(false), 2);
+  EXPECT_EQ(Framework().engine->GetFieldType(1, 2, false), 2);
+  EXPECT_EQ(Framework().engine->GetFieldType(1, 2, true), 102);
+  EXPECT_EQ(Framework().engine->GetFieldType(5, 1, false), -1);
+  EXPECT_EQ(Framework().engine->GetFieldType(1, 9, false), -1);
   Str255 text;
-  FrameworkEngine->GetFieldReferenceText(text, 2, 1, false);
+  Framework().engine->GetFieldReferenceText(text, 2, 1, false);
   EXPECT_EQ(S(text), "[Places]Name");
-  FrameworkEngine->GetFieldReferenceText(text, 7, 1, false);
+  Framework().engine->GetFieldReferenceText(text, 7, 1, false);
   EXPECT_EQ(S(text), "[?]?");
-  FrameworkEngine->GetTableName(text, 9, false);
+  Framework().engine->GetTableName(text, 9, false);
   EXPECT_EQ(S(text), "");
   struct Case {
     SInt16 in, out;
@@ -166,7 +167,7 @@ TEST_F(VEngineTest, StructureQueries) {
   for (const Case& c : checks) {
     SInt16 table = c.in;
     SInt32 other = 5;
-    FrameworkEngine->CheckTableNumber(&table, &other, false);
+    Framework().engine->CheckTableNumber(&table, &other, false);
     EXPECT_EQ(table, c.out);
     EXPECT_EQ(other, 0);
   }
@@ -176,14 +177,14 @@ TEST_F(VEngineTest, StructureQueries) {
     b->tableNumber = 2;
     b->fieldNumber = asked == "[Places]Name" ? 1 : 0;
   };
-  EXPECT_EQ(FrameworkEngine->FindTable(P("Places"), false), 2);
+  EXPECT_EQ(Framework().engine->FindTable(P("Places"), false), 2);
   EXPECT_EQ(asked, "[Places]");
   SInt16 table = 0, field = 0;
-  FrameworkEngine->FindField(P("[Places]Name"), &table, &field, false);
+  Framework().engine->FindField(P("[Places]Name"), &table, &field, false);
   EXPECT_EQ(table, 2);
   EXPECT_EQ(field, 1);
   host().handlers.erase(kHostSelFindField);
-  FrameworkEngine->FindField(P("[Places]Name"), &table, &field, false);
+  Framework().engine->FindField(P("[Places]Name"), &table, &field, false);
   EXPECT_EQ(table, 0);
   EXPECT_EQ(field, 0);
 }
@@ -193,7 +194,7 @@ TEST_F(VEngineTest, PathsUsersAndExternalCalls) {
     SetText(b->text, "Disk:db:Base.Q7B");
   };
   Str255 path;
-  FrameworkEngine->GetStructureFolderPath(path);
+  Framework().engine->GetStructureFolderPath(path);
   EXPECT_EQ(S(path), "Disk:db:");
   EXPECT_TRUE(VEngine::PathHasFolder(P("a:b")));
   EXPECT_FALSE(VEngine::PathHasFolder(P("Base.Q7B")));
@@ -208,20 +209,20 @@ TEST_F(VEngineTest, PathsUsersAndExternalCalls) {
     b->longs[1] = 1;
   };
   Str255 name;
-  FrameworkEngine->GetUserName(2, name);
+  Framework().engine->GetUserName(2, name);
   EXPECT_EQ(S(name), "Bob");
-  FrameworkEngine->GetUserName(3, name);
+  Framework().engine->GetUserName(3, name);
   EXPECT_EQ(S(name), "");
 
   host().calls.clear();
-  EXPECT_EQ(FrameworkEngine->TextToTime(P("01:02:03")), 3723);
+  EXPECT_EQ(Framework().engine->TextToTime(P("01:02:03")), 3723);
   EXPECT_EQ(host().calls.back(), kHostSelTextToValue);  // an external call
   SInt32 a = 0, b = 0;
-  FrameworkEngine->GetMemoryLimits(&a, &b);
+  Framework().engine->GetMemoryLimits(&a, &b);
   EXPECT_EQ(a, 30);
   EXPECT_EQ(b, 19);
-  EXPECT_FALSE(FrameworkEngine->IsDesignMode());
-  EXPECT_EQ(FrameworkEngine->GetDefaultLook(), -1);
+  EXPECT_FALSE(Framework().engine->IsDesignMode());
+  EXPECT_EQ(Framework().engine->GetDefaultLook(), -1);
 }
 
 TEST_F(VEngineTest, SuspendAndResumeCarryTheirTags) {
@@ -229,10 +230,10 @@ TEST_F(VEngineTest, SuspendAndResumeCarryTheirTags) {
   auto record = [&](HostParamBlock* b) { tags.push_back(UInt32(b->longs[0])); };
   host().handlers[kHostSelSuspendAll] = record;
   host().handlers[kHostSelResumeAll] = record;
-  FrameworkEngine->SuspendAllProcesses(1, 0, 0);
-  FrameworkEngine->ResumeAllProcesses();
-  FrameworkEngine->SuspendAllProcessesTagged(1, 0, 0);
-  FrameworkEngine->ResumeAllProcessesTagged();
+  Framework().engine->SuspendAllProcesses(1, 0, 0);
+  Framework().engine->ResumeAllProcesses();
+  Framework().engine->SuspendAllProcessesTagged(1, 0, 0);
+  Framework().engine->ResumeAllProcessesTagged();
   EXPECT_EQ(tags, (std::vector<UInt32>{0xFEEDBEEF, 0xFEEDBEEF, 0xFEEDC0DE, 0xFEEDC0DE}));
 }
 
@@ -304,24 +305,24 @@ TEST_F(VEngineTest, MoreHostCallsCarryTheirArguments) {
 
   const Rect frame = {10, 20, 30, 40};
   const Point at = {5, 6};
-  FrameworkEngine->ShowTip(P("tip"), frame, &at);
+  Framework().engine->ShowTip(P("tip"), frame, &at);
   EXPECT_EQ(S(seen.text), "tip");
   EXPECT_EQ(seenRect.bottom, 30);
   EXPECT_EQ(seen.longs[1], SInt32('WHER'));
   EXPECT_EQ(seen.longs[2], at.h);
-  FrameworkEngine->ShowTip(P("tip"), frame, nullptr);
+  Framework().engine->ShowTip(P("tip"), frame, nullptr);
   EXPECT_EQ(seen.longs[1], 0);
 
   int window = 0;
-  FrameworkEngine->SetWindowActivatable(&window, true);
+  Framework().engine->SetWindowActivatable(&window, true);
   EXPECT_EQ(seen.handleOrPtr, &window);
   EXPECT_EQ(seen.byte8, 1);
 
-  FrameworkEngine->GetSpecialFolder(4, true);
+  Framework().engine->GetSpecialFolder(4, true);
   EXPECT_EQ(seen.longs[0], 4);
   EXPECT_EQ(seen.longs[1], 1);
 
-  std::unique_ptr<VFolder> prefs(FrameworkEngine->NewPreferencesFolder());
+  std::unique_ptr<VFolder> prefs(Framework().engine->NewPreferencesFolder());
   ASSERT_NE(prefs, nullptr);
   EXPECT_EQ(prefs->GetPath(), "Startup:tmp:prefs:");
   EXPECT_EQ(seen.longs[1], SInt32('PATH'));
@@ -329,27 +330,27 @@ TEST_F(VEngineTest, MoreHostCallsCarryTheirArguments) {
 
   // Kinds 1, 3 and 5 carry their data in a handle; the others none.
   for (SInt16 kind : {1, 2, 3, 4, 5}) {
-    EXPECT_EQ(FrameworkEngine->ReplayLogAction(nullptr, kind, "abc", 3, 0), 0);
+    EXPECT_EQ(Framework().engine->ReplayLogAction(nullptr, kind, "abc", 3, 0), 0);
     EXPECT_EQ(seen.variable.handle != nullptr, kind % 2 == 1) << kind;
   }
   platform::sim::FailAllocationAfter(1);
-  EXPECT_EQ(FrameworkEngine->ReplayLogAction(nullptr, 1, "abc", 3, 0), 100);
+  EXPECT_EQ(Framework().engine->ReplayLogAction(nullptr, 1, "abc", 3, 0), 100);
   platform::sim::ResetMemoryHooks();
 
   Str255 result;
-  FrameworkEngine->ApplyRecordImage(nullptr, 2, "xyz", 3, result);
+  Framework().engine->ApplyRecordImage(nullptr, 2, "xyz", 3, result);
   EXPECT_EQ(S(result), "applied 3");
   EXPECT_EQ(seen.tableNumber, 2);
 
   SInt32 a = 0, b = 0, c = 0;
-  FrameworkEngine->GetSpellChecker(1036, &a, &b, &c);
+  Framework().engine->GetSpellChecker(1036, &a, &b, &c);
   EXPECT_EQ(seen.longs[0], SInt32('USID'));
   EXPECT_EQ(seen.longs[2], 1036);
   EXPECT_EQ(a + b + c, 6);
 
   host().calls.clear();
-  FrameworkEngine->CallNoEffectA();
-  FrameworkEngine->CallNoEffectB();
+  Framework().engine->CallNoEffectA();
+  Framework().engine->CallNoEffectB();
   EXPECT_EQ(host().calls, (std::vector<SInt32>{-143, -144}));
 }
 

@@ -16,14 +16,14 @@ namespace {
 constexpr SInt32 kDefaultCapacity = 65536;
 
 char* NewBlock(SInt32 size) {
-  if (FrameworkMemoryMgr) return static_cast<char*>(FrameworkMemoryMgr->NewPtr(size));
+  if (Framework().memoryMgr) return static_cast<char*>(Framework().memoryMgr->NewPtr(size));
   return NewPtr(size);
 }
 
 void DisposeBlock(char* block) {
   if (!block) return;
-  if (FrameworkMemoryMgr)
-    FrameworkMemoryMgr->DisposePtr(block);
+  if (Framework().memoryMgr)
+    Framework().memoryMgr->DisposePtr(block);
   else
     DisposePtr(block);
 }

@@ -190,7 +190,7 @@ void ListInto(VFolder& folder, bool recursive, std::set<NodeKey>& visited,
     }
     delete item;
     // A walk over a large tree must not hold the other processes back.
-    if (FrameworkEngine) FrameworkEngine->Yield(1);
+    if (Framework().engine) Framework().engine->Yield(1);
   }
 }
 

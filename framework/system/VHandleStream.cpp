@@ -7,19 +7,19 @@
 #include "framework/system/FrameworkGlobals.h"
 
 VHandleStream::VHandleStream(Handle* block) {
-  assert(FrameworkMemoryMgr && "the framework must be started");
+  assert(Framework().memoryMgr && "the framework must be started");
   if (block) {
-    if (!*block) *block = FrameworkMemoryMgr->NewEmptyHandle();
+    if (!*block) *block = Framework().memoryMgr->NewEmptyHandle();
     fHandle = *block;
   } else {
-    fHandle = FrameworkMemoryMgr->NewEmptyHandle();
+    fHandle = Framework().memoryMgr->NewEmptyHandle();
     fOwnsHandle = true;
   }
-  fDataSize = fAllocatedSize = fHandle ? FrameworkMemoryMgr->GetHandleSize(fHandle) : 0;
+  fDataSize = fAllocatedSize = fHandle ? Framework().memoryMgr->GetHandleSize(fHandle) : 0;
 }
 
 VHandleStream::~VHandleStream() {
-  if (fOwnsHandle && fHandle) FrameworkMemoryMgr->DisposeHandle(fHandle);
+  if (fOwnsHandle && fHandle) Framework().memoryMgr->DisposeHandle(fHandle);
 }
 
 void VHandleStream::Clear() {
@@ -30,7 +30,7 @@ void VHandleStream::Clear() {
 
 void VHandleStream::Relock() {
   if (fAllocatedSize > 0)
-    fData = static_cast<char*>(FrameworkMemoryMgr->LockHandle(fHandle));
+    fData = static_cast<char*>(Framework().memoryMgr->LockHandle(fHandle));
   else
     fData = NoBlock();
 }
@@ -38,22 +38,22 @@ void VHandleStream::Relock() {
 SInt32 VHandleStream::DoOpenReading() {
   if (fOpen) return kStreamAlreadyOpenErr;
   if (!fHandle) return kStreamNoStorageErr;
-  char* data = static_cast<char*>(FrameworkMemoryMgr->LockHandle(fHandle));
+  char* data = static_cast<char*>(Framework().memoryMgr->LockHandle(fHandle));
   if (!data) return kStreamNoBlockErr;
   fData = data;
   fOpen = true;
   fWriting = false;
   fError = kStreamNoError;
   fPos = 0;
-  fDataSize = fAllocatedSize = FrameworkMemoryMgr->GetHandleSize(fHandle);
+  fDataSize = fAllocatedSize = Framework().memoryMgr->GetHandleSize(fHandle);
   return fError;
 }
 
 SInt32 VHandleStream::DoOpenWriting() {
   if (fOpen) return kStreamAlreadyOpenErr;
   if (!fHandle) return kStreamNoStorageErr;
-  if (FrameworkMemoryMgr->IsHandleLocked(fHandle)) return kStreamHandleLockedErr;
-  fDataSize = fAllocatedSize = FrameworkMemoryMgr->GetHandleSize(fHandle);
+  if (Framework().memoryMgr->IsHandleLocked(fHandle)) return kStreamHandleLockedErr;
+  fDataSize = fAllocatedSize = Framework().memoryMgr->GetHandleSize(fHandle);
   Relock();
   if (!fData) {
     fDataSize = fAllocatedSize = 0;
@@ -69,7 +69,7 @@ SInt32 VHandleStream::DoOpenWriting() {
 SInt32 VHandleStream::DoCloseReading() {
   if (!fOpen) return fError;
   if (fWriting) return kStreamOpenForWritingErr;
-  FrameworkMemoryMgr->UnlockHandle(fHandle);
+  Framework().memoryMgr->UnlockHandle(fHandle);
   Clear();
   const SInt32 before = fError;
   fError = kStreamNotOpenErr;
@@ -81,8 +81,8 @@ SInt32 VHandleStream::DoCloseWriting(bool trim) {
   if (!fWriting) return kStreamNotOpenForWritingErr;
   // The block is unlocked whatever the error: a block left locked could never
   // be opened for writing again.
-  if (HasBlock()) FrameworkMemoryMgr->UnlockHandle(fHandle);
-  if (fError <= kStreamEndOfDataErr && trim) FrameworkMemoryMgr->SetHandleSize(fHandle, fDataSize);
+  if (HasBlock()) Framework().memoryMgr->UnlockHandle(fHandle);
+  if (fError <= kStreamEndOfDataErr && trim) Framework().memoryMgr->SetHandleSize(fHandle, fDataSize);
   Clear();
   const SInt32 before = fError;
   fError = kStreamNotOpenErr;
@@ -98,9 +98,9 @@ SInt32 VHandleStream::DoPutData(const void* bytes, SInt32 count) {
   const SInt64 end = SInt64(fPos) + count;
   if (end > INT32_MAX - 1024) return fError = kStreamCannotGrowErr;
   if (!HasBlock() || fAllocatedSize < end) {
-    if (HasBlock()) FrameworkMemoryMgr->UnlockHandle(fHandle);
-    if (FrameworkMemoryMgr->SetHandleSize(fHandle, SInt32(end + 1024)))
-      fAllocatedSize = FrameworkMemoryMgr->GetHandleSize(fHandle);
+    if (HasBlock()) Framework().memoryMgr->UnlockHandle(fHandle);
+    if (Framework().memoryMgr->SetHandleSize(fHandle, SInt32(end + 1024)))
+      fAllocatedSize = Framework().memoryMgr->GetHandleSize(fHandle);
     Relock();
     if (!HasBlock() || fAllocatedSize < end) return fError = kStreamCannotGrowErr;
   }
@@ -137,8 +137,8 @@ SInt32 VHandleStream::GetPos() { return fOpen && fError <= kStreamEndOfDataErr ?
 SInt32 VHandleStream::DoSetSize(SInt32 size) {
   if (fError != 0) return fError;
   if (!fOpen || !fWriting) return fError = kStreamNotOpenForWritingErr;
-  if (HasBlock()) FrameworkMemoryMgr->UnlockHandle(fHandle);
-  const bool done = size >= 0 && FrameworkMemoryMgr->SetHandleSize(fHandle, size);
+  if (HasBlock()) Framework().memoryMgr->UnlockHandle(fHandle);
+  const bool done = size >= 0 && Framework().memoryMgr->SetHandleSize(fHandle, size);
   if (done) fAllocatedSize = size;
   Relock();
   if (!done) return fError = kStreamCannotGrowErr;

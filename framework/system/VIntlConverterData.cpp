@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Endian.h"
 #include "platform/MappedFile.h"
@@ -59,7 +60,7 @@ bool ResourceTableIsWhole(const std::vector<UInt8>& t, bool toUni) {
 // file once it exists, else through the platform's chain.
 bool CopyResource(ResType type, SInt16 id, std::vector<UInt8>* out) {
   Handle h =
-      FrameworkResFile ? FrameworkResFile->GetResource(type, id, nullptr) : ::GetResource(type, id);
+      Framework().resFile ? Framework().resFile->GetResource(type, id, nullptr) : ::GetResource(type, id);
   if (!h) return false;
   if (!*h) ::LoadResource(h);
   if (!*h) return false;

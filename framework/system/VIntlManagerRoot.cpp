@@ -10,8 +10,6 @@
 #include "platform/CFString.h"
 #include "platform/Memory.h"
 
-VIntlManagerRoot* IntlManagerRoot = nullptr;
-
 VIntlManagerRoot::VIntlManagerRoot() : fKeyboards(new VKeyboardManager) {}
 
 VIntlManagerRoot::~VIntlManagerRoot() {
@@ -126,18 +124,18 @@ void VIntlManagerRoot::GetBuiltInKeyboardTable(const BuiltInKeyboard** table, SI
 }
 
 OSErr InitIntlManager(SInt16 forcedDialect) {
-  if (!IntlManagerRoot) {
-    IntlManagerRoot = new VIntlManagerRoot;
-    VIntlMgr* mgr = IntlManagerRoot->MakeDefaultManager(forcedDialect);
+  if (!Framework().intlRoot) {
+    Framework().intlRoot = new VIntlManagerRoot;
+    VIntlMgr* mgr = Framework().intlRoot->MakeDefaultManager(forcedDialect);
     mgr->Retain();
-    FrameworkIntlMgr = mgr;
+    Framework().intlMgr = mgr;
   }
   return noErr;
 }
 
 void TermIntlManager() {
-  if (FrameworkIntlMgr) FrameworkIntlMgr->Release();
-  FrameworkIntlMgr = nullptr;
-  delete IntlManagerRoot;
-  IntlManagerRoot = nullptr;
+  if (Framework().intlMgr) Framework().intlMgr->Release();
+  Framework().intlMgr = nullptr;
+  delete Framework().intlRoot;
+  Framework().intlRoot = nullptr;
 }

@@ -68,6 +68,3 @@ class VIntlManagerRoot : public VObject {
   VIntlConverterData* fConverters[kConverterCount] = {};
   VKeyboardManager* fKeyboards = nullptr;
 };
-
-// The root, null while the international layer is not started.
-extern VIntlManagerRoot* IntlManagerRoot;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/IntlDialects.h"
 #include "framework/system/VIntlConverterData.h"
 #include "framework/system/VIntlMgr.h"
@@ -298,9 +299,9 @@ TEST_F(VIntlManagerRootTest, CaseMappingAndWordBreaks) {
 }
 
 TEST_F(VIntlManagerRootTest, ManagersAreSharedPerDialect) {
-  VIntlMgr* a = IntlManagerRoot->GetManager(-1);
-  VIntlMgr* b = IntlManagerRoot->GetManager(0);
-  VIntlMgr* c = IntlManagerRoot->GetManager(1033);
+  VIntlMgr* a = Framework().intlRoot->GetManager(-1);
+  VIntlMgr* b = Framework().intlRoot->GetManager(0);
+  VIntlMgr* c = Framework().intlRoot->GetManager(1033);
   EXPECT_EQ(a, b);
   EXPECT_EQ(a, mgr_);
   EXPECT_NE(a, c);
@@ -314,24 +315,24 @@ TEST_F(VIntlManagerRootTest, ManagersAreSharedPerDialect) {
   EXPECT_FALSE(VIntlMgr::IsRightToLeftDialect(1081));
   EXPECT_FALSE(VIntlMgr::IsTwoByteScript(1033));
   // Starting the keyboards made the system's dialect current.
-  VIntlMgr* atStart = IntlManagerRoot->GetCurrentManager();
+  VIntlMgr* atStart = Framework().intlRoot->GetCurrentManager();
   EXPECT_EQ(atStart, mgr_);
   if (atStart) atStart->Release();
-  IntlManagerRoot->SetCurrentDialect(1036, false);
-  VIntlMgr* current = IntlManagerRoot->GetCurrentManager();
+  Framework().intlRoot->SetCurrentDialect(1036, false);
+  VIntlMgr* current = Framework().intlRoot->GetCurrentManager();
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(current->GetDialect(), 1036);
   current->Release();
-  EXPECT_EQ(IntlManagerRoot->GetConverter(-1), nullptr);
-  EXPECT_EQ(IntlManagerRoot->GetConverter(17), nullptr);
+  EXPECT_EQ(Framework().intlRoot->GetConverter(-1), nullptr);
+  EXPECT_EQ(Framework().intlRoot->GetConverter(17), nullptr);
 }
 
 TEST_F(VIntlManagerRootTest, ComposeUnicode) {
   UniChar text[] = {'e', 0x0301, 'x'};
-  EXPECT_EQ(IntlManagerRoot->ComposeUnicode(text, 6), 4);
+  EXPECT_EQ(Framework().intlRoot->ComposeUnicode(text, 6), 4);
   EXPECT_EQ(text[0], 0xE9);
   EXPECT_EQ(text[1], 'x');
-  EXPECT_EQ(IntlManagerRoot->ComposeUnicode(text, 0), 0);
+  EXPECT_EQ(Framework().intlRoot->ComposeUnicode(text, 0), 0);
 }
 
 TEST_F(VIntlManagerRootTest, TruncateNeverSplitsADoubleByteCharacter) {
@@ -406,13 +407,13 @@ TEST_F(VIntlManagerRootTest, ConversionFilesReplaceTheResourcesAndMacFilesWin) {
   out.resize(size_t(d - reinterpret_cast<UInt8*>(out.data())));
   EXPECT_EQ(out, "\x80?");  // no byte for U+0411: '?'
   UInt8 record[18];
-  EXPECT_TRUE(IntlManagerRoot->GetConverterTables(5, record));
+  EXPECT_TRUE(Framework().intlRoot->GetConverterTables(5, record));
   EXPECT_EQ(record[0], 1);
-  IntlManagerRoot->ReleaseConverter(5);
+  Framework().intlRoot->ReleaseConverter(5);
   arabic->Release();
 
   // The damaged file is skipped: the converter falls back to resources.
-  VIntlConverterData* thai = IntlManagerRoot->GetConverter(14);
+  VIntlConverterData* thai = Framework().intlRoot->GetConverter(14);
   ASSERT_NE(thai, nullptr);
   EXPECT_FALSE(thai->LoadedFromFile());
   EXPECT_TRUE(thai->LoadedFromResources());

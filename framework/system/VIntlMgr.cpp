@@ -61,7 +61,7 @@ const UInt16 kSpaces[] = {0x09,   0x0D,   0x20,   0x20,   0xA0,   0xA0,
 // A handle holding count then the given 16-bit values, big-endian.
 Handle BigEndianTable(const UInt16* values, size_t n, bool withCount, size_t count) {
   const size_t words = n + (withCount ? 1 : 0);
-  Handle h = FrameworkMemoryMgr ? FrameworkMemoryMgr->NewHandle(SInt32(words * 2), 0)
+  Handle h = Framework().memoryMgr ? Framework().memoryMgr->NewHandle(SInt32(words * 2), 0)
                                 : ::NewHandle(Size(words * 2));
   if (!h) return nullptr;
   UInt8* p = reinterpret_cast<UInt8*>(*h);
@@ -98,17 +98,17 @@ VIntlMgr::~VIntlMgr() {
   if (fConverter) fConverter->Release();
   for (int i = 0; i < kSlotCount; ++i) {
     if (!fTables[i]) continue;
-    if (fLocked[i] && FrameworkMemoryMgr) FrameworkMemoryMgr->UnlockHandle(fTables[i]);
-    if (FrameworkMemoryMgr)
-      FrameworkMemoryMgr->DisposeHandle(fTables[i]);
+    if (fLocked[i] && Framework().memoryMgr) Framework().memoryMgr->UnlockHandle(fTables[i]);
+    if (Framework().memoryMgr)
+      Framework().memoryMgr->DisposeHandle(fTables[i]);
     else
       ::DisposeHandle(fTables[i]);
   }
 }
 
 VIntlMgr* VIntlMgr::GetForDialect(SInt32 dialect) {
-  if (!IntlManagerRoot || !FrameworkIntlMgr) return nullptr;
-  return IntlManagerRoot->GetManager(dialect);
+  if (!Framework().intlRoot || !Framework().intlMgr) return nullptr;
+  return Framework().intlRoot->GetManager(dialect);
 }
 
 bool VIntlMgr::IsComplexScriptDialect(SInt32 dialect) {
@@ -139,14 +139,14 @@ SInt16 VIntlMgr::GetCharWidth() const { return fConverter ? fConverter->GetCharW
 
 Handle VIntlMgr::LoadTableResource(ResType type, SInt16 id) {
   Handle h =
-      FrameworkResFile ? FrameworkResFile->GetResource(type, id, nullptr) : ::GetResource(type, id);
+      Framework().resFile ? Framework().resFile->GetResource(type, id, nullptr) : ::GetResource(type, id);
   if (!h) return nullptr;
   if (!*h) ::LoadResource(h);
   if (!*h) return nullptr;
   // A copy serves as the detached handle: the file's own stays for the next
   // manager, and a resource with unwritten changes can be had as well.
   const SInt32 size = GetHandleSize(h);
-  return FrameworkMemoryMgr ? FrameworkMemoryMgr->NewHandleFromData(*h, size) : [&] {
+  return Framework().memoryMgr ? Framework().memoryMgr->NewHandleFromData(*h, size) : [&] {
     Handle copy = nullptr;
     PtrToHand(*h, &copy, size);
     return copy;
@@ -168,7 +168,7 @@ OSErr VIntlMgr::Init(SInt32 dialect) {
   fTextEncoding = (UInt32(UInt16(language)) << 16) | UInt16(fScript);
 
   if (fConverter) fConverter->Release();
-  fConverter = IntlManagerRoot ? IntlManagerRoot->GetConverter(n) : nullptr;
+  fConverter = Framework().intlRoot ? Framework().intlRoot->GetConverter(n) : nullptr;
   if (fConverter && fConverter->UsesByteTables()) {
     const bool wide = fConverter->GetCharWidth() == 2;
     fToUni = wide ? &VIntlMgr::LeadByteToUni : &VIntlMgr::ByteTableToUni;
@@ -705,13 +705,13 @@ bool VIntlMgr::IsWordBreakChar(UniChar unit) const {
   return false;
 }
 
-VIntlMgr* GetDefaultIntlMgr() { return FrameworkIntlMgr; }
+VIntlMgr* GetDefaultIntlMgr() { return Framework().intlMgr; }
 
 // ---- VTextBufferIterator ---------------------------------------------------
 
 VTextBufferIterator::VTextBufferIterator(VIntlMgr* mgr, const UInt8* start, SInt32 byteLength,
                                          SInt32 tableSelector)
-    : fMgr(mgr ? mgr : FrameworkIntlMgr),
+    : fMgr(mgr ? mgr : Framework().intlMgr),
       fCursor(byteLength > 0 ? start : nullptr),
       fByteLength(byteLength < 0 ? 0 : byteLength),
       fStart(start),

@@ -222,7 +222,7 @@ bool ConvertMacToAnsi(const UInt8*& src, UInt8*& dst, const UInt8* limit, SInt32
 class VTextBufferIterator : public VObject {
  public:
   // Sets the iterator up over byteLength bytes at start; mgr null means
-  // FrameworkIntlMgr. tableSelector chooses the script's byte-type table.
+  // Framework().intlMgr. tableSelector chooses the script's byte-type table.
   VTextBufferIterator(VIntlMgr* mgr, const UInt8* start, SInt32 byteLength,
                       SInt32 tableSelector = 0);
   ~VTextBufferIterator() override;

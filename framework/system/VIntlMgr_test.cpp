@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/TextEncoding.h"
 
 namespace {
@@ -14,12 +15,12 @@ class VIntlMgrTest : public FrameworkTest {
   // Runs body with a default manager of another dialect.
   template <typename Fn>
   void WithDialect(SInt32 dialect, Fn body) {
-    VIntlMgr* saved = FrameworkIntlMgr;
+    VIntlMgr* saved = Framework().intlMgr;
     VIntlMgr* other = new VIntlMgr(dialect);
     other->Load();
-    FrameworkIntlMgr = other;
+    Framework().intlMgr = other;
     body();
-    FrameworkIntlMgr = saved;
+    Framework().intlMgr = saved;
     other->Release();
   }
 
@@ -79,10 +80,10 @@ TEST_F(VIntlMgrTest, ByteConversionsFollowTheDefaultDialect) {
     EXPECT_EQ(Convert(true, {0xE9, 0x80, 0x8A}), (std::vector<UInt8>{0x8E, 0xDB, '?'}));
   });
   // No default manager at all: as dialect 1033.
-  VIntlMgr* saved = FrameworkIntlMgr;
-  FrameworkIntlMgr = nullptr;
+  VIntlMgr* saved = Framework().intlMgr;
+  Framework().intlMgr = nullptr;
   EXPECT_EQ(Convert(true, {0xE9}), (std::vector<UInt8>{0x8E}));
-  FrameworkIntlMgr = saved;
+  Framework().intlMgr = saved;
 }
 
 TEST_F(VIntlMgrTest, ByteConversionsStopAtTheLimit) {
@@ -114,14 +115,14 @@ TEST_F(VIntlMgrTest, GetForDialectCachesCountsAndFallsBack) {
   EXPECT_EQ(b, 0x8E);
   unknown->Release();
 
-  VIntlMgr* saved = FrameworkIntlMgr;
-  FrameworkIntlMgr = nullptr;
+  VIntlMgr* saved = Framework().intlMgr;
+  Framework().intlMgr = nullptr;
   EXPECT_EQ(VIntlMgr::GetForDialect(1033), nullptr);
-  FrameworkIntlMgr = saved;
+  Framework().intlMgr = saved;
 }
 
 TEST_F(VIntlMgrTest, CompareCharsAndWeights) {
-  VIntlMgr& m = *FrameworkIntlMgr;
+  VIntlMgr& m = *Framework().intlMgr;
   struct Case {
     UniChar a, b;
     bool strict;
@@ -142,7 +143,7 @@ TEST_F(VIntlMgrTest, CompareCharsAndWeights) {
 }
 
 TEST_F(VIntlMgrTest, UnitConversions) {
-  VIntlMgr& m = *FrameworkIntlMgr;
+  VIntlMgr& m = *Framework().intlMgr;
   const UniChar units[] = {'a', 0x2029, 0x00E9, 0x0391};
   UInt8 out[8];
   const UniChar* src = units;
@@ -178,10 +179,10 @@ TEST_F(VIntlMgrTest, UnitConversions) {
 
 TEST_F(VIntlMgrTest, CaseMappingTables) {
   UniChar units[] = {'a', 0x00E9, 'Z', 0x03C3};
-  FrameworkIntlMgr->MapToUpperCase(units, 4, true);
+  Framework().intlMgr->MapToUpperCase(units, 4, true);
   EXPECT_EQ(units[1], 0x00C9);
   EXPECT_EQ(units[3], 0x03A3);
-  FrameworkIntlMgr->MapToLowerCase(units, 4, false);
+  Framework().intlMgr->MapToLowerCase(units, 4, false);
   EXPECT_EQ(units[0], 'a');
   EXPECT_EQ(units[1], 'e');
   EXPECT_EQ(units[2], 'z');

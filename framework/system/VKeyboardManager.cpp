@@ -155,8 +155,8 @@ std::string GetName(const UInt8* at, SInt32 room) {
 }
 
 SInt32 DefaultDialect() {
-  return IntlManagerRoot && IntlManagerRoot->GetDefaultManager()
-             ? IntlManagerRoot->GetDefaultManager()->GetDialect()
+  return Framework().intlRoot && Framework().intlRoot->GetDefaultManager()
+             ? Framework().intlRoot->GetDefaultManager()->GetDialect()
              : 1033;
 }
 
@@ -306,18 +306,18 @@ void VKeyboardManager::BuildDefaultSettings(bool save) {
     fSettings->Append(new VKeyboardInfo(row.keyboardName, row.keyboardId, row.dialect,
                                         row.dialectName, row.mode));
   }
-  if (save && FrameworkEngine) FrameworkEngine->SaveKeyboardSettings(fSettings);
+  if (save && Framework().engine) Framework().engine->SaveKeyboardSettings(fSettings);
 }
 
 void VKeyboardManager::LoadSettings() {
   delete fSettings;
   fSettings = new VKeyboardSettingsV2;
-  if (!FrameworkEngine) return;
+  if (!Framework().engine) return;
   SInt16 error = 0;
-  void* mapping = FrameworkEngine->ReadKeyboardMapping(&error);
+  void* mapping = Framework().engine->ReadKeyboardMapping(&error);
   if (error != 0) {
     // The older form: a settings object the application made.
-    auto* old = static_cast<VKeyboardSettings*>(FrameworkEngine->NewKeyboardSettings());
+    auto* old = static_cast<VKeyboardSettings*>(Framework().engine->NewKeyboardSettings());
     if (!old) return;
     fSettings->version = old->version;
     fSettings->switchingEnabled = old->switchingEnabled;
@@ -335,7 +335,7 @@ void VKeyboardManager::LoadSettings() {
   if (fSettings->GetList().empty() || ReadKeyboardSettingsHeader(settings).version == -1)
     BuildDefaultSettings(true);
   fKeyboardSync = fSettings->keyboardSync;
-  FrameworkEngine->DisposeKeyboardMapping(mapping);
+  Framework().engine->DisposeKeyboardMapping(mapping);
 }
 
 void VKeyboardManager::FollowScript(SInt32 dialect, SInt16 forceBit) {

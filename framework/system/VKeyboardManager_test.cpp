@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlManagerRoot.h"
 #include "platform/Memory.h"
 #include "platform/ui/Keyboard.h"
@@ -62,7 +63,7 @@ class KeyboardTest : public ::testing::Test {
     };
   }
   void Start() { ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr); }
-  VKeyboardManager* keyboards() { return IntlManagerRoot->GetKeyboardManager(); }
+  VKeyboardManager* keyboards() { return Framework().intlRoot->GetKeyboardManager(); }
   std::vector<SInt16> KeyScripts() { return platform::sim::KeyScriptCalls(); }
   SInt32 CurrentLayout() {
     KeyboardLayoutRef l = nullptr;
@@ -194,7 +195,7 @@ TEST_F(KeyboardTest, DisabledSwitchingNeverTouchesTheKeyboard) {
   platform::sim::AddKeyboardLayout("French", 1, 0);
   ServeMapping({{"French", 1, 1036, kKeyboardMapByName}}, 2, 0);
   Start();
-  EXPECT_FALSE(IntlManagerRoot->SetCurrentDialect(1036, true));
+  EXPECT_FALSE(Framework().intlRoot->SetCurrentDialect(1036, true));
   EXPECT_FALSE(keyboards()->SwitchForDialect(1049, false));
   EXPECT_TRUE(KeyScripts().empty());
   EXPECT_EQ(CurrentLayout(), 0);
@@ -224,7 +225,7 @@ TEST_F(KeyboardTest, KeyTranslation) {
     e.message = c.message;
     e.modifiers = c.modifiers;
     UniChar out = 0;
-    EXPECT_EQ(TranslateKeyEventToUnicode(IntlManagerRoot, e, &out), c.translates) << c.message;
+    EXPECT_EQ(TranslateKeyEventToUnicode(Framework().intlRoot, e, &out), c.translates) << c.message;
     if (c.translates) {
       EXPECT_EQ(out, c.unit) << c.message;
     }

@@ -39,7 +39,7 @@ SInt16 VPointer::GetPointerKind() const {
 }
 
 Handle VPointer::ToHandle() const {
-  return FrameworkMemoryMgr->NewHandleFromData(fRecord.bytes, kPointerRecordSize);
+  return Framework().memoryMgr->NewHandleFromData(fRecord.bytes, kPointerRecordSize);
 }
 
 VValue* VPointer::Clone() const { return new VPointer(fRecord); }

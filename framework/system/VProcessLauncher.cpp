@@ -32,7 +32,7 @@ std::string MacTextToUTF8(const char* macText) {
 }
 
 // True when the running code is a process that can give way to others.
-bool InProcess() { return FrameworkEngine && FrameworkEngine->GetCurrentProcessNumber() > 0; }
+bool InProcess() { return Framework().engine && Framework().engine->GetCurrentProcessNumber() > 0; }
 
 }  // namespace
 
@@ -159,7 +159,7 @@ SInt32 VProcessLauncher::Launch(char* const* environment) {
 
 SInt32 VProcessLauncher::WriteToChild(const void* bytes, SInt32 count) {
   if (!fRunning || fInputWrite < 0) return -1;
-  if (FrameworkEngine) FrameworkEngine->Yield(-1);
+  if (Framework().engine) Framework().engine->Yield(-1);
   return platform::WriteChildPipe(fInputWrite, bytes, count);
 }
 
@@ -167,8 +167,8 @@ void VProcessLauncher::CloseChildInput() { platform::CloseDescriptor(&fInputWrit
 
 void VProcessLauncher::Pause(int fd) {
   if (InProcess()) {
-    FrameworkEngine->DelayProcess(kPauseTicks, 0);
-    FrameworkEngine->Yield(-1);
+    Framework().engine->DelayProcess(kPauseTicks, 0);
+    Framework().engine->Yield(-1);
   } else {
     platform::AwaitChildPipe(fd, kPauseMilliseconds);
   }

@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "framework/core/VString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
-
-VResourceFile* FrameworkResFile = nullptr;
 
 namespace {
 

@@ -137,7 +137,3 @@ class VResourceFile : public VObject {
   Handle fCachedList = nullptr;
   SInt16 fCachedListId = -1;
 };
-
-// The framework's default resource file: the application's resources, set
-// by the engine when it binds to the host. Null before.
-extern VResourceFile* FrameworkResFile;

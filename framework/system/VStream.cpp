@@ -23,11 +23,11 @@ void ReverseUnits(void* buffer, SInt32 count, SInt32 unitSize) {
 // A temporary block for converting arrays, from the framework memory manager
 // (the platform's directly before the framework is started).
 void* NewTempBlock(SInt32 size) {
-  return FrameworkMemoryMgr ? FrameworkMemoryMgr->NewPtr(size) : ::NewPtr(size);
+  return Framework().memoryMgr ? Framework().memoryMgr->NewPtr(size) : ::NewPtr(size);
 }
 void DisposeTempBlock(void* p) {
-  if (FrameworkMemoryMgr)
-    FrameworkMemoryMgr->DisposePtr(p);
+  if (Framework().memoryMgr)
+    Framework().memoryMgr->DisposePtr(p);
   else
     ::DisposePtr(static_cast<Ptr>(p));
 }

@@ -9,6 +9,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/system/ByteBlocks.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPtrStream.h"
 #include "platform/Extended80.h"
@@ -19,7 +20,7 @@ class VStreamTest : public FrameworkTest {
  protected:
   std::vector<UInt8> Bytes(Handle h) {
     return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
-                              reinterpret_cast<UInt8*>(*h) + FrameworkMemoryMgr->GetHandleSize(h));
+                              reinterpret_cast<UInt8*>(*h) + Framework().memoryMgr->GetHandleSize(h));
   }
   // Writes through fn into a fresh block and answers the bytes written.
   template <typename Fn>
@@ -30,7 +31,7 @@ class VStreamTest : public FrameworkTest {
     fn(s);
     EXPECT_EQ(s.DoCloseWriting(true), 0);
     auto bytes = Bytes(h);
-    FrameworkMemoryMgr->DisposeHandle(h);
+    Framework().memoryMgr->DisposeHandle(h);
     return bytes;
   }
 };
@@ -86,16 +87,16 @@ TEST_F(VStreamTest, ReadingPastTheEndIsStickyUntilRepositioned) {
 }
 
 TEST_F(VStreamTest, HandleStreamGrowsAndTrims) {
-  Handle h = FrameworkMemoryMgr->NewHandle(0, 0);
+  Handle h = Framework().memoryMgr->NewHandle(0, 0);
   VHandleStream s(&h);
   ASSERT_EQ(s.DoOpenWriting(), 0);
   s.PutLong(7);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(h), 4 + 1024);
-  EXPECT_TRUE(FrameworkMemoryMgr->IsHandleLocked(h));
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(h), 4 + 1024);
+  EXPECT_TRUE(Framework().memoryMgr->IsHandleLocked(h));
   EXPECT_EQ(s.DoCloseReading(), kStreamOpenForWritingErr);  // stays open
   EXPECT_EQ(s.DoCloseWriting(true), 0);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(h), 4);
-  EXPECT_FALSE(FrameworkMemoryMgr->IsHandleLocked(h));
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(h), 4);
+  EXPECT_FALSE(Framework().memoryMgr->IsHandleLocked(h));
   EXPECT_EQ(s.GetSize(), 0);
 
   // Reopening for writing overwrites from the start and keeps older bytes.
@@ -104,14 +105,14 @@ TEST_F(VStreamTest, HandleStreamGrowsAndTrims) {
   EXPECT_EQ(s.DoCloseWriting(true), 0);
   EXPECT_EQ(Bytes(h), (std::vector<UInt8>{1, 2, 0, 7}));
 
-  FrameworkMemoryMgr->LockHandle(h);
+  Framework().memoryMgr->LockHandle(h);
   EXPECT_EQ(s.DoOpenWriting(), kStreamHandleLockedErr);
-  FrameworkMemoryMgr->UnlockHandle(h);
+  Framework().memoryMgr->UnlockHandle(h);
   ASSERT_EQ(s.DoOpenReading(), 0);
   EXPECT_EQ(s.DoOpenReading(), kStreamAlreadyOpenErr);
   EXPECT_EQ(s.DoCloseWriting(true), kStreamNotOpenForWritingErr);
   EXPECT_EQ(s.DoCloseReading(), 0);
-  FrameworkMemoryMgr->DisposeHandle(h);
+  Framework().memoryMgr->DisposeHandle(h);
 }
 
 TEST_F(VStreamTest, HandleStreamSurvivesMovingBlocksAndFailedGrowth) {
@@ -127,7 +128,7 @@ TEST_F(VStreamTest, HandleStreamSurvivesMovingBlocksAndFailedGrowth) {
   EXPECT_EQ(s.PutLong(2), kStreamCannotGrowErr);  // sticky
   EXPECT_EQ(s.DoCloseWriting(true), kStreamCannotGrowErr);
   // Closed with an error above 200: not trimmed, but unlocked.
-  EXPECT_FALSE(FrameworkMemoryMgr->IsHandleLocked(h));
+  EXPECT_FALSE(Framework().memoryMgr->IsHandleLocked(h));
   ASSERT_EQ(s.DoOpenReading(), 0);
   std::vector<UInt8> back(3000);
   SInt32 n = 3000;
@@ -135,7 +136,7 @@ TEST_F(VStreamTest, HandleStreamSurvivesMovingBlocksAndFailedGrowth) {
   EXPECT_EQ(back, big);
   EXPECT_EQ(s.GetLong(), 1);
   s.DoCloseReading();
-  FrameworkMemoryMgr->DisposeHandle(h);
+  Framework().memoryMgr->DisposeHandle(h);
 }
 
 TEST_F(VStreamTest, OpeningErrors) {
@@ -145,8 +146,8 @@ TEST_F(VStreamTest, OpeningErrors) {
   ASSERT_EQ(s.DoOpenWriting(), 0);  // an empty block can be written
   s.PutWord(5);
   EXPECT_EQ(s.DoCloseWriting(true), 0);
-  EXPECT_EQ(FrameworkMemoryMgr->GetHandleSize(none), 2);
-  FrameworkMemoryMgr->DisposeHandle(none);
+  EXPECT_EQ(Framework().memoryMgr->GetHandleSize(none), 2);
+  Framework().memoryMgr->DisposeHandle(none);
 
   const UInt8 data[2] = {0, 1};
   VPtrStream p(data, 2);

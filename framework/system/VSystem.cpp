@@ -33,7 +33,7 @@ Intl0Rec* Intl0() {
 // A separator byte of 'itl0' as a character, through the default
 // conversion when the framework runs.
 UniChar FromMacByte(char c) {
-  return FrameworkIntlMgr ? FrameworkIntlMgr->ConvertChar(UInt8(c)) : UniChar(UInt8(c));
+  return Framework().intlMgr ? Framework().intlMgr->ConvertChar(UInt8(c)) : UniChar(UInt8(c));
 }
 
 // A marker of 'itl0': up to four characters, zero-padded.
@@ -109,9 +109,9 @@ void VSystem::GetMarkerSuffix(StringPtr out, bool pm) const {
 void VSystem::GetAMPMText(StringPtr out, bool pm) {
   if (fAMText[0] == 0) {
     Str255 morning = {0}, evening = {0};
-    if (FrameworkOwnResFile) {
-      FrameworkOwnResFile->GetString(morning, kAMPMTextList, 1);
-      FrameworkOwnResFile->GetString(evening, kAMPMTextList, 2);
+    if (Framework().ownResFile) {
+      Framework().ownResFile->GetString(morning, kAMPMTextList, 1);
+      Framework().ownResFile->GetString(evening, kAMPMTextList, 2);
     }
     // Without the framework's resources the words of dialect 1033 serve.
     if (morning[0] == 0) SetPString(morning, "AM", 255);

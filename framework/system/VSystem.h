@@ -1,4 +1,4 @@
-// VSystem: the framework's system object (FrameworkSystem), holding the
+// VSystem: the framework's system object (Framework().system), holding the
 // international settings that the strings read to write and parse numbers,
 // dates and times, and answering today's date and time.
 //
@@ -8,7 +8,7 @@
 // the clock flags are loaded from it at construction (LoadIntlFormats). The
 // boolean texts are 'STR#' 9003 items 1 (false) and 2 (true) of the
 // application's resources; the AM and PM texts are 'STR#' 9003 items 1 and 2
-// of the framework's own resources (FrameworkOwnResFile). Both are read on
+// of the framework's own resources (Framework().ownResFile). Both are read on
 // first use.
 #pragma once
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "framework/core/VLongArray.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/system/VSystem.h"
@@ -95,7 +96,7 @@ void VSystem::AppendFileTypeRow(OSType type, OSType nativeType, OSType extension
 }
 
 void VSystem::LoadFileTypeMap() {
-  if (VResourceFile* file = FrameworkResFile) {
+  if (VResourceFile* file = Framework().resFile) {
     std::unique_ptr<VWordArray> ids(file->GetResourceIds(kFileMapType));
     std::vector<SInt16> sorted;
     for (SInt32 i = 0; ids && i < ids->GetCount(); ++i) sorted.push_back(ids->GetWordAt(i));

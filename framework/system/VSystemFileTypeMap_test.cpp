@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/system/VSystem.h"
@@ -47,11 +48,11 @@ class FileTypeMapTest : public FrameworkTest {
     refNum_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
     ASSERT_GT(refNum_, 0);
     file_ = new VMacResFile(refNum_);
-    saved_ = FrameworkResFile;
-    FrameworkResFile = file_;
+    saved_ = Framework().resFile;
+    Framework().resFile = file_;
   }
   void TearDown() override {
-    FrameworkResFile = saved_;
+    Framework().resFile = saved_;
     delete file_;
     CloseResFile(refNum_);
     unlink(path_.c_str());

@@ -31,7 +31,7 @@ TEST_F(VSystemTest, TodayComesFromTheClock) {
   clock.AdvanceMicroseconds(UInt64(3723) * 1000000);
   platform::SetClock(&clock);
   SystemDateTime now{};
-  FrameworkSystem->GetToday(&now);
+  Framework().system->GetToday(&now);
   platform::SetClock(nullptr);
   EXPECT_EQ(now.year, 2000);
   EXPECT_EQ(now.month, 1);
@@ -45,12 +45,12 @@ TEST_F(VSystemTest, TodayComesFromTheClock) {
 
 TEST_F(VSystemTest, BooleanWordsComeFromTheStringList) {
   Str255 word;
-  FrameworkSystem->GetBooleanText(word, true);
+  Framework().system->GetBooleanText(word, true);
   EXPECT_EQ(Text(word), "True");
-  FrameworkSystem->GetBooleanText(word, false);
+  Framework().system->GetBooleanText(word, false);
   EXPECT_EQ(Text(word), "False");
   resources.SetStringList(9003, {"Faux", "Vrai"});
-  FrameworkSystem->GetBooleanText(word, true);
+  Framework().system->GetBooleanText(word, true);
   EXPECT_EQ(Text(word), "True");  // read once
   VSystem fresh;
   fresh.GetBooleanText(word, true);
@@ -58,21 +58,21 @@ TEST_F(VSystemTest, BooleanWordsComeFromTheStringList) {
 }
 
 TEST_F(VSystemTest, SettingsAreTheInternationalRecords) {
-  EXPECT_EQ(FrameworkSystem->GetDecimalSeparator(), u'.');
-  EXPECT_EQ(FrameworkSystem->GetDateSeparator(), u'/');
-  EXPECT_EQ(FrameworkSystem->GetTimeSeparator(), u':');
-  EXPECT_EQ(FrameworkSystem->GetDateOrder(), VSystem::kMonthDayYear);
-  EXPECT_EQ(Text(FrameworkSystem->GetAMMarker()), "AM");
-  EXPECT_EQ(Text(FrameworkSystem->GetPMMarker()), "PM");
+  EXPECT_EQ(Framework().system->GetDecimalSeparator(), u'.');
+  EXPECT_EQ(Framework().system->GetDateSeparator(), u'/');
+  EXPECT_EQ(Framework().system->GetTimeSeparator(), u':');
+  EXPECT_EQ(Framework().system->GetDateOrder(), VSystem::kMonthDayYear);
+  EXPECT_EQ(Text(Framework().system->GetAMMarker()), "AM");
+  EXPECT_EQ(Text(Framework().system->GetPMMarker()), "PM");
   // A change is seen by the date texts of the system.
-  FrameworkSystem->SetDateOrder(VSystem::kYearMonthDay);
-  FrameworkSystem->SetDateSeparator(u'-');
+  Framework().system->SetDateOrder(VSystem::kYearMonthDay);
+  Framework().system->SetDateSeparator(u'-');
   Str255 text;
   DateToText(DateRecord{5, 3, 2004}, text, 0);
   EXPECT_EQ(Text(text), "04-03-05");
-  FrameworkSystem->SetMarkers("morning", "evening-long");
-  EXPECT_EQ(Text(FrameworkSystem->GetAMMarker()), "morning");
-  EXPECT_EQ(Text(FrameworkSystem->GetPMMarker()), "evening-");
+  Framework().system->SetMarkers("morning", "evening-long");
+  EXPECT_EQ(Text(Framework().system->GetAMMarker()), "morning");
+  EXPECT_EQ(Text(Framework().system->GetPMMarker()), "evening-");
 }
 
 // A closed resource file holding one 'STR#' 9003.
@@ -121,15 +121,15 @@ TEST_F(FrameworkResourcesTest, TheTwoListsOfOneIdStayApart) {
   // resources), the framework's the morning and evening words.
   StringListFile framework({"vorm.", "nachm."});
   Restart(framework.path());
-  ASSERT_NE(FrameworkOwnResFile, nullptr);
+  ASSERT_NE(Framework().ownResFile, nullptr);
   Str255 word;
-  FrameworkSystem->GetAMPMText(word, false);
+  Framework().system->GetAMPMText(word, false);
   EXPECT_EQ(Text(word), "vorm.");
-  FrameworkSystem->GetAMPMText(word, true);
+  Framework().system->GetAMPMText(word, true);
   EXPECT_EQ(Text(word), "nachm.");
-  FrameworkSystem->GetBooleanText(word, true);
+  Framework().system->GetBooleanText(word, true);
   EXPECT_EQ(Text(word), "True") << "the application's list is still the one searched";
-  FrameworkSystem->GetBooleanText(word, false);
+  Framework().system->GetBooleanText(word, false);
   EXPECT_EQ(Text(word), "False");
 }
 
@@ -149,11 +149,11 @@ TEST_F(FrameworkResourcesTest, TheShippedFileAndItsAbsence) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart(c.path);
-    EXPECT_EQ(FrameworkOwnResFile != nullptr, c.opened);
+    EXPECT_EQ(Framework().ownResFile != nullptr, c.opened);
     Str255 word;
-    FrameworkSystem->GetAMPMText(word, false);
+    Framework().system->GetAMPMText(word, false);
     EXPECT_EQ(Text(word), "AM");
-    FrameworkSystem->GetAMPMText(word, true);
+    Framework().system->GetAMPMText(word, true);
     EXPECT_EQ(Text(word), "PM");
   }
 }
@@ -162,9 +162,9 @@ TEST_F(FrameworkResourcesTest, LongWordsAreCutAndReadOnce) {
   StringListFile framework({"a morning word too long", "pm"});
   Restart(framework.path());
   Str255 word;
-  FrameworkSystem->GetAMPMText(word, false);
+  Framework().system->GetAMPMText(word, false);
   EXPECT_EQ(Text(word), "a morning word ") << "at most 15 characters";
-  FrameworkSystem->GetAMPMText(word, true);
+  Framework().system->GetAMPMText(word, true);
   EXPECT_EQ(Text(word), "pm");
 }
 
@@ -196,7 +196,7 @@ TEST_F(VSystemTest, TheClockFlagsAndMarkersComeFromTheInternationalRecord) {
   }
   Intl0Rec& itl0 = **reinterpret_cast<Intl0Hndl>(GetIntlResource(0));
   itl0.thousSep = '\'';
-  EXPECT_EQ(FrameworkSystem->GetThousandsSeparator(), u'\'');
+  EXPECT_EQ(Framework().system->GetThousandsSeparator(), u'\'');
 }
 
 }  // namespace

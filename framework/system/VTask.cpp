@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VTip.h"
 #include "platform/Resources.h"
@@ -33,7 +34,7 @@ void ProcessCall(SInt32 selector, SInt32 process) {
 }
 
 void TipWaits() {
-  if (FrameworkTip) FrameworkTip->SetTag(1);
+  if (Framework().tip) Framework().tip->SetTag(1);
 }
 
 VTaskFrame* FrameOf(VTask_Root* task, WindowRef window) {

@@ -1,5 +1,3 @@
 #include "framework/system/VTip.h"
 
-VTip* FrameworkTip = nullptr;
-
 VTip::~VTip() = default;

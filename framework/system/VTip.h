@@ -16,5 +16,3 @@ class VTip : public VObject {
  private:
   SInt32 fTag = 0;
 };
-
-extern VTip* FrameworkTip;

@@ -12,6 +12,7 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "framework/system/DatabaseTextSettings.h"
 #include "framework/system/SortOrder.h"
+#include "framework/system/TextSettings.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void ExpectSame(const BTree& tree, const Oracle& oracle) {
 class BTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gDatabaseTextSettings = DatabaseTextSettings{};
+    TextSettings().database = DatabaseTextSettings{};
     ClearCustomSortTables();
     BuildDefaultSortTables();
   }

@@ -10,13 +10,14 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "framework/system/DatabaseTextSettings.h"
 #include "framework/system/SortOrder.h"
+#include "framework/system/TextSettings.h"
 
 namespace {
 
 class IndexSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gDatabaseTextSettings = DatabaseTextSettings{};
+    TextSettings().database = DatabaseTextSettings{};
     ClearCustomSortTables();
     BuildDefaultSortTables();
   }

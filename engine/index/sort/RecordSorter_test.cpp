@@ -13,6 +13,7 @@
 #include "framework/system/DatabaseTextSettings.h"
 #include "framework/system/FileTestFolder.h"
 #include "framework/system/SortOrder.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Files.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_F(RecordSorterTest, MultiLevelSortEqualsStableSort) {
   // order that has no byte form (the German order expands the sharp s).
   for (SInt16 order : {SInt16(0), SInt16(130)}) {
     SCOPED_TRACE(order);
-    gDatabaseTextSettings.sortOrderCode = order;
+    TextSettings().database.sortOrderCode = order;
     ASSERT_EQ(TextKeysHaveByteForm(), order == 0);
     const SortCase cases[] = {
         {"one longint", {{kFieldLongint, false}}, 500, 1 << 30},
@@ -134,7 +135,7 @@ TEST_F(RecordSorterTest, MultiLevelSortEqualsStableSort) {
       EXPECT_EQ(got, Reference(items, c.columns));
     }
   }
-  gDatabaseTextSettings.sortOrderCode = 0;
+  TextSettings().database.sortOrderCode = 0;
   EXPECT_EQ(FilesInFolder(), 0) << "run files are deleted";
 }
 
