@@ -1,5 +1,5 @@
 // Start-up wiring of the structure layer.
-#include "engine/structure/StructureStartup.h"
+#include "app/StructureStartup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace {
 
 TEST(StructureStartupTest, EditLocksFollowTheRunningProcess) {
-  ConnectStructureServices();
+  app::ConnectStructureServices();
   const SInt16 before = shell::GetCurrentProcessNumber();
   for (SInt16 n : {SInt16(0), SInt16(3), SInt16(7)}) {
     shell::SetCurrentProcessNumber(n);

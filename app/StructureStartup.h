@@ -6,5 +6,9 @@
 // the structure.
 #pragma once
 
+namespace app {
+
 // Safe to call more than once.
 void ConnectStructureServices();
+
+}  // namespace app

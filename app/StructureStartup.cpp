@@ -1,5 +1,5 @@
 // Connecting the structure layer to its neighbours at start-up.
-#include "engine/structure/StructureStartup.h"
+#include "app/StructureStartup.h"
 
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
@@ -8,6 +8,8 @@
 #include "shell/DatabaseMenuBars.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellServices.h"
+
+namespace app {
 
 void ConnectStructureServices() {
   structure::SetProcessNumberHook(&shell::GetCurrentProcessNumber);
@@ -19,3 +21,5 @@ void ConnectStructureServices() {
     return GetPseudoResource(type, id, false);
   };
 }
+
+}  // namespace app
