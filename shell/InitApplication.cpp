@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/data/TableGlobals.h"
-#include "engine/structure/PrefResources.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "platform/Clock.h"
@@ -167,7 +167,7 @@ void InitApplication() {
 
   // 14: language tables and the sort order preference.
   app.languageNamesListId = 8;
-  app.sortOrderPreference = ReadPrefWord(kSortPrefResType, 3, 0x4444);
+  app.sortOrderPreference = ReadPreferencesFileWord(kSortPrefResType, 3, 0x4444);
   BuildCharacterOrderTables();
   RunStartupStep(StartupStep::kBuildLanguageTables);
 

@@ -1,7 +1,7 @@
 #include "shell/QuitApplication.h"
 
 #include "engine/data/TableGlobals.h"
-#include "engine/structure/PrefResources.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
