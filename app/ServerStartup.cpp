@@ -13,6 +13,7 @@
 #include "app/ServerSession.h"
 #include "app/StructureStartup.h"
 #include "engine/data/DataInUseBitmaps.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineYield.h"
@@ -50,6 +51,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/CacheMemory.h"
+#include "shell/EngineHooks.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/InitApplication.h"
 #include "shell/KeyboardMapping.h"
@@ -147,6 +149,15 @@ void DisconnectCache() {
   services.noteDataWritten = nullptr;
   FlushHooks() = CacheFlushHooks{};
   SetCachePoolCalls(CachePoolCalls{});
+}
+
+// What the shell's start-up, process ending and quit phases do to the data
+// file's program-wide state; installed before start-up, which clears the
+// busy marks.
+void ConnectShellToDataFile() {
+  shell::EngineHooks& engine = shell::EngineCalls();
+  engine.clearDataFileBusyMarks = ClearDataFileBusyMarks;
+  engine.giveBackSequenceNumber = GiveBackSequenceNumber;
 }
 
 // The keyboard mapping file's host calls.
@@ -267,6 +278,8 @@ void DisconnectEngine() {
   shell::CurrentCachePoolHooks() = shell::CachePoolHooks{};
   DisconnectCache();
   shell::ResetApplicationSteps();
+  shell::EngineCalls() = shell::EngineHooks{};
+  shell::CurrentShellServices().readStructurePreference = nullptr;
 }
 
 int Fail(const std::string& why) {
@@ -326,6 +339,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InitPseudoResources();
   shell::ReadApplicationSettings();
   shell::OpenCompanionResourceFile();
+  ConnectShellToDataFile();
   shell::InitApplication();
   ConnectEngineToScheduler();
 

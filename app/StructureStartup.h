@@ -2,8 +2,9 @@
 // its neighbours instead of its headless defaults: the running process's
 // number from the process table (edit locks of structure resources) and the
 // structure's own pairing, structure-path and sort-order services in the
-// data file opening; the shell's menu bars and database settings read from
-// the structure.
+// data file opening; the shell's menu bars, and the database settings and
+// table names it reads from the structure; an ending process's edit locks
+// released.
 #pragma once
 
 namespace app {
