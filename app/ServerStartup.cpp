@@ -16,6 +16,7 @@
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/base/EngineErrorHooks.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/FileRetry.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -38,6 +39,7 @@
 #include "engine/index/sets/NamedSet.h"
 #include "engine/index/sets/TransactionFollowers.h"
 #include "engine/index/sets/VUserSet.h"
+#include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureServices.h"
 #include "framework/system/FrameworkGlobals.h"
@@ -280,6 +282,8 @@ void DisconnectEngine() {
   shell::ResetApplicationSteps();
   shell::EngineCalls() = shell::EngineHooks{};
   shell::CurrentShellServices().readStructurePreference = nullptr;
+  MenuBarHooks() = MenuBarLoadingHooks{};
+  ErrorMessageHooks() = EngineErrorHooks{};
 }
 
 int Fail(const std::string& why) {

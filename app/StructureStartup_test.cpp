@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
+#include "engine/data/base/EngineErrorHooks.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PrefResources.h"
@@ -14,6 +16,7 @@
 #include "shell/ApplicationSteps.h"
 #include "shell/DatabaseMenuBars.h"
 #include "shell/EngineHooks.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
@@ -49,10 +52,32 @@ class StructureWiringTest : public pseudorestest::PseudoResTest {
     shell::EngineCalls() = shell::EngineHooks{};
     shell::CurrentShellServices() = shell::ShellServices{};
     shell::CurrentDatabaseMenuHooks() = shell::DatabaseMenuHooks{};
+    MenuBarHooks() = MenuBarLoadingHooks{};
+    ErrorMessageHooks() = EngineErrorHooks{};
     OpeningHooks() = DataFileOpeningHooks{};
     PseudoResTest::TearDown();
   }
 };
+
+TEST_F(StructureWiringTest, TheShellServesTheBarsTheStructureLoads) {
+  AddPseudoResource(NewHandleClear(18), kMenuBarResourceType, 200);
+  Handle list = NewHandleClear(6);
+  const UInt8 ids[6] = {0, 2, 0, 200, 0xFF, 0xFF};
+  std::memcpy(*list, ids, 6);
+  AddPseudoResource(list, kMenuBarListType, 0);
+
+  shell::FlushMenuBarTable();  // the shell asks the structure for its bars
+  ASSERT_EQ(shell::MenuBarTable.size(), 2u);
+  EXPECT_EQ(shell::MenuBarTable[0].resourceId, 200);
+  EXPECT_EQ(shell::MenuBarTable[0].loaded, GetPseudoResource(kMenuBarResourceType, 200, false));
+  EXPECT_EQ(shell::MenuBarTable[1].resourceId, -1);
+  ASSERT_NE(shell::LoadMenuBar(1, false), nullptr);
+
+  ForgetMenuBars();  // the structure closes
+  EXPECT_TRUE(shell::MenuBarTable.empty());
+  EXPECT_EQ(shell::LoadMenuBar(1, false), nullptr) << "nothing shared is left";
+  EXPECT_EQ(ErrorMessageHooks().showErrorMessage, &shell::ShowErrorMessage);
+}
 
 TEST_F(StructureWiringTest, TheShellReadsStructureSettingsAndTableNames) {
   ASSERT_EQ(WritePrefLong('mem!', -6, 0x01020304), noErr);
