@@ -11,9 +11,12 @@
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
 #include "app/ServerSession.h"
+#include "app/StructureStartup.h"
 #include "engine/data/DataInUseBitmaps.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/base/EngineErrorHooks.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/FileRetry.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -36,9 +39,9 @@
 #include "engine/index/sets/NamedSet.h"
 #include "engine/index/sets/TransactionFollowers.h"
 #include "engine/index/sets/VUserSet.h"
+#include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureServices.h"
-#include "engine/structure/StructureStartup.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
@@ -50,6 +53,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/CacheMemory.h"
+#include "shell/EngineHooks.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/InitApplication.h"
 #include "shell/KeyboardMapping.h"
@@ -148,6 +152,15 @@ void DisconnectCache() {
   services.noteDataWritten = nullptr;
   FlushHooks() = CacheFlushHooks{};
   SetCachePoolCalls(CachePoolCalls{});
+}
+
+// What the shell's start-up, process ending and quit phases do to the data
+// file's program-wide state; installed before start-up, which clears the
+// busy marks.
+void ConnectShellToDataFile() {
+  shell::EngineHooks& engine = shell::EngineCalls();
+  engine.clearDataFileBusyMarks = ClearDataFileBusyMarks;
+  engine.giveBackSequenceNumber = GiveBackSequenceNumber;
 }
 
 // The keyboard mapping file's host calls.
@@ -268,6 +281,10 @@ void DisconnectEngine() {
   shell::CurrentCachePoolHooks() = shell::CachePoolHooks{};
   DisconnectCache();
   shell::ResetApplicationSteps();
+  shell::EngineCalls() = shell::EngineHooks{};
+  shell::CurrentShellServices().readStructurePreference = nullptr;
+  MenuBarHooks() = MenuBarLoadingHooks{};
+  ErrorMessageHooks() = EngineErrorHooks{};
 }
 
 int Fail(const std::string& why) {
@@ -327,6 +344,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InitPseudoResources();
   shell::ReadApplicationSettings();
   shell::OpenCompanionResourceFile();
+  ConnectShellToDataFile();
   shell::InitApplication();
   ConnectEngineToScheduler();
 

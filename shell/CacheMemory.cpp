@@ -2,12 +2,13 @@
 
 #include <cmath>
 
-#include "engine/structure/PrefResources.h"
+#include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
 #include "platform/VirtualMemory.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ShellServices.h"
 
 namespace shell {
 namespace {
@@ -22,11 +23,33 @@ constexpr SInt16 kNoCacheMemoryItem = 123;
 
 CachePoolHooks gHooks;
 
-UInt32 PrefU32(SInt16 id, UInt32 defaultValue) {
-  return UInt32(ReadPrefLong(kCachePrefType, id, SInt32(defaultValue)));
+// The cache settings are the open structure's; each reader answers the
+// default when there is no structure or the setting cannot be read.
+bool ReadSetting(ResType type, SInt16 id, void* buffer, SInt32 length) {
+  auto& read = CurrentShellServices().readStructurePreference;
+  return read && read(type, id, buffer, length) == noErr;
 }
 
-bool AdaptiveCache() { return ReadPrefLong(kCachePrefType, kPrefAdaptive, kDefaultAdaptive) != 0; }
+SInt32 SettingLong(ResType type, SInt16 id, SInt32 defaultValue) {
+  UInt8 b[4];
+  return ReadSetting(type, id, b, 4) ? SInt32(platform::ReadBE32(b)) : defaultValue;
+}
+
+SInt16 SettingWord(ResType type, SInt16 id, SInt16 defaultValue) {
+  UInt8 b[2];
+  return ReadSetting(type, id, b, 2) ? SInt16(platform::ReadBE16(b)) : defaultValue;
+}
+
+UInt8 SettingByte(ResType type, SInt16 id, UInt8 defaultValue) {
+  UInt8 b = 0;
+  return ReadSetting(type, id, &b, 1) ? b : defaultValue;
+}
+
+UInt32 PrefU32(SInt16 id, UInt32 defaultValue) {
+  return UInt32(SettingLong(kCachePrefType, id, SInt32(defaultValue)));
+}
+
+bool AdaptiveCache() { return SettingLong(kCachePrefType, kPrefAdaptive, kDefaultAdaptive) != 0; }
 
 SInt32 CacheStepFor(UInt32 bytes) {
   if (bytes <= 2 * kMB) return SInt32(bytes / 4);
@@ -52,12 +75,12 @@ UInt32 GetConfiguredCacheSize() {
   return ComputeAdaptiveCacheSize(
       PrefU32(kPrefLargest, kDefaultLargest), PrefU32(kPrefSmallest, kDefaultSmallest),
       PrefU32(kPrefSystemReserve, kDefaultSystemReserve),
-      UInt16(ReadPrefWord(kCachePrefType, kPrefPercent, kDefaultPercent)));
+      UInt16(SettingWord(kCachePrefType, kPrefPercent, kDefaultPercent)));
 }
 
 UInt32 AllocateCacheMemory(UInt32 bytes, UInt32 lowest) {
   ReleaseCacheMemory();
-  bool wire = ReadPrefByte(kWirePrefType, -1, 0) != 0;
+  bool wire = SettingByte(kWirePrefType, -1, 0) != 0;
   const UInt64 memory = platform::PhysicalMemoryBytes();
   if (memory < kWireFloor) {
     wire = false;

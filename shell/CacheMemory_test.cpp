@@ -2,37 +2,61 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/structure/PrefResources.h"
-#include "engine/structure/PseudoResTestSupport.h"
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/SystemInfo.h"
 #include "platform/VirtualMemory.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ShellServices.h"
 
 namespace shell {
 namespace {
 
 constexpr UInt64 kMB = 1048576;
 
-// A structure in memory holds the database's 'mem!' preferences.
-class CacheMemoryTest : public pseudorestest::PseudoResTest {
+// The open structure's settings ('mem!', 'LCKM'), big-endian as stored,
+// served through the structure service.
+class CacheMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PseudoResTest::SetUp();
     ResetApplicationGlobals();
     platform::SetLogSink([this](platform::LogLevel, std::string_view m) { log_ += m; });
-    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    CurrentShellServices().readStructurePreference = [this](ResType type, SInt16 id,
+                                                             void* buffer, SInt32 length) {
+      const auto found = settings_.find({type, id});
+      if (found == settings_.end()) return OSErr(-2);
+      if (SInt32(found->second.size()) < length) return OSErr(-3);
+      std::memcpy(buffer, found->second.data(), size_t(length));
+      return OSErr(noErr);
+    };
   }
   void TearDown() override {
     ReleaseCacheMemory();
     EXPECT_EQ(platform::LiveVirtualBlockCount(), 0);
     CurrentCachePoolHooks() = CachePoolHooks{};
+    CurrentShellServices().readStructurePreference = nullptr;
     platform::sim::ResetVirtualMemoryHooks();
     platform::sim::ResetSystemInfo();
     platform::SetLogSink(nullptr);
     ResetApplicationGlobals();
-    PseudoResTest::TearDown();
   }
+  void SetLong(ResType type, SInt16 id, SInt32 value) {
+    std::vector<UInt8>& b = settings_[{type, id}];
+    b.resize(4);
+    platform::WriteBE32(b.data(), UInt32(value));
+  }
+  void SetWord(ResType type, SInt16 id, SInt16 value) {
+    std::vector<UInt8>& b = settings_[{type, id}];
+    b.resize(2);
+    platform::WriteBE16(b.data(), UInt16(value));
+  }
+  void SetByte(ResType type, SInt16 id, UInt8 value) { settings_[{type, id}] = {value}; }
+  std::map<std::pair<ResType, SInt16>, std::vector<UInt8>> settings_;
   std::string log_;
 };
 
@@ -68,11 +92,11 @@ TEST_F(CacheMemoryTest, EqualBoundsDoNotLookAtTheMemory) {
 TEST_F(CacheMemoryTest, ConfiguredSizeReadsTheDatabasePreferences) {
   platform::sim::SetPhysicalMemoryBytes(256 * kMB);
   EXPECT_EQ(GetConfiguredCacheSize(), 67108850u) << "adaptive with the defaults";
-  ASSERT_EQ(WritePrefWord('mem!', kPrefPercent, 25), noErr);
+  SetWord('mem!', kPrefPercent, 25);
   EXPECT_EQ(GetConfiguredCacheSize(), 25u * (134217728u / 100));
-  ASSERT_EQ(WritePrefLong('mem!', kPrefAdaptive, 0), noErr);
+  SetLong('mem!', kPrefAdaptive, 0);
   EXPECT_EQ(GetConfiguredCacheSize(), kDefaultFixedSize);
-  ASSERT_EQ(WritePrefLong('mem!', kPrefFixedSize, 5 * kMB), noErr);
+  SetLong('mem!', kPrefFixedSize, 5 * kMB);
   EXPECT_EQ(GetConfiguredCacheSize(), 5 * kMB);
 }
 
@@ -143,7 +167,7 @@ TEST_F(CacheMemoryTest, ReleaseTellsThePoolBeforeTheBlockGoes) {
 TEST_F(CacheMemoryTest, WiringRefusedGoesOnUnwiredAndSaysSo) {
   platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
   platform::sim::RefuseWiring(true);
-  ASSERT_EQ(WritePrefByte('LCKM', -1, 1), noErr);
+  SetByte('LCKM', -1, 1);
   EXPECT_EQ(AllocateCacheMemory(4 * kMB, kMB), 4 * kMB);
   EXPECT_EQ(AppGlobals().cacheWired, 0);
   EXPECT_NE(log_.find("could not be wired"), std::string::npos) << log_;
@@ -152,8 +176,8 @@ TEST_F(CacheMemoryTest, WiringRefusedGoesOnUnwiredAndSaysSo) {
 TEST_F(CacheMemoryTest, OpeningNeedsAtLeastTheSmallestSize) {
   const UInt32 page = UInt32(platform::MemoryPageBytes());
   platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
-  ASSERT_EQ(WritePrefLong('mem!', kPrefLargest, 8 * kMB), noErr);
-  ASSERT_EQ(WritePrefLong('mem!', kPrefSmallest, 6 * kMB), noErr);
+  SetLong('mem!', kPrefLargest, 8 * kMB);
+  SetLong('mem!', kPrefSmallest, 6 * kMB);
   struct Case {
     const char* name;
     UInt32 limit;
@@ -183,8 +207,8 @@ TEST_F(CacheMemoryTest, OpeningNeedsAtLeastTheSmallestSize) {
 
 TEST_F(CacheMemoryTest, HeadlessOpeningRefusesASmallCacheAndLogsWhy) {
   platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
-  ASSERT_EQ(WritePrefLong('mem!', kPrefAdaptive, 0), noErr);
-  ASSERT_EQ(WritePrefLong('mem!', kPrefFixedSize, 6 * kMB), noErr);
+  SetLong('mem!', kPrefAdaptive, 0);
+  SetLong('mem!', kPrefFixedSize, 6 * kMB);
   platform::sim::SetVirtualBlockLimit(5 * kMB);
   EXPECT_FALSE(SizeCacheForOpening());
   EXPECT_NE(log_.find("CacheAlert"), std::string::npos) << log_;

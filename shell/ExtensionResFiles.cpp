@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/structure/PrefResources.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
 #include "shell/ApplicationGlobals.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/structure/PrefResources.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationTestFiles.h"

@@ -4,8 +4,7 @@
 #include <cfenv>
 #include <cstring>
 
-#include "engine/data/TableGlobals.h"
-#include "engine/structure/PrefResources.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "platform/Clock.h"
@@ -17,6 +16,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/CharacterOrderTables.h"
+#include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/ProcessContextTable.h"
@@ -127,7 +127,7 @@ void InitApplication() {
 
   // 8: the program-wide state of the engine, language and shell.
   ErrorReports().errorDialogsOn = 1;
-  ClearDataFileBusyMarks();
+  if (auto clear = EngineCalls().clearDataFileBusyMarks) clear();
   app.cacheBase = nullptr;
   app.cacheBytes = 0;
   app.cacheReserve = kCacheReserveBytes;
@@ -167,7 +167,7 @@ void InitApplication() {
 
   // 14: language tables and the sort order preference.
   app.languageNamesListId = 8;
-  app.sortOrderPreference = ReadPrefWord(kSortPrefResType, 3, 0x4444);
+  app.sortOrderPreference = ReadPreferencesFileWord(kSortPrefResType, 3, 0x4444);
   BuildCharacterOrderTables();
   RunStartupStep(StartupStep::kBuildLanguageTables);
 

@@ -1,10 +1,9 @@
 #include "shell/ProcessEnding.h"
 
-#include "engine/data/TableGlobals.h"
-#include "engine/structure/PseudoResources.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/EngineHooks.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ShellServices.h"
@@ -41,6 +40,7 @@ void EndProcess(SInt16 slot) {
   platform::ProcessGlobals& g = platform::gProcessGlobals;
   const ShellServices& services = CurrentShellServices();
   const ApplicationQueries& queries = CurrentApplicationQueries();
+  const EngineHooks& engine = EngineCalls();
 
   // The context being ended may be the running one; it is not made current
   // again afterwards, since it is gone.
@@ -61,7 +61,7 @@ void EndProcess(SInt16 slot) {
 
   if (queries.unusedSequenceNumbers)
     for (const DrawnSequenceNumber& drawn : queries.unusedSequenceNumbers(ctx))
-      GiveBackSequenceNumber(drawn.table, drawn.number);
+      if (engine.giveBackSequenceNumber) engine.giveBackSequenceNumber(drawn.table, drawn.number);
 
   RunProcessEndStep(ProcessEndStep::kRemoveTableRegistrations, ctx, slot);
   if (ctx->tableContexts && ctx->inTransaction)
@@ -77,7 +77,6 @@ void EndProcess(SInt16 slot) {
   RunProcessEndStep(ProcessEndStep::kCloseOpenDocument, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kDisposeProcessWindows, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kClearStructureEditMarks, ctx, slot);
-  ReleaseEditLocksOfProcess(ctx->processNumber);
   RunProcessEndStep(ProcessEndStep::kReleaseResourceListeners, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kReleaseTableContexts, ctx, slot);
   if (queries.recordLockPages && queries.tableCount) {

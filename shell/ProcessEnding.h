@@ -8,7 +8,6 @@
 
 #include <vector>
 
-#include "engine/data/TableGlobals.h"
 #include "platform/MacTypes.h"
 
 namespace shell {
@@ -25,9 +24,5 @@ void EndProcess(SInt16 slot);
 // Clears every entry equal to `slot` or to -slot in the lock pages of one
 // table and frees (and nulls) each page left all zero. Null pages are skipped.
 void RemoveSlotFromLockPages(std::vector<Handle>* pages, SInt16 slot);
-
-// Gives a drawn sequence number of a table back (the engine's rule: only
-// when no later number was drawn).
-using ::GiveBackSequenceNumber;
 
 }  // namespace shell

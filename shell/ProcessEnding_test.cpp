@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/DataFile.h"
-#include "engine/data/TableGlobals.h"
-#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/EngineHooks.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -59,56 +57,12 @@ TEST(RecordLockPages, TheSlotAndItsNegativeAreClearedAndEmptyPagesFreed) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
 }
 
-// An in-memory table header block of three tables.
-class SequenceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    gDataFile.tableHeaders.assign(size_t(kTableHeaderHeadSize + 3 * kTableHeaderEntrySize), 0);
-    platform::WriteBE16(gDataFile.tableHeaders.data(), 3);
-    ResetTableDescriptors();
-    gStructureChanged = StructureChangedFlags{};
-  }
-  void TearDown() override {
-    gDataFile.tableHeaders.clear();
-    gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 0;
-    ResetTableDescriptors();
-    gStructureChanged = StructureChangedFlags{};
-  }
-};
-
-TEST_F(SequenceTest, ADrawnNumberIsGivenBackOnlyWhenNoLaterOneWasDrawn) {
-  struct Case {
-    const char* name;
-    int laterDraws;
-    bool givenBack;
-    SInt32 counterAfter;
-  };
-  const Case cases[] = {
-      {"no later draw", 0, true, 10},
-      {"another process drew after it", 1, false, 12},
-      {"two more draws", 2, false, 13},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    ASSERT_EQ(SetNextSequenceNumber(2, 10), noErr);
-    const SInt32 drawn = TakeNextSequenceNumber(2);
-    ASSERT_EQ(drawn, 10);
-    for (int i = 0; i < c.laterDraws; ++i) TakeNextSequenceNumber(2);
-    EXPECT_EQ(GiveBackSequenceNumber(2, drawn), c.givenBack);
-    EXPECT_EQ(GetNextSequenceNumber(2), c.counterAfter);
-    EXPECT_EQ(gStructureChanged.structureChanged, c.givenBack);
-    EXPECT_EQ(gStructureChanged.tablesChanged, c.givenBack);
-  }
-  EXPECT_FALSE(GiveBackSequenceNumber(9, 0)) << "a table out of range";
-}
-
 class EndProcessTest : public test::SchedulerFixture {
  protected:
   void SetUp() override {
     SchedulerFixture::SetUp();
     ResetApplicationSteps();
+    EngineCalls() = EngineHooks{};
   }
   static ProcessEntryProc Idle() {
     return [] {
@@ -183,31 +137,39 @@ TEST_F(EndProcessTest, StepsSeeTheEndingContextAsCurrentAndATransactionIsCancell
 }
 
 TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
-  gDataFile.tableHeaders.assign(size_t(kTableHeaderHeadSize + 2 * kTableHeaderEntrySize), 0);
-  platform::WriteBE16(gDataFile.tableHeaders.data(), 2);
-  SetNextSequenceNumber(1, 41);
-  SetNextSequenceNumber(2, 8);
   const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
   std::vector<std::vector<Handle>> locks(2);
   locks[0].push_back(MakeLockPage({{7, a}}));
   locks[1].push_back(MakeLockPage({{7, SInt16(-a)}, {8, SInt16(a + 1)}}));
   ApplicationQueries& q = CurrentApplicationQueries();
   q.unusedSequenceNumbers = [](taskuser*) {
-    // Table 1's is the last one drawn; table 2 drew more afterwards.
     return std::vector<DrawnSequenceNumber>{{1, 40}, {2, 5}};
   };
   q.tableCount = [] { return SInt16(2); };
   q.recordLockPages = [&](SInt16 table) { return &locks[size_t(table - 1)]; };
+  static std::vector<std::pair<SInt16, SInt32>> givenBack;
+  givenBack.clear();
+  EngineCalls().giveBackSequenceNumber = [](SInt16 table, SInt32 number) {
+    givenBack.emplace_back(table, number);
+    return true;
+  };
 
   EndProcess(a);
-  EXPECT_EQ(GetNextSequenceNumber(1), 40);
-  EXPECT_EQ(GetNextSequenceNumber(2), 8);
+  EXPECT_EQ(givenBack, (std::vector<std::pair<SInt16, SInt32>>{{1, 40}, {2, 5}}))
+      << "each unused number is offered back to the engine, which decides";
   EXPECT_EQ(locks[0][0], nullptr);
   ASSERT_NE(locks[1][0], nullptr);
   EXPECT_EQ(Entries(locks[1][0], {7, 8}), (std::vector<SInt16>{0, SInt16(a + 1)}));
   DisposeHandle(locks[1][0]);
-  gDataFile.tableHeaders.clear();
-  gStructureChanged = StructureChangedFlags{};
+}
+
+TEST_F(EndProcessTest, WithoutTheEngineNothingIsGivenBackAndTheProcessStillEnds) {
+  const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
+  CurrentApplicationQueries().unusedSequenceNumbers = [](taskuser*) {
+    return std::vector<DrawnSequenceNumber>{{1, 40}};
+  };
+  EndProcess(a);
+  EXPECT_EQ(GetContextAt(a), nullptr);
 }
 
 TEST_F(EndProcessTest, ProcessesWorkingForTheEndedOneForgetTheirRequester) {

@@ -1,7 +1,6 @@
 #include "shell/QuitApplication.h"
 
-#include "engine/data/TableGlobals.h"
-#include "engine/structure/PrefResources.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -11,6 +10,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/CacheMemory.h"
+#include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/ProcessContextTable.h"
@@ -157,7 +157,7 @@ void QuitPhase1(bool finalQuit, UInt8* cont) {
     Scheduler().quittingMark = 0;
     EndRemainingProcesses();
   }
-  ClearDataFileBusyMarks();
+  if (auto clear = EngineCalls().clearDataFileBusyMarks) clear();
   if (!finalQuit) RunQuitStep(QuitStep::kPurgeCache, finalQuit);
   app.modalEntryCount = 0;
 
@@ -170,7 +170,7 @@ void QuitPhase1(bool finalQuit, UInt8* cont) {
 void QuitPhase2(bool finalQuit, UInt8* cont) {
   (void)cont;
   ApplicationGlobals& app = AppGlobals();
-  ClearDataFileBusyMarks();
+  if (auto clear = EngineCalls().clearDataFileBusyMarks) clear();
   if (finalQuit) RunQuitStep(QuitStep::kCloseSpellChecker, finalQuit);
   RunQuitStep(QuitStep::kDeleteDatabaseTips, finalQuit);
   if (app.databaseOpen) {

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/DataFile.h"
-#include "engine/data/TableGlobals.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "shell/ApplicationGlobals.h"

@@ -4,6 +4,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/CacheMemory.h"
+#include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/FormulaFilter.h"
 #include "shell/LowMemoryAlert.h"
@@ -25,6 +26,7 @@ void ResetForTests() {
   SetWindowServices(nullptr);
   SetNetworkHost(nullptr);
   CurrentShellServices() = ShellServices{};
+  EngineCalls() = EngineHooks{};
   DisposeProcessTable();
   ResetProcessContextTable();
   Scheduler() = SchedulerState{};

@@ -45,6 +45,11 @@ struct ShellServices {
   std::function<Handle(ResType type, SInt16 id)> getPseudoResource;
   std::function<void(Handle block, ResType type, SInt16 id)> addPseudoResource;
   std::function<OSErr()> saveStructurePreferences;
+  // Copies the first `length` bytes of one of the structure's own settings
+  // (a preference of negative id): 0, or the code of the failure (no
+  // structure, no such setting, a setting shorter than asked).
+  std::function<OSErr(ResType type, SInt16 id, void* buffer, SInt32 length)>
+      readStructurePreference;
   // What a new process context receives from the other subsystems, and what
   // they take back when its creation fails: the current client connection's
   // values, the web settings, the table contexts (a database is open), the

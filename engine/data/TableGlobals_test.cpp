@@ -121,6 +121,36 @@ TEST_F(TableGlobalsTest, StructureChangesRaiseBothFlagsAndCountPerTable) {
   EXPECT_EQ(gStructureChanged.tableSequence, (std::vector<SInt32>{0, 2, 0}));
 }
 
+TEST_F(TableGlobalsTest, ADrawnNumberIsGivenBackOnlyWhenNoLaterOneWasDrawn) {
+  struct Case {
+    const char* name;
+    int laterDraws;
+    bool givenBack;
+    SInt32 counterAfter;
+  };
+  const Case cases[] = {
+      {"no later draw", 0, true, 10},
+      {"another process drew after it", 1, false, 12},
+      {"two more draws", 2, false, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeBlock(3);
+    ResetTableDescriptors();
+    gStructureChanged = StructureChangedFlags{};
+    ASSERT_EQ(SetNextSequenceNumber(2, 10), noErr);
+    const SInt32 drawn = TakeNextSequenceNumber(2);
+    ASSERT_EQ(drawn, 10);
+    for (int i = 0; i < c.laterDraws; ++i) TakeNextSequenceNumber(2);
+    EXPECT_EQ(GiveBackSequenceNumber(2, drawn), c.givenBack);
+    EXPECT_EQ(GetNextSequenceNumber(2), c.counterAfter);
+    EXPECT_EQ(gStructureChanged.structureChanged, c.givenBack);
+    EXPECT_EQ(gStructureChanged.tablesChanged, c.givenBack);
+  }
+  EXPECT_FALSE(GiveBackSequenceNumber(9, 0)) << "a table out of range";
+  gStructureChanged = StructureChangedFlags{};
+}
+
 TEST(DataFileBusyMarks, ClearedBlockOf2728Words) {
   EXPECT_EQ(sizeof(gDataFileBusyMarks), 2728u * 2);
   gDataFileBusyMarks[0] = 1;

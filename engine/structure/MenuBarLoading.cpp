@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/data/base/EngineErrorHooks.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/TableStructure.h"
@@ -14,8 +15,6 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
-#include "shell/ErrorReporting.h"
-#include "shell/ui/DatabaseMenuBars.h"
 
 namespace {
 
@@ -39,6 +38,7 @@ constexpr SInt32 kMenuTitleMax = 15;
 
 SInt16 gMenuBarCount = 0;
 Handle gMenuBarList = nullptr;  // 'LIBA' 0, owned by the structure file
+std::vector<MenuBarEntry> gMenuBars;
 
 // A sequential reader over 'MEQ7' 0 that never reads past its end.
 class OldMenuReader {
@@ -70,8 +70,14 @@ struct Made {
   std::vector<Handle> added;
 };
 
+// Hands the bar table to whoever serves the bars.
+void Publish() {
+  if (auto publish = MenuBarHooks().publishMenuBars) publish(gMenuBars);
+}
+
 void Reset() {
-  shell::MenuBarTable.clear();
+  gMenuBars.clear();
+  Publish();
   gMenuBarList = nullptr;
 }
 
@@ -87,17 +93,17 @@ OSErr RemoveAndDispose(Handle h) {
 OSErr Fail(OSErr err, Made* made) {
   if (err == noErr) err = kErrDamagedTableStructure;
   OpeningAbortMark() = true;
-  shell::ShowErrorMessage(kMenuBarErrorKind, err);
+  ShowEngineErrorMessage(kMenuBarErrorKind, err);
   LastFileError() = err;
   if (made) {
     // A conversion that failed takes back what it added, so the structure
     // is written back as it was, its old menus intact.
     for (Handle h : made->added) RemoveAndDispose(h);
-    for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
+    for (const MenuBarEntry& e : gMenuBars)
       if (e.loaded) RemoveAndDispose(e.loaded);
     if (gMenuBarList) RemoveAndDispose(gMenuBarList);
   } else {
-    for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
+    for (const MenuBarEntry& e : gMenuBars)
       if (e.loaded) ReleasePseudoResource(e.loaded);
     if (gMenuBarList) ReleasePseudoResource(gMenuBarList);
   }
@@ -134,7 +140,7 @@ Handle ConvertMenu(OldMenuReader& in, OSErr* err) {
     *err = kErrDamagedTableStructure;
     return nullptr;
   }
-  Handle menu = NewHandleClear(kNewMenuHeadSize + Size(shell::kMenuItemRecordSize) * items);
+  Handle menu = NewHandleClear(kNewMenuHeadSize + Size(kMenuItemRecordBytes) * items);
   if (!menu) {
     *err = MemError();
     return nullptr;
@@ -148,7 +154,7 @@ Handle ConvertMenu(OldMenuReader& in, OSErr* err) {
     in.Take(kOldItemsHeadSize);
     for (SInt16 i = 0; i < items; ++i) {
       const UInt8* old = in.Take(kOldItemSize);
-      UInt8* item = m + shell::kMenuItemsOffset + SInt64(i) * shell::kMenuItemRecordSize;
+      UInt8* item = m + kMenuItemsAt + SInt64(i) * kMenuItemRecordBytes;
       std::memcpy(item + 0, old + 0, 32);
       std::memcpy(item + 32, old + 32, 16);
       std::memcpy(item + 64, old + 48, 2);
@@ -186,7 +192,7 @@ OSErr ConvertOldMenuBars(Handle old) {
     return Fail(err, &made);
   }
   gMenuBarList = list;
-  shell::MenuBarTable.assign(size_t(bars), shell::MenuBarTableEntry{-1, nullptr});
+  gMenuBars.assign(size_t(bars), MenuBarEntry{-1, nullptr});
 
   for (SInt32 b = 0; b < bars; ++b) {
     if (!in.Has(kOldBarHeadSize)) return Fail(kErrDamagedTableStructure, &made);
@@ -197,35 +203,43 @@ OSErr ConvertOldMenuBars(Handle old) {
     if (!bar) return Fail(MemError(), &made);
     platform::WriteBE16(*bar, UInt16(menus));
     OSErr err = noErr;
-    const SInt16 barId = AddWithFreshId(bar, shell::kMenuBarResType, &err);
+    const SInt16 barId = AddWithFreshId(bar, kMenuBarResourceType, &err);
     if (err != noErr) return Fail(err, &made);
-    shell::MenuBarTable[size_t(b)] = shell::MenuBarTableEntry{barId, bar};
+    gMenuBars[size_t(b)] = MenuBarEntry{barId, bar};
     platform::WriteBE16(*gMenuBarList + 2 + 2 * b, UInt16(barId));
 
     for (SInt16 m = 0; m < menus; ++m) {
       Handle menu = ConvertMenu(in, &err);
       if (!menu) return Fail(err, &made);
-      const SInt16 menuId = AddWithFreshId(menu, shell::kMenuResType, &err);
+      const SInt16 menuId = AddWithFreshId(menu, kMenuResourceType, &err);
       if (err != noErr) return Fail(err, &made);
       made.added.push_back(menu);
       // The stored entry keeps the id; its handle slot is filled only in
       // loaded copies.
-      platform::WriteBE16(*bar + shell::kMenuBarEntriesOffset + kBarEntrySize * m, UInt16(menuId));
+      platform::WriteBE16(*bar + kMenuBarEntriesAt + kBarEntrySize * m, UInt16(menuId));
     }
   }
-  for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
+  for (const MenuBarEntry& e : gMenuBars)
     if (OSErr err = SaveStructureObject(e.loaded, false); err != noErr) return Fail(err, &made);
 
   if (OSErr err = RemoveAndDispose(old); err != noErr) return Fail(err, &made);
   if (OSErr err = SaveStructureObject(gMenuBarList, true); err != noErr) return Fail(err, &made);
   FlushVolumes();
   gMenuBarCount = SInt16(bars);
+  Publish();
   return noErr;
 }
 
 }  // namespace
 
 SInt16& MenuBarCount() { return gMenuBarCount; }
+
+const std::vector<MenuBarEntry>& LoadedMenuBars() { return gMenuBars; }
+
+MenuBarLoadingHooks& MenuBarHooks() {
+  static MenuBarLoadingHooks hooks;
+  return hooks;
+}
 
 OSErr LoadMenuBars() {
   LastFileError() = noErr;
@@ -241,18 +255,19 @@ OSErr LoadMenuBars() {
   // A count beyond what the list holds is cut to the ids present.
   const SInt32 stored = SInt16(platform::ReadBE16(*list));
   const SInt32 bars = std::clamp<SInt32>(stored, 0, SInt32((size - 2) / 2));
-  shell::MenuBarTable.assign(size_t(bars), shell::MenuBarTableEntry{-1, nullptr});
+  gMenuBars.assign(size_t(bars), MenuBarEntry{-1, nullptr});
   for (SInt32 b = 0; b < bars; ++b) {
     const SInt16 id = SInt16(platform::ReadBE16(*gMenuBarList + 2 + 2 * b));
-    shell::MenuBarTable[size_t(b)] = shell::MenuBarTableEntry{
-        id, id == -1 ? nullptr : GetPseudoResource(shell::kMenuBarResType, id, false)};
+    gMenuBars[size_t(b)] = MenuBarEntry{
+        id, id == -1 ? nullptr : GetPseudoResource(kMenuBarResourceType, id, false)};
   }
   gMenuBarCount = SInt16(bars);
+  Publish();
   return noErr;
 }
 
 void ForgetMenuBars() {
-  shell::DisposeSharedMenus();
+  if (auto dispose = MenuBarHooks().disposeSharedMenus) dispose();
   Reset();
   gMenuBarCount = 0;
 }

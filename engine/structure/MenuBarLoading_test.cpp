@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "engine/data/base/EngineErrorHooks.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/TableStructureLoading.h"
 #include "framework/system/HandleUtilities.h"
-#include "shell/ui/DatabaseMenuBars.h"
 
 using namespace pseudorestest;
 
@@ -82,6 +82,10 @@ std::vector<UInt8> OldMenuBars(const std::vector<std::vector<OldMenu>>& bars, bo
   return b;
 }
 
+// What the hooks received: every published table, every error shown.
+std::vector<std::vector<MenuBarEntry>> gPublished;
+std::vector<std::pair<SInt16, SInt16>> gShown;
+
 class MenuBarLoadingTest : public PseudoResTest {
  protected:
   void SetUp() override {
@@ -90,10 +94,20 @@ class MenuBarLoadingTest : public PseudoResTest {
     ASSERT_NE(ref_, 0);
     OpeningAbortMark() = false;
     MenuBarCount() = 0;
+    gPublished.clear();
+    gShown.clear();
+    MenuBarHooks().publishMenuBars = [](const std::vector<MenuBarEntry>& bars) {
+      gPublished.push_back(bars);
+    };
+    ErrorMessageHooks().showErrorMessage = [](SInt16 kind, SInt16 code) {
+      gShown.emplace_back(kind, code);
+    };
   }
   void TearDown() override {
     ForgetMenuBars();
     OpeningAbortMark() = false;
+    MenuBarHooks() = MenuBarLoadingHooks{};
+    ErrorMessageHooks() = EngineErrorHooks{};
     PseudoResTest::TearDown();
   }
   void Add(ResType type, SInt16 id, const std::vector<UInt8>& bytes) {
@@ -113,18 +127,26 @@ class MenuBarLoadingTest : public PseudoResTest {
 
 TEST_F(MenuBarLoadingTest, TheBarListLoadsEveryBar) {
   std::vector<UInt8> bar(18, 0);
-  Add(shell::kMenuBarResType, 200, bar);
+  Add(kMenuBarResourceType, 200, bar);
   Add(kMenuBarListType, 0, {0, 3, 0, 200, 0xFF, 0xFF, 0, 201});
   ASSERT_EQ(LoadMenuBars(), noErr);
-  ASSERT_EQ(shell::MenuBarTable.size(), 3u);
-  EXPECT_EQ(shell::MenuBarTable[0].resourceId, 200);
-  EXPECT_EQ(shell::MenuBarTable[0].loaded, GetPseudoResource(shell::kMenuBarResType, 200, false));
-  EXPECT_EQ(shell::MenuBarTable[1].resourceId, -1);
-  EXPECT_EQ(shell::MenuBarTable[1].loaded, nullptr);
-  EXPECT_EQ(shell::MenuBarTable[2].resourceId, 201) << "a missing bar keeps its place";
-  EXPECT_EQ(shell::MenuBarTable[2].loaded, nullptr);
+  ASSERT_EQ(LoadedMenuBars().size(), 3u);
+  EXPECT_EQ(LoadedMenuBars()[0].resourceId, 200);
+  EXPECT_EQ(LoadedMenuBars()[0].loaded, GetPseudoResource(kMenuBarResourceType, 200, false));
+  EXPECT_EQ(LoadedMenuBars()[1].resourceId, -1);
+  EXPECT_EQ(LoadedMenuBars()[1].loaded, nullptr);
+  EXPECT_EQ(LoadedMenuBars()[2].resourceId, 201) << "a missing bar keeps its place";
+  EXPECT_EQ(LoadedMenuBars()[2].loaded, nullptr);
   EXPECT_EQ(MenuBarCount(), 3);
   EXPECT_FALSE(OpeningAbortMark());
+  ASSERT_FALSE(gPublished.empty());
+  ASSERT_EQ(gPublished.back().size(), 3u) << "the whole table is handed on once loaded";
+  EXPECT_EQ(gPublished.back()[0].loaded, LoadedMenuBars()[0].loaded);
+  EXPECT_EQ(gPublished.back()[2].resourceId, 201);
+  EXPECT_TRUE(gShown.empty());
+
+  ForgetMenuBars();
+  EXPECT_TRUE(gPublished.back().empty()) << "a closed structure leaves no bars to serve";
 }
 
 TEST_F(MenuBarLoadingTest, BrokenBarListsStopTheOpening) {
@@ -148,9 +170,12 @@ TEST_F(MenuBarLoadingTest, BrokenBarListsStopTheOpening) {
     OpeningAbortMark() = false;
     EXPECT_EQ(LoadMenuBars(), c.expected);
     EXPECT_EQ(OpeningAbortMark(), c.expected != noErr);
-    EXPECT_EQ(shell::MenuBarTable.size(), c.bars);
+    EXPECT_EQ(LoadedMenuBars().size(), c.bars);
     if (c.expected != noErr) {
       EXPECT_EQ(LastFileError(), c.expected);
+      ASSERT_FALSE(gShown.empty());
+      EXPECT_EQ(gShown.back(), (std::pair<SInt16, SInt16>{5, c.expected}));
+      EXPECT_TRUE(gPublished.back().empty());
     }
   }
 }
@@ -176,8 +201,8 @@ TEST_F(MenuBarLoadingTest, AnOldStructuresMenusBecomeBarsAndMenus) {
 
   const SInt16 bar1 = Get16(reinterpret_cast<UInt8*>(*list) + 2);
   const SInt16 bar2 = Get16(reinterpret_cast<UInt8*>(*list) + 4);
-  Handle b1 = GetPseudoResource(shell::kMenuBarResType, bar1, false);
-  Handle b2 = GetPseudoResource(shell::kMenuBarResType, bar2, false);
+  Handle b1 = GetPseudoResource(kMenuBarResourceType, bar1, false);
+  Handle b2 = GetPseudoResource(kMenuBarResourceType, bar2, false);
   ASSERT_NE(b1, nullptr);
   ASSERT_NE(b2, nullptr);
   ASSERT_EQ(GetHandleSize(b1), 18 + 6 * 2);
@@ -186,8 +211,8 @@ TEST_F(MenuBarLoadingTest, AnOldStructuresMenusBecomeBarsAndMenus) {
   EXPECT_EQ(Get16(&bar1Bytes[0]), 2);
   EXPECT_EQ(Get16(&bar1Bytes[2]), 0);
 
-  Handle file = GetPseudoResource(shell::kMenuResType, Get16(&bar1Bytes[12]), false);
-  Handle empty = GetPseudoResource(shell::kMenuResType, Get16(&bar1Bytes[18]), false);
+  Handle file = GetPseudoResource(kMenuResourceType, Get16(&bar1Bytes[12]), false);
+  Handle empty = GetPseudoResource(kMenuResourceType, Get16(&bar1Bytes[18]), false);
   ASSERT_NE(file, nullptr);
   ASSERT_NE(empty, nullptr);
   ASSERT_EQ(GetHandleSize(file), 110 + 86 * 2);
@@ -223,16 +248,16 @@ TEST_F(MenuBarLoadingTest, AnOldStructuresMenusBecomeBarsAndMenus) {
   EXPECT_EQ(Bytes(file), expected);
 
   ASSERT_EQ(LoadMenuBars(), noErr) << "the converted structure loads as a current one";
-  ASSERT_EQ(shell::MenuBarTable.size(), 2u);
-  EXPECT_EQ(shell::MenuBarTable[1].resourceId, bar2);
+  ASSERT_EQ(LoadedMenuBars().size(), 2u);
+  EXPECT_EQ(LoadedMenuBars()[1].resourceId, bar2);
 }
 
 TEST_F(MenuBarLoadingTest, WithoutACountWordTheKnownNumberOfBarsIsRead) {
   MenuBarCount() = 1;
   Add(kOldMenuBarsType, 0, OldMenuBars({{{"Edit", {}}}}, false));
   ASSERT_EQ(LoadMenuBars(), noErr);
-  ASSERT_EQ(shell::MenuBarTable.size(), 1u);
-  EXPECT_NE(shell::MenuBarTable[0].loaded, nullptr);
+  ASSERT_EQ(LoadedMenuBars().size(), 1u);
+  EXPECT_NE(LoadedMenuBars()[0].loaded, nullptr);
 }
 
 TEST_F(MenuBarLoadingTest, ACutOldMenuResourceFailsAndKeepsIt) {
@@ -241,11 +266,11 @@ TEST_F(MenuBarLoadingTest, ACutOldMenuResourceFailsAndKeepsIt) {
   Add(kOldMenuBarsType, 0, old);
   EXPECT_EQ(LoadMenuBars(), kErrDamagedTableStructure);
   EXPECT_TRUE(OpeningAbortMark());
-  EXPECT_TRUE(shell::MenuBarTable.empty());
+  EXPECT_TRUE(LoadedMenuBars().empty());
   EXPECT_NE(GetPseudoResource(kOldMenuBarsType, 0, false), nullptr) << "the old menus are not lost";
   EXPECT_EQ(CountPseudoResources(kMenuBarListType, true), 0) << "nothing half converted is kept";
-  EXPECT_EQ(CountPseudoResources(shell::kMenuBarResType, true), 0);
-  EXPECT_EQ(CountPseudoResources(shell::kMenuResType, true), 0);
+  EXPECT_EQ(CountPseudoResources(kMenuBarResourceType, true), 0);
+  EXPECT_EQ(CountPseudoResources(kMenuResourceType, true), 0);
 }
 
 }  // namespace

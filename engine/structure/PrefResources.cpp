@@ -1,21 +1,17 @@
-// Preference resources in the structure and in the application's
-// preferences file.
+// Preference resources in the structure, and the dispatch of the others to
+// the application's preferences file.
 #include "engine/structure/PrefResources.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "platform/Resources.h"
 
 namespace {
-
-std::string gPrefsPath;
-SInt16 gNesting = 0;
-SInt16 gPrefsRef = -1;
-SInt16 gSavedResFile = 0;
 
 bool InStructure(SInt16 id) { return id < 0; }
 
@@ -24,45 +20,6 @@ bool InStructure(SInt16 id) { return id < 0; }
 SInt16 StructureRefNum() {
   if (CPseudoResFile* base = GetBaseFile()) return base->RefNum();
   return PseudoResManager().Current() ? PseudoResManager().Current()->RefNum() : 0;
-}
-
-}  // namespace
-
-void SetPreferencesFilePath(const std::string& posixPath) { gPrefsPath = posixPath; }
-const std::string& PreferencesFilePath() { return gPrefsPath; }
-SInt16 AuxResFileNesting() { return gNesting; }
-
-bool OpenAuxResFile(SInt8 permission) {
-  if (gNesting == 0) {
-    if (gPrefsPath.empty()) return false;
-    const SInt16 saved = CurResFile();
-    const SInt16 ref = platform::OpenResFileAtPath(gPrefsPath, permission);
-    if (ref == -1) return false;
-    gSavedResFile = saved;
-    gPrefsRef = ref;
-    UseResFile(ref);
-  }
-  ++gNesting;
-  return true;
-}
-
-bool CloseAuxResFile() {
-  if (gNesting > 0 && --gNesting == 0 && gPrefsRef != -1) {
-    UseResFile(gSavedResFile);
-    CloseResFile(gPrefsRef);
-    gPrefsRef = -1;
-  }
-  return true;
-}
-
-namespace {
-
-// Finds the resource from the preferences file down and loads it; null when
-// absent.
-Handle GetPrefsFileResource(ResType type, SInt16 id) {
-  Handle h = GetResource(type, id);
-  if (h) LoadResource(h);
-  return h && ResError() == noErr ? h : nullptr;
 }
 
 OSErr ReadFromStructure(ResType type, SInt16 id, Handle* found) {
@@ -87,18 +44,7 @@ OSErr ReadPrefResource(ResType type, SInt16 id, void* buffer, SInt32 length, boo
     MakePseudoResourcePurgeable(h);
     return err;
   }
-  if (!OpenAuxResFile(fsCurPerm)) return -1;
-  OSErr err = noErr;
-  Handle h = GetPrefsFileResource(type, id);
-  if (!h)
-    err = -2;
-  else if (GetHandleSize(h) < length)
-    err = -3;
-  else
-    std::memcpy(buffer, *h, size_t(length));
-  if (h) HPurge(h);
-  CloseAuxResFile();
-  return err;
+  return ReadPreferencesFileResource(type, id, buffer, length);
 }
 
 OSErr ReadPrefHandle(ResType type, SInt16 id, Handle* out, bool inStructure) {
@@ -111,16 +57,7 @@ OSErr ReadPrefHandle(ResType type, SInt16 id, Handle* out, bool inStructure) {
     MakePseudoResourcePurgeable(h);
     return err;
   }
-  if (!OpenAuxResFile(fsCurPerm)) return -1;
-  OSErr err = noErr;
-  Handle h = GetPrefsFileResource(type, id);
-  if (!h)
-    err = -2;
-  else
-    err = PtrToHand(*h, out, GetHandleSize(h));
-  if (h) HPurge(h);
-  CloseAuxResFile();
-  return err;
+  return ReadPreferencesFileHandle(type, id, out);
 }
 
 OSErr WritePrefResource(ResType type, SInt16 id, const void* data, SInt32 length,
@@ -153,44 +90,7 @@ OSErr WritePrefResource(ResType type, SInt16 id, const void* data, SInt32 length
     SetPseudoResError(writeErr);
     return noErr;
   }
-  if (!OpenAuxResFile(fsCurPerm)) return -1;
-  OSErr err = noErr;
-  Handle h = GetResource(type, id);
-  if (h && HomeResFile(h) != gPrefsRef) h = nullptr;  // another file's resource
-  if (h) {
-    LoadResource(h);
-    err = ResError();
-    if (err == noErr) {
-      SetHandleSize(h, length);
-      err = MemError();
-    }
-    if (err == noErr) {
-      std::memcpy(*h, data, size_t(length));
-      ChangedResource(h);
-      err = ResError();
-    }
-    if (err == noErr) {
-      UpdateResFile(gPrefsRef);
-      err = ResError();
-    }
-  } else {
-    err = PtrToHand(data, &h, length);
-    if (err == noErr) {
-      AddResource(h, type, id, reinterpret_cast<ConstStringPtr>("\0"));
-      err = ResError();
-      if (err != noErr) {
-        DisposeHandle(h);
-        h = nullptr;
-      }
-    }
-    if (err == noErr) {
-      UpdateResFile(gPrefsRef);
-      err = ResError();
-    }
-  }
-  if (h) HPurge(h);
-  CloseAuxResFile();
-  return err;
+  return WritePreferencesFileResource(type, id, data, length);
 }
 
 OSErr WritePrefHandle(ResType type, SInt16 id, Handle data, bool inStructure) {

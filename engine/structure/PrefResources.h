@@ -2,8 +2,8 @@
 // written as bytes, integers, strings or whole handles. A preference with a
 // negative id lives in the open structure (a pseudo-resource of the current
 // file); one with an id of 0 or more lives in the application's preferences
-// file, a resource file of the platform opened on demand with a nesting
-// count. Values are stored big-endian.
+// file (framework/system/ApplicationPreferencesFile.h), where these calls
+// pass it on. Values are stored big-endian.
 //
 // Codes: 0 success; -1 no current pseudo-resource file (structure) or the
 // preferences file cannot be opened; -2 no such resource; -3 the resource is
@@ -12,23 +12,7 @@
 // the editing lock of a structure preference.
 #pragma once
 
-#include <string>
-
 #include "platform/MacTypes.h"
-
-// Where the application's preferences file is (set at start-up once the
-// file exists); empty: no preferences file, calls on it answer -1.
-void SetPreferencesFilePath(const std::string& posixPath);
-const std::string& PreferencesFilePath();
-
-// The first open saves the current resource file, opens the preferences file
-// with the permission and makes it current; later opens only count. False
-// (count unchanged) when it cannot be opened.
-bool OpenAuxResFile(SInt8 permission);
-// Counts down; at 0 restores the saved current file and closes the file.
-bool CloseAuxResFile();
-// The nesting count (0 when closed).
-SInt16 AuxResFileNesting();
 
 OSErr ReadPrefResource(ResType type, SInt16 id, void* buffer, SInt32 length, bool inStructure);
 // *out is a new handle with a copy of the whole resource (null when absent).

@@ -1,5 +1,5 @@
-// Preference resources: where each id lives, the typed readers' defaults,
-// the nesting of the preferences file and the write paths.
+// Preference resources: where each id lives, the typed readers' defaults
+// and the write paths.
 #include "engine/structure/PrefResources.h"
 
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/structure/PseudoResTestSupport.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Resources.h"
 
 using namespace pseudorestest;
@@ -103,28 +104,12 @@ TEST_F(PrefResourcesTest, StringsAndHandlesRoundTrip) {
   }
 }
 
-TEST_F(PrefResourcesTest, NestedOpensKeepThePreferencesFileOpen) {
-  const SInt16 before = CurResFile();
-  ASSERT_TRUE(OpenAuxResFile(fsRdWrPerm));
-  const SInt16 prefs = CurResFile();
-  EXPECT_NE(prefs, before);
-  EXPECT_EQ(WritePrefWord('nest', 1, 11), noErr);
-  EXPECT_EQ(ReadPrefWord('nest', 1, 0), 11);
-  EXPECT_EQ(AuxResFileNesting(), 1);
-  EXPECT_EQ(CurResFile(), prefs);
-  EXPECT_TRUE(CloseAuxResFile());
-  EXPECT_EQ(AuxResFileNesting(), 0);
-  EXPECT_EQ(CurResFile(), before);
-  EXPECT_EQ(platform::ResFileRefAtPath(prefsPath_), -1);
-}
-
 TEST_F(PrefResourcesTest, WithoutAStructureOrAPreferencesFileTheCallsFail) {
   EXPECT_EQ(WritePrefLong('mem!', -1, 1), -1);
   EXPECT_EQ(ReadPrefLong('mem!', -1, 42), 42);
   SetPreferencesFilePath(folder_ + "/missing");
-  EXPECT_FALSE(OpenAuxResFile(fsCurPerm));
-  EXPECT_EQ(AuxResFileNesting(), 0);
   EXPECT_EQ(WritePrefLong('mem!', 1, 1), -1);
+  EXPECT_EQ(ReadPrefLong('mem!', 1, 42), 42);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/data/base/EngineErrorHooks.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "shell/ErrorReporting.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr SInt16 kTableStructureErrorKind = 3;
 bool gOpeningAborted = false;
 
 OSErr Fail(OSErr err) {
-  shell::ShowErrorMessage(kTableStructureErrorKind, err);
+  ShowEngineErrorMessage(kTableStructureErrorKind, err);
   gOpeningAborted = true;
   return err;
 }

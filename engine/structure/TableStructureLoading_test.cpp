@@ -3,6 +3,7 @@
 // targets worked out afresh at every opening.
 #include "engine/structure/TableStructureLoading.h"
 
+#include "engine/data/base/EngineErrorHooks.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/TableStructureTestSupport.h"
 
@@ -103,15 +104,22 @@ TEST_F(TableStructureLoadingTest, FailuresAreReportedAndAbortTheOpening) {
       {"missing form list", 25, kNoSuchResource},
       {"missing table structure", 30, kNoSuchResource},
   };
+  static std::vector<std::pair<SInt16, SInt16>> shown;
+  ErrorMessageHooks().showErrorMessage = [](SInt16 kind, SInt16 code) {
+    shown.emplace_back(kind, code);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OpeningAbortMark() = false;
+    shown.clear();
     std::unique_ptr<TableStructure> t = std::make_unique<TableStructure>();
     const OSErr err = LoadTableStructure(&t, c.id);
     EXPECT_EQ(err, c.expect);
     EXPECT_EQ(t, nullptr);
     EXPECT_TRUE(OpeningAbortMark());
+    EXPECT_EQ(shown, (std::vector<std::pair<SInt16, SInt16>>{{3, c.expect}})) << "shown once";
   }
+  ErrorMessageHooks() = EngineErrorHooks{};
 }
 
 TEST_F(TableStructureLoadingTest, TablesLoadInListOrderWithNamesAndNumbers) {

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "engine/structure/TableStructureList.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/ToolboxHelpers.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/EngineHooks.h"
 #include "shell/ProcessTable.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/EventRouting.h"
@@ -41,7 +41,7 @@ void SetWindowTitleFromList(WindowRef window, SInt16 table, SInt16 listId, SInt1
   Str255 text = {0};
   GetIndStringText(text, listId, item);
   std::string title(reinterpret_cast<const char*>(text + 1), text[0]);
-  title += OpenTableStructures().Name(table);
+  if (auto tableName = EngineCalls().tableName) title += tableName(table);
   if (title.size() > 255) title.resize(255);
   Str255 p;
   p[0] = UInt8(title.size());

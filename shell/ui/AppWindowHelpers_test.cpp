@@ -1,9 +1,9 @@
 #include "shell/ui/AppWindowHelpers.h"
 
-#include "engine/structure/TableStructureList.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "platform/Events.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/EngineHooks.h"
 #include "shell/ui/Q7MenuBar.h"
 #include "shell/ui/WindowTestSupport.h"
 
@@ -62,8 +62,10 @@ TEST_F(AppWindowHelpersTest, TitlesAreSetOnlyWhenTheyChange) {
 TEST_F(AppWindowHelpersTest, TitlesFromAListNameTheTableOnlyWhenAllowed) {
   FakeResourceStore store;
   store.SetStringList(900, {"Records of ", "Query in "});
-  OpenTableStructures().Append(std::make_unique<TableStructure>(), "People");
-  OpenTableStructures().Append(std::make_unique<TableStructure>(), std::string(31, 'N'));
+  // The open structure's tables: "People" and a name of 31 characters.
+  EngineCalls().tableName = [](SInt16 table) {
+    return table == 1 ? std::string("People") : table == 2 ? std::string(31, 'N') : std::string();
+  };
   WindowRef w = Window(1);
   auto title = [&] {
     Str255 t;
@@ -95,7 +97,7 @@ TEST_F(AppWindowHelpersTest, TitlesFromAListNameTheTableOnlyWhenAllowed) {
     EXPECT_EQ(title(), c.expected) << c.what;
   }
   ResetApplicationGlobals();
-  OpenTableStructures().Clear();
+  EngineCalls() = EngineHooks{};
 }
 
 TEST_F(AppWindowHelpersTest, SwitchingServerMenuBarsGivesTheRunningProcessOne) {

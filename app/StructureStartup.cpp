@@ -1,0 +1,62 @@
+// Connecting the structure layer to its neighbours at start-up.
+#include "app/StructureStartup.h"
+
+#include <vector>
+
+#include "engine/data/base/EngineErrorHooks.h"
+#include "engine/structure/DataFileOpening.h"
+#include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureServices.h"
+#include "engine/structure/TableStructureList.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ui/DatabaseMenuBars.h"
+#include "shell/EngineHooks.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessTable.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
+
+namespace app {
+
+// The bars the structure writes are the ones the shell reads.
+static_assert(kMenuBarResourceType == shell::kMenuBarResType);
+static_assert(kMenuResourceType == shell::kMenuResType);
+static_assert(kMenuBarEntriesAt == shell::kMenuBarEntriesOffset);
+static_assert(kMenuItemsAt == shell::kMenuItemsOffset);
+static_assert(kMenuItemRecordBytes == shell::kMenuItemRecordSize);
+
+void ConnectStructureServices() {
+  structure::SetProcessNumberHook(&shell::GetCurrentProcessNumber);
+  ConnectStructureToDataFileOpening();
+  // The shell serves database menu bars and reads database settings from
+  // the structure's resources.
+  shell::CurrentDatabaseMenuHooks().rebuildMenuBarTable = [] {
+    IgnoreError(LoadMenuBars(), "a failure is reported and raises the opening's abort mark");
+  };
+  MenuBarHooks().publishMenuBars = [](const std::vector<MenuBarEntry>& bars) {
+    shell::MenuBarTable.clear();
+    for (const MenuBarEntry& bar : bars)
+      shell::MenuBarTable.push_back(shell::MenuBarTableEntry{bar.resourceId, bar.loaded});
+  };
+  MenuBarHooks().disposeSharedMenus = shell::DisposeSharedMenus;
+  // What the structure's loaders cannot use is shown in the runtime error dialog.
+  ErrorMessageHooks().showErrorMessage = shell::ShowErrorMessage;
+  shell::CurrentShellServices().getPseudoResource = [](ResType type, SInt16 id) {
+    return GetPseudoResource(type, id, false);
+  };
+  shell::CurrentShellServices().readStructurePreference = [](ResType type, SInt16 id,
+                                                             void* buffer, SInt32 length) {
+    return ReadPrefResource(type, id, buffer, length, true);
+  };
+  // Window titles name the open structure's tables.
+  shell::EngineCalls().tableName = [](SInt16 table) { return OpenTableStructures().Name(table); };
+  // The editing locks an ending process holds on structure resources go with it.
+  shell::SetProcessEndStep(shell::ProcessEndStep::kClearStructureEditMarks,
+                           [](shell::taskuser* context, SInt16) {
+                             ReleaseEditLocksOfProcess(context->processNumber);
+                           });
+}
+
+}  // namespace app

@@ -1,0 +1,115 @@
+// Start-up wiring of the structure layer and the shell.
+#include "app/StructureStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/data/base/EngineErrorHooks.h"
+#include "engine/structure/DataFileOpening.h"
+#include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/StructureServices.h"
+#include "engine/structure/TableStructureList.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ui/DatabaseMenuBars.h"
+#include "shell/EngineHooks.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessTable.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
+
+namespace {
+
+TEST(StructureStartupTest, EditLocksFollowTheRunningProcess) {
+  app::ConnectStructureServices();
+  const SInt16 before = shell::GetCurrentProcessNumber();
+  for (SInt16 n : {SInt16(0), SInt16(3), SInt16(7)}) {
+    shell::SetCurrentProcessNumber(n);
+    EXPECT_EQ(structure::CurrentProcessNumber(), n);
+  }
+  shell::SetCurrentProcessNumber(before);
+  structure::SetProcessNumberHook(nullptr);
+  EXPECT_EQ(structure::CurrentProcessNumber(), 1);
+  OpeningHooks() = DataFileOpeningHooks{};
+}
+
+// An open structure in memory, connected to the shell as the server does.
+class StructureWiringTest : public pseudorestest::PseudoResTest {
+ protected:
+  void SetUp() override {
+    PseudoResTest::SetUp();
+    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    app::ConnectStructureServices();
+  }
+  void TearDown() override {
+    ForgetMenuBars();
+    OpenTableStructures().Clear();
+    shell::SetCurrentProcessNumber(0);
+    shell::ResetApplicationSteps();
+    shell::EngineCalls() = shell::EngineHooks{};
+    shell::CurrentShellServices() = shell::ShellServices{};
+    shell::CurrentDatabaseMenuHooks() = shell::DatabaseMenuHooks{};
+    MenuBarHooks() = MenuBarLoadingHooks{};
+    ErrorMessageHooks() = EngineErrorHooks{};
+    OpeningHooks() = DataFileOpeningHooks{};
+    PseudoResTest::TearDown();
+  }
+};
+
+TEST_F(StructureWiringTest, TheShellServesTheBarsTheStructureLoads) {
+  AddPseudoResource(NewHandleClear(18), kMenuBarResourceType, 200);
+  Handle list = NewHandleClear(6);
+  const UInt8 ids[6] = {0, 2, 0, 200, 0xFF, 0xFF};
+  std::memcpy(*list, ids, 6);
+  AddPseudoResource(list, kMenuBarListType, 0);
+
+  shell::FlushMenuBarTable();  // the shell asks the structure for its bars
+  ASSERT_EQ(shell::MenuBarTable.size(), 2u);
+  EXPECT_EQ(shell::MenuBarTable[0].resourceId, 200);
+  EXPECT_EQ(shell::MenuBarTable[0].loaded, GetPseudoResource(kMenuBarResourceType, 200, false));
+  EXPECT_EQ(shell::MenuBarTable[1].resourceId, -1);
+  ASSERT_NE(shell::LoadMenuBar(1, false), nullptr);
+
+  ForgetMenuBars();  // the structure closes
+  EXPECT_TRUE(shell::MenuBarTable.empty());
+  EXPECT_EQ(shell::LoadMenuBar(1, false), nullptr) << "nothing shared is left";
+  EXPECT_EQ(ErrorMessageHooks().showErrorMessage, &shell::ShowErrorMessage);
+}
+
+TEST_F(StructureWiringTest, TheShellReadsStructureSettingsAndTableNames) {
+  ASSERT_EQ(WritePrefLong('mem!', -6, 0x01020304), noErr);
+  auto& read = shell::CurrentShellServices().readStructurePreference;
+  ASSERT_TRUE(read);
+  UInt8 bytes[4] = {};
+  EXPECT_EQ(read('mem!', -6, bytes, 4), noErr);
+  EXPECT_EQ(platform::ReadBE32(bytes), 0x01020304u);
+  EXPECT_NE(read('mem!', -7, bytes, 4), noErr);
+
+  OpenTableStructures().Append(std::make_unique<TableStructure>(), "People");
+  ASSERT_NE(shell::EngineCalls().tableName, nullptr);
+  EXPECT_EQ(shell::EngineCalls().tableName(1), "People");
+  EXPECT_EQ(shell::EngineCalls().tableName(2), "");
+}
+
+TEST_F(StructureWiringTest, AnEndingProcessGivesUpItsEditLocks) {
+  bool lockedByOther = false;
+  shell::SetCurrentProcessNumber(3);
+  ASSERT_EQ(WritePrefLong('mem!', -6, 1), noErr);
+  ASSERT_NE(GetPseudoResourceForEditing('mem!', -6, &lockedByOther, true), nullptr);
+  CPseudoResFile* file = FindPseudoResFile(CurPseudoResFile());
+  ASSERT_EQ(file->GetEditLockOwner('mem!', -6), 3);
+
+  shell::taskuser other;
+  other.processNumber = 4;
+  shell::RunProcessEndStep(shell::ProcessEndStep::kClearStructureEditMarks, &other, 2);
+  EXPECT_EQ(file->GetEditLockOwner('mem!', -6), 3) << "another process's end keeps the lock";
+  shell::taskuser ending;
+  ending.processNumber = 3;
+  shell::RunProcessEndStep(shell::ProcessEndStep::kClearStructureEditMarks, &ending, 1);
+  EXPECT_EQ(file->GetEditLockOwner('mem!', -6), 0);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+#include "shell/EngineHooks.h"
+
+namespace shell {
+
+EngineHooks& EngineCalls() {
+  static EngineHooks hooks;
+  return hooks;
+}
+
+}  // namespace shell
