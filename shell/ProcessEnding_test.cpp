@@ -63,14 +63,16 @@ TEST(RecordLockPages, TheSlotAndItsNegativeAreClearedAndEmptyPagesFreed) {
 class SequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gDataFile.tableHeaders.assign(size_t(kTableHeaderHeadSize + 3 * kTableHeaderEntrySize), 0);
-    platform::WriteBE16(gDataFile.tableHeaders.data(), 3);
+    engine_data::DataFileForTests().tableHeaders.assign(
+        size_t(kTableHeaderHeadSize + 3 * kTableHeaderEntrySize), 0);
+    platform::WriteBE16(engine_data::DataFileForTests().tableHeaders.data(), 3);
     ResetTableDescriptors();
     gStructureChanged = StructureChangedFlags{};
   }
   void TearDown() override {
-    gDataFile.tableHeaders.clear();
-    gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 0;
+    engine_data::DataFileForTests().tableHeaders.clear();
+    engine_data::DataFileForTests().tableHeadersChanged[0] =
+        engine_data::DataFileForTests().tableHeadersChanged[1] = 0;
     ResetTableDescriptors();
     gStructureChanged = StructureChangedFlags{};
   }
@@ -188,8 +190,9 @@ TEST_F(EndProcessTest, StepsSeeTheEndingContextAsCurrentAndATransactionIsCancell
 }
 
 TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
-  gDataFile.tableHeaders.assign(size_t(kTableHeaderHeadSize + 2 * kTableHeaderEntrySize), 0);
-  platform::WriteBE16(gDataFile.tableHeaders.data(), 2);
+  engine_data::DataFileForTests().tableHeaders.assign(
+      size_t(kTableHeaderHeadSize + 2 * kTableHeaderEntrySize), 0);
+  platform::WriteBE16(engine_data::DataFileForTests().tableHeaders.data(), 2);
   SetNextSequenceNumber(1, 41);
   SetNextSequenceNumber(2, 8);
   const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
@@ -211,7 +214,7 @@ TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
   ASSERT_NE(locks[1][0], nullptr);
   EXPECT_EQ(Entries(locks[1][0], {7, 8}), (std::vector<SInt16>{0, SInt16(a + 1)}));
   DisposeHandle(locks[1][0]);
-  gDataFile.tableHeaders.clear();
+  engine_data::DataFileForTests().tableHeaders.clear();
   gStructureChanged = StructureChangedFlags{};
 }
 

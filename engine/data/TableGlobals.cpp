@@ -20,21 +20,18 @@ std::vector<TableDescriptor> gDescriptors;
 SequenceNumberDrawnHook gSequenceDrawn = nullptr;
 
 // The table's 32-byte entry in the table header block, or null.
-UInt8* TableEntry(SInt16 table) {
-  if (table < 1 || table > DataTableCount()) return nullptr;
-  return gDataFile.tableHeaders.data() + kTableHeaderHeadSize + (table - 1) * kTableHeaderEntrySize;
-}
+UInt8* TableEntry(SInt16 table) { return DataFileTableEntryForUpdate(table); }
 
 }  // namespace
 
 UInt8* DataTableEntry(SInt16 table) { return TableEntry(table); }
 
 SInt32 DataTableCount() {
-  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return 0;
-  SInt32 count = SInt16(ReadBE16(gDataFile.tableHeaders.data()));
+  if (DataFile().tableHeaders.size() < size_t(kTableHeaderHeadSize)) return 0;
+  SInt32 count = SInt16(ReadBE16(DataFile().tableHeaders.data()));
   // A block shorter than its count says answers only the entries it holds.
   SInt64 held =
-      (SInt64(gDataFile.tableHeaders.size()) - kTableHeaderHeadSize) / kTableHeaderEntrySize;
+      (SInt64(DataFile().tableHeaders.size()) - kTableHeaderHeadSize) / kTableHeaderEntrySize;
   if (count < 0) return 0;
   return SInt32(count < held ? count : held);
 }

@@ -1,6 +1,7 @@
 // Connecting the structure layer to its neighbours at start-up.
 #include "engine/structure/StructureStartup.h"
 
+#include "engine/data/base/EngineYield.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
@@ -10,7 +11,7 @@
 #include "shell/ShellServices.h"
 
 void ConnectStructureServices() {
-  structure::SetProcessNumberHook(&shell::GetCurrentProcessNumber);
+  YieldHooks().processNumber = &shell::GetCurrentProcessNumber;
   ConnectStructureToDataFileOpening();
   // The shell serves database menu bars and reads database settings from
   // the structure's resources.

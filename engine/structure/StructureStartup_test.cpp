@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/data/base/EngineYield.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/StructureServices.h"
 #include "shell/ProcessTable.h"
@@ -17,7 +18,7 @@ TEST(StructureStartupTest, EditLocksFollowTheRunningProcess) {
     EXPECT_EQ(structure::CurrentProcessNumber(), n);
   }
   shell::SetCurrentProcessNumber(before);
-  structure::SetProcessNumberHook(nullptr);
+  YieldHooks().processNumber = nullptr;
   EXPECT_EQ(structure::CurrentProcessNumber(), 1);
   OpeningHooks() = DataFileOpeningHooks{};
 }

@@ -94,13 +94,13 @@ OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& ima
     if (err == eofErr) return Damaged(table, record);
     return err;
   }
-  if (!gDataFile.nativeOrder) SwapHeader(stored.data());
+  if (!DataFile().nativeOrder) SwapHeader(stored.data());
   RecordHeader h = ReadRecordHeader(stored.data());
   if (!IsRecordTagValid(h.tag) || h.record != record || h.table != table ||
       SInt64(h.length) + kRecordHeaderSize != slot.size)
     return Damaged(table, record);
   UInt8* body = stored.data() + kRecordHeaderSize;
-  if (!gDataFile.nativeOrder && SwapRecordBytes(body, h.length, kSwapFromForeign) != noErr)
+  if (!DataFile().nativeOrder && SwapRecordBytes(body, h.length, kSwapFromForeign) != noErr)
     return Damaged(table, record);
   SInt32 used = 0;
   if (RecordImageChecksum(body, h.length) != h.checksum ||
@@ -157,7 +157,7 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
   h.length = SInt32(image.size());
   WriteRecordHeader(stored.data(), h);
   std::memcpy(stored.data() + kRecordHeaderSize, image.data(), image.size());
-  if (!gDataFile.nativeOrder) {
+  if (!DataFile().nativeOrder) {
     SwapHeader(stored.data());
     if (OSErr err = SwapRecordBytes(stored.data() + kRecordHeaderSize, h.length, kSwapToForeign))
       return err;

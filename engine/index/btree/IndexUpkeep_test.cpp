@@ -34,7 +34,7 @@ class IndexUpkeepTest : public RecordStoreTest {
  protected:
   void SetUp() override {
     RecordStoreTest::SetUp();
-    SetEngineProcessNumberHook(Running);
+    YieldHooks().processNumber = Running;
     ForgetIndexes();
     people_ = AddTable(SixFieldTable(0));
     // Name (alpha) and Id (longint, unique) are indexed.
@@ -56,7 +56,7 @@ class IndexUpkeepTest : public RecordStoreTest {
     DropTransactionIndexOverlays();
     ForgetIndexes();
     RecordStoreTest::TearDown();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
   }
   TableStructure& S() { return *OpenTableStructures().Structure(people_); }
 
