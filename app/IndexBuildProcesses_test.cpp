@@ -71,7 +71,7 @@ class IndexBuildProcessesTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     ClearIndexJobs();
     IndexJobHooks() = IndexJobServices{};
     ForgetIndexes();

@@ -247,11 +247,11 @@ void ConnectEngineToScheduler() {
 void DisconnectEngine() {
   YieldHooks() = EngineYieldHooks{};
   SetLockBitHooks(nullptr, nullptr);
-  SetIndexUpkeepHook(nullptr);
+  RecordLayerHooks().indexUpkeep = nullptr;
   IndexJobHooks() = IndexJobServices{};
   RemoveTableStateReleaseHook(ReleaseTableSelection);
   RemoveTableStateReleaseHook(ReleaseTableUserSet);
-  SetRelatedRecordsHook(nullptr);
+  RecordLayerHooks().relatedRecords = nullptr;
   RemoveTransactionLayer();
   TransactionLayerHooks() = TransactionHooks{};
   SetTransactionActiveTest(nullptr);

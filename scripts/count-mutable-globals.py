@@ -60,7 +60,7 @@ def strip(text):
 
 def is_mutable_var(stmt):
     s = " ".join(stmt.split())
-    if not s or SKIP_HEAD.match(s):
+    if not s or SKIP_HEAD.match(s) or re.search(r"=\s*(default|delete)$|~", s):
         return False
     words = re.findall(r"[A-Za-z_]\w*", s.split("=")[0].split("{")[0])
     if "constexpr" in words or "constinit" in words and "const" in words:

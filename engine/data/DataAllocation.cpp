@@ -22,8 +22,7 @@ AllocationCounters AllocationStatistics;
 
 namespace {
 
-SegmentGrowthHook gGrowthHook = nullptr;
-DataSpaceFreedObserver gFreedObserver = nullptr;
+DataAllocationHooks gHooks;
 
 struct FreedList {
   bool keeps = true;
@@ -284,7 +283,8 @@ SInt32 AllocateDataFileSpace(SInt32 length) {
 
 SInt32 AllocateDataFileSpaceGrow(SInt32 length) {
   SInt32 address = AllocateDataFileSpace(length);
-  if (address == kNoDataAddress && LastFileError() == dskFulErr && gGrowthHook && gGrowthHook())
+  if (address == kNoDataAddress && LastFileError() == dskFulErr && gHooks.segmentGrowth &&
+      gHooks.segmentGrowth())
     address = AllocateDataFileSpace(length);
   return address;
 }
@@ -303,13 +303,11 @@ OSErr FreeDataFileSpace(SInt32 address, SInt32 size) {
     return LastFileError() = paramErr;
   MarkRun(a, first, end - first, false);
   ++AllocationStatistics.frees;
-  if (gFreedObserver) gFreedObserver(address, size);
+  if (gHooks.spaceFreed) gHooks.spaceFreed(address, size);
   return LastFileError() = noErr;
 }
 
-void SetDataSpaceFreedObserver(DataSpaceFreedObserver observer) { gFreedObserver = observer; }
-
-void SetSegmentGrowthHook(SegmentGrowthHook hook) { gGrowthHook = hook; }
+DataAllocationHooks& AllocationHooks() { return gHooks; }
 
 OSErr InitSegmentAllocation(SInt32 segment) {
   DataSegmentDescriptor* d = Segment(segment);

@@ -248,19 +248,19 @@ TEST_F(DataFileTest, FullFileGrowsByANewSegmentWhenAllowed) {
   ASSERT_EQ(FormatOne("Base.Q7D", 32 * 1024), noErr);
   gGrowthCalls = 0;
   gGrowthPath = dir_ + "/Base2.Q7S";
-  SetSegmentGrowthHook([]() -> bool {
+  AllocationHooks().segmentGrowth = []() -> bool {
     ++gGrowthCalls;
     FSRef ref;
     FSMakeRefFromColonPath(platform::ColonPathFromPosix(gGrowthPath), &ref);
     return AddDataSegmentFile(ref, 0) == noErr;
-  });
+  };
   SInt32 a = kNoDataAddress;
   for (int i = 0; i < 200; ++i) {
     a = AllocateDataFileSpaceGrow(4096);
     ASSERT_NE(a, kNoDataAddress) << i;
     if (SegmentOfAddress(a) == 2) break;
   }
-  SetSegmentGrowthHook(nullptr);
+  AllocationHooks().segmentGrowth = nullptr;
   EXPECT_EQ(SegmentOfAddress(a), 2);
   EXPECT_EQ(gGrowthCalls, 1);
   EXPECT_EQ(DataFile().segments.size(), 2u);

@@ -17,7 +17,7 @@ namespace {
 constexpr OSErr kErrTableOutOfRange = -9972;
 
 std::vector<TableDescriptor> gDescriptors;
-SequenceNumberDrawnHook gSequenceDrawn = nullptr;
+TableGlobalsHooks gHooks;
 
 // The table's 32-byte entry in the table header block, or null.
 UInt8* TableEntry(SInt16 table) { return DataFileTableEntryForUpdate(table); }
@@ -97,7 +97,7 @@ SInt32 TakeNextSequenceNumber(SInt16 table, OSErr* err) {
   SInt32 next = SInt32(ReadBE32(e + kTblNextSequence));
   if (next < std::numeric_limits<SInt32>::max()) WriteBE32(e + kTblNextSequence, UInt32(next + 1));
   MarkDataTableHeaderDirty(table);
-  if (gSequenceDrawn) gSequenceDrawn(table, next);
+  if (gHooks.sequenceNumberDrawn) gHooks.sequenceNumberDrawn(table, next);
   return next;
 }
 
@@ -111,7 +111,7 @@ bool GiveBackSequenceNumber(SInt16 table, SInt32 number) {
   return true;
 }
 
-void SetSequenceNumberDrawnHook(SequenceNumberDrawnHook hook) { gSequenceDrawn = hook; }
+TableGlobalsHooks& TableHooks() { return gHooks; }
 
 OSErr SetNextSequenceNumber(SInt16 table, SInt32 next) {
   UInt8* e = TableEntry(table);

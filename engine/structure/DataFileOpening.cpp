@@ -287,6 +287,7 @@ bool AddDataSegment() {
 }
 
 void InstallSegmentGrowth() {
-  SetSegmentGrowthHook(
-      []() -> bool { return OpeningHooks().growByNewSegment() && AddDataSegment(); });
+  AllocationHooks().segmentGrowth = []() -> bool {
+    return OpeningHooks().growByNewSegment() && AddDataSegment();
+  };
 }

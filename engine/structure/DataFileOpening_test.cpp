@@ -22,7 +22,7 @@ class DataFileOpeningTest : public DataFileTest {
   }
   void TearDown() override {
     OpeningHooks() = DataFileOpeningHooks{};
-    SetSegmentGrowthHook(nullptr);
+    AllocationHooks().segmentGrowth = nullptr;
     DataFileTest::TearDown();
   }
   OSErr Open(bool* rebuild = nullptr, SInt16* index = nullptr) {

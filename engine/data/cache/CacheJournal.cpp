@@ -89,7 +89,7 @@ Journal gJournal;
 Owed gOwed;
 // The step that captured writes go to; null means the running process's.
 void* gStepKeyOverride = nullptr;
-JournalPreSyncHook gPreSync = nullptr;
+CacheJournalHooks gHooks;
 
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
@@ -513,7 +513,7 @@ void AttachCacheToDataFile() {
   hooks.closed = DataFileClosed;
   hooks.patchRead = PatchRead;
   hooks.directWrite = DirectWrite;
-  SetDataSpaceFreedObserver(SpaceFreed);
+  AllocationHooks().spaceFreed = SpaceFreed;
   SetCacheReleaseObserver(BlockReleased);
   // When clean memory runs out, the allocating process checkpoints itself.
   // A flush that needs memory itself must not wait for itself.
@@ -780,15 +780,15 @@ OSErr SyncCacheJournal() {
   Journal& j = gJournal;
   if (!j.open || (j.durableUpTo >= j.bufferedUpTo && j.buffer.empty())) return noErr;
   const UInt64 upTo = j.bufferedUpTo;
-  if (gPreSync)
-    if (OSErr err = gPreSync()) return Result(err);
+  if (gHooks.preSync)
+    if (OSErr err = gHooks.preSync()) return Result(err);
   if (OSErr err = WriteBuffer()) return Result(err);
   if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, upTo);
   return noErr;
 }
 
-void SetJournalPreSyncHook(JournalPreSyncHook hook) { gPreSync = hook; }
+CacheJournalHooks& JournalHooks() { return gHooks; }
 
 OSErr WaitForDurableCommit(UInt64 sequence) {
   if (sequence <= gJournal.durableUpTo) return noErr;
@@ -838,8 +838,8 @@ OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate) {
     return Result(ResetFile(sequence));
   AppendRecord(kJournalCheckpoint, sequence, {});
   j.bufferedUpTo = std::max(j.bufferedUpTo, sequence);
-  if (gPreSync)
-    if (OSErr err = gPreSync()) return Result(err);
+  if (gHooks.preSync)
+    if (OSErr err = gHooks.preSync()) return Result(err);
   if (OSErr err = WriteBuffer()) return Result(err);
   if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, j.bufferedUpTo);

@@ -433,19 +433,19 @@ void InstallTransactionLayer() {
   hooks.read = HookRead;
   hooks.save = HookSave;
   hooks.remove = HookRemove;
-  SetTransactionRecordHooks(hooks);
+  RecordLayerHooks().transaction = hooks;
   SetTransactionLockHook(HookKeepLock);
-  SetRecordOperationHook(HookOperation);
-  SetSequenceNumberDrawnHook(HookSequenceDrawn);
+  RecordLayerHooks().recordOperation = HookOperation;
+  TableHooks().sequenceNumberDrawn = HookSequenceDrawn;
   RemoveCachePurgeClient(SpillTransactionCopies);
   AddCachePurgeClient(SpillTransactionCopies);
 }
 
 void RemoveTransactionLayer() {
-  SetTransactionRecordHooks(TransactionRecordHooks{});
+  RecordLayerHooks().transaction = TransactionRecordHooks{};
   SetTransactionLockHook(nullptr);
-  SetRecordOperationHook(nullptr);
-  SetSequenceNumberDrawnHook(nullptr);
+  RecordLayerHooks().recordOperation = nullptr;
+  TableHooks().sequenceNumberDrawn = nullptr;
   RemoveCachePurgeClient(SpillTransactionCopies);
 }
 

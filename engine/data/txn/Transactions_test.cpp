@@ -38,7 +38,7 @@ class TxnTest : public TransactionTest {
     TransactionLayerHooks().validated = NoteRenumbering;
   }
   void TearDown() override {
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     engine_txn::ResetForTests();
     TransactionTest::TearDown();
   }
@@ -103,7 +103,7 @@ TEST_F(TxnTest, TheLiveCountHoldsWhenTheTableWasNotCountedYet) {
 TEST_F(TxnTest, CancellationLeavesNoTraceInRecordsLocksOrIndexes) {
   for (SInt32 id : {100, 101, 102}) SaveNew(id);
   UnloadCurrentRecord(people_);
-  SetIndexUpkeepHook(CountIndexCall);
+  RecordLayerHooks().indexUpkeep = CountIndexCall;
   const Dump before = Stored();
   std::vector<RecordSlot> slots;
   for (SInt32 n = 0; n < RecordSlotCount(people_); ++n) {
@@ -166,11 +166,12 @@ bool gRefuseKeys = false;
 TEST_F(TxnTest, IndexChangesGoToTheOverlayAndFollowTheOutcome) {
   SaveNew(1);
   UnloadCurrentRecord(people_);
-  SetIndexUpkeepHook([](SInt16, SInt32 record, const RecordBuffer* old, const RecordBuffer* now) {
+  RecordLayerHooks().indexUpkeep = [](SInt16, SInt32 record, const RecordBuffer* old,
+                                      const RecordBuffer* now) {
     if (gRefuseKeys) return OSErr(-9998);
     gIndexLog.push_back({record, old != nullptr, now != nullptr, TransactionRecordsArePrivate()});
     return OSErr(noErr);
-  });
+  };
   TransactionLayerHooks().applyIndexes = [](SInt16 process,
                                             const std::vector<TransactionRenumbering>& map) {
     EXPECT_EQ(process, 1);

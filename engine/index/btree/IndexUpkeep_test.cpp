@@ -51,7 +51,7 @@ class IndexUpkeepTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     SetTransactionActiveTest(nullptr);
     DropTransactionIndexOverlays();
     ForgetIndexes();

@@ -41,7 +41,7 @@ class IndexJobsTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     ClearIndexJobs();
     InterruptIndexBuildsAfter(0);
     IndexJobHooks() = IndexJobServices{};
