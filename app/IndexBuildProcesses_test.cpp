@@ -61,8 +61,9 @@ class IndexBuildProcessesTest : public RecordStoreTest {
     platform::sim::ResetEvents();
     shell::InitScheduler();
     gClock = &clock_;
-    SetEngineYieldHooks(shell::YieldIfSliceExpired, DelayForEngine);
-    SetEngineProcessNumberHook(ProcessForEngine);
+    YieldHooks().yieldIfSliceExpired = shell::YieldIfSliceExpired;
+    YieldHooks().delayTicks = DelayForEngine;
+    YieldHooks().processNumber = ProcessForEngine;
     ForgetIndexes();
     ClearIndexJobs();
     IndexJobHooks() = IndexJobServices{};
@@ -70,12 +71,13 @@ class IndexBuildProcessesTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     ClearIndexJobs();
     IndexJobHooks() = IndexJobServices{};
     ForgetIndexes();
-    SetEngineYieldHooks(nullptr, nullptr);
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    YieldHooks().delayTicks = nullptr;
+    YieldHooks().processNumber = nullptr;
     shell::DisposeProcessTable();
     platform::sim::ResetEvents();
     platform::SetEventSource(nullptr);

@@ -290,9 +290,9 @@ TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
   ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
   // The process dies: nothing but the journal reached the disk.
   DiscardDataFileCache();
-  for (DataSegmentDescriptor& d : gDataFile.segments)
+  for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
     if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
-  gDataFile = DataFileState{};
+  engine_data::DataFileForTests() = DataFileState{};
   SetCachePoolLimits(0);
   auto stored = [&] {
     std::vector<UInt8> bytes(text.size());
@@ -316,7 +316,7 @@ TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
   EXPECT_EQ(report.commitsReplayed, 0);
   EXPECT_FALSE(report.tornTail);
   ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
-  EXPECT_EQ(gDataFile.header[4], 0) << "state word left set";
+  EXPECT_EQ(DataFile().header[4], 0) << "state word left set";
   CloseDataSegments();
 }
 
@@ -337,18 +337,18 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
     ASSERT_GT(index, 0);
     const std::vector<UInt8> zero(kAddressIndexBytes, 0);
     ASSERT_EQ(WriteDataAt(index, zero.data(), kAddressIndexBytes), noErr);
-    std::vector<UInt8>& block = gDataFile.tableHeaders;
+    std::vector<UInt8>& block = engine_data::DataFileForTests().tableHeaders;
     const SInt32 oldSize = SInt32(block.size());
     block.resize(block.size() + kTableHeaderEntrySize, 0);
     UInt8* entry = block.data() + kTableHeaderHeadSize;
     platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(index));
     platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
     platform::WriteBE16(block.data(), 1);
-    const SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
+    const SInt32 oldAddress = SInt32(platform::ReadBE32(DataFile().header + kHdrTableHeaders));
     const SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
     ASSERT_GT(address, 0);
     ASSERT_EQ(FreeDataFileSpace(oldAddress, oldSize), noErr);
-    platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
+    platform::WriteBE32(engine_data::DataFileForTests().header + kHdrTableHeaders, UInt32(address));
     ASSERT_EQ(WriteDataFileHeader(), noErr);
     ASSERT_EQ(WriteDataFileTableHeaders(), noErr);
     ASSERT_EQ(FlushDataFileAllocation(), noErr);

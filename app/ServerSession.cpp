@@ -135,10 +135,10 @@ void ListenerProcess(const ServerOptions& options) {
 // sleep goes through the scheduler itself.
 void RunCacheFlushProcess() {
   shell::ClearWaitForStart();
-  CacheStopFlag = 0;
-  while (!CacheStopFlag && !SessionStopRequested) {
+  FlushState().stop = 0;
+  while (!FlushState().stop && !SessionStopRequested) {
     CacheFlushPass();
-    if (CacheStopFlag || SessionStopRequested) break;
+    if (FlushState().stop || SessionStopRequested) break;
     shell::DelayProcess(shell::GetCurrentProcessNumber(), SInt32(kCacheFlushSleepTicks));
     shell::YieldProcess();
   }
@@ -173,7 +173,7 @@ int RunSession(const ServerOptions& options) {
   shell::Scheduler().cacheProcessNumber = cache;
 
   while (!SessionStopRequested) shell::RunMainLoopPass(1);
-  CacheStopFlag = 1;
+  FlushState().stop = 1;
   if (cache != 0) shell::DelayProcess(cache, 0);
 
   // The shut-down paused the listener so it took nothing new; it must run

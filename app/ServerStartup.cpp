@@ -168,9 +168,10 @@ constexpr SInt32 kKeyboardMappingSelectors[] = {591, 592, 598, 599};
 
 // The engine's long loops and waits go through the scheduler.
 void ConnectEngineToScheduler() {
-  SetEngineYieldHooks(shell::YieldIfSliceExpired, DelayTicks);
+  YieldHooks().yieldIfSliceExpired = shell::YieldIfSliceExpired;
+  YieldHooks().delayTicks = DelayTicks;
   SetLockBitHooks(shell::WaitForLockBit, shell::ClearLockBit);
-  SetEngineProcessNumberHook(CurrentProcessForEngine);
+  YieldHooks().processNumber = CurrentProcessForEngine;
   ConnectStructureServices();
   // A process's selections (and their page files) go with its table states.
   ConnectSelectionRelease();
@@ -198,10 +199,11 @@ void ConnectEngineToScheduler() {
   // Transactions: the record layer asks them first, the process's flag
   // follows them, and a process that ends inside one cancels it.
   InstallTransactionLayer();
-  SetTransactionFlagHook([](bool on) {
+  TransactionHooks& transactionHooks = TransactionLayerHooks();
+  transactionHooks.flagChanged = [](bool on) {
     if (auto* context = static_cast<shell::taskuser*>(platform::gProcessGlobals.processContext))
       context->inTransaction = on ? 1 : 0;
-  });
+  };
   shell::SetProcessEndStep(shell::ProcessEndStep::kCancelTransaction,
                            [](shell::taskuser*, SInt16) { CancelTransaction(); });
   // The indexes keep a transaction's keys in its overlay, applied inside the
@@ -213,14 +215,14 @@ void ConnectEngineToScheduler() {
   for (SInt32 selector : kLogFileSelectors)
     SetHostSelector(selector,
                     [selector](HostParamBlock* block) { ServeLogFileSelector(selector, block); });
-  SetTransactionIndexHook(ApplyTransactionIndexOverlaysOfMap);
-  SetTransactionDiscardHook([](SInt16 process) {
+  transactionHooks.applyIndexes = ApplyTransactionIndexOverlaysOfMap;
+  transactionHooks.discarded = [](SInt16 process) {
     DropTransactionIndexOverlays(process);
     ForgetCancelledTransaction(process);
-  });
+  };
   // Selections and sets holding a validated transaction's new records take
   // their final numbers.
-  SetTransactionValidatedHook(FollowValidatedTransaction);
+  transactionHooks.validated = FollowValidatedTransaction;
   shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseTableContexts,
                            [](shell::taskuser* context, SInt16) {
                              if (context->processNumber > 0)
@@ -257,24 +259,19 @@ void ConnectEngineToScheduler() {
 }
 
 void DisconnectEngine() {
-  SetEngineYieldHooks(nullptr, nullptr);
+  YieldHooks() = EngineYieldHooks{};
   SetLockBitHooks(nullptr, nullptr);
-  SetEngineProcessNumberHook(nullptr);
-  SetIndexUpkeepHook(nullptr);
+  RecordLayerHooks().indexUpkeep = nullptr;
   IndexJobHooks() = IndexJobServices{};
   RemoveTableStateReleaseHook(ReleaseTableSelection);
   RemoveTableStateReleaseHook(ReleaseTableUserSet);
-  SetRelatedRecordsHook(nullptr);
+  RecordLayerHooks().relatedRecords = nullptr;
   RemoveTransactionLayer();
-  SetTransactionFlagHook(nullptr);
+  TransactionLayerHooks() = TransactionHooks{};
   SetTransactionActiveTest(nullptr);
-  SetTransactionIndexHook(nullptr);
-  SetTransactionDiscardHook(nullptr);
-  SetTransactionValidatedHook(nullptr);
   SetLogFileLocator(nullptr);
   SetLogStructureWriter(nullptr);
   for (SInt32 selector : kLogFileSelectors) SetHostSelector(selector, nullptr);
-  structure::SetProcessNumberHook(nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;
   for (SInt32 selector : kKeyboardMappingSelectors) SetHostSelector(selector, nullptr);

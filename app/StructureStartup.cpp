@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/data/base/EngineErrorHooks.h"
+#include "engine/data/base/EngineYield.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PrefResources.h"
@@ -28,7 +29,7 @@ static_assert(kMenuItemsAt == shell::kMenuItemsOffset);
 static_assert(kMenuItemRecordBytes == shell::kMenuItemRecordSize);
 
 void ConnectStructureServices() {
-  structure::SetProcessNumberHook(&shell::GetCurrentProcessNumber);
+  YieldHooks().processNumber = &shell::GetCurrentProcessNumber;
   ConnectStructureToDataFileOpening();
   // The shell serves database menu bars and reads database settings from
   // the structure's resources.

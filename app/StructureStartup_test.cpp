@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/data/base/EngineErrorHooks.h"
+#include "engine/data/base/EngineYield.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PrefResources.h"
@@ -31,7 +32,7 @@ TEST(StructureStartupTest, EditLocksFollowTheRunningProcess) {
     EXPECT_EQ(structure::CurrentProcessNumber(), n);
   }
   shell::SetCurrentProcessNumber(before);
-  structure::SetProcessNumberHook(nullptr);
+  YieldHooks().processNumber = nullptr;
   EXPECT_EQ(structure::CurrentProcessNumber(), 1);
   OpeningHooks() = DataFileOpeningHooks{};
 }

@@ -46,17 +46,17 @@ inline SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
   SInt32 index = AllocateDataFileSpaceGrow(kAddressIndexBytes);
   std::vector<UInt8> zero(kAddressIndexBytes, 0);
   Check(index > 0 && WriteDataAt(index, zero.data(), kAddressIndexBytes) == noErr, "index block");
-  std::vector<UInt8>& block = gDataFile.tableHeaders;
+  std::vector<UInt8>& block = engine_data::DataFileForTests().tableHeaders;
   SInt32 oldSize = SInt32(block.size());
   block.resize(block.size() + kTableHeaderEntrySize, 0);
   UInt8* entry = block.data() + kTableHeaderHeadSize;
   platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(index));
   platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
   platform::WriteBE16(block.data(), 1);
-  SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
+  SInt32 oldAddress = SInt32(platform::ReadBE32(DataFile().header + kHdrTableHeaders));
   SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
   Check(address > 0 && FreeDataFileSpace(oldAddress, oldSize) == noErr, "table block");
-  platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
+  SetDataFileHeaderLong(kHdrTableHeaders, address);
   Check(WriteDataFileHeader() == noErr && WriteDataFileTableHeaders() == noErr &&
             FlushDataFileAllocation() == noErr,
         "headers");

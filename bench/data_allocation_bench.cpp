@@ -82,7 +82,7 @@ double RunOurs(const Work& w, long pairs, const std::string& dir, bool writeData
   double t = Seconds(start);
   std::printf("  ours (%s): logical end %.1f MB, %lld bitmap pages written\n",
               writeData ? "with data" : "bitmaps only",
-              gDataFile.segments[0].logicalEnd / 1048576.0,
+              DataFile().segments[0].logicalEnd / 1048576.0,
               (long long)AllocationStatistics.pagesWritten);
   CloseDataSegments();
   FSDeleteObject(ref);

@@ -198,7 +198,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
   Check(CountTableRecords(t) == SInt32(w.rows.size() - w.deletions.size()), "count");
   if (sum == 42) std::printf(" ");
 
-  std::printf("  ours: data file %.1f MB\n", gDataFile.segments[0].logicalEnd / 1048576.0);
+  std::printf("  ours: data file %.1f MB\n", DataFile().segments[0].logicalEnd / 1048576.0);
   CloseBenchTable(*state, ref);
   bench::FreeServerCacheMemory();
   return times;

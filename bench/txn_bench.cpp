@@ -109,7 +109,7 @@ double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLo
   const double seconds = Seconds(start);
   Check(CountTableRecords(t) == SInt32(rows.size()), "count");
   std::printf("  ours: data file %.1f MB, journal syncs %lld\n",
-              gDataFile.segments[0].logicalEnd / 1048576.0, (long long)JournalSyncCount());
+              DataFile().segments[0].logicalEnd / 1048576.0, (long long)JournalSyncCount());
 
   RemoveTransactionLayer();
   ShutLogFile();

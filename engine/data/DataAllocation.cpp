@@ -22,8 +22,7 @@ AllocationCounters AllocationStatistics;
 
 namespace {
 
-SegmentGrowthHook gGrowthHook = nullptr;
-DataSpaceFreedObserver gFreedObserver = nullptr;
+DataAllocationHooks gHooks;
 
 struct FreedList {
   bool keeps = true;
@@ -35,8 +34,8 @@ std::map<SInt16, FreedList>& FreedLists() {
 }
 
 DataSegmentDescriptor* Segment(SInt32 n) {
-  if (n < 1 || n > SInt32(gDataFile.segments.size())) return nullptr;
-  return &gDataFile.segments[n - 1];
+  if (n < 1 || n > SInt32(DataFile().segments.size())) return nullptr;
+  return DataSegmentForUpdate(n);
 }
 
 SInt64 MaxBlocks(const DataSegmentDescriptor& d) {
@@ -70,7 +69,7 @@ OSErr LoadAllocation(SInt32 segment) {
   auto a = std::make_unique<SegmentAllocation>();
   UInt8 raw[kAllocationPages * 4];
   if (OSErr err = ReadDataAt(PageTableAddress(segment, *d), raw, sizeof raw)) return err;
-  if (!gDataFile.nativeOrder) Swap32Array(raw, sizeof raw);
+  if (!DataFile().nativeOrder) Swap32Array(raw, sizeof raw);
   SInt32 count = 0;
   while (count < kAllocationPages && platform::ReadBE32(raw + 4 * count) != 0) ++count;
   a->Grow(count);
@@ -177,7 +176,7 @@ OSErr ExtendSegment(SInt32 segment, SInt64 end) {
     d.fileEnd = target;
   }
   d.logicalEnd = SInt32(end);
-  gDataFile.segmentTableChanged = true;
+  MarkSegmentTableChanged();
   return noErr;
 }
 
@@ -259,12 +258,12 @@ SInt32 AllocationPageTableOffset(SInt32 segment, SInt32 blockSize) {
 }
 
 SInt32 AllocateDataFileSpace(SInt32 length) {
-  if (length <= 0 || !gDataFile.open) {
+  if (length <= 0 || !DataFile().open) {
     LastFileError() = paramErr;
     return kNoDataAddress;
   }
-  for (SInt32 s = 1; s <= SInt32(gDataFile.segments.size()); ++s) {
-    DataSegmentDescriptor& d = gDataFile.segments[s - 1];
+  for (SInt32 s = 1; s <= SInt32(DataFile().segments.size()); ++s) {
+    DataSegmentDescriptor& d = *DataSegmentForUpdate(s);
     SInt64 n = (SInt64(length) + d.blockSize - 1) >> d.blockShift;
     OSErr err = noErr;
     SInt64 block = AllocateInSegment(s, n, &err);
@@ -284,7 +283,8 @@ SInt32 AllocateDataFileSpace(SInt32 length) {
 
 SInt32 AllocateDataFileSpaceGrow(SInt32 length) {
   SInt32 address = AllocateDataFileSpace(length);
-  if (address == kNoDataAddress && LastFileError() == dskFulErr && gGrowthHook && gGrowthHook())
+  if (address == kNoDataAddress && LastFileError() == dskFulErr && gHooks.segmentGrowth &&
+      gHooks.segmentGrowth())
     address = AllocateDataFileSpace(length);
   return address;
 }
@@ -303,13 +303,11 @@ OSErr FreeDataFileSpace(SInt32 address, SInt32 size) {
     return LastFileError() = paramErr;
   MarkRun(a, first, end - first, false);
   ++AllocationStatistics.frees;
-  if (gFreedObserver) gFreedObserver(address, size);
+  if (gHooks.spaceFreed) gHooks.spaceFreed(address, size);
   return LastFileError() = noErr;
 }
 
-void SetDataSpaceFreedObserver(DataSpaceFreedObserver observer) { gFreedObserver = observer; }
-
-void SetSegmentGrowthHook(SegmentGrowthHook hook) { gGrowthHook = hook; }
+DataAllocationHooks& AllocationHooks() { return gHooks; }
 
 OSErr InitSegmentAllocation(SInt32 segment) {
   DataSegmentDescriptor* d = Segment(segment);
@@ -321,7 +319,7 @@ OSErr InitSegmentAllocation(SInt32 segment) {
   SInt64 end = rd(pointer + b + 511);
   UInt8 word[4];
   platform::WriteBE32(word, UInt32(pointer));
-  if (!gDataFile.nativeOrder) Swap32InPlace(word);
+  if (!DataFile().nativeOrder) Swap32InPlace(word);
   if (OSErr err =
           WriteDataAt(MakeDataAddress(segment, AllocationPageTableOffset(segment, b)), word, 4))
     return err;
@@ -338,13 +336,13 @@ OSErr InitSegmentAllocation(SInt32 segment) {
   d->logicalEnd = SInt32(end);
   d->usable = true;
   d->readOnly = false;
-  gDataFile.segmentTableChanged = true;
+  MarkSegmentTableChanged();
   return LastFileError() = noErr;
 }
 
 OSErr FlushDataFileAllocation() {
-  for (SInt32 s = 1; s <= SInt32(gDataFile.segments.size()); ++s) {
-    DataSegmentDescriptor& d = gDataFile.segments[s - 1];
+  for (SInt32 s = 1; s <= SInt32(DataFile().segments.size()); ++s) {
+    DataSegmentDescriptor& d = *DataSegmentForUpdate(s);
     if (!d.allocation) continue;
     SegmentAllocation& a = *d.allocation;
     for (SInt32 k = 0; k < a.pageCount; ++k) {
@@ -357,12 +355,12 @@ OSErr FlushDataFileAllocation() {
       UInt8 raw[kAllocationPages * 4];
       for (SInt32 k = 0; k < kAllocationPages; ++k)
         platform::WriteBE32(raw + 4 * k, UInt32(a.pageTable[k]));
-      if (!gDataFile.nativeOrder) Swap32Array(raw, sizeof raw);
+      if (!DataFile().nativeOrder) Swap32Array(raw, sizeof raw);
       if (OSErr err = WriteDataAt(PageTableAddress(s, d), raw, sizeof raw)) return err;
       a.pageTableDirty = false;
     }
   }
-  if (gDataFile.segmentTableChanged)
+  if (DataFile().segmentTableChanged)
     if (OSErr err = WriteSegmentTable()) return err;
   return LastFileError() = noErr;
 }
@@ -386,8 +384,8 @@ std::vector<SInt32> TakeFreedAddresses(SInt16 table) {
 
 std::vector<BitTableFigures> GetBitTableFigures() {
   std::vector<BitTableFigures> out;
-  for (SInt32 s = 1; s <= SInt32(gDataFile.segments.size()); ++s) {
-    const DataSegmentDescriptor& d = gDataFile.segments[std::size_t(s - 1)];
+  for (SInt32 s = 1; s <= SInt32(DataFile().segments.size()); ++s) {
+    const DataSegmentDescriptor& d = DataFile().segments[std::size_t(s - 1)];
     if (!d.allocation) continue;
     const SegmentAllocation& a = *d.allocation;
     BitTableFigures f;

@@ -38,12 +38,15 @@ OSErr FreeDataFileSpace(SInt32 address, SInt32 size);
 // Called when a full data file may grow by a new segment; returns true when
 // it added one. Installed by the database layer, which reads 'SGGA'.
 using SegmentGrowthHook = bool (*)();
-void SetSegmentGrowthHook(SegmentGrowthHook hook);
 
 // Told of every range FreeDataFileSpace frees: whatever the cache still
 // holds to write there belongs to nobody now. Null removes it.
 using DataSpaceFreedObserver = void (*)(SInt32 address, SInt32 size);
-void SetDataSpaceFreedObserver(DataSpaceFreedObserver observer);
+struct DataAllocationHooks {
+  SegmentGrowthHook segmentGrowth = nullptr;
+  DataSpaceFreedObserver spaceFreed = nullptr;
+};
+DataAllocationHooks& AllocationHooks();
 
 // Gives segment n (2 and up, a freshly created file) its allocation page
 // table and first bitmap page; it becomes usable.

@@ -126,10 +126,10 @@ TEST_F(DataFileTest, RunsCrossPageEndsAndTheSegmentGrows) {
   SInt32 big = AllocateDataFileSpace(3 * pageBytes);  // longer than a page
   ASSERT_NE(big, kNoDataAddress);
   EXPECT_GT(big, b);
-  EXPECT_GE(gDataFile.segments[0].logicalEnd, big + 3 * pageBytes);
+  EXPECT_GE(DataFile().segments[0].logicalEnd, big + 3 * pageBytes);
   SInt64 size = 0;
-  ASSERT_EQ(FSGetForkSize(gDataFile.segments[0].openFile, &size), noErr);
-  EXPECT_GE(size, gDataFile.segments[0].logicalEnd);  // the file holds what was allocated
+  ASSERT_EQ(FSGetForkSize(DataFile().segments[0].openFile, &size), noErr);
+  EXPECT_GE(size, DataFile().segments[0].logicalEnd);  // the file holds what was allocated
   EXPECT_EQ(FreeDataFileSpace(b, 128 * 100), noErr);
   EXPECT_EQ(AllocateDataFileSpace(128 * 100), b);  // the same place again, across the page end
   ASSERT_EQ(CloseDataSegments(), noErr);
@@ -146,19 +146,19 @@ TEST_F(DataFileTest, TheFileGrowsInStepsAndEndsAtItsDataWhenClosed) {
   ASSERT_EQ(FormatOne(), noErr);
   auto fileSize = [] {
     SInt64 size = 0;
-    EXPECT_EQ(FSGetForkSize(gDataFile.segments[0].openFile, &size), noErr);
+    EXPECT_EQ(FSGetForkSize(DataFile().segments[0].openFile, &size), noErr);
     return size;
   };
   std::set<SInt64> sizes;
   for (int i = 0; i < 3000; ++i) {
     ASSERT_NE(AllocateDataFileSpace(200), kNoDataAddress) << i;
     const SInt64 size = fileSize();
-    EXPECT_GE(size, gDataFile.segments[0].logicalEnd) << i;
+    EXPECT_GE(size, DataFile().segments[0].logicalEnd) << i;
     sizes.insert(size);
   }
   EXPECT_LE(sizes.size(), 2u) << "the file grew with nearly every allocation";
   ASSERT_EQ(FlushDataFileAllocation(), noErr);
-  const SInt32 end = gDataFile.segments[0].logicalEnd;
+  const SInt32 end = DataFile().segments[0].logicalEnd;
   ASSERT_EQ(CloseDataSegments(), noErr);
   std::vector<UInt8> closed = FileBytes("Base.Q7D");
   EXPECT_EQ(SInt64(closed.size()), end);
@@ -168,12 +168,12 @@ TEST_F(DataFileTest, TheFileGrowsInStepsAndEndsAtItsDataWhenClosed) {
   roomy.resize(closed.size() + 300000, 0);
   PutFileBytes("Base.Q7D", roomy);
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-  EXPECT_EQ(gDataFile.segments[0].logicalEnd, end);
+  EXPECT_EQ(DataFile().segments[0].logicalEnd, end);
   const SInt32 more = AllocateDataFileSpace(1000);
   ASSERT_NE(more, kNoDataAddress);
   EXPECT_EQ(fileSize(), SInt64(roomy.size())) << "the room already there is used first";
   ASSERT_EQ(FlushDataFileAllocation(), noErr);
-  const SInt32 end2 = gDataFile.segments[0].logicalEnd;
+  const SInt32 end2 = DataFile().segments[0].logicalEnd;
   ASSERT_EQ(CloseDataSegments(), noErr);
   std::vector<UInt8> again = FileBytes("Base.Q7D");
   EXPECT_EQ(SInt64(again.size()), end2);
@@ -199,7 +199,7 @@ TEST_F(DataFileTest, NoRoomForAStepStillGivesWhatFits) {
     const SInt32 a = AllocateDataFileSpace(4096);
     if (a == kNoDataAddress) {
       failure = LastFileError();
-      endAtFailure = gDataFile.segments[0].logicalEnd;
+      endAtFailure = DataFile().segments[0].logicalEnd;
       break;
     }
     last = a;
@@ -236,8 +236,8 @@ TEST_F(DataFileTest, MaximumSizeNextSegmentAndFullFile) {
   }
   EXPECT_EQ(LastFileError(), dskFulErr);
   EXPECT_EQ(segmentsUsed, (std::set<SInt32>{1, 2}));
-  EXPECT_LE(gDataFile.segments[0].logicalEnd, limit);
-  EXPECT_LE(gDataFile.segments[1].logicalEnd, limit);
+  EXPECT_LE(DataFile().segments[0].logicalEnd, limit);
+  EXPECT_LE(DataFile().segments[1].logicalEnd, limit);
   EXPECT_EQ(AllocateDataFileSpaceGrow(1000), kNoDataAddress);  // no growth hook installed
 }
 
@@ -248,22 +248,22 @@ TEST_F(DataFileTest, FullFileGrowsByANewSegmentWhenAllowed) {
   ASSERT_EQ(FormatOne("Base.Q7D", 32 * 1024), noErr);
   gGrowthCalls = 0;
   gGrowthPath = dir_ + "/Base2.Q7S";
-  SetSegmentGrowthHook([]() -> bool {
+  AllocationHooks().segmentGrowth = []() -> bool {
     ++gGrowthCalls;
     FSRef ref;
     FSMakeRefFromColonPath(platform::ColonPathFromPosix(gGrowthPath), &ref);
     return AddDataSegmentFile(ref, 0) == noErr;
-  });
+  };
   SInt32 a = kNoDataAddress;
   for (int i = 0; i < 200; ++i) {
     a = AllocateDataFileSpaceGrow(4096);
     ASSERT_NE(a, kNoDataAddress) << i;
     if (SegmentOfAddress(a) == 2) break;
   }
-  SetSegmentGrowthHook(nullptr);
+  AllocationHooks().segmentGrowth = nullptr;
   EXPECT_EQ(SegmentOfAddress(a), 2);
   EXPECT_EQ(gGrowthCalls, 1);
-  EXPECT_EQ(gDataFile.segments.size(), 2u);
+  EXPECT_EQ(DataFile().segments.size(), 2u);
 }
 
 // Random allocations and frees never hand out a block twice and leave the
@@ -297,7 +297,7 @@ TEST_F(DataFileTest, RandomAllocationsNeverOverlap) {
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
   for (auto [a, len] : live) ASSERT_EQ(FreeDataFileSpace(a, len), noErr);
   // All that is left allocated is the file's own layout and the bitmap pages.
-  const SegmentAllocation& a = *gDataFile.segments[0].allocation;
+  const SegmentAllocation& a = *DataFile().segments[0].allocation;
   std::set<SInt64> pageBlocks;
   for (SInt32 k = 0; k < a.pageCount; ++k)
     for (SInt32 i = 0; i < 4; ++i) pageBlocks.insert(OffsetOfAddress(a.pageTable[k]) / 128 + i);
@@ -329,10 +329,10 @@ TEST_F(DataFileTest, FailedFlushKeepsTheChangesForTheNextOne) {
   ASSERT_NE(a, kNoDataAddress);
   platform::sim::FailFileIOAfter(1, 2);  // the first write fails, and its retry
   EXPECT_EQ(FlushDataFileAllocation(), ioErr);
-  EXPECT_TRUE(gDataFile.segments[0].errorMark);
-  EXPECT_TRUE(gDataFile.segmentTableChanged);
+  EXPECT_TRUE(DataFile().segments[0].errorMark);
+  EXPECT_TRUE(DataFile().segmentTableChanged);
   ASSERT_EQ(FlushDataFileAllocation(), noErr);
-  EXPECT_FALSE(gDataFile.segmentTableChanged);
+  EXPECT_FALSE(DataFile().segmentTableChanged);
   ASSERT_EQ(CloseDataSegments(), noErr);
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
   EXPECT_EQ(FreeDataFileSpace(a, 600 * 1024), noErr);  // the space was recorded as taken

@@ -20,12 +20,12 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 
-DataFileState gDataFile;
-
 namespace {
 
+DataFileState gDataFile;
+
 bool gFindMovedSegments = false;
-SegmentLocator gLocateSegment = nullptr;
+DataFileHooks gHooks;
 
 using platform::ReadBE16;
 using platform::ReadBE32;
@@ -58,13 +58,11 @@ bool PassesWriteTest(SInt16 file) {
   return FSWriteFork(file, fsFromStart, 0, got, b, &got) == noErr;
 }
 
-DataFileCloseHook gCloseHook = nullptr;
-
 void CloseAll() {
   // What lives beside the segments (the journal) closes with them.
   // (Also when the file is no longer marked open: whatever was kept for it
   // must not reach the next one.)
-  if (gCloseHook) gCloseHook();
+  if (gHooks.closed) gHooks.closed();
   for (DataSegmentDescriptor& d : gDataFile.segments)
     if (d.openFile) {
       // Room the allocator set aside beyond the logical end goes back, so a
@@ -157,7 +155,7 @@ OSErr OpenOtherSegments(bool readOnly) {
       d.path = FSRefGetColonPath(elsewhere);
       gDataFile.segmentTableChanged = true;
     }
-    if (openErr != noErr && gLocateSegment && gLocateSegment(n, &elsewhere) &&
+    if (openErr != noErr && gHooks.locateSegment && gHooks.locateSegment(n, &elsewhere) &&
         OpenSegmentFile(elsewhere, readOnly, &d.openFile, &ro) == noErr) {
       openErr = noErr;
       d.file = elsewhere;
@@ -226,20 +224,7 @@ OSErr CreateSegmentFile(const FSRef& ref, SInt16 number, SInt16* file) {
 }  // namespace
 
 void SetFindMovedSegmentsByName(bool on) { gFindMovedSegments = on; }
-void SetSegmentLocator(SegmentLocator locate) { gLocateSegment = locate; }
-
-namespace {
-DataWriteInterceptor gWriteInterceptor = nullptr;
-DataReadPatcher gReadPatcher = nullptr;
-DataFileCheckpointHook gCheckpointHook = nullptr;
-DataDirectWriteHook gDirectWriteHook = nullptr;
-}  // namespace
-
-void SetDataDirectWriteHook(DataDirectWriteHook hook) { gDirectWriteHook = hook; }
-
-void SetDataWriteInterceptor(DataWriteInterceptor interceptor) { gWriteInterceptor = interceptor; }
-void SetDataReadPatcher(DataReadPatcher patcher) { gReadPatcher = patcher; }
-void SetDataFileCheckpointHook(DataFileCheckpointHook hook) { gCheckpointHook = hook; }
+DataFileHooks& DataFileIOHooks() { return gHooks; }
 
 OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count) {
   return ReadDataWithin(address, 0, buffer, count);
@@ -250,8 +235,8 @@ OSErr ReadDataWithin(SInt32 address, SInt32 offset, void* buffer, SInt32 count) 
   if (!d || !d->openFile || address < 0 || offset < 0) return Fail(kErrBadSegment);
   const SInt64 position = OffsetOfAddress(address) + offset;
   OSErr err = ReadFileAtRetry(d->openFile, position, buffer, count);
-  if (err == noErr && gReadPatcher)
-    gReadPatcher(SegmentOfAddress(address), position, static_cast<UInt8*>(buffer), count);
+  if (err == noErr && gHooks.patchRead)
+    gHooks.patchRead(SegmentOfAddress(address), position, static_cast<UInt8*>(buffer), count);
   return err;
 }
 
@@ -261,26 +246,24 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
   if (d->readOnly) return Fail(wrPermErr);
-  if (gWriteInterceptor) {
+  if (gHooks.interceptWrite) {
     if (offset % 64) return Fail(paramErr);
-    return Fail(gWriteInterceptor(SInt32(UInt32(address) + UInt32(offset)), data, count));
+    return Fail(gHooks.interceptWrite(SInt32(UInt32(address) + UInt32(offset)), data, count));
   }
-  if (gDirectWriteHook)
-    if (OSErr err = gDirectWriteHook(address, offset, data, count)) return Fail(err);
+  if (gHooks.directWrite)
+    if (OSErr err = gHooks.directWrite(address, offset, data, count)) return Fail(err);
   OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address) + offset, data, count);
   if (err != noErr) d->errorMark = true;
   return err;
 }
 
-void SetDataFileCloseHook(DataFileCloseHook hook) { gCloseHook = hook; }
-
 OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
   if (d->readOnly) return Fail(wrPermErr);
-  if (gWriteInterceptor) return Fail(gWriteInterceptor(address, data, count));
-  if (gDirectWriteHook)
-    if (OSErr err = gDirectWriteHook(address, 0, data, count)) return Fail(err);
+  if (gHooks.interceptWrite) return Fail(gHooks.interceptWrite(address, data, count));
+  if (gHooks.directWrite)
+    if (OSErr err = gHooks.directWrite(address, 0, data, count)) return Fail(err);
   OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address), data, count);
   if (err != noErr) d->errorMark = true;
   return err;
@@ -422,7 +405,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
 OSErr CloseDataSegments() {
   OSErr err = noErr;
   if (gDataFile.open && !gDataFile.segments.empty() && !gDataFile.segments[0].readOnly) {
-    if (gCheckpointHook) err = gCheckpointHook();
+    if (gHooks.checkpoint) err = gHooks.checkpoint();
     const OSErr written = FlushDataFileAllocation();
     if (err == noErr) err = written;
   }
@@ -694,3 +677,66 @@ bool IsFileWriteProtected(const FSRef& file, bool) {
   if (err == noErr) FSCloseFork(ref);
   return err == permErr || err == wrPermErr || err == wPrErr || err == vLckdErr || err == fLckdErr;
 }
+
+const DataFileState& DataFile() { return gDataFile; }
+
+void SetDataFileHeaderBytes(SInt32 offset, const void* bytes, SInt32 count) {
+  if (offset < 0 || count < 0 || offset + count > kDataFileHeaderSize) return;
+  std::memcpy(gDataFile.header + offset, bytes, std::size_t(count));
+}
+
+void SetDataFileHeaderLong(SInt32 offset, SInt32 value) { SetHeaderLong(offset, value); }
+
+void SetDataFileHeaderWord(SInt32 offset, SInt16 value) {
+  WriteBE16(gDataFile.header + offset, UInt16(value));
+}
+
+void ReplaceDataFileTableHeaders(std::vector<UInt8> bytes) {
+  gDataFile.tableHeaders = std::move(bytes);
+}
+
+void SetDataFileTableHeadWord(SInt32 offset, SInt16 value) {
+  if (gDataFile.tableHeaders.size() < std::size_t(kTableHeaderHeadSize)) return;
+  WriteBE16(gDataFile.tableHeaders.data() + offset, UInt16(value));
+}
+
+void SetDataFileTableHeadLong(SInt32 offset, SInt32 value) {
+  if (gDataFile.tableHeaders.size() < std::size_t(kTableHeaderHeadSize)) return;
+  WriteBE32(gDataFile.tableHeaders.data() + offset, UInt32(value));
+}
+
+void MarkDataTableHeadersChanged() {
+  gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 1;
+}
+
+UInt8* DataFileTableEntryForUpdate(SInt16 table) {
+  if (table < 1 || table > DataTableCount()) return nullptr;
+  return gDataFile.tableHeaders.data() + kTableHeaderHeadSize + (table - 1) * kTableHeaderEntrySize;
+}
+
+void ReplaceDataFileIndexHeaders(std::vector<UInt8> bytes) {
+  gDataFile.indexHeaders = std::move(bytes);
+}
+
+UInt8* DataFileIndexHeaderForUpdate(SInt32 index) {
+  if (index < 1 || index > SInt32(gDataFile.indexHeaders.size() / kIndexHeaderSize)) return nullptr;
+  return gDataFile.indexHeaders.data() + std::size_t(index - 1) * kIndexHeaderSize;
+}
+
+DataSegmentDescriptor* DataSegmentForUpdate(SInt32 n) { return Segment(n); }
+
+void MarkSegmentTableChanged() { gDataFile.segmentTableChanged = true; }
+
+void AdoptDataFilePrefsObject(std::unique_ptr<VObject> prefs) {
+  gDataFile.prefsXml = std::move(prefs);
+}
+
+namespace engine_data {
+void ResetForTests() {
+  gDataFile = DataFileState{};
+  gHooks = DataFileHooks{};
+  gFindMovedSegments = false;
+}
+
+DataFileState& DataFileForTests() { return gDataFile; }
+}  // namespace engine_data

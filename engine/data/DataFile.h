@@ -11,8 +11,9 @@
 // it stays in its own order on disk; in memory all stored layouts are
 // big-endian.
 //
-// One data file is open at a time (program-wide state in gDataFile). The
-// current segment is per process (EngineProcess().dataSegmentFile/Number).
+// One data file is open at a time (program-wide state, read through
+// DataFile()). The current segment is per process
+// (EngineProcess().dataSegmentFile/Number).
 #pragma once
 
 #include <memory>
@@ -107,7 +108,37 @@ struct DataFileState {
   std::unique_ptr<VObject> prefsXml;
 };
 
-extern DataFileState gDataFile;
+// The open data file, for reading. DataFile.cpp owns it; what other files
+// change in it goes through the named calls below.
+const DataFileState& DataFile();
+
+// In-memory changes to the stored layouts, which WriteDataFileHeader,
+// WriteDataFileTableHeaders and the index table's own writes put in the file.
+// Bytes of the 64-byte header (big-endian values).
+void SetDataFileHeaderBytes(SInt32 offset, const void* bytes, SInt32 count);
+void SetDataFileHeaderLong(SInt32 offset, SInt32 value);
+void SetDataFileHeaderWord(SInt32 offset, SInt16 value);
+// The table header block as a whole (a table added), and a word or long of
+// its 42-byte head (sort order, index table address and count): nothing when
+// the block is shorter than its head.
+void ReplaceDataFileTableHeaders(std::vector<UInt8> bytes);
+void SetDataFileTableHeadWord(SInt32 offset, SInt16 value);
+void SetDataFileTableHeadLong(SInt32 offset, SInt32 value);
+// Marks the whole table header block changed (both flags).
+void MarkDataTableHeadersChanged();
+// A table's 32-byte entry, to change in place; null out of range.
+UInt8* DataFileTableEntryForUpdate(SInt16 table);
+// The index header table as a whole (an index added), and one 44-byte
+// header to change in place (null out of range).
+void ReplaceDataFileIndexHeaders(std::vector<UInt8> bytes);
+UInt8* DataFileIndexHeaderForUpdate(SInt32 index);
+// Segment n (from 1) for the allocator and the cache flush, null out of
+// range; and the mark that the segment table must be written again.
+DataSegmentDescriptor* DataSegmentForUpdate(SInt32 n);
+void MarkSegmentTableChanged();
+// Gives the data file its XML preferences object (made on first use by its
+// reader); it goes with the rest of this state when the file closes.
+void AdoptDataFilePrefsObject(std::unique_ptr<VObject> prefs);
 
 // A segment to create: its file and its size limit (0 = none).
 struct NewSegmentSpec {
@@ -136,7 +167,6 @@ void SetFindMovedSegmentsByName(bool on);
 // Asked for segment n when its file cannot be opened; true with *file set
 // when someone found it (the interactive opening asks the user).
 using SegmentLocator = bool (*)(SInt32 segment, FSRef* file);
-void SetSegmentLocator(SegmentLocator locate);
 // Writes what allocation changed, closes every segment and forgets the file.
 OSErr CloseDataSegments();
 
@@ -202,29 +232,35 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
 // the segment: the journal takes them into the running step and the next
 // cache flush writes them. Null writes to the segments again.
 using DataWriteInterceptor = OSErr (*)(SInt32 address, const void* data, SInt32 count);
-void SetDataWriteInterceptor(DataWriteInterceptor interceptor);
 // Called whenever the open data file's segments close (the journal beside
 // them closes too). Null removes it.
 using DataFileCloseHook = void (*)();
-void SetDataFileCloseHook(DataFileCloseHook hook);
 // Called by CloseDataSegments before it writes anything of a writable file:
 // the cache writes what it still holds for the file (a checkpoint). Its
 // error is CloseDataSegments' answer. Null removes it.
 using DataFileCheckpointHook = OSErr (*)();
-void SetDataFileCheckpointHook(DataFileCheckpointHook hook);
 // Applied to every successful read of data file bytes: bytes changed in
 // memory but not yet written to the segment (in the cache or the journal's
 // pending writes) replace what the segment still holds, so a reader never
 // sees an older version. Null removes it.
 using DataReadPatcher = void (*)(SInt32 segment, SInt64 position, UInt8* buffer, SInt32 count);
-void SetDataReadPatcher(DataReadPatcher patcher);
 // Asked before WriteDataAt or WriteDataWithin writes to a segment directly
 // (no interceptor installed): the journal records the bytes and makes them
 // durable first, so no later replay of older bytes can cover them. An error
 // stops the write. Null removes it.
 using DataDirectWriteHook = OSErr (*)(SInt32 address, SInt32 offset, const void* data,
                                       SInt32 count);
-void SetDataDirectWriteHook(DataDirectWriteHook hook);
+// The calls above, installed by the layers over the data file (the
+// interactive opening, the cache and its journal); null members are skipped.
+struct DataFileHooks {
+  SegmentLocator locateSegment = nullptr;
+  DataWriteInterceptor interceptWrite = nullptr;
+  DataFileCloseHook closed = nullptr;
+  DataFileCheckpointHook checkpoint = nullptr;
+  DataReadPatcher patchRead = nullptr;
+  DataDirectWriteHook directWrite = nullptr;
+};
+DataFileHooks& DataFileIOHooks();
 // The same for a stored layout converted by a byte-order template around the
 // I/O when the file is foreign (the caller's buffer stays in host order).
 OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber);
@@ -235,3 +271,12 @@ OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count, SInt16 tem
 bool IsFileForkReadOnly(const FSRef& file, bool resourceFork = false);
 // True when the file cannot be opened for reading and writing.
 bool IsFileWriteProtected(const FSRef& file, bool resourceFork = false);
+
+namespace engine_data {
+// Puts the data file's state (without closing anything), its hooks and the
+// segment search option back to their defaults.
+void ResetForTests();
+// The open data file itself, for fixtures that build or tear down its state
+// by hand (a crash, a foreign byte order).
+DataFileState& DataFileForTests();
+}  // namespace engine_data

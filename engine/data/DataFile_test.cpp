@@ -55,9 +55,9 @@ TEST_F(DataFileTest, NewOneSegmentFileHasTheFixedLayout) {
   EXPECT_EQ(t[27], 1);
 
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-  EXPECT_TRUE(gDataFile.nativeOrder);
-  ASSERT_EQ(gDataFile.segments.size(), 1u);
-  EXPECT_EQ(gDataFile.segments[0].logicalEnd, 18048);
+  EXPECT_TRUE(DataFile().nativeOrder);
+  ASSERT_EQ(DataFile().segments.size(), 1u);
+  EXPECT_EQ(DataFile().segments[0].logicalEnd, 18048);
   EXPECT_EQ(AllocateDataFileSpace(100), 18048);  // the first free block
 }
 
@@ -75,8 +75,8 @@ TEST_F(DataFileTest, FurtherSegmentsStartWithTheirNumberAndOwnBitmap) {
   EXPECT_EQ(ReadBE32(s1.data() + 17536 + 326), 17536u);  // segment 2's logical end
 
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-  ASSERT_EQ(gDataFile.segments.size(), 2u);
-  EXPECT_EQ(gDataFile.segments[1].logicalEnd, 17536);
+  ASSERT_EQ(DataFile().segments.size(), 2u);
+  EXPECT_EQ(DataFile().segments[1].logicalEnd, 17536);
   EXPECT_EQ(SelectDataSegment(MakeDataAddress(2, 0)), noErr);
   EXPECT_EQ(EngineProcess().dataSegmentNumber, 2);
   EXPECT_EQ(SelectDataSegment(2), eofErr);  // a third segment does not exist
@@ -96,10 +96,10 @@ TEST_F(DataFileTest, ForeignOrderFileIsReadAndWrittenInItsOwnOrder) {
   PutFileBytes("Base.Q7D", f);
 
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-  EXPECT_FALSE(gDataFile.nativeOrder);
-  EXPECT_EQ(ReadBE32(gDataFile.header + kHdrTableHeaders), 17920u);
-  EXPECT_EQ(gDataFile.segments[0].logicalEnd, 18048);
-  EXPECT_EQ(ReadBE32(gDataFile.tableHeaders.data() + 8), 12345u);
+  EXPECT_FALSE(DataFile().nativeOrder);
+  EXPECT_EQ(ReadBE32(DataFile().header + kHdrTableHeaders), 17920u);
+  EXPECT_EQ(DataFile().segments[0].logicalEnd, 18048);
+  EXPECT_EQ(ReadBE32(DataFile().tableHeaders.data() + 8), 12345u);
   SInt32 a = AllocateDataFileSpace(600 * 1024);  // grows: a second bitmap page
   ASSERT_NE(a, kNoDataAddress);
   ASSERT_EQ(SetDataFileState(3, 7), noErr);
@@ -114,8 +114,8 @@ TEST_F(DataFileTest, ForeignOrderFileIsReadAndWrittenInItsOwnOrder) {
   EXPECT_EQ(ReadLE32(g.data() + 17536), g.size());  // the logical end, grown
   EXPECT_EQ(ReadLE32(g.data() + 17536 + 300), 128u);
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-  EXPECT_EQ(gDataFile.header[kHdrState], 3);
-  EXPECT_EQ(gDataFile.segments[0].logicalEnd, SInt32(g.size()));
+  EXPECT_EQ(DataFile().header[kHdrState], 3);
+  EXPECT_EQ(DataFile().segments[0].logicalEnd, SInt32(g.size()));
   EXPECT_NE(AllocateDataFileSpace(128), a);  // the space taken before stays taken
 }
 
@@ -149,7 +149,7 @@ TEST_F(DataFileTest, FilesThatAreNotOpenableDataFilesAreRefused) {
     PutFileBytes(c.inSegment2 ? "Base.Q7S" : "Base.Q7D", bytes);
     EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), c.expected) << c.what;
     EXPECT_EQ(LastFileError(), c.expected) << c.what;
-    EXPECT_FALSE(gDataFile.open) << c.what;
+    EXPECT_FALSE(DataFile().open) << c.what;
     EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << c.what;
     PutFileBytes(c.inSegment2 ? "Base.Q7S" : "Base.Q7D", c.inSegment2 ? goodSeg : good);
   }
@@ -176,14 +176,14 @@ TEST_F(DataFileTest, StateWordIsWrittenInPlaceWithOneRetry) {
   EXPECT_EQ(ReadBE16(f.data() + 6), 12);
   platform::sim::FailFileIOAfter(1, 2);
   EXPECT_EQ(SetDataFileState(0, -1), ioErr);
-  EXPECT_TRUE(gDataFile.segments[0].errorMark);
+  EXPECT_TRUE(DataFile().segments[0].errorMark);
 }
 
 TEST_F(DataFileTest, AddedSegmentMovesTheSegmentTableAndFreesTheOldOne) {
   ASSERT_EQ(FormatOne(), noErr);
-  const SInt32 oldTable = SInt32(ReadBE32(gDataFile.header + kHdrSegmentTable));
+  const SInt32 oldTable = SInt32(ReadBE32(DataFile().header + kHdrSegmentTable));
   ASSERT_EQ(AddDataSegmentFile(Ref("Base.Q7S"), 0), noErr);
-  const SInt32 newTable = SInt32(ReadBE32(gDataFile.header + kHdrSegmentTable));
+  const SInt32 newTable = SInt32(ReadBE32(DataFile().header + kHdrSegmentTable));
   EXPECT_NE(newTable, oldTable);
   EXPECT_EQ(SegmentOfAddress(newTable), 1);
   EXPECT_EQ(AddDataSegmentFile(Ref("Base.Q7S"), 0), dupFNErr);
@@ -191,8 +191,8 @@ TEST_F(DataFileTest, AddedSegmentMovesTheSegmentTableAndFreesTheOldOne) {
   EXPECT_EQ(AllocateDataFileSpace(326), oldTable);
   ASSERT_EQ(CloseDataSegments(), noErr);
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-  ASSERT_EQ(gDataFile.segments.size(), 2u);
-  EXPECT_TRUE(gDataFile.segments[1].usable);
+  ASSERT_EQ(DataFile().segments.size(), 2u);
+  EXPECT_TRUE(DataFile().segments[1].usable);
   EXPECT_EQ(GetSegmentTableSize(), 2 * 326);
 }
 
@@ -200,29 +200,29 @@ TEST_F(DataFileTest, AddedSegmentMovesTheSegmentTableAndFreesTheOldOne) {
 // until InitNewSegments; removing one renumbers the files after it.
 TEST_F(DataFileTest, PendingSegmentsAreRemovedRenumberedAndCommitted) {
   ASSERT_EQ(FormatOne(), noErr);
-  const SInt32 oldTable = SInt32(ReadBE32(gDataFile.header + kHdrSegmentTable));
+  const SInt32 oldTable = SInt32(ReadBE32(DataFile().header + kHdrSegmentTable));
   ASSERT_EQ(AddPendingDataSegmentFile(Ref("A.Q7S"), 0), noErr);
   ASSERT_EQ(AddPendingDataSegmentFile(Ref("B.Q7S"), 0), noErr);
   ASSERT_EQ(AddPendingDataSegmentFile(Ref("C.Q7S"), 0), noErr);
-  EXPECT_FALSE(gDataFile.segments[1].usable);
+  EXPECT_FALSE(DataFile().segments[1].usable);
   EXPECT_EQ(RemoveDataSegment(false, 1), paramErr) << "segment 1 is usable";
   EXPECT_EQ(RemoveDataSegment(false, 5), paramErr);
   ASSERT_EQ(RemoveDataSegment(true, 2), noErr);
-  ASSERT_EQ(gDataFile.segments.size(), 3u);
+  ASSERT_EQ(DataFile().segments.size(), 3u);
   EXPECT_EQ(ReadBE16(FileBytes("B.Q7S").data()), 2) << "B moved down to segment 2";
   EXPECT_EQ(ReadBE16(FileBytes("C.Q7S").data()), 3);
   SInt16 ref = 0;
   EXPECT_EQ(FSOpenFork(Ref("A.Q7S"), fsRdPerm, &ref), fnfErr) << "its file was deleted";
 
   ASSERT_EQ(InitNewSegments(1, false, false), noErr);
-  EXPECT_TRUE(gDataFile.segments[1].usable);
-  EXPECT_TRUE(gDataFile.segments[2].usable);
-  EXPECT_NE(SInt32(ReadBE32(gDataFile.header + kHdrSegmentTable)), oldTable);
+  EXPECT_TRUE(DataFile().segments[1].usable);
+  EXPECT_TRUE(DataFile().segments[2].usable);
+  EXPECT_NE(SInt32(ReadBE32(DataFile().header + kHdrSegmentTable)), oldTable);
   EXPECT_EQ(AllocateDataFileSpace(326), oldTable) << "the one-entry table's block is free";
   ASSERT_EQ(CloseDataSegments(), noErr);
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-  ASSERT_EQ(gDataFile.segments.size(), 3u);
-  EXPECT_EQ(gDataFile.segments[2].path, FSRefGetColonPath(Ref("C.Q7S")));
+  ASSERT_EQ(DataFile().segments.size(), 3u);
+  EXPECT_EQ(DataFile().segments[2].path, FSRefGetColonPath(Ref("C.Q7S")));
 }
 
 TEST_F(DataFileTest, AbandonedSegmentEditLeavesTheStoredFileAsItWas) {
@@ -231,7 +231,7 @@ TEST_F(DataFileTest, AbandonedSegmentEditLeavesTheStoredFileAsItWas) {
   ASSERT_EQ(AddPendingDataSegmentFile(Ref("A.Q7S"), 0), noErr);
   ASSERT_EQ(AddPendingDataSegmentFile(Ref("B.Q7S"), 0), noErr);
   ASSERT_EQ(InitNewSegments(1, true, true), noErr);
-  EXPECT_EQ(gDataFile.segments.size(), 1u);
+  EXPECT_EQ(DataFile().segments.size(), 1u);
   SInt16 ref = 0;
   EXPECT_EQ(FSOpenFork(Ref("B.Q7S"), fsRdPerm, &ref), fnfErr);
   EXPECT_EQ(FileBytes("Base.Q7D"), before);
@@ -240,18 +240,18 @@ TEST_F(DataFileTest, AbandonedSegmentEditLeavesTheStoredFileAsItWas) {
 
 TEST_F(DataFileTest, TableHeaderEntriesAndReadOnlyChecks) {
   ASSERT_EQ(FormatOne(), noErr);
-  std::vector<UInt8>& t = gDataFile.tableHeaders;
+  std::vector<UInt8>& t = engine_data::DataFileForTests().tableHeaders;
   t.resize(kTableHeaderHeadSize + kTableHeaderEntrySize, 0);
   platform::WriteBE16(t.data(), 1);
   platform::WriteBE32(t.data() + 42 + kTblDeletedChainHead, kEndOfDeletedChain);
   MarkDataTableHeaderDirty(1);
   EXPECT_EQ(t[42 + kTblChanged], 1);
-  EXPECT_EQ(gDataFile.tableHeadersChanged[0], 1);
+  EXPECT_EQ(DataFile().tableHeadersChanged[0], 1);
   MarkDataTableHeaderDirty(2);  // out of range: nothing
   EXPECT_EQ(GetDeletedRecordChainHead(1), kEndOfDeletedChain);
   EXPECT_EQ(GetDeletedRecordChainHead(9), kEndOfDeletedChain);
   ASSERT_EQ(WriteDataFileTableHeaders(), noErr);
-  EXPECT_EQ(gDataFile.tableHeadersChanged[0], 0);
+  EXPECT_EQ(DataFile().tableHeadersChanged[0], 0);
   ASSERT_EQ(CloseDataSegments(), noErr);
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
   EXPECT_EQ(GetDeletedRecordChainHead(1), kEndOfDeletedChain);
@@ -263,7 +263,7 @@ TEST_F(DataFileTest, TableHeaderEntriesAndReadOnlyChecks) {
     EXPECT_TRUE(IsFileForkReadOnly(Ref("Base.Q7D")));
     EXPECT_TRUE(IsFileWriteProtected(Ref("Base.Q7D")));
     ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-    EXPECT_TRUE(gDataFile.segments[0].readOnly);
+    EXPECT_TRUE(DataFile().segments[0].readOnly);
     EXPECT_EQ(AllocateDataFileSpace(64), kNoDataAddress);
   }
 }

@@ -80,11 +80,11 @@ SInt16 CreateDataResFile(const FSRef& dataFile) {
 }
 
 SInt16 OpenOrCreateDataResFile(SInt8 permission) {
-  if (!gDataFile.open || gDataFile.segments.empty()) {
+  if (!DataFile().open || DataFile().segments.empty()) {
     LastFileError() = fnfErr;
     return -1;
   }
-  const FSRef& data = gDataFile.segments[0].file;
+  const FSRef& data = DataFile().segments[0].file;
   SInt16 ref = OpenDataResFile(data, permission);
   if (ref == -1 && permission == fsRdWrPerm) ref = CreateDataResFile(data);
   return ref;
@@ -95,12 +95,12 @@ void SetStructureResFile(SInt16 refNum) { gStructureResFile = refNum; }
 AUseRsrcFile::AUseRsrcFile(SInt16 kind, bool create) : saved_(CurResFile()) {
   if (kind == 2) {
     refNum_ = gStructureResFile;
-  } else if (kind == 1 && gDataFile.open) {
+  } else if (kind == 1 && DataFile().open) {
     // A companion someone else has open stays open after the scope.
     FSRef companion;
     Boolean inChain = false;
     SInt16 openRef = -1;
-    bool wasOpen = DataResFileRefFor(gDataFile.segments[0].file, &companion) == noErr &&
+    bool wasOpen = DataResFileRefFor(DataFile().segments[0].file, &companion) == noErr &&
                    FSResourceFileAlreadyOpen(companion, &inChain, &openRef);
     refNum_ = OpenOrCreateDataResFile(create ? fsRdWrPerm : fsRdPerm);
     close_ = refNum_ != -1 && !wasOpen;

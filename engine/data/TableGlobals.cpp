@@ -17,24 +17,21 @@ namespace {
 constexpr OSErr kErrTableOutOfRange = -9972;
 
 std::vector<TableDescriptor> gDescriptors;
-SequenceNumberDrawnHook gSequenceDrawn = nullptr;
+TableGlobalsHooks gHooks;
 
 // The table's 32-byte entry in the table header block, or null.
-UInt8* TableEntry(SInt16 table) {
-  if (table < 1 || table > DataTableCount()) return nullptr;
-  return gDataFile.tableHeaders.data() + kTableHeaderHeadSize + (table - 1) * kTableHeaderEntrySize;
-}
+UInt8* TableEntry(SInt16 table) { return DataFileTableEntryForUpdate(table); }
 
 }  // namespace
 
 UInt8* DataTableEntry(SInt16 table) { return TableEntry(table); }
 
 SInt32 DataTableCount() {
-  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return 0;
-  SInt32 count = SInt16(ReadBE16(gDataFile.tableHeaders.data()));
+  if (DataFile().tableHeaders.size() < size_t(kTableHeaderHeadSize)) return 0;
+  SInt32 count = SInt16(ReadBE16(DataFile().tableHeaders.data()));
   // A block shorter than its count says answers only the entries it holds.
   SInt64 held =
-      (SInt64(gDataFile.tableHeaders.size()) - kTableHeaderHeadSize) / kTableHeaderEntrySize;
+      (SInt64(DataFile().tableHeaders.size()) - kTableHeaderHeadSize) / kTableHeaderEntrySize;
   if (count < 0) return 0;
   return SInt32(count < held ? count : held);
 }
@@ -100,7 +97,7 @@ SInt32 TakeNextSequenceNumber(SInt16 table, OSErr* err) {
   SInt32 next = SInt32(ReadBE32(e + kTblNextSequence));
   if (next < std::numeric_limits<SInt32>::max()) WriteBE32(e + kTblNextSequence, UInt32(next + 1));
   MarkDataTableHeaderDirty(table);
-  if (gSequenceDrawn) gSequenceDrawn(table, next);
+  if (gHooks.sequenceNumberDrawn) gHooks.sequenceNumberDrawn(table, next);
   return next;
 }
 
@@ -114,7 +111,7 @@ bool GiveBackSequenceNumber(SInt16 table, SInt32 number) {
   return true;
 }
 
-void SetSequenceNumberDrawnHook(SequenceNumberDrawnHook hook) { gSequenceDrawn = hook; }
+TableGlobalsHooks& TableHooks() { return gHooks; }
 
 OSErr SetNextSequenceNumber(SInt16 table, SInt32 next) {
   UInt8* e = TableEntry(table);

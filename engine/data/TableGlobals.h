@@ -61,7 +61,10 @@ bool GiveBackSequenceNumber(SInt16 table, SInt32 number);
 // Told of every number TakeNextSequenceNumber draws (the transaction layer
 // keeps those of a transaction, to give them back when it is cancelled).
 using SequenceNumberDrawnHook = void (*)(SInt16 table, SInt32 number);
-void SetSequenceNumberDrawnHook(SequenceNumberDrawnHook hook);
+struct TableGlobalsHooks {
+  SequenceNumberDrawnHook sequenceNumberDrawn = nullptr;
+};
+TableGlobalsHooks& TableHooks();
 
 // Table information as request 88 and the statistics see it.
 struct TableInfo {

@@ -20,18 +20,21 @@ class TableGlobalsTest : public ::testing::Test {
  protected:
   void SetUp() override { MakeBlock(3); }
   void TearDown() override {
-    gDataFile.tableHeaders.clear();
-    gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 0;
+    engine_data::DataFileForTests().tableHeaders.clear();
+    engine_data::DataFileForTests().tableHeadersChanged[0] =
+        engine_data::DataFileForTests().tableHeadersChanged[1] = 0;
     ResetTableDescriptors();
   }
   void MakeBlock(SInt16 tables) {
-    gDataFile.tableHeaders.assign(size_t(kTableHeaderHeadSize + tables * kTableHeaderEntrySize), 0);
-    WriteBE16(gDataFile.tableHeaders.data(), UInt16(tables));
-    gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 0;
+    engine_data::DataFileForTests().tableHeaders.assign(
+        size_t(kTableHeaderHeadSize + tables * kTableHeaderEntrySize), 0);
+    WriteBE16(engine_data::DataFileForTests().tableHeaders.data(), UInt16(tables));
+    engine_data::DataFileForTests().tableHeadersChanged[0] =
+        engine_data::DataFileForTests().tableHeadersChanged[1] = 0;
     ResetTableDescriptors();
   }
   const UInt8* Entry(SInt16 table) {
-    return gDataFile.tableHeaders.data() + kTableHeaderHeadSize +
+    return DataFile().tableHeaders.data() + kTableHeaderHeadSize +
            (table - 1) * kTableHeaderEntrySize;
   }
 };
@@ -44,7 +47,7 @@ TEST_F(TableGlobalsTest, SlotsChainHeadAndSequenceLiveInTheStoredEntry) {
   EXPECT_EQ(ReadBE32(Entry(2) + 12), 17u);
   EXPECT_EQ(ReadBE32(Entry(2) + 16), 100u);
   EXPECT_EQ(Entry(2)[24], 1) << "the entry is marked changed";
-  EXPECT_EQ(gDataFile.tableHeadersChanged[0], 1);
+  EXPECT_EQ(DataFile().tableHeadersChanged[0], 1);
   EXPECT_EQ(Entry(1)[24], 0);
   EXPECT_EQ(RecordSlotCount(2), 4096);
   EXPECT_EQ(GetDeletedRecordChainHead(2), 17);
@@ -83,14 +86,14 @@ TEST_F(TableGlobalsTest, TableNumbersOutOfRangeAreRefused) {
     EXPECT_EQ(GetTableDescriptor(table), nullptr);
   }
   EXPECT_EQ(SetRecordSlotCount(1, -1), paramErr);
-  EXPECT_EQ(gDataFile.tableHeadersChanged[0], 0) << "a refused change marks nothing";
+  EXPECT_EQ(DataFile().tableHeadersChanged[0], 0) << "a refused change marks nothing";
 }
 
 TEST_F(TableGlobalsTest, ABlockShorterThanItsCountAnswersOnlyWhatItHolds) {
-  WriteBE16(gDataFile.tableHeaders.data(), 200);
+  WriteBE16(engine_data::DataFileForTests().tableHeaders.data(), 200);
   EXPECT_EQ(DataTableCount(), 3);
   EXPECT_EQ(SetRecordSlotCount(4, 1), -9972);
-  gDataFile.tableHeaders.clear();
+  engine_data::DataFileForTests().tableHeaders.clear();
   EXPECT_EQ(DataTableCount(), 0);
 }
 
@@ -165,7 +168,8 @@ class DataInUseTest : public ::testing::Test {
  protected:
   void SetUp() override { ClearDataInUseBitmaps(); }
   void TearDown() override {
-    SetEngineYieldHooks(nullptr, nullptr);
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    YieldHooks().delayTicks = nullptr;
     SetLockBitHooks(nullptr, nullptr);
     ClearDataInUseBitmaps();
   }
@@ -192,11 +196,10 @@ TEST_F(DataInUseTest, TakingAHeldBitYieldsUntilItsHolderReleasesIt) {
   TakeDataPageInUse(64, 4095);  // held by "another process"
   yields = 0;
   // The other process runs on the third yield and releases its bit.
-  SetEngineYieldHooks(
-      [] {
-        if (++yields == 3) ReleaseDataPageInUse(64, 4095);
-      },
-      nullptr);
+  YieldHooks().yieldIfSliceExpired = [] {
+    if (++yields == 3) ReleaseDataPageInUse(64, 4095);
+  };
+  YieldHooks().delayTicks = nullptr;
   TakeDataPageInUse(64, 4095);
   EXPECT_EQ(yields, 3);
   EXPECT_TRUE(IsDataPageInUse(64, 4095)) << "the waiter holds the bit now";

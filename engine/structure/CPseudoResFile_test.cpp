@@ -481,7 +481,7 @@ TEST_F(PseudoResFileTest, ReadOnlyStructureAsksBeforeOpening) {
     bool opens;
   };
   static bool answer = false;
-  structure::SetConfirmHook([](const std::string&) { return answer; });
+  structure::ServiceHooks().confirm = [](const std::string&) { return answer; };
   for (Case c : {Case{false, false, true}, Case{true, false, false}, Case{true, true, true}}) {
     SCOPED_TRACE(testing::Message() << c.warn << c.answer);
     answer = c.answer;

@@ -57,7 +57,7 @@ OSErr OpenOrCreateByAnswer(bool* rebuild, SInt16* interrupted, bool* newDataFile
     SelectDataSegment(0);
     RecordStructurePath();
     *newDataFile = true;
-    if (!gDataFile.segments.empty()) *opened = gDataFile.segments[0].file;
+    if (!DataFile().segments.empty()) *opened = DataFile().segments[0].file;
     return noErr;
   }
   if (answer != kDataFileOpenChosen) return Result(1);
@@ -195,7 +195,7 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
 
   OSErr err = LastFileError();
   if ((err != noErr || !tried || s.optionKeyDown() || s.createChosen) && err != 3) {
-    if (gDataFile.open) CloseDataSegments();
+    if (DataFile().open) CloseDataSegments();
     err = OpenOrCreateByAnswer(rebuildAllIndexes, interruptedIndex, newDataFile, &opened);
   }
   s.createChosen = false;

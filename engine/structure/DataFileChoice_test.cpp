@@ -58,7 +58,7 @@ class DataFileChoiceTest : public DataFileTest {
     return err;
   }
   std::string OpenName() {
-    return gDataFile.open ? FSRefGetName(gDataFile.segments[0].file) : std::string();
+    return DataFile().open ? FSRefGetName(DataFile().segments[0].file) : std::string();
   }
   std::string Stored() {
     std::string path;
@@ -116,7 +116,7 @@ TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {
 
 TEST_F(DataFileChoiceTest, HeadlessServerCreatesNothingUnasked) {
   EXPECT_EQ(Choose(), 1);
-  EXPECT_FALSE(gDataFile.open);
+  EXPECT_FALSE(DataFile().open);
   EXPECT_NE(FSRefExists(Ref("New.Q7D")), noErr);
 }
 
@@ -160,7 +160,7 @@ TEST_F(DataFileChoiceTest, PickedFilesOpenOrStartARestore) {
     ASSERT_EQ(FSCreateFile(Ref(backup), 'Q706', 'Q7BK'), noErr);
     pick = backup;
     EXPECT_EQ(Choose(), 3);
-    EXPECT_FALSE(gDataFile.open);
+    EXPECT_FALSE(DataFile().open);
   }
   EXPECT_EQ(restored, (std::vector<std::string>{"Base[0003].QBK", "Journal.qbl"}));
 }

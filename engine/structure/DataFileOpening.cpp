@@ -67,7 +67,7 @@ bool SameFile(const FSRef& a, const FSRef& b) { return a == b; }
 
 // Every change of a writable data file goes through its journal from now on.
 OSErr StartJournal(const FSRef& file) {
-  if (gDataFile.segments.empty() || gDataFile.segments[0].readOnly) return noErr;
+  if (DataFile().segments.empty() || DataFile().segments[0].readOnly) return noErr;
   if (OSErr err = OpenCacheJournal(file)) {
     CloseDataSegments();
     return err;
@@ -130,15 +130,15 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   }
   if (err != noErr) return Result(err);
 
-  if (platform::ReadBE16(gDataFile.header + kHdrIndexValidity) != 1) {
+  if (platform::ReadBE16(DataFile().header + kHdrIndexValidity) != 1) {
     *rebuildAllIndexes = true;
-    platform::WriteBE16(gDataFile.header + kHdrIndexValidity, 1);
+    SetDataFileHeaderWord(kHdrIndexValidity, 1);
     if (!readOnly && (err = WriteDataFileHeader()) != noErr) {
       CloseDataSegments();
       return Result(err);
     }
   }
-  if (gDataFile.segmentTableChanged && !readOnly) {
+  if (DataFile().segmentTableChanged && !readOnly) {
     if ((err = WriteSegmentTable()) == noErr) err = FlushVolumes();
     if (err != noErr) {
       CloseDataSegments();
@@ -156,7 +156,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     }
   }
   if (converted)
-    hooks.adoptSortOrder(SInt16(platform::ReadBE16(gDataFile.tableHeaders.data() + 12)));
+    hooks.adoptSortOrder(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)));
 
   switch (hooks.checkSortOrderChange(converted)) {
     case 1: CloseDataSegments(); return Result(kOpenRefused);
@@ -164,7 +164,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     default: break;
   }
 
-  const UInt8 state = gDataFile.header[kHdrState];
+  const UInt8 state = DataFile().header[kHdrState];
   if (state != 0) {
     if (state != 2 && state != 3 && hooks.integratePendingRestore()) {
       CloseDataSegments();
@@ -178,7 +178,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
 
   hooks.recordStructurePath();
   if (hooks.readOnlySegmentsAllowed() == 0) {
-    for (const DataSegmentDescriptor& d : gDataFile.segments)
+    for (const DataSegmentDescriptor& d : DataFile().segments)
       if (d.readOnly) {
         Alert(400, {18});
         CloseDataSegments();
@@ -189,8 +189,8 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
 }
 
 OSErr ReportInterruptedOperation(SInt16* interruptedIndex) {
-  const UInt8 state = gDataFile.header[kHdrState];
-  const SInt16 value = SInt16(platform::ReadBE16(gDataFile.header + kHdrStateValue));
+  const UInt8 state = DataFile().header[kHdrState];
+  const SInt16 value = SInt16(platform::ReadBE16(DataFile().header + kHdrStateValue));
   bool goOn = false;
   switch (state) {
     case 0: return Result(noErr);
@@ -202,9 +202,9 @@ OSErr ReportInterruptedOperation(SInt16* interruptedIndex) {
     case 3: {
       Alert(30, {1, 4, 10});
       // The index is deleted by the opening unless it is a kind-5 header.
-      SInt32 count = SInt32(gDataFile.indexHeaders.size()) / kIndexHeaderSize;
+      SInt32 count = SInt32(DataFile().indexHeaders.size()) / kIndexHeaderSize;
       if (value >= 1 && value <= count) {
-        if (gDataFile.indexHeaders[size_t(value - 1) * kIndexHeaderSize + 12] != 5)
+        if (DataFile().indexHeaders[size_t(value - 1) * kIndexHeaderSize + 12] != 5)
           *interruptedIndex = value;
       }
       goOn = true;
@@ -221,7 +221,7 @@ OSErr ReportInterruptedOperation(SInt16* interruptedIndex) {
     default: Alert(30, {1, 2, 6}); break;
   }
   if (!goOn) return Result(kOpenCancelled);
-  if (!gDataFile.segments.empty() && !gDataFile.segments[0].readOnly)
+  if (!DataFile().segments.empty() && !DataFile().segments[0].readOnly)
     if (OSErr err = SetDataFileState(0, -1)) return Result(err);
   return Result(noErr);
 }
@@ -232,9 +232,9 @@ OSErr CreateDataFile() {
   if (!hooks.chooseNewDataFile) return Result(kOpenCancelled);
   if (OSErr err = hooks.chooseNewDataFile(&segments)) return Result(err);
   if (segments.empty()) return Result(OSErr(-1));
-  if (gDataFile.open)
+  if (DataFile().open)
     for (const NewSegmentSpec& s : segments)
-      for (const DataSegmentDescriptor& d : gDataFile.segments)
+      for (const DataSegmentDescriptor& d : DataFile().segments)
         if (SameFile(s.file, d.file)) return Result(dupFNErr);
   // The identifier: the tick count times a random number, as stored files expect.
   SInt32 identifier = SInt32(UInt32(TickCount()) * UInt32(0x9E3779B1u ^ UInt32(UpTime())));
@@ -256,13 +256,13 @@ OSErr CreateDataFile() {
 }
 
 OSErr NewSegmentFilePath(SInt32 n, FSRef* path) {
-  if (n < 1 || n > SInt32(gDataFile.segments.size())) return Result(paramErr);
+  if (n < 1 || n > SInt32(DataFile().segments.size())) return Result(paramErr);
   FSRef folder;
-  if (OSErr err = FSGetParentRef(gDataFile.segments[n - 1].file, &folder)) return Result(err);
+  if (OSErr err = FSGetParentRef(DataFile().segments[n - 1].file, &folder)) return Result(err);
   if (OSErr err = FSCreateFolderPath(folder)) return Result(err);
   std::string base = OpeningHooks().segmentBaseName();
   if (base.empty()) {
-    base = FSRefGetName(gDataFile.segments.back().file);
+    base = FSRefGetName(DataFile().segments.back().file);
     size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
   }
@@ -275,9 +275,9 @@ OSErr NewSegmentFilePath(SInt32 n, FSRef* path) {
 }
 
 bool AddDataSegment() {
-  if (!gDataFile.open || SInt32(gDataFile.segments.size()) >= kMaxSegments) return false;
+  if (!DataFile().open || SInt32(DataFile().segments.size()) >= kMaxSegments) return false;
   FSRef path;
-  if (NewSegmentFilePath(SInt32(gDataFile.segments.size()), &path) != noErr) return false;
+  if (NewSegmentFilePath(SInt32(DataFile().segments.size()), &path) != noErr) return false;
   if (OSErr err = AddDataSegmentFile(path, 0)) {
     Alert(180, {3}, FSRefGetColonPath(path));
     LastFileError() = err;
@@ -287,6 +287,7 @@ bool AddDataSegment() {
 }
 
 void InstallSegmentGrowth() {
-  SetSegmentGrowthHook(
-      []() -> bool { return OpeningHooks().growByNewSegment() && AddDataSegment(); });
+  AllocationHooks().segmentGrowth = []() -> bool {
+    return OpeningHooks().growByNewSegment() && AddDataSegment();
+  };
 }

@@ -22,7 +22,7 @@ class DataFileOpeningTest : public DataFileTest {
   }
   void TearDown() override {
     OpeningHooks() = DataFileOpeningHooks{};
-    SetSegmentGrowthHook(nullptr);
+    AllocationHooks().segmentGrowth = nullptr;
     DataFileTest::TearDown();
   }
   OSErr Open(bool* rebuild = nullptr, SInt16* index = nullptr) {
@@ -65,7 +65,7 @@ TEST_F(DataFileOpeningTest, StateWordDecidesWhetherTheOpeningGoesOn) {
     ASSERT_EQ(CloseDataSegments(), noErr);
     SInt16 index = 0;
     EXPECT_EQ(Open(nullptr, &index), c.expected);
-    EXPECT_EQ(gDataFile.open, c.expected == noErr);
+    EXPECT_EQ(DataFile().open, c.expected == noErr);
     if (c.alert.first) {
       ASSERT_EQ(alerts_.size(), 1u);
       EXPECT_EQ(alerts_[0], c.alert);
@@ -116,11 +116,11 @@ TEST_F(DataFileOpeningTest, PairingSortOrderAndIndexValidity) {
 
   OpeningHooks().checkPairing = [](bool, const FSRef&) { return OSErr(kOpenPairingRefused); };
   EXPECT_EQ(Open(), kOpenPairingRefused);
-  EXPECT_FALSE(gDataFile.open);
+  EXPECT_FALSE(DataFile().open);
   OpeningHooks().checkPairing = [](bool, const FSRef&) { return OSErr(noErr); };
   OpeningHooks().checkSortOrderChange = [](bool) { return SInt16(1); };
   EXPECT_EQ(Open(), kOpenRefused);
-  EXPECT_FALSE(gDataFile.open);
+  EXPECT_FALSE(DataFile().open);
   OpeningHooks().checkSortOrderChange = [](bool) { return SInt16(2); };
   rebuild = false;
   EXPECT_EQ(Open(&rebuild), noErr);
@@ -152,9 +152,9 @@ TEST_F(DataFileOpeningTest, CreateAddSegmentsAndGrowByNewSegments) {
   }
   EXPECT_EQ(SegmentOfAddress(last), 2);  // segment 1 was full at 64 KB
   EXPECT_TRUE(AddDataSegment());
-  EXPECT_EQ(gDataFile.segments.size(), 3u);
-  EXPECT_EQ(FSRefGetName(gDataFile.segments[1].file), "Base.Q7S");
-  EXPECT_EQ(FSRefGetName(gDataFile.segments[2].file), "Base2.Q7S");
+  EXPECT_EQ(DataFile().segments.size(), 3u);
+  EXPECT_EQ(FSRefGetName(DataFile().segments[1].file), "Base.Q7S");
+  EXPECT_EQ(FSRefGetName(DataFile().segments[2].file), "Base2.Q7S");
 }
 
 TEST_F(DataFileOpeningTest, MovedSegmentIsFoundBesideTheDataFileWhenAllowed) {
@@ -170,7 +170,7 @@ TEST_F(DataFileOpeningTest, MovedSegmentIsFoundBesideTheDataFileWhenAllowed) {
   SetFindMovedSegmentsByName(false);
   ASSERT_EQ(CloseDataSegments(), noErr);
   EXPECT_EQ(Open(), noErr);  // the new path was written to the segment table
-  EXPECT_EQ(FSRefGetName(gDataFile.segments[1].file), "Base.Q7S");
+  EXPECT_EQ(FSRefGetName(DataFile().segments[1].file), "Base.Q7S");
 }
 
 }  // namespace

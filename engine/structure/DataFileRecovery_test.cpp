@@ -52,9 +52,9 @@ class DataFileRecoveryTest : public DataFileTest {
     const SInt32 address = GetCacheHandleAddress(h);
     ReleaseCacheHandle(h);
     DiscardDataFileCache();
-    for (DataSegmentDescriptor& d : gDataFile.segments)
+    for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
       if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
-    gDataFile.open = false;
+    engine_data::DataFileForTests().open = false;
     CloseDataSegments();
     return address;
   }
@@ -85,7 +85,7 @@ TEST_F(DataFileRecoveryTest, OpeningBringsBackCommittedChanges) {
       continue;
     }
     EXPECT_TRUE(alerts_.empty());
-    EXPECT_EQ(gDataFile.header[4], 0);
+    EXPECT_EQ(DataFile().header[4], 0);
     char bytes[9] = {};
     ASSERT_EQ(ReadDataAt(address, bytes, 9), noErr);
     EXPECT_EQ(std::string(bytes, 9), "committed");

@@ -24,10 +24,10 @@ constexpr OSErr kErrNoSuchTable = 4001;
 // The deepest path an index header can hold: +34 to +43.
 constexpr SInt32 kMaxIndexPathDepth = (kIndexHeaderSize - kIhPath) / 2;
 
-SInt32 IndexHeaderCount() { return SInt32(gDataFile.indexHeaders.size()) / kIndexHeaderSize; }
+SInt32 IndexHeaderCount() { return SInt32(DataFile().indexHeaders.size()) / kIndexHeaderSize; }
 
 const UInt8* IndexHeader(SInt32 i) {
-  return gDataFile.indexHeaders.data() + SInt64(i - 1) * kIndexHeaderSize;
+  return DataFile().indexHeaders.data() + SInt64(i - 1) * kIndexHeaderSize;
 }
 
 SInt16 Word(const UInt8* p, SInt32 offset) { return SInt16(platform::ReadBE16(p + offset)); }
@@ -69,7 +69,7 @@ OSErr Finish(OSErr err) {
 }  // namespace
 
 OSErr AddTableHeader() {
-  if (!gDataFile.open) return Finish(paramErr);
+  if (!DataFile().open) return Finish(paramErr);
   const SInt32 oldCount = DataTableCount();
   const SInt32 oldSize = kTableHeaderHeadSize + kTableHeaderEntrySize * oldCount;
   const SInt32 newSize = oldSize + kTableHeaderEntrySize;
@@ -89,22 +89,24 @@ OSErr AddTableHeader() {
     return Finish(dskFulErr);
   }
 
-  std::vector<UInt8> saved = gDataFile.tableHeaders;
-  gDataFile.tableHeaders.resize(size_t(newSize), 0);
-  UInt8* entry = gDataFile.tableHeaders.data() + oldSize;
+  std::vector<UInt8> saved = DataFile().tableHeaders;
+  std::vector<UInt8> grown = saved;
+  grown.resize(size_t(newSize), 0);
+  UInt8* entry = grown.data() + oldSize;
   std::memset(entry, 0, kTableHeaderEntrySize);
   platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(block));
   platform::WriteBE32(entry + kTblDeletedChainHead, UInt32(kEndOfDeletedChain));
-  platform::WriteBE16(gDataFile.tableHeaders.data(), UInt16(oldCount + 1));
+  platform::WriteBE16(grown.data(), UInt16(oldCount + 1));
+  ReplaceDataFileTableHeaders(std::move(grown));
 
-  const SInt32 oldBlock = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
-  platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(newBlock));
+  const SInt32 oldBlock = SInt32(platform::ReadBE32(DataFile().header + kHdrTableHeaders));
+  SetDataFileHeaderLong(kHdrTableHeaders, newBlock);
   OSErr err = WriteDataFileTableHeaders();
   if (err == noErr) err = FlushVolumes();
   if (err == noErr) err = WriteDataFileHeader();
   if (err != noErr) {
-    platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(oldBlock));
-    gDataFile.tableHeaders = std::move(saved);
+    SetDataFileHeaderLong(kHdrTableHeaders, oldBlock);
+    ReplaceDataFileTableHeaders(std::move(saved));
     FreeDataFileSpace(newBlock, newSize);
     FreeDataFileSpace(block, kRecordAddressIndexBlockSize);
     return Finish(err);
@@ -163,9 +165,7 @@ OSErr MatchDataFileToStructure(bool rebuildAll) {
   while (err == noErr && DataTableCount() < OpenTableStructures().Count()) err = AddTableHeader();
   if (err != noErr) return Finish(err);
   RematchIndexes(true, rebuildAll);
-  if (gDataFile.tableHeaders.size() >= size_t(kTableHeaderHeadSize))
-    platform::WriteBE16(gDataFile.tableHeaders.data() + kThSortOrder,
-                        UInt16(StructureIndexServices().currentSortOrder()));
+  SetDataFileTableHeadWord(kThSortOrder, SInt16(StructureIndexServices().currentSortOrder()));
   if ((err = WriteDataFileTableHeaders()) == noErr) err = FlushVolumes();
   return Finish(err);
 }

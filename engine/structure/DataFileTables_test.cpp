@@ -85,11 +85,11 @@ TEST_F(DataFileTablesTest, MissingTableHeadersAreAddedWithZeroedIndexBlocks) {
 
   ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
   ASSERT_EQ(DataTableCount(), 5);
-  EXPECT_EQ(platform::ReadBE16(gDataFile.tableHeaders.data() + 12), 7);
+  EXPECT_EQ(platform::ReadBE16(DataFile().tableHeaders.data() + 12), 7);
   std::set<SInt32> blocks;
   for (SInt16 t = 1; t <= 5; ++t) {
     SCOPED_TRACE(t);
-    const UInt8* e = gDataFile.tableHeaders.data() + 42 + 32 * (t - 1);
+    const UInt8* e = DataFile().tableHeaders.data() + 42 + 32 * (t - 1);
     const SInt32 block = SInt32(platform::ReadBE32(e + 4));
     EXPECT_EQ(SInt32(platform::ReadBE32(e + 12)), 17000000);
     EXPECT_EQ(platform::ReadBE32(e + 0), 0u);
@@ -100,7 +100,7 @@ TEST_F(DataFileTablesTest, MissingTableHeadersAreAddedWithZeroedIndexBlocks) {
   }
   EXPECT_EQ(blocks.size(), 5u);
   // Blocks never overlap one another or the table header block.
-  const SInt32 headerBlock = SInt32(platform::ReadBE32(gDataFile.header + 8));
+  const SInt32 headerBlock = SInt32(platform::ReadBE32(DataFile().header + 8));
   for (SInt32 b : blocks) {
     for (SInt32 other : blocks) {
       if (b != other) {
@@ -137,12 +137,13 @@ class RematchTest : public ::testing::Test {
   void TearDown() override {
     OpenTableStructures().Clear();
     StructureIndexServices() = IndexServices{};
-    gDataFile.indexHeaders.clear();
+    engine_data::DataFileForTests().indexHeaders.clear();
   }
   void SetHeaders(const std::vector<std::vector<UInt8>>& headers) {
-    gDataFile.indexHeaders.clear();
+    engine_data::DataFileForTests().indexHeaders.clear();
     for (const auto& h : headers)
-      gDataFile.indexHeaders.insert(gDataFile.indexHeaders.end(), h.begin(), h.end());
+      engine_data::DataFileForTests().indexHeaders.insert(
+          engine_data::DataFileForTests().indexHeaders.end(), h.begin(), h.end());
   }
   FieldDescriptor F(SInt16 t, SInt16 n) { return OpenTableStructures().Structure(t)->Field(n); }
   FieldDescriptor Sub() { return OpenTableStructures().Structure(1)->Subtable(4)->Field(1); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/EngineYield.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResFormat.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -144,9 +145,8 @@ class PseudoResTest : public ::testing::Test {
   void TearDown() override {
     CloseAll();
     SetPseudoResLoad(true);
-    structure::SetProcessNumberHook(nullptr);
-    structure::SetResourceListenerHook(nullptr);
-    structure::SetConfirmHook(nullptr);
+    YieldHooks().processNumber = nullptr;
+    structure::ServiceHooks() = structure::StructureServiceHooks{};
     SetPseudoResVolume(nullptr);
     platform::SetClock(nullptr);
   }

@@ -162,7 +162,7 @@ TEST_F(PseudoResCallsTest, NamesAreKeptInTheNamesListAndCut) {
 
 TEST_F(PseudoResCallsTest, EditLocksBelongToProcesses) {
   static SInt16 process = 3;
-  structure::SetProcessNumberHook([] { return process; });
+  YieldHooks().processNumber = [] { return process; };
   NewFile("Locks");
   AddPseudoResource(NewHandleWith(Bytes("prefs")), 'PRQ7', 0);
   bool lockedByOther = true;
@@ -229,9 +229,10 @@ TEST_F(PseudoResCallsTest, PurgeReleasesOnlyPurgeableUnchangedData) {
 TEST_F(PseudoResCallsTest, ListenersHearAddsChangesAndRemovals) {
   static std::vector<std::pair<SInt16, structure::ResourceEvent>> heard;
   heard.clear();
-  structure::SetResourceListenerHook([](ResType, SInt16 id, structure::ResourceEvent event) {
+  structure::ServiceHooks().resourceListener = [](ResType, SInt16 id,
+                                                  structure::ResourceEvent event) {
     heard.push_back({id, event});
-  });
+  };
   NewFile("Listen");
   AddPseudoResource(NewHandleWith(Bytes("a")), 'LSTN', 7);
   Handle h = GetPseudoResource('LSTN', 7, false);

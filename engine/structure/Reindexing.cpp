@@ -17,9 +17,9 @@ constexpr SInt32 kThIndexHeaderCount = 6;
 constexpr SInt32 kThSortOrder = 12;
 
 void RecordSortOrder(SInt16 sortOrder) {
-  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return;
-  platform::WriteBE16(gDataFile.tableHeaders.data() + kThSortOrder, UInt16(sortOrder));
-  gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 1;
+  if (DataFile().tableHeaders.size() < size_t(kTableHeaderHeadSize)) return;
+  SetDataFileTableHeadWord(kThSortOrder, sortOrder);
+  MarkDataTableHeadersChanged();
 }
 
 }  // namespace
@@ -34,12 +34,12 @@ bool& StructureConvertedFromTyped() { return gConvertedFromTyped; }
 
 SInt16 CheckSortOrderChange(bool dataFileConverted) {
   IndexServices& s = StructureIndexServices();
-  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return kReindexKeepKeys;
+  if (DataFile().tableHeaders.size() < size_t(kTableHeaderHeadSize)) return kReindexKeepKeys;
   const SInt16 current = s.currentSortOrder();
-  const SInt16 stored = SInt16(platform::ReadBE16(gDataFile.tableHeaders.data() + kThSortOrder));
+  const SInt16 stored = SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + kThSortOrder));
   const bool stale = (!s.sortOrderFixed() && current != stored) || gComparisonModeChanged;
   if (!stale) return kReindexKeepKeys;
-  if (platform::ReadBE16(gDataFile.tableHeaders.data() + kThIndexHeaderCount) == 0) {
+  if (platform::ReadBE16(DataFile().tableHeaders.data() + kThIndexHeaderCount) == 0) {
     RecordSortOrder(current);
     return kReindexKeepKeys;
   }

@@ -18,7 +18,7 @@ class ReindexingTest : public ::testing::Test {
     StructureIndexServices() = IndexServices{};
     ComparisonModeChanged() = false;
     StructureConvertedFromTyped() = false;
-    gDataFile.tableHeaders.clear();
+    engine_data::DataFileForTests().tableHeaders.clear();
   }
 };
 
@@ -51,9 +51,9 @@ TEST_F(ReindexingTest, SortOrderChangeDecidesTheKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gDataFile.tableHeaders.assign(42, 0);
-    Put16(gDataFile.tableHeaders, 12, c.stored);
-    Put16(gDataFile.tableHeaders, 6, c.indexCount);
+    engine_data::DataFileForTests().tableHeaders.assign(42, 0);
+    Put16(engine_data::DataFileForTests().tableHeaders, 12, c.stored);
+    Put16(engine_data::DataFileForTests().tableHeaders, 6, c.indexCount);
     ComparisonModeChanged() = c.comparisonChanged;
     StructureConvertedFromTyped() = c.structureConverted;
     IndexServices& s = StructureIndexServices();
@@ -68,7 +68,7 @@ TEST_F(ReindexingTest, SortOrderChangeDecidesTheKeys) {
       };
     EXPECT_EQ(CheckSortOrderChange(c.dataConverted), c.expect);
     EXPECT_EQ(asked, c.askedExpected);
-    EXPECT_EQ(platform::ReadBE16(gDataFile.tableHeaders.data() + 12), UInt16(c.storedAfter));
+    EXPECT_EQ(platform::ReadBE16(DataFile().tableHeaders.data() + 12), UInt16(c.storedAfter));
   }
 }
 

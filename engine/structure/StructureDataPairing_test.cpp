@@ -170,7 +170,7 @@ TEST_F(PairingTest, OpeningRefusesADataFileOfAnotherStructure) {
   bool rebuild = false;
   SInt16 index = 0;
   EXPECT_EQ(OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &index), 125);
-  EXPECT_FALSE(gDataFile.open);
+  EXPECT_FALSE(DataFile().open);
   // With the same key it opens and records the structure's path.
   ASSERT_EQ(WritePairingKey("other"), noErr);
   ASSERT_EQ(OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &index), noErr);
@@ -182,12 +182,12 @@ TEST_F(PairingTest, OpeningRefusesADataFileOfAnotherStructure) {
 TEST_F(PairingTest, PreferencesSurviveRewritesAndDamage) {
   ASSERT_EQ(FormatOne(), noErr);
   ASSERT_EQ(SetDataPairingKey("K"), noErr);
-  const SInt32 first = SInt32(platform::ReadBE32(gDataFile.header + kHdrPrefsAddress));
+  const SInt32 first = SInt32(platform::ReadBE32(DataFile().header + kHdrPrefsAddress));
   ASSERT_NE(first, -1);
   // A longer text moves to new space; the old space is free again.
   const std::string longPath = "Disk:" + std::string(300, 'p') + ":Base.Q7B";
   ASSERT_EQ(SetStructurePath(longPath), noErr);
-  const SInt32 moved = SInt32(platform::ReadBE32(gDataFile.header + kHdrPrefsAddress));
+  const SInt32 moved = SInt32(platform::ReadBE32(DataFile().header + kHdrPrefsAddress));
   EXPECT_NE(moved, first);
   Reopen();
   std::string key, path;
@@ -197,19 +197,19 @@ TEST_F(PairingTest, PreferencesSurviveRewritesAndDamage) {
   EXPECT_EQ(path, longPath);
 
   // A text that does not parse is discarded and its space freed.
-  const SInt32 length = SInt32(platform::ReadBE32(gDataFile.header + kHdrPrefsLength));
+  const SInt32 length = SInt32(platform::ReadBE32(DataFile().header + kHdrPrefsLength));
   std::vector<UInt8> junk(size_t(length), '<');
   ASSERT_EQ(WriteDataAt(moved, junk.data(), length), noErr);
   Reopen();
   EXPECT_EQ(GetDataPairingKey(&key), -1);
-  EXPECT_EQ(SInt32(platform::ReadBE32(gDataFile.header + kHdrPrefsAddress)), -1);
+  EXPECT_EQ(SInt32(platform::ReadBE32(DataFile().header + kHdrPrefsAddress)), -1);
   ASSERT_EQ(SetDataPairingKey("again"), noErr);
   Reopen();
   ASSERT_EQ(GetDataPairingKey(&key), noErr);
   EXPECT_EQ(key, "again");
 
   // A length beyond the segment is never read: the object is disabled.
-  platform::WriteBE32(gDataFile.header + kHdrPrefsLength, 0x7FFFFFF0);
+  platform::WriteBE32(engine_data::DataFileForTests().header + kHdrPrefsLength, 0x7FFFFFF0);
   ASSERT_EQ(WriteDataFileHeader(), noErr);
   Reopen();
   EXPECT_EQ(GetDataPairingKey(&key), -1);

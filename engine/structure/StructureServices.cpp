@@ -9,31 +9,25 @@
 namespace structure {
 namespace {
 
-ResourceListenerProc gListener = nullptr;
-NameEqualProc gNameEqual = nullptr;
-ConfirmProc gConfirm = nullptr;
+StructureServiceHooks gHooks;
 
 }  // namespace
 
-// The engine keeps the one hook: record locks and edit locks name the same
-// process.
-void SetProcessNumberHook(ProcessNumberProc proc) { SetEngineProcessNumberHook(proc); }
+StructureServiceHooks& ServiceHooks() { return gHooks; }
+
 SInt16 CurrentProcessNumber() { return EngineProcessNumber(); }
 
-void SetResourceListenerHook(ResourceListenerProc proc) { gListener = proc; }
 void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event) {
-  if (gListener) gListener(type, id, event);
+  if (gHooks.resourceListener) gHooks.resourceListener(type, id, event);
 }
 
-void SetNameEqualHook(NameEqualProc proc) { gNameEqual = proc; }
 bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b) {
-  if (gNameEqual) return gNameEqual(a, b);
+  if (gHooks.namesEqual) return gHooks.namesEqual(a, b);
   return EqualString(a, b, false, true);
 }
 
-void SetConfirmHook(ConfirmProc proc) { gConfirm = proc; }
 bool ConfirmWithUser(const std::string& message) {
-  if (gConfirm) return gConfirm(message);
+  if (gHooks.confirm) return gHooks.confirm(message);
   platform::Log(platform::LogLevel::kWarning, "answered no (no one to ask): " + message);
   return false;
 }

@@ -13,27 +13,32 @@
 namespace structure {
 
 // The running process's number (1-based; 0 the main fiber). Default: 1.
-using ProcessNumberProc = SInt16 (*)();
-void SetProcessNumberHook(ProcessNumberProc proc);
+// Record locks and edit locks name the same process: this is the engine's
+// YieldHooks().processNumber (engine/data/base/EngineYield.h).
 SInt16 CurrentProcessNumber();
 
 // Events told to resource listeners.
 enum ResourceEvent : SInt16 { kResourceChanged = 1, kResourceAdded = 2, kResourceRemoved = 3 };
 using ResourceListenerProc = void (*)(ResType type, SInt16 id, ResourceEvent event);
-// Installs the listener registry's entry point (none by default).
-void SetResourceListenerHook(ResourceListenerProc proc);
 void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event);
 
 // Compares two resource names (length-prefixed) for equality the way the
 // program compares names. Default: the platform's comparison, ignoring case.
 using NameEqualProc = bool (*)(ConstStringPtr a, ConstStringPtr b);
-void SetNameEqualHook(NameEqualProc proc);
 bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b);
 
 // Asks the user to confirm; true to go on. With no responder installed the
 // server cannot ask anyone and answers no (the message is logged).
 using ConfirmProc = bool (*)(const std::string& message);
-void SetConfirmHook(ConfirmProc proc);
 bool ConfirmWithUser(const std::string& message);
+
+// The services above as their owners install them; null keeps the default.
+struct StructureServiceHooks {
+  // The listener registry's entry point (none by default).
+  ResourceListenerProc resourceListener = nullptr;
+  NameEqualProc namesEqual = nullptr;
+  ConfirmProc confirm = nullptr;
+};
+StructureServiceHooks& ServiceHooks();
 
 }  // namespace structure

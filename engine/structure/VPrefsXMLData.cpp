@@ -14,10 +14,8 @@ namespace {
 
 constexpr SInt32 kPrefsBlock = 128;
 
-SInt32 HeaderLong(SInt32 offset) { return SInt32(platform::ReadBE32(gDataFile.header + offset)); }
-void SetHeaderLong(SInt32 offset, SInt32 v) {
-  platform::WriteBE32(gDataFile.header + offset, UInt32(v));
-}
+SInt32 HeaderLong(SInt32 offset) { return SInt32(platform::ReadBE32(DataFile().header + offset)); }
+void SetHeaderLong(SInt32 offset, SInt32 v) { SetDataFileHeaderLong(offset, v); }
 
 // The header and table header block after the text's address or length changed.
 OSErr WriteHeaders() {
@@ -78,9 +76,9 @@ OSErr VPrefsXMLData::Load() {
   if (address == kNoDataAddress || length <= 0) return noErr;
   // The stored length is checked against the segment before anything is allocated.
   const SInt32 segment = SegmentOfAddress(address);
-  if (segment > SInt32(gDataFile.segments.size()) ||
+  if (segment > SInt32(DataFile().segments.size()) ||
       OffsetOfAddress(address) + length >
-          SInt64(gDataFile.segments[size_t(segment - 1)].logicalEnd)) {
+          SInt64(DataFile().segments[size_t(segment - 1)].logicalEnd)) {
     state_ = kReadFailed;
     return ioErr;
   }
@@ -97,13 +95,13 @@ OSErr VPrefsXMLData::Load() {
 }
 
 bool VPrefsXMLData::GetString(const std::string& path, std::string* out) {
-  if (state_ == kReadFailed || !gDataFile.open) return false;
+  if (state_ == kReadFailed || !DataFile().open) return false;
   if (Load() != noErr) return false;
   return document_->GetString(path, out);
 }
 
 OSErr VPrefsXMLData::SetString(const std::string& path, const std::string& text) {
-  if (state_ == kReadFailed || !gDataFile.open) return ioErr;
+  if (state_ == kReadFailed || !DataFile().open) return ioErr;
   if (OSErr err = Load()) return err;
   if (!document_->SetString(path, text)) return paramErr;
   document_->Serialize(true);
@@ -156,9 +154,9 @@ OSErr VPrefsXMLData::FreeText() {
 }
 
 VPrefsXMLData* DataFilePrefs() {
-  if (!gDataFile.open) return nullptr;
-  if (!gDataFile.prefsXml) gDataFile.prefsXml = std::make_unique<VPrefsXMLData>();
-  return static_cast<VPrefsXMLData*>(gDataFile.prefsXml.get());
+  if (!DataFile().open) return nullptr;
+  if (!DataFile().prefsXml) AdoptDataFilePrefsObject(std::make_unique<VPrefsXMLData>());
+  return static_cast<VPrefsXMLData*>(DataFile().prefsXml.get());
 }
 
 OSErr GetDataPairingKey(std::string* key) {

@@ -4,24 +4,19 @@
 
 namespace {
 
-EngineYieldHook gYield = nullptr;
-EngineDelayHook gDelay = nullptr;
-EngineProcessNumberHook gProcessNumber = nullptr;
+EngineYieldHooks gHooks;
 
 }  // namespace
 
-void SetEngineYieldHooks(EngineYieldHook yieldIfSliceExpired, EngineDelayHook delayTicks) {
-  gYield = yieldIfSliceExpired;
-  gDelay = delayTicks;
-}
+EngineYieldHooks& YieldHooks() { return gHooks; }
 
 void EngineYield() {
-  if (gYield) gYield();
+  if (gHooks.yieldIfSliceExpired) gHooks.yieldIfSliceExpired();
 }
 
 void EngineDelayTicks(UInt32 ticks) {
-  if (gDelay) {
-    gDelay(ticks);
+  if (gHooks.delayTicks) {
+    gHooks.delayTicks(ticks);
     return;
   }
   UInt64 ns = UInt64(ticks) * 1000000000ull / 60;
@@ -30,6 +25,4 @@ void EngineDelayTicks(UInt32 ticks) {
   }
 }
 
-void SetEngineProcessNumberHook(EngineProcessNumberHook hook) { gProcessNumber = hook; }
-
-SInt16 EngineProcessNumber() { return gProcessNumber ? gProcessNumber() : 1; }
+SInt16 EngineProcessNumber() { return gHooks.processNumber ? gHooks.processNumber() : 1; }

@@ -9,9 +9,17 @@
 
 using EngineYieldHook = void (*)();
 using EngineDelayHook = void (*)(UInt32 ticks);
+using EngineProcessNumberHook = SInt16 (*)();
 
-// Installs the scheduler's calls; null restores the defaults.
-void SetEngineYieldHooks(EngineYieldHook yieldIfSliceExpired, EngineDelayHook delayTicks);
+// The scheduler's calls; a null member keeps the default described with the
+// call that uses it.
+struct EngineYieldHooks {
+  EngineYieldHook yieldIfSliceExpired = nullptr;
+  EngineDelayHook delayTicks = nullptr;
+  EngineProcessNumberHook processNumber = nullptr;
+};
+EngineYieldHooks& YieldHooks();
+
 // Gives other processes a turn when the running one's slice has expired.
 void EngineYield();
 // Waits the given number of ticks, letting other processes run.
@@ -20,6 +28,4 @@ void EngineDelayTicks(UInt32 ticks);
 // The running process's number (1-based, the number record locks store).
 // The shell installs its own at start-up; until then every caller is
 // process 1.
-using EngineProcessNumberHook = SInt16 (*)();
-void SetEngineProcessNumberHook(EngineProcessNumberHook hook);
 SInt16 EngineProcessNumber();

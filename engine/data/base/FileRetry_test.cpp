@@ -29,13 +29,15 @@ class FileRetryTest : public ::testing::Test {
     ASSERT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir_ + "/f"), &ref_), noErr);
     ASSERT_EQ(FSCreateFile(ref_, 'Q706', 'dat5'), noErr);
     ASSERT_EQ(FSOpenFork(ref_, fsRdWrPerm, &file_), noErr);
-    SetEngineYieldHooks(nullptr, RecordDelay);
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    YieldHooks().delayTicks = RecordDelay;
     gDelays.clear();
     gBusyDuringDelay = 0;
   }
   void TearDown() override {
     platform::sim::ResetFileHooks();
-    SetEngineYieldHooks(nullptr, nullptr);
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    YieldHooks().delayTicks = nullptr;
     EXPECT_EQ(CloseFileRef(file_), noErr);
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -83,7 +85,8 @@ TEST_F(FileRetryTest, RetryStartsAtTheFirstAttemptsPosition) {
   ASSERT_EQ(WriteFileAtRetry(file_, 0, "0123456789", 10), noErr);
   platform::sim::StopWritingAfterBytes(2);  // the first attempt writes "ab" then fails
   EngineDelayHook reset = [](UInt32) { platform::sim::StopWritingAfterBytes(-1); };
-  SetEngineYieldHooks(nullptr, reset);
+  YieldHooks().yieldIfSliceExpired = nullptr;
+  YieldHooks().delayTicks = reset;
   ASSERT_EQ(SetFilePosition(3, file_), noErr);
   EXPECT_EQ(WriteFileRetry("abcd", 4, file_), noErr);
   char buf[11] = {};

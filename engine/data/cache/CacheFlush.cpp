@@ -16,7 +16,9 @@
 
 namespace {
 
-bool gFlushRunning = false;
+CacheFlushHooks gHooks;
+CacheSettingsState gSettings;
+CacheFlushState gState;
 
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
@@ -30,8 +32,8 @@ constexpr SInt64 kFlushBatchBytes = 1 << 20;
 // Reads the current bytes of a span of a segment; past its end they read as
 // zeros.
 OSErr ReadSpan(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count) {
-  if (segment < 1 || segment > SInt32(gDataFile.segments.size())) return kErrBadSegment;
-  DataSegmentDescriptor& d = gDataFile.segments[std::size_t(segment - 1)];
+  if (segment < 1 || segment > SInt32(DataFile().segments.size())) return kErrBadSegment;
+  const DataSegmentDescriptor& d = DataFile().segments[std::size_t(segment - 1)];
   if (!d.openFile) return kErrBadSegment;
   OSErr err = ReadFileAtRetry(d.openFile, position, bytes, count);
   return err == eofErr ? OSErr(noErr) : err;
@@ -47,8 +49,8 @@ struct Copy {
 };
 
 OSErr WriteAt(SInt32 segment, SInt64 position, const UInt8* bytes, SInt32 count) {
-  if (segment < 1 || segment > SInt32(gDataFile.segments.size())) return kErrBadSegment;
-  DataSegmentDescriptor& d = gDataFile.segments[std::size_t(segment - 1)];
+  if (segment < 1 || segment > SInt32(DataFile().segments.size())) return kErrBadSegment;
+  DataSegmentDescriptor& d = *DataSegmentForUpdate(segment);
   if (!d.openFile) return kErrBadSegment;
   if (d.readOnly) return wrPermErr;
   OSErr err = WriteFileAtRetry(d.openFile, position, bytes, count);
@@ -73,7 +75,7 @@ OSErr WriteCopies(std::vector<Copy>& copies, CacheFlushReport& report) {
     std::size_t j = i + 1;
     SInt64 end = copies[i].position + SInt64(copies[i].bytes.size());
     bool gaps = false;
-    if (CacheFlushOption) {
+    if (gSettings.flushOption) {
       while (j < copies.size() && copies[j].segment == copies[i].segment &&
              copies[j].position >= end && copies[j].position - end <= kFlushBatchGap &&
              copies[j].position + SInt64(copies[j].bytes.size()) - copies[i].position <=
@@ -108,23 +110,22 @@ OSErr WriteCopies(std::vector<Copy>& copies, CacheFlushReport& report) {
 
 }  // namespace
 
-CacheFlushHooks& FlushHooks() {
-  static CacheFlushHooks hooks;
-  return hooks;
-}
+CacheFlushHooks& FlushHooks() { return gHooks; }
+CacheSettingsState& CacheSettings() { return gSettings; }
+CacheFlushState& FlushState() { return gState; }
 
 void NoteCacheDataWritten(SInt32 count) {
-  CacheBytesWritten += count;
-  CacheDataWrittenMark = 1;
+  gState.bytesWritten += count;
+  gState.dataWrittenMark = 1;
 }
 
 void NoteDataChanged() {
-  CacheDirtyFlag = 1;
-  DataModificationStamp = TickCount();
+  gState.dirty = 1;
+  gState.dataModificationStamp = TickCount();
 }
 
 UInt32 CacheFlushIntervalTicks() {
-  const SInt64 ticks = SInt64(CacheFlushTiming.intervalMinutes) * 3600;
+  const SInt64 ticks = SInt64(gState.timing.intervalMinutes) * 3600;
   return UInt32(std::clamp<SInt64>(ticks, kMinimumFlushIntervalTicks, 0x7FFFFFFF));
 }
 
@@ -134,7 +135,7 @@ OSErr FlushCache(CacheFlushReport* reportOut) {
   report = CacheFlushReport{};
   // One flush at a time; a caller that wants its changes written waits for
   // the running one and then runs its own.
-  while (gFlushRunning || CacheFlushesHeld) EngineDelayTicks(1);
+  while (gState.running || gState.held) EngineDelayTicks(1);
   return FlushCacheNow(&report);
 }
 
@@ -142,15 +143,15 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
   CacheFlushReport local;
   CacheFlushReport& report = reportOut ? *reportOut : local;
   report = CacheFlushReport{};
-  if (gFlushRunning) return Result(noErr);
-  if (!gDataFile.open || gDataFile.segments.empty() || gDataFile.segments[0].readOnly)
+  if (gState.running) return Result(noErr);
+  if (!DataFile().open || DataFile().segments.empty() || DataFile().segments[0].readOnly)
     return Result(noErr);
-  gFlushRunning = true;
+  gState.running = true;
   auto& hooks = FlushHooks();
   if (hooks.setFlushInProgress) hooks.setFlushInProgress(1);
   struct Done {
     ~Done() {
-      gFlushRunning = false;
+      gState.running = false;
       if (FlushHooks().setFlushInProgress) FlushHooks().setFlushInProgress(0);
     }
   } done;
@@ -188,14 +189,14 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
     copies.push_back(Copy{nullptr, 0, SegmentOfAddress(w.blockAddress),
                           OffsetOfAddress(w.blockAddress) + w.offset, w.bytes});
   }
-  CacheDataWrittenMark = 0;
+  gState.dataWrittenMark = 0;
   const bool structuresDirect = !CacheJournalIsOpen();
 
   if (!copies.empty() || structuresDirect) {
     // The word goes back to what it was, unless that was an earlier flush's
     // own mark left by a failed write.
-    UInt8 oldState = gDataFile.header[4];
-    SInt16 oldValue = SInt16(UInt16(gDataFile.header[6]) << 8 | gDataFile.header[7]);
+    UInt8 oldState = DataFile().header[4];
+    SInt16 oldValue = SInt16(UInt16(DataFile().header[6]) << 8 | DataFile().header[7]);
     if (oldState >= 5 && oldState <= 7) oldState = 0, oldValue = 0;
     if (OSErr err = SetDataFileState(5, 0)) return Result(err);
     // Overlay writes keep their commit order among themselves: blocks go
@@ -212,8 +213,8 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
     }
     if (err == noErr && structuresDirect) {
       err = FlushDataFileAllocation();
-      if (err == noErr && (gDataFile.tableHeadersChanged[0] || gDataFile.tableHeadersChanged[1]))
-        err = WriteDataFileTableHeaders();
+      const UInt8* changed = DataFile().tableHeadersChanged;
+      if (err == noErr && (changed[0] || changed[1])) err = WriteDataFileTableHeaders();
     }
     if (err == noErr) err = FlushVolumes();
     // A failure leaves state 5: the opening then replays the journal.
@@ -233,18 +234,18 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
   const bool truncate = covered == upTo && LastCommittedSequence() == upTo;
   if (OSErr err = WriteJournalCheckpoint(covered, truncate)) return Result(err);
   report.journalTruncated = truncate && CacheJournalIsOpen();
-  CacheFlushTiming.lastFlushTick = TickCount();
-  CacheFlushPending = 0;
-  CacheDirtyFlag = CountDirtyCacheBlocks() > 0 || !PendingDataFileChanges().empty();
+  gState.timing.lastFlushTick = TickCount();
+  gState.pending = 0;
+  gState.dirty = CountDirtyCacheBlocks() > 0 || !PendingDataFileChanges().empty();
   return Result(noErr);
 }
 
-bool CacheFlushRunning() { return gFlushRunning; }
+bool CacheFlushRunning() { return gState.running; }
 
 OSErr RequestCacheFlush(SInt16 flag) {
   auto& hooks = FlushHooks();
   if (flag == 0) {
-    CacheFlushPending = 1;
+    gState.pending = 1;
     if (hooks.wakeFlushProcess) hooks.wakeFlushProcess();
     return Result(noErr);
   }
@@ -261,7 +262,7 @@ OSErr RequestCacheFlush(SInt16 flag) {
 OSErr CheckpointAndCloseDataFile() {
   // The quit closes the file while flushes are still held: only a running
   // flush is waited for.
-  while (gFlushRunning) EngineDelayTicks(1);
+  while (gState.running) EngineDelayTicks(1);
   const OSErr flushed = FlushCacheNow();
   const OSErr closed = CloseDataSegments();
   return Result(flushed != noErr ? flushed : closed);
@@ -270,19 +271,27 @@ OSErr CheckpointAndCloseDataFile() {
 void CacheFlushPass() {
   const UInt32 now = TickCount();
   // Tick arithmetic modulo 2^32: the difference is what counts.
-  const bool due = UInt32(now - CacheFlushTiming.lastFlushTick) > CacheFlushIntervalTicks();
-  if (CacheFlushPending || (due && (CacheDirtyFlag || CountDirtyCacheBlocks() > 0))) {
-    if (FlushCache() != noErr) CacheFlushPending = 1;  // tried again next pass
+  const bool due = UInt32(now - gState.timing.lastFlushTick) > CacheFlushIntervalTicks();
+  if (gState.pending || (due && (gState.dirty || CountDirtyCacheBlocks() > 0))) {
+    if (FlushCache() != noErr) gState.pending = 1;  // tried again next pass
   } else if (due) {
-    CacheFlushTiming.lastFlushTick = now;
+    gState.timing.lastFlushTick = now;
   }
-  if (auto& rule = FlushHooks().backupStartRule) rule();
+  if (auto rule = FlushHooks().backupStartRule) rule();
 }
 
 void CacheFlushProcess() {
-  while (!CacheStopFlag) {
+  while (!gState.stop) {
     CacheFlushPass();
-    if (CacheStopFlag) break;
+    if (gState.stop) break;
     EngineDelayTicks(kCacheFlushSleepTicks);
   }
 }
+
+namespace engine_cache {
+void ResetForTests() {
+  FlushHooks() = CacheFlushHooks{};
+  CacheSettings() = CacheSettingsState{};
+  FlushState() = CacheFlushState{};
+}
+}  // namespace engine_cache

@@ -15,8 +15,6 @@
 // reaches the shell only through CacheFlushHooks, installed at start-up.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 
 // The tick of the last flush and the structure's flush interval in minutes.
@@ -24,30 +22,39 @@ struct CacheFlushTimingRecord {
   UInt32 lastFlushTick = 0;
   SInt32 intervalMinutes = 0;
 };
-inline CacheFlushTimingRecord CacheFlushTiming;
 
 // Program-wide cache settings: the purge option, the flush option (1 writes
 // sorted batches of neighbouring blocks, 0 one block at a time) and the cache
 // size (set when the cache is sized).
-inline UInt8 CachePurgeOption = 1;
-inline UInt8 CacheFlushOption = 1;
-inline SInt32 CacheSize = 0;
+struct CacheSettingsState {
+  UInt8 purgeOption = 1;
+  UInt8 flushOption = 1;
+  SInt32 size = 0;
+};
+CacheSettingsState& CacheSettings();
 
-// Set while the flush process has work to do.
-inline UInt8 CacheFlushPending = 0;
-// Set when the cache holds changes that are not in the segments; read by the
-// backup start rule with the data modification stamp (the tick of the last
-// committed change).
-inline UInt8 CacheDirtyFlag = 0;
-inline UInt32 DataModificationStamp = 0;
-// Ends the flush process at its next pass.
-inline UInt8 CacheStopFlag = 0;
-// While set (during the quit sequence until its phase 4), flushes wait.
-inline UInt8 CacheFlushesHeld = 0;
-// Bytes written to the data file through the counted writes, and the mark
-// set by each of them (cleared by the flush that reads it).
-inline SInt64 CacheBytesWritten = 0;
-inline UInt8 CacheDataWrittenMark = 0;
+// The flush process's marks and the counts of what reached the data file.
+struct CacheFlushState {
+  CacheFlushTimingRecord timing;
+  // Set while the flush process has work to do.
+  UInt8 pending = 0;
+  // Set when the cache holds changes that are not in the segments; read by
+  // the backup start rule with the data modification stamp (the tick of the
+  // last committed change).
+  UInt8 dirty = 0;
+  UInt32 dataModificationStamp = 0;
+  // Ends the flush process at its next pass.
+  UInt8 stop = 0;
+  // While set (during the quit sequence until its phase 4), flushes wait.
+  UInt8 held = 0;
+  // Bytes written to the data file through the counted writes, and the mark
+  // set by each of them (cleared by the flush that reads it).
+  SInt64 bytesWritten = 0;
+  UInt8 dataWrittenMark = 0;
+  // True while a flush runs (in any process).
+  bool running = false;
+};
+CacheFlushState& FlushState();
 
 // Ticks between passes of the flush process.
 constexpr UInt32 kCacheFlushSleepTicks = 600;
@@ -56,15 +63,15 @@ constexpr UInt32 kMinimumFlushIntervalTicks = 3600;
 
 struct CacheFlushHooks {
   // FlushInProgress of the scheduler.
-  std::function<void(UInt8 on)> setFlushInProgress;
+  void (*setFlushInProgress)(UInt8 on) = nullptr;
   // Wakes the flush process (DelayProcess of its number with 0).
-  std::function<void()> wakeFlushProcess;
+  void (*wakeFlushProcess)() = nullptr;
   // Makes the running process count as the flush process for the duration
   // of a flush in the caller; answers the number to restore.
-  std::function<SInt16(SInt16 number)> exchangeFlushProcessNumber;
-  std::function<SInt16()> currentProcessNumber;
+  SInt16 (*exchangeFlushProcessNumber)(SInt16 number) = nullptr;
+  SInt16 (*currentProcessNumber)() = nullptr;
   // The backup start rule, applied in every pass of the flush process.
-  std::function<void()> backupStartRule;
+  void (*backupStartRule)() = nullptr;
 };
 CacheFlushHooks& FlushHooks();
 
@@ -101,7 +108,13 @@ UInt32 CacheFlushIntervalTicks();
 // when it failed (the journal then stays for the next opening), else that of
 // the close.
 OSErr CheckpointAndCloseDataFile();
-// The body of the flush process; returns when CacheStopFlag is set.
+// The body of the flush process; returns when FlushState().stop is set.
 void CacheFlushProcess();
 // One pass of that loop without its sleep (for the loop and for tests).
 void CacheFlushPass();
+
+namespace engine_cache {
+// Puts the cache library's settings, flush state and hooks back to their
+// defaults (for test fixtures).
+void ResetForTests();
+}  // namespace engine_cache

@@ -19,30 +19,32 @@ class CacheFlushProcessTest : public CacheFileTest {
     platform::sim::ResetEvents();
     shell::InitScheduler();
     // The engine's waits are the scheduler's.
-    SetEngineYieldHooks(shell::YieldIfSliceExpired, [](UInt32 ticks) {
+    YieldHooks().yieldIfSliceExpired = shell::YieldIfSliceExpired;
+    YieldHooks().delayTicks = [](UInt32 ticks) {
       shell::DelayProcess(shell::GetCurrentProcessNumber(), SInt32(ticks));
       shell::YieldProcess();
-    });
+    };
     auto& hooks = FlushHooks();
-    hooks.setFlushInProgress = [this](UInt8 on) {
+    current_ = this;
+    hooks.setFlushInProgress = [](UInt8 on) {
       shell::Scheduler().flushInProgress = on;
-      if (on) ++flushes_;
+      if (on) ++current_->flushes_;
     };
     hooks.wakeFlushProcess = [] { shell::DelayProcess(shell::Scheduler().cacheProcessNumber, 0); };
-    hooks.backupStartRule = [this] { ++backupChecks_; };
+    hooks.backupStartRule = [] { ++current_->backupChecks_; };
     shell::CurrentShellServices().endOfMainLoopPass = [] { SyncCacheJournal(); };
     OpenFreshFile();
     block_ = NewPlacedBlock();
     CommitEngineStep();
-    CacheFlushTiming.intervalMinutes = 2;  // 7,200 ticks
-    CacheFlushTiming.lastFlushTick = TickCount();
+    FlushState().timing.intervalMinutes = 2;  // 7,200 ticks
+    FlushState().timing.lastFlushTick = TickCount();
     shell::Scheduler().cacheProcessNumber =
         shell::NewProcessEntry([] { CacheFlushProcess(); }, 1, 0, 0);
     ASSERT_GT(shell::Scheduler().cacheProcessNumber, 0);
   }
   void TearDown() override {
     if (shell::Scheduler().cacheProcessNumber && !ended_) {
-      CacheStopFlag = 1;
+      FlushState().stop = 1;
       FlushHooks().wakeFlushProcess();
       Walk(2);
     }
@@ -52,6 +54,7 @@ class CacheFlushProcessTest : public CacheFileTest {
     platform::SetEventSource(nullptr);
     platform::gProcessGlobals = platform::ProcessGlobals{};
     CacheFileTest::TearDown();
+    current_ = nullptr;
   }
   void Walk(int times = 1) {
     for (int i = 0; i < times; ++i) shell::RunMainLoopPass(0);
@@ -61,6 +64,8 @@ class CacheFlushProcessTest : public CacheFileTest {
     Walk();
   }
 
+  // The running test, for the hooks (plain functions).
+  static inline CacheFlushProcessTest* current_ = nullptr;
   platform::sim::ManualEventSource source_;
   Handle block_ = nullptr;
   int flushes_ = 0;
@@ -83,10 +88,10 @@ TEST_F(CacheFlushProcessTest, FlushesWhenDueOrWokenAndEndsOnTheStopFlag) {
 
   // A request wakes it before its sleep is over.
   RequestCacheFlush(0);
-  EXPECT_EQ(CacheFlushPending, 1);
+  EXPECT_EQ(FlushState().pending, 1);
   Pass(1);
   EXPECT_EQ(flushes_, 1);
-  EXPECT_EQ(CacheFlushPending, 0);
+  EXPECT_EQ(FlushState().pending, 0);
   EXPECT_FALSE(GetCacheHandleFlags(block_) & kCacheFlagDirty);
   EXPECT_EQ(shell::Scheduler().flushInProgress, 0);
   EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(block_), 5), 0, 5), "early");
@@ -103,7 +108,7 @@ TEST_F(CacheFlushProcessTest, FlushesWhenDueOrWokenAndEndsOnTheStopFlag) {
   for (int i = 0; i < 30; ++i) Pass(601);
   EXPECT_EQ(flushes_, 2);
 
-  CacheStopFlag = 1;
+  FlushState().stop = 1;
   RequestCacheFlush(0);
   Walk(2);
   EXPECT_FALSE(shell::IsProcessAlive(shell::Scheduler().cacheProcessNumber));
@@ -116,10 +121,10 @@ TEST(CacheFlushInterval, IsTheStructuresMinutesAtLeastOneMinute) {
     UInt32 ticks;
   } cases[] = {{0, 3600}, {1, 3600}, {2, 7200}, {15, 54000}, {-5, 3600}};
   for (const Case& c : cases) {
-    CacheFlushTiming.intervalMinutes = c.minutes;
+    FlushState().timing.intervalMinutes = c.minutes;
     EXPECT_EQ(CacheFlushIntervalTicks(), c.ticks) << c.minutes;
   }
-  CacheFlushTiming = CacheFlushTimingRecord{};
+  FlushState().timing = CacheFlushTimingRecord{};
 }
 
 }  // namespace

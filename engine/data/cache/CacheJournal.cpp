@@ -89,7 +89,7 @@ Journal gJournal;
 Owed gOwed;
 // The step that captured writes go to; null means the running process's.
 void* gStepKeyOverride = nullptr;
-JournalPreSyncHook gPreSync = nullptr;
+CacheJournalHooks gHooks;
 
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
@@ -164,12 +164,12 @@ OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
 // bitmaps, page tables, the segment table, the table headers) join the step
 // as changes outside the cache instead of being written at once.
 void CaptureDataFileStructures() {
-  if (!gDataFile.open) return;
-  SetDataWriteInterceptor(InterceptWrite);
+  if (!DataFile().open) return;
+  DataFileIOHooks().interceptWrite = InterceptWrite;
   FlushDataFileAllocation();
-  if (gDataFile.tableHeadersChanged[0] || gDataFile.tableHeadersChanged[1])
+  if (DataFile().tableHeadersChanged[0] || DataFile().tableHeadersChanged[1])
     WriteDataFileTableHeaders();
-  SetDataWriteInterceptor(nullptr);
+  DataFileIOHooks().interceptWrite = nullptr;
 }
 
 SInt64 OverlayStart(const DataFileOverlayWrite& w) {
@@ -234,11 +234,11 @@ void AppendRecord(SInt16 type, UInt64 sequence, const std::vector<UInt8>& payloa
 
 std::vector<UInt8> SegmentPayload() {
   gJournal.recordedSegments.clear();
-  for (const DataSegmentDescriptor& d : gDataFile.segments)
+  for (const DataSegmentDescriptor& d : DataFile().segments)
     gJournal.recordedSegments.push_back(d.file);
   std::vector<UInt8> p(4);
-  WriteBE32(p.data(), UInt32(gDataFile.segments.size()));
-  for (const DataSegmentDescriptor& d : gDataFile.segments) {
+  WriteBE32(p.data(), UInt32(DataFile().segments.size()));
+  for (const DataSegmentDescriptor& d : DataFile().segments) {
     const std::string path = FSRefGetColonPath(d.file);
     const std::size_t at = p.size();
     p.resize(at + 2 + path.size());
@@ -252,9 +252,9 @@ std::vector<UInt8> SegmentPayload() {
 // know the new list before it meets addresses in it.
 void RecordSegmentsWhenChanged() {
   Journal& j = gJournal;
-  bool same = j.recordedSegments.size() == gDataFile.segments.size();
-  for (std::size_t i = 0; same && i < gDataFile.segments.size(); ++i)
-    same = j.recordedSegments[i] == gDataFile.segments[i].file;
+  bool same = j.recordedSegments.size() == DataFile().segments.size();
+  for (std::size_t i = 0; same && i < DataFile().segments.size(); ++i)
+    same = j.recordedSegments[i] == DataFile().segments[i].file;
   if (!same) AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
 }
 
@@ -506,14 +506,14 @@ void DiscardDataFileCache() {
 }
 
 void AttachCacheToDataFile() {
-  static bool attached = false;
-  if (attached) return;
-  attached = true;
-  SetDataFileCheckpointHook(CheckpointBeforeClose);
-  SetDataFileCloseHook(DataFileClosed);
-  SetDataReadPatcher(PatchRead);
-  SetDataDirectWriteHook(DirectWrite);
-  SetDataSpaceFreedObserver(SpaceFreed);
+  // Once: the data file's hooks tell whether it was done.
+  DataFileHooks& hooks = DataFileIOHooks();
+  if (hooks.closed == DataFileClosed) return;
+  hooks.checkpoint = CheckpointBeforeClose;
+  hooks.closed = DataFileClosed;
+  hooks.patchRead = PatchRead;
+  hooks.directWrite = DirectWrite;
+  AllocationHooks().spaceFreed = SpaceFreed;
   SetCacheReleaseObserver(BlockReleased);
   // When clean memory runs out, the allocating process checkpoints itself.
   // A flush that needs memory itself must not wait for itself.
@@ -780,15 +780,15 @@ OSErr SyncCacheJournal() {
   Journal& j = gJournal;
   if (!j.open || (j.durableUpTo >= j.bufferedUpTo && j.buffer.empty())) return noErr;
   const UInt64 upTo = j.bufferedUpTo;
-  if (gPreSync)
-    if (OSErr err = gPreSync()) return Result(err);
+  if (gHooks.preSync)
+    if (OSErr err = gHooks.preSync()) return Result(err);
   if (OSErr err = WriteBuffer()) return Result(err);
   if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, upTo);
   return noErr;
 }
 
-void SetJournalPreSyncHook(JournalPreSyncHook hook) { gPreSync = hook; }
+CacheJournalHooks& JournalHooks() { return gHooks; }
 
 OSErr WaitForDurableCommit(UInt64 sequence) {
   if (sequence <= gJournal.durableUpTo) return noErr;
@@ -838,8 +838,8 @@ OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate) {
     return Result(ResetFile(sequence));
   AppendRecord(kJournalCheckpoint, sequence, {});
   j.bufferedUpTo = std::max(j.bufferedUpTo, sequence);
-  if (gPreSync)
-    if (OSErr err = gPreSync()) return Result(err);
+  if (gHooks.preSync)
+    if (OSErr err = gHooks.preSync()) return Result(err);
   if (OSErr err = WriteBuffer()) return Result(err);
   if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, j.bufferedUpTo);

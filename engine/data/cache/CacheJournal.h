@@ -131,7 +131,10 @@ OSErr SyncCacheJournal();
 // on (the log: it must always hold everything the data file holds). A
 // failure keeps the journal from syncing. Null removes it.
 using JournalPreSyncHook = OSErr (*)();
-void SetJournalPreSyncHook(JournalPreSyncHook hook);
+struct CacheJournalHooks {
+  JournalPreSyncHook preSync = nullptr;
+};
+CacheJournalHooks& JournalHooks();
 // Makes every commit up to `sequence` durable (syncing when needed): what a
 // reply to a client or a browser calls after a change.
 OSErr WaitForDurableCommit(UInt64 sequence);

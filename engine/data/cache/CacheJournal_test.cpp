@@ -83,7 +83,7 @@ TEST_F(JournalTest, CheckpointWritesBlocksAndTruncatesTheJournal) {
   Change(a, 10, "alpha");
   Change(b, 20, "beta");
   EXPECT_EQ(CountDirtyCacheBlocks(), 2);
-  EXPECT_EQ(CacheDirtyFlag, 1);
+  EXPECT_EQ(FlushState().dirty, 1);
   // A dirty block with no place in the file has nothing in the journal: it
   // is left alone and keeps nothing from being truncated.
   Handle loose = NewCacheHandle(16, kCacheKindSelection);
@@ -109,7 +109,7 @@ TEST_F(JournalTest, FlushOptionsWriteTheSameBytes) {
   SInt32 writes[2] = {};
   for (UInt8 option : {UInt8(0), UInt8(1)}) {
     SCOPED_TRACE(int(option));
-    CacheFlushOption = option;
+    CacheSettings().flushOption = option;
     const std::string name = option ? "One.Q7D" : "Zero.Q7D";
     OpenFreshFile(name);
     std::vector<Handle> blocks;
@@ -141,9 +141,9 @@ TEST_F(JournalTest, BatchesKeepTheBytesBetweenBlocks) {
   // Bytes 200..255 of each allocation belong to no block.
   const SInt32 first = GetCacheHandleAddress(blocks[0]);
   ASSERT_EQ(GetCacheHandleAddress(blocks[1]), first + 256);
-  ASSERT_EQ(
-      WriteFileAtRetry(gDataFile.segments[0].openFile, OffsetOfAddress(first) + 200, "between!", 8),
-      noErr);
+  ASSERT_EQ(WriteFileAtRetry(DataFile().segments[0].openFile, OffsetOfAddress(first) + 200,
+                             "between!", 8),
+            noErr);
   for (Handle h : blocks) Change(h, 0, "changed");
   CacheFlushReport report;
   ASSERT_EQ(FlushCache(&report), noErr);

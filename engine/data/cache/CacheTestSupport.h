@@ -33,17 +33,16 @@ class CacheFileTest : public DataFileTest {
     platform::SetClock(&clock_);
     gClock = &clock_;
     // Waits advance the virtual clock instead of sleeping.
-    SetEngineYieldHooks(nullptr, [](UInt32 ticks) { gClock->AdvanceTicks(ticks); });
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    YieldHooks().delayTicks = [](UInt32 ticks) { gClock->AdvanceTicks(ticks); };
     ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
   }
   void TearDown() override {
     DiscardDataFileCache();
     SetCachePoolLimits(0);
-    SetEngineYieldHooks(nullptr, nullptr);
-    FlushHooks() = CacheFlushHooks{};
-    CacheFlushTiming = CacheFlushTimingRecord{};
-    CacheFlushPending = CacheDirtyFlag = CacheStopFlag = 0;
-    CacheFlushOption = 1;
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    YieldHooks().delayTicks = nullptr;
+    engine_cache::ResetForTests();
     platform::SetClock(nullptr);
     DataFileTest::TearDown();
   }
@@ -52,9 +51,9 @@ class CacheFileTest : public DataFileTest {
   // files so far is there for the next opening.
   static void Crash() {
     DiscardDataFileCache();
-    for (DataSegmentDescriptor& d : gDataFile.segments)
+    for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
       if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
-    gDataFile = DataFileState{};
+    engine_data::DataFileForTests() = DataFileState{};
   }
 
   // A formatted data file with its journal open.

@@ -106,8 +106,8 @@ class CrashMatrixTest : public CacheFileTest {
     *hadState5 = FileBytes("Base.Q7D").size() > 4 && FileBytes("Base.Q7D")[4] == 5;
     EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
     EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-    if (!gDataFile.open) return -1;
-    EXPECT_EQ(gDataFile.header[4], 0) << "state word left set";
+    if (!DataFile().open) return -1;
+    EXPECT_EQ(DataFile().header[4], 0) << "state word left set";
     std::vector<std::vector<UInt8>> disk;
     for (SInt32 address : out.addresses) {
       std::vector<UInt8> bytes(kChanged);

@@ -16,20 +16,22 @@ SInt16 Running() { return gRunning; }
 class RecordLocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gDataFile.tableHeaders.assign(kTableHeaderHeadSize + 3 * kTableHeaderEntrySize, 0);
-    platform::WriteBE16(gDataFile.tableHeaders.data(), 3);
+    engine_data::DataFileForTests().tableHeaders.assign(
+        kTableHeaderHeadSize + 3 * kTableHeaderEntrySize, 0);
+    platform::WriteBE16(engine_data::DataFileForTests().tableHeaders.data(), 3);
     for (int t = 0; t < 3; ++t)
-      platform::WriteBE32(
-          gDataFile.tableHeaders.data() + kTableHeaderHeadSize + t * kTableHeaderEntrySize, 2000);
-    SetEngineProcessNumberHook(Running);
+      platform::WriteBE32(engine_data::DataFileForTests().tableHeaders.data() +
+                              kTableHeaderHeadSize + t * kTableHeaderEntrySize,
+                          2000);
+    YieldHooks().processNumber = Running;
     gRunning = 1;
     AllocateRecordLockTables(1);
   }
   void TearDown() override {
     EmptyRecordLockTables();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
     SetTransactionLockHook(nullptr);
-    gDataFile.tableHeaders.clear();
+    engine_data::DataFileForTests().tableHeaders.clear();
   }
   static void As(SInt16 process) { gRunning = process; }
 };
@@ -182,10 +184,12 @@ TEST_F(RecordLocksTest, AnAddedTableIsSizedByItsOwnNumber) {
   ASSERT_TRUE(SetRecordLockTableWord(2, 7));
   EXPECT_FALSE(SetRecordLockTableWord(4, 7)) << "no table 4 yet";
   EXPECT_FALSE(LockRecordForProcess(4, 0));
-  gDataFile.tableHeaders.resize(kTableHeaderHeadSize + 4 * kTableHeaderEntrySize, 0);
-  platform::WriteBE16(gDataFile.tableHeaders.data(), 4);
-  platform::WriteBE32(
-      gDataFile.tableHeaders.data() + kTableHeaderHeadSize + 3 * kTableHeaderEntrySize, 600);
+  engine_data::DataFileForTests().tableHeaders.resize(
+      kTableHeaderHeadSize + 4 * kTableHeaderEntrySize, 0);
+  platform::WriteBE16(engine_data::DataFileForTests().tableHeaders.data(), 4);
+  platform::WriteBE32(engine_data::DataFileForTests().tableHeaders.data() + kTableHeaderHeadSize +
+                          3 * kTableHeaderEntrySize,
+                      600);
   AllocateRecordLockTables(4);
   EXPECT_EQ(GetRecordLockTableWord(4), -1);
   EXPECT_EQ(GetRecordLockTableWord(2), 7);

@@ -1,5 +1,7 @@
 #include "engine/data/log/DataFileLogFields.h"
 
+#include <cstring>
+
 #include "engine/data/DataAddress.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheJournal.h"
@@ -12,8 +14,8 @@ using platform::WriteBE64;
 
 DataFileLogFields GetDataFileLogFields() {
   DataFileLogFields f;
-  if (!gDataFile.open) return f;
-  const UInt8* h = gDataFile.header;
+  if (!DataFile().open) return f;
+  const UInt8* h = DataFile().header;
   f.currentAction = ReadBE64(h + kHdrLogActionNumber);
   f.logNumber = SInt32(ReadBE32(h + kHdrLogNumber));
   f.integratedPosition = ReadBE64(h + kHdrLogIntegrated);
@@ -22,16 +24,20 @@ DataFileLogFields GetDataFileLogFields() {
 }
 
 OSErr SetDataFileLogFields(const DataFileLogFields& f) {
-  if (!gDataFile.open) return noErr;
-  UInt8* h = gDataFile.header;
+  if (!DataFile().open) return noErr;
+  UInt8 h[kDataFileHeaderSize];
+  std::memcpy(h, DataFile().header, sizeof h);
   WriteBE64(h + kHdrLogActionNumber, f.currentAction);
   WriteBE32(h + kHdrLogNumber, UInt32(f.logNumber));
   WriteBE64(h + kHdrLogIntegrated, f.integratedPosition);
   h[kHdrLogBackedUp] = f.backedUp;
+  SetDataFileHeaderBytes(kHdrLogActionNumber, h + kHdrLogActionNumber,
+                         kHdrLogFieldsEnd - kHdrLogActionNumber);
   // The header of a foreign file is converted on its way out; only a file
   // in our own order can take the bytes as they stand into the journal.
-  if (CacheJournalIsOpen() && gDataFile.nativeOrder) {
-    NoteDataFileChange(MakeDataAddress(1, 0), kHdrLogActionNumber, h + kHdrLogActionNumber,
+  if (CacheJournalIsOpen() && DataFile().nativeOrder) {
+    NoteDataFileChange(MakeDataAddress(1, 0), kHdrLogActionNumber,
+                       DataFile().header + kHdrLogActionNumber,
                        kHdrLogFieldsEnd - kHdrLogActionNumber);
     return noErr;
   }

@@ -75,7 +75,7 @@ OSErr OpenFork(const FSRef& file) {
   gLog.end = gLog.reserved;
   LogFileInUse = 1;
   // The journal's group commit makes the log durable before its own records.
-  SetJournalPreSyncHook(SyncLogFile);
+  JournalHooks().preSync = SyncLogFile;
   return noErr;
 }
 
@@ -134,7 +134,7 @@ OSErr OpenNamedLogFile(const FSRef& file) {
     FSCloseFork(gLog.file);
     gLog = LogState{};
     LogFileInUse = 0;
-    SetJournalPreSyncHook(nullptr);
+    JournalHooks().preSync = nullptr;
     return Result(kLogStatusBadData);
   }
   return Result(noErr);
@@ -162,7 +162,7 @@ OSErr ShutLogFile() {
   if (!err) err = closed;
   gLog = LogState{};
   LogFileInUse = 0;
-  SetJournalPreSyncHook(nullptr);
+  JournalHooks().preSync = nullptr;
   return Result(err);
 }
 

@@ -49,8 +49,8 @@ OSErr WriteText(SInt16 id, const std::string& text) {
 }
 
 bool DataFolder(FSRef* folder) {
-  return gDataFile.open && !gDataFile.segments.empty() &&
-         FSGetParentRef(gDataFile.segments[0].file, folder) == noErr;
+  return DataFile().open && !DataFile().segments.empty() &&
+         FSGetParentRef(DataFile().segments[0].file, folder) == noErr;
 }
 
 }  // namespace

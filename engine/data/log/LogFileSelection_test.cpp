@@ -24,13 +24,13 @@ class LogFileSelectionTest : public DataFileTest {
   void SetUp() override {
     DataFileTest::SetUp();
     platform::SetClock(&clock_);
-    SetEngineProcessNumberHook(Process);
+    YieldHooks().processNumber = Process;
     ASSERT_EQ(FormatOne(), noErr);
   }
   void TearDown() override {
     ShutLogFile();
     SetLogStructureWriter(nullptr);
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
     platform::SetClock(nullptr);
     DataFileTest::TearDown();
   }

@@ -33,13 +33,13 @@ class LogFileTest : public DataFileTest {
   void SetUp() override {
     DataFileTest::SetUp();
     platform::SetClock(&clock_);
-    SetEngineProcessNumberHook(Process);
+    YieldHooks().processNumber = Process;
     gProcess = 3;
     ASSERT_EQ(FormatOne(), noErr);
   }
   void TearDown() override {
     ShutLogFile();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
     platform::SetClock(nullptr);
     DataFileTest::TearDown();
   }

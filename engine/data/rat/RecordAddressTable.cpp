@@ -34,16 +34,16 @@ OSErr Fail(OSErr err) {
 
 // A data address that can hold a block of the data file.
 bool PlausibleAddress(SInt32 address) {
-  return address > 0 && SegmentOfAddress(address) <= SInt32(gDataFile.segments.size());
+  return address > 0 && SegmentOfAddress(address) <= SInt32(DataFile().segments.size());
 }
 
 // The held blocks keep the file's own bytes (so the cache writes them as
 // they are); words are read and written in the file's order.
 UInt32 Word(const UInt8* p) {
   const UInt32 v = ReadBE32(p);
-  return gDataFile.nativeOrder ? v : platform::Swap32(v);
+  return DataFile().nativeOrder ? v : platform::Swap32(v);
 }
-void PutWord(UInt8* p, UInt32 v) { WriteBE32(p, gDataFile.nativeOrder ? v : platform::Swap32(v)); }
+void PutWord(UInt8* p, UInt32 v) { WriteBE32(p, DataFile().nativeOrder ? v : platform::Swap32(v)); }
 
 // A block of the file held in the cache: read through the cache's pending
 // bytes, placed at its address, purgeable while clean.

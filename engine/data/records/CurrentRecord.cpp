@@ -178,7 +178,7 @@ OSErr SaveNewRecord(SInt16 table, SInt32 record) {
   // Inside a transaction the record is kept private under a transaction
   // number (a number asked for is the validation's to give).
   bool inTransaction = false;
-  if (auto save = CurrentTransactionRecordHooks().save) {
+  if (auto save = RecordLayerHooks().transaction.save) {
     if ((err = AppendRecordImage(*state->record, image))) return RaiseEngineError(err);
     SInt32 number = -1;
     err = save(table, &number, image);
@@ -246,7 +246,7 @@ OSErr SaveExistingRecord(SInt16 table) {
   if (!MayAccessRecords(table, true)) return RaiseEngineError(kErrAccessRefused);
   SInt32 record = state->currentRecord;
   if (OSErr refused = RunTableTrigger(table, 2, record)) return RaiseEngineError(refused);
-  if (auto save = CurrentTransactionRecordHooks().save) {
+  if (auto save = RecordLayerHooks().transaction.save) {
     std::vector<UInt8> image;
     OSErr err = AppendRecordImage(*state->record, image);
     if (!err) err = save(table, &record, image);

@@ -31,7 +31,7 @@ class ListStandIn : public FieldHListTarget {
 class FieldHListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEngineProcessNumberHook(Running);
+    YieldHooks().processNumber = Running;
     table_.AddField("Name", kFieldAlpha);
     table_.AddField("Id", kFieldLongint);
     table_.AddField("Price", kFieldReal);
@@ -40,7 +40,7 @@ class FieldHListTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearDisplayNameRegistrations();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
   }
   TableStructure table_;
 };

@@ -181,8 +181,8 @@ class RecordCrashMatrixTest : public RecordStoreTest {
   int Verify(const Outcome& out) {
     EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
     EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-    if (!gDataFile.open) return -1;
-    EXPECT_EQ(gDataFile.header[4], 0) << "state word left set";
+    if (!DataFile().open) return -1;
+    EXPECT_EQ(DataFile().header[4], 0) << "state word left set";
     OpenRecordLayer();
     std::map<SInt32, SInt32> found;
     std::vector<std::pair<SInt64, SInt64>> used;  // (segment offset, end) of live records

@@ -13,7 +13,6 @@ class RecordBuffer;
 // Runs a table's trigger for an event (1 saving new, 2 saving, 3 deleting,
 // 4 loading); non-zero refuses the operation with that code.
 using TableTriggerHook = OSErr (*)(SInt16 table, SInt16 event, SInt32 record);
-void SetTableTriggerHook(TableTriggerHook hook);
 // Runs the trigger when the table's structure asks for that event and no
 // suppression is active.
 OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record);
@@ -24,24 +23,20 @@ void SuppressTableTriggers(bool on);
 // record) or before a deletion (buffer null). Non-zero fails the operation.
 using IndexUpkeepHook = OSErr (*)(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
                                   const RecordBuffer* buffer);
-void SetIndexUpkeepHook(IndexUpkeepHook hook);
 bool HasIndexUpkeep();
 OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
                   const RecordBuffer* buffer);
 
 // The running process's right to read (write false) or change a table's records.
 using RecordAccessHook = bool (*)(SInt16 table, bool write);
-void SetRecordAccessHook(RecordAccessHook hook);
 bool MayAccessRecords(SInt16 table, bool write);
 
 // Loads the records the automatic relations reach from a table's current record.
 using RelatedRecordsHook = void (*)(SInt16 table, SInt32 record, bool manyToOne, bool oneToMany);
-void SetRelatedRecordsHook(RelatedRecordsHook hook);
 void LoadRelatedRecords(SInt16 table, SInt32 record, bool manyToOne, bool oneToMany);
 
 // A form's save event, run before SaveCurrentRecord saves; non-zero refuses.
 using FormSaveHook = OSErr (*)(SInt16 table, void* formContext);
-void SetFormSaveHook(FormSaveHook hook);
 OSErr RunFormSave(SInt16 table, void* formContext);
 
 // The running process's transaction, which record reads, saves and deletions
@@ -58,14 +53,23 @@ struct TransactionRecordHooks {
   // Deletes the record inside the transaction.
   OSErr (*remove)(SInt16 table, SInt32 record) = nullptr;
 };
-void SetTransactionRecordHooks(const TransactionRecordHooks& hooks);
-const TransactionRecordHooks& CurrentTransactionRecordHooks();
 
 // A record operation that reached the data file (1 new and 3 changed with
 // the stored image, 2 deleted), told before the step commits: the log
 // writes it there. Non-zero fails the operation's report (the change stays).
 using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 record,
                                       const std::vector<UInt8>* image);
-void SetRecordOperationHook(RecordOperationHook hook);
 OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
                           const std::vector<UInt8>* image);
+
+// The hooks above, installed by their owners (null: the neutral default).
+struct RecordHooks {
+  TableTriggerHook tableTrigger = nullptr;
+  IndexUpkeepHook indexUpkeep = nullptr;
+  RecordAccessHook access = nullptr;
+  RelatedRecordsHook relatedRecords = nullptr;
+  FormSaveHook formSave = nullptr;
+  TransactionRecordHooks transaction;
+  RecordOperationHook recordOperation = nullptr;
+};
+RecordHooks& RecordLayerHooks();

@@ -195,8 +195,8 @@ RecordHeader ReadRecordHeader(const UInt8* s) {
 
 UInt16 DataFileRecordTag() {
   UInt16 tag = 0x7151;
-  if (gDataFile.tableHeaders.size() >= size_t(kTableHeaderHeadSize))
-    tag = UInt16(ReadBE32(gDataFile.tableHeaders.data() + 8));
+  if (DataFile().tableHeaders.size() >= size_t(kTableHeaderHeadSize))
+    tag = UInt16(ReadBE32(DataFile().tableHeaders.data() + 8));
   if (tag == 0 || tag == kAnyFileRecordTag) tag ^= 0x0101;
   return tag;
 }

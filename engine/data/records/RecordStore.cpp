@@ -52,9 +52,9 @@ OSErr Damaged(SInt16 table, SInt32 record) {
 
 SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out) {
   // A record the running transaction created has no address yet.
-  if (record >= kFirstTransactionRecord && CurrentTransactionRecordHooks().read) {
+  if (record >= kFirstTransactionRecord && RecordLayerHooks().transaction.read) {
     std::vector<UInt8> image;
-    OSErr err = CurrentTransactionRecordHooks().read(table, record, image);
+    OSErr err = RecordLayerHooks().transaction.read(table, record, image);
     if (err == noErr) {
       if (out) *out = RecordSlot{0, SInt32(image.size()) + kRecordHeaderSize};
       return 0;
@@ -73,7 +73,7 @@ SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out) {
 }
 
 OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& image) {
-  if (auto read = CurrentTransactionRecordHooks().read) {
+  if (auto read = RecordLayerHooks().transaction.read) {
     OSErr err = read(table, record, image);
     if (err != kRecordNotInTransaction) return err;
   }
@@ -94,13 +94,13 @@ OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& ima
     if (err == eofErr) return Damaged(table, record);
     return err;
   }
-  if (!gDataFile.nativeOrder) SwapHeader(stored.data());
+  if (!DataFile().nativeOrder) SwapHeader(stored.data());
   RecordHeader h = ReadRecordHeader(stored.data());
   if (!IsRecordTagValid(h.tag) || h.record != record || h.table != table ||
       SInt64(h.length) + kRecordHeaderSize != slot.size)
     return Damaged(table, record);
   UInt8* body = stored.data() + kRecordHeaderSize;
-  if (!gDataFile.nativeOrder && SwapRecordBytes(body, h.length, kSwapFromForeign) != noErr)
+  if (!DataFile().nativeOrder && SwapRecordBytes(body, h.length, kSwapFromForeign) != noErr)
     return Damaged(table, record);
   SInt32 used = 0;
   if (RecordImageChecksum(body, h.length) != h.checksum ||
@@ -116,7 +116,7 @@ OSErr ReadStoredRecordData(SInt16 table, SInt32 record, Handle* data, bool* temp
   *temporary = false;
   std::vector<UInt8> image;
   bool inTransaction = false;
-  if (auto read = CurrentTransactionRecordHooks().read) {
+  if (auto read = RecordLayerHooks().transaction.read) {
     OSErr err = read(table, record, image);
     if (err != kRecordNotInTransaction && err != noErr) return err;
     inTransaction = err == noErr;
@@ -157,7 +157,7 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
   h.length = SInt32(image.size());
   WriteRecordHeader(stored.data(), h);
   std::memcpy(stored.data() + kRecordHeaderSize, image.data(), image.size());
-  if (!gDataFile.nativeOrder) {
+  if (!DataFile().nativeOrder) {
     SwapHeader(stored.data());
     if (OSErr err = SwapRecordBytes(stored.data() + kRecordHeaderSize, h.length, kSwapToForeign))
       return err;
@@ -182,7 +182,7 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
 }
 
 OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
-  if (auto remove = CurrentTransactionRecordHooks().remove) {
+  if (auto remove = RecordLayerHooks().transaction.remove) {
     OSErr err = remove(table, record);
     if (err != kRecordNotInTransaction) return err;
   }

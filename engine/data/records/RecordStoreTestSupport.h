@@ -44,7 +44,7 @@ class RecordStoreTest : public DataFileTest {
     EXPECT_GT(index, 0);
     std::vector<UInt8> zero(kAddressIndexBytes, 0);
     EXPECT_EQ(WriteDataAt(index, zero.data(), kAddressIndexBytes), noErr);
-    std::vector<UInt8>& block = gDataFile.tableHeaders;
+    std::vector<UInt8>& block = engine_data::DataFileForTests().tableHeaders;
     SInt32 oldSize = SInt32(block.size());
     SInt16 count = SInt16(platform::ReadBE16(block.data()) + 1);
     block.resize(block.size() + kTableHeaderEntrySize, 0);
@@ -53,11 +53,11 @@ class RecordStoreTest : public DataFileTest {
     platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
     platform::WriteBE16(block.data(), UInt16(count));
     // The block moves to space of its new size, as adding a table does.
-    SInt32 oldAddress = SInt32(platform::ReadBE32(gDataFile.header + kHdrTableHeaders));
+    SInt32 oldAddress = SInt32(platform::ReadBE32(DataFile().header + kHdrTableHeaders));
     SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
     EXPECT_GT(address, 0);
     EXPECT_EQ(FreeDataFileSpace(oldAddress, oldSize), noErr);
-    platform::WriteBE32(gDataFile.header + kHdrTableHeaders, UInt32(address));
+    platform::WriteBE32(engine_data::DataFileForTests().header + kHdrTableHeaders, UInt32(address));
     EXPECT_EQ(WriteDataFileHeader(), noErr);
     EXPECT_EQ(WriteDataFileTableHeaders(), noErr);
     EXPECT_EQ(FlushDataFileAllocation(), noErr);

@@ -29,14 +29,14 @@ class RecordSaveTest : public RecordStoreTest {
  protected:
   void SetUp() override {
     RecordStoreTest::SetUp();
-    SetEngineProcessNumberHook(Running);
+    YieldHooks().processNumber = Running;
     gRunning = 1;
     people_ = AddTable(SixFieldTable(0));
     every_ = AddTable(EveryTypeTable(0));
   }
   void TearDown() override {
     RecordStoreTest::TearDown();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
   }
   const TableStructure& S(SInt16 table) { return *OpenTableStructures().Structure(table); }
 
@@ -343,7 +343,7 @@ TEST_F(RecordSaveTest, CurrentSubrecordsAndTheirDeletion) {
 TEST_F(RecordSaveTest, FileOfTheOtherByteOrder) {
   // Records written while the file is taken for one of the other order are
   // stored in that order and read back through the conversion.
-  gDataFile.nativeOrder = false;
+  engine_data::DataFileForTests().nativeOrder = false;
   SInt32 r = SavePerson(4242, "swapped memo");
   RecordSlot slot;
   LoadRecord(r, people_, &slot);
@@ -359,7 +359,7 @@ TEST_F(RecordSaveTest, FileOfTheOtherByteOrder) {
   EXPECT_EQ(HandleText(v.handle), "swapped memo");
   UnloadCurrentRecord(people_);
   CloseTables();
-  gDataFile.nativeOrder = true;
+  engine_data::DataFileForTests().nativeOrder = true;
 }
 
 TEST_F(RecordSaveTest, SequenceNumbers) {

@@ -38,14 +38,14 @@ class RelationTest : public ::testing::Test {
     OpenTableStructures().Append(std::move(two), "Orders");
     block_ = MakeTableContexts(nullptr, 0);
     platform::gProcessGlobals.tableContexts = block_;
-    SetEngineProcessNumberHook(Running);
+    YieldHooks().processNumber = Running;
   }
   void TearDown() override {
     platform::gProcessGlobals.tableContexts = nullptr;
     FreeTableContexts(block_);
     OpenTableStructures().Clear();
     ClearDisplayNameRegistrations();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
   }
   const TableStructure& S(SInt16 t) { return *OpenTableStructures().Structure(t); }
   void* block_ = nullptr;

@@ -76,7 +76,7 @@ class TransactionCrashMatrixTest : public TransactionTest {
     if (OpenCacheJournal(Ref("Base.Q7D")) != noErr) _exit(5);
     if (CreateLogFile(Ref("Base.Q7L")) != noErr) _exit(6);
     if (WaitForDurableCommit(RunningProcessLastCommit()) != noErr) _exit(6);
-    SetTransactionValidatedHook(KeepFinal);
+    TransactionLayerHooks().validated = KeepFinal;
     platform::sim::ResetFileHooks();
     if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
     std::map<SInt32, SInt32> live;
@@ -173,7 +173,7 @@ class TransactionCrashMatrixTest : public TransactionTest {
   int Verify(const Outcome& out) {
     EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
     EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-    if (!gDataFile.open) return -1;
+    if (!DataFile().open) return -1;
     OpenRecordLayer();
     if (FSRefExists(Ref("Base.Q7L")) == noErr) {
       EXPECT_EQ(IntegrateLogFile(Ref("Base.Q7L")), noErr);

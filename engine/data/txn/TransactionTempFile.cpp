@@ -9,8 +9,8 @@ constexpr OSType kTempFileType = 'QTMP';
 constexpr OSType kTempFileCreator = 'Q706';
 
 OSErr DataFolder(FSRef* folder) {
-  if (!gDataFile.open || gDataFile.segments.empty()) return fnfErr;
-  return FSGetParentRef(gDataFile.segments[0].file, folder);
+  if (!DataFile().open || DataFile().segments.empty()) return fnfErr;
+  return FSGetParentRef(DataFile().segments[0].file, folder);
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ class TransactionTest : public RecordStoreTest {
  protected:
   void SetUp() override {
     RecordStoreTest::SetUp();
-    SetEngineProcessNumberHook(Running);
-    SetEngineYieldHooks(NoYield, Delay);
+    YieldHooks().processNumber = Running;
+    YieldHooks().yieldIfSliceExpired = NoYield;
+    YieldHooks().delayTicks = Delay;
     gRunning = 1;
     people_ = AddTable(recordtest::SixFieldTable(0));
     for (void*& block : blocks_) block = MakeTableContexts(nullptr, 0);
@@ -61,10 +62,12 @@ class TransactionTest : public RecordStoreTest {
     platform::gProcessGlobals.tableContexts = nullptr;
     for (void* block : blocks_) FreeTableContexts(block);
     RemoveTransactionLayer();
+    engine_txn::ResetForTests();
     gOtherProcesses = nullptr;
     RecordStoreTest::TearDown();
-    SetEngineYieldHooks(nullptr, nullptr);
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    YieldHooks().delayTicks = nullptr;
+    YieldHooks().processNumber = nullptr;
   }
 
   // Makes process p (1 or 2) the running one.

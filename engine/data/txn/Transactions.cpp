@@ -52,21 +52,25 @@ struct Workspace {
   std::vector<std::pair<SInt16, SInt32>> drawnSequenceNumbers;
 };
 
-std::vector<Workspace*> gWorkspaces;
-// Set while a validation writes the records: the record layer then works on
-// the data file itself.
-bool gApplying = false;
-TransactionFlagHook gFlagHook = nullptr;
-TransactionValidatedHook gValidated = nullptr;
-TransactionIndexHook gIndexHook = nullptr;
-TransactionDiscardHook gDiscard = nullptr;
-OSErr gLastWaitResult = noErr;
+// The open transactions and the layer's own marks.
+struct TransactionLayerState {
+  // Each workspace belongs to its process (its engine process globals) and
+  // goes with its transaction; the list is for the questions about all.
+  std::vector<Workspace*> workspaces;
+  // Set while a validation writes the records: the record layer then works
+  // on the data file itself.
+  bool applying = false;
+  OSErr lastWaitResult = noErr;
+};
+TransactionLayerState gLayer;
+TransactionGatesState gGates;
+TransactionHooks gHooks;
 
 Workspace* Current() { return static_cast<Workspace*>(GetEngineProcessGlobals().transaction); }
 
 // The running process's workspace for the record layer: none while a
 // validation applies its records.
-Workspace* Active() { return gApplying ? nullptr : Current(); }
+Workspace* Active() { return gLayer.applying ? nullptr : Current(); }
 
 TableTransaction* TableOf(Workspace& ws, SInt16 table, bool make) {
   auto it = ws.tables.find(table);
@@ -145,7 +149,7 @@ OSErr ClaimStoredRecord(SInt16 table, SInt32 record) {
 // key) fails the save before the copy changes.
 OSErr KeepTransactionIndexes(SInt16 table, SInt32 record, const std::vector<UInt8>* before,
                              const std::vector<UInt8>* after) {
-  if (!gIndexHook || !HasIndexUpkeep()) return noErr;
+  if (!gHooks.applyIndexes || !HasIndexUpkeep()) return noErr;
   const TableStructure* s =
       table >= 1 && table <= DataTableCount() ? OpenTableStructures().Structure(table) : nullptr;
   if (!s) return kErrTableOutOfRange;
@@ -284,7 +288,7 @@ void HookSequenceDrawn(SInt16 table, SInt32 number) {
 // Record operations outside transactions go to the log as they reach the file.
 OSErr HookOperation(SInt16 operation, SInt16 table, SInt32 record,
                     const std::vector<UInt8>* image) {
-  if (gApplying) return noErr;
+  if (gLayer.applying) return noErr;
   return LogRecordOperation(operation, image ? image->data() : nullptr,
                             image ? SInt32(image->size()) : 0, table, record);
 }
@@ -292,8 +296,8 @@ OSErr HookOperation(SInt16 operation, SInt16 table, SInt32 record,
 // --- Ending a transaction ----------------------------------------------------
 
 void WaitForGates(SInt16 process) {
-  while (RecordWritesHeld ||
-         (ExclusiveTransactionProcess != 0 && ExclusiveTransactionProcess != process))
+  while (gGates.recordWritesHeld ||
+         (gGates.exclusiveProcess != 0 && gGates.exclusiveProcess != process))
     EngineDelayTicks(1);
 }
 
@@ -320,11 +324,12 @@ void EndWorkspace(Workspace* ws) {
     }
   }
   ws->temp.Delete();
-  if (ExclusiveTransactionProcess == ws->process) ExclusiveTransactionProcess = 0;
-  gWorkspaces.erase(std::remove(gWorkspaces.begin(), gWorkspaces.end(), ws), gWorkspaces.end());
+  if (gGates.exclusiveProcess == ws->process) gGates.exclusiveProcess = 0;
+  auto& workspaces = gLayer.workspaces;
+  workspaces.erase(std::remove(workspaces.begin(), workspaces.end(), ws), workspaces.end());
   GetEngineProcessGlobals().transaction = nullptr;
   delete ws;
-  if (gFlagHook) gFlagHook(false);
+  if (gHooks.flagChanged) gHooks.flagChanged(false);
 }
 
 // Locks the transaction took for changed records go, except the current
@@ -341,7 +346,7 @@ OSErr Cancel(Workspace* ws) {
   const SInt16 process = ws->process;
   OSErr logged =
       LogTransactionAction(kLogTransactionCancel, process, EncodeTransactionPayload(process));
-  if (gDiscard) gDiscard(process);
+  if (gHooks.discarded) gHooks.discarded(process);
   // Numbers no later draw passed go back, so a cancelled transaction leaves
   // no gap in the sequence.
   for (auto it = ws->drawnSequenceNumbers.rbegin(); it != ws->drawnSequenceNumbers.rend(); ++it)
@@ -368,7 +373,7 @@ OSErr Cancel(Workspace* ws) {
 // validation in exactly this order, so it lands on the same numbers.
 // Every slot and table is noted in undo before it changes.
 OSErr Apply(Workspace& ws, std::vector<TransactionRenumbering>* map, ValidationUndo& undo) {
-  const bool keepIndexes = gIndexHook == nullptr;
+  const bool keepIndexes = gHooks.applyIndexes == nullptr;
   OSErr err = noErr;
   std::vector<UInt8> image;
   for (auto& [table, t] : ws.tables) {
@@ -428,26 +433,24 @@ void InstallTransactionLayer() {
   hooks.read = HookRead;
   hooks.save = HookSave;
   hooks.remove = HookRemove;
-  SetTransactionRecordHooks(hooks);
+  RecordLayerHooks().transaction = hooks;
   SetTransactionLockHook(HookKeepLock);
-  SetRecordOperationHook(HookOperation);
-  SetSequenceNumberDrawnHook(HookSequenceDrawn);
+  RecordLayerHooks().recordOperation = HookOperation;
+  TableHooks().sequenceNumberDrawn = HookSequenceDrawn;
   RemoveCachePurgeClient(SpillTransactionCopies);
   AddCachePurgeClient(SpillTransactionCopies);
 }
 
 void RemoveTransactionLayer() {
-  SetTransactionRecordHooks(TransactionRecordHooks{});
+  RecordLayerHooks().transaction = TransactionRecordHooks{};
   SetTransactionLockHook(nullptr);
-  SetRecordOperationHook(nullptr);
-  SetSequenceNumberDrawnHook(nullptr);
+  RecordLayerHooks().recordOperation = nullptr;
+  TableHooks().sequenceNumberDrawn = nullptr;
   RemoveCachePurgeClient(SpillTransactionCopies);
 }
 
-void SetTransactionFlagHook(TransactionFlagHook hook) { gFlagHook = hook; }
-void SetTransactionValidatedHook(TransactionValidatedHook hook) { gValidated = hook; }
-void SetTransactionIndexHook(TransactionIndexHook validate) { gIndexHook = validate; }
-void SetTransactionDiscardHook(TransactionDiscardHook discard) { gDiscard = discard; }
+TransactionGatesState& TransactionGates() { return gGates; }
+TransactionHooks& TransactionLayerHooks() { return gHooks; }
 
 bool InTransaction() { return Current() != nullptr; }
 bool TransactionRecordsArePrivate() { return Active() != nullptr; }
@@ -460,16 +463,16 @@ OSErr StartTransaction(bool exclusive, bool) {
   if (Current()) return noErr;
   const SInt16 process = EngineProcessNumber();
   WaitForGates(process);
-  while (TransactionStartsHeld && ExclusiveTransactionProcess != process) EngineDelayTicks(1);
+  while (gGates.startsHeld && gGates.exclusiveProcess != process) EngineDelayTicks(1);
   auto* ws = new Workspace(process);
   ws->contexts = &CurrentTableContexts();
   if (exclusive) {
     ws->exclusive = true;
-    ExclusiveTransactionProcess = process;
+    gGates.exclusiveProcess = process;
   }
   GetEngineProcessGlobals().transaction = ws;
-  gWorkspaces.push_back(ws);
-  if (gFlagHook) gFlagHook(true);
+  gLayer.workspaces.push_back(ws);
+  if (gHooks.flagChanged) gHooks.flagChanged(true);
   // A start the log could not take would leave the transaction's actions
   // unpaired there: the transaction cannot be validated.
   if (LogTransactionAction(kLogTransactionStart, process, EncodeTransactionPayload(process)))
@@ -498,7 +501,7 @@ OSErr ValidateTransaction(SInt16) {
     // can be taken back, and the index layer refuses a duplicate key before
     // it changes any tree.
     EngineStep step;
-    gApplying = true;
+    gLayer.applying = true;
     ValidationUndo undo;
     const LogFileMark mark = MarkLogFile();
     const DataFileLogFields fields = GetDataFileLogFields();
@@ -512,7 +515,7 @@ OSErr ValidateTransaction(SInt16) {
     }
     if (!err) err = NoteLogPositionInDataFile();
     if (!err) err = SyncLogFile();
-    if (!err && gIndexHook) err = gIndexHook(process, map);
+    if (!err && gHooks.applyIndexes) err = gHooks.applyIndexes(process, map);
     if (err) {
       // Nothing of the transaction may stay: the records, the tables' counts
       // and chains, the log's validation and the data file's log fields go
@@ -525,14 +528,14 @@ OSErr ValidateTransaction(SInt16) {
       SetDataFileLogFields(fields);
       map.clear();
     }
-    gApplying = false;
+    gLayer.applying = false;
   }
   if (err) return failWith(err);
   std::vector<ChangedRecord> changed = ChangedStoredRecords(*ws);
   EndWorkspace(ws);
   FollowFinalNumbers(map);
   ReleaseChangedLocks(changed);
-  if (gValidated) gValidated(map);
+  if (gHooks.validated) gHooks.validated(map);
   return noErr;
 }
 
@@ -597,31 +600,32 @@ RecordLocation LocateRecord(SInt32 record, SInt16 table) {
 bool WaitForRunningTransactions(UInt32 ticks) {
   const SInt16 me = EngineProcessNumber();
   auto others = [&] {
-    for (Workspace* ws : gWorkspaces)
+    for (Workspace* ws : gLayer.workspaces)
       if (ws->process != me) return true;
     return false;
   };
   for (UInt32 waited = 0; others() && waited < ticks; ++waited) EngineDelayTicks(1);
-  gLastWaitResult = others() ? OSErr(kErrFreezeRefusedTransactions) : OSErr(noErr);
-  return gLastWaitResult == noErr;
+  gLayer.lastWaitResult = others() ? OSErr(kErrFreezeRefusedTransactions) : OSErr(noErr);
+  return gLayer.lastWaitResult == noErr;
 }
 
-OSErr LastTransactionWaitResult() { return gLastWaitResult; }
+OSErr LastTransactionWaitResult() { return gLayer.lastWaitResult; }
 
 void WaitWriteThrottle(SInt16) {
   const SInt16 me = EngineProcessNumber();
-  while (RecordWritesHeld || (WritesSuspended && WritesSuspendedProcess != me)) EngineDelayTicks(1);
+  while (gGates.recordWritesHeld || (gGates.writesSuspended && gGates.writesSuspendedProcess != me))
+    EngineDelayTicks(1);
 }
 
 std::vector<SInt16> ProcessesInTransaction() {
   std::vector<SInt16> processes;
-  for (Workspace* ws : gWorkspaces) processes.push_back(ws->process);
+  for (Workspace* ws : gLayer.workspaces) processes.push_back(ws->process);
   return processes;
 }
 
 TransactionCacheUse GetTransactionCacheUse() {
   TransactionCacheUse use;
-  for (Workspace* ws : gWorkspaces)
+  for (Workspace* ws : gLayer.workspaces)
     for (auto& [table, t] : ws->tables) {
       use.pageBlocks += t->below.BlockCount() + t->created.BlockCount();
       for (TransactionAddressTable* at : {&t->below, &t->created})
@@ -638,7 +642,7 @@ TransactionCacheUse GetTransactionCacheUse() {
 
 SInt32 SpillTransactionCopies(SInt32 bytes) {
   SInt32 freed = 0;
-  for (Workspace* ws : gWorkspaces)
+  for (Workspace* ws : gLayer.workspaces)
     for (auto& [table, t] : ws->tables)
       for (TransactionAddressTable* at : {&t->below, &t->created})
         at->ForEach([&](SInt32, TransactionEntry& e) {
@@ -653,3 +657,12 @@ SInt32 SpillTransactionCopies(SInt32 bytes) {
         });
   return freed;
 }
+
+namespace engine_txn {
+void ResetForTests() {
+  TransactionGates() = TransactionGatesState{};
+  TransactionLayerHooks() = TransactionHooks{};
+  gLayer.applying = false;
+  gLayer.lastWaitResult = noErr;
+}
+}  // namespace engine_txn

@@ -27,21 +27,26 @@
 
 #include "platform/MacTypes.h"
 
-// The process whose transaction holds the server exclusively, 0 when none.
-inline SInt16 ExclusiveTransactionProcess = 0;
-// Set while starting a transaction must wait (the exclusive holder's own).
-inline UInt8 TransactionStartsHeld = 0;
-// Set while a backup holds the database: record writes fail with -9976 and
-// transactions wait to start and to validate.
-inline UInt8 RecordWritesHeld = 0;
-inline UInt8 StructureWritesHeld = 0;
-// Record deletions of other processes wait while set (the number of the
-// process that raised it in WritesSuspendedProcess).
-inline UInt8 WritesSuspended = 0;
-inline SInt16 WritesSuspendedProcess = 0;
-// The engine's busy count, and the two engine processes a freeze keeps running.
-inline SInt32 EngineBusyCount = 0;
-inline SInt16 FreezeKeptEngineProcesses[2] = {0, 0};
+// The program-wide gates of the transaction layer.
+struct TransactionGatesState {
+  // The process whose transaction holds the server exclusively, 0 when none.
+  SInt16 exclusiveProcess = 0;
+  // Set while starting a transaction must wait (the exclusive holder's own).
+  UInt8 startsHeld = 0;
+  // Set while a backup holds the database: record writes fail with -9976 and
+  // transactions wait to start and to validate.
+  UInt8 recordWritesHeld = 0;
+  UInt8 structureWritesHeld = 0;
+  // Record deletions of other processes wait while set (the number of the
+  // process that raised it in writesSuspendedProcess).
+  UInt8 writesSuspended = 0;
+  SInt16 writesSuspendedProcess = 0;
+  // The engine's busy count, and the two engine processes a freeze keeps
+  // running.
+  SInt32 engineBusyCount = 0;
+  SInt16 freezeKeptEngineProcesses[2] = {0, 0};
+};
+TransactionGatesState& TransactionGates();
 
 // Engine results of the transaction calls.
 enum : OSErr {
@@ -55,11 +60,6 @@ enum : OSErr {
 // writes copies out. Start-up and the tests call it once.
 void InstallTransactionLayer();
 void RemoveTransactionLayer();
-
-// Tells the shell when the running process enters or leaves a transaction
-// (its in-transaction flag, which the end of a process reads).
-using TransactionFlagHook = void (*)(bool inTransaction);
-void SetTransactionFlagHook(TransactionFlagHook hook);
 
 // Starts a transaction in the running process (nothing when one is open).
 // Waits while record writes are held and while another process holds the
@@ -113,18 +113,25 @@ struct TransactionRenumbering {
   SInt32 finalNumber;
 };
 using TransactionValidatedHook = void (*)(const std::vector<TransactionRenumbering>& map);
-void SetTransactionValidatedHook(TransactionValidatedHook hook);
-
 // The index layer's part of a validation: applies the index changes of the
 // records written (the map gives the final numbers) inside the validation's
-// step; non-zero fails the validation before the commit. Without it, the
-// record layer's index upkeep runs for each record written.
+// step; non-zero fails the validation before the commit.
 using TransactionIndexHook = OSErr (*)(SInt16 process,
                                        const std::vector<TransactionRenumbering>& map);
-void SetTransactionIndexHook(TransactionIndexHook validate);
-// Told when a transaction ends without validation (its overlay goes).
-using TransactionDiscardHook = void (*)(SInt16 process);
-void SetTransactionDiscardHook(TransactionDiscardHook discard);
+
+// What the transaction layer calls above itself; null members are skipped.
+struct TransactionHooks {
+  // Tells the shell when the running process enters or leaves a transaction
+  // (its in-transaction flag, which the end of a process reads).
+  void (*flagChanged)(bool inTransaction) = nullptr;
+  // Called after every commit of a validation with its renumbering.
+  TransactionValidatedHook validated = nullptr;
+  // Without it, the record layer's index upkeep runs for each record written.
+  TransactionIndexHook applyIndexes = nullptr;
+  // Told when a transaction ends without validation (its overlay goes).
+  void (*discarded)(SInt16 process) = nullptr;
+};
+TransactionHooks& TransactionLayerHooks();
 
 // Waits (yielding) for the transactions of other processes to end, at most
 // the given ticks; false with the last result 1406 when some are still open.
@@ -146,3 +153,10 @@ TransactionCacheUse GetTransactionCacheUse();
 // Writes private copies out to their temporary files until at least bytes
 // were freed; answers the bytes freed (the cache pool's purge client).
 SInt32 SpillTransactionCopies(SInt32 bytes);
+
+namespace engine_txn {
+// Puts the gates and hooks of the transaction layer back to their defaults
+// (for test fixtures). Open transactions belong to their processes: a
+// fixture cancels them first.
+void ResetForTests();
+}  // namespace engine_txn

@@ -35,13 +35,11 @@ class TxnTest : public TransactionTest {
     TransactionTest::SetUp();
     gRenumbered.clear();
     gIndexCalls = 0;
-    SetTransactionValidatedHook(NoteRenumbering);
+    TransactionLayerHooks().validated = NoteRenumbering;
   }
   void TearDown() override {
-    SetTransactionValidatedHook(nullptr);
-    SetIndexUpkeepHook(nullptr);
-    SetTransactionIndexHook(nullptr);
-    SetTransactionDiscardHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
+    engine_txn::ResetForTests();
     TransactionTest::TearDown();
   }
   bool TempFileExists(SInt16 process) {
@@ -105,7 +103,7 @@ TEST_F(TxnTest, TheLiveCountHoldsWhenTheTableWasNotCountedYet) {
 TEST_F(TxnTest, CancellationLeavesNoTraceInRecordsLocksOrIndexes) {
   for (SInt32 id : {100, 101, 102}) SaveNew(id);
   UnloadCurrentRecord(people_);
-  SetIndexUpkeepHook(CountIndexCall);
+  RecordLayerHooks().indexUpkeep = CountIndexCall;
   const Dump before = Stored();
   std::vector<RecordSlot> slots;
   for (SInt32 n = 0; n < RecordSlotCount(people_); ++n) {
@@ -168,17 +166,19 @@ bool gRefuseKeys = false;
 TEST_F(TxnTest, IndexChangesGoToTheOverlayAndFollowTheOutcome) {
   SaveNew(1);
   UnloadCurrentRecord(people_);
-  SetIndexUpkeepHook([](SInt16, SInt32 record, const RecordBuffer* old, const RecordBuffer* now) {
+  RecordLayerHooks().indexUpkeep = [](SInt16, SInt32 record, const RecordBuffer* old,
+                                      const RecordBuffer* now) {
     if (gRefuseKeys) return OSErr(-9998);
     gIndexLog.push_back({record, old != nullptr, now != nullptr, TransactionRecordsArePrivate()});
     return OSErr(noErr);
-  });
-  SetTransactionIndexHook([](SInt16 process, const std::vector<TransactionRenumbering>& map) {
+  };
+  TransactionLayerHooks().applyIndexes = [](SInt16 process,
+                                            const std::vector<TransactionRenumbering>& map) {
     EXPECT_EQ(process, 1);
     gApplied = map;
     return OSErr(noErr);
-  });
-  SetTransactionDiscardHook([](SInt16) { ++gDropped; });
+  };
+  TransactionLayerHooks().discarded = [](SInt16) { ++gDropped; };
   for (bool validate : {false, true}) {
     SCOPED_TRACE(validate ? "validated" : "cancelled");
     gIndexLog.clear();
@@ -270,7 +270,7 @@ TEST_F(TxnTest, WaitsOnAnExclusiveTransactionAndTheWriteHold) {
     if (c.exclusiveHolder) {
       Become(1);
       ASSERT_EQ(StartTransaction(true), noErr);
-      EXPECT_EQ(ExclusiveTransactionProcess, 1);
+      EXPECT_EQ(TransactionGates().exclusiveProcess, 1);
       SaveNew(1);
       gOtherProcesses = [&] {
         ++waits;
@@ -279,10 +279,10 @@ TEST_F(TxnTest, WaitsOnAnExclusiveTransactionAndTheWriteHold) {
         Become(2);
       };
     } else {
-      RecordWritesHeld = 1;
+      TransactionGates().recordWritesHeld = 1;
       gOtherProcesses = [&] {
         ++waits;
-        RecordWritesHeld = 0;
+        TransactionGates().recordWritesHeld = 0;
       };
     }
     Become(2);
@@ -294,8 +294,8 @@ TEST_F(TxnTest, WaitsOnAnExclusiveTransactionAndTheWriteHold) {
       ASSERT_EQ(CancelTransaction(), noErr);
     }
     EXPECT_EQ(waits, 1);
-    EXPECT_EQ(ExclusiveTransactionProcess, 0);
-    EXPECT_EQ(RecordWritesHeld, 0);
+    EXPECT_EQ(TransactionGates().exclusiveProcess, 0);
+    EXPECT_EQ(TransactionGates().recordWritesHeld, 0);
     gOtherProcesses = nullptr;
     ReleaseProcessRecords();
     Become(1);
@@ -415,9 +415,9 @@ TEST_P(ValidationFaultTest, AFailureAnywhereLeavesTheFileAsBefore) {
   static SInt32 refusals = 0;
   refusals = 0;
   if (c.fault == Fault::kIndexRefusal)
-    SetTransactionIndexHook([](SInt16, const std::vector<TransactionRenumbering>&) {
+    TransactionLayerHooks().applyIndexes = [](SInt16, const std::vector<TransactionRenumbering>&) {
       return ++refusals <= 2 ? OSErr(kErrDuplicateKey) : OSErr(noErr);
-    });
+    };
   if (c.withLog) {
     ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
     ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);

@@ -122,15 +122,14 @@ TEST_F(IndexSearchTest, LongWalksYieldAndResumeAfterChangesMadeMeanwhile) {
   static int yields;
   // At each yield: entry y x chunk goes, one entry is added just after it
   // and one below every key.
-  SetEngineYieldHooks(
-      [] {
-        ++yields;
-        const SInt32 at = yields * kIndexWalkChunk;
-        tree->Remove(IndexKey::Longint(2 * at).bytes, at);
-        tree->Insert(IndexKey::Longint(2 * at + 1).bytes, 900000 + yields);
-        tree->Insert(IndexKey::Longint(-1).bytes, 800000 + yields);
-      },
-      nullptr);
+  YieldHooks().yieldIfSliceExpired = [] {
+    ++yields;
+    const SInt32 at = yields * kIndexWalkChunk;
+    tree->Remove(IndexKey::Longint(2 * at).bytes, at);
+    tree->Insert(IndexKey::Longint(2 * at + 1).bytes, 900000 + yields);
+    tree->Insert(IndexKey::Longint(-1).bytes, 800000 + yields);
+  };
+  YieldHooks().delayTicks = nullptr;
   const SInt32 n = 3 * kIndexWalkChunk + 100;
   for (bool descending : {false, true}) {
     SCOPED_TRACE(descending ? "descending" : "ascending");
@@ -171,7 +170,8 @@ TEST_F(IndexSearchTest, LongWalksYieldAndResumeAfterChangesMadeMeanwhile) {
     // The entries below every key were behind an ascending walk, ahead of a descending one.
     EXPECT_EQ(seen.front().first == -1, descending);
   }
-  SetEngineYieldHooks(nullptr, nullptr);
+  YieldHooks().yieldIfSliceExpired = nullptr;
+  YieldHooks().delayTicks = nullptr;
 }
 
 TEST_F(IndexSearchTest, BitmapsMarkRecordsByByteAndBit) {

@@ -46,14 +46,14 @@ IndexRuntime* Runtime(SInt32 index) {
 }
 
 SInt32 IndexTableAddress() {
-  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return -1;
-  return SInt32(ReadBE32(gDataFile.tableHeaders.data() + kThIndexTableAddress));
+  if (DataFile().tableHeaders.size() < size_t(kTableHeaderHeadSize)) return -1;
+  return SInt32(ReadBE32(DataFile().tableHeaders.data() + kThIndexTableAddress));
 }
 
 // The header's bytes in the file's order.
 std::vector<UInt8> StoredForm(const UInt8* h, SInt32 count) {
   std::vector<UInt8> out(h, h + size_t(count) * kIndexHeaderSize);
-  if (!gDataFile.nativeOrder)
+  if (!DataFile().nativeOrder)
     for (SInt32 i = 0; i < count; ++i)
       SwapToFileOrder(kIndexHeaderTemplate, out.data() + i * kIndexHeaderSize, 1, nullptr,
                       kIndexHeaderSize);
@@ -62,12 +62,9 @@ std::vector<UInt8> StoredForm(const UInt8* h, SInt32 count) {
 
 }  // namespace
 
-SInt32 IndexCount() { return SInt32(gDataFile.indexHeaders.size() / kIndexHeaderSize); }
+SInt32 IndexCount() { return SInt32(DataFile().indexHeaders.size() / kIndexHeaderSize); }
 
-UInt8* IndexHeaderBytes(SInt32 index) {
-  if (index < 1 || index > IndexCount()) return nullptr;
-  return gDataFile.indexHeaders.data() + size_t(index - 1) * kIndexHeaderSize;
-}
+UInt8* IndexHeaderBytes(SInt32 index) { return DataFileIndexHeaderForUpdate(index); }
 
 SInt16 IndexDescriptor::Table() const { return SInt16(ReadBE16(b_ + kIhTable)); }
 SInt32 IndexDescriptor::Root() const { return SInt32(ReadBE32(b_ + kIhRoot)); }
@@ -87,7 +84,7 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
                      SInt32* index) {
   *index = 0;
   if (path.empty() || kIhPath + 2 * SInt32(path.size() - 1) > kIndexHeaderSize) return paramErr;
-  if (gDataFile.tableHeaders.size() < size_t(kTableHeaderHeadSize)) return paramErr;
+  if (DataFile().tableHeaders.size() < size_t(kTableHeaderHeadSize)) return paramErr;
   std::vector<UInt8> header(kIndexHeaderSize, 0);
   WriteBE32(header.data() + kIhRoot, UInt32(kNoIndexPage));
   WriteBE32(header.data() + kIhDirectory, UInt32(kNoIndexPage));
@@ -117,7 +114,7 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
   // header block points to it; the old space is freed last.
   const SInt32 count = IndexCount() + 1;
   if (count > 0x7FFF) return kErrNoUsableIndex;
-  std::vector<UInt8> table2 = gDataFile.indexHeaders;
+  std::vector<UInt8> table2 = DataFile().indexHeaders;
   table2.insert(table2.end(), header.begin(), header.end());
   const SInt32 size = count * kIndexHeaderSize;
   const SInt32 address = AllocateDataFileSpaceGrow(size);
@@ -129,17 +126,16 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
   }
   const SInt32 oldAddress = IndexTableAddress();
   const SInt32 oldSize = IndexCount() * kIndexHeaderSize;
-  UInt8* th = gDataFile.tableHeaders.data();
-  WriteBE32(th + kThIndexTableAddress, UInt32(address));
-  WriteBE16(th + kThIndexCount, UInt16(count));
+  SetDataFileTableHeadLong(kThIndexTableAddress, address);
+  SetDataFileTableHeadWord(kThIndexCount, SInt16(count));
   if (OSErr err = WriteDataFileTableHeaders()) {
-    WriteBE32(th + kThIndexTableAddress, UInt32(oldAddress));
-    WriteBE16(th + kThIndexCount, UInt16(count - 1));
+    SetDataFileTableHeadLong(kThIndexTableAddress, oldAddress);
+    SetDataFileTableHeadWord(kThIndexCount, SInt16(count - 1));
     FreeDataFileSpace(address, size);
     return err;
   }
   if (oldAddress > 0 && oldSize > 0) FreeDataFileSpace(oldAddress, oldSize);
-  gDataFile.indexHeaders = std::move(table2);
+  ReplaceDataFileIndexHeaders(std::move(table2));
   gRuntime.resize(size_t(count));
   *index = count;
   return noErr;

@@ -1,5 +1,5 @@
 // The index table of the open data file: one 44-byte header per index
-// (gDataFile.indexHeaders, big-endian), the B-tree each header roots, and
+// (DataFile().indexHeaders, big-endian), the B-tree each header roots, and
 // the access rules that let processes share them.
 //
 // Header layout (offsets; the fixed ones are shared with the structure code

@@ -28,7 +28,7 @@ class IndexTableTest : public RecordStoreTest {
  protected:
   void SetUp() override {
     RecordStoreTest::SetUp();
-    SetEngineProcessNumberHook(Running);
+    YieldHooks().processNumber = Running;
     gRunning = 1;
     ForgetIndexes();
   }
@@ -36,7 +36,7 @@ class IndexTableTest : public RecordStoreTest {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
     ForgetIndexes();
     RecordStoreTest::TearDown();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
   }
   // Writes everything and opens the data file again.
   void CheckpointAndReopen() {
@@ -168,14 +168,14 @@ TEST_F(IndexTableTest, AccessWaitsOnAnotherWritersMarkAndEndsIt) {
   // every check (a wait is a delay, not a yield that the slice may skip).
   static int yields;
   yields = 0;
-  SetEngineYieldHooks([] { ADD_FAILURE() << "a wait must not depend on the slice"; },
-                      [](UInt32) {
-                        if (++yields == 3) {
-                          gRunning = 1;
-                          EndIndexAccess();
-                          gRunning = 2;
-                        }
-                      });
+  YieldHooks().yieldIfSliceExpired = [] { ADD_FAILURE() << "a wait must not depend on the slice"; };
+  YieldHooks().delayTicks = [](UInt32) {
+    if (++yields == 3) {
+      gRunning = 1;
+      EndIndexAccess();
+      gRunning = 2;
+    }
+  };
   gRunning = 2;
   EXPECT_TRUE(BeginIndexAccess(a));
   EXPECT_EQ(yields, 3);
@@ -183,7 +183,8 @@ TEST_F(IndexTableTest, AccessWaitsOnAnotherWritersMarkAndEndsIt) {
   EXPECT_EQ(CurrentIndexNumber(), a);
   EndIndexAccess();
   EXPECT_EQ(CurrentIndexNumber(), 0);
-  SetEngineYieldHooks(nullptr, nullptr);
+  YieldHooks().yieldIfSliceExpired = nullptr;
+  YieldHooks().delayTicks = nullptr;
 }
 
 TEST_F(IndexTableTest, FindIndexKeyAndValueSearchUseTheCurrentIndex) {

@@ -185,4 +185,4 @@ OSErr RemoveRecordFromIndexes(const TableStructure& structure, const RecordBuffe
   return ApplyDifference(record, before, {});
 }
 
-void InstallIndexUpkeep() { SetIndexUpkeepHook(&UpdateRecordIndexes); }
+void InstallIndexUpkeep() { RecordLayerHooks().indexUpkeep = &UpdateRecordIndexes; }

@@ -34,7 +34,7 @@ class IndexUpkeepTest : public RecordStoreTest {
  protected:
   void SetUp() override {
     RecordStoreTest::SetUp();
-    SetEngineProcessNumberHook(Running);
+    YieldHooks().processNumber = Running;
     ForgetIndexes();
     people_ = AddTable(SixFieldTable(0));
     // Name (alpha) and Id (longint, unique) are indexed.
@@ -51,12 +51,12 @@ class IndexUpkeepTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     SetTransactionActiveTest(nullptr);
     DropTransactionIndexOverlays();
     ForgetIndexes();
     RecordStoreTest::TearDown();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
   }
   TableStructure& S() { return *OpenTableStructures().Structure(people_); }
 

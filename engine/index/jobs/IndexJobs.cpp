@@ -75,16 +75,16 @@ OSErr CollectKeys(const RecordBuffer& b, const std::vector<SInt16>& path, size_t
 }
 
 SInt32 TableSlots(SInt16 table) {
-  if (table < 1 || gDataFile.tableHeaders.size() <
+  if (table < 1 || DataFile().tableHeaders.size() <
                        size_t(kTableHeaderHeadSize) + size_t(table) * kTableHeaderEntrySize)
     return 0;
-  return SInt32(platform::ReadBE32(gDataFile.tableHeaders.data() + kTableHeaderHeadSize +
+  return SInt32(platform::ReadBE32(DataFile().tableHeaders.data() + kTableHeaderHeadSize +
                                    (table - 1) * kTableHeaderEntrySize + kTblRecordSlots));
 }
 
 FSRef DataFileFolder() {
   FSRef folder{};
-  if (!gDataFile.segments.empty()) FSGetParentRef(gDataFile.segments[0].file, &folder);
+  if (!DataFile().segments.empty()) FSGetParentRef(DataFile().segments[0].file, &folder);
   return folder;
 }
 

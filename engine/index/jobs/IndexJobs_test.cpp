@@ -29,7 +29,7 @@ class IndexJobsTest : public RecordStoreTest {
  protected:
   void SetUp() override {
     RecordStoreTest::SetUp();
-    SetEngineProcessNumberHook(Running);
+    YieldHooks().processNumber = Running;
     ForgetIndexes();
     ClearIndexJobs();
     IndexJobHooks() = IndexJobServices{};
@@ -41,14 +41,14 @@ class IndexJobsTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     ClearIndexJobs();
     InterruptIndexBuildsAfter(0);
     IndexJobHooks() = IndexJobServices{};
     StructureIndexServices() = IndexServices{};
     ForgetIndexes();
     RecordStoreTest::TearDown();
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
   }
   TableStructure& S() { return *OpenTableStructures().Structure(people_); }
   void MarkIndexed(SInt16 field) {
@@ -97,7 +97,7 @@ class IndexJobsTest : public RecordStoreTest {
       return true;
     });
     EXPECT_EQ(got, want);
-    EXPECT_EQ(gDataFile.header[kHdrState], 0) << "the state word is cleared";
+    EXPECT_EQ(DataFile().header[kHdrState], 0) << "the state word is cleared";
   }
   void InterruptedBuildIsBuiltAgain(bool unique);
   static constexpr SInt32 kRecords = 700;
@@ -156,7 +156,7 @@ TEST_F(IndexJobsTest, DeletionOrCancellationStopsARunningBuild) {
     EXPECT_EQ(d.IndexNumber(), -1);
     EXPECT_TRUE(d.IsIndexMissing());
     for (SInt32 i = 1; i <= IndexCount(); ++i) EXPECT_TRUE(IndexDescriptor(i).IsFree()) << i;
-    EXPECT_EQ(gDataFile.header[kHdrState], 0);
+    EXPECT_EQ(DataFile().header[kHdrState], 0);
     EXPECT_EQ(QueuedIndexJobCount(), 0);
   }
   // Queued builds of a cancelled path are dropped too.
@@ -193,8 +193,8 @@ void IndexJobsTest::InterruptedBuildIsBuiltAgain(bool unique) {
   ForgetIndexes();
   ClearIndexJobs();
   Reopen();
-  EXPECT_EQ(gDataFile.header[kHdrState], 3);
-  EXPECT_EQ(platform::ReadBE16(gDataFile.header + kHdrStateValue), index);
+  EXPECT_EQ(DataFile().header[kHdrState], 3);
+  EXPECT_EQ(platform::ReadBE16(DataFile().header + kHdrStateValue), index);
   EXPECT_TRUE(IndexUnderConstruction(index));
   // The opening matches headers to fields: the unfinished header belongs to
   // no field, so it is deleted, and the field's index is queued again.
@@ -236,7 +236,7 @@ TEST_F(IndexJobsTest, AUniqueBuildOverEqualKeysIsRefusedUntilTheRecordsAreMended
     EXPECT_EQ(GetFieldIndexNumber(S(), 2), -1) << "searches and sorts take the record path";
     EXPECT_EQ(CheckFieldIndex(people_, 2), 0);
     EXPECT_EQ(IndexMarkHolder(index), 0);
-    EXPECT_EQ(gDataFile.header[kHdrState], 0);
+    EXPECT_EQ(DataFile().header[kHdrState], 0);
     EXPECT_EQ(QueuedIndexJobCount(), 0);
   };
   expectRefused("after the build");

@@ -46,7 +46,7 @@ class CritArrayTest : public KeyTableTest {
   }
   void TearDown() override {
     SetCriterionVariableHook(nullptr);
-    SetRecordAccessHook(nullptr);
+    RecordLayerHooks().access = nullptr;
     TermFramework();
     KeyTableTest::TearDown();
   }
@@ -114,7 +114,7 @@ TEST_F(CritArrayTest, CriteriaErrors) {
   EXPECT_EQ(crit.SelectRange(0, 10, true), -9999) << "the variable's own error";
   EXPECT_TRUE(EngineErrorFlag());
   EXPECT_EQ(Selected(table_), records_);
-  SetRecordAccessHook([](SInt16, bool) { return false; });
+  RecordLayerHooks().access = [](SInt16, bool) { return false; };
   EXPECT_EQ(crit.SelectRange(0, 10, true), kErrAccessRefused);
 }
 
@@ -193,11 +193,11 @@ TEST_F(CritArrayTest, BulkCreationChecksTheRightToCreate) {
   VArrayLong* counts = new VArrayLong(3);
   for (SInt32 k = 1; k <= 3; ++k) counts->FromLong(-k, k);
   ASSERT_EQ(crit.AddFieldArray(counts, S(), kCount), 0);
-  SetRecordAccessHook([](SInt16, bool write) { return !write; });
+  RecordLayerHooks().access = [](SInt16, bool write) { return !write; };
   EXPECT_EQ(crit.SelectInSelection(true, true), kErrAccessRefused);
   EXPECT_TRUE(EngineErrorFlag());
   EXPECT_EQ(CountTableRecords(table_), SInt32(records_.size()));
-  SetRecordAccessHook(nullptr);
+  RecordLayerHooks().access = nullptr;
   SelectAll(records_);
   ASSERT_EQ(crit.SelectInSelection(true, true), noErr);
   EXPECT_EQ(CountTableRecords(table_), SInt32(records_.size()) + 3);

@@ -600,14 +600,15 @@ TEST_F(QueryTest, LockAwareQueriesWaitThenCollectTheLockedRecords) {
   running_ = 1;
   // Process 2 lets the first record go after two ticks.
   static int ticks = 0;
-  SetEngineYieldHooks(nullptr, [](UInt32 n) {
+  YieldHooks().yieldIfSliceExpired = nullptr;
+  YieldHooks().delayTicks = [](UInt32 n) {
     ticks += int(n);
     if (ticks == 2) {
       running_ = 2;
       UnlockRecordForProcess(first, lockTable);
       running_ = 1;
     }
-  });
+  };
   EngineProcessGlobals& g = GetEngineProcessGlobals();
 
   // Without the mode nothing waits and no set is made.
@@ -628,7 +629,8 @@ TEST_F(QueryTest, LockAwareQueriesWaitThenCollectTheLockedRecords) {
   ASSERT_EQ(Query(lines), noErr);
   EXPECT_EQ(ticks, 100);
   EXPECT_EQ(SetMembers("LockedSet"), std::vector<SInt32>{second});
-  SetEngineYieldHooks(nullptr, nullptr);
+  YieldHooks().yieldIfSliceExpired = nullptr;
+  YieldHooks().delayTicks = nullptr;
   running_ = 2;
   UnlockRecordForProcess(second, table_);
   UnlockRecordForProcess(outside, table_);

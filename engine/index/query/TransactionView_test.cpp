@@ -74,12 +74,12 @@ class TransactionViewTest : public KeyTableTest {
 
     InstallTransactionLayer();
     SetTransactionActiveTest(TransactionRecordsArePrivate);
-    SetTransactionIndexHook(ApplyTransactionIndexOverlaysOfMap);
-    SetTransactionDiscardHook([](SInt16 process) {
+    TransactionLayerHooks().applyIndexes = ApplyTransactionIndexOverlaysOfMap;
+    TransactionLayerHooks().discarded = [](SInt16 process) {
       DropTransactionIndexOverlays(process);
       ForgetCancelledTransaction(process);
-    });
-    SetTransactionValidatedHook(FollowValidatedTransaction);
+    };
+    TransactionLayerHooks().validated = FollowValidatedTransaction;
   }
   void TearDown() override {
     for (SInt16 p : {2, 1}) {
@@ -89,9 +89,7 @@ class TransactionViewTest : public KeyTableTest {
     }
     platform::gProcessGlobals.tableContexts = nullptr;
     for (void* block : blocks_) FreeTableContexts(block);
-    SetTransactionValidatedHook(nullptr);
-    SetTransactionDiscardHook(nullptr);
-    SetTransactionIndexHook(nullptr);
+    TransactionLayerHooks() = TransactionHooks{};
     SetTransactionActiveTest(nullptr);
     RemoveTransactionLayer();
     Become(1);

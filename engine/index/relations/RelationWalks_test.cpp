@@ -44,7 +44,7 @@ class RelationWalksTest : public SelectionTest, public testing::WithParamInterfa
       Save(orders_, name);
   }
   void TearDown() override {
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     ForgetIndexes();
     SelectionTest::TearDown();
   }

@@ -249,4 +249,4 @@ void LoadAutomaticRelatedRecords(SInt16 table, SInt32 record, bool manyToOne, bo
   LoadingTables().erase(table);
 }
 
-void ConnectRelations() { SetRelatedRecordsHook(LoadAutomaticRelatedRecords); }
+void ConnectRelations() { RecordLayerHooks().relatedRecords = LoadAutomaticRelatedRecords; }

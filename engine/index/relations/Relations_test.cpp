@@ -33,7 +33,7 @@ class RelationsTest : public SelectionTest {
     ClearSelectionsAndRecords();
   }
   void TearDown() override {
-    SetRelatedRecordsHook(nullptr);
+    RecordLayerHooks().relatedRecords = nullptr;
     SetDeletionRuleHook(nullptr);
     SetRelatedDeletionHook(nullptr);
     GetEngineProcessGlobals().relatedRecords.clear();

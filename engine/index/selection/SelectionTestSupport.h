@@ -19,7 +19,7 @@ class SelectionTest : public RecordStoreTest {
   void SetUp() override {
     RecordStoreTest::SetUp();
     running_ = 1;
-    SetEngineProcessNumberHook([] { return running_; });
+    YieldHooks().processNumber = [] { return running_; };
     FSRef folder = Ref("");
     folder.posixPath = dir_;
     SetSelectionPageFolder(&folder);
@@ -30,7 +30,7 @@ class SelectionTest : public RecordStoreTest {
       if (s) ReleaseTableSelection(*s);
     SetSelectionListLimit(0);
     SetSelectionPageFolder(nullptr);
-    SetEngineProcessNumberHook(nullptr);
+    YieldHooks().processNumber = nullptr;
     RecordStoreTest::TearDown();
   }
 

@@ -17,7 +17,8 @@ namespace {
 class IndexWalkTest : public KeyTableTest {
  protected:
   void TearDown() override {
-    SetEngineYieldHooks(nullptr, nullptr);
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    YieldHooks().delayTicks = nullptr;
     KeyTableTest::TearDown();
   }
 };
@@ -53,20 +54,19 @@ TEST_F(IndexWalkTest, LongWalksResumeAfterTheirYields) {
   static SInt32 added = -1;
   table = table_;
   done = false;
-  SetEngineYieldHooks(
-      [] {
-        if (done) return;
-        done = true;
-        GotoRecord(kNewCurrentRecord, table);
-        FieldValue v;
-        v.longValue = 1000;
-        SetRecordFieldValue(*OpenTableStructures().Structure(table), *GetTableState(table)->record,
-                            kCount, v);
-        SaveNewRecord(table);
-        added = GetTableState(table)->currentRecord;
-        UnloadCurrentRecord(table);
-      },
-      nullptr);
+  YieldHooks().yieldIfSliceExpired = [] {
+    if (done) return;
+    done = true;
+    GotoRecord(kNewCurrentRecord, table);
+    FieldValue v;
+    v.longValue = 1000;
+    SetRecordFieldValue(*OpenTableStructures().Structure(table), *GetTableState(table)->record,
+                        kCount, v);
+    SaveNewRecord(table);
+    added = GetTableState(table)->currentRecord;
+    UnloadCurrentRecord(table);
+  };
+  YieldHooks().delayTicks = nullptr;
   std::vector<SInt32> seen;
   ASSERT_EQ(WalkFieldIndex(table_, kCount, true, nullptr,
                            [&](const FieldKey&, SInt32 r) {

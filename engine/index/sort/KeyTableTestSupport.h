@@ -81,7 +81,7 @@ class KeyTableTest : public SelectionTest {
   }
   void TearDown() override {
     SetSortMemoryLimit(SInt64(128) << 20);
-    SetIndexUpkeepHook(nullptr);
+    RecordLayerHooks().indexUpkeep = nullptr;
     ForgetIndexes();
     DisposeProcessNamedSets(1);
     DisposeProcessNamedSelections(1);
