@@ -190,8 +190,8 @@ TEST_F(EndProcessTest, StepsSeeTheEndingContextAsCurrentAndATransactionIsCancell
 TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
   gDataFile.tableHeaders.assign(size_t(kTableHeaderHeadSize + 2 * kTableHeaderEntrySize), 0);
   platform::WriteBE16(gDataFile.tableHeaders.data(), 2);
-  SetNextSequenceNumber(1, 41);
-  SetNextSequenceNumber(2, 8);
+  ASSERT_EQ(SetNextSequenceNumber(1, 41), noErr);
+  ASSERT_EQ(SetNextSequenceNumber(2, 8), noErr);
   const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
   std::vector<std::vector<Handle>> locks(2);
   locks[0].push_back(MakeLockPage({{7, a}}));

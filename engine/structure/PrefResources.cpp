@@ -65,7 +65,7 @@ Handle GetPrefsFileResource(ResType type, SInt16 id) {
   return h && ResError() == noErr ? h : nullptr;
 }
 
-OSErr ReadFromStructure(ResType type, SInt16 id, Handle* found) {
+[[nodiscard]] OSErr ReadFromStructure(ResType type, SInt16 id, Handle* found) {
   *found = nullptr;
   if (!PseudoResManager().Current()) return -1;
   *found = GetPseudoResource(type, id, true);

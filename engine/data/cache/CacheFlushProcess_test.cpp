@@ -30,7 +30,7 @@ class CacheFlushProcessTest : public CacheFileTest {
     };
     hooks.wakeFlushProcess = [] { shell::DelayProcess(shell::CacheProcessNumber, 0); };
     hooks.backupStartRule = [this] { ++backupChecks_; };
-    shell::CurrentShellServices().endOfMainLoopPass = [] { SyncCacheJournal(); };
+    shell::CurrentShellServices().endOfMainLoopPass = [] { EXPECT_EQ(SyncCacheJournal(), noErr); };
     OpenFreshFile();
     block_ = NewPlacedBlock();
     CommitEngineStep();
@@ -81,7 +81,7 @@ TEST_F(CacheFlushProcessTest, FlushesWhenDueOrWokenAndEndsOnTheStopFlag) {
   EXPECT_EQ(DurableSequence(), LastCommittedSequence());
 
   // A request wakes it before its sleep is over.
-  RequestCacheFlush(0);
+  EXPECT_EQ(RequestCacheFlush(0), noErr);
   EXPECT_EQ(CacheFlushPending, 1);
   Pass(1);
   EXPECT_EQ(flushes_, 1);
@@ -103,7 +103,7 @@ TEST_F(CacheFlushProcessTest, FlushesWhenDueOrWokenAndEndsOnTheStopFlag) {
   EXPECT_EQ(flushes_, 2);
 
   CacheStopFlag = 1;
-  RequestCacheFlush(0);
+  EXPECT_EQ(RequestCacheFlush(0), noErr);
   Walk(2);
   EXPECT_FALSE(shell::IsProcessAlive(shell::CacheProcessNumber));
   ended_ = true;

@@ -38,7 +38,7 @@ class CacheFileTest : public DataFileTest {
   }
   void TearDown() override {
     DiscardDataFileCache();
-    SetCachePoolLimits(0);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
     SetEngineYieldHooks(nullptr, nullptr);
     FlushHooks() = CacheFlushHooks{};
     CacheFlushTiming = CacheFlushTimingRecord{};
@@ -53,7 +53,10 @@ class CacheFileTest : public DataFileTest {
   static void Crash() {
     DiscardDataFileCache();
     for (DataSegmentDescriptor& d : gDataFile.segments)
-      if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
+      if (d.openFile) {
+        IgnoreError(FSCloseFork(d.openFile), "a simulated crash: nothing is written at close");
+        d.openFile = 0;
+      }
     gDataFile = DataFileState{};
   }
 

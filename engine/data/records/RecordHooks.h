@@ -16,7 +16,7 @@ using TableTriggerHook = OSErr (*)(SInt16 table, SInt16 event, SInt32 record);
 void SetTableTriggerHook(TableTriggerHook hook);
 // Runs the trigger when the table's structure asks for that event and no
 // suppression is active.
-OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record);
+[[nodiscard]] OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record);
 // While the counter is above 0 no trigger runs.
 void SuppressTableTriggers(bool on);
 
@@ -26,8 +26,8 @@ using IndexUpkeepHook = OSErr (*)(SInt16 table, SInt32 record, const RecordBuffe
                                   const RecordBuffer* buffer);
 void SetIndexUpkeepHook(IndexUpkeepHook hook);
 bool HasIndexUpkeep();
-OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
-                  const RecordBuffer* buffer);
+[[nodiscard]] OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
+                                const RecordBuffer* buffer);
 
 // The running process's right to read (write false) or change a table's records.
 using RecordAccessHook = bool (*)(SInt16 table, bool write);
@@ -42,7 +42,7 @@ void LoadRelatedRecords(SInt16 table, SInt32 record, bool manyToOne, bool oneToM
 // A form's save event, run before SaveCurrentRecord saves; non-zero refuses.
 using FormSaveHook = OSErr (*)(SInt16 table, void* formContext);
 void SetFormSaveHook(FormSaveHook hook);
-OSErr RunFormSave(SInt16 table, void* formContext);
+[[nodiscard]] OSErr RunFormSave(SInt16 table, void* formContext);
 
 // The running process's transaction, which record reads, saves and deletions
 // ask first. Each answers kRecordNotInTransaction when the running process
@@ -67,5 +67,5 @@ const TransactionRecordHooks& CurrentTransactionRecordHooks();
 using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 record,
                                       const std::vector<UInt8>* image);
 void SetRecordOperationHook(RecordOperationHook hook);
-OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
-                          const std::vector<UInt8>* image);
+[[nodiscard]] OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
+                                        const std::vector<UInt8>* image);

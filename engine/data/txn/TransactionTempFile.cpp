@@ -8,7 +8,7 @@ constexpr const char* kTempFilePrefix = ".TempCache.";
 constexpr OSType kTempFileType = 'QTMP';
 constexpr OSType kTempFileCreator = 'Q706';
 
-OSErr DataFolder(FSRef* folder) {
+[[nodiscard]] OSErr DataFolder(FSRef* folder) {
   if (!gDataFile.open || gDataFile.segments.empty()) return fnfErr;
   return FSGetParentRef(gDataFile.segments[0].file, folder);
 }
@@ -33,7 +33,7 @@ OSErr TransactionTempFile::Append(const void* data, SInt32 count, SInt64* positi
     if (OSErr err = FSCreateFile(ref_, kTempFileCreator, kTempFileType)) return err;
     if (OSErr err = FSOpenFork(ref_, fsRdWrPerm, &fork_)) {
       fork_ = 0;
-      FSDeleteObject(ref_);
+      IgnoreError(FSDeleteObject(ref_), "cleaning up after a failure the caller hears");
       return err;
     }
     end_ = 0;

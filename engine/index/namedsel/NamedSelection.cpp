@@ -37,7 +37,7 @@ void Put(const std::string& key, bool shared, std::unique_ptr<NamedSelectionReco
   list.insert(list.begin(), std::move(entry));
 }
 
-OSErr Name(ConstStringPtr name, SInt16 table, bool cut) {
+[[nodiscard]] OSErr Name(ConstStringPtr name, SInt16 table, bool cut) {
   TableState* state = table >= 1 ? GetTableState(table) : nullptr;
   if (!state) return RaiseEngineError(kErrTableOutOfRange);
   bool shared = false;

@@ -86,7 +86,7 @@ void SetTableAndPosition(Handle set, SInt16 table, SInt32 position) {
 
 // Sets or clears one bit, growing the set to hold it (the table's record
 // numbers, or the transaction's records for a copy) first.
-OSErr PutBit(Handle set, SInt32 bit, bool on, SInt32 growTo) {
+[[nodiscard]] OSErr PutBit(Handle set, SInt32 bit, bool on, SInt32 growTo) {
   if (bit < 0) return paramErr;
   if (bit >= HeldBits(set, 0x7FFFFFFF)) {
     if (!on) return noErr;
