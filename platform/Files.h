@@ -107,10 +107,10 @@ std::string FSRefGetName(const FSRef& ref);
 // shortens it. On a volume that cannot reserve space the fork just grows.
 [[nodiscard]] OSErr FSExtendFork(SInt16 refNum, SInt64 size);
 // Reads or writes at (posMode, offset) and leaves the mark after the bytes.
-[[nodiscard]] OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount, void* buffer,
-                 SInt32* actualCount);
+[[nodiscard]] OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount,
+                               void* buffer, SInt32* actualCount);
 [[nodiscard]] OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount,
-                  const void* buffer, SInt32* actualCount);
+                                const void* buffer, SInt32* actualCount);
 
 // Makes the fork's written bytes durable (fsync).
 [[nodiscard]] OSErr FSFlushFork(SInt16 refNum);
@@ -155,7 +155,8 @@ struct FSCatalogInfo {
 // Catalog information of an existing item (a link is reported as itself).
 [[nodiscard]] OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info);
 // Stores type, creator and Finder flags of an existing item.
-[[nodiscard]] OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator, UInt16 finderFlags);
+[[nodiscard]] OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator,
+                                    UInt16 finderFlags);
 // Sets the POSIX mode bits (07777) of an item.
 [[nodiscard]] OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode);
 // Renames an item inside its folder; *newRef receives the renamed item.

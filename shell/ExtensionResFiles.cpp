@@ -43,7 +43,9 @@ FSRef ApplicationFolder() {
   if (gApplicationFolder) return *gApplicationFolder;
   std::string exe;
   FSRef folder{"."};
-  if (platform::GetExecutablePath(&exe)) IgnoreError(FSGetParentRef(FSRef{exe}, &folder), "without a parent the folder stays the working one");
+  if (platform::GetExecutablePath(&exe))
+    IgnoreError(FSGetParentRef(FSRef{exe}, &folder),
+                "without a parent the folder stays the working one");
   return folder;
 }
 

@@ -207,6 +207,7 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
   }
   s.createChosen = false;
   if (err == noErr)
-    IgnoreError(RecordDataPath(opened), "the path is a convenience for the next opening; the file is open");
+    IgnoreError(RecordDataPath(opened),
+                "the path is a convenience for the next opening; the file is open");
   return Result(err);
 }

@@ -108,7 +108,8 @@ TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {
       EXPECT_EQ(Stored(), std::string(":") + c.opened);
     }
     EXPECT_EQ(CloseDataSegments(), noErr);
-    for (const char* f : c.files) IgnoreError(FSDeleteObject(Ref(f)), "the file may well not be there");
+    for (const char* f : c.files)
+      IgnoreError(FSDeleteObject(Ref(f)), "the file may well not be there");
     IgnoreError(FSDeleteObject(Ref("Base.Q7R")), "the file may well not be there");
     IgnoreError(FSDeleteObject(Ref("Other.Q7R")), "the file may well not be there");
   }

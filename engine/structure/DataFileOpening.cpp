@@ -252,7 +252,9 @@ OSErr CreateDataFile() {
   // A companion left by an older data file of this name would carry its
   // damage registers and log names: the new file gets a fresh one.
   FSRef companion;
-  if (DataResFileRefFor(segments[0].file, &companion) == noErr) IgnoreError(FSDeleteObject(companion), "a companion that stays is replaced by the creation below");
+  if (DataResFileRefFor(segments[0].file, &companion) == noErr)
+    IgnoreError(FSDeleteObject(companion),
+                "a companion that stays is replaced by the creation below");
   SInt16 res = CreateDataResFile(segments[0].file);
   if (res == -1) {
     OSErr err = LastFileError();

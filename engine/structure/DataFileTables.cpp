@@ -113,7 +113,9 @@ OSErr AddTableHeader() {
                 "cleaning up after a failure the caller hears");
     return Finish(err);
   }
-  if (oldBlock != kNoDataAddress) IgnoreError(FreeDataFileSpace(oldBlock, oldSize), "the new table is written; a failed free only leaves the old one's space unused");
+  if (oldBlock != kNoDataAddress)
+    IgnoreError(FreeDataFileSpace(oldBlock, oldSize),
+                "the new table is written; a failed free only leaves the old one's space unused");
   GrowTableDescriptors();
   if ((err = FlushDataFileAllocation()) == noErr) err = FlushVolumes();
   return Finish(err);

@@ -92,10 +92,13 @@ OSErr Fail(OSErr err, Made* made) {
   if (made) {
     // A conversion that failed takes back what it added, so the structure
     // is written back as it was, its old menus intact.
-    for (Handle h : made->added) IgnoreError(RemoveAndDispose(h), "cleaning up after a failure the caller hears");
+    for (Handle h : made->added)
+      IgnoreError(RemoveAndDispose(h), "cleaning up after a failure the caller hears");
     for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
-      if (e.loaded) IgnoreError(RemoveAndDispose(e.loaded), "cleaning up after a failure the caller hears");
-    if (gMenuBarList) IgnoreError(RemoveAndDispose(gMenuBarList), "cleaning up after a failure the caller hears");
+      if (e.loaded)
+        IgnoreError(RemoveAndDispose(e.loaded), "cleaning up after a failure the caller hears");
+    if (gMenuBarList)
+      IgnoreError(RemoveAndDispose(gMenuBarList), "cleaning up after a failure the caller hears");
   } else {
     for (const shell::MenuBarTableEntry& e : shell::MenuBarTable)
       if (e.loaded) ReleasePseudoResource(e.loaded);
@@ -170,7 +173,8 @@ Handle ConvertMenu(OldMenuReader& in, OSErr* err) {
 
 [[nodiscard]] OSErr ConvertOldMenuBars(Handle old) {
   Made made;
-  if (Handle windows = Get1PseudoResource(kWindowListType, 0)) if (OSErr err = RemoveAndDispose(windows); err != noErr) return Fail(err, &made);
+  if (Handle windows = Get1PseudoResource(kWindowListType, 0))
+    if (OSErr err = RemoveAndDispose(windows); err != noErr) return Fail(err, &made);
 
   OldMenuReader in(old);
   SInt32 bars = gMenuBarCount;

@@ -14,7 +14,9 @@ void ConnectStructureServices() {
   ConnectStructureToDataFileOpening();
   // The shell serves database menu bars and reads database settings from
   // the structure's resources.
-  shell::CurrentDatabaseMenuHooks().rebuildMenuBarTable = [] { IgnoreError(LoadMenuBars(), "the loader shows its own errors; the hook returns nothing"); };
+  shell::CurrentDatabaseMenuHooks().rebuildMenuBarTable = [] {
+    IgnoreError(LoadMenuBars(), "the loader shows its own errors; the hook returns nothing");
+  };
   shell::CurrentShellServices().getPseudoResource = [](ResType type, SInt16 id) {
     return GetPseudoResource(type, id, false);
   };

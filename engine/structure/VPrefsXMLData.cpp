@@ -127,7 +127,9 @@ OSErr VPrefsXMLData::Write(const std::string& text) {
   OSErr err = WriteDataAt(address, text.data(), length);
   if (err == noErr) err = FlushVolumes();
   if (err != noErr) {
-    if (move) IgnoreError(FreeDataFileSpace(address, length), "cleaning up after a failure the caller hears");
+    if (move)
+      IgnoreError(FreeDataFileSpace(address, length),
+                  "cleaning up after a failure the caller hears");
     return err;
   }
   SetHeaderLong(kHdrPrefsAddress, address);

@@ -488,7 +488,8 @@ void DataFileClosed() { DiscardDataFileCache(); }
 }  // namespace
 
 void DiscardDataFileCache() {
-  if (gJournal.open) IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
+  if (gJournal.open)
+    IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
   Owed& o = O();
   std::vector<Handle> placed;
   for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h))
@@ -535,7 +536,8 @@ OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal) {
 
 OSErr OpenCacheJournal(const FSRef& dataFile) {
   AttachCacheToDataFile();
-  if (gJournal.open) IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
+  if (gJournal.open)
+    IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
   Journal& j = gJournal;
   FSRef ref;
   if (OSErr err = JournalFileFor(dataFile, &ref)) return Result(err);
@@ -653,7 +655,9 @@ UInt64 CommitEngineStep() {
   if (auto it = o.steps.find(key); it != o.steps.end() && !it->second.frees.empty()) {
     const std::vector<PendingFree> frees = std::move(it->second.frees);
     it->second.frees.clear();
-    for (const PendingFree& f : frees) IgnoreError(FreeDataFileSpace(f.address, f.size), "space that cannot be freed stays in use; the step commits what it wrote");
+    for (const PendingFree& f : frees)
+      IgnoreError(FreeDataFileSpace(f.address, f.size),
+                  "space that cannot be freed stays in use; the step commits what it wrote");
   }
   if (j.open) CaptureDataFileStructures();
   auto it = o.steps.find(key);

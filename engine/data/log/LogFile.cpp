@@ -87,7 +87,8 @@ OSErr OpenFork(const FSRef& file) {
 
 OSErr CreateLogFile(const FSRef& file) {
   if (gLog.file) IgnoreError(ShutLogFile(), "the log being replaced goes anyway");
-  if (FSRefExists(file) == noErr) IgnoreError(FSDeleteObject(file), "a file that stays makes the creation below fail");
+  if (FSRefExists(file) == noErr)
+    IgnoreError(FSDeleteObject(file), "a file that stays makes the creation below fail");
   if (OSErr err = FSCreateFile(file, kLogFileCreator, kLogFileType)) return Result(err);
   if (OSErr err = OpenFork(file)) return Result(err);
   DataFileLogFields fields = GetDataFileLogFields();

@@ -29,7 +29,8 @@ OSErr TransactionTempFile::Append(const void* data, SInt32 count, SInt64* positi
   if (!fork_) {
     if (OSErr err = TransactionTempFileRef(process_, &ref_)) return err;
     // A file of that name is another run's leftover: its bytes mean nothing.
-    if (FSRefExists(ref_) == noErr) FSDeleteObject(ref_);
+    if (FSRefExists(ref_) == noErr)
+      IgnoreError(FSDeleteObject(ref_), "a leftover that stays makes the creation below fail");
     if (OSErr err = FSCreateFile(ref_, kTempFileCreator, kTempFileType)) return err;
     if (OSErr err = FSOpenFork(ref_, fsRdWrPerm, &fork_)) {
       fork_ = 0;

@@ -464,7 +464,8 @@ OSErr BTree::Build(SInt64 count, IndexEntrySource& source, SInt16 fillPercent) {
   std::vector<Level> open(static_cast<size_t>(levels));
   std::vector<SInt32> made;  // pages written so far, freed on failure
   auto fail = [&](OSErr err) {
-    for (SInt32 pg : made) IgnoreError(store_.FreePage(pg), "cleaning up after a failure the caller hears");
+    for (SInt32 pg : made)
+      IgnoreError(store_.FreePage(pg), "cleaning up after a failure the caller hears");
     return err;
   };
   auto writePage = [&](const std::vector<UInt8>& bytes, SInt32* page) -> OSErr {

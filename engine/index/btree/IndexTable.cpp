@@ -55,8 +55,9 @@ std::vector<UInt8> StoredForm(const UInt8* h, SInt32 count) {
   std::vector<UInt8> out(h, h + size_t(count) * kIndexHeaderSize);
   if (!gDataFile.nativeOrder)
     for (SInt32 i = 0; i < count; ++i)
-      SwapToFileOrder(kIndexHeaderTemplate, out.data() + i * kIndexHeaderSize, 1, nullptr,
-                      kIndexHeaderSize);
+      IgnoreError(SwapToFileOrder(kIndexHeaderTemplate, out.data() + i * kIndexHeaderSize, 1,
+                                  nullptr, kIndexHeaderSize),
+                  "the templates are loaded at startup, which ends the program without them");
   return out;
 }
 
@@ -138,7 +139,9 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
     IgnoreError(FreeDataFileSpace(address, size), "cleaning up after a failure the caller hears");
     return err;
   }
-  if (oldAddress > 0 && oldSize > 0) IgnoreError(FreeDataFileSpace(oldAddress, oldSize), "the new table is written; a failed free only leaves the old one's space unused");
+  if (oldAddress > 0 && oldSize > 0)
+    IgnoreError(FreeDataFileSpace(oldAddress, oldSize),
+                "the new table is written; a failed free only leaves the old one's space unused");
   gDataFile.indexHeaders = std::move(table2);
   gRuntime.resize(size_t(count));
   *index = count;

@@ -84,7 +84,9 @@ SInt32 TableSlots(SInt16 table) {
 
 FSRef DataFileFolder() {
   FSRef folder{};
-  if (!gDataFile.segments.empty()) IgnoreError(FSGetParentRef(gDataFile.segments[0].file, &folder), "without a parent the folder stays as set above");
+  if (!gDataFile.segments.empty())
+    IgnoreError(FSGetParentRef(gDataFile.segments[0].file, &folder),
+                "without a parent the folder stays as set above");
   return folder;
 }
 

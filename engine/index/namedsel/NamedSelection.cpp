@@ -103,7 +103,9 @@ SInt16 UseNamedSelection(ConstStringPtr name) {
   }
   state->position = position >= 0 && position < count ? position : 0;
   const SInt32 record = GetSelectedRecordNumber(state->position, table);
-  if (state->currentRecord != record || !state->loaded) GotoRecord(record, table, false, false);
+  if (state->currentRecord != record || !state->loaded)
+    IgnoreError(GotoRecord(record, table, false, false),
+                "moving to the position's record; the position is kept either way");
   return table;
 }
 

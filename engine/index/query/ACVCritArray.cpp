@@ -321,7 +321,9 @@ OSErr ACVCritArray::WriteArrays(bool allNew) {
     }
   }
   UnloadCurrentRecord(table_);
-  if (pushed) IgnoreError(PopRecord(table_), "putting the pushed record back; the query's result does not depend on it");
+  if (pushed)
+    IgnoreError(PopRecord(table_),
+                "putting the pushed record back; the query's result does not depend on it");
   return err;
 }
 

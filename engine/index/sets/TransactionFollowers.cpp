@@ -45,7 +45,9 @@ void FollowValidatedTransaction(const std::vector<TransactionRenumbering>& map) 
     tables.insert(m.table);
   }
   gFinals = &finals;
-  for (SInt16 table : tables) IgnoreError(RenumberTransactionRecords(table, FinalNumber), "the validation is done; a selection that cannot follow keeps its numbers");
+  for (SInt16 table : tables)
+    IgnoreError(RenumberTransactionRecords(table, FinalNumber),
+                "the validation is done; a selection that cannot follow keeps its numbers");
   FollowInNamedSelections(FinalNumber);
   IgnoreError(ApplyTransactionSets(FinalNumber),
               "the validation is done; a set that cannot follow keeps its numbers");
@@ -56,7 +58,9 @@ void ForgetCancelledTransaction(SInt16 process) {
   if (process != EngineProcessNumber()) return;
   TableContextBlock& block = CurrentTableContexts();
   for (SInt16 t = 1; t <= kMaxTableContexts; ++t)
-    if (block.tables[size_t(t - 1)]) IgnoreError(RenumberTransactionRecords(t, NoNumber), "the validation is done; a selection that cannot follow keeps its numbers");
+    if (block.tables[size_t(t - 1)])
+      IgnoreError(RenumberTransactionRecords(t, NoNumber),
+                  "the validation is done; a selection that cannot follow keeps its numbers");
   FollowInNamedSelections(NoNumber);
   DisposeTransactionSets(process);
 }
