@@ -362,7 +362,10 @@ void EmptySelection(TableState& s) {
   const SInt32 have = std::min<SInt32>(bytes, SInt32(GetCacheHandleSize(bitmap)));
   if (have > 0) std::memcpy(*copy, *bitmap, size_t(have));
   if (bytes > have) std::memset(*copy + have, 0, size_t(bytes - have));
-  SizeBitmapForTable(copy, s.table);  // clears the bits past the table
+  IgnoreError(
+      SizeBitmapForTable(copy, s.table),
+      "already at this size: sizing only clears the bits past the count");  // clears the bits past
+                                                                            // the table
   EmptySelection(s);
   ReleaseCacheHandle(s.selection);
   s.selection = copy;
@@ -497,7 +500,8 @@ OSErr SelectionFromBitmap(Handle bitmap, SInt16 table) {
     const SInt32 have = std::min<SInt32>(bytes, SInt32(GetCacheHandleSize(bitmap)));
     if (have > 0) std::memcpy(*copy, *bitmap, size_t(have));
     if (bytes > have) std::memset(*copy + have, 0, size_t(bytes - have));
-    SizeBitmapForTable(copy, table);
+    IgnoreError(SizeBitmapForTable(copy, table),
+                "already at this size: sizing only clears the bits past the count");
     if (dropUnstored) {
       for (SInt32 r = FindNextSelectedBit(copy, 0, table); r >= 0;
            r = FindNextSelectedBit(copy, r + 1, table)) {
@@ -649,8 +653,7 @@ OSErr SelectionToBitmap(SInt16 table, Handle bitmap, Handle transactionBitmap) {
     const SInt32 have = std::min<SInt32>(SInt32(GetCacheHandleSize(bitmap)),
                                          SInt32(GetCacheHandleSize(s->selection)));
     if (have > 0) std::memcpy(*bitmap, *s->selection, size_t(have));
-    SizeBitmapForTable(bitmap, table);
-    return noErr;
+    return SizeBitmapForTable(bitmap, table);
   }
   std::vector<SInt32> records;
   if (OSErr err = GetSelectionRecords(table, &records)) return err;

@@ -449,7 +449,11 @@ OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size) {
               kNamedSetHeadSize - kNamedSetPosition);
   platform::WriteBE32(*set + kNamedSetLink, 0);
   std::memcpy(Bits(set), bytes + kNamedSetHeadSize, size_t((SInt64(bits) + 7) / 8));
-  SizeNamedSet(set, bits);  // clears the bits past the count in the last byte
+  IgnoreError(
+      SizeNamedSet(set, bits),
+      "already at this size: sizing only clears the bits past the count");  // clears the bits past
+                                                                            // the count in the last
+                                                                            // byte
   LinkNamedSet(set);
   return noErr;
 }
