@@ -234,7 +234,7 @@ VFile_Mac::~VFile_Mac() {
   if (fFork) IgnoreError(FSCloseFork(fFork), "a destructor has no one to tell");
 }
 
-VPath* VFile_Mac::GetOwner(), "a destructor has no one to tell") const { return fOwner; }
+VPath* VFile_Mac::GetOwner() const { return fOwner; }
 
 OSErr VFile_Mac::SetPath(const std::string& colonPath) {
   fFork = 0;
