@@ -57,7 +57,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   if (!file || !file->IsWritable()) {
     SInt16 probe = 0;
     const OSErr err = FSOpenFork(FSRef{structurePosix}, fsRdWrPerm, &probe);
-    if (err == noErr) FSCloseFork(probe);
+    if (err == noErr) IgnoreError(FSCloseFork(probe), "a write probe: the open decides");
     *why = err == opWrErr ? structurePosix + " is in use by another server"
                           : "the structure " + structurePosix + " cannot be written";
     CloseDatabaseFiles();
@@ -137,7 +137,9 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   // integrated before anyone works on the records, then it takes the next
   // actions. A log that cannot be used is said in the log, and the database
   // opens without one.
-  if (gDataFileOpen) OpenLogAtOpening();
+  if (gDataFileOpen)
+    IgnoreError(OpenLogAtOpening(),
+                "a log that cannot be used is said in the log; the database opens without one");
   shell::AppGlobals().databaseOpen = 1;
   shell::AppGlobals().startupAndOpeningDone = 1;
   return noErr;
@@ -148,7 +150,7 @@ void CloseDataFile() {
   gDataFileOpen = false;
   ClearIndexJobs();
   ForgetIndexes();
-  CloseLogFileForQuit();
+  IgnoreError(CloseLogFileForQuit(), "quitting: nothing is left to do about a failed close");
   CloseRecordLayer();
   // What the cache holds reaches the segments before they close; when the
   // checkpoint fails, the journal left beside the file brings it back at the

@@ -93,17 +93,19 @@ class IndexBuildProcessesTest : public RecordStoreTest {
     TableStructure& structure = *OpenTableStructures().Structure(table);
     FieldValue v;
     v.longValue = id;
-    SetRecordFieldValue(structure, *s->record, 2, v);
+    EXPECT_EQ(SetRecordFieldValue(structure, *s->record, 2, v), noErr);
     return record == kNewCurrentRecord ? SaveNewRecord(table) : SaveExistingRecord(table);
   }
 
   // The (key, record) entries of the field's index.
   std::multimap<SInt32, SInt32> Entries(SInt32 index) {
     std::multimap<SInt32, SInt32> out;
-    IndexTree(index)->WalkAscending(nullptr, kLowestRecord, [&](const UInt8* k, SInt32 r) {
-      out.insert({SInt32(platform::ReadBE32(k)), r});
-      return true;
-    });
+    EXPECT_EQ(IndexTree(index)->WalkAscending(nullptr, kLowestRecord,
+                                              [&](const UInt8* k, SInt32 r) {
+                                                out.insert({SInt32(platform::ReadBE32(k)), r});
+                                                return true;
+                                              }),
+              noErr);
     return out;
   }
 

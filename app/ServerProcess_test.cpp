@@ -171,7 +171,7 @@ TEST_F(ServerProcessTest, TheOpeningGivesTheDataFileTheTablesOfItsStructure) {
   PrepareEngine();
   ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
   ASSERT_EQ(CloseDataSegments(), noErr);
-  SetCachePoolLimits(0);
+  EXPECT_EQ(SetCachePoolLimits(0), noErr);
 
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
@@ -183,8 +183,8 @@ TEST_F(ServerProcessTest, TheOpeningGivesTheDataFileTheTablesOfItsStructure) {
     ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
     ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
     EXPECT_EQ(DataTableCount(), 1);
-    CloseDataSegments();
-    SetCachePoolLimits(0);
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
   }
 }
 
@@ -291,17 +291,21 @@ TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
   // The process dies: nothing but the journal reached the disk.
   DiscardDataFileCache();
   for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
-    if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
+    if (d.openFile) {
+      EXPECT_EQ(FSCloseFork(d.openFile), noErr);
+      d.openFile = 0;
+    }
   engine_data::DataFileForTests() = DataFileState{};
-  SetCachePoolLimits(0);
+  EXPECT_EQ(SetCachePoolLimits(0), noErr);
   auto stored = [&] {
     std::vector<UInt8> bytes(text.size());
     SInt16 ref = 0;
     if (FSOpenFork(FSRef{path}, fsRdPerm, &ref) != noErr) return std::string();
     SInt32 got = 0;
-    FSReadFork(ref, fsFromStart, OffsetOfAddress(address), SInt32(bytes.size()), bytes.data(),
-               &got);
-    FSCloseFork(ref);
+    EXPECT_EQ(FSReadFork(ref, fsFromStart, OffsetOfAddress(address), SInt32(bytes.size()),
+                         bytes.data(), &got),
+              noErr);
+    EXPECT_EQ(FSCloseFork(ref), noErr);
     return std::string(bytes.begin(), bytes.end());
   };
   ASSERT_NE(stored(), text);
@@ -317,7 +321,7 @@ TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
   EXPECT_FALSE(report.tornTail);
   ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
   EXPECT_EQ(DataFile().header[4], 0) << "state word left set";
-  CloseDataSegments();
+  EXPECT_EQ(CloseDataSegments(), noErr);
 }
 
 // A data file copied at action k, beside the log of a run that went on to
@@ -375,11 +379,11 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
       SInt16 ref = 0;
       ASSERT_EQ(FSOpenFork(FSRef{path}, fsRdPerm, &ref), noErr);
       SInt64 size = 0;
-      FSGetForkSize(ref, &size);
+      EXPECT_EQ(FSGetForkSize(ref, &size), noErr);
       copy.resize(size_t(size));
       SInt32 got = 0;
-      FSReadFork(ref, fsFromStart, 0, SInt32(size), copy.data(), &got);
-      FSCloseFork(ref);
+      EXPECT_EQ(FSReadFork(ref, fsFromStart, 0, SInt32(size), copy.data(), &got), noErr);
+      EXPECT_EQ(FSCloseFork(ref), noErr);
     }
     RecordBuffer* b = NewRecordBuffer(s, true);
     ASSERT_NE(b, nullptr);
@@ -410,7 +414,7 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
     ASSERT_EQ(FSSetForkSize(ref, fsFromStart, SInt64(copy.size())), noErr);
     SInt32 wrote = 0;
     ASSERT_EQ(FSWriteFork(ref, fsFromStart, 0, SInt32(copy.size()), copy.data(), &wrote), noErr);
-    FSCloseFork(ref);
+    EXPECT_EQ(FSCloseFork(ref), noErr);
   }
 
   ServerChild server({structure});
@@ -432,17 +436,17 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
     RecordBuffer* b = nullptr;
     ASSERT_EQ(DecodeRecordImage(s, image.data(), SInt32(image.size()), &b), noErr);
     FieldValue v;
-    GetRecordFieldValue(s, *b, 1, &v);
+    EXPECT_EQ(GetRecordFieldValue(s, *b, 1, &v), noErr);
     EXPECT_EQ(v.longValue, 1000 + n);
-    GetRecordFieldValue(s, *b, 2, &v);
+    EXPECT_EQ(GetRecordFieldValue(s, *b, 2, &v), noErr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]), name(n));
     DisposeRecordBuffer(b);
   }
   EXPECT_EQ(RecordSlotCount(1), kRecords);
   CloseRecordLayer();
-  CloseDataSegments();
+  EXPECT_EQ(CloseDataSegments(), noErr);
   OpenTableStructures().Clear();
-  SetCachePoolLimits(0);
+  EXPECT_EQ(SetCachePoolLimits(0), noErr);
 }
 
 }  // namespace

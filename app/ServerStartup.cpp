@@ -116,7 +116,9 @@ void ConnectCache() {
                      "the data file's journal cannot be synced (error %d)", int(err));
     reported = err;
   };
-  services.requestCacheFlush = [](UInt8 flag) { RequestCacheFlush(SInt16(flag)); };
+  services.requestCacheFlush = [](UInt8 flag) {
+    IgnoreError(RequestCacheFlush(SInt16(flag)), "the shell's request has no result to carry it");
+  };
   services.writeFileRetry = [](const void* data, SInt32 count, SInt16 file) {
     return WriteFileRetry(data, count, file);
   };
@@ -204,8 +206,9 @@ void ConnectEngineToScheduler() {
     if (auto* context = static_cast<shell::taskuser*>(platform::gProcessGlobals.processContext))
       context->inTransaction = on ? 1 : 0;
   };
-  shell::SetProcessEndStep(shell::ProcessEndStep::kCancelTransaction,
-                           [](shell::taskuser*, SInt16) { CancelTransaction(); });
+  shell::SetProcessEndStep(shell::ProcessEndStep::kCancelTransaction, [](shell::taskuser*, SInt16) {
+    IgnoreError(CancelTransaction(), "the process is ending; no one waits for the answer");
+  });
   // The indexes keep a transaction's keys in its overlay, applied inside the
   // validation's step with the final numbers and dropped at a cancellation.
   SetTransactionActiveTest(TransactionRecordsArePrivate);
@@ -234,10 +237,10 @@ void ConnectEngineToScheduler() {
   // The cache memory sized for the database becomes the cache pool's arena.
   shell::CurrentCachePoolHooks().adopt = [](void* block, UInt32 bytes) {
     SetCacheMemory(block, bytes);
-    SetCachePoolLimits(bytes);
+    IgnoreError(SetCachePoolLimits(bytes), "the adopt hook has no result to carry it");
   };
   shell::CurrentCachePoolHooks().release = [] {
-    SetCachePoolLimits(0);
+    IgnoreError(SetCachePoolLimits(0), "releasing: nothing is left to do about it");
     SetCacheMemory(nullptr, 0);
   };
   // Index upkeep in saves; index jobs queued by the opening and the
@@ -254,7 +257,9 @@ void ConnectEngineToScheduler() {
         -1, shell::GetProcessStackSize(9), kIndexerName, 0, shell::kBackgroundProcessKind);
   };
   shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
-  shell::SetQuitStep(shell::QuitStep::kFlushVolumes, [](bool) { FlushVolumes(); });
+  shell::SetQuitStep(shell::QuitStep::kFlushVolumes, [](bool) {
+    IgnoreError(FlushVolumes(), "quitting: nothing is left to do about a failed flush");
+  });
   ConnectCache();
 }
 

@@ -35,7 +35,7 @@ inline void UseServerCacheMemory(std::size_t bytes) {
 inline void FreeServerCacheMemory() {
   const std::size_t bytes = CacheMemorySize();
   void* block = CacheMemoryBase();
-  SetCachePoolLimits(0);
+  Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
   SetCacheMemory(nullptr, 0);
   platform::FreeVirtualBlock(block, bytes, false);
 }
@@ -75,9 +75,9 @@ inline void CloseBenchTable(TableState& state, const FSRef& dataFile) {
   ForgetRecordAddressTables(0);
   EmptyRecordLockTables();
   OpenTableStructures().Clear();
-  CloseDataSegments();
-  FSDeleteObject(dataFile);
-  SetCachePoolLimits(0);
+  Check(CloseDataSegments() == noErr, "CloseDataSegments");
+  Check(FSDeleteObject(dataFile) == noErr, "FSDeleteObject");
+  Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
 }
 
 }  // namespace bench

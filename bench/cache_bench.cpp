@@ -142,10 +142,10 @@ Figures RunOurs(const Work& w, const std::string& dir) {
   std::printf("  ours: checkpoint wrote %d blocks in %d writes, %lld journal syncs in all\n",
               report.blocksWritten, report.writes, (long long)JournalSyncCount());
 
-  CloseCacheJournal(true);
-  CloseDataSegments();
-  SetCachePoolLimits(0);
-  FSDeleteObject(ref);
+  Check(CloseCacheJournal(true) == noErr, "CloseCacheJournal");
+  Check(CloseDataSegments() == noErr, "CloseDataSegments");
+  Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
+  Check(FSDeleteObject(ref) == noErr, "FSDeleteObject");
   return f;
 }
 

@@ -84,8 +84,8 @@ double RunOurs(const Work& w, long pairs, const std::string& dir, bool writeData
               writeData ? "with data" : "bitmaps only",
               DataFile().segments[0].logicalEnd / 1048576.0,
               (long long)AllocationStatistics.pagesWritten);
-  CloseDataSegments();
-  FSDeleteObject(ref);
+  Check(CloseDataSegments() == noErr, "CloseDataSegments");
+  Check(FSDeleteObject(ref) == noErr, "FSDeleteObject");
   return t;
 }
 

@@ -101,7 +101,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
   for (SInt32 k : w.probes) {
     SInt32 record = -1;
     const IndexKey key = IndexKey::Longint(k);
-    tree->FindFirst(key.bytes, &record);
+    Check(tree->FindFirst(key.bytes, &record) == noErr, "FindFirst");
     hits += record >= 0;
   }
   t.lookups = Seconds(start);
@@ -112,19 +112,21 @@ Times RunOurs(const Work& w, const std::string& dir) {
     const auto s = std::chrono::steady_clock::now();
     for (const auto& [lo, hi] : ranges) {
       const IndexKey low = IndexKey::Longint(lo), high = IndexKey::Longint(hi);
-      SearchTreeRange(*tree, &low, &high, 0, [&](SInt32) {
-        ++*found;
-        return true;
-      });
+      Check(SearchTreeRange(*tree, &low, &high, 0,
+                            [&](SInt32) {
+                              ++*found;
+                              return true;
+                            }) == noErr,
+            "SearchTreeRange");
     }
     return Seconds(s);
   };
   t.range1 = scan(0.01, 50, &t.found1);
   t.range10 = scan(0.10, 10, &t.found10);
   ForgetIndexes();
-  CloseCacheJournal(true);
-  CloseDataSegments();
-  SetCachePoolLimits(0);
+  Check(CloseCacheJournal(true) == noErr, "CloseCacheJournal");
+  Check(CloseDataSegments() == noErr, "CloseDataSegments");
+  Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
   return t;
 }
 

@@ -104,17 +104,17 @@ void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
   FieldValue v;
   v.alpha[0] = UInt8(r.name.size());
   std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
-  SetRecordFieldValue(s, b, kName, v);
+  Check(SetRecordFieldValue(s, b, kName, v) == noErr, "SetRecordFieldValue");
   v.longValue = r.id;
-  SetRecordFieldValue(s, b, kId, v);
+  Check(SetRecordFieldValue(s, b, kId, v) == noErr, "SetRecordFieldValue");
   v.real = r.price;
-  SetRecordFieldValue(s, b, kPrice, v);
+  Check(SetRecordFieldValue(s, b, kPrice, v) == noErr, "SetRecordFieldValue");
   v.day = r.day, v.month = r.month, v.year = r.year;
-  SetRecordFieldValue(s, b, kDay, v);
+  Check(SetRecordFieldValue(s, b, kDay, v) == noErr, "SetRecordFieldValue");
   v.word = r.flag;
-  SetRecordFieldValue(s, b, kFlag, v);
+  Check(SetRecordFieldValue(s, b, kFlag, v) == noErr, "SetRecordFieldValue");
   v.longValue = r.qty;
-  SetRecordFieldValue(s, b, kQty, v);
+  Check(SetRecordFieldValue(s, b, kQty, v) == noErr, "SetRecordFieldValue");
 }
 
 CriterionLine Criterion(SInt16 field, UInt8 type, UInt8 comparison, double value,
@@ -190,10 +190,11 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
   if (times.hasIndex) {
     // Once untimed: the first use opens the tree (SQLite's index pages are
     // in its cache since it built them).
-    FindByCriteria(t,
-                   {Criterion(kQty, kFieldLongint, kCompareIsGreaterOrEqual, 100),
-                    Criterion(kQty, kFieldLongint, kCompareIsLessOrEqual, 199)},
-                   false, 0, found);
+    Check(FindByCriteria(t,
+                         {Criterion(kQty, kFieldLongint, kCompareIsGreaterOrEqual, 100),
+                          Criterion(kQty, kFieldLongint, kCompareIsLessOrEqual, 199)},
+                         false, 0, found) == noErr,
+          "FindByCriteria");
     start = std::chrono::steady_clock::now();
     Check(FindByCriteria(t,
                          {Criterion(kQty, kFieldLongint, kCompareIsGreaterOrEqual, 100),
@@ -219,13 +220,14 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
   times.sort = Seconds(start);
 
   if (times.hasIndex) {
-    AggregateFieldViaIndex(kAggregateSum, t, kQty, -1, 0, &times.sumValue);
+    Check(AggregateFieldViaIndex(kAggregateSum, t, kQty, -1, 0, &times.sumValue) == noErr,
+          "AggregateFieldViaIndex");
     start = std::chrono::steady_clock::now();
     Check(AggregateFieldViaIndex(kAggregateSum, t, kQty, -1, 0, &times.sumValue) == noErr, "sum");
     times.sum = Seconds(start);
   }
 
-  ClearSelection(t, 0);
+  Check(ClearSelection(t, 0) == noErr, "ClearSelection");
   ForgetIndexes();
   CloseBenchTable(*state, ref);
   return times;

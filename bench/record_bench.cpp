@@ -104,19 +104,19 @@ void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
   FieldValue v;
   v.alpha[0] = UInt8(r.name.size());
   std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
-  SetRecordFieldValue(s, b, 1, v);
+  Check(SetRecordFieldValue(s, b, 1, v) == noErr, "SetRecordFieldValue");
   v.longValue = r.id;
-  SetRecordFieldValue(s, b, 2, v);
+  Check(SetRecordFieldValue(s, b, 2, v) == noErr, "SetRecordFieldValue");
   v.real = r.price;
-  SetRecordFieldValue(s, b, 3, v);
+  Check(SetRecordFieldValue(s, b, 3, v) == noErr, "SetRecordFieldValue");
   v.day = r.day, v.month = r.month, v.year = r.year;
-  SetRecordFieldValue(s, b, 4, v);
+  Check(SetRecordFieldValue(s, b, 4, v) == noErr, "SetRecordFieldValue");
   v.word = r.flag;
-  SetRecordFieldValue(s, b, 5, v);
+  Check(SetRecordFieldValue(s, b, 5, v) == noErr, "SetRecordFieldValue");
   Handle memo = NewHandle(Size(r.memo.size()));
   std::memcpy(*memo, r.memo.data(), r.memo.size());
   v.handle = memo;
-  SetRecordFieldValue(s, b, 6, v);
+  Check(SetRecordFieldValue(s, b, 6, v) == noErr, "SetRecordFieldValue");
   DisposeHandle(memo);
 }
 
@@ -161,7 +161,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
   FieldValue v;
   for (size_t i = 0; i < w.rows.size(); ++i) {
     Check(GotoRecord(SInt32(i), t) == noErr, "load");
-    GetRecordFieldValue(s, *state->record, 2, &v);
+    Check(GetRecordFieldValue(s, *state->record, 2, &v) == noErr, "GetRecordFieldValue");
     sum += v.longValue;
   }
   times.loadAll = Seconds(start);
@@ -169,7 +169,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
   start = std::chrono::steady_clock::now();
   for (SInt32 r : w.loads) {
     Check(GotoRecord(r, t) == noErr, "random load");
-    GetRecordFieldValue(s, *state->record, 2, &v);
+    Check(GetRecordFieldValue(s, *state->record, 2, &v) == noErr, "GetRecordFieldValue");
     sum += v.longValue;
   }
   times.loadRandom = Seconds(start);
@@ -178,7 +178,7 @@ Times RunOurs(const Work& w, const std::string& dir) {
   for (size_t i = 0; i < w.updates.size(); ++i) {
     Check(GotoRecord(w.updates[i], t) == noErr, "load for update");
     v.real = double(i);
-    SetRecordFieldValue(s, *state->record, 3, v);
+    Check(SetRecordFieldValue(s, *state->record, 3, v) == noErr, "SetRecordFieldValue");
     Check(SaveExistingRecord(t) == noErr, "update");
     if ((i + 1) % kBatch == 0) durable();
   }

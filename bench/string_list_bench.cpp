@@ -23,7 +23,7 @@ class ListFile {
     close(mkstemp(tmpl));
     unlink(tmpl);
     path_ = tmpl;
-    platform::CreateResFileAtPath(path_);
+    Check(platform::CreateResFileAtPath(path_) == noErr, "CreateResFileAtPath");
     ref_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
     std::string data{char(n >> 8), char(n)};
     for (int i = 0; i < n; ++i) {

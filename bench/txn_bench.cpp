@@ -92,13 +92,13 @@ double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLo
       Check(GotoRecord(kNewCurrentRecord, t) == noErr, "new");
       v.alpha[0] = UInt8(r.name.size());
       std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
-      SetRecordFieldValue(s, *state->record, 1, v);
+      Check(SetRecordFieldValue(s, *state->record, 1, v) == noErr, "SetRecordFieldValue");
       v.longValue = r.id;
-      SetRecordFieldValue(s, *state->record, 2, v);
+      Check(SetRecordFieldValue(s, *state->record, 2, v) == noErr, "SetRecordFieldValue");
       Handle memo = NewHandle(Size(r.memo.size()));
       std::memcpy(*memo, r.memo.data(), r.memo.size());
       v.handle = memo;
-      SetRecordFieldValue(s, *state->record, 3, v);
+      Check(SetRecordFieldValue(s, *state->record, 3, v) == noErr, "SetRecordFieldValue");
       DisposeHandle(memo);
       Check(SaveNewRecord(t) == noErr, "save");
     }
@@ -112,9 +112,9 @@ double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLo
               DataFile().segments[0].logicalEnd / 1048576.0, (long long)JournalSyncCount());
 
   RemoveTransactionLayer();
-  ShutLogFile();
+  Check(ShutLogFile() == noErr, "ShutLogFile");
   CloseBenchTable(*state, data);
-  FSDeleteObject(log);
+  Check(FSDeleteObject(log) == noErr, "FSDeleteObject");
   return seconds;
 }
 

@@ -49,79 +49,79 @@ struct FSRef {
 
 // Makes a reference from a colon path; the object need not exist. bdNamErr
 // for an empty path, "::", a "." or ".." component or one over 255 bytes.
-OSErr FSMakeRefFromColonPath(std::string_view colonPath, FSRef* ref);
+[[nodiscard]] OSErr FSMakeRefFromColonPath(std::string_view colonPath, FSRef* ref);
 // The absolute colon path of a reference ("Startup:tmp:db:Base.Q7D").
 std::string FSRefGetColonPath(const FSRef& ref);
 // The last component's name, with any ':' of the POSIX name shown as '/'.
 std::string FSRefGetName(const FSRef& ref);
 // The reference of the folder that holds ref; fnfErr at the root.
-OSErr FSGetParentRef(const FSRef& ref, FSRef* parent);
+[[nodiscard]] OSErr FSGetParentRef(const FSRef& ref, FSRef* parent);
 // The reference of name inside folder (name is one colon component).
-OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child);
+[[nodiscard]] OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child);
 // noErr when the object exists, fnfErr when it does not.
-OSErr FSRefExists(const FSRef& ref, bool* isFolder = nullptr);
+[[nodiscard]] OSErr FSRefExists(const FSRef& ref, bool* isFolder = nullptr);
 
 // The index-th item (from 1) of a folder, in name order so every run visits
 // the same way; fnfErr past the last item, dirNFErr when the folder is
 // missing. "." and ".." are not items.
-OSErr FSGetFolderItem(const FSRef& folder, SInt32 index, FSRef* item);
+[[nodiscard]] OSErr FSGetFolderItem(const FSRef& folder, SInt32 index, FSRef* item);
 // Creates an empty file: dupFNErr when one exists, dirNFErr when the folder
 // is missing. Type and creator go to the file's Finder information
 // (FSSetFinderInfo below).
-OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType);
+[[nodiscard]] OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType);
 // Creates a folder and every missing folder above it.
-OSErr FSCreateFolderPath(const FSRef& ref);
+[[nodiscard]] OSErr FSCreateFolderPath(const FSRef& ref);
 // Deletes a file or an empty folder; fBsyErr while a fork of it is open here.
-OSErr FSDeleteObject(const FSRef& ref);
+[[nodiscard]] OSErr FSDeleteObject(const FSRef& ref);
 
 // Opens the data fork; *refNum receives a reference with its mark at 0.
 // fnfErr, permErr (or wrPermErr for a write-protected file asked for
 // writing), opWrErr when another writer holds the file, tmfoErr when every
 // reference number is taken.
-OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum);
-OSErr FSCloseFork(SInt16 refNum);
+[[nodiscard]] OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum);
+[[nodiscard]] OSErr FSCloseFork(SInt16 refNum);
 // The classic spellings of close, read and write at the mark.
-inline OSErr FSClose(SInt16 refNum) { return FSCloseFork(refNum); }
+[[nodiscard]] inline OSErr FSClose(SInt16 refNum) { return FSCloseFork(refNum); }
 // Reads *count bytes at the mark and advances it; at the end of file *count
 // holds what was read and the result is eofErr.
-OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer);
+[[nodiscard]] OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer);
 // Writes *count bytes at the mark (growing the file) and advances it; on a
 // failure *count holds what reached the file. wrPermErr on a read-only fork.
-OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer);
+[[nodiscard]] OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer);
 
 // Moves the mark. Before the start: posErr; past the end: the mark stops at
 // the end and the result is eofErr (callers that want growth set the EOF).
-OSErr SetFPos(SInt16 refNum, UInt16 posMode, SInt32 offset);
-OSErr GetFPos(SInt16 refNum, SInt32* position);
-OSErr GetEOF(SInt16 refNum, SInt32* logicalEOF);
+[[nodiscard]] OSErr SetFPos(SInt16 refNum, UInt16 posMode, SInt32 offset);
+[[nodiscard]] OSErr GetFPos(SInt16 refNum, SInt32* position);
+[[nodiscard]] OSErr GetEOF(SInt16 refNum, SInt32* logicalEOF);
 // Grows (with zero bytes) or cuts the file; the mark is kept within the end.
-OSErr SetEOF(SInt16 refNum, SInt32 logicalEOF);
+[[nodiscard]] OSErr SetEOF(SInt16 refNum, SInt32 logicalEOF);
 
 // 64-bit forms of the same calls.
-OSErr FSSetForkPosition(SInt16 refNum, UInt16 posMode, SInt64 offset);
-OSErr FSGetForkPosition(SInt16 refNum, SInt64* position);
-OSErr FSGetForkSize(SInt16 refNum, SInt64* size);
-OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size);
+[[nodiscard]] OSErr FSSetForkPosition(SInt16 refNum, UInt16 posMode, SInt64 offset);
+[[nodiscard]] OSErr FSGetForkPosition(SInt16 refNum, SInt64* position);
+[[nodiscard]] OSErr FSGetForkSize(SInt16 refNum, SInt64* size);
+[[nodiscard]] OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size);
 // Makes the fork at least size bytes long with the space taken on the volume,
 // so writes inside it cannot meet a full disk (dskFulErr here instead); never
 // shortens it. On a volume that cannot reserve space the fork just grows.
-OSErr FSExtendFork(SInt16 refNum, SInt64 size);
+[[nodiscard]] OSErr FSExtendFork(SInt16 refNum, SInt64 size);
 // Reads or writes at (posMode, offset) and leaves the mark after the bytes.
-OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount, void* buffer,
-                 SInt32* actualCount);
-OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount,
-                  const void* buffer, SInt32* actualCount);
+[[nodiscard]] OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount,
+                               void* buffer, SInt32* actualCount);
+[[nodiscard]] OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCount,
+                                const void* buffer, SInt32* actualCount);
 
 // Makes the fork's written bytes durable (fsync).
-OSErr FSFlushFork(SInt16 refNum);
+[[nodiscard]] OSErr FSFlushFork(SInt16 refNum);
 // Makes the fork's written bytes durable without waiting for metadata that
 // reading them back does not need (fdatasync): for files written in place
 // within their size, such as a journal with room set aside.
-OSErr FSFlushForkData(SInt16 refNum);
+[[nodiscard]] OSErr FSFlushForkData(SInt16 refNum);
 // "Flush the volumes": every fork open for writing is made durable.
-OSErr FlushVolumes();
+[[nodiscard]] OSErr FlushVolumes();
 // The file and the permission a reference was opened with; rfNumErr if none.
-OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission = nullptr);
+[[nodiscard]] OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission = nullptr);
 
 // ---- Catalog information, renaming, permissions, aliases and folder walks.
 
@@ -153,40 +153,41 @@ struct FSCatalogInfo {
 };
 
 // Catalog information of an existing item (a link is reported as itself).
-OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info);
+[[nodiscard]] OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info);
 // Stores type, creator and Finder flags of an existing item.
-OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator, UInt16 finderFlags);
+[[nodiscard]] OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator,
+                                    UInt16 finderFlags);
 // Sets the POSIX mode bits (07777) of an item.
-OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode);
+[[nodiscard]] OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode);
 // Renames an item inside its folder; *newRef receives the renamed item.
 // bdNamErr for a name holding ':' or "."/"..", dupFNErr when the name is taken.
-OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef);
+[[nodiscard]] OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef);
 // Moves source over target in one step (a rename in the same folder), so a
 // reader sees either the old or the new file, never a half-written one.
-OSErr FSReplaceObject(const FSRef& source, const FSRef& target);
+[[nodiscard]] OSErr FSReplaceObject(const FSRef& source, const FSRef& target);
 // Aliases are symbolic links. True when ref itself is one.
 bool FSIsAliasFile(const FSRef& ref);
 // Follows an alias chain to its end: fnfErr when the target is missing.
-OSErr FSResolveAliasFile(const FSRef& ref, FSRef* target, bool* isFolder);
+[[nodiscard]] OSErr FSResolveAliasFile(const FSRef& ref, FSRef* target, bool* isFolder);
 // Makes an alias (a symbolic link holding the target's absolute path) at ref.
-OSErr FSMakeAlias(const FSRef& ref, const FSRef& target);
+[[nodiscard]] OSErr FSMakeAlias(const FSRef& ref, const FSRef& target);
 
 // A flat walk over the items of one folder, in the order the directory
 // gives them. Items named "." and ".." never appear. Deleting an item already
 // handed out does not disturb the walk.
 struct FSIterator;
-OSErr FSOpenIterator(const FSRef& folder, FSIterator** iterator);
+[[nodiscard]] OSErr FSOpenIterator(const FSRef& folder, FSIterator** iterator);
 // The next item: errFSNoMoreItems at the end.
-OSErr FSGetNextItem(FSIterator* iterator, FSRef* item);
+[[nodiscard]] OSErr FSGetNextItem(FSIterator* iterator, FSRef* item);
 void FSCloseIterator(FSIterator* iterator);
 enum : OSErr { errFSNoMoreItems = -1417 };
 
 // Free and total bytes of the file system that holds ref (statvfs).
-OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes);
+[[nodiscard]] OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes);
 
 // The folder for the program's temporary files (the host's temporary
 // directory: $TMPDIR when it names an existing folder, else /tmp).
-OSErr FSFindTemporaryFolder(FSRef* folder);
+[[nodiscard]] OSErr FSFindTemporaryFolder(FSRef* folder);
 
 namespace platform {
 
@@ -195,7 +196,7 @@ inline constexpr std::string_view kStartupVolumeName = "Startup";
 
 // The toolbox code for a POSIX errno; `writing` turns access errors into
 // wrPermErr instead of permErr.
-OSErr OSErrFromErrno(int error, bool writing = false);
+[[nodiscard]] OSErr OSErrFromErrno(int error, bool writing = false);
 // The colon path that names an existing POSIX path (absolute or relative).
 std::string ColonPathFromPosix(std::string_view posixPath);
 // The number of forks open now (tests check that nothing leaks).

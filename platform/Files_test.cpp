@@ -280,7 +280,8 @@ TEST_F(FilesTest, InjectedFailuresTornWritesAndCrash) {
     platform::sim::EndProcessAfterWrites(2);
     for (int i = 0; i < 5; ++i) {
       SInt32 n = 1;
-      FSWriteFork(r, fsFromStart, i, n, "*", &n);
+      IgnoreError(FSWriteFork(r, fsFromStart, i, n, "*", &n),
+                  "the simulated end of the process comes during these writes");
     }
     _exit(0);
   }

@@ -14,7 +14,7 @@ class MappedFile {
 
   // Maps the whole file read-only; fnfErr, permErr, or ioErr when it cannot
   // be mapped (an empty file cannot).
-  OSErr Open(const FSRef& file);
+  [[nodiscard]] OSErr Open(const FSRef& file);
   void Close();
   const UInt8* Data() const { return fData; }
   SInt64 Size() const { return fSize; }

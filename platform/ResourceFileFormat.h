@@ -56,13 +56,14 @@ struct ResourceMap {
 
 // Reads the 16-byte file header and checks that data and map lie inside a
 // file of fileSize bytes. noErr or mapReadErr.
-OSErr ParseResourceHeader(const UInt8* bytes, UInt64 fileSize, ResourceFileHeader* header);
+[[nodiscard]] OSErr ParseResourceHeader(const UInt8* bytes, UInt64 fileSize,
+                                        ResourceFileHeader* header);
 
 // Parses mapLength bytes of map. Every offset and count is checked against
 // the map, and every data offset against header.dataLength. noErr or
 // mapReadErr; *map is complete only on noErr.
-OSErr ParseResourceMap(const UInt8* mapBytes, UInt32 mapLength, const ResourceFileHeader& header,
-                       ResourceMap* map);
+[[nodiscard]] OSErr ParseResourceMap(const UInt8* mapBytes, UInt32 mapLength,
+                                     const ResourceFileHeader& header, ResourceMap* map);
 
 // One resource to be written, with the bytes it holds now.
 struct ResourceImageItem {
@@ -83,8 +84,8 @@ struct ResourceImageType {
 // reserved is null), data in map order, then the map. Fills each item's
 // dataOffset and *header. paramErr when the data area or the map outgrows
 // what its offsets can address.
-OSErr BuildResourceFileImage(const UInt8* reserved, UInt16 mapAttributes,
-                             std::vector<ResourceImageType>& types, std::vector<UInt8>* image,
-                             ResourceFileHeader* header);
+[[nodiscard]] OSErr BuildResourceFileImage(const UInt8* reserved, UInt16 mapAttributes,
+                                           std::vector<ResourceImageType>& types,
+                                           std::vector<UInt8>* image, ResourceFileHeader* header);
 
 }  // namespace platform

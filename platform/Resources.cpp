@@ -384,7 +384,7 @@ void CloseFile(ResFile* f) {
       DropHandle(r.get());
       DisposeHandle(h);
     }
-  if (f->fork) FSCloseFork(f->fork);
+  if (f->fork) IgnoreError(FSCloseFork(f->fork), "the file is forgotten whatever its close says");
   auto& chain = Chain();
   const size_t at =
       size_t(std::find_if(chain.begin(), chain.end(), [&](auto& p) { return p.get() == f; }) -
@@ -816,7 +816,7 @@ OSErr FSOpenResourceFile(const FSRef& ref, SInt8 permissions, SInt16* refNum) {
   f->inode = st.st_ino;
   f->writable = writable;
   if ((err = LoadMap(f.get()))) {
-    FSCloseFork(fork);
+    IgnoreError(FSCloseFork(fork), "cleaning up after a failure the caller hears");
     return gResErr = err;
   }
   if (!writable) f->attributes = UInt16(f->attributes | mapReadOnly);
@@ -843,7 +843,7 @@ OSErr FSCreateResourceFile(const FSRef& ref) {
     if (!err) err = WriteAt(fork, 0, image.data(), image.size());
     if (!err) err = FSFlushFork(fork);
   }
-  FSCloseFork(fork);
+  if (OSErr closed = FSCloseFork(fork); !err) err = closed;
   return gResErr = err;
 }
 

@@ -46,7 +46,7 @@ enum : SInt16 {
   mapChanged = 32,
 };
 
-OSErr ResError();
+[[nodiscard]] OSErr ResError();
 
 SInt16 CurResFile();
 // Makes refNum current; 0 names the bottom of the chain (the program's own
@@ -126,10 +126,10 @@ void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);
 // single-writer lock). fsCurPerm opens for writing when it can and read-only
 // otherwise. A file already open answers its reference and stays where it is
 // in the chain.
-OSErr FSOpenResourceFile(const FSRef& ref, SInt8 permissions, SInt16* refNum);
+[[nodiscard]] OSErr FSOpenResourceFile(const FSRef& ref, SInt8 permissions, SInt16* refNum);
 // Creates a file holding an empty map, or writes one into an existing empty
 // file; dupFNErr when the file already holds something.
-OSErr FSCreateResourceFile(const FSRef& ref);
+[[nodiscard]] OSErr FSCreateResourceFile(const FSRef& ref);
 // True (with its reference) when the file is open as a resource file.
 Boolean FSResourceFileAlreadyOpen(const FSRef& ref, Boolean* inChain, SInt16* refNum);
 
@@ -138,7 +138,7 @@ namespace platform {
 // The same calls by POSIX path, for tools and tests: the reference, or -1
 // with ResError set.
 SInt16 OpenResFileAtPath(const std::string& posixPath, SInt8 permission);
-OSErr CreateResFileAtPath(const std::string& posixPath);
+[[nodiscard]] OSErr CreateResFileAtPath(const std::string& posixPath);
 // The reference of the open resource file at posixPath, -1 when not open.
 SInt16 ResFileRefAtPath(const std::string& posixPath);
 // Closes every open resource file, top first (quitting, tests).

@@ -508,7 +508,8 @@ TEST_F(ResourcesTest, OpenByFileReference) {
   SInt16 fork = 0;
   EXPECT_EQ(FSOpenFork(ref, fsRdWrPerm, &fork), opWrErr);
   FSRef missing;
-  FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir_) + ":nothing", &missing);
+  EXPECT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir_) + ":nothing", &missing),
+            noErr);
   EXPECT_EQ(FSOpenResourceFile(missing, fsRdPerm, &refNum), fnfErr);
   EXPECT_EQ(FSCreateResourceFile(ref), dupFNErr);
 }

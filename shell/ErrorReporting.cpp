@@ -235,7 +235,8 @@ void ReportDataFileError(SInt16 index, SInt16 code, SInt16 table, SInt32 record,
   const ErrorReportingServices& s = CurrentErrorReportingServices();
   if (code == -10504 || code == -10501) {
     if (s.noteDamagedIndex) s.noteDamagedIndex();
-  } else if ((code == -10503 || code == -10502 || code == -10500 || code == -39) && !alreadyNoted) {
+  } else if ((code == -10503 || code == -10502 || code == -10500 || code == eofErr) &&
+             !alreadyNoted) {
     if (s.noteDamagedRecord) s.noteDamagedRecord(table, record);
   }
   Line l1;

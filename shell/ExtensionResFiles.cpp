@@ -43,7 +43,9 @@ FSRef ApplicationFolder() {
   if (gApplicationFolder) return *gApplicationFolder;
   std::string exe;
   FSRef folder{"."};
-  if (platform::GetExecutablePath(&exe)) FSGetParentRef(FSRef{exe}, &folder);
+  if (platform::GetExecutablePath(&exe))
+    IgnoreError(FSGetParentRef(FSRef{exe}, &folder),
+                "without a parent the folder stays the working one");
   return folder;
 }
 
@@ -51,7 +53,9 @@ FSRef ExtensionsFolder() {
   if (gExtensionsFolder) return *gExtensionsFolder;
   FSRef above, folder;
   if (FSGetParentRef(ApplicationFolder(), &above) != noErr) above = ApplicationFolder();
-  FSMakeChildRef(above, kExtensionsFolderName, &folder);
+  IgnoreError(
+      FSMakeChildRef(above, kExtensionsFolderName, &folder),
+      "a name that cannot be made leaves a folder that is never found, as when it is missing");
   return folder;
 }
 

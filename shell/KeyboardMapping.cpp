@@ -134,7 +134,7 @@ SInt16 ReadForcedDialect() {
     err = FSReadFork(fork, fsFromStart, 0, SInt32(size), bytes.data(), &read);
     if (err == noErr && read != size) err = eofErr;
   }
-  FSCloseFork(fork);
+  IgnoreError(FSCloseFork(fork), "read-only: the read's result decides");
   if (err != noErr) return kNoForcedDialect;
 
   MappingDocument doc;
@@ -237,7 +237,8 @@ SInt16 SaveKeyboardMapping(const VKeyboardSettingsV2* settings) {
     FSRef ref;
     if (file.GetPosixPath(&posix)) {
       ref.posixPath = posix;
-      FSSetFinderInfo(ref, kFileType, 0, 0);
+      IgnoreError(FSSetFinderInfo(ref, kFileType, 0, 0),
+                  "the file type is a convenience; the mapping is written");
     }
   }
   return err;

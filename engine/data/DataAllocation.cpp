@@ -62,7 +62,7 @@ void AddBitTableStatistics(CacheKindStatistics* record, SInt32 minimum, SInt32 m
 }
 const bool kBitTablesShown = (AddCacheStatisticsContributor(AddBitTableStatistics), true);
 
-OSErr LoadAllocation(SInt32 segment) {
+[[nodiscard]] OSErr LoadAllocation(SInt32 segment) {
   DataSegmentDescriptor* d = Segment(segment);
   if (!d || !d->openFile) return kErrBadSegment;
   if (d->allocation) return noErr;
@@ -157,7 +157,7 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
 // not in a later write. The file grows in steps of an eighth of its size (1 to
 // 64 MB) so that appending records does not cost a system call each; closing
 // cuts it back to the logical end.
-OSErr ExtendSegment(SInt32 segment, SInt64 end) {
+[[nodiscard]] OSErr ExtendSegment(SInt32 segment, SInt64 end) {
   DataSegmentDescriptor& d = *Segment(segment);
   if (end <= d.logicalEnd) return noErr;
   if (d.fileEnd < 0)
@@ -181,7 +181,7 @@ OSErr ExtendSegment(SInt32 segment, SInt64 end) {
 }
 
 // Adds bitmap page k (== pageCount) to the segment.
-OSErr AddPage(SInt32 segment, SegmentAllocation& a, SInt64 maxBlocks) {
+[[nodiscard]] OSErr AddPage(SInt32 segment, SegmentAllocation& a, SInt64 maxBlocks) {
   DataSegmentDescriptor& d = *Segment(segment);
   SInt32 k = a.pageCount;
   SInt32 own = (kBitmapPageBytes + d.blockSize - 1) >> d.blockShift;

@@ -33,7 +33,7 @@ SInt32 AllocateDataFileSpaceGrow(SInt32 length);
 // Clears the blocks of (address, size) in the segment's bitmap. paramErr
 // (and nothing cleared) when the range lies outside the segment's pages or
 // was not wholly allocated; kErrBadSegment for a segment that does not exist.
-OSErr FreeDataFileSpace(SInt32 address, SInt32 size);
+[[nodiscard]] OSErr FreeDataFileSpace(SInt32 address, SInt32 size);
 
 // Called when a full data file may grow by a new segment; returns true when
 // it added one. Installed by the database layer, which reads 'SGGA'.
@@ -50,10 +50,10 @@ DataAllocationHooks& AllocationHooks();
 
 // Gives segment n (2 and up, a freshly created file) its allocation page
 // table and first bitmap page; it becomes usable.
-OSErr InitSegmentAllocation(SInt32 segment);
+[[nodiscard]] OSErr InitSegmentAllocation(SInt32 segment);
 // Writes every changed bitmap page and page table, then the segment table
 // when a logical end moved.
-OSErr FlushDataFileAllocation();
+[[nodiscard]] OSErr FlushDataFileAllocation();
 
 // Freed-address lists kept for the callers that read them.
 void RememberFreedAddress(SInt32 address, SInt16 table);

@@ -251,7 +251,7 @@ TEST_F(DataFileTest, FullFileGrowsByANewSegmentWhenAllowed) {
   AllocationHooks().segmentGrowth = []() -> bool {
     ++gGrowthCalls;
     FSRef ref;
-    FSMakeRefFromColonPath(platform::ColonPathFromPosix(gGrowthPath), &ref);
+    EXPECT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(gGrowthPath), &ref), noErr);
     return AddDataSegmentFile(ref, 0) == noErr;
   };
   SInt32 a = kNoDataAddress;

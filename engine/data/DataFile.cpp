@@ -68,8 +68,9 @@ void CloseAll() {
       // Room the allocator set aside beyond the logical end goes back, so a
       // closed file ends where its data does.
       if (!d.readOnly && d.fileEnd > d.logicalEnd && d.logicalEnd > 0)
-        FSSetForkSize(d.openFile, fsFromStart, d.logicalEnd);
-      CloseFileRef(d.openFile);
+        IgnoreError(FSSetForkSize(d.openFile, fsFromStart, d.logicalEnd),
+                    "closing: the file keeps its extra room, which costs space only");
+      IgnoreError(CloseFileRef(d.openFile), "closing: nothing is left to do about a failed close");
       d.openFile = 0;
     }
   gDataFile = DataFileState{};
@@ -89,7 +90,7 @@ std::string StoredPath(const UInt8* entry) {
 
 // Resolves a stored path: a full path stays, a relative one (":x" or a bare
 // name) is taken in the data file's folder.
-OSErr ResolveSegmentPath(const std::string& path, const FSRef& dataFile, FSRef* out) {
+[[nodiscard]] OSErr ResolveSegmentPath(const std::string& path, const FSRef& dataFile, FSRef* out) {
   bool relative = path.find(':') == std::string::npos || path[0] == ':';
   if (!relative) return FSMakeRefFromColonPath(path, out);
   FSRef folder;
@@ -108,7 +109,8 @@ OSErr ResolveSegmentPath(const std::string& path, const FSRef& dataFile, FSRef* 
   return noErr;
 }
 
-OSErr OpenSegmentFile(const FSRef& ref, bool readOnly, SInt16* file, bool* openedReadOnly) {
+[[nodiscard]] OSErr OpenSegmentFile(const FSRef& ref, bool readOnly, SInt16* file,
+                                    bool* openedReadOnly) {
   *openedReadOnly = readOnly;
   OSErr err = FSOpenFork(ref, readOnly ? fsRdPerm : fsRdWrPerm, file);
   if (!readOnly && (err == permErr || err == wrPermErr || err == wPrErr || err == vLckdErr)) {
@@ -118,7 +120,7 @@ OSErr OpenSegmentFile(const FSRef& ref, bool readOnly, SInt16* file, bool* opene
   return err;
 }
 
-OSErr ReadSegmentTable(SInt32 count) {
+[[nodiscard]] OSErr ReadSegmentTable(SInt32 count) {
   SInt32 address = HeaderLong(kHdrSegmentTable);
   if (SegmentOfAddress(address) != 1 || address < 0) return kErrRefusedDataFile;
   std::vector<UInt8> table(size_t(count) * kSegmentEntrySize);
@@ -138,7 +140,7 @@ OSErr ReadSegmentTable(SInt32 count) {
   return noErr;
 }
 
-OSErr OpenOtherSegments(bool readOnly) {
+[[nodiscard]] OSErr OpenOtherSegments(bool readOnly) {
   for (SInt32 n = 2; n <= SInt32(gDataFile.segments.size()); ++n) {
     DataSegmentDescriptor& d = gDataFile.segments[n - 1];
     if (d.blockShift != 7 || d.blockSize != 128) return kErrBadSegment;
@@ -165,7 +167,8 @@ OSErr OpenOtherSegments(bool readOnly) {
     if (openErr != noErr) return openErr;
     UInt8 number[2] = {};
     SInt32 got = 0;
-    FSReadFork(d.openFile, fsFromStart, 0, 2, number, &got);
+    IgnoreError(FSReadFork(d.openFile, fsFromStart, 0, 2, number, &got),
+                "a short or failed read leaves got short, refused below");
     if (!gDataFile.nativeOrder) Swap16InPlace(number);
     if (got != 2 || SInt16(ReadBE16(number)) != n) return kErrBadSegment;
     d.readOnly = ro || !PassesWriteTest(d.openFile);
@@ -175,7 +178,7 @@ OSErr OpenOtherSegments(bool readOnly) {
   return noErr;
 }
 
-OSErr ReadTableHeaders() {
+[[nodiscard]] OSErr ReadTableHeaders() {
   SInt32 address = HeaderLong(kHdrTableHeaders);
   std::vector<UInt8>& block = gDataFile.tableHeaders;
   block.assign(kTableHeaderHeadSize, 0);
@@ -211,7 +214,7 @@ OSErr ReadTableHeaders() {
 }
 
 // Creates (replacing) and sizes one segment file; number 0 for segment 1.
-OSErr CreateSegmentFile(const FSRef& ref, SInt16 number, SInt16* file) {
+[[nodiscard]] OSErr CreateSegmentFile(const FSRef& ref, SInt16 number, SInt16* file) {
   OSErr err = FSDeleteObject(ref);
   if (err != noErr && err != fnfErr) return err;
   if ((err = FSCreateFile(ref, 'Q706', number > 1 ? 'dax5' : 'dat5')) != noErr) return err;
@@ -284,7 +287,8 @@ OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count, SInt16 tem
 
 OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrder,
                         SInt32 identifier) {
-  if (gDataFile.open) CloseDataSegments();  // what the open file changed is written first
+  // What the open file changed is written first; the file goes either way.
+  if (gDataFile.open) IgnoreError(CloseDataSegments(), "the file being replaced goes anyway");
   CloseAll();
   if (specs.empty() || SInt32(specs.size()) > kMaxSegments) return Fail(paramErr);
   gDataFile.open = true;
@@ -357,7 +361,8 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
 }
 
 OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
-  if (gDataFile.open) CloseDataSegments();  // what the open file changed is written first
+  // What the open file changed is written first; the file goes either way.
+  if (gDataFile.open) IgnoreError(CloseDataSegments(), "the file being replaced goes anyway");
   CloseAll();
   if (version) *version = -1;
   gDataFile.segments.resize(1);
@@ -419,10 +424,12 @@ OSErr ProbeDataFile(const FSRef& file) {
   UInt8 h[kDataFileHeaderSize];
   SInt32 got = 0;
   OSErr err = FSReadFork(ref, fsFromStart, 0, kDataFileHeaderSize, h, &got);
-  FSCloseFork(ref);
+  IgnoreError(FSCloseFork(ref), "read-only probe: the read's result decides");
   if (err != noErr) return Fail(kErrRefusedDataFile);
   if (SInt32(ReadBE32(h)) >= 0) return Fail(kErrRefusedDataFile);
-  if (SInt32(ReadBE32(h)) != -1) SwapByTemplate(kHeaderTemplate, h, 1, nullptr, 64);
+  if (SInt32(ReadBE32(h)) != -1)
+    IgnoreError(SwapByTemplate(kHeaderTemplate, h, 1, nullptr, 64),
+                "an unreadable header fails the version check below");
   return Fail(ReadBE16(h + kHdrVersion) == kDataFileVersion ? OSErr(noErr)
                                                             : OSErr(kErrRefusedDataFile));
 }
@@ -485,8 +492,9 @@ OSErr WriteSegmentTable() {
   }
   if (!gDataFile.nativeOrder)
     for (size_t i = 0; i < gDataFile.segments.size(); ++i)
-      SwapToFileOrder(kSegmentEntryTemplate, table.data() + i * kSegmentEntrySize, 1, nullptr,
-                      kSegmentEntrySize);
+      if (OSErr err = SwapToFileOrder(kSegmentEntryTemplate, table.data() + i * kSegmentEntrySize,
+                                      1, nullptr, kSegmentEntrySize))
+        return Fail(err);
   if (OSErr err = WriteDataAt(address, table.data(), size)) return err;
   if (moved) {
     SetHeaderLong(kHdrSegmentTable, address);
@@ -494,7 +502,9 @@ OSErr WriteSegmentTable() {
     if (OSErr err = WriteDataFileHeader()) return err;
     if (OSErr err = FlushVolumes()) return Fail(err);
     if (gDataFile.oldSegmentTableAddress != -1) {
-      FreeDataFileSpace(gDataFile.oldSegmentTableAddress, gDataFile.oldSegmentTableSize);
+      IgnoreError(
+          FreeDataFileSpace(gDataFile.oldSegmentTableAddress, gDataFile.oldSegmentTableSize),
+          "the new table is written; a failed free only leaves the old one's space unused");
       gDataFile.oldSegmentTableAddress = -1;
     }
   }
@@ -520,13 +530,15 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   d.path = FSRefGetColonPath(file);
   d.maximumSize = maximumSize;
   if (OSErr err = CreateSegmentFile(file, number, &d.openFile)) {
-    if (d.openFile) CloseFileRef(d.openFile);
+    if (d.openFile)
+      IgnoreError(CloseFileRef(d.openFile), "cleaning up after a failure the caller hears");
     return Fail(err);
   }
   if (!gDataFile.nativeOrder) {
-    SetFPos(d.openFile, fsFromStart, 0);
-    if (OSErr err = WriteSegmentNumber(number, d.openFile, false)) {
-      CloseFileRef(d.openFile);
+    OSErr err = SetFPos(d.openFile, fsFromStart, 0);
+    if (err == noErr) err = WriteSegmentNumber(number, d.openFile, false);
+    if (err != noErr) {
+      IgnoreError(CloseFileRef(d.openFile), "cleaning up after a failure the caller hears");
       return err;
     }
   }
@@ -536,7 +548,8 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   OSErr err = InitSegmentAllocation(number);
   if (err == noErr) err = WriteSegmentTable();
   if (err != noErr) {
-    CloseFileRef(gDataFile.segments.back().openFile);
+    IgnoreError(CloseFileRef(gDataFile.segments.back().openFile),
+                "cleaning up after a failure the caller hears");
     gDataFile.segments.pop_back();
     SetHeaderLong(kHdrSegmentTable, gDataFile.oldSegmentTableAddress);
     gDataFile.oldSegmentTableAddress = -1;
@@ -558,11 +571,12 @@ OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   d.logicalEnd = 0x4200;
   OSErr err = CreateSegmentFile(file, number, &d.openFile);
   if (err == noErr && !gDataFile.nativeOrder) {
-    SetFPos(d.openFile, fsFromStart, 0);
-    err = WriteSegmentNumber(number, d.openFile, false);
+    err = SetFPos(d.openFile, fsFromStart, 0);
+    if (err == noErr) err = WriteSegmentNumber(number, d.openFile, false);
   }
   if (err != noErr) {
-    if (d.openFile) CloseFileRef(d.openFile);
+    if (d.openFile)
+      IgnoreError(CloseFileRef(d.openFile), "cleaning up after a failure the caller hears");
     return Fail(err);
   }
   SetFileGrowsOnSeek(d.openFile, true);
@@ -575,7 +589,8 @@ OSErr RemoveDataSegment(bool deleteFile, SInt32 n) {
     return Fail(paramErr);
   DataSegmentDescriptor& gone = gDataFile.segments[size_t(n - 1)];
   OSErr err = noErr;
-  if (gone.openFile) CloseFileRef(gone.openFile);
+  if (gone.openFile)
+    IgnoreError(CloseFileRef(gone.openFile), "the segment is dropped whatever its close says");
   if (deleteFile) {
     OSErr del = FSDeleteObject(gone.file);
     if (del != noErr && del != fnfErr) err = del;
@@ -586,8 +601,8 @@ OSErr RemoveDataSegment(bool deleteFile, SInt32 n) {
   for (SInt32 i = n; i <= SInt32(gDataFile.segments.size()); ++i) {
     DataSegmentDescriptor& d = gDataFile.segments[size_t(i - 1)];
     if (!d.openFile) continue;
-    SetFPos(d.openFile, fsFromStart, 0);
-    OSErr w = WriteSegmentNumber(SInt16(i), d.openFile, gDataFile.nativeOrder);
+    OSErr w = SetFPos(d.openFile, fsFromStart, 0);
+    if (w == noErr) w = WriteSegmentNumber(SInt16(i), d.openFile, gDataFile.nativeOrder);
     if (err == noErr) err = w;
   }
   return Fail(err);
@@ -600,8 +615,12 @@ OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon) {
   auto drop = [deleteFiles](SInt32 from, bool remove) {
     while (SInt32(gDataFile.segments.size()) >= from) {
       DataSegmentDescriptor& d = gDataFile.segments.back();
-      if (d.openFile) CloseFileRef(d.openFile);
-      if (remove) FSDeleteObject(d.file);
+      if (d.openFile)
+        IgnoreError(CloseFileRef(d.openFile),
+                    "abandoning segments: nothing is left to do about a failed close");
+      if (remove)
+        IgnoreError(FSDeleteObject(d.file),
+                    "abandoning segments: a file that stays only takes disk space");
       gDataFile.segments.pop_back();
     }
   };
@@ -641,7 +660,8 @@ OSErr WriteDataFileHeader() {
 }
 
 OSErr WriteDataFileTableHeaders() {
-  SelectDataSegment(0);
+  IgnoreError(SelectDataSegment(0),
+              "the write below addresses its segment itself and fails on its own");
   OSErr err = WriteDataLayout(HeaderLong(kHdrTableHeaders), gDataFile.tableHeaders.data(),
                               SInt32(gDataFile.tableHeaders.size()), kTableHeadersTemplate);
   if (err == noErr) gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 0;
@@ -667,14 +687,14 @@ bool IsFileForkReadOnly(const FSRef& file, bool) {
   SInt16 ref = 0;
   if (FSOpenFork(file, fsRdWrPerm, &ref) != noErr) return true;
   bool ok = PassesWriteTest(ref);
-  FSCloseFork(ref);
+  IgnoreError(FSCloseFork(ref), "read-write probe: the write test decides");
   return !ok;
 }
 
 bool IsFileWriteProtected(const FSRef& file, bool) {
   SInt16 ref = 0;
   OSErr err = FSOpenFork(file, fsRdWrPerm, &ref);
-  if (err == noErr) FSCloseFork(ref);
+  if (err == noErr) IgnoreError(FSCloseFork(ref), "read-write probe: the open decides");
   return err == permErr || err == wrPermErr || err == wPrErr || err == vLckdErr || err == fLckdErr;
 }
 

@@ -150,8 +150,8 @@ struct NewSegmentSpec {
 // replaced) and leaves it open: header, allocation page table and first
 // bitmap page, segment table, empty table header block. sortOrder and
 // identifier go into the table header block.
-OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& segments, SInt16 sortOrder,
-                        SInt32 identifier);
+[[nodiscard]] OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& segments, SInt16 sortOrder,
+                                      SInt32 identifier);
 
 // Opens and checks a data file and every segment, reading the header, the
 // segment table, the table header block and the index headers. readOnly
@@ -160,7 +160,7 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& segments, SInt16 sort
 // or more than 64 segments; kErrBadFirstSegment or kErrBadSegment for a
 // segment of the wrong block size or number; file errors. On failure nothing
 // stays open.
-OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version = nullptr);
+[[nodiscard]] OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version = nullptr);
 // A segment file missing at its stored path is looked for by name in the
 // data file's folder when this is on (off by default).
 void SetFindMovedSegmentsByName(bool on);
@@ -168,51 +168,51 @@ void SetFindMovedSegmentsByName(bool on);
 // when someone found it (the interactive opening asks the user).
 using SegmentLocator = bool (*)(SInt32 segment, FSRef* file);
 // Writes what allocation changed, closes every segment and forgets the file.
-OSErr CloseDataSegments();
+[[nodiscard]] OSErr CloseDataSegments();
 
 // Reads the 64-byte header of a file and checks it is one of ours in a
 // version we can open (kErrRefusedDataFile otherwise).
-OSErr ProbeDataFile(const FSRef& file);
+[[nodiscard]] OSErr ProbeDataFile(const FSRef& file);
 
 // Makes segment (value & 63) + 1 current for reads and writes; eofErr when
 // the data file has fewer segments.
-OSErr SelectDataSegment(SInt32 value);
+[[nodiscard]] OSErr SelectDataSegment(SInt32 value);
 // Writes the state word (state byte, a zero byte, the value) in place at
 // offset 4 of segment 1, then flushes the volumes.
-OSErr SetDataFileState(UInt8 state, SInt16 value);
+[[nodiscard]] OSErr SetDataFileState(UInt8 state, SInt16 value);
 // Bytes of the segment table: segment count x 326.
 SInt32 GetSegmentTableSize();
 // Writes the segment table. When the header's table address is -1 a new
 // block is allocated first, the header is written pointing to it, and the
 // old block (if any) is freed only then.
-OSErr WriteSegmentTable();
+[[nodiscard]] OSErr WriteSegmentTable();
 // Creates segment file n = count + 1 (replacing a file of that name), gives
 // it its number and allocation structures, and writes the segment table in
 // a new block. The file is usable at once.
-OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize);
+[[nodiscard]] OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize);
 // The segment list as an editor changes it: a segment added this way is
 // created and numbered but takes no blocks and is not in the stored segment
 // table until InitNewSegments makes it usable.
-OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize);
+[[nodiscard]] OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize);
 // Removes segment n when it is not usable yet (closing it, deleting its file
 // when asked) and renumbers the files of the segments after it; paramErr for
 // a usable or missing segment.
-OSErr RemoveDataSegment(bool deleteFile, SInt32 n);
+[[nodiscard]] OSErr RemoveDataSegment(bool deleteFile, SInt32 n);
 // Ends an edit: abandon closes every segment after the first `first` (deleting
 // their files when asked); otherwise each of them gets its allocation
 // structures, becomes usable, and the segment table is written. A segment
 // that fails is dropped with those after it, and the error returned.
-OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon);
+[[nodiscard]] OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon);
 // Before the segment count changes: the table will move to a new block of
 // the new size (header offset 16 becomes -1; the old block is remembered).
 void PrepareSegmentTableMove();
 // Writes a segment's number as 16 bits at the file's mark (converted for a
 // foreign file), with one retry.
-OSErr WriteSegmentNumber(SInt16 number, SInt16 file, bool nativeOrder);
+[[nodiscard]] OSErr WriteSegmentNumber(SInt16 number, SInt16 file, bool nativeOrder);
 // Writes the 64-byte header at offset 0 of segment 1 in the file's order.
-OSErr WriteDataFileHeader();
+[[nodiscard]] OSErr WriteDataFileHeader();
 // Writes the table header block at its address in the file's order.
-OSErr WriteDataFileTableHeaders();
+[[nodiscard]] OSErr WriteDataFileTableHeaders();
 // Marks a table's header entry changed (its changed byte and both flags).
 void MarkDataTableHeaderDirty(SInt16 table);
 // The head of a table's deleted-record chain; kEndOfDeletedChain when the
@@ -220,14 +220,14 @@ void MarkDataTableHeaderDirty(SInt16 table);
 SInt32 GetDeletedRecordChainHead(SInt16 table);
 
 // Reads or writes bytes at a data address (segment and offset), with retry.
-OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count);
-OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count);
+[[nodiscard]] OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count);
+[[nodiscard]] OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count);
 // The same at a byte offset inside the block that starts at address (a
 // data address cannot carry an offset that is not a multiple of 64). While
 // a write interceptor is installed only offsets that are multiples of 64
 // can be handed to it; others fail with paramErr.
-OSErr ReadDataWithin(SInt32 address, SInt32 offset, void* buffer, SInt32 count);
-OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 count);
+[[nodiscard]] OSErr ReadDataWithin(SInt32 address, SInt32 offset, void* buffer, SInt32 count);
+[[nodiscard]] OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 count);
 // While installed, WriteDataAt hands its bytes to the interceptor instead of
 // the segment: the journal takes them into the running step and the next
 // cache flush writes them. Null writes to the segments again.
@@ -263,8 +263,10 @@ struct DataFileHooks {
 DataFileHooks& DataFileIOHooks();
 // The same for a stored layout converted by a byte-order template around the
 // I/O when the file is foreign (the caller's buffer stays in host order).
-OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber);
-OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count, SInt16 templateNumber);
+[[nodiscard]] OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count,
+                                   SInt16 templateNumber);
+[[nodiscard]] OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count,
+                                    SInt16 templateNumber);
 
 // True when the file cannot be opened for writing or its first byte cannot be
 // read and written back; the file is closed again.

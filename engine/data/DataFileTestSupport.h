@@ -31,7 +31,9 @@ class DataFileTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::sim::ResetFileHooks();
-    CloseDataSegments();
+    IgnoreError(
+        CloseDataSegments(),
+        "a test may end with the file failing on purpose; the open-fork count below still checks");
     EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << "a segment file was left open";
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -40,7 +42,7 @@ class DataFileTest : public ::testing::Test {
   FSRef Ref(const std::string& name, bool absolute = false) {
     FSRef ref;
     std::string posix = absolute ? name : dir_ + "/" + name;
-    EXPECT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(posix), &ref), noErr);
+    EXPECT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(posix), &ref);
     return ref;
   }
 
@@ -49,11 +51,11 @@ class DataFileTest : public ::testing::Test {
     SInt16 ref = 0;
     EXPECT_EQ(FSOpenFork(Ref(name), fsRdPerm, &ref), noErr);
     SInt64 size = 0;
-    FSGetForkSize(ref, &size);
+    EXPECT_EQ(FSGetForkSize(ref, &size), noErr);
     bytes.resize(size_t(size));
     SInt32 got = 0;
-    FSReadFork(ref, fsFromStart, 0, SInt32(size), bytes.data(), &got);
-    FSCloseFork(ref);
+    EXPECT_EQ(FSReadFork(ref, fsFromStart, 0, SInt32(size), bytes.data(), &got), noErr);
+    EXPECT_EQ(FSCloseFork(ref), noErr);
     return bytes;
   }
 
@@ -62,10 +64,10 @@ class DataFileTest : public ::testing::Test {
     ASSERT_EQ(FSOpenFork(Ref(name), fsRdWrPerm, &ref), noErr);
     SInt32 got = 0;
     ASSERT_EQ(FSWriteFork(ref, fsFromStart, 0, SInt32(bytes.size()), bytes.data(), &got), noErr);
-    FSCloseFork(ref);
+    ASSERT_EQ(FSCloseFork(ref), noErr);
   }
 
-  OSErr FormatOne(const std::string& name = "Base.Q7D", SInt32 maximumSize = 0) {
+  [[nodiscard]] OSErr FormatOne(const std::string& name = "Base.Q7D", SInt32 maximumSize = 0) {
     return FormatNewDataFile({{Ref(name), maximumSize}}, 2, 12345);
   }
 

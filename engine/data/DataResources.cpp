@@ -12,7 +12,7 @@ SInt16 gStructureResFile = -1;
 
 // Appends value to the int32 array held by resource (type, id) of the
 // current file, creating it; nothing when the value is already there.
-OSErr AddToRegister(ResType type, SInt16 id, SInt32 value) {
+[[nodiscard]] OSErr AddToRegister(ResType type, SInt16 id, SInt32 value) {
   AUseRsrcFile use(1, true);
   if (use.RefNum() == -1) return LastFileError();
   Handle h = Get1Resource(type, id);

@@ -9,7 +9,7 @@
 #include "platform/MacTypes.h"
 
 // The companion's reference for a data file.
-OSErr DataResFileRefFor(const FSRef& dataFile, FSRef* companion);
+[[nodiscard]] OSErr DataResFileRefFor(const FSRef& dataFile, FSRef* companion);
 // Opens the companion; the resource file reference, or -1 with the
 // Resource Manager's error in LastFileError.
 SInt16 OpenDataResFile(const FSRef& dataFile, SInt8 permission);
@@ -41,6 +41,6 @@ class AUseRsrcFile {
 };
 
 // Adds a record to its table's damage register ('RegR' id = table) once.
-OSErr NoteDamagedRecord(SInt16 table, SInt32 record);
+[[nodiscard]] OSErr NoteDamagedRecord(SInt16 table, SInt32 record);
 // Adds an index to the damage register 'RegI' 1 once.
-OSErr NoteDamagedIndex(SInt16 index);
+[[nodiscard]] OSErr NoteDamagedIndex(SInt16 index);

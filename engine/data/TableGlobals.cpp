@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/data/DataFile.h"
+#include "engine/data/base/EngineErrors.h"
 #include "platform/Endian.h"
 
 StructureChangedFlags gStructureChanged;
@@ -13,8 +14,6 @@ using platform::ReadBE32;
 using platform::WriteBE32;
 
 namespace {
-
-constexpr OSErr kErrTableOutOfRange = -9972;
 
 std::vector<TableDescriptor> gDescriptors;
 TableGlobalsHooks gHooks;

@@ -21,11 +21,11 @@ UInt8* DataTableEntry(SInt16 table);
 // 0 for a table number out of range.
 SInt32 RecordSlotCount(SInt16 table);
 // Sets the slot count (never negative) and marks the table's entry changed.
-OSErr SetRecordSlotCount(SInt16 table, SInt32 slots);
+[[nodiscard]] OSErr SetRecordSlotCount(SInt16 table, SInt32 slots);
 
 // Sets the head of a table's deleted-record chain and marks its entry changed
 // (GetDeletedRecordChainHead reads it).
-OSErr SetDeletedRecordChainHead(SInt16 table, SInt32 record);
+[[nodiscard]] OSErr SetDeletedRecordChainHead(SInt16 table, SInt32 record);
 
 // A table's in-memory descriptor: the record count, counted when the file is
 // opened and kept by every save and deletion.
@@ -37,7 +37,7 @@ struct TableDescriptor {
 TableDescriptor* GetTableDescriptor(SInt16 table);
 // Changes a table's record count by delta, never below 0; -9972 when the
 // table is out of range.
-OSErr AdjustTableRecordCount(SInt16 table, SInt32 delta);
+[[nodiscard]] OSErr AdjustTableRecordCount(SInt16 table, SInt32 delta);
 // Makes one descriptor per table of the table header block, counts 0.
 void ResetTableDescriptors();
 // Adds descriptors (and structure counters) for tables added since, keeping
@@ -52,7 +52,7 @@ SInt32 GetNextSequenceNumber(SInt16 table);
 // counter stops at the largest int32 rather than wrapping to negatives.
 SInt32 TakeNextSequenceNumber(SInt16 table, OSErr* err = nullptr);
 // Sets the next number (the structure editor's reset, a restore).
-OSErr SetNextSequenceNumber(SInt16 table, SInt32 next);
+[[nodiscard]] OSErr SetNextSequenceNumber(SInt16 table, SInt32 next);
 // Gives a drawn number back: only when the counter still stands at
 // number + 1 (no later number was drawn) is it stepped back, and the
 // structure-changed flags raised. True when it was given back. The end of a
@@ -72,7 +72,7 @@ struct TableInfo {
   SInt32 recordNumbers = 0;    // record slots of the table
 };
 // -9972 when the table is out of range.
-OSErr GetTableInfo(SInt16 table, TableInfo* info);
+[[nodiscard]] OSErr GetTableInfo(SInt16 table, TableInfo* info);
 
 // The two structure-changed flags and each table's structure change counter,
 // which the end of a process compares with its own copies.

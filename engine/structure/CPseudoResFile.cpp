@@ -955,7 +955,9 @@ bool CPseudoResFile::RemoveEntryAt(SInt32 typeIndex, SInt32 entryIndex, ResType 
 void CPseudoResFile::TakeEntryOut(SInt32 typeIndex, SInt32 entryIndex, bool freeBlock) {
   auto& entries = types_[size_t(typeIndex - 1)].entries;
   PseudoResEntry e = entries[size_t(entryIndex - 1)];
-  if (freeBlock) Free(e.address, e.length);
+  if (freeBlock)
+    IgnoreError(Free(e.address, e.length),
+                "the entry goes either way; a block not freed only leaves its space unused");
   entries.erase(entries.begin() + (entryIndex - 1));
   if (entries.empty()) types_.erase(types_.begin() + (typeIndex - 1));
 }

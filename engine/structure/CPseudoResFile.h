@@ -226,34 +226,34 @@ class CPseudoResFile {
 
   // I/O with the seek rule: positions past the fork's end but below the
   // total size + 512 first extend the fork with 512-byte zero blocks.
-  OSErr Seek(SInt64 position);
-  OSErr ReadAt(SInt64 position, SInt32 count, void* buffer);
-  OSErr WriteAt(SInt64 position, SInt32 count, const void* buffer);
+  [[nodiscard]] OSErr Seek(SInt64 position);
+  [[nodiscard]] OSErr ReadAt(SInt64 position, SInt32 count, void* buffer);
+  [[nodiscard]] OSErr WriteAt(SInt64 position, SInt32 count, const void* buffer);
 
-  OSErr ReadHeader(UInt8 header[pseudores::kHeaderSize]);
-  OSErr WriteHeader(bool openForWriting);
-  OSErr ReadTypeList(SInt32 entrySize, SInt32 openTime);
-  OSErr ReadMapTable();
-  OSErr ValidateLayout();
+  [[nodiscard]] OSErr ReadHeader(UInt8 header[pseudores::kHeaderSize]);
+  [[nodiscard]] OSErr WriteHeader(bool openForWriting);
+  [[nodiscard]] OSErr ReadTypeList(SInt32 entrySize, SInt32 openTime);
+  [[nodiscard]] OSErr ReadMapTable();
+  [[nodiscard]] OSErr ValidateLayout();
 
   // Allocation map.
-  OSErr GetPage(SInt32 index, MapPage** page);
-  OSErr Allocate(SInt32 size, SInt32* address);
-  OSErr Free(SInt32 address, SInt32 length);
-  OSErr SetUnits(SInt64 firstUnit, SInt64 count, bool used);
-  OSErr PlaceNewPages(size_t firstNewPage);
+  [[nodiscard]] OSErr GetPage(SInt32 index, MapPage** page);
+  [[nodiscard]] OSErr Allocate(SInt32 size, SInt32* address);
+  [[nodiscard]] OSErr Free(SInt32 address, SInt32 length);
+  [[nodiscard]] OSErr SetUnits(SInt64 firstUnit, SInt64 count, bool used);
+  [[nodiscard]] OSErr PlaceNewPages(size_t firstNewPage);
 
   // Entries and data.
   PseudoResEntry* EntryAt(SInt32 typeIndex, SInt32 entryIndex);
-  OSErr LoadEntryData(ResType type, PseudoResEntry* entry);
-  OSErr WriteEntryData(ResType type, PseudoResEntry* entry);
+  [[nodiscard]] OSErr LoadEntryData(ResType type, PseudoResEntry* entry);
+  [[nodiscard]] OSErr WriteEntryData(ResType type, PseudoResEntry* entry);
   UInt32 ScrambleKey(ResType type, const PseudoResEntry& entry);
   void TakeEntryOut(SInt32 typeIndex, SInt32 entryIndex, bool freeBlock);
   void RemoveName(ResType type, SInt16 id);
   bool RemoveEntryAt(SInt32 typeIndex, SInt32 entryIndex, ResType type, SInt16 id);
   Handle LoadAt(SInt32 typeIndex, SInt32 entryIndex, bool rereadEmpty);
   std::vector<UInt8> EncodeTypeList() const;
-  OSErr WriteMapTable();
+  [[nodiscard]] OSErr WriteMapTable();
   void DisposeTypeList();
 
   std::string path_;

@@ -37,25 +37,28 @@ std::string Lower(std::string s) {
 }
 
 // Opens the data fork once to see that the file can be had.
-OSErr TestOpen(const FSRef& file) {
+[[nodiscard]] OSErr TestOpen(const FSRef& file) {
   SInt16 ref = 0;
   OSErr err = FSOpenFork(file, fsRdWrPerm, &ref);
   if (err != noErr) err = FSOpenFork(file, fsRdPerm, &ref);
-  if (err == noErr) FSCloseFork(ref);
+  if (err == noErr) IgnoreError(FSCloseFork(ref), "an open probe: the open decides");
   return err;
 }
 
 bool RetryWithDefault(OSErr err) { return err == dirNFErr || err == fnfErr || err == nsvErr; }
 
-OSErr OpenOrCreateByAnswer(bool* rebuild, SInt16* interrupted, bool* newDataFile, FSRef* opened) {
+[[nodiscard]] OSErr OpenOrCreateByAnswer(bool* rebuild, SInt16* interrupted, bool* newDataFile,
+                                         FSRef* opened) {
   ChoiceServices& s = DataFileChoiceServices();
   FSRef picked;
   const DataFileAnswer answer = s.createChosen ? kDataFileCreate : AskForDataFile(&picked);
   if (answer == kDataFileCreate) {
     OSErr err = CreateDataFile();
     if (err != noErr) return err;
-    SelectDataSegment(0);
-    RecordStructurePath();
+    IgnoreError(SelectDataSegment(0),
+                "the new file's first segment is open; this only makes it current");
+    IgnoreError(RecordStructurePath(),
+                "the path is a convenience for the next opening; the new file is made");
     *newDataFile = true;
     if (!DataFile().segments.empty()) *opened = DataFile().segments[0].file;
     return noErr;
@@ -133,7 +136,8 @@ void RollBackRestoredFiles(UInt32 macSeconds) {
     FSRef restored;
     if (FSRenameObject(copy, name, &restored) != noErr) {
       FSRef back;
-      FSRenameObject(renamed, name, &back);
+      IgnoreError(FSRenameObject(renamed, name, &back),
+                  "rolling back after a failure: nothing is left to do about it");
     }
   }
 }
@@ -178,7 +182,8 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
       RollBackRestoredFiles(now);
     }
     opened = named;
-    OpenDataFile(named, true, rebuildAllIndexes, interruptedIndex);
+    IgnoreError(OpenDataFile(named, true, rebuildAllIndexes, interruptedIndex),
+                "its result is read from LastFileError below");
     tried = true;
   } else if (!s.optionKeyDown() && !s.createChosen && haveCandidate) {
     OSErr err = TestOpen(candidate);
@@ -194,11 +199,15 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
   }
 
   OSErr err = LastFileError();
-  if ((err != noErr || !tried || s.optionKeyDown() || s.createChosen) && err != 3) {
-    if (DataFile().open) CloseDataSegments();
+  if ((err != noErr || !tried || s.optionKeyDown() || s.createChosen) && err != kOpenRefused) {
+    if (DataFile().open)
+      IgnoreError(CloseDataSegments(),
+                  "the file being replaced is closed anyway; the answer opens another");
     err = OpenOrCreateByAnswer(rebuildAllIndexes, interruptedIndex, newDataFile, &opened);
   }
   s.createChosen = false;
-  if (err == noErr) RecordDataPath(opened);
+  if (err == noErr)
+    IgnoreError(RecordDataPath(opened),
+                "the path is a convenience for the next opening; the file is open");
   return Result(err);
 }

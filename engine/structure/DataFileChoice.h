@@ -54,8 +54,8 @@ ChoiceServices& DataFileChoiceServices();
 // data file's name in the structure's folder. Result (also LastFileError):
 // 0, 1 cancelled, 3 reported, or a file error for the caller to show.
 // *newDataFile is set when the data file was created.
-OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
-                            const std::string& defaultName, bool* newDataFile);
+[[nodiscard]] OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
+                                          const std::string& defaultName, bool* newDataFile);
 
 // The data file question through the services.
 DataFileAnswer AskForDataFile(FSRef* file);

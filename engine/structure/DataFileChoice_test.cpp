@@ -50,7 +50,7 @@ class DataFileChoiceTest : public DataFileTest {
     ASSERT_EQ(FSCreateFile(Ref(name), 'Q706', 'TEXT'), noErr);
     PutFileBytes(name, bytes);
   }
-  OSErr Choose(bool* created = nullptr) {
+  [[nodiscard]] OSErr Choose(bool* created = nullptr) {
     bool rebuild = false, isNew = false;
     SInt16 index = 0;
     const OSErr err = ChooseAndOpenDataFile(&rebuild, &index, "Base.Q7D", &isNew);
@@ -62,7 +62,7 @@ class DataFileChoiceTest : public DataFileTest {
   }
   std::string Stored() {
     std::string path;
-    ReadStoredDataPath(&path);
+    EXPECT_EQ(ReadStoredDataPath(&path), noErr);
     return path;
   }
 
@@ -107,10 +107,11 @@ TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {
     if (c.opened) {
       EXPECT_EQ(Stored(), std::string(":") + c.opened);
     }
-    CloseDataSegments();
-    for (const char* f : c.files) FSDeleteObject(Ref(f));
-    FSDeleteObject(Ref("Base.Q7R"));
-    FSDeleteObject(Ref("Other.Q7R"));
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    for (const char* f : c.files)
+      IgnoreError(FSDeleteObject(Ref(f)), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Base.Q7R")), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Other.Q7R")), "the file may well not be there");
   }
 }
 
@@ -151,7 +152,7 @@ TEST_F(DataFileChoiceTest, PickedFilesOpenOrStartARestore) {
   };
   ASSERT_EQ(Choose(), noErr);
   EXPECT_EQ(OpenName(), "Picked.Q7D");
-  CloseDataSegments();
+  EXPECT_EQ(CloseDataSegments(), noErr);
 
   // The stored path now names Picked.Q7D: the option key brings the question back.
   DataFileChoiceServices().optionKeyDown = [] { return true; };

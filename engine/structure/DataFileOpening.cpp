@@ -42,7 +42,7 @@ void Alert(SInt16 list, std::vector<SInt16> items, const std::string& text = {})
 
 // Brings a header of format 1 or 2 to format 3 in place, in the file's own
 // byte order, after a write test.
-OSErr UpgradeHeader(const FSRef& file) {
+[[nodiscard]] OSErr UpgradeHeader(const FSRef& file) {
   SInt16 ref = 0;
   if (OSErr err = FSOpenFork(file, fsRdWrPerm, &ref)) return err;
   UInt8 h[kDataFileHeaderSize];
@@ -51,25 +51,25 @@ OSErr UpgradeHeader(const FSRef& file) {
   if (err == noErr) err = FSWriteFork(ref, fsFromStart, 0, 4, h, &got);  // the write test
   if (err == noErr) {
     bool native = SInt32(platform::ReadBE32(h)) == -1;
-    if (!native) SwapByTemplate(kHeaderTemplate, h, 1, nullptr, kDataFileHeaderSize);
+    if (!native) err = SwapByTemplate(kHeaderTemplate, h, 1, nullptr, kDataFileHeaderSize);
     platform::WriteBE16(h + kHdrVersion, kDataFileVersion);
     platform::WriteBE32(h + kHdrPrefsAddress, UInt32(-1));
     platform::WriteBE32(h + kHdrPrefsLength, 0);
-    if (!native) SwapToFileOrder(kHeaderTemplate, h, 1, nullptr, kDataFileHeaderSize);
-    err = FSWriteFork(ref, fsFromStart, 0, kDataFileHeaderSize, h, &got);
+    if (!native) err = SwapToFileOrder(kHeaderTemplate, h, 1, nullptr, kDataFileHeaderSize);
+    if (err == noErr) err = FSWriteFork(ref, fsFromStart, 0, kDataFileHeaderSize, h, &got);
     if (err == noErr) err = FSFlushFork(ref);
   }
-  FSCloseFork(ref);
+  if (OSErr closed = FSCloseFork(ref); err == noErr) err = closed;
   return err;
 }
 
 bool SameFile(const FSRef& a, const FSRef& b) { return a == b; }
 
 // Every change of a writable data file goes through its journal from now on.
-OSErr StartJournal(const FSRef& file) {
+[[nodiscard]] OSErr StartJournal(const FSRef& file) {
   if (DataFile().segments.empty() || DataFile().segments[0].readOnly) return noErr;
   if (OSErr err = OpenCacheJournal(file)) {
-    CloseDataSegments();
+    IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
     return err;
   }
   return noErr;
@@ -87,12 +87,20 @@ void ConnectStructureToDataFileOpening() {
   hooks.checkPairing = [](bool oldFormat, const FSRef& file) {
     return CheckStructureDataPairing(oldFormat, file) ? OSErr(noErr) : LastFileError();
   };
-  hooks.recordPairing = [](const FSRef& file) { RecordStructureDataPairing(file); };
+  hooks.recordPairing = [](const FSRef& file) {
+    IgnoreError(RecordStructureDataPairing(file),
+                "the opening hook returns nothing; the opening goes on as before");
+  };
   hooks.storePairingKey = [] {
     std::string key;
-    if (ReadPairingKey(&key) == noErr) SetDataPairingKey(key);
+    if (ReadPairingKey(&key) == noErr)
+      IgnoreError(SetDataPairingKey(key),
+                  "the opening hook returns nothing; the opening goes on as before");
   };
-  hooks.recordStructurePath = [] { RecordStructurePath(); };
+  hooks.recordStructurePath = [] {
+    IgnoreError(RecordStructurePath(),
+                "the opening hook returns nothing; the opening goes on as before");
+  };
   hooks.checkSortOrderChange = [](bool converted) { return CheckSortOrderChange(converted); };
 }
 
@@ -134,14 +142,14 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     *rebuildAllIndexes = true;
     SetDataFileHeaderWord(kHdrIndexValidity, 1);
     if (!readOnly && (err = WriteDataFileHeader()) != noErr) {
-      CloseDataSegments();
+      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
       return Result(err);
     }
   }
   if (DataFile().segmentTableChanged && !readOnly) {
     if ((err = WriteSegmentTable()) == noErr) err = FlushVolumes();
     if (err != noErr) {
-      CloseDataSegments();
+      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
       return Result(err);
     }
   }
@@ -151,7 +159,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   } else {
     OSErr pairing = hooks.checkPairing(false, file);
     if (pairing != noErr) {
-      CloseDataSegments();
+      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
       return Result(pairing);
     }
   }
@@ -159,7 +167,9 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     hooks.adoptSortOrder(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)));
 
   switch (hooks.checkSortOrderChange(converted)) {
-    case 1: CloseDataSegments(); return Result(kOpenRefused);
+    case 1:
+      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
+      return Result(kOpenRefused);
     case 2: *rebuildAllIndexes = true; break;
     default: break;
   }
@@ -167,11 +177,11 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   const UInt8 state = DataFile().header[kHdrState];
   if (state != 0) {
     if (state != 2 && state != 3 && hooks.integratePendingRestore()) {
-      CloseDataSegments();
+      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
       return OpenDataFile(file, interactive, rebuildAllIndexes, interruptedIndex);
     }
     if ((err = ReportInterruptedOperation(interruptedIndex)) != noErr) {
-      CloseDataSegments();
+      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
       return Result(err);
     }
   }
@@ -181,7 +191,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     for (const DataSegmentDescriptor& d : DataFile().segments)
       if (d.readOnly) {
         Alert(400, {18});
-        CloseDataSegments();
+        IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
         return Result(kOpenRefused);
       }
   }
@@ -242,11 +252,13 @@ OSErr CreateDataFile() {
   // A companion left by an older data file of this name would carry its
   // damage registers and log names: the new file gets a fresh one.
   FSRef companion;
-  if (DataResFileRefFor(segments[0].file, &companion) == noErr) FSDeleteObject(companion);
+  if (DataResFileRefFor(segments[0].file, &companion) == noErr)
+    IgnoreError(FSDeleteObject(companion),
+                "a companion that stays is replaced by the creation below");
   SInt16 res = CreateDataResFile(segments[0].file);
   if (res == -1) {
     OSErr err = LastFileError();
-    CloseDataSegments();
+    IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
     return Result(err);
   }
   CloseResFile(res);

@@ -77,17 +77,17 @@ void ConnectStructureToDataFileOpening();
 // error for the caller to show. *rebuildAllIndexes is set when every index
 // must be rebuilt; *interruptedIndex receives the index whose operation was
 // interrupted (to be deleted), else 0.
-OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
-                   SInt16* interruptedIndex);
+[[nodiscard]] OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
+                                 SInt16* interruptedIndex);
 // Creates a new data file from the files the hook chooses and leaves it
 // open; dupFNErr (-48) when a chosen file is the open data file.
-OSErr CreateDataFile();
+[[nodiscard]] OSErr CreateDataFile();
 // Acts on the state word after an interrupted operation: noErr when the
 // opening may go on (the state is reset), kOpenCancelled when it must stop.
-OSErr ReportInterruptedOperation(SInt16* interruptedIndex);
+[[nodiscard]] OSErr ReportInterruptedOperation(SInt16* interruptedIndex);
 // The path proposed for a new segment after segment n: the base name, the
 // number i when above 1, ".Q7S", for the first i from n with no such file.
-OSErr NewSegmentFilePath(SInt32 n, FSRef* path);
+[[nodiscard]] OSErr NewSegmentFilePath(SInt32 n, FSRef* path);
 // Adds one segment at the proposed path; false when 64 exist or it failed.
 bool AddDataSegment();
 // Installs AddDataSegment as the allocator's growth when growByNewSegment says so.

@@ -73,7 +73,7 @@ TEST_F(DataFileOpeningTest, StateWordDecidesWhetherTheOpeningGoesOn) {
       EXPECT_TRUE(alerts_.empty());
     }
     std::vector<UInt8> f;
-    CloseDataSegments();
+    EXPECT_EQ(CloseDataSegments(), noErr);
     f = FileBytes("Base.Q7D");
     EXPECT_EQ(f[4], c.reset || c.state == 0 ? 0 : c.state);
     EXPECT_EQ(index, 0);  // no index header 1 exists here

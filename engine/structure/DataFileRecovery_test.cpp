@@ -24,7 +24,7 @@ class DataFileRecoveryTest : public DataFileTest {
   }
   void TearDown() override {
     OpeningHooks() = DataFileOpeningHooks{};
-    SetCachePoolLimits(0);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
     DataFileTest::TearDown();
   }
   OSErr Open() {
@@ -37,7 +37,7 @@ class DataFileRecoveryTest : public DataFileTest {
   // written). Answers the changed block's address.
   SInt32 CrashAfterACommittedChange(bool duringCheckpoint) {
     EXPECT_EQ(FormatOne(), noErr);
-    CloseDataSegments();
+    EXPECT_EQ(CloseDataSegments(), noErr);
     EXPECT_EQ(Open(), noErr);
     EXPECT_TRUE(CacheJournalIsOpen());
     Handle h = NewCacheHandle(128, kCacheKindRecord);
@@ -53,9 +53,12 @@ class DataFileRecoveryTest : public DataFileTest {
     ReleaseCacheHandle(h);
     DiscardDataFileCache();
     for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
-      if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
+      if (d.openFile) {
+        IgnoreError(FSCloseFork(d.openFile), "a simulated crash: nothing is written at close");
+        d.openFile = 0;
+      }
     engine_data::DataFileForTests().open = false;
-    CloseDataSegments();
+    EXPECT_EQ(CloseDataSegments(), noErr);
     return address;
   }
 
@@ -77,7 +80,7 @@ TEST_F(DataFileRecoveryTest, OpeningBringsBackCommittedChanges) {
     SCOPED_TRACE(c.name);
     alerts_.clear();
     const SInt32 address = CrashAfterACommittedChange(c.duringCheckpoint);
-    if (c.removeJournal) FSDeleteObject(Ref("Base.Q7W"));
+    if (c.removeJournal) ASSERT_EQ(FSDeleteObject(Ref("Base.Q7W")), noErr);
     ASSERT_EQ(Open(), c.expected);
     if (c.expected != noErr) {
       ASSERT_EQ(alerts_.size(), 1u);
@@ -90,7 +93,7 @@ TEST_F(DataFileRecoveryTest, OpeningBringsBackCommittedChanges) {
     ASSERT_EQ(ReadDataAt(address, bytes, 9), noErr);
     EXPECT_EQ(std::string(bytes, 9), "committed");
     EXPECT_TRUE(CacheJournalIsOpen());
-    CloseDataSegments();
+    EXPECT_EQ(CloseDataSegments(), noErr);
     EXPECT_FALSE(CacheJournalIsOpen());  // the journal closes with the segments
   }
 }

@@ -80,12 +80,14 @@ OSErr AddTableHeader() {
   // would hand out record addresses that were never written.
   std::vector<UInt8> zeros(kRecordAddressIndexBlockSize, 0);
   if (OSErr err = WriteDataAt(block, zeros.data(), SInt32(zeros.size()))) {
-    FreeDataFileSpace(block, kRecordAddressIndexBlockSize);
+    IgnoreError(FreeDataFileSpace(block, kRecordAddressIndexBlockSize),
+                "cleaning up after a failure the caller hears");
     return Finish(err);
   }
   const SInt32 newBlock = AllocateDataFileSpaceGrow(newSize);
   if (newBlock == kNoDataAddress) {
-    FreeDataFileSpace(block, kRecordAddressIndexBlockSize);
+    IgnoreError(FreeDataFileSpace(block, kRecordAddressIndexBlockSize),
+                "cleaning up after a failure the caller hears");
     return Finish(dskFulErr);
   }
 
@@ -107,11 +109,15 @@ OSErr AddTableHeader() {
   if (err != noErr) {
     SetDataFileHeaderLong(kHdrTableHeaders, oldBlock);
     ReplaceDataFileTableHeaders(std::move(saved));
-    FreeDataFileSpace(newBlock, newSize);
-    FreeDataFileSpace(block, kRecordAddressIndexBlockSize);
+    IgnoreError(FreeDataFileSpace(newBlock, newSize),
+                "cleaning up after a failure the caller hears");
+    IgnoreError(FreeDataFileSpace(block, kRecordAddressIndexBlockSize),
+                "cleaning up after a failure the caller hears");
     return Finish(err);
   }
-  if (oldBlock != kNoDataAddress) FreeDataFileSpace(oldBlock, oldSize);
+  if (oldBlock != kNoDataAddress)
+    IgnoreError(FreeDataFileSpace(oldBlock, oldSize),
+                "the new table is written; a failed free only leaves the old one's space unused");
   GrowTableDescriptors();
   if ((err = FlushDataFileAllocation()) == noErr) err = FlushVolumes();
   return Finish(err);

@@ -36,14 +36,14 @@ constexpr UInt8 kIndexKindWithoutField = 5;
 // offset 12 of the table header block, writes the block and flushes.
 // rebuildAll: attach nothing, delete every index header but kind 5 and
 // rebuild every indexed field. Result also in LastFileError.
-OSErr MatchDataFileToStructure(bool rebuildAll);
+[[nodiscard]] OSErr MatchDataFileToStructure(bool rebuildAll);
 
 // Appends one table header to the data file with a zero-filled 16 KB record
 // address index block and an empty deleted-record chain; dskFulErr (-34)
 // when no space can be had. The header block moves to new space written
 // before the data file header points to it, so the file is whole at every
 // step.
-OSErr AddTableHeader();
+[[nodiscard]] OSErr AddTableHeader();
 
 // Detaches every indexed field (marking its index missing), attaches each
 // index header to the field its table and path name when that field is
@@ -87,4 +87,4 @@ std::unique_ptr<TableStructure> NewTableStructure(const Rect& box, SInt16 tableN
 // empty for the default box. Answers noErr, 4001 when 255 tables exist,
 // -6 when no resource id is left, or a pseudo-resource error (nothing is
 // added then). The data file gets its table header through AddTableHeader.
-OSErr CreateTable(const Rect* box, NewTableInfo* out);
+[[nodiscard]] OSErr CreateTable(const Rect* box, NewTableInfo* out);

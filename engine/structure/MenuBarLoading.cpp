@@ -83,7 +83,7 @@ void Reset() {
 
 // Takes a resource out of its file; a removed resource's handle is the
 // caller's to dispose.
-OSErr RemoveAndDispose(Handle h) {
+[[nodiscard]] OSErr RemoveAndDispose(Handle h) {
   RemovePseudoResource(h);
   const OSErr err = PseudoResError();
   if (err == noErr) DisposeHandle(h);
@@ -98,10 +98,13 @@ OSErr Fail(OSErr err, Made* made) {
   if (made) {
     // A conversion that failed takes back what it added, so the structure
     // is written back as it was, its old menus intact.
-    for (Handle h : made->added) RemoveAndDispose(h);
+    for (Handle h : made->added)
+      IgnoreError(RemoveAndDispose(h), "cleaning up after a failure the caller hears");
     for (const MenuBarEntry& e : gMenuBars)
-      if (e.loaded) RemoveAndDispose(e.loaded);
-    if (gMenuBarList) RemoveAndDispose(gMenuBarList);
+      if (e.loaded)
+        IgnoreError(RemoveAndDispose(e.loaded), "cleaning up after a failure the caller hears");
+    if (gMenuBarList)
+      IgnoreError(RemoveAndDispose(gMenuBarList), "cleaning up after a failure the caller hears");
   } else {
     for (const MenuBarEntry& e : gMenuBars)
       if (e.loaded) ReleasePseudoResource(e.loaded);
@@ -174,9 +177,10 @@ Handle ConvertMenu(OldMenuReader& in, OSErr* err) {
   return menu;
 }
 
-OSErr ConvertOldMenuBars(Handle old) {
+[[nodiscard]] OSErr ConvertOldMenuBars(Handle old) {
   Made made;
-  if (Handle windows = Get1PseudoResource(kWindowListType, 0)) RemoveAndDispose(windows);
+  if (Handle windows = Get1PseudoResource(kWindowListType, 0))
+    if (OSErr err = RemoveAndDispose(windows); err != noErr) return Fail(err, &made);
 
   OldMenuReader in(old);
   SInt32 bars = gMenuBarCount;
@@ -224,7 +228,7 @@ OSErr ConvertOldMenuBars(Handle old) {
 
   if (OSErr err = RemoveAndDispose(old); err != noErr) return Fail(err, &made);
   if (OSErr err = SaveStructureObject(gMenuBarList, true); err != noErr) return Fail(err, &made);
-  FlushVolumes();
+  if (OSErr err = FlushVolumes(); err != noErr) return Fail(err, &made);
   gMenuBarCount = SInt16(bars);
   Publish();
   return noErr;

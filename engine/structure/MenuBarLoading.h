@@ -61,7 +61,7 @@ SInt16& MenuBarCount();
 // Loads (converting first, when needed) the menu bars of the current
 // structure file into the bar table. Answers noErr, or the error that was
 // reported (then the abort mark is up and nothing stays loaded).
-OSErr LoadMenuBars();
+[[nodiscard]] OSErr LoadMenuBars();
 
 // Forgets the bar table and the shared menus (the structure closes).
 void ForgetMenuBars();

@@ -22,7 +22,7 @@ SInt16 StructureRefNum() {
   return PseudoResManager().Current() ? PseudoResManager().Current()->RefNum() : 0;
 }
 
-OSErr ReadFromStructure(ResType type, SInt16 id, Handle* found) {
+[[nodiscard]] OSErr ReadFromStructure(ResType type, SInt16 id, Handle* found) {
   *found = nullptr;
   if (!PseudoResManager().Current()) return -1;
   *found = GetPseudoResource(type, id, true);

@@ -14,20 +14,22 @@
 
 #include "platform/MacTypes.h"
 
-OSErr ReadPrefResource(ResType type, SInt16 id, void* buffer, SInt32 length, bool inStructure);
+[[nodiscard]] OSErr ReadPrefResource(ResType type, SInt16 id, void* buffer, SInt32 length,
+                                     bool inStructure);
 // *out is a new handle with a copy of the whole resource (null when absent).
-OSErr ReadPrefHandle(ResType type, SInt16 id, Handle* out, bool inStructure);
-OSErr WritePrefResource(ResType type, SInt16 id, const void* data, SInt32 length, bool inStructure);
-OSErr WritePrefHandle(ResType type, SInt16 id, Handle data, bool inStructure);
+[[nodiscard]] OSErr ReadPrefHandle(ResType type, SInt16 id, Handle* out, bool inStructure);
+[[nodiscard]] OSErr WritePrefResource(ResType type, SInt16 id, const void* data, SInt32 length,
+                                      bool inStructure);
+[[nodiscard]] OSErr WritePrefHandle(ResType type, SInt16 id, Handle data, bool inStructure);
 
 // The typed calls: in the structure when id < 0, in the preferences file
 // otherwise. Readers answer the default when the read fails for any reason.
 SInt32 ReadPrefLong(ResType type, SInt16 id, SInt32 defaultValue);
 SInt16 ReadPrefWord(ResType type, SInt16 id, SInt16 defaultValue);
 UInt8 ReadPrefByte(ResType type, SInt16 id, UInt8 defaultValue);
-OSErr WritePrefLong(ResType type, SInt16 id, SInt32 value);
-OSErr WritePrefWord(ResType type, SInt16 id, SInt16 value);
-OSErr WritePrefByte(ResType type, SInt16 id, UInt8 value);
+[[nodiscard]] OSErr WritePrefLong(ResType type, SInt16 id, SInt32 value);
+[[nodiscard]] OSErr WritePrefWord(ResType type, SInt16 id, SInt16 value);
+[[nodiscard]] OSErr WritePrefByte(ResType type, SInt16 id, UInt8 value);
 // A length byte and its characters; on failure the empty string.
-OSErr ReadPrefString(ResType type, SInt16 id, StringPtr buffer256);
-OSErr WritePrefString(ResType type, SInt16 id, ConstStringPtr string);
+[[nodiscard]] OSErr ReadPrefString(ResType type, SInt16 id, StringPtr buffer256);
+[[nodiscard]] OSErr WritePrefString(ResType type, SInt16 id, ConstStringPtr string);

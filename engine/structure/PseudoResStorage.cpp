@@ -12,7 +12,7 @@ namespace {
 class PlatformFork : public PseudoResFork {
  public:
   explicit PlatformFork(SInt16 refNum) : refNum_(refNum) {}
-  ~PlatformFork() override { FSCloseFork(refNum_); }
+  ~PlatformFork() override { IgnoreError(FSCloseFork(refNum_), "a destructor has no one to tell"); }
   OSErr Read(SInt64 position, SInt32 count, void* buffer) override {
     SInt32 actual = 0;
     return FSReadFork(refNum_, fsFromStart, position, count, buffer, &actual);

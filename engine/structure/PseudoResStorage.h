@@ -17,22 +17,23 @@ class PseudoResFork {
  public:
   virtual ~PseudoResFork() = default;
   // Reads count bytes at position; eofErr when the fork ends before them.
-  virtual OSErr Read(SInt64 position, SInt32 count, void* buffer) = 0;
+  [[nodiscard]] virtual OSErr Read(SInt64 position, SInt32 count, void* buffer) = 0;
   // Writes count bytes at position (which is at most the end of the fork).
-  virtual OSErr Write(SInt64 position, SInt32 count, const void* buffer) = 0;
-  virtual OSErr GetEOF(SInt64* eof) = 0;
-  virtual OSErr Flush() = 0;
+  [[nodiscard]] virtual OSErr Write(SInt64 position, SInt32 count, const void* buffer) = 0;
+  [[nodiscard]] virtual OSErr GetEOF(SInt64* eof) = 0;
+  [[nodiscard]] virtual OSErr Flush() = 0;
 };
 
 class PseudoResVolume {
  public:
   virtual ~PseudoResVolume() = default;
   // Creates an empty file; dupFNErr when one exists, dirNFErr without folder.
-  virtual OSErr CreateFile(const std::string& colonPath, OSType creator, OSType fileType) = 0;
+  [[nodiscard]] virtual OSErr CreateFile(const std::string& colonPath, OSType creator,
+                                         OSType fileType) = 0;
   // Opens the data fork for reading and writing (exclusive) or for reading
   // only; fnfErr when the file is missing, a permission error otherwise.
-  virtual OSErr OpenFork(const std::string& colonPath, bool forWriting,
-                         std::unique_ptr<PseudoResFork>* fork) = 0;
+  [[nodiscard]] virtual OSErr OpenFork(const std::string& colonPath, bool forWriting,
+                                       std::unique_ptr<PseudoResFork>* fork) = 0;
 };
 
 // The volume every pseudo-resource file opens through: the platform's File
@@ -45,9 +46,10 @@ void SetPseudoResVolume(PseudoResVolume* volume);
 // can build a file of hundreds of megabytes with only a few pages written.
 class MemoryPseudoResVolume : public PseudoResVolume {
  public:
-  OSErr CreateFile(const std::string& colonPath, OSType creator, OSType fileType) override;
-  OSErr OpenFork(const std::string& colonPath, bool forWriting,
-                 std::unique_ptr<PseudoResFork>* fork) override;
+  [[nodiscard]] OSErr CreateFile(const std::string& colonPath, OSType creator,
+                                 OSType fileType) override;
+  [[nodiscard]] OSErr OpenFork(const std::string& colonPath, bool forWriting,
+                               std::unique_ptr<PseudoResFork>* fork) override;
 
   bool Exists(const std::string& colonPath) const;
   // The whole file (holes read as zeros); empty when missing.

@@ -22,7 +22,7 @@
 #include "engine/structure/CPseudoResFile.h"
 
 // Result of the last call.
-OSErr PseudoResError();
+[[nodiscard]] OSErr PseudoResError();
 void SetPseudoResError(OSErr err);
 
 // Makes the manager and resets the program-wide values; called once at

@@ -49,7 +49,7 @@ std::string CompanionKey(SInt16 res) {
   return std::string(reinterpret_cast<const char*>(p + 1), n);
 }
 
-OSErr WriteCompanionKey(SInt16 res, const std::string& key) {
+[[nodiscard]] OSErr WriteCompanionKey(SInt16 res, const std::string& key) {
   const SInt16 saved = CurResFile();
   UseResFile(res);
   Handle h = Get1Resource('WEDD', 0);
@@ -147,13 +147,15 @@ bool RunPairingDialog(const std::string& structureKey, const std::string& dataKe
 bool CheckStructureDataPairing(bool oldFormat, const FSRef& dataFile) {
   PairingServices& s = StructurePairingServices();
   std::string structureKey, dataKey;
-  ReadPairingKey(&structureKey);
+  IgnoreError(ReadPairingKey(&structureKey),
+              "a key that cannot be read stays empty, which the checks below handle");
   SInt16 res = -1;
   if (oldFormat) {
     res = OpenDataResFile(dataFile, fsRdWrPerm);
     if (res != -1) dataKey = CompanionKey(res);
   } else {
-    GetDataPairingKey(&dataKey);
+    IgnoreError(GetDataPairingKey(&dataKey),
+                "a key that cannot be read stays empty, which the checks below handle");
   }
   bool passed = false;
   bool update = false;
@@ -211,7 +213,7 @@ OSErr RecordStructureDataPairing(const FSRef& dataFile) {
   UpdateResFile(res);
   UseResFile(saved);
   CloseResFile(res);
-  FlushVolumes();
+  if (OSErr flushed = FlushVolumes(); err == noErr) err = flushed;
   return err;
 }
 

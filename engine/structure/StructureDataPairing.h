@@ -39,12 +39,12 @@ PairingServices& StructurePairingServices();
 
 // The structure's key ('WEDD' -1, Mac Roman, at most 255 characters):
 // noErr, or -1 when missing or empty.
-OSErr ReadPairingKey(std::string* key);
-OSErr WritePairingKey(const std::string& key);
+[[nodiscard]] OSErr ReadPairingKey(std::string* key);
+[[nodiscard]] OSErr WritePairingKey(const std::string& key);
 // The last data file's path ('DTPT' -1, UTF-16 stored, a colon path here):
 // noErr, or -1 when missing or empty.
-OSErr ReadStoredDataPath(std::string* path);
-OSErr WriteStoredDataPath(const std::string& path);
+[[nodiscard]] OSErr ReadStoredDataPath(std::string* path);
+[[nodiscard]] OSErr WriteStoredDataPath(const std::string& path);
 
 // True when the data file may be opened with the open structure. oldFormat:
 // the data file (not yet converted) keeps its key in its companion resource
@@ -53,18 +53,18 @@ OSErr WriteStoredDataPath(const std::string& path);
 bool CheckStructureDataPairing(bool oldFormat, const FSRef& dataFile);
 // Moves the key of a converted data file from its companion resource file
 // into its XML preferences.
-OSErr RecordStructureDataPairing(const FSRef& dataFile);
+[[nodiscard]] OSErr RecordStructureDataPairing(const FSRef& dataFile);
 // Runs the "DataWEDD" dialog; true when the text typed equals the
 // structure's key.
 bool RunPairingDialog(const std::string& structureKey, const std::string& dataKey);
 
 // After a data file was opened or created: keeps the structure's path in
 // the data file up to date.
-OSErr RecordStructurePath();
+[[nodiscard]] OSErr RecordStructurePath();
 // After a data file was chosen or created: keeps 'DTPT' -1 up to date, as a
 // path relative to the structure's folder (":" and the rest) when the data
 // file lies in it or below, else as the full path.
-OSErr RecordDataPath(const FSRef& dataFile);
+[[nodiscard]] OSErr RecordDataPath(const FSRef& dataFile);
 // The relative form RecordDataPath stores, and the way back: a stored path
 // beginning with ":" is resolved in the structure's folder.
 std::string DataPathForStructure(const std::string& structurePath, const std::string& dataPath);

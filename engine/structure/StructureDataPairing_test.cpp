@@ -114,7 +114,7 @@ TEST_F(PairingTest, KeysDecideWhoOpensTheDataFile) {
     }
     Reopen();
     std::string after;
-    GetDataPairingKey(&after);
+    EXPECT_EQ(GetDataPairingKey(&after), noErr);
     EXPECT_EQ(after, c.dataKeyAfter);
     ASSERT_EQ(CloseDataSegments(), noErr);
   }

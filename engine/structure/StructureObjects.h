@@ -11,13 +11,13 @@
 // `flush`, and only when that succeeded, writes the file back to disk.
 // Answers and leaves in LastFileError the storage's result (-3 for a handle
 // that belongs to no file).
-OSErr SaveStructureObject(Handle object, bool flush);
+[[nodiscard]] OSErr SaveStructureObject(Handle object, bool flush);
 
 // Makes sure the open structure holds its second preferences resource
 // ('PRQ7' 1, an empty 1-byte record when it is new), stores the structure's
 // header record ('PRQ7' 0) and writes the file back to disk. The current
 // structure file is the same afterwards. Answers LastFileError.
-OSErr TouchStructurePrefsResource();
+[[nodiscard]] OSErr TouchStructurePrefsResource();
 
 // An unused resource id for `type` in the current structure file; the
 // storage's error (-6 when every id of the type is taken) is left in

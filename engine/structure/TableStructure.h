@@ -140,7 +140,7 @@ class TableStructure {
 // known field types, names of at most 31 characters, relation path counts of
 // at most 4 and, when tableCount >= 0, related tables within 0..tableCount.
 // Answers noErr or kErrDamagedTableStructure.
-OSErr ValidateTableStructure(const UInt8* bytes, SInt64 size, SInt32 tableCount);
+[[nodiscard]] OSErr ValidateTableStructure(const UInt8* bytes, SInt64 size, SInt32 tableCount);
 
 // The field a table structure reaches by a path: each of the first count - 1
 // numbers names a subtable field whose loaded structure the next number is

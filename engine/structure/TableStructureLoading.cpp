@@ -35,7 +35,7 @@ bool ReadResource(ResType type, SInt16 id, std::vector<UInt8>* out, OSErr* err) 
 }
 
 // Form list entries whose 120-byte block was never set get it cleared and marked set.
-OSErr PrepareFormList(std::vector<UInt8>& list) {
+[[nodiscard]] OSErr PrepareFormList(std::vector<UInt8>& list) {
   if (list.size() < size_t(kFormListHeadSize)) return kErrDamagedTableStructure;
   const SInt32 count = SInt16(platform::ReadBE16(list.data()));
   if (count < 0 ||
@@ -52,8 +52,8 @@ OSErr PrepareFormList(std::vector<UInt8>& list) {
   return noErr;
 }
 
-OSErr LoadAt(std::unique_ptr<TableStructure>* out, SInt16 id, bool converted, SInt32 tableCount,
-             SInt32 depth) {
+[[nodiscard]] OSErr LoadAt(std::unique_ptr<TableStructure>* out, SInt16 id, bool converted,
+                           SInt32 tableCount, SInt32 depth) {
   if (depth > kMaxSubtableDepth) return kErrDamagedTableStructure;
   std::vector<UInt8> bytes;
   OSErr err = noErr;

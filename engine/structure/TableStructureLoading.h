@@ -27,14 +27,15 @@ bool& OpeningAbortMark();
 // Answers noErr, a pseudo-resource error or kErrDamagedTableStructure; on
 // failure *out is null, the error is reported (kind 3) and the abort mark
 // raised.
-OSErr LoadTableStructure(std::unique_ptr<TableStructure>* out, SInt16 id,
-                         bool convertedTypedStructure = false, SInt32 tableCount = -1);
+[[nodiscard]] OSErr LoadTableStructure(std::unique_ptr<TableStructure>* out, SInt16 id,
+                                       bool convertedTypedStructure = false,
+                                       SInt32 tableCount = -1);
 
 // Loads every table of 'PRQ7' 0 into OpenTableStructures() (cleared first),
 // numbering them and naming them from 'WNQ7' 0, then runs
 // PrepareTableStructures. A missing or damaged 'PRQ7' 0 answers
 // kErrDamagedTableStructure.
-OSErr LoadTableStructures(bool convertedTypedStructure = false);
+[[nodiscard]] OSErr LoadTableStructures(bool convertedTypedStructure = false);
 
 // Clears every field's relation-target bit, then sets it on the target of
 // every relation (following the relation's path through subtables); the

@@ -18,7 +18,7 @@ SInt32 HeaderLong(SInt32 offset) { return SInt32(platform::ReadBE32(DataFile().h
 void SetHeaderLong(SInt32 offset, SInt32 v) { SetDataFileHeaderLong(offset, v); }
 
 // The header and table header block after the text's address or length changed.
-OSErr WriteHeaders() {
+[[nodiscard]] OSErr WriteHeaders() {
   OSErr err = WriteDataFileHeader();
   if (err == noErr) err = WriteDataFileTableHeaders();
   if (err == noErr) err = FlushVolumes();
@@ -125,15 +125,17 @@ OSErr VPrefsXMLData::Write(const std::string& text) {
   OSErr err = WriteDataAt(address, text.data(), length);
   if (err == noErr) err = FlushVolumes();
   if (err != noErr) {
-    if (move) FreeDataFileSpace(address, length);
+    if (move)
+      IgnoreError(FreeDataFileSpace(address, length),
+                  "cleaning up after a failure the caller hears");
     return err;
   }
   SetHeaderLong(kHdrPrefsAddress, address);
   SetHeaderLong(kHdrPrefsLength, length);
   if ((err = WriteHeaders()) != noErr) return err;
   if (move && oldAddress != kNoDataAddress) {
-    FreeDataFileSpace(oldAddress, oldLength);
-    err = FlushDataFileAllocation();
+    err = FreeDataFileSpace(oldAddress, oldLength);
+    if (OSErr flushed = FlushDataFileAllocation(); err == noErr) err = flushed;
   }
   return err;
 }
@@ -147,8 +149,8 @@ OSErr VPrefsXMLData::FreeText() {
   SetHeaderLong(kHdrPrefsLength, 0);
   OSErr err = WriteHeaders();
   if (err == noErr && length > 0) {
-    FreeDataFileSpace(address, length);
-    err = FlushDataFileAllocation();
+    err = FreeDataFileSpace(address, length);
+    if (OSErr flushed = FlushDataFileAllocation(); err == noErr) err = flushed;
   }
   return err;
 }

@@ -33,14 +33,14 @@ class VPrefsXMLData : public VObject {
   bool GetString(const std::string& path, std::string* out);
   // Sets a node and writes the document back into the data file; noErr or
   // the error (the state tells a lasting failure).
-  OSErr SetString(const std::string& path, const std::string& text);
+  [[nodiscard]] OSErr SetString(const std::string& path, const std::string& text);
   // Frees the stored text: its block, then address -1 and length 0 in the header.
-  OSErr FreeText();
+  [[nodiscard]] OSErr FreeText();
   SInt16 GetState() const { return state_; }
 
  private:
-  OSErr Load();
-  OSErr Write(const std::string& text);
+  [[nodiscard]] OSErr Load();
+  [[nodiscard]] OSErr Write(const std::string& text);
 
   std::unique_ptr<VXmlPrefs> document_;
   SInt32 busy_ = 0;
@@ -54,7 +54,7 @@ VPrefsXMLData* DataFilePrefs();
 // The pairing key (a Mac Roman text of up to 255 characters) and the
 // structure's colon path kept in the data file. Reads answer 0 or -1
 // (none); writes 0 or -1.
-OSErr GetDataPairingKey(std::string* key);
-OSErr SetDataPairingKey(const std::string& key);
-OSErr GetStructurePath(std::string* path);
-OSErr SetStructurePath(const std::string& path);
+[[nodiscard]] OSErr GetDataPairingKey(std::string* key);
+[[nodiscard]] OSErr SetDataPairingKey(const std::string& key);
+[[nodiscard]] OSErr GetStructurePath(std::string* path);
+[[nodiscard]] OSErr SetStructurePath(const std::string& path);

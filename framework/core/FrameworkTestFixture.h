@@ -107,7 +107,8 @@ class FakeResourceStore {
     static int serial = 0;
     fPath = "/tmp/q7-test-resources-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     ::unlink(fPath.c_str());
-    platform::CreateResFileAtPath(fPath);
+    IgnoreError(platform::CreateResFileAtPath(fPath),
+                "the open below fails when the file could not be made, and the test sees it");
     fRefNum = platform::OpenResFileAtPath(fPath, fsRdWrPerm);
     SetStringList(9003, {"False", "True"});
     SetStringList(149, {"", "", "", "", "", "", ":"});

@@ -25,7 +25,7 @@ class ToolboxHelpersTest : public ::testing::Test {
   void InstallPalette(int count) {
     path_ = "/tmp/q7-palette-" + std::to_string(::getpid());
     ::unlink(path_.c_str());
-    platform::CreateResFileAtPath(path_);
+    ASSERT_EQ(platform::CreateResFileAtPath(path_), noErr);
     paletteFile_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
     Handle h = NewHandleClear(16 + 16 * count);
     platform::WriteBE16(*h, UInt16(count));
@@ -100,7 +100,7 @@ TEST_F(ToolboxHelpersTest, GetForkEOFLeavesTheMarkWhereItWas) {
   ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &refNum), noErr);
   SInt32 count = 100;
   char data[100] = {};
-  FSWrite(refNum, &count, data);
+  ASSERT_EQ(FSWrite(refNum, &count, data), noErr);
   SetFileMark(refNum, fsFromStart, 30);
   SInt32 size = 0, mark = 0;
   EXPECT_EQ(GetForkEOF(refNum, &size), noErr);
@@ -108,7 +108,7 @@ TEST_F(ToolboxHelpersTest, GetForkEOFLeavesTheMarkWhereItWas) {
   GetFileMark(refNum, &mark);
   EXPECT_EQ(mark, 30);
   EXPECT_EQ(GetForkEOF(refNum, nullptr), paramErr);
-  FSClose(refNum);
+  EXPECT_EQ(FSClose(refNum), noErr);
   ::unlink(posix.c_str());
 }
 

@@ -231,7 +231,7 @@ FrameworkFileError VFileObject_Mac::Rename(const std::string& newName) {
 // ---- VFile_Mac
 
 VFile_Mac::~VFile_Mac() {
-  if (fFork) FSCloseFork(fFork);
+  if (fFork) IgnoreError(FSCloseFork(fFork), "a destructor has no one to tell");
 }
 
 VPath* VFile_Mac::GetOwner() const { return fOwner; }
@@ -260,7 +260,8 @@ FrameworkFileError VFile_Mac::Create() {
   if (OSErr err = FSMakeChildRef(parent, *fPendingName, &child)) return Map(err);
   if (OSErr err = FSCreateFile(child, fOwner->GetCreator(), fOwner->GetType())) return Map(err);
   if (fOwner->IsStationeryType())
-    FSSetFinderInfo(child, fOwner->GetType(), fOwner->GetCreator(), kIsStationery);
+    IgnoreError(FSSetFinderInfo(child, fOwner->GetType(), fOwner->GetCreator(), kIsStationery),
+                "the stationery mark is cosmetic; the file is made");
   ClearPending();
   fFork = 0;
   fRef = child;

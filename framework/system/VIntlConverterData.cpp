@@ -91,7 +91,7 @@ bool VIntlConverterData::LoadFromFile() {
     UInt8 head[kSearchBytes];
     SInt32 count = kSearchBytes;
     const OSErr err = FSRead(ref, &count, head);
-    FSCloseFork(ref);
+    IgnoreError(FSCloseFork(ref), "read-only probe: the read's result decides");
     if (err == noErr && count == kSearchBytes && std::memcmp(head, "UCVT", 4) == 0 &&
         SInt32(platform::ReadBE32(head + 8)) == fNumber)
       candidates.push_back(item);

@@ -84,7 +84,7 @@ class VSystemFileDialogsTest : public FrameworkTest {
     FrameworkTest::SetUp();
     path_ = "/tmp/q7-fdlg-" + std::to_string(getpid()) + ".rsrc";
     unlink(path_.c_str());
-    platform::CreateResFileAtPath(path_);
+    ASSERT_EQ(platform::CreateResFileAtPath(path_), noErr);
     refNum_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
     ASSERT_GT(refNum_, 0);
     file_ = new VMacResFile(refNum_);

@@ -81,7 +81,7 @@ class StringListFile {
   explicit StringListFile(const std::vector<std::string>& items) {
     path_ = "/tmp/q7-framework-resources-" + std::to_string(::getpid());
     ::unlink(path_.c_str());
-    platform::CreateResFileAtPath(path_);
+    EXPECT_EQ(platform::CreateResFileAtPath(path_), noErr);
     const SInt16 saved = CurResFile();
     const SInt16 ref = platform::OpenResFileAtPath(path_, fsRdWrPerm);
     std::vector<UInt8> bytes = {UInt8(items.size() >> 8), UInt8(items.size())};

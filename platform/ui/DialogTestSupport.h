@@ -20,7 +20,8 @@ class ScratchResourceFile {
     path_ =
         "/tmp/q7-dialog-resources-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     ::unlink(path_.c_str());
-    CreateResFileAtPath(path_);
+    IgnoreError(CreateResFileAtPath(path_),
+                "the open below fails when the file could not be made, and refNum_ says so");
     refNum_ = OpenResFileAtPath(path_, fsRdWrPerm);
   }
   ~ScratchResourceFile() {

@@ -86,8 +86,8 @@ TEST_F(HelpTest, HlpFilesOpenThroughTheFinderByType) {
   ASSERT_EQ(finder_.size(), 1u);
   // Of the system's help format: found, opened by nobody.
   FSRef ref;
-  FSMakeRefFromColonPath(colonRoot_ + "f8:Invoices.hlp", &ref);
-  FSSetFinderInfo(ref, MakeOSType("help"), 0, 0);
+  ASSERT_EQ(FSMakeRefFromColonPath(colonRoot_ + "f8:Invoices.hlp", &ref), noErr);
+  ASSERT_EQ(FSSetFinderInfo(ref, MakeOSType("help"), 0, 0), noErr);
   kind = 0;
   folder = 0;
   ASSERT_TRUE(FindHelpFile("Invoices", &kind, &folder, 0, false));

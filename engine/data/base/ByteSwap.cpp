@@ -180,7 +180,7 @@ class Walker {
   Walker(UInt8* buffer, SInt32 length, bool swap, bool fromFile)
       : buf_(buffer), length_(length), swap_(swap), fromFile_(fromFile) {}
 
-  OSErr Walk(const Template& t, int depth) {
+  [[nodiscard]] OSErr Walk(const Template& t, int depth) {
     for (const Node& n : t)
       if (OSErr err = Step(n, depth)) return err;
     return noErr;
@@ -191,7 +191,7 @@ class Walker {
  private:
   bool Fits(SInt64 bytes) const { return length_ < 0 || pos_ + bytes <= length_; }
 
-  OSErr Step(const Node& n, int depth) {
+  [[nodiscard]] OSErr Step(const Node& n, int depth) {
     switch (n.kind) {
       case 'B':
         if (!Fits(1)) return eofErr;
@@ -265,8 +265,8 @@ class Walker {
   SInt64 counters_[26] = {};
 };
 
-OSErr Convert(SInt16 number, void* buffer, SInt16 swapFlag, SInt32* consumed, SInt32 length,
-              bool fromFile) {
+[[nodiscard]] OSErr Convert(SInt16 number, void* buffer, SInt16 swapFlag, SInt32* consumed,
+                            SInt32 length, bool fromFile) {
   if (consumed) *consumed = 0;
   if (number <= 0 || number >= SInt32(gTemplates.size()) || !gTemplates[number]) return resNotFound;
   Walker w(static_cast<UInt8*>(buffer), length, swapFlag != 0, fromFile);
@@ -307,7 +307,7 @@ OSErr LoadByteSwapTemplates(const FSRef& file, std::string* errorText) {
     SInt32 got = 0;
     err = FSReadFork(ref, fsFromStart, 0, SInt32(size), text.data(), &got);
   }
-  FSCloseFork(ref);
+  IgnoreError(FSCloseFork(ref), "read-only: the read's result decides");
   if (err != noErr) return err;
   return ParseByteSwapTemplates(text, errorText);
 }

@@ -28,10 +28,10 @@ void Swap32Array(void* address, SInt32 lengthInBytes);
 // Replaces the template table with the templates of text. paramErr with the
 // line and the fault in *errorText when the text is not well formed; the old
 // table is kept then.
-OSErr ParseByteSwapTemplates(std::string_view text, std::string* errorText = nullptr);
+[[nodiscard]] OSErr ParseByteSwapTemplates(std::string_view text, std::string* errorText = nullptr);
 // Reads and parses a template file ("ByteSwap.txt"); file errors as returned
 // by the File Manager, paramErr for a malformed file.
-OSErr LoadByteSwapTemplates(const FSRef& file, std::string* errorText = nullptr);
+[[nodiscard]] OSErr LoadByteSwapTemplates(const FSRef& file, std::string* errorText = nullptr);
 bool HasByteSwapTemplate(SInt16 templateNumber);
 
 // Converts buffer by template templateNumber. swapFlag 0 converts nothing
@@ -40,7 +40,7 @@ bool HasByteSwapTemplate(SInt16 templateNumber);
 // vouches for the layout. *consumed (when not null) receives the bytes walked.
 // resNotFound for an unknown template; eofErr when the walk would pass length
 // (what was converted before that point stays converted).
-OSErr SwapByTemplate(SInt16 templateNumber, void* buffer, SInt16 swapFlag, SInt32* consumed,
-                     SInt32 length);
-OSErr SwapToFileOrder(SInt16 templateNumber, void* buffer, SInt16 swapFlag, SInt32* consumed,
-                      SInt32 length);
+[[nodiscard]] OSErr SwapByTemplate(SInt16 templateNumber, void* buffer, SInt16 swapFlag,
+                                   SInt32* consumed, SInt32 length);
+[[nodiscard]] OSErr SwapToFileOrder(SInt16 templateNumber, void* buffer, SInt16 swapFlag,
+                                    SInt32* consumed, SInt32 length);

@@ -98,7 +98,7 @@ std::size_t CacheMemorySize();
 // bytes - 108 and bytes - 92). Without cache memory, or when bytes exceeds
 // it, the pool allocates its own arena of that size. Every handle of an
 // earlier pool becomes invalid. 0 tears the pool down.
-OSErr SetCachePoolLimits(std::size_t bytes);
+[[nodiscard]] OSErr SetCachePoolLimits(std::size_t bytes);
 bool CachePoolIsSetUp();
 // Changes every time SetCachePoolLimits lays out a pool: handles kept from
 // another generation are invalid.
@@ -143,7 +143,7 @@ Size GetCacheHandleSize(Handle h);
 // Resizes; a block that cannot grow in place moves when unlocked. On failure
 // the block keeps its size and bytes. Returns the result also left in
 // LastFileError.
-OSErr SetCacheHandleSize(Handle h, Size newSize);
+[[nodiscard]] OSErr SetCacheHandleSize(Handle h, Size newSize);
 // Size with the 16-byte header; 0 for a handle that is not a pool block.
 Size GetCacheBlockSize(Handle h);
 bool IsCachePoolHandle(Handle h);

@@ -12,14 +12,14 @@
 
 namespace {
 
-OSErr LastError() { return platform::gProcessGlobals.lastFileError; }
+[[nodiscard]] OSErr LastError() { return platform::gProcessGlobals.lastFileError; }
 
 class CachePoolTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(SetCachePoolLimits(64 * 1024), noErr); }
   void TearDown() override {
     SetCacheCheckpointCall(nullptr);
-    SetCachePoolLimits(0);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
     SetCacheMemory(nullptr, 0);
   }
   static void Fill(Handle h, UInt8 seed) {
@@ -233,7 +233,7 @@ TEST_F(CachePoolTest, EvictionTakesOnlyCleanUnlockedUnpinnedBlocksLowestLevelFir
 }
 
 int gCheckpoints = 0;
-OSErr CleanEverything() {
+[[nodiscard]] OSErr CleanEverything() {
   ++gCheckpoints;
   for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h))
     MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
@@ -290,7 +290,7 @@ TEST_F(CachePoolTest, PoolLiesInTheGivenCacheMemoryWithItsLimits) {
 }
 
 TEST_F(CachePoolTest, WithoutAPoolHandlesArePlatformHandles) {
-  SetCachePoolLimits(0);
+  EXPECT_EQ(SetCachePoolLimits(0), noErr);
   Handle h = NewCacheHandle(30, kCacheKindSelection);
   ASSERT_NE(h, nullptr);
   EXPECT_FALSE(IsCachePoolHandle(h));

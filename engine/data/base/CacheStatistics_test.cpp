@@ -12,7 +12,7 @@ class CacheStatisticsTest : public ::testing::Test {
     ASSERT_EQ(SetCachePoolLimits(64 * 1024), noErr);
     ResetCacheLookupCounters();
   }
-  void TearDown() override { SetCachePoolLimits(0); }
+  void TearDown() override { EXPECT_EQ(SetCachePoolLimits(0), noErr); }
 };
 
 TEST_F(CacheStatisticsTest, SnapshotCountsEachKindWithinTheSizeRange) {

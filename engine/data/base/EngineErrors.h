@@ -46,4 +46,4 @@ void ClearEngineError();
 // Raises the flag and keeps err as the last engine error; returns err.
 OSErr RaiseEngineError(OSErr err);
 bool EngineErrorFlag();
-OSErr EngineErrorCode();
+[[nodiscard]] OSErr EngineErrorCode();

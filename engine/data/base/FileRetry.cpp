@@ -20,7 +20,7 @@ std::vector<SInt16>& GrowingFiles() {
 // Runs one attempt, and on ioErr a second one after the delay. The record
 // names the file for the whole call, including the wait.
 template <typename Attempt>
-OSErr WithRetry(SInt16 file, Attempt attempt) {
+[[nodiscard]] OSErr WithRetry(SInt16 file, Attempt attempt) {
   SInt16 outer = DataFileIORecord.file;
   DataFileIORecord.file = file;
   OSErr err = attempt();

@@ -30,15 +30,15 @@ extern EngineIOCounters EngineIOStatistics;
 constexpr UInt32 kFileRetryDelayTicks = 10;
 
 // Reads count bytes at the file's mark; eofErr when the file ends first.
-OSErr ReadFileRetry(void* buffer, SInt32 count, SInt16 file);
+[[nodiscard]] OSErr ReadFileRetry(void* buffer, SInt32 count, SInt16 file);
 // Writes count bytes at the file's mark.
-OSErr WriteFileRetry(const void* data, SInt32 count, SInt16 file);
+[[nodiscard]] OSErr WriteFileRetry(const void* data, SInt32 count, SInt16 file);
 // The same at an explicit position; the mark ends after the bytes.
-OSErr ReadFileAtRetry(SInt16 file, SInt64 position, void* buffer, SInt32 count);
-OSErr WriteFileAtRetry(SInt16 file, SInt64 position, const void* data, SInt32 count);
+[[nodiscard]] OSErr ReadFileAtRetry(SInt16 file, SInt64 position, void* buffer, SInt32 count);
+[[nodiscard]] OSErr WriteFileAtRetry(SInt16 file, SInt64 position, const void* data, SInt32 count);
 // Sets the mark from the start. Past the end, a file marked as growing (the
 // data file's segments) is extended to the position; any other gets eofErr.
-OSErr SetFilePosition(SInt32 position, SInt16 file);
+[[nodiscard]] OSErr SetFilePosition(SInt32 position, SInt16 file);
 // Marks or unmarks a file as one that grows when positioned past its end.
 void SetFileGrowsOnSeek(SInt16 file, bool grows);
-OSErr CloseFileRef(SInt16 file);
+[[nodiscard]] OSErr CloseFileRef(SInt16 file);

@@ -31,7 +31,7 @@ constexpr SInt64 kFlushBatchBytes = 1 << 20;
 
 // Reads the current bytes of a span of a segment; past its end they read as
 // zeros.
-OSErr ReadSpan(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count) {
+[[nodiscard]] OSErr ReadSpan(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count) {
   if (segment < 1 || segment > SInt32(DataFile().segments.size())) return kErrBadSegment;
   const DataSegmentDescriptor& d = DataFile().segments[std::size_t(segment - 1)];
   if (!d.openFile) return kErrBadSegment;
@@ -66,7 +66,7 @@ OSErr WriteAt(SInt32 segment, SInt64 position, const UInt8* bytes, SInt32 count)
 // that lie close together in one segment go out as one write: the bytes
 // between them are read first and written back unchanged, within one call
 // that does not yield, so no other process can change them meanwhile.
-OSErr WriteCopies(std::vector<Copy>& copies, CacheFlushReport& report) {
+[[nodiscard]] OSErr WriteCopies(std::vector<Copy>& copies, CacheFlushReport& report) {
   std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
     return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
   });

@@ -92,22 +92,22 @@ struct CacheFlushReport {
 
 // Runs a checkpoint in the calling process; waits (yielding) while another
 // flush runs. noErr when every block it took reached the disk.
-OSErr FlushCache(CacheFlushReport* report = nullptr);
+[[nodiscard]] OSErr FlushCache(CacheFlushReport* report = nullptr);
 // The same without waiting for holds or another flush (nothing when one is
 // running): what the data file's close runs.
-OSErr FlushCacheNow(CacheFlushReport* report = nullptr);
+[[nodiscard]] OSErr FlushCacheNow(CacheFlushReport* report = nullptr);
 // True while a flush runs (in any process).
 bool CacheFlushRunning();
 // 0: the flush process writes the cache now (it is woken); 1: the calling
 // process flushes and returns when done.
-OSErr RequestCacheFlush(SInt16 flag);
+[[nodiscard]] OSErr RequestCacheFlush(SInt16 flag);
 // The flush interval in ticks: the structure's minutes x 3600, at least 3600.
 UInt32 CacheFlushIntervalTicks();
 // The quit sequence's last word on the data file: a checkpoint (holds do not
 // stop it), then the segments (and the journal with them) close. The result of the checkpoint
 // when it failed (the journal then stays for the next opening), else that of
 // the close.
-OSErr CheckpointAndCloseDataFile();
+[[nodiscard]] OSErr CheckpointAndCloseDataFile();
 // The body of the flush process; returns when FlushState().stop is set.
 void CacheFlushProcess();
 // One pass of that loop without its sleep (for the loop and for tests).

@@ -32,7 +32,7 @@ class CacheFlushProcessTest : public CacheFileTest {
     };
     hooks.wakeFlushProcess = [] { shell::DelayProcess(shell::Scheduler().cacheProcessNumber, 0); };
     hooks.backupStartRule = [] { ++current_->backupChecks_; };
-    shell::CurrentShellServices().endOfMainLoopPass = [] { SyncCacheJournal(); };
+    shell::CurrentShellServices().endOfMainLoopPass = [] { EXPECT_EQ(SyncCacheJournal(), noErr); };
     OpenFreshFile();
     block_ = NewPlacedBlock();
     CommitEngineStep();
@@ -87,7 +87,7 @@ TEST_F(CacheFlushProcessTest, FlushesWhenDueOrWokenAndEndsOnTheStopFlag) {
   EXPECT_EQ(DurableSequence(), LastCommittedSequence());
 
   // A request wakes it before its sleep is over.
-  RequestCacheFlush(0);
+  EXPECT_EQ(RequestCacheFlush(0), noErr);
   EXPECT_EQ(FlushState().pending, 1);
   Pass(1);
   EXPECT_EQ(flushes_, 1);
@@ -109,7 +109,7 @@ TEST_F(CacheFlushProcessTest, FlushesWhenDueOrWokenAndEndsOnTheStopFlag) {
   EXPECT_EQ(flushes_, 2);
 
   FlushState().stop = 1;
-  RequestCacheFlush(0);
+  EXPECT_EQ(RequestCacheFlush(0), noErr);
   Walk(2);
   EXPECT_FALSE(shell::IsProcessAlive(shell::Scheduler().cacheProcessNumber));
   ended_ = true;

@@ -139,7 +139,7 @@ void Unplace(Handle h) {
 // A structure written while captured: unchanged bytes are not noted again;
 // changed ones join the step with the whole structure for the checkpoint
 // and only the changed span for the journal.
-OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
+[[nodiscard]] OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
   if (count <= 0) return noErr;
   const UInt8* p = static_cast<const UInt8*>(data);
   std::vector<UInt8>& last = O().captured[address];
@@ -166,9 +166,11 @@ OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
 void CaptureDataFileStructures() {
   if (!DataFile().open) return;
   DataFileIOHooks().interceptWrite = InterceptWrite;
-  FlushDataFileAllocation();
+  IgnoreError(FlushDataFileAllocation(),
+              "the capture returns nothing; what is not written stays marked for the next one");
   if (DataFile().tableHeadersChanged[0] || DataFile().tableHeadersChanged[1])
-    WriteDataFileTableHeaders();
+    IgnoreError(WriteDataFileTableHeaders(),
+                "the capture returns nothing; headers not written stay marked for the next one");
   DataFileIOHooks().interceptWrite = nullptr;
 }
 
@@ -273,7 +275,7 @@ void SetEpoch(UInt64 epoch) {
   gJournal.seed = JournalEpochSeed(epoch);
 }
 
-OSErr WriteHead(UInt64 checkpointSequence) {
+[[nodiscard]] OSErr WriteHead(UInt64 checkpointSequence) {
   UInt8 head[kJournalHeadSize] = {};
   WriteBE32(head, kJournalMagic);
   WriteBE16(head + 4, UInt16(kJournalVersion));
@@ -289,7 +291,7 @@ OSErr WriteHead(UInt64 checkpointSequence) {
 // grows by whole steps of room, a quarter of its size at a time (up to 64
 // steps), so that most syncs need no size change even when much is written
 // between checkpoints.
-OSErr WriteBuffer() {
+[[nodiscard]] OSErr WriteBuffer() {
   Journal& j = gJournal;
   if (j.buffer.empty()) return noErr;
   const std::size_t records = j.buffer.size();
@@ -315,7 +317,7 @@ OSErr WriteBuffer() {
   return noErr;
 }
 
-OSErr SyncFile() {
+[[nodiscard]] OSErr SyncFile() {
   Journal& j = gJournal;
   OSErr err = j.needFullSync ? FSFlushFork(j.file) : FSFlushForkData(j.file);
   if (err == noErr) {
@@ -329,7 +331,7 @@ OSErr SyncFile() {
 // sequence is not 0. Durable when it returns.
 // The file keeps its room; a new epoch makes whatever follows the new
 // records unreadable.
-OSErr ResetFile(UInt64 checkpointSequence) {
+[[nodiscard]] OSErr ResetFile(UInt64 checkpointSequence) {
   Journal& j = gJournal;
   j.buffer.clear();
   SetEpoch(j.epoch + 1);
@@ -446,7 +448,7 @@ void SpaceFreed(SInt32 address, SInt32 size) {
 
 // A direct write to a segment while a journal is open: the bytes become a
 // durable commit first, and pending writes it covers are superseded.
-OSErr DirectWrite(SInt32 address, SInt32 offset, const void* data, SInt32 count) {
+[[nodiscard]] OSErr DirectWrite(SInt32 address, SInt32 offset, const void* data, SInt32 count) {
   Journal& j = gJournal;
   if (!j.open || count <= 0) return noErr;
   Owed& o = O();
@@ -471,7 +473,7 @@ OSErr DirectWrite(SInt32 address, SInt32 offset, const void* data, SInt32 count)
   return SyncCacheJournal();
 }
 
-OSErr CheckpointBeforeClose() {
+[[nodiscard]] OSErr CheckpointBeforeClose() {
   // Nothing owed: the file is left exactly as it is (a state word a caller
   // set stays).
   if (CacheFlushRunning() || (CountDirtyCacheBlocks() == 0 && O().overlay.empty())) return noErr;
@@ -486,7 +488,8 @@ void DataFileClosed() { DiscardDataFileCache(); }
 }  // namespace
 
 void DiscardDataFileCache() {
-  if (gJournal.open) CloseCacheJournal(false);
+  if (gJournal.open)
+    IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
   Owed& o = O();
   std::vector<Handle> placed;
   for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h))
@@ -533,7 +536,8 @@ OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal) {
 
 OSErr OpenCacheJournal(const FSRef& dataFile) {
   AttachCacheToDataFile();
-  if (gJournal.open) CloseCacheJournal(false);
+  if (gJournal.open)
+    IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
   Journal& j = gJournal;
   FSRef ref;
   if (OSErr err = JournalFileFor(dataFile, &ref)) return Result(err);
@@ -546,7 +550,8 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   UInt8 head[kJournalHeadSize] = {};
   SInt32 got = 0;
   SInt64 size = 0;
-  FSGetForkSize(file, &size);
+  IgnoreError(FSGetForkSize(file, &size),
+              "a size that cannot be read stays 0, as for an empty journal");
   UInt64 epoch = 0;
   if (FSReadFork(file, fsFromStart, 0, kJournalHeadSize, head, &got) == noErr &&
       platform::ReadBE32(head) == UInt32(kJournalMagic) &&
@@ -564,7 +569,7 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   j.bufferedUpTo = j.durableUpTo = O().nextSequence - 1;
   SetEpoch(std::max(epoch, UInt64(seconds) << 20));
   if (OSErr err = ResetFile(0)) {
-    FSCloseFork(file);
+    IgnoreError(FSCloseFork(file), "cleaning up after a failure the caller hears");
     j = Journal{};
     return Result(err);
   }
@@ -650,7 +655,9 @@ UInt64 CommitEngineStep() {
   if (auto it = o.steps.find(key); it != o.steps.end() && !it->second.frees.empty()) {
     const std::vector<PendingFree> frees = std::move(it->second.frees);
     it->second.frees.clear();
-    for (const PendingFree& f : frees) FreeDataFileSpace(f.address, f.size);
+    for (const PendingFree& f : frees)
+      IgnoreError(FreeDataFileSpace(f.address, f.size),
+                  "space that cannot be freed stays in use; the step commits what it wrote");
   }
   if (j.open) CaptureDataFileStructures();
   auto it = o.steps.find(key);

@@ -59,17 +59,17 @@ UInt32 JournalEpochSeed(UInt64 epoch);
 
 // The journal's file beside a data file: its name with the last extension
 // replaced by ".Q7W" (added when it has none).
-OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal);
+[[nodiscard]] OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal);
 
 // Creates (or empties) the journal of the open data file and records its
 // segments; durable when it returns. A read-only data file has no journal.
-OSErr OpenCacheJournal(const FSRef& dataFile);
+[[nodiscard]] OSErr OpenCacheJournal(const FSRef& dataFile);
 // Closes the journal; with `remove` the file is deleted (after a final
 // checkpoint it holds nothing the segments lack).
-OSErr CloseCacheJournal(bool remove);
+[[nodiscard]] OSErr CloseCacheJournal(bool remove);
 bool CacheJournalIsOpen();
 // Records the current segment list (after a segment was added or removed).
-OSErr NoteJournalSegmentsChanged();
+[[nodiscard]] OSErr NoteJournalSegmentsChanged();
 
 // Notes that bytes offset..offset+length of a cache block were changed by
 // the running process's step; the block becomes dirty. The bytes are taken
@@ -126,7 +126,7 @@ bool CacheBlockInOpenStep(Handle h);
 
 // Group commit: writes the buffered records and makes them durable with one
 // fsync. Called once per main-loop pass; cheap when nothing is buffered.
-OSErr SyncCacheJournal();
+[[nodiscard]] OSErr SyncCacheJournal();
 // Called before the journal syncs, to make durable what its records depend
 // on (the log: it must always hold everything the data file holds). A
 // failure keeps the journal from syncing. Null removes it.
@@ -137,7 +137,7 @@ struct CacheJournalHooks {
 CacheJournalHooks& JournalHooks();
 // Makes every commit up to `sequence` durable (syncing when needed): what a
 // reply to a client or a browser calls after a change.
-OSErr WaitForDurableCommit(UInt64 sequence);
+[[nodiscard]] OSErr WaitForDurableCommit(UInt64 sequence);
 UInt64 LastCommittedSequence();
 UInt64 DurableSequence();
 // Durable syncs of the journal so far (for statistics and benchmarks).
@@ -176,6 +176,6 @@ void AttachCacheToDataFile();
 // Appends a checkpoint record for `sequence` and, when nothing was committed
 // after it and `truncate` is set, cuts the journal back to its head and that
 // record. Durable when it returns.
-OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate);
+[[nodiscard]] OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate);
 // Size of the journal file as written so far (head included).
 SInt64 JournalFileSize();

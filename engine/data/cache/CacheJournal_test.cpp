@@ -124,8 +124,8 @@ TEST_F(JournalTest, FlushOptionsWriteTheSameBytes) {
           Text(DiskBytes(GetCacheHandleAddress(blocks[std::size_t(i)]), kBlockBytes, name), 0, 6),
           "block" + std::to_string(i));
     for (Handle h : blocks) ReleaseCacheHandle(h);
-    CloseCacheJournal(false);
-    CloseDataSegments();
+    EXPECT_EQ(CloseCacheJournal(false), noErr);
+    EXPECT_EQ(CloseDataSegments(), noErr);
   }
   EXPECT_GE(writes[0], 8);              // one write per block
   EXPECT_LE(writes[1], writes[0] - 7);  // the neighbours went out as one batch
@@ -146,7 +146,7 @@ TEST_F(JournalTest, BatchesKeepTheBytesBetweenBlocks) {
             noErr);
   for (Handle h : blocks) Change(h, 0, "changed");
   CacheFlushReport report;
-  ASSERT_EQ(FlushCache(&report), noErr);
+  ASSERT_EQ(FlushCache(&report);
   EXPECT_EQ(report.blocksWritten, 3);
   const std::vector<UInt8> after = DiskBytes(first, 3 * 256);
   EXPECT_EQ(Text(after, 200, 8), "between!");
@@ -226,8 +226,8 @@ TEST_F(JournalTest, RecoveryReplaysInOrderAndStopsAtADamagedRecord) {
   ASSERT_EQ(SyncCacheJournal(), noErr);
   const SInt32 address = GetCacheHandleAddress(a);
   const SInt64 end = JournalFileSize();
-  CloseCacheJournal(false);
-  CloseDataSegments();
+  EXPECT_EQ(CloseCacheJournal(false), noErr);
+  EXPECT_EQ(CloseDataSegments(), noErr);
   std::vector<UInt8> journal = FileBytes("Base.Q7W");
   ASSERT_GE(SInt64(journal.size()), end + 4);
   journal.resize(std::size_t(end) + 4);  // the records and their end mark
@@ -259,7 +259,7 @@ TEST_F(JournalTest, RecoveryReplaysInOrderAndStopsAtADamagedRecord) {
     ASSERT_EQ(FSSetForkSize(ref, fsFromStart, 0), noErr);
     SInt32 got = 0;
     ASSERT_EQ(FSWriteFork(ref, fsFromStart, 0, SInt32(j.size()), j.data(), &got), noErr);
-    FSCloseFork(ref);
+    EXPECT_EQ(FSCloseFork(ref), noErr);
     JournalRecoveryReport r;
     ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
     EXPECT_EQ(r.tornTail, c.torn);
@@ -272,8 +272,8 @@ TEST_F(JournalTest, RecoveryReplaysInOrderAndStopsAtADamagedRecord) {
 TEST_F(JournalTest, NoUsableJournalLeavesTheStateWord) {
   OpenFreshFile();
   ASSERT_EQ(SetDataFileState(5, 0), noErr);
-  CloseCacheJournal(false);
-  CloseDataSegments();
+  EXPECT_EQ(CloseCacheJournal(false), noErr);
+  EXPECT_EQ(CloseDataSegments(), noErr);
   struct Case {
     const char* name;
     std::vector<UInt8> journal;  // empty: no journal file
@@ -284,7 +284,7 @@ TEST_F(JournalTest, NoUsableJournalLeavesTheStateWord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FSDeleteObject(Ref("Base.Q7W"));
+    IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the file may well not be there");
     if (!c.journal.empty()) {
       ASSERT_EQ(FSCreateFile(Ref("Base.Q7W"), 'Q706', kJournalFileType), noErr);
       PutFileBytes("Base.Q7W", c.journal);
@@ -450,7 +450,7 @@ TEST_F(JournalTest, ReleasedDirtyBlocksStillReachTheFile) {
     ASSERT_EQ(FlushCache(), noErr);
     EXPECT_EQ(Text(DiskBytes(address, 12, c.commitBeforeRelease ? "One.Q7D" : "Two.Q7D"), 8, 4),
               "kept");
-    CloseDataSegments();
+    EXPECT_EQ(CloseDataSegments(), noErr);
   }
 }
 

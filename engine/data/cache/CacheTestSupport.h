@@ -39,7 +39,7 @@ class CacheFileTest : public DataFileTest {
   }
   void TearDown() override {
     DiscardDataFileCache();
-    SetCachePoolLimits(0);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
     YieldHooks().yieldIfSliceExpired = nullptr;
     YieldHooks().delayTicks = nullptr;
     engine_cache::ResetForTests();
@@ -52,7 +52,10 @@ class CacheFileTest : public DataFileTest {
   static void Crash() {
     DiscardDataFileCache();
     for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
-      if (d.openFile) FSCloseFork(d.openFile), d.openFile = 0;
+      if (d.openFile) {
+        IgnoreError(FSCloseFork(d.openFile), "a simulated crash: nothing is written at close");
+        d.openFile = 0;
+      }
     engine_data::DataFileForTests() = DataFileState{};
   }
 

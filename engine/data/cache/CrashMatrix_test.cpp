@@ -87,8 +87,8 @@ class CrashMatrixTest : public CacheFileTest {
   };
 
   Outcome RunCase(SInt32 crashAfterWrites, SInt64 stopAfterBytes) {
-    CloseCacheJournal(false);
-    CloseDataSegments();
+    EXPECT_EQ(CloseCacheJournal(false), noErr);
+    EXPECT_EQ(CloseDataSegments(), noErr);
     const ChildRun<Message> run =
         RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites, stopAfterBytes); });
     Outcome out;
@@ -124,7 +124,7 @@ class CrashMatrixTest : public CacheFileTest {
       for (SInt32 address : out.addresses)
         EXPECT_TRUE(fresh != address) << "block handed out twice";
     }
-    CloseDataSegments();
+    EXPECT_EQ(CloseDataSegments(), noErr);
     return last;
   }
 };

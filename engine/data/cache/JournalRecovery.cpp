@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/data/DataAddress.h"
+#include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/Crc32c.h"
 #include "platform/Endian.h"
@@ -21,7 +22,7 @@ OSErr Result(OSErr err) {
   return err;
 }
 
-OSErr ReadWhole(SInt16 file, std::vector<UInt8>* bytes) {
+[[nodiscard]] OSErr ReadWhole(SInt16 file, std::vector<UInt8>* bytes) {
   SInt64 size = 0;
   if (OSErr err = FSGetForkSize(file, &size)) return err;
   bytes->resize(std::size_t(size));
@@ -40,7 +41,7 @@ OSErr ReadWhole(SInt16 file, std::vector<UInt8>* bytes) {
 class SegmentWriter {
  public:
   ~SegmentWriter() {
-    for (auto& [n, file] : open_) FSCloseFork(file);
+    for (auto& [n, file] : open_) IgnoreError(FSCloseFork(file), "a destructor has no one to tell");
   }
   void SetPaths(std::vector<std::string> paths) { paths_ = std::move(paths); }
 
@@ -52,20 +53,20 @@ class SegmentWriter {
     return FSWriteFork(file, fsFromStart, OffsetOfAddress(address) + offset, length, bytes,
                        &actual);
   }
-  OSErr FileOf(SInt32 segment, SInt16* file) {
+  [[nodiscard]] OSErr FileOf(SInt32 segment, SInt16* file) {
     auto it = open_.find(segment);
     if (it != open_.end()) {
       *file = it->second;
       return noErr;
     }
-    if (segment < 1 || segment > SInt32(paths_.size())) return -9950;
+    if (segment < 1 || segment > SInt32(paths_.size())) return kErrBadSegment;
     FSRef ref;
     if (OSErr err = FSMakeRefFromColonPath(paths_[std::size_t(segment - 1)], &ref)) return err;
     if (OSErr err = FSOpenFork(ref, fsRdWrPerm, file)) return err;
     open_[segment] = *file;
     return noErr;
   }
-  OSErr SyncAll() {
+  [[nodiscard]] OSErr SyncAll() {
     for (auto& [n, file] : open_)
       if (OSErr err = FSFlushFork(file)) return err;
     return noErr;
@@ -105,14 +106,14 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
   std::vector<UInt8> bytes;
   OSErr err = ReadWhole(journal, &bytes);
   if (err != noErr) {
-    FSCloseFork(journal);
+    IgnoreError(FSCloseFork(journal), "cleaning up after a failure the caller hears");
     return Result(err);
   }
   const SInt64 size = SInt64(bytes.size());
   const UInt8* b = bytes.data();
   if (size < kJournalHeadSize || ReadBE32(b) != UInt32(kJournalMagic) ||
       ReadBE16(b + 4) != UInt16(kJournalVersion) || ReadBE32(b + 28) != Crc32c(b, 28)) {
-    FSCloseFork(journal);
+    IgnoreError(FSCloseFork(journal), "cleaning up after a failure the caller hears");
     return Result(noErr);  // not usable: the opening decides as without one
   }
   r.usable = true;
@@ -167,7 +168,7 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
       const SInt32 length = SInt32(ReadBE32(p + at + 8));
       if (length < 0 || offset < 0 || length > rec.length - at - 12) break;
       if ((err = segments.Write(address, offset, p + at + 12, length)) != noErr) {
-        FSCloseFork(journal);
+        IgnoreError(FSCloseFork(journal), "cleaning up after a failure the caller hears");
         return Result(err);
       }
       ++r.rangesReplayed;
@@ -191,13 +192,13 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
     }
     if (err == noErr) err = segments.SyncAll();
     if (err != noErr) {
-      FSCloseFork(journal);
+      IgnoreError(FSCloseFork(journal), "cleaning up after a failure the caller hears");
       return Result(err);
     }
   }
   // Everything is in the segments: the journal starts empty.
   err = FSSetForkSize(journal, fsFromStart, 0);
   if (err == noErr) err = FSFlushFork(journal);
-  FSCloseFork(journal);
+  if (OSErr closed = FSCloseFork(journal); err == noErr) err = closed;
   return Result(err);
 }

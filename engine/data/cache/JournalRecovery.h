@@ -26,4 +26,5 @@ struct JournalRecoveryReport {
 // Replays the journal of the data file whose segment 1 is dataFile. noErr
 // when there is nothing to do or the replay succeeded; a file error when a
 // segment could not be written (the journal then stays for the next try).
-OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* report = nullptr);
+[[nodiscard]] OSErr RecoverDataFileJournal(const FSRef& dataFile,
+                                           JournalRecoveryReport* report = nullptr);

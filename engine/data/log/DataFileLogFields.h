@@ -32,4 +32,4 @@ struct DataFileLogFields {
 DataFileLogFields GetDataFileLogFields();
 // Sets them in the header held in memory and notes the change: in the
 // running engine step when a journal is open, else by writing the header.
-OSErr SetDataFileLogFields(const DataFileLogFields& fields);
+[[nodiscard]] OSErr SetDataFileLogFields(const DataFileLogFields& fields);

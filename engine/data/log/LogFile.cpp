@@ -71,7 +71,11 @@ OSErr OpenFork(const FSRef& file) {
   gLog = LogState{};
   gLog.file = fork;
   gLog.ref = file;
-  FSGetForkSize(fork, &gLog.reserved);
+  if (OSErr err = FSGetForkSize(fork, &gLog.reserved)) {
+    IgnoreError(FSCloseFork(fork), "cleaning up after a failure the caller hears");
+    gLog = LogState{};
+    return err;
+  }
   gLog.end = gLog.reserved;
   LogFileInUse = 1;
   // The journal's group commit makes the log durable before its own records.
@@ -82,8 +86,9 @@ OSErr OpenFork(const FSRef& file) {
 }  // namespace
 
 OSErr CreateLogFile(const FSRef& file) {
-  if (gLog.file) ShutLogFile();
-  if (FSRefExists(file) == noErr) FSDeleteObject(file);
+  if (gLog.file) IgnoreError(ShutLogFile(), "the log being replaced goes anyway");
+  if (FSRefExists(file) == noErr)
+    IgnoreError(FSDeleteObject(file), "a file that stays makes the creation below fail");
   if (OSErr err = FSCreateFile(file, kLogFileCreator, kLogFileType)) return Result(err);
   if (OSErr err = OpenFork(file)) return Result(err);
   DataFileLogFields fields = GetDataFileLogFields();
@@ -101,8 +106,8 @@ OSErr CreateLogFile(const FSRef& file) {
   }
   if (!err && gStructureWriter) err = gStructureWriter();
   if (err) {
-    ShutLogFile();
-    FSDeleteObject(file);
+    IgnoreError(ShutLogFile(), "cleaning up after a failure the caller hears");
+    IgnoreError(FSDeleteObject(file), "cleaning up after a failure the caller hears");
   }
   return Result(err);
 }
@@ -120,18 +125,19 @@ OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& descrip
 
 OSErr OpenNamedLogFile(const FSRef& file) {
   if (FSRefExists(file) != noErr) return CreateLogFile(file);
-  if (gLog.file) ShutLogFile();
+  if (gLog.file) IgnoreError(ShutLogFile(), "the log being replaced goes anyway");
   if (OSErr err = OpenFork(file)) return Result(err);
   UInt8 bytes[kLogHeaderSize] = {};
   SInt32 got = 0;
-  FSReadFork(gLog.file, fsFromStart, 0, kLogHeaderSize, bytes, &got);
+  IgnoreError(FSReadFork(gLog.file, fsFromStart, 0, kLogHeaderSize, bytes, &got),
+              "a short read is refused below by its count");
   gLog.header = DecodeLogFileHeader(bytes);
   // The header must be whole, and its count of actions possible in the file.
   if (got == kLogHeaderSize) gLog.end = FindEndOfActions(gLog.header, gLog.reserved);
   if (got != kLogHeaderSize ||
       SInt64(gLog.header.ActionCount()) * kLogActionHeaderSize > gLog.end ||
       gLog.header.EndAction() < gLog.header.FirstAction()) {
-    FSCloseFork(gLog.file);
+    IgnoreError(FSCloseFork(gLog.file), "the file is refused as a log; the caller hears that");
     gLog = LogState{};
     LogFileInUse = 0;
     JournalHooks().preSync = nullptr;
@@ -229,7 +235,8 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
 
 namespace {
 
-OSErr LogRecord(SInt16 operation, const void* data, SInt32 size, SInt16 table, SInt32 record) {
+[[nodiscard]] OSErr LogRecord(SInt16 operation, const void* data, SInt32 size, SInt16 table,
+                              SInt32 record) {
   LogActionHeader h;
   h.kind = SInt8(operation);
   h.process = EngineProcessNumber();

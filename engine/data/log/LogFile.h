@@ -27,7 +27,7 @@ inline SInt16 LogFileInUse = 0;
 // open data file and opens it: its first and end action numbers are the data
 // file's current action number, its log number the data file's + 1 (stored
 // back in the data file).
-OSErr CreateLogFile(const FSRef& file);
+[[nodiscard]] OSErr CreateLogFile(const FSRef& file);
 // Told to write the structure description (kind 7) at the start of every
 // new log: the start-up installs the layer that knows the tables.
 using LogStructureWriter = OSErr (*)();
@@ -35,25 +35,25 @@ void SetLogStructureWriter(LogStructureWriter writer);
 // Appends a structure description (kind 7 at a log's start, 12 later): the
 // action header, whose payload length word carries the description's length
 // for our own reopening, then the description's bytes.
-OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& description);
+[[nodiscard]] OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& description);
 
 // Opens an existing log file for appending; a file that is not a log (no
 // header, or an action count the file cannot hold) is refused with
 // kLogStatusBadData, and a missing one is created as CreateLogFile does.
-OSErr OpenNamedLogFile(const FSRef& file);
+[[nodiscard]] OSErr OpenNamedLogFile(const FSRef& file);
 // Opens the log the data file names (through the locator installed by the
 // database opening), creating it when create is set and it does not exist.
 // fnfErr when the data file names none.
 using LogFileLocator = bool (*)(FSRef* file);
 void SetLogFileLocator(LogFileLocator locate);
-OSErr OpenLogFile(bool create, bool flag);
+[[nodiscard]] OSErr OpenLogFile(bool create, bool flag);
 
 // Writes the header, cuts the room, syncs and closes the log file; the data
 // file keeps naming it (a quit, a freeze, an integration). Stopping the log
 // for good is CloseLogFile (LogFileSelection.h). noErr when no log is open.
-OSErr ShutLogFile();
+[[nodiscard]] OSErr ShutLogFile();
 // The quit sequence's close: the same, when a log is open.
-OSErr CloseLogFileForQuit();
+[[nodiscard]] OSErr CloseLogFileForQuit();
 bool LogFileIsOpen();
 // The open log's file; false when none.
 bool GetLogFileRef(FSRef* file);
@@ -61,30 +61,31 @@ bool GetLogFileRef(FSRef* file);
 std::string GetLogFilePath();
 
 // Writes the 36-byte header held in memory at offset 0.
-OSErr WriteLogHeader(SInt16 option = 0);
+[[nodiscard]] OSErr WriteLogHeader(SInt16 option = 0);
 const LogFileHeader& CurrentLogFileHeader();
 // The number the next counted action will get.
 UInt64 NextLogActionNumber();
 
 // Appends one action: header (tag and date filled in here) and payload;
 // counted kinds take the next action number. Nothing without an open log.
-OSErr WriteLogAction(LogActionHeader header, const void* payload);
+[[nodiscard]] OSErr WriteLogAction(LogActionHeader header, const void* payload);
 // A record operation of the running process: 1 new and 3 changed with the
 // record's stored image, 2 a deletion. Outside a transaction the data file's
 // log fields follow into the running engine step.
-OSErr LogRecordOperation(SInt16 operation, const void* data, SInt32 size, SInt16 table,
-                         SInt32 record);
+[[nodiscard]] OSErr LogRecordOperation(SInt16 operation, const void* data, SInt32 size,
+                                       SInt16 table, SInt32 record);
 // A record operation inside a transaction: the data file's fields do not
 // move, since the file holds nothing of it until the validation.
-OSErr LogTransactionRecordOperation(SInt16 operation, const void* data, SInt32 size, SInt16 table,
-                                    SInt32 record);
+[[nodiscard]] OSErr LogTransactionRecordOperation(SInt16 operation, const void* data, SInt32 size,
+                                                  SInt16 table, SInt32 record);
 // A transaction action (start, validation, cancellation) of a process.
-OSErr LogTransactionAction(SInt8 kind, SInt16 process, const std::vector<UInt8>& payload);
+[[nodiscard]] OSErr LogTransactionAction(SInt8 kind, SInt16 process,
+                                         const std::vector<UInt8>& payload);
 // The 26-byte cancellation for a process whose transaction a log leaves open.
-OSErr AppendCancelAction(SInt16 process);
+[[nodiscard]] OSErr AppendCancelAction(SInt16 process);
 // Notes the number of the last action written as what the data file holds,
 // in the running engine step.
-OSErr NoteLogPositionInDataFile();
+[[nodiscard]] OSErr NoteLogPositionInDataFile();
 
 // Where the log ends now: a mark a validation takes before it writes, to
 // take its action back when it fails before its commit.
@@ -97,11 +98,11 @@ LogFileMark MarkLogFile();
 // Takes back every action written after mark: the header returns to it and
 // the bytes after it are zeroed (a reader stops at a zero tag), then the log
 // is synced, so no integration ever replays what the data file never got.
-OSErr RewindLogFile(const LogFileMark& mark);
+[[nodiscard]] OSErr RewindLogFile(const LogFileMark& mark);
 
 // Makes every action written so far durable (one fsync, none when nothing
 // is new).
-OSErr SyncLogFile();
+[[nodiscard]] OSErr SyncLogFile();
 
 // While suspended (log integration replays actions) nothing is logged.
 void SuspendLogging(bool suspend);

@@ -25,7 +25,7 @@ std::string ReadText(SInt16 id) {
   return text;
 }
 
-OSErr WriteText(SInt16 id, const std::string& text) {
+[[nodiscard]] OSErr WriteText(SInt16 id, const std::string& text) {
   AUseRsrcFile use(1, true);
   if (use.RefNum() == -1) return Result(platform::gProcessGlobals.lastFileError);
   if (Handle old = Get1Resource(kLogFileNameType, id)) {

@@ -22,19 +22,19 @@ enum : SInt16 { kLogFileInUseId = 1, kPendingLogFileId = 2 };
 // Records file as the open data file's log ('LOGF' 1). A file in the data
 // file's folder is recorded by its name alone, so the pair can be moved
 // together. LastFileError and the result: noErr or the resource error.
-OSErr RecordLogFileInDataFile(const FSRef& file);
+[[nodiscard]] OSErr RecordLogFileInDataFile(const FSRef& file);
 // The database uses no log from now on ('LOGF' 1 removed).
-OSErr ForgetLogFileInDataFile();
+[[nodiscard]] OSErr ForgetLogFileInDataFile();
 // The log the open data file names; false when it names none. The log
 // layer's locator (SetLogFileLocator) at start-up.
 bool LogFileNamedByDataFile(FSRef* file);
 
 // The name (or colon path) of the log to create, kept in 'LOGF' 2; an empty
 // name removes it. GetPendingLogFileName answers "" when none is kept.
-OSErr SetPendingLogFileName(const std::string& name);
+[[nodiscard]] OSErr SetPendingLogFileName(const std::string& name);
 std::string GetPendingLogFileName();
 
 // The reference a log name stands for: a colon path as it stands, a bare
 // name in the data file's folder. bdNamErr for an empty or bad name, fnfErr
 // without an open data file for a bare name.
-OSErr ResolveLogFileName(const std::string& name, FSRef* file);
+[[nodiscard]] OSErr ResolveLogFileName(const std::string& name, FSRef* file);

@@ -57,7 +57,7 @@ std::vector<UInt8> EncodeLogStructureDescription(const LogStructureDescription& 
 LogFileReader::LogFileReader(const FSRef& file) : file_(file) {}
 
 LogFileReader::~LogFileReader() {
-  if (fork_) FSCloseFork(fork_);
+  if (fork_) IgnoreError(FSCloseFork(fork_), "a destructor has no one to tell");
 }
 
 SInt16 LogFileReader::Open() {
@@ -66,7 +66,8 @@ SInt16 LogFileReader::Open() {
     fork_ = 0;
     return err;
   }
-  FSGetForkSize(fork_, &size_);
+  IgnoreError(FSGetForkSize(fork_, &size_),
+              "a size that cannot be read stays 0, and the header read below fails");
   buffer_.reserve(size_t(kReadBufferBytes));
   Seek(0);
   UInt8 bytes[kLogHeaderSize];

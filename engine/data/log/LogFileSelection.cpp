@@ -17,7 +17,7 @@ OSErr Result(OSErr err) {
 
 // Opens file as the database's log: an existing file is continued (it must
 // be a log), a missing one created; then the data file names it.
-OSErr UseLogFile(const FSRef& file) {
+[[nodiscard]] OSErr UseLogFile(const FSRef& file) {
   OSErr err = FSRefExists(file) == noErr ? OpenNamedLogFile(file) : CreateLogFile(file);
   if (!err) err = RecordLogFileInDataFile(file);
   return err;
@@ -78,11 +78,11 @@ OSErr CloseLogFile() {
 OSErr StartNewLogFile(const std::string& newName) {
   FSRef log, folder, renamed;
   if (!GetLogFileRef(&log) || FSRefExists(log) != noErr) return Result(noErr);
-  if (FSGetParentRef(log, &folder) != noErr) return Result(208);
+  if (FSGetParentRef(log, &folder) != noErr) return Result(kLogStatusNoFile);
   const std::string oldName = newName.empty() ? FSRefGetName(log) + ".old" : newName;
   if (OSErr err = ShutLogFile()) return Result(err);
   if (OSErr err = FSRenameObject(log, oldName, &renamed)) {
-    OpenNamedLogFile(log);
+    IgnoreError(OpenNamedLogFile(log), "the rename's failure is what the caller hears");
     return Result(err);
   }
   // The new log takes the old one's name; its number follows the data
@@ -95,9 +95,10 @@ OSErr StartNewLogFile(const std::string& newName) {
   if (err) {
     fields = GetDataFileLogFields();
     fields.logNumber = kept;
-    SetDataFileLogFields(fields);
+    IgnoreError(SetDataFileLogFields(fields), "undoing after a failure that the caller hears");
     FSRef back;
-    if (FSRenameObject(renamed, FSRefGetName(log), &back) == noErr) OpenNamedLogFile(back);
+    if (FSRenameObject(renamed, FSRefGetName(log), &back) == noErr)
+      IgnoreError(OpenNamedLogFile(back), "undoing after a failure that the caller hears");
     return Result(err);
   }
   if (newName.empty())

@@ -27,16 +27,16 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 // file that exists there must be a log, which is continued; otherwise a new
 // log is created. The log in use, if any, is closed first. The result also
 // in LastFileError: noErr, 3 when the choice was cancelled, or the error.
-OSErr SelectNewLogFile(const std::string& name, const FSRef* location = nullptr);
+[[nodiscard]] OSErr SelectNewLogFile(const std::string& name, const FSRef* location = nullptr);
 // Stops logging: the header written, the file closed, the database marked as
 // using no log, the cache flushed. noErr when no log is open.
-OSErr CloseLogFile();
+[[nodiscard]] OSErr CloseLogFile();
 // Renames the log in use (to newName in its folder, or to its name with
 // ".old" added) and starts a new, empty log under its old name; its log
 // number is the data file's + 1 with a new name, else 1. Without a new name
 // the renamed file is deleted. When the new file cannot be made the old one
 // gets its name back. 0 when no log is in use.
-OSErr StartNewLogFile(const std::string& newName = {});
+[[nodiscard]] OSErr StartNewLogFile(const std::string& newName = {});
 // Asks which log file to use; true with file set when one was given, and
 // *existing telling whether it was a file that exists.
 bool ChooseLogFileDialog(FSRef* file, bool* existing);
@@ -44,4 +44,4 @@ bool ChooseLogFileDialog(FSRef* file, bool* existing);
 bool ConfirmStopLogFile();
 // A freeze closed the log (ShutLogFile): reopens the one the data file
 // names. noErr when the data file names none.
-OSErr ReopenLogAfterFreeze();
+[[nodiscard]] OSErr ReopenLogAfterFreeze();

@@ -28,7 +28,7 @@ class LogFileSelectionTest : public DataFileTest {
     ASSERT_EQ(FormatOne(), noErr);
   }
   void TearDown() override {
-    ShutLogFile();
+    EXPECT_EQ(ShutLogFile(), noErr);
     SetLogStructureWriter(nullptr);
     YieldHooks().processNumber = nullptr;
     platform::SetClock(nullptr);
@@ -85,8 +85,8 @@ TEST_F(LogFileSelectionTest, SelectingANewLogFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShutLogFile();
-    ForgetLogFileInDataFile();
+    EXPECT_EQ(ShutLogFile(), noErr);
+    EXPECT_EQ(ForgetLogFileInDataFile(), noErr);
     OSErr err = noErr;
     if (c.scriptedPath) {
       platform::test::ScriptedResponder script;
@@ -140,8 +140,8 @@ TEST_F(LogFileSelectionTest, StartingANewLogFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShutLogFile();
-    FSDeleteObject(Ref("Base.Q7L"));
+    EXPECT_EQ(ShutLogFile(), noErr);
+    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
     DataFileLogFields fields = GetDataFileLogFields();
     fields.logNumber = 3;
     ASSERT_EQ(SetDataFileLogFields(fields), noErr);
@@ -161,7 +161,7 @@ TEST_F(LogFileSelectionTest, StartingANewLogFile) {
       EXPECT_EQ(old.GetFileHeader().LogNumber(), 4);
     }
   }
-  ShutLogFile();
+  EXPECT_EQ(ShutLogFile(), noErr);
   EXPECT_EQ(StartNewLogFile(), noErr) << "no log in use: nothing to do";
 }
 
@@ -172,7 +172,7 @@ TEST_F(LogFileSelectionTest, StoppingTheLogIsConfirmedOnlyByAnAnswer) {
   EXPECT_TRUE(ConfirmStopLogFile());
 }
 
-OSErr WritePeople() {
+[[nodiscard]] OSErr WritePeople() {
   LogStructureDescription d;
   d.tables.push_back({"People", {{"Name", 0, {}}, {"Lines", 7, {{"Item", 0, {}}}}}});
   return WriteLogStructureDescription(kLogStructureAtStart, EncodeLogStructureDescription(d));
@@ -187,7 +187,7 @@ TEST_F(LogFileSelectionTest, ANewLogStartsWithTheStructureAndReopensAfterIt) {
     const FSRef log = Ref("Base.Q7L");
     ASSERT_EQ(SyncLogFile(), noErr);
     std::vector<UInt8> bytes = FileBytes("Base.Q7L");
-    ShutLogFile();
+    EXPECT_EQ(ShutLogFile(), noErr);
     PutFileBytes("Base.Q7L", [&] {
       bytes.resize(bytes.size() + 4096, 0);
       return bytes;

@@ -38,7 +38,7 @@ class LogFileTest : public DataFileTest {
     ASSERT_EQ(FormatOne(), noErr);
   }
   void TearDown() override {
-    ShutLogFile();
+    EXPECT_EQ(ShutLogFile(), noErr);
     YieldHooks().processNumber = nullptr;
     platform::SetClock(nullptr);
     DataFileTest::TearDown();
@@ -68,7 +68,7 @@ class LogFileTest : public DataFileTest {
   // Appends an action whose bytes the writer does not lay out itself.
   void WriteRaw(LogActionHeader h, const std::vector<UInt8>& bytes) {
     h.payloadLength = 0;
-    ASSERT_EQ(WriteLogAction(h, nullptr), noErr);
+    ASSERT_EQ(WriteLogAction(h, nullptr);
     // The description follows its header directly; a closed log has no room.
     ASSERT_EQ(ShutLogFile(), noErr);
     std::vector<UInt8> file = FileBytes("Base.Q7L");
@@ -169,7 +169,7 @@ TEST_F(LogFileTest, RefusesAFileThatIsNotALog) {
     EXPECT_EQ(OpenNamedLogFile(Ref("Bad.Q7L")), kLogStatusBadData);
     EXPECT_FALSE(LogFileIsOpen());
     EXPECT_EQ(LogFileInUse, 0);
-    FSDeleteObject(Ref("Bad.Q7L"));
+    IgnoreError(FSDeleteObject(Ref("Bad.Q7L")), "the file may well not be there");
   }
 }
 
@@ -270,7 +270,7 @@ TEST_F(LogFileTest, ATruncatedActionEndsReading) {
   ASSERT_EQ(ShutLogFile(), noErr);
   std::vector<UInt8> f = FileBytes("Base.Q7L");
   f.resize(f.size() - 2);
-  FSDeleteObject(Ref("Base.Q7L"));
+  IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
   ASSERT_EQ(FSCreateFile(Ref("Base.Q7L"), kLogFileCreator, kLogFileType), noErr);
   PutFileBytes("Base.Q7L", f);
   LogFileReader reader(Ref("Base.Q7L"));

@@ -80,7 +80,7 @@ Handle Live(Handle& h) {
   return h;
 }
 
-OSErr LoadIndex(SInt16 table, TableAddresses& t) {
+[[nodiscard]] OSErr LoadIndex(SInt16 table, TableAddresses& t) {
   if (Live(t.index)) return noErr;
   SInt32 address = IndexBlockAddress(table);
   if (!PlausibleAddress(address)) return Fail(kErrDamagedRecordAddress);
@@ -100,7 +100,7 @@ SInt32 PageAddress(const TableAddresses& t, SInt32 page) {
 }
 
 // Makes the page held; *missing when the table has none for it yet.
-OSErr LoadPage(SInt16 table, TableAddresses& t, SInt32 page, bool* missing) {
+[[nodiscard]] OSErr LoadPage(SInt16 table, TableAddresses& t, SInt32 page, bool* missing) {
   *missing = false;
   if (OSErr err = LoadIndex(table, t)) return err;
   bool hit = Live(t.pages[size_t(page)]) != nullptr;
@@ -129,7 +129,7 @@ OSErr LoadPage(SInt16 table, TableAddresses& t, SInt32 page, bool* missing) {
 
 // Makes a page for a table: a zero block placed at new space, and its
 // address in the index block, both changes of the running step.
-OSErr MakePage(SInt16 table, TableAddresses& t, SInt32 page) {
+[[nodiscard]] OSErr MakePage(SInt16 table, TableAddresses& t, SInt32 page) {
   if (OSErr err = LoadIndex(table, t)) return err;
   SInt32 address = AllocateDataFileSpaceGrow(kAddressPageBytes);
   if (address < 0)
@@ -140,7 +140,8 @@ OSErr MakePage(SInt16 table, TableAddresses& t, SInt32 page) {
   UnlockCacheHandle(t.index);
   if (!h || !Live(t.index)) {
     ReleaseCacheHandle(h);
-    FreeDataFileSpace(address, kAddressPageBytes);
+    IgnoreError(FreeDataFileSpace(address, kAddressPageBytes),
+                "cleaning up after a failure the caller hears");
     return Fail(memFullErr);
   }
   std::memset(*h, 0, kAddressPageBytes);
@@ -219,7 +220,7 @@ OSErr TakeRecordNumber(SInt16 table, SInt32* record) {
         next = kEndOfDeletedChain;
       }
       if ((err = EnsureRecordAddressPage(head, table, 0, 0))) return err;
-      SetDeletedRecordChainHead(table, next);
+      if ((err = SetDeletedRecordChainHead(table, next))) return err;
       *record = head;
       return noErr;
     }
@@ -227,7 +228,7 @@ OSErr TakeRecordNumber(SInt16 table, SInt32* record) {
     platform::Logf(platform::LogLevel::kWarning,
                    "table %d: deleted-record chain head %d is not a deleted record; cut", table,
                    head);
-    SetDeletedRecordChainHead(table, kEndOfDeletedChain);
+    if (OSErr err = SetDeletedRecordChainHead(table, kEndOfDeletedChain)) return err;
   }
   if (slots >= kMaxRecordNumbers) return kErrRecordNumberOutOfRange;
   if (OSErr err = SetRecordSlotCount(table, slots + 1)) return err;

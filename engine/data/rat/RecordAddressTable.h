@@ -33,12 +33,12 @@ struct RecordSlot {
 // Reads the slot of a record. -9972 for a table out of range, -10503 for a
 // number outside the table's slots, -10500 when the index block or page
 // cannot be read or holds an impossible page address.
-OSErr GetRecordSlot(SInt16 table, SInt32 record, RecordSlot* slot);
+[[nodiscard]] OSErr GetRecordSlot(SInt16 table, SInt32 record, RecordSlot* slot);
 // Sets the slot of a record (value and size) as a change of the running
 // step, making its page (a 32 KB zero block in the data file) when it has
 // none yet. The number must be
 // below 16,777,216; the table's slot count is not changed here.
-OSErr EnsureRecordAddressPage(SInt32 record, SInt16 table, SInt32 value, SInt32 size);
+[[nodiscard]] OSErr EnsureRecordAddressPage(SInt32 record, SInt16 table, SInt32 value, SInt32 size);
 
 // The data address of a record from the table: -1 when the slot holds none.
 SInt32 GetRecordAddress(SInt32 record, SInt16 table);
@@ -48,9 +48,9 @@ SInt32 GetRecordAddress(SInt32 record, SInt16 table);
 // left empty (0, 0) for the caller to fill. -10503 when the table is full;
 // a chain that points at a slot that is not deleted is cut there (logged)
 // rather than followed, so no stored record is ever overwritten.
-OSErr TakeRecordNumber(SInt16 table, SInt32* record);
+[[nodiscard]] OSErr TakeRecordNumber(SInt16 table, SInt32* record);
 // Makes a slot deleted and the head of the chain.
-OSErr ChainDeletedRecord(SInt16 table, SInt32 record);
+[[nodiscard]] OSErr ChainDeletedRecord(SInt16 table, SInt32 record);
 
 // Live records: the count kept in the table's descriptor when counted, else
 // slots minus the deleted chain, then kept. -1 for a table out of range.

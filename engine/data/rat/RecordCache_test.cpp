@@ -14,7 +14,7 @@ class RecordCacheTest : public ::testing::Test {
   void TearDown() override {
     PurgeTableRecordCache(0);
     RecordCacheBusyTable = 0;
-    SetCachePoolLimits(0);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
   }
   static void Store(SInt16 table, SInt32 record, SInt32 bytes = 100) {
     const std::vector<UInt8> image(static_cast<std::size_t>(bytes), static_cast<UInt8>(record));

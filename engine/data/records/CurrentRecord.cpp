@@ -202,17 +202,19 @@ OSErr SaveNewRecord(SInt16 table, SInt32 record) {
     err = AppendRecordImage(*state->record, image);
     if (!err) err = WriteStoredRecord(table, record, image, RecordSlot{});
     if (!err) {
-      if (live >= 0) AdjustTableRecordCount(table, 1);
-      err = KeepIndexes(table, record, nullptr, state->record);
+      if (live >= 0) err = AdjustTableRecordCount(table, 1);
+      if (!err) err = KeepIndexes(table, record, nullptr, state->record);
     }
     if (!err) err = NoteRecordOperation(1, table, record, &image);
     if (err) {
       // The number goes back to the chain, so it is neither lost nor counted live.
       RecordSlot slot;
       if (GetRecordSlot(table, record, &slot) == noErr && slot.address > 0) {
-        DeleteStoredRecord(table, record);
+        IgnoreError(DeleteStoredRecord(table, record),
+                    "cleaning up after a failure the caller hears");
       } else {
-        ChainDeletedRecord(table, record);
+        IgnoreError(ChainDeletedRecord(table, record),
+                    "cleaning up after a failure the caller hears");
       }
       return RaiseEngineError(err);
     }
@@ -264,7 +266,9 @@ OSErr SaveExistingRecord(SInt16 table) {
   if (err) return RaiseEngineError(err);
   // The stored version, for the index upkeep to take the old keys from.
   if (HasIndexUpkeep() && !state->storedVersion) {
-    ReadRecordIntoBuffer(*structure, &state->storedVersion, record, table, false, false);
+    IgnoreError(
+        ReadRecordIntoBuffer(*structure, &state->storedVersion, record, table, false, false),
+        "without the stored version the upkeep has no old keys, as when there is none");
     ClearEngineError();
   }
   std::vector<UInt8> image;
@@ -281,7 +285,7 @@ OSErr SaveExistingRecord(SInt16 table) {
         RecordSlot now;
         if (AppendRecordImage(*state->storedVersion, before) == noErr &&
             GetRecordSlot(table, record, &now) == noErr)
-          WriteStoredRecord(table, record, before, now);
+          if (OSErr written = WriteStoredRecord(table, record, before, now); !err) err = written;
       }
     }
     if (!err) err = NoteRecordOperation(3, table, record, &image);
@@ -386,7 +390,8 @@ OSErr DeleteCurrentSubrecord(SInt16 table, SInt16 subtable, bool* empty) {
   ++s.changes;
   state->modified = 1;
   RecordBuffer* first = nullptr;
-  GetSubrecordList(*state->record, subtable, &first);
+  IgnoreError(GetSubrecordList(*state->record, subtable, &first),
+              "a subtable without records leaves first null, which *empty reports");
   if (!s.current) s.current = first;
   *empty = first == nullptr;
   return noErr;

@@ -14,8 +14,8 @@
 // read-only and the state's locked-elsewhere flag is set. runTrigger runs
 // the table's on-loading trigger. On failure the slot is empty and the
 // engine error raised.
-OSErr ReadRecordIntoBuffer(const TableStructure& structure, RecordBuffer** slot, SInt32 record,
-                           SInt16 table, bool lock, bool runTrigger);
+[[nodiscard]] OSErr ReadRecordIntoBuffer(const TableStructure& structure, RecordBuffer** slot,
+                                         SInt32 record, SInt16 table, bool lock, bool runTrigger);
 
 // Makes a record the table's current record: a number from 0, -1 for none,
 // -3 for a new blank record, -2 to make the kept buffer current again (its
@@ -23,8 +23,8 @@ OSErr ReadRecordIntoBuffer(const TableStructure& structure, RecordBuffer** slot,
 // first (its lock too). Access is checked (-9991). A record that cannot be
 // loaded leaves no current record, with the load-failed flag and, when the
 // record is gone, the deleted flag set.
-OSErr GotoRecord(SInt32 record, SInt16 table, bool loadRelatedOne = true,
-                 bool loadRelatedMany = false);
+[[nodiscard]] OSErr GotoRecord(SInt32 record, SInt16 table, bool loadRelatedOne = true,
+                               bool loadRelatedMany = false);
 // Releases the table's current record: frees its buffers, unlocks it unless
 // it was loaded read-only or the table number is negated (the lock is then
 // kept), number -1, loaded and locked-elsewhere cleared; counts a change.
@@ -38,26 +38,26 @@ void ReleaseTableStateRecords(TableState& state);
 // Takes a given number for a new record: beyond the slots, the skipped
 // numbers join the deleted chain; inside them, the slot must be empty or
 // deleted (then it leaves the chain). -9985 when a record is stored there.
-OSErr TakeGivenRecordNumber(SInt16 table, SInt32 record);
+[[nodiscard]] OSErr TakeGivenRecordNumber(SInt16 table, SInt32 record);
 
 // Saves the table's current new record (-3) under a number: -1 takes the
 // next free one (the deleted chain first); a given number is used when its
 // slot is free. Runs the on-saving-new trigger, keeps the indexes, advances
 // the sequence counter unless a number was reserved or advancing is off.
 // Afterwards the record is current under its number and locked.
-OSErr SaveNewRecord(SInt16 table, SInt32 record = -1);
+[[nodiscard]] OSErr SaveNewRecord(SInt16 table, SInt32 record = -1);
 // Writes the table's modified current record back. -9982 without a current
 // record, -9985 when it was loaded read-only. Runs the on-saving trigger.
-OSErr SaveExistingRecord(SInt16 table);
+[[nodiscard]] OSErr SaveExistingRecord(SInt16 table);
 // Saves the current record when it is loaded and modified (new or existing);
 // with a form context the form's save event runs first.
-OSErr SaveCurrentRecord(SInt16 table, void* formContext = nullptr);
+[[nodiscard]] OSErr SaveCurrentRecord(SInt16 table, void* formContext = nullptr);
 
 // The record stack: PushRecord keeps a copy of the current record; PopRecord
 // makes the top entry current again (its relations reloaded). Nothing
 // happens on an empty stack or when no record is loaded.
-OSErr PushRecord(SInt16 table);
-OSErr PopRecord(SInt16 table);
+[[nodiscard]] OSErr PushRecord(SInt16 table);
+[[nodiscard]] OSErr PopRecord(SInt16 table);
 
 // The current subrecord of subtable field `subtable` of the table's current
 // record: made the first of its chain when none is current yet. Null when
@@ -65,11 +65,12 @@ OSErr PopRecord(SInt16 table);
 RecordBuffer* CurrentSubrecord(SInt16 table, SInt16 subtable);
 // Field `field` of that subrecord. -9982 without a current record or
 // subrecord, field errors as GetRecordFieldValue.
-OSErr GetSubrecordFieldValue(SInt16 table, SInt16 subtable, SInt16 field, FieldValue* value);
+[[nodiscard]] OSErr GetSubrecordFieldValue(SInt16 table, SInt16 subtable, SInt16 field,
+                                           FieldValue* value);
 // Deletes the current subrecord (kept in the deleted chain for the next
 // save); the next one becomes current. *empty tells whether the field has
 // no subrecords left.
-OSErr DeleteCurrentSubrecord(SInt16 table, SInt16 subtable, bool* empty);
+[[nodiscard]] OSErr DeleteCurrentSubrecord(SInt16 table, SInt16 subtable, bool* empty);
 // The stamp of the table's current record buffer (0 without one): clients
 // compare it to see whether the buffer was replaced.
 UInt16 GetContextRecordStamp(const TableState& state);

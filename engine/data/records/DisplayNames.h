@@ -51,6 +51,6 @@ std::vector<SInt16>& RegisteredTables();
 // takes it for the running process. Nested calls by the holder nest.
 void LockDisplayNames();
 // Releases one level of the lock; answers its argument.
-OSErr UnlockDisplayNames(OSErr result);
+[[nodiscard]] OSErr UnlockDisplayNames(OSErr result);
 // The process holding the lock, 0 when free.
 SInt16 DisplayNamesLockOwner();

@@ -60,7 +60,8 @@ OSErr FillFieldHList(const TableStructure& table, FieldHListTarget& list,
       }
     }
   }
-  if (registered) UnlockDisplayNames(result);
+  if (registered)
+    IgnoreError(UnlockDisplayNames(result), "the names are read; unlocking cannot undo that");
   if (appended) *appended = count;
   return result;
 }

@@ -39,5 +39,5 @@ struct FieldHListOptions {
 // Appends the table's fields that pass the options, in field order (or the
 // registered display order). *appended (when given) counts the items added;
 // memFullErr when the list could not take one (the items before it stay).
-OSErr FillFieldHList(const TableStructure& table, FieldHListTarget& list,
-                     const FieldHListOptions& options, SInt32* appended = nullptr);
+[[nodiscard]] OSErr FillFieldHList(const TableStructure& table, FieldHListTarget& list,
+                                   const FieldHListOptions& options, SInt32* appended = nullptr);

@@ -97,11 +97,6 @@ RecordBuffer* NewRecordBuffer(const TableStructure& structure, bool newRecord) {
   return b;
 }
 
-OSErr NewRecordBuffer(const TableStructure& structure, RecordBuffer** out, bool newRecord) {
-  *out = NewRecordBuffer(structure, newRecord);
-  return *out ? noErr : memFullErr;
-}
-
 void DisposeRecordBuffer(RecordBuffer* b) {
   if (!b) return;
   for (Handle h : b->large) DisposeHandle(h);
@@ -418,8 +413,8 @@ OSErr AppendRecordImage(const RecordBuffer& b, std::vector<UInt8>& out) {
 namespace {
 
 // Decodes an image already checked by CheckRecordImage.
-OSErr Decode(const TableStructure& structure, const UInt8* image, RecordBuffer** out,
-             SInt16 table) {
+[[nodiscard]] OSErr Decode(const TableStructure& structure, const UInt8* image, RecordBuffer** out,
+                           SInt16 table) {
   RecordBuffer* b = NewRecordBuffer(structure, false);
   if (!b) return memFullErr;
   b->table = table;

@@ -73,7 +73,6 @@ struct FieldValue {
 // or zero). newRecord sets the new-record marks. Null with -108 in
 // LastFileError when memory runs out.
 RecordBuffer* NewRecordBuffer(const TableStructure& structure, bool newRecord);
-OSErr NewRecordBuffer(const TableStructure& structure, RecordBuffer** out, bool newRecord);
 // Frees a buffer with its values and subrecords (both chains); null is ignored.
 void DisposeRecordBuffer(RecordBuffer* buffer);
 // A deep copy (values and subrecords); null when memory runs out.
@@ -81,18 +80,18 @@ RecordBuffer* CopyRecordBuffer(const RecordBuffer& buffer);
 
 // Reads field n in its own form. -9971 for a field out of range. Text, picture
 // and BLOB give the buffer's own handle, not a copy.
-OSErr GetRecordFieldValue(const TableStructure& structure, const RecordBuffer& buffer, SInt16 field,
-                          FieldValue* value);
+[[nodiscard]] OSErr GetRecordFieldValue(const TableStructure& structure, const RecordBuffer& buffer,
+                                        SInt16 field, FieldValue* value);
 // Stores a value given in the field's own form into field n and marks the
 // field and the table's record modified. Alpha is cut to the declared
 // length; text is copied; a picture or BLOB handle becomes the field's (a
 // caller that replaces one releases the old one itself). -9971 for a field
 // out of range, -9966 for a subtable field, -108 when memory runs out.
-OSErr SetRecordFieldValue(const TableStructure& structure, RecordBuffer& buffer, SInt16 field,
-                          const FieldValue& value);
+[[nodiscard]] OSErr SetRecordFieldValue(const TableStructure& structure, RecordBuffer& buffer,
+                                        SInt16 field, const FieldValue& value);
 // The same, refusing (-1) a value whose type is not the field's.
-OSErr SetFieldValueExactType(const TableStructure& structure, RecordBuffer& buffer, SInt16 field,
-                             UInt8 type, const FieldValue& value);
+[[nodiscard]] OSErr SetFieldValueExactType(const TableStructure& structure, RecordBuffer& buffer,
+                                           SInt16 field, UInt8 type, const FieldValue& value);
 
 // Field-change marks.
 void MarkFieldChanged(RecordBuffer& buffer, SInt16 field);
@@ -106,26 +105,27 @@ inline void ClearRecordChangeBits(const TableStructure& structure, RecordBuffer&
 
 // Subrecords of subtable field n: the first of the chain (null when none), or
 // -9971 / -9966 for a field out of range or not a subtable.
-OSErr GetSubrecordList(const RecordBuffer& buffer, SInt16 field, RecordBuffer** first);
+[[nodiscard]] OSErr GetSubrecordList(const RecordBuffer& buffer, SInt16 field,
+                                     RecordBuffer** first);
 // Replaces the current chain of field n; the old chain moves to the deleted one.
-OSErr SetSubrecordList(RecordBuffer& buffer, SInt16 field, RecordBuffer* first);
+[[nodiscard]] OSErr SetSubrecordList(RecordBuffer& buffer, SInt16 field, RecordBuffer* first);
 // Appends a new empty subrecord to field n and answers it (null on failure).
 RecordBuffer* AddSubrecord(RecordBuffer& buffer, SInt16 field);
 // Moves one subrecord from the current chain of field n to its deleted chain.
-OSErr DeleteSubrecord(RecordBuffer& buffer, SInt16 field, RecordBuffer* subrecord);
+[[nodiscard]] OSErr DeleteSubrecord(RecordBuffer& buffer, SInt16 field, RecordBuffer* subrecord);
 // Counts a chain.
 SInt32 CountSubrecords(const RecordBuffer* first);
 
 // The stored image of a buffer: its size, and the image appended to out.
 // Deleted subrecords are not written.
 SInt32 RecordImageSize(const RecordBuffer& buffer);
-OSErr AppendRecordImage(const RecordBuffer& buffer, std::vector<UInt8>& out);
+[[nodiscard]] OSErr AppendRecordImage(const RecordBuffer& buffer, std::vector<UInt8>& out);
 // Builds a buffer of a structure from an image (big-endian, checked with
 // CheckRecordImage first). Fields are matched by number: a field the image
 // lacks, or holds with another type, is empty. -10502 for a damaged image,
 // -108 when memory runs out.
-OSErr DecodeRecordImage(const TableStructure& structure, const UInt8* image, SInt32 length,
-                        RecordBuffer** out);
+[[nodiscard]] OSErr DecodeRecordImage(const TableStructure& structure, const UInt8* image,
+                                      SInt32 length, RecordBuffer** out);
 
 // A field's reference code: the table number in the high 16 bits, the field
 // number in the low 16 (field 0: the table alone). From a buffer, its table

@@ -46,38 +46,38 @@ class RecordBufferTest : public ::testing::Test {
     FieldValue v = Alpha("Ada Lovelace");
     EXPECT_EQ(SetRecordFieldValue(*table_, *r, kAlpha, v), noErr);
     v.real = -1234.5625;
-    SetRecordFieldValue(*table_, *r, kReal, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kReal, v), noErr);
     Handle textHandle = BytesHandle(text);
     v.handle = textHandle;
-    SetRecordFieldValue(*table_, *r, kText, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kText, v), noErr);
     DisposeHandle(textHandle);  // text is copied
     v.handle = BytesHandle("PICT");
-    SetRecordFieldValue(*table_, *r, kPicture, v);  // adopted
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kPicture, v), noErr);  // adopted
     v.day = 10, v.month = 12, v.year = 1815;
-    SetRecordFieldValue(*table_, *r, kDate, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kDate, v), noErr);
     v.word = 1;
-    SetRecordFieldValue(*table_, *r, kBoolean, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kBoolean, v), noErr);
     v.word = -32768;
-    SetRecordFieldValue(*table_, *r, kInteger, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kInteger, v), noErr);
     v.longValue = -2000000000;
-    SetRecordFieldValue(*table_, *r, kLongint, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kLongint, v), noErr);
     v.longValue = 86399;
-    SetRecordFieldValue(*table_, *r, kTime, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kTime, v), noErr);
     v.wide = -9000000000000000000LL;
-    SetRecordFieldValue(*table_, *r, kWide, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kWide, v), noErr);
     v.handle = BytesHandle(std::string("\0\1\2\3", 4));
-    SetRecordFieldValue(*table_, *r, kBlob, v);
+    EXPECT_EQ(SetRecordFieldValue(*table_, *r, kBlob, v), noErr);
     RecordBuffer* line1 = AddSubrecord(*r, kLines);
     RecordBuffer* line2 = AddSubrecord(*r, kLines);
     const TableStructure& lines = *table_->Subtable(kLines);
-    SetRecordFieldValue(lines, *line1, kLineName, Alpha("first"));
-    SetRecordFieldValue(lines, *line2, kLineName, Alpha("second line cut"));
+    EXPECT_EQ(SetRecordFieldValue(lines, *line1, kLineName, Alpha("first")), noErr);
+    EXPECT_EQ(SetRecordFieldValue(lines, *line2, kLineName, Alpha("second line cut")), noErr);
     v.longValue = 7;
-    SetRecordFieldValue(lines, *line2, kLineCount, v);
+    EXPECT_EQ(SetRecordFieldValue(lines, *line2, kLineCount, v), noErr);
     RecordBuffer* note = AddSubrecord(*line2, kLineNotes);
     Handle noteText = BytesHandle("nested");
     v.handle = noteText;
-    SetRecordFieldValue(*lines.Subtable(kLineNotes), *note, kNoteText, v);
+    EXPECT_EQ(SetRecordFieldValue(*lines.Subtable(kLineNotes), *note, kNoteText, v), noErr);
     DisposeHandle(noteText);
     return r;
   }
@@ -85,44 +85,44 @@ class RecordBufferTest : public ::testing::Test {
     FieldValue v;
     ASSERT_EQ(GetRecordFieldValue(*table_, r, kAlpha, &v), noErr);
     EXPECT_EQ(AlphaText(v), "Ada Lovelace");
-    GetRecordFieldValue(*table_, r, kReal, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kReal, &v), noErr);
     EXPECT_EQ(v.real, -1234.5625);
-    GetRecordFieldValue(*table_, r, kText, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kText, &v), noErr);
     EXPECT_EQ(HandleText(v.handle), text);
     EXPECT_EQ(v.size, text.size() > 32767 ? -1 : SInt16(text.size()));
-    GetRecordFieldValue(*table_, r, kPicture, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kPicture, &v), noErr);
     EXPECT_EQ(HandleText(v.handle), "PICT");
-    GetRecordFieldValue(*table_, r, kDate, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kDate, &v), noErr);
     EXPECT_EQ(v.day, 10);
     EXPECT_EQ(v.month, 12);
     EXPECT_EQ(v.year, 1815);
-    GetRecordFieldValue(*table_, r, kBoolean, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kBoolean, &v), noErr);
     EXPECT_EQ(v.word, 1);
-    GetRecordFieldValue(*table_, r, kInteger, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kInteger, &v), noErr);
     EXPECT_EQ(v.word, -32768);
-    GetRecordFieldValue(*table_, r, kLongint, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kLongint, &v), noErr);
     EXPECT_EQ(v.longValue, -2000000000);
-    GetRecordFieldValue(*table_, r, kTime, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kTime, &v), noErr);
     EXPECT_EQ(v.longValue, 86399);
-    GetRecordFieldValue(*table_, r, kWide, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kWide, &v), noErr);
     EXPECT_EQ(v.wide, -9000000000000000000LL);
-    GetRecordFieldValue(*table_, r, kBlob, &v);
+    EXPECT_EQ(GetRecordFieldValue(*table_, r, kBlob, &v), noErr);
     EXPECT_EQ(HandleText(v.handle), std::string("\0\1\2\3", 4));
     RecordBuffer* line = nullptr;
     ASSERT_EQ(GetSubrecordList(r, kLines, &line), noErr);
     ASSERT_EQ(CountSubrecords(line), 2);
     const TableStructure& lines = *table_->Subtable(kLines);
-    GetRecordFieldValue(lines, *line, kLineName, &v);
+    EXPECT_EQ(GetRecordFieldValue(lines, *line, kLineName, &v), noErr);
     EXPECT_EQ(AlphaText(v), "first");
     line = line->NextSubrecord();
-    GetRecordFieldValue(lines, *line, kLineName, &v);
+    EXPECT_EQ(GetRecordFieldValue(lines, *line, kLineName, &v), noErr);
     EXPECT_EQ(AlphaText(v), "second lin") << "cut to the declared length";
-    GetRecordFieldValue(lines, *line, kLineCount, &v);
+    EXPECT_EQ(GetRecordFieldValue(lines, *line, kLineCount, &v), noErr);
     EXPECT_EQ(v.longValue, 7);
     RecordBuffer* note = nullptr;
     ASSERT_EQ(GetSubrecordList(*line, kLineNotes, &note), noErr);
     ASSERT_EQ(CountSubrecords(note), 1);
-    GetRecordFieldValue(*lines.Subtable(kLineNotes), *note, kNoteText, &v);
+    EXPECT_EQ(GetRecordFieldValue(*lines.Subtable(kLineNotes), *note, kNoteText, &v), noErr);
     EXPECT_EQ(HandleText(v.handle), "nested");
   }
   std::vector<UInt8> Image(const RecordBuffer& r) {
@@ -219,9 +219,9 @@ TEST_F(RecordBufferTest, ForeignImageWrittenByHandReads) {
   RecordBuffer* r = nullptr;
   ASSERT_EQ(DecodeRecordImage(*t, image.data(), SInt32(image.size()), &r), noErr);
   FieldValue v;
-  GetRecordFieldValue(*t, *r, 1, &v);
+  EXPECT_EQ(GetRecordFieldValue(*t, *r, 1, &v), noErr);
   EXPECT_EQ(v.word, -2);
-  GetRecordFieldValue(*t, *r, 2, &v);
+  EXPECT_EQ(GetRecordFieldValue(*t, *r, 2, &v), noErr);
   EXPECT_EQ(v.longValue, 0x12345678);
   DisposeRecordBuffer(r);
 }
@@ -262,7 +262,8 @@ TEST_F(RecordBufferTest, DamagedImagesAreRefused) {
         << c.what;
     EXPECT_EQ(r, nullptr);
     std::vector<UInt8> swapped = image;
-    SwapRecordBytes(swapped.data(), SInt32(swapped.size()), kSwapFromForeign);  // must not overrun
+    EXPECT_EQ(SwapRecordBytes(swapped.data(), SInt32(swapped.size()), kSwapFromForeign),
+              noErr);  // must not overrun
   }
 }
 
@@ -275,19 +276,19 @@ TEST_F(RecordBufferTest, ImageOfAnOlderStructure) {
   old->AddField("Amount", kFieldReal);
   old->AddField("Notes", kFieldText);
   RecordBuffer* r = NewRecordBuffer(*old, true);
-  SetRecordFieldValue(*old, *r, 1, Alpha("kept"));
+  EXPECT_EQ(SetRecordFieldValue(*old, *r, 1, Alpha("kept")), noErr);
   FieldValue v;
   v.real = 2.5;
-  SetRecordFieldValue(*old, *r, 2, v);
+  EXPECT_EQ(SetRecordFieldValue(*old, *r, 2, v), noErr);
   std::vector<UInt8> image = Image(*r);
   DisposeRecordBuffer(r);
 
   ASSERT_EQ(DecodeRecordImage(*table_, image.data(), SInt32(image.size()), &record_), noErr);
-  GetRecordFieldValue(*table_, *record_, kAlpha, &v);
+  EXPECT_EQ(GetRecordFieldValue(*table_, *record_, kAlpha, &v), noErr);
   EXPECT_EQ(AlphaText(v), "kept");
-  GetRecordFieldValue(*table_, *record_, kReal, &v);
+  EXPECT_EQ(GetRecordFieldValue(*table_, *record_, kReal, &v), noErr);
   EXPECT_EQ(v.real, 2.5);
-  GetRecordFieldValue(*table_, *record_, kLongint, &v);
+  EXPECT_EQ(GetRecordFieldValue(*table_, *record_, kLongint, &v), noErr);
   EXPECT_EQ(v.longValue, 0) << "a field the image lacks is empty";
 
   auto changed = std::make_unique<TableStructure>();
@@ -296,9 +297,9 @@ TEST_F(RecordBufferTest, ImageOfAnOlderStructure) {
   changed->AddField("Amount", kFieldInteger);
   RecordBuffer* c = nullptr;
   ASSERT_EQ(DecodeRecordImage(*changed, image.data(), SInt32(image.size()), &c), noErr);
-  GetRecordFieldValue(*changed, *c, 1, &v);
+  EXPECT_EQ(GetRecordFieldValue(*changed, *c, 1, &v), noErr);
   EXPECT_EQ(AlphaText(v), "ke") << "cut to the new declared length";
-  GetRecordFieldValue(*changed, *c, 2, &v);
+  EXPECT_EQ(GetRecordFieldValue(*changed, *c, 2, &v), noErr);
   EXPECT_EQ(v.word, 0) << "a field whose type changed is empty";
   DisposeRecordBuffer(c);
 }
@@ -333,7 +334,7 @@ TEST_F(RecordBufferTest, ChangeMarksKeepTheNewRecordMark) {
   EXPECT_EQ(record_->changes[kBlob / 8] & (1 << (kBlob % 8)), 1 << (kBlob % 8));
   EXPECT_FALSE(IsFieldChanged(*record_, kWide + 100));
   RecordBuffer* line = nullptr;
-  GetSubrecordList(*record_, kLines, &line);
+  EXPECT_EQ(GetSubrecordList(*record_, kLines, &line), noErr);
   EXPECT_TRUE(HasModifiedFields(*line));
   ClearRecordChangeBits(*table_, *record_);
   EXPECT_FALSE(HasModifiedFields(*record_));
@@ -347,13 +348,13 @@ TEST_F(RecordBufferTest, CopiesAreDeepAndDeletedSubrecordsAreNotStored) {
   RecordBuffer* copy = CopyRecordBuffer(*record_);
   ASSERT_NE(copy, nullptr);
   FieldValue a, b;
-  GetRecordFieldValue(*table_, *record_, kText, &a);
-  GetRecordFieldValue(*table_, *copy, kText, &b);
+  EXPECT_EQ(GetRecordFieldValue(*table_, *record_, kText, &a), noErr);
+  EXPECT_EQ(GetRecordFieldValue(*table_, *copy, kText, &b), noErr);
   EXPECT_NE(a.handle, b.handle);
   EXPECT_EQ(Image(*copy), Image(*record_));
 
   RecordBuffer* first = nullptr;
-  GetSubrecordList(*copy, kLines, &first);
+  EXPECT_EQ(GetSubrecordList(*copy, kLines, &first), noErr);
   ASSERT_EQ(DeleteSubrecord(*copy, kLines, first), noErr);
   EXPECT_EQ(CountSubrecords(copy->subrecords[kLines - 1].first), 1);
   EXPECT_EQ(CountSubrecords(copy->subrecords[kLines - 1].deleted), 1);

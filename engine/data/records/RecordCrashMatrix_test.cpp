@@ -85,12 +85,12 @@ class RecordCrashMatrixTest : public RecordStoreTest {
     TableState* s = GetTableState(table_);
     FieldValue v;
     v.longValue = id;
-    SetRecordFieldValue(S(), *s->record, 2, v);
+    EXPECT_EQ(SetRecordFieldValue(S(), *s->record, 2, v), noErr);
     const std::string memo = MemoOf(id);
     Handle text = NewHandle(Size(memo.size()));
     std::memcpy(*text, memo.data(), memo.size());
     v.handle = text;
-    SetRecordFieldValue(S(), *s->record, 6, v);
+    EXPECT_EQ(SetRecordFieldValue(S(), *s->record, 6, v), noErr);
     DisposeHandle(text);
   }
 
@@ -147,8 +147,8 @@ class RecordCrashMatrixTest : public RecordStoreTest {
 
   Outcome RunCase(SInt32 crashAfterWrites) {
     // Every case starts from the same file, with no journal beside it.
-    FSDeleteObject(Ref("Base.Q7W"));
-    FSDeleteObject(Ref("Base.Q7D"));
+    IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Base.Q7D")), "the file may well not be there");
     EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
     PutFileBytes("Base.Q7D", base_);
     const ChildRun<Message> run =
@@ -197,9 +197,9 @@ class RecordCrashMatrixTest : public RecordStoreTest {
         continue;
       }
       FieldValue v;
-      GetRecordFieldValue(S(), *GetTableState(table_)->record, 2, &v);
+      EXPECT_EQ(GetRecordFieldValue(S(), *GetTableState(table_)->record, 2, &v), noErr);
       found[n] = v.longValue;
-      GetRecordFieldValue(S(), *GetTableState(table_)->record, 6, &v);
+      EXPECT_EQ(GetRecordFieldValue(S(), *GetTableState(table_)->record, 6, &v), noErr);
       EXPECT_EQ(std::string(*v.handle, std::size_t(GetHandleSize(v.handle))), MemoOf(found[n]))
           << "record " << n;
       UnloadCurrentRecord(table_);
@@ -222,7 +222,7 @@ class RecordCrashMatrixTest : public RecordStoreTest {
         EXPECT_TRUE(at + 200 <= from || at >= to) << "space handed out twice";
     }
     CloseTables();
-    CloseDataSegments();
+    EXPECT_EQ(CloseDataSegments(), noErr);
     return matched;
   }
 

@@ -15,7 +15,7 @@ class RecordBuffer;
 using TableTriggerHook = OSErr (*)(SInt16 table, SInt16 event, SInt32 record);
 // Runs the trigger when the table's structure asks for that event and no
 // suppression is active.
-OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record);
+[[nodiscard]] OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record);
 // While the counter is above 0 no trigger runs.
 void SuppressTableTriggers(bool on);
 
@@ -24,8 +24,8 @@ void SuppressTableTriggers(bool on);
 using IndexUpkeepHook = OSErr (*)(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
                                   const RecordBuffer* buffer);
 bool HasIndexUpkeep();
-OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
-                  const RecordBuffer* buffer);
+[[nodiscard]] OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
+                                const RecordBuffer* buffer);
 
 // The running process's right to read (write false) or change a table's records.
 using RecordAccessHook = bool (*)(SInt16 table, bool write);
@@ -37,7 +37,7 @@ void LoadRelatedRecords(SInt16 table, SInt32 record, bool manyToOne, bool oneToM
 
 // A form's save event, run before SaveCurrentRecord saves; non-zero refuses.
 using FormSaveHook = OSErr (*)(SInt16 table, void* formContext);
-OSErr RunFormSave(SInt16 table, void* formContext);
+[[nodiscard]] OSErr RunFormSave(SInt16 table, void* formContext);
 
 // The running process's transaction, which record reads, saves and deletions
 // ask first. Each answers kRecordNotInTransaction when the running process
@@ -59,8 +59,8 @@ struct TransactionRecordHooks {
 // writes it there. Non-zero fails the operation's report (the change stays).
 using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 record,
                                       const std::vector<UInt8>* image);
-OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
-                          const std::vector<UInt8>* image);
+[[nodiscard]] OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
+                                        const std::vector<UInt8>* image);
 
 // The hooks above, installed by their owners (null: the neutral default).
 struct RecordHooks {

@@ -53,7 +53,8 @@ UInt16 Count16(UInt8* p, SInt16 direction) {
 }
 
 // Converts one image at image[0, length); *used receives its bytes.
-OSErr SwapImage(UInt8* image, SInt64 length, SInt16 direction, SInt32 depth, SInt64* used) {
+[[nodiscard]] OSErr SwapImage(UInt8* image, SInt64 length, SInt16 direction, SInt32 depth,
+                              SInt64* used) {
   if (depth > kMaxImageDepth || length < kRecordImageHeaderSize) return kErrDamagedRecord;
   Count16(image + kImgMarker, direction);
   SInt64 fixedLength = Count16(image + kImgFixedLength, direction);
@@ -106,7 +107,7 @@ OSErr SwapImage(UInt8* image, SInt64 length, SInt16 direction, SInt32 depth, SIn
   return noErr;
 }
 
-OSErr CheckImage(const UInt8* image, SInt64 length, SInt32 depth, SInt64* used) {
+[[nodiscard]] OSErr CheckImage(const UInt8* image, SInt64 length, SInt32 depth, SInt64* used) {
   if (depth > kMaxImageDepth || length < kRecordImageHeaderSize) return kErrDamagedRecord;
   if (ReadBE16(image + kImgMarker) != 1) return kErrDamagedRecord;
   SInt64 fixedLength = ReadBE16(image + kImgFixedLength);

@@ -61,12 +61,13 @@ enum SwapDirection : SInt16 {
 // Converts an image between the two byte orders in place: header words,
 // directory, each value by its type, subrecords recursively. noErr, or
 // -10502 when the walk would pass length (bytes before that point converted).
-OSErr SwapRecordBytes(void* image, SInt32 length, SInt16 direction);
+[[nodiscard]] OSErr SwapRecordBytes(void* image, SInt32 length, SInt16 direction);
 
 // Walks an image and checks every offset, length and count against length.
 // noErr or -10502; *imageLength (when not null) receives the bytes the image
 // takes, which may be less than length.
-OSErr CheckRecordImage(const UInt8* image, SInt32 length, SInt32* imageLength = nullptr);
+[[nodiscard]] OSErr CheckRecordImage(const UInt8* image, SInt32 length,
+                                     SInt32* imageLength = nullptr);
 
 // Checksum of an image of any length (XorWords16 over its even prefix).
 UInt16 RecordImageChecksum(const UInt8* image, SInt32 length);

@@ -19,20 +19,20 @@ SInt32 ConvertRecordToStructure(const TableStructure& structure, const RecordBuf
                                 SInt16 table, SInt16 mode);
 // Appends the buffer's image to the cursor's handle at its write position,
 // growing the handle; the position and capacity follow. -108 when memory runs out.
-OSErr MapOldRecordLayout(const TableStructure& structure, const RecordBuffer& buffer, SInt16 table,
-                         SInt16 option, SInt32 record);
+[[nodiscard]] OSErr MapOldRecordLayout(const TableStructure& structure, const RecordBuffer& buffer,
+                                       SInt16 table, SInt16 option, SInt32 record);
 // Builds a buffer from the image at the cursor's read position (converted
 // in place first when its first word reads 256: an image in the other byte
 // order) and moves the read position past it. On failure *slot is null and
 // the engine error raised (-10502 for a damaged image).
-OSErr ReadRecordImage(const TableStructure& structure, RecordBuffer** slot, SInt32 record,
-                      SInt16 table, bool lock);
+[[nodiscard]] OSErr ReadRecordImage(const TableStructure& structure, RecordBuffer** slot,
+                                    SInt32 record, SInt16 table, bool lock);
 // The same operation under the callers' other names.
-inline OSErr ReadRecordFromImage(const TableStructure& s, RecordBuffer** slot, SInt32 record,
-                                 SInt16 table, bool lock) {
+[[nodiscard]] inline OSErr ReadRecordFromImage(const TableStructure& s, RecordBuffer** slot,
+                                               SInt32 record, SInt16 table, bool lock) {
   return ReadRecordImage(s, slot, record, table, lock);
 }
-inline OSErr LoadRecordImage(const TableStructure& s, RecordBuffer** slot, SInt32 record,
-                             SInt16 table, bool lock) {
+[[nodiscard]] inline OSErr LoadRecordImage(const TableStructure& s, RecordBuffer** slot,
+                                           SInt32 record, SInt16 table, bool lock) {
   return ReadRecordImage(s, slot, record, table, lock);
 }

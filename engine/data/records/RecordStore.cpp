@@ -29,7 +29,7 @@ namespace {
 // The largest stored record we accept to read: a size beyond it is damage.
 constexpr SInt64 kMaxStoredRecord = 0x40000000;
 
-OSErr LastError(OSErr fallback) {
+[[nodiscard]] OSErr LastError(OSErr fallback) {
   OSErr err = platform::gProcessGlobals.lastFileError;
   return err ? err : fallback;
 }
@@ -43,8 +43,8 @@ void SwapHeader(UInt8* h) {
   WriteBE32(h + 10, Swap32(ReadBE32(h + 10)));
 }
 
-OSErr Damaged(SInt16 table, SInt32 record) {
-  NoteDamagedRecord(table, record);
+[[nodiscard]] OSErr Damaged(SInt16 table, SInt32 record) {
+  IgnoreError(NoteDamagedRecord(table, record), "the damage is what the caller hears");
   return kErrDamagedRecord;
 }
 
@@ -170,7 +170,8 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
   if (OSErr err = EnsureRecordAddressPage(record, table, address, SInt32(total))) {
     // Nothing points at the new space: it is free at once, and what was to
     // be written there goes with it.
-    FreeDataFileSpace(address, SInt32(total));
+    IgnoreError(FreeDataFileSpace(address, SInt32(total)),
+                "cleaning up after a failure the caller hears");
     return err;
   }
   if (old.address > 0 && old.size > 0) {
@@ -200,9 +201,12 @@ OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
   DropRecordFromCache(record, table);
   FreeDataFileSpaceAtCommit(slot.address, slot.size);
   RememberFreedAddress(slot.address, table);
-  if (live >= 0) AdjustTableRecordCount(table, -1);
+  // The record is gone whatever the count says; a count that cannot follow
+  // is the caller's error, after the locks are let go.
+  const OSErr counted = live >= 0 ? AdjustTableRecordCount(table, -1) : OSErr(noErr);
   UnlockRecordForProcess(record, table);
   UnlockRecordForProcess(~record, table);
   MarkDataTableHeaderDirty(table);
-  return NoteRecordOperation(2, table, record, nullptr);
+  const OSErr noted = NoteRecordOperation(2, table, record, nullptr);
+  return counted != noErr ? counted : noted;
 }

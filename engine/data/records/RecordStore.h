@@ -31,17 +31,18 @@ SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out);
 // A record's image (big-endian, without header) into image: from the record
 // cache when held, else read, checked and then cached. -10011 for a deleted
 // record, -9963 for an empty slot, -10502 for a damaged one, -10503 out of range.
-OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& image);
+[[nodiscard]] OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& image);
 // The cached stored data of a record (6-byte prefix, then the image): the
 // record cache's own block (*temporary false), or a new handle the caller
 // releases (*temporary true) when the record was read from the file.
-OSErr ReadStoredRecordData(SInt16 table, SInt32 record, Handle* data, bool* temporary);
+[[nodiscard]] OSErr ReadStoredRecordData(SInt16 table, SInt32 record, Handle* data,
+                                         bool* temporary);
 
 // Writes an image as the stored version of a record whose slot is `old`
 // (address 0 for a new record) and points the slot at it.
-OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& image,
-                        const RecordSlot& old);
+[[nodiscard]] OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& image,
+                                      const RecordSlot& old);
 // Removes a stored record: its slot joins the deleted chain, its blocks are
 // freed, the live count drops by one. -9985 when another process holds its
 // lock; -10011 when already deleted; -9963 for an empty slot.
-OSErr DeleteStoredRecord(SInt16 table, SInt32 record);
+[[nodiscard]] OSErr DeleteStoredRecord(SInt16 table, SInt32 record);

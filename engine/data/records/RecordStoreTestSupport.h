@@ -34,7 +34,7 @@ class RecordStoreTest : public DataFileTest {
   void TearDown() override {
     CloseTables();
     OpenTableStructures().Clear();
-    SetCachePoolLimits(0);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
     DataFileTest::TearDown();
   }
 

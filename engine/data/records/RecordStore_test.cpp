@@ -50,11 +50,11 @@ class RecordSaveTest : public RecordStoreTest {
     std::string name = "person " + std::to_string(id);
     v.alpha[0] = UInt8(name.size());
     std::memcpy(v.alpha + 1, name.data(), name.size());
-    SetRecordFieldValue(S(people_), *s->record, 1, v);
+    EXPECT_EQ(SetRecordFieldValue(S(people_), *s->record, 1, v), noErr);
     Handle text = NewHandle(Size(memo.size()));
     if (!memo.empty()) std::memcpy(*text, memo.data(), memo.size());
     v.handle = text;
-    SetRecordFieldValue(S(people_), *s->record, 6, v);
+    EXPECT_EQ(SetRecordFieldValue(S(people_), *s->record, 6, v), noErr);
     DisposeHandle(text);
     EXPECT_EQ(SaveNewRecord(people_), noErr);
     return s->currentRecord;
@@ -63,7 +63,7 @@ class RecordSaveTest : public RecordStoreTest {
   SInt32 IdOf(SInt32 record) {
     if (GotoRecord(record, people_) != noErr) return -1;
     FieldValue v;
-    GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 2, &v);
+    EXPECT_EQ(GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 2, &v), noErr);
     return v.longValue;
   }
 
@@ -83,9 +83,9 @@ TEST_F(RecordSaveTest, SaveLoadAcrossCachePurgeAndReopen) {
       ASSERT_EQ(GotoRecord(numbers[size_t(i)], people_), noErr) << "pass " << pass;
       TableState* s = GetTableState(people_);
       FieldValue v;
-      GetRecordFieldValue(S(people_), *s->record, 2, &v);
+      EXPECT_EQ(GetRecordFieldValue(S(people_), *s->record, 2, &v), noErr);
       EXPECT_EQ(v.longValue, 100 + i);
-      GetRecordFieldValue(S(people_), *s->record, 6, &v);
+      EXPECT_EQ(GetRecordFieldValue(S(people_), *s->record, 6, &v), noErr);
       EXPECT_EQ(HandleText(v.handle), memos[i]);
       EXPECT_TRUE(s->locked);
     }
@@ -98,37 +98,37 @@ TEST_F(RecordSaveTest, EveryFieldTypeSurvivesTheFile) {
   TableState* s = GetTableState(every_);
   FieldValue v;
   v.real = 3.25;
-  SetRecordFieldValue(S(every_), *s->record, kReal, v);
+  EXPECT_EQ(SetRecordFieldValue(S(every_), *s->record, kReal, v), noErr);
   v.wide = 1LL << 40;
-  SetRecordFieldValue(S(every_), *s->record, kWide, v);
+  EXPECT_EQ(SetRecordFieldValue(S(every_), *s->record, kWide, v), noErr);
   v.handle = NewHandle(70000);
   std::memset(*v.handle, 'b', 70000);
-  SetRecordFieldValue(S(every_), *s->record, kBlob, v);  // adopted
+  EXPECT_EQ(SetRecordFieldValue(S(every_), *s->record, kBlob, v), noErr);  // adopted
   RecordBuffer* line = AddSubrecord(*s->record, kLines);
   RecordBuffer* note = AddSubrecord(*line, kLineNotes);
   Handle text = NewHandle(5);
   std::memcpy(*text, "hello", 5);
   v.handle = text;
   const TableStructure& notes = *S(every_).Subtable(kLines)->Subtable(kLineNotes);
-  SetRecordFieldValue(notes, *note, kNoteText, v);
+  EXPECT_EQ(SetRecordFieldValue(notes, *note, kNoteText, v), noErr);
   DisposeHandle(text);
   std::vector<UInt8> image;
-  AppendRecordImage(*s->record, image);
+  EXPECT_EQ(AppendRecordImage(*s->record, image), noErr);
   ASSERT_EQ(SaveNewRecord(every_), noErr);
   Reopen();
   ASSERT_EQ(GotoRecord(0, every_), noErr);
   s = GetTableState(every_);
   std::vector<UInt8> again;
-  AppendRecordImage(*s->record, again);
+  EXPECT_EQ(AppendRecordImage(*s->record, again), noErr);
   EXPECT_EQ(again, image);
-  GetRecordFieldValue(S(every_), *s->record, kBlob, &v);
+  EXPECT_EQ(GetRecordFieldValue(S(every_), *s->record, kBlob, &v), noErr);
   EXPECT_EQ(v.size, -1);
   EXPECT_EQ(GetHandleSize(v.handle), 70000);
 }
 
 TEST_F(RecordSaveTest, DeletedNumbersAreReusedLastDeletedFirst) {
   for (int i = 0; i < 6; ++i) SavePerson(i);
-  GotoRecord(kNoCurrentRecord, people_);
+  EXPECT_EQ(GotoRecord(kNoCurrentRecord, people_), noErr);
   for (SInt32 r : {1, 4, 2}) ASSERT_EQ(DeleteStoredRecord(people_, r), noErr) << r;
   EXPECT_EQ(CountTableRecords(people_), 3);
   EXPECT_EQ(GetDeletedRecordChainHead(people_), 2);
@@ -166,7 +166,7 @@ TEST_F(RecordSaveTest, NumbersAcrossTheFirstAddressPage) {
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
     FieldValue v;
     v.longValue = i * 3;
-    SetRecordFieldValue(S(people_), *GetTableState(people_)->record, 2, v);
+    EXPECT_EQ(SetRecordFieldValue(S(people_), *GetTableState(people_)->record, 2, v), noErr);
     ASSERT_EQ(SaveNewRecord(people_), noErr);
   }
   const UInt8* entry = DataTableEntry(people_);
@@ -207,7 +207,7 @@ TEST_F(RecordSaveTest, UpdatesRewriteAndFreeTheOldSpace) {
   FieldValue v;
   v.handle = NewHandle(5000);
   std::memset(*v.handle, 'z', 5000);
-  SetRecordFieldValue(S(people_), *s->record, 6, v);
+  EXPECT_EQ(SetRecordFieldValue(S(people_), *s->record, 6, v), noErr);
   DisposeHandle(v.handle);
   EXPECT_TRUE(s->modified);
   ASSERT_EQ(SaveCurrentRecord(people_), noErr);
@@ -218,7 +218,7 @@ TEST_F(RecordSaveTest, UpdatesRewriteAndFreeTheOldSpace) {
   // The old blocks are free again: a record of the old size can take them.
   Reopen();
   ASSERT_EQ(GotoRecord(r, people_), noErr);
-  GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 6, &v);
+  EXPECT_EQ(GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 6, &v), noErr);
   EXPECT_EQ(GetHandleSize(v.handle), 5000);
   EXPECT_EQ(SaveCurrentRecord(people_), noErr) << "nothing modified: nothing to do";
 }
@@ -297,7 +297,7 @@ TEST_F(RecordSaveTest, RecordStackRestoresTheRecord) {
   EXPECT_TRUE(s->recordStack.empty());
   EXPECT_EQ(GetRecordLockOwner(people_, a), 1);
   FieldValue v;
-  GetRecordFieldValue(S(people_), *s->record, 2, &v);
+  EXPECT_EQ(GetRecordFieldValue(S(people_), *s->record, 2, &v), noErr);
   EXPECT_EQ(v.longValue, 1);
   EXPECT_EQ(PopRecord(people_), noErr) << "an empty stack does nothing";
   EXPECT_EQ(s->currentRecord, a);
@@ -310,7 +310,7 @@ TEST_F(RecordSaveTest, CurrentSubrecordsAndTheirDeletion) {
   for (SInt32 qty : {1, 2, 3}) {
     FieldValue v;
     v.longValue = qty;
-    SetRecordFieldValue(lines, *AddSubrecord(*s->record, kLines), kLineCount, v);
+    EXPECT_EQ(SetRecordFieldValue(lines, *AddSubrecord(*s->record, kLines), kLineCount, v), noErr);
   }
   ASSERT_EQ(SaveNewRecord(every_), noErr);
   ASSERT_EQ(GotoRecord(0, every_), noErr);
@@ -323,7 +323,7 @@ TEST_F(RecordSaveTest, CurrentSubrecordsAndTheirDeletion) {
   bool empty = false;
   ASSERT_EQ(DeleteCurrentSubrecord(every_, kLines, &empty), noErr);
   EXPECT_FALSE(empty);
-  GetSubrecordFieldValue(every_, kLines, kLineCount, &v);
+  EXPECT_EQ(GetSubrecordFieldValue(every_, kLines, kLineCount, &v), noErr);
   EXPECT_EQ(v.longValue, 2) << "the next one became current";
   EXPECT_TRUE(s->modified);
   ASSERT_EQ(SaveCurrentRecord(every_), noErr);
@@ -355,7 +355,7 @@ TEST_F(RecordSaveTest, FileOfTheOtherByteOrder) {
   CloseTables();
   EXPECT_EQ(IdOf(r), 4242);
   FieldValue v;
-  GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 6, &v);
+  EXPECT_EQ(GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 6, &v), noErr);
   EXPECT_EQ(HandleText(v.handle), "swapped memo");
   UnloadCurrentRecord(people_);
   CloseTables();

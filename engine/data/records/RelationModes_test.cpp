@@ -136,9 +136,9 @@ TEST_F(RelationTest, DisplayNameLockBelongsToItsHolder) {
   EXPECT_EQ(UnlockDisplayNames(-5), -5);
   EXPECT_EQ(DisplayNamesLockOwner(), 1) << "another process cannot release it";
   gRunning = 1;
-  UnlockDisplayNames(0);
+  EXPECT_EQ(UnlockDisplayNames(0), noErr);
   EXPECT_EQ(DisplayNamesLockOwner(), 1) << "nested";
-  UnlockDisplayNames(0);
+  EXPECT_EQ(UnlockDisplayNames(0), noErr);
   EXPECT_EQ(DisplayNamesLockOwner(), 0);
 }
 

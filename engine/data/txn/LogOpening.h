@@ -34,9 +34,9 @@ struct LogOpeningReport {
 // The open structure's tables and fields as a log structure description
 // (kind 7), written at the start of every new log (the start-up installs it
 // with SetLogStructureWriter).
-OSErr WriteOpenStructureToLog();
+[[nodiscard]] OSErr WriteOpenStructureToLog();
 
 // Runs after the data file and the record layer opened. noErr, or the
 // integration's or the log's error (the database opens anyway; the log is
 // then not in use, and the error is logged).
-OSErr OpenLogAtOpening(LogOpeningReport* report = nullptr);
+[[nodiscard]] OSErr OpenLogAtOpening(LogOpeningReport* report = nullptr);

@@ -16,7 +16,8 @@ namespace {
 
 using Image = std::optional<std::vector<UInt8>>;  // nullopt: deleted
 
-OSErr ApplyRecordAction(const LogActionHeader& h, const UInt8* payload, SInt32 length) {
+[[nodiscard]] OSErr ApplyRecordAction(const LogActionHeader& h, const UInt8* payload,
+                                      SInt32 length) {
   // A transaction number outside its transaction has nowhere to go.
   if (h.record < 0 || h.record >= kFirstTransactionRecord) return noErr;
   if (h.kind == kLogDeleteRecord) return RemoveRecordAt(h.table, h.record, true);
@@ -166,7 +167,7 @@ OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
       err = stacks.AppendCancellations();
       // The cancellations are the file's now: the data file holds them too.
       if (position == header.EndAction()) reached = CurrentLogFileHeader().EndAction();
-      ShutLogFile();
+      if (OSErr shut = ShutLogFile(); err == noErr) err = shut;
     }
   }
   stacks.Reset();

@@ -27,10 +27,10 @@ class LogReplayStacks {
   // A structure description was passed: nothing is held across it.
   void NoteStructurePassed() { open_.clear(); }
   // Replays one action (its payload as read). Errors of the record layer.
-  OSErr Replay(const LogActionHeader& header, const UInt8* payload, SInt32 length);
+  [[nodiscard]] OSErr Replay(const LogActionHeader& header, const UInt8* payload, SInt32 length);
   // Appends a cancellation to the open log for every transaction still
   // open, and forgets them.
-  OSErr AppendCancellations();
+  [[nodiscard]] OSErr AppendCancellations();
   std::vector<SInt16> OpenProcesses() const;
 
  private:
@@ -38,15 +38,15 @@ class LogReplayStacks {
     LogActionHeader header;
     std::vector<UInt8> payload;
   };
-  OSErr ApplyValidation(SInt16 process, const UInt8* payload, SInt32 length);
+  [[nodiscard]] OSErr ApplyValidation(SInt16 process, const UInt8* payload, SInt32 length);
   std::map<SInt16, std::vector<Held>> open_;
 };
 using VLogStackManager = LogReplayStacks;
 
 // The program's stacks, which ReplayLoggedRecordOperation uses.
 LogReplayStacks& CurrentLogReplayStacks();
-OSErr ReplayLoggedRecordOperation(const LogActionHeader& header, const UInt8* payload,
-                                  SInt32 length);
+[[nodiscard]] OSErr ReplayLoggedRecordOperation(const LogActionHeader& header, const UInt8* payload,
+                                                SInt32 length);
 
 struct LogIntegrationReport {
   UInt64 firstPosition = 0;  // what the data file held
@@ -64,7 +64,7 @@ struct LogIntegrationReport {
 // commits the replayed records. asked: the user confirmed, so a reader
 // failure is the result (else the open's status is ignored when it found
 // the file). 0, a reader status, or the record layer's error.
-OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition = 0, bool asked = false,
-                       LogIntegrationReport* report = nullptr);
+[[nodiscard]] OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition = 0, bool asked = false,
+                                     LogIntegrationReport* report = nullptr);
 // True when log holds actions beyond the data file's current action number.
 bool LogHoldsActionsDataFileLacks(const FSRef& log);

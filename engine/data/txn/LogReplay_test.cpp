@@ -25,7 +25,7 @@ class LogReplayTest : public TransactionTest {
     ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   }
   void TearDown() override {
-    ShutLogFile();
+    EXPECT_EQ(ShutLogFile(), noErr);
     TransactionTest::TearDown();
   }
 
@@ -206,8 +206,8 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
   SInt32 id = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShutLogFile();
-    FSDeleteObject(Ref("Base.Q7L"));
+    EXPECT_EQ(ShutLogFile(), noErr);
+    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
     ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
     ASSERT_EQ(RecordLogFileInDataFile(Ref("Base.Q7L")), noErr);
     const std::vector<UInt8> copy = Snapshot();
@@ -271,7 +271,7 @@ TEST_F(LogReplayTest, TheOpeningContinuesALogThatLacksNothingAndMakesAPendingOne
 }
 
 TEST_F(LogReplayTest, ANewLogStartsWithTheTablesAndTheirFields) {
-  ShutLogFile();
+  EXPECT_EQ(ShutLogFile(), noErr);
   SetLogStructureWriter(WriteOpenStructureToLog);
   ASSERT_EQ(CreateLogFile(Ref("Described.Q7L")), noErr);
   SetLogStructureWriter(nullptr);

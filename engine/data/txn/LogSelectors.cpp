@@ -33,7 +33,8 @@ OSErr Replay(HostParamBlock* block, bool tableFromBlock) {
 bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block) {
   switch (selector < 0 ? -selector : selector) {
     case kHostSelStartNewLogFile:
-      StartNewLogFile(TextOf(*block));
+      IgnoreError(StartNewLogFile(TextOf(*block)),
+                  "the result is left in LastFileError for the language");
       block->error = platform::gProcessGlobals.lastFileError;
       return true;
     case kHostSelNewLogFile:
@@ -53,9 +54,10 @@ bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block) {
         block->error = platform::gProcessGlobals.lastFileError = err;
         return true;
       }
-      CloseLogFile();
-      SelectNewLogFile(fromPath ? kLogLocationFromPath : kLogLocationInDataFolder,
-                       err ? nullptr : &location);
+      IgnoreError(CloseLogFile(), "the result is left in LastFileError for the language");
+      IgnoreError(SelectNewLogFile(fromPath ? kLogLocationFromPath : kLogLocationInDataFolder,
+                                   err ? nullptr : &location),
+                  "the result is left in LastFileError for the language");
       block->error = platform::gProcessGlobals.lastFileError;
       return true;
     }

@@ -49,7 +49,7 @@ OSErr PutRecordImageAt(SInt16 table, SInt32 n, const std::vector<UInt8>& image, 
     const SInt32 live = CountTableRecords(table);
     err = TakeGivenRecordNumber(table, n);
     if (!err) err = WriteStoredRecord(table, n, image, RecordSlot{});
-    if (!err && live >= 0) AdjustTableRecordCount(table, 1);
+    if (!err && live >= 0) err = AdjustTableRecordCount(table, 1);
     if (!err && keepIndexes) err = KeepIndexes(table, n, nullptr, after);
   }
   DisposeRecordBuffer(after);

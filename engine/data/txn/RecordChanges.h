@@ -12,6 +12,7 @@
 // Puts image as record n of table: a change when n holds a record, else a
 // new record at n (the number taken out of the deleted chain or beyond the
 // slots). With keepIndexes the record layer's index upkeep runs.
-OSErr PutRecordImageAt(SInt16 table, SInt32 n, const std::vector<UInt8>& image, bool keepIndexes);
+[[nodiscard]] OSErr PutRecordImageAt(SInt16 table, SInt32 n, const std::vector<UInt8>& image,
+                                     bool keepIndexes);
 // Deletes record n of table when it holds one (index upkeep first when asked).
-OSErr RemoveRecordAt(SInt16 table, SInt32 n, bool keepIndexes);
+[[nodiscard]] OSErr RemoveRecordAt(SInt16 table, SInt32 n, bool keepIndexes);

@@ -138,9 +138,9 @@ class TransactionCrashMatrixTest : public TransactionTest {
   };
 
   Outcome RunCase(SInt32 crashAfterWrites) {
-    FSDeleteObject(Ref("Base.Q7W"));
-    FSDeleteObject(Ref("Base.Q7L"));
-    FSDeleteObject(Ref("Base.Q7D"));
+    IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Base.Q7D")), "the file may well not be there");
     EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
     PutFileBytes("Base.Q7D", base_);
     const ChildRun<Message> run =

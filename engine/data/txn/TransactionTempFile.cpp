@@ -8,7 +8,7 @@ constexpr const char* kTempFilePrefix = ".TempCache.";
 constexpr OSType kTempFileType = 'QTMP';
 constexpr OSType kTempFileCreator = 'Q706';
 
-OSErr DataFolder(FSRef* folder) {
+[[nodiscard]] OSErr DataFolder(FSRef* folder) {
   if (!DataFile().open || DataFile().segments.empty()) return fnfErr;
   return FSGetParentRef(DataFile().segments[0].file, folder);
 }
@@ -29,11 +29,12 @@ OSErr TransactionTempFile::Append(const void* data, SInt32 count, SInt64* positi
   if (!fork_) {
     if (OSErr err = TransactionTempFileRef(process_, &ref_)) return err;
     // A file of that name is another run's leftover: its bytes mean nothing.
-    if (FSRefExists(ref_) == noErr) FSDeleteObject(ref_);
+    if (FSRefExists(ref_) == noErr)
+      IgnoreError(FSDeleteObject(ref_), "a leftover that stays makes the creation below fail");
     if (OSErr err = FSCreateFile(ref_, kTempFileCreator, kTempFileType)) return err;
     if (OSErr err = FSOpenFork(ref_, fsRdWrPerm, &fork_)) {
       fork_ = 0;
-      FSDeleteObject(ref_);
+      IgnoreError(FSDeleteObject(ref_), "cleaning up after a failure the caller hears");
       return err;
     }
     end_ = 0;

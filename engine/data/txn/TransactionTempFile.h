@@ -15,16 +15,16 @@
 class TransactionTempFile {
  public:
   explicit TransactionTempFile(SInt16 process) : process_(process) {}
-  ~TransactionTempFile() { Delete(); }
+  ~TransactionTempFile() { IgnoreError(Delete(), "a destructor has no one to tell"); }
   TransactionTempFile(const TransactionTempFile&) = delete;
   TransactionTempFile& operator=(const TransactionTempFile&) = delete;
 
   // Appends bytes; *position tells where they went. The file is created on
   // the first call.
-  OSErr Append(const void* data, SInt32 count, SInt64* position);
-  OSErr Read(SInt64 position, void* data, SInt32 count);
+  [[nodiscard]] OSErr Append(const void* data, SInt32 count, SInt64* position);
+  [[nodiscard]] OSErr Read(SInt64 position, void* data, SInt32 count);
   // Closes and deletes the file (nothing when it was never made).
-  OSErr Delete();
+  [[nodiscard]] OSErr Delete();
   bool Exists() const { return fork_ != 0; }
 
  private:
@@ -37,7 +37,7 @@ class TransactionTempFile {
 // The file's name for a process.
 std::string TransactionTempFileName(SInt16 process);
 // The file of a process in the open data file's folder.
-OSErr TransactionTempFileRef(SInt16 process, FSRef* file);
+[[nodiscard]] OSErr TransactionTempFileRef(SInt16 process, FSRef* file);
 // Deletes every transaction temporary file in the open data file's folder
 // (the opening calls it: any such file is a crash's leftover). Answers how
 // many it deleted.

@@ -56,7 +56,7 @@ class TransactionTest : public RecordStoreTest {
   void TearDown() override {
     for (SInt16 p : {2, 1}) {
       Become(p);
-      CancelTransaction();
+      EXPECT_EQ(CancelTransaction(), noErr);
       ReleaseProcessRecords();
     }
     platform::gProcessGlobals.tableContexts = nullptr;
@@ -86,7 +86,7 @@ class TransactionTest : public RecordStoreTest {
     Handle text = NewHandle(Size(memo.size()));
     if (!memo.empty()) std::memcpy(*text, memo.data(), memo.size());
     v.handle = text;
-    SetRecordFieldValue(S(), *s->record, 6, v);
+    EXPECT_EQ(SetRecordFieldValue(S(), *s->record, 6, v), noErr);
     DisposeHandle(text);
     s->modified = 1;
   }
@@ -98,7 +98,7 @@ class TransactionTest : public RecordStoreTest {
     EXPECT_EQ(SaveNewRecord(people_), noErr);
     return State()->currentRecord;
   }
-  OSErr Change(SInt32 record, SInt32 id, const std::string& memo = "") {
+  [[nodiscard]] OSErr Change(SInt32 record, SInt32 id, const std::string& memo = "") {
     if (OSErr err = GotoRecord(record, people_)) return err;
     SetFields(id, memo);
     return SaveExistingRecord(people_);
@@ -111,9 +111,9 @@ class TransactionTest : public RecordStoreTest {
     if (DecodeRecordImage(S(), image.data(), SInt32(image.size()), &b) != noErr) return {-2, {}};
     Person p;
     FieldValue v;
-    GetRecordFieldValue(S(), *b, 2, &v);
+    EXPECT_EQ(GetRecordFieldValue(S(), *b, 2, &v), noErr);
     p.id = v.longValue;
-    GetRecordFieldValue(S(), *b, 6, &v);
+    EXPECT_EQ(GetRecordFieldValue(S(), *b, 6, &v), noErr);
     if (v.handle) p.memo.assign(*v.handle, size_t(GetHandleSize(v.handle)));
     DisposeRecordBuffer(b);
     return p;

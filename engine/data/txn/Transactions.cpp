@@ -95,8 +95,8 @@ void SyncTableState(SInt16 table, const TableTransaction& t) {
 
 // Holds image as the entry's private copy: in a cache block when the cache
 // has room, else written out to the temporary file.
-OSErr Keep(Workspace& ws, const TransactionAddressTable& t, TransactionEntry& e,
-           const std::vector<UInt8>& image) {
+[[nodiscard]] OSErr Keep(Workspace& ws, const TransactionAddressTable& t, TransactionEntry& e,
+                         const std::vector<UInt8>& image) {
   ReleaseTransactionEntry(e);
   const SInt32 length = SInt32(image.size());
   Handle h = NewCacheHandle(std::max<SInt32>(length, 1), t.CopyKind());
@@ -115,7 +115,7 @@ OSErr Keep(Workspace& ws, const TransactionAddressTable& t, TransactionEntry& e,
   return noErr;
 }
 
-OSErr ReadCopy(Workspace& ws, const TransactionEntry& e, std::vector<UInt8>& image) {
+[[nodiscard]] OSErr ReadCopy(Workspace& ws, const TransactionEntry& e, std::vector<UInt8>& image) {
   image.resize(size_t(e.length));
   if (e.copy) {
     if (e.length) std::memcpy(image.data(), *e.copy, size_t(e.length));
@@ -124,7 +124,7 @@ OSErr ReadCopy(Workspace& ws, const TransactionEntry& e, std::vector<UInt8>& ima
   return ws.temp.Read(e.spilled, image.data(), e.length);
 }
 
-OSErr Fail(Workspace& ws, OSErr err) {
+[[nodiscard]] OSErr Fail(Workspace& ws, OSErr err) {
   // Errors a caller may simply retry leave the transaction sound.
   if (err != kErrRecordLocked && err != kErrRecordDeleted && err != kErrNoSuchRecord &&
       err != kErrTableOutOfRange && err != kErrRecordNumberOutOfRange)
@@ -135,7 +135,7 @@ OSErr Fail(Workspace& ws, OSErr err) {
 // An existing record the transaction is about to change or delete: it must
 // be stored, and it becomes locked by the process for the transaction's
 // length (-9985 when another process holds it).
-OSErr ClaimStoredRecord(SInt16 table, SInt32 record) {
+[[nodiscard]] OSErr ClaimStoredRecord(SInt16 table, SInt32 record) {
   RecordSlot slot;
   if (OSErr err = GetRecordSlot(table, record, &slot)) return err;
   if (slot.address <= 0) return slot.IsDeleted() ? kErrRecordDeleted : kErrNoSuchRecord;
@@ -147,8 +147,9 @@ OSErr ClaimStoredRecord(SInt16 table, SInt32 record) {
 // a transaction's key changes go to the running process's overlay as its
 // records change, under their transaction numbers. A refusal (a duplicate
 // key) fails the save before the copy changes.
-OSErr KeepTransactionIndexes(SInt16 table, SInt32 record, const std::vector<UInt8>* before,
-                             const std::vector<UInt8>* after) {
+[[nodiscard]] OSErr KeepTransactionIndexes(SInt16 table, SInt32 record,
+                                           const std::vector<UInt8>* before,
+                                           const std::vector<UInt8>* after) {
   if (!gHooks.applyIndexes || !HasIndexUpkeep()) return noErr;
   const TableStructure* s =
       table >= 1 && table <= DataTableCount() ? OpenTableStructures().Structure(table) : nullptr;
@@ -175,7 +176,7 @@ bool CurrentVersion(Workspace& ws, SInt16 table, SInt32 record, const Transactio
 
 // --- The record layer's hooks ----------------------------------------------
 
-OSErr HookRead(SInt16 table, SInt32 record, std::vector<UInt8>& image) {
+[[nodiscard]] OSErr HookRead(SInt16 table, SInt32 record, std::vector<UInt8>& image) {
   Workspace* ws = Active();
   if (!ws) return kRecordNotInTransaction;
   TableTransaction* t = TableOf(*ws, table, false);
@@ -191,7 +192,7 @@ OSErr HookRead(SInt16 table, SInt32 record, std::vector<UInt8>& image) {
   return ReadCopy(*ws, *e, image);
 }
 
-OSErr HookSave(SInt16 table, SInt32* record, const std::vector<UInt8>& image) {
+[[nodiscard]] OSErr HookSave(SInt16 table, SInt32* record, const std::vector<UInt8>& image) {
   Workspace* ws = Active();
   if (!ws) return kRecordNotInTransaction;
   TableTransaction* t = TableOf(*ws, table, true);
@@ -234,7 +235,7 @@ OSErr HookSave(SInt16 table, SInt32* record, const std::vector<UInt8>& image) {
   return noErr;
 }
 
-OSErr RemoveInTransaction(Workspace& ws, SInt16 table, SInt32 record) {
+[[nodiscard]] OSErr RemoveInTransaction(Workspace& ws, SInt16 table, SInt32 record) {
   TableTransaction* t = TableOf(ws, table, true);
   if (!t) return kErrTableOutOfRange;
   OSErr err = noErr;
@@ -264,7 +265,7 @@ OSErr RemoveInTransaction(Workspace& ws, SInt16 table, SInt32 record) {
   return noErr;
 }
 
-OSErr HookRemove(SInt16 table, SInt32 record) {
+[[nodiscard]] OSErr HookRemove(SInt16 table, SInt32 record) {
   Workspace* ws = Active();
   if (!ws) return kRecordNotInTransaction;
   return RemoveInTransaction(*ws, table, record);
@@ -286,8 +287,8 @@ void HookSequenceDrawn(SInt16 table, SInt32 number) {
 }
 
 // Record operations outside transactions go to the log as they reach the file.
-OSErr HookOperation(SInt16 operation, SInt16 table, SInt32 record,
-                    const std::vector<UInt8>* image) {
+[[nodiscard]] OSErr HookOperation(SInt16 operation, SInt16 table, SInt32 record,
+                                  const std::vector<UInt8>* image) {
   if (gLayer.applying) return noErr;
   return LogRecordOperation(operation, image ? image->data() : nullptr,
                             image ? SInt32(image->size()) : 0, table, record);
@@ -323,7 +324,9 @@ void EndWorkspace(Workspace* ws) {
       state->transactionRecordDelta = state->transactionNewRecords = 0;
     }
   }
-  ws->temp.Delete();
+  IgnoreError(
+      ws->temp.Delete(),
+      "the temporary file goes with the transaction; one left behind only takes disk space");
   if (gGates.exclusiveProcess == ws->process) gGates.exclusiveProcess = 0;
   auto& workspaces = gLayer.workspaces;
   workspaces.erase(std::remove(workspaces.begin(), workspaces.end(), ws), workspaces.end());
@@ -342,7 +345,7 @@ void ReleaseChangedLocks(const std::vector<ChangedRecord>& changed) {
   }
 }
 
-OSErr Cancel(Workspace* ws) {
+[[nodiscard]] OSErr Cancel(Workspace* ws) {
   const SInt16 process = ws->process;
   OSErr logged =
       LogTransactionAction(kLogTransactionCancel, process, EncodeTransactionPayload(process));
@@ -485,7 +488,7 @@ OSErr ValidateTransaction(SInt16) {
   if (!ws) return noErr;
   WaitForGates(ws->process);
   auto failWith = [&](OSErr err) {
-    Cancel(ws);
+    IgnoreError(Cancel(ws), "the failure being passed on is what the caller hears");
     platform::gProcessGlobals.languageError = SInt16(err);
     return RaiseEngineError(err);
   };
@@ -525,7 +528,11 @@ OSErr ValidateTransaction(SInt16) {
         platform::Logf(platform::LogLevel::kError,
                        "the log keeps the validation of process %d that failed (%d)", process,
                        rewound);
-      SetDataFileLogFields(fields);
+      if (OSErr kept = SetDataFileLogFields(fields))
+        platform::Logf(
+            platform::LogLevel::kError,
+            "the data file keeps the log fields of the validation of process %d that failed (%d)",
+            process, kept);
       map.clear();
     }
     gLayer.applying = false;

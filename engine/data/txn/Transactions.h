@@ -65,15 +65,15 @@ void RemoveTransactionLayer();
 // Waits while record writes are held and while another process holds the
 // server exclusively; with exclusive the process takes that hold. Logs the
 // start. noErr, or memFullErr.
-OSErr StartTransaction(bool exclusive = false, bool option = false);
+[[nodiscard]] OSErr StartTransaction(bool exclusive = false, bool option = false);
 // Validates the running process's transaction (see the header comment).
 // noErr also when none is open. On failure the transaction is cancelled, the
 // language error is left and the code answered.
-OSErr ValidateTransaction(SInt16 option = 0);
+[[nodiscard]] OSErr ValidateTransaction(SInt16 option = 0);
 // Cancels it: drops the private copies, unlocks what it locked, deletes the
 // temporary file, releases the exclusive hold and logs the cancellation.
 // Current records the transaction created are unloaded.
-OSErr CancelTransaction(SInt16 option = 0);
+[[nodiscard]] OSErr CancelTransaction(SInt16 option = 0);
 // True while the running process is in a transaction.
 bool InTransaction();
 // True while its record changes stay private (in a transaction, and not
@@ -92,7 +92,7 @@ SInt32 TransactionRecordDelta(SInt16 table);
 // Sets the running transaction's entry of a record: -1 deletes it inside the
 // transaction; any other value keeps the stored version (the entry is made,
 // its copy taken from the data file). memFullErr, or the read's error.
-OSErr SetTransactionAddress(SInt32 record, SInt16 table, SInt32 value);
+[[nodiscard]] OSErr SetTransactionAddress(SInt32 record, SInt16 table, SInt32 value);
 
 // What the running process sees of a record: its transaction's copy, deleted
 // by it, stored in the data file at an address, or nothing.
@@ -136,7 +136,7 @@ TransactionHooks& TransactionLayerHooks();
 // Waits (yielding) for the transactions of other processes to end, at most
 // the given ticks; false with the last result 1406 when some are still open.
 bool WaitForRunningTransactions(UInt32 ticks = 0);
-OSErr LastTransactionWaitResult();
+[[nodiscard]] OSErr LastTransactionWaitResult();
 // Waits while record writes are held or, for a deletion, writes are suspended
 // by another process; -9976 never: waiting is the answer.
 void WaitWriteThrottle(SInt16 table);

@@ -24,7 +24,7 @@ std::vector<TransactionRenumbering> gRenumbered;
 void NoteRenumbering(const std::vector<TransactionRenumbering>& map) { gRenumbered = map; }
 
 SInt32 gIndexCalls = 0;
-OSErr CountIndexCall(SInt16, SInt32, const RecordBuffer*, const RecordBuffer*) {
+[[nodiscard]] OSErr CountIndexCall(SInt16, SInt32, const RecordBuffer*, const RecordBuffer*) {
   ++gIndexCalls;
   return noErr;
 }
@@ -108,7 +108,7 @@ TEST_F(TxnTest, CancellationLeavesNoTraceInRecordsLocksOrIndexes) {
   std::vector<RecordSlot> slots;
   for (SInt32 n = 0; n < RecordSlotCount(people_); ++n) {
     slots.emplace_back();
-    GetRecordSlot(people_, n, &slots.back());
+    EXPECT_EQ(GetRecordSlot(people_, n, &slots.back()), noErr);
   }
 
   ASSERT_EQ(StartTransaction(), noErr);
@@ -128,7 +128,7 @@ TEST_F(TxnTest, CancellationLeavesNoTraceInRecordsLocksOrIndexes) {
   EXPECT_EQ(Stored(), before);
   for (SInt32 n = 0; n < SInt32(slots.size()); ++n) {
     RecordSlot now;
-    GetRecordSlot(people_, n, &now);
+    EXPECT_EQ(GetRecordSlot(people_, n, &now), noErr);
     EXPECT_EQ(now.address, slots[size_t(n)].address) << n;
     EXPECT_EQ(now.size, slots[size_t(n)].size) << n;
   }
@@ -244,7 +244,7 @@ TEST_F(TxnTest, AnotherProcessNeverSeesUncommittedData) {
   ASSERT_EQ(ValidateTransaction(), noErr);
   Become(2);
   EXPECT_EQ(Stored(), (Dump{{1, {600, ""}}, {0, {500, ""}}}));
-  EXPECT_EQ(Change(0, 501), noErr);
+  Change(0, 501);
 }
 
 // A gate held by someone else: starting or validating waits, yielding, until

@@ -40,7 +40,8 @@ void ValidationUndo::Restore() {
   auto putBack = [](SInt16 table, SInt32 n, const RecordSlot& was) {
     RecordSlot now;
     if (GetRecordSlot(table, n, &now) == noErr && now.address > 0 && now.address != was.address)
-      FreeDataFileSpace(now.address, now.size);
+      IgnoreError(FreeDataFileSpace(now.address, now.size),
+                  "undoing a failed validation: its failure is what the caller hears");
     if (was.address > 0) KeepDataFileSpaceAtCommit(was.address, was.size);
     DropRecordFromCache(n, table);
     // The slot's page is in memory and dirty (the step changed it), so
@@ -56,8 +57,10 @@ void ValidationUndo::Restore() {
       putBack(*table, n, RecordSlot{});
     for (auto it = t.before.rbegin(); it != t.before.rend(); ++it)
       putBack(*table, it->first, it->second);
-    SetRecordSlotCount(*table, t.slots);
-    SetDeletedRecordChainHead(*table, t.chainHead);
+    IgnoreError(SetRecordSlotCount(*table, t.slots),
+                "undoing a failed validation: its failure is what the caller hears");
+    IgnoreError(SetDeletedRecordChainHead(*table, t.chainHead),
+                "undoing a failed validation: its failure is what the caller hears");
     if (TableDescriptor* d = GetTableDescriptor(*table)) *d = t.descriptor;
     MarkDataTableHeaderDirty(*table);
   }

@@ -25,8 +25,8 @@ class ValidationUndo {
   // Notes record n's slot before it changes; for a new record, the slot the
   // table would give next (the deleted chain's head). A number beyond the
   // noted slot count needs no note. The slot's read error, if any.
-  OSErr NoteSlot(SInt16 table, SInt32 n);
-  OSErr NoteNextNumber(SInt16 table);
+  [[nodiscard]] OSErr NoteSlot(SInt16 table, SInt32 n);
+  [[nodiscard]] OSErr NoteNextNumber(SInt16 table);
   // Puts everything noted back, newest first.
   void Restore();
 

@@ -69,7 +69,7 @@ class Accumulator {
 };
 
 // Checks the arguments shared by both ways; *type receives the field's type.
-OSErr CheckAggregate(SInt16 kind, SInt16 table, SInt16 field, UInt8* type) {
+[[nodiscard]] OSErr CheckAggregate(SInt16 kind, SInt16 table, SInt16 field, UInt8* type) {
   const TableStructure* s = OpenTableStructures().Structure(table);
   if (!s) return kErrTableOutOfRange;
   if (field < 1 || field > s->FieldCount()) return kErrFieldOutOfRange;

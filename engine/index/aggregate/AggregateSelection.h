@@ -33,17 +33,17 @@ constexpr double kAggregateMinimumSeed = 1e200;
 // `start` stands for. -9972 table out of range, -9971 field out of range,
 // -9969 a field that is not numeric (real, integer, longint, time, 8-byte
 // integer), -50 a kind outside 1..4.
-OSErr AggregateSelection(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOut, double start,
-                         double* result);
+[[nodiscard]] OSErr AggregateSelection(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOut,
+                                       double start, double* result);
 // By walking the index `index` (its table and field) over the selection;
 // `type` is the field's type as the caller knows it (checked against the
 // structure). -9970 when the index is not usable; otherwise as above.
-OSErr AggregateViaIndex(SInt16 index, SInt16 kind, UInt8 type, SInt16 table, SInt32 leaveOut,
-                        double start, double* result);
+[[nodiscard]] OSErr AggregateViaIndex(SInt16 index, SInt16 kind, UInt8 type, SInt16 table,
+                                      SInt32 leaveOut, double start, double* result);
 // The same by the indexed field.
-OSErr AggregateFieldViaIndex(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOut, double start,
-                             double* result);
+[[nodiscard]] OSErr AggregateFieldViaIndex(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOut,
+                                           double start, double* result);
 // Chooses the way: the index when the field has a usable one and the
 // selection holds more than 1 % of the table's records, else the records.
-OSErr AggregateField(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOut, double start,
-                     double* result);
+[[nodiscard]] OSErr AggregateField(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOut,
+                                   double start, double* result);

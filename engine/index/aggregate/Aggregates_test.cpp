@@ -231,9 +231,9 @@ TEST_F(ReportAccumulatorTest, AccumulatorsFollowTheRecordsMadeCurrent) {
   for (size_t i = 0; i < records.size(); ++i) {
     ASSERT_EQ(GotoRecord(records[i], table_, false, false), noErr);
     FieldValue price, small, count;
-    GetRecordFieldValue(S(), *GetTableState(table_)->record, kPrice, &price);
-    GetRecordFieldValue(S(), *GetTableState(table_)->record, kSmall, &small);
-    GetRecordFieldValue(S(), *GetTableState(table_)->record, kCount, &count);
+    EXPECT_EQ(GetRecordFieldValue(S(), *GetTableState(table_)->record, kPrice, &price), noErr);
+    EXPECT_EQ(GetRecordFieldValue(S(), *GetTableState(table_)->record, kSmall, &small), noErr);
+    EXPECT_EQ(GetRecordFieldValue(S(), *GetTableState(table_)->record, kCount, &count), noErr);
     variable = double(i);
     AccumulateCurrentRecord();
     AccumulateSubtotals();
@@ -380,7 +380,7 @@ TEST_F(IndexedAggregateTest, DistinctValuesThroughTheIndexEqualThoseOfTheRecords
             0);
   EXPECT_TRUE(made);
   std::vector<FieldKey> expected;
-  CollectDistinctValues(table_, kCount, true, false, &expected);
+  EXPECT_EQ(CollectDistinctValues(table_, kCount, true, false, &expected), noErr);
   EXPECT_EQ(received, expected.size());
   SetDistinctArrayHook(nullptr);
 }

@@ -18,8 +18,8 @@ namespace {
 DistinctArrayHook gArrayHook = nullptr;
 constexpr SInt32 kYieldEvery = 1024;
 
-OSErr DistinctFromIndex(SInt16 table, SInt16 field, bool fromSelection,
-                        std::vector<FieldKey>* values) {
+[[nodiscard]] OSErr DistinctFromIndex(SInt16 table, SInt16 field, bool fromSelection,
+                                      std::vector<FieldKey>* values) {
   Handle bitmap = nullptr;
   Handle created = nullptr;
   OSErr err = noErr;
@@ -42,8 +42,8 @@ OSErr DistinctFromIndex(SInt16 table, SInt16 field, bool fromSelection,
   return err;
 }
 
-OSErr DistinctFromRecords(SInt16 table, SInt16 field, bool fromSelection,
-                          std::vector<FieldKey>* values) {
+[[nodiscard]] OSErr DistinctFromRecords(SInt16 table, SInt16 field, bool fromSelection,
+                                        std::vector<FieldKey>* values) {
   std::vector<SInt32> records;
   if (fromSelection) {
     if (OSErr err = GetSelectionRecords(table, &records)) return err;

@@ -17,8 +17,8 @@
 // is used when the field has one and useIndex is set. -9972, -9971, -9966
 // (a field whose type makes no key), and the record and index layers'
 // errors.
-OSErr CollectDistinctValues(SInt16 table, SInt16 field, bool fromSelection, bool useIndex,
-                            std::vector<FieldKey>* values);
+[[nodiscard]] OSErr CollectDistinctValues(SInt16 table, SInt16 field, bool fromSelection,
+                                          bool useIndex, std::vector<FieldKey>* values);
 
 // How the values reach the language's array: the array, the field's type
 // (which chooses the array's kind) and the values. It answers 0, or a

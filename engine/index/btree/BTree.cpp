@@ -163,7 +163,7 @@ OSErr BTree::InsertInto(PathStep* path, SInt32 depth, SInt32 rightChild, SInt32 
     if (OSErr err = store_.NewPage(&newPage)) return err;
     PinnedIndexPage q;
     if (OSErr err = q.Pin(store_, newPage)) {
-      store_.FreePage(newPage);
+      IgnoreError(store_.FreePage(newPage), "cleaning up after a failure the caller hears");
       return err;
     }
     IndexPageView right(q.Bytes(), width_);
@@ -464,7 +464,8 @@ OSErr BTree::Build(SInt64 count, IndexEntrySource& source, SInt16 fillPercent) {
   std::vector<Level> open(static_cast<size_t>(levels));
   std::vector<SInt32> made;  // pages written so far, freed on failure
   auto fail = [&](OSErr err) {
-    for (SInt32 pg : made) store_.FreePage(pg);
+    for (SInt32 pg : made)
+      IgnoreError(store_.FreePage(pg), "cleaning up after a failure the caller hears");
     return err;
   };
   auto writePage = [&](const std::vector<UInt8>& bytes, SInt32* page) -> OSErr {

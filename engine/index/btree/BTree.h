@@ -40,7 +40,7 @@ constexpr SInt32 kHighestRecord = 0x7FFFFFFF;
 class IndexEntrySource {
  public:
   virtual ~IndexEntrySource() = default;
-  virtual OSErr Next(UInt8* key, SInt32* record, bool* more) = 0;
+  [[nodiscard]] virtual OSErr Next(UInt8* key, SInt32* record, bool* more) = 0;
 };
 
 class BTree {
@@ -61,34 +61,35 @@ class BTree {
   // Adds (key, record); an entry already present is left as it is (noErr).
   // With unique set, an equal key of another record fails with -9998 and
   // nothing changes.
-  OSErr Insert(const UInt8* key, SInt32 record, bool unique = false);
+  [[nodiscard]] OSErr Insert(const UInt8* key, SInt32 record, bool unique = false);
   // Removes the exact entry (key, record); *found says whether it was there.
-  OSErr Remove(const UInt8* key, SInt32 record, bool* found = nullptr);
+  [[nodiscard]] OSErr Remove(const UInt8* key, SInt32 record, bool* found = nullptr);
   // The record of the first entry equal to key, or -1; with storedKey the
   // entry's key is copied there (IndexKeyWidth bytes).
-  OSErr FindFirst(const UInt8* key, SInt32* record, UInt8* storedKey = nullptr) const;
+  [[nodiscard]] OSErr FindFirst(const UInt8* key, SInt32* record, UInt8* storedKey = nullptr) const;
 
   // Visits entries in ascending order from the first one at or above (low,
   // lowRecord) (low null: from the first entry) until the visitor answers
   // false or the entries end.
   using Visitor = std::function<bool(const UInt8* key, SInt32 record)>;
-  OSErr WalkAscending(const UInt8* low, SInt32 lowRecord, const Visitor& visit) const;
+  [[nodiscard]] OSErr WalkAscending(const UInt8* low, SInt32 lowRecord, const Visitor& visit) const;
   // Visits entries in descending order from the last one at or below (high,
   // highRecord) (high null: from the last entry).
-  OSErr WalkDescending(const UInt8* high, SInt32 highRecord, const Visitor& visit) const;
+  [[nodiscard]] OSErr WalkDescending(const UInt8* high, SInt32 highRecord,
+                                     const Visitor& visit) const;
 
   // Fills an empty tree from `count` sorted pairs, bottom-up, each page
   // filled to fillPercent of its capacity (outside 1-100: 50). The source
   // must give exactly count pairs in (key, record) order.
-  OSErr Build(SInt64 count, IndexEntrySource& source, SInt16 fillPercent);
+  [[nodiscard]] OSErr Build(SInt64 count, IndexEntrySource& source, SInt16 fillPercent);
   // Frees every page; the tree is empty.
-  OSErr Clear();
+  [[nodiscard]] OSErr Clear();
 
   // Walks every page and checks the tree: -10504 for a page whose own bytes
   // are impossible (count beyond capacity, a used-bytes word that does not
   // match), -10501 for order, shape or count faults, -9997 for a child
   // outside the store. *pages gets the pages seen.
-  OSErr Check(SInt32* pages = nullptr) const;
+  [[nodiscard]] OSErr Check(SInt32* pages = nullptr) const;
 
  private:
   struct PathStep {
@@ -98,12 +99,12 @@ class BTree {
   int CompareAt(const IndexPageView& v, SInt32 i, const UInt8* key, SInt32 record) const;
   SInt32 LowerBound(const IndexPageView& v, const UInt8* key, SInt32 record) const;
   SInt32 UpperBound(const IndexPageView& v, const UInt8* key, SInt32 record) const;
-  OSErr InsertInto(PathStep* path, SInt32 depth, SInt32 rightChild, SInt32 record,
-                   const UInt8* key);
-  OSErr Rebalance(PathStep* path, SInt32 depth, SInt32 page);
-  OSErr CheckPage(SInt32 page, SInt32 depth, SInt32* leafDepth, const UInt8* lowKey,
-                  SInt32 lowRecord, const UInt8* highKey, SInt32 highRecord, SInt64* entries,
-                  std::vector<bool>* seen, SInt32* pages) const;
+  [[nodiscard]] OSErr InsertInto(PathStep* path, SInt32 depth, SInt32 rightChild, SInt32 record,
+                                 const UInt8* key);
+  [[nodiscard]] OSErr Rebalance(PathStep* path, SInt32 depth, SInt32 page);
+  [[nodiscard]] OSErr CheckPage(SInt32 page, SInt32 depth, SInt32* leafDepth, const UInt8* lowKey,
+                                SInt32 lowRecord, const UInt8* highKey, SInt32 highRecord,
+                                SInt64* entries, std::vector<bool>* seen, SInt32* pages) const;
   SInt32 MinimumEntries() const { return capacity_ / 4 > 0 ? capacity_ / 4 : 1; }
 
   IndexPageStore& store_;

@@ -30,7 +30,7 @@ Handle& Live(Handle& h) {
 }
 
 // Reads a block of the file into a new cache block of the kind.
-OSErr LoadBlock(SInt32 address, SInt32 size, SInt16 kind, Handle* out) {
+[[nodiscard]] OSErr LoadBlock(SInt32 address, SInt32 size, SInt16 kind, Handle* out) {
   Handle h = NewCacheHandle(size, kind);
   if (!h) return memFullErr;
   if (OSErr err = ReadDataAt(address, *h, size)) {
@@ -44,12 +44,12 @@ OSErr LoadBlock(SInt32 address, SInt32 size, SInt16 kind, Handle* out) {
 }
 
 // A new zero block placed at a fresh data address.
-OSErr MakeBlock(SInt32 size, SInt16 kind, Handle* out, SInt32* address) {
+[[nodiscard]] OSErr MakeBlock(SInt32 size, SInt16 kind, Handle* out, SInt32* address) {
   const SInt32 at = AllocateDataFileSpaceGrow(size);
   if (at < 0) return LastFileError() ? LastFileError() : OSErr(dskFulErr);
   Handle h = NewCacheHandle(size, kind);
   if (!h) {
-    FreeDataFileSpace(at, size);
+    IgnoreError(FreeDataFileSpace(at, size), "cleaning up after a failure the caller hears");
     return memFullErr;
   }
   std::memset(*h, 0, size_t(size));

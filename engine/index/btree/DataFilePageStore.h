@@ -47,11 +47,11 @@ class DataFilePageStore : public IndexPageStore {
   DataFilePageStore(SInt32 directory, SInt32 pagesInUse);
   ~DataFilePageStore() override;
 
-  OSErr PinPage(SInt32 page, UInt8** bytes) override;
+  [[nodiscard]] OSErr PinPage(SInt32 page, UInt8** bytes) override;
   void UnpinPage(SInt32 page) override;
   void PageChanged(SInt32 page, SInt32 offset, SInt32 length) override;
-  OSErr NewPage(SInt32* page) override;
-  OSErr FreePage(SInt32 page) override;
+  [[nodiscard]] OSErr NewPage(SInt32* page) override;
+  [[nodiscard]] OSErr FreePage(SInt32 page) override;
 
   SInt32 DirectoryAddress() const { return directory_; }
   // Pages in the tree: handed out less those on the free chain.
@@ -59,9 +59,9 @@ class DataFilePageStore : public IndexPageStore {
   // Frees every block of the index in the data file (pages, address blocks,
   // directory) and drops its cache blocks; the store is empty afterwards.
   // The caller commits its step first: no open step may name those blocks.
-  OSErr FreeEverything();
+  [[nodiscard]] OSErr FreeEverything();
   // Page numbers handed out so far (free ones included).
-  OSErr HighWater(SInt32* pages);
+  [[nodiscard]] OSErr HighWater(SInt32* pages);
 
   // The pool blocks the store holds: its page cache directory and the
   // cached pages; its page-address directory and page-address blocks.
@@ -77,9 +77,9 @@ class DataFilePageStore : public IndexPageStore {
   Counters PageCounters() const;
 
  private:
-  OSErr LoadDirectory();
-  OSErr AddressBlock(SInt32 block, bool create, Handle* h);
-  OSErr PageAddress(SInt32 page, SInt32* address);
+  [[nodiscard]] OSErr LoadDirectory();
+  [[nodiscard]] OSErr AddressBlock(SInt32 block, bool create, Handle* h);
+  [[nodiscard]] OSErr PageAddress(SInt32 page, SInt32* address);
   // Where page n's handle is kept in the page cache directory, made when
   // `create` is set; null when there is none (or no memory for it).
   Handle* CachedSlot(SInt32 page, bool create);

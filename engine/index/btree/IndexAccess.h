@@ -32,7 +32,7 @@ SInt32 FindIndexKey(IndexKey* key, SInt16 table, bool copyBack);
 // Marks every record whose key lies between low and high (inclusive; a
 // final wildcard in an alpha bound: its prefix) in the found-records
 // bitmaps, stopping at the query limit. The bitmaps are cleared first.
-OSErr SearchIndexByValue(SInt32 index, const IndexKey& low, const IndexKey& high);
+[[nodiscard]] OSErr SearchIndexByValue(SInt32 index, const IndexKey& low, const IndexKey& high);
 
 // The query bounds the range search reads: one low and high pair per key
 // type (alpha of at most 80 characters, real, date, 16-bit integer, 32-bit
@@ -48,12 +48,13 @@ QueryBoundValueSet& QueryBoundValues();
 // structure) between the bounds of the field's type, into the found-records
 // bitmaps. The result, also left in LastFileError: -9951 when the field has
 // no usable index, -9972 for a table out of range.
-OSErr SearchIndexRange(const TableStructure& fields, SInt16 field, SInt16 table);
+[[nodiscard]] OSErr SearchIndexRange(const TableStructure& fields, SInt16 field, SInt16 table);
 // The table's records in the order of a field's index (descending when
 // asked), at most limit of them (0 or less: all), the running transaction's
 // view included. -9951 when the field has no usable index.
-OSErr CollectRecordsInIndexOrder(const TableStructure& fields, SInt16 field, bool descending,
-                                 SInt32 limit, std::vector<SInt32>* records);
+[[nodiscard]] OSErr CollectRecordsInIndexOrder(const TableStructure& fields, SInt16 field,
+                                               bool descending, SInt32 limit,
+                                               std::vector<SInt32>* records);
 
 // Transactions: the running process is inside one when the installed test
 // says so (the transaction layer installs it; none by default).
@@ -66,16 +67,17 @@ IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create);
 // trees (with their marks) and drops them. The caller commits the journal
 // step that holds the records, so both land together. renumber maps
 // transaction record numbers to their final ones.
-OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumber);
-OSErr ApplyTransactionIndexOverlays(SInt16 process, const std::function<SInt32(SInt32)>& renumber);
+[[nodiscard]] OSErr ApplyTransactionIndexOverlays(const std::function<SInt32(SInt32)>& renumber);
+[[nodiscard]] OSErr ApplyTransactionIndexOverlays(SInt16 process,
+                                                  const std::function<SInt32(SInt32)>& renumber);
 // The same with each index's table handed to renumber: transaction numbers
 // (18,000,000 + k) are counted per table.
-OSErr ApplyTransactionIndexOverlaysOfTables(
+[[nodiscard]] OSErr ApplyTransactionIndexOverlaysOfTables(
     SInt16 process, const std::function<SInt32(SInt16 table, SInt32 record)>& renumber);
 // The transaction layer's index hook: the same with the validation's map of
 // transaction numbers to final ones.
-OSErr ApplyTransactionIndexOverlaysOfMap(SInt16 process,
-                                         const std::vector<TransactionRenumbering>& map);
+[[nodiscard]] OSErr ApplyTransactionIndexOverlaysOfMap(
+    SInt16 process, const std::vector<TransactionRenumbering>& map);
 // Cancellation (and the end of a process): the overlays are dropped.
 void DropTransactionIndexOverlays();
 void DropTransactionIndexOverlays(SInt16 process);

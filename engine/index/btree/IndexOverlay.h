@@ -28,22 +28,22 @@ class IndexOverlay {
 
   // The shared tree seen through the overlay, ascending from (low, lowRecord)
   // (low null: from the start).
-  OSErr WalkAscending(const BTree& shared, const UInt8* low, SInt32 lowRecord,
-                      const BTree::Visitor& visit) const;
+  [[nodiscard]] OSErr WalkAscending(const BTree& shared, const UInt8* low, SInt32 lowRecord,
+                                    const BTree::Visitor& visit) const;
   // The first record equal to key through the overlay, or -1.
-  OSErr FindFirst(const BTree& shared, const UInt8* key, SInt32* record,
-                  UInt8* storedKey = nullptr) const;
+  [[nodiscard]] OSErr FindFirst(const BTree& shared, const UInt8* key, SInt32* record,
+                                UInt8* storedKey = nullptr) const;
   // Validation: hidden entries leave the shared tree, added ones join it.
   // A unique index refuses (-9998) before anything changes when an added key
   // is already held by another record.
   // The unique check of Apply alone: -9998 when an added key is held by
   // another record of the shared tree (not hidden) or of the overlay.
-  OSErr CheckUnique(const BTree& shared,
-                    const std::function<SInt32(SInt32)>& renumber = nullptr) const;
+  [[nodiscard]] OSErr CheckUnique(const BTree& shared,
+                                  const std::function<SInt32(SInt32)>& renumber = nullptr) const;
   // renumber maps the transaction's own record numbers to the numbers the
   // validation gave them (null: kept).
-  OSErr Apply(BTree& shared, bool unique,
-              const std::function<SInt32(SInt32)>& renumber = nullptr) const;
+  [[nodiscard]] OSErr Apply(BTree& shared, bool unique,
+                            const std::function<SInt32(SInt32)>& renumber = nullptr) const;
 
  private:
   struct Entry {

@@ -15,25 +15,25 @@ class IndexPageStore {
   // The bytes of page n (kIndexPageSize of them), pinned until UnpinPage(n):
   // a pinned page neither moves nor is dropped. Errors: -9997 for a page out
   // of range, I/O errors, -108 without memory.
-  virtual OSErr PinPage(SInt32 page, UInt8** bytes) = 0;
+  [[nodiscard]] virtual OSErr PinPage(SInt32 page, UInt8** bytes) = 0;
   virtual void UnpinPage(SInt32 page) = 0;
   // Bytes offset..offset+length of pinned page n were changed; the store
   // makes the change part of the running step.
   virtual void PageChanged(SInt32 page, SInt32 offset, SInt32 length) = 0;
   // A new zero page: its number in *page. Its bytes are had by PinPage.
-  virtual OSErr NewPage(SInt32* page) = 0;
+  [[nodiscard]] virtual OSErr NewPage(SInt32* page) = 0;
   // Page n is no longer part of the tree.
-  virtual OSErr FreePage(SInt32 page) = 0;
+  [[nodiscard]] virtual OSErr FreePage(SInt32 page) = 0;
 };
 
 // Pages in memory; numbers are reused after FreePage.
 class MemoryPageStore : public IndexPageStore {
  public:
-  OSErr PinPage(SInt32 page, UInt8** bytes) override;
+  [[nodiscard]] OSErr PinPage(SInt32 page, UInt8** bytes) override;
   void UnpinPage(SInt32) override {}
   void PageChanged(SInt32, SInt32, SInt32) override {}
-  OSErr NewPage(SInt32* page) override;
-  OSErr FreePage(SInt32 page) override;
+  [[nodiscard]] OSErr NewPage(SInt32* page) override;
+  [[nodiscard]] OSErr FreePage(SInt32 page) override;
   // Pages in use.
   SInt32 PageCount() const { return inUse_; }
 
@@ -50,7 +50,7 @@ class PinnedIndexPage {
   PinnedIndexPage(const PinnedIndexPage&) = delete;
   PinnedIndexPage& operator=(const PinnedIndexPage&) = delete;
   ~PinnedIndexPage() { Release(); }
-  OSErr Pin(IndexPageStore& store, SInt32 page) {
+  [[nodiscard]] OSErr Pin(IndexPageStore& store, SInt32 page) {
     Release();
     OSErr err = store.PinPage(page, &bytes_);
     if (err == noErr) {

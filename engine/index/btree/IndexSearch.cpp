@@ -29,8 +29,8 @@ Bound MakeBound(const IndexKey& k) {
 // found again by its key and record, so changes made meanwhile are simply
 // seen or not, never followed through a stale page.
 template <typename Walk>
-OSErr ChunkedWalk(const Walk& walk, SInt16 width, const UInt8* from, SInt32 fromRecord,
-                  const BTree::Visitor& visit) {
+[[nodiscard]] OSErr ChunkedWalk(const Walk& walk, SInt16 width, const UInt8* from,
+                                SInt32 fromRecord, const BTree::Visitor& visit) {
   UInt8 resume[kMaxIndexKeyWidth];
   for (;;) {
     SInt32 seen = 0;

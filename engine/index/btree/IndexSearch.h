@@ -28,29 +28,30 @@ struct IndexSearchResult {
 // Every record whose key lies between low and high (null: open at that end),
 // in ascending key order (ties by record number); at most `limit` records
 // when limit is above 0.
-OSErr SearchTreeRange(const BTree& tree, const IndexKey* low, const IndexKey* high, SInt32 limit,
-                      const RecordSink& sink, IndexSearchResult* result = nullptr);
+[[nodiscard]] OSErr SearchTreeRange(const BTree& tree, const IndexKey* low, const IndexKey* high,
+                                    SInt32 limit, const RecordSink& sink,
+                                    IndexSearchResult* result = nullptr);
 // The same over any ascending walk of entries of keyType (a tree seen
 // through a transaction's overlay, for one).
 using AscendingWalk =
     std::function<OSErr(const UInt8* low, SInt32 lowRecord, const BTree::Visitor& visit)>;
-OSErr SearchWalkRange(const AscendingWalk& walk, UInt8 keyType, const IndexKey* low,
-                      const IndexKey* high, SInt32 limit, const RecordSink& sink,
-                      IndexSearchResult* result = nullptr);
+[[nodiscard]] OSErr SearchWalkRange(const AscendingWalk& walk, UInt8 keyType, const IndexKey* low,
+                                    const IndexKey* high, SInt32 limit, const RecordSink& sink,
+                                    IndexSearchResult* result = nullptr);
 // Entries a walk visits between two yields.
 constexpr SInt32 kIndexWalkChunk = 4096;
 // Whole walks that yield every kIndexWalkChunk entries (nothing pinned
 // meanwhile) and resume at the next entry by its key and record.
-OSErr WalkIndexAscending(const AscendingWalk& walk, UInt8 keyType, const UInt8* low,
-                         SInt32 lowRecord, const BTree::Visitor& visit);
-OSErr WalkIndexDescending(const BTree& tree, const UInt8* high, SInt32 highRecord,
-                          const BTree::Visitor& visit);
+[[nodiscard]] OSErr WalkIndexAscending(const AscendingWalk& walk, UInt8 keyType, const UInt8* low,
+                                       SInt32 lowRecord, const BTree::Visitor& visit);
+[[nodiscard]] OSErr WalkIndexDescending(const BTree& tree, const UInt8* high, SInt32 highRecord,
+                                        const BTree::Visitor& visit);
 // The records equal to a value (a final wildcard in an alpha value: its prefix).
-OSErr SearchTreeValue(const BTree& tree, const IndexKey& value, SInt32 limit,
-                      const RecordSink& sink, IndexSearchResult* result = nullptr);
+[[nodiscard]] OSErr SearchTreeValue(const BTree& tree, const IndexKey& value, SInt32 limit,
+                                    const RecordSink& sink, IndexSearchResult* result = nullptr);
 // Every record in index order; descending walks from the last key.
-OSErr WalkTreeInOrder(const BTree& tree, bool descending, SInt32 limit, const RecordSink& sink,
-                      IndexSearchResult* result = nullptr);
+[[nodiscard]] OSErr WalkTreeInOrder(const BTree& tree, bool descending, SInt32 limit,
+                                    const RecordSink& sink, IndexSearchResult* result = nullptr);
 
 // True when an alpha key value ends with the wildcard (and is more than it).
 bool IsWildcardPrefix(const IndexKey& key);

@@ -125,9 +125,9 @@ TEST_F(IndexSearchTest, LongWalksYieldAndResumeAfterChangesMadeMeanwhile) {
   YieldHooks().yieldIfSliceExpired = [] {
     ++yields;
     const SInt32 at = yields * kIndexWalkChunk;
-    tree->Remove(IndexKey::Longint(2 * at).bytes, at);
-    tree->Insert(IndexKey::Longint(2 * at + 1).bytes, 900000 + yields);
-    tree->Insert(IndexKey::Longint(-1).bytes, 800000 + yields);
+    EXPECT_EQ(tree->Remove(IndexKey::Longint(2 * at).bytes, at), noErr);
+    EXPECT_EQ(tree->Insert(IndexKey::Longint(2 * at + 1).bytes, 900000 + yields), noErr);
+    EXPECT_EQ(tree->Insert(IndexKey::Longint(-1).bytes, 800000 + yields), noErr);
   };
   YieldHooks().delayTicks = nullptr;
   const SInt32 n = 3 * kIndexWalkChunk + 100;

@@ -55,8 +55,9 @@ std::vector<UInt8> StoredForm(const UInt8* h, SInt32 count) {
   std::vector<UInt8> out(h, h + size_t(count) * kIndexHeaderSize);
   if (!DataFile().nativeOrder)
     for (SInt32 i = 0; i < count; ++i)
-      SwapToFileOrder(kIndexHeaderTemplate, out.data() + i * kIndexHeaderSize, 1, nullptr,
-                      kIndexHeaderSize);
+      IgnoreError(SwapToFileOrder(kIndexHeaderTemplate, out.data() + i * kIndexHeaderSize, 1,
+                                  nullptr, kIndexHeaderSize),
+                  "the templates are loaded at startup, which ends the program without them");
   return out;
 }
 
@@ -121,7 +122,7 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
   if (address < 0) return LastFileError() ? LastFileError() : OSErr(dskFulErr);
   const std::vector<UInt8> stored = StoredForm(table2.data(), count);
   if (OSErr err = WriteDataAt(address, stored.data(), size)) {
-    FreeDataFileSpace(address, size);
+    IgnoreError(FreeDataFileSpace(address, size), "cleaning up after a failure the caller hears");
     return err;
   }
   const SInt32 oldAddress = IndexTableAddress();
@@ -131,10 +132,12 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
   if (OSErr err = WriteDataFileTableHeaders()) {
     SetDataFileTableHeadLong(kThIndexTableAddress, oldAddress);
     SetDataFileTableHeadWord(kThIndexCount, SInt16(count - 1));
-    FreeDataFileSpace(address, size);
+    IgnoreError(FreeDataFileSpace(address, size), "cleaning up after a failure the caller hears");
     return err;
   }
-  if (oldAddress > 0 && oldSize > 0) FreeDataFileSpace(oldAddress, oldSize);
+  if (oldAddress > 0 && oldSize > 0)
+    IgnoreError(FreeDataFileSpace(oldAddress, oldSize),
+                "the new table is written; a failed free only leaves the old one's space unused");
   ReplaceDataFileIndexHeaders(std::move(table2));
   gRuntime.resize(size_t(count));
   *index = count;
@@ -213,7 +216,7 @@ namespace {
 
 // Frees the pages of an index and rewrites its header from `keep` (the bytes
 // that stay) with an empty tree; a step of its own.
-OSErr ReleaseIndexPages(SInt32 index, const UInt8* keep) {
+[[nodiscard]] OSErr ReleaseIndexPages(SInt32 index, const UInt8* keep) {
   IndexRuntime* r = Runtime(index);
   UInt8* h = IndexHeaderBytes(index);
   if (!r || !h) return kErrNoUsableIndex;

@@ -76,8 +76,8 @@ class IndexDescriptor {
 // Adds a header for the field reached by `path` in `table` (kind = the
 // field's type), reusing a free header; the header table is written to new
 // space before the table header block points to it. *index gets its number.
-OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, bool unique,
-                     SInt32* index);
+[[nodiscard]] OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind,
+                                   bool unique, SInt32* index);
 // While an index is being built its header's table word is the table
 // number negated: a header left so by an interruption belongs to no table,
 // so the opening never attaches it and queues its deletion instead.
@@ -86,11 +86,11 @@ bool IndexUnderConstruction(SInt32 index);
 // Frees every page of the index and makes its header free. The caller holds
 // the mark; the running step is committed first and the change is a step of
 // its own.
-OSErr DeleteIndexStorage(SInt32 index);
+[[nodiscard]] OSErr DeleteIndexStorage(SInt32 index);
 // Frees every page of the index and leaves its header empty and refused (a
 // unique build met equal keys), no longer under construction. The caller
 // holds the mark; the change is a step of its own, as for a deletion.
-OSErr RefuseIndex(SInt32 index);
+[[nodiscard]] OSErr RefuseIndex(SInt32 index);
 // The header that names `path` of `table` (while built or refused too), 0 none.
 SInt32 FindIndexHeader(SInt16 table, const std::vector<SInt16>& path);
 
@@ -130,4 +130,4 @@ SInt16 IndexMarkHolder(SInt32 index);
 
 // Walks every page of the index: noErr when sound, else the damage code
 // (-10501, -10504, -9997); the damaged mark is set on failure.
-OSErr CheckIndex(SInt32 index);
+[[nodiscard]] OSErr CheckIndex(SInt32 index);

@@ -54,7 +54,7 @@ void Collect(const TableStructure& structure, const RecordBuffer& buffer, std::s
 }
 
 // The record holding key in the index through the running transaction, -1 none.
-OSErr HolderOf(SInt32 index, const UInt8* key, SInt32* record) {
+[[nodiscard]] OSErr HolderOf(SInt32 index, const UInt8* key, SInt32* record) {
   OSErr err = noErr;
   BTree* tree = IndexTree(index, &err);
   if (!tree) return err;
@@ -63,8 +63,8 @@ OSErr HolderOf(SInt32 index, const UInt8* key, SInt32* record) {
   return overlay ? overlay->FindFirst(*tree, key, record) : tree->FindFirst(key, record);
 }
 
-OSErr ApplyDifference(SInt32 record, const std::set<KeyEntry>& before,
-                      const std::set<KeyEntry>& after) {
+[[nodiscard]] OSErr ApplyDifference(SInt32 record, const std::set<KeyEntry>& before,
+                                    const std::set<KeyEntry>& after) {
   std::vector<const KeyEntry*> removed, added;
   for (const KeyEntry& e : before)
     if (!after.count(e)) removed.push_back(&e);

@@ -26,12 +26,12 @@ void ClearFieldIndexFlag(TableStructure& structure, SInt16 field);
 // The keys of record `record` move from oldVersion (null: a new record) to
 // buffer (null: a deletion). -9998 when a unique index already holds the new
 // key for another record; nothing changed then.
-OSErr UpdateRecordIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
-                          const RecordBuffer* buffer);
+[[nodiscard]] OSErr UpdateRecordIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
+                                        const RecordBuffer* buffer);
 // Removes the record's keys from the indexes of the table's indexed fields.
 // A complemented (negative) record number marks a deletion (the number is
 // ~record).
-OSErr RemoveRecordFromIndexes(const TableStructure& structure, const RecordBuffer& buffer,
-                              SInt32 record);
+[[nodiscard]] OSErr RemoveRecordFromIndexes(const TableStructure& structure,
+                                            const RecordBuffer& buffer, SInt32 record);
 // Installs UpdateRecordIndexes as the record layer's upkeep hook.
 void InstallIndexUpkeep();

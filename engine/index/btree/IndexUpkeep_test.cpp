@@ -69,7 +69,7 @@ class IndexUpkeepTest : public RecordStoreTest {
     std::memcpy(v.alpha + 1, name.data(), name.size());
     ASSERT_EQ(SetRecordFieldValue(S(), *s->record, 1, v), noErr);
   }
-  OSErr SaveNew(const std::string& name, SInt32 id, SInt32* record = nullptr) {
+  [[nodiscard]] OSErr SaveNew(const std::string& name, SInt32 id, SInt32* record = nullptr) {
     EXPECT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
     SetPerson(name, id);
     OSErr err = SaveNewRecord(people_);
@@ -82,15 +82,18 @@ class IndexUpkeepTest : public RecordStoreTest {
     BTree* tree = IndexTree(index);
     EXPECT_NE(tree, nullptr);
     EXPECT_EQ(tree->Check(), noErr);
-    tree->WalkAscending(nullptr, 0, [&](const UInt8* k, SInt32 r) {
-      IndexKey key;
-      key.type = tree->KeyType();
-      std::memcpy(key.bytes, k, size_t(tree->KeyWidth()));
-      out.push_back(
-          (key.type == kFieldAlpha ? std::string(key.Text()) : std::to_string(key.Number())) + "/" +
-          std::to_string(r));
-      return true;
-    });
+    EXPECT_EQ(tree->WalkAscending(nullptr, 0,
+                                  [&](const UInt8* k, SInt32 r) {
+                                    IndexKey key;
+                                    key.type = tree->KeyType();
+                                    std::memcpy(key.bytes, k, size_t(tree->KeyWidth()));
+                                    out.push_back((key.type == kFieldAlpha
+                                                       ? std::string(key.Text())
+                                                       : std::to_string(key.Number())) +
+                                                  "/" + std::to_string(r));
+                                    return true;
+                                  }),
+              noErr);
     return out;
   }
 
@@ -201,7 +204,7 @@ TEST_F(IndexUpkeepTest, SelectionsInIndexOrder) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(SelectionFromList(people_, c.selection.data(), SInt32(c.selection.size())), noErr);
-    ASSERT_EQ(SortSelectionByIndex(S(), 2, people_, c.ascending), noErr);
+    ASSERT_EQ(SortSelectionByIndex(people_, 2, c.ascending), noErr);
     ASSERT_EQ(GetSelectionRecords(people_, &got), noErr);
     EXPECT_EQ(got, c.want);
   }
@@ -241,10 +244,10 @@ TEST_F(IndexUpkeepTest, InsideATransactionKeysGoToTheOverlayUntilValidation) {
     RecordBuffer* b = NewRecordBuffer(S(), true);
     FieldValue v;
     v.longValue = id;
-    SetRecordFieldValue(S(), *b, 2, v);
+    EXPECT_EQ(SetRecordFieldValue(S(), *b, 2, v), noErr);
     v.alpha[0] = UInt8(name.size());
     std::memcpy(v.alpha + 1, name.data(), name.size());
-    SetRecordFieldValue(S(), *b, 1, v);
+    EXPECT_EQ(SetRecordFieldValue(S(), *b, 1, v), noErr);
     return b;
   };
   auto find = [&](const char* name) {

@@ -52,7 +52,7 @@ class IndexEntrySorter::MergeSource : public IndexEntrySource {
       readers_[i].left = s.runs_[i].count;
     }
   }
-  OSErr Start() {
+  [[nodiscard]] OSErr Start() {
     for (size_t i = 0; i < readers_.size(); ++i) {
       bool has = false;
       if (OSErr err = Advance(i, &has)) return err;
@@ -94,7 +94,7 @@ class IndexEntrySorter::MergeSource : public IndexEntrySource {
     return readers_[i].buffer.data() + readers_[i].at * size_t(s_.entrySize_);
   }
   // Moves reader i to its next entry; *has is false at the run's end.
-  OSErr Advance(size_t i, bool* has) {
+  [[nodiscard]] OSErr Advance(size_t i, bool* has) {
     Reader& r = readers_[i];
     if (r.started) ++r.at;
     r.started = true;
@@ -137,8 +137,8 @@ IndexEntrySorter::IndexEntrySorter(UInt8 keyType, SInt64 memoryBudget, const FSR
 IndexEntrySorter::~IndexEntrySorter() {
   source_.reset();
   if (tempFile_) {
-    FSCloseFork(tempFile_);
-    FSDeleteObject(tempRef_);
+    IgnoreError(FSCloseFork(tempFile_), "the temporary file is dropped whatever its close says");
+    IgnoreError(FSDeleteObject(tempRef_), "a temporary file left behind only takes disk space");
   }
 }
 
@@ -176,11 +176,11 @@ OSErr IndexEntrySorter::SpillBatch() {
     if ((err = FSCreateFile(tempRef_, 'Q706', 'temp'))) return err;
     if ((err = FSOpenFork(tempRef_, fsRdWrPerm, &tempFile_))) {
       tempFile_ = 0;
-      FSDeleteObject(tempRef_);
+      IgnoreError(FSDeleteObject(tempRef_), "cleaning up after a failure the caller hears");
       return err;
     }
   }
-  SortBatch();
+  if (OSErr sorted = SortBatch()) return sorted;
   std::vector<UInt8> sorted(batch_.size());
   for (size_t i = 0; i < order_.size(); ++i)
     std::memcpy(sorted.data() + i * size_t(entrySize_),
@@ -199,7 +199,7 @@ OSErr IndexEntrySorter::SpillBatch() {
 
 OSErr IndexEntrySorter::Finish() {
   if (runs_.empty()) {
-    SortBatch();
+    if (OSErr sorted = SortBatch()) return sorted;
     source_ = std::make_unique<BatchSource>(batch_, order_, entrySize_ - 4);
     return noErr;
   }

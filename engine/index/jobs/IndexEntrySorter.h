@@ -22,9 +22,9 @@ class IndexEntrySorter {
   IndexEntrySorter(const IndexEntrySorter&) = delete;
   IndexEntrySorter& operator=(const IndexEntrySorter&) = delete;
 
-  OSErr Add(const UInt8* key, SInt32 record);
+  [[nodiscard]] OSErr Add(const UInt8* key, SInt32 record);
   // Ends the input; the pairs in (key, record) order come from Source().
-  OSErr Finish();
+  [[nodiscard]] OSErr Finish();
   IndexEntrySource& Source();
   SInt64 Count() const { return count_; }
   SInt32 RunCount() const { return SInt32(runs_.size()); }
@@ -35,8 +35,8 @@ class IndexEntrySorter {
     SInt64 count;
   };
   class MergeSource;
-  OSErr SortBatch();
-  OSErr SpillBatch();
+  [[nodiscard]] OSErr SortBatch();
+  [[nodiscard]] OSErr SpillBatch();
 
   UInt8 type_;
   SInt32 entrySize_;

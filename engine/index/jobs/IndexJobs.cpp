@@ -57,8 +57,8 @@ bool ResolvePath(SInt16 table, const std::vector<SInt16>& path, TableStructure**
 
 // Adds the keys a record holds along the path (one per subrecord below a
 // subtable field) to the sorter.
-OSErr CollectKeys(const RecordBuffer& b, const std::vector<SInt16>& path, size_t step,
-                  SInt32 record, IndexEntrySorter& sorter) {
+[[nodiscard]] OSErr CollectKeys(const RecordBuffer& b, const std::vector<SInt16>& path, size_t step,
+                                SInt32 record, IndexEntrySorter& sorter) {
   if (!b.layout || step >= path.size()) return noErr;
   const SInt16 f = path[step];
   if (f < 1 || size_t(f) > b.layout->fields.size()) return noErr;
@@ -84,7 +84,9 @@ SInt32 TableSlots(SInt16 table) {
 
 FSRef DataFileFolder() {
   FSRef folder{};
-  if (!DataFile().segments.empty()) FSGetParentRef(DataFile().segments[0].file, &folder);
+  if (!DataFile().segments.empty())
+    IgnoreError(FSGetParentRef(DataFile().segments[0].file, &folder),
+                "without a parent the folder stays as set above");
   return folder;
 }
 
@@ -117,7 +119,7 @@ class UniqueKeySource : public IndexEntrySource {
 // A unique build met equal keys: the index stays attached to its field but
 // empty and refused, so nothing uses it and the opening does not queue it
 // again; the caller gets -9998.
-OSErr RefuseBuild(const IndexJob& job, SInt32 index, FieldDescriptor* field) {
+[[nodiscard]] OSErr RefuseBuild(const IndexJob& job, SInt32 index, FieldDescriptor* field) {
   OSErr err = RefuseIndex(index);
   field->SetIndexNumber(SInt16(index));
   field->SetFlags(UInt8((field->Flags() | kFieldIndexed) & ~kFieldIndexMissing));
@@ -134,11 +136,13 @@ OSErr RefuseBuild(const IndexJob& job, SInt32 index, FieldDescriptor* field) {
 // Takes back a build that stopped: its pages, its header, the field's link.
 void UndoBuild(SInt32 index, FieldDescriptor* field) {
   if (field && field->IndexNumber() == index) field->SetIndexNumber(-1);
-  DeleteIndexStorage(index);
-  SetDataFileState(0, -1);
+  IgnoreError(DeleteIndexStorage(index),
+              "undoing a build that failed: its failure is what the caller hears");
+  IgnoreError(SetDataFileState(0, -1),
+              "undoing a build that failed: its failure is what the caller hears");
 }
 
-OSErr RunBuild(IndexJob& job) {
+[[nodiscard]] OSErr RunBuild(IndexJob& job) {
   TableStructure* owner = nullptr;
   SInt16 fieldNumber = 0;
   if (!ResolvePath(job.table, job.path, &owner, &fieldNumber)) return kErrFieldWithoutIndex;
@@ -232,7 +236,7 @@ OSErr RunBuild(IndexJob& job) {
   return err;
 }
 
-OSErr RunDeletion(const IndexJob& job) {
+[[nodiscard]] OSErr RunDeletion(const IndexJob& job) {
   IndexDescriptor d(job.index);
   if (!d.Exists() || d.IsFree() || d.Kind() == kIndexKindWithoutField) return noErr;
   TakeIndexMark(job.index);
@@ -366,7 +370,7 @@ OSErr RunIndexJobs() {
 }
 
 void BackgroundIndexProcess() {
-  RunIndexJobs();
+  IgnoreError(RunIndexJobs(), "the background process has no caller to tell");
   gBackgroundNumber = 0;
   gBackgroundWait = 0;
 }
@@ -405,18 +409,23 @@ OSErr BuildFieldIndex(SInt16 table, const std::vector<SInt16>& path, SInt16 fill
   return err;
 }
 
-bool CheckFieldIndex(SInt32 index) {
+namespace {
+
+// The damage check of an index: true when sound (a damaged one is marked).
+bool IndexIsSound(SInt32 index) {
   const IndexDescriptor d(index);
   if (!d.Exists() || d.IsRefused()) return false;
   return CheckIndex(index) == noErr;
 }
+
+}  // namespace
 
 UInt8 CheckFieldIndex(SInt16 table, SInt16 field) {
   TableStructure* s = OpenTableStructures().Structure(table);
   if (!s || field < 1 || field > s->FieldCount()) return 0;
   const FieldDescriptor d = s->Field(field);
   if (!d.IsIndexed() || d.IsIndexMissing() || d.IndexNumber() <= 0) return 0;
-  return CheckFieldIndex(SInt32(d.IndexNumber())) ? 1 : 0;
+  return IndexIsSound(SInt32(d.IndexNumber())) ? 1 : 0;
 }
 
 OSErr RebuildFieldIndex(SInt16 table, SInt16 field) {

@@ -92,7 +92,7 @@ IndexJobServices& IndexJobHooks();
 
 // Runs queued jobs in the calling process until the queue is empty; the
 // first error is returned (the failed job is dropped, the others run).
-OSErr RunIndexJobs();
+[[nodiscard]] OSErr RunIndexJobs();
 // The body of the background index process.
 void BackgroundIndexProcess();
 // Connects re-indexing at opening (queue builds, queue deletions) to these jobs.
@@ -102,14 +102,12 @@ void ClearIndexJobs();
 
 // Builds the index of a field now, in the calling process; *index gets its
 // number. -9951 for a field that cannot carry an index.
-OSErr BuildFieldIndex(SInt16 table, const std::vector<SInt16>& path, SInt16 fill, bool unique,
-                      SInt32* index);
-// The damage check of an index: true when sound (a damaged one is marked).
-bool CheckFieldIndex(SInt32 index);
+[[nodiscard]] OSErr BuildFieldIndex(SInt16 table, const std::vector<SInt16>& path, SInt16 fill,
+                                    bool unique, SInt32* index);
 // The damage check of the field's index: 1 sound, 0 damaged or none.
 UInt8 CheckFieldIndex(SInt16 table, SInt16 field);
 // Deletes and builds again the index of a field; -9951 when it has none.
-OSErr RebuildFieldIndex(SInt16 table, SInt16 field);
+[[nodiscard]] OSErr RebuildFieldIndex(SInt16 table, SInt16 field);
 
 // Tests: the next build stops after reading `records` records as if the
 // program ended there (state word 3 and the header stay); 0 turns it off.

@@ -58,16 +58,16 @@ class IndexJobsTest : public RecordStoreTest {
   void SaveNew(const std::string& name, SInt32 id) {
     ASSERT_EQ(TrySaveNew(people_, name, id), noErr);
   }
-  OSErr TrySaveNew(SInt16 table, const std::string& name, SInt32 id) {
+  [[nodiscard]] OSErr TrySaveNew(SInt16 table, const std::string& name, SInt32 id) {
     EXPECT_EQ(GotoRecord(kNewCurrentRecord, table), noErr);
     TableState* s = GetTableState(table);
     TableStructure& structure = *OpenTableStructures().Structure(table);
     FieldValue v;
     v.longValue = id;
-    SetRecordFieldValue(structure, *s->record, 2, v);
+    EXPECT_EQ(SetRecordFieldValue(structure, *s->record, 2, v), noErr);
     v.alpha[0] = UInt8(name.size());
     std::memcpy(v.alpha + 1, name.data(), name.size());
-    SetRecordFieldValue(structure, *s->record, 1, v);
+    EXPECT_EQ(SetRecordFieldValue(structure, *s->record, 1, v), noErr);
     return SaveNewRecord(table);
   }
   // Writes everything, forgets it and opens the data file again, then

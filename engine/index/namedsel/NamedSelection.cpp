@@ -37,7 +37,7 @@ void Put(const std::string& key, bool shared, std::unique_ptr<NamedSelectionReco
   list.insert(list.begin(), std::move(entry));
 }
 
-OSErr Name(ConstStringPtr name, SInt16 table, bool cut) {
+[[nodiscard]] OSErr Name(ConstStringPtr name, SInt16 table, bool cut) {
   TableState* state = table >= 1 ? GetTableState(table) : nullptr;
   if (!state) return RaiseEngineError(kErrTableOutOfRange);
   bool shared = false;
@@ -103,7 +103,9 @@ SInt16 UseNamedSelection(ConstStringPtr name) {
   }
   state->position = position >= 0 && position < count ? position : 0;
   const SInt32 record = GetSelectedRecordNumber(state->position, table);
-  if (state->currentRecord != record || !state->loaded) GotoRecord(record, table, false, false);
+  if (state->currentRecord != record || !state->loaded)
+    IgnoreError(GotoRecord(record, table, false, false),
+                "moving to the position's record; the position is kept either way");
   return table;
 }
 

@@ -28,10 +28,10 @@ struct NamedSelectionRecord {
 
 // Stores a copy of the table's selection under the name (replacing one of
 // that name), with its current record and position and its sorted flag.
-OSErr CopyNamedSelection(ConstStringPtr name, SInt16 table);
+[[nodiscard]] OSErr CopyNamedSelection(ConstStringPtr name, SInt16 table);
 // Moves the table's selection under the name; the table's selection is
 // left empty.
-OSErr CutNamedSelection(ConstStringPtr name, SInt16 table);
+[[nodiscard]] OSErr CutNamedSelection(ConstStringPtr name, SInt16 table);
 // Makes the named selection its table's selection again (a cut one is used
 // up, a copied one stays), with its sorted flag and its current position;
 // the record at that position (the first one when the position kept lies
@@ -42,7 +42,7 @@ OSErr CutNamedSelection(ConstStringPtr name, SInt16 table);
 SInt16 UseNamedSelection(ConstStringPtr name);
 // Deletes the named selection (and its page file); -9977, also left in the
 // language error, when there is none.
-OSErr ClearNamedSelection(ConstStringPtr name);
+[[nodiscard]] OSErr ClearNamedSelection(ConstStringPtr name);
 // A new handle of the int32 record numbers (host order) of the named
 // selection, or of the table's current selection for an empty name; null
 // with -9977 (or -108) in LastFileError and the engine error when it fails.
@@ -50,7 +50,8 @@ Handle GetNamedSelectionList(SInt16 table, ConstStringPtr name);
 // The named selection in the list its name selects, or null.
 NamedSelectionRecord* FindNamedSelection(ConstStringPtr name);
 // Stores the given records under the name, replacing one of that name.
-OSErr StoreNamedSelection(ConstStringPtr name, SInt16 table, const SInt32* records, SInt32 count);
+[[nodiscard]] OSErr StoreNamedSelection(ConstStringPtr name, SInt16 table, const SInt32* records,
+                                        SInt32 count);
 // Removes a named selection from its list and frees it.
 void DisposeNamedSelection(NamedSelectionRecord* selection);
 // Frees every named selection of a process (its end) / every shared one (quit).

@@ -78,7 +78,7 @@ TEST_F(NamedSelectionTest, CopyAndCutKeepTheRecordsInOrder) {
 TEST_F(NamedSelectionTest, BitmapSelectionsAreKeptAsBitmaps) {
   SInt16 t = AddSlotsTable(100);
   Handle bits = NewHandle(0);
-  SizeBitmapForTable(bits, t);
+  EXPECT_EQ(SizeBitmapForTable(bits, t), noErr);
   SetAllBitmapBits(bits, t);
   ASSERT_EQ(SelectionFromBitmap(bits, t), noErr);
   DisposeHandle(bits);

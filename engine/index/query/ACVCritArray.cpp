@@ -60,8 +60,8 @@ void FieldToElement(const TableStructure& s, const RecordBuffer& b, SInt16 field
 }
 
 // Stores element `index` of an array into field `field` of a record buffer.
-OSErr ElementToField(const TableStructure& s, RecordBuffer& b, SInt16 field,
-                     const VArrayValue& array, SInt32 index) {
+[[nodiscard]] OSErr ElementToField(const TableStructure& s, RecordBuffer& b, SInt16 field,
+                                   const VArrayValue& array, SInt32 index) {
   FieldValue v;
   Handle text = nullptr;
   switch (s.Field(field).Type()) {
@@ -321,7 +321,9 @@ OSErr ACVCritArray::WriteArrays(bool allNew) {
     }
   }
   UnloadCurrentRecord(table_);
-  if (pushed) PopRecord(table_);
+  if (pushed)
+    IgnoreError(PopRecord(table_),
+                "putting the pushed record back; the query's result does not depend on it");
   return err;
 }
 
@@ -355,7 +357,7 @@ OSErr ACVCritArray::SelectInSelection(bool option, bool reportErrors) {
     if (!locked_.empty()) {
       // Records left alone because another process holds them.
       std::vector<SInt32> locked = locked_;
-      ApplyLockedSet(table_, locked);
+      if (OSErr applied = ApplyLockedSet(table_, locked); err == noErr) err = applied;
     }
     if (option && reportErrors) DisposeOwnedArrays();
   }

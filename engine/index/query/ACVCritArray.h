@@ -83,7 +83,7 @@ class ACVCritArray : public VArray {
   // positions first..last into the arrays (element 1 from the first), the
   // arrays sized to the records. -9991 when the process may not read the
   // table; errors are raised in the engine error when reportErrors is set.
-  OSErr SelectRange(SInt32 first, SInt32 last, bool reportErrors);
+  [[nodiscard]] OSErr SelectRange(SInt32 first, SInt32 last, bool reportErrors);
   // Criteria: the same over the whole selection. Bindings: writes element i
   // of every array into the record at position i - 1 of the selection, and
   // past the selection's end into new records, which join the selection;
@@ -91,7 +91,7 @@ class ACVCritArray : public VArray {
   // With option and reportErrors both set every element makes a new record
   // (the import's bulk path) and the owned arrays are disposed afterwards.
   // -9991 when the process may not change the table.
-  OSErr SelectInSelection(bool option, bool reportErrors);
+  [[nodiscard]] OSErr SelectInSelection(bool option, bool reportErrors);
 
   // Results of the last application of criteria: the count, then per
   // criterion (int16 error, int32 matched, int32 examined), big-endian.
@@ -103,9 +103,9 @@ class ACVCritArray : public VArray {
  private:
   Entry EntryAt(SInt32 index) const;
   bool HasCriteria() const;
-  OSErr ApplyCriteria(SInt32 first, SInt32 last);
-  OSErr LoadArrays(SInt32 first, SInt32 last);
-  OSErr WriteArrays(bool allNew);
+  [[nodiscard]] OSErr ApplyCriteria(SInt32 first, SInt32 last);
+  [[nodiscard]] OSErr LoadArrays(SInt32 first, SInt32 last);
+  [[nodiscard]] OSErr WriteArrays(bool allNew);
   void DisposeOwnedArrays();
 
   SInt16 table_;

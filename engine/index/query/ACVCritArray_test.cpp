@@ -20,7 +20,7 @@ using namespace keytest;
 namespace {
 
 // Variables of these tests: the reference's first byte picks a value.
-OSErr ReadVariable(const UInt8* variable, UInt8 type, FieldKey* value) {
+[[nodiscard]] OSErr ReadVariable(const UInt8* variable, UInt8 type, FieldKey* value) {
   value->type = type;
   switch (variable[0]) {
     case 1: value->number = 2; return noErr;  // Count = 2

@@ -91,7 +91,7 @@ struct FoundPair {
     if (stored) DisposeHandle(stored);
     if (created) DisposeHandle(created);
   }
-  OSErr Make(SInt16 table) {
+  [[nodiscard]] OSErr Make(SInt16 table) {
     OSErr err = noErr;
     stored = NewTableBitmap(table, &err);
     if (!err) created = NewTableBitmap(SInt16(-table), &err);
@@ -108,7 +108,8 @@ struct FoundPair {
 // Sets in `into` the records of `table` that the line on another table's
 // field reaches: the records of the line's table that satisfy it, carried
 // along the relation path between the two tables.
-OSErr FindThroughRelation(SInt16 table, const CriterionLine& line, SInt32 limit, FoundPair& into) {
+[[nodiscard]] OSErr FindThroughRelation(SInt16 table, const CriterionLine& line, SInt32 limit,
+                                        FoundPair& into) {
   AFieldDescArray path;
   if (!GetRelationPath(line.table, table, &path)) return kErrFieldWithoutIndex;
   CriterionLine own = line;

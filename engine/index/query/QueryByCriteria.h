@@ -47,8 +47,8 @@ enum QueryDestinationKind : SInt32 {
 // -50 for a comparison or conjunction code out of range, -9951 for a line
 // on another table that no relation path joins to the query's. A line's
 // table is the query's (0 in the stored line) or that other table.
-OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras, SInt32 count,
-                     std::vector<CriterionLine>* out);
+[[nodiscard]] OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras,
+                                   SInt32 count, std::vector<CriterionLine>* out);
 
 // Finds the records of `table` that satisfy `lines` (host form, values in
 // their fields' types) into `result`, which is sized for the table. With
@@ -56,8 +56,9 @@ OSErr DecodeCriteria(SInt16 table, const UInt8* lines, const UInt8* extras, SInt
 // QueryLimit. The running transaction's new records found go to
 // transactionResult (sized for the negated table; null: left out).
 // Errors as DecodeCriteria, or the record layer's.
-OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool inSelection,
-                     SInt32 limit, Handle result, Handle transactionResult = nullptr);
+[[nodiscard]] OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines,
+                                   bool inSelection, SInt32 limit, Handle result,
+                                   Handle transactionResult = nullptr);
 
 // The engine's query call: decodes the lines held by `lines` and `extras`
 // (handles of 96- and 12-byte entries; null extras for none), finds the
@@ -70,8 +71,8 @@ OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool
 // holds locked (their stored values may be about to change) are waited for,
 // yielding a tick at a time, up to the mode's wait; those still locked then
 // become the table's "LockedSet". They stay among the records found.
-OSErr QueryByCriteria(SInt16 table, bool showEditor, Handle lines, Handle extras, SInt32 count,
-                      bool run, bool flag);
+[[nodiscard]] OSErr QueryByCriteria(SInt16 table, bool showEditor, Handle lines, Handle extras,
+                                    SInt32 count, bool run, bool flag);
 
 // Sends found records (a bitmap sized for the table) to the process's query
 // destination: the current selection; a named set or a named selection of
@@ -80,7 +81,8 @@ OSErr QueryByCriteria(SInt16 table, bool showEditor, Handle lines, Handle extras
 // query came from a client, through the count hook into the destination
 // variable. foundCreated (null for none) holds the running transaction's new
 // records found, which follow the stored ones. The bitmaps stay the caller's.
-OSErr SendToQueryDestination(SInt16 table, Handle found, Handle foundCreated = nullptr);
+[[nodiscard]] OSErr SendToQueryDestination(SInt16 table, Handle found,
+                                           Handle foundCreated = nullptr);
 
 // How the language receives a count (destination 3): the variable reference
 // held in the process settings and the count. The language installs it.
@@ -94,4 +96,5 @@ std::vector<SInt32> WaitForLockedRecords(SInt16 table, Handle found, SInt32 wait
 // Selects the records whose indexed field equals one of `values` (of the
 // field's type) into the process's query destination. -9951 when the field
 // has no usable index, -9972 / -9971 for the table or field.
-OSErr SelectByIndexedValue(SInt16 table, SInt16 field, const std::vector<FieldKey>& values);
+[[nodiscard]] OSErr SelectByIndexedValue(SInt16 table, SInt16 field,
+                                         const std::vector<FieldKey>& values);

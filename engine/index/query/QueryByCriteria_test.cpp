@@ -191,7 +191,7 @@ class QueryTest : public KeyTableTest {
     return out;
   }
   // Runs the engine's call on the lines in stored form.
-  OSErr Query(const std::vector<CriterionLine>& lines) {
+  [[nodiscard]] OSErr Query(const std::vector<CriterionLine>& lines) {
     Handle h = NewHandle(Size(lines.size()) * kCriterionLineSize);
     Handle e = NewHandle(Size(lines.size()) * kCriterionExtraSize);
     for (size_t i = 0; i < lines.size(); ++i)
@@ -437,7 +437,9 @@ TEST_F(SubtableQueryTest, AnySubrecordAtThePathMatches) {
       ASSERT_NE(line, nullptr);
       FieldValue v;
       v.longValue = 10 * i + k;
-      SetRecordFieldValue(*s.Subtable(recordtest::kLines), *line, recordtest::kLineCount, v);
+      EXPECT_EQ(
+          SetRecordFieldValue(*s.Subtable(recordtest::kLines), *line, recordtest::kLineCount, v),
+          noErr);
     }
     ASSERT_EQ(SaveNewRecord(t), noErr);
     records.push_back(GetTableState(t)->currentRecord);

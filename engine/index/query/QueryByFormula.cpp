@@ -144,8 +144,10 @@ OSErr ApplyFormulaToSelection(const void* tokens, SInt16 table, bool /*flag*/,
     }
   }
   UnloadCurrentRecord(table);
-  if (pushed) PopRecord(table);
-  ApplyLockedSet(table, skipped);
+  if (pushed)
+    IgnoreError(PopRecord(table),
+                "putting the pushed record back; the query's result does not depend on it");
+  if (OSErr applied = ApplyLockedSet(table, skipped); err == noErr) err = applied;
   if (locked) *locked = skipped;
   return err ? RaiseEngineError(err) : OSErr(noErr);
 }

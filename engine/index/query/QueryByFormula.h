@@ -22,15 +22,16 @@ void SetFormulaHook(FormulaHook hook);
 // cannot be loaded are left out. The table's current record is the one it
 // was before. -9972 for a table out of range, -9966 without the language's
 // hook, the formula's own errors.
-OSErr QueryByFormula(const void* tokens, Handle selection, Handle transaction, SInt16 table);
+[[nodiscard]] OSErr QueryByFormula(const void* tokens, Handle selection, Handle transaction,
+                                   SInt16 table);
 
 // Runs the formula on every record of the selection and saves each record
 // it modified. Records locked by another process are not changed: they are
 // collected into *locked (when given) and into the table's "LockedSet".
 // The first save that fails stops the walk and is answered.
-OSErr ApplyFormulaToSelection(const void* tokens, SInt16 table, bool flag,
-                              std::vector<SInt32>* locked = nullptr);
+[[nodiscard]] OSErr ApplyFormulaToSelection(const void* tokens, SInt16 table, bool flag,
+                                            std::vector<SInt32>* locked = nullptr);
 
 // Makes the records an operation found locked the table's "LockedSet"
 // (emptied when there are none).
-OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records);
+[[nodiscard]] OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records);

@@ -21,11 +21,12 @@ namespace {
 SInt32 CountOfCurrent(SInt16 table) {
   FieldValue v;
   TableState* s = GetTableState(table);
-  GetRecordFieldValue(*OpenTableStructures().Structure(table), *s->record, kCount, &v);
+  EXPECT_EQ(GetRecordFieldValue(*OpenTableStructures().Structure(table), *s->record, kCount, &v),
+            noErr);
   return v.longValue;
 }
 const int kCondition = 1, kAssignment = 2;
-OSErr Formula(const void* tokens, SInt16 table, bool* result) {
+[[nodiscard]] OSErr Formula(const void* tokens, SInt16 table, bool* result) {
   TableState* s = GetTableState(table);
   if (!s->loaded || !s->record) return kErrNoCurrentRecord;
   if (tokens == &kCondition) {
@@ -34,7 +35,8 @@ OSErr Formula(const void* tokens, SInt16 table, bool* result) {
   }
   FieldValue v;
   v.word = SInt16(CountOfCurrent(table));
-  SetRecordFieldValue(*OpenTableStructures().Structure(table), *s->record, kSmall, v);
+  EXPECT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(table), *s->record, kSmall, v),
+            noErr);
   s->modified = 1;
   return noErr;
 }
@@ -81,7 +83,7 @@ TEST_F(FormulaTest, QueryByFormulaKeepsTheChangedCurrentRecord) {
   TableState* s = GetTableState(table_);
   FieldValue v;
   v.longValue = 4242;
-  SetRecordFieldValue(S(), *s->record, kCount, v);
+  EXPECT_EQ(SetRecordFieldValue(S(), *s->record, kCount, v), noErr);
   s->modified = 1;
   RecordBuffer* own = s->record;
   ASSERT_EQ(QueryByFormula(&kCondition, nullptr, nullptr, table_), noErr);

@@ -73,11 +73,11 @@ class RelatedCriteriaTest : public KeyTableTest {
     RecordBuffer& b = *GetTableState(table)->record;
     FieldValue v;
     SetAlpha(&v, row.name);
-    SetRecordFieldValue(s, b, 1, v);
+    EXPECT_EQ(SetRecordFieldValue(s, b, 1, v), noErr);
     v.longValue = row.id;
-    SetRecordFieldValue(s, b, 2, v);
+    EXPECT_EQ(SetRecordFieldValue(s, b, 2, v), noErr);
     v.real = row.price;
-    SetRecordFieldValue(s, b, 3, v);
+    EXPECT_EQ(SetRecordFieldValue(s, b, 3, v), noErr);
     EXPECT_EQ(SaveNewRecord(table), noErr);
     const SInt32 r = GetTableState(table)->currentRecord;
     UnloadCurrentRecord(table);

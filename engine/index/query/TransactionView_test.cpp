@@ -84,7 +84,7 @@ class TransactionViewTest : public KeyTableTest {
   void TearDown() override {
     for (SInt16 p : {2, 1}) {
       Become(p);
-      CancelTransaction();
+      EXPECT_EQ(CancelTransaction(), noErr);
       ReleaseProcessRecords();
     }
     platform::gProcessGlobals.tableContexts = nullptr;

@@ -71,8 +71,9 @@ bool AsFieldKey(const RelationKey& k, UInt8 type, FieldKey* out) {
 
 // The index path: each key looked up in the field's index (the process's
 // own transaction changes included). kErrNoUsableIndex when there is none.
-OSErr FindKeysInIndex(SInt16 table, SInt16 field, UInt8 type, const std::set<RelationKey>& keys,
-                      std::vector<SInt32>* records) {
+[[nodiscard]] OSErr FindKeysInIndex(SInt16 table, SInt16 field, UInt8 type,
+                                    const std::set<RelationKey>& keys,
+                                    std::vector<SInt32>* records) {
   for (const RelationKey& k : keys) {
     FieldKey value;
     if (!AsFieldKey(k, type, &value)) continue;

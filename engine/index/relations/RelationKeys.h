@@ -31,15 +31,17 @@ struct RelationKey {
 bool KeyOfField(const TableStructure& structure, const RecordBuffer& buffer, SInt16 field,
                 RelationKey* key);
 // The key of a stored record's field.
-OSErr KeyOfRecord(SInt16 table, SInt32 record, SInt16 field, RelationKey* key);
+[[nodiscard]] OSErr KeyOfRecord(SInt16 table, SInt32 record, SInt16 field, RelationKey* key);
 // Adds the keys of a field over the table's current selection.
-OSErr CollectSelectionKeys(SInt16 table, SInt16 field, std::set<RelationKey>* keys);
+[[nodiscard]] OSErr CollectSelectionKeys(SInt16 table, SInt16 field, std::set<RelationKey>* keys);
 // Adds the keys of a field over the given records (those absent skipped).
-OSErr CollectRecordKeys(SInt16 table, SInt16 field, const std::vector<SInt32>& records,
-                        std::set<RelationKey>* keys);
+[[nodiscard]] OSErr CollectRecordKeys(SInt16 table, SInt16 field,
+                                      const std::vector<SInt32>& records,
+                                      std::set<RelationKey>* keys);
 // The records of a table whose field holds one of the keys, in record
 // number order (the running transaction's new records last); stops after
 // `limit` records when limit > 0. Looked up in the field's index when it
 // has a usable one, else by reading every record.
-OSErr FindRecordsWithKeys(SInt16 table, SInt16 field, const std::set<RelationKey>& keys,
-                          std::vector<SInt32>* records, SInt32 limit = 0);
+[[nodiscard]] OSErr FindRecordsWithKeys(SInt16 table, SInt16 field,
+                                        const std::set<RelationKey>& keys,
+                                        std::vector<SInt32>* records, SInt32 limit = 0);

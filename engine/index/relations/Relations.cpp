@@ -50,7 +50,8 @@ std::vector<Relation> AllRelations() {
 
 // The target table's selection becomes the records whose toField holds a
 // value of fromField over the source table's selection.
-OSErr ProjectStep(SInt16 fromTable, SInt16 fromField, SInt16 toTable, SInt16 toField) {
+[[nodiscard]] OSErr ProjectStep(SInt16 fromTable, SInt16 fromField, SInt16 toTable,
+                                SInt16 toField) {
   std::set<RelationKey> keys;
   if (OSErr err = CollectSelectionKeys(fromTable, fromField, &keys)) return err;
   std::vector<SInt32> records;

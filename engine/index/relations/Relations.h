@@ -19,7 +19,7 @@ constexpr OSErr kErrNoRelation = -9951;
 // The table's selection becomes its records whose relation field holds a
 // value of the related field over the related table's selection. -9951 when
 // the field has no relation.
-OSErr RelateManySelection(SInt16 table, SInt16 field);
+[[nodiscard]] OSErr RelateManySelection(SInt16 table, SInt16 field);
 // The target's selection becomes the records the automatic relations reach
 // from the source's selection, step by step; false when no path of
 // automatic relations joins the tables.
@@ -61,7 +61,7 @@ void ApplyDeletionRelations(DeletionRelationBlock* block);
 
 // Gives the table's current (new) record the values of its automatic
 // many-to-one relations from the related tables' current records.
-OSErr FillAutomaticRelations(SInt16 table, SInt32 record);
+[[nodiscard]] OSErr FillAutomaticRelations(SInt16 table, SInt32 record);
 
 // Loads what the automatic relations reach from the table's current record:
 // the related "one" records become current (many-to-one), the related

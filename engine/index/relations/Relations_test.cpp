@@ -54,13 +54,13 @@ class RelationsTest : public SelectionTest {
     TableState* s = GetTableState(table);
     if (!s->record || s->currentRecord < 0) return -1;
     FieldValue v;
-    GetRecordFieldValue(S(table), *s->record, 2, &v);
+    EXPECT_EQ(GetRecordFieldValue(S(table), *s->record, 2, &v), noErr);
     return v.longValue;
   }
   void ClearSelectionsAndRecords() {
     for (SInt16 t : {customers_, orders_, loose_}) {
       UnloadCurrentRecord(t);
-      ClearSelection(t, 0);
+      EXPECT_EQ(ClearSelection(t, 0), noErr);
     }
   }
   void Select(SInt16 t, std::vector<SInt32> records) {
@@ -167,7 +167,7 @@ TEST_F(RelationsTest, NewRecordTakesItsRelatedValues) {
   ASSERT_EQ(GotoRecord(kNewCurrentRecord, orders_, false, false), noErr);
   ASSERT_EQ(FillAutomaticRelations(orders_, kNewCurrentRecord), noErr);
   FieldValue v;
-  GetRecordFieldValue(S(orders_), *GetTableState(orders_)->record, 2, &v);
+  EXPECT_EQ(GetRecordFieldValue(S(orders_), *GetTableState(orders_)->record, 2, &v), noErr);
   EXPECT_EQ(v.longValue, 300);
   UnloadCurrentRecord(orders_);
   EXPECT_EQ(FillAutomaticRelations(orders_, kNewCurrentRecord), kErrNoCurrentRecord);

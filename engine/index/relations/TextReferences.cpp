@@ -71,7 +71,7 @@ bool ResolveFieldReference(const std::string& reference, SInt16 table, const Rec
   return true;
 }
 
-OSErr ReplaceHandleText(Handle h, const std::string& text) {
+[[nodiscard]] OSErr ReplaceHandleText(Handle h, const std::string& text) {
   if (!h) return nilHandleErr;
   SetHandleSize(h, Size(text.size()));
   if (OSErr err = MemError()) return err;

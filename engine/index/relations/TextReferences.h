@@ -28,8 +28,9 @@ bool TextHasReference(const void* text, SInt32 length);
 std::string ResolveReferences(const std::string& text, SInt16 table, const RecordBuffer* record,
                               void* context);
 // The same in a text handle, which may change size; -108 when it cannot grow.
-OSErr ResolveFieldReferencesInText(Handle text, SInt16 table, const RecordBuffer* record);
-OSErr ExpandTextReferences(Handle text, void* objectContext, void* unused = nullptr);
+[[nodiscard]] OSErr ResolveFieldReferencesInText(Handle text, SInt16 table,
+                                                 const RecordBuffer* record);
+[[nodiscard]] OSErr ExpandTextReferences(Handle text, void* objectContext, void* unused = nullptr);
 // A title ":list,item" is replaced by that 'STR#' item first; then the
 // references are replaced and the result cut to maxLength (a Pascal string).
 void ExpandWindowTitle(StringPtr title, SInt16 maxLength, SInt16 table, const RecordBuffer* record,

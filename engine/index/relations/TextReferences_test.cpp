@@ -33,9 +33,9 @@ class TextReferencesTest : public SelectionTest {
     const char name[] = "Ada";
     v.alpha[0] = 3;
     std::memcpy(v.alpha + 1, name, 3);
-    SetRecordFieldValue(S(), *record_, 1, v);
+    EXPECT_EQ(SetRecordFieldValue(S(), *record_, 1, v), noErr);
     v.longValue = 42;
-    SetRecordFieldValue(S(), *record_, 2, v);
+    EXPECT_EQ(SetRecordFieldValue(S(), *record_, 2, v), noErr);
   }
   void TearDown() override {
     DisposeRecordBuffer(record_);

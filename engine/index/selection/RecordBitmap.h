@@ -20,7 +20,7 @@ SInt32 BitmapBytesForBits(SInt32 bits);
 // Resizes the bitmap to the table's bit count: new bits clear, bits beyond
 // the count cleared. A failure keeps the bitmap and leaves -108 in
 // LastFileError; the result is also left there.
-OSErr SizeBitmapForTable(Handle bitmap, SInt16 table);
+[[nodiscard]] OSErr SizeBitmapForTable(Handle bitmap, SInt16 table);
 // Sets (clears) every bit of the table's record numbers that the handle holds.
 void SetAllBitmapBits(Handle bitmap, SInt16 table);
 void ClearAllBitmapBits(Handle bitmap, SInt16 table);

@@ -54,8 +54,8 @@ TEST_F(RecordBitmapTest, ReadsStayInsideShortHandles) {
 TEST_F(RecordBitmapTest, FindNextAndIntersect) {
   SInt16 t = AddSlotsTable(200);
   Handle a = NewHandle(0), b = NewHandle(0);
-  SizeBitmapForTable(a, t);
-  SizeBitmapForTable(b, t);
+  EXPECT_EQ(SizeBitmapForTable(a, t), noErr);
+  EXPECT_EQ(SizeBitmapForTable(b, t), noErr);
   for (SInt32 r : {0, 31, 32, 63, 100, 199}) SetBitmapBit(a, r);
   for (SInt32 r : {31, 63, 64, 199}) SetBitmapBit(b, r);
   struct {

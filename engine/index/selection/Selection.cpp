@@ -62,7 +62,7 @@ TableState* StateFor(SInt16 table) {
 
 SInt32* Entries(TableState& s) { return reinterpret_cast<SInt32*>(*s.selection); }
 
-OSErr EnsureHandle(TableState& s) {
+[[nodiscard]] OSErr EnsureHandle(TableState& s) {
   if (s.selection) return noErr;
   s.selection = NewCacheHandle(0, kCacheKindSelection);
   return s.selection ? noErr : memFullErr;
@@ -93,7 +93,7 @@ void DropPages(TableState& s) {
 
 // --- The paged form -------------------------------------------------------
 
-OSErr LoadPage(TableState& s, SInt32 page) {
+[[nodiscard]] OSErr LoadPage(TableState& s, SInt32 page) {
   SelectionStore& st = Store(s);
   if (st.loadedPage == page) return noErr;
   if (st.pageDirty) {
@@ -107,7 +107,7 @@ OSErr LoadPage(TableState& s, SInt32 page) {
 }
 
 // Moves a list of s.selectionCount entries into a new page file.
-OSErr ListToPages(TableState& s) {
+[[nodiscard]] OSErr ListToPages(TableState& s) {
   auto file = std::make_unique<SelectionPageFile>();
   OSErr err = file->Create(s.table, EngineProcessNumber());
   if (err != noErr) return err;
@@ -130,7 +130,7 @@ OSErr ListToPages(TableState& s) {
 }
 
 // Moves a paged selection back into a list in memory and deletes its file.
-OSErr PagesToList(TableState& s) {
+[[nodiscard]] OSErr PagesToList(TableState& s) {
   const SInt32 count = s.selectionCount;
   Handle list = NewCacheHandle(Size(std::max<SInt64>(count, 1) * 4), kCacheKindSelection);
   if (!list) return memFullErr;
@@ -217,7 +217,7 @@ void BitmapRecords(TableState& s, SInt32* out) {
   for (; n < s.selectionCount; ++n) out[n] = -1;
 }
 
-OSErr BitmapToList(TableState& s) {
+[[nodiscard]] OSErr BitmapToList(TableState& s) {
   const SInt32 count = s.selectionCount;
   if (SInt64(count) * 4 > gListLimit) {
     // Too many for memory: straight into pages through a temporary list.
@@ -248,7 +248,7 @@ OSErr BitmapToList(TableState& s) {
 
 // --- Lists ----------------------------------------------------------------
 
-OSErr ReadEntry(TableState& s, SInt32 position, SInt32* record) {
+[[nodiscard]] OSErr ReadEntry(TableState& s, SInt32 position, SInt32* record) {
   if (s.selectionPaged) {
     OSErr err = LoadPage(s, position / kSelectionPageEntries);
     if (err != noErr) return err;
@@ -259,7 +259,7 @@ OSErr ReadEntry(TableState& s, SInt32 position, SInt32* record) {
   return noErr;
 }
 
-OSErr WriteEntry(TableState& s, SInt32 position, SInt32 record) {
+[[nodiscard]] OSErr WriteEntry(TableState& s, SInt32 position, SInt32 record) {
   if (s.selectionPaged) {
     OSErr err = LoadPage(s, position / kSelectionPageEntries);
     if (err != noErr) return err;
@@ -272,7 +272,7 @@ OSErr WriteEntry(TableState& s, SInt32 position, SInt32 record) {
 }
 
 // Sets a list's (or paged list's) entry count; new entries read -1.
-OSErr ResizeList(TableState& s, SInt32 n) {
+[[nodiscard]] OSErr ResizeList(TableState& s, SInt32 n) {
   OSErr err = EnsureHandle(s);
   if (err != noErr) return err;
   const SInt32 old = s.selectionCount;
@@ -323,7 +323,7 @@ void EmptySelection(TableState& s) {
 }
 
 // Makes a list of the given records, paged when large.
-OSErr SetList(TableState& s, const SInt32* records, SInt32 count) {
+[[nodiscard]] OSErr SetList(TableState& s, const SInt32* records, SInt32 count) {
   EmptySelection(s);
   OSErr err = EnsureHandle(s);
   if (err != noErr) return err;
@@ -354,7 +354,7 @@ OSErr SetList(TableState& s, const SInt32* records, SInt32 count) {
 }
 
 // Makes a copy of bitmap (sized for the table) the selection.
-OSErr SetBitmap(TableState& s, Handle bitmap, SInt32 count) {
+[[nodiscard]] OSErr SetBitmap(TableState& s, Handle bitmap, SInt32 count) {
   const SInt32 slots = BitmapBitsForTable(s.table);
   const SInt32 bytes = BitmapBytesForBits(slots);
   Handle copy = NewCacheHandle(bytes, kCacheKindSelection);
@@ -362,7 +362,10 @@ OSErr SetBitmap(TableState& s, Handle bitmap, SInt32 count) {
   const SInt32 have = std::min<SInt32>(bytes, SInt32(GetCacheHandleSize(bitmap)));
   if (have > 0) std::memcpy(*copy, *bitmap, size_t(have));
   if (bytes > have) std::memset(*copy + have, 0, size_t(bytes - have));
-  SizeBitmapForTable(copy, s.table);  // clears the bits past the table
+  IgnoreError(
+      SizeBitmapForTable(copy, s.table),
+      "already at this size: sizing only clears the bits past the count");  // clears the bits past
+                                                                            // the table
   EmptySelection(s);
   ReleaseCacheHandle(s.selection);
   s.selection = copy;
@@ -497,7 +500,8 @@ OSErr SelectionFromBitmap(Handle bitmap, SInt16 table) {
     const SInt32 have = std::min<SInt32>(bytes, SInt32(GetCacheHandleSize(bitmap)));
     if (have > 0) std::memcpy(*copy, *bitmap, size_t(have));
     if (bytes > have) std::memset(*copy + have, 0, size_t(bytes - have));
-    SizeBitmapForTable(copy, table);
+    IgnoreError(SizeBitmapForTable(copy, table),
+                "already at this size: sizing only clears the bits past the count");
     if (dropUnstored) {
       for (SInt32 r = FindNextSelectedBit(copy, 0, table); r >= 0;
            r = FindNextSelectedBit(copy, r + 1, table)) {
@@ -649,8 +653,7 @@ OSErr SelectionToBitmap(SInt16 table, Handle bitmap, Handle transactionBitmap) {
     const SInt32 have = std::min<SInt32>(SInt32(GetCacheHandleSize(bitmap)),
                                          SInt32(GetCacheHandleSize(s->selection)));
     if (have > 0) std::memcpy(*bitmap, *s->selection, size_t(have));
-    SizeBitmapForTable(bitmap, table);
-    return noErr;
+    return SizeBitmapForTable(bitmap, table);
   }
   std::vector<SInt32> records;
   if (OSErr err = GetSelectionRecords(table, &records)) return err;

@@ -27,41 +27,43 @@ constexpr SInt32 kDefaultSelectionListLimit = 4 << 20;
 // list, a page file is deleted); a list grows (new entries -1) or shrinks;
 // a bitmap keeps its first n records, and one asked to grow becomes a list
 // first. -108 when memory and page file both fail; -9972 for a bad table.
-OSErr ClearSelection(SInt16 table, SInt32 n);
+[[nodiscard]] OSErr ClearSelection(SInt16 table, SInt32 n);
 // Keeps the first n records; n of 0 or less empties the selection.
-OSErr TruncateSelection(SInt16 table, SInt32 n);
+[[nodiscard]] OSErr TruncateSelection(SInt16 table, SInt32 n);
 // Stores a record at a position of a list (the list grows to hold it), or
 // sets its bit in a bitmap (a number the bitmap cannot hold, a transaction
 // record, makes it a list first, the record appended).
-OSErr AddRecordToSelection(SInt32 position, SInt16 table, SInt32 record);
+[[nodiscard]] OSErr AddRecordToSelection(SInt32 position, SInt16 table, SInt32 record);
 // The record at a 0-based position; -1 outside the selection.
 SInt32 GetSelectedRecordNumber(SInt32 position, SInt16 table);
 // The selection becomes that one record.
-OSErr SelectOnlyRecord(SInt16 table, SInt32 record);
+[[nodiscard]] OSErr SelectOnlyRecord(SInt16 table, SInt32 record);
 // The records whose bits are set (below the table's record numbers) become
 // the selection, in ascending order; the bitmap stays the caller's. With
 // table + 1024, numbers without a stored record are dropped.
-OSErr SelectionFromBitmap(Handle bitmap, SInt16 table);
+[[nodiscard]] OSErr SelectionFromBitmap(Handle bitmap, SInt16 table);
 // The numbers become the selection in the given order.
-OSErr SelectionFromList(SInt16 table, const SInt32* records, SInt32 count);
+[[nodiscard]] OSErr SelectionFromList(SInt16 table, const SInt32* records, SInt32 count);
 // Inside a transaction, appends the transaction's new records whose bits
 // are set in bitmap (bit k = record 18,000,000 + k).
-OSErr AddReservedRecordsToSelection(Handle bitmap, SInt16 table);
+[[nodiscard]] OSErr AddReservedRecordsToSelection(Handle bitmap, SInt16 table);
 // Removes the entry at a position; the following ones move up. -9954
 // outside the selection.
-OSErr RemoveSelectionPosition(SInt16 table, SInt32 position);
+[[nodiscard]] OSErr RemoveSelectionPosition(SInt16 table, SInt32 position);
 
 // When a transaction is validated its records get their final numbers:
 // every transaction record (18,000,000 + k) of the selection becomes
 // finalNumber(record); an answer below 0 removes the entry.
-OSErr RenumberTransactionRecords(SInt16 table, SInt32 (*finalNumber)(SInt16 table, SInt32 record));
+[[nodiscard]] OSErr RenumberTransactionRecords(SInt16 table,
+                                               SInt32 (*finalNumber)(SInt16 table, SInt32 record));
 
 // All records of the selection in order.
-OSErr GetSelectionRecords(SInt16 table, std::vector<SInt32>* records);
+[[nodiscard]] OSErr GetSelectionRecords(SInt16 table, std::vector<SInt32>* records);
 // Sizes bitmap for the table and sets the bit of every selected record;
 // transaction records set their bit in transactionBitmap (sized for -table)
 // when one is given, and are left out otherwise.
-OSErr SelectionToBitmap(SInt16 table, Handle bitmap, Handle transactionBitmap = nullptr);
+[[nodiscard]] OSErr SelectionToBitmap(SInt16 table, Handle bitmap,
+                                      Handle transactionBitmap = nullptr);
 // The number of records in the selection.
 SInt32 SelectionCount(SInt16 table);
 
@@ -81,7 +83,7 @@ class HeldSelection {
   SInt32 Count() const { return count_; }
   bool IsPaged() const { return paged_ != 0; }
   // The records in order.
-  OSErr Records(std::vector<SInt32>* records) const;
+  [[nodiscard]] OSErr Records(std::vector<SInt32>* records) const;
 
  private:
   friend OSErr CutSelection(SInt16, HeldSelection*);
@@ -104,20 +106,22 @@ class HeldSelection {
 
 // Moves the table's selection into *held without copying; the table's
 // selection is left empty (a page file goes with it under a name of its own).
-OSErr CutSelection(SInt16 table, HeldSelection* held);
+[[nodiscard]] OSErr CutSelection(SInt16 table, HeldSelection* held);
 // Copies the table's selection into *held; -108 when memory and pages fail.
-OSErr CopySelection(SInt16 table, HeldSelection* held);
+[[nodiscard]] OSErr CopySelection(SInt16 table, HeldSelection* held);
 // Makes a held selection the table's selection (the held one is emptied).
-OSErr RestoreSelection(SInt16 table, HeldSelection&& held);
+[[nodiscard]] OSErr RestoreSelection(SInt16 table, HeldSelection&& held);
 // Copies one held selection into another.
-OSErr CopyHeldSelection(const HeldSelection& from, HeldSelection* to);
+[[nodiscard]] OSErr CopyHeldSelection(const HeldSelection& from, HeldSelection* to);
 // A held selection of the given records, in order.
-OSErr HoldRecords(SInt16 table, const SInt32* records, SInt32 count, HeldSelection* held);
+[[nodiscard]] OSErr HoldRecords(SInt16 table, const SInt32* records, SInt32 count,
+                                HeldSelection* held);
 // The transaction records (18,000,000 + k) of a held selection become
 // finalNumber(table, record), as RenumberTransactionRecords does for a
 // table's selection; an answer below 0 removes the entry.
-OSErr RenumberHeldTransactionRecords(HeldSelection* held,
-                                     SInt32 (*finalNumber)(SInt16 table, SInt32 record));
+[[nodiscard]] OSErr RenumberHeldTransactionRecords(HeldSelection* held,
+                                                   SInt32 (*finalNumber)(SInt16 table,
+                                                                         SInt32 record));
 
 // Frees what a table state's selection holds (handle, page file). Run for
 // every state when a process's table states are freed.

@@ -31,10 +31,12 @@ OSErr SelectionPageFileRef(SInt16 table, SInt16 process, FSRef* ref, SInt32 seri
   return FSMakeChildRef(folder, text, ref);
 }
 
-SelectionPageFile::~SelectionPageFile() { Remove(); }
+SelectionPageFile::~SelectionPageFile() {
+  IgnoreError(Remove(), "a destructor has no one to tell");
+}
 
 OSErr SelectionPageFile::Create(SInt16 table, SInt16 process, SInt32 serial) {
-  Remove();
+  IgnoreError(Remove(), "a file left from before is replaced below");
   OSErr err = SelectionPageFileRef(table, process, &ref_, serial);
   if (err != noErr) return err;
   err = FSCreateFile(ref_, 'Q706', 'Q7SL');
@@ -46,7 +48,7 @@ OSErr SelectionPageFile::Create(SInt16 table, SInt16 process, SInt32 serial) {
   }
   // A file left by an earlier run of a process with the same number.
   err = FSSetForkSize(refNum_, fsFromStart, 0);
-  if (err != noErr) Remove();
+  if (err != noErr) IgnoreError(Remove(), "cleaning up after a failure the caller hears");
   return err;
 }
 
@@ -81,7 +83,7 @@ OSErr SelectionPageFile::Rename(SInt16 table, SInt16 process, SInt32 serial) {
   OSErr err = SelectionPageFileRef(table, process, &target, serial);
   if (err != noErr || target == ref_) return err;
   // A leftover of the same name (an earlier run) gives way.
-  FSDeleteObject(target);
+  IgnoreError(FSDeleteObject(target), "a leftover of the same name may well not exist");
   std::string name = target.posixPath.substr(target.posixPath.rfind('/') + 1);
   FSRef renamed;
   err = FSRenameObject(ref_, name, &renamed);
@@ -91,7 +93,8 @@ OSErr SelectionPageFile::Rename(SInt16 table, SInt16 process, SInt32 serial) {
 
 OSErr SelectionPageFile::Remove() {
   if (!refNum_) return noErr;
-  FSCloseFork(refNum_);
+  const OSErr closed = FSCloseFork(refNum_);
   refNum_ = 0;
-  return FSDeleteObject(ref_);
+  const OSErr deleted = FSDeleteObject(ref_);
+  return closed != noErr ? closed : deleted;
 }

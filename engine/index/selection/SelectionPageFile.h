@@ -24,17 +24,17 @@ class SelectionPageFile {
   // Creates (or takes over and empties a leftover) file for the table and
   // process and opens it for writing.
   // A serial other than 0 names a file of a selection kept aside.
-  OSErr Create(SInt16 table, SInt16 process, SInt32 serial = 0);
+  [[nodiscard]] OSErr Create(SInt16 table, SInt16 process, SInt32 serial = 0);
   // Reads page n into numbers (1024 entries, host order); entries past the
   // end of the file read as -1.
-  OSErr ReadPage(SInt32 page, SInt32* numbers);
+  [[nodiscard]] OSErr ReadPage(SInt32 page, SInt32* numbers);
   // Writes page n from numbers.
-  OSErr WritePage(SInt32 page, const SInt32* numbers);
+  [[nodiscard]] OSErr WritePage(SInt32 page, const SInt32* numbers);
   // Closes and deletes the file; nothing when none is open.
-  OSErr Remove();
+  [[nodiscard]] OSErr Remove();
   // Renames the open file: serial 0 gives the table's own name, any other
   // the name of a selection kept aside (a named selection) with that serial.
-  OSErr Rename(SInt16 table, SInt16 process, SInt32 serial);
+  [[nodiscard]] OSErr Rename(SInt16 table, SInt16 process, SInt32 serial);
 
   bool IsOpen() const { return refNum_ != 0; }
   const FSRef& Ref() const { return ref_; }
@@ -47,4 +47,5 @@ class SelectionPageFile {
 // The folder page files are made in; null returns to the temporary folder.
 void SetSelectionPageFolder(const FSRef* folder);
 // The reference a table's page file of a process has (whether it exists or not).
-OSErr SelectionPageFileRef(SInt16 table, SInt16 process, FSRef* ref, SInt32 serial = 0);
+[[nodiscard]] OSErr SelectionPageFileRef(SInt16 table, SInt16 process, FSRef* ref,
+                                         SInt32 serial = 0);

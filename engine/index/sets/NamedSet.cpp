@@ -86,7 +86,7 @@ void SetTableAndPosition(Handle set, SInt16 table, SInt32 position) {
 
 // Sets or clears one bit, growing the set to hold it (the table's record
 // numbers, or the transaction's records for a copy) first.
-OSErr PutBit(Handle set, SInt32 bit, bool on, SInt32 growTo) {
+[[nodiscard]] OSErr PutBit(Handle set, SInt32 bit, bool on, SInt32 growTo) {
   if (bit < 0) return paramErr;
   if (bit >= HeldBits(set, 0x7FFFFFFF)) {
     if (!on) return noErr;
@@ -449,7 +449,11 @@ OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size) {
               kNamedSetHeadSize - kNamedSetPosition);
   platform::WriteBE32(*set + kNamedSetLink, 0);
   std::memcpy(Bits(set), bytes + kNamedSetHeadSize, size_t((SInt64(bits) + 7) / 8));
-  SizeNamedSet(set, bits);  // clears the bits past the count in the last byte
+  IgnoreError(
+      SizeNamedSet(set, bits),
+      "already at this size: sizing only clears the bits past the count");  // clears the bits past
+                                                                            // the count in the last
+                                                                            // byte
   LinkNamedSet(set);
   return noErr;
 }

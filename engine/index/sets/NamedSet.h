@@ -40,7 +40,7 @@ SInt16 NamedSetTable(Handle set);
 SInt32 NamedSetBitCount(Handle set);
 // Resizes the record for bits (new bits clear) and stores the count; the
 // record keeps its bits on failure (-108).
-OSErr SizeNamedSet(Handle set, SInt32 bits);
+[[nodiscard]] OSErr SizeNamedSet(Handle set, SInt32 bits);
 // Zeroes the bits up to the smaller of the set's size and the table's records.
 void ClearSetBits(Handle set, SInt16 table);
 
@@ -86,7 +86,7 @@ SInt16 SetLockedSet(SInt16 table, const std::vector<SInt32>& records);
 // Stores a set record received whole (link word ignored); checks its table
 // and that the bits it claims fit. 39-style codes: -9972 bad table,
 // paramErr for a record shorter than it claims.
-OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size);
+[[nodiscard]] OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size);
 
 // The set's transaction copy (bit k = record 18,000,000 + k), made empty
 // when asked; null when there is none.
@@ -95,7 +95,7 @@ Handle TransactionSetCopy(ConstStringPtr name, bool create);
 // running process's transaction copies becomes the bit of
 // finalNumber(table, 18,000,000 + k) in the set of the same name (an answer
 // below 0 is dropped); the copies are freed then.
-OSErr ApplyTransactionSets(SInt32 (*finalNumber)(SInt16 table, SInt32 record));
+[[nodiscard]] OSErr ApplyTransactionSets(SInt32 (*finalNumber)(SInt16 table, SInt32 record));
 // Frees the transaction copies of a process (its transaction ended), the
 // sets of a process (its end), and the shared sets (quit).
 void DisposeTransactionSets(SInt16 process);

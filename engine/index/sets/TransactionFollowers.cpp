@@ -31,7 +31,8 @@ SInt32 NoNumber(SInt16, SInt32) { return -1; }
 // another process's transaction numbers, which this map does not name).
 void FollowInNamedSelections(SInt32 (*finalNumber)(SInt16, SInt32)) {
   for (auto& entry : NamedSelectionList(EngineProcessNumber()))
-    RenumberHeldTransactionRecords(&entry->records, finalNumber);
+    IgnoreError(RenumberHeldTransactionRecords(&entry->records, finalNumber),
+                "the validation is done; a selection that cannot follow keeps its numbers");
 }
 
 }  // namespace
@@ -44,9 +45,12 @@ void FollowValidatedTransaction(const std::vector<TransactionRenumbering>& map) 
     tables.insert(m.table);
   }
   gFinals = &finals;
-  for (SInt16 table : tables) RenumberTransactionRecords(table, FinalNumber);
+  for (SInt16 table : tables)
+    IgnoreError(RenumberTransactionRecords(table, FinalNumber),
+                "the validation is done; a selection that cannot follow keeps its numbers");
   FollowInNamedSelections(FinalNumber);
-  ApplyTransactionSets(FinalNumber);
+  IgnoreError(ApplyTransactionSets(FinalNumber),
+              "the validation is done; a set that cannot follow keeps its numbers");
   gFinals = nullptr;
 }
 
@@ -54,7 +58,9 @@ void ForgetCancelledTransaction(SInt16 process) {
   if (process != EngineProcessNumber()) return;
   TableContextBlock& block = CurrentTableContexts();
   for (SInt16 t = 1; t <= kMaxTableContexts; ++t)
-    if (block.tables[size_t(t - 1)]) RenumberTransactionRecords(t, NoNumber);
+    if (block.tables[size_t(t - 1)])
+      IgnoreError(RenumberTransactionRecords(t, NoNumber),
+                  "the validation is done; a selection that cannot follow keeps its numbers");
   FollowInNamedSelections(NoNumber);
   DisposeTransactionSets(process);
 }

@@ -112,7 +112,10 @@ bool VUserSet::CopyToNamedSet(ConstStringPtr name) const {
   ClearSetBits(set, table_);
   const SInt32 have = std::min<SInt32>(SInt32(GetHandleSize(bits_)), (bits + 7) / 8);
   if (have > 0) std::memcpy(*set + kNamedSetHeadSize, *bits_, size_t(have));
-  SizeNamedSet(set, bits);  // clears what lies past the count
+  IgnoreError(
+      SizeNamedSet(set, bits),
+      "already at this size: sizing only clears the bits past the count");  // clears what lies past
+                                                                            // the count
   const SInt32 tbits = BitmapBitsForTable(SInt16(-table_));
   Handle copy = TransactionSetCopy(name, tbits > 0);
   if (copy) {
@@ -121,7 +124,8 @@ bool VUserSet::CopyToNamedSet(ConstStringPtr name) const {
     ClearSetBits(copy, SInt16(-table_));
     const SInt32 thave = std::min<SInt32>(SInt32(GetHandleSize(transactionBits_)), (tbits + 7) / 8);
     if (thave > 0) std::memcpy(*copy + kNamedSetHeadSize, *transactionBits_, size_t(thave));
-    SizeNamedSet(copy, tbits);
+    IgnoreError(SizeNamedSet(copy, tbits),
+                "already at this size: sizing only clears the bits past the count");
   }
   return true;
 }

@@ -25,11 +25,11 @@ class VUserSet : public VObject {
   // Clears the set (both bitmaps).
   void Empty();
   // Adds or removes one record; the bitmap grows to the table's records.
-  OSErr Add(SInt32 record);
-  OSErr Remove(SInt32 record);
+  [[nodiscard]] OSErr Add(SInt32 record);
+  [[nodiscard]] OSErr Remove(SInt32 record);
   // Adds the records of the selection from the position of fromRecord (0
   // when it is not in the selection) to toPosition, in either direction.
-  OSErr AddSelectionRange(SInt32 fromRecord, SInt32 toPosition);
+  [[nodiscard]] OSErr AddSelectionRange(SInt32 fromRecord, SInt32 toPosition);
   // The first record number from start; with lookInTransaction the
   // transaction's records follow the others. -1 when none.
   SInt32 FirstRecordFrom(SInt32 start, bool lookInTransaction) const;

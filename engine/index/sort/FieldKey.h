@@ -51,8 +51,8 @@ SInt32 CompareKeyReals(double a, double b);
 
 // The key of field `field` of a record buffer. -9971 for a field out of
 // range, -9966 for a field whose type makes no key.
-OSErr FieldKeyFromBuffer(const TableStructure& structure, const RecordBuffer& buffer, SInt16 field,
-                         FieldKey* key);
+[[nodiscard]] OSErr FieldKeyFromBuffer(const TableStructure& structure, const RecordBuffer& buffer,
+                                       SInt16 field, FieldKey* key);
 // The key of fixed field `field` (of structure type `type`) from a stored
 // image that passed the record layer's checks. False when the value lies in
 // the image's tail (text): the caller decodes the record instead.

@@ -27,9 +27,9 @@ bool IndexedField(SInt16 index, SInt16* table, SInt16* field);
 // transactionRecords (bit k: record 18,000,000 + k; null with a non-null
 // records: left out).
 using IndexEntryVisitor = std::function<bool(const FieldKey& key, SInt32 record)>;
-OSErr WalkFieldIndex(SInt16 table, SInt16 field, bool ascending, Handle records,
-                     const IndexEntryVisitor& visit, const FieldKey* start = nullptr,
-                     Handle transactionRecords = nullptr);
+[[nodiscard]] OSErr WalkFieldIndex(SInt16 table, SInt16 field, bool ascending, Handle records,
+                                   const IndexEntryVisitor& visit, const FieldKey* start = nullptr,
+                                   Handle transactionRecords = nullptr);
 
 // Keys between the index's page form and FieldKey (same type).
 struct IndexKey;

@@ -57,12 +57,13 @@ TEST_F(IndexWalkTest, LongWalksResumeAfterTheirYields) {
   YieldHooks().yieldIfSliceExpired = [] {
     if (done) return;
     done = true;
-    GotoRecord(kNewCurrentRecord, table);
+    EXPECT_EQ(GotoRecord(kNewCurrentRecord, table), noErr);
     FieldValue v;
     v.longValue = 1000;
-    SetRecordFieldValue(*OpenTableStructures().Structure(table), *GetTableState(table)->record,
-                        kCount, v);
-    SaveNewRecord(table);
+    EXPECT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(table),
+                                  *GetTableState(table)->record, kCount, v),
+              noErr);
+    EXPECT_EQ(SaveNewRecord(table), noErr);
     added = GetTableState(table)->currentRecord;
     UnloadCurrentRecord(table);
   };

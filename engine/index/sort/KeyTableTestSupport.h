@@ -119,28 +119,28 @@ class KeyTableTest : public SelectionTest {
       RecordBuffer& b = *GetTableState(table_)->record;
       FieldValue v;
       keytest::SetAlpha(&v, keytest::Names()[rng() % keytest::Names().size()]);
-      SetRecordFieldValue(s, b, keytest::kName, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kName, v), noErr);
       static const double reals[] = {-2.5, 0, 1.25, 3, 1e10, -0.0};
       v.real = reals[rng() % 6];
-      SetRecordFieldValue(s, b, keytest::kPrice, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kPrice, v), noErr);
       v.day = SInt16(rng() % 3), v.month = SInt16(rng() % 3), v.year = SInt16(1999 + rng() % 3);
-      SetRecordFieldValue(s, b, keytest::kDay, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kDay, v), noErr);
       v.word = SInt16(rng() % 2);
-      SetRecordFieldValue(s, b, keytest::kActive, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kActive, v), noErr);
       v.word = SInt16(SInt32(rng() % 7) - 3);
-      SetRecordFieldValue(s, b, keytest::kSmall, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kSmall, v), noErr);
       v.longValue = SInt32(rng() % 11) - 5;
-      SetRecordFieldValue(s, b, keytest::kCount, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kCount, v), noErr);
       v.longValue = SInt32(rng() % 4) * 3600;
-      SetRecordFieldValue(s, b, keytest::kAt, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kAt, v), noErr);
       v.wide = (SInt64(rng() % 5) - 2) << 40;
-      SetRecordFieldValue(s, b, keytest::kBig, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kBig, v), noErr);
       static const char* const notes[] = {"", "note", "Note b", "zz"};
       const char* text = notes[rng() % 4];
       Handle h = NewHandle(Size(std::strlen(text)));
       std::memcpy(*h, text, std::strlen(text));
       v.handle = h;
-      SetRecordFieldValue(s, b, keytest::kNotes, v);
+      EXPECT_EQ(SetRecordFieldValue(s, b, keytest::kNotes, v), noErr);
       DisposeHandle(h);
       EXPECT_EQ(SaveNewRecord(table_), noErr);
       numbers.push_back(GetTableState(table_)->currentRecord);
@@ -153,7 +153,7 @@ class KeyTableTest : public SelectionTest {
   FieldValue ValueOf(SInt32 record, SInt16 field) {
     FieldValue v;
     EXPECT_EQ(GotoRecord(record, table_, false, false), noErr);
-    GetRecordFieldValue(S(), *GetTableState(table_)->record, field, &v);
+    EXPECT_EQ(GetRecordFieldValue(S(), *GetTableState(table_)->record, field, &v), noErr);
     return v;
   }
 

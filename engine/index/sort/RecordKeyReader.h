@@ -25,7 +25,7 @@ class RecordKeyReader {
 
   // -9972 for a table out of range, -9971 for a field out of range, -9966
   // for a field whose type makes no key; noErr when every field is usable.
-  OSErr Status() const { return status_; }
+  [[nodiscard]] OSErr Status() const { return status_; }
   // The types of the fields, in the order given.
   const std::vector<UInt8>& Types() const { return types_; }
   // Declared lengths of alpha fields (80 for the other types).
@@ -34,7 +34,7 @@ class RecordKeyReader {
   // Reads record `record` and fills keys[0 .. fields - 1]. The record
   // layer's errors (-10011 deleted, -9963 empty slot, -10502 damaged,
   // -10503 out of range) are answered as they come; keys are then empty.
-  OSErr Read(SInt32 record, FieldKey* keys);
+  [[nodiscard]] OSErr Read(SInt32 record, FieldKey* keys);
 
   // The last record read, decoded (for callers that need more than keys,
   // such as subtable criteria); null when decoding fails.

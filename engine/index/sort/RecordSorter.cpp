@@ -40,7 +40,8 @@ void SetSortWorkFolder(const FSRef& folder) {
 FSRef SortWorkFolder() {
   if (gFolderSet) return gFolder;
   FSRef tmp;
-  FSFindTemporaryFolder(&tmp);
+  IgnoreError(FSFindTemporaryFolder(&tmp),
+              "without a temporary folder the run files cannot be made, and say so");
   return tmp;
 }
 
@@ -55,8 +56,8 @@ struct RecordSorter::Run {
   SInt32 windowEnd = 0;
 
   ~Run() {
-    if (refNum) FSCloseFork(refNum);
-    FSDeleteObject(ref);
+    if (refNum) IgnoreError(FSCloseFork(refNum), "a destructor has no one to tell");
+    IgnoreError(FSDeleteObject(ref), "a destructor has no one to tell");
   }
   // The next entry (entrySize bytes), or null at the end; *err on failure.
   const UInt8* Next(SInt32 entrySize, OSErr* err) {
@@ -213,10 +214,10 @@ OSErr RecordSorter::Spill() {
   const std::string name = "Q7Sort$" + std::to_string(EngineProcessNumber()) + "." +
                            std::to_string(++gRunSerial) + ".run";
   if (OSErr err = FSMakeChildRef(SortWorkFolder(), name, &run->ref)) return err;
-  FSDeleteObject(run->ref);
+  IgnoreError(FSDeleteObject(run->ref), "a leftover of the same name may well not exist");
   if (OSErr err = FSCreateFile(run->ref, 'Q7Q7', 'TEMP')) return err;
   if (OSErr err = FSOpenFork(run->ref, fsRdWrPerm, &run->refNum)) {
-    FSDeleteObject(run->ref);
+    IgnoreError(FSDeleteObject(run->ref), "cleaning up after a failure the caller hears");
     return err;
   }
   // Written in chunks of whole entries.

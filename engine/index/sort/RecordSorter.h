@@ -54,9 +54,9 @@ class RecordSorter {
   void Reserve(size_t count);
   // Adds a record with one key per column (keys[i] of columns[i]'s type).
   // A spill that fails answers its file error; the sorter is then unusable.
-  OSErr Add(SInt32 record, const FieldKey* keys);
+  [[nodiscard]] OSErr Add(SInt32 record, const FieldKey* keys);
   // The record numbers in order, replacing *ordered. Yields while it merges.
-  OSErr Finish(std::vector<SInt32>* ordered);
+  [[nodiscard]] OSErr Finish(std::vector<SInt32>* ordered);
 
   // Run files written so far (tests see the external path taken).
   SInt32 RunCount() const { return SInt32(runs_.size()); }
@@ -68,7 +68,7 @@ class RecordSorter {
   // (0 for every entry when it has no such form); text keys from byte skip.
   UInt64 Prefix(const UInt8* entry, SInt32 skip) const;
   void SortBuffer(std::vector<UInt32>* order) const;
-  OSErr Spill();
+  [[nodiscard]] OSErr Spill();
 
   std::vector<SortColumn> columns_;
   bool textBytes_ = false;       // text slots hold key bytes (TextKeyBytes), compared by memcmp

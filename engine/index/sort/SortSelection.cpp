@@ -47,8 +47,8 @@ struct RelatedLevel {
 };
 
 // Reads the related table once: (related field value, level field key).
-OSErr PrepareRelatedLevel(SInt16 table, const SortLevel& level, RelatedLevel* out, UInt8* type,
-                          SInt16* textLength) {
+[[nodiscard]] OSErr PrepareRelatedLevel(SInt16 table, const SortLevel& level, RelatedLevel* out,
+                                        UInt8* type, SInt16* textLength) {
   const TableStructure* structure = OpenTableStructures().Structure(table);
   const TableStructure* related = OpenTableStructures().Structure(level.table);
   if (!related) return kErrTableOutOfRange;
@@ -156,7 +156,8 @@ OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
     for (size_t i = 0; i < levels.size(); ++i)
       if (plans[i].source == kFormula && !records->empty())
         columns[i].type = formulaKeys[0][i].type;
-    GotoRecord(current >= 0 ? current : kNoCurrentRecord, table, false, false);
+    IgnoreError(GotoRecord(current >= 0 ? current : kNoCurrentRecord, table, false, false),
+                "putting the current record back; the sort's result does not depend on it");
   }
 
   RecordSorter sorter(columns);
@@ -260,11 +261,6 @@ OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending) {
   }
   ordered.insert(ordered.end(), outside.begin(), outside.end());
   return SelectionFromList(table, ordered.data(), SInt32(ordered.size()));
-}
-
-OSErr SortSelectionByIndex(const TableStructure& /*fields*/, SInt16 field, SInt16 table,
-                           bool ascending) {
-  return LastFileError() = SortSelectionByIndex(table, field, ascending);
 }
 
 OSErr SortSelection(SInt16 table, SInt16 /*option*/, bool interactive, SInt32 /*extra*/) {

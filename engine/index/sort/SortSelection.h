@@ -36,19 +36,16 @@ constexpr SInt32 kMaxSortLevels = 30;
 // -9966 for a level's field, -9951 for a level on a table the sorted one has
 // no relation to, file errors of the run files. Errors also go to the
 // engine error.
-OSErr SortSelection(SInt16 table, SInt16 option = 0, bool interactive = false, SInt32 extra = 0);
+[[nodiscard]] OSErr SortSelection(SInt16 table, SInt16 option = 0, bool interactive = false,
+                                  SInt32 extra = 0);
 
 // Orders `records` of the table by `levels` (the sort without the selection).
-OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
-                          std::vector<SInt32>* records);
+[[nodiscard]] OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
+                                        std::vector<SInt32>* records);
 
 // Orders the table's selection by walking the index of `field` (ascending or
 // descending). -9970 when the field has no usable index.
-OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending);
-// The same for callers that hold the table's field list; the result is also
-// left in LastFileError.
-OSErr SortSelectionByIndex(const TableStructure& fields, SInt16 field, SInt16 table,
-                           bool ascending);
+[[nodiscard]] OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending);
 
 // How formula levels get their value: the running language evaluates the
 // formula for the table's current record (the engine makes each record

@@ -209,9 +209,13 @@ TEST_F(SortSelectionTest, LevelOnARelatedTable) {
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, c), noErr);
     FieldValue v;
     v.longValue = 100 + i;
-    SetRecordFieldValue(*OpenTableStructures().Structure(c), *GetTableState(c)->record, 1, v);
+    EXPECT_EQ(
+        SetRecordFieldValue(*OpenTableStructures().Structure(c), *GetTableState(c)->record, 1, v),
+        noErr);
     SetAlpha(&v, names[i]);
-    SetRecordFieldValue(*OpenTableStructures().Structure(c), *GetTableState(c)->record, 2, v);
+    EXPECT_EQ(
+        SetRecordFieldValue(*OpenTableStructures().Structure(c), *GetTableState(c)->record, 2, v),
+        noErr);
     ASSERT_EQ(SaveNewRecord(c), noErr);
   }
   // Customers 100..103 and one order with no customer (999).
@@ -221,7 +225,9 @@ TEST_F(SortSelectionTest, LevelOnARelatedTable) {
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, o), noErr);
     FieldValue v;
     v.longValue = k;
-    SetRecordFieldValue(*OpenTableStructures().Structure(o), *GetTableState(o)->record, 1, v);
+    EXPECT_EQ(
+        SetRecordFieldValue(*OpenTableStructures().Structure(o), *GetTableState(o)->record, 1, v),
+        noErr);
     ASSERT_EQ(SaveNewRecord(o), noErr);
     recs.push_back(GetTableState(o)->currentRecord);
   }
@@ -246,7 +252,8 @@ TEST_F(SortSelectionTest, FormulaLevelThroughTheLanguageHook) {
   SetSortFormulaHook([](const void*, SInt16 table, FieldKey* key) -> OSErr {
     FieldValue v;
     TableState* s = GetTableState(table);
-    GetRecordFieldValue(*OpenTableStructures().Structure(table), *s->record, kCount, &v);
+    EXPECT_EQ(GetRecordFieldValue(*OpenTableStructures().Structure(table), *s->record, kCount, &v),
+              noErr);
     key->type = kFieldLongint;
     key->number = -SInt64(v.longValue);
     return noErr;
