@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the benchmarks, then builds the plain and
-# the sanitizer configurations and runs every test in both. Exits non-zero on
-# any failure; the last line sums up both runs.
+# Installs what is missing, builds the plain configuration (with the
+# benchmarks, so their compiling is checked) and the sanitizer configuration,
+# and runs every test in both. Exits non-zero on any failure; the last line
+# sums up both runs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,6 +10,10 @@ cd "$(dirname "$0")"
 ./scripts/check-layers
 
 jobs=${Q7_JOBS:-$(nproc)}
+# ccache (CMakeLists.txt uses it when it is installed) keys its entries on
+# paths relative to the checkout, so a fresh clone in another folder reuses
+# what an earlier clone compiled.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 export CTEST_OUTPUT_ON_FAILURE=1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -37,12 +42,8 @@ run_config() {
   [ "$rc" -eq 0 ] || status=1
 }
 
-echo "== benchmarks (Release)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release -j "$jobs"
-
-echo "== plain build (Debug)"
-run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=OFF
+echo "== plain build (Debug, with the benchmarks)"
+run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=ON
 
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
