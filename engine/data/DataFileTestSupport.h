@@ -42,7 +42,7 @@ class DataFileTest : public ::testing::Test {
   FSRef Ref(const std::string& name, bool absolute = false) {
     FSRef ref;
     std::string posix = absolute ? name : dir_ + "/" + name;
-    EXPECT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(posix), &ref);
+    EXPECT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(posix), &ref), noErr);
     return ref;
   }
 

@@ -34,9 +34,7 @@ class TableStructureLoadingTest : public PseudoResTest {
 };
 
 TEST_F(TableStructureLoadingTest, SubtablesLoadAtEveryLevel) {
-  EXPECT_EQ(Add('FIQ7', 10,
-                TableImage({{"A", kFieldAlpha}, {"Lines", kFieldSubtable, 0, 0, 0, 0, 11}}, 1)),
-            noErr);
+  Add('FIQ7', 10, TableImage({{"A", kFieldAlpha}, {"Lines", kFieldSubtable, 0, 0, 0, 0, 11}}, 1));
   Add('FIQ7', 11, TableImage({{"Parts", kFieldSubtable, 0, 0, 0, 0, 12}}, 1));
   Add('FIQ7', 12, TableImage({{"Serial", kFieldLongint}}, 1));
   std::unique_ptr<TableStructure> t;
@@ -68,12 +66,11 @@ TEST_F(TableStructureLoadingTest, FormListBlocksAreSetOnce) {
 }
 
 TEST_F(TableStructureLoadingTest, ConvertedStructuresGetTheOptionWord) {
-  EXPECT_EQ(Add('FIQ7', 10,
-                TableImage({{"A", kFieldAlpha, 0, 0, 0, 0, 0, {}, 0xBFFF},
-                            {"P", kFieldPicture, 0, 0, 0, 0, 0, {}, 0x9234},
-                            {"N", kFieldInteger, 0, 0, 0, 0, 0, {}, 0x8001}},
-                           1)),
-            noErr);
+  Add('FIQ7', 10,
+      TableImage({{"A", kFieldAlpha, 0, 0, 0, 0, 0, {}, 0xBFFF},
+                  {"P", kFieldPicture, 0, 0, 0, 0, 0, {}, 0x9234},
+                  {"N", kFieldInteger, 0, 0, 0, 0, 0, {}, 0x8001}},
+                 1));
   std::unique_ptr<TableStructure> t;
   ASSERT_EQ(LoadTableStructure(&t, 10, true), noErr);
   EXPECT_EQ(t->Field(1).OptionWord(), 0x6000);  // 0x2000 kept
@@ -156,20 +153,17 @@ TEST_F(TableStructureLoadingTest, RelationTargetsAreWorkedOutAfresh) {
   // Table 1 relates field 1 to table 3 field 2 (with the option), and field
   // 2 through table 3's subtable field 3 to that subtable's field 1; table
   // 2's field 1 carries a stale target bit; field 3 points beyond table 3.
-  EXPECT_EQ(Add('FIQ7', 1,
-                TableImage({{"ToC", kFieldLongint, 3, 2, 0, kFieldRelationOption},
-                            {"ToSub", kFieldLongint, 3, 1, 0, 0, 0, {3}},
-                            {"Nowhere", kFieldLongint, 3, 9}},
-                           1)),
-            noErr);
-  EXPECT_EQ(Add('FIQ7', 2, TableImage({{"Stale", kFieldAlpha, 0, 0, 0, kFieldRelationTarget}}, 1)),
-            noErr);
-  EXPECT_EQ(Add('FIQ7', 3,
-                TableImage({{"A", kFieldAlpha},
-                            {"Code", kFieldLongint, 0, 0, kFieldTargetOptionB},
-                            {"Sub", kFieldSubtable, 0, 0, 0, 0, 4}},
-                           1)),
-            noErr);
+  Add('FIQ7', 1,
+      TableImage({{"ToC", kFieldLongint, 3, 2, 0, kFieldRelationOption},
+                  {"ToSub", kFieldLongint, 3, 1, 0, 0, 0, {3}},
+                  {"Nowhere", kFieldLongint, 3, 9}},
+                 1));
+  Add('FIQ7', 2, TableImage({{"Stale", kFieldAlpha, 0, 0, 0, kFieldRelationTarget}}, 1));
+  Add('FIQ7', 3,
+      TableImage({{"A", kFieldAlpha},
+                  {"Code", kFieldLongint, 0, 0, kFieldTargetOptionB},
+                  {"Sub", kFieldSubtable, 0, 0, 0, 0, 4}},
+                 1));
   Add('FIQ7', 4, TableImage({{"Line", kFieldInteger}}, 1));
   Add('PRQ7', 0, TableListImage({1, 2, 3}));
   for (int opening = 1; opening <= 2; ++opening) {
