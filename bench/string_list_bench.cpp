@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -23,7 +24,10 @@ class ListFile {
     close(mkstemp(tmpl));
     unlink(tmpl);
     path_ = tmpl;
-    Check(platform::CreateResFileAtPath(path_) == noErr, "CreateResFileAtPath");
+    if (platform::CreateResFileAtPath(path_) != noErr) {
+      std::fprintf(stderr, "string_list_bench: cannot create %s\n", path_.c_str());
+      std::exit(1);
+    }
     ref_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
     std::string data{char(n >> 8), char(n)};
     for (int i = 0; i < n; ++i) {

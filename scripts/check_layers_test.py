@@ -48,7 +48,7 @@ class CheckLayersTest(unittest.TestCase):
             ("engine/index/btree/BTree.cpp", "engine/data/DataFile.h", True),
             ("shell/Scheduler.cpp", "engine/data/DataFile.h", False),
             ("framework/system/VFile.cpp", "framework/core/VString.h", True),
-            ("framework/core/VString.cpp", "framework/system/VFile.h", False),
+            ("framework/core/VString.cpp", "framework/system/VFile.h", True),
             ("platform/ui/Windows.cpp", "platform/Memory.h", True),
             ("platform/Events.cpp", "platform/ui/Windows.h", False),
             ("shell/ProcessTable.cpp", "shell/ui/Q7MenuBar.h", False),

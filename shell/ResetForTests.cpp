@@ -41,7 +41,6 @@ void ResetForTests() {
   ResetApplicationGlobals();
   DisposeConstantsTable();
 
-  CurrentWindowKindHandlers() = WindowKindHandlers{};
   CurrentCachePoolHooks() = CachePoolHooks{};
   CurrentFormulaUserCheck() = FormulaUserCheck{};
   CurrentProgressServices() = ProgressServices{};

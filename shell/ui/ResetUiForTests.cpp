@@ -29,6 +29,7 @@ void ResetUiForTests() {
   GraphHooks() = GraphWindowHooks{};
   CurrentHelpHooks() = HelpHooks{};
   CurrentShortcutDialogServices() = ShortcutDialogServices{};
+  CurrentWindowKindHandlers() = WindowKindHandlers{};
 }
 
 }  // namespace shell

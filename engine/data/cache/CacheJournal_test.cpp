@@ -146,7 +146,7 @@ TEST_F(JournalTest, BatchesKeepTheBytesBetweenBlocks) {
             noErr);
   for (Handle h : blocks) Change(h, 0, "changed");
   CacheFlushReport report;
-  ASSERT_EQ(FlushCache(&report);
+  ASSERT_EQ(FlushCache(&report), noErr);
   EXPECT_EQ(report.blocksWritten, 3);
   const std::vector<UInt8> after = DiskBytes(first, 3 * 256);
   EXPECT_EQ(Text(after, 200, 8), "between!");

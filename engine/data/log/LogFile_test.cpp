@@ -68,7 +68,7 @@ class LogFileTest : public DataFileTest {
   // Appends an action whose bytes the writer does not lay out itself.
   void WriteRaw(LogActionHeader h, const std::vector<UInt8>& bytes) {
     h.payloadLength = 0;
-    ASSERT_EQ(WriteLogAction(h, nullptr);
+    ASSERT_EQ(WriteLogAction(h, nullptr), noErr);
     // The description follows its header directly; a closed log has no room.
     ASSERT_EQ(ShutLogFile(), noErr);
     std::vector<UInt8> file = FileBytes("Base.Q7L");

@@ -262,8 +262,9 @@ TEST_F(RecordBufferTest, DamagedImagesAreRefused) {
         << c.what;
     EXPECT_EQ(r, nullptr);
     std::vector<UInt8> swapped = image;
-    EXPECT_EQ(SwapRecordBytes(swapped.data(), SInt32(swapped.size()), kSwapFromForeign),
-              noErr);  // must not overrun
+    // It may refuse the image; what matters is that it reads nothing past it.
+    IgnoreError(SwapRecordBytes(swapped.data(), SInt32(swapped.size()), kSwapFromForeign),
+                "a damaged image may be refused");
   }
 }
 

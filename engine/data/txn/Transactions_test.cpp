@@ -244,7 +244,7 @@ TEST_F(TxnTest, AnotherProcessNeverSeesUncommittedData) {
   ASSERT_EQ(ValidateTransaction(), noErr);
   Become(2);
   EXPECT_EQ(Stored(), (Dump{{1, {600, ""}}, {0, {500, ""}}}));
-  Change(0, 501);
+  EXPECT_EQ(Change(0, 501), noErr);
 }
 
 // A gate held by someone else: starting or validating waits, yielding, until

@@ -92,10 +92,12 @@ class IndexJobsTest : public RecordStoreTest {
     std::vector<std::pair<SInt32, SInt32>> want, got;
     for (SInt32 i = 0; i < kRecords; ++i) want.push_back({(i * 37) % 1000, i});
     std::sort(want.begin(), want.end());
-    IndexTree(index)->WalkAscending(nullptr, 0, [&](const UInt8* k, SInt32 r) {
-      got.push_back({SInt32(platform::ReadBE32(k)), r});
-      return true;
-    });
+    EXPECT_EQ(IndexTree(index)->WalkAscending(nullptr, 0,
+                                              [&](const UInt8* k, SInt32 r) {
+                                                got.push_back({SInt32(platform::ReadBE32(k)), r});
+                                                return true;
+                                              }),
+              noErr);
     EXPECT_EQ(got, want);
     EXPECT_EQ(DataFile().header[kHdrState], 0) << "the state word is cleared";
   }

@@ -77,9 +77,9 @@ TEST_F(UserSetTest, SelectionRangesInEitherDirection) {
 
 TEST_F(UserSetTest, CopiesIntoANamedSet) {
   VUserSet* set = GetUserSet(t_);
-  set->Add(1);
-  set->Add(64);
-  set->Add(kFirstTransactionRecord + 9);
+  ASSERT_EQ(set->Add(1), noErr);
+  ASSERT_EQ(set->Add(64), noErr);
+  ASSERT_EQ(set->Add(kFirstTransactionRecord + 9), noErr);
   const unsigned char name[] = "\x04Kept";
   ASSERT_TRUE(set->CopyToNamedSet(name));
   EXPECT_EQ(NamedSetTable(FindNamedSet(name)), t_);
