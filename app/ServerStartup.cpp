@@ -44,6 +44,7 @@
 #include "engine/structure/StructureServices.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
+#include "framework/ui/VSystemFonts.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -331,6 +332,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   // The framework's own texts sit beside the application's; without them
   // the framework uses its built-in words.
   SetFrameworkResourceFilePath(resources + "/" + kFrameworkResourceFile);
+  // The framework builds the window code's font lists as it starts.
+  InstallFrameworkUiHooks();
   // A dialect forced in the keyboard mapping file wins over the system's.
   if (InitFramework(HostEntryPoint, ReadForcedDialect()) != noErr)
     return Fail("the framework cannot start");

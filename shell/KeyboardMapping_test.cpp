@@ -11,7 +11,7 @@
 #include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VKeyboardManager.h"
 #include "platform/Memory.h"
-#include "platform/ui/Keyboard.h"
+#include "platform/Keyboard.h"
 
 namespace {
 

@@ -98,7 +98,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     TermFramework();
     return memFullErr;
   }
-  Framework().system->BuildFontLists();
+  if (HostHooks().buildFontLists) HostHooks().buildFontLists();
   Framework().system->LoadFileTypeMap();
   InitLookHandlerTable();
   return noErr;

@@ -69,6 +69,9 @@ struct FrameworkHooks {
   // Until installed, each operation answers error -1 in the block; the table
   // must outlive its use.
   const DesignResourceEntries* designResources = nullptr;
+  // Builds the font lists of the window code at start-up; null: there are
+  // none to build (see framework/ui/VSystemFonts.h).
+  void (*buildFontLists)() = nullptr;
 };
 FrameworkHooks& HostHooks();
 

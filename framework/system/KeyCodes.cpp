@@ -1,6 +1,6 @@
 #include "framework/system/KeyCodes.h"
 
-#include "platform/ui/Keyboard.h"
+#include "platform/Keyboard.h"
 
 SInt16 AsciiCharToVKey(SInt32 character) {
   switch (SInt8(character & 0xFF)) {

@@ -1,12 +1,10 @@
 #include "framework/system/SystemServices.h"
 
-#include "framework/system/ToolboxHelpers.h"
 #include "framework/system/VSystem.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
-#include "platform/ui/Fonts.h"
 
 namespace {
 
@@ -31,6 +29,10 @@ bool TrackingSaysStillDown() {
   TrackMouseLocationWithOptions(nullptr, 0, kTrackingSeconds, nullptr, nullptr, &result);
   return result != kMouseTrackingMouseUp && result != kMouseTrackingUserCancelled;
 }
+
+// The toolbox helpers' StillDown without a window (framework/ui): whether the
+// button is still held.
+bool StillDown() { return Button(); }
 
 bool ControlKeyHeld() { return (GetCurrentKeyModifiers() & controlKey) != 0; }
 
@@ -83,7 +85,6 @@ bool SysControlMouseDown(bool tracking) { return ControlKeyHeld() && TrackedButt
 UInt32 SysDoubleClickTime() { return GetDblTime(); }
 UInt32 SysCaretTime() { return GetCaretTime(); }
 UInt32 SysTipDelayTicks() { return kTipDelayTicks; }
-SInt16 SysFontSize() { return GetDefFontSize(); }
 
 UInt32 GetCurrentProcessSize() {
   const UInt64 bytes = platform::ProcessMemoryBytes();

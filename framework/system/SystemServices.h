@@ -7,6 +7,16 @@
 
 #include "platform/MacTypes.h"
 
+// Key codes of the key map.
+enum : UInt8 {
+  kCommandKeyCode = 55,
+  kShiftKeyCode = 56,
+  kCapsLockKeyCode = 57,
+  kOptionKeyCode = 58,
+  kControlKeyCode = 59,
+  kClearKeyCode = 71
+};
+
 // Ticks (1/60 s) since start-up.
 UInt32 SysTickCount();
 // Whether key 56 (shift), 55 (command), 58 (option), 57 (caps lock) or 71
@@ -29,12 +39,12 @@ bool SysStillDown(bool tracking);
 // the Control key held.
 bool SysPlainMouseDown(bool tracking);
 bool SysControlMouseDown(bool tracking);
-// The platform's double-click and caret-blink times in ticks, the help-tip
-// delay (30 ticks) and the platform's system font size.
+// The platform's double-click and caret-blink times in ticks and the help-tip
+// delay (30 ticks); the system font size is the window code's
+// (framework/ui/VSystemFonts.h).
 UInt32 SysDoubleClickTime();
 UInt32 SysCaretTime();
 UInt32 SysTipDelayTicks();
-SInt16 SysFontSize();
 
 // The running program's memory size in bytes (its address space), at most
 // 0xFFFFFFFF; 0 when unknown.

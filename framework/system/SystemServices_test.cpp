@@ -109,7 +109,6 @@ TEST_F(SystemInputTest, MousePositionAndTheUsersTimings) {
   EXPECT_EQ(SysDoubleClickTime(), GetDblTime());
   EXPECT_EQ(SysCaretTime(), GetCaretTime());
   EXPECT_EQ(SysTipDelayTicks(), 30u);
-  EXPECT_EQ(SysFontSize(), 12);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // the host (the keyboard-settings handle below); when the file gives none, the
 // built-in table of 105 dialects fills them and the application is asked to
 // write them back. On this platform making a layout current is recorded by
-// the platform layer and changes nothing else (platform/ui/Keyboard.h): the
+// the platform layer and changes nothing else (platform/Keyboard.h): the
 // decisions are kept, the switching itself is a no-op.
 //
 // The keyboard-settings handle is an in-memory block of 64 bytes, host order:
@@ -24,7 +24,7 @@
 #include "framework/core/VObject.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
-#include "platform/ui/Keyboard.h"
+#include "platform/Keyboard.h"
 
 // Mapping modes of a keyboard setting.
 enum : SInt16 { kKeyboardMapNone = 0, kKeyboardMapByName = 1, kKeyboardMapById = 2 };

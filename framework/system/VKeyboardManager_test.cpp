@@ -10,7 +10,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlManagerRoot.h"
 #include "platform/Memory.h"
-#include "platform/ui/Keyboard.h"
+#include "platform/Keyboard.h"
 
 namespace {
 

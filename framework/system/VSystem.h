@@ -17,7 +17,6 @@
 
 #include "framework/core/VObject.h"
 #include "framework/system/VShape.h"
-#include "platform/ui/Windows.h"
 
 class VFolder;
 class VResourceFile;
@@ -112,44 +111,8 @@ class VSystem : public VObject {
     return false;
   }
 
-  // ---- Screens (VSystemScreens.cpp). Only active screen devices count.
-
-  // 18 with the fixed flag, else the platform's menu bar height.
-  static SInt16 GetMenuBarHeight(bool fixed);
-  // The main device's bounds.
-  static void GetMainScreenBounds(VRect* out);
-  // The bounds of the screen holding the greatest part of the window's
-  // structure, less the window's frame widths: the largest content the
-  // window can have there.
-  static void GetWindowMaxContentBounds(WindowRef window, VRect* out);
-  // The screen whose bounds share the greatest area with the rectangle
-  // (global coordinates); the main device when none does.
-  static GDHandle GetDeviceForRect(const VRect& rect);
-  // With a point: the first screen holding it, true; none: an empty
-  // rectangle, false. Without a point: the desktop's bounds, true.
-  static bool GetScreenBoundsAt(VRect* out, const VPoint* point);
-  // GetScreenBoundsAt's rectangle as a value (two identical entries).
-  static VRect GetDeviceBoundsAt(const VPoint* point);
-  static VRect GetDeviceBoundsAt2(const VPoint* point);
-
-  // ---- Fonts (VSystemFonts.cpp).
-
-  // Walks the platform's font families into the lists: names starting with
-  // '%' or '.' are hidden. Both lists are sorted by name and rid of
-  // duplicate names (compared without diacritics). Run once at start-up;
-  // running it again rebuilds the lists.
-  void BuildFontLists();
-  // The visible names, and parallel to them the names that the type system
-  // gives the same families.
-  const std::vector<std::string>& GetFontNames() const { return fFontNames; }
-  const std::vector<std::string>& GetFontNames2() const { return fFontNames2; }
-  // The number of the first listed name equal to it, else of the first equal
-  // hidden name, else the platform's GetFNum (0 when unknown).
-  SInt16 GetFontNumber(const std::string& name) const;
-  // Numbers 0 and 1 stand for the system and application fonts. The name of
-  // the first listed number equal to it, else of the first equal hidden
-  // number, else the platform's name (empty when unknown).
-  void GetFontName(SInt16 number, std::string* name) const;
+  // The screens and the font lists are the window code's: see
+  // framework/ui/VSystemScreens.h and framework/ui/VSystemFonts.h.
 
   // ---- Serial ports (VSystemSerialPorts.cpp).
 
@@ -239,11 +202,6 @@ class VSystem : public VObject {
   UInt32 fLastClickTime = 0;
   SInt32 fClickCount = 0;
 
-  std::vector<std::string> fFontNames;
-  std::vector<std::string> fFontNames2;
-  std::vector<std::string> fHiddenFontNames;
-  std::vector<SInt16> fFontNumbers;
-  std::vector<SInt16> fHiddenFontNumbers;
   VTSMTEDoc* fTextInputDoc = nullptr;
 
   std::vector<OSType> fTypeCodes;

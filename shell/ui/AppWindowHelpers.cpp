@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/system/StringLists.h"
-#include "framework/system/ToolboxHelpers.h"
+#include "framework/ui/ToolboxHelpers.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/Keyboard.h"
+#include "platform/Keyboard.h"
 
 #include <deque>
 #include <utility>

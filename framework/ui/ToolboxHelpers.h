@@ -14,6 +14,7 @@
 // platform colour; it is not the looks' PackedRGB (0x00BBGGRR).
 #pragma once
 
+#include "framework/system/SystemServices.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
@@ -37,15 +38,7 @@ inline constexpr PackedColor kAutomaticBackgroundColor = PackedColor(-2);
 inline constexpr ResType kPaletteResType = 0x706C7474;  // 'pltt'
 inline constexpr SInt16 kApplicationPaletteID = 1010;
 
-// Key codes of the key map.
-enum : UInt8 {
-  kCommandKeyCode = 55,
-  kShiftKeyCode = 56,
-  kCapsLockKeyCode = 57,
-  kOptionKeyCode = 58,
-  kControlKeyCode = 59,
-  kClearKeyCode = 71
-};
+// The key codes of the key map are SystemServices.h's.
 
 bool IsCommandKeyDown();
 bool IsShiftKeyDown();

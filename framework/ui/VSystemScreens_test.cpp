@@ -1,7 +1,8 @@
+#include "framework/ui/VSystemScreens.h"
+
 #include <gtest/gtest.h>
 
-#include "framework/system/VSystem.h"
-#include "framework/system/WindowFrameWidths.h"
+#include "framework/ui/WindowFrameWidths.h"
 #include "platform/ui/Windows.h"
 
 namespace {
@@ -32,20 +33,20 @@ class VSystemScreensTest : public ::testing::Test {
 };
 
 TEST_F(VSystemScreensTest, TheHeadlessHostHasOneMainScreenUnderAMenuBar) {
-  EXPECT_EQ(VSystem::GetMenuBarHeight(true), 18);
-  EXPECT_EQ(VSystem::GetMenuBarHeight(false), GetMBarHeight());
+  EXPECT_EQ(VSystemScreens::GetMenuBarHeight(true), 18);
+  EXPECT_EQ(VSystemScreens::GetMenuBarHeight(false), GetMBarHeight());
   VRect main;
-  VSystem::GetMainScreenBounds(&main);
+  VSystemScreens::GetMainScreenBounds(&main);
   ExpectBox(main, {0, 0, 1024, 768}, "main");
   EXPECT_EQ(GetNextDevice(GetDeviceList()), nullptr);
   EXPECT_TRUE(TestDeviceAttribute(GetMainDevice(), mainScreen));
 
   platform::sim::SetMainScreenBounds(Rect{0, 0, 900, 1440});
-  VSystem::GetMainScreenBounds(&main);
+  VSystemScreens::GetMainScreenBounds(&main);
   ExpectBox(main, {0, 0, 1440, 900}, "resized main");
   // The desktop is the screen less the menu bar.
   VRect desktop;
-  EXPECT_TRUE(VSystem::GetScreenBoundsAt(&desktop, nullptr));
+  EXPECT_TRUE(VSystemScreens::GetScreenBoundsAt(&desktop, nullptr));
   ExpectBox(desktop, {0, GetMBarHeight(), 1440, 900 - GetMBarHeight()}, "desktop");
 }
 
@@ -64,9 +65,9 @@ TEST_F(VSystemScreensTest, DevicesAreFoundByTheGreatestShareOfARectangle) {
   };
   for (const Case& c : cases) {
     const GDHandle want = c.device == 0 ? GetMainDevice() : right_;
-    EXPECT_EQ(
-        VSystem::GetDeviceForRect(VRect(c.rect.left, c.rect.top, c.rect.width, c.rect.height)),
-        want)
+    EXPECT_EQ(VSystemScreens::GetDeviceForRect(
+                  VRect(c.rect.left, c.rect.top, c.rect.width, c.rect.height)),
+              want)
         << c.rect.left << "," << c.rect.top;
   }
 }
@@ -88,14 +89,14 @@ TEST_F(VSystemScreensTest, BoundsAtAPointComeFromTheFirstActiveScreenHoldingIt) 
   for (const Case& c : cases) {
     VRect out(1, 1, 1, 1);
     const VPoint p(c.x, c.y);
-    EXPECT_EQ(VSystem::GetScreenBoundsAt(&out, &p), c.found) << c.x << "," << c.y;
+    EXPECT_EQ(VSystemScreens::GetScreenBoundsAt(&out, &p), c.found) << c.x << "," << c.y;
     ExpectBox(out, c.bounds, "at point");
-    ExpectBox(VSystem::GetDeviceBoundsAt(&p), c.bounds, "value");
-    ExpectBox(VSystem::GetDeviceBoundsAt2(&p), c.bounds, "value 2");
+    ExpectBox(VSystemScreens::GetDeviceBoundsAt(&p), c.bounds, "value");
+    ExpectBox(VSystemScreens::GetDeviceBoundsAt2(&p), c.bounds, "value 2");
   }
   // The desktop spans both active screens, without the menu bar; the
   // inactive screen adds nothing.
-  ExpectBox(VSystem::GetDeviceBoundsAt(nullptr), {0, 0, 1824, 768}, "desktop");
+  ExpectBox(VSystemScreens::GetDeviceBoundsAt(nullptr), {0, 0, 1824, 768}, "desktop");
   Rect gray;
   GetRegionBounds(GetGrayRgn(), &gray);
   EXPECT_FALSE(PtInRgn(Point{5, 5}, GetGrayRgn()));  // in the menu bar
@@ -114,19 +115,19 @@ TEST_F(VSystemScreensTest, MaxContentIsTheWindowsScreenLessItsFrame) {
   EXPECT_EQ(r, kWindowFrameWidth);
   EXPECT_EQ(b, kWindowFrameWidth);
   VRect max;
-  VSystem::GetWindowMaxContentBounds(titled, &max);
+  VSystemScreens::GetWindowMaxContentBounds(titled, &max);
   ExpectBox(max, {1024 + l, t, 800 - l - r, 600 - t - b}, "titled window on the right screen");
 
   // A window straddling both screens belongs to the one holding more of it.
   MoveWindow(titled, 800, 100, false);
-  VSystem::GetWindowMaxContentBounds(titled, &max);
+  VSystemScreens::GetWindowMaxContentBounds(titled, &max);
   ExpectBox(max, {l, t, 1024 - l - r, 768 - t - b}, "moved onto the main screen");
 
   // A window that is gone has no frame: the main screen as it is.
   DisposeWindow(titled);
   GetWindowFrameWidths(titled, &l, &t, &r, &b);
   EXPECT_EQ(l + t + r + b, 0);
-  VSystem::GetWindowMaxContentBounds(titled, &max);
+  VSystemScreens::GetWindowMaxContentBounds(titled, &max);
   ExpectBox(max, {0, 0, 1024, 768}, "no window");
 }
 

@@ -1,13 +1,11 @@
-// VSystem's font lists: the platform's font families by name and number,
-// sorted by name, with the families whose names start with '%' or '.' (the
-// system's private ones) kept apart as hidden fonts that callers can still
-// name but menus never show.
+#include "framework/ui/VSystemFonts.h"
 
 #include <algorithm>
 #include <numeric>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
-#include "framework/system/VSystem.h"
+#include "framework/ui/ToolboxHelpers.h"
 #include "platform/TextEncoding.h"
 #include "platform/ui/Fonts.h"
 
@@ -54,7 +52,7 @@ void SortAndDeduplicate(std::vector<std::string>& names, Partners&... partners) 
 
 }  // namespace
 
-void VSystem::BuildFontLists() {
+void VSystemFonts::BuildFontLists() {
   fFontNames.clear();
   fFontNames2.clear();
   fFontNumbers.clear();
@@ -85,7 +83,7 @@ void VSystem::BuildFontLists() {
   SortAndDeduplicate(fHiddenFontNames, fHiddenFontNumbers);
 }
 
-SInt16 VSystem::GetFontNumber(const std::string& name) const {
+SInt16 VSystemFonts::GetFontNumber(const std::string& name) const {
   for (size_t i = 0; i < fFontNames.size(); ++i)
     if (CompareNames(fFontNames[i], name) == 0) return fFontNumbers[i];
   for (size_t i = 0; i < fHiddenFontNames.size(); ++i)
@@ -99,7 +97,7 @@ SInt16 VSystem::GetFontNumber(const std::string& name) const {
   return number;
 }
 
-void VSystem::GetFontName(SInt16 number, std::string* name) const {
+void VSystemFonts::GetFontName(SInt16 number, std::string* name) const {
   if (!name) return;
   if (number == systemFont) number = GetSysFont();
   if (number == applicationFont) number = GetAppFont();
@@ -118,4 +116,21 @@ void VSystem::GetFontName(SInt16 number, std::string* name) const {
   Str255 pname;
   ::GetFontName(number, pname);
   *name = FromPascal(pname);
+}
+
+namespace {
+VSystemFonts gSystemFonts;
+}  // namespace
+
+VSystemFonts& SystemFonts() { return gSystemFonts; }
+
+SInt16 SysFontSize() { return GetDefFontSize(); }
+
+void InstallFrameworkUiHooks() {
+  HostHooks().buildFontLists = [] { SystemFonts().BuildFontLists(); };
+}
+
+void framework_ui::ResetForTests() {
+  SystemFonts() = VSystemFonts{};
+  ForgetApplicationPalette();
 }

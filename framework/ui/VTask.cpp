@@ -1,4 +1,4 @@
-#include "framework/system/VTask.h"
+#include "framework/ui/VTask.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "framework/system/WindowFrameWidths.h"
+#include "framework/ui/WindowFrameWidths.h"
 
 void GetWindowFrameWidths(WindowRef window, SInt32* left, SInt32* top, SInt32* right,
                           SInt32* bottom) {

@@ -1,11 +1,7 @@
-// VSystem's answers about screens: the menu bar, the main screen, the device
-// a rectangle or point lies on and the largest content a window can have.
-// Screens are the platform's graphics devices; only active screen devices
-// count.
+#include "framework/ui/VSystemScreens.h"
 
 #include "framework/system/VShape.h"
-#include "framework/system/VSystem.h"
-#include "framework/system/WindowFrameWidths.h"
+#include "framework/ui/WindowFrameWidths.h"
 #include "platform/ui/Regions.h"
 #include "platform/ui/Windows.h"
 
@@ -27,15 +23,15 @@ VRect FromQDRect(const Rect& r) {
 
 }  // namespace
 
-SInt16 VSystem::GetMenuBarHeight(bool fixed) {
+SInt16 VSystemScreens::GetMenuBarHeight(bool fixed) {
   return fixed ? kFixedMenuBarHeight : GetMBarHeight();
 }
 
-void VSystem::GetMainScreenBounds(VRect* out) {
+void VSystemScreens::GetMainScreenBounds(VRect* out) {
   if (out) out->Assign(FromQDRect((**GetMainDevice()).gdRect));
 }
 
-GDHandle VSystem::GetDeviceForRect(const VRect& rect) {
+GDHandle VSystemScreens::GetDeviceForRect(const VRect& rect) {
   GDHandle best = nullptr;
   SInt64 bestArea = 0;
   for (GDHandle gd = GetDeviceList(); gd; gd = GetNextDevice(gd)) {
@@ -51,7 +47,7 @@ GDHandle VSystem::GetDeviceForRect(const VRect& rect) {
   return best ? best : GetMainDevice();
 }
 
-void VSystem::GetWindowMaxContentBounds(WindowRef window, VRect* out) {
+void VSystemScreens::GetWindowMaxContentBounds(WindowRef window, VRect* out) {
   if (!out) return;
   Rect structure{0, 0, 0, 0};
   if (GetWindowBounds(window, kWindowStructureRgn, &structure) != noErr)
@@ -64,7 +60,7 @@ void VSystem::GetWindowMaxContentBounds(WindowRef window, VRect* out) {
   out->Assign(bounds);
 }
 
-bool VSystem::GetScreenBoundsAt(VRect* out, const VPoint* point) {
+bool VSystemScreens::GetScreenBoundsAt(VRect* out, const VPoint* point) {
   VRect found;
   bool ok = false;
   if (point) {
@@ -86,10 +82,10 @@ bool VSystem::GetScreenBoundsAt(VRect* out, const VPoint* point) {
   return ok;
 }
 
-VRect VSystem::GetDeviceBoundsAt(const VPoint* point) {
+VRect VSystemScreens::GetDeviceBoundsAt(const VPoint* point) {
   VRect bounds;
   GetScreenBoundsAt(&bounds, point);
   return bounds;
 }
 
-VRect VSystem::GetDeviceBoundsAt2(const VPoint* point) { return GetDeviceBoundsAt(point); }
+VRect VSystemScreens::GetDeviceBoundsAt2(const VPoint* point) { return GetDeviceBoundsAt(point); }

@@ -1,11 +1,11 @@
+#include "framework/ui/VSystemFonts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
-#include "framework/system/SystemServices.h"
-#include "framework/system/VSystem.h"
 #include "platform/ui/Fonts.h"
 
 namespace {
@@ -15,9 +15,11 @@ class VSystemFontsTest : public FrameworkTest {
   void SetUp() override {
     FrameworkTest::SetUp();
     platform::sim::ResetFonts();
+    framework_ui::ResetForTests();
   }
   void TearDown() override {
     platform::sim::ResetFonts();
+    framework_ui::ResetForTests();
     FrameworkTest::TearDown();
   }
 };
@@ -25,7 +27,7 @@ class VSystemFontsTest : public FrameworkTest {
 using Names = std::vector<std::string>;
 
 TEST_F(VSystemFontsTest, TheBundledFacesAreListedByName) {
-  VSystem sys;
+  VSystemFonts sys;
   sys.BuildFontLists();
   EXPECT_EQ(sys.GetFontNames(), (Names{"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
   EXPECT_EQ(sys.GetFontNames2(), sys.GetFontNames());
@@ -55,7 +57,7 @@ TEST_F(VSystemFontsTest, HiddenFamiliesAreNamedButNotListed) {
   platform::sim::RegisterFontFamily(300, ".LastResort");
   platform::sim::RegisterFontFamily(301, "%Private");
   platform::sim::RegisterFontFamily(302, "Alpha", "Alpha Type");
-  VSystem sys;
+  VSystemFonts sys;
   sys.BuildFontLists();
   EXPECT_EQ(sys.GetFontNames(),
             (Names{"Alpha", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
@@ -78,7 +80,7 @@ TEST_F(VSystemFontsTest, DuplicateNamesKeepOneEntryAndLateFamiliesFallBackToTheP
   // Two families whose names differ only in case make one entry.
   platform::sim::RegisterFontFamily(400, "Beta");
   platform::sim::RegisterFontFamily(401, "BETA");
-  VSystem sys;
+  VSystemFonts sys;
   sys.BuildFontLists();
   Names listed = sys.GetFontNames();
   ASSERT_EQ(listed.size(), 4u);
@@ -99,5 +101,19 @@ TEST_F(VSystemFontsTest, DuplicateNamesKeepOneEntryAndLateFamiliesFallBackToTheP
   sys.BuildFontLists();
   EXPECT_EQ(sys.GetFontNames().size(), 5u);
 }
+
+TEST_F(VSystemFontsTest, TheFrameworkBuildsTheListsAtStartOnceInstalled) {
+  platform::sim::RegisterFontFamily(302, "Alpha");
+  // The fixture started the framework without the hook: nothing is listed.
+  EXPECT_TRUE(SystemFonts().GetFontNames().empty());
+  TermFramework();
+  InstallFrameworkUiHooks();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  EXPECT_EQ(SystemFonts().GetFontNames(),
+            (Names{"Alpha", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
+  EXPECT_EQ(SystemFonts().GetFontNumber("Alpha"), 302);
+}
+
+TEST_F(VSystemFontsTest, TheSystemFontSizeIsThePlatforms) { EXPECT_EQ(SysFontSize(), 12); }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "framework/system/ToolboxHelpers.h"
+#include "framework/ui/ToolboxHelpers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
