@@ -91,7 +91,7 @@ SInt32 GetNextSequenceNumber(SInt16 table) {
 
 SInt32 TakeNextSequenceNumber(SInt16 table, OSErr* err) {
   UInt8* e = TableEntry(table);
-  if (err) *err = e ? OSErr(noErr) : kErrTableOutOfRange;
+  if (err) *err = e ? OSErr(noErr) : OSErr(kErrTableOutOfRange);
   if (!e) return 0;
   SInt32 next = SInt32(ReadBE32(e + kTblNextSequence));
   if (next < std::numeric_limits<SInt32>::max()) WriteBE32(e + kTblNextSequence, UInt32(next + 1));

@@ -80,7 +80,9 @@ TEST_F(DataFileRecoveryTest, OpeningBringsBackCommittedChanges) {
     SCOPED_TRACE(c.name);
     alerts_.clear();
     const SInt32 address = CrashAfterACommittedChange(c.duringCheckpoint);
-    if (c.removeJournal) ASSERT_EQ(FSDeleteObject(Ref("Base.Q7W")), noErr);
+    if (c.removeJournal) {
+      ASSERT_EQ(FSDeleteObject(Ref("Base.Q7W")), noErr);
+    }
     ASSERT_EQ(Open(), c.expected);
     if (c.expected != noErr) {
       ASSERT_EQ(alerts_.size(), 1u);
