@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ResetForTests.h"
 #include "app/DatabaseFiles.h"
 #include "app/NewStructureForTests.h"
 #include "app/ServerShutdown.h"
@@ -38,8 +39,7 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
   }
   void TearDown() override {
-    CurrentServerSessionHooks() = ServerSessionHooks{};
-    CurrentServerShutdownHooks() = ServerShutdownHooks{};
+    app::ResetForTests();
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();
     InitPseudoResources();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/ResetForTests.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -20,8 +21,7 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
  protected:
   void SetUp() override {
     SchedulerFixture::SetUp();
-    ServerQuitMode = -2;
-    ServerShuttingDown = 0;
+    app::ResetForTests();
     ServerShutdownHooks& hooks = CurrentServerShutdownHooks();
     hooks.countClientGroups = [this] { return groups_; };
     hooks.notifyComponents = [this](bool down) { components_.push_back(down); };
@@ -37,9 +37,7 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
           1, 0, kName, 0, shell::kDefaultProcessKind);
   }
   void TearDown() override {
-    CurrentServerShutdownHooks() = ServerShutdownHooks{};
-    ServerQuitMode = -2;
-    ServerShuttingDown = 0;
+    app::ResetForTests();
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();
   }

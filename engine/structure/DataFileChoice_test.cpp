@@ -8,6 +8,7 @@
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/ResetForTests.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/VPrefsXMLData.h"
 #include "framework/system/HandleUtilities.h"
@@ -26,7 +27,7 @@ class DataFileChoiceTest : public DataFileTest {
     ASSERT_NE(structure, 0);
     SetBaseFile(FindPseudoResFile(structure));
     DataFileChoiceServices() = ChoiceServices{};
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     ConnectStructureToDataFileOpening();
     OpeningHooks().chooseNewDataFile = [this](std::vector<NewSegmentSpec>* segments) {
       segments->push_back({Ref("New.Q7D"), 0});
@@ -35,7 +36,7 @@ class DataFileChoiceTest : public DataFileTest {
   }
   void TearDown() override {
     DataFileChoiceServices() = ChoiceServices{};
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     SetBaseFile(nullptr);
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
     SetPseudoResVolume(nullptr);

@@ -5,6 +5,7 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/DataResources.h"
+#include "engine/structure/ResetForTests.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 
@@ -14,14 +15,14 @@ class DataFileOpeningTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     alerts_.clear();
     OpeningHooks().alert = [this](SInt16 list, std::vector<SInt16> items, const std::string&) {
       alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
     };
   }
   void TearDown() override {
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     AllocationHooks().segmentGrowth = nullptr;
     DataFileTest::TearDown();
   }

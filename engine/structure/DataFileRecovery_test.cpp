@@ -8,6 +8,7 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/structure/DataFileOpening.h"
+#include "engine/structure/ResetForTests.h"
 
 namespace {
 
@@ -16,14 +17,14 @@ class DataFileRecoveryTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     OpeningHooks().alert = [this](SInt16 list, std::vector<SInt16> items, const std::string&) {
       alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
     };
     ASSERT_EQ(SetCachePoolLimits(1 << 18), noErr);
   }
   void TearDown() override {
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     EXPECT_EQ(SetCachePoolLimits(0), noErr);
     DataFileTest::TearDown();
   }
