@@ -26,10 +26,12 @@ class CacheMemoryTest : public ::testing::Test {
   void SetUp() override {
     ResetApplicationGlobals();
     platform::SetLogSink([this](platform::LogLevel, std::string_view m) { log_ += m; });
-    CurrentShellServices().readStructurePreference = [this](ResType type, SInt16 id,
-                                                             void* buffer, SInt32 length) {
-      const auto found = settings_.find({type, id});
-      if (found == settings_.end()) return OSErr(-2);
+    current_ = this;
+    CurrentShellServices().readStructurePreference = [](ResType type, SInt16 id, void* buffer,
+                                                         SInt32 length) {
+      const auto& settings = current_->settings_;
+      const auto found = settings.find({type, id});
+      if (found == settings.end()) return OSErr(-2);
       if (SInt32(found->second.size()) < length) return OSErr(-3);
       std::memcpy(buffer, found->second.data(), size_t(length));
       return OSErr(noErr);
@@ -40,6 +42,7 @@ class CacheMemoryTest : public ::testing::Test {
     EXPECT_EQ(platform::LiveVirtualBlockCount(), 0);
     CurrentCachePoolHooks() = CachePoolHooks{};
     CurrentShellServices().readStructurePreference = nullptr;
+    current_ = nullptr;
     platform::sim::ResetVirtualMemoryHooks();
     platform::sim::ResetSystemInfo();
     platform::SetLogSink(nullptr);
@@ -57,6 +60,8 @@ class CacheMemoryTest : public ::testing::Test {
   }
   void SetByte(ResType type, SInt16 id, UInt8 value) { settings_[{type, id}] = {value}; }
   std::map<std::pair<ResType, SInt16>, std::vector<UInt8>> settings_;
+  // The test running, for the structure service (a plain function).
+  static inline CacheMemoryTest* current_ = nullptr;
   std::string log_;
 };
 
