@@ -124,9 +124,11 @@ TEST_F(CacheMemoryTest, AllocationStepsDownOnePagePerFailure) {
     SCOPED_TRACE(c.name);
     platform::sim::ResetVirtualMemoryHooks();
     platform::sim::SetVirtualBlockLimit(c.limit);
-    void* adopted = nullptr;
-    UInt32 adoptedBytes = 0;
-    CurrentCachePoolHooks().adopt = [&](void* block, UInt32 bytes) {
+    static void* adopted;
+    static UInt32 adoptedBytes;
+    adopted = nullptr;
+    adoptedBytes = 0;
+    CurrentCachePoolHooks().adopt = [](void* block, UInt32 bytes) {
       adopted = block;
       adoptedBytes = bytes;
     };
@@ -155,9 +157,10 @@ TEST_F(CacheMemoryTest, TheCacheStepGrowsWithTheLogarithmOfTheSize) {
 
 TEST_F(CacheMemoryTest, ReleaseTellsThePoolBeforeTheBlockGoes) {
   platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
-  std::vector<std::string> events;
-  CurrentCachePoolHooks().adopt = [&](void*, UInt32) { events.push_back("adopt"); };
-  CurrentCachePoolHooks().release = [&] {
+  static std::vector<std::string> events;
+  events.clear();
+  CurrentCachePoolHooks().adopt = [](void*, UInt32) { events.push_back("adopt"); };
+  CurrentCachePoolHooks().release = [] {
     events.push_back(platform::LiveVirtualBlockCount() == 1 ? "release while mapped" : "late");
   };
   ASSERT_GT(AllocateCacheMemory(4 * kMB, kMB), 0u);
@@ -199,12 +202,14 @@ TEST_F(CacheMemoryTest, OpeningNeedsAtLeastTheSmallestSize) {
     SCOPED_TRACE(c.name);
     platform::sim::ResetVirtualMemoryHooks();
     platform::sim::SetVirtualBlockLimit(c.limit);
-    bool asked = false;
-    CurrentCachePoolHooks().confirmSmallCache = [&](UInt32 required, UInt32 obtained) {
+    static bool asked, confirm;
+    asked = false;
+    confirm = c.confirm;
+    CurrentCachePoolHooks().confirmSmallCache = [](UInt32 required, UInt32 obtained) {
       asked = true;
       EXPECT_EQ(required, 6u);
       EXPECT_LT(obtained, 6u);
-      return c.confirm;
+      return confirm;
     };
     EXPECT_EQ(SizeCacheForOpening(), c.expected);
   }
