@@ -219,8 +219,9 @@ TEST_F(DatabaseMenuBarsTest, RebuildRefillsAndReleaseFreesTheMenu) {
   EXPECT_EQ(CountMenuItems(menu), 2);
   EXPECT_EQ(Text(menu, 1), "Open");
   EXPECT_TRUE(IsMenuItemEnabled(menu, 0));
-  MenuID released = 0;
-  CurrentDatabaseMenuHooks().menuIdReleased = [&](MenuID id) { released = id; };
+  static MenuID released;
+  released = 0;
+  CurrentDatabaseMenuHooks().menuIdReleased = [](MenuID id) { released = id; };
   ReleaseSharedMenuBar(2);
   EXPECT_EQ(released, 2600);
   EXPECT_FALSE(IsSharedMenuIdUsed(2600));
@@ -246,8 +247,9 @@ TEST_F(DatabaseMenuBarsTest, CountsBeyondTheResourceAreNotRead) {
 }
 
 TEST_F(DatabaseMenuBarsTest, FlushAsksForTheTableAgain) {
-  int rebuilt = 0;
-  CurrentDatabaseMenuHooks().rebuildMenuBarTable = [&] {
+  static int rebuilt;
+  rebuilt = 0;
+  CurrentDatabaseMenuHooks().rebuildMenuBarTable = [] {
     ++rebuilt;
     MenuBarTable = {{129, nullptr}};
   };
