@@ -20,13 +20,14 @@ const unsigned char kName[] = "\001p";
 class ServerShutdownTest : public shell::test::SchedulerFixture {
  protected:
   void SetUp() override {
+    current_ = this;
     SchedulerFixture::SetUp();
     app::ResetForTests();
     ServerShutdownHooks& hooks = CurrentServerShutdownHooks();
-    hooks.countClientGroups = [this] { return groups_; };
-    hooks.notifyComponents = [this](bool down) { components_.push_back(down); };
-    hooks.exclusiveTransaction = [this] { return exclusive_; };
-    hooks.databaseOpen = [this] { return databaseOpen_; };
+    hooks.countClientGroups = [] { return current_->groups_; };
+    hooks.notifyComponents = [](bool down) { current_->components_.push_back(down); };
+    hooks.exclusiveTransaction = [] { return current_->exclusive_; };
+    hooks.databaseOpen = [] { return current_->databaseOpen_; };
     // Three core processes, then one client process in slot 4.
     for (int i = 0; i < 4; ++i)
       shell::StartProcess(
@@ -64,6 +65,8 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
   bool databaseOpen_ = true;
   std::vector<bool> components_;
   std::vector<SInt32> notices_;
+  // The test running, for the hooks (plain functions).
+  static inline ServerShutdownTest* current_ = nullptr;
 };
 
 TEST_F(ServerShutdownTest, TheQuitModeDecidesHowTheClientsAreTreated) {
