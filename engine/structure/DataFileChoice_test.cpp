@@ -18,6 +18,7 @@ namespace {
 class DataFileChoiceTest : public DataFileTest {
  protected:
   void SetUp() override {
+    current_ = this;
     DataFileTest::SetUp();
     platform::SetClock(&clock_);
     SetPseudoResVolume(&volume_);
@@ -29,8 +30,8 @@ class DataFileChoiceTest : public DataFileTest {
     DataFileChoiceServices() = ChoiceServices{};
     engine_structure::ResetForTests();
     ConnectStructureToDataFileOpening();
-    OpeningHooks().chooseNewDataFile = [this](std::vector<NewSegmentSpec>* segments) {
-      segments->push_back({Ref("New.Q7D"), 0});
+    OpeningHooks().chooseNewDataFile = [](std::vector<NewSegmentSpec>* segments) {
+      segments->push_back({current_->Ref("New.Q7D"), 0});
       return OSErr(noErr);
     };
   }
@@ -70,6 +71,8 @@ class DataFileChoiceTest : public DataFileTest {
   platform::ManualClock clock_;
   MemoryPseudoResVolume volume_;
   std::string structurePath_;
+  // The test running, for the hooks (plain functions).
+  static inline DataFileChoiceTest* current_ = nullptr;
 };
 
 TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {

@@ -16,10 +16,11 @@ namespace {
 class DataFileRecoveryTest : public DataFileTest {
  protected:
   void SetUp() override {
+    current_ = this;
     DataFileTest::SetUp();
     engine_structure::ResetForTests();
-    OpeningHooks().alert = [this](SInt16 list, std::vector<SInt16> items, const std::string&) {
-      alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
+    OpeningHooks().alert = [](SInt16 list, std::vector<SInt16> items, const std::string&) {
+      current_->alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
     };
     ASSERT_EQ(SetCachePoolLimits(1 << 18), noErr);
   }
@@ -64,6 +65,8 @@ class DataFileRecoveryTest : public DataFileTest {
   }
 
   std::vector<std::pair<SInt16, SInt16>> alerts_;
+  // The test running, for the hooks (plain functions).
+  static inline DataFileRecoveryTest* current_ = nullptr;
 };
 
 TEST_F(DataFileRecoveryTest, OpeningBringsBackCommittedChanges) {
