@@ -11,10 +11,12 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/ResetForTests.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/jobs/IndexJobs.h"
@@ -71,13 +73,11 @@ class IndexBuildProcessesTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();
-    RecordLayerHooks().indexUpkeep = nullptr;
+    engine_records::ResetForTests();
     ClearIndexJobs();
     IndexJobHooks() = IndexJobServices{};
     ForgetIndexes();
-    YieldHooks().yieldIfSliceExpired = nullptr;
-    YieldHooks().delayTicks = nullptr;
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
     shell::DisposeProcessTable();
     platform::sim::ResetEvents();
     platform::SetEventSource(nullptr);

@@ -12,7 +12,6 @@
 // those layers take over the listener's waiting when they are built.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/MacTypes.h"
@@ -38,7 +37,7 @@ int RunServerSession(const ServerOptions& options);
 struct ServerSessionHooks {
   // Called in the listener once the database is open and the privileges are
   // dropped (publishing and the start-up method belong here).
-  std::function<void()> databaseOpened;
+  void (*databaseOpened)() = nullptr;
 };
 ServerSessionHooks& CurrentServerSessionHooks();
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ResetForTests.h"
 #include "app/DatabaseFiles.h"
 #include "app/NewStructureForTests.h"
 #include "app/ServerShutdown.h"
@@ -38,8 +39,7 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
   }
   void TearDown() override {
-    CurrentServerSessionHooks() = ServerSessionHooks{};
-    CurrentServerShutdownHooks() = ServerShutdownHooks{};
+    app::ResetForTests();
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();
     InitPseudoResources();
@@ -53,9 +53,12 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
 TEST_F(ServerSessionTest, SigintQuitsAtOnceWithoutClientsAndAfterAMinuteWithThem) {
   for (const SInt32 groups : {1, 2}) {
     SCOPED_TRACE(groups);
-    UInt32 quitAt = 0;
-    CurrentServerShutdownHooks().countClientGroups = [groups] { return groups; };
-    CurrentServerSessionHooks().databaseOpened = [&] {
+    static UInt32 quitAt;
+    static SInt32 clientGroups;
+    quitAt = 0;
+    clientGroups = groups;
+    CurrentServerShutdownHooks().countClientGroups = [] { return clientGroups; };
+    CurrentServerSessionHooks().databaseOpened = [] {
       quitAt = TickCount();
       shell::PostCommandEvent(0, 'QUIT', 1);  // what SIGINT and SIGTERM post
     };
@@ -74,8 +77,9 @@ TEST_F(ServerSessionTest, SigintQuitsAtOnceWithoutClientsAndAfterAMinuteWithThem
 }
 
 TEST_F(ServerSessionTest, ARestartRunsTheSessionAgainWithItsProcessesFreeToRun) {
-  std::vector<UInt8> quittingAtOpen;
-  CurrentServerSessionHooks().databaseOpened = [&] {
+  static std::vector<UInt8> quittingAtOpen;
+  quittingAtOpen.clear();
+  CurrentServerSessionHooks().databaseOpened = [] {
     quittingAtOpen.push_back(shell::Scheduler().quittingMark);
     // The first run asks for another; the second ends the program.
     if (quittingAtOpen.size() == 1) shell::AppGlobals().restart = 1;

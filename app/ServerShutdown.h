@@ -17,8 +17,6 @@
 // finishes on the next pass.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 
 namespace app {
@@ -61,15 +59,15 @@ struct ServerShutdownHooks {
   // Connection groups that count as clients, the server's own group
   // included: groups whose first process has ended or is a background
   // process do not count. 1 means no client is connected.
-  std::function<SInt32()> countClientGroups = [] { return SInt32(1); };
+  SInt32 (*countClientGroups)() = [] { return SInt32(1); };
   // Tells every network component that the server goes down (true) or that
   // the shut-down was cancelled (false).
-  std::function<void(bool goingDown)> notifyComponents = [](bool) {};
+  void (*notifyComponents)(bool goingDown) = [](bool) {};
   // Whether a process holds the server through an exclusive transaction
   // (the quit is then refused).
-  std::function<bool()> exclusiveTransaction = [] { return false; };
+  bool (*exclusiveTransaction)() = [] { return false; };
   // Whether a database is open (without one the mode is 0: nothing to wait for).
-  std::function<bool()> databaseOpen = [] { return true; };
+  bool (*databaseOpen)() = [] { return true; };
 };
 ServerShutdownHooks& CurrentServerShutdownHooks();
 

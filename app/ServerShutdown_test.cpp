@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/ResetForTests.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -19,14 +20,14 @@ const unsigned char kName[] = "\001p";
 class ServerShutdownTest : public shell::test::SchedulerFixture {
  protected:
   void SetUp() override {
+    current_ = this;
     SchedulerFixture::SetUp();
-    ServerQuitMode = -2;
-    ServerShuttingDown = 0;
+    app::ResetForTests();
     ServerShutdownHooks& hooks = CurrentServerShutdownHooks();
-    hooks.countClientGroups = [this] { return groups_; };
-    hooks.notifyComponents = [this](bool down) { components_.push_back(down); };
-    hooks.exclusiveTransaction = [this] { return exclusive_; };
-    hooks.databaseOpen = [this] { return databaseOpen_; };
+    hooks.countClientGroups = [] { return current_->groups_; };
+    hooks.notifyComponents = [](bool down) { current_->components_.push_back(down); };
+    hooks.exclusiveTransaction = [] { return current_->exclusive_; };
+    hooks.databaseOpen = [] { return current_->databaseOpen_; };
     // Three core processes, then one client process in slot 4.
     for (int i = 0; i < 4; ++i)
       shell::StartProcess(
@@ -37,9 +38,7 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
           1, 0, kName, 0, shell::kDefaultProcessKind);
   }
   void TearDown() override {
-    CurrentServerShutdownHooks() = ServerShutdownHooks{};
-    ServerQuitMode = -2;
-    ServerShuttingDown = 0;
+    app::ResetForTests();
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();
   }
@@ -66,6 +65,8 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
   bool databaseOpen_ = true;
   std::vector<bool> components_;
   std::vector<SInt32> notices_;
+  // The test running, for the hooks (plain functions).
+  static inline ServerShutdownTest* current_ = nullptr;
 };
 
 TEST_F(ServerShutdownTest, TheQuitModeDecidesHowTheClientsAreTreated) {

@@ -8,10 +8,12 @@
 
 #include "engine/data/base/EngineErrorHooks.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/ResetForTests.h"
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/TableStructureList.h"
 #include "shell/ApplicationSteps.h"
@@ -34,7 +36,7 @@ TEST(StructureStartupTest, EditLocksFollowTheRunningProcess) {
   shell::SetCurrentProcessNumber(before);
   YieldHooks().processNumber = nullptr;
   EXPECT_EQ(structure::CurrentProcessNumber(), 1);
-  OpeningHooks() = DataFileOpeningHooks{};
+  engine_structure::ResetForTests();
 }
 
 // An open structure in memory, connected to the shell as the server does.
@@ -53,9 +55,8 @@ class StructureWiringTest : public pseudorestest::PseudoResTest {
     shell::EngineCalls() = shell::EngineHooks{};
     shell::CurrentShellServices() = shell::ShellServices{};
     shell::CurrentDatabaseMenuHooks() = shell::DatabaseMenuHooks{};
-    MenuBarHooks() = MenuBarLoadingHooks{};
-    ErrorMessageHooks() = EngineErrorHooks{};
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
+    engine_base::ResetForTests();
     PseudoResTest::TearDown();
   }
 };

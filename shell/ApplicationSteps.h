@@ -126,16 +126,16 @@ struct DrawnSequenceNumber {
 // table's record-lock pages, the web processes that are left, and the
 // native code module's stop request for a process that ignores the end.
 struct ApplicationQueries {
-  std::function<std::vector<DrawnSequenceNumber>(taskuser* context)> unusedSequenceNumbers;
-  std::function<std::vector<Handle>*(SInt16 table)> recordLockPages;
-  std::function<SInt16()> tableCount;
-  std::function<SInt32()> webProcessCount;
-  std::function<void(SInt16 slot)> stopCodeModuleProcess;
+  std::vector<DrawnSequenceNumber> (*unusedSequenceNumbers)(taskuser* context) = nullptr;
+  std::vector<Handle>* (*recordLockPages)(SInt16 table) = nullptr;
+  SInt16 (*tableCount)() = nullptr;
+  SInt32 (*webProcessCount)() = nullptr;
+  void (*stopCodeModuleProcess)(SInt16 slot) = nullptr;
   // The shutdown method's id (position 4 of the database-method table).
-  std::function<SInt16()> shutdownMethodId;
+  SInt16 (*shutdownMethodId)() = nullptr;
   // The process entry that runs a database method by id and sets the
   // shutdown-method state to 2 when it returns.
-  std::function<void(SInt16 methodId)> runDatabaseMethod;
+  void (*runDatabaseMethod)(SInt16 methodId) = nullptr;
 };
 
 ApplicationQueries& CurrentApplicationQueries();

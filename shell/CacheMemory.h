@@ -9,8 +9,6 @@
 // without it the cache goes on unwired and the refusal is logged.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 
 namespace shell {
@@ -57,11 +55,11 @@ bool SizeCacheForOpening();
 // The cache pool's side: it receives the new block and gives it back before
 // the block is freed. Empty by default.
 struct CachePoolHooks {
-  std::function<void(void* block, UInt32 bytes)> adopt;
-  std::function<void()> release;
+  void (*adopt)(void* block, UInt32 bytes) = nullptr;
+  void (*release)() = nullptr;
   // Asked when less than the required size was obtained ("CacheAlert"); true
   // to open anyway. Headless default: logs and answers no.
-  std::function<bool(UInt32 requiredMB, UInt32 obtainedMB)> confirmSmallCache;
+  bool (*confirmSmallCache)(UInt32 requiredMB, UInt32 obtainedMB) = nullptr;
 };
 CachePoolHooks& CurrentCachePoolHooks();
 

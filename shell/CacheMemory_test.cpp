@@ -26,10 +26,12 @@ class CacheMemoryTest : public ::testing::Test {
   void SetUp() override {
     ResetApplicationGlobals();
     platform::SetLogSink([this](platform::LogLevel, std::string_view m) { log_ += m; });
-    CurrentShellServices().readStructurePreference = [this](ResType type, SInt16 id,
-                                                             void* buffer, SInt32 length) {
-      const auto found = settings_.find({type, id});
-      if (found == settings_.end()) return OSErr(-2);
+    current_ = this;
+    CurrentShellServices().readStructurePreference = [](ResType type, SInt16 id, void* buffer,
+                                                         SInt32 length) {
+      const auto& settings = current_->settings_;
+      const auto found = settings.find({type, id});
+      if (found == settings.end()) return OSErr(-2);
       if (SInt32(found->second.size()) < length) return OSErr(-3);
       std::memcpy(buffer, found->second.data(), size_t(length));
       return OSErr(noErr);
@@ -40,6 +42,7 @@ class CacheMemoryTest : public ::testing::Test {
     EXPECT_EQ(platform::LiveVirtualBlockCount(), 0);
     CurrentCachePoolHooks() = CachePoolHooks{};
     CurrentShellServices().readStructurePreference = nullptr;
+    current_ = nullptr;
     platform::sim::ResetVirtualMemoryHooks();
     platform::sim::ResetSystemInfo();
     platform::SetLogSink(nullptr);
@@ -57,6 +60,8 @@ class CacheMemoryTest : public ::testing::Test {
   }
   void SetByte(ResType type, SInt16 id, UInt8 value) { settings_[{type, id}] = {value}; }
   std::map<std::pair<ResType, SInt16>, std::vector<UInt8>> settings_;
+  // The test running, for the structure service (a plain function).
+  static inline CacheMemoryTest* current_ = nullptr;
   std::string log_;
 };
 
@@ -119,9 +124,11 @@ TEST_F(CacheMemoryTest, AllocationStepsDownOnePagePerFailure) {
     SCOPED_TRACE(c.name);
     platform::sim::ResetVirtualMemoryHooks();
     platform::sim::SetVirtualBlockLimit(c.limit);
-    void* adopted = nullptr;
-    UInt32 adoptedBytes = 0;
-    CurrentCachePoolHooks().adopt = [&](void* block, UInt32 bytes) {
+    static void* adopted;
+    static UInt32 adoptedBytes;
+    adopted = nullptr;
+    adoptedBytes = 0;
+    CurrentCachePoolHooks().adopt = [](void* block, UInt32 bytes) {
       adopted = block;
       adoptedBytes = bytes;
     };
@@ -150,9 +157,10 @@ TEST_F(CacheMemoryTest, TheCacheStepGrowsWithTheLogarithmOfTheSize) {
 
 TEST_F(CacheMemoryTest, ReleaseTellsThePoolBeforeTheBlockGoes) {
   platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
-  std::vector<std::string> events;
-  CurrentCachePoolHooks().adopt = [&](void*, UInt32) { events.push_back("adopt"); };
-  CurrentCachePoolHooks().release = [&] {
+  static std::vector<std::string> events;
+  events.clear();
+  CurrentCachePoolHooks().adopt = [](void*, UInt32) { events.push_back("adopt"); };
+  CurrentCachePoolHooks().release = [] {
     events.push_back(platform::LiveVirtualBlockCount() == 1 ? "release while mapped" : "late");
   };
   ASSERT_GT(AllocateCacheMemory(4 * kMB, kMB), 0u);
@@ -194,12 +202,14 @@ TEST_F(CacheMemoryTest, OpeningNeedsAtLeastTheSmallestSize) {
     SCOPED_TRACE(c.name);
     platform::sim::ResetVirtualMemoryHooks();
     platform::sim::SetVirtualBlockLimit(c.limit);
-    bool asked = false;
-    CurrentCachePoolHooks().confirmSmallCache = [&](UInt32 required, UInt32 obtained) {
+    static bool asked, confirm;
+    asked = false;
+    confirm = c.confirm;
+    CurrentCachePoolHooks().confirmSmallCache = [](UInt32 required, UInt32 obtained) {
       asked = true;
       EXPECT_EQ(required, 6u);
       EXPECT_LT(obtained, 6u);
-      return c.confirm;
+      return confirm;
     };
     EXPECT_EQ(SizeCacheForOpening(), c.expected);
   }

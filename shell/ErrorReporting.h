@@ -16,7 +16,6 @@
 // without a person agreeing.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/MacTypes.h"
@@ -45,21 +44,21 @@ struct ErrorDialogAnswer {
 };
 
 struct ErrorReportingServices {
-  std::function<ErrorDialogAnswer(const ErrorDialogRequest&)> runErrorDialog;
+  ErrorDialogAnswer (*runErrorDialog)(const ErrorDialogRequest&) = nullptr;
   // The compiled-code host's message dialog ("MessageComp").
-  std::function<void(const std::string lines[3])> runMessageDialog;
+  void (*runMessageDialog)(const std::string lines[3]) = nullptr;
   // The table's name (1-based) and the name of the running process's
   // current index, as the dialog lines show them.
-  std::function<void(SInt16 table, StringPtr out)> tableName;
-  std::function<void(StringPtr out)> currentIndexName;
+  void (*tableName)(SInt16 table, StringPtr out) = nullptr;
+  void (*currentIndexName)(StringPtr out) = nullptr;
   // Damage registers and repairs of the data file.
-  std::function<void()> noteDamagedIndex;
-  std::function<void(SInt16 table, SInt32 record)> noteDamagedRecord;
-  std::function<void(SInt16 table, SInt32 record)> removeDamagedRecord;
-  std::function<void()> markCurrentIndexDamaged;
+  void (*noteDamagedIndex)() = nullptr;
+  void (*noteDamagedRecord)(SInt16 table, SInt32 record) = nullptr;
+  void (*removeDamagedRecord)(SInt16 table, SInt32 record) = nullptr;
+  void (*markCurrentIndexDamaged)() = nullptr;
   // The data segments dialog offered by "bAdd"; adds segments and rewrites
   // the segment table when confirmed.
-  std::function<void()> editDataSegments;
+  void (*editDataSegments)() = nullptr;
 };
 ErrorReportingServices& CurrentErrorReportingServices();
 

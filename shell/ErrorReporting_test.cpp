@@ -38,17 +38,18 @@ class ErrorReportingTest : public test::SchedulerFixture {
     ASSERT_GT(platform::OpenResFileAtPath(path, fsRdWrPerm), 0);
     for (SInt16 list : {49, 90, 91, 92, 93, 94, 144, 158, 159, 196, 600}) AddList(list, 120, {});
     AddList(14903, 3, {{3, "codes 9851+ (%i)"}});
+    current_ = this;
     ErrorReportingServices& s = CurrentErrorReportingServices();
-    s.runErrorDialog = [this](const ErrorDialogRequest& r) {
-      dialogs_.push_back(r);
-      return answer_;
+    s.runErrorDialog = [](const ErrorDialogRequest& r) {
+      current_->dialogs_.push_back(r);
+      return current_->answer_;
     };
     s.tableName = [](SInt16 table, StringPtr out) {
       out[0] = 3;
       std::memcpy(out + 1, table == 2 ? "Two" : "???", 3);
     };
-    s.noteDamagedRecord = [this](SInt16 t, SInt32 r) { notes_.push_back(t * 1000 + r); };
-    s.noteDamagedIndex = [this] { notes_.push_back(-1); };
+    s.noteDamagedRecord = [](SInt16 t, SInt32 r) { current_->notes_.push_back(t * 1000 + r); };
+    s.noteDamagedIndex = [] { current_->notes_.push_back(-1); };
     ErrorReports().errorDialogsOn = 1;
   }
   void TearDown() override {
@@ -59,6 +60,7 @@ class ErrorReportingTest : public test::SchedulerFixture {
     std::system(("rm -rf " + dir_).c_str());
     SchedulerFixture::TearDown();
     ResetProcessContextTable();
+    current_ = nullptr;
   }
   void AddList(SInt16 id, int count, std::vector<std::pair<int, const char*>> special) {
     std::string data;
@@ -92,6 +94,8 @@ class ErrorReportingTest : public test::SchedulerFixture {
   std::vector<ErrorDialogRequest> dialogs_;
   std::vector<SInt32> notes_;
   ErrorDialogAnswer answer_;
+  // The test running, for the dialog services (plain functions).
+  static inline ErrorReportingTest* current_ = nullptr;
 };
 
 TEST_F(ErrorReportingTest, CodeTexts) {
@@ -160,9 +164,12 @@ TEST_F(ErrorReportingTest, TheDialogShowsFourLinesInTheFormThatFits) {
 }
 
 TEST_F(ErrorReportingTest, AGuardedReporterShowsOneDialogAtATime) {
-  int nested = 0;
-  CurrentErrorReportingServices().runErrorDialog = [&](const ErrorDialogRequest& r) {
-    dialogs_.push_back(r);
+  static int nested;
+  static std::vector<ErrorDialogRequest>* dialogs;
+  nested = 0;
+  dialogs = &dialogs_;
+  CurrentErrorReportingServices().runErrorDialog = [](const ErrorDialogRequest& r) {
+    dialogs->push_back(r);
     if (++nested == 1) ReportCommandError(2, -2);  // a second error while the first shows
     return ErrorDialogAnswer{};
   };
@@ -191,8 +198,9 @@ TEST_F(ErrorReportingTest, WebProcessesAndProgramDialogsSeeNoDialog) {
 }
 
 TEST_F(ErrorReportingTest, AddingSegmentsAnswersFalse) {
-  int edits = 0;
-  CurrentErrorReportingServices().editDataSegments = [&] { ++edits; };
+  static int edits;
+  edits = 0;
+  CurrentErrorReportingServices().editDataSegments = [] { ++edits; };
   answer_.accepted = true;
   answer_.endedByAdd = true;
   EXPECT_FALSE(ShowErrorDialog(P("x"), P(""), P(""), -34));
@@ -202,8 +210,9 @@ TEST_F(ErrorReportingTest, AddingSegmentsAnswersFalse) {
 }
 
 TEST_F(ErrorReportingTest, AcceptedReadErrorRemovesTheRecordOnlyInATransaction) {
-  std::vector<SInt32> removed;
-  CurrentErrorReportingServices().removeDamagedRecord = [&](SInt16 t, SInt32 r) {
+  static std::vector<SInt32> removed;
+  removed.clear();
+  CurrentErrorReportingServices().removeDamagedRecord = [](SInt16 t, SInt32 r) {
     removed.push_back(t * 1000 + r);
   };
   taskuser ctx;
@@ -222,8 +231,9 @@ TEST_F(ErrorReportingTest, AcceptedReadErrorRemovesTheRecordOnlyInATransaction) 
 }
 
 TEST_F(ErrorReportingTest, MessageCompRecordsOnlyNonNegativeCodes) {
-  std::vector<std::string> shown;
-  CurrentErrorReportingServices().runMessageDialog = [&](const std::string lines[3]) {
+  static std::vector<std::string> shown;
+  shown.clear();
+  CurrentErrorReportingServices().runMessageDialog = [](const std::string lines[3]) {
     shown.assign(lines, lines + 3);
   };
   LanguageErrorCode() = 0;

@@ -4,8 +4,6 @@
 // the designer and the administrators.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 
 namespace shell {
@@ -29,8 +27,8 @@ FormulaFilterSettings& FormulaSettings();
 // Who the running process's user is; the security manager installs it.
 // Empty: a plain user.
 struct FormulaUserCheck {
-  std::function<bool()> isAdmin;
-  std::function<bool()> isDesigner;
+  bool (*isAdmin)() = nullptr;
+  bool (*isDesigner)() = nullptr;
 };
 FormulaUserCheck& CurrentFormulaUserCheck();
 

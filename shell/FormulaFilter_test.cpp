@@ -45,18 +45,22 @@ class FormulaFilterTest : public ::testing::Test {
     filter.commands = Commands({12, 400});
     filter.commandCount = 2;
     filter.methodNames = Names({"Compute", "Total"});
-    CurrentFormulaUserCheck().isAdmin = [this] { return admin; };
-    CurrentFormulaUserCheck().isDesigner = [this] { return designer; };
+    current_ = this;
+    CurrentFormulaUserCheck().isAdmin = [] { return current_->admin; };
+    CurrentFormulaUserCheck().isDesigner = [] { return current_->designer; };
   }
   void TearDown() override {
     DisposeHandle(filter.commands);
     DisposeHandle(filter.methodNames);
     CurrentFormulaUserCheck() = FormulaUserCheck{};
+    current_ = nullptr;
     FormulaSettings().allowEverything = 0;
     FormulaSettings().allowEverythingToAdmins = 0;
   }
   FormulaFilter filter;
   bool admin = false, designer = false;
+  // The test running, for the user check (plain functions).
+  static inline FormulaFilterTest* current_ = nullptr;
 };
 
 TEST_F(FormulaFilterTest, ListsAndOverrides) {

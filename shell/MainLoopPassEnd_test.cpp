@@ -8,8 +8,9 @@ using MainLoopPassEndTest = shell::test::SchedulerFixture;
 
 // The end-of-pass call runs once per pass, after every process had its turn.
 TEST_F(MainLoopPassEndTest, RunsOnceAfterTheProcessesOfEachPass) {
-  int runs = 0, ends = 0, runsAtEnd = -1;
-  shell::CurrentShellServices().endOfMainLoopPass = [&] {
+  static int runs, ends, runsAtEnd;
+  runs = 0, ends = 0, runsAtEnd = -1;
+  shell::CurrentShellServices().endOfMainLoopPass = [] {
     ++ends;
     runsAtEnd = runs;
   };

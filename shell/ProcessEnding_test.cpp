@@ -138,7 +138,8 @@ TEST_F(EndProcessTest, StepsSeeTheEndingContextAsCurrentAndATransactionIsCancell
 
 TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
   const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
-  std::vector<std::vector<Handle>> locks(2);
+  static std::vector<std::vector<Handle>> locks;
+  locks.assign(2, {});
   locks[0].push_back(MakeLockPage({{7, a}}));
   locks[1].push_back(MakeLockPage({{7, SInt16(-a)}, {8, SInt16(a + 1)}}));
   ApplicationQueries& q = CurrentApplicationQueries();
@@ -146,7 +147,7 @@ TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
     return std::vector<DrawnSequenceNumber>{{1, 40}, {2, 5}};
   };
   q.tableCount = [] { return SInt16(2); };
-  q.recordLockPages = [&](SInt16 table) { return &locks[size_t(table - 1)]; };
+  q.recordLockPages = [](SInt16 table) { return &locks[size_t(table - 1)]; };
   static std::vector<std::pair<SInt16, SInt32>> givenBack;
   givenBack.clear();
   EngineCalls().giveBackSequenceNumber = [](SInt16 table, SInt32 number) {

@@ -8,8 +8,6 @@
 // The main fiber (process 0) keeps a state of its own.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 #include "shell/ProgressIndicator.h"
 
@@ -24,20 +22,19 @@ inline constexpr UInt32 kProgressScreenOnlyFlag = 0x40;
 struct ProgressServices {
   // The client's indicator (ACadran_Reseau) and the screen's (ACadran_Ecran);
   // null when it cannot be made. Empty: never made.
-  std::function<ProgressIndicator*(ConstStr255Param message, UInt8 mode, UInt32 flags)>
-      newClientIndicator;
-  std::function<ProgressIndicator*(ConstStr255Param message, UInt8 mode, UInt32 flags,
-                                   UInt8 option)>
-      newScreenIndicator;
+  ProgressIndicator* (*newClientIndicator)(ConstStr255Param message, UInt8 mode,
+                                           UInt32 flags) = nullptr;
+  ProgressIndicator* (*newScreenIndicator)(ConstStr255Param message, UInt8 mode, UInt32 flags,
+                                           UInt8 option) = nullptr;
   // Whether the running process serves a client workstation. Empty: it
   // serves one when its context has a client number.
-  std::function<bool()> servesClient;
+  bool (*servesClient)() = nullptr;
   // Sends the running process's client an empty reply (no data, error 0).
-  std::function<void()> sendEmptyClientReply;
+  void (*sendEmptyClientReply)() = nullptr;
   // Calls the callback record handed to external code with a request code
   // (the plug-in host's InvokeExternalCallback). Empty: no external code is
   // loaded, and the call is only logged.
-  std::function<void(void* block, SInt32 request)> invokeExternalCallback;
+  void (*invokeExternalCallback)(void* block, SInt32 request) = nullptr;
 };
 ProgressServices& CurrentProgressServices();
 

@@ -65,23 +65,28 @@ class ProgressTest : public test::SchedulerFixture {
     SchedulerFixture::SetUp();
     ProgressNesting = 0;
     ResetMainProgress();
-    CurrentProgressServices().servesClient = [this] { return serving; };
-    CurrentProgressServices().newClientIndicator = [this](ConstStr255Param m, UInt8 mode,
-                                                          UInt32 flags) {
-      return new RecordingIndicator(
-          &log, "client " + S(m) + " " + std::to_string(mode) + " " + std::to_string(flags));
+    current_ = this;
+    CurrentProgressServices().servesClient = [] { return current_->serving; };
+    CurrentProgressServices().newClientIndicator = [](ConstStr255Param m, UInt8 mode,
+                                                      UInt32 flags) -> ProgressIndicator* {
+      return new RecordingIndicator(&current_->log, "client " + S(m) + " " +
+                                                        std::to_string(mode) + " " +
+                                                        std::to_string(flags));
     };
-    CurrentProgressServices().sendEmptyClientReply = [this] { ++pings; };
+    CurrentProgressServices().sendEmptyClientReply = [] { ++current_->pings; };
   }
   void TearDown() override {
     ResetMainProgress();
     CurrentProgressServices() = ProgressServices{};
     ProgressNesting = 0;
     SchedulerFixture::TearDown();
+    current_ = nullptr;
   }
   bool serving = true;
   int pings = 0;
   Log log;
+  // The test running, for the progress services (plain functions).
+  static inline ProgressTest* current_ = nullptr;
 };
 
 TEST_F(ProgressTest, NestedPairsMakeOneIndicator) {
@@ -193,7 +198,7 @@ TEST_F(ProgressTest, DialCallsPassTheirBlockWithTheApplicationsResourcesCurrent)
   // Without external code nothing is called.
   CallDialResourceProc(1, 2, P("x"), 3, 4, 5, 6);
 
-  struct Seen {
+  static struct Seen {
     SInt32 request = 0;
     SInt16 file = 0;
     SInt32 values[7] = {};
@@ -201,7 +206,8 @@ TEST_F(ProgressTest, DialCallsPassTheirBlockWithTheApplicationsResourcesCurrent)
     const UInt8* titleAddress = nullptr;
     Handle code = nullptr;
   } seen;
-  CurrentProgressServices().invokeExternalCallback = [&](void* raw, SInt32 request) {
+  seen = Seen{};
+  CurrentProgressServices().invokeExternalCallback = [](void* raw, SInt32 request) {
     const DialCallBlock* b = static_cast<const DialCallBlock*>(raw);
     seen.request = request;
     seen.file = CurResFile();

@@ -275,11 +275,15 @@ TEST_F(QuitTest, TheShutdownMethodRunsInItsOwnProcessOnlyWhenThereIsOne) {
     AppGlobals().databaseOpen = 1;
     AppGlobals().serverStarted = 1;
     Scheduler().quittingMark = 1;
-    std::vector<std::string> ranIn;
-    UInt8 markSeen = 1;
-    CurrentApplicationQueries().shutdownMethodId = [&] { return c.methodId; };
-    CurrentApplicationQueries().runDatabaseMethod = [&](SInt16 id) {
-      EXPECT_EQ(id, c.methodId);
+    static std::vector<std::string> ranIn;
+    static UInt8 markSeen;
+    static SInt16 methodId;
+    ranIn.clear();
+    markSeen = 1;
+    methodId = c.methodId;
+    CurrentApplicationQueries().shutdownMethodId = [] { return methodId; };
+    CurrentApplicationQueries().runDatabaseMethod = [](SInt16 id) {
+      EXPECT_EQ(id, methodId);
       const taskuser* self = CurrentProcessRecord();
       ranIn.emplace_back(reinterpret_cast<const char*>(self->name + 1), self->name[0]);
       markSeen = Scheduler().quittingMark;
@@ -300,8 +304,9 @@ TEST_F(QuitTest, TheShutdownMethodRunsInItsOwnProcessOnlyWhenThereIsOne) {
 }
 
 TEST_F(QuitTest, NoShutdownMethodWithoutAnOpenDatabaseOrServer) {
-  bool asked = false;
-  CurrentApplicationQueries().shutdownMethodId = [&] {
+  static bool asked;
+  asked = false;
+  CurrentApplicationQueries().shutdownMethodId = [] {
     asked = true;
     return SInt16(7);
   };

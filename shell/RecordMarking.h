@@ -5,8 +5,6 @@
 // layer, which answers through RecordMarkingServices.
 #pragma once
 
-#include <functional>
-
 #include "framework/system/StructureHelpers.h"
 #include "platform/MacTypes.h"
 
@@ -15,10 +13,10 @@ namespace shell {
 struct RecordMarkingServices {
   // The record's first subrecord of a subtable field, and the one after a
   // subrecord in its chain; nil at the end.
-  std::function<void*(void* record, SInt16 field)> firstSubrecord;
-  std::function<void*(void* subrecord)> nextSubrecord;
+  void* (*firstSubrecord)(void* record, SInt16 field) = nullptr;
+  void* (*nextSubrecord)(void* subrecord) = nullptr;
   // The record buffer's two modified-field bit sets.
-  std::function<void(void* record, UInt8** first, UInt8** second)> modifiedBits;
+  void (*modifiedBits)(void* record, UInt8** first, UInt8** second) = nullptr;
 };
 RecordMarkingServices& CurrentRecordMarkingServices();
 

@@ -26,10 +26,13 @@ struct Field {
 class RecordMarkingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    current_ = this;
     FieldArrayAccess& a = CurrentFieldArrayAccess();
-    a.fieldCount = [this](Handle f) { return SInt16(arrays[f].size()); };
-    a.fieldType = [this](Handle f, SInt16 n) { return arrays[f][size_t(n - 1)].type; };
-    a.subtableFields = [this](Handle f, SInt16 n) { return arrays[f][size_t(n - 1)].subtable; };
+    a.fieldCount = [](Handle f) { return SInt16(current_->arrays[f].size()); };
+    a.fieldType = [](Handle f, SInt16 n) { return current_->arrays[f][size_t(n - 1)].type; };
+    a.subtableFields = [](Handle f, SInt16 n) {
+      return current_->arrays[f][size_t(n - 1)].subtable;
+    };
     RecordMarkingServices& s = CurrentRecordMarkingServices();
     s.firstSubrecord = [](void* r, SInt16 n) -> void* {
       auto& chain = static_cast<Record*>(r)->subrecords[n];
@@ -54,6 +57,8 @@ class RecordMarkingTest : public ::testing::Test {
 
   int tags[3] = {};
   std::map<Handle, std::vector<Field>> arrays;
+  // The test running, for the hooks (plain functions).
+  static inline RecordMarkingTest* current_ = nullptr;
 };
 
 TEST_F(RecordMarkingTest, MarksEveryLevelInItsOwnRecord) {

@@ -24,22 +24,26 @@ class SchedulerSettingsTest : public test::SchedulerFixture {
  protected:
   void SetUp() override {
     SchedulerFixture::SetUp();
+    current_ = this;
     ShellServices& s = CurrentShellServices();
-    s.getPseudoResource = [this](ResType type, SInt16 id) -> Handle {
+    s.getPseudoResource = [](ResType type, SInt16 id) -> Handle {
       EXPECT_EQ(type, kSchedulerPrefType);
-      auto it = blocks_.find(id);
-      platform::gProcessGlobals.resourceError = it == blocks_.end() ? resNotFound : noErr;
-      return it == blocks_.end() ? nullptr : it->second;
+      auto& blocks = current_->blocks_;
+      auto it = blocks.find(id);
+      platform::gProcessGlobals.resourceError = it == blocks.end() ? resNotFound : noErr;
+      return it == blocks.end() ? nullptr : it->second;
     };
-    s.addPseudoResource = [this](Handle h, ResType, SInt16 id) {
-      if (blocks_.count(id)) DisposeHandle(blocks_[id]);
-      blocks_[id] = h;
+    s.addPseudoResource = [](Handle h, ResType, SInt16 id) {
+      auto& blocks = current_->blocks_;
+      if (blocks.count(id)) DisposeHandle(blocks[id]);
+      blocks[id] = h;
       platform::gProcessGlobals.resourceError = noErr;
     };
-    s.saveStructurePreferences = [this] { return ++saves_, noErr; };
+    s.saveStructurePreferences = [] { return ++current_->saves_, OSErr(noErr); };
   }
   void TearDown() override {
     for (auto& [id, h] : blocks_) DisposeHandle(h);
+    current_ = nullptr;
     SchedulerFixture::TearDown();
   }
   void Store(SInt16 id, std::initializer_list<SInt16> words) {
@@ -51,6 +55,8 @@ class SchedulerSettingsTest : public test::SchedulerFixture {
 
   std::map<SInt16, Handle> blocks_;
   int saves_ = 0;
+  // The test running, for the structure services (plain functions).
+  static inline SchedulerSettingsTest* current_ = nullptr;
 };
 
 TEST_F(SchedulerSettingsTest, ReadClampsTheGapAndScalesTheTimeouts) {

@@ -7,8 +7,6 @@
 // the program behaves with no database open.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 
 namespace shell {
@@ -17,64 +15,63 @@ class taskuser;
 
 struct ShellServices {
   // Whether a database is open (selects the base resource file).
-  std::function<bool()> isDatabaseOpen;
+  bool (*isDatabaseOpen)() = nullptr;
   // Makes the base resource file current: the structure's when a database is
   // open, else the application's own; only when it differs from the current.
-  std::function<void()> makeBaseResourceFileCurrent;
+  void (*makeBaseResourceFileCurrent)() = nullptr;
   // Runs the calls queued in the running process's context.
-  std::function<void()> runQueuedProcessCalls;
+  void (*runQueuedProcessCalls)() = nullptr;
   // Lets the shell serve its queued requests (a process's read found no event).
-  std::function<void()> serveQueuedShellRequests;
+  void (*serveQueuedShellRequests)() = nullptr;
   // The file word of the shared data-file I/O record: not 0 while an I/O on
   // that file is in progress.
-  std::function<SInt16()> dataFileInUse;
+  SInt16 (*dataFileInUse)() = nullptr;
   // Asks the cache flush process to write the cache.
-  std::function<void(UInt8 flag)> requestCacheFlush;
+  void (*requestCacheFlush)(UInt8 flag) = nullptr;
   // Runs once at the end of every main-loop pass: the engine makes the
   // changes committed during the pass durable there, with one fsync.
-  std::function<void()> endOfMainLoopPass;
+  void (*endOfMainLoopPass)() = nullptr;
   // Writes at the file's current position with one retry; notes the bytes
   // written for the cache's totals.
-  std::function<OSErr(const void* data, SInt32 count, SInt16 file)> writeFileRetry;
-  std::function<void(SInt32 count)> noteDataWritten;
+  OSErr (*writeFileRetry)(const void* data, SInt32 count, SInt16 file) = nullptr;
+  void (*noteDataWritten)(SInt32 count) = nullptr;
   // The database's hook routine and shared process-variable table.
-  std::function<void(void** hook, void** variables)> databaseHookAndVariables;
+  void (*databaseHookAndVariables)(void** hook, void** variables) = nullptr;
   // The open structure's resource-like storage: get a block (null when
   // missing; the result goes to the resource error word), add or replace one
   // (the structure takes the handle), and save the preferences object.
-  std::function<Handle(ResType type, SInt16 id)> getPseudoResource;
-  std::function<void(Handle block, ResType type, SInt16 id)> addPseudoResource;
-  std::function<OSErr()> saveStructurePreferences;
+  Handle (*getPseudoResource)(ResType type, SInt16 id) = nullptr;
+  void (*addPseudoResource)(Handle block, ResType type, SInt16 id) = nullptr;
+  OSErr (*saveStructurePreferences)() = nullptr;
   // Copies the first `length` bytes of one of the structure's own settings
   // (a preference of negative id): 0, or the code of the failure (no
   // structure, no such setting, a setting shorter than asked).
-  std::function<OSErr(ResType type, SInt16 id, void* buffer, SInt32 length)>
-      readStructurePreference;
+  OSErr (*readStructurePreference)(ResType type, SInt16 id, void* buffer, SInt32 length) = nullptr;
   // What a new process context receives from the other subsystems, and what
   // they take back when its creation fails: the current client connection's
   // values, the web settings, the table contexts (a database is open), the
   // process variable table, the debugger's call chain, the XML state.
-  std::function<void(taskuser* context)> copyClientValues;
-  std::function<void(taskuser* context)> copyWebSettings;
-  std::function<void*(taskuser* context, SInt16 firstTable)> makeTableContexts;
-  std::function<void(void* tableContexts)> freeTableContexts;
-  std::function<void*()> newVariableTable;
-  std::function<void(void* variables)> releaseVariableTable;
-  std::function<void(taskuser* context)> startProcessDebugger;
-  std::function<void(taskuser* context)> releaseProcessDebugger;
-  std::function<void(taskuser* context)> newProcessXMLState;
-  std::function<void(taskuser* context)> disposeProcessXMLState;
+  void (*copyClientValues)(taskuser* context) = nullptr;
+  void (*copyWebSettings)(taskuser* context) = nullptr;
+  void* (*makeTableContexts)(taskuser* context, SInt16 firstTable) = nullptr;
+  void (*freeTableContexts)(void* tableContexts) = nullptr;
+  void* (*newVariableTable)() = nullptr;
+  void (*releaseVariableTable)(void* variables) = nullptr;
+  void (*startProcessDebugger)(taskuser* context) = nullptr;
+  void (*releaseProcessDebugger)(taskuser* context) = nullptr;
+  void (*newProcessXMLState)(taskuser* context) = nullptr;
+  void (*disposeProcessXMLState)(taskuser* context) = nullptr;
   // The interpreter's 15 program-wide values, saved around a creation (an
   // opaque record the restore call consumes), and the new root method frame
   // made current.
-  std::function<void*()> saveInterpreterState;
-  std::function<void(void* saved)> restoreInterpreterState;
-  std::function<void(Handle frame)> setCurrentMethodFrame;
+  void* (*saveInterpreterState)() = nullptr;
+  void (*restoreInterpreterState)(void* saved) = nullptr;
+  void (*setCurrentMethodFrame)(Handle frame) = nullptr;
   // A host message to every loaded plug-in (-3 new process, -4 its end).
-  std::function<void(SInt32 message)> sendPluginMessage;
+  void (*sendPluginMessage)(SInt32 message) = nullptr;
   // Compares two process names as variable names are compared; 0 = equal.
   // Without it names compare as Mac Roman text without case.
-  std::function<SInt16(ConstStr255Param a, ConstStr255Param b)> compareNames;
+  SInt16 (*compareNames)(ConstStr255Param a, ConstStr255Param b) = nullptr;
 };
 
 ShellServices& CurrentShellServices();

@@ -8,6 +8,7 @@
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/ResetForTests.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/VPrefsXMLData.h"
 #include "framework/system/HandleUtilities.h"
@@ -17,6 +18,7 @@ namespace {
 class DataFileChoiceTest : public DataFileTest {
  protected:
   void SetUp() override {
+    current_ = this;
     DataFileTest::SetUp();
     platform::SetClock(&clock_);
     SetPseudoResVolume(&volume_);
@@ -26,16 +28,16 @@ class DataFileChoiceTest : public DataFileTest {
     ASSERT_NE(structure, 0);
     SetBaseFile(FindPseudoResFile(structure));
     DataFileChoiceServices() = ChoiceServices{};
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     ConnectStructureToDataFileOpening();
-    OpeningHooks().chooseNewDataFile = [this](std::vector<NewSegmentSpec>* segments) {
-      segments->push_back({Ref("New.Q7D"), 0});
+    OpeningHooks().chooseNewDataFile = [](std::vector<NewSegmentSpec>* segments) {
+      segments->push_back({current_->Ref("New.Q7D"), 0});
       return OSErr(noErr);
     };
   }
   void TearDown() override {
     DataFileChoiceServices() = ChoiceServices{};
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     SetBaseFile(nullptr);
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
     SetPseudoResVolume(nullptr);
@@ -69,6 +71,8 @@ class DataFileChoiceTest : public DataFileTest {
   platform::ManualClock clock_;
   MemoryPseudoResVolume volume_;
   std::string structurePath_;
+  // The test running, for the hooks (plain functions).
+  static inline DataFileChoiceTest* current_ = nullptr;
 };
 
 TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {

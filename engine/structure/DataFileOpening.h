@@ -28,41 +28,37 @@ struct DataFileOpeningHooks {
   // belongs to another structure, 3 when refused and reported, other codes
   // pending. oldFormat: the data file is of format 0 to 2 (its key is in
   // its companion resource file).
-  std::function<OSErr(bool oldFormat, const FSRef& file)> checkPairing = [](bool, const FSRef&) {
+  OSErr (*checkPairing)(bool oldFormat, const FSRef& file) = [](bool, const FSRef&) {
     return OSErr(noErr);
   };
   // After a conversion: moves the key into the data file's preferences.
-  std::function<void(const FSRef& file)> recordPairing = [](const FSRef&) {};
+  void (*recordPairing)(const FSRef& file) = [](const FSRef&) {};
   // CreateDataFile: stores the structure's key in the new data file.
-  std::function<void()> storePairingKey = [] {};
+  void (*storePairingKey)() = [] {};
   // The keys' sort order: 0 go on, 1 refuse the opening, 2 rebuild every index.
-  std::function<SInt16(bool dataFileConverted)> checkSortOrderChange = [](bool) {
-    return SInt16(0);
-  };
+  SInt16 (*checkSortOrderChange)(bool dataFileConverted) = [](bool) { return SInt16(0); };
   // After a conversion: the sort order the keys were built with (table
   // header block offset 12), for a structure that has none yet.
-  std::function<void(SInt16 sortOrder)> adoptSortOrder = [](SInt16) {};
+  void (*adoptSortOrder)(SInt16 sortOrder) = [](SInt16) {};
   // May an older format (1 or 2) be converted? Format 0 cannot be converted here.
-  std::function<bool(SInt16 version)> confirmConversion = [](SInt16) { return false; };
+  bool (*confirmConversion)(SInt16 version) = [](SInt16) { return false; };
   // State words other than 0, 2 and 3: true when the backup module
   // integrated a pending restore (the opening then starts again).
-  std::function<bool()> integratePendingRestore = [] { return false; };
+  bool (*integratePendingRestore)() = [] { return false; };
   // 'RWDB' -1: 0 refuses a data file with a read-only segment.
-  std::function<SInt16()> readOnlySegmentsAllowed = [] { return SInt16(1); };
-  std::function<std::string(SInt16 table)> tableName = [](SInt16 t) {
-    return "table " + std::to_string(t);
-  };
+  SInt16 (*readOnlySegmentsAllowed)() = [] { return SInt16(1); };
+  std::string (*tableName)(SInt16 table) = [](SInt16 t) { return "table " + std::to_string(t); };
   // An alert made of items of a 'STR#' list, with a text for its marker.
-  std::function<void(SInt16 list, std::vector<SInt16> items, const std::string& text)> alert;
+  void (*alert)(SInt16 list, std::vector<SInt16> items, const std::string& text) = nullptr;
   // Records the structure's path in the data file's preferences.
-  std::function<void()> recordStructurePath = [] {};
+  void (*recordStructurePath)() = [] {};
   // CreateDataFile: the files of the new data file (segment 1 first); 0, or
   // 1 when the user cancelled.
-  std::function<OSErr(std::vector<NewSegmentSpec>* segments)> chooseNewDataFile;
+  OSErr (*chooseNewDataFile)(std::vector<NewSegmentSpec>* segments) = nullptr;
   // Whether a full data file may grow by a new segment ('SGGA').
-  std::function<bool()> growByNewSegment = [] { return false; };
+  bool (*growByNewSegment)() = [] { return false; };
   // The segment base name ('SGAN' -1); empty when none is stored.
-  std::function<std::string()> segmentBaseName = [] { return std::string(); };
+  std::string (*segmentBaseName)() = [] { return std::string(); };
 };
 
 // The hooks in force; the database layer replaces members at start-up.

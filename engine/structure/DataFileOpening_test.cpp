@@ -5,6 +5,7 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/DataResources.h"
+#include "engine/structure/ResetForTests.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 
@@ -13,15 +14,16 @@ namespace {
 class DataFileOpeningTest : public DataFileTest {
  protected:
   void SetUp() override {
+    current_ = this;
     DataFileTest::SetUp();
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     alerts_.clear();
-    OpeningHooks().alert = [this](SInt16 list, std::vector<SInt16> items, const std::string&) {
-      alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
+    OpeningHooks().alert = [](SInt16 list, std::vector<SInt16> items, const std::string&) {
+      current_->alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
     };
   }
   void TearDown() override {
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     AllocationHooks().segmentGrowth = nullptr;
     DataFileTest::TearDown();
   }
@@ -38,6 +40,8 @@ class DataFileOpeningTest : public DataFileTest {
   }
 
   std::vector<std::pair<SInt16, SInt16>> alerts_;  // list, last item
+  // The test running, for the hooks (plain functions).
+  static inline DataFileOpeningTest* current_ = nullptr;
 };
 
 TEST_F(DataFileOpeningTest, StateWordDecidesWhetherTheOpeningGoesOn) {
@@ -88,8 +92,9 @@ TEST_F(DataFileOpeningTest, OlderFormatsAreConvertedOnlyWhenAccepted) {
   EXPECT_EQ(Open(), kOpenRefused);  // nobody accepted: the file is left alone
   EXPECT_EQ(FileBytes("Base.Q7D"), before);
   OpeningHooks().confirmConversion = [](SInt16 v) { return v == 2; };
-  SInt16 adopted = -1;
-  OpeningHooks().adoptSortOrder = [&adopted](SInt16 s) { adopted = s; };
+  static SInt16 adopted;
+  adopted = -1;
+  OpeningHooks().adoptSortOrder = [](SInt16 s) { adopted = s; };
   EXPECT_EQ(Open(), noErr);
   EXPECT_EQ(adopted, 2);
   ASSERT_EQ(CloseDataSegments(), noErr);
@@ -130,8 +135,10 @@ TEST_F(DataFileOpeningTest, PairingSortOrderAndIndexValidity) {
 TEST_F(DataFileOpeningTest, CreateAddSegmentsAndGrowByNewSegments) {
   OpeningHooks().chooseNewDataFile = [](std::vector<NewSegmentSpec>*) { return OSErr(1); };
   EXPECT_EQ(CreateDataFile(), kOpenCancelled);
-  OpeningHooks().chooseNewDataFile = [this](std::vector<NewSegmentSpec>* s) {
-    s->push_back({Ref("Base.Q7D"), 64 * 1024});
+  static FSRef base;
+  base = Ref("Base.Q7D");
+  OpeningHooks().chooseNewDataFile = [](std::vector<NewSegmentSpec>* s) {
+    s->push_back({base, 64 * 1024});
     return OSErr(noErr);
   };
   ASSERT_EQ(CreateDataFile(), noErr);

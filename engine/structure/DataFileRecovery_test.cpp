@@ -8,6 +8,7 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/structure/DataFileOpening.h"
+#include "engine/structure/ResetForTests.h"
 
 namespace {
 
@@ -15,15 +16,16 @@ namespace {
 class DataFileRecoveryTest : public DataFileTest {
  protected:
   void SetUp() override {
+    current_ = this;
     DataFileTest::SetUp();
-    OpeningHooks() = DataFileOpeningHooks{};
-    OpeningHooks().alert = [this](SInt16 list, std::vector<SInt16> items, const std::string&) {
-      alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
+    engine_structure::ResetForTests();
+    OpeningHooks().alert = [](SInt16 list, std::vector<SInt16> items, const std::string&) {
+      current_->alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
     };
     ASSERT_EQ(SetCachePoolLimits(1 << 18), noErr);
   }
   void TearDown() override {
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     EXPECT_EQ(SetCachePoolLimits(0), noErr);
     DataFileTest::TearDown();
   }
@@ -63,6 +65,8 @@ class DataFileRecoveryTest : public DataFileTest {
   }
 
   std::vector<std::pair<SInt16, SInt16>> alerts_;
+  // The test running, for the hooks (plain functions).
+  static inline DataFileRecoveryTest* current_ = nullptr;
 };
 
 TEST_F(DataFileRecoveryTest, OpeningBringsBackCommittedChanges) {

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrorHooks.h"
 #include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureLoading.h"
 #include "framework/system/HandleUtilities.h"
 
@@ -106,8 +108,8 @@ class MenuBarLoadingTest : public PseudoResTest {
   void TearDown() override {
     ForgetMenuBars();
     OpeningAbortMark() = false;
-    MenuBarHooks() = MenuBarLoadingHooks{};
-    ErrorMessageHooks() = EngineErrorHooks{};
+    engine_structure::ResetForTests();
+    engine_base::ResetForTests();
     PseudoResTest::TearDown();
   }
   void Add(ResType type, SInt16 id, const std::vector<UInt8>& bytes) {

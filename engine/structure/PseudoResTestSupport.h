@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResFormat.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
 #include "engine/structure/StructureServices.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -145,8 +147,8 @@ class PseudoResTest : public ::testing::Test {
   void TearDown() override {
     CloseAll();
     SetPseudoResLoad(true);
-    YieldHooks().processNumber = nullptr;
-    structure::ServiceHooks() = structure::StructureServiceHooks{};
+    engine_base::ResetForTests();
+    engine_structure::ResetForTests();
     SetPseudoResVolume(nullptr);
     platform::SetClock(nullptr);
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/structure/ResetForTests.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/DataResources.h"
 #include "engine/structure/DataFileOpening.h"
@@ -33,7 +34,7 @@ class PairingTest : public DataFileTest {
   }
   void TearDown() override {
     StructurePairingServices() = PairingServices{};
-    OpeningHooks() = DataFileOpeningHooks{};
+    engine_structure::ResetForTests();
     SetBaseFile(nullptr);
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
     SetPseudoResVolume(nullptr);

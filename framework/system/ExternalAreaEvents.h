@@ -34,7 +34,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
@@ -91,30 +90,30 @@ enum : size_t {
 // an unset sender sends nothing.
 struct ExternalAreaHooks {
   // The object's font number, style and size.
-  std::function<void(Handle object, SInt16* font, UInt8* style, SInt16* size)> objectText;
+  void (*objectText)(Handle object, SInt16* font, UInt8* style, SInt16* size) = nullptr;
   // The object's data block; null when it has none.
-  std::function<Handle(Handle object)> dataBlock;
+  Handle (*dataBlock)(Handle object) = nullptr;
   // The object's appearance handler and its look number (1..7).
-  std::function<void*(Handle object)> appearanceHandler;
-  std::function<SInt16(void* handler)> lookIndex;
+  void* (*appearanceHandler)(Handle object) = nullptr;
+  SInt16 (*lookIndex)(void* handler) = nullptr;
   // The object's drag-and-drop properties: whether any flavour is accepted,
   // and their answer for bit 0x400.
-  std::function<void(Handle object, bool* anyFlavour, bool* bit400)> dragDropFlags;
+  void (*dragDropFlags)(Handle object, bool* anyFlavour, bool* bit400) = nullptr;
   // The current port and its window (null when there is no port, or while a
   // picture is being recorded).
-  std::function<void*()> currentPort;
-  std::function<void*()> currentPortWindow;
+  void* (*currentPort)() = nullptr;
+  void* (*currentPortWindow)() = nullptr;
   // The plug-in providing the object's routine (through the routine table);
   // 0 or less when none.
-  std::function<SInt32(Handle object)> objectPlugin;
+  SInt32 (*objectPlugin)(Handle object) = nullptr;
   // Whether that plug-in asked for extended area events.
-  std::function<bool(SInt32 plugin)> wantsExtendedAreaEvents;
+  bool (*wantsExtendedAreaEvents)(SInt32 plugin) = nullptr;
   // Sends ExternalAreaEvent to the object's area (flag 1: extended events).
-  std::function<void(Handle object, SInt16 flag)> sendExternalAreaEvent;
+  void (*sendExternalAreaEvent)(Handle object, SInt16 flag) = nullptr;
   // The structure's table count (0 without tables), and the table number of
   // the object's data context (0 when it has none).
-  std::function<SInt16()> tableCount;
-  std::function<SInt16(Handle object)> contextTableNumber;
+  SInt16 (*tableCount)() = nullptr;
+  SInt16 (*contextTableNumber)(Handle object) = nullptr;
 };
 ExternalAreaHooks& CurrentExternalAreaHooks();
 

@@ -30,6 +30,7 @@ struct Seen {
 class ExternalAreaEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    current_ = this;
     object_ = NewHandleClear(210);
     data_ = NewHandle(12);
     std::memset(*data_, 0x5A, 12);
@@ -44,30 +45,32 @@ class ExternalAreaEventsTest : public ::testing::Test {
       *style = 3;
       *size = 0x10C;  // only the low byte travels
     };
-    h.dataBlock = [this](Handle) { return data_; };
-    h.appearanceHandler = [this](Handle) { return static_cast<void*>(&handler_); };
-    h.lookIndex = [this](void* handler) { return handler == &handler_ ? SInt16(4) : SInt16(0); };
+    h.dataBlock = [](Handle) { return current_->data_; };
+    h.appearanceHandler = [](Handle) { return static_cast<void*>(&current_->handler_); };
+    h.lookIndex = [](void* handler) {
+      return handler == &current_->handler_ ? SInt16(4) : SInt16(0);
+    };
     h.dragDropFlags = [](Handle, bool* any, bool* bit400) {
       *any = true;
       *bit400 = false;
     };
-    h.currentPort = [this] { return static_cast<void*>(&port_); };
-    h.currentPortWindow = [this] { return static_cast<void*>(&window_); };
-    h.objectPlugin = [this](Handle) { return plugin_; };
-    h.wantsExtendedAreaEvents = [this](SInt32 plugin) { return plugin == 7 && extended_; };
-    h.sendExternalAreaEvent = [this](Handle object, SInt16 flag) {
+    h.currentPort = [] { return static_cast<void*>(&current_->port_); };
+    h.currentPortWindow = [] { return static_cast<void*>(&current_->window_); };
+    h.objectPlugin = [](Handle) { return current_->plugin_; };
+    h.wantsExtendedAreaEvents = [](SInt32 plugin) { return plugin == 7 && current_->extended_; };
+    h.sendExternalAreaEvent = [](Handle object, SInt16 flag) {
       Seen s{ExternalAreaEvent.what,      flag,
              ExternalAreaEvent.message,   ExternalAreaEvent.when,
              ExternalAreaEvent.where.v,   ExternalAreaEvent.where.h,
              ExternalAreaEvent.modifiers, {},
-             IsHandleLocked(object),      IsHandleLocked(data_)};
+             IsHandleLocked(object),      IsHandleLocked(current_->data_)};
       if (UInt8* r = AreaEventRecordFromMessage(ExternalAreaEvent.message);
           r && ExternalAreaEvent.what != kAreaEventNotify)
         s.record.assign(r, r + rec::kRecordSize);
-      seen_.push_back(s);
-      if (!answers_.empty()) {
-        ExternalAreaEvent.modifiers = answers_.front();
-        answers_.erase(answers_.begin());
+      current_->seen_.push_back(s);
+      if (!current_->answers_.empty()) {
+        ExternalAreaEvent.modifiers = current_->answers_.front();
+        current_->answers_.erase(current_->answers_.begin());
       }
     };
     h.tableCount = [] { return SInt16(5); };
@@ -86,6 +89,8 @@ class ExternalAreaEventsTest : public ::testing::Test {
   bool extended_ = true;
   std::vector<UInt16> answers_;  // the plug-in's answers, one per event
   std::vector<Seen> seen_;
+  // The test running, for the hooks (plain functions).
+  static inline ExternalAreaEventsTest* current_ = nullptr;
 };
 
 UInt64 ReadAddress(const UInt8* p) {
@@ -194,7 +199,9 @@ TEST_F(ExternalAreaEventsTest, AValidTableNumberRefreshesTheObjectsTable) {
   };
   for (const Case& c : cases) {
     platform::WriteBE16(*object_ + kFormObjectTableNumber, 99);
-    CurrentExternalAreaHooks().tableCount = [&c] { return c.tables; };
+    static SInt16 tables;
+    tables = c.tables;
+    CurrentExternalAreaHooks().tableCount = [] { return tables; };
     NotifyExternalArea(object_, 1, 0, c.number, 0);
     EXPECT_EQ(platform::ReadBE16(*object_ + kFormObjectTableNumber), c.refreshed ? 4 : 99)
         << c.tables << " tables, number " << c.number;

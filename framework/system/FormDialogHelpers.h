@@ -5,7 +5,6 @@
 // it the helpers do nothing and read 0.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,10 @@ struct FormVariableAccess {
   // Replaces the variable with a text array: elements[0] is element 0 (the
   // shown value), elements[1..] the entries; `current` becomes its current
   // element number.
-  std::function<void(void* dialog, const std::string& name,
-                     const std::vector<std::string>& elements, SInt32 current)>
-      setTextArray;
+  void (*setTextArray)(void* dialog, const std::string& name,
+                       const std::vector<std::string>& elements, SInt32 current) = nullptr;
   // The variable's value as text (Mac Roman).
-  std::function<std::string(void* dialog, const std::string& name)> getText;
+  std::string (*getText)(void* dialog, const std::string& name) = nullptr;
 };
 FormVariableAccess& CurrentFormVariableAccess();
 

@@ -12,20 +12,23 @@ namespace {
 class FormDialogHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    current_ = this;
     FormVariableAccess& access = CurrentFormVariableAccess();
-    access.setTextArray = [this](void* dialog, const std::string& name,
-                                 const std::vector<std::string>& elements, SInt32 current) {
-      EXPECT_EQ(dialog, &dialog_);
-      arrays_[name] = elements;
-      currents_[name] = current;
+    access.setTextArray = [](void* dialog, const std::string& name,
+                             const std::vector<std::string>& elements, SInt32 current) {
+      EXPECT_EQ(dialog, &current_->dialog_);
+      current_->arrays_[name] = elements;
+      current_->currents_[name] = current;
     };
-    access.getText = [this](void*, const std::string& name) { return texts_[name]; };
+    access.getText = [](void*, const std::string& name) { return current_->texts_[name]; };
   }
   void TearDown() override { framework::ResetForTests(); }
   int dialog_ = 0;
   std::map<std::string, std::vector<std::string>> arrays_;
   std::map<std::string, SInt32> currents_;
   std::map<std::string, std::string> texts_;
+  // The test running, for the hooks (plain functions).
+  static inline FormDialogHelpersTest* current_ = nullptr;
 };
 
 TEST_F(FormDialogHelpersTest, TheFontSizeListShowsTheCurrentSize) {

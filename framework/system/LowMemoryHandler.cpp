@@ -17,7 +17,7 @@ UInt32 gLastLowMemoryTick = 0;
 Handle gReserve = nullptr;
 bool gReserveReleased = false;
 
-SInt32 Call(const std::function<SInt32()>& f) { return f ? f() : 0; }
+SInt32 Call(SInt32 (*f)()) { return f ? f() : 0; }
 
 }  // namespace
 

@@ -14,29 +14,27 @@
 // call in LowMemoryStages when it starts. An empty stage frees nothing.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 
 struct LowMemoryStages {
   // a. cached pictures; b. unused entries of the record layer's image cache;
   // c. and d. the structure's resource cache. Each returns the bytes freed.
-  std::function<SInt32(SInt32 bytes)> purgeCachedPictures;
-  std::function<SInt32()> purgeSecondIconCache;
-  std::function<SInt32(SInt32 bytes)> purgePseudoResCache;
+  SInt32 (*purgeCachedPictures)(SInt32 bytes) = nullptr;
+  SInt32 (*purgeSecondIconCache)() = nullptr;
+  SInt32 (*purgePseudoResCache)(SInt32 bytes) = nullptr;
   // d. the language's code runner, asked to give memory back (request 6);
   // true when the hook is enabled and installed and was called.
-  std::function<bool()> callCodeRunner;
+  bool (*callCodeRunner)() = nullptr;
   // e. the web server's page cache (bytes freed) and its idle processes.
-  std::function<SInt32()> dropWebPageCache;
-  std::function<void()> endIdleWebProcesses;
+  SInt32 (*dropWebPageCache)() = nullptr;
+  void (*endIdleWebProcesses)() = nullptr;
   // f. host message -10 to the plug-ins; positive when they freed memory.
-  std::function<SInt32()> sendPluginsLowMemory;
+  SInt32 (*sendPluginsLowMemory)() = nullptr;
   // g. the debugger, given what is freed so far and what is needed.
-  std::function<SInt32(SInt32 freed, SInt32 needed)> debuggerReleaseMemory;
+  SInt32 (*debuggerReleaseMemory)(SInt32 freed, SInt32 needed) = nullptr;
   // The last resort's alert: holds the other processes, shows dialog 900
   // until item 1 is hit, restores. Installed by the shell.
-  std::function<void()> showLowMemoryAlert;
+  void (*showLowMemoryAlert)() = nullptr;
 };
 
 // The stages in use; replace members at start-up.

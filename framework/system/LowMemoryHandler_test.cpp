@@ -41,8 +41,9 @@ class LowMemoryHandlerTest : public ::testing::Test {
 };
 
 TEST_F(LowMemoryHandlerTest, DoesNothingUntilArmed) {
-  int calls = 0;
-  CurrentLowMemoryStages().purgeCachedPictures = [&](SInt32) {
+  static int calls;
+  calls = 0;
+  CurrentLowMemoryStages().purgeCachedPictures = [](SInt32) {
     ++calls;
     return 100000;
   };
@@ -55,8 +56,9 @@ TEST_F(LowMemoryHandlerTest, DoesNothingUntilArmed) {
 
 TEST_F(LowMemoryHandlerTest, SecondEntryWhileRunningReturnsZero) {
   ArmLowMemoryHandler();
-  SInt32 inner = -1;
-  CurrentLowMemoryStages().purgeSecondIconCache = [&] {
+  static SInt32 inner;
+  inner = -1;
+  CurrentLowMemoryStages().purgeSecondIconCache = [] {
     inner = LowMemoryHandler(10);
     return 0;
   };
@@ -67,7 +69,8 @@ TEST_F(LowMemoryHandlerTest, SecondEntryWhileRunningReturnsZero) {
 
 TEST_F(LowMemoryHandlerTest, StagesRunInOrderUntilEnoughIsFreed) {
   ArmLowMemoryHandler();
-  std::string trace;
+  static std::string trace;
+  static SInt32 picturesFree;
   struct Case {
     SInt32 picturesFree;
     const char* expected;
@@ -75,25 +78,26 @@ TEST_F(LowMemoryHandlerTest, StagesRunInOrderUntilEnoughIsFreed) {
   // Every stage below frees nothing; what the pictures free decides how far it goes.
   for (const Case& c : {Case{70000, "a"}, Case{1000, "abcdr efg"}}) {
     trace.clear();
+    picturesFree = c.picturesFree;
     LowMemoryStages& s = CurrentLowMemoryStages();
-    s.purgeCachedPictures = [&](SInt32 bytes) {
+    s.purgeCachedPictures = [](SInt32 bytes) {
       trace += "a";
       EXPECT_EQ(bytes, kLowMemoryMinimumRequest) << "the minimum request is asked for";
-      return c.picturesFree;
+      return picturesFree;
     };
-    s.purgeSecondIconCache = [&] { return trace += "b", 0; };
-    s.purgePseudoResCache = [&](SInt32 bytes) {
+    s.purgeSecondIconCache = [] { return trace += "b", 0; };
+    s.purgePseudoResCache = [](SInt32 bytes) {
       trace += trace.find('c') == std::string::npos ? "c" : "r";
       if (trace == "abc") {
-        EXPECT_EQ(bytes, kLowMemoryMinimumRequest - c.picturesFree + 2500);
+        EXPECT_EQ(bytes, kLowMemoryMinimumRequest - picturesFree + 2500);
       }
       return 0;
     };
-    s.callCodeRunner = [&] { return trace += "d", true; };
-    s.dropWebPageCache = [&] { return trace += " ", 0; };
-    s.endIdleWebProcesses = [&] { trace += "e"; };
-    s.sendPluginsLowMemory = [&] { return trace += "f", 0; };
-    s.debuggerReleaseMemory = [&](SInt32, SInt32) { return trace += "g", 0; };
+    s.callCodeRunner = [] { return trace += "d", true; };
+    s.dropWebPageCache = [] { return trace += " ", 0; };
+    s.endIdleWebProcesses = [] { trace += "e"; };
+    s.sendPluginsLowMemory = [] { return trace += "f", 0; };
+    s.debuggerReleaseMemory = [](SInt32, SInt32) { return trace += "g", 0; };
     LowMemoryHandler(100);
     EXPECT_EQ(trace, c.expected);
   }
@@ -108,8 +112,9 @@ TEST_F(LowMemoryHandlerTest, PluginsThatFreeMemoryCountAsEnough) {
 
 TEST_F(LowMemoryHandlerTest, OnlyALoudFailureGivesUpTheReserveAndAlertsOnce) {
   ArmWithReserve();
-  int alerts = 0;
-  CurrentLowMemoryStages().showLowMemoryAlert = [&] { ++alerts; };
+  static int alerts;
+  alerts = 0;
+  CurrentLowMemoryStages().showLowMemoryAlert = [] { ++alerts; };
   LimitMemoryTo(1000);
 
   EXPECT_EQ(AllocHandleQuiet(50000), nullptr);

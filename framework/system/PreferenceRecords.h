@@ -8,8 +8,6 @@
 // source each value takes its default.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 
 struct ApplicationPreferenceRecord {
@@ -27,11 +25,11 @@ struct DatabasePreferenceRecord {
 struct PreferenceRecordSources {
   // 'ZRNT' 1 (two words: 48 and 0 by default) and 'SHDT' 1 (0 by default),
   // each from the database when it has them, else the application.
-  std::function<void(SInt16* first, SInt16* second, SInt16* dateRange)> readZRNTAndSHDT;
-  std::function<SInt16()> readDICS;
+  void (*readZRNTAndSHDT)(SInt16* first, SInt16* second, SInt16* dateRange) = nullptr;
+  SInt16 (*readDICS)() = nullptr;
   // Fills the six words; answers an error when the preference is missing.
-  std::function<OSErr(SInt16 keys[6])> readKEYS;
-  std::function<UInt8(ResType type, SInt16 id, UInt8 defaultValue)> readPrefByte;
+  OSErr (*readKEYS)(SInt16 keys[6]) = nullptr;
+  UInt8 (*readPrefByte)(ResType type, SInt16 id, UInt8 defaultValue) = nullptr;
 };
 PreferenceRecordSources& CurrentPreferenceRecordSources();
 

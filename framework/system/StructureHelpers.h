@@ -8,16 +8,14 @@
 // structure answers for them through FieldArrayAccess.
 #pragma once
 
-#include <functional>
-
 #include "platform/MacTypes.h"
 
 struct FieldArrayAccess {
-  std::function<SInt16(Handle fields)> fieldCount;
+  SInt16 (*fieldCount)(Handle fields) = nullptr;
   // The type of field n (from 1); 7 for a subtable field.
-  std::function<SInt16(Handle fields, SInt16 field)> fieldType;
+  SInt16 (*fieldType)(Handle fields, SInt16 field) = nullptr;
   // The subtable's field array of a subtable field.
-  std::function<Handle(Handle fields, SInt16 field)> subtableFields;
+  Handle (*subtableFields)(Handle fields, SInt16 field) = nullptr;
 };
 FieldArrayAccess& CurrentFieldArrayAccess();
 

@@ -14,12 +14,13 @@ namespace {
 class StructureHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    current_ = this;
     FieldArrayAccess& a = CurrentFieldArrayAccess();
-    a.fieldCount = [this](Handle f) { return SInt16(arrays[f].size()); };
-    a.fieldType = [this](Handle f, SInt16 n) {
-      return arrays[f][size_t(n - 1)] ? kSubtableFieldType : SInt16(1);
+    a.fieldCount = [](Handle f) { return SInt16(current_->arrays[f].size()); };
+    a.fieldType = [](Handle f, SInt16 n) {
+      return current_->arrays[f][size_t(n - 1)] ? kSubtableFieldType : SInt16(1);
     };
-    a.subtableFields = [this](Handle f, SInt16 n) { return arrays[f][size_t(n - 1)]; };
+    a.subtableFields = [](Handle f, SInt16 n) { return current_->arrays[f][size_t(n - 1)]; };
   }
   void TearDown() override {
     CurrentFieldArrayAccess() = FieldArrayAccess{};
@@ -29,6 +30,8 @@ class StructureHelpersTest : public ::testing::Test {
   int tags[6] = {};
   // Each array: its fields, nil for a plain field, else the subtable's array.
   std::map<Handle, std::vector<Handle>> arrays;
+  // The test running, for the hooks (plain functions).
+  static inline StructureHelpersTest* current_ = nullptr;
 };
 
 TEST_F(StructureHelpersTest, FindParentFieldArrayDepthFirst) {

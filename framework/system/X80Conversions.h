@@ -13,8 +13,6 @@
 // in are never disposed unless the routine says so.
 #pragma once
 
-#include <functional>
-
 #include "platform/Extended80.h"
 #include "platform/MacTypes.h"
 
@@ -76,8 +74,8 @@ inline constexpr SInt32 kQueryLineBytes = 96;
 // What the conversion asks of the open structure; the structure installs it.
 // Without it no table is valid and no line is converted.
 struct QueryLineStructure {
-  std::function<bool(SInt16 table)> isValidTable;
-  std::function<SInt32(SInt16 table)> fieldCount;
+  bool (*isValidTable)(SInt16 table) = nullptr;
+  SInt32 (*fieldCount)(SInt16 table) = nullptr;
 };
 QueryLineStructure& CurrentQueryLineStructure();
 

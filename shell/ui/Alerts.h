@@ -22,7 +22,7 @@ namespace shell {
 // running process's debugger window before a modal alert. Empty: no
 // debugger window to hide.
 struct AlertDebuggerHooks {
-  std::function<void()> dismissDebugWindow;
+  void (*dismissDebugWindow)() = nullptr;
 };
 AlertDebuggerHooks& CurrentAlertDebuggerHooks();
 

@@ -325,8 +325,9 @@ TEST_F(CenteredDialogTest, StackOverflowRunsTheApplicationsDialogUntilItemOne) {
 }
 
 TEST_F(CenteredDialogTest, StandardAlertClosesTheSplashAndBothHideTheDebugger) {
-  int dismissed = 0;
-  CurrentAlertDebuggerHooks().dismissDebugWindow = [&] { ++dismissed; };
+  static int dismissed;
+  dismissed = 0;
+  CurrentAlertDebuggerHooks().dismissDebugWindow = [] { ++dismissed; };
   WindowList().splashWindow = Window(1);
   ShowStandardAlert(
       reinterpret_cast<const unsigned char*>("\x04"

@@ -117,8 +117,9 @@ TEST_F(AppWindowHelpersTest, SwitchingServerMenuBarsGivesTheRunningProcessOne) {
 }
 
 TEST_F(AppWindowHelpersTest, FormDialogWindowsAreToldByTheirContextOrTheirKind) {
-  int dialogContext = 0, windowContext = 0;
-  CurrentWindowKindHandlers().formContextIsDialog = [&](void* context) {
+  static int dialogContext;
+  int windowContext = 0;
+  CurrentWindowKindHandlers().formContextIsDialog = [](void* context) {
     return context == &dialogContext;
   };
   struct Case {

@@ -7,8 +7,6 @@
 // floating windows that follow the kind of the front window.
 #pragma once
 
-#include <functional>
-
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Controls.h"
@@ -71,11 +69,11 @@ struct WindowKindHandlers {
   WindowKindHandler toolBar = nullptr;          // 'TBQ7'
   WindowKindHandler formDialog = nullptr;       // 'DLQ7'
   // An open form dialog's idle step for a window (null event).
-  std::function<bool(WindowRef window)> formDialogIdle;
+  bool (*formDialogIdle)(WindowRef window) = nullptr;
   // A window's form context activation; answers 0 when it did not act.
-  std::function<SInt32(void* formContext, EventRecord* event)> formContextActivate;
+  SInt32 (*formContextActivate)(void* formContext, EventRecord* event) = nullptr;
   // Whether a form context runs as a dialog (its dialog byte).
-  std::function<bool(void* formContext)> formContextIsDialog;
+  bool (*formContextIsDialog)(void* formContext) = nullptr;
 };
 WindowKindHandlers& CurrentWindowKindHandlers();
 // 'RtEx', 'TBQ7', 'DLQ7', 'USER', 'TABL' in that order.

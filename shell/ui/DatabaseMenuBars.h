@@ -22,7 +22,6 @@
 // short is not read.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "platform/MacTypes.h"
@@ -64,11 +63,11 @@ inline unsigned char EmptyMenuItemText[4] = {1, ' ', 0, 0};
 // What this code needs of the structure and form layers.
 struct DatabaseMenuHooks {
   // Resolves ":list,item" into the 'STR#' text.
-  std::function<void(ConstStr255Param reference, StringPtr text)> resolveStringRef;
+  void (*resolveStringRef)(ConstStr255Param reference, StringPtr text) = nullptr;
   // Tells the tool bar that a menu id is no longer used.
-  std::function<void(MenuID id)> menuIdReleased;
+  void (*menuIdReleased)(MenuID id) = nullptr;
   // Builds MenuBarTable again from the structure.
-  std::function<void()> rebuildMenuBarTable;
+  void (*rebuildMenuBarTable)() = nullptr;
 };
 DatabaseMenuHooks& CurrentDatabaseMenuHooks();
 

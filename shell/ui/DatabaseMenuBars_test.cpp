@@ -76,10 +76,12 @@ class DatabaseMenuBarsTest : public SchedulerFixture {
     resources_[{kMenuResType, 300}] = MenuResource({{"Open"}, {"Close"}});
     resources_[{kMenuResType, 301}] = MenuResource({{"Help"}});
     MenuBarTable = {{128, nullptr}, {129, nullptr}, {-1, nullptr}};
-    CurrentShellServices().getPseudoResource = [this](ResType type, SInt16 id) -> Handle {
-      ++loads_;
-      auto it = resources_.find({type, id});
-      return it == resources_.end() ? nullptr : it->second;
+    current_ = this;
+    CurrentShellServices().getPseudoResource = [](ResType type, SInt16 id) -> Handle {
+      ++current_->loads_;
+      auto& resources = current_->resources_;
+      auto it = resources.find({type, id});
+      return it == resources.end() ? nullptr : it->second;
     };
   }
   void TearDown() override {
@@ -89,9 +91,12 @@ class DatabaseMenuBarsTest : public SchedulerFixture {
     for (auto& [key, h] : resources_) DisposeHandle(h);
     ResetUiForTests();
     SchedulerFixture::TearDown();
+    current_ = nullptr;
   }
   std::map<std::pair<ResType, SInt16>, Handle> resources_;
   int loads_ = 0;
+  // The test running, for the structure service (a plain function).
+  static inline DatabaseMenuBarsTest* current_ = nullptr;
 };
 
 TEST_F(DatabaseMenuBarsTest, BarsNamingOneMenuShareIt) {
@@ -214,8 +219,9 @@ TEST_F(DatabaseMenuBarsTest, RebuildRefillsAndReleaseFreesTheMenu) {
   EXPECT_EQ(CountMenuItems(menu), 2);
   EXPECT_EQ(Text(menu, 1), "Open");
   EXPECT_TRUE(IsMenuItemEnabled(menu, 0));
-  MenuID released = 0;
-  CurrentDatabaseMenuHooks().menuIdReleased = [&](MenuID id) { released = id; };
+  static MenuID released;
+  released = 0;
+  CurrentDatabaseMenuHooks().menuIdReleased = [](MenuID id) { released = id; };
   ReleaseSharedMenuBar(2);
   EXPECT_EQ(released, 2600);
   EXPECT_FALSE(IsSharedMenuIdUsed(2600));
@@ -241,8 +247,9 @@ TEST_F(DatabaseMenuBarsTest, CountsBeyondTheResourceAreNotRead) {
 }
 
 TEST_F(DatabaseMenuBarsTest, FlushAsksForTheTableAgain) {
-  int rebuilt = 0;
-  CurrentDatabaseMenuHooks().rebuildMenuBarTable = [&] {
+  static int rebuilt;
+  rebuilt = 0;
+  CurrentDatabaseMenuHooks().rebuildMenuBarTable = [] {
     ++rebuilt;
     MenuBarTable = {{129, nullptr}};
   };

@@ -11,8 +11,6 @@
 // menu owner goes to process 1, which stands for the application.
 #pragma once
 
-#include <functional>
-
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Windows.h"
@@ -61,8 +59,8 @@ void SetProcessMenuBar(SInt16 n, VQ7MenuBar* bar);
 // What routing needs of other subsystems: the runtime explorer (opened by
 // Command- or Control-Shift-F9) and the process pop-up menu's builder.
 struct EventRoutingHooks {
-  std::function<void()> openRuntimeExplorer;
-  std::function<bool(const EventRecord& event, WindowRef window)> showProcessMenu;
+  void (*openRuntimeExplorer)() = nullptr;
+  bool (*showProcessMenu)(const EventRecord& event, WindowRef window) = nullptr;
 };
 EventRoutingHooks& CurrentEventRoutingHooks();
 

@@ -117,8 +117,9 @@ TEST_F(EventRoutingTest, KeysWithoutAWindowGoToProcessOne) {
 }
 
 TEST_F(EventRoutingTest, ExplorerKeyOpensTheRuntimeExplorer) {
-  int opened = 0;
-  CurrentEventRoutingHooks().openRuntimeExplorer = [&] { ++opened; };
+  static int opened;
+  opened = 0;
+  CurrentEventRoutingHooks().openRuntimeExplorer = [] { ++opened; };
   EXPECT_EQ(RouteEventToProcess(Key(0x10, cmdKey | shiftKey, 0x65)), 0);
   EXPECT_EQ(RouteEventToProcess(Key(0x10, cmdKey, 0x65)), 1);  // Shift is needed
   EXPECT_EQ(opened, 1);

@@ -10,7 +10,6 @@
 // it to answer.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "framework/system/ExternalAreaEvents.h"
@@ -82,16 +81,16 @@ struct ExternalWindowEntry {
 // The plug-in host and form layers as this code needs them.
 struct ExternalWindowHooks {
   // The loaded routine of that name: its number and its resource id.
-  std::function<bool(ConstStr255Param name, SInt16* routineNumber, SInt16* resourceId)>
-      findPluginRoutine;
+  bool (*findPluginRoutine)(ConstStr255Param name, SInt16* routineNumber,
+                            SInt16* resourceId) = nullptr;
   // Whether the plug-in asks for its window to start hidden ('WNVS').
-  std::function<bool(SInt16 resourceId)> startsHidden;
+  bool (*startsHidden)(SInt16 resourceId) = nullptr;
   // The form-object record describing an area of the routine; null on failure.
-  std::function<void*(SInt16 routineNumber)> newAreaRecord;
-  std::function<void(void* areaRecord)> disposeAreaRecord;
+  void* (*newAreaRecord)(SInt16 routineNumber) = nullptr;
+  void (*disposeAreaRecord)(void* areaRecord) = nullptr;
   // Calls the plug-in with ExternalAreaEvent (modes: 0 creation, 1 normal,
   // 2 closing); it may change the state and the event.
-  std::function<void(void* areaRecord, ExternalAreaState* state, SInt16 mode)> sendAreaEvent;
+  void (*sendAreaEvent)(void* areaRecord, ExternalAreaState* state, SInt16 mode) = nullptr;
 };
 ExternalWindowHooks& CurrentExternalWindowHooks();
 

@@ -10,6 +10,7 @@ namespace {
 class ExternalWindowsTest : public WindowFixture {
  protected:
   void SetUp() override {
+    current_ = this;
     WindowFixture::SetUp();
     auto& hooks = CurrentExternalWindowHooks();
     hooks.findPluginRoutine = [](ConstStr255Param name, SInt16* number, SInt16* resId) {
@@ -18,27 +19,27 @@ class ExternalWindowsTest : public WindowFixture {
       *resId = 500;
       return true;
     };
-    hooks.newAreaRecord = [this](SInt16) -> void* {
-      ++records_;
+    hooks.newAreaRecord = [](SInt16) -> void* {
+      ++current_->records_;
       return new int(0);
     };
-    hooks.disposeAreaRecord = [this](void* r) {
-      --records_;
+    hooks.disposeAreaRecord = [](void* r) {
+      --current_->records_;
       delete static_cast<int*>(r);
     };
-    hooks.sendAreaEvent = [this](void*, ExternalAreaState* state, SInt16 mode) {
-      events_.push_back(ExternalAreaEvent.what);
-      modes_.push_back(mode);
+    hooks.sendAreaEvent = [](void*, ExternalAreaState* state, SInt16 mode) {
+      current_->events_.push_back(ExternalAreaEvent.what);
+      current_->modes_.push_back(mode);
       switch (ExternalAreaEvent.what) {
         case kAreaCreate:
-          if (acceptArea_) state->areaReference = 77;
+          if (current_->acceptArea_) state->areaReference = 77;
           break;
         case kAreaMinimumSize:
-          ExternalAreaEvent.modifiers = minimumModifiers_;
-          ExternalAreaEvent.message = minimumMessage_;
+          ExternalAreaEvent.modifiers = current_->minimumModifiers_;
+          ExternalAreaEvent.message = current_->minimumMessage_;
           break;
         case kAreaCloseRequest:
-          if (mode == 2 && refuseClose_) ExternalAreaEvent.message = kAreaRefusesClose;
+          if (mode == 2 && current_->refuseClose_) ExternalAreaEvent.message = kAreaRefusesClose;
           break;
         default: break;
       }
@@ -66,6 +67,8 @@ class ExternalWindowsTest : public WindowFixture {
   bool refuseClose_ = false;
   UInt16 minimumModifiers_ = 0;
   UInt32 minimumMessage_ = 0;
+  // The test running, for the hooks (plain functions).
+  static inline ExternalWindowsTest* current_ = nullptr;
 };
 
 TEST_F(ExternalWindowsTest, OpeningCreatesTheAreaAndTellsThePlugin) {

@@ -7,7 +7,6 @@
 // the Finder.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/MacTypes.h"
@@ -24,12 +23,12 @@ enum : SInt32 { kHelpEntrySeparator = 1, kHelpEntryDatabase = 2 };
 struct HelpHooks {
   // The colon path of the application folder of a kind (0, 3, 10, 12, 8),
   // ending with ':'; empty when there is none.
-  std::function<std::string(SInt32 kind)> appFolderPath;
+  std::string (*appFolderPath)(SInt32 kind) = nullptr;
   // The open database's structure file name.
-  std::function<std::string()> databaseName;
+  std::string (*databaseName)() = nullptr;
   // Opens a URL in the browser and a file through the Finder.
-  std::function<void(const std::string& url)> openUrl;
-  std::function<void(const std::string& colonPath)> openInFinder;
+  void (*openUrl)(const std::string& url) = nullptr;
+  void (*openInFinder)(const std::string& colonPath) = nullptr;
 };
 HelpHooks& CurrentHelpHooks();
 

@@ -16,18 +16,19 @@ namespace {
 class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    current_ = this;
     root_ = "/tmp/q7-help-" + std::to_string(::getpid());
     for (const char* sub : {"", "/f0", "/f3", "/f10", "/f12", "/f8"})
       ::mkdir((root_ + sub).c_str(), 0755);
     colonRoot_ = std::string(platform::kStartupVolumeName) + ":tmp:q7-help-" +
                  std::to_string(::getpid()) + ":";
     auto& hooks = CurrentHelpHooks();
-    hooks.appFolderPath = [this](SInt32 kind) {
-      return colonRoot_ + "f" + std::to_string(kind) + ":";
+    hooks.appFolderPath = [](SInt32 kind) {
+      return current_->colonRoot_ + "f" + std::to_string(kind) + ":";
     };
     hooks.databaseName = [] { return std::string("Invoices.Q7B"); };
-    hooks.openUrl = [this](const std::string& url) { urls_.push_back(url); };
-    hooks.openInFinder = [this](const std::string& path) { finder_.push_back(path); };
+    hooks.openUrl = [](const std::string& url) { current_->urls_.push_back(url); };
+    hooks.openInFinder = [](const std::string& path) { current_->finder_.push_back(path); };
   }
   void TearDown() override {
     RemoveHelpItems();
@@ -40,6 +41,8 @@ class HelpTest : public ::testing::Test {
 
   std::string root_, colonRoot_;
   std::vector<std::string> urls_, finder_;
+  // The test running, for the hooks (plain functions).
+  static inline HelpTest* current_ = nullptr;
 };
 
 TEST_F(HelpTest, AnHtmlHelpFileAddsItsItemAndOpensInTheBrowser) {

@@ -9,7 +9,6 @@
 // logged and answers "cancelled" at once, the record untouched.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/Events.h"
@@ -29,16 +28,16 @@ inline constexpr UInt16 kShortcutModifiers[4] = {0x0100, 0x0200, 0x0800, 0x1000}
 
 struct ShortcutDialogServices {
   // Opens "GetKeys" for the record; false when it cannot be shown.
-  std::function<bool(ShortcutRecord* record)> open;
+  bool (*open)(ShortcutRecord* record) = nullptr;
   // Shows the record in the dialog (one form-dialog nesting level).
-  std::function<void(const ShortcutRecord& record)> display;
+  void (*display)(const ShortcutRecord& record) = nullptr;
   // Passes an event (null: an idle turn) to the dialog; *object receives
   // the name of the object it acted on (empty when none) and *value that
   // object's value.
-  std::function<void(const EventRecord* event, std::string* object, SInt32* value)> handleEvent;
+  void (*handleEvent)(const EventRecord* event, std::string* object, SInt32* value) = nullptr;
   // Whether the dialog has closed; *cancelled tells how.
-  std::function<bool(bool* cancelled)> closed;
-  std::function<void()> dispose;
+  bool (*closed)(bool* cancelled) = nullptr;
+  void (*dispose)() = nullptr;
 };
 ShortcutDialogServices& CurrentShortcutDialogServices();
 

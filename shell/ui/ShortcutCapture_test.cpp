@@ -19,23 +19,24 @@ class ShortcutCaptureTest : public SchedulerFixture {
     bool close, cancel;
   };
   void SetUp() override {
+    current_ = this;
     SchedulerFixture::SetUp();
     ShortcutDialogServices& d = CurrentShortcutDialogServices();
-    d.open = [this](ShortcutRecord*) { return opens_++, true; };
-    d.display = [this](const ShortcutRecord& r) { shown_.push_back(r); };
-    d.handleEvent = [this](const EventRecord* e, std::string* object, SInt32* value) {
+    d.open = [](ShortcutRecord*) { return current_->opens_++, true; };
+    d.display = [](const ShortcutRecord& r) { current_->shown_.push_back(r); };
+    d.handleEvent = [](const EventRecord* e, std::string* object, SInt32* value) {
       if (!e || e->what != mouseDown) return;
-      const Step& s = script_.at(size_t(e->message));
+      const Step& s = current_->script_.at(size_t(e->message));
       *object = s.object;
       *value = s.value;
-      closed_ = s.close;
-      cancelled_ = s.cancel;
+      current_->closed_ = s.close;
+      current_->cancelled_ = s.cancel;
     };
-    d.closed = [this](bool* cancelled) {
-      *cancelled = cancelled_;
-      return closed_;
+    d.closed = [](bool* cancelled) {
+      *cancelled = current_->cancelled_;
+      return current_->closed_;
     };
-    d.dispose = [this] { ++disposed_; };
+    d.dispose = [] { ++current_->disposed_; };
   }
   void TearDown() override {
     CurrentShortcutDialogServices() = ShortcutDialogServices{};
@@ -65,6 +66,8 @@ class ShortcutCaptureTest : public SchedulerFixture {
   std::vector<ShortcutRecord> shown_;
   int opens_ = 0, disposed_ = 0;
   bool closed_ = false, cancelled_ = false;
+  // The test running, for the hooks (plain functions).
+  static inline ShortcutCaptureTest* current_ = nullptr;
 };
 
 TEST_F(ShortcutCaptureTest, KeysAreCapturedAndCheckBoxesAndClearActOnTheRecord) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "platform/Files.h"
 #include "platform/ProcessGlobals.h"
 
@@ -36,8 +37,7 @@ class FileRetryTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::sim::ResetFileHooks();
-    YieldHooks().yieldIfSliceExpired = nullptr;
-    YieldHooks().delayTicks = nullptr;
+    engine_base::ResetForTests();
     EXPECT_EQ(CloseFileRef(file_), noErr);
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

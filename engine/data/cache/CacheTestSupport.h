@@ -11,6 +11,7 @@
 #include "engine/data/SegmentAllocation.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "platform/Clock.h"
@@ -40,8 +41,7 @@ class CacheFileTest : public DataFileTest {
   void TearDown() override {
     DiscardDataFileCache();
     EXPECT_EQ(SetCachePoolLimits(0), noErr);
-    YieldHooks().yieldIfSliceExpired = nullptr;
-    YieldHooks().delayTicks = nullptr;
+    engine_base::ResetForTests();
     engine_cache::ResetForTests();
     platform::SetClock(nullptr);
     DataFileTest::TearDown();

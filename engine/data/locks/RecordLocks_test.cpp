@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
@@ -29,7 +30,7 @@ class RecordLocksTest : public ::testing::Test {
   }
   void TearDown() override {
     EmptyRecordLockTables();
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
     SetTransactionLockHook(nullptr);
     engine_data::DataFileForTests().tableHeaders.clear();
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/log/DataFileLogFields.h"
@@ -30,7 +31,7 @@ class LogFileSelectionTest : public DataFileTest {
   void TearDown() override {
     EXPECT_EQ(ShutLogFile(), noErr);
     SetLogStructureWriter(nullptr);
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
     platform::SetClock(nullptr);
     DataFileTest::TearDown();
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/records/DisplayNames.h"
 #include "engine/structure/TableStructure.h"
@@ -40,7 +41,7 @@ class FieldHListTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearDisplayNameRegistrations();
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
   }
   TableStructure table_;
 };

@@ -1,5 +1,6 @@
 #include "engine/data/records/RecordHooks.h"
 
+#include "engine/data/records/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 
@@ -44,3 +45,10 @@ OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
   return gHooks.recordOperation ? gHooks.recordOperation(operation, table, record, image)
                                 : OSErr(noErr);
 }
+
+namespace engine_records {
+void ResetForTests() {
+  gHooks = RecordHooks{};
+  gTriggerSuppression = 0;
+}
+}  // namespace engine_records

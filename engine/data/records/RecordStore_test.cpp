@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -36,7 +37,7 @@ class RecordSaveTest : public RecordStoreTest {
   }
   void TearDown() override {
     RecordStoreTest::TearDown();
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
   }
   const TableStructure& S(SInt16 table) { return *OpenTableStructures().Structure(table); }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/records/DisplayNames.h"
 #include "engine/data/records/RecordRegistrations.h"
@@ -45,7 +46,7 @@ class RelationTest : public ::testing::Test {
     FreeTableContexts(block_);
     OpenTableStructures().Clear();
     ClearDisplayNameRegistrations();
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
   }
   const TableStructure& S(SInt16 t) { return *OpenTableStructures().Structure(t); }
   void* block_ = nullptr;

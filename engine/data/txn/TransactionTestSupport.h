@@ -13,6 +13,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
@@ -65,9 +66,7 @@ class TransactionTest : public RecordStoreTest {
     engine_txn::ResetForTests();
     gOtherProcesses = nullptr;
     RecordStoreTest::TearDown();
-    YieldHooks().yieldIfSliceExpired = nullptr;
-    YieldHooks().delayTicks = nullptr;
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
   }
 
   // Makes process p (1 or 2) the running one.

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineErrors.h"
@@ -36,7 +37,7 @@ class IndexTableTest : public RecordStoreTest {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
     ForgetIndexes();
     RecordStoreTest::TearDown();
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
   }
   // Writes everything and opens the data file again.
   void CheckpointAndReopen() {

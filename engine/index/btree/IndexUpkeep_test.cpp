@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/records/ResetForTests.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheJournal.h"
@@ -51,12 +53,12 @@ class IndexUpkeepTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
-    RecordLayerHooks().indexUpkeep = nullptr;
+    engine_records::ResetForTests();
     SetTransactionActiveTest(nullptr);
     DropTransactionIndexOverlays();
     ForgetIndexes();
     RecordStoreTest::TearDown();
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
   }
   TableStructure& S() { return *OpenTableStructures().Structure(people_); }
 

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <vector>
 
 #include "platform/MacTypes.h"
@@ -79,12 +78,12 @@ struct IndexJobServices {
   // Starts the background index process when jobs are queued and none runs
   // (installed by the shell; by default nothing, and jobs wait for a caller
   // of RunIndexJobs).
-  std::function<void()> startBackgroundProcess;
+  void (*startBackgroundProcess)() = nullptr;
   // A table's structure changed (an index attached to or detached from a
   // field): the kind-1 notice for its 'FIQ7'.
-  std::function<void(SInt16 table)> structureChanged;
+  void (*structureChanged)(SInt16 table) = nullptr;
   // Progress of a build: records read of the table's slots.
-  std::function<void(SInt32 done, SInt32 total)> progress;
+  void (*progress)(SInt32 done, SInt32 total) = nullptr;
   // Bytes a build sorts in memory before it spills runs to a file.
   SInt64 sortBudget = SInt64(64) << 20;
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/records/ResetForTests.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -41,14 +43,14 @@ class IndexJobsTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
-    RecordLayerHooks().indexUpkeep = nullptr;
+    engine_records::ResetForTests();
     ClearIndexJobs();
     InterruptIndexBuildsAfter(0);
     IndexJobHooks() = IndexJobServices{};
     StructureIndexServices() = IndexServices{};
     ForgetIndexes();
     RecordStoreTest::TearDown();
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
   }
   TableStructure& S() { return *OpenTableStructures().Structure(people_); }
   void MarkIndexed(SInt16 field) {

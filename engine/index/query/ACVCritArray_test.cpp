@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/data/records/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordHooks.h"
@@ -46,7 +47,7 @@ class CritArrayTest : public KeyTableTest {
   }
   void TearDown() override {
     SetCriterionVariableHook(nullptr);
-    RecordLayerHooks().access = nullptr;
+    engine_records::ResetForTests();
     TermFramework();
     KeyTableTest::TearDown();
   }

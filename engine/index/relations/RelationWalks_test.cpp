@@ -10,6 +10,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/ResetForTests.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/relations/Relations.h"
@@ -44,7 +45,7 @@ class RelationWalksTest : public SelectionTest, public testing::WithParamInterfa
       Save(orders_, name);
   }
   void TearDown() override {
-    RecordLayerHooks().indexUpkeep = nullptr;
+    engine_records::ResetForTests();
     ForgetIndexes();
     SelectionTest::TearDown();
   }

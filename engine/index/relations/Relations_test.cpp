@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/records/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RelationModes.h"
@@ -33,7 +34,7 @@ class RelationsTest : public SelectionTest {
     ClearSelectionsAndRecords();
   }
   void TearDown() override {
-    RecordLayerHooks().relatedRecords = nullptr;
+    engine_records::ResetForTests();
     SetDeletionRuleHook(nullptr);
     SetRelatedDeletionHook(nullptr);
     GetEngineProcessGlobals().relatedRecords.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/index/selection/Selection.h"
@@ -30,7 +31,7 @@ class SelectionTest : public RecordStoreTest {
       if (s) ReleaseTableSelection(*s);
     SetSelectionListLimit(0);
     SetSelectionPageFolder(nullptr);
-    YieldHooks().processNumber = nullptr;
+    engine_base::ResetForTests();
     RecordStoreTest::TearDown();
   }
 

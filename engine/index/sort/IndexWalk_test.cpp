@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/records/RecordStore.h"
@@ -17,8 +18,7 @@ namespace {
 class IndexWalkTest : public KeyTableTest {
  protected:
   void TearDown() override {
-    YieldHooks().yieldIfSliceExpired = nullptr;
-    YieldHooks().delayTicks = nullptr;
+    engine_base::ResetForTests();
     KeyTableTest::TearDown();
   }
 };

@@ -15,6 +15,7 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/ResetForTests.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/namedsel/NamedSelection.h"
@@ -81,7 +82,7 @@ class KeyTableTest : public SelectionTest {
   }
   void TearDown() override {
     SetSortMemoryLimit(SInt64(128) << 20);
-    RecordLayerHooks().indexUpkeep = nullptr;
+    engine_records::ResetForTests();
     ForgetIndexes();
     DisposeProcessNamedSets(1);
     DisposeProcessNamedSelections(1);

@@ -1,0 +1,13 @@
+#include "engine/data/base/ResetForTests.h"
+
+#include "engine/data/base/EngineErrorHooks.h"
+#include "engine/data/base/EngineYield.h"
+
+namespace engine_base {
+
+void ResetForTests() {
+  YieldHooks() = EngineYieldHooks{};
+  ErrorMessageHooks() = EngineErrorHooks{};
+}
+
+}  // namespace engine_base

@@ -1,0 +1,15 @@
+#include "engine/structure/ResetForTests.h"
+
+#include "engine/structure/DataFileOpening.h"
+#include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/StructureServices.h"
+
+namespace engine_structure {
+
+void ResetForTests() {
+  MenuBarHooks() = MenuBarLoadingHooks{};
+  structure::ServiceHooks() = structure::StructureServiceHooks{};
+  OpeningHooks() = DataFileOpeningHooks{};
+}
+
+}  // namespace engine_structure
