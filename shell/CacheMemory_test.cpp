@@ -212,6 +212,8 @@ TEST_F(CacheMemoryTest, OpeningNeedsAtLeastTheSmallestSize) {
       return confirm;
     };
     EXPECT_EQ(SizeCacheForOpening(), c.expected);
+    // Only a cache smaller than required, but not empty, is put to the question.
+    EXPECT_EQ(asked, c.limit > page);
   }
 }
 
