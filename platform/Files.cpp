@@ -539,6 +539,20 @@ OSErr FlushVolumes() {
   return result;
 }
 
+OSErr FSSyncFolder(const FSRef& folder) {
+  int fd = open(folder.posixPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return platform::OSErrFromErrno(errno, false);
+  OSErr result = fsync(fd) == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
+  close(fd);
+  return result;
+}
+
+OSErr FSSyncParentFolder(const FSRef& ref) {
+  FSRef parent;
+  if (OSErr err = FSGetParentRef(ref, &parent)) return err;
+  return FSSyncFolder(parent);
+}
+
 OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission) {
   OpenFork* f = ForkOf(refNum);
   if (!f) return rfNumErr;

@@ -120,6 +120,12 @@ std::string FSRefGetName(const FSRef& ref);
 [[nodiscard]] OSErr FSFlushForkData(SInt16 refNum);
 // "Flush the volumes": every fork open for writing is made durable.
 [[nodiscard]] OSErr FlushVolumes();
+// Makes a folder's entries durable (fsync of the folder): a file created,
+// removed or renamed inside it survives a power cut only once this returned
+// noErr. fnfErr/dirNFErr when the folder is missing.
+[[nodiscard]] OSErr FSSyncFolder(const FSRef& folder);
+// The same for the folder that holds ref (ref itself need not exist).
+[[nodiscard]] OSErr FSSyncParentFolder(const FSRef& ref);
 // The file and the permission a reference was opened with; rfNumErr if none.
 [[nodiscard]] OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission = nullptr);
 

@@ -201,6 +201,10 @@ TEST_F(FilesTest, ToolboxErrorsForMissingExistingAndReadOnly) {
   bool isFolder = false;
   EXPECT_EQ(FSRefExists(Ref("a/b/c"), &isFolder), noErr);
   EXPECT_TRUE(isFolder);
+  EXPECT_EQ(FSSyncFolder(Ref("a/b/c")), noErr);
+  EXPECT_EQ(FSSyncParentFolder(Ref("a/b/c/not-yet-made")), noErr);
+  EXPECT_EQ(FSSyncFolder(Ref("a/b/missing")), fnfErr);
+  EXPECT_NE(FSSyncFolder(ref), noErr);  // a file is no folder
   if (geteuid() != 0) {  // root ignores file modes
     chmod(ref.posixPath.c_str(), 0444);
     EXPECT_EQ(FSOpenFork(ref, fsRdWrPerm, &fr), wrPermErr);
