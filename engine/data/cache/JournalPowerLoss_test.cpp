@@ -3,6 +3,8 @@
 // acknowledged, and the files commits go to keep their names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +109,64 @@ TEST_F(JournalSyncTest, ASegmentAddedSurvivesAPowerLoss) {
   const std::vector<UInt8> second = FileBytes("Base2.Q7S");
   ASSERT_GE(second.size(), 8192u + 14);
   EXPECT_EQ(Text(second, 8192, 14), "second segment");
+}
+
+// A small workload of commits, waits and checkpoints, with the n-th sync
+// failing for every n it makes, then a power loss: every block holds the
+// value of its last acknowledged commit or of a later commit, never an older
+// one.
+TEST_F(JournalSyncTest, ASyncFailingAtEveryPointLosesNoAcknowledgedCommit) {
+  // Values of several sectors, so that a record a failed sync lost is not
+  // written again by chance with the next record in its sector.
+  constexpr int kBlocks = 4, kChanges = 12;
+  constexpr SInt32 kValueBytes = 1500;
+  auto value = [](int i) { return std::string(kValueBytes, char('a' + i)); };
+  // Runs the workload; answers the syncs it asked for.
+  auto run = [&](SInt32 failAt, UInt32 seed) -> SInt64 {
+    OpenFreshFile();
+    std::vector<Handle> blocks;
+    for (int b = 0; b < kBlocks; ++b) blocks.push_back(NewPlacedBlock(kCacheKindRecord, 2048));
+    CommitEngineStep();
+    EXPECT_EQ(FlushCache(), noErr);
+    std::vector<SInt32> addresses;
+    for (Handle h : blocks) addresses.push_back(GetCacheHandleAddress(h));
+    platform::sim::TrackUnsyncedChanges(true);
+    const SInt64 syncsBefore = platform::sim::SyncCalls();
+    platform::sim::FailSyncAfter(failAt);
+    // Per block, the changes that may be what survives: from the last one
+    // acknowledged on.
+    std::vector<std::vector<std::string>> allowed(kBlocks, std::vector<std::string>{""});
+    for (int i = 0; i < kChanges; ++i) {
+      const int b = i % kBlocks;
+      const UInt64 sequence = Change(blocks[size_t(b)], 0, value(i));
+      allowed[size_t(b)].push_back(value(i));
+      if (WaitForDurableCommit(sequence) == noErr) allowed[size_t(b)] = {value(i)};
+      if (i % 5 == 4) IgnoreError(FlushCache(), "a failed checkpoint is tried again later");
+    }
+    const SInt64 syncs = platform::sim::SyncCalls() - syncsBefore;
+    platform::sim::FailSyncAfter(0);
+    platform::sim::SimulatePowerLoss(seed);
+    Crash();
+    EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
+    for (int b = 0; b < kBlocks; ++b) {
+      std::string got = Text(DiskBytes(addresses[size_t(b)], kValueBytes), 0, kValueBytes);
+      if (got == std::string(kValueBytes, '\0')) got = "";
+      const auto& ok = allowed[size_t(b)];
+      EXPECT_NE(std::find(ok.begin(), ok.end(), got), ok.end())
+          << "block " << b << " holds '" << got.substr(0, 8) << "...', last acknowledged '"
+          << ok.front().substr(0, 8) << "...'";
+    }
+    platform::sim::ResetFileHooks();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    return syncs;
+  };
+  const SInt64 syncs = run(0, 1);
+  ASSERT_GT(syncs, 0);
+  std::printf("[ journal sync failures ] %lld sync points\n", static_cast<long long>(syncs));
+  for (SInt32 n = 1; n <= SInt32(syncs); ++n) {
+    SCOPED_TRACE("sync " + std::to_string(n) + " fails");
+    run(n, UInt32(n));
+  }
 }
 
 }  // namespace
