@@ -250,6 +250,8 @@ void ConnectEngineToScheduler() {
   InstallIndexJobServices();
   IndexJobHooks().startBackgroundProcess = [] {
     static const unsigned char kIndexerName[] = "\023Background indexer";
+    // Its jobs done, the entry returns: that ends the process, context and
+    // all, so the quit never waits for it.
     BackgroundIndexProcessNumber() = shell::StartProcess(
         [] {
           shell::ClearWaitForStart();

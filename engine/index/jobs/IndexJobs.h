@@ -92,7 +92,8 @@ IndexJobServices& IndexJobHooks();
 // Runs queued jobs in the calling process until the queue is empty; the
 // first error is returned (the failed job is dropped, the others run).
 [[nodiscard]] OSErr RunIndexJobs();
-// The body of the background index process.
+// The body of the background index process: runs the queue, then returns,
+// and with its return the process and its context end.
 void BackgroundIndexProcess();
 // Connects re-indexing at opening (queue builds, queue deletions) to these jobs.
 void InstallIndexJobServices();
