@@ -207,8 +207,8 @@ TEST_F(ProcessCreationTest, AContextWithoutAFiberBelongsToTheRunningProcess) {
 TEST_F(ProcessCreationTest, AnEntryThatReturnsEndsItsProcessAndContext) {
   struct Case {
     const char* name;
-    SInt32 slice;        // negative: the creator does not wait
-    int slicesBefore;    // yields before the entry returns
+    SInt32 slice;      // negative: the creator does not wait
+    int slicesBefore;  // yields before the entry returns
     bool throws;
   } cases[] = {
       {"in its first run", -1, 0, false},

@@ -517,8 +517,8 @@ void MakeIdentity(UInt8* identity) {
     return noErr;
   MakeIdentity(identity);
   SetDataFileHeaderBytes(kHdrIdentity, identity, kDataFileIdentitySize);
-  if (OSErr err = WriteDataWithin(MakeDataAddress(1, 0), kHdrIdentity, identity,
-                                  kDataFileIdentitySize))
+  if (OSErr err =
+          WriteDataWithin(MakeDataAddress(1, 0), kHdrIdentity, identity, kDataFileIdentitySize))
     return err;
   return FSFlushFork(f.segments[0].openFile);
 }

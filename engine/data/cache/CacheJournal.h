@@ -57,11 +57,11 @@ UInt32 JournalEpochSeed(UInt64 epoch);
 
 // A journal's head as read from its first bytes.
 struct JournalHead {
-  SInt16 version = 0;        // kJournalVersion or kJournalVersionV1
-  SInt32 size = 0;           // where the records start
-  UInt64 checkpoint = 0;     // sequence of the last checkpoint
+  SInt16 version = 0;     // kJournalVersion or kJournalVersionV1
+  SInt32 size = 0;        // where the records start
+  UInt64 checkpoint = 0;  // sequence of the last checkpoint
   UInt64 epoch = 0;
-  UInt8 identity[8] = {};    // the data file's (zero in the first layout)
+  UInt8 identity[8] = {};  // the data file's (zero in the first layout)
 };
 // False when the bytes hold no intact head of a version this program reads.
 bool ReadJournalHead(const UInt8* bytes, SInt64 size, JournalHead* head);

@@ -198,6 +198,33 @@ TEST_F(JournalIdentityTest, FirstLayoutJournalIsReplayedOnlyForTheFileItNames) {
   EXPECT_TRUE(FileBytes("orig/Base.Q7W").empty());
 }
 
+// Segments are found by number from the data file's place, and a file found
+// there that does not begin with that number is not written: the replay
+// stops with the journal kept.
+TEST_F(JournalIdentityTest, ASegmentFileOfAnotherNumberIsNeverWritten) {
+  ASSERT_EQ(FormatNewDataFile({{Ref("orig/Base.Q7D"), 0}}, 2, 12345), noErr);
+  ASSERT_EQ(OpenCacheJournal(Ref("orig/Base.Q7D")), noErr);
+  ASSERT_EQ(AddDataSegmentFile(Ref("orig/Base2.Q7S"), 0), noErr);
+  Handle h = NewCacheHandle(64, kCacheKindRecord);
+  std::memset(*h, 0, 64);
+  SetCacheHandleAddress(h, MakeDataAddress(2, 8192));
+  ASSERT_EQ(WaitForDurableCommit(Change(h, 0, "second segment")), noErr);
+  Crash();
+  std::vector<UInt8> second = FileBytes("orig/Base2.Q7S");
+  platform::WriteBE16(second.data(), 3);
+  PutFileBytes("orig/Base2.Q7S", second);
+  const std::vector<UInt8> journal = FileBytes("orig/Base.Q7W");
+
+  EXPECT_EQ(RecoverDataFileJournal(Ref("orig/Base.Q7D")), kErrBadSegment);
+  EXPECT_EQ(FileBytes("orig/Base2.Q7S"), second);
+  EXPECT_EQ(FileBytes("orig/Base.Q7W"), journal);
+
+  platform::WriteBE16(second.data(), 2);
+  PutFileBytes("orig/Base2.Q7S", second);
+  ASSERT_EQ(RecoverDataFileJournal(Ref("orig/Base.Q7D")), noErr);
+  EXPECT_EQ(Text(FileBytes("orig/Base2.Q7S"), 8192, 14), "second segment");
+}
+
 // The identity is made once, by the first journal opened on the file, and
 // kept by every later one; the journal's head carries it.
 TEST_F(JournalIdentityTest, IdentityIsMadeOnceAndCarriedByTheJournal) {

@@ -89,9 +89,27 @@ class SegmentWriter {
   SegmentWriter(const SegmentWriter&) = delete;
   SegmentWriter& operator=(const SegmentWriter&) = delete;
 
-  void SetSegments(std::vector<SegmentName> names, bool fullPaths) {
+  // A later list may give a number another file (a segment removed and the
+  // ones after it renumbered): a file opened under the old list is made
+  // durable and closed, to be opened again by its new name when needed.
+  [[nodiscard]] OSErr SetSegments(std::vector<SegmentName> names, bool fullPaths) {
+    OSErr err = noErr;
+    for (auto it = open_.begin(); it != open_.end();) {
+      const std::string* was = PathOf(it->first);
+      const auto same = [&](const SegmentName& s) {
+        return s.number == it->first && was && *was == s.path;
+      };
+      if (it->first == 1 || std::any_of(names.begin(), names.end(), same)) {
+        ++it;
+        continue;
+      }
+      if (OSErr flushed = FSFlushFork(it->second); err == noErr) err = flushed;
+      if (OSErr closed = FSCloseFork(it->second); err == noErr) err = closed;
+      it = open_.erase(it);
+    }
     names_ = std::move(names);
     fullPaths_ = fullPaths;
+    return err;
   }
 
   [[nodiscard]] OSErr Write(SInt32 address, SInt64 offset, const UInt8* bytes, SInt32 length) {
@@ -108,14 +126,12 @@ class SegmentWriter {
       *file = it->second;
       return noErr;
     }
-    const SegmentName* name = nullptr;
-    for (const SegmentName& s : names_)
-      if (s.number == segment) name = &s;
-    if (!name) return kErrBadSegment;
+    const std::string* path = PathOf(segment);
+    if (!path) return kErrBadSegment;
     FSRef ref = dataFile_;
     if (segment != 1) {
-      if (OSErr err = fullPaths_ ? FSMakeRefFromColonPath(name->path, &ref)
-                                 : ResolveDataSegmentPath(name->path, dataFile_, &ref))
+      if (OSErr err = fullPaths_ ? FSMakeRefFromColonPath(*path, &ref)
+                                 : ResolveDataSegmentPath(*path, dataFile_, &ref))
         return err;
       FSRef beside;
       if (FSRefExists(ref) != noErr && FSGetParentRef(dataFile_, &beside) == noErr &&
@@ -145,6 +161,12 @@ class SegmentWriter {
   }
 
  private:
+  const std::string* PathOf(SInt32 segment) const {
+    for (const SegmentName& s : names_)
+      if (s.number == segment) return &s.path;
+    return nullptr;
+  }
+
   FSRef dataFile_;
   bool nativeOrder_;
   std::vector<SegmentName> names_;
@@ -224,8 +246,8 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
       break;
     }
   } else {
-    ours = haveHeader &&
-           std::memcmp(header + kHdrIdentity, head.identity, kDataFileIdentitySize) == 0;
+    ours =
+        haveHeader && std::memcmp(header + kHdrIdentity, head.identity, kDataFileIdentitySize) == 0;
   }
   if (!ours) {
     // One that holds nothing to replay (a clean close before the data file
@@ -252,8 +274,9 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
   for (const Record& rec : records) {
     const UInt8* p = b + rec.payload;
     if (rec.type == kJournalSegments) {
-      segments.SetSegments(ParseSegments(p, rec.length, head.version),
-                           head.version == kJournalVersionV1);
+      if ((err = segments.SetSegments(ParseSegments(p, rec.length, head.version),
+                                      head.version == kJournalVersionV1)) != noErr)
+        return Result(err);
       haveSegments = true;
       continue;
     }
@@ -268,8 +291,7 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
       const SInt32 offset = SInt32(ReadBE32(p + at + 4));
       const SInt32 length = SInt32(ReadBE32(p + at + 8));
       if (length < 0 || offset < 0 || length > rec.length - at - 12) break;
-      if ((err = segments.Write(address, offset, p + at + 12, length)) != noErr)
-        return Result(err);
+      if ((err = segments.Write(address, offset, p + at + 12, length)) != noErr) return Result(err);
       ++r.rangesReplayed;
       at += 12 + length;
     }
