@@ -86,6 +86,10 @@ struct IndexJobServices {
   void (*progress)(SInt32 done, SInt32 total) = nullptr;
   // Bytes a build sorts in memory before it spills runs to a file.
   SInt64 sortBudget = SInt64(64) << 20;
+  // True when the running process has been asked to end (the quit): a
+  // running build stops and is undone, and queued jobs wait (the next
+  // opening queues what is still missing). Null: never.
+  bool (*endRequested)() = nullptr;
 };
 IndexJobServices& IndexJobHooks();
 
