@@ -58,9 +58,11 @@
 #include "shell/ExtensionResFiles.h"
 #include "shell/InitApplication.h"
 #include "shell/KeyboardMapping.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
+#include "shell/QuitApplication.h"
 #include "shell/QuitSignals.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
@@ -248,8 +250,14 @@ void ConnectEngineToScheduler() {
   // structure, run by the background index process (kind -5).
   InstallIndexUpkeep();
   InstallIndexJobServices();
+  IndexJobHooks().endRequested = [] {
+    const shell::taskuser* self = shell::CurrentProcessRecord();
+    return self && self->requestState == shell::kRequestStateEnd;
+  };
   IndexJobHooks().startBackgroundProcess = [] {
     static const unsigned char kIndexerName[] = "\023Background indexer";
+    // Its jobs done, or the quit asking it to end, the entry returns: that
+    // ends the process, context and all, so the quit never waits for it.
     BackgroundIndexProcessNumber() = shell::StartProcess(
         [] {
           shell::ClearWaitForStart();

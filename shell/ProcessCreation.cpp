@@ -1,16 +1,19 @@
 #include "shell/ProcessCreation.h"
 
 #include <cstring>
+#include <exception>
 
 #include "framework/core/IRefCountable.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "platform/Endian.h"
+#include "platform/Fiber.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
+#include "shell/ProcessEnding.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
 
@@ -42,6 +45,37 @@ bool MemoryForProcess(SInt32 stack) {
   if (stackProbe) DisposeHandle(stackProbe);
   LastFileError() = err;
   return stackProbe != nullptr;
+}
+
+// A process whose entry returned (or let an exception out) ends its context
+// from inside, as a process ending itself does: the end's steps run as that
+// process while its fiber still exists, and nothing the scheduler saves at
+// the end of the slice points into the context that goes. A context already
+// ended, or a slot taken since by another process, is left alone.
+void EndReturnedProcess(SInt16 slot, UInt32 serial) {
+  if (const taskuser* ctx = GetContextAt(slot); ctx && ctx->creationSerial == serial)
+    EndProcess(slot);
+  platform::gProcessGlobals.processContext = nullptr;
+  platform::gProcessGlobals.tableContexts = nullptr;
+}
+
+// What the new process's fiber runs: the entry, then the end of its context.
+// An escaping exception still ends the context, then goes on to the process
+// table's handler; the forced unwind of a destroyed fiber does neither (the
+// one who destroys it ends the context).
+ProcessEntryProc EndingWithItsContext(ProcessEntryProc entry, SInt16 slot, UInt32 serial) {
+  return [entry = std::move(entry), slot, serial] {
+    std::exception_ptr escaped;
+    try {
+      entry();
+    } catch (const platform::ForcedUnwind&) {
+      throw;
+    } catch (...) {
+      escaped = std::current_exception();
+    }
+    EndReturnedProcess(slot, serial);
+    if (escaped) std::rethrow_exception(escaped);
+  };
 }
 
 SInt16 CompareNames(ConstStr255Param a, ConstStr255Param b) {
@@ -146,7 +180,8 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
   } else {
     if (setWebChild) gCreation.webChildByte = 1;
     const UInt32 serial = ctx->creationSerial;
-    const SInt16 n = NewProcessEntry(std::move(entry), slice, FiberStackBytes(stack), keepResFile);
+    const SInt16 n = NewProcessEntry(EndingWithItsContext(std::move(entry), slot, serial), slice,
+                                     FiberStackBytes(stack), keepResFile);
     ctx = GetContextAt(slot);
     const bool same = ctx && ctx->held && ctx->creationSerial == serial;
     if (n < 1) {

@@ -34,7 +34,9 @@ ProcessCreationState& Creation();
 // creator does not wait for the new process's first yield. |stack| bytes
 // are asked for the kind; the fiber gets 1.5 times that. Returns the slot
 // number, 0 on failure (LastFileError says why); the creator's context,
-// table contexts and interpreter state are as before.
+// table contexts and interpreter state are as before. When the entry returns
+// the process ends, its context with it (EndProcess, run inside the process),
+// so an entry that has nothing more to do simply returns.
 SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr255Param name,
                     UInt8 keepResFile, SInt32 kind, bool noFiber = false);
 // Stores the kind in the context of the slot unless it has ended.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "framework/core/IRefCountable.h"
@@ -196,6 +197,63 @@ TEST_F(ProcessCreationTest, AContextWithoutAFiberBelongsToTheRunningProcess) {
   EXPECT_EQ(slot, 1);
   EXPECT_EQ(GetContextAt(slot)->processNumber, 0);
   EXPECT_EQ(GetProcessCount(), 0);
+}
+
+// An entry that returns ends its process: the context is ended (its slot
+// free for the next process), the entry's fiber and stack are released, and
+// the scheduler holds no saved context of it afterwards. Returning in the
+// first run, after some slices, with the creator waiting or not, and by an
+// escaping exception all take the same path.
+TEST_F(ProcessCreationTest, AnEntryThatReturnsEndsItsProcessAndContext) {
+  struct Case {
+    const char* name;
+    SInt32 slice;      // negative: the creator does not wait
+    int slicesBefore;  // yields before the entry returns
+    bool throws;
+  } cases[] = {
+      {"in its first run", -1, 0, false},
+      {"after some slices", -1, 3, false},
+      {"with its creator waiting", 1, 2, false},
+      {"by an exception", -1, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitScheduler();
+    ResetProcessContextTable();
+    const SInt16 idle = StartProcess(Idle(), 1, 0, P("idle"), 0, kDefaultProcessKind);
+    int ran = 0;
+    bool endedSeenInside = false;
+    const SInt16 slot = StartProcess(
+        [&] {
+          for (int i = 0; i < c.slicesBefore; ++i) {
+            ++ran;
+            YieldProcess();
+          }
+          ClearWaitForStart();
+          endedSeenInside = CurrentProcessRecord() && !CurrentProcessRecord()->ended;
+          if (c.throws) throw std::runtime_error("escaped");
+        },
+        c.slice, 0, P("returns"), 0, kDefaultProcessKind);
+    ASSERT_EQ(slot, 2);
+    Walk(c.slicesBefore + 2);
+    EXPECT_EQ(ran, c.slicesBefore);
+    EXPECT_TRUE(endedSeenInside);
+    EXPECT_EQ(GetContextAt(slot), nullptr) << "the context outlived its entry";
+    ASSERT_NE(GetContextSlot(slot), nullptr);
+    EXPECT_TRUE(GetContextSlot(slot)->ended);
+    EXPECT_EQ(GetLiveContextCount(), 1);
+    for (SInt16 n = 1; n <= GetProcessCount(); ++n) {
+      const ProcessEntry* e = GetProcessEntry(n);
+      if (n == GetContextAt(idle)->processNumber) continue;
+      EXPECT_FALSE(e->alive);
+      EXPECT_EQ(e->fiber, nullptr) << "the fiber of the ended process was kept";
+      EXPECT_EQ(e->savedGlobals.processContext, nullptr);
+    }
+    // The scheduler goes on with the others, and the slot is taken again.
+    Walk(3);
+    EXPECT_EQ(StartProcess(Idle(), 1, 0, P("next"), 0, kDefaultProcessKind), slot);
+    EXPECT_EQ(GetLiveContextCount(), 2);
+  }
 }
 
 }  // namespace

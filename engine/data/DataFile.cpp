@@ -230,6 +230,10 @@ std::string StoredPath(const UInt8* entry) {
 }  // namespace
 
 void SetFindMovedSegmentsByName(bool on) { gFindMovedSegments = on; }
+
+OSErr ResolveDataSegmentPath(const std::string& storedPath, const FSRef& dataFile, FSRef* out) {
+  return ResolveSegmentPath(storedPath, dataFile, out);
+}
 DataFileHooks& DataFileIOHooks() { return gHooks; }
 
 OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count) {

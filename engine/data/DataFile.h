@@ -50,7 +50,11 @@ enum : SInt32 {
   kHdrVersion = 22,
   kHdrPrefsLength = 24,
   kHdrPrefsAddress = 28,
+  // 8 bytes naming this data file for its journal (0 until a journal first
+  // opened on it); a copy of the file keeps them, as its journal does.
+  kHdrIdentity = 56,
 };
+constexpr SInt32 kDataFileIdentitySize = 8;
 
 // Table header entry offsets (one 32-byte entry per table after the head).
 enum : SInt32 {
@@ -164,6 +168,10 @@ struct NewSegmentSpec {
 // A segment file missing at its stored path is looked for by name in the
 // data file's folder when this is on (off by default).
 void SetFindMovedSegmentsByName(bool on);
+// The file a segment path as stored in the segment table names: a full path
+// as it is, a relative one in the folder of dataFile (segment 1).
+[[nodiscard]] OSErr ResolveDataSegmentPath(const std::string& storedPath, const FSRef& dataFile,
+                                           FSRef* out);
 // Asked for segment n when its file cannot be opened; true with *file set
 // when someone found it (the interactive opening asks the user).
 using SegmentLocator = bool (*)(SInt32 segment, FSRef* file);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/DataFileTestSupport.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/ResetForTests.h"
@@ -112,8 +113,15 @@ TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {
       EXPECT_EQ(Stored(), std::string(":") + c.opened);
     }
     EXPECT_EQ(CloseDataSegments(), noErr);
-    for (const char* f : c.files)
+    // Each data file goes with its journal: the next case's file of the
+    // same name is another data file, which a journal left behind would
+    // stop from opening.
+    for (const char* f : c.files) {
       IgnoreError(FSDeleteObject(Ref(f)), "the file may well not be there");
+      FSRef journal;
+      ASSERT_EQ(JournalFileFor(Ref(f), &journal), noErr);
+      IgnoreError(FSDeleteObject(journal), "the file may well not be there");
+    }
     IgnoreError(FSDeleteObject(Ref("Base.Q7R")), "the file may well not be there");
     IgnoreError(FSDeleteObject(Ref("Other.Q7R")), "the file may well not be there");
   }

@@ -29,6 +29,9 @@ enum : OSErr {
   kErrFieldWithoutIndex = -9951,
   kErrNoUsableIndex = -9970,
   kErrDuplicateKey = -9998,  // a second equal key in a unique index
+  // The journal beside a data file was written for another data file: it is
+  // neither replayed nor changed, and the opening stops.
+  kErrJournalOfOtherFile = -10520,
 };
 
 // Record numbers: a table holds at most 4,096 pages of 4,096 numbers.

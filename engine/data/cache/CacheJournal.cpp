@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <unordered_map>
 
@@ -70,6 +71,7 @@ struct Journal {
   bool headUnsynced = false;     // the head too
   UInt64 headSequence = 0;       // the checkpoint sequence the head holds
   bool syncFailed = false;       // the next sync writes everything above first
+  UInt8 identity[kDataFileIdentitySize] = {};  // the data file's, in the head
 };
 
 // What the cache owes the open data file, with or without a journal.
@@ -243,18 +245,23 @@ void AppendRecord(SInt16 type, UInt64 sequence, const std::vector<UInt8>& payloa
   WriteBE32(r + length - 4, Crc32c(r, length - 4, gJournal.seed));
 }
 
+// The segments by number, each with its path as the segment table stores it
+// (none for segment 1: it is the data file being opened), so that recovery
+// finds them the way the opening does, relative to wherever the data file is.
 std::vector<UInt8> SegmentPayload() {
   gJournal.recordedSegments.clear();
   for (const DataSegmentDescriptor& d : DataFile().segments)
     gJournal.recordedSegments.push_back(d.file);
   std::vector<UInt8> p(4);
   WriteBE32(p.data(), UInt32(DataFile().segments.size()));
+  SInt16 number = 0;
   for (const DataSegmentDescriptor& d : DataFile().segments) {
-    const std::string path = FSRefGetColonPath(d.file);
+    const std::string path = ++number == 1 ? std::string() : d.path;
     const std::size_t at = p.size();
-    p.resize(at + 2 + path.size());
-    WriteBE16(p.data() + at, UInt16(path.size()));
-    std::memcpy(p.data() + at + 2, path.data(), path.size());
+    p.resize(at + 4 + path.size());
+    WriteBE16(p.data() + at, UInt16(number));
+    WriteBE16(p.data() + at + 2, UInt16(path.size()));
+    std::memcpy(p.data() + at + 4, path.data(), path.size());
   }
   return p;
 }
@@ -290,7 +297,8 @@ void SetEpoch(UInt64 epoch) {
   WriteBE16(head + 4, UInt16(kJournalVersion));
   WriteBE64(head + 8, checkpointSequence);
   WriteBE64(head + 16, gJournal.epoch);
-  WriteBE32(head + 28, Crc32c(head, 28));
+  std::memcpy(head + 24, gJournal.identity, kDataFileIdentitySize);
+  WriteBE32(head + 36, Crc32c(head, 36));
   gJournal.headSequence = checkpointSequence;
   gJournal.headUnsynced = true;
   SInt32 actual = 0;
@@ -529,6 +537,36 @@ void SpaceFreed(SInt32 address, SInt32 size) {
 // file opened. The journal left beside the file holds it.
 void DataFileClosed() { DiscardDataFileCache(); }
 
+// An identity no other data file is likely to have: random bits mixed with
+// the clock, never all zero.
+void MakeIdentity(UInt8* identity) {
+  std::random_device device;
+  UInt32 seconds = 0;
+  GetDateTime(&seconds);
+  const UInt64 value = (UInt64(device()) << 32 ^ device()) ^ (UInt64(seconds) << 16) ^
+                       UInt64(reinterpret_cast<std::uintptr_t>(&device));
+  WriteBE64(identity, value ? value : 1);
+}
+
+// The identity of the open data file when it is dataFile, made and written
+// to its header when it has none yet; durable before any journal names it,
+// so a journal never names an identity its data file lacks. Zero when
+// dataFile is not the open data file.
+[[nodiscard]] OSErr TakeDataFileIdentity(const FSRef& dataFile, UInt8* identity) {
+  std::memset(identity, 0, kDataFileIdentitySize);
+  const DataFileState& f = DataFile();
+  if (!f.open || f.segments.empty() || !(f.segments[0].file == dataFile)) return noErr;
+  std::memcpy(identity, f.header + kHdrIdentity, kDataFileIdentitySize);
+  if (std::any_of(identity, identity + kDataFileIdentitySize, [](UInt8 b) { return b != 0; }))
+    return noErr;
+  MakeIdentity(identity);
+  SetDataFileHeaderBytes(kHdrIdentity, identity, kDataFileIdentitySize);
+  if (OSErr err =
+          WriteDataWithin(MakeDataAddress(1, 0), kHdrIdentity, identity, kDataFileIdentitySize))
+    return err;
+  return FSFlushFork(f.segments[0].openFile);
+}
+
 }  // namespace
 
 void DiscardDataFileCache() {
@@ -583,6 +621,8 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   if (gJournal.open)
     IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
   Journal& j = gJournal;
+  UInt8 identity[kDataFileIdentitySize];
+  if (OSErr err = TakeDataFileIdentity(dataFile, identity)) return Result(err);
   FSRef ref;
   if (OSErr err = JournalFileFor(dataFile, &ref)) return Result(err);
   const bool created = FSRefExists(ref) != noErr;
@@ -598,16 +638,17 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   IgnoreError(FSGetForkSize(file, &size),
               "a size that cannot be read stays 0, as for an empty journal");
   UInt64 epoch = 0;
-  if (FSReadFork(file, fsFromStart, 0, kJournalHeadSize, head, &got) == noErr &&
-      platform::ReadBE32(head) == UInt32(kJournalMagic) &&
-      platform::ReadBE32(head + 28) == Crc32c(head, 28))
-    epoch = platform::ReadBE64(head + 16);
+  JournalHead old;
+  IgnoreError(FSReadFork(file, fsFromStart, 0, kJournalHeadSize, head, &got),
+              "a head that cannot be read fails the check below, as none at all");
+  if (ReadJournalHead(head, got, &old)) epoch = old.epoch;
   UInt32 seconds = 0;
   GetDateTime(&seconds);
   j = Journal{};
   j.ref = ref;
   j.file = file;
   j.open = true;
+  std::memcpy(j.identity, identity, kDataFileIdentitySize);
   j.reserved = size;
   j.needFullSync = true;
   // Commits made before the journal opened are not in it.
@@ -903,6 +944,27 @@ OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate) {
 }
 
 SInt64 JournalFileSize() { return gJournal.fileEnd; }
+
+bool ReadJournalHead(const UInt8* b, SInt64 size, JournalHead* head) {
+  static_assert(sizeof head->identity == kDataFileIdentitySize);
+  *head = JournalHead{};
+  if (size < kJournalHeadSizeV1 || platform::ReadBE32(b) != UInt32(kJournalMagic)) return false;
+  const SInt16 version = SInt16(platform::ReadBE16(b + 4));
+  if (version == kJournalVersionV1) {
+    if (platform::ReadBE32(b + 28) != Crc32c(b, 28)) return false;
+    head->size = kJournalHeadSizeV1;
+  } else if (version == kJournalVersion) {
+    if (size < kJournalHeadSize || platform::ReadBE32(b + 36) != Crc32c(b, 36)) return false;
+    head->size = kJournalHeadSize;
+    std::memcpy(head->identity, b + 24, kDataFileIdentitySize);
+  } else {
+    return false;
+  }
+  head->version = version;
+  head->checkpoint = platform::ReadBE64(b + 8);
+  head->epoch = platform::ReadBE64(b + 16);
+  return true;
+}
 
 UInt32 JournalEpochSeed(UInt64 epoch) {
   UInt8 bytes[8];

@@ -14,19 +14,13 @@
 // Steps are kept per process (the running process's context), so steps of
 // processes that yield in between never mix.
 //
-// File layout (big-endian): a 32-byte head ('Q7WJ', int16 version 1, int16 0,
-// int64 sequence of the last checkpoint, int64 epoch, 4 zero bytes, CRC-32C
-// of the first 28 bytes); then records: int32 record length, int16 type,
-// int16 0, int64 sequence, the payload, CRC-32C of everything before it
-// started from the epoch's seed; a zero length word ends the records. The
-// file keeps room beyond them (grown in steps) so a sync rarely changes its
-// size; when the journal starts again the epoch changes, so records left
-// behind from an earlier epoch fail their CRC and are never read as new.
-//   type 1 commit: int32 range count; per range int32 block address, int32
-//          offset, int32 length, the bytes.
-//   type 2 segments: int32 count; per segment int16 length, colon path.
-//   type 3 checkpoint: no payload; every record up to its sequence is in
-//          the segments.
+// The journal belongs to one data file, wherever that file is: its head
+// carries the identity stored in the data file's header (made when the first
+// journal opens on the file), and its segments are named by number (1 is the
+// data file itself, the others as its segment table stores them), never by
+// where they were when the journal was written. So a copied folder recovers
+// into the copy, and a journal found beside another data file is refused.
+// The byte layout and the reader's rules: docs/formats/journal.md.
 //
 // The cache owes the open data file, journal or not: the dirty blocks placed
 // in it, the pending writes outside blocks, and the space freed by steps not
@@ -41,9 +35,13 @@
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
-constexpr SInt32 kJournalHeadSize = 32;
+constexpr SInt32 kJournalHeadSize = 40;
 constexpr OSType kJournalMagic = 'Q7WJ';
-constexpr SInt16 kJournalVersion = 1;
+constexpr SInt16 kJournalVersion = 2;
+// The first layout: a 32-byte head without an identity, segments named by
+// full path. Still replayed when found, for the data file at that path only.
+constexpr SInt32 kJournalHeadSizeV1 = 32;
+constexpr SInt16 kJournalVersionV1 = 1;
 constexpr OSType kJournalFileType = 'Q7WJ';
 enum : SInt16 {
   kJournalCommit = 1,
@@ -56,6 +54,17 @@ constexpr SInt32 kJournalRecordOverhead = 4 + 2 + 2 + 8 + 4;
 constexpr SInt64 kJournalRoomStep = 1 << 20;
 // The CRC seed of an epoch's records.
 UInt32 JournalEpochSeed(UInt64 epoch);
+
+// A journal's head as read from its first bytes.
+struct JournalHead {
+  SInt16 version = 0;     // kJournalVersion or kJournalVersionV1
+  SInt32 size = 0;        // where the records start
+  UInt64 checkpoint = 0;  // sequence of the last checkpoint
+  UInt64 epoch = 0;
+  UInt8 identity[8] = {};  // the data file's (zero in the first layout)
+};
+// False when the bytes hold no intact head of a version this program reads.
+bool ReadJournalHead(const UInt8* bytes, SInt64 size, JournalHead* head);
 
 // The journal's file beside a data file: its name with the last extension
 // replaced by ".Q7W" (added when it has none).

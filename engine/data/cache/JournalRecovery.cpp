@@ -1,14 +1,18 @@
 #include "engine/data/cache/JournalRecovery.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/data/DataAddress.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/Crc32c.h"
 #include "platform/Endian.h"
+#include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
 
 namespace {
@@ -37,15 +41,78 @@ OSErr Result(OSErr err) {
   return noErr;
 }
 
-// The segments being written, opened on first use.
+// The data file's header as it is on disk (before the replay): what the
+// journal's identity is checked against. False when it cannot be read.
+bool ReadDataFileHeader(const FSRef& dataFile, UInt8 header[kDataFileHeaderSize]) {
+  SInt16 file = 0;
+  if (FSOpenFork(dataFile, fsRdPerm, &file) != noErr) return false;
+  SInt32 actual = 0;
+  const OSErr err = FSReadFork(file, fsFromStart, 0, kDataFileHeaderSize, header, &actual);
+  IgnoreError(FSCloseFork(file), "read-only: the read's result decides");
+  return err == noErr && actual == kDataFileHeaderSize;
+}
+
+// One entry of a segments record: the segment's number and its path (as the
+// segment table stores it; a full colon path in the first layout).
+struct SegmentName {
+  SInt32 number;
+  std::string path;
+};
+
+std::vector<SegmentName> ParseSegments(const UInt8* p, SInt64 length, SInt16 version) {
+  std::vector<SegmentName> names;
+  if (length < 4) return names;
+  const UInt32 count = ReadBE32(p);
+  const SInt64 fixed = version == kJournalVersionV1 ? 2 : 4;  // the words before the path
+  SInt64 at = 4;
+  for (UInt32 i = 0; i < count && at + fixed <= length; ++i) {
+    const SInt32 number = version == kJournalVersionV1 ? SInt32(i + 1) : ReadBE16(p + at);
+    const UInt16 n = ReadBE16(p + at + fixed - 2);
+    if (at + fixed + n > length) break;
+    names.push_back({number, std::string(reinterpret_cast<const char*>(p + at + fixed), n)});
+    at += fixed + n;
+  }
+  return names;
+}
+
+// The segments of the data file being opened, written by number and opened
+// on first use: segment 1 is that file, segment n the file its path names
+// (relative to the data file's folder when stored so; moved beside the data
+// file when it is no longer there), and only when the file begins with n.
 class SegmentWriter {
  public:
+  SegmentWriter(const FSRef& dataFile, bool nativeOrder)
+      : dataFile_(dataFile), nativeOrder_(nativeOrder) {}
   ~SegmentWriter() {
     for (auto& [n, file] : open_) IgnoreError(FSCloseFork(file), "a destructor has no one to tell");
   }
-  void SetPaths(std::vector<std::string> paths) { paths_ = std::move(paths); }
+  SegmentWriter(const SegmentWriter&) = delete;
+  SegmentWriter& operator=(const SegmentWriter&) = delete;
 
-  OSErr Write(SInt32 address, SInt64 offset, const UInt8* bytes, SInt32 length) {
+  // A later list may give a number another file (a segment removed and the
+  // ones after it renumbered): a file opened under the old list is made
+  // durable and closed, to be opened again by its new name when needed.
+  [[nodiscard]] OSErr SetSegments(std::vector<SegmentName> names, bool fullPaths) {
+    OSErr err = noErr;
+    for (auto it = open_.begin(); it != open_.end();) {
+      const std::string* was = PathOf(it->first);
+      const auto same = [&](const SegmentName& s) {
+        return s.number == it->first && was && *was == s.path;
+      };
+      if (it->first == 1 || std::any_of(names.begin(), names.end(), same)) {
+        ++it;
+        continue;
+      }
+      if (OSErr flushed = FSFlushFork(it->second); err == noErr) err = flushed;
+      if (OSErr closed = FSCloseFork(it->second); err == noErr) err = closed;
+      it = open_.erase(it);
+    }
+    names_ = std::move(names);
+    fullPaths_ = fullPaths;
+    return err;
+  }
+
+  [[nodiscard]] OSErr Write(SInt32 address, SInt64 offset, const UInt8* bytes, SInt32 length) {
     const SInt32 segment = SegmentOfAddress(address);
     SInt16 file = 0;
     if (OSErr err = FileOf(segment, &file)) return err;
@@ -59,10 +126,31 @@ class SegmentWriter {
       *file = it->second;
       return noErr;
     }
-    if (segment < 1 || segment > SInt32(paths_.size())) return kErrBadSegment;
-    FSRef ref;
-    if (OSErr err = FSMakeRefFromColonPath(paths_[std::size_t(segment - 1)], &ref)) return err;
+    const std::string* path = PathOf(segment);
+    if (!path) return kErrBadSegment;
+    FSRef ref = dataFile_;
+    if (segment != 1) {
+      if (OSErr err = fullPaths_ ? FSMakeRefFromColonPath(*path, &ref)
+                                 : ResolveDataSegmentPath(*path, dataFile_, &ref))
+        return err;
+      FSRef beside;
+      if (FSRefExists(ref) != noErr && FSGetParentRef(dataFile_, &beside) == noErr &&
+          FSMakeChildRef(beside, FSRefGetName(ref), &beside) == noErr &&
+          FSRefExists(beside) == noErr)
+        ref = beside;
+    }
     if (OSErr err = FSOpenFork(ref, fsRdWrPerm, file)) return err;
+    if (segment != 1) {
+      UInt8 word[2] = {};
+      SInt32 actual = 0;
+      IgnoreError(FSReadFork(*file, fsFromStart, 0, 2, word, &actual),
+                  "a short or failed read leaves the word wrong, refused below");
+      const UInt16 number = nativeOrder_ ? ReadBE16(word) : UInt16(word[1] << 8 | word[0]);
+      if (actual != 2 || SInt32(number) != segment) {
+        IgnoreError(FSCloseFork(*file), "the file is refused; nothing was written to it");
+        return kErrBadSegment;
+      }
+    }
     open_[segment] = *file;
     return noErr;
   }
@@ -73,23 +161,18 @@ class SegmentWriter {
   }
 
  private:
-  std::vector<std::string> paths_;
+  const std::string* PathOf(SInt32 segment) const {
+    for (const SegmentName& s : names_)
+      if (s.number == segment) return &s.path;
+    return nullptr;
+  }
+
+  FSRef dataFile_;
+  bool nativeOrder_;
+  std::vector<SegmentName> names_;
+  bool fullPaths_ = false;
   std::map<SInt32, SInt16> open_;
 };
-
-std::vector<std::string> ParseSegments(const UInt8* p, SInt64 length) {
-  std::vector<std::string> paths;
-  if (length < 4) return paths;
-  const UInt32 count = ReadBE32(p);
-  SInt64 at = 4;
-  for (UInt32 i = 0; i < count && at + 2 <= length; ++i) {
-    const UInt16 n = ReadBE16(p + at);
-    if (at + 2 + n > length) break;
-    paths.emplace_back(reinterpret_cast<const char*>(p + at + 2), n);
-    at += 2 + n;
-  }
-  return paths;
-}
 
 }  // namespace
 
@@ -101,22 +184,20 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
   if (OSErr err = JournalFileFor(dataFile, &ref)) return Result(err);
   if (FSRefExists(ref) != noErr) return Result(noErr);
   r.journalFound = true;
-  SInt16 journal = 0;
-  if (OSErr err = FSOpenFork(ref, fsRdWrPerm, &journal)) return Result(err);
+  // Read-only until the journal is known to be this file's.
   std::vector<UInt8> bytes;
-  OSErr err = ReadWhole(journal, &bytes);
-  if (err != noErr) {
-    IgnoreError(FSCloseFork(journal), "cleaning up after a failure the caller hears");
-    return Result(err);
+  {
+    SInt16 journal = 0;
+    if (OSErr err = FSOpenFork(ref, fsRdPerm, &journal)) return Result(err);
+    OSErr err = ReadWhole(journal, &bytes);
+    IgnoreError(FSCloseFork(journal), "read-only: the read's result decides");
+    if (err != noErr) return Result(err);
   }
   const SInt64 size = SInt64(bytes.size());
   const UInt8* b = bytes.data();
-  if (size < kJournalHeadSize || ReadBE32(b) != UInt32(kJournalMagic) ||
-      ReadBE16(b + 4) != UInt16(kJournalVersion) || ReadBE32(b + 28) != Crc32c(b, 28)) {
-    IgnoreError(FSCloseFork(journal), "cleaning up after a failure the caller hears");
+  JournalHead head;
+  if (!ReadJournalHead(b, size, &head))
     return Result(noErr);  // not usable: the opening decides as without one
-  }
-  r.usable = true;
 
   // First pass: the last checkpoint, so that records it covers are skipped.
   struct Record {
@@ -126,18 +207,19 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
     SInt64 length;
   };
   std::vector<Record> records;
-  UInt64 checkpoint = ReadBE64(b + 8);
-  const UInt32 seed = JournalEpochSeed(ReadBE64(b + 16));
-  for (SInt64 at = kJournalHeadSize; at < size;) {
+  UInt64 checkpoint = head.checkpoint;
+  const UInt32 seed = JournalEpochSeed(head.epoch);
+  bool tornTail = false;
+  for (SInt64 at = head.size; at < size;) {
     if (size - at < 4) {
-      r.tornTail = true;
+      tornTail = true;
       break;
     }
     const SInt64 length = ReadBE32(b + at);
     if (length == 0) break;  // the end of the records
     if (length < kJournalRecordOverhead || length > size - at ||
         ReadBE32(b + at + length - 4) != Crc32c(b + at, std::size_t(length - 4), seed)) {
-      r.tornTail = true;
+      tornTail = true;
       break;
     }
     Record rec{SInt16(ReadBE16(b + at + 4)), ReadBE64(b + at + 8), at + 16,
@@ -147,12 +229,54 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
     at += length;
   }
 
-  SegmentWriter segments;
+  // Whose journal it is: the identity in its head must be the data file's;
+  // a journal of the first layout must name this very file as segment 1.
+  UInt8 header[kDataFileHeaderSize] = {};
+  const bool haveHeader = ReadDataFileHeader(dataFile, header);
+  bool ours = false;
+  if (head.version == kJournalVersionV1) {
+    ours = true;
+    for (const Record& rec : records) {
+      if (rec.type != kJournalSegments) continue;
+      const std::vector<SegmentName> names =
+          ParseSegments(b + rec.payload, rec.length, head.version);
+      FSRef first;
+      ours = !names.empty() && FSMakeRefFromColonPath(names[0].path, &first) == noErr &&
+             first == dataFile;
+      break;
+    }
+  } else {
+    ours =
+        haveHeader && std::memcmp(header + kHdrIdentity, head.identity, kDataFileIdentitySize) == 0;
+  }
+  if (!ours) {
+    // One that holds nothing to replay (a clean close before the data file
+    // was replaced) is no one's loss: the opening goes on, and the journal
+    // opened next starts it afresh.
+    const bool owed = std::any_of(records.begin(), records.end(), [&](const Record& rec) {
+      return rec.type == kJournalCommit && rec.sequence > checkpoint;
+    });
+    if (!owed) return Result(noErr);
+    r.refused = true;
+    platform::Log(platform::LogLevel::kWarning,
+                  "the journal " + FSRefGetColonPath(ref) +
+                      " was written for another data file than " + FSRefGetColonPath(dataFile) +
+                      "; both are left as they are (move the journal away to open the file "
+                      "without it)");
+    return Result(kErrJournalOfOtherFile);
+  }
+  r.usable = true;
+  r.tornTail = tornTail;
+
+  SegmentWriter segments(dataFile, !haveHeader || SInt32(ReadBE32(header)) == -1);
   bool haveSegments = false;
+  OSErr err = noErr;
   for (const Record& rec : records) {
     const UInt8* p = b + rec.payload;
     if (rec.type == kJournalSegments) {
-      segments.SetPaths(ParseSegments(p, rec.length));
+      if ((err = segments.SetSegments(ParseSegments(p, rec.length, head.version),
+                                      head.version == kJournalVersionV1)) != noErr)
+        return Result(err);
       haveSegments = true;
       continue;
     }
@@ -167,10 +291,7 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
       const SInt32 offset = SInt32(ReadBE32(p + at + 4));
       const SInt32 length = SInt32(ReadBE32(p + at + 8));
       if (length < 0 || offset < 0 || length > rec.length - at - 12) break;
-      if ((err = segments.Write(address, offset, p + at + 12, length)) != noErr) {
-        IgnoreError(FSCloseFork(journal), "cleaning up after a failure the caller hears");
-        return Result(err);
-      }
+      if ((err = segments.Write(address, offset, p + at + 12, length)) != noErr) return Result(err);
       ++r.rangesReplayed;
       at += 12 + length;
     }
@@ -191,12 +312,11 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
       }
     }
     if (err == noErr) err = segments.SyncAll();
-    if (err != noErr) {
-      IgnoreError(FSCloseFork(journal), "cleaning up after a failure the caller hears");
-      return Result(err);
-    }
+    if (err != noErr) return Result(err);
   }
   // Everything is in the segments: the journal starts empty.
+  SInt16 journal = 0;
+  if ((err = FSOpenFork(ref, fsRdWrPerm, &journal)) != noErr) return Result(err);
   err = FSSetForkSize(journal, fsFromStart, 0);
   if (err == noErr) err = FSFlushFork(journal);
   if (OSErr closed = FSCloseFork(journal); err == noErr) err = closed;

@@ -9,6 +9,16 @@
 //
 // Without a usable journal nothing is touched, and a state word of 5 to 7 is
 // left for the opening to refuse as before.
+//
+// The journal is replayed only into the data file it belongs to (the
+// identity in its head equals the one in the data file's header), with its
+// segments found from that file's place. A journal of the first layout,
+// written by an earlier version of this program, names its files by full
+// path: it is replayed when it names the data file being opened as its
+// segment 1 (its crash is then recovered as that version would have), and
+// refused otherwise. A journal of another data file that holds nothing to
+// replay (its file was closed cleanly, then replaced) is left alone and
+// does not stop the opening.
 #pragma once
 
 #include "platform/Files.h"
@@ -21,10 +31,13 @@ struct JournalRecoveryReport {
   SInt32 rangesReplayed = 0;
   bool tornTail = false;    // a damaged or partial record ended the replay
   bool stateReset = false;  // a state word of 5 to 7 went back to 0
+  bool refused = false;     // owed changes to another data file: left untouched
 };
 
 // Replays the journal of the data file whose segment 1 is dataFile. noErr
-// when there is nothing to do or the replay succeeded; a file error when a
-// segment could not be written (the journal then stays for the next try).
+// when there is nothing to do or the replay succeeded; kErrJournalOfOtherFile
+// when the journal beside it belongs to another data file (nothing is
+// written, neither file changes); a file error when a segment could not be
+// written (the journal then stays for the next try).
 [[nodiscard]] OSErr RecoverDataFileJournal(const FSRef& dataFile,
                                            JournalRecoveryReport* report = nullptr);

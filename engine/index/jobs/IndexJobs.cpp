@@ -201,6 +201,7 @@ void UndoBuild(SInt32 index, FieldDescriptor* field) {
     if ((r & 255) == 255) {
       if (IndexJobHooks().progress) IndexJobHooks().progress(r + 1, slots);
       EngineYield();
+      if (auto asked = IndexJobHooks().endRequested; asked && asked()) gStopRunning = true;
       if (gStopRunning) break;
     }
   }
@@ -354,7 +355,8 @@ UInt8& BackgroundIndexWaitFlag() { return gBackgroundWait; }
 
 OSErr RunIndexJobs() {
   OSErr first = noErr;
-  while (!gQueue.empty() && !gHasRunning) {
+  const auto asked = IndexJobHooks().endRequested;
+  while (!gQueue.empty() && !gHasRunning && !(asked && asked())) {
     gRunning = gQueue.front();
     gQueue.pop_front();
     gHasRunning = true;

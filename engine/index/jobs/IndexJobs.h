@@ -86,13 +86,18 @@ struct IndexJobServices {
   void (*progress)(SInt32 done, SInt32 total) = nullptr;
   // Bytes a build sorts in memory before it spills runs to a file.
   SInt64 sortBudget = SInt64(64) << 20;
+  // True when the running process has been asked to end (the quit): a
+  // running build stops and is undone, and queued jobs wait (the next
+  // opening queues what is still missing). Null: never.
+  bool (*endRequested)() = nullptr;
 };
 IndexJobServices& IndexJobHooks();
 
 // Runs queued jobs in the calling process until the queue is empty; the
 // first error is returned (the failed job is dropped, the others run).
 [[nodiscard]] OSErr RunIndexJobs();
-// The body of the background index process.
+// The body of the background index process: runs the queue, then returns,
+// and with its return the process and its context end.
 void BackgroundIndexProcess();
 // Connects re-indexing at opening (queue builds, queue deletions) to these jobs.
 void InstallIndexJobServices();

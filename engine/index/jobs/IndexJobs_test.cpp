@@ -172,6 +172,33 @@ TEST_F(IndexJobsTest, DeletionOrCancellationStopsARunningBuild) {
   EXPECT_EQ(QueuedIndexJobCount(), 0);
 }
 
+// A process asked to end (the quit) stops its running build, which is
+// undone, and leaves the queued jobs waiting; asked no more, it runs them.
+TEST_F(IndexJobsTest, ABuildStopsWhenItsProcessIsAskedToEnd) {
+  static bool asked;
+  asked = false;
+  IndexJobHooks().endRequested = [] { return asked; };
+  IndexJobHooks().progress = [](SInt32 done, SInt32 total) {
+    if (done < total) asked = true;
+  };
+  QueueIndexBuild(people_, {2}, 0, 50, false);
+  QueueIndexBuild(people_, {3}, 0, 50, false);
+  ASSERT_EQ(RunIndexJobs(), noErr);
+  FieldDescriptor d = S().Field(2);
+  EXPECT_EQ(d.IndexNumber(), -1);
+  EXPECT_TRUE(d.IsIndexMissing());
+  for (SInt32 i = 1; i <= IndexCount(); ++i) EXPECT_TRUE(IndexDescriptor(i).IsFree()) << i;
+  EXPECT_EQ(DataFile().header[kHdrState], 0);
+  EXPECT_EQ(QueuedIndexJobCount(), 1) << "the next job was started";
+
+  asked = false;
+  IndexJobHooks().progress = nullptr;
+  QueueIndexBuild(people_, {2}, 0, 50, false);
+  ASSERT_EQ(RunIndexJobs(), noErr);
+  EXPECT_EQ(QueuedIndexJobCount(), 0);
+  ExpectIdIndexComplete();
+}
+
 TEST_F(IndexJobsTest, AnInterruptedBuildLeavesStateThreeAndIsBuiltAgainAtOpening) {
   for (const bool unique : {false, true}) {
     SCOPED_TRACE(unique ? "unique" : "not unique");
