@@ -27,6 +27,10 @@ run_config() {
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   local rc=0
+  # Executables run whole (label whole-executable) leave their cases' results
+  # here; CTest counts each of them as one test.
+  local results=$dir/gtest-results
+  rm -rf "$results"
   ctest --test-dir "$dir" -j "$jobs" --timeout 300 2>&1 | tee "$log" || rc=$?
   [ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
   local line total bad
@@ -34,6 +38,21 @@ run_config() {
   if [ -n "$line" ]; then
     bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    local whole
+    whole=$(ctest --test-dir "$dir" -N -L whole-executable | sed -nE 's/^Total Tests: ([0-9]+)/\1/p')
+    if [ "${whole:-0}" -gt 0 ]; then
+      # Each executable's passing or failing stays in bad and total; its cases
+      # are counted from its results (a crash that wrote none counts one).
+      local counted
+      counted=$(python3 scripts/gtest-counts "$results")
+      passed=$((passed + ${counted% *}))
+      failed=$((failed + ${counted#* }))
+      local failing_whole
+      failing_whole=$(grep -cE '^[[:space:]]*[0-9]+ - [A-Za-z0-9_]+_tests \(' "$log" || true)
+      bad=$((bad - failing_whole))
+      total=$((total - whole))
+      [ "$failing_whole" -eq 0 ] || [ "${counted#* }" -gt 0 ] || failed=$((failed + failing_whole))
+    fi
     passed=$((passed + total - bad))
     failed=$((failed + bad))
   else
@@ -45,9 +64,13 @@ run_config() {
 echo "== plain build (Debug, with the benchmarks)"
 run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=ON
 
+# Here each test executable runs once with all its cases: under the
+# sanitizers loading an executable costs more than most cases, and the plain
+# run above already runs every case in a process of its own.
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DQ7_SANITIZE=ON -DQ7_BUILD_BENCH=OFF
+  run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DQ7_SANITIZE=ON -DQ7_BUILD_BENCH=OFF \
+  -DQ7_TEST_PROCESS_PER_CASE=OFF
 
 echo "$passed passed, $failed failed"
 exit "$status"

@@ -21,6 +21,53 @@ function(q7_header_dir target out_var)
   set(${out_var} ${dir} PARENT_SCOPE)
 endfunction()
 
+# q7_test_pch()
+#
+# Every test file parses the GoogleTest headers, which cost more than most test
+# files themselves. One precompiled header of them (and of the standard headers
+# most tests include) is built once per configuration and reused by every test
+# executable through q7_use_test_pch.
+function(q7_test_pch)
+  file(WRITE ${CMAKE_BINARY_DIR}/q7_test_pch.cpp "// precompiled test headers\n")
+  add_library(q7_test_pch OBJECT ${CMAKE_BINARY_DIR}/q7_test_pch.cpp)
+  target_link_libraries(q7_test_pch PRIVATE GTest::gtest Boost::context)
+  target_precompile_headers(q7_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <cstdint> <cstring> <functional> <map> <memory> <set> <string>
+    <vector>)
+endfunction()
+
+function(q7_use_test_pch target)
+  target_precompile_headers(${target} REUSE_FROM q7_test_pch)
+endfunction()
+
+# q7_add_gtests(<test executable> <environment list>)
+#
+# Links GoogleTest's main and the shared precompiled header into a test
+# executable and registers it with CTest, run with the given environment.
+# With Q7_TEST_PROCESS_PER_CASE (the default) CTest runs each case as a process
+# of its own, found by listing the executable before the run, so every case
+# starts from a fresh process. Without it CTest runs each executable once,
+# all its cases in one process (so they also show they leave nothing behind
+# that the next case trips on); GoogleTest writes each executable's results
+# to <build>/gtest-results/<executable>.xml, where ./test.sh counts the cases.
+# Under the sanitizers loading an executable costs far more than most cases.
+function(q7_add_gtests exe environment)
+  target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+  q7_use_test_pch(${exe})
+  if(Q7_TEST_PROCESS_PER_CASE)
+    # The environment goes through `env` as the tests' launcher: a list given to
+    # gtest_discover_tests as PROPERTIES ENVIRONMENT keeps only its first entry.
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "env;${environment}")
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  else()
+    add_test(NAME ${exe} COMMAND ${exe})
+    set_tests_properties(${exe} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/gtest-results/"
+      LABELS whole-executable
+      TIMEOUT 3000)
+  endif()
+endfunction()
+
 # q7_module(<target> [DEPS <libraries>...] [TEST_DEPS <libraries>...])
 #
 # One static library per subsystem folder: every *.cpp of the calling folder
@@ -55,14 +102,9 @@ function(q7_module target)
 
   if(Q7_BUILD_TESTS AND test_sources)
     add_executable(${target}_tests ${test_sources})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${Q7M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${target}_tests PRIVATE ${target} ${Q7M_TEST_DEPS} GTest::gtest GTest::gmock)
     # Tests run with fixed time zone and locale so dates and numbers print the same everywhere.
-    # The environment goes through `env` as the tests' launcher: a list given to
-    # gtest_discover_tests as PROPERTIES ENVIRONMENT keeps only its first entry.
-    set_target_properties(${target}_tests PROPERTIES CROSSCOMPILING_EMULATOR
-      "env;TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR};Q7_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Server.rsrc;Q7_FRAMEWORK_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Framework.rsrc")
-    gtest_discover_tests(${target}_tests
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60)
+    q7_add_gtests(${target}_tests
+      "TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR};Q7_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Server.rsrc;Q7_FRAMEWORK_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Framework.rsrc")
   endif()
 endfunction()
