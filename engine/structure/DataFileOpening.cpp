@@ -290,7 +290,17 @@ bool AddDataSegment() {
   if (!DataFile().open || SInt32(DataFile().segments.size()) >= kMaxSegments) return false;
   FSRef path;
   if (NewSegmentFilePath(SInt32(DataFile().segments.size()), &path) != noErr) return false;
-  if (OSErr err = AddDataSegmentFile(path, 0)) {
+  OSErr err = noErr;
+  {
+    // The new segment table and the header pointing to it commit with the
+    // allocation that takes the table's block, as one step; the new file's
+    // own structures are written before that, while nothing names it.
+    EngineStep step;
+    DataFileWritesJoinStep join;
+    err = AddDataSegmentFile(path, 0);
+  }
+  if (err == noErr) err = WaitForDurableCommit(RunningProcessLastCommit());
+  if (err != noErr) {
     Alert(180, {3}, FSRefGetColonPath(path));
     LastFileError() = err;
     return false;

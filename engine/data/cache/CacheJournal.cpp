@@ -736,6 +736,35 @@ EngineStep::~EngineStep() {
   gStepKeyOverride = saved;
 }
 
+namespace {
+
+// Segments 1..this take part in a DataFileWritesJoinStep scope (0: none open).
+SInt32 gJoinedSegments = 0;
+
+[[nodiscard]] OSErr JoinWrite(SInt32 address, const void* data, SInt32 count) {
+  if (SegmentOfAddress(address) <= gJoinedSegments) return InterceptWrite(address, data, count);
+  DataFileHooks& hooks = DataFileIOHooks();
+  const DataWriteInterceptor saved = hooks.interceptWrite;
+  hooks.interceptWrite = nullptr;
+  const OSErr err = WriteDataAt(address, data, count);
+  hooks.interceptWrite = saved;
+  return err;
+}
+
+}  // namespace
+
+DataFileWritesJoinStep::DataFileWritesJoinStep()
+    : savedInterceptor_(DataFileIOHooks().interceptWrite), savedSegments_(gJoinedSegments) {
+  AttachCacheToDataFile();
+  gJoinedSegments = SInt32(DataFile().segments.size());
+  DataFileIOHooks().interceptWrite = JoinWrite;
+}
+
+DataFileWritesJoinStep::~DataFileWritesJoinStep() {
+  DataFileIOHooks().interceptWrite = savedInterceptor_;
+  gJoinedSegments = savedSegments_;
+}
+
 UInt64 RunningProcessLastCommit() {
   const auto& m = O().lastCommit;
   auto it = m.find(RunningProcessKey());
