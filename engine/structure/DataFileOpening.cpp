@@ -315,6 +315,9 @@ bool AddDataSegment() {
     EngineStep step;
     DataFileWritesJoinStep join;
     err = AddDataSegmentFile(path, 0);
+    // The file and its name are durable before the table that names it.
+    if (err == noErr) err = FSFlushFork(DataFile().segments.back().openFile);
+    if (err == noErr) err = FSSyncParentFolder(path);
   }
   if (err == noErr) err = WaitForDurableCommit(RunningProcessLastCommit());
   if (err != noErr) {

@@ -82,14 +82,15 @@ class StructureCrashTest : public DataFileTest {
   }
 
   // The child's whole life: never returns.
-  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites) {
+  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites, platform::sim::CrashMode mode) {
     AddTables(1);
     if (FormatOne() != noErr || CloseDataSegments() != noErr || Open() != noErr) _exit(4);
     if (!CacheJournalIsOpen()) _exit(5);
     if (MatchDataFileToStructure(false) != noErr) _exit(6);
     SendToParent(fd, Message{kDurable, 0});
     platform::sim::ResetFileHooks();
-    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
+    if (crashAfterWrites > 0)
+      platform::sim::EndProcessAfterWrites(crashAfterWrites, mode, UInt32(crashAfterWrites));
     AddTables(2);
     if (MatchDataFileToStructure(false) != noErr) _exit(7);
     SendToParent(fd, Message{kDurable, 1});
@@ -109,11 +110,12 @@ class StructureCrashTest : public DataFileTest {
     bool exitedNormally = false;
   };
 
-  Outcome RunCase(SInt32 crashAfterWrites) {
+  Outcome RunCase(SInt32 crashAfterWrites,
+                  platform::sim::CrashMode mode = platform::sim::CrashMode::kProcessDeath) {
     OpenTableStructures().Clear();
     RemoveFiles();
     const ChildRun<Message> run =
-        RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites); });
+        RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites, mode); });
     Outcome out;
     for (const Message& m : run.messages) {
       if (m.kind == kDurable) out.lastDurable = m.value;
@@ -178,19 +180,26 @@ TEST_F(StructureCrashTest, EveryWriteOfTheStructureChangesLeavesOneWholeState) {
   ASSERT_GT(full.totalWrites, 4);
   EXPECT_EQ(Verify(full), kStateCount - 1);
 
-  std::vector<int> seen(kStateCount, 0);
-  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
-    SCOPED_TRACE("killed after write " + std::to_string(n));
-    const Outcome out = RunCase(n);
-    const int state = Verify(out);
-    if (state >= 0) ++seen[size_t(state)];
-    if (HasFailure()) break;
+  using platform::sim::CrashMode;
+  for (CrashMode mode : {CrashMode::kProcessDeath, CrashMode::kPowerLoss}) {
+    const char* name = mode == CrashMode::kPowerLoss ? "power loss" : "process death";
+    SCOPED_TRACE(name);
+    std::vector<int> seen(kStateCount, 0);
+    for (SInt32 n = 1; n <= full.totalWrites; ++n) {
+      SCOPED_TRACE("crash after write " + std::to_string(n));
+      const int state = Verify(RunCase(n, mode));
+      if (state >= 0) ++seen[size_t(state)];
+      if (HasFailure()) break;
+    }
+    std::printf("structure crash matrix: %d crash points (%s)\n", full.totalWrites, name);
+    // The matrix reached every state after a change, so every change was
+    // crashed inside. (The first write after the start is the journal's
+    // record of the first change: state 0 never survives it.) After a power
+    // loss an unsynced record may survive as well, so a state can be
+    // skipped there.
+    const int reached = int(std::count_if(seen.begin(), seen.end(), [](int k) { return k > 0; }));
+    EXPECT_GE(reached, mode == CrashMode::kPowerLoss ? 2 : kStateCount - 1);
   }
-  std::printf("structure crash matrix: %d crash points (process death)\n", full.totalWrites);
-  // The matrix reached every state after a change, so every change was
-  // crashed inside. (The first write after the start is the journal's
-  // record of the first change: state 0 never survives it.)
-  for (int s = 1; s < kStateCount; ++s) EXPECT_GT(seen[size_t(s)], 0) << "state " << s;
 }
 
 }  // namespace

@@ -93,12 +93,13 @@ class StructureWriteBackCrashTest : public DataFileTest {
   }
 
   // The child's whole life: never returns.
-  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites) {
+  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites, platform::sim::CrashMode mode) {
     if (!MakeStartingFile()) _exit(4);
     const SInt16 ref = OpenPseudoResFile(path_, false);
     if (ref == 0) _exit(5);
     platform::sim::ResetFileHooks();
-    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
+    if (crashAfterWrites > 0)
+      platform::sim::EndProcessAfterWrites(crashAfterWrites, mode, UInt32(crashAfterWrites));
     const Contents one = Expected(1);
     Put('RSRC', 1, one.at({'RSRC', 1}));
     Put('RSRC', 7, one.at({'RSRC', 7}));
@@ -127,11 +128,12 @@ class StructureWriteBackCrashTest : public DataFileTest {
     bool exitedNormally = false;
   };
 
-  Outcome RunCase(SInt32 crashAfterWrites) {
+  Outcome RunCase(SInt32 crashAfterWrites,
+                  platform::sim::CrashMode mode = platform::sim::CrashMode::kProcessDeath) {
     for (const char* name : {"Base.Q7S", "Base.Q7S.saving"})
       std::remove(Ref(name).posixPath.c_str());
     const ChildRun<Message> run =
-        RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites); });
+        RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites, mode); });
     Outcome out;
     for (const Message& m : run.messages) {
       if (m.kind == kDurable) out.lastDurable = m.value;
@@ -179,16 +181,21 @@ TEST_F(StructureWriteBackCrashTest, EveryWriteLeavesTheOldOrTheNewStructureWhole
   ASSERT_GT(full.totalWrites, 3);
   EXPECT_EQ(Verify(full), 2);
 
-  int seen[3] = {};
-  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
-    SCOPED_TRACE("killed after write " + std::to_string(n));
-    const int state = Verify(RunCase(n));
-    if (state >= 0) ++seen[state];
-    if (HasFailure()) break;
+  using platform::sim::CrashMode;
+  for (CrashMode mode : {CrashMode::kProcessDeath, CrashMode::kPowerLoss}) {
+    const char* name = mode == CrashMode::kPowerLoss ? "power loss" : "process death";
+    SCOPED_TRACE(name);
+    int seen[3] = {};
+    for (SInt32 n = 1; n <= full.totalWrites; ++n) {
+      SCOPED_TRACE("crash after write " + std::to_string(n));
+      const int state = Verify(RunCase(n, mode));
+      if (state >= 0) ++seen[state];
+      if (HasFailure()) break;
+    }
+    std::printf("structure write-back crash matrix: %d crash points (%s)\n", full.totalWrites,
+                name);
+    for (int s = 0; s <= 2; ++s) EXPECT_GT(seen[s], 0) << "state " << s;
   }
-  std::printf("structure write-back crash matrix: %d crash points (process death)\n",
-              full.totalWrites);
-  for (int s = 0; s <= 2; ++s) EXPECT_GT(seen[s], 0) << "state " << s;
 }
 
 }  // namespace

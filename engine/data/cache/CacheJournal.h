@@ -110,8 +110,9 @@ class EngineStep {
 // begins join the running process's step instead of reaching the file: a
 // change that rewrites several of them (the segment table, the header that
 // points to it) commits whole with the step. Writes to segments added
-// inside the scope go to their new files at once: nothing points to those
-// files before the step commits.
+// inside the scope go to their new files at once (the file and its name
+// made durable before the first): nothing points to those files before the
+// step commits.
 class DataFileWritesJoinStep {
  public:
   DataFileWritesJoinStep();
