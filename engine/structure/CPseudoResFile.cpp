@@ -1615,6 +1615,9 @@ bool CPseudoResFile::WriteChangedData() {
 bool CPseudoResFile::WriteTypeList() {
   if (!writeBack_) return Result(noErr);
   if (!fork_) return Result(kPseudoResNoFileErr);
+  // A copy moved over a file that opened read-only would bypass what kept
+  // it from being written (another writer, a lock).
+  if (!IsWritable()) return Result(wrPermErr);
   writingBack_ = true;
   const bool staged = StageWriteBack();
   writingBack_ = false;
