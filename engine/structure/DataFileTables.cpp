@@ -131,10 +131,17 @@ OSErr Finish(OSErr err) {
   return noErr;
 }
 
+// Changes to the data file's tables need a file they can be written to.
+OSErr CheckWritable() {
+  if (!DataFile().open) return paramErr;
+  if (DataFile().segments.empty() || DataFile().segments[0].readOnly) return wrPermErr;
+  return noErr;
+}
+
 }  // namespace
 
 OSErr AddTableHeader() {
-  if (!DataFile().open) return Finish(paramErr);
+  if (OSErr err = CheckWritable()) return Finish(err);
   {
     EngineStep step;
     if (OSErr err = AddTableHeaderInStep()) return Finish(err);
@@ -186,8 +193,8 @@ void RematchIndexes(bool deleteOrphans, bool rebuildAll) {
 }
 
 OSErr MatchDataFileToStructure(bool rebuildAll) {
-  if (!DataFile().open) return Finish(paramErr);
-  OSErr err = noErr;
+  OSErr err = CheckWritable();
+  if (err != noErr) return Finish(err);
   {
     // Every table added and the sort order commit as one step.
     EngineStep step;
