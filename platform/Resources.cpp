@@ -289,6 +289,52 @@ bool HasChanges(const ResFile& f) {
   return false;
 }
 
+// Replaces the file by the image: a copy is written beside it (its name and
+// ".saving"), made durable and moved over it, and the folder is synced. A
+// crash at any point leaves the old file or the new one, whole; on failure
+// the old file stays. The file's fork is open again afterwards (on the new
+// file), even when the move failed.
+[[nodiscard]] OSErr ReplaceWithImage(ResFile* f, const std::vector<UInt8>& image) {
+  const FSRef target{f->path};
+  const FSRef copy{f->path + ".saving"};
+  FSCatalogInfo info;
+  OSErr err = FSGetCatalogInfo(target, &info);
+  if (!err) {
+    err = FSDeleteObject(copy);
+    if (err == fnfErr) err = noErr;
+  }
+  if (!err) err = FSCreateFile(copy, info.fileCreator, info.fileType);
+  if (!err) err = FSSetPermissionMode(copy, info.permissions);
+  SInt16 fork = 0;
+  if (!err) err = FSOpenFork(copy, fsRdWrPerm, &fork);
+  if (!err) err = WriteAt(fork, 0, image.data(), image.size());
+  if (!err) err = FSFlushFork(fork);
+  if (fork)
+    if (OSErr closed = FSCloseFork(fork); !err) err = closed;
+  if (!err) {
+    // Neither file may be open while one moves over the other.
+    FSRef held;
+    SInt8 permission = fsRdWrPerm;
+    IgnoreError(FSGetForkRef(f->fork, &held, &permission),
+                "a fork that cannot say how it was opened is opened again for writing");
+    IgnoreError(FSCloseFork(f->fork), "the file is replaced; its old fork has nothing to write");
+    err = FSReplaceObject(copy, target);
+    if (!err) err = FSSyncParentFolder(target);
+    SInt16 reopened = 0;
+    const OSErr opened = FSOpenFork(target, permission, &reopened);
+    f->fork = opened ? SInt16(0) : reopened;
+    struct stat st;
+    if (!opened && stat(f->path.c_str(), &st) == 0) {
+      f->device = st.st_dev;
+      f->inode = st.st_ino;
+    }
+    if (!err) err = opened;
+  }
+  if (err && FSRefExists(copy) == noErr)
+    IgnoreError(FSDeleteObject(copy), "a copy left behind is replaced by the next write's");
+  return err;
+}
+
 // Writes the whole file compacted. Nothing is touched on failure before the
 // new image is complete; a failed write leaves ioErr or dskFulErr.
 OSErr WriteFile(ResFile* f) {
@@ -351,9 +397,7 @@ OSErr WriteFile(ResFile* f) {
   OSErr err =
       platform::BuildResourceFileImage(f->reserved.data(), f->attributes, types, &image, &header);
   if (err) return err;
-  if ((err = WriteAt(f->fork, 0, image.data(), image.size()))) return err;
-  if ((err = FSSetForkSize(f->fork, fsFromStart, SInt64(image.size())))) return err;
-  if ((err = FSFlushFork(f->fork))) return err;
+  if ((err = ReplaceWithImage(f, image))) return err;
 
   f->header = header;
   f->attributes = UInt16(f->attributes & ~mapChanged);

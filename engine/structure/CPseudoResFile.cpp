@@ -9,16 +9,20 @@
 // and from the fork, so every caller reads the same bytes whatever the file.
 //
 // Space is handed out first fit over the allocation map in 64-byte units;
-// the file only grows. A write-back writes changed data first and the
-// header, pages and map table last, so a crash in between leaves the old
-// type list pointing at blocks that were not reused yet (blocks freed in
-// this session are only reused after the list that freed them is written
-// or in the same session).
+// the file only grows. A write-back never writes into the file it
+// replaces: its writes (changed data, type list, header, pages, map table)
+// are staged in memory, a copy of the file with them is written beside it
+// and made durable, and the copy moves over the file, its folder synced. A
+// crash at any write leaves the old file or the new one, whole. Data
+// written at once between write-backs goes into space the file on disk
+// does not use: blocks freed in between are freed only when the next
+// write-back begins.
 #include "engine/structure/CPseudoResFile.h"
 
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <utility>
 
 #include "engine/structure/CPseudoCustResFile.h"
 #include "engine/structure/CPseudoResManager.h"
@@ -35,6 +39,12 @@ using namespace pseudores;
 using platform::ByteOrder;
 
 namespace {
+
+// Pages of a staged write-back, and the chunk its copy is written in.
+constexpr SInt64 kStagePage = 4096;
+constexpr SInt64 kCopyChunk = 1 << 20;
+// The copy a write-back fills beside the file: its name and this.
+constexpr const char* kReplacementSuffix = ".saving";
 
 SInt32 NowStamp() {
   UInt32 secs = 0;
@@ -148,16 +158,22 @@ CPseudoResFile::~CPseudoResFile() {
 // ---------------------------------------------------------------------------
 // I/O
 
-OSErr CPseudoResFile::Seek(SInt64 position) {
+OSErr CPseudoResFile::ForkEnd(SInt64* end) {
   if (!fork_) return kPseudoResNoFileErr;
+  OSErr err = fork_->GetEOF(end);
+  if (err == noErr && Staging()) *end = std::max(*end, stagedEnd_);
+  return err;
+}
+
+OSErr CPseudoResFile::Seek(SInt64 position) {
   SInt64 eof = 0;
-  OSErr err = fork_->GetEOF(&eof);
+  OSErr err = ForkEnd(&eof);
   if (err != noErr) return err;
   if (position <= eof) return noErr;
   if (position >= SInt64(totalSize_) + 512) return eofErr;
   static const UInt8 kZeros[512] = {};
   for (SInt64 at = eof; at < position; at += 512) {
-    err = fork_->Write(at, 512, kZeros);
+    err = Staging() ? StageWrite(at, 512, kZeros) : fork_->Write(at, 512, kZeros);
     if (err != noErr) return err;
   }
   return noErr;
@@ -165,14 +181,106 @@ OSErr CPseudoResFile::Seek(SInt64 position) {
 
 OSErr CPseudoResFile::ReadAt(SInt64 position, SInt32 count, void* buffer) {
   OSErr err = Seek(position);
-  if (err == noErr && count > 0) err = fork_->Read(position, count, buffer);
-  return err;
+  if (err != noErr || count <= 0) return err;
+  if (!Staging()) return fork_->Read(position, count, buffer);
+  SInt64 forkEnd = 0;
+  if ((err = fork_->GetEOF(&forkEnd)) != noErr) return err;
+  UInt8* out = static_cast<UInt8*>(buffer);
+  std::memset(out, 0, size_t(count));
+  const SInt64 fromFork = std::clamp<SInt64>(forkEnd - position, 0, count);
+  if (fromFork > 0 && (err = fork_->Read(position, SInt32(fromFork), out)) != noErr) return err;
+  PatchStaged(position, count, out);
+  return position + count > std::max(forkEnd, stagedEnd_) ? OSErr(eofErr) : OSErr(noErr);
 }
 
 OSErr CPseudoResFile::WriteAt(SInt64 position, SInt32 count, const void* buffer) {
   OSErr err = Seek(position);
-  if (err == noErr && count > 0) err = fork_->Write(position, count, buffer);
+  if (err != noErr || count <= 0) return err;
+  if (Staging()) return StageWrite(position, count, static_cast<const UInt8*>(buffer));
+  return fork_->Write(position, count, buffer);
+}
+
+OSErr CPseudoResFile::StageWrite(SInt64 position, SInt32 count, const UInt8* bytes) {
+  SInt64 forkEnd = 0;
+  if (OSErr err = fork_->GetEOF(&forkEnd)) return err;
+  for (SInt64 at = position; at < position + count;) {
+    const SInt64 index = at / kStagePage;
+    const SInt64 start = index * kStagePage;
+    auto [page, fresh] = staged_.try_emplace(index);
+    if (fresh) {
+      // A page starts as the file holds it.
+      page->second.assign(size_t(kStagePage), 0);
+      const SInt64 held = std::clamp<SInt64>(forkEnd - start, 0, kStagePage);
+      if (held > 0)
+        if (OSErr err = fork_->Read(start, SInt32(held), page->second.data())) {
+          staged_.erase(page);
+          return err;
+        }
+    }
+    const SInt64 n = std::min(position + count, start + kStagePage) - at;
+    std::memcpy(page->second.data() + (at - start), bytes + (at - position), size_t(n));
+    at += n;
+  }
+  stagedEnd_ = std::max({stagedEnd_, forkEnd, position + count});
+  return noErr;
+}
+
+void CPseudoResFile::PatchStaged(SInt64 position, SInt64 count, UInt8* buffer) const {
+  for (auto page = staged_.lower_bound(position / kStagePage);
+       page != staged_.end() && page->first * kStagePage < position + count; ++page) {
+    const SInt64 start = page->first * kStagePage;
+    const SInt64 from = std::max(position, start);
+    const SInt64 to = std::min(position + count, start + kStagePage);
+    std::memcpy(buffer + (from - position), page->second.data() + (from - start),
+                size_t(to - from));
+  }
+}
+
+OSErr CPseudoResFile::ReplaceWithStaged() {
+  if (staged_.empty()) return noErr;
+  if (!fork_) return kPseudoResNoFileErr;
+  PseudoResVolume& volume = CurrentPseudoResVolume();
+  const std::string copyPath = path_ + kReplacementSuffix;
+  SInt64 forkEnd = 0;
+  OSErr err = fork_->GetEOF(&forkEnd);
+  if (err == noErr) err = volume.CreateReplacement(path_, copyPath);
+  std::unique_ptr<PseudoResFork> copy;
+  if (err == noErr) err = volume.OpenFork(copyPath, true, &copy);
+  const SInt64 end = std::max(forkEnd, stagedEnd_);
+  std::vector<UInt8> chunk;
+  for (SInt64 at = 0; err == noErr && at < end; at += kCopyChunk) {
+    const SInt32 n = SInt32(std::min<SInt64>(kCopyChunk, end - at));
+    chunk.assign(size_t(n), 0);
+    const SInt64 fromFork = std::clamp<SInt64>(forkEnd - at, 0, n);
+    if (fromFork > 0) err = fork_->Read(at, SInt32(fromFork), chunk.data());
+    PatchStaged(at, n, chunk.data());
+    if (err == noErr) err = copy->Write(at, n, chunk.data());
+  }
+  if (err == noErr) err = copy->Flush();
+  copy.reset();
+  if (err == noErr) {
+    // Neither file may be open while one moves over the other.
+    fork_.reset();
+    const OSErr replaced = volume.Replace(copyPath, path_);
+    const OSErr reopened = volume.OpenFork(path_, true, &fork_);
+    if (replaced == noErr) {
+      staged_.clear();
+      stagedEnd_ = 0;
+      return reopened;
+    }
+    err = replaced;
+  }
+  IgnoreError(volume.DeleteFile(copyPath),
+              "a copy left behind is replaced by the next write-back's");
   return err;
+}
+
+OSErr CPseudoResFile::ApplyPendingFrees() {
+  std::vector<std::pair<SInt32, SInt32>> frees;
+  frees.swap(pendingFrees_);
+  for (const auto& [address, length] : frees)
+    if (OSErr err = Free(address, length)) return err;
+  return noErr;
 }
 
 // ---------------------------------------------------------------------------
@@ -405,6 +513,9 @@ bool CPseudoResFile::CreateFile(OSType creator, OSType fileType) {
 
 void CPseudoResFile::Shutdown() {
   fork_.reset();
+  staged_.clear();
+  stagedEnd_ = 0;
+  pendingFrees_.clear();
   DisposeTypeList();
   pages_.clear();
   mapTable_.clear();
@@ -541,6 +652,10 @@ OSErr CPseudoResFile::Allocate(SInt32 size, SInt32* address) {
 
 OSErr CPseudoResFile::Free(SInt32 address, SInt32 length) {
   if (length <= 0) return noErr;
+  if (writeBack_ && !writingBack_) {
+    pendingFrees_.emplace_back(address, length);
+    return noErr;
+  }
   const SInt64 first = address / kUnitSize;
   const SInt64 last = (SInt64(address) + length - 1) / kUnitSize;
   return SetUnits(first, last - first + 1, false);
@@ -1500,6 +1615,18 @@ bool CPseudoResFile::WriteChangedData() {
 bool CPseudoResFile::WriteTypeList() {
   if (!writeBack_) return Result(noErr);
   if (!fork_) return Result(kPseudoResNoFileErr);
+  // A copy moved over a file that opened read-only would bypass what kept
+  // it from being written (another writer, a lock).
+  if (!IsWritable()) return Result(wrPermErr);
+  writingBack_ = true;
+  const bool staged = StageWriteBack();
+  writingBack_ = false;
+  if (!staged) return false;
+  return Result(ReplaceWithStaged());
+}
+
+bool CPseudoResFile::StageWriteBack() {
+  if (OSErr err = ApplyPendingFrees()) return Result(err);
   if (!WriteChangedData()) return false;
   if (typeListChanged_ && !WriteTypeListData()) return false;
   OSErr err = noErr;

@@ -16,6 +16,7 @@
 // construction; Open and Create put them at the head of the chain.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +227,8 @@ class CPseudoResFile {
 
   // I/O with the seek rule: positions past the fork's end but below the
   // total size + 512 first extend the fork with 512-byte zero blocks.
+  // While a write-back is staged, writes go to the staged pages instead of
+  // the fork and reads see them.
   [[nodiscard]] OSErr Seek(SInt64 position);
   [[nodiscard]] OSErr ReadAt(SInt64 position, SInt32 count, void* buffer);
   [[nodiscard]] OSErr WriteAt(SInt64 position, SInt32 count, const void* buffer);
@@ -253,6 +256,21 @@ class CPseudoResFile {
   bool RemoveEntryAt(SInt32 typeIndex, SInt32 entryIndex, ResType type, SInt16 id);
   Handle LoadAt(SInt32 typeIndex, SInt32 entryIndex, bool rereadEmpty);
   std::vector<UInt8> EncodeTypeList() const;
+  // The write-back never writes into the file it replaces: its writes are
+  // staged in memory (pages of the file as it will be), then a copy of the
+  // file with them is written beside it, made durable and moved over it.
+  // A crash leaves the old file or the new one, whole. Staged pages stay
+  // until a copy replaced the file, so a failed write-back is retried whole.
+  bool Staging() const { return writingBack_ || !staged_.empty(); }
+  bool StageWriteBack();
+  [[nodiscard]] OSErr ForkEnd(SInt64* end);
+  [[nodiscard]] OSErr StageWrite(SInt64 position, SInt32 count, const UInt8* bytes);
+  void PatchStaged(SInt64 position, SInt64 count, UInt8* buffer) const;
+  [[nodiscard]] OSErr ReplaceWithStaged();
+  // Space freed outside a write-back may still hold data the file on disk
+  // names: it is freed only when the next write-back begins, so the data
+  // written at once in between never lands on it.
+  [[nodiscard]] OSErr ApplyPendingFrees();
   [[nodiscard]] OSErr WriteMapTable();
   void DisposeTypeList();
 
@@ -278,4 +296,8 @@ class CPseudoResFile {
   bool wasOpen_ = false;
   OSType versionTag_ = pseudores::kTagNew;
   PseudoResKeyProvider* keyProvider_ = nullptr;
+  bool writingBack_ = false;
+  std::map<SInt64, std::vector<UInt8>> staged_;  // pages by index
+  SInt64 stagedEnd_ = 0;                         // the staged file's end
+  std::vector<std::pair<SInt32, SInt32>> pendingFrees_;  // address, length
 };

@@ -499,4 +499,20 @@ TEST_F(PseudoResFileTest, ReadOnlyStructureAsksBeforeOpening) {
   }
 }
 
+// A file that opened read-only (another writer holds it, or it is locked)
+// is never written back, not even by replacing it with a copy.
+TEST_F(PseudoResFileTest, AFileOpenedReadOnlyIsNotWrittenBack) {
+  volume_.SetContents(kPath, BuildImage({{'KEEP', {{1, Bytes("as it was")}}}}));
+  volume_.SetLocked(kPath, true);
+  const std::vector<UInt8> before = volume_.Contents(kPath);
+  SInt16 ref = OpenPseudoResFile(kPath, false);
+  ASSERT_NE(ref, 0);
+  EXPECT_FALSE(File(ref)->IsWritable());
+  AddPseudoResource(NewHandleWith(Bytes("new")), 'NEW ', 1);
+  UpdatePseudoResFile(ref);
+  EXPECT_EQ(PseudoResError(), wrPermErr);
+  ClosePseudoResFile(ref, true);
+  EXPECT_EQ(volume_.Contents(kPath), before);
+}
+
 }  // namespace

@@ -25,6 +25,9 @@
 namespace {
 
 constexpr SInt16 kHeaderTemplate = 44;
+// Item of the opening's alert list: a read-only opening met a journal with
+// changes to bring in (the text names the file and the remedy).
+constexpr SInt16 kJournalToReplayItem = 19;
 
 OSErr Result(OSErr err) { return LastFileError() = err; }
 
@@ -113,9 +116,23 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   const bool readOnly = IsFileForkReadOnly(file);
 
   // What a crash left in the journal goes into the segments before anything
-  // reads them; a cut cache write is completed the same way.
-  if (!readOnly)
-    if (OSErr err = RecoverDataFileJournal(file)) return Result(err);
+  // reads them; a cut cache write is completed the same way. A read-only
+  // opening cannot write them there, and the segments alone are stale: it
+  // is refused, naming the remedy, rather than serve an older file.
+  if (readOnly) {
+    bool pending = false;
+    if (OSErr err = DataFileJournalHoldsChanges(file, &pending)) return Result(err);
+    if (pending) {
+      Alert(400, {kJournalToReplayItem},
+            "The data file \"" + FSRefGetName(file) +
+                "\" was not closed properly and its journal holds changes that are not in it "
+                "yet. Open it once with write access to bring them in; it can then be opened "
+                "read-only.");
+      return Result(kOpenRefused);
+    }
+  } else if (OSErr err = RecoverDataFileJournal(file)) {
+    return Result(err);
+  }
 
   SInt16 version = -1;
   OSErr err = AttachDataFile(file, readOnly, &version);
@@ -290,7 +307,20 @@ bool AddDataSegment() {
   if (!DataFile().open || SInt32(DataFile().segments.size()) >= kMaxSegments) return false;
   FSRef path;
   if (NewSegmentFilePath(SInt32(DataFile().segments.size()), &path) != noErr) return false;
-  if (OSErr err = AddDataSegmentFile(path, 0)) {
+  OSErr err = noErr;
+  {
+    // The new segment table and the header pointing to it commit with the
+    // allocation that takes the table's block, as one step; the new file's
+    // own structures are written before that, while nothing names it.
+    EngineStep step;
+    DataFileWritesJoinStep join;
+    err = AddDataSegmentFile(path, 0);
+    // The file and its name are durable before the table that names it.
+    if (err == noErr) err = FSFlushFork(DataFile().segments.back().openFile);
+    if (err == noErr) err = FSSyncParentFolder(path);
+  }
+  if (err == noErr) err = WaitForDurableCommit(RunningProcessLastCommit());
+  if (err != noErr) {
     Alert(180, {3}, FSRefGetColonPath(path));
     LastFileError() = err;
     return false;

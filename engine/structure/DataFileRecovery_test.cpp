@@ -19,8 +19,9 @@ class DataFileRecoveryTest : public DataFileTest {
     current_ = this;
     DataFileTest::SetUp();
     engine_structure::ResetForTests();
-    OpeningHooks().alert = [](SInt16 list, std::vector<SInt16> items, const std::string&) {
+    OpeningHooks().alert = [](SInt16 list, std::vector<SInt16> items, const std::string& text) {
       current_->alerts_.push_back({list, items.empty() ? SInt16(0) : items.back()});
+      current_->lastAlertText_ = text;
     };
     ASSERT_EQ(SetCachePoolLimits(1 << 18), noErr);
   }
@@ -65,6 +66,7 @@ class DataFileRecoveryTest : public DataFileTest {
   }
 
   std::vector<std::pair<SInt16, SInt16>> alerts_;
+  std::string lastAlertText_;
   // The test running, for the hooks (plain functions).
   static inline DataFileRecoveryTest* current_ = nullptr;
 };
@@ -102,6 +104,42 @@ TEST_F(DataFileRecoveryTest, OpeningBringsBackCommittedChanges) {
     EXPECT_EQ(CloseDataSegments(), noErr);
     EXPECT_FALSE(CacheJournalIsOpen());  // the journal closes with the segments
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A read-only opening cannot bring the journal's changes into the segments:
+// it is refused with the remedy named, and nothing is touched. Once opened
+// writable (which recovers), the file opens read-only with the change.
+TEST_F(DataFileRecoveryTest, ReadOnlyOpeningIsRefusedWhileTheJournalHoldsChanges) {
+  const SInt32 address = CrashAfterACommittedChange(false);
+  const std::vector<UInt8> data = FileBytes("Base.Q7D");
+  const std::vector<UInt8> journal = FileBytes("Base.Q7W");
+  platform::sim::RefuseWriteOpens(true);
+  EXPECT_EQ(Open(), kOpenRefused);
+  platform::sim::RefuseWriteOpens(false);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].first, 400);
+  EXPECT_NE(lastAlertText_.find("write access"), std::string::npos) << lastAlertText_;
+  EXPECT_FALSE(DataFile().open);
+  EXPECT_EQ(FileBytes("Base.Q7D"), data) << "a refused opening wrote to the data file";
+  EXPECT_EQ(FileBytes("Base.Q7W"), journal) << "a refused opening wrote to the journal";
+
+  ASSERT_EQ(Open(), noErr);  // writable: the journal is replayed
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  alerts_.clear();
+  platform::sim::RefuseWriteOpens(true);
+  const OSErr readOnly = Open();
+  platform::sim::RefuseWriteOpens(false);
+  ASSERT_EQ(readOnly, noErr);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_TRUE(DataFile().segments[0].readOnly);
+  char bytes[9] = {};
+  ASSERT_EQ(ReadDataAt(address, bytes, 9), noErr);
+  EXPECT_EQ(std::string(bytes, 9), "committed");
+  EXPECT_EQ(CloseDataSegments(), noErr);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/TableStructureList.h"
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr SInt32 kThSortOrder = 12;
+// The byte-order template of the data file header.
+constexpr SInt16 kHeaderTemplate = 44;
 constexpr OSErr kErrNoSuchTable = 4001;
 // The deepest path an index header can hold: +34 to +43.
 constexpr SInt32 kMaxIndexPathDepth = (kIndexHeaderSize - kIhPath) / 2;
@@ -66,61 +70,83 @@ OSErr Finish(OSErr err) {
   return err;
 }
 
-}  // namespace
+// Notes a long of the 64-byte header, in the file's byte order, as a change
+// of the running step. Only that field is noted: the state word beside it
+// belongs to the cache flush.
+[[nodiscard]] OSErr NoteHeaderLong(SInt32 offset) {
+  UInt8 stored[kDataFileHeaderSize];
+  std::memcpy(stored, DataFile().header, sizeof stored);
+  if (!DataFile().nativeOrder)
+    if (OSErr err = SwapToFileOrder(kHeaderTemplate, stored, 1, nullptr, kDataFileHeaderSize))
+      return err;
+  NoteDataFileChange(MakeDataAddress(1, 0), offset, stored + offset, 4);
+  return noErr;
+}
 
-OSErr AddTableHeader() {
-  if (!DataFile().open) return Finish(paramErr);
+// Adds one table header as part of the running step: its zeroed address
+// index block, the grown table header block in new space, the header's
+// pointer to it and the allocation bitmaps all commit with the step, and the
+// old block is freed only then. Nothing is written before the commit, so a
+// crash leaves the old tables or the new ones, never a header pointing at
+// space the bitmap calls free.
+[[nodiscard]] OSErr AddTableHeaderInStep() {
   const SInt32 oldCount = DataTableCount();
   const SInt32 oldSize = kTableHeaderHeadSize + kTableHeaderEntrySize * oldCount;
   const SInt32 newSize = oldSize + kTableHeaderEntrySize;
 
   const SInt32 block = AllocateDataFileSpaceGrow(kRecordAddressIndexBlockSize);
-  if (block == kNoDataAddress) return Finish(dskFulErr);
-  // The whole block is written as zeros: an index block with stale bytes
-  // would hand out record addresses that were never written.
-  std::vector<UInt8> zeros(kRecordAddressIndexBlockSize, 0);
-  if (OSErr err = WriteDataAt(block, zeros.data(), SInt32(zeros.size()))) {
-    IgnoreError(FreeDataFileSpace(block, kRecordAddressIndexBlockSize),
-                "cleaning up after a failure the caller hears");
-    return Finish(err);
-  }
+  if (block == kNoDataAddress) return dskFulErr;
   const SInt32 newBlock = AllocateDataFileSpaceGrow(newSize);
   if (newBlock == kNoDataAddress) {
     IgnoreError(FreeDataFileSpace(block, kRecordAddressIndexBlockSize),
-                "cleaning up after a failure the caller hears");
-    return Finish(dskFulErr);
+                "nothing points at the new block yet; the caller hears the failure");
+    return dskFulErr;
   }
+  // The whole block is written as zeros: an index block with stale bytes
+  // would hand out record addresses that were never written.
+  std::vector<UInt8> zeros(kRecordAddressIndexBlockSize, 0);
+  NoteDataFileChange(block, 0, zeros.data(), SInt32(zeros.size()));
 
-  std::vector<UInt8> saved = DataFile().tableHeaders;
-  std::vector<UInt8> grown = saved;
+  std::vector<UInt8> grown = DataFile().tableHeaders;
   grown.resize(size_t(newSize), 0);
   UInt8* entry = grown.data() + oldSize;
   std::memset(entry, 0, kTableHeaderEntrySize);
   platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(block));
   platform::WriteBE32(entry + kTblDeletedChainHead, UInt32(kEndOfDeletedChain));
   platform::WriteBE16(grown.data(), UInt16(oldCount + 1));
-  ReplaceDataFileTableHeaders(std::move(grown));
-
   const SInt32 oldBlock = SInt32(platform::ReadBE32(DataFile().header + kHdrTableHeaders));
   SetDataFileHeaderLong(kHdrTableHeaders, newBlock);
-  OSErr err = WriteDataFileTableHeaders();
-  if (err == noErr) err = FlushVolumes();
-  if (err == noErr) err = WriteDataFileHeader();
-  if (err != noErr) {
+  if (OSErr err = NoteHeaderLong(kHdrTableHeaders)) {
     SetDataFileHeaderLong(kHdrTableHeaders, oldBlock);
-    ReplaceDataFileTableHeaders(std::move(saved));
     IgnoreError(FreeDataFileSpace(newBlock, newSize),
-                "cleaning up after a failure the caller hears");
+                "nothing points at the new block yet; the caller hears the failure");
     IgnoreError(FreeDataFileSpace(block, kRecordAddressIndexBlockSize),
-                "cleaning up after a failure the caller hears");
-    return Finish(err);
+                "nothing points at the new block yet; the caller hears the failure");
+    return err;
   }
-  if (oldBlock != kNoDataAddress)
-    IgnoreError(FreeDataFileSpace(oldBlock, oldSize),
-                "the new table is written; a failed free only leaves the old one's space unused");
+  ReplaceDataFileTableHeaders(std::move(grown));
+  MarkDataTableHeadersChanged();
+  if (oldBlock != kNoDataAddress) FreeDataFileSpaceAtCommit(oldBlock, oldSize);
   GrowTableDescriptors();
-  if ((err = FlushDataFileAllocation()) == noErr) err = FlushVolumes();
-  return Finish(err);
+  return noErr;
+}
+
+// Changes to the data file's tables need a file they can be written to.
+OSErr CheckWritable() {
+  if (!DataFile().open) return paramErr;
+  if (DataFile().segments.empty() || DataFile().segments[0].readOnly) return wrPermErr;
+  return noErr;
+}
+
+}  // namespace
+
+OSErr AddTableHeader() {
+  if (OSErr err = CheckWritable()) return Finish(err);
+  {
+    EngineStep step;
+    if (OSErr err = AddTableHeaderInStep()) return Finish(err);
+  }
+  return Finish(WaitForDurableCommit(RunningProcessLastCommit()));
 }
 
 void RematchIndexes(bool deleteOrphans, bool rebuildAll) {
@@ -167,13 +193,21 @@ void RematchIndexes(bool deleteOrphans, bool rebuildAll) {
 }
 
 OSErr MatchDataFileToStructure(bool rebuildAll) {
-  OSErr err = noErr;
-  while (err == noErr && DataTableCount() < OpenTableStructures().Count()) err = AddTableHeader();
+  OSErr err = CheckWritable();
   if (err != noErr) return Finish(err);
-  RematchIndexes(true, rebuildAll);
-  SetDataFileTableHeadWord(kThSortOrder, SInt16(StructureIndexServices().currentSortOrder()));
-  if ((err = WriteDataFileTableHeaders()) == noErr) err = FlushVolumes();
-  return Finish(err);
+  {
+    // Every table added and the sort order commit as one step.
+    EngineStep step;
+    while (err == noErr && DataTableCount() < OpenTableStructures().Count())
+      err = AddTableHeaderInStep();
+    if (err == noErr) {
+      RematchIndexes(true, rebuildAll);
+      SetDataFileTableHeadWord(kThSortOrder, SInt16(StructureIndexServices().currentSortOrder()));
+      MarkDataTableHeadersChanged();
+    }
+  }
+  const OSErr durable = WaitForDurableCommit(RunningProcessLastCommit());
+  return Finish(err != noErr ? err : durable);
 }
 
 TableCreationServices& StructureTableCreationServices() {

@@ -112,6 +112,22 @@ TEST_F(DataFileTablesTest, MissingTableHeadersAreAddedWithZeroedIndexBlocks) {
   EXPECT_NE(GetTableDescriptor(5), nullptr);
 }
 
+// A data file opened read-only takes no tables: the match says so and the
+// file, in memory and on disk, stays as it was.
+TEST_F(DataFileTablesTest, ReadOnlyDataFileIsNotMatched) {
+  ASSERT_EQ(FormatOne(), noErr);
+  AddTables(1);
+  ASSERT_EQ(MatchDataFileToStructure(false), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  const std::vector<UInt8> before = FileBytes("Base.Q7D");
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), true), noErr);
+  AddTables(1);
+  EXPECT_EQ(MatchDataFileToStructure(false), wrPermErr);
+  EXPECT_EQ(DataTableCount(), 1);
+  EXPECT_EQ(CloseDataSegments(), noErr);
+  EXPECT_EQ(FileBytes("Base.Q7D"), before);
+}
+
 class RematchTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -44,6 +44,32 @@ class PlatformVolume : public PseudoResVolume {
     if (err == noErr) *fork = std::make_unique<PlatformFork>(refNum);
     return err;
   }
+  OSErr CreateReplacement(const std::string& colonPath,
+                          const std::string& replacementPath) override {
+    FSRef original, replacement;
+    FSCatalogInfo info;
+    OSErr err = FSMakeRefFromColonPath(colonPath, &original);
+    if (err == noErr) err = FSMakeRefFromColonPath(replacementPath, &replacement);
+    if (err == noErr) err = FSGetCatalogInfo(original, &info);
+    if (err != noErr) return err;
+    err = FSDeleteObject(replacement);
+    if (err != noErr && err != fnfErr) return err;
+    if ((err = FSCreateFile(replacement, info.fileCreator, info.fileType)) != noErr) return err;
+    return FSSetPermissionMode(replacement, info.permissions);
+  }
+  OSErr Replace(const std::string& replacementPath, const std::string& colonPath) override {
+    FSRef replacement, target;
+    OSErr err = FSMakeRefFromColonPath(replacementPath, &replacement);
+    if (err == noErr) err = FSMakeRefFromColonPath(colonPath, &target);
+    if (err == noErr) err = FSReplaceObject(replacement, target);
+    if (err == noErr) err = FSSyncParentFolder(target);
+    return err;
+  }
+  OSErr DeleteFile(const std::string& colonPath) override {
+    FSRef ref;
+    OSErr err = FSMakeRefFromColonPath(colonPath, &ref);
+    return err != noErr ? err : FSDeleteObject(ref);
+  }
 };
 
 PseudoResVolume& DefaultVolume() {
@@ -150,6 +176,31 @@ OSErr MemoryPseudoResVolume::OpenFork(const std::string& colonPath, bool forWrit
   if (forWriting && it->second->locked) return permErr;
   *fork = std::make_unique<MemoryPseudoResFork>(this, it->second, forWriting);
   return noErr;
+}
+
+OSErr MemoryPseudoResVolume::CreateReplacement(const std::string& colonPath,
+                                               const std::string& replacementPath) {
+  auto it = files_.find(colonPath);
+  if (it == files_.end()) return fnfErr;
+  auto file = std::make_shared<File>();
+  file->creator = it->second->creator;
+  file->fileType = it->second->fileType;
+  files_[replacementPath] = file;
+  return noErr;
+}
+
+OSErr MemoryPseudoResVolume::Replace(const std::string& replacementPath,
+                                     const std::string& colonPath) {
+  auto it = files_.find(replacementPath);
+  if (it == files_.end()) return fnfErr;
+  it->second->locked = files_.count(colonPath) && files_[colonPath]->locked;
+  files_[colonPath] = it->second;
+  files_.erase(replacementPath);
+  return noErr;
+}
+
+OSErr MemoryPseudoResVolume::DeleteFile(const std::string& colonPath) {
+  return files_.erase(colonPath) ? OSErr(noErr) : OSErr(fnfErr);
 }
 
 bool MemoryPseudoResVolume::Exists(const std::string& colonPath) const {

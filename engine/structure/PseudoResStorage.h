@@ -34,6 +34,17 @@ class PseudoResVolume {
   // only; fnfErr when the file is missing, a permission error otherwise.
   [[nodiscard]] virtual OSErr OpenFork(const std::string& colonPath, bool forWriting,
                                        std::unique_ptr<PseudoResFork>* fork) = 0;
+  // Creates an empty file at replacementPath (replacing one left there) of
+  // the type and creator, and with the permissions, of the file at
+  // colonPath: the copy a write-back fills before it replaces the file.
+  [[nodiscard]] virtual OSErr CreateReplacement(const std::string& colonPath,
+                                                const std::string& replacementPath) = 0;
+  // Moves the file at replacementPath over the one at colonPath in one
+  // step (neither may be open) and makes the change durable (the folder is
+  // synced): a reader, or a crash, finds the old file or the new one.
+  [[nodiscard]] virtual OSErr Replace(const std::string& replacementPath,
+                                      const std::string& colonPath) = 0;
+  [[nodiscard]] virtual OSErr DeleteFile(const std::string& colonPath) = 0;
 };
 
 // The volume every pseudo-resource file opens through: the platform's File
@@ -50,6 +61,11 @@ class MemoryPseudoResVolume : public PseudoResVolume {
                                  OSType fileType) override;
   [[nodiscard]] OSErr OpenFork(const std::string& colonPath, bool forWriting,
                                std::unique_ptr<PseudoResFork>* fork) override;
+  [[nodiscard]] OSErr CreateReplacement(const std::string& colonPath,
+                                        const std::string& replacementPath) override;
+  [[nodiscard]] OSErr Replace(const std::string& replacementPath,
+                              const std::string& colonPath) override;
+  [[nodiscard]] OSErr DeleteFile(const std::string& colonPath) override;
 
   bool Exists(const std::string& colonPath) const;
   // The whole file (holes read as zeros); empty when missing.

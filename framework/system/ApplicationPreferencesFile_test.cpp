@@ -3,6 +3,10 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "framework/system/FileTestFolder.h"
 #include "platform/Endian.h"
@@ -115,6 +119,69 @@ TEST_F(ApplicationPreferencesFileTest, ReadsReachBelowWritesStayInTheFile) {
   Handle own = Get1Resource('dflt', 1);
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(platform::ReadBE16(*own), 3u) << "the application's own copy is not changed";
+}
+
+// A rewrite of the preferences file at every crash point: a child writes
+// three values one after another (each a rewrite of the whole file) and is
+// ended at its n-th file write. The file it leaves opens and holds the values
+// of the last rewrite it saw succeed, or of the one after it.
+TEST_F(ApplicationPreferencesFileTest, EveryWriteOfARewriteLeavesTheOldOrTheNewFile) {
+  const UInt8 values[3][2] = {{0, 1}, {0, 2}, {0, 3}};
+  // The child's writes, and after each rewrite a byte through the pipe.
+  using platform::sim::CrashMode;
+  auto runChild = [&](SInt32 crashAfterWrites, CrashMode mode, SInt64* totalWrites) {
+    ASSERT_EQ(std::remove(prefsPath_.c_str()), 0);
+    ASSERT_EQ(platform::CreateResFileAtPath(prefsPath_), noErr);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      platform::sim::ResetFileHooks();
+      if (crashAfterWrites > 0)
+        platform::sim::EndProcessAfterWrites(crashAfterWrites, mode, UInt32(crashAfterWrites));
+      for (int i = 0; i < 3; ++i) {
+        if (WritePreferencesFileResource('val ', SInt16(i + 1), values[i], 2) != noErr) _exit(4);
+        const SInt64 writes = platform::sim::FileWriteCalls();
+        if (write(fds[1], &writes, sizeof writes) != sizeof writes) _exit(5);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    SInt64 writes = 0;
+    int acknowledged = 0;
+    while (read(fds[0], &writes, sizeof writes) == sizeof writes) ++acknowledged;
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (totalWrites) *totalWrites = writes;
+    // The file as the next run finds it.
+    const SInt16 ref = platform::OpenResFileAtPath(prefsPath_, fsRdPerm);
+    ASSERT_GT(ref, 0) << "the file does not open after a crash";
+    int held = 0;
+    while (held < 3 && Get1Resource('val ', SInt16(held + 1)) != nullptr) ++held;
+    EXPECT_TRUE(held == acknowledged || held == acknowledged + 1)
+        << held << " values held, " << acknowledged << " rewrites acknowledged";
+    for (int i = 0; i < held; ++i) {
+      Handle h = Get1Resource('val ', SInt16(i + 1));
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(platform::ReadBE16(*h), values[i][1]);
+    }
+    CloseResFile(ref);
+  };
+  SInt64 total = 0;
+  runChild(0, CrashMode::kProcessDeath, &total);
+  ASSERT_GT(total, 2);
+  for (CrashMode mode : {CrashMode::kProcessDeath, CrashMode::kPowerLoss}) {
+    const char* name = mode == CrashMode::kPowerLoss ? "power loss" : "process death";
+    SCOPED_TRACE(name);
+    for (SInt32 n = 1; n <= total && !HasFailure(); ++n) {
+      SCOPED_TRACE("crash after write " + std::to_string(n));
+      runChild(n, mode, nullptr);
+    }
+    std::printf("preferences file crash matrix: %lld crash points (%s)\n",
+                static_cast<long long>(total), name);
+  }
 }
 
 }  // namespace

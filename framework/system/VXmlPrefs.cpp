@@ -451,6 +451,20 @@ bool VXmlPrefsFile::LoadFromFile() {
   return ParseCString(bytes.c_str());  // the content ends at its first zero byte
 }
 
+namespace {
+
+// Makes a closed file's bytes durable.
+[[nodiscard]] OSErr SyncWrittenFile(const FSRef& ref) {
+  SInt16 fork = 0;
+  OSErr err = FSOpenFork(ref, fsRdPerm, &fork);
+  if (err != noErr) return err;
+  err = FSFlushFork(fork);
+  if (OSErr closed = FSCloseFork(fork); err == noErr) err = closed;
+  return err;
+}
+
+}  // namespace
+
 SInt16 VXmlPrefsFile::SaveToFile() {
   if (!fFile) return kFileNotFoundErr;
   Serialize(true);
@@ -473,7 +487,11 @@ SInt16 VXmlPrefsFile::SaveToFile() {
     if (!fFile->GetPosixPath(&targetPosix)) err = kFileNotFoundErr;
     from.posixPath = tempPosix;
     to.posixPath = targetPosix;
+    // The copy's bytes are durable before it takes the old file's place.
+    if (err == kFileNoError) err = MapOSErrToFileError(SyncWrittenFile(from), nullptr);
     if (err == kFileNoError) err = MapOSErrToFileError(FSReplaceObject(from, to), nullptr);
+    // The rename survives a power cut only once the folder is synced.
+    if (err == kFileNoError) err = MapOSErrToFileError(FSSyncParentFolder(to), nullptr);
   }
   if (err != kFileNoError) {
     platform::Logf(platform::LogLevel::kError, "Preferences %s could not be saved (error %d)",

@@ -1,6 +1,8 @@
 #include "framework/system/VXmlPrefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "framework/system/FileTestFolder.h"
 #include "framework/system/VFile.h"
@@ -168,4 +170,57 @@ TEST_F(XmlPrefsFiles, AFailedSaveKeepsTheOldFile) {
   platform::sim::StopWritingAfterBytes(-1);
   EXPECT_EQ(ReadFile("Prefs.xml"), "<P><A>old</A></P>");
   EXPECT_FALSE(Exists("Prefs.xml.saving"));
+}
+
+// A save at every crash point, and a power cut just after it: the child
+// saves, says so, and writes one more file; it is ended by a power loss at
+// its n-th write. The file is the old one or the new one, whole, and the new
+// one once the save was reported done.
+TEST_F(XmlPrefsFiles, APowerLossDuringOrAfterASaveLeavesTheOldOrTheNewFile) {
+  const std::string before = "<P><A>old</A></P>";
+  for (SInt32 n = 1;; ++n) {
+    SCOPED_TRACE("power lost at write " + std::to_string(n));
+    WriteFile("Prefs.xml", before);
+    std::remove(Posix("other").c_str());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      VFile file(Colon("Prefs.xml"));
+      VXmlPrefsFile prefs(&file);
+      if (!prefs.LoadFromFile() || !prefs.SetString("/P/A", "new")) _exit(4);
+      platform::sim::EndProcessAfterWrites(n, platform::sim::CrashMode::kPowerLoss, UInt32(n));
+      if (prefs.SaveToFile() != 0) _exit(5);
+      const char saved = 1;
+      if (write(fds[1], &saved, 1) != 1) _exit(6);
+      // One write more, at which the power may go.
+      FSRef other;
+      SInt16 fork = 0;
+      SInt32 actual = 0;
+      if (FSMakeRefFromColonPath(Colon("other"), &other) != noErr ||
+          FSCreateFile(other, 0, 0) != noErr || FSOpenFork(other, fsRdWrPerm, &fork) != noErr ||
+          FSWriteFork(fork, fsFromStart, 0, 1, &saved, &actual) != noErr)
+        _exit(7);
+      _exit(0);
+    }
+    close(fds[1]);
+    char saved = 0;
+    const bool acknowledged = read(fds[0], &saved, 1) == 1;
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string found = ReadFile("Prefs.xml");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      EXPECT_NE(found, before);
+      break;  // no write was left to lose the power at
+    }
+    EXPECT_TRUE(found == before || (found.find(">new<") != std::string::npos &&
+                                    found.find(">old<") == std::string::npos))
+        << found;
+    if (acknowledged) {
+      EXPECT_NE(found.find(">new<"), std::string::npos) << found;
+    }
+    if (HasFailure() || n > 20) break;
+  }
 }

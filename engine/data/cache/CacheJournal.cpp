@@ -826,6 +826,51 @@ EngineStep::~EngineStep() {
   gStepKeyOverride = saved;
 }
 
+namespace {
+
+// Segments 1..this take part in a DataFileWritesJoinStep scope (0: none open).
+SInt32 gJoinedSegments = 0;
+
+// The last segment added inside the scope whose file and name were made
+// durable.
+SInt32 gJoinedDurable = 0;
+
+[[nodiscard]] OSErr JoinWrite(SInt32 address, const void* data, SInt32 count) {
+  const SInt32 segment = SegmentOfAddress(address);
+  if (segment <= gJoinedSegments) return InterceptWrite(address, data, count);
+  // A segment added in the scope: its file, as created, and its name are
+  // made durable before the journal records anything of it, so no record a
+  // recovery replays names a file a power cut could take away.
+  if (segment > gJoinedDurable) {
+    const DataSegmentDescriptor* d = DataSegmentForUpdate(segment);
+    if (!d || !d->openFile) return kErrBadSegment;
+    if (OSErr err = FSFlushFork(d->openFile)) return err;
+    if (OSErr err = FSSyncParentFolder(d->file)) return err;
+    gJoinedDurable = segment;
+  }
+  DataFileHooks& hooks = DataFileIOHooks();
+  const DataWriteInterceptor saved = hooks.interceptWrite;
+  hooks.interceptWrite = nullptr;
+  const OSErr err = WriteDataAt(address, data, count);
+  hooks.interceptWrite = saved;
+  return err;
+}
+
+}  // namespace
+
+DataFileWritesJoinStep::DataFileWritesJoinStep()
+    : savedInterceptor_(DataFileIOHooks().interceptWrite), savedSegments_(gJoinedSegments) {
+  AttachCacheToDataFile();
+  gJoinedSegments = SInt32(DataFile().segments.size());
+  gJoinedDurable = gJoinedSegments;
+  DataFileIOHooks().interceptWrite = JoinWrite;
+}
+
+DataFileWritesJoinStep::~DataFileWritesJoinStep() {
+  DataFileIOHooks().interceptWrite = savedInterceptor_;
+  gJoinedSegments = savedSegments_;
+}
+
 UInt64 RunningProcessLastCommit() {
   const auto& m = O().lastCommit;
   auto it = m.find(RunningProcessKey());

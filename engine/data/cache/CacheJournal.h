@@ -114,6 +114,25 @@ class EngineStep {
  private:
   void* key_;
 };
+// A scope in which writes of the data file's structures (WriteDataAt and
+// WriteDataWithin at 64-byte offsets) to the segments that exist when it
+// begins join the running process's step instead of reaching the file: a
+// change that rewrites several of them (the segment table, the header that
+// points to it) commits whole with the step. Writes to segments added
+// inside the scope go to their new files at once (the file and its name
+// made durable before the first): nothing points to those files before the
+// step commits.
+class DataFileWritesJoinStep {
+ public:
+  DataFileWritesJoinStep();
+  ~DataFileWritesJoinStep();
+  DataFileWritesJoinStep(const DataFileWritesJoinStep&) = delete;
+  DataFileWritesJoinStep& operator=(const DataFileWritesJoinStep&) = delete;
+
+ private:
+  OSErr (*savedInterceptor_)(SInt32 address, const void* data, SInt32 count);
+  SInt32 savedSegments_;
+};
 // The sequence of the running process's last commit (0 none): what a reply
 // to a client waits for with WaitForDurableCommit.
 UInt64 RunningProcessLastCommit();

@@ -322,3 +322,39 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
   if (OSErr closed = FSCloseFork(journal); err == noErr) err = closed;
   return Result(err);
 }
+
+OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds) {
+  *holds = false;
+  FSRef ref;
+  if (OSErr err = JournalFileFor(dataFile, &ref)) return Result(err);
+  if (FSRefExists(ref) != noErr) return Result(noErr);
+  SInt16 journal = 0;
+  if (OSErr err = FSOpenFork(ref, fsRdPerm, &journal)) return Result(err);
+  std::vector<UInt8> bytes;
+  const OSErr err = ReadWhole(journal, &bytes);
+  IgnoreError(FSCloseFork(journal), "a fork read only: the read's result decides");
+  if (err != noErr) return Result(err);
+  const SInt64 size = SInt64(bytes.size());
+  const UInt8* b = bytes.data();
+  if (size < kJournalHeadSize || ReadBE32(b) != UInt32(kJournalMagic) ||
+      ReadBE16(b + 4) != UInt16(kJournalVersion) || ReadBE32(b + 28) != Crc32c(b, 28))
+    return Result(noErr);  // the recovery would not use it either
+  // The same walk as the recovery's: records up to the first that fails its
+  // CRC, commits after the last checkpoint.
+  UInt64 checkpoint = ReadBE64(b + 8);
+  UInt64 lastCommit = 0;
+  const UInt32 seed = JournalEpochSeed(ReadBE64(b + 16));
+  for (SInt64 at = kJournalHeadSize; size - at >= 4;) {
+    const SInt64 length = ReadBE32(b + at);
+    if (length < kJournalRecordOverhead || length > size - at ||
+        ReadBE32(b + at + length - 4) != Crc32c(b + at, std::size_t(length - 4), seed))
+      break;
+    const SInt16 type = SInt16(ReadBE16(b + at + 4));
+    const UInt64 sequence = ReadBE64(b + at + 8);
+    if (type == kJournalCheckpoint) checkpoint = std::max(checkpoint, sequence);
+    if (type == kJournalCommit) lastCommit = std::max(lastCommit, sequence);
+    at += length;
+  }
+  *holds = lastCommit > checkpoint;
+  return Result(noErr);
+}

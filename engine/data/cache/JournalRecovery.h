@@ -41,3 +41,10 @@ struct JournalRecoveryReport {
 // written (the journal then stays for the next try).
 [[nodiscard]] OSErr RecoverDataFileJournal(const FSRef& dataFile,
                                            JournalRecoveryReport* report = nullptr);
+
+// Whether the journal beside dataFile holds committed changes that a
+// recovery would bring into the segments (true), without writing anything:
+// what a read-only opening asks before it reads the segments. A journal
+// that is missing, unusable or holds nothing after its last checkpoint
+// answers false; a journal that cannot be read answers its error.
+[[nodiscard]] OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds);

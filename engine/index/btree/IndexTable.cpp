@@ -111,33 +111,26 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
       return noErr;
     }
   }
-  // Otherwise the table grows into new space, written before the table
-  // header block points to it; the old space is freed last.
+  // Otherwise the table grows into new space. The new table, the table
+  // header block pointing to it and the allocation bitmaps commit as one
+  // step, and the old space is freed with that commit: a crash leaves the
+  // old table or the new one, never a table in space the bitmap calls free.
   const SInt32 count = IndexCount() + 1;
   if (count > 0x7FFF) return kErrNoUsableIndex;
   std::vector<UInt8> table2 = DataFile().indexHeaders;
   table2.insert(table2.end(), header.begin(), header.end());
   const SInt32 size = count * kIndexHeaderSize;
+  EngineStep step;
   const SInt32 address = AllocateDataFileSpaceGrow(size);
   if (address < 0) return LastFileError() ? LastFileError() : OSErr(dskFulErr);
   const std::vector<UInt8> stored = StoredForm(table2.data(), count);
-  if (OSErr err = WriteDataAt(address, stored.data(), size)) {
-    IgnoreError(FreeDataFileSpace(address, size), "cleaning up after a failure the caller hears");
-    return err;
-  }
+  NoteDataFileChange(address, 0, stored.data(), size);
   const SInt32 oldAddress = IndexTableAddress();
   const SInt32 oldSize = IndexCount() * kIndexHeaderSize;
   SetDataFileTableHeadLong(kThIndexTableAddress, address);
   SetDataFileTableHeadWord(kThIndexCount, SInt16(count));
-  if (OSErr err = WriteDataFileTableHeaders()) {
-    SetDataFileTableHeadLong(kThIndexTableAddress, oldAddress);
-    SetDataFileTableHeadWord(kThIndexCount, SInt16(count - 1));
-    IgnoreError(FreeDataFileSpace(address, size), "cleaning up after a failure the caller hears");
-    return err;
-  }
-  if (oldAddress > 0 && oldSize > 0)
-    IgnoreError(FreeDataFileSpace(oldAddress, oldSize),
-                "the new table is written; a failed free only leaves the old one's space unused");
+  MarkDataTableHeadersChanged();
+  if (oldAddress > 0 && oldSize > 0) FreeDataFileSpaceAtCommit(oldAddress, oldSize);
   ReplaceDataFileIndexHeaders(std::move(table2));
   gRuntime.resize(size_t(count));
   *index = count;
