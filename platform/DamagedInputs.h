@@ -115,8 +115,10 @@ class InputDamager {
       const int shift = little_ ? 8 * i : 8 * (w.width - 1 - i);
       b[w.offset + std::size_t(i)] = UInt8(value >> shift);
     }
-    *what += std::string(kind == 0 ? "zero" : kind < 0 ? "-1" : "huge") + " in the " +
-             std::to_string(w.width) + "-byte word at " + std::to_string(w.offset);
+    *what += std::string(kind == 0  ? "zero"
+                         : kind < 0 ? "-1"
+                                    : "huge") +
+             " in the " + std::to_string(w.width) + "-byte word at " + std::to_string(w.offset);
   }
 
   void Truncate(std::vector<UInt8>& b, std::mt19937& rng, std::string* what) const {

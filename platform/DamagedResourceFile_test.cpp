@@ -125,9 +125,10 @@ TEST(DamagedResourceFileTest, EveryCopyIsRefusedUntouchedOrReadsWhole) {
     }
     CloseResFile(ref);
   }
-  std::printf("[ damaged  ] resource files: %u copies, %u refused by the Resource Manager, %u by "
-              "the map reader alone\n",
-              kCopies, refused, parsedRefused);
+  std::printf(
+      "[ damaged  ] resource files: %u copies, %u refused by the Resource Manager, %u by "
+      "the map reader alone\n",
+      kCopies, refused, parsedRefused);
   EXPECT_GT(refused, kCopies / 10) << "the damage hardly reached the map";
   std::system(("rm -rf " + dir).c_str());
 }

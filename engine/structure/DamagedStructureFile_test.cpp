@@ -34,8 +34,8 @@ std::vector<UInt8> SoundFile(bool littleEndian, std::vector<platform::damage::Le
   std::vector<UInt8> b = BuildImage(types, o);
   for (size_t at : {4, 8, 12, 16}) words->push_back({at, 4});
   const auto r32 = [&](size_t at) {
-    return platform::Read32(&b[at],
-                            littleEndian ? platform::kLittleEndianOrder : platform::kBigEndianOrder);
+    return platform::Read32(
+        &b[at], littleEndian ? platform::kLittleEndianOrder : platform::kBigEndianOrder);
   };
   size_t at = r32(8);
   words->push_back({at, 2});

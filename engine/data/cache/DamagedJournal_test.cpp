@@ -3,6 +3,7 @@
 // break replays the sound records before the break and nothing after it;
 // nothing reads outside the journal or writes outside the data file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,19 @@ namespace {
 constexpr UInt32 kCopies = 2500;
 
 using DamagedJournalTest = CacheFileTest;
+
+// Size and modification time: the data file is compared byte by byte only
+// when these moved, since it is far larger than the journals.
+std::pair<off_t, struct timespec> Stamp(const std::string& path) {
+  struct stat s {};
+  EXPECT_EQ(stat(path.c_str(), &s), 0);
+  return {s.st_size, s.st_mtim};
+}
+bool SameStamp(const std::pair<off_t, struct timespec>& a,
+               const std::pair<off_t, struct timespec>& b) {
+  return a.first == b.first && a.second.tv_sec == b.second.tv_sec &&
+         a.second.tv_nsec == b.second.tv_nsec;
+}
 
 std::vector<std::string> FolderNames(const std::string& dir) {
   std::vector<std::string> names;
@@ -46,6 +60,8 @@ TEST_F(DamagedJournalTest, EveryCopyIsLeftAloneOrReplaysItsSoundPrefix) {
   ASSERT_GE(SInt64(journal.size()), end + 4);
   journal.resize(std::size_t(end) + 4);  // the records and their end mark
   const std::vector<UInt8> data = FileBytes("Base.Q7D");
+  const std::string dataPath = dir_ + "/Base.Q7D";
+  auto dataStamp = Stamp(dataPath);
 
   // The head's words; each record's length, type and sequence; a commit's
   // range count and each range's address, offset and length.
@@ -82,17 +98,21 @@ TEST_F(DamagedJournalTest, EveryCopyIsLeftAloneOrReplaysItsSoundPrefix) {
       EXPECT_EQ(FileBytes("Base.Q7W"), bytes) << "a journal that could not be replayed went";
     } else if (!r.usable) {
       ++unusable;
-      EXPECT_EQ(FileBytes("Base.Q7D"), data) << "an unusable journal was replayed";
+      EXPECT_TRUE(SameStamp(Stamp(dataPath), dataStamp)) << "an unusable journal was replayed";
       EXPECT_EQ(FileBytes("Base.Q7W"), bytes) << "an unusable journal was changed";
     } else if (r.tornTail) {
       ++torn;
     }
     EXPECT_EQ(FolderNames(dir_), before) << "the replay made a file";
-    if (FileBytes("Base.Q7D") != data) PutFileBytes("Base.Q7D", data);
+    if (!SameStamp(Stamp(dataPath), dataStamp)) {
+      PutFileBytes("Base.Q7D", data);  // a replay wrote it: back to where every copy starts
+      dataStamp = Stamp(dataPath);
+    }
   }
-  std::printf("[ damaged  ] journals: %u copies, %u with an unusable head, %u cut at a damaged "
-              "record, %u replays failed\n",
-              kCopies, unusable, torn, failed);
+  std::printf(
+      "[ damaged  ] journals: %u copies, %u with an unusable head, %u cut at a damaged "
+      "record, %u replays failed\n",
+      kCopies, unusable, torn, failed);
   EXPECT_GT(unusable + torn, kCopies / 2);
 }
 

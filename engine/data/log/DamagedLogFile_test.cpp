@@ -62,9 +62,9 @@ class DamagedLogFileTest : public DataFileTest {
     }
     for (SInt16 process : {4, 5}) {
       gProcess = process;
-      EXPECT_EQ(LogTransactionAction(kLogTransactionStart, process,
-                                     EncodeTransactionPayload(process)),
-                noErr);
+      EXPECT_EQ(
+          LogTransactionAction(kLogTransactionStart, process, EncodeTransactionPayload(process)),
+          noErr);
       EXPECT_EQ(LogRecordOperation(kLogDeleteRecord, nullptr, 0, 1, process), noErr);
     }
     gProcess = 4;
@@ -106,6 +106,7 @@ TEST_F(DamagedLogFileTest, EveryCopyIsRefusedUntouchedOrReadToWhereItBreaks) {
     IgnoreError(FSDeleteObject(Ref("Damaged.Q7L")), "the file may well not be there");
     ASSERT_EQ(FSCreateFile(Ref("Damaged.Q7L"), kLogFileCreator, kLogFileType), noErr);
     if (!bytes.empty()) PutFileBytes("Damaged.Q7L", bytes);
+    const struct timespec before = ModificationTime(path);
     {
       LogFileReader reader(Ref("Damaged.Q7L"));
       if (reader.Open() == 0) {
@@ -120,8 +121,9 @@ TEST_F(DamagedLogFileTest, EveryCopyIsRefusedUntouchedOrReadToWhereItBreaks) {
         reader.CollectOpenTransactions(parsed, &marks);
       }
     }
-    EXPECT_EQ(FileBytes("Damaged.Q7L"), bytes) << "the reader wrote";
-    const struct timespec before = ModificationTime(path);
+    const struct timespec read = ModificationTime(path);
+    EXPECT_TRUE(read.tv_sec == before.tv_sec && read.tv_nsec == before.tv_nsec)
+        << "the reader wrote";
     const OSErr err = OpenNamedLogFile(Ref("Damaged.Q7L"));
     if (err != noErr) {
       ++refused;

@@ -68,7 +68,7 @@ SInt16 LogFileReader::Open() {
   }
   IgnoreError(FSGetForkSize(fork_, &size_),
               "a size that cannot be read stays 0, and the header read below fails");
-  buffer_.reserve(size_t(kReadBufferBytes));
+  buffer_.reserve(size_t(std::min(kReadBufferBytes, std::max<SInt64>(size_, 0))));
   Seek(0);
   UInt8 bytes[kLogHeaderSize];
   if (!Read(bytes, kLogHeaderSize)) {

@@ -125,9 +125,8 @@ TEST_F(DamagedDataFileTest, EveryCopyIsRefusedUntouchedOrEachReadAnswers) {
       if (GotoRecord(r, people_) != noErr) ++recordErrors;
     if (BTree* tree = IndexTree(ids_)) {
       SInt32 seen = 0;
-      const OSErr walked = tree->WalkAscending(nullptr, 0, [&](const UInt8*, SInt32) {
-        return ++seen <= kRecords * 4;
-      });
+      const OSErr walked = tree->WalkAscending(
+          nullptr, 0, [&](const UInt8*, SInt32) { return ++seen <= kRecords * 4; });
       if (walked != noErr || CheckIndex(ids_) != noErr) ++indexErrors;
     } else {
       ++indexErrors;
@@ -135,9 +134,10 @@ TEST_F(DamagedDataFileTest, EveryCopyIsRefusedUntouchedOrEachReadAnswers) {
     AbandonEngineStep();
     Close();
   }
-  std::printf("[ damaged  ] data files: %u copies, %u refused at the opening, %u record reads "
-              "and %u index reads answered an error\n",
-              kCopies, refused, recordErrors, indexErrors);
+  std::printf(
+      "[ damaged  ] data files: %u copies, %u refused at the opening, %u record reads "
+      "and %u index reads answered an error\n",
+      kCopies, refused, recordErrors, indexErrors);
   EXPECT_GT(refused, 0u);
 }
 
