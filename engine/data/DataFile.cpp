@@ -171,7 +171,7 @@ std::string StoredPath(const UInt8* entry) {
                 "a short or failed read leaves got short, refused below");
     if (!gDataFile.nativeOrder) Swap16InPlace(number);
     if (got != 2 || SInt16(ReadBE16(number)) != n) return kErrBadSegment;
-    d.readOnly = ro || !PassesWriteTest(d.openFile);
+    d.readOnly = ro;  // the write test waits until the whole file passed its checks
     d.usable = true;
     SetFileGrowsOnSeek(d.openFile, true);
   }
@@ -383,6 +383,8 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   }
   gDataFile.open = true;
   auto fail = [](OSErr err) {
+    // A refused file is left as it was: nothing is cut or written at the close.
+    for (DataSegmentDescriptor& d : gDataFile.segments) d.readOnly = true;
     CloseAll();
     return Fail(err);
   };
@@ -405,11 +407,15 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   if (!((one.blockShift == 6 && one.blockSize == 64) ||
         (one.blockShift == 7 && one.blockSize == 128)))
     return fail(kErrBadFirstSegment);
-  one.readOnly = ro || !PassesWriteTest(one.openFile);
+  one.readOnly = ro;
   one.usable = true;
   SetFileGrowsOnSeek(one.openFile, true);
   if (OSErr err = OpenOtherSegments(readOnly)) return fail(err);
   if (OSErr err = ReadTableHeaders()) return fail(err);
+  // The write test writes (a segment's first bytes, back as they were), so
+  // only a file that passed every check above gets it.
+  for (DataSegmentDescriptor& d : gDataFile.segments)
+    if (!d.readOnly) d.readOnly = !PassesWriteTest(d.openFile);
   ResetTableDescriptors();
   return Fail(noErr);
 }

@@ -179,18 +179,31 @@ OSErr CPseudoResFile::Seek(SInt64 position) {
   return noErr;
 }
 
+// A read past the fork's end but inside the file sees the zero blocks the
+// seek rule would add there, without adding them: reading never writes, so a
+// file refused at its opening is left as it was.
 OSErr CPseudoResFile::ReadAt(SInt64 position, SInt32 count, void* buffer) {
-  OSErr err = Seek(position);
-  if (err != noErr || count <= 0) return err;
+  SInt64 end = 0;
+  if (OSErr err = ForkEnd(&end)) return err;
+  if (position > end) {
+    if (position >= SInt64(totalSize_) + 512) return eofErr;
+    if (count <= 0) return noErr;
+    const SInt64 extended = end + (position - end + 511) / 512 * 512;
+    const SInt64 zeros = std::min<SInt64>(count, extended - position);
+    std::memset(buffer, 0, size_t(zeros));
+    return zeros < count ? OSErr(eofErr) : OSErr(noErr);
+  }
+  if (count <= 0) return noErr;
   if (!Staging()) return fork_->Read(position, count, buffer);
   SInt64 forkEnd = 0;
-  if ((err = fork_->GetEOF(&forkEnd)) != noErr) return err;
+  if (OSErr err = fork_->GetEOF(&forkEnd)) return err;
   UInt8* out = static_cast<UInt8*>(buffer);
   std::memset(out, 0, size_t(count));
   const SInt64 fromFork = std::clamp<SInt64>(forkEnd - position, 0, count);
-  if (fromFork > 0 && (err = fork_->Read(position, SInt32(fromFork), out)) != noErr) return err;
+  if (fromFork > 0)
+    if (OSErr err = fork_->Read(position, SInt32(fromFork), out)) return err;
   PatchStaged(position, count, out);
-  return position + count > std::max(forkEnd, stagedEnd_) ? OSErr(eofErr) : OSErr(noErr);
+  return position + count > end ? OSErr(eofErr) : OSErr(noErr);
 }
 
 OSErr CPseudoResFile::WriteAt(SInt64 position, SInt32 count, const void* buffer) {
@@ -353,16 +366,17 @@ bool CPseudoResFile::OpenFile(bool oldFormat) {
     if (oldFormat && versionTag_ != kTagFirst) err = kPseudoResNotAFileErr;
   }
   if (err == noErr) err = ValidateLayout();
-  if (err == noErr && !oldFormat && !readOnly_ && !wasOpen_) {
-    // Mark the file open for writing at once; a file that cannot take the
-    // write opens all the same, as one that cannot be written.
-    if (WriteHeader(true) != noErr) headerWritable_ = false;
-  }
   if (err == noErr) err = ReadMapTable();
   if (err == noErr) err = ReadTypeList(oldFormat ? kOldEntrySize : kEntrySize, openTime);
   if (err != noErr) {
     Shutdown();
     return Result(err);
+  }
+  if (!oldFormat && !readOnly_ && !wasOpen_) {
+    // Mark the file open for writing once it is known to be one; a file that
+    // cannot take the write opens all the same, as one that cannot be
+    // written. A refused file is never written.
+    if (WriteHeader(true) != noErr) headerWritable_ = false;
   }
   if (oldFormat) typeListChanged_ = true;
   return Result(noErr);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Assert.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 
@@ -70,10 +71,17 @@ SInt32 UnitOf(const CacheBlockHeader* h) {
 FreeLinks* LinksOf(CacheBlockHeader* h) { return reinterpret_cast<FreeLinks*>(h + 1); }
 bool InUse(const CacheBlockHeader* h) { return h->flags & kCacheFlagInUse; }
 
+// Whole bytes a block of `size` bytes needs, header included: never less
+// than a free block, since the block becomes one when it is released and a
+// free block keeps its list links after the header.
+SInt32 ExtentFor(SInt64 size) {
+  return std::max(kMinFreeExtent, kCacheBlockHeaderSize + RoundUp(size));
+}
+
 // Whole bytes a block covers, header included.
 SInt32 ExtentOf(const CacheBlockHeader* h) {
   if (!InUse(h)) return h->size;
-  return kCacheBlockHeaderSize + RoundUp(h->size) + ((h->flags & kCacheFlagPadded) ? kUnit : 0);
+  return ExtentFor(h->size) + ((h->flags & kCacheFlagPadded) ? kUnit : 0);
 }
 SInt32 NextUnit(SInt32 unit) { return unit + ExtentOf(HeaderAt(unit)) / kUnit; }
 
@@ -117,6 +125,10 @@ void MakeFree(SInt32 unit, SInt32 extent, SInt32 previous) {
 // neighbours. Returns the unit of the resulting free block.
 SInt32 FreeBlockAt(SInt32 unit) {
   CacheBlockHeader* h = HeaderAt(unit);
+  Q7_ASSERT(InUse(h));
+  // The neighbours' links agree with the block's place.
+  Q7_ASSERT(h->previous == kNone || NextUnit(h->previous) == unit);
+  Q7_ASSERT(HeaderAt(NextUnit(unit))->previous == unit);
   gPool.usedBytes -= std::size_t(ExtentOf(h));
   if (h->flags & kCacheFlagDirty) --gPool.dirtyBlocks;
   SInt32 extent = ExtentOf(h);
@@ -135,6 +147,10 @@ SInt32 FreeBlockAt(SInt32 unit) {
   MakeFree(unit, extent, previous);
   HeaderAt(unit + extent / kUnit)->previous = unit;
   LinkFree(unit);
+  // Whole units, and no free block beside it: free neighbours always merge.
+  Q7_ASSERT(extent >= kMinFreeExtent && extent % kUnit == 0);
+  Q7_ASSERT(previous == kNone || InUse(HeaderAt(previous)));
+  Q7_ASSERT(InUse(HeaderAt(unit + extent / kUnit)));
   return unit;
 }
 
@@ -157,6 +173,7 @@ void TrimBlock(SInt32 unit, SInt32 extent, SInt32 available) {
     MakeFree(tail, rest, unit);
     HeaderAt(after)->previous = tail;
     LinkFree(tail);
+    Q7_ASSERT(rest % kUnit == 0 && InUse(HeaderAt(after)));
   }
 }
 
@@ -342,7 +359,7 @@ Handle NewBlock(Size size, SInt16 kind, UInt8 purgeLevel) {
     Result(memFullErr);
     return nullptr;
   }
-  SInt32 unit = AllocateBlock(kCacheBlockHeaderSize + RoundUp(size));
+  SInt32 unit = AllocateBlock(ExtentFor(size));
   if (unit == kNone) {
     ReleaseEntry(e);
     Result(memFullErr);
@@ -549,7 +566,7 @@ OSErr SetCacheHandleSize(Handle h, Size newSize) {
   CacheBlockHeader* b = HeaderOf(h);
   if (!b) return Result(nilHandleErr);
   const SInt32 unit = UnitOf(b);
-  const SInt32 need = kCacheBlockHeaderSize + RoundUp(newSize);
+  const SInt32 need = ExtentFor(newSize);
   SInt32 have = ExtentOf(b);
   if (need <= have) {
     gPool.usedBytes -= std::size_t(have);

@@ -48,6 +48,33 @@ TEST_F(CachePoolTest, HandlesAreMasterPointersInsideThePool) {
   EXPECT_EQ(CachePoolUsedBytes(), 0u);
 }
 
+// A block of no bytes, made so or shrunk to it, still takes the room of a
+// free block: released between two blocks in use, its free-list links must
+// not land on the next block's header.
+TEST_F(CachePoolTest, AnEmptyBlockReleasedBetweenTwoLeavesThemWhole) {
+  for (bool shrunk : {false, true}) {
+    SCOPED_TRACE(shrunk ? "shrunk to nothing" : "made empty");
+    Handle before = NewCacheHandle(48, kCacheKindRecord);
+    Handle empty = NewCacheHandle(shrunk ? 16 : 0, kCacheKindRecord);
+    Handle after = NewCacheHandle(48, kCacheKindRecord);
+    ASSERT_TRUE(before && empty && after);
+    if (shrunk) ASSERT_EQ(SetCacheHandleSize(empty, 0), noErr);
+    EXPECT_EQ(GetCacheHandleSize(empty), 0);
+    Fill(before, 0x11);
+    Fill(after, 0x22);
+    EXPECT_TRUE(CachePoolIsConsistent());
+    ReleaseCacheHandle(empty);
+    EXPECT_TRUE(CachePoolIsConsistent());
+    EXPECT_TRUE(Holds(before, 0x11, 48));
+    EXPECT_TRUE(Holds(after, 0x22, 48));
+    EXPECT_EQ(GetCacheHandleKind(after), kCacheKindRecord);
+    ReleaseCacheHandle(after);
+    ReleaseCacheHandle(before);
+    EXPECT_TRUE(CachePoolIsConsistent());
+    EXPECT_EQ(CachePoolUsedBytes(), 0u);
+  }
+}
+
 TEST_F(CachePoolTest, PlatformHandlesGoThroughTheMemoryManager) {
   Handle p = NewHandle(40);
   ASSERT_NE(p, nullptr);

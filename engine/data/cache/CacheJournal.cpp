@@ -14,6 +14,7 @@
 #include "engine/data/base/CachePool.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/Crc32c.h"
+#include "platform/Assert.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/ProcessGlobals.h"
@@ -226,6 +227,7 @@ void AddOverlay(DataFileOverlayWrite w) {
       }
     }
   }
+  Q7_ASSERT(v.empty() || v.back().sequence <= w.sequence);
   v.push_back(std::move(w));
   o.overlayStarts.insert(start);
 }
@@ -521,6 +523,7 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   AppendRange(payload, address, offset, static_cast<const UInt8*>(data), count);
   RecordSegmentsWhenChanged();
   AppendRecord(kJournalCommit, sequence, payload);
+  Q7_ASSERT(sequence > j.bufferedUpTo);
   j.bufferedUpTo = sequence;
   return SyncCacheJournal();
 }
@@ -792,6 +795,7 @@ UInt64 CommitEngineStep() {
   if (j.open && count > 0) {
     RecordSegmentsWhenChanged();
     AppendRecord(kJournalCommit, sequence, payload);
+    Q7_ASSERT(sequence > j.bufferedUpTo);
     j.bufferedUpTo = sequence;
   } else if (!j.open) {
     // Without a journal, durability comes only from the flush.
@@ -926,6 +930,7 @@ OSErr SyncCacheJournal() {
     if (OSErr err = gHooks.preSync()) return Result(err);
   if (OSErr err = WriteBuffer()) return Result(err);
   if (OSErr err = SyncFile()) return Result(err);
+  Q7_ASSERT(upTo <= j.bufferedUpTo);
   j.durableUpTo = std::max(j.durableUpTo, upTo);
   return noErr;
 }
@@ -976,6 +981,7 @@ UInt64 OldestUnwrittenCommit() {
 OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate) {
   Journal& j = gJournal;
   if (!j.open) return noErr;
+  Q7_ASSERT(sequence <= LastCommittedSequence());
   if (truncate && j.bufferedUpTo <= sequence && j.buffer.empty())
     return Result(ResetFile(sequence));
   AppendRecord(kJournalCheckpoint, sequence, {});

@@ -68,7 +68,7 @@ SInt16 LogFileReader::Open() {
   }
   IgnoreError(FSGetForkSize(fork_, &size_),
               "a size that cannot be read stays 0, and the header read below fails");
-  buffer_.reserve(size_t(kReadBufferBytes));
+  buffer_.reserve(size_t(std::min(kReadBufferBytes, std::max<SInt64>(size_, 0))));
   Seek(0);
   UInt8 bytes[kLogHeaderSize];
   if (!Read(bytes, kLogHeaderSize)) {
@@ -159,10 +159,13 @@ bool LogFileReader::ReadNextAction(bool skip) {
   }
   LogActionHeader h = DecodeLogActionHeader(bytes);
   if (h.tag != kLogActionTag) return false;
+  // A payload longer than the rest of the file is damage: it ends the walk
+  // before anything is sized by it.
+  const bool payloadFits = h.payloadLength >= 0 && h.payloadLength <= size_ - Position();
   switch (h.kind) {
     case kLogNewRecord:
     case kLogChangedRecord:
-      if (h.payloadLength < 0) return false;
+      if (!payloadFits) return false;
       if (skip) {
         if (!Skip(h.payloadLength)) return false;
         payload_.clear();
@@ -179,7 +182,7 @@ bool LogFileReader::ReadNextAction(bool skip) {
     case kLogTransactionStart:
     case kLogTransactionValidation:
     case kLogTransactionCancel:
-      if (h.payloadLength < 2) return false;
+      if (h.payloadLength < 2 || !payloadFits) return false;
       payload_.resize(size_t(h.payloadLength));
       if (!Read(payload_.data(), h.payloadLength)) return false;
       h.process = SInt16(platform::ReadBE16(payload_.data()));

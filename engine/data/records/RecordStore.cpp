@@ -89,6 +89,13 @@ OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& ima
   if (slot.address == 0) return kErrNoSuchRecord;
   if (slot.address < 0 || slot.size < kRecordHeaderSize + 8 || slot.size > kMaxStoredRecord)
     return Damaged(table, record);
+  // A block reaching past the space its segment has handed out is damage,
+  // found before a buffer of its claimed size is made.
+  const SInt32 segment = SegmentOfAddress(slot.address);
+  const std::vector<DataSegmentDescriptor>& segments = DataFile().segments;
+  if (segment > SInt32(segments.size())) return Damaged(table, record);
+  const SInt32 end = segments[size_t(segment - 1)].logicalEnd;
+  if (end > 0 && OffsetOfAddress(slot.address) + slot.size > end) return Damaged(table, record);
   std::vector<UInt8> stored(size_t(slot.size));
   if (OSErr err = ReadDataAt(slot.address, stored.data(), slot.size)) {
     if (err == eofErr) return Damaged(table, record);

@@ -310,7 +310,9 @@ struct ChangedRecord {
 std::vector<ChangedRecord> ChangedStoredRecords(Workspace& ws) {
   std::vector<ChangedRecord> changed;
   for (auto& [table, t] : ws.tables)
-    t->below.ForEach([&](SInt32 n, TransactionEntry&) { changed.push_back({table, n}); });
+    t->below.ForEach([&, table = table](SInt32 n, TransactionEntry&) {
+      changed.push_back({table, n});
+    });
   return changed;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "platform/Assert.h"
 
 namespace {
 
@@ -36,6 +37,22 @@ void WriteEntries(IndexPageView& v, const Entry* entries, SInt32 n) {
   v.SetCount(n);
 }
 
+// A page's head against what a page of keys of `width` can be: a count in
+// [0, capacity], a used-bytes word that says the same, and, on an inner
+// page, children that the store handed out (`limit`: one past the last).
+// A leaf's right-child words are never followed, so only Check looks at them.
+OSErr CheckPageHead(const IndexPageView& v, SInt16 width, SInt32 limit) {
+  const SInt32 n = v.Count();
+  if (n < 0 || n > IndexPageCapacity(width)) return kErrDamagedIndexPage;
+  if (SInt32(SInt16(platform::ReadBE16(v.Bytes()))) != n * (width + 4)) return kErrDamagedIndexPage;
+  if (v.IsLeaf()) return noErr;
+  for (SInt32 i = 0; i <= n; ++i) {
+    const SInt32 child = v.Child(i);
+    if (child < 0 || child >= limit) return kErrIndexPageOutOfRange;
+  }
+  return noErr;
+}
+
 // The whole used part of a page, as changed.
 void NoteWholePage(IndexPageStore& store, SInt32 page, const IndexPageView& v) {
   store.PageChanged(page, 0, v.UsedSize());
@@ -55,13 +72,27 @@ void BTree::SetCapacity(SInt32 entries) {
   capacity_ = std::clamp<SInt32>(entries, 3, IndexPageCapacity(width_));
 }
 
+OSErr BTree::EnterPage(PinnedIndexPage* p, SInt32 page) const {
+  SInt32 limit = 0;
+  if (OSErr err = store_.PageLimit(&limit)) return err;
+  if (page < 0 || page >= limit) return kErrIndexPageOutOfRange;
+  if (OSErr err = p->Pin(store_, page)) return err;
+  if (OSErr err = CheckPageHead(IndexPageView(p->Bytes(), width_), width_, limit)) {
+    p->Release();
+    return err;
+  }
+  return noErr;
+}
+
 int BTree::CompareAt(const IndexPageView& v, SInt32 i, const UInt8* key, SInt32 record) const {
   if (int c = CompareIndexKeys(type_, v.Key(i), key)) return c;
   const SInt32 r = v.Record(i);
   return r < record ? -1 : (r > record ? 1 : 0);
 }
 
-// First entry at or above (key, record).
+// First entry at or above (key, record). The entries either side of the
+// answer were both compared, so they bound it even on a page whose order is
+// damaged: an entry put there keeps its neighbours in order.
 SInt32 BTree::LowerBound(const IndexPageView& v, const UInt8* key, SInt32 record) const {
   SInt32 lo = 0, hi = v.Count();
   while (lo < hi) {
@@ -71,6 +102,8 @@ SInt32 BTree::LowerBound(const IndexPageView& v, const UInt8* key, SInt32 record
     else
       hi = mid;
   }
+  Q7_ASSERT(lo == 0 || CompareAt(v, lo - 1, key, record) < 0);
+  Q7_ASSERT(lo == v.Count() || CompareAt(v, lo, key, record) >= 0);
   return lo;
 }
 
@@ -84,6 +117,8 @@ SInt32 BTree::UpperBound(const IndexPageView& v, const UInt8* key, SInt32 record
     else
       hi = mid;
   }
+  Q7_ASSERT(lo == 0 || CompareAt(v, lo - 1, key, record) <= 0);
+  Q7_ASSERT(lo == v.Count() || CompareAt(v, lo, key, record) > 0);
   return lo;
 }
 
@@ -114,9 +149,8 @@ OSErr BTree::Insert(const UInt8* key, SInt32 record, bool unique) {
   for (;;) {
     if (depth >= kMaxIndexDepth) return kErrDamagedIndex;
     PinnedIndexPage p;
-    if (OSErr err = p.Pin(store_, page)) return err;
+    if (OSErr err = EnterPage(&p, page)) return err;
     IndexPageView v(p.Bytes(), width_);
-    if (v.Count() > capacity_ && v.Count() > IndexPageCapacity(width_)) return kErrDamagedIndexPage;
     const SInt32 pos = LowerBound(v, key, record);
     if (pos < v.Count() && CompareAt(v, pos, key, record) == 0) return noErr;  // present
     path[depth++] = {page, pos};
@@ -138,7 +172,7 @@ OSErr BTree::InsertInto(PathStep* path, SInt32 depth, SInt32 rightChild, SInt32 
   while (depth > 0) {
     const PathStep step = path[--depth];
     PinnedIndexPage p;
-    if (OSErr err = p.Pin(store_, step.page)) return err;
+    if (OSErr err = EnterPage(&p, step.page)) return err;
     IndexPageView v(p.Bytes(), width_);
     const SInt32 n = v.Count();
     if (n < capacity_) {
@@ -159,6 +193,8 @@ OSErr BTree::InsertInto(PathStep* path, SInt32 depth, SInt32 rightChild, SInt32 
     all.push_back(carry);
     ReadEntries(v, step.position, n, &all);
     const SInt32 total = n + 1, mid = total / 2;
+    // Both halves keep an entry and fit a page.
+    Q7_ASSERT(mid >= 1 && total - mid - 1 >= 1 && total - mid - 1 <= IndexPageCapacity(width_));
     SInt32 newPage;
     if (OSErr err = store_.NewPage(&newPage)) return err;
     PinnedIndexPage q;
@@ -201,7 +237,7 @@ OSErr BTree::Remove(const UInt8* key, SInt32 record, bool* found) {
   for (;;) {
     if (depth >= kMaxIndexDepth) return kErrDamagedIndex;
     PinnedIndexPage p;
-    if (OSErr err = p.Pin(store_, page)) return err;
+    if (OSErr err = EnterPage(&p, page)) return err;
     IndexPageView v(p.Bytes(), width_);
     const SInt32 pos = LowerBound(v, key, record);
     if (pos < v.Count() && CompareAt(v, pos, key, record) == 0) {
@@ -216,7 +252,7 @@ OSErr BTree::Remove(const UInt8* key, SInt32 record, bool* found) {
   SInt32 leaf = foundPage;
   {
     PinnedIndexPage p;
-    if (OSErr err = p.Pin(store_, foundPage)) return err;
+    if (OSErr err = EnterPage(&p, foundPage)) return err;
     IndexPageView v(p.Bytes(), width_);
     if (!v.IsLeaf()) {
       // The predecessor (last entry of the left subtree's rightmost leaf)
@@ -226,7 +262,7 @@ OSErr BTree::Remove(const UInt8* key, SInt32 record, bool* found) {
       for (;;) {
         if (depth >= kMaxIndexDepth) return kErrDamagedIndex;
         PinnedIndexPage c;
-        if (OSErr err = c.Pin(store_, child)) return err;
+        if (OSErr err = EnterPage(&c, child)) return err;
         IndexPageView cv(c.Bytes(), width_);
         if (cv.Count() == 0) return kErrDamagedIndex;
         if (cv.IsLeaf()) {
@@ -247,7 +283,7 @@ OSErr BTree::Remove(const UInt8* key, SInt32 record, bool* found) {
   }
   {
     PinnedIndexPage p;
-    if (OSErr err = p.Pin(store_, leaf)) return err;
+    if (OSErr err = EnterPage(&p, leaf)) return err;
     IndexPageView v(p.Bytes(), width_);
     const SInt32 n = v.Count();
     UInt8* at = v.Entry(foundPos);
@@ -267,7 +303,7 @@ OSErr BTree::Remove(const UInt8* key, SInt32 record, bool* found) {
 OSErr BTree::Rebalance(PathStep* path, SInt32 depth, SInt32 page) {
   for (;;) {
     PinnedIndexPage p;
-    if (OSErr err = p.Pin(store_, page)) return err;
+    if (OSErr err = EnterPage(&p, page)) return err;
     IndexPageView v(p.Bytes(), width_);
     if (depth == 0) {
       if (v.Count() > 0) return noErr;
@@ -279,15 +315,15 @@ OSErr BTree::Rebalance(PathStep* path, SInt32 depth, SInt32 page) {
     if (v.Count() >= MinimumEntries()) return noErr;
     const PathStep up = path[--depth];
     PinnedIndexPage pp;
-    if (OSErr err = pp.Pin(store_, up.page)) return err;
+    if (OSErr err = EnterPage(&pp, up.page)) return err;
     IndexPageView parent(pp.Bytes(), width_);
     // Separator s sits between children s and s + 1.
     const SInt32 s = up.position > 0 ? up.position - 1 : 0;
     if (s >= parent.Count()) return kErrDamagedIndex;
     const SInt32 leftPage = parent.Child(s), rightPage = parent.Child(s + 1);
     PinnedIndexPage lp, rp;
-    if (OSErr err = lp.Pin(store_, leftPage)) return err;
-    if (OSErr err = rp.Pin(store_, rightPage)) return err;
+    if (OSErr err = EnterPage(&lp, leftPage)) return err;
+    if (OSErr err = EnterPage(&rp, rightPage)) return err;
     IndexPageView left(lp.Bytes(), width_), right(rp.Bytes(), width_);
     if (left.IsLeaf() != right.IsLeaf()) return kErrDamagedIndex;
     std::vector<Entry> all;
@@ -316,6 +352,9 @@ OSErr BTree::Rebalance(PathStep* path, SInt32 depth, SInt32 page) {
     }
     // Borrow: share the entries evenly, a new separator between the halves.
     const SInt32 leftCount = (total - 1) / 2;
+    // More than a page's worth shared evenly: both halves reach the minimum.
+    Q7_ASSERT(leftCount >= MinimumEntries() && total - leftCount - 1 >= leftCount &&
+              total - leftCount - 1 <= IndexPageCapacity(width_));
     WriteEntries(left, all.data(), leftCount);
     NoteWholePage(store_, leftPage, left);
     const Entry& middle = all[size_t(leftCount)];
@@ -349,9 +388,8 @@ OSErr BTree::WalkAscending(const UInt8* low, SInt32 lowRecord, const Visitor& vi
   // is the next entry to visit in that page.
   auto push = [&](SInt32 page, bool leftmost) -> OSErr {
     if (depth >= kMaxIndexDepth) return kErrDamagedIndex;
-    if (OSErr err = pins[depth].Pin(store_, page)) return err;
+    if (OSErr err = EnterPage(&pins[depth], page)) return err;
     IndexPageView v(pins[depth].Bytes(), width_);
-    if (v.Count() > IndexPageCapacity(width_) || v.Count() < 0) return kErrDamagedIndexPage;
     pos[depth] = (leftmost || !low) ? 0 : LowerBound(v, low, lowRecord);
     ++depth;
     return noErr;
@@ -392,9 +430,8 @@ OSErr BTree::WalkDescending(const UInt8* high, SInt32 highRecord, const Visitor&
   SInt32 depth = 0;
   auto push = [&](SInt32 page, bool rightmost) -> OSErr {
     if (depth >= kMaxIndexDepth) return kErrDamagedIndex;
-    if (OSErr err = pins[depth].Pin(store_, page)) return err;
+    if (OSErr err = EnterPage(&pins[depth], page)) return err;
     IndexPageView v(pins[depth].Bytes(), width_);
-    if (v.Count() > IndexPageCapacity(width_) || v.Count() < 0) return kErrDamagedIndexPage;
     left[depth] = (rightmost || !high) ? v.Count() : UpperBound(v, high, highRecord);
     ++depth;
     return noErr;
@@ -538,6 +575,10 @@ OSErr BTree::Build(SInt64 count, IndexEntrySource& source, SInt16 fillPercent) {
     }
     EngineYield();
   }
+  // Every page the plan laid out was filled and written, up to one root.
+  for (SInt32 level = 1; level < levels; ++level)
+    Q7_ASSERT(size_t(open[size_t(level)].pageIndex) == plan[size_t(level)].size());
+  Q7_ASSERT(root != kNoIndexPage);
   root_ = root;
   keyCount_ = SInt32(count);
   return noErr;
@@ -555,7 +596,7 @@ OSErr BTree::Clear() {
     SInt32 child = kNoIndexPage;
     {
       PinnedIndexPage p;
-      if (OSErr err = p.Pin(store_, top.page)) return err;
+      if (OSErr err = EnterPage(&p, top.page)) return err;
       IndexPageView v(p.Bytes(), width_);
       if (!v.IsLeaf() && top.position <= v.Count()) child = v.Child(top.position++);
     }
@@ -589,17 +630,14 @@ OSErr BTree::CheckPage(SInt32 page, SInt32 depth, SInt32* leafDepth, const UInt8
                        SInt32 lowRecord, const UInt8* highKey, SInt32 highRecord, SInt64* entries,
                        std::vector<bool>* seen, SInt32* pages) const {
   if (depth >= kMaxIndexDepth) return kErrDamagedIndex;
-  if (page < 0) return kErrIndexPageOutOfRange;
+  PinnedIndexPage p;
+  if (OSErr err = EnterPage(&p, page)) return err;
   if (size_t(page) >= seen->size()) seen->resize(size_t(page) + 1);
   if ((*seen)[size_t(page)]) return kErrDamagedIndex;  // reached twice
   (*seen)[size_t(page)] = true;
   ++*pages;
-  PinnedIndexPage p;
-  if (OSErr err = p.Pin(store_, page)) return err;
   IndexPageView v(p.Bytes(), width_);
   const SInt32 n = v.Count();
-  if (n < 0 || n > IndexPageCapacity(width_)) return kErrDamagedIndexPage;
-  if (SInt16(platform::ReadBE16(p.Bytes())) != n * (width_ + 4)) return kErrDamagedIndexPage;
   if (n == 0) return kErrDamagedIndex;  // only an empty tree has no entries, and it has no page
   for (SInt32 i = 0; i < n; ++i) {
     if (v.Record(i) < 0) return kErrDamagedIndex;

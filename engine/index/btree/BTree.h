@@ -88,7 +88,9 @@ class BTree {
   // Walks every page and checks the tree: -10504 for a page whose own bytes
   // are impossible (count beyond capacity, a used-bytes word that does not
   // match), -10501 for order, shape or count faults, -9997 for a child
-  // outside the store. *pages gets the pages seen.
+  // outside the store. *pages gets the pages seen. Every other call answers
+  // -10504 or -9997 too when a page it reaches has such a head, before it
+  // reads or changes anything on the strength of it.
   [[nodiscard]] OSErr Check(SInt32* pages = nullptr) const;
 
  private:
@@ -96,6 +98,9 @@ class BTree {
     SInt32 page;
     SInt32 position;
   };
+  // Pins page `page` of the tree and checks its head: every page the tree
+  // reads from its store comes in here, so no path trusts a damaged count.
+  [[nodiscard]] OSErr EnterPage(PinnedIndexPage* p, SInt32 page) const;
   int CompareAt(const IndexPageView& v, SInt32 i, const UInt8* key, SInt32 record) const;
   SInt32 LowerBound(const IndexPageView& v, const UInt8* key, SInt32 record) const;
   SInt32 UpperBound(const IndexPageView& v, const UInt8* key, SInt32 record) const;

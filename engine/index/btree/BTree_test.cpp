@@ -459,4 +459,132 @@ TEST_F(BTreeTest, CheckFindsDamagedPages) {
   }
 }
 
+// Every call that reads pages meets a damaged head with an error before it
+// reads past the page or changes a byte: the damage sits on the path of key
+// 0 (the root, the inner page under it, the leftmost leaf), so each call
+// must pass through it.
+TEST_F(BTreeTest, DamagedPageHeadsAnswerAnErrorOnEveryPath) {
+  constexpr SInt32 kWidth = 4;
+  constexpr SInt32 kPageCapacity = IndexPageCapacity(kWidth);
+  struct Damage {
+    const char* what;
+    void (*apply)(UInt8* page);
+    OSErr expected;
+  };
+  const Damage damages[] = {
+      {"count -1", [](UInt8* b) { platform::WriteBE16(b + 2, 0xFFFF); }, kErrDamagedIndexPage},
+      {"count -1 with a word to match",
+       [](UInt8* b) {
+         platform::WriteBE16(b + 2, 0xFFFF);
+         platform::WriteBE16(b, UInt16(-(kWidth + 4)));
+       },
+       kErrDamagedIndexPage},
+      {"count one over capacity",
+       [](UInt8* b) { IndexPageView(b, kWidth).SetCount(kPageCapacity + 1); },
+       kErrDamagedIndexPage},
+      {"count 2000", [](UInt8* b) { IndexPageView(b, kWidth).SetCount(2000); },
+       kErrDamagedIndexPage},
+      {"count 0x7FFF", [](UInt8* b) { platform::WriteBE16(b + 2, 0x7FFF); }, kErrDamagedIndexPage},
+      {"used-bytes word one entry short",
+       [](UInt8* b) {
+         IndexPageView v(b, kWidth);
+         platform::WriteBE16(b, UInt16((v.Count() - 1) * (kWidth + 4)));
+       },
+       kErrDamagedIndexPage},
+      {"used-bytes word of a wider key",
+       [](UInt8* b) {
+         IndexPageView v(b, kWidth);
+         platform::WriteBE16(b, UInt16(v.Count() * (kWidth + 8)));
+       },
+       kErrDamagedIndexPage},
+      {"leftmost child outside the file",
+       [](UInt8* b) { IndexPageView(b, kWidth).SetLeftmost(4000); }, kErrIndexPageOutOfRange},
+      {"leftmost child negative", [](UInt8* b) { IndexPageView(b, kWidth).SetLeftmost(-7); },
+       kErrIndexPageOutOfRange},
+      {"last right child outside the file",
+       [](UInt8* b) {
+         IndexPageView v(b, kWidth);
+         if (v.IsLeaf())
+           v.SetLeftmost(0);  // a leaf read as an inner page: its -1 children
+         else
+           v.SetChild(v.Count(), 0x7FFFFFFF);
+       },
+       kErrIndexPageOutOfRange},
+  };
+  struct Call {
+    const char* what;
+    OSErr (*run)(BTree& tree);
+  };
+  const Call calls[] = {
+      {"insert", [](BTree& t) { return t.Insert(IndexKey::Longint(0).bytes, 5000); }},
+      {"unique insert", [](BTree& t) { return t.Insert(IndexKey::Longint(0).bytes, 5000, true); }},
+      {"remove",
+       [](BTree& t) {
+         bool found = false;
+         return t.Remove(IndexKey::Longint(0).bytes, 0, &found);
+       }},
+      {"find",
+       [](BTree& t) {
+         SInt32 record = 0;
+         return t.FindFirst(IndexKey::Longint(0).bytes, &record);
+       }},
+      {"ascending walk",
+       [](BTree& t) {
+         return t.WalkAscending(nullptr, 0, [](const UInt8*, SInt32) { return true; });
+       }},
+      {"descending walk",
+       [](BTree& t) {
+         return t.WalkDescending(nullptr, 0, [](const UInt8*, SInt32) { return true; });
+       }},
+      {"check", [](BTree& t) { return t.Check(); }},
+      {"clear", [](BTree& t) { return t.Clear(); }},
+  };
+  // One case: a fresh tree, the damage at the level, the call.
+  auto runCase = [&](int level, const Damage& d, const Call& c) {
+    MemoryPageStore store;
+    BTree tree(store, kFieldLongint);
+    tree.SetCapacity(4);
+    for (SInt32 i = 0; i < 60; ++i) ASSERT_EQ(tree.Insert(IndexKey::Longint(i).bytes, i), noErr);
+    ASSERT_EQ(tree.Check(), noErr);
+    // The page on the path of key 0: the root, the page under it, the leaf.
+    SInt32 page = tree.Root();
+    UInt8* bytes = nullptr;
+    for (int l = 0;; ++l) {
+      ASSERT_EQ(store.PinPage(page, &bytes), noErr);
+      const bool leaf = IndexPageView(bytes, kWidth).IsLeaf();
+      if (level < 2 ? l == level : leaf) break;
+      ASSERT_FALSE(leaf) << "the tree is too shallow";
+      page = IndexPageView(bytes, kWidth).Leftmost();
+    }
+    d.apply(bytes);
+    SInt32 limit = 0;
+    ASSERT_EQ(store.PageLimit(&limit), noErr);
+    std::vector<std::vector<UInt8>> before;
+    for (SInt32 pg = 0; pg < limit; ++pg) {
+      UInt8* b = nullptr;
+      ASSERT_EQ(store.PinPage(pg, &b), noErr);
+      before.emplace_back(b, b + kIndexPageSize);
+    }
+    const SInt32 root = tree.Root(), keys = tree.KeyCount();
+    EXPECT_EQ(c.run(tree), d.expected);
+    EXPECT_EQ(tree.Root(), root);
+    EXPECT_EQ(tree.KeyCount(), keys);
+    ASSERT_EQ(store.PageCount(), limit) << "a page was freed";
+    for (SInt32 pg = 0; pg < limit; ++pg) {
+      UInt8* b = nullptr;
+      ASSERT_EQ(store.PinPage(pg, &b), noErr);
+      EXPECT_EQ(std::memcmp(b, before[size_t(pg)].data(), kIndexPageSize), 0) << "page " << pg;
+    }
+  };
+  for (int level = 0; level < 3; ++level) {
+    for (const Damage& d : damages) {
+      for (const Call& c : calls) {
+        SCOPED_TRACE(std::string(d.what) + " on page level " + std::to_string(level) + ", " +
+                     c.what);
+        runCase(level, d, c);
+      }
+    }
+  }
+}
+
 }  // namespace

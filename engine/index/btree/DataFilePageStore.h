@@ -52,6 +52,7 @@ class DataFilePageStore : public IndexPageStore {
   void PageChanged(SInt32 page, SInt32 offset, SInt32 length) override;
   [[nodiscard]] OSErr NewPage(SInt32* page) override;
   [[nodiscard]] OSErr FreePage(SInt32 page) override;
+  [[nodiscard]] OSErr PageLimit(SInt32* limit) override { return HighWater(limit); }
 
   SInt32 DirectoryAddress() const { return directory_; }
   // Pages in the tree: handed out less those on the free chain.

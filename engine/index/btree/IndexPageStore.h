@@ -24,6 +24,9 @@ class IndexPageStore {
   [[nodiscard]] virtual OSErr NewPage(SInt32* page) = 0;
   // Page n is no longer part of the tree.
   [[nodiscard]] virtual OSErr FreePage(SInt32 page) = 0;
+  // One past the highest page number handed out: a child address at or above
+  // it points outside the index.
+  [[nodiscard]] virtual OSErr PageLimit(SInt32* limit) = 0;
 };
 
 // Pages in memory; numbers are reused after FreePage.
@@ -34,6 +37,10 @@ class MemoryPageStore : public IndexPageStore {
   void PageChanged(SInt32, SInt32, SInt32) override {}
   [[nodiscard]] OSErr NewPage(SInt32* page) override;
   [[nodiscard]] OSErr FreePage(SInt32 page) override;
+  [[nodiscard]] OSErr PageLimit(SInt32* limit) override {
+    *limit = SInt32(pages_.size());
+    return noErr;
+  }
   // Pages in use.
   SInt32 PageCount() const { return inUse_; }
 

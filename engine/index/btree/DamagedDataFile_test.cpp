@@ -1,0 +1,144 @@
+// Damaged data files against the opening and the reads that follow it: the
+// header, the segment table and the table headers at the attach, then every
+// record image and the index's pages. Every copy is refused with an error
+// and left as it was, or opens and each read answers its record, its keys or
+// an error, without a crash.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/records/RecordStoreTestSupport.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/ResetForTests.h"
+#include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/IndexUpkeep.h"
+#include "platform/DamagedInputs.h"
+
+using namespace recordtest;
+
+namespace {
+
+constexpr UInt32 kCopies = 2000;
+constexpr SInt32 kRecords = 40;
+
+class DamagedDataFileTest : public RecordStoreTest {
+ protected:
+  void SetUp() override {
+    RecordStoreTest::SetUp();
+    ForgetIndexes();
+    people_ = AddTable(SixFieldTable(0));
+    ASSERT_EQ(AddIndexHeader(people_, {2}, kFieldLongint, true, &ids_), noErr);
+    FieldDescriptor d = S().Field(2);
+    d.SetFlags(UInt8(d.Flags() | kFieldIndexed));
+    d.SetIndexNumber(SInt16(ids_));
+    InstallIndexUpkeep();
+  }
+  void TearDown() override {
+    CommitEngineStep();  // no step may outlive the pool its blocks live in
+    engine_records::ResetForTests();
+    ForgetIndexes();
+    RecordStoreTest::TearDown();
+    engine_base::ResetForTests();
+  }
+  TableStructure& S() { return *OpenTableStructures().Structure(people_); }
+
+  // Records with a name and a unique id, written out and the file closed.
+  std::vector<UInt8> SoundFile() {
+    for (SInt32 r = 0; r < kRecords; ++r) {
+      EXPECT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+      TableState* s = GetTableState(people_);
+      FieldValue v;
+      v.longValue = 1000 + r;
+      EXPECT_EQ(SetRecordFieldValue(S(), *s->record, 2, v), noErr);
+      const std::string name = "person " + std::to_string(r);
+      v.alpha[0] = UInt8(name.size());
+      std::memcpy(v.alpha + 1, name.data(), name.size());
+      EXPECT_EQ(SetRecordFieldValue(S(), *s->record, 1, v), noErr);
+      EXPECT_EQ(SaveNewRecord(people_), noErr);
+    }
+    SyncIndexHeader(ids_);
+    CommitEngineStep();
+    EXPECT_EQ(FlushCache(), noErr);
+    Close();
+    return FileBytes("Base.Q7D");
+  }
+  void Close() {
+    ForgetIndexes();
+    CloseTables();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    DiscardDataFileCache();
+  }
+
+  SInt16 people_ = 0;
+  SInt32 ids_ = 0;
+};
+
+struct timespec ModificationTime(const std::string& path) {
+  struct stat s {};
+  EXPECT_EQ(stat(path.c_str(), &s), 0);
+  return s.st_mtim;
+}
+
+TEST_F(DamagedDataFileTest, EveryCopyIsRefusedUntouchedOrEachReadAnswers) {
+  const std::vector<UInt8> sound = SoundFile();
+  // Thousands of copies are written, opened and closed: a memory-backed
+  // folder, where the machine has one, keeps their syncs quick.
+  char shm[] = "/dev/shm/q7damdata.XXXXXX";
+  if (mkdtemp(shm)) {
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+    dir_ = shm;
+  }
+  const platform::damage::InputDamager damager(sound, {}, 5);
+  const std::string path = dir_ + "/Base.Q7D";
+  UInt32 refused = 0, recordErrors = 0, indexErrors = 0;
+  for (UInt32 n = 0; n < kCopies; ++n) {
+    std::string what;
+    const std::vector<UInt8> bytes = damager.Make(n, &what);
+    SCOPED_TRACE("copy " + std::to_string(n) + ": " + what);
+    IgnoreError(FSDeleteObject(Ref("Base.Q7D")), "the file is made anew");
+    ASSERT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'Q7DT'), noErr);
+    if (!bytes.empty()) PutFileBytes("Base.Q7D", bytes);
+    const struct timespec before = ModificationTime(path);
+    const OSErr err = AttachDataFile(Ref("Base.Q7D"), false);
+    if (err != noErr) {
+      ++refused;
+      IgnoreError(CloseDataSegments(), "nothing may be open; the check below says so");
+      DiscardDataFileCache();
+      EXPECT_EQ(FileBytes("Base.Q7D"), bytes) << "a refused file was written";
+      const struct timespec after = ModificationTime(path);
+      EXPECT_TRUE(after.tv_sec == before.tv_sec && after.tv_nsec == before.tv_nsec);
+      continue;
+    }
+    OpenRecordLayer();
+    for (SInt32 r = 0; r < kRecords; ++r)
+      if (GotoRecord(r, people_) != noErr) ++recordErrors;
+    if (BTree* tree = IndexTree(ids_)) {
+      SInt32 seen = 0;
+      const OSErr walked = tree->WalkAscending(
+          nullptr, 0, [&](const UInt8*, SInt32) { return ++seen <= kRecords * 4; });
+      if (walked != noErr || CheckIndex(ids_) != noErr) ++indexErrors;
+    } else {
+      ++indexErrors;
+    }
+    AbandonEngineStep();
+    Close();
+  }
+  std::printf(
+      "[ damaged  ] data files: %u copies, %u refused at the opening, %u record reads "
+      "and %u index reads answered an error\n",
+      kCopies, refused, recordErrors, indexErrors);
+  EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
