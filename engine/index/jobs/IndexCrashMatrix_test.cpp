@@ -84,7 +84,9 @@ class IndexCrashMatrixTest : public TransactionTest {
     InstallIndexUpkeep();
     SetTransactionActiveTest(TransactionRecordsArePrivate);
     TransactionLayerHooks().applyIndexes = ApplyTransactionIndexOverlaysOfMap;
-    TransactionLayerHooks().discarded = [](SInt16 process) { DropTransactionIndexOverlays(process); };
+    TransactionLayerHooks().discarded = [](SInt16 process) {
+      DropTransactionIndexOverlays(process);
+    };
     TransactionLayerHooks().validated = KeepFinal;
     ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
     ASSERT_EQ(ShutLogFile(), noErr);
@@ -115,7 +117,8 @@ class IndexCrashMatrixTest : public TransactionTest {
   // The table's fields as the structure describes them before the first
   // step: Name and Id indexed, Price not.
   void ResetFieldIndexes() {
-    for (auto [field, index] : {std::pair<SInt16, SInt32>{kName, names_}, {kId, ids_}, {kPrice, -1}}) {
+    for (auto [field, index] :
+         {std::pair<SInt16, SInt32>{kName, names_}, {kId, ids_}, {kPrice, -1}}) {
       FieldDescriptor d = Fields().Field(field);
       d.SetFlags(UInt8(index > 0 ? kFieldIndexed : 0));
       d.SetIndexNumber(SInt16(index));
@@ -402,10 +405,10 @@ class IndexCrashMatrixTest : public TransactionTest {
     return out;
   }
   static std::vector<std::pair<std::string, SInt32>> RecordEntries(const Records& found,
-                                                                  SInt16 field) {
+                                                                   SInt16 field) {
     std::vector<std::pair<std::string, SInt32>> out;
     for (const auto& [n, id] : found) {
-      const IndexKey key = field == kName  ? IndexKey::Alpha(NameOf(id))
+      const IndexKey key = field == kName ? IndexKey::Alpha(NameOf(id))
                            : field == kId ? IndexKey::Longint(id)
                                           : IndexKey::Real(PriceOf(id));
       out.emplace_back(std::string(key.bytes, key.bytes + key.Width()), n);
@@ -451,8 +454,8 @@ class IndexCrashMatrixTest : public TransactionTest {
     std::vector<std::pair<SInt64, SInt64>> used;
     const Records found = ReadRecords(&used);
     const int held = Match(out, found, out.lastAck);
-    EXPECT_GE(held, out.lastAck) << "the file holds" << Describe(found) << " after "
-                                 << out.lastAck << " acknowledged steps";
+    EXPECT_GE(held, out.lastAck) << "the file holds" << Describe(found) << " after " << out.lastAck
+                                 << " acknowledged steps";
     EXPECT_EQ(CountTableRecords(people_), SInt32(found.size()));
     // Live records never share space, and new space never overlaps them.
     std::sort(used.begin(), used.end());
