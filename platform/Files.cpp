@@ -16,11 +16,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Endian.h"
@@ -32,6 +35,12 @@ struct OpenFork {
   SInt64 mark = 0;
   SInt8 permission = 0;
   bool canWrite = false;
+  // Cut off by a simulated power loss: every call but close answers ioErr.
+  bool dead = false;
+  // A sync of it failed inside FlushVolumes: its owner has not heard yet.
+  bool syncErrorUnseen = false;
+  UInt64 device = 0;
+  UInt64 inode = 0;
   FSRef ref;
 };
 
@@ -57,6 +66,318 @@ OpenFork* ForkOf(SInt16 refNum) {
   if (refNum <= 0) return nullptr;
   OpenFork& f = Forks()[refNum];
   return f.fd >= 0 ? &f : nullptr;
+}
+
+// What a call on a reference that names no open fork answers: a fork a
+// simulated power loss cut off fails like the disk it stood for.
+OSErr NoFork(SInt16 refNum) {
+  return refNum > 0 && Forks()[refNum].dead ? OSErr(ioErr) : OSErr(rfNumErr);
+}
+
+// ---- What a power loss would undo (platform::sim::TrackUnsyncedChanges).
+//
+// Files are known by device and inode, so a change follows its file through
+// close, rename and delete. Contents are kept in 512-byte sectors, the unit a
+// disk writes whole: a sector's bytes as last synced are saved before its
+// first unsynced change. A folder's changes are kept in the order they came.
+
+constexpr SInt64 kSectorSize = 512;
+
+struct FileKey {
+  UInt64 device = 0;
+  UInt64 inode = 0;
+  auto operator<=>(const FileKey&) const = default;
+};
+
+struct SavedSector {
+  std::array<char, kSectorSize> synced{};  // zeros past the synced size
+  // A failed sync covered it and nothing rewrote it since: Linux marked the
+  // page clean, so no later sync will write it and a power loss loses it.
+  bool lost = false;
+  // An unsynced shrink dropped it: it comes back whole with the size.
+  bool cut = false;
+};
+
+struct UnsyncedFile {
+  int fd = -1;  // our own descriptor: reaches the file after close, rename and delete
+  SInt64 syncedSize = 0;
+  std::map<SInt64, SavedSector> sectors;          // by sector number
+  std::vector<std::pair<SInt64, SInt64>> writes;  // (offset, length), in order
+};
+
+struct FolderChange {
+  enum Kind { kCreated, kRemoved, kRenamed } kind = kCreated;
+  FileKey folder;    // the folder whose sync makes it durable
+  std::string path;  // the entry made, removed, or renamed to
+  std::string from;  // kRenamed: the old name
+  int fd = -1;       // kRemoved: the file as it was
+};
+
+struct UnsyncedState {
+  bool tracking = false;
+  std::map<FileKey, UnsyncedFile> files;
+  std::vector<FolderChange> folderChanges;
+  // Sync failures.
+  SInt32 syncFailCountdown = 0;
+  SInt32 syncFailTimes = 0;
+  std::string failingSyncPath;
+  SInt64 syncCalls = 0;
+  // EndProcessAfterWrites in the power-loss mode.
+  bool crashWithPowerLoss = false;
+  UInt32 crashSeed = 0;
+};
+
+UnsyncedState& Unsynced() {
+  static UnsyncedState state;
+  return state;
+}
+
+void DropUnsyncedState() {
+  UnsyncedState& u = Unsynced();
+  for (auto& [key, file] : u.files) close(file.fd);
+  for (FolderChange& c : u.folderChanges)
+    if (c.fd >= 0) close(c.fd);
+  u.files.clear();
+  u.folderChanges.clear();
+}
+
+std::string ParentPosix(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool KeyOfPath(const std::string& path, FileKey* key) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  *key = FileKey{UInt64(st.st_dev), UInt64(st.st_ino)};
+  return true;
+}
+
+void NoteFolderChange(FolderChange change) {
+  if (!KeyOfPath(ParentPosix(change.path), &change.folder)) {
+    if (change.fd >= 0) close(change.fd);
+    return;
+  }
+  Unsynced().folderChanges.push_back(std::move(change));
+}
+
+// The record of a fork's file, made at its first unsynced change, when the
+// file's size is still its synced size.
+UnsyncedFile* TrackedFile(OpenFork& f) {
+  auto [it, fresh] = Unsynced().files.try_emplace(FileKey{f.device, f.inode});
+  UnsyncedFile& u = it->second;
+  if (fresh) {
+    // A fresh open file description: a dup would share, and so keep, the
+    // fork's exclusive lock after the fork is closed.
+    const std::string self = "/proc/self/fd/" + std::to_string(f.fd);
+    u.fd = open(self.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat st;
+    u.syncedSize = u.fd >= 0 && fstat(u.fd, &st) == 0 ? st.st_size : 0;
+    if (u.fd < 0) {
+      Unsynced().files.erase(it);
+      return nullptr;
+    }
+  }
+  return &u;
+}
+
+// Saves the synced bytes of the sectors [from, to) touches; a write makes a
+// lost or cut sector dirty again, so a later sync writes it.
+void SaveSectors(UnsyncedFile& u, SInt64 from, SInt64 to, bool cut) {
+  if (to <= from) return;
+  for (SInt64 s = from / kSectorSize; s <= (to - 1) / kSectorSize; ++s) {
+    auto [it, fresh] = u.sectors.try_emplace(s);
+    SavedSector& sector = it->second;
+    if (fresh) {
+      const SInt64 at = s * kSectorSize;
+      const SInt64 want = std::clamp<SInt64>(u.syncedSize - at, 0, kSectorSize);
+      SInt64 got = 0;
+      while (got < want) {
+        ssize_t n = pread(u.fd, sector.synced.data() + got, size_t(want - got), at + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+      }
+    }
+    if (cut) {
+      sector.cut = true;
+    } else {
+      sector.lost = false;
+      sector.cut = false;
+    }
+  }
+}
+
+void NoteWrite(OpenFork& f, SInt64 offset, SInt32 count) {
+  if (count <= 0) return;
+  if (UnsyncedFile* u = TrackedFile(f)) SaveSectors(*u, offset, offset + count, false);
+}
+
+void NoteWritten(OpenFork& f, SInt64 offset, SInt32 count) {
+  if (count <= 0) return;
+  auto it = Unsynced().files.find(FileKey{f.device, f.inode});
+  if (it != Unsynced().files.end()) it->second.writes.emplace_back(offset, count);
+}
+
+void NoteSizeChange(OpenFork& f, SInt64 newSize) {
+  UnsyncedFile* u = TrackedFile(f);
+  if (!u) return;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return;
+  if (newSize < st.st_size) SaveSectors(*u, newSize, std::min<SInt64>(st.st_size, u->syncedSize), true);
+}
+
+// The result of one sync of a file: what it covered is durable, or, when it
+// failed, lost for good unless written again.
+void NoteFileSync(FileKey key, bool ok) {
+  UnsyncedState& state = Unsynced();
+  auto it = state.files.find(key);
+  if (it == state.files.end()) return;
+  UnsyncedFile& u = it->second;
+  u.writes.clear();
+  if (!ok) {
+    for (auto& [n, sector] : u.sectors) sector.lost = true;
+    return;
+  }
+  struct stat st;
+  if (fstat(u.fd, &st) == 0) u.syncedSize = st.st_size;
+  std::erase_if(u.sectors, [](const auto& entry) { return !entry.second.lost; });
+  if (u.sectors.empty()) {
+    close(u.fd);
+    state.files.erase(it);
+  }
+}
+
+void NoteFolderSync(FileKey folder) {
+  std::erase_if(Unsynced().folderChanges, [&](const FolderChange& c) {
+    if (c.folder != folder) return false;
+    if (c.fd >= 0) close(c.fd);
+    return true;
+  });
+}
+
+// True when the injected sync failure hits this sync of `posixPath`.
+bool InjectedSyncFailure(const std::string& posixPath) {
+  UnsyncedState& u = Unsynced();
+  ++u.syncCalls;
+  if (!u.failingSyncPath.empty() && u.failingSyncPath == posixPath) return true;
+  if (u.syncFailCountdown > 0 && --u.syncFailCountdown == 0) {
+    if (--u.syncFailTimes > 0) u.syncFailCountdown = 1;
+    return true;
+  }
+  return false;
+}
+
+// One sync of a fork's file (fsync or fdatasync), as FSFlushFork,
+// FSFlushForkData and FlushVolumes do it.
+OSErr SyncFork(OpenFork& f, bool dataOnly) {
+  const bool tracking = Unsynced().tracking;
+  OSErr err = noErr;
+  if (InjectedSyncFailure(f.ref.posixPath))
+    err = ioErr;
+  else if ((dataOnly ? fdatasync(f.fd) : fsync(f.fd)) != 0)
+    err = platform::OSErrFromErrno(errno, true);
+  if (tracking) NoteFileSync(FileKey{f.device, f.inode}, err == noErr);
+  return err;
+}
+
+// The fork's own sync: a failure that FlushVolumes met on it is the owner's
+// to hear too, since the kernel reports it once and the data is gone.
+OSErr SyncForkForOwner(OpenFork& f, bool dataOnly) {
+  OSErr err = SyncFork(f, dataOnly);
+  if (f.syncErrorUnseen) {
+    f.syncErrorUnseen = false;
+    if (err == noErr) err = ioErr;
+  }
+  return err;
+}
+
+// A small seeded generator (splitmix64): the same seed undoes the same way.
+struct PowerLossRandom {
+  UInt64 state;
+  UInt64 Next() {
+    UInt64 z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+};
+
+void WriteAll(int fd, const char* p, SInt64 count, SInt64 offset) {
+  while (count > 0) {
+    ssize_t n = pwrite(fd, p, size_t(count), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    count -= n;
+    offset += n;
+  }
+}
+
+// Puts a file back as a power cut would leave it: the synced size, and for
+// each unsynced write the synced bytes, the new ones, or a mix by sector.
+void RevertFile(UnsyncedFile& u, PowerLossRandom& random) {
+  std::map<SInt64, bool> keepNew;  // by sector
+  for (const auto& [offset, length] : u.writes) {
+    const UInt64 fate = random.Next() % 3;  // 0 synced bytes, 1 new bytes, 2 torn
+    for (SInt64 s = offset / kSectorSize; s <= (offset + length - 1) / kSectorSize; ++s)
+      keepNew[s] = fate == 1 || (fate == 2 && (random.Next() & 1));
+  }
+  if (ftruncate(u.fd, u.syncedSize) != 0) return;
+  for (const auto& [s, sector] : u.sectors) {
+    auto fate = keepNew.find(s);
+    const bool isNew = fate != keepNew.end() && fate->second && !sector.lost && !sector.cut;
+    const SInt64 at = s * kSectorSize;
+    if (isNew || at >= u.syncedSize) continue;
+    WriteAll(u.fd, sector.synced.data(), std::min<SInt64>(kSectorSize, u.syncedSize - at), at);
+  }
+}
+
+// Makes a removed file again at its old name from the descriptor kept of it.
+void RestoreRemovedFile(const FolderChange& c) {
+  struct stat st;
+  if (lstat(c.path.c_str(), &st) == 0 || fstat(c.fd, &st) != 0) return;
+  const int out = open(c.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) return;
+  std::vector<char> buffer(1 << 16);
+  SInt64 at = 0;
+  while (true) {
+    ssize_t n = pread(c.fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    WriteAll(out, buffer.data(), n, at);
+    at += n;
+  }
+  char info[64];
+  const ssize_t infoSize = fgetxattr(c.fd, "user.q7.FinderInfo", info, sizeof info);
+  // Without user attributes the restored file keeps its bytes only, as the
+  // removed one did.
+  if (infoSize > 0) fsetxattr(out, "user.q7.FinderInfo", info, size_t(infoSize), 0);
+  close(out);
+}
+
+void UndoFolderChange(const FolderChange& c) {
+  struct stat st;
+  switch (c.kind) {
+    case FolderChange::kCreated:
+      if (lstat(c.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(c.path.c_str());
+      break;
+    case FolderChange::kRemoved: RestoreRemovedFile(c); break;
+    case FolderChange::kRenamed:
+      if (lstat(c.path.c_str(), &st) == 0 && lstat(c.from.c_str(), &st) != 0)
+        rename(c.path.c_str(), c.from.c_str());
+      break;
+  }
+}
+
+void PowerLoss(UInt32 seed) {
+  UnsyncedState& state = Unsynced();
+  PowerLossRandom random{seed};
+  for (auto& [key, file] : state.files) RevertFile(file, random);
+  for (auto c = state.folderChanges.rbegin(); c != state.folderChanges.rend(); ++c)
+    UndoFolderChange(*c);
+  DropUnsyncedState();
 }
 
 // True when the injected failure hits this call.
@@ -123,26 +444,34 @@ OSErr WriteAt(OpenFork& f, SInt64 offset, SInt32 count, const void* buffer, SInt
   if (InjectedFailure()) return ioErr;
   SInt32 allowed = count;
   if (gWriteBudget >= 0 && gWriteBudget < count) allowed = SInt32(gWriteBudget);
+  const bool tracking = Unsynced().tracking;
+  if (tracking) NoteWrite(f, offset, allowed);
   const char* p = static_cast<const char*>(buffer);
   SInt32 done = 0;
   while (done < allowed) {
     ssize_t n = pwrite(f.fd, p + done, size_t(allowed - done), offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       *actual = done;
       f.mark = offset + done;
       if (gWriteBudget >= 0) gWriteBudget -= done;
-      return platform::OSErrFromErrno(errno, true);
+      if (tracking) NoteWritten(f, offset, done);
+      return platform::OSErrFromErrno(error, true);
     }
     done += SInt32(n);
   }
   *actual = done;
   f.mark = offset + done;
+  if (tracking) NoteWritten(f, offset, done);
   if (gWriteBudget >= 0) {
     gWriteBudget -= done;
     if (done < count) return ioErr;
   }
-  if (gCrashCountdown > 0 && --gCrashCountdown == 0) _exit(77);
+  if (gCrashCountdown > 0 && --gCrashCountdown == 0) {
+    if (Unsynced().crashWithPowerLoss) PowerLoss(Unsynced().crashSeed);
+    _exit(77);
+  }
   return noErr;
 }
 
@@ -310,6 +639,7 @@ OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType) {
   int fd = open(ref.posixPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno == ENOENT ? OSErr(dirNFErr) : platform::OSErrFromErrno(errno, true);
   close(fd);
+  if (Unsynced().tracking) NoteFolderChange({FolderChange::kCreated, {}, ref.posixPath, {}, -1});
   if (creator || fileType) return FSSetFinderInfo(ref, fileType, creator, 0);
   return noErr;
 }
@@ -331,8 +661,18 @@ OSErr FSDeleteObject(const FSRef& ref) {
     if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) return fBsyErr;
   struct stat st;
   if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  // A power loss before the folder's sync brings a removed file back: keep it.
+  const int kept = Unsynced().tracking && S_ISREG(st.st_mode)
+                       ? open(ref.posixPath.c_str(), O_RDONLY | O_CLOEXEC)
+                       : -1;
   int rc = S_ISDIR(st.st_mode) ? rmdir(ref.posixPath.c_str()) : unlink(ref.posixPath.c_str());
-  return rc == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
+  if (rc != 0) {
+    const int error = errno;
+    if (kept >= 0) close(kept);
+    return platform::OSErrFromErrno(error, true);
+  }
+  if (kept >= 0) NoteFolderChange({FolderChange::kRemoved, {}, ref.posixPath, {}, kept});
+  return noErr;
 }
 
 OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
@@ -350,7 +690,7 @@ OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
     fd = open(ref.posixPath.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) return platform::OSErrFromErrno(errno, wantWrite);
-  struct stat st;
+  struct stat st = {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     return fnfErr;
@@ -369,9 +709,14 @@ OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
       return e == EAGAIN || e == EACCES ? OSErr(opWrErr) : platform::OSErrFromErrno(e);
     }
   }
-  while (Forks()[gNextRefNum].fd >= 0) gNextRefNum = gNextRefNum % kMaxRefNum + 1;
+  // A fork cut off by a power loss keeps its number until its owner closes it.
+  while (Forks()[gNextRefNum].fd >= 0 || Forks()[gNextRefNum].dead)
+    gNextRefNum = gNextRefNum % kMaxRefNum + 1;
   OpenFork& f = Forks()[gNextRefNum];
   f.fd = fd;
+  f.device = UInt64(st.st_dev);
+  f.inode = UInt64(st.st_ino);
+  f.syncErrorUnseen = false;
   f.mark = 0;
   f.permission = permission;
   f.canWrite = wantWrite;
@@ -383,8 +728,13 @@ OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
 }
 
 OSErr FSCloseFork(SInt16 refNum) {
+  if (refNum > 0 && Forks()[refNum].dead) {
+    Forks()[refNum].dead = false;
+    --gOpenCount;
+    return noErr;
+  }
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   int rc = close(f->fd);
   f->fd = -1;
   f->ref = FSRef{};
@@ -394,21 +744,21 @@ OSErr FSCloseFork(SInt16 refNum) {
 
 OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (*count < 0) return paramErr;
   return ReadAt(*f, f->mark, *count, buffer, count);
 }
 
 OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (*count < 0) return paramErr;
   return WriteAt(*f, f->mark, *count, buffer, count);
 }
 
 OSErr FSSetForkPosition(SInt16 refNum, UInt16 posMode, SInt64 offset) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   SInt64 target = 0;
   if (OSErr err = Position(*f, posMode, offset, &target)) return err;
   struct stat st;
@@ -427,7 +777,7 @@ OSErr SetFPos(SInt16 refNum, UInt16 posMode, SInt32 offset) {
 
 OSErr FSGetForkPosition(SInt16 refNum, SInt64* position) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   *position = f->mark;
   return noErr;
 }
@@ -441,7 +791,7 @@ OSErr GetFPos(SInt16 refNum, SInt32* position) {
 
 OSErr FSGetForkSize(SInt16 refNum, SInt64* size) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   struct stat st;
   if (fstat(f->fd, &st) != 0) return platform::OSErrFromErrno(errno);
   *size = st.st_size;
@@ -457,11 +807,12 @@ OSErr GetEOF(SInt16 refNum, SInt32* logicalEOF) {
 
 OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (!f->canWrite) return wrPermErr;
   SInt64 target = 0;
   if (OSErr err = Position(*f, posMode, size, &target)) return err;
   if (InjectedFailure()) return ioErr;
+  if (Unsynced().tracking) NoteSizeChange(*f, target);
   if (ftruncate(f->fd, target) != 0) return platform::OSErrFromErrno(errno, true);
   if (f->mark > target) f->mark = target;
   return noErr;
@@ -469,13 +820,14 @@ OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
 
 OSErr FSExtendFork(SInt16 refNum, SInt64 size) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (!f->canWrite) return wrPermErr;
   if (size < 0) return paramErr;
   if (InjectedFailure()) return ioErr;
   struct stat st;
   if (fstat(f->fd, &st) != 0) return platform::OSErrFromErrno(errno);
   if (size <= st.st_size) return noErr;
+  if (Unsynced().tracking) NoteSizeChange(*f, size);
   int rc;
   do rc = fallocate(f->fd, 0, st.st_size, size - st.st_size);
   while (rc != 0 && errno == EINTR);
@@ -495,7 +847,7 @@ OSErr FSReadFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCou
   SInt32* actual = actualCount ? actualCount : &ignored;
   *actual = 0;
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (requestCount < 0) return paramErr;
   SInt64 at = 0;
   if (OSErr err = Position(*f, posMode, offset, &at)) return err;
@@ -508,7 +860,7 @@ OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCo
   SInt32* actual = actualCount ? actualCount : &ignored;
   *actual = 0;
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (requestCount < 0) return paramErr;
   SInt64 at = 0;
   if (OSErr err = Position(*f, posMode, offset, &at)) return err;
@@ -517,24 +869,27 @@ OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCo
 
 OSErr FSFlushFork(SInt16 refNum) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (!f->canWrite) return noErr;
-  return fsync(f->fd) == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
+  return SyncForkForOwner(*f, false);
 }
 
 OSErr FSFlushForkData(SInt16 refNum) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (!f->canWrite) return noErr;
-  return fdatasync(f->fd) == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
+  return SyncForkForOwner(*f, true);
 }
 
 OSErr FlushVolumes() {
   OSErr result = noErr;
   for (SInt32 i = 1; i <= kMaxRefNum; ++i) {
     OpenFork& f = Forks()[i];
-    if (f.fd >= 0 && f.canWrite && fsync(f.fd) != 0 && result == noErr)
-      result = platform::OSErrFromErrno(errno, true);
+    if (f.fd < 0 || !f.canWrite) continue;
+    if (OSErr err = SyncFork(f, false); err != noErr) {
+      f.syncErrorUnseen = true;
+      if (result == noErr) result = err;
+    }
   }
   return result;
 }
@@ -542,7 +897,14 @@ OSErr FlushVolumes() {
 OSErr FSSyncFolder(const FSRef& folder) {
   int fd = open(folder.posixPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return platform::OSErrFromErrno(errno, false);
-  OSErr result = fsync(fd) == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno, true);
+  OSErr result = noErr;
+  if (InjectedSyncFailure(folder.posixPath))
+    result = ioErr;
+  else if (fsync(fd) != 0)
+    result = platform::OSErrFromErrno(errno, true);
+  struct stat st;
+  if (result == noErr && Unsynced().tracking && fstat(fd, &st) == 0)
+    NoteFolderSync(FileKey{UInt64(st.st_dev), UInt64(st.st_ino)});
   close(fd);
   return result;
 }
@@ -555,7 +917,7 @@ OSErr FSSyncParentFolder(const FSRef& ref) {
 
 OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission) {
   OpenFork* f = ForkOf(refNum);
-  if (!f) return rfNumErr;
+  if (!f) return NoFork(refNum);
   if (ref) *ref = f->ref;
   if (permission) *permission = f->permission;
   return noErr;
@@ -621,6 +983,8 @@ OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) 
     return dupFNErr;
   if (rename(ref.posixPath.c_str(), target.posixPath.c_str()) != 0)
     return platform::OSErrFromErrno(errno, true);
+  if (Unsynced().tracking && target.posixPath != ref.posixPath)
+    NoteFolderChange({FolderChange::kRenamed, {}, target.posixPath, ref.posixPath, -1});
   for (SInt32 i = 1; i <= kMaxRefNum; ++i)
     if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) Forks()[i].ref = target;
   if (newRef) *newRef = target;
@@ -631,8 +995,20 @@ OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
   for (SInt32 i = 1; i <= kMaxRefNum; ++i)
     if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target))
       return fBsyErr;
-  if (rename(source.posixPath.c_str(), target.posixPath.c_str()) != 0)
-    return platform::OSErrFromErrno(errno, true);
+  struct stat st;
+  const int replaced = Unsynced().tracking && lstat(target.posixPath.c_str(), &st) == 0 &&
+                               S_ISREG(st.st_mode)
+                           ? open(target.posixPath.c_str(), O_RDONLY | O_CLOEXEC)
+                           : -1;
+  if (rename(source.posixPath.c_str(), target.posixPath.c_str()) != 0) {
+    const int error = errno;
+    if (replaced >= 0) close(replaced);
+    return platform::OSErrFromErrno(error, true);
+  }
+  if (Unsynced().tracking) {
+    if (replaced >= 0) NoteFolderChange({FolderChange::kRemoved, {}, target.posixPath, {}, replaced});
+    NoteFolderChange({FolderChange::kRenamed, {}, target.posixPath, source.posixPath, -1});
+  }
   return noErr;
 }
 
@@ -718,7 +1094,38 @@ void FailFileIOAfter(SInt32 n, SInt32 times) {
   gFailTimes = n > 0 ? (times > 0 ? times : 1) : 0;
 }
 void StopWritingAfterBytes(SInt64 bytes) { gWriteBudget = bytes < 0 ? -1 : bytes; }
-void EndProcessAfterWrites(SInt32 n) { gCrashCountdown = n > 0 ? n : 0; }
+void EndProcessAfterWrites(SInt32 n, CrashMode mode, UInt32 seed) {
+  gCrashCountdown = n > 0 ? n : 0;
+  UnsyncedState& u = Unsynced();
+  u.crashWithPowerLoss = n > 0 && mode == CrashMode::kPowerLoss;
+  u.crashSeed = seed;
+  if (u.crashWithPowerLoss) u.tracking = true;
+}
+void TrackUnsyncedChanges(bool on) {
+  if (!on) DropUnsyncedState();
+  Unsynced().tracking = on;
+}
+bool TrackingUnsyncedChanges() { return Unsynced().tracking; }
+void SimulatePowerLoss(UInt32 seed) {
+  PowerLoss(seed);
+  // The machine went away: what it had open is gone with it. The numbers stay
+  // taken until their owners close them, so no stale close hits a new fork.
+  for (SInt32 i = 1; i <= kMaxRefNum; ++i) {
+    OpenFork& f = Forks()[i];
+    if (f.fd < 0) continue;
+    close(f.fd);
+    f.fd = -1;
+    f.dead = true;
+    f.ref = FSRef{};
+  }
+}
+void FailSyncAfter(SInt32 n, SInt32 times) {
+  UnsyncedState& u = Unsynced();
+  u.syncFailCountdown = n > 0 ? n : 0;
+  u.syncFailTimes = n > 0 ? (times > 0 ? times : 1) : 0;
+}
+void FailSyncsOf(const FSRef& ref) { Unsynced().failingSyncPath = ref.posixPath; }
+SInt64 SyncCalls() { return Unsynced().syncCalls; }
 SInt64 FileReadCalls() { return gReadCalls; }
 SInt64 FileWriteCalls() { return gWriteCalls; }
 void ResetFileHooks() {
@@ -727,6 +1134,8 @@ void ResetFileHooks() {
   gCrashCountdown = 0;
   gReadCalls = gWriteCalls = 0;
   gRefuseWrites = false;
+  DropUnsyncedState();
+  Unsynced() = UnsyncedState{};
 }
 void RefuseWriteOpens(bool refuse) { gRefuseWrites = refuse; }
 

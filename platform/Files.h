@@ -19,7 +19,8 @@
 // "Flushing the volumes" is an fsync of every fork open for writing.
 //
 // POSIX errors come back as the toolbox's codes (OSErrFromErrno). The sim
-// hooks at the end inject I/O failures, torn writes and crashes for tests.
+// hooks at the end inject I/O failures, torn writes, failed syncs, crashes
+// and power loss for tests.
 #pragma once
 
 #include <string>
@@ -118,7 +119,11 @@ std::string FSRefGetName(const FSRef& ref);
 // reading them back does not need (fdatasync): for files written in place
 // within their size, such as a journal with room set aside.
 [[nodiscard]] OSErr FSFlushForkData(SInt16 refNum);
-// "Flush the volumes": every fork open for writing is made durable.
+// "Flush the volumes": every fork open for writing is made durable. A fork
+// whose sync fails here answers ioErr at its own next FSFlushFork or
+// FSFlushForkData as well: its owner must hear that its bytes may be lost
+// (the kernel reports a failed write-back once, and a sync after it answers
+// success without the lost data).
 [[nodiscard]] OSErr FlushVolumes();
 // Makes a folder's entries durable (fsync of the folder): a file created,
 // removed or renamed inside it survives a power cut only once this returned
@@ -219,13 +224,63 @@ void FailFileIOAfter(SInt32 n, SInt32 times = 1);
 // the limit writes its first part and fails with ioErr, later writes fail
 // whole. Negative turns it off. Models a machine that stopped mid-write.
 void StopWritingAfterBytes(SInt64 bytes);
+// How EndProcessAfterWrites ends the process.
+enum class CrashMode {
+  kProcessDeath,  // the kernel keeps every byte written: only unwritten data is lost
+  kPowerLoss,     // the machine loses power: SimulatePowerLoss(seed) runs first
+};
 // After n more successful writes the process ends at once (_exit(77)) with
 // nothing flushed, for crash tests run in a child process. 0 turns it off.
-void EndProcessAfterWrites(SInt32 n);
+// In kPowerLoss mode the call also turns tracking on (TrackUnsyncedChanges):
+// what the files hold at that moment counts as synced, and at the crash the
+// child itself puts back everything unsynced since, so the parent reopens
+// the files as a rebooted machine would find them.
+void EndProcessAfterWrites(SInt32 n, CrashMode mode = CrashMode::kProcessDeath, UInt32 seed = 0);
 // Counts of read and write calls since the last reset (failed ones included).
 SInt64 FileReadCalls();
 SInt64 FileWriteCalls();
-// Restores the defaults: no failures, no limits, counters at 0.
+
+// ---- Power loss.
+//
+// While tracking is on, the platform keeps what a power cut could still
+// undo: for every file written through a fork (known by device and inode, so
+// closing, renaming or deleting it changes nothing), the bytes and the size
+// changed since the file's last successful sync (FSFlushFork,
+// FSFlushForkData, FlushVolumes; closing a fork syncs nothing), with each
+// 512-byte sector's synced bytes saved before its first change; and for every
+// folder the files created (FSCreateFile), removed (FSDeleteObject) and
+// renamed (FSRenameObject, FSReplaceObject) since its last FSSyncFolder. A
+// rename counts as a change of the folder that holds the new name. Folders
+// made or removed are not tracked. Off by default; off, it costs one test of
+// a flag per call.
+void TrackUnsyncedChanges(bool on);  // off drops what was kept
+bool TrackingUnsyncedChanges();
+// Does to the files what a power cut does: every unsynced write comes back,
+// chosen per write by a generator seeded with `seed`, as the synced bytes,
+// the new bytes, or a mix of the two torn at 512-byte boundaries; a file's
+// size goes back to its synced size (growth is cut, a shrink is undone with
+// the bytes it dropped); unsynced folder changes are undone, last first (a
+// created file vanishes, a removed one comes back as last synced, a rename
+// goes back). Every open fork is cut off: each call on it answers ioErr and
+// FSClose frees its number, so the owner can tear down before reopening.
+// Tracking stays on, with the files as they now are counting as synced.
+void SimulatePowerLoss(UInt32 seed);
+
+// ---- Sync failures. A failed sync answers ioErr. As on Linux, the pages it
+// covered are marked clean all the same: the next sync answers noErr although
+// they never reached the disk, and a power loss (above) loses them unless they
+// were written again after the failure.
+
+// The nth sync from now (1 = the next), and the `times` after it, fail. Every
+// file a sync covers counts as one: FlushVolumes counts one per fork open for
+// writing; FSSyncFolder counts too. 0 turns it off.
+void FailSyncAfter(SInt32 n, SInt32 times = 1);
+// Every sync of this file (or folder, for FSSyncFolder), by its path when
+// synced, fails until turned off with an empty FSRef{}.
+void FailSyncsOf(const FSRef& ref);
+// Syncs asked since the last reset (failed ones included).
+SInt64 SyncCalls();
+// Restores the defaults: no failures, no limits, no tracking, counters at 0.
 void ResetFileHooks();
 // While set, every open for writing answers wrPermErr as on a write-protected
 // disk (tests run as root, where file modes refuse nothing).
