@@ -47,7 +47,8 @@ constexpr int kTableSteps = 8;
 constexpr int kSegmentStep = 5;
 constexpr SInt32 kBlockSize = kRecordAddressIndexBlockSize;
 
-class StructureCrashMatrixTest : public CacheFileTest {
+class StructureCrashMatrixTest : public CacheFileTest,
+                                 public ::testing::WithParamInterface<CrashMode> {
  protected:
   void SetUp() override {
     CacheFileTest::SetUp();
@@ -67,10 +68,10 @@ class StructureCrashMatrixTest : public CacheFileTest {
   // Step s leaves s tables: odd steps through the opening's matching of a
   // structure that gained a table, even ones through AddTableHeader alone.
   [[noreturn]] void RunTableChild(int fd, SInt32 crashAfterWrites) {
+    platform::sim::ResetFileHooks();
+    EndChildAfterWrites(crashAfterWrites, mode_);
     if (AttachDataFile(Ref("Base.Q7D"), false) != noErr) _exit(4);
     if (OpenCacheJournal(Ref("Base.Q7D")) != noErr) _exit(5);
-    platform::sim::ResetFileHooks();
-    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
     for (int s = 1; s <= kTableSteps; ++s) {
       if (s % 2 == 1) {
         while (OpenTableStructures().Count() < s)
@@ -159,11 +160,17 @@ class StructureCrashMatrixTest : public CacheFileTest {
   }
 
   std::vector<UInt8> base_;
+  CrashMode mode_ = CrashMode::kProcessDeath;
 };
 
-TEST_F(StructureCrashMatrixTest, TableHeadersAndSegmentsSurviveEveryCrashPoint) {
+TEST_P(StructureCrashMatrixTest, TableHeadersAndSegmentsSurviveEveryCrashPoint) {
+  mode_ = GetParam();
   GTEST_SKIP() << "AddTableHeader points the file at its new block before the allocation "
-                  "bitmap that marks it is written: a crash between hands the space out twice";
+                  "bitmap that marks it is written: a crash between hands the space out twice"
+               << (mode_ == CrashMode::kPowerLoss
+                       ? "; a new segment's bytes are not synced before the segment table names "
+                         "it, so a power cut leaves the data file naming a segment it refuses"
+                       : "");
   const Outcome full = RunTableCase(0);
   ASSERT_TRUE(full.exitedNormally);
   ASSERT_GT(full.totalWrites, 10);
@@ -173,9 +180,12 @@ TEST_F(StructureCrashMatrixTest, TableHeadersAndSegmentsSurviveEveryCrashPoint) 
     VerifyTables(RunTableCase(n));
     if (HasFailure()) return;
   }
-  std::cout << "structure crash matrix (table headers): " << full.totalWrites << " crash points\n";
+  PrintCrashPoints("of table headers", mode_, full.totalWrites);
   RecordProperty("crash_points", full.totalWrites);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, StructureCrashMatrixTest, ::testing::ValuesIn(kCrashModes),
+                         [](const auto& info) { return CrashModeName(info.param); });
 
 // --- The structure file's write-back ------------------------------------------
 
@@ -200,7 +210,8 @@ Resources NewResources() {
   return r;
 }
 
-class StructureWriteBackCrashMatrixTest : public DataFileTest {
+class StructureWriteBackCrashMatrixTest : public DataFileTest,
+                                          public ::testing::WithParamInterface<CrashMode> {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
@@ -235,7 +246,7 @@ class StructureWriteBackCrashMatrixTest : public DataFileTest {
     const SInt16 ref = OpenPseudoResFile(path_, false);
     if (ref == 0) _exit(4);
     platform::sim::ResetFileHooks();
-    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
+    EndChildAfterWrites(crashAfterWrites, GetParam());
     const Resources want = NewResources();
     for (const auto& [key, bytes] : want) {
       Handle h = GetPseudoResource(key.first, key.second, true);
@@ -280,9 +291,10 @@ class StructureWriteBackCrashMatrixTest : public DataFileTest {
   std::vector<UInt8> base_;
 };
 
-TEST_F(StructureWriteBackCrashMatrixTest, EveryCrashPointLeavesTheOldOrTheNewStructureWhole) {
-  GTEST_SKIP() << "the write-back writes the header before the map pages: a crash between "
-                  "leaves blocks in use whose map bits are unwritten";
+TEST_P(StructureWriteBackCrashMatrixTest, EveryCrashPointLeavesTheOldOrTheNewStructureWhole) {
+  GTEST_SKIP() << "the write-back writes in place, header before map pages, without a journal "
+                  "or a sync: a crash between leaves blocks whose map bits are unwritten, a "
+                  "power cut a type list that cannot be read";
   SInt32 total = -1;
   for (SInt32 n = 0; n == 0 || n <= total; ++n) {
     SCOPED_TRACE("ended after write " + std::to_string(n));
@@ -306,8 +318,12 @@ TEST_F(StructureWriteBackCrashMatrixTest, EveryCrashPointLeavesTheOldOrTheNewStr
     }
     if (HasFailure()) return;
   }
-  std::cout << "structure crash matrix (write-back): " << total << " crash points\n";
+  PrintCrashPoints("of the structure file's write-back", GetParam(), total);
   RecordProperty("crash_points", total);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, StructureWriteBackCrashMatrixTest,
+                         ::testing::ValuesIn(kCrashModes),
+                         [](const auto& info) { return CrashModeName(info.param); });
 
 }  // namespace
