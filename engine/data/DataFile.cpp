@@ -221,7 +221,10 @@ std::string StoredPath(const UInt8* entry) {
   if ((err = FSOpenFork(ref, fsRdWrPerm, file)) != noErr) return err;
   std::vector<UInt8> zeros(kNewSegmentBytes, 0);
   if (number > 1) WriteBE16(zeros.data(), UInt16(number));
-  return WriteFileAtRetry(*file, 0, zeros.data(), SInt32(zeros.size()));
+  if ((err = WriteFileAtRetry(*file, 0, zeros.data(), SInt32(zeros.size()))) != noErr) return err;
+  // The segment's name must survive a power cut before the segment table
+  // that lists it does.
+  return FSSyncParentFolder(ref);
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ struct Journal {
   SInt64 reserved = 0;        // the file's size: room set aside for records
   bool needFullSync = false;  // the size changed since the last sync
   std::vector<FSRef> recordedSegments;  // as the last segments record names them
+  // What was written since the last sync that succeeded, kept so that a
+  // failed sync is followed by the same bytes written again: after a failed
+  // fsync the kernel may have dropped them while marking them clean, and a
+  // second fsync would answer noErr without writing them.
+  std::vector<UInt8> unsynced;   // the records from unsyncedFrom on
+  SInt64 unsyncedFrom = -1;      // -1: no record written since the last sync
+  bool headUnsynced = false;     // the head too
+  UInt64 headSequence = 0;       // the checkpoint sequence the head holds
+  bool syncFailed = false;       // the next sync writes everything above first
 };
 
 // What the cache owes the open data file, with or without a journal.
@@ -282,6 +291,8 @@ void SetEpoch(UInt64 epoch) {
   WriteBE64(head + 8, checkpointSequence);
   WriteBE64(head + 16, gJournal.epoch);
   WriteBE32(head + 28, Crc32c(head, 28));
+  gJournal.headSequence = checkpointSequence;
+  gJournal.headUnsynced = true;
   SInt32 actual = 0;
   return FSWriteFork(gJournal.file, fsFromStart, 0, kJournalHeadSize, head, &actual);
 }
@@ -312,17 +323,46 @@ void SetEpoch(UInt64 epoch) {
   // On failure what was cut off is written whole at the same place next
   // time: a partial record is never followed by a good one.
   if (err != noErr) return err;
+  if (j.unsyncedFrom < 0) j.unsyncedFrom = j.fileEnd;
   j.fileEnd += SInt64(records);
+  if (j.unsynced.empty()) {
+    j.unsynced.swap(j.buffer);
+  } else {
+    j.unsynced.insert(j.unsynced.end(), j.buffer.begin(), j.buffer.end());
+  }
   j.buffer.clear();
   return noErr;
 }
 
+// After a failed sync: the head and the records written since the last sync
+// that succeeded go out again from the copy, with the end mark after them.
+[[nodiscard]] OSErr RewriteUnsynced() {
+  Journal& j = gJournal;
+  if (j.headUnsynced)
+    if (OSErr err = WriteHead(j.headSequence)) return err;
+  if (j.unsyncedFrom < 0) return noErr;
+  const std::size_t records = j.unsynced.size();
+  j.unsynced.insert(j.unsynced.end(), 4, 0);
+  SInt32 actual = 0;
+  OSErr err = FSWriteFork(j.file, fsFromStart, j.unsyncedFrom, SInt32(j.unsynced.size()),
+                          j.unsynced.data(), &actual);
+  j.unsynced.resize(records);
+  return err;
+}
+
 [[nodiscard]] OSErr SyncFile() {
   Journal& j = gJournal;
+  if (j.syncFailed)
+    if (OSErr err = RewriteUnsynced()) return err;
   OSErr err = j.needFullSync ? FSFlushFork(j.file) : FSFlushForkData(j.file);
   if (err == noErr) {
     j.needFullSync = false;
+    j.syncFailed = j.headUnsynced = false;
+    j.unsynced.clear();
+    j.unsyncedFrom = -1;
     ++j.syncs;
+  } else {
+    j.syncFailed = true;
   }
   return err;
 }
@@ -335,6 +375,10 @@ void SetEpoch(UInt64 epoch) {
   Journal& j = gJournal;
   j.buffer.clear();
   SetEpoch(j.epoch + 1);
+  // The records of the earlier epoch need not reach the disk any more: the
+  // checkpoint that starts the file again has them in the segments.
+  j.unsynced.clear();
+  j.unsyncedFrom = -1;
   if (OSErr err = WriteHead(checkpointSequence)) return err;
   j.fileEnd = kJournalHeadSize;
   AppendRecord(kJournalSegments, checkpointSequence, SegmentPayload());
@@ -541,7 +585,8 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   Journal& j = gJournal;
   FSRef ref;
   if (OSErr err = JournalFileFor(dataFile, &ref)) return Result(err);
-  if (FSRefExists(ref) != noErr)
+  const bool created = FSRefExists(ref) != noErr;
+  if (created)
     if (OSErr err = FSCreateFile(ref, 'Q706', kJournalFileType)) return Result(err);
   SInt16 file = 0;
   if (OSErr err = FSOpenFork(ref, fsRdWrPerm, &file)) return Result(err);
@@ -568,7 +613,11 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   // Commits made before the journal opened are not in it.
   j.bufferedUpTo = j.durableUpTo = O().nextSequence - 1;
   SetEpoch(std::max(epoch, UInt64(seconds) << 20));
-  if (OSErr err = ResetFile(0)) {
+  OSErr err = ResetFile(0);
+  // A journal whose name a power cut could take back would take the
+  // commits it holds with it.
+  if (err == noErr && created) err = FSSyncParentFolder(ref);
+  if (err != noErr) {
     IgnoreError(FSCloseFork(file), "cleaning up after a failure the caller hears");
     j = Journal{};
     return Result(err);

@@ -25,6 +25,14 @@ struct LogState {
   bool unsynced = false;      // written since the last sync
   bool needFullSync = false;  // the size changed since the last sync
   bool suspended = false;
+  // The bytes after the header written since the last sync that succeeded
+  // (actions, and the zeros of a rewind), kept so that a failed sync is
+  // followed by the same bytes written again: after a failed fsync the
+  // kernel may have dropped them while marking them clean, and a second
+  // fsync would answer noErr without writing them.
+  std::vector<UInt8> written;
+  SInt64 writtenFrom = -1;  // -1: nothing written since the last sync
+  bool syncFailed = false;  // the next sync writes the header and those bytes first
 };
 
 LogState gLog;
@@ -65,6 +73,37 @@ OSErr WriteAt(SInt64 position, const void* data, SInt32 count) {
   return err;
 }
 
+// Keeps a copy of bytes written after the header until a sync succeeds.
+// Actions are appended at the end and a rewind zeroes back from the end, so
+// each write meets or overlaps the copy; a gap is filled from the file.
+void KeepUnsynced(SInt64 position, const void* data, SInt32 count) {
+  std::vector<UInt8>& w = gLog.written;
+  const UInt8* p = static_cast<const UInt8*>(data);
+  if (gLog.writtenFrom < 0) {
+    gLog.writtenFrom = position;
+    w.assign(p, p + count);
+    return;
+  }
+  SInt64 from = gLog.writtenFrom;
+  if (position < from) {
+    std::vector<UInt8> before(std::size_t(from - position), 0);
+    w.insert(w.begin(), before.begin(), before.end());
+    from = gLog.writtenFrom = position;
+  }
+  const SInt64 end = from + SInt64(w.size());
+  if (position > end) {
+    // A gap: its bytes as the file holds them.
+    std::vector<UInt8> gap(std::size_t(position - end), 0);
+    SInt32 got = 0;
+    IgnoreError(FSReadFork(gLog.file, fsFromStart, end, SInt32(gap.size()), gap.data(), &got),
+                "bytes that cannot be read stay zero in the copy");
+    w.insert(w.end(), gap.begin(), gap.end());
+  }
+  const std::size_t at = std::size_t(position - from);
+  if (w.size() < at + std::size_t(count)) w.resize(at + std::size_t(count));
+  std::memcpy(w.data() + at, p, std::size_t(count));
+}
+
 OSErr OpenFork(const FSRef& file) {
   SInt16 fork = 0;
   if (OSErr err = FSOpenFork(file, fsRdWrPerm, &fork)) return err;
@@ -100,6 +139,9 @@ OSErr CreateLogFile(const FSRef& file) {
   gLog.header.words[6] = UInt32(fields.logNumber);
   OSErr err = WriteLogHeader();
   if (!err) err = FSFlushFork(gLog.file);
+  // The new name must survive a power cut before the data file names it (a
+  // rename just before, as StartNewLogFile's, is made durable with it).
+  if (!err) err = FSSyncParentFolder(file);
   if (!err) {
     EngineStep step;  // the data file's new log number commits on its own
     err = SetDataFileLogFields(fields);
@@ -158,6 +200,9 @@ OSErr OpenLogFile(bool create, bool) {
 OSErr ShutLogFile() {
   if (!gLog.file) return Result(noErr);
   OSErr err = WriteLogHeader();
+  // After a failed sync the bytes it covered go out again (SyncLogFile).
+  if (!err && gLog.syncFailed && gLog.writtenFrom >= 0)
+    err = WriteAt(gLog.writtenFrom, gLog.written.data(), SInt32(gLog.written.size()));
   if (gLog.reserved > gLog.end) {
     OSErr cut = FSSetForkSize(gLog.file, fsFromStart, gLog.end);
     if (!err) err = cut;
@@ -224,6 +269,7 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
     gLog.needFullSync = true;
   }
   if (OSErr err = WriteAt(at, bytes.data(), SInt32(bytes.size()))) return Result(err);
+  KeepUnsynced(at, bytes.data(), SInt32(bytes.size()));
   gLog.end = at + SInt64(bytes.size());
   gLog.unsynced = true;
   LogFileHeader& h = gLog.header;
@@ -297,6 +343,7 @@ OSErr RewindLogFile(const LogFileMark& mark) {
   if (gLog.end > from) {
     const std::vector<UInt8> zeros(size_t(gLog.end - from), 0);
     if (OSErr err = WriteAt(from, zeros.data(), SInt32(zeros.size()))) return Result(err);
+    KeepUnsynced(from, zeros.data(), SInt32(zeros.size()));
   }
   gLog.header = mark.header;
   gLog.end = mark.end;
@@ -306,8 +353,22 @@ OSErr RewindLogFile(const LogFileMark& mark) {
 
 OSErr SyncLogFile() {
   if (!gLog.file || !gLog.unsynced) return noErr;
+  // A failed sync is never taken back by a later one that succeeds: what it
+  // covered is written again from the copy first.
+  if (gLog.syncFailed) {
+    if (OSErr err = WriteLogHeader()) return err;
+    if (gLog.writtenFrom >= 0)
+      if (OSErr err = WriteAt(gLog.writtenFrom, gLog.written.data(), SInt32(gLog.written.size())))
+        return Result(err);
+  }
   OSErr err = gLog.needFullSync ? FSFlushFork(gLog.file) : FSFlushForkData(gLog.file);
-  if (err == noErr) gLog.unsynced = gLog.needFullSync = false;
+  if (err == noErr) {
+    gLog.unsynced = gLog.needFullSync = gLog.syncFailed = false;
+    gLog.written.clear();
+    gLog.writtenFrom = -1;
+  } else {
+    gLog.syncFailed = true;
+  }
   return Result(err);
 }
 

@@ -86,7 +86,8 @@ OSErr StartNewLogFile(const std::string& newName) {
     return Result(err);
   }
   // The new log takes the old one's name; its number follows the data
-  // file's with a new name, and starts again at 1 otherwise.
+  // file's with a new name, and starts again at 1 otherwise. Its creation
+  // syncs the folder, which makes the rename durable too.
   DataFileLogFields fields = GetDataFileLogFields();
   const SInt32 kept = fields.logNumber;
   if (newName.empty()) fields.logNumber = 0;  // CreateLogFile adds 1

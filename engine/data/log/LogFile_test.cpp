@@ -10,6 +10,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/log/LogFileSelection.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 
@@ -343,6 +344,73 @@ TEST_F(LogFileTest, ALogLeftWithItsRoomReadsToItsLastAction) {
       ASSERT_EQ(ShutLogFile(), noErr);
       EXPECT_EQ(FileBytes("Crash.Q7L").size(), size_t(36 + 27 + 24 + 27 + 24));
     }
+  }
+}
+
+// A failed sync of the log is never taken back by a later one that succeeds:
+// once SyncLogFile answers noErr, a power loss keeps every action.
+TEST_F(LogFileTest, AFailedSyncIsWrittenAgainBeforeTheLogCountsAsDurable) {
+  struct Case {
+    const char* name;
+    void (*fail)(const FSRef& log);
+    int failedSyncs;  // SyncLogFile calls that answer an error
+  } cases[] = {
+      {"the next sync fails", [](const FSRef&) { platform::sim::FailSyncAfter(1); }, 1},
+      {"every sync of the log fails for a while",
+       [](const FSRef& log) { platform::sim::FailSyncsOf(log); }, 3},
+      {"a flush of the volumes met the failure",
+       [](const FSRef& log) {
+         platform::sim::FailSyncsOf(log);
+         EXPECT_EQ(FlushVolumes(), ioErr);
+         platform::sim::FailSyncsOf(FSRef{});
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    for (UInt32 seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+      ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+      Write({{kLogNewRecord, 3, 1, "first"}});
+      ASSERT_EQ(SyncLogFile(), noErr);
+      platform::sim::TrackUnsyncedChanges(true);
+      Write({{kLogNewRecord, 3, 2, "second"}, {kLogChangedRecord, 3, 1, "third"}});
+      c.fail(Ref("Base.Q7L"));
+      for (int i = 0; i < c.failedSyncs; ++i) EXPECT_EQ(SyncLogFile(), ioErr) << "sync " << i;
+      platform::sim::FailSyncsOf(FSRef{});
+      ASSERT_EQ(SyncLogFile(), noErr);
+
+      platform::sim::SimulatePowerLoss(seed);
+      IgnoreError(ShutLogFile(), "the power is gone: nothing reaches the file");
+      IgnoreError(CloseDataSegments(), "the power is gone: nothing reaches the file");
+      platform::sim::ResetFileHooks();
+      {
+        LogFileReader reader(Ref("Base.Q7L"));
+        ASSERT_EQ(reader.Open(), 0);
+        ASSERT_EQ(reader.Parse(true), 0);
+        EXPECT_EQ(reader.GetActionsParsed(), 3u);
+      }
+      ASSERT_EQ(FormatOne(), noErr);
+    }
+  }
+}
+
+// A new log, and the old one a new log's rename kept, are there after a
+// power loss once the call returned.
+TEST_F(LogFileTest, LogFilesCreatedOrRenamedSurviveAPowerLoss) {
+  ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+  Write({{kLogNewRecord, 3, 1, "first"}});
+  ASSERT_EQ(SyncLogFile(), noErr);
+  platform::sim::TrackUnsyncedChanges(true);
+  ASSERT_EQ(StartNewLogFile("Base 1.Q7L"), noErr);
+  platform::sim::SimulatePowerLoss(9);
+  IgnoreError(ShutLogFile(), "the power is gone: nothing reaches the file");
+  platform::sim::ResetFileHooks();
+  EXPECT_EQ(FSRefExists(Ref("Base.Q7L")), noErr);
+  {
+    LogFileReader kept(Ref("Base 1.Q7L"));
+    ASSERT_EQ(kept.Open(), 0);
+    ASSERT_EQ(kept.Parse(true), 0);
+    EXPECT_EQ(kept.GetActionsParsed(), 1u);
   }
 }
 
