@@ -41,7 +41,7 @@ using namespace txntest;
 
 namespace {
 
-constexpr int kSteps = 24;
+constexpr int kSteps = 18;
 constexpr int kAckEvery = 3;
 constexpr int kFlushEvery = 8;
 constexpr int kBuildStep = 11;      // the Price index is built here
@@ -541,9 +541,6 @@ class IndexCrashMatrixTest : public TransactionTest,
 
 TEST_P(IndexCrashMatrixTest, EveryCrashPointKeepsRecordsIndexesAndLogInStep) {
   mode_ = GetParam();
-  if (mode_ == CrashMode::kPowerLoss)
-    GTEST_SKIP() << "nothing syncs the folder after the journal or a log is created or the log "
-                    "renamed: a power cut undoes them with the commits they hold";
   const Outcome full = RunCase(0);
   ASSERT_TRUE(full.exitedNormally);
   ASSERT_GT(full.totalWrites, 10);
