@@ -1,13 +1,40 @@
 // One case of a crash matrix: a forked child runs a scripted workload, which
 // may end it at any write, and reports its progress as fixed-size messages
-// through a pipe; the parent collects them until the pipe closes. Header
-// only: it is linked into the test programs alone.
+// through a pipe; the parent collects them until the pipe closes. Every
+// matrix runs in both crash modes: the process dies (the kernel keeps what
+// was written) or the machine loses power (what was not synced may be lost
+// or torn). Header only: it is linked into the test programs alone.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iostream>
+#include <string>
 #include <vector>
+
+#include "platform/Files.h"
+
+using platform::sim::CrashMode;
+
+// The modes a matrix is instantiated with, and their names in test names.
+inline constexpr CrashMode kCrashModes[] = {CrashMode::kProcessDeath, CrashMode::kPowerLoss};
+inline std::string CrashModeName(CrashMode mode) {
+  return mode == CrashMode::kPowerLoss ? "PowerLoss" : "ProcessDeath";
+}
+
+// Arms the end of the child at its n-th write from now (0: never). A power
+// loss draws what it keeps of each unsynced write from a seed that follows
+// n, so every point loses differently and every run the same way.
+inline void EndChildAfterWrites(SInt32 n, CrashMode mode) {
+  if (n > 0) platform::sim::EndProcessAfterWrites(n, mode, UInt32(n) * 2654435761u);
+}
+
+// The line every matrix prints: how many crash points it ran, in which mode.
+inline void PrintCrashPoints(const std::string& matrix, CrashMode mode, SInt64 points) {
+  std::cout << "crash matrix " << matrix << ", " << CrashModeName(mode) << ": " << points
+            << " crash points\n";
+}
 
 // Writes one message to the parent; a child that cannot report ends.
 template <class Message>

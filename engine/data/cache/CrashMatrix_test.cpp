@@ -45,7 +45,7 @@ std::vector<std::vector<UInt8>> Expected(int last) {
   return blocks;
 }
 
-class CrashMatrixTest : public CacheFileTest {
+class CrashMatrixTest : public CacheFileTest, public ::testing::WithParamInterface<CrashMode> {
  protected:
   void Send(int fd, SInt32 kind, SInt32 value) { SendToParent(fd, Message{kind, value}); }
 
@@ -60,7 +60,7 @@ class CrashMatrixTest : public CacheFileTest {
     if (WaitForDurableCommit(CommitEngineStep()) != noErr) _exit(5);
     Send(fd, kAck, 0);
     platform::sim::ResetFileHooks();
-    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
+    EndChildAfterWrites(crashAfterWrites, mode_);
     if (stopAfterBytes >= 0) platform::sim::StopWritingAfterBytes(stopAfterBytes);
     for (int s = 1; s <= kSteps; ++s) {
       for (int b : Touched(s)) {
@@ -127,9 +127,12 @@ class CrashMatrixTest : public CacheFileTest {
     EXPECT_EQ(CloseDataSegments(), noErr);
     return last;
   }
+
+  CrashMode mode_ = CrashMode::kProcessDeath;
 };
 
-TEST_F(CrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedStep) {
+TEST_P(CrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedStep) {
+  mode_ = GetParam();
   const Outcome full = RunCase(0, -1);
   ASSERT_TRUE(full.exitedNormally);
   ASSERT_EQ(full.lastAck, kSteps - kSteps % kAckEvery);
@@ -150,7 +153,12 @@ TEST_F(CrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedStep) {
   // The matrix did reach crashes inside checkpoints and many steps.
   EXPECT_GT(casesWithState5, 0);
   EXPECT_GT(distinctSteps, 3);
+  PrintCrashPoints("of the cache", mode_, full.totalWrites);
+  RecordProperty("crash_points", full.totalWrites);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, CrashMatrixTest, ::testing::ValuesIn(kCrashModes),
+                         [](const auto& info) { return CrashModeName(info.param); });
 
 TEST_F(CrashMatrixTest, TornJournalTailIsDroppedAndNothingAcknowledgedIsLost) {
   for (SInt64 bytes : {SInt64(0), SInt64(17), SInt64(95), SInt64(260), SInt64(700), SInt64(1500),

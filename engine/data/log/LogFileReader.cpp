@@ -162,10 +162,12 @@ bool LogFileReader::ReadNextAction(bool skip) {
   // A payload longer than the rest of the file is damage: it ends the walk
   // before anything is sized by it.
   const bool payloadFits = h.payloadLength >= 0 && h.payloadLength <= size_ - Position();
+  payloadSkipped_ = false;
   switch (h.kind) {
     case kLogNewRecord:
     case kLogChangedRecord:
       if (!payloadFits) return false;
+      payloadSkipped_ = skip;
       if (skip) {
         if (!Skip(h.payloadLength)) return false;
         payload_.clear();
@@ -240,9 +242,11 @@ UInt64 LogFileReader::GoToAction(UInt64 n) {
   const UInt64 first = header_.FirstAction();
   if (!fork_ || n > header_.EndAction() || n < first) return 0;
   const UInt64 rel = n - first;
-  if (rel == count_) return count_;
+  // The walk of Parse leaves its last action current without its payload.
+  const bool reread = rel == count_ && payloadSkipped_;
+  if (rel == count_ && !reread) return count_;
   const UInt64 startCount = count_;
-  if (rel < count_ || rel > count_ + 256) {
+  if (rel < count_ || rel > count_ + 256 || reread) {
     UInt64 element = 0;
     UInt64 base = 0;
     if (rel % 128 == 0 && rel != 0) {

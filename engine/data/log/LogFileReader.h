@@ -92,6 +92,7 @@ class LogFileReader {
   LogFileHeader header_;
   LogActionHeader action_;
   std::vector<UInt8> payload_;
+  bool payloadSkipped_ = false;  // the current action was walked over, its payload not read
   LogStructureDescription structure_;
   UInt64 count_ = 0;
   UInt64 actionsParsed_ = 0;

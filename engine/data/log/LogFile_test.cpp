@@ -264,6 +264,17 @@ TEST_F(LogFileTest, GoesToAnyActionThroughTheIndex) {
               std::to_string(n));
   }
   EXPECT_EQ(reader.GoToAction(701), 0u);
+  // Right after parsing, the last action comes with its payload too (an
+  // integration that lacks only the last action starts there).
+  for (UInt64 n : {700ull, 1ull}) {
+    SCOPED_TRACE(n);
+    LogFileReader fresh(Ref("Base.Q7L"));
+    ASSERT_EQ(fresh.Open(), 0);
+    ASSERT_EQ(fresh.Parse(true), 0);
+    EXPECT_EQ(fresh.GoToAction(n), n);
+    EXPECT_EQ(std::string(fresh.GetCurrentPayload().begin(), fresh.GetCurrentPayload().end()),
+              std::to_string(n));
+  }
 }
 
 TEST_F(LogFileTest, ATruncatedActionEndsReading) {

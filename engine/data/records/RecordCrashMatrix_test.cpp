@@ -60,7 +60,8 @@ std::string MemoOf(SInt32 id) {
   return std::string(std::size_t(20 + (id * 37) % 300), char('a' + id % 26));
 }
 
-class RecordCrashMatrixTest : public RecordStoreTest {
+class RecordCrashMatrixTest : public RecordStoreTest,
+                              public ::testing::WithParamInterface<CrashMode> {
  protected:
   void SetUp() override {
     RecordStoreTest::SetUp();
@@ -101,7 +102,7 @@ class RecordCrashMatrixTest : public RecordStoreTest {
     OpenRecordLayer();
     if (OpenCacheJournal(Ref("Base.Q7D")) != noErr) _exit(5);
     platform::sim::ResetFileHooks();
-    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
+    EndChildAfterWrites(crashAfterWrites, mode_);
     std::map<SInt32, SInt32> live;
     for (int s = 1; s <= kSteps; ++s) {
       const Op op = OpOf(s, live);
@@ -228,9 +229,11 @@ class RecordCrashMatrixTest : public RecordStoreTest {
 
   SInt16 table_ = 0;
   std::vector<UInt8> base_;
+  CrashMode mode_ = CrashMode::kProcessDeath;
 };
 
-TEST_F(RecordCrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedRecord) {
+TEST_P(RecordCrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedRecord) {
+  mode_ = GetParam();
   const Outcome full = RunCase(0);
   ASSERT_TRUE(full.exitedNormally);
   ASSERT_EQ(int(full.steps.size()), kSteps);
@@ -250,6 +253,11 @@ TEST_F(RecordCrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedRecord)
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(distinct, 5);  // the crashes fell between many different steps
+  PrintCrashPoints("of records", mode_, full.totalWrites);
+  RecordProperty("crash_points", full.totalWrites);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, RecordCrashMatrixTest, ::testing::ValuesIn(kCrashModes),
+                         [](const auto& info) { return CrashModeName(info.param); });
 
 }  // namespace

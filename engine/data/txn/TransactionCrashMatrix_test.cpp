@@ -46,7 +46,8 @@ struct Message {
 std::vector<TransactionRenumbering> gFinal;
 void KeepFinal(const std::vector<TransactionRenumbering>& map) { gFinal = map; }
 
-class TransactionCrashMatrixTest : public TransactionTest {
+class TransactionCrashMatrixTest : public TransactionTest,
+                                   public ::testing::WithParamInterface<CrashMode> {
  protected:
   void SetUp() override {
     TransactionTest::SetUp();
@@ -78,7 +79,7 @@ class TransactionCrashMatrixTest : public TransactionTest {
     if (WaitForDurableCommit(RunningProcessLastCommit()) != noErr) _exit(6);
     TransactionLayerHooks().validated = KeepFinal;
     platform::sim::ResetFileHooks();
-    if (crashAfterWrites > 0) platform::sim::EndProcessAfterWrites(crashAfterWrites);
+    EndChildAfterWrites(crashAfterWrites, mode_);
     std::map<SInt32, SInt32> live;
     for (int t = 1; t <= kTransactions; ++t) {
       std::vector<Message> done;
@@ -222,9 +223,11 @@ class TransactionCrashMatrixTest : public TransactionTest {
   }
 
   std::vector<UInt8> base_;
+  CrashMode mode_ = CrashMode::kProcessDeath;
 };
 
-TEST_F(TransactionCrashMatrixTest, EveryCrashKeepsWholeAcknowledgedTransactions) {
+TEST_P(TransactionCrashMatrixTest, EveryCrashKeepsWholeAcknowledgedTransactions) {
+  mode_ = GetParam();
   const Outcome full = RunCase(0);
   ASSERT_TRUE(full.exitedNormally);
   ASSERT_GT(full.totalWrites, 0);
@@ -235,6 +238,11 @@ TEST_F(TransactionCrashMatrixTest, EveryCrashKeepsWholeAcknowledgedTransactions)
     const int held = Verify(out);
     ASSERT_GE(held, out.lastAck) << "after transaction " << out.lastAck << " was acknowledged";
   }
+  PrintCrashPoints("of transactions", mode_, full.totalWrites);
+  RecordProperty("crash_points", full.totalWrites);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, TransactionCrashMatrixTest, ::testing::ValuesIn(kCrashModes),
+                         [](const auto& info) { return CrashModeName(info.param); });
 
 }  // namespace

@@ -82,7 +82,7 @@ std::vector<SInt16> IndexDescriptor::Path() const {
 }
 
 OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, bool unique,
-                     SInt32* index) {
+                     SInt32* index, bool building) {
   *index = 0;
   if (path.empty() || kIhPath + 2 * SInt32(path.size() - 1) > kIndexHeaderSize) return paramErr;
   if (DataFile().tableHeaders.size() < size_t(kTableHeaderHeadSize)) return paramErr;
@@ -93,7 +93,7 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
   header[kIhFlagsByte] = unique ? kIndexUniqueFlag : 0;
   header[kIhByte27] = 32;
   WriteBE16(header.data() + kIhField, UInt16(path[0]));
-  WriteBE16(header.data() + kIhTable, UInt16(table));
+  WriteBE16(header.data() + kIhTable, UInt16(building ? -table : table));
   WriteBE16(header.data() + kIhDepth, UInt16(path.size() - 1));
   for (size_t i = 1; i < path.size(); ++i)
     WriteBE16(header.data() + kIhPath + 2 * (i - 1), UInt16(path[i]));

@@ -76,8 +76,10 @@ class IndexDescriptor {
 // Adds a header for the field reached by `path` in `table` (kind = the
 // field's type), reusing a free header; the header table is written to new
 // space before the table header block points to it. *index gets its number.
+// building: the header is written under construction (see below) from its
+// first write, so a crash before its build ends never leaves it attachable.
 [[nodiscard]] OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind,
-                                   bool unique, SInt32* index);
+                                   bool unique, SInt32* index, bool building = false);
 // While an index is being built its header's table word is the table
 // number negated: a header left so by an interruption belongs to no table,
 // so the opening never attaches it and queues its deletion instead.

@@ -165,7 +165,10 @@ void UndoBuild(SInt32 index, FieldDescriptor* field) {
   if (!tableStructure) return kErrTableOutOfRange;
 
   SInt32 index = 0;
-  if (OSErr err = AddIndexHeader(job.table, job.path, field.Type(), job.unique, &index)) return err;
+  // The header goes out under construction: a growing header table is
+  // written before the step that marks the build commits.
+  if (OSErr err = AddIndexHeader(job.table, job.path, field.Type(), job.unique, &index, true))
+    return err;
   job.index = index;
   gRunning.index = index;
   TakeIndexMark(index);
