@@ -222,8 +222,10 @@ std::string StoredPath(const UInt8* entry) {
   std::vector<UInt8> zeros(kNewSegmentBytes, 0);
   if (number > 1) WriteBE16(zeros.data(), UInt16(number));
   if ((err = WriteFileAtRetry(*file, 0, zeros.data(), SInt32(zeros.size()))) != noErr) return err;
-  // The segment's name must survive a power cut before the segment table
-  // that lists it does.
+  // The segment's bytes and name must survive a power cut before the segment
+  // table that lists it does: a listed segment that is gone or not yet
+  // numbered refuses the whole data file.
+  if ((err = FSFlushFork(*file)) != noErr) return err;
   return FSSyncParentFolder(ref);
 }
 
@@ -550,6 +552,7 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   if (!gDataFile.nativeOrder) {
     OSErr err = SetFPos(d.openFile, fsFromStart, 0);
     if (err == noErr) err = WriteSegmentNumber(number, d.openFile, false);
+    if (err == noErr) err = FSFlushFork(d.openFile);
     if (err != noErr) {
       IgnoreError(CloseFileRef(d.openFile), "cleaning up after a failure the caller hears");
       return err;
@@ -586,6 +589,7 @@ OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   if (err == noErr && !gDataFile.nativeOrder) {
     err = SetFPos(d.openFile, fsFromStart, 0);
     if (err == noErr) err = WriteSegmentNumber(number, d.openFile, false);
+    if (err == noErr) err = FSFlushFork(d.openFile);
   }
   if (err != noErr) {
     if (d.openFile)

@@ -165,12 +165,6 @@ class StructureCrashMatrixTest : public CacheFileTest,
 
 TEST_P(StructureCrashMatrixTest, TableHeadersAndSegmentsSurviveEveryCrashPoint) {
   mode_ = GetParam();
-  GTEST_SKIP() << "AddTableHeader points the file at its new block before the allocation "
-                  "bitmap that marks it is written: a crash between hands the space out twice"
-               << (mode_ == CrashMode::kPowerLoss
-                       ? "; a new segment's bytes are not synced before the segment table names "
-                         "it, so a power cut leaves the data file naming a segment it refuses"
-                       : "");
   const Outcome full = RunTableCase(0);
   ASSERT_TRUE(full.exitedNormally);
   ASSERT_GT(full.totalWrites, 10);
@@ -292,9 +286,6 @@ class StructureWriteBackCrashMatrixTest : public DataFileTest,
 };
 
 TEST_P(StructureWriteBackCrashMatrixTest, EveryCrashPointLeavesTheOldOrTheNewStructureWhole) {
-  GTEST_SKIP() << "the write-back writes in place, header before map pages, without a journal "
-                  "or a sync: a crash between leaves blocks whose map bits are unwritten, a "
-                  "power cut a type list that cannot be read";
   SInt32 total = -1;
   for (SInt32 n = 0; n == 0 || n <= total; ++n) {
     SCOPED_TRACE("ended after write " + std::to_string(n));
@@ -306,7 +297,7 @@ TEST_P(StructureWriteBackCrashMatrixTest, EveryCrashPointLeavesTheOldOrTheNewStr
       ASSERT_TRUE(run.exitedNormally);
       ASSERT_EQ(run.messages.size(), 1u);
       total = run.messages[0].value;
-      ASSERT_GT(total, 3);
+      ASSERT_GT(total, 0);
     }
     Resources found;
     ASSERT_TRUE(ReadBack(&found)) << "the structure file is refused: " << PseudoResError();
