@@ -15,6 +15,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordImage.h"
 #include "platform/Endian.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 
@@ -180,6 +181,21 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
   }
   StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
   return noErr;
+}
+
+void PutBackRecordSlot(SInt16 table, SInt32 record, const RecordSlot& was) {
+  RecordSlot now;
+  if (GetRecordSlot(table, record, &now) == noErr && now.address > 0 && now.address != was.address)
+    IgnoreError(FreeDataFileSpace(now.address, now.size),
+                "taking back a failed change: its failure is what the caller hears");
+  if (was.address > 0) KeepDataFileSpaceAtCommit(was.address, was.size);
+  DropRecordFromCache(record, table);
+  // The slot's page is in memory and dirty (the step changed it), so
+  // setting it cannot fail for want of a read.
+  if (OSErr err = EnsureRecordAddressPage(record, table, was.address, was.size))
+    platform::Logf(platform::LogLevel::kError,
+                   "table %d: record %d could not be put back after a failed change (%d)", table,
+                   record, err);
 }
 
 OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
