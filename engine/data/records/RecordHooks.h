@@ -78,7 +78,8 @@ struct TransactionRecordHooks {
 
 // A record operation that reached the data file (1 new and 3 changed with
 // the stored image, 2 deleted), told before the step commits: the log
-// writes it there. Non-zero fails the operation's report (the change stays).
+// writes it there. Non-zero: the log holds nothing of it, and the operation
+// takes its change back before it answers the error.
 using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 record,
                                       const std::vector<UInt8>* image);
 [[nodiscard]] OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,

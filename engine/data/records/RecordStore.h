@@ -50,5 +50,6 @@ SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out);
 void PutBackRecordSlot(SInt16 table, SInt32 record, const RecordSlot& was);
 // Removes a stored record: its slot joins the deleted chain, its blocks are
 // freed, the live count drops by one. -9985 when another process holds its
-// lock; -10011 when already deleted; -9963 for an empty slot.
+// lock; -10011 when already deleted; -9963 for an empty slot. When the log
+// cannot take the deletion, the record stays and the log's error is answered.
 [[nodiscard]] OSErr DeleteStoredRecord(SInt16 table, SInt32 record);

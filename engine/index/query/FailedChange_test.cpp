@@ -21,6 +21,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/records/RecordStore.h"
+#include "engine/data/txn/RecordChanges.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
@@ -34,7 +35,8 @@ namespace {
 
 // kValidateByRecord validates without the index layer's hook: the record
 // layer's upkeep changes the keys record by record as the validation writes.
-enum class Op { kSaveNew, kChange, kValidate, kValidateByRecord };
+// kDelete removes a record with its keys, outside a transaction.
+enum class Op { kSaveNew, kChange, kDelete, kValidate, kValidateByRecord };
 enum class Fault { kFileCall, kDiskStops, kMemory };
 
 struct Row {
@@ -46,6 +48,7 @@ const char* OpName(Op op) {
   switch (op) {
     case Op::kSaveNew: return "SaveNew";
     case Op::kChange: return "Change";
+    case Op::kDelete: return "Delete";
     case Op::kValidate: return "Validate";
     case Op::kValidateByRecord: return "ValidateByRecord";
   }
@@ -248,6 +251,7 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
     switch (op) {
       case Op::kSaveNew: err = Save(200, 2); break;
       case Op::kChange: err = Change(3, 203, 1); break;
+      case Op::kDelete: err = RemoveRecordAt(table_, 4, true); break;
       case Op::kValidate:
       case Op::kValidateByRecord: err = ValidateTransaction(); break;
     }
@@ -279,6 +283,7 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
         v.erase(3);
         v[203] = 1;
         break;
+      case Op::kDelete: v.erase(4); break;
       case Op::kValidate:
       case Op::kValidateByRecord:
         v[100] = 1;
@@ -299,7 +304,8 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
       // Nothing of it: the records, the log's actions (a validation's
       // cancellation aside) and the data file's log fields as before.
       EXPECT_EQ(now, before_) << where << ": records after error " << err;
-      if (op != Op::kSaveNew && op != Op::kChange && log.parsed == log_.parsed + 1) {
+      const bool validation = op == Op::kValidate || op == Op::kValidateByRecord;
+      if (validation && log.parsed == log_.parsed + 1) {
         EXPECT_EQ(log.lastKind, kLogTransactionCancel) << where;
       } else {
         EXPECT_EQ(log.parsed, log_.parsed) << where << ": log after error " << err;
@@ -311,6 +317,7 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
       EXPECT_EQ(log.parsed, log_.parsed + 1) << where << ": log after noErr";
       const SInt8 kind = op == Op::kSaveNew  ? kLogNewRecord
                          : op == Op::kChange ? kLogChangedRecord
+                         : op == Op::kDelete ? kLogDeleteRecord
                                              : kLogTransactionValidation;
       EXPECT_EQ(log.lastKind, kind) << where;
       EXPECT_EQ(log.fields.currentAction, log.endAction) << where;
@@ -356,6 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Row{Op::kSaveNew, Fault::kFileCall}, Row{Op::kSaveNew, Fault::kDiskStops},
                       Row{Op::kSaveNew, Fault::kMemory}, Row{Op::kChange, Fault::kFileCall},
                       Row{Op::kChange, Fault::kDiskStops}, Row{Op::kChange, Fault::kMemory},
+                      Row{Op::kDelete, Fault::kFileCall}, Row{Op::kDelete, Fault::kDiskStops},
+                      Row{Op::kDelete, Fault::kMemory},
                       Row{Op::kValidate, Fault::kFileCall}, Row{Op::kValidate, Fault::kDiskStops},
                       Row{Op::kValidate, Fault::kMemory},
                       Row{Op::kValidateByRecord, Fault::kFileCall},
