@@ -517,19 +517,23 @@ OSErr ValidateTransaction(SInt16) {
     // One step, committed when the scope ends: the records, the data file's
     // log position and the index changes; the log's validation is written
     // and synced inside it, so it is durable before the commit. Nothing
-    // yields in between. The index changes come last: up to them everything
-    // can be taken back, and the index layer refuses a duplicate key before
-    // it changes any tree and takes back its own changes when it fails part
-    // way, so a failure anywhere leaves nothing of the transaction.
+    // yields in between. The index changes come before the log's validation:
+    // the index layer refuses a duplicate key before it changes any tree and
+    // takes back its own changes when it fails part way, and the keys scope
+    // below takes them back when the log fails, so a failure anywhere leaves
+    // nothing of the transaction, and the log never holds a validation that
+    // did not happen, not even between its sync and a rewind.
     EngineStep step;
     gLayer.applying = true;
     ValidationUndo undo;
-    // Keys the record layer's upkeep changes record by record (without the
-    // index layer's hook) go back with the records.
+    // The keys go back with the records: those the index layer's hook
+    // applied, or those the record layer's upkeep changed record by record
+    // without it.
     IndexChangeScope keys;
     const LogFileMark mark = MarkLogFile();
     const DataFileLogFields fields = GetDataFileLogFields();
     err = Apply(*ws, &map, undo);
+    if (!err && gHooks.applyIndexes) err = gHooks.applyIndexes(process, map);
     if (!err) {
       std::vector<LogNumberMapping> logMap;
       for (const TransactionRenumbering& m : map)
@@ -539,7 +543,6 @@ OSErr ValidateTransaction(SInt16) {
     }
     if (!err) err = NoteLogPositionInDataFile();
     if (!err) err = SyncLogFile();
-    if (!err && gHooks.applyIndexes) err = gHooks.applyIndexes(process, map);
     if (err) {
       // Nothing of the transaction may stay: the records, their keys, the
       // tables' counts and chains, the log's validation and the data file's
