@@ -33,6 +33,7 @@ bool gInGrowZone = false;
 Handle gGZSaveHnd = nullptr;  // the handle SetHandleSize is growing, for the grow zone
 
 SInt32 gFailCountdown = 0;
+SInt64 gAllocationRequests = 0;
 SInt64 gBudget = -1;
 bool gMoveOnResize = false;
 SInt64 gLiveBytes = 0;
@@ -83,6 +84,7 @@ Size RoomFor(Size size) { return Size((SInt64(size) + 15) & ~SInt64(15)); }
 // Decides whether a request for `extra` more bytes may be served, counting
 // down the injected failure and checking the budget; runs the grow zone.
 bool MayAllocate(SInt64 extra) {
+  ++gAllocationRequests;
   if (gFailCountdown > 0 && --gFailCountdown == 0) return false;
   if (gBudget < 0 || gLiveBytes + extra <= gBudget) return true;
   if (gGrowZone && !gInGrowZone) {
@@ -465,6 +467,7 @@ Handle GZSaveHnd() { return gGZSaveHnd; }
 namespace platform {
 
 void* NewObjectMemory(std::size_t size) {
+  ++gAllocationRequests;
   if (gFailCountdown > 0 && --gFailCountdown == 0) throw std::bad_alloc();
   void* p = std::malloc(size == 0 ? 1 : size);
   if (!p) throw std::bad_alloc();
@@ -473,6 +476,11 @@ void* NewObjectMemory(std::size_t size) {
 
 void DisposeObjectMemory(void* p) noexcept { std::free(p); }
 
+bool MayServeAllocation() {
+  ++gAllocationRequests;
+  return !(gFailCountdown > 0 && --gFailCountdown == 0);
+}
+
 }  // namespace platform
 
 namespace platform::sim {
@@ -480,11 +488,13 @@ namespace platform::sim {
 void FailAllocationAfter(SInt32 n) { gFailCountdown = n < 0 ? 0 : n; }
 void SetMemoryBudget(SInt64 bytes) { gBudget = bytes < 0 ? -1 : bytes; }
 void SetMoveOnResize(bool on) { gMoveOnResize = on; }
+SInt64 AllocationRequests() { return gAllocationRequests; }
 SInt64 LiveBlockBytes() { return gLiveBytes; }
 SInt32 LiveHandleCount() { return gLiveHandles; }
 SInt32 LivePtrCount() { return gLivePtrs; }
 void ResetMemoryHooks() {
   gFailCountdown = 0;
+  gAllocationRequests = 0;
   gBudget = -1;
   gMoveOnResize = false;
   gGrowZone = nullptr;

@@ -104,19 +104,28 @@ void* NewObjectMemory(std::size_t size);
 // Frees memory from NewObjectMemory; null is ignored.
 void DisposeObjectMemory(void* p) noexcept;
 
+// For an allocator that serves blocks from memory of its own (the engine's
+// cache pool): counts one request against sim::FailAllocationAfter, as the
+// calls above do, and answers false when that request must fail.
+bool MayServeAllocation();
+
 }  // namespace platform
 
 namespace platform::sim {
 
 // Fails the nth request for new memory from now on (1 = the next one):
-// allocations of handles and pointers, growing resizes and object memory
-// (NewObjectMemory). 0 turns it off.
+// allocations of handles and pointers, growing resizes, object memory
+// (NewObjectMemory) and the requests of allocators that ask
+// MayServeAllocation. 0 turns it off.
 void FailAllocationAfter(SInt32 n);
 // Caps the bytes held by live blocks; requests beyond it fail. Negative = no cap.
 void SetMemoryBudget(SInt64 bytes);
 // Moves every unlocked block at every resize (even shrinking) and fills the
 // old place with garbage, so addresses kept across a resize are caught.
 void SetMoveOnResize(bool on);
+// Requests for new memory counted so far (those FailAllocationAfter counts),
+// failed ones included; ResetMemoryHooks sets it back to 0.
+SInt64 AllocationRequests();
 SInt64 LiveBlockBytes();
 SInt32 LiveHandleCount();
 SInt32 LivePtrCount();

@@ -352,6 +352,12 @@ Handle NewBlock(Size size, SInt16 kind, UInt8 purgeLevel) {
     Result(h ? OSErr(noErr) : MemError() ? MemError() : OSErr(memFullErr));
     return h;
   }
+  // The platform's injected allocation failures reach the pool too, so the
+  // engine's out-of-memory paths can be tested.
+  if (!platform::MayServeAllocation()) {
+    Result(memFullErr);
+    return nullptr;
+  }
   SInt32 e = TakeEntry();
   if (e == kNone) {
     // Every master pointer is taken: purged handles still hold theirs, so

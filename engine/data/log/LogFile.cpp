@@ -7,6 +7,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
 
 namespace {
@@ -268,15 +269,40 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
     gLog.reserved = room;
     gLog.needFullSync = true;
   }
-  if (OSErr err = WriteAt(at, bytes.data(), SInt32(bytes.size()))) return Result(err);
+  // The tag goes last, in a write of its own: an action cut short or refused
+  // by the disk has no tag, so a reader stops before it and the next action
+  // is written over it. The room beyond the actions is zero.
+  if (OSErr err = WriteAt(at + 4, bytes.data() + 4, SInt32(bytes.size()) - 4)) return Result(err);
+  if (OSErr err = WriteAt(at, bytes.data(), 4)) return Result(err);
   KeepUnsynced(at, bytes.data(), SInt32(bytes.size()));
+  const LogFileHeader before = gLog.header;
+  const SInt64 endBefore = gLog.end;
   gLog.end = at + SInt64(bytes.size());
   gLog.unsynced = true;
   LogFileHeader& h = gLog.header;
   h.words[8] = UInt32(at);
   h.words[0] += 1;
   if (IsCountedLogKind(header.kind)) h.SetEndAction(h.EndAction() + 1);
-  return WriteLogHeader();
+  const OSErr err = WriteLogHeader();
+  if (err == noErr) return noErr;
+  // A header that does not name the action: the action is taken back by
+  // clearing its tag. When even that fails the action stays in the log,
+  // which a reader finds, and the header follows with the next one written.
+  const UInt8 zero[4] = {};
+  if (WriteAt(at, zero, 4) == noErr) {
+    // A sync that failed writes the kept bytes again: they must not bring
+    // the tag back.
+    KeepUnsynced(at, zero, 4);
+  } else {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the log header could not follow action %llu (%d); it is written again with "
+                   "the next action",
+                   static_cast<unsigned long long>(h.EndAction()), err);
+    return Result(noErr);
+  }
+  gLog.header = before;
+  gLog.end = endBefore;
+  return Result(err);
 }
 
 namespace {

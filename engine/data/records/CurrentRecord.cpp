@@ -191,33 +191,35 @@ OSErr SaveNewRecord(SInt16 table, SInt32 record) {
   }
   // The number, the stored record, the indexes, the log and the counter
   // change in one step: one commit, even when the save fails half-way and is
-  // undone.
+  // undone. The record, its keys and its log action stay together or go
+  // together: an error means none of them is there.
   std::optional<EngineStep> step;
   if (!inTransaction) {
     SInt32 live = CountTableRecords(table);
     step.emplace();
     err = record < 0 ? TakeRecordNumber(table, &record) : TakeGivenRecordNumber(table, record);
     if (err) return RaiseEngineError(err);
+    IndexChangeScope keys;
+    bool written = false, counted = false;
     image.clear();
     err = AppendRecordImage(*state->record, image);
-    if (!err) err = WriteStoredRecord(table, record, image, RecordSlot{});
-    if (!err) {
-      if (live >= 0) err = AdjustTableRecordCount(table, 1);
-      if (!err) err = KeepIndexes(table, record, nullptr, state->record);
-    }
+    if (!err) written = !(err = WriteStoredRecord(table, record, image, RecordSlot{}));
+    if (!err && live >= 0) counted = !(err = AdjustTableRecordCount(table, 1));
+    if (!err) err = KeepIndexes(table, record, nullptr, state->record);
     if (!err) err = NoteRecordOperation(1, table, record, &image);
     if (err) {
-      // The number goes back to the chain, so it is neither lost nor counted live.
-      RecordSlot slot;
-      if (GetRecordSlot(table, record, &slot) == noErr && slot.address > 0) {
-        IgnoreError(DeleteStoredRecord(table, record),
+      // The keys go, the slot is emptied and its number goes back to the
+      // chain, so it is neither lost nor counted live; nothing is logged.
+      keys.TakeBack();
+      if (written) PutBackRecordSlot(table, record, RecordSlot{});
+      if (counted)
+        IgnoreError(AdjustTableRecordCount(table, -1),
                     "cleaning up after a failure the caller hears");
-      } else {
-        IgnoreError(ChainDeletedRecord(table, record),
-                    "cleaning up after a failure the caller hears");
-      }
+      IgnoreError(ChainDeletedRecord(table, record),
+                  "cleaning up after a failure the caller hears");
       return RaiseEngineError(err);
     }
+    keys.Keep();
   }
   if (!state->sequenceReserved && !state->sequenceNoAdvance) {
     state->sequenceNumber = TakeNextSequenceNumber(table);
@@ -274,21 +276,22 @@ OSErr SaveExistingRecord(SInt16 table) {
   std::vector<UInt8> image;
   err = AppendRecordImage(*state->record, image);
   {
-    EngineStep step;  // the record, its index entries and its log action in one commit
-    if (!err) err = WriteStoredRecord(table, record, image, old);
-    if (!err) {
-      err = KeepIndexes(table, record, state->storedVersion, state->record);
-      // The indexes refused the change (a unique key taken): the version
-      // stored before goes back, so record and indexes stay in step.
-      if (err && state->storedVersion) {
-        std::vector<UInt8> before;
-        RecordSlot now;
-        if (AppendRecordImage(*state->storedVersion, before) == noErr &&
-            GetRecordSlot(table, record, &now) == noErr)
-          if (OSErr written = WriteStoredRecord(table, record, before, now); !err) err = written;
-      }
-    }
+    // The new version, its index entries and its log action in one commit,
+    // all or none: on an error (a unique key taken, a page or a log write
+    // that failed) the version stored before is in force again, with its
+    // keys, and the log holds nothing of the change.
+    EngineStep step;
+    IndexChangeScope keys;
+    bool written = false;
+    if (!err) written = !(err = WriteStoredRecord(table, record, image, old));
+    if (!err) err = KeepIndexes(table, record, state->storedVersion, state->record);
     if (!err) err = NoteRecordOperation(3, table, record, &image);
+    if (err) {
+      keys.TakeBack();
+      if (written) PutBackRecordSlot(table, record, old);
+    } else {
+      keys.Keep();
+    }
   }
   DisposeRecordBuffer(state->storedVersion);
   state->storedVersion = nullptr;

@@ -28,6 +28,18 @@ OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
   return gHooks.indexUpkeep ? gHooks.indexUpkeep(table, record, oldVersion, buffer) : OSErr(noErr);
 }
 
+IndexChangeScope::IndexChangeScope() {
+  if (gHooks.beginIndexChanges && gHooks.endIndexChanges) {
+    gHooks.beginIndexChanges();
+    end_ = gHooks.endIndexChanges;
+  }
+}
+
+void IndexChangeScope::End(bool restore) {
+  if (end_) end_(restore);
+  end_ = nullptr;
+}
+
 bool MayAccessRecords(SInt16 table, bool write) {
   return !gHooks.access || gHooks.access(table, write);
 }

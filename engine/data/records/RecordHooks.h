@@ -27,6 +27,28 @@ bool HasIndexUpkeep();
 [[nodiscard]] OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
                                 const RecordBuffer* buffer);
 
+// Taking back index changes (installed with the upkeep): begin opens a scope
+// of the running process in which every index change can be taken back; end
+// closes the innermost one, taking its changes back first when `restore` is
+// set. Scopes nest. Without the hooks nothing is kept.
+using BeginIndexChangesHook = void (*)();
+using EndIndexChangesHook = void (*)(bool restore);
+// A scope for a save: the index changes made inside it stay (Keep) or are
+// taken back (TakeBack, and the end of a scope that did neither).
+class IndexChangeScope {
+ public:
+  IndexChangeScope();
+  ~IndexChangeScope() { TakeBack(); }
+  IndexChangeScope(const IndexChangeScope&) = delete;
+  IndexChangeScope& operator=(const IndexChangeScope&) = delete;
+  void Keep() { End(false); }
+  void TakeBack() { End(true); }
+
+ private:
+  void End(bool restore);
+  EndIndexChangesHook end_ = nullptr;
+};
+
 // The running process's right to read (write false) or change a table's records.
 using RecordAccessHook = bool (*)(SInt16 table, bool write);
 bool MayAccessRecords(SInt16 table, bool write);
@@ -56,7 +78,8 @@ struct TransactionRecordHooks {
 
 // A record operation that reached the data file (1 new and 3 changed with
 // the stored image, 2 deleted), told before the step commits: the log
-// writes it there. Non-zero fails the operation's report (the change stays).
+// writes it there. Non-zero: the log holds nothing of it, and the operation
+// takes its change back before it answers the error.
 using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 record,
                                       const std::vector<UInt8>* image);
 [[nodiscard]] OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
@@ -66,6 +89,8 @@ using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 rec
 struct RecordHooks {
   TableTriggerHook tableTrigger = nullptr;
   IndexUpkeepHook indexUpkeep = nullptr;
+  BeginIndexChangesHook beginIndexChanges = nullptr;
+  EndIndexChangesHook endIndexChanges = nullptr;
   RecordAccessHook access = nullptr;
   RelatedRecordsHook relatedRecords = nullptr;
   FormSaveHook formSave = nullptr;

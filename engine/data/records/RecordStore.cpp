@@ -15,6 +15,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordImage.h"
 #include "platform/Endian.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 
@@ -189,6 +190,21 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
   return noErr;
 }
 
+void PutBackRecordSlot(SInt16 table, SInt32 record, const RecordSlot& was) {
+  RecordSlot now;
+  if (GetRecordSlot(table, record, &now) == noErr && now.address > 0 && now.address != was.address)
+    IgnoreError(FreeDataFileSpace(now.address, now.size),
+                "taking back a failed change: its failure is what the caller hears");
+  if (was.address > 0) KeepDataFileSpaceAtCommit(was.address, was.size);
+  DropRecordFromCache(record, table);
+  // The slot's page is in memory and dirty (the step changed it), so
+  // setting it cannot fail for want of a read.
+  if (OSErr err = EnsureRecordAddressPage(record, table, was.address, was.size))
+    platform::Logf(platform::LogLevel::kError,
+                   "table %d: record %d could not be put back after a failed change (%d)", table,
+                   record, err);
+}
+
 OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
   if (auto remove = RecordLayerHooks().transaction.remove) {
     OSErr err = remove(table, record);
@@ -203,17 +219,29 @@ OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
   // Counted before the chain changes, so the count is never taken from a
   // chain that already holds this record.
   SInt32 live = CountTableRecords(table);
+  const SInt32 head = GetDeletedRecordChainHead(table);
   EngineStep step;
   if (OSErr err = ChainDeletedRecord(table, record)) return err;
   DropRecordFromCache(record, table);
   FreeDataFileSpaceAtCommit(slot.address, slot.size);
-  RememberFreedAddress(slot.address, table);
   // The record is gone whatever the count says; a count that cannot follow
   // is the caller's error, after the locks are let go.
   const OSErr counted = live >= 0 ? AdjustTableRecordCount(table, -1) : OSErr(noErr);
+  MarkDataTableHeaderDirty(table);
+  // The log takes the deletion or the record stays, locks and all: a
+  // deletion the log lacks would bring the record back at the next restore
+  // with log integration.
+  if (const OSErr noted = NoteRecordOperation(2, table, record, nullptr)) {
+    PutBackRecordSlot(table, record, slot);
+    IgnoreError(SetDeletedRecordChainHead(table, head),
+                "taking back a failed deletion: its failure is what the caller hears");
+    if (live >= 0 && counted == noErr)
+      IgnoreError(AdjustTableRecordCount(table, 1),
+                  "taking back a failed deletion: its failure is what the caller hears");
+    return noted;
+  }
+  RememberFreedAddress(slot.address, table);
   UnlockRecordForProcess(record, table);
   UnlockRecordForProcess(~record, table);
-  MarkDataTableHeaderDirty(table);
-  const OSErr noted = NoteRecordOperation(2, table, record, nullptr);
-  return counted != noErr ? counted : noted;
+  return counted;
 }

@@ -42,7 +42,14 @@ SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out);
 // (address 0 for a new record) and points the slot at it.
 [[nodiscard]] OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& image,
                                       const RecordSlot& old);
+// Takes back, before the running step commits, what writes of the step did
+// to a record's slot: the slot holds `was` again (its address 0 for a record
+// that was new), the space of the version written is free at once and the
+// space of `was` is no longer freed at the commit. Nothing is logged: the
+// record is as it was.
+void PutBackRecordSlot(SInt16 table, SInt32 record, const RecordSlot& was);
 // Removes a stored record: its slot joins the deleted chain, its blocks are
 // freed, the live count drops by one. -9985 when another process holds its
-// lock; -10011 when already deleted; -9963 for an empty slot.
+// lock; -10011 when already deleted; -9963 for an empty slot. When the log
+// cannot take the deletion, the record stays and the log's error is answered.
 [[nodiscard]] OSErr DeleteStoredRecord(SInt16 table, SInt32 record);

@@ -64,6 +64,8 @@ OSErr RemoveRecordAt(SInt16 table, SInt32 n, bool keepIndexes) {
   if (OSErr err = GetRecordSlot(table, n, &slot)) return err;
   if (slot.address <= 0) return noErr;
   EngineStep step;
+  // The keys go with the record or stay with it.
+  IndexChangeScope keys;
   if (keepIndexes && HasIndexUpkeep()) {
     std::vector<UInt8> old;
     RecordBuffer* before = nullptr;
@@ -72,5 +74,7 @@ OSErr RemoveRecordAt(SInt16 table, SInt32 n, bool keepIndexes) {
     DisposeRecordBuffer(before);
     if (err) return err;
   }
-  return DeleteStoredRecord(table, n);
+  if (OSErr err = DeleteStoredRecord(table, n)) return err;
+  keys.Keep();
+  return noErr;
 }

@@ -287,11 +287,28 @@ void HookSequenceDrawn(SInt16 table, SInt32 number) {
 }
 
 // Record operations outside transactions go to the log as they reach the file.
+// The log takes an operation whole or not at all: when it fails after part of
+// it was written, the log and the data file's log fields go back to where they
+// were, and the caller takes its change back. When the log cannot be taken
+// back it holds the operation, and so does the data file: the answer is noErr.
 [[nodiscard]] OSErr HookOperation(SInt16 operation, SInt16 table, SInt32 record,
                                   const std::vector<UInt8>* image) {
   if (gLayer.applying) return noErr;
-  return LogRecordOperation(operation, image ? image->data() : nullptr,
-                            image ? SInt32(image->size()) : 0, table, record);
+  const LogFileMark mark = MarkLogFile();
+  const DataFileLogFields fields = GetDataFileLogFields();
+  OSErr err = LogRecordOperation(operation, image ? image->data() : nullptr,
+                                 image ? SInt32(image->size()) : 0, table, record);
+  if (err == noErr) return noErr;
+  if (OSErr rewound = RewindLogFile(mark); rewound && MarkLogFile().end > mark.end) {
+    platform::Logf(platform::LogLevel::kError,
+                   "the log keeps operation %d on record %d of table %d after a failure (%d, %d)",
+                   operation, record, table, err, rewound);
+    return noErr;
+  }
+  if (OSErr kept = SetDataFileLogFields(fields))
+    platform::Logf(platform::LogLevel::kError,
+                   "the data file keeps the log fields of a failed operation (%d)", kept);
+  return err;
 }
 
 // --- Ending a transaction ----------------------------------------------------
@@ -502,15 +519,23 @@ OSErr ValidateTransaction(SInt16) {
     // One step, committed when the scope ends: the records, the data file's
     // log position and the index changes; the log's validation is written
     // and synced inside it, so it is durable before the commit. Nothing
-    // yields in between. The index changes come last: up to them everything
-    // can be taken back, and the index layer refuses a duplicate key before
-    // it changes any tree.
+    // yields in between. The index changes come before the log's validation:
+    // the index layer refuses a duplicate key before it changes any tree and
+    // takes back its own changes when it fails part way, and the keys scope
+    // below takes them back when the log fails, so a failure anywhere leaves
+    // nothing of the transaction, and the log never holds a validation that
+    // did not happen, not even between its sync and a rewind.
     EngineStep step;
     gLayer.applying = true;
     ValidationUndo undo;
+    // The keys go back with the records: those the index layer's hook
+    // applied, or those the record layer's upkeep changed record by record
+    // without it.
+    IndexChangeScope keys;
     const LogFileMark mark = MarkLogFile();
     const DataFileLogFields fields = GetDataFileLogFields();
     err = Apply(*ws, &map, undo);
+    if (!err && gHooks.applyIndexes) err = gHooks.applyIndexes(process, map);
     if (!err) {
       std::vector<LogNumberMapping> logMap;
       for (const TransactionRenumbering& m : map)
@@ -520,11 +545,12 @@ OSErr ValidateTransaction(SInt16) {
     }
     if (!err) err = NoteLogPositionInDataFile();
     if (!err) err = SyncLogFile();
-    if (!err && gHooks.applyIndexes) err = gHooks.applyIndexes(process, map);
     if (err) {
-      // Nothing of the transaction may stay: the records, the tables' counts
-      // and chains, the log's validation and the data file's log fields go
-      // back to where they were; the step then commits the bytes as undone.
+      // Nothing of the transaction may stay: the records, their keys, the
+      // tables' counts and chains, the log's validation and the data file's
+      // log fields go back to where they were; the step then commits the
+      // bytes as undone.
+      keys.TakeBack();
       undo.Restore();
       if (OSErr rewound = RewindLogFile(mark))
         platform::Logf(platform::LogLevel::kError,
@@ -536,6 +562,8 @@ OSErr ValidateTransaction(SInt16) {
             "the data file keeps the log fields of the validation of process %d that failed (%d)",
             process, kept);
       map.clear();
+    } else {
+      keys.Keep();
     }
     gLayer.applying = false;
   }

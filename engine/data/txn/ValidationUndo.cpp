@@ -4,6 +4,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/rat/RecordCache.h"
+#include "engine/data/records/RecordStore.h"
 #include "platform/Log.h"
 
 void ValidationUndo::NoteTable(SInt16 table) {
@@ -34,29 +35,12 @@ OSErr ValidationUndo::NoteNextNumber(SInt16 table) {
 }
 
 void ValidationUndo::Restore() {
-  // Puts slot n back to `was`: the version written in the step goes (its
-  // space freed now, its cached image dropped) and, when `was` held a record,
-  // its space is no longer freed at the commit.
-  auto putBack = [](SInt16 table, SInt32 n, const RecordSlot& was) {
-    RecordSlot now;
-    if (GetRecordSlot(table, n, &now) == noErr && now.address > 0 && now.address != was.address)
-      IgnoreError(FreeDataFileSpace(now.address, now.size),
-                  "undoing a failed validation: its failure is what the caller hears");
-    if (was.address > 0) KeepDataFileSpaceAtCommit(was.address, was.size);
-    DropRecordFromCache(n, table);
-    // The slot's page is in memory and dirty (the step changed it), so
-    // setting it cannot fail for want of a read.
-    if (OSErr err = EnsureRecordAddressPage(n, table, was.address, was.size))
-      platform::Logf(platform::LogLevel::kError,
-                     "table %d: record %d could not be put back after a failed validation (%d)",
-                     table, n, err);
-  };
   for (auto table = order_.rbegin(); table != order_.rend(); ++table) {
     Table& t = tables_[*table];
     for (SInt32 n = RecordSlotCount(*table) - 1; n >= t.slots; --n)
-      putBack(*table, n, RecordSlot{});
+      PutBackRecordSlot(*table, n, RecordSlot{});
     for (auto it = t.before.rbegin(); it != t.before.rend(); ++it)
-      putBack(*table, it->first, it->second);
+      PutBackRecordSlot(*table, it->first, it->second);
     IgnoreError(SetRecordSlotCount(*table, t.slots),
                 "undoing a failed validation: its failure is what the caller hears");
     IgnoreError(SetDeletedRecordChainHead(*table, t.chainHead),

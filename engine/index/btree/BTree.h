@@ -57,6 +57,11 @@ class BTree {
   // splits and merges with few keys (at least 3).
   SInt32 Capacity() const { return capacity_; }
   void SetCapacity(SInt32 entries);
+  // Points the tree at a root and key count again (a change taken back).
+  void Reopen(SInt32 root, SInt32 keyCount) {
+    root_ = root;
+    keyCount_ = keyCount;
+  }
 
   // Adds (key, record); an entry already present is left as it is (noErr).
   // With unique set, an equal key of another record fails with -9998 and

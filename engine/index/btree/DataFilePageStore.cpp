@@ -192,7 +192,9 @@ OSErr DataFilePageStore::AddressBlock(SInt32 block, bool create, Handle* out) {
     SInt32 at = 0;
     if (OSErr err = MakeBlock(kIndexAddressBlockBytes, kCacheKindIndexAddressTable, &h, &at))
       return err;
+    KeepNewIndexBlock(this, IndexBlockKind::kAddressBlock, block, at, kIndexAddressBlockBytes);
     NoteCacheChange(h, 0, kIndexAddressBlockBytes);
+    KeepIndexBlockBytes(this, IndexBlockKind::kDirectory, 0, dir, kIndexDirectoryBytes);
     WriteBE32(dir + 4 * block, UInt32(at));
     NoteCacheChange(directoryBlock_, 4 * block, 4);
   }
@@ -227,6 +229,8 @@ OSErr DataFilePageStore::PinPage(SInt32 page, UInt8** bytes) {
   Handle held = *slot;
   if (pins_[page]++ == 0) LockCacheHandle(held);
   *bytes = BytesOf(held);
+  // A pinned page may be changed: its bytes as they are now, for an undo.
+  KeepIndexBlockBytes(this, IndexBlockKind::kPage, page, *bytes, kIndexPageSize);
   return noErr;
 }
 
@@ -250,6 +254,7 @@ OSErr DataFilePageStore::NewPage(SInt32* page) {
     SInt32 at = 0;
     if (OSErr err = MakeBlock(kIndexDirectoryBytes, kCacheKindIndexAddressDirectory, &h, &at))
       return err;
+    KeepNewIndexBlock(this, IndexBlockKind::kDirectory, 0, at, kIndexDirectoryBytes);
     WriteBE32(BytesOf(h) + kIndexDirectoryFreeHead, UInt32(kNoIndexPage));
     NoteCacheChange(h, 0, kIndexDirectoryBytes);
     directoryBlock_ = h;
@@ -266,6 +271,7 @@ OSErr DataFilePageStore::NewPage(SInt32* page) {
       UnpinPage(freeHead);
       return kErrDamagedIndexPage;
     }
+    KeepIndexBlockBytes(this, IndexBlockKind::kDirectory, 0, dir, kIndexDirectoryBytes);
     WriteBE32(dir + kIndexDirectoryFreeHead, ReadBE32(bytes + 8));
     NoteCacheChange(directoryBlock_, kIndexDirectoryFreeHead, 4);
     std::memset(bytes, 0, 12);
@@ -286,15 +292,19 @@ OSErr DataFilePageStore::NewPage(SInt32* page) {
   Handle h = nullptr;
   SInt32 at = 0;
   if (OSErr err = MakeBlock(kIndexPageSize, kCacheKindIndexPage, &h, &at)) return err;
+  *slot = h;
+  KeepNewIndexBlock(this, IndexBlockKind::kPage, n, at, kIndexPageSize);
   IndexPageView(BytesOf(h), 0).Init(kNoIndexPage);
   NoteCacheChange(h, 0, kIndexPageHeadSize);
+  KeepIndexBlockBytes(this, IndexBlockKind::kAddressBlock, n / kIndexAddressBlockPairs,
+                      BytesOf(block), kIndexAddressBlockBytes);
+  KeepIndexBlockBytes(this, IndexBlockKind::kDirectory, 0, dir, kIndexDirectoryBytes);
   UInt8* pair = BytesOf(block) + 8 * (n % kIndexAddressBlockPairs);
   WriteBE32(pair, UInt32(at));
   WriteBE32(pair + 4, UInt32(kIndexPageSize));
   NoteCacheChange(block, 8 * (n % kIndexAddressBlockPairs), 8);
   WriteBE32(dir + kIndexDirectoryHighWater, UInt32(n + 1));
   NoteCacheChange(directoryBlock_, kIndexDirectoryHighWater, 4);
-  *slot = h;
   *page = n;
   ++pagesInUse_;
   return noErr;
@@ -306,6 +316,7 @@ OSErr DataFilePageStore::FreePage(SInt32 page) {
   if (OSErr err = PinPage(page, &bytes)) return err;
   BlockLock dirLock(directoryBlock_);
   UInt8* dir = BytesOf(directoryBlock_);
+  KeepIndexBlockBytes(this, IndexBlockKind::kDirectory, 0, dir, kIndexDirectoryBytes);
   std::memset(bytes, 0, 12);
   WriteBE32(bytes + 4, UInt32(kFreeIndexPageMark));
   WriteBE32(bytes + 8, ReadBE32(dir + kIndexDirectoryFreeHead));
@@ -352,4 +363,47 @@ OSErr DataFilePageStore::FreeEverything() {
   directory_ = kNoIndexPage;
   pagesInUse_ = 0;
   return result;
+}
+
+void DataFilePageStore::PutBackBlock(IndexBlockKind kind, SInt32 number,
+                                     const std::vector<UInt8>& bytes) {
+  Handle h = nullptr;
+  if (kind == IndexBlockKind::kPage) {
+    if (Handle* slot = CachedSlot(number, false)) h = Live(*slot);
+  } else if (kind == IndexBlockKind::kDirectory) {
+    h = Live(directoryBlock_);
+  } else if (number >= 0 && size_t(number) < addressBlocks_.size()) {
+    h = Live(addressBlocks_[size_t(number)]);
+  }
+  if (!h || GetCacheHandleSize(h) != Size(bytes.size())) return;
+  if (std::memcmp(*h, bytes.data(), bytes.size()) == 0) return;
+  std::memcpy(*h, bytes.data(), bytes.size());
+  NoteCacheChange(h, 0, SInt32(bytes.size()));
+}
+
+void DataFilePageStore::DropNewBlock(IndexBlockKind kind, SInt32 number, SInt32 address,
+                                     SInt32 size) {
+  Handle* held = nullptr;
+  if (kind == IndexBlockKind::kPage) {
+    held = CachedSlot(number, false);
+    pins_.erase(number);
+  } else if (kind == IndexBlockKind::kDirectory) {
+    held = &directoryBlock_;
+  } else if (number >= 0 && size_t(number) < addressBlocks_.size()) {
+    held = &addressBlocks_[size_t(number)];
+  }
+  if (held && *held && GetCacheHandleAddress(*held) == address) {
+    ReleaseCacheHandle(*held);
+    *held = nullptr;
+  }
+  if (kind == IndexBlockKind::kDirectory && directory_ == address) directory_ = kNoIndexPage;
+  // Released first: what the open step still had to write there goes with
+  // the space.
+  IgnoreError(FreeDataFileSpace(address, size),
+              "taking back a failed change: its failure is what the caller hears");
+}
+
+void DataFilePageStore::ResetCounts(SInt32 directory, SInt32 pagesInUse) {
+  directory_ = directory;
+  pagesInUse_ = pagesInUse;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/data/base/CacheStatistics.h"
+#include "engine/index/btree/IndexChangeUndo.h"
 #include "engine/index/btree/IndexPageStore.h"
 #include "platform/MacTypes.h"
 
@@ -63,6 +64,13 @@ class DataFilePageStore : public IndexPageStore {
   [[nodiscard]] OSErr FreeEverything();
   // Page numbers handed out so far (free ones included).
   [[nodiscard]] OSErr HighWater(SInt32* pages);
+
+  // Taking back changes (IndexChangeUndo.h): a block's bytes as they were
+  // (a block no longer cached was never changed, so is left alone); a block
+  // made since goes, its space freed; the counts as an old header gives them.
+  void PutBackBlock(IndexBlockKind kind, SInt32 number, const std::vector<UInt8>& bytes);
+  void DropNewBlock(IndexBlockKind kind, SInt32 number, SInt32 address, SInt32 size);
+  void ResetCounts(SInt32 directory, SInt32 pagesInUse);
 
   // The pool blocks the store holds: its page cache directory and the
   // cached pages; its page-address directory and page-address blocks.

@@ -7,6 +7,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/index/btree/IndexChangeUndo.h"
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
@@ -111,6 +112,9 @@ OSErr ApplyTransactionIndexOverlaysOfTables(
     if (IndexDescriptor(index).IsUnique())
       if ((err = overlay.CheckUnique(*tree, renumber))) return err;
   }
+  // Every tree changes or none does: a failure deep in one (a page the disk
+  // or the cache cannot give) takes back what the trees applied before it.
+  IndexChangeUndo undo;
   OSErr result = noErr;
   for (auto& [index, overlay] : it->second) {
     BTree* tree = IndexTree(index);
@@ -119,11 +123,12 @@ OSErr ApplyTransactionIndexOverlaysOfTables(
     if (renumberOfTable)
       renumber = [&, table](SInt32 record) { return renumberOfTable(table, record); };
     TakeIndexMark(index);
-    OSErr err = overlay.Apply(*tree, IndexDescriptor(index).IsUnique(), renumber);
+    result = overlay.Apply(*tree, IndexDescriptor(index).IsUnique(), renumber);
     SyncIndexHeader(index);
     ReleaseIndexMark(index);
-    if (err && !result) result = err;
+    if (result) break;
   }
+  if (result) undo.Restore();
   gOverlays.erase(it);
   return result;
 }

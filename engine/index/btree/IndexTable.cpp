@@ -14,6 +14,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/index/btree/DataFilePageStore.h"
+#include "engine/index/btree/IndexChangeUndo.h"
 #include "engine/structure/DataFileTables.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
@@ -205,6 +206,22 @@ void SetIndexDamaged(SInt32 index, bool damaged) {
   if (UInt8* h = IndexHeaderBytes(index)) h[kIhDamaged] = damaged ? 1 : 0;
 }
 
+void RestoreIndexHeader(SInt32 index, const UInt8* bytes) {
+  IndexRuntime* r = Runtime(index);
+  UInt8* h = IndexHeaderBytes(index);
+  if (!r || !h) return;
+  if (std::memcmp(h, bytes, kIndexHeaderSize) != 0) {
+    std::memcpy(h, bytes, kIndexHeaderSize);
+    const std::vector<UInt8> stored = StoredForm(h, 1);
+    NoteDataFileChange(IndexTableAddress(), (index - 1) * kIndexHeaderSize, stored.data(),
+                       kIndexHeaderSize);
+  }
+  if (!r->tree) return;
+  const IndexDescriptor d(index);
+  r->store->ResetCounts(d.Directory(), d.PagesInUse());
+  r->tree->Reopen(d.Root(), d.KeyCount());
+}
+
 namespace {
 
 // Frees the pages of an index and rewrites its header from `keep` (the bytes
@@ -287,6 +304,8 @@ void TakeIndexMark(SInt32 index) {
   }
   r->markHolder = me;
   ++r->markDepth;
+  // The writer is about to change the tree: its header as it stands, for an undo.
+  KeepIndexHeader(index);
 }
 
 void ReleaseIndexMark(SInt32 index) {

@@ -109,6 +109,10 @@ DataFilePageStore* OpenIndexStore(SInt32 index);
 void SyncIndexHeader(SInt32 index);
 // Sets or clears the damaged mark (run time).
 void SetIndexDamaged(SInt32 index, bool damaged);
+// Puts an index's header back to bytes taken before a change that is being
+// taken back (IndexChangeUndo.h), in the running step, and points its open
+// tree and store at the root and counts they name.
+void RestoreIndexHeader(SInt32 index, const UInt8* bytes);
 // Forgets every open tree and its cache blocks (the data file closes or
 // was checkpointed and reopened). Marks and current indexes are dropped.
 void ForgetIndexes();

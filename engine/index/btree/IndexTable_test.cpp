@@ -16,6 +16,7 @@
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/index/btree/DataFilePageStore.h"
 #include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/IndexChangeUndo.h"
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "framework/system/HandleUtilities.h"
@@ -219,6 +220,110 @@ TEST_F(IndexTableTest, FindIndexKeyAndValueSearchUseTheCurrentIndex) {
     if (RecordInBitmap(ProcessIndexSearch().foundRecords, r)) found.push_back(r);
   EXPECT_EQ(found.size(), 2u) << "the query limit stops the walk";
   ProcessIndexSearch().queryLimit = 0;
+}
+
+
+// The entries of an index in order, with the header's words that name its tree.
+struct IndexPicture {
+  std::vector<std::pair<SInt32, SInt32>> entries;  // (key word as stored, record)
+  SInt32 root = 0, keys = 0, pages = 0, directory = 0;
+  bool operator==(const IndexPicture&) const = default;
+};
+
+IndexPicture PictureOf(SInt32 index) {
+  IndexPicture p;
+  BTree* tree = IndexTree(index);
+  EXPECT_NE(tree, nullptr);
+  if (!tree) return p;
+  EXPECT_EQ(tree->WalkAscending(nullptr, kLowestRecord,
+                                [&](const UInt8* key, SInt32 record) {
+                                  p.entries.emplace_back(SInt32(platform::ReadBE32(key)),
+                                                         record);
+                                  return true;
+                                }),
+            noErr);
+  EXPECT_EQ(tree->Check(), noErr);
+  const IndexDescriptor d(index);
+  p.root = d.Root();
+  p.keys = d.KeyCount();
+  p.pages = d.PagesInUse();
+  p.directory = d.Directory();
+  EXPECT_EQ(tree->Root(), p.root);
+  EXPECT_EQ(tree->KeyCount(), p.keys);
+  return p;
+}
+
+// Inserts keys first..last (record = key) under the writer's mark.
+[[nodiscard]] OSErr InsertRun(SInt32 index, SInt32 first, SInt32 last) {
+  BTree* tree = IndexTree(index);
+  TakeIndexMark(index);
+  OSErr err = noErr;
+  for (SInt32 k = first; k <= last && !err; ++k) err = tree->Insert(IndexKey::Longint(k).bytes, k);
+  SyncIndexHeader(index);
+  ReleaseIndexMark(index);
+  return err;
+}
+
+TEST_F(IndexTableTest, TakingBackChangesRestoresTreesPagesAndHeaders) {
+  // A tree made in the scope (directory, address block and pages all new),
+  // and one that grows by splits and shrinks by merges in it.
+  const SInt32 fresh = NewIndex(), grown = NewIndex();
+  IndexTree(fresh)->SetCapacity(3);
+  IndexTree(grown)->SetCapacity(3);
+  ASSERT_EQ(InsertRun(grown, 0, 40), noErr);
+  CommitEngineStep();
+  const IndexPicture freshBefore = PictureOf(fresh), grownBefore = PictureOf(grown);
+  // The first free place for a page: the scope's first new block goes there.
+  const SInt32 firstFree = AllocateDataFileSpace(kIndexPageSize);
+  ASSERT_GT(firstFree, 0);
+  ASSERT_EQ(FreeDataFileSpace(firstFree, kIndexPageSize), noErr);
+  {
+    EngineStep step;
+    IndexChangeUndo undo;
+    ASSERT_EQ(InsertRun(fresh, 1, 30), noErr);
+    ASSERT_EQ(InsertRun(grown, 100, 130), noErr);
+    BTree* tree = IndexTree(grown);
+    TakeIndexMark(grown);
+    for (SInt32 k = 0; k <= 30; ++k) ASSERT_EQ(tree->Remove(IndexKey::Longint(k).bytes, k), noErr);
+    SyncIndexHeader(grown);
+    ReleaseIndexMark(grown);
+    ASSERT_NE(PictureOf(grown), grownBefore);
+    undo.Restore();
+  }
+  EXPECT_EQ(PictureOf(fresh), freshBefore);
+  EXPECT_EQ(PictureOf(grown), grownBefore);
+  const SInt32 again = AllocateDataFileSpace(kIndexPageSize);
+  EXPECT_EQ(again, firstFree) << "the blocks made in the scope are free again";
+  ASSERT_EQ(FreeDataFileSpace(again, kIndexPageSize), noErr);
+  // What the step committed is what the file holds after a reopening.
+  CheckpointAndReopen();
+  EXPECT_EQ(PictureOf(fresh), freshBefore);
+  EXPECT_EQ(PictureOf(grown), grownBefore);
+  ASSERT_EQ(InsertRun(grown, 200, 220), noErr) << "the tree takes changes again";
+}
+
+TEST_F(IndexTableTest, AnInnerScopeTakesBackOnlyItsOwnChanges) {
+  const SInt32 index = NewIndex();
+  IndexTree(index)->SetCapacity(3);
+  ASSERT_EQ(InsertRun(index, 0, 10), noErr);
+  CommitEngineStep();
+  const IndexPicture start = PictureOf(index);
+  EngineStep step;
+  IndexChangeUndo outer;
+  ASSERT_EQ(InsertRun(index, 20, 30), noErr);
+  const IndexPicture middle = PictureOf(index);
+  {
+    IndexChangeUndo inner;
+    ASSERT_EQ(InsertRun(index, 40, 50), noErr);
+    inner.Restore();
+  }
+  EXPECT_EQ(PictureOf(index), middle);
+  {
+    IndexChangeUndo kept;  // ends without a Restore: its changes go to the outer scope
+    ASSERT_EQ(InsertRun(index, 60, 70), noErr);
+  }
+  outer.Restore();
+  EXPECT_EQ(PictureOf(index), start);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/IndexChangeUndo.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
@@ -102,7 +103,11 @@ void Collect(const TableStructure& structure, const RecordBuffer& buffer, std::s
     if (holder >= 0 && holder != record) return kErrDuplicateKey;
   }
   const bool inTransaction = InIndexTransaction();
+  // The trees change together or not at all: a failure part way (a page the
+  // disk or the cache cannot give) takes back the changes made before it.
+  IndexChangeUndo undo;
   OSErr result = noErr;
+  SInt32 failed = 0;
   auto change = [&](const KeyEntry* e, bool add) {
     if (inTransaction) {
       if (IndexOverlay* o = TransactionIndexOverlay(e->first, true)) {
@@ -121,13 +126,23 @@ void Collect(const TableStructure& structure, const RecordBuffer& buffer, std::s
       SyncIndexHeader(e->first);
       ReleaseIndexMark(e->first);
     }
-    if (err) {
-      SetIndexDamaged(e->first, true);
-      if (!result) result = err;
+    if (err && !result) {
+      result = err;
+      failed = e->first;
     }
   };
-  for (const KeyEntry* e : removed) change(e, false);
-  for (const KeyEntry* e : added) change(e, true);
+  for (const KeyEntry* e : removed)
+    if (!result) change(e, false);
+  for (const KeyEntry* e : added)
+    if (!result) change(e, true);
+  if (result) {
+    undo.Restore();
+    // A page found damaged marks its index (after the undo, which puts the
+    // header back); any other failure leaves nothing behind.
+    if (result == kErrDamagedIndex || result == kErrDamagedIndexPage ||
+        result == kErrIndexPageOutOfRange)
+      SetIndexDamaged(failed, true);
+  }
   return result;
 }
 
@@ -185,4 +200,8 @@ OSErr RemoveRecordFromIndexes(const TableStructure& structure, const RecordBuffe
   return ApplyDifference(record, before, {});
 }
 
-void InstallIndexUpkeep() { RecordLayerHooks().indexUpkeep = &UpdateRecordIndexes; }
+void InstallIndexUpkeep() {
+  RecordLayerHooks().indexUpkeep = &UpdateRecordIndexes;
+  RecordLayerHooks().beginIndexChanges = BeginKeepingIndexChanges;
+  RecordLayerHooks().endIndexChanges = EndKeepingIndexChanges;
+}
