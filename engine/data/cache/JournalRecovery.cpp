@@ -336,15 +336,14 @@ OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds) {
   if (err != noErr) return Result(err);
   const SInt64 size = SInt64(bytes.size());
   const UInt8* b = bytes.data();
-  if (size < kJournalHeadSize || ReadBE32(b) != UInt32(kJournalMagic) ||
-      ReadBE16(b + 4) != UInt16(kJournalVersion) || ReadBE32(b + 28) != Crc32c(b, 28))
-    return Result(noErr);  // the recovery would not use it either
+  JournalHead head;
+  if (!ReadJournalHead(b, size, &head)) return Result(noErr);  // the recovery would not use it either
   // The same walk as the recovery's: records up to the first that fails its
   // CRC, commits after the last checkpoint.
-  UInt64 checkpoint = ReadBE64(b + 8);
+  UInt64 checkpoint = head.checkpoint;
   UInt64 lastCommit = 0;
-  const UInt32 seed = JournalEpochSeed(ReadBE64(b + 16));
-  for (SInt64 at = kJournalHeadSize; size - at >= 4;) {
+  const UInt32 seed = JournalEpochSeed(head.epoch);
+  for (SInt64 at = head.size; size - at >= 4;) {
     const SInt64 length = ReadBE32(b + at);
     if (length < kJournalRecordOverhead || length > size - at ||
         ReadBE32(b + at + length - 4) != Crc32c(b + at, std::size_t(length - 4), seed))

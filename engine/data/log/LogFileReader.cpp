@@ -166,7 +166,10 @@ bool LogFileReader::ReadNextAction(bool skip) {
   switch (h.kind) {
     case kLogNewRecord:
     case kLogChangedRecord:
-      if (!payloadFits) return false;
+      // A record image is never empty: an action that says so is the start
+      // of an action a power cut tore, the rest of it still the zeros of the
+      // room set aside.
+      if (!payloadFits || h.payloadLength == 0) return false;
       payloadSkipped_ = skip;
       if (skip) {
         if (!Skip(h.payloadLength)) return false;

@@ -177,7 +177,12 @@ void UndoBuild(SInt32 index, FieldDescriptor* field) {
   field.SetFlags(UInt8(field.Flags() | kFieldIndexed | kFieldIndexMissing));
   field.SetIndexNumber(SInt16(index));
   CommitEngineStep();
-  if (OSErr err = SetDataFileState(3, SInt16(index))) {
+  // The state word goes straight to the file: the header it names must be
+  // durable first, or a crash leaves the word naming an index that is not
+  // there.
+  OSErr durable = WaitForDurableCommit(LastCommittedSequence());
+  if (durable != noErr || (durable = SetDataFileState(3, SInt16(index))) != noErr) {
+    const OSErr err = durable;
     UndoBuild(index, &field);
     ReleaseIndexMark(index);
     return err;
