@@ -169,13 +169,8 @@ TEST_P(StructureCrashMatrixTest, TableHeadersAndSegmentsSurviveEveryCrashPoint) 
   ASSERT_TRUE(full.exitedNormally);
   ASSERT_GT(full.totalWrites, 10);
   EXPECT_EQ(VerifyTables(full), kTableSteps);
-  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
-    SCOPED_TRACE("ended after write " + std::to_string(n));
-    VerifyTables(RunTableCase(n));
-    if (HasFailure()) return;
-  }
-  PrintCrashPoints("of table headers", mode_, full.totalWrites);
-  RecordProperty("crash_points", full.totalWrites);
+  CrashAtEveryWrite("of table headers", mode_, full.totalWrites,
+                    [&](SInt32 n) { return VerifyTables(RunTableCase(n)); });
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, StructureCrashMatrixTest, ::testing::ValuesIn(kCrashModes),

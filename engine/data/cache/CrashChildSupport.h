@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/Files.h"
 
 using platform::sim::CrashMode;
@@ -34,6 +36,25 @@ inline void EndChildAfterWrites(SInt32 n, CrashMode mode) {
 inline void PrintCrashPoints(const std::string& matrix, CrashMode mode, SInt64 points) {
   std::cout << "crash matrix " << matrix << ", " << CrashModeName(mode) << ": " << points
             << " crash points\n";
+}
+
+// Runs a matrix at every crash point 1..points: atPoint(n) runs the workload
+// ended after its n-th write, reopens, checks, and answers the step the
+// reopened files hold. Stops at the first point that failed; otherwise prints
+// and records the count of points. Answers how many different steps the
+// crashes left, so a matrix can tell that they fell between many.
+template <class AtPoint>
+int CrashAtEveryWrite(const std::string& matrix, CrashMode mode, SInt32 points, AtPoint atPoint) {
+  int distinct = 0, previous = -2;
+  for (SInt32 n = 1; n <= points; ++n) {
+    SCOPED_TRACE("ended after write " + std::to_string(n));
+    const int held = atPoint(n);
+    if (held != previous) ++distinct, previous = held;
+    if (::testing::Test::HasFailure()) return distinct;
+  }
+  PrintCrashPoints(matrix, mode, points);
+  ::testing::Test::RecordProperty("crash_points", points);
+  return distinct;
 }
 
 // Writes one message to the parent; a child that cannot report ends.

@@ -141,20 +141,18 @@ TEST_P(CrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedStep) {
   EXPECT_EQ(Verify(full, &state5), kSteps);
 
   int casesWithState5 = 0;
-  int distinctSteps = 0, previous = -2;
-  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
-    SCOPED_TRACE("killed after write " + std::to_string(n));
+  const int distinctSteps = CrashAtEveryWrite("of the cache", mode_, full.totalWrites, [&](SInt32 n) {
     const Outcome out = RunCase(n, -1);
-    ASSERT_EQ(out.addresses.size(), std::size_t(kBlocks));
+    EXPECT_EQ(out.addresses.size(), std::size_t(kBlocks));
+    if (out.addresses.size() != std::size_t(kBlocks)) return -1;
     const int last = Verify(out, &state5);
     casesWithState5 += state5;
-    if (last != previous) ++distinctSteps, previous = last;
-  }
+    return last;
+  });
+  if (HasFailure()) return;
   // The matrix did reach crashes inside checkpoints and many steps.
   EXPECT_GT(casesWithState5, 0);
   EXPECT_GT(distinctSteps, 3);
-  PrintCrashPoints("of the cache", mode_, full.totalWrites);
-  RecordProperty("crash_points", full.totalWrites);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, CrashMatrixTest, ::testing::ValuesIn(kCrashModes),

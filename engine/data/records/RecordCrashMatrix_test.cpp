@@ -244,17 +244,10 @@ TEST_P(RecordCrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedRecord)
   EXPECT_EQ(report.commitsReplayed, 0);
   EXPECT_EQ(Verify(full), kSteps);
 
-  int distinct = 0, previous = -2;
-  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
-    SCOPED_TRACE("killed after write " + std::to_string(n));
-    const Outcome out = RunCase(n);
-    const int last = Verify(out);
-    if (last != previous) ++distinct, previous = last;
-    if (HasFatalFailure()) return;
-  }
+  const int distinct = CrashAtEveryWrite("of records", mode_, full.totalWrites,
+                                         [&](SInt32 n) { return Verify(RunCase(n)); });
+  if (HasFailure()) return;
   EXPECT_GT(distinct, 5);  // the crashes fell between many different steps
-  PrintCrashPoints("of records", mode_, full.totalWrites);
-  RecordProperty("crash_points", full.totalWrites);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, RecordCrashMatrixTest, ::testing::ValuesIn(kCrashModes),

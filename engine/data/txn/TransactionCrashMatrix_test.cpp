@@ -232,14 +232,12 @@ TEST_P(TransactionCrashMatrixTest, EveryCrashKeepsWholeAcknowledgedTransactions)
   ASSERT_TRUE(full.exitedNormally);
   ASSERT_GT(full.totalWrites, 0);
   EXPECT_EQ(Verify(full), kTransactions);
-  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
-    SCOPED_TRACE("killed at write " + std::to_string(n));
+  CrashAtEveryWrite("of transactions", mode_, full.totalWrites, [&](SInt32 n) {
     const Outcome out = RunCase(n);
     const int held = Verify(out);
-    ASSERT_GE(held, out.lastAck) << "after transaction " << out.lastAck << " was acknowledged";
-  }
-  PrintCrashPoints("of transactions", mode_, full.totalWrites);
-  RecordProperty("crash_points", full.totalWrites);
+    EXPECT_GE(held, out.lastAck) << "after transaction " << out.lastAck << " was acknowledged";
+    return held;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, TransactionCrashMatrixTest, ::testing::ValuesIn(kCrashModes),

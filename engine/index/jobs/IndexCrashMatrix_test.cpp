@@ -546,17 +546,10 @@ TEST_P(IndexCrashMatrixTest, EveryCrashPointKeepsRecordsIndexesAndLogInStep) {
   ASSERT_GT(full.totalWrites, 10);
   EXPECT_EQ(Verify(full), kSteps);
   if (HasFailure()) return;
-  int distinct = 0, previous = -2;
-  for (SInt32 n = 1; n <= full.totalWrites; ++n) {
-    SCOPED_TRACE("ended after write " + std::to_string(n));
-    const Outcome out = RunCase(n);
-    const int held = Verify(out);
-    if (held != previous) ++distinct, previous = held;
-    if (HasFailure()) return;
-  }
+  const int distinct = CrashAtEveryWrite("of indexed records", mode_, full.totalWrites,
+                                         [&](SInt32 n) { return Verify(RunCase(n)); });
+  if (HasFailure()) return;
   EXPECT_GT(distinct, 5);  // the crashes fell between many different steps
-  PrintCrashPoints("of indexed records", mode_, full.totalWrites);
-  RecordProperty("crash_points", full.totalWrites);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, IndexCrashMatrixTest, ::testing::ValuesIn(kCrashModes),
