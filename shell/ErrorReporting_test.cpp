@@ -59,7 +59,6 @@ class ErrorReportingTest : public test::SchedulerFixture {
     platform::CloseAllResFiles();
     std::system(("rm -rf " + dir_).c_str());
     SchedulerFixture::TearDown();
-    ResetProcessContextTable();
     current_ = nullptr;
   }
   void AddList(SInt16 id, int count, std::vector<std::pair<int, const char*>> special) {

@@ -12,18 +12,18 @@
 namespace shell {
 namespace {
 
-std::vector<std::unique_ptr<TaskUserBasic>> gSlots;
-SInt16 gLiveCount = 0;
-UInt32 gCreationSerial = 0;
+ProcessContextState gContexts;
 
 }  // namespace
 
-SInt16 GetContextCount() { return SInt16(gSlots.size()); }
-SInt16 GetLiveContextCount() { return gLiveCount; }
+ProcessContextState& Contexts() { return gContexts; }
+
+SInt16 GetContextCount() { return SInt16(gContexts.slots.size()); }
+SInt16 GetLiveContextCount() { return gContexts.liveCount; }
 
 TaskUserBasic* GetContextSlot(SInt16 slot) {
   if (slot < 1 || slot > GetContextCount()) return nullptr;
-  return gSlots[size_t(slot - 1)].get();
+  return gContexts.slots[size_t(slot - 1)].get();
 }
 
 taskuser* GetContextAt(SInt16 slot) {
@@ -39,7 +39,7 @@ taskuser* CurrentProcessRecord() {
 SInt16 TakeContextSlot() {
   SInt16 slot = 0;
   for (SInt16 i = 1; i <= GetContextCount(); ++i) {
-    const TaskUserBasic* c = gSlots[size_t(i - 1)].get();
+    const TaskUserBasic* c = gContexts.slots[size_t(i - 1)].get();
     if (!c || (c->ended && !c->held)) {
       slot = i;
       break;
@@ -56,7 +56,7 @@ SInt16 TakeContextSlot() {
       return 0;
     }
     try {
-      gSlots.emplace_back();
+      gContexts.slots.emplace_back();
     } catch (const std::bad_alloc&) {
       LastFileError() = memFullErr;
       return 0;
@@ -65,7 +65,7 @@ SInt16 TakeContextSlot() {
   }
   fresh->slot = slot;
   fresh->held = 1;
-  gSlots[size_t(slot - 1)] = std::move(fresh);  // deletes the old context there
+  gContexts.slots[size_t(slot - 1)] = std::move(fresh);  // deletes the old context there
   return slot;
 }
 
@@ -73,13 +73,13 @@ void AbandonContextSlot(SInt16 slot) {
   TaskUserBasic* c = GetContextSlot(slot);
   if (!c) return;
   if (slot == GetContextCount()) {
-    gSlots.pop_back();
+    gContexts.slots.pop_back();
     return;
   }
   auto basic = std::make_unique<TaskUserBasic>(static_cast<const TaskUserBasic&>(*c));
   basic->ended = 1;
   basic->held = 0;
-  gSlots[size_t(slot - 1)] = std::move(basic);
+  gContexts.slots[size_t(slot - 1)] = std::move(basic);
 }
 
 void FreeProcessContextData(taskuser* ctx) {
@@ -104,24 +104,26 @@ void ReleaseProcessContext(SInt16 slot) {
   auto* full = dynamic_cast<taskuser*>(c);
   if (!full) return;
   FreeProcessContextData(full);
-  if (!c->ended) --gLiveCount;
+  if (!c->ended) --gContexts.liveCount;
   auto basic = std::make_unique<TaskUserBasic>(static_cast<const TaskUserBasic&>(*c));
   basic->ended = 1;
   basic->held = 0;
   if (platform::gProcessGlobals.processContext == c)
     platform::gProcessGlobals.processContext = nullptr;
-  gSlots[size_t(slot - 1)] = std::move(basic);
+  gContexts.slots[size_t(slot - 1)] = std::move(basic);
 }
 
-UInt32 NextCreationSerial() { return ++gCreationSerial; }
+UInt32 NextCreationSerial() { return ++gContexts.creationSerial; }
 
 void ResetProcessContextTable() {
-  for (auto& slot : gSlots)
+  for (auto& slot : gContexts.slots)
     if (auto* full = dynamic_cast<taskuser*>(slot.get())) FreeProcessContextData(full);
-  gSlots.clear();
-  gLiveCount = 0;
+  gContexts.slots.clear();
+  gContexts.liveCount = 0;
 }
 
-void AdjustLiveContextCount(SInt16 delta) { gLiveCount = SInt16(gLiveCount + delta); }
+void AdjustLiveContextCount(SInt16 delta) {
+  gContexts.liveCount = SInt16(gContexts.liveCount + delta);
+}
 
 }  // namespace shell

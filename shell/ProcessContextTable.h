@@ -4,10 +4,20 @@
 // copy of its context (name, numbers, flags) until a new process takes it.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "platform/MacTypes.h"
 #include "shell/TaskUser.h"
 
 namespace shell {
+
+struct ProcessContextState {
+  std::vector<std::unique_ptr<TaskUserBasic>> slots;  // by slot number - 1
+  SInt16 liveCount = 0;
+  UInt32 creationSerial = 0;  // kept by ResetProcessContextTable: serials are never reused
+};
+ProcessContextState& Contexts();
 
 // Slots handed out so far (the highest slot number).
 SInt16 GetContextCount();

@@ -24,7 +24,6 @@ class ProcessCreationTest : public test::SchedulerFixture {
  protected:
   void TearDown() override {
     SchedulerFixture::TearDown();
-    ResetProcessContextTable();
     platform::sim::ResetMemoryHooks();
     platform::sim::SetDoubleByteScript(false);
     TextSettings().doubleByteScriptActive = 0;

@@ -16,21 +16,8 @@
 namespace shell {
 namespace {
 
-std::vector<std::unique_ptr<ProcessEntry>> gTable;
+ProcessTableState gProcesses;
 ProcessMenuBarHooks gMenuBarHooks;
-SInt16 gCurrent = 0;
-UInt64 gSliceDeadline = 0;
-
-// The one creation a process may ask of the main fiber at a time.
-struct PendingProcessRequest {
-  ProcessEntryProc entry;
-  SInt32 sliceTicks = 0;
-  SInt32 stackBytes = 0;
-  UInt8 keepResFile = 0;
-  SInt16* result = nullptr;  // on the requester's stack, which is suspended
-  UInt8 pending = 0;
-};
-PendingProcessRequest gPending;
 
 // What every fiber runs: the process's entry, then the end of the process.
 // Exceptions must not cross fibers, so one that escapes the entry is logged
@@ -56,17 +43,18 @@ void MakeBaseResourceFileCurrent() {
 
 }  // namespace
 
+ProcessTableState& Processes() { return gProcesses; }
 ProcessMenuBarHooks& MenuBarHooks() { return gMenuBarHooks; }
 
 UInt64 SliceMicros(SInt32 sliceTicks) { return UInt64(SInt64(sliceTicks) * 1000 / 60) * 1000; }
 
-SInt16 GetCurrentProcessNumber() { return gCurrent; }
-void SetCurrentProcessNumber(SInt16 n) { gCurrent = n; }
-SInt16 GetProcessCount() { return SInt16(gTable.size()); }
+SInt16 GetCurrentProcessNumber() { return gProcesses.current; }
+void SetCurrentProcessNumber(SInt16 n) { gProcesses.current = n; }
+SInt16 GetProcessCount() { return SInt16(gProcesses.entries.size()); }
 
 ProcessEntry* GetProcessEntry(SInt16 n) {
   if (n < 1 || n > GetProcessCount()) return nullptr;
-  return gTable[size_t(n - 1)].get();
+  return gProcesses.entries[size_t(n - 1)].get();
 }
 
 bool IsProcessAlive(SInt16 n) {
@@ -74,14 +62,14 @@ bool IsProcessAlive(SInt16 n) {
   return e && e->alive;
 }
 
-UInt64 GetSliceDeadline() { return gSliceDeadline; }
-void SetSliceDeadline(UInt64 upTimeMicros) { gSliceDeadline = upTimeMicros; }
+UInt64 GetSliceDeadline() { return gProcesses.sliceDeadline; }
+void SetSliceDeadline(UInt64 upTimeMicros) { gProcesses.sliceDeadline = upTimeMicros; }
 
 SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBytes,
                        UInt8 keepResFile) {
-  if (gCurrent != 0) {
+  if (gProcesses.current != 0) {
     SInt16 result = 0;
-    gPending = {std::move(entry), sliceTicks, stackBytes, keepResFile, &result, 1};
+    gProcesses.pending = {std::move(entry), sliceTicks, stackBytes, keepResFile, &result, 1};
     YieldToMainFiber();
     return result;
   }
@@ -89,7 +77,7 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
 
   SInt16 n = 0;
   for (SInt16 i = 1; i <= GetProcessCount(); ++i) {
-    const ProcessEntry& e = *gTable[size_t(i - 1)];
+    const ProcessEntry& e = *gProcesses.entries[size_t(i - 1)];
     if (!e.alive && !e.fiber) {
       n = i;
       break;
@@ -100,14 +88,14 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
     std::unique_ptr<ProcessEntry> fresh(new (std::nothrow) ProcessEntry);
     if (!fresh) return 0;
     try {
-      gTable.push_back(std::move(fresh));
+      gProcesses.entries.push_back(std::move(fresh));
     } catch (const std::bad_alloc&) {
       return 0;
     }
     n = GetProcessCount();
   }
 
-  ProcessEntry& e = *gTable[size_t(n - 1)];
+  ProcessEntry& e = *gProcesses.entries[size_t(n - 1)];
   e.stackBase = nullptr;
   std::unique_ptr<platform::Fiber> fiber;
   try {
@@ -118,7 +106,7 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
     return 0;  // no stack: the entry stays free
   }
 
-  gCurrent = n;
+  gProcesses.current = n;
   platform::gProcessGlobals.eventWaitMark = 0;
   // Every field starts known; the design left a few unset (lastTakenWasUpdate
   // among them) although the first event read consults it.
@@ -134,12 +122,12 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
   if (gMenuBarHooks.newMenuBar) e.menuBar = gMenuBarHooks.newMenuBar();
 
   if (!keepResFile) MakeBaseResourceFileCurrent();
-  gSliceDeadline = UpTime() + SliceMicros(sliceTicks);
+  gProcesses.sliceDeadline = UpTime() + SliceMicros(sliceTicks);
   AccountSchedulerTime(kSchedulerCodeProcess);
   SwitchToProcess(n);
 
-  ProcessEntry& ran = *gTable[size_t(n - 1)];
-  gCurrent = 0;
+  ProcessEntry& ran = *gProcesses.entries[size_t(n - 1)];
+  gProcesses.current = 0;
   platform::gProcessGlobals.eventWaitMark = 0;
   if (!ran.endRequested) {
     ran.alive = 1;
@@ -158,9 +146,9 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
 }
 
 SInt16 ServePendingProcessRequest() {
-  if (!gPending.pending) return 0;
-  PendingProcessRequest request = std::move(gPending);
-  gPending = PendingProcessRequest{};
+  if (!gProcesses.pending.pending) return 0;
+  PendingProcessRequest request = std::move(gProcesses.pending);
+  gProcesses.pending = PendingProcessRequest{};
   const SInt16 n = NewProcessEntry(std::move(request.entry), request.sliceTicks, request.stackBytes,
                                    request.keepResFile);
   *request.result = n;
@@ -174,7 +162,7 @@ void SwitchToProcess(SInt16 n) {
 }
 
 void YieldToMainFiber() {
-  if (gCurrent == 0 || !platform::Fiber::Current()) return;
+  if (gProcesses.current == 0 || !platform::Fiber::Current()) return;
   EndSchedulerTime();
   platform::Fiber::Yield();
 }
@@ -202,7 +190,7 @@ void DestroyProcessEntry(SInt16 n) {
 }
 
 void DestroyOtherProcessEntry(SInt16 n) {
-  if (n == gCurrent || !GetProcessEntry(n)) return;
+  if (n == gProcesses.current || !GetProcessEntry(n)) return;
   DestroyProcessEntry(n);
 }
 
@@ -212,12 +200,12 @@ void* GetProcessVariables(SInt16 n) {
 }
 
 void ResetProcessTable() {
-  for (SInt16 n = 1; n <= GetProcessCount(); ++n)
-    if (gTable[size_t(n - 1)]->fiber || gTable[size_t(n - 1)]->eventQueue) DestroyProcessEntry(n);
-  gTable.clear();
-  gTable.reserve(kProcessTableStartBytes / sizeof(void*));
-  gCurrent = 0;
-  gPending = PendingProcessRequest{};
+  for (SInt16 n = 1; n <= GetProcessCount(); ++n) {
+    const ProcessEntry& e = *gProcesses.entries[size_t(n - 1)];
+    if (e.fiber || e.eventQueue) DestroyProcessEntry(n);
+  }
+  gProcesses = ProcessTableState{};
+  gProcesses.entries.reserve(kProcessTableStartBytes / sizeof(void*));
 }
 
 }  // namespace shell

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/Fiber.h"
 #include "platform/MacTypes.h"
@@ -75,6 +76,26 @@ struct ProcessMenuBarHooks {
   void (*releaseMenuBar)(VQ7MenuBar* bar) = nullptr;
 };
 ProcessMenuBarHooks& MenuBarHooks();
+
+// The one creation a process may ask of the main fiber at a time.
+struct PendingProcessRequest {
+  ProcessEntryProc entry;
+  SInt32 sliceTicks = 0;
+  SInt32 stackBytes = 0;
+  UInt8 keepResFile = 0;
+  SInt16* result = nullptr;  // on the requester's stack, which is suspended
+  UInt8 pending = 0;
+};
+
+// The table itself. Its entries own fibers, queues and menu bars, so it is
+// emptied by ResetProcessTable (or DisposeProcessTable) before it is reset.
+struct ProcessTableState {
+  std::vector<std::unique_ptr<ProcessEntry>> entries;
+  SInt16 current = 0;        // the running process; 0 on the main fiber
+  UInt64 sliceDeadline = 0;  // microseconds of UpTime
+  PendingProcessRequest pending;
+};
+ProcessTableState& Processes();
 
 // Added to every requested stack, before rounding to pages.
 inline constexpr SInt32 kProcessStackExtra = 131072;

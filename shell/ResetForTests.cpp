@@ -29,6 +29,7 @@ void ResetForTests() {
   EngineCalls() = EngineHooks{};
   DisposeProcessTable();
   ResetProcessContextTable();
+  Contexts() = ProcessContextState{};
   Scheduler() = SchedulerState{};
   ResetSchedulerAccounting();
 

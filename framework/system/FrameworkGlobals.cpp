@@ -147,7 +147,7 @@ void ResetForTests() {
   HostHooks() = FrameworkHooks{};
   TextSettings() = TextState{};
   ResetStringListCache();
-  ClearCustomSortTables();
+  SortOrder() = SortOrderState{};
   ResetLowMemoryHandler();
   DisposePreferenceRecords();
   ResetPlatformLayerHooks();

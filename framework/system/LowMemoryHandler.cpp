@@ -11,15 +11,13 @@ namespace {
 // so a stray call before start-up has armed it does nothing.
 constexpr UInt32 kArmedValue = 0x4C4D4831;  // 'LMH1'
 
-UInt32 gArmedMarker = 0;
-UInt8 gBusy = 0;
-UInt32 gLastLowMemoryTick = 0;
-Handle gReserve = nullptr;
-bool gReserveReleased = false;
+LowMemoryHandlerState gLowMemory;
 
 SInt32 Call(SInt32 (*f)()) { return f ? f() : 0; }
 
 }  // namespace
+
+LowMemoryHandlerState& LowMemory() { return gLowMemory; }
 
 LowMemoryStages& CurrentLowMemoryStages() {
   static LowMemoryStages stages;
@@ -27,11 +25,11 @@ LowMemoryStages& CurrentLowMemoryStages() {
 }
 
 SInt32 LowMemoryHandler(Size request) {
-  if (gArmedMarker != kArmedValue) return 0;
-  gLastLowMemoryTick = TickCount();
+  if (gLowMemory.armedMarker != kArmedValue) return 0;
+  gLowMemory.lastLowMemoryTick = TickCount();
   const SInt32 need = request > kLowMemoryMinimumRequest ? request : kLowMemoryMinimumRequest;
-  if (gBusy || need <= 0) return 0;
-  gBusy = 1;
+  if (gLowMemory.busy || need <= 0) return 0;
+  gLowMemory.busy = 1;
   const bool alertAllowed = LowMemoryAlertFlag == 1;
   LowMemoryStages& stages = CurrentLowMemoryStages();
 
@@ -53,49 +51,45 @@ SInt32 LowMemoryHandler(Size request) {
     // The last resort, for a loud allocation outside the event wait that is
     // still short of what it asked for.
     if (alertAllowed && platform::gProcessGlobals.eventWaitMark == 0 && freed < request &&
-        gReserve) {
-      freed += GetHandleSize(gReserve);
-      DisposeHandle(gReserve);
-      gReserve = nullptr;
+        gLowMemory.reserve) {
+      freed += GetHandleSize(gLowMemory.reserve);
+      DisposeHandle(gLowMemory.reserve);
+      gLowMemory.reserve = nullptr;
       if (stages.showLowMemoryAlert) stages.showLowMemoryAlert();
-      gReserveReleased = true;
+      gLowMemory.reserveReleased = true;
     }
   }
 
   CompactMem(1000000000);
-  gBusy = 0;
+  gLowMemory.busy = 0;
   return freed;
 }
 
 void ArmLowMemoryHandler() {
-  gArmedMarker = kArmedValue;
+  gLowMemory.armedMarker = kArmedValue;
   SetGrowZone(LowMemoryHandler);
 }
 
 void ResetLowMemoryHandler() {
-  gArmedMarker = 0;
-  gBusy = 0;
-  gLastLowMemoryTick = 0;
-  if (gReserve) DisposeHandle(gReserve);
-  gReserve = nullptr;
-  gReserveReleased = false;
+  if (gLowMemory.reserve) DisposeHandle(gLowMemory.reserve);
+  gLowMemory = LowMemoryHandlerState{};
   CurrentLowMemoryStages() = LowMemoryStages{};
 }
 
-bool IsLowMemoryHandlerRunning() { return gBusy != 0; }
+bool IsLowMemoryHandlerRunning() { return gLowMemory.busy != 0; }
 
 void RenewEmergencyReserve() {
-  if (gReserve || gBusy) return;
+  if (gLowMemory.reserve || gLowMemory.busy) return;
   const UInt32 now = TickCount();
-  if (now - gLastLowMemoryTick <= kReserveRenewalTicks) return;
-  gLastLowMemoryTick = now;
+  if (now - gLowMemory.lastLowMemoryTick <= kReserveRenewalTicks) return;
+  gLowMemory.lastLowMemoryTick = now;
   Handle trial = AllocHandleQuiet(kReserveTrialBytes);
   if (!trial) return;
   DisposeHandle(trial);
-  gReserve = AllocHandleQuiet(kEmergencyReserveBytes);
-  if (gReserve) gReserveReleased = false;
+  gLowMemory.reserve = AllocHandleQuiet(kEmergencyReserveBytes);
+  if (gLowMemory.reserve) gLowMemory.reserveReleased = false;
 }
 
-bool HasEmergencyReserve() { return gReserve != nullptr; }
-bool EmergencyReserveReleased() { return gReserveReleased; }
-UInt32 LastLowMemoryTick() { return gLastLowMemoryTick; }
+bool HasEmergencyReserve() { return gLowMemory.reserve != nullptr; }
+bool EmergencyReserveReleased() { return gLowMemory.reserveReleased; }
+UInt32 LastLowMemoryTick() { return gLowMemory.lastLowMemoryTick; }

@@ -40,6 +40,15 @@ struct LowMemoryStages {
 // The stages in use; replace members at start-up.
 LowMemoryStages& CurrentLowMemoryStages();
 
+struct LowMemoryHandlerState {
+  UInt32 armedMarker = 0;  // the handler acts only while it holds the armed value
+  UInt8 busy = 0;          // the handler is not reentered
+  UInt32 lastLowMemoryTick = 0;
+  Handle reserve = nullptr;  // the emergency reserve, released as the last resort
+  bool reserveReleased = false;
+};
+LowMemoryHandlerState& LowMemory();
+
 // The grow-zone procedure: frees memory for a request of `needed` bytes and
 // returns the bytes freed (a count, never an error). 0 when not armed or
 // already running.

@@ -22,21 +22,13 @@ namespace {
 
 constexpr UInt8 kSharpS = 0xA7;
 
-struct Tables {
-  UInt8 map[256];
-  UInt8 weight[256];
-};
-
-Tables gDefault;
-bool gDefaultBuilt = false;
-Tables gCustom;
-bool gCustomLoaded = false;
+SortOrderState gSortOrder;
 
 bool DoubleByte() { return TextSettings().doubleByteScriptActive != 0; }
 
-const Tables& Current() {
-  if (!gDefaultBuilt) BuildDefaultSortTables();
-  return (gCustomLoaded && !DoubleByte()) ? gCustom : gDefault;
+const SortTables& Current() {
+  if (!gSortOrder.defaultsBuilt) BuildDefaultSortTables();
+  return (gSortOrder.customLoaded && !DoubleByte()) ? gSortOrder.custom : gSortOrder.defaults;
 }
 
 bool IsWildcard(const UInt8* b, SInt32 j, SInt32 lengthB, bool wildcards) {
@@ -45,8 +37,8 @@ bool IsWildcard(const UInt8* b, SInt32 j, SInt32 lengthB, bool wildcards) {
 }
 
 // A against pattern B by map and weights, with wildcards.
-UInt8 CompareWithWildcards(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb, const Tables& t,
-                           bool wildcards = true) {
+UInt8 CompareWithWildcards(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb,
+                           const SortTables& t, bool wildcards = true) {
   SInt32 i = 0, j = 0;
   SInt32 star = -1;  // position in B after the last wildcard
   SInt32 mark = 0;   // position in A where that wildcard's match resumes
@@ -94,7 +86,7 @@ UInt8 CompareWithWildcards(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb,
 
 // Exact comparison through the tables: the map decides first, then the
 // lengths, then the first difference of weights.
-UInt8 CompareExact(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb, const Tables& t) {
+UInt8 CompareExact(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb, const SortTables& t) {
   const SInt32 common = std::min(la, lb);
   for (SInt32 i = 0; i < common; ++i) {
     const UInt8 ma = t.map[a[i]], mb = t.map[b[i]];
@@ -196,11 +188,13 @@ UInt8 CompareDoubleByteWildcard(const UInt8* a, const UInt8* b, SInt32 la, SInt3
 }
 
 UInt8 CompareSingleByte(const UInt8* a, const UInt8* b, SInt32 la, SInt32 lb, bool ordered) {
-  const Tables& t = Current();
+  const SortTables& t = Current();
   return ordered ? CompareWithWildcards(a, b, la, lb, t) : CompareExact(a, b, la, lb, t);
 }
 
 }  // namespace
+
+SortOrderState& SortOrder() { return gSortOrder; }
 
 void BuildDefaultSortTables() {
   // Weights: bytes 1-255 sorted by the system's collation; equal bytes share a rank.
@@ -208,11 +202,11 @@ void BuildDefaultSortTables() {
   std::iota(order.begin(), order.end(), UInt8(1));
   auto cmp = [](UInt8 x, UInt8 y) { return CompareText(&x, &y, 1, 1, nullptr); };
   std::stable_sort(order.begin(), order.end(), [&](UInt8 x, UInt8 y) { return cmp(x, y) < 0; });
-  gDefault.weight[0] = 0;
+  gSortOrder.defaults.weight[0] = 0;
   UInt8 rank = 0;
   for (size_t k = 0; k < order.size(); ++k) {
     if (k == 0 || cmp(order[k - 1], order[k]) != 0) ++rank;
-    gDefault.weight[order[k]] = rank;
+    gSortOrder.defaults.weight[order[k]] = rank;
   }
   // Map: upper case without the mark, unless the stripped form is a letter
   // but the byte itself sorts outside A..z (it then keeps its mark).
@@ -222,20 +216,20 @@ void BuildDefaultSortTables() {
     const UInt8 byte = UInt8(c);
     const bool outside = CompareText(&byte, &upperA, 1, 1, nullptr) < 0 ||
                          CompareText(&byte, &lowerZ, 1, 1, nullptr) > 0;
-    gDefault.map[c] =
+    gSortOrder.defaults.map[c] =
         (stripped >= 'A' && stripped <= 'Z' && outside) ? UpperCharKeepMarks(byte) : stripped;
   }
-  gDefaultBuilt = true;
+  gSortOrder.defaultsBuilt = true;
 }
 
 void SetCustomSortTables(const UInt8 map[256], const UInt8 weight[256]) {
-  std::memcpy(gCustom.map, map, 256);
-  std::memcpy(gCustom.weight, weight, 256);
-  gCustomLoaded = true;
+  std::memcpy(gSortOrder.custom.map, map, 256);
+  std::memcpy(gSortOrder.custom.weight, weight, 256);
+  gSortOrder.customLoaded = true;
 }
 
-void ClearCustomSortTables() { gCustomLoaded = false; }
-bool CustomSortTablesLoaded() { return gCustomLoaded; }
+void ClearCustomSortTables() { gSortOrder.customLoaded = false; }
+bool CustomSortTablesLoaded() { return gSortOrder.customLoaded; }
 const UInt8* SortOrderMap() { return Current().map; }
 
 UInt8 CompareTextOrdered(const void* a, const void* b, SInt16 lengthA, SInt16 lengthB,
@@ -246,7 +240,7 @@ UInt8 CompareTextOrdered(const void* a, const void* b, SInt16 lengthA, SInt16 le
   const SInt16 code = TextSettings().database.sortOrderCode;
   const bool sharpS = code == 130;
   if (ordered && (DoubleByte() || code == 128)) return CompareDoubleByteWildcard(pa, pb, la, lb);
-  if (ordered || gCustomLoaded) {
+  if (ordered || gSortOrder.customLoaded) {
     if (sharpS && (std::memchr(pa, kSharpS, size_t(la)) || std::memchr(pb, kSharpS, size_t(lb)))) {
       std::vector<UInt8> ea = ExpandSharpS(pa, la), eb = ExpandSharpS(pb, lb);
       return CompareSingleByte(ea.data(), eb.data(), SInt32(ea.size()), SInt32(eb.size()), ordered);
@@ -284,7 +278,7 @@ bool TextKeysHaveByteForm() {
 }
 
 void TextKeyBytes(const void* text, SInt32 length, UInt8* out) {
-  const Tables& t = Current();
+  const SortTables& t = Current();
   const UInt8* p = static_cast<const UInt8*>(text);
   for (SInt32 i = 0; i < length; ++i) out[i] = t.weight[t.map[p[i]]];
 }

@@ -22,6 +22,18 @@ enum : UInt8 {
 // The wildcard of the second text.
 constexpr UInt8 kWildcardChar = '@';
 
+struct SortTables {
+  UInt8 map[256] = {};
+  UInt8 weight[256] = {};
+};
+struct SortOrderState {
+  SortTables defaults;
+  bool defaultsBuilt = false;
+  SortTables custom;
+  bool customLoaded = false;
+};
+SortOrderState& SortOrder();
+
 // The default order map (each byte uppercased without its mark) and weight
 // table (each byte's rank in the system's collation). Built at start-up;
 // the first comparison builds them if nobody did.

@@ -17,67 +17,57 @@ namespace {
 
 constexpr ResType kStringListType = MakeOSType("STR#");
 
-struct StringListCache {
-  SInt16 id = 0;
-  Handle list = nullptr;
-  SInt16 resFile = -1;
-  SInt16 item = 0;    // k: the item before the one at offset
-  SInt32 offset = 2;  // byte offset of item k + 1
-};
-
-StringListCache gCache;
-SInt32 gSkipped = 0;
+StringListState gStringLists;
 
 bool CacheStillValid(SInt16 id) {
-  if (!gCache.list || gCache.id != id) return false;
+  if (!gStringLists.cache.list || gStringLists.cache.id != id) return false;
   SInt16 resId = 0;
   ResType type = 0;
-  GetResInfo(gCache.list, &resId, &type, nullptr);
+  GetResInfo(gStringLists.cache.list, &resId, &type, nullptr);
   const bool same = ResError() == noErr && type == kStringListType && resId == id;
-  return same && *gCache.list && CurResFile() == gCache.resFile;
+  return same && *gStringLists.cache.list && CurResFile() == gStringLists.cache.resFile;
 }
 
 }  // namespace
 
+StringListState& StringLists() { return gStringLists; }
+
 void GetIndStringText(StringPtr dest, SInt16 listID, SInt16 index) {
   dest[0] = 0;
   if (!CacheStillValid(listID)) {
-    gCache = StringListCache{};
-    gCache.id = listID;
-    gCache.resFile = CurResFile();
-    gCache.list = GetResource(kStringListType, listID);
+    gStringLists.cache = StringListCache{};
+    gStringLists.cache.id = listID;
+    gStringLists.cache.resFile = CurResFile();
+    gStringLists.cache.list = GetResource(kStringListType, listID);
   }
-  if (!gCache.list) {
+  if (!gStringLists.cache.list) {
     GetIndString(dest, listID, index);
     return;
   }
-  const UInt8* p = reinterpret_cast<const UInt8*>(*gCache.list);
-  const SInt32 size = GetHandleSize(gCache.list);
+  const UInt8* p = reinterpret_cast<const UInt8*>(*gStringLists.cache.list);
+  const SInt32 size = GetHandleSize(gStringLists.cache.list);
   if (size < 2) return;
   const SInt32 count = platform::ReadBE16(p);
   if (index < 1 || index > count) return;
   SInt32 at = 2, skip = index - 1;
-  if (index > gCache.item) {
-    at = gCache.offset;
-    skip = index - gCache.item - 1;
+  if (index > gStringLists.cache.item) {
+    at = gStringLists.cache.offset;
+    skip = index - gStringLists.cache.item - 1;
   }
   for (; skip > 0; --skip) {
     if (at >= size) return;
     at += 1 + p[at];
-    ++gSkipped;
+    ++gStringLists.skipped;
   }
   if (at >= size || at + 1 + p[at] > size) return;
   std::memcpy(dest, p + at, size_t(p[at]) + 1);
-  gCache.item = SInt16(index - 1);
-  gCache.offset = at;
+  gStringLists.cache.item = SInt16(index - 1);
+  gStringLists.cache.offset = at;
 }
 
-void ResetStringListCache() {
-  gCache = StringListCache{};
-  gSkipped = 0;
-}
+void ResetStringListCache() { gStringLists = StringListState{}; }
 
-SInt32 StringListStringsSkipped() { return gSkipped; }
+SInt32 StringListStringsSkipped() { return gStringLists.skipped; }
 
 SInt16 FindSpecialCharItem(UInt32 charCode) {
   const SInt32 count = TextSettings().commandNameCharCount;

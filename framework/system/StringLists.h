@@ -11,6 +11,21 @@
 // 'STR#' list of the language's command names.
 constexpr SInt16 kCommandNamesListID = 104;
 
+// The last list read and where its last item read ends, so that reading the
+// items in order steps over each string once.
+struct StringListCache {
+  SInt16 id = 0;
+  Handle list = nullptr;
+  SInt16 resFile = -1;
+  SInt16 item = 0;    // k: the item before the one at offset
+  SInt32 offset = 2;  // byte offset of item k + 1
+};
+struct StringListState {
+  StringListCache cache;
+  SInt32 skipped = 0;  // see StringListStringsSkipped
+};
+StringListState& StringLists();
+
 // Copies item index (from 1) of 'STR#' listID, searched from the current
 // resource file, into dest (a Str255); the empty string when the list or the
 // item is missing. The list stays owned by the resource chain.

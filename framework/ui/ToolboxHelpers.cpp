@@ -22,9 +22,7 @@ constexpr PackedColor kStandardColors[8] = {
 constexpr Size kPaletteHeader = 16;
 constexpr Size kPaletteEntry = 16;
 
-bool gPaletteFetched = false;
-std::vector<PackedColor> gPalette;
-SInt16 gRecordCallGuard = 0;
+ToolboxHelperState gToolbox;
 
 bool KeyDown(UInt8 keyCode) {
   KeyMapByteArray keys;
@@ -33,21 +31,21 @@ bool KeyDown(UInt8 keyCode) {
 }
 
 const std::vector<PackedColor>& Palette() {
-  if (gPaletteFetched) return gPalette;
-  gPaletteFetched = true;
+  if (gToolbox.paletteFetched) return gToolbox.palette;
+  gToolbox.paletteFetched = true;
   Handle h = GetResource(kPaletteResType, kApplicationPaletteID);
-  if (!h || !*h) return gPalette;
+  if (!h || !*h) return gToolbox.palette;
   const Size size = GetHandleSize(h);
-  if (size < kPaletteHeader) return gPalette;
+  if (size < kPaletteHeader) return gToolbox.palette;
   const SInt32 count = SInt16(platform::ReadBE16(*h));
   const SInt32 room = SInt32((size - kPaletteHeader) / kPaletteEntry);
   for (SInt32 i = 0; i < count && i < room; ++i) {
     const char* entry = *h + kPaletteHeader + i * kPaletteEntry;
     const RGBColor c{platform::ReadBE16(entry), platform::ReadBE16(entry + 2),
                      platform::ReadBE16(entry + 4)};
-    gPalette.push_back(RGBColorToLong(c));
+    gToolbox.palette.push_back(RGBColorToLong(c));
   }
-  return gPalette;
+  return gToolbox.palette;
 }
 
 PackedColor CodeColor(SInt16 code, bool background) {
@@ -113,16 +111,18 @@ void GetPaletteColor(SInt16 foreground, SInt16 background, PackedColor* foregrou
   if (backgroundOut) *backgroundOut = CodeColor(background, true);
 }
 
+ToolboxHelperState& ToolboxHelpers() { return gToolbox; }
+
 void ForgetApplicationPalette() {
-  gPaletteFetched = false;
-  gPalette.clear();
+  gToolbox.paletteFetched = false;
+  gToolbox.palette.clear();
 }
 
-void BeginGuardedSection() { ++gRecordCallGuard; }
+void BeginGuardedSection() { ++gToolbox.recordCallGuard; }
 void EndGuardedSection() {
-  if (gRecordCallGuard > 0) --gRecordCallGuard;
+  if (gToolbox.recordCallGuard > 0) --gToolbox.recordCallGuard;
 }
-SInt16 RecordCallGuard() { return gRecordCallGuard; }
+SInt16 RecordCallGuard() { return gToolbox.recordCallGuard; }
 
 OSErr GetForkEOF(SInt16 refNum, SInt32* size) {
   if (!size) return paramErr;

@@ -14,6 +14,8 @@
 // platform colour; it is not the looks' PackedRGB (0x00BBGGRR).
 #pragma once
 
+#include <vector>
+
 #include "framework/system/SystemServices.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
@@ -62,6 +64,13 @@ void GetPaletteColor(SInt16 foreground, SInt16 background, PackedColor* foregrou
                      PackedColor* backgroundOut);
 // The palette is fetched once; this forgets it (tests, a new resource chain).
 void ForgetApplicationPalette();
+
+struct ToolboxHelperState {
+  bool paletteFetched = false;
+  std::vector<PackedColor> palette;  // the application's 'pltt', packed
+  SInt16 recordCallGuard = 0;        // see BeginGuardedSection
+};
+ToolboxHelperState& ToolboxHelpers();
 
 // The record-call guard: while raised and the running process is process 1,
 // the plug-in interface's record calls do nothing.

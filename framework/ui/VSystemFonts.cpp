@@ -132,5 +132,5 @@ void InstallFrameworkUiHooks() {
 
 void framework_ui::ResetForTests() {
   SystemFonts() = VSystemFonts{};
-  ForgetApplicationPalette();
+  ToolboxHelpers() = ToolboxHelperState{};
 }

@@ -17,17 +17,8 @@ namespace {
 
 constexpr WindowAttributes kLiveResize = kWindowLiveResizeAttribute;
 
-std::vector<WindowKindEntry> gKinds;
 WindowKindHandlers gHandlers;
-WindowGroupRef gAppModalGroup = nullptr;
-SInt16 gNextProxyIcon = 0;
-
-struct FloatingState {
-  bool running = false;
-  WindowRef lastFront = nullptr;
-  bool deadlineSet = false;
-  UInt32 deadline = 0;
-} gFloating;
+AppWindowState gAppWindows;
 
 struct WindowRecipe {
   WindowClass windowClass = kDocumentWindowClass;
@@ -117,8 +108,8 @@ void ApplyFloatingOwner(SInt32 id) {
 }
 
 SInt16 KindIndex(FourCharCode kind) {
-  for (size_t i = 0; i < gKinds.size(); ++i)
-    if (gKinds[i].kind == kind) return SInt16(i);
+  for (size_t i = 0; i < gAppWindows.kinds.size(); ++i)
+    if (gAppWindows.kinds[i].kind == kind) return SInt16(i);
   return 0;
 }
 
@@ -189,10 +180,10 @@ WindowRef NewAppWindow(const Rect* bounds, bool constrain, ConstStr255Param titl
     if (window) {
       ChangeWindowAttributes(window, r.attributes, 0);
       if (layer == 6) {
-        if (!gAppModalGroup)
-          gAppModalGroup = CreateWindowGroupInFrontOf(GetWindowGroupOfClass(kAlertWindowClass),
-                                                      kMovableModalWindowClass);
-        SetWindowGroup(window, gAppModalGroup);
+        if (!gAppWindows.appModalGroup)
+          gAppWindows.appModalGroup = CreateWindowGroupInFrontOf(
+              GetWindowGroupOfClass(kAlertWindowClass), kMovableModalWindowClass);
+        SetWindowGroup(window, gAppWindows.appModalGroup);
       } else {
         SetWindowGroup(window, GetWindowGroupOfClass(r.windowClass));
       }
@@ -295,7 +286,7 @@ void ZoomToIdeal(WindowRef window, SInt16 part, SInt16 maxHeight, SInt16 maxWidt
 void ZoomAppWindow(WindowRef window, SInt16 part, SInt16 maxHeight, SInt16 maxWidth) {
   if (!window) return;
   SetPortWindowPort(window);
-  if (window == WindowList().mainWindow) MainWindowResized = 1;
+  if (window == WindowList().mainWindow) gAppWindows.mainWindowResized = 1;
   ZoomToIdeal(window, part, maxHeight, maxWidth);
   Rect port;
   GetWindowPortBounds(window, &port);
@@ -306,7 +297,7 @@ namespace {
 bool ResizeTo(WindowRef window, SInt32 size) {
   if (size == 0) return false;
   SizeWindow(window, SInt16(size & 0xFFFF), SInt16(size >> 16), true);
-  if (window == WindowList().mainWindow) MainWindowResized = 1;
+  if (window == WindowList().mainWindow) gAppWindows.mainWindowResized = 1;
   Rect port;
   GetWindowPortBounds(window, &port);
   AddWindowUpdateRect(window, &port);
@@ -343,25 +334,27 @@ bool GrowAppWindowBounded(const EventRecord& event, SInt16 minWidth, SInt16 maxW
 
 void SetAppWindowTitle(WindowRef window, ConstStr255Param title) { SetWTitle(window, title); }
 
-void SetNextProxyIcon(SInt16 index) { gNextProxyIcon = index; }
-SInt16 GetNextProxyIcon() { return gNextProxyIcon; }
-void SetAppWindowProxyIcon(WindowRef) { gNextProxyIcon = 0; }
+void SetNextProxyIcon(SInt16 index) { gAppWindows.nextProxyIcon = index; }
+SInt16 GetNextProxyIcon() { return gAppWindows.nextProxyIcon; }
+void SetAppWindowProxyIcon(WindowRef) { gAppWindows.nextProxyIcon = 0; }
 
 WindowKindHandlers& CurrentWindowKindHandlers() { return gHandlers; }
+AppWindowState& AppWindows() { return gAppWindows; }
 
 void BuildWindowKindTable() {
-  gKinds.clear();
-  gKinds.push_back({MakeOSType("RtEx"), gHandlers.runtimeExplorer, {0, 0, 0, 0}, 0});
-  gKinds.push_back({MakeOSType("TBQ7"), gHandlers.toolBar, {0, 0, 0, 0}, 1});
-  gKinds.push_back({MakeOSType("DLQ7"), gHandlers.formDialog, {0, 0, 0, 0}, 0});
-  gKinds.push_back({MakeOSType("USER"), nullptr, {0, 0, 0, 0}, 0});
-  gKinds.push_back({MakeOSType("TABL"), nullptr, {0, 0, 0, 0}, 0});
+  gAppWindows.kinds.clear();
+  gAppWindows.kinds.push_back({MakeOSType("RtEx"), gHandlers.runtimeExplorer, {0, 0, 0, 0}, 0});
+  gAppWindows.kinds.push_back({MakeOSType("TBQ7"), gHandlers.toolBar, {0, 0, 0, 0}, 1});
+  gAppWindows.kinds.push_back({MakeOSType("DLQ7"), gHandlers.formDialog, {0, 0, 0, 0}, 0});
+  gAppWindows.kinds.push_back({MakeOSType("USER"), nullptr, {0, 0, 0, 0}, 0});
+  gAppWindows.kinds.push_back({MakeOSType("TABL"), nullptr, {0, 0, 0, 0}, 0});
 }
 
-SInt16 CountWindowKinds() { return SInt16(gKinds.size()); }
+SInt16 CountWindowKinds() { return SInt16(gAppWindows.kinds.size()); }
 
 const WindowKindEntry* GetWindowKindEntry(SInt16 index) {
-  return index >= 0 && size_t(index) < gKinds.size() ? &gKinds[size_t(index)] : nullptr;
+  return index >= 0 && size_t(index) < gAppWindows.kinds.size() ? &gAppWindows.kinds[size_t(index)]
+                                                                : nullptr;
 }
 
 WindowListEntry* SetWindowEventProcs(WindowRef window, FourCharCode kind) {
@@ -425,17 +418,18 @@ void KindEventProc(EventRecord* event, void* data) {
 void HideOwnedFloatingWindows() { ApplyFloatingOwner(-1); }
 
 void UpdateFloatingWindows(bool reset) {
-  if (reset) gFloating.lastFront = nullptr;
-  if (gFloating.running) return;
-  gFloating.running = true;
+  if (reset) gAppWindows.floating.lastFront = nullptr;
+  if (gAppWindows.floating.running) return;
+  gAppWindows.floating.running = true;
   WindowRef front = Routing().appSuspended ? nullptr : GetFrontNonFloatingWindow();
-  if (front != gFloating.lastFront) {
-    gFloating.lastFront = front;
-    gFloating.deadline = TickCount() + FloatingSwitchDelay;
-    gFloating.deadlineSet = true;
+  if (front != gAppWindows.floating.lastFront) {
+    gAppWindows.floating.lastFront = front;
+    gAppWindows.floating.deadline = TickCount() + gAppWindows.floatingSwitchDelay;
+    gAppWindows.floating.deadlineSet = true;
   }
-  if (gFloating.deadlineSet && SInt32(TickCount() - gFloating.deadline) >= 0) {
-    gFloating.deadlineSet = false;
+  if (gAppWindows.floating.deadlineSet &&
+      SInt32(TickCount() - gAppWindows.floating.deadline) >= 0) {
+    gAppWindows.floating.deadlineSet = false;
     WindowListEntry* e = nullptr;
     const bool registered = front && GetWindowListEntry(front, &e, false);
     const FourCharCode kind = registered ? e->kindCode : 0;
@@ -444,7 +438,7 @@ void UpdateFloatingWindows(bool reset) {
     else if (!(registered && e->floatingOwnerId != 0))
       ApplyFloatingOwner(SInt32(kind));
   }
-  gFloating.running = false;
+  gAppWindows.floating.running = false;
 }
 
 void RelinkFloatingOwners(SInt32 oldId, SInt32 newId, bool restore) {
@@ -458,7 +452,7 @@ void RelinkFloatingOwners(SInt32 oldId, SInt32 newId, bool restore) {
       e->savedFloatingOwnerId = 0;
     }
   }
-  gFloating.lastFront = nullptr;
+  gAppWindows.floating.lastFront = nullptr;
 }
 
 void DrawControlIfVisible(ControlRef control) {

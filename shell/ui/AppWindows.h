@@ -7,6 +7,8 @@
 // floating windows that follow the kind of the front window.
 #pragma once
 
+#include <vector>
+
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Controls.h"
@@ -28,6 +30,24 @@ struct WindowKindEntry {
   SInt16 words[4];
   UInt8 flag;  // 1 only for 'TBQ7'
 };
+
+// The floating windows follow the front window after a delay.
+struct FloatingWindowState {
+  bool running = false;  // UpdateFloatingWindows is not reentered
+  WindowRef lastFront = nullptr;
+  bool deadlineSet = false;
+  UInt32 deadline = 0;
+};
+
+struct AppWindowState {
+  std::vector<WindowKindEntry> kinds;
+  WindowGroupRef appModalGroup = nullptr;  // made for the first app-modal window
+  SInt16 nextProxyIcon = 0;
+  UInt8 mainWindowResized = 0;
+  UInt16 floatingSwitchDelay = 0;  // ticks
+  FloatingWindowState floating;
+};
+AppWindowState& AppWindows();
 
 // The reference constant that marks a window as a document for
 // GetFrontDocumentOrMarkedWindow.
@@ -54,7 +74,6 @@ void ZoomAppWindow(WindowRef window, SInt16 part, SInt16 maxHeight, SInt16 maxWi
 bool GrowAppWindow(const EventRecord& event, const Rect* minimumSize);
 bool GrowAppWindowBounded(const EventRecord& event, SInt16 minWidth, SInt16 maxWidth,
                           SInt16 minHeight, SInt16 maxHeight);
-inline UInt8 MainWindowResized = 0;
 
 void SetAppWindowTitle(WindowRef window, ConstStr255Param title);
 void SetNextProxyIcon(SInt16 index);
@@ -93,7 +112,6 @@ void KindEventProc(EventRecord* event, void* data);
 void HideOwnedFloatingWindows();
 void UpdateFloatingWindows(bool reset);
 void RelinkFloatingOwners(SInt32 oldId, SInt32 newId, bool restore);
-inline UInt16 FloatingSwitchDelay = 0;
 
 // Controls. Nothing for a null or invisible control; a control of the
 // window owning the current port is drawn with Draw1Control, any other into

@@ -16,16 +16,7 @@ namespace shell {
 namespace {
 
 DatabaseMenuHooks gHooks;
-std::vector<SharedMenuBar*> gSharedBars;  // by bar number - 1
-std::vector<SharedMenu*> gSharedMenus;
-std::vector<UInt8> gMenuIdBitmap;
-
-// A lock taken by one process; another waits for it by yielding.
-struct ProcessLock {
-  UInt8 held = 0;
-  SInt16 owner = 0;
-};
-ProcessLock gResourceLock, gCacheLock;
+SharedMenuState gShared;
 
 void Take(ProcessLock& lock, SInt32 delayTicks) {
   const SInt16 me = GetCurrentProcessNumber();
@@ -77,27 +68,28 @@ SInt16 MenuItemCount(Handle menu) {
 void SetIdBit(MenuID id, bool used) {
   if (id < kFirstSharedMenuID) return;
   const size_t bit = size_t(id - kFirstSharedMenuID);
-  if (gMenuIdBitmap.size() <= bit / 8) gMenuIdBitmap.resize(bit / 8 + 1, 0);
+  if (gShared.menuIdBitmap.size() <= bit / 8) gShared.menuIdBitmap.resize(bit / 8 + 1, 0);
   if (used)
-    gMenuIdBitmap[bit / 8] |= UInt8(1u << (bit % 8));
+    gShared.menuIdBitmap[bit / 8] |= UInt8(1u << (bit % 8));
   else
-    gMenuIdBitmap[bit / 8] &= UInt8(~(1u << (bit % 8)));
+    gShared.menuIdBitmap[bit / 8] &= UInt8(~(1u << (bit % 8)));
 }
 
 }  // namespace
 
 DatabaseMenuHooks& CurrentDatabaseMenuHooks() { return gHooks; }
+SharedMenuState& SharedMenus() { return gShared; }
 
-void AcquireMenuResourceLock() { Take(gResourceLock, 30); }
-void ReleaseMenuResourceLock() { Give(gResourceLock); }
+void AcquireMenuResourceLock() { Take(gShared.resourceLock, 30); }
+void ReleaseMenuResourceLock() { Give(gShared.resourceLock); }
 
 SharedMenuBar* LoadMenuBar(SInt16 barNumber, bool rebuild) {
-  Take(gCacheLock, 0);
+  Take(gShared.cacheLock, 0);
   SharedMenuBar* result = nullptr;
   const SInt32 bars = SInt32(MenuBarTable.size());
   if (barNumber >= 1 && barNumber <= bars) {
-    if (gSharedBars.size() < size_t(bars)) gSharedBars.resize(size_t(bars), nullptr);
-    SharedMenuBar*& shared = gSharedBars[size_t(barNumber - 1)];
+    if (gShared.bars.size() < size_t(bars)) gShared.bars.resize(size_t(bars), nullptr);
+    SharedMenuBar*& shared = gShared.bars[size_t(barNumber - 1)];
     if (shared) {
       ++shared->useCount;
       for (SharedMenu* m : shared->menus) {
@@ -123,14 +115,14 @@ SharedMenuBar* LoadMenuBar(SInt16 barNumber, bool rebuild) {
       ReleaseMenuResourceLock();
     }
   }
-  Give(gCacheLock);
+  Give(gShared.cacheLock);
   return result;
 }
 
 void ReleaseSharedMenuBar(SInt16 barNumber) {
-  Take(gCacheLock, 0);
-  if (barNumber >= 1 && size_t(barNumber) <= gSharedBars.size()) {
-    SharedMenuBar*& bar = gSharedBars[size_t(barNumber - 1)];
+  Take(gShared.cacheLock, 0);
+  if (barNumber >= 1 && size_t(barNumber) <= gShared.bars.size()) {
+    SharedMenuBar*& bar = gShared.bars[size_t(barNumber - 1)];
     if (bar) {
       for (SharedMenu* m : bar->menus)
         if (m) ReleaseSharedMenu(m->id);
@@ -141,16 +133,16 @@ void ReleaseSharedMenuBar(SInt16 barNumber) {
       }
     }
   }
-  Give(gCacheLock);
+  Give(gShared.cacheLock);
 }
 
 SharedMenu* FindSharedMenu(SInt16 menuId) {
-  for (SharedMenu* m : gSharedMenus)
+  for (SharedMenu* m : gShared.menus)
     if (m->id == menuId) return m;
   return nullptr;
 }
 
-SInt16 CountSharedMenus() { return SInt16(gSharedMenus.size()); }
+SInt16 CountSharedMenus() { return SInt16(gShared.menus.size()); }
 
 SharedMenu* GetSharedMenu(SInt16 menuId, SInt16 barNumber, SInt16, bool rebuild) {
   SharedMenu* menu = FindSharedMenu(menuId);
@@ -164,16 +156,16 @@ SharedMenu* GetSharedMenu(SInt16 menuId, SInt16 barNumber, SInt16, bool rebuild)
     Handle copy = Duplicate(stored);
     if (!copy) return nullptr;
     menu = new SharedMenu{menuId, copy, 0, nullptr};
-    gSharedMenus.push_back(menu);
+    gShared.menus.push_back(menu);
   }
   ++menu->useCount;
   return menu;
 }
 
 void ReleaseSharedMenu(SInt16 menuId) {
-  auto it = std::find_if(gSharedMenus.begin(), gSharedMenus.end(),
+  auto it = std::find_if(gShared.menus.begin(), gShared.menus.end(),
                          [&](SharedMenu* m) { return m->id == menuId; });
-  if (it == gSharedMenus.end()) return;
+  if (it == gShared.menus.end()) return;
   SharedMenu* menu = *it;
   if (--menu->useCount > 0) return;
   if (menu->menu) {
@@ -184,7 +176,7 @@ void ReleaseSharedMenu(SInt16 menuId) {
     DisposeAppMenu(menu->menu);
   }
   DisposeHandle(menu->copy);
-  gSharedMenus.erase(it);
+  gShared.menus.erase(it);
   delete menu;
 }
 
@@ -197,7 +189,7 @@ void SetSharedMenuRef(SharedMenu* menu, MenuRef ref) {
 bool IsSharedMenuIdUsed(MenuID id) {
   if (id < kFirstSharedMenuID) return false;
   const size_t bit = size_t(id - kFirstSharedMenuID);
-  return bit / 8 < gMenuIdBitmap.size() && (gMenuIdBitmap[bit / 8] >> (bit % 8)) & 1;
+  return bit / 8 < gShared.menuIdBitmap.size() && (gShared.menuIdBitmap[bit / 8] >> (bit % 8)) & 1;
 }
 
 void RebuildMenu(SharedMenu* menu) {
@@ -262,20 +254,18 @@ void FlushMenuBarTable() {
 }
 
 void DisposeSharedMenus() {
-  for (SharedMenuBar* bar : gSharedBars) {
+  for (SharedMenuBar* bar : gShared.bars) {
     if (!bar) continue;
     DisposeHandle(bar->copy);
     delete bar;
   }
-  gSharedBars.clear();
-  while (!gSharedMenus.empty()) {
-    SharedMenu* m = gSharedMenus.back();
+  gShared.bars.clear();
+  while (!gShared.menus.empty()) {
+    SharedMenu* m = gShared.menus.back();
     m->useCount = 1;
     ReleaseSharedMenu(m->id);
   }
-  gMenuIdBitmap.clear();
-  Give(gResourceLock);
-  Give(gCacheLock);
+  gShared = SharedMenuState{};
 }
 
 }  // namespace shell

@@ -49,6 +49,23 @@ struct SharedMenuBar {
   std::vector<SharedMenu*> menus;  // by position in the bar; null when missing
 };
 
+// A lock taken by one process; another waits for it by yielding.
+struct ProcessLock {
+  UInt8 held = 0;
+  SInt16 owner = 0;
+};
+
+// What the open database's processes share: the loaded bars and menus, the
+// menu ids in use, and the locks around them. DisposeSharedMenus frees it.
+struct SharedMenuState {
+  std::vector<SharedMenuBar*> bars;  // by bar number - 1
+  std::vector<SharedMenu*> menus;
+  std::vector<UInt8> menuIdBitmap;
+  ProcessLock resourceLock;
+  ProcessLock cacheLock;
+};
+SharedMenuState& SharedMenus();
+
 // The bars of the open database by number from 1: the 'BAQ7' id (-1 = no
 // such bar) and the loaded resource (owned by the structure).
 struct MenuBarTableEntry {

@@ -18,7 +18,6 @@ namespace {
 EventRoutingState gRouting;
 
 EventRoutingHooks gHooks;
-bool gRecomputing = false;
 
 constexpr UInt8 kF9KeyCode = 0x65;
 constexpr UInt8 kEscapeChar = 0x1B;
@@ -222,21 +221,21 @@ WindowRef GetKeyEventWindow(const EventRecord& event) {
 }
 
 void RecomputeMenuOwner() {
-  if (GetProcessCount() == 0 || gRecomputing) return;
+  if (GetProcessCount() == 0 || gRouting.recomputingMenuOwner) return;
   WindowRef front = GetFrontDocumentWindow();
   if (!front || GetRegisteredWindowLayer(front) == 0) return;
   WindowListEntry* e = nullptr;
   if (!GetWindowListEntry(front, &e, false)) return;
   const SInt16 candidate = e->owner == 0 ? 1 : e->owner;
   if (candidate == gRouting.menuOwnerProcess || !IsProcessAlive(candidate)) return;
-  gRecomputing = true;
+  gRouting.recomputingMenuOwner = true;
   if (ProcessEntry* p = GetProcessEntry(candidate); p && p->menuBar) {
     p->menuBar->Install();
     InvalMenuBar();
   }
   PostCommandEvent(1, MakeOSType("CHTB"), 0);
   gRouting.menuOwnerProcess = candidate;
-  gRecomputing = false;
+  gRouting.recomputingMenuOwner = false;
 }
 
 SInt16 GetMenuOwnerProcess(bool recompute) {

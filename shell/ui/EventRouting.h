@@ -29,6 +29,7 @@ struct EventRoutingState {
   // Set while the application is in the background: floating windows hide.
   UInt8 appSuspended = 0;
   UInt8 serverWindowMoved = 0;
+  bool recomputingMenuOwner = false;  // RecomputeMenuOwner is not reentered
 };
 EventRoutingState& Routing();
 

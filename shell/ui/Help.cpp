@@ -10,20 +10,8 @@
 namespace shell {
 namespace {
 
-struct HelpEntry {
-  SInt32 kind;
-  SInt32 folderIndex;
-  SInt32 fileKind;
-  std::string name;  // at most 31 characters, without extension
-};
-
 HelpHooks gHooks;
-MenuRef gHelpMenu = nullptr;
-SInt16 gRememberedCount = 0;
-bool gHaveList = false;
-std::vector<HelpEntry> gList;
-SInt32 gLocationFolder = 0;
-SInt32 gLocationKind = 0;
+HelpState gHelp;
 
 constexpr SInt32 kFolderKinds[5] = {0, 3, 10, 12, 8};
 constexpr SInt16 kHelpTextList = 13;
@@ -58,13 +46,14 @@ MenuItemIndex FirstProgramItem() {
 }  // namespace
 
 HelpHooks& CurrentHelpHooks() { return gHooks; }
+HelpState& Help() { return gHelp; }
 
 OSErr RegisterHelpBook() { return fnfErr; }
 
 OSErr InitHelp() {
   RegisterHelpBook();
-  gHelpMenu = nullptr;
-  gRememberedCount = 0;
+  gHelp.helpMenu = nullptr;
+  gHelp.rememberedCount = 0;
   SInt32 response = 0;
   return Gestalt(MakeOSType("help"), &response);
 }
@@ -137,8 +126,8 @@ bool FindHelpFile(const std::string& databaseName, SInt32* kind, SInt32* folderI
 
 void BuildHelpItems() {
   RemoveHelpItems();
-  gList.clear();
-  gHaveList = false;
+  gHelp.list.clear();
+  gHelp.haveList = false;
   const std::string name = gHooks.databaseName ? gHooks.databaseName() : std::string();
   SInt32 kind = kHelpFileHTML, folder = 0;
   bool found = FindHelpFile(name, &kind, &folder, 0, true);
@@ -147,29 +136,29 @@ void BuildHelpItems() {
     folder = 0;
     found = FindHelpFile(name, &kind, &folder, 0, true);
   }
-  gLocationKind = found ? kind : 0;
-  gLocationFolder = found ? folder : 0;
-  gHaveList = true;
+  gHelp.locationKind = found ? kind : 0;
+  gHelp.locationFolder = found ? folder : 0;
+  gHelp.haveList = true;
   if (found) {
     std::string shortName = NameWithoutExtension(name);
     if (shortName.size() > 31) shortName.resize(31);
-    gList.push_back({kHelpEntrySeparator, 0, 0, std::string()});
-    gList.push_back({kHelpEntryDatabase, folder, kind, shortName});
+    gHelp.list.push_back({kHelpEntrySeparator, 0, 0, std::string()});
+    gHelp.list.push_back({kHelpEntryDatabase, folder, kind, shortName});
   }
   InsertHelpItems();
 }
 
 void InsertHelpItems() {
-  if (!gHelpMenu) {
-    HMGetHelpMenu(&gHelpMenu, nullptr);
-    gRememberedCount = SInt16(CountMenuItems(gHelpMenu));
+  if (!gHelp.helpMenu) {
+    HMGetHelpMenu(&gHelp.helpMenu, nullptr);
+    gHelp.rememberedCount = SInt16(CountMenuItems(gHelp.helpMenu));
   }
-  if (!gHelpMenu) return;
-  if (gRememberedCount != 0 && CountMenuItems(gHelpMenu) != gRememberedCount) return;
-  for (const HelpEntry& e : gList) {
+  if (!gHelp.helpMenu) return;
+  if (gHelp.rememberedCount != 0 && CountMenuItems(gHelp.helpMenu) != gHelp.rememberedCount) return;
+  for (const HelpEntry& e : gHelp.list) {
     if (e.kind == kHelpEntrySeparator) {
       static const unsigned char kLine[] = "\x02(-";
-      AppendMenu(gHelpMenu, kLine);
+      AppendMenu(gHelp.helpMenu, kLine);
       continue;
     }
     Str255 prefix;
@@ -180,42 +169,44 @@ void InsertHelpItems() {
     Str255 item;
     item[0] = UInt8(text.size());
     std::copy(text.begin(), text.end(), item + 1);
-    AppendMenuItemText(gHelpMenu, item);
+    AppendMenuItemText(gHelp.helpMenu, item);
   }
 }
 
 void RemoveHelpItems() {
-  if (!gHaveList) {
-    gRememberedCount = 0;
+  if (!gHelp.haveList) {
+    gHelp.rememberedCount = 0;
     return;
   }
-  if (gHelpMenu)
-    for (size_t i = 0; i < gList.size(); ++i) DeleteMenuItem(gHelpMenu, FirstProgramItem());
-  gList.clear();
-  gHaveList = false;
+  if (gHelp.helpMenu)
+    for (size_t i = 0; i < gHelp.list.size(); ++i)
+      DeleteMenuItem(gHelp.helpMenu, FirstProgramItem());
+  gHelp.list.clear();
+  gHelp.haveList = false;
 }
 
 bool HandleHelpMenuChoice(SInt32 menuChoice) {
   const SInt16 menu = SInt16(UInt32(menuChoice) >> 16);
-  if ((menu != kHelpMenuID && menu != -kHelpMenuID) || !gHaveList) return false;
+  if ((menu != kHelpMenuID && menu != -kHelpMenuID) || !gHelp.haveList) return false;
   const SInt32 index = SInt32(menuChoice & 0xFFFF) - FirstProgramItem();
-  if (index < 0 || size_t(index) >= gList.size() || gList[size_t(index)].kind != kHelpEntryDatabase)
+  if (index < 0 || size_t(index) >= gHelp.list.size() ||
+      gHelp.list[size_t(index)].kind != kHelpEntryDatabase)
     return false;
-  const HelpEntry& e = gList[size_t(index)];
+  const HelpEntry& e = gHelp.list[size_t(index)];
   SInt32 kind = e.fileKind, folder = e.folderIndex;
   FindHelpFile(e.name, &kind, &folder, 0, false);
   return true;
 }
 
 void ShowObjectHelp(SInt16 eventKind, SInt32 anchor) {
-  if ((eventKind != 5 && eventKind != 16) || gLocationKind == 0) return;
+  if ((eventKind != 5 && eventKind != 16) || gHelp.locationKind == 0) return;
   const std::string name = gHooks.databaseName ? gHooks.databaseName() : std::string();
-  SInt32 kind = gLocationKind, folder = gLocationFolder;
+  SInt32 kind = gHelp.locationKind, folder = gHelp.locationFolder;
   FindHelpFile(NameWithoutExtension(name), &kind, &folder, anchor, false);
 }
 
 SInt16 CountHelpItems() {
-  return gHelpMenu ? SInt16(CountMenuItems(gHelpMenu) - (FirstProgramItem() - 1)) : 0;
+  return gHelp.helpMenu ? SInt16(CountMenuItems(gHelp.helpMenu) - (FirstProgramItem() - 1)) : 0;
 }
 
 }  // namespace shell

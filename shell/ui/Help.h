@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/MacTypes.h"
 #include "platform/ui/Menus.h"
@@ -31,6 +32,24 @@ struct HelpHooks {
   void (*openInFinder)(const std::string& colonPath) = nullptr;
 };
 HelpHooks& CurrentHelpHooks();
+
+struct HelpEntry {
+  SInt32 kind = 0;
+  SInt32 folderIndex = 0;
+  SInt32 fileKind = 0;
+  std::string name;  // at most 31 characters, without extension
+};
+
+// The database's help list and where its items went in the Help menu.
+struct HelpState {
+  MenuRef helpMenu = nullptr;
+  SInt16 rememberedCount = 0;  // the Help menu's items before the program's
+  bool haveList = false;
+  std::vector<HelpEntry> list;
+  SInt32 locationFolder = 0;  // where the help file was found; kind 0 none
+  SInt32 locationKind = 0;
+};
+HelpState& Help();
 
 // -43 without a bundle to register (the headless server has none).
 OSErr RegisterHelpBook();

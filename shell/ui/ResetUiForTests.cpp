@@ -28,8 +28,10 @@ void ResetUiForTests() {
   CurrentExternalWindowHooks() = ExternalWindowHooks{};
   GraphHooks() = GraphWindowHooks{};
   CurrentHelpHooks() = HelpHooks{};
+  Help() = HelpState{};
   CurrentShortcutDialogServices() = ShortcutDialogServices{};
   CurrentWindowKindHandlers() = WindowKindHandlers{};
+  AppWindows() = AppWindowState{};
 }
 
 }  // namespace shell
