@@ -47,12 +47,22 @@ struct Pool {
 };
 
 Pool gPool;
-void* gCacheMemory = nullptr;
-std::size_t gCacheMemorySize = 0;
-std::vector<CachePurgeClient> gPurgeClients;
-CachePurgeClient gSecondIconCachePurge = nullptr;
-CacheCheckpointCall gCheckpointCall = nullptr;
-CacheReleaseObserver gReleaseObserver = nullptr;
+// Memory the shell set aside for the pool (SetCacheMemory).
+struct CacheMemoryGrant {
+  void* base = nullptr;
+  std::size_t size = 0;
+};
+CacheMemoryGrant gMemory;
+
+// What other layers installed to be called by the pool.
+struct CachePoolCalls {
+  std::vector<CachePurgeClient> purgeClients;
+  CachePurgeClient secondIconCachePurge = nullptr;
+  CacheCheckpointCall checkpoint = nullptr;
+  CacheReleaseObserver releaseObserver = nullptr;
+};
+CachePoolCalls gCalls;
+
 UInt32 gGeneration = 0;
 
 OSErr Result(OSErr err) {
@@ -285,15 +295,15 @@ SInt32 AllocateBlock(SInt32 extent) {
   SInt32 unit = TakeFreeBlock(extent);
   if (unit != kNone) return unit;
   if (DropPurgeable(extent, 0) > 0) unit = TakeFreeBlock(extent);
-  if (unit == kNone && gPurgeClients.size()) {
-    for (CachePurgeClient client : gPurgeClients) {
+  if (unit == kNone && gCalls.purgeClients.size()) {
+    for (CachePurgeClient client : gCalls.purgeClients) {
       client(extent);
       if ((unit = TakeFreeBlock(extent)) != kNone) return unit;
     }
   }
-  if (unit == kNone && gCheckpointCall && gPool.dirtyBlocks > 0) {
+  if (unit == kNone && gCalls.checkpoint && gPool.dirtyBlocks > 0) {
     // The checkpoint may yield: other processes may allocate meanwhile.
-    if (gCheckpointCall() == noErr) {
+    if (gCalls.checkpoint() == noErr) {
       unit = TakeFreeBlock(extent);
       if (unit == kNone && DropPurgeable(extent, 0) > 0) unit = TakeFreeBlock(extent);
     }
@@ -389,11 +399,11 @@ void FreeOwnArena() {
 }  // namespace
 
 void SetCacheMemory(void* base, std::size_t bytes) {
-  gCacheMemory = base;
-  gCacheMemorySize = base ? bytes : 0;
+  gMemory.base = base;
+  gMemory.size = base ? bytes : 0;
 }
-void* CacheMemoryBase() { return gCacheMemory; }
-std::size_t CacheMemorySize() { return gCacheMemorySize; }
+void* CacheMemoryBase() { return gMemory.base; }
+std::size_t CacheMemorySize() { return gMemory.size; }
 
 OSErr SetCachePoolLimits(std::size_t bytes) {
   FreeOwnArena();
@@ -401,8 +411,8 @@ OSErr SetCachePoolLimits(std::size_t bytes) {
   if (bytes == 0) return Result(noErr);
   if (bytes < 4096) return Result(paramErr);
   Pool& p = gPool;
-  if (gCacheMemory && bytes <= gCacheMemorySize) {
-    p.arena = static_cast<char*>(gCacheMemory);
+  if (gMemory.base && bytes <= gMemory.size) {
+    p.arena = static_cast<char*>(gMemory.base);
   } else {
     p.arena = static_cast<char*>(std::aligned_alloc(kUnit, (bytes + kUnit - 1) / kUnit * kUnit));
     if (!p.arena) return Result(memFullErr);
@@ -470,7 +480,7 @@ void ReleaseCacheHandle(Handle h) {
     Result(MemError());
     return;
   }
-  if (gReleaseObserver) gReleaseObserver(h);
+  if (gCalls.releaseObserver) gCalls.releaseObserver(h);
   if (CacheBlockHeader* b = HeaderOf(h)) FreeBlockAt(UnitOf(b));
   ReleaseEntry(EntryOf(h));
   Result(noErr);
@@ -644,7 +654,7 @@ void SetCacheHandlePurgeLevel(Handle h, UInt8 level) {
 SInt32 PurgeCache(SInt32 bytes) {
   if (bytes <= 0) return 0;
   SInt64 freed = 0;
-  for (CachePurgeClient client : std::vector<CachePurgeClient>(gPurgeClients)) {
+  for (CachePurgeClient client : std::vector<CachePurgeClient>(gCalls.purgeClients)) {
     if (bytes != kPurgeWholeCache && freed >= bytes) break;
     freed += client(bytes == kPurgeWholeCache ? bytes : SInt32(bytes - freed));
   }
@@ -657,21 +667,23 @@ SInt32 PurgeCache(SInt32 bytes) {
 }
 
 void AddCachePurgeClient(CachePurgeClient client) {
-  if (client &&
-      std::find(gPurgeClients.begin(), gPurgeClients.end(), client) == gPurgeClients.end())
-    gPurgeClients.push_back(client);
+  std::vector<CachePurgeClient>& clients = gCalls.purgeClients;
+  if (client && std::find(clients.begin(), clients.end(), client) == clients.end())
+    clients.push_back(client);
 }
 
 void RemoveCachePurgeClient(CachePurgeClient client) {
-  gPurgeClients.erase(std::remove(gPurgeClients.begin(), gPurgeClients.end(), client),
-                      gPurgeClients.end());
+  std::vector<CachePurgeClient>& clients = gCalls.purgeClients;
+  clients.erase(std::remove(clients.begin(), clients.end(), client), clients.end());
 }
 
-void SetSecondIconCachePurge(CachePurgeClient purge) { gSecondIconCachePurge = purge; }
+void SetSecondIconCachePurge(CachePurgeClient purge) { gCalls.secondIconCachePurge = purge; }
 
-SInt32 PurgeSecondIconCache() { return gSecondIconCachePurge ? gSecondIconCachePurge(0) : 0; }
+SInt32 PurgeSecondIconCache() {
+  return gCalls.secondIconCachePurge ? gCalls.secondIconCachePurge(0) : 0;
+}
 
-void SetCacheCheckpointCall(CacheCheckpointCall call) { gCheckpointCall = call; }
+void SetCacheCheckpointCall(CacheCheckpointCall call) { gCalls.checkpoint = call; }
 
 std::size_t CachePoolFreeBytes() { return gPool.freeBytes; }
 std::size_t CachePoolUsedBytes() { return gPool.usedBytes; }
@@ -724,7 +736,7 @@ void SetCacheHandleWriteBehind(Handle h) {
     b->flags |= kCacheFlagWriteBehind;
 }
 
-void SetCacheReleaseObserver(CacheReleaseObserver observer) { gReleaseObserver = observer; }
+void SetCacheReleaseObserver(CacheReleaseObserver observer) { gCalls.releaseObserver = observer; }
 
 UInt32 CachePoolGeneration() { return gGeneration; }
 

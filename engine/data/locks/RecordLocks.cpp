@@ -7,6 +7,7 @@
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/ResetForTests.h"
 #include "framework/system/ByteOperations.h"
 
 namespace {
@@ -19,13 +20,18 @@ struct TableLocks {
   SInt16 word = -1;                              // the table word
 };
 
-// [table - 1]
-std::vector<TableLocks> gLocks;
-TransactionLockHook gTransactionHook = nullptr;
+struct RecordLockState {
+  std::vector<TableLocks> tables;                 // [table - 1]
+  TransactionLockHook transactionHook = nullptr;  // set while a transaction runs
+};
+
+RecordLockState gState;
+
+RecordLockState& LockState() { return gState; }
 
 TableLocks* LocksOf(SInt16 table) {
-  if (table < 1 || size_t(table) > gLocks.size()) return nullptr;
-  return &gLocks[size_t(table - 1)];
+  if (table < 1 || size_t(table) > LockState().tables.size()) return nullptr;
+  return &LockState().tables[size_t(table - 1)];
 }
 
 // The entry of a record, or null when its page does not exist.
@@ -47,9 +53,9 @@ void FreePageIfEmpty(TableLocks& t, SInt32 record) {
 void AllocateRecordLockTables(SInt16 firstTable) {
   if (firstTable < 1) firstTable = 1;
   SInt32 count = DataTableCount();
-  gLocks.resize(size_t(count > 0 ? count : 0));
+  LockState().tables.resize(size_t(count > 0 ? count : 0));
   for (SInt32 table = firstTable; table <= count; ++table) {
-    TableLocks& t = gLocks[size_t(table - 1)];
+    TableLocks& t = LockState().tables[size_t(table - 1)];
     t.pages.clear();
     t.locked = 0;
     t.word = -1;
@@ -58,7 +64,7 @@ void AllocateRecordLockTables(SInt16 firstTable) {
   }
 }
 
-void EmptyRecordLockTables() { gLocks.clear(); }
+void EmptyRecordLockTables() { LockState().tables.clear(); }
 
 SInt16 GetRecordLockTableWord(SInt16 table) {
   const TableLocks* t = LocksOf(table);
@@ -99,7 +105,7 @@ void UnlockRecordForProcess(SInt32 record, SInt16 table) {
   SInt16* entry = EntryOf(*t, record);
   SInt16 process = EngineProcessNumber();
   if (!entry || *entry != (secondKind ? -process : process)) return;
-  if (gTransactionHook && gTransactionHook(table, record)) return;
+  if (LockState().transactionHook && LockState().transactionHook(table, record)) return;
   *entry = 0;
   --t->locked;
   FreePageIfEmpty(*t, record);
@@ -131,7 +137,7 @@ void ReleaseProcessRecordLocks(SInt16 table, SInt16 process) {
   SInt16 first = table, last = table;
   if (table == 0) {
     first = 1;
-    last = SInt16(gLocks.size());
+    last = SInt16(LockState().tables.size());
   }
   for (SInt16 n = first; n <= last; ++n) {
     TableLocks* t = LocksOf(n);
@@ -148,7 +154,7 @@ void ReleaseProcessRecordLocks(SInt16 table, SInt16 process) {
   }
 }
 
-void SetTransactionLockHook(TransactionLockHook hook) { gTransactionHook = hook; }
+void SetTransactionLockHook(TransactionLockHook hook) { LockState().transactionHook = hook; }
 
 SInt32 CountRecordLockPages(SInt16 table) {
   TableLocks* t = LocksOf(table);
@@ -157,3 +163,7 @@ SInt32 CountRecordLockPages(SInt16 table) {
   for (const auto& page : t->pages) n += page != nullptr;
   return n;
 }
+
+namespace engine_locks {
+void ResetForTests() { LockState() = RecordLockState{}; }
+}  // namespace engine_locks

@@ -6,6 +6,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/ResetForTests.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -29,9 +30,8 @@ class RecordLocksTest : public ::testing::Test {
     AllocateRecordLockTables(1);
   }
   void TearDown() override {
-    EmptyRecordLockTables();
+    engine_locks::ResetForTests();
     engine_base::ResetForTests();
-    SetTransactionLockHook(nullptr);
     engine_data::DataFileForTests().tableHeaders.clear();
   }
   static void As(SInt16 process) { gRunning = process; }

@@ -15,6 +15,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFormat.h"
+#include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Endian.h"
@@ -43,6 +44,7 @@ class DamagedLogFileTest : public DataFileTest {
   }
   void TearDown() override {
     EXPECT_EQ(ShutLogFile(), noErr);
+    engine_log::ResetForTests();
     engine_base::ResetForTests();
     platform::SetClock(nullptr);
     DataFileTest::TearDown();

@@ -6,6 +6,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/DataFileLogFields.h"
+#include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
@@ -36,9 +37,15 @@ struct LogState {
   bool syncFailed = false;  // the next sync writes the header and those bytes first
 };
 
+// What the program installs at start-up (see SetLogFileLocator and
+// SetLogStructureWriter).
+struct LogFileHooks {
+  LogFileLocator locator = nullptr;
+  LogStructureWriter structureWriter = nullptr;
+};
+
 LogState gLog;
-LogFileLocator gLocator = nullptr;
-LogStructureWriter gStructureWriter = nullptr;
+LogFileHooks gHooks;
 
 // Where the actions end in a file opened again: after the action the header's
 // word 8 points at, when that one can be sized from its header; else the
@@ -147,7 +154,7 @@ OSErr CreateLogFile(const FSRef& file) {
     EngineStep step;  // the data file's new log number commits on its own
     err = SetDataFileLogFields(fields);
   }
-  if (!err && gStructureWriter) err = gStructureWriter();
+  if (!err && gHooks.structureWriter) err = gHooks.structureWriter();
   if (err) {
     IgnoreError(ShutLogFile(), "cleaning up after a failure the caller hears");
     IgnoreError(FSDeleteObject(file), "cleaning up after a failure the caller hears");
@@ -155,7 +162,7 @@ OSErr CreateLogFile(const FSRef& file) {
   return Result(err);
 }
 
-void SetLogStructureWriter(LogStructureWriter writer) { gStructureWriter = writer; }
+void SetLogStructureWriter(LogStructureWriter writer) { gHooks.structureWriter = writer; }
 
 OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& description) {
   if (!gLog.file || gLog.suspended) return noErr;
@@ -189,11 +196,11 @@ OSErr OpenNamedLogFile(const FSRef& file) {
   return Result(noErr);
 }
 
-void SetLogFileLocator(LogFileLocator locate) { gLocator = locate; }
+void SetLogFileLocator(LogFileLocator locate) { gHooks.locator = locate; }
 
 OSErr OpenLogFile(bool create, bool) {
   FSRef file;
-  if (!gLocator || !gLocator(&file)) return Result(fnfErr);
+  if (!gHooks.locator || !gHooks.locator(&file)) return Result(fnfErr);
   if (FSRefExists(file) != noErr && !create) return Result(fnfErr);
   return OpenNamedLogFile(file);
 }
@@ -400,3 +407,10 @@ OSErr SyncLogFile() {
 
 void SuspendLogging(bool suspend) { gLog.suspended = suspend; }
 bool LoggingSuspended() { return gLog.suspended; }
+
+namespace engine_log {
+void ResetForTests() {
+  gLog = LogState{};
+  gHooks = LogFileHooks{};
+}
+}  // namespace engine_log

@@ -12,6 +12,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/ResponderTestSupport.h"
@@ -30,7 +31,7 @@ class LogFileSelectionTest : public DataFileTest {
   }
   void TearDown() override {
     EXPECT_EQ(ShutLogFile(), noErr);
-    SetLogStructureWriter(nullptr);
+    engine_log::ResetForTests();
     engine_base::ResetForTests();
     platform::SetClock(nullptr);
     DataFileTest::TearDown();

@@ -11,6 +11,7 @@
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFileSelection.h"
+#include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 
@@ -41,6 +42,7 @@ class LogFileTest : public DataFileTest {
   }
   void TearDown() override {
     EXPECT_EQ(ShutLogFile(), noErr);
+    engine_log::ResetForTests();
     engine_base::ResetForTests();
     platform::SetClock(nullptr);
     DataFileTest::TearDown();

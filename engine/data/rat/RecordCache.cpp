@@ -10,6 +10,8 @@
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/CacheStatistics.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/rat/ResetForTests.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -18,14 +20,17 @@ using Leaf = std::array<Handle, 256>;
 using Middle = std::array<std::unique_ptr<Leaf>, 256>;
 using Top = std::array<std::unique_ptr<Middle>, 256>;
 
-std::vector<std::unique_ptr<Top>> gTrees;  // [table - 1]
-
 struct Pins {
   std::vector<bool> tables;  // [table]
   std::bitset<256> first;
   std::bitset<256> second;
 };
-Pins gPins;
+
+struct RecordCacheState {
+  std::vector<std::unique_ptr<Top>> trees;  // [table - 1]
+  Pins pins;
+};
+RecordCacheState gCache;
 
 constexpr UInt8 kMayNotRelease = 0x01;
 
@@ -40,16 +45,17 @@ class BusyTable {
 };
 
 bool TablePinned(SInt16 table) {
-  return table >= 0 && std::size_t(table) < gPins.tables.size() && gPins.tables[std::size_t(table)];
+  return table >= 0 && std::size_t(table) < gCache.pins.tables.size() &&
+         gCache.pins.tables[std::size_t(table)];
 }
 
 Handle* Slot(SInt32 record, SInt16 table, bool make) {
   if (table < 1 || record < 0 || record >= kMaxRecordNumbers) return nullptr;
-  if (gTrees.size() < size_t(table)) {
+  if (gCache.trees.size() < size_t(table)) {
     if (!make) return nullptr;
-    gTrees.resize(size_t(table));
+    gCache.trees.resize(size_t(table));
   }
-  std::unique_ptr<Top>& top = gTrees[size_t(table - 1)];
+  std::unique_ptr<Top>& top = gCache.trees[size_t(table - 1)];
   if (!top) {
     if (!make) return nullptr;
     top = std::make_unique<Top>();
@@ -86,7 +92,7 @@ bool Releasable(Handle h, UInt8 level) {
 
 // Purges one table's tree; answers the bytes released and adds to *total.
 void PurgeTree(SInt16 table, UInt8 level, SInt32 limit, SInt32* total) {
-  std::unique_ptr<Top>& top = gTrees[size_t(table - 1)];
+  std::unique_ptr<Top>& top = gCache.trees[size_t(table - 1)];
   if (!top) return;
   const bool tablePinned = TablePinned(table);
   for (std::size_t i = 0; i < 256 && *total < limit; ++i) {
@@ -103,10 +109,10 @@ void PurgeTree(SInt16 table, UInt8 level, SInt32 limit, SInt32* total) {
         if (*total >= limit) break;
       }
       const bool empty = std::all_of(leaf->begin(), leaf->end(), [](Handle h) { return !h; });
-      if (empty && !(tablePinned && gPins.first[i] && gPins.second[j])) leaf.reset();
+      if (empty && !(tablePinned && gCache.pins.first[i] && gCache.pins.second[j])) leaf.reset();
     }
     const bool empty = std::all_of(middle->begin(), middle->end(), [](auto& l) { return !l; });
-    if (empty && !(tablePinned && gPins.first[i])) middle.reset();
+    if (empty && !(tablePinned && gCache.pins.first[i])) middle.reset();
   }
 }
 
@@ -164,20 +170,19 @@ void DropRecordFromCache(SInt32 record, SInt16 table) {
 }
 
 void PurgeTableRecordCache(SInt16 table) {
-  for (size_t i = 0; i < gTrees.size(); ++i) {
+  for (size_t i = 0; i < gCache.trees.size(); ++i) {
     if (table != 0 && size_t(table) != i + 1) continue;
-    if (gTrees[i]) ReleaseTree(*gTrees[i]);
-    gTrees[i].reset();
+    if (gCache.trees[i]) ReleaseTree(*gCache.trees[i]);
+    gCache.trees[i].reset();
   }
   if (table == 0) {
-    gTrees.clear();
-    gPins = Pins{};
+    gCache = RecordCacheState{};
   }
 }
 
 SInt32 PurgeTableRecordCache(SInt16 table, UInt8 level, SInt32 limit) {
   SInt32 total = 0;
-  for (SInt16 t = 1; t <= SInt16(gTrees.size()) && total < limit; ++t) {
+  for (SInt16 t = 1; t <= SInt16(gCache.trees.size()) && total < limit; ++t) {
     if (table != 0 && t != table) continue;
     if (t == RecordCacheBusyTable) continue;
     BusyTable busy(t);
@@ -197,20 +202,22 @@ bool SetCachedRecordReleasable(SInt32 record, SInt16 table, bool releasable) {
 
 void PinRecordCacheTable(SInt16 table, bool pinned) {
   if (table < 0) return;
-  if (gPins.tables.size() <= std::size_t(table)) gPins.tables.resize(std::size_t(table) + 1);
-  gPins.tables[std::size_t(table)] = pinned;
+  if (gCache.pins.tables.size() <= std::size_t(table))
+    gCache.pins.tables.resize(std::size_t(table) + 1);
+  gCache.pins.tables[std::size_t(table)] = pinned;
 }
 
 void PinRecordCachePosition(SInt32 level, SInt32 position, bool pinned) {
   if (position < 0 || position > 255) return;
-  if (level == 1) gPins.first[std::size_t(position)] = pinned;
-  if (level == 2) gPins.second[std::size_t(position)] = pinned;
+  if (level == 1) gCache.pins.first[std::size_t(position)] = pinned;
+  if (level == 2) gCache.pins.second[std::size_t(position)] = pinned;
 }
 
 SInt32 CountCachedRecords(SInt16 table) {
-  if (table < 1 || size_t(table) > gTrees.size() || !gTrees[size_t(table - 1)]) return 0;
+  if (table < 1 || size_t(table) > gCache.trees.size() || !gCache.trees[size_t(table - 1)])
+    return 0;
   SInt32 n = 0;
-  for (auto& middle : *gTrees[size_t(table - 1)]) {
+  for (auto& middle : *gCache.trees[size_t(table - 1)]) {
     if (!middle) continue;
     for (auto& leaf : *middle) {
       if (!leaf) continue;
@@ -221,12 +228,21 @@ SInt32 CountCachedRecords(SInt16 table) {
 }
 
 SInt32 CountRecordCachePages(SInt16 table) {
-  if (table < 1 || size_t(table) > gTrees.size() || !gTrees[size_t(table - 1)]) return 0;
+  if (table < 1 || size_t(table) > gCache.trees.size() || !gCache.trees[size_t(table - 1)])
+    return 0;
   SInt32 n = 0;
-  for (auto& middle : *gTrees[size_t(table - 1)]) {
+  for (auto& middle : *gCache.trees[size_t(table - 1)]) {
     if (!middle) continue;
     ++n;
     for (auto& leaf : *middle) n += leaf != nullptr;
   }
   return n;
 }
+
+namespace engine_rat {
+void ResetForTests() {
+  PurgeTableRecordCache(0);
+  ForgetRecordAddressTables(0);
+  RecordCacheBusyTable = 0;
+}
+}  // namespace engine_rat

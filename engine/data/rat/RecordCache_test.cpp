@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/data/base/CachePool.h"
+#include "engine/data/rat/ResetForTests.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ class RecordCacheTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr); }
   void TearDown() override {
-    PurgeTableRecordCache(0);
-    RecordCacheBusyTable = 0;
+    engine_rat::ResetForTests();
     EXPECT_EQ(SetCachePoolLimits(0), noErr);
   }
   static void Store(SInt16 table, SInt32 record, SInt32 bytes = 100) {

@@ -23,6 +23,7 @@
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "platform/DamagedInputs.h"
 
 using namespace recordtest;
@@ -47,7 +48,7 @@ class DamagedDataFileTest : public RecordStoreTest {
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
     engine_records::ResetForTests();
-    ForgetIndexes();
+    engine_btree::ResetForTests();
     RecordStoreTest::TearDown();
     engine_base::ResetForTests();
   }

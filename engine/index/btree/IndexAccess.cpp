@@ -11,15 +11,19 @@
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "framework/system/HandleUtilities.h"
 
 namespace {
 
-std::map<SInt16, IndexSearchState> gSearch;
-std::map<SInt16, std::map<SInt32, IndexOverlay>> gOverlays;
-TransactionActiveTest gTransactionActive = nullptr;
+struct IndexAccessState {
+  std::map<SInt16, IndexSearchState> search;                  // process -> its search
+  std::map<SInt16, std::map<SInt32, IndexOverlay>> overlays;  // process -> index -> overlay
+  TransactionActiveTest transactionActive = nullptr;
+};
+IndexAccessState gAccess;
 
 // Marks a found record in the bitmap it belongs to.
 void MarkFound(IndexSearchState& s, SInt32 record) {
@@ -60,13 +64,13 @@ IndexKey AsType(IndexKey k, UInt8 type) {
 
 QueryBoundValueSet& QueryBoundValues() { return Bounds(); }
 
-IndexSearchState& ProcessIndexSearch() { return gSearch[EngineProcessNumber()]; }
+IndexSearchState& ProcessIndexSearch() { return gAccess.search[EngineProcessNumber()]; }
 
-void SetTransactionActiveTest(TransactionActiveTest test) { gTransactionActive = test; }
-bool InIndexTransaction() { return gTransactionActive && gTransactionActive(); }
+void SetTransactionActiveTest(TransactionActiveTest test) { gAccess.transactionActive = test; }
+bool InIndexTransaction() { return gAccess.transactionActive && gAccess.transactionActive(); }
 
 IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create) {
-  auto& mine = gOverlays[EngineProcessNumber()];
+  auto& mine = gAccess.overlays[EngineProcessNumber()];
   auto it = mine.find(index);
   if (it != mine.end()) return &it->second;
   if (!create) return nullptr;
@@ -98,8 +102,8 @@ OSErr ApplyTransactionIndexOverlaysOfMap(SInt16 process,
 
 OSErr ApplyTransactionIndexOverlaysOfTables(
     SInt16 process, const std::function<SInt32(SInt16 table, SInt32 record)>& renumberOfTable) {
-  auto it = gOverlays.find(process);
-  if (it == gOverlays.end()) return noErr;
+  auto it = gAccess.overlays.find(process);
+  if (it == gAccess.overlays.end()) return noErr;
   // Every tree opens and every unique key is free before any tree changes.
   for (auto& [index, overlay] : it->second) {
     OSErr err = noErr;
@@ -129,12 +133,12 @@ OSErr ApplyTransactionIndexOverlaysOfTables(
     if (result) break;
   }
   if (result) undo.Restore();
-  gOverlays.erase(it);
+  gAccess.overlays.erase(it);
   return result;
 }
 
 void DropTransactionIndexOverlays() { DropTransactionIndexOverlays(EngineProcessNumber()); }
-void DropTransactionIndexOverlays(SInt16 process) { gOverlays.erase(process); }
+void DropTransactionIndexOverlays(SInt16 process) { gAccess.overlays.erase(process); }
 
 SInt32 FindIndexKey(IndexKey* key, SInt16 table, bool copyBack) {
   const SInt32 index = CurrentIndexNumber();
@@ -244,3 +248,7 @@ OSErr CollectRecordsInIndexOrder(const TableStructure& fields, SInt16 field, boo
   }
   return LastFileError() = err;
 }
+
+namespace engine_btree {
+void ResetIndexAccessForTests() { gAccess = IndexAccessState{}; }
+}  // namespace engine_btree

@@ -8,6 +8,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/FieldDescriptor.h"
 
@@ -22,7 +23,7 @@ class IndexCacheStatisticsTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();
-    ForgetIndexes();
+    engine_btree::ResetForTests();
     RecordStoreTest::TearDown();
   }
   // An index of `keys` longint keys (0, 1, 2, ...), its header in step.

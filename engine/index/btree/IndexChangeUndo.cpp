@@ -10,6 +10,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/index/btree/DataFilePageStore.h"
 #include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/ResetForTests.h"
 
 namespace {
 
@@ -125,3 +126,7 @@ void KeepIndexHeader(SInt32 index) {
   n.bytes.assign(h, h + kIndexHeaderSize);
   u->notes.push_back(std::move(n));
 }
+
+namespace engine_btree {
+void ResetIndexChangeUndoForTests() { gUndo.clear(); }
+}  // namespace engine_btree

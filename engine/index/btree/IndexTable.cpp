@@ -15,6 +15,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/index/btree/DataFilePageStore.h"
 #include "engine/index/btree/IndexChangeUndo.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/structure/DataFileTables.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
@@ -37,13 +38,16 @@ struct IndexRuntime {
   SInt32 markDepth = 0;
 };
 
-std::vector<IndexRuntime> gRuntime;      // [index - 1]
-std::map<SInt16, SInt16> gCurrentIndex;  // process -> index
+struct IndexTableState {
+  std::vector<IndexRuntime> runtime;      // [index - 1]
+  std::map<SInt16, SInt16> currentIndex;  // process -> index
+};
+IndexTableState gIndexes;
 
 IndexRuntime* Runtime(SInt32 index) {
   if (index < 1 || index > IndexCount()) return nullptr;
-  if (gRuntime.size() < size_t(IndexCount())) gRuntime.resize(size_t(IndexCount()));
-  return &gRuntime[size_t(index - 1)];
+  if (gIndexes.runtime.size() < size_t(IndexCount())) gIndexes.runtime.resize(size_t(IndexCount()));
+  return &gIndexes.runtime[size_t(index - 1)];
 }
 
 SInt32 IndexTableAddress() {
@@ -133,7 +137,7 @@ OSErr AddIndexHeader(SInt16 table, const std::vector<SInt16>& path, UInt8 kind, 
   MarkDataTableHeadersChanged();
   if (oldAddress > 0 && oldSize > 0) FreeDataFileSpaceAtCommit(oldAddress, oldSize);
   ReplaceDataFileIndexHeaders(std::move(table2));
-  gRuntime.resize(size_t(count));
+  gIndexes.runtime.resize(size_t(count));
   *index = count;
   return noErr;
 }
@@ -283,14 +287,11 @@ SInt32 FindIndexHeader(SInt16 table, const std::vector<SInt16>& path) {
   return 0;
 }
 
-void ForgetIndexes() {
-  gRuntime.clear();
-  gCurrentIndex.clear();
-}
+void ForgetIndexes() { gIndexes = IndexTableState{}; }
 
 SInt16 CurrentIndexNumber() {
-  auto it = gCurrentIndex.find(EngineProcessNumber());
-  return it == gCurrentIndex.end() ? 0 : it->second;
+  auto it = gIndexes.currentIndex.find(EngineProcessNumber());
+  return it == gIndexes.currentIndex.end() ? 0 : it->second;
 }
 
 void TakeIndexMark(SInt32 index) {
@@ -334,16 +335,16 @@ bool BeginIndexAccess(SInt32 index) {
   if (d.IsFree() || d.IsDamaged() || d.IsRefused() || IndexUnderConstruction(index)) return false;
   OSErr err = noErr;
   if (!IndexTree(index, &err)) return false;
-  gCurrentIndex[me] = SInt16(index);
+  gIndexes.currentIndex[me] = SInt16(index);
   return true;
 }
 
 void EndIndexAccess() {
   const SInt16 me = EngineProcessNumber();
-  auto it = gCurrentIndex.find(me);
-  if (it == gCurrentIndex.end()) return;
+  auto it = gIndexes.currentIndex.find(me);
+  if (it == gIndexes.currentIndex.end()) return;
   const SInt32 index = it->second;
-  gCurrentIndex.erase(it);
+  gIndexes.currentIndex.erase(it);
   SyncIndexHeader(index);
   if (IndexRuntime* r = Runtime(index))
     if (r->markHolder == me) {
@@ -364,3 +365,11 @@ OSErr CheckIndex(SInt32 index) {
   if (err) SetIndexDamaged(index, true);
   return err;
 }
+
+namespace engine_btree {
+void ResetForTests() {
+  ForgetIndexes();
+  ResetIndexAccessForTests();
+  ResetIndexChangeUndoForTests();
+}
+}  // namespace engine_btree

@@ -15,6 +15,7 @@
 #include "engine/data/cache/JournalRecovery.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "platform/Endian.h"
 
@@ -38,7 +39,7 @@ class IndexTableCrashTest : public RecordStoreTest {
     ForgetIndexes();
   }
   void TearDown() override {
-    ForgetIndexes();
+    engine_btree::ResetForTests();
     RecordStoreTest::TearDown();
   }
 

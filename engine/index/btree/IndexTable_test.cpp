@@ -18,6 +18,7 @@
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexChangeUndo.h"
 #include "engine/index/btree/IndexSearch.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "framework/system/HandleUtilities.h"
 
@@ -36,7 +37,7 @@ class IndexTableTest : public RecordStoreTest {
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
-    ForgetIndexes();
+    engine_btree::ResetForTests();
     RecordStoreTest::TearDown();
     engine_base::ResetForTests();
   }

@@ -19,6 +19,7 @@
 #include "engine/index/btree/IndexOrderSelection.h"
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sort/SortSelection.h"
 #include "framework/system/HandleUtilities.h"
@@ -54,9 +55,7 @@ class IndexUpkeepTest : public RecordStoreTest {
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
     engine_records::ResetForTests();
-    SetTransactionActiveTest(nullptr);
-    DropTransactionIndexOverlays();
-    ForgetIndexes();
+    engine_btree::ResetForTests();
     RecordStoreTest::TearDown();
     engine_base::ResetForTests();
   }
