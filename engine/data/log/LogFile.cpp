@@ -37,8 +37,7 @@ struct LogState {
 };
 
 LogState gLog;
-LogFileLocator gLocator = nullptr;
-LogStructureWriter gStructureWriter = nullptr;
+LogFileHooks gHooks;
 
 // Where the actions end in a file opened again: after the action the header's
 // word 8 points at, when that one can be sized from its header; else the
@@ -147,15 +146,13 @@ OSErr CreateLogFile(const FSRef& file) {
     EngineStep step;  // the data file's new log number commits on its own
     err = SetDataFileLogFields(fields);
   }
-  if (!err && gStructureWriter) err = gStructureWriter();
+  if (!err && gHooks.writeStructure) err = gHooks.writeStructure();
   if (err) {
     IgnoreError(ShutLogFile(), "cleaning up after a failure the caller hears");
     IgnoreError(FSDeleteObject(file), "cleaning up after a failure the caller hears");
   }
   return Result(err);
 }
-
-void SetLogStructureWriter(LogStructureWriter writer) { gStructureWriter = writer; }
 
 OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& description) {
   if (!gLog.file || gLog.suspended) return noErr;
@@ -189,11 +186,15 @@ OSErr OpenNamedLogFile(const FSRef& file) {
   return Result(noErr);
 }
 
-void SetLogFileLocator(LogFileLocator locate) { gLocator = locate; }
+LogFileHooks& LogHooks() { return gHooks; }
+
+namespace engine_log {
+void ResetForTests() { gHooks = LogFileHooks{}; }
+}  // namespace engine_log
 
 OSErr OpenLogFile(bool create, bool) {
   FSRef file;
-  if (!gLocator || !gLocator(&file)) return Result(fnfErr);
+  if (!gHooks.locate || !gHooks.locate(&file)) return Result(fnfErr);
   if (FSRefExists(file) != noErr && !create) return Result(fnfErr);
   return OpenNamedLogFile(file);
 }

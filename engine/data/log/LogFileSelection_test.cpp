@@ -30,7 +30,7 @@ class LogFileSelectionTest : public DataFileTest {
   }
   void TearDown() override {
     EXPECT_EQ(ShutLogFile(), noErr);
-    SetLogStructureWriter(nullptr);
+    engine_log::ResetForTests();
     engine_base::ResetForTests();
     platform::SetClock(nullptr);
     DataFileTest::TearDown();
@@ -180,7 +180,7 @@ TEST_F(LogFileSelectionTest, StoppingTheLogIsConfirmedOnlyByAnAnswer) {
 }
 
 TEST_F(LogFileSelectionTest, ANewLogStartsWithTheStructureAndReopensAfterIt) {
-  SetLogStructureWriter(WritePeople);
+  LogHooks().writeStructure = WritePeople;
   ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
   // Reopened with its room still there (as after a crash), appending goes on
   // right after the description.

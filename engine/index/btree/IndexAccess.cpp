@@ -19,7 +19,7 @@ namespace {
 
 std::map<SInt16, IndexSearchState> gSearch;
 std::map<SInt16, std::map<SInt32, IndexOverlay>> gOverlays;
-TransactionActiveTest gTransactionActive = nullptr;
+IndexAccessHooks gHooks;
 
 // Marks a found record in the bitmap it belongs to.
 void MarkFound(IndexSearchState& s, SInt32 record) {
@@ -62,8 +62,8 @@ QueryBoundValueSet& QueryBoundValues() { return Bounds(); }
 
 IndexSearchState& ProcessIndexSearch() { return gSearch[EngineProcessNumber()]; }
 
-void SetTransactionActiveTest(TransactionActiveTest test) { gTransactionActive = test; }
-bool InIndexTransaction() { return gTransactionActive && gTransactionActive(); }
+IndexAccessHooks& IndexTransactionHooks() { return gHooks; }
+bool InIndexTransaction() { return gHooks.transactionActive && gHooks.transactionActive(); }
 
 IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create) {
   auto& mine = gOverlays[EngineProcessNumber()];
@@ -244,3 +244,7 @@ OSErr CollectRecordsInIndexOrder(const TableStructure& fields, SInt16 field, boo
   }
   return LastFileError() = err;
 }
+
+namespace engine_btree {
+void ResetForTests() { gHooks = IndexAccessHooks{}; }
+}  // namespace engine_btree

@@ -59,7 +59,10 @@ QueryBoundValueSet& QueryBoundValues();
 // Transactions: the running process is inside one when the installed test
 // says so (the transaction layer installs it; none by default).
 using TransactionActiveTest = bool (*)();
-void SetTransactionActiveTest(TransactionActiveTest test);
+struct IndexAccessHooks {
+  TransactionActiveTest transactionActive = nullptr;
+};
+IndexAccessHooks& IndexTransactionHooks();
 bool InIndexTransaction();
 // The running process's overlay of an index (made when create is set).
 IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create);
@@ -81,3 +84,8 @@ IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create);
 // Cancellation (and the end of a process): the overlays are dropped.
 void DropTransactionIndexOverlays();
 void DropTransactionIndexOverlays(SInt16 process);
+
+namespace engine_btree {
+// Puts the index access hooks back to their defaults (tests).
+void ResetForTests();
+}  // namespace engine_btree

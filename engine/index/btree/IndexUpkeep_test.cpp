@@ -48,13 +48,13 @@ class IndexUpkeepTest : public RecordStoreTest {
       d.SetIndexNumber(SInt16(index));
     }
     InstallIndexUpkeep();
-    SetTransactionActiveTest(InTransaction);
+    IndexTransactionHooks().transactionActive = InTransaction;
     gInTransaction = false;
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in
     engine_records::ResetForTests();
-    SetTransactionActiveTest(nullptr);
+    engine_btree::ResetForTests();
     DropTransactionIndexOverlays();
     ForgetIndexes();
     RecordStoreTest::TearDown();

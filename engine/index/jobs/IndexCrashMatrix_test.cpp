@@ -83,7 +83,7 @@ class IndexCrashMatrixTest : public TransactionTest,
     ASSERT_EQ(AddIndexHeader(people_, {kName}, kFieldAlpha, false, &names_), noErr);
     ASSERT_EQ(AddIndexHeader(people_, {kId}, kFieldLongint, true, &ids_), noErr);
     InstallIndexUpkeep();
-    SetTransactionActiveTest(TransactionRecordsArePrivate);
+    IndexTransactionHooks().transactionActive = TransactionRecordsArePrivate;
     TransactionLayerHooks().applyIndexes = ApplyTransactionIndexOverlaysOfMap;
     TransactionLayerHooks().discarded = [](SInt16 process) {
       DropTransactionIndexOverlays(process);
@@ -108,7 +108,7 @@ class IndexCrashMatrixTest : public TransactionTest,
     IndexJobHooks() = IndexJobServices{};
     StructureIndexServices() = IndexServices{};
     ForgetIndexes();
-    SetTransactionActiveTest(nullptr);
+    engine_btree::ResetForTests();
     TransactionLayerHooks() = TransactionHooks{};
     TransactionTest::TearDown();
   }

@@ -73,7 +73,7 @@ class TransactionViewTest : public KeyTableTest {
     for (SInt16 t : {table_, orders_}) UnloadCurrentRecord(t);
 
     InstallTransactionLayer();
-    SetTransactionActiveTest(TransactionRecordsArePrivate);
+    IndexTransactionHooks().transactionActive = TransactionRecordsArePrivate;
     TransactionLayerHooks().applyIndexes = ApplyTransactionIndexOverlaysOfMap;
     TransactionLayerHooks().discarded = [](SInt16 process) {
       DropTransactionIndexOverlays(process);
@@ -90,7 +90,7 @@ class TransactionViewTest : public KeyTableTest {
     platform::gProcessGlobals.tableContexts = nullptr;
     for (void* block : blocks_) FreeTableContexts(block);
     TransactionLayerHooks() = TransactionHooks{};
-    SetTransactionActiveTest(nullptr);
+    engine_btree::ResetForTests();
     RemoveTransactionLayer();
     Become(1);
     platform::gProcessGlobals.tableContexts = nullptr;
