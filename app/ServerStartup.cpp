@@ -138,10 +138,8 @@ void ConnectCache() {
     return old;
   };
   hooks.currentProcessNumber = [] { return shell::GetCurrentProcessNumber(); };
-  CachePoolCalls pool;
-  pool.getCacheHandleSize = GetCacheHandleSize;
-  pool.newCacheHandle = NewCacheHandleDefault;
-  SetCachePoolCalls(pool);
+  HostHooks().getCacheHandleSize = GetCacheHandleSize;
+  HostHooks().newCacheHandle = NewCacheHandleDefault;
   shell::SetQuitStep(shell::QuitStep::kPurgeCache, [](bool) { PurgeCache(kPurgeWholeCache); });
   shell::SetQuitStep(shell::QuitStep::kCloseDataSegments, [](bool) { CloseDataFile(); });
   NewRecordBufferLists();
@@ -156,7 +154,8 @@ void DisconnectCache() {
   services.writeFileRetry = nullptr;
   services.noteDataWritten = nullptr;
   FlushHooks() = CacheFlushHooks{};
-  SetCachePoolCalls(CachePoolCalls{});
+  HostHooks().getCacheHandleSize = nullptr;
+  HostHooks().newCacheHandle = nullptr;
 }
 
 // What the shell's start-up, process ending and quit phases do to the data
@@ -175,7 +174,8 @@ constexpr SInt32 kKeyboardMappingSelectors[] = {591, 592, 598, 599};
 void ConnectEngineToScheduler() {
   YieldHooks().yieldIfSliceExpired = shell::YieldIfSliceExpired;
   YieldHooks().delayTicks = DelayTicks;
-  SetLockBitHooks(shell::WaitForLockBit, shell::ClearLockBit);
+  DataFileIOHooks().waitLockBit = shell::WaitForLockBit;
+  DataFileIOHooks().clearLockBit = shell::ClearLockBit;
   YieldHooks().processNumber = CurrentProcessForEngine;
   ConnectStructureServices();
   // A process's selections (and their page files) go with its table states.
@@ -214,10 +214,10 @@ void ConnectEngineToScheduler() {
   });
   // The indexes keep a transaction's keys in its overlay, applied inside the
   // validation's step with the final numbers and dropped at a cancellation.
-  SetTransactionActiveTest(TransactionRecordsArePrivate);
+  IndexTransactionHooks().transactionActive = TransactionRecordsArePrivate;
   // The log the data file names is the one the log layer opens.
-  SetLogFileLocator(LogFileNamedByDataFile);
-  SetLogStructureWriter(WriteOpenStructureToLog);
+  LogHooks().locate = LogFileNamedByDataFile;
+  LogHooks().writeStructure = WriteOpenStructureToLog;
   for (SInt32 selector : kLogFileSelectors)
     SetHostSelector(selector,
                     [selector](HostParamBlock* block) { ServeLogFileSelector(selector, block); });
@@ -274,7 +274,8 @@ void ConnectEngineToScheduler() {
 
 void DisconnectEngine() {
   YieldHooks() = EngineYieldHooks{};
-  SetLockBitHooks(nullptr, nullptr);
+  DataFileIOHooks().waitLockBit = nullptr;
+  DataFileIOHooks().clearLockBit = nullptr;
   RecordLayerHooks().indexUpkeep = nullptr;
   IndexJobHooks() = IndexJobServices{};
   RemoveTableStateReleaseHook(ReleaseTableSelection);
@@ -282,9 +283,8 @@ void DisconnectEngine() {
   RecordLayerHooks().relatedRecords = nullptr;
   RemoveTransactionLayer();
   TransactionLayerHooks() = TransactionHooks{};
-  SetTransactionActiveTest(nullptr);
-  SetLogFileLocator(nullptr);
-  SetLogStructureWriter(nullptr);
+  IndexTransactionHooks() = IndexAccessHooks{};
+  LogHooks() = LogFileHooks{};
   for (SInt32 selector : kLogFileSelectors) SetHostSelector(selector, nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;

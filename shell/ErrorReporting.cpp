@@ -33,6 +33,14 @@ enum Guard {
 };
 SInt16 gGuards[kGuardCount] = {};
 
+// The engine's damage codes the reports tell apart (the engine defines them
+// in engine/data/base/EngineErrors.h, which the shell may not include).
+constexpr SInt16 kDamagedRecordAddress = -10500;
+constexpr SInt16 kDamagedIndex = -10501;
+constexpr SInt16 kDamagedRecord = -10502;
+constexpr SInt16 kRecordNumberOutOfRange = -10503;
+constexpr SInt16 kDamagedIndexPage = -10504;
+
 constexpr Size kDialogReserveBytes = 10000;
 Handle gDialogReserve = nullptr;
 
@@ -233,9 +241,10 @@ void ReportXmlCommandError(SInt16 index, SInt16 code, ConstStr255Param detailOrN
 void ReportDataFileError(SInt16 index, SInt16 code, SInt16 table, SInt32 record,
                          bool alreadyNoted) {
   const ErrorReportingServices& s = CurrentErrorReportingServices();
-  if (code == -10504 || code == -10501) {
+  if (code == kDamagedIndexPage || code == kDamagedIndex) {
     if (s.noteDamagedIndex) s.noteDamagedIndex();
-  } else if ((code == -10503 || code == -10502 || code == -10500 || code == eofErr) &&
+  } else if ((code == kRecordNumberOutOfRange || code == kDamagedRecord ||
+              code == kDamagedRecordAddress || code == eofErr) &&
              !alreadyNoted) {
     if (s.noteDamagedRecord) s.noteDamagedRecord(table, record);
   }

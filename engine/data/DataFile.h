@@ -258,8 +258,15 @@ using DataReadPatcher = void (*)(SInt32 segment, SInt64 position, UInt8* buffer,
 // stops the write. Null removes it.
 using DataDirectWriteHook = OSErr (*)(SInt32 address, SInt32 offset, const void* data,
                                       SInt32 count);
+// The scheduler's lock-bit calls for the in-use bits (DataInUseBitmaps.h):
+// wait until the bit is clear, then set it; clear it. Both receive the
+// bitmap's bytes and the bit number. Null keeps the default (yield while the
+// bit is set, then set it; clear it).
+using LockBitWaitHook = void (*)(UInt8* bitmap, SInt32 bit);
+using LockBitClearHook = void (*)(UInt8* bitmap, SInt32 bit);
 // The calls above, installed by the layers over the data file (the
-// interactive opening, the cache and its journal); null members are skipped.
+// interactive opening, the cache and its journal, the shell's scheduler);
+// null members are skipped.
 struct DataFileHooks {
   SegmentLocator locateSegment = nullptr;
   DataWriteInterceptor interceptWrite = nullptr;
@@ -267,6 +274,8 @@ struct DataFileHooks {
   DataFileCheckpointHook checkpoint = nullptr;
   DataReadPatcher patchRead = nullptr;
   DataDirectWriteHook directWrite = nullptr;
+  LockBitWaitHook waitLockBit = nullptr;
+  LockBitClearHook clearLockBit = nullptr;
 };
 DataFileHooks& DataFileIOHooks();
 // The same for a stored layout converted by a byte-order template around the

@@ -16,28 +16,28 @@ void DefaultWait(UInt8* bitmap, SInt32 bit) {
 
 void DefaultClear(UInt8* bitmap, SInt32 bit) { bitmap[bit >> 3] &= UInt8(~(1u << (bit & 7))); }
 
-LockBitWaitHook gWait = DefaultWait;
-LockBitClearHook gClear = DefaultClear;
+void Wait(UInt8* bitmap, SInt32 bit) {
+  (DataFileIOHooks().waitLockBit ? DataFileIOHooks().waitLockBit : DefaultWait)(bitmap, bit);
+}
+
+void Clear(UInt8* bitmap, SInt32 bit) {
+  (DataFileIOHooks().clearLockBit ? DataFileIOHooks().clearLockBit : DefaultClear)(bitmap, bit);
+}
 
 }  // namespace
 
-void SetLockBitHooks(LockBitWaitHook wait, LockBitClearHook clear) {
-  gWait = wait ? wait : DefaultWait;
-  gClear = clear ? clear : DefaultClear;
-}
-
 void TakeDataPageInUse(SInt32 segment, SInt32 page) {
-  gWait(gDataInUseBitmaps.pages.data(), DataPageBit(segment, page));
+  Wait(gDataInUseBitmaps.pages.data(), DataPageBit(segment, page));
 }
 
 void ReleaseDataPageInUse(SInt32 segment, SInt32 page) {
-  gClear(gDataInUseBitmaps.pages.data(), DataPageBit(segment, page));
+  Clear(gDataInUseBitmaps.pages.data(), DataPageBit(segment, page));
 }
 
-void TakeDataSegmentInUse(SInt32 segment) { gWait(gDataInUseBitmaps.segments.data(), segment - 1); }
+void TakeDataSegmentInUse(SInt32 segment) { Wait(gDataInUseBitmaps.segments.data(), segment - 1); }
 
 void ReleaseDataSegmentInUse(SInt32 segment) {
-  gClear(gDataInUseBitmaps.segments.data(), segment - 1);
+  Clear(gDataInUseBitmaps.segments.data(), segment - 1);
 }
 
 bool IsDataPageInUse(SInt32 segment, SInt32 page) {

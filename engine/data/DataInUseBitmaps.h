@@ -22,13 +22,9 @@ struct DataInUseBitmaps {
 
 extern DataInUseBitmaps gDataInUseBitmaps;
 
-// The scheduler's lock-bit calls: wait until the bit is clear, then set it;
-// clear it. Both receive the bitmap's bytes and the bit number.
-using LockBitWaitHook = void (*)(UInt8* bitmap, SInt32 bit);
-using LockBitClearHook = void (*)(UInt8* bitmap, SInt32 bit);
-// Installs the scheduler's calls; null restores the defaults (yield while the
-// bit is set, then set it; clear it).
-void SetLockBitHooks(LockBitWaitHook wait, LockBitClearHook clear);
+// The scheduler's lock-bit calls are the members waitLockBit and clearLockBit
+// of DataFileIOHooks() (DataFile.h); null members keep the defaults (yield
+// while the bit is set, then set it; clear it).
 
 // Bit number of allocation page `page` (0-based) of segment `segment` (1-based).
 constexpr SInt32 DataPageBit(SInt32 segment, SInt32 page) {

@@ -170,7 +170,7 @@ class DataInUseTest : public ::testing::Test {
   void TearDown() override {
     YieldHooks().yieldIfSliceExpired = nullptr;
     YieldHooks().delayTicks = nullptr;
-    SetLockBitHooks(nullptr, nullptr);
+    engine_data::ResetForTests();
     ClearDataInUseBitmaps();
   }
   static inline int yields = 0;
@@ -208,8 +208,8 @@ TEST_F(DataInUseTest, TakingAHeldBitYieldsUntilItsHolderReleasesIt) {
 TEST_F(DataInUseTest, TheSchedulersLockBitCallsAreUsedOnceInstalled) {
   static int waits, clears;
   waits = clears = 0;
-  SetLockBitHooks([](UInt8*, SInt32 bit) { waits += bit == DataPageBit(3, 7); },
-                  [](UInt8*, SInt32 bit) { clears += bit == 5; });
+  DataFileIOHooks().waitLockBit = [](UInt8*, SInt32 bit) { waits += bit == DataPageBit(3, 7); };
+  DataFileIOHooks().clearLockBit = [](UInt8*, SInt32 bit) { clears += bit == 5; };
   TakeDataPageInUse(3, 7);
   ReleaseDataSegmentInUse(6);
   EXPECT_EQ(waits, 1);

@@ -10,7 +10,6 @@
 // opening a data file no one chose.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,21 +31,21 @@ struct ChoiceServices {
   // file there: no question is asked, the data file is created.
   bool createChosen = false;
   // The option key held: the question is asked even when a data file exists.
-  std::function<bool()> optionKeyDown = [] { return false; };
+  bool (*optionKeyDown)() = [] { return false; };
   // The data file question: an answer and, for kDataFileOpenChosen, the file.
   // Default: cancelled (logged).
-  std::function<DataFileAnswer(FSRef* file)> askForDataFile;
+  DataFileAnswer (*askForDataFile)(FSRef* file) = nullptr;
   // The restore just run: its identifier (0 none), every file it wrote and
   // the current log file.
-  std::function<SInt64()> restoreIdentifier = [] { return SInt64(0); };
-  std::function<std::vector<FSRef>()> restoredFiles = [] { return std::vector<FSRef>(); };
-  std::function<std::optional<FSRef>()> currentLogFile = [] { return std::optional<FSRef>(); };
+  SInt64 (*restoreIdentifier)() = [] { return SInt64(0); };
+  std::vector<FSRef> (*restoredFiles)() = [] { return std::vector<FSRef>(); };
+  std::optional<FSRef> (*currentLogFile)() = [] { return std::optional<FSRef>(); };
   // Tells the restore journal a file was rolled back under a new name.
-  std::function<void(const FSRef& file, const std::string& suffix)> noteRollback =
-      [](const FSRef&, const std::string&) {};
+  void (*noteRollback)(const FSRef& file, const std::string& suffix) = [](const FSRef&,
+                                                                          const std::string&) {};
   // Starts a restore from a backup archive or log backup; the opening then
   // answers 3. Default: nothing restored (logged).
-  std::function<void(const FSRef& backup)> restoreFromBackup;
+  void (*restoreFromBackup)(const FSRef& backup) = nullptr;
 };
 ChoiceServices& DataFileChoiceServices();
 

@@ -20,6 +20,9 @@ class DataFileChoiceTest : public DataFileTest {
  protected:
   void SetUp() override {
     current_ = this;
+    asked_ = false;
+    pick_.clear();
+    restored_.clear();
     DataFileTest::SetUp();
     platform::SetClock(&clock_);
     SetPseudoResVolume(&volume_);
@@ -72,8 +75,13 @@ class DataFileChoiceTest : public DataFileTest {
   platform::ManualClock clock_;
   MemoryPseudoResVolume volume_;
   std::string structurePath_;
-  // The test running, for the hooks (plain functions).
+  static FSRef RefOf(const std::string& name) { return current_->Ref(name); }
+
+  // The test running, for the hooks (plain functions), and what they saw.
   static inline DataFileChoiceTest* current_ = nullptr;
+  static inline bool asked_ = false;
+  static inline std::string pick_;
+  static inline std::vector<std::string> restored_;
 };
 
 TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {
@@ -101,13 +109,13 @@ TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {
     if (c.stored) {
       ASSERT_EQ(WriteStoredDataPath(c.stored), noErr);
     }
-    bool asked = false;
-    DataFileChoiceServices().askForDataFile = [&asked](FSRef*) {
-      asked = true;
+    asked_ = false;
+    DataFileChoiceServices().askForDataFile = [](FSRef*) {
+      asked_ = true;
       return kDataFileCancelled;
     };
     EXPECT_EQ(Choose(), c.result);
-    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(asked_, c.asked);
     EXPECT_EQ(OpenName(), c.opened ? c.opened : "");
     if (c.opened) {
       EXPECT_EQ(Stored(), std::string(":") + c.opened);
@@ -153,13 +161,12 @@ TEST_F(DataFileChoiceTest, OptionKeyAsksAndCreates) {
 
 TEST_F(DataFileChoiceTest, PickedFilesOpenOrStartARestore) {
   MakeDataFile("Picked.Q7D");
-  std::vector<std::string> restored;
-  DataFileChoiceServices().restoreFromBackup = [&restored](const FSRef& f) {
-    restored.push_back(FSRefGetName(f));
+  DataFileChoiceServices().restoreFromBackup = [](const FSRef& f) {
+    restored_.push_back(FSRefGetName(f));
   };
-  std::string pick = "Picked.Q7D";
-  DataFileChoiceServices().askForDataFile = [this, &pick](FSRef* f) {
-    *f = Ref(pick);
+  pick_ = "Picked.Q7D";
+  DataFileChoiceServices().askForDataFile = [](FSRef* f) {
+    *f = RefOf(pick_);
     return kDataFileOpenChosen;
   };
   ASSERT_EQ(Choose(), noErr);
@@ -171,11 +178,11 @@ TEST_F(DataFileChoiceTest, PickedFilesOpenOrStartARestore) {
   for (const char* backup : {"Base[0003].QBK", "Journal.qbl"}) {
     SCOPED_TRACE(backup);
     ASSERT_EQ(FSCreateFile(Ref(backup), 'Q706', 'Q7BK'), noErr);
-    pick = backup;
+    pick_ = backup;
     EXPECT_EQ(Choose(), 3);
     EXPECT_FALSE(DataFile().open);
   }
-  EXPECT_EQ(restored, (std::vector<std::string>{"Base[0003].QBK", "Journal.qbl"}));
+  EXPECT_EQ(restored_, (std::vector<std::string>{"Base[0003].QBK", "Journal.qbl"}));
 }
 
 TEST_F(DataFileChoiceTest, RestoredFilesAreRolledBack) {
@@ -186,11 +193,11 @@ TEST_F(DataFileChoiceTest, RestoredFilesAreRolledBack) {
   Make("Base.Q7D.rollback", {2, 2});
   Make("Lone.Q7S", {3});
   Make("Log.journal", {4});
-  DataFileChoiceServices().restoredFiles = [this] {
-    return std::vector<FSRef>{Ref("Base.Q7D"), Ref("Lone.Q7S"), Ref("Missing.Q7S")};
+  DataFileChoiceServices().restoredFiles = [] {
+    return std::vector<FSRef>{RefOf("Base.Q7D"), RefOf("Lone.Q7S"), RefOf("Missing.Q7S")};
   };
-  DataFileChoiceServices().currentLogFile = [this] {
-    return std::optional<FSRef>(Ref("Log.journal"));
+  DataFileChoiceServices().currentLogFile = [] {
+    return std::optional<FSRef>(RefOf("Log.journal"));
   };
   RollBackRestoredFiles(0);
   EXPECT_EQ(FileBytes("Base 1904-01-01 00h00m00.Q7D"), (std::vector<UInt8>{1, 1}));

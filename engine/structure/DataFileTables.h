@@ -12,7 +12,6 @@
 // depth of the subtable path, +34... the numbers after the first.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "engine/structure/TableStructure.h"
@@ -65,15 +64,15 @@ struct NewTableInfo {
 // What CreateTable needs of its neighbours.
 struct TableCreationServices {
   // STR# 22 item 15: the prefix of a new table's name.
-  std::function<std::string()> defaultNamePrefix = [] { return std::string("Table "); };
+  std::string (*defaultNamePrefix)() = [] { return std::string("Table "); };
   // The structure editor's line height.
-  std::function<SInt16()> lineHeight = [] { return SInt16(13); };
+  SInt16 (*lineHeight)() = [] { return SInt16(13); };
   // The running user's default owner group, when the process is a user
   // process holding a token; otherwise 1.
-  std::function<SInt16()> defaultOwnerGroup = [] { return SInt16(1); };
+  SInt16 (*defaultOwnerGroup)() = [] { return SInt16(1); };
   // Told after the table was added: process table contexts, record-lock
   // tables and the log header follow the new table count.
-  std::function<void(SInt16 table)> tableAdded = [](SInt16) {};
+  void (*tableAdded)(SInt16 table) = [](SInt16) {};
 };
 TableCreationServices& StructureTableCreationServices();
 

@@ -29,10 +29,13 @@ struct IndexQueue {
   std::vector<SInt32> deleted;
   std::vector<std::pair<SInt16, Path>> built;
   void Install() {
+    current = this;
     IndexServices& s = StructureIndexServices();
-    s.queueIndexDeletion = [this](SInt32 i) { deleted.push_back(i); };
-    s.queueIndexBuild = [this](SInt16 t, const Path& p) { built.push_back({t, p}); };
+    s.queueIndexDeletion = [](SInt32 i) { current->deleted.push_back(i); };
+    s.queueIndexBuild = [](SInt16 t, const Path& p) { current->built.push_back({t, p}); };
   }
+  // The queue installed, for the hooks (plain functions).
+  static inline IndexQueue* current = nullptr;
 };
 
 // A 44-byte index header: kind, table, first field, then the rest of the path.
@@ -222,11 +225,12 @@ TEST_F(RematchTest, ASecondMatchReattachesTheSameHeaders) {
 class CreateTableTest : public pseudorestest::PseudoResTest {
  protected:
   void SetUp() override {
+    current_ = this;
     PseudoResTest::SetUp();
     ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
     StructureTableCreationServices() = TableCreationServices{};
     StructureTableCreationServices().defaultOwnerGroup = [] { return SInt16(15001); };
-    StructureTableCreationServices().tableAdded = [this](SInt16 t) { added_.push_back(t); };
+    StructureTableCreationServices().tableAdded = [](SInt16 t) { current_->added_.push_back(t); };
     AddPseudoResource(pseudorestest::NewHandleWith(FormListImage(1)), 'TFQ7', 1);
     AddPseudoResource(pseudorestest::NewHandleWith(TableImage({{"Id", kFieldLongint}}, 1)), 'FIQ7',
                       1);
@@ -243,6 +247,8 @@ class CreateTableTest : public pseudorestest::PseudoResTest {
     return pseudorestest::HandleBytes(GetPseudoResource(type, id, false));
   }
   std::vector<SInt16> added_;
+  // The test running, for the hooks (plain functions).
+  static inline CreateTableTest* current_ = nullptr;
 };
 
 TEST_F(CreateTableTest, ANewTableJoinsTheStructure) {

@@ -11,7 +11,6 @@
 // the old keys stay untouched) unless the settings say otherwise.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "engine/structure/TableStructure.h"
@@ -28,17 +27,17 @@ enum ReindexAnswer : SInt16 {
 // default that works before its owner is wired in.
 struct IndexServices {
   // Queues the deletion of index header n (from 1). Default: none (logged).
-  std::function<void(SInt32 index)> queueIndexDeletion;
+  void (*queueIndexDeletion)(SInt32 index) = nullptr;
   // Queues the build of a field's index: the table number and the field's
   // path (subtable fields walked, then the field). Default: none (logged).
-  std::function<void(SInt16 table, const std::vector<SInt16>& path)> queueIndexBuild;
+  void (*queueIndexBuild)(SInt16 table, const std::vector<SInt16>& path) = nullptr;
   // The current sort order id (chosen from 'TRI2').
-  std::function<SInt16()> currentSortOrder = [] { return SInt16(0); };
+  SInt16 (*currentSortOrder)() = [] { return SInt16(0); };
   // True when the application carries 'BROM' 128: a sort order change
   // alone never invalidates the keys.
-  std::function<bool()> sortOrderFixed = [] { return false; };
+  bool (*sortOrderFixed)() = [] { return false; };
   // The "RIndex" question. Default: cancel (kReindexRefuse), logged.
-  std::function<ReindexAnswer()> askReindex;
+  ReindexAnswer (*askReindex)() = nullptr;
 };
 IndexServices& StructureIndexServices();
 

@@ -49,8 +49,12 @@ TEST_F(ReindexingTest, SortOrderChangeDecidesTheKeys) {
       {"fixed sort order, comparison changed", 3, 3, true, true, false, false, 2, kReindexRebuild,
        kReindexRebuild, 3, true},
   };
+  // The case running and whether it was asked, for the hooks (plain functions).
+  static const Case* running;
+  static bool asked;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    running = &c;
     engine_data::DataFileForTests().tableHeaders.assign(42, 0);
     Put16(engine_data::DataFileForTests().tableHeaders, 12, c.stored);
     Put16(engine_data::DataFileForTests().tableHeaders, 6, c.indexCount);
@@ -58,13 +62,13 @@ TEST_F(ReindexingTest, SortOrderChangeDecidesTheKeys) {
     StructureConvertedFromTyped() = c.structureConverted;
     IndexServices& s = StructureIndexServices();
     s = IndexServices{};
-    s.currentSortOrder = [&c] { return c.current; };
-    s.sortOrderFixed = [&c] { return c.fixed; };
-    bool asked = false;
+    s.currentSortOrder = [] { return running->current; };
+    s.sortOrderFixed = [] { return running->fixed; };
+    asked = false;
     if (c.asked >= 0)
-      s.askReindex = [&c, &asked] {
+      s.askReindex = [] {
         asked = true;
-        return ReindexAnswer(c.asked);
+        return ReindexAnswer(running->asked);
       };
     EXPECT_EQ(CheckSortOrderChange(c.dataConverted), c.expect);
     EXPECT_EQ(asked, c.askedExpected);
@@ -83,8 +87,9 @@ TEST_F(ReindexingTest, OnlyIndexableMissingFieldsAreQueued) {
   TableStructure table(TableImage(fields, 1));
   table.SetSubtable(15, std::make_unique<TableStructure>(
                             TableImage({{"a", kFieldText}, {"b", kFieldTime, 0, 0, 0x82}}, 1)));
-  std::vector<std::vector<SInt16>> built;
-  StructureIndexServices().queueIndexBuild = [&built](SInt16 t, const std::vector<SInt16>& p) {
+  static std::vector<std::vector<SInt16>> built;
+  built.clear();
+  StructureIndexServices().queueIndexBuild = [](SInt16 t, const std::vector<SInt16>& p) {
     EXPECT_EQ(t, 4);
     built.push_back(p);
   };

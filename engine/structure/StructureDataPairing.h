@@ -12,7 +12,6 @@
 // without someone who knows the key.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,18 +21,17 @@
 struct PairingServices {
   // Gives the running process the Designer's token unless already given
   // during this opening; true when the process then holds a token.
-  std::function<bool()> ensureToken = [] { return false; };
+  bool (*ensureToken)() = [] { return false; };
   // True when the current user is the Designer or an administrator.
-  std::function<bool()> userIsDesignerOrAdmin = [] { return false; };
+  bool (*userIsDesignerOrAdmin)() = [] { return false; };
   // STR# 169 item 4: may the data file be paired? Default: no.
-  std::function<bool()> confirmPairing;
+  bool (*confirmPairing)() = nullptr;
   // The "DataWEDD" dialog: the text typed in "vWEDDData", or none when
   // cancelled. Default: cancelled.
-  std::function<std::optional<std::string>(const std::string& structureKey,
-                                           const std::string& dataKey)>
-      askDataKey;
+  std::optional<std::string> (*askDataKey)(const std::string& structureKey,
+                                           const std::string& dataKey) = nullptr;
   // An alert of STR# `list` item `item`. Default: logged.
-  std::function<void(SInt16 list, SInt16 item)> alert;
+  void (*alert)(SInt16 list, SInt16 item) = nullptr;
 };
 PairingServices& StructurePairingServices();
 

@@ -20,6 +20,7 @@ namespace {
 class PairingTest : public DataFileTest {
  protected:
   void SetUp() override {
+    current_ = this;
     DataFileTest::SetUp();
     platform::SetClock(&clock_);
     SetPseudoResVolume(&volume_);
@@ -28,8 +29,8 @@ class PairingTest : public DataFileTest {
     ASSERT_NE(structure_, 0);
     SetBaseFile(FindPseudoResFile(structure_));
     StructurePairingServices() = PairingServices{};
-    StructurePairingServices().alert = [this](SInt16 list, SInt16 item) {
-      alerts_.push_back({list, item});
+    StructurePairingServices().alert = [](SInt16 list, SInt16 item) {
+      current_->alerts_.push_back({list, item});
     };
   }
   void TearDown() override {
@@ -50,6 +51,8 @@ class PairingTest : public DataFileTest {
   MemoryPseudoResVolume volume_;
   SInt16 structure_ = 0;
   std::vector<std::pair<SInt16, SInt16>> alerts_;
+  // The test running, for the hooks (plain functions).
+  static inline PairingTest* current_ = nullptr;
 };
 
 TEST_F(PairingTest, KeysDecideWhoOpensTheDataFile) {
@@ -86,8 +89,11 @@ TEST_F(PairingTest, KeysDecideWhoOpensTheDataFile) {
       {"wrong key typed", "K", "", true, true, true, "k", false, 125, {169, 1}, ""},
       {"key typed", "K", "", true, true, true, "K", true, 0, {0, 0}, "K"},
   };
+  // The case running, for the hooks (plain functions).
+  static const Case* running;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    running = &c;
     ASSERT_EQ(FormatOne(), noErr);
     alerts_.clear();
     ASSERT_EQ(WritePairingKey(c.structureKey), noErr);
@@ -95,15 +101,15 @@ TEST_F(PairingTest, KeysDecideWhoOpensTheDataFile) {
       ASSERT_EQ(SetDataPairingKey(c.dataKey), noErr);
     }
     PairingServices& s = StructurePairingServices();
-    s.ensureToken = [&c] { return c.token; };
-    s.userIsDesignerOrAdmin = [&c] { return c.admin; };
-    s.confirmPairing = [&c] { return c.confirm; };
-    s.askDataKey = [&c](const std::string& structureKey,
-                        const std::string& dataKey) -> std::optional<std::string> {
-      EXPECT_EQ(structureKey, c.structureKey);
+    s.ensureToken = [] { return running->token; };
+    s.userIsDesignerOrAdmin = [] { return running->admin; };
+    s.confirmPairing = [] { return running->confirm; };
+    s.askDataKey = [](const std::string& structureKey,
+                      const std::string& dataKey) -> std::optional<std::string> {
+      EXPECT_EQ(structureKey, running->structureKey);
       EXPECT_EQ(dataKey, "");
-      if (!c.typed) return std::nullopt;
-      return std::string(c.typed);
+      if (!running->typed) return std::nullopt;
+      return std::string(running->typed);
     };
     LastFileError() = -1;
     EXPECT_EQ(CheckStructureDataPairing(false, Ref("Base.Q7D")), c.passes);

@@ -72,6 +72,10 @@ struct FrameworkHooks {
   // Builds the font lists of the window code at start-up; null: there are
   // none to build (see framework/ui/VSystemFonts.h).
   void (*buildFontLists)() = nullptr;
+  // The database cache pool's calls (see HandleUtilities.h); null: handles
+  // are measured by the Memory Manager and copies are plain handles.
+  Size (*getCacheHandleSize)(Handle h) = nullptr;
+  Handle (*newCacheHandle)(Size size, SInt16 purgeLevel) = nullptr;
 };
 FrameworkHooks& HostHooks();
 

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
 namespace {
-
-CachePoolCalls gPool;
 
 // Runs one platform call with LowMemoryAlertFlag cleared, then sets it to 1
 // (not to what it was: a quiet call inside the handler's own dialog must not
@@ -21,11 +20,11 @@ auto Quietly(F call) {
 }
 
 Size CacheHandleSize(Handle h) {
-  return gPool.getCacheHandleSize ? gPool.getCacheHandleSize(h) : GetHandleSize(h);
+  return HostHooks().getCacheHandleSize ? HostHooks().getCacheHandleSize(h) : GetHandleSize(h);
 }
 
 Handle NewCacheHandle(Size size, SInt16 purgeLevel) {
-  if (gPool.newCacheHandle) return gPool.newCacheHandle(size, purgeLevel);
+  if (HostHooks().newCacheHandle) return HostHooks().newCacheHandle(size, purgeLevel);
   return NewHandle(size);
 }
 
@@ -132,5 +131,3 @@ Handle GetResourceChecked(ResType type, SInt16 id) {
   LastFileError() = ResError();
   return h;
 }
-
-void SetCachePoolCalls(const CachePoolCalls& calls) { gPool = calls; }

@@ -62,12 +62,7 @@ Handle NoPurgeHandleStub(Handle h);
 // The platform's GetResource, with ResError stored in LastFileError.
 Handle GetResourceChecked(ResType type, SInt16 id);
 
-// The database cache pool's calls, which the engine installs when it starts.
-// Until then handles are measured by the Memory Manager and copies are plain
-// handles.
-struct CachePoolCalls {
-  Size (*getCacheHandleSize)(Handle h) = nullptr;
-  Handle (*newCacheHandle)(Size size, SInt16 purgeLevel) = nullptr;
-};
-// Installs the pool's calls; a default-constructed value removes them.
-void SetCachePoolCalls(const CachePoolCalls& calls);
+// The database cache pool's calls are the members getCacheHandleSize and
+// newCacheHandle of HostHooks() (FrameworkGlobals.h), which the engine's
+// start-up installs. Until then handles are measured by the Memory Manager
+// and copies are plain handles.

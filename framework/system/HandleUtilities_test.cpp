@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -13,7 +14,7 @@ class HandleUtilitiesTest : public ::testing::Test {
  protected:
   void TearDown() override {
     platform::sim::ResetMemoryHooks();
-    SetCachePoolCalls({});
+    framework::ResetForTests();
     LastFileError() = noErr;
   }
 };
@@ -113,11 +114,11 @@ TEST_F(HandleUtilitiesTest, DuplicatesCopyTheBytesOrLeaveNil) {
 
 TEST_F(HandleUtilitiesTest, NilSafeAndFlaggedCopiesGoThroughTheCachePool) {
   static SInt16 lastPurgeLevel;
-  SetCachePoolCalls({[](Handle) -> Size { return 3; },
-                     [](Size size, SInt16 level) -> Handle {
-                       lastPurgeLevel = level;
-                       return NewHandle(size);
-                     }});
+  HostHooks().getCacheHandleSize = [](Handle) -> Size { return 3; };
+  HostHooks().newCacheHandle = [](Size size, SInt16 level) -> Handle {
+    lastPurgeLevel = level;
+    return NewHandle(size);
+  };
   Handle source = AllocHandle(5);
   std::memcpy(*source, "abcde", 5);
 
@@ -138,7 +139,8 @@ TEST_F(HandleUtilitiesTest, NilSafeAndFlaggedCopiesGoThroughTheCachePool) {
   EXPECT_EQ(lastPurgeLevel, 4);
   FreeHandle(copy);
 
-  SetCachePoolCalls({nullptr, [](Size, SInt16) -> Handle { return nullptr; }});
+  HostHooks().getCacheHandleSize = nullptr;
+  HostHooks().newCacheHandle = [](Size, SInt16) -> Handle { return nullptr; };
   copy = source;
   DuplicateHandleFlagged(source, &copy, 1);
   EXPECT_EQ(copy, nullptr);

@@ -37,13 +37,6 @@ struct LogState {
   bool syncFailed = false;  // the next sync writes the header and those bytes first
 };
 
-// What the program installs at start-up (see SetLogFileLocator and
-// SetLogStructureWriter).
-struct LogFileHooks {
-  LogFileLocator locator = nullptr;
-  LogStructureWriter structureWriter = nullptr;
-};
-
 LogState gLog;
 LogFileHooks gHooks;
 
@@ -154,15 +147,13 @@ OSErr CreateLogFile(const FSRef& file) {
     EngineStep step;  // the data file's new log number commits on its own
     err = SetDataFileLogFields(fields);
   }
-  if (!err && gHooks.structureWriter) err = gHooks.structureWriter();
+  if (!err && gHooks.writeStructure) err = gHooks.writeStructure();
   if (err) {
     IgnoreError(ShutLogFile(), "cleaning up after a failure the caller hears");
     IgnoreError(FSDeleteObject(file), "cleaning up after a failure the caller hears");
   }
   return Result(err);
 }
-
-void SetLogStructureWriter(LogStructureWriter writer) { gHooks.structureWriter = writer; }
 
 OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& description) {
   if (!gLog.file || gLog.suspended) return noErr;
@@ -196,11 +187,11 @@ OSErr OpenNamedLogFile(const FSRef& file) {
   return Result(noErr);
 }
 
-void SetLogFileLocator(LogFileLocator locate) { gHooks.locator = locate; }
+LogFileHooks& LogHooks() { return gHooks; }
 
 OSErr OpenLogFile(bool create, bool) {
   FSRef file;
-  if (!gHooks.locator || !gHooks.locator(&file)) return Result(fnfErr);
+  if (!gHooks.locate || !gHooks.locate(&file)) return Result(fnfErr);
   if (FSRefExists(file) != noErr && !create) return Result(fnfErr);
   return OpenNamedLogFile(file);
 }

@@ -29,9 +29,9 @@ inline SInt16 LogFileInUse = 0;
 // back in the data file).
 [[nodiscard]] OSErr CreateLogFile(const FSRef& file);
 // Told to write the structure description (kind 7) at the start of every
-// new log: the start-up installs the layer that knows the tables.
+// new log: the start-up installs the layer that knows the tables
+// (LogHooks().writeStructure).
 using LogStructureWriter = OSErr (*)();
-void SetLogStructureWriter(LogStructureWriter writer);
 // Appends a structure description (kind 7 at a log's start, 12 later): the
 // action header, whose payload length word carries the description's length
 // for our own reopening, then the description's bytes.
@@ -42,11 +42,18 @@ void SetLogStructureWriter(LogStructureWriter writer);
 // kLogStatusBadData, and a missing one is created as CreateLogFile does.
 [[nodiscard]] OSErr OpenNamedLogFile(const FSRef& file);
 // Opens the log the data file names (through the locator installed by the
-// database opening), creating it when create is set and it does not exist.
-// fnfErr when the data file names none.
+// database opening, LogHooks().locate), creating it when create is set and
+// it does not exist. fnfErr when the data file names none.
 using LogFileLocator = bool (*)(FSRef* file);
-void SetLogFileLocator(LogFileLocator locate);
 [[nodiscard]] OSErr OpenLogFile(bool create, bool flag);
+
+// The calls above, installed by the start-up; null: no structure description
+// is written, and no log is named (OpenLogFile answers fnfErr).
+struct LogFileHooks {
+  LogStructureWriter writeStructure = nullptr;
+  LogFileLocator locate = nullptr;
+};
+LogFileHooks& LogHooks();
 
 // Writes the header, cuts the room, syncs and closes the log file; the data
 // file keeps naming it (a quit, a freeze, an integration). Stopping the log

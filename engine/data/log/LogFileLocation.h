@@ -26,7 +26,7 @@ enum : SInt16 { kLogFileInUseId = 1, kPendingLogFileId = 2 };
 // The database uses no log from now on ('LOGF' 1 removed).
 [[nodiscard]] OSErr ForgetLogFileInDataFile();
 // The log the open data file names; false when it names none. The log
-// layer's locator (SetLogFileLocator) at start-up.
+// layer's locator (LogHooks().locate) at start-up.
 bool LogFileNamedByDataFile(FSRef* file);
 
 // The name (or colon path) of the log to create, kept in 'LOGF' 2; an empty

@@ -181,7 +181,7 @@ TEST_F(LogFileSelectionTest, StoppingTheLogIsConfirmedOnlyByAnAnswer) {
 }
 
 TEST_F(LogFileSelectionTest, ANewLogStartsWithTheStructureAndReopensAfterIt) {
-  SetLogStructureWriter(WritePeople);
+  LogHooks().writeStructure = WritePeople;
   ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
   // Reopened with its room still there (as after a crash), appending goes on
   // right after the description.

@@ -33,7 +33,7 @@ struct LogOpeningReport {
 
 // The open structure's tables and fields as a log structure description
 // (kind 7), written at the start of every new log (the start-up installs it
-// with SetLogStructureWriter).
+// with LogHooks().writeStructure).
 [[nodiscard]] OSErr WriteOpenStructureToLog();
 
 // Runs after the data file and the record layer opened. noErr, or the

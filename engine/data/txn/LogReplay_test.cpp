@@ -272,9 +272,9 @@ TEST_F(LogReplayTest, TheOpeningContinuesALogThatLacksNothingAndMakesAPendingOne
 
 TEST_F(LogReplayTest, ANewLogStartsWithTheTablesAndTheirFields) {
   EXPECT_EQ(ShutLogFile(), noErr);
-  SetLogStructureWriter(WriteOpenStructureToLog);
+  LogHooks().writeStructure = WriteOpenStructureToLog;
   ASSERT_EQ(CreateLogFile(Ref("Described.Q7L")), noErr);
-  SetLogStructureWriter(nullptr);
+  LogHooks().writeStructure = nullptr;
   SaveNew(1);
   UnloadCurrentRecord(people_);
   ASSERT_EQ(ShutLogFile(), noErr);

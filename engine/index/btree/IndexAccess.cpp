@@ -21,9 +21,9 @@ namespace {
 struct IndexAccessState {
   std::map<SInt16, IndexSearchState> search;                  // process -> its search
   std::map<SInt16, std::map<SInt32, IndexOverlay>> overlays;  // process -> index -> overlay
-  TransactionActiveTest transactionActive = nullptr;
 };
 IndexAccessState gAccess;
+IndexAccessHooks gHooks;
 
 // Marks a found record in the bitmap it belongs to.
 void MarkFound(IndexSearchState& s, SInt32 record) {
@@ -66,8 +66,8 @@ QueryBoundValueSet& QueryBoundValues() { return Bounds(); }
 
 IndexSearchState& ProcessIndexSearch() { return gAccess.search[EngineProcessNumber()]; }
 
-void SetTransactionActiveTest(TransactionActiveTest test) { gAccess.transactionActive = test; }
-bool InIndexTransaction() { return gAccess.transactionActive && gAccess.transactionActive(); }
+IndexAccessHooks& IndexTransactionHooks() { return gHooks; }
+bool InIndexTransaction() { return gHooks.transactionActive && gHooks.transactionActive(); }
 
 IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create) {
   auto& mine = gAccess.overlays[EngineProcessNumber()];
@@ -250,5 +250,8 @@ OSErr CollectRecordsInIndexOrder(const TableStructure& fields, SInt16 field, boo
 }
 
 namespace engine_btree {
-void ResetIndexAccessForTests() { gAccess = IndexAccessState{}; }
+void ResetIndexAccessForTests() {
+  gAccess = IndexAccessState{};
+  gHooks = IndexAccessHooks{};
+}
 }  // namespace engine_btree

@@ -59,7 +59,10 @@ QueryBoundValueSet& QueryBoundValues();
 // Transactions: the running process is inside one when the installed test
 // says so (the transaction layer installs it; none by default).
 using TransactionActiveTest = bool (*)();
-void SetTransactionActiveTest(TransactionActiveTest test);
+struct IndexAccessHooks {
+  TransactionActiveTest transactionActive = nullptr;
+};
+IndexAccessHooks& IndexTransactionHooks();
 bool InIndexTransaction();
 // The running process's overlay of an index (made when create is set).
 IndexOverlay* TransactionIndexOverlay(SInt32 index, bool create);

@@ -49,7 +49,7 @@ class IndexUpkeepTest : public RecordStoreTest {
       d.SetIndexNumber(SInt16(index));
     }
     InstallIndexUpkeep();
-    SetTransactionActiveTest(InTransaction);
+    IndexTransactionHooks().transactionActive = InTransaction;
     gInTransaction = false;
   }
   void TearDown() override {

@@ -30,6 +30,7 @@
 #include "engine/data/txn/TransactionTestSupport.h"
 #include "engine/index/btree/BTree.h"
 #include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/index/btree/IndexKey.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
@@ -83,7 +84,7 @@ class IndexCrashMatrixTest : public TransactionTest,
     ASSERT_EQ(AddIndexHeader(people_, {kName}, kFieldAlpha, false, &names_), noErr);
     ASSERT_EQ(AddIndexHeader(people_, {kId}, kFieldLongint, true, &ids_), noErr);
     InstallIndexUpkeep();
-    SetTransactionActiveTest(TransactionRecordsArePrivate);
+    IndexTransactionHooks().transactionActive = TransactionRecordsArePrivate;
     TransactionLayerHooks().applyIndexes = ApplyTransactionIndexOverlaysOfMap;
     TransactionLayerHooks().discarded = [](SInt16 process) {
       DropTransactionIndexOverlays(process);
@@ -108,7 +109,7 @@ class IndexCrashMatrixTest : public TransactionTest,
     IndexJobHooks() = IndexJobServices{};
     StructureIndexServices() = IndexServices{};
     ForgetIndexes();
-    SetTransactionActiveTest(nullptr);
+    engine_btree::ResetForTests();
     TransactionLayerHooks() = TransactionHooks{};
     TransactionTest::TearDown();
   }

@@ -24,6 +24,7 @@
 #include "engine/data/txn/RecordChanges.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -99,7 +100,7 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
     ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
     ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
     InstallTransactionLayer();
-    SetTransactionActiveTest(TransactionRecordsArePrivate);
+    IndexTransactionHooks().transactionActive = TransactionRecordsArePrivate;
     TransactionLayerHooks().applyIndexes = ApplyTransactionIndexOverlaysOfMap;
     TransactionLayerHooks().discarded = [](SInt16 process) {
       DropTransactionIndexOverlays(process);
@@ -119,7 +120,7 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
     EXPECT_EQ(CancelTransaction(), noErr);
     ReleaseProcessRecords();
     TransactionLayerHooks() = TransactionHooks{};
-    SetTransactionActiveTest(nullptr);
+    engine_btree::ResetForTests();
     RemoveTransactionLayer();
     IgnoreError(ShutLogFile(), "the test folder goes with the test");
     IgnoreError(CloseCacheJournal(true), "the test folder goes with the test");

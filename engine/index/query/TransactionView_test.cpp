@@ -15,6 +15,7 @@
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/aggregate/AggregateSelection.h"
 #include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/index/query/QueryByCriteria.h"
 #include "engine/index/relations/Relations.h"
 #include "engine/index/selection/RecordBitmap.h"
@@ -73,7 +74,7 @@ class TransactionViewTest : public KeyTableTest {
     for (SInt16 t : {table_, orders_}) UnloadCurrentRecord(t);
 
     InstallTransactionLayer();
-    SetTransactionActiveTest(TransactionRecordsArePrivate);
+    IndexTransactionHooks().transactionActive = TransactionRecordsArePrivate;
     TransactionLayerHooks().applyIndexes = ApplyTransactionIndexOverlaysOfMap;
     TransactionLayerHooks().discarded = [](SInt16 process) {
       DropTransactionIndexOverlays(process);
@@ -90,7 +91,7 @@ class TransactionViewTest : public KeyTableTest {
     platform::gProcessGlobals.tableContexts = nullptr;
     for (void* block : blocks_) FreeTableContexts(block);
     TransactionLayerHooks() = TransactionHooks{};
-    SetTransactionActiveTest(nullptr);
+    engine_btree::ResetForTests();
     RemoveTransactionLayer();
     Become(1);
     platform::gProcessGlobals.tableContexts = nullptr;
