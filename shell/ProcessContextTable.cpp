@@ -7,6 +7,7 @@
 #include "framework/core/IRefCountable.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/ProcessGlobals.h"
+#include "shell/ProcessTable.h"
 #include "shell/ShellServices.h"
 
 namespace shell {
@@ -110,6 +111,16 @@ void ReleaseProcessContext(SInt16 slot) {
   basic->held = 0;
   if (platform::gProcessGlobals.processContext == c)
     platform::gProcessGlobals.processContext = nullptr;
+  // A process may have been switched out while the context was current (a
+  // process started from another runs its first slice inside the starter's):
+  // no saved state may keep pointing at the context that goes.
+  for (SInt16 i = 1; i <= GetProcessCount(); ++i) {
+    ProcessEntry* e = GetProcessEntry(i);
+    if (e && e->savedGlobals.processContext == c) {
+      e->savedGlobals.processContext = nullptr;
+      e->savedGlobals.tableContexts = nullptr;
+    }
+  }
   gContexts.slots[size_t(slot - 1)] = std::move(basic);
 }
 
