@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/FilesTestSupport.h"
 
 namespace {
 
@@ -22,21 +23,8 @@ using platform::sim::TrackUnsyncedChanges;
 
 constexpr SInt32 kSector = 512;
 
-class PowerLossTest : public ::testing::Test {
+class PowerLossTest : public TempFolderTest {
  public:
-  void SetUp() override {
-    char tmpl[] = "/tmp/q7powerloss.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    platform::sim::ResetFileHooks();
-    openAtStart_ = platform::OpenForkCount();
-  }
-  void TearDown() override {
-    platform::sim::ResetFileHooks();
-    EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << "a fork was left open";
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   FSRef Ref(const std::string& name) {
     FSRef ref;
     ref.posixPath = dir_ + "/" + name;
@@ -68,9 +56,6 @@ class PowerLossTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static bool Exists(const FSRef& ref) { return FSRefExists(ref) == noErr; }
-
-  std::string dir_;
-  SInt32 openAtStart_ = 0;
 };
 
 // What a file holds after a power loss, sector by sector: each sector is

@@ -12,23 +12,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/FilesTestSupport.h"
+
 namespace {
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/q7files.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    platform::sim::ResetFileHooks();
-    openAtStart_ = platform::OpenForkCount();
-  }
-  void TearDown() override {
-    platform::sim::ResetFileHooks();
-    EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << "a fork was left open";
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   FSRef Ref(const std::string& name) {
     FSRef ref;
     EXPECT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir_ + "/" + name), &ref), noErr);
@@ -39,9 +28,6 @@ class FilesTest : public ::testing::Test {
     EXPECT_EQ(FSCreateFile(ref, 'Q706', 'dat5'), noErr);
     return ref;
   }
-
-  std::string dir_;
-  SInt32 openAtStart_ = 0;
 };
 
 TEST(FilesPaths, ColonPathsMapToPosixAndBadNamesAreRefused) {
