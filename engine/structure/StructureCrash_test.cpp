@@ -39,11 +39,7 @@ struct Shape {
 constexpr Shape kStates[] = {{1, 1}, {3, 1}, {3, 2}, {4, 2}};
 constexpr int kStateCount = int(sizeof kStates / sizeof kStates[0]);
 
-enum MessageKind : SInt32 { kDurable = 1, kTotalWrites = 2 };
-struct Message {
-  SInt32 kind;
-  SInt32 value;
-};
+using Message = DurableMessage;
 
 class StructureCrashTest : public DataFileTest {
  protected:
@@ -87,28 +83,24 @@ class StructureCrashTest : public DataFileTest {
     if (FormatOne() != noErr || CloseDataSegments() != noErr || Open() != noErr) _exit(4);
     if (!CacheJournalIsOpen()) _exit(5);
     if (MatchDataFileToStructure(false) != noErr) _exit(6);
-    SendToParent(fd, Message{kDurable, 0});
+    SendToParent(fd, Message{kChildDurable, 0});
     platform::sim::ResetFileHooks();
     if (crashAfterWrites > 0)
       platform::sim::EndProcessAfterWrites(crashAfterWrites, mode, UInt32(crashAfterWrites));
     AddTables(2);
     if (MatchDataFileToStructure(false) != noErr) _exit(7);
-    SendToParent(fd, Message{kDurable, 1});
+    SendToParent(fd, Message{kChildDurable, 1});
     if (!AddDataSegment()) _exit(8);
-    SendToParent(fd, Message{kDurable, 2});
+    SendToParent(fd, Message{kChildDurable, 2});
     AddTables(1);
     if (MatchDataFileToStructure(false) != noErr) _exit(9);
-    SendToParent(fd, Message{kDurable, 3});
+    SendToParent(fd, Message{kChildDurable, 3});
     if (CloseDataSegments() != noErr) _exit(10);
-    SendToParent(fd, Message{kTotalWrites, SInt32(platform::sim::FileWriteCalls())});
+    SendToParent(fd, Message{kChildTotalWrites, SInt32(platform::sim::FileWriteCalls())});
     _exit(0);
   }
 
-  struct Outcome {
-    int lastDurable = -1;
-    SInt32 totalWrites = -1;
-    bool exitedNormally = false;
-  };
+  using Outcome = DurableOutcome;
 
   Outcome RunCase(SInt32 crashAfterWrites,
                   platform::sim::CrashMode mode = platform::sim::CrashMode::kProcessDeath) {
@@ -116,13 +108,7 @@ class StructureCrashTest : public DataFileTest {
     RemoveFiles();
     const ChildRun<Message> run =
         RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites, mode); });
-    Outcome out;
-    for (const Message& m : run.messages) {
-      if (m.kind == kDurable) out.lastDurable = m.value;
-      if (m.kind == kTotalWrites) out.totalWrites = m.value;
-    }
-    out.exitedNormally = run.exitedNormally;
-    return out;
+    return CollectDurableOutcome(run, -1);
   }
 
   // Reopens the file and checks it; answers the state it holds (-1 none).

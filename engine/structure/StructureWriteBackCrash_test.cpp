@@ -25,11 +25,7 @@ namespace {
 
 using Contents = std::map<std::pair<ResType, SInt16>, std::string>;
 
-enum MessageKind : SInt32 { kDurable = 1, kTotalWrites = 2 };
-struct Message {
-  SInt32 kind;
-  SInt32 value;
-};
+using Message = DurableMessage;
 
 std::string Text(const char* what, int n, size_t size) {
   std::string s = std::string(what) + " " + std::to_string(n) + " ";
@@ -109,24 +105,20 @@ class StructureWriteBackCrashTest : public DataFileTest {
       _exit(6);
     UpdatePseudoResFile(ref);
     if (PseudoResError() != noErr) _exit(7);
-    SendToParent(fd, Message{kDurable, 1});
+    SendToParent(fd, Message{kChildDurable, 1});
     const Contents two = Expected(2);
     for (SInt16 id = 1; id <= 60; ++id) Put('MANY', id, two.at({'MANY', id}));
     Put('RSRC', 2, two.at({'RSRC', 2}));
     UpdatePseudoResFile(ref);
     if (PseudoResError() != noErr) _exit(8);
-    SendToParent(fd, Message{kDurable, 2});
+    SendToParent(fd, Message{kChildDurable, 2});
     ClosePseudoResFile(ref, true);
     if (PseudoResError() != noErr) _exit(9);
-    SendToParent(fd, Message{kTotalWrites, SInt32(platform::sim::FileWriteCalls())});
+    SendToParent(fd, Message{kChildTotalWrites, SInt32(platform::sim::FileWriteCalls())});
     _exit(0);
   }
 
-  struct Outcome {
-    int lastDurable = 0;
-    SInt32 totalWrites = -1;
-    bool exitedNormally = false;
-  };
+  using Outcome = DurableOutcome;
 
   Outcome RunCase(SInt32 crashAfterWrites,
                   platform::sim::CrashMode mode = platform::sim::CrashMode::kProcessDeath) {
@@ -134,13 +126,7 @@ class StructureWriteBackCrashTest : public DataFileTest {
       std::remove(Ref(name).posixPath.c_str());
     const ChildRun<Message> run =
         RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites, mode); });
-    Outcome out;
-    for (const Message& m : run.messages) {
-      if (m.kind == kDurable) out.lastDurable = m.value;
-      if (m.kind == kTotalWrites) out.totalWrites = m.value;
-    }
-    out.exitedNormally = run.exitedNormally;
-    return out;
+    return CollectDurableOutcome(run);
   }
 
   // Reopens the file; answers the state it holds (-1 none).

@@ -91,3 +91,30 @@ ChildRun<Message> RunCrashChild(Child&& child) {
   run.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
+
+// The report of a child that counts its changes made durable: after each,
+// a kChildDurable message with its number; at a normal end,
+// kChildTotalWrites with the writes the whole workload made (the number of
+// crash points).
+enum DurableMessageKind : SInt32 { kChildDurable = 1, kChildTotalWrites = 2 };
+struct DurableMessage {
+  SInt32 kind;
+  SInt32 value;
+};
+struct DurableOutcome {
+  int lastDurable = 0;
+  SInt32 totalWrites = -1;
+  bool exitedNormally = false;
+};
+// noneDurable: lastDurable when no change was reported durable.
+inline DurableOutcome CollectDurableOutcome(const ChildRun<DurableMessage>& run,
+                                            int noneDurable = 0) {
+  DurableOutcome out;
+  out.lastDurable = noneDurable;
+  for (const DurableMessage& m : run.messages) {
+    if (m.kind == kChildDurable) out.lastDurable = m.value;
+    if (m.kind == kChildTotalWrites) out.totalWrites = m.value;
+  }
+  out.exitedNormally = run.exitedNormally;
+  return out;
+}

@@ -26,11 +26,7 @@ constexpr int kAdditions = 3;
 constexpr SInt32 kThIndexTableAddress = 2;
 constexpr SInt32 kThIndexCount = 6;
 
-enum MessageKind : SInt32 { kDurable = 1, kTotalWrites = 2 };
-struct Message {
-  SInt32 kind;
-  SInt32 value;
-};
+using Message = DurableMessage;
 
 class IndexTableCrashTest : public RecordStoreTest {
  protected:
@@ -58,18 +54,14 @@ class IndexTableCrashTest : public RecordStoreTest {
       if (AddIndexHeader(1, {SInt16(k)}, kFieldLongint, false, &index) != noErr || index != k)
         _exit(5);
       if (WaitForDurableCommit(RunningProcessLastCommit()) != noErr) _exit(6);
-      SendToParent(fd, Message{kDurable, k});
+      SendToParent(fd, Message{kChildDurable, k});
     }
     if (CloseDataSegments() != noErr) _exit(7);
-    SendToParent(fd, Message{kTotalWrites, SInt32(platform::sim::FileWriteCalls())});
+    SendToParent(fd, Message{kChildTotalWrites, SInt32(platform::sim::FileWriteCalls())});
     _exit(0);
   }
 
-  struct Outcome {
-    int lastDurable = 0;
-    SInt32 totalWrites = -1;
-    bool exitedNormally = false;
-  };
+  using Outcome = DurableOutcome;
 
   Outcome RunCase(SInt32 crashAfterWrites,
                   platform::sim::CrashMode mode = platform::sim::CrashMode::kProcessDeath) {
@@ -80,13 +72,7 @@ class IndexTableCrashTest : public RecordStoreTest {
     OpenTableStructures().Clear();
     const ChildRun<Message> run =
         RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites, mode); });
-    Outcome out;
-    for (const Message& m : run.messages) {
-      if (m.kind == kDurable) out.lastDurable = m.value;
-      if (m.kind == kTotalWrites) out.totalWrites = m.value;
-    }
-    out.exitedNormally = run.exitedNormally;
-    return out;
+    return CollectDurableOutcome(run);
   }
 
   // Recovers and checks the file; answers how many headers it holds.
