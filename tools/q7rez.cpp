@@ -19,7 +19,8 @@
 // (with @N to jump to item N); a 'STR ' body is one string. Every other type
 // is a sequence of fields: byte N..., word N..., long N... (big-endian; each
 // takes one number or more), pstring "..."
-// (a length byte and the text), string "..." (the bytes alone), hex "..."
+// (a length byte and the text; pstring N "..." pads it with zeros to N
+// bytes), string "..." (the bytes alone), hex "..."
 // (pairs of hex digits, spaces ignored).
 //
 // String literals take the escapes \" \\ \n \r \t and \xNN; other text is
@@ -291,7 +292,16 @@ class Parser {
           for (int shift = 24; shift >= 0; shift -= 8) data->push_back(char(v >> shift));
         } while (NumberFollows());
       } else if (field == "pstring") {
+        // "pstring N" pads the string with zeros to N bytes, its length
+        // byte included (a Str15 is "pstring 16").
+        SInt64 width = 0;
+        if (NumberFollows() && !ParseNumber(&width, 2, 256)) return false;
+        const size_t start = data->size();
         if (!ParsePString(data)) return false;
+        if (width != 0) {
+          if (data->size() - start > size_t(width)) return Fail("string longer than its field");
+          data->resize(start + size_t(width), '\0');
+        }
       } else if (field == "string") {
         std::string s;
         if (!ParseString(&s)) return false;
