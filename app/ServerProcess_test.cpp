@@ -122,8 +122,9 @@ class ServerProcessTest : public ::testing::Test {
     return path;
   }
   // A structure with one table: People (Id longint, indexed when asked;
-  // Name alpha 20). Empty when it could not be made.
-  std::string MakePeopleStructure(bool indexedId) {
+  // Name alpha 20), its form list cut short when asked. Empty when it could
+  // not be made.
+  std::string MakePeopleStructure(bool indexedId, bool damagedFormList = false) {
     const std::string structure = dir_ + "/Base.Q7B";
     InitPseudoResources();
     const SInt16 ref =
@@ -140,7 +141,7 @@ class ServerProcessTest : public ::testing::Test {
     add(structtest::TableListImage({10}), 'PRQ7', 0);
     add(structtest::TableNamesImage({"People"}), 'WNQ7', 0);
     add(structtest::TableImage({id, name}, 1), 'FIQ7', 10);
-    add(structtest::FormListImage(1), 'TFQ7', 1);
+    add(damagedFormList ? std::vector<UInt8>(1, 0) : structtest::FormListImage(1), 'TFQ7', 1);
     add(std::vector<UInt8>(2, 0), kMenuBarListType, 0);
     const bool ok = PseudoResError() == noErr;
     ClosePseudoResFile(ref, true);
@@ -245,6 +246,18 @@ TEST_F(ServerProcessTest, AServerThatCannotStartSaysWhyAndFails) {
     EXPECT_EQ(server.Exit(), 1) << server.output();
     EXPECT_NE(server.output().find(c.says), std::string::npos) << server.output();
   }
+}
+
+// The error the opening reports reaches the log with the code's text from
+// the application's resources, not a bare number.
+TEST_F(ServerProcessTest, ALoggedErrorCarriesTheTextOfItsCode) {
+  const std::string structure = MakePeopleStructure(false, true);
+  ASSERT_FALSE(structure.empty());
+  ServerChild server({structure});
+  EXPECT_EQ(server.Exit(), 1) << server.output();
+  EXPECT_NE(server.output().find("The description of a table in the structure is damaged."),
+            std::string::npos)
+      << server.output();
 }
 
 TEST_F(ServerProcessTest, TheServerRunsAsTheUserAskedFor) {

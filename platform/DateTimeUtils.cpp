@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -17,10 +18,21 @@ void SetP(unsigned char* dest, const char* s) {
 }
 
 void DefaultIntl0(Intl0Rec* r) {
-  *r = Intl0Rec{'.', ',', ';', mdy, 0, '/', ':', 255, {'A', 'M', 0, 0}, {'P', 'M', 0, 0}};
+  *r = Intl0Rec{};
+  r->decimalPt = '.';
+  r->thousSep = ',';
+  r->listSep = ';';
+  r->currSym[0] = '$';
+  r->dateOrder = mdy;
+  r->dateSep = '/';
+  r->timeCycle = 255;
+  std::memcpy(r->mornStr, "AM", 2);
+  std::memcpy(r->eveStr, "PM", 2);
+  r->timeSep = ':';
 }
 
 void DefaultIntl1(Intl1Rec* r) {
+  *r = Intl1Rec{};
   static const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
@@ -126,6 +138,21 @@ void LongDateToSeconds(const LongDateRec* lDate, LongDateTime* lSecs) {
 Handle GetIntlResource(SInt16 theID) {
   if (theID != 0 && theID != 1) return nullptr;
   return EnsureIntl(theID);
+}
+
+OSErr LoadIntlResources() {
+  OSErr result = noErr;
+  for (SInt16 id = 0; id <= 1; ++id) {
+    const ResType type = id == 0 ? 'itl0' : 'itl1';
+    Handle own = EnsureIntl(id);
+    Handle found = GetResource(type, 0);
+    if (!own || !found || !*found || GetHandleSize(found) < GetHandleSize(own)) {
+      result = resNotFound;
+      continue;
+    }
+    std::memcpy(*own, *found, size_t(GetHandleSize(own)));
+  }
+  return result;
 }
 
 void DateString(UInt32 dateTime, DateForm longFlag, Str255 result, Handle intlHandle) {

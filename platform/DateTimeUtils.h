@@ -43,24 +43,38 @@ enum : UInt8 { mdy = 0, dmy = 1, ymd = 2, myd = 3, dym = 4, ydm = 5 };
 // Bits of Intl0Rec::shrtDateFmt.
 enum : UInt8 { century = 128, mntLdingZ = 64, dayLdingZ = 32 };
 
+// The records keep the byte layout of the resources they are read from
+// (every field is a byte, so host order is stored order).
 struct Intl0Rec {
-  char decimalPt;
+  char decimalPt;  // 0
   char thousSep;
   char listSep;
-  UInt8 dateOrder;
+  char currSym[3];
+  UInt8 currFmt;
+  UInt8 dateOrder;  // 7
   UInt8 shrtDateFmt;
-  char dateSep;
-  char timeSep;
-  UInt8 timeCycle;  // 0 = 24 hours, 255 = 12 hours
-  char mornStr[4];
-  char eveStr[4];
+  char dateSep;     // 9
+  UInt8 timeCycle;  // 10: 0 = 24 hours, 255 = 12 hours
+  UInt8 timeFmt;
+  char mornStr[4];  // 12
+  char eveStr[4];   // 16
+  char timeSep;     // 20
+  char timeSuff[8];
+  UInt8 metricSys;
+  UInt8 version[2];
 };
+static_assert(sizeof(Intl0Rec) == 32);
 
 struct Intl1Rec {
   Str15 days[7];  // Sunday first
   Str15 months[12];
-  UInt8 abbrLen;  // characters kept of a name in the abbreviated form
+  UInt8 suppressDay;
+  UInt8 lngDateFmt;
+  UInt8 dayLeading0;
+  UInt8 abbrLen;  // 307: characters kept of a name in the abbreviated form
+  UInt8 unused[24];
 };
+static_assert(sizeof(Intl1Rec) == 332);
 
 using Intl0Hndl = Intl0Rec**;
 using Intl1Hndl = Intl1Rec**;
@@ -75,6 +89,13 @@ Handle GetIntlResource(SInt16 theID);
 void DateString(UInt32 dateTime, DateForm longFlag, Str255 result, Handle intlHandle);
 void LongDateString(const LongDateTime* dateTime, DateForm longFlag, Str255 result,
                     Handle intlHandle);
+
+// Takes 'itl0' 0 and 'itl1' 0 of the resource chain, where there, as the
+// records GetIntlResource hands out, as the toolbox let an application's own
+// international resources stand for the system's. A record whose resource
+// is missing or shorter than the record keeps what it held. noErr when both
+// were taken, resNotFound otherwise.
+[[nodiscard]] OSErr LoadIntlResources();
 
 namespace platform::sim {
 // Puts the international records back to their C-locale values.

@@ -1,6 +1,8 @@
 // Texts are built in std::string and cut to the 80 characters an 81-byte
 // destination holds. The system's date order and separator come from the
-// 'itl0' record, month and day names from 'itl1' (platform/DateTimeUtils.h).
+// 'itl0' record, month and day names from 'itl1' (platform/DateTimeUtils.h);
+// the long formats 5 and above take the names of the application's 'itl1'
+// 2000.
 #include "framework/system/DateTimeText.h"
 
 #include <cfenv>
@@ -15,10 +17,14 @@
 #include "framework/system/TextSettings.h"
 #include "platform/Clock.h"
 #include "platform/DateTimeUtils.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
 
 namespace {
 
 constexpr size_t kMaxText = 80;
+constexpr ResType kAppDateNamesType = 'itl1';
+constexpr SInt16 kAppDateNamesID = 2000;
 
 void SetText(StringPtr dest, const std::string& s) {
   const size_t n = std::min(s.size(), kMaxText);
@@ -119,7 +125,15 @@ std::string NumericDate(const DateRecord& d, SInt16 format) {
   }
 }
 
-std::string PlatformDate(const DateRecord& d, DateForm form, bool longCall) {
+// The application's own day and month names of the long formats it writes
+// (5 and above); null, for the platform's names, when it has none.
+Handle ApplicationDateNames() {
+  Handle h = GetResource(kAppDateNamesType, kAppDateNamesID);
+  return h && *h && GetHandleSize(h) >= Size(sizeof(Intl1Rec)) ? h : nullptr;
+}
+
+std::string PlatformDate(const DateRecord& d, DateForm form, bool longCall,
+                         Handle names = nullptr) {
   Str255 s;
   if (!longCall) {
     DateTimeRec r{};
@@ -128,21 +142,22 @@ std::string PlatformDate(const DateRecord& d, DateForm form, bool longCall) {
     r.day = d.day;
     UInt32 secs = 0;
     DateToSeconds(&r, &secs);
-    DateString(secs, form, s, nullptr);
+    DateString(secs, form, s, names);
   } else {
     const LongDateTime secs = LongSecondsOf(d);
-    LongDateString(&secs, form, s, nullptr);
+    LongDateString(&secs, form, s, names);
   }
   return Text(s);
 }
 
 // Long forms of June and July that read alike (names cut to "jui") are told
 // apart by the month's own abbreviation.
-std::string MendJuneJuly(const DateRecord& d, DateForm form, std::string text) {
+std::string MendJuneJuly(const DateRecord& d, DateForm form, std::string text,
+                         Handle names = nullptr) {
   if (d.month != 6 && d.month != 7) return text;
   DateRecord other = d;
   other.month = d.month == 6 ? 7 : 6;
-  if (PlatformDate(other, form, true) != text) return text;
+  if (PlatformDate(other, form, true, names) != text) return text;
   const size_t at = text.find("jui");
   if (at != std::string::npos) text.replace(at, 3, d.month == 6 ? "jun" : "jul");
   return text;
@@ -193,8 +208,12 @@ void DateToText(const DateRecord& date, StringPtr dest, SInt16 format) {
       if (longCalls) text = MendJuneJuly(date, longDate, text);
       break;
     case 3: text = PlatformDate(date, abbrevDate, longCalls); break;
-    case 5: text = PlatformDate(date, abbrevDate, true); break;
-    default: text = MendJuneJuly(date, longDate, PlatformDate(date, longDate, true)); break;
+    case 5: text = PlatformDate(date, abbrevDate, true, ApplicationDateNames()); break;
+    default: {
+      Handle names = ApplicationDateNames();
+      text = MendJuneJuly(date, longDate, PlatformDate(date, longDate, true, names), names);
+      break;
+    }
   }
   SetText(dest, text);
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Clock.h"
+#include "platform/DateTimeUtils.h"
 
 namespace {
 
@@ -85,6 +87,43 @@ TEST_F(DateTimeTextTest, DateFormats) {
   EXPECT_EQ(DateText(march5, 0), "07-03-05");
   (*i0)->dateOrder = 9;
   EXPECT_EQ(DateText(march5, 0), "") << "an unknown order writes nothing";
+}
+
+// The long formats the language writes (5 and above) name days and months
+// from the application's 'itl1' 2000; the platform's forms keep the
+// system's names.
+TEST_F(DateTimeTextTest, LongFormatsTakeTheApplicationsNames) {
+  Intl1Hndl system = reinterpret_cast<Intl1Hndl>(GetIntlResource(1));
+  const unsigned char lundi[] = "\x05lundi";
+  const unsigned char mars[] = "\x04mars";
+  std::memcpy((*system)->days[1], lundi, sizeof lundi);
+  std::memcpy((*system)->months[2], mars, sizeof mars);
+  const DateRecord march5{5, 3, 2007};
+  EXPECT_EQ(DateText(march5, 3), "lun, mar 5, 2007");
+  EXPECT_EQ(DateText(march5, 2), "lundi, mars 5, 2007");
+  EXPECT_EQ(DateText(march5, 5), "Mon, Mar 5, 2007");
+  EXPECT_EQ(DateText(march5, 6), "Monday, March 5, 2007");
+}
+
+// What the shipped 'itl0' and 'itl1' set once they stand for the system's:
+// a separator changed by hand goes back to the application's.
+TEST_F(DateTimeTextTest, TheShippedFormatsAreTheApplicationsOwn) {
+  SetDayMonthYear('.');
+  (*reinterpret_cast<Intl0Hndl>(GetIntlResource(0)))->timeSep = ';';
+  ASSERT_EQ(LoadIntlResources(), noErr);
+  const Intl0Rec& i0 = **reinterpret_cast<Intl0Hndl>(GetIntlResource(0));
+  EXPECT_EQ(i0.decimalPt, '.');
+  EXPECT_EQ(i0.thousSep, ',');
+  EXPECT_EQ(i0.timeSep, ':');
+  EXPECT_EQ(i0.timeCycle, 255);
+  EXPECT_EQ(std::string(i0.mornStr, 2), "AM");
+  EXPECT_EQ(std::string(i0.eveStr, 2), "PM");
+  const DateRecord march5{5, 3, 2007};
+  EXPECT_EQ(DateText(march5, 0), "03/05/07");
+  EXPECT_EQ(DateText(march5, 1), "3/5/07");
+  EXPECT_EQ(DateText(march5, 2), "Monday, March 5, 2007");
+  EXPECT_EQ(DateText(march5, 3), "Mon, Mar 5, 2007");
+  EXPECT_EQ(TimeText(45000, 1), "12:30:00");
 }
 
 TEST_F(DateTimeTextTest, TextToDate) {

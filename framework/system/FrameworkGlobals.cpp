@@ -22,6 +22,7 @@
 #include "framework/system/VSystem.h"
 #include "framework/system/VTip.h"
 #include "framework/system/X80Conversions.h"
+#include "platform/DateTimeUtils.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -89,6 +90,9 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     // The engine binds to the host at once (its environment, selector 56).
     Framework().engine = new VEngine;
     OpenFrameworkResFile();
+    // The application's own formats and names stand for the system's before
+    // the system object reads them.
+    IgnoreError(LoadIntlResources(), "without them the built-in formats serve");
     Framework().system = new VSystem;
     // The keyboards read their settings through the host, so they start
     // once the engine is bound.

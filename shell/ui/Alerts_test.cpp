@@ -324,6 +324,30 @@ TEST_F(CenteredDialogTest, StackOverflowRunsTheApplicationsDialogUntilItemOne) {
   CloseResFile(app);
 }
 
+// The low-memory dialog of the application's resources: its message and
+// one OK button, the default.
+TEST_F(CenteredDialogTest, TheLowMemoryDialogTellsWhatHappenedAndEndsWithOK) {
+  const SInt16 app = platform::OpenResFileAtPath(AppResourcePath::ResourceFilePath(), fsRdPerm);
+  ASSERT_GT(app, 0);
+  DialogRef dialog = NewCenteredDialog(900, nullptr, reinterpret_cast<WindowRef>(-1));
+  ASSERT_NE(dialog, nullptr);
+  DialogItemIndex hit = 0;
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kModalDialog, "DLOG 900", platform::ItemAnswer(1));
+    ModalDialog(nullptr, &hit);
+  }
+  EXPECT_EQ(hit, 1);
+  const auto asked = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_EQ(asked[0].texts.size(), 2u);
+  EXPECT_EQ(asked[0].texts[0], "OK");
+  EXPECT_NE(asked[0].texts[1].find("Memory is very low"), std::string::npos) << asked[0].texts[1];
+  EXPECT_EQ(asked[0].defaultItem, 1);
+  DisposeDialog(dialog);
+  CloseResFile(app);
+}
+
 TEST_F(CenteredDialogTest, StandardAlertClosesTheSplashAndBothHideTheDebugger) {
   static int dismissed;
   dismissed = 0;
