@@ -248,14 +248,18 @@ TEST_F(ServerProcessTest, AServerThatCannotStartSaysWhyAndFails) {
   }
 }
 
-// The error the opening reports reaches the log with the code's text from
-// the application's resources, not a bare number.
+// The error the opening reports reaches the log with the texts of the
+// application's resources: what failed and what the code means.
 TEST_F(ServerProcessTest, ALoggedErrorCarriesTheTextOfItsCode) {
   const std::string structure = MakePeopleStructure(false, true);
   ASSERT_FALSE(structure.empty());
   ServerChild server({structure});
   EXPECT_EQ(server.Exit(), 1) << server.output();
-  EXPECT_NE(server.output().find("The description of a table in the structure is damaged."),
+  // The dialog's lines as the log shows them: what failed, then the code's text.
+  EXPECT_NE(server.output().find("The structure of a table cannot be loaded. | "),
+            std::string::npos)
+      << server.output();
+  EXPECT_NE(server.output().find(" | The description of a table in the structure is damaged. | "),
             std::string::npos)
       << server.output();
 }

@@ -72,6 +72,17 @@ TEST_F(ApplicationResourcesTest, ErrorCodesReadAsTheirTexts) {
   for (const Case& c : cases) EXPECT_EQ(Text(c.code), c.text) << c.code;
 }
 
+// The first lines of the reports the program makes today: the table and
+// menu-bar loaders' kinds, the data-file reporter's index and its
+// replacement during a conversion, the cache that cannot be had.
+TEST_F(ApplicationResourcesTest, ReportsHaveTheirFirstLines) {
+  for (SInt16 index : {3, 5, 22, 78, 123}) {
+    Str255 line;
+    GetIndString(line, 91, index);
+    EXPECT_GT(line[0], 0) << index;
+  }
+}
+
 TEST_F(ApplicationResourcesTest, ProcessKindsGetTheirStacks) {
   struct Case {
     SInt16 kind;
