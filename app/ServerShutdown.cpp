@@ -1,7 +1,11 @@
 #include "app/ServerShutdown.h"
 
+#include <string>
+
+#include "framework/system/PStrings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Responder.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 
@@ -22,6 +26,38 @@ void NoticeEveryClientProcess(SInt32 seconds) {
 }
 
 UInt32 TicksBetween(UInt32 from, UInt32 to) { return to - from; }
+
+// The minutes the operator typed, read as the dialog's number fields are:
+// digits accumulate, each '-' toggles the sign, anything else is skipped.
+SInt16 MinutesTyped(const std::string& text) {
+  Str255 typed;
+  typed[0] = UInt8(text.size() > 255 ? 255 : text.size());
+  for (size_t i = 0; i < typed[0]; ++i) typed[i + 1] = UInt8(text[i]);
+  return SInt16(PStringToLong(typed));
+}
+
+// Asks how to treat the connected clients ("ServerQuit"): disconnect them
+// after the minutes given, wait until they have left, or cancel the quit.
+void AskHowToQuit(ServerShutdownState* state) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kModalDialog;
+  q.source = "ServerQuit";
+  q.texts = {"The server is asked to quit. How should it treat the connected clients?",
+             "Disconnect them after the minutes given (" + std::string(kServerQuitMinutes) + ")",
+             "Cancel", "Wait until they have all left"};
+  q.defaultItem = kServerQuitDisconnect;
+  q.cancelItem = kServerQuitCancel;
+  const platform::Answer a = platform::Ask(q);
+  if (platform::IsCancelAnswer(q, a) ||
+      (a.item != kServerQuitDisconnect && a.item != kServerQuitWait)) {
+    state->confirmed = 0;
+    return;
+  }
+  state->confirmed = 1;
+  ServerShuttingDown = 1;
+  state->timedDisconnect = a.item == kServerQuitDisconnect;
+  state->minutes = MinutesTyped(a.text.empty() ? std::string(kServerQuitMinutes) : a.text);
+}
 
 }  // namespace
 
@@ -44,12 +80,7 @@ void QuitServer(ServerShutdownState* state) {
 
   const SInt16 mode = ServerQuitMode;
   if (mode == -2) {
-    // Nobody is at the console to choose between waiting and cutting the
-    // clients: the question is answered "cancel" and the server goes on.
-    platform::Log(platform::LogLevel::kWarning,
-                  "quit asks how to treat the connected clients; nobody can answer, so "
-                  "the server keeps running (send a quit with a mode instead)");
-    state->confirmed = 0;
+    AskHowToQuit(state);
   } else {
     state->confirmed = 1;
     ServerShuttingDown = 1;

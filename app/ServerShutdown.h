@@ -1,9 +1,9 @@
 // Shutting the server down with clients connected. A quit request carries a
 // quit mode: -1 waits (without a limit) until every client has left, n >= 0
 // gives the clients n minutes, with a notice of the seconds left about every
-// 20 seconds, and then cuts them; -2 would ask the operator, which a server
-// with nobody at the console cannot do, so it is logged and answered
-// "cancel" (the server keeps running).
+// 20 seconds, and then cuts them; -2 asks the operator through the Responder
+// (the dialog "ServerQuit"): its default, which the daemon's policy takes,
+// disconnects the clients after 10 minutes.
 //
 // The server window process owns one ServerShutdownState. It calls
 // QuitServer when a request arrives and ServerShutdownPass on each of its
@@ -21,9 +21,17 @@
 
 namespace app {
 
-// -2 ask the operator (headless: cancel), -1 wait for the clients, n >= 0
-// cut them after n minutes. Back to -2 after every request.
+// -2 ask the operator, -1 wait for the clients, n >= 0 cut them after n
+// minutes. Back to -2 after every request.
 inline SInt16 ServerQuitMode = -2;
+
+// The answers to the question of mode -2: the item chosen, and for a
+// disconnection the minutes typed in the answer's text (the dialog's
+// "10" when the text is empty; "0", or no digits, cuts the clients at once).
+inline constexpr SInt32 kServerQuitDisconnect = 1;
+inline constexpr SInt32 kServerQuitCancel = 2;
+inline constexpr SInt32 kServerQuitWait = 3;
+inline constexpr const char* kServerQuitMinutes = "10";
 // Set by whoever asks the server to quit; the server window process clears
 // it and runs QuitServer.
 inline UInt8 ServerQuitRequested = 0;

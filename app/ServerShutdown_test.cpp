@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ResetForTests.h"
+#include "platform/ResponderTestSupport.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -81,7 +82,7 @@ TEST_F(ServerShutdownTest, TheQuitModeDecidesHowTheClientsAreTreated) {
       {"SIGINT: one minute of notice", 1, true, false, true, true, 1},
       {"cut the clients now", 0, true, false, true, true, 0},
       {"wait for the clients", -1, true, false, true, false, 0},
-      {"ask the operator: nobody answers", -2, true, false, false, false, 0},
+      {"ask the operator: the daemon takes the dialog's default", -2, true, false, true, true, 10},
       {"no database: nothing to wait for", -1, false, false, true, true, 0},
       {"no database, not even a question", -2, false, false, true, true, 0},
       {"an exclusive transaction refuses", 1, true, true, false, false, 0},
@@ -107,6 +108,56 @@ TEST_F(ServerShutdownTest, TheQuitModeDecidesHowTheClientsAreTreated) {
       EXPECT_FALSE(ServerShutdownPass(&state)) << "an unconfirmed shut-down never finishes";
     }
   }
+}
+
+// Mode -2 puts the question to the Responder; the answer decides as the
+// operator's choice in the dialog would.
+TEST_F(ServerShutdownTest, TheOperatorsAnswerDecidesAQuitOfModeMinusTwo) {
+  struct Case {
+    const char* name;
+    platform::Answer answer;
+    bool confirmed, timed;
+    SInt16 minutes;
+  };
+  const Case cases[] = {
+      {"disconnect after the minutes typed", {noErr, kServerQuitDisconnect, "5"}, true, true, 5},
+      {"disconnect, nothing typed: ten minutes", platform::ItemAnswer(kServerQuitDisconnect), true,
+       true, 10},
+      {"disconnect, no digits typed: at once", {noErr, kServerQuitDisconnect, "soon"}, true, true,
+       0},
+      {"wait for the clients", platform::ItemAnswer(kServerQuitWait), true, false, 0},
+      {"cancel", platform::ItemAnswer(kServerQuitCancel), false, false, 0},
+      {"closed without an answer", platform::CancelAnswer(), false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::test::ScriptedResponder responder;
+    responder.Expect(platform::QuestionKind::kModalDialog, "ServerQuit", c.answer);
+    components_.clear();
+    ServerShuttingDown = 0;
+    ServerShutdownState state;
+    ServerQuitMode = -2;
+    QuitServer(&state);
+    EXPECT_EQ(state.confirmed, c.confirmed);
+    EXPECT_EQ(ServerShuttingDown, c.confirmed);
+    EXPECT_EQ(ServerQuitMode, -2);
+    if (c.confirmed) {
+      EXPECT_EQ(state.timedDisconnect, c.timed);
+      if (c.timed) {
+        EXPECT_EQ(state.minutes, c.minutes);
+      }
+      EXPECT_EQ(components_, std::vector<bool>{true});
+    } else {
+      EXPECT_TRUE(components_.empty()) << "the components hear nothing of a cancelled quit";
+    }
+  }
+  // Without a database there is nothing to wait for and nobody is asked.
+  platform::test::ScriptedResponder responder;
+  databaseOpen_ = false;
+  ServerShutdownState state;
+  ServerQuitMode = -2;
+  QuitServer(&state);
+  EXPECT_EQ(state.confirmed, 1);
 }
 
 TEST_F(ServerShutdownTest, WhenTheShutdownFinishes) {

@@ -11,6 +11,7 @@
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
 #include "app/ServerSession.h"
+#include "app/ShellEngineSeams.h"
 #include "app/StructureStartup.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
@@ -165,6 +166,7 @@ void ConnectShellToDataFile() {
   shell::EngineHooks& engine = shell::EngineCalls();
   engine.clearDataFileBusyMarks = ClearDataFileBusyMarks;
   engine.giveBackSequenceNumber = GiveBackSequenceNumber;
+  ConnectShellToEngine();
 }
 
 // The keyboard mapping file's host calls.
@@ -291,6 +293,7 @@ void DisconnectEngine() {
   for (SInt32 selector : kKeyboardMappingSelectors) SetHostSelector(selector, nullptr);
   shell::CurrentCachePoolHooks() = shell::CachePoolHooks{};
   DisconnectCache();
+  DisconnectShellFromEngine();
   shell::ResetApplicationSteps();
   shell::EngineCalls() = shell::EngineHooks{};
   shell::CurrentShellServices().readStructurePreference = nullptr;

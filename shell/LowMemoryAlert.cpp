@@ -1,6 +1,6 @@
 #include "shell/LowMemoryAlert.h"
 
-#include "platform/Log.h"
+#include "platform/Responder.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/Scheduler.h"
@@ -15,11 +15,19 @@ void ShowLowMemoryAlert() {
   Scheduler().holdProcess = GetCurrentProcessNumber();
   SetFrontProcessNumber(0);
   ++ModalNestingCount;
-  // Dialog 900 has a single button; a headless server has nobody to press it,
-  // so the alert goes to the log, where an operator sees it.
-  platform::Log(platform::LogLevel::kError,
-                "Memory is very low: the emergency reserve has been released. Quit and give "
-                "the server more memory.");
+  platform::Question q;
+  q.kind = platform::QuestionKind::kModalDialog;
+  q.source = "DLOG 900";
+  q.texts = {
+      "Memory is very low: the emergency reserve has been released. Quit and give the server "
+      "more memory."};
+  q.defaultItem = kLowMemoryAlertOKItem;
+  // Only its OK item (or a cancelled answer) ends the dialog; another item
+  // leaves it up, asking again.
+  for (;;) {
+    const platform::Answer a = platform::Ask(q);
+    if (a.result != noErr || a.item == kLowMemoryAlertOKItem) break;
+  }
   --ModalNestingCount;
   SetFrontProcessNumber(savedFront);
   Scheduler().holdProcess = savedHold;

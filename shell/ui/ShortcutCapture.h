@@ -5,8 +5,10 @@
 // the shortcut.
 //
 // The dialog itself belongs to the form layer, reached through
-// ShortcutDialogServices. Without it nobody can be asked: the capture is
-// logged and answers "cancelled" at once, the record untouched.
+// ShortcutDialogServices. Without it the question goes to the Responder like
+// every other one: OK (kShortcutOKItem) or Cancel, with the keys pressed as
+// the answer's text in the form ParseShortcut reads. The daemon's policy
+// takes OK with no keys: the record stays as it was.
 #pragma once
 
 #include <string>
@@ -44,5 +46,17 @@ ShortcutDialogServices& CurrentShortcutDialogServices();
 // Runs the dialog in the running process until it closes; true unless it
 // was cancelled. The record holds what the person chose.
 bool CaptureShortcutKey(ShortcutRecord* record);
+
+inline constexpr SInt32 kShortcutOKItem = 1;
+inline constexpr SInt32 kShortcutCancelItem = 2;
+
+// A shortcut as text: the modifier names (Command or Cmd, Shift, Option or
+// Alt, Control or Ctrl, in any case), each followed by '-' or '+', then the
+// character, e.g. "Command-Shift-K"; "none" for the empty record. No key was
+// pressed, so the key code is 0. False, the record untouched, for anything
+// else.
+bool ParseShortcut(const std::string& text, ShortcutRecord* record);
+// The record in that form ("none" when empty).
+std::string DescribeShortcut(const ShortcutRecord& record);
 
 }  // namespace shell

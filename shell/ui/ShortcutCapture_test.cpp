@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/ResponderTestSupport.h"
 #include "shell/ProcessEvents.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/ui/ResetUiForTests.h"
@@ -96,12 +97,48 @@ TEST_F(ShortcutCaptureTest, ACancelledDialogAnswersFalse) {
   EXPECT_EQ(disposed_, 1);
 }
 
-TEST_F(ShortcutCaptureTest, WithoutTheFormLayerNobodyIsAskedAndTheRecordStays) {
+// Without the form layer the question goes to the Responder, which the
+// daemon's policy answers with OK and no keys: the record stays.
+TEST_F(ShortcutCaptureTest, WithoutTheFormLayerThePolicyKeepsTheRecord) {
   CurrentShortcutDialogServices() = ShortcutDialogServices{};
   ShortcutRecord record{'q', 12, 0x0100};
-  EXPECT_FALSE(Capture(&record, {}));
+  EXPECT_TRUE(Capture(&record, {}));
   EXPECT_EQ(record.character, 'q');
+  EXPECT_EQ(record.keyCode, 12);
   EXPECT_EQ(record.modifiers, 0x0100);
+}
+
+TEST_F(ShortcutCaptureTest, WithoutTheFormLayerTheAnswerSetsTheShortcut) {
+  struct Case {
+    const char* name;
+    platform::Answer answer;
+    bool accepted;
+    ShortcutRecord expected;
+  };
+  const ShortcutRecord before{'q', 12, 0x0100};
+  const Case cases[] = {
+      {"OK with Command-Shift-K", {noErr, kShortcutOKItem, "Command-Shift-K"}, true,
+       {'K', 0, 0x0300}},
+      {"short names, plus signs, any case", {noErr, kShortcutOKItem, "ctrl+ALT+x"}, true,
+       {'x', 0, 0x1800}},
+      {"the key may be a separator", {noErr, kShortcutOKItem, "Cmd--"}, true, {'-', 0, 0x0100}},
+      {"none clears it", {noErr, kShortcutOKItem, "None"}, true, {0, 0, 0}},
+      {"OK without keys keeps it", platform::ItemAnswer(kShortcutOKItem), true, before},
+      {"Cancel keeps it", platform::ItemAnswer(kShortcutCancelItem), false, before},
+      {"an unknown modifier is no shortcut", {noErr, kShortcutOKItem, "Hyper-K"}, false, before},
+      {"a modifier without its separator", {noErr, kShortcutOKItem, "CommandK"}, false, before},
+  };
+  CurrentShortcutDialogServices() = ShortcutDialogServices{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::test::ScriptedResponder responder;
+    responder.Expect(platform::QuestionKind::kModalDialog, "Now: Command-q", c.answer);
+    ShortcutRecord record = before;
+    EXPECT_EQ(Capture(&record, {}), c.accepted);
+    EXPECT_EQ(record.character, c.expected.character);
+    EXPECT_EQ(record.keyCode, c.expected.keyCode);
+    EXPECT_EQ(record.modifiers, c.expected.modifiers);
+  }
 }
 
 }  // namespace

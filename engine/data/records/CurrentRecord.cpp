@@ -417,3 +417,9 @@ SInt32 TakeRecordSequenceNumber(SInt16 table) {
   state->sequenceReserved = 1;
   return state->sequenceNumber;
 }
+
+bool UnusedSequenceNumber(const TableState& state, SInt32* number) {
+  if (!state.sequenceTaken || !state.sequenceReserved) return false;
+  *number = state.sequenceNumber;
+  return true;
+}

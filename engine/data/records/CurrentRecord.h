@@ -81,3 +81,7 @@ void ResetSubtableStates(SInt16 table);
 // table's counter the first time it is asked for, then kept for the record
 // (the save does not advance the counter again).
 SInt32 TakeRecordSequenceNumber(SInt16 table);
+// The number taken for the table's next new record and not used yet: the
+// record it was taken for was never saved. True with *number set. The end of
+// a process gives such numbers back.
+bool UnusedSequenceNumber(const TableState& state, SInt32* number);

@@ -1,0 +1,256 @@
+// The shell's questions to the engine as the server connects them: processes
+// on the scheduler over a real data file, each with its own table contexts,
+// ending as they do in the server (their entry returns).
+#include "app/ShellEngineSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/base/FileRetry.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/DefaultValues.h"
+#include "engine/data/records/RecordRegistrations.h"
+#include "engine/data/records/RecordStoreTestSupport.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/ResetForTests.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/LowMemoryHandler.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "platform/Files.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/EngineHooks.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessTable.h"
+#include "shell/ResetForTests.h"
+#include "shell/Scheduler.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
+
+namespace {
+
+const unsigned char kName[] = "\004test";
+
+void DelayForEngine(UInt32 ticks) {
+  shell::DelayProcess(shell::GetCurrentProcessNumber(), SInt32(ticks));
+  shell::YieldProcess();
+}
+SInt16 ProcessForEngine() { return shell::GetCurrentProcessNumber(); }
+
+// What the processes of a case tell the test.
+struct ProcessRun {
+  bool release = false;  // the test lets the first process go on
+  bool reserved = false;
+  bool ended = false;
+  bool readerInIO = false;
+  bool readerDone = false;
+  OSErr readResult = 1;
+  bool waiterDone = false;
+  bool readerDoneWhenWaiterReturned = false;
+  SInt16 slot = 0;
+};
+ProcessRun gRun;
+
+class ShellEngineSeamsTest : public RecordStoreTest {
+ protected:
+  ShellEngineSeamsTest() : source_(clock_) {}
+  void SetUp() override {
+    RecordStoreTest::SetUp();
+    platform::SetClock(&clock_);
+    platform::SetEventSource(&source_);
+    platform::sim::ResetEvents();
+    shell::InitScheduler();
+    YieldHooks().delayTicks = DelayForEngine;
+    YieldHooks().processNumber = ProcessForEngine;
+    // Processes get table contexts, as they do once a database is open.
+    shell::ShellServices& services = shell::CurrentShellServices();
+    services.isDatabaseOpen = [] { return true; };
+    services.makeTableContexts = [](shell::taskuser*, SInt16 first) {
+      return MakeTableContexts(nullptr, first);
+    };
+    services.freeTableContexts = FreeTableContexts;
+    shell::EngineCalls().giveBackSequenceNumber = GiveBackSequenceNumber;
+    table_ = AddTable(recordtest::SixFieldTable(0));
+    gRun = ProcessRun{};
+  }
+  void TearDown() override {
+    app::DisconnectShellFromEngine();
+    SetSecondIconCachePurge(nullptr);
+    CommitEngineStep();
+    shell::ResetForTests();
+    framework::ResetForTests();
+    engine_records::ResetForTests();
+    engine_base::ResetForTests();
+    platform::sim::ResetEvents();
+    platform::SetEventSource(nullptr);
+    platform::SetClock(nullptr);
+    platform::gProcessGlobals = platform::ProcessGlobals{};
+    RecordStoreTest::TearDown();
+  }
+
+  SInt16 Start(shell::ProcessEntryProc entry) {
+    const SInt16 slot = shell::StartProcess(
+        [entry] {
+          shell::ClearWaitForStart();
+          entry();
+        },
+        1, 0, kName, 0, shell::kDefaultProcessKind);
+    EXPECT_GT(slot, 0);
+    return slot;
+  }
+  // Main-loop passes, a tick apart, until `done` holds; false when it never does.
+  template <typename Done>
+  bool RunUntil(Done done) {
+    for (int pass = 0; pass < 10000; ++pass) {
+      if (done()) return true;
+      shell::RunMainLoopPass(0);
+      clock_.AdvanceTicks(1);
+    }
+    return done();
+  }
+
+  platform::ManualClock clock_;
+  platform::sim::ManualEventSource source_;
+  SInt16 table_ = 0;
+  static inline SInt16 sTable = 0;
+};
+
+// A process takes the table's next number for a new record (a #N default)
+// and waits; meanwhile the test may draw a number itself; the process saves
+// its record or not, and ends.
+TEST_F(ShellEngineSeamsTest, AnEndingProcessGivesBackTheNumberItTookAndNeverUsed) {
+  struct Case {
+    const char* what;
+    bool saved;
+    bool drawnMeanwhile;
+    SInt32 nextAfterEnd;  // the counter stood at 1 before the process took 1
+  } cases[] = {
+      {"never saved, nobody drew after it: given back", false, false, 1},
+      {"never saved, another number drawn after it: kept", false, true, 3},
+      {"saved with its record: used", true, false, 2},
+  };
+  app::ConnectShellToEngine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(SetNextSequenceNumber(table_, 1), noErr);
+    gRun = ProcessRun{};
+    sTable = table_;
+    static bool sSave;
+    sSave = c.saved;
+    Start([] {
+      ASSERT_EQ(GotoRecord(kNewCurrentRecord, sTable), noErr);
+      std::string value = "#N";
+      ExpandDefaultValueTokens(&value, sTable);
+      EXPECT_EQ(value, "1");
+      gRun.reserved = true;
+      while (!gRun.release) shell::YieldProcess();
+      if (sSave) {
+        EXPECT_EQ(SaveNewRecord(sTable), noErr);
+      }
+      gRun.ended = true;
+    });
+    ASSERT_TRUE(RunUntil([] { return gRun.reserved; }));
+    EXPECT_EQ(GetNextSequenceNumber(table_), 2);
+    if (c.drawnMeanwhile) {
+      EXPECT_EQ(TakeNextSequenceNumber(table_), 2);
+    }
+    gRun.release = true;
+    ASSERT_TRUE(RunUntil([] { return gRun.ended && shell::GetLiveContextCount() == 0; }));
+    EXPECT_EQ(GetNextSequenceNumber(table_), c.nextAfterEnd);
+  }
+}
+
+TEST_F(ShellEngineSeamsTest, AnEndingProcessTakesItsRegistrationsAlong) {
+  const SInt16 second = AddTable(recordtest::SixFieldTable(0));
+  app::ConnectShellToEngine();
+  constexpr SInt16 kOtherSlot = 99;
+  ASSERT_TRUE(AddRecordRegistration(table_, kOtherSlot, 7));
+  sTable = table_;
+  static SInt16 sSecond;
+  sSecond = second;
+  Start([] {
+    gRun.slot = shell::CurrentProcessRecord()->slot;
+    EXPECT_TRUE(AddRecordRegistration(sTable, gRun.slot, 1));
+    EXPECT_TRUE(AddRecordRegistration(sTable, gRun.slot, 2));
+    EXPECT_TRUE(AddRecordRegistration(sSecond, gRun.slot, 3));
+    gRun.reserved = true;
+    while (!gRun.release) shell::YieldProcess();
+  });
+  ASSERT_TRUE(RunUntil([] { return gRun.reserved; }));
+  EXPECT_EQ(CountRecordRegistrations(table_), 3);
+  EXPECT_EQ(CountRecordRegistrations(second), 1);
+  gRun.release = true;
+  ASSERT_TRUE(RunUntil([] { return shell::GetLiveContextCount() == 0; }));
+  EXPECT_EQ(CountRecordRegistrations(table_), 1) << "another process's entry stays";
+  EXPECT_EQ(CountRecordRegistrations(second), 0);
+  DropRecordRegistrations(0, kOtherSlot);
+}
+
+// A read of a data segment fails once and waits 10 ticks for its retry; a
+// second process that must not touch that file meanwhile waits until the
+// read is over, while one waiting for another file goes on at once.
+TEST_F(ShellEngineSeamsTest, AProcessWaitsWhileAnIOOnItsFileIsRetried) {
+  app::ConnectShellToEngine();
+  const SInt16 segment = DataFile().segments[0].openFile;
+  ASSERT_NE(segment, 0);
+  for (const bool sameFile : {true, false}) {
+    SCOPED_TRACE(sameFile ? "the same file" : "another file");
+    gRun = ProcessRun{};
+    static SInt16 sWaitFor;
+    sWaitFor = sameFile ? segment : SInt16(segment + 1000);
+    platform::sim::FailFileIOAfter(1, 1);
+    static SInt16 sSegment;
+    sSegment = segment;
+    Start([] {
+      char bytes[16];
+      gRun.readerInIO = true;
+      gRun.readResult = ReadFileAtRetry(sSegment, 0, bytes, sizeof bytes);
+      gRun.readerDone = true;
+    });
+    Start([] {
+      while (!gRun.readerInIO) shell::YieldProcess();
+      EXPECT_EQ(DataFileIORecord.file, sSegment) << "the reader is inside its retry wait";
+      shell::WaitForFileBusy(sWaitFor);
+      gRun.readerDoneWhenWaiterReturned = gRun.readerDone;
+      gRun.waiterDone = true;
+    });
+    ASSERT_TRUE(RunUntil([] { return gRun.readerDone && gRun.waiterDone; }));
+    EXPECT_EQ(gRun.readResult, noErr);
+    EXPECT_EQ(gRun.readerDoneWhenWaiterReturned, sameFile);
+    platform::sim::ResetFileHooks();
+    ASSERT_TRUE(RunUntil([] { return shell::GetLiveContextCount() == 0; }));
+  }
+}
+
+// Short of memory, the handler empties the record layer's second image
+// cache (every unused entry: the purge is asked for 0) before it reaches
+// the structure's resource cache.
+TEST_F(ShellEngineSeamsTest, LowMemoryEmptiesTheSecondImageCache) {
+  static SInt32 sAsked;
+  sAsked = -1;
+  SetSecondIconCachePurge([](SInt32 bytes) {
+    sAsked = bytes;
+    return SInt32(2 * kLowMemoryMinimumRequest);
+  });
+  static bool sResourceCachePurged;
+  sResourceCachePurged = false;
+  CurrentLowMemoryStages().purgePseudoResCache = [](SInt32) {
+    sResourceCachePurged = true;
+    return SInt32(0);
+  };
+  app::ConnectShellToEngine();
+  ArmLowMemoryHandler();
+  EXPECT_EQ(LowMemoryHandler(100), 2 * kLowMemoryMinimumRequest);
+  EXPECT_EQ(sAsked, 0);
+  EXPECT_FALSE(sResourceCachePurged) << "enough was freed";
+}
+
+}  // namespace
