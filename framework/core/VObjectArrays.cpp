@@ -6,10 +6,8 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStringFactory.h"
 #include "framework/core/VUniString.h"
-#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/system/VStream.h"
-#include "platform/Endian.h"
 
 namespace {
 
@@ -320,22 +318,7 @@ SInt32 VArrayString::Find(const VValue& value, SInt32 start, bool forward, SInt3
 
 void VArrayString::LoadFromStringList(VResourceFile* file, SInt32 listId) {
   SetCount(0, false);
-  Handle list = file ? file->GetResource('STR#', SInt16(listId), nullptr) : nullptr;
-  if (!list || !*list) return;
-  const SInt32 size = Framework().memoryMgr->GetHandleSize(list);
-  const UInt8* p = reinterpret_cast<const UInt8*>(*list);
-  if (size < 2) return;
-  const SInt32 items = platform::ReadBE16(p);
-  SInt32 offset = 2;
-  for (SInt32 k = 0; k < items && offset < size; ++k) {
-    // Each item is length-prefixed; one that runs past the resource ends the list.
-    const SInt32 length = p[offset];
-    if (offset + 1 + length > size) break;
-    auto* s = new VStr<255>;
-    s->FromPString(p + offset);
-    offset += 1 + length;
-    if (AppendStringObject(s, false) < 0) break;
-  }
+  if (file && listId >= -32768 && listId <= 32767) file->AppendStringList(SInt16(listId), this);
 }
 
 SInt32 VArrayString::WriteElements(VStream* stream) const {

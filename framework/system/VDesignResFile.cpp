@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "framework/core/VLongArray.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "platform/Memory.h"
@@ -248,18 +250,24 @@ VWordArray* VDesignResFile::GetResourceIds(ResType type) {
   return ids;
 }
 
-std::vector<std::string> VDesignResFile::GetResourceNames(ResType type) {
-  std::vector<std::string> names;
-  if (!IsOpen()) return names;
+VArrayString* VDesignResFile::GetResourceNames(ResType type) {
+  if (!IsOpen()) return nullptr;
   HostParamBlock block;
   Prepare(&block, type, 0);
   CallEntry(&DesignResourceEntries::getResourceNames, &block);
   Handle h = block.error == 0 ? static_cast<Handle>(block.handleOrPtr) : nullptr;
+  auto* names = new VArrayString;
   if (h) {
     const SInt64 n = GetHandleSize(h) / 32;
     for (SInt64 i = 0; i < n; ++i) {
+      // Each entry is 32 bytes: a length byte and at most 31 characters.
+      Str255 name;
       const UInt8* entry = reinterpret_cast<const UInt8*>(*h) + i * 32;
-      names.emplace_back(reinterpret_cast<const char*>(entry + 1), std::min<int>(entry[0], 31));
+      name[0] = UInt8(std::min<int>(entry[0], 31));
+      std::memcpy(name + 1, entry + 1, name[0]);
+      auto* item = new VStr<255>;
+      item->FromPStringInCharSet(name, GetCharSet());
+      names->AppendStringObject(item, false);
     }
     DisposeHandle(h);
   }

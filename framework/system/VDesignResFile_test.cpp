@@ -12,6 +12,8 @@
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VLongArray.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VEngine.h"
@@ -233,6 +235,7 @@ TEST_F(VDesignResFileTest, WithoutAStructureFileEveryOperationIsNeutral) {
   EXPECT_EQ(f.CountResources('DATA'), 0);
   EXPECT_FALSE(f.RemoveAllResources('DATA'));
   EXPECT_EQ(f.GetTypes(), nullptr);
+  EXPECT_EQ(f.GetResourceNames('DATA'), nullptr);
   EXPECT_FALSE(f.HasResource('DATA', 5));
 }
 
@@ -265,7 +268,11 @@ TEST_F(VDesignResFileTest, ResourcesThroughTheHost) {
   EXPECT_NE(f.GetResourceByText('TEXT', P("12"), nullptr), nullptr);
   EXPECT_EQ(f.GetResourceByText('TEXT', P("012"), nullptr), nullptr);  // a name
   f.SetResourceName('DATA', b, P("second"));
-  EXPECT_EQ(f.GetResourceNames('DATA'), (std::vector<std::string>{"first", "second"}));
+  std::unique_ptr<VArrayString> names(f.GetResourceNames('DATA'));
+  ASSERT_NE(names, nullptr);
+  ASSERT_EQ(names->GetCount(), 2);
+  EXPECT_EQ(names->GetStringAt(1)->CompareWithCString("first", kCharSetMacRoman, true), 0);
+  EXPECT_EQ(names->GetStringAt(2)->CompareWithCString("second", kCharSetMacRoman, true), 0);
   std::unique_ptr<VWordArray> ids(f.GetResourceIds('DATA'));
   ASSERT_EQ(ids->GetCount(), 2);
   std::unique_ptr<VLongArray> types(f.GetTypes());

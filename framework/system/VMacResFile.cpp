@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "framework/core/VLongArray.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VUniString.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -225,17 +227,19 @@ VWordArray* VMacResFile::GetResourceIds(ResType type) {
   return ids;
 }
 
-std::vector<std::string> VMacResFile::GetResourceNames(ResType type) {
-  std::vector<std::string> names;
-  if (!IsOpen()) return names;
+VArrayString* VMacResFile::GetResourceNames(ResType type) {
+  if (!IsOpen()) return nullptr;
   StUse use(this);
+  auto* names = new VArrayString;
   const SInt16 n = fChain ? ::CountResources(type) : ::Count1Resources(type);
   StNoResLoad noLoad;
   for (SInt16 i = 1; i <= n; ++i) {
     Handle h = fChain ? ::GetIndResource(type, i) : ::Get1IndResource(type, i);
     Str255 name = {0};
     if (h) ::GetResInfo(h, nullptr, nullptr, name);
-    names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+    auto* item = new VStr<255>;
+    item->FromPStringInCharSet(name, GetCharSet());
+    names->AppendStringObject(item, false);
   }
   return names;
 }

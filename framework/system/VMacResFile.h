@@ -44,7 +44,7 @@ class VMacResFile : public VResourceFile {
   SInt16 GetResourceId(Handle resource) override;
   VLongArray* GetTypes() override;
   VWordArray* GetResourceIds(ResType type) override;
-  std::vector<std::string> GetResourceNames(ResType type) override;
+  VArrayString* GetResourceNames(ResType type) override;
   SInt16 GetUniqueId(ResType type) override;
   void ReleaseResource(Handle resource) override;
   void ReleaseResourceById(ResType type, SInt16 id) override;

@@ -8,6 +8,8 @@
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VLongArray.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VUniString.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -35,6 +37,17 @@ std::string StrList(std::initializer_list<const char*> items) {
     s += i;
   }
   return s;
+}
+
+// The texts of a string array (null: none), Mac Roman.
+std::vector<std::string> Texts(const VArrayString* list) {
+  std::vector<std::string> out;
+  for (SInt32 i = 1; list && i <= list->GetCount(); ++i) {
+    char text[256] = {0};
+    if (const VString* s = list->GetStringAt(i)) s->ToCString(text, sizeof text, kCharSetMacRoman);
+    out.push_back(text);
+  }
+  return out;
 }
 
 std::string PStr(const char* text) { return std::string(1, char(std::strlen(text))) + text; }
@@ -99,9 +112,11 @@ TEST_F(VMacResFileTest, StringListCacheIsDroppedWhenTheListGoes) {
   f->GetString(out, 130, 2);
   EXPECT_EQ(S(out), "b");
   // Reading the whole list releases it: the cached handle must not be used again.
-  std::vector<std::string> all{"first"};
+  VArrayString all;
+  all.AppendStringObject(new VStr<255>(), false);
+  all.GetStringAt(1)->FromCString("first", kCharSetMacRoman);
   f->AppendStringList(130, &all);
-  EXPECT_EQ(all, (std::vector<std::string>{"first", "a", "b", "c", "d"}));
+  EXPECT_EQ(Texts(&all), (std::vector<std::string>{"first", "a", "b", "c", "d"}));
   f->GetString(out, 130, 4);
   EXPECT_EQ(S(out), "d");
   // Replacing the list through the object refreshes what GetString sees.
@@ -109,7 +124,7 @@ TEST_F(VMacResFileTest, StringListCacheIsDroppedWhenTheListGoes) {
   f->GetString(out, 130, 1);
   EXPECT_EQ(S(out), "x");
   f->LoadStringList(131, &all);
-  EXPECT_TRUE(all.empty());
+  EXPECT_EQ(all.GetCount(), 0);
 }
 
 TEST_F(VMacResFileTest, DamagedListGivesEmptyStrings) {
@@ -126,6 +141,44 @@ TEST_F(VMacResFileTest, DamagedListGivesEmptyStrings) {
   EXPECT_EQ(S(out), "");
   f->GetString(out, 140, 3);
   EXPECT_EQ(S(out), "");
+}
+
+// NewStringList hands over a new array only when the list gave it something;
+// the by-name form looks the list up among the 'STR#' names.
+TEST_F(VMacResFileTest, NewStringListsAreNullWhenNothingIsRead) {
+  auto f = Make("lists.rsrc");
+  Add(f.get(), 'STR#', 150, StrList({"one", "caf\x8E"}), "Menus");
+  Add(f.get(), 'STR#', 151, StrList({}), "Empty");
+  Add(f.get(), 'STR#', 152, std::string("\0\2\x09cut", 6), "Cut");  // the first item runs out
+  Add(f.get(), 'STR ', 153, PStr("not a list"), "Single");
+  struct Case {
+    SInt16 id;
+    const char* name;
+    std::vector<std::string> expected;  // empty: null
+  } cases[] = {{150, "Menus", {"one", "caf\x8E"}},
+               {151, "Empty", {}},
+               {152, "Cut", {}},
+               {153, "Single", {}},
+               {154, "Missing", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<VArrayString> byId(f->NewStringList(c.id));
+    std::unique_ptr<VArrayString> byName(f->NewStringListByName(P(c.name)));
+    EXPECT_EQ(byId != nullptr, !c.expected.empty());
+    EXPECT_EQ(Texts(byId.get()), c.expected);
+    EXPECT_EQ(Texts(byName.get()), c.expected);
+  }
+  // Items are read from Mac Roman and may be longer than the array's usual text.
+  std::unique_ptr<VArrayString> list(f->NewStringList(150));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetStringAt(2)->GetUniChar(4), 0xE9);
+  EXPECT_EQ(list->GetStringAt(1)->GetCapacity(), 255);
+  // The array form of the values reads the same list.
+  VArrayString loaded;
+  loaded.LoadFromStringList(f.get(), 150);
+  EXPECT_EQ(Texts(&loaded), (std::vector<std::string>{"one", "caf\x8E"}));
+  loaded.LoadFromStringList(f.get(), 154);
+  EXPECT_EQ(loaded.GetCount(), 0);
 }
 
 TEST_F(VMacResFileTest, ResolveStringRef) {
@@ -227,7 +280,8 @@ TEST_F(VMacResFileTest, ChangesReachTheDiskAndReadBack) {
   std::unique_ptr<VWordArray> ids(f.GetResourceIds('DATA'));
   ASSERT_EQ(ids->GetCount(), 1);
   EXPECT_EQ(ids->GetWordAt(0), 128);
-  EXPECT_EQ(f.GetResourceNames('DATA'), std::vector<std::string>{"Kept"});
+  std::unique_ptr<VArrayString> names(f.GetResourceNames('DATA'));
+  EXPECT_EQ(Texts(names.get()), std::vector<std::string>{"Kept"});
   EXPECT_EQ(f.GetIndResourceId('DATA', 1), 128);
   EXPECT_EQ(f.GetIndResourceId('DATA', 2), -1);
   Handle h = f.GetIndResource('DATA', 1, nullptr);
@@ -294,6 +348,9 @@ TEST_F(VMacResFileTest, WithoutAFileEverythingIsNeutral) {
   EXPECT_EQ(f.GetUniqueId('DATA'), 0);
   EXPECT_EQ(f.CountResources('DATA'), 0);
   EXPECT_EQ(f.GetTypes(), nullptr);
+  EXPECT_EQ(f.GetResourceNames('DATA'), nullptr);
+  EXPECT_EQ(f.NewStringList(128), nullptr);
+  EXPECT_EQ(f.NewStringListByName(P("x")), nullptr);
   EXPECT_FALSE(f.RemoveResource('DATA', 5));
   EXPECT_FALSE(f.RemoveAllResources('DATA'));
   EXPECT_FALSE(f.HasResource('DATA', 5));

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "framework/core/VObjectArrays.h"
 #include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 
@@ -51,7 +54,7 @@ SInt16 VResourceFile::GetIndResourceId(ResType, SInt16) { return -1; }
 SInt16 VResourceFile::GetResourceId(Handle) { return 0; }
 VLongArray* VResourceFile::GetTypes() { return nullptr; }
 VWordArray* VResourceFile::GetResourceIds(ResType) { return nullptr; }
-std::vector<std::string> VResourceFile::GetResourceNames(ResType) { return {}; }
+VArrayString* VResourceFile::GetResourceNames(ResType) { return nullptr; }
 SInt16 VResourceFile::GetUniqueId(ResType) { return 0; }
 void VResourceFile::ReleaseResource(Handle resource) { ForgetCachedListIf(resource); }
 void VResourceFile::ReleaseResourceById(ResType, SInt16) {}
@@ -217,7 +220,7 @@ void VResourceFile::ResolveStringRef(StringPtr out, ConstStringPtr text) {
   GetString(out, SInt16(id), SInt16(index));
 }
 
-void VResourceFile::AppendStringList(SInt16 id, std::vector<std::string>* list) {
+void VResourceFile::AppendStringList(SInt16 id, VArrayString* list) {
   Handle h = GetResource('STR#', id, nullptr);
   if (!h) return;
   const UInt8* p = static_cast<const UInt8*>(LockResource(h));
@@ -225,8 +228,11 @@ void VResourceFile::AppendStringList(SInt16 id, std::vector<std::string>* list) 
   if (p && size >= 2) {
     const SInt32 count = (SInt32(p[0]) << 8) | p[1];
     SInt32 at = 2;
+    // An item that runs past the resource ends the list.
     for (SInt32 i = 0; i < count && at < size && at + 1 + p[at] <= size; ++i) {
-      list->emplace_back(reinterpret_cast<const char*>(p + at + 1), p[at]);
+      auto* item = new VStr<255>;
+      item->FromPStringInCharSet(p + at, GetCharSet());
+      if (list->AppendStringObject(item, false) < 0) break;
       at += 1 + p[at];
     }
   }
@@ -236,9 +242,20 @@ void VResourceFile::AppendStringList(SInt16 id, std::vector<std::string>* list) 
   ForgetCachedList();
 }
 
-void VResourceFile::LoadStringList(SInt16 id, std::vector<std::string>* list) {
-  list->clear();
+void VResourceFile::LoadStringList(SInt16 id, VArrayString* list) {
+  list->SetCount(0, false);
   AppendStringList(id, list);
+}
+
+VArrayString* VResourceFile::NewStringList(SInt16 id) {
+  auto list = std::make_unique<VArrayString>();
+  AppendStringList(id, list.get());
+  return list->GetCount() > 0 ? list.release() : nullptr;
+}
+
+VArrayString* VResourceFile::NewStringListByName(ConstStringPtr name) {
+  const SInt16 id = GetIdByName('STR#', name);
+  return id == -1 ? nullptr : NewStringList(id);
 }
 
 void VResourceFile::GetString(VString& out, SInt32 id, SInt32 index) {

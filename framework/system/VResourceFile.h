@@ -17,11 +17,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
 
+class VArrayString;
 class VLongArray;
 class VString;
 class VWordArray;
@@ -65,7 +65,9 @@ class VResourceFile : public VObject {
   // New arrays the caller deletes, in the file's index order; null without a file.
   virtual VLongArray* GetTypes();
   virtual VWordArray* GetResourceIds(ResType type);
-  virtual std::vector<std::string> GetResourceNames(ResType type);
+  // Each name a 255-character string from the file's character set (empty
+  // for a resource without a name).
+  virtual VArrayString* GetResourceNames(ResType type);
   // An id not yet used for the type (no file: 0).
   virtual SInt16 GetUniqueId(ResType type);
   // Frees the resource's memory; the handle becomes invalid.
@@ -120,10 +122,15 @@ class VResourceFile : public VObject {
   // emptied first (not null).
   void GetString(VString& out, SInt32 id, SInt32 index);
   void ResolveStringRef(VString& out, const unsigned char* text);
-  // Appends every item of 'STR#' id to *list (nothing when missing) and
-  // forgets the cached list.
-  void AppendStringList(SInt16 id, std::vector<std::string>* list);
-  void LoadStringList(SInt16 id, std::vector<std::string>* list);
+  // Appends every item of 'STR#' id to *list as a new 255-character string
+  // (nothing when missing), releases the list and forgets the cached one.
+  void AppendStringList(SInt16 id, VArrayString* list);
+  // Empties *list first.
+  void LoadStringList(SInt16 id, VArrayString* list);
+  // A new array (the caller's) of the items of 'STR#' id; null when the list
+  // is missing or empty.
+  VArrayString* NewStringList(SInt16 id);
+  VArrayString* NewStringListByName(ConstStringPtr name);
 
  protected:
   // Drops the cached string list (its file changes or goes away).

@@ -4,6 +4,7 @@
 // the component holds ':' or the element has none.
 #include "framework/system/VXmlPrefs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,10 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "framework/core/VDate.h"
+#include "framework/core/VHour.h"
+#include "framework/core/VScalarArrays.h"
+#include "framework/system/DateTimeText.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFileStream.h"
 #include "platform/Log.h"
@@ -87,6 +92,60 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
   return true;
 }
 
+// The decimal number of text[from, from + count) (0-based), or -1 when any
+// of those characters is not a digit.
+SInt32 DigitsAt(const std::string& text, size_t from, size_t count) {
+  if (text.size() < from + count) return -1;
+  SInt32 n = 0;
+  for (size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    n = n * 10 + (text[i] - '0');
+  }
+  return n;
+}
+
+// Seconds since midnight of a time text ("00-00-0000T12:30:05": hours,
+// minutes and seconds at 1-based characters 12, 15 and 18), or -1.
+SInt32 ParseTimeText(const std::string& text) {
+  const SInt32 h = DigitsAt(text, 11, 2), m = DigitsAt(text, 14, 2), sec = DigitsAt(text, 17, 2);
+  if (h < 0 || m < 0 || m > 59 || sec < 0 || sec > 59) return -1;
+  return h * 3600 + m * 60 + sec;
+}
+
+constexpr SInt32 kLongestTimeText = 99 * 3600 + 59 * 60 + 59;
+
+// The time text of seconds, in 0 .. kLongestTimeText. The separator is the
+// one of the time format; when that is not a single character (no
+// international resources) ':' takes its place, so the fields stay at the
+// positions the reader expects.
+std::string TimeText(SInt32 seconds) {
+  Str255 time;
+  TimeToText(seconds, time, 1);
+  std::string clock(reinterpret_cast<const char*>(time + 1), time[0]);
+  std::string text = "00-00-0000T" + clock;
+  if (clock.size() != 8 || ParseTimeText(text) != seconds) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60),
+                  int(seconds % 60));
+    text = std::string("00-00-0000T") + buf;
+  }
+  return text;
+}
+
+bool IsWritableDate(const DateRecord& date) {
+  DateRecord copy = date;
+  return date.IsEmpty() || (VDateInMem(&copy, false).IsValid() && date.year <= 9999);
+}
+
+// The date of a date text ("2024-02-29T00:00:00"): the empty date for one of
+// zeros, false for any other date outside the calendar.
+bool ParseDateText(const std::string& text, DateRecord* date) {
+  const SInt32 y = DigitsAt(text, 0, 4), m = DigitsAt(text, 5, 2), d = DigitsAt(text, 8, 2);
+  if (y < 0 || m < 0 || d < 0) return false;
+  *date = DateRecord{SInt16(d), SInt16(m), SInt16(y)};
+  return IsWritableDate(*date);
+}
+
 }  // namespace
 
 VXmlComplexNode::~VXmlComplexNode() = default;
@@ -111,6 +170,20 @@ void VXmlPrefs::Release() {
   }
   fBuilder = nullptr;
   fDocument = nullptr;
+}
+
+void VXmlPrefs::Dispose() {
+  Release();
+  fText.clear();
+  fText.shrink_to_fit();
+}
+
+bool VXmlPrefs::AdoptDocument(DOMDocument* document) {
+  // The library stays initialised for the object's whole life (constructor
+  // to destructor), so a document made elsewhere can be taken at any time.
+  fBuilder = nullptr;
+  fDocument = document;
+  return !document || document->getDocumentElement() != nullptr;
 }
 
 bool VXmlPrefs::ParseCString(const char* text) {
@@ -308,6 +381,40 @@ bool VXmlPrefs::GetLongArray(const std::string& path, std::vector<SInt32>* out) 
   return ok;
 }
 
+bool VXmlPrefs::GetHour(const std::string& path, VHourInMem* time) {
+  time->FromHour(0);
+  std::string text;
+  if (!GetString(path, &text)) return false;
+  const SInt32 seconds = ParseTimeText(text);
+  if (seconds < 0) return false;
+  time->FromHour(seconds);
+  return true;
+}
+
+bool VXmlPrefs::GetHourArray(const std::string& path, VArrayHour* out) {
+  out->SetCount(0, false);
+  std::vector<std::string> texts;
+  bool ok = GetStringArray(path, &texts);
+  for (const std::string& t : texts) {
+    const SInt32 seconds = ParseTimeText(t);
+    if (seconds < 0) return false;
+    out->AppendHour(seconds, false);
+  }
+  return ok;
+}
+
+bool VXmlPrefs::GetDateArray(const std::string& path, VArrayDate* out) {
+  out->SetCount(0, false);
+  std::vector<std::string> texts;
+  bool ok = GetStringArray(path, &texts);
+  for (const std::string& t : texts) {
+    DateRecord date;
+    if (!ParseDateText(t, &date)) return false;
+    out->AppendDate(date, false);
+  }
+  return ok;
+}
+
 bool VXmlPrefs::GetComplexNode(const std::string& path, VXmlComplexNode* node) {
   if (!fDocument) return false;
   DOMNode* at = FindNode(nullptr, path, false, false);
@@ -392,6 +499,36 @@ bool VXmlPrefs::SetStringArray(const std::string& path, const std::vector<std::s
 bool VXmlPrefs::SetLongArray(const std::string& path, const std::vector<SInt32>& values) {
   std::vector<std::string> texts;
   for (SInt32 v : values) texts.push_back(std::to_string(v));
+  return SetStringArray(path, texts);
+}
+
+bool VXmlPrefs::SetHour(const std::string& path, const VHourInMem& time) {
+  const SInt32 seconds = time.GetHour();
+  if (seconds < 0 || seconds > kLongestTimeText) return false;
+  return SetString(path, TimeText(seconds));
+}
+
+bool VXmlPrefs::SetHourArray(const std::string& path, const VArrayHour& values) {
+  std::vector<std::string> texts;
+  for (SInt32 i = 1; i <= values.GetCount(); ++i) {
+    const SInt32 seconds = values.GetHour(i);
+    if (seconds < 0 || seconds > kLongestTimeText) return false;
+    texts.push_back(TimeText(seconds));
+  }
+  return SetStringArray(path, texts);
+}
+
+bool VXmlPrefs::SetDateArray(const std::string& path, const VArrayDate& values) {
+  std::vector<std::string> texts;
+  for (SInt32 i = 1; i <= values.GetCount(); ++i) {
+    DateRecord date;
+    values.GetDate(date, i);
+    if (!IsWritableDate(date)) return false;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT00:00:00", int(date.year), int(date.month),
+                  int(date.day));
+    texts.push_back(buf);
+  }
   return SetStringArray(path, texts);
 }
 

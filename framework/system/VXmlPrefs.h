@@ -24,7 +24,10 @@ class DOMNode;
 }  // namespace xercesc_3_2
 namespace xercesc = xercesc_3_2;
 
+class VArrayDate;
+class VArrayHour;
 class VFile;
+class VHourInMem;
 
 // A structured node of a list: a name and numbered fields (from 1), each
 // kept as one child element named by the field.
@@ -58,8 +61,15 @@ class VXmlPrefs : public VObject {
   // at its root. An empty buffer releases the document and answers true.
   // Callers release a document they hold before parsing another.
   virtual bool ParseBuffer(const char* bytes, SInt32 length);
+  // Takes document (made elsewhere, with no builder) as this object's own;
+  // the document held before is not released: callers release it first.
+  // Null leaves no document and answers true; otherwise true when the
+  // document has an element at its root.
+  virtual bool AdoptDocument(xercesc::DOMDocument* document);
   // Releases the builder and its document (or the created document).
   void Release();
+  // Release, and forgets the last serialised text.
+  void Dispose();
   // Serialises the document (or only node) with CR LF line ends; the bytes
   // are then in GetText().
   void Serialize(bool prettyPrint, xercesc::DOMNode* node = nullptr);
@@ -78,6 +88,16 @@ class VXmlPrefs : public VObject {
   // the items read stay).
   bool GetStringArray(const std::string& path, std::vector<std::string>* out);
   bool GetLongArray(const std::string& path, std::vector<SInt32>* out);
+  // A time of day written by SetHour: "00-00-0000T" then hours, minutes and
+  // seconds of two digits each. False, and 0 in *time, when the node is
+  // missing or its text is not of that form (minutes and seconds below 60).
+  bool GetHour(const std::string& path, VHourInMem* time);
+  // As GetStringArray, each item read as SetHourArray or SetDateArray wrote
+  // it; an item that is not such a text ends the read as a missing one does.
+  // A date text of zeros is the empty date; any other date that is not in
+  // the calendar is refused.
+  bool GetHourArray(const std::string& path, VArrayHour* out);
+  bool GetDateArray(const std::string& path, VArrayDate* out);
   // Fills the node's fields from the path node's children; true when one was read.
   bool GetComplexNode(const std::string& path, VXmlComplexNode* node);
   // Reads path/childName[1], [2], ... into new instances of prototype; the
@@ -95,6 +115,14 @@ class VXmlPrefs : public VObject {
   // Items beyond the new count left by earlier writes stay in the document.
   bool SetStringArray(const std::string& path, const std::vector<std::string>& values);
   bool SetLongArray(const std::string& path, const std::vector<SInt32>& values);
+  // The text has room for 0 to 99:59:59 only: any other count is refused
+  // (false) and nothing is written.
+  bool SetHour(const std::string& path, const VHourInMem& time);
+  bool SetHourArray(const std::string& path, const VArrayHour& values);
+  // Each date as "YYYY-MM-DDT00:00:00". Only the empty date and dates of
+  // the calendar up to the year 9999 have such a text; an array holding
+  // another is refused whole (false, nothing written).
+  bool SetDateArray(const std::string& path, const VArrayDate& values);
   bool SetComplexNode(const std::string& path, const VXmlComplexNode& node);
   bool SetList(const std::string& path, const std::vector<VXmlComplexNode*>& list);
 

@@ -4,10 +4,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <xercesc/dom/DOM.hpp>
+
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VHour.h"
+#include "framework/core/VScalarArrays.h"
 #include "framework/system/FileTestFolder.h"
 #include "framework/system/VFile.h"
 
 using XmlPrefsFiles = FileTestFolder;
+
+// A scratch folder and the framework started (the value arrays need it),
+// without the application's resources: times are written with the fallback
+// separator.
+class XmlPrefsValues : public FileTestFolder {
+ protected:
+  void SetUp() override {
+    FileTestFolder::SetUp();
+    platform::sim::ResetMemoryHooks();
+    platform::sim::ResetIntlResources();
+    framework::ResetForTests();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  }
+  void TearDown() override {
+    platform::sim::ResetMemoryHooks();
+    platform::sim::ResetIntlResources();
+    framework::ResetForTests();
+    FileTestFolder::TearDown();
+  }
+};
 
 namespace {
 
@@ -223,4 +249,165 @@ TEST_F(XmlPrefsFiles, APowerLossDuringOrAfterASaveLeavesTheOldOrTheNewFile) {
     }
     if (HasFailure() || n > 20) break;
   }
+}
+
+TEST_F(XmlPrefsValues, TimesAndDatesSurviveASaveAndAReopen) {
+  const SInt32 times[] = {0, 45005, 86399, 99 * 3600 + 59 * 60 + 59};
+  const DateRecord dates[] = {{29, 2, 2024}, {}, {1, 1, 1}, {31, 12, 9999}};
+  VFile file(Colon("Times.xml"));
+  {
+    VXmlPrefsFile prefs(&file);
+    ASSERT_TRUE(prefs.LoadFromFile());
+    ASSERT_TRUE(prefs.SetHour("/P/Start", VHour(45005)));
+    VArrayHour hours;
+    for (SInt32 t : times) hours.AppendHour(t, false);
+    ASSERT_TRUE(prefs.SetHourArray("/P/Hours", hours));
+    VArrayDate days;
+    for (const DateRecord& d : dates) days.AppendDate(d, false);
+    ASSERT_TRUE(prefs.SetDateArray("/P/Days", days));
+    ASSERT_EQ(prefs.SaveToFile(), 0);
+  }
+  const std::string saved = ReadFile("Times.xml");
+  EXPECT_NE(saved.find("<Start>00-00-0000T12:30:05</Start>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<Item1>2024-02-29T00:00:00</Item1>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<Item2>0000-00-00T00:00:00</Item2>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("00-00-0000T99:59:59"), std::string::npos) << saved;
+
+  VXmlPrefsFile prefs(&file);
+  ASSERT_TRUE(prefs.LoadFromFile());
+  VHour start;
+  EXPECT_TRUE(prefs.GetHour("/P/Start", &start));
+  EXPECT_EQ(start.GetHour(), 45005);
+  VArrayHour hours;
+  EXPECT_TRUE(prefs.GetHourArray("/P/Hours", &hours));
+  ASSERT_EQ(hours.GetCount(), 4);
+  for (SInt32 i = 1; i <= 4; ++i) EXPECT_EQ(hours.GetHour(i), times[i - 1]) << i;
+  VArrayDate days;
+  EXPECT_TRUE(prefs.GetDateArray("/P/Days", &days));
+  ASSERT_EQ(days.GetCount(), 4);
+  for (SInt32 i = 1; i <= 4; ++i) {
+    DateRecord d;
+    days.GetDate(d, i);
+    EXPECT_EQ(d, dates[i - 1]) << i;
+  }
+}
+
+// Texts a person or another program may have left in the file: only the
+// written form reads as a time, and a missing node reads as 0.
+TEST_F(XmlPrefsValues, TimeTextsThatAreNotTimesAreRefused) {
+  VXmlPrefs prefs;
+  struct Case {
+    const char* text;
+    bool ok;
+    SInt32 seconds;
+  } cases[] = {{"00-00-0000T12:30:05", true, 45005},
+               {"2024-05-01T01:00:00", true, 3600},   // the date part is not read
+               {"00-00-0000T25:00:00", true, 90000},  // a count past a day is a time value too
+               {"00-00-0000T12:60:00", false, 0},
+               {"00-00-0000T12:30:61", false, 0},
+               {"00-00-0000T1:30:05", false, 0},
+               {"00-00-0000T12:30", false, 0},
+               {"12:30:05", false, 0},
+               {"", false, 0}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(prefs.SetString("/P/T", c.text));
+    VHour t(-7);
+    EXPECT_EQ(prefs.GetHour("/P/T", &t), c.ok) << c.text;
+    EXPECT_EQ(t.GetHour(), c.seconds) << c.text;
+  }
+  VHour t(-7);
+  EXPECT_FALSE(prefs.GetHour("/P/Missing", &t));
+  EXPECT_EQ(t.GetHour(), 0);
+}
+
+TEST_F(XmlPrefsValues, ValuesWithoutATextAreNotWritten) {
+  VXmlPrefs prefs;
+  ASSERT_TRUE(prefs.SetHour("/P/T", VHour(60)));
+  for (SInt32 bad : {-1, 100 * 3600}) {
+    EXPECT_FALSE(prefs.SetHour("/P/T", VHour(bad))) << bad;
+    VArrayHour hours;
+    hours.AppendHour(1, false);
+    hours.AppendHour(bad, false);
+    EXPECT_FALSE(prefs.SetHourArray("/P/H", hours)) << bad;
+  }
+  VHour t;
+  EXPECT_TRUE(prefs.GetHour("/P/T", &t));
+  EXPECT_EQ(t.GetHour(), 60);
+  const DateRecord badDates[] = {{30, 2, 2024}, {1, 1, 10000}, {1, 13, 2024}, {0, 1, 2024}};
+  for (const DateRecord& bad : badDates) {
+    VArrayDate days;
+    days.AppendDate({1, 1, 2000}, false);
+    days.AppendDate(bad, false);
+    EXPECT_FALSE(prefs.SetDateArray("/P/D", days))
+        << bad.day << "/" << bad.month << "/" << bad.year;
+  }
+  // A refused array writes nothing, not even its count.
+  std::string text;
+  EXPECT_FALSE(prefs.GetString("/P/H/ItemsCount", &text));
+  EXPECT_FALSE(prefs.GetString("/P/D/ItemsCount", &text));
+}
+
+// A list read stops at the first item that is not a date or time, as at a
+// missing one, keeping what came before.
+TEST_F(XmlPrefsValues, ListReadsStopAtTheFirstUnreadableItem) {
+  VXmlPrefs prefs;
+  ASSERT_TRUE(prefs.SetStringArray(
+      "/P/D", {"2024-01-31T00:00:00", "0000-00-00T00:00:00", "2024-02-30T00:00:00", "2024-03-01"}));
+  VArrayDate days;
+  days.AppendDate({5, 5, 2005}, false);
+  EXPECT_FALSE(prefs.GetDateArray("/P/D", &days));
+  ASSERT_EQ(days.GetCount(), 2);
+  DateRecord d;
+  days.GetDate(d, 1);
+  EXPECT_EQ(d, (DateRecord{31, 1, 2024}));
+  days.GetDate(d, 2);
+  EXPECT_TRUE(d.IsEmpty());
+
+  ASSERT_TRUE(prefs.SetStringArray("/P/H", {"00-00-0000T00:00:01", "noon"}));
+  VArrayHour hours;
+  EXPECT_FALSE(prefs.GetHourArray("/P/H", &hours));
+  ASSERT_EQ(hours.GetCount(), 1);
+  EXPECT_EQ(hours.GetHour(1), 1);
+  EXPECT_FALSE(prefs.GetHourArray("/P/None", &hours));
+  EXPECT_EQ(hours.GetCount(), 0);
+  ASSERT_TRUE(prefs.SetStringArray("/P/Empty", {}));
+  EXPECT_TRUE(prefs.GetDateArray("/P/Empty", &days));
+  EXPECT_EQ(days.GetCount(), 0);
+}
+
+// A document made elsewhere becomes the object's own: its paths read, and a
+// release or the destructor frees it.
+TEST(XmlPrefs, AdoptedDocumentsAreOwnedAndDisposeEmptiesAll) {
+  VXmlPrefs prefs;
+  using namespace xercesc;
+  DOMImplementation* core = DOMImplementationRegistry::getDOMImplementation(u"Core");
+  ASSERT_NE(core, nullptr);
+  DOMDocument* doc = core->createDocument(nullptr, u"Cache", nullptr);
+  DOMElement* size = doc->createElement(u"Size");
+  size->appendChild(doc->createTextNode(u"12"));
+  doc->getDocumentElement()->appendChild(size);
+  EXPECT_TRUE(prefs.AdoptDocument(doc));
+  SInt32 n = 0;
+  EXPECT_TRUE(prefs.GetLong("/Cache/Size", &n));
+  EXPECT_EQ(n, 12);
+  ASSERT_TRUE(prefs.SetString("/Cache/Name", "c"));
+  prefs.Serialize(false);
+  EXPECT_NE(prefs.GetText().find("<Name>c</Name>"), std::string::npos);
+
+  prefs.Dispose();
+  EXPECT_FALSE(prefs.HasDocument());
+  EXPECT_TRUE(prefs.GetText().empty());
+  EXPECT_FALSE(prefs.GetLong("/Cache/Size", &n));
+
+  // A document without an element is taken (and freed) but answers false.
+  EXPECT_FALSE(prefs.AdoptDocument(core->createDocument()));
+  EXPECT_TRUE(prefs.HasDocument());
+  prefs.Release();
+  EXPECT_TRUE(prefs.AdoptDocument(nullptr));
+  EXPECT_FALSE(prefs.HasDocument());
+  // The emptied object starts a new document from a path.
+  ASSERT_TRUE(prefs.SetString("/New/A", "x"));
+  std::string s;
+  EXPECT_TRUE(prefs.GetString("/New/A", &s));
+  EXPECT_EQ(s, "x");
 }
