@@ -34,10 +34,6 @@ class ResourceListeningTest : public test::SchedulerFixture {
     gRegistered = 0;
     StartResourceListening();
   }
-  void TearDown() override {
-    framework::ResetResListenersForTests();
-    SchedulerFixture::TearDown();
-  }
   // A process that listens to 'PrTo' and then reads events forever.
   static SInt16 StartListener() {
     static const unsigned char kName[] = "\010listener";
