@@ -28,8 +28,8 @@ enum class StartupStep {
   kMakeDefaultPrintRecord,
   kBuildLanguageTables,       // themes, name indexes, sort order
   kReadShortKeywords,         // 'STR#' 104 and 404
-  kStartRemainingSubsystems,  // view kinds, resource listeners, code module host block,
-                              // debugger chain, record-buffer lists, shell requests
+  kStartRemainingSubsystems,  // view kinds, code module host block, debugger chain,
+                              // record-buffer lists, shell requests
   kReadProxySettings,
   kLoadMethodNameTable,  // 'TPQ7' 0
   kCount
@@ -49,7 +49,6 @@ enum class ProcessEndStep {
   kCloseOpenDocument,
   kDisposeProcessWindows,  // document commands, window list, web group objects
   kClearStructureEditMarks,
-  kReleaseResourceListeners,
   kReleaseTableContexts,  // sort criteria, current records, selections, user sets
   kReleaseWebGroup,
   kReleaseXmlState,

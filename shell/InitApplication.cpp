@@ -20,6 +20,7 @@
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ResourceListening.h"
 
 namespace shell {
 namespace {
@@ -198,6 +199,7 @@ void InitApplication() {
   if (!app.largeScratch) app.largeScratch = NewHandleClear(kLargeScratchBytes);
 
   // 20-21: the remaining subsystems, proxy settings.
+  StartResourceListening();
   RunStartupStep(StartupStep::kStartRemainingSubsystems);
   RunStartupStep(StartupStep::kReadProxySettings);
 

@@ -1,5 +1,6 @@
 #include "shell/ProcessEnding.h"
 
+#include "framework/core/ResListeners.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -77,7 +78,7 @@ void EndProcess(SInt16 slot) {
   RunProcessEndStep(ProcessEndStep::kCloseOpenDocument, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kDisposeProcessWindows, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kClearStructureEditMarks, ctx, slot);
-  RunProcessEndStep(ProcessEndStep::kReleaseResourceListeners, ctx, slot);
+  ForgetProcessResListeners();
   RunProcessEndStep(ProcessEndStep::kReleaseTableContexts, ctx, slot);
   if (queries.recordLockPages && queries.tableCount) {
     const SInt16 tables = queries.tableCount();

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/core/ResListeners.h"
 #include "platform/Clock.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
@@ -35,9 +36,9 @@ EventRecord NullEventRecord() {
   return r;
 }
 
-void RunQueuedProcessCalls() {
-  if (auto& f = CurrentShellServices().runQueuedProcessCalls) f();
-}
+// The calls queued for the running process are its resource-change
+// messages.
+void RunQueuedProcessCalls() { DispatchResMessages(); }
 
 // A pending window update of process n offered in place of queued input.
 VQ7Event* OfferUpdate(ProcessEntry* e, SInt16 n, UInt8 remove) {

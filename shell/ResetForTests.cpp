@@ -1,5 +1,6 @@
 #include "shell/ResetForTests.h"
 
+#include "framework/core/ResListeners.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -46,6 +47,8 @@ void ResetForTests() {
   CurrentFormulaUserCheck() = FormulaUserCheck{};
   CurrentProgressServices() = ProgressServices{};
   CurrentRecordMarkingServices() = RecordMarkingServices{};
+  // StartResourceListening tied the framework's listeners to the shell.
+  framework::ResetResListenersForTests();
 }
 
 }  // namespace shell

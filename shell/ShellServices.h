@@ -19,8 +19,6 @@ struct ShellServices {
   // Makes the base resource file current: the structure's when a database is
   // open, else the application's own; only when it differs from the current.
   void (*makeBaseResourceFileCurrent)() = nullptr;
-  // Runs the calls queued in the running process's context.
-  void (*runQueuedProcessCalls)() = nullptr;
   // Lets the shell serve its queued requests (a process's read found no event).
   void (*serveQueuedShellRequests)() = nullptr;
   // The file word of the shared data-file I/O record: not 0 while an I/O on

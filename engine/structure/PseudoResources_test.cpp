@@ -4,6 +4,7 @@
 #include "engine/structure/PseudoResources.h"
 
 #include "engine/structure/PseudoResTestSupport.h"
+#include "framework/core/ResListeners.h"
 
 using namespace pseudorestest;
 
@@ -243,6 +244,28 @@ TEST_F(PseudoResCallsTest, ListenersHearAddsChangesAndRemovals) {
                        {7, structure::kResourceAdded},
                        {7, structure::kResourceChanged},
                        {7, structure::kResourceRemoved}}));
+}
+
+// With no other listener installed, changes go to the framework's
+// registry, which queues them for the processes listening to the type.
+TEST_F(PseudoResCallsTest, ChangesReachTheFrameworkListenersByDefault) {
+  ResListenerHooks& hooks = CurrentResListenerHooks();
+  hooks.currentProcess = [] { return SInt16(2); };
+  hooks.processCount = [] { return SInt16(3); };
+  static std::vector<std::pair<SInt16, SInt16>> heard;
+  heard.clear();
+  RegisterResListener('LSTN',
+                      [](ResType, SInt16 id, SInt16 change) { heard.emplace_back(id, change); });
+  NewFile("Registry");
+  AddPseudoResource(NewHandleWith(Bytes("a")), 'LSTN', 4);
+  AddPseudoResource(NewHandleWith(Bytes("b")), 'OTHR', 4);
+  Handle h = GetPseudoResource('LSTN', 4, false);
+  RemovePseudoResource(h);
+  DisposeHandle(h);
+  EXPECT_TRUE(heard.empty()) << "queued for process 2, not called";
+  DispatchResMessages();
+  EXPECT_EQ(heard, (std::vector<std::pair<SInt16, SInt16>>{{4, kResAdded}, {4, kResRemoved}}));
+  framework::ResetResListenersForTests();
 }
 
 TEST_F(PseudoResCallsTest, UniqueIdsAreFreeAndAFullTypeIsAnError) {

@@ -3,6 +3,7 @@
 #include "engine/structure/StructureServices.h"
 
 #include "engine/data/base/EngineYield.h"
+#include "framework/core/ResListeners.h"
 #include "platform/Log.h"
 #include "platform/TextUtils.h"
 
@@ -18,7 +19,10 @@ StructureServiceHooks& ServiceHooks() { return gHooks; }
 SInt16 CurrentProcessNumber() { return EngineProcessNumber(); }
 
 void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event) {
-  if (gHooks.resourceListener) gHooks.resourceListener(type, id, event);
+  if (gHooks.resourceListener)
+    gHooks.resourceListener(type, id, event);
+  else
+    NotifyResListeners(type, id, event);
 }
 
 bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b) {

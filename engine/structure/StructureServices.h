@@ -34,7 +34,8 @@ bool ConfirmWithUser(const std::string& message);
 
 // The services above as their owners install them; null keeps the default.
 struct StructureServiceHooks {
-  // The listener registry's entry point (none by default).
+  // Replaces the framework's listener registry (ResListeners.h), which
+  // hears every change by default.
   ResourceListenerProc resourceListener = nullptr;
   NameEqualProc namesEqual = nullptr;
   ConfirmProc confirm = nullptr;

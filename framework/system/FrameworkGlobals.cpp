@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "framework/core/ResListeners.h"
 #include "framework/core/SmallBlockPool.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/core/VMemoryMgr.h"
@@ -160,6 +161,7 @@ void ResetForTests() {
   CurrentExternalAreaHooks() = ExternalAreaHooks{};
   CurrentFieldArrayAccess() = FieldArrayAccess{};
   CurrentQueryLineStructure() = QueryLineStructure{};
+  ResetResListenersForTests();
 }
 
 }  // namespace framework

@@ -132,22 +132,25 @@ class VSystem : public VObject {
   // The framework's text-input document, made on first use.
   VTSMTEDoc* GetTextInputDocument();
 
-  // ---- File dialogs (VSystemFileDialogs.cpp). Nobody answers a dialog on a
-  // server: each dialog is one question to the platform's Responder (whose
-  // daemon policy cancels), and an answer names the chosen item by colon
-  // path. A default location or file is offered only when it exists. Each
-  // answers a new object that the caller owns, or null when cancelled.
+  // ---- File dialogs (VSystemFileDialogs.cpp), run by the navigation
+  // dialogs (NavFileDialogs.h): one question each to the platform's
+  // Responder (whose daemon policy cancels); an answer names the chosen item
+  // by colon path and must name one the dialog could have offered. A
+  // default location is offered only when it exists. Each answers a new
+  // object that the caller owns, or null when cancelled.
 
   static VFile* GetFileDialog(const std::string& message, VFolder* defaultLocation);
   static VFile* PutFileDialog(const std::string& message, const std::string& defaultName,
                               VFolder* defaultLocation);
   static VFolder* GetFolderDialog(const std::string& message, VFolder* defaultLocation);
   // The open dialog described by 'FGET' id of the file (its message and its
-  // filters); *chosenType receives the default type of the chosen filter
-  // (the default one: nobody picks another), 0 when there is none.
+  // filters); *chosenType receives the default type of the filter picked
+  // (the default one unless the answer picked another), 0 when there is
+  // none.
   static VFile* GetFileDialogFromResource(VResourceFile* file, SInt16 id, OSType* chosenType,
                                           VFolder* defaultLocation);
-  // The save dialog described by 'FPUT' id, proposing the name.
+  // The save dialog described by 'FPUT' id, proposing the name, starting in
+  // the default file's folder.
   static VFile* PutFileDialogFromResource(const std::string& name, VResourceFile* file, SInt16 id,
                                           OSType* chosenType, VFile* defaultFile);
   // The same with the 'FGET' or 'FPUT' resource found by its name.

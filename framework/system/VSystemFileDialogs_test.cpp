@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,12 +92,26 @@ class VSystemFileDialogsTest : public FrameworkTest {
     ASSERT_GT(refNum_, 0);
     file_ = new VMacResFile(refNum_);
     platform::sim::TakeAskedQuestions();  // forget earlier cases' questions
+    // The items the dialogs can offer: a scratch folder holding a file that
+    // every filter of the resources below shows, and a subfolder.
+    Framework().system->RegisterFileType('ZZZZ', 'ZZZ\0', 'ZZZZ');
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/q7fdlg.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    std::ofstream(folder_ + "/x.zzz") << "x";
+    std::filesystem::create_directory(folder_ + "/backups");
   }
   void TearDown() override {
     delete file_;
     CloseResFile(refNum_);
     unlink(path_.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
     FrameworkTest::TearDown();
+  }
+  std::string Colon(const std::string& name) const {
+    return platform::ColonPathFromPosix(folder_) + ":" + name;
   }
   void Add(ResType type, SInt16 id, const char* name, const std::vector<UInt8>& bytes) {
     Str255 pname = {0};
@@ -110,6 +127,7 @@ class VSystemFileDialogsTest : public FrameworkTest {
   std::string path_;
   SInt16 refNum_ = -1;
   VMacResFile* file_ = nullptr;
+  std::string folder_;
 };
 
 TEST_F(VSystemFileDialogsTest, TheDaemonCancelsEveryDialog) {
@@ -128,18 +146,28 @@ TEST_F(VSystemFileDialogsTest, TheDaemonCancelsEveryDialog) {
 
 TEST_F(VSystemFileDialogsTest, AnAnsweredDialogGivesTheChosenItem) {
   platform::test::ScriptedResponder script;
-  script.Expect(QuestionKind::kFileDialog, "Pick a log", Answer{noErr, 0, "Disk:logs:a.txt"})
-      .Expect(QuestionKind::kFileDialog, "Export as", Answer{noErr, 0, "Disk:out:b.txt"})
-      .Expect(QuestionKind::kFileDialog, "Backups", Answer{noErr, 0, "Disk:backups:"});
+  script.Expect(QuestionKind::kFileDialog, "Pick a log", Answer{noErr, 0, Colon("x.zzz")})
+      .Expect(QuestionKind::kFileDialog, "Export as", Answer{noErr, 0, Colon("b.txt")})
+      .Expect(QuestionKind::kFileDialog, "Backups", Answer{noErr, 0, Colon("backups:")});
   std::unique_ptr<VFile> open(VSystem::GetFileDialog("Pick a log", nullptr));
   ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open->GetPath(), "Disk:logs:a.txt");
+  EXPECT_EQ(open->GetPath(), Colon("x.zzz"));
   std::unique_ptr<VFile> save(VSystem::PutFileDialog("Export as", "b.txt", nullptr));
   ASSERT_NE(save, nullptr);
-  EXPECT_EQ(save->GetPath(), "Disk:out:b.txt");
+  EXPECT_EQ(save->GetPath(), Colon("b.txt"));
   std::unique_ptr<VFolder> folder(VSystem::GetFolderDialog("Backups", nullptr));
   ASSERT_NE(folder, nullptr);
-  EXPECT_EQ(folder->GetPath(), "Disk:backups:");
+  EXPECT_EQ(folder->GetPath(), Colon("backups:"));
+}
+
+TEST_F(VSystemFileDialogsTest, AnAnswerNamingNothingTheDialogOffersIsRefused) {
+  platform::test::ScriptedResponder script;
+  script.Expect(QuestionKind::kFileDialog, "Pick a log", Answer{noErr, 0, "Disk:logs:a.txt"})
+      .Expect(QuestionKind::kFileDialog, "Export as", Answer{noErr, 0, "Disk:out:b.txt"})
+      .Expect(QuestionKind::kFileDialog, "Backups", Answer{noErr, 0, Colon("x.zzz")});
+  EXPECT_EQ(VSystem::GetFileDialog("Pick a log", nullptr), nullptr);
+  EXPECT_EQ(VSystem::PutFileDialog("Export as", "b.txt", nullptr), nullptr);
+  EXPECT_EQ(VSystem::GetFolderDialog("Backups", nullptr), nullptr);
 }
 
 TEST_F(VSystemFileDialogsTest, TheResourceGivesTheMessageAndTheChosenType) {
@@ -171,7 +199,8 @@ TEST_F(VSystemFileDialogsTest, TheResourceGivesTheMessageAndTheChosenType) {
     Add(c.type, ++id, nullptr, c.bytes);
     platform::test::ScriptedResponder script;
     const char* message = c.type == 'FGET' ? "Open it" : "Save it";
-    script.Expect(QuestionKind::kFileDialog, message, Answer{noErr, 0, "Disk:x"});
+    script.Expect(QuestionKind::kFileDialog, message,
+                  Answer{noErr, 0, Colon(c.type == 'FGET' ? "x.zzz" : "new.txt")});
     OSType chosen = 1;
     std::unique_ptr<VFile> f(
         c.type == 'FGET' ? VSystem::GetFileDialogFromResource(file_, id, &chosen, nullptr)
@@ -195,7 +224,7 @@ TEST_F(VSystemFileDialogsTest, NamedResourcesAndDefaultsThatExist) {
   VFolder missing("NoSuchVolume:nowhere:");
   platform::test::ScriptedResponder script;
   script.Expect(QuestionKind::kFileDialog, "Export records", platform::CancelAnswer())
-      .Expect(QuestionKind::kFileDialog, "Import records", Answer{noErr, 0, "Disk:in"})
+      .Expect(QuestionKind::kFileDialog, "Import records", Answer{noErr, 0, Colon("x.zzz")})
       .Expect(QuestionKind::kFileDialog, "Import records", platform::CancelAnswer());
   OSType chosen = 0;
   EXPECT_EQ(VSystem::PutFileDialogFromNamedResource("out.txt", file_, "Export", &chosen, nullptr),
