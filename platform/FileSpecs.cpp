@@ -139,11 +139,15 @@ OSErr FSGetFolderID(const FSRef& folder, SInt16* vRefNum, SInt32* dirID) {
   auto it = ids.byNode.find(key);
   SInt32 id = 0;
   if (it != ids.byNode.end()) {
-    // Known: it may have been renamed or moved since, so its place is renewed.
+    // Known. Its place is renewed only when the one kept no longer finds it
+    // (it was moved): a path through a link must not replace the real one.
     id = it->second;
-    FolderEntry& entry = ids.folders[size_t(id - kFirstFolderID)];
-    entry.parentID = parentID;
-    entry.name = PosixNameOf(folder);
+    FSRef known;
+    if (FSMakeRefFromFolderID(vol, id, &known) != noErr) {
+      FolderEntry& entry = ids.folders[size_t(id - kFirstFolderID)];
+      entry.parentID = parentID;
+      entry.name = PosixNameOf(folder);
+    }
   } else {
     id = kFirstFolderID + SInt32(ids.folders.size());
     ids.folders.push_back(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -44,6 +45,11 @@ TEST_F(FileSpecs, SpecificationsAndReferencesRoundTrip) {
   EXPECT_GE(b, 3);
   EXPECT_EQ(FolderID("A/B"), b);  // an id is kept
   EXPECT_NE(FolderID("A"), b);
+  EXPECT_EQ(Resolve(b), dir_ + "/A/B");
+  // Reached through a link it is the same folder, still kept at its own place.
+  ASSERT_EQ(symlink((dir_ + "/A/B").c_str(), (dir_ + "/link").c_str()), 0);
+  EXPECT_EQ(FolderID("link"), b);
+  ASSERT_EQ(unlink((dir_ + "/link").c_str()), 0);
   EXPECT_EQ(Resolve(b), dir_ + "/A/B");
 
   FSSpec spec;
