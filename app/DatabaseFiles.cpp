@@ -36,6 +36,16 @@ std::string DefaultDataPath(const std::string& structurePosix) {
 
 bool Exists(const std::string& posix) { return FSRefExists(FSRef{posix}) == noErr; }
 
+// The file a POSIX path stands for, looked up as every colon path is
+// (platform/FileNameLookup.h), so that "Base.q7d" is the data file of
+// "Base.Q7B" as it was where names ignored case; the path itself when it
+// cannot be looked up.
+std::string OnDisk(const std::string& posix) {
+  FSRef ref;
+  if (FSMakeRefFromColonPath(platform::ColonPathFromPosix(posix), &ref) != noErr) return posix;
+  return ref.posixPath;
+}
+
 }  // namespace
 
 OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& dataPosix,
@@ -81,7 +91,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     return err;
   }
 
-  const std::string data = dataPosix.empty() ? DefaultDataPath(structurePosix) : dataPosix;
+  const std::string data = OnDisk(dataPosix.empty() ? DefaultDataPath(structurePosix) : dataPosix);
   bool rebuildIndexes = false;
   SInt16 interruptedIndex = 0;
   if (Exists(data)) {

@@ -466,4 +466,25 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
   EXPECT_EQ(SetCachePoolLimits(0), noErr);
 }
 
+// A data file whose name differs from the structure's only in case is its
+// data file, as where file names ignored case: no second one is made.
+TEST_F(ServerProcessTest, TheDataFileIsFoundWhateverTheCaseOfItsName) {
+  const std::string structure = MakePeopleStructure(true);
+  ASSERT_FALSE(structure.empty());
+  const std::string path = dir_ + "/base.q7d";
+  PrepareEngine();
+  ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+
+  ServerChild server({structure});
+  ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Exit(), 0) << server.output();
+  EXPECT_NE(FSRefExists(FSRef{dir_ + "/Base.Q7D"}), noErr) << server.output();
+  ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
+  EXPECT_EQ(DataTableCount(), 1);
+  EXPECT_EQ(CloseDataSegments(), noErr);
+  EXPECT_EQ(SetCachePoolLimits(0), noErr);
+}
+
 }  // namespace

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/Endian.h"
+#include "platform/FileNameLookup.h"
 
 namespace {
 
@@ -556,7 +557,9 @@ OSErr FSMakeRefFromColonPath(std::string_view colonPath, FSRef* ref) {
     if (colon == std::string_view::npos) break;
     rest = rest.substr(colon + 1);
   }
-  ref->posixPath = AbsolutePosix(posix);
+  std::string path = AbsolutePosix(posix);
+  if (OSErr err = platform::LookUpPath(&path)) return err;
+  ref->posixPath = std::move(path);
   return noErr;
 }
 
@@ -604,9 +607,11 @@ OSErr FSGetParentRef(const FSRef& ref, FSRef* parent) {
 
 OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child) {
   if (!ValidComponent(name) || name.find(':') != std::string_view::npos) return bdNamErr;
+  std::string found;
+  if (OSErr err = platform::LookUpName(folder.posixPath, PosixName(name), &found)) return err;
   std::string base = folder.posixPath;
   if (base.empty() || base.back() != '/') base += '/';
-  child->posixPath = base + PosixName(name);
+  child->posixPath = base + found;
   return noErr;
 }
 
@@ -975,6 +980,13 @@ OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) 
   FSRef parent, target;
   if (OSErr err = FSGetParentRef(ref, &parent)) return err;
   if (OSErr err = FSMakeChildRef(parent, newName, &target)) return err;
+  // A new name that differs from the old one only in case finds the item
+  // itself: the item takes the new spelling.
+  if (target == ref) {
+    std::string folder = ParentPosix(ref.posixPath);
+    if (folder.back() != '/') folder += '/';
+    target.posixPath = folder + PosixName(newName);
+  }
   struct stat st;
   if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
   // renameat2 with RENAME_NOREPLACE would be atomic, but not every file

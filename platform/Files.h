@@ -8,7 +8,9 @@
 // Only this module knows POSIX paths. A '/' inside a colon component is a ':'
 // in the POSIX name (and the reverse), so no component can climb out of its
 // folder; components "." and ".." and the up-level form "::" are refused with
-// bdNamErr.
+// bdNamErr. Each component is looked up as FileNameLookup.h says: the exact
+// name, else the one name that matches ignoring case (dupFNErr when several
+// do).
 //
 // An open fork is a 16-bit reference number over one file descriptor with its
 // own mark; reads and writes go through pread/pwrite at that mark, so two

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTimeUtils.h"
 #include "platform/Events.h"
+#include "platform/FileSpecs.h"
 #include "platform/Files.h"
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
@@ -20,6 +21,7 @@ void ResetForTests() {
   SetClock(nullptr);
   sim::ResetMemoryHooks();
   sim::ResetFileHooks();
+  sim::ResetFileIDs();
   sim::ResetVirtualMemoryHooks();
   sim::ResetGestalt();
   sim::ResetSystemInfo();

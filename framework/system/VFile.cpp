@@ -29,6 +29,12 @@ VFile::VFile(const FSRef& ref, OSType type, OSType creator, SInt32 options) {
   Init(type, creator, options);
 }
 
+VFile::VFile(const FSSpec& spec, OSType type, OSType creator, SInt32 options) {
+  IgnoreError(fPlatform.SetFSSpec(spec), "answers 0 in every case");
+  fPlatform.GetHFSPath(&fPath);
+  Init(type, creator, options);
+}
+
 void VFile::Init(OSType type, OSType creator, SInt32 options) {
   fPlatform.SetOwner(this);
   fPlatform.SetErrorStack(&fErrors);
@@ -63,6 +69,8 @@ bool VFile::CheckExists() {
 void VFile::GetName(std::string* out) const { VPath::GetName(out); }
 
 VFolder* VFile::NewParentFolder() const { return fPlatform.NewParentFolder(); }
+
+OSErr VFile::GetFSSpec(FSSpec* spec) const { return fPlatform.GetFSSpec(spec); }
 
 bool VFile::GetPosixPath(std::string* out) const { return fPlatform.GetPosixPath(out); }
 
@@ -300,6 +308,18 @@ void VFile::GetNameWithExtension(std::string* out) const {
   if (fExtension && !fExtension->empty()) *out += "." + *fExtension;
 }
 
-FrameworkFileError VFile::GetDates(SInt64* created, SInt64* modified) const {
-  return fPlatform.GetDates(created, modified);
+FrameworkFileError VFile::SetFSSpec(const FSSpec& spec) {
+  if (IsOpen()) return kFileBusyErr;
+  fStatus = kPathNotTested;
+  IgnoreError(fPlatform.SetFSSpec(spec), "answers 0 in every case");
+  fPlatform.GetHFSPath(&fPath);
+  return kFileNoError;
+}
+
+FrameworkFileError VFile::GetCreationDate(VDateInMem* date, VHourInMem* time) const {
+  return fPlatform.GetCreationDate(date, time);
+}
+
+FrameworkFileError VFile::GetModificationDate(VDateInMem* date, VHourInMem* time) const {
+  return fPlatform.GetModificationDate(date, time);
 }

@@ -32,6 +32,9 @@ class VFile : public VPath {
   VFile(const VFolder& folder, const std::string& name, OSType type = 0, OSType creator = 0,
         SInt32 options = 0);
   VFile(const FSRef& ref, OSType type = 0, OSType creator = 0, SInt32 options = 0);
+  // The item of a specification (the pending form when only its folder
+  // exists); the stored path is computed from it.
+  VFile(const FSSpec& spec, OSType type = 0, OSType creator = 0, SInt32 options = 0);
   // Deletes an owned listener; an open fork is closed.
   ~VFile() override;
 
@@ -39,6 +42,7 @@ class VFile : public VPath {
   void GetName(std::string* out) const override;
   VFolder* NewParentFolder() const override;
   bool IsFolder() const override { return false; }
+  [[nodiscard]] OSErr GetFSSpec(FSSpec* spec) const override;
   bool GetPosixPath(std::string* out) const override;
   FrameworkFileError MakeWritable() override;
   UInt16 GetWriteBits() override;
@@ -70,6 +74,8 @@ class VFile : public VPath {
   // The attached stream's size, or the fork's (closed: forks 0 data, 1
   // resource, 2 both); -1 when missing. Low 32 bits.
   SInt32 GetSize(SInt16 forks = 0);
+  // 0 for every file (resource maps are files of their own); -1 when missing.
+  SInt64 GetResourceForkSize() const { return fPlatform.GetResourceForkSize(); }
   FrameworkFileError SetSize(SInt32 size);
   SInt32 GetPos();
   FrameworkFileError SetPos(SInt32 position);
@@ -92,8 +98,14 @@ class VFile : public VPath {
   bool IsStationeryType() const { return false; }
   void GetNameWithExtension(std::string* out) const;
   void CopyPath(std::string* out) const { *out = fPath; }
-  // Catalog dates in seconds since 1970 (universal time).
-  FrameworkFileError GetDates(SInt64* created, SInt64* modified) const;
+  // 202 when open; otherwise the status goes back to 0 and the file takes
+  // the specification, its stored path recomputed.
+  FrameworkFileError SetFSSpec(const FSSpec& spec);
+  // The catalog's creation or content-modification time as a date and a
+  // time of day in universal time; either may be null (both are cleared
+  // first). 208 when the file is missing.
+  FrameworkFileError GetCreationDate(VDateInMem* date, VHourInMem* time) const;
+  FrameworkFileError GetModificationDate(VDateInMem* date, VHourInMem* time) const;
 
   OSType GetType() const { return fType; }
   OSType GetCreator() const { return fCreator; }

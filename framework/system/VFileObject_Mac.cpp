@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include "framework/core/VDate.h"
+#include "framework/core/VHour.h"
+#include "framework/system/PathConversions.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFolder.h"
 
@@ -84,6 +87,20 @@ OSErr VFileObject_Mac::SetFolderAndName(const VFolder& parent, const std::string
   }
   fPendingParent = std::make_unique<VFolder>(parent);
   fPendingName = std::make_unique<std::string>(name);
+  return noErr;
+}
+
+OSErr VFileObject_Mac::SetFSSpec(const FSSpec& spec) {
+  ClearPending();
+  fHasRef = false;
+  FSRef ref;
+  const OSErr err = FSpMakeFSRef(spec, &ref);
+  if (err == noErr) {
+    fRef = ref;
+    fHasRef = true;
+  } else if (err == fnfErr) {
+    MakePendingFrom(ref);
+  }
   return noErr;
 }
 
@@ -179,15 +196,48 @@ VFolder* VFileObject_Mac::NewParentFolder() const {
   return fPendingParent ? new VFolder(*fPendingParent) : nullptr;
 }
 
-FrameworkFileError VFileObject_Mac::GetDates(SInt64* created, SInt64* modified) const {
-  if (created) *created = 0;
-  if (modified) *modified = 0;
-  if (!fHasRef) return MapOSErrToFileError(fnfErr, nullptr);
+OSErr VFileObject_Mac::GetFSSpec(FSSpec* spec) const {
+  *spec = FSSpec{};
+  if (fHasRef) return FSGetFSSpec(fRef, spec);
+  FSRef parent, child;
+  if (fPendingParent && fPendingName && fPendingParent->GetPlatformFolder().GetFSRef(&parent) &&
+      FSMakeChildRef(parent, *fPendingName, &child) == noErr)
+    return FSGetFSSpec(child, spec);
+  return fnfErr;
+}
+
+SInt16 VFileObject_Mac::GetVolumeRefNum() const {
+  SInt16 vRefNum = 0;
+  FSRef parent;
+  if (fHasRef) {
+    if (FSGetVolumeRefNum(fRef, &vRefNum) != noErr) return 0;
+  } else if (fPendingParent && fPendingParent->GetPlatformFolder().GetFSRef(&parent)) {
+    if (FSGetVolumeRefNum(parent, &vRefNum) != noErr) return 0;
+  }
+  return vRefNum;
+}
+
+namespace {
+
+FrameworkFileError CatalogDate(bool hasRef, const FSRef& ref, bool creation, VDateInMem* date,
+                               VHourInMem* time) {
+  if (date) date->Clear();
+  if (time) time->Clear();
+  if (!hasRef) return MapOSErrToFileError(fnfErr, nullptr);
   FSCatalogInfo info;
-  if (OSErr err = FSGetCatalogInfo(fRef, &info)) return MapOSErrToFileError(err, nullptr);
-  if (created) *created = info.createDate;
-  if (modified) *modified = info.contentModDate;
+  if (OSErr err = FSGetCatalogInfo(ref, &info)) return MapOSErrToFileError(err, nullptr);
+  UTCDateTimeToDateAndHour(creation ? info.createDate : info.contentModDate, date, time, false);
   return kFileNoError;
+}
+
+}  // namespace
+
+FrameworkFileError VFileObject_Mac::GetCreationDate(VDateInMem* date, VHourInMem* time) const {
+  return CatalogDate(fHasRef, fRef, true, date, time);
+}
+
+FrameworkFileError VFileObject_Mac::GetModificationDate(VDateInMem* date, VHourInMem* time) const {
+  return CatalogDate(fHasRef, fRef, false, date, time);
 }
 
 FrameworkFileError VFileObject_Mac::SetMode(UInt16 mode, bool add) {
@@ -244,6 +294,11 @@ OSErr VFile_Mac::SetPath(const std::string& colonPath) {
 OSErr VFile_Mac::SetFolderAndName(const VFolder& parent, const std::string& name) {
   fFork = 0;
   return VFileObject_Mac::SetFolderAndName(parent, name);
+}
+
+OSErr VFile_Mac::SetFSSpec(const FSSpec& spec) {
+  fFork = 0;
+  return VFileObject_Mac::SetFSSpec(spec);
 }
 
 OSErr VFile_Mac::SetFSRef(const FSRef& ref) {
@@ -345,6 +400,12 @@ SInt64 VFile_Mac::GetSize(SInt16 forks) {
     case 1: return info.rsrcLogicalSize;
     default: return info.dataLogicalSize + info.rsrcLogicalSize;
   }
+}
+
+SInt64 VFile_Mac::GetResourceForkSize() const {
+  FSCatalogInfo info;
+  if (!fHasRef || FSGetCatalogInfo(fRef, &info) != noErr) return -1;
+  return info.rsrcLogicalSize;
 }
 
 FrameworkFileError VFile_Mac::SetSize(SInt64 size) {
@@ -451,4 +512,37 @@ OSErr VFolder_Mac::FindSystemFolder(SInt32 kind) {
   fRef = ref;
   fHasRef = true;
   return noErr;
+}
+
+OSErr VFolder_Mac::SetFromVolumeDirName(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
+  const std::string text =
+      name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : "";
+  FSSpec spec;
+  const OSErr err = FSMakeFSSpec(vRefNum, dirID, text, &spec);
+  if (err != noErr && err != fnfErr) {
+    ClearPending();
+    fHasRef = false;
+    return err;
+  }
+  return SetFSSpec(spec);
+}
+
+FrameworkFileError VFolder_Mac::GetVolumeAndDirID(SInt32* dirID, SInt16* vRefNum,
+                                                  bool resolveAlias) const {
+  if (dirID) *dirID = 0;
+  if (vRefNum) *vRefNum = 0;
+  if (!fHasRef) return MapOSErrToFileError(fnfErr, nullptr);
+  FSRef folder = fRef;
+  if (resolveAlias) {
+    bool isFolder = false;
+    if (OSErr err = FSResolveAliasFile(fRef, &folder, &isFolder))
+      return MapOSErrToFileError(err, nullptr);
+    if (!isFolder) return MapOSErrToFileError(paramErr, nullptr);
+  }
+  SInt16 vol = 0;
+  SInt32 id = 0;
+  if (OSErr err = FSGetFolderID(folder, &vol, &id)) return MapOSErrToFileError(err, nullptr);
+  if (dirID) *dirID = id;
+  if (vRefNum) *vRefNum = vol;
+  return kFileNoError;
 }

@@ -14,8 +14,11 @@
 
 #include "framework/core/VObject.h"
 #include "framework/system/VFileError.h"
+#include "platform/FileSpecs.h"
 #include "platform/Files.h"
 
+class VDateInMem;
+class VHourInMem;
 class VFile;
 class VFolder;
 class VPath;
@@ -34,6 +37,9 @@ class VFileObject_Mac : public VObject {
   // The item called name inside parent (pending when it does not exist yet);
   // fnfErr when the parent itself has no reference.
   virtual OSErr SetFolderAndName(const VFolder& parent, const std::string& name);
+  // The item of a specification when it exists, the pending form when only
+  // its folder does, nothing otherwise; answers 0 in every case.
+  virtual OSErr SetFSSpec(const FSSpec& spec);
   virtual OSErr SetFSRef(const FSRef& ref);
   // Sets (or with add, ORs in) POSIX mode bits; 208 without a reference.
   virtual FrameworkFileError SetMode(UInt16 mode, bool add);
@@ -61,8 +67,18 @@ class VFileObject_Mac : public VObject {
   bool GetPosixPath(std::string* out) const;
   // A new folder for the parent (the caller owns it), or null.
   VFolder* NewParentFolder() const;
-  // Catalog dates in seconds since 1970, universal time; 208 without a reference.
-  FrameworkFileError GetDates(SInt64* created, SInt64* modified) const;
+  // The specification of the item, or of the pending item in its folder
+  // (answer fnfErr, the specification filled); fnfErr and a zeroed
+  // specification when neither is known.
+  [[nodiscard]] OSErr GetFSSpec(FSSpec* spec) const;
+  // The number of the item's volume (of the pending parent's); 0 when
+  // neither is known.
+  SInt16 GetVolumeRefNum() const;
+  // The catalog's creation or content-modification time as a date and a
+  // time of day in universal time; either may be null. Both are cleared
+  // first; 208 without a reference.
+  FrameworkFileError GetCreationDate(VDateInMem* date, VHourInMem* time) const;
+  FrameworkFileError GetModificationDate(VDateInMem* date, VHourInMem* time) const;
   const VFolder* GetPendingParent() const { return fPendingParent.get(); }
   const std::string* GetPendingName() const { return fPendingName.get(); }
 
@@ -89,6 +105,7 @@ class VFile_Mac : public VFileObject_Mac {
   // The setters forget an open fork (without closing it) first.
   OSErr SetPath(const std::string& colonPath) override;
   OSErr SetFolderAndName(const VFolder& parent, const std::string& name) override;
+  OSErr SetFSSpec(const FSSpec& spec) override;
   OSErr SetFSRef(const FSRef& ref) override;
   // Creates the file with the owner's type and creator; 0 at once when it exists.
   FrameworkFileError Create() override;
@@ -109,6 +126,9 @@ class VFile_Mac : public VFileObject_Mac {
   FrameworkFileError SetPosition(SInt64 position, bool fromStart);
   // Open: the fork's size; closed: forks 0 data, 1 resource, 2 both; -1 on failure.
   SInt64 GetSize(SInt16 forks);
+  // Resource maps are files of their own here, so every file's resource fork
+  // is empty: 0; -1 without a reference or when the catalog cannot be read.
+  SInt64 GetResourceForkSize() const;
   FrameworkFileError SetSize(SInt64 size);
   void AdoptFork(SInt16 fork);
   void ForgetFork() { fFork = 0; }
@@ -142,6 +162,16 @@ class VFolder_Mac : public VFileObject_Mac {
   // Kind 0: the user's documents folder; kind 1: the shared scratch folder,
   // created when missing; other kinds designate nothing and answer 0.
   virtual OSErr FindSystemFolder(SInt32 kind);
+  // The folder of a specification made from (vRefNum, dirID, name): a name
+  // holding a ':' after its first character is a full path, (0, 0) takes it
+  // relative to the working folder, and a null name gives the folder dirID
+  // itself (platform/FileSpecs.h). Designates nothing when the folder that
+  // would hold it cannot be found.
+  virtual OSErr SetFromVolumeDirName(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name);
+  // The folder's volume number and folder id, either output may be null;
+  // with resolveAlias a link is followed first and must lead to a folder
+  // (-1 otherwise). 208 without a reference.
+  FrameworkFileError GetVolumeAndDirID(SInt32* dirID, SInt16* vRefNum, bool resolveAlias) const;
 
  private:
   VFolder* fOwner = nullptr;

@@ -34,6 +34,21 @@ VFolder::VFolder(const FSRef& ref) {
   EnsureTrailingColon();
 }
 
+VFolder::VFolder(const FSSpec& spec) {
+  LinkPlatformFolder();
+  IgnoreError(fPlatform.SetFSSpec(spec), "answers 0 in every case");
+  fPlatform.GetHFSPath(&fPath);
+  if (!fPath.empty()) EnsureTrailingColon();
+}
+
+VFolder::VFolder(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
+  LinkPlatformFolder();
+  IgnoreError(fPlatform.SetFromVolumeDirName(vRefNum, dirID, name),
+              "a folder that cannot be found designates nothing and tests missing");
+  fPlatform.GetHFSPath(&fPath);
+  if (!fPath.empty()) EnsureTrailingColon();
+}
+
 VFolder::VFolder(SInt32 kind) {
   LinkPlatformFolder();
   fPlatform.FindSystemFolder(kind);
@@ -75,6 +90,8 @@ void VFolder::GetFullPath(std::string* out) const {
 }
 
 VFolder* VFolder::NewParentFolder() const { return fPlatform.NewParentFolder(); }
+
+OSErr VFolder::GetFSSpec(FSSpec* spec) const { return fPlatform.GetFSSpec(spec); }
 
 bool VFolder::GetPosixPath(std::string* out) const { return fPlatform.GetPosixPath(out); }
 

@@ -17,6 +17,11 @@ class VFolder : public VPath {
   VFolder(const VFolder& other);
   explicit VFolder(const std::string& colonPath);
   explicit VFolder(const FSRef& ref);
+  explicit VFolder(const FSSpec& spec);
+  // The folder (vRefNum, dirID, name) names, as
+  // VFolder_Mac::SetFromVolumeDirName finds it; with (0, 0) the name is a
+  // colon path. The stored path is computed from what was found.
+  VFolder(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name);
   // Kind 0: the user's documents folder; 1: the shared scratch folder
   // (created when missing); other kinds designate nothing.
   explicit VFolder(SInt32 kind);
@@ -31,6 +36,7 @@ class VFolder : public VPath {
   void GetFullPath(std::string* out) const override;
   VFolder* NewParentFolder() const override;
   bool IsFolder() const override { return true; }
+  [[nodiscard]] OSErr GetFSSpec(FSSpec* spec) const override;
   bool GetPosixPath(std::string* out) const override;
   FrameworkFileError MakeWritable() override;
   UInt16 GetWriteBits() override;
@@ -51,6 +57,11 @@ class VFolder : public VPath {
   // a subfolder's list appended from its last entry to its first. A folder
   // reached twice (through a link) is listed once.
   std::vector<std::string> ListFilePaths(bool recursive, const std::string* path = nullptr);
+  // The folder's volume number and folder id (either may be null); with
+  // resolveAlias a link is followed first. 208 when the folder is missing.
+  FrameworkFileError GetVolumeAndDirID(SInt32* dirID, SInt16* vRefNum, bool resolveAlias) const {
+    return fPlatform.GetVolumeAndDirID(dirID, vRefNum, resolveAlias);
+  }
   // Free and total bytes of the folder's volume.
   FrameworkFileError GetVolumeSizes(SInt64* freeBytes, SInt64* totalBytes);
 

@@ -1,5 +1,10 @@
 #include "framework/system/VPath.h"
 
+#include <cstring>
+#include <vector>
+
+#include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/VFolder.h"
 
 VPath::VPath() = default;
@@ -20,6 +25,40 @@ bool VPath::ExistsAsOtherKind() {
 }
 
 void VPath::GetName(std::string* out) const { GetLastPathComponent(fPath, out); }
+
+OSErr VPath::GetFSSpec(FSSpec* spec) const {
+  *spec = FSSpec{};
+  return fnfErr;
+}
+
+void VPath::GetPathText(char* buffer, SInt32 size, SInt32 charSet) const {
+  if (!buffer || size <= 0) return;
+  buffer[0] = '\0';
+  std::string text;
+  if (charSet == kCharSetUTF8) {
+    text = fPath;
+  } else if (charSet == kCharSetMacRoman || charSet == kCharSetWindowsLatin) {
+    VText path;
+    path.FromBlock(fPath.data(), 0, SInt32(fPath.size()), kCharSetUTF8, nullptr);
+    // Room for every character and the converter's spare bytes, so nothing
+    // is cut here and the length test below is the only limit.
+    std::vector<char> converted(fPath.size() + 8);
+    path.ToCString(converted.data(), SInt32(converted.size()), charSet);
+    text = converted.data();
+    // A character the set lacks comes out as another one: that text would
+    // name another item, so it counts as a failure.
+    VText back;
+    back.FromBlock(text.data(), 0, SInt32(text.size()), charSet, nullptr);
+    std::vector<char> roundTrip(text.size() * 3 + 1);
+    roundTrip.resize(
+        size_t(back.ToBlock(roundTrip.data(), SInt32(roundTrip.size()), kCharSetUTF8)));
+    if (std::string(roundTrip.begin(), roundTrip.end()) != fPath) return;
+  } else {
+    return;
+  }
+  if (text.size() >= size_t(size)) return;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+}
 
 bool VPath::GetPosixPath(std::string* out) const {
   out->clear();

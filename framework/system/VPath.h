@@ -14,6 +14,7 @@
 
 #include "framework/core/VObject.h"
 #include "framework/system/VFileError.h"
+#include "platform/FileSpecs.h"
 #include "platform/MacTypes.h"
 
 class VFolder;
@@ -50,6 +51,9 @@ class VPath : public VObject {
   virtual VFolder* NewParentFolder() const { return nullptr; }
   virtual bool IsFolder() const { return false; }
   virtual bool ReservedQuery() const { return false; }
+  // The specification of the item (platform/FileSpecs.h); a bare path has
+  // none: fnfErr and a zeroed specification.
+  [[nodiscard]] virtual OSErr GetFSSpec(FSSpec* spec) const;
   virtual bool GetPosixPath(std::string* out) const;
   // Adds the write bits of owner, group and others (0222).
   virtual FrameworkFileError MakeWritable() { return kFileNoError; }
@@ -61,6 +65,11 @@ class VPath : public VObject {
   void ResetStatus() { fStatus = kPathNotTested; }
   const std::string& GetPath() const { return fPath; }
   void CopyPathTo(std::string* out) const { *out = fPath; }
+  // The path as zero-terminated 8-bit text in a character set (0 Mac Roman,
+  // 1 Windows Latin, 3 UTF-8); empty when the set is not an 8-bit one, lacks
+  // a character of the path, or the whole path does not fit in size bytes:
+  // a cut or altered path would name another item.
+  void GetPathText(char* buffer, SInt32 size, SInt32 charSet) const;
   // "." and the characters after the last '.' of the name; a name without a
   // dot gives "." and the whole name; a folder answers "".
   void GetExtension(std::string* out) const;

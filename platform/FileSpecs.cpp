@@ -1,0 +1,254 @@
+// Why a table and not inode numbers folded into 32 bits: inodes are 64-bit
+// on the file systems the server runs on, so a folded id could name two
+// folders, and Linux cannot open a folder by its inode without privileges, so
+// an id has to be looked up in a table anyway. A table entry holds the
+// parent's id and the name rather than a whole path, so that renaming a folder
+// leaves the ids of everything below it good.
+#include "platform/FileSpecs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr SInt32 kFirstFolderID = 3;
+
+struct FolderEntry {
+  SInt16 vRefNum = 0;
+  SInt32 parentID = 0;
+  std::string name;  // the POSIX name inside the parent, as last seen
+  UInt64 device = 0;
+  UInt64 inode = 0;
+};
+
+struct FileIDState {
+  // volumes[i] has the number -(i + 1).
+  std::vector<std::string> volumes{std::string(platform::kStartupVolumeName)};
+  // folders[i] has the id kFirstFolderID + i.
+  std::vector<FolderEntry> folders;
+  std::map<std::tuple<SInt16, UInt64, UInt64>, SInt32> byNode;
+};
+
+FileIDState& FileIDs() {
+  static FileIDState state;
+  return state;
+}
+
+std::string VolumeNameOf(const FSRef& ref) {
+  const std::string colon = FSRefGetColonPath(ref);
+  return colon.substr(0, colon.find(':'));
+}
+
+OSErr VolumeNumber(const std::string& name, SInt16* vRefNum) {
+  std::vector<std::string>& volumes = FileIDs().volumes;
+  auto it = std::find(volumes.begin(), volumes.end(), name);
+  if (it == volumes.end()) {
+    if (volumes.size() >= 32767) return nsvErr;
+    it = volumes.insert(volumes.end(), name);
+  }
+  *vRefNum = SInt16(-SInt32(it - volumes.begin()) - 1);
+  return noErr;
+}
+
+OSErr RootOf(const std::string& volumeName, FSRef* root) {
+  return FSMakeRefFromColonPath(volumeName + ":", root);
+}
+
+std::string PosixNameOf(const FSRef& ref) {
+  const size_t slash = ref.posixPath.rfind('/');
+  return slash == std::string::npos ? ref.posixPath : ref.posixPath.substr(slash + 1);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
+}
+
+bool IsFolderNode(const std::string& path, const FolderEntry& entry) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && UInt64(st.st_dev) == entry.device &&
+         UInt64(st.st_ino) == entry.inode;
+}
+
+// The name under which the entry's folder now stands in parent, when it was
+// renamed there; empty when it is not there.
+std::string FindRenamed(const std::string& parent, const FolderEntry& entry) {
+  std::string found;
+  DIR* dir = opendir(parent.c_str());
+  if (!dir) return found;
+  while (dirent* e = readdir(dir)) {
+    if (UInt64(e->d_ino) != entry.inode) continue;
+    const std::string name = e->d_name;
+    if (name != "." && name != ".." && IsFolderNode(Join(parent, name), entry)) {
+      found = name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+void SetSpecName(FSSpec* spec, const std::string& name) {
+  const size_t length = std::min<size_t>(name.size(), 255);
+  spec->name[0] = UInt8(length);
+  std::memcpy(spec->name + 1, name.data(), length);
+}
+
+}  // namespace
+
+OSErr FSGetVolumeRefNum(const FSRef& ref, SInt16* vRefNum) {
+  *vRefNum = 0;
+  return VolumeNumber(VolumeNameOf(ref), vRefNum);
+}
+
+OSErr FSGetVolumeRoot(SInt16 vRefNum, FSRef* root) {
+  const std::vector<std::string>& volumes = FileIDs().volumes;
+  const SInt32 index = vRefNum == 0 ? 0 : -SInt32(vRefNum) - 1;
+  if (index < 0 || size_t(index) >= volumes.size()) return nsvErr;
+  return RootOf(volumes[size_t(index)], root);
+}
+
+OSErr FSGetFolderID(const FSRef& folder, SInt16* vRefNum, SInt32* dirID) {
+  *vRefNum = 0;
+  *dirID = 0;
+  const std::string volume = VolumeNameOf(folder);
+  SInt16 vol = 0;
+  if (OSErr err = VolumeNumber(volume, &vol)) return err;
+  struct stat st;
+  if (stat(folder.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  if (!S_ISDIR(st.st_mode)) return dirNFErr;
+  FSRef root, parent;
+  if (RootOf(volume, &root) == noErr && root == folder) {
+    *vRefNum = vol;
+    *dirID = fsRtDirID;
+    return noErr;
+  }
+  if (FSGetParentRef(folder, &parent) != noErr) return dirNFErr;
+  SInt16 parentVolume = 0;
+  SInt32 parentID = 0;
+  if (OSErr err = FSGetFolderID(parent, &parentVolume, &parentID)) return err;
+  FileIDState& ids = FileIDs();
+  const auto key = std::make_tuple(vol, UInt64(st.st_dev), UInt64(st.st_ino));
+  auto it = ids.byNode.find(key);
+  SInt32 id = 0;
+  if (it != ids.byNode.end()) {
+    // Known. Its place is renewed only when the one kept no longer finds it
+    // (it was moved): a path through a link must not replace the real one.
+    id = it->second;
+    FSRef known;
+    if (FSMakeRefFromFolderID(vol, id, &known) != noErr) {
+      FolderEntry& entry = ids.folders[size_t(id - kFirstFolderID)];
+      entry.parentID = parentID;
+      entry.name = PosixNameOf(folder);
+    }
+  } else {
+    id = kFirstFolderID + SInt32(ids.folders.size());
+    ids.folders.push_back(
+        FolderEntry{vol, parentID, PosixNameOf(folder), UInt64(st.st_dev), UInt64(st.st_ino)});
+    ids.byNode.emplace(key, id);
+  }
+  *vRefNum = vol;
+  *dirID = id;
+  return noErr;
+}
+
+OSErr FSMakeRefFromFolderID(SInt16 vRefNum, SInt32 dirID, FSRef* folder) {
+  if (vRefNum == 0 && dirID == 0) return FSMakeRefFromColonPath(":", folder);
+  if (dirID == fsRtDirID || dirID == 0) {
+    FSRef root;
+    if (OSErr err = FSGetVolumeRoot(vRefNum, &root)) return err;
+    bool isFolder = false;
+    if (FSRefExists(root, &isFolder) != noErr || !isFolder) return nsvErr;
+    *folder = root;
+    return noErr;
+  }
+  FileIDState& ids = FileIDs();
+  if (dirID < kFirstFolderID || size_t(dirID - kFirstFolderID) >= ids.folders.size())
+    return dirNFErr;
+  const FolderEntry entry = ids.folders[size_t(dirID - kFirstFolderID)];
+  if (vRefNum != 0 && vRefNum != entry.vRefNum) return dirNFErr;
+  FSRef parent;
+  if (FSMakeRefFromFolderID(entry.vRefNum, entry.parentID, &parent) != noErr) return dirNFErr;
+  std::string path = Join(parent.posixPath, entry.name);
+  if (!IsFolderNode(path, entry)) {
+    const std::string renamed = FindRenamed(parent.posixPath, entry);
+    if (renamed.empty()) return dirNFErr;
+    ids.folders[size_t(dirID - kFirstFolderID)].name = renamed;
+    path = Join(parent.posixPath, renamed);
+  }
+  folder->posixPath = path;
+  return noErr;
+}
+
+OSErr FSGetFSSpec(const FSRef& ref, FSSpec* spec) {
+  *spec = FSSpec{};
+  const std::string volume = VolumeNameOf(ref);
+  FSRef root, parent;
+  if (RootOf(volume, &root) == noErr && root == ref) {
+    if (OSErr err = VolumeNumber(volume, &spec->vRefNum)) return err;
+    spec->parID = fsRtParID;
+    SetSpecName(spec, volume);
+    return FSRefExists(ref) == noErr ? noErr : nsvErr;
+  }
+  if (FSGetParentRef(ref, &parent) != noErr) return dirNFErr;
+  SInt16 vol = 0;
+  SInt32 parentID = 0;
+  if (FSGetFolderID(parent, &vol, &parentID) != noErr) return dirNFErr;
+  spec->vRefNum = vol;
+  spec->parID = parentID;
+  SetSpecName(spec, FSRefGetName(ref));
+  return FSRefExists(ref) == noErr ? noErr : fnfErr;
+}
+
+OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, std::string_view name, FSSpec* spec) {
+  *spec = FSSpec{};
+  FSRef ref;
+  const bool fullPath = !name.empty() && name[0] != ':' && name.find(':') != std::string_view::npos;
+  if (fullPath || (vRefNum == 0 && dirID == 0 && !name.empty())) {
+    if (OSErr err = FSMakeRefFromColonPath(name, &ref)) return err;
+    return FSGetFSSpec(ref, spec);
+  }
+  if (OSErr err = FSMakeRefFromFolderID(vRefNum, dirID, &ref)) return err;
+  std::string_view rest = name;
+  if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+  if (!rest.empty() && rest.back() == ':') rest.remove_suffix(1);
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view component = rest.substr(0, colon);
+    FSRef child;
+    if (OSErr err = FSMakeChildRef(ref, component, &child)) return err;
+    ref = child;
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (colon != std::string_view::npos && rest.empty()) return bdNamErr;
+  }
+  return FSGetFSSpec(ref, spec);
+}
+
+OSErr FSpMakeFSRef(const FSSpec& spec, FSRef* ref) {
+  const std::string name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+  if (spec.parID == fsRtParID) {
+    FSRef root;
+    if (OSErr err = FSGetVolumeRoot(spec.vRefNum, &root)) return err;
+    if (name != VolumeNameOf(root)) return nsvErr;
+    *ref = root;
+    return FSRefExists(root) == noErr ? noErr : nsvErr;
+  }
+  FSRef folder, child;
+  if (OSErr err = FSMakeRefFromFolderID(spec.vRefNum, spec.parID, &folder)) return err;
+  if (name.empty()) {
+    *ref = folder;
+    return noErr;
+  }
+  if (OSErr err = FSMakeChildRef(folder, name, &child)) return err;
+  *ref = child;
+  return FSRefExists(child) == noErr ? noErr : fnfErr;
+}
+
+void platform::sim::ResetFileIDs() { FileIDs() = FileIDState{}; }
