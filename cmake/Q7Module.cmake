@@ -27,7 +27,14 @@ endfunction()
 # files themselves. One precompiled header of them (and of the standard headers
 # most tests include) is built once per configuration and reused by every test
 # executable through q7_use_test_pch.
+#
+# A unity build parses those headers once per batch anyway, and ccache cannot
+# cache a compile that uses a precompiled header (nor share one across clones),
+# so there the test programs go without it.
 function(q7_test_pch)
+  if(Q7_UNITY_BUILD)
+    return()
+  endif()
   file(WRITE ${CMAKE_BINARY_DIR}/q7_test_pch.cpp "// precompiled test headers\n")
   add_library(q7_test_pch OBJECT ${CMAKE_BINARY_DIR}/q7_test_pch.cpp)
   target_link_libraries(q7_test_pch PRIVATE GTest::gtest Boost::context)
@@ -37,6 +44,9 @@ function(q7_test_pch)
 endfunction()
 
 function(q7_use_test_pch target)
+  if(NOT TARGET q7_test_pch)
+    return()
+  endif()
   target_precompile_headers(${target} REUSE_FROM q7_test_pch)
 endfunction()
 
@@ -108,3 +118,176 @@ function(q7_module target)
       "TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR};Q7_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Server.rsrc;Q7_FRAMEWORK_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Framework.rsrc")
   endif()
 endfunction()
+
+# Unity builds: each library and each test program compiles its files in
+# batches, one translation unit per batch, so the headers and the templates
+# its files share (the standard library, GoogleTest, the engine's headers) are
+# parsed and instantiated once per batch instead of once per file.
+# -DQ7_UNITY_BUILD=OFF compiles file by file, which shows a file that does not
+# include what it uses; both ways must build and pass.
+#
+# The batches are made here rather than by CMake's UNITY_BUILD, whose batch
+# files include their sources by absolute path: ccache would then miss in every
+# clone in another folder. Ours include them by a path relative to the batch
+# file, which is the same in every clone of the checkout.
+#
+# Files of one target share a batch, so a file-private name (in an anonymous
+# namespace, or static) must not be defined by two files of one target: give
+# it a file-specific name. A file that cannot do without one goes into
+# Q7_UNITY_SKIP (path from the repository root) and compiles alone.
+option(Q7_UNITY_BUILD "Compile each target's files in batches" ON)
+set(Q7_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unity batch")
+set(Q7_UNITY_SKIP
+  app/ServerSession.cpp
+  app/ServerShutdown.cpp
+  engine/data/DataFile.cpp
+  engine/data/TableGlobals.cpp
+  engine/data/base/BlockBitmap.cpp
+  engine/data/cache/CacheJournal.cpp
+  engine/data/cache/JournalIdentity_test.cpp
+  engine/data/cache/JournalRecovery.cpp
+  engine/data/log/LogFileLocation.cpp
+  engine/data/log/LogFileSelection.cpp
+  engine/data/log/LogFileSelection_test.cpp
+  engine/data/log/LogFile_test.cpp
+  engine/data/records/RecordRegistrations.cpp
+  engine/data/records/RecordStore_test.cpp
+  engine/data/records/RelationModes_test.cpp
+  engine/index/aggregate/AggregateSelection.cpp
+  engine/index/aggregate/DistinctValues.cpp
+  engine/index/btree/IndexTable_test.cpp
+  engine/index/btree/IndexUpkeep_test.cpp
+  engine/index/query/ACVCritArray.cpp
+  engine/index/query/QueryByCriteria.cpp
+  engine/index/query/QueryByFormula.cpp
+  engine/index/query/RelatedCriteria_test.cpp
+  engine/index/query/TransactionView_test.cpp
+  engine/index/sort/RecordSorter.cpp
+  engine/index/sort/SortSelection.cpp
+  engine/structure/CPseudoResFile.cpp
+  engine/structure/DamagedStructureFile_test.cpp
+  engine/structure/DataFileChoice.cpp
+  engine/structure/DataFileOpening.cpp
+  engine/structure/DataFileTables.cpp
+  engine/structure/MenuBarLoading.cpp
+  engine/structure/PseudoResources_test.cpp
+  engine/structure/Reindexing.cpp
+  engine/structure/StructureCrash_test.cpp
+  engine/structure/StructureWriteBackCrash_test.cpp
+  framework/core/CUniString.cpp
+  framework/core/ScalarValues_test.cpp
+  framework/core/StringNumbers.cpp
+  framework/core/VArray_test.cpp
+  framework/core/VDate.cpp
+  framework/system/DateTimeText.cpp
+  framework/system/DateTimeText_test.cpp
+  framework/system/HostInformation_test.cpp
+  framework/system/Int64Words_test.cpp
+  framework/system/PStrings.cpp
+  framework/system/PStrings_test.cpp
+  framework/system/ProgramNames_test.cpp
+  framework/system/RealFunctions_test.cpp
+  framework/system/SortOrder_test.cpp
+  framework/system/StringLists_test.cpp
+  framework/system/VDesignResFile_test.cpp
+  framework/system/VEngine.cpp
+  framework/system/VEngineLanguage_test.cpp
+  framework/system/VEngineValues_test.cpp
+  framework/system/VEngine_test.cpp
+  framework/system/VMacResFile_test.cpp
+  framework/system/VStreamVIT_test.cpp
+  framework/system/VSystemFileTypeMap_test.cpp
+  framework/system/X80Conversions_test.cpp
+  platform/Fiber.cpp
+  platform/Files.cpp
+  platform/Memory.cpp
+  platform/Resources_test.cpp
+  platform/ui/Fonts.cpp
+  platform/ui/Menus.cpp
+  shell/CacheMemory.cpp
+  shell/FormulaFilter_test.cpp
+  shell/InitApplication.cpp
+  shell/ProcessEnding_test.cpp
+  shell/ProcessEvents.cpp
+  shell/ProcessTable.cpp
+  shell/Progress_test.cpp
+  shell/QuitApplication_test.cpp
+  shell/Scheduler.cpp
+  shell/WindowServices.cpp
+  shell/ui/EventRouting.cpp
+  shell/ui/ExternalWindows.cpp
+  shell/ui/GraphWindows.cpp
+  shell/ui/Help.cpp
+  shell/ui/WindowList.cpp
+)
+
+function(q7_unity_target target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(batched)
+  set(kept)
+  foreach(src IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src ${source_dir}/${src})
+    endif()
+    file(RELATIVE_PATH from_root ${PROJECT_SOURCE_DIR} ${src})
+    string(FIND "${src}" "${CMAKE_BINARY_DIR}/" in_build)
+    if(src MATCHES "\\.cpp$" AND NOT from_root MATCHES "^\\.\\./" AND in_build EQUAL -1
+        AND NOT from_root IN_LIST Q7_UNITY_SKIP)
+      list(APPEND batched ${src})
+    else()
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  list(SORT batched)
+  set(dir ${CMAKE_BINARY_DIR}/unity/${target})
+  set(index 0)
+  set(content "")
+  set(in_batch 0)
+  set(batch_files)
+  foreach(src IN LISTS batched)
+    file(RELATIVE_PATH rel ${dir} ${src})
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL Q7_UNITY_BATCH_SIZE)
+      file(CONFIGURE OUTPUT ${dir}/batch${index}.cpp CONTENT "${content}" @ONLY)
+      list(APPEND batch_files ${dir}/batch${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(content "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    file(CONFIGURE OUTPUT ${dir}/batch${index}.cpp CONTENT "${content}" @ONLY)
+    list(APPEND batch_files ${dir}/batch${index}.cpp)
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
+endfunction()
+
+function(q7_unity_folder folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    q7_unity_target(${target})
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    q7_unity_folder(${subfolder})
+  endforeach()
+endfunction()
+
+# Called once every folder has added its targets (CMakeLists.txt includes this
+# file before any exists).
+function(q7_unity_all)
+  if(Q7_UNITY_BUILD)
+    q7_unity_folder(${PROJECT_SOURCE_DIR})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL q7_unity_all)

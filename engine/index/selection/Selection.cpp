@@ -73,7 +73,7 @@ SInt32 ListCapacity(TableState& s) {
   return s.selection && *s.selection ? SInt32(GetCacheHandleSize(s.selection) / 4) : 0;
 }
 
-OSErr ResizeHandle(Handle h, SInt64 bytes) {
+OSErr ResizeSelectionHandle(Handle h, SInt64 bytes) {
   if (bytes > 0x7FFFFFF0) return memFullErr;
   OSErr err = SetCacheHandleSize(h, Size(bytes));
   if (err == noErr && bytes > 0 && !*h) err = memFullErr;
@@ -120,7 +120,7 @@ void DropPages(TableState& s) {
     if ((err = file->WritePage(n, page)) != noErr) return err;
   }
   // The handle shrinks to the one page it caches from now on.
-  if ((err = ResizeHandle(s.selection, kSelectionPageBytes)) != noErr) return err;
+  if ((err = ResizeSelectionHandle(s.selection, kSelectionPageBytes)) != noErr) return err;
   SelectionStore& st = Store(s);
   st.pages = std::move(file);
   st.loadedPage = -1;
@@ -281,8 +281,8 @@ void BitmapRecords(TableState& s, SInt32* out) {
     if (n > ListCapacity(s)) {
       SInt64 want = std::max<SInt64>(n, SInt64(old) + old / 2);
       want = std::min<SInt64>(want, std::max<SInt64>(n, gListLimit / 4));
-      err = ResizeHandle(s.selection, want * 4);
-      if (err != noErr && want > n) err = ResizeHandle(s.selection, SInt64(n) * 4);
+      err = ResizeSelectionHandle(s.selection, want * 4);
+      if (err != noErr && want > n) err = ResizeSelectionHandle(s.selection, SInt64(n) * 4);
       if (err != noErr) {
         // No memory for the list: it goes to pages instead.
         if ((err = ListToPages(s)) != noErr) return err;
@@ -328,13 +328,13 @@ void EmptySelection(TableState& s) {
   OSErr err = EnsureHandle(s);
   if (err != noErr) return err;
   if (SInt64(count) * 4 <= gListLimit &&
-      ResizeHandle(s.selection, std::max<SInt64>(count, 1) * 4) == noErr) {
+      ResizeSelectionHandle(s.selection, std::max<SInt64>(count, 1) * 4) == noErr) {
     if (count > 0) std::memcpy(Entries(s), records, size_t(count) * 4);
     s.selectionCount = count;
     return noErr;
   }
   // Pages: written straight from the caller's numbers.
-  if ((err = ResizeHandle(s.selection, kSelectionPageBytes)) != noErr) return err;
+  if ((err = ResizeSelectionHandle(s.selection, kSelectionPageBytes)) != noErr) return err;
   auto file = std::make_unique<SelectionPageFile>();
   if ((err = file->Create(s.table, EngineProcessNumber())) != noErr) return err;
   SInt32 page[kSelectionPageEntries];
@@ -914,7 +914,7 @@ OSErr RestoreSelection(SInt16 table, HeldSelection&& held) {
   held.Release();
   if (OSErr err = EnsureHandle(*s)) return Fail(err);
   if (s->selectionPaged && GetCacheHandleSize(s->selection) < kSelectionPageBytes)
-    if (OSErr err = ResizeHandle(s->selection, kSelectionPageBytes)) return Fail(err);
+    if (OSErr err = ResizeSelectionHandle(s->selection, kSelectionPageBytes)) return Fail(err);
   if (s->selectionIsBitmap && s->bitmapBits != BitmapBitsForTable(table)) {
     if (OSErr err = SizeBitmapForTable(s->selection, table)) return Fail(err);
     s->bitmapBits = BitmapBitsForTable(table);
