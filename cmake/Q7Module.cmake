@@ -140,6 +140,7 @@ set(Q7_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unity batch")
 set(Q7_UNITY_SKIP
   app/ServerSession.cpp
   app/ServerShutdown.cpp
+  app/ShellEngineSeams_test.cpp
   engine/data/DataFile.cpp
   engine/data/TableGlobals.cpp
   engine/data/base/BlockBitmap.cpp

@@ -7,6 +7,8 @@ using namespace pseudorestest;
 
 namespace {
 
+using pseudorestest::Bytes;
+
 class RelatedResourcesTest : public PseudoResTest {};
 
 TEST_F(RelatedResourcesTest, TheFirstTwoCharactersBecomeFi) {

@@ -20,14 +20,13 @@
 #include <vector>
 
 #include "framework/core/VObject.h"
+#include "framework/system/VFileIterator.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
 class VFolder;
 class VResourceFile;
 class VFileDialogFilter;
-
-constexpr OSType kAnyFileType = '????';
 
 class VFileFilter : public VObject {
  public:
