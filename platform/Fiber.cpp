@@ -4,6 +4,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
 #define Q7_HAVE_VALGRIND 1
@@ -140,6 +143,12 @@ void Fiber::Run() {
   if (sigsetjmp(overflowLanding_, 1) != 0) {
     // Back from an overflow, with the stack below this frame free again.
     overflowed_ = true;
+#if defined(__SANITIZE_ADDRESS__)
+    // The dropped frames' red zones would otherwise stay poisoned under
+    // the overflow entry's frames.
+    char here;
+    ASAN_UNPOISON_MEMORY_REGION(stackLimit_, std::size_t(&here - stackLimit_));
+#endif
     if (onOverflow_) RunGuarded(onOverflow_);
     return;
   }
