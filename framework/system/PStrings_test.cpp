@@ -188,8 +188,8 @@ TEST(PStringsTest, PStringToLong) {
       {"a1b2", 12},
       {"", 0},
       {"12abc-", -12},
-      {"4294967297", 1},                // wraps in 32 bits
-      {std::string(80, '0') + "7", 0},  // the 81st character is not read
+      {"4294967297", 1},                      // wraps in 32 bits
+      {std::string(80, '0').append("7"), 0},  // the 81st character is not read
   };
   for (const Case& c : cases) EXPECT_EQ(PStringToLong(P(c.text)), c.value) << c.text;
   DoubleByteScope scope;
