@@ -1,5 +1,6 @@
 #include "app/HostEntryPoint.h"
 
+#include <cstdint>
 #include <map>
 
 #include "shell/ProcessControl.h"
@@ -11,6 +12,31 @@ namespace {
 std::map<SInt32, std::function<void(HostParamBlock*)>>& Selectors() {
   static std::map<SInt32, std::function<void(HostParamBlock*)>> selectors;
   return selectors;
+}
+
+CompressionCodecs gCodecs;
+
+// Selector 441. Where its blocks lie in the parameter block is this host's
+// choice, read from the longs in order: the uncompressed side first (long 1
+// its address, long 2 its length), then the compressed side (long 3 its
+// address, long 4 its length, which only expansion reads). The addresses
+// travel at native width in longAddresses; the codec is the low byte of
+// the handle field (1 the LZ77 codec, any other value LZSS).
+void ServeCompression(HostParamBlock* block) {
+  const bool lz77 = UInt8(reinterpret_cast<uintptr_t>(block->handleOrPtr)) == 1;
+  void* plain = block->longAddresses[0];
+  void* packed = block->longAddresses[2];
+  const SInt32 plainLength = block->longs[1], packedLength = block->longs[3];
+  SInt32 result = 0;
+  if (block->byte8 != 0) {
+    if (auto compress = lz77 ? gCodecs.lz77Compress : gCodecs.lzssCompress)
+      result = compress(plain, packed, plainLength);
+    // The LZ77 codec's stored form gains nothing: as if it did not compress.
+    if (lz77 && result > 0 && static_cast<const UInt8*>(packed)[0] == 1) result = 0;
+  } else if (auto expand = lz77 ? gCodecs.lz77Expand : gCodecs.lzssExpand) {
+    result = expand(packed, plain, plainLength, packedLength);
+  }
+  block->answer = result == memFullErr ? 0 : result;
 }
 
 bool ServeProcessCall(SInt32 selector, HostParamBlock* block) {
@@ -27,11 +53,14 @@ bool ServeProcessCall(SInt32 selector, HostParamBlock* block) {
       if (n == shell::GetCurrentProcessNumber()) shell::YieldProcess();
       return true;
     }
+    case kHostSelCompressData: ServeCompression(block); return true;
     default: return false;
   }
 }
 
 }  // namespace
+
+CompressionCodecs& CurrentCompressionCodecs() { return gCodecs; }
 
 void HostEntryPoint(SInt32 selector, HostParamBlock* block) {
   if (!block) return;

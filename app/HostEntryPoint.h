@@ -18,4 +18,20 @@ void HostEntryPoint(SInt32 selector, HostParamBlock* block);
 // removes it.
 void SetHostSelector(SInt32 selector, std::function<void(HostParamBlock*)> serve);
 
+// The program's two raw codecs, which the compression selector (441) runs:
+// the LZ77 codec (whose output starting with byte 1 is its stored form) and
+// the LZSS codec. Compressors take (source, destination, length), expanders
+// (source, destination, expected length, source length); each answers the
+// bytes written or a negative code (-108: memory is short). The codecs'
+// owner installs them; while none are, nothing compresses (the answer is 0).
+struct CompressionCodecs {
+  SInt32 (*lz77Compress)(const void* source, void* destination, SInt32 length) = nullptr;
+  SInt32 (*lz77Expand)(const void* source, void* destination, SInt32 expected,
+                       SInt32 sourceLength) = nullptr;
+  SInt32 (*lzssCompress)(const void* source, void* destination, SInt32 length) = nullptr;
+  SInt32 (*lzssExpand)(const void* source, void* destination, SInt32 expected,
+                       SInt32 sourceLength) = nullptr;
+};
+CompressionCodecs& CurrentCompressionCodecs();
+
 }  // namespace app

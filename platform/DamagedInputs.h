@@ -86,7 +86,7 @@ class InputDamager {
       const std::size_t at = rng() % 4 ? LivePlace(rng, b.size()) : rng() % b.size();
       const int bit = int(rng() % 8);
       b[at] ^= UInt8(1u << bit);
-      *what += " " + std::to_string(at) + "." + std::to_string(bit);
+      what->append(" ").append(std::to_string(at)).append(".").append(std::to_string(bit));
     }
   }
 

@@ -1,14 +1,20 @@
 #include "platform/Fiber.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
 #define Q7_HAVE_VALGRIND 1
 #endif
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -17,6 +23,57 @@ namespace platform {
 namespace {
 Fiber* gCurrent = nullptr;
 }  // namespace
+
+// The SIGSEGV handler that turns a fault in the running fiber's guard page
+// into a jump back to that fiber's landing. It runs on a stack of its own,
+// since the faulting stack has no room left.
+struct OverflowCatcher {
+  struct sigaction previous {};
+
+  static OverflowCatcher& Instance() {
+    static OverflowCatcher catcher;
+    return catcher;
+  }
+
+  OverflowCatcher() {
+    // One thread runs every fiber, so one alternate stack serves.
+    const std::size_t size = std::max<std::size_t>(SIGSTKSZ, 64 * 1024);
+    stack_t alternate{};
+    alternate.ss_sp =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (alternate.ss_sp == MAP_FAILED) return;  // overflows end the program, as before
+    alternate.ss_size = size;
+    if (sigaltstack(&alternate, nullptr) != 0) {
+      munmap(alternate.ss_sp, size);
+      return;
+    }
+    struct sigaction action {};
+    action.sa_sigaction = Handle;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &previous);
+  }
+
+  static void Handle(int signal, siginfo_t* info, void* context) {
+    Fiber* f = gCurrent;
+    const char* address = static_cast<const char*>(info->si_addr);
+    if (f && f->landingArmed_ && address >= f->GuardPage() && address < f->StackLimit()) {
+      f->landingArmed_ = false;
+      // Restores the signal mask saved at the landing, so SIGSEGV is no
+      // longer blocked for the next overflow.
+      siglongjmp(f->overflowLanding_, 1);
+    }
+    // Not ours: whatever was there before decides.
+    const struct sigaction& before = Instance().previous;
+    if (before.sa_flags & SA_SIGINFO) {
+      if (before.sa_sigaction) return before.sa_sigaction(signal, info, context);
+    } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+      return before.sa_handler(signal);
+    }
+    // The default action: returning faults again, now with no handler.
+    ::signal(SIGSEGV, SIG_DFL);
+  }
+};
 
 // Stack allocator in the shape boost.context expects: it maps the usable
 // bytes plus one guard page below them and tells the Fiber where they lie.
@@ -67,23 +124,48 @@ std::size_t Fiber::RoundToPages(std::size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-Fiber::Fiber(Entry entry, std::size_t stackBytes) : entry_(std::move(entry)) {
+Fiber::Fiber(Entry entry, std::size_t stackBytes, Entry onOverflow)
+    : entry_(std::move(entry)), onOverflow_(std::move(onOverflow)) {
+  OverflowCatcher::Instance();
   context_ = boost::context::fiber(std::allocator_arg, GuardedStack{this, RoundToPages(stackBytes)},
                                    [this](boost::context::fiber&& caller) {
                                      caller_ = std::move(caller);
                                      // One implementation enters a never-started fiber to unwind
                                      // it; its entry must not run then.
                                      if (abandoned_) return std::move(caller_);
-                                     try {
-                                       entry_();
-                                     } catch (const ForcedUnwind&) {
-                                       throw;
-                                     } catch (...) {
-                                       error_ = std::current_exception();
-                                     }
+                                     Run();
                                      finished_ = true;
                                      return std::move(caller_);
                                    });
+}
+
+void Fiber::Run() {
+  if (sigsetjmp(overflowLanding_, 1) != 0) {
+    // Back from an overflow, with the stack below this frame free again.
+    overflowed_ = true;
+#if defined(__SANITIZE_ADDRESS__)
+    // The dropped frames' red zones would otherwise stay poisoned under
+    // the overflow entry's frames.
+    char here;
+    ASAN_UNPOISON_MEMORY_REGION(stackLimit_, std::size_t(&here - stackLimit_));
+#endif
+    if (onOverflow_) RunGuarded(onOverflow_);
+    return;
+  }
+  landingArmed_ = true;
+  RunGuarded(entry_);
+  landingArmed_ = false;
+}
+
+void Fiber::RunGuarded(const Entry& entry) {
+  try {
+    entry();
+  } catch (const ForcedUnwind&) {
+    landingArmed_ = false;
+    throw;
+  } catch (...) {
+    error_ = std::current_exception();
+  }
 }
 
 Fiber::~Fiber() {

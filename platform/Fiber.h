@@ -8,7 +8,18 @@
 // is unwound: a ForcedUnwind exception travels up its stack, so destructors
 // run. Every `catch (...)` on a fiber must rethrow it:
 //   catch (const platform::ForcedUnwind&) { throw; }
+//
+// A fiber that runs into its guard page does not take the program down: a
+// SIGSEGV handler on a stack of its own sees the fault inside the running
+// fiber's guard page and jumps back to the start of that fiber's stack,
+// where the fiber's overflow entry runs instead (or the fiber finishes).
+// The frames that overflowed are dropped without unwinding: what they held
+// is lost, but the program and every other fiber go on. A fault anywhere
+// else goes to the handler that was there before (by default, the end of
+// the program, as without fibers).
 #pragma once
+
+#include <setjmp.h>
 
 #include <boost/context/fiber.hpp>
 #include <cstddef>
@@ -27,8 +38,10 @@ class Fiber {
   // stackBytes usable bytes (rounded up to pages, and never below
   // kMinimumStackBytes, which unwinding and the dynamic linker need) with a
   // guard page below.
+  // `onOverflow`, when given, runs on the fiber after its stack overflowed
+  // (see above), with the whole stack free again.
   // Throws std::bad_alloc when the stack cannot be mapped.
-  Fiber(Entry entry, std::size_t stackBytes);
+  Fiber(Entry entry, std::size_t stackBytes, Entry onOverflow = {});
   // Unwinds the fiber if it is suspended, then frees its stack.
   ~Fiber();
   Fiber(const Fiber&) = delete;
@@ -46,6 +59,8 @@ class Fiber {
 
   bool IsFinished() const { return finished_; }
   bool HasStarted() const { return started_; }
+  // Whether the fiber's stack overflowed into its guard page.
+  bool Overflowed() const { return overflowed_; }
 
   std::size_t StackSize() const { return stackSize_; }
   // Lowest usable address of the stack; the guard page lies just below it.
@@ -62,8 +77,19 @@ class Fiber {
 
  private:
   struct GuardedStack;
+  friend struct OverflowCatcher;
+
+  // What the fiber runs: the entry, or after an overflow the overflow entry.
+  void Run();
+  void RunGuarded(const Entry& entry);
 
   Entry entry_;
+  Entry onOverflow_;
+  // Where an overflow lands: the start of Run, on this fiber's stack. Armed
+  // only while the entry runs.
+  sigjmp_buf overflowLanding_;
+  volatile bool landingArmed_ = false;
+  bool overflowed_ = false;
   boost::context::fiber context_;  // the suspended fiber, seen from outside
   boost::context::fiber caller_;   // whoever resumed it, seen from inside
   std::exception_ptr error_;

@@ -96,17 +96,78 @@ TEST(Fiber, ExceptionEscapingTheEntryReachesTheResumer) {
   EXPECT_TRUE(f.IsFinished());
 }
 
-TEST(FiberDeathTest, TouchingTheGuardPageFaults) {
+TEST(Fiber, TouchingTheGuardPageFaultsAndCountsAsAnOverflow) {
+  // The page really is protected: the write faults, and the fault is taken
+  // for an overflow of this fiber rather than ending the program.
+  bool wrote = false;
+  platform::Fiber f(
+      [&] {
+        volatile char* guard = platform::Fiber::Current()->GuardPage();
+        guard[100] = 1;
+        wrote = true;
+      },
+      64 * 1024);
+  f.Resume();
+  EXPECT_FALSE(wrote);
+  EXPECT_TRUE(f.Overflowed());
+  EXPECT_TRUE(f.IsFinished());
+}
+
+}  // namespace
+
+namespace {
+
+// Recurses until the stack runs out; the frames cannot be folded away.
+volatile int gNeverReached = -1;
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = char(depth);
+  if (depth == gNeverReached) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+TEST(FiberOverflow, ReachesTheOverflowEntryAndTheProgramGoesOn) {
+  // Twice: the first landing must leave SIGSEGV unblocked for the second.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    bool overflowReported = false;
+    std::size_t freeAfter = 0;
+    platform::Fiber* self = nullptr;
+    platform::Fiber f([] { Recurse(0); }, 64 * 1024,
+                      [&] {
+                        overflowReported = true;
+                        freeAfter = self->FreeStackBytes();
+                        platform::Fiber::Yield();
+                      });
+    self = &f;
+    f.Resume();
+    EXPECT_TRUE(f.Overflowed());
+    EXPECT_TRUE(overflowReported);
+    // The overflow entry runs on the same stack, with nearly all of it free.
+    EXPECT_GT(freeAfter, f.StackSize() / 2);
+    EXPECT_FALSE(f.IsFinished());
+    f.Resume();
+    EXPECT_TRUE(f.IsFinished());
+  }
+}
+
+TEST(FiberOverflow, WithoutAnOverflowEntryTheFiberJustFinishes) {
+  platform::Fiber f([] { Recurse(0); }, 64 * 1024);
+  f.Resume();
+  EXPECT_TRUE(f.Overflowed());
+  EXPECT_TRUE(f.IsFinished());
+  platform::Fiber calm([] {}, 64 * 1024);
+  calm.Resume();
+  EXPECT_FALSE(calm.Overflowed());
+}
+
+TEST(FiberOverflowDeathTest, AFaultOutsideAGuardPageStillEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  platform::Fiber f([] {}, 64 * 1024);  // the handler is installed
   EXPECT_DEATH(
       {
-        platform::Fiber f(
-            [] {
-              volatile char* guard = platform::Fiber::Current()->GuardPage();
-              guard[100] = 1;
-            },
-            64 * 1024);
-        f.Resume();
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
       },
       "");
 }

@@ -85,7 +85,7 @@ TEST_F(PowerLossTest, UnsyncedWritesComeBackOldNewOrTornBySector) {
   written.replace(100, 3 * kSector, 3 * kSector, 'b');
   int seen[3] = {};
   for (UInt32 seed = 0; seed < 48; ++seed) {
-    const FSRef ref = SyncedFile("f" + std::to_string(seed), synced);
+    const FSRef ref = SyncedFile(std::string("f").append(std::to_string(seed)), synced);
     TrackUnsyncedChanges(true);
     const SInt16 fork = Open(ref);
     Write(fork, 100, std::string(3 * kSector, 'b'));
@@ -124,7 +124,7 @@ TEST_F(PowerLossTest, WhatSurvivesAPowerLoss) {
          Write(f, 2 * kSector, "xyz");
          ASSERT_EQ(FlushVolumes(), noErr);
        },
-       std::string(2 * kSector, 'a') + "xyz" + std::string(kSector - 3, 'a')},
+       std::string(2 * kSector, 'a').append("xyz").append(kSector - 3, 'a')},
       {"growth is cut back to the synced size",
        [](SInt16 f, const FSRef&) {
          Write(f, 3 * kSector, std::string(5000, 'g'));
@@ -164,7 +164,7 @@ TEST_F(PowerLossTest, WhatSurvivesAPowerLoss) {
   for (const Case& c : cases) {
     for (UInt32 seed : {1u, 2u, 3u, 4u, 5u}) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-      const FSRef ref = SyncedFile("c" + std::to_string(n++), synced);
+      const FSRef ref = SyncedFile(std::string("c").append(std::to_string(n++)), synced);
       TrackUnsyncedChanges(true);
       const SInt16 fork = Open(ref);
       c.change(fork, ref);
@@ -308,7 +308,7 @@ TEST_F(PowerLossTest, AFailedSyncIsLostEvenWhenTheNextSyncSucceeds) {
   for (const Case& c : cases) {
     for (UInt32 seed : {1u, 2u, 3u, 4u}) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-      const FSRef ref = SyncedFile("s" + std::to_string(n++), synced);
+      const FSRef ref = SyncedFile(std::string("s").append(std::to_string(n++)), synced);
       TrackUnsyncedChanges(true);
       const SInt16 fork = Open(ref);
       Write(fork, 0, std::string(kSector, 'b'));

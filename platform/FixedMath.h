@@ -14,6 +14,12 @@ Fixed FixRatio(SInt16 numer, SInt16 denom);
 Fract FracMul(Fract a, Fract b);
 Fract FracDiv(Fract a, Fract b);
 SInt16 FixRound(Fixed x);
+// Sine and cosine of an angle in radians given as a Fixed, answered as Fracts
+// rounded to nearest. The angle is reduced with 2 pi held to 60 fraction
+// bits and the series summed in integers, so every host gives the same bits
+// (drawn charts depend on them).
+Fract FracSin(Fixed x);
+Fract FracCos(Fixed x);
 
 // The seed every Random() call advances; saved and restored per process.
 extern SInt32 randSeed;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/Gestalt.h"
 
 namespace {
@@ -17,6 +20,51 @@ TEST(FixedMath, RoundsAndSaturates) {
   EXPECT_EQ(FixMul(0x7FFF0000, 0x7FFF0000), 0x7FFFFFFF);
   EXPECT_EQ(FracMul(kFract1 / 2, kFract1 / 2), kFract1 / 4);
   EXPECT_EQ(FixRound(kFixed1 * 5 / 2), 3);
+}
+
+// Radians as a Fixed, rounded to nearest.
+Fixed Radians(double r) { return Fixed(std::lround(r * 65536.0)); }
+
+TEST(FixedMath, FracSinAndFracCosOfKnownAngles) {
+  const double pi = 3.14159265358979323846;
+  struct Case {
+    const char* name;
+    Fixed angle;
+    Fract sine, cosine;
+  } cases[] = {
+      {"zero", 0, 0, kFract1},
+      {"a right angle", Radians(pi / 2), kFract1,
+       Fract(std::lround(std::cos(Radians(pi / 2) / 65536.0) * kFract1))},
+      {"a straight angle", Radians(pi),
+       Fract(std::lround(std::sin(Radians(pi) / 65536.0) * kFract1)), -kFract1},
+      {"minus a right angle", Radians(-pi / 2), -kFract1,
+       Fract(std::lround(std::cos(Radians(-pi / 2) / 65536.0) * kFract1))},
+      // Degrees as the charts turn them into radians (divided by 57.2750):
+      // 90 degrees falls a little past pi / 2, so the cosine is negative.
+      {"30 chart degrees", FixDiv(30 * kFixed1, 3753576), 537047280, 929785848},
+      {"45 chart degrees", FixDiv(45 * kFixed1, 3753576), 759471903, 759028282},
+      {"90 chart degrees", FixDiv(90 * kFixed1, 3753576), 1073741650, -610991},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FracSin(c.angle), c.sine);
+    EXPECT_EQ(FracCos(c.angle), c.cosine);
+  }
+}
+
+TEST(FixedMath, FracSinAndFracCosFollowTheCircleOverTheWholeFixedRange) {
+  // Every answer lies within one unit of the exactly rounded value, from the
+  // smallest to the largest Fixed (thousands of turns, where a short 2 pi
+  // would drift).
+  for (SInt64 x = std::numeric_limits<SInt32>::min(); x <= std::numeric_limits<SInt32>::max();
+       x += 6700417) {
+    const double r = double(x) / 65536.0;
+    SCOPED_TRACE(r);
+    EXPECT_NEAR(FracSin(Fixed(x)), std::sin(r) * kFract1, 1.0);
+    EXPECT_NEAR(FracCos(Fixed(x)), std::cos(r) * kFract1, 1.0);
+  }
+  EXPECT_EQ(FracSin(-Radians(0.5)), -FracSin(Radians(0.5)));
+  EXPECT_EQ(FracCos(-Radians(0.5)), FracCos(Radians(0.5)));
 }
 
 TEST(Random, LehmerSequenceOverRandSeed) {

@@ -3,8 +3,11 @@
 // agree with the UTF-16 folding of platform/UnicodeUtilities.
 #include "platform/TextUtils.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "platform/Memory.h"
 #include "platform/TextEncoding.h"
 #include "platform/UnicodeUtilities.h"
 
@@ -126,4 +129,47 @@ void StringToNum(ConstStr255Param theString, SInt32* theNum) {
   for (; i <= theString[0] && theString[i] >= '0' && theString[i] <= '9'; ++i)
     value = value * 10 + UInt32(theString[i] - '0');
   *theNum = SInt32(negative ? 0u - value : value);
+}
+
+SInt32 Munger(Handle h, SInt32 offset, const void* ptr1, SInt32 len1, const void* ptr2,
+              SInt32 len2) {
+  if (!h) return -1;
+  const SInt64 size = GetHandleSize(h);
+  if (offset < 0 || offset > size) return -1;
+
+  SInt64 start = offset, length = 0;
+  if (!ptr1) {
+    length = len1 < 0 ? size - offset : std::min<SInt64>(len1, size - offset);
+  } else if (len1 > 0) {
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(*h);
+    const UInt8* pattern = static_cast<const UInt8*>(ptr1);
+    const UInt8* hit = std::search(bytes + offset, bytes + size, pattern, pattern + len1);
+    if (hit == bytes + size) return -1;
+    start = hit - bytes;
+    length = len1;
+  } else if (len1 < 0) {
+    return -1;
+  }
+  if (!ptr2) return SInt32(start);
+
+  const SInt64 insert = len2 > 0 ? len2 : 0;
+  // The replacement may lie inside the handle, which moves as it is resized.
+  const UInt8* source = static_cast<const UInt8*>(ptr2);
+  std::vector<UInt8> copy;
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(*h);
+  if (insert > 0 && source < bytes + size && source + insert > bytes) {
+    copy.assign(source, source + insert);
+    source = copy.data();
+  }
+  const SInt64 tail = size - start - length;
+  const SInt64 newSize = size - length + insert;
+  if (newSize > size) {
+    SetHandleSize(h, Size(newSize));
+    if (MemError() != noErr) return -1;
+  }
+  UInt8* base = reinterpret_cast<UInt8*>(*h);
+  if (tail > 0) std::memmove(base + start + insert, base + start + length, size_t(tail));
+  if (insert > 0) std::memcpy(base + start, source, size_t(insert));
+  if (newSize < size) SetHandleSize(h, Size(newSize));
+  return SInt32(start + insert);
 }

@@ -44,3 +44,16 @@ void NumToString(SInt32 theNum, StringPtr theString);
 // An optional sign then decimal digits; reading stops at the first other
 // character and the value wraps in 32 bits, as the toolbox's did.
 void StringToNum(ConstStr255Param theString, SInt32* theNum);
+
+// Finds a byte string in a handle's bytes and replaces it, as the toolbox's
+// Munger did. The target is, with ptr1 given, the first occurrence of its len1
+// bytes at or after offset (len1 0: the empty string at offset, so ptr2 is
+// inserted there); with ptr1 null, the len1 bytes from offset (a negative
+// len1, or one that runs past the end, reaches the end). With ptr2 null the
+// handle is left alone and the target's offset is answered; otherwise the
+// target is replaced by the len2 bytes of ptr2 (len2 0 deletes it) and the
+// offset just past the replacement is answered. A negative answer means
+// nothing was done: an offset outside the bytes, a target not found, or no
+// memory to grow the handle (MemError then tells).
+SInt32 Munger(Handle h, SInt32 offset, const void* ptr1, SInt32 len1, const void* ptr2,
+              SInt32 len2);

@@ -99,9 +99,12 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
   e.stackBase = nullptr;
   std::unique_ptr<platform::Fiber> fiber;
   try {
-    fiber =
-        std::make_unique<platform::Fiber>([entry = std::move(entry)] { RunProcessEntry(entry); },
-                                          size_t(SInt64(stackBytes) + kProcessStackExtra));
+    // A process whose stack overflows tells the person and ends; the
+    // program and the other processes go on.
+    fiber = std::make_unique<platform::Fiber>(
+        [entry = std::move(entry)] { RunProcessEntry(entry); },
+        size_t(SInt64(stackBytes) + kProcessStackExtra),
+        [] { RunProcessEntry([] { CurrentWindowServices().ReportStackOverflow(); }); });
   } catch (const std::bad_alloc&) {
     return 0;  // no stack: the entry stays free
   }

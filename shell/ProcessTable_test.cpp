@@ -63,21 +63,26 @@ TEST_F(ProcessTableTest, NegativeStackIsRefused) {
   EXPECT_EQ(GetProcessCount(), 0);
 }
 
-using ProcessTableDeathTest = ProcessTableTest;
-
-TEST_F(ProcessTableDeathTest, TouchingTheGuardPageBelowAProcessStackFaults) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        NewProcessEntry(
-            [] {
-              const ProcessEntry* me = GetProcessEntry(GetCurrentProcessNumber());
-              volatile char* guard = const_cast<char*>(me->stackBase) - 1;
-              *guard = 1;
-            },
-            1, 0, 0);
+TEST_F(ProcessTableTest, TouchingTheGuardPageBelowAProcessStackEndsOnlyThatProcess) {
+  // The page is protected: the write faults, and the fault ends the process
+  // (its entry released) instead of the program.
+  bool wrote = false;
+  const SInt16 n = NewProcessEntry(
+      [&wrote] {
+        const ProcessEntry* me = GetProcessEntry(GetCurrentProcessNumber());
+        volatile char* guard = const_cast<char*>(me->stackBase) - 1;
+        *guard = 1;
+        wrote = true;
       },
-      "");
+      1, 0, 0);
+  ASSERT_GT(n, 0);
+  EXPECT_FALSE(wrote);
+  EXPECT_FALSE(IsProcessAlive(n));
+  EXPECT_EQ(GetProcessEntry(n)->fiber, nullptr);
+  int runs = 0;
+  StartCounting(&runs);
+  Walk();
+  EXPECT_GE(runs, 2);
 }
 
 TEST_F(ProcessTableTest, CreationInsideASliceIsServedByTheMainFiberAndTheCreatorRunsAgain) {

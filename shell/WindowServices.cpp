@@ -1,5 +1,6 @@
 #include "shell/WindowServices.h"
 
+#include "platform/Log.h"
 #include "shell/ProcessTable.h"
 
 namespace shell {
@@ -20,6 +21,11 @@ SInt16 WindowServices::RouteEventToProcess(const EventRecord& event) {
 }
 
 SInt16 WindowServices::GetMenuOwnerProcess(bool) { return ProcessOneIfAlive(); }
+
+void WindowServices::ReportStackOverflow() {
+  platform::Logf(platform::LogLevel::kError, "process %d ended: its stack overflowed",
+                 GetCurrentProcessNumber());
+}
 
 WindowServices& CurrentWindowServices() { return gServices ? *gServices : gNoWindows; }
 void SetWindowServices(WindowServices* services) { gServices = services; }

@@ -60,6 +60,10 @@ class WindowServices {
   virtual void HideProcessWindows(SInt16 n) { (void)n; }
   virtual void ShowProcessWindows(SInt16 n) { (void)n; }
   virtual void BringProcessWindowsToFront(SInt16 n) { (void)n; }
+
+  // The running process's stack overflowed: its work is lost, and the
+  // person is told by the stack-overflow alert (with no windows, the log).
+  virtual void ReportStackOverflow();
 };
 
 WindowServices& CurrentWindowServices();

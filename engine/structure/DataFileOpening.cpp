@@ -37,8 +37,9 @@ void Alert(SInt16 list, std::vector<SInt16> items, const std::string& text = {})
     hooks.alert(list, std::move(items), text);
     return;
   }
-  std::string line = "data file alert STR# " + std::to_string(list) + " items";
-  for (SInt16 i : items) line += " " + std::to_string(i);
+  std::string line = "data file alert STR# ";
+  line.append(std::to_string(list)).append(" items");
+  for (SInt16 i : items) line.append(" ").append(std::to_string(i));
   if (!text.empty()) line += ": " + text;
   platform::Log(platform::LogLevel::kWarning, line);
 }

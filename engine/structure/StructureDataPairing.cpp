@@ -235,7 +235,7 @@ std::string DataPathForStructure(const std::string& structurePath, const std::st
   const std::string folder = FolderOf(structurePath);
   if (!folder.empty() && dataPath.size() > folder.size() &&
       dataPath.compare(0, folder.size(), folder) == 0)
-    return ":" + dataPath.substr(folder.size());
+    return std::string(":").append(dataPath, folder.size());
   return dataPath;
 }
 

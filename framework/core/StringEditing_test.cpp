@@ -80,7 +80,8 @@ TEST_F(StringEditingTest, InsertKeepsTheInsertedTextAndDropsTheOldEnd) {
     VText longText;
     for (int i = 0; i < 40; ++i) longText.AppendChar(char('A' + i % 26), kCharSetMacRoman);
     s.Insert(longText, 2);
-    const std::string all = "a" + Raw(longText) + "b";
+    std::string all = "a";
+    all.append(Raw(longText)).append("b");
     EXPECT_EQ(Raw(s), Cut(all, s.GetCapacity())) << name;
 
     // A string inserted into itself.

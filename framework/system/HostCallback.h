@@ -23,6 +23,10 @@ struct HostParamBlock {
   void* handleOrPtr = nullptr;
   SInt16 error = 0;  // 0 success; 4001 bad table; 4003 bad field; -1 unknown selector
   SInt32 longs[4] = {0, 0, 0, 0};
+  // A long that carries an address carries it here instead, at native width
+  // (the block is never stored): selector 441 passes its two blocks of
+  // bytes in the places of longs 1 and 3.
+  void* longAddresses[4] = {nullptr, nullptr, nullptr, nullptr};
   double real = 0.0;
   SInt32 answer = 0;              // the answer word some selectors return (time, sizes)
   unsigned char text2[82] = {0};  // second text area, up to 81 characters
@@ -123,6 +127,9 @@ enum : SInt32 {
   // Whether the window (handleOrPtr) may be the active one: answer 1.
   kHostSelWindowMayBeActive = 422,
   kHostSelDropResourceEditLock = 439,
+  // Compresses (byte8 1) or expands (0) a block of bytes: see
+  // VEngine::CompressData.
+  kHostSelCompressData = 441,
   kHostSelSuspendAll = 443,
   kHostSelResumeAll = 444,
   // The language's default century (pivot year, century); the framework

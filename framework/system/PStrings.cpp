@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "framework/system/TextSettings.h"
 #include "platform/Script.h"
@@ -15,6 +16,124 @@ namespace {
 SInt16 ByteKind(const void* text, SInt32 offset) {
   return CharacterByteType(text, SInt16(offset), smCurrentScript);
 }
+
+// Kana folding of the double-byte (Shift-JIS) script, for the sort orders
+// that make kana forms equal: 10 folds every kana to half-width katakana, 11
+// to full-width katakana, 12 to hiragana. A character is a byte below 0x100
+// or a two-byte code.
+enum : UInt16 {
+  kHalfKanaFirst = 0xA6,  // ｦ; 0xA7-0xAF the small ones, 0xB0 ｰ, 0xB1-0xDD ｱ to ﾝ
+  kHalfKanaLast = 0xDD,
+  kHalfVoiced = 0xDE,      // ﾞ
+  kHalfSemiVoiced = 0xDF,  // ﾟ
+  kFullVoiced = 0x814A,    // ゛
+  kFullSemiVoiced = 0x814B,
+  kHiraganaFirst = 0x829F,  // ぁ to ん, in the order of the katakana
+  kHiraganaLast = 0x82F1,
+  kKatakanaFirst = 0x8340,  // ァ to ン, with no character at 0x837F
+  kKatakanaGap = 0x837F,
+  kKatakanaN = 0x8393,   // ン, the last with a hiragana form
+  kKatakanaVu = 0x8394,  // ヴ, ウ voiced
+  kKatakanaU = 0x8345,
+};
+
+// The full-width katakana of each half-width one, from ｦ to ﾝ.
+constexpr UInt16 kFullOfHalfKana[kHalfKanaLast - kHalfKanaFirst + 1] = {
+    0x8392, 0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8383, 0x8385, 0x8387, 0x8362, 0x815B, 0x8341,
+    0x8343, 0x8345, 0x8347, 0x8349, 0x834A, 0x834C, 0x834E, 0x8350, 0x8352, 0x8354, 0x8356, 0x8358,
+    0x835A, 0x835C, 0x835E, 0x8360, 0x8363, 0x8365, 0x8367, 0x8369, 0x836A, 0x836B, 0x836C, 0x836D,
+    0x836E, 0x8371, 0x8374, 0x8377, 0x837A, 0x837D, 0x837E, 0x8380, 0x8381, 0x8382, 0x8384, 0x8386,
+    0x8388, 0x8389, 0x838A, 0x838B, 0x838C, 0x838D, 0x838F, 0x8393};
+
+// Katakana that take the voiced mark: the rows of カ, サ, タ (their voiced
+// form is the next code) and ハ (voiced +1, semi-voiced +2).
+bool TakesVoicedMark(UInt16 k) {
+  static constexpr UInt16 kVoicable[] = {0x834A, 0x834C, 0x834E, 0x8350, 0x8352, 0x8354, 0x8356,
+                                         0x8358, 0x835A, 0x835C, 0x835E, 0x8360, 0x8363, 0x8365,
+                                         0x8367, 0x836E, 0x8371, 0x8374, 0x8377, 0x837A};
+  return std::find(std::begin(kVoicable), std::end(kVoicable), k) != std::end(kVoicable);
+}
+bool TakesSemiVoicedMark(UInt16 k) {
+  return k == 0x836E || k == 0x8371 || k == 0x8374 || k == 0x8377 || k == 0x837A;
+}
+
+// The half-width form of a full-width katakana without a mark; 0 when none.
+UInt8 HalfOfFullKana(UInt16 k) {
+  for (int i = 0; i <= kHalfKanaLast - kHalfKanaFirst; ++i)
+    if (kFullOfHalfKana[i] == k) return UInt8(kHalfKanaFirst + i);
+  return 0;
+}
+
+// Everything kana to full-width katakana: half-width letters joined with a
+// following mark where the pair has one character, hiragana moved over.
+std::vector<UInt16> ToFullKatakana(const std::vector<UInt16>& in) {
+  std::vector<UInt16> out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    UInt16 c = in[i];
+    const UInt16 next = i + 1 < in.size() ? in[i + 1] : 0;
+    if (c >= kHalfKanaFirst && c <= kHalfKanaLast) {
+      c = kFullOfHalfKana[c - kHalfKanaFirst];
+      if (next == kHalfVoiced && (TakesVoicedMark(c) || c == kKatakanaU)) {
+        c = c == kKatakanaU ? UInt16(kKatakanaVu) : UInt16(c + 1);
+        ++i;
+      } else if (next == kHalfSemiVoiced && TakesSemiVoicedMark(c)) {
+        c = UInt16(c + 2);
+        ++i;
+      }
+    } else if (c == kHalfVoiced) {
+      c = kFullVoiced;
+    } else if (c == kHalfSemiVoiced) {
+      c = kFullSemiVoiced;
+    } else if (c >= kHiraganaFirst && c <= kHiraganaLast) {
+      c = UInt16(kKatakanaFirst + (c - kHiraganaFirst));
+      if (c >= kKatakanaGap) ++c;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+void AppendKanaForm(UInt16 k, SInt16 sortOrderCode, std::vector<UInt16>* out) {
+  const bool katakana = k >= kKatakanaFirst && k <= kKatakanaN && k != kKatakanaGap;
+  if (sortOrderCode == 12 && katakana) {
+    out->push_back(UInt16(kHiraganaFirst + (k - kKatakanaFirst) - (k > kKatakanaGap ? 1 : 0)));
+    return;
+  }
+  if (sortOrderCode == 10) {
+    if (k == kFullVoiced || k == kFullSemiVoiced) {
+      out->push_back(k == kFullVoiced ? kHalfVoiced : kHalfSemiVoiced);
+      return;
+    }
+    if (const UInt8 half = HalfOfFullKana(k)) {
+      out->push_back(half);
+      return;
+    }
+    // A voiced katakana: its plain form, then the mark.
+    const UInt16 voicedBase = k == kKatakanaVu ? UInt16(kKatakanaU) : UInt16(k - 1);
+    if ((k == kKatakanaVu || TakesVoicedMark(voicedBase)) && HalfOfFullKana(voicedBase)) {
+      out->push_back(HalfOfFullKana(voicedBase));
+      out->push_back(kHalfVoiced);
+      return;
+    }
+    if (TakesSemiVoicedMark(UInt16(k - 2))) {
+      out->push_back(HalfOfFullKana(UInt16(k - 2)));
+      out->push_back(kHalfSemiVoiced);
+      return;
+    }
+  }
+  out->push_back(k);
+}
+
+// Full-width letters, digits and space to their ASCII forms.
+UInt16 FullWidthToAscii(UInt16 c) {
+  if (c >= 0x8260 && c <= 0x8279) return UInt16('A' + (c - 0x8260));
+  if (c >= 0x8281 && c <= 0x829A) return UInt16('a' + (c - 0x8281));
+  if (c >= 0x824F && c <= 0x8258) return UInt16('0' + (c - 0x824F));
+  if (c == 0x8140) return ' ';
+  return c;
+}
+
+UInt16 UpperAscii(UInt16 c) { return c >= 'a' && c <= 'z' ? UInt16(c - 32) : c; }
 
 }  // namespace
 
@@ -214,15 +333,33 @@ void UppercaseStripText(Ptr text, SInt32 length) {
     TextSettings().transformedTextLength = length;
     return;
   }
-  // Double-byte script: only the single-byte ASCII letters fold; the bytes
-  // of double-byte characters are kept as they are. (Kana forms are not
-  // unified, so sort-order codes 10-12 fold like any other code here.)
+  // Double-byte script: the single-byte ASCII letters are uppercased; the
+  // kana sort orders also bring every kana to one form and the full-width
+  // letters and digits to ASCII (uppercased as well), which may change the
+  // length either way.
   UInt8* p = reinterpret_cast<UInt8*>(text);
+  std::vector<UInt16> chars;
   for (SInt32 i = 0; i < length; ++i) {
-    if (ByteKind(p, i) != smSingleByte) continue;
-    if (p[i] >= 'a' && p[i] <= 'z') p[i] = UInt8(p[i] - 32);
+    if (ByteKind(p, i) == smFirstByte && i + 1 < length) {
+      chars.push_back(UInt16((p[i] << 8) | p[i + 1]));
+      ++i;
+    } else {
+      chars.push_back(UpperAscii(p[i]));
+    }
   }
-  TextSettings().transformedTextLength = length;
+  const SInt16 code = TextSettings().database.sortOrderCode;
+  if (code >= 10 && code <= 12) {
+    std::vector<UInt16> folded;
+    for (UInt16 k : ToFullKatakana(chars)) AppendKanaForm(k, code, &folded);
+    for (UInt16& c : folded) c = UpperAscii(FullWidthToAscii(c));
+    chars = std::move(folded);
+  }
+  SInt32 n = 0;
+  for (UInt16 c : chars) {
+    if (c > 0xFF) p[n++] = UInt8(c >> 8);
+    p[n++] = UInt8(c);
+  }
+  TextSettings().transformedTextLength = n;
 }
 
 UInt8 UpperChar(UInt8 c) {

@@ -90,7 +90,10 @@ void UppercaseBytes(Ptr text, SInt16 length);
 // The system script's upper case in place; sets TextSettings().transformedTextLength.
 void UppercaseTextInPlace(Ptr text, SInt32 length);
 // Upper case without diacritical marks in place; sets TextSettings().transformedTextLength.
-// In a double-byte script the caller's buffer must hold a longer result.
+// In a double-byte script under the kana sort orders (10 to 12) every kana
+// takes one form (10 half-width katakana, 11 full-width katakana, 12
+// hiragana) and full-width letters and digits become ASCII, so the length
+// may change: the caller's buffer must hold twice the length.
 void UppercaseStripText(Ptr text, SInt32 length);
 // The character uppercased with its mark removed / kept.
 UInt8 UpperChar(UInt8 c);

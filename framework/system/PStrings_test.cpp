@@ -69,7 +69,7 @@ TEST(PStringsTest, InsertDeleteAndTruncate) {
   EXPECT_EQ(s.str(), "abcdef!");
   P full(std::string(250, 'x'));
   InsertPString(P("123456789"), full, 1);
-  EXPECT_EQ(full.str(), "12345" + std::string(250, 'x')) << "only what fits is inserted";
+  EXPECT_EQ(full.str(), std::string("12345").append(250, 'x')) << "only what fits is inserted";
 
   P d("abcdef");
   DeletePStringChars(d, 2, 2);
@@ -171,8 +171,8 @@ TEST(PStringsTest, CaretPlaceholder) {
   EXPECT_EQ(dest.str(), "one and ^");
   FillCaretPlaceholder(dest, P("no caret"), P("x"));
   EXPECT_EQ(dest.str(), "no caret");
-  FillCaretPlaceholder(dest, P(std::string(250, 't') + "^"), P("0123456789"));
-  EXPECT_EQ(dest.str(), std::string(250, 't') + "01234");
+  FillCaretPlaceholder(dest, P(std::string(250, 't').append("^")), P("0123456789"));
+  EXPECT_EQ(dest.str(), std::string(250, 't').append("01234"));
   P self("v");
   FillCaretPlaceholder(self, P("[^]"), self);
   EXPECT_EQ(self.str(), "[v]");
@@ -188,8 +188,8 @@ TEST(PStringsTest, PStringToLong) {
       {"a1b2", 12},
       {"", 0},
       {"12abc-", -12},
-      {"4294967297", 1},                // wraps in 32 bits
-      {std::string(80, '0') + "7", 0},  // the 81st character is not read
+      {"4294967297", 1},                      // wraps in 32 bits
+      {std::string(80, '0').append("7"), 0},  // the 81st character is not read
   };
   for (const Case& c : cases) EXPECT_EQ(PStringToLong(P(c.text)), c.value) << c.text;
   DoubleByteScope scope;
@@ -223,6 +223,49 @@ TEST(PStringsTest, CaseFolding) {
             "A\x82"
             "aB")
       << "the second byte of a double-byte character stays";
+}
+
+TEST(PStringsTest, KanaSortOrdersBringEveryKanaFormToOne) {
+  DoubleByteScope scope;
+  // がぱん, ガパン and ｶﾞﾊﾟﾝ (hiragana, full- and half-width katakana), then
+  // full-width "aB1" and ヴ in both widths.
+  const std::string hiragana = "\x82\xAA\x82\xCF\x82\xF1";
+  const std::string katakana = "\x83\x4B\x83\x70\x83\x93";
+  const std::string halfWidth = "\xB6\xDE\xCA\xDF\xDD";
+  const std::string fullAscii = "\x82\x81\x82\x61\x82\x50";
+  const std::string vu = "\x83\x94", halfVu = "\xB3\xDE";
+  struct Case {
+    SInt16 sortOrder;
+    std::string in, out;
+  } cases[] = {
+      {10, hiragana, halfWidth},
+      {10, katakana, halfWidth},
+      {10, halfWidth, halfWidth},
+      {11, hiragana, katakana},
+      {11, katakana, katakana},
+      {11, halfWidth, katakana},
+      {12, hiragana, hiragana},
+      {12, katakana, hiragana},
+      {12, halfWidth, hiragana},
+      {10, fullAscii, "AB1"},
+      {12, fullAscii + "x", "AB1X"},
+      {10, vu, halfVu},
+      {11, halfVu, vu},
+      {12, halfVu, vu},  // no hiragana form: it stays katakana
+      // Other sort orders leave kana and full-width letters alone.
+      {0, hiragana + "a", hiragana + "A"},
+      {0, halfWidth, halfWidth},
+      {0, fullAscii, fullAscii},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sortOrder << " " << testing::PrintToString(c.in));
+    TextSettings().database.sortOrderCode = c.sortOrder;
+    std::string buffer = c.in;
+    buffer.resize(2 * c.in.size());
+    UppercaseStripText(buffer.data(), SInt32(c.in.size()));
+    EXPECT_EQ(buffer.substr(0, size_t(TextSettings().transformedTextLength)), c.out);
+  }
+  TextSettings().database.sortOrderCode = 0;
 }
 
 TEST(PStringsTest, CharacterCodes) {

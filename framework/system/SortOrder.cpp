@@ -119,7 +119,11 @@ std::vector<UInt8> ExpandSharpS(const UInt8* p, SInt32 n) {
 std::vector<UInt8> Folded(const UInt8* p, SInt32 n) {
   std::vector<UInt8> out(p, p + n);
   const SInt16 code = TextSettings().database.sortOrderCode;
-  if (code >= 10 && code <= 12 && n > 0) UppercaseStripText(reinterpret_cast<Ptr>(out.data()), n);
+  if (code >= 10 && code <= 12 && n > 0) {
+    out.resize(size_t(2 * n));  // kana folding may lengthen the text
+    UppercaseStripText(reinterpret_cast<Ptr>(out.data()), n);
+    out.resize(size_t(TextSettings().transformedTextLength));
+  }
   return out;
 }
 
@@ -355,15 +359,26 @@ SInt16 FindTextOrdered(const void* pattern, const void* text, SInt16 patternLeng
   if (DoubleByte()) {
     if (TextSettings().doubleByteCompare.ownComparison)
       return TextPositionDoubleByte(text, pattern, textLength, patternLength, 0);
-    std::vector<UInt8> fp(p, p + lp), ft(t, t + lt);
-    UppercaseStripText(reinterpret_cast<Ptr>(fp.data()), lp);
-    UppercaseStripText(reinterpret_cast<Ptr>(ft.data()), lt);
-    for (SInt32 at = 0; at + lp <= SInt32(ft.size()); ++at) {
-      if (std::memcmp(ft.data() + at, fp.data(), size_t(lp)) != 0) continue;
-      if (CharacterByteType(t, SInt16(at), smCurrentScript) == smLastByte) continue;
-      return SInt16(at + 1);
+    // Both folded (which may change their lengths), then searched; a hit
+    // on the second byte of a character is no hit.
+    Handle fp = NewHandle(Size(2 * lp)), ft = NewHandle(Size(2 * lt));
+    SInt32 hit = -1;
+    if (fp && ft) {
+      std::memcpy(*fp, p, size_t(lp));
+      UppercaseStripText(*fp, lp);
+      SetHandleSize(fp, TextSettings().transformedTextLength);
+      std::memcpy(*ft, t, size_t(lt));
+      UppercaseStripText(*ft, lt);
+      SetHandleSize(ft, TextSettings().transformedTextLength);
+      const SInt32 foldedLength = SInt32(GetHandleSize(fp));
+      for (SInt32 from = 0;; from = hit + 1) {
+        hit = Munger(ft, from, *fp, foldedLength, nullptr, 0);
+        if (hit < 0 || CharacterByteType(*ft, SInt16(hit), smCurrentScript) != smLastByte) break;
+      }
     }
-    return 0;
+    if (fp) DisposeHandle(fp);
+    if (ft) DisposeHandle(ft);
+    return hit < 0 ? 0 : SInt16(hit + 1);
   }
   for (SInt32 i = 0; i + lp <= lt; ++i) {
     SInt32 k = 0;

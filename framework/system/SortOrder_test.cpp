@@ -175,6 +175,19 @@ TEST_F(SortOrderTest, DoubleByteComparison) {
                             1, 3),
             3);
 
+  // Under a kana sort order the forms of a kana are one: hiragana ぱ finds
+  // half-width ﾊﾟ (whose folded form is two bytes longer) and ａ finds "A".
+  TextSettings().database.sortOrderCode = 11;
+  EXPECT_EQ(FindTextOrdered("\x82\xCF", "x\xCA\xDF", 2, 3), 2);
+  EXPECT_EQ(Cmp("\xB6\xDE", "\x83\x4B"), kCompareEqual);  // ｶﾞ and ガ
+  EXPECT_EQ(FindTextOrdered("\x82\x81",
+                            "\x83\x4B"
+                            "A",
+                            2, 3),
+            3);
+  TextSettings().database.sortOrderCode = 0;
+  EXPECT_EQ(FindTextOrdered("\x82\xCF", "x\xCA\xDF", 2, 3), 0);
+
   // The program's own comparison by codes: case decides only when nothing else does.
   TextSettings().doubleByteCompare.ownComparison = true;
   EXPECT_EQ(Cmp("abc", "ABC"), kCompareAfter);

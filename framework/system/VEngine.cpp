@@ -1,6 +1,7 @@
 #include "framework/system/VEngine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/system/FrameworkGlobals.h"
@@ -432,6 +433,30 @@ SInt32 VEngine::TextToTime(ConstStringPtr text) {
   block.longs[0] = 11;
   CopyPString(block.text2, text, 81);
   CallHostExternal(kHostSelTextToValue, &block);
+  return block.error == 0 ? block.answer : 0;
+}
+
+SInt32 VEngine::CompressData(const void* source, SInt32 length, void* destination, UInt8 codec) {
+  HostParamBlock block;
+  block.byte8 = 1;
+  block.handleOrPtr = reinterpret_cast<void*>(uintptr_t(codec));
+  block.longAddresses[0] = const_cast<void*>(source);
+  block.longs[1] = length;
+  block.longAddresses[2] = destination;
+  CallHostExternal(kHostSelCompressData, &block);
+  return block.error == 0 ? block.answer : 0;
+}
+
+SInt32 VEngine::ExpandData(const void* source, SInt32 sourceLength, void* destination,
+                           SInt32 expandedLength, UInt8 codec) {
+  HostParamBlock block;
+  block.byte8 = 0;
+  block.handleOrPtr = reinterpret_cast<void*>(uintptr_t(codec));
+  block.longAddresses[0] = destination;
+  block.longs[1] = expandedLength;
+  block.longAddresses[2] = const_cast<void*>(source);
+  block.longs[3] = sourceLength;
+  CallHostExternal(kHostSelCompressData, &block);
   return block.error == 0 ? block.answer : 0;
 }
 

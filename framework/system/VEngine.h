@@ -171,6 +171,20 @@ class VEngine : public VObject {
 
   // Conversions served by the host.
   SInt32 TextToTime(ConstStringPtr text);
+  // Compression with the program's codecs: codec 1 the LZ77 codec, any other
+  // the LZSS codec. CompressData writes the compressed form of `length`
+  // bytes to `destination` (room for twice the length plus 34) and answers
+  // its length, 0 when the bytes do not compress or memory is short;
+  // ExpandData writes the `expandedLength` bytes that `sourceLength`
+  // compressed bytes stand for and answers how many it wrote. The block
+  // carries, as the host reads it: byte8 1 to compress, 0 to expand; the
+  // codec in the low byte of handleOrPtr; the uncompressed bytes' address
+  // in the place of long 1 and their length in long 2; the compressed bytes'
+  // address in the place of long 3 and their length in long 4; the answer
+  // in `answer`.
+  SInt32 CompressData(const void* source, SInt32 length, void* destination, UInt8 codec);
+  SInt32 ExpandData(const void* source, SInt32 sourceLength, void* destination,
+                    SInt32 expandedLength, UInt8 codec);
   // The default real text (host selector 47) passed through the display
   // format, at most 80 characters; without an answering host, RealToText's.
   void FormatReal(double value, ConstStringPtr format, StringPtr result);

@@ -93,7 +93,7 @@ TEST_F(Folders, IteratorOnEmptyAndMissingFolders) {
 }
 
 TEST_F(Folders, DeletingEachItemDuringTheWalkSeesEveryItemOnce) {
-  for (int i = 0; i < 50; ++i) WriteFile("f" + std::to_string(i), "x");
+  for (int i = 0; i < 50; ++i) WriteFile(std::string("f").append(std::to_string(i)), "x");
   VFolder folder(colon_);
   VFileIterator it(folder, 14, 0);
   std::set<std::string> seen;

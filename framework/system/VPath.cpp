@@ -82,7 +82,8 @@ void VPath::GetExtension(std::string* out) const {
   // characters in their order: Disk:README gives ".README".
   size_t start = fPath.size();
   while (start > 0 && fPath[start - 1] != '.' && fPath[start - 1] != ':') --start;
-  *out = "." + fPath.substr(start);
+  out->push_back('.');
+  out->append(fPath, start);
 }
 
 void VPath::SetExtensionField(const std::string& extension) {

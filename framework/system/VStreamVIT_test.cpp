@@ -53,7 +53,7 @@ TEST(VStreamVITTest, StringsAndRects) {
   EXPECT_EQ(in.GetPString(two, 2), 0);  // capacity 2: "ab", "c" stays behind
   EXPECT_EQ(two[0], 2);
   EXPECT_EQ(two[2], 'b');
-  UInt8 c;
+  UInt8 c = 0;
   in.ReadData(&c, 1);
   EXPECT_EQ(c, 'c');
   Rect back{};

@@ -163,7 +163,7 @@ void FileSpecToRelativePathText(StringPtr dest, const FSRef& file, const FSRef& 
     std::string inside = FSRefGetColonPath(folder);
     if (inside.empty() || inside.back() != ':') inside += ':';
     if (path.size() > inside.size() && path.compare(0, inside.size(), inside) == 0)
-      path = ":" + path.substr(inside.size());
+      path = std::string(":").append(path, inside.size());
   }
   SetPathText(dest, path);
 }

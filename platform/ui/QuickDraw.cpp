@@ -31,6 +31,7 @@ namespace {
 std::vector<GrafPtr> gPorts;
 std::unordered_map<WindowRef, GrafPtr> gWindowPorts;
 GrafPtr gCurrent = nullptr;
+GDHandle gCurrentDevice = nullptr;  // null: the main screen
 
 SInt64 SavePort() { return SInt64(reinterpret_cast<intptr_t>(gCurrent)); }
 void RestorePort(SInt64 value) {
@@ -108,6 +109,24 @@ void SetPort(GrafPtr port) {
 
 void GetPort(GrafPtr* port) {
   if (port) *port = gCurrent;
+}
+
+void SetGWorld(CGrafPtr port, GDHandle gdh) {
+  SetPort(port);
+  if (gdh) gCurrentDevice = gdh;
+}
+
+void GetGWorld(CGrafPtr* port, GDHandle* gdh) {
+  GetPort(port);
+  if (!gdh) return;
+  // A device that left the list (tests reset the screens) falls back to
+  // the main screen.
+  for (GDHandle d = GetDeviceList(); d; d = GetNextDevice(d))
+    if (d == gCurrentDevice) {
+      *gdh = d;
+      return;
+    }
+  *gdh = GetMainDevice();
 }
 
 CGrafPtr GetWindowPort(WindowRef window) {

@@ -83,6 +83,12 @@ CGrafPtr CreateNewPort();
 void DisposePort(CGrafPtr port);
 void SetPort(GrafPtr port);
 void GetPort(GrafPtr* port);
+// The graphics world: the current port with the current device (a screen
+// of Windows.h; the main screen until another is set). SetGWorld makes any
+// existing port current (windows' ports and made ones alike; an unknown one
+// leaves none current) and keeps the device when gdh is null.
+void SetGWorld(CGrafPtr port, GDHandle gdh);
+void GetGWorld(CGrafPtr* port, GDHandle* gdh);
 // The window's port (made on first use); null for no window.
 CGrafPtr GetWindowPort(WindowRef window);
 // The window whose port it is; null for a port of no window.

@@ -348,6 +348,45 @@ TEST_F(CenteredDialogTest, TheLowMemoryDialogTellsWhatHappenedAndEndsWithOK) {
   CloseResFile(app);
 }
 
+// Recurses until the stack runs out; the frames cannot be folded away.
+volatile int gNeverReached = -1;
+__attribute__((noinline)) int RecurseForever(int depth) {
+  volatile char frame[1024];
+  frame[0] = char(depth);
+  if (depth == gNeverReached) return frame[0];
+  return RecurseForever(depth + 1) + frame[0];
+}
+
+TEST_F(CenteredDialogTest, AProcessWhoseStackOverflowsShowsTheAlertAndTheOthersGoOn) {
+  const SInt16 app = platform::OpenResFileAtPath(AppResourcePath::ResourceFilePath(), fsRdPerm);
+  ASSERT_GT(app, 0);
+  int runs = 0;
+  const SInt16 bystander = StartCounting(&runs);
+  SInt16 n = 0;
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kModalDialog, "stack", platform::ItemAnswer(1));
+    n = NewProcessEntry([] { RecurseForever(0); }, 1, 16 * 1024, 0);
+    ASSERT_GT(n, 0);
+    Walk(2);
+  }
+  const auto asked = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].texts[1].find("stack"), std::string::npos);
+  EXPECT_FALSE(IsProcessAlive(n));
+  EXPECT_EQ(GetProcessEntry(n)->fiber, nullptr);  // its stack is released
+  EXPECT_TRUE(IsProcessAlive(bystander));
+  EXPECT_GE(runs, 3);
+  // The program is whole: a new process runs in the freed entry, and a
+  // second overflow is caught as well.
+  bool ran = false;
+  EXPECT_EQ(NewProcessEntry([&ran] { ran = true; }, 1, 0, 0), n);
+  EXPECT_TRUE(ran);
+  NewProcessEntry([] { RecurseForever(0); }, 1, 16 * 1024, 0);
+  EXPECT_EQ(platform::sim::TakeAskedQuestions().size(), 1u);  // the daemon's policy answered
+  CloseResFile(app);
+}
+
 TEST_F(CenteredDialogTest, StandardAlertClosesTheSplashAndBothHideTheDebugger) {
   static int dismissed;
   dismissed = 0;

@@ -23,8 +23,8 @@ std::string BrowserUrl(const std::string& colonPath, SInt32 anchor) {
   FSRef ref;
   if (FSMakeRefFromColonPath(colonPath, &ref) != noErr || ref.posixPath.empty())
     return MakeFileUrl(colonPath, anchor);
-  std::string url = "file:///" + UrlEncode(ref.posixPath.substr(1));
-  if (anchor != 0) url += "#" + std::to_string(anchor);
+  std::string url = std::string("file:///").append(UrlEncode(ref.posixPath.substr(1)));
+  if (anchor != 0) url.append("#").append(std::to_string(anchor));
   return url;
 }
 
@@ -94,8 +94,8 @@ std::string MakeFileUrl(const std::string& colonPath, SInt32 anchor) {
   std::string path = colonPath;
   for (char& c : path)
     if (c == ':') c = '/';
-  std::string url = "file:///" + UrlEncode(path);
-  if (anchor != 0) url += "#" + std::to_string(anchor);
+  std::string url = std::string("file:///").append(UrlEncode(path));
+  if (anchor != 0) url.append("#").append(std::to_string(anchor));
   return url;
 }
 

@@ -20,8 +20,10 @@ class HelpTest : public ::testing::Test {
     root_ = "/tmp/q7-help-" + std::to_string(::getpid());
     for (const char* sub : {"", "/f0", "/f3", "/f10", "/f12", "/f8"})
       ::mkdir((root_ + sub).c_str(), 0755);
-    colonRoot_ = std::string(platform::kStartupVolumeName) + ":tmp:q7-help-" +
-                 std::to_string(::getpid()) + ":";
+    colonRoot_ = std::string(platform::kStartupVolumeName)
+                     .append(":tmp:q7-help-")
+                     .append(std::to_string(::getpid()))
+                     .append(":");
     auto& hooks = CurrentHelpHooks();
     hooks.appFolderPath = [](SInt32 kind) {
       return current_->colonRoot_ + "f" + std::to_string(kind) + ":";

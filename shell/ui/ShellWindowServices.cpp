@@ -4,6 +4,7 @@
 
 #include "shell/ProcessTable.h"
 #include "shell/WindowServices.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/EventRouting.h"
 #include "shell/ui/Q7MenuBar.h"
@@ -73,6 +74,10 @@ class ShellWindowServices : public WindowServices {
           ShowWindow(w);
       }
     }
+  }
+  void ReportStackOverflow() override {
+    WindowServices::ReportStackOverflow();
+    ShowStackOverflowAlert();
   }
   void BringProcessWindowsToFront(SInt16 n) override {
     const std::vector<WindowRef> windows = ProcessWindows(n);

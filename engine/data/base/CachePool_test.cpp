@@ -58,7 +58,9 @@ TEST_F(CachePoolTest, AnEmptyBlockReleasedBetweenTwoLeavesThemWhole) {
     Handle empty = NewCacheHandle(shrunk ? 16 : 0, kCacheKindRecord);
     Handle after = NewCacheHandle(48, kCacheKindRecord);
     ASSERT_TRUE(before && empty && after);
-    if (shrunk) ASSERT_EQ(SetCacheHandleSize(empty, 0), noErr);
+    if (shrunk) {
+      ASSERT_EQ(SetCacheHandleSize(empty, 0), noErr);
+    }
     EXPECT_EQ(GetCacheHandleSize(empty), 0);
     Fill(before, 0x11);
     Fill(after, 0x22);

@@ -139,7 +139,8 @@ TEST_F(JournalSyncTest, ASyncFailingAtEveryPointLosesNoAcknowledgedCommit) {
     for (int i = 0; i < kChanges; ++i) {
       const int b = i % kBlocks;
       const UInt64 sequence = Change(blocks[size_t(b)], 0, value(i));
-      allowed[size_t(b)].push_back(value(i));
+      const std::string changed = value(i);
+      allowed[size_t(b)].push_back(changed);
       if (WaitForDurableCommit(sequence) == noErr) allowed[size_t(b)] = {value(i)};
       if (i % 5 == 4) IgnoreError(FlushCache(), "a failed checkpoint is tried again later");
     }

@@ -22,7 +22,7 @@ struct Note {
   IndexBlockKind kind = IndexBlockKind::kPage;
   SInt32 number = 0;  // page or address-block number; the index of a header
   SInt32 address = 0, size = 0;  // kNewBlock
-  std::vector<UInt8> bytes;      // kBytes, kHeader
+  std::vector<UInt8> bytes{};    // kBytes, kHeader
 };
 
 using NoteKey = std::tuple<const void*, UInt8, SInt32>;

@@ -126,7 +126,10 @@ class UniqueKeySource : public IndexEntrySource {
   CommitEngineStep();
   if (OSErr e = SetDataFileState(0, -1); !err) err = e;
   std::string path;
-  for (SInt16 f : job.path) path += (path.empty() ? "" : ".") + std::to_string(f);
+  for (SInt16 f : job.path) {
+    if (!path.empty()) path.push_back('.');
+    path.append(std::to_string(f));
+  }
   platform::Log(platform::LogLevel::kWarning, "the unique index of table " +
                                                   std::to_string(job.table) + " field " + path +
                                                   " was not built: its records hold equal keys");

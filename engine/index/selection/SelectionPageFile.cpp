@@ -27,7 +27,7 @@ OSErr SelectionPageFileRef(SInt16 table, SInt16 process, FSRef* ref, SInt32 seri
   MakeSelectionFileName(table, process, name);
   std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
   // A selection kept aside gets its serial before the extension.
-  if (serial != 0) text.insert(text.size() - 4, "-" + std::to_string(serial));
+  if (serial != 0) text.insert(text.size() - 4, std::string("-").append(std::to_string(serial)));
   return FSMakeChildRef(folder, text, ref);
 }
 

@@ -1,0 +1,3 @@
+#include "framework/ui/CurrentGWorld.h"
+
+void SetCurrentGWorld(CGrafPtr port) { SetGWorld(port, nullptr); }

@@ -1,0 +1,8 @@
+// The one-line setter of the current graphics world that views, streams and
+// report code share when they draw into a port of their own.
+#pragma once
+
+#include "platform/ui/QuickDraw.h"
+
+// Makes the port current and leaves the device as it is.
+void SetCurrentGWorld(CGrafPtr port);
