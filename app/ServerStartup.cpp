@@ -64,6 +64,7 @@
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
 #include "shell/QuitApplication.h"
+#include "shell/ResourceListening.h"
 #include "shell/QuitSignals.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
@@ -370,6 +371,7 @@ int RunServer(const shell::CommandLine& commandLine) {
 
   CloseDatabaseFiles();
   DisconnectEngine();
+  shell::StopResourceListening();
   shell::CloseCompanionResourceFile();
   TermFramework();
   shell::RemoveQuitSignals();

@@ -22,4 +22,6 @@ void StartResourceListening() {
   MakeIconList();
 }
 
+void StopResourceListening() { DisposeResListeners(); }
+
 }  // namespace shell

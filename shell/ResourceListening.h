@@ -10,5 +10,7 @@ namespace shell {
 // Tells the registry about the process table, and makes the registry and
 // the debugger views' icon list; called by InitApplication.
 void StartResourceListening();
+// Frees what StartResourceListening made, once the server's session is over.
+void StopResourceListening();
 
 }  // namespace shell

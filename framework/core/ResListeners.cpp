@@ -5,7 +5,7 @@
 namespace {
 
 struct ResListenerState {
-  // Neither is ever deleted while the program runs.
+  // Both live until the application quits.
   VResListenerArray* registry = nullptr;
   AIconList* iconList = nullptr;
   // Each process's queue, from its first message until it ends.
@@ -121,14 +121,22 @@ AIconList* GetIconList() {
 
 void MakeIconList() { GetIconList(); }
 
+void DisposeResListeners() {
+  ResListenerState& s = State();
+  if (s.iconList && s.iconHooks.setCurrentIconList) s.iconHooks.setCurrentIconList(nullptr);
+  delete s.registry;
+  s.registry = nullptr;
+  delete s.iconList;
+  s.iconList = nullptr;
+  for (auto& [process, queue] : s.messages) delete queue;
+  s.messages.clear();
+}
+
 namespace framework {
 
 void ResetResListenersForTests() {
-  ResListenerState& s = State();
-  delete s.registry;
-  delete s.iconList;
-  for (auto& [process, queue] : s.messages) delete queue;
-  s = ResListenerState{};
+  DisposeResListeners();
+  State() = ResListenerState{};
 }
 
 }  // namespace framework

@@ -109,6 +109,9 @@ IconListHooks& CurrentIconListHooks();
 AIconList* GetIconList();
 // Called once at application start-up.
 void MakeIconList();
+// Called once when the application quits: frees the registry, the waiting
+// messages and the icon list (the hooks stay).
+void DisposeResListeners();
 
 namespace framework {
 // Forgets the registry, the queues, the icon list and the hooks.
