@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ResetForTests.h"
 #include "app/DatabaseFiles.h"
 #include "app/NewStructureForTests.h"
+#include "app/ResetForTests.h"
 #include "app/ServerShutdown.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"

@@ -10,8 +10,8 @@
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ShellTestSupport.h"
-#include "shell/ui/ResetUiForTests.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/ResetUiForTests.h"
 
 namespace app {
 namespace {
@@ -123,7 +123,10 @@ TEST_F(ServerShutdownTest, TheOperatorsAnswerDecidesAQuitOfModeMinusTwo) {
       {"disconnect after the minutes typed", {noErr, kServerQuitDisconnect, "5"}, true, true, 5},
       {"disconnect, nothing typed: ten minutes", platform::ItemAnswer(kServerQuitDisconnect), true,
        true, 10},
-      {"disconnect, no digits typed: at once", {noErr, kServerQuitDisconnect, "soon"}, true, true,
+      {"disconnect, no digits typed: at once",
+       {noErr, kServerQuitDisconnect, "soon"},
+       true,
+       true,
        0},
       {"wait for the clients", platform::ItemAnswer(kServerQuitWait), true, false, 0},
       {"cancel", platform::ItemAnswer(kServerQuitCancel), false, false, 0},

@@ -12,12 +12,12 @@
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/TableStructureList.h"
 #include "shell/ApplicationSteps.h"
-#include "shell/ui/DatabaseMenuBars.h"
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/DatabaseMenuBars.h"
 
 namespace app {
 
@@ -47,17 +47,16 @@ void ConnectStructureServices() {
   shell::CurrentShellServices().getPseudoResource = [](ResType type, SInt16 id) {
     return GetPseudoResource(type, id, false);
   };
-  shell::CurrentShellServices().readStructurePreference = [](ResType type, SInt16 id,
-                                                             void* buffer, SInt32 length) {
+  shell::CurrentShellServices().readStructurePreference = [](ResType type, SInt16 id, void* buffer,
+                                                             SInt32 length) {
     return ReadPrefResource(type, id, buffer, length, true);
   };
   // Window titles name the open structure's tables.
   shell::EngineCalls().tableName = [](SInt16 table) { return OpenTableStructures().Name(table); };
   // The editing locks an ending process holds on structure resources go with it.
-  shell::SetProcessEndStep(shell::ProcessEndStep::kClearStructureEditMarks,
-                           [](shell::taskuser* context, SInt16) {
-                             ReleaseEditLocksOfProcess(context->processNumber);
-                           });
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kClearStructureEditMarks,
+      [](shell::taskuser* context, SInt16) { ReleaseEditLocksOfProcess(context->processNumber); });
 }
 
 }  // namespace app

@@ -17,12 +17,12 @@
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/TableStructureList.h"
 #include "shell/ApplicationSteps.h"
-#include "shell/ui/DatabaseMenuBars.h"
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/DatabaseMenuBars.h"
 
 namespace {
 

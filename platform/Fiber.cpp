@@ -95,7 +95,8 @@ struct Fiber::GuardedStack {
     owner->stackSize_ = size;
 #ifdef Q7_HAVE_VALGRIND
     // Valgrind would take every switch onto this stack for a wild jump.
-    owner->valgrindStackId_ = VALGRIND_STACK_REGISTER(owner->stackLimit_, owner->stackLimit_ + size);
+    owner->valgrindStackId_ =
+        VALGRIND_STACK_REGISTER(owner->stackLimit_, owner->stackLimit_ + size);
 #endif
     boost::context::stack_context sc;
     sc.size = size;

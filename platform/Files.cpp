@@ -226,7 +226,8 @@ void NoteSizeChange(OpenFork& f, SInt64 newSize) {
   if (!u) return;
   struct stat st;
   if (fstat(f.fd, &st) != 0) return;
-  if (newSize < st.st_size) SaveSectors(*u, newSize, std::min<SInt64>(st.st_size, u->syncedSize), true);
+  if (newSize < st.st_size)
+    SaveSectors(*u, newSize, std::min<SInt64>(st.st_size, u->syncedSize), true);
 }
 
 // The result of one sync of a file: what it covered is durable, or, when it
@@ -1008,17 +1009,18 @@ OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
     if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target))
       return fBsyErr;
   struct stat st;
-  const int replaced = Unsynced().tracking && lstat(target.posixPath.c_str(), &st) == 0 &&
-                               S_ISREG(st.st_mode)
-                           ? open(target.posixPath.c_str(), O_RDONLY | O_CLOEXEC)
-                           : -1;
+  const int replaced =
+      Unsynced().tracking && lstat(target.posixPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+          ? open(target.posixPath.c_str(), O_RDONLY | O_CLOEXEC)
+          : -1;
   if (rename(source.posixPath.c_str(), target.posixPath.c_str()) != 0) {
     const int error = errno;
     if (replaced >= 0) close(replaced);
     return platform::OSErrFromErrno(error, true);
   }
   if (Unsynced().tracking) {
-    if (replaced >= 0) NoteFolderChange({FolderChange::kRemoved, {}, target.posixPath, {}, replaced});
+    if (replaced >= 0)
+      NoteFolderChange({FolderChange::kRemoved, {}, target.posixPath, {}, replaced});
     NoteFolderChange({FolderChange::kRenamed, {}, target.posixPath, source.posixPath, -1});
   }
   return noErr;

@@ -410,7 +410,7 @@ TEST_F(PowerLossTest, AChildEndsWithAPowerLossAtItsNthWrite) {
       SInt32 n = kSector;
       const std::string b(kSector, 'b'), c(kSector, 'c');
       if (FSWriteFork(f, fsFromStart, 0, n, b.data(), &n) != noErr) _exit(2);
-      if (FSFlushFork(f) != noErr) _exit(3);  // the first sector is durable
+      if (FSFlushFork(f) != noErr) _exit(3);                   // the first sector is durable
       if (FSCreateFile(Ref("made"), 0, 0) != noErr) _exit(4);  // its folder never synced
       if (FSWriteFork(f, fsFromStart, kSector, n, c.data(), &n) != noErr) _exit(5);
       IgnoreError(FSWriteFork(f, fsFromStart, 2 * kSector, n, c.data(), &n),

@@ -191,7 +191,7 @@ TEST_F(FilesTest, ToolboxErrorsForMissingExistingAndReadOnly) {
   EXPECT_EQ(FSSyncParentFolder(Ref("a/b/c/not-yet-made")), noErr);
   EXPECT_EQ(FSSyncFolder(Ref("a/b/missing")), fnfErr);
   EXPECT_NE(FSSyncFolder(ref), noErr);  // a file is no folder
-  if (geteuid() != 0) {  // root ignores file modes
+  if (geteuid() != 0) {                 // root ignores file modes
     chmod(ref.posixPath.c_str(), 0444);
     EXPECT_EQ(FSOpenFork(ref, fsRdWrPerm, &fr), wrPermErr);
     ASSERT_EQ(FSOpenFork(ref, fsCurPerm, &fr), noErr);  // falls back to reading

@@ -34,7 +34,7 @@ struct ProcessGlobals {
   void* tableContexts = nullptr;   // its table of per-table contexts
   OSErr lastFileError = 0;   // LastFileError: result of the last memory, resource or file call
   SInt16 languageError = 0;  // the language's current error code
-  UInt8 eventWaitMark = 0;  // set while the main loop waits for an event
+  UInt8 eventWaitMark = 0;   // set while the main loop waits for an event
   SInt16 resourceError = 0;  // result of the database's resource calls
   void* processVariables = nullptr;
   void* processHook = nullptr;

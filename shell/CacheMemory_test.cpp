@@ -28,7 +28,7 @@ class CacheMemoryTest : public ::testing::Test {
     platform::SetLogSink([this](platform::LogLevel, std::string_view m) { log_ += m; });
     current_ = this;
     CurrentShellServices().readStructurePreference = [](ResType type, SInt16 id, void* buffer,
-                                                         SInt32 length) {
+                                                        SInt32 length) {
       const auto& settings = current_->settings_;
       const auto found = settings.find({type, id});
       if (found == settings.end()) return OSErr(-2);

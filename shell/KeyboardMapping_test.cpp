@@ -10,8 +10,8 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VKeyboardManager.h"
-#include "platform/Memory.h"
 #include "platform/Keyboard.h"
+#include "platform/Memory.h"
 
 namespace {
 

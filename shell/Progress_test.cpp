@@ -69,9 +69,8 @@ class ProgressTest : public test::SchedulerFixture {
     CurrentProgressServices().servesClient = [] { return current_->serving; };
     CurrentProgressServices().newClientIndicator = [](ConstStr255Param m, UInt8 mode,
                                                       UInt32 flags) -> ProgressIndicator* {
-      return new RecordingIndicator(&current_->log, "client " + S(m) + " " +
-                                                        std::to_string(mode) + " " +
-                                                        std::to_string(flags));
+      return new RecordingIndicator(&current_->log, "client " + S(m) + " " + std::to_string(mode) +
+                                                        " " + std::to_string(flags));
     };
     CurrentProgressServices().sendEmptyClientReply = [] { ++current_->pings; };
   }

@@ -297,7 +297,7 @@ class CPseudoResFile {
   OSType versionTag_ = pseudores::kTagNew;
   PseudoResKeyProvider* keyProvider_ = nullptr;
   bool writingBack_ = false;
-  std::map<SInt64, std::vector<UInt8>> staged_;  // pages by index
-  SInt64 stagedEnd_ = 0;                         // the staged file's end
+  std::map<SInt64, std::vector<UInt8>> staged_;          // pages by index
+  SInt64 stagedEnd_ = 0;                                 // the staged file's end
   std::vector<std::pair<SInt32, SInt32>> pendingFrees_;  // address, length
 };

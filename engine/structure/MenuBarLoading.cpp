@@ -262,8 +262,8 @@ OSErr LoadMenuBars() {
   gMenuBars.assign(size_t(bars), MenuBarEntry{-1, nullptr});
   for (SInt32 b = 0; b < bars; ++b) {
     const SInt16 id = SInt16(platform::ReadBE16(*gMenuBarList + 2 + 2 * b));
-    gMenuBars[size_t(b)] = MenuBarEntry{
-        id, id == -1 ? nullptr : GetPseudoResource(kMenuBarResourceType, id, false)};
+    gMenuBars[size_t(b)] =
+        MenuBarEntry{id, id == -1 ? nullptr : GetPseudoResource(kMenuBarResourceType, id, false)};
   }
   gMenuBarCount = SInt16(bars);
   Publish();

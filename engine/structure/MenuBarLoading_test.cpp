@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrorHooks.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureLoading.h"

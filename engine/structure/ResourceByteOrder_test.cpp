@@ -11,7 +11,6 @@
 
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/ByteSwapTestSupport.h"
-#include "engine/data/base/ByteSwapTestSupport.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"

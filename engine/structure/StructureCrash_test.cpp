@@ -120,7 +120,8 @@ class StructureCrashTest : public DataFileTest {
     int state = -1;
     for (int s = 0; s < kStateCount; ++s)
       if (kStates[s].tables == tables && kStates[s].segments == segments) state = s;
-    EXPECT_NE(state, -1) << tables << " tables in " << segments << " segments: a state no change left";
+    EXPECT_NE(state, -1) << tables << " tables in " << segments
+                         << " segments: a state no change left";
     EXPECT_GE(state, out.lastDurable) << "a change the child was told was durable is missing";
     EXPECT_EQ(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)), kSortOrder);
 
@@ -132,8 +133,8 @@ class StructureCrashTest : public DataFileTest {
         << "the table header block is not allocated";
     for (SInt16 t = 1; t <= tables; ++t) {
       SCOPED_TRACE("table " + std::to_string(t));
-      const UInt8* e = DataFile().tableHeaders.data() + kTableHeaderHeadSize +
-                       kTableHeaderEntrySize * (t - 1);
+      const UInt8* e =
+          DataFile().tableHeaders.data() + kTableHeaderHeadSize + kTableHeaderEntrySize * (t - 1);
       EXPECT_EQ(SInt32(platform::ReadBE32(e + kTblDeletedChainHead)), kEndOfDeletedChain);
       const SInt32 block = SInt32(platform::ReadBE32(e + kTblAddressIndexBlock));
       std::vector<UInt8> bytes(kRecordAddressIndexBlockSize, 0xFF);

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/structure/ResetForTests.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/DataResources.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/ResetForTests.h"
 #include "engine/structure/VPrefsXMLData.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Resources.h"

@@ -92,7 +92,8 @@ void VArrayValue::SetCount(SInt32 n, bool force) {
   if (n < fCount) ReleaseElements(n + 1, fCount - n);
   if (n > fCapacity || force) {
     const SInt64 bytes = fHeaderLength + SInt64(n) * fWidth;
-    if (bytes > INT32_MAX || !Framework().memoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes))) return;
+    if (bytes > INT32_MAX || !Framework().memoryMgr->SetHandleSizeClear(fBlock, UInt32(bytes)))
+      return;
     fCapacity = n;
   }
   if (n > fCount) MarkUnordered();

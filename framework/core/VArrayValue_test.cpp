@@ -38,8 +38,9 @@ class VArrayValueTest : public FrameworkTest {
   std::vector<UInt8> Saved(const VObject& o, OSType tag = 0) {
     Handle h = nullptr;
     EXPECT_EQ(o.SaveToHandle(&h, tag), 0);
-    std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h),
-                             reinterpret_cast<UInt8*>(*h) + Framework().memoryMgr->GetHandleSize(h));
+    std::vector<UInt8> bytes(
+        reinterpret_cast<UInt8*>(*h),
+        reinterpret_cast<UInt8*>(*h) + Framework().memoryMgr->GetHandleSize(h));
     Framework().memoryMgr->DisposeHandle(h);
     return bytes;
   }

@@ -352,7 +352,8 @@ template <class Base>
 void VByteTextT<Base>::CopyBlockFrom(const VByteTextT& other) {
   DisposeBlock();
   fBorrowed = false;
-  if (other.fBlock && Framework().memoryMgr) fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
+  if (other.fBlock && Framework().memoryMgr)
+    fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
   // Without a duplicate there are no characters to count.
   fLength = fBlock ? other.fLength : 0;
 }

@@ -1,7 +1,8 @@
 #include "framework/core/VLookHandler.h"
-#include "framework/system/FrameworkGlobals.h"
 
 #include <gtest/gtest.h>
+
+#include "framework/system/FrameworkGlobals.h"
 
 namespace {
 

@@ -298,13 +298,15 @@ void VStrInMem::SetUniChar(SInt32 pos, UniChar c) {
 VText::VText() {
   fCapacity = kUnboundedCapacity;
   fNull = false;
-  fBlock = Framework().memoryMgr ? Framework().memoryMgr->NewHandleClear(4, kTextBlockKind) : nullptr;
+  fBlock =
+      Framework().memoryMgr ? Framework().memoryMgr->NewHandleClear(4, kTextBlockKind) : nullptr;
 }
 
 VText::VText(const VText& other) : VUniString() {
   fCapacity = kUnboundedCapacity;
   fNull = false;
-  if (other.fBlock && Framework().memoryMgr) fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
+  if (other.fBlock && Framework().memoryMgr)
+    fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
   // Without a duplicate there are no characters to count.
   fLength = fBlock ? other.fLength : 0;
 }
@@ -328,7 +330,8 @@ VText& VText::operator=(const VText& other) {
   if (&other == this) return *this;
   DisposeBlock();
   fBorrowed = false;
-  if (other.fBlock && Framework().memoryMgr) fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
+  if (other.fBlock && Framework().memoryMgr)
+    fBlock = Framework().memoryMgr->CopyHandle(other.fBlock);
   fLength = fBlock ? other.fLength : 0;
   return *this;
 }
@@ -337,7 +340,8 @@ void VText::SetBlock(Handle block, bool borrowed) {
   if (block != fBlock) DisposeBlock();
   fBlock = block;
   fBorrowed = borrowed;
-  const SInt32 size = (block && Framework().memoryMgr) ? Framework().memoryMgr->GetHandleSize(block) : 0;
+  const SInt32 size =
+      (block && Framework().memoryMgr) ? Framework().memoryMgr->GetHandleSize(block) : 0;
   // The block holds the units and a zero unit; a smaller one holds no text.
   fLength = size >= 2 ? size / 2 - 1 : 0;
   SetNull(false, -1);

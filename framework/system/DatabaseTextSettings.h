@@ -22,4 +22,3 @@ struct DatabaseTextSettings {
   // sharp s expanded, 10-12 kana folding; others nothing special.
   SInt16 sortOrderCode = 0;
 };
-

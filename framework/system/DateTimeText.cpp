@@ -249,8 +249,9 @@ void DateToIsoText(const DateRecord& date, StringPtr dest, SInt32 seconds) {
   const int minutes = seconds == 0 ? 0 : int(seconds / 60 % 60);
   const int secs = seconds == 0 ? 0 : int(seconds % 60);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", ((date.year % 10000) + 10000) % 10000,
-                date.month % 100, date.day % 100, hours, minutes, secs);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d",
+                ((date.year % 10000) + 10000) % 10000, date.month % 100, date.day % 100, hours,
+                minutes, secs);
   SetText(dest, text);
 }
 

@@ -188,7 +188,8 @@ void DeletePStringChars(StringPtr s, SInt16 position, SInt16 count) {
 void TruncatePString(StringPtr s, SInt16 n) {
   if (s[0] < n || n < 0) return;
   s[0] = UInt8(n);
-  if (TextSettings().doubleByteScriptActive && n > 0 && ByteKind(s + 1, n - 1) == smFirstByte) s[0] = UInt8(n - 1);
+  if (TextSettings().doubleByteScriptActive && n > 0 && ByteKind(s + 1, n - 1) == smFirstByte)
+    s[0] = UInt8(n - 1);
 }
 
 SInt16 ComparePStringsBinary(ConstStr255Param a, ConstStr255Param b) {
@@ -209,7 +210,8 @@ SInt16 FindPStringBinary(ConstStr255Param pattern, ConstStr255Param text) {
 SInt16 PStringPosition(ConstStr255Param pattern, ConstStr255Param text) {
   const int p = pattern[0], t = text[0];
   if (p == 0) return 0;
-  const SInt16 firstKind = TextSettings().doubleByteScriptActive ? ByteKind(pattern + 1, 0) : SInt16(smSingleByte);
+  const SInt16 firstKind =
+      TextSettings().doubleByteScriptActive ? ByteKind(pattern + 1, 0) : SInt16(smSingleByte);
   for (int i = 1; i + p - 1 <= t; ++i) {
     if (std::memcmp(text + i, pattern + 1, size_t(p)) != 0) continue;
     if (TextSettings().doubleByteScriptActive && ByteKind(text + 1, i - 1) != firstKind) continue;

@@ -172,7 +172,8 @@ UInt8 CompareDoubleByteWildcard(const UInt8* a, const UInt8* b, SInt32 la, SInt3
   const bool atStart = lb > 0 && b[0] == w;
   const bool atEnd = lb > 0 && b[lb - 1] == w;
   if (!atStart && !atEnd) {
-    if (TextSettings().doubleByteCompare.ownComparison) return CompareDoubleByteWeights(a, b, la, lb);
+    if (TextSettings().doubleByteCompare.ownComparison)
+      return CompareDoubleByteWeights(a, b, la, lb);
     std::vector<UInt8> fa = Folded(a, la), fb = Folded(b, lb);
     if (IdenticalText(fa.data(), fb.data(), SInt16(la), SInt16(lb), nullptr) == 0)
       return kCompareEqual;
@@ -251,7 +252,8 @@ UInt8 CompareTextOrdered(const void* a, const void* b, SInt16 lengthA, SInt16 le
     }
     return CompareSingleByte(pa, pb, la, lb, ordered);
   }
-  if (TextSettings().doubleByteCompare.ownComparison) return CompareDoubleByteWeights(pa, pb, la, lb);
+  if (TextSettings().doubleByteCompare.ownComparison)
+    return CompareDoubleByteWeights(pa, pb, la, lb);
   const SInt16 r = CompareText(pa, pb, SInt16(la), SInt16(lb), nullptr);
   return r < 0 ? kCompareBefore : r > 0 ? kCompareAfter : kCompareEqual;
 }
@@ -262,7 +264,8 @@ UInt8 CompareTextKeys(const void* a, const void* b, SInt16 lengthA, SInt16 lengt
   const SInt32 la = std::max<SInt16>(lengthA, 0), lb = std::max<SInt16>(lengthB, 0);
   const SInt16 code = TextSettings().database.sortOrderCode;
   if (DoubleByte() || code == 128) {
-    if (TextSettings().doubleByteCompare.ownComparison) return CompareDoubleByteWeights(pa, pb, la, lb);
+    if (TextSettings().doubleByteCompare.ownComparison)
+      return CompareDoubleByteWeights(pa, pb, la, lb);
     std::vector<UInt8> fa = Folded(pa, la), fb = Folded(pb, lb);
     const SInt16 r = CompareText(fa.data(), fb.data(), SInt16(la), SInt16(lb), nullptr);
     return r < 0 ? kCompareBefore : r > 0 ? kCompareAfter : kCompareEqual;

@@ -71,7 +71,8 @@ SInt32 StringListStringsSkipped() { return gStringLists.skipped; }
 
 SInt16 FindSpecialCharItem(UInt32 charCode) {
   const SInt32 count = TextSettings().commandNameCharCount;
-  if (count <= 0 || !TextSettings().commandNameCharTable || !*TextSettings().commandNameCharTable) return 0;
+  if (count <= 0 || !TextSettings().commandNameCharTable || !*TextSettings().commandNameCharTable)
+    return 0;
   auto itemAt = [](SInt32 pos) {
     return reinterpret_cast<const SInt16*>(*TextSettings().commandNameCharTable)[pos - 1];
   };

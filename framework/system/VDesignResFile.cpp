@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Names the host keeps short: ids by name, new resources, renames.
 constexpr int kShortName = 80;
 
@@ -42,7 +41,6 @@ void CallEntry(Entry DesignResourceEntries::*which, HostParamBlock* block) {
 }
 
 }  // namespace
-
 
 VDesignResFile::VDesignResFile() {
   HostParamBlock block;

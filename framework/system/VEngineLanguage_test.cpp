@@ -1,5 +1,3 @@
-#include "framework/system/VEngine.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/LanguageBridge.h"
+#include "framework/system/VEngine.h"
 #include "framework/system/VSystem.h"
 
 namespace {

@@ -82,7 +82,8 @@ SInt32 VHandleStream::DoCloseWriting(bool trim) {
   // The block is unlocked whatever the error: a block left locked could never
   // be opened for writing again.
   if (HasBlock()) Framework().memoryMgr->UnlockHandle(fHandle);
-  if (fError <= kStreamEndOfDataErr && trim) Framework().memoryMgr->SetHandleSize(fHandle, fDataSize);
+  if (fError <= kStreamEndOfDataErr && trim)
+    Framework().memoryMgr->SetHandleSize(fHandle, fDataSize);
   Clear();
   const SInt32 before = fError;
   fError = kStreamNotOpenErr;

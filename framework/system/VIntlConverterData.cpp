@@ -59,8 +59,8 @@ bool ResourceTableIsWhole(const std::vector<UInt8>& t, bool toUni) {
 // A copy of an application resource, found through the framework's resource
 // file once it exists, else through the platform's chain.
 bool CopyResource(ResType type, SInt16 id, std::vector<UInt8>* out) {
-  Handle h =
-      Framework().resFile ? Framework().resFile->GetResource(type, id, nullptr) : ::GetResource(type, id);
+  Handle h = Framework().resFile ? Framework().resFile->GetResource(type, id, nullptr)
+                                 : ::GetResource(type, id);
   if (!h) return false;
   if (!*h) ::LoadResource(h);
   if (!*h) return false;

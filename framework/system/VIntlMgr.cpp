@@ -62,7 +62,7 @@ const UInt16 kSpaces[] = {0x09,   0x0D,   0x20,   0x20,   0xA0,   0xA0,
 Handle BigEndianTable(const UInt16* values, size_t n, bool withCount, size_t count) {
   const size_t words = n + (withCount ? 1 : 0);
   Handle h = Framework().memoryMgr ? Framework().memoryMgr->NewHandle(SInt32(words * 2), 0)
-                                : ::NewHandle(Size(words * 2));
+                                   : ::NewHandle(Size(words * 2));
   if (!h) return nullptr;
   UInt8* p = reinterpret_cast<UInt8*>(*h);
   size_t at = 0;
@@ -138,8 +138,8 @@ bool VIntlMgr::IsTwoByteScript(SInt32 dialect) {
 SInt16 VIntlMgr::GetCharWidth() const { return fConverter ? fConverter->GetCharWidth() : 1; }
 
 Handle VIntlMgr::LoadTableResource(ResType type, SInt16 id) {
-  Handle h =
-      Framework().resFile ? Framework().resFile->GetResource(type, id, nullptr) : ::GetResource(type, id);
+  Handle h = Framework().resFile ? Framework().resFile->GetResource(type, id, nullptr)
+                                 : ::GetResource(type, id);
   if (!h) return nullptr;
   if (!*h) ::LoadResource(h);
   if (!*h) return nullptr;

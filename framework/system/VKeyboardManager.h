@@ -23,8 +23,8 @@
 
 #include "framework/core/VObject.h"
 #include "platform/Events.h"
-#include "platform/MacTypes.h"
 #include "platform/Keyboard.h"
+#include "platform/MacTypes.h"
 
 // Mapping modes of a keyboard setting.
 enum : SInt16 { kKeyboardMapNone = 0, kKeyboardMapByName = 1, kKeyboardMapById = 2 };

@@ -9,8 +9,8 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlManagerRoot.h"
-#include "platform/Memory.h"
 #include "platform/Keyboard.h"
+#include "platform/Memory.h"
 
 namespace {
 

@@ -19,8 +19,9 @@ namespace {
 class VStreamTest : public FrameworkTest {
  protected:
   std::vector<UInt8> Bytes(Handle h) {
-    return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
-                              reinterpret_cast<UInt8*>(*h) + Framework().memoryMgr->GetHandleSize(h));
+    return std::vector<UInt8>(
+        reinterpret_cast<UInt8*>(*h),
+        reinterpret_cast<UInt8*>(*h) + Framework().memoryMgr->GetHandleSize(h));
   }
   // Writes through fn into a fresh block and answers the bytes written.
   template <typename Fn>

@@ -6,11 +6,11 @@
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
 #include "shell/Q7Event.h"
+#include "shell/Scheduler.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/Q7MenuBar.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
-#include "shell/Scheduler.h"
 
 namespace shell {
 namespace {

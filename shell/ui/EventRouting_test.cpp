@@ -2,9 +2,9 @@
 
 #include "shell/ProcessControl.h"
 #include "shell/ProcessEvents.h"
+#include "shell/Scheduler.h"
 #include "shell/ui/Q7MenuBar.h"
 #include "shell/ui/WindowTestSupport.h"
-#include "shell/Scheduler.h"
 
 namespace shell::test {
 namespace {

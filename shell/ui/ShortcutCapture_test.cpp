@@ -117,9 +117,13 @@ TEST_F(ShortcutCaptureTest, WithoutTheFormLayerTheAnswerSetsTheShortcut) {
   };
   const ShortcutRecord before{'q', 12, 0x0100};
   const Case cases[] = {
-      {"OK with Command-Shift-K", {noErr, kShortcutOKItem, "Command-Shift-K"}, true,
+      {"OK with Command-Shift-K",
+       {noErr, kShortcutOKItem, "Command-Shift-K"},
+       true,
        {'K', 0, 0x0300}},
-      {"short names, plus signs, any case", {noErr, kShortcutOKItem, "ctrl+ALT+x"}, true,
+      {"short names, plus signs, any case",
+       {noErr, kShortcutOKItem, "ctrl+ALT+x"},
+       true,
        {'x', 0, 0x1800}},
       {"the key may be a separator", {noErr, kShortcutOKItem, "Cmd--"}, true, {'-', 0, 0x0100}},
       {"none clears it", {noErr, kShortcutOKItem, "None"}, true, {0, 0, 0}},

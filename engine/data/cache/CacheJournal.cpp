@@ -67,11 +67,11 @@ struct Journal {
   // failed sync is followed by the same bytes written again: after a failed
   // fsync the kernel may have dropped them while marking them clean, and a
   // second fsync would answer noErr without writing them.
-  std::vector<UInt8> unsynced;   // the records from unsyncedFrom on
-  SInt64 unsyncedFrom = -1;      // -1: no record written since the last sync
-  bool headUnsynced = false;     // the head too
-  UInt64 headSequence = 0;       // the checkpoint sequence the head holds
-  bool syncFailed = false;       // the next sync writes everything above first
+  std::vector<UInt8> unsynced;                 // the records from unsyncedFrom on
+  SInt64 unsyncedFrom = -1;                    // -1: no record written since the last sync
+  bool headUnsynced = false;                   // the head too
+  UInt64 headSequence = 0;                     // the checkpoint sequence the head holds
+  bool syncFailed = false;                     // the next sync writes everything above first
   UInt8 identity[kDataFileIdentitySize] = {};  // the data file's, in the head
 };
 

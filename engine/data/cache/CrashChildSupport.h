@@ -6,14 +6,13 @@
 // or torn). Header only: it is linked into the test programs alone.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/Files.h"
 

@@ -141,14 +141,15 @@ TEST_P(CrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedStep) {
   EXPECT_EQ(Verify(full, &state5), kSteps);
 
   int casesWithState5 = 0;
-  const int distinctSteps = CrashAtEveryWrite("of the cache", mode_, full.totalWrites, [&](SInt32 n) {
-    const Outcome out = RunCase(n, -1);
-    EXPECT_EQ(out.addresses.size(), std::size_t(kBlocks));
-    if (out.addresses.size() != std::size_t(kBlocks)) return -1;
-    const int last = Verify(out, &state5);
-    casesWithState5 += state5;
-    return last;
-  });
+  const int distinctSteps =
+      CrashAtEveryWrite("of the cache", mode_, full.totalWrites, [&](SInt32 n) {
+        const Outcome out = RunCase(n, -1);
+        EXPECT_EQ(out.addresses.size(), std::size_t(kBlocks));
+        if (out.addresses.size() != std::size_t(kBlocks)) return -1;
+        const int last = Verify(out, &state5);
+        casesWithState5 += state5;
+        return last;
+      });
   if (HasFailure()) return;
   // The matrix did reach crashes inside checkpoints and many steps.
   EXPECT_GT(casesWithState5, 0);

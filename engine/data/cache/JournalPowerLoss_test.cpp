@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/DataAddress.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/CacheTestSupport.h"
 #include "engine/data/cache/JournalRecovery.h"
-#include "engine/data/DataAddress.h"
 
 namespace {
 

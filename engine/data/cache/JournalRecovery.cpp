@@ -337,7 +337,8 @@ OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds) {
   const SInt64 size = SInt64(bytes.size());
   const UInt8* b = bytes.data();
   JournalHead head;
-  if (!ReadJournalHead(b, size, &head)) return Result(noErr);  // the recovery would not use it either
+  if (!ReadJournalHead(b, size, &head))
+    return Result(noErr);  // the recovery would not use it either
   // The same walk as the recovery's: records up to the first that fails its
   // CRC, commits after the last checkpoint.
   UInt64 checkpoint = head.checkpoint;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/locks/ResetForTests.h"
 #include "platform/Endian.h"
 

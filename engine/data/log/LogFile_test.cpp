@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFileSelection.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/records/DisplayNames.h"
 #include "engine/structure/TableStructure.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordImage.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/records/DisplayNames.h"
 #include "engine/data/records/RecordRegistrations.h"
 #include "engine/data/records/TableState.h"

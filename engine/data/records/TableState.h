@@ -188,10 +188,10 @@ struct EngineProcessGlobals {
   // set, 2 a named selection (both named by queryDestinationName), 3 the
   // count, kept in queryFoundCount and handed to queryDestinationVariable.
   SInt32 queryDestination = 0;
-  UInt8 queryDestinationName[81] = {};  // length-prefixed, at most 80 characters
+  UInt8 queryDestinationName[81] = {};       // length-prefixed, at most 80 characters
   void* queryDestinationVariable = nullptr;  // the language's variable reference
-  UInt8 queryFlags = 0;  // kQueryInSelection, kQueryFromClient
-  SInt32 queryLimit = 0;  // an index search stops at this many records; 0 or less: no limit
+  UInt8 queryFlags = 0;                      // kQueryInSelection, kQueryFromClient
+  SInt32 queryLimit = 0;     // an index search stops at this many records; 0 or less: no limit
   UInt8 queryLockAware = 0;  // wait for records locked by others, then collect them
   SInt32 queryLockWait = 0;  // ticks
   SInt32 queryFoundCount = 0;

@@ -10,8 +10,8 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
-#include "engine/data/txn/Transactions.h"
 #include "engine/data/txn/TransactionTestSupport.h"
+#include "engine/data/txn/Transactions.h"
 #include "platform/Files.h"
 
 using namespace txntest;

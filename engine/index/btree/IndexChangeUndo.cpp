@@ -20,7 +20,7 @@ struct Note {
   enum class What : UInt8 { kBytes, kNewBlock, kHeader } what;
   DataFilePageStore* store = nullptr;  // kBytes, kNewBlock
   IndexBlockKind kind = IndexBlockKind::kPage;
-  SInt32 number = 0;  // page or address-block number; the index of a header
+  SInt32 number = 0;             // page or address-block number; the index of a header
   SInt32 address = 0, size = 0;  // kNewBlock
   std::vector<UInt8> bytes{};    // kBytes, kHeader
 };
@@ -104,8 +104,8 @@ void KeepIndexBlockBytes(DataFilePageStore* store, IndexBlockKind kind, SInt32 n
   u->notes.push_back(std::move(n));
 }
 
-void KeepNewIndexBlock(DataFilePageStore* store, IndexBlockKind kind, SInt32 number,
-                       SInt32 address, SInt32 size) {
+void KeepNewIndexBlock(DataFilePageStore* store, IndexBlockKind kind, SInt32 number, SInt32 address,
+                       SInt32 size) {
   IndexUndoState* u = Running();
   if (!u) return;
   Note n{Note::What::kNewBlock};

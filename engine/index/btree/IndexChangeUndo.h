@@ -55,7 +55,7 @@ enum class IndexBlockKind : UInt8 { kPage, kDirectory, kAddressBlock };
 void KeepIndexBlockBytes(DataFilePageStore* store, IndexBlockKind kind, SInt32 number,
                          const UInt8* bytes, SInt32 size);
 // Notes a block the store made at address (of size bytes) in the scope.
-void KeepNewIndexBlock(DataFilePageStore* store, IndexBlockKind kind, SInt32 number,
-                       SInt32 address, SInt32 size);
+void KeepNewIndexBlock(DataFilePageStore* store, IndexBlockKind kind, SInt32 number, SInt32 address,
+                       SInt32 size);
 // Copies an index's header before its first change in the innermost scope.
 void KeepIndexHeader(SInt32 index);

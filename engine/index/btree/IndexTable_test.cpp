@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
@@ -223,7 +223,6 @@ TEST_F(IndexTableTest, FindIndexKeyAndValueSearchUseTheCurrentIndex) {
   ProcessIndexSearch().queryLimit = 0;
 }
 
-
 // The entries of an index in order, with the header's words that name its tree.
 struct IndexPicture {
   std::vector<std::pair<SInt32, SInt32>> entries;  // (key word as stored, record)
@@ -238,8 +237,7 @@ IndexPicture PictureOf(SInt32 index) {
   if (!tree) return p;
   EXPECT_EQ(tree->WalkAscending(nullptr, kLowestRecord,
                                 [&](const UInt8* key, SInt32 record) {
-                                  p.entries.emplace_back(SInt32(platform::ReadBE32(key)),
-                                                         record);
+                                  p.entries.emplace_back(SInt32(platform::ReadBE32(key)), record);
                                   return true;
                                 }),
             noErr);

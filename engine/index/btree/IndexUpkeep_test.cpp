@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/records/ResetForTests.h"
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/ResetForTests.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexOrderSelection.h"
 #include "engine/index/btree/IndexSearch.h"

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "engine/data/records/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/ResetForTests.h"
 #include "engine/index/query/QueryByFormula.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
 #include "framework/core/FrameworkTestFixture.h"

@@ -191,12 +191,12 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
           index == unique_ ? IndexKey::Longint(value.first) : IndexKey::Integer(value.second);
       expected.insert({std::vector<UInt8>(k.bytes, k.bytes + k.Width()), n});
     }
-    ASSERT_EQ(tree->WalkAscending(nullptr, kLowestRecord,
-                                  [&](const UInt8* key, SInt32 record) {
-                                    found.insert({std::vector<UInt8>(key, key + tree->KeyWidth()),
-                                                  record});
-                                    return true;
-                                  }),
+    ASSERT_EQ(tree->WalkAscending(
+                  nullptr, kLowestRecord,
+                  [&](const UInt8* key, SInt32 record) {
+                    found.insert({std::vector<UInt8>(key, key + tree->KeyWidth()), record});
+                    return true;
+                  }),
               noErr)
         << where;
     EXPECT_EQ(found, expected) << where << ": index " << index;
@@ -341,8 +341,8 @@ TEST_P(FailedChangeTest, RecordsKeysAndLogAgreeAfterEveryFailurePoint) {
   for (SInt32 n = 1;; ++n) {
     bool reached = false;
     const OSErr err = RunWithFault(row.op, row.fault, n, &reached);
-    const std::string where = std::string(OpName(row.op)) + "/" + FaultName(row.fault) +
-                              " at " + std::to_string(n);
+    const std::string where =
+        std::string(OpName(row.op)) + "/" + FaultName(row.fault) + " at " + std::to_string(n);
     ExpectAgreement(row.op, err, where);
     if (HasFailure()) return;
     if (!reached) {
@@ -365,9 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{Op::kSaveNew, Fault::kMemory}, Row{Op::kChange, Fault::kFileCall},
                       Row{Op::kChange, Fault::kDiskStops}, Row{Op::kChange, Fault::kMemory},
                       Row{Op::kDelete, Fault::kFileCall}, Row{Op::kDelete, Fault::kDiskStops},
-                      Row{Op::kDelete, Fault::kMemory},
-                      Row{Op::kValidate, Fault::kFileCall}, Row{Op::kValidate, Fault::kDiskStops},
-                      Row{Op::kValidate, Fault::kMemory},
+                      Row{Op::kDelete, Fault::kMemory}, Row{Op::kValidate, Fault::kFileCall},
+                      Row{Op::kValidate, Fault::kDiskStops}, Row{Op::kValidate, Fault::kMemory},
                       Row{Op::kValidateByRecord, Fault::kFileCall},
                       Row{Op::kValidateByRecord, Fault::kMemory}),
     [](const ::testing::TestParamInfo<Row>& info) {

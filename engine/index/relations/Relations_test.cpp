@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/data/records/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RelationModes.h"
+#include "engine/data/records/ResetForTests.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "framework/core/AFieldDescArray.h"
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/data/base/ResetForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/index/btree/IndexKey.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
