@@ -8,6 +8,7 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps
 ./scripts/check-layers
+./scripts/check-format
 
 jobs=${Q7_JOBS:-$(nproc)}
 # ccache (CMakeLists.txt uses it when it is installed) keys its entries on
@@ -61,8 +62,12 @@ run_config() {
   [ "$rc" -eq 0 ] || status=1
 }
 
+# Line tables (-g1) are all a failing test or a sanitizer report needs to name
+# its file and line; the full debug information of -g costs a tenth of the build.
+debug_info=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
 echo "== plain build (Debug, with the benchmarks)"
-run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=ON
+run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=ON "${debug_info[@]}"
 
 # Here each test executable runs once with all its cases: under the
 # sanitizers loading an executable costs more than most cases, and the plain
@@ -70,7 +75,7 @@ run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=ON
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DQ7_SANITIZE=ON -DQ7_BUILD_BENCH=OFF \
-  -DQ7_TEST_PROCESS_PER_CASE=OFF
+  -DQ7_TEST_PROCESS_PER_CASE=OFF "${debug_info[@]}"
 
 echo "$passed passed, $failed failed"
 exit "$status"
