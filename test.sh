@@ -16,6 +16,12 @@ jobs=${Q7_JOBS:-$(nproc)}
 # what an earlier clone compiled.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 export CTEST_OUTPUT_ON_FAILURE=1
+# The tests' scratch folders go under TMPDIR; a memory-backed folder spares
+# the disk the many syncs of the file tests (those proving durability model a
+# lost disk cache themselves, so they hold on any medium).
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
+  export TMPDIR=/dev/shm
+fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 passed=0

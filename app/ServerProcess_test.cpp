@@ -37,6 +37,7 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -103,15 +104,11 @@ class ServerChild {
 class ServerProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/q7server.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = platform::test::MakeTempFolder("q7server.");
+    ASSERT_FALSE(dir_.empty());
     chmod(dir_.c_str(), 0755);
   }
-  void TearDown() override {
-    const std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_TRUE(platform::test::RemoveTempFolder(dir_)); }
   // A structure file as a newly made database has it.
   std::string MakeStructure(const std::string& name, bool menuBarList = true) {
     const std::string path = dir_ + "/" + name;

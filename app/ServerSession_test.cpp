@@ -14,6 +14,7 @@
 #include "app/ServerShutdown.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
+#include "platform/TestTempFolder.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ProcessEvents.h"
@@ -28,9 +29,8 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
  protected:
   void SetUp() override {
     SchedulerFixture::SetUp();
-    char tmpl[] = "/tmp/q7session.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = platform::test::MakeTempFolder("q7session.");
+    ASSERT_FALSE(dir_.empty());
     InitPseudoResources();
     ASSERT_TRUE(apptest::MakeNewStructure(platform::ColonPathFromPosix(dir_) + ":Base.Q7B"));
     options_.structurePath = dir_ + "/Base.Q7B";
@@ -43,8 +43,7 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();
     InitPseudoResources();
-    const std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }
   std::string dir_;
   ServerOptions options_;

@@ -16,6 +16,7 @@
 #include "platform/Memory.h"
 #include "platform/ResourceFileFormat.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -70,12 +71,10 @@ TEST(DamagedResourceFileTest, EveryCopyIsRefusedUntouchedOrReadsWhole) {
   // Thousands of files are written and opened: a memory-backed folder, where
   // the machine has one, keeps that quick.
   char shm[] = "/dev/shm/q7damres-XXXXXX";
-  char tmp[] = "/tmp/q7damres-XXXXXX";
-  char* tmpl = mkdtemp(shm) ? shm : tmp;
-  if (tmpl == tmp) {
-    ASSERT_NE(mkdtemp(tmp), nullptr);
-  }
-  const std::string dir = tmpl, path = dir + "/Damaged.rsrc";
+  const std::string dir =
+      mkdtemp(shm) ? std::string(shm) : platform::test::MakeTempFolder("q7damres-");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/Damaged.rsrc";
   std::vector<platform::damage::LengthWord> words;
   const platform::damage::InputDamager damager(SoundFile(&words), words, 27);
   UInt32 refused = 0, parsedRefused = 0;
@@ -130,7 +129,7 @@ TEST(DamagedResourceFileTest, EveryCopyIsRefusedUntouchedOrReadsWhole) {
       "the map reader alone\n",
       kCopies, refused, parsedRefused);
   EXPECT_GT(refused, kCopies / 10) << "the damage hardly reached the map";
-  std::system(("rm -rf " + dir).c_str());
+  platform::test::RemoveTempFolder(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -80,9 +81,8 @@ TEST(DateTimeUtilsTest, DateStringsFollowTheIntlRecords) {
 class IntlResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/q7intl-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = platform::test::MakeTempFolder("q7intl-");
+    ASSERT_FALSE(dir_.empty());
     platform::sim::ResetIntlResources();
   }
   void TearDown() override {

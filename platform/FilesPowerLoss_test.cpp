@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -276,8 +277,8 @@ TEST_F(PowerLossTest, UnsyncedFolderChangesAreUndone) {
     SimulatePowerLoss(7);
     c.check(*this);
     TrackUnsyncedChanges(false);
-    std::string cmd = "rm -f '" + dir_ + "'/*";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      ASSERT_TRUE(std::filesystem::remove(entry.path()));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/ResourceFileFormat.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -57,15 +58,14 @@ void WriteFileBytes(const std::string& path, const std::vector<UInt8>& bytes) {
 class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/q7res-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = platform::test::MakeTempFolder("q7res-");
+    ASSERT_FALSE(dir_.empty());
     SetResLoad(true);
   }
   void TearDown() override {
     platform::CloseAllResFiles();
     SetResLoad(true);
-    std::system(("rm -rf " + dir_).c_str());
+    platform::test::RemoveTempFolder(dir_);
   }
   std::string Path(const char* name) { return dir_ + "/" + name; }
 

@@ -6,12 +6,14 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace shell::test {
 
@@ -36,14 +38,8 @@ struct TestResource {
 
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    char tmpl[] = "/tmp/q7app.XXXXXX";
-    if (mkdtemp(tmpl)) path_ = tmpl;
-  }
-  ~ScratchFolder() {
-    const std::string cmd = "rm -rf '" + path_ + "'";
-    if (!path_.empty()) (void)std::system(cmd.c_str());
-  }
+  ScratchFolder() : path_(platform::test::MakeTempFolder("q7app.")) {}
+  ~ScratchFolder() { platform::test::RemoveTempFolder(path_); }
   const std::string& path() const { return path_; }
   std::string Path(const std::string& name) const { return path_ + "/" + name; }
 
@@ -51,8 +47,9 @@ class ScratchFolder {
   void WriteResourceFile(const std::string& name, const std::vector<TestResource>& resources) {
     const std::string file = Path(name);
     const std::string dir = file.substr(0, file.rfind('/'));
-    const std::string mk = "mkdir -p '" + dir + "'";
-    ASSERT_EQ(std::system(mk.c_str()), 0);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    ASSERT_FALSE(ec) << ec.message();
     ASSERT_EQ(platform::CreateResFileAtPath(file), noErr);
     const SInt16 saved = CurResFile();
     const SInt16 ref = platform::OpenResFileAtPath(file, fsRdWrPerm);

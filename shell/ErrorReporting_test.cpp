@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 #include "shell/ErrorCodeText.h"
 #include "shell/Notifications.h"
 #include "shell/ProcessContextTable.h"
@@ -30,9 +31,8 @@ class ErrorReportingTest : public test::SchedulerFixture {
  protected:
   void SetUp() override {
     SchedulerFixture::SetUp();
-    char dir[] = "/tmp/q7errorsXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = platform::test::MakeTempFolder("q7errors");
+    ASSERT_FALSE(dir_.empty());
     const std::string path = dir_ + "/texts.rsrc";
     ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
     ASSERT_GT(platform::OpenResFileAtPath(path, fsRdWrPerm), 0);
@@ -57,7 +57,7 @@ class ErrorReportingTest : public test::SchedulerFixture {
     ErrorReports().errorDialogsOn = 0;
     ErrorReports().recordConversionFlag = 0;
     platform::CloseAllResFiles();
-    std::system(("rm -rf " + dir_).c_str());
+    platform::test::RemoveTempFolder(dir_);
     SchedulerFixture::TearDown();
     current_ = nullptr;
   }

@@ -13,13 +13,13 @@
 #include "engine/data/base/ByteSwap.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/TestTempFolder.h"
 
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/q7data.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = platform::test::MakeTempFolder("q7data.");
+    ASSERT_FALSE(dir_.empty());
     const char* src = std::getenv("Q7_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     std::string error;
@@ -35,8 +35,7 @@ class DataFileTest : public ::testing::Test {
         CloseDataSegments(),
         "a test may end with the file failing on purpose; the open-fork count below still checks");
     EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << "a segment file was left open";
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }
 
   FSRef Ref(const std::string& name, bool absolute = false) {

@@ -10,6 +10,7 @@
 #include "engine/structure/PseudoResTestSupport.h"
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 using namespace pseudorestest;
 
@@ -19,9 +20,8 @@ class PrefResourcesTest : public PseudoResTest {
  protected:
   void SetUp() override {
     PseudoResTest::SetUp();
-    char pattern[] = "/tmp/q7prefsXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = platform::test::MakeTempFolder("q7prefs");
+    ASSERT_FALSE(folder_.empty());
     prefsPath_ = folder_ + "/Q7 Server Prefs";
     ASSERT_EQ(platform::CreateResFileAtPath(prefsPath_), noErr);
     SetPreferencesFilePath(prefsPath_);

@@ -29,6 +29,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/TableStructureTestSupport.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 
 using namespace structtest;
 
@@ -206,7 +207,7 @@ class StructureWriteBackCrashMatrixTest : public DataFileTest,
     DataFileTest::SetUp();
     char shm[] = "/dev/shm/q7struct.XXXXXX";
     if (mkdtemp(shm)) {
-      std::system(("rm -rf '" + dir_ + "'").c_str());
+      platform::test::RemoveTempFolder(dir_);
       dir_ = shm;
     }
     InitPseudoResources();

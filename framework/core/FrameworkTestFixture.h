@@ -22,6 +22,7 @@
 #include "platform/DateTimeUtils.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 // The host side of the host callback, as tests see it. Every call is recorded;
 // answers can be changed per test. Selectors it does not know set error -1.
@@ -105,7 +106,8 @@ class FakeResourceStore {
  public:
   FakeResourceStore() {
     static int serial = 0;
-    fPath = "/tmp/q7-test-resources-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    fPath = platform::test::TempRoot() + "/q7-test-resources-" + std::to_string(::getpid()) + "-" +
+            std::to_string(++serial);
     ::unlink(fPath.c_str());
     IgnoreError(platform::CreateResFileAtPath(fPath),
                 "the open below fails when the file could not be made, and the test sees it");

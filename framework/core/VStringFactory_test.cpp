@@ -18,6 +18,7 @@
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -160,9 +161,9 @@ TEST_F(VStringFactoryTest, StringReferences) {
 }
 
 TEST_F(VStringFactoryTest, LoadIndStringFromAResourceManagerFile) {
-  char dir[] = "/tmp/q7strings-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/strings.rsrc";
+  const std::string dir = platform::test::MakeTempFolder("q7strings-");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/strings.rsrc";
   ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
   const SInt16 saved = CurResFile();
   const SInt16 ref = platform::OpenResFileAtPath(path, fsRdWrPerm);
@@ -192,7 +193,7 @@ TEST_F(VStringFactoryTest, LoadIndStringFromAResourceManagerFile) {
 
   CloseResFile(ref);
   unlink(path.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 
 }  // namespace

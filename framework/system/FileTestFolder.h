@@ -4,31 +4,26 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/TestTempFolder.h"
 
 class FileTestFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/q7files.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    posix_ = pattern;
+    posix_ = platform::test::MakeTempFolder("q7files.");
+    ASSERT_FALSE(posix_.empty());
     colon_ = platform::ColonPathFromPosix(posix_) + ":";
     platform::sim::ResetFileHooks();
   }
   void TearDown() override {
     platform::sim::ResetFileHooks();
     EXPECT_EQ(platform::OpenForkCount(), 0) << "a test left a fork open";
-    std::error_code ec;
-    std::filesystem::permissions(posix_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(posix_, ec);
+    platform::test::RemoveTempFolder(posix_);
   }
 
   // The colon path of name inside the scratch folder.

@@ -17,6 +17,7 @@
 #include "platform/Endian.h"
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -34,10 +35,8 @@ class NavFileDialogsTest : public FrameworkTest {
     system->RegisterFileType('TEXT', 'TXT\0', 'TEXT');
     system->RegisterFileType('PICT', 'PICT', 'PICT');
     system->RegisterFileType('Q7DB', 'Q7D\0', 'Q7DB');
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/q7nav.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    posix_ = pattern;
+    posix_ = platform::test::MakeTempFolder("q7nav.");
+    ASSERT_FALSE(posix_.empty());
     colon_ = platform::ColonPathFromPosix(posix_) + ":";
     for (const char* name : {"notes.txt", "Base.q7d", "pic.pict"})
       std::ofstream(posix_ + "/" + name) << "x";

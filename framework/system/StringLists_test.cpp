@@ -10,6 +10,7 @@
 #include "framework/system/NumberText.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ std::string S(ConstStr255Param p) {
 class StringListsTest : public AppResourcesTest {
  protected:
   SInt16 OpenList(const std::vector<std::string>& items) {
-    char tmpl[] = "/tmp/q7str-XXXXXX";
-    int fd = mkstemp(tmpl);
+    std::string tmpl = platform::test::TempRoot() + "/q7str-XXXXXX";
+    int fd = mkstemp(tmpl.data());
     close(fd);
-    unlink(tmpl);
+    unlink(tmpl.c_str());
     paths_.push_back(tmpl);
     EXPECT_EQ(platform::CreateResFileAtPath(tmpl), noErr);
     SInt16 ref = platform::OpenResFileAtPath(tmpl, fsRdWrPerm);

@@ -15,6 +15,7 @@
 #include "framework/system/VResourceFile.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -99,9 +100,9 @@ TEST_F(VEngineTest, YieldCallsOnceOrCountTimes) {
 }
 
 TEST_F(VEngineTest, EnvironmentGivesFlagsNamesAndTheApplicationResources) {
-  char dir[] = "/tmp/q7engine-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/app.rsrc";
+  const std::string dir = platform::test::MakeTempFolder("q7engine-");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/app.rsrc";
   ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
   const SInt16 ref = platform::OpenResFileAtPath(path, fsRdWrPerm);
   ASSERT_GT(ref, 0);
@@ -144,7 +145,7 @@ TEST_F(VEngineTest, EnvironmentGivesFlagsNamesAndTheApplicationResources) {
   Framework().engine->ReloadEnvironment();
   EXPECT_EQ(Framework().resFile, nullptr);
   platform::CloseAllResFiles();
-  std::system((std::string("rm -rf ") + dir).c_str());
+  platform::test::RemoveTempFolder(dir);
 }
 
 TEST_F(VEngineTest, StructureQueries) {

@@ -11,6 +11,7 @@
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VSystem.h"
 #include "platform/Endian.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ class FileDialogFilterTest : public FrameworkTest {
     system_->RegisterFileType('CSVd', 'CSV\0', 'TEXT');
     system_->RegisterFileType('PICT', 'PICT', 'PICT');
     system_->RegisterFileType('Q7DB', 'Q7D\0', 'Q7DB');
-    path_ = "/tmp/q7-filters-" + std::to_string(getpid()) + ".rsrc";
+    path_ = platform::test::TempRoot() + "/q7-filters-" + std::to_string(getpid()) + ".rsrc";
     unlink(path_.c_str());
     ASSERT_EQ(platform::CreateResFileAtPath(path_), noErr);
     refNum_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);

@@ -16,6 +16,7 @@
 #include "platform/Endian.h"
 #include "platform/Resources.h"
 #include "platform/Script.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -383,9 +384,8 @@ void WriteFile(const std::string& path, const std::vector<UInt8>& bytes) {
 }
 
 TEST_F(VIntlManagerRootTest, ConversionFilesReplaceTheResourcesAndMacFilesWin) {
-  char tmpl[] = "/tmp/q7ucvt-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const std::string dir = platform::test::MakeTempFolder("q7ucvt-");
+  ASSERT_FALSE(dir.empty());
   WriteFile(dir + "/a_arabic", UcvtFile(5, 0x0411));
   WriteFile(dir + "/mac_arabic", UcvtFile(5, 0x0410));
   WriteFile(dir + "/short", std::vector<UInt8>{'U', 'C', 'V', 'T', 0, 0, 0, 0, 0, 0, 0, 5});
@@ -418,7 +418,7 @@ TEST_F(VIntlManagerRootTest, ConversionFilesReplaceTheResourcesAndMacFilesWin) {
   EXPECT_FALSE(thai->LoadedFromFile());
   EXPECT_TRUE(thai->LoadedFromResources());
   thai->Release();
-  std::system(("rm -rf " + dir).c_str());
+  platform::test::RemoveTempFolder(dir);
 }
 
 }  // namespace

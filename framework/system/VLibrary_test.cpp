@@ -13,6 +13,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/VFile.h"
 #include "platform/Files.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ class VLibraryTest : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    char pattern[] = "/tmp/q7lib.XXXXXX";
-    folder_ = mkdtemp(pattern);
+    folder_ = platform::test::MakeTempFolder("q7lib.");
     libm_ = LibraryOf(reinterpret_cast<const void*>(static_cast<double (*)(double)>(&std::cos)));
     libc_ = LibraryOf(reinterpret_cast<const void*>(&std::printf));
     ASSERT_FALSE(libm_.empty());

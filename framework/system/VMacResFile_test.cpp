@@ -12,6 +12,7 @@
 #include "framework/core/VUniString.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -56,15 +57,14 @@ class VMacResFileTest : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    char tmpl[] = "/tmp/q7vres-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = platform::test::MakeTempFolder("q7vres-");
+    ASSERT_FALSE(dir_.empty());
     SetResLoad(true);
   }
   void TearDown() override {
     platform::CloseAllResFiles();
     SetResLoad(true);
-    std::system(("rm -rf " + dir_).c_str());
+    platform::test::RemoveTempFolder(dir_);
     FrameworkTest::TearDown();
   }
   FSRef Ref(const char* name) { return FSRef{dir_ + "/" + name}; }

@@ -17,6 +17,7 @@
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
 #include "platform/Files.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ class ScopedEnv {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    char pattern[] = "/tmp/q7launch.XXXXXX";
-    path_ = mkdtemp(pattern);
+    path_ = platform::test::MakeTempFolder("q7launch.");
     char* cwd = getcwd(nullptr, 0);
     previous_ = cwd;
     free(cwd);

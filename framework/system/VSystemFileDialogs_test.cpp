@@ -17,6 +17,7 @@
 #include "platform/Endian.h"
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ class VSystemFileDialogsTest : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    path_ = "/tmp/q7-fdlg-" + std::to_string(getpid()) + ".rsrc";
+    path_ = platform::test::TempRoot() + "/q7-fdlg-" + std::to_string(getpid()) + ".rsrc";
     unlink(path_.c_str());
     ASSERT_EQ(platform::CreateResFileAtPath(path_), noErr);
     refNum_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
@@ -95,10 +96,8 @@ class VSystemFileDialogsTest : public FrameworkTest {
     // The items the dialogs can offer: a scratch folder holding a file that
     // every filter of the resources below shows, and a subfolder.
     Framework().system->RegisterFileType('ZZZZ', 'ZZZ\0', 'ZZZZ');
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/q7fdlg.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = platform::test::MakeTempFolder("q7fdlg.");
+    ASSERT_FALSE(folder_.empty());
     std::ofstream(folder_ + "/x.zzz") << "x";
     std::filesystem::create_directory(folder_ + "/backups");
   }
@@ -219,8 +218,7 @@ TEST_F(VSystemFileDialogsTest, TheResourceGivesTheMessageAndTheChosenType) {
 TEST_F(VSystemFileDialogsTest, NamedResourcesAndDefaultsThatExist) {
   Add('FPUT', 300, "Export", SaveResource("Export records", 1, {{'TEXT', 'TEXT'}}));
   Add('FGET', 301, "Import", OpenResource("Import records", 1, {'PICT'}));
-  const char* tmp = getenv("TMPDIR");
-  VFolder here(platform::ColonPathFromPosix(tmp && *tmp ? tmp : "/tmp") + ":");
+  VFolder here(platform::ColonPathFromPosix(platform::test::TempRoot()) + ":");
   VFolder missing("NoSuchVolume:nowhere:");
   platform::test::ScriptedResponder script;
   script.Expect(QuestionKind::kFileDialog, "Export records", platform::CancelAnswer())

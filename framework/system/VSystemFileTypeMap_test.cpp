@@ -11,6 +11,7 @@
 #include "framework/system/VSystem.h"
 #include "platform/Endian.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class FileTypeMapTest : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    path_ = "/tmp/q7-fmap-" + std::to_string(getpid()) + ".rsrc";
+    path_ = platform::test::TempRoot() + "/q7-fmap-" + std::to_string(getpid()) + ".rsrc";
     unlink(path_.c_str());
     ASSERT_EQ(platform::CreateResFileAtPath(path_), noErr);
     refNum_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);

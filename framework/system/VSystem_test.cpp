@@ -14,6 +14,7 @@
 #include "platform/DateTimeUtils.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(VSystemTest, SettingsAreTheInternationalRecords) {
 class StringListFile {
  public:
   explicit StringListFile(const std::vector<std::string>& items) {
-    path_ = "/tmp/q7-framework-resources-" + std::to_string(::getpid());
+    path_ = platform::test::TempRoot() + "/q7-framework-resources-" + std::to_string(::getpid());
     ::unlink(path_.c_str());
     EXPECT_EQ(platform::CreateResFileAtPath(path_), noErr);
     const SInt16 saved = CurResFile();

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class ToolboxHelpersTest : public ::testing::Test {
   }
   // An application palette of `count` entries whose entry i is grey i*16.
   void InstallPalette(int count) {
-    path_ = "/tmp/q7-palette-" + std::to_string(::getpid());
+    path_ = platform::test::TempRoot() + "/q7-palette-" + std::to_string(::getpid());
     ::unlink(path_.c_str());
     ASSERT_EQ(platform::CreateResFileAtPath(path_), noErr);
     paletteFile_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
@@ -92,7 +93,8 @@ TEST_F(ToolboxHelpersTest, ModifierKeysReadTheKeyMap) {
 }
 
 TEST_F(ToolboxHelpersTest, GetForkEOFLeavesTheMarkWhereItWas) {
-  const std::string posix = "/tmp/q7-forkeof-" + std::to_string(::getpid());
+  const std::string posix =
+      platform::test::TempRoot() + "/q7-forkeof-" + std::to_string(::getpid());
   ::unlink(posix.c_str());
   FSRef ref{posix};
   ASSERT_EQ(FSCreateFile(ref, 0, 0), noErr);

@@ -10,6 +10,7 @@
 
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 
 namespace platform::test {
 
@@ -17,8 +18,8 @@ class ScratchResourceFile {
  public:
   ScratchResourceFile() {
     static int serial = 0;
-    path_ =
-        "/tmp/q7-dialog-resources-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    path_ = TempRoot() + "/q7-dialog-resources-" + std::to_string(::getpid()) + "-" +
+            std::to_string(++serial);
     ::unlink(path_.c_str());
     IgnoreError(CreateResFileAtPath(path_),
                 "the open below fails when the file could not be made, and refNum_ says so");

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/Files.h"
+#include "platform/TestTempFolder.h"
 #include "platform/ui/Menus.h"
 
 namespace shell {
@@ -17,13 +18,10 @@ class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     current_ = this;
-    root_ = "/tmp/q7-help-" + std::to_string(::getpid());
+    root_ = platform::test::TempRoot() + "/q7-help-" + std::to_string(::getpid());
     for (const char* sub : {"", "/f0", "/f3", "/f10", "/f12", "/f8"})
       ::mkdir((root_ + sub).c_str(), 0755);
-    colonRoot_ = std::string(platform::kStartupVolumeName)
-                     .append(":tmp:q7-help-")
-                     .append(std::to_string(::getpid()))
-                     .append(":");
+    colonRoot_ = platform::ColonPathFromPosix(root_) + ":";
     auto& hooks = CurrentHelpHooks();
     hooks.appFolderPath = [](SInt32 kind) {
       return current_->colonRoot_ + "f" + std::to_string(kind) + ":";
@@ -64,7 +62,7 @@ TEST_F(HelpTest, AnHtmlHelpFileAddsItsItemAndOpensInTheBrowser) {
 
   EXPECT_TRUE(HandleHelpMenuChoice((SInt32(UInt16(kHelpMenuID)) << 16) | (first + 1)));
   ASSERT_EQ(urls_.size(), 1u);
-  EXPECT_EQ(urls_[0], "file:///tmp/q7-help-" + std::to_string(::getpid()) + "/f10/Invoices.htm");
+  EXPECT_EQ(urls_[0], "file://" + root_ + "/f10/Invoices.htm");
   EXPECT_FALSE(HandleHelpMenuChoice((400 << 16) | 1));
 
   ShowObjectHelp(5, 12);

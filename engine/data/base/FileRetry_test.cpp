@@ -11,6 +11,7 @@
 #include "engine/data/base/ResetForTests.h"
 #include "platform/Files.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ void RecordDelay(UInt32 ticks) {
 class FileRetryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/q7retry.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = platform::test::MakeTempFolder("q7retry.");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir_ + "/f"), &ref_), noErr);
     ASSERT_EQ(FSCreateFile(ref_, 'Q706', 'dat5'), noErr);
     ASSERT_EQ(FSOpenFork(ref_, fsRdWrPerm, &file_), noErr);
@@ -39,8 +39,7 @@ class FileRetryTest : public ::testing::Test {
     platform::sim::ResetFileHooks();
     engine_base::ResetForTests();
     EXPECT_EQ(CloseFileRef(file_), noErr);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }
   std::string dir_;
   FSRef ref_;

@@ -16,6 +16,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "platform/Clock.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/TestTempFolder.h"
 
 class CacheFileTest : public DataFileTest {
  protected:
@@ -28,7 +29,7 @@ class CacheFileTest : public DataFileTest {
     // lost disk cache, so the medium does not matter).
     char shm[] = "/dev/shm/q7cache.XXXXXX";
     if (mkdtemp(shm)) {
-      std::system(("rm -rf '" + dir_ + "'").c_str());
+      platform::test::RemoveTempFolder(dir_);
       dir_ = shm;
     }
     platform::SetClock(&clock_);

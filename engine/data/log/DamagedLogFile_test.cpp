@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Endian.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class DamagedLogFileTest : public DataFileTest {
     // where the machine has one, keeps their syncs quick.
     char shm[] = "/dev/shm/q7damlog.XXXXXX";
     if (mkdtemp(shm)) {
-      std::system(("rm -rf '" + dir_ + "'").c_str());
+      platform::test::RemoveTempFolder(dir_);
       dir_ = shm;
     }
     platform::SetClock(&clock_);

@@ -24,6 +24,7 @@
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 
 using namespace recordtest;
 
@@ -70,7 +71,7 @@ class RecordCrashMatrixTest : public RecordStoreTest,
     char shm[] = "/dev/shm/q7records.XXXXXX";
     if (mkdtemp(shm)) {
       ASSERT_EQ(CloseDataSegments(), noErr);
-      std::system(("rm -rf '" + dir_ + "'").c_str());
+      platform::test::RemoveTempFolder(dir_);
       dir_ = shm;
       ASSERT_EQ(FormatOne(), noErr);
     }

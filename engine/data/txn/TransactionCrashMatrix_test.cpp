@@ -23,6 +23,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/txn/LogReplay.h"
 #include "engine/data/txn/TransactionTestSupport.h"
+#include "platform/TestTempFolder.h"
 
 using namespace txntest;
 
@@ -56,7 +57,7 @@ class TransactionCrashMatrixTest : public TransactionTest,
     // backed files keep the many syncs quick.
     if (mkdtemp(shm)) {
       base_ = BaseBytes();
-      std::system(("rm -rf '" + dir_ + "'").c_str());
+      platform::test::RemoveTempFolder(dir_);
       dir_ = shm;
     } else {
       base_ = BaseBytes();

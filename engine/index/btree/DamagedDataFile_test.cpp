@@ -25,6 +25,7 @@
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/btree/ResetForTests.h"
 #include "platform/DamagedInputs.h"
+#include "platform/TestTempFolder.h"
 
 using namespace recordtest;
 
@@ -97,7 +98,7 @@ TEST_F(DamagedDataFileTest, EveryCopyIsRefusedUntouchedOrEachReadAnswers) {
   // folder, where the machine has one, keeps their syncs quick.
   char shm[] = "/dev/shm/q7damdata.XXXXXX";
   if (mkdtemp(shm)) {
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    platform::test::RemoveTempFolder(dir_);
     dir_ = shm;
   }
   const platform::damage::InputDamager damager(sound, {}, 5);

@@ -37,6 +37,7 @@
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/Reindexing.h"
+#include "platform/TestTempFolder.h"
 
 using namespace txntest;
 
@@ -99,7 +100,7 @@ class IndexCrashMatrixTest : public TransactionTest,
     // memory-backed files keep the many syncs quick either way.
     char shm[] = "/dev/shm/q7index.XXXXXX";
     if (mkdtemp(shm)) {
-      std::system(("rm -rf '" + dir_ + "'").c_str());
+      platform::test::RemoveTempFolder(dir_);
       dir_ = shm;
     }
   }

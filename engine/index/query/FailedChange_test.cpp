@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/data/base/CachePool.h"
+#include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/DataFileLogFields.h"
@@ -95,6 +96,9 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
  protected:
   void SetUp() override {
     KeyTableTest::SetUp();
+    // A failed file call is retried after a pause; the pause proves nothing
+    // here, so it takes no time.
+    YieldHooks().delayTicks = [](UInt32) {};
     contexts_ = MakeTableContexts(nullptr, 0);
     platform::gProcessGlobals.tableContexts = contexts_;
     ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
@@ -114,6 +118,7 @@ class FailedChangeTest : public KeyTableTest, public ::testing::WithParamInterfa
     ASSERT_EQ(FSOpenFork(Ref("probe"), fsRdWrPerm, &probe_), noErr);
   }
   void TearDown() override {
+    YieldHooks().delayTicks = nullptr;
     platform::sim::ResetFileHooks();
     platform::sim::ResetMemoryHooks();
     IgnoreError(FSCloseFork(probe_), "the test folder goes with the test");

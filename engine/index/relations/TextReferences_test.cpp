@@ -10,6 +10,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/Script.h"
+#include "platform/TestTempFolder.h"
 
 using namespace recordtest;
 
@@ -108,9 +109,9 @@ TEST_F(TextReferencesTest, DoubleByteCharactersAreNotSigns) {
 }
 
 TEST_F(TextReferencesTest, WindowTitles) {
-  char path[] = "/tmp/q7title-XXXXXX";
-  ASSERT_NE(mkdtemp(path), nullptr);
-  const std::string file = std::string(path) + "/titles";
+  const std::string path = platform::test::MakeTempFolder("q7title-");
+  ASSERT_FALSE(path.empty());
+  const std::string file = path + "/titles";
   ASSERT_EQ(platform::CreateResFileAtPath(file.c_str()), noErr);
   SInt16 ref = platform::OpenResFileAtPath(file.c_str(), fsRdWrPerm);
   ASSERT_GT(ref, 0);
@@ -144,7 +145,7 @@ TEST_F(TextReferencesTest, WindowTitles) {
   }
   CloseResFile(ref);
   ResetStringListCache();
-  std::system(("rm -rf '" + std::string(path) + "'").c_str());
+  platform::test::RemoveTempFolder(path);
 }
 
 }  // namespace

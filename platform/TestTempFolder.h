@@ -1,0 +1,41 @@
+// Scratch folders for the tests of every layer: each is made fresh under the
+// folder TMPDIR names (or /tmp) and removed with everything in it. ./test.sh
+// points TMPDIR at a memory-backed folder where the machine has one, so the
+// many syncs of the file tests cost no disk writes; the durability tests do
+// not depend on the medium, as they model a lost disk cache themselves.
+// Header only: it is linked into the test programs alone.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace platform::test {
+
+// The folder scratch folders go in: TMPDIR when it is set, else /tmp.
+inline std::string TempRoot() {
+  const char* tmp = getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// Makes an empty folder of its own under TempRoot(), named from prefix, and
+// answers its POSIX path; empty when it could not be made.
+inline std::string MakeTempFolder(const std::string& prefix) {
+  std::string pattern = TempRoot() + "/" + prefix + "XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// Removes path and everything in it, first giving the owner back the rights a
+// test may have taken away, so nothing is left behind. Answers whether it went.
+inline bool RemoveTempFolder(const std::string& path) {
+  if (path.empty()) return true;
+  std::error_code ec;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path, ec);
+  return !ec;
+}
+
+}  // namespace platform::test
