@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/DialogResourceBytes.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VSystem.h"
 #include "platform/Endian.h"
@@ -15,27 +16,7 @@
 
 namespace {
 
-std::vector<UInt8> StringRef(const std::string& text) {
-  std::vector<UInt8> ref(32, 0);
-  ref[0] = UInt8(text.size());
-  std::copy(text.begin(), text.end(), ref.begin() + 1);
-  return ref;
-}
-
-void Append(std::vector<UInt8>& bytes, const std::vector<UInt8>& more) {
-  bytes.insert(bytes.end(), more.begin(), more.end());
-}
-
-void Append32(std::vector<UInt8>& bytes, UInt32 v) {
-  UInt8 b[4];
-  platform::WriteBE32(b, v);
-  bytes.insert(bytes.end(), b, b + 4);
-}
-
-void Append16(std::vector<UInt8>& bytes, UInt16 v) {
-  bytes.push_back(UInt8(v >> 8));
-  bytes.push_back(UInt8(v));
-}
+using namespace dialogbytes;
 
 std::vector<UInt8> Header(UInt8 flags, SInt16 h, SInt16 v, const std::string& message,
                           SInt16 position, SInt16 count) {

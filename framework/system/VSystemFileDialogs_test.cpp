@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/DialogResourceBytes.h"
 #include "framework/system/FileTestFolder.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFolder.h"
@@ -24,27 +25,7 @@ namespace {
 using platform::Answer;
 using platform::QuestionKind;
 
-std::vector<UInt8> StringRef(const std::string& text) {
-  std::vector<UInt8> ref(32, 0);
-  ref[0] = UInt8(text.size());
-  std::copy(text.begin(), text.end(), ref.begin() + 1);
-  return ref;
-}
-
-void Append(std::vector<UInt8>& bytes, const std::vector<UInt8>& more) {
-  bytes.insert(bytes.end(), more.begin(), more.end());
-}
-
-void Append32(std::vector<UInt8>& bytes, UInt32 v) {
-  UInt8 b[4];
-  platform::WriteBE32(b, v);
-  bytes.insert(bytes.end(), b, b + 4);
-}
-
-void Append16(std::vector<UInt8>& bytes, UInt16 v) {
-  bytes.push_back(UInt8(v >> 8));
-  bytes.push_back(UInt8(v));
-}
+using namespace dialogbytes;
 
 // The dialog header: flags, location, message, default position, count.
 std::vector<UInt8> Header(const std::string& message, SInt16 position, SInt16 count) {
