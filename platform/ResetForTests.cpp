@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/DateTimeUtils.h"
 #include "platform/Events.h"
-#include "platform/FileSpecs.h"
 #include "platform/Files.h"
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
@@ -11,6 +10,7 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/SystemInfo.h"
 #include "platform/VirtualMemory.h"
+#include "platform/VolumeFolderIds.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // framework's date and time values.
 //
 // The program holds items by FSRef; specifications are answered from
-// references and last for the run (platform/FileSpecs.h). Answers that are
+// references and last for the run (platform/VolumeFolderIds.h). Answers that are
 // bool follow the toolbox: a reference "is made" only for an item that
 // exists, while the output is filled for a missing item too when its folder
 // exists, so callers can still name what they are about to create.
@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/DateTimeUtils.h"
-#include "platform/FileSpecs.h"
 #include "platform/Files.h"
+#include "platform/VolumeFolderIds.h"
 
 class VDateInMem;
 class VHourInMem;

@@ -14,8 +14,8 @@
 
 #include "framework/core/VObject.h"
 #include "framework/system/VFileError.h"
-#include "platform/FileSpecs.h"
 #include "platform/Files.h"
+#include "platform/VolumeFolderIds.h"
 
 class VDateInMem;
 class VHourInMem;
@@ -165,7 +165,7 @@ class VFolder_Mac : public VFileObject_Mac {
   // The folder of a specification made from (vRefNum, dirID, name): a name
   // holding a ':' after its first character is a full path, (0, 0) takes it
   // relative to the working folder, and a null name gives the folder dirID
-  // itself (platform/FileSpecs.h). Designates nothing when the folder that
+  // itself (platform/VolumeFolderIds.h). Designates nothing when the folder that
   // would hold it cannot be found.
   virtual OSErr SetFromVolumeDirName(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name);
   // The folder's volume number and folder id, either output may be null;

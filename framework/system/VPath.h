@@ -14,8 +14,8 @@
 
 #include "framework/core/VObject.h"
 #include "framework/system/VFileError.h"
-#include "platform/FileSpecs.h"
 #include "platform/MacTypes.h"
+#include "platform/VolumeFolderIds.h"
 
 class VFolder;
 
@@ -51,7 +51,7 @@ class VPath : public VObject {
   virtual VFolder* NewParentFolder() const { return nullptr; }
   virtual bool IsFolder() const { return false; }
   virtual bool ReservedQuery() const { return false; }
-  // The specification of the item (platform/FileSpecs.h); a bare path has
+  // The specification of the item (platform/VolumeFolderIds.h); a bare path has
   // none: fnfErr and a zeroed specification.
   [[nodiscard]] virtual OSErr GetFSSpec(FSSpec* spec) const;
   virtual bool GetPosixPath(std::string* out) const;

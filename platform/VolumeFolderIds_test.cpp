@@ -1,4 +1,4 @@
-#include "platform/FileSpecs.h"
+#include "platform/VolumeFolderIds.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@ std::string SpecName(const FSSpec& spec) {
   return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
 }
 
-class FileSpecs : public TempFolderTest {
+class VolumeFolderIdsTest : public TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
@@ -40,7 +40,7 @@ class FileSpecs : public TempFolderTest {
   }
 };
 
-TEST_F(FileSpecs, SpecificationsAndReferencesRoundTrip) {
+TEST_F(VolumeFolderIdsTest, SpecificationsAndReferencesRoundTrip) {
   const SInt32 b = FolderID("A/B");
   EXPECT_GE(b, 3);
   EXPECT_EQ(FolderID("A/B"), b);  // an id is kept
@@ -91,7 +91,7 @@ TEST_F(FileSpecs, SpecificationsAndReferencesRoundTrip) {
   EXPECT_EQ(dirID, fsRtDirID);
 }
 
-TEST_F(FileSpecs, VolumesAreNumberedAsTheyAreNamed) {
+TEST_F(VolumeFolderIdsTest, VolumesAreNumberedAsTheyAreNamed) {
   FSRef root;
   SInt16 first = 0, second = 0, again = 0, startup = 0;
   ASSERT_EQ(FSGetVolumeRefNum(FSRef{"/Volumes/Backup/Data"}, &first), noErr);
@@ -110,7 +110,7 @@ TEST_F(FileSpecs, VolumesAreNumberedAsTheyAreNamed) {
   EXPECT_EQ(FSGetVolumeRoot(3, &root), nsvErr);
 }
 
-TEST_F(FileSpecs, MissingItemsAndFolders) {
+TEST_F(VolumeFolderIdsTest, MissingItemsAndFolders) {
   const SInt32 b = FolderID("A/B");
   FSSpec spec;
   // A missing item in an existing folder: the specification is made.
@@ -140,7 +140,7 @@ TEST_F(FileSpecs, MissingItemsAndFolders) {
   EXPECT_EQ(Resolve(gone), "error " + std::to_string(dirNFErr));
 }
 
-TEST_F(FileSpecs, RenamedFoldersKeepTheirIdsAndRenamedFilesTheirFolder) {
+TEST_F(VolumeFolderIdsTest, RenamedFoldersKeepTheirIdsAndRenamedFilesTheirFolder) {
   const SInt32 a = FolderID("A");
   const SInt32 b = FolderID("A/B");
   FSSpec spec;

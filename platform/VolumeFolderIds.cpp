@@ -4,7 +4,7 @@
 // an id has to be looked up in a table anyway. A table entry holds the
 // parent's id and the name rather than a whole path, so that renaming a folder
 // leaves the ids of everything below it good.
-#include "platform/FileSpecs.h"
+#include "platform/VolumeFolderIds.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
