@@ -91,8 +91,11 @@ OSErr QSortMultiArray::Run() {
   }
   if (haveBuffer) MergeSort(0, count - 1);
   for (SInt16 a = 0; a < r->arrayCount && LastFileError() == noErr; ++a) Apply(HeadAt(r, a));
+  // Freeing stores its own result in LastFileError: keep the sort's.
+  const OSErr err = LastFileError();
   FreeHandleVar(&r->permutation);
-  return LastFileError();
+  LastFileError() = err;
+  return err;
 }
 
 // Positions lo..hi address permutation entries lo + 1..hi + 1: entry 0
