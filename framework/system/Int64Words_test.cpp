@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -14,19 +17,26 @@ struct P {
   Str255 b;
 };
 
-TEST(Int64WordsTest, ComparisonIncrementAndFixedResults) {
+constexpr SInt64 kMin = std::numeric_limits<SInt64>::min();
+constexpr SInt64 kMax = std::numeric_limits<SInt64>::max();
+
+Int64Words W(SInt64 v) { return Int64FromValue(v); }
+
+TEST(Int64WordsTest, ComparisonAndIncrement) {
   struct Case {
     Int64Words a, b;
     bool greater, equal;
+    SInt32 compare;
   } cases[] = {
-      {{0, 0x80000000u}, {0, 1}, true, false},  // low words are unsigned
-      {{-1, 5}, {0, 0}, false, false},          // high words are signed
-      {{1, 0}, {0, 0xFFFFFFFFu}, true, false},
-      {{7, 7}, {7, 7}, false, true},
+      {{0, 0x80000000u}, {0, 1}, true, false, 1},  // low words are unsigned
+      {{-1, 5}, {0, 0}, false, false, -1},         // high words are signed
+      {{1, 0}, {0, 0xFFFFFFFFu}, true, false, 1},
+      {{7, 7}, {7, 7}, false, true, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Int64GreaterThan(c.a, c.b), c.greater);
     EXPECT_EQ(Int64Equal(c.a, c.b), c.equal);
+    EXPECT_EQ(Int64Compare(c.a, c.b), c.compare);
   }
   Int64Words w{0, 0xFFFFFFFFu};
   Int64Increment(&w);
@@ -34,27 +44,96 @@ TEST(Int64WordsTest, ComparisonIncrementAndFixedResults) {
   Int64Words top{-1, 0xFFFFFFFFu};
   Int64Increment(&top);
   EXPECT_TRUE(Int64Equal(top, Int64Words{0, 0}));
+}
 
-  // The language's operations on the kind keep their fixed results.
-  Int64Words a{3, 4}, b{5, 6}, c{7, 8};
-  Str255 text = {0};
-  EXPECT_EQ(Int64ToText(&a, text), &a);
-  EXPECT_EQ(text[0], 0);
-  EXPECT_EQ(TextToInt64(&a, P("12").b), &a);
-  EXPECT_EQ(Int64TernaryStub(&a, &b, &c), &a);
-  EXPECT_EQ(Int64BinaryStub(&a, &b), &a);
-  EXPECT_EQ(Int64UnaryStub(&a), &a);
-  EXPECT_EQ(Int64UnaryStub2(&a), &a);
-  EXPECT_TRUE(Int64Equal(a, Int64Words{3, 4}));
-  EXPECT_EQ(Int64ToReal(&a), 0.0);
-  EXPECT_EQ(Int64ToInteger(&a), 0);
-  EXPECT_EQ(Int64ToLongint(&a), 0);
-  EXPECT_FALSE(Int64EqualStub(&a, &a));
-  EXPECT_EQ(Int64CompareStub(&a, &b), 0);
-  ConvertToInt64(&b, &c);
-  EXPECT_TRUE(Int64Equal(b, Int64Words{0, 0}));
-  ClearInt64(&c);
-  EXPECT_TRUE(Int64Equal(c, Int64Words{0, 0}));
+TEST(Int64WordsTest, WordsAreTwosComplement) {
+  EXPECT_TRUE(Int64Equal(W(-1), Int64Words{-1, 0xFFFFFFFFu}));
+  EXPECT_TRUE(Int64Equal(W(0x100000000LL), Int64Words{1, 0}));
+  EXPECT_TRUE(Int64Equal(W(kMin), Int64Words{SInt32(0x80000000u), 0}));
+  EXPECT_EQ(Int64Value(Int64Words{-2, 3}), -2 * 0x100000000LL + 3);
+}
+
+TEST(Int64WordsTest, ArithmeticWraps) {
+  struct Case {
+    const char* what;
+    Int64Words result;
+    SInt64 expected;
+  } cases[] = {
+      {"carry into high", Int64Add(W(0xFFFFFFFFLL), W(1)), 0x100000000LL},
+      {"max + 1", Int64Add(W(kMax), W(1)), kMin},
+      {"borrow", Int64Subtract(W(0x100000000LL), W(1)), 0xFFFFFFFFLL},
+      {"min - 1", Int64Subtract(W(kMin), W(1)), kMax},
+      {"negative product", Int64Multiply(W(-3), W(0x100000001LL)), -0x300000003LL},
+      {"product wraps", Int64Multiply(W(kMax), W(2)), -2},
+      {"quotient truncates", Int64Quotient(W(-7), W(2)), -3},
+      {"quotient by zero", Int64Quotient(W(5), W(0)), 0},
+      {"min by -1", Int64Quotient(W(kMin), W(-1)), kMin},
+      {"remainder sign", Int64Remainder(W(-7), W(2)), -1},
+      {"remainder by zero", Int64Remainder(W(7), W(0)), 0},
+      {"remainder of min by -1", Int64Remainder(W(kMin), W(-1)), 0},
+      {"negate min", Int64Negate(W(kMin)), kMin},
+      {"negate", Int64Negate(W(5)), -5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Int64Value(c.result), c.expected) << c.what;
+}
+
+TEST(Int64WordsTest, TextBothWays) {
+  struct Case {
+    SInt64 value;
+    const char* text;
+  } cases[] = {{0, "0"},
+               {-1, "-1"},
+               {1234567890123LL, "1234567890123"},
+               {kMin, "-9223372036854775808"},
+               {kMax, "9223372036854775807"}};
+  for (const Case& c : cases) {
+    Int64Words v = W(c.value);
+    Str255 text = {0};
+    EXPECT_EQ(Int64ToText(&v, text), &v);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), c.text);
+    Int64Words back{9, 9};
+    EXPECT_EQ(TextToInt64(&back, text), &back);
+    EXPECT_EQ(Int64Value(back), c.value) << c.text;
+  }
+  struct Read {
+    const char* text;
+    SInt64 value;
+  } reads[] = {{"  +42x", 42}, {"abc", 0}, {"", 0}, {"-", 0}, {"18446744073709551617", 1}};
+  for (const Read& r : reads) {
+    Int64Words v{3, 4};
+    TextToInt64(&v, P(r.text).b);
+    EXPECT_EQ(Int64Value(v), r.value) << r.text;
+  }
+}
+
+TEST(Int64WordsTest, Conversions) {
+  const Int64Words big = W(0x123456789LL);  // low 32 bits 0x23456789
+  EXPECT_EQ(Int64ToReal(&big), 4886718345.0);
+  EXPECT_EQ(Int64ToLongint(&big), 0x23456789);
+  EXPECT_EQ(Int64ToInteger(&big), SInt16(0x6789));
+  const Int64Words minusOne = W(-1);
+  EXPECT_EQ(Int64ToLongint(&minusOne), -1);
+  EXPECT_EQ(Int64ToInteger(&minusOne), -1);
+
+  struct Case {
+    double real;
+    SInt64 expected;
+  } cases[] = {{2.9, 2},
+               {-2.9, -2},
+               {1e19, kMax},
+               {-1e19, kMin},
+               {9007199254740993.0, 9007199254740992LL},
+               {std::nan(""), 0}};
+  for (const Case& c : cases) {
+    Int64Words w{7, 7};
+    ConvertToInt64(&w, &c.real);
+    EXPECT_EQ(Int64Value(w), c.expected) << c.real;
+  }
+  Int64Words w{7, 7};
+  LongintToInt64(&w, -5);
+  EXPECT_TRUE(Int64Equal(w, Int64Words{-1, 0xFFFFFFFBu}));
+  ClearInt64(&w);
+  EXPECT_TRUE(Int64Equal(w, Int64Words{0, 0}));
 }
 
 }  // namespace
