@@ -42,6 +42,10 @@ struct ProcessGlobals {
   SInt64 platformStates[kMaxProcessStates] = {};
   // The registered blocks, each at its offset; all zero bytes at the start.
   alignas(8) unsigned char blocks[kProcessBlockBytes] = {};
+
+  // The language: the frame of the method the process runs now
+  // (CurrentMethodFrame), null outside any method.
+  void* currentMethodFrame = nullptr;
 };
 
 // The live set, read and written by the running code.
