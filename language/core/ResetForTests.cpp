@@ -2,12 +2,14 @@
 
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/VariableAccess.h"
 
 namespace language {
 
 void ResetForTests() {
   LangHooks() = LanguageHooks{};
   MethodCalls() = MethodCallGlobals{};
+  ResetVariableAccessForTests();
 }
 
 }  // namespace language

@@ -1,0 +1,157 @@
+// Helpers of the language core's tests: values made in one call, strings and
+// handles read back as std::string, and a fixture that puts every library's
+// state back after each case.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/TextSettings.h"
+#include "language/core/LangArrays.h"
+#include "language/core/ResetForTests.h"
+#include "platform/Memory.h"
+#include "platform/ResetForTests.h"
+#include "platform/Script.h"
+#include "shell/ResetForTests.h"
+
+namespace language::test {
+
+struct PStr {
+  explicit PStr(std::string_view s) {
+    b[0] = UInt8(s.size());
+    std::memcpy(b + 1, s.data(), s.size());
+  }
+  operator StringPtr() { return b; }  // NOLINT: passed where the calls take strings
+  Str255 b = {0};
+};
+
+inline std::string Str(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+inline std::string HandleText(Handle h) {
+  return h == nullptr ? std::string() : std::string(*h, GetHandleSize(h));
+}
+
+inline Handle NewTextHandle(std::string_view s) {
+  Handle h = NewHandle(Size(s.size()));
+  std::memcpy(*h, s.data(), s.size());
+  return h;
+}
+
+inline LangValue MakeText(std::string_view s) {
+  LangValue v;
+  EXPECT_TRUE(MakeTextValue(&v, s.data(), SInt32(s.size())));
+  return v;
+}
+inline std::string TextOf(const LangValue& v) {
+  return v.handle == nullptr ? std::string() : std::string(*v.handle, v.size);
+}
+inline LangValue MakeAlpha(std::string_view s) {
+  LangValue v;
+  v.type = kAlphaType;
+  v.string[0] = UInt8(s.size());
+  std::memcpy(v.string + 1, s.data(), s.size());
+  return v;
+}
+inline LangValue MakeFixed(SInt16 declared, std::string_view s) {
+  LangValue v = MakeAlpha(s);
+  v.type = kFixedStringType;
+  v.declaredLength = declared;
+  return v;
+}
+inline LangValue MakeReal(double d) {
+  LangValue v;
+  v.type = kRealType;
+  v.real = d;
+  return v;
+}
+inline LangValue MakeLongint(SInt32 n, UInt8 type = kLongintType) {
+  LangValue v;
+  v.type = type;
+  v.longint = n;
+  return v;
+}
+inline LangValue MakeInteger(SInt16 n) {
+  LangValue v;
+  v.type = kIntegerType;
+  v.integer = n;
+  return v;
+}
+inline LangValue MakeBoolean(bool b) {
+  LangValue v;
+  v.type = kBooleanType;
+  v.boolean = b ? 1 : 0;
+  return v;
+}
+inline LangValue MakeDate(SInt16 day, SInt16 month, SInt16 year) {
+  LangValue v;
+  v.type = kDateType;
+  v.date = DateRecord{day, month, year};
+  return v;
+}
+inline LangValue MakeInt64(SInt64 n) {
+  LangValue v;
+  v.type = kInt64Type;
+  v.int64 = Int64FromValue(n);
+  return v;
+}
+// A picture (10) or BLOB (30) holding the bytes.
+inline LangValue MakeData(UInt8 type, std::string_view bytes) {
+  LangValue v;
+  v.type = type;
+  v.handle = bytes.empty() ? nullptr : NewTextHandle(bytes);
+  v.size = SInt32(bytes.size());
+  return v;
+}
+inline LangValue MakeTextArray(std::initializer_list<std::string_view> elements) {
+  LangValue v;
+  NewTextArrayValue(&v);
+  for (std::string_view e : elements) EXPECT_TRUE(AppendArrayElement(&v, PStr(e)));
+  return v;
+}
+inline LangValue MakeLongintArray(std::initializer_list<SInt32> elements) {
+  LangValue v;
+  NewLongintArrayValue(&v);
+  for (SInt32 e : elements) EXPECT_TRUE(AppendArrayNumber(&v, e));
+  return v;
+}
+inline std::string ElementText(const LangValue& v, SInt32 i) {
+  Str255 s;
+  GetTextArrayElement(&v, i, s, 255);
+  return Str(s);
+}
+
+// Switches the double-byte script on for one scope.
+struct DoubleByteScriptScope {
+  DoubleByteScriptScope() {
+    TextSettings().doubleByteScriptActive = 1;
+    platform::sim::SetDoubleByteScript(true);
+  }
+  ~DoubleByteScriptScope() {
+    TextSettings().doubleByteScriptActive = 0;
+    platform::sim::SetDoubleByteScript(false);
+  }
+};
+
+class LanguageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { handlesAtStart_ = platform::sim::LiveHandleCount(); }
+  void TearDown() override {
+    language::ResetForTests();
+    shell::ResetForTests();
+    framework::ResetForTests();
+    platform::ResetForTests();
+  }
+  // Handles made since the case started and still alive.
+  SInt32 NewHandles() const { return platform::sim::LiveHandleCount() - handlesAtStart_; }
+
+  SInt32 handlesAtStart_ = 0;
+};
+
+}  // namespace language::test
