@@ -51,6 +51,10 @@ struct ProcessGlobals {
   SInt32 pendingElementIndex = -1;
   SInt32 pendingElementIndex2 = -1;
   SInt32 okValue = 0;
+
+  // The language: the frame of the method the process runs now
+  // (CurrentMethodFrame), null outside any method.
+  void* currentMethodFrame = nullptr;
 };
 
 // The live set, read and written by the running code.

@@ -1,12 +1,14 @@
 #include "language/core/ResetForTests.h"
 
 #include "language/core/LangValue.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/VariableAccess.h"
 
 namespace language {
 
 void ResetForTests() {
   LangHooks() = LanguageHooks{};
+  MethodCalls() = MethodCallGlobals{};
   ResetVariableAccessForTests();
 }
 
