@@ -3,6 +3,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/VariableAccess.h"
+#include "language/core/VariableRef.h"
 
 namespace language {
 
@@ -10,6 +11,7 @@ void ResetForTests() {
   LangHooks() = LanguageHooks{};
   MethodCalls() = MethodCallGlobals{};
   ResetVariableAccessForTests();
+  VariableRefErrorHooks() = VariableRefHooks{};
 }
 
 }  // namespace language

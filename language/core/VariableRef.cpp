@@ -12,6 +12,7 @@
 #include "framework/system/SortOrder.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/LangArrays.h"
+#include "language/core/RuntimeErrors.h"
 #include "language/core/ValueNumbers.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
@@ -20,11 +21,7 @@
 namespace {
 
 void RaiseRefError(SInt16 code) {
-  if (auto raise = VariableRefErrorHooks().raiseError) {
-    raise(code);
-    return;
-  }
-  if (shell::LanguageErrorCode() == 0) shell::LanguageErrorCode() = code;
+  if (auto raise = VariableRefErrorHooks().raiseError) raise(code);
 }
 
 // The element access of FetchVariableValue and StoreVariableValue works on
@@ -248,6 +245,10 @@ bool ElementEqualsText(const LangValue* array, SInt32 i, const LangValue& text) 
 }
 
 }  // namespace
+
+void RaiseLineError(SInt16 code) {
+  IgnoreError(language::RaiseArgumentError(code), "the code is recorded on the frame's line");
+}
 
 VariableRefHooks& VariableRefErrorHooks() {
   static VariableRefHooks hooks;

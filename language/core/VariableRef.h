@@ -41,10 +41,13 @@ struct VariableRef {
   SInt32 callNumber = 0;  // the method run whose locals the name means
 };
 
+// Raises a language error on the running frame's current line
+// (RaiseArgumentError); outside any method frame nothing is recorded.
+void RaiseLineError(SInt16 code);
+
 struct VariableRefHooks {
-  // Raises a language error on the running frame's current line; nil
-  // records the code as the pending language error when none is pending.
-  void (*raiseError)(SInt16 code) = nullptr;
+  // Where the element checks raise their errors; tests replace it.
+  void (*raiseError)(SInt16 code) = &RaiseLineError;
 };
 VariableRefHooks& VariableRefErrorHooks();
 

@@ -12,6 +12,7 @@
 #include "framework/system/PStrings.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/TextDelimiters.h"
 #include "language/core/ValueNumbers.h"
 #include "language/core/VariableAccess.h"
@@ -90,6 +91,19 @@ TEST_F(VariableRefTest, ElementReadsKeepToZeroThroughTheCount) {
     EXPECT_EQ(v.type, kUndefinedType) << outside;
     EXPECT_EQ(raised_, std::vector<SInt16>{kErrElementOutOfRange}) << outside;
   }
+}
+
+TEST_F(VariableRefTest, ElementErrorsAreRaisedOnTheRunningMethodsLine) {
+  VariableRefErrorHooks() = VariableRefHooks{};
+  Put("a", MakeLongintArray({1}));
+  shell::LanguageErrorCode() = 0;
+  Fetch(Ref("a", 4));
+  EXPECT_EQ(shell::LanguageErrorCode(), 0) << "outside any method nothing is recorded";
+  MethodFrame frame;
+  CurrentMethodFrame() = &frame;
+  Fetch(Ref("a", 4));
+  EXPECT_EQ(shell::LanguageErrorCode(), kErrElementOutOfRange);
+  CurrentMethodFrame() = nullptr;
 }
 
 TEST_F(VariableRefTest, ElementsReadAsTheirScalarKind) {
