@@ -33,6 +33,7 @@ void StoreDelimiter(ConstStr255Param name, SInt16 code) {
   LangValue v;
   GetVariableByName(kProcessScope, name, &v, 0);
   const UInt8 c = UInt8(code);
+  bool released = false;
   switch (v.type) {
     case kRealType: v.real = double(code); break;
     case kTextType:
@@ -56,13 +57,17 @@ void StoreDelimiter(ConstStr255Param name, SInt16 code) {
     case kInt64Type: LongintToInt64(&v.int64, code); break;
     default:
       DisposeValue(&v);
+      released = true;
       v.type = kFixedStringType;
       v.declaredLength = 80;
       v.string[0] = 1;
       v.string[1] = c;
       break;
   }
+  // A store that fails must not leave the variable holding released contents.
+  VariableAccess().oldContentsReleased = released ? 1 : 0;
   SetVariableByName(kProcessScope, name, &v, 0);
+  VariableAccess().oldContentsReleased = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // entry handles sized for their values, and the typed assignment.
 #include "language/core/VQ7Variables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/system/HandleUtilities.h"
@@ -16,6 +17,12 @@ namespace {
 // Room of the entries list at the first entry, and the step it grows by.
 constexpr SInt32 kFirstEntriesRoom = 8;
 constexpr SInt32 kEntriesGrowth = 64;
+
+// A fixed-length string keeps its declared length of characters after the
+// length byte.
+Size FixedStringBytes(const LangValue& v) {
+  return 1 + std::clamp<SInt16>(v.declaredLength, 0, kStringMaxLength);
+}
 
 // Bytes of the payload a value of this type keeps in its entry. An undefined
 // value keeps its pending array only while it carries one, so an undefined
@@ -48,7 +55,7 @@ void VisitPayload(LangValue& v, Visit&& field) {
     case kAlphaType: field(v.string, Size(1 + v.string[0])); break;
     case kFixedStringType:
       field(&v.declaredLength, sizeof(SInt16));
-      field(v.string, Size(1 + v.declaredLength));
+      field(v.string, FixedStringBytes(v));
       break;
     case kRealType: field(&v.real, sizeof(double)); break;
     case kDateType: field(&v.date, sizeof(DateRecord)); break;

@@ -388,6 +388,14 @@ TEST_F(VariableAccessTest, OKAndErrorKeepTheirNumericType) {
   EXPECT_EQ(Read(kProcessScope, "OK").type, kLongintType);
   EXPECT_EQ(Read(kProcessScope, "OK").longint, 0);
 
+  // An OK holding a text becomes a real, and its text is released.
+  LangValue text = MakeText("not a number");
+  SetVariableByName(kProcessScope, PStr("OK"), &text, 0);
+  const SInt32 handles = platform::sim::LiveHandleCount();
+  SetOKVariable();
+  EXPECT_EQ(Read(kProcessScope, "OK").type, kRealType);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handles - 1);
+
   SetErrorVariable(-43);
   EXPECT_EQ(Read(kProcessScope, "ERROR").type, kRealType);
   EXPECT_EQ(Read(kProcessScope, "ERROR").real, -43.0);

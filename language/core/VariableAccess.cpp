@@ -19,8 +19,14 @@ void StoreNumberVariable(ConstStr255Param name, SInt32 number) {
   LangValue v;
   // A missing variable reads undefined, which becomes a real.
   GetTypedVariable(nullptr, kProcessScope, name, &v, nullptr, nullptr, nullptr);
+  // Anything but a longint or 8-byte integer becomes a real: what it owned
+  // goes, and a store that then fails must not leave the variable holding it.
+  const bool replaced = v.type != kLongintType && v.type != kInt64Type;
+  if (replaced) DisposeValue(&v);
   StoreLongintInValue(number, &v);
+  VariableAccess().oldContentsReleased = replaced ? 1 : 0;
   if (!SetTypedVariable(nullptr, kProcessScope, name, &v, nullptr, nullptr)) DisposeValue(&v);
+  VariableAccess().oldContentsReleased = 0;
 }
 
 }  // namespace
