@@ -163,6 +163,11 @@ void* FindLocalsByStamp(UInt32 stamp) {
   return chain ? chain->FindLocalsByStamp(stamp, CurrentLocals()) : nullptr;
 }
 
+void* FindLocalsForFrame(const language::MethodFrame* frame) {
+  AStack* chain = RunningCallChain();
+  return chain ? chain->FindLocalsForFrame(frame, CurrentLocals()) : nullptr;
+}
+
 UInt32 GetTopStamp() {
   AStack* chain = RunningCallChain();
   return chain ? chain->GetTopStamp() : 0;

@@ -74,8 +74,10 @@ inline SInt16& HandlerErrorCode(shell::taskuser& process) { return process.metho
 inline UInt8& ErrorMethodArmed(shell::taskuser& process) { return process.methodRunning; }
 
 // The interpreter's program-wide values saved around the creation of a
-// process, which runs its first slice on them: an opaque record that
+// process, which runs its first slice on them (the current frame, the local
+// and process variable tables): an opaque record that
 // RestoreInterpreterState consumes (null when there was no room to save).
+// The tables are cleared for the new process.
 void* SaveInterpreterState();
 void RestoreInterpreterState(void* saved);
 
