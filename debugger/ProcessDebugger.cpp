@@ -77,7 +77,8 @@ void ReleaseProcessDebugger(shell::taskuser* context) {
   context->tracePending = 0;
   delete ProcessCallChain(context);
   context->callChain = nullptr;
-  shell::SetProcessInDebugger(context->slot, false);
+  // Slot 0 would name the running process, not this one.
+  if (context->slot > 0) shell::SetProcessInDebugger(context->slot, false);
 }
 
 void NoteProcessStackSpace(SInt32 bytes) {
