@@ -77,7 +77,8 @@ void ReleaseProcessDebugger(shell::taskuser* context) {
   context->tracePending = 0;
   delete ProcessCallChain(context);
   context->callChain = nullptr;
-  shell::SetProcessInDebugger(context->slot, false);
+  // Slot 0 would name the running process, not this one.
+  if (context->slot > 0) shell::SetProcessInDebugger(context->slot, false);
 }
 
 void NoteProcessStackSpace(SInt32 bytes) {
@@ -161,6 +162,11 @@ void DetachInterpreterFrame(language::MethodFrame* frame) {
 void* FindLocalsByStamp(UInt32 stamp) {
   AStack* chain = RunningCallChain();
   return chain ? chain->FindLocalsByStamp(stamp, CurrentLocals()) : nullptr;
+}
+
+void* FindLocalsForFrame(const language::MethodFrame* frame) {
+  AStack* chain = RunningCallChain();
+  return chain ? chain->FindLocalsForFrame(frame, CurrentLocals()) : nullptr;
 }
 
 UInt32 GetTopStamp() {

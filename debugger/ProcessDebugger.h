@@ -61,6 +61,9 @@ void DetachInterpreterFrame(language::MethodFrame* frame);
 // The local table of the running process's level with `stamp` (the live
 // one for the top level); null when no level has it.
 void* FindLocalsByStamp(UInt32 stamp);
+// The local table of the running process's level that runs `frame` (the
+// live one for the top level); null when no level runs it.
+void* FindLocalsForFrame(const language::MethodFrame* frame);
 // The running chain's top stamp; 0 without a chain or on an empty one.
 UInt32 GetTopStamp();
 

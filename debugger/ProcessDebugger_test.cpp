@@ -20,6 +20,11 @@ namespace {
 
 void* gLocals = nullptr;
 
+language::MethodFrame* RunFrame(int n) {
+  static char frames[4];
+  return reinterpret_cast<language::MethodFrame*>(&frames[n]);
+}
+
 // Processes made by the shell get their chains from these hooks, as the
 // server's start-up installs them.
 class ProcessDebuggerTest : public shell::test::SchedulerFixture {
@@ -100,23 +105,24 @@ TEST_F(ProcessDebuggerTest, TraceRequestsReachOnlyLiveProcesses) {
 TEST_F(ProcessDebuggerTest, TheRunningProcessPushesAndAttachesOnItsOwnChain) {
   static AStack* seen = nullptr;
   static UInt32 stamps[2] = {};
-  static void* found[3] = {};
+  static void* found[4] = {};
   const SInt16 slot = shell::StartProcess(
       [] {
         seen = RunningCallChain();
         gLocals = &stamps[0];
         PushProcDescByName(reinterpret_cast<const unsigned char*>("\x01m"));
-        AttachInterpreterFrame(nullptr, 9);
+        AttachInterpreterFrame(RunFrame(0), 9);
         stamps[0] = GetTopStamp();
         gLocals = &stamps[1];  // the method's own table once it runs
         PushExpressionDesc(3);
-        AttachInterpreterFrame(nullptr, 10);
+        AttachInterpreterFrame(RunFrame(1), 10);
         stamps[1] = GetTopStamp();
         shell::ClearWaitForStart();
         shell::YieldProcess();  // another slice: still the same chain
         found[0] = FindLocalsByStamp(stamps[1]);
         found[1] = FindLocalsByStamp(stamps[0]);
-        DetachInterpreterFrame(nullptr);
+        found[3] = FindLocalsForFrame(RunFrame(0));
+        DetachInterpreterFrame(RunFrame(1));
         PopCodeDesc();
         found[2] = FindLocalsByStamp(stamps[1]);
         for (;;) shell::YieldProcess();
@@ -128,6 +134,7 @@ TEST_F(ProcessDebuggerTest, TheRunningProcessPushesAndAttachesOnItsOwnChain) {
   EXPECT_EQ(found[0], &stamps[1]);
   EXPECT_EQ(found[1], &stamps[1]) << "the outer level kept the table of the inner push";
   EXPECT_EQ(found[2], nullptr);
+  EXPECT_EQ(found[3], &stamps[1]) << "the outer frame's level";
   EXPECT_EQ(seen->Count(), 1);
   EXPECT_EQ(RunningCallChain(), nullptr) << "the main fiber has no chain";
 }

@@ -11,6 +11,8 @@ MethodCallGlobals gMethodCalls;
 
 struct SavedInterpreterState {
   MethodFrame* frame = nullptr;
+  void* localTable = nullptr;
+  void* processTable = nullptr;
 };
 
 }  // namespace
@@ -18,15 +20,24 @@ struct SavedInterpreterState {
 MethodCallGlobals& MethodCalls() { return gMethodCalls; }
 
 void* SaveInterpreterState() {
+  platform::ProcessGlobals& g = platform::gProcessGlobals;
   auto* saved = new (std::nothrow) SavedInterpreterState;
-  if (saved) saved->frame = CurrentMethodFrame();
+  if (saved) *saved = {CurrentMethodFrame(), g.variableTable, g.processVariables};
+  // The new process runs its first slice on the live values: it must not
+  // take its creator's tables for its own. Its process table is found from
+  // its context the first time it is asked for.
+  g.variableTable = nullptr;
+  g.processVariables = nullptr;
   return saved;
 }
 
 void RestoreInterpreterState(void* saved) {
   auto* state = static_cast<SavedInterpreterState*>(saved);
   if (!state) return;
+  platform::ProcessGlobals& g = platform::gProcessGlobals;
   CurrentMethodFrame() = state->frame;
+  g.variableTable = state->localTable;
+  g.processVariables = state->processTable;
   delete state;
 }
 

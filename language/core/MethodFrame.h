@@ -20,6 +20,19 @@
 
 class TableStructure;
 
+// The request block of the native code module's entry (LangHooks().codeRunner),
+// which no build of this platform installs: what to run and with what.
+struct CodeRunnerRequest {
+  SInt16 operation = 0;        // kRunMethod or kRunMethodWithParameters
+  SInt16 methodId = 0;         // the method's tokenized code id
+  SInt16 parameterCount = 0;   // kRunMethodWithParameters only
+  void* parameters = nullptr;  // the first byte of the frame's locked parameter block
+};
+enum : SInt16 {
+  kRunMethod = 3,
+  kRunMethodWithParameters = 8,
+};
+
 namespace language {
 
 struct MethodFrame {
@@ -74,8 +87,10 @@ inline SInt16& HandlerErrorCode(shell::taskuser& process) { return process.metho
 inline UInt8& ErrorMethodArmed(shell::taskuser& process) { return process.methodRunning; }
 
 // The interpreter's program-wide values saved around the creation of a
-// process, which runs its first slice on them: an opaque record that
+// process, which runs its first slice on them (the current frame, the local
+// and process variable tables): an opaque record that
 // RestoreInterpreterState consumes (null when there was no room to save).
+// The tables are cleared for the new process.
 void* SaveInterpreterState();
 void RestoreInterpreterState(void* saved);
 
