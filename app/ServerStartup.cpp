@@ -10,6 +10,7 @@
 
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
+#include "app/LanguageServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
 #include "app/StructureStartup.h"
@@ -362,6 +363,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::ReadApplicationSettings();
   shell::OpenCompanionResourceFile();
   ConnectShellToDataFile();
+  InstallLanguageServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
 

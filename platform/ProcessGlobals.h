@@ -42,6 +42,19 @@ struct ProcessGlobals {
   SInt64 platformStates[kMaxProcessStates] = {};
   // The registered blocks, each at its offset; all zero bytes at the start.
   alignas(8) unsigned char blocks[kProcessBlockBytes] = {};
+  // The language's variable access: the running method's local variable
+  // table, the lookup's type-locked result, the pending element access of a
+  // variable reference and the OK value that SetOKVariable stores.
+  void* variableTable = nullptr;
+  UInt8 typeLockedFlag = 0;
+  UInt8 pendingScope = 0;
+  SInt32 pendingElementIndex = -1;
+  SInt32 pendingElementIndex2 = -1;
+  SInt32 okValue = 0;
+
+  // The language: the frame of the method the process runs now
+  // (CurrentMethodFrame), null outside any method.
+  void* currentMethodFrame = nullptr;
 };
 
 // The live set, read and written by the running code.

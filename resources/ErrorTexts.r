@@ -11,6 +11,8 @@ resource 'STR#' (91, "Error first lines") {
   @3 "The structure of a table cannot be loaded."                       # 3
   @5 "The menu bars of the structure cannot be loaded."                 # 5
   @22 "A record cannot be read from the data file."                     # 22
+  @53 "A variable cannot be created."                                   # 53
+  "A variable cannot be given its new value."                           # 54
   @78 "A record cannot be converted to this version of the structure."  # 78: 22 while converting
   @123 "There is not enough memory for the database cache."             # 123
 }

@@ -293,6 +293,9 @@ SInt16 RunProcessSlice(SInt16 n) {
   if (gScheduler.holdProcess == 0) gScheduler.holdTimerRunning = 0;
   platform::gProcessGlobals.processContext = nullptr;
   platform::gProcessGlobals.tableContexts = nullptr;
+  // The frame lives on the process's own stack: the main fiber must not
+  // keep pointing at it.
+  platform::gProcessGlobals.currentMethodFrame = nullptr;
   return created;
 }
 

@@ -124,6 +124,15 @@ class taskuser : public TaskUserBasic {
   void* xmlState = nullptr;
   // The layout editor's pointer of the process (design mode only).
   void* editorContext = nullptr;
+
+  // Language and debugger: the call chain (an AStack of the debugger, made and
+  // deleted by the process debugger hooks), the trace request, and what
+  // decides whether the runtime error dialog may show.
+  void* callChain = nullptr;
+  UInt8 tracePending = 0;  // the debugger stops before the next line
+  UInt8 mayInteract = 1;   // set when the process starts
+  UInt8 inModalDialog = 0;  // showing the runtime error dialog or the debugger
+  SInt16 errorDialogSuppression = 0;  // no runtime error dialog while not 0
 };
 
 // Process kinds of the system's own processes.

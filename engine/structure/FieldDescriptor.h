@@ -60,6 +60,7 @@ enum : SInt32 {
   kFdPathCount = 50,
   kFdPathSteps = 52,
   kFdOptionWord = 60,
+  kFdSubtableInvisible = 50,  // subtable fields only: non-zero hides the field
 };
 
 // Bits of the first flag byte (+48).
@@ -68,6 +69,7 @@ enum : UInt8 {
   kFieldTargetOptionA = 0x40,  // set on the target of an option relation
   kFieldTargetOptionB = 0x08,  // cleared on the target of an option relation
   kFieldIndexMissing = 0x02,   // run time: the index must be built
+  kFieldInvisible = 0x01,      // left out of the field lists shown to users
 };
 // Bits of the second flag byte (+49).
 enum : UInt8 {
@@ -134,6 +136,13 @@ class FieldDescriptor {
   // Step i from 0; i must be below kMaxRelationPathSteps.
   SInt16 PathStep(SInt16 i) const { return Get16(kFdPathSteps + 2 * i); }
   void SetPathStep(SInt16 i, SInt16 field) { Set16(kFdPathSteps + 2 * i, field); }
+
+  // Whether the field is listed to users: a subtable field by its own byte
+  // (+50, where other fields keep their path count), any other field by
+  // kFieldInvisible of +48.
+  bool IsVisibleEntry() const {
+    return IsSubtable() ? b_[kFdSubtableInvisible] == 0 : (Flags() & kFieldInvisible) == 0;
+  }
 
   UInt16 OptionWord() const { return UInt16(Get16(kFdOptionWord)); }
   void SetOptionWord(UInt16 v) { Set16(kFdOptionWord, SInt16(v)); }

@@ -17,6 +17,12 @@ SInt32 TableListCount(const UInt8* prefs, SInt64 size) {
   return count;
 }
 
+bool TableListEntryInvisible(const UInt8* prefs, SInt64 size, SInt32 t) {
+  if (prefs == nullptr || t < 1 || SInt64(TableListEntryOffset(t)) + kTleListed >= size)
+    return false;
+  return prefs[TableListEntryOffset(t) + kTleListed] != 0;
+}
+
 std::string TableNameAt(const UInt8* names, SInt64 size, SInt32 t) {
   if (names == nullptr || t < 1 || SInt64(t) * kTableNameSize > size) return std::string();
   const UInt8* p = names + SInt64(t - 1) * kTableNameSize;
@@ -32,6 +38,10 @@ TableRecord* TableStructureList::Record(SInt16 t) {
 TableStructure* TableStructureList::Structure(SInt16 t) {
   TableRecord* r = Record(t);
   return r ? r->structure.get() : nullptr;
+}
+
+bool TableStructureList::IsTableVisibleEntry(SInt16 t) const {
+  return t >= 1 && t <= Count() && tables_[size_t(t - 1)].invisible == 0;
 }
 
 std::string TableStructureList::Name(SInt16 t) const {

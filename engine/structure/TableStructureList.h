@@ -47,6 +47,10 @@ constexpr SInt32 TableListEntryOffset(SInt32 t) { return kTableListBase + kTable
 // The number of tables of a 'PRQ7' 0 image, or -1 when it is too short for
 // its count or the count is out of 0..kMaxTables.
 SInt32 TableListCount(const UInt8* prefs, SInt64 size);
+// Whether table t's entry of a 'PRQ7' 0 image marks it invisible: its byte
+// kTleListed is non-zero (a table made by CreateTable holds 0 there). False
+// when t is out of range.
+bool TableListEntryInvisible(const UInt8* prefs, SInt64 size, SInt32 t);
 // Table t's name from a 'WNQ7' 0 image; empty when out of range.
 std::string TableNameAt(const UInt8* names, SInt64 size, SInt32 t);
 
@@ -66,6 +70,8 @@ struct TableRecord {
   SInt32 engineSetting2 = 10;
   // Loaded blocks of the table; [1] is the record address index block.
   std::array<Handle, 5> cacheHandles{};
+  // The table list entry's invisible byte, taken at loading.
+  UInt8 invisible = 0;
 };
 
 class TableStructureList {
@@ -80,6 +86,9 @@ class TableStructureList {
   TableStructure* Structure(SInt16 t);
   // Table t's name (from 'WNQ7' 0); empty when out of range.
   std::string Name(SInt16 t) const;
+  // Whether table t is listed to users (not marked invisible in the table
+  // list); false when out of range.
+  bool IsTableVisibleEntry(SInt16 t) const;
   // Appends a table and answers its number; the structure gets that number.
   SInt16 Append(std::unique_ptr<TableStructure> structure, const std::string& name);
   // Forgets every table (closing the database).

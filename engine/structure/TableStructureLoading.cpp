@@ -149,7 +149,10 @@ OSErr LoadTableStructures(bool convertedTypedStructure) {
       tables.Clear();
       return err;
     }
-    tables.Append(std::move(table), TableNameAt(names.data(), SInt64(names.size()), t));
+    const SInt16 added =
+        tables.Append(std::move(table), TableNameAt(names.data(), SInt64(names.size()), t));
+    tables.Record(added)->invisible =
+        TableListEntryInvisible(prefs.data(), SInt64(prefs.size()), t) ? 1 : 0;
   }
   PrepareTableStructures(tables);
   return noErr;

@@ -140,6 +140,24 @@ TEST_F(TableStructureLoadingTest, TablesLoadInListOrderWithNamesAndNumbers) {
   EXPECT_TRUE(tables.Structure(1)->Field(1).Flags2() & kFieldRelationTarget);
 }
 
+TEST_F(TableStructureLoadingTest, TablesKeepTheirListEntrysInvisibleByte) {
+  Add('FIQ7', 40, TableImage({{"Id", kFieldLongint}}, 1));
+  Add('FIQ7', 41, TableImage({{"Id", kFieldLongint}}, 1));
+  std::vector<UInt8> prefs = TableListImage({40, 41});
+  prefs[TableListEntryOffset(1) + kTleListed] = 0;  // as CreateTable leaves it
+  prefs[TableListEntryOffset(2) + kTleListed] = 1;
+  Add('PRQ7', 0, prefs);
+  ASSERT_EQ(LoadTableStructures(), noErr);
+  TableStructureList& tables = OpenTableStructures();
+  EXPECT_TRUE(tables.IsTableVisibleEntry(1));
+  EXPECT_FALSE(tables.IsTableVisibleEntry(2));
+  EXPECT_FALSE(tables.IsTableVisibleEntry(0));
+  EXPECT_FALSE(tables.IsTableVisibleEntry(3));
+  // An image too short for the entry's byte marks nothing.
+  EXPECT_FALSE(TableListEntryInvisible(prefs.data(), TableListEntryOffset(2) + kTleListed, 2));
+  EXPECT_TRUE(TableListEntryInvisible(prefs.data(), SInt64(prefs.size()), 2));
+}
+
 TEST_F(TableStructureLoadingTest, TableListMustBeWhole) {
   std::vector<UInt8> prefs = TableListImage({40});
   Put16(prefs, 0, 3);  // claims three tables in room for one

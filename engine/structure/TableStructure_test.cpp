@@ -48,6 +48,32 @@ TEST(TableStructureTest, FieldsSitAtTheirOffsets) {
   EXPECT_FALSE(t.Field(3).IsIndexMissing());
 }
 
+TEST(TableStructureTest, VisibilityReadsTheFieldsOwnByte) {
+  // Plain fields hide by bit 0 of +48 whatever the other bits; a subtable
+  // field's +48 holds its id, so it hides by its byte at +50 instead.
+  struct Case {
+    UInt8 type;
+    UInt8 flags;
+    UInt8 byte50;
+    bool visible;
+  } cases[] = {
+      {kFieldAlpha, 0, 0, true},
+      {kFieldAlpha, kFieldInvisible, 0, false},
+      {kFieldLongint, kFieldIndexed | kFieldIndexMissing, 0, true},
+      {kFieldLongint, kFieldIndexed | kFieldInvisible, 0, false},
+      {kFieldSubtable, kFieldInvisible, 0, true},  // +48 is the id's high byte here
+      {kFieldSubtable, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<UInt8> image = TableImage({{"F", c.type}}, 1);
+    image[30 + 48] = c.flags;
+    image[30 + 50] = c.byte50;
+    TableStructure t(image);
+    EXPECT_EQ(t.Field(1).IsVisibleEntry(), c.visible)
+        << "type " << int(c.type) << " flags " << int(c.flags) << " +50 " << int(c.byte50);
+  }
+}
+
 TEST(TableStructureTest, AddFieldGrowsAndKeepsTheHeaderBytes) {
   TableStructure t(std::vector<UInt8>(kNewTableStructureSize, 0));
   EXPECT_EQ(t.FieldCount(), 0);

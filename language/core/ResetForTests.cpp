@@ -1,9 +1,17 @@
 #include "language/core/ResetForTests.h"
 
 #include "language/core/LangValue.h"
+#include "language/core/MethodFrame.h"
+#include "language/core/VariableAccess.h"
+#include "language/core/VariableRef.h"
 
 namespace language {
 
-void ResetForTests() { LangHooks() = LanguageHooks{}; }
+void ResetForTests() {
+  LangHooks() = LanguageHooks{};
+  MethodCalls() = MethodCallGlobals{};
+  ResetVariableAccessForTests();
+  VariableRefErrorHooks() = VariableRefHooks{};
+}
 
 }  // namespace language

@@ -1,0 +1,27 @@
+// What the debugger needs from the layers above it: the language core's
+// current values of the running process, its code-runner hook, and the
+// structure's code objects and project method table. The language core
+// uses the debugger, so the debugger never includes it; app/ installs these.
+// An empty hook answers null, 0 or false.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace debugger {
+
+struct DebuggerHooks {
+  // Whether native code runs the methods: while it does, the call chain is
+  // left untouched and no trace is requested.
+  bool (*codeRunnerInstalled)() = nullptr;
+  // The running process's current local variable table and self record.
+  void* (*currentLocalTable)() = nullptr;
+  void* (*currentSelfRecord)() = nullptr;
+  // The loaded tokenized code object of a code id; null when there is none.
+  Handle (*loadCode)(SInt16 codeId) = nullptr;
+  // Entry `index` (1-based) of the project method table: its code id and
+  // name (at most 31 characters); false when there is no such entry.
+  bool (*projectMethod)(SInt16 index, SInt16* codeId, StringPtr name) = nullptr;
+};
+DebuggerHooks& CurrentDebuggerHooks();
+
+}  // namespace debugger

@@ -1,0 +1,121 @@
+#include "language/core/RuntimeErrors.h"
+
+#include "debugger/AStack.h"
+#include "debugger/ProcessDebugger.h"
+#include "engine/structure/TableStructureList.h"
+#include "framework/system/StringLists.h"
+#include "language/core/LangValue.h"
+#include "language/core/MethodFrame.h"
+#include "platform/Responder.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
+
+namespace language {
+namespace {
+
+constexpr size_t kMaxMessage = 255;
+
+void AppendItem(std::string* text, SInt16 list, SInt16 item) {
+  Str255 s = {0};
+  GetIndStringText(s, list, item);
+  text->append(reinterpret_cast<const char*>(s) + 1, s[0]);
+}
+
+// Whether the dialog may show for this error in this process.
+bool MayAsk(shell::taskuser* process) {
+  return process && shell::LanguageErrorCode() == 0 && !ErrorMethodArmed(*process) &&
+         process->mayInteract && process->errorDialogSuppression == 0;
+}
+
+// Trace is offered only where the debugger could stop: interpreted code
+// with at least one level on the process's chain.
+bool TraceAvailable(const shell::taskuser* process) {
+  const debugger::AStack* chain = debugger::ProcessCallChain(process);
+  return !CodeRunnerActive() && chain && chain->Count() > 0;
+}
+
+SInt16 AskWhatToDo(shell::taskuser* process, SInt16 displayed, const std::string& message,
+                   const std::string& line) {
+  const bool trace = TraceAvailable(process);
+  platform::Question q;
+  q.kind = platform::QuestionKind::kModalDialog;
+  q.source = kRuntimeErrorForm;
+  q.texts = {message, line, trace ? "bTrace" : "bTrace (unavailable)", "bEdit (unavailable)",
+             "bContinue"};
+  q.defaultItem = kRuntimeErrorClosed;
+  q.cancelItem = kRuntimeErrorClosed;
+  for (;;) {
+    const platform::Answer a = platform::Ask(q);
+    const bool closed = platform::IsCancelAnswer(q, a);
+    if (!closed && a.item == kRuntimeErrorTrace && trace) {
+      debugger::RequestTrace(debugger::kTraceUserRequest, 0);
+      return 0;
+    }
+    if (!closed && a.item == kRuntimeErrorContinue) return 0;
+    if (!closed && a.item == kRuntimeErrorEdit) {
+      MethodCalls().editRequest = 1;
+      return displayed;
+    }
+    if (closed || process->abortRequested) return displayed;
+  }
+}
+
+}  // namespace
+
+SInt16 DisplayedErrorCode(SInt16 code) {
+  // Computed wide: the magnitude of -32768 does not fit 16 bits. A code kept
+  // in 16 bits wraps as the stored word always did.
+  const SInt32 shown = code < 0 ? 1000 - SInt32(code) : SInt32(code);
+  return SInt16(shown);
+}
+
+std::string RuntimeErrorMessage(SInt16 code, SInt16 index, const UInt8* items, SInt16 count) {
+  std::string text;
+  if (items) {
+    AppendItem(&text, kSyntaxMessageTexts, 3);
+    for (SInt16 i = 0; i < count; ++i) {
+      if (i > 0) AppendItem(&text, kSyntaxMessageTexts, 5);
+      if (items[i] != 0) AppendItem(&text, kExpectedItemTexts, items[i]);
+    }
+    AppendItem(&text, kSyntaxMessageTexts, 4);
+  } else if (code <= 0) {
+    AppendItem(&text, kSystemErrorTexts, SInt16(-SInt32(code) > 0x7FFF ? 0 : -code));
+    const size_t caret = text.find('^');
+    if (index != 0 && caret != std::string::npos)
+      text.replace(caret, 1, OpenTableStructures().Name(index));
+  } else {
+    AppendItem(&text, kLanguageErrorTexts, code);
+  }
+  if (text.size() > kMaxMessage) text.resize(kMaxMessage);
+  return text;
+}
+
+void ReportRuntimeError(SInt16 code, SInt16 index, Handle line, SInt16 position, const UInt8* items,
+                        SInt16 count) {
+  // The line's text comes with the code drawing of the interpreter; until
+  // then the dialog shows no line.
+  (void)line;
+  (void)position;
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  SInt16& pending = shell::LanguageErrorCode();
+  if (!MayAsk(process)) {
+    if (pending == 0) pending = code;
+    if (pending < 0) pending = DisplayedErrorCode(pending);
+    return;
+  }
+  const UInt8 wasInModalDialog = process->inModalDialog;
+  process->inModalDialog = 1;
+  const SInt16 result = AskWhatToDo(process, DisplayedErrorCode(code),
+                                    RuntimeErrorMessage(code, index, items, count), std::string());
+  pending = result;
+  process->inModalDialog = wasInModalDialog;
+}
+
+SInt16 RaiseArgumentError(SInt16 code) {
+  if (MethodFrame* frame = CurrentMethodFrame())
+    ReportRuntimeError(code, 0, frame->currentLine, -1, nullptr, 0);
+  return code;
+}
+
+}  // namespace language

@@ -1,0 +1,193 @@
+#include "language/core/RuntimeErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "debugger/ProcessDebugger.h"
+#include "engine/structure/TableStructureList.h"
+#include "framework/system/StringLists.h"
+#include "language/core/MethodFrame.h"
+#include "language/core/ResetForTests.h"
+#include "platform/Resources.h"
+#include "platform/ResponderTestSupport.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ShellServices.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
+
+namespace language {
+namespace {
+
+using platform::QuestionKind;
+
+std::string Item(SInt16 list, SInt16 item) {
+  Str255 s = {0};
+  GetIndStringText(s, list, item);
+  return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
+}
+
+// The running code is a process context of the main fiber, with its call
+// chain, as the server makes it; the application's texts are open.
+class RuntimeErrorsTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    const char* resources = std::getenv("Q7_RESOURCE_FILE");
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
+    auto& s = shell::CurrentShellServices();
+    s.startProcessDebugger = debugger::InitProcessDebugger;
+    s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
+    const SInt16 slot = shell::StartProcess(nullptr, 1, 0, reinterpret_cast<const UInt8*>("\x01p"),
+                                            0, shell::kDefaultProcessKind, true);
+    ASSERT_GT(slot, 0);
+    process_ = shell::GetContextAt(slot);
+    ASSERT_EQ(shell::CurrentProcessRecord(), process_);
+    shell::LanguageErrorCode() = 0;
+  }
+  void TearDown() override {
+    OpenTableStructures().Clear();
+    language::ResetForTests();
+    debugger::ResetForTests();
+    SchedulerFixture::TearDown();
+    platform::CloseAllResFiles();
+  }
+  shell::taskuser* process_ = nullptr;
+};
+
+TEST_F(RuntimeErrorsTest, TheAnswerDecidesWhetherTheErrorStaysPending) {
+  struct Row {
+    const char* name;
+    platform::Answer answer;
+    SInt16 pending;
+    UInt8 editRequest;
+    UInt8 tracePending;
+  };
+  const std::string memoryText = Item(kSystemErrorTexts, 108);
+  ASSERT_FALSE(memoryText.empty());
+  debugger::PushProcDesc(1, true);  // a method runs: Trace is offered
+  for (const Row& row : {Row{"edit", platform::ItemAnswer(kRuntimeErrorEdit), 1108, 1, 0},
+                         Row{"closed", platform::CancelAnswer(), 1108, 0, 0},
+                         Row{"close box", platform::ItemAnswer(kRuntimeErrorClosed), 1108, 0, 0},
+                         Row{"continue", platform::ItemAnswer(kRuntimeErrorContinue), 0, 0, 0},
+                         Row{"trace", platform::ItemAnswer(kRuntimeErrorTrace), 0, 0, 1}}) {
+    SCOPED_TRACE(row.name);
+    shell::LanguageErrorCode() = 0;
+    MethodCalls().editRequest = 0;
+    process_->tracePending = 0;
+    {
+      platform::test::ScriptedResponder responder;
+      responder.Expect(QuestionKind::kModalDialog, memoryText, row.answer);
+      ReportRuntimeError(-108, 0, nullptr, -1, nullptr, 0);
+    }
+    EXPECT_EQ(shell::LanguageErrorCode(), row.pending);
+    EXPECT_EQ(MethodCalls().editRequest, row.editRequest);
+    EXPECT_EQ(process_->tracePending, row.tracePending);
+    EXPECT_EQ(process_->inModalDialog, 0);
+  }
+  Str255 reason;
+  debugger::RunningCallChain()->GetBreakReason(reason, 256);
+  EXPECT_EQ(std::string((const char*)reason + 1, reason[0]), Item(debugger::kTraceReasonList, 3));
+}
+
+TEST_F(RuntimeErrorsTest, TraceIsOfferedOnlyWithLevelsOnTheChain) {
+  platform::test::ScriptedResponder responder;
+  // With nothing on the chain the Trace button cannot be hit: the dialog
+  // runs again until an answer ends it.
+  responder.Expect(QuestionKind::kModalDialog, "bTrace (unavailable)",
+                   platform::ItemAnswer(kRuntimeErrorTrace));
+  responder.Expect(QuestionKind::kModalDialog, "bTrace (unavailable)",
+                   platform::ItemAnswer(kRuntimeErrorContinue));
+  ReportRuntimeError(-108, 0, nullptr, -1, nullptr, 0);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  EXPECT_EQ(process_->tracePending, 0);
+
+  // So does an object that is no button, unless the process is asked to stop.
+  responder.Expect(QuestionKind::kModalDialog, "", platform::ItemAnswer(9));
+  responder.Expect(QuestionKind::kModalDialog, "", platform::ItemAnswer(kRuntimeErrorContinue));
+  ReportRuntimeError(-108, 0, nullptr, -1, nullptr, 0);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  process_->abortRequested = 1;
+  responder.Expect(QuestionKind::kModalDialog, "", platform::ItemAnswer(9));
+  ReportRuntimeError(-43, 0, nullptr, -1, nullptr, 0);
+  EXPECT_EQ(shell::LanguageErrorCode(), 1043);
+}
+
+TEST_F(RuntimeErrorsTest, WithoutTheDialogOnlyTheFirstCodeIsRecorded) {
+  struct Row {
+    const char* name;
+    SInt16 alreadyPending;
+    UInt8 armed;
+    UInt8 mayInteract;
+    SInt16 suppression;
+    SInt16 code;
+    SInt16 pending;
+  };
+  for (const Row& row : {
+           Row{"pending", 1108, 0, 1, 0, 54, 1108},
+           Row{"pending negative", -9996, 0, 1, 0, 54, 10996},
+           Row{"handler armed", 0, 1, 1, 0, -108, 1108},
+           Row{"handler armed, language error", 0, 1, 1, 0, 53, 53},
+           Row{"no interaction", 0, 0, 0, 0, -43, 1043},
+           Row{"suppressed", 0, 0, 1, 2, 52, 52},
+       }) {
+    SCOPED_TRACE(row.name);
+    platform::test::ScriptedResponder responder;  // nothing may be asked
+    shell::LanguageErrorCode() = row.alreadyPending;
+    ErrorMethodArmed(*process_) = row.armed;
+    process_->mayInteract = row.mayInteract;
+    process_->errorDialogSuppression = row.suppression;
+    ReportRuntimeError(row.code, 0, nullptr, -1, nullptr, 0);
+    EXPECT_EQ(shell::LanguageErrorCode(), row.pending);
+  }
+}
+
+TEST_F(RuntimeErrorsTest, ArgumentErrorsNeedAMethodFrame) {
+  process_->mayInteract = 0;
+  CurrentMethodFrame() = nullptr;
+  EXPECT_EQ(RaiseArgumentError(53), 53);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  MethodFrame frame;
+  CurrentMethodFrame() = &frame;
+  EXPECT_EQ(RaiseArgumentError(53), 53);
+  EXPECT_EQ(shell::LanguageErrorCode(), 53);
+  CurrentMethodFrame() = nullptr;
+}
+
+TEST_F(RuntimeErrorsTest, MessagesComeFromTheirListsAndNameTheTable) {
+  const UInt8 expected[] = {3, 7};
+  EXPECT_EQ(RuntimeErrorMessage(54, 0, expected, 2),
+            Item(kSyntaxMessageTexts, 3) + Item(kExpectedItemTexts, 3) +
+                Item(kSyntaxMessageTexts, 5) + Item(kExpectedItemTexts, 7) +
+                Item(kSyntaxMessageTexts, 4));
+  const UInt8 withZero[] = {0, 7};
+  EXPECT_EQ(RuntimeErrorMessage(54, 0, withZero, 2),
+            Item(kSyntaxMessageTexts, 3) + Item(kSyntaxMessageTexts, 5) +
+                Item(kExpectedItemTexts, 7) + Item(kSyntaxMessageTexts, 4));
+
+  OpenTableStructures().Append(nullptr, "Invoices");
+  const std::string text = Item(kSystemErrorTexts, 9998);
+  const size_t caret = text.find('^');
+  ASSERT_NE(caret, std::string::npos);
+  std::string named = text;
+  named.replace(caret, 1, "Invoices");
+  EXPECT_EQ(RuntimeErrorMessage(-9998, 1, nullptr, 0), named);
+  EXPECT_EQ(RuntimeErrorMessage(-9998, 0, nullptr, 0), text);
+  EXPECT_EQ(RuntimeErrorMessage(-108, 1, nullptr, 0), Item(kSystemErrorTexts, 108));
+  EXPECT_EQ(RuntimeErrorMessage(-32768, 0, nullptr, 0), "");
+
+  UInt8 many[40];
+  std::fill(std::begin(many), std::end(many), UInt8(3));
+  const std::string cut = RuntimeErrorMessage(54, 0, many, 40);
+  EXPECT_EQ(cut.size(), 255u);
+  EXPECT_EQ(cut.substr(0, Item(kSyntaxMessageTexts, 3).size()), Item(kSyntaxMessageTexts, 3));
+}
+
+}  // namespace
+}  // namespace language
