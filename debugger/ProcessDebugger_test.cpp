@@ -41,6 +41,9 @@ class ProcessDebuggerTest : public shell::test::SchedulerFixture {
     CurrentDebuggerHooks().currentLocalTable = [] { return gLocals; };
   }
   void TearDown() override {
+    // Processes still running give their chains back as they would at quit.
+    for (SInt16 slot = 1; slot <= shell::GetContextCount(); ++slot)
+      if (shell::GetContextAt(slot)) End(slot);
     ResetForTests();
     SchedulerFixture::TearDown();
     platform::CloseAllResFiles();

@@ -14,30 +14,30 @@
 namespace language {
 namespace {
 
-constexpr size_t kMaxMessage = 255;
+constexpr size_t kMaxErrorMessage = 255;
 
-void AppendItem(std::string* text, SInt16 list, SInt16 item) {
+void AppendMessageItem(std::string* text, SInt16 list, SInt16 item) {
   Str255 s = {0};
   GetIndStringText(s, list, item);
   text->append(reinterpret_cast<const char*>(s) + 1, s[0]);
 }
 
 // Whether the dialog may show for this error in this process.
-bool MayAsk(shell::taskuser* process) {
+bool MayAskAboutError(shell::taskuser* process) {
   return process && shell::LanguageErrorCode() == 0 && !ErrorMethodArmed(*process) &&
          process->mayInteract && process->errorDialogSuppression == 0;
 }
 
 // Trace is offered only where the debugger could stop: interpreted code
 // with at least one level on the process's chain.
-bool TraceAvailable(const shell::taskuser* process) {
+bool TraceOffered(const shell::taskuser* process) {
   const debugger::AStack* chain = debugger::ProcessCallChain(process);
   return !CodeRunnerActive() && chain && chain->Count() > 0;
 }
 
-SInt16 AskWhatToDo(shell::taskuser* process, SInt16 displayed, const std::string& message,
-                   const std::string& line) {
-  const bool trace = TraceAvailable(process);
+SInt16 AskWhatToDoWithError(shell::taskuser* process, SInt16 displayed, const std::string& message,
+                            const std::string& line) {
+  const bool trace = TraceOffered(process);
   platform::Question q;
   q.kind = platform::QuestionKind::kModalDialog;
   q.source = kRuntimeErrorForm;
@@ -73,21 +73,21 @@ SInt16 DisplayedErrorCode(SInt16 code) {
 std::string RuntimeErrorMessage(SInt16 code, SInt16 index, const UInt8* items, SInt16 count) {
   std::string text;
   if (items) {
-    AppendItem(&text, kSyntaxMessageTexts, 3);
+    AppendMessageItem(&text, kSyntaxMessageTexts, 3);
     for (SInt16 i = 0; i < count; ++i) {
-      if (i > 0) AppendItem(&text, kSyntaxMessageTexts, 5);
-      if (items[i] != 0) AppendItem(&text, kExpectedItemTexts, items[i]);
+      if (i > 0) AppendMessageItem(&text, kSyntaxMessageTexts, 5);
+      if (items[i] != 0) AppendMessageItem(&text, kExpectedItemTexts, items[i]);
     }
-    AppendItem(&text, kSyntaxMessageTexts, 4);
+    AppendMessageItem(&text, kSyntaxMessageTexts, 4);
   } else if (code <= 0) {
-    AppendItem(&text, kSystemErrorTexts, SInt16(-SInt32(code) > 0x7FFF ? 0 : -code));
+    AppendMessageItem(&text, kSystemErrorTexts, SInt16(-SInt32(code) > 0x7FFF ? 0 : -code));
     const size_t caret = text.find('^');
     if (index != 0 && caret != std::string::npos)
       text.replace(caret, 1, OpenTableStructures().Name(index));
   } else {
-    AppendItem(&text, kLanguageErrorTexts, code);
+    AppendMessageItem(&text, kLanguageErrorTexts, code);
   }
-  if (text.size() > kMaxMessage) text.resize(kMaxMessage);
+  if (text.size() > kMaxErrorMessage) text.resize(kMaxErrorMessage);
   return text;
 }
 
@@ -99,15 +99,16 @@ void ReportRuntimeError(SInt16 code, SInt16 index, Handle line, SInt16 position,
   (void)position;
   shell::taskuser* process = shell::CurrentProcessRecord();
   SInt16& pending = shell::LanguageErrorCode();
-  if (!MayAsk(process)) {
+  if (!MayAskAboutError(process)) {
     if (pending == 0) pending = code;
     if (pending < 0) pending = DisplayedErrorCode(pending);
     return;
   }
   const UInt8 wasInModalDialog = process->inModalDialog;
   process->inModalDialog = 1;
-  const SInt16 result = AskWhatToDo(process, DisplayedErrorCode(code),
-                                    RuntimeErrorMessage(code, index, items, count), std::string());
+  const SInt16 result =
+      AskWhatToDoWithError(process, DisplayedErrorCode(code),
+                           RuntimeErrorMessage(code, index, items, count), std::string());
   pending = result;
   process->inModalDialog = wasInModalDialog;
 }

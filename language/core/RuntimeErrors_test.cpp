@@ -26,7 +26,7 @@ namespace {
 
 using platform::QuestionKind;
 
-std::string Item(SInt16 list, SInt16 item) {
+std::string ErrorListItem(SInt16 list, SInt16 item) {
   Str255 s = {0};
   GetIndStringText(s, list, item);
   return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
@@ -52,6 +52,7 @@ class RuntimeErrorsTest : public shell::test::SchedulerFixture {
     shell::LanguageErrorCode() = 0;
   }
   void TearDown() override {
+    if (process_) shell::ReleaseProcessContext(process_->slot);  // its chain goes with it
     OpenTableStructures().Clear();
     language::ResetForTests();
     debugger::ResetForTests();
@@ -69,7 +70,7 @@ TEST_F(RuntimeErrorsTest, TheAnswerDecidesWhetherTheErrorStaysPending) {
     UInt8 editRequest;
     UInt8 tracePending;
   };
-  const std::string memoryText = Item(kSystemErrorTexts, 108);
+  const std::string memoryText = ErrorListItem(kSystemErrorTexts, 108);
   ASSERT_FALSE(memoryText.empty());
   debugger::PushProcDesc(1, true);  // a method runs: Trace is offered
   for (const Row& row : {Row{"edit", platform::ItemAnswer(kRuntimeErrorEdit), 1108, 1, 0},
@@ -93,7 +94,8 @@ TEST_F(RuntimeErrorsTest, TheAnswerDecidesWhetherTheErrorStaysPending) {
   }
   Str255 reason;
   debugger::RunningCallChain()->GetBreakReason(reason, 256);
-  EXPECT_EQ(std::string((const char*)reason + 1, reason[0]), Item(debugger::kTraceReasonList, 3));
+  EXPECT_EQ(std::string((const char*)reason + 1, reason[0]),
+            ErrorListItem(debugger::kTraceReasonList, 3));
 }
 
 TEST_F(RuntimeErrorsTest, TraceIsOfferedOnlyWithLevelsOnTheChain) {
@@ -163,30 +165,31 @@ TEST_F(RuntimeErrorsTest, ArgumentErrorsNeedAMethodFrame) {
 TEST_F(RuntimeErrorsTest, MessagesComeFromTheirListsAndNameTheTable) {
   const UInt8 expected[] = {3, 7};
   EXPECT_EQ(RuntimeErrorMessage(54, 0, expected, 2),
-            Item(kSyntaxMessageTexts, 3) + Item(kExpectedItemTexts, 3) +
-                Item(kSyntaxMessageTexts, 5) + Item(kExpectedItemTexts, 7) +
-                Item(kSyntaxMessageTexts, 4));
+            ErrorListItem(kSyntaxMessageTexts, 3) + ErrorListItem(kExpectedItemTexts, 3) +
+                ErrorListItem(kSyntaxMessageTexts, 5) + ErrorListItem(kExpectedItemTexts, 7) +
+                ErrorListItem(kSyntaxMessageTexts, 4));
   const UInt8 withZero[] = {0, 7};
   EXPECT_EQ(RuntimeErrorMessage(54, 0, withZero, 2),
-            Item(kSyntaxMessageTexts, 3) + Item(kSyntaxMessageTexts, 5) +
-                Item(kExpectedItemTexts, 7) + Item(kSyntaxMessageTexts, 4));
+            ErrorListItem(kSyntaxMessageTexts, 3) + ErrorListItem(kSyntaxMessageTexts, 5) +
+                ErrorListItem(kExpectedItemTexts, 7) + ErrorListItem(kSyntaxMessageTexts, 4));
 
   OpenTableStructures().Append(nullptr, "Invoices");
-  const std::string text = Item(kSystemErrorTexts, 9998);
+  const std::string text = ErrorListItem(kSystemErrorTexts, 9998);
   const size_t caret = text.find('^');
   ASSERT_NE(caret, std::string::npos);
   std::string named = text;
   named.replace(caret, 1, "Invoices");
   EXPECT_EQ(RuntimeErrorMessage(-9998, 1, nullptr, 0), named);
   EXPECT_EQ(RuntimeErrorMessage(-9998, 0, nullptr, 0), text);
-  EXPECT_EQ(RuntimeErrorMessage(-108, 1, nullptr, 0), Item(kSystemErrorTexts, 108));
+  EXPECT_EQ(RuntimeErrorMessage(-108, 1, nullptr, 0), ErrorListItem(kSystemErrorTexts, 108));
   EXPECT_EQ(RuntimeErrorMessage(-32768, 0, nullptr, 0), "");
 
   UInt8 many[40];
   std::fill(std::begin(many), std::end(many), UInt8(3));
   const std::string cut = RuntimeErrorMessage(54, 0, many, 40);
   EXPECT_EQ(cut.size(), 255u);
-  EXPECT_EQ(cut.substr(0, Item(kSyntaxMessageTexts, 3).size()), Item(kSyntaxMessageTexts, 3));
+  EXPECT_EQ(cut.substr(0, ErrorListItem(kSyntaxMessageTexts, 3).size()),
+            ErrorListItem(kSyntaxMessageTexts, 3));
 }
 
 }  // namespace
