@@ -10,6 +10,7 @@
 
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
+#include "app/SecurityServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
 #include "app/StructureStartup.h"
@@ -181,6 +182,7 @@ void ConnectEngineToScheduler() {
   DataFileIOHooks().clearLockBit = shell::ClearLockBit;
   YieldHooks().processNumber = CurrentProcessForEngine;
   ConnectStructureServices();
+  ConnectSecurityServices();
   // A process's selections (and their page files) go with its table states.
   ConnectSelectionRelease();
   ConnectUserSetRelease();
