@@ -228,7 +228,11 @@ class UsersLoadingTest : public PseudoResTest {
     PseudoResTest::TearDown();
   }
   void Put(ResType type, SInt16 id, const std::vector<UInt8>& bytes) {
-    RemovePseudoResourceById(type, id, true);
+    // A removed resource's handle is the caller's.
+    if (Handle old = Get1PseudoResource(type, id)) {
+      RemovePseudoResource(old);
+      DisposeHandle(old);
+    }
     AddPseudoResource(NewHandleWith(bytes), type, id);
     ASSERT_EQ(PseudoResError(), noErr);
   }
