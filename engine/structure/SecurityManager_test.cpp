@@ -483,3 +483,77 @@ TEST_F(SecurityTest, TheGroupChoiceListNumbersMainThenSecondGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a password plug-in loaded, membership and the group list are its
+// answers; deleted tests answer false for every number.
+class PluginAnswersTest : public SecurityTest {
+ protected:
+  void SetUp() override {
+    SecurityTest::SetUp();
+    PasswordPluginHooks& plugin = CurrentPasswordPluginHooks();
+    plugin.loaded = [] { return true; };
+    plugin.allRights = [](SInt16 user) { return SInt16(user == 2 ? 0 : 1); };
+    plugin.membership = [](SInt16 user, SInt16 group) {
+      asked.push_back({user, group});
+      return SInt16(user == 3 && group == 40 ? 0 : 1);
+    };
+    plugin.entryCount = [] { return SInt16(2); };
+    plugin.readEntry = [](SInt16 position, Str255 name, SInt16* number) {
+      if (position == 2) return SInt16(-1);
+      name[0] = 5;
+      std::memcpy(name + 1, "Sales", 5);
+      *number = 40;
+      return SInt16(0);
+    };
+    asked.clear();
+  }
+  void TearDown() override {
+    CurrentPasswordPluginHooks() = PasswordPluginHooks{};
+    SecurityTest::TearDown();
+  }
+  static std::vector<std::pair<SInt16, SInt16>> asked;
+};
+std::vector<std::pair<SInt16, SInt16>> PluginAnswersTest::asked;
+
+TEST_F(PluginAnswersTest, MembershipAndTheGroupListComeFromThePlugin) {
+  struct Case {
+    SInt16 user, group;
+    bool member;
+    bool asksMembership;
+  } cases[] = {
+      {3, 0, true, false},   // everybody, without asking
+      {2, 99, true, false},  // all rights
+      {3, 40, true, true},  {3, 41, false, true},
+      {1, 40, false, true},  // the Designer is asked like anybody
+  };
+  for (const Case& c : cases) {
+    static const Case* sCase;
+    static bool sMember;
+    sCase = &c;
+    asked.clear();
+    Run([] {
+      VSecurityToken* token = SecurityManager().GetToken(sCase->user, nullptr, false);
+      EXPECT_TRUE(SecurityManager().SetCurrentToken(token));
+      token->Release();
+      sMember = CurrentUserBelongsToGroup(sCase->group);
+    });
+    EXPECT_EQ(sMember, c.member) << c.user << " in " << c.group;
+    EXPECT_EQ(asked.size(), c.asksMembership ? 1u : 0u);
+    if (!asked.empty()) EXPECT_EQ(asked[0], std::make_pair(c.user, c.group));
+  }
+  for (SInt16 number : {3, 6, 40, 0, -13}) EXPECT_FALSE(IsUserOrGroupDeleted(number)) << number;
+
+  std::vector<std::string> items;
+  BuildGroupChoiceList(&items);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1], "Sales");
+  EXPECT_EQ(items[2], "") << "an entry the plug-in cannot read";
+  EXPECT_EQ(ChoiceToGroupNumber(2), 40);
+  EXPECT_EQ(ChoiceToGroupNumber(3), 0);
+  EXPECT_EQ(GroupNumberToChoice(40), 2);
+  EXPECT_EQ(GroupNumberToChoice(7), 1);
+}
+
+}  // namespace
