@@ -1,6 +1,6 @@
 #include "app/DatabaseFiles.h"
-#include "app/SecurityServices.h"
 
+#include "app/SecurityServices.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/LogFile.h"

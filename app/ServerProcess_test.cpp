@@ -499,7 +499,10 @@ TEST_F(ServerProcessTest, TheOpeningLoadsTheUsersAndGroupsOfTheStructure) {
   } cases[] = {
       {"with passwords", {{"Designer", "pw"}, {"Administrator", "a"}}, -1, true, "serving "},
       {"no Designer password", {{"Designer", ""}}, -1, true, "no Designer password"},
-      {"group counts that differ", {{"Designer", "pw"}}, 5, false,
+      {"group counts that differ",
+       {{"Designer", "pw"}},
+       5,
+       false,
        "The users and groups of the structure cannot be read."},
   };
   for (const Case& c : cases) {
