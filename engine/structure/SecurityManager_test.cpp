@@ -288,6 +288,18 @@ TEST_F(SecurityTest, TheMainFiberAnswersForProcessOneAndPasswordsOffMakesTheDesi
   Walk(5);
 }
 
+TEST_F(SecurityTest, AnotherProcessIsAskedThroughItsOwnToken) {
+  bool release = false;
+  const SInt16 dora = Hold(4, &release);
+  const SInt16 ended = Run([] {});
+  EXPECT_TRUE(ProcessUserBelongsToGroup(4, dora));
+  EXPECT_FALSE(ProcessUserBelongsToGroup(1, dora));
+  EXPECT_FALSE(ProcessUserBelongsToGroup(0, ended)) << "an ended process";
+  EXPECT_FALSE(ProcessUserBelongsToGroup(0, 40)) << "no such process";
+  release = true;
+  Walk(5);
+}
+
 TEST_F(SecurityTest, MembershipWalksNestedGroupsOnceAndEndsCycles) {
   struct Case {
     SInt16 user;
