@@ -124,6 +124,13 @@ class taskuser : public TaskUserBasic {
   void* xmlState = nullptr;
   // The layout editor's pointer of the process (design mode only).
   void* editorContext = nullptr;
+
+  // Database parameters: the form-to-HTML conversion mode (0..3) the web
+  // server reads, and the receive timeout of the process's next client/server
+  // read (0: the usual one; the request dispatcher resets it after each
+  // request).
+  SInt32 formToHtmlMode = 0;
+  SInt32 nextReadTimeout = 0;
 };
 
 // Process kinds of the system's own processes.

@@ -1,6 +1,7 @@
 #include "engine/structure/ResetForTests.h"
 
 #include "engine/structure/DataFileOpening.h"
+#include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/StructureServices.h"
 
@@ -10,6 +11,8 @@ void ResetForTests() {
   MenuBarHooks() = MenuBarLoadingHooks{};
   structure::ServiceHooks() = structure::StructureServiceHooks{};
   OpeningHooks() = DataFileOpeningHooks{};
+  DatabaseParameters() = DatabaseParameterState{};
+  ParameterHooks() = DatabaseParameterHooks{};
 }
 
 }  // namespace engine_structure
