@@ -31,9 +31,11 @@ constexpr SInt32 kDefaultSslPort = 1443;
 constexpr SInt32 kWebPortOffset = 68;  // int16 in 'PRQ7' 0
 constexpr size_t kMaxDiagnosticChars = 255;
 
-SInt32 Clamp(SInt32 v, SInt32 low, SInt32 high) { return std::min(std::max(v, low), high); }
+SInt32 ClampParameter(SInt32 v, SInt32 low, SInt32 high) {
+  return std::min(std::max(v, low), high);
+}
 
-void Store(ResType type, SInt16 id, SInt32 value) {
+void StoreParameter(ResType type, SInt16 id, SInt32 value) {
   IgnoreError(WritePrefLong(type, id, value),
               "a parameter's write reports nothing to its caller; the preference layer keeps it");
 }
@@ -76,7 +78,7 @@ SInt32 TableSelector(SInt16 table, SInt32 selector, UInt8 set, SInt32 value) {
                                       : fields.queryThreshold;
   if (!threshold) return 0;
   const SInt32 before = *threshold;
-  if (set) *threshold = Clamp(value, 0, kMaxThreshold);
+  if (set) *threshold = ClampParameter(value, 0, kMaxThreshold);
   return before;
 }
 
@@ -116,7 +118,7 @@ SInt32 TimeoutSelector(UInt8 set, SInt32 value) {
   }
   const SInt32 before = ReadPrefLong('tim!', 0, 2);
   if (set) {
-    Store('tim!', 0, value);
+    StoreParameter('tim!', 0, value);
     if (gParameterHooks.setNetComponentsTimeout)
       gParameterHooks.setNetComponentsTimeout(value * 60);
   }
@@ -211,8 +213,8 @@ SInt32 WebProcessesSelector(SInt16 id, SInt32 defaultValue, SInt32* inForce, UIn
   const SInt32 before = ReadPrefLong('wprs', id, defaultValue);
   *inForce = before;
   if (set) {
-    *inForce = Clamp(value, 0, 32767);
-    Store('wprs', id, *inForce);
+    *inForce = ClampParameter(value, 0, 32767);
+    StoreParameter('wprs', id, *inForce);
   }
   return before;
 }
@@ -220,7 +222,7 @@ SInt32 WebProcessesSelector(SInt16 id, SInt32 defaultValue, SInt32* inForce, UIn
 // Selectors of one stored value with nothing else to it.
 SInt32 StoredSelector(ResType type, SInt16 id, SInt32 defaultValue, UInt8 set, SInt32 value) {
   const SInt32 before = ReadPrefLong(type, id, defaultValue);
-  if (set) Store(type, id, value);
+  if (set) StoreParameter(type, id, value);
   return before;
 }
 
@@ -274,7 +276,7 @@ SInt32 GetSetDatabaseParameter(SInt16 table, SInt32 selector, UInt8 set, SInt32 
     case 17: {
       const SInt32 before = p.webCharacterSet;
       if (set) {
-        Store('cset', -1, value);
+        StoreParameter('cset', -1, value);
         p.webCharacterSet = value;
       }
       return before;
@@ -282,7 +284,7 @@ SInt32 GetSetDatabaseParameter(SInt16 table, SInt32 selector, UInt8 set, SInt32 
     case 18: {
       // The value in force changes when the web settings are next read.
       const SInt32 before = p.maxConcurrentWebProcesses;
-      if (set) Store('wprs', -3, Clamp(value, 10, 32000));
+      if (set) StoreParameter('wprs', -3, ClampParameter(value, 10, 32000));
       return before;
     }
     case 19: return StoredSelector('wprs', -101, 0, set, value);
@@ -290,12 +292,12 @@ SInt32 GetSetDatabaseParameter(SInt16 table, SInt32 selector, UInt8 set, SInt32 
     case 21: {
       if (!set) return ReadPrefLong('rmax', -101, 0x7FFFFFFF);
       const SInt32 stored = std::max(value, kMinRequestSize);
-      Store('rmax', -101, stored);
+      StoreParameter('rmax', -101, stored);
       return stored;
     }
     case 22:
       if (!set) return ReadPrefLong('wcpt', -101, kDefaultWebPort);
-      Store('wcpt', -101, value);
+      StoreParameter('wcpt', -101, value);
       return value;
     case 23: {
       const SInt32 before = ReadAddress(-101);
@@ -307,18 +309,18 @@ SInt32 GetSetDatabaseParameter(SInt16 table, SInt32 selector, UInt8 set, SInt32 
     }
     case 24:
       if (!set) return ReadPrefLong('cset', -101, 0);
-      Store('cset', -101, value);
+      StoreParameter('cset', -101, value);
       p.webCharacterSet = value;
       return p.webCharacterSet;
     case 25:
       if (!set) return ReadPrefLong('wprs', -103, 0);
-      Store('wprs', -103, Clamp(value, 10, 32000));
+      StoreParameter('wprs', -103, ClampParameter(value, 10, 32000));
       return p.maxConcurrentWebProcesses;
     case 27: {
       if (!set) return p.maxRequestSize = ReadPrefLong('rmax', -1, 0x7FFFFFFF);
       const SInt32 before = p.maxRequestSize;
       p.maxRequestSize = std::max(value, kMinRequestSize);
-      Store('rmax', -1, p.maxRequestSize);
+      StoreParameter('rmax', -1, p.maxRequestSize);
       return before;
     }
     case 28: return RequestLogSelector(set, value);
@@ -326,12 +328,12 @@ SInt32 GetSetDatabaseParameter(SInt16 table, SInt32 selector, UInt8 set, SInt32 
       if (!set) return p.webLogOn = ReadPrefLong('wlog', -1, 0);
       const SInt32 before = p.webLogOn;
       p.webLogOn = value == 1 ? 1 : 0;
-      Store('wlog', -1, p.webLogOn);
+      StoreParameter('wlog', -1, p.webLogOn);
       return before;
     }
     case 30:
       if (!set) return ReadPrefLong('wlog', -101, 0);
-      Store('wlog', -101, value == 1 ? 1 : 0);
+      StoreParameter('wlog', -101, value == 1 ? 1 : 0);
       return 0;
     case 31:
       if (!set) return GetNextSequenceNumber(table);
@@ -347,14 +349,14 @@ SInt32 GetSetDatabaseParameter(SInt16 table, SInt32 selector, UInt8 set, SInt32 
     case 35: {
       if (!set) return p.clientServerPort = SInt16(ReadPrefLong('SEpo', -1, 19813));
       const SInt32 before = p.clientServerPort;
-      Store('SEpo', -1, value);
+      StoreParameter('SEpo', -1, value);
       p.clientServerPort = SInt16(value);
       return before;
     }
     case 36: return PairingKeySelector(set, text);
     case 37:
       if (!set) return ReadPrefLong('RTOL', -1, 0);
-      Store('RTOL', -1, value);
+      StoreParameter('RTOL', -1, value);
       p.textDirection = TextDirectionSetting(value);
       return 0;
     case 38: {

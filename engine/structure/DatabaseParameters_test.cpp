@@ -22,7 +22,7 @@ using namespace pseudorestest;
 namespace {
 
 // What the hooks reach in the server, kept by the fixture.
-struct Reached {
+struct ParameterFakes {
   TableParameterFields table;
   SInt32 tableSort = 0, tableIndex = 0, tableQuery = 0;
   UInt8 tableFlag = 0;
@@ -39,29 +39,29 @@ struct Reached {
   bool debugOpen = false;
   SInt32 debugLevel = 0;
 };
-Reached* gReached = nullptr;
+ParameterFakes* gParameterFakes = nullptr;
 
-void InstallFakeHooks() {
+void InstallParameterFakes() {
   DatabaseParameterHooks& h = ParameterHooks();
   h.tableFields = [](SInt16 table, TableParameterFields* out) {
     if (table != 2) return false;
-    *out = {&gReached->tableSort, &gReached->tableFlag, &gReached->tableIndex,
-            &gReached->tableQuery};
+    *out = {&gParameterFakes->tableSort, &gParameterFakes->tableFlag, &gParameterFakes->tableIndex,
+            &gParameterFakes->tableQuery};
     return true;
   };
   h.processFields = [](ProcessParameterFields* out) {
-    if (!gReached->hasProcess) return false;
-    *out = {&gReached->formToHtmlMode, &gReached->nextReadTimeout};
+    if (!gParameterFakes->hasProcess) return false;
+    *out = {&gParameterFakes->formToHtmlMode, &gParameterFakes->nextReadTimeout};
     return true;
   };
   h.readSchedulerSettings = [](SInt16 id, SInt32* t, SInt32* b, SInt32* m) {
-    auto it = gReached->schedulerPrefs.find(id);
-    if (it == gReached->schedulerPrefs.end()) return OSErr(resNotFound);
+    auto it = gParameterFakes->schedulerPrefs.find(id);
+    if (it == gParameterFakes->schedulerPrefs.end()) return OSErr(resNotFound);
     std::tie(*t, *b, *m) = it->second;
     return OSErr(noErr);
   };
   h.writeSchedulerSettings = [](SInt16 id, SInt32 t, SInt32 b, SInt32 m) {
-    gReached->schedulerPrefs[id] = {t, b, m};
+    gParameterFakes->schedulerPrefs[id] = {t, b, m};
     return OSErr(noErr);
   };
   h.getSchedulerPreset = [](SInt16 preset, SInt32* t, SInt32* b, SInt32* m) {
@@ -70,31 +70,33 @@ void InstallFakeHooks() {
     *b = kPresets[preset][1];
     *m = kPresets[preset][2];
   };
-  h.applySchedulerSettings = [](SInt32 t, SInt32 b, SInt32 m) { gReached->running = {t, b, m}; };
-  h.runningMaximumTimeout = [] { return std::get<2>(gReached->running); };
+  h.applySchedulerSettings = [](SInt32 t, SInt32 b, SInt32 m) {
+    gParameterFakes->running = {t, b, m};
+  };
+  h.runningMaximumTimeout = [] { return std::get<2>(gParameterFakes->running); };
   h.cacheBytes = [] { return UInt32(64 << 20); };
-  h.setNetComponentsTimeout = [](SInt32 s) { gReached->netTimeoutSeconds = s; };
-  h.requestLogNumber = [] { return gReached->requestLog; };
+  h.setNetComponentsTimeout = [](SInt32 s) { gParameterFakes->netTimeoutSeconds = s; };
+  h.requestLogNumber = [] { return gParameterFakes->requestLog; };
   h.openRequestLogNumber = [](SInt32 n) {
-    gReached->requestLog = n;
-    gReached->logCalls += "open" + std::to_string(n) + ";";
+    gParameterFakes->requestLog = n;
+    gParameterFakes->logCalls += "open" + std::to_string(n) + ";";
   };
   h.closeRequestLog = [] {
-    gReached->requestLog = 0;
-    gReached->logCalls += "close;";
+    gParameterFakes->requestLog = 0;
+    gParameterFakes->logCalls += "close;";
   };
   h.getConnectionNoDelay = [](SInt32* v) {
-    if (!gReached->hasConnection) return false;
-    *v = gReached->noDelay;
+    if (!gParameterFakes->hasConnection) return false;
+    *v = gParameterFakes->noDelay;
     return true;
   };
-  h.setConnectionNoDelay = [](SInt32 v) { gReached->noDelay = v; };
-  h.debugLogIsOpen = [] { return gReached->debugOpen; };
+  h.setConnectionNoDelay = [](SInt32 v) { gParameterFakes->noDelay = v; };
+  h.debugLogIsOpen = [] { return gParameterFakes->debugOpen; };
   h.openDebugLog = [](SInt32 level) {
-    gReached->debugOpen = true;
-    gReached->debugLevel = level;
+    gParameterFakes->debugOpen = true;
+    gParameterFakes->debugLevel = level;
   };
-  h.closeDebugLog = [] { gReached->debugOpen = false; };
+  h.closeDebugLog = [] { gParameterFakes->debugOpen = false; };
 }
 
 class DatabaseParametersTest : public PseudoResTest {
@@ -113,11 +115,11 @@ class DatabaseParametersTest : public PseudoResTest {
     AddPseudoResource(prefs, 'PRQ7', 0);
     ASSERT_EQ(PseudoResError(), noErr);
     UpdatePseudoResFile(structure_);
-    gReached = &reached_;
-    InstallFakeHooks();
+    gParameterFakes = &reached_;
+    InstallParameterFakes();
   }
   void TearDown() override {
-    gReached = nullptr;
+    gParameterFakes = nullptr;
     while (AuxResFileNesting() > 0) CloseAuxResFile();
     SetPreferencesFilePath("");
     CacheSettings() = CacheSettingsState{};
@@ -137,7 +139,7 @@ class DatabaseParametersTest : public PseudoResTest {
   }
 
   static constexpr Size kPrefsBytes = 78;
-  Reached reached_;
+  ParameterFakes reached_;
   std::string folder_, prefsPath_;
   SInt16 structure_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/ServerPublication.h"
 #include "engine/structure/StructureServices.h"
 
 namespace engine_structure {
@@ -13,6 +14,7 @@ void ResetForTests() {
   OpeningHooks() = DataFileOpeningHooks{};
   DatabaseParameters() = DatabaseParameterState{};
   ParameterHooks() = DatabaseParameterHooks{};
+  ServerPublicationHooks() = PublicationHooks{};
 }
 
 }  // namespace engine_structure
