@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "app/HostEntryPoint.h"
+#include "app/ServerSession.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/ServerPublication.h"
 #include "engine/structure/StructureObjects.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
@@ -60,6 +62,18 @@ void ServeDatabaseTimeout(HostParamBlock* block) {
   block->error = noErr;
 }
 
+// What ran at the opening before these were connected (another part's step).
+void (*gOpenedBefore)() = nullptr;
+
+// Once the database is open: the scheduler runs with the structure's
+// settings ('schd' 2, written with preset 1 when it has none) and the network
+// components get the client address list.
+void TakeDatabaseSettings() {
+  if (gOpenedBefore) gOpenedBefore();
+  IgnoreError(shell::LoadSchedulerSettings(), "without settings preset 1 runs and is written");
+  IgnoreError(HandAddressListToNetwork(), "without a list the components take every address");
+}
+
 }  // namespace
 
 void ConnectDatabaseParameters() {
@@ -75,6 +89,11 @@ void ConnectDatabaseParameters() {
   shell::ShellServices& services = shell::CurrentShellServices();
   services.addPseudoResource = AddStructureBlock;
   services.saveStructurePreferences = TouchStructurePrefsResource;
+  void (*&opened)() = CurrentServerSessionHooks().databaseOpened;
+  if (opened != TakeDatabaseSettings) {
+    gOpenedBefore = opened;
+    opened = TakeDatabaseSettings;
+  }
   SetHostSelector(kHostSelDatabaseTimeout, ServeDatabaseTimeout);
   SetHostSelector(kHostSelServerConnection,
                   [](HostParamBlock* block) { block->error = userCanceledErr; });
@@ -82,6 +101,9 @@ void ConnectDatabaseParameters() {
 
 void DisconnectDatabaseParameters() {
   ParameterHooks() = DatabaseParameterHooks{};
+  if (CurrentServerSessionHooks().databaseOpened == TakeDatabaseSettings)
+    CurrentServerSessionHooks().databaseOpened = gOpenedBefore;
+  gOpenedBefore = nullptr;
   shell::CurrentShellServices().addPseudoResource = nullptr;
   shell::CurrentShellServices().saveStructurePreferences = nullptr;
   SetHostSelector(kHostSelDatabaseTimeout, nullptr);

@@ -4,7 +4,8 @@
 // go to the structure's own pseudo-resources), the cache's size, and the host
 // selectors served here (554, the client/server time-out; 552, the
 // server-connection dialog, which a server with nobody at the console
-// answers cancelled).
+// answers cancelled). Once the database is open, the scheduler takes the
+// structure's settings and the network components its client address list.
 #pragma once
 
 namespace app {

@@ -3,6 +3,7 @@
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/ServerFavourites.h"
 #include "engine/structure/ServerPublication.h"
 #include "engine/structure/StructureServices.h"
 
@@ -15,6 +16,7 @@ void ResetForTests() {
   DatabaseParameters() = DatabaseParameterState{};
   ParameterHooks() = DatabaseParameterHooks{};
   ServerPublicationHooks() = PublicationHooks{};
+  ConnectionDialogHooks() = ServerConnectionHooks{};
 }
 
 }  // namespace engine_structure
