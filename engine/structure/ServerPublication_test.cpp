@@ -3,6 +3,7 @@
 // layer's strings and the dialog's two arrays.
 #include "engine/structure/ServerPublication.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ class ServerPublicationTest : public PseudoResTest {
     std::vector<UInt8> e(kAddressEntryBytes, 0);
     e[0] = UInt8(mark);
     e[2] = length;
-    std::copy(chars.begin(), chars.end(), e.begin() + 3);
+    // The characters fill the field at most, whatever the length byte says.
+    std::copy_n(chars.begin(), std::min<size_t>(chars.size(), kMaxAddressPattern), e.begin() + 3);
     return e;
   }
   static std::vector<UInt8> Join(std::initializer_list<std::vector<UInt8>> parts) {
@@ -125,8 +127,7 @@ TEST_F(ServerPublicationTest, EntriesBecomeStringsOrNullAndPatternsStayInTheirFi
   const std::string wide(31, 'w');
   // The third entry's length byte claims 200 characters: only its field's
   // 31 are taken.
-  Store('ALDN', -1,
-        Join({Entry('+', 6, "10.0.*"), Entry('-', 0, ""), Entry('-', 200, wide + "xx")}));
+  Store('ALDN', -1, Join({Entry('+', 6, "10.0.*"), Entry('-', 0, ""), Entry('-', 200, wide)}));
   char** list = nullptr;
   SInt32 count = 0;
   ASSERT_EQ(ReadAddressList(&list, &count, 'ALDN', -1, true), noErr);
