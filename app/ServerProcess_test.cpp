@@ -537,4 +537,26 @@ TEST_F(ServerProcessTest, TheOpeningLoadsTheUsersAndGroupsOfTheStructure) {
   }
 }
 
+// The running server stores the scheduler's settings in the open structure:
+// one opened without them runs with preset 1 and writes it there.
+TEST_F(ServerProcessTest, TheOpeningWritesTheSchedulerSettingsTheServerRunsWith) {
+  const std::string structure = MakeStructure("Base.Q7B");
+  {
+    ServerChild server({structure});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Exit(), 0) << server.output();
+  }
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), true);
+  ASSERT_GT(ref, 0);
+  Handle settings = GetPseudoResource('schd', 2, true);
+  ASSERT_NE(settings, nullptr);
+  ASSERT_EQ(GetHandleSize(settings), 26);
+  EXPECT_EQ(platform::ReadBE16(*settings), 0) << "ticks between event waits";
+  EXPECT_EQ(platform::ReadBE16(*settings + 2), 8) << "maximum timeout, whole ticks";
+  EXPECT_EQ(platform::ReadBE16(*settings + 4), 0) << "base timeout";
+  ClosePseudoResFile(ref, false);
+}
+
 }  // namespace

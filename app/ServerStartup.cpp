@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseParameterServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
 #include "app/SecurityServices.h"
@@ -368,6 +369,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallLanguageServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
+  ConnectDatabaseParameters();
 
   platform::Logf(platform::LogLevel::kInfo, "starting on %s%s", options.structurePath.c_str(),
                  options.service ? " as a service" : "");

@@ -133,6 +133,13 @@ class taskuser : public TaskUserBasic {
   UInt8 mayInteract = 1;   // set when the process starts
   UInt8 inModalDialog = 0;  // showing the runtime error dialog or the debugger
   SInt16 errorDialogSuppression = 0;  // no runtime error dialog while not 0
+
+  // Database parameters: the form-to-HTML conversion mode (0..3) the web
+  // server reads, and the receive timeout of the process's next client/server
+  // read (0: the usual one; the request dispatcher resets it after each
+  // request).
+  SInt32 formToHtmlMode = 0;
+  SInt32 nextReadTimeout = 0;
 };
 
 // Process kinds of the system's own processes.

@@ -1,8 +1,11 @@
 #include "engine/structure/ResetForTests.h"
 
 #include "engine/structure/DataFileOpening.h"
+#include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/SecurityManager.h"
+#include "engine/structure/ServerFavourites.h"
+#include "engine/structure/ServerPublication.h"
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/UsersAndGroups.h"
 
@@ -17,6 +20,10 @@ void ResetForTests() {
   CurrentPasswordPluginHooks() = PasswordPluginHooks{};
   CurrentUsersAndGroupsServices() = UsersAndGroupsServices{};
   CurrentSecurityManagerHooks() = SecurityManagerHooks{};
+  DatabaseParameters() = DatabaseParameterState{};
+  ParameterHooks() = DatabaseParameterHooks{};
+  ServerPublicationHooks() = PublicationHooks{};
+  ConnectionDialogHooks() = ServerConnectionHooks{};
 }
 
 }  // namespace engine_structure

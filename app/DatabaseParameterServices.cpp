@@ -1,0 +1,113 @@
+// Connecting the database parameters to the shell and the engine.
+#include "app/DatabaseParameterServices.h"
+
+#include <cstdint>
+
+#include "app/HostEntryPoint.h"
+#include "app/ServerSession.h"
+#include "engine/data/records/TableState.h"
+#include "engine/structure/DatabaseParameters.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ServerPublication.h"
+#include "engine/structure/StructureObjects.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/Scheduler.h"
+#include "shell/SchedulerSettings.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
+
+namespace app {
+namespace {
+
+constexpr SInt32 kHostSelDatabaseTimeout = 554;
+constexpr SInt32 kHostSelServerConnection = 552;
+
+bool TableFieldsOfRunningProcess(SInt16 table, TableParameterFields* out) {
+  TableState* state = GetTableState(table);
+  if (!state) return false;
+  out->sortThreshold = &state->sortThreshold;
+  out->thresholdFlag = &state->thresholdFlag;
+  out->indexThreshold = &state->indexThreshold;
+  out->queryThreshold = &state->queryThreshold;
+  return true;
+}
+
+bool FieldsOfRunningProcess(ProcessParameterFields* out) {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  if (!self) return false;
+  out->formToHtmlMode = &self->formToHtmlMode;
+  out->nextReadTimeout = &self->nextReadTimeout;
+  return true;
+}
+
+// The shell stores the scheduler's settings among the open structure's own
+// resources (ids 1 to 3 included): the block is written through to the file
+// and the shell's copy freed; the result goes to the resource error word.
+void AddStructureBlock(Handle block, ResType type, SInt16 id) {
+  const OSErr err = WritePrefHandle(type, id, block, true);
+  DisposeHandle(block);
+  platform::gProcessGlobals.resourceError = err;
+}
+
+// Host selector 554: the client/server time-out of table 1, with the
+// block's handle field as the value and its byte 8 as the set flag.
+void ServeDatabaseTimeout(HostParamBlock* block) {
+  const SInt32 value = SInt32(reinterpret_cast<std::intptr_t>(block->handleOrPtr));
+  block->answer =
+      GetSetDatabaseParameter(1, kParamClientServerTimeout, block->byte8, value, nullptr, nullptr);
+  block->error = noErr;
+}
+
+// What ran at the opening before these were connected (another part's step).
+void (*gOpenedBefore)() = nullptr;
+
+// Once the database is open: the scheduler runs with the structure's
+// settings ('schd' 2, written with preset 1 when it has none) and the network
+// components get the client address list.
+void TakeDatabaseSettings() {
+  if (gOpenedBefore) gOpenedBefore();
+  IgnoreError(shell::LoadSchedulerSettings(), "without settings preset 1 runs and is written");
+  IgnoreError(HandAddressListToNetwork(), "without a list the components take every address");
+}
+
+}  // namespace
+
+void ConnectDatabaseParameters() {
+  DatabaseParameterHooks& hooks = ParameterHooks();
+  hooks.tableFields = TableFieldsOfRunningProcess;
+  hooks.processFields = FieldsOfRunningProcess;
+  hooks.readSchedulerSettings = shell::ReadSchedulerSettings;
+  hooks.writeSchedulerSettings = shell::WriteSchedulerSettings;
+  hooks.getSchedulerPreset = shell::GetSchedulerPreset;
+  hooks.applySchedulerSettings = shell::ApplySchedulerSettings;
+  hooks.runningMaximumTimeout = [] { return SInt32(shell::Scheduler().eventTimeoutMax); };
+  hooks.cacheBytes = [] { return shell::AppGlobals().cacheBytes; };
+  shell::ShellServices& services = shell::CurrentShellServices();
+  services.addPseudoResource = AddStructureBlock;
+  services.saveStructurePreferences = TouchStructurePrefsResource;
+  void (*&opened)() = CurrentServerSessionHooks().databaseOpened;
+  if (opened != TakeDatabaseSettings) {
+    gOpenedBefore = opened;
+    opened = TakeDatabaseSettings;
+  }
+  SetHostSelector(kHostSelDatabaseTimeout, ServeDatabaseTimeout);
+  SetHostSelector(kHostSelServerConnection,
+                  [](HostParamBlock* block) { block->error = userCanceledErr; });
+}
+
+void DisconnectDatabaseParameters() {
+  ParameterHooks() = DatabaseParameterHooks{};
+  if (CurrentServerSessionHooks().databaseOpened == TakeDatabaseSettings)
+    CurrentServerSessionHooks().databaseOpened = gOpenedBefore;
+  gOpenedBefore = nullptr;
+  shell::CurrentShellServices().addPseudoResource = nullptr;
+  shell::CurrentShellServices().saveStructurePreferences = nullptr;
+  SetHostSelector(kHostSelDatabaseTimeout, nullptr);
+  SetHostSelector(kHostSelServerConnection, nullptr);
+}
+
+}  // namespace app
