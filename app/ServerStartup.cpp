@@ -10,6 +10,7 @@
 
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
+#include "app/PreferenceServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
 #include "app/StructureStartup.h"
@@ -360,6 +361,7 @@ int RunServer(const shell::CommandLine& commandLine) {
 
   InitPseudoResources();
   shell::ReadApplicationSettings();
+  StartPreferenceServices();
   shell::OpenCompanionResourceFile();
   ConnectShellToDataFile();
   shell::InitApplication();
@@ -371,6 +373,7 @@ int RunServer(const shell::CommandLine& commandLine) {
 
   CloseDatabaseFiles();
   DisconnectEngine();
+  StopPreferenceServices();
   shell::StopResourceListening();
   shell::CloseCompanionResourceFile();
   TermFramework();
