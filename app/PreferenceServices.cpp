@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/ShortcutKeysAndFonts.h"
 #include "engine/structure/SortOrderSettings.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/PreferenceRecords.h"
+#include "framework/system/VFolder.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/TextMetrics.h"
+#include "shell/AppFolders.h"
+#include "shell/ApplicationFiles.h"
 
 namespace app {
 
@@ -51,9 +57,30 @@ SInt16 FontNumberOf(const std::string& name) {
   return number;
 }
 
+// The application data folder as a POSIX path; empty when there is none.
+std::string AppDataFolderPosixPath() {
+  std::unique_ptr<VFolder> folder = shell::GetAppDataFolder(true);
+  if (!folder) return {};
+  std::string colon = folder->GetPath();
+  while (colon.size() > 1 && colon.back() == ':') colon.pop_back();
+  FSRef ref;
+  if (FSMakeRefFromColonPath(colon, &ref) != noErr) return {};
+  return ref.posixPath;
+}
+
+void SetUpApplicationPreferences() {
+  const std::string folder = AppDataFolderPosixPath();
+  const OSErr err = folder.empty() ? OSErr(fnfErr) : SetUpPreferencesFile(folder);
+  if (err != noErr)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "no preferences file (error %d): application settings take their defaults", err);
+}
+
 }  // namespace
 
 void StartPreferenceServices() {
+  // Before anything reads a preference of the application.
+  SetUpApplicationPreferences();
   PreferenceRecordSources& sources = CurrentPreferenceRecordSources();
   sources.readZRNTAndSHDT = ReadZeroAndDateRange;
   sources.readDICS = ReadComparisonMode;
@@ -74,6 +101,7 @@ void StartPreferenceServices() {
 
 void StopPreferenceServices() {
   DisposePreferenceRecords();
+  SetPreferencesFilePath("");
   CurrentPreferenceRecordSources() = PreferenceRecordSources{};
   FontHooks() = FontSettingsHooks{};
   StructureIndexServices().currentSortOrder = [] { return SInt16(0); };
