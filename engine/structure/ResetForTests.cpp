@@ -6,6 +6,8 @@
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/ServerFavourites.h"
 #include "engine/structure/ServerPublication.h"
+#include "engine/structure/ShortcutKeysAndFonts.h"
+#include "engine/structure/SortOrderSettings.h"
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/UsersAndGroups.h"
 
@@ -24,6 +26,11 @@ void ResetForTests() {
   ParameterHooks() = DatabaseParameterHooks{};
   ServerPublicationHooks() = PublicationHooks{};
   ConnectionDialogHooks() = ServerConnectionHooks{};
+  // The settings of the Database Properties dialog.
+  SortOrderSettings() = SortOrderSettingsState{};
+  SortOrderSettingsHooks() = SortOrderHooks{};
+  FontSettings() = FontSettingsState{};
+  FontHooks() = FontSettingsHooks{};
 }
 
 }  // namespace engine_structure

@@ -24,6 +24,10 @@ struct OpaqueGrafPtr {
   WindowRef window = nullptr;
   bool picture = false;
   std::vector<platform::sim::DrawOperation> log;
+  // Text state: 0 is the system font at the default size, plain.
+  SInt16 txFont = 0;
+  SInt16 txSize = 0;
+  Style txFace = 0;
 };
 
 namespace {
@@ -260,3 +264,18 @@ void ResetPorts() {
 }
 
 }  // namespace platform::sim
+
+// Text state of the current port; without one the calls do nothing and
+// measuring takes the defaults.
+void TextFont(SInt16 font) {
+  if (gCurrent) gCurrent->txFont = font;
+}
+void TextSize(SInt16 size) {
+  if (gCurrent) gCurrent->txSize = size;
+}
+void TextFace(Style face) {
+  if (gCurrent) gCurrent->txFace = face;
+}
+SInt16 GetPortTextFont(CGrafPtr port) { return port ? port->txFont : SInt16(0); }
+SInt16 GetPortTextSize(CGrafPtr port) { return port ? port->txSize : SInt16(0); }
+Style GetPortTextFace(CGrafPtr port) { return port ? port->txFace : Style(0); }

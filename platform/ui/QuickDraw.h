@@ -123,6 +123,19 @@ void SetClip(RgnHandle rgn);
 void FrameRect(const Rect* r);
 void FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
 
+// Text state of the current port (font family number, size in points, face
+// bits), read by the text measuring calls of platform/ui/TextMetrics.h.
+// A new port has font 0 (the system font), size 0 (the default size) and a
+// plain face.
+using Style = UInt8;
+enum : Style { normal = 0, bold = 1, italic = 2, underline = 4, outline = 8, shadow = 16 };
+void TextFont(SInt16 font);
+void TextSize(SInt16 size);
+void TextFace(Style face);
+SInt16 GetPortTextFont(CGrafPtr port);
+SInt16 GetPortTextSize(CGrafPtr port);
+Style GetPortTextFace(CGrafPtr port);
+
 namespace platform {
 // Marks a picture as being recorded into the port (the picture calls of the
 // drawing layer set and clear it).

@@ -1,0 +1,110 @@
+#include "app/PreferenceServices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/Reindexing.h"
+#include "engine/structure/ShortcutKeysAndFonts.h"
+#include "engine/structure/SortOrderSettings.h"
+#include "framework/system/ApplicationPreferencesFile.h"
+#include "framework/system/PreferenceRecords.h"
+#include "framework/system/VFolder.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/TextMetrics.h"
+#include "shell/AppFolders.h"
+#include "shell/ApplicationFiles.h"
+
+namespace app {
+
+namespace {
+
+void ReadZeroAndDateRange(SInt16* first, SInt16* second, SInt16* dateRange) {
+  bool fourBytes = false;
+  ReadNumberFormSettings(first, second, &fourBytes);
+  if (dateRange) *dateRange = fourBytes ? 1 : 0;
+}
+
+OSErr ReadKeysWords(SInt16 keys[6]) {
+  ShortcutKeys read;
+  const OSErr err = ReadShortcutKeys(&read);
+  for (int i = 0; i < 6; ++i) keys[i] = read.words[i];
+  return err;
+}
+
+SInt16 MeasuredLineHeight(SInt16 font, SInt16 size) {
+  FontInfo info{};
+  platform::FontMetricsFor(font, size, normal, &info);
+  return SInt16(info.ascent + info.descent + info.leading);
+}
+
+std::string FontNameOf(SInt16 font) {
+  Str255 name;
+  GetFontName(font, name);
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+SInt16 FontNumberOf(const std::string& name) {
+  Str255 pname;
+  pname[0] = UInt8(std::min<size_t>(name.size(), 255));
+  std::memcpy(pname + 1, name.data(), pname[0]);
+  SInt16 number = 0;
+  GetFNum(pname, &number);
+  return number;
+}
+
+// The application data folder as a POSIX path; empty when there is none.
+std::string AppDataFolderPosixPath() {
+  std::unique_ptr<VFolder> folder = shell::GetAppDataFolder(true);
+  if (!folder) return {};
+  std::string colon = folder->GetPath();
+  while (colon.size() > 1 && colon.back() == ':') colon.pop_back();
+  FSRef ref;
+  if (FSMakeRefFromColonPath(colon, &ref) != noErr) return {};
+  return ref.posixPath;
+}
+
+void SetUpApplicationPreferences() {
+  const std::string folder = AppDataFolderPosixPath();
+  const OSErr err = folder.empty() ? OSErr(fnfErr) : SetUpPreferencesFile(folder);
+  if (err != noErr)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "no preferences file (error %d): application settings take their defaults", err);
+}
+
+}  // namespace
+
+void StartPreferenceServices() {
+  // Before anything reads a preference of the application.
+  SetUpApplicationPreferences();
+  PreferenceRecordSources& sources = CurrentPreferenceRecordSources();
+  sources.readZRNTAndSHDT = ReadZeroAndDateRange;
+  sources.readDICS = ReadComparisonMode;
+  sources.readKEYS = ReadKeysWords;
+  sources.readPrefByte = ReadPrefByte;
+
+  FontHooks().lineHeight = MeasuredLineHeight;
+  FontHooks().fontName = FontNameOf;
+  FontHooks().fontNumber = FontNumberOf;
+
+  // Index keys are built with the database's order.
+  StructureIndexServices().currentSortOrder = [] { return CurrentSortOrderCode(true); };
+
+  if (!InitPreferenceRecords())
+    platform::Log(platform::LogLevel::kWarning, "the interface settings records cannot be made");
+  SelectSortOrder(false);
+}
+
+void StopPreferenceServices() {
+  DisposePreferenceRecords();
+  SetPreferencesFilePath("");
+  CurrentPreferenceRecordSources() = PreferenceRecordSources{};
+  FontHooks() = FontSettingsHooks{};
+  StructureIndexServices().currentSortOrder = [] { return SInt16(0); };
+}
+
+}  // namespace app

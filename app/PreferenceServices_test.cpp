@@ -1,0 +1,152 @@
+// The running server sets up the application's preferences file in its data
+// folder, owner-only, and keeps it so across starts.
+#include "app/PreferenceServices.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/NewStructureForTests.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/Reindexing.h"
+#include "engine/structure/ShortcutKeysAndFonts.h"
+#include "engine/structure/SortOrderSettings.h"
+#include "framework/system/ApplicationPreferencesFile.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/PreferenceRecords.h"
+#include "platform/Files.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
+#include "shell/AppFolders.h"
+
+namespace {
+
+// q7server with its own data folder root; the output is read until a text.
+class PrefsServerChild {
+ public:
+  PrefsServerChild(const std::string& structure, const std::string& dataHome) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 2);
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+      execl(Q7SERVER_PATH, Q7SERVER_PATH, structure.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~PrefsServerChild() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  // The poll limit only keeps a broken server from hanging the suite.
+  bool WaitFor(const std::string& text) {
+    while (output_.find(text) == std::string::npos) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 30000) <= 0) return false;
+      char buf[512];
+      const ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) return false;
+      output_.append(buf, size_t(n));
+    }
+    return true;
+  }
+  int Stop() {
+    kill(pid_, SIGTERM);
+    WaitFor("\x01never");
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string output_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(PreferenceServicesServer, ThePreferencesFileIsMadeOwnerOnlyInTheDataFolder) {
+  const std::string dir = platform::test::MakeTempFolder("q7prefserver.");
+  ASSERT_FALSE(dir.empty());
+  InitPseudoResources();
+  ASSERT_TRUE(apptest::MakeNewStructure(platform::ColonPathFromPosix(dir) + ":Base.Q7B"));
+  chmod((dir + "/Base.Q7B").c_str(), 0666);
+  const std::string prefs = dir + "/share/Q7/Q7 Server Preferences";
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    PrefsServerChild server(dir + "/Base.Q7B", dir + "/share");
+    ASSERT_TRUE(server.WaitFor("serving")) << server.output();
+    EXPECT_EQ(ModeOf(prefs), 0600u) << server.output();
+    FSCatalogInfo info;
+    ASSERT_EQ(FSGetCatalogInfo(FSRef{prefs}, &info), noErr);
+    EXPECT_EQ(info.fileType, OSType('pref'));
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    // Opened to others between runs: the next start closes it again.
+    chmod(prefs.c_str(), 0666);
+  }
+  EXPECT_TRUE(platform::test::RemoveTempFolder(dir));
+}
+
+// In this process: what start-up installs answers through the real font
+// metrics, the shipped resources and a preferences file of its own.
+TEST(PreferenceServices, StartUpInstallsTheReadersAndSelectsTheApplicationOrder) {
+  const std::string dir = platform::test::MakeTempFolder("q7prefservices.");
+  ASSERT_FALSE(dir.empty());
+  // The compiled resources sit in the build tree beside the program's folder.
+  const std::string shipped =
+      (std::filesystem::path(Q7SERVER_PATH).parent_path().parent_path() / "resources/Q7Server.rsrc")
+          .string();
+  ASSERT_GT(platform::OpenResFileAtPath(shipped, fsRdPerm), 0) << shipped;
+  ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+  shell::CurrentAppFolderPlaces().userSupportRoot = dir;
+  InitPseudoResources();
+
+  app::StartPreferenceServices();
+  EXPECT_EQ(PreferencesFilePath(), dir + "/Q7/Q7 Server Preferences");
+  // DejaVu Sans at 12 points: ascent 12, descent 3, no leading.
+  ASSERT_NE(FontHooks().lineHeight, nullptr);
+  EXPECT_EQ(FontHooks().lineHeight(3, 12), 15);
+  ASSERT_NE(ApplicationPreferences(), nullptr);
+  EXPECT_EQ(ApplicationPreferences()->zeroDigits[0], 48);
+  ASSERT_NE(CurrentPreferenceRecordSources().readKEYS, nullptr);
+  SInt16 keys[6] = {};
+  EXPECT_EQ(CurrentPreferenceRecordSources().readKEYS(keys), noErr);  // the shipped 'KEYS' 1
+  EXPECT_EQ(keys[2], 0x4C03);
+  EXPECT_EQ(StructureIndexServices().currentSortOrder(), 17476);
+  EXPECT_EQ(SortOrderSettings().sides[0].code, 17476);
+  EXPECT_TRUE(SortOrderSettings().sides[0].hasTables);
+
+  app::StopPreferenceServices();
+  EXPECT_EQ(StructureIndexServices().currentSortOrder(), 0);
+  EXPECT_EQ(PreferencesFilePath(), "");
+  ClearCustomSortTables();
+  shell::ResetAppFoldersForTests();
+  TermFramework();
+  platform::CloseAllResFiles();
+  EXPECT_TRUE(platform::test::RemoveTempFolder(dir));
+}
+
+}  // namespace

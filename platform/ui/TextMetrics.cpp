@@ -1,0 +1,149 @@
+#include "platform/ui/TextMetrics.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/TextEncoding.h"
+#include "platform/ui/Fonts.h"
+
+namespace {
+
+constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+
+// One face read once: the header numbers and the advance of each Mac Roman
+// byte, all in design units, so that scaling is ours and exact.
+struct FaceMeasures {
+  bool loaded = false;
+  SInt32 unitsPerEm = 2048;
+  SInt32 ascender = 0;
+  SInt32 descender = 0;  // positive: below the baseline
+  SInt32 lineHeight = 0;
+  SInt32 maxAdvance = 0;
+  std::array<SInt32, 256> advance{};
+};
+
+struct TextMetricsState {
+  FT_Library library = nullptr;
+  std::map<std::string, std::unique_ptr<FaceMeasures>> faces;
+};
+
+TextMetricsState& MetricsState() {
+  static TextMetricsState state;
+  return state;
+}
+
+std::string FaceFileFor(SInt16 family, bool boldFace) {
+  switch (family) {
+    case 4: return boldFace ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf";
+    case 20: return boldFace ? "DejaVuSerif-Bold.ttf" : "DejaVuSerif.ttf";
+    default: return boldFace ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+  }
+}
+
+void ReadFace(const std::string& path, FaceMeasures* m) {
+  TextMetricsState& state = MetricsState();
+  if (!state.library && FT_Init_FreeType(&state.library) != 0) return;
+  FT_Face face = nullptr;
+  if (FT_New_Face(state.library, path.c_str(), 0, &face) != 0) return;
+  m->unitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
+  m->ascender = face->ascender;
+  m->descender = -face->descender;
+  m->lineHeight = face->height;
+  m->maxAdvance = face->max_advance_width;
+  for (int b = 0; b < 256; ++b) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, MacRomanToUnicode(UInt8(b)));
+    FT_Fixed units = 0;
+    // Control characters have no ink and no advance.
+    if (b >= 0x20 && glyph != 0 &&
+        FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &units) == 0)
+      m->advance[b] = SInt32(units);
+  }
+  FT_Done_Face(face);
+  m->loaded = true;
+}
+
+const FaceMeasures& MeasuresFor(SInt16 font, Style face) {
+  if (font == systemFont) font = GetSysFont();
+  if (font == applicationFont) font = GetAppFont();
+  const std::string file = FaceFileFor(font, (face & bold) != 0);
+  auto& slot = MetricsState().faces[file];
+  if (!slot) {
+    slot = std::make_unique<FaceMeasures>();
+    ReadFace(kDejaVuFolder + file, slot.get());
+  }
+  return *slot;
+}
+
+SInt16 EffectiveSize(SInt16 size) { return size > 0 ? size : GetDefFontSize(); }
+
+// value * size / unitsPerEm rounded to the nearest pixel (halves up).
+SInt32 ScaleRound(SInt64 value, SInt16 size, SInt32 upem) {
+  return SInt32((value * size * 2 + upem) / (SInt64(upem) * 2));
+}
+SInt32 ScaleCeil(SInt64 value, SInt16 size, SInt32 upem) {
+  return value <= 0 ? 0 : SInt32((value * size + upem - 1) / upem);
+}
+
+struct PortText {
+  SInt16 font, size;
+  Style face;
+};
+PortText CurrentPortText() {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  if (!port) return {0, 0, 0};
+  return {GetPortTextFont(port), GetPortTextSize(port), GetPortTextFace(port)};
+}
+
+}  // namespace
+
+namespace platform {
+
+void FontMetricsFor(SInt16 font, SInt16 size, Style face, FontInfo* info) {
+  if (!info) return;
+  const FaceMeasures& m = MeasuresFor(font, face);
+  const SInt16 s = EffectiveSize(size);
+  info->ascent = SInt16(ScaleCeil(m.ascender, s, m.unitsPerEm));
+  info->descent = SInt16(ScaleCeil(m.descender, s, m.unitsPerEm));
+  info->widMax = SInt16(ScaleCeil(m.maxAdvance, s, m.unitsPerEm));
+  const SInt32 line = ScaleRound(m.lineHeight, s, m.unitsPerEm);
+  info->leading = SInt16(std::max<SInt32>(0, line - info->ascent - info->descent));
+}
+
+SInt32 TextWidthFor(SInt16 font, SInt16 size, Style face, const UInt8* text, SInt32 count) {
+  if (!text || count <= 0) return 0;
+  const FaceMeasures& m = MeasuresFor(font, face);
+  const SInt16 s = EffectiveSize(size);
+  SInt32 width = 0;
+  for (SInt32 i = 0; i < count; ++i) width += ScaleRound(m.advance[text[i]], s, m.unitsPerEm);
+  return width;
+}
+
+}  // namespace platform
+
+void GetFontInfo(FontInfo* info) {
+  const PortText t = CurrentPortText();
+  platform::FontMetricsFor(t.font, t.size, t.face, info);
+}
+
+SInt16 TextWidth(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
+  if (!textBuf || firstByte < 0 || byteCount <= 0) return 0;
+  const PortText t = CurrentPortText();
+  const SInt32 w = platform::TextWidthFor(
+      t.font, t.size, t.face, static_cast<const UInt8*>(textBuf) + firstByte, byteCount);
+  return SInt16(std::min<SInt32>(w, 32767));
+}
+
+SInt16 StringWidth(ConstStr255Param s) { return s ? TextWidth(s, 1, s[0]) : SInt16(0); }
+
+SInt16 CharWidth(SInt16 ch) {
+  const UInt8 byte = UInt8(ch);
+  return TextWidth(&byte, 0, 1);
+}

@@ -1,0 +1,5 @@
+# Names the framework gives files it proposes.
+resource 'STR#' (14, "File names") {
+  "Untitled"    # 1
+  ".Q7D"        # 2 appended to a structure name without ".Q7B" for its data file
+}
