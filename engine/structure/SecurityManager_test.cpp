@@ -14,6 +14,8 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersAndGroupsTestSupport.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
