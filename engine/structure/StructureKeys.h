@@ -16,4 +16,16 @@ inline constexpr UInt32 kPseudoResScrambleTable[16] = {
 // The stamp is multiplied by this when an entry asks for the derived key.
 inline constexpr UInt32 kPseudoResKeyFactor = 0x2F6B4D1F;
 
+// Length-prefixed keys of the users-and-groups scrambling: XORed byte by
+// byte, key byte j mod length. The password key covers a stored password's
+// characters, the resource key the whole content of 'PAQ7'; structures of
+// format 9 scrambled 'PAQ7' with the older 10-byte key.
+inline constexpr UInt8 kPasswordKey[] = {13,   0x6D, 0xC2, 0x19, 0xA4, 0x3B, 0xE7, 0x52,
+                                         0x8F, 0x06, 0xD9, 0x71, 0x2C, 0xB5};
+inline constexpr UInt8 kUsersResourceKey[] = {
+    23,   0x3E, 0x91, 0xC7, 0x0A, 0x5D, 0xE2, 0x74, 0x1B, 0xA8, 0x6F, 0xD3, 0x29,
+    0x84, 0xF6, 0x47, 0xBC, 0x13, 0x9A, 0x65, 0xCE, 0x30, 0x5B, 0xE9};
+inline constexpr UInt8 kOlderUsersResourceKey[] = {10,   0xA7, 0x1C, 0x5E, 0x93, 0x2D,
+                                                   0xF0, 0x68, 0xB4, 0x0D, 0x7A};
+
 }  // namespace structurekeys

@@ -35,6 +35,10 @@ enum : OSErr {
   // The journal beside a data file was written for another data file: it is
   // neither replayed nor changed, and the opening stops.
   kErrJournalOfOtherFile = -10520,
+  // Users and groups.
+  kErrNoSuchUser = -9979,  // a user number that names no record
+  // A users-and-groups stream whose counts or records do not hold together.
+  kErrDamagedUsersStream = -10521,
 };
 
 // Record numbers: a table holds at most 4,096 pages of 4,096 numbers.

@@ -1,0 +1,251 @@
+// Users and groups of the open database: the record layouts, the four
+// program-wide lists and their numbering, the users-and-groups stream that
+// 'PAQ7' 0 (main table) and 'PAQ7' 1 (second table) hold, its scrambling,
+// and the program-wide questions the rest of the server asks about users.
+//
+// Numbering (signed 16-bit): users 1..n of the main table and -11, -12, ...
+// of the second (-10 - i); groups 15001.. of the main table and -15001.. of
+// the second. 1 is the Designer, 2 the Administrator, 0 counts as the
+// Designer. Access-group numbers are a second numbering of the groups: 0
+// everybody, +i main group i, -i second group i.
+//
+// Records stay in their stored (big-endian) layout, one handle each, so the
+// writer and the wire send them as held. Entries are never removed: a
+// deleted user keeps its place with state -4444, groups are not deleted.
+//
+// Stream (before scrambling): int16 0xA0A0, int16 u, int16 g, u x 112-byte
+// user records, then per group an int16 n followed by the 36 + 2n-byte group
+// record. Without the tag the stream is of the older form: the first int16
+// is u and each user record is 96 bytes (a 16-byte start-up method name at
+// 52, then at 68 the 28 bytes the current record holds at 84). A group whose
+// prefix n differs from its own count at +32 is refused: the membership walk
+// trusts +32.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/system/HandleBuffer.h"
+#include "platform/MacTypes.h"
+
+class VSecurityToken;
+
+// UserRecord, 112 bytes.
+inline constexpr SInt32 kUserRecordSize = 112;
+inline constexpr SInt32 kOldUserRecordSize = 96;
+inline constexpr SInt32 kUserStateOffset = 0;         // int32: 0 live, -4444 deleted
+inline constexpr SInt32 kUserNameOffset = 4;          // 32 bytes, at most 31 characters
+inline constexpr SInt32 kUserPasswordOffset = 36;     // 16 bytes, characters scrambled
+inline constexpr SInt32 kUserMethodOffset = 52;       // 32 bytes, start-up method name
+inline constexpr SInt32 kUserFirstRectOffset = 84;    // 4 x int16, -1 when new
+inline constexpr SInt32 kUserSecondRectOffset = 92;   // 4 x int16, -1 when new
+inline constexpr SInt32 kUserLoginCountOffset = 100;  // int16, wraps
+inline constexpr SInt32 kUserLoginDateOffset = 102;   // day, month, year as int16
+inline constexpr SInt32 kUserDefaultOwnerOffset = 108;  // int32
+inline constexpr SInt32 kOldUserMethodOffset = 52;      // 16 bytes, at most 15 characters
+inline constexpr SInt32 kOldUserTailOffset = 68;        // the 28 bytes of +84 in the current form
+inline constexpr SInt32 kUserTailSize = 28;
+inline constexpr SInt32 kUserNameMax = 31;
+inline constexpr SInt32 kUserPasswordMax = 15;
+inline constexpr SInt32 kDeletedUserState = -4444;
+
+// GroupRecord, 36 + 2n bytes.
+inline constexpr SInt32 kGroupRecordHeadSize = 36;
+inline constexpr SInt32 kGroupNameOffset = 0;
+inline constexpr SInt32 kGroupCountOffset = 32;
+inline constexpr SInt32 kGroupOwnerOffset = 34;
+inline constexpr SInt32 kGroupMembersOffset = 36;
+
+inline constexpr SInt16 kUsersStreamTag = SInt16(0xA0A0);
+inline constexpr SInt16 kFirstMainGroupNumber = 15001;
+inline constexpr SInt16 kDesignerUser = 1;
+inline constexpr SInt16 kAdministratorUser = 2;
+inline constexpr SInt16 kSecondTableUserBase = -10;
+inline constexpr SInt16 kGroupNumberBase = 15000;
+
+// Byte-swap templates of the records.
+inline constexpr SInt16 kUserRecordTemplate = 38;
+inline constexpr SInt16 kGroupRecordTemplate = 40;
+inline constexpr SInt16 kOldUserRecordTemplate = 107;
+
+// Contents of 'PAQ7' 0 or 1 larger than this were stored plain by old
+// structures.
+inline constexpr SInt32 kLargestScrambledOldContent = 32767;
+
+// One table's users and groups: owning lists of record handles.
+struct UserGroupTable {
+  std::vector<Handle> users;   // UserRecord handles, in list order
+  std::vector<Handle> groups;  // GroupRecord handles, in list order
+  SInt16 UserCount() const { return SInt16(users.size()); }
+  SInt16 GroupCount() const { return SInt16(groups.size()); }
+};
+// Frees every record and empties both lists.
+void FreeUserGroupTable(UserGroupTable* table);
+// A deep copy (fresh handles); -108 and an empty *out when memory fails.
+[[nodiscard]] OSErr CopyUserGroupTable(const UserGroupTable& from, UserGroupTable* out);
+
+// The program-wide lists, valid while a database is open.
+struct UsersAndGroupsState {
+  UserGroupTable main;    // 'PAQ7' 0
+  UserGroupTable second;  // 'PAQ7' 1
+  // Counts replacements of the lists that clients make; tokens compare it to
+  // know whether their membership record still holds.
+  SInt32 changeStamp = 0;
+  // Set when 'PAQ7' could not be read at the last load.
+  bool unreadable = false;
+  // The old-structure rule: -1 undecided (decided at the next load), 0 no,
+  // 1 yes.
+  SInt8 oldStructureRule = -1;
+};
+UsersAndGroupsState& UsersAndGroups();
+// Frees the lists and puts every value back to its start.
+void ResetUsersAndGroups();
+// Puts new lists in place of the old (which are freed) and moves the
+// change stamp when stampChange is set (a replacement clients made).
+void ReplaceUsersAndGroups(UserGroupTable* main, UserGroupTable* second, bool stampChange);
+
+// Record fields (h a UserRecord or GroupRecord handle, never null).
+SInt32 UserState(Handle user);
+bool UserIsDeleted(Handle user);
+// Pointers into the record: valid until the handle moves.
+const UInt8* UserName(Handle user);
+const UInt8* UserPassword(Handle user);
+const UInt8* UserMethodName(Handle user);
+SInt16 UserLoginCount(Handle user);
+SInt32 UserDefaultOwner(Handle user);
+const UInt8* GroupName(Handle group);
+SInt16 GroupMemberCount(Handle group);
+SInt16 GroupOwner(Handle group);
+SInt16 GroupMember(Handle group, SInt16 index);  // index 0-based
+// A new live user record: the name (cut to 31), no password, rectangles -1.
+// Null when memory fails.
+Handle NewUserRecord(ConstStr255Param name);
+// A new group record with no members; null when memory fails.
+Handle NewGroupRecord(ConstStr255Param name, SInt16 owner);
+
+// Scrambling: byte j XOR key[j mod key length] (key length-prefixed; a key of
+// length 0 changes nothing). Its own inverse.
+void ScrambleBytes(void* bytes, SInt32 length, ConstStr255Param key);
+// out = the password (at most 255 characters) with its characters scrambled
+// by the password key; the length byte stays plain.
+void ScramblePassword(Str255 out, ConstStr255Param password);
+// The keys of StructureKeys.h as length-prefixed strings.
+const UInt8* PasswordScrambleKey();
+const UInt8* UsersResourceScrambleKey();
+const UInt8* OlderUsersResourceScrambleKey();
+
+// Reads one table's stream (either form) from the buffer's position. Through
+// a swapping buffer the records are converted by templates 38, 40 and 107.
+// On any error *out is empty: -108 memory, the buffer's error for a read past
+// the end, kErrDamagedUsersStream for a negative count or a group whose two
+// counts differ.
+[[nodiscard]] OSErr ReadUsersAndGroupsStream(HandleBuffer* buffer, UserGroupTable* out);
+// Reads a whole 'PAQ7' content held unscrambled in memory.
+[[nodiscard]] OSErr ReadUsersAndGroupsBytes(const void* bytes, SInt32 length, bool swapped,
+                                            UserGroupTable* out);
+
+// Loads 'PAQ7' 0 and 1 of the current structure into the program-wide
+// lists. On failure the old lists stay, the opening's abort mark and the
+// unreadable mark are set and runtime message 7 is shown; the error is
+// answered.
+[[nodiscard]] OSErr LoadUsersAndGroups();
+// Unscrambles one 'PAQ7' content as loading does (copy in place), following
+// the old-structure rule and the older key of version-9 structures.
+void UnscrambleUsersContent(void* bytes, SInt32 length);
+// Makes the next load decide the old-structure rule again (after a
+// conversion wrote version 15 and scrambled 'PAQ7' with the resource key).
+void ResetOldStructureRule();
+
+// Program-wide questions.
+// The UserRecord of a number of either table, deleted ones included; null
+// when none.
+Handle GetUserOrGroupRecord(SInt16 userNumber);
+// The GroupRecord of a group number of either table; null when none.
+Handle GetUserOrGroupRecordHigh(SInt16 groupNumber);
+// True for a number naming no user and for a deleted user; false for every
+// number while a password plug-in is loaded.
+bool IsUserOrGroupDeleted(SInt16 userNumber);
+// False when a live user of either table other than ignoreNumber has this
+// name under the database's text comparison (the comparison FindByName uses).
+bool IsUserNameFree(ConstStr255Param name, SInt16 ignoreNumber);
+// The first live user of the main list, then of the second, with this name
+// under the database's text comparison: its number, or -1 and false.
+bool FindUserByName(ConstStr255Param name, SInt16* number);
+// The client/server password check: the password cut to 15 characters,
+// scrambled unless alreadyScrambled, compared byte for byte. False for no
+// record and for a deleted user.
+bool CheckUserPassword(SInt16 userNumber, ConstStr255Param password, bool alreadyScrambled);
+// Membership of the running process's user (or of token when given) in an
+// access group. See the security manager for who a process without a token
+// is.
+bool CurrentUserBelongsToGroup(SInt16 accessGroup, VSecurityToken* token = nullptr);
+// The same for the user of a process; false for a number outside the
+// process table or an ended process.
+bool ProcessUserBelongsToGroup(SInt16 accessGroup, SInt16 processNumber);
+// Membership of the design access group ('PRQ7' 0 +48); false without
+// structure preferences.
+bool CurrentUserHasDesignAccess();
+bool CurrentUserHasExtraAccess();
+// The attention alert of STR# 56 items 5 and 6; the command error -9991.
+void ReportAccessDenied();
+// The hook the user and group commands call with 0 before reading and 1
+// before changing users or groups.
+void UsersAndGroupsAccessHook(SInt16 changing);
+
+// The group choice list: STR# 132 item 12 (number 0), then the main groups
+// (1..g), then the second (-1, -2, ...); with a password plug-in its entries.
+// Positions are 1-based.
+void BuildGroupChoiceList(std::vector<std::string>* items);
+SInt16 ChoiceToGroupNumber(SInt16 position);
+SInt16 GroupNumberToChoice(SInt16 accessGroup);
+// The live users of the main table, then of the second, with their numbers.
+struct UserChoice {
+  std::string name;
+  SInt16 number = 0;
+};
+void CollectLiveUsers(std::vector<UserChoice>* users);
+// The user choice list: STR# 132 item 13 ("none", number 0) unless
+// withoutNone, then CollectLiveUsers.
+void BuildUserChoiceList(std::vector<std::string>* items, std::vector<SInt16>* numbers,
+                         bool withoutNone);
+
+// Items of STR# 132.
+inline constexpr SInt16 kUsersStrList = 132;
+inline constexpr SInt16 kEverybodyGroupItem = 12;
+inline constexpr SInt16 kNoUserItem = 13;
+
+// The external password plug-in, as this layer asks it. The plug-in's own
+// layer installs these; while they are empty the answers are those of a
+// database without a plug-in. Results are the plug-in's: 0 means success
+// or yes.
+struct PasswordPluginHooks {
+  bool (*loaded)() = nullptr;
+  // Request 7: the user has every right.
+  SInt16 (*allRights)(SInt16 userNumber) = nullptr;
+  // Request 4: the user belongs to the access group.
+  SInt16 (*membership)(SInt16 userNumber, SInt16 accessGroup) = nullptr;
+  // Request 5: the number of entries of its group list.
+  SInt16 (*entryCount)() = nullptr;
+  // Request 6: entry position (1-based) into name and number.
+  SInt16 (*readEntry)(SInt16 position, Str255 name, SInt16* number) = nullptr;
+  // Loads the plug-in for the structure being opened (InstallProvider):
+  // 0, -9936 or the plug-in's own error.
+  OSErr (*load)() = nullptr;
+  // Request 2 and unload (UninstallSecurityProvider).
+  void (*close)() = nullptr;
+};
+PasswordPluginHooks& CurrentPasswordPluginHooks();
+bool PasswordPluginLoaded();
+
+// What this layer needs from above or beside it; each is installed by its
+// owner and does nothing while empty.
+struct UsersAndGroupsServices {
+  // Writes both lists back to 'PAQ7' 0 and 1, scrambled (the users saving
+  // code installs it).
+  OSErr (*saveUsersAndGroups)() = nullptr;
+  // The attention alert (app installs the shell's).
+  void (*showAlert)(ConstStr255Param message) = nullptr;
+};
+UsersAndGroupsServices& CurrentUsersAndGroupsServices();
+// Saves through the hook: noErr while none is installed.
+[[nodiscard]] OSErr SaveUsersAndGroupsThroughHook();
