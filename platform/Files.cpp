@@ -62,6 +62,7 @@ SInt32 gCrashCountdown = 0;
 SInt64 gReadCalls = 0;
 SInt64 gWriteCalls = 0;
 bool gRefuseWrites = false;
+std::string gWriteAccessDenied;  // FSCanWrite refuses this POSIX path
 
 OpenFork* ForkOf(SInt16 refNum) {
   if (refNum <= 0) return nullptr;
@@ -977,6 +978,11 @@ OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode) {
   return noErr;
 }
 
+bool FSCanWrite(const FSRef& ref) {
+  if (!gWriteAccessDenied.empty() && ref.posixPath == gWriteAccessDenied) return false;
+  return faccessat(AT_FDCWD, ref.posixPath.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) {
   FSRef parent, target;
   if (OSErr err = FSGetParentRef(ref, &parent)) return err;
@@ -1148,9 +1154,11 @@ void ResetFileHooks() {
   gCrashCountdown = 0;
   gReadCalls = gWriteCalls = 0;
   gRefuseWrites = false;
+  gWriteAccessDenied.clear();
   DropUnsyncedState();
   Unsynced() = UnsyncedState{};
 }
 void RefuseWriteOpens(bool refuse) { gRefuseWrites = refuse; }
+void DenyWriteAccessTo(const FSRef& ref) { gWriteAccessDenied = ref.posixPath; }
 
 }  // namespace platform::sim

@@ -184,6 +184,10 @@ bool FSIsAliasFile(const FSRef& ref);
 [[nodiscard]] OSErr FSResolveAliasFile(const FSRef& ref, FSRef* target, bool* isFolder);
 // Makes an alias (a symbolic link holding the target's absolute path) at ref.
 [[nodiscard]] OSErr FSMakeAlias(const FSRef& ref, const FSRef& target);
+// Whether this process may write the item (create and delete inside a
+// folder): the kernel's access check for the effective user, not the mode
+// bits, so a folder of another owner counts as closed.
+bool FSCanWrite(const FSRef& ref);
 
 // A flat walk over the items of one folder, in the order the directory
 // gives them. Items named "." and ".." never appear. Deleting an item already
@@ -287,5 +291,8 @@ void ResetFileHooks();
 // While set, every open for writing answers wrPermErr as on a write-protected
 // disk (tests run as root, where file modes refuse nothing).
 void RefuseWriteOpens(bool refuse);
+// FSCanWrite answers false for this item until cleared with an empty FSRef{}
+// (tests run as root, where the access check passes everywhere).
+void DenyWriteAccessTo(const FSRef& ref);
 
 }  // namespace platform::sim

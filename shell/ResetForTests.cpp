@@ -1,6 +1,7 @@
 #include "shell/ResetForTests.h"
 
 #include "framework/core/ResListeners.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -16,6 +17,7 @@
 #include "shell/RecordMarking.h"
 #include "shell/Scheduler.h"
 #include "shell/SchedulerAccounting.h"
+#include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
 #include "shell/WindowServices.h"
 
@@ -49,6 +51,9 @@ void ResetForTests() {
   CurrentRecordMarkingServices() = RecordMarkingServices{};
   // StartResourceListening tied the framework's listeners to the shell.
   framework::ResetResListenersForTests();
+  // The folders and the settings file of the server.
+  ResetAppFoldersForTests();
+  ResetServerSettingsForTests();
 }
 
 }  // namespace shell
