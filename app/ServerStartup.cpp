@@ -10,6 +10,7 @@
 
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
+#include "app/PasswordPluginServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
 #include "app/StructureStartup.h"
@@ -186,6 +187,7 @@ void ConnectEngineToScheduler() {
   ConnectUserSetRelease();
   // GotoRecord loads what the automatic relations reach.
   ConnectRelations();
+  ConnectPasswordPlugin();
   // Every process context gets its own table states while a database is
   // open, and gives them and its record locks back when it ends.
   shell::CurrentShellServices().makeTableContexts = [](shell::taskuser*, SInt16 firstTable) {

@@ -15,12 +15,14 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "platform/CodeLibraries.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
-#include "shell/ExtensionResFiles.h"
+#include "shell/AppFolders.h"
+#include "shell/ServerSettings.h"
 
 namespace {
 
@@ -36,17 +38,37 @@ PasswordPluginState& PluginState() {
   return state;
 }
 
-// Group or others may write it.
-constexpr UInt16 kPluginWritableByOthers = 0022;
-
 void ForgetPlugin() { PluginState() = PasswordPluginState{}; }
 
-// The folder that holds the application.
-FSRef PluginApplicationFolder() { return shell::ApplicationFolder(); }
+// The folder that holds the application (kind 0).
+FSRef PluginApplicationFolder() {
+  const std::string colon = shell::AppFolderPath(shell::kAppFolderExecutable);
+  FSRef folder;
+  if (colon.empty() || FSMakeRefFromColonPath(colon, &folder) != noErr) return FSRef{};
+  return folder;
+}
 
 // The folder the server's settings trust with plug-ins; an empty path when
-// none is named or the one named is refused.
-FSRef TrustedPluginFolder() { return FSRef{}; }
+// none is named or the one named is refused (logged).
+FSRef TrustedPluginFolder() {
+  std::string path;
+  if (!shell::GetServerSetting(kTrustedPluginFolderSetting, &path) || path.empty()) return FSRef{};
+  const FSRef folder{path};
+  bool isFolder = false;
+  if (path[0] != '/' || FSRefExists(folder, &isFolder) != noErr || !isFolder) {
+    platform::Logf(platform::LogLevel::kError,
+                   "the trusted plug-in folder \"%s\" is no folder (an absolute path is needed)",
+                   path.c_str());
+    return FSRef{};
+  }
+  if (shell::IsWritableByOthers(folder)) {
+    platform::Logf(platform::LogLevel::kError,
+                   "the trusted plug-in folder %s may be written by group or others: refused",
+                   path.c_str());
+    return FSRef{};
+  }
+  return folder;
+}
 
 // The structure's own file: the one recorded as the structure, else the current one.
 SInt16 PluginStructureRefNum() {
@@ -86,14 +108,14 @@ bool FindPluginFile(const FSRef& folder, FSRef* file) {
 // Loads the plug-in file into the state; false (logged) when it is not a
 // loadable shared object with the entry point, or others may write it.
 bool LoadPluginFile(const FSRef& file) {
-  FSCatalogInfo info;
-  if (FSGetCatalogInfo(file, &info) != noErr || info.isFolder) {
+  bool isFolder = false;
+  if (FSRefExists(file, &isFolder) != noErr || isFolder) {
     platform::Logf(platform::LogLevel::kWarning,
                    "password plug-in %s is not a shared object: no plug-in is used",
                    file.posixPath.c_str());
     return false;
   }
-  if (info.permissions & kPluginWritableByOthers) {
+  if (shell::IsWritableByOthers(file)) {
     platform::Logf(platform::LogLevel::kError,
                    "password plug-in %s may be written by group or others: refused",
                    file.posixPath.c_str());
@@ -148,6 +170,16 @@ OSErr WritePluginBinding(SInt16 structure, SInt16 identifier) {
 }
 
 SInt16 CallPlugin(PasswordPluginBlock* block) { return PluginState().entry(block); }
+
+// A question of two numbers: the plug-in's result, -1 when none is loaded.
+SInt16 PluginQuestion(SInt16 request, SInt16 first, SInt16 second) {
+  if (!PluginState().loaded) return -1;
+  PasswordPluginBlock block{};
+  block.request = request;
+  block.first = first;
+  block.second = second;
+  return CallPlugin(&block);
+}
 
 }  // namespace
 
@@ -217,7 +249,24 @@ void ClosePasswordPlugin() {
   ForgetPlugin();
 }
 
-bool PasswordPluginLoaded() { return PluginState().loaded; }
+void InstallPasswordPluginHooks() {
+  PasswordPluginHooks& hooks = CurrentPasswordPluginHooks();
+  hooks.loaded = [] { return PluginState().loaded; };
+  hooks.allRights = [](SInt16 user) {
+    return PluginQuestion(kPasswordPluginHasAllRights, user, 0);
+  };
+  hooks.membership = [](SInt16 user, SInt16 group) {
+    return PluginQuestion(kPasswordPluginIsMember, user, group);
+  };
+  hooks.entryCount = [] { return ExternalCountEntries(); };
+  hooks.readEntry = [](SInt16 position, Str255 name, SInt16* number) {
+    return SInt16(ExternalGetUserName(position, name, number) ? 0 : 1);
+  };
+  // The hook does not say whether the database is new; an existing one is
+  // the only kind the server opens today.
+  hooks.load = [] { return LoadPasswordPlugin(false); };
+  hooks.close = [] { ClosePasswordPlugin(); };
+}
 
 std::string PasswordPluginFolder() {
   return PluginState().loaded ? PluginState().folder : std::string();
@@ -229,18 +278,11 @@ SInt16 SendPasswordPluginRequest(PasswordPluginBlock* block) {
 }
 
 bool ExternalHasAllRights(SInt16 user) {
-  PasswordPluginBlock block{};
-  block.request = kPasswordPluginHasAllRights;
-  block.first = user;
-  return SendPasswordPluginRequest(&block) == 0;
+  return PluginQuestion(kPasswordPluginHasAllRights, user, 0) == 0;
 }
 
 bool ExternalIsMember(SInt16 user, SInt16 group) {
-  PasswordPluginBlock block{};
-  block.request = kPasswordPluginIsMember;
-  block.first = user;
-  block.second = group;
-  return SendPasswordPluginRequest(&block) == 0;
+  return PluginQuestion(kPasswordPluginIsMember, user, group) == 0;
 }
 
 SInt16 ExternalCountEntries() {

@@ -36,8 +36,13 @@ inline constexpr const char* kTrustedPluginFolderSetting = "trusted-plugin-folde
 [[nodiscard]] OSErr LoadPasswordPlugin(bool newDatabase);
 // Sends the close request, then unloads the plug-in. Nothing when none is loaded.
 void ClosePasswordPlugin();
-// Whether a plug-in answered its open request and is in use.
-bool PasswordPluginLoaded();
+// Whether a plug-in is in use (it answered its open request and its
+// identifier was accepted) is PasswordPluginLoaded (UsersAndGroups.h), once
+// InstallPasswordPluginHooks has connected the security layer to this one.
+// Installs the plug-in's answers into the security layer's hooks
+// (CurrentPasswordPluginHooks): loaded, all rights, membership, the entries,
+// and the loading and closing that install and uninstall the provider.
+void InstallPasswordPluginHooks();
 // The folder the loaded plug-in came from (colon path); empty when none.
 std::string PasswordPluginFolder();
 

@@ -16,13 +16,15 @@
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "platform/CodeLibraries.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
-#include "shell/ExtensionResFiles.h"
+#include "shell/AppFolders.h"
+#include "shell/ServerSettings.h"
 
 namespace {
 
@@ -34,8 +36,7 @@ class PasswordPluginTest : public ::testing::Test {
     for (const char* sub : {"/app", "/db", "/trusted"})
       std::filesystem::create_directory(root_ + sub);
     chmod((root_ + "/trusted").c_str(), 0755);
-    savedAppFolder_ = shell::ApplicationFolder();
-    shell::SetApplicationFolder(FSRef{root_ + "/app"});
+    shell::CurrentAppFolderPlaces().executablePath = root_ + "/app/q7server";
     platform::SetLogSink(
         [this](platform::LogLevel, std::string_view line) { log_ += std::string(line) + "\n"; });
     unsetenv("Q7_PASSCODE_SCRIPT");
@@ -44,14 +45,17 @@ class PasswordPluginTest : public ::testing::Test {
         CreatePseudoResFile(platform::ColonPathFromPosix(root_ + "/db/Base.Q7B"), 'Q706', 'BAS5');
     ASSERT_GT(structure_, 0);
     SetBaseFile(FindPseudoResFile(structure_));
+    InstallPasswordPluginHooks();
   }
   void TearDown() override {
+    CurrentPasswordPluginHooks() = PasswordPluginHooks{};
     password_plugin::ResetForTests();
     for (void* library : probes_) platform::UnloadCodeLibrary(library);
     SetBaseFile(nullptr);
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
     engine_structure::ResetForTests();
-    shell::SetApplicationFolder(savedAppFolder_);
+    shell::ResetAppFoldersForTests();
+    shell::ResetServerSettingsForTests();
     platform::SetLogSink({});
     unsetenv("Q7_PASSCODE_SCRIPT");
     EXPECT_TRUE(platform::test::RemoveTempFolder(root_));
@@ -99,7 +103,6 @@ class PasswordPluginTest : public ::testing::Test {
 
   std::string root_;
   SInt16 structure_ = 0;
-  FSRef savedAppFolder_;
   std::string log_;
   std::vector<void*> probes_;
 };
@@ -176,6 +179,47 @@ TEST_F(PasswordPluginTest, APluginBesideTheStructureIsIgnoredAndSaidSo) {
   log_.clear();
   EXPECT_EQ(LoadPasswordPlugin(true), noErr);
   EXPECT_EQ(log_.find("beside the structure"), std::string::npos) << log_;
+}
+
+TEST_F(PasswordPluginTest, TheTrustedFolderServesOnlyWhenOnlyItsOwnerMayWriteIt) {
+  struct Case {
+    const char* what;
+    const char* setting;  // "<root>" stands for the scratch folder
+    mode_t mode;
+    OSErr result;  // the first case binds the database
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"owner-only folder", "<root>/trusted", 0755, noErr, ""},
+      {"group may write", "<root>/trusted", 0775, kErrPasswordPluginRefused,
+       "may be written by group or others"},
+      {"others may write", "<root>/trusted", 0757, kErrPasswordPluginRefused,
+       "may be written by group or others"},
+      {"a relative path", "trusted", 0755, kErrPasswordPluginRefused, "is no folder"},
+      {"a missing folder", "<root>/nowhere", 0755, kErrPasswordPluginRefused, "is no folder"},
+  };
+  const std::string plugin = InstallPlugin("trusted");
+  Script("1 id=3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    std::string setting = c.setting;
+    if (setting.rfind("<root>", 0) == 0) setting = root_ + setting.substr(6);
+    shell::SetServerSettingForTests(kTrustedPluginFolderSetting, setting);
+    chmod((root_ + "/trusted").c_str(), c.mode);
+    EXPECT_EQ(LoadPasswordPlugin(false), c.result);
+    EXPECT_EQ(PasswordPluginLoaded(), c.result == noErr);
+    EXPECT_NE(log_.find(c.logged), std::string::npos) << log_;
+    ClosePasswordPlugin();
+  }
+  // The application's folder comes first.
+  chmod((root_ + "/trusted").c_str(), 0755);
+  shell::SetServerSettingForTests(kTrustedPluginFolderSetting, root_ + "/trusted");
+  InstallPlugin("app");
+  const std::string trustedBefore = Requests(plugin);  // the probe keeps it loaded
+  ASSERT_EQ(LoadPasswordPlugin(false), noErr);
+  EXPECT_EQ(PasswordPluginFolder(), platform::ColonPathFromPosix(root_ + "/app"));
+  EXPECT_EQ(Requests(plugin), trustedBefore);
 }
 
 TEST_F(PasswordPluginTest, WhatIsNoUsablePluginCountsAsNone) {

@@ -2,6 +2,7 @@
 
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/StructureServices.h"
 
 namespace engine_structure {
@@ -10,6 +11,7 @@ void ResetForTests() {
   MenuBarHooks() = MenuBarLoadingHooks{};
   structure::ServiceHooks() = structure::StructureServiceHooks{};
   OpeningHooks() = DataFileOpeningHooks{};
+  password_plugin::ResetForTests();
 }
 
 }  // namespace engine_structure
