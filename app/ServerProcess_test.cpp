@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +244,45 @@ TEST_F(ServerProcessTest, AServerThatCannotStartSaysWhyAndFails) {
     EXPECT_EQ(server.Exit(), 1) << server.output();
     EXPECT_NE(server.output().find(c.says), std::string::npos) << server.output();
   }
+}
+
+// The settings file: the one Q7SERVER_CONF names, else the one in the data
+// folder of the user's domain ($XDG_DATA_HOME). A file others may write
+// keeps the server from starting; keys nobody reads are logged.
+TEST_F(ServerProcessTest, TheSettingsFileIsReadAtStartAndRefusedWhenOthersMayWriteIt) {
+  const std::string structure = MakeStructure("Base.Q7B");
+  const auto write = [](const std::string& path, const std::string& text, mode_t mode) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+    chmod(path.c_str(), mode);
+  };
+  ASSERT_EQ(mkdir((dir_ + "/xdg").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir_ + "/xdg/Q7").c_str(), 0700), 0);
+  write(dir_ + "/xdg/Q7/q7server.conf", "# found in the data folder\ncolour = blue\n", 0600);
+  write(dir_ + "/open.conf", "colour = red\n", 0666);
+  setenv("XDG_DATA_HOME", (dir_ + "/xdg").c_str(), 1);
+  {
+    ServerChild server({structure});
+    ASSERT_TRUE(server.WaitFor("serving")) << server.output();
+    EXPECT_NE(server.output().find("server settings read from " + dir_ + "/xdg/Q7/q7server.conf"),
+              std::string::npos)
+        << server.output();
+    EXPECT_NE(server.output().find("unknown key \"colour\""), std::string::npos) << server.output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Exit(), 0) << server.output();
+  }
+  setenv("Q7SERVER_CONF", (dir_ + "/open.conf").c_str(), 1);
+  {
+    ServerChild server({structure});
+    EXPECT_EQ(server.Exit(), 1) << server.output();
+    EXPECT_NE(server.output().find("group or others may write them"), std::string::npos)
+        << server.output();
+    EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
+  }
+  unsetenv("Q7SERVER_CONF");
+  unsetenv("XDG_DATA_HOME");
 }
 
 // The error the opening reports reaches the log with the texts of the

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "app/AppFolderServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
 #include "app/PasswordPluginServices.h"
@@ -67,6 +68,7 @@
 #include "shell/QuitApplication.h"
 #include "shell/QuitSignals.h"
 #include "shell/ResourceListening.h"
+#include "shell/ServerSettings.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
@@ -360,18 +362,30 @@ int RunServer(const shell::CommandLine& commandLine) {
                 " (error " + std::to_string(swapErr) + (error.empty() ? "" : ": " + error) + ")");
   }
 
+  // The settings file is read once, before any process runs; the folder it
+  // is found in needs the application's folder names.
+  InstallAppFolderServices();
+  if (const OSErr settingsErr = ReadServerSettingsAtStart(); settingsErr != noErr) {
+    RemoveAppFolderServices();
+    TermFramework();
+    return Fail("the server settings are refused (error " + std::to_string(settingsErr) + ")");
+  }
+
   InitPseudoResources();
   shell::ReadApplicationSettings();
   shell::OpenCompanionResourceFile();
   ConnectShellToDataFile();
   shell::InitApplication();
   ConnectEngineToScheduler();
+  // Every subsystem has registered the settings it reads by now.
+  shell::ReportUnknownServerSettings();
 
   platform::Logf(platform::LogLevel::kInfo, "starting on %s%s", options.structurePath.c_str(),
                  options.service ? " as a service" : "");
   const int exitCode = RunServerSession(options);
 
   CloseDatabaseFiles();
+  RemoveAppFolderServices();
   DisconnectEngine();
   shell::StopResourceListening();
   shell::CloseCompanionResourceFile();

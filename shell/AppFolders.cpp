@@ -71,25 +71,10 @@ bool FolderExists(const FSRef& ref) {
   return FSRefExists(ref, &isFolder) == noErr && isFolder;
 }
 
-// The folder as an answer of GetAppFolder: made (its last level only) when
-// asked and missing.
-std::unique_ptr<VFolder> AnswerFolder(const FSRef& ref, bool create) {
-  if (ref.posixPath.empty()) return nullptr;
-  if (!FolderExists(ref)) {
-    if (!create) return nullptr;
-    FSRef parent;
-    if (FSGetParentRef(ref, &parent) != noErr || !FolderExists(parent)) return nullptr;
-    if (FSCreateFolderPath(ref) != noErr) return nullptr;
-    IgnoreError(FSSetPermissionMode(ref, kFolderMode),
-                "the folder was just made by this process under its restrictive umask");
-    if (!FolderExists(ref)) return nullptr;
-  }
-  return std::make_unique<VFolder>(ref);
-}
-
 FSRef ChildOf(const FSRef& folder, const std::string& name) {
   FSRef child;
-  if (folder.posixPath.empty() || FSMakeChildRef(folder, name, &child) != noErr) return FSRef{};
+  if (folder.posixPath.empty() || name.empty() || FSMakeChildRef(folder, name, &child) != noErr)
+    return FSRef{};
   return child;
 }
 
@@ -99,7 +84,10 @@ FSRef ParentOf(const FSRef& ref) {
   return parent;
 }
 
-FSRef ExecutableFolder() { return ParentOf(FSRef{ExecutablePath()}); }
+FSRef ExecutableFolder() {
+  const std::string exe = ExecutablePath();
+  return exe.empty() ? FSRef{} : ParentOf(FSRef{exe});
+}
 
 FSRef FolderOfOpenFile(bool (*hook)(FSRef*)) {
   FSRef file;
@@ -113,19 +101,56 @@ FSRef RefOf(const std::unique_ptr<VFolder>& folder) {
   return FSRef{posix};
 }
 
-// A folder inside the folder of another kind, which is asked with the same
-// create flag.
-std::unique_ptr<VFolder> Inside(SInt32 baseKind, const std::string& name, bool create) {
-  if (name.empty()) return nullptr;
-  const FSRef base = RefOf(GetAppFolder(baseKind, create));
-  if (base.posixPath.empty()) return nullptr;
-  return AnswerFolder(ChildOf(base, name), create);
+// The folder at ref when it exists; with create, its last level is made when
+// missing. An empty reference when neither.
+FSRef ExistingOrMade(const FSRef& ref, bool create) {
+  if (ref.posixPath.empty()) return FSRef{};
+  if (FolderExists(ref)) return ref;
+  if (!create || !FolderExists(ParentOf(ref)) || FSCreateFolderPath(ref) != noErr) return FSRef{};
+  IgnoreError(FSSetPermissionMode(ref, kFolderMode),
+              "the folder was just made by this process under its restrictive umask");
+  return FolderExists(ref) ? ref : FSRef{};
 }
 
-std::unique_ptr<VFolder> InsideProgramTree(const std::string& name, bool create) {
-  const FSRef tree = ParentOf(ExecutableFolder());
-  if (tree.posixPath.empty()) return nullptr;
-  return AnswerFolder(ChildOf(tree, name), create);
+// Where the folder of a kind is. With check, only when it exists (or was made
+// on create) at every level; without, where it would be, found from what
+// exists below it. Kinds built on another kind ask for that kind first.
+FSRef PlaceOfKind(SInt32 kind, bool create, bool check) {
+  const auto settle = [&](const FSRef& ref) { return check ? ExistingOrMade(ref, create) : ref; };
+  const auto inside = [&](SInt32 baseKind, const std::string& name) {
+    const FSRef base = PlaceOfKind(baseKind, create, check);
+    return base.posixPath.empty() ? FSRef{} : settle(ChildOf(base, name));
+  };
+  const auto inTree = [&](const std::string& name) {
+    return settle(ChildOf(ParentOf(ExecutableFolder()), name));
+  };
+  switch (kind) {
+    case kAppFolderExecutable: return settle(ExecutableFolder());
+    case kAppFolderAboveBundle: return settle(ParentOf(ParentOf(ParentOf(ExecutableFolder()))));
+    case kAppFolderDataFile: return settle(FolderOfOpenFile(Folders().hooks.dataFile));
+    case kAppFolderStructure: return settle(FolderOfOpenFile(Folders().hooks.structureFile));
+    case kAppFolderAppData: return RefOf(GetAppDataFolder(create));
+    case kAppFolderExtensions: return inTree(FolderNameItem(kExtensionsNameItem, "Q7 Extensions"));
+    case kAppFolderWindowsPlugins:
+      return inside(kAppFolderStructure, FolderNameItem(kWindowsPluginsNameItem, "WinQ7X"));
+    case kAppFolderMacPlugins:
+      return inside(kAppFolderStructure, FolderNameItem(kMacPluginsNameItem, "ZorO7Z"));
+    case kAppFolderComponents:
+      return inside(kAppFolderExtensions, FolderNameItem(kComponentsNameItem, "Components"));
+    case kAppFolderInsideAppData:
+      return inside(kAppFolderAppData, FolderNameItem(kInsideAppDataNameItem, ""));
+    case kAppFolderClientUpgrade: return inTree(kClientUpgradeName);
+    case kAppFolderStructurePlugins:
+    case kAppFolderStructurePlugins2: return inside(kAppFolderStructure, kPluginsName);
+    case kAppFolderStructurePluginCache: return inside(kAppFolderStructurePlugins2, kCacheName);
+    case kAppFolderPlugins:
+    case kAppFolderPlugins2: return inTree(kPluginsName);
+    case kAppFolderPluginCache: return inside(kAppFolderPlugins2, kCacheName);
+    case kAppFolderInsideStructure:
+      return inside(kAppFolderStructure, FolderNameItem(kInsideStructureNameItem, ""));
+    case kAppFolderInsideStructureCache: return inside(kAppFolderInsideStructure, kCacheName);
+    default: return FSRef{};
+  }
 }
 
 }  // namespace
@@ -134,41 +159,12 @@ AppFolderPlaces& CurrentAppFolderPlaces() { return Folders().places; }
 AppFolderHooks& CurrentAppFolderHooks() { return Folders().hooks; }
 
 std::unique_ptr<VFolder> GetAppFolder(SInt32 kind, bool create) {
-  switch (kind) {
-    case kAppFolderExecutable: return AnswerFolder(ExecutableFolder(), create);
-    case kAppFolderAboveBundle:
-      return AnswerFolder(ParentOf(ParentOf(ParentOf(ExecutableFolder()))), create);
-    case kAppFolderDataFile:
-      return AnswerFolder(FolderOfOpenFile(Folders().hooks.dataFile), create);
-    case kAppFolderStructure:
-      return AnswerFolder(FolderOfOpenFile(Folders().hooks.structureFile), create);
-    case kAppFolderAppData: return GetAppDataFolder(create);
-    case kAppFolderExtensions:
-      return InsideProgramTree(FolderNameItem(kExtensionsNameItem, "Q7 Extensions"), create);
-    case kAppFolderWindowsPlugins:
-      return Inside(kAppFolderStructure, FolderNameItem(kWindowsPluginsNameItem, "WinQ7X"), create);
-    case kAppFolderMacPlugins:
-      return Inside(kAppFolderStructure, FolderNameItem(kMacPluginsNameItem, "ZorO7Z"), create);
-    case kAppFolderComponents:
-      return Inside(kAppFolderExtensions, FolderNameItem(kComponentsNameItem, "Components"),
-                    create);
-    case kAppFolderInsideAppData:
-      return Inside(kAppFolderAppData, FolderNameItem(kInsideAppDataNameItem, ""), create);
-    case kAppFolderClientUpgrade: return InsideProgramTree(kClientUpgradeName, create);
-    case kAppFolderStructurePlugins:
-    case kAppFolderStructurePlugins2: return Inside(kAppFolderStructure, kPluginsName, create);
-    case kAppFolderStructurePluginCache:
-      return Inside(kAppFolderStructurePlugins2, kCacheName, create);
-    case kAppFolderPlugins:
-    case kAppFolderPlugins2: return InsideProgramTree(kPluginsName, create);
-    case kAppFolderPluginCache: return Inside(kAppFolderPlugins2, kCacheName, create);
-    case kAppFolderInsideStructure:
-      return Inside(kAppFolderStructure, FolderNameItem(kInsideStructureNameItem, ""), create);
-    case kAppFolderInsideStructureCache:
-      return Inside(kAppFolderInsideStructure, kCacheName, create);
-    default: return nullptr;
-  }
+  const FSRef place = PlaceOfKind(kind, create, true);
+  if (place.posixPath.empty()) return nullptr;
+  return std::make_unique<VFolder>(place);
 }
+
+FSRef AppFolderPlace(SInt32 kind) { return PlaceOfKind(kind, false, false); }
 
 std::string AppFolderPath(SInt32 kind) {
   const std::unique_ptr<VFolder> folder = GetAppFolder(kind, false);
@@ -194,7 +190,9 @@ std::unique_ptr<VFolder> FindAppSupportFolder(AppDomain domain, bool create) {
     if (FSResolveAliasFile(alias, &target, &isFolder) == noErr && isFolder)
       return std::make_unique<VFolder>(target);
   }
-  return AnswerFolder(ChildOf(support, name), create);
+  const FSRef folder = ExistingOrMade(ChildOf(support, name), create);
+  if (folder.posixPath.empty()) return nullptr;
+  return std::make_unique<VFolder>(folder);
 }
 
 bool IsAppDataFolderUsable(const VFolder* folder) {

@@ -79,6 +79,9 @@ AppFolderHooks& CurrentAppFolderHooks();
 // could be created (0700), else none. Unknown kinds: none, nothing created.
 // The caller owns the answer.
 std::unique_ptr<VFolder> GetAppFolder(SInt32 kind, bool create);
+// Where the folder of a kind is or would be, whether it exists or not (an
+// empty reference when it has no place: no database open, an unknown kind).
+FSRef AppFolderPlace(SInt32 kind);
 // The colon path of GetAppFolder(kind, false), ending with ':'; empty when
 // there is none.
 std::string AppFolderPath(SInt32 kind);

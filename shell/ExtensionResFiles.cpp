@@ -9,17 +9,18 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 
 namespace shell {
 namespace {
 
 constexpr const char* kExtensionsFolderName = "Q7 Extensions";
+constexpr const char* kExecutableName = "q7server";
 constexpr SInt16 kNamesListId = 2;
 constexpr SInt16 kCompanionNameItem = 2;
 constexpr const char* kCompanionExtension = "rsr";
 
-std::optional<FSRef> gApplicationFolder;
 std::optional<FSRef> gExtensionsFolder;
 
 bool HasExtensionSuffix(const std::string& name) {
@@ -40,26 +41,26 @@ SInt16 OpenReadOnly(const FSRef& file) {
 }  // namespace
 
 FSRef ApplicationFolder() {
-  if (gApplicationFolder) return *gApplicationFolder;
-  std::string exe;
-  FSRef folder{"."};
-  if (platform::GetExecutablePath(&exe))
-    IgnoreError(FSGetParentRef(FSRef{exe}, &folder),
-                "without a parent the folder stays the working one");
-  return folder;
+  const FSRef folder = AppFolderPlace(kAppFolderExecutable);
+  return folder.posixPath.empty() ? FSRef{"."} : folder;
 }
 
 FSRef ExtensionsFolder() {
   if (gExtensionsFolder) return *gExtensionsFolder;
-  FSRef above, folder;
-  if (FSGetParentRef(ApplicationFolder(), &above) != noErr) above = ApplicationFolder();
+  const FSRef folder = AppFolderPlace(kAppFolderExtensions);
+  if (!folder.posixPath.empty()) return folder;
+  FSRef fallback;
   IgnoreError(
-      FSMakeChildRef(above, kExtensionsFolderName, &folder),
+      FSMakeChildRef(ApplicationFolder(), kExtensionsFolderName, &fallback),
       "a name that cannot be made leaves a folder that is never found, as when it is missing");
-  return folder;
+  return fallback;
 }
 
-void SetApplicationFolder(const FSRef& folder) { gApplicationFolder = folder; }
+// The application folder is where the executable lies: setting it stands the
+// executable there, so every folder of the program tree follows.
+void SetApplicationFolder(const FSRef& folder) {
+  CurrentAppFolderPlaces().executablePath = folder.posixPath + "/" + kExecutableName;
+}
 void SetExtensionsFolder(const FSRef& folder) { gExtensionsFolder = folder; }
 
 SInt16 OpenExtensionResFiles() {

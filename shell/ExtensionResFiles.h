@@ -14,7 +14,10 @@ inline constexpr const char* kExtensionResFileSuffix = ".qxr";
 
 // The folder holding the application ("bin"), and the extensions folder:
 // "Q7 Extensions" in the folder that holds the application's folder. Both
-// come from the executable's path unless set (tests, a packaged layout).
+// are the application folders of kinds 0 and 6 (shell/AppFolders.h), where
+// they are or would be; setting the application folder places the
+// executable in it for every folder kind, setting the extensions folder
+// overrides that one here only (tests).
 FSRef ApplicationFolder();
 FSRef ExtensionsFolder();
 void SetApplicationFolder(const FSRef& folder);

@@ -22,6 +22,7 @@
 #include "framework/system/VKeyboardManager.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "shell/AppFolders.h"
 
 namespace {
 
@@ -101,15 +102,10 @@ std::string DialectListComment() {
 
 std::string KeyboardMappingFolder() {
   if (!FolderOverride().empty()) return FolderOverride();
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string path = n > 0 ? std::string(exe, size_t(n)) : std::string("/");
-  for (int up = 0; up < 2; ++up) {
-    const size_t slash = path.rfind('/');
-    path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-  }
-  const std::string folder = path == "/" ? "/Q7 Extensions" : path + "/Q7 Extensions";
-  return platform::ColonPathFromPosix(folder) + ":";
+  const FSRef folder = shell::AppFolderPlace(shell::kAppFolderExtensions);
+  return platform::ColonPathFromPosix(folder.posixPath.empty() ? "/Q7 Extensions"
+                                                               : folder.posixPath) +
+         ":";
 }
 
 void SetKeyboardMappingFolder(const std::string& colonFolder) {

@@ -118,7 +118,12 @@ OSErr ReadServerSettings(std::string* used) {
   if (named && *named) {
     file.posixPath = named;
   } else {
-    const std::unique_ptr<VFolder> folder = GetAppDataFolder(false);
+    // The data folder as its choice would find it, but without making one:
+    // reading the settings must not leave folders behind on a host that has
+    // none.
+    std::unique_ptr<VFolder> folder = FindAppSupportFolder(AppDomain::kUser, false);
+    if (!IsAppDataFolderUsable(folder.get()))
+      folder = FindAppSupportFolder(AppDomain::kLocal, false);
     std::string posix;
     if (!folder || !folder->GetPosixPath(&posix)) return noErr;
     if (OSErr err = FSMakeChildRef(FSRef{posix}, kServerSettingsFileName, &file); err != noErr)

@@ -3,7 +3,8 @@
 // are skipped; spaces around key and value are dropped; a later line wins.
 //
 // The file is the one $Q7SERVER_CONF names, else "q7server.conf" in the
-// application data folder (shell/AppFolders.h). Since its values can point
+// application data folder (shell/AppFolders.h): the user domain's when this
+// process may write it, else the local domain's. Reading never creates them. Since its values can point
 // the server at code to load, a file that group or others may write is
 // refused, and the server does not start on it.
 //
