@@ -64,8 +64,11 @@ class PasswordPluginTest : public ::testing::Test {
   // Puts the scripted plug-in into root/<folder> as "PassCode.ppc".
   std::string InstallPlugin(const std::string& folder, mode_t mode = 0755) {
     const std::string path = root_ + "/" + folder + "/PassCode.ppc";
-    std::filesystem::copy_file(Q7_SCRIPTED_PASSCODE_PATH, path,
+    // A copy renamed into place: the one loaded before stays mapped, and
+    // writing over a mapped shared object would change it under its user.
+    std::filesystem::copy_file(Q7_SCRIPTED_PASSCODE_PATH, path + ".new",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(path + ".new", path);
     chmod(path.c_str(), mode);
     return path;
   }
