@@ -3,7 +3,9 @@
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PasswordPlugin.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/StructureServices.h"
+#include "engine/structure/UsersAndGroups.h"
 
 namespace engine_structure {
 
@@ -11,7 +13,12 @@ void ResetForTests() {
   MenuBarHooks() = MenuBarLoadingHooks{};
   structure::ServiceHooks() = structure::StructureServiceHooks{};
   OpeningHooks() = DataFileOpeningHooks{};
+  DeleteSecurityManager();
+  ResetUsersAndGroups();
   password_plugin::ResetForTests();
+  CurrentPasswordPluginHooks() = PasswordPluginHooks{};
+  CurrentUsersAndGroupsServices() = UsersAndGroupsServices{};
+  CurrentSecurityManagerHooks() = SecurityManagerHooks{};
 }
 
 }  // namespace engine_structure
