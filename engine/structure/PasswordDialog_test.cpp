@@ -20,7 +20,7 @@
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
-#include "platform/Endian.h"
+#include "engine/structure/UsersAndGroupsTestSupport.h"
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
@@ -35,40 +35,17 @@ using platform::QuestionKind;
 
 namespace {
 
-struct User {
-  std::string name;
-  std::string password;
-  SInt32 state = 0;
-};
-
-// A table of live or deleted users with their passwords.
-void AddUsers(const std::vector<User>& users, UserGroupTable* table) {
-  for (const User& u : users) {
-    Str255 name, typed, scrambled;
-    name[0] = UInt8(u.name.size());
-    std::memcpy(name + 1, u.name.data(), u.name.size());
-    typed[0] = UInt8(u.password.size());
-    std::memcpy(typed + 1, u.password.data(), u.password.size());
-    ScramblePassword(scrambled, typed);
-    Handle record = NewUserRecord(name);
-    ASSERT_NE(record, nullptr);
-    UInt8* r = reinterpret_cast<UInt8*>(*record);
-    std::memcpy(r + kUserPasswordOffset, scrambled, size_t(scrambled[0]) + 1);
-    platform::WriteBE32(r + kUserStateOffset, UInt32(u.state));
-    table->users.push_back(record);
-  }
-}
-
 // Main table: 1 Designer "pw", 2 Administrator, 3 Zed "zed", 4 Ann deleted,
 // 5 Bob with no password. Second table: -11 Web, -12 Old deleted, -13 Amy.
-const std::vector<User> kMain = {
+const std::vector<userstest::User> kLogInMain = {
     {"Designer", "pw"}, {"Administrator", "admin"},
     {"Zed", "zed"},     {"Ann", "ann", kDeletedUserState},
     {"Bob", ""},
 };
-const std::vector<User> kSecond = {{"Web", "web"}, {"Old", "", kDeletedUserState}, {"Amy", "amy"}};
+const std::vector<userstest::User> kLogInSecond = {
+    {"Web", "web"}, {"Old", "", kDeletedUserState}, {"Amy", "amy"}};
 
-int gBeeps = 0;
+int gLogInBeeps = 0;
 
 class LogInTest : public shell::test::SchedulerFixture {
  protected:
@@ -86,14 +63,15 @@ class LogInTest : public shell::test::SchedulerFixture {
     SetPrefs(0, 0, 0);
     ResetUsersAndGroups();
     UserGroupTable main, second;
-    AddUsers(kMain, &main);
-    AddUsers(kSecond, &second);
+    const auto a = userstest::Stream(kLogInMain, {}), b = userstest::Stream(kLogInSecond, {});
+    ASSERT_EQ(ReadUsersAndGroupsBytes(a.data(), SInt32(a.size()), false, &main), noErr);
+    ASSERT_EQ(ReadUsersAndGroupsBytes(b.data(), SInt32(b.size()), false, &second), noErr);
     ReplaceUsersAndGroups(&main, &second, true);
     InstallPasswordPluginHooks();
     ASSERT_EQ(SecurityManager().InstallProvider(false), noErr);
     shell::AppGlobals().databaseOpen = 1;
-    gBeeps = 0;
-    CurrentPasswordDialogHooks().beep = [] { ++gBeeps; };
+    gLogInBeeps = 0;
+    CurrentPasswordDialogHooks().beep = [] { ++gLogInBeeps; };
     unsetenv("Q7_PASSCODE_SCRIPT");
   }
   void TearDown() override {
@@ -244,7 +222,7 @@ TEST_F(LogInTest, TheDialogLoopGivesATokenOnlyWhenAcceptedWithTheRightPassword) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gBeeps = 0;
+    gLogInBeeps = 0;
     platform::test::ScriptedResponder responder;
     for (const Round& r : c.rounds)
       responder.Expect(QuestionKind::kModalDialog,
@@ -252,7 +230,7 @@ TEST_F(LogInTest, TheDialogLoopGivesATokenOnlyWhenAcceptedWithTheRightPassword) 
                        PasswordDialogAnswer(r.item, r.name, r.password));
     VSecurityToken* token = RunPasswordDialog(nullptr, true, c.listMode);
     EXPECT_EQ(token ? token->GetUserNumber() : 0, c.user);
-    EXPECT_EQ(gBeeps, c.beeps);
+    EXPECT_EQ(gLogInBeeps, c.beeps);
     if (token) {
       // The caller's reference and the cache's: nothing else holds it.
       EXPECT_EQ(token->GetRefCount(), 2);
