@@ -13,6 +13,7 @@
 #include "app/DatabaseParameterServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
+#include "app/PasswordPluginServices.h"
 #include "app/SecurityServices.h"
 #include "app/PreferenceServices.h"
 #include "app/ServerSession.h"
@@ -193,6 +194,7 @@ void ConnectEngineToScheduler() {
   ConnectUserSetRelease();
   // GotoRecord loads what the automatic relations reach.
   ConnectRelations();
+  ConnectPasswordPlugin();
   // Every process context gets its own table states while a database is
   // open, and gives them and its record locks back when it ends.
   shell::CurrentShellServices().makeTableContexts = [](shell::taskuser*, SInt16 firstTable) {

@@ -3,6 +3,7 @@
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/ServerFavourites.h"
 #include "engine/structure/ServerPublication.h"
@@ -19,6 +20,7 @@ void ResetForTests() {
   OpeningHooks() = DataFileOpeningHooks{};
   DeleteSecurityManager();
   ResetUsersAndGroups();
+  password_plugin::ResetForTests();
   CurrentPasswordPluginHooks() = PasswordPluginHooks{};
   CurrentUsersAndGroupsServices() = UsersAndGroupsServices{};
   CurrentSecurityManagerHooks() = SecurityManagerHooks{};

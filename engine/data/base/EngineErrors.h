@@ -19,6 +19,9 @@ enum : OSErr {
   kErrNoSuchRecord = -9963,
   kErrPositionOutsideSelection = -9954,
   kErrTriggerChangedRecords = -9938,
+  // The database is bound to a password plug-in that is missing or reports
+  // another identifier.
+  kErrPasswordPluginRefused = -9936,
   kErrIndexPageOutOfRange = -9997,
   kErrDamagedRecordAddress = -10500,
   kErrDamagedIndex = -10501,
