@@ -1,4 +1,5 @@
 #include "app/DatabaseFiles.h"
+#include "app/SecurityServices.h"
 
 #include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -90,6 +91,10 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     CloseDatabaseFiles();
     return err;
   }
+  if (const OSErr err = OpenDatabaseSecurity(why); err != noErr) {
+    CloseDatabaseFiles();
+    return err;
+  }
 
   const std::string data = OnDisk(dataPosix.empty() ? DefaultDataPath(structurePosix) : dataPosix);
   bool rebuildIndexes = false;
@@ -173,6 +178,7 @@ void CloseDataFile() {
 }
 
 void CloseDatabaseFiles() {
+  CloseDatabaseSecurity();
   CloseDataFile();
   ForgetMenuBars();
   OpenTableStructures().Clear();

@@ -35,6 +35,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/TableStructureTestSupport.h"
+#include "engine/structure/UsersAndGroupsTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -522,6 +523,55 @@ TEST_F(ServerProcessTest, TheDataFileIsFoundWhateverTheCaseOfItsName) {
   EXPECT_EQ(DataTableCount(), 1);
   EXPECT_EQ(CloseDataSegments(), noErr);
   EXPECT_EQ(SetCachePoolLimits(0), noErr);
+}
+
+// The opening reads the structure's users and groups: lists it can read
+// open the database (one without a Designer password is said in the log),
+// and a damaged list stops the opening with its message.
+TEST_F(ServerProcessTest, TheOpeningLoadsTheUsersAndGroupsOfTheStructure) {
+  using namespace userstest;
+  struct Case {
+    const char* what;
+    std::vector<User> users;
+    SInt16 countAt32;
+    bool serves;
+    const char* says;
+  } cases[] = {
+      {"with passwords", {{"Designer", "pw"}, {"Administrator", "a"}}, -1, true, "serving "},
+      {"no Designer password", {{"Designer", ""}}, -1, true, "no Designer password"},
+      {"group counts that differ", {{"Designer", "pw"}}, 5, false,
+       "The users and groups of the structure cannot be read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string structure = MakePeopleStructure(false);
+    ASSERT_FALSE(structure.empty());
+    InitPseudoResources();
+    const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+    ASSERT_GT(ref, 0);
+    Group group{"Staff", {1, 2}};
+    group.countAt32 = c.countAt32;
+    for (SInt16 id : {0, 1}) {
+      const std::vector<UInt8> bytes = Scrambled(
+          id == 0 ? Stream(c.users, {group}) : Stream({}, {}), structurekeys::kUsersResourceKey);
+      Handle h = NewHandle(Size(bytes.size()));
+      std::memcpy(*h, bytes.data(), bytes.size());
+      AddPseudoResource(h, 'PAQ7', id);
+    }
+    ASSERT_EQ(PseudoResError(), noErr);
+    ClosePseudoResFile(ref, true);
+
+    ServerChild server({structure});
+    if (c.serves) {
+      ASSERT_TRUE(server.WaitFor(c.says)) << server.output();
+      ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+      server.Signal(SIGTERM);
+      EXPECT_EQ(server.Exit(), 0) << server.output();
+    } else {
+      EXPECT_EQ(server.Exit(), 1) << server.output();
+      EXPECT_NE(server.output().find(c.says), std::string::npos) << server.output();
+    }
+  }
 }
 
 }  // namespace

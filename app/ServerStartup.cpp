@@ -11,6 +11,7 @@
 #include "app/AppFolderServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
+#include "app/SecurityServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
 #include "app/StructureStartup.h"
@@ -184,6 +185,7 @@ void ConnectEngineToScheduler() {
   DataFileIOHooks().clearLockBit = shell::ClearLockBit;
   YieldHooks().processNumber = CurrentProcessForEngine;
   ConnectStructureServices();
+  ConnectSecurityServices();
   // A process's selections (and their page files) go with its table states.
   ConnectSelectionRelease();
   ConnectUserSetRelease();

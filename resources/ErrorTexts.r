@@ -10,6 +10,7 @@
 resource 'STR#' (91, "Error first lines") {
   @3 "The structure of a table cannot be loaded."                       # 3
   @5 "The menu bars of the structure cannot be loaded."                 # 5
+  @7 "The users and groups of the structure cannot be read."            # 7
   @22 "A record cannot be read from the data file."                     # 22
   @78 "A record cannot be converted to this version of the structure."  # 78: 22 while converting
   @123 "There is not enough memory for the database cache."             # 123

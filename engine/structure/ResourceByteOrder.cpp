@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "engine/data/base/ByteSwap.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -91,6 +92,35 @@ class Walker {
   SInt32 length_;
   Direction direction_;
 };
+
+// Users and groups: the whole content is scrambled bytewise, so it is
+// unscrambled around the walk. A tagged stream has a 6-byte head and 112-byte
+// users, an untagged one a 4-byte head and 96-byte users; then each group is
+// its member count and its record, whose own count sits 34 bytes on.
+void ConvertUsersAndGroups(Walker& w) {
+  if (w.length() < 6) return;
+  ScrambleUsersContentInPlace(w.data(), w.length());
+  const bool tagged = platform::ReadBE16(w.data()) == UInt16(kUsersStreamTag);
+  SInt64 pos = tagged ? 6 : 4;
+  if (tagged) w.W16(0);
+  const SInt32 users = w.Count16(tagged ? 2 : 0);
+  const SInt32 groups = w.Count16(tagged ? 4 : 2);
+  const SInt32 recordSize = tagged ? kUserRecordSize : kOldUserRecordSize;
+  const SInt16 userTemplate = tagged ? kUserRecordTemplate : kOldUserRecordTemplate;
+  for (SInt32 i = 0; i < users && w.ok(); ++i, pos += recordSize)
+    if (w.Fits(pos, recordSize)) w.Template(userTemplate, pos);
+  for (SInt32 i = 0; i < groups && w.ok(); ++i) {
+    if (!w.Fits(pos + 2 + kGroupCountOffset, 2)) break;
+    if (platform::ReadBE16(w.data() + pos) !=
+        platform::ReadBE16(w.data() + pos + 2 + kGroupCountOffset))
+      break;
+    const SInt32 members = w.Count16(pos);
+    if (members < 0 || !w.Fits(pos, 2 * SInt64(members) + 2 + kGroupRecordHeadSize)) break;
+    pos += 2 + w.Template(kGroupRecordTemplate, pos + 2);
+  }
+  if (w.ok() && pos < w.length()) w.Overrun();
+  ScrambleUsersContentInPlace(w.data(), w.length());
+}
 
 SInt64 RoundEven(SInt64 n) { return (n + 1) & ~SInt64(1); }
 
@@ -535,10 +565,7 @@ void Convert(const Rule& rule, Walker& w) {
     case Kind::kForm: ConvertForm(w); break;
     case Kind::kFontList: ConvertFontList(w); break;
     case Kind::kNameList: ConvertNameList(w); break;
-    case Kind::kUsers:
-      // Users and groups are scrambled as a whole by the security layer's
-      // own routine, which must undo it before any field can be reached.
-      break;
+    case Kind::kUsers: ConvertUsersAndGroups(w); break;
     case Kind::kPictureIndex: ConvertPictureIndex(w); break;
     case Kind::kColourTable: ConvertColourTable(w); break;
     case Kind::kStyles: ConvertStyles(w); break;

@@ -40,7 +40,8 @@ class SecMembershipWalk {
     Handle group = GetUserOrGroupRecordHigh(number);
     if (group == nullptr) return number == fUser;
     std::vector<bool>& visited = number > 0 ? fMainVisited : fSecondVisited;
-    const size_t index = size_t(number > 0 ? number - kGroupNumberBase : -kGroupNumberBase - number) - 1;
+    const size_t index =
+        size_t(number > 0 ? number - kGroupNumberBase : -kGroupNumberBase - number) - 1;
     if (visited[index]) return false;
     visited[index] = true;
     const SInt16 count = GroupMemberCount(group);
@@ -203,11 +204,11 @@ VSecurityProvider_Q7::VSecurityProvider_Q7(bool newDatabase) {
   if (newDatabase) ResetUsersAndGroups();
 }
 
-VSecurityProvider_Q7::~VSecurityProvider_Q7() {
-  UserGroupTable none;
-  UserGroupTable noneSecond;
-  ReplaceUsersAndGroups(&none, &noneSecond, false);
-}
+// The lists are the program's, not the provider's: a token that a process
+// still holds keeps its provider alive past the database's closing, and its
+// late end must not empty the lists of the next database. The manager frees
+// them when it uninstalls the provider.
+VSecurityProvider_Q7::~VSecurityProvider_Q7() = default;
 
 bool VSecurityProvider_Q7::PasswordsOff() const {
   const UsersAndGroupsState& lists = UsersAndGroups();
@@ -266,9 +267,15 @@ VSecurityManager::~VSecurityManager() { UninstallSecurityProvider(); }
 OSErr VSecurityManager::InstallProvider(bool newDatabase) {
   OSErr err = noErr;
   if (auto* load = CurrentPasswordPluginHooks().load) err = load();
-  if (fProvider) UninstallSecurityProvider();
-  fProvider = new VSecurityProvider_Q7(newDatabase);
+  InstallProviderObject(new VSecurityProvider_Q7(newDatabase));
   return err;
+}
+
+void VSecurityManager::InstallProviderObject(VSecurityProvider* provider) {
+  for (VSecurityToken* token : fCache) token->Release();
+  fCache.clear();
+  if (fProvider) fProvider->Release();
+  fProvider = provider;
 }
 
 void VSecurityManager::UninstallSecurityProvider() {
@@ -277,6 +284,9 @@ void VSecurityManager::UninstallSecurityProvider() {
   if (fProvider) {
     fProvider->Release();
     fProvider = nullptr;
+    // Moving the stamp makes a surviving token rebuild its memberships.
+    UserGroupTable none, noneSecond;
+    ReplaceUsersAndGroups(&none, &noneSecond, true);
   }
   if (PasswordPluginLoaded())
     if (auto* close = CurrentPasswordPluginHooks().close) close();

@@ -135,6 +135,9 @@ class VSecurityManager : public VObject {
   // Loads the password plug-in, then makes the built-in provider. Answers
   // the plug-in loader's result (0, -9936 or the plug-in's own).
   [[nodiscard]] OSErr InstallProvider(bool newDatabase);
+  // Installs a provider made elsewhere (its creation reference becomes the
+  // manager's), replacing the one installed before.
+  void InstallProviderObject(VSecurityProvider* provider);
   // Releases every cached token and the provider; closes the plug-in.
   void UninstallSecurityProvider();
   VSecurityProvider* GetProvider() const { return fProvider; }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/EngineErrorHooks.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
@@ -18,7 +20,6 @@
 #include "framework/system/StringLists.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 
@@ -34,25 +35,38 @@ constexpr SInt16 UgkUnreadableUsersMessage = 7;
 
 UInt8* UgRecordBytes(Handle h) { return reinterpret_cast<UInt8*>(*h); }
 
-// 'PRQ7' 0's version byte, or -1 when the preferences are missing.
-SInt16 UgStructureVersionByte() {
+// 'PRQ7' 0's version byte, or -1 when the preferences are missing. Read
+// from the file (and released again) only when mayRead and not yet loaded.
+SInt16 UgStructureVersionByte(bool mayRead = true) {
   Handle prefs = GetLoadedPseudoResource(UgkStructurePrefsType, 0);
-  const bool loadedHere = prefs == nullptr;
+  const bool loadedHere = prefs == nullptr && mayRead;
   if (loadedHere) prefs = GetPseudoResource(UgkStructurePrefsType, 0, false);
   if (prefs == nullptr) return -1;
   SInt16 version = -1;
-  if (GetHandleSize(prefs) > UgkPrefsVersionOffset) version = UgRecordBytes(prefs)[UgkPrefsVersionOffset];
+  if (GetHandleSize(prefs) > UgkPrefsVersionOffset)
+    version = UgRecordBytes(prefs)[UgkPrefsVersionOffset];
   if (loadedHere) ReleasePseudoResource(prefs);
   return version;
 }
 
-bool UgOldStructureRuleApplies() {
+bool UgOldStructureRuleApplies(bool mayRead = true) {
   SInt8& rule = UsersAndGroups().oldStructureRule;
   if (rule < 0) {
-    const SInt16 version = UgStructureVersionByte();
-    rule = (version < 0 || version < UgkCurrentStructureVersion) ? 1 : 0;
+    const SInt16 version = UgStructureVersionByte(mayRead);
+    if (version < 0 && !mayRead) return false;
+    rule = version < UgkCurrentStructureVersion ? 1 : 0;
   }
   return rule == 1;
+}
+
+// The one scrambling of a 'PAQ7' content, its own inverse.
+void UgScrambleContent(void* bytes, SInt32 length, bool mayRead) {
+  if (UgStructureVersionByte(mayRead) == UgkVersionWithOlderUsersKey) {
+    ScrambleBytes(bytes, length, OlderUsersResourceScrambleKey());
+    return;
+  }
+  if (UgOldStructureRuleApplies(mayRead) && length > kLargestScrambledOldContent) return;
+  ScrambleBytes(bytes, length, UsersResourceScrambleKey());
 }
 
 void UgFreeHandles(std::vector<Handle>* list) {
@@ -69,10 +83,17 @@ void UgPutFieldText(UInt8* field, SInt32 fieldSize, const UInt8* text) {
   std::memcpy(field + 1, text + 1, size_t(length));
 }
 
+// Counts that promise more than the stream holds end the read as a read past
+// the end would, before anything is allocated for them.
+OSErr UgPastEnd(HandleBuffer* buffer) {
+  buffer->error = kHandleBufferReadPastEnd;
+  return buffer->error;
+}
+
 OSErr UgReadUsersOf(HandleBuffer* buffer, SInt32 count, bool oldForm, UserGroupTable* out) {
   const SInt32 recordSize = oldForm ? kOldUserRecordSize : kUserRecordSize;
   if (SInt64(count) * recordSize > SInt64(buffer->length) - buffer->position)
-    return kErrDamagedUsersStream;
+    return UgPastEnd(buffer);
   out->users.reserve(size_t(count));
   for (SInt32 i = 0; i < count; ++i) {
     Handle user = NewHandleClear(kUserRecordSize);
@@ -98,15 +119,15 @@ OSErr UgReadUsersOf(HandleBuffer* buffer, SInt32 count, bool oldForm, UserGroupT
 OSErr UgReadGroupsOf(HandleBuffer* buffer, SInt32 count, UserGroupTable* out) {
   // Each group takes at least its prefix and its head.
   if (SInt64(count) * (2 + kGroupRecordHeadSize) > SInt64(buffer->length) - buffer->position)
-    return kErrDamagedUsersStream;
+    return UgPastEnd(buffer);
   out->groups.reserve(size_t(count));
   for (SInt32 i = 0; i < count; ++i) {
     OSErr err = noErr;
     const SInt16 members = GetBufferShort(buffer, &err);
     if (err != noErr) return err;
     const SInt64 size = kGroupRecordHeadSize + 2 * SInt64(members);
-    if (members < 0 || size > SInt64(buffer->length) - buffer->position)
-      return kErrDamagedUsersStream;
+    if (members < 0) return kErrDamagedUsersStream;
+    if (size > SInt64(buffer->length) - buffer->position) return UgPastEnd(buffer);
     Handle group = NewHandle(Size(size));
     if (group == nullptr) return memFullErr;
     out->groups.push_back(group);
@@ -150,12 +171,17 @@ bool UgServesAPeer() {
   return context != nullptr && (context->clientNumber > 0 || context->webProcess != 0);
 }
 
+// Names compare by the database's sort order (case and marks folded) but
+// without the wildcard of text comparisons: a typed "@" names nobody.
+bool UgSameName(const UInt8* a, const UInt8* b) {
+  return CompareTextKeys(a + 1, b + 1, a[0], b[0]) == kCompareEqual;
+}
+
 bool UgNameTaken(const UserGroupTable& table, SInt16 firstNumber, SInt16 step,
-               ConstStr255Param name, SInt16 ignoreNumber, SInt16* found) {
+                 ConstStr255Param name, SInt16 ignoreNumber, SInt16* found) {
   SInt16 number = firstNumber;
   for (Handle user : table.users) {
-    if (number != ignoreNumber && !UserIsDeleted(user) &&
-        ComparePStrings(UserName(user), name) == kCompareEqual) {
+    if (number != ignoreNumber && !UserIsDeleted(user) && UgSameName(UserName(user), name)) {
       if (found) *found = number;
       return true;
     }
@@ -281,8 +307,17 @@ OSErr ReadUsersAndGroupsStream(HandleBuffer* buffer, UserGroupTable* out) {
   return err;
 }
 
-OSErr ReadUsersAndGroupsBytes(const void* bytes, SInt32 length, bool swapped,
-                              UserGroupTable* out) {
+void InstallHandleBufferTemplateReader() {
+  HandleBufferHooks& hooks = CurrentHandleBufferHooks();
+  hooks.swapByTemplate = [](SInt16 n, void* data, SInt32 count) {
+    return SwapByTemplate(n, data, 1, nullptr, count);
+  };
+  hooks.swapToFileOrder = [](SInt16 n, void* data, SInt32 count) {
+    return SwapToFileOrder(n, data, 1, nullptr, count);
+  };
+}
+
+OSErr ReadUsersAndGroupsBytes(const void* bytes, SInt32 length, bool swapped, UserGroupTable* out) {
   Handle h = NewHandle(length);
   if (h == nullptr) return memFullErr;
   if (length > 0) std::memcpy(*h, bytes, size_t(length));
@@ -293,13 +328,10 @@ OSErr ReadUsersAndGroupsBytes(const void* bytes, SInt32 length, bool swapped,
   return err;
 }
 
-void UnscrambleUsersContent(void* bytes, SInt32 length) {
-  if (UgStructureVersionByte() == UgkVersionWithOlderUsersKey) {
-    ScrambleBytes(bytes, length, OlderUsersResourceScrambleKey());
-    return;
-  }
-  if (UgOldStructureRuleApplies() && length > kLargestScrambledOldContent) return;
-  ScrambleBytes(bytes, length, UsersResourceScrambleKey());
+void UnscrambleUsersContent(void* bytes, SInt32 length) { UgScrambleContent(bytes, length, true); }
+
+void ScrambleUsersContentInPlace(void* bytes, SInt32 length) {
+  UgScrambleContent(bytes, length, false);
 }
 
 void ResetOldStructureRule() { UsersAndGroups().oldStructureRule = -1; }
@@ -317,7 +349,7 @@ OSErr LoadUsersAndGroups() {
   FreeUserGroupTable(&second);
   OpeningAbortMark() = true;
   UsersAndGroups().unreadable = true;
-  shell::ShowErrorMessage(UgkUnreadableUsersMessage, err);
+  ShowEngineErrorMessage(UgkUnreadableUsersMessage, err);
   return err;
 }
 

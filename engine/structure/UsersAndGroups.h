@@ -33,14 +33,14 @@ class VSecurityToken;
 // UserRecord, 112 bytes.
 inline constexpr SInt32 kUserRecordSize = 112;
 inline constexpr SInt32 kOldUserRecordSize = 96;
-inline constexpr SInt32 kUserStateOffset = 0;         // int32: 0 live, -4444 deleted
-inline constexpr SInt32 kUserNameOffset = 4;          // 32 bytes, at most 31 characters
-inline constexpr SInt32 kUserPasswordOffset = 36;     // 16 bytes, characters scrambled
-inline constexpr SInt32 kUserMethodOffset = 52;       // 32 bytes, start-up method name
-inline constexpr SInt32 kUserFirstRectOffset = 84;    // 4 x int16, -1 when new
-inline constexpr SInt32 kUserSecondRectOffset = 92;   // 4 x int16, -1 when new
-inline constexpr SInt32 kUserLoginCountOffset = 100;  // int16, wraps
-inline constexpr SInt32 kUserLoginDateOffset = 102;   // day, month, year as int16
+inline constexpr SInt32 kUserStateOffset = 0;           // int32: 0 live, -4444 deleted
+inline constexpr SInt32 kUserNameOffset = 4;            // 32 bytes, at most 31 characters
+inline constexpr SInt32 kUserPasswordOffset = 36;       // 16 bytes, characters scrambled
+inline constexpr SInt32 kUserMethodOffset = 52;         // 32 bytes, start-up method name
+inline constexpr SInt32 kUserFirstRectOffset = 84;      // 4 x int16, -1 when new
+inline constexpr SInt32 kUserSecondRectOffset = 92;     // 4 x int16, -1 when new
+inline constexpr SInt32 kUserLoginCountOffset = 100;    // int16, wraps
+inline constexpr SInt32 kUserLoginDateOffset = 102;     // day, month, year as int16
 inline constexpr SInt32 kUserDefaultOwnerOffset = 108;  // int32
 inline constexpr SInt32 kOldUserMethodOffset = 52;      // 16 bytes, at most 15 characters
 inline constexpr SInt32 kOldUserTailOffset = 68;        // the 28 bytes of +84 in the current form
@@ -140,6 +140,9 @@ const UInt8* OlderUsersResourceScrambleKey();
 // the end, kErrDamagedUsersStream for a negative count or a group whose two
 // counts differ.
 [[nodiscard]] OSErr ReadUsersAndGroupsStream(HandleBuffer* buffer, UserGroupTable* out);
+// Connects the handle buffer's templated reads and writes to the engine's
+// byte-swap templates (once at start-up; tests that swap call it too).
+void InstallHandleBufferTemplateReader();
 // Reads a whole 'PAQ7' content held unscrambled in memory.
 [[nodiscard]] OSErr ReadUsersAndGroupsBytes(const void* bytes, SInt32 length, bool swapped,
                                             UserGroupTable* out);
@@ -152,6 +155,10 @@ const UInt8* OlderUsersResourceScrambleKey();
 // Unscrambles one 'PAQ7' content as loading does (copy in place), following
 // the old-structure rule and the older key of version-9 structures.
 void UnscrambleUsersContent(void* bytes, SInt32 length);
+// The same scrambling (its own inverse) for code that runs while a resource
+// is being read: it never reads 'PRQ7' 0 itself, and without it loaded and
+// the rule undecided it uses the resource key.
+void ScrambleUsersContentInPlace(void* bytes, SInt32 length);
 // Makes the next load decide the old-structure rule again (after a
 // conversion wrote version 15 and scrambled 'PAQ7' with the resource key).
 void ResetOldStructureRule();

@@ -11,8 +11,7 @@ namespace {
 
 constexpr SInt32 kHandleBufferBlock = 4096;
 
-SInt32 AttachWith(HandleBuffer* buffer, UInt8 swap, Handle handle, SInt32 length,
-                  SInt32 position) {
+SInt32 AttachWith(HandleBuffer* buffer, UInt8 swap, Handle handle, SInt32 length, SInt32 position) {
   const SInt32 size = handle ? SInt32(GetHandleSize(handle)) : 0;
   buffer->data = handle;
   buffer->capacity = size;
