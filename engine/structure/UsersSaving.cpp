@@ -385,8 +385,7 @@ OSErr ImportUsersAndGroups(Handle blob) {
     bytes.assign(UsBytes(blob), UsBytes(blob) + GetHandleSize(blob));
   } else {
     const std::unique_ptr<VFileDialogFilter> set = UsExportFilter();
-    std::vector<VFile*> chosenList;
-    const std::unique_ptr<VFile> chosen(GetFileDialog(set.get(), &chosenList));
+    const std::unique_ptr<VFile> chosen(GetFileDialog(set.get(), nullptr));
     if (!chosen) return userCanceledErr;
     std::string posix;
     OSErr err = chosen->GetPosixPath(&posix) ? noErr : OSErr(fnfErr);

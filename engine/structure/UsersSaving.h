@@ -51,8 +51,8 @@ inline constexpr OSType kUsersExportFileCreator = 'Q706';
 // resource key): every user whose password field holds the placeholder
 // keeps the stored password of the user at its place; a user beyond the
 // stored ones that carries it refuses the whole list with -1. -9991 unless
-// the running user is an administrator; kErrDamagedUsersStream for bytes
-// that do not read (nothing changes then). Saves the lists on success.
+// the running user is an administrator; the reader's error for bytes that
+// do not read (nothing changes then). Saves the lists on success.
 [[nodiscard]] OSErr StoreClientUsersBytes(SInt16 id, const void* bytes, SInt32 length);
 
 // Stores one 112-byte user record a client sends for user target (-1: a new
