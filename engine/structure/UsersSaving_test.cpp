@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/TableStructureLoading.h"
@@ -267,6 +269,42 @@ TEST_F(UsersSavingTest, ClientsReceiveThePlaceholderAndNoMethodTail) {
   EXPECT_EQ(NameOf(group + 2), "Staff");
   // The lists themselves keep their passwords.
   EXPECT_TRUE(CheckUserPassword(3, Pascal("ann pass").data(), false));
+}
+
+// A client of the foreign byte order gets the stream converted by the
+// record templates: read back through a swapping buffer it gives the lists,
+// with the placeholder for every password.
+TEST_F(UsersSavingTest, AForeignClientGetsTheStreamInItsOrder) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  FSRef templates;
+  ASSERT_EQ(FSMakeRefFromColonPath(
+                platform::ColonPathFromPosix(std::string(source) + "/resources/ByteSwap.txt"),
+                &templates),
+            noErr);
+  ASSERT_EQ(LoadByteSwapTemplates(templates), noErr);
+  InstallHandleBufferTemplateReader();
+  FillLists();
+  HandleBuffer buffer;
+  ASSERT_EQ(InitHandleBuffer(&buffer, 1, 1), noErr);
+  ASSERT_EQ(WriteUsersAndGroupsStream(&buffer, UsersAndGroups().second), noErr);
+  const UInt8* sent = LockBufferData(&buffer);
+  EXPECT_EQ(Bytes(sent, sent + 6), (Bytes{0xA0, 0xA0, 2, 0, 2, 0}));
+  // Counts are reversed; texts keep their bytes.
+  EXPECT_EQ(NameOf(sent + 6 + kUserNameOffset), "Carl");
+
+  HandleBuffer in;
+  AttachHandleBuffer(&in, 1, TrimBufferHandle(&buffer));
+  UserGroupTable table;
+  ASSERT_EQ(ReadUsersAndGroupsStream(&in, &table), noErr);
+  DisposeHandleBuffer(&in);
+  ASSERT_EQ(table.UserCount(), 2);
+  EXPECT_EQ(NameOf(UserName(table.users[1])), "Dora");
+  EXPECT_TRUE(IsPasswordPlaceholder(UserPassword(table.users[0])));
+  ASSERT_EQ(table.GroupCount(), 2);
+  EXPECT_EQ(Members(table.groups[1]), (std::vector<SInt16>{-12}));
+  FreeUserGroupTable(&table);
+  CurrentHandleBufferHooks() = HandleBufferHooks{};
 }
 
 TEST_F(UsersSavingTest, StoredBytesGoOutWithPlaceholdersAndComeBackWithStoredPasswords) {
