@@ -49,6 +49,7 @@
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureServices.h"
+#include "engine/structure/UsersSaving.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/ui/VSystemFonts.h"
@@ -385,6 +386,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
+  InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 
