@@ -4,9 +4,9 @@
 //
 // The file is the one $Q7SERVER_CONF names, else "q7server.conf" in the
 // application data folder (shell/AppFolders.h): the user domain's when this
-// process may write it, else the local domain's. Reading never creates them. Since its values can point
-// the server at code to load, a file that group or others may write is
-// refused, and the server does not start on it.
+// process may write it, else the local domain's. Reading never creates them. Since its values can
+// point the server at code to load, a file that group or others may write is refused, and the
+// server does not start on it.
 //
 // A subsystem that reads a key registers it (RegisterServerSettingKey); keys
 // that nobody registered are logged once start-up is complete, so a typing

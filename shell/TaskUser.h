@@ -129,9 +129,9 @@ class taskuser : public TaskUserBasic {
   // deleted by the process debugger hooks), the trace request, and what
   // decides whether the runtime error dialog may show.
   void* callChain = nullptr;
-  UInt8 tracePending = 0;  // the debugger stops before the next line
-  UInt8 mayInteract = 1;   // set when the process starts
-  UInt8 inModalDialog = 0;  // showing the runtime error dialog or the debugger
+  UInt8 tracePending = 0;             // the debugger stops before the next line
+  UInt8 mayInteract = 1;              // set when the process starts
+  UInt8 inModalDialog = 0;            // showing the runtime error dialog or the debugger
   SInt16 errorDialogSuppression = 0;  // no runtime error dialog while not 0
 
   // Database parameters: the form-to-HTML conversion mode (0..3) the web
