@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
+#include "app/ServerChildForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PasswordPlugin.h"
@@ -27,74 +28,6 @@
 #include "platform/TestTempFolder.h"
 
 namespace {
-
-// q7server run with its settings file and the test plug-in's script in its
-// environment; standard error and output are read back.
-class PluginServerChild {
- public:
-  PluginServerChild(const std::vector<std::string>& args, const std::string& conf,
-                    const std::string& script) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 2);
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      setenv("Q7SERVER_CONF", conf.c_str(), 1);
-      setenv("Q7_PASSCODE_SCRIPT", script.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(Q7SERVER_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(Q7SERVER_PATH, argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~PluginServerChild() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  // Reads until the output holds text or the child closes it; the poll
-  // limit only keeps a broken server from hanging the suite.
-  bool WaitFor(const std::string& text) {
-    while (output_.find(text) == std::string::npos) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 30000) <= 0) return false;
-      char buf[512];
-      const ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
-      output_.append(buf, size_t(n));
-    }
-    return true;
-  }
-  // Ends the server with SIGTERM and answers its exit code.
-  int Stop() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-    return Exit();
-  }
-  // Waits for the server to end by itself and answers its exit code (-1
-  // when it did not exit).
-  int Exit() {
-    WaitFor("\x01never");  // drain to the end
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool reaped_ = false;
-  std::string output_;
-};
 
 class PasswordPluginServerTest : public ::testing::Test {
  protected:
@@ -144,14 +77,16 @@ class PasswordPluginServerTest : public ::testing::Test {
 TEST_F(PasswordPluginServerTest, TheTrustedFolderBindsTheDatabaseAndABoundOneNeedsItsPlugin) {
   InstallPlugin("trusted");
   {
-    PluginServerChild server({structure_}, conf_, "1 id=0x00030011");
+    apptest::ServerChild server(
+        {structure_}, {{"Q7SERVER_CONF", conf_}, {"Q7_PASSCODE_SCRIPT", "1 id=0x00030011"}});
     ASSERT_TRUE(server.WaitFor("serving " + structure_)) << server.output();
     EXPECT_EQ(server.Stop(), 0) << server.output();
   }
   EXPECT_EQ(Binding(), 0x11);
   {
     // Only the low half of the identifier counts.
-    PluginServerChild server({structure_}, conf_, "1 id=0x7FFF0011");
+    apptest::ServerChild server(
+        {structure_}, {{"Q7SERVER_CONF", conf_}, {"Q7_PASSCODE_SCRIPT", "1 id=0x7FFF0011"}});
     ASSERT_TRUE(server.WaitFor("serving " + structure_)) << server.output();
     EXPECT_EQ(server.Stop(), 0) << server.output();
   }
@@ -168,7 +103,8 @@ TEST_F(PasswordPluginServerTest, TheTrustedFolderBindsTheDatabaseAndABoundOneNee
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteSettings(c.trusted);
-    PluginServerChild server({structure_}, conf_, c.script);
+    apptest::ServerChild server({structure_},
+                                {{"Q7SERVER_CONF", conf_}, {"Q7_PASSCODE_SCRIPT", c.script}});
     EXPECT_EQ(server.Exit(), 1) << server.output();
     EXPECT_NE(server.output().find(c.says), std::string::npos) << server.output();
     EXPECT_NE(server.output().find(std::to_string(kErrPasswordPluginRefused)), std::string::npos)
@@ -178,7 +114,8 @@ TEST_F(PasswordPluginServerTest, TheTrustedFolderBindsTheDatabaseAndABoundOneNee
 
 TEST_F(PasswordPluginServerTest, APluginBesideTheStructureIsNeverLoaded) {
   InstallPlugin("db");
-  PluginServerChild server({structure_}, conf_, "1 id=0x11");
+  apptest::ServerChild server({structure_},
+                              {{"Q7SERVER_CONF", conf_}, {"Q7_PASSCODE_SCRIPT", "1 id=0x11"}});
   ASSERT_TRUE(server.WaitFor("serving " + structure_)) << server.output();
   EXPECT_EQ(server.Stop(), 0) << server.output();
   EXPECT_NE(

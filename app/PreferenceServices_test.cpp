@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
+#include "app/ServerChildForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/ShortcutKeysAndFonts.h"
@@ -27,60 +28,6 @@
 #include "shell/AppFolders.h"
 
 namespace {
-
-// q7server with its own data folder root; the output is read until a text.
-class PrefsServerChild {
- public:
-  PrefsServerChild(const std::string& structure, const std::string& dataHome) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 2);
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-      execl(Q7SERVER_PATH, Q7SERVER_PATH, structure.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~PrefsServerChild() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  // The poll limit only keeps a broken server from hanging the suite.
-  bool WaitFor(const std::string& text) {
-    while (output_.find(text) == std::string::npos) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 30000) <= 0) return false;
-      char buf[512];
-      const ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
-      output_.append(buf, size_t(n));
-    }
-    return true;
-  }
-  int Stop() {
-    kill(pid_, SIGTERM);
-    WaitFor("\x01never");
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string output_;
-};
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -97,7 +44,7 @@ TEST(PreferenceServicesServer, ThePreferencesFileIsMadeOwnerOnlyInTheDataFolder)
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    PrefsServerChild server(dir + "/Base.Q7B", dir + "/share");
+    apptest::ServerChild server({dir + "/Base.Q7B"}, {{"XDG_DATA_HOME", dir + "/share"}});
     ASSERT_TRUE(server.WaitFor("serving")) << server.output();
     EXPECT_EQ(ModeOf(prefs), 0600u) << server.output();
     FSCatalogInfo info;

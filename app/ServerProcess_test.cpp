@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
+#include "app/ServerChildForTests.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/SegmentAllocation.h"
@@ -43,65 +44,7 @@
 
 namespace {
 
-// A running q7server whose standard error the test reads.
-class ServerChild {
- public:
-  explicit ServerChild(const std::vector<std::string>& args,
-                       const std::string& program = Q7SERVER_PATH) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 2);
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~ServerChild() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  // Reads the output until it holds `text` or the child closes it. The
-  // poll limit only keeps a broken server from hanging the suite.
-  bool WaitFor(const std::string& text) {
-    while (output_.find(text) == std::string::npos) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 30000) <= 0) return false;
-      char buf[512];
-      const ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
-      output_.append(buf, size_t(n));
-    }
-    return true;
-  }
-  void Signal(int sig) { kill(pid_, sig); }
-  // Waits for the exit and answers its code (-1 when it did not exit).
-  int Exit() {
-    WaitFor("\x01never");  // drain to the end
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool reaped_ = false;
-  std::string output_;
-};
+using apptest::ServerChild;
 
 class ServerProcessTest : public ::testing::Test {
  protected:
@@ -263,9 +206,9 @@ TEST_F(ServerProcessTest, TheSettingsFileIsReadAtStartAndRefusedWhenOthersMayWri
   ASSERT_EQ(mkdir((dir_ + "/xdg/Q7").c_str(), 0700), 0);
   write(dir_ + "/xdg/Q7/q7server.conf", "# found in the data folder\ncolour = blue\n", 0600);
   write(dir_ + "/open.conf", "colour = red\n", 0666);
-  setenv("XDG_DATA_HOME", (dir_ + "/xdg").c_str(), 1);
+  const std::string xdg = dir_ + "/xdg";
   {
-    ServerChild server({structure});
+    ServerChild server({structure}, {{"XDG_DATA_HOME", xdg}});
     ASSERT_TRUE(server.WaitFor("serving")) << server.output();
     EXPECT_NE(server.output().find("server settings read from " + dir_ + "/xdg/Q7/q7server.conf"),
               std::string::npos)
@@ -274,16 +217,14 @@ TEST_F(ServerProcessTest, TheSettingsFileIsReadAtStartAndRefusedWhenOthersMayWri
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Exit(), 0) << server.output();
   }
-  setenv("Q7SERVER_CONF", (dir_ + "/open.conf").c_str(), 1);
   {
-    ServerChild server({structure});
+    ServerChild server({structure},
+                       {{"XDG_DATA_HOME", xdg}, {"Q7SERVER_CONF", dir_ + "/open.conf"}});
     EXPECT_EQ(server.Exit(), 1) << server.output();
     EXPECT_NE(server.output().find("group or others may write them"), std::string::npos)
         << server.output();
     EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
   }
-  unsetenv("Q7SERVER_CONF");
-  unsetenv("XDG_DATA_HOME");
 }
 
 // The error the opening reports reaches the log with the texts of the
@@ -322,7 +263,7 @@ TEST_F(ServerProcessTest, MissingByteOrderTemplatesEndTheProgram) {
                           "/'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string structure = MakeStructure("Base.Q7B");
-  ServerChild server({structure}, program);
+  ServerChild server({structure}, {}, program);
   EXPECT_EQ(server.Exit(), 1) << server.output();
   EXPECT_NE(server.output().find("ByteSwap.txt"), std::string::npos) << server.output();
 }
