@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/structure/XmlFileSaving.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/VFileError.h"
 #include "framework/system/VFolder.h"
@@ -134,16 +135,9 @@ bool VXmlQ7PrefsFile::RemoveRecentDatabase(const std::string& path) {
 }
 
 SInt16 VXmlQ7PrefsFile::Save() {
-  const SInt16 err = SaveToFile();
-  if (err != 0) return err;
-  fReadable = true;
-  // Made by a rename over the old file: the mode is set each time.
-  std::string colon;
-  fOwnedFile->GetFullPath(&colon);
-  FSRef ref;
-  if (FSMakeRefFromColonPath(colon, &ref) != noErr || MakeFileWritableByAll(ref.posixPath) != noErr)
-    return SInt16(kFileNotFoundErr);
-  return 0;
+  const SInt16 err = SaveXmlFileOwnerOnly(*this, *fOwnedFile);
+  if (err == 0) fReadable = true;
+  return err;
 }
 
 std::string RecentDatabasesFileName() {

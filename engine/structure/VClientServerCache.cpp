@@ -1,5 +1,6 @@
 #include "engine/structure/VClientServerCache.h"
 
+#include "engine/structure/XmlFileSaving.h"
 #include "framework/system/VFileError.h"
 #include "framework/system/VFolder.h"
 #include "platform/Files.h"
@@ -81,14 +82,4 @@ void VClientServerCache::WriteEntries(const std::vector<std::string>& archiveNam
   for (VXmlComplexNode* node : list) delete node;
 }
 
-SInt16 VClientServerCache::Save() {
-  const SInt16 err = SaveToFile();
-  if (err != 0) return err;
-  // Made by a rename over the old file: the mode is set each time.
-  std::string colon;
-  fOwnedFile->GetFullPath(&colon);
-  FSRef ref;
-  if (FSMakeRefFromColonPath(colon, &ref) != noErr || MakeFileWritableByAll(ref.posixPath) != noErr)
-    return SInt16(kFileNotFoundErr);
-  return 0;
-}
+SInt16 VClientServerCache::Save() { return SaveXmlFileOwnerOnly(*this, *fOwnedFile); }
