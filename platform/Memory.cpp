@@ -152,9 +152,12 @@ Size GrowthRoom(Size oldRoom, Size newSize) {
   return Size(room > std::numeric_limits<Size>::max() - 15 ? wanted : RoomFor(Size(room)));
 }
 
-// Moves an unlocked block to a new place, keeping `keep` bytes.
+// Moves an unlocked block to a new place, keeping `keep` bytes. A block that
+// moves at every resize gets just the room it asks for: spare room would
+// never be used, and grown half again each time it would compound.
 bool MoveBlock(BlockHeader*& b, Size newSize, Size keep) {
-  const Size newRoom = newSize > b->size ? GrowthRoom(b->room, newSize) : RoomFor(newSize);
+  const Size newRoom =
+      newSize > b->size && !gMoveOnResize ? GrowthRoom(b->room, newSize) : RoomFor(newSize);
   const SInt64 extra = gMoveOnResize ? newRoom : SInt64(newRoom) - b->room;
   if (extra > 0 && !MayAllocate(extra)) return false;
   BlockHeader* nb = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size_t(newRoom)));

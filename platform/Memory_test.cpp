@@ -104,6 +104,26 @@ TEST_F(MemoryTest, MoveOnResizeMovesEveryUnlockedBlock) {
   DisposeHandle(h);
 }
 
+// Every resize moves the block; its room must follow the size asked for, or
+// a block grown a byte at a time would hold ever more memory.
+TEST_F(MemoryTest, MovingResizesKeepTheRoomBounded) {
+  platform::sim::SetMoveOnResize(true);
+  const SInt64 before = platform::sim::LiveBlockBytes();
+  Handle h = NewHandle(16);
+  ASSERT_NE(h, nullptr);
+  for (Size size = 17; size <= 48; ++size) {
+    Ptr old = *h;
+    SetHandleSize(h, size);
+    ASSERT_EQ(MemError(), noErr) << size;
+    EXPECT_NE(*h, old) << size;
+    ASSERT_LE(platform::sim::LiveBlockBytes() - before, 64) << size;
+  }
+  SetHandleSize(h, 20);  // shrinking moves too, to a room of its own size
+  EXPECT_LE(platform::sim::LiveBlockBytes() - before, 32);
+  DisposeHandle(h);
+  EXPECT_EQ(platform::sim::LiveBlockBytes(), before);
+}
+
 TEST_F(MemoryTest, FailTheNthRequest) {
   platform::sim::FailAllocationAfter(2);
   Handle a = NewHandle(8);

@@ -104,6 +104,10 @@ void ReleaseProcessContext(SInt16 slot) {
   TaskUserBasic* c = GetContextSlot(slot);
   auto* full = dynamic_cast<taskuser*>(c);
   if (!full) return;
+  // The root frame is the current frame of the process that runs in this
+  // context (a context made without a fiber belongs to its creator): no
+  // process may keep it as current once the handle is freed below.
+  void* const rootFrame = full->rootMethodFrame ? *full->rootMethodFrame : nullptr;
   FreeProcessContextData(full);
   if (!c->ended) --gContexts.liveCount;
   auto basic = std::make_unique<TaskUserBasic>(static_cast<const TaskUserBasic&>(*c));
@@ -111,6 +115,8 @@ void ReleaseProcessContext(SInt16 slot) {
   basic->held = 0;
   if (platform::gProcessGlobals.processContext == c)
     platform::gProcessGlobals.processContext = nullptr;
+  if (rootFrame && platform::gProcessGlobals.currentMethodFrame == rootFrame)
+    platform::gProcessGlobals.currentMethodFrame = nullptr;
   // A process may have been switched out while the context was current (a
   // process started from another runs its first slice inside the starter's):
   // no saved state may keep pointing at the context that goes.
@@ -120,6 +126,8 @@ void ReleaseProcessContext(SInt16 slot) {
       e->savedGlobals.processContext = nullptr;
       e->savedGlobals.tableContexts = nullptr;
     }
+    if (e && rootFrame && e->savedGlobals.currentMethodFrame == rootFrame)
+      e->savedGlobals.currentMethodFrame = nullptr;
   }
   gContexts.slots[size_t(slot - 1)] = std::move(basic);
 }

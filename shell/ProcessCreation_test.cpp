@@ -198,6 +198,34 @@ TEST_F(ProcessCreationTest, AContextWithoutAFiberBelongsToTheRunningProcess) {
   EXPECT_EQ(GetProcessCount(), 0);
 }
 
+// A context without a fiber becomes the running process's own, root frame
+// included; when that context goes, no process may keep its frame as current.
+TEST_F(ProcessCreationTest, TheFrameOfAContextWithoutAFiberGoesWithIt) {
+  ShellServices& s = CurrentShellServices();
+  const ShellServices saved = s;
+  s.setCurrentMethodFrame = [](Handle frame) {
+    platform::gProcessGlobals.currentMethodFrame = frame ? *frame : nullptr;
+  };
+  int creatorsFrame = 0;
+  platform::gProcessGlobals.currentMethodFrame = &creatorsFrame;
+  const SInt16 slot = StartProcess(nullptr, 1, 0, P("record"), 0, kDefaultProcessKind, true);
+  ASSERT_EQ(slot, 1);
+  ASSERT_NE(GetContextAt(slot)->rootMethodFrame, nullptr);
+  EXPECT_EQ(platform::gProcessGlobals.currentMethodFrame, *GetContextAt(slot)->rootMethodFrame);
+  ReleaseProcessContext(slot);
+  EXPECT_EQ(platform::gProcessGlobals.currentMethodFrame, nullptr);
+
+  // A context released while another process is current: the frame stays.
+  platform::gProcessGlobals.currentMethodFrame = &creatorsFrame;
+  const SInt16 idle = StartProcess(Idle(), 1, 0, P("idle"), 0, kDefaultProcessKind);
+  ASSERT_GE(idle, 1);
+  platform::gProcessGlobals.currentMethodFrame = &creatorsFrame;
+  End(idle);
+  EXPECT_EQ(platform::gProcessGlobals.currentMethodFrame, &creatorsFrame);
+  platform::gProcessGlobals.currentMethodFrame = nullptr;
+  s = saved;
+}
+
 // An entry that returns ends its process: the context is ended (its slot
 // free for the next process), the entry's fiber and stack are released, and
 // the scheduler holds no saved context of it afterwards. Returning in the

@@ -19,8 +19,8 @@ bool IsNumericArray(UInt8 type) {
 
 bool IsTextualArray(UInt8 type) { return type == kTextArrayType || type == kStringArrayType; }
 
-// The kinds whose elements this file makes, reads, writes and deletes.
-bool IsElementArray(UInt8 type) { return type >= kTwoDimArrayType && type <= kBooleanArrayType; }
+// The kinds whose elements can be deleted and whose count can be set: all.
+bool IsElementArray(UInt8 type) { return IsArrayType(type); }
 
 bool InRange(const LangValue* value, SInt32 index) {
   return value->array.storage != nullptr && index >= 0 && index <= StoredElementLimit(value);
@@ -82,7 +82,7 @@ void StoreTextElement(LangValue* value, SInt32 index, Handle handle) {
   StoreArrayElement(value->array.storage, OffsetOf(value, index), element);
 }
 
-// Frees what elements first..last own (texts, pictures, rows).
+// Frees what elements first..last own (texts, pictures, BLOBs, rows).
 void FreeElements(LangValue* value, SInt32 first, SInt32 last) {
   Handle storage = value->array.storage;
   for (SInt32 i = first; i <= last; ++i) {
@@ -93,6 +93,7 @@ void FreeElements(LangValue* value, SInt32 first, SInt32 last) {
         StoreArrayElement(storage, offset, TextArrayElement{});
         break;
       case kPictureArrayType:
+      case kBlobArrayType:
         FreeHandle(LoadArrayElement<Handle>(storage, offset));
         StoreArrayElement(storage, offset, Handle(nullptr));
         break;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "language/core/ArrayStorage.h"
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/VariableRef.h"
 
 namespace language::test {
 namespace {
@@ -241,6 +243,71 @@ TEST_F(LangArraysTest, DeletingElements) {
   EXPECT_EQ(Texts(texts), (std::vector<std::string>{"a", "d"}));
   DisposeValue(&texts);
   EXPECT_EQ(NewHandles(), 0);
+}
+
+// An array of the type with elements 1..n; elements of the kinds that own
+// memory each hold one handle (a row: its own storage).
+LangValue ArrayOfOwningElements(UInt8 type, SInt32 n) {
+  LangValue v;
+  v.type = type;
+  v.array.count = n;
+  v.array.storage = NewHandleClear(ArrayStorageBytes(type, 0, n));
+  const SInt32 size = ArrayElementSize(&v);
+  for (SInt32 i = 1; i <= n; ++i) {
+    const SInt32 at = i * size;
+    switch (type) {
+      case kTextArrayType:
+        StoreArrayElement(v.array.storage, at, TextArrayElement{1, NewTextHandle("t")});
+        break;
+      case kPictureArrayType:
+      case kBlobArrayType: StoreArrayElement(v.array.storage, at, NewTextHandle("b")); break;
+      case kTwoDimArrayType: {
+        LangValue row = MakeLongintArray({i});
+        ArrayRow stored;
+        ValueToRow(&row, &stored);
+        StoreArrayElement(v.array.storage, at, stored);
+        break;
+      }
+      default: StoreArrayElement(v.array.storage, at, UInt8(i)); break;
+    }
+  }
+  return v;
+}
+
+// Shrinking, deleting, re-preparing and disposing release what the dropped
+// elements own, for every kind of array; the kinds without handles resize too.
+TEST_F(LangArraysTest, DroppedElementsReleaseWhatTheyOwnInEveryKind) {
+  struct Case {
+    UInt8 type;
+    SInt32 owned;         // handles one element holds
+    SInt32 afterPrepare;  // live handles once prepared for 2 elements; -1: not preparable
+  } cases[] = {
+      {kTextArrayType, 1, 3},    {kPictureArrayType, 1, 3}, {kBlobArrayType, 1, 1},
+      {kTwoDimArrayType, 1, -1}, {kLongintArrayType, 0, 1}, {kInt64ArrayType, 0, 1},
+      {kTimeArrayType, 0, 1},    {kPointerArrayType, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    LangValue v = ArrayOfOwningElements(c.type, 6);
+    ASSERT_EQ(NewHandles(), 1 + 6 * c.owned);
+    ASSERT_TRUE(SetArrayElementCount(&v, 4));
+    EXPECT_EQ(v.array.count, 4);
+    EXPECT_EQ(NewHandles(), 1 + 4 * c.owned);
+    DeleteArrayElements(&v, 2, 1);
+    EXPECT_EQ(v.array.count, 3);
+    EXPECT_EQ(NewHandles(), 1 + 3 * c.owned);
+    if (c.owned == 0)
+      EXPECT_EQ(LoadArrayElement<UInt8>(v.array.storage, 2 * ArrayElementSize(&v)), 3);
+    ASSERT_TRUE(SetArrayElementCount(&v, 5));  // the new elements own nothing
+    EXPECT_EQ(NewHandles(), 1 + 3 * c.owned);
+    if (c.afterPrepare >= 0) {
+      ASSERT_TRUE(PrepareArrayValue(&v, kUndefinedType, 2, true, 0, false));
+      EXPECT_EQ(v.array.count, 2);
+      EXPECT_EQ(NewHandles(), c.afterPrepare);
+    }
+    DisposeValue(&v);
+    EXPECT_EQ(NewHandles(), 0);
+  }
 }
 
 TEST_F(LangArraysTest, AppendingValuesConvertsByKind) {

@@ -25,10 +25,9 @@ void RaiseRefError(SInt16 code) {
 }
 
 // The element access of FetchVariableValue and StoreVariableValue works on
-// these types; any other variable given an index is read by the renamed name.
-bool IsIndexableVariable(UInt8 type) {
-  return type >= kTwoDimArrayType && type <= kBooleanArrayType;
-}
+// arrays of every kind; any other variable given an index is read by the
+// renamed name.
+bool IsIndexableVariable(UInt8 type) { return IsArrayType(type); }
 
 // The capacity of a string array's elements.
 SInt16 StringCapacity(const LangValue* array) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,64 @@ TEST_F(VariableRefTest, ElementsReadAsTheirScalarKind) {
   GetArrayElementValue(&blob, 2, -1, true, &b);
   EXPECT_EQ(raised_, std::vector<SInt16>{kErrElementOutOfRange});
   for (LangValue* v : {&texts, &strings, &bools, &blob}) DisposeValue(v);
+}
+
+// Arrays of 8-byte integers, BLOBs and times are arrays like the others: an
+// element index reads and writes their element, with no error and no rename.
+TEST_F(VariableRefTest, ElementsOfEveryArrayKindAreReachedThroughTheReference) {
+  struct Case {
+    UInt8 type;
+    std::function<void(Handle storage)> fill;  // element 2 of 3
+    LangValue stored;
+    std::function<void(const LangValue&)> check;  // element 2 as read back
+  } cases[] = {
+      {kInt64ArrayType, [](Handle h) { StoreArrayElement(h, 16, Int64FromValue(-5)); },
+       MakeInt64(77),
+       [](const LangValue& v) {
+         EXPECT_EQ(v.type, kInt64Type);
+         EXPECT_EQ(Int64Value(v.int64), 77);
+       }},
+      {kTimeArrayType, [](Handle h) { StoreArrayElement(h, 8, SInt32(3600)); },
+       MakeLongint(60, kTimeType),
+       [](const LangValue& v) {
+         EXPECT_EQ(v.type, kTimeType);
+         EXPECT_EQ(v.longint, 60);
+       }},
+      {kBlobArrayType,
+       [](Handle h) { StoreArrayElement(h, 2 * SInt32(sizeof(Handle)), NewTextHandle("old")); },
+       MakeData(kBlobType, "new"),
+       [](const LangValue& v) {
+         EXPECT_EQ(v.type, kBlobType);
+         EXPECT_EQ(HandleText(v.handle), "new");
+       }},
+  };
+  LenientLanguageFlag() = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    raised_.clear();
+    LangValue array;
+    array.type = c.type;
+    array.array.count = 3;
+    array.array.storage = NewHandleClear(ArrayStorageBytes(c.type, 0, 3));
+    c.fill(array.array.storage);
+    Put("list", array);
+    Put("list2", MakeReal(9));
+    LangValue before = Fetch(Ref("list", 2));
+    EXPECT_NE(before.type, kRealType) << "read the renamed variable";
+    if (c.type == kInt64ArrayType) EXPECT_EQ(Int64Value(before.int64), -5);
+    if (c.type == kTimeArrayType) EXPECT_EQ(before.longint, 3600);
+    if (c.type == kBlobArrayType) EXPECT_EQ(HandleText(before.handle), "old");
+    DisposeValue(&before);
+    VariableRef r = Ref("list", 2);
+    SetVariableRefValue(&r, &c.stored);
+    EXPECT_EQ(Str(r.name), "list");
+    LangValue after = Fetch(Ref("list", 2));
+    c.check(after);
+    DisposeValue(&after);
+    DisposeValue(&c.stored);  // the element holds its own copy
+    EXPECT_EQ(Var("list2").real, 9.0);
+    EXPECT_EQ(raised_, std::vector<SInt16>{});
+  }
 }
 
 TEST_F(VariableRefTest, AnElementOfANonArrayReadsTheRenamedVariable) {
