@@ -27,6 +27,7 @@ void ResetForTests() {
   DatabaseParameters() = DatabaseParameterState{};
   ParameterHooks() = DatabaseParameterHooks{};
   ServerPublicationHooks() = PublicationHooks{};
+  EnginedServerPrefs() = EnginedServerPrefsState{};
   ConnectionDialogHooks() = ServerConnectionHooks{};
   // The settings of the Database Properties dialog.
   SortOrderSettings() = SortOrderSettingsState{};

@@ -8,7 +8,11 @@
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "framework/system/VFile.h"
+#include "framework/system/VFolder.h"
+#include "framework/system/VXmlPrefs.h"
 #include "platform/Memory.h"
+#include "shell/AppFolders.h"
 
 namespace {
 
@@ -17,6 +21,17 @@ PublicationHooks gPublicationHooks;
 constexpr ResType kAddressListType = 'ALDN';
 constexpr const char kDefaultPublicationName[] = "Q7 Server";
 constexpr const char kStructureExtension[] = ".Q7B";
+constexpr const char kEnginedServerPrefsName[] = "EnginedServer.xml";
+
+// The held document keeps the file it was read from.
+class EnginedServerPrefsFile : public VXmlPrefsFile {
+ public:
+  explicit EnginedServerPrefsFile(std::unique_ptr<VFile> file)
+      : VXmlPrefsFile(file.get()), fOwnedFile(std::move(file)) {}
+
+ private:
+  std::unique_ptr<VFile> fOwnedFile;
+};
 
 std::string PublicationText(ConstStringPtr s) {
   return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
@@ -163,6 +178,7 @@ OSErr SaveAddressListFromDialog(const AddressListRows& rows, ResType type, SInt1
 }
 
 PublicationSettings LoadPublicationIntoDialog() {
+  LoadEnginedServerPrefs();
   PublicationSettings settings;
   Str255 name;
   settings.publish = ReadPublishOption(nullptr);
@@ -195,4 +211,22 @@ OSErr HandAddressListToNetwork() {
     gPublicationHooks.setNetComponentsAddressList(list, count);
   FreeAddressList(list, count);
   return err;
+}
+
+EnginedServerPrefsState& EnginedServerPrefs() {
+  static EnginedServerPrefsState state;
+  return state;
+}
+
+void LoadEnginedServerPrefs() {
+  EnginedServerPrefsState& state = EnginedServerPrefs();
+  if (state.loadTried) return;
+  state.loadTried = true;
+  const std::unique_ptr<VFolder> folder = shell::GetAppFolder(shell::kAppFolderExtensions, false);
+  if (!folder) return;
+  auto file = std::make_unique<VFile>(*folder, kEnginedServerPrefsName);
+  // A missing file would load as an empty document: it is not held either.
+  if (!file->CheckExists()) return;
+  auto prefs = std::make_shared<EnginedServerPrefsFile>(std::move(file));
+  if (prefs->LoadFromFile() && prefs->HasDocument()) state.prefs = std::move(prefs);
 }

@@ -15,10 +15,13 @@
 // how a pattern matches an address is its business.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/MacTypes.h"
+
+class VXmlPrefsFile;
 
 inline constexpr SInt32 kAddressEntryBytes = 34;
 inline constexpr SInt32 kMaxAddressPattern = 31;
@@ -69,6 +72,7 @@ struct PublicationSettings {
   std::string serverName;
   bool showPublicationName = true;
 };
+// Loads the server's own XML preferences first (LoadEnginedServerPrefs).
 PublicationSettings LoadPublicationIntoDialog();
 // Writes the three values back (the server name cut to 30 characters).
 [[nodiscard]] OSErr SavePublicationFromDialog(const PublicationSettings& settings);
@@ -82,3 +86,14 @@ PublicationHooks& ServerPublicationHooks();
 // Reads 'ALDN' -1 and hands it to the network components (an empty list
 // when it cannot be built); answers the read's result.
 OSErr HandAddressListToNetwork();
+
+// "EnginedServer.xml" of the extensions folder (folder kind 6), loaded once
+// per run and then held: prefs stays null when the folder or the file is
+// missing or the file does not parse, and is not looked for again.
+struct EnginedServerPrefsState {
+  bool loadTried = false;
+  std::shared_ptr<VXmlPrefsFile> prefs;
+};
+EnginedServerPrefsState& EnginedServerPrefs();
+// The first call of a run loads the file; later calls do nothing.
+void LoadEnginedServerPrefs();

@@ -4,11 +4,16 @@
 #include "engine/structure/ServerPublication.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResTestSupport.h"
+#include "framework/system/VXmlPrefs.h"
+#include "platform/TestTempFolder.h"
+#include "shell/AppFolders.h"
 
 using namespace pseudorestest;
 
@@ -216,6 +221,86 @@ TEST_F(ServerPublicationTest, TheOpeningHandsTheListToTheNetworkComponents) {
   };
   EXPECT_EQ(HandAddressListToNetwork(), noErr);
   EXPECT_EQ(gHandedList, (std::vector<std::string>{"-10.1.2.3", "<null>"}));
+}
+
+// The server's own preferences file, in the extensions folder of a program
+// tree made for the test: root/app/q7server, root/Q7 Extensions/.
+class EnginedServerPrefsTest : public ServerPublicationTest {
+ protected:
+  void SetUp() override {
+    ServerPublicationTest::SetUp();
+    root_ = platform::test::MakeTempFolder("enginedprefs.");
+    ASSERT_FALSE(root_.empty());
+    std::filesystem::create_directory(root_ + "/app");
+    shell::CurrentAppFolderPlaces().executablePath = root_ + "/app/q7server";
+    OpenStructure("Sales.Q7B");
+  }
+  void TearDown() override {
+    shell::ResetAppFoldersForTests();
+    EXPECT_TRUE(platform::test::RemoveTempFolder(root_));
+    ServerPublicationTest::TearDown();
+  }
+  void WritePrefsFile(const std::string& content) {
+    std::filesystem::create_directory(root_ + "/Q7 Extensions");
+    std::ofstream(root_ + "/Q7 Extensions/EnginedServer.xml", std::ios::binary) << content;
+  }
+  static std::string HeldValue() {
+    std::string value = "<nothing held>";
+    if (const auto& prefs = EnginedServerPrefs().prefs) prefs->GetString("/Server/Mode", &value);
+    return value;
+  }
+  std::string root_;
+};
+
+TEST_F(EnginedServerPrefsTest, ThePublicationPageLoadsTheFileOnceAndHoldsItForTheRun) {
+  WritePrefsFile("<Server><Mode>first</Mode></Server>");
+  const PublicationSettings page = LoadPublicationIntoDialog();
+  EXPECT_EQ(page.serverName, "Sales") << "no value of the page comes from the file";
+  ASSERT_TRUE(EnginedServerPrefs().prefs);
+  const VXmlPrefsFile* held = EnginedServerPrefs().prefs.get();
+  EXPECT_EQ(HeldValue(), "first");
+
+  // Neither a changed nor a removed file is read again in the same run.
+  WritePrefsFile("<Server><Mode>second</Mode></Server>");
+  (void)LoadPublicationIntoDialog();
+  EXPECT_EQ(EnginedServerPrefs().prefs.get(), held);
+  EXPECT_EQ(HeldValue(), "first");
+  std::filesystem::remove(root_ + "/Q7 Extensions/EnginedServer.xml");
+  LoadEnginedServerPrefs();
+  EXPECT_EQ(HeldValue(), "first");
+}
+
+TEST_F(EnginedServerPrefsTest, AMissingOrUnreadableFileIsIgnoredAndNotLookedForAgain) {
+  struct Case {
+    const char* what;
+    bool folder;
+    const char* content;  // null: no file
+  };
+  const Case cases[] = {
+      {"no extensions folder", false, nullptr},
+      {"no file", true, nullptr},
+      {"an empty file", true, ""},
+      {"a file that does not parse", true, "<Server><Mode>first</Server>"},
+      {"a file with a doctype", true, "<!DOCTYPE Server [<!ENTITY e \"x\">]><Server>&e;</Server>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_ + "/Q7 Extensions");
+    if (c.folder) std::filesystem::create_directory(root_ + "/Q7 Extensions");
+    if (c.content) WritePrefsFile(c.content);
+    const PublicationSettings page = LoadPublicationIntoDialog();
+    EXPECT_EQ(page.publicationName, "Q7 Server");
+    EXPECT_TRUE(EnginedServerPrefs().loadTried);
+    EXPECT_EQ(EnginedServerPrefs().prefs, nullptr);
+
+    // A good file that appears later in the run is not taken.
+    WritePrefsFile("<Server><Mode>late</Mode></Server>");
+    LoadEnginedServerPrefs();
+    EXPECT_EQ(EnginedServerPrefs().prefs, nullptr);
+    EnginedServerPrefs() = EnginedServerPrefsState{};  // a new run
+  }
+  LoadEnginedServerPrefs();
+  EXPECT_EQ(HeldValue(), "late") << "the tree is laid out as the program looks for it";
 }
 
 }  // namespace

@@ -302,8 +302,16 @@ OSErr StoreUserRecordFor(SInt16 requester, bool requesterIsAdmin, SInt16 target,
   const bool adding = target == UskNewMainUser || target == UskNewSecondUser;
   if (!requesterIsAdmin && (adding || target != requester)) return kErrAccessRefused;
   const bool placeholder = IsPasswordPlaceholder(record + kUserPasswordOffset);
+  // Log-in finds a user by name: a second live user of the same name could
+  // never log in. The name is read within its field whatever its length
+  // byte says.
+  Str255 name;
+  name[0] = UInt8(std::min<SInt32>(record[kUserNameOffset], kUserNameMax));
+  std::memcpy(name + 1, record + kUserNameOffset + 1, name[0]);
   if (adding) {
     if (placeholder) return -1;
+    // No user has number 0 in the lists: every live user is compared.
+    if (!IsUserNameFree(name, 0)) return kErrUserNameTaken;
     Handle user = NewHandle(kUserRecordSize);
     if (user == nullptr) return memFullErr;
     std::memcpy(*user, record, kUserRecordSize);
@@ -317,6 +325,10 @@ OSErr StoreUserRecordFor(SInt16 requester, bool requesterIsAdmin, SInt16 target,
   size_t index = 0;
   if (!UsLocateUser(target, &table, &index)) return kErrNoSuchUser;
   UInt8* stored = UsBytes(table->users[index]);
+  // Only a new name is checked, so that users who came to share a name
+  // before (lists sent whole, older structures) can still be changed.
+  const bool renamed = std::memcmp(stored + kUserNameOffset, name, size_t(name[0]) + 1) != 0;
+  if (renamed && !IsUserNameFree(name, target)) return kErrUserNameTaken;
   UInt8 keptPassword[UskPasswordFieldSize];
   std::memcpy(keptPassword, stored + kUserPasswordOffset, UskPasswordFieldSize);
   std::memcpy(stored, record, kUserRecordSize);

@@ -60,7 +60,9 @@ inline constexpr OSType kUsersExportFileCreator = 'Q706';
 // record, an administrator any record and may add users; else -9991 and
 // nothing changes. A password field holding the placeholder keeps the
 // stored password; a new record carrying it is refused with -1. -9979 when
-// target names no record. Saves the lists on success.
+// target names no record. A new user, or a user given a new name, whose
+// name another live user of either table has (compared as log-in compares
+// names) is refused with kErrUserNameTaken. Saves the lists on success.
 [[nodiscard]] OSErr StoreClientUserRecord(SInt16 target, const UInt8* record);
 // The same for a requester given explicitly (the running process's user and
 // whether it is an administrator).

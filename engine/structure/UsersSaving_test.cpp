@@ -364,22 +364,44 @@ TEST_F(UsersSavingTest, OneRecordFromAClientFollowsWhoAsks) {
     bool admin;
     SInt16 target;
     bool newPassword;  // else the placeholder
-    bool rename;
+    const char* name;  // the name sent; null: the one of the record sent
     OSErr result;
     const char* ann;  // Ann's password afterwards
+    const char* annName;
     SInt16 mainUsers;
+    SInt16 secondUsers;
   };
+  // A name is compared as log-in compares it (letter case folded), with
+  // both tables and only live users taken into account.
   const Case cases[] = {
-      {"Ann changes her password", 3, false, 3, true, false, noErr, "changed", 4},
-      {"Ann sends her record back as fetched", 3, false, 3, false, false, noErr, "ann pass", 4},
-      {"Ann changes Bob's password", 3, false, 4, true, false, kErrAccessRefused, "ann pass", 4},
-      {"Ann renames Bob", 3, false, 4, false, true, kErrAccessRefused, "ann pass", 4},
-      {"Ann adds a user", 3, false, -1, true, false, kErrAccessRefused, "ann pass", 4},
-      {"nobody changes Ann", -1, false, 3, true, false, kErrAccessRefused, "ann pass", 4},
-      {"an administrator changes Ann's password", 2, true, 3, true, false, noErr, "changed", 4},
-      {"an administrator adds a user", 2, true, -1, true, false, noErr, "ann pass", 5},
-      {"a new user with the placeholder", 2, true, -1, false, false, -1, "ann pass", 4},
-      {"a number without a record", 2, true, 9, true, false, kErrNoSuchUser, "ann pass", 4},
+      {"Ann changes her password", 3, false, 3, true, nullptr, noErr, "changed", "Ann", 4, 2},
+      {"Ann sends her record back as fetched", 3, false, 3, false, nullptr, noErr, "ann pass",
+       "Ann", 4, 2},
+      {"Ann changes Bob's password", 3, false, 4, true, nullptr, kErrAccessRefused, "ann pass",
+       "Ann", 4, 2},
+      {"Ann renames Bob", 3, false, 4, false, "Xob", kErrAccessRefused, "ann pass", "Ann", 4, 2},
+      {"Ann adds a user", 3, false, -1, true, "Eve", kErrAccessRefused, "ann pass", "Ann", 4, 2},
+      {"nobody changes Ann", -1, false, 3, true, nullptr, kErrAccessRefused, "ann pass", "Ann", 4,
+       2},
+      {"an administrator changes Ann's password", 2, true, 3, true, nullptr, noErr, "changed",
+       "Ann", 4, 2},
+      {"an administrator adds a user", 2, true, -1, true, "Eve", noErr, "ann pass", "Ann", 5, 2},
+      {"an administrator adds a second-table user", 2, true, -2, true, "Eve", noErr, "ann pass",
+       "Ann", 4, 3},
+      {"a new user with the placeholder", 2, true, -1, false, "Eve", -1, "ann pass", "Ann", 4, 2},
+      {"a number without a record", 2, true, 9, true, nullptr, kErrNoSuchUser, "ann pass", "Ann",
+       4, 2},
+      {"Ann renames herself", 3, false, 3, false, "Anna", noErr, "ann pass", "Anna", 4, 2},
+      {"Ann writes her name in capitals", 3, false, 3, false, "ANN", noErr, "ann pass", "ANN", 4,
+       2},
+      {"Ann takes Bob's name", 3, false, 3, true, "Bob", kErrUserNameTaken, "ann pass", "Ann", 4,
+       2},
+      {"Ann takes a second-table user's name", 3, false, 3, false, "dora", kErrUserNameTaken,
+       "ann pass", "Ann", 4, 2},
+      {"an administrator adds a second Bob", 2, true, -1, true, "BOB", kErrUserNameTaken,
+       "ann pass", "Ann", 4, 2},
+      {"an administrator adds a second-table Ann", 2, true, -2, true, "Ann", kErrUserNameTaken,
+       "ann pass", "Ann", 4, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -395,13 +417,45 @@ TEST_F(UsersSavingTest, OneRecordFromAClientFollowsWhoAsks) {
       std::memset(record + kUserPasswordOffset, 0, 16);
       std::memcpy(record + kUserPasswordOffset, scrambled, scrambled[0] + 1);
     }
-    if (c.rename) record[kUserNameOffset + 1] = 'X';
+    if (c.name) {
+      const Bytes name = Pascal(c.name);
+      std::memset(record + kUserNameOffset, 0, 32);
+      std::memcpy(record + kUserNameOffset, name.data(), name.size());
+    }
     EXPECT_EQ(StoreUserRecordFor(c.requester, c.admin, c.target, record), c.result);
     EXPECT_TRUE(CheckUserPassword(3, Pascal(c.ann).data(), false));
+    EXPECT_EQ(NameOf(UserName(UsersAndGroups().main.users[2])), c.annName);
     EXPECT_EQ(UsersAndGroups().main.UserCount(), c.mainUsers);
+    EXPECT_EQ(UsersAndGroups().second.UserCount(), c.secondUsers);
     EXPECT_EQ(NameOf(UserName(UsersAndGroups().main.users[3])), "Bob");
     EXPECT_FALSE(CheckUserPassword(4, kClientPasswordPlaceholder, true));
   }
+}
+
+// Lists written before names were checked, or sent whole by a client, may
+// already hold two users of one name: each of them can still be changed
+// and deleted. A deleted user's name is free again.
+TEST_F(UsersSavingTest, UsersWhoAlreadyShareANameCanStillBeChangedAndDeleted) {
+  FillLists();
+  std::memcpy(*UsersAndGroups().second.users[1] + kUserNameOffset, Pascal("Bob").data(), 4);
+  UInt8 record[kUserRecordSize];
+  const auto fetch = [&record](Handle user) {
+    std::memcpy(record, *user, kUserRecordSize);
+    std::memcpy(record + kUserPasswordOffset, kClientPasswordPlaceholder, 16);
+  };
+  fetch(UsersAndGroups().second.users[1]);
+  EXPECT_EQ(StoreUserRecordFor(-12, false, -12, record), noErr) << "sent back as fetched";
+  platform::WriteBE32(record + kUserStateOffset, UInt32(kDeletedUserState));
+  EXPECT_EQ(StoreUserRecordFor(2, true, -12, record), noErr) << "deleted";
+  EXPECT_TRUE(UserIsDeleted(UsersAndGroups().second.users[1]));
+
+  fetch(UsersAndGroups().second.users[0]);
+  platform::WriteBE32(record + kUserStateOffset, UInt32(kDeletedUserState));
+  ASSERT_EQ(StoreUserRecordFor(2, true, -11, record), noErr);
+  fetch(UsersAndGroups().main.users[2]);
+  std::memcpy(record + kUserNameOffset, Pascal("Carl").data(), 5);
+  EXPECT_EQ(StoreUserRecordFor(3, false, 3, record), noErr) << "the deleted Carl's name";
+  EXPECT_EQ(NameOf(UserName(UsersAndGroups().main.users[2])), "Carl");
 }
 
 TEST_F(UsersSavingTest, ExportAndImportIntoTheSameDatabaseChangeNothing) {

@@ -39,6 +39,8 @@ enum : OSErr {
   kErrNoSuchUser = -9979,  // a user number that names no record
   // A users-and-groups stream whose counts or records do not hold together.
   kErrDamagedUsersStream = -10521,
+  // A new or renamed user would share its name with another live user.
+  kErrUserNameTaken = -10522,
 };
 
 // Record numbers: a table holds at most 4,096 pages of 4,096 numbers.
