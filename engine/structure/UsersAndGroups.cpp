@@ -90,6 +90,12 @@ OSErr UgPastEnd(HandleBuffer* buffer) {
   return buffer->error;
 }
 
+// A length byte beyond its field would lead every reader of the name,
+// password or method past the record.
+void UgClampFieldLength(UInt8* field, SInt32 max) {
+  if (field[0] > max) field[0] = UInt8(max);
+}
+
 OSErr UgReadUsersOf(HandleBuffer* buffer, SInt32 count, bool oldForm, UserGroupTable* out) {
   const SInt32 recordSize = oldForm ? kOldUserRecordSize : kUserRecordSize;
   if (SInt64(count) * recordSize > SInt64(buffer->length) - buffer->position)
@@ -102,6 +108,7 @@ OSErr UgReadUsersOf(HandleBuffer* buffer, SInt32 count, bool oldForm, UserGroupT
     if (!oldForm) {
       OSErr err = GetBufferSwapped(buffer, *user, kUserRecordSize, kUserRecordTemplate);
       if (err != noErr) return err;
+      ClampUserRecordTexts(UgRecordBytes(user));
       continue;
     }
     UInt8 old[kOldUserRecordSize];
@@ -112,6 +119,7 @@ OSErr UgReadUsersOf(HandleBuffer* buffer, SInt32 count, bool oldForm, UserGroupT
     UgPutFieldText(record + kUserMethodOffset, 32, old + kOldUserMethodOffset);
     if (old[kOldUserMethodOffset] > 15) record[kUserMethodOffset] = 15;
     std::memcpy(record + kUserFirstRectOffset, old + kOldUserTailOffset, kUserTailSize);
+    ClampUserRecordTexts(record);
   }
   return noErr;
 }
@@ -137,6 +145,7 @@ OSErr UgReadGroupsOf(HandleBuffer* buffer, SInt32 count, UserGroupTable* out) {
     // count: a record that disagrees with its prefix would lead them past
     // its end.
     if (GroupMemberCount(group) != members) return kErrDamagedUsersStream;
+    UgClampFieldLength(UgRecordBytes(group) + kGroupNameOffset, kUserNameMax);
   }
   return noErr;
 }
@@ -240,6 +249,12 @@ SInt32 UserState(Handle user) {
   return SInt32(platform::ReadBE32(UgRecordBytes(user) + kUserStateOffset));
 }
 bool UserIsDeleted(Handle user) { return UserState(user) == kDeletedUserState; }
+void ClampUserRecordTexts(UInt8* record) {
+  UgClampFieldLength(record + kUserNameOffset, kUserNameMax);
+  UgClampFieldLength(record + kUserPasswordOffset, kUserPasswordMax);
+  UgClampFieldLength(record + kUserMethodOffset, kUserNameMax);
+}
+
 const UInt8* UserName(Handle user) { return UgRecordBytes(user) + kUserNameOffset; }
 const UInt8* UserPassword(Handle user) { return UgRecordBytes(user) + kUserPasswordOffset; }
 const UInt8* UserMethodName(Handle user) { return UgRecordBytes(user) + kUserMethodOffset; }

@@ -108,6 +108,9 @@ void ReplaceUsersAndGroups(UserGroupTable* main, UserGroupTable* second, bool st
 SInt32 UserState(Handle user);
 bool UserIsDeleted(Handle user);
 // Pointers into the record: valid until the handle moves.
+// Cuts the length bytes of a user record's name, password and method name
+// to their fields; every record that enters the lists passes here.
+void ClampUserRecordTexts(UInt8* record);
 const UInt8* UserName(Handle user);
 const UInt8* UserPassword(Handle user);
 const UInt8* UserMethodName(Handle user);

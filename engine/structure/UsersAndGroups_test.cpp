@@ -178,6 +178,30 @@ TEST_F(UsersStreamTest, CutAndChangedStreamsAreReadSafely) {
   }
 }
 
+// A damaged list, a client's bytes or an import may carry length bytes
+// larger than their fields: they are cut to the field, so no reader of a
+// name, password or method name goes past the record.
+TEST_F(UsersStreamTest, LengthBytesNeverReachPastTheirFields) {
+  for (bool oldForm : {false, true}) {
+    SCOPED_TRACE(oldForm ? "older form" : "current form");
+    std::vector<UInt8> bytes = Stream({{"Ann", "pw", 0, "Start"}}, {{"Staff", {1}}}, oldForm);
+    const size_t user = oldForm ? 4 : 6;
+    const size_t group = user + (oldForm ? 96 : 112) + 2;
+    bytes[user + kUserNameOffset] = 200;
+    bytes[user + kUserPasswordOffset] = 100;
+    bytes[user + kUserMethodOffset] = 255;
+    bytes[group + kGroupNameOffset] = 250;
+    ASSERT_EQ(ReadUsersAndGroupsBytes(bytes.data(), SInt32(bytes.size()), false, &table_), noErr);
+    ASSERT_EQ(table_.users.size(), 1u);
+    EXPECT_EQ(UserName(table_.users[0])[0], kUserNameMax);
+    EXPECT_EQ(UserPassword(table_.users[0])[0], kUserPasswordMax);
+    EXPECT_EQ(UserMethodName(table_.users[0])[0], oldForm ? 15 : kUserNameMax);
+    ASSERT_EQ(table_.groups.size(), 1u);
+    EXPECT_EQ(GroupName(table_.groups[0])[0], kUserNameMax);
+    FreeUserGroupTable(&table_);
+  }
+}
+
 TEST_F(UsersStreamTest, ThePaq7WalkConvertsBothFormsAndStopsAtDamage) {
   for (bool oldForm : {false, true}) {
     const std::vector<UInt8> big = Stream(kUsers, kGroups, oldForm);

@@ -315,6 +315,7 @@ OSErr StoreUserRecordFor(SInt16 requester, bool requesterIsAdmin, SInt16 target,
     Handle user = NewHandle(kUserRecordSize);
     if (user == nullptr) return memFullErr;
     std::memcpy(*user, record, kUserRecordSize);
+    ClampUserRecordTexts(reinterpret_cast<UInt8*>(*user));
     UserGroupTable& table =
         target == UskNewMainUser ? UsersAndGroups().main : UsersAndGroups().second;
     table.users.push_back(user);
@@ -333,6 +334,7 @@ OSErr StoreUserRecordFor(SInt16 requester, bool requesterIsAdmin, SInt16 target,
   std::memcpy(keptPassword, stored + kUserPasswordOffset, UskPasswordFieldSize);
   std::memcpy(stored, record, kUserRecordSize);
   if (placeholder) std::memcpy(stored + kUserPasswordOffset, keptPassword, UskPasswordFieldSize);
+  ClampUserRecordTexts(stored);
   ++UsersAndGroups().changeStamp;
   return SaveUsersAndGroups();
 }
