@@ -78,8 +78,9 @@ TEST_F(ApplicationFilesTest, AppendFileExtensionStopsAt251Characters) {
     std::memset(name + 1, 'n', c.length);
     AppendFileExtension(name, "XML");
     EXPECT_EQ(name[0], c.after) << c.length;
-    if (c.after != c.length)
+    if (c.after != c.length) {
       EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1 + c.length), 4), ".XML");
+    }
   }
 }
 

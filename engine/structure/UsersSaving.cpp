@@ -402,7 +402,7 @@ OSErr ImportUsersAndGroups(Handle blob) {
     const std::unique_ptr<VFile> chosen(GetFileDialog(set.get(), nullptr));
     if (!chosen) return userCanceledErr;
     std::string posix;
-    OSErr err = chosen->GetPosixPath(&posix) ? noErr : OSErr(fnfErr);
+    OSErr err = chosen->GetPosixPath(&posix) ? OSErr(noErr) : OSErr(fnfErr);
     if (err == noErr) err = UsReadImportFile(FSRef{posix}, &bytes);
     if (err != noErr) {
       UsShowFileError(kUsersImportFailedMessage, err);

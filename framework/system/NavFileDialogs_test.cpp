@@ -228,7 +228,9 @@ TEST_F(NavFileDialogsTest, SavingNamesAFileInAnExistingFolder) {
     script.Expect(QuestionKind::kFileDialog, "Export.txt", c.answer);
     std::unique_ptr<VFile> file(PutFileDialog(&proposed, &set));
     EXPECT_EQ(file != nullptr, c.accepted) << c.what;
-    if (file) EXPECT_EQ(file->GetPath(), c.answer.text) << c.what;
+    if (file) {
+      EXPECT_EQ(file->GetPath(), c.answer.text) << c.what;
+    }
   }
   // The entry picked types the reply.
   platform::test::ScriptedResponder script;
