@@ -39,7 +39,9 @@ TEST_F(PreferenceStreamsTest, StreamsOfAnySizeRoundTrip) {
     {
       VDatabasePrefStream out('BKST');
       ASSERT_EQ(out.DoOpenWriting(), 0);
-      if (size) ASSERT_EQ(out.PutData(bytes.data(), size), 0);
+      if (size) {
+        ASSERT_EQ(out.PutData(bytes.data(), size), 0);
+      }
       ASSERT_EQ(out.DoCloseWriting(true), 0);
     }
     EXPECT_EQ(PrefsBytes('BKST', 1), (std::vector<UInt8>{UInt8(size >> 24), UInt8(size >> 16),
@@ -51,7 +53,9 @@ TEST_F(PreferenceStreamsTest, StreamsOfAnySizeRoundTrip) {
     EXPECT_EQ(in.GetSize(), size);
     std::vector<UInt8> back(static_cast<size_t>(size));
     SInt32 count = size;
-    if (size) ASSERT_EQ(in.GetData(back.data(), &count), 0);
+    if (size) {
+      ASSERT_EQ(in.GetData(back.data(), &count), 0);
+    }
     EXPECT_EQ(back, bytes);
     EXPECT_EQ(in.DoCloseReading(), 0);
   }

@@ -555,7 +555,9 @@ TEST_F(PluginAnswersTest, MembershipAndTheGroupListComeFromThePlugin) {
     });
     EXPECT_EQ(sMember, c.member) << c.user << " in " << c.group;
     EXPECT_EQ(asked.size(), c.asksMembership ? 1u : 0u);
-    if (!asked.empty()) EXPECT_EQ(asked[0], std::make_pair(c.user, c.group));
+    if (!asked.empty()) {
+      EXPECT_EQ(asked[0], std::make_pair(c.user, c.group));
+    }
   }
   for (SInt16 number : {3, 6, 40, 0, -13}) EXPECT_FALSE(IsUserOrGroupDeleted(number)) << number;
 

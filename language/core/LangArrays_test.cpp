@@ -65,7 +65,9 @@ TEST_F(LangArraysTest, NewArraysOfEveryKindAreEmpty) {
     EXPECT_EQ(GetBooleanArrayElement(&v, 0), 0);
     DateRecord date{9, 9, 9};
     GetDateArrayElement(&v, 0, &date);
-    if (c.type == kDateArrayType) EXPECT_TRUE(date.IsEmpty());
+    if (c.type == kDateArrayType) {
+      EXPECT_TRUE(date.IsEmpty());
+    }
     EXPECT_EQ(ElementText(v, 0), "");
     DisposeValue(&v);
   }
@@ -296,8 +298,9 @@ TEST_F(LangArraysTest, DroppedElementsReleaseWhatTheyOwnInEveryKind) {
     DeleteArrayElements(&v, 2, 1);
     EXPECT_EQ(v.array.count, 3);
     EXPECT_EQ(NewHandles(), 1 + 3 * c.owned);
-    if (c.owned == 0)
+    if (c.owned == 0) {
       EXPECT_EQ(LoadArrayElement<UInt8>(v.array.storage, 2 * ArrayElementSize(&v)), 3);
+    }
     ASSERT_TRUE(SetArrayElementCount(&v, 5));  // the new elements own nothing
     EXPECT_EQ(NewHandles(), 1 + 3 * c.owned);
     if (c.afterPrepare >= 0) {

@@ -114,9 +114,12 @@ TEST_F(LangValueTest, DeepCopiesOwnTheirHandlesAndShallowOnesShareThem) {
     EXPECT_EQ(NewHandles(), 2 * owned) << c.name;
     EXPECT_EQ(shallow.handle, source.handle) << c.name;
     EXPECT_EQ(shallow.array.storage, source.array.storage) << c.name;
-    if (source.handle != nullptr) EXPECT_NE(deep.handle, source.handle) << c.name;
-    if (source.array.storage != nullptr)
+    if (source.handle != nullptr) {
+      EXPECT_NE(deep.handle, source.handle) << c.name;
+    }
+    if (source.array.storage != nullptr) {
       EXPECT_NE(deep.array.storage, source.array.storage) << c.name;
+    }
     DisposeValue(&source);
     EXPECT_EQ(NewHandles(), owned) << c.name;
     DisposeValue(&deep);

@@ -193,9 +193,15 @@ TEST_F(VariableRefTest, ElementsOfEveryArrayKindAreReachedThroughTheReference) {
     Put("list2", MakeReal(9));
     LangValue before = Fetch(Ref("list", 2));
     EXPECT_NE(before.type, kRealType) << "read the renamed variable";
-    if (c.type == kInt64ArrayType) EXPECT_EQ(Int64Value(before.int64), -5);
-    if (c.type == kTimeArrayType) EXPECT_EQ(before.longint, 3600);
-    if (c.type == kBlobArrayType) EXPECT_EQ(HandleText(before.handle), "old");
+    if (c.type == kInt64ArrayType) {
+      EXPECT_EQ(Int64Value(before.int64), -5);
+    }
+    if (c.type == kTimeArrayType) {
+      EXPECT_EQ(before.longint, 3600);
+    }
+    if (c.type == kBlobArrayType) {
+      EXPECT_EQ(HandleText(before.handle), "old");
+    }
     DisposeValue(&before);
     VariableRef r = Ref("list", 2);
     SetVariableRefValue(&r, &c.stored);
@@ -368,7 +374,9 @@ TEST_F(VariableRefTest, PrepareArrayValueKeepsWhatItCanAndFreesTheRest) {
     ASSERT_TRUE(PrepareArrayValue(&v, k.kind, 3, false, k.length, false)) << int(k.kind);
     EXPECT_EQ(v.type, k.type) << int(k.kind);
     EXPECT_EQ(v.array.count, 3);
-    if (k.elementSize) EXPECT_EQ(StringElementSize(v.array.storage), k.elementSize);
+    if (k.elementSize) {
+      EXPECT_EQ(StringElementSize(v.array.storage), k.elementSize);
+    }
     DisposeValue(&v);
   }
   LangValue undefined;
