@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 
 namespace language {
 
@@ -25,32 +27,137 @@ void DisposeMethodLines(Handle method) {
   DisposeHandle(method);
 }
 
-Handle ParseMethodResource(const UInt8* /*data*/, Size /*length*/, SInt16* outCount,
-                           MethodHeader* /*outHeader*/, OSErr* err) {
+Handle ParseMethodResource(const UInt8* data, Size length, SInt16* outCount,
+                           MethodHeader* outHeader, OSErr* err) {
   *outCount = 0;
   *err = -1;
-  return nullptr;
+  if (data == nullptr || length < kMethodHeaderSize + 2) return nullptr;
+  if (outHeader != nullptr) std::memcpy(outHeader->bytes, data, kMethodHeaderSize);
+  const SInt16 stored = SInt16(platform::ReadBE16(data + kMethodHeaderSize));
+  const SInt32 lines = stored < 0 ? -SInt32(stored) : SInt32(stored);
+  Handle list = NewHandleClear(Size(lines) * Size(sizeof(Handle)));
+  if (list == nullptr) {
+    *err = MemError();
+    return nullptr;
+  }
+  SInt64 at = kMethodHeaderSize + 2;
+  for (SInt32 i = 0; i < lines; ++i) {
+    OSErr failure = -1;
+    Handle line = nullptr;
+    if (at + 2 <= SInt64(length)) {
+      const SInt16 d = SInt16(platform::ReadBE16(data + at));
+      at += 2;
+      if (d >= 1 && at + d <= SInt64(length)) {
+        line = NewHandle(d);
+        if (line == nullptr) {
+          failure = MemError();
+        } else {
+          std::memcpy(*line, data + at, size_t(d));
+          at += d;
+        }
+      }
+    }
+    if (line == nullptr) {
+      DisposeMethodLines(list);
+      *err = failure;
+      return nullptr;
+    }
+    MethodLines(list)[i] = line;
+  }
+  *outCount = stored;
+  *err = noErr;
+  return list;
 }
 
-Handle LoadMethodResource(SInt16 /*methodId*/, SInt16* outCount, MethodHeader* /*outHeader*/) {
+namespace {
+
+Handle ParseLockedMethodData(Handle data, SInt16* outCount, MethodHeader* outHeader) {
+  OSErr err = noErr;  // -1 or the memory error; the caller sees no method either way
+  return ParseMethodResource(reinterpret_cast<const UInt8*>(*data), GetHandleSize(data), outCount,
+                             outHeader, &err);
+}
+
+}  // namespace
+
+Handle LoadMethodResource(SInt16 methodId, SInt16* outCount, MethodHeader* outHeader) {
   *outCount = 0;
-  return nullptr;
+  const MethodResourceHooks& hooks = GetMethodResourceHooks();
+  if (hooks.applicationFormsMode != nullptr && hooks.applicationFormsMode())
+    return LoadApplicationMethodResource(methodId, outCount, outHeader);
+  if (hooks.codeRunnerInstalled != nullptr && hooks.codeRunnerInstalled()) {
+    *outCount = 1;  // the native code module runs the method
+    return nullptr;
+  }
+  if (methodId == 0) return nullptr;
+  Handle data = GetPseudoResource(kMethodCodeType, methodId, true);
+  if (data == nullptr) return nullptr;
+  LockPseudoResource(data);
+  Handle lines = ParseLockedMethodData(data, outCount, outHeader);
+  UnlockPseudoResource(data);
+  if (lines != nullptr && hooks.registerMethodCode != nullptr)
+    hooks.registerMethodCode(methodId, lines);
+  return lines;
 }
 
-Handle LoadApplicationMethodResource(SInt16 /*methodId*/, SInt16* outCount,
-                                     MethodHeader* /*outHeader*/) {
+Handle LoadApplicationMethodResource(SInt16 methodId, SInt16* outCount, MethodHeader* outHeader) {
   *outCount = 0;
-  return nullptr;
+  Handle data = GetResource(kMethodCodeType, methodId);
+  if (data == nullptr) return nullptr;
+  HLock(data);
+  Handle lines = ParseLockedMethodData(data, outCount, outHeader);
+  HUnlock(data);
+  return lines;
 }
 
-bool WriteMethodResourceData(const MethodHeader* /*header*/, SInt16 /*count*/, Handle /*lines*/,
-                             Handle /*dest*/) {
-  return false;
+bool WriteMethodResourceData(const MethodHeader* header, SInt16 count, Handle lines, Handle dest) {
+  SetHandleSize(dest, 0);
+  UInt8 head[kMethodHeaderSize + 2] = {0};
+  if (header != nullptr) std::memcpy(head, header->bytes, kMethodHeaderSize);
+  platform::WriteBE16(head + kMethodHeaderSize, UInt16(count));
+  if (PtrAndHand(head, dest, sizeof head) != noErr) return false;
+  const SInt32 n = count < 0 ? -SInt32(count) : SInt32(count);
+  if (n > 0 && MethodLineCount(lines) < n) return false;
+  for (SInt32 i = 0; i < n; ++i) {
+    Handle line = MethodLines(lines)[i];
+    // The line's length word plus its header and slack beyond the tokens.
+    const SInt32 length = SInt32(SInt16(platform::ReadBE16(*line + 2))) + 18;
+    if (length < 1 || length > SInt32(GetHandleSize(line)) || length > 0x7FFF) return false;
+    UInt8 word[2];
+    platform::WriteBE16(word, UInt16(length));
+    if (PtrAndHand(word, dest, 2) != noErr) return false;
+    if (PtrAndHand(*line, dest, length) != noErr) return false;
+  }
+  return true;
 }
 
-OSErr SaveMethodResource(SInt16* /*methodId*/, Handle /*lines*/, SInt16 /*count*/,
-                         const MethodHeader* /*header*/) {
-  return -1;
+OSErr SaveMethodResource(SInt16* methodId, Handle lines, SInt16 count, const MethodHeader* header) {
+  Handle data = *methodId != 0 ? GetPseudoResource(kMethodCodeType, *methodId, true) : nullptr;
+  const bool isNew = data == nullptr;
+  if (isNew) {
+    const SInt16 id = UniquePseudoResID(kMethodCodeType);
+    if (OSErr err = PseudoResError(); err != noErr) return err;
+    data = NewHandleClear(kMethodHeaderSize + 2);
+    if (data == nullptr) return MemError();
+    AddPseudoResource(data, kMethodCodeType, id);
+    if (OSErr err = PseudoResError(); err != noErr) {
+      DisposeHandle(data);
+      return err;
+    }
+    *methodId = id;
+  }
+  if (GetMethodResourceHooks().forgetTriggerCode != nullptr)
+    GetMethodResourceHooks().forgetTriggerCode(*methodId);
+  MakePseudoResourceNonPurgeable(data);
+  if (!WriteMethodResourceData(header, count, lines, data)) {
+    const OSErr err = MemError();
+    return err != noErr ? err : OSErr(-1);
+  }
+  ChangedPseudoResource(data);
+  if (OSErr err = PseudoResError(); err != noErr) return err;
+  UpdatePseudoResFile(CurPseudoResFile());
+  const OSErr err = PseudoResError();
+  MakePseudoResourcePurgeable(data);
+  return err;
 }
 
 void ResolveStringRef(Str255 /*text*/) {}

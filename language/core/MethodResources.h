@@ -45,6 +45,8 @@ struct MethodResourceHooks {
   bool (*codeRunnerInstalled)() = nullptr;
   void (*registerMethodCode)(SInt16 methodId, Handle lines) = nullptr;
   bool (*applicationFormsMode)() = nullptr;
+  // Tables whose trigger is this method drop their cached code.
+  void (*forgetTriggerCode)(SInt16 methodId) = nullptr;
 };
 MethodResourceHooks& GetMethodResourceHooks();
 

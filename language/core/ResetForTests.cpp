@@ -2,6 +2,8 @@
 
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodResources.h"
+#include "language/core/TokenizedCode.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
 
@@ -12,6 +14,9 @@ void ResetForTests() {
   MethodCalls() = MethodCallGlobals{};
   ResetVariableAccessForTests();
   VariableRefErrorHooks() = VariableRefHooks{};
+  // Method lines and stored method code.
+  ResetTokenizedCodeForTests();
+  GetMethodResourceHooks() = MethodResourceHooks{};
 }
 
 }  // namespace language

@@ -264,6 +264,8 @@ const UInt8* ReadToken(Handle line, SInt16* pos) {
   return at;
 }
 
+void ResetTokenizedCodeForTests() { TokRealSlots() = RealSlots{}; }
+
 OSErr AppendToken(Handle line, const CodeToken& tok) {
   if (!IsDefinedKind(tok.bytes[0])) return noErr;
   const Size size = TokenStoredSize(tok.bytes, kCodeTokenSize);

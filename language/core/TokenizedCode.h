@@ -157,6 +157,9 @@ void ReadOldFormatToken(Handle line, CodeToken* tok, SInt16* pos);
 // Rewrites one line of the older layout into a new line of the current one.
 [[nodiscard]] OSErr ConvertOldFormatLine(Handle oldLine, Handle* newLine);
 
+// Puts the ring of converted reals back to its first slot.
+void ResetTokenizedCodeForTests();
+
 // 0 when the line is in the current layout, else the first fault's code.
 SInt16 ValidateTokenizedCode(TableStructure* defaultTable, Handle line);
 
