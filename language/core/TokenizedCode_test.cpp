@@ -4,9 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "shell/ApplicationGlobals.h"
 
 namespace language {
 namespace {
@@ -351,6 +355,129 @@ TEST_F(TokenizedCodeTest, ConvertingAnOldLineKeepsItsHeaderWordsAndRewritesItsTo
   for (int i : {0, 1, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15})
     EXPECT_EQ((*converted)[i], (*old)[i]) << i;
   EXPECT_EQ((*converted)[7], 0);
+}
+
+}  // namespace
+}  // namespace language
+
+namespace language {
+namespace {
+
+// [Orders] (1): Number, Lines (subtable: Price, Parts (subtable: Code));
+// [Customers] (2): Name.
+class TokenValidationTest : public TokenizedCodeTest {
+ protected:
+  void SetUp() override {
+    TokenizedCodeTest::SetUp();
+    auto parts = std::make_unique<TableStructure>();
+    parts->AddField("Code", kFieldAlpha);
+    auto lines = std::make_unique<TableStructure>();
+    lines->AddField("Price", kFieldLongint);
+    lines->AddField("Parts", kFieldSubtable);
+    lines->SetSubtable(2, std::move(parts));
+    auto orders = std::make_unique<TableStructure>();
+    orders->AddField("Number", kFieldLongint);
+    orders->AddField("Lines", kFieldSubtable);
+    orders->SetSubtable(2, std::move(lines));
+    OpenTableStructures().Append(std::move(orders), "Orders");
+    auto customers = std::make_unique<TableStructure>();
+    customers->AddField("Name", kFieldAlpha);
+    OpenTableStructures().Append(std::move(customers), "Customers");
+    shell::AppGlobals().mainStringCount = 971;
+  }
+  void TearDown() override {
+    OpenTableStructures().Clear();
+    TokenizedCodeTest::TearDown();
+  }
+  // A line of one token followed by a command token that is always wrong,
+  // so a check that stops early shows as 0 and one that reads on as 32701.
+  Handle LineOf(const CodeToken& tok, bool poisonAfter = false) {
+    // The appenders refuse undefined kinds: those go in as stored bytes.
+    const bool undefined = tok.bytes[0] == 10 || tok.bytes[0] > kTokLastKind;
+    Handle line = undefined ? LineOfBytes({tok.bytes[0], 0}) : NewLine();
+    if (!undefined) EXPECT_EQ(AppendToken(line, tok), noErr);
+    if (poisonAfter) {
+      CodeToken bad;
+      MakeCommandToken(&bad, 972);
+      EXPECT_EQ(AppendToken(line, bad), noErr);
+    }
+    return line;
+  }
+};
+
+CodeToken Field(SInt16 table, SInt16 field, std::vector<SInt16> path = {}) {
+  CodeToken t;
+  MakeFieldToken(&t, table, field, path.data(), SInt16(path.size()));
+  return t;
+}
+CodeToken Raw(std::vector<UInt8> bytes) {
+  CodeToken t;
+  std::memcpy(t.bytes, bytes.data(), bytes.size());
+  return t;
+}
+
+TEST_F(TokenValidationTest, EachFaultGivesItsCodeAndGoodTokensPass) {
+  TableStructure* orders = OpenTableStructures().Structure(1);
+  CodeToken command971, command972, op24, op25, param, paramBad, real, date;
+  MakeCommandToken(&command971, 971);
+  MakeCommandToken(&command972, 972);
+  MakeOperatorToken(&op24, 24);
+  MakeOperatorToken(&op25, 25);
+  MakeParameterToken(&param, -1);
+  MakeParameterToken(&paramBad, -2);
+  MakeRealConstantToken(&real, 2.5);
+  MakeDateConstantToken(&date, 0, 0, 0);
+  struct Case {
+    const char* what;
+    CodeToken tok;
+    TableStructure* defaultTable;
+    SInt16 expected;
+  } cases[] = {
+      {"last command", command971, nullptr, 0},
+      {"command past the list", command972, nullptr, kTokenBadCommand},
+      {"last operator", op24, nullptr, 0},
+      {"unknown operator", op25, nullptr, kTokenBadOperator},
+      {"indirect parameter", param, nullptr, 0},
+      {"parameter below -1", paramBad, nullptr, kTokenBadParameter},
+      {"real constant", real, nullptr, 0},
+      {"unparsed date", date, nullptr, 0},
+      {"constant sub-kind 2", Raw({kTokConstant, 0, 2, 0, 0, 0, 0, 0}), nullptr,
+       kTokenBadConstantKind},
+      {"kind 37", Raw({37, 0}), nullptr, kTokenBadKind},
+      {"kind 10 passes", Raw({10, 0}), nullptr, 0},
+      {"plain field", Field(2, 1), nullptr, 0},
+      {"field 0", Field(2, 0), nullptr, 0},
+      {"table past the list", Field(3, 1), nullptr, kTokenBadFieldRef},
+      {"negative table", Field(-1, 1), nullptr, kTokenBadFieldRef},
+      {"field past the table", Field(2, 2), nullptr, kTokenBadFieldRef},
+      {"negative field", Field(1, -1), nullptr, kTokenBadFieldRef},
+      {"negative path length", Raw({kTokField, 0, 0, 2, 0, 1, 0xFF, 0xFF}), nullptr,
+       kTokenBadFieldRef},
+      {"path under a plain field", Field(1, 1, {1}), nullptr, kTokenBadFieldRef},
+      {"subtable path", Field(1, 2, {1}), nullptr, 0},
+      {"path two deep", Field(1, 2, {2, 1}), nullptr, 0},
+      {"path entry past the subtable", Field(1, 2, {3}), nullptr, kTokenBadFieldRef},
+      {"deep entry past its subtable", Field(1, 2, {2, 2}), nullptr, kTokenBadFieldRef},
+      {"path through a plain field", Field(1, 2, {1, 1}), nullptr, kTokenBadFieldRef},
+      {"table 0 without a default table", Field(0, 40, {9}), nullptr, 0},
+      {"table 0 with the default table", Field(0, 2, {1}), orders, 0},
+      {"table 0 past the default table", Field(0, 3), orders, kTokenBadFieldRef},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ValidateTokenizedCode(c.defaultTable, LineOf(c.tok)), c.expected);
+  }
+}
+
+TEST_F(TokenValidationTest, APathLongerThanFiveUnderASubtableEndsTheCheckWithNoFault) {
+  EXPECT_EQ(ValidateTokenizedCode(nullptr, LineOf(Field(1, 2, {2, 1, 1, 1, 1, 1}), true)), 0);
+  // Five entries are checked, and the check reads on.
+  EXPECT_EQ(ValidateTokenizedCode(nullptr, LineOf(Field(1, 2, {2, 1, 1, 1, 1}), true)),
+            kTokenBadFieldRef);
+  EXPECT_EQ(ValidateTokenizedCode(nullptr, LineOf(Field(1, 2, {1}), true)), kTokenBadCommand);
+  // Not under a subtable field: the long path is a fault.
+  EXPECT_EQ(ValidateTokenizedCode(nullptr, LineOf(Field(1, 1, {1, 1, 1, 1, 1, 1}), true)),
+            kTokenBadFieldRef);
 }
 
 }  // namespace
