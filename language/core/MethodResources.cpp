@@ -1,8 +1,12 @@
 #include "language/core/MethodResources.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/structure/PseudoResources.h"
+#include "framework/system/PStrings.h"
+#include "language/core/LangValue.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -84,7 +88,7 @@ Handle LoadMethodResource(SInt16 methodId, SInt16* outCount, MethodHeader* outHe
   const MethodResourceHooks& hooks = GetMethodResourceHooks();
   if (hooks.applicationFormsMode != nullptr && hooks.applicationFormsMode())
     return LoadApplicationMethodResource(methodId, outCount, outHeader);
-  if (hooks.codeRunnerInstalled != nullptr && hooks.codeRunnerInstalled()) {
+  if (CodeRunnerActive() || (hooks.codeRunnerInstalled != nullptr && hooks.codeRunnerInstalled())) {
     *outCount = 1;  // the native code module runs the method
     return nullptr;
   }
@@ -160,8 +164,65 @@ OSErr SaveMethodResource(SInt16* methodId, Handle lines, SInt16 count, const Met
   return err;
 }
 
-void ResolveStringRef(Str255 /*text*/) {}
+namespace {
 
-SInt16 StringRefPartToNumber(ConstStr255Param /*part*/) { return 0; }
+// Rounds half away from zero into 16 bits, as the number conversions of the
+// language do.
+SInt16 RealTo16(double d) {
+  if (!(d == d)) return 0;
+  const double r = d < 0 ? -std::floor(-d + 0.5) : std::floor(d + 0.5);
+  return SInt16(UInt16(SInt64(std::fmod(r, 65536.0))));
+}
+
+}  // namespace
+
+SInt16 StringRefPartToNumber(ConstStr255Param part) {
+  const UInt8 n = part[0];
+  Size skip = 0;
+  if (n >= 1 && part[1] == 0xD7)
+    skip = 1;
+  else if (n > 2 && part[1] == '<' && part[2] == '>')
+    skip = 2;
+  if (skip == 0) return SInt16(UInt16(UInt32(PStringToLong(part))));
+  Str255 name;
+  name[0] = UInt8(n - skip);
+  std::memcpy(name + 1, part + 1 + skip, name[0]);
+  LangValue value;
+  GetVariableByName(kInterprocessScope, name, &value, 0);
+  SInt16 result = 0;
+  switch (value.type) {
+    case kRealType: result = RealTo16(value.real); break;
+    case kIntegerType: result = value.integer; break;
+    case kLongintType: result = SInt16(UInt16(UInt32(value.longint))); break;
+    default: break;
+  }
+  DisposeValue(&value);
+  return result;
+}
+
+void ResolveStringRef(Str255 text) {
+  if (text[0] < 1 || text[1] != ':') return;
+  const UInt8 looked = text[0] > 40 ? 40 : text[0];
+  UInt8 comma = 0;
+  for (UInt8 i = 2; i <= looked; ++i) {
+    if (text[i] == ',') {
+      comma = i;
+      break;
+    }
+  }
+  if (comma < 2) return;
+  Str255 listPart, itemPart;
+  listPart[0] = UInt8(comma - 2);
+  std::memcpy(listPart + 1, text + 2, listPart[0]);
+  itemPart[0] = UInt8(looked - comma);
+  std::memcpy(itemPart + 1, text + comma + 1, itemPart[0]);
+  const SInt16 list = StringRefPartToNumber(listPart);
+  const SInt16 item = StringRefPartToNumber(itemPart);
+  if (list == 0 || item == 0) return;
+  Str255 found;
+  GetIndString(found, list, item);
+  if (ResError() != noErr || found[0] == 0) return;  // nothing to put in its place
+  std::memcpy(text, found, size_t(found[0]) + 1);
+}
 
 }  // namespace language

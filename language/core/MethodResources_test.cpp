@@ -9,6 +9,7 @@
 #include "language/core/TokenizedCode.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "shell/ApplicationTestFiles.h"
 
 namespace language {
 namespace {
@@ -191,6 +192,68 @@ TEST_F(MethodResourcesTest, NoResourceOrAnInstalledCodeRunnerGivesNoLines) {
   GetMethodResourceHooks().codeRunnerInstalled = [] { return true; };
   EXPECT_EQ(LoadMethodResource(42, &count, nullptr), nullptr);
   EXPECT_EQ(count, 1);
+}
+
+}  // namespace
+}  // namespace language
+
+namespace language {
+namespace {
+
+class StringRefTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.WriteResourceFile("Strings.rsrc",
+                              {{'STR#', 300, shell::test::MakeStringList({"first", "second"})}});
+    ref_ = platform::OpenResFileAtPath(folder_.Path("Strings.rsrc"), fsRdPerm);
+    ASSERT_GT(ref_, 0);
+  }
+  void TearDown() override {
+    CloseResFile(ref_);
+    language::ResetForTests();
+  }
+  shell::test::ScratchFolder folder_;
+  SInt16 ref_ = 0;
+};
+
+std::string Resolved(const std::string& text) {
+  Str255 s;
+  s[0] = UInt8(text.size());
+  std::memcpy(s + 1, text.data(), text.size());
+  ResolveStringRef(s);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+TEST_F(StringRefTest, AListAndItemReferenceIsReplacedByTheItemAndAnythingElseStays) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {":300,2", "second"},
+      {":300,1 and more", "first"},  // the item part is read as a number: digits only
+      {":300,9", ":300,9"},          // no such item
+      {":301,1", ":301,1"},          // no such list
+      {":0,1", ":0,1"},
+      {":300,0", ":300,0"},
+      {":300", ":300"},  // no comma
+      {"300,1", "300,1"},
+      {":1234567890123456789012345678901234567890,1",
+       ":1234567890123456789012345678901234567890,1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Resolved(c.text), c.expected) << c.text;
+}
+
+TEST_F(StringRefTest, PlainPartsAreNumbersCutTo16Bits) {
+  struct Case {
+    const char* part;
+    SInt16 expected;
+  } cases[] = {{"12", 12}, {"-3", -3}, {"70000", 4464}, {"", 0}, {"a1b2", 12}};
+  for (const Case& c : cases) {
+    Str255 s;
+    s[0] = UInt8(std::strlen(c.part));
+    std::memcpy(s + 1, c.part, s[0]);
+    EXPECT_EQ(StringRefPartToNumber(s), c.expected) << c.part;
+  }
 }
 
 }  // namespace

@@ -395,7 +395,9 @@ class TokenValidationTest : public TokenizedCodeTest {
     // The appenders refuse undefined kinds: those go in as stored bytes.
     const bool undefined = tok.bytes[0] == 10 || tok.bytes[0] > kTokLastKind;
     Handle line = undefined ? LineOfBytes({tok.bytes[0], 0}) : NewLine();
-    if (!undefined) EXPECT_EQ(AppendToken(line, tok), noErr);
+    if (!undefined) {
+      EXPECT_EQ(AppendToken(line, tok), noErr);
+    }
     if (poisonAfter) {
       CodeToken bad;
       MakeCommandToken(&bad, 972);
