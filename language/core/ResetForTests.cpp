@@ -2,6 +2,8 @@
 
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/PluginRoutines.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
 
@@ -12,6 +14,8 @@ void ResetForTests() {
   MethodCalls() = MethodCallGlobals{};
   ResetVariableAccessForTests();
   VariableRefErrorHooks() = VariableRefHooks{};
+  ResetMethodLookupForTests();
+  ResetPluginRoutinesForTests();
 }
 
 }  // namespace language
