@@ -13,6 +13,7 @@
 #include "app/DatabaseParameterServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
+#include "app/MethodLookupServices.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
 #include "app/SecurityServices.h"
@@ -383,6 +384,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::OpenCompanionResourceFile();
   ConnectShellToDataFile();
   InstallLanguageServices();
+  InstallMethodLookupServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
