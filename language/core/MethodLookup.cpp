@@ -13,8 +13,8 @@ namespace language {
 
 namespace {
 
-constexpr ResType kMethodListType = 'TPQ7';
-constexpr ResType kMethodCodeType = 'CCQ7';
+constexpr ResType kApplicationMethodListType = 'TPQ7';
+constexpr ResType kApplicationMethodCodeType = 'CCQ7';
 
 // The name of an entry as a Pascal string; a damaged length byte is cut to
 // what the 32 bytes hold.
@@ -81,7 +81,7 @@ SInt16 SearchMethodIndex(Handle index, Handle table, ConstStr255Param name) {
   return 0;
 }
 
-void DisposeMethodLines(Handle lines) {
+void DisposeApplicationMethodLines(Handle lines) {
   if (!lines) return;
   SInt32 n = SInt32(GetHandleSize(lines) / sizeof(Handle));
   for (SInt32 i = 0; i < n; ++i) {
@@ -160,7 +160,7 @@ ApplicationMethodTable* BuildApplicationMethods() {
   if (appFile <= 0) return nullptr;
   SInt16 saved = CurResFile();
   UseResFile(appFile);
-  Handle resource = Get1Resource(kMethodListType, 0);
+  Handle resource = Get1Resource(kApplicationMethodListType, 0);
   UseResFile(saved);
   if (!resource || !*resource) return nullptr;
   auto* table = new (std::nothrow) ApplicationMethodTable;
@@ -183,7 +183,7 @@ ApplicationMethodTable* BuildApplicationMethods() {
 
 void DisposeApplicationMethods(ApplicationMethodTable* table) {
   if (!table) return;
-  for (auto& entry : table->entries) DisposeMethodLines(entry.code);
+  for (auto& entry : table->entries) DisposeApplicationMethodLines(entry.code);
   delete table;
 }
 
@@ -210,7 +210,7 @@ Handle FindApplicationMethod(ApplicationMethodTable* table, ConstStr255Param nam
         if (parse && appFile > 0) {
           SInt16 saved = CurResFile();
           UseResFile(appFile);
-          Handle resource = Get1Resource(kMethodCodeType, entry.codeId);
+          Handle resource = Get1Resource(kApplicationMethodCodeType, entry.codeId);
           UseResFile(saved);
           if (resource) {
             Handle lines = nullptr;
