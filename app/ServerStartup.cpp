@@ -14,6 +14,7 @@
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
 #include "app/MethodCodeServices.h"
+#include "app/MethodLookupServices.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
 #include "app/SecurityServices.h"
@@ -385,6 +386,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectShellToDataFile();
   InstallLanguageServices();
   InstallMethodCodeServices();
+  InstallMethodLookupServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

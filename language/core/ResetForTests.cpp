@@ -4,6 +4,8 @@
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TokenizedCode.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/PluginRoutines.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
 
@@ -17,6 +19,8 @@ void ResetForTests() {
   // Method lines and stored method code.
   ResetTokenizedCodeForTests();
   GetMethodResourceHooks() = MethodResourceHooks{};
+  ResetMethodLookupForTests();
+  ResetPluginRoutinesForTests();
 }
 
 }  // namespace language

@@ -1,0 +1,88 @@
+// The application's method names as the server's start-up loads them from
+// the application's resources and its quit sequence releases them.
+#include "app/MethodLookupServices.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "language/core/MethodLookup.h"
+#include "language/core/ResetForTests.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/ResetForTests.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ResetForTests.h"
+
+namespace app {
+namespace {
+
+class MethodLookupServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7appmethods-");
+    ASSERT_FALSE(dir_.empty());
+    path_ = dir_ + "/app.rsrc";
+    ASSERT_EQ(platform::CreateResFileAtPath(path_), noErr);
+    SInt16 file = platform::OpenResFileAtPath(path_, fsRdWrPerm);
+    ASSERT_GT(file, 0);
+    shell::AppGlobals().applicationResFile = file;
+    InstallMethodLookupServices();
+  }
+  void TearDown() override {
+    RemoveMethodLookupServices();
+    language::ResetForTests();
+    platform::CloseAllResFiles();
+    shell::ResetForTests();
+    platform::ResetForTests();
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string dir_, path_;
+};
+
+TEST_F(MethodLookupServicesTest, StartUpLoadsTheNameTableAndQuittingReleasesItsCode) {
+  unsigned char entry[language::kMethodEntrySize] = {0};
+  entry[0] = 6;
+  std::memcpy(entry + 1, "Helper", 6);
+  platform::WriteBE16(entry + language::kMethodEntryCodeId, 500);
+  Handle list = nullptr;
+  ASSERT_EQ(PtrToHand(entry, &list, sizeof entry), noErr);
+  AddResource(list, 'TPQ7', 0, nullptr);
+  Handle code = nullptr;
+  ASSERT_EQ(PtrToHand("c", &code, 1), noErr);
+  AddResource(code, 'CCQ7', 500, nullptr);
+  language::MethodLookup().parseMethodResource = [](Handle, Handle* lines, SInt16* count) {
+    *lines = NewHandleClear(sizeof(Handle));
+    reinterpret_cast<Handle*>(**lines)[0] = NewHandle(4);
+    *count = 1;
+    return OSErr(noErr);
+  };
+
+  shell::RunStartupStep(shell::StartupStep::kLoadMethodNameTable);
+  auto* table = language::ApplicationMethods().table;
+  ASSERT_NE(table, nullptr);
+  SInt16 lines = 0, id = 0;
+  const unsigned char name[] = "\006HELPER";
+  SInt32 handlesBefore = platform::sim::LiveHandleCount();
+  ASSERT_NE(language::FindApplicationMethod(table, name, &lines, &id), nullptr);
+  EXPECT_EQ(id, 500);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore + 2);
+
+  shell::RunQuitStep(shell::QuitStep::kDeleteMethodNames, true);
+  EXPECT_EQ(language::ApplicationMethods().table, nullptr);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
+}
+
+TEST_F(MethodLookupServicesTest, AnApplicationWithoutMethodsStartsWithNoTable) {
+  shell::RunStartupStep(shell::StartupStep::kLoadMethodNameTable);
+  EXPECT_EQ(language::ApplicationMethods().table, nullptr);
+  shell::RunQuitStep(shell::QuitStep::kDeleteMethodNames, true);
+}
+
+}  // namespace
+}  // namespace app
