@@ -11,6 +11,7 @@
 #include "app/AppFolderServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseParameterServices.h"
+#include "app/DisplayFormatServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
 #include "app/PasswordPluginServices.h"
@@ -383,6 +384,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::OpenCompanionResourceFile();
   ConnectShellToDataFile();
   InstallLanguageServices();
+  InstallDisplayFormatServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
