@@ -11,6 +11,7 @@
 #include "app/AppFolderServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseParameterServices.h"
+#include "app/DisplayFormatServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
 #include "app/MethodCodeServices.h"
@@ -387,6 +388,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallLanguageServices();
   InstallMethodCodeServices();
   InstallMethodLookupServices();
+  InstallDisplayFormatServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

@@ -76,6 +76,9 @@ struct FrameworkHooks {
   // are measured by the Memory Manager and copies are plain handles.
   Size (*getCacheHandleSize)(Handle h) = nullptr;
   Handle (*newCacheHandle)(Size size, SInt16 purgeLevel) = nullptr;
+  // The language core's real text; null: the framework's stand-in (see
+  // LanguageBridge.h).
+  RealTextProc realToText = nullptr;
 };
 FrameworkHooks& HostHooks();
 

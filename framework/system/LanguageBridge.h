@@ -15,8 +15,15 @@ void RealToText(const double* value, Str255 out, bool dot);
 // Rewrites the length-prefixed Mac Roman text of a number through a numeric
 // display format (formats starting with '|' name a stored format).
 void ApplyDisplayFormat(Str255 text, ConstStringPtr format);
+// The same with the number itself, which travels after the text for the
+// formats that read it rather than its text (the scientific one).
+void ApplyDisplayFormat(Str255 text, ConstStringPtr format, double value);
 // Rewrites a text through an alphanumeric display format.
 void ApplyTextDisplayFormat(Str255 text, ConstStringPtr format);
 
 // The language core's routines, installed in HostHooks() (FrameworkGlobals.h).
+// The numeric routine finds the 8 bytes of the number right after the text.
 using DisplayFormatProc = void (*)(Str255 text, ConstStringPtr format);
+// The language core's real text (see RealToText above), which takes the
+// place of the framework's stand-in once installed.
+using RealTextProc = void (*)(const double* value, Str255 out, bool dot);
