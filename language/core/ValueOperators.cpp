@@ -9,6 +9,7 @@
 #include "framework/system/RealFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "language/core/LangValue.h"
+#include "platform/Memory.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 
