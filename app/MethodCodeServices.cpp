@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "language/core/MethodResources.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/LanguageSymbols.h"
 #include "shell/ui/DatabaseMenuBars.h"
 
 namespace app {
@@ -17,8 +19,12 @@ void ResolveMenuStringRef(ConstStr255Param reference, StringPtr text) {
 
 void InstallMethodCodeServices() {
   shell::CurrentDatabaseMenuHooks().resolveStringRef = ResolveMenuStringRef;
+  shell::SetStartupStep(shell::StartupStep::kReadShortKeywords, shell::ReadLanguageSymbols);
 }
 
-void RemoveMethodCodeServices() { shell::CurrentDatabaseMenuHooks().resolveStringRef = nullptr; }
+void RemoveMethodCodeServices() {
+  shell::CurrentDatabaseMenuHooks().resolveStringRef = nullptr;
+  shell::SetStartupStep(shell::StartupStep::kReadShortKeywords, nullptr);
+}
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/FormulaFilter.h"
+#include "shell/LanguageSymbols.h"
 #include "shell/LowMemoryAlert.h"
 #include "shell/NetworkHost.h"
 #include "shell/ProcessContextTable.h"
@@ -44,6 +45,7 @@ void ResetForTests() {
   ResetApplicationSteps();
   ResetApplicationGlobals();
   DisposeConstantsTable();
+  ResetLanguageSymbols();
 
   CurrentCachePoolHooks() = CachePoolHooks{};
   CurrentFormulaUserCheck() = FormulaUserCheck{};
