@@ -53,15 +53,17 @@ TEST_F(MethodLookupServicesTest, StartUpLoadsTheNameTableAndQuittingReleasesItsC
   Handle list = nullptr;
   ASSERT_EQ(PtrToHand(entry, &list, sizeof entry), noErr);
   AddResource(list, 'TPQ7', 0, nullptr);
-  Handle code = nullptr;
-  ASSERT_EQ(PtrToHand("c", &code, 1), noErr);
-  AddResource(code, 'CCQ7', 500, nullptr);
-  language::MethodLookup().parseMethodResource = [](Handle, Handle* lines, SInt16* count) {
-    *lines = NewHandleClear(sizeof(Handle));
-    reinterpret_cast<Handle*>(**lines)[0] = NewHandle(4);
-    *count = 1;
-    return OSErr(noErr);
-  };
+  // One line of one command token: the 8-byte header, N = 1, then the
+  // line's length and its 16-byte header, token and slack.
+  unsigned char code[10 + 2 + 22] = {0};
+  code[9] = 1;
+  code[11] = 22;
+  code[12 + 3] = 4;
+  code[12 + 16] = 1;
+  code[12 + 19] = 7;
+  Handle codeHandle = nullptr;
+  ASSERT_EQ(PtrToHand(code, &codeHandle, sizeof code), noErr);
+  AddResource(codeHandle, 'CCQ7', 500, nullptr);
 
   shell::RunStartupStep(shell::StartupStep::kLoadMethodNameTable);
   auto* table = language::ApplicationMethods().table;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/system/SortOrder.h"
+#include "language/core/MethodResources.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -14,7 +15,6 @@ namespace language {
 namespace {
 
 constexpr ResType kApplicationMethodListType = 'TPQ7';
-constexpr ResType kApplicationMethodCodeType = 'CCQ7';
 
 // The name of an entry as a Pascal string; a damaged length byte is cut to
 // what the 32 bytes hold.
@@ -81,14 +81,26 @@ SInt16 SearchMethodIndex(Handle index, Handle table, ConstStr255Param name) {
   return 0;
 }
 
-void DisposeApplicationMethodLines(Handle lines) {
-  if (!lines) return;
-  SInt32 n = SInt32(GetHandleSize(lines) / sizeof(Handle));
-  for (SInt32 i = 0; i < n; ++i) {
-    Handle line = reinterpret_cast<Handle*>(*lines)[i];
-    if (line) DisposeHandle(line);
-  }
-  DisposeHandle(lines);
+// Reads and parses the application's own code of a method, as stored in
+// the application's file (not the files above or below it).
+void LoadApplicationMethodCode(ApplicationMethod* entry) {
+  const SInt16 appFile = shell::AppGlobals().applicationResFile;
+  if (appFile <= 0) return;
+  const SInt16 saved = CurResFile();
+  UseResFile(appFile);
+  Handle resource = Get1Resource(kMethodCodeType, entry->codeId);
+  UseResFile(saved);
+  if (!resource || !*resource) return;
+  HLock(resource);
+  SInt16 count = 0;
+  OSErr err = noErr;  // a method whose code cannot be read has none
+  Handle lines = ParseMethodResource(reinterpret_cast<const UInt8*>(*resource),
+                                     GetHandleSize(resource), &count, nullptr, &err);
+  HUnlock(resource);
+  ReleaseResource(resource);
+  if (lines == nullptr) return;
+  entry->code = lines;
+  entry->lineCount = count;
 }
 
 }  // namespace
@@ -183,7 +195,7 @@ ApplicationMethodTable* BuildApplicationMethods() {
 
 void DisposeApplicationMethods(ApplicationMethodTable* table) {
   if (!table) return;
-  for (auto& entry : table->entries) DisposeApplicationMethodLines(entry.code);
+  for (auto& entry : table->entries) DisposeMethodLines(entry.code);
   delete table;
 }
 
@@ -204,25 +216,7 @@ Handle FindApplicationMethod(ApplicationMethodTable* table, ConstStr255Param nam
     } else if (order == kCompareAfter) {
       low = middle + 1;
     } else {
-      if (!entry.code) {
-        auto parse = MethodLookup().parseMethodResource;
-        SInt16 appFile = shell::AppGlobals().applicationResFile;
-        if (parse && appFile > 0) {
-          SInt16 saved = CurResFile();
-          UseResFile(appFile);
-          Handle resource = Get1Resource(kApplicationMethodCodeType, entry.codeId);
-          UseResFile(saved);
-          if (resource) {
-            Handle lines = nullptr;
-            SInt16 count = 0;
-            if (parse(resource, &lines, &count) == noErr) {
-              entry.code = lines;
-              entry.lineCount = count;
-            }
-            ReleaseResource(resource);
-          }
-        }
-      }
+      if (!entry.code) LoadApplicationMethodCode(&entry);
       *lineCount = entry.lineCount;
       *codeId = entry.codeId;
       return entry.code;

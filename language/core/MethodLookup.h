@@ -31,9 +31,6 @@ struct MethodLookupHooks {
   // The module manager: whether the method with this code id is visible.
   // Unset, every method is.
   bool (*isMethodAvailable)(SInt16 codeId) = nullptr;
-  // Parses a stored method resource into a handle of line handles and their
-  // count. Unset, application methods load no code.
-  OSErr (*parseMethodResource)(Handle resource, Handle* lines, SInt16* lineCount) = nullptr;
 };
 MethodLookupHooks& MethodLookup();
 

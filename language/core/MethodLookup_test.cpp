@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/MethodResources.h"
+#include "language/core/TokenizedCode.h"
 #include "platform/Endian.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
@@ -155,20 +157,6 @@ class ApplicationMethodsTest : public LanguageFixture {
     appFile_ = platform::OpenResFileAtPath(path_, fsRdWrPerm);
     ASSERT_GT(appFile_, 0);
     shell::AppGlobals().applicationResFile = appFile_;
-    parses_ = 0;
-    MethodLookup().parseMethodResource = [](Handle resource, Handle* lines, SInt16* count) {
-      ++parses_;
-      // One line per resource byte, holding that byte.
-      SInt32 n = SInt32(GetHandleSize(resource));
-      *lines = NewHandleClear(n * Size(sizeof(Handle)));
-      for (SInt32 i = 0; i < n; ++i) {
-        Handle line = NewHandle(1);
-        **line = (*resource)[i];
-        reinterpret_cast<Handle*>(**lines)[i] = line;
-      }
-      *count = SInt16(n);
-      return OSErr(noErr);
-    };
   }
   void TearDown() override {
     platform::CloseAllResFiles();
@@ -181,49 +169,78 @@ class ApplicationMethodsTest : public LanguageFixture {
     AddResource(data, type, id, nullptr);
     ASSERT_EQ(ResError(), noErr);
   }
-  static inline int parses_ = 0;
+  // Stored code of `lines` one-token lines, each a command numbered from
+  // firstCommand.
+  Handle StoredCode(SInt16 n, SInt16 firstCommand) {
+    std::vector<UInt8> bytes = {1, 2, 3, 4, 5, 6, 7, 8, UInt8(UInt16(n) >> 8), UInt8(n)};
+    const SInt32 lines = n < 0 ? -n : n;
+    for (SInt32 i = 0; i < lines; ++i) {
+      std::vector<UInt8> line(22, 0);
+      line[3] = 4;   // L
+      line[16] = 1;  // a command token
+      platform::WriteBE16(line.data() + 18, UInt16(firstCommand + i));
+      bytes.push_back(0);
+      bytes.push_back(UInt8(line.size()));
+      bytes.insert(bytes.end(), line.begin(), line.end());
+    }
+    Handle h = nullptr;
+    EXPECT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
+    return h;
+  }
   std::string dir_, path_;
   SInt16 appFile_ = 0;
 };
 
 TEST_F(ApplicationMethodsTest, MethodsAreSortedAndTheirCodeIsLoadedOnce) {
-  Add(MakeMethodList({{"Zulu", 300}, {"alpha", 301}, {"Mike", 302}}), 'TPQ7', 0);
-  Handle code = nullptr;
-  ASSERT_EQ(PtrToHand("xyz", &code, 3), noErr);
-  Add(code, 'CCQ7', 302);
-  ASSERT_EQ(PtrToHand("q", &code, 1), noErr);
-  Add(code, 'CCQ7', 300);
+  Add(MakeMethodList({{"Zulu", 300}, {"alpha", 301}, {"Mike", 302}, {"Broken", 303}}), 'TPQ7', 0);
+  Add(StoredCode(-3, 100), 'CCQ7', 302);
+  Add(StoredCode(1, 200), 'CCQ7', 300);
+  Handle broken = StoredCode(2, 1);
+  SetHandleSize(broken, GetHandleSize(broken) - 1);  // the last line runs past the end
+  Add(broken, 'CCQ7', 303);
 
   ApplicationMethodTable* table = BuildApplicationMethods();
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(table->entries.size(), 3u);
+  ASSERT_EQ(table->entries.size(), 4u);
   EXPECT_EQ(Str(table->entries[0].name), "alpha");
-  EXPECT_EQ(Str(table->entries[1].name), "Mike");
-  EXPECT_EQ(Str(table->entries[2].name), "Zulu");
-  EXPECT_EQ(table->entries[1].code, nullptr);  // nothing loaded before use
+  EXPECT_EQ(Str(table->entries[1].name), "Broken");
+  EXPECT_EQ(Str(table->entries[2].name), "Mike");
+  EXPECT_EQ(Str(table->entries[3].name), "Zulu");
+  EXPECT_EQ(table->entries[2].code, nullptr);  // nothing loaded before use
 
   SInt16 lines = -1, id = -1;
   Handle first = FindApplicationMethod(table, PStr("MIKE"), &lines, &id);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(lines, 3);
+  EXPECT_EQ(lines, -3);
   EXPECT_EQ(id, 302);
-  EXPECT_EQ(HandleText(reinterpret_cast<Handle*>(*first)[2]), "z");
+  ASSERT_EQ(MethodLineCount(first), 3);
+  SInt16 pos = 0;
+  CodeToken tok;
+  NextToken(MethodLines(first)[2], &tok, &pos);
+  EXPECT_EQ(TokenWord(tok.bytes, 2), 102);
+  // The second lookup does not read the resource again: gone from the file,
+  // it still answers the same code.
+  UseResFile(appFile_);
+  RemoveResource(Get1Resource('CCQ7', 302));
+  ASSERT_EQ(ResError(), noErr);
   Handle second = FindApplicationMethod(table, PStr("mike"), &lines, &id);
   EXPECT_EQ(second, first);
-  EXPECT_EQ(parses_, 1);
+  EXPECT_EQ(lines, -3);
 
   EXPECT_NE(FindApplicationMethod(table, PStr("Zulu"), &lines, &id), nullptr);
   EXPECT_EQ(lines, 1);
-  EXPECT_EQ(parses_, 2);
 
-  // A miss, and a method whose code resource is missing, answer nil with 0s
-  // or the id only.
+  // A miss, and a method whose code resource is missing or damaged, answer
+  // nil with 0s or the id only.
   EXPECT_EQ(FindApplicationMethod(table, PStr("Nope"), &lines, &id), nullptr);
   EXPECT_EQ(lines, 0);
   EXPECT_EQ(id, 0);
   EXPECT_EQ(FindApplicationMethod(table, PStr("alpha"), &lines, &id), nullptr);
   EXPECT_EQ(lines, 0);
   EXPECT_EQ(id, 301);
+  EXPECT_EQ(FindApplicationMethod(table, PStr("broken"), &lines, &id), nullptr);
+  EXPECT_EQ(lines, 0);
+  EXPECT_EQ(id, 303);
 
   SInt32 before = NewHandles();
   DisposeApplicationMethods(table);
