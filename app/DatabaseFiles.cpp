@@ -1,5 +1,6 @@
 #include "app/DatabaseFiles.h"
 
+#include "app/MethodLookupServices.h"
 #include "app/SecurityServices.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -81,6 +82,12 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   OpeningAbortMark() = false;
   if (const OSErr err = LoadTableStructures(); err != noErr) {
     *why = "the tables of the structure " + structurePosix + " cannot be read (error " +
+           std::to_string(err) + ")";
+    CloseDatabaseFiles();
+    return err;
+  }
+  if (const OSErr err = OpenProjectMethods(); err != noErr) {
+    *why = "the project methods of the structure " + structurePosix + " cannot be read (error " +
            std::to_string(err) + ")";
     CloseDatabaseFiles();
     return err;
@@ -181,6 +188,7 @@ void CloseDatabaseFiles() {
   CloseDatabaseSecurity();
   CloseDataFile();
   ForgetMenuBars();
+  CloseProjectMethods();
   OpenTableStructures().Clear();
   SetBaseFile(nullptr);
   if (gStructureRef > 0) ClosePseudoResFile(gStructureRef, true);

@@ -1,6 +1,12 @@
 #include "app/MethodLookupServices.h"
 
+#include <algorithm>
+
+#include "engine/structure/PseudoResFormat.h"
+#include "engine/structure/PseudoResources.h"
 #include "language/core/MethodLookup.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
 #include "shell/ApplicationSteps.h"
 
 namespace app {
@@ -28,6 +34,29 @@ void InstallMethodLookupServices() {
 void RemoveMethodLookupServices() {
   shell::SetStartupStep(shell::StartupStep::kLoadMethodNameTable, nullptr);
   shell::SetQuitStep(shell::QuitStep::kDeleteMethodNames, nullptr);
+}
+
+OSErr OpenProjectMethods() {
+  CloseProjectMethods();
+  Handle list = GetPseudoResource('TPQ7', 0, true);
+  if (list == nullptr) {
+    const OSErr err = PseudoResError();
+    if (err == kPseudoResNotFoundErr) return noErr;
+    return err != noErr ? err : OSErr(resNotFound);
+  }
+  // The list stays in memory under the indexes while the structure is open.
+  MakePseudoResourceNonPurgeable(list);
+  auto& methods = language::ProjectMethodList();
+  methods.table = list;
+  methods.count = SInt16(std::min<Size>(GetHandleSize(list) / language::kMethodEntrySize, 0x7FFF));
+  language::BuildMethodIndex(true);
+  platform::Logf(platform::LogLevel::kInfo, "%d project methods", int(methods.count));
+  return noErr;
+}
+
+void CloseProjectMethods() {
+  language::BuildMethodIndex(false);
+  language::ProjectMethodList() = language::ProjectMethodListState{};
 }
 
 }  // namespace app

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/PseudoResources.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/ResetForTests.h"
 #include "platform/Endian.h"
@@ -84,6 +88,60 @@ TEST_F(MethodLookupServicesTest, AnApplicationWithoutMethodsStartsWithNoTable) {
   shell::RunStartupStep(shell::StartupStep::kLoadMethodNameTable);
   EXPECT_EQ(language::ApplicationMethods().table, nullptr);
   shell::RunQuitStep(shell::QuitStep::kDeleteMethodNames, true);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A structure's method list: 44-byte entries, the name first, the code id
+// at 32.
+Handle ProjectMethodListImage(const std::vector<std::string>& names) {
+  Handle h = NewHandleClear(Size(names.size()) * language::kMethodEntrySize);
+  for (size_t i = 0; i < names.size(); ++i) {
+    UInt8* entry = reinterpret_cast<UInt8*>(*h) + i * language::kMethodEntrySize;
+    entry[0] = UInt8(names[i].size());
+    std::memcpy(entry + 1, names[i].data(), names[i].size());
+    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(100 + i));
+  }
+  return h;
+}
+
+class ProjectMethodsOpeningTest : public pseudorestest::PseudoResTest {
+ protected:
+  void TearDown() override {
+    CloseProjectMethods();
+    language::ResetForTests();
+    PseudoResTest::TearDown();
+  }
+};
+
+TEST_F(ProjectMethodsOpeningTest, TheStructuresListIsIndexedByNameUntilItCloses) {
+  ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+  AddPseudoResource(ProjectMethodListImage({"Zeta", "alpha", "Mid"}), 'TPQ7', 0);
+  ASSERT_EQ(PseudoResError(), noErr);
+
+  ASSERT_EQ(OpenProjectMethods(), noErr);
+  auto& methods = language::ProjectMethodList();
+  EXPECT_EQ(methods.count, 3);
+  ASSERT_NE(methods.allIndex, nullptr);
+  const unsigned char name[] = "\005ALPHA";
+  EXPECT_EQ(language::FindMethodByName(methods.table, methods.count, name, true), 2);
+
+  CloseProjectMethods();
+  EXPECT_EQ(methods.table, nullptr);
+  EXPECT_EQ(methods.count, 0);
+  EXPECT_EQ(methods.allIndex, nullptr);
+  EXPECT_EQ(methods.availableIndex, nullptr);
+}
+
+TEST_F(ProjectMethodsOpeningTest, AStructureWithoutAListHasNoProjectMethods) {
+  ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+  ASSERT_EQ(OpenProjectMethods(), noErr);
+  EXPECT_EQ(language::ProjectMethodList().table, nullptr);
+  EXPECT_EQ(language::ProjectMethodList().count, 0);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The running q7server takes the structure's project methods when it opens
+// a database: the list and its name indexes that method calls by name look
+// in.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/NewStructureForTests.h"
+#include "app/ServerChildForTests.h"
+#include "engine/structure/PseudoResources.h"
+#include "language/core/MethodLookup.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::ServerChild;
+
+class MethodCodeServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7methods.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+  }
+  void TearDown() override { ASSERT_TRUE(platform::test::RemoveTempFolder(dir_)); }
+  std::string dir_;
+};
+
+TEST_F(MethodCodeServerTest, TheOpeningTakesTheStructuresProjectMethods) {
+  const std::string structure = dir_ + "/Base.Q7B";
+  const std::string colonPath = platform::ColonPathFromPosix(dir_) + ":Base.Q7B";
+  InitPseudoResources();
+  ASSERT_TRUE(apptest::MakeNewStructure(colonPath));
+  const SInt16 ref = OpenPseudoResFile(colonPath, false);
+  ASSERT_GT(ref, 0);
+  const std::vector<std::string> names = {"Zeta", "alpha", "Mid"};
+  Handle list = NewHandleClear(Size(names.size()) * language::kMethodEntrySize);
+  for (size_t i = 0; i < names.size(); ++i) {
+    UInt8* entry = reinterpret_cast<UInt8*>(*list) + i * language::kMethodEntrySize;
+    entry[0] = UInt8(names[i].size());
+    std::memcpy(entry + 1, names[i].data(), names[i].size());
+    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(100 + i));
+  }
+  AddPseudoResource(list, 'TPQ7', 0);
+  ASSERT_EQ(PseudoResError(), noErr);
+  ClosePseudoResFile(ref, true);
+  chmod(structure.c_str(), 0666);
+
+  ServerChild server({structure});
+  ASSERT_TRUE(server.WaitFor("3 project methods")) << server.output();
+  ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+}  // namespace
