@@ -194,6 +194,64 @@ TEST_F(MethodResourcesTest, NoResourceOrAnInstalledCodeRunnerGivesNoLines) {
   EXPECT_EQ(count, 1);
 }
 
+TEST_F(MethodResourcesTest, ApplicationFormsModeReadsTheApplicationsCodeInstead) {
+  const SInt16 ref = CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5');
+  ASSERT_NE(ref, 0);
+  const std::vector<UInt8> structureCode = StoredMethod(-2, {StoredLine(0, 11), StoredLine(0, 12)});
+  Handle data = NewHandle(Size(structureCode.size()));
+  std::memcpy(*data, structureCode.data(), structureCode.size());
+  AddPseudoResource(data, kMethodCodeType, 7);
+  ASSERT_EQ(PseudoResError(), noErr);
+  shell::test::ScratchFolder folder;
+  const std::vector<UInt8> appCode = StoredMethod(1, {StoredLine(0, 21)});
+  Handle appData = NewHandle(Size(appCode.size()));
+  std::memcpy(*appData, appCode.data(), appCode.size());
+  folder.WriteResourceFile("App.rsrc", {{kMethodCodeType, 7, appData}});
+  const SInt16 appFile = platform::OpenResFileAtPath(folder.Path("App.rsrc"), fsRdPerm);
+  ASSERT_GT(appFile, 0);
+
+  static bool formsMode = false;
+  static bool runner = false;
+  static int registered = 0;
+  MethodResourceHooks& hooks = GetMethodResourceHooks();
+  hooks.applicationFormsMode = [] { return formsMode; };
+  hooks.codeRunnerInstalled = [] { return runner; };
+  hooks.registerMethodCode = [](SInt16, Handle) { ++registered; };
+  struct Case {
+    const char* what;
+    bool formsMode, runner;
+    SInt16 count;  // 1 without lines: the code runner runs it
+    SInt16 firstCommand;
+    int registered;
+  } cases[] = {
+      {"the structure's code", false, false, -2, 11, 1},
+      {"the application's code", true, false, 1, 21, 0},
+      {"the code runner's", false, true, 1, 0, 0},
+      {"forms mode before the code runner", true, true, 1, 21, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    formsMode = c.formsMode;
+    runner = c.runner;
+    registered = 0;
+    SInt16 count = 0;
+    Handle lines = LoadMethodResource(7, &count, nullptr);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(registered, c.registered);
+    if (c.firstCommand == 0) {
+      EXPECT_EQ(lines, nullptr);
+      continue;
+    }
+    ASSERT_NE(lines, nullptr);
+    SInt16 pos = 0;
+    CodeToken tok;
+    NextToken(MethodLines(lines)[0], &tok, &pos);
+    EXPECT_EQ(TokenWord(tok.bytes, 2), c.firstCommand);
+    DisposeMethodLines(lines);
+  }
+  CloseResFile(appFile);
+}
+
 }  // namespace
 }  // namespace language
 

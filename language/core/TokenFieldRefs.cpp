@@ -137,9 +137,7 @@ void AppendFieldRefText(Str255 text, const std::string& more) {
   AppendFieldRefText(text, p);
 }
 
-void AppendFieldRefNumber(Str255 text, SInt32 n) {
-  AppendFieldRefText(text, std::to_string(n));
-}
+void AppendFieldRefNumber(Str255 text, SInt32 n) { AppendFieldRefText(text, std::to_string(n)); }
 
 }  // namespace
 

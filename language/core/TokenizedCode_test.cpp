@@ -482,5 +482,28 @@ TEST_F(TokenValidationTest, APathLongerThanFiveUnderASubtableEndsTheCheckWithNoF
             kTokenBadFieldRef);
 }
 
+// 32700 (a read position that has turned negative) cannot come from a stored
+// line: the reader never steps past L, which is at most 32,767. A line that
+// long, ending in a token that reaches its last byte, validates to its end.
+TEST_F(TokenValidationTest, TheLongestLineKeepsItsReadPosition) {
+  CodeToken alpha;
+  MakeStringConstantToken(&alpha, PStr(Chars(80)));  // 86 bytes
+  const Size marks = (32766 - 86) / 2;
+  std::vector<UInt8> stream;
+  for (Size i = 0; i < marks; ++i) stream.insert(stream.end(), {kTokOpenParen, 0});
+  stream.insert(stream.end(), alpha.bytes, alpha.bytes + 86);
+  ASSERT_EQ(stream.size(), 32766u);
+  Handle line = LineOfBytes(stream);
+  EXPECT_EQ(ValidateTokenizedCode(nullptr, line), 0);
+  SInt16 pos = SInt16(32766 - 86);
+  CodeToken read;
+  NextToken(line, &read, &pos);
+  EXPECT_EQ(read.bytes[2], kConstString);
+  EXPECT_EQ(pos, 32766);
+  NextToken(line, &read, &pos);
+  EXPECT_EQ(read.bytes[0], kTokEndOfLine);
+  EXPECT_EQ(pos, 32766);
+}
+
 }  // namespace
 }  // namespace language
