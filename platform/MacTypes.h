@@ -98,6 +98,7 @@ constexpr Point LongToPoint(SInt32 l) {
 // Result codes. The values are exact: callers compare against them.
 enum : OSErr {
   noErr = 0,
+  unimpErr = -4,  // a call whose service does not exist on this system
   userCanceledErr = -128,
   // File Manager
   dirFulErr = -33,
@@ -140,6 +141,8 @@ enum : OSErr {
   rmvRefFailed = -197,
   resAttrErr = -198,
   mapReadErr = -199,
+  // QuickDraw
+  cNoMemErr = -152,  // no memory for an offscreen pixel map
   // Events
   eventNotHandledErr = -9874,
   // Gestalt

@@ -7,6 +7,7 @@
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
+#include "platform/PictureRecording.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/SystemInfo.h"
 #include "platform/VirtualMemory.h"
@@ -29,6 +30,7 @@ void ResetForTests() {
   SetLogSink(nullptr);
   SetLogLevel(LogLevel::kInfo);
   gProcessGlobals = ProcessGlobals{};
+  PictureRecorder() = PictureRecorderHooks{};
 }
 
 }  // namespace platform

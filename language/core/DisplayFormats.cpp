@@ -1,5 +1,7 @@
 #include "language/core/DisplayFormats.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "framework/system/RealFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/TextSettings.h"
+#include "language/core/MethodResources.h"
+#include "platform/Script.h"
 #include "shell/ApplicationGlobals.h"
 
 namespace {
@@ -68,17 +72,58 @@ double TextToReal(ConstStr255Param text, double* result, bool useDot) {
 
 namespace language {
 
+DoubleByteFormatSettings& DoubleByteFormats() {
+  static DoubleByteFormatSettings settings;
+  return settings;
+}
+
 namespace {
 
 using Text = std::string;
+// A text as its characters: a byte, or in a double-byte script a two-byte
+// character as first byte * 256 + second, so that the second byte of a
+// character never passes for a placeholder, a digit or a separator.
+using Chars = std::u16string;
+
+bool DoubleByteMode() { return TextSettings().doubleByteScriptActive != 0; }
+
+Chars ToChars(const UInt8* bytes, size_t n) {
+  Chars chars;
+  const bool doubleByte = DoubleByteMode();
+  for (size_t i = 0; i < n; ++i) {
+    if (doubleByte && i + 1 < n &&
+        CharacterByteType(bytes, SInt16(i), smCurrentScript) == smFirstByte) {
+      chars.push_back(char16_t((bytes[i] << 8) | bytes[i + 1]));
+      ++i;
+    } else {
+      chars.push_back(char16_t(bytes[i]));
+    }
+  }
+  return chars;
+}
+
+Chars ToChars(const Text& text) {
+  return ToChars(reinterpret_cast<const UInt8*>(text.data()), text.size());
+}
+
+Text FromChars(const Chars& chars) {
+  Text text;
+  for (char16_t c : chars) {
+    if (c > 0xFF) text.push_back(char(c >> 8));
+    text.push_back(char(c & 0xFF));
+  }
+  return text;
+}
 
 Text FromPString(ConstStr255Param s) { return Text(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-// Writes the text, cut to `limit` characters, as a length-prefixed string.
-void ToPString(const Text& text, StringPtr out, size_t limit) {
-  const size_t n = text.size() < limit ? text.size() : limit;
+// Writes the text as a length-prefixed string of at most 80 characters,
+// never cutting a two-byte character in half.
+void ToPString(const Text& text, StringPtr out) {
+  const size_t n = text.size() < 255 ? text.size() : 255;
   out[0] = UInt8(n);
   std::memcpy(out + 1, text.data(), n);
+  TruncatePString(out, 80);
 }
 
 // The value's bytes right after the text, where the scientific format reads them.
@@ -88,27 +133,58 @@ void AppendNumberBytes(StringPtr out, double value) {
 
 char SystemSeparator() { return shell::AppGlobals().systemDecimalSeparator; }
 
-// The characters of 'COM#' 8 that the formats read.
+// The characters of 'COM#' 8 that the formats read, and the digits and minus
+// sign of the script.
 struct FormatChars {
-  char dropped;  // digit placeholder removed when vacant (#)
-  char blanked;  // digit placeholder blanked when vacant (^)
-  char fill;     // placeholder that keeps itself and fills the literals between (*)
-  char zero;     // placeholder that keeps itself and is never vacant (0)
-  char section;  // section separator
-  char blank;    // the blank character
-  char prefix;   // prefix of the special formats
+  char16_t dropped;  // digit placeholder removed when vacant (#)
+  char16_t blanked;  // digit placeholder blanked when vacant (^)
+  char16_t fill;     // placeholder that keeps itself and fills the literals between (*)
+  char16_t zero;     // placeholder that keeps itself and is never vacant (0)
+  char16_t section;  // section separator
+  char16_t blank;    // the blank character
+  char16_t prefix;   // prefix of the special formats
+  char16_t minus;    // '-', or byte 9 in a double-byte script
+  // The characters that start a run of ten digits: '0' alone, or the
+  // script's three digit-zero characters.
+  std::array<char16_t, 3> digitZeros;
+  size_t zeroCount;
+
+  bool IsPlaceholder(char16_t c) const {
+    return c == dropped || c == blanked || c == fill || c == zero;
+  }
+  // The digit's value, or -1 for a character that is no digit.
+  int DigitValue(char16_t c) const {
+    for (size_t i = 0; i < zeroCount; ++i) {
+      if (c >= digitZeros[i] && c <= digitZeros[i] + 9) return c - digitZeros[i];
+    }
+    return -1;
+  }
+  bool IsDigit(char16_t c) const { return DigitValue(c) >= 0; }
+  bool IsZeroDigit(char16_t c) const { return DigitValue(c) == 0; }
+  bool IsNonZeroDigit(char16_t c) const { return DigitValue(c) > 0; }
 };
 
 FormatChars CurrentFormatChars() {
   const auto& b = shell::AppGlobals().displayFormats;
-  return {char(b[0]), char(b[1]), char(b[2]), char(b[3]), char(b[5]), char(b[6]), char(b[7])};
+  FormatChars f{};
+  f.dropped = char16_t(UInt8(b[0]));
+  f.blanked = char16_t(UInt8(b[1]));
+  f.fill = char16_t(UInt8(b[2]));
+  f.zero = char16_t(UInt8(b[3]));
+  f.section = char16_t(UInt8(b[5]));
+  f.blank = char16_t(UInt8(b[6]));
+  f.prefix = char16_t(UInt8(b[7]));
+  if (DoubleByteMode()) {
+    f.minus = char16_t(UInt8(b[9]));
+    for (size_t i = 0; i < 3; ++i) f.digitZeros[i] = DoubleByteFormats().digitZeros[i];
+    f.zeroCount = 3;
+  } else {
+    f.minus = u'-';
+    f.digitZeros[0] = u'0';
+    f.zeroCount = 1;
+  }
+  return f;
 }
-
-bool IsPlaceholder(const FormatChars& f, char c) {
-  return c == f.dropped || c == f.blanked || c == f.fill || c == f.zero;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Step 5 of the real's text: the last digits of a 19-digit conversion are
 // noise. The digit `position` characters from the end decides: a 9 rounds up
@@ -148,8 +224,12 @@ void RemoveRoundingNoise(Text& text, char separator, SInt16 position) {
 }  // namespace
 
 SInt16 FindCharInString(UInt8 character, ConstStr255Param string) {
+  const bool doubleByte = DoubleByteMode();
   for (SInt16 i = 1; i <= string[0]; ++i) {
-    if (string[i] == character) return i;
+    if (string[i] != character) continue;
+    if (doubleByte && CharacterByteType(string + 1, SInt16(i - 1), smCurrentScript) == smLastByte)
+      continue;
+    return i;
   }
   return 0;
 }
@@ -178,7 +258,7 @@ void RealToText(const double* value, Str255 out, bool useDot) {
       const size_t point = text.find('.');
       if (point != Text::npos) text[point] = separator;
       if (x < 0) text.insert(text.begin(), '-');
-      ToPString(text, out, 80);
+      ToPString(text, out);
       AppendNumberBytes(out, x);
       return;
     }
@@ -198,7 +278,7 @@ void RealToText(const double* value, Str255 out, bool useDot) {
       if (text.size() > 1 && text.back() == separator) text.pop_back();
     }
   }
-  ToPString(text, out, 80);
+  ToPString(text, out);
   AppendNumberBytes(out, x);
 }
 
@@ -227,30 +307,43 @@ void LookUpNamedFormat(Str255 out, ConstStr255Param format) {
   }
   UnlockPseudoResource(list);
   MakePseudoResourcePurgeable(list);
+  if (out[0] == 0 || out[1] != ':') return;
+  // A stored ":list,item" stands for an item of the application's lists. A
+  // reference that names no item is no format: laid out as one, its
+  // characters would replace the value.
+  if (out[0] > 40) out[0] = 40;
+  Str255 reference;
+  CopyPString(out, reference, 256);
+  ResolveStringRef(out);
+  if (std::memcmp(out, reference, size_t(reference[0]) + 1) == 0) out[0] = 0;
 }
 
 namespace {
 
 // Steps 4 to 11 of a number format: the number text laid into one section.
-Text LayNumberIntoFormat(const FormatChars& f, Text t, const Text& format, bool sectioned) {
-  const char point = SystemSeparator();
+Chars LayNumberIntoFormat(const FormatChars& f, const Chars& t, const Chars& format,
+                          bool sectioned) {
+  const char16_t point = char16_t(UInt8(SystemSeparator()));
   const size_t split = t.find(point);
-  Text integer = split == Text::npos ? t : t.substr(0, split);
-  const Text fraction = split == Text::npos ? Text() : t.substr(split + 1);
+  Chars integer = split == Chars::npos ? t : t.substr(0, split);
+  const Chars fraction = split == Chars::npos ? Chars() : t.substr(split + 1);
   if (integer.size() > 31) integer.resize(31);
-  Text o = format;
+  Chars o = format;
   const size_t q = format.find(point);
-  const size_t integerEnd = q == Text::npos ? o.size() : q;
+  const size_t integerEnd = q == Chars::npos ? o.size() : q;
 
   bool fractionAllZero = true;
-  if (q != Text::npos) {
+  if (q != Chars::npos) {
     size_t next = 0;
     std::vector<size_t> zeroPositions;
     for (size_t i = q + 1; i < o.size() && next < fraction.size(); ++i) {
-      if (!IsPlaceholder(f, o[i])) continue;
-      const char digit = fraction[next++];
-      if (digit != '0') fractionAllZero = false;
-      if (digit == '0') zeroPositions.push_back(i);
+      if (!f.IsPlaceholder(o[i])) continue;
+      const char16_t digit = fraction[next++];
+      if (f.IsZeroDigit(digit)) {
+        zeroPositions.push_back(i);
+      } else {
+        fractionAllZero = false;
+      }
       o[i] = digit;
     }
     if (fractionAllZero) {
@@ -262,30 +355,32 @@ Text LayNumberIntoFormat(const FormatChars& f, Text t, const Text& format, bool 
   bool nonZeroPlaced = false;
   bool zeroRemembered = false;
   size_t rememberedAt = 0;
+  char16_t rememberedZero = 0;
   for (size_t i = integerEnd; i-- > 0 && remaining > 0;) {
-    if (!IsPlaceholder(f, o[i])) continue;
-    const char digit = integer[--remaining];
-    if (digit == '0' && !nonZeroPlaced && !zeroRemembered) {
+    if (!f.IsPlaceholder(o[i])) continue;
+    const char16_t digit = integer[--remaining];
+    if (f.IsZeroDigit(digit) && !nonZeroPlaced && !zeroRemembered) {
       zeroRemembered = true;
       rememberedAt = i;
+      rememberedZero = digit;
       continue;
     }
-    if (digit >= '1' && digit <= '9') nonZeroPlaced = true;
+    if (f.IsNonZeroDigit(digit)) nonZeroPlaced = true;
     o[i] = digit;
   }
-  if (zeroRemembered && nonZeroPlaced) o[rememberedAt] = '0';
-  if (remaining > 0 && remaining < integer.size()) return Text(format.size(), '<');
+  if (zeroRemembered && nonZeroPlaced) o[rememberedAt] = rememberedZero;
+  if (remaining > 0 && remaining < integer.size()) return Chars(format.size(), u'<');
 
   // Vacant fraction placeholders, each kind from its first to its last.
-  if (q != Text::npos) {
-    auto span = [&](char kind, size_t& first, size_t& last) {
-      first = last = Text::npos;
+  if (q != Chars::npos) {
+    auto span = [&](char16_t kind, size_t& first, size_t& last) {
+      first = last = Chars::npos;
       for (size_t i = q + 1; i < o.size(); ++i) {
         if (o[i] != kind) continue;
-        if (first == Text::npos) first = i;
+        if (first == Chars::npos) first = i;
         last = i;
       }
-      return first != Text::npos;
+      return first != Chars::npos;
     };
     size_t first = 0, last = 0;
     if (span(f.fill, first, last)) {
@@ -304,29 +399,41 @@ Text LayNumberIntoFormat(const FormatChars& f, Text t, const Text& format, bool 
   // Vacant integer placeholders: each span reaches right over the literals up
   // to the first digit, taking along a minus sign it meets.
   size_t end = integerEnd;
-  for (char kind : {f.fill, f.blanked, f.dropped}) {
-    size_t first = Text::npos, last = 0;
+  for (char16_t kind : {f.fill, f.blanked, f.dropped}) {
+    size_t first = Chars::npos, last = 0;
     for (size_t i = 0; i < end; ++i) {
       if (o[i] != kind) continue;
-      if (first == Text::npos) first = i;
+      if (first == Chars::npos) first = i;
       last = i;
     }
-    if (first == Text::npos) continue;
+    if (first == Chars::npos) continue;
     bool minus = false;
-    while (last + 1 < end && !IsDigit(o[last + 1])) {
+    while (last + 1 < end && !f.IsDigit(o[last + 1])) {
       ++last;
-      if (o[last] == '-' && !sectioned) minus = true;
+      if (o[last] == f.minus && !sectioned) minus = true;
     }
     if (kind == f.dropped) {
       o.erase(first, last - first + 1);
-      if (minus) o.insert(o.begin() + long(first), '-');
+      if (minus) o.insert(o.begin() + long(first), f.minus);
       end -= last - first + 1 - (minus ? 1 : 0);
     } else {
       for (size_t i = first; i <= last; ++i) o[i] = kind == f.fill ? f.fill : f.blank;
-      if (minus) o[last] = '-';
+      if (minus) o[last] = f.minus;
     }
   }
   return o;
+}
+
+// In a right-to-left script a number laid into a format that begins with a
+// character of the script reads from its other end: the run from the first
+// digit or minus sign to the last is turned round.
+void ReverseNumberForRightToLeft(const FormatChars& f, Chars& o) {
+  if (!DoubleByteFormats().rightToLeft || o.empty() || o[0] <= 127) return;
+  auto isNumberChar = [&f](char16_t c) { return f.IsDigit(c) || c == f.minus; };
+  const auto first = std::find_if(o.begin(), o.end(), isNumberChar);
+  if (first == o.end()) return;
+  const auto last = std::find_if(o.rbegin(), o.rend(), isNumberChar).base();
+  std::reverse(first, last);
 }
 
 // The special formats: hexadecimal, time and scientific.
@@ -363,7 +470,8 @@ Text ApplySpecialFormat(ConstStr255Param numberText, const Text& format) {
     return FromPString(out);
   }
   Str255 rest;
-  ToPString(format.substr(1), rest, 255);
+  rest[0] = UInt8(format.size() - 1);
+  std::memcpy(rest + 1, format.data() + 1, rest[0]);
   SInt32 digits = PStringToLong(rest);
   if (digits < 1) digits = 3;
   if (digits > 18) digits = 18;
@@ -392,61 +500,65 @@ Text EffectiveFormat(ConstStr255Param format) {
 
 void ApplyDisplayFormat(Str255 text, ConstStr255Param format) {
   if (text[0] == 0 || format[0] == 0) return;
-  const Text f = EffectiveFormat(format);
-  if (f.empty()) return;
+  const Text effective = EffectiveFormat(format);
+  if (effective.empty()) return;
   const FormatChars chars = CurrentFormatChars();
+  const Chars f = ToChars(effective);
   double value = 0;
   std::memcpy(&value, text + 1 + text[0], sizeof value);
   Text result;
   if (f[0] == chars.prefix) {
-    result = ApplySpecialFormat(text, f);
+    result = ApplySpecialFormat(text, effective);
   } else {
-    Text t = FromPString(text);
-    if (t.find('e') != Text::npos) return;
-    Text sections[3];
+    Chars t = ToChars(text + 1, text[0]);
+    if (t.find(u'e') != Chars::npos) return;
+    Chars sections[3];
     int count = 0;
     size_t start = 0;
     while (count < 2) {
       const size_t at = f.find(chars.section, start);
-      if (at == Text::npos) break;
+      if (at == Chars::npos) break;
       sections[count++] = f.substr(start, at - start);
       start = at + 1;
     }
     sections[count++] = f.substr(start);
-    Text section = f;
-    if (count == 3 && t == "0") {
-      result = sections[2];
+    Chars laid;
+    if (count == 3 && t.size() == 1 && chars.IsZeroDigit(t[0])) {
+      laid = sections[2];
     } else {
+      Chars section = f;
       if (count >= 2) {
-        const size_t minus = t.find('-');
-        if (minus != Text::npos) {
+        const size_t minus = t.find(chars.minus);
+        if (minus != Chars::npos) {
           t.erase(minus, 1);
           section = sections[1];
         } else {
           section = sections[0];
         }
       }
-      result = LayNumberIntoFormat(chars, t, section, count >= 2);
+      laid = LayNumberIntoFormat(chars, t, section, count >= 2);
+      ReverseNumberForRightToLeft(chars, laid);
     }
+    result = FromChars(laid);
   }
-  ToPString(result, text, 80);
+  ToPString(result, text);
   AppendNumberBytes(text, value);
 }
 
 void ApplyTextDisplayFormat(Str255 text, ConstStr255Param format) {
   if (text[0] == 0 || format[0] < 2) return;
-  const Text f = EffectiveFormat(format);
+  const Chars f = ToChars(EffectiveFormat(format));
   if (f.size() < 2) return;
   const FormatChars chars = CurrentFormatChars();
-  const Text v = FromPString(text);
-  Text o = f;
+  const Chars v = ToChars(text + 1, text[0]);
+  Chars o = f;
   size_t remaining = v.size();
   for (size_t i = o.size(); i-- > 0 && remaining > 0;) {
-    if (IsPlaceholder(chars, o[i])) o[i] = v[--remaining];
+    if (chars.IsPlaceholder(o[i])) o[i] = v[--remaining];
   }
   const size_t first = o.find(chars.dropped);
-  if (first != Text::npos) o.erase(first, o.rfind(chars.dropped) - first + 1);
-  ToPString(o, text, 80);
+  if (first != Chars::npos) o.erase(first, o.rfind(chars.dropped) - first + 1);
+  ToPString(FromChars(o), text);
 }
 
 }  // namespace language

@@ -1,6 +1,8 @@
 // Numbers as display text and back, and the database's display formats.
 #pragma once
 
+#include <array>
+
 #include "platform/MacTypes.h"
 
 // Reads a real from text typed by a user or found in a document: of its first
@@ -32,10 +34,26 @@ void ApplyDisplayFormat(Str255 text, ConstStr255Param format);
 // Lays an alpha value into the placeholders of an alpha format from the right.
 void ApplyTextDisplayFormat(Str255 text, ConstStr255Param format);
 // The format stored under the name that follows the format's first character
-// (the vertical bar) in the structure's named formats; empty when none.
+// (the vertical bar) in the structure's named formats ('STQ7' 0), names
+// compared in the database sort order; a stored ":list,item" is replaced by
+// that item of the application's string lists. Empty when there is no list,
+// no such name or no such item.
 void LookUpNamedFormat(Str255 out, ConstStr255Param format);
-// The 1-based position of the first occurrence of the character, 0 when absent.
+// The 1-based position of the first occurrence of the character, 0 when
+// absent; in a double-byte script the second byte of a two-byte character
+// never matches.
 SInt16 FindCharInString(UInt8 character, ConstStr255Param string);
+
+// What the formats read of a double-byte system script: the three characters
+// that each start a run of ten digits (a two-byte character as first byte *
+// 256 + second) and whether its lines run from right to left. The defaults
+// are those of the platform's one double-byte script: its ASCII and its
+// full-width digits, left to right.
+struct DoubleByteFormatSettings {
+  std::array<UInt16, 3> digitZeros{'0', 0x824F, 0x824F};
+  bool rightToLeft = false;
+};
+DoubleByteFormatSettings& DoubleByteFormats();
 
 // The position of the noise digit of RealToText, counted from the end.
 constexpr SInt16 kRealDisplayRoundingPosition = 4;

@@ -1,5 +1,6 @@
 #include "language/core/ValueOperators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,7 +10,9 @@
 #include "framework/system/RealFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "language/core/LangValue.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/PictureRecording.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 
@@ -69,10 +72,11 @@ bool PointerRecordsEqual(const PointerRecord& first, const PointerRecord& second
 
 namespace {
 
-// Pictures end in six bytes: vertical offset, horizontal offset, mode word.
+// Pictures begin with their size word and frame and end in six bytes of
+// their own: vertical offset, horizontal offset, mode word.
+constexpr SInt32 kPictureFrameAt = 2;
 constexpr SInt32 kPictureTrailerSize = 6;
-// The drawing layer's recordings are not available on this platform yet.
-constexpr OSErr kDrawingUnavailableErr = -4;
+constexpr SInt32 kPictureSmallestSize = kPictureFrameAt + 8 + kPictureTrailerSize;
 constexpr SInt16 kOperatorErrorMessage = 54;
 
 bool BoolResult(LangValue* result, bool value) {
@@ -178,9 +182,9 @@ SInt16 LongintOperator(SInt32 l, SInt32 r, UInt8 op, LangValue* result) {
     }
     case kOpIntegerDivide: return longint(TruncatedQuotient(l, r));
     case kOpModulo: return longint(TruncatedRemainder(l, r));
-    case kOpShiftRight:
-      return longint(r < 0 || r >= 32 || bit >= 32 ? 0 : SInt32(UInt32(l) >> bit));
-    case kOpShiftLeft: return longint(r < 0 || r >= 32 || bit >= 32 ? 0 : SInt32(UInt32(l) << bit));
+    // A negative count shifts by its low six bits, so -63 shifts by 1.
+    case kOpShiftRight: return longint(r >= 32 || bit >= 32 ? 0 : SInt32(UInt32(l) >> bit));
+    case kOpShiftLeft: return longint(r >= 32 || bit >= 32 ? 0 : SInt32(UInt32(l) << bit));
     case kOpSetBit: return longint(bit >= 32 ? l : SInt32(UInt32(l) | (1u << bit)));
     case kOpClearBit: return longint(bit >= 32 ? l : SInt32(UInt32(l) & ~(1u << bit)));
     case kOpTestBit: BoolResult(result, bit < 32 && (UInt32(l) >> bit & 1u) != 0); return 0;
@@ -381,38 +385,131 @@ bool DuplicatePicture(const LangValue& picture, LangValue* result) {
   return true;
 }
 
-// The recordings of new pictures wait for the drawing layer: a method sees
-// an error rather than a silent empty picture.
-void DrawingUnavailable() { shell::ReportCommandError(kOperatorErrorMessage, kDrawingUnavailableErr); }
+// What the operators read of a picture: its frame and its trailer. A handle
+// too short to hold both has nothing to draw.
+struct PictureParts {
+  Rect frame{};
+  UInt8 trailer[kPictureTrailerSize] = {};
+  SInt16 Width() const { return SInt16(frame.right - frame.left); }
+  SInt16 Height() const { return SInt16(frame.bottom - frame.top); }
+  SInt16 TrailerWord(int index) const { return SInt16(platform::ReadBE16(trailer + 2 * index)); }
+};
+
+bool ReadPictureParts(const LangValue& picture, PictureParts* parts) {
+  if (picture.handle == nullptr) return false;
+  const Size size = GetHandleSize(picture.handle);
+  if (size < kPictureSmallestSize) return false;
+  const auto* bytes = reinterpret_cast<const UInt8*>(*picture.handle);
+  const UInt8* frame = bytes + kPictureFrameAt;
+  parts->frame.top = SInt16(platform::ReadBE16(frame));
+  parts->frame.left = SInt16(platform::ReadBE16(frame + 2));
+  parts->frame.bottom = SInt16(platform::ReadBE16(frame + 4));
+  parts->frame.right = SInt16(platform::ReadBE16(frame + 6));
+  std::memcpy(parts->trailer, bytes + size - kPictureTrailerSize, kPictureTrailerSize);
+  return true;
+}
+
+Rect FrameAt(SInt16 top, SInt16 left, SInt16 height, SInt16 width) {
+  return Rect{top, left, SInt16(top + height), SInt16(left + width)};
+}
+
+// A new recording becomes the result once the trailer is appended; a failed
+// recording, or no memory for the trailer, is reported and leaves the empty
+// picture. Without memory for its pixel maps a superimposition stays empty
+// without a report.
+void TakeRecordedPicture(OSErr err, Handle recorded, const UInt8* trailer, LangValue* result) {
+  if (err == cNoMemErr) return;
+  if (err == noErr) err = PtrAndHand(trailer, recorded, kPictureTrailerSize);
+  if (err != noErr) {
+    if (recorded != nullptr) DisposeHandle(recorded);
+    shell::ReportCommandError(kOperatorErrorMessage, err);
+    return;
+  }
+  result->handle = recorded;
+  result->size = SInt32(GetHandleSize(recorded));
+}
+
+// *, *+ and */: the picture redrawn into its frame scaled by the number,
+// moved to the origin.
+void ScalePicture(const LangValue& picture, const PictureParts& parts, double factor, UInt8 op,
+                  LangValue* result) {
+  SetRoundingMode(0);  // nearest
+  SInt16 width = parts.Width(), height = parts.Height();
+  if (op != kOpScaleHeight) {
+    const double scaled = width * factor;
+    width = RoundToShort(&scaled);
+  }
+  if (op != kOpScaleWidth) {
+    const double scaled = height * factor;
+    height = RoundToShort(&scaled);
+  }
+  // The smallest rectangle holding the origin and the new corner: a zero or
+  // negative factor leaves it no bottom or right to draw into.
+  const Rect frame{std::min<SInt16>(0, height), std::min<SInt16>(0, width),
+                   std::max<SInt16>(0, height), std::max<SInt16>(0, width)};
+  if (frame.bottom == 0 || frame.right == 0) return;
+  const PictureInFrame drawn{picture.handle, frame};
+  Handle recorded = nullptr;
+  const OSErr err = RecordPicturesInFrames(frame, &drawn, 1, &recorded);
+  TakeRecordedPicture(err, recorded, parts.trailer, result);
+}
 
 // A picture (first operand, whichever side) with a number.
 void ApplyPictureNumberOperator(const LangValue& picture, double number, UInt8 op,
                                 LangValue* result) {
   EmptyPicture(result);
-  if (picture.handle == nullptr || picture.size < kPictureTrailerSize) return;
+  PictureParts parts;
+  if (!ReadPictureParts(picture, &parts)) return;
   const SInt16 k = RoundToShort(&number);
   switch (op) {
     case kOpAdd:
     case kOpSubtract:
     case kOpDivide: {
+      // The drawing stays as it is: only the copy's offsets move.
       if (!DuplicatePicture(picture, result)) return;
       auto* trailer =
           reinterpret_cast<UInt8*>(*result->handle) + result->size - kPictureTrailerSize;
-      const int at = op == kOpDivide ? 0 : 2;
-      SInt16 offset = SInt16((trailer[at] << 8) | trailer[at + 1]);
-      offset = SInt16(op == kOpSubtract ? offset - k : offset + k);
-      trailer[at] = UInt8(UInt16(offset) >> 8);
-      trailer[at + 1] = UInt8(offset);
+      UInt8* offset = trailer + (op == kOpDivide ? 0 : 2);
+      const SInt16 moved = SInt16(platform::ReadBE16(offset));
+      platform::WriteBE16(offset, UInt16(op == kOpSubtract ? moved - k : moved + k));
       return;
     }
     case kOpMultiply:
     case kOpScaleWidth:
-    case kOpScaleHeight:
-      // A zero or negative factor leaves no frame to draw into.
-      if (number > 0) DrawingUnavailable();
-      return;
+    case kOpScaleHeight: ScalePicture(picture, parts, number, op, result); return;
     default: return;
   }
+}
+
+// + puts b to the right of a, / below it, in one new recording.
+void JoinPictures(const LangValue& a, const PictureParts& pa, const LangValue& b,
+                  const PictureParts& pb, UInt8 op, LangValue* result) {
+  const SInt16 aw = pa.Width(), ah = pa.Height(), bw = pb.Width(), bh = pb.Height();
+  const bool beside = op == kOpAdd;
+  const PictureInFrame drawn[2] = {
+      {a.handle, FrameAt(0, 0, ah, aw)},
+      {b.handle, beside ? FrameAt(0, aw, bh, bw) : FrameAt(ah, 0, bh, bw)},
+  };
+  const Rect frame = beside ? FrameAt(0, 0, std::max(ah, bh), SInt16(aw + bw))
+                            : FrameAt(0, 0, SInt16(ah + bh), std::max(aw, bw));
+  Handle recorded = nullptr;
+  const OSErr err = RecordPicturesInFrames(frame, drawn, 2, &recorded);
+  TakeRecordedPicture(err, recorded, pa.trailer, result);
+}
+
+// & and | lay b over a, each placed at its own offsets, with exclusive or
+// and or; the new picture keeps b's mode word and no offsets.
+void SuperimposePictures(const LangValue& a, const PictureParts& pa, const LangValue& b,
+                         const PictureParts& pb, UInt8 op, LangValue* result) {
+  const PictureInFrame placedA{
+      a.handle, FrameAt(pa.TrailerWord(0), pa.TrailerWord(1), pa.Height(), pa.Width())};
+  const PictureInFrame placedB{
+      b.handle, FrameAt(pb.TrailerWord(0), pb.TrailerWord(1), pb.Height(), pb.Width())};
+  UInt8 trailer[kPictureTrailerSize] = {0, 0, 0, 0, pb.trailer[4], pb.trailer[5]};
+  Handle recorded = nullptr;
+  const OSErr err =
+      RecordSuperimposedPictures(placedA, placedB, op == kOpAnd ? srcXor : srcOr, &recorded);
+  TakeRecordedPicture(err, recorded, trailer, result);
 }
 
 SInt16 ApplyPicturePictureOperator(const LangValue& a, const LangValue& b, UInt8 op,
@@ -424,7 +521,13 @@ SInt16 ApplyPicturePictureOperator(const LangValue& a, const LangValue& b, UInt8
     DuplicatePicture(a.handle ? a : b, result);
     return 0;
   }
-  DrawingUnavailable();
+  PictureParts pa, pb;
+  if (!ReadPictureParts(a, &pa) || !ReadPictureParts(b, &pb)) return 0;
+  if (op == kOpAdd || op == kOpDivide) {
+    JoinPictures(a, pa, b, pb, op, result);
+  } else {
+    SuperimposePictures(a, pa, b, pb, op, result);
+  }
   return 0;
 }
 

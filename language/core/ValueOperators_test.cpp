@@ -4,9 +4,12 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
+#include "platform/PictureRecording.h"
+#include "shell/ErrorReporting.h"
 
 namespace language::test {
 namespace {
@@ -44,13 +47,18 @@ class ValueOperatorsTest : public LanguageFixture {
   void Check(LangValue left, LangValue right, UInt8 op, SInt16 error, const std::string& expected,
              const std::string& label) {
     const std::string leftBefore = Describe(left), rightBefore = Describe(right);
+    const Handle leftHandle = left.handle, rightHandle = right.handle;
     LangValue result;
     EXPECT_EQ(ApplyBinaryOperator(&left, &right, op, &result, false), error) << label;
     if (error == 0) {
       EXPECT_EQ(Describe(result), expected) << label;
     }
+    // Conversions work on temporaries: the caller's values and the handles
+    // they own come out as they went in.
     EXPECT_EQ(Describe(left), leftBefore) << label;
     EXPECT_EQ(Describe(right), rightBefore) << label;
+    EXPECT_EQ(left.handle, leftHandle) << label;
+    EXPECT_EQ(right.handle, rightHandle) << label;
     DisposeValue(&result);
     DisposeValue(&left);
     DisposeValue(&right);
@@ -118,6 +126,12 @@ TEST_F(ValueOperatorsTest, OperatorMatrix) {
       {"1 << 31", longint(1), longint(31), kOpShiftLeft, 0, "longint -2147483648"},
       {"1 << 40", longint(1), longint(40), kOpShiftLeft, 0, "longint 0"},
       {"-8 >> 1 is logical", longint(-8), longint(1), kOpShiftRight, 0, "longint 2147483644"},
+      // A negative count shifts by its low six bits.
+      {"1 << -63", longint(1), longint(-63), kOpShiftLeft, 0, "longint 2"},
+      {"8 >> -63", longint(8), longint(-63), kOpShiftRight, 0, "longint 4"},
+      {"8 >> -64", longint(8), longint(-64), kOpShiftRight, 0, "longint 8"},
+      {"8 >> -1", longint(8), longint(-1), kOpShiftRight, 0, "longint 0"},
+      {"5 ?? -64", longint(5), longint(-64), kOpTestBit, 0, "true"},
       {"5 ?? 0", longint(5), longint(0), kOpTestBit, 0, "true"},
       {"5 ?? 1", longint(5), longint(1), kOpTestBit, 0, "false"},
       {"5 ?? 32", longint(5), longint(32), kOpTestBit, 0, "false"},
@@ -165,6 +179,7 @@ TEST_F(ValueOperatorsTest, OperatorMatrix) {
       // Dates.
       {"date - 10", date(15, 3, 2020), longint(10), kOpSubtract, 0, "date 5/3/2020"},
       {"10 - date", real(10), date(15, 3, 2020), kOpSubtract, 0, "date 5/3/2020"},
+      {"longint 10 - date", longint(10), date(15, 3, 2020), kOpSubtract, 0, "date 5/3/2020"},
       {"date + 20", date(15, 3, 2020), longint(20), kOpAdd, 0, "date 4/4/2020"},
       {"null date + 5", date(0, 0, 0), longint(5), kOpAdd, 0, "date 0/0/0"},
       {"date * 2", date(15, 3, 2020), longint(2), kOpMultiply, kOpErrMismatch, ""},
@@ -179,12 +194,18 @@ TEST_F(ValueOperatorsTest, OperatorMatrix) {
       {"time + 60", time(60), longint(60), kOpAdd, 0, "real 120"},
       {"60 + time", real(60), time(60), kOpAdd, 0, "real 120"},
       {"time \\ 0", time(60), time(0), kOpIntegerDivide, 0, "time 0"},
+      {"time min \\ -1 wraps", time(kMinLongint), time(-1), kOpIntegerDivide, 0,
+       "time -2147483648"},
+      {"time min % -1", time(kMinLongint), time(-1), kOpModulo, 0, "time 0"},
+      {"time max + 1 wraps", time(2147483647), time(1), kOpAdd, 0, "time -2147483648"},
       {"time & time", time(60), time(0), kOpAnd, kOpErrNumbers, ""},
       {"time < time+tiny", time(60), real(60.0000001), kOpLess, 0, "true"},
       {"time = time+tiny", time(60), real(60.0000001), kOpEqual, 0, "true"},
       // Fixed-length strings.
       {"200 + 200 chars", fixed(200, s200), fixed(200, s200), kOpAdd, 0, "text of 400"},
-      {"100 + 100 chars", fixed(100, "ab"), fixed(100, "cd"), kOpAdd, 0, "fixed 4 abcd"},
+      {"100 + 100 chars", fixed(100, s100), fixed(100, s100), kOpAdd, 0,
+       "fixed 200 " + std::string(200, 'h')},
+      {"2 + 2 chars", fixed(100, "ab"), fixed(100, "cd"), kOpAdd, 0, "fixed 4 abcd"},
       {"fixed < fixed", fixed(10, "ab"), fixed(10, "b"), kOpLess, 0, "true"},
       {"fixed * 2", fixed(10, "ab"), longint(2), kOpMultiply, 0, "text abab"},
       {"fixed + text", fixed(10, "ab"), text("cd"), kOpAdd, 0, "text abcd"},
@@ -196,6 +217,9 @@ TEST_F(ValueOperatorsTest, OperatorMatrix) {
       {"int64 -7 \\ 2", int64(-7), int64(2), kOpIntegerDivide, 0, "int64 -3"},
       {"int64 -7 % 2", int64(-7), int64(2), kOpModulo, 0, "int64 -1"},
       {"int64 / 0", int64(7), int64(0), kOpDivide, 0, "int64 0"},
+      {"int64 \\ 0", int64(7), int64(0), kOpIntegerDivide, 0, "int64 0"},
+      {"int64 min - 1 wraps", int64(kMinInt64), int64(1), kOpSubtract, 0,
+       "int64 9223372036854775807"},
       {"int64 % 0", int64(7), int64(0), kOpModulo, 0, "int64 0"},
       {"int64 min * -1", int64(kMinInt64), int64(-1), kOpMultiply, 0, "int64 -9223372036854775808"},
       {"longint + int64", longint(5), int64(6), kOpAdd, 0, "int64 11"},
@@ -279,6 +303,255 @@ TEST_F(ValueOperatorsTest, PictureMovesRewriteTheTrailerOfACopy) {
     EXPECT_EQ(result.size, 16);
     DisposeValue(&result);
     DisposeValue(&picture);
+  }
+}
+
+TEST_F(ValueOperatorsTest, AnUndefinedLeftOperandOnlyTakesTheFirstOperandCode) {
+  for (int op = 0; op <= 25; ++op) {
+    SCOPED_TRACE(op);
+    LangValue left, right = MakeText("copy"), result;
+    const SInt16 error = ApplyBinaryOperator(&left, &right, UInt8(op), &result, false);
+    if (op == kOpMultiply) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(TextOf(result), "copy");
+      EXPECT_NE(result.handle, right.handle);
+    } else {
+      EXPECT_EQ(error, kOpErrMismatch);
+      EXPECT_EQ(result.type, kUndefinedType);
+    }
+    DisposeValue(&result);
+    DisposeValue(&right);
+  }
+}
+
+TEST_F(ValueOperatorsTest, TextsWithoutMemoryGiveAnEmptyText) {
+  struct Case {
+    const char* label;
+    LangValue left;
+    LangValue right;
+    UInt8 op;
+    SInt16 reported;  // the error reported to the method, 0 for none
+  };
+  const std::string s200(200, 's');
+  Case cases[] = {
+      {"text + text", MakeText("ab"), MakeText("cd"), kOpAdd, memFullErr},
+      {"fixed + fixed into a text", MakeFixed(200, s200), MakeFixed(200, s200), kOpAdd, memFullErr},
+      // A repetition that finds no memory stays quietly empty.
+      {"text * 3", MakeText("ab"), MakeLongint(3), kOpMultiply, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    shell::LanguageErrorCode() = 0;
+    LangValue result;
+    platform::sim::FailAllocationAfter(1);
+    EXPECT_EQ(ApplyBinaryOperator(&c.left, &c.right, c.op, &result, false), 0);
+    platform::sim::FailAllocationAfter(0);
+    EXPECT_EQ(result.type, kTextType);
+    EXPECT_EQ(result.size, 0);
+    EXPECT_EQ(result.handle, nullptr);
+    EXPECT_EQ(shell::LanguageErrorCode(), c.reported);
+    DisposeValue(&c.left);
+    DisposeValue(&c.right);
+  }
+}
+
+// A picture whose frame is (top, left, bottom, right), with two bytes of
+// drawing and the trailer (vertical, horizontal, mode).
+std::string FramedPicture(Rect frame, SInt16 vertical, SInt16 horizontal, SInt16 mode) {
+  std::string bytes;
+  auto word = [&bytes](SInt16 w) {
+    bytes.push_back(char(UInt16(w) >> 8));
+    bytes.push_back(char(w & 0xFF));
+  };
+  word(14);
+  for (SInt16 w : {frame.top, frame.left, frame.bottom, frame.right}) word(w);
+  bytes += "dd";
+  for (SInt16 w : {vertical, horizontal, mode}) word(w);
+  return bytes;
+}
+
+std::string Trailer(SInt16 vertical, SInt16 horizontal, SInt16 mode) {
+  return FramedPicture({}, vertical, horizontal, mode).substr(12);
+}
+
+std::string DescribeRect(const Rect& r) {
+  return std::to_string(r.top) + "," + std::to_string(r.left) + "," + std::to_string(r.bottom) +
+         "," + std::to_string(r.right);
+}
+
+// The drawing layer as the operators see it: it notes what it was asked to
+// draw and answers a recording of "rec", or the error it is told to give.
+struct FakeRecorder {
+  static inline std::string calls;
+  static inline OSErr answer = noErr;
+  static inline std::vector<Handle> drawnHandles;
+
+  static OSErr Answer(Handle* recorded) {
+    if (answer != noErr) return answer;
+    return PtrToHand("rec", recorded, 3);
+  }
+  static OSErr InFrames(const Rect& frame, const PictureInFrame* pictures, SInt16 count,
+                        Handle* recorded) {
+    calls += "frame " + DescribeRect(frame) + ":";
+    for (SInt16 i = 0; i < count; ++i) {
+      calls += " " + DescribeRect(pictures[i].frame);
+      drawnHandles.push_back(pictures[i].picture);
+    }
+    return Answer(recorded);
+  }
+  static OSErr Superimposed(const PictureInFrame& a, const PictureInFrame& b, SInt16 mode,
+                            Handle* recorded) {
+    calls +=
+        "mode " + std::to_string(mode) + ": " + DescribeRect(a.frame) + " " + DescribeRect(b.frame);
+    drawnHandles.push_back(a.picture);
+    drawnHandles.push_back(b.picture);
+    return Answer(recorded);
+  }
+  static void Install(OSErr error) {
+    calls.clear();
+    drawnHandles.clear();
+    answer = error;
+    PictureRecorder().recordInFrames = InFrames;
+    PictureRecorder().recordSuperimposed = Superimposed;
+  }
+};
+
+struct PictureCase {
+  const char* label;
+  std::function<LangValue()> left;
+  std::function<LangValue()> right;
+  UInt8 op;
+  std::string drawn;  // what the recorder was asked for ("" when it was not asked)
+  std::string trailer;
+};
+
+std::vector<PictureCase> RecordingCases() {
+  // A: 30 high and 60 wide, at offsets 3, 4; B: 10 high and 20 wide, at 5, 6.
+  auto a = [] { return MakeData(kPictureType, FramedPicture({10, 20, 40, 80}, 3, 4, 7)); };
+  auto b = [] { return MakeData(kPictureType, FramedPicture({-5, -5, 5, 15}, 5, 6, 9)); };
+  auto number = [](double d) { return [d] { return MakeReal(d); }; };
+  return {
+      {"A * 2", a, number(2), kOpMultiply, "frame 0,0,60,120: 0,0,60,120", Trailer(3, 4, 7)},
+      {"2 * A", number(2), a, kOpMultiply, "frame 0,0,60,120: 0,0,60,120", Trailer(3, 4, 7)},
+      {"A *+ 0.5", a, number(0.5), kOpScaleWidth, "frame 0,0,30,30: 0,0,30,30", Trailer(3, 4, 7)},
+      {"A */ 1.5", a, number(1.5), kOpScaleHeight, "frame 0,0,45,60: 0,0,45,60", Trailer(3, 4, 7)},
+      {"A + B", a, b, kOpAdd, "frame 0,0,30,80: 0,0,30,60 0,60,10,80", Trailer(3, 4, 7)},
+      {"B / A", b, a, kOpDivide, "frame 0,0,40,60: 0,0,10,20 10,0,40,60", Trailer(5, 6, 9)},
+      {"A & B", a, b, kOpAnd, "mode 2: 3,4,33,64 5,6,15,26", Trailer(0, 0, 9)},
+      {"A | B", a, b, kOpOr, "mode 1: 3,4,33,64 5,6,15,26", Trailer(0, 0, 9)},
+  };
+}
+
+TEST_F(ValueOperatorsTest, NewPicturesAreRecordedInTheirFramesAndTakeATrailer) {
+  for (const PictureCase& c : RecordingCases()) {
+    SCOPED_TRACE(c.label);
+    FakeRecorder::Install(noErr);
+    LangValue left = c.left(), right = c.right(), result;
+    ASSERT_EQ(ApplyBinaryOperator(&left, &right, c.op, &result, false), 0);
+    EXPECT_EQ(FakeRecorder::calls, c.drawn);
+    // The operands' own drawings are what the recorder draws.
+    for (Handle drawn : FakeRecorder::drawnHandles)
+      EXPECT_TRUE(drawn == left.handle || drawn == right.handle);
+    EXPECT_EQ(result.type, kPictureType);
+    EXPECT_EQ(HandleText(result.handle), "rec" + c.trailer);
+    EXPECT_EQ(result.size, 9);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    DisposeValue(&result);
+    DisposeValue(&left);
+    DisposeValue(&right);
+  }
+}
+
+TEST_F(ValueOperatorsTest, AFailedRecordingIsReportedAndLeavesTheEmptyPicture) {
+  struct Failure {
+    const char* label;
+    bool recorder;    // the drawing layer is there
+    OSErr answer;     // what it answers
+    SInt16 reported;  // the error the method sees
+  };
+  const Failure failures[] = {
+      {"no drawing layer", false, noErr, unimpErr},
+      {"recording out of memory", true, memFullErr, memFullErr},
+  };
+  for (const Failure& f : failures) {
+    for (const PictureCase& c : RecordingCases()) {
+      SCOPED_TRACE(std::string(f.label) + ", " + c.label);
+      PictureRecorder() = PictureRecorderHooks{};
+      if (f.recorder) FakeRecorder::Install(f.answer);
+      shell::LanguageErrorCode() = 0;
+      LangValue left = c.left(), right = c.right(), result;
+      const SInt32 handles = platform::sim::LiveHandleCount();
+      ASSERT_EQ(ApplyBinaryOperator(&left, &right, c.op, &result, false), 0);
+      EXPECT_EQ(result.type, kPictureType);
+      EXPECT_EQ(result.handle, nullptr);
+      EXPECT_EQ(result.size, 0);
+      EXPECT_EQ(shell::LanguageErrorCode(), f.reported);
+      EXPECT_EQ(platform::sim::LiveHandleCount(), handles);
+      DisposeValue(&left);
+      DisposeValue(&right);
+    }
+  }
+}
+
+TEST_F(ValueOperatorsTest, PicturesThatLeaveNothingToRecordStayEmptyWithoutAnError) {
+  auto a = [] { return MakeData(kPictureType, FramedPicture({10, 20, 40, 80}, 3, 4, 7)); };
+  auto number = [](double d) { return [d] { return MakeReal(d); }; };
+  const PictureCase cases[] = {
+      {"A * 0", a, number(0), kOpMultiply, "", ""},
+      {"A * -2", a, number(-2), kOpMultiply, "", ""},
+      {"A *+ -1", a, number(-1), kOpScaleWidth, "", ""},
+      // 60 wide times 0.004 rounds to no width at all.
+      {"A *+ 0.004", a, number(0.004), kOpScaleWidth, "", ""},
+      {"A */ 0", a, number(0), kOpScaleHeight, "", ""},
+      {"A ^ 2", a, number(2), kOpPower, "", ""},
+      {"empty * 2", [] { return MakeData(kPictureType, ""); }, number(2), kOpMultiply, "", ""},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeRecorder::Install(noErr);
+    shell::LanguageErrorCode() = 0;
+    LangValue left = c.left(), right = c.right(), result;
+    ASSERT_EQ(ApplyBinaryOperator(&left, &right, c.op, &result, false), 0);
+    EXPECT_EQ(FakeRecorder::calls, "");
+    EXPECT_EQ(result.type, kPictureType);
+    EXPECT_EQ(result.handle, nullptr);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    DisposeValue(&left);
+    DisposeValue(&right);
+  }
+  // No memory for the pixel maps of a superimposition: empty, and no error.
+  FakeRecorder::Install(cNoMemErr);
+  LangValue left = a(), right = a(), result;
+  ASSERT_EQ(ApplyBinaryOperator(&left, &right, kOpAnd, &result, false), 0);
+  EXPECT_EQ(result.handle, nullptr);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  DisposeValue(&left);
+  DisposeValue(&right);
+}
+
+TEST_F(ValueOperatorsTest, ACopyThatFindsNoMemoryIsReported) {
+  const std::string picture = FramedPicture({0, 0, 10, 10}, 0, 0, 0);
+  struct Case {
+    const char* label;
+    LangValue left;
+    LangValue right;
+    UInt8 op;
+  } cases[] = {
+      {"picture + 10", MakeData(kPictureType, picture), MakeLongint(10), kOpAdd},
+      {"picture & empty", MakeData(kPictureType, picture), MakeData(kPictureType, ""), kOpAnd},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    shell::LanguageErrorCode() = 0;
+    LangValue result;
+    platform::sim::FailAllocationAfter(1);
+    EXPECT_EQ(ApplyBinaryOperator(&c.left, &c.right, c.op, &result, false), 0);
+    platform::sim::FailAllocationAfter(0);
+    EXPECT_EQ(result.type, kPictureType);
+    EXPECT_EQ(result.handle, nullptr);
+    EXPECT_EQ(shell::LanguageErrorCode(), memFullErr);
+    DisposeValue(&c.left);
+    DisposeValue(&c.right);
   }
 }
 
