@@ -59,7 +59,7 @@ class CreatedDatabaseServerTest : public ::testing::Test {
       DisposeHandle(block);
     };
     services.saveStructurePreferences = TouchStructurePrefsResource;
-    app::ConnectDatabaseCreation();
+    app::ConnectDatabaseCreation(false);
     CreationHooks().sizeCache = [] {};
   }
   void TearDown() override {

@@ -393,7 +393,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
-  ConnectDatabaseCreation();
+  ConnectDatabaseCreation(options.service);
   InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
