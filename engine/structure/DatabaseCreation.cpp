@@ -130,7 +130,10 @@ OSErr WriteNewStructureResources() {
 // Step 13: table 1 with its data table header, then the defaults.
 void AddFirstTable() {
   while (OpenTableStructures().Count() == 0) {
-    if (AddTableHeader() != noErr) break;
+    if (const OSErr err = AddTableHeader(); err != noErr) {
+      LastFileError() = err;
+      break;
+    }
     NewTableInfo info;
     if (const OSErr err = CreateTable(nullptr, &info); err != noErr) {
       LastFileError() = err;
@@ -351,8 +354,8 @@ void CreateDatabase(const FSRef& chosen) {
     CreationHooks().bringUpServices();
     OpeningAbortMark() = false;
     PrepareTableStructures(OpenTableStructures());
-    AddFirstTable();
     LastFileError() = noErr;
+    AddFirstTable();
   }
   if (OpeningAbortMark()) {
     shell::QuitApplication(0);
