@@ -327,7 +327,8 @@ void CreateDatabase(const FSRef& chosen) {
           if (CreationHooks().sizeCache) {
             CreationHooks().sizeCache();
           } else if (!shell::SizeCacheForOpening()) {
-            platform::Logf(platform::LogLevel::kWarning, "the new database runs on a smaller cache");
+            platform::Logf(platform::LogLevel::kWarning,
+                           "the new database runs on a smaller cache");
           }
           if (ReplaceFileExtension(made.structure, "Q7D", &s.proposedDataFile) != noErr)
             s.proposedDataFile = FSRef{};
