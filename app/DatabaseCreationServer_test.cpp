@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -72,6 +73,8 @@ class CreatedDatabaseServerTest : public ::testing::Test {
   std::string dir_;
 };
 
+// The created database as it is, and renamed with an ending longer than an
+// extension, which its data file keeps in front of ".Q7D".
 TEST_F(CreatedDatabaseServerTest, ADatabaseMadeByTheCreationOpensAndServes) {
   CreateDatabase(FSRef{dir_ + "/Shop"});
   ASSERT_EQ(LastFileError(), noErr);
@@ -81,19 +84,31 @@ TEST_F(CreatedDatabaseServerTest, ADatabaseMadeByTheCreationOpensAndServes) {
   OpenTableStructures().Clear();
   EXPECT_EQ(SetCachePoolLimits(0), noErr);
 
-  const std::string structure = dir_ + "/Shop.Q7B";
-  apptest::ServerChild server({structure});
-  ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
-  EXPECT_EQ(server.output().find("has no data file yet"), std::string::npos) << server.output();
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.Exit(), 0) << server.output();
+  struct Case {
+    const char* structure;
+    const char* data;
+  } cases[] = {{"Shop.Q7B", "Shop.Q7D"}, {"Shop.base", "Shop.base.Q7D"}};
+  std::string structureNow = "Shop.Q7B", dataNow = "Shop.Q7D";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.structure);
+    ASSERT_EQ(rename((dir_ + "/" + structureNow).c_str(), (dir_ + "/" + c.structure).c_str()), 0);
+    ASSERT_EQ(rename((dir_ + "/" + dataNow).c_str(), (dir_ + "/" + c.data).c_str()), 0);
+    structureNow = c.structure;
+    dataNow = c.data;
+    const std::string structure = dir_ + "/" + c.structure;
+    apptest::ServerChild server({structure});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    EXPECT_EQ(server.output().find("has no data file yet"), std::string::npos) << server.output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Exit(), 0) << server.output();
 
-  // The server left the data file with the one table the creation made.
-  ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
-  ASSERT_EQ(AttachDataFile(FSRef{dir_ + "/Shop.Q7D"}, false), noErr);
-  EXPECT_EQ(DataTableCount(), 1);
-  EXPECT_EQ(CloseDataSegments(), noErr);
-  EXPECT_EQ(SetCachePoolLimits(0), noErr);
+    // The server left the data file with the one table the creation made.
+    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+    ASSERT_EQ(AttachDataFile(FSRef{dir_ + "/" + c.data}, false), noErr);
+    EXPECT_EQ(DataTableCount(), 1);
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
+  }
 }
 
 }  // namespace
