@@ -3,6 +3,7 @@
 #include "app/MethodLookupServices.h"
 #include "app/SecurityServices.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/base/FileExtension.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/records/RecordLayer.h"
@@ -28,12 +29,7 @@ SInt16 gStructureRef = 0;
 bool gDataFileOpen = false;
 
 std::string DefaultDataPath(const std::string& structurePosix) {
-  const size_t slash = structurePosix.rfind('/');
-  const size_t dot = structurePosix.rfind('.');
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                               ? structurePosix.substr(0, dot)
-                               : structurePosix;
-  return stem + ".Q7D";
+  return ReplaceNameExtension(structurePosix, "Q7D");
 }
 
 bool Exists(const std::string& posix) { return FSRefExists(FSRef{posix}) == noErr; }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DisplayFormatServices.h"
@@ -392,6 +393,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
+  ConnectDatabaseCreation(options.service);
   InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();

@@ -11,6 +11,7 @@ resource 'STR#' (91, "Error first lines") {
   @3 "The structure of a table cannot be loaded."                       # 3
   @5 "The menu bars of the structure cannot be loaded."                 # 5
   @7 "The users and groups of the structure cannot be read."            # 7
+  "The database cannot be created."                                    # 8
   @22 "A record cannot be read from the data file."                     # 22
   @53 "A variable cannot be created."                                   # 53
   "A variable cannot be given its new value."                           # 54

@@ -105,6 +105,10 @@ struct ApplicationGlobals {
   Handle largeScratch = nullptr;  // 64,000 bytes
 
   UInt32 startupEndTick = 0;
+
+  // Service mode: the server was started as a service ("-s"); changes the
+  // structure needs are made without asking where the application allows it.
+  UInt8 serviceMode = 0;
 };
 
 // The one record.

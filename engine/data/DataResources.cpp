@@ -1,6 +1,7 @@
 #include "engine/data/DataResources.h"
 
 #include "engine/data/DataFile.h"
+#include "engine/data/base/FileExtension.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -46,12 +47,7 @@ SInt16 gStructureResFile = -1;
 }  // namespace
 
 OSErr DataResFileRefFor(const FSRef& dataFile, FSRef* companion) {
-  std::string name = FSRefGetName(dataFile);
-  size_t dot = name.rfind('.');
-  name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".Q7R";
-  FSRef folder;
-  if (OSErr err = FSGetParentRef(dataFile, &folder)) return err;
-  return FSMakeChildRef(folder, name, companion);
+  return ReplaceFileExtension(dataFile, "Q7R", companion);
 }
 
 SInt16 OpenDataResFile(const FSRef& dataFile, SInt8 permission) {

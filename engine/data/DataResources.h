@@ -1,6 +1,7 @@
 // The data file's companion resource file: the data file's name with its
-// extension replaced by "Q7R" ("Base.Q7D" -> "Base.Q7R"), a resource file
-// beside it. It holds the data file's own resources: the log file's names and
+// extension replaced by "Q7R" ("Base.Q7D" -> "Base.Q7R", "Base.data" ->
+// "Base.data.Q7R": engine/data/base/FileExtension.h), a resource file beside
+// it. It holds the data file's own resources: the log file's names and
 // the damage registers, 'RegR' (id = table: the numbers of damaged records)
 // and 'RegI' 1 (the numbers of damaged indexes), both arrays of int32.
 #pragma once

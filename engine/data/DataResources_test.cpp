@@ -21,6 +21,10 @@ TEST_F(DataFileTest, DamageRegistersLiveInTheCompanionFile) {
   FSRef companion;
   ASSERT_EQ(DataResFileRefFor(Ref("Base.Q7D"), &companion), noErr);
   EXPECT_EQ(FSRefGetName(companion), "Base.Q7R");
+  // A longer ending is part of the name: the companion keeps it.
+  FSRef longer;
+  ASSERT_EQ(DataResFileRefFor(Ref("Base.data"), &longer), noErr);
+  EXPECT_EQ(FSRefGetName(longer), "Base.data.Q7R");
   const SInt16 before = CurResFile();
   EXPECT_EQ(NoteDamagedRecord(3, 17), noErr);  // creates the companion
   EXPECT_EQ(NoteDamagedRecord(3, 18), noErr);

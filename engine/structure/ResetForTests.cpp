@@ -1,6 +1,7 @@
 #include "engine/structure/ResetForTests.h"
 
 #include "engine/structure/DataFileOpening.h"
+#include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PasswordPlugin.h"
@@ -18,6 +19,8 @@ void ResetForTests() {
   MenuBarHooks() = MenuBarLoadingHooks{};
   structure::ServiceHooks() = structure::StructureServiceHooks{};
   OpeningHooks() = DataFileOpeningHooks{};
+  CreationHooks() = DatabaseCreationHooks{};
+  CreationState() = DatabaseCreationState{};
   DeleteSecurityManager();
   ResetUsersAndGroups();
   password_plugin::ResetForTests();
