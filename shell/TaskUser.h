@@ -140,6 +140,11 @@ class taskuser : public TaskUserBasic {
   // request).
   SInt32 formToHtmlMode = 0;
   SInt32 nextReadTimeout = 0;
+
+  // The line interpreter: set by the debugger window when the user aborts
+  // the method; the interpreter turns it into the stop code -1000 after the
+  // line.
+  UInt8 debuggerAbortRequest = 0;
 };
 
 // Process kinds of the system's own processes.
