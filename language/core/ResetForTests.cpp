@@ -1,6 +1,7 @@
 #include "language/core/ResetForTests.h"
 
 #include "language/core/LangValue.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TokenizedCode.h"
@@ -21,6 +22,7 @@ void ResetForTests() {
   GetMethodResourceHooks() = MethodResourceHooks{};
   ResetMethodLookupForTests();
   ResetPluginRoutinesForTests();
+  ResetMethodCallsForTests();
 }
 
 }  // namespace language
