@@ -1,11 +1,13 @@
 #include "language/core/ResetForTests.h"
 
+#include "language/core/FieldOperands.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TokenizedCode.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/PluginRoutines.h"
+#include "language/core/RuntimeLookups.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
 
@@ -21,6 +23,9 @@ void ResetForTests() {
   GetMethodResourceHooks() = MethodResourceHooks{};
   ResetMethodLookupForTests();
   ResetPluginRoutinesForTests();
+  // Field operands and the runtime lookups' seams.
+  ResetFieldOperandsForTests();
+  GetRuntimeLookupHooks() = RuntimeLookupHooks{};
 }
 
 }  // namespace language
