@@ -55,6 +55,10 @@ struct ProcessGlobals {
   // The language: the frame of the method the process runs now
   // (CurrentMethodFrame), null outside any method.
   void* currentMethodFrame = nullptr;
+
+  // The language's statements: the built-in command being called
+  // (CurrentCommandNumber), set just before each call.
+  SInt16 currentCommandNumber = 0;
 };
 
 // The live set, read and written by the running code.

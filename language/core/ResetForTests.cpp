@@ -1,5 +1,6 @@
 #include "language/core/ResetForTests.h"
 
+#include "language/core/CommandStandIns.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
@@ -21,6 +22,7 @@ void ResetForTests() {
   GetMethodResourceHooks() = MethodResourceHooks{};
   ResetMethodLookupForTests();
   ResetPluginRoutinesForTests();
+  ResetCommandStandInsForTests();
 }
 
 }  // namespace language
