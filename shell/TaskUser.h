@@ -140,6 +140,13 @@ class taskuser : public TaskUserBasic {
   // request).
   SInt32 formToHtmlMode = 0;
   SInt32 nextReadTimeout = 0;
+
+  // Method calls: the installed error-handling method (length-prefixed
+  // name), the mark that the next method run is that method, and the self
+  // reference (the language's pointer record of the running object).
+  unsigned char errorMethodName[32] = {0};
+  UInt8 errorMethodEntered = 0;
+  void* selfReference = nullptr;
 };
 
 // Process kinds of the system's own processes.

@@ -4,6 +4,7 @@
 #include "language/core/Expressions.h"
 #include "language/core/FieldOperands.h"
 #include "language/core/LangValue.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TokenizedCode.h"
@@ -30,6 +31,7 @@ void ResetForTests() {
   // Field operands and the runtime lookups' seams.
   ResetFieldOperandsForTests();
   GetRuntimeLookupHooks() = RuntimeLookupHooks{};
+  ResetMethodCallsForTests();
 }
 
 }  // namespace language
