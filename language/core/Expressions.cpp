@@ -21,6 +21,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"
+#include "language/core/FieldOperands.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
@@ -234,7 +235,15 @@ void ReportExpressionStackOverflow() {
 
 // ---- The seams to the other parts of the interpreter.
 
-void ExprEvalFieldOperand(const UInt8* token, LangValue* operand, LineCursor* cursor);
+// Fields are read as the expression wants them: with KeepFieldTypes clear,
+// alpha fields come as texts and numbers as reals.
+void ExprEvalFieldOperand(const UInt8* token, LangValue* operand) {
+  *operand = LangValue{};
+  CodeToken reference;
+  std::memcpy(reference.bytes, token,
+              std::min<size_t>(TokenStoredSize(token, kCodeTokenSize), kCodeTokenSize));
+  IgnoreError(EvalFieldOperand(reference, operand), "a failed copy is left in LanguageErrorCode");
+}
 void ExprCallCommand(SInt16 command, LangValue* operand, LineCursor* cursor);
 void ExprCallPlugin(const UInt8* token, LangValue* operand, LineCursor* cursor);
 void ExprRunMethod(Handle code, SInt16 lineCount, SInt16 codeId, SInt16 parameterCount,
@@ -626,7 +635,7 @@ void DereferenceOperand(LangValue* operand, LineCursor* cursor, bool stopAtAssig
     DisposeValue(operand);
     ReadExprToken(cursor);
     FieldRefToToken(target.field, &cursor->scratchToken);
-    ExprEvalFieldOperand(cursor->scratchToken.bytes, operand, cursor);
+    ExprEvalFieldOperand(cursor->scratchToken.bytes, operand);
     return;
   }
   DisposeValue(operand);
@@ -789,10 +798,8 @@ void EvaluateExpression(LangValue* result, LineCursor* cursor) {
         break;
       }
       case kTokField: {
-        CodeToken field;
-        std::memcpy(field.bytes, token, kCodeTokenSize);
         LangValue operand;
-        ExprEvalFieldOperand(field.bytes, &operand, cursor);
+        ExprEvalFieldOperand(token, &operand);
         e.Complete(&operand, false);
         break;
       }
@@ -824,7 +831,8 @@ void EvaluateExpression(LangValue* result, LineCursor* cursor) {
       }
       case kTokPluginRoutine: {
         CodeToken routine;
-        std::memcpy(routine.bytes, token, kCodeTokenSize);
+        std::memcpy(routine.bytes, token,
+                    std::min<size_t>(TokenStoredSize(token, kCodeTokenSize), kCodeTokenSize));
         LangValue operand;
         ExprCallPlugin(routine.bytes, &operand, cursor);
         e.Complete(&operand, false);
@@ -1162,9 +1170,6 @@ void CallMethodByName(ConstStr255Param name, LangValue* result, LineCursor* curs
 
 namespace {
 
-void ExprEvalFieldOperand(const UInt8* /*token*/, LangValue* operand, LineCursor* /*cursor*/) {
-  *operand = LangValue{};
-}
 void ExprCallCommand(SInt16 /*command*/, LangValue* operand, LineCursor* /*cursor*/) {
   *operand = LangValue{};
 }

@@ -6,13 +6,16 @@
 
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "engine/data/base/EngineErrors.h"
 #include "framework/system/PStrings.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
+#include "platform/Endian.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
 
@@ -194,9 +197,10 @@ class ExpressionsTest : public test::LanguageFixture {
   }
 
   // Evaluates the line; the result belongs to the caller.
-  LangValue Eval(const std::vector<CodeToken>& tokens) {
+  LangValue Eval(const std::vector<CodeToken>& tokens) { return EvalLine(Line(tokens)); }
+  LangValue EvalLine(Handle line) {
     LineCursor cursor;
-    Aim(&cursor, Line(tokens));
+    Aim(&cursor, line);
     LangValue result;
     EvaluateExpression(&result, &cursor);
     lastPosition_ = cursor.position;
@@ -828,6 +832,63 @@ TEST_F(ExpressionsTest, ATermStopsBeforeTheAssignmentAndTheDereference) {
   EvaluateTerm(&v, &third);
   EXPECT_EQ(Number(v), 5);
   DisposeValue(&v);
+}
+
+// The structure's project methods: 44-byte entries of a name, the code's id
+// at 32 and the access group at 36.
+class MethodCallTest : public ExpressionsTest {
+ protected:
+  void TearDown() override {
+    ProjectMethodList() = ProjectMethodListState{};
+    DisposeHandle(methods_);
+    ExpressionsTest::TearDown();
+  }
+  void AddMethod(std::string_view name, SInt16 codeId, SInt16 group) {
+    if (methods_ == nullptr) methods_ = NewHandle(0);
+    const Size at = GetHandleSize(methods_);
+    SetHandleSize(methods_, at + kMethodEntrySize);
+    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + at;
+    std::memset(entry, 0, kMethodEntrySize);
+    entry[0] = UInt8(name.size());
+    std::memcpy(entry + 1, name.data(), name.size());
+    platform::WriteBE16(entry + kMethodEntryCodeId, UInt16(codeId));
+    platform::WriteBE16(entry + 36, UInt16(group));
+    ProjectMethodList().table = methods_;
+    ProjectMethodList().count = SInt16(GetHandleSize(methods_) / kMethodEntrySize);
+  }
+  CodeToken Method(std::string_view name) {
+    CodeToken t;
+    MakeNameToken(&t, kTokMethodName, PStr(name));
+    return t;
+  }
+  Handle methods_ = nullptr;
+};
+
+TEST_F(MethodCallTest, AMethodThatIsMissingUnloadableOrRefusedDoesNotRun) {
+  AddMethod("stored", 500, 0);  // no code 500 anywhere
+  AddMethod("guarded", 501, 2);
+  process_.clientNumber = 1;  // a client's process, whose user is in no group
+  struct Case {
+    const char* what;
+    const char* name;
+    SInt16 error;
+  };
+  const std::vector<Case> cases = {
+      {"no method of that name", "absent", kErrMethodNotFound},
+      {"a method without code", "stored", kErrMethodNotFound},
+      {"a user outside the access group", "guarded", kErrAccessRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::LanguageErrorCode() = 0;
+    Handle line = Line({Method(c.name), kOpen, Long(1), kClose});
+    const SInt32 handles = platform::sim::LiveHandleCount();
+    LangValue v = EvalLine(line);
+    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(v.type, kUndefinedType);
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handles);
+    EXPECT_EQ(Expressions().methodCalled, 0);
+  }
 }
 
 }  // namespace
