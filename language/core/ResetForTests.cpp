@@ -1,5 +1,7 @@
 #include "language/core/ResetForTests.h"
 
+#include "language/core/Expressions.h"
+#include "language/core/FieldOperands.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
@@ -7,6 +9,7 @@
 #include "language/core/TokenizedCode.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/PluginRoutines.h"
+#include "language/core/RuntimeLookups.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
 
@@ -23,6 +26,10 @@ void ResetForTests() {
   ResetMethodLookupForTests();
   ResetPluginRoutinesForTests();
   ResetMethodCallsForTests();
+  ResetExpressionsForTests();
+  // Field operands and the runtime lookups' seams.
+  ResetFieldOperandsForTests();
+  GetRuntimeLookupHooks() = RuntimeLookupHooks{};
 }
 
 }  // namespace language
