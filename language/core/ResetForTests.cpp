@@ -3,6 +3,7 @@
 #include "language/core/Expressions.h"
 #include "language/core/FieldOperands.h"
 #include "language/core/LangValue.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TokenizedCode.h"
@@ -24,6 +25,7 @@ void ResetForTests() {
   GetMethodResourceHooks() = MethodResourceHooks{};
   ResetMethodLookupForTests();
   ResetPluginRoutinesForTests();
+  ResetMethodCallsForTests();
   ResetExpressionsForTests();
   // Field operands and the runtime lookups' seams.
   ResetFieldOperandsForTests();
