@@ -147,6 +147,11 @@ class taskuser : public TaskUserBasic {
   unsigned char errorMethodName[32] = {0};
   UInt8 errorMethodEntered = 0;
   void* selfReference = nullptr;
+
+  // The line interpreter: set by the debugger window when the user aborts
+  // the method; the interpreter turns it into the stop code -1000 after the
+  // line.
+  UInt8 debuggerAbortRequest = 0;
 };
 
 // Process kinds of the system's own processes.
