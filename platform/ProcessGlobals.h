@@ -57,6 +57,10 @@ struct ProcessGlobals {
   // (CurrentMethodFrame), null outside any method.
   void* currentMethodFrame = nullptr;
 
+  // The language's statements: the built-in command being called
+  // (CurrentCommandNumber), set just before each call.
+  SInt16 currentCommandNumber = 0;
+
   // The language's method calls: the host call words through which requests
   // go to a native code module's entry (CompiledSelector and the others).
   SInt16 compiledSelector = 0;

@@ -1,5 +1,6 @@
 #include "language/core/ResetForTests.h"
 
+#include "language/core/CommandStandIns.h"
 #include "language/core/Expressions.h"
 #include "language/core/FieldOperands.h"
 #include "language/core/LangValue.h"
@@ -25,11 +26,12 @@ void ResetForTests() {
   GetMethodResourceHooks() = MethodResourceHooks{};
   ResetMethodLookupForTests();
   ResetPluginRoutinesForTests();
-  ResetMethodCallsForTests();
+  ResetCommandStandInsForTests();
   ResetExpressionsForTests();
   // Field operands and the runtime lookups' seams.
   ResetFieldOperandsForTests();
   GetRuntimeLookupHooks() = RuntimeLookupHooks{};
+  ResetMethodCallsForTests();
 }
 
 }  // namespace language
