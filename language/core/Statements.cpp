@@ -163,6 +163,8 @@ void StAssignFieldCharacter(const TableStructure& structure, RecordBuffer& recor
   if (fieldType == kFieldAlpha) {
     if (i < 0 || i > kAlphaMaxLength) return;
     if (i > 0 && i > fv.alpha[0]) return;  // past the characters the field holds
+    // Index 0 is the length byte: a length past the storage is never written.
+    if (i == 0 && source[1] > kAlphaMaxLength) return;
     fv.alpha[i] = source[1];
     IgnoreError(SetRecordFieldValue(structure, record, field, fv),
                 "an alpha value in the field's own form stores without allocating");
