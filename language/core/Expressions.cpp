@@ -21,6 +21,8 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"
+#include "language/core/FieldOperands.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
@@ -36,7 +38,6 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/TaskUser.h"
-#include "shell/WindowServices.h"
 
 namespace language {
 
@@ -57,9 +58,6 @@ enum : SInt32 {
   kExPtrLocalKey = 38,
 };
 constexpr SInt16 kExMaxPathEntries = 5;
-
-// The access group of a project method's entry: 0 lets every user call it.
-constexpr SInt32 kExMethodEntryAccessGroup = 36;
 
 template <typename T>
 T ExprRecordGet(const PointerRecord& record, SInt32 offset) {
@@ -216,25 +214,26 @@ void ExOwnVariableOperand(const LangValue* shared, LangValue* operand) {
 }
 
 // The stack the evaluation needs: 8,000 bytes, 4,000 in a process serving a
-// client connection, less the reserve.
+// client connection (less the reserve, as for method calls). Below it the
+// stack-overflow alert runs and -9996 is pending.
 bool ExpressionStackSuffices() {
   const shell::taskuser* process = shell::CurrentProcessRecord();
-  const SInt32 need = (process != nullptr && process->clientNumber > 0 ? kExpressionStackNeedClient
-                                                                       : kExpressionStackNeed) -
-                      StackReserve();
-  return shell::GetProcessStackSpace() >= need;
-}
-
-void ReportExpressionStackOverflow() {
-  constexpr SInt16 kStackOverflow = -9996;
-  shell::CurrentWindowServices().ReportStackOverflow();
-  LastFileError() = kStackOverflow;
-  shell::LanguageErrorCode() = kStackOverflow;
+  return CheckStackForMethodCall(process != nullptr && process->clientNumber > 0
+                                     ? kExpressionStackNeedClient
+                                     : kExpressionStackNeed);
 }
 
 // ---- The seams to the other parts of the interpreter.
 
-void ExprEvalFieldOperand(const UInt8* token, LangValue* operand, LineCursor* cursor);
+// Fields are read as the expression wants them: with KeepFieldTypes clear,
+// alpha fields come as texts and numbers as reals.
+void ExprEvalFieldOperand(const UInt8* token, LangValue* operand) {
+  *operand = LangValue{};
+  CodeToken reference;
+  std::memcpy(reference.bytes, token,
+              std::min<size_t>(TokenStoredSize(token, kCodeTokenSize), kCodeTokenSize));
+  IgnoreError(EvalFieldOperand(reference, operand), "a failed copy is left in LanguageErrorCode");
+}
 void ExprCallCommand(SInt16 command, LangValue* operand, LineCursor* cursor);
 void ExprCallPlugin(const UInt8* token, LangValue* operand, LineCursor* cursor);
 void ExprRunMethod(Handle code, SInt16 lineCount, SInt16 codeId, SInt16 parameterCount,
@@ -591,7 +590,9 @@ void FetchVariableOperand(LangValue* operand, UInt8 scope, ConstStr255Param name
     ExBlobByteOperand(&shared, PendingElementIndex(), operand, cursor);
     return;
   }
-  GetArrayElementCurrentVariable(&shared, operand);
+  // A second index is read here, after the first: whatever an index
+  // expression did to the pending words, the row is read whole first.
+  GetArrayElementValue(&shared, PendingElementIndex(), -1, true, operand);
   if (!IsArrayType(operand->type)) return;
   // A row of a two-dimensional array, sharing the array's storage.
   const LangValue row = *operand;
@@ -626,29 +627,27 @@ void DereferenceOperand(LangValue* operand, LineCursor* cursor, bool stopAtAssig
     DisposeValue(operand);
     ReadExprToken(cursor);
     FieldRefToToken(target.field, &cursor->scratchToken);
-    ExprEvalFieldOperand(cursor->scratchToken.bytes, operand, cursor);
+    ExprEvalFieldOperand(cursor->scratchToken.bytes, operand);
     return;
   }
   DisposeValue(operand);
   ReadExprToken(cursor);
-  VQ7Variables* local = nullptr;
-  if (target.scope == kLocalScope) {
-    local = FindLocalTable(target.localTableKey);
-    // The method that owned the variable has returned.
-    if (local == nullptr) return;
-  }
-  PendingElementIndex() = target.elementIndex;
-  PendingElementIndex2() = -1;
-  PendingScope() = target.scope;
-  if (target.elementIndex == -1 && ExPeekKind(cursor) == kTokOpenBrace) {
+  VQ7Variables* local =
+      target.scope == kLocalScope ? FindLocalTable(target.localTableKey) : nullptr;
+  // A local of a method that has returned reads as undefined.
+  const bool gone = target.scope == kLocalScope && local == nullptr;
+  SInt32 index = target.elementIndex;
+  if (index == -1 && ExPeekKind(cursor) == kTokOpenBrace) {
     ReadExprToken(cursor);
-    SInt32 index = -1;
     if (!ExReadBracedIndex(cursor, &index)) {
       ExRaise(kErrIndexNotNumber, cursor);
       return;
     }
-    PendingElementIndex() = index;
   }
+  if (gone) return;
+  PendingElementIndex() = index;
+  PendingElementIndex2() = -1;
+  PendingScope() = target.scope;
   FetchVariableOperand(operand, target.scope, target.name, local, cursor);
 }
 
@@ -747,7 +746,6 @@ void MakePointerValue(LangValue* accumulator, LineCursor* cursor) {
 void EvaluateExpression(LangValue* result, LineCursor* cursor) {
   *result = LangValue{};
   if (!ExpressionStackSuffices()) {
-    ReportExpressionStackOverflow();
     cursor->endedWithSeparator = 0;
     cursor->endedWithParenthesis = 1;
     return;
@@ -789,10 +787,8 @@ void EvaluateExpression(LangValue* result, LineCursor* cursor) {
         break;
       }
       case kTokField: {
-        CodeToken field;
-        std::memcpy(field.bytes, token, kCodeTokenSize);
         LangValue operand;
-        ExprEvalFieldOperand(field.bytes, &operand, cursor);
+        ExprEvalFieldOperand(token, &operand);
         e.Complete(&operand, false);
         break;
       }
@@ -824,7 +820,8 @@ void EvaluateExpression(LangValue* result, LineCursor* cursor) {
       }
       case kTokPluginRoutine: {
         CodeToken routine;
-        std::memcpy(routine.bytes, token, kCodeTokenSize);
+        std::memcpy(routine.bytes, token,
+                    std::min<size_t>(TokenStoredSize(token, kCodeTokenSize), kCodeTokenSize));
         LangValue operand;
         ExprCallPlugin(routine.bytes, &operand, cursor);
         e.Complete(&operand, false);
@@ -1079,7 +1076,7 @@ bool ExFindCalledMethod(ConstStr255Param name, LineCursor* cursor, Handle* code,
       const UInt8* entry =
           reinterpret_cast<const UInt8*>(*list.table) + (position - 1) * kMethodEntrySize;
       *codeId = SInt16(platform::ReadBE16(entry + kMethodEntryCodeId));
-      const SInt16 group = SInt16(platform::ReadBE16(entry + kExMethodEntryAccessGroup));
+      const SInt16 group = ProjectMethodAccessGroup(position);
       if (group != 0 && !CurrentUserBelongsToGroup(group)) {
         shell::ReportCommandError(kErrMethodAccessDenied, kErrAccessRefused);
         return false;
@@ -1162,17 +1159,26 @@ void CallMethodByName(ConstStr255Param name, LangValue* result, LineCursor* curs
 
 namespace {
 
-void ExprEvalFieldOperand(const UInt8* /*token*/, LangValue* operand, LineCursor* /*cursor*/) {
-  *operand = LangValue{};
-}
 void ExprCallCommand(SInt16 /*command*/, LangValue* operand, LineCursor* /*cursor*/) {
   *operand = LangValue{};
 }
 void ExprCallPlugin(const UInt8* /*token*/, LangValue* operand, LineCursor* /*cursor*/) {
   *operand = LangValue{};
 }
-void ExprRunMethod(Handle /*code*/, SInt16 /*lineCount*/, SInt16 /*codeId*/,
-                   SInt16 /*parameterCount*/, Handle /*parameters*/, LineCursor* /*cursor*/) {}
+// A method called from the method of an object runs for that object;
+// otherwise in the context of the code that calls it.
+void ExprRunMethod(Handle code, SInt16 lineCount, SInt16 codeId, SInt16 parameterCount,
+                   Handle parameters, LineCursor* cursor) {
+  MethodFrame* running = CurrentMethodFrame();
+  if (running != nullptr && running->object != nullptr) {
+    CallObjectMethod(code, lineCount, running->object, cursor->formEvent, parameterCount,
+                     parameters, codeId);
+    return;
+  }
+  CallMethodWithParams(code, lineCount, cursor->defaultTable, cursor->formContext,
+                       cursor->tableNumber, cursor->formEvent, cursor->object, parameterCount,
+                       parameters, codeId);
+}
 
 }  // namespace
 

@@ -6,13 +6,21 @@
 
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "engine/data/base/EngineErrors.h"
 #include "framework/system/PStrings.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
+#include "platform/Endian.h"
+#include "platform/Resources.h"
+#include "shell/ApplicationConstants.h"
+#include "shell/ApplicationTestFiles.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
 
@@ -123,6 +131,7 @@ class ExpressionsTest : public test::LanguageFixture {
     arr.array.current = 2;
     Put("arr", arr);
     Put("t", MakeText("hello"));
+    Put("s", test::MakeFixed(10, "abc"));
     Put("blob", MakeData(kBlobType, std::string("\x01\x02\x03", 3)));
     Put("grid", TwoDim({{1, 2}, {3, 4, 5}}));
   }
@@ -194,9 +203,10 @@ class ExpressionsTest : public test::LanguageFixture {
   }
 
   // Evaluates the line; the result belongs to the caller.
-  LangValue Eval(const std::vector<CodeToken>& tokens) {
+  LangValue Eval(const std::vector<CodeToken>& tokens) { return EvalLine(Line(tokens)); }
+  LangValue EvalLine(Handle line) {
     LineCursor cursor;
-    Aim(&cursor, Line(tokens));
+    Aim(&cursor, line);
     LangValue result;
     EvaluateExpression(&result, &cursor);
     lastPosition_ = cursor.position;
@@ -234,6 +244,8 @@ void Check(const ValueCase& c, const LangValue& v, SInt16 error) {
   ASSERT_EQ(v.type, c.type);
   if (c.type == kTextType) {
     EXPECT_EQ(TextOf(v), c.text);
+  } else if (c.type == kFixedStringType) {
+    EXPECT_EQ(test::Str(v.string), c.text);
   } else if (c.type != kUndefinedType) {
     EXPECT_DOUBLE_EQ(Number(v), c.number);
   }
@@ -416,6 +428,24 @@ TEST_F(ExpressionsTest, VariablesReadAsOperandsOfTheirOwn) {
        kTextType,
        0,
        "e",
+       0},
+      {"a character of a string",
+       {Var("s"), kCharOpen, Long(2), kCharClose},
+       kFixedStringType,
+       0,
+       "b",
+       0},
+      {"character 0 of a string: its length",
+       {Var("s"), kCharOpen, Long(0), kCharClose},
+       kFixedStringType,
+       0,
+       "\x03",
+       0},
+      {"a character past the string",
+       {Var("s"), kCharOpen, Long(4), kCharClose},
+       kFixedStringType,
+       0,
+       "",
        0},
       {"a variable named by a text",
        {Mark(kTokIndirectVar), kOpen, Alpha("n"), kClose},
@@ -828,6 +858,252 @@ TEST_F(ExpressionsTest, ATermStopsBeforeTheAssignmentAndTheDereference) {
   EvaluateTerm(&v, &third);
   EXPECT_EQ(Number(v), 5);
   DisposeValue(&v);
+}
+
+// The structure's project methods: 44-byte entries of a name, the code's id
+// at 32 and the access group at 36.
+class MethodCallTest : public ExpressionsTest {
+ protected:
+  void TearDown() override {
+    ProjectMethodList() = ProjectMethodListState{};
+    DisposeHandle(methods_);
+    ExpressionsTest::TearDown();
+  }
+  void AddMethod(std::string_view name, SInt16 codeId, SInt16 group) {
+    if (methods_ == nullptr) methods_ = NewHandle(0);
+    const Size at = GetHandleSize(methods_);
+    SetHandleSize(methods_, at + kMethodEntrySize);
+    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + at;
+    std::memset(entry, 0, kMethodEntrySize);
+    entry[0] = UInt8(name.size());
+    std::memcpy(entry + 1, name.data(), name.size());
+    platform::WriteBE16(entry + kMethodEntryCodeId, UInt16(codeId));
+    platform::WriteBE16(entry + kMethodEntryAccessGroup, UInt16(group));
+    ProjectMethodList().table = methods_;
+    ProjectMethodList().count = SInt16(GetHandleSize(methods_) / kMethodEntrySize);
+  }
+  CodeToken Method(std::string_view name) {
+    CodeToken t;
+    MakeNameToken(&t, kTokMethodName, PStr(name));
+    return t;
+  }
+  Handle methods_ = nullptr;
+};
+
+TEST_F(MethodCallTest, AMethodThatIsMissingUnloadableOrRefusedDoesNotRun) {
+  AddMethod("stored", 500, 0);  // no code 500 anywhere
+  AddMethod("guarded", 501, 2);
+  process_.clientNumber = 1;  // a client's process, whose user is in no group
+  struct Case {
+    const char* what;
+    const char* name;
+    SInt16 error;
+  };
+  const std::vector<Case> cases = {
+      {"no method of that name", "absent", kErrMethodNotFound},
+      {"a method without code", "stored", kErrMethodNotFound},
+      {"a user outside the access group", "guarded", kErrAccessRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::LanguageErrorCode() = 0;
+    Handle line = Line({Method(c.name), kOpen, Long(1), kClose});
+    const SInt32 handles = platform::sim::LiveHandleCount();
+    LangValue v = EvalLine(line);
+    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(v.type, kUndefinedType);
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handles);
+    EXPECT_EQ(Expressions().methodCalled, 0);
+  }
+}
+
+// What the fake method body saw, and the result it leaves in $0.
+struct MethodRun {
+  SInt16 methodId = 0;
+  SInt16 parameterCount = -99;
+  std::vector<std::string> parameters;  // texts, or numbers as text
+  SInt16 tableNumber = -1;
+  UInt8 formEvent = 0;
+  void* object = nullptr;
+};
+std::vector<MethodRun> gRuns;
+
+std::string Shown(const LangValue& v) {
+  if (v.type == kTextType) return TextOf(v);
+  if (v.type == kUndefinedType) return "?";
+  return std::to_string(static_cast<long>(Number(v)));
+}
+
+class CalledMethodTest : public MethodCallTest {
+ protected:
+  void SetUp() override {
+    MethodCallTest::SetUp();
+    gRuns.clear();
+    MethodCallSeams().interpretedRunnerForTests = [](MethodFrame* frame, SInt16 id, Handle,
+                                                     SInt16) {
+      MethodRun run;
+      run.methodId = id;
+      run.parameterCount = frame->parameterCount;
+      LangValue* p = reinterpret_cast<LangValue*>(*frame->parameters);
+      for (SInt16 i = 1; i <= frame->parameterCount; ++i) run.parameters.push_back(Shown(p[i]));
+      run.tableNumber = frame->tableNumber;
+      run.formEvent = frame->formEvent;
+      run.object = frame->object;
+      gRuns.push_back(run);
+      DisposeValue(&p[0]);
+      p[0] = MakeLongint(42);
+    };
+    // The application's own methods, as while a form of the program runs.
+    ApplicationMethods().table = new ApplicationMethodTable;
+    ApplicationMethod m;
+    MakePString("m", m.name, 1);
+    m.codeId = 7;
+    m.lineCount = -1;
+    m.code = NewHandleClear(sizeof(Handle));
+    ApplicationMethods().table->entries.push_back(m);
+    GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+  }
+};
+
+TEST_F(CalledMethodTest, ParametersAreEvaluatedWhileEachEndsWithASeparator) {
+  tableNumber_ = 3;
+  SetParameters({LangValue{}, MakeLongint(10)});
+  const CodeToken m = Method("m");
+  struct Case {
+    const char* what;
+    std::vector<CodeToken> tokens;
+    std::vector<std::string> parameters;
+    double result;
+  };
+  const std::vector<Case> cases = {
+      {"three parameters",
+       {m, kOpen, Long(1), kSep, Long(2), kPlus, Long(3), kSep, Alpha("x"), kClose},
+       {"1", "5", "x"},
+       42},
+      {"the caller's parameter", {m, kOpen, Param(1), kClose}, {"10"}, 42},
+      {"no parentheses", {m, kPlus, Long(1)}, {}, 43},
+      {"empty parentheses", {m, kOpen, kClose}, {}, 42},
+      {"a call as an operand",
+       {Long(2), kPlus, m, kOpen, Long(1), kClose, kTimes, Long(2)},
+       {"1"},
+       88},
+      {"a call inside a parameter",
+       {m, kOpen, m, kOpen, Long(5), kClose, kSep, Long(6), kClose},
+       {"42", "6"},
+       42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gRuns.clear();
+    Expressions().methodCalled = 0;
+    Handle line = Line(c.tokens);
+    const SInt32 handles = platform::sim::LiveHandleCount();
+    LangValue v = EvalLine(line);
+    EXPECT_EQ(Error(), 0);
+    EXPECT_EQ(Number(v), c.result);
+    ASSERT_FALSE(gRuns.empty());
+    const MethodRun& run = gRuns.back();
+    EXPECT_EQ(run.methodId, 7);
+    EXPECT_EQ(run.parameters, c.parameters);
+    EXPECT_EQ(run.parameterCount, SInt16(c.parameters.size()));
+    EXPECT_EQ(run.tableNumber, 3) << "the calling code's context";
+    EXPECT_EQ(Expressions().methodCalled, 1);
+    EXPECT_EQ(CurrentMethodFrame(), &frame_);
+    DisposeValue(&v);
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "the parameters are freed";
+  }
+}
+
+TEST_F(CalledMethodTest, AMethodCalledFromAnObjectsMethodRunsForThatObject) {
+  int formObject = 0;
+  frame_.object = &formObject;
+  LangValue v = Eval({Method("m")});
+  ASSERT_EQ(gRuns.size(), 1u);
+  EXPECT_EQ(gRuns[0].object, &formObject);
+  EXPECT_EQ(Number(v), 42);
+  frame_.object = nullptr;
+}
+
+TEST_F(CalledMethodTest, ARefusedUserDoesNotRunTheMethod) {
+  GetMethodResourceHooks().applicationFormsMode = nullptr;
+  AddMethod("m", 7, 2);
+  process_.clientNumber = 1;
+  LangValue v = Eval({Method("m"), kOpen, Long(1), kClose});
+  EXPECT_EQ(Error(), kErrAccessRefused);
+  EXPECT_EQ(v.type, kUndefinedType);
+  EXPECT_TRUE(gRuns.empty());
+}
+
+TEST_F(ExpressionsTest, TooLittleStackStopsTheEvaluationBeforeItsFirstToken) {
+  static SInt32 freeBytes;
+  MethodCallSeams().freeStack = [] { return freeBytes; };
+  struct Case {
+    const char* what;
+    SInt32 free;
+    SInt16 client;
+    SInt32 reserve;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"an ordinary process below 8,000", 7999, 0, 0, false},
+      {"an ordinary process at 8,000", 8000, 0, 0, true},
+      {"a client's process below 4,000", 3999, 1, 0, false},
+      {"a client's process at 4,000", 4000, 1, 0, true},
+      {"while the reserve is lent", 4000, 0, kStackOverflowReserve, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::LanguageErrorCode() = 0;
+    freeBytes = c.free;
+    process_.clientNumber = c.client;
+    StackReserve() = c.reserve;
+    LineCursor cursor;
+    Aim(&cursor, Line({Long(1), kPlus, Long(2)}));
+    LangValue v;
+    EvaluateExpression(&v, &cursor);
+    if (c.runs) {
+      EXPECT_EQ(Error(), 0);
+      EXPECT_EQ(Number(v), 3);
+    } else {
+      EXPECT_EQ(Error(), kStackOverflowCode);
+      EXPECT_EQ(v.type, kUndefinedType);
+      EXPECT_EQ(cursor.position, 0) << "no token read";
+      EXPECT_TRUE(cursor.endedWithParenthesis);
+    }
+  }
+}
+
+TEST_F(ExpressionsTest, ConstantNamesReadTheConstantsTable) {
+  shell::test::ScratchFolder folder;
+  folder.WriteResourceFile(
+      "app.rsrc",
+      {{'Q7K#', 100, shell::test::MakeStringList({"One:1", "Half:2.5:r", "Word:abc:t"})}});
+  const SInt16 file = platform::OpenResFileAtPath(folder.Path("app.rsrc"), fsRdPerm);
+  ASSERT_GT(file, 0);
+  shell::LoadConstantsResources();
+  auto constant = [](std::string_view name) {
+    CodeToken t;
+    MakeNameToken(&t, kTokConstantName, PStr(name));
+    return t;
+  };
+  const std::vector<ValueCase> cases = {
+      {"a longint", {constant("One"), kPlus, Long(1)}, kLongintType, 2, "", 0},
+      {"a real", {constant("Half"), kTimes, Long(2)}, kRealType, 5, "", 0},
+      {"a text, indexed", {constant("Word"), kCharOpen, Long(2), kCharClose}, kTextType, 0, "b", 0},
+      {"a text twice", {constant("Word"), kPlus, constant("Word")}, kTextType, 0, "abcabc", 0},
+      {"no such constant", {constant("None")}, kUndefinedType, 0, "", 0},
+  };
+  for (const ValueCase& c : cases) {
+    shell::LanguageErrorCode() = 0;
+    Handle line = Line(c.tokens);
+    const SInt32 handles = platform::sim::LiveHandleCount();
+    LangValue v = EvalLine(line);
+    Check(c, v, Error());
+    DisposeValue(&v);
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << c.what;
+  }
+  EXPECT_EQ(shell::FindConstant("Word")->text, "abc");
+  platform::CloseAllResFiles();
 }
 
 }  // namespace

@@ -30,6 +30,13 @@ RecordBuffer* GetCurrentRecordBufferOf(const TableStructure* structure);
 // (and *field 0) when none holds it.
 TableStructure* FindSubtableOwner(const TableStructure* sub, SInt16* field,
                                   const TableStructure* start);
+// The current subrecord of subtable field `field` of a record of
+// `structure`: the one the table state remembers for a table's current
+// record (the first of the chain when none yet), the first of the chain
+// below that level, where nothing is remembered. Nil when the record has no
+// subrecords there or the field is not a subtable.
+RecordBuffer* CurrentSubrecordOf(RecordBuffer* record, const TableStructure& structure,
+                                 SInt16 field);
 
 // Whether, walking the windows from the front, `window` comes before any
 // other window registered for the running process.

@@ -12,6 +12,7 @@
 // stored.
 #pragma once
 
+#include "language/core/Expressions.h"
 #include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
@@ -22,17 +23,13 @@ namespace language {
 struct LineCursor;
 struct MethodFrame;
 
-// Errors raised by statements (ReportRuntimeError at the cursor's position).
+// Errors raised by statements (ReportRuntimeError at the cursor's position),
+// beside the evaluator's (Expressions.h) and the element checks'.
 enum : SInt16 {
-  kErrCharIndexNotNumber = 7,         // a character index that is not a number
-  kErrCharRefOnNonText = 8,           // a character reference on a value that is not text
-  kErrFieldTypeMismatch = 18,         // a value the field's type cannot take
-  kErrAssignmentIncomplete = 37,      // a call after a target, or a target without :=
-  kErrUnresolvedText = 48,            // text the tokenizer could not read, or native-only code
-  kErrParameterNumberNotNumber = 46,  // ${expr} that is not a number
-  kErrTypedConversion = 54,           // a value a typed variable or parameter cannot take
-  kErrLocalUnderCodeRunner = 60,      // locals and parameters while a code runner is installed
-  kErrProcessStopping = 4448,         // the process was asked to stop
+  kErrFieldTypeMismatch = 18,     // a value the field's type cannot take
+  kErrAssignmentIncomplete = 37,  // a call after a target, or a target without :=
+  kErrTypedConversion = 54,       // a value a typed variable or parameter cannot take
+  kErrProcessStopping = 4448,     // the process was asked to stop
 };
 
 // Runs the code: as statements when `asStatements` is set (the result ends
