@@ -19,6 +19,7 @@
 #include "app/MethodLookupServices.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
+#include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
@@ -394,6 +395,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
+  InstallRuntimeLookupServices();
   InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
