@@ -10,6 +10,7 @@
 
 #include "app/AppFolderServices.h"
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/HostEntryPoint.h"
@@ -390,6 +391,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallMethodCodeServices();
   InstallMethodLookupServices();
   InstallDisplayFormatServices();
+  InstallDatabaseMethodServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

@@ -6,6 +6,7 @@
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/core/LangValue.h"
+#include "language/core/LineInterpreter.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
 #include "language/core/VariableAccess.h"
@@ -56,7 +57,7 @@ void ShowStackAlert() {
 }
 
 bool StopsErrorMethod(SInt16 code) {
-  return code == kDebuggerAbortCode || code == kEditRequestCode || code == kLeaveMethodCode;
+  return code == kStopDebuggerAbort || code == kStopEditRequest || code == kStopByCommand;
 }
 
 // The method body: the line interpreter, or a test's fake.
@@ -65,6 +66,7 @@ void RunMethodBody(MethodFrame* frame, SInt16 methodId, Handle code, SInt16 line
     gMethodCallHooks.interpretedRunnerForTests(frame, methodId, code, lineCount);
     return;
   }
+  RunInterpretedMethod(frame, methodId, code, lineCount);
 }
 
 // A method that runs neither interpreted (no code) nor compiled is not run.
@@ -244,6 +246,10 @@ void CallErrorMethod(ConstStr255Param name, UInt8* entered) {
     if (process) SelfReference(*process) = nullptr;
     debugger::PushProcDesc(position, false);
     CallMethodWithParams(code, lineCount, nullptr, nullptr, 0, 0, nullptr, -1, nullptr, codeId);
+    // A run clears the mark as it starts; a method that did not run (its
+    // code would not load, or the stack was short) must not leave it for
+    // the next, unrelated method run to take the error as its own.
+    if (entered) *entered = 0;
     debugger::PopCodeDesc();
     if (process) SelfReference(*process) = savedSelf;
     DisposeMethodLines(code);
