@@ -9,6 +9,8 @@
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/data/base/ResetForTests.h"
+#include "engine/data/records/RecordStoreTestSupport.h"
+#include "engine/data/records/RecordTestSupport.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
@@ -908,5 +910,138 @@ TEST_F(LineInterpreterTraceTest, ThePopLowersTheDepthAndThePushSizesTheStackToIt
   EXPECT_EQ(at, expected);
 }
 
+// A whole method through the method calls, as a database method runs: the
+// structure's project methods are called by name with parameters, the
+// statements assign variables, array elements, fields of the current record
+// and $0, and the conditions and loop bounds are expressions.
+class WholeMethodTest : public RecordStoreTest {
+ protected:
+  void SetUp() override {
+    RecordStoreTest::SetUp();
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    process_.mayInteract = 0;
+    platform::gProcessGlobals.processContext = &process_;
+    SetProcessVariableTable(new VQ7Variables);
+    // No other process shares the processor here.
+    LangHooks().yieldIfSliceExpired = [] {};
+    table_ = AddTable(recordtest::EveryTypeTable(0));
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    shell::LanguageErrorCode() = 0;
+  }
+  void TearDown() override {
+    if (methods_) DisposeHandle(methods_);
+    ProjectMethodList() = ProjectMethodListState{};
+    if (VQ7Variables* t = ProcessVariableTable()) t->Release();
+    SetProcessVariableTable(nullptr);
+    platform::gProcessGlobals.processContext = nullptr;
+    CurrentMethodFrame() = nullptr;
+    shell::LanguageErrorCode() = 0;
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    SetPseudoResVolume(nullptr);
+    RecordStoreTest::TearDown();
+    engine_base::ResetForTests();
+    engine_structure::ResetForTests();
+    language::ResetForTests();
+  }
+  // Stores the method as 'CCQ7' `codeId` and lists it by name.
+  void AddProjectMethod(std::string_view name, SInt16 codeId, MethodBuilder& code) {
+    Handle data = code.ResourceData();
+    ASSERT_NE(data, nullptr);
+    AddPseudoResource(data, kMethodCodeType, codeId);
+    const SInt16 n = ProjectMethodList().count;
+    if (!methods_) methods_ = NewHandleClear(0);
+    SetHandleSize(methods_, Size(n + 1) * kMethodEntrySize);
+    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + n * kMethodEntrySize;
+    std::memset(entry, 0, kMethodEntrySize);
+    entry[0] = UInt8(name.size());
+    std::memcpy(entry + 1, name.data(), name.size());
+    platform::WriteBE16(entry + kMethodEntryCodeId, UInt16(codeId));
+    ProjectMethodList().table = methods_;
+    ProjectMethodList().count = SInt16(n + 1);
+    BuildMethodIndex(true);
+  }
+  FieldValue Read(SInt16 field) {
+    FieldValue v;
+    EXPECT_EQ(GetRecordFieldValue(*OpenTableStructures().Structure(table_),
+                                  *GetTableState(table_)->record, field, &v),
+              noErr);
+    return v;
+  }
+
+  MemoryPseudoResVolume volume_;
+  shell::taskuser process_;
+  SInt16 table_ = 0;
+  Handle methods_ = nullptr;
+};
+
+TEST_F(WholeMethodTest, AMethodRunsItsLinesWithCallsAssignmentsAndItsResult) {
+  // Add: $0 := $1 + $2
+  MethodBuilder add;
+  add.Add(LineBuilder().Param(0).Assign().Param(1).Op(kOpAdd).Param(2).Take());
+  AddProjectMethod("Add", 601, add);
+
+  Script(kNumberCommand, test::MakeLongintArray({0, 0, 0}));
+  const SInt16 t = table_;
+  MethodBuilder main;
+  // $total := 0; $list := (a longint array of 3)
+  main.Add(LineBuilder().Local("total").Assign().Long(0).Take());
+  main.Add(LineBuilder().Local("list").Assign().Command(kNumberCommand).Take());
+  // For ($i; 1; 3)
+  main.Add(ForLine(test::MakeLongint(1), test::MakeLongint(3)));
+  //   $total := Add ($total; $i)
+  main.Add(LineBuilder()
+               .Local("total")
+               .Assign()
+               .Method("Add")
+               .Open()
+               .Local("total")
+               .Sep()
+               .Local("i")
+               .Close()
+               .Take());
+  //   If ($i = 2): $list{2} := $i * 10
+  main.Add(LineBuilder().If().Open().Local("i").Op(kOpEqual).Long(2).Close().Take());
+  main.Add(LineBuilder()
+               .Local("list")
+               .Brace()
+               .Long(2)
+               .EndBrace()
+               .Assign()
+               .Local("i")
+               .Op(kOpMultiply)
+               .Long(10)
+               .Take());
+  main.Add(Line("endif"));
+  main.Add(Line("endfor"));
+  // [T]Longint := $total; [T]Real := $list{2}; $0 := $total * 2
+  main.Add(LineBuilder().Field(t, recordtest::kLongint).Assign().Local("total").Take());
+  main.Add(LineBuilder()
+               .Field(t, recordtest::kReal)
+               .Assign()
+               .Local("list")
+               .Brace()
+               .Long(2)
+               .EndBrace()
+               .Take());
+  main.Add(LineBuilder().Param(0).Assign().Local("total").Op(kOpMultiply).Long(2).Take());
+
+  const SInt16 count = main.Count();
+  Handle code = main.Take();
+  Handle parameters = NewHandleClear(Size(sizeof(LangValue)));
+  new (*parameters) LangValue;
+  CallMethodChecked(code, count, 0, parameters, 600);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  const LangValue& result = *reinterpret_cast<LangValue*>(*parameters);
+  ASSERT_TRUE(result.type == kRealType || result.type == kLongintType) << int(result.type);
+  EXPECT_EQ(result.type == kRealType ? result.real : double(result.longint), 12.0);
+  EXPECT_EQ(Read(recordtest::kLongint).longValue, 6);
+  EXPECT_EQ(Read(recordtest::kReal).real, 20.0);
+  EXPECT_EQ(CurrentMethodFrame(), nullptr);
+  DisposeValue(reinterpret_cast<LangValue*>(*parameters));
+  DisposeHandle(parameters);
+  DisposeMethodLines(code);
+}
 }  // namespace
 }  // namespace language
