@@ -12,6 +12,7 @@
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DisplayFormatServices.h"
+#include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
 #include "app/MethodCodeServices.h"
@@ -389,6 +390,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallMethodCodeServices();
   InstallMethodLookupServices();
   InstallDisplayFormatServices();
+  InstallFormulaServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
