@@ -14,6 +14,7 @@
 #include "language/core/MethodFrame.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
+#include "language/core/VariableRef.h"
 #include "platform/Log.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
