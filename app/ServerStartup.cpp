@@ -13,6 +13,7 @@
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DisplayFormatServices.h"
+#include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
 #include "app/MethodCodeServices.h"
@@ -392,6 +393,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallMethodLookupServices();
   InstallDisplayFormatServices();
   InstallDatabaseMethodServices();
+  InstallFormulaServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

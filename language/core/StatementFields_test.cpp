@@ -117,13 +117,13 @@ TEST_F(StatementFieldsTest, ValueAndFieldTypes) {
        [](LineBuilder& b) { b.Long(70000); }, "4464", 0},
       {"real into integer rounds", kInteger, [](LineBuilder& b) { b.Real(3.6); }, "4", 0},
       {"time into integer is refused", kInteger, [](LineBuilder& b) { b.Time(3600); }, "-5",
-       kErrFieldTypeMismatch},
+       kErrValueNotForField},
       {"true into integer", kInteger, [](LineBuilder& b) { b.Long(1).Op(kOpEqual).Long(1); }, "1",
        0},
       {"false into integer", kInteger, [](LineBuilder& b) { b.Long(1).Op(kOpEqual).Long(2); }, "0",
        0},
       {"boolean into longint is refused", kLongint,
-       [](LineBuilder& b) { b.Long(1).Op(kOpEqual).Long(1); }, "77", kErrFieldTypeMismatch},
+       [](LineBuilder& b) { b.Long(1).Op(kOpEqual).Long(1); }, "77", kErrValueNotForField},
       {"8-byte integer into longint converts", kLongint, [](LineBuilder& b) { b.Int64(123456); },
        "123456", 0},
       {"longint into 8-byte integer converts", kWide, [](LineBuilder& b) { b.Long(-9); }, "-9", 0},
@@ -131,9 +131,9 @@ TEST_F(StatementFieldsTest, ValueAndFieldTypes) {
        [](LineBuilder& b) { b.Text(std::string(30, 'q')); }, std::string(20, 'q'), 0},
       {"text into text", kText, [](LineBuilder& b) { b.Text("bye"); }, "bye", 0},
       {"text into longint is refused", kLongint, [](LineBuilder& b) { b.Text("5"); }, "77",
-       kErrFieldTypeMismatch},
+       kErrValueNotForField},
       {"date into integer is refused", kInteger, [](LineBuilder& b) { b.Date(1, 2, 2003); }, "-5",
-       kErrFieldTypeMismatch},
+       kErrValueNotForField},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -205,7 +205,7 @@ void StAssignField(const TargetReference& target, SInt32 characterIndex, LangVal
   const FieldConversion conversion =
       FindFieldConversion(kStatementFieldPairs, value->type, fieldType);
   if (conversion == FieldConversion::kNotListed) {
-    StRaise(kErrFieldTypeMismatch, cursor);
+    StRaise(kErrValueNotForField, cursor);
     return;
   }
   if ((conversion == FieldConversion::kAlphaCut || conversion == FieldConversion::kTextCopy) &&

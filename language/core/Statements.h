@@ -26,7 +26,7 @@ struct MethodFrame;
 // Errors raised by statements (ReportRuntimeError at the cursor's position),
 // beside the evaluator's (Expressions.h) and the element checks'.
 enum : SInt16 {
-  kErrFieldTypeMismatch = 18,     // a value the field's type cannot take
+  kErrValueNotForField = 18,      // a value the field's type cannot take
   kErrAssignmentIncomplete = 37,  // a call after a target, or a target without :=
   kErrTypedConversion = 54,       // a value a typed variable or parameter cannot take
   kErrProcessStopping = 4448,     // the process was asked to stop

@@ -7,11 +7,14 @@
 
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "framework/system/PStrings.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
@@ -457,6 +460,42 @@ TEST_F(StatementsTest, AssignmentsToParameters) {
     EXPECT_EQ(Error(), c.error);
     c.check(Param(c.parameter));
   }
+}
+
+// A method whose result is a pointer, followed by the dereference, is the
+// target of the assignment; without the dereference the line ends at the call.
+TEST_F(StatementsTest, AssignmentThroughThePointerAMethodReturns) {
+  MethodCallSeams().interpretedRunnerForTests = [](MethodFrame* frame, SInt16, Handle, SInt16) {
+    LangValue* p = reinterpret_cast<LangValue*>(*frame->parameters);
+    DisposeValue(&p[0]);
+    PointerTarget target;
+    target.kind = kVariablePointerKind;
+    target.scope = kProcessScope;
+    std::memcpy(target.name, "\006target", 7);
+    ASSERT_TRUE(SetPointerValueRecord(&p[0], MakePointerRecord(target)));
+  };
+  // The application's own method "m", as while a form of the program runs.
+  ApplicationMethods().table = new ApplicationMethodTable;
+  ApplicationMethod m;
+  MakePString("m", m.name, 1);
+  m.codeId = 7;
+  m.lineCount = -1;
+  m.code = NewHandleClear(sizeof(Handle));
+  ApplicationMethods().table->entries.push_back(m);
+  GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+
+  LineBuilder through;
+  through.Method("m").Open().Close().Deref().Assign().Long(5).Op(kOpAdd).Long(1);
+  Run(through);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Number("target"), 6);
+
+  LineBuilder plain;
+  plain.Method("m").Var("total").Assign().Long(1);
+  Run(plain);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Number("total"), 7);
+  EXPECT_EQ(CurrentMethodFrame(), &outer_);
 }
 
 }  // namespace
