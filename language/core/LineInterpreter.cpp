@@ -79,10 +79,10 @@ void CheckRequests() {
   if (p && p->debuggerAbortRequest) {
     // A request, answered once: the next method of the process runs.
     p->debuggerAbortRequest = 0;
-    shell::LanguageErrorCode() = kDebuggerAbortCode;
+    shell::LanguageErrorCode() = kStopDebuggerAbort;
   } else if (MethodCalls().editRequest) {
     debugger::DismissDebugWindow();
-    shell::LanguageErrorCode() = kEditRequestCode;
+    shell::LanguageErrorCode() = kStopEditRequest;
     MethodCalls().editRequest = 0;
   }
 }
@@ -101,8 +101,8 @@ void CheckConditionType(MethodRunState* run, Handle line) {
 
 // The error-handling method's turn after a line that left an error.
 bool IsStopCode(SInt16 code, bool linked) {
-  return code == kSilentStopCode || code == kEditRequestCode || code == kLeaveMethodCode ||
-         (!linked && code == kDebuggerAbortCode);
+  return code == kStopQuiet || code == kStopEditRequest || code == kStopByCommand ||
+         (!linked && code == kStopDebuggerAbort);
 }
 
 bool GiveErrorMethodItsTurn(bool linked) {
@@ -603,8 +603,8 @@ class RunScope {
   ~RunScope() {
     const SInt16 code = shell::LanguageErrorCode();
     shell::taskuser* p = RunningProcess();
-    if (errorMethod_ && p && code != kDebuggerAbortCode && code != kEditRequestCode &&
-        code != kLeaveMethodCode)
+    if (errorMethod_ && p && code != kStopDebuggerAbort && code != kStopEditRequest &&
+        code != kStopByCommand)
       ErrorMethodArmed(*p) = 1;
     DisposeValue(&run_->workValue);
     if (run_->loopStack) DisposeHandle(run_->loopStack);

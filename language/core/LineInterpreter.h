@@ -87,8 +87,12 @@ void EvaluateForPart(LangValue* workValue, MethodRunState* run);
 inline constexpr SInt16 kErrBadForVariable = 45;
 // A condition that is not boolean while the strict language option is set.
 inline constexpr SInt16 kErrConditionNotBoolean = 55;
-// The stop code after which, like the interpreter's other stop codes
-// (MethodCalls.h), the error-handling method does not run.
-inline constexpr SInt16 kSilentStopCode = 10001;
+// The interpreter's own stop codes: the user aborted in the debugger, chose
+// Edit in the runtime error dialog, or a command ended the method; after
+// none of them does the error-handling method run.
+inline constexpr SInt16 kStopDebuggerAbort = -1000;
+inline constexpr SInt16 kStopEditRequest = 2001;
+inline constexpr SInt16 kStopByCommand = 2000;
+inline constexpr SInt16 kStopQuiet = 10001;
 
 }  // namespace language

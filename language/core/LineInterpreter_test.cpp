@@ -47,12 +47,13 @@ enum : SInt16 {
   kTextCommand = 9105,       // a text value
   kSeeLoopCommand = 9110,    // notes the value of $i
   kFailCommand = 9111,       // raises kFailCode
-  kStopLoopCommand = 9112,   // sets $go to False after two calls
+  kStopLoopCommand = 9112,   // at its second call: $go := False, $done := True
   kAbortCommand = 9113,      // the user aborts in the debugger
   kEditCommand = 9114,       // the runtime error dialog's Edit
   kShrinkEndCommand = 9115,  // sets $n to 1
   kSeeErrorCommand = 9116,   // notes the variable ERROR
   kHandlerFailCommand = 9117,
+  kDeclareCommand = 9118,  // declares $i: its type no longer changes
 };
 constexpr SInt16 kFailCode = 17;
 
@@ -193,6 +194,8 @@ class LineInterpreterTest : public shell::test::SchedulerFixture {
     auto& s = shell::CurrentShellServices();
     s.startProcessDebugger = debugger::InitProcessDebugger;
     s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
+    s.newVariableTable = NewProcessVariableTable;
+    s.releaseVariableTable = ReleaseProcessVariableTable;
     const SInt16 slot = shell::StartProcess(nullptr, 1, 0, reinterpret_cast<const UInt8*>("\x01p"),
                                             0, shell::kDefaultProcessKind, true);
     ASSERT_GT(slot, 0);
@@ -220,7 +223,9 @@ class LineInterpreterTest : public shell::test::SchedulerFixture {
            [](const CommandCallRecord&) { gSeen.push_back(LocalNumber("i")); });
     Script(kFailCommand, LangValue{}, nullptr, kFailCode);
     Script(kStopLoopCommand, LangValue{}, [](const CommandCallRecord&) {
-      if (++gStopLoopCalls == 2) SetLocal("go", test::MakeBoolean(false));
+      if (++gStopLoopCalls != 2) return;
+      SetLocal("go", test::MakeBoolean(false));
+      SetLocal("done", test::MakeBoolean(true));
     });
     Script(kAbortCommand, LangValue{}, [](const CommandCallRecord&) {
       shell::CurrentProcessRecord()->debuggerAbortRequest = 1;
@@ -234,6 +239,8 @@ class LineInterpreterTest : public shell::test::SchedulerFixture {
       GetVariableByName(kProcessScope, PStr("ERROR"), &v, 0);
       gErrorsSeen.push_back(v.type == kLongintType ? v.longint : SInt32(v.real));
     });
+    Script(kDeclareCommand, LangValue{},
+           [](const CommandCallRecord&) { LocalVariableTable()->SetTypeLocked(PStr("i"), true); });
     Script(kHandlerFailCommand, LangValue{}, [](const CommandCallRecord&) {
       if (gHandlerFailCode) shell::LanguageErrorCode() = gHandlerFailCode;
     });
@@ -254,6 +261,8 @@ class LineInterpreterTest : public shell::test::SchedulerFixture {
   // Runs the method as the method calls would: on a frame of its own that
   // is current for the run, with room for $0.
   void Run(MethodBuilder& method, SInt16 methodId = 1) {
+    gYields = 0;
+    process_->abortRequested = 0;
     const SInt16 count = method.Count();
     Handle code = method.Take();
     MethodFrame frame;
@@ -311,12 +320,413 @@ class LineInterpreterTest : public shell::test::SchedulerFixture {
 
 std::string Do(SInt16 n) { return "do " + std::to_string(n); }
 
+TEST_F(LineInterpreterTest, ForLoopsCountWithTheirBoundsAndSteps) {
+  struct Row {
+    const char* name;
+    LangValue start, end;
+    bool hasStep;
+    LangValue step;
+    std::vector<double> body;
+    double after;
+  };
+  using test::MakeInt64;
+  using test::MakeLongint;
+  using test::MakeReal;
+  std::vector<double> tenths;
+  for (int k = 0; k <= 10; ++k) tenths.push_back(k / 10.0);
+  const Row rows[] = {
+      {"1 to 3", MakeLongint(1), MakeLongint(3), false, {}, {1, 2, 3}, 4},
+      {"3 to 1 runs nothing", MakeLongint(3), MakeLongint(1), false, {}, {}, 3},
+      {"3 to 1 step -1", MakeLongint(3), MakeLongint(1), true, MakeLongint(-1), {3, 2, 1}, 0},
+      {"longint step 1.5 adds 2",
+       MakeLongint(1),
+       MakeLongint(6),
+       true,
+       MakeReal(1.5),
+       {1, 3, 5},
+       7},
+      {"longint step 2.5 adds 2",
+       MakeLongint(1),
+       MakeLongint(6),
+       true,
+       MakeReal(2.5),
+       {1, 3, 5},
+       7},
+      {"8-byte integer", MakeInt64(1), MakeInt64(3), false, {}, {1, 2, 3}, 4},
+      {"real by tenths", MakeReal(0), MakeReal(1), true, MakeReal(0.1), tenths, 1.1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    gSeen.clear();
+    MethodBuilder m;
+    m.Add(ForLine(row.start, row.end, row.hasStep ? &row.step : nullptr));
+    m.Add(Line(Do(kSeeLoopCommand)));
+    // The variable after the loop, read before the local table goes.
+    m.Add(Line("endfor"));
+    m.Add(Line(Do(kSeeLoopCommand)));
+    Run(m);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    ASSERT_EQ(gSeen.size(), row.body.size() + 1);
+    for (size_t k = 0; k < row.body.size(); ++k) EXPECT_NEAR(gSeen[k], row.body[k], 1e-9) << k;
+    EXPECT_NEAR(gSeen.back(), row.after, 1e-9);
+  }
+}
 
+TEST_F(LineInterpreterTest, ForEvaluatesItsBoundsOnceAndTakesIntegersAsLongints) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> before;  // lines before the For
+    Handle (*forLine)();
+    std::vector<double> body;
+  };
+  const Row rows[] = {
+      // The body lowers $n to 1: the end bound was taken at the For line.
+      {"end bound taken once",
+       {"set n 3"},
+       [] {
+         LineBuilder b;
+         b.For().Open().Local("i").Sep().Long(1).Sep().Local("n").Close();
+         return b.Take();
+       },
+       {1, 2, 3}},
+      {"integer variable counts as a longint",
+       {"set i int"},
+       [] { return ForLine(test::MakeLongint(1), test::MakeLongint(3)); },
+       {1, 2, 3}},
+      // A declared text variable keeps its text and cannot count.
+      {"text variable ends at the first test",
+       {"set i text", Do(kDeclareCommand)},
+       [] { return ForLine(test::MakeLongint(1), test::MakeLongint(3)); },
+       {}},
+      // Parentheses inside a bound belong to the bound.
+      {"end bound in parentheses",
+       {},
+       [] {
+         LineBuilder b;
+         b.For().Open().Local("i").Sep().Long(1).Sep().Open().Long(1).Op(kOpAdd).Long(2);
+         b.Close().Close();
+         return b.Take();
+       },
+       {1, 2, 3}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    gSeen.clear();
+    MethodBuilder m;
+    for (const std::string& words : row.before) m.Add(Line(words));
+    m.Add(row.forLine());
+    m.Add(Line(Do(kShrinkEndCommand)));
+    m.Add(Line(Do(kSeeLoopCommand)));
+    m.Add(Line("endfor"));
+    Run(m);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    EXPECT_EQ(gSeen, row.body);
+  }
+}
 
+TEST_F(LineInterpreterTest, AForVariableMustBeAWholeVariable) {
+  struct Row {
+    const char* name;
+    void (*afterOpen)(LineBuilder& b);
+    SInt16 error;
+  };
+  const Row rows[] = {
+      {"missing", [](LineBuilder& b) { b.Sep(); }, kErrBadForVariable},
+      {"a constant", [](LineBuilder& b) { b.Long(5).Sep(); }, kErrBadForVariable},
+      {"an element", [](LineBuilder& b) { b.Local("i").Brace().Long(1).EndBrace().Sep(); },
+       kErrBadForVariable},
+      {"a dereference", [](LineBuilder& b) { b.Local("i").Deref().Sep(); }, kErrBadForVariable},
+      {"a character", [](LineBuilder& b) { b.Local("i").CharOpen().Long(1).CharClose().Sep(); },
+       kErrBadForVariable},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    shell::LanguageErrorCode() = 0;
+    CommandStandIns().calls.clear();
+    LineBuilder f;
+    f.For().Open();
+    row.afterOpen(f);
+    f.Long(1).Sep().Long(3).Close();
+    MethodBuilder m;
+    m.Add(f);
+    m.Add(Line("do 1"));
+    m.Add(Line("endfor"));
+    m.Add(Line("do 2"));
+    Run(m);
+    EXPECT_EQ(shell::LanguageErrorCode(), row.error);
+    EXPECT_EQ(Statements(), std::vector<SInt16>{});
+  }
+  // Without its parenthesis nothing is read: no variable, no error, no run.
+  shell::LanguageErrorCode() = 0;
+  CommandStandIns().calls.clear();
+  MethodBuilder m;
+  m.Add(LineBuilder().For().Take());
+  m.Add(Line("do 1"));
+  m.Add(Line("endfor"));
+  m.Add(Line("do 2"));
+  Run(m);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  EXPECT_EQ(Statements(), std::vector<SInt16>{2});
+}
 
+TEST_F(LineInterpreterTest, TextCodeFindsItsControlFlowByScanning) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;
+    bool lenient;
+    std::vector<SInt16> ran;
+    SInt16 error;
+  };
+  const std::vector<std::string> ifElse = {"if X", "do 1", "else", "do 2", "endif", "do 3"};
+  auto with = [](std::vector<std::string> lines, const char* x) {
+    for (std::string& l : lines)
+      if (l.size() > 1 && l.substr(l.size() - 2) == " X") l.back() = x[0];
+    return lines;
+  };
+  const Row rows[] = {
+      {"if true", with(ifElse, "T"), false, {1, 3}, 0},
+      {"if false", with(ifElse, "F"), false, {2, 3}, 0},
+      {"if not boolean, strict", with(ifElse, "N"), false, {}, kErrConditionNotBoolean},
+      {"if not boolean, lenient", with(ifElse, "N"), true, {2, 3}, 0},
+      {"case takes the first true branch",
+       {"case", ": F", "do 1", ": T", "do 2", ": T", "do 3", "else", "do 4", "endcase", "do 5"},
+       false,
+       {2, 5},
+       0},
+      {"case with no true branch takes its else",
+       {"case", ": F", "do 1", "else", "do 4", "endcase", "do 5"},
+       false,
+       {4, 5},
+       0},
+      {"case with no true branch and no else",
+       {"case", ": F", "do 1", ": F", "do 2", "endcase", "do 5"},
+       false,
+       {5},
+       0},
+      {"case branch not boolean, strict",
+       {"case", ": N", "do 1", "endcase", "do 5"},
+       false,
+       {},
+       kErrConditionNotBoolean},
+      {"case branch not boolean, lenient",
+       {"case", ": N", "do 1", "endcase", "do 5"},
+       true,
+       {5},
+       0},
+      {"if and case nested in a skipped if branch",
+       {"if F", "if T", "do 1", "else", "do 2", "endif", "case", ": T", "do 3", "else", "do 4",
+        "endcase", "else", "do 5", "endif", "do 6"},
+       false,
+       {5, 6},
+       0},
+      {"if nested in a skipped case branch",
+       {"case", ": F", "if T", "do 1", "else", "do 2", "endif", ": T", "do 3", "endcase", "do 4"},
+       false,
+       {3, 4},
+       0},
+      {"while false", {"while F", "do 1", "endwhile", "do 2"}, false, {2}, 0},
+      {"while not boolean, strict",
+       {"while N", "do 1", "endwhile", "do 2"},
+       false,
+       {},
+       kErrConditionNotBoolean},
+      {"while not boolean, lenient", {"while N", "do 1", "endwhile", "do 2"}, true, {2}, 0},
+      {"while runs until its condition turns false",
+       {"set go T", "while go", "do 1", Do(kStopLoopCommand), "endwhile", "do 2"},
+       false,
+       {1, 1, 2},
+       0},
+      {"nested while in a skipped while",
+       {"while F", "while T", "do 1", "endwhile", "do 2", "endwhile", "do 3"},
+       false,
+       {3},
+       0},
+      {"until not boolean, lenient, ends the loop",
+       {"set go T", "repeat", "do 1", Do(kStopLoopCommand), "until N", "do 2"},
+       true,
+       {1, 2},
+       0},
+      {"repeat goes back while until is false",
+       {"set done F", "repeat", "do 1", Do(kStopLoopCommand), "until done", "do 2"},
+       false,
+       {1, 1, 2},
+       0},
+      {"until not boolean, strict",
+       {"repeat", "do 1", "until N", "do 2"},
+       false,
+       {1},
+       kErrConditionNotBoolean},
+      {"empty and comment lines", {"", "# a note", "do 1"}, false, {1}, 0},
+      {"end while without while", {"do 1", "endwhile", "do 2"}, false, {1}, 0},
+      {"until without repeat", {"do 1", "until T", "do 2"}, false, {1}, 0},
+      {"end for without for", {"do 1", "endfor", "do 2"}, false, {1}, 0},
+      {"if false without end if", {"if F", "do 1"}, false, {}, 0},
+      {"else without end if", {"if T", "do 1", "else", "do 2"}, false, {1}, 0},
+      {"case without end case", {"case", ": F", "do 1"}, false, {}, 0},
+      {"while false without end while", {"while F", "do 1"}, false, {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    shell::LanguageErrorCode() = 0;
+    CommandStandIns().calls.clear();
+    gStopLoopCalls = 0;
+    LenientLanguageFlag() = row.lenient ? 1 : 0;
+    MethodBuilder m;
+    for (const std::string& words : row.lines) m.Add(Line(words));
+    Run(m);
+    EXPECT_EQ(Statements(), row.ran);
+    EXPECT_EQ(shell::LanguageErrorCode(), row.error);
+  }
+}
 
+TEST_F(LineInterpreterTest, FlowCodeFollowsItsLineHeaders) {
+  struct FlowLine {
+    std::string words;
+    SInt16 next;
+    SInt16 onTrue;
+  };
+  struct Row {
+    const char* name;
+    std::vector<FlowLine> lines;
+    std::vector<SInt16> ran;
+  };
+  // A condition line carries its true branch; every other line only its
+  // next line.
+  auto branch = [](const char* x) {
+    return std::vector<FlowLine>{
+        {std::string("if ") + x, 3, 2}, {"do 1", 4, 0}, {"do 2", 4, 0}, {"do 3", 0, 0}};
+  };
+  const Row rows[] = {
+      {"true condition", branch("T"), {1, 3}},
+      {"false condition", branch("F"), {2, 3}},
+      // Never an error: a condition that is not boolean is false.
+      {"condition not boolean", branch("N"), {2, 3}},
+      {"line 0 ends the method", {{"do 1", 0, 0}, {"do 2", 0, 0}}, {1}},
+      {"a line past the count ends the method", {{"do 1", 3, 0}, {"do 2", 0, 0}}, {1}},
+      {"a loop back",
+       {{"set go T", 2, 0},
+        {"while go", 5, 3},
+        {"do 1", 4, 0},
+        {Do(kStopLoopCommand), 2, 0},
+        {"do 2", 0, 0}},
+       {1, 1, 2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    shell::LanguageErrorCode() = 0;
+    CommandStandIns().calls.clear();
+    gStopLoopCalls = 0;
+    MethodBuilder m(MethodBuilder::kFlow);
+    for (const FlowLine& l : row.lines) {
+      const SInt16 n = m.Add(Line(l.words));
+      m.Link(n, l.next, l.onTrue, l.onTrue != 0);
+    }
+    Run(m);
+    EXPECT_EQ(Statements(), row.ran);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  }
+}
 
+TEST_F(LineInterpreterTest, TheErrorMethodHasItsTurnAfterAFailedLine) {
+  ArmErrorMethod();
+  Script(9120, LangValue{}, nullptr, 10001);
+  Script(9121, LangValue{}, nullptr, kStopByCommand);
+  Script(9122, LangValue{},
+         [](const CommandCallRecord&) { shell::LanguageErrorCode() = kStackOverflowCode; });
+  struct Row {
+    const char* name;
+    SInt16 failing;  // the command of the failing line
+    bool flow;
+    SInt16 handlerFails;
+    std::vector<SInt32> handled;  // ERROR as the handler saw it, per run
+    std::vector<SInt16> ran;
+    SInt16 error;
+    UInt8 armedAfter;
+  };
+  const Row rows[] = {
+      {"a command error", kFailCommand, false, 0, {kFailCode, kFailCode}, {1, 1, 2}, 0, 1},
+      {"a stack overflow",
+       9122,
+       false,
+       0,
+       {kStackOverflowCode, kStackOverflowCode},
+       {1, 1, 2},
+       0,
+       1},
+      {"the quiet stop", 9120, false, 0, {}, {}, 10001, 1},
+      {"leaving the method", 9121, false, 0, {}, {}, kStopByCommand, 1},
+      {"edit", kEditCommand, false, 0, {}, {}, kStopEditRequest, 1},
+      {"debugger abort, text code", kAbortCommand, false, 0, {}, {}, kStopDebuggerAbort, 1},
+      {"debugger abort, flow code",
+       kAbortCommand,
+       true,
+       0,
+       {kStopDebuggerAbort, kStopDebuggerAbort},
+       {1, 1, 2},
+       0,
+       1},
+      // The handler's own error stops the method; it stays armed unless
+      // that error is a stop code.
+      {"the handler fails", kFailCommand, false, 18, {kFailCode}, {}, 18, 1},
+      {"the handler leaves",
+       kFailCommand,
+       false,
+       kStopByCommand,
+       {kFailCode},
+       {},
+       kStopByCommand,
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    shell::LanguageErrorCode() = 0;
+    CommandStandIns().calls.clear();
+    gErrorsSeen.clear();
+    gHandlerFailCode = row.handlerFails;
+    ErrorMethodArmed(*process_) = 1;
+    if (row.flow) {
+      // 1 $go := True; 2 the failing line; 3 do 1; 4 stops the loop at its
+      // second call; 5 while go: back to 2, else 6; 6 do 2.
+      MethodBuilder flow(MethodBuilder::kFlow);
+      flow.Link(flow.Add(Line("set go T")), 2);
+      flow.Link(flow.Add(Line(Do(row.failing))), 3);
+      flow.Link(flow.Add(Line("do 1")), 4);
+      flow.Link(flow.Add(Line(Do(kStopLoopCommand))), 5);
+      flow.Link(flow.Add(Line("while go")), 6, 2, true);
+      flow.Link(flow.Add(Line("do 2")), 0);
+      gStopLoopCalls = 0;
+      Run(flow);
+    } else {
+      // For $i from 1 to 2: the failing line, then do 1; then do 2.
+      MethodBuilder m;
+      m.Add(ForLine(test::MakeLongint(1), test::MakeLongint(2)));
+      m.Add(Line(Do(row.failing)));
+      m.Add(Line("do 1"));
+      m.Add(Line("endfor"));
+      m.Add(Line("do 2"));
+      Run(m);
+    }
+    EXPECT_EQ(gErrorsSeen, row.handled);
+    EXPECT_EQ(Statements(), row.ran);
+    EXPECT_EQ(shell::LanguageErrorCode(), row.error);
+    EXPECT_EQ(ErrorMethodArmed(*process_), row.armedAfter);
+    EXPECT_EQ(StackReserve(), 0);
+  }
+}
 
+TEST_F(LineInterpreterTest, TheStackOverflowHandlerRunsWithTheReserve) {
+  ArmErrorMethod();
+  static SInt32 reserveSeen;
+  reserveSeen = -1;
+  Script(kSeeErrorCommand, LangValue{},
+         [](const CommandCallRecord&) { reserveSeen = StackReserve(); });
+  Script(9122, LangValue{},
+         [](const CommandCallRecord&) { shell::LanguageErrorCode() = kStackOverflowCode; });
+  Run({Do(9122), "do 1"});
+  EXPECT_EQ(reserveSeen, kStackOverflowReserve);
+  EXPECT_EQ(StackReserve(), 0);
+  EXPECT_EQ(Statements(), std::vector<SInt16>{1});
+}
 
 TEST_F(LineInterpreterTest, AnEmptyMethodOnlyStartsAndEnds) {
   static std::vector<std::string> log;
@@ -336,8 +746,45 @@ TEST_F(LineInterpreterTest, AnEmptyMethodOnlyStartsAndEnds) {
   callerLocals->Release();
 }
 
+TEST_F(LineInterpreterTest, EveryLineRunIsPrecededByAYield) {
+  MethodBuilder m;
+  m.Add(ForLine(test::MakeLongint(1), test::MakeLongint(3)));
+  m.Add(Line("do 1"));
+  m.Add(Line("endfor"));
+  Run(m);
+  // For, then End for's first test, then three times the body and End for.
+  EXPECT_EQ(gYields, 8);
+  EXPECT_EQ(Statements(), (std::vector<SInt16>{1, 1, 1}));
+}
 
+TEST_F(LineInterpreterTest, RequestsOfTheDebuggerAndTheErrorDialogStopTheMethod) {
+  struct Row {
+    const char* name;
+    SInt16 command;
+    SInt16 error;
+  };
+  for (const Row& row : {Row{"abort", kAbortCommand, kStopDebuggerAbort},
+                         Row{"edit", kEditCommand, kStopEditRequest}}) {
+    SCOPED_TRACE(row.name);
+    shell::LanguageErrorCode() = 0;
+    CommandStandIns().calls.clear();
+    Run({Do(row.command), "do 1"});
+    EXPECT_EQ(shell::LanguageErrorCode(), row.error);
+    EXPECT_EQ(Statements(), std::vector<SInt16>{});
+    // Both requests are answered once.
+    EXPECT_EQ(process_->debuggerAbortRequest, 0);
+    EXPECT_EQ(MethodCalls().editRequest, 0);
+  }
+}
 
+TEST_F(LineInterpreterTest, ALoopStackWithoutMemoryEndsTheMethod) {
+  Script(9130, LangValue{},
+         [](const CommandCallRecord&) { platform::sim::FailAllocationAfter(1); });
+  Run({Do(9130), "repeat", "do 1", "until T"});
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(shell::LanguageErrorCode(), 1108);
+  EXPECT_EQ(Statements(), std::vector<SInt16>{});
+}
 
 // The structure gives every user design access, so the process may stop in
 // the debugger; a recording debugger window notes where it stops.
@@ -444,6 +891,21 @@ TEST_F(LineInterpreterTraceTest, AStaleBreakpointIsClearedByTheLinesFirstRun) {
   EXPECT_EQ(platform::ReadBE16(*MethodLines(code)[1] + kLineWordBreakOrNext), 0);
   EXPECT_EQ(stops_, std::vector<SInt16>{});
   DisposeMethodLines(code);
+}
+
+TEST_F(LineInterpreterTraceTest, ThePopLowersTheDepthAndThePushSizesTheStackToIt) {
+  process_->tracePending = 1;
+  loopStacks_.clear();
+  // Stops at every line; the loop stack as each stop found it.
+  Run({"repeat", "repeat", "until T", "do 1", "repeat", "do 2", "until T", "until T", "repeat",
+       "do 3", "until T"});
+  process_->tracePending = 0;
+  ASSERT_EQ(stops_.size(), loopStacks_.size());
+  std::vector<std::pair<SInt32, SInt16>> at;
+  for (size_t k = 0; k < stops_.size(); ++k)
+    if (stops_[k] == 4 || stops_[k] == 6 || stops_[k] == 10) at.push_back(loopStacks_[k]);
+  const std::vector<std::pair<SInt32, SInt16>> expected = {{2, 1}, {2, 2}, {1, 1}};
+  EXPECT_EQ(at, expected);
 }
 
 }  // namespace
