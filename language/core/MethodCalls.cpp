@@ -9,6 +9,7 @@
 #include "language/core/LineInterpreter.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "language/core/Statements.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
@@ -57,7 +58,7 @@ void ShowStackAlert() {
 }
 
 bool StopsErrorMethod(SInt16 code) {
-  return code == kStopDebuggerAbort || code == kStopEditRequest || code == kStopByCommand;
+  return code == kDebuggerAbortCode || code == kEditRequestCode || code == kLeaveMethodCode;
 }
 
 // The method body: the line interpreter, or a test's fake.
@@ -138,8 +139,10 @@ void CallMethodChecked(Handle code, SInt16 lineCount, SInt16 parameterCount, Han
   if (lineCount == 0) {
     // No method could be loaded: the statement interpreter runs without
     // code, which runs nothing but still notes a stop request.
-    (void)parameterCount;
-    (void)parameters;
+    LangValue result;
+    ExecuteCode(nullptr, nullptr, nullptr, true, &result, 0, 0, nullptr, parameterCount, parameters,
+                nullptr);
+    DisposeValue(&result);
     return;
   }
   const bool client = process && process->clientNumber > 0;

@@ -64,6 +64,14 @@ CompiledHostInterface* HostInterface();
 
 // The pending code a refused call leaves: the stack overflowed.
 inline constexpr SInt16 kStackOverflowCode = -9996;
+// The interpreter's own stop codes: the method is left on the person's
+// request (2000; 2001 after the runtime error dialog's Edit), or aborted in
+// the debugger (-1000). The error-handling method is not armed again after
+// a run that ends with one of them.
+inline constexpr SInt16 kLeaveMethodCode = 2000;
+inline constexpr SInt16 kEditRequestCode = 2001;
+inline constexpr SInt16 kDebuggerAbortCode = -1000;
+
 // Free stack, in bytes, below which an entry refuses to run a method.
 inline constexpr SInt32 kCheckedCallStack = 12000;
 inline constexpr SInt32 kClientCheckedCallStack = 6000;  // a process serving a client

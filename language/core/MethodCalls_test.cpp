@@ -14,10 +14,12 @@
 #include "engine/structure/ResetForTests.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/core/LangValue.h"
+#include "language/core/LineBuilderForTests.h"
 #include "language/core/LineInterpreter.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
 #include "language/core/ResetForTests.h"
+#include "language/core/Statements.h"
 #include "language/core/TokenizedCode.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
@@ -399,6 +401,22 @@ TEST_F(MethodCallsTest, NothingToRunSkipsTheStackCheck) {
   EXPECT_EQ(CurrentMethodFrame(), before);
 }
 
+TEST_F(MethodCallsTest, AMethodThatCouldNotBeLoadedStillNotesAStopRequest) {
+  Handle params = NewParameters(1);
+  MethodFrame* before = CurrentMethodFrame();
+  for (UInt8 aborting : {UInt8(0), UInt8(1)}) {
+    SCOPED_TRACE(int(aborting));
+    process_->abortRequested = aborting;
+    shell::LanguageErrorCode() = 0;
+    CallMethodChecked(nullptr, 0, 1, params, 3);
+    EXPECT_TRUE(rec_.runs.empty());
+    EXPECT_EQ(shell::LanguageErrorCode(), aborting ? kErrProcessStopping : 0);
+    EXPECT_EQ(CurrentMethodFrame(), before);
+    EXPECT_EQ(reinterpret_cast<LangValue*>(*params)->type, kUndefinedType);
+  }
+  DisposeHandle(params);
+}
+
 TEST_F(MethodCallsTest, TheCodeRunnerGetsTheRequestThroughTheHostWords) {
   LangHooks().codeRunner = RecordingCodeRunner;
   debugger::PushProcDesc(1, true);  // the caller's level
@@ -447,8 +465,8 @@ TEST_F(MethodCallsTest, UnderTheCodeRunnerTheErrorMethodMovesTheCodeToErrorAndIs
     SInt16 codeLeft;
     bool armedAfter;
   };
-  for (const Row& row : {Row{0, true}, Row{55, true}, Row{kStopDebuggerAbort, false},
-                         Row{kStopEditRequest, false}, Row{kStopByCommand, false}}) {
+  for (const Row& row : {Row{0, true}, Row{55, true}, Row{kDebuggerAbortCode, false},
+                         Row{kEditRequestCode, false}, Row{kLeaveMethodCode, false}}) {
     SCOPED_TRACE(row.codeLeft);
     ErrorMethodEntered(*process_) = 1;
     ErrorMethodArmed(*process_) = 1;
@@ -466,7 +484,7 @@ TEST_F(MethodCallsTest, UnderTheCodeRunnerTheErrorMethodMovesTheCodeToErrorAndIs
   }
   // An ordinary run leaves the mark and the arming alone.
   ErrorMethodArmed(*process_) = 1;
-  rec_.codeLeftByHook = kStopEditRequest;
+  rec_.codeLeftByHook = kEditRequestCode;
   RunMethodThroughHook(&frame, 8);
   EXPECT_EQ(ErrorMethodArmed(*process_), 1);
 }
@@ -584,6 +602,53 @@ TEST_F(MethodCallsTest, DeepRecursionOnAFiberEndsInTheStackAlertNotACrash) {
   EXPECT_EQ(rec_.alerts, 1);
   EXPECT_GT(deepest, 10) << "the recursion went deep before it was refused";
   EXPECT_EQ(depth, 0);
+  EXPECT_TRUE(frameRestored);
+}
+
+// The same through the interpreter: a stored method whose one line calls
+// the method itself by name.
+TEST_F(MethodCallsTest, AMethodCallingItselfOnAFiberEndsInTheStackAlertNotACrash) {
+  MethodCallSeams().freeStack = nullptr;
+  MethodCallSeams().interpretedRunnerForTests = nullptr;
+  ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+  test::MethodBuilder method;
+  method.Add(test::LineBuilder().Method("Recurse"));
+  static SInt16 codeId;
+  codeId = 0;
+  Handle lines = method.Take();
+  ASSERT_EQ(SaveMethodResource(&codeId, lines, -1, nullptr), noErr);
+  DisposeMethodLines(lines);
+  SetMethodList({{"Recurse", codeId, 0}});
+
+  static SInt16 codeSeen;
+  static bool frameRestored;
+  codeSeen = 0;
+  frameRestored = false;
+  const SInt16 slot = shell::StartProcess(
+      [] {
+        MethodFrame* root = CurrentMethodFrame();
+        SInt16 count = 0;
+        Handle code = LoadMethodResource(codeId, &count, nullptr);
+        CallMethodChecked(code, count, 0, nullptr, codeId);
+        DisposeMethodLines(code);
+        codeSeen = shell::LanguageErrorCode();
+        frameRestored = CurrentMethodFrame() == root;
+      },
+      1, 128 * 1024,
+      reinterpret_cast<const UInt8*>("\x07"
+                                     "recurse"),
+      0, shell::kDefaultProcessKind);
+  ASSERT_GT(slot, 0);
+  for (int i = 0; i < 100 && codeSeen == 0; ++i) Walk();
+  EXPECT_EQ(codeSeen, kStackOverflowCode);
+  EXPECT_EQ(rec_.alerts, 1);
+  SInt32 begun = 0, ended = 0;
+  for (const std::string& line : rec_.log) {
+    if (line.rfind("meth ", 0) == 0) ++begun;
+    if (line.rfind("end ", 0) == 0) ++ended;
+  }
+  EXPECT_GT(begun, 10) << "the method ran many levels deep before a call was refused";
+  EXPECT_EQ(ended, begun) << "every level unwound";
   EXPECT_TRUE(frameRestored);
 }
 
