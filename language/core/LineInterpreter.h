@@ -16,9 +16,10 @@
 // count, ends the method quietly in both forms, as does a closing keyword
 // without its opening one or an opening keyword without its closing one.
 //
-// Loop variables: a real, longint, time or 8-byte integer runs as the Part
-// of the language describes; an integer (type 8) variable is taken as a
-// longint; a variable of any other type ends the loop at its first test.
+// Loop variables: a real, longint, time or 8-byte integer counts by the
+// step (a longint or time by the step rounded to the nearest integer, halves
+// to the even one); an integer (type 8) variable counts as a longint; a
+// variable of any other type ends the loop at its first test.
 #pragma once
 
 #include "language/core/LangValue.h"
