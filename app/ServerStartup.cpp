@@ -11,14 +11,17 @@
 #include "app/AppFolderServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DisplayFormatServices.h"
+#include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/LanguageServices.h"
 #include "app/MethodCodeServices.h"
 #include "app/MethodLookupServices.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
+#include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
@@ -390,10 +393,13 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallMethodCodeServices();
   InstallMethodLookupServices();
   InstallDisplayFormatServices();
+  InstallDatabaseMethodServices();
+  InstallFormulaServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
   ConnectDatabaseCreation(options.service);
+  InstallRuntimeLookupServices();
   InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();

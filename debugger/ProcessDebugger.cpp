@@ -4,6 +4,7 @@
 #include <new>
 
 #include "debugger/DebuggerHooks.h"
+#include "debugger/LineBreaks.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/TaskUser.h"
@@ -177,6 +178,7 @@ UInt32 GetTopStamp() {
 void ResetForTests() {
   gDebugger = DebuggerState{};
   CurrentDebuggerHooks() = DebuggerHooks{};
+  CurrentLineBreakHooks() = LineBreakHooks{};
 }
 
 }  // namespace debugger

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/MacTypes.h"
 
@@ -55,6 +56,20 @@ struct ProcessGlobals {
   // The language: the frame of the method the process runs now
   // (CurrentMethodFrame), null outside any method.
   void* currentMethodFrame = nullptr;
+
+  // The language's statements: the built-in command being called
+  // (CurrentCommandNumber), set just before each call.
+  SInt16 currentCommandNumber = 0;
+
+  // The language's method calls: the host call words through which requests
+  // go to a native code module's entry (CompiledSelector and the others).
+  SInt16 compiledSelector = 0;
+  SInt16 compiledMethodNumber = 0;
+  SInt16 compiledParamCount = 0;
+  SInt16 compiledResultCode = 0;
+  void* compiledParamList = nullptr;
+  void* compiledNameArg = nullptr;
+  std::intptr_t compiledLongArg = 0;
 };
 
 // The live set, read and written by the running code.

@@ -140,6 +140,18 @@ class taskuser : public TaskUserBasic {
   // request).
   SInt32 formToHtmlMode = 0;
   SInt32 nextReadTimeout = 0;
+
+  // Method calls: the installed error-handling method (length-prefixed
+  // name), the mark that the next method run is that method, and the self
+  // reference (the language's pointer record of the running object).
+  unsigned char errorMethodName[32] = {0};
+  UInt8 errorMethodEntered = 0;
+  void* selfReference = nullptr;
+
+  // The line interpreter: set by the debugger window when the user aborts
+  // the method; the interpreter turns it into the stop code -1000 after the
+  // line.
+  UInt8 debuggerAbortRequest = 0;
 };
 
 // Process kinds of the system's own processes.

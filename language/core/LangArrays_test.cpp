@@ -436,7 +436,7 @@ TEST_F(LangArraysTest, ResettingToEmptyArrays) {
   EXPECT_EQ(text.type, kLongintArrayType);
 
   // Under a code runner only a pending array of the right kind is made.
-  LangHooks().codeRunner = [](CodeRunnerRequest*) {};
+  LangHooks().codeRunner = [](CompiledHostInterface*) {};
   LangValue kept = MakeLongint(4);
   ResetToEmptyTextArray(&kept);
   EXPECT_EQ(kept.type, kLongintType);

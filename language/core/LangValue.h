@@ -104,12 +104,12 @@ struct LangValue {
 bool IsArrayType(UInt8 type);
 
 // The language's program-wide seams.
-struct CodeRunnerRequest;
+struct CompiledHostInterface;
 struct LanguageHooks {
   // The native code module's entry for running compiled methods; never
   // installed on this platform. While it is set, undefined values may carry
   // a pending array and the array resets keep what they cannot make.
-  void (*codeRunner)(CodeRunnerRequest* request) = nullptr;
+  void (*codeRunner)(CompiledHostInterface* host) = nullptr;
   // Called by long sorts between merges; the shell's YieldIfSliceExpired.
   void (*yieldIfSliceExpired)() = &shell::YieldIfSliceExpired;
 };

@@ -547,7 +547,7 @@ TEST_F(LangValueTest, PendingArraysNeedACodeRunner) {
   pending.pending = PendingArray{kStringArrayType, 0, 12};
   EXPECT_FALSE(InitArrayValue(&pending));
   EXPECT_EQ(pending.type, kUndefinedType);
-  LangHooks().codeRunner = [](CodeRunnerRequest*) {};
+  LangHooks().codeRunner = [](CompiledHostInterface*) {};
   pending.array.current = 4;
   ASSERT_TRUE(InitArrayValue(&pending));
   EXPECT_EQ(pending.type, kStringArrayType);

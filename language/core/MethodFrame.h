@@ -20,19 +20,6 @@
 
 class TableStructure;
 
-// The request block of the native code module's entry (LangHooks().codeRunner),
-// which no build of this platform installs: what to run and with what.
-struct CodeRunnerRequest {
-  SInt16 operation = 0;        // kRunMethod or kRunMethodWithParameters
-  SInt16 methodId = 0;         // the method's tokenized code id
-  SInt16 parameterCount = 0;   // kRunMethodWithParameters only
-  void* parameters = nullptr;  // the first byte of the frame's locked parameter block
-};
-enum : SInt16 {
-  kRunMethod = 3,
-  kRunMethodWithParameters = 8,
-};
-
 namespace language {
 
 struct MethodFrame {

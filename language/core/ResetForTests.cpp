@@ -1,12 +1,17 @@
 #include "language/core/ResetForTests.h"
 
 #include "language/core/DisplayFormats.h"
+#include "language/core/CommandStandIns.h"
+#include "language/core/Expressions.h"
+#include "language/core/FieldOperands.h"
 #include "language/core/LangValue.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TokenizedCode.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/PluginRoutines.h"
+#include "language/core/RuntimeLookups.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
 
@@ -23,6 +28,12 @@ void ResetForTests() {
   ResetMethodLookupForTests();
   ResetPluginRoutinesForTests();
   DoubleByteFormats() = DoubleByteFormatSettings{};
+  ResetCommandStandInsForTests();
+  ResetExpressionsForTests();
+  // Field operands and the runtime lookups' seams.
+  ResetFieldOperandsForTests();
+  GetRuntimeLookupHooks() = RuntimeLookupHooks{};
+  ResetMethodCallsForTests();
 }
 
 }  // namespace language
