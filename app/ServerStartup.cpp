@@ -10,6 +10,7 @@
 
 #include "app/AppFolderServices.h"
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
@@ -19,6 +20,7 @@
 #include "app/MethodLookupServices.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
+#include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
@@ -390,10 +392,12 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallMethodCodeServices();
   InstallMethodLookupServices();
   InstallDisplayFormatServices();
+  InstallDatabaseMethodServices();
   InstallFormulaServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
+  InstallRuntimeLookupServices();
   InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();

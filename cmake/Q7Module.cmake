@@ -199,6 +199,7 @@ set(Q7_UNITY_SKIP
   framework/system/VStreamVIT_test.cpp
   framework/system/VSystemFileTypeMap_test.cpp
   framework/system/X80Conversions_test.cpp
+  language/core/LineInterpreter_test.cpp
   platform/Fiber.cpp
   platform/Files.cpp
   platform/Memory.cpp

@@ -21,6 +21,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"
+#include "language/core/CommandStandIns.h"
 #include "language/core/FieldOperands.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
@@ -1159,11 +1160,16 @@ void CallMethodByName(ConstStr255Param name, LangValue* result, LineCursor* curs
 
 namespace {
 
-void ExprCallCommand(SInt16 /*command*/, LangValue* operand, LineCursor* /*cursor*/) {
+// A command used as a function starts from an undefined result, where a
+// statement's starts as an integer.
+void ExprCallCommand(SInt16 command, LangValue* operand, LineCursor* cursor) {
   *operand = LangValue{};
+  CurrentCommandNumber() = command;
+  CallBuiltinCommand(operand, cursor->frame, cursor);
 }
-void ExprCallPlugin(const UInt8* /*token*/, LangValue* operand, LineCursor* /*cursor*/) {
+void ExprCallPlugin(const UInt8* token, LangValue* operand, LineCursor* cursor) {
   *operand = LangValue{};
+  CallPluginCommandAsFunction(token, operand, cursor);
 }
 // A method called from the method of an object runs for that object;
 // otherwise in the context of the code that calls it.

@@ -9,11 +9,13 @@
 #include "engine/data/base/EngineErrors.h"
 #include "framework/system/PStrings.h"
 #include "language/core/ArrayStorage.h"
+#include "language/core/CommandStandIns.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "language/core/ValueNumbers.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
@@ -1104,6 +1106,64 @@ TEST_F(ExpressionsTest, ConstantNamesReadTheConstantsTable) {
   }
   EXPECT_EQ(shell::FindConstant("Word")->text, "abc");
   platform::CloseAllResFiles();
+}
+
+// A command that takes one parenthesised number and answers ten times it,
+// or a pointer to n for command 2; what it found on entry is kept.
+struct CommandCall {
+  SInt16 number = 0;
+  UInt8 resultTypeOnEntry = 0;
+  MethodFrame* frame = nullptr;
+};
+std::vector<CommandCall> gCommands;
+
+TEST_F(ExpressionsTest, CommandsAndPluginRoutinesAreOperands) {
+  gCommands.clear();
+  CommandCallHooks().builtin = [](LangValue* result, MethodFrame* frame, LineCursor* cursor) {
+    gCommands.push_back({CurrentCommandNumber(), result->type, frame});
+    if (CurrentCommandNumber() == 2) {
+      PointerTarget n;
+      MakePString("n", n.name, 1);
+      EXPECT_TRUE(SetPointerValueRecord(result, MakePointerRecord(n)));
+      return;
+    }
+    ASSERT_EQ(ReadExprToken(cursor)[0], kTokOpenParen);
+    LangValue argument;
+    EvaluateExpression(&argument, cursor);
+    *result = MakeLongint(10 * ValueToLongint(&argument));
+  };
+  CommandCallHooks().pluginFunction = [](const UInt8*, LangValue* operand, LineCursor*) {
+    *operand = MakeText("plug");
+  };
+  CodeToken command, command2, routine;
+  MakeCommandToken(&command, 99);
+  MakeCommandToken(&command2, 2);
+  MakeNameToken(&routine, kTokPluginRoutine, PStr("routine"));
+  const std::vector<ValueCase> cases = {
+      {"a command's result",
+       {Long(2), kPlus, command, kOpen, Long(3), kClose, kTimes, Long(2)},
+       kLongintType,
+       64,
+       "",
+       0},
+      {"a command's pointer, followed", {command2, kPtr, kPlus, Long(1)}, kLongintType, 6, "", 0},
+      {"a routine's text, indexed",
+       {routine, kCharOpen, Long(1), kCharClose},
+       kTextType,
+       0,
+       "p",
+       0},
+  };
+  for (const ValueCase& c : cases) {
+    shell::LanguageErrorCode() = 0;
+    LangValue v = Eval(c.tokens);
+    Check(c, v, Error());
+    DisposeValue(&v);
+  }
+  ASSERT_EQ(gCommands.size(), 2u);
+  EXPECT_EQ(gCommands[0].number, 99);
+  EXPECT_EQ(gCommands[0].resultTypeOnEntry, kUndefinedType);
+  EXPECT_EQ(gCommands[0].frame, &frame_);
 }
 
 }  // namespace

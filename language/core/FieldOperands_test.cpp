@@ -18,6 +18,8 @@
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
 
+namespace field_operand_test {
+
 using namespace recordtest;
 using namespace language;
 using language::test::MakeBoolean;
@@ -86,6 +88,8 @@ class FieldOperandTest : public RecordStoreTest {
   void TearDown() override {
     CurrentMethodFrame() = savedFrame_;
     shell::LanguageErrorCode() = 0;
+    // The current subrecords named here are freed with the records.
+    ResetSubtableStates(every_);
     RecordStoreTest::TearDown();
     engine_base::ResetForTests();
     language::ResetForTests();
@@ -491,3 +495,4 @@ TEST_F(SubtableOperandTest, StructureWalkNeedsNoRecord) {
 }
 
 }  // namespace
+}  // namespace field_operand_test

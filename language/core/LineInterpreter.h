@@ -64,9 +64,8 @@ struct MethodRunState {
   // Set when the debugger moved the walk back into the method after the
   // stop at its end: the line it resumes at is not stopped at again.
   UInt8 resumeTrace = 0;
-  // The loop stack of text code: `loopDepth` entries in use; the handle
-  // holds exactly the deepest depth reached (it grows at a push to the new
-  // depth and is not shrunk at a pop).
+  // The loop stack of text code, `loopDepth` entries in use: every push
+  // sizes the handle to exactly the new depth; a pop only lowers the depth.
   Handle loopStack = nullptr;
   SInt16 loopDepth = 0;
 };
@@ -89,7 +88,8 @@ inline constexpr SInt16 kErrBadForVariable = 45;
 // A condition that is not boolean while the strict language option is set.
 inline constexpr SInt16 kErrConditionNotBoolean = 55;
 // The interpreter's own stop codes: the user aborted in the debugger, chose
-// Edit in the runtime error dialog, or a command ended the method.
+// Edit in the runtime error dialog, or a command ended the method; after
+// none of them does the error-handling method run.
 inline constexpr SInt16 kStopDebuggerAbort = -1000;
 inline constexpr SInt16 kStopEditRequest = 2001;
 inline constexpr SInt16 kStopByCommand = 2000;

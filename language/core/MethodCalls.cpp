@@ -6,8 +6,10 @@
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/core/LangValue.h"
+#include "language/core/LineInterpreter.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "language/core/Statements.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
@@ -65,6 +67,7 @@ void RunMethodBody(MethodFrame* frame, SInt16 methodId, Handle code, SInt16 line
     gMethodCallHooks.interpretedRunnerForTests(frame, methodId, code, lineCount);
     return;
   }
+  RunInterpretedMethod(frame, methodId, code, lineCount);
 }
 
 // A method that runs neither interpreted (no code) nor compiled is not run.
@@ -136,8 +139,10 @@ void CallMethodChecked(Handle code, SInt16 lineCount, SInt16 parameterCount, Han
   if (lineCount == 0) {
     // No method could be loaded: the statement interpreter runs without
     // code, which runs nothing but still notes a stop request.
-    (void)parameterCount;
-    (void)parameters;
+    LangValue result;
+    ExecuteCode(nullptr, nullptr, nullptr, true, &result, 0, 0, nullptr, parameterCount, parameters,
+                nullptr);
+    DisposeValue(&result);
     return;
   }
   const bool client = process && process->clientNumber > 0;
@@ -244,6 +249,10 @@ void CallErrorMethod(ConstStr255Param name, UInt8* entered) {
     if (process) SelfReference(*process) = nullptr;
     debugger::PushProcDesc(position, false);
     CallMethodWithParams(code, lineCount, nullptr, nullptr, 0, 0, nullptr, -1, nullptr, codeId);
+    // A run clears the mark as it starts; a method that did not run (its
+    // code would not load, or the stack was short) must not leave it for
+    // the next, unrelated method run to take the error as its own.
+    if (entered) *entered = 0;
     debugger::PopCodeDesc();
     if (process) SelfReference(*process) = savedSelf;
     DisposeMethodLines(code);

@@ -13,6 +13,8 @@
 #include "language/core/LanguageTestSupport.h"
 #include "shell/ProcessTable.h"
 
+namespace runtime_lookup_test {
+
 using namespace language;
 
 namespace {
@@ -39,6 +41,7 @@ class RuntimeLookupTest : public test::LanguageFixture {
     chain_[0]->SetTableNumber(chainTable);
   }
   void TearDown() override {
+    ResetSubtableStates(every_);
     for (TableState* s : CurrentTableContexts().tables)
       if (s) ReleaseTableStateRecords(*s);
     OpenTableStructures().Clear();
@@ -206,3 +209,4 @@ TEST_F(RuntimeLookupTest, WithoutTheWindowSeamsThereAreNoWindows) {
 }
 
 }  // namespace
+}  // namespace runtime_lookup_test

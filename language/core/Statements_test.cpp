@@ -17,6 +17,7 @@
 #include "language/core/MethodResources.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
+#include "language/core/VariableRef.h"
 #include "platform/Log.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"

@@ -1,0 +1,19 @@
+// Method runs as the server starts them: the database methods the shell's
+// sequences run by id (the shutdown method of the quit sequence), and the
+// stack-overflow alert of the window layer for a method call refused for
+// lack of stack.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace app {
+
+// The shutdown method's place among the database methods (entry 4 of
+// 'DBPR' 0, counting from 0), as the call chain names it.
+inline constexpr SInt16 kShutdownDatabaseMethod = 5;
+
+void InstallDatabaseMethodServices();
+// Empties what InstallDatabaseMethodServices filled.
+void RemoveDatabaseMethodServices();
+
+}  // namespace app

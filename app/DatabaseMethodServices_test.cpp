@@ -1,0 +1,142 @@
+// The database methods as the server runs them: the quit sequence's
+// shutdown method, and the window layer's alert for a call refused for lack
+// of stack.
+#include "app/DatabaseMethodServices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "debugger/ACodeDesc.h"
+#include "debugger/ProcessDebugger.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
+#include "framework/system/HandleUtilities.h"
+#include "language/core/MethodCalls.h"
+#include "language/core/MethodResources.h"
+#include "language/core/ResetForTests.h"
+#include "language/core/TokenizedCode.h"
+#include "platform/Memory.h"
+#include "platform/Responder.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/QuitApplication.h"
+#include "shell/ShellServices.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
+
+namespace app {
+namespace {
+
+// What the method body saw: the process it ran in, its id, and the level
+// the call chain gave it.
+struct ShutdownRun {
+  std::string process;
+  SInt16 methodId = 0;
+  SInt32 descriptorKind = 0;
+  SInt16 descriptorIndex = 0;
+};
+std::vector<ShutdownRun>* gRuns = nullptr;
+
+void RecordRun(language::MethodFrame*, SInt16 methodId, Handle, SInt16) {
+  ShutdownRun run;
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  run.process.assign(reinterpret_cast<const char*>(self->name + 1), self->name[0]);
+  run.methodId = methodId;
+  debugger::AStackEntry top;
+  debugger::AStack* chain = debugger::RunningCallChain();
+  if (chain && chain->GetEntry(chain->Count() - 1, &top) && top.descriptor) {
+    run.descriptorKind = top.descriptor->Kind();
+    if (auto* db = dynamic_cast<debugger::ADBProcDesc*>(top.descriptor))
+      run.descriptorIndex = db->Index();
+  }
+  gRuns->push_back(run);
+}
+
+class DatabaseMethodServicesTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    gRuns = &runs_;
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    auto& s = shell::CurrentShellServices();
+    s.startProcessDebugger = debugger::InitProcessDebugger;
+    s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
+    InstallDatabaseMethodServices();
+    language::MethodCallSeams().interpretedRunnerForTests = RecordRun;
+  }
+  void TearDown() override {
+    RemoveDatabaseMethodServices();
+    language::ResetForTests();
+    debugger::ResetForTests();
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    engine_base::ResetForTests();
+    engine_structure::ResetForTests();
+    SetPseudoResVolume(nullptr);
+    gRuns = nullptr;
+    SchedulerFixture::TearDown();
+  }
+  // A stored method of one empty text line; answers its code id.
+  static SInt16 StoreMethod() {
+    Handle line = NewHandleClear(language::kLineHeaderSize + language::kLineSlack);
+    Handle lines = NewHandle(sizeof(Handle));
+    language::MethodLines(lines)[0] = line;
+    SInt16 id = 0;
+    EXPECT_EQ(language::SaveMethodResource(&id, lines, -1, nullptr), noErr);
+    language::DisposeMethodLines(lines);
+    return id;
+  }
+
+  std::vector<ShutdownRun> runs_;
+  MemoryPseudoResVolume volume_;
+};
+
+TEST_F(DatabaseMethodServicesTest, TheQuitSequenceRunsTheShutdownMethodInItsOwnProcess) {
+  static SInt16 methodId;
+  methodId = StoreMethod();
+  shell::CurrentApplicationQueries().shutdownMethodId = [] { return methodId; };
+  shell::AppGlobals().databaseOpen = 1;
+  shell::AppGlobals().serverStarted = 1;
+  shell::RunShutdownDatabaseMethod();
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0].process, "$xx");
+  EXPECT_EQ(runs_[0].methodId, methodId);
+  EXPECT_EQ(runs_[0].descriptorKind, debugger::kDBProcDescKind);
+  EXPECT_EQ(runs_[0].descriptorIndex, kShutdownDatabaseMethod);
+  EXPECT_EQ(shell::AppGlobals().shutdownMethodState, 0) << "the quit sequence went on";
+}
+
+TEST_F(DatabaseMethodServicesTest, AMethodWithoutStoredCodeRunsNothing) {
+  static SInt16 missingId;
+  missingId = SInt16(StoreMethod() + 50);
+  shell::CurrentApplicationQueries().shutdownMethodId = [] { return missingId; };
+  shell::AppGlobals().databaseOpen = 1;
+  shell::AppGlobals().serverStarted = 1;
+  shell::RunShutdownDatabaseMethod();
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(shell::AppGlobals().shutdownMethodState, 0);
+}
+
+TEST_F(DatabaseMethodServicesTest, ACallRefusedForLackOfStackShowsTheStackAlert) {
+  language::MethodCallSeams().freeStack = [] { return SInt32(100); };
+  platform::sim::TakeAskedQuestions();
+  shell::LanguageErrorCode() = 0;
+  language::CallMethodChecked(reinterpret_cast<Handle>(1), -1, 0, nullptr, 3);
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(shell::LanguageErrorCode(), language::kStackOverflowCode);
+  EXPECT_EQ(LastFileError(), language::kStackOverflowCode);
+  const std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].source, "DLOG 999");
+  shell::LanguageErrorCode() = 0;
+}
+
+}  // namespace
+}  // namespace app
