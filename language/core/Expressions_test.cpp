@@ -7,6 +7,13 @@
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordStoreTestSupport.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/TableState.h"
 #include "framework/system/PStrings.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/CommandStandIns.h"
@@ -1164,6 +1171,92 @@ TEST_F(ExpressionsTest, CommandsAndPluginRoutinesAreOperands) {
   EXPECT_EQ(gCommands[0].number, 99);
   EXPECT_EQ(gCommands[0].resultTypeOnEntry, kUndefinedType);
   EXPECT_EQ(gCommands[0].frame, &frame_);
+}
+
+// A loaded record of the table of every field type, for fields as operands.
+class ExpressionFieldTest : public ::RecordStoreTest {
+ protected:
+  void SetUp() override {
+    RecordStoreTest::SetUp();
+    YieldHooks().processNumber = [] { return SInt16(1); };
+    table_ = AddTable(recordtest::EveryTypeTable(0));
+    CurrentMethodFrame() = &frame_;
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    Put(recordtest::kAlpha, [](FieldValue& v) {
+      std::memcpy(v.alpha,
+                  "\x03"
+                  "abc",
+                  4);
+    });
+    Put(recordtest::kReal, [](FieldValue& v) { v.real = 2.5; });
+    Put(recordtest::kLongint, [](FieldValue& v) { v.longValue = 70000; });
+    Put(recordtest::kBlob, [](FieldValue& v) {
+      v.handle = test::NewTextHandle("xyz");
+      v.size = 3;
+    });
+  }
+  void TearDown() override {
+    CurrentMethodFrame() = nullptr;
+    shell::LanguageErrorCode() = 0;
+    RecordStoreTest::TearDown();
+    engine_base::ResetForTests();
+    language::ResetForTests();
+  }
+  void Put(SInt16 field, void (*fill)(FieldValue&)) {
+    FieldValue v;
+    fill(v);
+    ASSERT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(table_),
+                                  *GetTableState(table_)->record, field, v),
+              noErr);  // a BLOB's handle becomes the field's own
+  }
+  CodeToken F(SInt16 field) { return Field(table_, field); }
+
+  SInt16 table_ = 0;
+  MethodFrame frame_;
+};
+
+TEST_F(ExpressionFieldTest, FieldsReadAsTextsAndRealsWhateverTheirKind) {
+  const std::vector<ValueCase> cases = {
+      {"an alpha field as a text", {F(recordtest::kAlpha)}, kTextType, 0, "abc", 0},
+      {"a character of it",
+       {F(recordtest::kAlpha), kCharOpen, Long(2), kCharClose},
+       kTextType,
+       0,
+       "b",
+       0},
+      {"a longint field as a real",
+       {F(recordtest::kLongint), kPlus, Long(1)},
+       kRealType,
+       70001,
+       "",
+       0},
+      {"a real field", {F(recordtest::kReal), kTimes, Long(2)}, kRealType, 5, "", 0},
+      {"a byte of a BLOB field",
+       {F(recordtest::kBlob), kBrace, Long(1), kEndBrace},
+       kLongintType,
+       'y',
+       "",
+       0},
+      {"through a field pointer",
+       {kOpen, kPtr, F(recordtest::kReal), kClose, kPtr},
+       kRealType,
+       2.5,
+       "",
+       0},
+  };
+  for (const ValueCase& c : cases) {
+    shell::LanguageErrorCode() = 0;
+    LineCursor cursor;
+    Handle line = NewTokenizedLine();
+    for (const CodeToken& t : c.tokens) ASSERT_EQ(AppendToken(line, t), noErr);
+    cursor.code = line;
+    cursor.frame = &frame_;
+    LangValue v;
+    EvaluateExpression(&v, &cursor);
+    Check(c, v, shell::LanguageErrorCode());
+    DisposeValue(&v);
+    DisposeHandle(line);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/Statements.h"
+#include "language/core/VQ7Variables.h"
 #include "language/core/ValueOperators.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
@@ -199,6 +201,29 @@ TEST_F(StatementFieldsTest, CharacterAndByteIndexes) {
     EXPECT_EQ(Shown(c.field), c.expected);
     UnloadCurrentRecord(table_);
   }
+}
+
+// A value of a type the statement's table does not speak of (an integer
+// variable) stores nothing and raises nothing, though the field is marked.
+TEST_F(StatementFieldsTest, AnUnlistedValueTypeStoresNothingSilently) {
+  VQ7Variables* locals = new VQ7Variables;
+  SetLocalVariableTable(locals);
+  LangValue small = test::MakeInteger(12);
+  ASSERT_TRUE(locals->SetValue(test::PStr("i"), &small, nullptr, nullptr));
+  LineBuilder read;
+  read.Local("i");
+  LangValue seen;
+  ExecuteCode(nullptr, nullptr, read.Get(), false, &seen, table_, 0, nullptr, 0, nullptr, nullptr);
+  ASSERT_EQ(seen.type, kIntegerType) << "the value the assignment is given";
+  ClearFieldChangeBits(S(), Current());
+  LineBuilder line;
+  line.Field(table_, kLongint).Assign().Local("i");
+  Run(line);
+  SetLocalVariableTable(nullptr);
+  locals->Release();
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  EXPECT_EQ(Shown(kLongint), "77");
+  EXPECT_TRUE(IsFieldChanged(Current(), kLongint));
 }
 
 }  // namespace
