@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/data/DataFile.h"
+#include "engine/data/SegmentAllocation.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
