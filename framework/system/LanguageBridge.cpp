@@ -39,7 +39,8 @@ void ApplyDisplayFormat(Str255 text, ConstStringPtr format) {
   size_t n = 0;
   const VSystem* system = Framework().system;
   const char separator = system ? char(system->GetDecimalSeparator() & 0xFF) : '.';
-  for (int i = 1; i <= text[0]; ++i) digits[n++] = text[i] == UInt8(separator) ? '.' : char(text[i]);
+  for (int i = 1; i <= text[0]; ++i)
+    digits[n++] = text[i] == UInt8(separator) ? '.' : char(text[i]);
   digits[n] = 0;
   ApplyDisplayFormat(text, format, std::strtod(digits, nullptr));
 }
