@@ -64,6 +64,9 @@ void ReleaseBuffers(TableState& s) {
   DisposeRecordBuffer(s.storedCopy);
   s.record = s.storedVersion = s.storedCopy = nullptr;
   s.storedSize = 0;
+  // The remembered subrecords lived in those buffers; a later buffer at the
+  // same address is another record's.
+  for (SubtableState& sub : s.subtables) sub.current = nullptr;
 }
 
 }  // namespace

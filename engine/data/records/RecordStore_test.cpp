@@ -341,6 +341,32 @@ TEST_F(RecordSaveTest, CurrentSubrecordsAndTheirDeletion) {
       << "not a subtable field";
 }
 
+TEST_F(RecordSaveTest, AReloadedRecordStartsAtItsFirstSubrecord) {
+  // The subrecord remembered as current belongs to the buffers it was taken
+  // from: once they are released, a new buffer that happens to land at the
+  // same address must not pass for it.
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, every_), noErr);
+  TableState* s = GetTableState(every_);
+  const TableStructure& lines = *S(every_).Subtable(kLines);
+  for (SInt32 qty : {1, 2, 3}) {
+    FieldValue v;
+    v.longValue = qty;
+    EXPECT_EQ(SetRecordFieldValue(lines, *AddSubrecord(*s->record, kLines), kLineCount, v), noErr);
+  }
+  ASSERT_EQ(SaveNewRecord(every_), noErr);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(GotoRecord(0, every_), noErr);
+    s = GetTableState(every_);
+    FieldValue v;
+    ASSERT_EQ(GetSubrecordFieldValue(every_, kLines, kLineCount, &v), noErr);
+    EXPECT_EQ(v.longValue, 1) << "round " << round;
+    // Move on to the second subrecord, then let the record go.
+    s->subtables[kLines - 1].current = s->record->subrecords[kLines - 1].first->NextSubrecord();
+    UnloadCurrentRecord(every_);
+    EXPECT_EQ(s->subtables[kLines - 1].current, nullptr);
+  }
+}
+
 TEST_F(RecordSaveTest, FileOfTheOtherByteOrder) {
   // Records written while the file is taken for one of the other order are
   // stored in that order and read back through the conversion.
