@@ -1,13 +1,30 @@
 #include "app/DatabaseMethodServices.h"
 
+#include "engine/structure/PseudoResources.h"
 #include "language/core/MethodCalls.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ui/Alerts.h"
 
 namespace app {
 
+SInt16 DatabaseMethodId(SInt16 entry) {
+  // 'DBPR' 0 holds ten method ids, -1 for none; a shorter or missing table
+  // names no method for the entries it lacks.
+  Handle table = GetPseudoResource('DBPR', 0, false);
+  if (table == nullptr) return -1;
+  SInt16 id = -1;
+  if (entry >= 0 && GetHandleSize(table) >= Size(2 * (entry + 1)))
+    id = SInt16(platform::ReadBE16(reinterpret_cast<const UInt8*>(*table) + 2 * entry));
+  return id;
+}
+
 void InstallDatabaseMethodServices() {
   // The quit sequence runs only the shutdown method through this entry.
+  shell::CurrentApplicationQueries().shutdownMethodId = [] {
+    return DatabaseMethodId(kShutdownMethodEntry);
+  };
   shell::CurrentApplicationQueries().runDatabaseMethod = [](SInt16 methodId) {
     language::RunDatabaseMethod(methodId, kShutdownDatabaseMethod);
   };
@@ -15,6 +32,7 @@ void InstallDatabaseMethodServices() {
 }
 
 void RemoveDatabaseMethodServices() {
+  shell::CurrentApplicationQueries().shutdownMethodId = nullptr;
   shell::CurrentApplicationQueries().runDatabaseMethod = nullptr;
   language::MethodCallSeams().stackOverflowAlert = nullptr;
 }

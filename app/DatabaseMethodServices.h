@@ -11,6 +11,11 @@ namespace app {
 // The shutdown method's place among the database methods (entry 4 of
 // 'DBPR' 0, counting from 0), as the call chain names it.
 inline constexpr SInt16 kShutdownDatabaseMethod = 5;
+inline constexpr SInt16 kShutdownMethodEntry = 4;
+
+// The method id of entry `entry` (from 0) of the open structure's database
+// method table; -1 when it names none.
+SInt16 DatabaseMethodId(SInt16 entry);
 
 void InstallDatabaseMethodServices();
 // Empties what InstallDatabaseMethodServices filled.

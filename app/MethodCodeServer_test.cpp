@@ -12,6 +12,8 @@
 #include "app/ServerChildForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
+#include "language/core/TokenizedCode.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -59,3 +61,53 @@ TEST_F(MethodCodeServerTest, TheOpeningTakesTheStructuresProjectMethods) {
 }
 
 }  // namespace
+
+namespace {
+
+// 'CCQ7' bytes of a text method of one line prepared for native code: a
+// line the interpreter refuses with a log line of its own, so the server's
+// output shows that the method ran.
+std::vector<UInt8> NativeOnlyMethod() {
+  std::vector<UInt8> line(size_t(language::kLineHeaderSize) + 8, 0);
+  platform::WriteBE16(line.data() + language::kLineWordLength,
+                      UInt16(language::kLinePreparedForNative));
+  std::vector<UInt8> bytes(size_t(language::kMethodHeaderSize), 0);
+  bytes.push_back(0xFF);  // -1 line: a text method
+  bytes.push_back(0xFF);
+  bytes.push_back(UInt8(line.size() >> 8));
+  bytes.push_back(UInt8(line.size()));
+  bytes.insert(bytes.end(), line.begin(), line.end());
+  return bytes;
+}
+
+void AddBytes(const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
+  Handle h = NewHandle(Size(bytes.size()));
+  std::memcpy(*h, bytes.data(), bytes.size());
+  AddPseudoResource(h, type, id);
+}
+
+}  // namespace
+
+TEST_F(MethodCodeServerTest, TheShutdownMethodOfTheStructureRunsWhenTheServerQuits) {
+  const std::string structure = dir_ + "/Base.Q7B";
+  const std::string colonPath = platform::ColonPathFromPosix(dir_) + ":Base.Q7B";
+  InitPseudoResources();
+  ASSERT_TRUE(apptest::MakeNewStructure(colonPath));
+  const SInt16 ref = OpenPseudoResFile(colonPath, false);
+  ASSERT_GT(ref, 0);
+  std::vector<UInt8> methods(20, 0xFF);  // ten database methods, none set
+  methods[8] = 0x01;                     // entry 4, the shutdown method: code 300
+  methods[9] = 0x2C;
+  AddBytes(methods, 'DBPR', 0);
+  AddBytes(NativeOnlyMethod(), 'CCQ7', 300);
+  ASSERT_EQ(PseudoResError(), noErr);
+  ClosePseudoResFile(ref, true);
+  chmod(structure.c_str(), 0666);
+
+  ServerChild server({structure});
+  ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+  EXPECT_EQ(server.output().find("native code"), std::string::npos) << "not before the quit";
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+  EXPECT_NE(server.output().find("exists only as native code"), std::string::npos)
+      << server.output();
+}

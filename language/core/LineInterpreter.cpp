@@ -408,6 +408,11 @@ void RunTextStatement(MethodRunState* run, UInt8 kind) {
   const SInt16 here = run->currentLine;
   switch (kind) {
     case kTokEndOfLine:
+      // A line prepared for native code reads as empty; the statement
+      // interpreter refuses it with its error, as flow code's lines are.
+      if (LineLength(line) == kLinePreparedForNative) RunCode(run, line, true);
+      run->currentLine = SInt16(here + 1);
+      return;
     case kTokEndCase:
     case kTokComment:
     case kTokEndIf: run->currentLine = SInt16(here + 1); return;

@@ -16,6 +16,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "language/core/CommandStandIns.h"
+#include "language/core/Expressions.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodCalls.h"
@@ -627,6 +628,29 @@ TEST_F(LineInterpreterTest, FlowCodeFollowsItsLineHeaders) {
     EXPECT_EQ(Statements(), row.ran);
     EXPECT_EQ(shell::LanguageErrorCode(), 0);
   }
+}
+
+TEST_F(LineInterpreterTest, ALinePreparedForNativeCodeFailsInBothCodeForms) {
+  // Such a line holds no tokens: read as a text line it would look empty and
+  // the method would seem to have run.
+  for (auto form : {MethodBuilder::kText, MethodBuilder::kFlow}) {
+    SCOPED_TRACE(form == MethodBuilder::kText ? "text" : "flow");
+    shell::LanguageErrorCode() = 0;
+    CommandStandIns().calls.clear();
+    MethodBuilder m(form);
+    m.Add(Line("do 1"));
+    m.Add(LineBuilder().PreparedForNative(1, 2));
+    m.Add(Line("do 2"));
+    if (form == MethodBuilder::kFlow) {
+      m.Link(1, 2);
+      m.Link(2, 3);
+      m.Link(3, 0);
+    }
+    Run(m);
+    EXPECT_EQ(Statements(), (std::vector<SInt16>{1}));
+    EXPECT_EQ(shell::LanguageErrorCode(), kErrUnresolvedText);
+  }
+  shell::LanguageErrorCode() = 0;
 }
 
 TEST_F(LineInterpreterTest, TheErrorMethodHasItsTurnAfterAFailedLine) {
