@@ -64,13 +64,7 @@ struct MadeFiles {
 };
 
 void Undo(const MadeFiles& made) {
-  DatabaseCreationState& s = CreationState();
-  if (s.structureResFile != -1) CloseResFile(s.structureResFile);
-  s.structureResFile = -1;
-  SetStructureResFile(-1);
-  SetBaseFile(nullptr);
-  if (s.structureRef > 0) ClosePseudoResFile(s.structureRef, true);
-  s.structureRef = 0;
+  CloseCreatedDatabase();
   OpenTableStructures().Clear();
   IgnoreError(FSDeleteObject(made.structure), "the structure is gone or was never written");
   if (made.resourceFileMade)

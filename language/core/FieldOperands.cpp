@@ -12,6 +12,7 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
+#include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
@@ -201,16 +202,8 @@ Int64Words WideOfLong(SInt32 n) {
 // The field types a number conversion writes, with the value type of the
 // same code.
 bool IsNumberFieldType(UInt8 type) {
-  switch (type) {
-    case kFieldReal:
-    case kFieldDate:
-    case kFieldBoolean:
-    case kFieldInteger:
-    case kFieldLongint:
-    case kFieldTime:
-    case kFieldInteger64: return true;
-    default: return false;
-  }
+  // The fixed-size types but alpha.
+  return type != kFieldAlpha && IsIndexableFieldType(type);
 }
 
 bool ConvertNumberForField(const LangValue& value, UInt8 fieldType, FieldValue* v) {

@@ -5,6 +5,7 @@
 
 #include "framework/system/SortOrder.h"
 #include "language/core/MethodResources.h"
+#include "language/core/NameIndexSearch.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -64,21 +65,9 @@ void SortMethodIndex(Handle index, Handle table) {
 }
 
 SInt16 SearchMethodIndex(Handle index, Handle table, ConstStr255Param name) {
-  SInt32 low = 0;
-  SInt32 high = SInt32(GetHandleSize(index) / sizeof(SInt16)) - 1;
-  const auto* positions = reinterpret_cast<const SInt16*>(*index);
-  while (low <= high) {
-    SInt32 middle = (low + high) / 2;
-    Str255 entryName;
-    CopyMethodEntryName(MethodEntryAt(table, positions[middle]), entryName);
-    UInt8 order = CompareVariableNames(name, entryName);
-    if (order == kCompareEqual) return SInt16(positions[middle] + 1);
-    if (order == kCompareBefore)
-      high = middle - 1;
-    else
-      low = middle + 1;
-  }
-  return 0;
+  return SearchNameIndex(index, name, [table](SInt16 position, Str255 out) {
+    CopyMethodEntryName(MethodEntryAt(table, position), out);
+  });
 }
 
 // Reads and parses the application's own code of a method, as stored in

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/system/SortOrder.h"
+#include "language/core/NameIndexSearch.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/TextUtils.h"
@@ -98,21 +99,9 @@ SInt16 FindPluginRoutineByName(ConstStr255Param name, bool upper) {
     }
     return 0;
   }
-  const auto* positions = reinterpret_cast<const SInt16*>(*state.routineIndex);
-  SInt32 low = 0;
-  SInt32 high = SInt32(GetHandleSize(state.routineIndex) / sizeof(SInt16)) - 1;
-  while (low <= high) {
-    SInt32 middle = (low + high) / 2;
-    Str255 routineName;
-    RoutineCompareName(routines[size_t(positions[middle])], upper, routineName);
-    UInt8 order = CompareVariableNames(name, routineName);
-    if (order == kCompareEqual) return SInt16(positions[middle] + 1);
-    if (order == kCompareBefore)
-      high = middle - 1;
-    else
-      low = middle + 1;
-  }
-  return 0;
+  return SearchNameIndex(state.routineIndex, name, [&](SInt16 position, Str255 out) {
+    RoutineCompareName(routines[size_t(position)], upper, out);
+  });
 }
 
 SInt16 FindPluginRoutine(const UInt8* ref, bool reference, bool upper) {
