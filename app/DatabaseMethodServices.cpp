@@ -1,10 +1,12 @@
 #include "app/DatabaseMethodServices.h"
 
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/structure/PseudoResources.h"
 #include "language/core/MethodCalls.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ui/Alerts.h"
 
 namespace app {
@@ -20,6 +22,24 @@ SInt16 DatabaseMethodId(SInt16 entry) {
   return id;
 }
 
+StartupMethodMarks& StartupMethod() {
+  static StartupMethodMarks marks;
+  return marks;
+}
+
+void RunServerStartupMethod() {
+  const SInt16 methodId = DatabaseMethodId(kStartupMethodEntry);
+  if (methodId != 0 && methodId != -1) {
+    StartupMethod().running = 1;
+    shell::LanguageErrorCode() = 0;
+    language::RunDatabaseMethod(methodId, kStartupDatabaseMethod);
+    // What the method left loaded is not the opening process's to keep.
+    ReleaseProcessRecords();
+    StartupMethod().running = 0;
+  }
+  StartupMethod().done = 1;
+}
+
 void InstallDatabaseMethodServices() {
   // The quit sequence runs only the shutdown method through this entry.
   shell::CurrentApplicationQueries().shutdownMethodId = [] {
@@ -32,6 +52,7 @@ void InstallDatabaseMethodServices() {
 }
 
 void RemoveDatabaseMethodServices() {
+  StartupMethod() = StartupMethodMarks{};
   shell::CurrentApplicationQueries().shutdownMethodId = nullptr;
   shell::CurrentApplicationQueries().runDatabaseMethod = nullptr;
   language::MethodCallSeams().stackOverflowAlert = nullptr;

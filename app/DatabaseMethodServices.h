@@ -12,6 +12,21 @@ namespace app {
 // 'DBPR' 0, counting from 0), as the call chain names it.
 inline constexpr SInt16 kShutdownDatabaseMethod = 5;
 inline constexpr SInt16 kShutdownMethodEntry = 4;
+// The server start-up method: entry 1 of 'DBPR' 0, the second of the chain.
+inline constexpr SInt16 kStartupMethodEntry = 1;
+inline constexpr SInt16 kStartupDatabaseMethod = 2;
+
+// The server start-up method's marks: running while it runs, done once the
+// opening process has passed it (whether or not the structure names one).
+struct StartupMethodMarks {
+  UInt8 running = 0;
+  UInt8 done = 0;
+};
+StartupMethodMarks& StartupMethod();
+
+// Runs the structure's server start-up method, once the database is open
+// and the server serves it, in the opening process; then marks it done.
+void RunServerStartupMethod();
 
 // The method id of entry `entry` (from 0) of the open structure's database
 // method table; -1 when it names none.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@
 #include "shell/ApplicationSteps.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessEnding.h"
 #include "shell/QuitApplication.h"
 #include "shell/ShellServices.h"
 #include "shell/ShellTestSupport.h"
@@ -136,6 +140,58 @@ TEST_F(DatabaseMethodServicesTest, ACallRefusedForLackOfStackShowsTheStackAlert)
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].source, "DLOG 999");
   shell::LanguageErrorCode() = 0;
+}
+
+TEST_F(DatabaseMethodServicesTest, TheStartupMethodRunsOnceWhenTheStructureNamesOne) {
+  const SInt16 stored = StoreMethod();
+  struct Row {
+    const char* name;
+    SInt16 entry1;  // -2: no 'DBPR' 0 at all
+    bool runs;
+  };
+  const Row rows[] = {
+      {"no database method table", -2, false},
+      {"none named", -1, false},
+      {"zero", 0, false},
+      {"a stored method", stored, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RemovePseudoResourceById('DBPR', 0, true);
+    if (row.entry1 != -2) {
+      Handle table = NewHandle(20);
+      std::memset(*table, 0xFF, 20);
+      reinterpret_cast<UInt8*>(*table)[2] = UInt8(UInt16(row.entry1) >> 8);
+      reinterpret_cast<UInt8*>(*table)[3] = UInt8(row.entry1);
+      AddPseudoResource(table, 'DBPR', 0);
+    }
+    runs_.clear();
+    StartupMethod() = StartupMethodMarks{};
+    // As the opening process does, on a process of its own.
+    static bool finished;
+    finished = false;
+    static const unsigned char kName[] = "\007opening";
+    ASSERT_NE(shell::StartProcess(
+                  [] {
+                    RunServerStartupMethod();
+                    finished = true;
+                    if (shell::taskuser* self = shell::CurrentProcessRecord())
+                      shell::EndProcess(self->slot);
+                    shell::ExitCurrentProcess();
+                  },
+                  -1, 256 * 1024, kName, 0, shell::kDefaultProcessKind),
+              0);
+    for (int i = 0; i < 20 && !finished; ++i) Walk();
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(runs_.size(), row.runs ? 1u : 0u);
+    if (row.runs) {
+      EXPECT_EQ(runs_[0].methodId, stored);
+      EXPECT_EQ(runs_[0].descriptorKind, debugger::kDBProcDescKind);
+      EXPECT_EQ(runs_[0].descriptorIndex, kStartupDatabaseMethod);
+    }
+    EXPECT_EQ(StartupMethod().done, 1) << "done in every case";
+    EXPECT_EQ(StartupMethod().running, 0);
+  }
 }
 
 }  // namespace

@@ -88,26 +88,42 @@ void AddBytes(const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
 
 }  // namespace
 
-TEST_F(MethodCodeServerTest, TheShutdownMethodOfTheStructureRunsWhenTheServerQuits) {
-  const std::string structure = dir_ + "/Base.Q7B";
-  const std::string colonPath = platform::ColonPathFromPosix(dir_) + ":Base.Q7B";
-  InitPseudoResources();
-  ASSERT_TRUE(apptest::MakeNewStructure(colonPath));
-  const SInt16 ref = OpenPseudoResFile(colonPath, false);
-  ASSERT_GT(ref, 0);
-  std::vector<UInt8> methods(20, 0xFF);  // ten database methods, none set
-  methods[8] = 0x01;                     // entry 4, the shutdown method: code 300
-  methods[9] = 0x2C;
-  AddBytes(methods, 'DBPR', 0);
-  AddBytes(NativeOnlyMethod(), 'CCQ7', 300);
-  ASSERT_EQ(PseudoResError(), noErr);
-  ClosePseudoResFile(ref, true);
-  chmod(structure.c_str(), 0666);
+TEST_F(MethodCodeServerTest, TheDatabaseMethodsOfTheStructureRunWhenTheServerStartsAndQuits) {
+  struct Row {
+    const char* name;
+    size_t entry;        // of 'DBPR' 0
+    bool beforeTheQuit;  // whether the method has run once the server serves
+  };
+  const Row rows[] = {{"server start-up method", 1, true}, {"shutdown method", 4, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string structure = dir_ + "/Base" + std::to_string(row.entry) + ".Q7B";
+    const std::string colonPath =
+        platform::ColonPathFromPosix(dir_) + ":Base" + std::to_string(row.entry) + ".Q7B";
+    InitPseudoResources();
+    ASSERT_TRUE(apptest::MakeNewStructure(colonPath));
+    const SInt16 ref = OpenPseudoResFile(colonPath, false);
+    ASSERT_GT(ref, 0);
+    std::vector<UInt8> methods(20, 0xFF);  // ten database methods, none set
+    methods[2 * row.entry] = 0x01;         // code 300
+    methods[2 * row.entry + 1] = 0x2C;
+    AddBytes(methods, 'DBPR', 0);
+    AddBytes(NativeOnlyMethod(), 'CCQ7', 300);
+    ASSERT_EQ(PseudoResError(), noErr);
+    ClosePseudoResFile(ref, true);
+    chmod(structure.c_str(), 0666);
 
-  ServerChild server({structure});
-  ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
-  EXPECT_EQ(server.output().find("native code"), std::string::npos) << "not before the quit";
-  EXPECT_EQ(server.Stop(), 0) << server.output();
-  EXPECT_NE(server.output().find("exists only as native code"), std::string::npos)
-      << server.output();
+    ServerChild server({structure});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    if (row.beforeTheQuit)
+      EXPECT_TRUE(server.WaitFor("exists only as native code")) << server.output();
+    else
+      EXPECT_EQ(server.output().find("native code"), std::string::npos) << "not before the quit";
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    const std::string& out = server.output();
+    const size_t first = out.find("exists only as native code");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("exists only as native code", first + 1), std::string::npos)
+        << "one run only: " << out;
+  }
 }

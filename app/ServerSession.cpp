@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseMethodServices.h"
 #include "app/ServerShutdown.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "platform/Clock.h"
@@ -124,6 +125,7 @@ void ListenerProcess(const ServerOptions& options) {
     } else {
       platform::Logf(platform::LogLevel::kInfo, "serving %s", options.structurePath.c_str());
       if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
+      RunServerStartupMethod();
     }
   }
   IdleUntilStop();
