@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "app/NewStructureForTests.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/base/ByteSwap.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResources.h"
@@ -191,6 +194,34 @@ TEST_F(OpeningAnswersTest, ARestoreAndAMissingSegmentAreCancelled) {
   FSRef file;
   ASSERT_NE(DataFileIOHooks().locateSegment, nullptr);
   EXPECT_FALSE(DataFileIOHooks().locateSegment(2, &file));
+  const std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].source, "STR# 179 item 1");
+  EXPECT_EQ(asked[1].kind, QuestionKind::kFileDialog);
+}
+
+// The application holds 'TRUC' 129: a segment moved beside its data file is
+// found there without a question; one that is nowhere is asked for, and the
+// daemon's answer cancels.
+TEST_F(OpeningAnswersTest, AMovedSegmentIsFoundBesideTheDataFileAndAMissingOneCancels) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::string error;
+  ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
+            noErr)
+      << error;
+  ASSERT_EQ(mkdir((dir_ + "/far").c_str(), 0700), 0);
+  const FSRef data{dir_ + "/Base.Q7D"};
+  ASSERT_EQ(FormatNewDataFile({{data, 0}}, 0, 12345), noErr);
+  ASSERT_EQ(AddDataSegmentFile(FSRef{dir_ + "/far/Base.Q7S"}, 0), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(std::rename((dir_ + "/far/Base.Q7S").c_str(), (dir_ + "/Base.Q7S").c_str()), 0);
+  EXPECT_EQ(AttachDataFile(data, false), noErr);
+  EXPECT_EQ(Asked(), 0u);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+
+  ASSERT_EQ(std::rename((dir_ + "/Base.Q7S").c_str(), (dir_ + "/Gone.Q7S").c_str()), 0);
+  EXPECT_EQ(AttachDataFile(data, false), fnfErr);
   const std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].source, "STR# 179 item 1");
