@@ -19,6 +19,7 @@
 #include "app/LanguageServices.h"
 #include "app/MethodCodeServices.h"
 #include "app/MethodLookupServices.h"
+#include "app/OpeningAnswers.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
 #include "app/RuntimeLookupServices.h"
@@ -399,6 +400,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
   ConnectDatabaseCreation(options.service);
+  ConnectOpeningAnswers();
   InstallRuntimeLookupServices();
   InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.

@@ -194,7 +194,13 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
 
   const UInt8 state = DataFile().header[kHdrState];
   if (state != 0) {
-    if (state != 2 && state != 3 && hooks.integratePendingRestore()) {
+    const PendingRestore pending =
+        state != 2 && state != 3 ? hooks.pendingRestore() : kNoPendingRestore;
+    if (pending == kPendingRestoreToConfirm && !hooks.confirmRestore()) {
+      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
+      return Result(kOpenRestoreDeclined);
+    }
+    if (pending != kNoPendingRestore && hooks.integratePendingRestore()) {
       IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
       return OpenDataFile(file, interactive, rebuildAllIndexes, interruptedIndex);
     }

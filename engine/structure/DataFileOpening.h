@@ -21,6 +21,14 @@ enum : OSErr {
   kOpenCancelled = 1,  // refused or cancelled, already reported
   kOpenRefused = 3,    // not openable, already reported
   kOpenPairingRefused = 125,
+  kOpenRestoreDeclined = 666,  // a pending restore was not integrated
+};
+
+// What the backup settings say of a restore waiting to be integrated.
+enum PendingRestore : SInt16 {
+  kNoPendingRestore = 0,
+  kPendingRestoreToConfirm = 1,  // integrated once the restore dialog is accepted
+  kPendingRestoreUnasked = 2,    // marked to be integrated without asking
 };
 
 struct DataFileOpeningHooks {
@@ -42,8 +50,8 @@ struct DataFileOpeningHooks {
   void (*adoptSortOrder)(SInt16 sortOrder) = [](SInt16) {};
   // May an older format (1 or 2) be converted? Format 0 cannot be converted here.
   bool (*confirmConversion)(SInt16 version) = [](SInt16) { return false; };
-  // State words other than 0, 2 and 3: true when the backup module
-  // integrated a pending restore (the opening then starts again).
+  // State words other than 0, 2 and 3, with a restore pending: true when
+  // the backup module integrated it (the opening then starts again).
   bool (*integratePendingRestore)() = [] { return false; };
   // 'RWDB' -1: 0 refuses a data file with a read-only segment.
   SInt16 (*readOnlySegmentsAllowed)() = [] { return SInt16(1); };
@@ -59,6 +67,12 @@ struct DataFileOpeningHooks {
   bool (*growByNewSegment)() = [] { return false; };
   // The segment base name ('SGAN' -1); empty when none is stored.
   std::string (*segmentBaseName)() = [] { return std::string(); };
+  // State words other than 0, 2 and 3: the restore the backup settings
+  // ('BXPP' 1) hold pending. Default: none.
+  PendingRestore (*pendingRestore)() = [] { return kNoPendingRestore; };
+  // The restore dialog of a pending restore that asks: true when accepted.
+  // Default: declined, and the opening fails with kOpenRestoreDeclined.
+  bool (*confirmRestore)() = [] { return false; };
 };
 
 // The hooks in force; the database layer replaces members at start-up.

@@ -84,6 +84,49 @@ TEST_F(DataFileOpeningTest, StateWordDecidesWhetherTheOpeningGoesOn) {
   }
 }
 
+// A state word left by a restore: a pending restore that asks is integrated
+// only when its dialog is accepted, else the opening fails with 666 and the
+// file is left as it was; one marked to run unasked is integrated at once.
+TEST_F(DataFileOpeningTest, APendingRestoreIsIntegratedOnlyWhenAcceptedOrUnasked) {
+  struct Case {
+    PendingRestore pending;
+    bool accept;
+    OSErr expected;
+    bool integrated;
+  } cases[] = {
+      {kNoPendingRestore, true, kOpenCancelled, false},
+      {kPendingRestoreToConfirm, false, kOpenRestoreDeclined, false},
+      {kPendingRestoreToConfirm, true, noErr, true},
+      {kPendingRestoreUnasked, false, noErr, true},
+  };
+  static PendingRestore pending;
+  static bool accept;
+  static int integrations;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.pending)) + (c.accept ? " accepted" : " declined"));
+    pending = c.pending;
+    accept = c.accept;
+    integrations = 0;
+    OpeningHooks().pendingRestore = [] { return pending; };
+    OpeningHooks().confirmRestore = [] { return accept; };
+    // The integration leaves a data file with nothing pending.
+    OpeningHooks().integratePendingRestore = [] {
+      ++integrations;
+      pending = kNoPendingRestore;
+      return SetDataFileState(0, -1) == noErr;
+    };
+    ASSERT_EQ(FormatOne(), noErr);
+    ASSERT_EQ(SetDataFileState(1, 0), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    const std::vector<UInt8> before = FileBytes("Base.Q7D");
+    EXPECT_EQ(Open(), c.expected);
+    EXPECT_EQ(integrations, c.integrated ? 1 : 0);
+    EXPECT_EQ(DataFile().open, c.expected == noErr);
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    if (c.expected == kOpenRestoreDeclined) EXPECT_EQ(FileBytes("Base.Q7D"), before);
+  }
+}
+
 TEST_F(DataFileOpeningTest, OlderFormatsAreConvertedOnlyWhenAccepted) {
   ASSERT_EQ(FormatOne(), noErr);
   ASSERT_EQ(CloseDataSegments(), noErr);

@@ -1,0 +1,257 @@
+// The daemon's answers to the questions of a database's opening.
+#include "app/OpeningAnswers.h"
+
+#include <optional>
+#include <string>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/base/FileExtension.h"
+#include "engine/structure/DataFileChoice.h"
+#include "engine/structure/DataFileOpening.h"
+#include "engine/structure/Reindexing.h"
+#include "engine/structure/StructureDataPairing.h"
+#include "engine/structure/StructureUpgrade.h"
+#include "framework/system/StringLists.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/Responder.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ServerSettings.h"
+
+namespace app {
+namespace {
+
+constexpr SInt16 kPairingTexts = 169;
+constexpr SInt16 kSegmentTexts = 179;
+constexpr SInt16 kChangeTexts = 1012;
+// Accept and cancel of the opening's confirmations and forms.
+constexpr SInt32 kAcceptItem = 1;
+constexpr SInt32 kCancelItem = 2;
+
+std::string OpeningAppText(SInt16 list, SInt16 item) {
+  Str255 text{};
+  const SInt16 saved = CurResFile();
+  if (shell::AppGlobals().applicationResFile > 0)
+    UseResFile(shell::AppGlobals().applicationResFile);
+  GetIndStringText(text, list, item);
+  UseResFile(saved);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+bool OpeningAppHolds(ResType type, SInt16 id) {
+  const SInt16 app = shell::AppGlobals().applicationResFile;
+  if (app <= 0) return false;
+  const SInt16 saved = CurResFile();
+  UseResFile(app);
+  SetResLoad(false);
+  Handle h = Get1Resource(type, id);
+  SetResLoad(true);
+  UseResFile(saved);
+  return h != nullptr;
+}
+
+bool SettingIsYes(const char* setting) { return shell::ServerSettingOr(setting, "no") == "yes"; }
+
+// A confirmation whose default accepts: the policy takes it only when the
+// setting allows, as nobody's default otherwise. True when accepted.
+bool ConfirmFromSetting(platform::Question q, bool allowed) {
+  q.defaultItem = kAcceptItem;
+  q.cancelItem = kCancelItem;
+  q.destroysData = !allowed;
+  const platform::Answer answer = platform::Ask(q);
+  return !platform::IsCancelAnswer(q, answer) && answer.item == q.defaultItem;
+}
+
+void LogOpeningAnswer(const std::string& question, bool accepted, const std::string& change) {
+  platform::Logf(platform::LogLevel::kInfo, "%s: %s; %s", question.c_str(),
+                 accepted ? "accepted" : "declined", change.c_str());
+}
+
+std::string YesNoHint(const char* setting, bool accepted) {
+  return std::string("set ") + setting + (accepted ? " = no" : " = yes") +
+         " in the server's settings to " + (accepted ? "decline" : "accept");
+}
+
+// STR# 169 item 4: may a data file without a key be paired with the
+// structure? Only a server that was given the key pairs it.
+bool AnswerPairingConfirmation() {
+  std::string key;
+  const bool known = shell::GetServerSetting(kPairingKeySetting, &key) && !key.empty();
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "confirm";
+  q.source = "STR# 169 item 4";
+  q.texts = {OpeningAppText(kPairingTexts, 4)};
+  const bool accepted = ConfirmFromSetting(q, known);
+  LogOpeningAnswer("pairing the data file", accepted,
+                   known ? std::string("the setting pairing-key is used")
+                         : std::string("set pairing-key to the structure's key to pair it"));
+  return accepted;
+}
+
+// "DataWEDD": the daemon types the pairing-key setting. Neither key is put
+// in the question, which the log shows.
+std::optional<std::string> AnswerPairingKey(const std::string& structureKey,
+                                            const std::string& /*dataKey*/) {
+  std::string key;
+  const bool known = shell::GetServerSetting(kPairingKeySetting, &key) && !key.empty();
+  platform::Question q;
+  q.kind = platform::QuestionKind::kModalDialog;
+  q.label = "dialog";
+  q.source = "DataWEDD";
+  q.texts = {"the structure's pairing key"};
+  q.defaultItem = kAcceptItem;
+  q.cancelItem = kCancelItem;
+  q.destroysData = !known;
+  const platform::Answer answer = platform::Ask(q);
+  if (platform::IsCancelAnswer(q, answer) || answer.item != kAcceptItem) {
+    LogOpeningAnswer("DataWEDD", false, "set pairing-key to the structure's key to pair it");
+    return std::nullopt;
+  }
+  const std::string typed = answer.text.empty() ? key : answer.text;
+  if (typed != structureKey)
+    platform::Log(platform::LogLevel::kWarning,
+                  "DataWEDD: the key typed is not the structure's; the data file is refused "
+                  "(check the setting pairing-key)");
+  else
+    platform::Log(platform::LogLevel::kInfo, "DataWEDD: the setting pairing-key was typed");
+  return typed;
+}
+
+// "ConvertDatafile" (format 0) and "ConvertConfirm" (formats 1 and 2).
+bool AnswerDataFileConversion(SInt16 version) {
+  bool accepted = false;
+  if (version == 0) {
+    platform::Question q;
+    q.kind = platform::QuestionKind::kModalDialog;
+    q.label = "confirm";
+    q.source = "ConvertDatafile";
+    q.texts = {"convert the data file of format 0"};
+    accepted = ConfirmFromSetting(q, SettingIsYes(kConvertDataFileSetting));
+  } else {
+    accepted = ConfirmStructureChange(OpeningAppText(kChangeTexts, 25), kConvertDataFileSetting);
+  }
+  LogOpeningAnswer("converting the data file of format " + std::to_string(version), accepted,
+                   YesNoHint(kConvertDataFileSetting, accepted));
+  return accepted;
+}
+
+// The default data file: the open structure's name with ".Q7D" beside it.
+std::optional<FSRef> OpeningDefaultDataFile() {
+  const std::string structure = OpenStructurePath();
+  FSRef structureRef, data;
+  if (structure.empty() || FSMakeRefFromColonPath(structure, &structureRef) != noErr ||
+      ReplaceFileExtension(structureRef, "Q7D", &data) != noErr)
+    return std::nullopt;
+  return data;
+}
+
+// AskForDataFile: item 3 creates, 2 opens the file the answer names (a
+// colon path), 1 cancels. The daemon creates only when allowed and nothing
+// is at the default data path, which a creation would replace.
+DataFileAnswer AnswerDataFileQuestion(FSRef* file) {
+  const bool allowed = SettingIsYes(kCreateDataFileSetting);
+  const std::optional<FSRef> proposed = OpeningDefaultDataFile();
+  const bool free = proposed && FSRefExists(*proposed) == fnfErr;
+  platform::Question q;
+  q.kind = platform::QuestionKind::kModalDialog;
+  q.label = "dialog";
+  q.source = "AskForDataFile";
+  q.texts = {"open a data file, create one or cancel",
+             proposed ? FSRefGetColonPath(*proposed) : std::string()};
+  q.defaultItem = kDataFileCreate;
+  q.cancelItem = kDataFileCancelled;
+  q.destroysData = !(allowed && free);
+  const platform::Answer answer = platform::Ask(q);
+  DataFileAnswer result = kDataFileCancelled;
+  if (platform::IsCancelAnswer(q, answer)) {
+    result = kDataFileCancelled;
+  } else if (answer.item == kDataFileCreate) {
+    result = kDataFileCreate;
+  } else if (answer.item == kDataFileOpenChosen && !answer.text.empty() &&
+             FSMakeRefFromColonPath(answer.text, file) == noErr) {
+    result = kDataFileOpenChosen;
+  }
+  if (allowed && !free && proposed)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "AskForDataFile: no data file is created at %s: something of that name is "
+                   "there and is kept",
+                   proposed->posixPath.c_str());
+  LogOpeningAnswer(
+      "creating the data file", result == kDataFileCreate,
+      allowed ? std::string("create-data-file = yes") : YesNoHint(kCreateDataFileSetting, false));
+  return result;
+}
+
+// "RIndex": every index rebuilt, or the opening refused. The option key is
+// up here, so the old keys are never kept.
+ReindexAnswer AnswerReindex() {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kModalDialog;
+  q.label = "dialog";
+  q.source = "RIndex";
+  q.texts = {"the index keys were built with another sort order: rebuild every index?"};
+  const bool accepted = ConfirmFromSetting(q, SettingIsYes(kRebuildIndexesSetting));
+  LogOpeningAnswer("rebuilding every index", accepted, YesNoHint(kRebuildIndexesSetting, accepted));
+  return accepted ? kReindexRebuild : kReindexRefuse;
+}
+
+// A segment missing where the segment table says: the alert STR# 179 item 1
+// with the path, then the file dialog that would find it.
+bool AnswerMissingSegment(SInt32 segment, FSRef* file) {
+  platform::Question note;
+  note.kind = platform::QuestionKind::kAlert;
+  note.label = "note";
+  note.source = "STR# 179 item 1";
+  note.texts = {OpeningAppText(kSegmentTexts, 1), "segment " + std::to_string(segment)};
+  IgnoreStatus(platform::Ask(note).result, "a note has only its OK button");
+  platform::Question find;
+  find.kind = platform::QuestionKind::kFileDialog;
+  find.source = "find segment 'dax5'";
+  find.texts = {"segment " + std::to_string(segment)};
+  const platform::Answer answer = platform::Ask(find);
+  if (answer.result != noErr || answer.text.empty() ||
+      FSMakeRefFromColonPath(answer.text, file) != noErr)
+    return false;
+  return true;
+}
+
+// The restore dialog of a pending restore: integrating replaces the data
+// file's contents, which nobody's default may do.
+bool AnswerPendingRestore() {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kModalDialog;
+  q.label = "confirm";
+  q.source = "pending restore";
+  q.texts = {"integrate the pending restore into the data file?"};
+  return ConfirmFromSetting(q, false);
+}
+
+}  // namespace
+
+void ConnectOpeningAnswers() {
+  shell::RegisterServerSettingKey(kPairingKeySetting,
+                                  "the structure's pairing key, typed to pair a data file that "
+                                  "has none (default: not paired)");
+  shell::RegisterServerSettingKey(
+      kConvertDataFileSetting,
+      "yes: a data file of an older format is converted when it opens (default no)");
+  shell::RegisterServerSettingKey(
+      kCreateDataFileSetting,
+      "yes: a missing data file is created at the default data path (default no)");
+  shell::RegisterServerSettingKey(
+      kRebuildIndexesSetting,
+      "yes: indexes whose keys no longer match the sort order are rebuilt (default no)");
+  StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
+  StructurePairingServices().askDataKey = AnswerPairingKey;
+  OpeningHooks().confirmConversion = AnswerDataFileConversion;
+  OpeningHooks().confirmRestore = AnswerPendingRestore;
+  DataFileChoiceServices().askForDataFile = AnswerDataFileQuestion;
+  StructureIndexServices().askReindex = AnswerReindex;
+  DataFileIOHooks().locateSegment = AnswerMissingSegment;
+  // Segments moved beside the data file are found there by name first.
+  SetFindMovedSegmentsByName(OpeningAppHolds('TRUC', 129));
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The daemon's answers to the questions of a database's opening. Each
+// question goes to the Responder, so a test can script it; with nobody
+// scripting, the server's settings decide, and an unset setting takes the
+// cancelling answer. Every answer is logged with the setting that would
+// change it (the pairing key's value itself is never logged).
+#pragma once
+
+namespace app {
+
+inline constexpr const char* kPairingKeySetting = "pairing-key";
+inline constexpr const char* kConvertDataFileSetting = "convert-data-file";
+inline constexpr const char* kCreateDataFileSetting = "create-data-file";
+inline constexpr const char* kRebuildIndexesSetting = "rebuild-indexes";
+
+// Registers the settings and installs the answers in the data file opening,
+// the pairing, the data file choice and the re-indexing; turns on the search
+// for moved segments beside the data file when the application holds
+// 'TRUC' 129. Safe to call more than once.
+void ConnectOpeningAnswers();
+
+}  // namespace app
