@@ -77,7 +77,7 @@ std::string YesNoHint(const char* setting, bool accepted) {
 // structure? Only a server that was given the key pairs it.
 bool AnswerPairingConfirmation() {
   std::string key;
-  const bool known = shell::GetServerSetting(kPairingKeySetting, &key) && !key.empty();
+  const bool known = shell::GetSecretServerSetting(kPairingKeySetting, &key);
   platform::Question q;
   q.kind = platform::QuestionKind::kAlert;
   q.label = "confirm";
@@ -95,7 +95,7 @@ bool AnswerPairingConfirmation() {
 std::optional<std::string> AnswerPairingKey(const std::string& structureKey,
                                             const std::string& /*dataKey*/) {
   std::string key;
-  const bool known = shell::GetServerSetting(kPairingKeySetting, &key) && !key.empty();
+  const bool known = shell::GetSecretServerSetting(kPairingKeySetting, &key);
   platform::Question q;
   q.kind = platform::QuestionKind::kModalDialog;
   q.label = "dialog";

@@ -12,6 +12,8 @@ namespace {
 struct ServerSettingsState {
   std::map<std::string, std::string, std::less<>> values;
   std::map<std::string, std::string, std::less<>> knownKeys;  // key -> meaning
+  // The file read may be read by group or others: its secrets are not used.
+  bool readableByOthers = false;
 };
 
 ServerSettingsState& Settings() {
@@ -83,6 +85,29 @@ bool IsWritableByOthers(const FSRef& item) {
   return (info.permissions & 0022) != 0;
 }
 
+bool IsReadableByOthers(const FSRef& item) {
+  FSRef target = item;
+  bool isFolder = false;
+  if (FSIsAliasFile(item) && FSResolveAliasFile(item, &target, &isFolder) != noErr) return true;
+  FSCatalogInfo info;
+  if (FSGetCatalogInfo(target, &info) != noErr) return true;
+  return (info.permissions & 0044) != 0;
+}
+
+bool GetSecretServerSetting(std::string_view key, std::string* value) {
+  std::string text;
+  if (!GetServerSetting(key, &text) || text.empty()) return false;
+  if (Settings().readableByOthers) {
+    platform::Logf(platform::LogLevel::kError,
+                   "the setting %.*s is not used: group or others may read the server settings "
+                   "(make the file readable by its owner only, mode 0600)",
+                   int(key.size()), key.data());
+    return false;
+  }
+  *value = text;
+  return true;
+}
+
 OSErr ReadServerSettingsFile(const FSRef& file) {
   bool isFolder = false;
   if (OSErr err = FSRefExists(file, &isFolder); err != noErr) return err;
@@ -107,12 +132,14 @@ OSErr ReadServerSettingsFile(const FSRef& file) {
   if (err != noErr) return err;
   text.resize(size_t(read));
   ParseServerSettings(text);
+  Settings().readableByOthers = IsReadableByOthers(file);
   return noErr;
 }
 
 OSErr ReadServerSettings(std::string* used) {
   if (used) used->clear();
   Settings().values.clear();
+  Settings().readableByOthers = false;
   FSRef file;
   const char* named = std::getenv(kServerSettingsEnvironmentName);
   if (named && *named) {

@@ -52,6 +52,14 @@ std::vector<std::string> ReportUnknownServerSettings();
 // link to what it leads to. A missing item answers false.
 bool IsWritableByOthers(const FSRef& item);
 
+// True when group or others may read the item (mode bits 0044), following a
+// link; an item that cannot be looked at counts as readable.
+bool IsReadableByOthers(const FSRef& item);
+// A setting that holds a secret (a key or a password): answered only when it
+// is set, not empty, and the settings file it came from may be read by its
+// owner alone; otherwise logs why it is not used and answers false.
+bool GetSecretServerSetting(std::string_view key, std::string* value);
+
 // Forgets the settings and the registered keys.
 void ResetServerSettingsForTests();
 // Sets one value as if the file held it (tests).

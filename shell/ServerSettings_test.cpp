@@ -77,6 +77,25 @@ TEST_F(ServerSettingsTest, AFileOthersMayWriteIsRefused) {
   EXPECT_EQ(ReadServerSettingsFile(FSRef{folder_.Path("missing.conf")}), fnfErr);
 }
 
+TEST_F(ServerSettingsTest, ASecretIsUsedOnlyFromAFileItsOwnerAloneMayRead) {
+  struct Case {
+    mode_t mode;
+    bool used;
+  };
+  for (const Case& c : {Case{0600, true}, Case{0400, true}, Case{0640, false}, Case{0604, false},
+                        Case{0644, false}}) {
+    ResetServerSettingsForTests();
+    const std::string path = Write("q7.conf", "pairing-key = s3cret\nempty =\n", c.mode);
+    ASSERT_EQ(ReadServerSettingsFile(FSRef{path}), noErr) << std::oct << c.mode;
+    std::string value = "<untouched>";
+    EXPECT_EQ(GetSecretServerSetting("pairing-key", &value), c.used) << std::oct << c.mode;
+    EXPECT_EQ(value, c.used ? "s3cret" : "<untouched>") << std::oct << c.mode;
+    EXPECT_FALSE(GetSecretServerSetting("empty", &value));
+    EXPECT_FALSE(GetSecretServerSetting("missing", &value));
+    EXPECT_EQ(Value("pairing-key"), "s3cret") << "plain reads are not affected";
+  }
+}
+
 TEST_F(ServerSettingsTest, TheFileIsTheNamedOneElseTheOneInTheDataFolder) {
   std::filesystem::create_directories(folder_.Path("user/Q7"));
   // No file in the data folder: no settings and no error.
