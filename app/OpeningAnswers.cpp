@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/InitApplication.h"
 #include "shell/ServerSettings.h"
 
 namespace app {
@@ -28,28 +29,6 @@ constexpr SInt16 kChangeTexts = 1012;
 // Accept and cancel of the opening's confirmations and forms.
 constexpr SInt32 kAcceptItem = 1;
 constexpr SInt32 kCancelItem = 2;
-
-std::string OpeningAppText(SInt16 list, SInt16 item) {
-  Str255 text{};
-  const SInt16 saved = CurResFile();
-  if (shell::AppGlobals().applicationResFile > 0)
-    UseResFile(shell::AppGlobals().applicationResFile);
-  GetIndStringText(text, list, item);
-  UseResFile(saved);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-bool OpeningAppHolds(ResType type, SInt16 id) {
-  const SInt16 app = shell::AppGlobals().applicationResFile;
-  if (app <= 0) return false;
-  const SInt16 saved = CurResFile();
-  UseResFile(app);
-  SetResLoad(false);
-  Handle h = Get1Resource(type, id);
-  SetResLoad(true);
-  UseResFile(saved);
-  return h != nullptr;
-}
 
 bool SettingIsYes(const char* setting) { return shell::ServerSettingOr(setting, "no") == "yes"; }
 
@@ -82,7 +61,7 @@ bool AnswerPairingConfirmation() {
   q.kind = platform::QuestionKind::kAlert;
   q.label = "confirm";
   q.source = "STR# 169 item 4";
-  q.texts = {OpeningAppText(kPairingTexts, 4)};
+  q.texts = {shell::ApplicationStringText(kPairingTexts, 4)};
   const bool accepted = ConfirmFromSetting(q, known);
   LogOpeningAnswer("pairing the data file", accepted,
                    known ? std::string("the setting pairing-key is used")
@@ -130,7 +109,8 @@ bool AnswerDataFileConversion(SInt16 version) {
     q.texts = {"convert the data file of format 0"};
     accepted = ConfirmFromSetting(q, SettingIsYes(kConvertDataFileSetting));
   } else {
-    accepted = ConfirmStructureChange(OpeningAppText(kChangeTexts, 25), kConvertDataFileSetting);
+    accepted = ConfirmStructureChange(shell::ApplicationStringText(kChangeTexts, 25),
+                                      kConvertDataFileSetting);
   }
   LogOpeningAnswer("converting the data file of format " + std::to_string(version), accepted,
                    YesNoHint(kConvertDataFileSetting, accepted));
@@ -204,7 +184,8 @@ bool AnswerMissingSegment(SInt32 segment, FSRef* file) {
   note.kind = platform::QuestionKind::kAlert;
   note.label = "note";
   note.source = "STR# 179 item 1";
-  note.texts = {OpeningAppText(kSegmentTexts, 1), "segment " + std::to_string(segment)};
+  note.texts = {shell::ApplicationStringText(kSegmentTexts, 1),
+                "segment " + std::to_string(segment)};
   IgnoreStatus(platform::Ask(note).result, "a note has only its OK button");
   platform::Question find;
   find.kind = platform::QuestionKind::kFileDialog;
@@ -251,7 +232,7 @@ void ConnectOpeningAnswers() {
   StructureIndexServices().askReindex = AnswerReindex;
   DataFileIOHooks().locateSegment = AnswerMissingSegment;
   // Segments moved beside the data file are found there by name first.
-  SetFindMovedSegmentsByName(OpeningAppHolds('TRUC', 129));
+  SetFindMovedSegmentsByName(shell::ApplicationHoldsResource('TRUC', 129));
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/StringLists.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -95,6 +96,28 @@ bool HasBromResource() {
   SetResLoad(false);
   Handle h = GetResource('BROM', 128);
   SetResLoad(load);
+  return h != nullptr;
+}
+
+std::string ApplicationStringText(SInt16 list, SInt16 item) {
+  Str255 text{};
+  const SInt16 saved = CurResFile();
+  if (AppGlobals().applicationResFile > 0) UseResFile(AppGlobals().applicationResFile);
+  GetIndStringText(text, list, item);
+  UseResFile(saved);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+bool ApplicationHoldsResource(ResType type, SInt16 id) {
+  const SInt16 app = AppGlobals().applicationResFile;
+  if (app <= 0) return false;
+  const SInt16 saved = CurResFile();
+  UseResFile(app);
+  const bool load = GetResLoad();
+  SetResLoad(false);
+  Handle h = Get1Resource(type, id);
+  SetResLoad(load);
+  UseResFile(saved);
   return h != nullptr;
 }
 

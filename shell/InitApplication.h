@@ -5,6 +5,8 @@
 // order; what is missing in a step keeps its default.
 #pragma once
 
+#include <string>
+
 #include "platform/MacTypes.h"
 
 namespace shell {
@@ -33,5 +35,11 @@ void FillBitMaskTables();
 
 // Whether resource 'BROM' 128 is in the resource chain.
 bool HasBromResource();
+
+// Item `item` of the application's own string list `list` (not one a
+// database or an extension file holds); empty when missing.
+std::string ApplicationStringText(SInt16 list, SInt16 item);
+// Whether the application's own resource file holds that resource.
+bool ApplicationHoldsResource(ResType type, SInt16 id);
 
 }  // namespace shell

@@ -22,6 +22,7 @@
 #include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/InitApplication.h"
 #include "shell/ServerSettings.h"
 
 namespace {
@@ -34,36 +35,13 @@ constexpr SInt32 kMenuItemNumberAt = 74;
 constexpr SInt32 kMenuItemFlagsAt = 65;
 constexpr SInt32 kLargestPlainUsers = 0x7FFF;
 
-// An item of an application string list.
-std::string AppText(SInt16 list, SInt16 item) {
-  Str255 text{};
-  const SInt16 saved = CurResFile();
-  if (shell::AppGlobals().applicationResFile > 0)
-    UseResFile(shell::AppGlobals().applicationResFile);
-  GetIndStringText(text, list, item);
-  UseResFile(saved);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
 void UpgradeAlert(SInt16 list, SInt16 item) {
   platform::Question q;
   q.kind = platform::QuestionKind::kAlert;
   q.label = "note";
   q.source = "STR# " + std::to_string(list) + " item " + std::to_string(item);
-  q.texts = {AppText(list, item)};
+  q.texts = {shell::ApplicationStringText(list, item)};
   IgnoreStatus(platform::Ask(q).result, "a note has only its OK button");
-}
-
-bool ApplicationHolds(ResType type, SInt16 id) {
-  const SInt16 app = shell::AppGlobals().applicationResFile;
-  if (app <= 0) return false;
-  const SInt16 saved = CurResFile();
-  UseResFile(app);
-  SetResLoad(false);
-  Handle h = Get1Resource(type, id);
-  SetResLoad(true);
-  UseResFile(saved);
-  return h != nullptr;
 }
 
 std::vector<UInt8> BytesOf(Handle h) {
@@ -144,7 +122,7 @@ void ClearMenuFlagsOnce(ResType done, UInt8 bits) {
 }  // namespace
 
 bool ConfirmStructureChange(const std::string& message, const char* setting) {
-  if (ApplicationHolds('TRUC', 128) && shell::AppGlobals().serviceMode) {
+  if (shell::ApplicationHoldsResource('TRUC', 128) && shell::AppGlobals().serviceMode) {
     platform::Logf(platform::LogLevel::kInfo, "ConvertConfirm: %s -> accepted (a service)",
                    message.c_str());
     return true;
@@ -174,7 +152,7 @@ bool CheckStructureUpgrade(Handle structurePrefs, bool /*flag*/) {
   if (format < kOldestUpgradedFormat || format > kNewestUpgradedFormat) return false;
   UpgradeAlert(kOpeningTexts, 12);
   UpgradeAlert(kOpeningTexts, 14);
-  return ConfirmStructureChange(AppText(kChangeTexts, 2));
+  return ConfirmStructureChange(shell::ApplicationStringText(kChangeTexts, 2));
 }
 
 void UpgradeInfoResource() {
