@@ -60,10 +60,6 @@ TEST_F(MethodCodeServerTest, TheOpeningTakesTheStructuresProjectMethods) {
   EXPECT_EQ(server.Stop(), 0) << server.output();
 }
 
-}  // namespace
-
-namespace {
-
 // 'CCQ7' bytes of a text method of one line prepared for native code: a
 // line the interpreter refuses with a log line of its own, so the server's
 // output shows that the method ran.
@@ -85,8 +81,6 @@ void AddBytes(const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
   std::memcpy(*h, bytes.data(), bytes.size());
   AddPseudoResource(h, type, id);
 }
-
-}  // namespace
 
 TEST_F(MethodCodeServerTest, TheDatabaseMethodsOfTheStructureRunWhenTheServerStartsAndQuits) {
   struct Row {
@@ -127,3 +121,5 @@ TEST_F(MethodCodeServerTest, TheDatabaseMethodsOfTheStructureRunWhenTheServerSta
         << "one run only: " << out;
   }
 }
+
+}  // namespace

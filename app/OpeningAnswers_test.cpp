@@ -147,7 +147,9 @@ TEST_F(OpeningAnswersTest, PairingTypesTheKeyOfTheSettingAndNeverLogsIt) {
     EXPECT_EQ(StructurePairingServices().askDataKey("Sesame-42", ""), c.typed);
     EXPECT_EQ(Asked(), 2u);
     EXPECT_NE(log_.find("pairing-key"), std::string::npos) << log_;
-    if (c.key && *c.key) EXPECT_EQ(log_.find(c.key), std::string::npos) << log_;
+    if (c.key && *c.key) {
+      EXPECT_EQ(log_.find(c.key), std::string::npos) << log_;
+    }
     EXPECT_EQ(log_.find("Sesame-42"), std::string::npos) << log_;
   }
   // Whoever scripts the dialog types their own text.

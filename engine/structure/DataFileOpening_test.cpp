@@ -123,7 +123,9 @@ TEST_F(DataFileOpeningTest, APendingRestoreIsIntegratedOnlyWhenAcceptedOrUnasked
     EXPECT_EQ(integrations, c.integrated ? 1 : 0);
     EXPECT_EQ(DataFile().open, c.expected == noErr);
     EXPECT_EQ(CloseDataSegments(), noErr);
-    if (c.expected == kOpenRestoreDeclined) EXPECT_EQ(FileBytes("Base.Q7D"), before);
+    if (c.expected == kOpenRestoreDeclined) {
+      EXPECT_EQ(FileBytes("Base.Q7D"), before);
+    }
   }
 }
 

@@ -185,7 +185,9 @@ TEST_F(DatabaseCreationTest, AFailedCreationUndoesItselfAndKeepsWhatExisted) {
     EXPECT_EQ(shell::AppGlobals().databaseOpen, 0);
     EXPECT_EQ(Exists("Base.Q7B"), std::string(c.blocker) == "Base.Q7B");
     EXPECT_EQ(Exists("Base.RSR"), std::string(c.blocker) == "Base.RSR");
-    if (!c.folder) EXPECT_EQ(creationtest::CreatedFileBytes(blocker), before);
+    if (!c.folder) {
+      EXPECT_EQ(creationtest::CreatedFileBytes(blocker), before);
+    }
     EXPECT_FALSE(Exists("Base.Q7R"));
     if (c.folder)
       rmdir(blocker.c_str());

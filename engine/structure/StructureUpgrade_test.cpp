@@ -195,8 +195,12 @@ TEST_F(StructureUpgradeTest, TheCacheSettingsAreBroughtIntoTheirBoundsAsUnsigned
     SCOPED_TRACE(c.what);
     RemovePseudoResourceById('mem!', -2, true);
     RemovePseudoResourceById('mem!', -3, true);
-    if (c.cache >= 0) ASSERT_EQ(WritePrefLong('mem!', -2, SInt32(UInt32(c.cache))), noErr);
-    if (c.least >= 0) ASSERT_EQ(WritePrefLong('mem!', -3, SInt32(UInt32(c.least))), noErr);
+    if (c.cache >= 0) {
+      ASSERT_EQ(WritePrefLong('mem!', -2, SInt32(UInt32(c.cache))), noErr);
+    }
+    if (c.least >= 0) {
+      ASSERT_EQ(WritePrefLong('mem!', -3, SInt32(UInt32(c.least))), noErr);
+    }
     ASSERT_EQ(UpgradeStructureSettings(), noErr);
     EXPECT_EQ(UInt32(ReadPrefLong('mem!', -2, 0)), c.cacheAfter);
     EXPECT_EQ(UInt32(ReadPrefLong('mem!', -3, 0)), c.leastAfter);
