@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/CreatedDatabaseForTests.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/ResetForTests.h"
 #include "app/ServerChildForTests.h"
@@ -31,47 +32,7 @@
 
 namespace {
 
-class CreatedDatabaseServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7created.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-    platform::SetClock(&clock_);
-    InitPseudoResources();
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string resources =
-        std::string(Q7SERVER_PATH).substr(0, std::string(Q7SERVER_PATH).rfind("/app/")) +
-        "/resources/Q7Server.rsrc";
-    shell::AppGlobals().applicationResFile = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(shell::AppGlobals().applicationResFile, 0) << resources;
-    std::string error;
-    ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
-              noErr)
-        << error;
-    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
-    shell::ShellServices& services = shell::CurrentShellServices();
-    services.getPseudoResource = [](ResType type, SInt16 id) {
-      return GetPseudoResource(type, id, false);
-    };
-    services.addPseudoResource = [](Handle block, ResType type, SInt16 id) {
-      platform::gProcessGlobals.resourceError = WritePrefHandle(type, id, block, true);
-      DisposeHandle(block);
-    };
-    services.saveStructurePreferences = TouchStructurePrefsResource;
-    app::ConnectDatabaseCreation(false);
-    CreationHooks().sizeCache = [] {};
-  }
-  void TearDown() override {
-    platform::CloseAllResFiles();
-    app::ResetForTests();
-    platform::SetClock(nullptr);
-    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
-  }
-  platform::ManualClock clock_;
-  std::string dir_;
-};
+class CreatedDatabaseServerTest : public apptest::CreatedDatabaseFixture {};
 
 // The created database as it is, and renamed with an ending longer than an
 // extension, which its data file keeps in front of ".Q7D".
