@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
@@ -396,6 +397,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDisplayFormatServices();
   InstallDatabaseMethodServices();
   InstallFormulaServices();
+  InstallCommandServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

@@ -461,5 +461,21 @@ TEST_F(CommandCallsTest, DamagedSyntaxAndNumbersBeyondItAreRefused) {
   EXPECT_EQ(handlesLeft_, 0);
 }
 
+TEST_F(CommandCallsTest, AProcessCreatedByACommandGivesItsWordsBack) {
+  LangValue result;
+  CurrentCommandNumber() = kCmd;
+  CurrentCommandResult() = &result;
+  CommandExtraFlag() = 1;
+  void* saved = SaveInterpreterState();
+  // The new process's first slice runs a command of its own.
+  CurrentCommandNumber() = 9;
+  CurrentCommandResult() = nullptr;
+  CommandExtraFlag() = 0;
+  RestoreInterpreterState(saved);
+  EXPECT_EQ(CurrentCommandNumber(), kCmd);
+  EXPECT_EQ(CurrentCommandResult(), &result);
+  EXPECT_EQ(CommandExtraFlag(), 1);
+}
+
 }  // namespace command_calls_test
 }  // namespace language
