@@ -13,10 +13,6 @@ struct SavedInterpreterState {
   MethodFrame* frame = nullptr;
   void* localTable = nullptr;
   void* processTable = nullptr;
-  // The command that creates the process, with its argument words: the new
-  // process's first slice may call commands of its own.
-  SInt16 command = 0;
-  platform::ProcessGlobals::CommandParseWords commandWords;
 };
 
 }  // namespace
@@ -26,9 +22,7 @@ MethodCallGlobals& MethodCalls() { return gMethodCalls; }
 void* SaveInterpreterState() {
   platform::ProcessGlobals& g = platform::gProcessGlobals;
   auto* saved = new (std::nothrow) SavedInterpreterState;
-  if (saved)
-    *saved = {CurrentMethodFrame(), g.variableTable, g.processVariables, g.currentCommandNumber,
-              g.commandParseState};
+  if (saved) *saved = {CurrentMethodFrame(), g.variableTable, g.processVariables};
   // The new process runs its first slice on the live values: it must not
   // take its creator's tables for its own. Its process table is found from
   // its context the first time it is asked for.
@@ -44,8 +38,6 @@ void RestoreInterpreterState(void* saved) {
   CurrentMethodFrame() = state->frame;
   g.variableTable = state->localTable;
   g.processVariables = state->processTable;
-  g.currentCommandNumber = state->command;
-  g.commandParseState = state->commandWords;
   delete state;
 }
 

@@ -75,7 +75,7 @@ inline UInt8& ErrorMethodArmed(shell::taskuser& process) { return process.method
 
 // The interpreter's program-wide values saved around the creation of a
 // process, which runs its first slice on them (the current frame, the local
-// and process variable tables, the running command's number and words): an opaque record that
+// and process variable tables): an opaque record that
 // RestoreInterpreterState consumes (null when there was no room to save).
 // The tables are cleared for the new process.
 void* SaveInterpreterState();
