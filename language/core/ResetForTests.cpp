@@ -1,5 +1,7 @@
 #include "language/core/ResetForTests.h"
 
+#include "language/core/CommandCalls.h"
+#include "language/core/CommandParams.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/Expressions.h"
@@ -34,6 +36,9 @@ void ResetForTests() {
   ResetFieldOperandsForTests();
   GetRuntimeLookupHooks() = RuntimeLookupHooks{};
   ResetMethodCallsForTests();
+  // Built-in command calls and their parameters.
+  ResetCommandCallsForTests();
+  ResetCommandParamsForTests();
 }
 
 }  // namespace language
