@@ -13,6 +13,7 @@
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
+#include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
@@ -396,6 +397,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDisplayFormatServices();
   InstallDatabaseMethodServices();
   InstallFormulaServices();
+  InstallDispatcherServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

@@ -15,6 +15,7 @@
 // ends with YieldIfSliceExpired: the dispatcher's only switch point.
 #pragma once
 
+#include "language/core/CommandCalls.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
@@ -31,12 +32,12 @@ inline constexpr SInt16 kLastOperatorNumber = 2065;
 // Raised for a number without a routine.
 inline constexpr SInt16 kUnknownCommandError = 67;
 
-// Where a command used as a function leaves its result; set by the caller
-// before the call. Null for a statement.
-LangValue*& CurrentCommandResult();
-// Set by the argument parser for the current call (only command 70's parsing
-// sets it); handed to command 70's routine as its third constant.
-UInt8& CommandOptionFlag();
+// Where a command used as a function leaves its result (set by the caller
+// before the call; null for a statement) is CurrentCommandResult of
+// CommandCalls.h. The flag the argument parser sets for the current call
+// (only command 70's parsing sets it) is handed to command 70's routine as
+// its third constant.
+inline UInt8& CommandOptionFlag() { return CommandExtraFlag(); }
 
 // The constants a number passes to a routine it shares with other numbers:
 // up to three small integers (count says how many the number has).
@@ -86,6 +87,10 @@ CommandRoutine RegisteredCommandRoutine(SInt16 number);
 // nothing. A negative command number runs its magnitude without the final
 // yield. Effects are the command's, OK and LanguageErrorCode.
 void ExecuteCommandByNumber(void** parameters, SInt16 count);
+
+// Runs the registered routine of args->number with its constants; 67 when
+// none is registered. The inline commands that guard a routine call it.
+void RunRegisteredRoutine(CommandArgs* args);
 
 // The program's empty frame, current while the error-handling method runs
 // for a command that failed under a code runner.

@@ -63,8 +63,19 @@ struct InlineCommandHooks {
   // 62: group membership of the current user for operator 2062; empty: the
   // structure's users and groups.
   bool (*userBelongsToGroup)(SInt16 group) = nullptr;
+  // 369 and 398: the running process's trigger event and the number of its
+  // running triggers; empty: 0.
+  SInt16 (*triggerEvent)() = nullptr;
+  SInt16 (*triggerDepth)() = nullptr;
+  // 151 and 440: the system beep and the menu bar's height; empty: no beep,
+  // no menu bar.
+  void (*beep)(SInt16 duration) = nullptr;
+  SInt16 (*menuBarHeight)() = nullptr;
 };
 InlineCommandHooks& InlineCommandSeams();
+
+// The web time-out of processes that set none of their own, in ticks.
+SInt32& DefaultWebTimeOut();
 
 void ResetInlineCommandsForTests();
 
