@@ -14,6 +14,7 @@
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
+#include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
@@ -398,6 +399,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDatabaseMethodServices();
   InstallFormulaServices();
   InstallCommandServices();
+  InstallDispatcherServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

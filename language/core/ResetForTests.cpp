@@ -1,11 +1,13 @@
 #include "language/core/ResetForTests.h"
 
 #include "language/core/CommandCalls.h"
+#include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/Expressions.h"
 #include "language/core/FieldOperands.h"
+#include "language/core/InlineCommands.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
@@ -39,6 +41,9 @@ void ResetForTests() {
   // Built-in command calls and their parameters.
   ResetCommandCallsForTests();
   ResetCommandParamsForTests();
+  // The command dispatcher and the commands it carries out.
+  ResetCommandDispatcherForTests();
+  ResetInlineCommandsForTests();
 }
 
 }  // namespace language
