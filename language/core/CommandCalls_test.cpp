@@ -6,6 +6,7 @@
 
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "language/core/CommandDispatcher.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/Expressions.h"
 #include "language/core/LanguageTestSupport.h"
@@ -475,6 +476,46 @@ TEST_F(CommandCallsTest, AProcessCreatedByACommandGivesItsWordsBack) {
   EXPECT_EQ(CurrentCommandNumber(), kCmd);
   EXPECT_EQ(CurrentCommandResult(), &result);
   EXPECT_EQ(CommandExtraFlag(), 1);
+}
+
+// A routine as the command subsystems write them: it doubles its variable
+// argument and answers the old value as its result.
+void DoublingRoutine(CommandArgs* args, const CommandConstants&) {
+  SInt32 n = 0;
+  if (!GetVariableArgumentLong(*args, 1, &n)) return;
+  SetArgumentLong(*args, 1, n * 2);
+  if (args->result != nullptr) {
+    args->result->type = kLongintType;
+    args->result->longint = n;
+  }
+}
+
+TEST_F(CommandCallsTest, ACommandTokenReachesItsRoutineWhichWritesItsVariable) {
+  SInt16 number = 0;
+  for (SInt16 n = 1; n <= kLastCommandNumber && number == 0; ++n)
+    if (CommandConstantsOf(n).count == 0 && RegisterCommandRoutine(n, &DoublingRoutine)) number = n;
+  ASSERT_NE(number, 0);
+  Syntax(number, {Entry(11)});
+  BuiltinCommandSteps().execute = &ExecuteCommandByNumber;
+  CommandDispatchSeams().yieldIfSliceExpired = [] {};
+  Put("x", MakeLongint(21));
+  // y:=Cmd(x): the routine answers x as it was and doubles it.
+  LineBuilder line;
+  line.Var("y").Assign().Command(number).Open().Var("x").Close();
+  LineCursor cursor;
+  cursor.code = line.Get();
+  cursor.frame = &frame_;
+  ReadExprToken(&cursor);
+  ReadExprToken(&cursor);
+  LangValue result;
+  EvaluateExpression(&result, &cursor);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(result.type, kLongintType);
+  EXPECT_EQ(result.longint, 21);
+  LangValue x;
+  GetVariableTable(nullptr, kProcessScope)->GetValue(PStr("x"), &x, nullptr, nullptr, nullptr);
+  EXPECT_EQ(x.longint, 42);
+  EXPECT_EQ(CommandSyntax().busy[size_t(number)], 0);
 }
 
 }  // namespace command_calls_test
