@@ -1,10 +1,14 @@
 #include "language/core/CommandParams.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "debugger/ProcessDebugger.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/LangArrays.h"
@@ -302,6 +306,46 @@ TEST_F(CommandParamsTest, AFillingFailureIsReportedOnceByTheRoutine) {
   EXPECT_EQ(TextOf(Get("list")), "kept");
   EXPECT_EQ(platform::sim::LiveHandleCount(), before);
   LastFileError() = noErr;
+}
+
+TEST_F(CommandParamsTest, TheTableOfAStructureAtAnyDepth) {
+  // Table 1 plain; table 2 with a subtable holding a subtable.
+  auto inner = std::make_unique<TableStructure>();
+  inner->AddField("leaf", kFieldText);
+  TableStructure* innerPtr = inner.get();
+  auto middle = std::make_unique<TableStructure>();
+  const SInt16 innerField = middle->AddField("inner", kFieldSubtable);
+  middle->SetSubtable(innerField, std::move(inner));
+  TableStructure* middlePtr = middle.get();
+  auto top = std::make_unique<TableStructure>();
+  top->AddField("name", kFieldText);
+  const SInt16 middleField = top->AddField("middle", kFieldSubtable);
+  top->SetSubtable(middleField, std::move(middle));
+  TableStructure* topPtr = top.get();
+  auto plain = std::make_unique<TableStructure>();
+  plain->AddField("a", kFieldText);
+  OpenTableStructures().Append(std::move(plain), "Plain");
+  OpenTableStructures().Append(std::move(top), "Top");
+  TableStructure stray;
+
+  struct Case {
+    const char* name;
+    const TableStructure* structure;
+    SInt16 table;
+    SInt16 depth;
+  } cases[] = {
+      {"own field array", topPtr, 2, 0},
+      {"subtable", middlePtr, 2, 1},
+      {"subtable of a subtable", innerPtr, 2, 1},
+      {"no table's", &stray, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SInt16 depth = -5;
+    EXPECT_EQ(GetTableOfStructure(c.structure, &depth), c.table);
+    EXPECT_EQ(depth, c.depth);
+  }
+  OpenTableStructures().Clear();
 }
 
 }  // namespace command_params_test
