@@ -9,10 +9,12 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
+#include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
@@ -396,6 +398,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDisplayFormatServices();
   InstallDatabaseMethodServices();
   InstallFormulaServices();
+  InstallCommandServices();
+  InstallDispatcherServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

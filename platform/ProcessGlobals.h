@@ -70,6 +70,15 @@ struct ProcessGlobals {
   void* compiledParamList = nullptr;
   void* compiledNameArg = nullptr;
   std::intptr_t compiledLongArg = 0;
+
+  // The language's built-in command calls: the running command's result
+  // value, the word beside its number (0 before each run), and the flag the
+  // argument parser hands the command.
+  struct CommandParseWords {
+    void* result = nullptr;
+    SInt16 companion = 0;
+    UInt8 extraFlag = 0;
+  } commandParseState;
 };
 
 // The live set, read and written by the running code.

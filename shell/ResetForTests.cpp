@@ -18,6 +18,7 @@
 #include "shell/RecordMarking.h"
 #include "shell/Scheduler.h"
 #include "shell/SchedulerAccounting.h"
+#include "shell/Semaphores.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
 #include "shell/WindowServices.h"
@@ -56,6 +57,8 @@ void ResetForTests() {
   // The folders and the settings file of the server.
   ResetAppFoldersForTests();
   ResetServerSettingsForTests();
+  // The language's semaphores.
+  ResetSemaphoresForTests();
 }
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "language/core/CommandDispatcher.h"
 #include "platform/Memory.h"
 
 namespace language {
@@ -13,6 +14,11 @@ struct SavedInterpreterState {
   MethodFrame* frame = nullptr;
   void* localTable = nullptr;
   void* processTable = nullptr;
+  // The command the creator is running: the new process's first slice may
+  // run commands of its own on the live values.
+  SInt16 commandNumber = 0;
+  LangValue* commandResult = nullptr;
+  UInt8 commandOptionFlag = 0;
 };
 
 }  // namespace
@@ -22,7 +28,10 @@ MethodCallGlobals& MethodCalls() { return gMethodCalls; }
 void* SaveInterpreterState() {
   platform::ProcessGlobals& g = platform::gProcessGlobals;
   auto* saved = new (std::nothrow) SavedInterpreterState;
-  if (saved) *saved = {CurrentMethodFrame(), g.variableTable, g.processVariables};
+  if (saved) {
+    *saved = {CurrentMethodFrame(),   g.variableTable,    g.processVariables,
+              CurrentCommandNumber(), CurrentCommandResult(), CommandOptionFlag()};
+  }
   // The new process runs its first slice on the live values: it must not
   // take its creator's tables for its own. Its process table is found from
   // its context the first time it is asked for.
@@ -38,6 +47,9 @@ void RestoreInterpreterState(void* saved) {
   CurrentMethodFrame() = state->frame;
   g.variableTable = state->localTable;
   g.processVariables = state->processTable;
+  CurrentCommandNumber() = state->commandNumber;
+  CurrentCommandResult() = state->commandResult;
+  CommandOptionFlag() = state->commandOptionFlag;
   delete state;
 }
 

@@ -1,9 +1,13 @@
 #include "language/core/ResetForTests.h"
 
+#include "language/core/CommandCalls.h"
+#include "language/core/CommandDispatcher.h"
+#include "language/core/CommandParams.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/Expressions.h"
 #include "language/core/FieldOperands.h"
+#include "language/core/InlineCommands.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
@@ -34,6 +38,12 @@ void ResetForTests() {
   ResetFieldOperandsForTests();
   GetRuntimeLookupHooks() = RuntimeLookupHooks{};
   ResetMethodCallsForTests();
+  // Built-in command calls and their parameters.
+  ResetCommandCallsForTests();
+  ResetCommandParamsForTests();
+  // The command dispatcher and the commands it carries out.
+  ResetCommandDispatcherForTests();
+  ResetInlineCommandsForTests();
 }
 
 }  // namespace language

@@ -1,0 +1,20 @@
+#include "app/CommandServices.h"
+
+#include "language/core/CommandCalls.h"
+#include "language/core/CommandStandIns.h"
+
+namespace app {
+
+void InstallCommandServices() {
+  // The syntax is loaded at the first call, once the application's and the
+  // structure's resources are open. The routines are reached through
+  // language::BuiltinCommandSteps().execute, which the dispatcher fills.
+  language::CommandCallHooks().builtin = &language::CallBuiltinCommandBySyntax;
+}
+
+void RemoveCommandServices() {
+  language::CommandCallHooks().builtin = nullptr;
+  language::BuiltinCommandSteps() = language::BuiltinCommandHooks{};
+}
+
+}  // namespace app

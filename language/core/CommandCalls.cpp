@@ -1,0 +1,566 @@
+#include "language/core/CommandCalls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/structure/PseudoResources.h"
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/Int64Words.h"
+#include "language/core/CommandStandIns.h"
+#include "language/core/Expressions.h"
+#include "language/core/MethodFrame.h"
+#include "language/core/RuntimeErrors.h"
+#include "language/core/TokenizedCode.h"
+#include "platform/Endian.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "shell/ErrorReporting.h"
+
+namespace language {
+
+namespace {
+
+constexpr ResType kSyntaxResType = 'SYNT';
+constexpr Size kDescriptionHead = 4;
+constexpr Size kSyntaxEntrySize = 12;
+// The error a command number without a routine raises; also refuses a number
+// the syntax has no description for.
+constexpr SInt16 kErrNoSuchCommand = 67;
+// The command whose reference arguments may call a project method that then
+// marks the call.
+constexpr SInt16 kCommandMarkingMethodCall = 70;
+
+// Three words of a code position: the code, the position, then a null word
+// that tells the triple apart when the slots are released.
+enum SlotOwnership : UInt8 {
+  kSlotReference = 0,
+  kSlotValue = 1,
+  kSlotCodeWord = 2,
+};
+
+SInt16 SyntaxWord(const UInt8* bytes) { return SInt16(platform::ReadBE16(bytes)); }
+
+struct EntryView {
+  UInt8 kind;
+  SInt16 mismatch;
+  UInt8 alternative;
+  UInt8 mode;
+  UInt8 separator;
+  SInt16 nextA;
+  SInt16 nextB;
+};
+
+EntryView ReadEntry(Handle syntax, SInt32 description, SInt16 entry) {
+  const UInt8* e = reinterpret_cast<const UInt8*>(*syntax) + description + kDescriptionHead +
+                   (entry - 1) * kSyntaxEntrySize;
+  return EntryView{
+      e[0], SyntaxWord(e + 2), e[4], e[5], e[6], SyntaxWord(e + 8), SyntaxWord(e + 10)};
+}
+
+SInt32 DescriptionOffset(Handle syntax, SInt16 command) {
+  return SInt32(platform::ReadBE32(reinterpret_cast<const UInt8*>(*syntax) + 4 * command));
+}
+
+void RaiseAtCursor(SInt16 code, LineCursor* cursor) {
+  ReportRuntimeError(code, 0, cursor != nullptr ? cursor->code : nullptr,
+                     cursor != nullptr ? cursor->errorPosition : SInt16(-1), nullptr, 0);
+}
+
+void AddSlot(ArgumentParseState* state, CommandSlot slot, UInt8 ownership) {
+  state->slots.push_back(slot);
+  state->ownsValue.push_back(ownership);
+}
+
+void AddReferenceSlot(ArgumentParseState* state, const CommandParam& param) {
+  auto* copy = new CommandParam(param);
+  copy->marker = 1;
+  AddSlot(state, copy, kSlotReference);
+}
+
+void DropHeldValue(ArgumentParseState* state) {
+  if (state->valueHeld) DisposeValue(&state->heldValue);
+  state->heldValue = LangValue{};
+  state->valueHeld = 0;
+}
+
+// A reference argument may be followed by ';' or ')', which belong to it.
+void ReadReferenceEnd(ArgumentParseState* state) {
+  const UInt8 kind = PeekExprToken(state->cursor)[0];
+  if (kind == kTokSeparator) {
+    ReadExprToken(state->cursor);
+    state->moreFollow = 1;
+  } else if (kind == kTokCloseParen) {
+    ReadExprToken(state->cursor);
+    state->listClosed = 1;
+  }
+}
+
+// The operator code each of the kinds 20 to 29 asks for; 30 takes 5 or 4.
+bool OperatorFitsKind(UInt8 kind, UInt8 code) {
+  static constexpr UInt8 kOperatorOfKind[10] = {3, 5, 4, 12, 11, 7, 8, 9, 6, 13};
+  if (kind == 30) return code == 5 || code == 4;
+  return code == kOperatorOfKind[kind - 20];
+}
+
+// $n, or ${expression}: true and a slot when a parameter token came.
+bool ParseParameterArgument(ArgumentParseState* state) {
+  LineCursor* cursor = state->cursor;
+  if (PeekExprToken(cursor)[0] != kTokParameter) return false;
+  const UInt8* token = ReadExprToken(cursor);
+  SInt32 number = SInt16(platform::ReadBE16(token + 2));
+  if (number == -1 && PeekExprToken(cursor)[0] == kTokOpenBrace) {
+    ReadExprToken(cursor);
+    LangValue value;
+    EvaluateExpression(&value, cursor);
+    if (value.type == kRealType && std::isfinite(value.real)) {
+      number = SInt32(std::lround(value.real));
+    } else if (value.type == kLongintType) {
+      number = value.longint;
+    } else if (value.type == kInt64Type) {
+      number = SInt32(Int64Value(value.int64));
+    } else {
+      DisposeValue(&value);
+      if (shell::LanguageErrorCode() == 0) RaiseAtCursor(kErrComputedParamNotNumber, cursor);
+      return false;
+    }
+    DisposeValue(&value);
+    if (shell::LanguageErrorCode() != 0) return false;
+    // A computed number travels negated, which tells it from a plain $n.
+    if (number > 0) number = -number;
+  }
+  CommandParam param;
+  param.kind = kParamMethodParameter;
+  param.parameterNumber = SInt16(std::clamp<SInt32>(number, -32768, 32767));
+  DropHeldValue(state);
+  ReadReferenceEnd(state);
+  AddReferenceSlot(state, param);
+  return true;
+}
+
+bool ReferenceFitsKind(const TargetReference& target, UInt8 kind) {
+  const bool variable = target.kind == kTargetVariable;
+  const bool field = target.kind == kTargetField;
+  switch (kind) {
+    case 11:
+    case 19: return variable;
+    case 12: return field && target.field.field != 0;
+    case 13:
+    case 18: return variable || (field && target.field.field != 0);
+    case 14: return field && target.field.table != 0;
+    case 15: return field && target.field.table != 0 && target.field.field == 0;
+    case 17: return field;
+    default: return false;
+  }
+}
+
+CommandParam ParamOfReference(const TargetReference& target, SInt32 localTableKey) {
+  CommandParam param;
+  if (target.kind == kTargetField) {
+    param.kind = kParamField;
+    param.field = target.field;
+    param.elementIndex = target.elementIndex;
+    return param;
+  }
+  param.kind = kParamVariable;
+  std::memcpy(param.name, target.name, sizeof(param.name));
+  param.elementIndex = target.elementIndex;
+  param.scope = target.scope;
+  param.localTableKey = target.localTableKey != 0 ? target.localTableKey : localTableKey;
+  return param;
+}
+
+// Tests the held value against a value kind, converting it in place where
+// the kind says so.
+bool HeldValueFitsKind(LangValue* value, UInt8 kind) {
+  const UInt8 type = value->type;
+  switch (kind) {
+    case 1:
+      if (type == kTimeType) {
+        value->real = value->longint;
+        value->type = kRealType;
+        return true;
+      }
+      return type == kRealType || type == kLongintType || type == kInt64Type;
+    case 2:
+      if (type == kTimeType || type == kLongintType) {
+        value->real = value->longint;
+        value->type = kRealType;
+      } else if (type == kInt64Type) {
+        value->real = double(Int64Value(value->int64));
+        value->type = kRealType;
+      }
+      return value->type == kRealType;
+    case 3: return type == kTextType || type == kFixedStringType;
+    case 4:
+      if (type == kFixedStringType) {
+        Str255 chars;
+        std::memcpy(chars, value->string, size_t(value->string[0]) + 1);
+        *value = LangValue{};
+        if (!MakeTextValue(value, chars + 1, chars[0])) *value = LangValue{};
+        return true;
+      }
+      return type == kTextType;
+    case 5: return type == kDateType;
+    case 6: return type == kBooleanType;
+    case 7: return type == kTimeType;
+    case 8: return type == kPointerType;
+    case 9: return true;
+    case 10: return type != kUndefinedType;
+    default: return false;
+  }
+}
+
+struct SyntaxWalk {
+  Handle syntax;
+  SInt32 description;
+  SInt16 count;
+};
+
+// Walks the entries from entry 1; false when the walk failed (an error is
+// then pending).
+bool WalkSyntax(const SyntaxWalk& walk, ArgumentParseState* state) {
+  while (state->entry != -1 && state->entry >= 1 && state->entry <= walk.count) {
+    const SInt16 current = state->entry;
+    const EntryView entry = ReadEntry(walk.syntax, walk.description, current);
+    state->triedKinds.push_back(entry.kind);
+    const bool matched = ParseCommandArguments(entry.kind, 0, state);
+    if (shell::LanguageErrorCode() != 0) return false;
+    SInt16 next;
+    if (matched) {
+      if (entry.mode == 1 && entry.nextA == -1)
+        next = current;  // a repeated parameter
+      else if (entry.mode == 2 || entry.mode == 3)
+        next = entry.nextB;
+      else
+        next = entry.nextA;
+      state->triedKinds.clear();
+    } else if (entry.mismatch != -1) {
+      next = entry.mismatch;
+    } else if (entry.alternative) {
+      next = entry.mode == 3 ? SInt16(current + 1) : entry.mode == 2 ? entry.nextB : entry.nextA;
+      if (next == -1 && !state->listClosed) {
+        ReportRuntimeError(kErrArgumentMismatch, 0, state->cursor->code,
+                           state->cursor->errorPosition, state->triedKinds.data(),
+                           SInt16(state->triedKinds.size()));
+        return false;
+      }
+    } else if (entry.mode == 3) {
+      next = SInt16(current + 1);
+    } else if (entry.mode == 1) {
+      next = entry.nextB;
+    } else if (entry.mode == 2) {
+      next = entry.nextA;
+    } else {
+      ReportRuntimeError(kErrArgumentMismatch, 0, state->cursor->code, state->cursor->errorPosition,
+                         state->triedKinds.data(), SInt16(state->triedKinds.size()));
+      state->triedKinds.clear();
+      return false;
+    }
+    if (state->listClosed) state->closedLatch = 1;
+    if (entry.separator && matched && !state->moreFollow && !state->listClosed) {
+      RaiseAtCursor(next == -1 ? kErrClosingParenExpected : kErrSeparatorExpected, state->cursor);
+      return false;
+    }
+    state->entry = next;
+  }
+  return true;
+}
+
+}  // namespace
+
+LangValue*& CurrentCommandResult() {
+  return reinterpret_cast<LangValue*&>(platform::gProcessGlobals.commandParseState.result);
+}
+UInt8& CommandExtraFlag() { return platform::gProcessGlobals.commandParseState.extraFlag; }
+SInt16& CurrentCommandCompanion() { return platform::gProcessGlobals.commandParseState.companion; }
+
+// --- The syntax.
+
+Handle BuildCommandSyntax(
+    const std::vector<std::pair<SInt16, std::vector<SyntaxEntrySpec>>>& commands) {
+  SInt16 highest = 0;
+  for (const auto& command : commands) highest = std::max(highest, command.first);
+  std::vector<UInt8> bytes(size_t(highest + 1) * 4, 0);
+  // Numbers without a description share one of no entries.
+  const UInt32 empty = UInt32(bytes.size());
+  bytes.resize(bytes.size() + kDescriptionHead, 0);
+  for (SInt16 n = 0; n <= highest; ++n) platform::WriteBE32(bytes.data() + 4 * n, empty);
+  for (const auto& [number, entries] : commands) {
+    if (number < 0) continue;
+    const UInt32 offset = UInt32(bytes.size());
+    platform::WriteBE32(bytes.data() + 4 * number, offset);
+    bytes.resize(bytes.size() + kDescriptionHead + entries.size() * kSyntaxEntrySize, 0);
+    UInt8* d = bytes.data() + offset;
+    platform::WriteBE16(d, UInt16(entries.size()));
+    UInt8* e = d + kDescriptionHead;
+    for (const SyntaxEntrySpec& spec : entries) {
+      e[0] = spec.kind;
+      platform::WriteBE16(e + 2, UInt16(spec.mismatch));
+      e[4] = spec.alternative;
+      e[5] = spec.mode;
+      e[6] = spec.separator;
+      platform::WriteBE16(e + 8, UInt16(spec.nextA));
+      platform::WriteBE16(e + 10, UInt16(spec.nextB));
+      e += kSyntaxEntrySize;
+    }
+  }
+  Handle h = AllocHandleQuiet(Size(bytes.size()));
+  if (h != nullptr) std::memcpy(*h, bytes.data(), bytes.size());
+  return h;
+}
+
+namespace {
+// The number of commands of a sound syntax; -1 when damaged.
+SInt32 CountSyntaxCommands(Handle syntax) {
+  if (syntax == nullptr || *syntax == nullptr) return -1;
+  const Size size = GetHandleSize(syntax);
+  if (size < 4) return -1;
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(*syntax);
+  // The table has no count: it ends where the nearest description begins.
+  Size tableEnd = Size(platform::ReadBE32(bytes));
+  SInt32 count = 0;
+  for (Size at = 0; at + 4 <= tableEnd; at += 4, ++count) {
+    if (at + 4 > size) return -1;
+    const Size offset = Size(platform::ReadBE32(bytes + at));
+    if (offset < 4 || offset + kDescriptionHead > size) return -1;
+    const SInt16 entries = SyntaxWord(bytes + offset);
+    if (entries > 0 && offset + kDescriptionHead + entries * kSyntaxEntrySize > size) return -1;
+    tableEnd = std::min(tableEnd, offset);
+    if (count >= 32767) return -1;
+  }
+  return count > 0 ? count : -1;
+}
+}  // namespace
+
+bool CommandSyntaxIsSound(Handle syntax) { return CountSyntaxCommands(syntax) > 0; }
+
+CommandSyntaxState& CommandSyntax() {
+  static CommandSyntaxState state;
+  return state;
+}
+
+bool InstallCommandSyntax(Handle syntax) {
+  CommandSyntaxState& state = CommandSyntax();
+  const SInt32 count = CountSyntaxCommands(syntax);
+  if (count <= 0) {
+    FreeHandle(syntax);
+    return false;
+  }
+  FreeHandle(state.syntax);
+  state.syntax = syntax;
+  state.loadTried = true;
+  state.commandCount = count;
+  state.busy.assign(size_t(count), 0);
+  return true;
+}
+
+bool LoadCommandSyntax() {
+  CommandSyntaxState& state = CommandSyntax();
+  if (state.syntax != nullptr) return true;
+  if (state.loadTried) return false;
+  state.loadTried = true;
+  Handle found = GetResource(kSyntaxResType, 0);
+  if (found == nullptr) found = GetPseudoResource(kSyntaxResType, 0, true);
+  Handle copy = nullptr;
+  if (found != nullptr) DuplicateHandleQuiet(found, &copy);
+  if (copy != nullptr && InstallCommandSyntax(copy)) return true;
+  if (!state.missingLogged) {
+    state.missingLogged = true;
+    platform::Log(platform::LogLevel::kError,
+                  found == nullptr ? "the command syntax resource is missing: no command can run"
+                                   : "the command syntax resource is damaged: no command can run");
+  }
+  return false;
+}
+
+BuiltinCommandHooks& BuiltinCommandSteps() {
+  static BuiltinCommandHooks hooks;
+  return hooks;
+}
+
+// --- The call.
+
+void CallBuiltinCommandBySyntax(LangValue* result, MethodFrame* frame, LineCursor* cursor) {
+  const SInt16 command = CurrentCommandNumber();
+  if (!LoadCommandSyntax()) {
+    CurrentMethodFrame() = frame;
+    return;
+  }
+  CommandSyntaxState& syntax = CommandSyntax();
+  if (command < 0 || command >= syntax.commandCount) {
+    RaiseAtCursor(kErrNoSuchCommand, cursor);
+    CurrentMethodFrame() = frame;
+    return;
+  }
+  const SyntaxWalk walk{syntax.syntax, DescriptionOffset(syntax.syntax, command),
+                        SyntaxWord(reinterpret_cast<const UInt8*>(*syntax.syntax) +
+                                   DescriptionOffset(syntax.syntax, command))};
+  ++syntax.busy[size_t(command)];
+
+  ArgumentParseState state;
+  state.command = command;
+  state.cursor = cursor;
+  state.frame = frame;
+  bool failed = false;
+  bool opened = false;
+  if (walk.count > 0) {
+    if (PeekExprToken(cursor)[0] == kTokOpenParen) {
+      ReadExprToken(cursor);
+      opened = true;
+    } else if (ReadEntry(walk.syntax, walk.description, 1).kind != 0) {
+      RaiseAtCursor(kErrOpeningParenExpected, cursor);
+      failed = true;
+    }
+  }
+  if (opened && shell::LanguageErrorCode() == 0) {
+    if (PeekExprToken(cursor)[0] == kTokCloseParen &&
+        ReadEntry(walk.syntax, walk.description, 1).kind == 0) {
+      ReadExprToken(cursor);  // an empty list where none is needed
+    } else {
+      failed = !WalkSyntax(walk, &state);
+    }
+  }
+  DropHeldValue(&state);
+  --syntax.busy[size_t(command)];
+
+  if (shell::LanguageErrorCode() == 0 && !failed) {
+    CurrentCommandResult() = result;
+    CommandExtraFlag() = state.extraFlag;
+    CurrentMethodFrame() = frame;
+    // Evaluating the arguments may have called other commands.
+    CurrentCommandNumber() = command;
+    CurrentCommandCompanion() = 0;
+    if (BuiltinCommandSteps().execute != nullptr)
+      BuiltinCommandSteps().execute(state.slots.data(), SInt16(state.slots.size()));
+  }
+  ReleaseCommandSlots(&state);
+  CurrentMethodFrame() = frame;
+}
+
+bool ParseCommandArguments(UInt8 kind, UInt8 ignored, ArgumentParseState* state) {
+  (void)ignored;
+  LineCursor* cursor = state->cursor;
+  state->moreFollow = 0;
+  state->listClosed = 0;
+  if (kind == 0) {
+    state->moreFollow = 1;
+    if (state->entry <= 1) return false;
+    state->listClosed = 1;
+    return true;
+  }
+  if (state->closedLatch) {
+    state->listClosed = 1;
+    return false;
+  }
+  if (kind == 31) {
+    if (state->valueHeld) cursor->position = state->heldPosition;
+    DropHeldValue(state);
+    AddSlot(state, reinterpret_cast<CommandSlot>(cursor->code), kSlotCodeWord);
+    AddSlot(state, reinterpret_cast<CommandSlot>(std::intptr_t(cursor->position)), kSlotCodeWord);
+    AddSlot(state, nullptr, kSlotCodeWord);
+    state->moreFollow = 1;
+    state->listClosed = 1;
+    return true;
+  }
+  if (kind >= 20 && kind <= 30) {
+    if (state->valueHeld) cursor->position = state->heldPosition;
+    const UInt8* token = PeekExprToken(cursor);
+    if (token[0] != kTokOperator || !OperatorFitsKind(kind, token[2])) return false;
+    CommandParam param;
+    param.kind = kParamOperator;
+    param.operatorCode = token[2];
+    ReadExprToken(cursor);
+    DropHeldValue(state);
+    ReadReferenceEnd(state);
+    AddReferenceSlot(state, param);
+    return true;
+  }
+  if (kind >= 11 && kind <= 19) {
+    if (kind == 16) {
+      if (CodeRunnerActive()) {
+        RaiseAtCursor(kErrParameterUnderCodeRunner, cursor);
+        return false;
+      }
+      return ParseParameterArgument(state);
+    }
+    if (state->valueHeld) cursor->position = state->heldPosition;
+    Expressions().methodCalled = 0;
+    const SInt16 start = cursor->position;
+    TargetReference target;
+    SInt32 localTableKey = 0;
+    ParseReference(&target, &localTableKey, cursor);
+    if (shell::LanguageErrorCode() != 0) return false;
+    if (ReferenceFitsKind(target, kind)) {
+      DropHeldValue(state);
+      ReadReferenceEnd(state);
+      AddReferenceSlot(state, ParamOfReference(target, localTableKey));
+      return true;
+    }
+    cursor->position = start;
+    if (kind == 18 || kind == 19) {
+      if (CodeRunnerActive() && PeekExprToken(cursor)[0] == kTokParameter) {
+        RaiseAtCursor(kErrParameterUnderCodeRunner, cursor);
+        return false;
+      }
+      if (ParseParameterArgument(state)) return true;
+      if (shell::LanguageErrorCode() != 0) return false;
+    }
+    if (state->command == kCommandMarkingMethodCall && Expressions().methodCalled)
+      state->extraFlag = 1;
+    return false;
+  }
+  if (kind >= 1 && kind <= 10) {
+    if (!state->valueHeld) {
+      state->heldPosition = cursor->position;
+      state->heldValue = LangValue{};
+      EvaluateExpression(&state->heldValue, cursor);
+      state->valueHeld = 1;
+      state->heldSeparator = cursor->endedWithSeparator;
+      state->heldParenthesis = cursor->endedWithParenthesis;
+      if (shell::LanguageErrorCode() != 0) return false;
+    }
+    if (!HeldValueFitsKind(&state->heldValue, kind)) return false;
+    auto* value = new LangValue(state->heldValue);
+    state->heldValue = LangValue{};
+    state->valueHeld = 0;
+    state->moreFollow = state->heldSeparator;
+    state->listClosed = state->heldParenthesis;
+    AddSlot(state, value, kSlotValue);
+    return true;
+  }
+  return false;
+}
+
+void ReleaseCommandSlots(ArgumentParseState* state) {
+  const size_t count = state->slots.size();
+  for (size_t i = 0; i < count; ++i) {
+    // A code position's three words: the third is null.
+    if (i + 2 < count && state->slots[i + 2] == nullptr && state->ownsValue[i] == kSlotCodeWord) {
+      i += 2;
+      continue;
+    }
+    CommandSlot slot = state->slots[i];
+    if (slot == nullptr) continue;
+    if (state->ownsValue[i] == kSlotValue) {
+      auto* value = static_cast<LangValue*>(slot);
+      DisposeValue(value);
+      delete value;
+    } else if (state->ownsValue[i] == kSlotReference) {
+      delete static_cast<CommandParam*>(slot);
+    }
+  }
+  state->slots.clear();
+  state->ownsValue.clear();
+}
+
+void ResetCommandCallsForTests() {
+  CommandSyntaxState& state = CommandSyntax();
+  FreeHandle(state.syntax);
+  state = CommandSyntaxState{};
+  BuiltinCommandSteps() = BuiltinCommandHooks{};
+}
+
+}  // namespace language

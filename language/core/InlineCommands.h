@@ -1,0 +1,82 @@
+// The small commands the dispatcher carries out in place of a routine: most
+// read one parameter or a program-wide or per-process value and answer it, or
+// set one such value. They run where a routine would, between the debug log's
+// lines and before the dispatcher's error hand-over and yield.
+//
+// A number answered is a longint when the result value is already a longint,
+// else a real. A parameter taken as an integer is a longint's 32-bit value,
+// any other value rounded.
+//
+// The commands whose owners are not built act through seams whose empty
+// members answer "not available" in the commands' own terms.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace language {
+
+struct CommandArgs;
+
+// True for the numbers carried out here.
+bool IsInlineCommand(SInt16 number);
+// Carries out the inline command args->number.
+void RunInlineCommand(CommandArgs* args);
+
+// Objects handed to methods as numbers (a hierarchical list, for one) are
+// named by 32-bit ids from this registry, never by their address: a method
+// can only name what was registered and is still live. Ids start at 1; 0 is
+// none.
+SInt32 RegisterObjectId(void* object);
+void* ObjectForId(SInt32 id);  // null when not live
+void ReleaseObjectId(SInt32 id);
+
+// Seams for the owners not built yet. An empty member does what the comment
+// says.
+struct InlineCommandHooks {
+  // 617: starts the web server; empty: it cannot start (false).
+  bool (*startWebServer)(SInt16 mode) = nullptr;
+  // 618: empty: nothing.
+  void (*stopWebServer)() = nullptr;
+  // 688 to 691: the SSL bundle's operation; empty: no bundle is loaded.
+  bool (*sslBundleLoaded)() = nullptr;
+  void (*sslBundleCommand)(CommandArgs* args) = nullptr;
+  // 375 and 621: makes a hierarchical list (empty: none is made, the
+  // answer is 0) and answers whether one is valid.
+  void* (*newHierarchicalList)() = nullptr;
+  bool (*hierarchicalListValid)(void* list) = nullptr;
+  // 267: the XML close routine; true when it took the reference.
+  bool (*xmlClose)(SInt32 reference) = nullptr;
+  // 269, 270, 250, 251, 389, 390: the running form; empty: none runs.
+  void* (*runningForm)() = nullptr;
+  // 270: a running record-list display takes an accept request; empty:
+  // none runs (false).
+  bool (*acceptRecordListDisplay)() = nullptr;
+  // 275: the page of the print job in progress; empty: 0.
+  SInt32 (*printPageNumber)() = nullptr;
+  // 849: the users and groups exported into a handle; empty: refused.
+  bool (*currentUserIsAdmin)() = nullptr;
+  OSErr (*exportUsersAndGroups)(Handle into) = nullptr;
+  // 616: whether a user or group id exists; empty: none exists.
+  bool (*isValidUserId)(SInt32 id) = nullptr;
+  // 144: releases the named semaphore the process holds; empty: nothing.
+  void (*releaseSemaphore)(ConstStr255Param name) = nullptr;
+  // 62: group membership of the current user for operator 2062; empty: the
+  // structure's users and groups.
+  bool (*userBelongsToGroup)(SInt16 group) = nullptr;
+  // 369 and 398: the running process's trigger event and the number of its
+  // running triggers; empty: 0.
+  SInt16 (*triggerEvent)() = nullptr;
+  SInt16 (*triggerDepth)() = nullptr;
+  // 151 and 440: the system beep and the menu bar's height; empty: no beep,
+  // no menu bar.
+  void (*beep)(SInt16 duration) = nullptr;
+  SInt16 (*menuBarHeight)() = nullptr;
+};
+InlineCommandHooks& InlineCommandSeams();
+
+// The web time-out of processes that set none of their own, in ticks.
+SInt32& DefaultWebTimeOut();
+
+void ResetInlineCommandsForTests();
+
+}  // namespace language

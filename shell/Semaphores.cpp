@@ -1,0 +1,77 @@
+#include "shell/Semaphores.h"
+
+#include <algorithm>
+
+#include "shell/ProcessControl.h"
+
+namespace shell {
+
+namespace {
+
+std::string SemaphoreKey(ConstStr255Param name) {
+  const size_t length = std::min<size_t>(name[0], kSemaphoreNameLength);
+  return std::string(reinterpret_cast<const char*>(name + 1), length);
+}
+
+// Hands the semaphore at `index` to its first waiter (woken) or deletes it.
+void HandOver(SemaphoreListState& list, size_t index) {
+  Semaphore& semaphore = list.semaphores[index];
+  if (semaphore.waiters.empty()) {
+    list.semaphores.erase(list.semaphores.begin() + static_cast<std::ptrdiff_t>(index));
+    return;
+  }
+  semaphore.holder = semaphore.waiters.front();
+  semaphore.waiters.pop_front();
+  DelayProcess(semaphore.holder, 0);
+}
+
+}  // namespace
+
+SemaphoreListState& SemaphoreList() {
+  static SemaphoreListState state;
+  return state;
+}
+
+void CreateSemaphoreList() { SemaphoreList().exists = true; }
+
+void EmptySemaphoreList() { SemaphoreList() = {}; }
+
+Semaphore* FindSemaphore(ConstStr255Param name) {
+  SemaphoreListState& list = SemaphoreList();
+  if (!list.exists) return nullptr;
+  const std::string key = SemaphoreKey(name);
+  for (Semaphore& semaphore : list.semaphores) {
+    if (semaphore.name == key) return &semaphore;
+  }
+  return nullptr;
+}
+
+Semaphore* NewSemaphore(ConstStr255Param name, SInt16 holder) {
+  SemaphoreListState& list = SemaphoreList();
+  if (!list.exists || FindSemaphore(name)) return nullptr;
+  list.semaphores.push_back(Semaphore{SemaphoreKey(name), holder, {}});
+  return &list.semaphores.back();
+}
+
+bool ReleaseSemaphore(ConstStr255Param name, SInt16 process) {
+  SemaphoreListState& list = SemaphoreList();
+  Semaphore* semaphore = FindSemaphore(name);
+  if (!semaphore || semaphore->holder != process) return false;
+  HandOver(list, static_cast<size_t>(semaphore - list.semaphores.data()));
+  return true;
+}
+
+void ReleaseProcessSemaphores(SInt16 process) {
+  SemaphoreListState& list = SemaphoreList();
+  if (!list.exists) return;
+  for (Semaphore& semaphore : list.semaphores) {
+    std::erase(semaphore.waiters, process);
+  }
+  for (size_t i = list.semaphores.size(); i-- > 0;) {
+    if (list.semaphores[i].holder == process) HandOver(list, i);
+  }
+}
+
+void ResetSemaphoresForTests() { SemaphoreList() = {}; }
+
+}  // namespace shell

@@ -1,0 +1,53 @@
+// The language's named semaphores: one program-wide list of semaphores, each
+// with the process that holds it and the processes waiting for it in the
+// order they asked. Start-up creates the list, the end of a process releases
+// what the process holds, and quitting empties the list. Taking and testing a
+// semaphore are the language commands'; they build on FindSemaphore and
+// NewSemaphore.
+//
+// Releasing hands the semaphore to its first waiter, which is woken; with
+// none waiting the semaphore is deleted. A process never releases a
+// semaphore another process holds.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/MacTypes.h"
+
+namespace shell {
+
+// The longest name kept; longer names are cut.
+inline constexpr size_t kSemaphoreNameLength = 31;
+
+struct Semaphore {
+  std::string name;
+  SInt16 holder = 0;           // process number
+  std::deque<SInt16> waiters;  // process numbers, first to ask first
+};
+
+struct SemaphoreListState {
+  bool exists = false;
+  std::vector<Semaphore> semaphores;
+};
+SemaphoreListState& SemaphoreList();
+
+void CreateSemaphoreList();
+// Deletes every semaphore and the list.
+void EmptySemaphoreList();
+// The semaphore of that name (cut to the longest name); null when none or
+// when there is no list.
+Semaphore* FindSemaphore(ConstStr255Param name);
+// A new semaphore held by `holder`; null when there is no list or the name
+// is taken.
+Semaphore* NewSemaphore(ConstStr255Param name, SInt16 holder);
+// Releases the named semaphore when `process` holds it; false otherwise.
+bool ReleaseSemaphore(ConstStr255Param name, SInt16 process);
+// Releases every semaphore the process holds and takes it off every waiting
+// list: the end of a process.
+void ReleaseProcessSemaphores(SInt16 process);
+
+void ResetSemaphoresForTests();
+
+}  // namespace shell
