@@ -5,6 +5,8 @@
 // the call through PluginCallHooks().
 #pragma once
 
+#include <cstdint>
+
 #include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
@@ -41,10 +43,20 @@ enum : SInt8 {
 };
 SInt8 NormalizePluginKind(SInt8 kind);
 
+// A kind-5 parameter's buffer and result area. The buffers of pictures and
+// BLOBs hold a handle, those of kinds 10 and 15 a LangValue.
+struct PluginTextArea {
+  SInt16 length = 0;
+  Handle text = nullptr;
+};
+
 // Calls routine `routine` (1-based) with the addresses of its parameter
-// buffers and the address of the result word; answers non-zero when the
-// host could not call it.
-using PluginRoutineCall = OSErr (*)(SInt16 routine, void** parameters, SInt16 count, void* result);
+// buffers (nil for a kind that has none) and the address of the result word;
+// answers non-zero when the host could not call it. The result word holds
+// 1 or 2 on entry, or the address of the result's area for kinds 4, 5, 6,
+// 12, 13 and 14; routines returning a handle leave it there.
+using PluginRoutineCall = OSErr (*)(SInt16 routine, void** parameters, SInt16 count,
+                                    uintptr_t* result);
 struct PluginCallHooksTable {
   PluginRoutineCall call = nullptr;  // none: the routine is not called
 };
