@@ -11,13 +11,7 @@
 
 namespace language {
 
-// The events a table's trigger runs on.
-enum : SInt16 {
-  kTriggerSavingNew = 1,
-  kTriggerSaving = 2,
-  kTriggerDeleting = 3,
-  kTriggerLoading = 4,
-};
+// The events are the engine's TriggerEvent (engine/structure/TableStructure.h).
 
 // The data errors these operations report (ReportDataFileError) and the
 // operation codes they report them under.
@@ -63,8 +57,16 @@ SInt32 FindRecordByIndexedValue(const LangValue* value, SInt16 field, SInt16 tab
 // records the transaction sees), the first one current.
 void SelectAllRecords(SInt16 table);
 
-// Installs the trigger hook, the relations' deletion hook and the
-// triggers-suspended counter's users.
+// What deletion asks of the layers above the language core; empty members
+// allow.
+struct RecordDeletionHooksTable {
+  // Whether the current user belongs to the table's delete group.
+  bool (*mayDelete)(SInt16 table) = nullptr;
+};
+RecordDeletionHooksTable& RecordDeletionHooks();
+
+// Installs TableTriggerForEngine as the engine's trigger hook and DeleteRecord
+// as the relations' deletion of related records.
 void InstallRecordDeletion();
 
 void ResetRecordDeletionForTests();
