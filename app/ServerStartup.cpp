@@ -18,6 +18,7 @@
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
+#include "app/LanguageRecordServices.h"
 #include "app/LanguageServices.h"
 #include "app/MethodCodeServices.h"
 #include "app/MethodLookupServices.h"
@@ -406,6 +407,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectDatabaseCreation(options.service);
   ConnectOpeningAnswers();
   InstallRuntimeLookupServices();
+  InstallLanguageRecordServices();
   InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();

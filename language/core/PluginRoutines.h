@@ -14,6 +14,11 @@ struct PluginRoutine {
   Str63 name = {0};
   SInt16 key = 0;     // the plug-in host's call by key
   SInt16 plugin = 0;  // 1-based position in the plug-in table
+
+  // What the routine declares (PluginCalls.h): a kind per parameter, in
+  // order, and the result's kind (0: no result).
+  std::vector<SInt8> parameterKinds;
+  SInt8 resultKind = 0;
 };
 
 struct PluginRecord {

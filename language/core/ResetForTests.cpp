@@ -13,7 +13,9 @@
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "language/core/PluginCalls.h"
 #include "language/core/PluginRoutines.h"
+#include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeLookups.h"
 #include "language/core/TokenizedCode.h"
 #include "language/core/VariableAccess.h"
@@ -44,6 +46,9 @@ void ResetForTests() {
   // The command dispatcher and the commands it carries out.
   ResetCommandDispatcherForTests();
   ResetInlineCommandsForTests();
+  // Plug-in calls and record deletion.
+  ResetPluginCallsForTests();
+  ResetRecordDeletionForTests();
 }
 
 }  // namespace language

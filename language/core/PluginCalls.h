@@ -1,0 +1,77 @@
+// Calling plug-in routines from code. A routine takes its arguments without a
+// syntax description: the kinds it declares (PluginRoutine, PluginRoutines.h)
+// decide how each argument is read, which native buffer it is handed in, and
+// how the buffer is read back into the variable passed. The plug-in host makes
+// the call through PluginCallHooks().
+#pragma once
+
+#include <cstdint>
+
+#include "language/core/LangValue.h"
+#include "platform/MacTypes.h"
+
+namespace language {
+
+struct LineCursor;
+
+// Errors of the calls.
+enum : SInt16 {
+  kErrUnknownPluginRoutine = 21,  // the token names no known routine
+  kErrPluginResultUnused = 38,    // a routine with a result called as a statement
+  kErrPluginNoResult = 40,        // a routine without result used in an expression
+};
+
+// The declared parameter and result kinds. 18, 19 and 20 are older names of
+// 13, 10 and 1 (NormalizePluginKind).
+enum : SInt8 {
+  kPluginNoKind = 0,
+  kPluginInt16 = 1,
+  kPluginInt32 = 2,
+  kPluginReal = 3,          // a double, both ways
+  kPluginString = 4,        // length-prefixed, 256 bytes
+  kPluginText = 5,          // int16 length and a text handle
+  kPluginDate = 6,          // three 16-bit words
+  kPluginPicture = 9,       // the value's own handle
+  kPluginVariable = 10,     // a whole value by reference, reals in 80-bit form
+  kPluginPointer = 11,      // a pointer record
+  kPluginInt64 = 12,        // an 8-byte integer
+  kPluginExtended = 13,     // an 80-bit extended real
+  kPluginDouble = 14,       // a double
+  kPluginRawVariable = 15,  // a whole value by reference, unconverted
+  kPluginBlob = 16,         // the value's own handle
+  kPluginTime = 17,         // a 32-bit time
+};
+SInt8 NormalizePluginKind(SInt8 kind);
+
+// A kind-5 parameter's buffer and result area. The buffers of pictures and
+// BLOBs hold a handle, those of kinds 10 and 15 a LangValue.
+struct PluginTextArea {
+  SInt16 length = 0;
+  Handle text = nullptr;
+};
+
+// Calls routine `routine` (1-based) with the addresses of its parameter
+// buffers (nil for a kind that has none) and the address of the result word;
+// answers non-zero when the host could not call it. The result word holds
+// 1 or 2 on entry, or the address of the result's area for kinds 4, 5, 6,
+// 12, 13 and 14; routines returning a handle leave it there.
+using PluginRoutineCall = OSErr (*)(SInt16 routine, void** parameters, SInt16 count,
+                                    uintptr_t* result);
+struct PluginCallHooksTable {
+  PluginRoutineCall call = nullptr;  // none: the routine is not called
+};
+PluginCallHooksTable& PluginCallHooks();
+
+// The real calls behind CallPluginCommandAsStatement and
+// CallPluginCommandAsFunction (CommandStandIns.h): run the routine of a plug-in
+// token (kind 22, as read) with the tokens after it as its arguments. As a
+// statement the result is not used; as a function it goes into *operand.
+void RunPluginStatement(const UInt8* token, LineCursor* cursor);
+void RunPluginFunction(const UInt8* token, LangValue* operand, LineCursor* cursor);
+
+// Installs RunPluginStatement and RunPluginFunction in CommandCallHooks().
+void InstallPluginCalls();
+
+void ResetPluginCallsForTests();
+
+}  // namespace language
