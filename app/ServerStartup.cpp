@@ -11,6 +11,7 @@
 #include "app/AppFolderServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseOpening.h"
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DisplayFormatServices.h"
@@ -401,6 +402,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectDatabaseParameters();
   ConnectDatabaseCreation(options.service);
   ConnectOpeningAnswers();
+  ConnectDatabaseOpening();
   InstallRuntimeLookupServices();
   InstallUsersSaving();
   // Every subsystem has registered the settings it reads by now.
