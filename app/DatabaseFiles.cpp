@@ -17,6 +17,7 @@
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/RecentDatabases.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/TableStructureLoading.h"
@@ -104,6 +105,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     CloseDatabaseFiles();
     return err;
   }
+  AddRecentDatabase(structurePosix);
   // The users and groups, and the Designer's token for this process, which
   // the upgrade of an older structure needs.
   if (const OSErr err = OpenDatabaseSecurity(why); err != noErr) {
@@ -205,6 +207,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   if (gDataFileOpen)
     IgnoreError(OpenLogAtOpening(),
                 "a log that cannot be used is said in the log; the database opens without one");
+  EnsureOpeningDefaults();
   shell::AppGlobals().databaseOpen = 1;
   shell::AppGlobals().startupAndOpeningDone = 1;
   return noErr;

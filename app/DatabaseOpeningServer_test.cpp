@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,38 @@ TEST_F(DatabaseOpeningServerTest, TheSettingsAcceptAStructureToConfirmAndAnUpgra
     EXPECT_EQ(again.Stop(), 0) << again.output();
     EXPECT_EQ(again.output().find("STR# 400"), std::string::npos) << again.output();
   }
+}
+
+// A structure lacking the records the opening completes has them once the
+// server has opened it.
+TEST_F(DatabaseOpeningServerTest, TheRunningServerCompletesTheStructure) {
+  const std::string structure = Copy("defaults", [] {
+    for (const auto& [type, id] :
+         {std::pair<ResType, SInt16>{'DBPR', 0}, {'LEQ7', 0}, {'Look', 128}, {'PBNM', -1}})
+      RemovePseudoResourceById(type, id, true);
+  });
+  {
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", Settings("")}});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+  }
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), true);
+  ASSERT_GT(ref, 0);
+  auto bytes = [](ResType type, SInt16 id) {
+    Handle h = GetPseudoResource(type, id, true);
+    return h ? Bytes(*h, *h + GetHandleSize(h)) : Bytes{};
+  };
+  const std::string published = "Q7 Server";
+  Bytes name{UInt8(published.size())};
+  name.insert(name.end(), published.begin(), published.end());
+  EXPECT_EQ(bytes('DBPR', 0), Bytes(20, 0xFF));
+  EXPECT_EQ(bytes('LEQ7', 0), Bytes(50, 0));
+  // A current structure gets its look with the format's checks, before the
+  // defaults would give it -1.
+  EXPECT_EQ(bytes('Look', 128), Bytes{5});
+  const Bytes stored = bytes('PBNM', -1);
+  EXPECT_TRUE(stored.size() >= name.size() && std::equal(name.begin(), name.end(), stored.begin()));
+  ClosePseudoResFile(ref, false);
 }
 
 }  // namespace

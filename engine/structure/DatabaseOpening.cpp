@@ -1,9 +1,11 @@
 #include "engine/structure/DatabaseOpening.h"
 
+#include <cstring>
 #include <string>
 
 #include "engine/data/DataResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/ShortcutKeysAndFonts.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/StructureUpgrade.h"
@@ -15,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "shell/SchedulerSettings.h"
 #include "shell/ServerSettings.h"
 
 namespace {
@@ -24,6 +27,9 @@ constexpr SInt16 kStructureChangeTexts = 1012;
 constexpr UInt8 kConfirmBeforeUseBit = 0x10;
 constexpr UInt8 kConvertedFormat = 9;
 constexpr OSType kStructureCreator = 'Q706';
+constexpr Size kDatabaseMethodIdsBytes = 20;
+constexpr Size kShortestChoiceListTable = 10;
+constexpr Size kNewChoiceListTableBytes = 50;
 
 std::string OpeningCheckText(SInt16 list, SInt16 item) {
   Str255 text{};
@@ -175,4 +181,58 @@ OSErr CheckStructureFormat(bool* upgraded) {
       SInt16(platform::ReadBE16(*prefs + kPrSignature)) != kStructurePrefsSignature)
     return kErrDamagedTableStructure;
   return noErr;
+}
+
+namespace {
+
+// Adds `bytes` as the structure's (type, id), replacing what was there.
+void AddOpeningDefault(ResType type, SInt16 id, Handle bytes, Handle replaced) {
+  if (replaced != nullptr) RemovePseudoResource(replaced);
+  AddPseudoResource(bytes, type, id);
+  if (const OSErr err = SaveStructureObject(bytes, false); err != noErr)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the default '%c%c%c%c' %d cannot be stored in the structure (error %d)",
+                   char(type >> 24), char(type >> 16), char(type >> 8), char(type), int(id),
+                   int(err));
+}
+
+void EnsureDatabaseMethodIds() {
+  Handle ids = Get1PseudoResource('DBPR', 0);
+  const Size size = ids ? GetHandleSize(ids) : 0;
+  if (ids != nullptr && size >= kDatabaseMethodIdsBytes) return;
+  Handle grown = NewHandle(kDatabaseMethodIdsBytes);
+  if (!grown) return;
+  // The entries kept whole stay; the rest, a cut one included, are none.
+  const Size kept = size / 2 * 2;
+  if (kept > 0) std::memcpy(*grown, *ids, size_t(kept));
+  std::memset(*grown + kept, 0xFF, size_t(kDatabaseMethodIdsBytes - kept));
+  AddOpeningDefault('DBPR', 0, grown, ids);
+}
+
+void EnsureChoiceListTable() {
+  Handle table = Get1PseudoResource('LEQ7', 0);
+  if (table != nullptr && GetHandleSize(table) >= kShortestChoiceListTable) return;
+  Handle empty = NewHandleClear(kNewChoiceListTableBytes);
+  if (empty) AddOpeningDefault('LEQ7', 0, empty, table);
+}
+
+void EnsureInterfaceLook() {
+  if (Get1PseudoResource('Look', 128) != nullptr) return;
+  Handle look = NewHandle(1);
+  if (!look) return;
+  **look = char(-1);
+  AddOpeningDefault('Look', 128, look, nullptr);
+}
+
+}  // namespace
+
+void EnsureOpeningDefaults() {
+  EnsureDatabaseMethodIds();
+  EnsureChoiceListTable();
+  EnsureInterfaceLook();
+  // Missing settings come back as preset 1, which is written back.
+  IgnoreError(shell::LoadSchedulerSettings(),
+              "unreadable settings were replaced by preset 1 and written back");
+  if (ReadFontSettings() != noErr)
+    IgnoreError(WriteFontSettings(), "the fonts in use stay; only the stored copy is missing");
 }

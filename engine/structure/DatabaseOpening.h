@@ -44,3 +44,10 @@ enum : OSErr {
 // the signature (4444 at offset 10, else kErrDamagedTableStructure).
 // *upgraded tells whether this call upgraded the structure.
 [[nodiscard]] OSErr CheckStructureFormat(bool* upgraded);
+
+// The records an opened structure must hold, added when missing: 'DBPR' 0
+// (ten method ids, -1 none; a shorter one keeps its entries and gets -1 for
+// the rest), 'LEQ7' 0 (50 bytes, empty, when missing or shorter than 10),
+// 'Look' 128 (-1), the scheduler settings 'schd' (preset 1, also made live)
+// and the font settings 'xfon' 0 (the current ones).
+void EnsureOpeningDefaults();

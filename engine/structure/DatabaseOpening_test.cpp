@@ -264,4 +264,56 @@ TEST_F(DatabaseOpeningTest, OlderFormatsAreUpgradedOnlyBySomeoneEntitledWithATok
   EXPECT_EQ(Asked(), Sources{});
 }
 
+// What the opening adds to a structure that lacks it, and what it leaves.
+TEST_F(DatabaseOpeningTest, TheOpeningCompletesTheRecordsAStructureLacks) {
+  const CreatedBytes none(20, 0xFF);
+  struct Case {
+    const char* name;
+    ResType type;
+    SInt16 id;
+    CreatedBytes before;  // empty with `remove`: missing
+    bool remove;
+    CreatedBytes after;
+  } cases[] = {
+      {"no method ids", 'DBPR', 0, {}, true, none},
+      {"six method ids", 'DBPR', 0, Words({1, 2, 3, 4, 5, 6}), false,
+       Words({1, 2, 3, 4, 5, 6, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF})},
+      // A cut entry is no method.
+      {"six and a half",
+       'DBPR',
+       0,
+       {0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 12, 0x33},
+       false,
+       Words({7, 8, 9, 10, 11, 12, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF})},
+      {"ten method ids", 'DBPR', 0, Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), false,
+       Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+      {"no choice lists", 'LEQ7', 0, {}, true, CreatedBytes(50, 0)},
+      {"a short choice list table", 'LEQ7', 0, CreatedBytes(9, 7), false, CreatedBytes(50, 0)},
+      {"a choice list table", 'LEQ7', 0, CreatedBytes(10, 7), false, CreatedBytes(10, 7)},
+      {"no look", 'Look', 128, {}, true, CreatedBytes{0xFF}},
+      {"a look", 'Look', 128, CreatedBytes{3}, false, CreatedBytes{3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.remove)
+      RemovePseudoResourceById(c.type, c.id, true);
+    else
+      Replace(c.type, c.id, c.before);
+    EnsureOpeningDefaults();
+    EXPECT_EQ(Resource(c.type, c.id), c.after);
+  }
+}
+
+TEST_F(DatabaseOpeningTest, MissingSchedulerAndFontSettingsAreWritten) {
+  const CreatedBytes scheduler = Resource('schd', 2);
+  const CreatedBytes fonts = Resource('xfon', 0);
+  ASSERT_EQ(scheduler.size(), 26u);
+  ASSERT_FALSE(fonts.empty());
+  RemovePseudoResourceById('schd', 2, true);
+  RemovePseudoResourceById('xfon', 0, true);
+  EnsureOpeningDefaults();
+  EXPECT_EQ(Resource('schd', 2), scheduler);
+  EXPECT_EQ(Resource('xfon', 0), fonts);
+}
+
 }  // namespace
