@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/DatabaseCreationServices.h"
+#include "app/DatabaseFiles.h"
+#include "app/DatabaseOpening.h"
 #include "app/ResetForTests.h"
 #include "app/ServerChildForTests.h"
 #include "engine/data/DataFile.h"
@@ -24,6 +26,8 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/TableStructureList.h"
+#include "language/core/TextDelimiters.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
@@ -231,6 +235,33 @@ TEST_F(DatabaseOpeningServerTest, TheRunningServerCompletesTheStructure) {
   const Bytes stored = bytes('PBNM', -1);
   EXPECT_TRUE(stored.size() >= name.size() && std::equal(name.begin(), name.end(), stored.begin()));
   ClosePseudoResFile(ref, false);
+}
+
+// What an opened database starts with in the opening process: the language
+// option of 'PRQ7' 0 byte 2 bit 0 (lenient when clear), "OK" 0 and the text
+// delimiters tab and carriage return.
+TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
+  struct Case {
+    const char* name;
+    UInt8 options;
+    UInt8 lenient;
+  } cases[] = {{"bit clear", 0x00, 1}, {"bit set", 0x01, 0}, {"other bits", 0xFE, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string structure = Copy(c.name, [&c] { SetPrefsByte(kPrOptions2, c.options); });
+    SetTextDelimiters(65, 66);
+    LenientLanguageFlag() = c.lenient ? 0 : 1;
+    app::OpenDatabase(FSRef{structure});
+    ASSERT_EQ(LastFileError(), noErr) << app::OpeningRefusal();
+    EXPECT_EQ(shell::AppGlobals().databaseOpen, 1);
+    EXPECT_EQ(LenientLanguageFlag(), c.lenient);
+    UInt8 field = 0, record = 0;
+    GetTextDelimiters(&field, &record);
+    EXPECT_EQ(field, 9);
+    EXPECT_EQ(record, 13);
+    app::CloseDatabaseFiles();
+    shell::AppGlobals().databaseOpen = 0;
+  }
 }
 
 }  // namespace
