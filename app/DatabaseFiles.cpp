@@ -3,6 +3,7 @@
 #include "app/MethodLookupServices.h"
 #include "app/SecurityServices.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/DataResources.h"
 #include "engine/data/base/FileExtension.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/LogFile.h"
@@ -13,11 +14,16 @@
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DataFileTables.h"
+#include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/RecentDatabases.h"
+#include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/TableStructureLoading.h"
+#include "framework/system/ResourceFileOpening.h"
 #include "platform/Files.h"
+#include "platform/Resources.h"
 #include "platform/Log.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/CacheMemory.h"
@@ -26,6 +32,7 @@ namespace app {
 namespace {
 
 SInt16 gStructureRef = 0;
+SInt16 gStructureResFile = -1;
 bool gDataFileOpen = false;
 
 std::string DefaultDataPath(const std::string& structurePosix) {
@@ -72,9 +79,55 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     return err == opWrErr ? OSErr(opWrErr) : OSErr(wrPermErr);
   }
 
+  SetBaseFile(FindPseudoResFile(gStructureRef));
+  if (const OSErr err = CheckStructureNotProtected(); err != noErr) {
+    *why = "the structure " + structurePosix + " is protected and is not opened by a server";
+    CloseDatabaseFiles();
+    return err;
+  }
+  // The structure's resource file: older structures keep settings there
+  // that the upgrade moves, and it may hold the allowed version range.
+  const std::string resources = ReplaceNameExtension(structurePosix, "RSR");
+  if (Exists(resources)) {
+    gStructureResFile = OpenResourceFileSpec(FSRef{resources}, fsRdWrPerm);
+    if (gStructureResFile == -1) {
+      const OSErr err = ResError() != noErr ? ResError() : OSErr(ioErr);
+      *why = "the resource file " + resources + " of the structure cannot be opened (error " +
+             std::to_string(err) + ")";
+      CloseDatabaseFiles();
+      return err;
+    }
+    SetStructureResFile(gStructureResFile);
+  }
+  if (const OSErr err = CheckStructureVersionRange(); err != noErr) {
+    *why = "the structure " + structurePosix + " is not opened (error " + std::to_string(err) +
+           ": the reason is said above)";
+    CloseDatabaseFiles();
+    return err;
+  }
+  AddRecentDatabase(structurePosix);
+  // The users and groups, and the Designer's token for this process, which
+  // the upgrade of an older structure needs.
+  if (const OSErr err = OpenDatabaseSecurity(why); err != noErr) {
+    CloseDatabaseFiles();
+    return err;
+  }
+  bool upgraded = false;
+  if (const OSErr err = CheckStructureFormat(&upgraded); err != noErr) {
+    *why = err == kErrDamagedTableStructure
+               ? "the preferences of the structure " + structurePosix + " are damaged (error " +
+                     std::to_string(err) + ")"
+               : "the structure " + structurePosix + " is not opened (error " +
+                     std::to_string(err) + ": the reason is said above)";
+    CloseDatabaseFiles();
+    return err;
+  }
+  if (upgraded)
+    platform::Logf(platform::LogLevel::kInfo, "the structure %s was upgraded to the current format",
+                   structurePosix.c_str());
+
   // The structure's tables and menu bars, as the rest of the program works
   // on them. A structure that cannot give them is not opened.
-  SetBaseFile(FindPseudoResFile(gStructureRef));
   OpeningAbortMark() = false;
   if (const OSErr err = LoadTableStructures(); err != noErr) {
     *why = "the tables of the structure " + structurePosix + " cannot be read (error " +
@@ -91,10 +144,6 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   if (const OSErr err = LoadMenuBars(); err != noErr) {
     *why = "the menu bars of the structure " + structurePosix + " cannot be read (error " +
            std::to_string(err) + ")";
-    CloseDatabaseFiles();
-    return err;
-  }
-  if (const OSErr err = OpenDatabaseSecurity(why); err != noErr) {
     CloseDatabaseFiles();
     return err;
   }
@@ -158,6 +207,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   if (gDataFileOpen)
     IgnoreError(OpenLogAtOpening(),
                 "a log that cannot be used is said in the log; the database opens without one");
+  EnsureOpeningDefaults();
   shell::AppGlobals().databaseOpen = 1;
   shell::AppGlobals().startupAndOpeningDone = 1;
   return noErr;
@@ -189,6 +239,12 @@ void CloseDatabaseFiles() {
   SetBaseFile(nullptr);
   if (gStructureRef > 0) ClosePseudoResFile(gStructureRef, true);
   gStructureRef = 0;
+  if (gStructureResFile != -1) {
+    SetStructureResFile(-1);
+    UpdateResFile(gStructureResFile);
+    CloseResFile(gStructureResFile);
+    gStructureResFile = -1;
+  }
 }
 
 }  // namespace app

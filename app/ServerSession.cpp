@@ -4,8 +4,10 @@
 
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
+#include "app/DatabaseOpening.h"
 #include "app/ServerShutdown.h"
 #include "engine/data/cache/CacheFlush.h"
+#include "engine/structure/DataFileChoice.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Privileges.h"
@@ -108,11 +110,11 @@ void ListenerProcess(const ServerOptions& options) {
   gListenerNumber = shell::GetCurrentProcessNumber();
   shell::ClearWaitForStart();
   shell::ErrorReports().errorDialogsOn = 1;
-  std::string why;
-  const OSErr err = OpenDatabaseFiles(options.structurePath, options.dataPath, &why);
+  if (!options.dataPath.empty()) DataFileChoiceServices().namedDataFile = FSRef{options.dataPath};
+  OpenDatabase(FSRef{options.structurePath});
   shell::ErrorReports().errorDialogsOn = 0;
-  if (err != noErr) {
-    FailSession(why);
+  if (!shell::AppGlobals().databaseOpen) {
+    FailSession(OpeningRefusal());
   } else {
     shell::AppGlobals().serverStarted = 1;
     // Last step of the opening: files are open (and low ports bound) as the

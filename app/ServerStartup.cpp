@@ -12,6 +12,7 @@
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseOpening.h"
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DispatcherServices.h"
@@ -406,6 +407,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectDatabaseParameters();
   ConnectDatabaseCreation(options.service);
   ConnectOpeningAnswers();
+  ConnectDatabaseOpening();
   InstallRuntimeLookupServices();
   InstallLanguageRecordServices();
   InstallUsersSaving();

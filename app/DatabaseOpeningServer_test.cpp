@@ -1,0 +1,267 @@
+// The running server's checks of the structure it opens: each refusal is
+// said once, with its text, and ends the run; the settings decide the
+// questions (a structure to confirm before use, an older structure's
+// upgrade, which the opening process's Designer token allows).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/DatabaseCreationServices.h"
+#include "app/DatabaseFiles.h"
+#include "app/DatabaseOpening.h"
+#include "app/ResetForTests.h"
+#include "app/ServerChildForTests.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/structure/DatabaseCreation.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureObjects.h"
+#include "engine/structure/TableStructureList.h"
+#include "language/core/TextDelimiters.h"
+#include "language/core/VariableAccess.h"
+#include "platform/Clock.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ShellServices.h"
+
+namespace {
+
+using Bytes = std::vector<UInt8>;
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class DatabaseOpeningServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7opencheck.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+    platform::SetClock(&clock_);
+    InitPseudoResources();
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string resources =
+        std::string(Q7SERVER_PATH).substr(0, std::string(Q7SERVER_PATH).rfind("/app/")) +
+        "/resources/Q7Server.rsrc";
+    shell::AppGlobals().applicationResFile = platform::OpenResFileAtPath(resources, fsRdPerm);
+    ASSERT_GT(shell::AppGlobals().applicationResFile, 0) << resources;
+    std::string error;
+    ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
+              noErr)
+        << error;
+    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+    shell::ShellServices& services = shell::CurrentShellServices();
+    services.getPseudoResource = [](ResType type, SInt16 id) {
+      return GetPseudoResource(type, id, false);
+    };
+    services.addPseudoResource = [](Handle block, ResType type, SInt16 id) {
+      platform::gProcessGlobals.resourceError = WritePrefHandle(type, id, block, true);
+      DisposeHandle(block);
+    };
+    services.saveStructurePreferences = TouchStructurePrefsResource;
+    app::ConnectDatabaseCreation(false);
+    CreationHooks().sizeCache = [] {};
+    std::filesystem::create_directory(dir_ + "/made");
+    CreateDatabase(FSRef{dir_ + "/made/Shop"});
+    ASSERT_EQ(LastFileError(), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    CloseCreatedDatabase();
+    OpenTableStructures().Clear();
+  }
+  void TearDown() override {
+    platform::CloseAllResFiles();
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
+    app::ResetForTests();
+    platform::SetClock(nullptr);
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+  }
+  // A copy of the made database in a folder of its own, its structure
+  // changed by `change` (run with the structure current). The structure's
+  // path.
+  std::string Copy(const std::string& name, const std::function<void()>& change) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir_ + "/" + name;
+    fs::create_directory(folder);
+    for (const auto& entry : fs::directory_iterator(dir_ + "/made"))
+      fs::copy(entry.path(), folder + "/" + entry.path().filename().string());
+    const std::string structure = folder + "/Shop.Q7B";
+    const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+    EXPECT_GT(ref, 0);
+    if (ref <= 0) return structure;
+    change();
+    EXPECT_EQ(PseudoResError(), noErr);
+    ClosePseudoResFile(ref, true);
+    return structure;
+  }
+  static void Put(ResType type, SInt16 id, const Bytes& bytes) {
+    RemovePseudoResourceById(type, id, true);
+    Handle h = NewHandle(Size(bytes.size()));
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    AddPseudoResource(h, type, id);
+  }
+  static void SetPrefsByte(size_t offset, UInt8 value) {
+    Handle prefs = Get1PseudoResource('PRQ7', 0);
+    ASSERT_NE(prefs, nullptr);
+    (*prefs)[offset] = char(value);
+    ChangedPseudoResource(prefs);
+  }
+  static Bytes Prefs(const std::string& structure) {
+    const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), true);
+    if (ref <= 0) return {};
+    Handle h = Get1PseudoResource('PRQ7', 0);
+    Bytes b = h ? Bytes(*h, *h + GetHandleSize(h)) : Bytes{};
+    ClosePseudoResFile(ref, false);
+    return b;
+  }
+  std::string Settings(const std::string& text) {
+    const std::string path = dir_ + "/q7server.conf";
+    std::ofstream(path, std::ios::trunc) << text;
+    chmod(path.c_str(), 0600);
+    return path;
+  }
+  platform::ManualClock clock_;
+  std::string dir_;
+};
+
+TEST_F(DatabaseOpeningServerTest, EachRefusalIsSaidOnceAndEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* said;  // the words the log holds exactly once
+  } cases[] = {
+      {"version range",
+       [] {
+         Put('VEQ7', 128, {0x09, 0x00, 0x0A, 0x00});
+       },
+       "not allowed to open the structure"},
+      {"protected", [] { Put('CPRO', 0, {}); }, "is protected"},
+      {"old writer",
+       [] {
+         Put('XXQ7', 256, {0x06, 0x80});
+       },
+       "a version too old"},
+      {"signature", [] { SetPrefsByte(kPrSignature + 1, 0); }, "are damaged (error -9989)"},
+      {"confirm before use", [] { SetPrefsByte(kPrOptions3, 0x10); },
+       "must be confirmed before its first use"},
+  };
+  const std::string settings = Settings("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string structure = Copy(c.name, c.change);
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", settings}});
+    EXPECT_EQ(server.Exit(), 1) << server.output();
+    EXPECT_EQ(Occurrences(server.output(), c.said), 1u) << server.output();
+    EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
+  }
+}
+
+TEST_F(DatabaseOpeningServerTest, TheSettingsAcceptAStructureToConfirmAndAnUpgrade) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* settings;
+    UInt8 byte;  // the 'PRQ7' 0 byte the opening changed
+    UInt8 before;
+    UInt8 after;
+  } cases[] = {
+      {"confirmed", [] { SetPrefsByte(kPrOptions3, 0x10); }, "confirm-structure = yes\n",
+       kPrOptions3, 0x10, 0x00},
+      {"upgraded", [] { SetPrefsByte(kPrFormatVersion, 12); }, "upgrade-structure = yes\n",
+       kPrFormatVersion, 12, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string structure = Copy(c.name, c.change);
+    ASSERT_EQ(Prefs(structure).at(c.byte), c.before);
+    {
+      apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", Settings(c.settings)}});
+      ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+      EXPECT_EQ(server.Stop(), 0) << server.output();
+    }
+    EXPECT_EQ(Prefs(structure).at(c.byte), c.after);
+    // The next run, with nothing allowed, asks nothing more.
+    apptest::ServerChild again({structure}, {{"Q7SERVER_CONF", Settings("")}});
+    ASSERT_TRUE(again.WaitFor("serving " + structure)) << again.output();
+    EXPECT_EQ(again.Stop(), 0) << again.output();
+    EXPECT_EQ(again.output().find("STR# 400"), std::string::npos) << again.output();
+  }
+}
+
+// A structure lacking the records the opening completes has them once the
+// server has opened it.
+TEST_F(DatabaseOpeningServerTest, TheRunningServerCompletesTheStructure) {
+  const std::string structure = Copy("defaults", [] {
+    for (const auto& [type, id] :
+         {std::pair<ResType, SInt16>{'DBPR', 0}, {'LEQ7', 0}, {'Look', 128}, {'PBNM', -1}})
+      RemovePseudoResourceById(type, id, true);
+  });
+  {
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", Settings("")}});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+  }
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), true);
+  ASSERT_GT(ref, 0);
+  auto bytes = [](ResType type, SInt16 id) {
+    Handle h = GetPseudoResource(type, id, true);
+    return h ? Bytes(*h, *h + GetHandleSize(h)) : Bytes{};
+  };
+  const std::string published = "Q7 Server";
+  Bytes name{UInt8(published.size())};
+  name.insert(name.end(), published.begin(), published.end());
+  EXPECT_EQ(bytes('DBPR', 0), Bytes(20, 0xFF));
+  EXPECT_EQ(bytes('LEQ7', 0), Bytes(50, 0));
+  // A current structure gets its look with the format's checks, before the
+  // defaults would give it -1.
+  EXPECT_EQ(bytes('Look', 128), Bytes{5});
+  const Bytes stored = bytes('PBNM', -1);
+  EXPECT_TRUE(stored.size() >= name.size() && std::equal(name.begin(), name.end(), stored.begin()));
+  ClosePseudoResFile(ref, false);
+}
+
+// What an opened database starts with in the opening process: the language
+// option of 'PRQ7' 0 byte 2 bit 0 (lenient when clear), "OK" 0 and the text
+// delimiters tab and carriage return.
+TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
+  struct Case {
+    const char* name;
+    UInt8 options;
+    UInt8 lenient;
+  } cases[] = {{"bit clear", 0x00, 1}, {"bit set", 0x01, 0}, {"other bits", 0xFE, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string structure = Copy(c.name, [&c] { SetPrefsByte(kPrOptions2, c.options); });
+    SetTextDelimiters(65, 66);
+    LenientLanguageFlag() = c.lenient ? 0 : 1;
+    app::OpenDatabase(FSRef{structure});
+    ASSERT_EQ(LastFileError(), noErr) << app::OpeningRefusal();
+    EXPECT_EQ(shell::AppGlobals().databaseOpen, 1);
+    EXPECT_EQ(LenientLanguageFlag(), c.lenient);
+    UInt8 field = 0, record = 0;
+    GetTextDelimiters(&field, &record);
+    EXPECT_EQ(field, 9);
+    EXPECT_EQ(record, 13);
+    app::CloseDatabaseFiles();
+    shell::AppGlobals().databaseOpen = 0;
+  }
+}
+
+}  // namespace

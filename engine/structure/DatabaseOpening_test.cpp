@@ -1,0 +1,319 @@
+// The checks a structure passes at its opening: the protected mark, the
+// allowed version range, the writer's version, the confirm-before-use mark,
+// the upgrade of older formats (only for someone entitled, holding a token)
+// and the signature. Each refusal shows its one alert, with its text, and
+// nothing else.
+#include "engine/structure/DatabaseOpening.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/DataResources.h"
+#include "engine/structure/DatabaseCreationTestSupport.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureDataPairing.h"
+#include "engine/structure/StructureObjects.h"
+#include "engine/structure/StructureUpgrade.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/ResponderTestSupport.h"
+#include "shell/ServerSettings.h"
+
+namespace {
+
+using creationtest::CreatedBytes;
+using platform::QuestionKind;
+
+bool sHoldsToken = true;
+bool sEntitled = true;
+
+class DatabaseOpeningTest : public creationtest::CreationTest {
+ protected:
+  void SetUp() override {
+    CreationTest::SetUp();
+    CreateDatabase(Chosen("Checked"));
+    ASSERT_EQ(LastFileError(), noErr);
+    sHoldsToken = sEntitled = true;
+    StructurePairingServices().ensureToken = [] { return sHoldsToken; };
+    StructurePairingServices().userIsDesignerOrAdmin = [] { return sEntitled; };
+    platform::sim::TakeAskedQuestions();
+  }
+  void TearDown() override {
+    platform::sim::EndResponderScript();
+    CreationTest::TearDown();
+  }
+  static void Replace(ResType type, SInt16 id, const CreatedBytes& bytes) {
+    RemovePseudoResourceById(type, id, true);
+    Handle h = NewHandle(Size(bytes.size()));
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    AddPseudoResource(h, type, id);
+    ASSERT_EQ(PseudoResError(), noErr);
+    ASSERT_EQ(SaveStructureObject(h, true), noErr);
+  }
+  static CreatedBytes Words(std::initializer_list<UInt16> words) {
+    CreatedBytes b;
+    for (UInt16 w : words) {
+      b.push_back(UInt8(w >> 8));
+      b.push_back(UInt8(w));
+    }
+    return b;
+  }
+  static void SetPrefsByte(size_t offset, UInt8 value) {
+    CreatedBytes prefs = Resource('PRQ7', 0);
+    ASSERT_GT(prefs.size(), offset);
+    prefs[offset] = value;
+    Replace('PRQ7', 0, prefs);
+  }
+  // The sources of the questions asked since the last call; each asked
+  // question carries the text of its string list item.
+  static std::vector<std::string> Asked() {
+    std::vector<std::string> sources;
+    for (const platform::Question& q : platform::sim::TakeAskedQuestions()) {
+      EXPECT_FALSE(q.texts.empty() || q.texts.front().empty()) << q.source << " has no text";
+      sources.push_back(q.source);
+    }
+    return sources;
+  }
+};
+
+using Sources = std::vector<std::string>;
+
+TEST_F(DatabaseOpeningTest, TheVersionRangeMustHoldTheApplicationsVersion) {
+  struct Case {
+    const char* name;
+    CreatedBytes range;  // empty: no 'VEQ7' 128
+    bool inResourceFile;
+    OSErr expected;
+  } cases[] = {
+      {"none", {}, false, noErr},
+      {"exactly ours", Words({0x0805, 0x0805}), false, noErr},
+      {"around ours", Words({0x0800, 0x0900}), false, noErr},
+      // Compared unsigned: a high bound above 0x7FFF still holds ours.
+      {"up to the top", Words({0x0100, 0xFFFF}), false, noErr},
+      {"from a later one", Words({0x0806, 0x0900}), false, kOpenVersionRefused},
+      {"up to an earlier one", Words({0x0000, 0x0804}), false, kOpenVersionRefused},
+      {"short", CreatedBytes{0x09, 0x00}, false, noErr},
+      {"in the resource file", Words({0x0900, 0x0A00}), true, kOpenVersionRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemovePseudoResourceById('VEQ7', 128, true);
+    {
+      AUseRsrcFile use(2);
+      ASSERT_NE(use.RefNum(), -1);
+      if (Handle old = Get1Resource('VEQ7', 128)) {
+        RemoveResource(old);
+        DisposeHandle(old);
+      }
+      if (c.inResourceFile) {
+        Handle h = NewHandle(Size(c.range.size()));
+        std::memcpy(*h, c.range.data(), c.range.size());
+        AddResource(h, 'VEQ7', 128, reinterpret_cast<ConstStr255Param>("\0"));
+        ASSERT_EQ(ResError(), noErr);
+      }
+    }
+    if (!c.inResourceFile && !c.range.empty()) Replace('VEQ7', 128, c.range);
+    EXPECT_EQ(CheckStructureVersionRange(), c.expected);
+    EXPECT_EQ(Asked(), c.expected == noErr ? Sources{} : Sources{"STR# 400 item 10"});
+  }
+}
+
+TEST_F(DatabaseOpeningTest, AProtectedStructureIsRefused) {
+  EXPECT_EQ(CheckStructureNotProtected(), noErr);
+  Replace('CPRO', 0, {});
+  EXPECT_EQ(CheckStructureNotProtected(), -1);
+  EXPECT_EQ(Asked(), Sources{});
+}
+
+TEST_F(DatabaseOpeningTest, TheWritersVersionAndTheSignatureOfACurrentStructure) {
+  struct Case {
+    const char* name;
+    CreatedBytes writer;  // empty: no 'XXQ7' 256
+    UInt16 signature;
+    OSErr expected;
+    Sources asked;
+  } cases[] = {
+      {"no writer", {}, 4444, noErr, {}},
+      {"writer 0", Words({0}), 4444, noErr, {}},
+      {"writer 1665", Words({1665}), 4444, noErr, {}},
+      {"writer 1664", Words({1664}), 4444, kOpenRefusedReported, {"STR# 400 item 17"}},
+      {"writer 1", Words({1}), 4444, kOpenRefusedReported, {"STR# 400 item 17"}},
+      // Unsigned: a writer above 0x7FFF is later, not earlier.
+      {"writer 0x8000", Words({0x8000}), 4444, noErr, {}},
+      // The signature is the caller's to report.
+      {"signature 4443", {}, 4443, kErrDamagedTableStructure, {}},
+      {"refused writer first", Words({1000}), 4443, kOpenRefusedReported, {"STR# 400 item 17"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemovePseudoResourceById('XXQ7', 256, true);
+    if (!c.writer.empty()) Replace('XXQ7', 256, c.writer);
+    CreatedBytes prefs = Resource('PRQ7', 0);
+    platform::WriteBE16(&prefs[kPrSignature], c.signature);
+    Replace('PRQ7', 0, prefs);
+    bool upgraded = true;
+    EXPECT_EQ(CheckStructureFormat(&upgraded), c.expected);
+    EXPECT_FALSE(upgraded);
+    EXPECT_EQ(Asked(), c.asked);
+  }
+}
+
+TEST_F(DatabaseOpeningTest, AStructureMarkedToBeConfirmedOpensOnlyWhenAccepted) {
+  struct Case {
+    const char* setting;  // null: unset; the daemon's policy answers
+    OSErr expected;
+  } cases[] = {{nullptr, kOpenRefusedReported}, {"no", kOpenRefusedReported}, {"yes", noErr}};
+  const FSRef structure = Chosen("Checked.Q7B");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "unset");
+    shell::SetServerSettingForTests(kConfirmStructureSetting, c.setting ? c.setting : "");
+    ASSERT_EQ(FSSetFinderInfo(structure, 'BAS5', 'XXXX', 0), noErr);
+    SetPrefsByte(kPrOptions3, 0x11);
+    bool upgraded = false;
+    EXPECT_EQ(CheckStructureFormat(&upgraded), c.expected);
+    EXPECT_EQ(Asked(), Sources{"STR# 400 item 9"});
+    // Accepted: the mark is gone from the saved record, the other bits
+    // stay, and the file carries our creator.
+    FSCatalogInfo info;
+    ASSERT_EQ(FSGetCatalogInfo(structure, &info), noErr);
+    EXPECT_EQ(Resource('PRQ7', 0).at(kPrOptions3), c.expected == noErr ? 0x01 : 0x11);
+    EXPECT_EQ(info.fileCreator, c.expected == noErr ? OSType('Q706') : OSType('XXXX'));
+  }
+  // Once accepted, nothing is asked again.
+  bool upgraded = false;
+  EXPECT_EQ(CheckStructureFormat(&upgraded), noErr);
+  EXPECT_EQ(Asked(), Sources{});
+}
+
+TEST_F(DatabaseOpeningTest, ACurrentStructureWithoutALookGetsTheDefaultOne) {
+  RemovePseudoResourceById('Look', 128, true);
+  bool upgraded = false;
+  EXPECT_EQ(CheckStructureFormat(&upgraded), noErr);
+  EXPECT_EQ(Resource('Look', 128), CreatedBytes{5});
+}
+
+TEST_F(DatabaseOpeningTest, OlderFormatsAreUpgradedOnlyBySomeoneEntitledWithAToken) {
+  struct Case {
+    const char* name;
+    UInt8 format;
+    bool token;
+    bool entitled;
+    const char* upgradeSetting;
+    OSErr expected;
+    UInt8 formatAfter;
+    Sources asked;
+  } cases[] = {
+      {"format 12, accepted",
+       12,
+       true,
+       true,
+       "yes",
+       noErr,
+       15,
+       {"STR# 400 item 12", "STR# 400 item 14", "ConvertConfirm"}},
+      {"format 10, declined",
+       10,
+       true,
+       true,
+       "no",
+       kOpenRefusedReported,
+       10,
+       {"STR# 400 item 12", "STR# 400 item 14", "ConvertConfirm"}},
+      {"no token", 14, false, true, "yes", kOpenRefusedReported, 14, {}},
+      {"neither Designer nor administrator",
+       13,
+       true,
+       false,
+       "yes",
+       kOpenRefusedReported,
+       13,
+       {"STR# 1012 item 23"}},
+      // Not one the upgrade takes: refused without a word.
+      {"format 7", 7, true, true, "yes", kOpenRefusedReported, 7, {}},
+      {"format 16", 16, true, true, "yes", kOpenRefusedReported, 16, {}},
+      // Format 9 goes to the conversion, which this server lacks.
+      {"format 9", 9, true, true, "yes", kOpenVersionRefused, 9, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPrefsByte(kPrFormatVersion, c.format);
+    sHoldsToken = c.token;
+    sEntitled = c.entitled;
+    shell::SetServerSettingForTests(kUpgradeStructureSetting, c.upgradeSetting);
+    bool upgraded = false;
+    EXPECT_EQ(CheckStructureFormat(&upgraded), c.expected);
+    EXPECT_EQ(upgraded, c.expected == noErr);
+    EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormatVersion), c.formatAfter);
+    EXPECT_EQ(Asked(), c.asked);
+  }
+  // An upgraded structure is current: the next check upgrades nothing.
+  SetPrefsByte(kPrFormatVersion, 12);
+  shell::SetServerSettingForTests(kUpgradeStructureSetting, "yes");
+  bool upgraded = false;
+  ASSERT_EQ(CheckStructureFormat(&upgraded), noErr);
+  Asked();
+  EXPECT_EQ(CheckStructureFormat(&upgraded), noErr);
+  EXPECT_FALSE(upgraded);
+  EXPECT_EQ(Asked(), Sources{});
+}
+
+// What the opening adds to a structure that lacks it, and what it leaves.
+TEST_F(DatabaseOpeningTest, TheOpeningCompletesTheRecordsAStructureLacks) {
+  const CreatedBytes none(20, 0xFF);
+  struct Case {
+    const char* name;
+    ResType type;
+    SInt16 id;
+    CreatedBytes before;  // empty with `remove`: missing
+    bool remove;
+    CreatedBytes after;
+  } cases[] = {
+      {"no method ids", 'DBPR', 0, {}, true, none},
+      {"six method ids", 'DBPR', 0, Words({1, 2, 3, 4, 5, 6}), false,
+       Words({1, 2, 3, 4, 5, 6, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF})},
+      // A cut entry is no method.
+      {"six and a half",
+       'DBPR',
+       0,
+       {0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 12, 0x33},
+       false,
+       Words({7, 8, 9, 10, 11, 12, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF})},
+      {"ten method ids", 'DBPR', 0, Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), false,
+       Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+      {"no choice lists", 'LEQ7', 0, {}, true, CreatedBytes(50, 0)},
+      {"a short choice list table", 'LEQ7', 0, CreatedBytes(9, 7), false, CreatedBytes(50, 0)},
+      {"a choice list table", 'LEQ7', 0, CreatedBytes(10, 7), false, CreatedBytes(10, 7)},
+      {"no look", 'Look', 128, {}, true, CreatedBytes{0xFF}},
+      {"a look", 'Look', 128, CreatedBytes{3}, false, CreatedBytes{3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.remove)
+      RemovePseudoResourceById(c.type, c.id, true);
+    else
+      Replace(c.type, c.id, c.before);
+    EnsureOpeningDefaults();
+    EXPECT_EQ(Resource(c.type, c.id), c.after);
+  }
+}
+
+TEST_F(DatabaseOpeningTest, MissingSchedulerAndFontSettingsAreWritten) {
+  const CreatedBytes scheduler = Resource('schd', 2);
+  const CreatedBytes fonts = Resource('xfon', 0);
+  ASSERT_EQ(scheduler.size(), 26u);
+  ASSERT_FALSE(fonts.empty());
+  RemovePseudoResourceById('schd', 2, true);
+  RemovePseudoResourceById('xfon', 0, true);
+  EnsureOpeningDefaults();
+  EXPECT_EQ(Resource('schd', 2), scheduler);
+  EXPECT_EQ(Resource('xfon', 0), fonts);
+}
+
+}  // namespace
