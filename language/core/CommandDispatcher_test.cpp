@@ -429,8 +429,9 @@ TEST_F(CommandDispatcherTest, TheMainAndCacheProcessesAreNeverSuspended) {
   for (SInt32 number : {1, 2}) {
     LangValue n = MakeLongint(number);
     Run(319, {&n});
-    if (shell::ProcessEntry* entry = shell::GetProcessEntry(SInt16(number)))
+    if (shell::ProcessEntry* entry = shell::GetProcessEntry(SInt16(number))) {
       EXPECT_EQ(entry->paused, 0) << number;
+    }
   }
 }
 

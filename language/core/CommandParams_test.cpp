@@ -252,7 +252,9 @@ TEST_F(CommandParamsTest, BlobArrayElements) {
     Handle got = GetArgumentHandle(args, 1, kBlobType, &buffer);
     EXPECT_EQ(got, c.found ? zero : nullptr);
     EXPECT_EQ(Error(), c.error);
-    if (c.element >= 0) EXPECT_EQ(buffer.type, kBlobArrayType) << "the whole array stays";
+    if (c.element >= 0) {
+      EXPECT_EQ(buffer.type, kBlobArrayType) << "the whole array stays";
+    }
     shell::LanguageErrorCode() = 0;
   }
   // A picture asked of a BLOB array: none, nothing raised.

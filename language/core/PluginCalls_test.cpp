@@ -272,9 +272,15 @@ TEST_F(PluginCallsTest, ResultWordsBecomeValues) {
     EXPECT_EQ(Error(), 0);
     const LangValue r = Get("r");
     ASSERT_EQ(r.type, c.type);
-    if (c.type == kRealType) EXPECT_DOUBLE_EQ(r.real, gHost.routine == 4 ? 6.5 : -5);
-    if (c.type == kTimeType) EXPECT_EQ(r.longint, -5);
-    if (c.type == kTextType) EXPECT_EQ(test::TextOf(r), "hi");
+    if (c.type == kRealType) {
+      EXPECT_DOUBLE_EQ(r.real, gHost.routine == 4 ? 6.5 : -5);
+    }
+    if (c.type == kTimeType) {
+      EXPECT_EQ(r.longint, -5);
+    }
+    if (c.type == kTextType) {
+      EXPECT_EQ(test::TextOf(r), "hi");
+    }
   }
 }
 
