@@ -29,7 +29,7 @@ void* SaveInterpreterState() {
   platform::ProcessGlobals& g = platform::gProcessGlobals;
   auto* saved = new (std::nothrow) SavedInterpreterState;
   if (saved) {
-    *saved = {CurrentMethodFrame(),   g.variableTable,    g.processVariables,
+    *saved = {CurrentMethodFrame(),   g.variableTable,        g.processVariables,
               CurrentCommandNumber(), CurrentCommandResult(), CommandOptionFlag()};
   }
   // The new process runs its first slice on the live values: it must not

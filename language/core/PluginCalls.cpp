@@ -276,7 +276,8 @@ bool ReadVariableArgument(PluginParameter& p, LineCursor* cursor) {
     SInt32 key = 0;
     ParseReference(&target, &key, cursor);
     const UInt8 next = PeekExprToken(cursor)[0];
-    if (target.kind == kTargetVariable && PluginEndsArgument(next) && shell::LanguageErrorCode() == 0) {
+    if (target.kind == kTargetVariable && PluginEndsArgument(next) &&
+        shell::LanguageErrorCode() == 0) {
       ReadExprToken(cursor);
       p.hasVariable = true;
       std::memcpy(p.variable.name, target.name, sizeof target.name);
