@@ -23,8 +23,8 @@
 #include "engine/structure/TableStructureLoading.h"
 #include "framework/system/ResourceFileOpening.h"
 #include "platform/Files.h"
-#include "platform/Resources.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/CacheMemory.h"
 
