@@ -1,5 +1,6 @@
 #include "app/CommandServices.h"
 
+#include "app/EngineVariableServices.h"
 #include "language/core/CommandCalls.h"
 #include "language/core/CommandStandIns.h"
 
@@ -10,11 +11,14 @@ void InstallCommandServices() {
   // structure's resources are open. The routines are reached through
   // language::BuiltinCommandSteps().execute, which the dispatcher fills.
   language::CommandCallHooks().builtin = &language::CallBuiltinCommandBySyntax;
+  // The engine reads and writes the variables that commands hand it.
+  InstallEngineVariableServices();
 }
 
 void RemoveCommandServices() {
   language::CommandCallHooks().builtin = nullptr;
   language::BuiltinCommandSteps() = language::BuiltinCommandHooks{};
+  RemoveEngineVariableServices();
 }
 
 }  // namespace app

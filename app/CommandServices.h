@@ -6,6 +6,8 @@
 
 namespace app {
 
+// Also installs the engine's calls over the command parameters' variables
+// (EngineVariableServices.h).
 void InstallCommandServices();
 // Empties what InstallCommandServices filled.
 void RemoveCommandServices();

@@ -418,6 +418,7 @@ int RunServer(const shell::CommandLine& commandLine) {
                  options.service ? " as a service" : "");
   const int exitCode = RunServerSession(options);
 
+  RemoveCommandServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();
   DisconnectEngine();

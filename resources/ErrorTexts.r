@@ -16,6 +16,12 @@ resource 'STR#' (91, "Error first lines") {
   @53 "A variable cannot be created."                                   # 53
   "A variable cannot be given its new value."                           # 54
   @78 "A record cannot be converted to this version of the structure."  # 78: 22 while converting
+  @80 "The transaction cannot be validated."                            # 80
+  @101 "The process cannot be hidden."                                  # 101
+  @104 "The web folder cannot be set."                                  # 104
+  @108 "The users and groups cannot be exported."                       # 108
+  @113 "The secure connection library is not loaded."                   # 113
+  @117 "The named selection cannot be cleared."                         # 117
   @123 "There is not enough memory for the database cache."             # 123
 }
 

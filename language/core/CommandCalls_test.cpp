@@ -6,12 +6,16 @@
 
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "framework/system/PStrings.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/Expressions.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
 #include "language/core/RuntimeErrors.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
@@ -45,6 +49,7 @@ struct SeenCall {
   SInt16 command = 0;
   SInt16 busy = 0;  // the busy count of the command's description
   UInt8 extraFlag = 0;
+  SInt16 companion = -1;
   std::vector<SeenSlot> slots;
 };
 std::vector<SeenCall> gCalls;
@@ -54,6 +59,7 @@ void RecordingExecute(CommandSlot* slots, SInt16 count) {
   call.command = CurrentCommandNumber();
   call.busy = CommandSyntax().busy[size_t(call.command)];
   call.extraFlag = CommandExtraFlag();
+  call.companion = CurrentCommandCompanion();
   for (SInt16 i = 0; i < count; ++i) {
     SeenSlot seen;
     if (i + 2 < count && slots[i + 2] == nullptr) {
@@ -516,6 +522,75 @@ TEST_F(CommandCallsTest, ACommandTokenReachesItsRoutineWhichWritesItsVariable) {
   GetVariableTable(nullptr, kProcessScope)->GetValue(PStr("x"), &x, nullptr, nullptr, nullptr);
   EXPECT_EQ(x.longint, 42);
   EXPECT_EQ(CommandSyntax().busy[size_t(number)], 0);
+}
+
+// The option flag that only command 70 raises: no reference matched its
+// argument and a project method was called while one was parsed. The
+// running command's words are set just before its routine runs.
+TEST_F(CommandCallsTest, TheExtraFlagMarksAMethodCalledWhileCommand70ParsedAReference) {
+  MethodCallSeams().interpretedRunnerForTests = [](MethodFrame* frame, SInt16, Handle, SInt16) {
+    LangValue* p = reinterpret_cast<LangValue*>(*frame->parameters);
+    p[0] = MakeLongint(42);
+  };
+  ApplicationMethods().table = new ApplicationMethodTable;
+  ApplicationMethod m;
+  MakePString("m", m.name, 1);
+  m.codeId = 7;
+  m.lineCount = -1;
+  m.code = NewHandleClear(sizeof(Handle));
+  ApplicationMethods().table->entries.push_back(m);
+  GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+  constexpr SInt16 kApplyFormula = 70;
+  // A table, or else the code from the argument on.
+  const std::vector<SyntaxEntrySpec> tableOrCode = {Entry(14, -1, 3, -1, 1),
+                                                    Entry(31, -1, 0, -1, 1)};
+  ASSERT_TRUE(InstallCommandSyntax(
+      BuildCommandSyntax({{kCmd, tableOrCode}, {kApplyFormula, tableOrCode}})));
+  struct Case {
+    const char* name;
+    SInt16 command;
+    void (*argument)(LineBuilder&);
+    UInt8 extraFlag;
+  } cases[] = {
+      {"70, a method call", kApplyFormula, [](LineBuilder& l) { l.Method("m"); }, 1},
+      {"another command, a method call", kCmd, [](LineBuilder& l) { l.Method("m"); }, 0},
+      {"70, a table", kApplyFormula, [](LineBuilder& l) { l.Field(2, 3); }, 0},
+      {"70, a variable", kApplyFormula, [](LineBuilder& l) { l.Var("n"); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gCalls.clear();
+    CommandExtraFlag() = 9;
+    CurrentCommandCompanion() = 9;
+    LineBuilder line;
+    line.Command(c.command).Open();
+    c.argument(line);
+    line.Close();
+    Run(line, c.command);
+    EXPECT_EQ(Error(), 0);
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].command, c.command);
+    EXPECT_EQ(gCalls[0].extraFlag, c.extraFlag);
+    EXPECT_EQ(gCalls[0].companion, 0);
+  }
+}
+
+// Kinds 18 and 19 take a parameter of the running method where no reference
+// of theirs stands.
+TEST_F(CommandCallsTest, ReferenceKindsTakeAMethodParameter) {
+  for (UInt8 kind : {UInt8(18), UInt8(19)}) {
+    SCOPED_TRACE(int(kind));
+    gCalls.clear();
+    Syntax(kCmd, {Entry(kind)});
+    LineBuilder line;
+    line.Command(kCmd).Open().Param(2).Close();
+    Run(line);
+    EXPECT_EQ(Error(), 0);
+    ASSERT_EQ(gCalls.size(), 1u);
+    ASSERT_EQ(gCalls[0].slots.size(), 1u);
+    EXPECT_EQ(gCalls[0].slots[0].type, kParamMethodParameter);
+    EXPECT_EQ(gCalls[0].slots[0].parameter, 2);
+  }
 }
 
 }  // namespace command_calls_test

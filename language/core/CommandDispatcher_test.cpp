@@ -2,22 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/structure/TableStructureList.h"
 #include "language/core/CommandParams.h"
 #include "language/core/InlineCommands.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/ValueNumbers.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Clock.h"
 #include "platform/FixedMath.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/WindowServices.h"
 
 namespace language {
 namespace {
@@ -521,6 +528,133 @@ TEST_F(CommandDispatcherTest, CommandsOfMissingOwnersAnswerNotAvailable) {
   InlineCommandSeams().startWebServer = [](SInt16) { return true; };
   Run(617);
   EXPECT_EQ(ProcessOKValue(), 1);
+}
+
+TEST_F(CommandDispatcherTest, ClockCommandsReadTheVirtualClock) {
+  // 2 March 2001, 13:45:30 in local time, one hour east of UTC.
+  clock_.AdvanceTicks(90);
+  clock_.SetUnixSeconds(983540730 - 3600);
+  clock_.SetLocalOffsetSeconds(3600);
+  LangValue date, time, ticks = MakeLongint(0);
+  Run(33, {}, &date);
+  Run(178, {}, &time);
+  Run(458, {}, &ticks);
+  EXPECT_EQ(date.type, kDateType);
+  EXPECT_EQ(date.date, (DateRecord{2, 3, 2001}));
+  EXPECT_EQ(time.type, kTimeType);
+  EXPECT_EQ(time.longint, 13 * 3600 + 45 * 60 + 30);
+  EXPECT_EQ(ticks.longint, SInt32(TickCount()));
+  clock_.AdvanceTicks(7);
+  Run(458, {}, &ticks);
+  EXPECT_EQ(ticks.longint, SInt32(TickCount()));
+}
+
+TEST_F(CommandDispatcherTest, TableCountAndTriggerDepthAnswer) {
+  InlineCommandSeams().triggerDepth = [] { return SInt16(2); };
+  InlineCommandSeams().triggerEvent = [] { return SInt16(3); };
+  struct Case {
+    SInt16 number;
+    SInt32 expected;
+  } cases[] = {{254, OpenTableStructures().Count()}, {398, 2}, {369, 3}};
+  for (const Case& c : cases) {
+    LangValue result = MakeLongint(-1);
+    Run(c.number, {}, &result);
+    EXPECT_EQ(result.longint, c.expected) << c.number;
+  }
+}
+
+// The command errors the inline commands report, with the first lines of the
+// error dialog named by their index ("91.n").
+class InlineReportTest : public CommandDispatcherTest {
+ protected:
+  void SetUp() override {
+    CommandDispatcherTest::SetUp();
+    dir_ = platform::test::MakeTempFolder("q7inline");
+    ASSERT_FALSE(dir_.empty());
+    const std::string path = dir_ + "/texts.rsrc";
+    ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+    ASSERT_GT(platform::OpenResFileAtPath(path, fsRdWrPerm), 0);
+    std::string data = {0, 120};
+    for (int i = 1; i <= 120; ++i) {
+      const std::string item = "91." + std::to_string(i);
+      data += char(item.size());
+      data += item;
+    }
+    Handle h = NewHandle(Size(data.size()));
+    std::memcpy(*h, data.data(), data.size());
+    AddResource(h, 'STR#', 91, nullptr);
+    current_ = this;
+    shell::CurrentErrorReportingServices().runErrorDialog = [](const shell::ErrorDialogRequest& r) {
+      current_->shown_.push_back(r.lines[0]);
+      return shell::ErrorDialogAnswer{};
+    };
+    shell::ErrorReports().errorDialogsOn = 1;
+  }
+  void TearDown() override {
+    shell::SetWindowServices(nullptr);
+    shell::ErrorReports().errorDialogsOn = 0;
+    platform::CloseAllResFiles();
+    platform::test::RemoveTempFolder(dir_);
+    CommandDispatcherTest::TearDown();
+  }
+  static inline InlineReportTest* current_ = nullptr;
+  std::string dir_;
+  std::vector<std::string> shown_;
+};
+
+// A process that shows a dialog cannot be hidden.
+class DialogShowingWindows : public shell::WindowServices {
+ public:
+  bool ProcessShowsDialog(SInt16 n) override { return n == showing; }
+  SInt16 showing = 0;
+};
+
+TEST_F(InlineReportTest, FailuresAreReportedOnceUnderTheCommandsOwnIndex) {
+  DialogShowingWindows windows;
+  windows.showing = 5;
+  shell::SetWindowServices(&windows);
+  struct Case {
+    const char* name;
+    SInt16 number;
+    LangValue parameter;
+    SInt16 pending;  // the language error already pending
+    std::vector<std::string> shown;
+    SInt16 error;  // pending afterwards
+  };
+  Case cases[] = {
+      {"clearing a named selection that does not exist",
+       333,
+       test::MakeText("Gone"),
+       0,
+       {"91.117"},
+       -9977},
+      {"validating with an error pending", 240, LangValue{}, 12, {"91.80"}, 12},
+      {"validating outside a transaction", 240, LangValue{}, 0, {}, 0},
+      {"hiding a process that shows a dialog", 324, MakeLongint(5), 0, {"91.101"}, 0},
+      {"hiding a process that shows none", 324, MakeLongint(6), 0, {}, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shown_.clear();
+    shell::LanguageErrorCode() = c.pending;
+    ProcessOKValue() = 7;
+    if (c.parameter.type == kUndefinedType)
+      Run(c.number);
+    else
+      Run(c.number, {&c.parameter});
+    EXPECT_EQ(shown_, c.shown);
+    if (c.number != 324) {
+      EXPECT_EQ(shell::LanguageErrorCode(), c.error);
+    }
+    if (c.number == 240) {
+      // OK went to 0, then to 1 for the validation, and into the variable.
+      EXPECT_EQ(ProcessOKValue(), 1);
+      LangValue ok;
+      GetVariableByName(kProcessScope, reinterpret_cast<const UInt8*>("\2OK"), &ok, 0);
+      EXPECT_EQ(ValueToLongint(&ok), 1);
+    }
+    DisposeValue(&c.parameter);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "language/core/RuntimeErrors.h"
 #include "language/core/ValueNumbers.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
 
@@ -199,6 +200,27 @@ VariableRef MakeVariableRef(const CommandParam& param) {
   ref.elementIndex2 = -1;
   ref.scope = param.scope;
   ref.callNumber = CodeRunnerActive() ? 0 : param.localTableKey;
+  return ref;
+}
+
+void VariableRefToBytes(const VariableRef& ref, UInt8* bytes) {
+  std::memset(bytes, 0, kVariableRefBytes);
+  std::memcpy(bytes, ref.name, sizeof(ref.name));
+  platform::WriteBE32(bytes + 32, UInt32(ref.elementIndex));
+  platform::WriteBE32(bytes + 36, UInt32(ref.elementIndex2));
+  bytes[40] = ref.scope;
+  platform::WriteBE32(bytes + 42, UInt32(ref.callNumber));
+}
+
+VariableRef VariableRefFromBytes(const UInt8* bytes) {
+  VariableRef ref;
+  std::memcpy(ref.name, bytes, sizeof(ref.name));
+  // A name byte count beyond its 31 characters is cut, never read past.
+  if (ref.name[0] > sizeof(ref.name) - 1) ref.name[0] = UInt8(sizeof(ref.name) - 1);
+  ref.elementIndex = SInt32(platform::ReadBE32(bytes + 32));
+  ref.elementIndex2 = SInt32(platform::ReadBE32(bytes + 36));
+  ref.scope = bytes[40];
+  ref.callNumber = SInt32(platform::ReadBE32(bytes + 42));
   return ref;
 }
 

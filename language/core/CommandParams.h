@@ -101,6 +101,15 @@ CommandParam* ArgumentParam(const CommandArgs& args, SInt16 i);
 // layer.
 VariableRef MakeVariableRef(const CommandParam& param);
 
+// A variable reference as the engine keeps it until it reads the variable
+// through the language (the criteria of a query by values): 46 bytes, the
+// name (32, length-prefixed), the element index at 32, the second index at
+// 36, the scope at 40, a spare byte, the call number at 42; the words
+// big-endian, as every layout given by its offsets.
+constexpr SInt32 kVariableRefBytes = 46;
+void VariableRefToBytes(const VariableRef& ref, UInt8* bytes);
+VariableRef VariableRefFromBytes(const UInt8* bytes);
+
 // --- The process's work values (see the header's note on ownership). Not
 // switched with the process: no operation here yields, and a routine fills
 // and stores an array without yielding.

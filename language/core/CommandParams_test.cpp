@@ -1,6 +1,7 @@
 #include "language/core/CommandParams.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -348,6 +349,62 @@ TEST_F(CommandParamsTest, TheTableOfAStructureAtAnyDepth) {
     EXPECT_EQ(depth, c.depth);
   }
   OpenTableStructures().Clear();
+}
+
+// The parameter errors are raised on the running frame's line, and not at
+// all outside a method; under a code runner they carry no line.
+TEST_F(CommandParamsTest, ParameterErrorsNeedARunningFrame) {
+  LangValue blobs;
+  blobs.type = kBlobArrayType;
+  blobs.array.count = 1;
+  blobs.array.storage = NewHandleClear(2 * sizeof(Handle));
+  Put("blobs", blobs);
+  Put("declared", MakeText("keep"), 1);
+  Put("n", MakeLongint(1));
+  struct Case {
+    const char* name;
+    SInt16 error;
+    std::function<void()> provoke;
+  } cases[] = {
+      {"53: an element past the count", kErrElementOutOfRange,
+       [this] {
+         CommandParam p = VariableParam("blobs", 2);
+         CommandArgs args = Args({&p});
+         LangValue buffer;
+         EXPECT_EQ(GetArgumentHandle(args, 1, kBlobType, &buffer), nullptr);
+       }},
+      {"64: a BLOB into a declared text", kErrArgumentKindLocked,
+       [this] {
+         CommandParam p = VariableParam("declared");
+         CommandArgs args = Args({&p});
+         SetArgumentHandle(args, 1, NewHandle(2), kBlobType);
+       }},
+      {"30: a value for a variable", kErrNotAVariable,
+       [this] {
+         LangValue v = MakeLongint(1);
+         CommandArgs args = Args({&v});
+         EXPECT_EQ(GetArgumentVariable(args, 1), nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (bool frame : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (frame ? ", in a method" : ", outside"));
+      shell::LanguageErrorCode() = 0;
+      CurrentMethodFrame() = frame ? &frame_ : nullptr;
+      c.provoke();
+      EXPECT_EQ(Error(), frame ? c.error : 0);
+    }
+  }
+  // 61 comes from a code runner, frame or none: a longint is no text array.
+  CurrentMethodFrame() = nullptr;
+  shell::LanguageErrorCode() = 0;
+  LangHooks().codeRunner = [](CompiledHostInterface*) {};
+  CommandParam n = VariableParam("n");
+  CommandArgs args = Args({&n});
+  PrepareTextArrayArgument(args, 1, 2);
+  LangHooks().codeRunner = nullptr;
+  EXPECT_EQ(Error(), kErrArrayTypeChange);
+  EXPECT_EQ(Get("n").type, kLongintType);
 }
 
 }  // namespace command_params_test
