@@ -1,5 +1,6 @@
 #include "app/LanguageRecordServices.h"
 
+#include "framework/ui/ToolboxHelpers.h"
 #include "language/core/PluginCalls.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/TableFormRefs.h"
@@ -9,6 +10,10 @@ namespace app {
 void InstallLanguageRecordServices() {
   language::InstallPluginCalls();
   language::InstallRecordDeletion();
+  // A deletion keeps the plug-in interface's record calls out for its whole
+  // length.
+  language::RecordDeletionHooks().beginGuardedSection = BeginGuardedSection;
+  language::RecordDeletionHooks().endGuardedSection = EndGuardedSection;
   language::InstallTableFormRefs();
 }
 

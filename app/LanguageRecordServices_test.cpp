@@ -4,9 +4,14 @@
 
 #include <cstring>
 
+#include "engine/data/records/RecordHooks.h"
+#include "framework/ui/ToolboxHelpers.h"
 #include "language/core/CommandStandIns.h"
+#include "language/core/InlineCommands.h"
+#include "language/core/MethodResources.h"
 #include "language/core/PluginCalls.h"
 #include "language/core/PluginRoutines.h"
+#include "language/core/RecordDeletion.h"
 #include "language/core/ResetForTests.h"
 #include "language/core/TokenizedCode.h"
 #include "shell/ErrorReporting.h"
@@ -41,6 +46,24 @@ TEST(LanguageRecordServicesTest, PluginCallsFromCodeReachTheRoutine) {
   EXPECT_EQ(operand.real, 7);
   EXPECT_TRUE(language::CommandStandIns().calls.empty());
   language::ResetForTests();
+}
+
+// Deletions raise the plug-in interface's record-call guard, the engine's
+// triggers run the language's trigger methods, and the inline commands read
+// the trigger state.
+TEST(LanguageRecordServicesTest, DeletionAndTriggersAreWiredToTheirSeams) {
+  InstallLanguageRecordServices();
+  ASSERT_NE(language::RecordDeletionHooks().beginGuardedSection, nullptr);
+  language::RecordDeletionHooks().beginGuardedSection();
+  EXPECT_EQ(RecordCallGuard(), 1);
+  language::RecordDeletionHooks().endGuardedSection();
+  EXPECT_EQ(RecordCallGuard(), 0);
+  EXPECT_EQ(RecordLayerHooks().tableTrigger, language::TableTriggerForEngine);
+  ASSERT_NE(language::InlineCommandSeams().triggerDepth, nullptr);
+  EXPECT_EQ(language::InlineCommandSeams().triggerDepth(), 0);
+  EXPECT_EQ(language::GetMethodResourceHooks().forgetTriggerCode, language::ForgetTriggerCode);
+  language::ResetForTests();
+  RecordLayerHooks() = RecordHooks{};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
+#include "platform/FixedMath.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
 #include "shell/Scheduler.h"
@@ -38,6 +39,50 @@ ProcessEntry* LiveEntry(SInt16 n) {
 ProcessEntry* RunningEntry() { return GetProcessEntry(GetCurrentProcessNumber()); }
 
 }  // namespace
+
+ExclusiveExecutionState& ExclusiveExecution() {
+  static ExclusiveExecutionState state;
+  return state;
+}
+
+void BeginExclusiveExecution() {
+  ExclusiveExecutionState& x = ExclusiveExecution();
+  const SInt16 me = GetCurrentProcessNumber();
+  // A holder that died without giving it back (its fiber destroyed outside
+  // an unwind) must not block everybody for ever.
+  while (x.depth > 0 && x.holder != me && (x.holder == 0 || IsProcessAlive(x.holder)))
+    YieldProcess();
+  if (x.depth > 0 && x.holder != me) x.depth = 0;
+  x.holder = me;
+  ++x.depth;
+}
+
+void EndExclusiveExecution() {
+  ExclusiveExecutionState& x = ExclusiveExecution();
+  if (x.depth > 0 && x.holder == GetCurrentProcessNumber() && --x.depth == 0) x.holder = 0;
+  YieldIfSliceExpired();
+}
+
+TableChangeStampState& TableChangeStamp() {
+  static TableChangeStampState state;
+  return state;
+}
+
+void NoteTableChange() {
+  TableChangeStampState& t = TableChangeStamp();
+  if (t.randomStamps)
+    t.stamp = (UInt32(UInt16(Random())) << 16) | UInt16(Random());
+  else
+    ++t.stamp;
+  t.pending = 0;
+  if (taskuser* running = CurrentProcessRecord(); running && running->pendingChangeStamp != -1)
+    running->pendingChangeStamp = SInt32(t.stamp & 0x7FFFFFFF);
+}
+
+bool KeepsPendingTableChange() {
+  taskuser* running = CurrentProcessRecord();
+  return running != nullptr && running->pendingChangeStamp != -1;
+}
 
 void YieldProcess() {
   if (GetCurrentProcessNumber() != 0)

@@ -99,6 +99,34 @@ bool AnyProcessInDebugger();
 void RequestCacheFlushByFlag(SInt16 flag);
 OSErr WriteCountedToDataFile(const void* data, SInt32 count, SInt16 file);
 
+// Exclusive execution: a section (a record deletion) during which no other
+// process changes the database. Begin waits, yielding, while another process
+// holds it, then takes it; the holder may take it again, each Begin counting
+// one level. End gives back one level and yields when the slice has run out.
+// The main fiber counts as process 0.
+struct ExclusiveExecutionState {
+  SInt16 holder = 0;
+  SInt32 depth = 0;  // 0: nobody holds it
+};
+ExclusiveExecutionState& ExclusiveExecution();
+void BeginExclusiveExecution();
+void EndExclusiveExecution();
+
+// The data file's change stamp, which tells whoever kept an earlier one that
+// tables changed since. NoteTableChange refreshes it (a new random stamp when
+// randomStamps is set, else the next number) and clears the pending mark; a
+// process that keeps a pending-change word (taskuser::pendingChangeStamp not
+// -1) takes the new stamp.
+struct TableChangeStampState {
+  UInt32 stamp = 0;
+  UInt8 randomStamps = 0;
+  UInt8 pending = 0;  // a change is waiting to be noted
+};
+TableChangeStampState& TableChangeStamp();
+void NoteTableChange();
+// Whether the running process keeps a pending-change word.
+bool KeepsPendingTableChange();
+
 inline SInt32 PassThroughLong(SInt32 value) { return value; }
 inline void* PassThroughPtr(void* value) { return value; }
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "framework/system/HandleUtilities.h"
+#include "platform/FixedMath.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/ProcessTable.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
@@ -285,6 +291,84 @@ TEST_F(ProcessControlTest, ContextsAndDebuggerStops) {
   EXPECT_FALSE(AnyProcessInDebugger());
   SetProcessInDebugger(2, true);
   EXPECT_EQ(Scheduler().debuggerStops, 0) << "no such context";
+  platform::gProcessGlobals.processContext = nullptr;
+}
+
+TEST_F(ProcessControlTest, ExclusiveExecutionKeepsOthersWaitingUntilItsHolderGivesItBack) {
+  std::vector<std::string> log;
+  bool releaseFirst = false;
+  const SInt16 first = NewProcessEntry(
+      [&] {
+        BeginExclusiveExecution();
+        BeginExclusiveExecution();  // nested: still one holder
+        log.push_back("first holds");
+        while (!releaseFirst) YieldProcess();
+        EndExclusiveExecution();
+        log.push_back("first still holds");
+        YieldProcess();
+        EndExclusiveExecution();
+        log.push_back("first released");
+        for (;;) YieldProcess();
+      },
+      1, 0, 0);
+  NewProcessEntry(
+      [&] {
+        BeginExclusiveExecution();
+        log.push_back("second holds");
+        EndExclusiveExecution();
+        for (;;) YieldProcess();
+      },
+      1, 0, 0);
+  Walk(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"first holds"}));
+  EXPECT_EQ(ExclusiveExecution().holder, first);
+  EXPECT_EQ(ExclusiveExecution().depth, 2);
+  releaseFirst = true;
+  Walk(4);
+  EXPECT_EQ(log, (std::vector<std::string>{"first holds", "first still holds", "first released",
+                                           "second holds"}));
+  EXPECT_EQ(ExclusiveExecution().depth, 0);
+}
+
+TEST_F(ProcessControlTest, ExclusiveExecutionOfAnEndedHolderIsTakenOver) {
+  const SInt16 n = NewProcessEntry(
+      [&] {
+        BeginExclusiveExecution();
+        ExitCurrentProcess();
+      },
+      1, 0, 0);
+  Walk(2);
+  ASSERT_FALSE(IsProcessAlive(n));
+  BeginExclusiveExecution();  // on the main fiber: must not wait for ever
+  EXPECT_EQ(ExclusiveExecution().holder, 0);
+  EXPECT_EQ(ExclusiveExecution().depth, 1);
+  EndExclusiveExecution();
+  EXPECT_EQ(ExclusiveExecution().depth, 0);
+}
+
+TEST_F(ProcessControlTest, NotingATableChangeRefreshesTheStampAndThePendingWord) {
+  taskuser ctx;
+  platform::gProcessGlobals.processContext = &ctx;
+  TableChangeStamp().pending = 1;
+  EXPECT_FALSE(KeepsPendingTableChange());
+  NoteTableChange();
+  EXPECT_EQ(TableChangeStamp().stamp, 1u);
+  EXPECT_EQ(TableChangeStamp().pending, 0);
+  EXPECT_EQ(ctx.pendingChangeStamp, -1) << "a process that keeps no word gets none";
+
+  ctx.pendingChangeStamp = 0;
+  EXPECT_TRUE(KeepsPendingTableChange());
+  NoteTableChange();
+  EXPECT_EQ(ctx.pendingChangeStamp, 2);
+
+  TableChangeStamp().randomStamps = 1;
+  randSeed = 1;
+  NoteTableChange();
+  const UInt32 first = TableChangeStamp().stamp;
+  randSeed = 1;
+  NoteTableChange();
+  EXPECT_EQ(TableChangeStamp().stamp, first) << "the injectable generator decides";
+  EXPECT_NE(first, 3u);
   platform::gProcessGlobals.processContext = nullptr;
 }
 

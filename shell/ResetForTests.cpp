@@ -13,6 +13,7 @@
 #include "shell/LowMemoryAlert.h"
 #include "shell/NetworkHost.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/Progress.h"
 #include "shell/RecordMarking.h"
@@ -59,6 +60,9 @@ void ResetForTests() {
   ResetServerSettingsForTests();
   // The language's semaphores.
   ResetSemaphoresForTests();
+  // Exclusive execution and the data file's change stamp.
+  ExclusiveExecution() = ExclusiveExecutionState{};
+  TableChangeStamp() = TableChangeStampState{};
 }
 
 }  // namespace shell

@@ -152,6 +152,10 @@ class taskuser : public TaskUserBasic {
   // the method; the interpreter turns it into the stop code -1000 after the
   // line.
   UInt8 debuggerAbortRequest = 0;
+
+  // Record deletion: the stamp of the data file's last table change this
+  // process keeps (NoteTableChange), -1 when it keeps none.
+  SInt32 pendingChangeStamp = -1;
 };
 
 // Process kinds of the system's own processes.

@@ -18,15 +18,23 @@ namespace language {
 enum : SInt16 {
   kErrTriggerChangedRecords = -9938,  // a trigger answered 0 after the table's records changed
   kErrDeleteLocked = -9986,           // the record is locked by another process
+  kErrDeleteRecursion = -9985,        // the table is already being deleted from in this process
+  kErrNotInDeleteGroup = -9991,       // the user is not in the table's delete group
   kDeletionOperation = 65,
   kTriggerOperation = 118,
 };
 
-// Deletes one record; true when it was deleted. With reportLocked a record
-// another process holds raises -9986 as the language error; with
-// checkRecursion a deletion from a table already being deleted from in this
-// process reports -9985 (and still goes on unless a language error is
-// pending).
+// Bit of byte 3 of the structure's table list ('PRQ7' 0): deletions apply
+// the relations' rules.
+inline constexpr UInt8 kRelationCheckingOption = 0x40;
+
+// Deletes one record; true when it was deleted. Holds exclusive execution
+// and the guarded section throughout; waits before taking them while record
+// writes are held (and, outside a transaction, while another process
+// suspended writes). With reportLocked a record another process holds
+// raises -9986 as the language error; with checkRecursion a deletion from a
+// table already being deleted from in this process reports -9985 (and still
+// goes on unless a language error is pending).
 bool DeleteRecord(SInt16 table, SInt32 record, bool reportLocked, bool checkRecursion);
 // Deletes every record of the table's selection, last first; the records left
 // because another process held them become the table's "LockedSet". Answers
@@ -34,15 +42,22 @@ bool DeleteRecord(SInt16 table, SInt32 record, bool reportLocked, bool checkRecu
 SInt32 DeleteSelection(SInt16 table, bool reportLocked);
 
 // Runs the table's trigger method for an event; true when the engine may go
-// on. A trigger's non-zero result becomes the pending language error. No
-// trigger runs while the process validates a transaction or has its triggers
-// suspended.
+// on. A trigger's non-zero result becomes the pending language error (its
+// low 16 bits). No trigger runs while the process validates a transaction or
+// has its triggers suspended (TableTriggersSuspended, RecordHooks.h).
 bool RunLanguageTableTrigger(SInt16 event, SInt16 table);
 // The same as the engine's trigger hook (RecordHooks.h): 0 to go on, else the
 // trigger's code.
 OSErr TableTriggerForEngine(SInt16 table, SInt16 event, SInt32 record);
 // The number of triggers running in all processes.
 SInt16& TriggerNesting();
+// The running process's innermost trigger event (0 when none runs) and the
+// number of its triggers running now.
+SInt16 CurrentTriggerEvent();
+SInt16 CurrentTriggerDepth();
+// Drops the trigger code kept for the tables whose trigger is that method
+// (0: every table's), so the next run loads it again.
+void ForgetTriggerCode(SInt16 methodId);
 
 // Saves the table's current record when one is loaded; a new record whose
 // save fails leaves the selection empty.
@@ -54,19 +69,27 @@ void GotoRecordAndSelect(SInt32 record, SInt16 table, bool select);
 // indexed, the value's type is not the field's, or none holds it.
 SInt32 FindRecordByIndexedValue(const LangValue* value, SInt16 field, SInt16 table);
 // The selection becomes every record of the table (inside a transaction: the
-// records the transaction sees), the first one current.
+// records the transaction sees, its own new ones last), the first one
+// current.
 void SelectAllRecords(SInt16 table);
 
-// What deletion asks of the layers above the language core; empty members
-// allow.
+// What deletion and triggers ask of the layers above the language core;
+// empty members do nothing.
 struct RecordDeletionHooksTable {
-  // Whether the current user belongs to the table's delete group.
-  bool (*mayDelete)(SInt16 table) = nullptr;
+  // The record-call guard of the plug-in interface, raised for a deletion's
+  // whole length (framework/ui's BeginGuardedSection and EndGuardedSection).
+  void (*beginGuardedSection)() = nullptr;
+  void (*endGuardedSection)() = nullptr;
+  // The debug log's lines around a trigger.
+  void (*beginTriggerLog)(SInt16 table, SInt16 event) = nullptr;
+  void (*endTriggerLog)(SInt16 table, SInt16 event) = nullptr;
 };
 RecordDeletionHooksTable& RecordDeletionHooks();
 
-// Installs TableTriggerForEngine as the engine's trigger hook and DeleteRecord
-// as the relations' deletion of related records.
+// Installs TableTriggerForEngine as the engine's trigger hook, DeleteRecord
+// as the relations' deletion of related records, the trigger event and
+// depth for the inline commands and the method store's forgetting of
+// trigger code.
 void InstallRecordDeletion();
 
 void ResetRecordDeletionForTests();

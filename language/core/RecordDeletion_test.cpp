@@ -2,15 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/ResetForTests.h"
+#include "engine/data/txn/Transactions.h"
+#include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/btree/ResetForTests.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/index/sets/NamedSet.h"
+#include "engine/structure/CPseudoResManager.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
+#include "engine/structure/TableStructureList.h"
+#include "language/core/CommandStandIns.h"
+#include "language/core/InlineCommands.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/LineBuilderForTests.h"
+#include "language/core/MethodFrame.h"
+#include "language/core/MethodResources.h"
 #include "language/core/ResetForTests.h"
+#include "language/core/VQ7Variables.h"
+#include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
+#include "platform/ProcessGlobals.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessControl.h"
+#include "shell/Scheduler.h"
+#include "shell/TaskUser.h"
 
 using namespace recordtest;
 
@@ -20,12 +49,74 @@ namespace {
 const UInt8 kLockedSetName[] = "\x09LockedSet";
 constexpr SInt16 kErrAlreadyDeletingFrom = -9985;
 
+// The commands a trigger method of these tests calls: one that lets the
+// test look around (and act) inside the trigger, one whose scripted value
+// the trigger answers.
+enum : SInt16 {
+  kTriggerLooksCommand = 9301,
+  kTriggerAnswerCommand = 9302,
+};
+constexpr SInt16 kTriggerMethodId = 700;
+
+// What a trigger saw while it ran.
+struct TriggerVisit {
+  SInt16 event = 0;
+  SInt16 depth = 0;
+  SInt16 nesting = 0;
+  SInt32 workWord = 0;
+  SInt32 markers[2] = {};
+  SInt32 exclusiveDepth = 0;
+  SInt16 guardDepth = 0;
+  SInt16 commandEvent = 0;  // the inline commands' view: 369 and 398
+  SInt16 commandDepth = 0;
+};
+std::vector<TriggerVisit> gVisits;
+std::function<void()> gInsideTrigger;
+SInt16 gGuardDepth = 0;
+
+void LookInsideTrigger(const CommandCallRecord&) {
+  TriggerVisit v;
+  v.event = CurrentTriggerEvent();
+  v.depth = CurrentTriggerDepth();
+  v.nesting = TriggerNesting();
+  const EngineProcessGlobals& g = GetEngineProcessGlobals();
+  v.markers[0] = g.saveMarkers[0];
+  v.markers[1] = g.saveMarkers[1];
+  if (!g.triggerStack.empty()) v.workWord = GetTableState(g.triggerStack.back().table)->workWord;
+  v.exclusiveDepth = shell::ExclusiveExecution().depth;
+  v.guardDepth = gGuardDepth;
+  v.commandEvent = InlineCommandSeams().triggerEvent ? InlineCommandSeams().triggerEvent() : -1;
+  v.commandDepth = InlineCommandSeams().triggerDepth ? InlineCommandSeams().triggerDepth() : -1;
+  gVisits.push_back(v);
+  if (gInsideTrigger) gInsideTrigger();
+}
+
 // One table of four stored records (0-3), all selected, deleted through the
-// real record layer; process 2 may hold locks.
+// real record layer; process 2 may hold locks. The structure is in memory
+// with its table list and a trigger method the tables may run; the running
+// code is a process context of its own.
 class RecordDeletionTest : public SelectionTest {
  protected:
   void SetUp() override {
     SelectionTest::SetUp();
+    // No other process shares the processor here.
+    shell::Scheduler().noSliceYield = 1;
+    LangHooks().yieldIfSliceExpired = [] {};
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    tableList_ = NewHandleClear(kStructurePrefsHeaderSize + kTableListEntrySize * 40);
+    AddPseudoResource(tableList_, 'PRQ7', 0);
+    process_.mayInteract = 0;
+    platform::gProcessGlobals.processContext = &process_;
+    SetProcessVariableTable(new VQ7Variables);
+    StoreTriggerMethod();
+    InstallRecordDeletion();
+    RecordDeletionHooks().beginGuardedSection = [] { ++gGuardDepth; };
+    RecordDeletionHooks().endGuardedSection = [] { --gGuardDepth; };
+    gVisits.clear();
+    gInsideTrigger = nullptr;
+    gGuardDepth = 0;
     table_ = AddTable(SixFieldTable(0));
     for (SInt32 id : {10, 20, 30, 40}) Save(id);
     UnloadCurrentRecord(table_);
@@ -33,13 +124,72 @@ class RecordDeletionTest : public SelectionTest {
     shell::LanguageErrorCode() = 0;
   }
   void TearDown() override {
+    IgnoreError(CancelTransaction(), "a test may leave its transaction open");
+    RemoveTransactionLayer();
+    engine_txn::ResetForTests();
     running_ = 2;
     ReleaseProcessRecordLocks(table_, 2);
     running_ = 1;
+    CommitEngineStep();
     engine_records::ResetForTests();
+    engine_btree::ResetForTests();
     language::ResetForTests();
+    gInsideTrigger = nullptr;
+    if (VQ7Variables* t = ProcessVariableTable()) t->Release();
+    SetProcessVariableTable(nullptr);
+    platform::gProcessGlobals.processContext = nullptr;
+    CurrentMethodFrame() = nullptr;
     shell::LanguageErrorCode() = 0;
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    SetPseudoResVolume(nullptr);
+    engine_structure::ResetForTests();
     SelectionTest::TearDown();
+    shell::Scheduler() = shell::SchedulerState{};
+  }
+  // The trigger: looks around, then answers the scripted value.
+  //   Command 9301
+  //   $0 := Command 9302
+  static void StoreTriggerMethod() {
+    test::MethodBuilder method;
+    method.Add(test::LineBuilder().Command(kTriggerLooksCommand).Take());
+    method.Add(test::LineBuilder().Param(0).Assign().Command(kTriggerAnswerCommand).Take());
+    Handle data = method.ResourceData();
+    ASSERT_NE(data, nullptr);
+    AddPseudoResource(data, kMethodCodeType, kTriggerMethodId);
+    CommandStandIns().commands[kTriggerLooksCommand].action = LookInsideTrigger;
+    AnswerFromTrigger(test::MakeLongint(0));
+  }
+  static void AnswerFromTrigger(LangValue answer) {
+    ScriptedCommand& c = CommandStandIns().commands[kTriggerAnswerCommand];
+    DisposeValue(&c.result);
+    c.result = answer;
+  }
+  // The table runs the trigger method on these events.
+  void RunTriggerOn(std::initializer_list<SInt16> events) {
+    TableStructure* s = OpenTableStructures().Structure(table_);
+    s->SetTriggerMethodId(kTriggerMethodId);
+    for (SInt16 e = 1; e <= 4; ++e) s->SetTriggerRunsOn(e, false);
+    for (SInt16 e : events) s->SetTriggerRunsOn(e, true);
+  }
+  void SetDeleteGroup(SInt16 group) {
+    platform::WriteBE16(
+        reinterpret_cast<UInt8*>(*tableList_) + TableListEntryOffset(table_) + kTleDeleteGroup,
+        UInt16(group));
+  }
+  // Field 2 (Id) gets a unique index.
+  void IndexIds() {
+    ForgetIndexes();
+    SInt32 index = 0;
+    ASSERT_EQ(AddIndexHeader(table_, {2}, kFieldLongint, true, &index), noErr);
+    FieldDescriptor d = OpenTableStructures().Structure(table_)->Field(2);
+    d.SetFlags(UInt8(d.Flags() | kFieldIndexed));
+    d.SetIndexNumber(SInt16(index));
+    InstallIndexUpkeep();
+  }
+  std::vector<SInt16> Events() const {
+    std::vector<SInt16> events;
+    for (const TriggerVisit& v : gVisits) events.push_back(v.event);
+    return events;
   }
   void Save(SInt32 id) {
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
@@ -77,6 +227,9 @@ class RecordDeletionTest : public SelectionTest {
   }
 
   SInt16 table_ = 0;
+  MemoryPseudoResVolume volume_;
+  Handle tableList_ = nullptr;
+  shell::taskuser process_;
 };
 
 TEST_F(RecordDeletionTest, DeletingASelectionSkipsAndListsWhatAnotherProcessHolds) {
@@ -183,6 +336,307 @@ TEST_F(RecordDeletionTest, AFailedSaveOfANewRecordEmptiesTheSelection) {
   ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
   SaveCurrentRecordIfLoaded(table_);
   EXPECT_EQ(Selected(table_), (std::vector<SInt32>{4}));
+}
+
+TEST_F(RecordDeletionTest, TheDeleteTriggerMethodDecidesAndItsAnswerIsLeftAsTheError) {
+  struct Case {
+    const char* what;
+    SInt32 answer;
+    bool loadAnotherRecord;  // the trigger changes the table's records
+    bool deleted;
+    SInt16 errorAfter;
+  };
+  const Case cases[] = {
+      {"answers 0", 0, false, true, 0},
+      {"answers 7", 7, false, false, 7},
+      {"answers a negative code", -12, false, false, -12},
+      // The error keeps the answer's low 16 bits; the answer still refuses.
+      {"answers 65,543", 65543, false, false, 7},
+      {"answers 0 after the records changed", 0, true, true, kErrTriggerChangedRecords},
+      {"refuses after the records changed", 9, true, false, 9},
+  };
+  RunTriggerOn({3});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gVisits.clear();
+    shell::LanguageErrorCode() = 0;
+    AnswerFromTrigger(test::MakeLongint(c.answer));
+    gInsideTrigger = nullptr;
+    if (c.loadAnotherRecord) gInsideTrigger = [this] { ASSERT_EQ(GotoRecord(3, table_), noErr); };
+    GetTableState(table_)->workWord = 55;
+    EXPECT_EQ(DeleteRecord(table_, 1, false, false), c.deleted);
+    EXPECT_EQ(shell::LanguageErrorCode(), c.errorAfter);
+    ASSERT_EQ(gVisits.size(), 1u);
+    const TriggerVisit& v = gVisits[0];
+    EXPECT_EQ(v.event, kTriggerDeleting);
+    EXPECT_EQ(v.depth, 1);
+    EXPECT_EQ(v.nesting, 1);
+    EXPECT_EQ(v.commandEvent, kTriggerDeleting);
+    EXPECT_EQ(v.commandDepth, 1);
+    // The caller's words are out of the trigger's reach.
+    EXPECT_EQ(v.workWord, 0);
+    EXPECT_EQ(v.markers[0], -1);
+    EXPECT_EQ(v.markers[1], 0);
+    // The deletion holds exclusive execution and the guarded section.
+    EXPECT_EQ(v.exclusiveDepth, 1);
+    EXPECT_EQ(v.guardDepth, 1);
+    // Everything is given back.
+    EXPECT_EQ(GetTableState(table_)->workWord, 55);
+    EXPECT_EQ(CurrentTriggerEvent(), 0);
+    EXPECT_EQ(CurrentTriggerDepth(), 0);
+    EXPECT_EQ(TriggerNesting(), 0);
+    EXPECT_EQ(shell::ExclusiveExecution().depth, 0);
+    EXPECT_EQ(gGuardDepth, 0);
+    EXPECT_EQ(GetEngineProcessGlobals().triggerStackHighWater, 1);
+    shell::LanguageErrorCode() = 0;
+    const std::vector<SInt32> remaining = Remaining();
+    EXPECT_EQ(std::count(remaining.begin(), remaining.end(), 1), c.deleted ? 0 : 1);
+    EXPECT_EQ(remaining.size(), c.deleted ? 3u : 4u);
+    if (c.deleted) {
+      // The next case deletes record 1 again.
+      table_ = AddTable(SixFieldTable(0));
+      for (SInt32 id : {10, 20, 30, 40}) Save(id);
+      UnloadCurrentRecord(table_);
+      RunTriggerOn({3});
+    }
+  }
+}
+
+TEST_F(RecordDeletionTest, ATriggerDeletingFromAnotherTableNestsAndTheCodeIsLoadedOnce) {
+  const SInt16 first = table_;
+  const SInt16 second = AddTable(SixFieldTable(0));
+  table_ = second;
+  for (SInt32 id : {1, 2}) Save(id);
+  UnloadCurrentRecord(second);
+  RunTriggerOn({3});
+  table_ = first;
+  RunTriggerOn({3});
+  // The first table's trigger deletes record 0 of the second table once.
+  bool nested = false;
+  gInsideTrigger = [&] {
+    if (nested) return;
+    nested = true;
+    EXPECT_TRUE(DeleteRecord(second, 0, false, true));
+    EXPECT_TRUE(GetEngineProcessGlobals().deletingFrom.Has(first));
+  };
+  EXPECT_TRUE(DeleteRecord(first, 2, false, true));
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  ASSERT_EQ(gVisits.size(), 2u);
+  EXPECT_EQ(gVisits[1].depth, 2);
+  EXPECT_EQ(gVisits[1].nesting, 2);
+  EXPECT_EQ(gVisits[1].exclusiveDepth, 2);
+  EXPECT_EQ(GetEngineProcessGlobals().triggerStackHighWater, 2);
+  EXPECT_FALSE(GetEngineProcessGlobals().deletingFrom.Has(first));
+
+  // The code stays loaded: a method store change drops it, and the next
+  // trigger runs the new code.
+  gInsideTrigger = nullptr;
+  EXPECT_TRUE(DeleteRecord(first, 3, false, false));
+  test::MethodBuilder refuse;
+  refuse.Add(test::LineBuilder().Param(0).Assign().Long(4).Take());
+  Handle lines = refuse.Take();
+  SInt16 id = kTriggerMethodId;
+  ASSERT_EQ(SaveMethodResource(&id, lines, SInt16(-1), nullptr), noErr);
+  DisposeMethodLines(lines);
+  EXPECT_FALSE(DeleteRecord(first, 1, false, false));
+  EXPECT_EQ(shell::LanguageErrorCode(), 4);
+}
+
+TEST_F(RecordDeletionTest, NoTriggerRunsWhileSuspendedOrWhileATransactionIsValidated) {
+  RunTriggerOn({3, 4});
+  AnswerFromTrigger(test::MakeLongint(8));  // a trigger that ran would refuse
+
+  // Suspended in this process: the deletion goes on without it.
+  SuppressTableTriggers(true);
+  EXPECT_TRUE(DeleteRecord(table_, 0, false, false));
+  EXPECT_TRUE(gVisits.empty());
+  // Another process's triggers are its own.
+  void* other = MakeTableContexts(nullptr, 0);
+  void* mine = platform::gProcessGlobals.tableContexts;
+  platform::gProcessGlobals.tableContexts = other;
+  EXPECT_FALSE(TableTriggersSuspended());
+  EXPECT_FALSE(RunLanguageTableTrigger(kTriggerLoading, table_));
+  EXPECT_EQ(Events(), (std::vector<SInt16>{kTriggerLoading}));
+  shell::LanguageErrorCode() = 0;
+  platform::gProcessGlobals.tableContexts = mine;
+  FreeTableContexts(other);
+  SuppressTableTriggers(false);
+  gVisits.clear();
+
+  // Inside the validation's step the process writes its records itself.
+  InstallTransactionLayer();
+  ASSERT_EQ(StartTransaction(), noErr);
+  static bool ranInValidation = false;
+  static SInt16 validatedTable = 0;
+  validatedTable = table_;
+  ranInValidation = false;
+  TransactionLayerHooks().applyIndexes = [](SInt16, const std::vector<TransactionRenumbering>&) {
+    ranInValidation = RunLanguageTableTrigger(kTriggerDeleting, validatedTable);
+    return OSErr(noErr);
+  };
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  EXPECT_TRUE(ranInValidation);
+  EXPECT_TRUE(gVisits.empty());
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+}
+
+// Whether the deletion loads the record: only what needs its contents does
+// (a delete trigger, the relations' rules, an index); otherwise its lock is
+// enough, and the load trigger does not run for it.
+TEST_F(RecordDeletionTest, OnlyWhatNeedsTheRecordsContentsLoadsIt) {
+  struct Case {
+    const char* what;
+    std::initializer_list<SInt16> triggerEvents;
+    bool indexed;
+    UInt8 relationChecking;
+    std::vector<SInt16> eventsSeen;
+  };
+  const Case cases[] = {
+      {"load trigger only", {4}, false, 0, {}},
+      {"delete and load triggers", {3, 4}, false, 0, {4, 3}},
+      {"indexed field", {4}, true, 0, {4}},
+      {"relation checking", {4}, false, kRelationCheckingOption, {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_ = AddTable(SixFieldTable(0));
+    if (c.indexed) IndexIds();
+    for (SInt32 id : {10, 20, 30, 40}) Save(id);
+    UnloadCurrentRecord(table_);
+    RunTriggerOn(c.triggerEvents);
+    (*tableList_)[kPrOptions3] = char(c.relationChecking);
+    gVisits.clear();
+    EXPECT_TRUE(DeleteRecord(table_, 2, false, false));
+    EXPECT_EQ(Events(), c.eventsSeen);
+    EXPECT_EQ(GetTableState(table_)->currentRecord, kNoCurrentRecord);
+    EXPECT_EQ(Remaining(), (std::vector<SInt32>{0, 1, 3}));
+    EXPECT_EQ(GetRecordLockOwner(table_, 2), 0) << "no lock outlives the deletion";
+    if (c.indexed) {
+      LangValue twenty = test::MakeLongint(30);
+      EXPECT_EQ(FindRecordByIndexedValue(&twenty, 2, table_), -1);
+    }
+  }
+  (*tableList_)[kPrOptions3] = 0;
+}
+
+TEST_F(RecordDeletionTest, OnlyTheTablesDeleteGroupMayDelete) {
+  struct Case {
+    const char* what;
+    SInt16 group;
+    SInt16 clientNumber;  // a client's process without a user token is nobody
+    bool deleted;
+    SInt16 errorAfter;
+  };
+  const Case cases[] = {
+      {"everybody's table", 0, 1, true, 0},
+      {"the server's own process", 5, 0, true, 0},
+      {"a client outside the group", 5, 1, false, kErrNotInDeleteGroup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDeleteGroup(c.group);
+    process_.clientNumber = c.clientNumber;
+    shell::LanguageErrorCode() = 0;
+    const size_t before = Remaining().size();
+    EXPECT_EQ(DeleteRecord(table_, Remaining().front(), false, false), c.deleted);
+    EXPECT_EQ(shell::LanguageErrorCode(), c.errorAfter);
+    shell::LanguageErrorCode() = 0;
+    EXPECT_EQ(Remaining().size(), c.deleted ? before - 1 : before);
+    EXPECT_EQ(shell::ExclusiveExecution().depth, 0);
+    EXPECT_EQ(gGuardDepth, 0);
+  }
+  process_.clientNumber = 0;
+}
+
+TEST_F(RecordDeletionTest, ARecursiveDeletionStopsWhenAnErrorWasPending) {
+  GetEngineProcessGlobals().deletingFrom.Add(table_);
+  shell::LanguageErrorCode() = 3;
+  EXPECT_FALSE(DeleteRecord(table_, 0, false, true));
+  EXPECT_EQ(shell::LanguageErrorCode(), kErrDeleteRecursion);
+  shell::LanguageErrorCode() = 0;
+  GetEngineProcessGlobals().deletingFrom.Remove(table_);
+  EXPECT_EQ(Remaining(), (std::vector<SInt32>{0, 1, 2, 3}));
+}
+
+TEST_F(RecordDeletionTest, AWriteSuspensionOfAnotherProcessHoldsDeletionsOutsideTransactionsOnly) {
+  InstallTransactionLayer();
+  static int delays = 0;
+  delays = 0;
+  YieldHooks().delayTicks = [](UInt32) {
+    // The other process ends its suspension after a few ticks.
+    if (++delays == 3) TransactionGates().writesSuspended = 0;
+  };
+  TransactionGates().writesSuspended = 1;
+  TransactionGates().writesSuspendedProcess = 2;
+  ASSERT_EQ(StartTransaction(), noErr);
+  EXPECT_TRUE(DeleteRecord(table_, 0, false, false));
+  EXPECT_EQ(delays, 0) << "the transaction's deletion stays private: no wait";
+  ASSERT_EQ(CancelTransaction(), noErr);
+
+  EXPECT_TRUE(DeleteRecord(table_, 0, false, false));
+  EXPECT_EQ(delays, 3);
+  EXPECT_EQ(Remaining(), (std::vector<SInt32>{1, 2, 3}));
+  YieldHooks().delayTicks = nullptr;
+}
+
+TEST_F(RecordDeletionTest, InsideATransactionSelectingAllSeesWhatTheTransactionSees) {
+  InstallTransactionLayer();
+  ASSERT_EQ(StartTransaction(), noErr);
+  ASSERT_TRUE(DeleteRecord(table_, 1, false, false));
+  EXPECT_EQ(TransactionRecordDelta(table_), -1);
+  EXPECT_EQ(GetTableState(table_)->transactionRecordDelta, -1);
+  Save(50);
+  Save(60);
+  EXPECT_EQ(GetTableState(table_)->currentRecord, kFirstTransactionRecord + 1);
+  ASSERT_EQ(ClearSelection(table_, 0), noErr);
+
+  SelectAllRecords(table_);
+  EXPECT_EQ(Selected(table_),
+            (std::vector<SInt32>{0, 2, 3, kFirstTransactionRecord, kFirstTransactionRecord + 1}));
+  EXPECT_EQ(GetTableState(table_)->currentRecord, 0);
+
+  // A record the transaction made and deleted again is left out too.
+  ASSERT_TRUE(DeleteRecord(table_, kFirstTransactionRecord, false, false));
+  EXPECT_EQ(GetTableState(table_)->transactionRecordDelta, TransactionRecordDelta(table_));
+  SelectAllRecords(table_);
+  EXPECT_EQ(Selected(table_), (std::vector<SInt32>{0, 2, 3, kFirstTransactionRecord + 1}));
+
+  // Every record gone inside the transaction: nothing is selected.
+  for (SInt32 r : {0, 2, 3, kFirstTransactionRecord + 1})
+    ASSERT_TRUE(DeleteRecord(table_, r, false, false));
+  SelectAllRecords(table_);
+  EXPECT_EQ(SelectionCount(table_), 0);
+  EXPECT_EQ(GetTableState(table_)->currentRecord, kNoCurrentRecord);
+
+  // Other processes never saw any of it.
+  ASSERT_EQ(CancelTransaction(), noErr);
+  SelectAllRecords(table_);
+  EXPECT_EQ(Selected(table_), (std::vector<SInt32>{0, 1, 2, 3}));
+}
+
+TEST_F(RecordDeletionTest, FindingByAnIndexedValueNeedsTheFieldsTypeAndIndex) {
+  table_ = AddTable(SixFieldTable(0));
+  IndexIds();
+  for (SInt32 id : {10, 20, 30, 40}) Save(id);
+  UnloadCurrentRecord(table_);
+  struct Case {
+    const char* what;
+    LangValue value;
+    SInt16 field;
+    SInt32 found;
+  };
+  const Case cases[] = {
+      {"a stored id", test::MakeLongint(30), 2, 2},
+      {"no record holds it", test::MakeLongint(35), 2, -1},
+      {"a real for a longint field", test::MakeReal(30), 2, -1},
+      {"a field without an index", test::MakeReal(0), 3, -1},
+      {"no such field", test::MakeLongint(30), 9, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FindRecordByIndexedValue(&c.value, c.field, table_), c.found);
+  }
+  EXPECT_EQ(CurrentIndexNumber(), 0) << "the index is given back";
 }
 
 }  // namespace

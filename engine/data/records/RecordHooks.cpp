@@ -1,26 +1,34 @@
 #include "engine/data/records/RecordHooks.h"
 
 #include "engine/data/records/ResetForTests.h"
+#include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 
 namespace {
 
 RecordHooks gHooks;
-SInt32 gTriggerSuppression = 0;
 
 }  // namespace
 
 RecordHooks& RecordLayerHooks() { return gHooks; }
 
 OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record) {
-  if (!gHooks.tableTrigger || gTriggerSuppression > 0) return noErr;
+  if (!gHooks.tableTrigger || TableTriggersSuspended()) return noErr;
   const TableStructure* s = OpenTableStructures().Structure(table);
   if (!s || !s->TriggerRunsOn(event)) return noErr;
   return gHooks.tableTrigger(table, event, record);
 }
 
-void SuppressTableTriggers(bool on) { gTriggerSuppression += on ? 1 : -1; }
+void SuppressTableTriggers(bool on) {
+  SInt16& suspended = GetEngineProcessGlobals().triggersSuspended;
+  if (on)
+    ++suspended;
+  else if (suspended > 0)
+    --suspended;
+}
+
+bool TableTriggersSuspended() { return GetEngineProcessGlobals().triggersSuspended > 0; }
 
 bool HasIndexUpkeep() { return gHooks.indexUpkeep != nullptr; }
 OSErr KeepIndexes(SInt16 table, SInt32 record, const RecordBuffer* oldVersion,
@@ -61,6 +69,6 @@ OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
 namespace engine_records {
 void ResetForTests() {
   gHooks = RecordHooks{};
-  gTriggerSuppression = 0;
+  GetEngineProcessGlobals().triggersSuspended = 0;
 }
 }  // namespace engine_records

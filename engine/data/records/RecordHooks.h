@@ -13,11 +13,24 @@ class RecordBuffer;
 // Runs a table's trigger for an event (1 saving new, 2 saving, 3 deleting,
 // 4 loading); non-zero refuses the operation with that code.
 using TableTriggerHook = OSErr (*)(SInt16 table, SInt16 event, SInt32 record);
-// Runs the trigger when the table's structure asks for that event and no
-// suppression is active.
+// Runs the trigger when the table's structure asks for that event and the
+// running process has its triggers on.
 [[nodiscard]] OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record);
-// While the counter is above 0 no trigger runs.
+// Raises (on) or lowers the running process's triggers-suspended counter
+// (EngineProcessGlobals::triggersSuspended); while it is above 0 no trigger
+// of the process runs. Other processes keep theirs.
 void SuppressTableTriggers(bool on);
+bool TableTriggersSuspended();
+// Suspends the running process's triggers for a scope: what replays, sorts
+// or indexes records works on them as stored, not as a trigger would see
+// them loaded or saved.
+class TableTriggerSuspension {
+ public:
+  TableTriggerSuspension() { SuppressTableTriggers(true); }
+  ~TableTriggerSuspension() { SuppressTableTriggers(false); }
+  TableTriggerSuspension(const TableTriggerSuspension&) = delete;
+  TableTriggerSuspension& operator=(const TableTriggerSuspension&) = delete;
+};
 
 // Index upkeep: a record's keys after a save (oldVersion null for a new
 // record) or before a deletion (buffer null). Non-zero fails the operation.

@@ -180,6 +180,14 @@ struct TableSet {
   }
 };
 
+// One running table trigger: the record current when it started, its table
+// and event.
+struct TriggerStackEntry {
+  SInt32 record = kNoCurrentRecord;
+  SInt16 table = 0;
+  UInt8 event = 0;
+};
+
 // What the engine keeps per process beside its tables.
 struct EngineProcessGlobals {
   SInt16 currentIndexNumber = 0;
@@ -204,6 +212,16 @@ struct EngineProcessGlobals {
   TableSet deletingFrom;           // tables being deleted from
   UInt16 lastStamp = 0;
   void* transaction = nullptr;  // the running transaction's workspace, null outside one
+
+  // Table triggers of the process: no trigger runs while triggersSuspended
+  // is above 0 (log replay, sorting and index building raise it); the
+  // triggers running now, innermost last, with the deepest nesting seen;
+  // the event of the innermost one (0 none) and its debugger descriptor.
+  SInt16 triggersSuspended = 0;
+  std::vector<TriggerStackEntry> triggerStack;
+  SInt16 triggerStackHighWater = 0;
+  SInt16 triggerEvent = 0;
+  const void* triggerDescriptor = nullptr;
 };
 
 // Bits of EngineProcessGlobals::queryFlags.

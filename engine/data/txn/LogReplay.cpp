@@ -9,6 +9,7 @@
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/data/txn/RecordChanges.h"
 
@@ -112,6 +113,8 @@ bool LogHoldsActionsDataFileLacks(const FSRef& log) {
 
 OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
                        LogIntegrationReport* report) {
+  // The log holds records as they were stored: no trigger sees them again.
+  const TableTriggerSuspension noTriggers;
   LogIntegrationReport local;
   LogIntegrationReport& r = report ? *report : local;
   r = LogIntegrationReport{};

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/LogSelectors.h"
 #include "engine/data/txn/TransactionTestSupport.h"
@@ -122,6 +124,27 @@ TEST_F(LogReplayTest, ReplayOntoACopyTakenAtAnyActionGivesTheSameRecords) {
     EXPECT_EQ(report.actionsReplayed, 0);
     EXPECT_EQ(Stored(), final);
   }
+}
+
+// The log holds records as they were stored: no trigger of the replaying
+// process runs while they are written back.
+TEST_F(LogReplayTest, TriggersAreSuspendedWhileTheLogIsReplayed) {
+  const std::vector<UInt8> start = Snapshot();
+  SaveNew(1);
+  SaveNew(2);
+  UnloadCurrentRecord(people_);
+  OpenCopy(start);
+  static std::vector<bool> suspended;
+  suspended.clear();
+  RecordLayerHooks().indexUpkeep = [](SInt16, SInt32, const RecordBuffer*, const RecordBuffer*) {
+    suspended.push_back(TableTriggersSuspended());
+    return OSErr(noErr);
+  };
+  LogIntegrationReport report;
+  ASSERT_EQ(IntegrateLogFile(Ref("Base.Q7L"), 0, false, &report), noErr);
+  RecordLayerHooks().indexUpkeep = nullptr;
+  EXPECT_EQ(suspended, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(TableTriggersSuspended());
 }
 
 TEST_F(LogReplayTest, TransactionsLeftOpenGetACancellation) {

@@ -650,7 +650,11 @@ OSErr LastTransactionWaitResult() { return gLayer.lastWaitResult; }
 
 void WaitWriteThrottle(SInt16) {
   const SInt16 me = EngineProcessNumber();
-  while (gGates.recordWritesHeld || (gGates.writesSuspended && gGates.writesSuspendedProcess != me))
+  // A deletion inside a transaction stays private until the validation,
+  // which waits for the gates itself.
+  const bool suspensionApplies = Current() == nullptr;
+  while (gGates.recordWritesHeld ||
+         (suspensionApplies && gGates.writesSuspended && gGates.writesSuspendedProcess != me))
     EngineDelayTicks(1);
 }
 

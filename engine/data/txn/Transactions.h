@@ -137,8 +137,9 @@ TransactionHooks& TransactionLayerHooks();
 // the given ticks; false with the last result 1406 when some are still open.
 bool WaitForRunningTransactions(UInt32 ticks = 0);
 [[nodiscard]] OSErr LastTransactionWaitResult();
-// Waits while record writes are held or, for a deletion, writes are suspended
-// by another process; -9976 never: waiting is the answer.
+// Waits while record writes are held or, for a deletion outside a
+// transaction, writes are suspended by another process; -9976 never: waiting
+// is the answer.
 void WaitWriteThrottle(SInt16 table);
 
 // Processes in a transaction (for the freeze and the cache statistics).

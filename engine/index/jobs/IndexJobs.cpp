@@ -17,6 +17,7 @@
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/jobs/IndexEntrySorter.h"
 #include "engine/structure/DataFileTables.h"
@@ -146,6 +147,7 @@ void UndoBuild(SInt32 index, FieldDescriptor* field) {
 }
 
 [[nodiscard]] OSErr RunBuild(IndexJob& job) {
+  const TableTriggerSuspension noTriggers;
   TableStructure* owner = nullptr;
   SInt16 fieldNumber = 0;
   if (!ResolvePath(job.table, job.path, &owner, &fieldNumber)) return kErrFieldWithoutIndex;

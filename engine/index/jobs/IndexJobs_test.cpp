@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,6 +130,20 @@ TEST_F(IndexJobsTest, AQueuedBuildRunsOnceAndAttachesTheIndex) {
       IndexTree(S().Field(2).IndexNumber())->FindFirst(IndexKey::Longint(5000).bytes, &record),
       noErr);
   EXPECT_EQ(record, kRecords);
+}
+
+// The build reads every record as stored: no trigger of the process runs
+// meanwhile, and they run again afterwards.
+TEST_F(IndexJobsTest, TriggersAreSuspendedWhileABuildRuns) {
+  static std::vector<bool> suspended;
+  suspended.clear();
+  IndexJobHooks().progress = [](SInt32, SInt32) { suspended.push_back(TableTriggersSuspended()); };
+  QueueIndexBuild(people_, {2}, 0, 50, false);
+  ASSERT_EQ(RunIndexJobs(), noErr);
+  ASSERT_FALSE(suspended.empty());
+  EXPECT_EQ(std::count(suspended.begin(), suspended.end(), false), 0);
+  EXPECT_FALSE(TableTriggersSuspended());
+  ExpectIdIndexComplete();
 }
 
 TEST_F(IndexJobsTest, ABuildBeyondItsSortBudgetMergesRunsFromAFile) {

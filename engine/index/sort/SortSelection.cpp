@@ -8,6 +8,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordLayout.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
@@ -94,6 +95,8 @@ void SetSortTransactionHook(InTransactionHook hook) { gTransactionHook = hook; }
 
 OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
                           std::vector<SInt32>* records) {
+  // Formula levels make each record current: no load trigger runs for that.
+  const TableTriggerSuspension noTriggers;
   const TableStructure* structure = OpenTableStructures().Structure(table);
   if (!structure) return kErrTableOutOfRange;
   if (levels.size() > size_t(kMaxSortLevels)) return paramErr;

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/index/sort/IndexWalk.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
@@ -265,6 +266,37 @@ TEST_F(SortSelectionTest, FormulaLevelThroughTheLanguageHook) {
   ASSERT_EQ(SortSelection(table_), noErr);
   SetSortFormulaHook(nullptr);
   EXPECT_EQ(Selected(table_), Expected(records, {Level(kCount, true)}));
+}
+
+// Formula levels make each record current; the table's load trigger sees
+// none of that, and runs again for the loads after the sort.
+TEST_F(SortSelectionTest, AFormulaSortRunsNoLoadTrigger) {
+  std::vector<SInt32> records = Fill(5);
+  SelectAll(records);
+  static int loads = 0;
+  loads = 0;
+  RecordLayerHooks().tableTrigger = [](SInt16, SInt16 event, SInt32) {
+    if (event == 4) ++loads;
+    return OSErr(noErr);
+  };
+  OpenTableStructures().Structure(table_)->SetTriggerRunsOn(4, true);
+  SetSortFormulaHook([](const void*, SInt16, FieldKey* key) -> OSErr {
+    EXPECT_TRUE(TableTriggersSuspended());
+    key->type = kFieldLongint;
+    key->number = 0;
+    return noErr;
+  });
+  static const int formula = 0;
+  SortLevel l;
+  l.formula = &formula;
+  SetLevels({l});
+  ASSERT_EQ(SortSelection(table_), noErr);
+  SetSortFormulaHook(nullptr);
+  EXPECT_EQ(loads, 0);
+  EXPECT_FALSE(TableTriggersSuspended());
+  ASSERT_EQ(GotoRecord(records[0], table_), noErr);
+  EXPECT_EQ(loads, 1);
+  RecordLayerHooks().tableTrigger = nullptr;
 }
 
 }  // namespace
