@@ -66,14 +66,14 @@ UInt8 ArrayKindFor(UInt8 fieldType, UInt8 current) {
     case kFieldReal:
     case kFieldInteger64:
       return current == kIntegerArrayType || current == kLongintArrayType ? current
-                                                                          : kRealArrayType;
+                                                                          : UInt8(kRealArrayType);
     case kFieldInteger:
       return current == kRealArrayType || current == kLongintArrayType ? current
-                                                                       : kIntegerArrayType;
+                                                                       : UInt8(kIntegerArrayType);
     case kFieldLongint:
     case kFieldTime:
       return current == kRealArrayType || current == kIntegerArrayType ? current
-                                                                       : kLongintArrayType;
+                                                                       : UInt8(kLongintArrayType);
     case kFieldDate: return kDateArrayType;
     case kFieldBoolean: return kBooleanArrayType;
     default: return kUndefinedType;
