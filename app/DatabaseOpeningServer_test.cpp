@@ -21,9 +21,9 @@
 #include "app/ResetForTests.h"
 #include "app/ServerChildForTests.h"
 #include "engine/data/DataFile.h"
-#include "engine/data/records/TableState.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/records/TableState.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
@@ -220,8 +220,9 @@ TEST_F(DatabaseOpeningServerTest, TheStructureNeedsItsResourceFileAndTheCurrentK
     std::function<void(const std::string& folder)> change;
     std::vector<const char*> said;  // each exactly once in the log
   } cases[] = {
-      {"no resource file", [](const std::string& folder) { fs::remove(folder + "/Shop.RSR"); },
-       {"the resource file " , "File: Shop.RSR"}},
+      {"no resource file",
+       [](const std::string& folder) { fs::remove(folder + "/Shop.RSR"); },
+       {"the resource file ", "File: Shop.RSR"}},
       {"older kind",
        [](const std::string& folder) {
          // 'DDUU', one type of one 16-byte entry: 2 + 6 + 16 bytes of list.
@@ -234,8 +235,10 @@ TEST_F(DatabaseOpeningServerTest, TheStructureNeedsItsResourceFileAndTheCurrentK
              .write(reinterpret_cast<const char*>(older.data()), std::streamsize(older.size()));
        },
        {"is a structure of an older kind"}},
-      {"protected", [](const std::string& folder) {
-         const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(folder + "/Shop.Q7B"), false);
+      {"protected",
+       [](const std::string& folder) {
+         const SInt16 ref =
+             OpenPseudoResFile(platform::ColonPathFromPosix(folder + "/Shop.Q7B"), false);
          ASSERT_GT(ref, 0);
          Put('CPRO', 0, {});
          ClosePseudoResFile(ref, true);
