@@ -59,6 +59,10 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     *why = "no database at " + structurePosix;
     return fnfErr;
   }
+  if (const OSErr err = CheckStructureFileKind(structurePosix); err != noErr) {
+    *why = "the structure " + structurePosix + " is of an older kind and is not opened";
+    return err;
+  }
   gStructureRef = OpenPseudoResFile(platform::ColonPathFromPosix(structurePosix), false);
   if (gStructureRef == 0) {
     const OSErr err = PseudoResError();
@@ -88,16 +92,11 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
   // The structure's resource file: older structures keep settings there
   // that the upgrade moves, and it may hold the allowed version range.
   const std::string resources = ReplaceNameExtension(structurePosix, "RSR");
-  if (Exists(resources)) {
-    gStructureResFile = OpenResourceFileSpec(FSRef{resources}, fsRdWrPerm);
-    if (gStructureResFile == -1) {
-      const OSErr err = ResError() != noErr ? ResError() : OSErr(ioErr);
-      *why = "the resource file " + resources + " of the structure cannot be opened (error " +
-             std::to_string(err) + ")";
-      CloseDatabaseFiles();
-      return err;
-    }
-    SetStructureResFile(gStructureResFile);
+  if (const OSErr err = OpenStructureResourceFile(structurePosix, &gStructureResFile)) {
+    *why = "the resource file " + resources + " of the structure cannot be opened (error " +
+           std::to_string(err) + ")";
+    CloseDatabaseFiles();
+    return err;
   }
   if (const OSErr err = CheckStructureVersionRange(); err != noErr) {
     *why = "the structure " + structurePosix + " is not opened (error " + std::to_string(err) +
@@ -148,6 +147,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     return err;
   }
 
+  PrepareDataFileOpening();
   const std::string data = OnDisk(dataPosix.empty() ? DefaultDataPath(structurePosix) : dataPosix);
   bool rebuildIndexes = false;
   SInt16 interruptedIndex = 0;
@@ -177,6 +177,11 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
     platform::Logf(platform::LogLevel::kInfo, "%s has no data file yet", structurePosix.c_str());
   }
 
+  if (const SInt16 refused = LoadStructureModules(); refused != 0) {
+    *why = "the compiled modules of the structure " + structurePosix + " are refused";
+    CloseDatabaseFiles();
+    return refused;
+  }
   if (!shell::SizeCacheForOpening()) {
     *why = "not enough memory for the database cache";
     CloseDatabaseFiles();
@@ -195,6 +200,7 @@ OSErr OpenDatabaseFiles(const std::string& structurePosix, const std::string& da
       CloseDatabaseFiles();
       return err;
     }
+    RecordComparisonMode();
     OpenRecordLayer();
     // An index operation the last run left unfinished is deleted; the
     // matching above queued its build again.

@@ -1,6 +1,7 @@
 #include "app/DatabaseOpening.h"
 
 #include "app/DatabaseFiles.h"
+#include "app/OpeningSteps.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/PseudoResources.h"
@@ -59,6 +60,7 @@ void FinishOpening() {
   // The publication name, written back when the structure has none.
   Str255 name{};
   GetPublicationName(name);
+  FinishOpeningSteps();
   if (!LoadDatabasePreferenceRecord())
     platform::Log(platform::LogLevel::kWarning,
                   "the database's interface settings cannot be kept: memory is short");

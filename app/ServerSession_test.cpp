@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseOpening.h"
 #include "app/NewStructureForTests.h"
 #include "app/ResetForTests.h"
 #include "app/ServerShutdown.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureDataPairing.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 #include "shell/ApplicationGlobals.h"
@@ -37,8 +39,11 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     shell::ResetApplicationGlobals();
     // As start-up connects it: the quit closes what the listener opened.
     shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
+    // As start-up connects it: the listener holds the Designer's token.
+    ConnectDatabaseOpening();
   }
   void TearDown() override {
+    StructurePairingServices() = PairingServices{};
     app::ResetForTests();
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();
