@@ -291,11 +291,17 @@ void MakeNumberToken(CodeToken* tok, const Name& name) {
   MakeRealConstantToken(tok, value);
 }
 
+// TokenizeText's table number, standing for the process's default table
+// while it runs; -1 outside it.
+SInt16 gTokenizeTextTable = -1;
+
 void MakeFieldRefToken(CodeToken* tok, const FieldRef& ref, TableStructure* defaultTable,
                        bool keepTableZero) {
   SInt16 table = ref.table;
   if (table == 0 && !keepTableZero) {
-    if (auto process = MethodTokenizer().processDefaultTable)
+    if (gTokenizeTextTable >= 0)
+      table = gTokenizeTextTable;
+    else if (auto process = MethodTokenizer().processDefaultTable)
       table = process();
     else if (defaultTable != nullptr)
       table = defaultTable->TableNumber();
@@ -945,6 +951,22 @@ void TokenizeMethodTextMB(TableStructure* defaultTable, Handle code, Handle text
   }
 }
 
+Handle TokenizeText(TableStructure* table, const void* text, SInt16 length) {
+  Handle code = NewHandleClear(kLineHeaderSize + 8);
+  if (!code) return nullptr;
+  Handle source = nullptr;
+  if (length > 0 && PtrToHand(text, &source, length) != noErr) {
+    DisposeHandle(code);
+    return nullptr;
+  }
+  const SInt16 saved = gTokenizeTextTable;
+  gTokenizeTextTable = table != nullptr ? table->TableNumber() : SInt16(0);
+  TokenizeMethodText(table, code, source, std::max<SInt16>(length, 0), false);
+  gTokenizeTextTable = saved;
+  if (source) DisposeHandle(source);
+  return code;
+}
+
 void ParseFieldReferenceText(ConstStr255Param text, CodeToken* out) {
   Handle code = NewHandleClear(kLineHeaderSize + kLineSlack);
   Handle source = nullptr;
@@ -1037,6 +1059,9 @@ bool ParseReferenceText(ReferenceName* out, ConstStr255Param text) {
   return std::find(chars.begin(), chars.end(), 'k') != chars.end();
 }
 
-void ResetMethodTokenizerForTests() { MethodTokenizer() = MethodTokenizerHooks{}; }
+void ResetMethodTokenizerForTests() {
+  MethodTokenizer() = MethodTokenizerHooks{};
+  gTokenizeTextTable = -1;
+}
 
 }  // namespace language

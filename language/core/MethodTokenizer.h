@@ -59,6 +59,12 @@ void TokenizeMethodText(TableStructure* defaultTable, Handle code, Handle text, 
 void TokenizeMethodTextMB(TableStructure* defaultTable, Handle code, Handle text, SInt16 length,
                           bool keepTableZero);
 
+// A new code handle holding the tokens of the `length` bytes at `text`,
+// tokenized with `table` (nil: none) as the default table and its table
+// number standing for the process's default table during the call; nil when
+// memory runs out.
+Handle TokenizeText(TableStructure* table, const void* text, SInt16 length);
+
 // The field reference a text names ("[Table]Field", or a subfield path),
 // tokenized without a default table; table, field and path length 0 when the
 // text is no field reference. *out is a field token (kind 3) either way.

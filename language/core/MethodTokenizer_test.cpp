@@ -394,6 +394,29 @@ TEST_F(MethodTokenizerTest, FieldsOfTheDefaultTableComeFirst) {
   EXPECT_EQ(Describe("Number"), "cmd 5");
 }
 
+TEST_F(MethodTokenizerTest, TokenizeTextGivesTheTablesNumberToItsFields) {
+  // The process's own default table does not count while TokenizeText runs.
+  MethodTokenizer().processDefaultTable = [] { return SInt16(7); };
+  OpenTableStructures().Structure(2)->AddField("Lines", kFieldLongint);
+  const std::string text = "Lines+Number";
+  Handle code = TokenizeText(customers_, text.data(), SInt16(text.size()));
+  ASSERT_NE(code, nullptr);
+  SInt16 pos = 0;
+  CodeToken tok;
+  NextToken(code, &tok, &pos);
+  EXPECT_EQ(TkDescribe(tok), "field 2.3");
+  NextToken(code, &tok, &pos);
+  NextToken(code, &tok, &pos);
+  EXPECT_EQ(TkDescribe(tok), "cmd 5") << "Number is no field of [Customers]";
+  DisposeHandle(code);
+  EXPECT_EQ(Describe("Number", orders_, false), "field 7.1") << "the hook counts again";
+  // No text: an empty line.
+  code = TokenizeText(nullptr, "", 0);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(LineLength(code), 0);
+  DisposeHandle(code);
+}
+
 TEST_F(MethodTokenizerTest, LongNamesKeepTheirFirst79CharactersAndTheLast) {
   const std::string name = std::string(90, 'n') + "z";
   const std::string kept = std::string(79, 'n') + "z";
