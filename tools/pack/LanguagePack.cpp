@@ -57,6 +57,9 @@ const char* const kSystemVariables[] = {"OK", "ERROR", "DOCUMENT", "FLDdelimit",
 
 // The array commands shown as array type names.
 const int kArrayCommands[] = {218, 219, 220, 221, 222, 223, 224, 279, 280};
+const char* const kArrayNames[] = {"STRING ARRAY",  "REAL ARRAY",    "INTEGER ARRAY",
+                                   "LONGINT ARRAY", "TEXT ARRAY",    "BOOLEAN ARRAY",
+                                   "DATE ARRAY",    "PICTURE ARRAY", "POINTER ARRAY"};
 
 std::string FoldCase(std::string_view s) {
   std::string out(s);
@@ -448,20 +451,28 @@ int KindOfWord(std::string_view word) {
   return 0;
 }
 
-bool ExpandSignature(std::string_view signature, std::vector<SyntaxEntry>* entries,
-                     std::string* error, size_t* errorOffset) {
-  entries->clear();
+namespace {
+
+// Parses a signature into its positions ("-" gives none).
+bool ParsePositions(std::string_view signature, std::vector<Position>* positions,
+                    std::string* error, size_t* errorOffset) {
+  positions->clear();
   size_t first = signature.find_first_not_of(" \t");
   if (first != std::string_view::npos && signature.substr(first) == "-") return true;
   std::vector<SigToken> tokens;
   if (!TokenizeSignature(signature, &tokens, error, errorOffset)) return false;
   SignatureParser parser(std::move(tokens));
-  std::vector<Position> positions;
-  if (!parser.Parse(&positions)) {
+  if (!parser.Parse(positions)) {
     *error = parser.error();
     *errorOffset = parser.errorOffset();
     return false;
   }
+  return true;
+}
+
+void ExpandPositions(const std::vector<Position>& positions, std::vector<SyntaxEntry>* entries) {
+  entries->clear();
+  if (positions.empty()) return;
   const bool allOptional =
       std::all_of(positions.begin(), positions.end(), [](const Position& p) { return p.optional; });
   if (allOptional) entries->push_back({0, 2, 0, 0, 0, -1, -1});
@@ -505,6 +516,129 @@ bool ExpandSignature(std::string_view signature, std::vector<SyntaxEntry>* entri
         break;
     }
   }
+}
+
+// The signature text of positions, in canonical form: no labels, each
+// optional position bracketed on its own.
+std::string PrintPositions(std::vector<Position> positions) {
+  if (positions.empty()) return "-";
+  // A loop or repeat takes no argument or more either way; it is bracketed
+  // only where that gives the list its head entry.
+  const bool allOptional =
+      std::all_of(positions.begin(), positions.end(), [](const Position& p) { return p.optional; });
+  for (Position& p : positions)
+    if (p.form == Position::kLoop || p.form == Position::kRepeat) p.optional = allOptional;
+  std::string out = "(";
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const Position& p = positions[i];
+    std::string body;
+    auto kinds = [&p](const char* joiner) {
+      std::string k;
+      for (size_t j = 0; j < p.kinds.size(); ++j) {
+        if (j) k += joiner;
+        k += KindWord(p.kinds[j]);
+      }
+      return k;
+    };
+    switch (p.form) {
+      case Position::kSingle:
+      case Position::kAlternatives: body = kinds(" | "); break;
+      case Position::kRepeat: body = kinds("") + "..."; break;
+      case Position::kLoop: body = "{" + kinds(" | ") + "}..."; break;
+      case Position::kGroup: body = "{" + kinds("; ") + "}+"; break;
+      case Position::kObject: body = "obj"; break;
+    }
+    if (p.optional)
+      out += (i == 0 ? "[" : " [; ") + body + "]";
+    else
+      out += (i == 0 ? "" : "; ") + body;
+  }
+  return out + ")";
+}
+
+// Recognises the positions that expand into the entries; false when the
+// entries follow none of the patterns.
+bool PositionsOfEntries(const std::vector<SyntaxEntry>& entries, std::vector<Position>* out) {
+  out->clear();
+  const int n = int(entries.size());
+  if (n == 0) return true;
+  auto at = [&entries](int e) -> const SyntaxEntry& { return entries[size_t(e - 1)]; };
+  int e = 1;
+  bool headed = false;
+  if (at(1).kind == 0 && at(1).mismatch == 2) {
+    headed = true;
+    e = 2;
+  }
+  auto isRequired = [](const SyntaxEntry& s) { return s.alternative == 0 && s.mode == 0; };
+  auto isOptional = [](const SyntaxEntry& s) {
+    return s.alternative == 1 && s.mode == 2 && s.nextA == -1;
+  };
+  auto isAlternative = [](const SyntaxEntry& s) {
+    return s.alternative == 1 && s.mode == 3 && s.nextA == -1;
+  };
+  while (e <= n) {
+    const SyntaxEntry& s = at(e);
+    Position p;
+    if (s.mismatch != -1) return false;
+    const int own = e + 1 <= n ? (isOptional(at(e + 1)) ? at(e + 1).nextB : at(e + 1).nextA) : 0;
+    if (s.kind == 20 && isAlternative(s) && s.nextB == e + 2 && e + 2 <= n &&
+        at(e + 1).kind == 13 && at(e + 2).kind == 10 && isRequired(at(e + 2)) && own != e + 2 &&
+        at(e + 2).nextA == own) {
+      p.form = Position::kObject;
+      p.optional = isOptional(at(e + 1));
+      e += 3;
+    } else if (s.alternative == 1 && s.mode == 1 && s.nextA == -1 && s.nextB == -1) {
+      p.form = Position::kRepeat;
+      p.kinds.push_back(s.kind);
+      e += 1;
+    } else if (isAlternative(s) && s.nextB == e) {
+      // A loop of alternatives: each goes back to the first; a terminal
+      // ends it.
+      p.form = Position::kLoop;
+      int f = e;
+      while (f <= n && isAlternative(at(f)) && at(f).nextB == e) p.kinds.push_back(at(f++).kind);
+      if (f > n || !isOptional(at(f)) || at(f).nextB != -1) return false;
+      e = f + 1;
+    } else if (isAlternative(s) && s.nextB == e + 2 && e + 2 <= n && isOptional(at(e + 1)) &&
+               at(e + 1).nextB == -1 && at(e + 1).kind == s.kind && isRequired(at(e + 2))) {
+      p.form = Position::kGroup;
+      p.kinds.push_back(s.kind);
+      int f = e + 2;
+      while (f <= n && isRequired(at(f))) {
+        p.kinds.push_back(at(f).kind);
+        if (at(f++).nextA == e) break;
+      }
+      e = f;
+    } else {
+      while (e <= n && isAlternative(at(e))) p.kinds.push_back(at(e++).kind);
+      if (e > n) return false;
+      if (!isRequired(at(e)) && !isOptional(at(e))) return false;
+      p.optional = isOptional(at(e));
+      p.kinds.push_back(at(e++).kind);
+      p.form = p.kinds.size() > 1 ? Position::kAlternatives : Position::kSingle;
+    }
+    out->push_back(std::move(p));
+  }
+  if (headed)
+    for (Position& p : *out)
+      if (p.form == Position::kLoop || p.form == Position::kRepeat) p.optional = true;
+  // Only a list of optional positions has the head entry.
+  const bool allOptional =
+      std::all_of(out->begin(), out->end(), [](const Position& p) { return p.optional; });
+  if (allOptional != headed) return false;
+  std::vector<SyntaxEntry> again;
+  ExpandPositions(*out, &again);
+  return again == entries;
+}
+
+}  // namespace
+
+bool ExpandSignature(std::string_view signature, std::vector<SyntaxEntry>* entries,
+                     std::string* error, size_t* errorOffset) {
+  std::vector<Position> positions;
+  entries->clear();
+  if (!ParsePositions(signature, &positions, error, errorOffset)) return false;
+  ExpandPositions(positions, entries);
   std::string check;
   if (!CheckSyntaxEntries(*entries, &check)) {
     *error = "expands into a faulty syntax: " + check;
@@ -585,9 +719,10 @@ std::string EncodeSyntaxDescription(const std::vector<SyntaxEntry>& entries) {
 }
 
 bool SignatureOfEntries(const std::vector<SyntaxEntry>& entries, std::string* signature) {
-  (void)entries;
-  (void)signature;
-  return false;
+  std::vector<Position> positions;
+  if (!PositionsOfEntries(entries, &positions)) return false;
+  *signature = PrintPositions(positions);
+  return true;
 }
 
 bool ParseCommandsFile(const std::string& file, const std::string& text,
@@ -787,13 +922,458 @@ void CheckCommands(const std::string& file, CompileState* st) {
     if (!c.hasName && c.signature != "-")
       fail(c.signatureColumn, "a command without a routine has the signature -");
   }
-  for (int n : kArrayCommands) {
-    const CommandLine& c = st->commands[size_t(n)];
-    if (c.number >= 0 &&
-        (!c.hasName || c.name.size() < 6 || c.name.compare(c.name.size() - 6, 6, " ARRAY") != 0))
+  for (size_t i = 0; i < std::size(kArrayCommands); ++i) {
+    const CommandLine& c = st->commands[size_t(kArrayCommands[i])];
+    if (c.number >= 0 && c.name != kArrayNames[i])
       d.push_back({file, c.line, c.nameColumn,
-                   "command " + std::to_string(n) + " is named as its array type (\"... ARRAY\")"});
+                   "command " + std::to_string(c.number) + " is named \"" + kArrayNames[i] +
+                       "\", its array type"});
   }
+}
+
+// A string list as the pack's files give it.
+struct ListSource {
+  std::string name;
+  std::map<int, std::string> items;  // item number from 1 -> bytes
+  std::string file;
+  int line = 0;
+};
+
+struct Digraph {
+  std::string sequence;
+  char replacement = 0;
+  int line = 0;
+};
+
+// Everything a pack's files say, before it is encoded.
+struct ParsedPack {
+  std::vector<CommandLine> commands;
+  std::vector<std::string> themes;
+  std::map<int, ListSource> lists;      // STR# lists other than 4 and 8
+  std::map<int, ListSource> constants;  // 'Q7K#' lists
+  std::vector<Digraph> digraphs;
+  bool hasDigraphs = false;
+  std::string formats;  // the ten format characters; empty without formats.txt
+};
+
+struct ListFileRule {
+  const char* file;
+  std::vector<int> ids;
+};
+const ListFileRule kListFiles[] = {{"keywords.txt", {34}},
+                                   {"symbols.txt", {104, 404, 106}},
+                                   {"display.txt", {22, 50, 852}},
+                                   {"events.txt", {483}}};
+const int kMessageLists[] = {24, 29, 35, 91, 142, 143, 158, 159, 164, 870};
+constexpr ResType kConstantsType = MakeType("Q7K#");
+constexpr ResType kDigraphsType = MakeType("w2mT");
+constexpr ResType kFormatsType = MakeType("COM#");
+constexpr SInt16 kDigraphsId = 128;
+constexpr SInt16 kFormatsId = 8;
+constexpr int kMaxDigraphs = 10;
+constexpr int kLowestSharedConstantsId = 15000;
+
+std::string MessageFileName(int id) { return "messages/" + std::to_string(id) + ".txt"; }
+std::string ConstantsFileName(int id) {
+  char name[32];
+  std::snprintf(name, sizeof name, "constants/%05d.txt", id);
+  return name;
+}
+
+// Lines "list ID "Name"" start a list; lines "N "text"" are its items.
+void ParseListFile(const std::string& file, const std::string& text, const std::vector<int>& ids,
+                   std::map<int, ListSource>* lists, std::vector<Diagnostic>* diagnostics) {
+  ListSource* current = nullptr;
+  int lastItem = 0;
+  ForEachLine(text, [&](int lineNumber, std::string_view line) {
+    LineReader r(file, lineNumber, line, diagnostics);
+    if (std::isalpha(static_cast<unsigned char>(r.PeekChar()))) {
+      const std::string word = r.Word();
+      if (word != "list") {
+        r.FailAt(0, "expected \"list\" or an item number");
+        return;
+      }
+      int id = 0;
+      const size_t idAt = (r.SkipSpace(), r.Position());
+      if (!r.Number(&id, 0, 32767)) return;
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+        r.FailAt(idAt, "list " + std::to_string(id) + " does not belong in this file");
+        return;
+      }
+      if (lists->count(id)) {
+        r.FailAt(idAt, "list " + std::to_string(id) + " is given twice");
+        return;
+      }
+      ListSource source;
+      if (!r.Quoted(&source.name)) return;
+      if (!r.AtEnd()) {
+        r.Fail("text after the list's name");
+        return;
+      }
+      source.file = file;
+      source.line = lineNumber;
+      current = &(*lists)[id];
+      *current = std::move(source);
+      lastItem = 0;
+      return;
+    }
+    if (!current) {
+      r.FailAt(0, "an item before the first \"list\" line");
+      return;
+    }
+    int item = 0;
+    if (!r.Number(&item, 1, 32767)) return;
+    if (item <= lastItem) {
+      r.FailAt(0, "item numbers must increase");
+      return;
+    }
+    std::string value;
+    if (!r.Quoted(&value)) return;
+    if (value.size() > 255) {
+      r.Fail("an item holds at most 255 bytes");
+      return;
+    }
+    if (!r.AtEnd()) {
+      r.Fail("text after the item");
+      return;
+    }
+    lastItem = item;
+    current->items[item] = std::move(value);
+  });
+}
+
+// Lines ""sequence" "replacement"".
+void ParseDigraphsFile(const std::string& file, const std::string& text, ParsedPack* pack,
+                       std::vector<Diagnostic>* diagnostics) {
+  pack->hasDigraphs = true;
+  ForEachLine(text, [&](int lineNumber, std::string_view line) {
+    LineReader r(file, lineNumber, line, diagnostics);
+    Digraph d;
+    d.line = lineNumber;
+    std::string replacement;
+    if (!r.Quoted(&d.sequence)) return;
+    if (d.sequence.size() != 2 && d.sequence.size() != 3) {
+      r.FailAt(0, "a sequence has two or three characters");
+      return;
+    }
+    if (d.sequence[0] == '?') {
+      r.FailAt(0, "a sequence cannot begin with \"?\" (\"?\" alone is an operator)");
+      return;
+    }
+    if (!r.Quoted(&replacement)) return;
+    if (replacement.size() != 1) {
+      r.Fail("the replacement is one character");
+      return;
+    }
+    if (!r.AtEnd()) {
+      r.Fail("text after the replacement");
+      return;
+    }
+    d.replacement = replacement[0];
+    if (int(pack->digraphs.size()) == kMaxDigraphs) {
+      r.FailAt(0, "at most 10 sequences");
+      return;
+    }
+    pack->digraphs.push_back(std::move(d));
+  });
+}
+
+// Lines "N "c"" for the bytes 0 to 9.
+void ParseFormatsFile(const std::string& file, const std::string& text, ParsedPack* pack,
+                      std::vector<Diagnostic>* diagnostics) {
+  std::string bytes(10, '\0');
+  std::vector<bool> given(10, false);
+  ForEachLine(text, [&](int lineNumber, std::string_view line) {
+    LineReader r(file, lineNumber, line, diagnostics);
+    int index = 0;
+    if (!r.Number(&index, 0, 9)) return;
+    std::string c;
+    if (!r.Quoted(&c)) return;
+    if (c.size() != 1) {
+      r.FailAt(0, "a format character is one character");
+      return;
+    }
+    if (given[size_t(index)]) {
+      r.FailAt(0, "byte " + std::to_string(index) + " is given twice");
+      return;
+    }
+    if (index <= 2 && std::isdigit(static_cast<unsigned char>(c[0]))) {
+      r.FailAt(0, "a placeholder that can be vacant is not a digit");
+      return;
+    }
+    if (index == 7 && c[0] == '|') {
+      r.FailAt(0, "the special-format prefix cannot be \"|\"");
+      return;
+    }
+    for (int other = 0; other < 10; ++other)
+      if (given[size_t(other)] && bytes[size_t(other)] == c[0]) {
+        r.FailAt(0, "byte " + std::to_string(other) + " has that character already");
+        return;
+      }
+    given[size_t(index)] = true;
+    bytes[size_t(index)] = c[0];
+  });
+  for (int i = 0; i < 10; ++i)
+    if (!given[size_t(i)])
+      diagnostics->push_back({file, 0, 0, "no line for byte " + std::to_string(i)});
+  pack->formats = bytes;
+}
+
+// Checks the items of each constants list: "name:value[:kind]", names
+// unique over all lists and no longer than a variable name.
+void CheckConstants(ParsedPack* pack, std::set<std::string>* names,
+                    std::vector<Diagnostic>* diagnostics) {
+  std::map<std::string, std::string> seen;  // folded name -> where
+  for (auto& [id, list] : pack->constants) {
+    int expected = 1;
+    for (const auto& [item, text] : list.items) {
+      const std::string where = list.file + " item " + std::to_string(item);
+      auto fail = [&](const std::string& message) {
+        diagnostics->push_back({list.file, 0, 0, "item " + std::to_string(item) + ": " + message});
+      };
+      if (item != expected) fail("items are numbered from 1 without gaps");
+      expected = item + 1;
+      const size_t colon = text.find(':');
+      if (colon == std::string::npos || colon == 0) {
+        fail("a constant reads name:value[:kind]");
+        continue;
+      }
+      const std::string name = text.substr(0, colon);
+      std::string value = text.substr(colon + 1);
+      std::string kind;
+      const size_t second = value.rfind(':');
+      if (second != std::string::npos) {
+        kind = value.substr(second + 1);
+        value.resize(second);
+      }
+      if (name.size() > kMaxNameLength) fail("a constant's name has at most 31 characters");
+      if (!kind.empty() &&
+          (kind.size() != 1 || std::string("ilrst").find(kind) == std::string::npos))
+        fail("the kind is one of i, l, r, s, t");
+      const bool numeric = kind.empty() || kind == "i" || kind == "l" || kind == "r";
+      if (numeric) {
+        char* end = nullptr;
+        if (value.empty()) {
+          fail("a number constant needs a value");
+        } else if (kind == "r") {
+          std::strtod(value.c_str(), &end);
+          if (*end) fail("not a real: " + value);
+        } else {
+          std::strtol(value.c_str(), &end, 10);
+          if (*end) fail("not an integer: " + value);
+        }
+      }
+      auto [it, fresh] = seen.emplace(FoldCase(name), where);
+      if (!fresh) fail("the name \"" + name + "\" is " + it->second + "'s already");
+      names->insert(FoldCase(name));
+    }
+  }
+}
+
+void CheckListItems(const ParsedPack& pack, std::vector<Diagnostic>* diagnostics) {
+  auto need = [&](int id, int first, int last, size_t longest) {
+    auto it = pack.lists.find(id);
+    if (it == pack.lists.end()) return;
+    for (int i = first; i <= last; ++i) {
+      auto item = it->second.items.find(i);
+      if (item == it->second.items.end() || item->second.empty()) {
+        if (!(id == 104 && i == 13))
+          diagnostics->push_back(
+              {it->second.file, it->second.line, 0,
+               "list " + std::to_string(id) + " needs item " + std::to_string(i)});
+      } else if (item->second.size() > longest) {
+        diagnostics->push_back({it->second.file, it->second.line, 0,
+                                "item " + std::to_string(i) + " of list " + std::to_string(id) +
+                                    " has at most " + std::to_string(longest) + " characters"});
+      }
+    }
+  };
+  need(34, 1, 12, 255);
+  need(104, 1, 39, 3);
+  need(104, 40, 46, 255);
+  need(404, 1, 8, 255);
+  need(106, 3, 3, 255);
+}
+
+// Parses every file of a pack; commands.txt and themes.txt are required.
+bool ParsePack(const PackFiles& files, ParsedPack* pack, std::vector<Diagnostic>* diagnostics) {
+  const size_t before = diagnostics->size();
+  std::set<std::string> reserved;
+  for (const char* v : kSystemVariables) reserved.insert(FoldCase(v));
+  for (const auto& [path, text] : files) {
+    if (path == "commands.txt" || path == "themes.txt") continue;
+    if (path == "digraphs.txt") {
+      ParseDigraphsFile(path, text, pack, diagnostics);
+      continue;
+    }
+    if (path == "formats.txt") {
+      ParseFormatsFile(path, text, pack, diagnostics);
+      continue;
+    }
+    bool known = false;
+    for (const ListFileRule& rule : kListFiles)
+      if (path == rule.file) {
+        ParseListFile(path, text, rule.ids, &pack->lists, diagnostics);
+        known = true;
+      }
+    for (int id : kMessageLists)
+      if (path == MessageFileName(id)) {
+        ParseListFile(path, text, {id}, &pack->lists, diagnostics);
+        known = true;
+      }
+    if (path.rfind("constants/", 0) == 0 && path.size() == 19 && path.compare(15, 4, ".txt") == 0) {
+      const int id = std::atoi(path.c_str() + 10);
+      if (ConstantsFileName(id) == path && id > 0 && id < kLowestSharedConstantsId) {
+        ParseListFile(path, text, {id}, &pack->constants, diagnostics);
+        known = true;
+      }
+    }
+    if (!known) diagnostics->push_back({path, 0, 0, "not a file of the language pack"});
+  }
+  CheckListItems(*pack, diagnostics);
+  CheckConstants(pack, &reserved, diagnostics);
+  if (auto kw = pack->lists.find(34); kw != pack->lists.end())
+    for (const auto& [item, text] : kw->second.items) reserved.insert(FoldCase(text));
+  for (int id : {104, 404})
+    if (auto sym = pack->lists.find(id); sym != pack->lists.end())
+      for (const auto& [item, text] : sym->second.items) reserved.insert(FoldCase(text));
+
+  auto themesFile = files.find("themes.txt");
+  if (themesFile == files.end())
+    diagnostics->push_back({"themes.txt", 0, 0, "missing"});
+  else
+    ParseThemesFile(themesFile->first, themesFile->second, &pack->themes, diagnostics);
+  auto commandsFile = files.find("commands.txt");
+  if (commandsFile == files.end()) {
+    diagnostics->push_back({"commands.txt", 0, 0, "missing"});
+    return false;
+  }
+  CompileState st{{}, pack->themes, diagnostics, std::move(reserved)};
+  ParseCommandsFile(commandsFile->first, commandsFile->second, &st.commands, diagnostics);
+  CheckCommands(commandsFile->first, &st);
+  pack->commands = std::move(st.commands);
+  return diagnostics->size() == before;
+}
+
+std::vector<std::string> ItemsOf(const ListSource& list) {
+  std::vector<std::string> items;
+  if (!list.items.empty()) items.resize(size_t(list.items.rbegin()->first));
+  for (const auto& [item, text] : list.items) items[size_t(item - 1)] = text;
+  return items;
+}
+
+// ---------------------------------------------------------------------------
+// Canonical text
+
+std::string QuoteText(const std::string& bytes) {
+  std::string out = "\"";
+  for (char c : bytes) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < 32 || u > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Pad(std::string s, size_t width) {
+  if (s.size() < width) s.resize(width, ' ');
+  return s + " ";
+}
+
+std::string PrintLists(const std::map<int, ListSource>& lists, const std::vector<int>& ids) {
+  std::string out;
+  for (int id : ids) {
+    auto it = lists.find(id);
+    if (it == lists.end()) continue;
+    if (!out.empty()) out += "\n";
+    out += "list " + std::to_string(id) + " " + QuoteText(it->second.name) + "\n";
+    for (const auto& [item, text] : it->second.items)
+      if (!text.empty()) out += Pad(std::to_string(item), 4) + QuoteText(text) + "\n";
+  }
+  return out;
+}
+
+std::string PrintCommand(int number, bool hasName, const std::string& name,
+                         const std::string& signature, int theme) {
+  std::string line = Pad(std::to_string(number), 5) + Pad(hasName ? QuoteText(name) : "-", 32) +
+                     Pad(signature, 47) + Pad("-", 6) +
+                     (theme ? Pad(std::to_string(theme), 5) : Pad("-", 5));
+  std::string flags;
+  if (!hasName) flags += "none";
+  if (language::IsSafeTipCommand(SInt16(number))) flags += flags.empty() ? "tip" : " tip";
+  line += flags;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\n";
+}
+
+std::string CommandsHeader() {
+  std::string line = Pad("# no.", 5) + Pad("name", 32) + Pad("signature", 47) + Pad("result", 6) +
+                     Pad("theme", 5) + "flags";
+  return line + "\n";
+}
+
+// The canonical files of a parsed pack. Signatures are printed from their
+// parsed positions (sourceSignatures) or, when decompiling, given.
+void PrintPack(const ParsedPack& pack, const std::vector<std::string>& signatures,
+               PackFiles* files) {
+  std::string commands = CommandsHeader();
+  for (const CommandLine& c : pack.commands)
+    commands += PrintCommand(c.number, c.hasName, c.name, signatures[size_t(c.number)], c.theme);
+  (*files)["commands.txt"] = commands;
+  std::string themes;
+  for (size_t i = 0; i < pack.themes.size(); ++i)
+    themes += Pad(std::to_string(i + 1), 4) + QuoteText(pack.themes[i]) + "\n";
+  (*files)["themes.txt"] = themes;
+  for (const ListFileRule& rule : kListFiles) {
+    std::string text = PrintLists(pack.lists, rule.ids);
+    if (!text.empty()) (*files)[rule.file] = text;
+  }
+  for (int id : kMessageLists) {
+    std::string text = PrintLists(pack.lists, {id});
+    if (!text.empty()) (*files)[MessageFileName(id)] = text;
+  }
+  for (const auto& [id, list] : pack.constants)
+    (*files)[ConstantsFileName(id)] = PrintLists(pack.constants, {id});
+  if (pack.hasDigraphs) {
+    std::string text;
+    for (const Digraph& d : pack.digraphs)
+      text += Pad(QuoteText(d.sequence), 7) + QuoteText(std::string(1, d.replacement)) + "\n";
+    (*files)["digraphs.txt"] = text;
+  }
+  if (!pack.formats.empty()) {
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+      text += Pad(std::to_string(i), 2) + QuoteText(std::string(1, pack.formats[size_t(i)])) + "\n";
+    (*files)["formats.txt"] = text;
+  }
+}
+
+bool DecodeStringList(const std::string& data, ListSource* list) {
+  if (data.size() < 2) return false;
+  const int count = UInt8(data[0]) << 8 | UInt8(data[1]);
+  size_t at = 2;
+  for (int i = 1; i <= count; ++i) {
+    if (at >= data.size()) return false;
+    const size_t length = UInt8(data[at]);
+    if (at + 1 + length > data.size()) return false;
+    list->items[i] = data.substr(at + 1, length);
+    at += 1 + length;
+  }
+  return at == data.size();
 }
 
 }  // namespace
@@ -801,34 +1381,19 @@ void CheckCommands(const std::string& file, CompileState* st) {
 bool CompilePack(const PackFiles& files, std::vector<Resource>* resources,
                  std::vector<Diagnostic>* diagnostics) {
   const size_t before = diagnostics->size();
-  CompileState st;
-  st.diagnostics = diagnostics;
-  for (const char* v : kSystemVariables) st.reservedWords.insert(FoldCase(v));
-
-  auto themesFile = files.find("themes.txt");
-  if (themesFile == files.end())
-    diagnostics->push_back({"themes.txt", 0, 0, "missing"});
-  else
-    ParseThemesFile(themesFile->first, themesFile->second, &st.themes, diagnostics);
-
-  auto commandsFile = files.find("commands.txt");
-  if (commandsFile == files.end()) {
-    diagnostics->push_back({"commands.txt", 0, 0, "missing"});
-    return false;
-  }
-  const std::string& cfile = commandsFile->first;
-  ParseCommandsFile(cfile, commandsFile->second, &st.commands, diagnostics);
-  CheckCommands(cfile, &st);
+  ParsedPack pack;
+  if (!ParsePack(files, &pack, diagnostics) && pack.commands.empty()) return false;
+  const std::string cfile = "commands.txt";
 
   // Command names, one item per command 1-971.
   std::vector<std::string> names;
-  for (int n = 1; n <= kLastCommand; ++n) names.push_back(st.commands[size_t(n)].name);
+  for (int n = 1; n <= kLastCommand; ++n) names.push_back(pack.commands[size_t(n)].name);
   resources->push_back({kStringListType, kCommandNamesList, "Command names", StringList(names)});
 
   // The syntax: an offset per command, then the descriptions in order.
   std::string syntax(kSyntaxOffsetTableSize, '\0');
   for (int n = 0; n <= kLastCommand; ++n) {
-    const CommandLine& c = st.commands[size_t(n)];
+    const CommandLine& c = pack.commands[size_t(n)];
     std::vector<SyntaxEntry> entries;
     std::string error;
     size_t offset = 0;
@@ -842,25 +1407,152 @@ bool CompilePack(const PackFiles& files, std::vector<Resource>* resources,
   resources->push_back({kSyntaxType, 0, "Command syntax", syntax});
 
   std::string themeBytes;
-  for (int n = 1; n <= kLastCommand; ++n) themeBytes.push_back(char(st.commands[size_t(n)].theme));
+  for (int n = 1; n <= kLastCommand; ++n)
+    themeBytes.push_back(char(pack.commands[size_t(n)].theme));
   resources->push_back({kThemeBytesType, kThemeBytesId, "Command themes", themeBytes});
-  resources->push_back({kStringListType, kThemeNamesList, "Themes", StringList(st.themes)});
-  return diagnostics->size() == before;
-}
+  resources->push_back({kStringListType, kThemeNamesList, "Themes", StringList(pack.themes)});
 
-bool DecompilePack(const std::vector<Resource>& resources, PackFiles* files, std::string* error) {
-  (void)resources;
-  (void)files;
-  *error = "not yet";
-  return false;
+  for (const auto& [id, list] : pack.lists)
+    resources->push_back({kStringListType, SInt16(id), list.name, StringList(ItemsOf(list))});
+  for (const auto& [id, list] : pack.constants)
+    resources->push_back({kConstantsType, SInt16(id), list.name, StringList(ItemsOf(list))});
+  if (pack.hasDigraphs) {
+    std::string table;
+    for (const Digraph& d : pack.digraphs) {
+      table.push_back(d.replacement);
+      table.push_back(0);
+      table.push_back(char(d.sequence.size()));
+      table += d.sequence;
+      table.resize(table.size() + 3 - d.sequence.size(), '\0');
+    }
+    resources->push_back({kDigraphsType, kDigraphsId, "Digraphs", table});
+  }
+  if (!pack.formats.empty())
+    resources->push_back({kFormatsType, kFormatsId, "Format characters", pack.formats});
+  return diagnostics->size() == before;
 }
 
 bool CanonicalPack(const PackFiles& files, PackFiles* canonical,
                    std::vector<Diagnostic>* diagnostics) {
-  (void)files;
-  (void)canonical;
-  diagnostics->push_back({"", 0, 0, "not yet"});
-  return false;
+  ParsedPack pack;
+  if (!ParsePack(files, &pack, diagnostics)) return false;
+  std::vector<std::string> signatures;
+  for (const CommandLine& c : pack.commands) {
+    std::vector<Position> positions;
+    std::string error;
+    size_t offset = 0;
+    if (!ParsePositions(c.signature, &positions, &error, &offset)) {
+      diagnostics->push_back({"commands.txt", c.line, c.signatureColumn + int(offset), error});
+      return false;
+    }
+    signatures.push_back(PrintPositions(positions));
+  }
+  canonical->clear();
+  PrintPack(pack, signatures, canonical);
+  return true;
+}
+
+bool DecompilePack(const std::vector<Resource>& resources, PackFiles* files, std::string* error) {
+  error->clear();
+  std::map<std::pair<ResType, int>, const Resource*> byId;
+  for (const Resource& r : resources) byId[{r.type, r.id}] = &r;
+  auto find = [&byId](ResType type, int id) -> const Resource* {
+    auto it = byId.find({type, id});
+    return it == byId.end() ? nullptr : it->second;
+  };
+  const Resource* names = find(kStringListType, kCommandNamesList);
+  const Resource* syntax = find(kSyntaxType, 0);
+  const Resource* themeBytes = find(kThemeBytesType, kThemeBytesId);
+  const Resource* themeNames = find(kStringListType, kThemeNamesList);
+  if (!names || !syntax || !themeBytes || !themeNames) {
+    *error = "the command names, syntax, themes or theme names are missing";
+    return false;
+  }
+  ParsedPack pack;
+  ListSource nameList, themeList;
+  if (!DecodeStringList(names->data, &nameList) ||
+      !DecodeStringList(themeNames->data, &themeList)) {
+    *error = "a string list is damaged";
+    return false;
+  }
+  for (const auto& [item, text] : themeList.items) pack.themes.push_back(text);
+  std::vector<std::string> signatures;
+  const std::string& s = syntax->data;
+  auto word = [&s](size_t at) { return SInt16(UInt16(UInt8(s[at]) << 8 | UInt8(s[at + 1]))); };
+  if (s.size() < kSyntaxOffsetTableSize) {
+    *error = "the syntax has no offset table";
+    return false;
+  }
+  for (int n = 0; n <= kLastCommand; ++n) {
+    CommandLine c;
+    c.number = n;
+    if (n >= 1) {
+      auto it = nameList.items.find(n);
+      c.hasName = it != nameList.items.end() && !it->second.empty();
+      if (c.hasName) c.name = it->second;
+      if (size_t(n - 1) < themeBytes->data.size()) c.theme = UInt8(themeBytes->data[size_t(n - 1)]);
+    }
+    const size_t at = size_t(UInt8(s[size_t(n) * 4]) << 24 | UInt8(s[size_t(n) * 4 + 1]) << 16 |
+                             UInt8(s[size_t(n) * 4 + 2]) << 8 | UInt8(s[size_t(n) * 4 + 3]));
+    if (at + 4 > s.size()) {
+      *error = "command " + std::to_string(n) + ": the description lies outside the syntax";
+      return false;
+    }
+    const int count = std::max<int>(0, word(at));
+    if (at + 4 + size_t(count) * 12 > s.size()) {
+      *error = "command " + std::to_string(n) + ": the description runs past the syntax";
+      return false;
+    }
+    std::vector<SyntaxEntry> entries;
+    for (int i = 0; i < count; ++i) {
+      const size_t e = at + 4 + size_t(i) * 12;
+      entries.push_back({UInt8(s[e]), word(e + 2), UInt8(s[e + 4]), UInt8(s[e + 5]),
+                         UInt8(s[e + 6]), word(e + 8), word(e + 10)});
+    }
+    std::string signature;
+    if (!SignatureOfEntries(entries, &signature)) {
+      *error = "command " + std::to_string(n) + ": the syntax follows no signature pattern";
+      return false;
+    }
+    signatures.push_back(signature);
+    pack.commands.push_back(std::move(c));
+  }
+  auto listOf = [&](ResType type, int id, ListSource* list) {
+    const Resource* r = find(type, id);
+    if (!r) return false;
+    list->name = r->name;
+    if (!DecodeStringList(r->data, list)) {
+      *error = "list " + std::to_string(id) + " is damaged";
+      return false;
+    }
+    return true;
+  };
+  for (const ListFileRule& rule : kListFiles)
+    for (int id : rule.ids) {
+      ListSource list;
+      if (listOf(kStringListType, id, &list)) pack.lists[id] = std::move(list);
+    }
+  for (int id : kMessageLists) {
+    ListSource list;
+    if (listOf(kStringListType, id, &list)) pack.lists[id] = std::move(list);
+  }
+  for (const Resource& r : resources)
+    if (r.type == kConstantsType && r.id > 0 && r.id < kLowestSharedConstantsId) {
+      ListSource list;
+      if (listOf(kConstantsType, r.id, &list)) pack.constants[r.id] = std::move(list);
+    }
+  if (!error->empty()) return false;
+  if (const Resource* d = find(kDigraphsType, kDigraphsId)) {
+    pack.hasDigraphs = true;
+    for (size_t at = 0; at + 6 <= d->data.size() && d->data[at] != 0; at += 6) {
+      const size_t length = std::min<size_t>(3, UInt8(d->data[at + 2]));
+      pack.digraphs.push_back({d->data.substr(at + 3, length), d->data[at], 0});
+    }
+  }
+  if (const Resource* f = find(kFormatsType, kFormatsId)) pack.formats = f->data.substr(0, 10);
+  files->clear();
+  PrintPack(pack, signatures, files);
+  return true;
 }
 
 bool ReadPackFolder(const std::string& folder, PackFiles* files, std::string* error) {

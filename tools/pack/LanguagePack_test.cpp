@@ -80,7 +80,42 @@ TEST(LanguagePackSignatures, ExpandIntoTheEntriesOfEachPattern) {
     size_t offset = 99;
     ASSERT_TRUE(ExpandSignature(c.signature, &entries, &error, &offset)) << error;
     EXPECT_EQ(Describe(entries), Describe(c.entries));
+    // The decompiler finds the pattern again (labels are not kept).
+    std::string back;
+    ASSERT_TRUE(SignatureOfEntries(entries, &back));
+    std::vector<SyntaxEntry> again;
+    ASSERT_TRUE(ExpandSignature(back, &again, &error, &offset)) << back << ": " << error;
+    EXPECT_EQ(Describe(again), Describe(entries)) << back;
   }
+}
+
+TEST(LanguagePackSignatures, CanonicalTextDropsLabelsAndBracketsEachOptionalItem) {
+  struct Case {
+    const char* entries;
+    const char* canonical;
+  } cases[] = {
+      {"(str message [; str accept [; str cancel]])", "(str [; str] [; str])"},
+      {"([table] [; code formula])", "([table] [; code])"},
+      {"(var key [; {var array | dir}...])", "(var; {var | dir}...)"},
+      {"([{var array | dir}...])", "([{var | dir}...])"},
+      {"([num] [; str...])", "([num] [; str...])"},
+      {"({field; var}+)", "({field; var}+)"},
+      {"(obj o; num a | str b; num x...)", "(obj; num | str; num...)"},
+      {"(star | varfield; val v)", "(star | varfield; val)"},
+      {"([obj])", "([obj])"},
+  };
+  for (const Case& c : cases) {
+    std::vector<SyntaxEntry> entries;
+    std::string error, back;
+    size_t offset = 0;
+    ASSERT_TRUE(ExpandSignature(c.entries, &entries, &error, &offset)) << error;
+    ASSERT_TRUE(SignatureOfEntries(entries, &back)) << c.entries;
+    EXPECT_EQ(back, c.canonical);
+  }
+  // Entries that follow no pattern have no signature.
+  std::string back;
+  EXPECT_FALSE(SignatureOfEntries({{1, -1, 0, 0, 1, 1, -1}}, &back));
+  EXPECT_FALSE(SignatureOfEntries({{1, -1, 1, 3, 1, -1, 2}}, &back));
 }
 
 TEST(LanguagePackSignatures, FaultsAreReportedAtTheirOffset) {
@@ -163,8 +198,10 @@ std::string MinimalCommands(int skip = -1) {
     std::string name = "-";
     if (std::find(std::begin(atNamed), std::end(atNamed), n) != std::end(atNamed))
       name = "\"@NO EFFECT " + std::to_string(n) + "\"";
-    if ((n >= 218 && n <= 224) || n == 279 || n == 280)
-      name = "\"KIND" + std::string(1, char('A' + n % 26)) + " ARRAY\"";
+    const char* arrays[] = {"STRING",  "REAL", "INTEGER", "LONGINT", "TEXT",
+                            "BOOLEAN", "DATE", "PICTURE", "POINTER"};
+    if (n >= 218 && n <= 224) name = "\"" + std::string(arrays[n - 218]) + " ARRAY\"";
+    if (n == 279 || n == 280) name = "\"" + std::string(arrays[n - 279 + 7]) + " ARRAY\"";
     out += std::to_string(n) + " " + name + " - - -";
     if (name == "-") out += " none";
     if (language::IsSafeTipCommand(SInt16(n))) out += " tip";
@@ -237,10 +274,12 @@ TEST(LanguagePackCommands, EachFaultNamesItsLineAndColumn) {
       {1, "1 - (num x) - - none",
        "commands.txt:3:5: command 1: a command without a routine has the signature -"},
       {218, "218 - - - - none",
-       "commands.txt:220:5: command 218 is named as its array type (\"... ARRAY\")"},
-      {222, "222 \"KINDM ARRAY\" - - -",
+       "commands.txt:220:5: command 218 is named \"STRING ARRAY\", its array type"},
+      {222, "222 \"INTEGER ARRAY\" - - -",
        "commands.txt:224:5: command 222: the name is command 220's already"},
-      {1, "1 \"kindm array\" - - -",
+      {219, "219 \"FLOAT ARRAY\" - - -",
+       "commands.txt:221:5: command 219 is named \"REAL ARRAY\", its array type"},
+      {1, "1 \"integer array\" - - -",
        "commands.txt:222:5: command 220: the name is command 1's already"},
       {5, "5 - - - - none\n5 - - - - none",
        "commands.txt:8:1: command 5 is given again (first on line 7)"},
@@ -295,6 +334,175 @@ TEST(LanguagePackCommands, ThemeFileFaults) {
     const std::vector<std::string> faults = CompileFaults(MinimalCommands(), c.themes);
     ASSERT_FALSE(faults.empty());
     EXPECT_EQ(faults[0], c.fault);
+  }
+}
+
+}  // namespace
+}  // namespace pack
+
+namespace pack {
+namespace {
+
+// A small pack with one file of each kind.
+PackFiles FixturePack() {
+  std::string commands = MinimalCommands();
+  commands = WithLine(commands, 8, "8 \"INTEGER PART\" (num value) num 1 tip  # a comment");
+  commands =
+      WithLine(commands, 12, "12 \"SUBSTRING\" (str text; num start [; num count]) text 1 tip");
+  commands = WithLine(commands, 229, "229 \"SORT ARRAY\" (var key [; {var array | dir}...]) - 2");
+  commands = WithLine(commands, 260, "260 \"QUERY BY PAIRS\" ({field; var}+) - 2");
+  return {
+      {"commands.txt", commands},
+      {"themes.txt", "1 \"Numbers\"\n2 \"Arrays\"\n"},
+      {"keywords.txt",
+       "list 34 \"Keywords\"\n1 \"If\"\n2 \"Else\"\n3 \"End if\"\n4 \"While\"\n5 \"End while\"\n"
+       "6 \"Case of\"\n7 \":\"\n8 \"End case\"\n9 \"For\"\n10 \"End for\"\n11 \"Repeat\"\n12 "
+       "\"Until\"\n"},
+      {"digraphs.txt", "\"<>\" \"\\xD7\"\n\"[[\" \"\\xB2\"\n"},
+      {"formats.txt",
+       "0 \"#\"\n1 \"^\"\n2 \"*\"\n3 \"0\"\n4 \".\"\n5 \";\"\n6 \" \"\n7 \"&\"\n8 \"_\"\n9 "
+       "\"-\"\n"},
+      {"constants/10001.txt",
+       "# value types\nlist 10001 \"Value types\"\n1 \"Is real:1\"\n2 \"Is text:2:l\"\n3 "
+       "\"Pi:3.5:r\"\n"
+       "4 \"Word:abc:s\"\n"},
+      {"messages/29.txt", "list 29 \"Language errors\"\n  3 \"Tab\\there \\\"quoted\\\"\"\n"},
+      {"events.txt", "list 483 \"Event names\"\n2 \"On Load\"\n"},
+  };
+}
+
+TEST(LanguagePackFiles, CompilingTheDecompiledPackGivesTheSameBytes) {
+  const PackFiles source = FixturePack();
+  std::vector<Resource> first;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(CompilePack(source, &first, &diagnostics)) << FormatDiagnostic(diagnostics[0]);
+  PackFiles decompiled, canonical;
+  std::string error;
+  ASSERT_TRUE(DecompilePack(first, &decompiled, &error)) << error;
+  ASSERT_TRUE(CanonicalPack(source, &canonical, &diagnostics));
+  EXPECT_EQ(decompiled, canonical);
+  std::vector<Resource> second;
+  ASSERT_TRUE(CompilePack(decompiled, &second, &diagnostics)) << FormatDiagnostic(diagnostics[0]);
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].type, second[i].type);
+    EXPECT_EQ(first[i].id, second[i].id);
+    EXPECT_EQ(first[i].name, second[i].name);
+    EXPECT_EQ(first[i].data, second[i].data) << "resource " << first[i].id;
+  }
+  // The canonical commands file keeps what the resources keep.
+  std::string text;
+  for (char c : canonical.at("commands.txt"))
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  for (const char* line :
+       {"\n8 \"INTEGER PART\" (num) - 1 tip\n", "\n12 \"SUBSTRING\" (str; num [; num]) - 1 tip\n",
+        "\n229 \"SORT ARRAY\" (var; {var | dir}...) - 2\n",
+        "\n260 \"QUERY BY PAIRS\" ({field; var}+) - 2\n", "\n404 - - - - none tip\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_NE(canonical.at("messages/29.txt").find("3    \"Tab\\there \\\"quoted\\\"\""),
+            std::string::npos);
+}
+
+TEST(LanguagePackFiles, ResourcesHaveTheirStoredLayouts) {
+  std::vector<Resource> resources;
+  std::vector<Diagnostic> diagnostics;
+  ASSERT_TRUE(CompilePack(FixturePack(), &resources, &diagnostics));
+  auto find = [&](const char* type, SInt16 id) -> std::string {
+    const ResType t = ResType(UInt8(type[0])) << 24 | ResType(UInt8(type[1])) << 16 |
+                      ResType(UInt8(type[2])) << 8 | ResType(UInt8(type[3]));
+    for (const Resource& r : resources)
+      if (r.type == t && r.id == id) return r.data;
+    ADD_FAILURE() << type << " " << id << " missing";
+    return {};
+  };
+  const std::string syntax = find("SYNT", 0);
+  auto offsetOf = [&](int n) {
+    return size_t(UInt8(syntax[size_t(n) * 4]) << 24 | UInt8(syntax[size_t(n) * 4 + 1]) << 16 |
+                  UInt8(syntax[size_t(n) * 4 + 2]) << 8 | UInt8(syntax[size_t(n) * 4 + 3]));
+  };
+  EXPECT_EQ(offsetOf(0), 3888u);  // command 0: no entries, right after the table
+  EXPECT_EQ(offsetOf(1), 3892u);
+  for (int n = 0; n < kLastCommand; ++n) EXPECT_EQ(offsetOf(n) % 2, 0u);
+  EXPECT_EQ(syntax.substr(offsetOf(8), 16),
+            std::string("\x00\x01\x00\x00\x01\x00\xFF\xFF\x00\x00\x01\x00\xFF\xFF\xFF\xFF", 16));
+  EXPECT_EQ(offsetOf(9), offsetOf(8) + 16);
+
+  const std::string names = find("STR#", 8);
+  EXPECT_EQ(names.substr(0, 2), std::string("\x03\xCB", 2));  // 971 items
+  const std::string themes = find("FON#", 4);
+  ASSERT_EQ(themes.size(), 971u);
+  EXPECT_EQ(themes[7], 1);    // command 8
+  EXPECT_EQ(themes[228], 2);  // command 229
+  EXPECT_EQ(find("w2mT", 128), std::string("\xD7\x00\x02<>\x00\xB2\x00\x02[[\x00", 12));
+  EXPECT_EQ(find("COM#", 8), "#^*0.; &_-");
+  EXPECT_EQ(find("Q7K#", 10001).substr(0, 12), std::string("\x00\x04\x09Is real:1", 12));
+  EXPECT_EQ(find("STR#", 483), std::string("\x00\x02\x00\x07On Load", 11));
+}
+
+TEST(LanguagePackFiles, FaultsOfTheOtherFiles) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* fault;
+  } cases[] = {
+      {"keywords.txt", "list 34 \"K\"\n1 \"If\"\n", "keywords.txt:1: list 34 needs item 2"},
+      {"keywords.txt", "list 35 \"K\"\n", "keywords.txt:1:6: list 35 does not belong in this file"},
+      {"keywords.txt", "1 \"If\"\n", "keywords.txt:1:1: an item before the first \"list\" line"},
+      {"events.txt", "list 483 \"E\"\n2 \"a\"\n2 \"b\"\n",
+       "events.txt:3:1: item numbers must increase"},
+      {"events.txt", "lost 483 \"E\"\n", "events.txt:1:1: expected \"list\" or an item number"},
+      {"symbols.txt", "list 106 \"S\"\n3 \"@\"\nlist 404 \"T\"\n1 \"^|\"\n",
+       "symbols.txt:3: list 404 needs item 2"},
+      {"digraphs.txt", "\"?+\" \"\\xB1\"\n",
+       "digraphs.txt:1:1: a sequence cannot begin with \"?\" (\"?\" alone is an operator)"},
+      {"digraphs.txt", "\"<\" \"\\xB1\"\n",
+       "digraphs.txt:1:1: a sequence has two or three characters"},
+      {"digraphs.txt", "\"<>\" \"ab\"\n", "digraphs.txt:1:10: the replacement is one character"},
+      {"formats.txt", "0 \"1\"\n",
+       "formats.txt:1:1: a placeholder that can be vacant is not a digit"},
+      {"formats.txt", "0 \"#\"\n1 \"#\"\n", "formats.txt:2:1: byte 0 has that character already"},
+      {"formats.txt", "7 \"|\"\n", "formats.txt:1:1: the special-format prefix cannot be \"|\""},
+      {"constants/10002.txt", "list 10002 \"C\"\n1 \"Is real:1\"\n",
+       "constants/10002.txt: item 1: the name \"Is real\" is constants/10001.txt item 1's already"},
+      {"constants/10002.txt", "list 10002 \"C\"\n1 \"Odd:x\"\n",
+       "constants/10002.txt: item 1: not an integer: x"},
+      {"constants/10002.txt", "list 10002 \"C\"\n1 \"Odd:1:q\"\n",
+       "constants/10002.txt: item 1: the kind is one of i, l, r, s, t"},
+      {"constants/10002.txt", "list 10002 \"C\"\n2 \"Odd:1\"\n",
+       "constants/10002.txt: item 2: items are numbered from 1 without gaps"},
+      {"constants/10002.txt", "list 10002 \"C\"\n1 \"No colon\"\n",
+       "constants/10002.txt: item 1: a constant reads name:value[:kind]"},
+      {"constants/10002.txt", "list 10002 \"C\"\n1 \"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF:1\"\n",
+       "constants/10002.txt: item 1: a constant's name has at most 31 characters"},
+      {"constants/16000.txt", "list 16000 \"C\"\n",
+       "constants/16000.txt: not a file of the language pack"},
+      {"messages/30.txt", "list 30 \"C\"\n", "messages/30.txt: not a file of the language pack"},
+      {"messages/29.txt", "list 29 \"C\"\n1 \"a\" b\n", "messages/29.txt:2:7: text after the item"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PackFiles files = FixturePack();
+    files[c.file] = c.text;
+    std::vector<Resource> resources;
+    std::vector<Diagnostic> diagnostics;
+    EXPECT_FALSE(CompilePack(files, &resources, &diagnostics));
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_EQ(FormatDiagnostic(diagnostics[0]), c.fault);
+  }
+}
+
+TEST(LanguagePackFiles, CommandNamesMayNotBeKeywordsOrConstants) {
+  for (const char* name : {"END IF", "is REAL", "Document"}) {
+    SCOPED_TRACE(name);
+    PackFiles files = FixturePack();
+    files["commands.txt"] =
+        WithLine(files["commands.txt"], 1, "1 \"" + std::string(name) + "\" - - -");
+    std::vector<Resource> resources;
+    std::vector<Diagnostic> diagnostics;
+    EXPECT_FALSE(CompilePack(files, &resources, &diagnostics));
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(FormatDiagnostic(diagnostics[0]),
+              "commands.txt:3:3: command 1: the name is a keyword, constant or system variable");
   }
 }
 
