@@ -1,10 +1,13 @@
 #include "shell/ApplicationConstants.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
+#include "framework/system/SortOrder.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -15,6 +18,10 @@ namespace shell {
 namespace {
 
 std::vector<ApplicationConstant> gConstants;
+// Positions in gConstants sorted by name as variable names compare; worked
+// out on the first lookup after the table or the sort order changed.
+std::vector<size_t> gConstantOrder;
+bool gConstantOrderValid = false;
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -117,6 +124,7 @@ bool ParseConstantItem(const std::string& item, char decimalSeparator, Applicati
 
 void LoadConstantsResources() {
   gConstants.clear();
+  gConstantOrderValid = false;
   const ApplicationGlobals& app = AppGlobals();
   const SInt16 saved = CurResFile();
   if (app.applicationResFile > 0) UseResFile(app.applicationResFile);
@@ -147,7 +155,10 @@ void LoadConstantsResources() {
   UseResFile(saved);
 }
 
-void DisposeConstantsTable() { gConstants.clear(); }
+void DisposeConstantsTable() {
+  gConstants.clear();
+  gConstantOrderValid = false;
+}
 
 const ApplicationConstant* FindConstant(const std::string& name) {
   for (const ApplicationConstant& c : gConstants)
@@ -156,5 +167,39 @@ const ApplicationConstant* FindConstant(const std::string& name) {
 }
 
 const std::vector<ApplicationConstant>& ConstantsTable() { return gConstants; }
+
+void ResortConstantNames() { gConstantOrderValid = false; }
+
+const ApplicationConstant* FindConstantByVariableName(ConstStr255Param name) {
+  auto nameOf = [](size_t position, Str255 out) {
+    const std::string& text = gConstants[position].name;
+    out[0] = UInt8(std::min<size_t>(text.size(), 255));
+    std::memcpy(out + 1, text.data(), out[0]);
+  };
+  if (!gConstantOrderValid) {
+    gConstantOrder.resize(gConstants.size());
+    for (size_t i = 0; i < gConstantOrder.size(); ++i) gConstantOrder[i] = i;
+    std::stable_sort(gConstantOrder.begin(), gConstantOrder.end(), [&](size_t a, size_t b) {
+      Str255 nameA, nameB;
+      nameOf(a, nameA);
+      nameOf(b, nameB);
+      return CompareVariableNames(nameA, nameB) == kCompareBefore;
+    });
+    gConstantOrderValid = true;
+  }
+  size_t low = 0, high = gConstantOrder.size();
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    Str255 entry;
+    nameOf(gConstantOrder[middle], entry);
+    const UInt8 order = CompareVariableNames(name, entry);
+    if (order == kCompareEqual) return &gConstants[gConstantOrder[middle]];
+    if (order == kCompareBefore)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return nullptr;
+}
 
 }  // namespace shell

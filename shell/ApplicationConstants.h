@@ -45,6 +45,13 @@ void DisposeConstantsTable();
 const ApplicationConstant* FindConstant(const std::string& name);
 const std::vector<ApplicationConstant>& ConstantsTable();
 
+// The constant whose name equals `name` as variable names compare (the
+// database sort order, as the language finds names), or null. The order is
+// worked out on the first lookup after a load and after ResortConstantNames,
+// which a change of sort order calls.
+const ApplicationConstant* FindConstantByVariableName(ConstStr255Param name);
+void ResortConstantNames();
+
 // Parses one item into *out (resource id and item left alone); false when
 // the item holds no colon. decimalSeparator is the system's.
 bool ParseConstantItem(const std::string& item, char decimalSeparator, ApplicationConstant* out);

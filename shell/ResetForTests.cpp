@@ -9,6 +9,7 @@
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/FormulaFilter.h"
+#include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
 #include "shell/LowMemoryAlert.h"
 #include "shell/NetworkHost.h"
@@ -47,6 +48,7 @@ void ResetForTests() {
   ResetApplicationGlobals();
   DisposeConstantsTable();
   ResetLanguageSymbols();
+  ResetLanguageNameTables();
 
   CurrentCachePoolHooks() = CachePoolHooks{};
   CurrentFormulaUserCheck() = FormulaUserCheck{};

@@ -13,6 +13,7 @@
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "language/core/MethodTokenizer.h"
 #include "language/core/PluginCalls.h"
 #include "language/core/PluginRoutines.h"
 #include "language/core/RecordDeletion.h"
@@ -49,6 +50,8 @@ void ResetForTests() {
   // Plug-in calls and record deletion.
   ResetPluginCallsForTests();
   ResetRecordDeletionForTests();
+  // The method tokenizer.
+  ResetMethodTokenizerForTests();
 }
 
 }  // namespace language
