@@ -199,7 +199,15 @@ void Generate(const std::vector<SigNode>& nodes, const Shape& shape, std::vector
   for (const SigNode& node : nodes) {
     switch (node.form) {
       case SigNode::kArgument: args->push_back({Pick(node.kinds, shape.alternative)}); break;
-      case SigNode::kObject: args->push_back({-1}); break;
+      case SigNode::kObject:
+        // A field or variable, or "*" and an object name.
+        if (shape.alternative % 2 == 0) {
+          args->push_back({-1});
+        } else {
+          args->push_back({20});
+          args->push_back({4});
+        }
+        break;
       case SigNode::kOptional:
         if (shape.fill) Generate(node.children, shape, args);
         break;
@@ -247,7 +255,7 @@ bool WrongArgumentFor(const std::vector<int>& kinds, int* wrong) {
 int MaxAlternatives(const std::vector<SigNode>& nodes) {
   int most = 1;
   for (const SigNode& node : nodes) {
-    most = std::max<int>(most, int(node.kinds.size()));
+    most = std::max<int>(most, node.form == SigNode::kObject ? 2 : int(node.kinds.size()));
     most = std::max(most, MaxAlternatives(node.children));
   }
   return most;
