@@ -69,7 +69,7 @@ struct ApplicationGlobals {
   double realTolerance = 1e-06;
   SInt16 languageNamesListId = 8;
   SInt16 mainStringCount = 0;                 // items of 'STR#' 8
-  SInt16 commandStringCount = 0;              // items of 'STR#' 104
+  SInt16 symbolStringCount = 0;               // items of 'STR#' 104
   std::array<UInt8, 60> tokenizerSettings{};  // 'w2mT' 128; empty first byte when missing
   UInt8 systemTextEncodingFlag = 0;           // 'ISLA' 128 present
   std::array<SInt16, 10> displayFormats{};    // 'COM#' 8, one byte each

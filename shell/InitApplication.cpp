@@ -28,7 +28,7 @@ namespace {
 
 constexpr SInt16 kSettingsCount = SInt16(kSettingsBytes / 2);
 constexpr SInt16 kPluginFolderListId = 10135;
-constexpr SInt16 kCommandNamesListId = 104;
+constexpr SInt16 kSymbolListId = 104;
 constexpr ResType kTokenizerResType = 'w2mT';
 constexpr ResType kDisplayFormatsResType = 'COM#';
 constexpr ResType kSortPrefResType = 'TRI2';
@@ -182,7 +182,7 @@ void InitApplication() {
   std::fesetround(FE_TONEAREST);
   app.realTolerance = 1e-06;
   app.mainStringCount = CountStringListItems(8);
-  app.commandStringCount = CountStringListItems(kCommandNamesListId);
+  app.symbolStringCount = CountStringListItems(kSymbolListId);
   app.databaseOpen = 0;
   RunStartupStep(StartupStep::kCreateInterprocessVariables);
 

@@ -72,7 +72,7 @@ TEST_F(InitApplicationTest, SettingsComeFromTheApplicationsResources) {
   EXPECT_EQ(app.tokenizerSettings[2], 7);
   EXPECT_EQ(app.tokenizerSettings[3], 0);
   EXPECT_EQ(app.mainStringCount, 3);
-  EXPECT_EQ(app.commandStringCount, 2);
+  EXPECT_EQ(app.symbolStringCount, 2);
   EXPECT_EQ(app.pluginFolderMac, "ZorO7Z") << "an empty item keeps the default";
   EXPECT_EQ(app.pluginFolderWin, "Windows plug-ins");
   ASSERT_NE(FindConstant("Answer"), nullptr);

@@ -78,7 +78,7 @@ SInt16 FindSpecialCharItem(UInt32 charCode) {
   };
   auto codeAt = [&](SInt32 pos) {
     Str255 text;
-    GetIndStringText(text, kCommandNamesListID, itemAt(pos));
+    GetIndStringText(text, kSymbolListID, itemAt(pos));
     return PStringFirstCharCode(text);
   };
   SInt32 pos = (count + 1) / 2, step = pos;

@@ -8,8 +8,9 @@
 
 #include "platform/MacTypes.h"
 
-// 'STR#' list of the language's command names.
-constexpr SInt16 kCommandNamesListID = 104;
+// 'STR#' list of the language's symbols (operators, brackets, marks); the
+// command names are 'STR#' 8.
+constexpr SInt16 kSymbolListID = 104;
 
 // The last list read and where its last item read ends, so that reading the
 // items in order steps over each string once.

@@ -104,13 +104,13 @@ TEST_F(StringListsTest, SwitchingTheCurrentFileReloadsTheList) {
 }
 
 TEST_F(StringListsTest, SpecialCharItemsAreFoundByBinarySearch) {
-  // 'STR#' 104 stands in for the command names: items whose first characters
+  // 'STR#' 104 stands in for the symbols: items whose first characters
   // have the codes 0x8140, 0x8150, 0x8160, 0x8170, 0x8180 in a double-byte script.
   std::vector<std::string> names;
   for (int k = 0; k < 5; ++k) names.push_back(std::string("\x81") + char(0x40 + 16 * k) + "x");
   SInt16 ref = OpenList(names);
   Handle h = Get1Resource(MakeOSType("STR#"), 500);
-  SetResInfo(h, kCommandNamesListID, nullptr);
+  SetResInfo(h, kSymbolListID, nullptr);
   UpdateResFile(ref);
   TextSettings().doubleByteScriptActive = 1;
   platform::sim::SetDoubleByteScript(true);
