@@ -28,6 +28,7 @@
 #include "app/PreferenceServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
+#include "app/TextReferenceServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
 #include "app/StructureStartup.h"
@@ -402,6 +403,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallFormulaServices();
   InstallCommandServices();
   InstallDispatcherServices();
+  InstallTextReferenceServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
