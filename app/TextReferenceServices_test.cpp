@@ -44,10 +44,11 @@ class TextReferenceServicesTest : public KeyTableTest {
 };
 
 TEST_F(TextReferenceServicesTest, ReferencesAreReadAsExpressionsOfTheLanguage) {
+  // ValueOf goes to the record: the buffer is taken after it.
+  const std::string count = std::to_string(ValueOf(records_[1], keytest::kCount).longValue);
   ASSERT_EQ(GotoRecord(records_[1], table_, false, false), noErr);
   const RecordBuffer* record = GetTableState(table_)->record;
   const std::string table = "[" + OpenTableStructures().Name(table_) + "]";
-  const std::string count = std::to_string(ValueOf(records_[1], keytest::kCount).longValue);
   Str255 word = {0};
   GetIndStringText(word, language::kValueWordTexts, 7);
   const std::string trueWord(reinterpret_cast<const char*>(word) + 1, word[0]);
