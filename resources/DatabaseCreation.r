@@ -1,10 +1,3 @@
-# What a new database takes from the application: the name of its first
-# table (item 15 followed by the table's number) and the structure
-# information copied into it as 'INQ7' 0.
-resource 'STR#' (22, "Structure names") {
-  @15 "Table "                                                          # 15
-}
-
 # The structure information of this version: its first word is the
 # information's own version, which an upgrade compares.
 resource 'INQ7' (1, "Structure information") { word 6 0 }

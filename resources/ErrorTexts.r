@@ -4,21 +4,6 @@
 # no code reaches is left empty.
 # Texts are UTF-8 here and stored in Mac Roman.
 
-# The first line of the runtime error dialog: what was being done, by the
-# text index the reporter is given. Only the indexes the program passes
-# today are written.
-resource 'STR#' (91, "Error first lines") {
-  @3 "The structure of a table cannot be loaded."                       # 3
-  @5 "The menu bars of the structure cannot be loaded."                 # 5
-  @7 "The users and groups of the structure cannot be read."            # 7
-  "The database cannot be created."                                    # 8
-  @22 "A record cannot be read from the data file."                     # 22
-  @53 "A variable cannot be created."                                   # 53
-  "A variable cannot be given its new value."                           # 54
-  @78 "A record cannot be converted to this version of the structure."  # 78: 22 while converting
-  @123 "There is not enough memory for the database cache."             # 123
-}
-
 # Codes with a text of their own. Item 1 is the prefix of a code without one
 # (the code's number follows it); items 67 to 70 are the web server's
 # notices when it cannot start.

@@ -2,12 +2,6 @@
 # Q7Server.rsrc in the build tree (see docs/formats/resource-file.md).
 # Texts are UTF-8 here and stored in Mac Roman.
 
-# The main string list: user-visible words of the program, by item number.
-resource 'STR#' (8, "Main") {
-  @214 "True"
-  "False"
-}
-
 # Units and markers of times written and read as text.
 resource 'STR#' (149, "Time units") {
   " hour "       # 1-3 singular

@@ -1,6 +1,9 @@
 // q7rez: compiles a resource source text into a resource file.
 //
-//   q7rez -o OUTPUT SOURCE...
+//   q7rez -o OUTPUT [--pack FOLDER] SOURCE...
+//
+// --pack adds the resources of a language pack (tools/pack/LanguagePack.h),
+// so the application's resources and its language are one file.
 //
 // The program's own resources (string lists, settings, tables) are kept in
 // the repository as readable text and compiled at build time, so nothing
@@ -40,6 +43,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TextEncoding.h"
+#include "tools/pack/LanguagePack.h"
 
 namespace {
 
@@ -333,7 +337,7 @@ class Parser {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: q7rez -o output source...\n");
+  std::fprintf(stderr, "usage: q7rez -o output [--pack folder] source...\n");
   return 2;
 }
 
@@ -342,10 +346,13 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string output;
   std::vector<std::string> sources;
+  std::vector<std::string> packs;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-o" && i + 1 < argc) {
       output = argv[++i];
+    } else if (arg == "--pack" && i + 1 < argc) {
+      packs.push_back(argv[++i]);
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage();
     } else {
@@ -365,10 +372,37 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     if (!Parser(path, text.str()).Parse(&definitions)) return 1;
   }
+  for (const std::string& folder : packs) {
+    pack::PackFiles files;
+    std::string error;
+    if (!pack::ReadPackFolder(folder, &files, &error)) {
+      std::fprintf(stderr, "q7rez: %s\n", error.c_str());
+      return 1;
+    }
+    std::vector<pack::Resource> resources;
+    std::vector<pack::Diagnostic> diagnostics;
+    const bool compiled = pack::CompilePack(files, &resources, &diagnostics);
+    for (pack::Diagnostic d : diagnostics) {
+      if (!d.file.empty()) d.file = folder + "/" + d.file;
+      std::fprintf(stderr, "%s\n", pack::FormatDiagnostic(d).c_str());
+    }
+    if (!compiled) return 1;
+    for (pack::Resource& r : resources) {
+      Definition d;
+      d.type = r.type;
+      d.id = r.id;
+      d.hasName = !r.name.empty();
+      d.name = std::move(r.name);
+      d.data = std::move(r.data);
+      definitions.push_back(std::move(d));
+    }
+  }
   for (size_t i = 0; i < definitions.size(); ++i)
     for (size_t j = 0; j < i; ++j)
       if (definitions[i].type == definitions[j].type && definitions[i].id == definitions[j].id) {
-        std::fprintf(stderr, "q7rez: resource defined twice (id %d)\n", definitions[i].id);
+        const ResType t = definitions[i].type;
+        std::fprintf(stderr, "q7rez: resource '%c%c%c%c' %d defined twice\n", char(t >> 24),
+                     char(t >> 16), char(t >> 8), char(t), definitions[i].id);
         return 1;
       }
 

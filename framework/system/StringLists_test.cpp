@@ -55,8 +55,8 @@ TEST_F(StringListsTest, ItemsComeFromTheApplicationResources) {
   EXPECT_EQ(S(s), "True");
   BooleanToText(false, s);
   EXPECT_EQ(S(s), "False");
-  GetIndStringText(s, 8, 1);
-  EXPECT_EQ(S(s), "");
+  GetIndStringText(s, 8, 69);
+  EXPECT_EQ(S(s), "") << "an empty item (a command number without a routine)";
   GetIndStringText(s, 149, 0);
   EXPECT_EQ(S(s), "") << "item 0";
   GetIndStringText(s, 149, 11);
