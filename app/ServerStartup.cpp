@@ -21,6 +21,7 @@
 #include "app/HostEntryPoint.h"
 #include "app/LanguageRecordServices.h"
 #include "app/LanguageServices.h"
+#include "app/LanguageTableServices.h"
 #include "app/MethodCodeServices.h"
 #include "app/MethodLookupServices.h"
 #include "app/OpeningAnswers.h"
@@ -404,6 +405,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallCommandServices();
   InstallDispatcherServices();
   InstallTextReferenceServices();
+  InstallLanguageTableServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

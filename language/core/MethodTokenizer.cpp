@@ -147,6 +147,19 @@ void AppendLimited(Name& name, UInt8 c, size_t limit) {
     name.back() = c;
 }
 
+// The first `mark` at or after `from` that is a character of its own (in a
+// double-byte script the second byte of a character may have any value).
+Name::const_iterator FindMark(Name::const_iterator from, Name::const_iterator end, UInt8 mark) {
+  if (!TextSettings().doubleByteScriptActive) return std::find(from, end, mark);
+  while (from != end) {
+    SInt16 bytes = 0;
+    GetMultiByteCharCode(&*from, 0, SInt32(end - from), &bytes);
+    if (bytes <= 1 && *from == mark) return from;
+    from += std::max<SInt16>(bytes, 1);
+  }
+  return end;
+}
+
 // --- Lookups in the structure.
 
 TableStructure* StructureOfTable(SInt16 table, TableStructure* defaultTable) {
@@ -195,7 +208,7 @@ struct FieldRef {
 // false when a part is not found. An empty field after a table is field 0.
 bool ResolveTableAndField(const Name& text, TableStructure* defaultTable, FieldRef* out) {
   if (!text.empty() && text[0] == '[') {
-    const auto close = std::find(text.begin(), text.end(), ']');
+    const auto close = FindMark(text.begin(), text.end(), ']');
     if (close == text.end()) return false;
     const SInt16 table = FindTableByName(Name(text.begin() + 1, close));
     if (table == 0) return false;
@@ -212,14 +225,14 @@ bool ResolveTableAndField(const Name& text, TableStructure* defaultTable, FieldR
 // A subfield path: the parts between apostrophes, each a field of the
 // subtable the part before reached.
 bool ResolveFieldPath(const Name& name, TableStructure* defaultTable, FieldRef* out) {
-  auto mark = std::find(name.begin(), name.end(), '\'');
+  auto mark = FindMark(name.begin(), name.end(), '\'');
   if (!ResolveTableAndField(Name(name.begin(), mark), defaultTable, out) || out->field == 0)
     return false;
   TableStructure* level = StructureOfTable(out->table, defaultTable);
   if (level == nullptr || !level->Field(out->field).IsSubtable()) return false;
   level = level->Subtable(out->field);
   while (mark != name.end()) {
-    const auto next = std::find(mark + 1, name.end(), '\'');
+    const auto next = FindMark(mark + 1, name.end(), '\'');
     const SInt16 entry = FindFieldIn(level, Name(mark + 1, next));
     if (entry == 0) return false;
     out->path.push_back(entry);
@@ -295,14 +308,14 @@ void MakeFieldRefToken(CodeToken* tok, const FieldRef& ref, TableStructure* defa
 void ClassifyName(const Name& name, TableStructure* defaultTable, bool keepTableZero, bool numbers,
                   CodeToken* tok) {
   FieldRef ref;
-  if (std::find(name.begin(), name.end(), '\'') != name.end()) {
+  if (FindMark(name.begin(), name.end(), '\'') != name.end()) {
     if (ResolveFieldPath(name, defaultTable, &ref))
       MakeFieldRefToken(tok, ref, defaultTable, keepTableZero);
     else
       MakeUnresolved(tok, name);
     return;
   }
-  if (std::find(name.begin(), name.end(), '[') != name.end()) {
+  if (FindMark(name.begin(), name.end(), '[') != name.end()) {
     if (ResolveTableAndField(name, defaultTable, &ref) && ref.table != 0)
       MakeFieldRefToken(tok, ref, defaultTable, keepTableZero);
     else
@@ -603,6 +616,280 @@ bool Scanner::Next(CodeToken* tok) {
   return false;  // spaces, returns, "." and the rest make no token
 }
 
+// --- The double-byte scanner: characters of one to four bytes, symbols
+// through the language symbol list (items of 'STR#' 104).
+
+enum : SInt16 {
+  kSymSeparator = 1,
+  kSymTableOpen = 2,
+  kSymTableClose = 3,
+  kSymDate = 4,
+  kSymString = 5,
+  kSymSubfield = 6,
+  kSymOpenParen = 7,
+  kSymCloseParen = 8,
+  kSymOpenBrace = 9,
+  kSymCloseBrace = 10,
+  kSymComment = 11,
+  kSymParameter = 12,
+  kSymIndirect = 14,
+  kSymAssign = 15,
+  kSymDereference = 32,
+  kSymCharRefOpen = 33,
+  kSymCharRefClose = 34,
+  kSymTime = 37,
+  kSymReference = 38,
+  kSymInterprocess = 39,
+  kSymLast = 46,
+};
+
+// The operator code of a symbol item, -1 when it is no operator.
+SInt16 OperatorOfSymbol(SInt16 item) {
+  static constexpr SInt8 kCodes[kSymLast + 1] = {
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 0-15
+      0,  1,  3,  2,  10, 4,  5,  6,  13, 7,  8,  9,  11, 12, 14, 15,  // 16-31
+      -1, -1, -1, 16, 17, -1, -1, -1,                                  // 32-39
+      18, 19, 20, 21, 22, 23, 24,                                      // 40-46
+  };
+  return item >= 0 && item <= kSymLast ? kCodes[item] : -1;
+}
+
+bool IsDigitOfSet(UInt32 code, size_t sets) {
+  const auto& zeros = DoubleByteFormats().digitZeros;
+  for (size_t i = 0; i < sets && i < zeros.size(); ++i)
+    if (zeros[i] != 0 && code >= zeros[i] && code <= UInt32(zeros[i]) + 9) return true;
+  return false;
+}
+
+class MultiByteScanner {
+ public:
+  MultiByteScanner(std::vector<UInt8> text, TableStructure* defaultTable, bool keepTableZero)
+      : text_(std::move(text)), defaultTable_(defaultTable), keepTableZero_(keepTableZero) {}
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  bool Next(CodeToken* tok);
+
+ private:
+  UInt32 CharAt(size_t at, size_t* width) const {
+    SInt16 bytes = 0;
+    const UInt32 code =
+        GetMultiByteCharCode(text_.data(), SInt32(at), SInt32(text_.size()), &bytes);
+    *width = size_t(std::max<SInt16>(bytes, 1));
+    return code;
+  }
+  // The symbol item that starts at `at` (two characters tried before one),
+  // and its width in bytes; 0 when none does.
+  SInt16 SymbolAt(size_t at, size_t* width) const {
+    if (at >= text_.size()) return 0;
+    size_t first = 0, second = 0;
+    CharAt(at, &first);
+    if (at + first < text_.size()) CharAt(at + first, &second);
+    for (const size_t n : {first + second, first}) {
+      if (n == 0 || at + n > text_.size() || n > 255) continue;
+      Str255 s;
+      s[0] = UInt8(n);
+      std::memcpy(s + 1, text_.data() + at, n);
+      const SInt16 item = shell::SearchSymbolIndex(s);
+      if (item >= 1 && item <= kSymLast && item != 13) {
+        *width = n;
+        return item;
+      }
+      if (second == 0) break;
+    }
+    return 0;
+  }
+  // Bytes up to the symbol `close` or the end (the symbol is consumed), cut
+  // to `limit` bytes at a character boundary.
+  Name ReadUntilSymbol(SInt16 close, size_t limit) {
+    Name text;
+    bool full = false;
+    while (!AtEnd()) {
+      size_t width = 0;
+      if (close != 0 && SymbolAt(pos_, &width) == close) {
+        pos_ += width;
+        break;
+      }
+      CharAt(pos_, &width);
+      if (!full && text.size() + width <= limit)
+        text.insert(text.end(), text_.begin() + Name::difference_type(pos_),
+                    text_.begin() + Name::difference_type(pos_ + width));
+      else
+        full = true;
+      pos_ += width;
+    }
+    return text;
+  }
+  // Text up to the next symbol, taking the symbols of `through` along as
+  // the single-byte marks the name classification reads; trailing spaces
+  // and 0xA0 characters go.
+  Name ReadName(std::initializer_list<std::pair<SInt16, UInt8>> through) {
+    Name name;
+    std::vector<size_t> starts;
+    while (!AtEnd()) {
+      size_t width = 0;
+      const SInt16 item = SymbolAt(pos_, &width);
+      if (item != 0) {
+        const auto mark = std::find_if(through.begin(), through.end(),
+                                       [item](const auto& t) { return t.first == item; });
+        if (mark == through.end()) break;
+        starts.push_back(name.size());
+        name.push_back(mark->second);
+        pos_ += width;
+        continue;
+      }
+      CharAt(pos_, &width);
+      starts.push_back(name.size());
+      name.insert(name.end(), text_.begin() + Name::difference_type(pos_),
+                  text_.begin() + Name::difference_type(pos_ + width));
+      pos_ += width;
+    }
+    while (!starts.empty() && starts.back() + 1 == name.size() &&
+           (name.back() == ' ' || name.back() == kCharTimeMark)) {
+      name.pop_back();
+      starts.pop_back();
+    }
+    return name;
+  }
+  static Name CutAtCharacter(const Name& name, size_t limit) {
+    size_t keep = 0;
+    while (keep < name.size()) {
+      SInt16 bytes = 0;
+      GetMultiByteCharCode(name.data(), SInt32(keep), SInt32(name.size()), &bytes);
+      const size_t width = size_t(std::max<SInt16>(bytes, 1));
+      if (keep + width > limit) break;
+      keep += width;
+    }
+    return Name(name.begin(), name.begin() + Name::difference_type(keep));
+  }
+  void ReadParameter(CodeToken* tok);
+  void ClassifyMultiByteName(const Name& name, CodeToken* tok);
+
+  std::vector<UInt8> text_;
+  size_t pos_ = 0;
+  TableStructure* defaultTable_;
+  bool keepTableZero_;
+};
+
+void MultiByteScanner::ReadParameter(CodeToken* tok) {
+  const Name text = ReadName({});
+  if (text.empty()) {
+    size_t width = 0;
+    MakeParameterToken(tok, SymbolAt(pos_, &width) == kSymOpenBrace ? SInt16(-1) : SInt16(0));
+    return;
+  }
+  SInt16 bytes = 0;
+  Str255 s;
+  if (IsDigitOfSet(GetMultiByteCharCode(text.data(), 0, SInt32(text.size()), &bytes), 1)) {
+    ToPString(text, s);
+    MakeParameterToken(tok, SInt16(PStringToLong(s)));
+    return;
+  }
+  ToPString(CutAtCharacter(text, kVariableNameLimit), s);
+  MakeNameToken(tok, kTokLocalVar, s);
+}
+
+void MultiByteScanner::ClassifyMultiByteName(const Name& name, CodeToken* tok) {
+  SInt16 bytes = 0;
+  const UInt32 first = GetMultiByteCharCode(name.data(), 0, SInt32(name.size()), &bytes);
+  if (IsDigitOfSet(first, 3) || first == DecimalSeparator()) {
+    Str255 text;
+    ToPString(name, text);
+    if (LookupConstantName(text)) {
+      MakeNameToken(tok, kTokConstantName, text);
+      return;
+    }
+    const size_t after = size_t(std::max<SInt16>(bytes, 1));
+    const bool hex =
+        IsDigitOfSet(first, 2) && first != 0 && after < name.size() &&
+        (name[after] == 'x' || name[after] == 'X') &&
+        (first == DoubleByteFormats().digitZeros[0] || first == DoubleByteFormats().digitZeros[1]);
+    ToPString(name, text);
+    if (hex) {
+      MakeLongConstantToken(tok, kConstLong, SInt32(HexTextToLong(text)));
+    } else {
+      double value = 0;
+      TextToReal(text, &value, false);
+      MakeRealConstantToken(tok, value);
+    }
+    return;
+  }
+  ClassifyName(name, defaultTable_, keepTableZero_, false, tok);
+}
+
+bool MultiByteScanner::Next(CodeToken* tok) {
+  size_t width = 0;
+  const UInt32 code = CharAt(pos_, &width);
+  if (code <= 4 || code == ' ' || code == '\t' || code == '\r' || code == '\n') {
+    pos_ += width;
+    return false;
+  }
+  const SInt16 item = SymbolAt(pos_, &width);
+  if (item == 0) {
+    ClassifyMultiByteName(ReadName({{kSymSubfield, '\''}}), tok);
+    return true;
+  }
+  pos_ += width;
+  if (const SInt16 op = OperatorOfSymbol(item); op >= 0) {
+    MakeOperatorToken(tok, UInt8(op));
+    return true;
+  }
+  Str255 s;
+  switch (item) {
+    case kSymSeparator: MakeMarkToken(tok, kTokSeparator); return true;
+    case kSymOpenParen: MakeMarkToken(tok, kTokOpenParen); return true;
+    case kSymCloseParen: MakeMarkToken(tok, kTokCloseParen); return true;
+    case kSymOpenBrace: MakeMarkToken(tok, kTokOpenBrace); return true;
+    case kSymCloseBrace: MakeMarkToken(tok, kTokCloseBrace); return true;
+    case kSymIndirect: MakeMarkToken(tok, kTokIndirectVar); return true;
+    case kSymAssign: MakeMarkToken(tok, kTokAssign); return true;
+    case kSymDereference: MakeMarkToken(tok, kTokDereference); return true;
+    case kSymCharRefOpen: MakeMarkToken(tok, kTokCharRefOpen); return true;
+    case kSymCharRefClose: MakeMarkToken(tok, kTokCharRefClose); return true;
+    case kSymString:
+      ToPString(ReadUntilSymbol(kSymString, kTokenNameLimit), s);
+      MakeStringConstantToken(tok, s);
+      return true;
+    case kSymDate: {
+      ToPString(ReadUntilSymbol(kSymDate, kTokenNameLimit), s);
+      DateRecord date;
+      TextToDate(s, &date);
+      MakeDateConstantToken(tok, date.day, date.month, date.year);
+      return true;
+    }
+    case kSymTime: {
+      ToPString(ReadUntilSymbol(kSymTime, kTokenNameLimit), s);
+      SInt32 seconds = 0;
+      TextToTime(s, &seconds);
+      MakeLongConstantToken(tok, kConstTime, seconds);
+      return true;
+    }
+    case kSymReference: {
+      ToPString(ReadUntilSymbol(kSymReference, kTokenNameLimit), s);
+      ReferenceName ref;
+      const bool constant = ParseReferenceText(&ref, s);
+      MakeReferenceNameToken(tok, constant ? kTokConstantName : kTokPluginRoutine, ref);
+      return true;
+    }
+    case kSymComment:
+      ToPString(ReadUntilSymbol(0, kTokenNameLimit), s);
+      MakeTextToken(tok, kTokComment, s);
+      return true;
+    case kSymParameter: ReadParameter(tok); return true;
+    case kSymInterprocess:
+      ToPString(CutAtCharacter(ReadName({}), kVariableNameLimit), s);
+      MakeNameToken(tok, kTokInterprocessVar, s);
+      return true;
+    case kSymTableOpen: {
+      Name name{'['};
+      const Name rest = ReadName({{kSymTableClose, ']'}, {kSymSubfield, '\''}});
+      name.insert(name.end(), rest.begin(), rest.end());
+      ClassifyName(name, defaultTable_, keepTableZero_, false, tok);
+      return true;
+    }
+    default: return false;  // a closing bracket or a subfield mark alone
+  }
+}
+
 std::vector<UInt8> TextBytes(Handle text, SInt16 length) {
   if (!text || !*text || length <= 0) return {};
   const Size n = std::min<Size>(length, GetHandleSize(text));
@@ -644,14 +931,18 @@ void TokenizeMethodText(TableStructure* defaultTable, Handle code, Handle text, 
 
 void TokenizeMethodTextMB(TableStructure* defaultTable, Handle code, Handle text, SInt16 length,
                           bool keepTableZero) {
-  (void)defaultTable;
-  (void)text;
-  (void)length;
-  (void)keepTableZero;
   if (!code) return;
-  SetHandleSize(code, kLineHeaderSize + kLineSlack);
+  const bool hadHeader = GetHandleSize(code) >= kLineHeaderSize;
+  SetHandleSize(code, kLineHeaderSize + 8);
   if (MemError() != noErr) return;
+  if (!hadHeader) std::memset(*code, 0, kLineHeaderSize);
   SetLineLength(code, 0);
+  MultiByteScanner scanner(TextBytes(text, length), defaultTable, keepTableZero);
+  while (!scanner.AtEnd()) {
+    CodeToken tok;
+    if (scanner.Next(&tok))
+      IgnoreError(AppendToken(code, tok), "a token that does not fit is left out");
+  }
 }
 
 void ParseFieldReferenceText(ConstStr255Param text, CodeToken* out) {

@@ -168,14 +168,15 @@ class MethodTokenizerTest : public LanguageFixture {
   }
 
   // Writes and opens the pack, and runs what start-up runs over it.
-  void WritePack(std::vector<shell::test::TestResource> extra) {
+  void WritePack(std::vector<shell::test::TestResource> extra,
+                 std::vector<std::string> symbols = TkSymbolItems()) {
     platform::CloseAllResFiles();
     std::vector<shell::test::TestResource> resources = {
         {'STR#', 8, shell::test::MakeStringList(kCommandNames)},
         {'STR#', 34,
          shell::test::MakeStringList({"If", "Else", "End if", "While", "End while", "Case of", ":",
                                       "End case", "For", "End for", "Repeat", "Until"})},
-        {'STR#', 104, shell::test::MakeStringList(TkSymbolItems())},
+        {'STR#', 104, shell::test::MakeStringList(symbols)},
         {'STR#', 404, shell::test::MakeStringList({"^|", "~", ">>", "<<", "?+", "?-", "??", "->"})},
         {'STR#', 106, shell::test::MakeStringList({"", "", "@"})},
         {'w2mT', 128,
@@ -186,8 +187,9 @@ class MethodTokenizerTest : public LanguageFixture {
         {'Q7K#', 15001, shell::test::MakeStringList({"Ext Constant:5"})},
     };
     for (auto& r : extra) resources.push_back(r);
-    folder_.WriteResourceFile("app.rsrc", resources);
-    const SInt16 file = platform::OpenResFileAtPath(folder_.Path("app.rsrc"), fsRdPerm);
+    const std::string fileName = "app" + std::to_string(++packs_) + ".rsrc";
+    folder_.WriteResourceFile(fileName, resources);
+    const SInt16 file = platform::OpenResFileAtPath(folder_.Path(fileName), fsRdPerm);
     ASSERT_GT(file, 0);
     shell::AppGlobals().applicationResFile = file;
     shell::AppGlobals().tokenizerSettings.fill(0);
@@ -238,6 +240,7 @@ class MethodTokenizerTest : public LanguageFixture {
   TableStructure *orders_ = nullptr, *customers_ = nullptr;
   Handle methods_ = nullptr;
   shell::test::ScratchFolder folder_;
+  int packs_ = 0;
 };
 
 struct TkCase {
@@ -547,6 +550,100 @@ TEST_F(MethodTokenizerTest, TheCodeHandleGrowsAndIsCutToItsTokens) {
   EXPECT_EQ(tokens.size(), 300u * 6);
   // An empty text gives an empty line.
   EXPECT_TRUE(Tokens("").empty());
+}
+
+// The double-byte variant with two symbols localised to two-byte
+// characters: "(" is item 7 as 0x81 0x69, ";" item 1 as 0x81 0x47.
+class MultiByteTokenizerTest : public MethodTokenizerTest {
+ protected:
+  void SetUp() override {
+    MethodTokenizerTest::SetUp();
+    script_ = std::make_unique<test::DoubleByteScriptScope>();
+    auto symbols = TkSymbolItems();
+    symbols[0] = "\x81\x47";
+    symbols[6] = "\x81\x69";
+    WritePack({}, symbols);
+  }
+  void TearDown() override {
+    script_.reset();
+    MethodTokenizerTest::TearDown();
+  }
+  std::unique_ptr<test::DoubleByteScriptScope> script_;
+};
+
+TEST_F(MultiByteTokenizerTest, SymbolsComeFromTheSymbolList) {
+  ExpectTokens(this, {
+                         {"a:=b+1", "var a | := | var b | op 0 | real 1"},
+                         {"f\x81\x69"
+                          "a\x81\x47"
+                          "b)",
+                          "var f | ( | var a | ; | var b | )"},
+                         // The one-byte spellings of localised symbols are text.
+                         {"f(a;b)", "var f(a;b | )"},
+                         {"a<=b<c", "var a | op 11 | var b | op 4 | var c"},
+                         {"a^|b??c*+d", "var a | op 18 | var b | op 24 | var c | op 14 | var d"},
+                         {"p->", "var p | deref"},
+                         {"\xA4\x81\x69"
+                          "a)",
+                          "indirect | ( | var a | )"},
+                         {"DELAY PROCESS\x81\x69"
+                          "60)",
+                          "cmd 1 | ( | real 60 | )"},
+                         {"If\x81\x69"
+                          "a)",
+                          "kw 16 | ( | var a | )"},
+                         {"\"a\x81\x47 b\"", "str a\x81\x47 b"},
+                         {"\"no end", "str no end"},
+                         {"a `rest; (x)", "var a | comment rest; (x)"},
+                         {"$", "param 0"},
+                         {"${1}", "param -1 | { | real 1 | }"},
+                         {"$12 +1", "param 12 | op 0 | real 1"},
+                         {"$x1", "local x1"},
+                         {"\xD7y:=1", "ipv y | := | real 1"},
+                         {"0x1F", "long 31"},
+                         {"1.5*2", "real 1.5 | op 3 | real 2"},
+                         {"1e-3", "real 1 | op 1 | real 3"},
+                         {"Is longint", "k #100:1"},
+                         {"\xD4k100\x81\x47"
+                          "2\xD4",
+                          "k #100:2"},
+                         // The separator of a placeholder is the localised one.
+                         {"\xD4k100;2\xD4", "plugin #1002:0"},
+                         {"[Orders]Lines'Price", "field 1.2/1"},
+                         {"[Orders]", "field 1.0"},
+                         {"[Nowhere]Total", "unres [Nowhere]Total"},
+                     });
+}
+
+TEST_F(MultiByteTokenizerTest, SecondBytesAreNeverSymbols) {
+  // 0x83 0x5B and 0x83 0x5C are two-byte characters whose second bytes are
+  // "[" and a backslash.
+  ExpectTokens(this, {
+                         {"\x83\x5B"
+                          "a:=1",
+                          "var \x83\x5B"
+                          "a | := | real 1"},
+                         {"\x83\x5C\\2", "var \x83\x5C | op 16 | real 2"},
+                         {"\x82\xA0 \x82\xA2 +1", "var \x82\xA0 \x82\xA2 | op 0 | real 1"},
+                     });
+  // Names are cut at a character boundary: 15 two-byte characters and one
+  // more would cut one in half at 31 bytes.
+  std::string name = "x";
+  for (int i = 0; i < 16; ++i) name += "\x82\xA0";
+  EXPECT_EQ(Describe("$" + name), "local " + name.substr(0, 31));
+}
+
+TEST_F(MultiByteTokenizerTest, TokensAreAppendedAtExactSize) {
+  Handle source = nullptr;
+  ASSERT_EQ(PtrToHand("a:=1", &source, 4), noErr);
+  Handle code = NewHandleClear(kLineHeaderSize + kLineSlack);
+  platform::WriteBE16(reinterpret_cast<UInt8*>(*code), 7);  // a break marker stays
+  TokenizeMethodText(nullptr, code, source, 4, true);
+  EXPECT_EQ(LineLength(code), 4 + 2 + 14);
+  EXPECT_EQ(GetHandleSize(code), Size(LineLength(code)) + kLineHeaderSize + kLineSlack);
+  EXPECT_EQ(platform::ReadBE16(reinterpret_cast<UInt8*>(*code)), 7);
+  DisposeHandle(source);
+  DisposeHandle(code);
 }
 
 }  // namespace

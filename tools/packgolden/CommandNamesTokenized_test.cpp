@@ -1,0 +1,163 @@
+// The English pack's command names through the method tokenizer, with the
+// pack compiled and opened as the application's resources and the start-up
+// tables built from it: every name typed in upper and in lower case is one
+// command token with its number, and a field of the default table named
+// like a command is still the field.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/MethodTokenizer.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "shell/ApplicationConstants.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationTestFiles.h"
+#include "shell/LanguageNameIndexes.h"
+#include "shell/LanguageSymbols.h"
+#include "tools/pack/LanguagePack.h"
+
+namespace language {
+namespace {
+
+std::vector<std::string> NameItems(const std::string& data) {
+  std::vector<std::string> items;
+  const auto* bytes = reinterpret_cast<const UInt8*>(data.data());
+  const int count = data.size() < 2 ? 0 : platform::ReadBE16(bytes);
+  size_t at = 2;
+  for (int i = 0; i < count && at < data.size(); ++i) {
+    items.push_back(data.substr(at + 1, bytes[at]));
+    at += 1 + bytes[at];
+  }
+  return items;
+}
+
+class CommandNamesTokenizedTest : public test::LanguageFixture {
+ protected:
+  void SetUp() override {
+    LanguageFixture::SetUp();
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    pack::PackFiles files;
+    std::string error;
+    ASSERT_TRUE(pack::ReadPackFolder(std::string(source) + "/language/pack/en", &files, &error))
+        << error;
+    std::vector<pack::Resource> compiled;
+    std::vector<pack::Diagnostic> diagnostics;
+    ASSERT_TRUE(pack::CompilePack(files, &compiled, &diagnostics));
+    std::vector<shell::test::TestResource> resources;
+    for (const pack::Resource& r : compiled) {
+      if (r.type == 'STR#' && r.id == 8) names_ = NameItems(r.data);
+      Handle h = nullptr;
+      ASSERT_EQ(PtrToHand(r.data.data(), &h, Size(r.data.size())), noErr);
+      resources.push_back({r.type, r.id, h});
+    }
+    folder_.WriteResourceFile("pack.rsrc", resources);
+    const SInt16 file = platform::OpenResFileAtPath(folder_.Path("pack.rsrc"), fsRdPerm);
+    ASSERT_GT(file, 0);
+    // What start-up keeps of the pack and builds from it.
+    shell::AppGlobals().applicationResFile = file;
+    shell::AppGlobals().tokenizerSettings.fill(0);
+    if (Handle h = GetResource('w2mT', 128)) {
+      std::memcpy(shell::AppGlobals().tokenizerSettings.data(), *h,
+                  std::min<size_t>(60, size_t(GetHandleSize(h))));
+    }
+    shell::ReadLanguageSymbols();
+    shell::BuildLanguageTables();
+    shell::LoadConstantsResources();
+  }
+  void TearDown() override {
+    OpenTableStructures().Clear();
+    platform::CloseAllResFiles();
+    LanguageFixture::TearDown();
+  }
+
+  // The tokens of one line, as (kind, word at offset 2) pairs.
+  std::vector<std::pair<UInt8, SInt16>> Tokens(const std::string& text,
+                                               TableStructure* table = nullptr) {
+    Handle source = nullptr;
+    EXPECT_EQ(PtrToHand(text.data(), &source, Size(text.size())), noErr);
+    Handle code = NewHandleClear(kLineHeaderSize + kLineSlack);
+    TokenizeMethodText(table, code, source, SInt16(text.size()), true);
+    std::vector<std::pair<UInt8, SInt16>> tokens;
+    SInt16 pos = 0;
+    for (;;) {
+      CodeToken tok;
+      NextToken(code, &tok, &pos);
+      if (tok.bytes[0] == kTokEndOfLine) break;
+      tokens.emplace_back(tok.bytes[0], TokenWord(tok.bytes, 2));
+    }
+    DisposeHandle(source);
+    DisposeHandle(code);
+    return tokens;
+  }
+
+  std::vector<std::string> names_;  // item n - 1 names command n
+  shell::test::ScratchFolder folder_;
+};
+
+TEST_F(CommandNamesTokenizedTest, EveryNameIsOneCommandTokenInEitherCase) {
+  ASSERT_EQ(names_.size(), size_t(pack::kLastCommand));
+  for (size_t i = 0; i < names_.size(); ++i) {
+    const std::string& name = names_[i];
+    if (name.empty() || name[0] == '@') continue;
+    const SInt16 number = SInt16(i + 1);
+    std::string lower = name;
+    std::string upper = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& typed : {upper, lower}) {
+      const auto tokens = Tokens(typed);
+      ASSERT_EQ(tokens.size(), 1u) << typed;
+      EXPECT_EQ(tokens[0].first, kTokCommand) << typed;
+      EXPECT_EQ(tokens[0].second, number) << typed;
+    }
+  }
+}
+
+// Names printed for the debug log only, and numbers without a routine, are
+// never read back as commands.
+TEST_F(CommandNamesTokenizedTest, AtNamesAreNotCommands) {
+  ASSERT_EQ(names_.size(), size_t(pack::kLastCommand));
+  EXPECT_EQ(names_[211 - 1], "@NO EFFECT 211");
+  const std::string typed = names_[211 - 1];
+  for (const auto& [kind, word] : Tokens(typed)) EXPECT_NE(kind, kTokCommand);
+}
+
+TEST_F(CommandNamesTokenizedTest, AFieldNamedLikeACommandIsTheField) {
+  auto table = std::make_unique<TableStructure>();
+  table->AddField("Record number", kFieldLongint);
+  table->AddField("SUM", kFieldReal);
+  TableStructure* orders = table.get();
+  OpenTableStructures().Append(std::move(table), "Orders");
+  struct Case {
+    const char* text;
+    TableStructure* table;
+    UInt8 kind;
+    SInt16 word;  // command number, or field number (its word at offset 2)
+  } cases[] = {
+      {"Record number", orders, kTokField, 1},
+      {"sum", orders, kTokField, 2},
+      {"RECORD NUMBER", nullptr, kTokCommand, 243},
+      {"Sum", nullptr, kTokCommand, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto tokens = Tokens(c.text, c.table);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].first, c.kind);
+    EXPECT_EQ(tokens[0].second, c.word);
+  }
+}
+
+}  // namespace
+}  // namespace language
