@@ -57,7 +57,7 @@ using Name = std::vector<UInt8>;  // characters only
 
 void ToPString(const Name& name, Str255 out) {
   out[0] = UInt8(std::min<size_t>(name.size(), 255));
-  std::memcpy(out + 1, name.data(), out[0]);
+  if (out[0] > 0) std::memcpy(out + 1, name.data(), out[0]);
 }
 
 Name FromPString(ConstStr255Param s) { return Name(s + 1, s + 1 + s[0]); }
