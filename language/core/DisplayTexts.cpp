@@ -17,9 +17,9 @@
 namespace language {
 namespace {
 
-constexpr SInt16 kDisplayDateFormat = 4;
-constexpr SInt16 kDisplayTimeFormat = 1;
-constexpr SInt32 kKilobyteThreshold = 10240;
+constexpr SInt16 kDtDisplayDateFormat = 4;
+constexpr SInt16 kDtDisplayTimeFormat = 1;
+constexpr SInt32 kDtKilobyteThreshold = 10240;
 // Symbol numbers (shell/LanguageSymbols.h).
 enum : SInt16 {
   kDtTextQuote = 5,
@@ -66,12 +66,12 @@ std::string DtLong(SInt32 value, bool hex) {
 }
 std::string DtDate(const DateRecord& date) {
   Str255 s = {0};
-  DateToText(date, s, kDisplayDateFormat);
+  DateToText(date, s, kDtDisplayDateFormat);
   return DtP(s);
 }
 std::string DtTime(SInt32 seconds) {
   Str255 s = {0};
-  TimeToText(seconds, s, kDisplayTimeFormat);
+  TimeToText(seconds, s, kDtDisplayTimeFormat);
   return DtP(s);
 }
 std::string DtBoolean(bool value) { return DtItem(kValueWordTexts, value ? 7 : 8); }
@@ -296,7 +296,7 @@ UInt8 TextValueLength(const LangValue* value, SInt16* length) {
 }
 
 void FormatByteSize(SInt32 count, StringPtr buffer) {
-  const bool kilobytes = count >= kKilobyteThreshold;
+  const bool kilobytes = count >= kDtKilobyteThreshold;
   const SInt32 shown = kilobytes ? count / 1024 : count;
   NumToPString(shown, buffer);
   Str255 format = {0};

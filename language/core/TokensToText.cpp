@@ -23,59 +23,59 @@
 namespace language {
 namespace {
 
-constexpr size_t kTokenTextLimit = 255;
-constexpr size_t kRoutineNameLimit = 31;
+constexpr size_t kTtTokenTextLimit = 255;
+constexpr size_t kTtRoutineNameLimit = 31;
 // The word between a name and the argument list that may follow it.
-constexpr char kWordSeparator = ' ';
+constexpr char kTtWordSeparator = ' ';
 // The display formats of constants: dates as the language writes them,
 // times as hours, minutes and seconds.
-constexpr SInt16 kConstantDateFormat = 4;
-constexpr SInt16 kConstantTimeFormat = 1;
+constexpr SInt16 kTtConstantDateFormat = 4;
+constexpr SInt16 kTtConstantTimeFormat = 1;
 // Symbol numbers (shell/LanguageSymbols.h numbering).
 enum : SInt16 {
-  kSymDateQuote = 4,
-  kSymStringQuote = 5,
-  kSymOpenParen = 7,
-  kSymCloseParen = 8,
-  kSymOpenBrace = 9,
-  kSymCloseBrace = 10,
-  kSymCommentMark = 11,
-  kSymParameterPrefix = 12,
-  kSymVariableByExpression = 14,
-  kSymAssign = 15,
-  kSymCharRefOpen = 33,
-  kSymCharRefClose = 34,
-  kSymTimeQuote = 37,
+  kTtSymDateQuote = 4,
+  kTtSymStringQuote = 5,
+  kTtSymOpenParen = 7,
+  kTtSymCloseParen = 8,
+  kTtSymOpenBrace = 9,
+  kTtSymCloseBrace = 10,
+  kTtSymCommentMark = 11,
+  kTtSymParameterPrefix = 12,
+  kTtSymVariableByExpression = 14,
+  kTtSymAssign = 15,
+  kTtSymCharRefOpen = 33,
+  kTtSymCharRefClose = 34,
+  kTtSymTimeQuote = 37,
 };
 // The symbol of each operator code; 18 to 24 are texts 40 to 46.
-constexpr SInt16 kOperatorSymbols[kLastOperatorCode + 1] = {16, 17, 19, 18, 21, 22, 23, 25, 26,
-                                                            27, 20, 28, 29, 24, 30, 31, 35, 36,
-                                                            40, 41, 42, 43, 44, 45, 46};
+constexpr SInt16 kTtOperatorSymbols[kLastOperatorCode + 1] = {16, 17, 19, 18, 21, 22, 23, 25, 26,
+                                                              27, 20, 28, 29, 24, 30, 31, 35, 36,
+                                                              40, 41, 42, 43, 44, 45, 46};
 
-void AddPText(std::string* text, ConstStr255Param s) {
+void TtAddPText(std::string* text, ConstStr255Param s) {
   if (s != nullptr) text->append(reinterpret_cast<const char*>(s) + 1, s[0]);
 }
-void AddSymbol(std::string* text, SInt16 n) { AddPText(text, shell::LanguageSymbol(n)); }
-void AddSpacing(std::string* text) { AddPText(text, shell::LanguageSymbols().separator); }
+void TtAddSymbol(std::string* text, SInt16 n) { TtAddPText(text, shell::LanguageSymbol(n)); }
+void TtAddSpacing(std::string* text) { TtAddPText(text, shell::LanguageSymbols().separator); }
 
-std::string NameAt(const UInt8* tok, Size offset, size_t limit) {
+std::string TtNameAt(const UInt8* tok, Size offset, size_t limit) {
   const UInt8 n =
       std::min<UInt8>(tok[offset], UInt8(std::min<Size>(kCodeTokenSize - offset - 1, 255)));
   return std::string(reinterpret_cast<const char*>(tok) + offset + 1, std::min<size_t>(n, limit));
 }
 
 // The length-prefixed name stored at +2 of a name token.
-void StoredName(const UInt8* tok, Str255 out) {
+void TtStoredName(const UInt8* tok, Str255 out) {
   out[0] = std::min<UInt8>(tok[2], UInt8(kCodeTokenSize - 3));
   std::memcpy(out + 1, tok + 3, out[0]);
 }
 
-bool OperatorSpaced(UInt8 code) {
+bool TtOperatorSpaced(UInt8 code) {
   return code == 8 || code == 9 || code == 18 || (code >= 20 && code <= 24);
 }
 
 // STR# 34 item of a keyword kind, 0 for any other kind.
-SInt16 KeywordItem(UInt8 kind) {
+SInt16 TtKeywordItem(UInt8 kind) {
   switch (kind) {
     case kTokIf: return 1;
     case kTokElse: return 2;
@@ -93,17 +93,17 @@ SInt16 KeywordItem(UInt8 kind) {
   }
 }
 
-bool IsSecondByte(const UInt8* text, SInt32 i) {
+bool TtIsSecondByte(const UInt8* text, SInt32 i) {
   return TextSettings().doubleByteScriptActive &&
          CharacterByteType(text, SInt16(i), smSystemScript) == smLastByte;
 }
 
-void AppendEscapedString(std::string* out, const UInt8* chars, SInt32 count) {
+void TtAppendEscapedString(std::string* out, const UInt8* chars, SInt32 count) {
   static const char kHex[] = "0123456789abcdef";
   for (SInt32 i = 0; i < count && out->size() < kConstantTextLimit; ++i) {
     const UInt8 c = chars[i];
     std::string piece;
-    if (IsSecondByte(chars, i) || (c >= 32 && c != '"' && c != '\\')) {
+    if (TtIsSecondByte(chars, i) || (c >= 32 && c != '"' && c != '\\')) {
       piece.assign(1, char(c));
     } else if (c == '\t') {
       piece = "\\t";
@@ -122,59 +122,59 @@ void AppendEscapedString(std::string* out, const UInt8* chars, SInt32 count) {
   }
 }
 
-std::string ConstantText(const UInt8* tok) {
+std::string TtConstantText(const UInt8* tok) {
   std::string text;
   Str255 s = {0};
   switch (tok[2]) {
     case kConstString:
-      AddSymbol(&text, kSymStringQuote);
-      AppendEscapedString(&text, tok + 5, std::min<SInt32>(tok[4], SInt32(kCodeTokenSize - 5)));
-      AddSymbol(&text, kSymStringQuote);
+      TtAddSymbol(&text, kTtSymStringQuote);
+      TtAppendEscapedString(&text, tok + 5, std::min<SInt32>(tok[4], SInt32(kCodeTokenSize - 5)));
+      TtAddSymbol(&text, kTtSymStringQuote);
       break;
     case kConstReal: {
       const double value = TokenReal(tok);
       RealToText(&value, s, false);
-      AddPText(&text, s);
+      TtAddPText(&text, s);
       break;
     }
     case kConstDate:
       DateToText(DateRecord{TokenWord(tok, 4), TokenWord(tok, 6), TokenWord(tok, 8)}, s,
-                 kConstantDateFormat);
-      AddSymbol(&text, kSymDateQuote);
-      AddPText(&text, s);
-      AddSymbol(&text, kSymDateQuote);
+                 kTtConstantDateFormat);
+      TtAddSymbol(&text, kTtSymDateQuote);
+      TtAddPText(&text, s);
+      TtAddSymbol(&text, kTtSymDateQuote);
       break;
     case kConstLong:
       LongToHexText(platform::ReadBE32(tok + 4), s, true);
-      AddPText(&text, s);
+      TtAddPText(&text, s);
       break;
     case kConstTime:
-      TimeToText(SInt32(platform::ReadBE32(tok + 4)), s, kConstantTimeFormat);
-      AddSymbol(&text, kSymTimeQuote);
-      AddPText(&text, s);
-      AddSymbol(&text, kSymTimeQuote);
+      TimeToText(SInt32(platform::ReadBE32(tok + 4)), s, kTtConstantTimeFormat);
+      TtAddSymbol(&text, kTtSymTimeQuote);
+      TtAddPText(&text, s);
+      TtAddSymbol(&text, kTtSymTimeQuote);
       break;
     default: break;  // 8-byte integers and unknown sub-kinds have no text
   }
-  if (text.size() > kTokenTextLimit) text.resize(kTokenTextLimit);
+  if (text.size() > kTtTokenTextLimit) text.resize(kTtTokenTextLimit);
   return text;
 }
 
-std::string TableNameText(SInt16 table, bool displayNames) {
+std::string TtTableNameText(SInt16 table, bool displayNames) {
   TableStructureList& tables = OpenTableStructures();
   const TableStructure* structure = tables.Structure(table);
   if (displayNames && structure != nullptr) return GetTableDisplayName(*structure, 0);
   return tables.Name(table);
 }
 
-std::string FieldNameText(const TableStructure& structure, SInt16 field, bool displayNames) {
+std::string TtFieldNameText(const TableStructure& structure, SInt16 field, bool displayNames) {
   if (field < 1 || field > structure.FieldCount()) return {};
   if (displayNames) return GetFieldDisplayName(structure, field, 0);
   return structure.Field(field).Name();
 }
 
 // The field reference text of a kind-3 token and its style.
-SInt16 FieldRefText(const TokenTextSource& source, const UInt8* tok, std::string* text) {
+SInt16 TtFieldRefText(const TokenTextSource& source, const UInt8* tok, std::string* text) {
   const SInt16 field = TokenWord(tok, 2);
   const SInt16 table = TokenWord(tok, 4);
   const SInt16 maxEntries = SInt16((kCodeTokenSize - 8) / 2);
@@ -201,23 +201,23 @@ bool AppendFieldPathText(std::string* text, TableStructure* top, SInt16 table, S
                          const SInt16* path, SInt16 pathCount, bool displayNames) {
   if (top == nullptr) return false;
   if (table > 0) {
-    AddSymbol(text, shell::kSymbolTableOpen);
-    text->append(TableNameText(table, displayNames));
-    AddSymbol(text, shell::kSymbolTableClose);
+    TtAddSymbol(text, shell::kSymbolTableOpen);
+    text->append(TtTableNameText(table, displayNames));
+    TtAddSymbol(text, shell::kSymbolTableClose);
   }
   const bool named = field >= 1 && field <= top->FieldCount();
-  if (named) text->append(FieldNameText(*top, field, displayNames));
+  if (named) text->append(TtFieldNameText(*top, field, displayNames));
   // Each entry names a field of the subtable reached so far; the walk stops
   // where the path leaves the subtables.
   TableStructure* level = named && top->Field(field).IsSubtable() ? top->Subtable(field) : nullptr;
   for (SInt16 i = 0; i < pathCount && level != nullptr; ++i) {
     const SInt16 entry = path[i];
     if (entry < 1 || entry > level->FieldCount()) break;
-    AddSymbol(text, shell::kSymbolSubtableSeparator);
-    text->append(FieldNameText(*level, entry, displayNames));
+    TtAddSymbol(text, shell::kSymbolSubtableSeparator);
+    text->append(TtFieldNameText(*level, entry, displayNames));
     level = level->Field(entry).IsSubtable() ? level->Subtable(entry) : nullptr;
   }
-  if (text->size() > kTokenTextLimit) text->resize(kTokenTextLimit);
+  if (text->size() > kTtTokenTextLimit) text->resize(kTtTokenTextLimit);
   return named;
 }
 
@@ -230,84 +230,84 @@ std::string TokenText(const TokenTextSource& source, const CodeToken& token, SIn
   switch (tok[0]) {
     case kTokOperator:
       if (tok[2] > kLastOperatorCode) break;
-      if (OperatorSpaced(tok[2])) AddSpacing(&text);
-      AddSymbol(&text, kOperatorSymbols[tok[2]]);
-      if (OperatorSpaced(tok[2])) AddSpacing(&text);
+      if (TtOperatorSpaced(tok[2])) TtAddSpacing(&text);
+      TtAddSymbol(&text, kTtOperatorSymbols[tok[2]]);
+      if (TtOperatorSpaced(tok[2])) TtAddSpacing(&text);
       break;
     case kTokCommand:
       s = kTokenStyleCommand;
       if (TokenWord(tok, 2) < 1) break;
       GetIndStringText(name, kCommandNameTexts, TokenWord(tok, 2));
-      AddPText(&text, name);
+      TtAddPText(&text, name);
       break;
-    case kTokConstant: text = ConstantText(tok); break;
-    case kTokField: s = FieldRefText(source, tok, &text); break;
-    case kTokOpenParen: AddSymbol(&text, kSymOpenParen); break;
-    case kTokCloseParen: AddSymbol(&text, kSymCloseParen); break;
-    case kTokSeparator: AddSymbol(&text, shell::kSymbolParameterSeparator); break;
-    case kTokAssign: AddSymbol(&text, kSymAssign); break;
+    case kTokConstant: text = TtConstantText(tok); break;
+    case kTokField: s = TtFieldRefText(source, tok, &text); break;
+    case kTokOpenParen: TtAddSymbol(&text, kTtSymOpenParen); break;
+    case kTokCloseParen: TtAddSymbol(&text, kTtSymCloseParen); break;
+    case kTokSeparator: TtAddSymbol(&text, shell::kSymbolParameterSeparator); break;
+    case kTokAssign: TtAddSymbol(&text, kTtSymAssign); break;
     case kTokProcessVar:
       s = kTokenStyleProcessVariable;
-      text = NameAt(tok, 2, 255);
+      text = TtNameAt(tok, 2, 255);
       break;
     case kTokMethodName:
       s = kTokenStyleMethod;
-      text = NameAt(tok, 2, 255);
-      text += kWordSeparator;
+      text = TtNameAt(tok, 2, 255);
+      text += kTtWordSeparator;
       break;
-    case kTokIndirectVar: AddSymbol(&text, kSymVariableByExpression); break;
+    case kTokIndirectVar: TtAddSymbol(&text, kTtSymVariableByExpression); break;
     case kTokParameter:
       s = kTokenStyleParameter;
-      AddSymbol(&text, kSymParameterPrefix);
+      TtAddSymbol(&text, kTtSymParameterPrefix);
       if (TokenWord(tok, 2) != -1) text += std::to_string(TokenWord(tok, 2));
       break;
     case kTokPluginRoutine:
       s = kTokenStylePluginRoutine;
-      StoredName(tok, stored);
+      TtStoredName(tok, stored);
       GetPluginRoutineRefName(stored, name);
-      AddPText(&text, name);
-      text += kWordSeparator;
+      TtAddPText(&text, name);
+      text += kTtWordSeparator;
       break;
     case kTokComment:
       s = kTokenStyleComment;
-      text = NameAt(tok, 4, 255);
+      text = TtNameAt(tok, 4, 255);
       break;
-    case kTokOpenBrace: AddSymbol(&text, kSymOpenBrace); break;
-    case kTokCloseBrace: AddSymbol(&text, kSymCloseBrace); break;
+    case kTokOpenBrace: TtAddSymbol(&text, kTtSymOpenBrace); break;
+    case kTokCloseBrace: TtAddSymbol(&text, kTtSymCloseBrace); break;
     case kTokLocalVar:
       s = kTokenStyleLocalVariable;
-      AddSymbol(&text, kSymParameterPrefix);
-      text += NameAt(tok, 2, 255);
+      TtAddSymbol(&text, kTtSymParameterPrefix);
+      text += TtNameAt(tok, 2, 255);
       break;
     case kTokUnresolved:
       s = kTokenStyleUnresolved;
-      text = NameAt(tok, 4, 255);
+      text = TtNameAt(tok, 4, 255);
       break;
-    case kTokDereference: AddSymbol(&text, shell::kSymbolPointerMark); break;
-    case kTokCharRefOpen: AddSymbol(&text, kSymCharRefOpen); break;
-    case kTokCharRefClose: AddSymbol(&text, kSymCharRefClose); break;
+    case kTokDereference: TtAddSymbol(&text, shell::kSymbolPointerMark); break;
+    case kTokCharRefOpen: TtAddSymbol(&text, kTtSymCharRefOpen); break;
+    case kTokCharRefClose: TtAddSymbol(&text, kTtSymCharRefClose); break;
     case kTokInterprocessVar:
       s = kTokenStyleInterprocessVariable;
-      AddSymbol(&text, shell::kSymbolInterprocessMark);
-      text += NameAt(tok, 2, 255);
+      TtAddSymbol(&text, shell::kSymbolInterprocessMark);
+      text += TtNameAt(tok, 2, 255);
       break;
     case kTokConstantName:
       s = kTokenStyleConstantName;
-      StoredName(tok, stored);
+      TtStoredName(tok, stored);
       GetConstantName(stored, name);
-      AddPText(&text, name);
-      text += kWordSeparator;
+      TtAddPText(&text, name);
+      text += kTtWordSeparator;
       break;
     default:
-      if (const SInt16 item = KeywordItem(tok[0])) {
+      if (const SInt16 item = TtKeywordItem(tok[0])) {
         s = kTokenStyleKeyword;
         GetIndStringText(name, kControlKeywordTexts, item);
-        AddPText(&text, name);
-        text += kWordSeparator;
+        TtAddPText(&text, name);
+        text += kTtWordSeparator;
       }
       break;  // end of line and undefined kinds write nothing
   }
-  if (text.size() > kTokenTextLimit) text.resize(kTokenTextLimit);
+  if (text.size() > kTtTokenTextLimit) text.resize(kTtTokenTextLimit);
   if (style != nullptr) *style = s;
   return text;
 }
@@ -375,14 +375,14 @@ void TokenToText(CTokens2Text* converter, const CodeToken& token) {
   if (token.bytes[0] == kTokComment && !converter->commentStarted_) {
     converter->commentStarted_ = true;
     std::string lead;
-    AddSpacing(&lead);
-    AddSpacing(&lead);
-    AddSymbol(&lead, kSymCommentMark);
+    TtAddSpacing(&lead);
+    TtAddSpacing(&lead);
+    TtAddSymbol(&lead, kTtSymCommentMark);
     text.insert(0, lead);
   }
   converter->PutMark(style);
   Str255 p;
-  p[0] = UInt8(std::min(text.size(), kTokenTextLimit));
+  p[0] = UInt8(std::min(text.size(), kTtTokenTextLimit));
   std::memcpy(p + 1, text.data(), p[0]);
   converter->PutText(p);
 }
@@ -410,7 +410,7 @@ std::u16string StripEmbeddedMarks(const std::u16string& text) {
 // ---- Length-prefixed texts.
 
 void ConstantToText(const CodeToken& token, Str255 out) {
-  const std::string text = token.bytes[0] == kTokConstant ? ConstantText(token.bytes) : "";
+  const std::string text = token.bytes[0] == kTokConstant ? TtConstantText(token.bytes) : "";
   out[0] = UInt8(text.size());
   std::memcpy(out + 1, text.data(), text.size());
 }
@@ -418,7 +418,7 @@ void ConstantToText(const CodeToken& token, Str255 out) {
 void GetPluginRoutineRefName(ConstStr255Param stored, Str255 outName) {
   const bool reference = stored[0] == 5 && stored[1] == 2;
   if (!reference) {
-    const UInt8 n = UInt8(std::min<size_t>(stored[0], kRoutineNameLimit));
+    const UInt8 n = UInt8(std::min<size_t>(stored[0], kTtRoutineNameLimit));
     std::memmove(outName + 1, stored + 1, n);
     outName[0] = n;
     return;
@@ -432,7 +432,7 @@ void GetPluginRoutineRefName(ConstStr255Param stored, Str255 outName) {
     if (routine >= 1 && routine <= SInt32(state.routines.size()) &&
         state.routines[size_t(routine - 1)].plugin == plugin) {
       ConstStringPtr name = state.routines[size_t(routine - 1)].name;
-      const UInt8 n = UInt8(std::min<size_t>(name[0], kRoutineNameLimit));
+      const UInt8 n = UInt8(std::min<size_t>(name[0], kTtRoutineNameLimit));
       std::memmove(outName + 1, name + 1, n);
       outName[0] = n;
       return;
@@ -440,12 +440,12 @@ void GetPluginRoutineRefName(ConstStr255Param stored, Str255 outName) {
   }
   // The placeholder the tokenizers read back as this same reference.
   std::string text;
-  AddSymbol(&text, shell::kSymbolConstantQuote);
+  TtAddSymbol(&text, shell::kSymbolConstantQuote);
   text += std::to_string(id);
-  AddSymbol(&text, shell::kSymbolParameterSeparator);
+  TtAddSymbol(&text, shell::kSymbolParameterSeparator);
   text += std::to_string(index);
-  AddSymbol(&text, shell::kSymbolConstantQuote);
-  outName[0] = UInt8(std::min(text.size(), kRoutineNameLimit));
+  TtAddSymbol(&text, shell::kSymbolConstantQuote);
+  outName[0] = UInt8(std::min(text.size(), kTtRoutineNameLimit));
   std::memcpy(outName + 1, text.data(), outName[0]);
 }
 
