@@ -53,9 +53,10 @@ TEST(RuntimeErrorLineServerTest, TheFailingLineIsShownInTheErrorQuestion) {
   line.Var("vA").Assign().Real(1).Op(0).Text("a");
 
   // The line as the server shows it, with the application's symbols.
-  const char* resources = std::getenv("Q7_RESOURCE_FILE");
-  ASSERT_NE(resources, nullptr);
-  ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
+  const std::string resources =
+      std::string(Q7SERVER_PATH).substr(0, std::string(Q7SERVER_PATH).rfind("/app/")) +
+      "/resources/Q7Server.rsrc";
+  ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0) << resources;
   shell::ReadLanguageSymbols();
   Handle text = nullptr;
   SInt32 start = 0, length = 0;

@@ -14,6 +14,7 @@
 #include "language/core/DisplayTexts.h"
 #include "language/core/ResetForTests.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
@@ -29,10 +30,18 @@ class TextReferenceServicesTest : public KeyTableTest {
     process_.mayInteract = 1;
     platform::gProcessGlobals.processContext = &process_;
     InstallTextReferenceServices();
+    // The application's words (the boolean ones among them).
+    const std::string resources =
+        std::string(Q7SERVER_PATH).substr(0, std::string(Q7SERVER_PATH).rfind("/app/")) +
+        "/resources/Q7Server.rsrc";
+    appFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
+    ASSERT_GT(appFile_, 0) << resources;
     records_ = Fill(3);
   }
   void TearDown() override {
     RemoveTextReferenceServices();
+    if (appFile_ > 0) CloseResFile(appFile_);
+    ResetStringListCache();
     shell::LanguageErrorCode() = 0;
     platform::gProcessGlobals.processContext = nullptr;
     language::ResetForTests();
@@ -41,6 +50,7 @@ class TextReferenceServicesTest : public KeyTableTest {
 
   shell::taskuser process_;
   std::vector<SInt32> records_;
+  SInt16 appFile_ = 0;
 };
 
 TEST_F(TextReferenceServicesTest, ReferencesAreReadAsExpressionsOfTheLanguage) {
@@ -52,6 +62,7 @@ TEST_F(TextReferenceServicesTest, ReferencesAreReadAsExpressionsOfTheLanguage) {
   Str255 word = {0};
   GetIndStringText(word, language::kValueWordTexts, 7);
   const std::string trueWord(reinterpret_cast<const char*>(word) + 1, word[0]);
+  ASSERT_FALSE(trueWord.empty());
   struct Case {
     const char* what;
     std::string text;
