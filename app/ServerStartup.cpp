@@ -30,6 +30,7 @@
 #include "app/PreferenceServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
+#include "app/TextReferenceServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
 #include "app/StructureStartup.h"
@@ -404,6 +405,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallFormulaServices();
   InstallCommandServices();
   InstallDispatcherServices();
+  InstallTextReferenceServices();
   InstallLanguageTableServices();
   shell::InitApplication();
   ConnectEngineToScheduler();

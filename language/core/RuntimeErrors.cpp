@@ -6,6 +6,7 @@
 #include "framework/system/StringLists.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/TokensToText.h"
 #include "platform/Responder.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -22,6 +23,36 @@ void AppendMessageItem(std::string* text, SInt16 list, SInt16 item) {
   text->append(reinterpret_cast<const char*>(s) + 1, s[0]);
 }
 
+}  // namespace
+
+ErrorLineText ShownErrorLine(Handle line, SInt16 position) {
+  ErrorLineText shown;
+  if (line == nullptr) return shown;
+  MethodFrame* frame = CurrentMethodFrame();
+  Handle text = nullptr;
+  SInt32 start = -1, length = -1;
+  if (CodeLineToText(frame != nullptr ? frame->defaultTable : nullptr, line, &text, position,
+                     &start, &length) != noErr)
+    return shown;
+  shown.text.assign(*text, size_t(GetHandleSize(text)));
+  DisposeHandle(text);
+  if (start < 0) return shown;
+  shown.start = start;
+  shown.end = start + length;
+  // An empty selection would show nothing: it takes the next character, or
+  // near the end the one before.
+  const SInt32 size = SInt32(shown.text.size());
+  if (shown.start == shown.end) {
+    if (shown.end < size - 2)
+      ++shown.end;
+    else if (shown.start > 0)
+      --shown.start;
+  }
+  return shown;
+}
+
+namespace {
+
 // Whether the dialog may show for this error in this process.
 bool MayAskAboutError(shell::taskuser* process) {
   return process && shell::LanguageErrorCode() == 0 && !ErrorMethodArmed(*process) &&
@@ -36,13 +67,16 @@ bool TraceOffered(const shell::taskuser* process) {
 }
 
 SInt16 AskWhatToDoWithError(shell::taskuser* process, SInt16 displayed, const std::string& message,
-                            const std::string& line) {
+                            const ErrorLineText& line) {
   const bool trace = TraceOffered(process);
   platform::Question q;
   q.kind = platform::QuestionKind::kModalDialog;
   q.source = kRuntimeErrorForm;
-  q.texts = {message, line, trace ? "bTrace" : "bTrace (unavailable)", "bEdit (unavailable)",
+  q.texts = {message, line.text, trace ? "bTrace" : "bTrace (unavailable)", "bEdit (unavailable)",
              "bContinue"};
+  // What the line's field would show selected.
+  if (line.start >= 0)
+    q.texts.push_back("selection " + std::to_string(line.start) + "," + std::to_string(line.end));
   q.defaultItem = kRuntimeErrorClosed;
   q.cancelItem = kRuntimeErrorClosed;
   for (;;) {
@@ -93,10 +127,6 @@ std::string RuntimeErrorMessage(SInt16 code, SInt16 index, const UInt8* items, S
 
 void ReportRuntimeError(SInt16 code, SInt16 index, Handle line, SInt16 position, const UInt8* items,
                         SInt16 count) {
-  // The line's text comes with the code drawing of the interpreter; until
-  // then the dialog shows no line.
-  (void)line;
-  (void)position;
   shell::taskuser* process = shell::CurrentProcessRecord();
   SInt16& pending = shell::LanguageErrorCode();
   if (!MayAskAboutError(process)) {
@@ -106,9 +136,9 @@ void ReportRuntimeError(SInt16 code, SInt16 index, Handle line, SInt16 position,
   }
   const UInt8 wasInModalDialog = process->inModalDialog;
   process->inModalDialog = 1;
-  const SInt16 result =
-      AskWhatToDoWithError(process, DisplayedErrorCode(code),
-                           RuntimeErrorMessage(code, index, items, count), std::string());
+  const SInt16 result = AskWhatToDoWithError(process, DisplayedErrorCode(code),
+                                             RuntimeErrorMessage(code, index, items, count),
+                                             ShownErrorLine(line, position));
   pending = result;
   process->inModalDialog = wasInModalDialog;
 }

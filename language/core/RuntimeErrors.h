@@ -54,6 +54,15 @@ SInt16 RaiseArgumentError(SInt16 code);
 // The message the dialog shows (at most 255 characters): the syntax message
 // of the expected items when there are any, else the text of the code.
 std::string RuntimeErrorMessage(SInt16 code, SInt16 index, const UInt8* items, SInt16 count);
+// The offending line as "mess1" shows it: its text, and the characters of
+// the token at `position` selected (start to end, -1 none); an empty
+// selection is widened to one character.
+struct ErrorLineText {
+  std::string text;
+  SInt32 start = -1;
+  SInt32 end = -1;
+};
+ErrorLineText ShownErrorLine(Handle line, SInt16 position);
 // The code as it is kept and shown: 1000 + the magnitude of a negative one.
 SInt16 DisplayedErrorCode(SInt16 code);
 

@@ -10,11 +10,13 @@
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/StringLists.h"
+#include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/ResetForTests.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
 #include "shell/ErrorReporting.h"
+#include "shell/LanguageSymbols.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ShellServices.h"
@@ -190,6 +192,64 @@ TEST_F(RuntimeErrorsTest, MessagesComeFromTheirListsAndNameTheTable) {
   EXPECT_EQ(cut.size(), 255u);
   EXPECT_EQ(cut.substr(0, ErrorListItem(kSyntaxMessageTexts, 3).size()),
             ErrorListItem(kSyntaxMessageTexts, 3));
+}
+
+TEST_F(RuntimeErrorsTest, TheDialogShowsTheLineWithTheFailingTokenSelected) {
+  // The symbols the lines below are written with.
+  auto setSymbol = [](SInt16 n, const char* text) {
+    auto& slot = shell::LanguageSymbols().texts[size_t(n)];
+    slot[0] = UInt8(std::strlen(text));
+    std::memcpy(slot.data() + 1, text, slot[0]);
+  };
+  setSymbol(15, ":=");
+  setSymbol(16, "+");
+  // A field of a table the structure does not have writes no text.
+  auto withEmptyToken = [](test::LineBuilder& line, bool first) {
+    if (!first) line.Var("vA").Assign();
+    line.Field(7, 1).Op(0).Real(1).Op(0).Real(2);
+  };
+  struct Row {
+    const char* name;
+    bool emptyFirst;
+    SInt16 position;  // -2: the end of the empty field token
+    std::string line;
+    std::string selection;  // empty: none
+  };
+  for (const Row& row : {
+           Row{"no position", false, -1, "vA:=+1+2", ""},
+           Row{"the first token", false, 0, "vA:=+1+2", "selection 0,2"},
+           Row{"the assignment", false, 7, "vA:=+1+2", "selection 2,4"},
+           Row{"an empty token widens forward", false, -2, "vA:=+1+2", "selection 4,5"},
+           Row{"an empty first token widens forward", true, 2, "+1+2", "selection 0,1"},
+           Row{"past the end", false, 400, "vA:=+1+2", ""},
+       }) {
+    SCOPED_TRACE(row.name);
+    test::LineBuilder line;
+    withEmptyToken(line, row.emptyFirst);
+    SInt16 position = row.position;
+    if (position == -2) position = 6 + 2 + 8;  // vA, :=, the field token
+    shell::LanguageErrorCode() = 0;
+    (void)platform::sim::TakeAskedQuestions();
+    platform::sim::BeginResponderScript();
+    platform::sim::ExpectQuestion(QuestionKind::kModalDialog, kRuntimeErrorForm,
+                                  platform::ItemAnswer(kRuntimeErrorContinue));
+    ReportRuntimeError(-108, 0, line.Get(), position, nullptr, 0);
+    const std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
+    platform::sim::EndResponderScript();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].texts.at(1), row.line);
+    if (row.selection.empty())
+      EXPECT_EQ(asked[0].texts.size(), 5u);
+    else
+      EXPECT_EQ(asked[0].texts.back(), row.selection);
+  }
+  // Near the end an empty selection takes the character before it.
+  test::LineBuilder tail;
+  tail.Var("vA").Assign().Field(7, 1);
+  const ErrorLineText shown = ShownErrorLine(tail.Get(), 16);
+  EXPECT_EQ(shown.text, "vA:=");
+  EXPECT_EQ(shown.start, 3);
+  EXPECT_EQ(shown.end, 4);
 }
 
 }  // namespace

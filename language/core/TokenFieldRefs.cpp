@@ -7,6 +7,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "language/core/TokenizedCode.h"
+#include "language/core/TokensToText.h"
 #include "platform/Endian.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationConstants.h"
@@ -215,23 +216,24 @@ TableStructure* FindSubtableParentInAllTables(TableStructure* subtable) {
 void GetFieldPathName(TableStructure* structure, SInt16 field, Str255 outText) {
   outText[0] = 0;
   if (structure == nullptr) return;
-  const bool named = field >= 1 && field <= structure->FieldCount();
-  if (structure->TableNumber() != 0) {
-    AppendFieldRefText(outText, shell::LanguageSymbol(shell::kSymbolTableOpen));
-    AppendFieldRefText(outText, OpenTableStructures().Name(structure->TableNumber()));
-    AppendFieldRefText(outText, shell::LanguageSymbol(shell::kSymbolTableClose));
-    if (named) AppendFieldRefText(outText, structure->Field(field).Name());
-    return;
+  // A subtable: climb to its table through the fields that hold each level.
+  // The parent search is capped, and every step up is a step out of it, so
+  // the climb ends.
+  std::vector<SInt16> chain;
+  TableStructure* top = structure;
+  while (top->TableNumber() == 0) {
+    TableStructure* parent = FindSubtableParentInAllTables(top);
+    if (parent == nullptr) break;
+    chain.insert(chain.begin(), FieldHoldingSubtable(parent, top));
+    top = parent;
   }
-  // A subtable: the path of the field that holds it, then this field. The
-  // parent search is capped, and every step up is a step out of it, so the
-  // climb ends.
-  if (TableStructure* parent = FindSubtableParentInAllTables(structure)) {
-    GetFieldPathName(parent, FieldHoldingSubtable(parent, structure), outText);
-    if (!named) return;
-    AppendFieldRefText(outText, shell::LanguageSymbol(shell::kSymbolSubtableSeparator));
-  }
-  if (named) AppendFieldRefText(outText, structure->Field(field).Name());
+  // Field 0 names the structure itself: its path ends with the field that
+  // holds it.
+  if (field != 0 || chain.empty()) chain.push_back(field);
+  std::string text;
+  AppendFieldPathText(&text, top, top->TableNumber(), chain[0], chain.data() + 1,
+                      SInt16(chain.size() - 1), false);
+  AppendFieldRefText(outText, text);
 }
 
 void GetConstantName(ConstStr255Param stored, Str255 outName) {

@@ -1,0 +1,191 @@
+// Lines shown as text and tokenized again: the method tokenizer reads back
+// what the tokens' texts write, so a line survives being shown, edited and
+// stored. Each canonical line below is written as TokenToText writes it
+// (names followed by an argument list carry the word separator, spaced
+// operators the operator spacing 0xCA).
+//
+// Left out on purpose: string constants holding control characters, quotes
+// or backslashes (their escapes are not read back by the method tokenizer),
+// reals whose text is scientific (no tokenizer reads an exponent back as
+// one token) and 8-byte integer constants (they have no text).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/system/DateTimeText.h"
+#include "language/core/LineBuilderForTests.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodTokenizer.h"
+#include "language/core/PluginRoutines.h"
+#include "language/core/TokenTextTestSupport.h"
+#include "language/core/TokensToText.h"
+#include "platform/Endian.h"
+#include "platform/TextEncoding.h"
+#include "shell/ApplicationConstants.h"
+#include "shell/LanguageNameIndexes.h"
+
+namespace language {
+namespace {
+
+class TokensRoundTripTest : public test::TokenTextFixture {
+ protected:
+  void SetUp() override {
+    TokenTextFixture::SetUp();
+    // The digraphs of the pack: "<>" reads as the interprocess mark.
+    const UInt8 digraphs[] = {0xD7, 0,   2, '<',  '>', 0, 0xB2, 0,   2,
+                              '[',  '[', 0, 0xB3, 0,   2, ']',  ']', 0};
+    shell::AppGlobals().tokenizerSettings.fill(0);
+    std::memcpy(shell::AppGlobals().tokenizerSettings.data(), digraphs, sizeof digraphs);
+    shell::BuildLanguageTables();
+    shell::LoadConstantsResources();
+    methods_ = NewHandleClear(kMethodEntrySize);
+    auto* entry = reinterpret_cast<UInt8*>(*methods_);
+    std::memcpy(entry,
+                "\x07"
+                "Compute",
+                8);
+    platform::WriteBE16(entry + kMethodEntryCodeId, 200);
+    ProjectMethodList().table = methods_;
+    ProjectMethodList().count = 1;
+    BuildMethodIndex(true);
+    auto& plugins = PluginRoutineTables();
+    plugins.plugins = {PluginRecord{10001, 0, 0}};
+    plugins.routines.resize(1);
+    std::memcpy(plugins.routines[0].name, "\x06PR Sum", 7);
+    plugins.routines[0].plugin = 1;
+  }
+  void TearDown() override {
+    ProjectMethodList().table = nullptr;
+    ProjectMethodList().count = 0;
+    DisposeHandle(methods_);
+    ResetPluginRoutinesForTests();
+    TokenTextFixture::TearDown();
+  }
+
+  Handle Tokenize(const std::string& text) {
+    Handle source = nullptr;
+    EXPECT_EQ(PtrToHand(text.data(), &source, Size(text.size())), noErr);
+    Handle code = NewTokenizedLine();
+    TokenizeMethodText(orders_, code, source, SInt16(text.size()), true);
+    DisposeHandle(source);
+    return code;
+  }
+  std::string Show(Handle code) {
+    CTokens2Text converter(code, orders_);
+    std::string out;
+    for (char16_t u : StripEmbeddedMarks(GetTokensText(&converter))) {
+      UInt8 b = '?';
+      if (u < 0x80)
+        b = UInt8(u);
+      else
+        EXPECT_TRUE(UnicodeToMacRoman(u, &b)) << int(u);
+      out.push_back(char(b));
+    }
+    return out;
+  }
+  static std::string Tokens(Handle code) {
+    return std::string(*code + kLineHeaderSize, size_t(LineLength(code)));
+  }
+
+  Handle methods_ = nullptr;
+};
+
+TEST_F(TokensRoundTripTest, CanonicalLinesComeBackAsTheyWere) {
+  const std::string sp = "\xCA";
+  const std::string lines[] = {
+      "a:=b+1",
+      "vTotal:=INTEGER PART($1)-ABSOLUTE VALUE(3.25)/2",
+      "$0:=TEXT TO NUMBER(\"12\")*$12",
+      "$x1:=\xD7"
+      "Count%3",
+      "Number:=[Customers]Name",
+      "[Orders]Lines'Parts'Code:=\"ab\"",
+      "vT:=[Orders]",
+      "If (a=1)",
+      "Else ",
+      "End if ",
+      "While (a<=10)",
+      "End while ",
+      "Case of ",
+      ": (a#b)",
+      "End case ",
+      "For (i;1;10)",
+      "End for ",
+      "Repeat ",
+      "Until (a>=b)",
+      "a:=b" + sp + "&" + sp + "c" + sp + "|" + sp + "d",
+      "a:=b" + sp + ">>" + sp + "2" + sp + "<<" + sp + "1",
+      // "?" is part of a name: the bit operators follow a closing parenthesis.
+      "a:=(b)" + sp + "?+" + sp + "(1)" + sp + "?-" + sp + "(2)" + sp + "??" + sp + "(3)",
+      "a:=b" + sp + "^|" + sp + "c",
+      "a:=~b",
+      "a:=b*+c*/d\\e^f\xB1g",
+      "a:=b<c>d=e",
+      "a:=0x001F+0xFFFFFFFF",
+      "a:=1.5+0.125",
+      "p:=->vT",
+      "s:=\xA4(\"name\")",
+      "a{3}:=b{c}",
+      "c:=t\xB2"
+      "1\xB3",
+      "Compute (1;2)",
+      "PR Sum (1)",
+      "a:=Is a document +Is a folder ",
+      "a:=\xD4k14002;3\xD4 ",
+      "\xD4"
+      "10009;1\xD4 (1)",
+      "a:=[Nowhere]x",
+      "a:=1" + sp + sp + "`a comment",
+  };
+  // Dates and times in the formats the tokens are shown with.
+  Str255 date, time;
+  DateToText(DateRecord{25, 12, 2026}, date, 4);
+  TimeToText(45296, time, 1);
+  std::vector<std::string> all(std::begin(lines), std::end(lines));
+  all.push_back("d:=!" + test::Str(date) + "!");
+  all.push_back("t:=\xA0" + test::Str(time) + "\xA0");
+  for (const std::string& text : all) {
+    SCOPED_TRACE(text);
+    Handle code = Tokenize(text);
+    EXPECT_EQ(Show(code), text);
+    // And the tokens come back byte for byte from their own text.
+    Handle again = Tokenize(Show(code));
+    EXPECT_EQ(Tokens(again), Tokens(code));
+    DisposeHandle(again);
+    DisposeHandle(code);
+  }
+}
+
+TEST_F(TokensRoundTripTest, PlaceholdersBringTheSameReferencesBack) {
+  struct Case {
+    const char* what;
+    UInt8 kind;
+    ReferenceName ref;
+  } cases[] = {
+      {"constant whose list is gone", kTokConstantName, {14002, 3}},
+      {"constant still there", kTokConstantName, {14001, 2}},
+      {"plug-in gone", kTokPluginRoutine, {10009, 1}},
+      {"plug-in routine still there", kTokPluginRoutine, {10001, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::LineBuilder line;
+    if (c.kind == kTokConstantName)
+      line.ConstantRef(c.ref.resourceId, c.ref.index);
+    else
+      line.PluginRef(c.ref.resourceId, c.ref.index);
+    Handle code = Tokenize(Show(line.Get()));
+    CodeToken token;
+    SInt16 pos = 0;
+    NextToken(code, &token, &pos);
+    EXPECT_EQ(token.bytes[0], c.kind);
+    ReferenceName ref;
+    ASSERT_TRUE(TokenReferenceName(token.bytes, &ref));
+    EXPECT_EQ(ref.resourceId, c.ref.resourceId);
+    EXPECT_EQ(ref.index, c.ref.index);
+    DisposeHandle(code);
+  }
+}
+
+}  // namespace
+}  // namespace language
