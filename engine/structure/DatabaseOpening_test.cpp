@@ -332,7 +332,7 @@ TEST_F(DatabaseOpeningTest, ACurrentStructureOpensOnlyForAProcessHoldingAToken) 
     SCOPED_TRACE(token);
     sHoldsToken = token;
     bool upgraded = false;
-    EXPECT_EQ(CheckStructureFormat(&upgraded), token ? noErr : kOpenRefusedReported);
+    EXPECT_EQ(CheckStructureFormat(&upgraded), token ? OSErr(noErr) : OSErr(kOpenRefusedReported));
     EXPECT_EQ(Asked(), Sources{});
   }
 }
@@ -447,7 +447,9 @@ TEST_F(DatabaseOpeningTest, TheComparisonModesDecideTheRebuildAndAreRecordedAfte
     SCOPED_TRACE(c.name);
     for (const auto& [id, value] : {std::pair<SInt16, SInt32>{-1, c.built}, {-2, c.wanted}}) {
       RemovePseudoResourceById('cmps', id, true);
-      if (value != -99) ASSERT_EQ(WritePrefLong('cmps', id, value), noErr);
+      if (value != -99) {
+        ASSERT_EQ(WritePrefLong('cmps', id, value), noErr);
+      }
     }
     PrepareDataFileOpening();
     EXPECT_EQ(ComparisonModeChanged(), c.changed);
