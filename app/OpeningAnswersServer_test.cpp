@@ -21,6 +21,7 @@
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
