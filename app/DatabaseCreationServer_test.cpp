@@ -13,6 +13,7 @@
 #include "app/ResetForTests.h"
 #include "app/ServerChildForTests.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/base/FileExtension.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
@@ -54,6 +55,10 @@ TEST_F(CreatedDatabaseServerTest, ADatabaseMadeByTheCreationOpensAndServes) {
     SCOPED_TRACE(c.structure);
     ASSERT_EQ(rename((dir_ + "/" + structureNow).c_str(), (dir_ + "/" + c.structure).c_str()), 0);
     ASSERT_EQ(rename((dir_ + "/" + dataNow).c_str(), (dir_ + "/" + c.data).c_str()), 0);
+    // The structure's resource file goes with it.
+    ASSERT_EQ(rename((dir_ + "/" + ReplaceNameExtension(structureNow, "RSR")).c_str(),
+                     (dir_ + "/" + ReplaceNameExtension(c.structure, "RSR")).c_str()),
+              0);
     structureNow = c.structure;
     dataNow = c.data;
     const std::string structure = dir_ + "/" + c.structure;

@@ -3,6 +3,7 @@
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
 #include "app/MethodLookupServices.h"
+#include "app/OpeningSteps.h"
 #include "app/SecurityServices.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
@@ -101,6 +102,10 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
     *why = "no database at " + structurePosix;
     return fnfErr;
   }
+  if (const OSErr err = CheckStructureFileKind(structurePosix); err != noErr) {
+    *why = "the structure " + structurePosix + " is of an older kind and is not opened";
+    return err;
+  }
   files.structureRef = OpenPseudoResFile(platform::ColonPathFromPosix(structurePosix), false);
   if (files.structureRef == 0) {
     const OSErr err = PseudoResError();
@@ -129,15 +134,10 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
   // The structure's resource file: older structures keep settings there
   // that the upgrade moves, and it may hold the allowed version range.
   const std::string resources = ReplaceNameExtension(structurePosix, "RSR");
-  if (Exists(resources)) {
-    files.structureResFile = OpenResourceFileSpec(FSRef{resources}, fsRdWrPerm);
-    if (files.structureResFile == -1) {
-      const OSErr err = ResError() != noErr ? ResError() : OSErr(ioErr);
-      *why = "the resource file " + resources + " of the structure cannot be opened (error " +
-             std::to_string(err) + ")";
-      return err;
-    }
-    SetStructureResFile(files.structureResFile);
+  if (const OSErr err = OpenStructureResourceFile(structurePosix, &files.structureResFile)) {
+    *why = "the resource file " + resources + " of the structure cannot be opened (error " +
+           std::to_string(err) + ")";
+    return err;
   }
   // The application versions the structure allows.
   if (const OSErr err = CheckStructureVersionRange(); err != noErr) {
@@ -206,6 +206,7 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   CreationState().proposedDataFile = named ? *choice.namedDataFile : FSRef{defaultData};
   o.dataFile = named ? choice.namedDataFile->posixPath : defaultData;
 
+  PrepareDataFileOpening();
   OSErr err = noErr;
   const bool direct = !choice.optionKeyDown() && !named && !choice.createChosen && !storedPath;
   if (direct) {
@@ -255,6 +256,11 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
 // The cache sized for the database, then the data file matched to the
 // structure, its records opened and its log integrated.
 OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* why) {
+  // The structure's compiled modules.
+  if (const SInt16 refused = LoadStructureModules(); refused != 0) {
+    *why = "the compiled modules of the structure are refused";
+    return refused;
+  }
   // The cache.
   if (!shell::SizeCacheForOpening()) {
     *why = "not enough memory for the database cache";
@@ -271,6 +277,7 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
            std::to_string(err) + ")";
     return err;
   }
+  RecordComparisonMode();
   // The records, with their lock tables.
   OpenRecordLayer();
   // An index operation the last run left unfinished is deleted; the
@@ -304,6 +311,7 @@ void FinishOpening() {
   // The publication name, written back when the structure has none.
   Str255 name{};
   GetPublicationName(name);
+  FinishOpeningSteps();
   if (!LoadDatabasePreferenceRecord())
     platform::Log(platform::LogLevel::kWarning,
                   "the database's interface settings cannot be kept: memory is short");

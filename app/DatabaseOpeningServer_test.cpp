@@ -16,6 +16,8 @@
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseOpening.h"
+#include "app/LanguageServices.h"
+#include "app/OpeningProcessForTests.h"
 #include "app/ResetForTests.h"
 #include "app/ServerChildForTests.h"
 #include "engine/data/DataFile.h"
@@ -24,8 +26,10 @@
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/TableStructureList.h"
+#include "language/core/LangValue.h"
 #include "language/core/TextDelimiters.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
@@ -90,6 +94,7 @@ class DatabaseOpeningServerTest : public ::testing::Test {
     platform::CloseAllResFiles();
     EXPECT_EQ(SetCachePoolLimits(0), noErr);
     app::ResetForTests();
+    StructurePairingServices() = PairingServices{};
     platform::SetClock(nullptr);
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }
@@ -205,6 +210,81 @@ TEST_F(DatabaseOpeningServerTest, TheSettingsAcceptAStructureToConfirmAndAnUpgra
   }
 }
 
+// A structure opens only with its resource file beside it and only when it
+// is of the current kind; each refusal is said once, with the file's name.
+TEST_F(DatabaseOpeningServerTest, TheStructureNeedsItsResourceFileAndTheCurrentKind) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder)> change;
+    std::vector<const char*> said;  // each exactly once in the log
+  } cases[] = {
+      {"no resource file", [](const std::string& folder) { fs::remove(folder + "/Shop.RSR"); },
+       {"the resource file " , "File: Shop.RSR"}},
+      {"older kind",
+       [](const std::string& folder) {
+         // 'DDUU', one type of one 16-byte entry: 2 + 6 + 16 bytes of list.
+         Bytes older(128, 0);
+         const Bytes header{'D', 'D', 'U', 'U', 0, 0, 0, 128, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 24};
+         std::copy(header.begin(), header.end(), older.begin());
+         older[65] = 1;
+         older[67] = 1;
+         std::ofstream(folder + "/Shop.Q7B", std::ios::binary | std::ios::trunc)
+             .write(reinterpret_cast<const char*>(older.data()), std::streamsize(older.size()));
+       },
+       {"is a structure of an older kind"}},
+      {"protected", [](const std::string& folder) {
+         const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(folder + "/Shop.Q7B"), false);
+         ASSERT_GT(ref, 0);
+         Put('CPRO', 0, {});
+         ClosePseudoResFile(ref, true);
+       },
+       {"is protected", "The database cannot be opened."}},
+  };
+  const std::string settings = Settings("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string structure = Copy(c.name, [] {});
+    c.change(fs::path(structure).parent_path().string());
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", settings}});
+    EXPECT_EQ(server.Exit(), 1) << server.output();
+    for (const char* said : c.said)
+      EXPECT_EQ(Occurrences(server.output(), said), 1u) << said << "\n" << server.output();
+    EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
+  }
+}
+
+// The database's own settings reach the running server: the temporary
+// folder it names takes the temporary files, and the comparison mode it
+// asks for is the one its index keys are recorded with afterwards.
+TEST_F(DatabaseOpeningServerTest, TheRunningServerUsesTheDatabasesSettings) {
+  const std::string scratch = dir_ + "/scratch";
+  std::filesystem::create_directory(scratch);
+  static std::string sScratch;
+  sScratch = platform::ColonPathFromPosix(scratch);
+  const std::string structure = Copy("settings", [] {
+    Put('tmpm', -1, {0, 0, 0, 1});
+    Bytes path{UInt8(sScratch.size())};
+    path.insert(path.end(), sScratch.begin(), sScratch.end());
+    Put('tmpf', -1, path);
+    Put('cmps', -1, {0, 0, 0, 0});
+    Put('cmps', -2, {0, 0, 0, 130});
+  });
+  {
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", Settings("")}});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    EXPECT_EQ(Occurrences(server.output(), "temporary files go to " + scratch), 1u)
+        << server.output();
+  }
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), true);
+  ASSERT_GT(ref, 0);
+  Handle mode = GetPseudoResource('cmps', -1, true);
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(Bytes(*mode, *mode + GetHandleSize(mode)), (Bytes{0, 0, 0, 130}));
+  ClosePseudoResFile(ref, false);
+}
+
 // A structure lacking the records the opening completes has them once the
 // server has opened it.
 TEST_F(DatabaseOpeningServerTest, TheRunningServerCompletesTheStructure) {
@@ -238,20 +318,39 @@ TEST_F(DatabaseOpeningServerTest, TheRunningServerCompletesTheStructure) {
 }
 
 // What an opened database starts with in the opening process: the language
-// option of 'PRQ7' 0 byte 2 bit 0 (lenient when clear), "OK" 0 and the text
-// delimiters tab and carriage return.
+// option of 'PRQ7' 0 byte 2 bit 0 (lenient when clear), the process
+// variables "OK" and "OKGS" at 0 and the text delimiters tab and carriage
+// return.
 TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
   struct Case {
     const char* name;
     UInt8 options;
     UInt8 lenient;
   } cases[] = {{"bit clear", 0x00, 1}, {"bit set", 0x01, 0}, {"other bits", 0xFE, 1}};
+  app::InstallLanguageServices();
+  app::ConnectDatabaseOpening();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string structure = Copy(c.name, [&c] { SetPrefsByte(kPrOptions2, c.options); });
     SetTextDelimiters(65, 66);
     LenientLanguageFlag() = c.lenient ? 0 : 1;
-    app::OpenDatabase(FSRef{structure});
+    static std::string sStructure;
+    static LangValue sOK, sOKGS;
+    sStructure = structure;
+    apptest::OpeningProcess process(clock_);
+    ASSERT_TRUE(process.Run([] {
+      static const UInt8 kOK[] = "\x02OK";
+      static const UInt8 kOKGS[] = "\x04OKGS";
+      LangValue five;
+      five.type = kLongintType;
+      five.longint = 5;
+      LangValue copy = five;
+      SetVariableByName(kProcessScope, kOK, &five, 0);
+      SetVariableByName(kProcessScope, kOKGS, &copy, 0);
+      app::OpenDatabase(FSRef{sStructure});
+      GetVariableByName(kProcessScope, kOK, &sOK, 0);
+      GetVariableByName(kProcessScope, kOKGS, &sOKGS, 0);
+    }));
     ASSERT_EQ(LastFileError(), noErr) << app::OpeningRefusal();
     EXPECT_EQ(shell::AppGlobals().databaseOpen, 1);
     EXPECT_EQ(LenientLanguageFlag(), c.lenient);
@@ -259,9 +358,14 @@ TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
     GetTextDelimiters(&field, &record);
     EXPECT_EQ(field, 9);
     EXPECT_EQ(record, 13);
+    for (const LangValue* v : {&sOK, &sOKGS}) {
+      EXPECT_EQ(v->type, kLongintType);
+      EXPECT_EQ(v->longint, 0);
+    }
     app::CloseDatabaseFiles();
     shell::AppGlobals().databaseOpen = 0;
   }
+  app::RemoveLanguageServices();
 }
 
 }  // namespace

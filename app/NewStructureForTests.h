@@ -1,17 +1,32 @@
 // Test support: a structure file as a newly made database has it, with its
 // preferences record ('PRQ7' 0: no table, the current format) and an empty
-// menu bar list ('LIBA' 0), the two resources every opening reads.
+// menu bar list ('LIBA' 0), the two resources every opening reads, and its
+// companion resource file "<name>.RSR", without which it does not open.
 #pragma once
 
 #include <string>
 
+#include "engine/data/base/FileExtension.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/ResourceFileOpening.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 
 namespace apptest {
+
+// The companion resource file of the structure at a colon path: an empty
+// one, unless a structure made there before left one.
+inline bool MakeStructureCompanion(const std::string& structureColonPath) {
+  FSRef structure;
+  if (FSMakeRefFromColonPath(structureColonPath, &structure) != noErr) return false;
+  FSRef companion;
+  if (ReplaceFileExtension(structure, "RSR", &companion) != noErr) return false;
+  return FSRefExists(companion) == noErr ||
+         CreateResourceFileSpec(companion, 'Q706', 'BAS5', false) == noErr;
+}
 
 // Creates the file at a colon path; answers whether it was made. Without
 // `menuBarList` the structure lacks 'LIBA' 0 and cannot be opened.
@@ -26,7 +41,7 @@ inline bool MakeNewStructure(const std::string& colonPath, bool menuBarList = tr
   if (menuBarList) AddPseudoResource(NewHandleClear(2), kMenuBarListType, 0);
   const bool ok = PseudoResError() == noErr;
   ClosePseudoResFile(ref, true);
-  return ok;
+  return ok && MakeStructureCompanion(colonPath);
 }
 
 }  // namespace apptest

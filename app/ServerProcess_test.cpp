@@ -113,7 +113,7 @@ class ServerProcessTest : public ::testing::Test {
     const bool ok = PseudoResError() == noErr;
     ClosePseudoResFile(ref, true);
     chmod(structure.c_str(), 0666);
-    return ok ? structure : "";
+    return ok && apptest::MakeStructureCompanion(platform::ColonPathFromPosix(structure)) ? structure : "";
   }
   // Loads the byte-order templates and gives the pool room, as the engine
   // needs before it touches a data file in this process.
@@ -541,6 +541,7 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
   people->AddField("Name", kFieldAlpha);
   people->Field(2).SetAlphaLength(20);
   people->SetTableNumber(1);
+  OpenTableStructures().Clear();
   ASSERT_EQ(OpenTableStructures().Append(std::move(people), "People"), 1);
   const TableStructure& s = *OpenTableStructures().Structure(1);
   OpenRecordLayer();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DatabaseFiles.h"
+#include "app/DatabaseOpening.h"
 #include "app/NewStructureForTests.h"
 #include "app/ResetForTests.h"
 #include "app/ServerShutdown.h"
@@ -16,6 +17,7 @@
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureDataPairing.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 #include "shell/ApplicationGlobals.h"
@@ -49,8 +51,11 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     shell::ResetApplicationGlobals();
     // As start-up connects it: the quit closes what the listener opened.
     shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
+    // As start-up connects it: the listener holds the Designer's token.
+    ConnectDatabaseOpening();
   }
   void TearDown() override {
+    StructurePairingServices() = PairingServices{};
     app::ResetForTests();
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();

@@ -24,6 +24,7 @@
 #include "app/MethodCodeServices.h"
 #include "app/MethodLookupServices.h"
 #include "app/OpeningAnswers.h"
+#include "app/OpeningSteps.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
 #include "app/RuntimeLookupServices.h"
@@ -408,6 +409,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectDatabaseCreation(options.service);
   ConnectOpeningAnswers();
   ConnectDatabaseOpening();
+  ConnectOpeningSteps();
   InstallRuntimeLookupServices();
   InstallLanguageRecordServices();
   InstallUsersSaving();

@@ -8,6 +8,7 @@
 # text index the reporter is given. Only the indexes the program passes
 # today are written.
 resource 'STR#' (91, "Error first lines") {
+  @1 "The database cannot be opened."                                   # 1
   @3 "The structure of a table cannot be loaded."                       # 3
   @5 "The menu bars of the structure cannot be loaded."                 # 5
   @7 "The users and groups of the structure cannot be read."            # 7

@@ -1,28 +1,40 @@
 #include "engine/structure/DatabaseOpening.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
+#include "engine/data/base/FileExtension.h"
+#include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/Reindexing.h"
 #include "engine/structure/ShortcutKeysAndFonts.h"
+#include "engine/structure/SortOrderSettings.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/ResourceFileOpening.h"
 #include "framework/system/StringLists.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "shell/ErrorReporting.h"
+#include "shell/FormulaFilter.h"
 #include "shell/SchedulerSettings.h"
 #include "shell/ServerSettings.h"
 
 namespace {
 
 constexpr SInt16 kOpeningCheckTexts = 400;
+// STR# 91: the first line of the opening's error messages.
+constexpr SInt16 kOpeningErrorIndex = 1;
 constexpr SInt16 kStructureChangeTexts = 1012;
 constexpr UInt8 kConfirmBeforeUseBit = 0x10;
 constexpr UInt8 kConvertedFormat = 9;
@@ -111,7 +123,13 @@ OSErr CheckCurrentFormat(Handle prefs) {
     SetStructureCreator();
   }
   EnsureStructureLook();
-  StructurePairingServices().ensureToken();
+  // Nothing of a database is reached without a token: the opening process
+  // must hold the Designer's before the opening goes on.
+  if (!StructurePairingServices().ensureToken()) {
+    platform::Log(platform::LogLevel::kError,
+                  "the opening process holds no security token: the structure is not opened");
+    return kOpenRefusedReported;
+  }
   return noErr;
 }
 
@@ -131,8 +149,10 @@ OSErr UpgradeOlderFormat(bool* upgraded) {
 }  // namespace
 
 OSErr CheckStructureNotProtected() {
-  Handle h = Get1PseudoResource('CPRO', 0);
-  return h != nullptr ? OSErr(-1) : OSErr(noErr);
+  if (Get1PseudoResource('CPRO', 0) == nullptr) return noErr;
+  constexpr OSErr kProtected = -1;
+  shell::ShowErrorMessage(kOpeningErrorIndex, kProtected);
+  return kProtected;
 }
 
 OSErr CheckStructureVersionRange() {
@@ -178,8 +198,10 @@ OSErr CheckStructureFormat(bool* upgraded) {
   if (err != noErr) return err;
   prefs = Get1PseudoResource('PRQ7', 0);
   if (prefs == nullptr || GetHandleSize(prefs) < kPrSignature + 2 ||
-      SInt16(platform::ReadBE16(*prefs + kPrSignature)) != kStructurePrefsSignature)
+      SInt16(platform::ReadBE16(*prefs + kPrSignature)) != kStructurePrefsSignature) {
+    shell::ShowErrorMessage(kOpeningErrorIndex, kErrDamagedTableStructure);
     return kErrDamagedTableStructure;
+  }
   return noErr;
 }
 
@@ -236,3 +258,195 @@ void EnsureOpeningDefaults() {
   if (ReadFontSettings() != noErr)
     IgnoreError(WriteFontSettings(), "the fonts in use stay; only the stored copy is missing");
 }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr SInt16 kModuleTexts = 444;
+constexpr OSType kOlderStructureTag = 'DDUU';
+constexpr SInt64 kStructureHeaderBytes = 20;
+constexpr SInt32 kOlderTypeEntryBytes = 16;
+constexpr SInt32 kTypeEntryBytes = 20;
+
+DatabaseRunSettings gRunSettings;
+
+// Whether a type list of `length` bytes walks whole with entries of
+// `entryBytes`: the count, then per type its entry count, the type and the
+// entries, ending exactly at the length.
+bool TypeListWalksWhole(const std::vector<UInt8>& list, SInt64 length, SInt32 entryBytes) {
+  if (length < 2 || SInt64(list.size()) < length) return false;
+  const SInt16 types = SInt16(platform::ReadBE16(list.data()));
+  if (types < 0) return false;
+  SInt64 at = 2;
+  for (SInt16 t = 0; t < types; ++t) {
+    if (at + 6 > length) return false;
+    const SInt16 entries = SInt16(platform::ReadBE16(list.data() + at));
+    if (entries < 0) return false;
+    at += 6 + SInt64(entries) * entryBytes;
+    if (at > length) return false;
+  }
+  return at == length;
+}
+
+}  // namespace
+
+OpeningStepHooks& CurrentOpeningStepHooks() {
+  static OpeningStepHooks hooks;
+  return hooks;
+}
+
+bool IsOlderKindStructure(const std::string& posixPath) {
+  SInt16 file = 0;
+  if (FSOpenFork(FSRef{posixPath}, fsRdPerm, &file) != noErr) return false;
+  bool older = false;
+  UInt8 header[kStructureHeaderBytes];
+  SInt32 read = 0;
+  SInt64 size = 0;
+  if (FSGetForkSize(file, &size) == noErr &&
+      FSReadFork(file, fsFromStart, 0, SInt32(sizeof header), header, &read) == noErr &&
+      read == SInt32(sizeof header) && platform::ReadBE32(header) == kOlderStructureTag) {
+    const SInt64 offset = platform::ReadBE32(header + 8);
+    const SInt64 length = platform::ReadBE32(header + 16);
+    if (length >= 2 && offset + length <= size) {
+      std::vector<UInt8> list(static_cast<size_t>(length));
+      if (FSReadFork(file, fsFromStart, offset, SInt32(length), list.data(), &read) == noErr &&
+          read == SInt32(length))
+        older = TypeListWalksWhole(list, length, kOlderTypeEntryBytes) &&
+                !TypeListWalksWhole(list, length, kTypeEntryBytes);
+    }
+  }
+  IgnoreError(FSCloseFork(file), "read only: nothing to lose");
+  return older;
+}
+
+OSErr CheckStructureFileKind(const std::string& posixPath) {
+  if (!IsOlderKindStructure(posixPath)) return noErr;
+  if (auto& convert = CurrentOpeningStepHooks().convertStructure)
+    return convert(platform::ColonPathFromPosix(posixPath));
+  platform::Logf(platform::LogLevel::kError,
+                 "%s is a structure of an older kind, which this server cannot convert yet",
+                 posixPath.c_str());
+  return kOpenVersionRefused;
+}
+
+OSErr OpenStructureResourceFile(const std::string& structurePosix, SInt16* refNum) {
+  *refNum = -1;
+  FSRef companion;
+  OSErr err = ReplaceFileExtension(FSRef{structurePosix}, "RSR", &companion);
+  if (err == noErr) {
+    const SInt8 permission = IsFileForkReadOnly(companion) ? fsRdPerm : fsRdWrPerm;
+    // The structure's own file never carries a resource map beside its
+    // data here, so it is not tried in its place.
+    *refNum = OpenResourceFileSpec(companion, permission);
+    if (*refNum == -1) err = ResError() != noErr ? ResError() : OSErr(ioErr);
+  }
+  if (err != noErr) {
+    const std::string name = companion.posixPath.substr(companion.posixPath.rfind('/') + 1);
+    Str255 pname{};
+    pname[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(pname + 1, name.data(), pname[0]);
+    shell::ShowFileErrorMessage(kOpeningErrorIndex, err, pname);
+    return err;
+  }
+  SetStructureResFile(*refNum);
+  return noErr;
+}
+
+void ReadComparisonModes() {
+  gRunSettings.comparisonModeBuilt = ReadPrefLong('cmps', -1, 0);
+  gRunSettings.comparisonModeWanted = ReadPrefLong('cmps', -2, 0);
+  ComparisonModeChanged() = gRunSettings.comparisonModeBuilt != gRunSettings.comparisonModeWanted;
+}
+
+void PrepareDataFileOpening() {
+  ReadComparisonModes();
+  ApplySortOrderPreference();
+}
+
+void RecordComparisonMode() {
+  if (gRunSettings.comparisonModeBuilt == gRunSettings.comparisonModeWanted &&
+      ReadPrefLong('cmps', -1, -1) == gRunSettings.comparisonModeWanted)
+    return;
+  if (const OSErr err = WritePrefLong('cmps', -1, gRunSettings.comparisonModeWanted); err != noErr)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the comparison mode of the index keys cannot be recorded (error %d): the "
+                   "next opening rebuilds them again",
+                   int(err));
+  gRunSettings.comparisonModeBuilt = gRunSettings.comparisonModeWanted;
+  ComparisonModeChanged() = false;
+}
+
+DatabaseRunSettings& RunSettings() { return gRunSettings; }
+
+namespace {
+
+std::string FolderOfPosix(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// 'tmpf' as a place: a colon path (or an absolute POSIX one) that can be
+// made into a reference, whether something exists there yet or not. Empty
+// when it cannot.
+std::string TemporaryFolderOf(const std::string& stored) {
+  if (stored.size() <= 1) return "";
+  FSRef ref;
+  if (stored.front() == '/')
+    ref.posixPath = stored;
+  else if (FSMakeRefFromColonPath(stored, &ref) != noErr)
+    return "";
+  while (ref.posixPath.size() > 1 && ref.posixPath.back() == '/') ref.posixPath.pop_back();
+  return ref.posixPath;
+}
+
+}  // namespace
+
+void ReadDatabaseRunSettings() {
+  DatabaseRunSettings& s = gRunSettings;
+  s.defaultUser = ReadPrefLong('dusr', -1, 0);
+  s.userMode = ReadPrefLong('umod', -1, 0);
+  s.clientRegistration = ReadPrefLong('creg', -1, 0);
+  s.autoReconnect = ReadPrefLong('AUre', -1, 0) != 0;
+  shell::FormulaSettings().allowEverything = ReadPrefLong('FEc3', -1, 0) != 0 ? 1 : 0;
+  shell::FormulaSettings().allowEverythingToAdmins = ReadPrefLong('FEsu', -1, 0) != 0 ? 1 : 0;
+  s.runtimeOption = ReadPrefLong('afgn', -1, 2);
+  s.useTemporaryFolder = ReadPrefLong('tmpm', -1, 0) != 0;
+  Str255 stored{};
+  if (ReadPrefString('tmpf', -1, stored) != noErr) stored[0] = 0;
+  s.temporaryFolder.assign(reinterpret_cast<const char*>(stored + 1), stored[0]);
+  s.publish = ReadPrefLong('PUBL', -1, 1) != 0;
+  s.port = UInt16(ReadPrefLong('SEpo', -1, 19813));
+
+  s.defaultFolderFromSetting = false;
+  const std::string structure = OpenStructurePath();
+  FSRef structureRef;
+  s.defaultFolder = FSMakeRefFromColonPath(structure, &structureRef) == noErr
+                        ? FolderOfPosix(structureRef.posixPath)
+                        : std::string();
+  if (s.useTemporaryFolder) {
+    const std::string folder = TemporaryFolderOf(s.temporaryFolder);
+    if (!folder.empty()) {
+      s.defaultFolder = folder;
+      s.defaultFolderFromSetting = true;
+    } else if (s.temporaryFolder.size() > 1) {
+      platform::Logf(platform::LogLevel::kWarning,
+                     "the temporary folder \"%s\" of the database names no place: the "
+                     "structure's folder serves",
+                     s.temporaryFolder.c_str());
+    }
+  }
+  if (auto& options = CurrentOpeningStepHooks().setBuiltInComponentOptions)
+    options(s.autoReconnect, s.publish, s.port);
+}
+
+SInt16 LoadStructureModules() {
+  auto& load = CurrentOpeningStepHooks().loadModules;
+  const SInt16 result = load ? load() : SInt16(0);
+  static constexpr SInt16 kItems[] = {0, 4, 5, 3};
+  if (result >= 1 && result <= 3) OpeningCheckAlert(kModuleTexts, kItems[result]);
+  return result;
+}
+
+void ApplySortOrderPreference() { SelectSortOrder(true); }

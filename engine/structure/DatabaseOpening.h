@@ -9,6 +9,8 @@
 // are left for the caller's error message. The caller closes what it opened.
 #pragma once
 
+#include <string>
+
 #include "platform/MacTypes.h"
 #include "shell/ApplicationGlobals.h"
 
@@ -51,3 +53,85 @@ enum : OSErr {
 // 'Look' 128 (-1), the scheduler settings 'schd' (preset 1, also made live)
 // and the font settings 'xfon' 0 (the current ones).
 void EnsureOpeningDefaults();
+
+// ---------------------------------------------------------------------------
+// The rest of the opening's steps around those checks.
+
+// The older kind of structure file: tag 'DDUU' with 16-byte type entries.
+// Until its conversion exists, the hook answers kOpenVersionRefused (logged).
+struct OpeningStepHooks {
+  // Converts the older-kind structure at the colon path in place; noErr
+  // when the file is a current one afterwards.
+  OSErr (*convertStructure)(const std::string& colonPath) = nullptr;
+  // Loads the structure's compiled modules: 0, or 1, 2, 3 for the three
+  // refusals (STR# 444 items 4, 5, 3). Default: none to load.
+  SInt16 (*loadModules)() = nullptr;
+  // Hands the built-in network component the settings it serves with: the
+  // automatic reconnection, the publish flag and the port.
+  void (*setBuiltInComponentOptions)(bool autoReconnect, bool publish, UInt16 port) = nullptr;
+};
+OpeningStepHooks& CurrentOpeningStepHooks();
+
+// True when the file at the POSIX path is a structure of the older kind: its
+// header's tag, read big-endian, is 'DDUU' and its type list walks whole
+// with 16-byte entries while a walk with 20-byte entries does not. The tag
+// alone cannot tell (a converted file keeps it), nor can the file type.
+bool IsOlderKindStructure(const std::string& posixPath);
+// The opening's look at the file before opening it: an older-kind structure
+// is converted (nothing else is opened meanwhile); noErr for a current file
+// or a converted one, else the conversion's error.
+[[nodiscard]] OSErr CheckStructureFileKind(const std::string& posixPath);
+
+// The structure's resource file: "<name>.RSR" beside the structure (a short
+// extension replaced), opened read-only when it cannot be written. There
+// are no resource forks here, so without it the structure does not open:
+// the error (fnfErr when it is missing) is shown once with the file's name.
+// On success *refNum is the file, recorded as the structure's resource file.
+[[nodiscard]] OSErr OpenStructureResourceFile(const std::string& structurePosix, SInt16* refNum);
+
+// The comparison modes of the structure: 'cmps' -1, the one the data file's
+// keys were built with, and 'cmps' -2, the one wanted. Read before the data
+// file opens: when they differ, every index is rebuilt.
+void ReadComparisonModes();
+// What the opening does before it opens the data file: the comparison
+// modes read and the structure's sort order selected, which the data file's
+// index check compares with those its keys were built with.
+void PrepareDataFileOpening();
+// After the data file was matched to the structure: the wanted mode is the
+// one the keys are built with from now on ('cmps' -1 written).
+void RecordComparisonMode();
+
+// The database settings an open database runs with, read once it is open.
+struct DatabaseRunSettings {
+  SInt32 defaultUser = 0;           // 'dusr' -1
+  SInt32 userMode = 0;              // 'umod' -1: user-mode privileges
+  SInt32 clientRegistration = 0;    // 'creg' -1: clients registered automatically
+  bool autoReconnect = false;       // 'AUre' -1
+  SInt32 runtimeOption = 2;         // 'afgn' -1
+  bool useTemporaryFolder = false;  // 'tmpm' -1
+  std::string temporaryFolder;      // 'tmpf' -1, as stored
+  bool publish = true;              // 'PUBL' -1
+  UInt16 port = 19813;              // 'SEpo' -1
+  SInt32 comparisonModeBuilt = 0;   // 'cmps' -1
+  SInt32 comparisonModeWanted = 0;  // 'cmps' -2
+  // The folder new documents and temporary files are made in: the
+  // structure's, or the temporary folder of 'tmpf' when 'tmpm' asks for it.
+  std::string defaultFolder;              // POSIX path
+  bool defaultFolderFromSetting = false;  // 'tmpf' chose it
+};
+DatabaseRunSettings& RunSettings();
+
+// Reads the settings above and hands them on: the formula options 'FEc3'
+// and 'FEsu' to the formula filter, the network ones to the built-in
+// component, and the default folder (the structure's folder, or 'tmpf' when
+// 'tmpm' is set and it names a place that exists or can be made).
+void ReadDatabaseRunSettings();
+
+// Step 25: the structure's modules; 0 or the alert's code (1, 2, 3), the
+// alert shown.
+[[nodiscard]] SInt16 LoadStructureModules();
+
+// Selects the structure's own sort order ('TRI2' -3) and sorts the
+// program's sorted lists again by it: a database may bring an order other
+// than the application's.
+void ApplySortOrderPreference();

@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/data/DataResources.h"
 #include "engine/structure/DatabaseCreationTestSupport.h"
+#include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/Reindexing.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/StructureUpgrade.h"
@@ -24,6 +30,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
+#include "shell/FormulaFilter.h"
 #include "shell/ServerSettings.h"
 
 namespace {
@@ -314,6 +321,229 @@ TEST_F(DatabaseOpeningTest, MissingSchedulerAndFontSettingsAreWritten) {
   EnsureOpeningDefaults();
   EXPECT_EQ(Resource('schd', 2), scheduler);
   EXPECT_EQ(Resource('xfon', 0), fonts);
+}
+
+// Step 19: a current structure opens only for a process holding a token;
+// the refusal is silent (the log says why).
+TEST_F(DatabaseOpeningTest, ACurrentStructureOpensOnlyForAProcessHoldingAToken) {
+  for (const bool token : {true, false}) {
+    SCOPED_TRACE(token);
+    sHoldsToken = token;
+    bool upgraded = false;
+    EXPECT_EQ(CheckStructureFormat(&upgraded), token ? noErr : kOpenRefusedReported);
+    EXPECT_EQ(Asked(), Sources{});
+  }
+}
+
+// A header and a type list as a structure file holds them: `types` types of
+// `entries` entries of `entryBytes` each; the length stored in the header is
+// the walk's with `storedEntryBytes`.
+CreatedBytes StructureFileImage(UInt32 tag, SInt16 types, SInt16 entries, size_t entryBytes,
+                                size_t storedEntryBytes) {
+  constexpr size_t kListAt = 64;
+  const size_t walked = 2 + size_t(types) * (6 + size_t(entries) * entryBytes);
+  const size_t stored = 2 + size_t(types) * (6 + size_t(entries) * storedEntryBytes);
+  CreatedBytes b(kListAt + std::max(walked, stored) + 64, 0);
+  platform::WriteBE32(&b[0], tag);
+  platform::WriteBE32(&b[4], UInt32(b.size()));
+  platform::WriteBE32(&b[8], kListAt);
+  platform::WriteBE32(&b[12], 0);
+  platform::WriteBE32(&b[16], UInt32(stored));
+  size_t at = kListAt;
+  platform::WriteBE16(&b[at], UInt16(types));
+  at += 2;
+  for (SInt16 t = 0; t < types; ++t) {
+    platform::WriteBE16(&b[at], UInt16(entries));
+    platform::WriteBE32(&b[at + 2], 'TYP0' + UInt32(t));
+    at += 6 + size_t(entries) * entryBytes;
+  }
+  return b;
+}
+
+TEST_F(DatabaseOpeningTest, TheOlderKindIsToldByTheSizeOfItsTypeEntries) {
+  struct Case {
+    const char* name;
+    CreatedBytes bytes;
+    bool older;
+  } cases[] = {
+      {"DDUU, 16-byte entries", StructureFileImage('DDUU', 2, 3, 16, 16), true},
+      {"DDUU, 20-byte entries", StructureFileImage('DDUU', 2, 3, 20, 20), false},
+      {"DDUX, 16-byte entries", StructureFileImage('DDUX', 2, 3, 16, 16), false},
+      // A list of empty types walks whole both ways: nothing tells it older.
+      {"DDUU, no entries", StructureFileImage('DDUU', 2, 0, 16, 16), false},
+      {"DDUU, a length that fits neither", StructureFileImage('DDUU', 1, 2, 16, 17), false},
+      {"the tag of a foreign file", StructureFileImage('UUDD', 1, 2, 16, 16), false},
+      {"shorter than a header", CreatedBytes{'D', 'D', 'U', 'U'}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ + "/Kind.Q7B";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    EXPECT_EQ(IsOlderKindStructure(path), c.older);
+  }
+  // A structure the regular writer made is current, whatever its tag says.
+  const std::string made = dir_ + "/Checked.Q7B";
+  UpdatePseudoResFile(CurPseudoResFile());
+  EXPECT_FALSE(IsOlderKindStructure(made));
+  EXPECT_FALSE(IsOlderKindStructure(dir_ + "/Missing.Q7B"));
+}
+
+TEST_F(DatabaseOpeningTest, AnOlderKindOfStructureGoesToItsConversion) {
+  const std::string path = dir_ + "/Old.Q7B";
+  const CreatedBytes older = StructureFileImage('DDUU', 1, 1, 16, 16);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(older.data()), std::streamsize(older.size()));
+  // No conversion yet: refused as a version this server cannot open.
+  EXPECT_EQ(CheckStructureFileKind(path), kOpenVersionRefused);
+  static std::string sConverted;
+  static OSErr sAnswer;
+  CurrentOpeningStepHooks().convertStructure = [](const std::string& colonPath) {
+    sConverted = colonPath;
+    return sAnswer;
+  };
+  for (const OSErr answer : {OSErr(noErr), OSErr(kOpenVersionRefused), OSErr(ioErr)}) {
+    sAnswer = answer;
+    sConverted.clear();
+    EXPECT_EQ(CheckStructureFileKind(path), answer);
+    EXPECT_EQ(sConverted, platform::ColonPathFromPosix(path));
+  }
+  // A current file is not converted.
+  sConverted.clear();
+  EXPECT_EQ(CheckStructureFileKind(dir_ + "/Checked.Q7B"), noErr);
+  EXPECT_EQ(sConverted, "");
+}
+
+TEST_F(DatabaseOpeningTest, TheStructureDoesNotOpenWithoutItsResourceFile) {
+  const std::string structure = dir_ + "/Checked.Q7B";
+  SInt16 ref = 0;
+  ASSERT_EQ(OpenStructureResourceFile(structure, &ref), noErr);
+  EXPECT_GT(ref, 0);
+  {
+    AUseRsrcFile use(2);
+    EXPECT_EQ(use.RefNum(), ref);
+  }
+  ref = 0;
+  EXPECT_EQ(OpenStructureResourceFile(dir_ + "/Other.Q7B", &ref), fnfErr);
+  EXPECT_EQ(ref, -1);
+  EXPECT_EQ(Asked(), Sources{});
+}
+
+TEST_F(DatabaseOpeningTest, TheComparisonModesDecideTheRebuildAndAreRecordedAfterIt) {
+  struct Case {
+    const char* name;
+    SInt32 built;   // -99: no 'cmps' -1
+    SInt32 wanted;  // -99: no 'cmps' -2
+    bool changed;
+  } cases[] = {
+      {"none stored", -99, -99, false},
+      {"the same", 128, 128, false},
+      {"another wanted", 0, 130, true},
+      {"wanted, never built", -99, 126, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [id, value] : {std::pair<SInt16, SInt32>{-1, c.built}, {-2, c.wanted}}) {
+      RemovePseudoResourceById('cmps', id, true);
+      if (value != -99) ASSERT_EQ(WritePrefLong('cmps', id, value), noErr);
+    }
+    PrepareDataFileOpening();
+    EXPECT_EQ(ComparisonModeChanged(), c.changed);
+    RecordComparisonMode();
+    EXPECT_EQ(ReadPrefLong('cmps', -1, -99), c.wanted == -99 ? 0 : c.wanted);
+    EXPECT_FALSE(ComparisonModeChanged());
+    // The next opening finds nothing to rebuild.
+    PrepareDataFileOpening();
+    EXPECT_FALSE(ComparisonModeChanged());
+  }
+}
+
+TEST_F(DatabaseOpeningTest, TheRunSettingsAreReadWithTheirDefaults) {
+  static bool sReconnect, sPublish;
+  static UInt16 sPort;
+  CurrentOpeningStepHooks().setBuiltInComponentOptions = [](bool reconnect, bool publish,
+                                                            UInt16 port) {
+    sReconnect = reconnect;
+    sPublish = publish;
+    sPort = port;
+  };
+  for (const ResType type :
+       {'dusr', 'umod', 'creg', 'AUre', 'FEc3', 'FEsu', 'afgn', 'tmpm', 'tmpf', 'PUBL', 'SEpo'})
+    RemovePseudoResourceById(type, -1, true);
+  ReadDatabaseRunSettings();
+  const DatabaseRunSettings& s = RunSettings();
+  EXPECT_EQ(s.defaultUser, 0);
+  EXPECT_EQ(s.userMode, 0);
+  EXPECT_EQ(s.clientRegistration, 0);
+  EXPECT_FALSE(s.autoReconnect);
+  EXPECT_EQ(s.runtimeOption, 2);
+  EXPECT_FALSE(s.useTemporaryFolder);
+  EXPECT_EQ(shell::FormulaSettings().allowEverything, 0);
+  EXPECT_EQ(shell::FormulaSettings().allowEverythingToAdmins, 0);
+  EXPECT_EQ(s.port, 19813);
+  EXPECT_EQ(s.defaultFolder, dir_);
+  EXPECT_FALSE(s.defaultFolderFromSetting);
+  EXPECT_EQ((std::tuple{sReconnect, sPublish, sPort}), (std::tuple{false, true, UInt16(19813)}));
+
+  const std::pair<ResType, SInt32> stored[] = {
+      {'dusr', 3}, {'umod', 1}, {'creg', 1}, {'AUre', 1},     {'FEc3', 1},
+      {'FEsu', 7}, {'afgn', 0}, {'PUBL', 0}, {'SEpo', 20001},
+  };
+  for (const auto& [type, value] : stored) ASSERT_EQ(WritePrefLong(type, -1, value), noErr);
+  ReadDatabaseRunSettings();
+  EXPECT_EQ(s.defaultUser, 3);
+  EXPECT_EQ(s.userMode, 1);
+  EXPECT_EQ(s.clientRegistration, 1);
+  EXPECT_TRUE(s.autoReconnect);
+  EXPECT_EQ(s.runtimeOption, 0);
+  EXPECT_EQ(shell::FormulaSettings().allowEverything, 1);
+  EXPECT_EQ(shell::FormulaSettings().allowEverythingToAdmins, 1);
+  EXPECT_EQ(s.port, 20001);
+  EXPECT_EQ((std::tuple{sReconnect, sPublish, sPort}), (std::tuple{true, false, UInt16(20001)}));
+}
+
+TEST_F(DatabaseOpeningTest, TheTemporaryFolderSettingMovesTheDefaultFolder) {
+  const std::string colonDir = platform::ColonPathFromPosix(dir_);
+  struct Case {
+    const char* name;
+    SInt32 use;          // 'tmpm'
+    std::string path;    // 'tmpf'
+    std::string folder;  // expected, relative to dir_ ("" for dir_ itself)
+  } cases[] = {
+      {"not used", 0, colonDir + ":tmp", ""},
+      {"used", 1, colonDir + ":tmp", "/tmp"},
+      {"used, a folder not made yet", 1, colonDir + ":later:on", "/later/on"},
+      {"used, one character", 1, ":", ""},
+      {"used, empty", 1, "", ""},
+      {"used, a POSIX path", 1, dir_ + "/posix/", "/posix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(WritePrefLong('tmpm', -1, c.use), noErr);
+    Str255 text{};
+    text[0] = UInt8(c.path.size());
+    std::memcpy(text + 1, c.path.data(), c.path.size());
+    ASSERT_EQ(WritePrefString('tmpf', -1, text), noErr);
+    ReadDatabaseRunSettings();
+    EXPECT_EQ(RunSettings().defaultFolder, dir_ + c.folder);
+    EXPECT_EQ(RunSettings().defaultFolderFromSetting, !c.folder.empty());
+    EXPECT_EQ(RunSettings().temporaryFolder, c.path);
+  }
+}
+
+TEST_F(DatabaseOpeningTest, RefusedModulesShowTheirAlert) {
+  static SInt16 sResult;
+  CurrentOpeningStepHooks().loadModules = [] { return sResult; };
+  const std::pair<SInt16, Sources> cases[] = {
+      {0, {}}, {1, {"STR# 444 item 4"}}, {2, {"STR# 444 item 5"}}, {3, {"STR# 444 item 3"}}};
+  for (const auto& [result, asked] : cases) {
+    SCOPED_TRACE(result);
+    sResult = result;
+    EXPECT_EQ(LoadStructureModules(), result);
+    EXPECT_EQ(Asked(), asked);
+  }
+  CurrentOpeningStepHooks().loadModules = nullptr;
+  EXPECT_EQ(LoadStructureModules(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DatabaseCreation.h"
+#include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PasswordPlugin.h"
@@ -37,6 +38,9 @@ void ResetForTests() {
   SortOrderSettingsHooks() = SortOrderHooks{};
   FontSettings() = FontSettingsState{};
   FontHooks() = FontSettingsHooks{};
+  // The opening's later steps.
+  CurrentOpeningStepHooks() = OpeningStepHooks{};
+  RunSettings() = DatabaseRunSettings{};
 }
 
 }  // namespace engine_structure
