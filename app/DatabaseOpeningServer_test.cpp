@@ -23,6 +23,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/records/TableState.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
@@ -219,8 +220,9 @@ TEST_F(DatabaseOpeningServerTest, TheStructureNeedsItsResourceFileAndTheCurrentK
     std::function<void(const std::string& folder)> change;
     std::vector<const char*> said;  // each exactly once in the log
   } cases[] = {
-      {"no resource file", [](const std::string& folder) { fs::remove(folder + "/Shop.RSR"); },
-       {"the resource file " , "File: Shop.RSR"}},
+      {"no resource file",
+       [](const std::string& folder) { fs::remove(folder + "/Shop.RSR"); },
+       {"the resource file ", "File: Shop.RSR"}},
       {"older kind",
        [](const std::string& folder) {
          // 'DDUU', one type of one 16-byte entry: 2 + 6 + 16 bytes of list.
@@ -233,8 +235,10 @@ TEST_F(DatabaseOpeningServerTest, TheStructureNeedsItsResourceFileAndTheCurrentK
              .write(reinterpret_cast<const char*>(older.data()), std::streamsize(older.size()));
        },
        {"is a structure of an older kind"}},
-      {"protected", [](const std::string& folder) {
-         const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(folder + "/Shop.Q7B"), false);
+      {"protected",
+       [](const std::string& folder) {
+         const SInt16 ref =
+             OpenPseudoResFile(platform::ColonPathFromPosix(folder + "/Shop.Q7B"), false);
          ASSERT_GT(ref, 0);
          Put('CPRO', 0, {});
          ClosePseudoResFile(ref, true);
@@ -329,6 +333,11 @@ TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
   } cases[] = {{"bit clear", 0x00, 1}, {"bit set", 0x01, 0}, {"other bits", 0xFE, 1}};
   app::InstallLanguageServices();
   app::ConnectDatabaseOpening();
+  shell::ShellServices& services = shell::CurrentShellServices();
+  services.makeTableContexts = [](shell::taskuser*, SInt16 firstTable) {
+    return MakeTableContexts(nullptr, firstTable);
+  };
+  services.freeTableContexts = [](void* block) { FreeTableContexts(block); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string structure = Copy(c.name, [&c] { SetPrefsByte(kPrOptions2, c.options); });
@@ -336,6 +345,7 @@ TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
     LenientLanguageFlag() = c.lenient ? 0 : 1;
     static std::string sStructure;
     static LangValue sOK, sOKGS;
+    static bool sContextsBefore, sContextsAfter;
     sStructure = structure;
     apptest::OpeningProcess process(clock_);
     ASSERT_TRUE(process.Run([] {
@@ -347,7 +357,11 @@ TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
       LangValue copy = five;
       SetVariableByName(kProcessScope, kOK, &five, 0);
       SetVariableByName(kProcessScope, kOKGS, &copy, 0);
+      sContextsBefore = shell::CurrentProcessRecord()->tableContexts != nullptr;
       app::OpenDatabase(FSRef{sStructure});
+      // Started before the database was open, the process has table
+      // contexts of its own afterwards.
+      sContextsAfter = shell::CurrentProcessRecord()->tableContexts != nullptr;
       GetVariableByName(kProcessScope, kOK, &sOK, 0);
       GetVariableByName(kProcessScope, kOKGS, &sOKGS, 0);
     }));
@@ -358,6 +372,8 @@ TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
     GetTextDelimiters(&field, &record);
     EXPECT_EQ(field, 9);
     EXPECT_EQ(record, 13);
+    EXPECT_FALSE(sContextsBefore);
+    EXPECT_TRUE(sContextsAfter);
     for (const LangValue* v : {&sOK, &sOKGS}) {
       EXPECT_EQ(v->type, kLongintType);
       EXPECT_EQ(v->longint, 0);
@@ -366,6 +382,21 @@ TEST_F(DatabaseOpeningServerTest, TheOpeningEndsWithTheLanguageSettings) {
     shell::AppGlobals().databaseOpen = 0;
   }
   app::RemoveLanguageServices();
+}
+
+// Outside a process nobody holds a token: the opening is refused silently
+// and leaves nothing open.
+TEST_F(DatabaseOpeningServerTest, AnOpeningWithoutATokenIsRefused) {
+  app::ConnectDatabaseOpening();
+  const std::string structure = Copy("no token", [] {});
+  shell::AppGlobals().databaseOpen = 0;  // the creation above left it set
+  app::OpenDatabase(FSRef{structure});
+  EXPECT_EQ(LastFileError(), 3);
+  EXPECT_EQ(shell::AppGlobals().databaseOpen, 0);
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+  ASSERT_GT(ref, 0);
+  EXPECT_TRUE(FindPseudoResFile(ref)->IsWritable());
+  ClosePseudoResFile(ref, false);
 }
 
 }  // namespace

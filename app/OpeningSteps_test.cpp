@@ -15,6 +15,7 @@
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/ResetForTests.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
@@ -39,6 +40,7 @@ class OpeningStepsTest : public apptest::CreatedDatabaseFixture {
     CloseRecordLayer();
     IgnoreError(CloseDataSegments(), "the test is over");
     CloseCreatedDatabase();
+    OpenTableStructures().Clear();
     engine_structure::ResetForTests();
     CreatedDatabaseFixture::TearDown();
   }

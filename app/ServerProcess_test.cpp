@@ -113,7 +113,9 @@ class ServerProcessTest : public ::testing::Test {
     const bool ok = PseudoResError() == noErr;
     ClosePseudoResFile(ref, true);
     chmod(structure.c_str(), 0666);
-    return ok && apptest::MakeStructureCompanion(platform::ColonPathFromPosix(structure)) ? structure : "";
+    return ok && apptest::MakeStructureCompanion(platform::ColonPathFromPosix(structure))
+               ? structure
+               : "";
   }
   // Loads the byte-order templates and gives the pool room, as the engine
   // needs before it touches a data file in this process.

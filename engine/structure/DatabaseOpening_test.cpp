@@ -20,11 +20,13 @@
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
+#include "engine/structure/SortOrderSettings.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -544,6 +546,24 @@ TEST_F(DatabaseOpeningTest, RefusedModulesShowTheirAlert) {
   }
   CurrentOpeningStepHooks().loadModules = nullptr;
   EXPECT_EQ(LoadStructureModules(), 0);
+}
+
+// Before the data file's index keys are checked, the structure's own sort
+// order is the one in force and the program's sorted lists follow it.
+TEST_F(DatabaseOpeningTest, TheStructuresSortOrderIsSelectedBeforeTheDataFile) {
+  static int sResorts;
+  sResorts = 0;
+  SortOrderSettingsHooks().resortLists = [] { ++sResorts; };
+  for (const SInt16 code : {SInt16(0), kDefaultSortOrderCode}) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ(WritePrefWord('TRI2', -3, code), noErr);
+    SelectSortOrder(false);
+    sResorts = 0;
+    PrepareDataFileOpening();
+    EXPECT_EQ(SortOrderSettings().currentSide, 1);
+    EXPECT_EQ(TextSettings().database.sortOrderCode, code);
+    EXPECT_EQ(sResorts, 1);
+  }
 }
 
 }  // namespace
