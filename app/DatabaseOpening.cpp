@@ -1,21 +1,42 @@
 #include "app/DatabaseOpening.h"
 
+#include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
+#include "app/MethodLookupServices.h"
 #include "app/OpeningSteps.h"
+#include "app/SecurityServices.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/DataResources.h"
+#include "engine/data/base/FileExtension.h"
+#include "engine/data/records/RecordLayer.h"
+#include "engine/data/txn/LogOpening.h"
+#include "engine/data/txn/TransactionTempFile.h"
+#include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DataFileChoice.h"
+#include "engine/structure/DataFileOpening.h"
+#include "engine/structure/DataFileTables.h"
+#include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/DatabaseOpening.h"
+#include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/RecentDatabases.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/ServerPublication.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/TableStructureList.h"
+#include "engine/structure/TableStructureLoading.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PreferenceRecords.h"
+#include "framework/system/ResourceFileOpening.h"
 #include "language/core/LangValue.h"
 #include "language/core/TextDelimiters.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/CacheMemory.h"
 #include "shell/ServerSettings.h"
 
 namespace app {
@@ -23,6 +44,10 @@ namespace {
 
 struct DatabaseOpeningState {
   std::string refusal;
+  // The data file opened or refused, for the messages.
+  std::string dataFile;
+  // The data file was made by this opening.
+  bool newDataFile = false;
 };
 DatabaseOpeningState& Opening() {
   static DatabaseOpeningState state;
@@ -39,6 +64,232 @@ bool EnsureOpeningToken() {
     designer->Release();
   }
   return VSecurityManager::CurrentProcessToken() != nullptr;
+}
+
+bool Exists(const std::string& posix) { return FSRefExists(FSRef{posix}) == noErr; }
+
+// The file a POSIX path stands for, looked up as every colon path is
+// (platform/FileNameLookup.h), so that "Base.q7d" is the data file of
+// "Base.Q7B" as it was where names ignored case; the path itself when it
+// cannot be looked up.
+std::string OnDisk(const std::string& posix) {
+  FSRef ref;
+  if (FSMakeRefFromColonPath(platform::ColonPathFromPosix(posix), &ref) != noErr) return posix;
+  return ref.posixPath;
+}
+
+std::string NotOpenedBecause(const std::string& what, OSErr err) {
+  return what + " is not opened (error " + std::to_string(err) + ": the reason is said above)";
+}
+
+// A refused opening closes everything it opened, so that nothing stays open
+// for the next choice: the opening process's token, the users and groups
+// with the provider, the data file, the tables, the structure's resource
+// file and the structure, written.
+void CloseAfterFailure() {
+  if (VSecurityManager::CurrentProcessToken() != nullptr) SecurityManager().Logout();
+  CloseDatabaseFiles();
+  shell::AppGlobals().databaseOpen = 0;
+}
+
+// The structure file and the checks made on it before anything is read:
+// one server per structure, not protected, its resource file, the version
+// range, the users and groups with the Designer's token, the format (an
+// older one upgraded) and the signature.
+OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why) {
+  DatabaseFilesState& files = OpenFiles();
+  if (!Exists(structurePosix)) {
+    *why = "no database at " + structurePosix;
+    return fnfErr;
+  }
+  if (const OSErr err = CheckStructureFileKind(structurePosix); err != noErr) {
+    *why = "the structure " + structurePosix + " is of an older kind and is not opened";
+    return err;
+  }
+  files.structureRef = OpenPseudoResFile(platform::ColonPathFromPosix(structurePosix), false);
+  if (files.structureRef == 0) {
+    const OSErr err = PseudoResError();
+    *why =
+        "the structure " + structurePosix + " cannot be opened (error " + std::to_string(err) + ")";
+    return err != noErr ? err : OSErr(ioErr);
+  }
+  // A structure another writer holds opens read-only; a server must own
+  // its database, so that is a refusal here.
+  const CPseudoResFile* file = FindPseudoResFile(files.structureRef);
+  if (!file || !file->IsWritable()) {
+    SInt16 probe = 0;
+    const OSErr err = FSOpenFork(FSRef{structurePosix}, fsRdWrPerm, &probe);
+    if (err == noErr) IgnoreError(FSCloseFork(probe), "a write probe: the open decides");
+    *why = err == opWrErr ? structurePosix + " is in use by another server"
+                          : "the structure " + structurePosix + " cannot be written";
+    return err == opWrErr ? OSErr(opWrErr) : OSErr(wrPermErr);
+  }
+  SetBaseFile(FindPseudoResFile(files.structureRef));
+
+  // A protected structure is not served.
+  if (const OSErr err = CheckStructureNotProtected(); err != noErr) {
+    *why = "the structure " + structurePosix + " is protected and is not opened by a server";
+    return err;
+  }
+  // The structure's resource file: older structures keep settings there
+  // that the upgrade moves, and it may hold the allowed version range.
+  const std::string resources = ReplaceNameExtension(structurePosix, "RSR");
+  if (const OSErr err = OpenStructureResourceFile(structurePosix, &files.structureResFile)) {
+    *why = "the resource file " + resources + " of the structure cannot be opened (error " +
+           std::to_string(err) + ")";
+    return err;
+  }
+  // The application versions the structure allows.
+  if (const OSErr err = CheckStructureVersionRange(); err != noErr) {
+    *why = NotOpenedBecause("the structure " + structurePosix, err);
+    return err;
+  }
+  // Security: the provider, the users and groups, and the Designer's token
+  // for this process, which the upgrade of an older structure needs.
+  AddRecentDatabase(structurePosix);
+  if (const OSErr err = OpenDatabaseSecurity(why); err != noErr) return err;
+
+  // The format of the structure's preferences, upgraded when older, and
+  // their signature.
+  bool upgraded = false;
+  if (const OSErr err = CheckStructureFormat(&upgraded); err != noErr) {
+    *why = err == kErrDamagedTableStructure
+               ? "the preferences of the structure " + structurePosix + " are damaged (error " +
+                     std::to_string(err) + ")"
+               : NotOpenedBecause("the structure " + structurePosix, err);
+    return err;
+  }
+  if (upgraded)
+    platform::Logf(platform::LogLevel::kInfo, "the structure %s was upgraded to the current format",
+                   structurePosix.c_str());
+  return noErr;
+}
+
+// The structure's tables, project methods and menu bars, as the rest of the
+// program works on them. A structure that cannot give them is not opened.
+OSErr LoadStructureContents(const std::string& structurePosix, std::string* why) {
+  OpeningAbortMark() = false;
+  // The table structures.
+  if (const OSErr err = LoadTableStructures(); err != noErr) {
+    *why = "the tables of the structure " + structurePosix + " cannot be read (error " +
+           std::to_string(err) + ")";
+    return err;
+  }
+  // The project methods.
+  if (const OSErr err = OpenProjectMethods(); err != noErr) {
+    *why = "the project methods of the structure " + structurePosix + " cannot be read (error " +
+           std::to_string(err) + ")";
+    return err;
+  }
+  // The menu bars.
+  if (const OSErr err = LoadMenuBars(); err != noErr) {
+    *why = "the menu bars of the structure " + structurePosix + " cannot be read (error " +
+           std::to_string(err) + ")";
+    return err;
+  }
+  return noErr;
+}
+
+// The data file. With nothing named, chosen or stored, the default one
+// beside the structure ("<name>.Q7D") opens directly; otherwise, or when it
+// is missing, the choice decides (the named file, the stored path, the
+// default, else the data file question, whose answer may create one at the
+// proposed path: the named file, else the default).
+OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
+                      SInt16* interruptedIndex, std::string* why) {
+  DatabaseOpeningState& o = Opening();
+  ChoiceServices& choice = DataFileChoiceServices();
+  const std::string defaultData = OnDisk(ReplaceNameExtension(structurePosix, "Q7D"));
+  const bool named = choice.namedDataFile.has_value();
+  std::string stored;
+  const bool storedPath = ReadStoredDataPath(&stored) == noErr && !stored.empty();
+  CreationState().proposedDataFile = named ? *choice.namedDataFile : FSRef{defaultData};
+  o.dataFile = named ? choice.namedDataFile->posixPath : defaultData;
+
+  PrepareDataFileOpening();
+  OSErr err = noErr;
+  const bool direct = !choice.optionKeyDown() && !named && !choice.createChosen && !storedPath;
+  if (direct) {
+    err = OpenDataFile(FSRef{defaultData}, false, rebuildIndexes, interruptedIndex);
+    if (err != noErr && err != fnfErr && err != paramErr && err != kOpenRefused) {
+      *why = err == opWrErr ? defaultData + " is in use by another server"
+                            : "the data file " + defaultData + " cannot be opened (error " +
+                                  std::to_string(err) + ")";
+      return err;
+    }
+  }
+  if (err != kOpenRefused && (!direct || err == fnfErr || err == paramErr)) {
+    bool created = false;
+    err = ChooseAndOpenDataFile(rebuildIndexes, interruptedIndex, FSRefGetName(FSRef{defaultData}),
+                                &created);
+    o.newDataFile = created;
+  }
+  if (DataFile().open && !DataFile().segments.empty())
+    o.dataFile = DataFile().segments[0].file.posixPath;
+  if (err != noErr) {
+    if (err == kOpenCancelled)
+      *why = "no data file at " + o.dataFile;
+    else if (err == opWrErr)
+      *why = o.dataFile + " is in use by another server";
+    else if (err == kOpenRefused && ProbeDataFile(FSRef{o.dataFile}) != noErr)
+      // The engine's refusal of a file that is not one of its data files
+      // has the code of a refusal already reported, and nothing said it.
+      *why = "the data file " + o.dataFile +
+             " cannot be opened: it is not a data file of a version this server opens";
+    else if (err == kOpenRefused)
+      *why = NotOpenedBecause("the data file " + o.dataFile, err);
+    else
+      *why =
+          "the data file " + o.dataFile + " cannot be opened (error " + std::to_string(err) + ")";
+    return err;
+  }
+  OpenFiles().dataFileOpen = true;
+  if (o.newDataFile)
+    platform::Logf(platform::LogLevel::kInfo, "the data file %s was created", o.dataFile.c_str());
+  // Transaction files are a crash's leftovers: no transaction survives a run.
+  if (SInt32 deleted = DeleteLeftoverTransactionFiles())
+    platform::Logf(platform::LogLevel::kInfo, "deleted %d transaction temporary file(s)",
+                   int(deleted));
+  return noErr;
+}
+
+// The cache sized for the database, then the data file matched to the
+// structure, its records opened and its log integrated.
+OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* why) {
+  // The structure's compiled modules.
+  if (const SInt16 refused = LoadStructureModules(); refused != 0) {
+    *why = "the compiled modules of the structure are refused";
+    return refused;
+  }
+  // The cache.
+  if (!shell::SizeCacheForOpening()) {
+    *why = "not enough memory for the database cache";
+    return memFullErr;
+  }
+  // The data file gets the tables the structure added since it was last
+  // open, and its indexes go back to their fields (fields whose index is
+  // missing get a build queued). Before this, no index is kept up by saves
+  // and no search uses one. It runs once the cache is laid out, so no
+  // index job holds a cache block of the old layout, and before the log is
+  // integrated, so replayed records reach the indexes.
+  if (const OSErr err = MatchDataFileToStructure(rebuildIndexes); err != noErr) {
+    *why = "the data file " + Opening().dataFile + " cannot be matched to the structure (error " +
+           std::to_string(err) + ")";
+    return err;
+  }
+  RecordComparisonMode();
+  // The records, with their lock tables.
+  OpenRecordLayer();
+  // An index operation the last run left unfinished is deleted; the
+  // matching above queued its build again.
+  if (interruptedIndex > 0) QueueIndexDeletion(interruptedIndex);
+  // The log the data file names: what it holds beyond the data file is
+  // integrated before anyone works on the records, then it takes the next
+  // actions. A log that cannot be used is said in the log, and the database
+  // opens without one.
+  IgnoreError(OpenLogAtOpening(),
+              "a log that cannot be used is said in the log; the database opens without one");
+  return noErr;
 }
 
 // What an opened database starts with: the process variables every method
@@ -69,18 +320,35 @@ void FinishOpening() {
 }  // namespace
 
 void OpenDatabase(const FSRef& structure) {
-  std::string data;
-  if (std::optional<FSRef>& named = DataFileChoiceServices().namedDataFile) {
-    data = named->posixPath;
-    named.reset();
+  DatabaseOpeningState& o = Opening();
+  o.refusal.clear();
+  o.dataFile.clear();
+  o.newDataFile = false;
+  shell::AppGlobals().databaseOpen = 0;
+  OSErr err = OpenAndCheckStructure(structure.posixPath, &o.refusal);
+  if (err == noErr) err = LoadStructureContents(structure.posixPath, &o.refusal);
+  bool rebuildIndexes = false;
+  SInt16 interruptedIndex = 0;
+  if (err == noErr)
+    err = OpenTheDataFile(structure.posixPath, &rebuildIndexes, &interruptedIndex, &o.refusal);
+  // Whatever happened, the data file named at start-up has had its turn.
+  DataFileChoiceServices().namedDataFile.reset();
+  if (err == noErr) err = BringUpTheData(rebuildIndexes, interruptedIndex, &o.refusal);
+  if (err != noErr) {
+    CloseAfterFailure();
+  } else {
+    // The records an opened structure must hold, then the run-time state.
+    EnsureOpeningDefaults();
+    shell::AppGlobals().databaseOpen = 1;
+    shell::AppGlobals().startupAndOpeningDone = 1;
+    FinishOpening();
   }
-  Opening().refusal.clear();
-  const OSErr err = OpenDatabaseFiles(structure.posixPath, data, &Opening().refusal);
-  if (err == noErr) FinishOpening();
   LastFileError() = err;
 }
 
 const std::string& OpeningRefusal() { return Opening().refusal; }
+
+void NoteOpeningRefusal(const std::string& why) { Opening().refusal = why; }
 
 void ConnectDatabaseOpening() {
   shell::RegisterServerSettingKey(
@@ -88,6 +356,7 @@ void ConnectDatabaseOpening() {
       "yes: a structure marked to be confirmed before use is opened, and the mark "
       "cleared (default no)");
   StructurePairingServices().ensureToken = EnsureOpeningToken;
+  ConnectDatabaseChoice();
 }
 
 }  // namespace app

@@ -47,7 +47,8 @@ class PasswordPluginServerTest : public ::testing::Test {
   void TearDown() override { ASSERT_TRUE(platform::test::RemoveTempFolder(dir_)); }
 
   void WriteSettings(bool trusted) {
-    std::ofstream(conf_) << (trusted ? "trusted-plugin-folder = " + dir_ + "/trusted\n" : "");
+    std::ofstream(conf_) << "create-data-file = yes\n"
+                         << (trusted ? "trusted-plugin-folder = " + dir_ + "/trusted\n" : "");
     chmod(conf_.c_str(), 0600);
   }
   void InstallPlugin(const std::string& folder) {

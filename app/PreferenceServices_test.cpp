@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ TEST(PreferenceServicesServer, ThePreferencesFileIsMadeOwnerOnlyInTheDataFolder)
   ASSERT_TRUE(apptest::MakeNewStructure(platform::ColonPathFromPosix(dir) + ":Base.Q7B"));
   chmod((dir + "/Base.Q7B").c_str(), 0666);
   const std::string prefs = dir + "/share/Q7/Q7 Server Preferences";
+  // The settings in that data folder let the server make the data file.
+  std::filesystem::create_directories(dir + "/share/Q7");
+  std::ofstream(dir + "/share/Q7/q7server.conf") << "create-data-file = yes\n";
+  chmod((dir + "/share/Q7/q7server.conf").c_str(), 0600);
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);

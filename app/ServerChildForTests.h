@@ -2,11 +2,16 @@
 // reads. Each child gets an application data root of its own ($XDG_DATA_HOME,
 // removed with the child), so no test writes the preferences or settings of
 // the user who runs the suite; a test that names XDG_DATA_HOME itself keeps it.
+// The settings file of that root lets the server create a missing data file
+// (create-data-file = yes), as most tests start it on a structure alone; a
+// test that names its own settings (Q7SERVER_CONF) decides for itself.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +31,10 @@ class ServerChild {
                        const std::string& program = Q7SERVER_PATH) {
     bool namesDataHome = false;
     for (const auto& [name, value] : env) namesDataHome |= name == "XDG_DATA_HOME";
-    if (!namesDataHome) home_ = platform::test::MakeTempFolder("q7home.");
+    if (!namesDataHome) {
+      home_ = platform::test::MakeTempFolder("q7home.");
+      WriteDefaultSettings();
+    }
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -65,7 +73,10 @@ class ServerChild {
       if (poll(&p, 1, 30000) <= 0) return false;
       char buf[512];
       const ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
+      if (n <= 0) {
+        closed_ = true;
+        return false;
+      }
       output_.append(buf, size_t(n));
     }
     return true;
@@ -82,6 +93,8 @@ class ServerChild {
   // not exit by itself).
   int Exit() {
     WaitFor("\x01never");  // drain to the end
+    // A server that went quiet without ending would keep the suite waiting.
+    if (!closed_) kill(pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
     reaped_ = true;
@@ -92,9 +105,23 @@ class ServerChild {
   const std::string& dataHome() const { return home_; }
 
  private:
+  void WriteDefaultSettings() {
+    if (home_.empty()) return;
+    const std::string folder = home_ + "/Q7";
+    if (mkdir(folder.c_str(), 0700) != 0) return;
+    const std::string path = folder + "/q7server.conf";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return;
+    static const char kText[] = "create-data-file = yes\n";
+    const bool written = write(fd, kText, sizeof kText - 1) == ssize_t(sizeof kText - 1);
+    close(fd);
+    if (!written) unlink(path.c_str());
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   bool reaped_ = false;
+  bool closed_ = false;
   std::string output_;
   std::string home_;
 };

@@ -1,5 +1,7 @@
-// The q7server executable as a child process: it starts on a database,
-// says it serves it, and ends cleanly on SIGTERM and SIGINT.
+// The q7server executable as a child process: it starts on the database its
+// command line names (opening, choosing or creating its data file, or
+// creating the database), says it serves it, and ends cleanly on SIGTERM
+// and SIGINT; a refused opening is said and ends the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +12,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,15 +59,35 @@ class ServerProcessTest : public ::testing::Test {
     chmod(dir_.c_str(), 0755);
   }
   void TearDown() override { ASSERT_TRUE(platform::test::RemoveTempFolder(dir_)); }
-  // A structure file as a newly made database has it.
-  std::string MakeStructure(const std::string& name, bool menuBarList = true) {
+  // A structure file as a newly made database has it, with its data file
+  // ("<name>.Q7D") beside it unless told otherwise.
+  std::string MakeStructure(const std::string& name, bool menuBarList = true,
+                            bool dataFile = true) {
     const std::string path = dir_ + "/" + name;
     InitPseudoResources();
     EXPECT_TRUE(
         apptest::MakeNewStructure(platform::ColonPathFromPosix(dir_) + ":" + name, menuBarList));
     chmod(path.c_str(), 0666);
+    if (dataFile) MakeDataFile(path.substr(0, path.rfind('.')) + ".Q7D");
     return path;
   }
+  // An empty data file at a POSIX path.
+  void MakeDataFile(const std::string& path) {
+    PrepareEngine();
+    ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
+  }
+  // A settings file holding `text`; its path.
+  std::string Settings(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+    return path;
+  }
+  bool Exists(const std::string& path) const { return FSRefExists(FSRef{path}) == noErr; }
   // A structure with one table: People (Id longint, indexed when asked;
   // Name alpha 20), its form list cut short when asked. Empty when it could
   // not be made.
@@ -133,6 +158,162 @@ TEST_F(ServerProcessTest, TheOpeningGivesTheDataFileTheTablesOfItsStructure) {
   }
 }
 
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Each way the command line leads to a served database: the default data
+// file, a data file named with -d (whose path the structure keeps), a
+// missing data file created, a missing database created, and a data file
+// given as the document, which names its structure. Each database then
+// serves again on a run that may create nothing. The cases run in order:
+// the last opens the data file the third one created.
+TEST_F(ServerProcessTest, TheServerOpensOrCreatesTheDatabaseItsCommandLineNames) {
+  const std::string none = Settings("none.conf", "");
+  ASSERT_EQ(mkdir((dir_ + "/elsewhere").c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::vector<std::string> args;
+    const char* settings;
+    std::string says;
+    std::string serves;
+    std::vector<std::string> made;
+  };
+  const Case cases[] = {
+      {"the default data file",
+       [&] { MakeStructure("Default.Q7B"); },
+       {dir_ + "/Default.Q7B"},
+       "",
+       "serving " + dir_ + "/Default.Q7B",
+       dir_ + "/Default.Q7B",
+       {}},
+      {"a data file named on the command line",
+       [&] {
+         MakeStructure("Named.Q7B", true, false);
+         MakeDataFile(dir_ + "/elsewhere/Other.Q7D");
+       },
+       {"-d", dir_ + "/elsewhere/Other.Q7D", dir_ + "/Named.Q7B"},
+       "",
+       "serving " + dir_ + "/Named.Q7B",
+       dir_ + "/Named.Q7B",
+       {}},
+      {"a missing data file, created",
+       [&] { MakeStructure("Bare.Q7B", true, false); },
+       {dir_ + "/Bare.Q7B"},
+       "create-data-file = yes\n",
+       "the data file " + dir_ + "/Bare.Q7D was created",
+       dir_ + "/Bare.Q7B",
+       {dir_ + "/Bare.Q7D"}},
+      {"a missing database, created",
+       [] {},
+       {dir_ + "/New.Q7B"},
+       "create-missing-structure = yes\n",
+       "creating the database " + dir_ + "/New.Q7B",
+       dir_ + "/New.Q7B",
+       {dir_ + "/New.Q7B", dir_ + "/New.RSR", dir_ + "/New.Q7D"}},
+      {"a data file document",
+       [] {},
+       {dir_ + "/Bare.Q7D"},
+       "",
+       "the data file " + dir_ + "/Bare.Q7D names the structure " + dir_ + "/Bare.Q7B",
+       dir_ + "/Bare.Q7B",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    {
+      ServerChild server(c.args, {{"Q7SERVER_CONF", Settings("case.conf", c.settings)}});
+      ASSERT_TRUE(server.WaitFor("serving " + c.serves)) << server.output();
+      EXPECT_NE(server.output().find(c.says), std::string::npos) << server.output();
+      EXPECT_EQ(server.Stop(), 0) << server.output();
+    }
+    for (const std::string& file : c.made) EXPECT_TRUE(Exists(file)) << file;
+    // Again, from the structure alone, with nothing to create.
+    ServerChild again({c.serves}, {{"Q7SERVER_CONF", none}});
+    ASSERT_TRUE(again.WaitFor("serving " + c.serves)) << again.output();
+    EXPECT_EQ(again.output().find("created"), std::string::npos) << again.output();
+    EXPECT_EQ(again.Stop(), 0) << again.output();
+  }
+  // The named data file was used, not one made beside the structure.
+  EXPECT_FALSE(Exists(dir_ + "/Named.Q7D"));
+}
+
+// A refused opening says why once, creates nothing, leaves every file it
+// found as it was, and ends the program with status 1 before it serves.
+TEST_F(ServerProcessTest, ARefusedOpeningIsSaidOnceAndLeavesTheFilesAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::vector<std::string> args;
+    const char* settings;
+    std::string says;
+    std::vector<std::string> kept;     // files that stay byte for byte
+    std::vector<std::string> notMade;  // files that must not appear
+  };
+  const Case cases[] = {
+      {"a missing structure whose creation is not allowed",
+       [] {},
+       {dir_ + "/Gone.Q7B"},
+       "",
+       "no database at " + dir_ + "/Gone.Q7B",
+       {},
+       {dir_ + "/Gone.Q7B", dir_ + "/Gone.RSR", dir_ + "/Gone.Q7D"}},
+      {"a missing structure whose data file is in the way",
+       [&] { MakeDataFile(dir_ + "/Taken.Q7D"); },
+       {dir_ + "/Taken.Q7B"},
+       "create-missing-structure = yes\n",
+       "no database at " + dir_ + "/Taken.Q7B",
+       {dir_ + "/Taken.Q7D"},
+       {dir_ + "/Taken.Q7B", dir_ + "/Taken.RSR"}},
+      {"a missing data file whose creation is not allowed",
+       [&] { MakeStructure("NoData.Q7B", true, false); },
+       {dir_ + "/NoData.Q7B"},
+       "",
+       "no data file at " + dir_ + "/NoData.Q7D",
+       {},
+       {dir_ + "/NoData.Q7D"}},
+      {"a damaged data file, creation allowed",
+       [&] {
+         MakeStructure("Damaged.Q7B", true, false);
+         std::ofstream(dir_ + "/Damaged.Q7D", std::ios::binary) << std::string(300, 'x');
+       },
+       {dir_ + "/Damaged.Q7B"},
+       "create-data-file = yes\n",
+       "the data file " + dir_ + "/Damaged.Q7D cannot be opened",
+       {dir_ + "/Damaged.Q7D"},
+       {}},
+      {"a data file document that names no structure",
+       [&] { MakeDataFile(dir_ + "/Lone.Q7D"); },
+       {dir_ + "/Lone.Q7D"},
+       "create-missing-structure = yes\n",
+       "the data file " + dir_ + "/Lone.Q7D names no structure that can be opened",
+       {dir_ + "/Lone.Q7D"},
+       {dir_ + "/Lone.Q7B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    std::vector<std::string> before;
+    for (const std::string& file : c.kept) before.push_back(Contents(file));
+    ServerChild server(c.args, {{"Q7SERVER_CONF", Settings("case.conf", c.settings)}});
+    EXPECT_EQ(server.Exit(), 1) << server.output();
+    EXPECT_EQ(Occurrences(server.output(), c.says), 1u) << server.output();
+    EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
+    for (size_t i = 0; i < c.kept.size(); ++i)
+      EXPECT_EQ(Contents(c.kept[i]), before[i]) << c.kept[i];
+    for (const std::string& file : c.notMade) EXPECT_FALSE(Exists(file)) << file;
+  }
+}
+
 TEST_F(ServerProcessTest, QuitSignalsEndARunningServerCleanly) {
   const std::string structure = MakeStructure("Base.Q7B");
   struct Case {
@@ -172,6 +353,8 @@ TEST_F(ServerProcessTest, ADatabaseServesOneServerAtATime) {
 TEST_F(ServerProcessTest, AServerThatCannotStartSaysWhyAndFails) {
   const std::string structure = MakeStructure("Base.Q7B");
   const std::string noMenuBars = MakeStructure("NoBars.Q7B", false);
+  // Settings that create nothing, so that what is missing stays missing.
+  const std::string settings = Settings("none.conf", "");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -186,7 +369,7 @@ TEST_F(ServerProcessTest, AServerThatCannotStartSaysWhyAndFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ServerChild server(c.args);
+    ServerChild server(c.args, {{"Q7SERVER_CONF", settings}});
     EXPECT_EQ(server.Exit(), 1) << server.output();
     EXPECT_NE(server.output().find(c.says), std::string::npos) << server.output();
   }
@@ -360,6 +543,7 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
   people->AddField("Name", kFieldAlpha);
   people->Field(2).SetAlphaLength(20);
   people->SetTableNumber(1);
+  OpenTableStructures().Clear();
   ASSERT_EQ(OpenTableStructures().Append(std::move(people), "People"), 1);
   const TableStructure& s = *OpenTableStructures().Structure(1);
   OpenRecordLayer();

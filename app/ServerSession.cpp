@@ -2,15 +2,13 @@
 
 #include <cstdio>
 
-#include "app/DatabaseFiles.h"
+#include "app/DatabaseChoice.h"
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseOpening.h"
 #include "app/ServerShutdown.h"
 #include "engine/data/cache/CacheFlush.h"
-#include "engine/structure/DataFileChoice.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/Privileges.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -106,26 +104,25 @@ void ServerWindowProcess() {
   EndThisProcess();
 }
 
-void ListenerProcess(const ServerOptions& options) {
+void ListenerProcess() {
   gListenerNumber = shell::GetCurrentProcessNumber();
   shell::ClearWaitForStart();
   shell::ErrorReports().errorDialogsOn = 1;
-  if (!options.dataPath.empty()) DataFileChoiceServices().namedDataFile = FSRef{options.dataPath};
-  OpenDatabase(FSRef{options.structurePath});
+  const bool open = ChooseAndOpenDatabase();
   shell::ErrorReports().errorDialogsOn = 0;
-  if (!shell::AppGlobals().databaseOpen) {
+  if (!open) {
     FailSession(OpeningRefusal());
   } else {
     shell::AppGlobals().serverStarted = 1;
     // Last step of the opening: files are open (and low ports bound) as the
-    // user who started the server; from here on it runs as the one asked for.
+    // user who started the server; from here on it runs as the one asked for
+    // (a creation switched before it made its first file).
     std::string message;
-    if (platform::SwitchUserAndGroup(options.userName, options.groupName, &message) !=
-        platform::PrivilegeSwitch::kDone) {
+    if (!SwitchToCommandLineUser(&message)) {
       std::fputs(message.c_str(), stderr);
       FailSession("the server does not go on with the privileges it was asked to drop");
     } else {
-      platform::Logf(platform::LogLevel::kInfo, "serving %s", options.structurePath.c_str());
+      platform::Logf(platform::LogLevel::kInfo, "serving %s", ServedStructurePath().c_str());
       if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
       RunServerStartupMethod();
     }
@@ -152,7 +149,7 @@ void RunCacheFlushProcess() {
 // One run of the server on its database: the core processes, the main loop
 // until the session stops, then the end of every process. A run that is to
 // be followed by another (restart) closes its database with a non-final quit.
-int RunSession(const ServerOptions& options) {
+int RunSession() {
   gExitCode = 0;
   gListenerNumber = 0;
   SessionStopRequested = 0;
@@ -166,8 +163,8 @@ int RunSession(const ServerOptions& options) {
   static const unsigned char kCacheName[] = "\015Cache manager";
   const SInt16 window =
       shell::StartProcess(ServerWindowProcess, 1, stack, kWindowName, 0, shell::kServerWindowKind);
-  const SInt16 listener = shell::StartProcess([&options] { ListenerProcess(options); }, 1, stack,
-                                              kListenerName, 0, shell::kDefaultProcessKind);
+  const SInt16 listener =
+      shell::StartProcess(ListenerProcess, 1, stack, kListenerName, 0, shell::kDefaultProcessKind);
   const SInt16 cache =
       shell::StartProcess(RunCacheFlushProcess, 1, stack, kCacheName, 0, shell::kCacheManagerKind);
   if (window == 0 || listener == 0 || cache == 0) {
@@ -212,8 +209,11 @@ ServerSessionHooks& CurrentServerSessionHooks() {
 }
 
 int RunServerSession(const ServerOptions& options) {
+  // The database is chosen from the command line; a later session (after a
+  // restart) takes the database to reopen, else the same answers.
+  SetDatabaseChoiceCommandLine(options);
   for (;;) {
-    const int exitCode = RunSession(options);
+    const int exitCode = RunSession();
     const shell::ApplicationGlobals& app = shell::AppGlobals();
     if (exitCode != 0 || !app.restart || app.finalQuit) return exitCode;
     platform::Log(platform::LogLevel::kInfo, "the server runs again");

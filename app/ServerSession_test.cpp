@@ -13,6 +13,9 @@
 #include "app/NewStructureForTests.h"
 #include "app/ResetForTests.h"
 #include "app/ServerShutdown.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CachePool.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "platform/Files.h"
@@ -36,6 +39,15 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     InitPseudoResources();
     ASSERT_TRUE(apptest::MakeNewStructure(platform::ColonPathFromPosix(dir_) + ":Base.Q7B"));
     options_.structurePath = dir_ + "/Base.Q7B";
+    // Its data file: a structure alone is not opened.
+    std::string error;
+    ASSERT_EQ(LoadByteSwapTemplates(
+                  FSRef{std::string(getenv("Q7_SOURCE_DIR")) + "/resources/ByteSwap.txt"}, &error),
+              noErr)
+        << error;
+    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+    ASSERT_EQ(FormatNewDataFile({{FSRef{dir_ + "/Base.Q7D"}, 0}}, 2, 1), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
     shell::ResetApplicationGlobals();
     // As start-up connects it: the quit closes what the listener opened.
     shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });

@@ -213,8 +213,9 @@ void ConnectEngineToScheduler() {
   ConnectPasswordPlugin();
   // Every process context gets its own table states while a database is
   // open, and gives them and its record locks back when it ends.
-  shell::CurrentShellServices().makeTableContexts = [](shell::taskuser*, SInt16 firstTable) {
-    return MakeTableContexts(nullptr, firstTable);
+  shell::CurrentShellServices().makeTableContexts = [](shell::taskuser* context,
+                                                       SInt16 firstTable) {
+    return MakeTableContexts(context->tableContexts, firstTable);
   };
   shell::CurrentShellServices().freeTableContexts = [](void* block) { FreeTableContexts(block); };
   // Named selections of an ending process, and the shared ones at quit.
