@@ -95,20 +95,20 @@ class PackLinesRoundTripTest : public test::LanguageFixture {
   // The line's text, marks and all, in the system encoding.
   std::string Marked(Handle code) {
     CTokens2Text converter(code, orders_);
-    std::string out;
-    for (char16_t u : GetTokensText(&converter)) {
-      UInt8 b = UInt8(u);
-      if (u >= 0x80) EXPECT_TRUE(UnicodeToMacRoman(u, &b)) << int(u);
-      out.push_back(char(b));
-    }
-    return out;
+    return SystemBytes(GetTokensText(&converter));
   }
   std::string Show(Handle code) {
     CTokens2Text converter(code, orders_);
+    return SystemBytes(StripEmbeddedMarks(GetTokensText(&converter)));
+  }
+  template <typename Text>
+  static std::string SystemBytes(const Text& text) {
     std::string out;
-    for (char16_t u : StripEmbeddedMarks(GetTokensText(&converter))) {
+    for (char16_t u : text) {
       UInt8 b = UInt8(u);
-      if (u >= 0x80) EXPECT_TRUE(UnicodeToMacRoman(u, &b)) << int(u);
+      if (u >= 0x80) {
+        EXPECT_TRUE(UnicodeToMacRoman(u, &b)) << int(u);
+      }
       out.push_back(char(b));
     }
     return out;
