@@ -22,7 +22,9 @@ class DatabaseChoiceTest : public apptest::CreatedDatabaseFixture {
   // An empty file at a POSIX path, with a Finder type when one is given.
   void MakeFile(const std::string& path, OSType type = 0) {
     std::ofstream(path) << "not a database";
-    if (type != 0) ASSERT_EQ(FSSetFinderInfo(FSRef{path}, type, 'Q706', 0), noErr);
+    if (type != 0) {
+      ASSERT_EQ(FSSetFinderInfo(FSRef{path}, type, 'Q706', 0), noErr);
+    }
   }
 };
 
@@ -85,7 +87,9 @@ TEST_F(DatabaseChoiceTest, ADataFileLeadsToTheStructureItNames) {
     FSRef structure;
     const bool found = app::FindStructureOfDataFile(FSRef{dir_ + "/" + c.data}, &structure);
     EXPECT_EQ(found, c.structure != nullptr);
-    if (found && c.structure) EXPECT_EQ(structure.posixPath, dir_ + "/" + c.structure);
+    if (found && c.structure) {
+      EXPECT_EQ(structure.posixPath, dir_ + "/" + c.structure);
+    }
     EXPECT_FALSE(DataFile().open);
   }
 }
