@@ -1,5 +1,5 @@
 // The running q7server carries out the built-in commands of its methods: the
-// command's arguments are matched against the structure's command syntax,
+// command's arguments are matched against the application's command syntax,
 // and the command runs and reports as it does in place of any stand-in.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,9 +38,7 @@ class CommandServerTest : public ::testing::Test {
   }
   void TearDown() override { ASSERT_TRUE(platform::test::RemoveTempFolder(dir_)); }
 
-  // A new structure whose server start-up method is the lines given, with a
-  // command syntax in which command 34 takes a boolean, 333 a text, and 214
-  // and 215 nothing.
+  // A new structure whose server start-up method is the lines given.
   std::string MakeStructure(const std::string& name, std::vector<LineBuilder>& lines) {
     const std::string colonPath = platform::ColonPathFromPosix(dir_) + ":" + name;
     InitPseudoResources();
@@ -61,12 +59,6 @@ class CommandServerTest : public ::testing::Test {
     EXPECT_TRUE(language::WriteMethodResourceData(&header, count, code, bytes));
     language::DisposeMethodLines(code);
     AddPseudoResource(bytes, language::kMethodCodeType, kStartupMethodCode);
-    language::SyntaxEntrySpec boolean, text;
-    boolean.kind = 6;
-    text.kind = 3;
-    AddPseudoResource(
-        language::BuildCommandSyntax({{kNot, {boolean}}, {kClearNamedSelection, {text}}}), 'SYNT',
-        0);
     EXPECT_EQ(PseudoResError(), noErr);
     ClosePseudoResFile(ref, true);
     const std::string path = dir_ + "/" + name;
@@ -78,8 +70,8 @@ class CommandServerTest : public ::testing::Test {
 };
 
 // If (Not(False or True))
-//   CLEAR NAMED SELECTION(5): a number where the syntax wants a text, which
-//   the running server reports as a runtime error
+//   CLEAR NAMED SELECTION without the parentheses its name needs, which the
+//   running server reports as a runtime error
 // End if
 TEST_F(CommandServerTest, ACommandsResultSteersTheStartupMethod) {
   struct Case {
@@ -88,13 +80,13 @@ TEST_F(CommandServerTest, ACommandsResultSteersTheStartupMethod) {
     bool branchRuns;
   };
   const Case cases[] = {{"Not(False)", kFalse, true}, {"Not(True)", kTrue, false}};
-  const std::string refused = "dialog (s_mess): Expected: ";
+  const std::string refused = "dialog (s_mess)";
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<LineBuilder> lines(3);
     lines[0].If().Open().Command(kNot).Open().Command(c.notOf).Close().Close();
-    lines[1].Command(kClearNamedSelection).Open().Long(5).Close();
+    lines[1].Command(kClearNamedSelection);
     lines[2].EndIf();
     const std::string structure = MakeStructure("Base" + std::to_string(++n) + ".Q7B", lines);
     ServerChild server({structure});
