@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/MethodCodeServices.h"
+#include "engine/structure/SortOrderSettings.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/ResetForTests.h"
@@ -36,6 +37,9 @@ TEST(LanguageTableServicesTest, StartUpBuildsTheTablesTheTokenizerReads) {
   InstallMethodCodeServices();
   InstallLanguageTableServices();
   shell::InitApplication();
+  // A database's own sort order re-sorts the indexes the tokenizer searches.
+  ASSERT_NE(SortOrderSettingsHooks().resortLists, nullptr);
+  SortOrderSettingsHooks().resortLists();
 
   const char text[] = "delay process(ticks per second)";
   Handle source = nullptr;
@@ -55,6 +59,7 @@ TEST(LanguageTableServicesTest, StartUpBuildsTheTablesTheTokenizerReads) {
   EXPECT_EQ(shell::LanguageNames().themes.at(0), (std::vector<SInt16>{3}));
 
   RemoveLanguageTableServices();
+  EXPECT_EQ(SortOrderSettingsHooks().resortLists, nullptr);
   RemoveMethodCodeServices();
   DisposeHandle(source);
   DisposeHandle(code);
