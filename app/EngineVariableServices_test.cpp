@@ -65,15 +65,8 @@ class EngineVariableServicesTest : public KeyTableTest {
   }
 
   // The variable takes the value (its handles too).
-  void Put(std::string_view name, LangValue v) {
-    ASSERT_TRUE(
-        GetVariableTable(nullptr, kProcessScope)->SetValue(PStr(name), &v, nullptr, nullptr));
-  }
-  LangValue Get(std::string_view name) {
-    LangValue v;
-    GetVariableTable(nullptr, kProcessScope)->GetValue(PStr(name), &v, nullptr, nullptr, nullptr);
-    return v;
-  }
+  void Put(std::string_view name, LangValue v) { language::test::PutVariable(name, v); }
+  LangValue Get(std::string_view name) { return language::test::GetVariable(name); }
   static VariableRef Ref(std::string_view name, SInt32 element = -1) {
     VariableRef ref;
     ref.name[0] = UInt8(name.size());

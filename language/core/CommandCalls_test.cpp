@@ -102,19 +102,10 @@ SyntaxEntrySpec Entry(UInt8 kind, SInt16 nextA = -1, UInt8 mode = 0, SInt16 next
 
 constexpr SInt16 kCmd = 5;
 
-class CommandCallsTest : public test::LanguageFixture {
+class CommandCallsTest : public test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
-    LanguageFixture::SetUp();
-    process_.mayInteract = 0;
-    process_.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process_;
-    debugger::InitCallChainOwner();
-    debugger::InitProcessDebugger(&process_);
-    CreateInterprocessVariables();
-    SetLocalVariableTable(locals_);
-    CurrentMethodFrame() = &frame_;
-    shell::LanguageErrorCode() = 0;
+    ProcessLanguageFixture::SetUp();
     CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
     BuiltinCommandSteps().execute = &RecordingExecute;
     gCalls.clear();
@@ -124,21 +115,7 @@ class CommandCallsTest : public test::LanguageFixture {
   }
   void TearDown() override {
     gCalls.clear();
-    CurrentMethodFrame() = nullptr;
-    SetLocalVariableTable(nullptr);
-    locals_->Release();
-    debugger::ReleaseProcessDebugger(&process_);
-    debugger::ResetForTests();
-    ReleaseProcessVariableTable(process_.variables);
-    process_.variables = nullptr;
-    platform::gProcessGlobals.processVariables = nullptr;
-    platform::gProcessGlobals.processContext = nullptr;
-    LanguageFixture::TearDown();
-  }
-
-  void Put(std::string_view name, LangValue v) {
-    ASSERT_TRUE(
-        GetVariableTable(nullptr, kProcessScope)->SetValue(PStr(name), &v, nullptr, nullptr));
+    ProcessLanguageFixture::TearDown();
   }
 
   void Syntax(SInt16 command, std::vector<SyntaxEntrySpec> entries) {
@@ -167,9 +144,6 @@ class CommandCallsTest : public test::LanguageFixture {
 
   SInt16 Error() const { return shell::LanguageErrorCode(); }
 
-  shell::taskuser process_;
-  VQ7Variables* locals_ = new VQ7Variables;
-  MethodFrame frame_;
   SInt16 endPosition_ = 0;
   SInt16 lineLength_ = 0;
   // Handles the call made and did not release.

@@ -47,18 +47,12 @@ CommandParam MethodParam(SInt16 n) {
   return p;
 }
 
-class CommandParamsTest : public test::LanguageFixture {
+class CommandParamsTest : public test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
-    LanguageFixture::SetUp();
-    process_.mayInteract = 0;
-    process_.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process_;
-    debugger::InitCallChainOwner();
-    debugger::InitProcessDebugger(&process_);
-    CreateInterprocessVariables();
-    CurrentMethodFrame() = &frame_;
-    shell::LanguageErrorCode() = 0;
+    ProcessLanguageFixture::SetUp();
+    // These calls run with no local table in force.
+    SetLocalVariableTable(nullptr);
   }
   void TearDown() override {
     if (frame_.parameters != nullptr) {
@@ -66,25 +60,12 @@ class CommandParamsTest : public test::LanguageFixture {
       for (SInt32 i = 0; i <= frame_.parameterCount; ++i) DisposeValue(&p[i]);
       DisposeHandle(frame_.parameters);
     }
-    CurrentMethodFrame() = nullptr;
-    debugger::ReleaseProcessDebugger(&process_);
-    debugger::ResetForTests();
-    ReleaseProcessVariableTable(process_.variables);
-    process_.variables = nullptr;
-    platform::gProcessGlobals.processVariables = nullptr;
-    platform::gProcessGlobals.processContext = nullptr;
-    LanguageFixture::TearDown();
+    ProcessLanguageFixture::TearDown();
   }
 
   void Put(std::string_view name, LangValue v, UInt8 locked = 0) {
-    ASSERT_TRUE(
-        GetVariableTable(nullptr, kProcessScope)->SetValue(PStr(name), &v, nullptr, nullptr));
+    ASSERT_NO_FATAL_FAILURE(ProcessLanguageFixture::Put(name, v));
     if (locked) GetVariableTable(nullptr, kProcessScope)->SetTypeLocked(PStr(name), true);
-  }
-  LangValue Get(std::string_view name) {
-    LangValue v;
-    GetVariableTable(nullptr, kProcessScope)->GetValue(PStr(name), &v, nullptr, nullptr, nullptr);
-    return v;
   }
   // $1 to $n of the running frame.
   void SetParameters(std::vector<LangValue> values) {
@@ -107,8 +88,6 @@ class CommandParamsTest : public test::LanguageFixture {
 
   SInt16 Error() const { return shell::LanguageErrorCode(); }
 
-  shell::taskuser process_;
-  MethodFrame frame_;
   std::vector<CommandSlot> slots_;
 };
 

@@ -42,6 +42,9 @@ using test::MakeLongint;
 using test::MakeLongintArray;
 using test::MakeReal;
 using test::MakeText;
+using test::Mark;
+using test::Op;
+using test::Param;
 using test::PStr;
 using test::TextOf;
 
@@ -66,24 +69,9 @@ CodeToken Date(SInt16 day, SInt16 month, SInt16 year) {
   MakeDateConstantToken(&t, day, month, year);
   return t;
 }
-CodeToken Op(UInt8 code) {
-  CodeToken t;
-  MakeOperatorToken(&t, code);
-  return t;
-}
-CodeToken Mark(UInt8 kind) {
-  CodeToken t;
-  MakeMarkToken(&t, kind);
-  return t;
-}
 CodeToken Var(std::string_view name, UInt8 kind = kTokProcessVar) {
   CodeToken t;
   MakeNameToken(&t, kind, PStr(name));
-  return t;
-}
-CodeToken Param(SInt16 n) {
-  CodeToken t;
-  MakeParameterToken(&t, n);
   return t;
 }
 CodeToken Field(SInt16 table, SInt16 field) {
@@ -116,22 +104,13 @@ double Number(const LangValue& v) {
 
 // A process context of its own with its variable tables and call chain, a
 // method frame in force, and runtime errors recorded without a dialog.
-class ExpressionsTest : public test::LanguageFixture {
+class ExpressionsTest : public test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
-    LanguageFixture::SetUp();
-    process_.mayInteract = 0;
-    process_.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process_;
-    debugger::InitCallChainOwner();
-    debugger::InitProcessDebugger(&process_);
+    ProcessLanguageFixture::SetUp();
     debugger::CurrentDebuggerHooks().currentLocalTable = [] {
       return static_cast<void*>(LocalVariableTable());
     };
-    CreateInterprocessVariables();
-    SetLocalVariableTable(locals_);
-    CurrentMethodFrame() = &frame_;
-    shell::LanguageErrorCode() = 0;
     Put("n", MakeLongint(5));
     Put("total", MakeReal(7));
     Put("total3", MakeLongint(33));
@@ -151,16 +130,7 @@ class ExpressionsTest : public test::LanguageFixture {
       for (SInt32 i = 0; i <= parameterCount_; ++i) DisposeValue(&p[i]);
       DisposeHandle(parameters_);
     }
-    CurrentMethodFrame() = nullptr;
-    SetLocalVariableTable(nullptr);
-    locals_->Release();
-    debugger::ReleaseProcessDebugger(&process_);
-    debugger::ResetForTests();
-    ReleaseProcessVariableTable(process_.variables);
-    process_.variables = nullptr;
-    platform::gProcessGlobals.processVariables = nullptr;
-    platform::gProcessGlobals.processContext = nullptr;
-    LanguageFixture::TearDown();
+    ProcessLanguageFixture::TearDown();
   }
 
   static LangValue TwoDim(std::initializer_list<std::initializer_list<SInt32>> rows) {
@@ -176,16 +146,6 @@ class ExpressionsTest : public test::LanguageFixture {
       ValueToRow(&row, &stored);
       StoreArrayElement(v.array.storage, i++ * SInt32(sizeof(ArrayRow)), stored);
     }
-    return v;
-  }
-
-  // A process variable; the table takes the value over.
-  void Put(std::string_view name, LangValue v, UInt8 scope = kProcessScope) {
-    ASSERT_TRUE(GetVariableTable(nullptr, scope)->SetValue(PStr(name), &v, nullptr, nullptr));
-  }
-  LangValue Get(std::string_view name, UInt8 scope = kProcessScope) {
-    LangValue v;
-    GetVariableTable(nullptr, scope)->GetValue(PStr(name), &v, nullptr, nullptr, nullptr);
     return v;
   }
 
@@ -226,9 +186,6 @@ class ExpressionsTest : public test::LanguageFixture {
 
   SInt16 Error() const { return shell::LanguageErrorCode(); }
 
-  shell::taskuser process_;
-  VQ7Variables* locals_ = new VQ7Variables;
-  MethodFrame frame_;
   SInt16 tableNumber_ = 0;
   Handle parameters_ = nullptr;
   SInt16 parameterCount_ = 0;

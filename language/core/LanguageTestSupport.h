@@ -9,15 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "debugger/DebuggerHooks.h"
+#include "debugger/ProcessDebugger.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/TextSettings.h"
 #include "language/core/LangArrays.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/ResetForTests.h"
+#include "language/core/TokenizedCode.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 #include "platform/ResetForTests.h"
 #include "platform/Script.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ResetForTests.h"
+#include "shell/TaskUser.h"
 
 namespace language::test {
 
@@ -127,6 +134,35 @@ inline std::string ElementText(const LangValue& v, SInt32 i) {
   return Str(s);
 }
 
+// Single tokens, for lines built token by token.
+inline CodeToken Op(UInt8 code) {
+  CodeToken t;
+  MakeOperatorToken(&t, code);
+  return t;
+}
+inline CodeToken Mark(UInt8 kind) {
+  CodeToken t;
+  MakeMarkToken(&t, kind);
+  return t;
+}
+inline CodeToken Param(SInt16 n) {
+  CodeToken t;
+  MakeParameterToken(&t, n);
+  return t;
+}
+
+// A variable of the scope in the current process; the table takes the
+// value over, handles and all.
+inline void PutVariable(std::string_view name, LangValue v, UInt8 scope = kProcessScope) {
+  ASSERT_TRUE(GetVariableTable(nullptr, scope)->SetValue(PStr(name), &v, nullptr, nullptr));
+}
+// A shallow look at a variable (undefined when missing).
+inline LangValue GetVariable(std::string_view name, UInt8 scope = kProcessScope) {
+  LangValue v;
+  GetVariableTable(nullptr, scope)->GetValue(PStr(name), &v, nullptr, nullptr, nullptr);
+  return v;
+}
+
 // Switches the double-byte script on for one scope.
 struct DoubleByteScriptScope {
   DoubleByteScriptScope() {
@@ -152,6 +188,49 @@ class LanguageFixture : public ::testing::Test {
   SInt32 NewHandles() const { return platform::sim::LiveHandleCount() - handlesAtStart_; }
 
   SInt32 handlesAtStart_ = 0;
+};
+
+// A process context of the case's own, with its variable tables and call
+// chain, a local table and a method frame in force, and runtime errors
+// recorded without a dialog. Fixtures that need more add it after SetUp and
+// undo it before TearDown.
+class ProcessLanguageFixture : public LanguageFixture {
+ protected:
+  void SetUp() override {
+    LanguageFixture::SetUp();
+    process_.mayInteract = 0;
+    process_.variables = NewProcessVariableTable();
+    platform::gProcessGlobals.processContext = &process_;
+    debugger::InitCallChainOwner();
+    debugger::InitProcessDebugger(&process_);
+    CreateInterprocessVariables();
+    SetLocalVariableTable(locals_);
+    CurrentMethodFrame() = &frame_;
+    shell::LanguageErrorCode() = 0;
+  }
+  void TearDown() override {
+    CurrentMethodFrame() = nullptr;
+    SetLocalVariableTable(nullptr);
+    locals_->Release();
+    debugger::ReleaseProcessDebugger(&process_);
+    debugger::ResetForTests();
+    ReleaseProcessVariableTable(process_.variables);
+    process_.variables = nullptr;
+    platform::gProcessGlobals.processVariables = nullptr;
+    platform::gProcessGlobals.processContext = nullptr;
+    LanguageFixture::TearDown();
+  }
+
+  void Put(std::string_view name, LangValue v, UInt8 scope = kProcessScope) {
+    PutVariable(name, v, scope);
+  }
+  LangValue Get(std::string_view name, UInt8 scope = kProcessScope) {
+    return GetVariable(name, scope);
+  }
+
+  shell::taskuser process_;
+  VQ7Variables* locals_ = new VQ7Variables;
+  MethodFrame frame_;
 };
 
 }  // namespace language::test

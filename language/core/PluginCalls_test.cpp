@@ -50,35 +50,17 @@ OSErr FakeCall(SInt16 routine, void** parameters, SInt16 count, uintptr_t* resul
 
 // A process with its variables and a method frame; plug-in routines declared
 // by name, called through the fake host.
-class PluginCallsTest : public test::LanguageFixture {
+class PluginCallsTest : public test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
-    LanguageFixture::SetUp();
-    process_.mayInteract = 0;
-    process_.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process_;
-    debugger::InitCallChainOwner();
-    debugger::InitProcessDebugger(&process_);
-    CreateInterprocessVariables();
-    SetLocalVariableTable(locals_);
-    CurrentMethodFrame() = &outer_;
-    shell::LanguageErrorCode() = 0;
+    ProcessLanguageFixture::SetUp();
     gHost = FakeHost{};
     InstallPluginCalls();
     PluginCallHooks().call = FakeCall;
   }
   void TearDown() override {
     gHost = FakeHost{};
-    CurrentMethodFrame() = nullptr;
-    SetLocalVariableTable(nullptr);
-    locals_->Release();
-    debugger::ReleaseProcessDebugger(&process_);
-    debugger::ResetForTests();
-    ReleaseProcessVariableTable(process_.variables);
-    process_.variables = nullptr;
-    platform::gProcessGlobals.processVariables = nullptr;
-    platform::gProcessGlobals.processContext = nullptr;
-    LanguageFixture::TearDown();
+    ProcessLanguageFixture::TearDown();
   }
 
   void Declare(std::string_view name, std::vector<SInt8> kinds, SInt8 result) {
@@ -88,15 +70,6 @@ class PluginCallsTest : public test::LanguageFixture {
     r.resultKind = result;
     PluginRoutineTables().routines.push_back(r);
     DisposePluginRoutineIndex();
-  }
-  void Put(std::string_view name, LangValue v) {
-    ASSERT_TRUE(
-        GetVariableTable(nullptr, kProcessScope)->SetValue(PStr(name), &v, nullptr, nullptr));
-  }
-  LangValue Get(std::string_view name) {
-    LangValue v;
-    GetVariableTable(nullptr, kProcessScope)->GetValue(PStr(name), &v, nullptr, nullptr, nullptr);
-    return v;
   }
   void Run(LineBuilder& line) {
     LangValue result;
@@ -112,10 +85,6 @@ class PluginCallsTest : public test::LanguageFixture {
     Run(line);
     return NewHandles() - before;
   }
-
-  shell::taskuser process_;
-  VQ7Variables* locals_ = new VQ7Variables;
-  MethodFrame outer_;
 };
 
 template <typename T>

@@ -36,22 +36,13 @@ using test::TextOf;
 
 // A process context with its variable tables and call chain, a method frame
 // in force, and runtime errors recorded without a dialog.
-class StatementsTest : public test::LanguageFixture {
+class StatementsTest : public test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
-    LanguageFixture::SetUp();
-    process_.mayInteract = 0;
-    process_.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process_;
-    debugger::InitCallChainOwner();
-    debugger::InitProcessDebugger(&process_);
+    ProcessLanguageFixture::SetUp();
     debugger::CurrentDebuggerHooks().currentLocalTable = [] {
       return static_cast<void*>(LocalVariableTable());
     };
-    CreateInterprocessVariables();
-    SetLocalVariableTable(locals_);
-    CurrentMethodFrame() = &outer_;
-    shell::LanguageErrorCode() = 0;
     Put("total", MakeReal(7));
     LangValue arr = MakeLongintArray({10, 20, 30});
     arr.array.current = 1;
@@ -64,27 +55,9 @@ class StatementsTest : public test::LanguageFixture {
       for (SInt32 i = 0; i <= parameterCount_; ++i) DisposeValue(&p[i]);
       DisposeHandle(parameters_);
     }
-    CurrentMethodFrame() = nullptr;
-    SetLocalVariableTable(nullptr);
-    locals_->Release();
-    debugger::ReleaseProcessDebugger(&process_);
-    debugger::ResetForTests();
-    ReleaseProcessVariableTable(process_.variables);
-    process_.variables = nullptr;
-    platform::gProcessGlobals.processVariables = nullptr;
-    platform::gProcessGlobals.processContext = nullptr;
-    LanguageFixture::TearDown();
+    ProcessLanguageFixture::TearDown();
   }
 
-  void Put(std::string_view name, LangValue v, UInt8 scope = kProcessScope) {
-    ASSERT_TRUE(GetVariableTable(nullptr, scope)->SetValue(PStr(name), &v, nullptr, nullptr));
-  }
-  // A shallow look at a variable (undefined when missing).
-  LangValue Get(std::string_view name, UInt8 scope = kProcessScope) {
-    LangValue v;
-    GetVariableTable(nullptr, scope)->GetValue(PStr(name), &v, nullptr, nullptr, nullptr);
-    return v;
-  }
   double Number(std::string_view name) {
     const LangValue v = Get(name);
     switch (v.type) {
@@ -113,9 +86,8 @@ class StatementsTest : public test::LanguageFixture {
   SInt16 Error() const { return shell::LanguageErrorCode(); }
   const std::vector<CommandCallRecord>& Calls() { return CommandStandIns().calls; }
 
-  shell::taskuser process_;
-  VQ7Variables* locals_ = new VQ7Variables;
-  MethodFrame outer_;
+  // The method frame in force, as the cases name it.
+  MethodFrame& outer_ = frame_;
   Handle parameters_ = nullptr;
   SInt16 parameterCount_ = 0;
 };

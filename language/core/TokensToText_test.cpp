@@ -20,20 +20,13 @@ namespace {
 
 using namespace std::string_literals;
 using test::LineBuilder;
+using test::Mark;
+using test::Op;
+using test::Param;
 using test::PStr;
 using test::Str;
 using test::TokenTextFixture;
 
-CodeToken Op(UInt8 code) {
-  CodeToken t;
-  MakeOperatorToken(&t, code);
-  return t;
-}
-CodeToken Mark(UInt8 kind) {
-  CodeToken t;
-  MakeMarkToken(&t, kind);
-  return t;
-}
 CodeToken Named(UInt8 kind, const std::string& name) {
   CodeToken t;
   MakeNameToken(&t, kind, PStr(name));
@@ -52,11 +45,6 @@ CodeToken Ref(UInt8 kind, SInt16 id, SInt16 index) {
 CodeToken Command(SInt16 n) {
   CodeToken t;
   MakeCommandToken(&t, n);
-  return t;
-}
-CodeToken Param(SInt16 n) {
-  CodeToken t;
-  MakeParameterToken(&t, n);
   return t;
 }
 CodeToken StringConst(const std::string& s) {

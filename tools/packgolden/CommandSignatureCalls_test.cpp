@@ -305,16 +305,10 @@ std::vector<Expected> ExpectedSlots(const std::vector<Arg>& args) {
 
 // --- The fixture: a process with variables of every type the arguments use.
 
-class SignatureCallsTest : public test::LanguageFixture {
+class SignatureCallsTest : public test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
-    LanguageFixture::SetUp();
-    process_.mayInteract = 0;
-    process_.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process_;
-    SetLocalVariableTable(locals_);
-    CurrentMethodFrame() = &frame_;
-    shell::LanguageErrorCode() = 0;
+    ProcessLanguageFixture::SetUp();
     CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
     BuiltinCommandSteps().execute = &RecordCall;
     gSeen.clear();
@@ -327,19 +321,7 @@ class SignatureCallsTest : public test::LanguageFixture {
   }
   void TearDown() override {
     gSeen.clear();
-    CurrentMethodFrame() = nullptr;
-    SetLocalVariableTable(nullptr);
-    locals_->Release();
-    ReleaseProcessVariableTable(process_.variables);
-    process_.variables = nullptr;
-    platform::gProcessGlobals.processVariables = nullptr;
-    platform::gProcessGlobals.processContext = nullptr;
-    LanguageFixture::TearDown();
-  }
-
-  void Put(std::string_view name, LangValue v) {
-    ASSERT_TRUE(
-        GetVariableTable(nullptr, kProcessScope)->SetValue(PStr(name), &v, nullptr, nullptr));
+    ProcessLanguageFixture::TearDown();
   }
 
   static void Write(LineBuilder& line, int kind) {
@@ -400,10 +382,6 @@ class SignatureCallsTest : public test::LanguageFixture {
     shell::LanguageErrorCode() = 0;
     return error;
   }
-
-  shell::taskuser process_;
-  VQ7Variables* locals_ = new VQ7Variables;
-  MethodFrame frame_;
 };
 
 std::string Describe(const std::vector<Arg>& args) {
