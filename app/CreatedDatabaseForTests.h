@@ -15,6 +15,7 @@
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/structure/DatabaseCreation.h"
+#include "engine/structure/DatabaseCreationTestSupport.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureObjects.h"
@@ -48,15 +49,7 @@ class CreatedDatabaseFixture : public ::testing::Test {
               noErr)
         << error;
     ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
-    shell::ShellServices& services = shell::CurrentShellServices();
-    services.getPseudoResource = [](ResType type, SInt16 id) {
-      return GetPseudoResource(type, id, false);
-    };
-    services.addPseudoResource = [](Handle block, ResType type, SInt16 id) {
-      platform::gProcessGlobals.resourceError = WritePrefHandle(type, id, block, true);
-      DisposeHandle(block);
-    };
-    services.saveStructurePreferences = TouchStructurePrefsResource;
+    creationtest::ConnectCreationShellServices();
     app::ConnectDatabaseCreation(false);
     CreationHooks().sizeCache = [] {};
   }

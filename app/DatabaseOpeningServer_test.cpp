@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CreatedDatabaseForTests.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseOpening.h"
@@ -53,37 +54,11 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-class DatabaseOpeningServerTest : public ::testing::Test {
+class DatabaseOpeningServerTest : public apptest::CreatedDatabaseFixture {
  protected:
   void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7opencheck.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-    platform::SetClock(&clock_);
-    InitPseudoResources();
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::string resources =
-        std::string(Q7SERVER_PATH).substr(0, std::string(Q7SERVER_PATH).rfind("/app/")) +
-        "/resources/Q7Server.rsrc";
-    shell::AppGlobals().applicationResFile = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(shell::AppGlobals().applicationResFile, 0) << resources;
-    std::string error;
-    ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
-              noErr)
-        << error;
-    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
-    shell::ShellServices& services = shell::CurrentShellServices();
-    services.getPseudoResource = [](ResType type, SInt16 id) {
-      return GetPseudoResource(type, id, false);
-    };
-    services.addPseudoResource = [](Handle block, ResType type, SInt16 id) {
-      platform::gProcessGlobals.resourceError = WritePrefHandle(type, id, block, true);
-      DisposeHandle(block);
-    };
-    services.saveStructurePreferences = TouchStructurePrefsResource;
-    app::ConnectDatabaseCreation(false);
-    CreationHooks().sizeCache = [] {};
+    CreatedDatabaseFixture::SetUp();
+    if (HasFatalFailure()) return;
     std::filesystem::create_directory(dir_ + "/made");
     CreateDatabase(FSRef{dir_ + "/made/Shop"});
     ASSERT_EQ(LastFileError(), noErr);
@@ -92,12 +67,9 @@ class DatabaseOpeningServerTest : public ::testing::Test {
     OpenTableStructures().Clear();
   }
   void TearDown() override {
-    platform::CloseAllResFiles();
     EXPECT_EQ(SetCachePoolLimits(0), noErr);
-    app::ResetForTests();
     StructurePairingServices() = PairingServices{};
-    platform::SetClock(nullptr);
-    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+    CreatedDatabaseFixture::TearDown();
   }
   // A copy of the made database in a folder of its own, its structure
   // changed by `change` (run with the structure current). The structure's
@@ -143,8 +115,6 @@ class DatabaseOpeningServerTest : public ::testing::Test {
     chmod(path.c_str(), 0600);
     return path;
   }
-  platform::ManualClock clock_;
-  std::string dir_;
 };
 
 TEST_F(DatabaseOpeningServerTest, EachRefusalIsSaidOnceAndEndsTheRun) {

@@ -25,6 +25,7 @@
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Clock.h"
+#include "platform/FixedMath.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
@@ -40,6 +41,20 @@ using CreatedBytes = std::vector<UInt8>;
 inline CreatedBytes CreatedFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return CreatedBytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The shell services the start-up connects for a creation: the structure's
+// pseudo resources read and added, its preferences saved.
+inline void ConnectCreationShellServices() {
+  shell::ShellServices& services = shell::CurrentShellServices();
+  services.getPseudoResource = [](ResType type, SInt16 id) {
+    return GetPseudoResource(type, id, false);
+  };
+  services.addPseudoResource = [](Handle block, ResType type, SInt16 id) {
+    platform::gProcessGlobals.resourceError = WritePrefHandle(type, id, block, true);
+    DisposeHandle(block);
+  };
+  services.saveStructurePreferences = TouchStructurePrefsResource;
 }
 
 class CreationTest : public ::testing::Test {
@@ -61,16 +76,7 @@ class CreationTest : public ::testing::Test {
               noErr)
         << error;
     ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
-    // The services the start-up connects.
-    shell::ShellServices& services = shell::CurrentShellServices();
-    services.getPseudoResource = [](ResType type, SInt16 id) {
-      return GetPseudoResource(type, id, false);
-    };
-    services.addPseudoResource = [](Handle block, ResType type, SInt16 id) {
-      platform::gProcessGlobals.resourceError = WritePrefHandle(type, id, block, true);
-      DisposeHandle(block);
-    };
-    services.saveStructurePreferences = TouchStructurePrefsResource;
+    ConnectCreationShellServices();
     OpeningHooks().chooseNewDataFile = ChooseProposedDataFile;
     StructureTableCreationServices().defaultNamePrefix = DefaultTableNamePrefix;
     CreationHooks().sizeCache = [] {};

@@ -24,8 +24,6 @@ namespace language {
 namespace {
 
 constexpr ResType kSyntaxResType = 'SYNT';
-constexpr Size kDescriptionHead = 4;
-constexpr Size kSyntaxEntrySize = 12;
 // The error a command number without a routine raises; also refuses a number
 // the syntax has no description for.
 constexpr SInt16 kErrNoSuchCommand = 67;
@@ -43,21 +41,9 @@ enum SlotOwnership : UInt8 {
 
 SInt16 SyntaxWord(const UInt8* bytes) { return SInt16(platform::ReadBE16(bytes)); }
 
-struct EntryView {
-  UInt8 kind;
-  SInt16 mismatch;
-  UInt8 alternative;
-  UInt8 mode;
-  UInt8 separator;
-  SInt16 nextA;
-  SInt16 nextB;
-};
-
-EntryView ReadEntry(Handle syntax, SInt32 description, SInt16 entry) {
-  const UInt8* e = reinterpret_cast<const UInt8*>(*syntax) + description + kDescriptionHead +
-                   (entry - 1) * kSyntaxEntrySize;
-  return EntryView{
-      e[0], SyntaxWord(e + 2), e[4], e[5], e[6], SyntaxWord(e + 8), SyntaxWord(e + 10)};
+SyntaxEntry ReadEntry(Handle syntax, SInt32 description, SInt16 entry) {
+  return ReadSyntaxEntry(reinterpret_cast<const UInt8*>(*syntax) + description +
+                         kSyntaxDescriptionHead + (entry - 1) * kSyntaxEntrySize);
 }
 
 SInt32 DescriptionOffset(Handle syntax, SInt16 command) {
@@ -224,7 +210,7 @@ struct SyntaxWalk {
 bool WalkSyntax(const SyntaxWalk& walk, ArgumentParseState* state) {
   while (state->entry != -1 && state->entry >= 1 && state->entry <= walk.count) {
     const SInt16 current = state->entry;
-    const EntryView entry = ReadEntry(walk.syntax, walk.description, current);
+    const SyntaxEntry entry = ReadEntry(walk.syntax, walk.description, current);
     state->triedKinds.push_back(entry.kind);
     const bool matched = ParseCommandArguments(entry.kind, 0, state);
     if (shell::LanguageErrorCode() != 0) return false;
@@ -280,33 +266,10 @@ SInt16& CurrentCommandCompanion() { return platform::gProcessGlobals.commandPars
 // --- The syntax.
 
 Handle BuildCommandSyntax(
-    const std::vector<std::pair<SInt16, std::vector<SyntaxEntrySpec>>>& commands) {
+    const std::vector<std::pair<SInt16, std::vector<SyntaxEntry>>>& commands) {
   SInt16 highest = 0;
   for (const auto& command : commands) highest = std::max(highest, command.first);
-  std::vector<UInt8> bytes(size_t(highest + 1) * 4, 0);
-  // Numbers without a description share one of no entries.
-  const UInt32 empty = UInt32(bytes.size());
-  bytes.resize(bytes.size() + kDescriptionHead, 0);
-  for (SInt16 n = 0; n <= highest; ++n) platform::WriteBE32(bytes.data() + 4 * n, empty);
-  for (const auto& [number, entries] : commands) {
-    if (number < 0) continue;
-    const UInt32 offset = UInt32(bytes.size());
-    platform::WriteBE32(bytes.data() + 4 * number, offset);
-    bytes.resize(bytes.size() + kDescriptionHead + entries.size() * kSyntaxEntrySize, 0);
-    UInt8* d = bytes.data() + offset;
-    platform::WriteBE16(d, UInt16(entries.size()));
-    UInt8* e = d + kDescriptionHead;
-    for (const SyntaxEntrySpec& spec : entries) {
-      e[0] = spec.kind;
-      platform::WriteBE16(e + 2, UInt16(spec.mismatch));
-      e[4] = spec.alternative;
-      e[5] = spec.mode;
-      e[6] = spec.separator;
-      platform::WriteBE16(e + 8, UInt16(spec.nextA));
-      platform::WriteBE16(e + 10, UInt16(spec.nextB));
-      e += kSyntaxEntrySize;
-    }
-  }
+  const std::string bytes = EncodeCommandSyntax(size_t(highest + 1), commands);
   Handle h = AllocHandleQuiet(Size(bytes.size()));
   if (h != nullptr) std::memcpy(*h, bytes.data(), bytes.size());
   return h;
@@ -316,22 +279,8 @@ namespace {
 // The number of commands of a sound syntax; -1 when damaged.
 SInt32 CountSyntaxCommands(Handle syntax) {
   if (syntax == nullptr || *syntax == nullptr) return -1;
-  const Size size = GetHandleSize(syntax);
-  if (size < 4) return -1;
-  const UInt8* bytes = reinterpret_cast<const UInt8*>(*syntax);
-  // The table has no count: it ends where the nearest description begins.
-  Size tableEnd = Size(platform::ReadBE32(bytes));
-  SInt32 count = 0;
-  for (Size at = 0; at + 4 <= tableEnd; at += 4, ++count) {
-    if (at + 4 > size) return -1;
-    const Size offset = Size(platform::ReadBE32(bytes + at));
-    if (offset < 4 || offset + kDescriptionHead > size) return -1;
-    const SInt16 entries = SyntaxWord(bytes + offset);
-    if (entries > 0 && offset + kDescriptionHead + entries * kSyntaxEntrySize > size) return -1;
-    tableEnd = std::min(tableEnd, offset);
-    if (count >= 32767) return -1;
-  }
-  return count > 0 ? count : -1;
+  return language::CountSyntaxCommands(reinterpret_cast<const UInt8*>(*syntax),
+                                       size_t(GetHandleSize(syntax)));
 }
 }  // namespace
 

@@ -2,13 +2,8 @@
 // command's syntax description and evaluated or parsed into slots, then the
 // command's routine run by number.
 //
-// The syntax ('SYNT' 0, big-endian) starts with an offset table: the
-// description of command n is at the 32-bit offset found at byte 4n. A
-// description is an int16 entry count N (0 or less: no arguments), an int16
-// busy word (never written: the busy counts live in memory here), then N
-// 12-byte entries numbered from 1: kind, a byte, int16 mismatch entry (-1:
-// by the mode), alternative flag, transition mode (1 to 3), separator
-// required, a byte, int16 next entry A, int16 next entry B (-1: the end).
+// The syntax ('SYNT' 0) is laid out as language/core/SyntaxLayout.h says;
+// its busy words are never written: the busy counts live in memory here.
 //
 // The syntax is loaded once, from the application's resources or else the
 // structure's, checked (every offset and description inside the resource)
@@ -21,6 +16,7 @@
 
 #include "language/core/CommandParams.h"
 #include "language/core/LangValue.h"
+#include "language/core/SyntaxLayout.h"
 #include "platform/MacTypes.h"
 
 namespace language {
@@ -50,20 +46,9 @@ SInt16& CurrentCommandCompanion();
 
 // --- The syntax.
 
-// One entry of a description, as test and tool code write it.
-struct SyntaxEntrySpec {
-  UInt8 kind = 0;
-  SInt16 mismatch = -1;
-  UInt8 alternative = 0;
-  UInt8 mode = 0;
-  UInt8 separator = 0;
-  SInt16 nextA = -1;
-  SInt16 nextB = -1;
-};
 // Builds a syntax resource in the binary layout from descriptions by command
 // number; a number without a description gets an empty one (N = 0).
-Handle BuildCommandSyntax(
-    const std::vector<std::pair<SInt16, std::vector<SyntaxEntrySpec>>>& commands);
+Handle BuildCommandSyntax(const std::vector<std::pair<SInt16, std::vector<SyntaxEntry>>>& commands);
 
 // Checks a syntax resource: every offset of the table and every description
 // (with its entries) lies inside it. The table's length is taken as the

@@ -95,9 +95,9 @@ void RecordingExecute(CommandSlot* slots, SInt16 count) {
   gCalls.push_back(call);
 }
 
-SyntaxEntrySpec Entry(UInt8 kind, SInt16 nextA = -1, UInt8 mode = 0, SInt16 nextB = -1,
-                      UInt8 alternative = 0, UInt8 separator = 0, SInt16 mismatch = -1) {
-  return SyntaxEntrySpec{kind, mismatch, alternative, mode, separator, nextA, nextB};
+SyntaxEntry Entry(UInt8 kind, SInt16 nextA = -1, UInt8 mode = 0, SInt16 nextB = -1,
+                  UInt8 alternative = 0, UInt8 separator = 0, SInt16 mismatch = -1) {
+  return SyntaxEntry{kind, mismatch, alternative, mode, separator, nextA, nextB};
 }
 
 constexpr SInt16 kCmd = 5;
@@ -118,7 +118,7 @@ class CommandCallsTest : public test::ProcessLanguageFixture {
     ProcessLanguageFixture::TearDown();
   }
 
-  void Syntax(SInt16 command, std::vector<SyntaxEntrySpec> entries) {
+  void Syntax(SInt16 command, std::vector<SyntaxEntry> entries) {
     ASSERT_TRUE(InstallCommandSyntax(BuildCommandSyntax({{command, std::move(entries)}})));
   }
 
@@ -516,8 +516,7 @@ TEST_F(CommandCallsTest, TheExtraFlagMarksAMethodCalledWhileCommand70ParsedARefe
   GetMethodResourceHooks().applicationFormsMode = [] { return true; };
   constexpr SInt16 kApplyFormula = 70;
   // A table, or else the code from the argument on.
-  const std::vector<SyntaxEntrySpec> tableOrCode = {Entry(14, -1, 3, -1, 1),
-                                                    Entry(31, -1, 0, -1, 1)};
+  const std::vector<SyntaxEntry> tableOrCode = {Entry(14, -1, 3, -1, 1), Entry(31, -1, 0, -1, 1)};
   ASSERT_TRUE(InstallCommandSyntax(
       BuildCommandSyntax({{kCmd, tableOrCode}, {kApplyFormula, tableOrCode}})));
   struct Case {

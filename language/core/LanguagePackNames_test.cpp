@@ -12,6 +12,7 @@
 #include "engine/structure/TableStructure.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/SortOrder.h"
+#include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/ResetForTests.h"
 #include "platform/Memory.h"
@@ -38,13 +39,7 @@ class LanguagePackNamesTest : public AppResourcesTest {
  protected:
   void SetUp() override {
     AppResourcesTest::SetUp();
-    shell::AppGlobals().applicationResFile = appResFile_;
-    if (Handle digraphs = GetResource('w2mT', 128))
-      std::memcpy(shell::AppGlobals().tokenizerSettings.data(), *digraphs,
-                  std::min<size_t>(60, size_t(GetHandleSize(digraphs))));
-    shell::ReadLanguageSymbols();
-    shell::BuildLanguageTables();
-    shell::LoadConstantsResources();
+    test::StartLanguageFromPack(appResFile_);
   }
   void TearDown() override {
     language::ResetForTests();
@@ -52,24 +47,9 @@ class LanguagePackNamesTest : public AppResourcesTest {
     AppResourcesTest::TearDown();
   }
 
-  // The tokens of one text, as (kind, word at +2) pairs.
-  std::vector<std::pair<UInt8, SInt16>> Tokens(const std::string& text,
-                                               TableStructure* table = nullptr) {
-    Handle source = nullptr;
-    EXPECT_EQ(PtrToHand(text.data(), &source, Size(text.size())), noErr);
-    Handle code = NewHandleClear(kLineHeaderSize + kLineSlack);
-    TokenizeMethodText(table, code, source, SInt16(text.size()), true);
-    std::vector<std::pair<UInt8, SInt16>> tokens;
-    SInt16 pos = 0;
-    for (;;) {
-      CodeToken tok;
-      NextToken(code, &tok, &pos);
-      if (tok.bytes[0] == kTokEndOfLine) break;
-      tokens.emplace_back(tok.bytes[0], TokenWord(tok.bytes, 2));
-    }
-    DisposeHandle(source);
-    DisposeHandle(code);
-    return tokens;
+  static std::vector<std::pair<UInt8, SInt16>> Tokens(const std::string& text,
+                                                      TableStructure* table = nullptr) {
+    return test::LineTokenWords(text, table);
   }
 
   // Every command a user can type: (number, name).

@@ -14,6 +14,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/TextSettings.h"
+#include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/PluginRoutines.h"
@@ -191,14 +192,7 @@ class MethodTokenizerTest : public LanguageFixture {
     folder_.WriteResourceFile(fileName, resources);
     const SInt16 file = platform::OpenResFileAtPath(folder_.Path(fileName), fsRdPerm);
     ASSERT_GT(file, 0);
-    shell::AppGlobals().applicationResFile = file;
-    shell::AppGlobals().tokenizerSettings.fill(0);
-    if (Handle h = GetResource('w2mT', 128))
-      std::memcpy(shell::AppGlobals().tokenizerSettings.data(), *h,
-                  std::min<size_t>(60, size_t(GetHandleSize(h))));
-    shell::ReadLanguageSymbols();
-    shell::BuildLanguageTables();
-    shell::LoadConstantsResources();
+    test::StartLanguageFromPack(file);
   }
 
   void MethodEntries(std::vector<std::pair<std::string, UInt8>> entries) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/system/DateTimeText.h"
+#include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodTokenizer.h"
@@ -62,30 +63,9 @@ class TokensRoundTripTest : public test::TokenTextFixture {
     TokenTextFixture::TearDown();
   }
 
-  Handle Tokenize(const std::string& text) {
-    Handle source = nullptr;
-    EXPECT_EQ(PtrToHand(text.data(), &source, Size(text.size())), noErr);
-    Handle code = NewTokenizedLine();
-    TokenizeMethodText(orders_, code, source, SInt16(text.size()), true);
-    DisposeHandle(source);
-    return code;
-  }
-  std::string Show(Handle code) {
-    CTokens2Text converter(code, orders_);
-    std::string out;
-    for (char16_t u : StripEmbeddedMarks(GetTokensText(&converter))) {
-      UInt8 b = '?';
-      if (u < 0x80)
-        b = UInt8(u);
-      else
-        EXPECT_TRUE(UnicodeToMacRoman(u, &b)) << int(u);
-      out.push_back(char(b));
-    }
-    return out;
-  }
-  static std::string Tokens(Handle code) {
-    return std::string(*code + kLineHeaderSize, size_t(LineLength(code)));
-  }
+  Handle Tokenize(const std::string& text) { return test::TokenizePackLine(text, orders_); }
+  std::string Show(Handle code) { return test::ShownLine(code, orders_); }
+  static std::string Tokens(Handle code) { return test::LineTokenBytes(code); }
 
   Handle methods_ = nullptr;
 };

@@ -696,28 +696,6 @@ bool CheckSyntaxEntries(const std::vector<SyntaxEntry>& entries, std::string* er
   return true;
 }
 
-std::string EncodeSyntaxDescription(const std::vector<SyntaxEntry>& entries) {
-  std::string out;
-  auto word = [&out](int v) {
-    out.push_back(char(UInt16(v) >> 8));
-    out.push_back(char(UInt16(v) & 0xFF));
-  };
-  word(int(entries.size()));
-  word(0);
-  for (const SyntaxEntry& s : entries) {
-    out.push_back(char(s.kind));
-    out.push_back(0);
-    word(s.mismatch);
-    out.push_back(char(s.alternative));
-    out.push_back(char(s.mode));
-    out.push_back(char(s.separator));
-    out.push_back(0);
-    word(s.nextA);
-    word(s.nextB);
-  }
-  return out;
-}
-
 bool SignatureOfEntries(const std::vector<SyntaxEntry>& entries, std::string* signature) {
   std::vector<Position> positions;
   if (!PositionsOfEntries(entries, &positions)) return false;
@@ -856,9 +834,6 @@ std::string NameSpellingFault(const std::string& name) {
 void PutWord(std::string* out, UInt16 v) {
   out->push_back(char(v >> 8));
   out->push_back(char(v & 0xFF));
-}
-void PutLong(std::string* out, UInt32 v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(char((v >> shift) & 0xFF));
 }
 
 std::string StringList(const std::vector<std::string>& items) {
@@ -1391,7 +1366,7 @@ bool CompilePack(const PackFiles& files, std::vector<Resource>* resources,
   resources->push_back({kStringListType, kCommandNamesList, "Command names", StringList(names)});
 
   // The syntax: an offset per command, then the descriptions in order.
-  std::string syntax(kSyntaxOffsetTableSize, '\0');
+  std::vector<std::pair<SInt16, std::vector<SyntaxEntry>>> descriptions;
   for (int n = 0; n <= kLastCommand; ++n) {
     const CommandLine& c = pack.commands[size_t(n)];
     std::vector<SyntaxEntry> entries;
@@ -1399,12 +1374,10 @@ bool CompilePack(const PackFiles& files, std::vector<Resource>* resources,
     size_t offset = 0;
     if (c.number >= 0 && !ExpandSignature(c.signature, &entries, &error, &offset))
       diagnostics->push_back({cfile, c.line, c.signatureColumn + int(offset), error});
-    std::string place;
-    PutLong(&place, UInt32(syntax.size()));
-    syntax.replace(size_t(n) * 4, 4, place);
-    syntax += EncodeSyntaxDescription(entries);
+    descriptions.emplace_back(SInt16(n), std::move(entries));
   }
-  resources->push_back({kSyntaxType, 0, "Command syntax", syntax});
+  resources->push_back({kSyntaxType, 0, "Command syntax",
+                        language::EncodeCommandSyntax(kLastCommand + 1, descriptions)});
 
   std::string themeBytes;
   for (int n = 1; n <= kLastCommand; ++n)
@@ -1494,21 +1467,21 @@ bool DecompilePack(const std::vector<Resource>& resources, PackFiles* files, std
     }
     const size_t at = size_t(UInt8(s[size_t(n) * 4]) << 24 | UInt8(s[size_t(n) * 4 + 1]) << 16 |
                              UInt8(s[size_t(n) * 4 + 2]) << 8 | UInt8(s[size_t(n) * 4 + 3]));
-    if (at + 4 > s.size()) {
+    if (at + language::kSyntaxDescriptionHead > s.size()) {
       *error = "command " + std::to_string(n) + ": the description lies outside the syntax";
       return false;
     }
     const int count = std::max<int>(0, word(at));
-    if (at + 4 + size_t(count) * 12 > s.size()) {
+    if (at + language::kSyntaxDescriptionHead + size_t(count) * language::kSyntaxEntrySize >
+        s.size()) {
       *error = "command " + std::to_string(n) + ": the description runs past the syntax";
       return false;
     }
     std::vector<SyntaxEntry> entries;
-    for (int i = 0; i < count; ++i) {
-      const size_t e = at + 4 + size_t(i) * 12;
-      entries.push_back({UInt8(s[e]), word(e + 2), UInt8(s[e + 4]), UInt8(s[e + 5]),
-                         UInt8(s[e + 6]), word(e + 8), word(e + 10)});
-    }
+    for (int i = 0; i < count; ++i)
+      entries.push_back(language::ReadSyntaxEntry(reinterpret_cast<const UInt8*>(s.data()) + at +
+                                                  language::kSyntaxDescriptionHead +
+                                                  size_t(i) * language::kSyntaxEntrySize));
     std::string signature;
     if (!SignatureOfEntries(entries, &signature)) {
       *error = "command " + std::to_string(n) + ": the syntax follows no signature pattern";

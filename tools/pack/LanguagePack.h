@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/core/SyntaxLayout.h"
 #include "platform/MacTypes.h"
 
 namespace pack {
@@ -55,17 +56,9 @@ bool ReadPackFolder(const std::string& folder, PackFiles* files, std::string* er
 // Writes the files into a folder (creating constants/ and messages/).
 bool WritePackFolder(const std::string& folder, const PackFiles& files, std::string* error);
 
-// One 12-byte entry of a command's syntax description.
-struct SyntaxEntry {
-  UInt8 kind = 0;
-  SInt16 mismatch = -1;
-  UInt8 alternative = 0;
-  UInt8 mode = 0;
-  UInt8 separator = 0;
-  SInt16 nextA = -1;
-  SInt16 nextB = -1;
-  bool operator==(const SyntaxEntry&) const = default;
-};
+// One 12-byte entry of a command's syntax description (the layout is the
+// language's own).
+using language::SyntaxEntry;
 
 // The kind words of kinds 1 to 31 ("num" is 1, "code" is 31).
 std::string_view KindWord(int kind);
@@ -84,7 +77,7 @@ bool CheckSyntaxEntries(const std::vector<SyntaxEntry>& entries, std::string* er
 bool SignatureOfEntries(const std::vector<SyntaxEntry>& entries, std::string* signature);
 
 // A description as stored: count, busy counter 0, the entries.
-std::string EncodeSyntaxDescription(const std::vector<SyntaxEntry>& entries);
+using language::EncodeSyntaxDescription;
 
 // One line of commands.txt.
 struct CommandLine {

@@ -14,6 +14,7 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodTokenizer.h"
 #include "platform/Endian.h"
@@ -64,16 +65,7 @@ class CommandNamesTokenizedTest : public test::LanguageFixture {
     folder_.WriteResourceFile("pack.rsrc", resources);
     const SInt16 file = platform::OpenResFileAtPath(folder_.Path("pack.rsrc"), fsRdPerm);
     ASSERT_GT(file, 0);
-    // What start-up keeps of the pack and builds from it.
-    shell::AppGlobals().applicationResFile = file;
-    shell::AppGlobals().tokenizerSettings.fill(0);
-    if (Handle h = GetResource('w2mT', 128)) {
-      std::memcpy(shell::AppGlobals().tokenizerSettings.data(), *h,
-                  std::min<size_t>(60, size_t(GetHandleSize(h))));
-    }
-    shell::ReadLanguageSymbols();
-    shell::BuildLanguageTables();
-    shell::LoadConstantsResources();
+    test::StartLanguageFromPack(file);
   }
   void TearDown() override {
     OpenTableStructures().Clear();
@@ -81,24 +73,9 @@ class CommandNamesTokenizedTest : public test::LanguageFixture {
     LanguageFixture::TearDown();
   }
 
-  // The tokens of one line, as (kind, word at offset 2) pairs.
-  std::vector<std::pair<UInt8, SInt16>> Tokens(const std::string& text,
-                                               TableStructure* table = nullptr) {
-    Handle source = nullptr;
-    EXPECT_EQ(PtrToHand(text.data(), &source, Size(text.size())), noErr);
-    Handle code = NewHandleClear(kLineHeaderSize + kLineSlack);
-    TokenizeMethodText(table, code, source, SInt16(text.size()), true);
-    std::vector<std::pair<UInt8, SInt16>> tokens;
-    SInt16 pos = 0;
-    for (;;) {
-      CodeToken tok;
-      NextToken(code, &tok, &pos);
-      if (tok.bytes[0] == kTokEndOfLine) break;
-      tokens.emplace_back(tok.bytes[0], TokenWord(tok.bytes, 2));
-    }
-    DisposeHandle(source);
-    DisposeHandle(code);
-    return tokens;
+  static std::vector<std::pair<UInt8, SInt16>> Tokens(const std::string& text,
+                                                      TableStructure* table = nullptr) {
+    return test::LineTokenWords(text, table);
   }
 
   std::vector<std::string> names_;  // item n - 1 names command n

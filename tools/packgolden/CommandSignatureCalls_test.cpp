@@ -416,12 +416,8 @@ TEST_F(SignatureCallsTest, EverySignatureTakesTheCallsItDescribes) {
     std::string error;
     size_t offset = 0;
     ASSERT_TRUE(pack::ExpandSignature(c.signature, &entries, &error, &offset)) << error;
-    std::vector<SyntaxEntrySpec> specs;
-    for (const pack::SyntaxEntry& e : entries) {
-      specs.push_back({e.kind, e.mismatch, e.alternative, e.mode, e.separator, e.nextA, e.nextB});
-    }
     const SInt16 n = SInt16(c.number);
-    ASSERT_TRUE(InstallCommandSyntax(BuildCommandSyntax({{n, specs}})));
+    ASSERT_TRUE(InstallCommandSyntax(BuildCommandSyntax({{n, entries}})));
     std::vector<SigNode> nodes;
     ASSERT_TRUE(SignatureReader(c.signature).Read(&nodes));
 

@@ -29,6 +29,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/StringLists.h"
+#include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/TokensToText.h"
@@ -55,15 +56,7 @@ class PackLinesRoundTripTest : public test::LanguageFixture {
     ASSERT_NE(resources, nullptr);
     const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
     ASSERT_GT(file, 0);
-    // What start-up keeps of the pack and builds from it.
-    shell::AppGlobals().applicationResFile = file;
-    shell::AppGlobals().tokenizerSettings.fill(0);
-    if (Handle h = GetResource('w2mT', 128))
-      std::memcpy(shell::AppGlobals().tokenizerSettings.data(), *h,
-                  std::min<size_t>(60, size_t(GetHandleSize(h))));
-    shell::ReadLanguageSymbols();
-    shell::BuildLanguageTables();
-    shell::LoadConstantsResources();
+    test::StartLanguageFromPack(file);
     // [Orders] (1): Number, Lines (subtable: Price); [Customers] (2): Name.
     auto lines = std::make_unique<TableStructure>();
     lines->AddField("Price", kFieldReal);
@@ -84,38 +77,14 @@ class PackLinesRoundTripTest : public test::LanguageFixture {
     LanguageFixture::TearDown();
   }
 
-  Handle Tokenize(const std::string& text) {
-    Handle source = nullptr;
-    EXPECT_EQ(PtrToHand(text.data(), &source, Size(text.size())), noErr);
-    Handle code = NewTokenizedLine();
-    TokenizeMethodText(orders_, code, source, SInt16(text.size()), true);
-    DisposeHandle(source);
-    return code;
-  }
+  Handle Tokenize(const std::string& text) { return test::TokenizePackLine(text, orders_); }
   // The line's text, marks and all, in the system encoding.
   std::string Marked(Handle code) {
     CTokens2Text converter(code, orders_);
-    return SystemBytes(GetTokensText(&converter));
+    return test::SystemBytes(GetTokensText(&converter));
   }
-  std::string Show(Handle code) {
-    CTokens2Text converter(code, orders_);
-    return SystemBytes(StripEmbeddedMarks(GetTokensText(&converter)));
-  }
-  template <typename Text>
-  static std::string SystemBytes(const Text& text) {
-    std::string out;
-    for (char16_t u : text) {
-      UInt8 b = UInt8(u);
-      if (u >= 0x80) {
-        EXPECT_TRUE(UnicodeToMacRoman(u, &b)) << int(u);
-      }
-      out.push_back(char(b));
-    }
-    return out;
-  }
-  static std::string Tokens(Handle code) {
-    return std::string(*code + kLineHeaderSize, size_t(LineLength(code)));
-  }
+  std::string Show(Handle code) { return test::ShownLine(code, orders_); }
+  static std::string Tokens(Handle code) { return test::LineTokenBytes(code); }
   // The commands a user can type, by number.
   static std::vector<std::pair<SInt16, std::string>> CommandNames() {
     std::vector<std::pair<SInt16, std::string>> names;
