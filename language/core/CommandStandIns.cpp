@@ -89,16 +89,6 @@ void RecordCall(CommandCallKind kind, SInt16 number, LangValue* result, MethodFr
     ReportRuntimeError(script.error, 0, cursor->code, cursor->errorPosition, nullptr, 0);
 }
 
-SInt16 PluginRoutineOf(const UInt8* token) {
-  if (token == nullptr) return 0;
-  const bool reference = token[2] == 5 && token[3] == 2;
-  if (reference) {
-    UInt8 ref[kPluginRefSize] = {kPluginRefById, 2, token[4], token[5], token[6], token[7], 0, 0};
-    return FindPluginRoutine(ref, true, false);
-  }
-  return FindPluginRoutine(token + 2, false, false);
-}
-
 }  // namespace
 
 void RecordBuiltinCommand(LangValue* result, MethodFrame* frame, LineCursor* cursor) {
@@ -108,13 +98,13 @@ void RecordBuiltinCommand(LangValue* result, MethodFrame* frame, LineCursor* cur
 }
 
 void RecordPluginStatement(const UInt8* token, LineCursor* cursor) {
-  RecordCall(kPluginStatementCall, PluginRoutineOf(token), nullptr,
+  RecordCall(kPluginStatementCall, FindPluginRoutineOfToken(token), nullptr,
              cursor != nullptr ? cursor->frame : nullptr, cursor, CommandStandIns().routines);
   if (cursor != nullptr) CurrentMethodFrame() = cursor->frame;
 }
 
 void RecordPluginFunction(const UInt8* token, LangValue* operand, LineCursor* cursor) {
-  RecordCall(kPluginFunctionCall, PluginRoutineOf(token), operand,
+  RecordCall(kPluginFunctionCall, FindPluginRoutineOfToken(token), operand,
              cursor != nullptr ? cursor->frame : nullptr, cursor, CommandStandIns().routines);
   if (cursor != nullptr) CurrentMethodFrame() = cursor->frame;
 }

@@ -415,16 +415,6 @@ void ResultWordToOperand(SInt8 kind, uintptr_t word, PluginResultAreas& areas, L
   }
 }
 
-SInt16 RoutineOfToken(const UInt8* token) {
-  if (token == nullptr) return 0;
-  const bool reference = token[2] == 5 && token[3] == 2;
-  if (reference) {
-    UInt8 ref[kPluginRefSize] = {kPluginRefById, 2, token[4], token[5], token[6], token[7], 0, 0};
-    return FindPluginRoutine(ref, true, false);
-  }
-  return FindPluginRoutine(token + 2, false, false);
-}
-
 void RaisePluginError(SInt16 code, LineCursor* cursor) {
   if (cursor == nullptr) return;
   ReportRuntimeError(code, 0, cursor->code, cursor->errorPosition, nullptr, 0);
@@ -454,7 +444,7 @@ void WriteBackParameter(PluginParameter& p) {
 
 void CallPluginRoutine(const UInt8* token, LangValue* operand, LineCursor* cursor) {
   const bool asFunction = operand != nullptr;
-  const SInt16 routine = RoutineOfToken(token);
+  const SInt16 routine = FindPluginRoutineOfToken(token);
   const std::vector<PluginRoutine>& routines = PluginRoutineTables().routines;
   if (routine < 1 || size_t(routine) > routines.size()) {
     RaisePluginError(kErrUnknownPluginRoutine, cursor);

@@ -104,6 +104,16 @@ SInt16 FindPluginRoutineByName(ConstStr255Param name, bool upper) {
   });
 }
 
+SInt16 FindPluginRoutineOfToken(const UInt8* token) {
+  if (token == nullptr) return 0;
+  const bool reference = token[2] == 5 && token[3] == 2;
+  if (reference) {
+    UInt8 ref[kPluginRefSize] = {kPluginRefById, 2, token[4], token[5], token[6], token[7], 0, 0};
+    return FindPluginRoutine(ref, true, false);
+  }
+  return FindPluginRoutine(token + 2, false, false);
+}
+
 SInt16 FindPluginRoutine(const UInt8* ref, bool reference, bool upper) {
   const auto& state = PluginRoutineTables();
   if (!ref || state.routines.empty()) return 0;

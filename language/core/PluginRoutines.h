@@ -54,6 +54,9 @@ constexpr SInt32 kPluginRefSize = 8;
 // length-prefixed name. With upper set each routine name is compared upper-cased.
 SInt16 FindPluginRoutine(const UInt8* ref, bool reference, bool upper);
 SInt16 FindPluginRoutineByName(ConstStr255Param name, bool upper);
+// The routine a plug-in call token names: by its reference (bytes 2-3 are
+// 5, 2 and the id follows) or by the name it carries; 0 when none.
+SInt16 FindPluginRoutineOfToken(const UInt8* token);
 // Variant -2 matches any. Both answer the last match (1-based), 0 none.
 SInt16 FindPluginByIdAndVariant(SInt16 id, SInt16 variant);
 SInt16 FindPluginById(SInt16 id);
