@@ -569,37 +569,15 @@ class InlineReportTest : public CommandDispatcherTest {
  protected:
   void SetUp() override {
     CommandDispatcherTest::SetUp();
-    dir_ = platform::test::MakeTempFolder("q7inline");
-    ASSERT_FALSE(dir_.empty());
-    const std::string path = dir_ + "/texts.rsrc";
-    ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
-    ASSERT_GT(platform::OpenResFileAtPath(path, fsRdWrPerm), 0);
-    std::string data = {0, 120};
-    for (int i = 1; i <= 120; ++i) {
-      const std::string item = "91." + std::to_string(i);
-      data += char(item.size());
-      data += item;
-    }
-    Handle h = NewHandle(Size(data.size()));
-    std::memcpy(*h, data.data(), data.size());
-    AddResource(h, 'STR#', 91, nullptr);
-    current_ = this;
-    shell::CurrentErrorReportingServices().runErrorDialog = [](const shell::ErrorDialogRequest& r) {
-      current_->shown_.push_back(r.lines[0]);
-      return shell::ErrorDialogAnswer{};
-    };
-    shell::ErrorReports().errorDialogsOn = 1;
+    firstLines_.Start(120);
   }
   void TearDown() override {
     shell::SetWindowServices(nullptr);
-    shell::ErrorReports().errorDialogsOn = 0;
-    platform::CloseAllResFiles();
-    platform::test::RemoveTempFolder(dir_);
+    firstLines_.Stop();
     CommandDispatcherTest::TearDown();
   }
-  static inline InlineReportTest* current_ = nullptr;
-  std::string dir_;
-  std::vector<std::string> shown_;
+  test::ErrorFirstLines firstLines_;
+  std::vector<std::string>& shown_ = firstLines_.shown;
 };
 
 // A process that shows a dialog cannot be hidden.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
@@ -21,7 +22,9 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 #include "platform/ResetForTests.h"
+#include "platform/Resources.h"
 #include "platform/Script.h"
+#include "platform/TestTempFolder.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ResetForTests.h"
 #include "shell/TaskUser.h"
@@ -173,6 +176,47 @@ struct DoubleByteScriptScope {
     TextSettings().doubleByteScriptActive = 0;
     platform::sim::SetDoubleByteScript(false);
   }
+};
+
+// A resource file whose STR# 91 items name themselves ("91.n"), opened in a
+// folder of its own, and the error dialog's first lines recorded in place of
+// being shown: a test sees which text a report chose.
+class ErrorFirstLines {
+ public:
+  void Start(int count) {
+    dir_ = platform::test::MakeTempFolder("q7texts");
+    ASSERT_FALSE(dir_.empty());
+    const std::string path = dir_ + "/texts.rsrc";
+    ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+    ASSERT_GT(platform::OpenResFileAtPath(path, fsRdWrPerm), 0);
+    std::string data = {char(count >> 8), char(count & 0xFF)};
+    for (int i = 1; i <= count; ++i) {
+      const std::string item = "91." + std::to_string(i);
+      data += char(item.size());
+      data += item;
+    }
+    Handle h = NewHandle(Size(data.size()));
+    std::memcpy(*h, data.data(), data.size());
+    AddResource(h, 'STR#', 91, nullptr);
+    current_ = this;
+    shell::CurrentErrorReportingServices().runErrorDialog = [](const shell::ErrorDialogRequest& r) {
+      current_->shown.push_back(r.lines[0]);
+      return shell::ErrorDialogAnswer{};
+    };
+    shell::ErrorReports().errorDialogsOn = 1;
+  }
+  void Stop() {
+    shell::ErrorReports().errorDialogsOn = 0;
+    platform::CloseAllResFiles();
+    platform::test::RemoveTempFolder(dir_);
+    current_ = nullptr;
+  }
+
+  std::vector<std::string> shown;
+
+ private:
+  static inline ErrorFirstLines* current_ = nullptr;
+  std::string dir_;
 };
 
 class LanguageFixture : public ::testing::Test {

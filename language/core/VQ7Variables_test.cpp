@@ -215,40 +215,18 @@ class VariableMemoryTest : public VariableTableTest {
  protected:
   void SetUp() override {
     VariableTableTest::SetUp();
-    dir_ = platform::test::MakeTempFolder("q7vars");
-    ASSERT_FALSE(dir_.empty());
-    const std::string path = dir_ + "/texts.rsrc";
-    ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
-    ASSERT_GT(platform::OpenResFileAtPath(path, fsRdWrPerm), 0);
-    std::string data = {0, 60};
-    for (int i = 1; i <= 60; ++i) {
-      const std::string item = "91." + std::to_string(i);
-      data += char(item.size());
-      data += item;
-    }
-    Handle h = NewHandle(Size(data.size()));
-    std::memcpy(*h, data.data(), data.size());
-    AddResource(h, 'STR#', 91, nullptr);
-    current_ = this;
-    shell::CurrentErrorReportingServices().runErrorDialog = [](const shell::ErrorDialogRequest& r) {
-      current_->shown_.push_back(r.lines[0]);
-      return shell::ErrorDialogAnswer{};
-    };
-    shell::ErrorReports().errorDialogsOn = 1;
+    firstLines_.Start(60);
     // Reading the texts once loads what the reporter keeps, so handle counts
     // taken afterwards see only the table's own.
     shell::ReportVariableError(1, 0);
     shown_.clear();
   }
   void TearDown() override {
-    shell::ErrorReports().errorDialogsOn = 0;
-    platform::CloseAllResFiles();
-    platform::test::RemoveTempFolder(dir_);
+    firstLines_.Stop();
     VariableTableTest::TearDown();
   }
-  static inline VariableMemoryTest* current_ = nullptr;
-  std::string dir_;
-  std::vector<std::string> shown_;
+  test::ErrorFirstLines firstLines_;
+  std::vector<std::string>& shown_ = firstLines_.shown;
 };
 
 TEST_F(VariableMemoryTest, ANewEntryThatCannotBeMadeLeavesTheTableAsItWas) {
