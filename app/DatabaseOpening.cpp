@@ -8,6 +8,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/data/log/LogFile.h"
 #include "engine/data/records/RecordLayer.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/TransactionTempFile.h"
@@ -253,6 +254,12 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   return noErr;
 }
 
+// 'PRQ7' 0 byte 6: the database keeps a log file.
+bool StructureUsesLogFile() {
+  Handle prefs = Get1PseudoResource('PRQ7', 0);
+  return prefs != nullptr && GetHandleSize(prefs) > kPrUsesLog && (*prefs)[kPrUsesLog] != 0;
+}
+
 // The cache sized for the database, then the data file matched to the
 // structure, its records opened and its log integrated.
 OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* why) {
@@ -283,12 +290,24 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
   // An index operation the last run left unfinished is deleted; the
   // matching above queued its build again.
   if (interruptedIndex > 0) QueueIndexDeletion(interruptedIndex);
-  // The log the data file names: what it holds beyond the data file is
-  // integrated before anyone works on the records, then it takes the next
-  // actions. A log that cannot be used is said in the log, and the database
-  // opens without one.
-  IgnoreError(OpenLogAtOpening(),
-              "a log that cannot be used is said in the log; the database opens without one");
+  // A new data file of a database that keeps a log gets its log now, named
+  // after it. Otherwise the log the data file names: what it holds beyond
+  // the data file is integrated before anyone works on the records, then it
+  // takes the next actions. A log that cannot be used is said in the log,
+  // and the database opens without one.
+  if (Opening().newDataFile && StructureUsesLogFile()) {
+    if (const OSErr err = OpenLogFile(true, false); err != noErr)
+      platform::Logf(platform::LogLevel::kError,
+                     "no log file could be made for the new data file (error %d); the database "
+                     "opens without one",
+                     int(err));
+    else
+      platform::Logf(platform::LogLevel::kInfo, "the log file %s was made",
+                     GetLogFilePath().c_str());
+  } else {
+    IgnoreError(OpenLogAtOpening(),
+                "a log that cannot be used is said in the log; the database opens without one");
+  }
   return noErr;
 }
 

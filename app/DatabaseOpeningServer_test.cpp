@@ -259,6 +259,47 @@ TEST_F(DatabaseOpeningServerTest, TheRunningServerUsesTheDatabasesSettings) {
   ClosePseudoResFile(ref, false);
 }
 
+// A data file made by the opening gets its log, named after it, when the
+// structure keeps one; the next run opens that log and makes no other.
+TEST_F(DatabaseOpeningServerTest, ANewDataFileGetsItsLogWhenTheStructureKeepsOne) {
+  namespace fs = std::filesystem;
+  for (const bool keepsLog : {true, false}) {
+    SCOPED_TRACE(keepsLog ? "the structure keeps a log" : "the structure keeps none");
+    const std::string structure =
+        Copy(keepsLog ? "logged" : "unlogged", [keepsLog] { SetPrefsByte(kPrUsesLog, keepsLog); });
+    const std::string folder = fs::path(structure).parent_path().string();
+    for (const char* made : {"Shop.Q7D", "Shop.Q7R", "Shop.Q7L"}) fs::remove(folder + "/" + made);
+    const std::string log = folder + "/Shop.Q7L";
+    const std::string settings = Settings("create-data-file = yes\n");
+    {
+      apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", settings}});
+      ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+      EXPECT_EQ(server.Stop(), 0) << server.output();
+      EXPECT_EQ(Occurrences(server.output(), "Shop.Q7L was made"), keepsLog ? 1u : 0u)
+          << server.output();
+    }
+    ASSERT_TRUE(fs::exists(folder + "/Shop.Q7D"));
+    EXPECT_EQ(fs::exists(log), keepsLog);
+    if (!keepsLog) continue;
+    const auto made = fs::last_write_time(log);
+    const auto size = fs::file_size(log);
+    {
+      apptest::ServerChild again({structure}, {{"Q7SERVER_CONF", settings}});
+      ASSERT_TRUE(again.WaitFor("serving " + structure)) << again.output();
+      EXPECT_EQ(again.Stop(), 0) << again.output();
+      EXPECT_EQ(Occurrences(again.output(), "was made"), 0u) << again.output();
+      EXPECT_EQ(Occurrences(again.output(), "is not in use"), 0u) << again.output();
+    }
+    // Reopened and continued, not replaced: the same file, its actions kept.
+    EXPECT_GE(fs::file_size(log), size);
+    EXPECT_GE(fs::last_write_time(log), made);
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".Q7L") logs.push_back(entry.path().filename().string());
+    EXPECT_EQ(logs, std::vector<std::string>{"Shop.Q7L"});
+  }
+}
+
 // A structure lacking the records the opening completes has them once the
 // server has opened it.
 TEST_F(DatabaseOpeningServerTest, TheRunningServerCompletesTheStructure) {

@@ -6,6 +6,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/DataFileLogFields.h"
+#include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -191,7 +192,8 @@ LogFileHooks& LogHooks() { return gHooks; }
 
 OSErr OpenLogFile(bool create, bool) {
   FSRef file;
-  if (!gHooks.locate || !gHooks.locate(&file)) return Result(fnfErr);
+  if (!gHooks.locate || !gHooks.locate(&file))
+    return create ? StartLogFileForDataFile() : Result(fnfErr);
   if (FSRefExists(file) != noErr && !create) return Result(fnfErr);
   return OpenNamedLogFile(file);
 }

@@ -43,7 +43,9 @@ using LogStructureWriter = OSErr (*)();
 [[nodiscard]] OSErr OpenNamedLogFile(const FSRef& file);
 // Opens the log the data file names (through the locator installed by the
 // database opening, LogHooks().locate), creating it when create is set and
-// it does not exist. fnfErr when the data file names none.
+// it does not exist. When the data file names none: with create set, a new
+// log is started for it (StartLogFileForDataFile, LogFileSelection.h);
+// otherwise fnfErr.
 using LogFileLocator = bool (*)(FSRef* file);
 [[nodiscard]] OSErr OpenLogFile(bool create, bool flag);
 

@@ -1,5 +1,7 @@
 #include "engine/data/log/LogFileSelection.h"
 
+#include "engine/data/DataFile.h"
+#include "engine/data/base/FileExtension.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
@@ -64,6 +66,17 @@ OSErr SelectNewLogFile(const std::string& name, const FSRef* location) {
   if (LogFileIsOpen())
     if (OSErr err = CloseLogFile()) return Result(err);
   return Result(UseLogFile(file));
+}
+
+OSErr StartLogFileForDataFile() {
+  std::string name = GetPendingLogFileName();
+  if (name.empty()) {
+    if (!DataFile().open || DataFile().segments.empty()) return Result(fnfErr);
+    name = ReplaceNameExtension(FSRefGetName(DataFile().segments[0].file), "Q7L");
+    if (OSErr err = SetPendingLogFileName(name)) return Result(err);
+  }
+  if (OSErr err = SelectNewLogFile(name)) return Result(err);
+  return Result(SetPendingLogFileName({}));
 }
 
 OSErr CloseLogFile() {

@@ -28,6 +28,14 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 // log is created. The log in use, if any, is closed first. The result also
 // in LastFileError: noErr, 3 when the choice was cancelled, or the error.
 [[nodiscard]] OSErr SelectNewLogFile(const std::string& name, const FSRef* location = nullptr);
+// A database that keeps a log and whose data file names none (a data file
+// just created) gets one: the pending name when one waits, else the data
+// file's name with the extension "Q7L", beside it. The name is kept as the
+// pending one before the log is made, so that a crash before the data file
+// names the new log leaves it to the next opening (OpenLogAtOpening); it
+// goes once the data file names the log. LastFileError and the result:
+// noErr or the error.
+[[nodiscard]] OSErr StartLogFileForDataFile();
 // Stops logging: the header written, the file closed, the database marked as
 // using no log, the cache flushed. noErr when no log is open.
 [[nodiscard]] OSErr CloseLogFile();

@@ -207,4 +207,91 @@ TEST_F(LogFileSelectionTest, ANewLogStartsWithTheStructureAndReopensAfterIt) {
   EXPECT_EQ(reader.FirstActionAfterStructure(), reader.GetFileHeader().FirstAction() + 1);
 }
 
+// A data file that names no log gets one when asked to make it: the pending
+// name when one waits, else its own name with "Q7L"; asked only to open, it
+// gets none.
+TEST_F(LogFileSelectionTest, OpeningWithCreateStartsALogForADataFileThatNamesNone) {
+  struct Case {
+    const char* name;
+    bool create;
+    std::string pending;
+    OSErr expected;
+    std::string log;  // the log the data file names afterwards, "" none
+  } cases[] = {
+      {"create, nothing pending", true, "", noErr, "Base.Q7L"},
+      {"create, a name pending", true, "Chosen.Q7L", noErr, "Chosen.Q7L"},
+      {"open only", false, "", fnfErr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetPendingLogFileName(c.pending), noErr);
+    EXPECT_EQ(OpenLogFile(c.create, false), c.expected);
+    EXPECT_EQ(Named(), c.log);
+    EXPECT_EQ(LogFileIsOpen(), !c.log.empty());
+    if (!c.log.empty()) {
+      EXPECT_TRUE(Exists(c.log));
+      EXPECT_EQ(GetPendingLogFileName(), "") << "the pending name goes once the log is named";
+    }
+    ASSERT_EQ(CloseLogFile(), noErr);
+    ASSERT_EQ(SetPendingLogFileName(""), noErr);
+    if (!c.log.empty()) ASSERT_EQ(FSDeleteObject(Ref(c.log)), noErr);
+  }
+  // A log the data file names is opened, not replaced.
+  LogHooks().locate = LogFileNamedByDataFile;
+  ASSERT_EQ(SelectNewLogFile("Kept.Q7L"), noErr);
+  ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 7), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
+  ASSERT_EQ(OpenLogFile(true, false), noErr);
+  EXPECT_EQ(Named(), "Kept.Q7L");
+  EXPECT_EQ(NextLogActionNumber(), CurrentLogFileHeader().EndAction() + 1);
+  EXPECT_FALSE(Exists("Base.Q7L"));
+}
+
+// Whatever write fails on the way, the call says so, and the data file is
+// left naming a whole log or keeping the name for the next opening to make
+// it; and once the call answered noErr, a power cut keeps the log and its
+// name.
+TEST_F(LogFileSelectionTest, ALogStartedForANewDataFileIsNeverHalfMade) {
+  bool sawEveryStage = false;
+  for (SInt32 n = 1; n < 64 && !sawEveryStage; ++n) {
+    SCOPED_TRACE("the write or read " + std::to_string(n) + " fails");
+    platform::sim::FailFileIOAfter(n, 1000);
+    const OSErr err = OpenLogFile(true, false);
+    platform::sim::FailFileIOAfter(0);
+    if (err == noErr) {
+      sawEveryStage = true;
+    } else {
+      IgnoreError(ShutLogFile(), "the failed start may have left it open");
+      EXPECT_FALSE(LogFileIsOpen());
+    }
+    // The next opening: a named log opens as a log; a pending name makes it.
+    IgnoreError(ShutLogFile(), "reopened below as the next opening would");
+    FSRef named;
+    if (LogFileNamedByDataFile(&named)) {
+      EXPECT_EQ(OpenNamedLogFile(named), noErr);
+    } else if (!GetPendingLogFileName().empty()) {
+      EXPECT_EQ(StartLogFileForDataFile(), noErr);
+      EXPECT_EQ(Named(), "Base.Q7L");
+    }
+    // When only the pending name's removal failed, it is the named log's.
+    if (!Named().empty() && !GetPendingLogFileName().empty())
+      EXPECT_EQ(GetPendingLogFileName(), Named());
+    ASSERT_EQ(CloseLogFile(), noErr);
+    ASSERT_EQ(SetPendingLogFileName(""), noErr);
+    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the next round starts without it");
+  }
+  EXPECT_TRUE(sawEveryStage) << "no round got through";
+
+  platform::sim::TrackUnsyncedChanges(true);
+  ASSERT_EQ(OpenLogFile(true, false), noErr);
+  platform::sim::SimulatePowerLoss(5);
+  IgnoreError(ShutLogFile(), "the power is gone: nothing reaches the file");
+  IgnoreError(CloseDataSegments(), "the power is gone: nothing reaches the file");
+  platform::sim::ResetFileHooks();
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  EXPECT_EQ(Named(), "Base.Q7L");
+  LogFileReader reader(Ref("Base.Q7L"));
+  EXPECT_EQ(reader.Open(), 0);
+}
+
 }  // namespace
