@@ -1121,7 +1121,16 @@ void CheckConstants(ParsedPack* pack, std::set<std::string>* names,
         kind = value.substr(second + 1);
         value.resize(second);
       }
-      if (name.size() > kMaxNameLength) fail("a constant's name has at most 31 characters");
+      // The tokenizer reads a constant as it reads any name, and finds it only
+      // after keywords and before variables: spelled otherwise, or named like
+      // a keyword, a symbol or a system variable, it can never be typed.
+      if (name.size() > kMaxNameLength) {
+        fail("a constant's name has at most 31 characters");
+      } else if (name[0] == '@') {
+        fail("'@' cannot be part of a name");
+      } else if (const std::string fault = NameSpellingFault(name); !fault.empty()) {
+        fail(fault);
+      }
       if (!kind.empty() &&
           (kind.size() != 1 || std::string("ilrst").find(kind) == std::string::npos))
         fail("the kind is one of i, l, r, s, t");
@@ -1140,6 +1149,8 @@ void CheckConstants(ParsedPack* pack, std::set<std::string>* names,
       }
       auto [it, fresh] = seen.emplace(FoldCase(name), where);
       if (!fresh) fail("the name \"" + name + "\" is " + it->second + "'s already");
+      if (fresh && names->count(FoldCase(name)))
+        fail("the name \"" + name + "\" is a keyword, symbol or system variable");
       names->insert(FoldCase(name));
     }
   }
@@ -1206,12 +1217,12 @@ bool ParsePack(const PackFiles& files, ParsedPack* pack, std::vector<Diagnostic>
     if (!known) diagnostics->push_back({path, 0, 0, "not a file of the language pack"});
   }
   CheckListItems(*pack, diagnostics);
-  CheckConstants(pack, &reserved, diagnostics);
   if (auto kw = pack->lists.find(34); kw != pack->lists.end())
     for (const auto& [item, text] : kw->second.items) reserved.insert(FoldCase(text));
   for (int id : {104, 404})
     if (auto sym = pack->lists.find(id); sym != pack->lists.end())
       for (const auto& [item, text] : sym->second.items) reserved.insert(FoldCase(text));
+  CheckConstants(pack, &reserved, diagnostics);
 
   auto themesFile = files.find("themes.txt");
   if (themesFile == files.end())
