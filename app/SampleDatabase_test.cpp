@@ -61,6 +61,7 @@
 #include "platform/TestTempFolder.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/InitApplication.h"
+#include "shell/ResourceListening.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
 
@@ -172,6 +173,7 @@ class SampleOpeningTest : public SampleDatabaseTest {
     app::RemoveDatabaseMethodServices();
     app::RemoveDisplayFormatServices();
     app::RemoveAppFolderServices();
+    shell::StopResourceListening();
     StructureIndexServices().queueIndexBuild = nullptr;
     engine_structure::ResetForTests();
     platform::CloseAllResFiles();
@@ -204,6 +206,10 @@ class SampleOpeningTest : public SampleDatabaseTest {
 
 TEST_F(SampleOpeningTest, TheSampleOpensWithEverythingTheGeneratorWrote) {
   const std::string structure = Copy("first");
+  // Without the attribute that keeps Finder types, the name's extension
+  // says what the copy is.
+  EXPECT_LT(getxattr(structure.c_str(), "user.q7.FinderInfo", nullptr, 0), 0);
+  EXPECT_EQ(app::DocumentFileType(FSRef{structure}), OSType('BAS5'));
   static std::vector<std::pair<SInt16, std::vector<SInt16>>> sQueued;
   sQueued.clear();
   StructureIndexServices().queueIndexBuild = [](SInt16 table, const std::vector<SInt16>& path) {

@@ -370,7 +370,7 @@ void WritePreferences(SInt16 file) {
 }
 
 // The listing, read back from the finished structure.
-std::string Listing(const std::string& structurePath, const std::string& methodsFolder) {
+std::string Listing(const std::string& structurePath) {
   const SInt16 file = OpenPseudoResFile(platform::ColonPathFromPosix(structurePath), true);
   if (file <= 0) Fail("cannot reopen the structure", PseudoResError());
   UsePseudoResFile(file);
@@ -493,7 +493,6 @@ std::string Listing(const std::string& structurePath, const std::string& methods
     }
     if (code) language::DisposeMethodLines(code);
   }
-  (void)methodsFolder;
   ClosePseudoResFile(file, false);
   return out.str();
 }
@@ -518,7 +517,7 @@ void Generate(const std::string& folder, const std::string& methodsFolder) {
   ClosePseudoResFile(file, true);
   Check(FSCreateResourceFile(FSRef{companion}), "the companion resource file");
 
-  const std::string listing = Listing(structure, methodsFolder);
+  const std::string listing = Listing(structure);
   std::ofstream(folder + "/" + kListingName, std::ios::binary) << listing;
   platform::CloseAllResFiles();
   platform::SetClock(nullptr);
@@ -557,14 +556,12 @@ std::string PlaceInStructure(const std::vector<UInt8>& b, size_t offset) {
 
 // 0 when every file matches; else says where the first difference is.
 int CheckAgainst(const std::string& samples) {
-  char pattern[] = "/tmp/q7sample.XXXXXX";
   const char* base = std::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/q7sample.XXXXXX";
   std::vector<char> buffer(tmpl.begin(), tmpl.end());
   buffer.push_back('\0');
   const char* made = mkdtemp(buffer.data());
-  if (made == nullptr) made = mkdtemp(pattern);
-  if (made == nullptr) Fail("cannot make a temporary folder");
+  if (made == nullptr) Fail("cannot make a temporary folder in " + tmpl);
   const std::string folder = made;
   int status = 0;
   try {
