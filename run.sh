@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a release and starts q7server in the
-# foreground on the bundled sample database.
+# foreground on a working copy of the bundled sample database.
+#
+# The working copy lives in build/release/sample-run/ (owner-only): the
+# sample's files, the settings file the server reads (Q7SERVER_CONF) and the
+# application data folder (XDG_DATA_HOME). The server writes into the copy
+# and beside it (its data file, its preferences), never into samples/.
+# Deleting that folder resets the sample.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target q7server q7_resources
-database=samples/Contacts.Q7B
-if [ ! -e "$database" ]; then
-  echo "run.sh: there is no sample database at $database yet; q7server will say so and stop." >&2
+
+umask 077
+work="$PWD/build/release/sample-run"
+if [ ! -e "$work/Sample.Q7B" ]; then
+  mkdir -p "$work"
+  cp samples/Sample.Q7B samples/Sample.RSR "$work/"
 fi
-exec build/release/app/q7server "$@" "$database"
+chmod 700 "$work"
+mkdir -p "$work/data"
+settings="$work/q7server.conf"
+if [ ! -e "$settings" ]; then
+  printf '# Written by run.sh for the sample'"'"'s working copy.\ncreate-data-file = yes\n' >"$settings"
+fi
+chmod 600 "$settings"
+
+echo "run.sh: serving the sample's working copy in $work" >&2
+echo "run.sh: users Designer, Administrator, Clerk and Guest (see README.md); Ctrl-C stops the server" >&2
+export Q7SERVER_CONF="$settings"
+export XDG_DATA_HOME="$work/data"
+exec build/release/app/q7server "$@" "$work/Sample.Q7B"

@@ -5,6 +5,7 @@
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseOpening.h"
+#include "app/DatabaseSummary.h"
 #include "app/ServerShutdown.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "platform/Clock.h"
@@ -123,6 +124,7 @@ void ListenerProcess() {
       FailSession("the server does not go on with the privileges it was asked to drop");
     } else {
       platform::Logf(platform::LogLevel::kInfo, "serving %s", ServedStructurePath().c_str());
+      LogDatabaseSummary();
       if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
       RunServerStartupMethod();
     }

@@ -32,6 +32,7 @@
 #include "app/SecurityServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
+#include "app/StructureBuildingServices.h"
 #include "app/StructureStartup.h"
 #include "app/TextReferenceServices.h"
 #include "engine/data/DataInUseBitmaps.h"
@@ -418,6 +419,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallRuntimeLookupServices();
   InstallLanguageRecordServices();
   InstallUsersSaving();
+  InstallStructureBuildingServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

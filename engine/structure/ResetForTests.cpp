@@ -11,6 +11,7 @@
 #include "engine/structure/ServerPublication.h"
 #include "engine/structure/ShortcutKeysAndFonts.h"
 #include "engine/structure/SortOrderSettings.h"
+#include "engine/structure/StructureBuilding.h"
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/UsersAndGroups.h"
 
@@ -41,6 +42,8 @@ void ResetForTests() {
   // The opening's later steps.
   CurrentOpeningStepHooks() = OpeningStepHooks{};
   RunSettings() = DatabaseRunSettings{};
+  StructureMetrics() = StructureWindowMetrics{};
+  CurrentStructureBuildingHooks() = StructureBuildingHooks{};
 }
 
 }  // namespace engine_structure

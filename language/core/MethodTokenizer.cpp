@@ -932,6 +932,10 @@ void TokenizeMethodText(TableStructure* defaultTable, Handle code, Handle text, 
     if (scanner.Next(&tok)) AppendTokenGrowing(code, tok);
   }
   SetHandleSize(code, Size(LineLength(code)) + kLineHeaderSize + kLineSlack);
+  // The slack is stored with the line: whatever the working room held there
+  // (an earlier line's tokens, fresh memory) must not reach the file.
+  if (MemError() == noErr)
+    std::memset(*code + kLineHeaderSize + LineLength(code), 0, size_t(kLineSlack));
   platform::WriteBE16(reinterpret_cast<UInt8*>(*code), savedWord);
 }
 

@@ -569,6 +569,25 @@ TEST_F(MethodTokenizerTest, TheCodeHandleGrowsAndIsCutToItsTokens) {
   EXPECT_TRUE(Tokens("").empty());
 }
 
+// The slack after the tokens is stored with the line, so it holds zeros, not
+// what the handle held before (here a handle reused with other bytes in it).
+TEST_F(MethodTokenizerTest, TheSlackAfterTheTokensIsCleared) {
+  Handle code = NewHandle(1024);
+  ASSERT_NE(code, nullptr);
+  std::memset(*code, 0xAA, 1024);
+  std::memset(*code, 0, kLineHeaderSize);
+  const std::string text = "a:=1";
+  Handle source = nullptr;
+  ASSERT_EQ(PtrToHand(text.data(), &source, Size(text.size())), noErr);
+  TokenizeMethodText(nullptr, code, source, SInt16(text.size()), true);
+  DisposeHandle(source);
+  const Size tokensEnd = kLineHeaderSize + LineLength(code);
+  ASSERT_GT(LineLength(code), 0);
+  ASSERT_EQ(GetHandleSize(code), tokensEnd + kLineSlack);
+  EXPECT_EQ(std::string(*code + tokensEnd, size_t(kLineSlack)), std::string(kLineSlack, '\0'));
+  DisposeHandle(code);
+}
+
 // The double-byte variant with two symbols localised to two-byte
 // characters: "(" is item 7 as 0x81 0x69, ";" item 1 as 0x81 0x47.
 class MultiByteTokenizerTest : public MethodTokenizerTest {

@@ -41,6 +41,12 @@ enum : OSErr {
   kErrDamagedUsersStream = -10521,
   // A new or renamed user would share its name with another live user.
   kErrUserNameTaken = -10522,
+  // Building a structure from outside: no such table, or 255 tables already.
+  kErrNoSuchStructureTable = 4001,
+  // The subtable field given is no subtable field of that table.
+  kErrNotASubtableField = 4002,
+  // No such field, too many fields, or a field type that cannot be related.
+  kErrFieldRefusedByStructure = 4003,
 };
 
 // Record numbers: a table holds at most 4,096 pages of 4,096 numbers.

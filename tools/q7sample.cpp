@@ -1,0 +1,631 @@
+// q7sample writes the sample database that ./run.sh serves: the structure
+// "Sample.Q7B", its companion resource file "Sample.RSR" and the listing
+// "Sample.txt", into a samples folder whose "methods" folder holds the
+// methods' texts. With --check it writes them into a temporary folder
+// instead and compares them byte for byte with the folder's files.
+//
+//   usage: q7sample [--check] samples_folder
+//
+// Everything that varies from run to run is pinned: one fixed clock (in
+// UTC), one seeded random generator, and names measured with the bundled
+// fonts only. The language pack and the tokenizer come from the compiled
+// application resources, found as the server finds them, so a change of a
+// command's name or token changes the sample. The structure is written only
+// through the structure's own calls (tables, fields, relations, users,
+// methods, preferences); nothing here knows the file's format beyond
+// reading it back for the listing and the comparison.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ServerStartup.h"
+#include "app/StructureBuildingServices.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/FileExtension.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResFormat.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
+#include "engine/structure/ServerPublication.h"
+#include "engine/structure/StructureBuilding.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "engine/structure/UsersAndGroups.h"
+#include "engine/structure/UsersSaving.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
+#include "language/core/MethodTokenizer.h"
+#include "language/core/TokenizedCode.h"
+#include "language/core/TokensToText.h"
+#include "platform/Clock.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/FixedMath.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "platform/TextEncoding.h"
+#include "shell/ApplicationConstants.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/LanguageNameIndexes.h"
+#include "shell/LanguageSymbols.h"
+#include "shell/ShellServices.h"
+
+namespace {
+
+constexpr const char* kStructureName = "Sample.Q7B";
+constexpr const char* kCompanionName = "Sample.RSR";
+constexpr const char* kListingName = "Sample.txt";
+constexpr const char* kRegenerateTarget = "regenerate-sample";
+
+// The moment the sample is made: 1 June 2026, 12:00:00 UTC.
+constexpr SInt64 kSampleUnixSeconds = 1780315200;
+constexpr SInt32 kSampleRandomSeed = 37;
+
+struct FieldSpec {
+  const char* name;
+  UInt8 type;
+  SInt16 length;
+  bool indexed;
+};
+struct TableSpec {
+  const char* name;
+  SInt16 left, top;
+  std::vector<FieldSpec> fields;
+};
+
+// Boxes side by side, 40 units apart, whatever their widths.
+const std::vector<TableSpec>& SampleTables() {
+  static const std::vector<TableSpec> tables = {
+      {"Customers",
+       40,
+       40,
+       {{"ID", kFieldLongint, 0, true},
+        {"Name", kFieldAlpha, 40, false},
+        {"Since", kFieldDate, 0, false},
+        {"Credit", kFieldReal, 0, false},
+        {"Active", kFieldBoolean, 0, false},
+        {"Notes", kFieldText, 0, false},
+        {"Photo", kFieldPicture, 0, false}}},
+      {"Invoices",
+       260,
+       40,
+       {{"Number", kFieldLongint, 0, true},
+        {"Customer", kFieldLongint, 0, false},
+        {"Issued", kFieldDate, 0, false},
+        {"At", kFieldTime, 0, false},
+        {"Amount", kFieldReal, 0, false},
+        {"Lines", kFieldInteger, 0, false},
+        {"Paid", kFieldBoolean, 0, false},
+        {"Scan", kFieldBlob, 0, false}}},
+      {"Products",
+       480,
+       40,
+       {{"Code", kFieldAlpha, 10, true},
+        {"Label", kFieldAlpha, 40, false},
+        {"Price", kFieldReal, 0, false},
+        {"Stock", kFieldInteger, 0, false}}},
+  };
+  return tables;
+}
+
+struct UserSpec {
+  const char* name;
+  const char* password;
+};
+// Users 1 to 4 in this order; their passwords are published in the README.
+const UserSpec kSampleUsers[] = {
+    {"Designer", "design"}, {"Administrator", "admin"}, {"Clerk", "clerk"}, {"Guest", ""}};
+struct GroupSpec {
+  const char* name;
+  std::vector<SInt16> members;
+};
+const GroupSpec kSampleGroups[] = {{"Sales", {3}}, {"Staff", {15001, 4}}};
+
+// Methods: the project methods first (listed in 'TPQ7' 0, in this order),
+// then the server start-up method, each read from "methods/<file>.txt".
+struct MethodSpec {
+  const char* name;
+  bool project;
+};
+const MethodSpec kSampleMethods[] = {{"CountTables", true}, {"OnServerStartup", false}};
+// The server start-up method's entry in 'DBPR' 0.
+constexpr SInt32 kStartupMethodEntry = 1;
+
+struct Failure {
+  std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& what, OSErr err = noErr) {
+  throw Failure{err != noErr ? what + " (error " + std::to_string(err) + ")" : what};
+}
+void Check(OSErr err, const std::string& what) {
+  if (err != noErr) Fail(what, err);
+}
+
+void PString(const std::string& text, Str255 out) {
+  const size_t n = std::min<size_t>(text.size(), 255);
+  out[0] = UInt8(n);
+  std::memcpy(out + 1, text.data(), n);
+}
+
+std::string FromPString(const UInt8* p, size_t max = 255) {
+  return std::string(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], max));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of a method's text; a final line break ends the last line.
+std::vector<std::string> MethodTextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string FourChars(ResType type) {
+  std::string s;
+  for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char((type >> shift) & 0xFF));
+  return s;
+}
+
+// What the program sets up before it writes a structure: the clock and the
+// random numbers, the application's resources with the language pack, the
+// byte-order templates, the pseudo-resource manager and the shell's way to
+// the structure's preferences.
+void StartUp(platform::ManualClock* clock) {
+  clock->SetUnixSeconds(kSampleUnixSeconds);
+  clock->SetLocalOffsetSeconds(0);
+  platform::SetClock(clock);
+  randSeed = kSampleRandomSeed;
+
+  const std::string resources = app::ApplicationResourceFolder();
+  const SInt16 app = platform::OpenResFileAtPath(resources + "/Q7Server.rsrc", fsRdPerm);
+  if (app <= 0) Fail("no application resources in " + resources);
+  shell::AppGlobals().applicationResFile = app;
+  UseResFile(app);
+  std::string error;
+  Check(LoadByteSwapTemplates(FSRef{resources + "/ByteSwap.txt"}, &error),
+        "the byte-order templates: " + error);
+  InstallHandleBufferTemplateReader();
+
+  shell::AppGlobals().tokenizerSettings.fill(0);
+  if (Handle h = GetResource('w2mT', 128))
+    std::memcpy(
+        shell::AppGlobals().tokenizerSettings.data(), *h,
+        std::min<size_t>(shell::AppGlobals().tokenizerSettings.size(), size_t(GetHandleSize(h))));
+  shell::ReadLanguageSymbols();
+  shell::BuildLanguageTables();
+  shell::LoadConstantsResources();
+
+  InitPseudoResources();
+  shell::ShellServices& services = shell::CurrentShellServices();
+  services.getPseudoResource = [](ResType type, SInt16 id) {
+    return GetPseudoResource(type, id, false);
+  };
+  services.addPseudoResource = [](Handle block, ResType type, SInt16 id) {
+    platform::gProcessGlobals.resourceError = WritePrefHandle(type, id, block, true);
+    DisposeHandle(block);
+  };
+  app::InstallStructureBuildingServices();
+}
+
+void BuildTables(SInt16 file) {
+  if (!InitStructureFile(file)) Fail("the empty structure", PseudoResError());
+  std::map<std::string, SInt16> numbers;
+  for (const TableSpec& t : SampleTables()) {
+    SInt16 table = 0;
+    Check(AddTableToFile(file, t.name, false, false, t.left, t.top, &table), t.name);
+    numbers[t.name] = table;
+    for (const FieldSpec& f : t.fields) {
+      SInt16 field = 0;
+      Check(AddFieldToFile(file, f.name, table, 0, f.type, f.length,
+                           f.indexed ? SInt16(kFieldIndexed << 8) : SInt16(0), &field),
+            std::string(t.name) + "." + f.name);
+    }
+  }
+  // [Invoices]Customer -> [Customers]ID.
+  Check(AddRelationToFile(file, numbers["Invoices"], 2, numbers["Customers"], 1),
+        "the relation of [Invoices]Customer");
+}
+
+void BuildUsersAndGroups() {
+  Check(SecurityManager().InstallProvider(true), "the security provider");
+  UserGroupTable& main = UsersAndGroups().main;
+  for (const UserSpec& u : kSampleUsers) {
+    Str255 name, password, scrambled;
+    PString(u.name, name);
+    PString(u.password, password);
+    Handle user = NewUserRecord(name);
+    if (user == nullptr) Fail("no memory for the users");
+    ScramblePassword(scrambled, password);
+    std::memcpy(*user + kUserPasswordOffset, scrambled, size_t(scrambled[0]) + 1);
+    main.users.push_back(user);
+  }
+  for (const GroupSpec& g : kSampleGroups) {
+    Str255 name;
+    PString(g.name, name);
+    Handle group = NewGroupRecord(name, kDesignerUser);
+    if (group == nullptr) Fail("no memory for the groups");
+    SetHandleSize(group, kGroupRecordHeadSize + 2 * Size(g.members.size()));
+    Check(MemError(), "the groups");
+    UInt8* record = reinterpret_cast<UInt8*>(*group);
+    platform::WriteBE16(record + kGroupCountOffset, UInt16(g.members.size()));
+    for (size_t i = 0; i < g.members.size(); ++i)
+      platform::WriteBE16(record + kGroupMembersOffset + 2 * i, UInt16(g.members[i]));
+    main.groups.push_back(group);
+  }
+  Check(SaveUsersAndGroups(), "the users and groups");
+}
+
+// A handle of line handles, as a loaded method is held.
+Handle TokenizedMethod(const std::vector<std::string>& lines) {
+  Handle list = NewHandleClear(Size(sizeof(Handle) * std::max<size_t>(lines.size(), 1)));
+  if (list == nullptr) Fail("no memory for a method");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Handle text = nullptr;
+    Check(PtrToHand(lines[i].data(), &text, Size(lines[i].size())), "a method line");
+    Handle code = language::NewTokenizedLine();
+    language::TokenizeMethodText(nullptr, code, text, SInt16(lines[i].size()), true);
+    DisposeHandle(text);
+    reinterpret_cast<Handle*>(*list)[i] = code;
+  }
+  return list;
+}
+
+void BuildMethods(const std::string& methodsFolder) {
+  // Every project method gets its code id and its entry first, so that the
+  // methods that call it resolve the call when they are tokenized.
+  std::vector<SInt16> ids;
+  Handle emptyLines = NewHandleClear(sizeof(Handle));
+  for (const MethodSpec& m : kSampleMethods) {
+    SInt16 id = 0;
+    Check(language::SaveMethodResource(&id, emptyLines, 0, nullptr), m.name);
+    ids.push_back(id);
+  }
+  DisposeHandle(emptyLines);
+  std::vector<UInt8> entries;
+  for (size_t i = 0; i < std::size(kSampleMethods); ++i) {
+    if (!kSampleMethods[i].project) continue;
+    std::vector<UInt8> entry(language::kMethodEntrySize, 0);
+    Str255 name;
+    PString(kSampleMethods[i].name, name);
+    std::memcpy(entry.data(), name, size_t(name[0]) + 1);
+    platform::WriteBE16(&entry[language::kMethodEntryCodeId], UInt16(ids[i]));
+    entries.insert(entries.end(), entry.begin(), entry.end());
+  }
+  Handle list = GetPseudoResource('TPQ7', 0, false);
+  if (list == nullptr) Fail("the method list", PseudoResError());
+  Check(PtrToXHand(entries.data(), list, Size(entries.size())), "the method list");
+  ChangedPseudoResource(list);
+  Check(PseudoResError(), "the method list");
+  language::ProjectMethodListState& methods = language::ProjectMethodList();
+  methods.table = list;
+  methods.count = SInt16(entries.size() / language::kMethodEntrySize);
+  language::BuildMethodIndex(true);
+
+  for (size_t i = 0; i < std::size(kSampleMethods); ++i) {
+    const std::vector<std::string> lines =
+        MethodTextLines(ReadFile(methodsFolder + "/" + kSampleMethods[i].name + ".txt"));
+    Handle code = TokenizedMethod(lines);
+    SInt16 id = ids[i];
+    // A method written as text: a negative line count.
+    const OSErr err =
+        language::SaveMethodResource(&id, code, SInt16(-SInt16(lines.size())), nullptr);
+    language::DisposeMethodLines(code);
+    Check(err, kSampleMethods[i].name);
+    if (!kSampleMethods[i].project) {
+      Handle dbpr = GetPseudoResource('DBPR', 0, false);
+      if (dbpr == nullptr) Fail("the database methods", PseudoResError());
+      platform::WriteBE16(reinterpret_cast<UInt8*>(*dbpr) + 2 * kStartupMethodEntry, UInt16(id));
+      ChangedPseudoResource(dbpr);
+      Check(PseudoResError(), "the database methods");
+    }
+  }
+  language::BuildMethodIndex(false);
+  methods = language::ProjectMethodListState{};
+}
+
+// The settings the sample keeps safe, since its passwords are public.
+void WritePreferences(SInt16 file) {
+  Str255 text;
+  PString("Q7 Sample", text);
+  Check(WritePrefString('PBNM', -1, text), "'PBNM'");
+  PString("Sample", text);
+  Check(WritePrefString('SENM', -1, text), "'SENM'");
+  Check(WritePrefLong('PUBL', -1, 0), "'PUBL'");
+  AddressListRows rows;
+  rows.allow.push_back(true);
+  rows.patterns.push_back("127.0.0.1");
+  Check(SaveAddressListFromDialog(rows, 'ALDN', -1, true), "'ALDN'");
+  const UInt8 loopback[4] = {0x7F, 0x00, 0x00, 0x01};
+  Check(WritePrefResource('webl', -1, loopback, 4, true), "'webl'");
+  Check(WritePrefLong('wgen', -1, 4), "'wgen'");
+  // The web server does not start with the database.
+  Handle prefs = GetPseudoResource('PRQ7', 0, false);
+  if (prefs == nullptr || GetHandleSize(prefs) < kStructurePrefsHeaderSize)
+    Fail("'PRQ7' 0", PseudoResError());
+  reinterpret_cast<UInt8*>(*prefs)[71] = 0;
+  ChangedPseudoResource(prefs);
+  Check(PseudoResError(), "'PRQ7' 0");
+  UpdatePseudoResFile(file);
+  Check(PseudoResError(), "writing the structure");
+}
+
+// The listing, read back from the finished structure.
+std::string Listing(const std::string& structurePath) {
+  const SInt16 file = OpenPseudoResFile(platform::ColonPathFromPosix(structurePath), true);
+  if (file <= 0) Fail("cannot reopen the structure", PseudoResError());
+  UsePseudoResFile(file);
+  std::ostringstream out;
+  out << "# The sample database, as q7sample wrote it (target " << kRegenerateTarget
+      << "). Generated: do not edit.\n\n## Resources (type, id, size, name)\n";
+  const SInt32 types = CountPseudoResourceTypes();
+  std::vector<ResType> sortedTypes;
+  for (SInt32 i = 1; i <= types; ++i) sortedTypes.push_back(GetIndPseudoResourceType(i));
+  std::sort(sortedTypes.begin(), sortedTypes.end());
+  for (const ResType type : sortedTypes) {
+    SInt32 count = 0;
+    Handle ids = GetPseudoResourceIds(type, &count);
+    std::vector<SInt16> sorted;
+    for (SInt32 i = 0; ids && i < count; ++i)
+      sorted.push_back(SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*ids) + 2 * i)));
+    if (ids) DisposeHandle(ids);
+    std::sort(sorted.begin(), sorted.end());
+    for (const SInt16 id : sorted) {
+      Str255 name{};
+      GetPseudoResourceName(type, id, name);
+      out << "'" << FourChars(type) << "' " << id << " " << GetPseudoResourceSize(type, id);
+      if (name[0]) out << " \"" << FromPString(name) << "\"";
+      out << "\n";
+    }
+  }
+
+  out << "\n## Tables\n";
+  Handle prefs = Get1PseudoResource('PRQ7', 0);
+  Handle names = Get1PseudoResource('WNQ7', 0);
+  if (!prefs || !names) Fail("the table list");
+  const auto* p = reinterpret_cast<const UInt8*>(*prefs);
+  const SInt32 tables = TableListCount(p, GetHandleSize(prefs));
+  static const std::map<UInt8, const char*> kTypeNames = {
+      {kFieldAlpha, "alpha"},       {kFieldReal, "real"},       {kFieldText, "text"},
+      {kFieldPicture, "picture"},   {kFieldDate, "date"},       {kFieldBoolean, "boolean"},
+      {kFieldSubtable, "subtable"}, {kFieldInteger, "integer"}, {kFieldLongint, "longint"},
+      {kFieldTime, "time"},         {kFieldBlob, "BLOB"}};
+  for (SInt32 t = 1; t <= tables; ++t) {
+    const SInt16 id = SInt16(platform::ReadBE16(p + TableListEntryOffset(t)));
+    Handle h = Get1PseudoResource('FIQ7', id);
+    if (!h) Fail("a table structure");
+    TableStructure table(std::vector<UInt8>(*h, *h + GetHandleSize(h)));
+    const Rect box = table.Box();
+    out << "[" << TableNameAt(reinterpret_cast<const UInt8*>(*names), GetHandleSize(names), t)
+        << "] table " << t << ", 'FIQ7' " << id << ", box (" << box.left << ", " << box.top
+        << ") to (" << box.right << ", " << box.bottom << ")"
+        << (table.HasLargeValues() ? ", large values" : "") << "\n";
+    for (SInt16 f = 1; f <= table.FieldCount(); ++f) {
+      const FieldDescriptor d = table.Field(f);
+      const auto type = kTypeNames.find(d.Type());
+      out << "  " << f << " " << d.Name() << ": "
+          << (type != kTypeNames.end() ? type->second : "type " + std::to_string(d.Type()));
+      if (d.Type() == kFieldAlpha) out << " " << d.AlphaLength();
+      if (d.IsIndexed()) out << ", indexed";
+      if (d.IsIndexMissing()) out << " (index to build)";
+      if (d.RelatedTable() != 0)
+        out << ", related to table " << d.RelatedTable() << " field " << d.RelatedField();
+      out << "\n";
+    }
+  }
+
+  out << "\n## Users and groups (passwords left out)\n";
+  Handle stored = Get1PseudoResource('PAQ7', 0);
+  if (!stored) Fail("the users");
+  std::vector<UInt8> bytes(*stored, *stored + GetHandleSize(stored));
+  UnscrambleUsersContent(bytes.data(), SInt32(bytes.size()));
+  UserGroupTable lists;
+  Check(ReadUsersAndGroupsBytes(bytes.data(), SInt32(bytes.size()), false, &lists), "the users");
+  for (SInt16 u = 0; u < lists.UserCount(); ++u)
+    out << "user " << u + 1 << " \"" << FromPString(UserName(lists.users[size_t(u)]), 31) << "\""
+        << (UserPassword(lists.users[size_t(u)])[0] ? ", with a password" : ", no password")
+        << "\n";
+  for (SInt16 g = 0; g < lists.GroupCount(); ++g) {
+    Handle group = lists.groups[size_t(g)];
+    out << "group " << kFirstMainGroupNumber + g << " \"" << FromPString(GroupName(group), 31)
+        << "\" members";
+    for (SInt16 m = 0; m < GroupMemberCount(group); ++m) out << " " << GroupMember(group, m);
+    out << "\n";
+  }
+  FreeUserGroupTable(&lists);
+
+  out << "\n## Methods\n";
+  Handle dbpr = Get1PseudoResource('DBPR', 0);
+  const SInt16 startup =
+      dbpr ? SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*dbpr) + 2 * kStartupMethodEntry))
+           : 0;
+  Handle list = Get1PseudoResource('TPQ7', 0);
+  const SInt32 entries = list ? SInt32(GetHandleSize(list) / language::kMethodEntrySize) : 0;
+  std::map<std::string, SInt16> codeIds;
+  for (SInt32 i = 0; i < entries; ++i) {
+    const auto* e = reinterpret_cast<const UInt8*>(*list) + i * language::kMethodEntrySize;
+    codeIds[FromPString(e, 31)] = SInt16(platform::ReadBE16(e + language::kMethodEntryCodeId));
+  }
+  for (const MethodSpec& m : kSampleMethods) {
+    SInt16 id = m.project ? codeIds[m.name] : startup;
+    SInt16 count = 0;
+    Handle code = language::LoadMethodResource(id, &count, nullptr);
+    out << (m.project ? "project method " : "server start-up method ") << m.name << ", 'CCQ7' "
+        << id << ", " << (count < 0 ? -count : count) << " lines, as the tokens read back:\n";
+    for (SInt32 i = 0; code && i < language::MethodLineCount(code); ++i) {
+      language::CTokens2Text converter(language::MethodLines(code)[i], nullptr);
+      const std::u16string text = language::StripEmbeddedMarks(language::GetTokensText(&converter));
+      out << "  ";
+      for (const char16_t c : text) {
+        std::string utf8;
+        if (c < 0x80) {
+          utf8.push_back(char(c));
+        } else if (c < 0x800) {
+          utf8.push_back(char(0xC0 | (c >> 6)));
+          utf8.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+          utf8.push_back(char(0xE0 | (c >> 12)));
+          utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+          utf8.push_back(char(0x80 | (c & 0x3F)));
+        }
+        out << utf8;
+      }
+      out << "\n";
+    }
+    if (code) language::DisposeMethodLines(code);
+  }
+  ClosePseudoResFile(file, false);
+  return out.str();
+}
+
+// Writes the three files into `folder`, replacing the earlier ones.
+void Generate(const std::string& folder, const std::string& methodsFolder) {
+  const std::string structure = folder + "/" + kStructureName;
+  const std::string companion = folder + "/" + kCompanionName;
+  for (const std::string& path : {structure, companion, folder + "/" + kListingName})
+    std::remove(path.c_str());
+
+  platform::ManualClock clock;
+  StartUp(&clock);
+  const SInt16 file = CreatePseudoResFile(platform::ColonPathFromPosix(structure), 'Q706', 'BAS5');
+  if (file <= 0) Fail("cannot create " + structure, PseudoResError());
+  UsePseudoResFile(file);
+  BuildTables(file);
+  BuildUsersAndGroups();
+  BuildMethods(methodsFolder);
+  WritePreferences(file);
+  SecurityManager().UninstallSecurityProvider();
+  ClosePseudoResFile(file, true);
+  Check(FSCreateResourceFile(FSRef{companion}), "the companion resource file");
+
+  const std::string listing = Listing(structure);
+  std::ofstream(folder + "/" + kListingName, std::ios::binary) << listing;
+  platform::CloseAllResFiles();
+  platform::SetClock(nullptr);
+}
+
+// Where `offset` of a structure file lies: a resource's data block, or the
+// file's own bookkeeping.
+std::string PlaceInStructure(const std::vector<UInt8>& b, size_t offset) {
+  using namespace pseudores;
+  if (b.size() < size_t(kHeaderBlockSize)) return "the header";
+  if (offset < size_t(kHeaderBlockSize)) return "the header";
+  const UInt32 listOffset = platform::ReadBE32(&b[kHeaderTypeListOffset]);
+  const UInt32 listLength = platform::ReadBE32(&b[kHeaderTypeListLength]);
+  if (SInt64(offset) >= SInt64(listOffset) && SInt64(offset) < SInt64(listOffset) + listLength)
+    return "the type list";
+  if (SInt64(listOffset) + listLength <= SInt64(b.size()) && listLength >= 2) {
+    size_t at = listOffset + 2;
+    const size_t end = listOffset + listLength;
+    const UInt16 typeCount = platform::ReadBE16(&b[listOffset]);
+    for (UInt16 t = 0; t < typeCount && at + kTypeRecordHeadSize <= end; ++t) {
+      const UInt16 count = platform::ReadBE16(&b[at]);
+      const ResType type = platform::ReadBE32(&b[at + 2]);
+      at += kTypeRecordHeadSize;
+      for (UInt16 e = 0; e < count && at + kEntrySize <= end; ++e, at += kEntrySize) {
+        const UInt32 address = platform::ReadBE32(&b[at + kEntryAddress]);
+        const UInt32 length = platform::ReadBE32(&b[at + kEntryLength]);
+        const SInt16 id = SInt16(platform::ReadBE16(&b[at + kEntryId]));
+        if (SInt64(offset) >= SInt64(address) &&
+            SInt64(offset) < SInt64(address) + kBlockHeaderSize + length)
+          return "resource '" + FourChars(type) + "' " + std::to_string(id);
+      }
+    }
+  }
+  return "the allocation map or free space";
+}
+
+// 0 when every file matches; else says where the first difference is.
+int CheckAgainst(const std::string& samples) {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/q7sample.XXXXXX";
+  std::vector<char> buffer(tmpl.begin(), tmpl.end());
+  buffer.push_back('\0');
+  const char* made = mkdtemp(buffer.data());
+  if (made == nullptr) Fail("cannot make a temporary folder in " + tmpl);
+  const std::string folder = made;
+  int status = 0;
+  try {
+    Generate(folder, samples + "/methods");
+    for (const char* name : {kStructureName, kCompanionName, kListingName}) {
+      const std::string fresh = ReadFile(folder + "/" + name);
+      std::ifstream in(samples + "/" + name, std::ios::binary);
+      const std::string kept = in ? std::string(std::istreambuf_iterator<char>(in), {}) : "";
+      if (fresh == kept) continue;
+      const size_t at =
+          size_t(std::mismatch(fresh.begin(), fresh.end(), kept.begin(), kept.end()).first -
+                 fresh.begin());
+      std::string where;
+      if (std::string(name) == kStructureName) {
+        where = " in " + PlaceInStructure(std::vector<UInt8>(fresh.begin(), fresh.end()), at);
+      } else if (std::string(name) == kListingName) {
+        where = " (line " +
+                std::to_string(1 + std::count(fresh.begin(), fresh.begin() + at, '\n')) + ")";
+      }
+      std::fprintf(stderr,
+                   "q7sample: %s/%s differs from a fresh generation at offset %zu%s (sizes %zu "
+                   "kept, %zu fresh); regenerate with `cmake --build <build folder> --target %s`, "
+                   "read the diff of %s and commit\n",
+                   samples.c_str(), name, at, where.c_str(), kept.size(), fresh.size(),
+                   kRegenerateTarget, kListingName);
+      status = 1;
+    }
+  } catch (...) {
+    std::filesystem::remove_all(folder);
+    throw;
+  }
+  std::filesystem::remove_all(folder);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool check = false;
+  std::string folder;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--check") {
+      check = true;
+    } else if (folder.empty() && !arg.empty() && arg[0] != '-') {
+      folder = arg;
+    } else {
+      folder.clear();
+      break;
+    }
+  }
+  if (folder.empty()) {
+    std::fprintf(stderr, "usage: q7sample [--check] samples_folder\n");
+    return 2;
+  }
+  std::error_code ec;
+  folder = std::filesystem::absolute(folder, ec).lexically_normal().string();
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  try {
+    if (check) return CheckAgainst(folder);
+    Generate(folder, folder + "/methods");
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "q7sample: %s\n", f.text.c_str());
+    return 1;
+  }
+  return 0;
+}
