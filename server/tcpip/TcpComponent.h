@@ -13,11 +13,12 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "server/clients/NetComponentCallBlock.h"
 #include "server/tcpip/SocketLayer.h"
 
-struct NetComponentCallBlock;
-
 namespace server {
+
+class Security;
 
 struct TcpPeer;
 struct TcpStream;
@@ -126,8 +127,8 @@ bool TcpFilterAdmits(char* const* patterns, SInt32 count, const char* addressTex
 // Glob matching of the whole text: "*" any run, "?" one character.
 bool TcpGlobMatches(const char* pattern, const char* text);
 
-// The component's one entry.
-void TcpComponentEntry(NetComponentCallBlock* block);
+// The component's one entry (a NetComponentEntryProc); depth is unused.
+void TcpComponentEntry(NetComponentCallBlock* block, int32_t depth);
 
 // Drops the component-wide state, the settings and the ids.
 void ResetTcpComponentForTests();
