@@ -578,6 +578,11 @@ void RearmEndpointWatches() {
   }
 }
 
+void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite) {
+  SetWantWrite(endpoint, wantWrite);
+  StartEndpointWatch(endpoint);
+}
+
 void UnwatchEndpoint(TcpEndpoint* endpoint) { StopEndpointWatch(endpoint); }
 
 bool EndpointWatchFired(const TcpEndpoint* endpoint) {

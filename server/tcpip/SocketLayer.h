@@ -180,6 +180,10 @@ SInt32 EndpointLastError(TcpEndpoint* endpoint);
 // tick, so one that stays readable (its reader waits for the host) wakes the
 // server at most once a tick instead of at every wait.
 void RearmEndpointWatches();
+// Watches the endpoint's descriptor (again, after UnwatchEndpoint): for
+// reading always, for writing while wantWrite. A watch that fired and waits
+// for RearmEndpointWatches keeps waiting; only its events change.
+void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite);
 // Stops watching the endpoint's descriptor; the socket stays open.
 void UnwatchEndpoint(TcpEndpoint* endpoint);
 // Whether the endpoint's descriptor fired since it was last armed.
