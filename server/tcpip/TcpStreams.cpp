@@ -100,10 +100,16 @@ void EndStream(TcpComponentContext* context, TcpStream* stream) {
   DisposeStream(stream);
 }
 
-// Write readiness only while output is pending (a write, or a connect, which
-// completes as the socket becomes writable).
+// A stream is watched only while it has an operation to move: an idle one
+// whose client has sent more than the host has asked for would otherwise
+// keep the wait waking. Write readiness only while output is pending (a
+// write, or a connect, which completes as the socket becomes writable).
 void WatchStream(TcpStream* stream) {
   if (!stream->endpoint || EndpointDescriptor(stream->endpoint) < 0) return;
+  if (stream->state == kTcpStreamIdle || stream->state == kTcpStreamNew) {
+    UnwatchEndpoint(stream->endpoint);
+    return;
+  }
   const bool wantWrite =
       stream->state == kTcpStreamWriting || stream->state == kTcpStreamConnecting;
   WatchEndpoint(stream->endpoint, wantWrite);
@@ -376,6 +382,7 @@ SInt32 ReadTcpStream(TcpComponentContext* context, NetComponentCallBlock* block)
   stream->pending = block;
   stream->startSeconds = NowSeconds();
   stream->endpoint->wouldBlockSeen = false;
+  WatchStream(stream);
   return Answer(block, kNetResultPending);
 }
 
