@@ -33,32 +33,32 @@ constexpr SInt16 kMachineNameFallbackId = -16413;
 struct DiscoveryProbeList {
   std::vector<DiscoveryProbe*> open;
 };
-DiscoveryProbeList& OpenProbes() {
+DiscoveryProbeList& OpenDiscoveryProbes() {
   static DiscoveryProbeList probes;
   return probes;
 }
 
-std::string_view PacketField(const UInt8* packet, SInt32 offset) {
+std::string_view DiscoveryPacketField(const UInt8* packet, SInt32 offset) {
   const char* field = reinterpret_cast<const char*>(packet + offset);
   return std::string_view(field, strnlen(field, kDiscoveryFieldSize));
 }
 
 // The name as it fits a field: at most 31 bytes.
-std::string_view FieldSized(const char* name) {
+std::string_view DiscoveryFieldSized(const char* name) {
   return std::string_view(name, strnlen(name, kDiscoveryFieldSize - 1));
 }
 
-void PutPacketField(UInt8* packet, SInt32 offset, const char* text) {
-  const std::string_view name = FieldSized(text ? text : "");
+void PutDiscoveryPacketField(UInt8* packet, SInt32 offset, const char* text) {
+  const std::string_view name = DiscoveryFieldSized(text ? text : "");
   std::memcpy(packet + offset, name.data(), name.size());
 }
 
-bool IsQuery(const UInt8* packet) {
-  const std::string_view machine = PacketField(packet, kDiscoveryMachineField);
+bool IsDiscoveryQuery(const UInt8* packet) {
+  const std::string_view machine = DiscoveryPacketField(packet, kDiscoveryMachineField);
   return machine.empty() || machine == "\t";
 }
 
-UInt32 BroadcastDestination() { return TcpSettings().broadcastAddress; }
+UInt32 DiscoveryDestination() { return TcpSettings().broadcastAddress; }
 
 // One datagram into packet (kDiscoveryPacketSize + 1 bytes): its size, or -1
 // when nothing more is waiting or the receive failed.
@@ -76,7 +76,7 @@ SInt32 ReceiveDiscoveryDatagram(TcpEndpoint* endpoint, UInt8* packet, UInt32* fr
 }
 
 // A UDP endpoint with broadcast on, bound to port on any address.
-TcpEndpoint* NewDatagramEndpoint(UInt16 port, SInt32* error) {
+TcpEndpoint* NewDiscoveryEndpoint(UInt16 port, SInt32* error) {
   TcpEndpoint* endpoint = NewTcpEndpoint(kTcpFamilyInet);
   if (!endpoint) {
     *error = kNetErrChannelClosed;
@@ -94,13 +94,13 @@ TcpEndpoint* NewDatagramEndpoint(UInt16 port, SInt32* error) {
   return endpoint;
 }
 
-DiscoveryProbe* FindProbe(intptr_t address) {
+DiscoveryProbe* FindDiscoveryProbe(intptr_t address) {
   if (address <= 0 || address > INT32_MAX) return nullptr;
   return static_cast<DiscoveryProbe*>(FindTcpObject(SInt32(address), TcpObjectKind::kProbe));
 }
 
-void DisposeProbe(DiscoveryProbe* probe) {
-  std::vector<DiscoveryProbe*>& open = OpenProbes().open;
+void DisposeDiscoveryProbe(DiscoveryProbe* probe) {
+  std::vector<DiscoveryProbe*>& open = OpenDiscoveryProbes().open;
   std::erase(open, probe);
   if (probe->endpoint) DisposeTcpEndpoint(probe->endpoint);
   if (probe->answers) DisposePtr(reinterpret_cast<Ptr>(probe->answers));
@@ -109,7 +109,7 @@ void DisposeProbe(DiscoveryProbe* probe) {
   DisposePtr(reinterpret_cast<Ptr>(probe));
 }
 
-void AppendPString(UInt8* out, SInt32* length, std::string_view text) {
+void AppendDiscoveryPString(UInt8* out, SInt32* length, std::string_view text) {
   out[(*length)++] = UInt8(text.size());
   std::memcpy(out + *length, text.data(), text.size());
   *length += SInt32(text.size());
@@ -120,8 +120,8 @@ void AppendPString(UInt8* out, SInt32* length, std::string_view text) {
 void AddProbeAnswer(DiscoveryProbe* probe, const UInt8* packet, UInt32 fromAddress) {
   char addressText[16];
   FormatAddressText(fromAddress, addressText);
-  const std::string_view server = PacketField(packet, kDiscoveryServerField);
-  const std::string_view machine = PacketField(packet, kDiscoveryMachineField);
+  const std::string_view server = DiscoveryPacketField(packet, kDiscoveryServerField);
+  const std::string_view machine = DiscoveryPacketField(packet, kDiscoveryMachineField);
   const SInt32 entrySize = SInt32(3 + server.size() + machine.size() + strlen(addressText));
   if (probe->answersLength + entrySize > probe->answersCapacity) {
     const SInt32 capacity = probe->answersCapacity + kDiscoveryListGrowth;
@@ -134,9 +134,9 @@ void AddProbeAnswer(DiscoveryProbe* probe, const UInt8* packet, UInt32 fromAddre
     probe->answers = grown;
     probe->answersCapacity = capacity;
   }
-  AppendPString(probe->answers, &probe->answersLength, server);
-  AppendPString(probe->answers, &probe->answersLength, machine);
-  AppendPString(probe->answers, &probe->answersLength, addressText);
+  AppendDiscoveryPString(probe->answers, &probe->answersLength, server);
+  AppendDiscoveryPString(probe->answers, &probe->answersLength, machine);
+  AppendDiscoveryPString(probe->answers, &probe->answersLength, addressText);
   ++probe->answerCount;
 }
 
@@ -145,9 +145,9 @@ void AddProbeAnswer(DiscoveryProbe* probe, const UInt8* packet, UInt32 fromAddre
 void MakeDiscoveryPacket(UInt8* packet, const char* machine, const char* service,
                          const char* server) {
   std::memset(packet, 0, kDiscoveryPacketSize);
-  PutPacketField(packet, kDiscoveryMachineField, machine);
-  PutPacketField(packet, kDiscoveryServiceField, service);
-  PutPacketField(packet, kDiscoveryServerField, server);
+  PutDiscoveryPacketField(packet, kDiscoveryMachineField, machine);
+  PutDiscoveryPacketField(packet, kDiscoveryServiceField, service);
+  PutDiscoveryPacketField(packet, kDiscoveryServerField, server);
 }
 
 void GetDiscoveryMachineName(char* name, SInt32 size) {
@@ -182,7 +182,7 @@ void BuildTcpDiscoveryAnswer(TcpComponentContext* context) {
 SInt32 OpenTcpDiscoveryEndpoint(TcpComponentContext* context) {
   if (context->discovery) return 0;
   SInt32 error = 0;
-  TcpEndpoint* endpoint = NewDatagramEndpoint(context->port, &error);
+  TcpEndpoint* endpoint = NewDiscoveryEndpoint(context->port, &error);
   if (!endpoint) return error;
   WatchEndpoint(endpoint, false);
   context->discovery = endpoint;
@@ -198,8 +198,8 @@ void AnswerTcpDiscoveryQueries(TcpComponentContext* context) {
   TcpEndpoint* endpoint = context->discovery;
   if (!endpoint) return;
   // A query can name at most what fits its field: compare that much.
-  const std::string_view serverName = FieldSized(context->serverName);
-  const std::string_view service = FieldSized(context->publishedService);
+  const std::string_view serverName = DiscoveryFieldSized(context->serverName);
+  const std::string_view service = DiscoveryFieldSized(context->publishedService);
   UInt8 packet[kDiscoveryPacketSize + 1];
   for (;;) {
     UInt32 fromAddress = 0;
@@ -210,8 +210,9 @@ void AnswerTcpDiscoveryQueries(TcpComponentContext* context) {
     std::memcpy(context->discoveryPacket, packet, kDiscoveryPacketSize);
     context->discoverySourceAddress = fromAddress;
     context->discoverySourcePort = fromPort;
-    const std::string_view wanted = PacketField(packet, kDiscoveryServerField);
-    if (!IsQuery(packet) || PacketField(packet, kDiscoveryServiceField) != service ||
+    const std::string_view wanted = DiscoveryPacketField(packet, kDiscoveryServerField);
+    if (!IsDiscoveryQuery(packet) ||
+        DiscoveryPacketField(packet, kDiscoveryServiceField) != service ||
         (!wanted.empty() && wanted != serverName)) {
       continue;
     }
@@ -227,11 +228,11 @@ SInt32 OpenTcpDiscoveryProbe(TcpComponentContext* context, NetComponentCallBlock
   void* memory = NewPtrClear(sizeof(DiscoveryProbe));
   DiscoveryProbe* probe = memory ? new (memory) DiscoveryProbe : nullptr;
   SInt32 error = 0;
-  TcpEndpoint* endpoint = probe ? NewDatagramEndpoint(0, &error) : nullptr;
+  TcpEndpoint* endpoint = probe ? NewDiscoveryEndpoint(0, &error) : nullptr;
   const TcpObjectId ref = endpoint ? RegisterTcpObject(probe, TcpObjectKind::kProbe) : 0;
   if (!ref) {
     if (endpoint) DisposeTcpEndpoint(endpoint);
-    if (probe) DisposeProbe(probe);
+    if (probe) DisposeDiscoveryProbe(probe);
     block->result = kNetErrFailed;
     return kNetErrFailed;
   }
@@ -239,25 +240,25 @@ SInt32 OpenTcpDiscoveryProbe(TcpComponentContext* context, NetComponentCallBlock
   probe->endpoint = endpoint;
   probe->searchedService = context->selectedService;
   probe->port = context->port;
-  OpenProbes().open.push_back(probe);
+  OpenDiscoveryProbes().open.push_back(probe);
   block->address = ref;
   block->result = 0;
   return 0;
 }
 
 SInt32 CloseTcpDiscoveryProbe(TcpComponentContext*, NetComponentCallBlock* block) {
-  if (DiscoveryProbe* probe = FindProbe(block->address)) DisposeProbe(probe);
+  if (DiscoveryProbe* probe = FindDiscoveryProbe(block->address)) DisposeDiscoveryProbe(probe);
   block->address = 0;
   block->result = 0;
   return 0;
 }
 
 SInt32 SendTcpDiscoveryQuery(TcpComponentContext*, NetComponentCallBlock* block) {
-  if (DiscoveryProbe* probe = FindProbe(block->address)) {
+  if (DiscoveryProbe* probe = FindDiscoveryProbe(block->address)) {
     UInt8 query[kDiscoveryPacketSize];
     MakeDiscoveryPacket(query, "", probe->searchedService, "");
     const int sent = EndpointSendDatagram(probe->endpoint, query, kDiscoveryPacketSize,
-                                          BroadcastDestination(), probe->port);
+                                          DiscoveryDestination(), probe->port);
     (void)sent;  // a lost query only means fewer answers
   }
   block->result = 0;
@@ -268,18 +269,18 @@ SInt32 CollectTcpDiscoveryAnswers(TcpComponentContext*, NetComponentCallBlock* b
   block->data = nullptr;
   block->length = 0;
   block->result = 0;
-  DiscoveryProbe* probe = FindProbe(block->address);
+  DiscoveryProbe* probe = FindDiscoveryProbe(block->address);
   if (!probe) return 0;
   probe->answersLength = 0;
   probe->answerCount = 0;
-  const std::string_view searched = FieldSized(probe->searchedService);
+  const std::string_view searched = DiscoveryFieldSized(probe->searchedService);
   UInt8 packet[kDiscoveryPacketSize + 1];
   UInt32 fromAddress = 0;
   UInt16 fromPort = 0;
   for (SInt32 received; (received = ReceiveDiscoveryDatagram(probe->endpoint, packet, &fromAddress,
                                                              &fromPort)) >= 0;) {
-    if (received == kDiscoveryPacketSize && !IsQuery(packet) &&
-        PacketField(packet, kDiscoveryServiceField) == searched) {
+    if (received == kDiscoveryPacketSize && !IsDiscoveryQuery(packet) &&
+        DiscoveryPacketField(packet, kDiscoveryServiceField) == searched) {
       AddProbeAnswer(probe, packet, fromAddress);
     }
   }
@@ -296,11 +297,11 @@ TcpAddress* ResolveTcpNameByBroadcast(TcpComponentContext* context, const char* 
   const std::string machine(tab == std::string_view::npos ? std::string_view()
                                                           : whole.substr(tab + 1));
   SInt32 error = 0;
-  TcpEndpoint* endpoint = NewDatagramEndpoint(0, &error);
+  TcpEndpoint* endpoint = NewDiscoveryEndpoint(0, &error);
   if (!endpoint) return nullptr;
   UInt8 query[kDiscoveryPacketSize];
   MakeDiscoveryPacket(query, "\t", context->searchedService, server.c_str());
-  if (EndpointSendDatagram(endpoint, query, kDiscoveryPacketSize, BroadcastDestination(),
+  if (EndpointSendDatagram(endpoint, query, kDiscoveryPacketSize, DiscoveryDestination(),
                            context->port) < kDiscoveryPacketSize) {
     DisposeTcpEndpoint(endpoint);
     return nullptr;
@@ -308,8 +309,8 @@ TcpAddress* ResolveTcpNameByBroadcast(TcpComponentContext* context, const char* 
   // Busy: nothing else runs until an answer from the wanted machine, or the
   // end of the wait. Without a wanted machine the first answer cannot be
   // bettered, so it ends the wait as well.
-  const std::string_view searched = FieldSized(context->searchedService);
-  const std::string_view wantedMachine = FieldSized(machine.c_str());
+  const std::string_view searched = DiscoveryFieldSized(context->searchedService);
+  const std::string_view wantedMachine = DiscoveryFieldSized(machine.c_str());
   const UInt32 start = TickCount();
   bool taken = false;
   UInt32 takenAddress = 0;
@@ -320,10 +321,12 @@ TcpAddress* ResolveTcpNameByBroadcast(TcpComponentContext* context, const char* 
     UInt16 fromPort = 0;
     if (ReceiveDiscoveryDatagram(endpoint, packet, &fromAddress, &fromPort) !=
             kDiscoveryPacketSize ||
-        IsQuery(packet) || PacketField(packet, kDiscoveryServiceField) != searched) {
+        IsDiscoveryQuery(packet) ||
+        DiscoveryPacketField(packet, kDiscoveryServiceField) != searched) {
       continue;
     }
-    const bool onWantedMachine = PacketField(packet, kDiscoveryMachineField) == wantedMachine;
+    const bool onWantedMachine =
+        DiscoveryPacketField(packet, kDiscoveryMachineField) == wantedMachine;
     if (taken && !onWantedMachine) continue;
     taken = true;
     takenAddress = fromAddress;
@@ -340,7 +343,8 @@ TcpAddress* ResolveTcpNameByBroadcast(TcpComponentContext* context, const char* 
 }
 
 void ReleaseTcpDiscoveryProbes() {
-  while (!OpenProbes().open.empty()) DisposeProbe(OpenProbes().open.back());
+  while (!OpenDiscoveryProbes().open.empty())
+    DisposeDiscoveryProbe(OpenDiscoveryProbes().open.back());
 }
 
 DiscoveryHooks& DiscoveryTestHooks() {

@@ -30,20 +30,20 @@ constexpr int kStreamPassLimit = 64;
 // What stepping one stream did.
 enum class StreamStep { kNothing, kActivity, kEnded, kHandOver };
 
-UInt32 NowSeconds() { return TickCount() / 60; }
+UInt32 StreamNowSeconds() { return TickCount() / 60; }
 
-Security* KnownSecurity() { return static_cast<Security*>(TcpGlobals().security); }
+Security* StreamSecurityObject() { return static_cast<Security*>(TcpGlobals().security); }
 
-TcpStream** ListFirst(TcpComponentContext* context, bool secure) {
+TcpStream** StreamListFirst(TcpComponentContext* context, bool secure) {
   return secure ? &context->firstSecureStream : &context->firstStream;
 }
-TcpStream** ListLast(TcpComponentContext* context, bool secure) {
+TcpStream** StreamListLast(TcpComponentContext* context, bool secure) {
   return secure ? &context->lastSecureStream : &context->lastStream;
 }
 
 void AppendStream(TcpComponentContext* context, TcpStream* stream) {
-  TcpStream** first = ListFirst(context, stream->secure);
-  TcpStream** last = ListLast(context, stream->secure);
+  TcpStream** first = StreamListFirst(context, stream->secure);
+  TcpStream** last = StreamListLast(context, stream->secure);
   stream->next = nullptr;
   stream->previous = *last;
   if (*last) {
@@ -55,8 +55,8 @@ void AppendStream(TcpComponentContext* context, TcpStream* stream) {
 }
 
 void UnlinkStream(TcpComponentContext* context, TcpStream* stream) {
-  TcpStream** first = ListFirst(context, stream->secure);
-  TcpStream** last = ListLast(context, stream->secure);
+  TcpStream** first = StreamListFirst(context, stream->secure);
+  TcpStream** last = StreamListLast(context, stream->secure);
   if (stream->previous) {
     stream->previous->next = stream->next;
   } else if (*first == stream) {
@@ -130,7 +130,7 @@ StreamStep FinishTransfer(TcpStream* stream) {
 // progress counts as activity, so the poll tries once more).
 StreamStep CheckStreamTimeout(TcpStream* stream) {
   TcpEndpoint* endpoint = stream->endpoint;
-  const UInt32 now = NowSeconds();
+  const UInt32 now = StreamNowSeconds();
   if (endpoint->wouldBlockSeen) {
     endpoint->wouldBlockSeen = false;
     if (SInt64(UInt32(now - stream->startSeconds)) >= SInt64(stream->timeoutSeconds)) {
@@ -213,7 +213,7 @@ TcpStream* PollStreamList(TcpComponentContext* context, bool secure, bool mayHan
   // socket that keeps answering "part done" from holding the main loop.
   for (int pass = 0; pass < kStreamPassLimit; ++pass) {
     bool progress = false;
-    TcpStream* stream = *ListFirst(context, secure);
+    TcpStream* stream = *StreamListFirst(context, secure);
     while (stream) {
       TcpStream* next = stream->next;
       const StreamStep step = StepStream(stream, mayHandOver);
@@ -246,7 +246,7 @@ void ReportStreamActivity(NetComponentCallBlock* block, bool reporting, bool act
   if (reporting) block->state = activity ? kNetActivityState : 0;
 }
 
-SInt32 Answer(NetComponentCallBlock* block, SInt32 result) {
+SInt32 StreamAnswer(NetComponentCallBlock* block, SInt32 result) {
   block->result = result;
   return result;
 }
@@ -310,7 +310,7 @@ SInt32 AcceptOnListener(TcpComponentContext* context, TcpEndpoint** listener, bo
 TcpStream* FindTcpStream(TcpComponentContext* context, SInt32 connection) {
   if (connection == 0) return nullptr;
   for (bool secure : {false, true}) {
-    for (TcpStream* stream = *ListFirst(context, secure); stream; stream = stream->next) {
+    for (TcpStream* stream = *StreamListFirst(context, secure); stream; stream = stream->next) {
       if (stream->ref == connection) return stream;
     }
   }
@@ -324,35 +324,35 @@ SInt32 AcceptTcpStream(TcpComponentContext* context, NetComponentCallBlock* bloc
   TcpStream* accepted = nullptr;
   if (context->webListener) {
     const SInt32 error = AcceptOnListener(context, &context->webListener, false, block, &accepted);
-    if (error != 0) return Answer(block, error);
+    if (error != 0) return StreamAnswer(block, error);
   }
-  if (!accepted && KnownSecurity() && context->secureWebListener) {
+  if (!accepted && StreamSecurityObject() && context->secureWebListener) {
     const SInt32 error =
         AcceptOnListener(context, &context->secureWebListener, true, block, &accepted);
-    if (error != 0) return Answer(block, error);
+    if (error != 0) return StreamAnswer(block, error);
   }
   // The lists are stepped even when nothing was accepted: while the web
   // listener is free, the main loop polls with this call only.
   TcpStream* handed = PollStreamList(context, false, true, nullptr);
-  if (!handed && KnownSecurity()) handed = PollStreamList(context, true, true, nullptr);
+  if (!handed && StreamSecurityObject()) handed = PollStreamList(context, true, true, nullptr);
   if (handed) {
     block->connection = handed->ref;
     block->node = handed->ref;
   }
-  return Answer(block, kNetResultDone);
+  return StreamAnswer(block, kNetResultDone);
 }
 
 SInt32 PollTcpStreams(TcpComponentContext* context, NetComponentCallBlock* block) {
   const bool reporting = block->state == kNetIdleState;
   bool activity = false;
   PollStreamList(context, false, false, &activity);
-  if (KnownSecurity()) PollStreamList(context, true, false, &activity);
+  if (StreamSecurityObject()) PollStreamList(context, true, false, &activity);
   ReportStreamActivity(block, reporting, activity);
-  return Answer(block, kNetResultPending);
+  return StreamAnswer(block, kNetResultPending);
 }
 
 void IdleTcpSecureStreams(TcpComponentContext* context, NetComponentCallBlock* block) {
-  if (!KnownSecurity()) return;
+  if (!StreamSecurityObject()) return;
   bool activity = false;
   PollStreamList(context, true, false, &activity);
   if (activity) block->state = kNetActivityState;
@@ -360,15 +360,15 @@ void IdleTcpSecureStreams(TcpComponentContext* context, NetComponentCallBlock* b
 
 SInt32 CloseTcpStream(TcpComponentContext* context, NetComponentCallBlock* block) {
   TcpStream* stream = FindTcpStream(context, SInt32(block->connection));
-  if (!stream) return Answer(block, kNetErrConnectionFailed);
+  if (!stream) return StreamAnswer(block, kNetErrConnectionFailed);
   EndStream(context, stream);
-  return Answer(block, kNetResultDone);
+  return StreamAnswer(block, kNetResultDone);
 }
 
 SInt32 ReadTcpStream(TcpComponentContext* context, NetComponentCallBlock* block) {
   TcpStream* stream = FindTcpStream(context, SInt32(block->connection));
-  if (!stream) return Answer(block, kNetErrConnectionFailed);
-  if (stream->state != kTcpStreamIdle) return Answer(block, kNetErrReceiveBusy);
+  if (!stream) return StreamAnswer(block, kNetErrConnectionFailed);
+  if (stream->state != kTcpStreamIdle) return StreamAnswer(block, kNetErrReceiveBusy);
   if (block->length == 0) {
     stream->readKind = kTcpStreamReadLine;
   } else if (block->length < 0) {
@@ -380,23 +380,23 @@ SInt32 ReadTcpStream(TcpComponentContext* context, NetComponentCallBlock* block)
   }
   stream->state = kTcpStreamReading;
   stream->pending = block;
-  stream->startSeconds = NowSeconds();
+  stream->startSeconds = StreamNowSeconds();
   stream->endpoint->wouldBlockSeen = false;
   WatchStream(stream);
-  return Answer(block, kNetResultPending);
+  return StreamAnswer(block, kNetResultPending);
 }
 
 SInt32 WriteTcpStream(TcpComponentContext* context, NetComponentCallBlock* block) {
   TcpStream* stream = FindTcpStream(context, SInt32(block->connection));
-  if (!stream) return Answer(block, kNetErrConnectionFailed);
-  if (stream->state != kTcpStreamIdle) return Answer(block, kNetErrWriteBusy);
+  if (!stream) return StreamAnswer(block, kNetErrConnectionFailed);
+  if (stream->state != kTcpStreamIdle) return StreamAnswer(block, kNetErrWriteBusy);
   stream->state = kTcpStreamWriting;
   stream->pending = block;
-  stream->startSeconds = NowSeconds();
+  stream->startSeconds = StreamNowSeconds();
   stream->endpoint->wouldBlockSeen = false;
   stream->endpoint->sendProgress = 0;
   WatchStream(stream);
-  return Answer(block, kNetResultPending);
+  return StreamAnswer(block, kNetResultPending);
 }
 
 SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock* block) {
@@ -408,7 +408,7 @@ SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock*
     result = OpenWebListener(kTcpProtocolPlain, context->webPort, context->webBindAddress,
                              &context->webListener);
   }
-  Security* security = KnownSecurity();
+  Security* security = StreamSecurityObject();
   if (security && security->SecureWebListenerEnabled() && !context->secureWebListener) {
     // The socket layer makes no bundle sockets yet, so this fails for now
     // rather than listening in the clear on the secure port.
@@ -421,31 +421,31 @@ SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock*
       result = secureError;
     }
   }
-  return Answer(block, result);
+  return StreamAnswer(block, result);
 }
 
 SInt32 StopTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock* block) {
   CloseWebListener(&context->webListener);
-  if (KnownSecurity()) CloseWebListener(&context->secureWebListener);
-  return Answer(block, kNetResultDone);
+  if (StreamSecurityObject()) CloseWebListener(&context->secureWebListener);
+  return StreamAnswer(block, kNetResultDone);
 }
 
 SInt32 GetTcpStreamSecurity(TcpComponentContext* context, NetComponentCallBlock* block) {
   TcpStream* stream = FindTcpStream(context, SInt32(block->connection));
   block->optionValue = stream && stream->secure ? 1 : 0;
-  return Answer(block, stream ? kNetResultDone : kNetResultPending);
+  return StreamAnswer(block, stream ? kNetResultDone : kNetResultPending);
 }
 
 SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock* block) {
   const TcpAddress* address = reinterpret_cast<const TcpAddress*>(block->address);
-  if (!address) return Answer(block, kNetErrChannelClosed);
+  if (!address) return StreamAnswer(block, kNetErrChannelClosed);
   bool secure = false;
   SInt32 protocol = address->protocol;
   if (block->stateSecurity) {
     TcpGlobals().security = block->stateSecurity;
     secure = true;
     protocol = kTcpProtocolSecureWeb;
-  } else if (Security* security = KnownSecurity();
+  } else if (Security* security = StreamSecurityObject();
              security && security->OutgoingConnectionsSecure()) {
     protocol = kTcpProtocolSecureClient;
   }
@@ -455,14 +455,14 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
   if (!ref) {
     if (endpoint) DisposeTcpEndpoint(endpoint);
     if (stream) DisposeStream(stream);
-    return Answer(block, kNetErrChannelClosed);
+    return StreamAnswer(block, kNetErrChannelClosed);
   }
   stream->ref = ref;
   stream->endpoint = endpoint;
   const SInt32 error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketStream, protocol);
   if (error != 0) {
     DisposeStream(stream);
-    return Answer(block, error);
+    return StreamAnswer(block, error);
   }
   endpoint->recordWouldBlock = true;
   stream->secure = secure;
@@ -470,7 +470,7 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
   stream->outgoing = true;
   stream->state = kTcpStreamConnecting;
   stream->pending = block;
-  stream->startSeconds = NowSeconds();
+  stream->startSeconds = StreamNowSeconds();
   block->result = kNetResultPending;
   block->connection = ref;
   block->node = ref;
@@ -481,29 +481,29 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
 }
 
 SInt32 MakeTcpStreamSecure(TcpComponentContext* context, NetComponentCallBlock* block) {
-  if (!block->stateSecurity) return Answer(block, kNetErrFailed);
+  if (!block->stateSecurity) return StreamAnswer(block, kNetErrFailed);
   TcpGlobals().security = block->stateSecurity;
   TcpStream* stream = FindTcpStream(context, SInt32(block->connection));
-  if (!stream) return Answer(block, kNetErrConnectionFailed);
+  if (!stream) return StreamAnswer(block, kNetErrConnectionFailed);
   // The socket layer cannot hand a descriptor to the SSL bundle yet. A stream
   // that was asked to become secure must not go on in the clear: it ends.
   platform::Logf(platform::LogLevel::kWarning,
                  "web stream %d cannot be made secure without SSL sockets; it is closed",
                  int(stream->ref));
   EndStream(context, stream);
-  return Answer(block, kNetErrConnectionFailed);
+  return StreamAnswer(block, kNetErrConnectionFailed);
 }
 
 SInt32 SetTcpStreamTimeout(TcpComponentContext* context, NetComponentCallBlock* block) {
   TcpStream* stream = FindTcpStream(context, SInt32(block->connection));
-  if (!stream) return Answer(block, kNetErrConnectionFailed);
+  if (!stream) return StreamAnswer(block, kNetErrConnectionFailed);
   stream->timeoutSeconds = block->optionValue;
-  return Answer(block, kNetResultDone);
+  return StreamAnswer(block, kNetResultDone);
 }
 
 void ReleaseTcpStreams(TcpComponentContext* context) {
   for (bool secure : {false, true}) {
-    while (TcpStream* stream = *ListFirst(context, secure)) EndStream(context, stream);
+    while (TcpStream* stream = *StreamListFirst(context, secure)) EndStream(context, stream);
   }
 }
 
