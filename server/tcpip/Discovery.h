@@ -26,6 +26,8 @@
 // machine).
 #pragma once
 
+#include <string>
+
 #include "platform/MacTypes.h"
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/tcpip/SocketLayer.h"
@@ -66,6 +68,12 @@ void MakeDiscoveryPacket(UInt8* packet, const char* machine, const char* service
 // The machine name that answers carry: the system's host name, else the
 // application's 'STR ' -16413. At most size - 1 bytes and a 0.
 void GetDiscoveryMachineName(char* name, SInt32 size);
+
+struct DiscoveryHooks {
+  // Replaces the system's host name (tests); false: none.
+  bool (*machineName)(std::string* out) = nullptr;
+};
+DiscoveryHooks& DiscoveryTestHooks();
 
 // --- Responder (publish, unpublish, poll) ---
 
@@ -108,5 +116,8 @@ TcpAddress* ResolveTcpNameByBroadcast(TcpComponentContext* context, const char* 
 
 // De-initialise: closes the probes still open.
 void ReleaseTcpDiscoveryProbes();
+
+// Closes every probe and drops the hooks.
+void ResetDiscoveryForTests();
 
 }  // namespace server

@@ -42,6 +42,9 @@ enum : SInt16 {
   kTcpStreamConnecting = 5,
 };
 
+// How a pending read delivers: exactly its length, one line, or what is there.
+enum : SInt16 { kTcpStreamReadExact = 0, kTcpStreamReadLine = 1, kTcpStreamReadAvailable = 2 };
+
 // Seconds a pending read or write may go without progress.
 inline constexpr SInt32 kTcpStreamDefaultTimeout = 15;
 
@@ -61,8 +64,10 @@ struct TcpStream {
   UInt8 destination[16] = {};
   bool outgoing = false;  // opened by call type 33: never handed over by a poll
   SInt32 timeoutSeconds = kTcpStreamDefaultTimeout;
-  // Ours: the id the host knows the stream by.
+  // Ours: the id the host knows the stream by, and how the pending read
+  // delivers (kTcpStreamRead...).
   TcpObjectId ref = 0;
+  SInt16 readKind = 0;
 };
 
 // --- What the component's entry calls, one per call type ---
