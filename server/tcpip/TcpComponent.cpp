@@ -21,8 +21,7 @@ constexpr int kRefusalSendRetries = 1000;
 SInt16 TcpHostVersion() { return TcpGlobals().hostVersion; }
 
 void TakeSecurity(void* security) {
-  if (TcpHostVersion() >= kTcpSecurityHostVersion)
-    TcpGlobals().security = static_cast<Security*>(security);
+  if (TcpHostVersion() >= kTcpSecurityHostVersion) TcpGlobals().security = security;
 }
 
 // Copies a length-prefixed string into a zero-terminated field of
@@ -79,7 +78,7 @@ SInt32 PublishTcpServer(TcpComponentContext* context, NetComponentCallBlock* blo
   CopyPascalToField(block->name, context->serverName, sizeof context->serverName);
   if (context->discoveryOn) BuildTcpDiscoveryAnswer(context);
 
-  Security* security = TcpGlobals().security;
+  auto* security = static_cast<Security*>(TcpGlobals().security);
   const SInt32 protocol = security != nullptr && security->ClientServerConnectionsSecure()
                               ? kTcpProtocolSecureClient
                               : kTcpProtocolPlain;

@@ -94,10 +94,10 @@ struct TcpComponentContext {
 // Component-wide state, one copy per program.
 struct TcpComponentGlobals {
   SInt16 hostVersion = 0;
-  bool hostMarker = false;       // initialise carried 'MMMM'
-  Security* security = nullptr;  // the Security object last handed over
-  bool noDelayDefault = true;    // 'ndel' without a connection
-  bool reconnect = false;        // 'reco'
+  bool hostMarker = false;     // initialise carried 'MMMM'
+  void* security = nullptr;    // the Security object last handed over (a Security*)
+  bool noDelayDefault = true;  // 'ndel' without a connection
+  bool reconnect = false;      // 'reco'
 };
 TcpComponentGlobals& TcpGlobals();
 
