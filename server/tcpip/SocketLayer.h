@@ -106,10 +106,17 @@ struct TcpEndpoint {
   bool refuse = false;      // accepted connections and discovery queries are dropped
   bool wouldBlockSeen = false;
   bool recordWouldBlock = false;  // on for web streams
-  // Our own: the watch of the descriptor in the platform event wait (-1 none)
-  // and the events it asks for.
+  // Our own. The buffered bytes are buffer[start, start + buffered).
+  SInt32 start = 0;
+  bool connectStarted = false;
+  // The watch of the descriptor in the platform event wait (-1 none). A
+  // watch that fired asks for nothing until RearmEndpointWatches.
   int watchId = -1;
-  UInt32 watchEvents = 0;
+  bool watchArmed = false;
+  // The last send or connect is pending: the watch asks for write readiness.
+  bool wantWrite = false;
+  UInt32 rearmTick = 0;
+  bool rearmedThisTick = false;
 };
 
 // A new endpoint without a socket (null when no memory). Family 2 only.
@@ -156,16 +163,27 @@ int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UI
 // Releases the endpoint's socket (shut down sending, drain, close once) and
 // its watch; the endpoint stays, without a socket.
 void ReleaseEndpointSocket(TcpEndpoint* endpoint);
+// TCP_NODELAY on or off; -1 when the system refuses or there is no socket.
+int EndpointSetNoDelay(TcpEndpoint* endpoint, bool on);
+// The socket's TCP_NODELAY: 1 on, 0 off or unknown.
+SInt32 EndpointNoDelay(TcpEndpoint* endpoint);
 // The endpoint's descriptor, -1 without a socket.
 int EndpointDescriptor(const TcpEndpoint* endpoint);
 // The last error of the endpoint's socket, then cleared (errno without one).
 SInt32 EndpointLastError(TcpEndpoint* endpoint);
 
-// Watches the endpoint's descriptor in the platform event wait: for reading
-// always, and for writing while wantWrite (output queued or part sent). A
-// second call only changes the events. Ready descriptors end the wait early.
-void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite);
+// Every endpoint with a socket is watched in the platform event wait, so that
+// a ready descriptor ends the scheduler's wait early: for reading always, for
+// writing only while its last send or connect is pending. A watch that fires
+// asks for nothing more until RearmEndpointWatches, which the component calls
+// after stepping its connections; a descriptor is re-armed at most once per
+// tick, so one that stays readable (its reader waits for the host) wakes the
+// server at most once a tick instead of at every wait.
+void RearmEndpointWatches();
+// Stops watching the endpoint's descriptor; the socket stays open.
 void UnwatchEndpoint(TcpEndpoint* endpoint);
+// Whether the endpoint's descriptor fired since it was last armed.
+bool EndpointWatchFired(const TcpEndpoint* endpoint);
 
 // IPv4 addresses of the interfaces that support multicast, loopback left out,
 // at most capacity; answers the number written (0 when getifaddrs fails).

@@ -39,8 +39,9 @@ extern const unsigned char kTcpComponentName[];
 
 // An address made by call type 7 and released by it with 'dele'.
 struct TcpAddress {
-  // An IPv4 socket address as the system lays it out: byte 1 the family
-  // (2), bytes 2-3 the port, bytes 4-7 the address, both in network order.
+  // An IPv4 socket address in its historical layout: byte 0 unused, byte 1
+  // the family (2), bytes 2-3 the port and bytes 4-7 the address, both in
+  // network order.
   UInt8 socketAddress[16];
   UInt16 port;      // host order
   UInt16 protocol;  // 6 plain TCP (the outgoing stream call reads it)
@@ -93,22 +94,22 @@ struct TcpComponentContext {
 // Component-wide state, one copy per program.
 struct TcpComponentGlobals {
   SInt16 hostVersion = 0;
-  bool hostMarker = false;     // initialise carried 'MMMM'
-  void* security = nullptr;    // the Security object last handed over
-  bool noDelayDefault = true;  // 'ndel' without a connection
-  bool reconnect = false;      // 'reco'
+  bool hostMarker = false;       // initialise carried 'MMMM'
+  Security* security = nullptr;  // the Security object last handed over
+  bool noDelayDefault = true;    // 'ndel' without a connection
+  bool reconnect = false;        // 'reco'
 };
 TcpComponentGlobals& TcpGlobals();
 
 // Limits and switches of ours, from the server's settings file (read at the
 // initialise call; a key that is not set keeps the value held).
 struct TcpComponentSettings {
-  SInt32 maxMessageBytes = 64 * 1024 * 1024;  // tcp.max_message_bytes
-  SInt32 maxChannelsPerPeer = 256;            // tcp.max_channels_per_peer
-  SInt32 maxPeers = 512;                      // tcp.max_peers
-  SInt32 bufferedAllowance = 64 * 1024;       // tcp.buffered_allowance
-  bool mergeReopened = false;                 // tcp.merge_reopened
-  UInt32 broadcastAddress = kNoAddress;       // tcp.broadcast_address (host order)
+  SInt32 maxMessageBytes = 64 * 1024 * 1024;  // tcp-max-message-bytes
+  SInt32 maxChannelsPerPeer = 256;            // tcp-max-channels-per-peer
+  SInt32 maxPeers = 512;                      // tcp-max-peers
+  SInt32 bufferedAllowance = 64 * 1024;       // tcp-buffered-allowance
+  bool mergeReopened = false;                 // tcp-merge-reopened
+  UInt32 broadcastAddress = kNoAddress;       // tcp-broadcast-address (host order)
 };
 TcpComponentSettings& TcpSettings();
 void LoadTcpComponentSettings();
@@ -122,6 +123,10 @@ TcpObjectId RegisterTcpObject(void* object, TcpObjectKind kind);
 void* FindTcpObject(TcpObjectId id, TcpObjectKind kind);
 void ForgetTcpObject(TcpObjectId id);
 
+// De-initialise leaves the listeners open (unpublish and stop web listeners
+// close them): the component keeps them, unwatched, until the program ends.
+void KeepTcpListenerOpen(TcpEndpoint* listener);
+
 // Address filter: whether the patterns admit the address text.
 bool TcpFilterAdmits(char* const* patterns, SInt32 count, const char* addressText);
 // Glob matching of the whole text: "*" any run, "?" one character.
@@ -130,7 +135,8 @@ bool TcpGlobMatches(const char* pattern, const char* text);
 // The component's one entry (a NetComponentEntryProc); depth is unused.
 void TcpComponentEntry(NetComponentCallBlock* block, int32_t depth);
 
-// Drops the component-wide state, the settings and the ids.
+// Drops the component-wide state, the settings and the ids; closes the
+// listeners kept open.
 void ResetTcpComponentForTests();
 
 }  // namespace server
