@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +19,6 @@
 #include "client/ClientConnection.h"
 #include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
-#include "platform/Resources.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/ResetForTests.h"
 #include "server/tcpip/Discovery.h"
@@ -63,9 +61,6 @@ class TransportEndToEndTest : public shell::test::SchedulerFixture {
  protected:
   void SetUp() override {
     SchedulerFixture::SetUp();
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
     server::ResetForTests();
     platform::SetLogSink([this](platform::LogLevel, std::string_view m) {
       log_ += m;
