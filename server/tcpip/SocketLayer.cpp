@@ -26,6 +26,13 @@ int SocketRealSetNonBlocking(int fd) {
   return ioctl(fd, FIONBIO, &on);
 }
 
+// Sockets are not inherited by the programs the server starts: a child
+// holding a client's descriptor would keep the connection open after the
+// server closed it.
+int SocketRealAccept(int fd, sockaddr* address, socklen_t* length) {
+  return ::accept4(fd, address, length, SOCK_CLOEXEC);
+}
+
 bool SocketRealLookupHost(const char* name, UInt32* address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -43,7 +50,7 @@ SocketSystemCalls SocketRealCalls() {
   calls.socket = ::socket;
   calls.bind = ::bind;
   calls.listen = ::listen;
-  calls.accept = ::accept;
+  calls.accept = SocketRealAccept;
   calls.connect = ::connect;
   calls.send = ::send;
   calls.recv = ::recv;
@@ -308,8 +315,9 @@ int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt
   // The secure protocols are stream sockets of TCP to the system, whatever
   // number the component keeps for them.
   const bool datagram = type == kTcpSocketDatagram;
-  const int fd = SocketState().calls.socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM,
-                                            datagram ? IPPROTO_UDP : IPPROTO_TCP);
+  const int fd =
+      SocketState().calls.socket(AF_INET, (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC,
+                                 datagram ? IPPROTO_UDP : IPPROTO_TCP);
   if (fd < 0) return -10001;
   const SInt32 madeType = type == kTcpSocketListen ? kTcpSocketStream : type;
   endpoint->socket = NewPlainHandle(fd, protocol, family, madeType);

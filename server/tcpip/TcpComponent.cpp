@@ -348,7 +348,10 @@ void TcpComponentEntry(NetComponentCallBlock* block, int32_t) {
     case kNetCallSendShort: block->result = QueueTcpShortMessage(context, block); return;
     case kNetCallStreamSecurity: block->result = GetTcpStreamSecurity(context, block); return;
     case kNetCallListInterfaces:
-      block->marker = ListInterfaceAddresses(static_cast<SInt32*>(block->data), block->length);
+      block->marker =
+          block->data == nullptr
+              ? 0
+              : ListInterfaceAddresses(static_cast<SInt32*>(block->data), block->length);
       return;
     case kNetCallOpenProbe: block->result = OpenTcpDiscoveryProbe(context, block); return;
     case kNetCallCloseProbe: block->result = CloseTcpDiscoveryProbe(context, block); return;
