@@ -1,4 +1,4 @@
-// A peer over a fake descriptor: the socket layer's system-call table is
+// Peers over fake descriptors: the socket layer's system-call table is
 // pointed at functions that serve the fake descriptors from memory and pass
 // every other descriptor on to the calls that were installed before.
 #include "server/tcpip/FakeTcpPeer.h"
@@ -16,9 +16,10 @@ struct FakeDescriptor {
   std::vector<UInt8> input;
   size_t readAt = 0;
   bool inputClosed = false;
+  bool closed = false;
   std::vector<UInt8> written;
   std::vector<size_t> sendSizes;
-  size_t* sendLimit = nullptr;
+  size_t sendLimit = 0;
 };
 
 // The fake descriptors live far above any the system hands out here.
@@ -28,7 +29,6 @@ struct FakeDescriptorTable {
   std::map<int, FakeDescriptor> descriptors;
   int nextDescriptor = kFirstFakeDescriptor;
   SocketSystemCalls passOn;
-  bool installed = false;
 };
 
 FakeDescriptorTable& FakeTable() {
@@ -59,8 +59,12 @@ ssize_t FakeRecv(int fd, void* buffer, size_t count, int flags) {
 ssize_t FakeSend(int fd, const void* data, size_t count, int flags) {
   FakeDescriptor* fake = FindFake(fd);
   if (!fake) return FakeTable().passOn.send(fd, data, count, flags);
+  if (fake->closed) {
+    errno = EPIPE;
+    return -1;
+  }
   size_t n = count;
-  if (fake->sendLimit && *fake->sendLimit && n > *fake->sendLimit) n = *fake->sendLimit;
+  if (fake->sendLimit && n > fake->sendLimit) n = fake->sendLimit;
   const UInt8* bytes = static_cast<const UInt8*>(data);
   fake->written.insert(fake->written.end(), bytes, bytes + n);
   fake->sendSizes.push_back(n);
@@ -72,8 +76,11 @@ int FakeShutdown(int fd, int how) {
 }
 
 int FakeClose(int fd) {
+  FakeDescriptor* fake = FindFake(fd);
+  if (!fake) return FakeTable().passOn.close(fd);
   // The record stays for inspection until the FakeTcpPeer goes.
-  return FindFake(fd) ? 0 : FakeTable().passOn.close(fd);
+  fake->closed = true;
+  return 0;
 }
 
 int FakeSetsockopt(int fd, int level, int name, const void* value, socklen_t length) {
@@ -88,11 +95,12 @@ int FakeGetsockopt(int fd, int level, int name, void* value, socklen_t* length) 
 
 int FakeSetNonBlocking(int fd) { return FindFake(fd) ? 0 : FakeTable().passOn.setNonBlocking(fd); }
 
+// Installs the fakes over whatever the table holds now (a test may have
+// replaced calls before, or reset the table since the last install).
 void InstallFakeCalls() {
-  FakeDescriptorTable& table = FakeTable();
   SocketSystemCalls& calls = SocketCalls();
-  if (table.installed && calls.recv == FakeRecv) return;
-  table.passOn = calls;
+  if (calls.recv == FakeRecv) return;
+  FakeTable().passOn = calls;
   calls.recv = FakeRecv;
   calls.send = FakeSend;
   calls.shutdown = FakeShutdown;
@@ -100,63 +108,85 @@ void InstallFakeCalls() {
   calls.setsockopt = FakeSetsockopt;
   calls.getsockopt = FakeGetsockopt;
   calls.setNonBlocking = FakeSetNonBlocking;
-  table.installed = true;
 }
 
 }  // namespace
 
 FakeTcpPeer::FakeTcpPeer(const char* serverName) {
-  InstallFakeCalls();
   std::strncpy(context_.serverName, serverName, kTcpServerNameMax);
-  descriptor_ = FakeTable().nextDescriptor++;
-  FakeTable().descriptors[descriptor_].sendLimit = &sendLimit_;
-  TcpEndpoint* endpoint = NewTcpEndpoint();
-  if (!endpoint) return;
-  endpoint->socket = new SocketHandle;
-  endpoint->socket->record = new SocketRecord;
-  endpoint->socket->record->descriptor = descriptor_;
-  NetComponentCallBlock block = {};
-  // A peer that could not be made shows as none (Peer() null).
-  AcceptTcpPeer(&context_, &block, endpoint, 0x7F000001, 50000);
+  Connect();
 }
 
 FakeTcpPeer::~FakeTcpPeer() {
   ReleaseTcpPeers(&context_);
-  FakeTable().descriptors.erase(descriptor_);
+  for (int fd : descriptors_) FakeTable().descriptors.erase(fd);
 }
 
-TcpPeer* FakeTcpPeer::Peer() { return context_.firstPeer; }
+int FakeTcpPeer::Connect(UInt32 clientAddress) {
+  InstallFakeCalls();
+  int fd = FakeTable().nextDescriptor++;
+  FakeTable().descriptors[fd];
+  descriptors_.push_back(fd);
+  TcpEndpoint* endpoint = NewTcpEndpoint();
+  if (endpoint) {
+    endpoint->socket = new SocketHandle;
+    endpoint->socket->record = new SocketRecord;
+    endpoint->socket->record->descriptor = fd;
+    NetComponentCallBlock block = {};
+    // A peer that could not be made shows as none (Peer() null).
+    AcceptTcpPeer(&context_, &block, endpoint, clientAddress, 50000);
+  }
+  return int(descriptors_.size()) - 1;
+}
 
-void FakeTcpPeer::Feed(const void* bytes, size_t count) {
-  FakeDescriptor& fake = FakeTable().descriptors[descriptor_];
+TcpPeer* FakeTcpPeer::Peer(int connection) {
+  int fd = descriptors_.at(size_t(connection));
+  for (TcpPeer* peer = context_.firstPeer; peer; peer = peer->next)
+    if (peer->endpoint && EndpointDescriptor(peer->endpoint) == fd) return peer;
+  return nullptr;
+}
+
+void FakeTcpPeer::Feed(const void* bytes, size_t count, int connection) {
+  FakeDescriptor& fake = FakeTable().descriptors[descriptors_.at(size_t(connection))];
   const UInt8* p = static_cast<const UInt8*>(bytes);
   fake.input.insert(fake.input.end(), p, p + count);
 }
 
-void FakeTcpPeer::CloseInput() { FakeTable().descriptors[descriptor_].inputClosed = true; }
+void FakeTcpPeer::CloseInput(int connection) {
+  FakeTable().descriptors[descriptors_.at(size_t(connection))].inputClosed = true;
+}
+
+void FakeTcpPeer::LimitSends(size_t bytesPerCall, int connection) {
+  FakeTable().descriptors[descriptors_.at(size_t(connection))].sendLimit = bytesPerCall;
+}
+
+bool FakeTcpPeer::Closed(int connection) const {
+  return FakeTable().descriptors[descriptors_.at(size_t(connection))].closed;
+}
 
 SInt32 FakeTcpPeer::Poll() {
   NetComponentCallBlock block = {};
   block.callType = kNetCallPoll;
   block.state = kNetIdleState;
   StepTcpPeers(&context_, &block);
-  if (HandOverTcpChannel(&context_, &block) != 0) return 0;
+  if (HandOverTcpChannel(&context_, &block) != kNetResultDone) return 0;
   return SInt32(block.connection);
 }
 
-void FakeTcpPeer::Idle() {
+SInt32 FakeTcpPeer::Idle() {
   NetComponentCallBlock block = {};
   block.callType = kNetCallIdle;
   block.state = kNetIdleState;
   StepTcpPeers(&context_, &block);
+  return block.state;
 }
 
-const std::vector<UInt8>& FakeTcpPeer::Written() const {
-  return FakeTable().descriptors[descriptor_].written;
+const std::vector<UInt8>& FakeTcpPeer::Written(int connection) const {
+  return FakeTable().descriptors[descriptors_.at(size_t(connection))].written;
 }
 
-const std::vector<size_t>& FakeTcpPeer::SendSizes() const {
-  return FakeTable().descriptors[descriptor_].sendSizes;
+const std::vector<size_t>& FakeTcpPeer::SendSizes(int connection) const {
+  return FakeTable().descriptors[descriptors_.at(size_t(connection))].sendSizes;
 }
 
 }  // namespace server

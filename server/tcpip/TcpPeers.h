@@ -112,8 +112,10 @@ enum : SInt32 {
   kTcpStepNothing = 1,
   kTcpStepActivity = 44,
 };
-// Keepalive stages besides a tick count.
+// Keepalive stages: idle, waiting to go out since keepaliveStageTick, sent,
+// waiting for the peer.
 inline constexpr SInt32 kTcpKeepaliveIdle = 0;
+inline constexpr SInt32 kTcpKeepaliveDue = 1;
 inline constexpr SInt32 kTcpKeepaliveSent = -1;
 inline constexpr SInt32 kTcpKeepaliveWaiting = -2;
 
@@ -150,10 +152,22 @@ struct TcpChannel {
   SInt32 savedKeepalive = 0;
   UInt16 channelId = 0;
   TcpChannel* next = nullptr;
-  // Ours: the connection id the host knows the channel by.
-  SInt32 ref = 0;
-  // In the peer's send queue.
+  // Ours: the connection id the host knows the channel by; its context; the
+  // next channel of the peer's send queue and whether it is queued; the
+  // bytes of the message in sendBuffer and the payload bytes placed there
+  // (to send a message again from its start); the close that waits for the
+  // message in the write slot to finish.
+  TcpObjectId ref = 0;
+  TcpComponentContext* context = nullptr;
+  TcpChannel* nextToSend = nullptr;
   bool queued = false;
+  SInt32 bufferedCount = 0;
+  SInt32 placedPayload = 0;
+  bool closeAfterWrite = false;
+  // The message of the send in progress: the caller's data and length (a
+  // close that waits for it takes the pending slot).
+  const UInt8* messageData = nullptr;
+  SInt32 messageLength = 0;
 };
 
 struct TcpPeer {
@@ -163,9 +177,8 @@ struct TcpPeer {
   SInt16 headerLength = kTcpHeaderLength;
   SInt32 skipBytes = 0;
   // Channels waiting to send, first in first out.
-  TcpChannel** sendQueue = nullptr;
-  SInt32 sendQueueCount = 0;
-  SInt32 sendQueueCapacity = 0;
+  TcpChannel* firstToSend = nullptr;
+  TcpChannel* lastToSend = nullptr;
   bool cleanup = false;
   SInt16 readState = kTcpReadHeader;
   SInt16 writeState = kTcpWriteIdle;
@@ -188,12 +201,19 @@ struct TcpPeer {
   UInt32 clientAddress = 0;  // IPv4, host order
   bool reopened = false;
   // Ours: the node id the host knows the peer by; the bytes of messages
-  // buffered for no receive; the channels it holds (list and new list).
-  SInt32 ref = 0;
+  // buffered for no receive; the channels it holds (both lists).
+  TcpObjectId ref = 0;
   SInt64 bufferedBytes = 0;
   SInt32 channelCount = 0;
-  // The keepalive header goes out on its own, resuming after a part.
+  // Since when the keepalive waits to go out (stage kTcpKeepaliveDue), and
+  // whether its header is part sent (it goes out alone, between messages).
+  UInt32 keepaliveStageTick = 0;
   bool keepaliveSending = false;
+  // The payload being read (state 7): the message it belongs to (null once
+  // its channel let go of it), where it goes (null: dropped) and its length.
+  TcpQueuedMessage* readMessage = nullptr;
+  UInt8* readBuffer = nullptr;
+  SInt32 readLength = 0;
 };
 
 // --- What the component's entry calls, one per call type or step ---
