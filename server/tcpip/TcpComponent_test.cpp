@@ -507,6 +507,11 @@ TEST_F(TcpComponentTest, AnAdmittedClientIsGreetedAndItsChannelHandedOverAfterUn
   ASSERT_NE(connection, 0);
   EXPECT_EQ(poll.result, 0);
   EXPECT_NE(poll.node, 0);
+  // Merging is off: a merge of the handed-over channel answers 0.
+  NetComponentCallBlock merge = poll;
+  merge.length = kNetMergeLength;
+  TcpComponentEntry(&merge, 0);
+  EXPECT_EQ(merge.result, 0);
 
   // Options of the connection: its client's address and its peer's socket.
   NetComponentCallBlock option = Block(kNetCallGetOption);
@@ -545,17 +550,24 @@ TEST_F(TcpComponentTest, AFailedAcceptReleasesTheListener) {
   EXPECT_EQ(context_->listener, nullptr);
 }
 
-// De-initialise releases the filter but leaves the listener open: a client
-// can still connect to the port afterwards.
-TEST_F(TcpComponentTest, DeinitialiseLeavesTheListenersOpen) {
+// De-initialise releases the filter and the peers (their clients see the
+// connection end) but leaves the listener open: a client can still connect
+// to the port afterwards.
+TEST_F(TcpComponentTest, DeinitialiseReleasesThePeersButLeavesTheListenersOpen) {
   Publish();
   const UInt16 port = ListenerPort();
   ASSERT_EQ(SetFilter({"+*", "-10.*"}), 0);
+  const int client = ConnectFrom(kCompLoopback, port);
+  NetComponentCallBlock poll = Block(kNetCallPoll);
+  poll.state = kNetIdleState;
+  TcpComponentEntry(&poll, 0);
+  ASSERT_NE(context_->firstPeer, nullptr);
   NetComponentCallBlock block = Block(kNetCallDeinitialise);
   TcpComponentEntry(&block, 0);
   EXPECT_EQ(block.result, 0);
   EXPECT_EQ(block.instance, nullptr);
   context_ = nullptr;
+  EXPECT_EQ(ReadToEnd(client).size(), 72u);  // the greeting, then the end
   ConnectFrom(kCompLoopback, port);
 }
 
