@@ -410,11 +410,12 @@ SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock*
   }
   Security* security = StreamSecurityObject();
   if (security && security->SecureWebListenerEnabled() && !context->secureWebListener) {
-    // The socket layer makes no bundle sockets yet, so this fails for now
-    // rather than listening in the clear on the secure port.
-    const SInt32 secureError =
-        OpenWebListener(kTcpProtocolSecureWeb, context->secureWebPort,
-                        context->secureWebBindAddress, &context->secureWebListener);
+    // The socket layer makes no SSL sockets yet: a listener on the secure
+    // port would speak in the clear, so there is none.
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the secure web listener needs SSL sockets; port %u stays closed",
+                   unsigned(context->secureWebPort));
+    const SInt32 secureError = kNetErrChannelClosed;
     if (globals.hostMarker) {
       block->secondResult = secureError;
     } else if (secureError != 0) {
@@ -448,6 +449,11 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
   } else if (Security* security = StreamSecurityObject();
              security && security->OutgoingConnectionsSecure()) {
     protocol = kTcpProtocolSecureClient;
+  }
+  if (protocol == kTcpProtocolSecureWeb || protocol == kTcpProtocolSecureClient) {
+    // No SSL sockets yet: a secure stream would go out in the clear.
+    platform::Logf(platform::LogLevel::kWarning, "a secure outgoing stream needs SSL sockets");
+    return StreamAnswer(block, kNetErrChannelClosed);
   }
   TcpStream* stream = NewStreamRecord();
   TcpEndpoint* endpoint = stream ? NewTcpEndpoint(kTcpFamilyInet) : nullptr;
