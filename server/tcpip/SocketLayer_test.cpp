@@ -1,6 +1,7 @@
 #include "server/tcpip/SocketLayer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -314,6 +315,9 @@ TEST_F(SocketLayerTest, AConnectToALoopbackListenerCompletes) {
   ASSERT_NE(accepted, nullptr);
   Keep(accepted);
   EXPECT_EQ(accepted->ops->localAddress(accepted), kSockLoopback);
+  // Programs the server starts inherit neither socket.
+  for (TcpEndpoint* made : {listener, endpoint, accepted})
+    EXPECT_TRUE(fcntl(EndpointDescriptor(made), F_GETFD) & FD_CLOEXEC);
 }
 
 TEST_F(SocketLayerTest, AListenerWithTheRefuseMarkClosesEachNewConnection) {

@@ -277,6 +277,34 @@ TEST_F(TcpComponentTest, ServiceNamesKeep31CharactersAndLeaveTheirNeighboursAlon
   EXPECT_EQ(GetNameOption(kNetOptionPublished), "");
 }
 
+// The limits come from the server's settings file at initialise; a value
+// that is not a positive count or an address keeps the default.
+TEST_F(TcpComponentTest, InitialiseReadsTheLimitsFromTheSettingsFile) {
+  shell::SetServerSettingForTests("tcp-max-message-bytes", "1048576");
+  shell::SetServerSettingForTests("tcp-max-channels-per-peer", "8");
+  shell::SetServerSettingForTests("tcp-max-peers", "-3");
+  shell::SetServerSettingForTests("tcp-buffered-allowance", "12x");
+  shell::SetServerSettingForTests("tcp-merge-reopened", "yes");
+  shell::SetServerSettingForTests("tcp-broadcast-address", "127.0.0.1");
+  NetComponentCallBlock block = Block(kNetCallInitialise);
+  block.instance = nullptr;
+  block.optionValue = kNetHostVersion;
+  TcpComponentEntry(&block, 0);
+  ASSERT_EQ(block.result, 0);
+  const TcpComponentSettings& settings = TcpSettings();
+  EXPECT_EQ(settings.maxMessageBytes, 1048576);
+  EXPECT_EQ(settings.maxChannelsPerPeer, 8);
+  EXPECT_EQ(settings.maxPeers, 512);
+  EXPECT_EQ(settings.bufferedAllowance, 64 * 1024);
+  EXPECT_TRUE(settings.mergeReopened);
+  EXPECT_EQ(settings.broadcastAddress, 0x7F000001u);
+  for (const char* key : {"tcp-max-message-bytes", "tcp-max-channels-per-peer", "tcp-max-peers",
+                          "tcp-buffered-allowance", "tcp-merge-reopened", "tcp-broadcast-address"})
+    EXPECT_TRUE(shell::IsServerSettingKeyKnown(key)) << key;
+  block.callType = kNetCallDeinitialise;
+  TcpComponentEntry(&block, 0);
+}
+
 TEST(TcpAddressFilterTest, GlobPatternsAdmitOrRefuseInOrder) {
   struct Case {
     const char* name;
@@ -438,6 +466,66 @@ TEST_F(TcpComponentTest, TheRefuseMarkClosesNewConnectionsUntilCleared) {
   shutdown.optionValue = 0;
   TcpComponentEntry(&shutdown, 0);
   EXPECT_FALSE(context_->listener->refuse);
+}
+
+// An admitted client gets the greeting, the poll answers its address and
+// port, and a channel it opens is handed over by a later poll, also after
+// unpublish: the poll steps the peers whether published or not.
+TEST_F(TcpComponentTest, AnAdmittedClientIsGreetedAndItsChannelHandedOverAfterUnpublish) {
+  Publish();
+  ASSERT_EQ(SetFilter({"-127.0.0.1", "+127.0.0.*"}), 0);
+  const int client = ConnectFrom(0x7F000002, ListenerPort());
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  getsockname(client, reinterpret_cast<sockaddr*>(&local), &length);
+
+  NetComponentCallBlock poll = Block(kNetCallPoll);
+  poll.state = kNetIdleState;
+  TcpComponentEntry(&poll, 0);
+  EXPECT_EQ(poll.result, kNetResultPending);
+  EXPECT_EQ(poll.connection, 0);
+  EXPECT_EQ(UInt32(poll.address), 0x7F000002u);
+  EXPECT_EQ(poll.optionValue, ntohs(local.sin_port));
+  ASSERT_NE(context_->firstPeer, nullptr);
+
+  UInt8 greeting[72];
+  ASSERT_EQ(::recv(client, greeting, sizeof greeting, MSG_WAITALL), 72);
+  const UInt8 expectedStart[] = {0, 0, 0, 72, 0, 0, 0, 2, 11};
+  EXPECT_EQ(std::memcmp(greeting, expectedStart, sizeof expectedStart), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(greeting) + 9, 11), "Test Server");
+
+  EXPECT_EQ(Call(kNetCallUnpublish).result, 0);
+  const UInt8 open[12] = {1, 0, 0, 5, 0, 0, 0, 0, 1, 2, 3, 4};
+  ASSERT_EQ(::send(client, open, sizeof open, MSG_NOSIGNAL), 12);
+  SInt32 connection = 0;
+  for (int tries = 0; tries < 1000 && connection == 0; ++tries) {
+    poll = Block(kNetCallPoll);
+    poll.state = kNetIdleState;
+    TcpComponentEntry(&poll, 0);
+    connection = SInt32(poll.connection);
+  }
+  ASSERT_NE(connection, 0);
+  EXPECT_EQ(poll.result, 0);
+  EXPECT_NE(poll.node, 0);
+
+  // Options of the connection: its client's address and its peer's socket.
+  NetComponentCallBlock option = Block(kNetCallGetOption);
+  option.connection = connection;
+  option.optionCode = kNetOptionClientAddress;
+  TcpComponentEntry(&option, 0);
+  EXPECT_EQ(option.result, 0);
+  EXPECT_EQ(UInt32(option.optionValue), 0x7F000002u);
+  option.optionCode = kNetOptionNoDelay;
+  TcpComponentEntry(&option, 0);
+  EXPECT_EQ(option.optionValue, 1);  // on by default for accepted clients
+  option.callType = kNetCallSetOption;
+  option.optionValue = 0;
+  TcpComponentEntry(&option, 0);
+  EXPECT_EQ(option.result, 0);
+  EXPECT_EQ(EndpointNoDelay(TcpChannelEndpoint(context_, connection)), 0);
+  SInt32 value = 0;
+  EXPECT_EQ(GetOption(kNetOptionNoDelay, &value), 0);
+  EXPECT_EQ(value, 1);  // the default is untouched
 }
 
 SInt32 gCompAcceptErrno = 0;
