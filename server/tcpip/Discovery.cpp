@@ -236,6 +236,8 @@ SInt32 OpenTcpDiscoveryProbe(TcpComponentContext* context, NetComponentCallBlock
     block->result = kNetErrFailed;
     return kNetErrFailed;
   }
+  // Its answers wait for the host's collect: nothing to wake the server for.
+  UnwatchEndpoint(endpoint);
   probe->ref = ref;
   probe->endpoint = endpoint;
   probe->searchedService = context->selectedService;

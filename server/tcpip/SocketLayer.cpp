@@ -21,12 +21,19 @@ namespace server {
 namespace {
 
 // The real system calls.
-int RealSetNonBlocking(int fd) {
+int SocketRealSetNonBlocking(int fd) {
   int on = 1;
   return ioctl(fd, FIONBIO, &on);
 }
 
-bool RealLookupHost(const char* name, UInt32* address) {
+// Sockets are not inherited by the programs the server starts: a child
+// holding a client's descriptor would keep the connection open after the
+// server closed it.
+int SocketRealAccept(int fd, sockaddr* address, socklen_t* length) {
+  return ::accept4(fd, address, length, SOCK_CLOEXEC);
+}
+
+bool SocketRealLookupHost(const char* name, UInt32* address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -38,12 +45,12 @@ bool RealLookupHost(const char* name, UInt32* address) {
   return true;
 }
 
-SocketSystemCalls RealSocketCalls() {
+SocketSystemCalls SocketRealCalls() {
   SocketSystemCalls calls;
   calls.socket = ::socket;
   calls.bind = ::bind;
   calls.listen = ::listen;
-  calls.accept = ::accept;
+  calls.accept = SocketRealAccept;
   calls.connect = ::connect;
   calls.send = ::send;
   calls.recv = ::recv;
@@ -54,15 +61,15 @@ SocketSystemCalls RealSocketCalls() {
   calls.setsockopt = ::setsockopt;
   calls.getsockopt = ::getsockopt;
   calls.getsockname = ::getsockname;
-  calls.setNonBlocking = RealSetNonBlocking;
+  calls.setNonBlocking = SocketRealSetNonBlocking;
   calls.getifaddrs = ::getifaddrs;
   calls.freeifaddrs = ::freeifaddrs;
-  calls.lookupHost = RealLookupHost;
+  calls.lookupHost = SocketRealLookupHost;
   return calls;
 }
 
 struct SocketLayerState {
-  SocketSystemCalls calls = RealSocketCalls();
+  SocketSystemCalls calls = SocketRealCalls();
   // Endpoints whose descriptor is watched.
   std::set<TcpEndpoint*> watched;
 };
@@ -72,7 +79,7 @@ SocketLayerState& SocketState() {
   return state;
 }
 
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool SocketWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 sockaddr_in SocketAddressOf(UInt32 address, UInt16 port) {
   sockaddr_in made{};
@@ -82,7 +89,7 @@ sockaddr_in SocketAddressOf(UInt32 address, UInt16 port) {
   return made;
 }
 
-int DescriptorOf(const TcpEndpoint* endpoint) {
+int SocketDescriptorOf(const TcpEndpoint* endpoint) {
   if (endpoint == nullptr || endpoint->socket == nullptr || endpoint->socket->record == nullptr)
     return -1;
   return endpoint->socket->record->descriptor;
@@ -115,7 +122,7 @@ void DisarmFiredWatch(TcpEndpoint* endpoint) {
 }
 
 void StartEndpointWatch(TcpEndpoint* endpoint) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0 || endpoint->watchId >= 0) return;
   const int id = platform::WatchDescriptor(fd, WatchEventsOf(endpoint),
                                            [endpoint](int, UInt32) { DisarmFiredWatch(endpoint); });
@@ -177,7 +184,7 @@ void FreeHandle(SocketHandle* handle) {
 
 // Delivers what the receive buffer holds, at most wanted bytes, into buffer
 // (null: dropped). Answers the count.
-SInt32 TakeBuffered(TcpEndpoint* endpoint, void* buffer, SInt32 wanted) {
+SInt32 TakeEndpointBuffered(TcpEndpoint* endpoint, void* buffer, SInt32 wanted) {
   const SInt32 n = endpoint->buffered < wanted ? endpoint->buffered : wanted;
   if (n <= 0) return 0;
   if (buffer != nullptr) std::memcpy(buffer, endpoint->buffer + endpoint->start, size_t(n));
@@ -188,8 +195,8 @@ SInt32 TakeBuffered(TcpEndpoint* endpoint, void* buffer, SInt32 wanted) {
 
 // Receives once into the empty receive buffer: 0 bytes arrived, 1 nothing
 // arrived (would block), -1 closed or failed.
-int FillReceiveBuffer(TcpEndpoint* endpoint) {
-  const int fd = DescriptorOf(endpoint);
+int FillEndpointBuffer(TcpEndpoint* endpoint) {
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   endpoint->start = 0;
   const ssize_t got = SocketState().calls.recv(fd, endpoint->buffer, kEndpointBufferSize, 0);
@@ -200,7 +207,7 @@ int FillReceiveBuffer(TcpEndpoint* endpoint) {
   }
   if (got == 0) return kSocketFailed;
   NoteSocketError(endpoint);
-  if (WouldBlock(errno) || errno == EINTR) {
+  if (SocketWouldBlock(errno) || errno == EINTR) {
     if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
     return kSocketPending;
   }
@@ -210,7 +217,7 @@ int FillReceiveBuffer(TcpEndpoint* endpoint) {
 // Plain endpoint operations.
 int PlainBindAndListen(TcpEndpoint* endpoint, void*, UInt16 port, SInt32, const char*, const char*,
                        UInt32 bindAddress) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return -10002;
   SocketSystemCalls& calls = SocketState().calls;
   const int on = 1;
@@ -230,7 +237,7 @@ int PlainBindAndListen(TcpEndpoint* endpoint, void*, UInt16 port, SInt32, const 
 int PlainNothing(TcpEndpoint*) { return 0; }
 
 int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   SocketSystemCalls& calls = SocketState().calls;
   const int on = 1;
@@ -247,7 +254,7 @@ int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
 }
 
 UInt32 PlainLocalAddress(TcpEndpoint* endpoint) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return 0;
   sockaddr_in local{};
   socklen_t length = sizeof local;
@@ -257,7 +264,7 @@ UInt32 PlainLocalAddress(TcpEndpoint* endpoint) {
 }
 
 int PlainSetOption(TcpEndpoint* endpoint, SInt32 kind, SInt32 flag) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0 || flag == 0) return 0;
   const int on = 1;
   int status = 0;
@@ -277,7 +284,7 @@ const TcpEndpointOps kPlainEndpointOps = {PlainBindAndListen, PlainNothing, Plai
 // pending on it, as failures of accept; so are a full descriptor table and
 // missing memory. None of them is the listener's fault.
 bool AcceptFoundNothing(int error) {
-  return WouldBlock(error) || error == ENOBUFS || error == EINTR || error == ECONNABORTED ||
+  return SocketWouldBlock(error) || error == ENOBUFS || error == EINTR || error == ECONNABORTED ||
          error == EPROTO || error == EMFILE || error == ENFILE || error == ENOMEM ||
          error == ENETDOWN || error == ENOPROTOOPT || error == EHOSTDOWN || error == ENONET ||
          error == EHOSTUNREACH || error == EOPNOTSUPP || error == ENETUNREACH;
@@ -308,8 +315,9 @@ int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt
   // The secure protocols are stream sockets of TCP to the system, whatever
   // number the component keeps for them.
   const bool datagram = type == kTcpSocketDatagram;
-  const int fd = SocketState().calls.socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM,
-                                            datagram ? IPPROTO_UDP : IPPROTO_TCP);
+  const int fd =
+      SocketState().calls.socket(AF_INET, (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC,
+                                 datagram ? IPPROTO_UDP : IPPROTO_TCP);
   if (fd < 0) return -10001;
   const SInt32 madeType = type == kTcpSocketListen ? kTcpSocketStream : type;
   endpoint->socket = NewPlainHandle(fd, protocol, family, madeType);
@@ -339,7 +347,7 @@ int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
 int EndpointAccept(TcpEndpoint* listener, TcpEndpoint** accepted, UInt32* clientAddress,
                    UInt16* clientPort, UInt32* localAddress) {
   *accepted = nullptr;
-  const int fd = DescriptorOf(listener);
+  const int fd = SocketDescriptorOf(listener);
   if (fd < 0) return -10001;
   SocketSystemCalls& calls = SocketState().calls;
   sockaddr_in client{};
@@ -376,7 +384,7 @@ int EndpointAccept(TcpEndpoint* listener, TcpEndpoint** accepted, UInt32* client
 }
 
 int EndpointConnect(TcpEndpoint* endpoint, UInt32 address, UInt16 port) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   const UInt32 now = TickCount();
   if (!endpoint->connectStarted) {
@@ -395,7 +403,7 @@ int EndpointConnect(TcpEndpoint* endpoint, UInt32 address, UInt16 port) {
   } else {
     NoteSocketError(endpoint);
     const int error = errno;
-    if (error == EINVAL || WouldBlock(error) || error == EINPROGRESS || error == EALREADY ||
+    if (error == EINVAL || SocketWouldBlock(error) || error == EINPROGRESS || error == EALREADY ||
         error == EINTR)
       answer = kSocketPending;
     else if (error == EISCONN)
@@ -407,7 +415,7 @@ int EndpointConnect(TcpEndpoint* endpoint, UInt32 address, UInt16 port) {
 }
 
 int EndpointSendExactly(TcpEndpoint* endpoint, const void* data, SInt32 count) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   if (endpoint->sendProgress >= count) {
     endpoint->sendProgress = 0;
@@ -429,7 +437,7 @@ int EndpointSendExactly(TcpEndpoint* endpoint, const void* data, SInt32 count) {
     }
   } else {
     NoteSocketError(endpoint);
-    if (WouldBlock(errno) || errno == EINTR) {
+    if (SocketWouldBlock(errno) || errno == EINTR) {
       if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
       answer = kSocketPending;
     } else {
@@ -445,14 +453,14 @@ int EndpointReceiveExactly(TcpEndpoint* endpoint, void* buffer, SInt32 count) {
   bool received = false;
   for (;;) {
     auto* into = buffer == nullptr ? nullptr : static_cast<UInt8*>(buffer) + endpoint->position;
-    endpoint->position += TakeBuffered(endpoint, into, count - endpoint->position);
+    endpoint->position += TakeEndpointBuffered(endpoint, into, count - endpoint->position);
     if (endpoint->position >= count) {
       endpoint->position = 0;
       return kSocketDone;
     }
     // One receive per call.
     if (received) return kSocketPending;
-    const int filled = FillReceiveBuffer(endpoint);
+    const int filled = FillEndpointBuffer(endpoint);
     if (filled == kSocketFailed) {
       endpoint->position = 0;
       return kSocketFailed;
@@ -465,7 +473,7 @@ int EndpointReceiveExactly(TcpEndpoint* endpoint, void* buffer, SInt32 count) {
 int EndpointReadLine(TcpEndpoint* endpoint, void* buffer, SInt32 capacity, SInt32* count) {
   *count = 0;
   if (endpoint->buffered == 0) {
-    const int filled = FillReceiveBuffer(endpoint);
+    const int filled = FillEndpointBuffer(endpoint);
     if (filled != kSocketDone) return filled;
   }
   const UInt8* bytes = endpoint->buffer + endpoint->start;
@@ -476,37 +484,37 @@ int EndpointReadLine(TcpEndpoint* endpoint, void* buffer, SInt32 capacity, SInt3
       break;
     }
   }
-  *count = TakeBuffered(endpoint, buffer, line < capacity ? line : capacity);
+  *count = TakeEndpointBuffered(endpoint, buffer, line < capacity ? line : capacity);
   return kSocketDone;
 }
 
 int EndpointReadAvailable(TcpEndpoint* endpoint, void* buffer, SInt32 capacity, SInt32* count) {
   *count = 0;
   if (endpoint->buffered == 0) {
-    const int filled = FillReceiveBuffer(endpoint);
+    const int filled = FillEndpointBuffer(endpoint);
     if (filled == kSocketPending) return kSocketDone;
     if (filled != kSocketDone) return filled;
   }
-  *count = TakeBuffered(endpoint, buffer, capacity);
+  *count = TakeEndpointBuffered(endpoint, buffer, capacity);
   return kSocketDone;
 }
 
 int EndpointSendDatagram(TcpEndpoint* endpoint, const void* data, SInt32 count, UInt32 address,
                          UInt16 port) {
   if (endpoint->refuse) return 0;
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   const sockaddr_in to = SocketAddressOf(address, port);
   const ssize_t sent = SocketState().calls.sendto(
       fd, data, size_t(count), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   if (sent >= 0) return int(sent);
   NoteSocketError(endpoint);
-  return WouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
+  return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
 }
 
 int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UInt32* fromAddress,
                             UInt16* fromPort) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   sockaddr_in from{};
   socklen_t length = sizeof from;
@@ -514,7 +522,7 @@ int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UI
                                                    reinterpret_cast<sockaddr*>(&from), &length);
   if (got < 0) {
     NoteSocketError(endpoint);
-    return WouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
+    return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
   }
   if (fromAddress != nullptr) *fromAddress = ntohl(from.sin_addr.s_addr);
   if (fromPort != nullptr) *fromPort = ntohs(from.sin_port);
@@ -524,7 +532,7 @@ int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UI
 void ReleaseEndpointSocket(TcpEndpoint* endpoint) {
   if (endpoint == nullptr || endpoint->socket == nullptr) return;
   StopEndpointWatch(endpoint);
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd >= 0) ReleaseDescriptor(fd);
   FreeHandle(endpoint->socket);
   endpoint->socket = nullptr;
@@ -532,7 +540,7 @@ void ReleaseEndpointSocket(TcpEndpoint* endpoint) {
 }
 
 int EndpointSetNoDelay(TcpEndpoint* endpoint, bool on) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   const int value = on ? 1 : 0;
   if (SocketState().calls.setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) {
@@ -543,7 +551,7 @@ int EndpointSetNoDelay(TcpEndpoint* endpoint, bool on) {
 }
 
 SInt32 EndpointNoDelay(TcpEndpoint* endpoint) {
-  const int fd = DescriptorOf(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return 0;
   int value = 0;
   socklen_t length = sizeof value;
@@ -551,7 +559,7 @@ SInt32 EndpointNoDelay(TcpEndpoint* endpoint) {
   return value != 0 ? 1 : 0;
 }
 
-int EndpointDescriptor(const TcpEndpoint* endpoint) { return DescriptorOf(endpoint); }
+int EndpointDescriptor(const TcpEndpoint* endpoint) { return SocketDescriptorOf(endpoint); }
 
 SInt32 EndpointLastError(TcpEndpoint* endpoint) {
   if (endpoint == nullptr || endpoint->socket == nullptr || endpoint->socket->record == nullptr)

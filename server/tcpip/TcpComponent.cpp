@@ -13,27 +13,27 @@
 namespace server {
 namespace {
 
-constexpr int kResolveTextMax = 255;
+constexpr int kTcpResolveTextMax = 255;
 // A refused client gets two zero words; a fresh socket takes them at once,
 // so the retries only guard against a peer that stops reading at once.
-constexpr int kRefusalSendRetries = 1000;
+constexpr int kTcpRefusalSendRetries = 1000;
 
 SInt16 TcpHostVersion() { return TcpGlobals().hostVersion; }
 
-void TakeSecurity(void* security) {
+void TakeTcpSecurity(void* security) {
   if (TcpHostVersion() >= kTcpSecurityHostVersion) TcpGlobals().security = security;
 }
 
 // Copies a length-prefixed string into a zero-terminated field of
 // capacity - 1 characters at most.
-void CopyPascalToField(const unsigned char* pascal, char* field, size_t capacity) {
+void CopyTcpPascalToField(const unsigned char* pascal, char* field, size_t capacity) {
   size_t n = pascal == nullptr ? 0 : pascal[0];
   if (n > capacity - 1) n = capacity - 1;
   if (n > 0) std::memcpy(field, pascal + 1, n);
   field[n] = '\0';
 }
 
-void WriteFieldAsPascal(const char* field, unsigned char* out) {
+void WriteTcpFieldAsPascal(const char* field, unsigned char* out) {
   if (out == nullptr) return;
   const size_t n = std::strlen(field);
   out[0] = static_cast<unsigned char>(n);
@@ -67,15 +67,15 @@ SInt32 ReplaceTcpFilter(TcpComponentContext* context, void* data, SInt32 count) 
   return kNetResultDone;
 }
 
-void ReleaseEndpoint(TcpEndpoint** endpoint) {
+void ReleaseTcpEndpointField(TcpEndpoint** endpoint) {
   DisposeTcpEndpoint(*endpoint);
   *endpoint = nullptr;
 }
 
 SInt32 PublishTcpServer(TcpComponentContext* context, NetComponentCallBlock* block) {
-  TakeSecurity(block->stateSecurity);
+  TakeTcpSecurity(block->stateSecurity);
   if (context->listener != nullptr) return kNetResultDone;
-  CopyPascalToField(block->name, context->serverName, sizeof context->serverName);
+  CopyTcpPascalToField(block->name, context->serverName, sizeof context->serverName);
   if (context->discoveryOn) BuildTcpDiscoveryAnswer(context);
 
   auto* security = static_cast<Security*>(TcpGlobals().security);
@@ -97,7 +97,7 @@ SInt32 PublishTcpServer(TcpComponentContext* context, NetComponentCallBlock* blo
     platform::Logf(platform::LogLevel::kError,
                    "The TCP/IP component cannot listen on port %u (error %d)",
                    unsigned(context->port), int(result));
-    ReleaseEndpoint(&context->listener);
+    ReleaseTcpEndpointField(&context->listener);
     CloseTcpDiscoveryEndpoint(context);
   }
   return result;
@@ -109,7 +109,7 @@ void RefuseTcpClient(TcpEndpoint* endpoint) {
   static const UInt8 kZeroWord[4] = {};
   for (int word = 0; word < 2; ++word) {
     int sent = kSocketPending;
-    for (int tries = 0; sent == kSocketPending && tries < kRefusalSendRetries; ++tries)
+    for (int tries = 0; sent == kSocketPending && tries < kTcpRefusalSendRetries; ++tries)
       sent = EndpointSendExactly(endpoint, kZeroWord, sizeof kZeroWord);
     if (sent != kSocketDone) break;
   }
@@ -128,7 +128,7 @@ SInt32 AcceptTcpClient(TcpComponentContext* context, NetComponentCallBlock* bloc
     platform::Logf(platform::LogLevel::kError,
                    "The TCP/IP component stops listening: accepting failed (errno %d)",
                    int(EndpointLastError(context->listener)));
-    ReleaseEndpoint(&context->listener);
+    ReleaseTcpEndpointField(&context->listener);
     return kNetErrChannelClosed;
   }
   if (accepted == nullptr) return kNetResultDone;
@@ -165,9 +165,9 @@ SInt32 ResolveTcpAddress(TcpComponentContext* context, NetComponentCallBlock* bl
     block->address = 0;
     return kNetResultDone;
   }
-  char whole[kResolveTextMax + 1];
-  CopyPascalToField(block->text, whole, sizeof whole);
-  char name[kResolveTextMax + 1];
+  char whole[kTcpResolveTextMax + 1];
+  CopyTcpPascalToField(block->text, whole, sizeof whole);
+  char name[kTcpResolveTextMax + 1];
   std::memcpy(name, whole, sizeof name);
   UInt16 port = context->port;
   char* separator = std::strchr(name, ',');
@@ -221,16 +221,16 @@ SInt32 SetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) 
       return kNetResultDone;
     case kNetOptionReconnect: TcpGlobals().reconnect = value != 0; return kNetResultDone;
     case kNetOptionPublished:
-      CopyPascalToField(static_cast<const unsigned char*>(block->data), context->publishedService,
-                        sizeof context->publishedService);
+      CopyTcpPascalToField(static_cast<const unsigned char*>(block->data),
+                           context->publishedService, sizeof context->publishedService);
       return kNetResultDone;
     case kNetOptionSelected:
-      CopyPascalToField(static_cast<const unsigned char*>(block->data), context->selectedService,
-                        sizeof context->selectedService);
+      CopyTcpPascalToField(static_cast<const unsigned char*>(block->data), context->selectedService,
+                           sizeof context->selectedService);
       return kNetResultDone;
     case kNetOptionSearched:
-      CopyPascalToField(static_cast<const unsigned char*>(block->data), context->searchedService,
-                        sizeof context->searchedService);
+      CopyTcpPascalToField(static_cast<const unsigned char*>(block->data), context->searchedService,
+                           sizeof context->searchedService);
       return kNetResultDone;
     case kNetOptionAddressFilter: return ReplaceTcpFilter(context, block->data, block->length);
     default: return kNetErrUnknownOption;
@@ -254,13 +254,13 @@ SInt32 GetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) 
       }
       return kNetResultDone;
     case kNetOptionPublished:
-      WriteFieldAsPascal(context->publishedService, static_cast<unsigned char*>(block->data));
+      WriteTcpFieldAsPascal(context->publishedService, static_cast<unsigned char*>(block->data));
       return kNetResultDone;
     case kNetOptionSelected:
-      WriteFieldAsPascal(context->selectedService, static_cast<unsigned char*>(block->data));
+      WriteTcpFieldAsPascal(context->selectedService, static_cast<unsigned char*>(block->data));
       return kNetResultDone;
     case kNetOptionSearched:
-      WriteFieldAsPascal(context->searchedService, static_cast<unsigned char*>(block->data));
+      WriteTcpFieldAsPascal(context->searchedService, static_cast<unsigned char*>(block->data));
       return kNetResultDone;
     case kNetOptionClientAddress:
       if (block->connection == 0) return kNetResultDone;
@@ -276,7 +276,7 @@ void InitialiseTcpComponent(NetComponentCallBlock* block) {
   TcpComponentGlobals& globals = TcpGlobals();
   globals.hostVersion = SInt16(block->optionValue & 0xFFFF);
   globals.hostMarker = block->marker == kNetInitMarker;
-  TakeSecurity(block->stateSecurity);
+  TakeTcpSecurity(block->stateSecurity);
   auto* context = new (std::nothrow) TcpComponentContext;
   if (context == nullptr) {
     block->result = kNetErrFailed;
@@ -322,7 +322,7 @@ void TcpComponentEntry(NetComponentCallBlock* block, int32_t) {
     case kNetCallDeinitialise: DeinitialiseTcpComponent(context, block); return;
     case kNetCallPublish: block->result = PublishTcpServer(context, block); return;
     case kNetCallUnpublish:
-      ReleaseEndpoint(&context->listener);
+      ReleaseTcpEndpointField(&context->listener);
       CloseTcpDiscoveryEndpoint(context);
       return;
     case kNetCallPoll:
@@ -348,7 +348,10 @@ void TcpComponentEntry(NetComponentCallBlock* block, int32_t) {
     case kNetCallSendShort: block->result = QueueTcpShortMessage(context, block); return;
     case kNetCallStreamSecurity: block->result = GetTcpStreamSecurity(context, block); return;
     case kNetCallListInterfaces:
-      block->marker = ListInterfaceAddresses(static_cast<SInt32*>(block->data), block->length);
+      block->marker =
+          block->data == nullptr
+              ? 0
+              : ListInterfaceAddresses(static_cast<SInt32*>(block->data), block->length);
       return;
     case kNetCallOpenProbe: block->result = OpenTcpDiscoveryProbe(context, block); return;
     case kNetCallCloseProbe: block->result = CloseTcpDiscoveryProbe(context, block); return;

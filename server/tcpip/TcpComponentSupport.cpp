@@ -37,12 +37,12 @@ TcpComponentState& TcpState() {
   return state;
 }
 
-constexpr const char* kMaxMessageKey = "tcp-max-message-bytes";
-constexpr const char* kMaxChannelsKey = "tcp-max-channels-per-peer";
-constexpr const char* kMaxPeersKey = "tcp-max-peers";
-constexpr const char* kAllowanceKey = "tcp-buffered-allowance";
-constexpr const char* kMergeKey = "tcp-merge-reopened";
-constexpr const char* kBroadcastKey = "tcp-broadcast-address";
+constexpr const char* kTcpMaxMessageSetting = "tcp-max-message-bytes";
+constexpr const char* kTcpMaxChannelsSetting = "tcp-max-channels-per-peer";
+constexpr const char* kTcpMaxPeersSetting = "tcp-max-peers";
+constexpr const char* kTcpAllowanceSetting = "tcp-buffered-allowance";
+constexpr const char* kTcpMergeSetting = "tcp-merge-reopened";
+constexpr const char* kTcpBroadcastSetting = "tcp-broadcast-address";
 
 // A positive count from the settings file; anything else keeps *value.
 void ReadTcpCountSetting(const char* key, SInt32* value) {
@@ -64,38 +64,39 @@ TcpComponentGlobals& TcpGlobals() { return TcpState().globals; }
 TcpComponentSettings& TcpSettings() { return TcpState().settings; }
 
 void LoadTcpComponentSettings() {
-  shell::RegisterServerSettingKey(kMaxMessageKey,
+  shell::RegisterServerSettingKey(kTcpMaxMessageSetting,
                                   "largest client/server message a client may announce, in bytes "
                                   "(default 67108864); a larger one ends its connection");
-  shell::RegisterServerSettingKey(kMaxChannelsKey,
+  shell::RegisterServerSettingKey(kTcpMaxChannelsSetting,
                                   "connections one client machine may open (default 256)");
   shell::RegisterServerSettingKey(
-      kMaxPeersKey, "client machines connected at once (default 512); more are closed at once");
+      kTcpMaxPeersSetting,
+      "client machines connected at once (default 512); more are closed at once");
   shell::RegisterServerSettingKey(
-      kAllowanceKey,
+      kTcpAllowanceSetting,
       "bytes a client machine may have buffered that no receive waits for (default 65536)");
   shell::RegisterServerSettingKey(
-      kMergeKey,
+      kTcpMergeSetting,
       "yes: a client that reconnects from the same address takes over its older connections "
       "(trusted networks only; default no)");
   shell::RegisterServerSettingKey(
-      kBroadcastKey,
+      kTcpBroadcastSetting,
       "IPv4 address that discovery queries and broadcast resolution go to (default "
       "255.255.255.255)");
   TcpComponentSettings& settings = TcpSettings();
-  ReadTcpCountSetting(kMaxMessageKey, &settings.maxMessageBytes);
-  ReadTcpCountSetting(kMaxChannelsKey, &settings.maxChannelsPerPeer);
-  ReadTcpCountSetting(kMaxPeersKey, &settings.maxPeers);
-  ReadTcpCountSetting(kAllowanceKey, &settings.bufferedAllowance);
+  ReadTcpCountSetting(kTcpMaxMessageSetting, &settings.maxMessageBytes);
+  ReadTcpCountSetting(kTcpMaxChannelsSetting, &settings.maxChannelsPerPeer);
+  ReadTcpCountSetting(kTcpMaxPeersSetting, &settings.maxPeers);
+  ReadTcpCountSetting(kTcpAllowanceSetting, &settings.bufferedAllowance);
   std::string text;
-  if (shell::GetServerSetting(kMergeKey, &text)) settings.mergeReopened = text == "yes";
-  if (shell::GetServerSetting(kBroadcastKey, &text)) {
+  if (shell::GetServerSetting(kTcpMergeSetting, &text)) settings.mergeReopened = text == "yes";
+  if (shell::GetServerSetting(kTcpBroadcastSetting, &text)) {
     in_addr parsed{};
     if (inet_pton(AF_INET, text.c_str(), &parsed) == 1) {
       settings.broadcastAddress = ntohl(parsed.s_addr);
     } else {
       platform::Logf(platform::LogLevel::kWarning, "setting %s: \"%s\" is not an IPv4 address",
-                     kBroadcastKey, text.c_str());
+                     kTcpBroadcastSetting, text.c_str());
     }
   }
 }

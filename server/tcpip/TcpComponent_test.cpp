@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ std::vector<unsigned char> CompPascal(const std::string& text) {
 
 std::string CompFromPascal(const unsigned char* pascal) {
   return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+// Waits (at most 5 s) until the descriptor is readable.
+bool CompWaitReadable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 5000) == 1;
 }
 
 class TcpComponentTest : public ::testing::Test {
@@ -135,6 +142,9 @@ class TcpComponentTest : public ::testing::Test {
   int ConnectFrom(UInt32 from, UInt16 port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     clients_.push_back(fd);
+    // A server that never answers fails the test instead of holding it.
+    const timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(from);
@@ -144,6 +154,9 @@ class TcpComponentTest : public ::testing::Test {
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(kCompLoopback);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << strerror(errno);
+    if (context_ != nullptr && context_->listener != nullptr) {
+      EXPECT_TRUE(CompWaitReadable(EndpointDescriptor(context_->listener)));
+    }
     return fd;
   }
   // Everything the server sends until it closes the connection.
@@ -275,6 +288,34 @@ TEST_F(TcpComponentTest, ServiceNamesKeep31CharactersAndLeaveTheirNeighboursAlon
   EXPECT_EQ(context_->port, 19813);
   EXPECT_EQ(SetNameOption(kNetOptionPublished, ""), 0);
   EXPECT_EQ(GetNameOption(kNetOptionPublished), "");
+}
+
+// The limits come from the server's settings file at initialise; a value
+// that is not a positive count or an address keeps the default.
+TEST_F(TcpComponentTest, InitialiseReadsTheLimitsFromTheSettingsFile) {
+  shell::SetServerSettingForTests("tcp-max-message-bytes", "1048576");
+  shell::SetServerSettingForTests("tcp-max-channels-per-peer", "8");
+  shell::SetServerSettingForTests("tcp-max-peers", "-3");
+  shell::SetServerSettingForTests("tcp-buffered-allowance", "12x");
+  shell::SetServerSettingForTests("tcp-merge-reopened", "yes");
+  shell::SetServerSettingForTests("tcp-broadcast-address", "127.0.0.1");
+  NetComponentCallBlock block = Block(kNetCallInitialise);
+  block.instance = nullptr;
+  block.optionValue = kNetHostVersion;
+  TcpComponentEntry(&block, 0);
+  ASSERT_EQ(block.result, 0);
+  const TcpComponentSettings& settings = TcpSettings();
+  EXPECT_EQ(settings.maxMessageBytes, 1048576);
+  EXPECT_EQ(settings.maxChannelsPerPeer, 8);
+  EXPECT_EQ(settings.maxPeers, 512);
+  EXPECT_EQ(settings.bufferedAllowance, 64 * 1024);
+  EXPECT_TRUE(settings.mergeReopened);
+  EXPECT_EQ(settings.broadcastAddress, 0x7F000001u);
+  for (const char* key : {"tcp-max-message-bytes", "tcp-max-channels-per-peer", "tcp-max-peers",
+                          "tcp-buffered-allowance", "tcp-merge-reopened", "tcp-broadcast-address"})
+    EXPECT_TRUE(shell::IsServerSettingKeyKnown(key)) << key;
+  block.callType = kNetCallDeinitialise;
+  TcpComponentEntry(&block, 0);
 }
 
 TEST(TcpAddressFilterTest, GlobPatternsAdmitOrRefuseInOrder) {
@@ -440,6 +481,72 @@ TEST_F(TcpComponentTest, TheRefuseMarkClosesNewConnectionsUntilCleared) {
   EXPECT_FALSE(context_->listener->refuse);
 }
 
+// An admitted client gets the greeting, the poll answers its address and
+// port, and a channel it opens is handed over by a later poll, also after
+// unpublish: the poll steps the peers whether published or not.
+TEST_F(TcpComponentTest, AnAdmittedClientIsGreetedAndItsChannelHandedOverAfterUnpublish) {
+  Publish();
+  ASSERT_EQ(SetFilter({"-127.0.0.1", "+127.0.0.*"}), 0);
+  const int client = ConnectFrom(0x7F000002, ListenerPort());
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  getsockname(client, reinterpret_cast<sockaddr*>(&local), &length);
+
+  NetComponentCallBlock poll = Block(kNetCallPoll);
+  poll.state = kNetIdleState;
+  TcpComponentEntry(&poll, 0);
+  EXPECT_EQ(poll.result, kNetResultPending);
+  EXPECT_EQ(poll.connection, 0);
+  EXPECT_EQ(UInt32(poll.address), 0x7F000002u);
+  EXPECT_EQ(poll.optionValue, ntohs(local.sin_port));
+  ASSERT_NE(context_->firstPeer, nullptr);
+
+  UInt8 greeting[72];
+  ASSERT_EQ(::recv(client, greeting, sizeof greeting, MSG_WAITALL), 72);
+  const UInt8 expectedStart[] = {0, 0, 0, 72, 0, 0, 0, 2, 11};
+  EXPECT_EQ(std::memcmp(greeting, expectedStart, sizeof expectedStart), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(greeting) + 9, 11), "Test Server");
+
+  EXPECT_EQ(Call(kNetCallUnpublish).result, 0);
+  const UInt8 open[12] = {1, 0, 0, 5, 0, 0, 0, 0, 1, 2, 3, 4};
+  ASSERT_EQ(::send(client, open, sizeof open, MSG_NOSIGNAL), 12);
+  ASSERT_TRUE(CompWaitReadable(EndpointDescriptor(context_->firstPeer->endpoint)));
+  SInt32 connection = 0;
+  for (int tries = 0; tries < 10 && connection == 0; ++tries) {
+    poll = Block(kNetCallPoll);
+    poll.state = kNetIdleState;
+    TcpComponentEntry(&poll, 0);
+    connection = SInt32(poll.connection);
+  }
+  ASSERT_NE(connection, 0);
+  EXPECT_EQ(poll.result, 0);
+  EXPECT_NE(poll.node, 0);
+  // Merging is off: a merge of the handed-over channel answers 0.
+  NetComponentCallBlock merge = poll;
+  merge.length = kNetMergeLength;
+  TcpComponentEntry(&merge, 0);
+  EXPECT_EQ(merge.result, 0);
+
+  // Options of the connection: its client's address and its peer's socket.
+  NetComponentCallBlock option = Block(kNetCallGetOption);
+  option.connection = connection;
+  option.optionCode = kNetOptionClientAddress;
+  TcpComponentEntry(&option, 0);
+  EXPECT_EQ(option.result, 0);
+  EXPECT_EQ(UInt32(option.optionValue), 0x7F000002u);
+  option.optionCode = kNetOptionNoDelay;
+  TcpComponentEntry(&option, 0);
+  EXPECT_EQ(option.optionValue, 1);  // on by default for accepted clients
+  option.callType = kNetCallSetOption;
+  option.optionValue = 0;
+  TcpComponentEntry(&option, 0);
+  EXPECT_EQ(option.result, 0);
+  EXPECT_EQ(EndpointNoDelay(TcpChannelEndpoint(context_, connection)), 0);
+  SInt32 value = 0;
+  EXPECT_EQ(GetOption(kNetOptionNoDelay, &value), 0);
+  EXPECT_EQ(value, 1);  // the default is untouched
+}
+
 SInt32 gCompAcceptErrno = 0;
 int CompFailingAccept(int, sockaddr*, socklen_t*) {
   errno = gCompAcceptErrno;
@@ -457,17 +564,24 @@ TEST_F(TcpComponentTest, AFailedAcceptReleasesTheListener) {
   EXPECT_EQ(context_->listener, nullptr);
 }
 
-// De-initialise releases the filter but leaves the listener open: a client
-// can still connect to the port afterwards.
-TEST_F(TcpComponentTest, DeinitialiseLeavesTheListenersOpen) {
+// De-initialise releases the filter and the peers (their clients see the
+// connection end) but leaves the listener open: a client can still connect
+// to the port afterwards.
+TEST_F(TcpComponentTest, DeinitialiseReleasesThePeersButLeavesTheListenersOpen) {
   Publish();
   const UInt16 port = ListenerPort();
   ASSERT_EQ(SetFilter({"+*", "-10.*"}), 0);
+  const int client = ConnectFrom(kCompLoopback, port);
+  NetComponentCallBlock poll = Block(kNetCallPoll);
+  poll.state = kNetIdleState;
+  TcpComponentEntry(&poll, 0);
+  ASSERT_NE(context_->firstPeer, nullptr);
   NetComponentCallBlock block = Block(kNetCallDeinitialise);
   TcpComponentEntry(&block, 0);
   EXPECT_EQ(block.result, 0);
   EXPECT_EQ(block.instance, nullptr);
   context_ = nullptr;
+  EXPECT_EQ(ReadToEnd(client).size(), 72u);  // the greeting, then the end
   ConnectFrom(kCompLoopback, port);
 }
 

@@ -299,8 +299,13 @@ SInt32 AcceptOnListener(TcpComponentContext* context, TcpEndpoint** listener, bo
   accepted->recordWouldBlock = true;
   AppendStream(context, made);
   WatchStream(made);
+  char dotted[16];
+  FormatAddressText(localAddress, dotted);
+  const size_t length = std::strlen(dotted);
+  made->localAddressText[0] = UInt8(length);
+  std::memcpy(made->localAddressText + 1, dotted, length);
   block->address = intptr_t(clientAddress);
-  block->text = reinterpret_cast<unsigned char*>(uintptr_t(localAddress));
+  block->text = made->localAddressText;
   *stream = made;
   return 0;
 }
@@ -410,11 +415,12 @@ SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock*
   }
   Security* security = StreamSecurityObject();
   if (security && security->SecureWebListenerEnabled() && !context->secureWebListener) {
-    // The socket layer makes no bundle sockets yet, so this fails for now
-    // rather than listening in the clear on the secure port.
-    const SInt32 secureError =
-        OpenWebListener(kTcpProtocolSecureWeb, context->secureWebPort,
-                        context->secureWebBindAddress, &context->secureWebListener);
+    // The socket layer makes no SSL sockets yet: a listener on the secure
+    // port would speak in the clear, so there is none.
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the secure web listener needs SSL sockets; port %u stays closed",
+                   unsigned(context->secureWebPort));
+    const SInt32 secureError = kNetErrChannelClosed;
     if (globals.hostMarker) {
       block->secondResult = secureError;
     } else if (secureError != 0) {
@@ -448,6 +454,11 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
   } else if (Security* security = StreamSecurityObject();
              security && security->OutgoingConnectionsSecure()) {
     protocol = kTcpProtocolSecureClient;
+  }
+  if (protocol == kTcpProtocolSecureWeb || protocol == kTcpProtocolSecureClient) {
+    // No SSL sockets yet: a secure stream would go out in the clear.
+    platform::Logf(platform::LogLevel::kWarning, "a secure outgoing stream needs SSL sockets");
+    return StreamAnswer(block, kNetErrChannelClosed);
   }
   TcpStream* stream = NewStreamRecord();
   TcpEndpoint* endpoint = stream ? NewTcpEndpoint(kTcpFamilyInet) : nullptr;
