@@ -97,7 +97,7 @@ trap 'rm -f "$log"; rm -rf "$fuzz_corpus"' EXIT
 cp fuzz/corpus/fuzz_tcp_peer/* "$fuzz_corpus"/
 if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build/fuzz/fuzz/fuzz_tcp_peer -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
-  -artifact_prefix=build/fuzz/ -print_final_stats=1 "$fuzz_corpus" 2>&1 | tail -n 40; then
+  -artifact_prefix=build/fuzz/ -print_final_stats=1 "$fuzz_corpus" 2>&1 | tail -n 60; then
   passed=$((passed + 1))
 else
   echo "fuzz_tcp_peer: a finding (input in build/fuzz/)"
