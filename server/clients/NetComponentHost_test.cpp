@@ -18,6 +18,7 @@
 #include "platform/TestTempFolder.h"
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/ResetForTests.h"
+#include "server/clients/SslSecurity.h"
 #include "shell/AppFolders.h"
 #include "shell/ProcessControl.h"
 #include "shell/ShellTestSupport.h"
@@ -61,6 +62,10 @@ void RecorderEntry(NetComponentCallBlock* block, int32_t depth) {
     gRecorder.lastText.assign(reinterpret_cast<const char*>(block->text + 1), block->text[0]);
     block->address = gRecorder.resolvedAddress;
   }
+  if (block->callType == kNetCallPublish && block->name != nullptr)
+    gRecorder.lastText.assign(reinterpret_cast<const char*>(block->name + 1), block->name[0]);
+  if (block->callType == kNetCallOpenStream) block->connection = block->node = 41;
+  if (block->callType == kNetCallStartWebListeners) block->secondResult = -10030;
   if (block->callType == kNetCallIdle && gRecorder.nestOnIdle) {
     gRecorder.nestOnIdle = false;
     NetComponentCallBlock inner{};
@@ -460,6 +465,78 @@ TEST_F(NetHostTest, TheMainLoopTakesNewChannelsFromComponentOneNewestFirst) {
   ASSERT_EQ(listener.delivered, 1);
   EXPECT_EQ(listener.deliveredConnection, older);
   EXPECT_FALSE(AcceptNetConnection(older, LoopbackClientOf(older), 1)) << "merging is off";
+}
+
+// An SSL bundle that is only there.
+class PresentSecurity : public Security {
+ public:
+  SecureSocket* MakeSecureSocket() override { return nullptr; }
+  SecureSocket* WrapSocket(int) override { return nullptr; }
+  void ReleaseSecureSocket(SecureSocket*) override {}
+  bool WebListenerCredentials(std::string*, std::string*) override { return false; }
+  bool ClientServerCredentials(std::string*, std::string*) override { return false; }
+  bool ClientServerConnectionsSecure() override { return true; }
+  bool OutgoingConnectionsSecure() override { return false; }
+  bool SecureWebListenerEnabled() override { return false; }
+};
+PresentSecurity gPresentSecurity;
+
+TEST_F(NetHostTest, PublishingAsksTheTcpComponentForSecureConnectionsWithACaret) {
+  struct Case {
+    SInt16 key;
+    bool sslEnabled;
+    bool bundle;
+    const char* sent;
+  } cases[] = {
+      {kNetBuiltInKey, false, false, "Base"},
+      {kNetBuiltInKey, true, false, "Base"},
+      {kNetBuiltInKey, false, true, "Base"},
+      {kNetBuiltInKey, true, true, "^Base"},
+      {7, true, true, "Base"},
+  };
+  for (const Case& c : cases) {
+    server::ResetForTests();
+    RegisterRecorder(c.key);
+    SetWebSslEnabled(c.sslEnabled);
+    if (c.bundle) SslBundle().security = [] { return static_cast<Security*>(&gPresentSecurity); };
+    EXPECT_EQ(PublishServer(reinterpret_cast<const unsigned char*>("\x04"
+                                                                   "Base"),
+                            1),
+              noErr);
+    EXPECT_EQ(gRecorder.lastText, c.sent);
+    // The bundle's object goes along whenever there is one.
+    void* expected = c.bundle ? static_cast<Security*>(&gPresentSecurity) : nullptr;
+    EXPECT_EQ(gRecorder.last.stateSecurity, expected);
+    EXPECT_EQ(gRecorder.last.optionSecurity, expected);
+  }
+}
+
+TEST_F(NetHostTest, WebStreamCallsNeedTheTcpComponentAndCountOutgoingStreams) {
+  RegisterRecorder(7);
+  SInt32 connection = 9, node = 9, address = 9;
+  EXPECT_EQ(AcceptWebStream(&connection, &node, &address, nullptr), kNetErrFailed);
+  EXPECT_EQ(connection, 0);
+  EXPECT_EQ(OpenOutgoingStream(0x1234, &connection, &node, false), kNetErrFailed);
+  EXPECT_EQ(MakeStreamSecure(3), kNetErrFailed);
+
+  server::ResetForTests();
+  RegisterRecorder(kNetBuiltInKey);
+  SetWebComponentNumber(1);
+  ASSERT_EQ(OpenOutgoingStream(0x1234, &connection, &node, true), noErr);
+  EXPECT_EQ(gRecorder.last.address, 0x1234);
+  EXPECT_EQ(connection, 41);
+  EXPECT_EQ(OutgoingStreamCount(), 1);
+  EXPECT_EQ(shell::CurrentNetworkHost().OutgoingWebConnectionCount(), 0) << "not installed";
+  InstallNetworkHost();
+  EXPECT_EQ(shell::CurrentNetworkHost().OutgoingWebConnectionCount(), 1);
+  EXPECT_EQ(CloseStreamConnection(connection, 1), noErr);
+  EXPECT_EQ(OutgoingStreamCount(), 0);
+
+  EXPECT_EQ(StartWebListeners(reinterpret_cast<const unsigned char*>("\x04"
+                                                                     "Base"),
+                              1),
+            noErr);
+  EXPECT_EQ(LastWebListenerError(), -10030);
 }
 
 // Loading from the components folder of a scratch program tree.
