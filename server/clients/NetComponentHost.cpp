@@ -39,10 +39,11 @@ void AddToStatistics(SInt32 type, UInt64 startMicros) {
   NetComponentHostState& st = NetHost();
   if (type < 0 || type >= kNetCallTypeCount) return;
   const UInt32 now = TickCount();
-  if (st.periodStartTick == 0) {
+  if (!st.periodStarted) {
     ClearStatistics(&st.current);
     ClearStatistics(&st.last);
     st.periodStartTick = now;
+    st.periodStarted = true;
   }
   st.current.micros[type] += SInt32(UpTime() - startMicros);
   st.current.count[type] += 1;
@@ -259,7 +260,7 @@ void MarkConnectionLost() {
 void SetNetStatisticsEnabled(bool on) {
   NetComponentHostState& st = NetHost();
   st.statisticsOn = on;
-  st.periodStartTick = 0;
+  st.periodStarted = false;
 }
 
 const NetCallStatistics& CurrentNetStatistics() { return NetHost().current; }

@@ -42,6 +42,7 @@ struct NetComponentHostState {
   NetCallStatistics current;
   NetCallStatistics last;
   UInt32 periodStartTick = 0;
+  bool periodStarted = false;  // the tick count may well be 0 at the start
   SInt16 webComponent = 0;
   SInt32 webListenerError = 0;
   std::set<SInt32> outgoingStreams;

@@ -188,6 +188,19 @@ TEST_F(NetHostTest, StatisticsMoveToTheLastPeriodAfter180Ticks) {
   EXPECT_EQ(CurrentNetStatistics().count[kNetCallSend], 0);
 }
 
+TEST_F(NetHostTest, StatisticsStartedAtTickZeroKeepCounting) {
+  platform::ManualClock fresh;  // tick 0
+  platform::SetClock(&fresh);
+  RegisterRecorder(7);
+  SetNetStatisticsEnabled(true);
+  NetComponentCallBlock block{};
+  block.callType = kNetCallIdle;
+  CallNetComponent(&block, 1);
+  CallNetComponent(&block, 1);
+  EXPECT_EQ(CurrentNetStatistics().count[kNetCallIdle], 2);
+  platform::SetClock(&clock_);
+}
+
 TEST_F(NetHostTest, IdleCallsFollowTheIdleInterval) {
   struct Case {
     SInt32 interval;

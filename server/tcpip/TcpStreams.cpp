@@ -299,8 +299,13 @@ SInt32 AcceptOnListener(TcpComponentContext* context, TcpEndpoint** listener, bo
   accepted->recordWouldBlock = true;
   AppendStream(context, made);
   WatchStream(made);
+  char dotted[16];
+  FormatAddressText(localAddress, dotted);
+  const size_t length = std::strlen(dotted);
+  made->localAddressText[0] = UInt8(length);
+  std::memcpy(made->localAddressText + 1, dotted, length);
   block->address = intptr_t(clientAddress);
-  block->text = reinterpret_cast<unsigned char*>(uintptr_t(localAddress));
+  block->text = made->localAddressText;
   *stream = made;
   return 0;
 }

@@ -68,6 +68,9 @@ struct TcpStream {
   // delivers (kTcpStreamRead...).
   TcpObjectId ref = 0;
   SInt16 readKind = 0;
+  // The local address an accepted stream came in on, as length-prefixed
+  // dotted text: the accept call's text field points here.
+  unsigned char localAddressText[16] = {};
 };
 
 // --- What the component's entry calls, one per call type ---
@@ -77,9 +80,9 @@ struct TcpStream {
 // Accept (call type 14): one waiting connection of the plain web listener,
 // or, when none and a Security object is known, of the secure one. 0 with
 // connection = node = the new stream's id, address = the client's IPv4
-// address and text = the local IPv4 address it came in on (host order, as an
-// integer in the pointer-sized field); connection 0 when none waits. -10001
-// when the listener failed (it is then released) or no memory.
+// address (host order) and text = the local IPv4 address it came in on, as
+// length-prefixed dotted text held by the stream; connection 0 when none
+// waits. -10001 when the listener failed (it is then released) or no memory.
 SInt32 AcceptTcpStream(TcpComponentContext* context, NetComponentCallBlock* block);
 
 // Poll (call type 15): steps the plain streams, then, with a Security

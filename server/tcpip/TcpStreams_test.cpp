@@ -231,7 +231,9 @@ TEST_F(TcpStreamsTest, AcceptHandsOverANewStreamWithBothAddresses) {
   int client = -1;
   const SInt32 stream = AcceptClient(&client);
   EXPECT_EQ(lastAccept_.address, intptr_t(kStreamLoopback));
-  EXPECT_EQ(uintptr_t(lastAccept_.text), uintptr_t(kStreamLoopback));
+  ASSERT_NE(lastAccept_.text, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(lastAccept_.text + 1), lastAccept_.text[0]),
+            "127.0.0.1");
 
   NetComponentCallBlock security = Block(kNetCallStreamSecurity, stream);
   security.optionValue = 7;
@@ -763,7 +765,9 @@ TEST_F(TcpStreamsEntryTest, AWebExchangeFromListenerToClose) {
   ASSERT_NE(stream, 0);
   EXPECT_EQ(accept.node, stream);
   EXPECT_EQ(accept.address, intptr_t(kStreamLoopback));
-  EXPECT_EQ(uintptr_t(accept.text), uintptr_t(kStreamLoopback));
+  ASSERT_NE(accept.text, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(accept.text + 1), accept.text[0]),
+            "127.0.0.1");
 
   NetComponentCallBlock timeout = Call(kNetCallSetOption, stream);
   timeout.optionCode = kNetOptionStreamTimeout;
