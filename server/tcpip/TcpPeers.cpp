@@ -1057,6 +1057,11 @@ void ReleaseTcpPeers(TcpComponentContext* context) {
   }
 }
 
-void ResetTcpPeersForTests() { OrphanChannels() = TcpOrphanChannels{}; }
+void ResetTcpPeersForTests() {
+  while (TcpChannel* channel = OrphanChannels().first) {
+    OrphanChannels().first = channel->next;
+    DisposePeerChannel(channel);
+  }
+}
 
 }  // namespace server

@@ -274,7 +274,7 @@ TcpEndpoint* TcpChannelEndpoint(TcpComponentContext* context, SInt32 connection)
 // of its channels and its socket; pending calls answer -10002.
 void ReleaseTcpPeers(TcpComponentContext* context);
 
-// Forgets the dead channels left to the host by released peers (tests).
+// Frees the dead channels that released peers left to the host (tests).
 void ResetTcpPeersForTests();
 
 }  // namespace server
