@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,6 +71,12 @@ ssize_t SockLimitedSend(int fd, const void* data, size_t count, int flags) {
   return ::send(fd, data, count, flags);
 }
 
+// Waits (at most timeoutMs) until the descriptor is ready for events.
+bool SockWaitFor(int fd, short events, int timeoutMs = 5000) {
+  pollfd ready{fd, events, 0};
+  return ::poll(&ready, 1, timeoutMs) == 1;
+}
+
 class SocketLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,7 +132,7 @@ class SocketLayerTest : public ::testing::Test {
     TcpEndpoint* accepted = nullptr;
     UInt32 address = 0;
     UInt16 port = 0;
-    // The connection is complete on loopback once connect returned.
+    EXPECT_TRUE(SockWaitFor(EndpointDescriptor(listener), POLLIN));
     EXPECT_EQ(EndpointAccept(listener, &accepted, &address, &port, nullptr), 0);
     EXPECT_NE(accepted, nullptr);
     EXPECT_EQ(address, kSockLoopback);
@@ -137,12 +144,16 @@ class SocketLayerTest : public ::testing::Test {
     ASSERT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
   }
 
-  // Receives exactly count bytes, calling again while pending (the bytes were
-  // sent before, so each call finds some).
+  // Receives exactly count bytes of what the client sent before: waits for
+  // the first of it (or the end) to arrive, then calls again while pending
+  // and more is waiting (one send arrives whole on loopback).
   static int ReceiveWhilePending(TcpEndpoint* endpoint, void* buffer, SInt32 count) {
     int answer = kSocketPending;
-    for (int tries = 0; answer == kSocketPending && tries < 1000; ++tries)
+    for (int wait = 5000; answer == kSocketPending; wait = 0) {
+      if (endpoint->buffered == 0 && !SockWaitFor(EndpointDescriptor(endpoint), POLLIN, wait))
+        break;
       answer = EndpointReceiveExactly(endpoint, buffer, count);
+    }
     return answer;
   }
 
@@ -228,10 +239,9 @@ TEST_F(SocketLayerTest, LineAndAvailableReadsDeliverFromTheBuffer) {
     SendFromClient(client, c.sent);
     std::vector<char> into(kEndpointBufferSize);
     SInt32 count = -1;
-    int answer = kSocketPending;
-    for (int tries = 0; tries < 1000 && (answer == kSocketPending || count == 0); ++tries)
-      answer = c.line ? EndpointReadLine(server, into.data(), c.capacity, &count)
-                      : EndpointReadAvailable(server, into.data(), c.capacity, &count);
+    ASSERT_TRUE(SockWaitFor(EndpointDescriptor(server), POLLIN));
+    const int answer = c.line ? EndpointReadLine(server, into.data(), c.capacity, &count)
+                              : EndpointReadAvailable(server, into.data(), c.capacity, &count);
     EXPECT_EQ(answer, kSocketDone);
     EXPECT_EQ(std::string(into.data(), size_t(count)), c.expected);
     EXPECT_EQ(server->buffered, c.left);
@@ -250,10 +260,8 @@ TEST_F(SocketLayerTest, LineAndAvailableReadsWithNothingThereOrAClosedPeer) {
   EXPECT_EQ(EndpointReadAvailable(server, into, sizeof into, &count), kSocketDone);
   EXPECT_EQ(count, 0);
   ::shutdown(client, SHUT_WR);
-  int answer = kSocketPending;
-  for (int tries = 0; tries < 1000 && answer == kSocketPending; ++tries)
-    answer = EndpointReadLine(server, into, sizeof into, &count);
-  EXPECT_EQ(answer, kSocketFailed);
+  ASSERT_TRUE(SockWaitFor(EndpointDescriptor(server), POLLIN));
+  EXPECT_EQ(EndpointReadLine(server, into, sizeof into, &count), kSocketFailed);
   EXPECT_EQ(EndpointReadAvailable(server, into, sizeof into, &count), kSocketFailed);
 }
 
@@ -305,12 +313,15 @@ TEST_F(SocketLayerTest, AConnectToALoopbackListenerCompletes) {
   TcpEndpoint* listener = Listen();
   TcpEndpoint* endpoint = Keep(NewTcpEndpoint());
   ASSERT_EQ(EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketStream, kTcpProtocolPlain), 0);
-  int answer = kSocketPending;
-  for (int tries = 0; tries < 1000 && answer == kSocketPending; ++tries)
+  int answer = EndpointConnect(endpoint, kSockLoopback, PortOf(listener));
+  if (answer == kSocketPending) {
+    EXPECT_TRUE(SockWaitFor(EndpointDescriptor(endpoint), POLLOUT));
     answer = EndpointConnect(endpoint, kSockLoopback, PortOf(listener));
+  }
   EXPECT_EQ(answer, kSocketDone);
   EXPECT_FALSE(endpoint->wantWrite);
   TcpEndpoint* accepted = nullptr;
+  EXPECT_TRUE(SockWaitFor(EndpointDescriptor(listener), POLLIN));
   EXPECT_EQ(EndpointAccept(listener, &accepted, nullptr, nullptr, nullptr), 0);
   ASSERT_NE(accepted, nullptr);
   Keep(accepted);
@@ -327,6 +338,7 @@ TEST_F(SocketLayerTest, AListenerWithTheRefuseMarkClosesEachNewConnection) {
   const int second = ConnectClient(listener);
   for (int client : {first, second}) {
     TcpEndpoint* accepted = reinterpret_cast<TcpEndpoint*>(1);
+    EXPECT_TRUE(SockWaitFor(EndpointDescriptor(listener), POLLIN));
     EXPECT_EQ(EndpointAccept(listener, &accepted, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(accepted, nullptr);
     char byte;
@@ -427,9 +439,8 @@ TEST_F(SocketLayerTest, DatagramsGoAndComeOnLoopbackAndNotWhileRefusing) {
   EXPECT_EQ(EndpointSendDatagram(sender, "nothing", 7, kSockLoopback, port), 0);
   sender->refuse = false;
   EXPECT_EQ(EndpointSendDatagram(sender, "query", 5, kSockLoopback, port), 5);
-  int received = kSocketPending;
-  for (int tries = 0; tries < 1000 && received == kSocketPending; ++tries)
-    received = EndpointReceiveDatagram(receiver, got, sizeof got, &from, &fromPort);
+  ASSERT_TRUE(SockWaitFor(EndpointDescriptor(receiver), POLLIN));
+  const int received = EndpointReceiveDatagram(receiver, got, sizeof got, &from, &fromPort);
   EXPECT_EQ(received, 5);
   EXPECT_EQ(std::string(got, 5), "query");
   EXPECT_EQ(from, kSockLoopback);

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +64,8 @@ class TcpComponentLoopTest : public shell::test::SchedulerFixture {
     to.sin_port = htons(ListenerPort());
     to.sin_addr.s_addr = htonl(0x7F000001);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    pollfd waiting{EndpointDescriptor(gLoopContext->listener), POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 5000), 1);
     return fd;
   }
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ std::vector<unsigned char> CompPascal(const std::string& text) {
 
 std::string CompFromPascal(const unsigned char* pascal) {
   return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+// Waits (at most 5 s) until the descriptor is readable.
+bool CompWaitReadable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 5000) == 1;
 }
 
 class TcpComponentTest : public ::testing::Test {
@@ -135,6 +142,9 @@ class TcpComponentTest : public ::testing::Test {
   int ConnectFrom(UInt32 from, UInt16 port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     clients_.push_back(fd);
+    // A server that never answers fails the test instead of holding it.
+    const timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(from);
@@ -144,6 +154,9 @@ class TcpComponentTest : public ::testing::Test {
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(kCompLoopback);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << strerror(errno);
+    if (context_ != nullptr && context_->listener != nullptr) {
+      EXPECT_TRUE(CompWaitReadable(EndpointDescriptor(context_->listener)));
+    }
     return fd;
   }
   // Everything the server sends until it closes the connection.
@@ -497,8 +510,9 @@ TEST_F(TcpComponentTest, AnAdmittedClientIsGreetedAndItsChannelHandedOverAfterUn
   EXPECT_EQ(Call(kNetCallUnpublish).result, 0);
   const UInt8 open[12] = {1, 0, 0, 5, 0, 0, 0, 0, 1, 2, 3, 4};
   ASSERT_EQ(::send(client, open, sizeof open, MSG_NOSIGNAL), 12);
+  ASSERT_TRUE(CompWaitReadable(EndpointDescriptor(context_->firstPeer->endpoint)));
   SInt32 connection = 0;
-  for (int tries = 0; tries < 1000 && connection == 0; ++tries) {
+  for (int tries = 0; tries < 10 && connection == 0; ++tries) {
     poll = Block(kNetCallPoll);
     poll.state = kNetIdleState;
     TcpComponentEntry(&poll, 0);
@@ -507,6 +521,11 @@ TEST_F(TcpComponentTest, AnAdmittedClientIsGreetedAndItsChannelHandedOverAfterUn
   ASSERT_NE(connection, 0);
   EXPECT_EQ(poll.result, 0);
   EXPECT_NE(poll.node, 0);
+  // Merging is off: a merge of the handed-over channel answers 0.
+  NetComponentCallBlock merge = poll;
+  merge.length = kNetMergeLength;
+  TcpComponentEntry(&merge, 0);
+  EXPECT_EQ(merge.result, 0);
 
   // Options of the connection: its client's address and its peer's socket.
   NetComponentCallBlock option = Block(kNetCallGetOption);
@@ -545,17 +564,24 @@ TEST_F(TcpComponentTest, AFailedAcceptReleasesTheListener) {
   EXPECT_EQ(context_->listener, nullptr);
 }
 
-// De-initialise releases the filter but leaves the listener open: a client
-// can still connect to the port afterwards.
-TEST_F(TcpComponentTest, DeinitialiseLeavesTheListenersOpen) {
+// De-initialise releases the filter and the peers (their clients see the
+// connection end) but leaves the listener open: a client can still connect
+// to the port afterwards.
+TEST_F(TcpComponentTest, DeinitialiseReleasesThePeersButLeavesTheListenersOpen) {
   Publish();
   const UInt16 port = ListenerPort();
   ASSERT_EQ(SetFilter({"+*", "-10.*"}), 0);
+  const int client = ConnectFrom(kCompLoopback, port);
+  NetComponentCallBlock poll = Block(kNetCallPoll);
+  poll.state = kNetIdleState;
+  TcpComponentEntry(&poll, 0);
+  ASSERT_NE(context_->firstPeer, nullptr);
   NetComponentCallBlock block = Block(kNetCallDeinitialise);
   TcpComponentEntry(&block, 0);
   EXPECT_EQ(block.result, 0);
   EXPECT_EQ(block.instance, nullptr);
   context_ = nullptr;
+  EXPECT_EQ(ReadToEnd(client).size(), 72u);  // the greeting, then the end
   ConnectFrom(kCompLoopback, port);
 }
 

@@ -528,7 +528,9 @@ void EndPeerPastCap(TcpPeer* peer, const char* what, SInt64 value) {
 TcpChannel* FindPeerChannel(TcpPeer* peer, UInt16 channelId) {
   for (TcpChannel* list : {peer->channels, peer->newChannels})
     for (TcpChannel* c = list; c; c = c->next)
-      if (c->channelId == channelId && c->state != kTcpChannelClosed) return c;
+      if (c->channelId == channelId && c->state != kTcpChannelClosed &&
+          c->state != kTcpChannelClosedByClient && c->state != kTcpChannelDead)
+        return c;
   return nullptr;
 }
 
@@ -548,6 +550,23 @@ void ClientClosedChannel(TcpPeer* peer, TcpChannel* channel) {
   DetachReceiveBuffer(channel);
   channel->sendPhase = kTcpSendClosedByClient;
   CompleteChannelCall(channel, kNetErrChannelClosed);
+}
+
+// The client closed a channel that the host is closing too: the host's close
+// is done without a close header of ours (the client may open the id again).
+void BothSidesClosed(TcpPeer* peer, TcpChannel* channel) {
+  if (peer->writeChannel == channel) {
+    // A message still going out finishes, and its end completes the close;
+    // a close header already going out completes it too.
+    channel->closeAfterWrite = false;
+    return;
+  }
+  RemoveFromSendQueue(peer, channel);
+  channel->channelId = 0;
+  channel->state = kTcpChannelClosed;
+  channel->sendPhase = kTcpSendNone;
+  CompleteChannelCall(channel, kNetResultDone);
+  peer->cleanup = true;
 }
 
 // False when the peer had to end.
@@ -587,11 +606,14 @@ bool DispatchPeerHeader(TcpComponentContext* context, TcpPeer* peer) {
   TcpChannel* channel = FindPeerChannel(peer, channelId);
   if (channel) {
     if (kind == kTcpHeaderClose) {
-      ClientClosedChannel(peer, channel);
+      if (channel->state == kTcpChannelClosePending)
+        BothSidesClosed(peer, channel);
+      else
+        ClientClosedChannel(peer, channel);
       return true;
     }
     if (kind == kTcpHeaderOpen) return true;  // already open
-    if (channel->state == kTcpChannelClosedByClient || channel->state == kTcpChannelClosePending) {
+    if (channel->state == kTcpChannelClosePending) {
       peer->skipBytes = SInt32(length);
       peer->readState = length ? kTcpReadSkip : kTcpReadHeader;
       return true;

@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -323,6 +324,48 @@ TEST_F(TcpPeersTest, PayloadArrivingInPiecesGoesStraightIntoThePendingReceive) {
   EXPECT_EQ(receive->buffer, Payload(40000, 2));
 }
 
+TEST_F(TcpPeersTest, PendingCallsUseTheHostsLockedBlocksInPlaceWhileOthersMove) {
+  platform::sim::SetMoveOnResize(true);
+  FakeTcpPeer fake;
+  SInt32 channel = OpenChannel(fake, 1);
+  fake.Idle();
+  Handle body = NewHandle(6000);
+  Handle other = NewHandle(16);
+  HLock(body);
+  Bytes reply = Payload(6000, 5);
+  std::memcpy(*body, reply.data(), reply.size());
+  fake.LimitSends(1000);
+  NetComponentCallBlock send = {};
+  send.connection = channel;
+  send.data = *body;
+  send.length = 6000;
+  send.result = SendTcpMessage(&fake.Context(), &send);
+  for (int i = 0; i < 20 && send.result == kNetResultPending; ++i) {
+    SetHandleSize(other, 16 + 8 * i);
+    fake.Idle();
+  }
+  EXPECT_EQ(send.result, kNetResultDone);
+  EXPECT_EQ(AfterGreeting(fake), Data(1, reply));
+
+  NetComponentCallBlock receive = {};
+  receive.connection = channel;
+  receive.data = *body;
+  receive.length = 6000;
+  receive.result = ReceiveTcpMessage(&fake.Context(), &receive);
+  Bytes incoming = Data(1, Payload(6000, 6));
+  for (size_t at = 0; at < incoming.size(); at += 1000) {
+    Feed(fake, Bytes(incoming.begin() + std::ptrdiff_t(at),
+                     incoming.begin() + std::ptrdiff_t(std::min(at + 1000, incoming.size()))));
+    SetHandleSize(other, 200 + SInt32(at));
+    fake.Idle();
+  }
+  EXPECT_EQ(receive.result, kNetResultDone);
+  EXPECT_EQ(Bytes(*body, *body + 6000), Payload(6000, 6));
+  HUnlock(body);
+  DisposeHandle(body);
+  DisposeHandle(other);
+}
+
 TEST_F(TcpPeersTest, HeadersThatNameNoChannelOrHaveWrongMarkers) {
   struct Case {
     const char* what;
@@ -410,6 +453,44 @@ TEST_F(TcpPeersTest, HostCloseDuringALongSendLetsTheMessageFinishFirst) {
   EXPECT_EQ(AfterGreeting(fake), Join({Data(1, message), Header(kTcpHeaderClose, 1, 0)}));
   EXPECT_NE(fake.Peer(), nullptr);
   EXPECT_NE(ChannelOf(other), nullptr);
+}
+
+TEST_F(TcpPeersTest, BothSidesClosingAChannelAtOnceEndsTheHostsClose) {
+  // Whether the host's close header waits behind another channel's message
+  // or the channel's own message is still going out.
+  for (bool ownMessage : {false, true}) {
+    FakeTcpPeer fake;
+    SInt32 busy = OpenChannel(fake, 1);
+    SInt32 closing = OpenChannel(fake, 2);
+    fake.Idle();
+    fake.LimitSends(1000);
+    Send(fake, ownMessage ? closing : busy, Payload(5000));
+    fake.Idle();
+    auto close = Close(fake, closing);
+    EXPECT_EQ(close->Result(), kNetResultPending);
+    Feed(fake, Header(kTcpHeaderClose, 2, 0));
+    for (int i = 0; i < 20; ++i) fake.Idle();
+    EXPECT_EQ(close->Result(), kNetResultDone) << ownMessage;
+    EXPECT_EQ(ChannelOf(closing), nullptr) << ownMessage;
+    Bytes written = AfterGreeting(fake);
+    EXPECT_EQ(written.size(), 5012u) << "no close header goes back: " << ownMessage;
+    EXPECT_NE(ChannelOf(busy), nullptr);
+  }
+}
+
+TEST_F(TcpPeersTest, ClientMayOpenAnIdAgainBeforeTheHostClosedItsOldChannel) {
+  FakeTcpPeer fake;
+  SInt32 first = OpenChannel(fake, 5);
+  OpenChannel(fake, 6);
+  Feed(fake,
+       Join({Header(kTcpHeaderClose, 5, 0), Header(kTcpHeaderOpen, 5, 0), Data(5, Payload(3))}));
+  SInt32 second = fake.Poll();
+  ASSERT_NE(second, 0);
+  EXPECT_NE(second, first);
+  auto receive = Receive(fake, second, 3);
+  EXPECT_EQ(receive->Result(), kNetResultDone);
+  EXPECT_EQ(Receive(fake, first, 3)->Result(), kNetErrConnectionFailed) << "the old one is gone";
+  EXPECT_EQ(Close(fake, first)->Result(), kNetResultDone);
 }
 
 TEST_F(TcpPeersTest, ConnectionLossAnswersEveryPendingCallWithConnectionFailed) {
