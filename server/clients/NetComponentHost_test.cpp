@@ -61,6 +61,8 @@ void RecorderEntry(NetComponentCallBlock* block, int32_t depth) {
     gRecorder.lastText.assign(reinterpret_cast<const char*>(block->text + 1), block->text[0]);
     block->address = gRecorder.resolvedAddress;
   }
+  if (block->callType == kNetCallOpenStream) block->connection = block->node = 41;
+  if (block->callType == kNetCallStartWebListeners) block->secondResult = -10030;
   if (block->callType == kNetCallIdle && gRecorder.nestOnIdle) {
     gRecorder.nestOnIdle = false;
     NetComponentCallBlock inner{};
@@ -460,6 +462,31 @@ TEST_F(NetHostTest, TheMainLoopTakesNewChannelsFromComponentOneNewestFirst) {
   ASSERT_EQ(listener.delivered, 1);
   EXPECT_EQ(listener.deliveredConnection, older);
   EXPECT_FALSE(AcceptNetConnection(older, LoopbackClientOf(older), 1)) << "merging is off";
+}
+
+TEST_F(NetHostTest, WebStreamCallsNeedTheTcpComponentAndCountOutgoingStreams) {
+  RegisterRecorder(7);
+  SInt32 connection = 9, node = 9, address = 9;
+  EXPECT_EQ(AcceptWebStream(&connection, &node, &address, nullptr), kNetErrFailed);
+  EXPECT_EQ(connection, 0);
+  EXPECT_EQ(OpenOutgoingStream(0x1234, &connection, &node, false), kNetErrFailed);
+  EXPECT_EQ(MakeStreamSecure(3), kNetErrFailed);
+
+  server::ResetForTests();
+  RegisterRecorder(kNetBuiltInKey);
+  SetWebComponentNumber(1);
+  ASSERT_EQ(OpenOutgoingStream(0x1234, &connection, &node, true), noErr);
+  EXPECT_EQ(gRecorder.last.address, 0x1234);
+  EXPECT_EQ(connection, 41);
+  EXPECT_EQ(OutgoingStreamCount(), 1);
+  EXPECT_EQ(shell::CurrentNetworkHost().OutgoingWebConnectionCount(), 0) << "not installed";
+  InstallNetworkHost();
+  EXPECT_EQ(shell::CurrentNetworkHost().OutgoingWebConnectionCount(), 1);
+  EXPECT_EQ(CloseStreamConnection(connection, 1), noErr);
+  EXPECT_EQ(OutgoingStreamCount(), 0);
+
+  EXPECT_EQ(StartWebListeners(reinterpret_cast<const unsigned char*>("\x04Base"), 1), noErr);
+  EXPECT_EQ(LastWebListenerError(), -10030);
 }
 
 // Loading from the components folder of a scratch program tree.
