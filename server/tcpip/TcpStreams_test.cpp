@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Memory.h"
 #include "server/clients/SslSecurity.h"
 
 namespace server {
@@ -510,6 +511,31 @@ TEST_F(TcpStreamsTest, AFailingListenerIsReleasedAndAnswersChannelClosed) {
   EXPECT_EQ(AcceptTcpStream(&context_, &accept), kNetErrChannelClosed);
   EXPECT_EQ(context_.webListener, nullptr);
   EXPECT_EQ(accept.connection, 0);
+}
+
+TEST_F(TcpStreamsTest, WithoutMemoryForAStreamTheConnectionIsClosed) {
+  const int client = ConnectStreamClient(webPort_);
+  clients_.push_back(client);
+  AwaitReadable(EndpointDescriptor(context_.webListener));
+  platform::sim::FailAllocationAfter(1);
+  NetComponentCallBlock accept = Block(kNetCallAcceptStream);
+  const SInt32 result = AcceptTcpStream(&context_, &accept);
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(result, kNetErrChannelClosed);
+  EXPECT_EQ(accept.connection, 0);
+  EXPECT_EQ(context_.firstStream, nullptr);
+  EXPECT_NE(context_.webListener, nullptr);
+  EXPECT_TRUE(StreamClientSeesEnd(client));
+
+  TcpAddress* address = NewTcpAddress(kStreamLoopback, 9);
+  platform::sim::FailAllocationAfter(1);
+  NetComponentCallBlock open = Block(kNetCallOpenStream);
+  open.address = reinterpret_cast<intptr_t>(address);
+  const SInt32 opened = OpenTcpOutgoingStream(&context_, &open);
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(opened, kNetErrChannelClosed);
+  EXPECT_EQ(context_.firstStream, nullptr);
+  delete address;
 }
 
 TEST_F(TcpStreamsTest, AnOutgoingStreamConnectsAndIsNeverHandedOver) {
