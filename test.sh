@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plain configuration (with the
 # benchmarks, so their compiling is checked) and the sanitizer configuration,
-# and runs every test in both. Exits non-zero on any failure; the last line
-# sums up both runs.
+# runs every test in both, then fuzzes the transport's reader for a bounded
+# time. Exits non-zero on any failure; the last line sums up all three.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -82,6 +82,28 @@ echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DQ7_SANITIZE=ON -DQ7_BUILD_BENCH=OFF \
   -DQ7_TEST_PROCESS_PER_CASE=OFF "${debug_info[@]}"
+
+# The reader of the client/server transport, fuzzed for a bounded time: clang
+# with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, starting
+# from the checked-in corpus (which both runs above replay under CTest). The
+# run counts as one test; a finding leaves its input in build/fuzz/.
+fuzz_seconds=${Q7_FUZZ_SECONDS:-120}
+echo "== fuzz run (clang, libFuzzer, ${fuzz_seconds} s)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON \
+  -DQ7_BUILD_TESTS=OFF -DQ7_BUILD_BENCH=OFF "${debug_info[@]}" >/dev/null
+cmake --build build/fuzz -j "$jobs" --target fuzz_tcp_peer
+fuzz_corpus=$(mktemp -d)
+trap 'rm -f "$log"; rm -rf "$fuzz_corpus"' EXIT
+cp fuzz/corpus/fuzz_tcp_peer/* "$fuzz_corpus"/
+if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build/fuzz/fuzz/fuzz_tcp_peer -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/ -print_final_stats=1 "$fuzz_corpus" 2>&1 | tail -n 60; then
+  passed=$((passed + 1))
+else
+  echo "fuzz_tcp_peer: a finding (input in build/fuzz/)"
+  failed=$((failed + 1))
+  status=1
+fi
 
 echo "$passed passed, $failed failed"
 exit "$status"

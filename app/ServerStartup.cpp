@@ -24,6 +24,7 @@
 #include "app/LanguageTableServices.h"
 #include "app/MethodCodeServices.h"
 #include "app/MethodLookupServices.h"
+#include "app/NetworkServices.h"
 #include "app/OpeningAnswers.h"
 #include "app/OpeningSteps.h"
 #include "app/PasswordPluginServices.h"
@@ -420,6 +421,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallLanguageRecordServices();
   InstallUsersSaving();
   InstallStructureBuildingServices();
+  StartNetworkServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

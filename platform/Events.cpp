@@ -98,6 +98,28 @@ class HeadlessEventSource : public EventSource {
     return id;
   }
 
+  bool ChangeWatch(int id, UInt32 events) {
+    auto it = watches_.find(id);
+    if (it == watches_.end()) return false;
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = UInt64(id);
+    return epoll_ctl(epoll_, EPOLL_CTL_MOD, it->second.fd, &ev) == 0;
+  }
+
+  // Serves the watched descriptors ready now; the wake-up and signal entries
+  // are served too when ready, but not counted.
+  int ServeReady() {
+    epoll_event ready[16];
+    const int n = epoll_wait(epoll_, ready, 16, 0);
+    int watched = 0;
+    for (int i = 0; i < n; ++i) {
+      if (ready[i].data.u64 >= kFirstWatchKey) ++watched;
+      Serve(ready[i].data.u64, ready[i].events);
+    }
+    return watched;
+  }
+
   void RemoveWatch(int id) {
     auto it = watches_.find(id);
     if (it == watches_.end()) return;
@@ -108,6 +130,7 @@ class HeadlessEventSource : public EventSource {
  private:
   static constexpr UInt64 kWakeKey = 0;
   static constexpr UInt64 kSignalKey = 1;
+  static constexpr UInt64 kFirstWatchKey = 2;
 
   bool Add(int fd, UInt32 events, UInt64 key) {
     epoll_event ev{};
@@ -201,6 +224,10 @@ int WatchDescriptor(int fd, UInt32 events, DescriptorReadyProc ready) {
   return Headless().AddWatch(fd, events, std::move(ready));
 }
 void UnwatchDescriptor(int watchId) { Headless().RemoveWatch(watchId); }
+bool ChangeDescriptorWatch(int watchId, UInt32 events) {
+  return Headless().ChangeWatch(watchId, events);
+}
+int ServeReadyDescriptors() { return Headless().ServeReady(); }
 
 namespace sim {
 
@@ -248,6 +275,10 @@ void ManualEventSource::Wait(UInt64 timeoutMicros) {
   const size_t index = waits_.size();
   waits_.push_back(timeoutMicros);
   if (script_) script_(index);
+  if (ServeReadyDescriptors() > 0) {
+    ++readyWaits_;
+    return;
+  }
   if (CountQueuedEvents() == 0) clock_.AdvanceMicroseconds(timeoutMicros);
 }
 

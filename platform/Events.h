@@ -173,6 +173,12 @@ using DescriptorReadyProc = std::function<void(int fd, UInt32 events)>;
 int WatchDescriptor(int fd, UInt32 events, DescriptorReadyProc ready);
 // Stops a watch; the descriptor stays open. Unknown ids are ignored.
 void UnwatchDescriptor(int watchId);
+// Changes the events a watch asks for (0: none, the watch stays). False for
+// an unknown id or when the system refuses.
+bool ChangeDescriptorWatch(int watchId, UInt32 events);
+// Runs the callbacks of the watched descriptors that are ready now, without
+// waiting; answers how many were ready.
+int ServeReadyDescriptors();
 
 }  // namespace platform
 
@@ -198,8 +204,11 @@ namespace platform {
 namespace sim {
 
 // An event source on virtual time. Each Wait is recorded; before it the
-// optional script runs (it may post events); when the queue is then still
-// empty, the manual clock moves by the whole timeout, as if nothing happened.
+// optional script runs (it may post events); then the watched descriptors
+// that are ready run their callbacks (they live in the real epoll set). When
+// the queue is still empty and no descriptor was ready, the manual clock
+// moves by the whole timeout, as if nothing happened; readiness ends the wait
+// at once, as it would on the machine.
 class ManualEventSource : public EventSource {
  public:
   explicit ManualEventSource(platform::ManualClock& clock) : clock_(clock) {}
@@ -207,7 +216,12 @@ class ManualEventSource : public EventSource {
 
   // The timeouts of the waits so far, in microseconds.
   const std::vector<UInt64>& Waits() const { return waits_; }
-  void ClearWaits() { waits_.clear(); }
+  void ClearWaits() {
+    waits_.clear();
+    readyWaits_ = 0;
+  }
+  // Waits that a ready descriptor ended.
+  size_t ReadyWaits() const { return readyWaits_; }
   // Runs before each wait with the wait's index (from 0).
   void SetScript(std::function<void(size_t waitIndex)> script) { script_ = std::move(script); }
 
@@ -215,6 +229,7 @@ class ManualEventSource : public EventSource {
   platform::ManualClock& clock_;
   std::vector<UInt64> waits_;
   std::function<void(size_t)> script_;
+  size_t readyWaits_ = 0;
 };
 
 }  // namespace sim

@@ -123,6 +123,44 @@ TEST_F(EventsTest, HeadlessWaitRunsTheCallbackOfAReadyDescriptor) {
   close(fds[1]);
 }
 
+// A watch whose events are changed to none stays registered but no longer
+// fires; asking for EPOLLOUT on an idle pipe fires at once. The manual
+// source serves such readiness and ends its wait without moving the clock.
+TEST_F(EventsTest, ChangedWatchEventsDecideWhatTheManualWaitSees) {
+  platform::ManualClock clock;
+  platform::SetClock(&clock);
+  platform::sim::ManualEventSource source(clock);
+  platform::SetEventSource(&source);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UInt32 lastEvents = 0;
+  int calls = 0;
+  const int id = platform::WatchDescriptor(fds[1], 0, [&](int, UInt32 events) {
+    ++calls;
+    lastEvents = events;
+  });
+  ASSERT_GE(id, 0);
+
+  EventRecord e;
+  EXPECT_FALSE(platform::ReceiveNextEvent(1000, &e));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(clock.MonotonicMicroseconds(), 1000u);
+
+  ASSERT_TRUE(platform::ChangeDescriptorWatch(id, EPOLLOUT));
+  EXPECT_FALSE(platform::ReceiveNextEvent(1000, &e));
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(lastEvents & EPOLLOUT);
+  EXPECT_EQ(clock.MonotonicMicroseconds(), 1000u);
+  EXPECT_EQ(source.ReadyWaits(), 1u);
+
+  ASSERT_TRUE(platform::ChangeDescriptorWatch(id, 0));
+  EXPECT_EQ(platform::ServeReadyDescriptors(), 0);
+  platform::UnwatchDescriptor(id);
+  EXPECT_FALSE(platform::ChangeDescriptorWatch(id, EPOLLOUT));
+  close(fds[0]);
+  close(fds[1]);
+}
+
 TEST_F(EventsTest, QuitSignalsReachTheMainLoop) {
   struct Case {
     int signo;

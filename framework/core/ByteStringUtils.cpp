@@ -42,3 +42,22 @@ const char* CStringToPStringMax(const char* source, unsigned char* dest, SInt32 
   dest[0] = UInt8(n);
   return source + n;
 }
+
+void PStringToCStringInPlace(unsigned char* s) {
+  const size_t n = s[0];
+  std::memmove(s, s + 1, n);
+  s[n] = 0;
+}
+
+void CStringToPStringInPlace(char* s) {
+  if (s == nullptr) return;
+  size_t n = std::strlen(s);
+  if (n > 255) n = 255;
+  std::memmove(s + 1, s, n);
+  s[0] = char(UInt8(n));
+}
+
+bool CStringEqualsPString(const char* c, const unsigned char* p) {
+  const size_t n = p[0];
+  return std::strlen(c) == n && std::memcmp(c, p + 1, n) == 0;
+}

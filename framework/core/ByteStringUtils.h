@@ -21,3 +21,13 @@ void PStringToCBuffer(const unsigned char* source, char* dest, SInt32 size);
 // (the length byte's limit), writes the count as the length byte and answers
 // the first source byte not copied (the zero byte when all fitted).
 const char* CStringToPStringMax(const char* source, unsigned char* dest, SInt32 size);
+
+// Turns a length-prefixed string into a zero-terminated one in the same
+// buffer: the characters move down one byte and a zero byte follows them.
+void PStringToCStringInPlace(unsigned char* s);
+// The reverse, in the same buffer: at most 255 characters are kept (the
+// length byte's limit), the rest is cut. A null pointer: nothing.
+void CStringToPStringInPlace(char* s);
+// True when the zero-terminated string holds exactly the characters of the
+// length-prefixed one.
+bool CStringEqualsPString(const char* c, const unsigned char* p);

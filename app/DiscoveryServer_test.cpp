@@ -1,0 +1,121 @@
+// Server discovery in the running q7server: once published on a port, the
+// server answers discovery queries on the UDP port of the same number.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/NewStructureForTests.h"
+#include "app/ServerChildForTests.h"
+#include "engine/structure/PseudoResources.h"
+#include "platform/Files.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+// A port of 127.0.0.1 that nobody uses right now, for TCP and UDP alike.
+int FreeDiscoveryPort() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(tcp, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    const bool udpFree = bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(udp);
+    close(tcp);
+    if (port > 0 && udpFree) return port;
+  }
+  return 0;
+}
+
+// A 96-byte packet: three fields of 32 bytes, each a string and zeros.
+std::string DiscoveryPacket(const std::string& machine, const std::string& service,
+                            const std::string& server) {
+  std::string packet(96, '\0');
+  packet.replace(0, machine.size(), machine);
+  packet.replace(32, service.size(), service);
+  packet.replace(64, server.size(), server);
+  return packet;
+}
+
+std::string PacketText(const std::string& packet, size_t offset) {
+  const std::string field = packet.substr(offset, 32);
+  return field.substr(0, field.find('\0'));
+}
+
+class DiscoveryServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7discovery.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+    structure_ = dir_ + "/Base.Q7B";
+    InitPseudoResources();
+    ASSERT_TRUE(apptest::MakeNewStructure(platform::ColonPathFromPosix(structure_)));
+    asker_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(asker_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  void TearDown() override {
+    close(asker_);
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+  }
+  std::string Settings(int port) {
+    const std::string path = dir_ + "/q7server.conf";
+    std::ofstream(path) << "create-data-file = yes\nclient-server-port = " << port << "\n";
+    chmod(path.c_str(), 0600);
+    return path;
+  }
+  // Sends the query and waits (at most a few seconds) for an answer.
+  std::string Ask(const std::string& query, int port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(UInt16(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (sendto(asker_, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to) != ssize_t(query.size()))
+      return {};
+    pollfd ready{asker_, POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) return {};
+    char answer[512];
+    const ssize_t got = recv(asker_, answer, sizeof answer, 0);
+    return got > 0 ? std::string(answer, size_t(got)) : std::string();
+  }
+  std::string dir_, structure_;
+  int asker_ = -1;
+};
+
+TEST_F(DiscoveryServerTest, ThePublishedServerAnswersQueriesForItsService) {
+  const int port = FreeDiscoveryPort();
+  ASSERT_GT(port, 0);
+  apptest::ServerChild server({structure_}, {{"Q7SERVER_CONF", Settings(port)}});
+  ASSERT_TRUE(server.WaitFor("published as \"Base\"")) << server.output();
+
+  // A search for any server of the service, then one for this server by
+  // name as name resolution asks.
+  for (const std::string& query :
+       {DiscoveryPacket("", "Q7 Server", ""), DiscoveryPacket("\t", "Q7 Server", "Base")}) {
+    const std::string answer = Ask(query, port);
+    ASSERT_EQ(answer.size(), 96u) << server.output();
+    EXPECT_FALSE(PacketText(answer, 0).empty());
+    EXPECT_EQ(PacketText(answer, 32), "Q7 Server");
+    EXPECT_EQ(PacketText(answer, 64), "Base");
+  }
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The network layer in the running q7server: the built-in TCP/IP component
+// is registered at start-up, and with a port in the settings the server is
+// published on it, so that a client on 127.0.0.1 is greeted.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/NewStructureForTests.h"
+#include "app/ServerChildForTests.h"
+#include "client/ClientConnection.h"
+#include "engine/structure/PseudoResources.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+// A TCP port of 127.0.0.1 that nobody uses right now.
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+// Reads exactly n bytes; the poll limit only keeps a broken server from
+// hanging the suite.
+bool ReadExactly(int fd, UInt8* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) return false;
+    const ssize_t r = read(fd, out + got, n - got);
+    if (r <= 0) return false;
+    got += size_t(r);
+  }
+  return true;
+}
+
+class NetworkServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7network.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+    structure_ = dir_ + "/Base.Q7B";
+    InitPseudoResources();
+    ASSERT_TRUE(apptest::MakeNewStructure(platform::ColonPathFromPosix(structure_)));
+  }
+  void TearDown() override { ASSERT_TRUE(platform::test::RemoveTempFolder(dir_)); }
+  std::string Settings(const std::string& text) {
+    const std::string path = dir_ + "/q7server.conf";
+    std::ofstream(path) << "create-data-file = yes\n" << text;
+    chmod(path.c_str(), 0600);
+    return path;
+  }
+  std::string dir_, structure_;
+};
+
+TEST_F(NetworkServerTest, TheBuiltInComponentGreetsAClientOnTheConfiguredPort) {
+  const int port = FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  apptest::ServerChild server(
+      {structure_},
+      {{"Q7SERVER_CONF", Settings("client-server-port = " + std::to_string(port) + "\n")}});
+  ASSERT_TRUE(server.WaitFor("network component 1 registered: Open Tpt TCP/IP v2004"))
+      << server.output();
+  ASSERT_TRUE(server.WaitFor("published as \"Base\"")) << server.output();
+
+  // The greeting byte for byte, read by hand.
+  {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(UInt16(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    UInt8 greeting[72];
+    ASSERT_TRUE(ReadExactly(fd, greeting, sizeof greeting)) << server.output();
+    close(fd);
+    EXPECT_EQ(platform::ReadBE32(greeting), 72u);
+    EXPECT_EQ(platform::ReadBE32(greeting + 4), 2u);
+    // A length byte, the name given at publish, zeros to the end.
+    const size_t nameLength = greeting[8];
+    ASSERT_LE(nameLength, 63u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(greeting + 9), nameLength), "Base");
+    EXPECT_EQ(std::vector<UInt8>(greeting + 9 + nameLength, greeting + 72),
+              std::vector<UInt8>(72 - 9 - nameLength, 0));
+  }
+
+  // A client that opens a channel reaches the server's listener through the
+  // main loop's poll of component 1.
+  q7client::ClientConnection client;
+  ASSERT_TRUE(client.Connect("127.0.0.1", UInt16(port)));
+  ASSERT_TRUE(
+      client.PumpUntil([&] { return client.state() == q7client::ConnectionState::kReady; }, 30000));
+  EXPECT_EQ(client.serverName(), "Base");
+  const UInt16 channel = client.OpenChannel();
+  ASSERT_NE(channel, 0);
+  ASSERT_TRUE(client.PumpUntil([&] { return client.PendingOutput() == 0; }, 30000));
+  EXPECT_TRUE(server.WaitFor("client connection ")) << server.output();
+  client.Disconnect();
+
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+TEST_F(NetworkServerTest, WithoutAPortTheServerRegistersTheComponentButListensNowhere) {
+  apptest::ServerChild server({structure_}, {{"Q7SERVER_CONF", Settings("")}});
+  ASSERT_TRUE(server.WaitFor("serving " + structure_)) << server.output();
+  EXPECT_NE(server.output().find("network component 1 registered"), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+  EXPECT_EQ(server.output().find("published as"), std::string::npos) << server.output();
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The loopback component: an in-process network component for tests. It
+// speaks the client/server calls (initialise, idle, de-initialise, publish,
+// unpublish, poll and merge, close, receive, send, options, short message
+// parts) over message queues instead of sockets, so that the host, and
+// whatever runs above it, can be tested on the virtual clock.
+//
+// The test plays the clients through the functions below: it opens channels
+// (each on a client machine, the node), sends messages on them, closes them
+// or drops a client, and reads what the server sent. Like a real component,
+// the loopback finishes pending calls only during later idle and poll calls:
+// a receive posted before its message arrives answers 1 and completes at the
+// next idle or poll after SendLoopbackMessage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/MacTypes.h"
+#include "server/clients/NetComponentCallBlock.h"
+
+namespace server {
+
+// The entry to register: RegisterNetComponent(kNetComponentKind,
+// LoopbackComponentEntry, nullptr, nullptr).
+void LoopbackComponentEntry(NetComponentCallBlock* block, int32_t depth);
+
+// The key the next initialise answers (29 by default, so the option
+// wrappers reach it); the name is "Loopback".
+void SetLoopbackKey(SInt16 key);
+
+// A client opens a channel; `client` 0 stands for a new client machine.
+// The next poll hands it over (the newest first). Answers the channel id.
+SInt32 OpenLoopbackChannel(SInt32 client = 0);
+// The client machine (node) of a channel; 0 for an unknown one.
+SInt32 LoopbackClientOf(SInt32 channel);
+// The client sends one whole message on a channel.
+void SendLoopbackMessage(SInt32 channel, const std::vector<UInt8>& message);
+// The oldest message the server sent on a channel; false when none.
+bool ReadLoopbackReply(SInt32 channel, std::vector<UInt8>* message);
+// The client closes a channel: a receive waiting on it answers -10001.
+void CloseLoopbackChannel(SInt32 channel);
+// The connection of a client machine fails: every pending call on its
+// channels answers -10002, and later ones too.
+void DropLoopbackClient(SInt32 client);
+// Whether the server closed the channel (call type 9 done).
+bool LoopbackChannelClosedByServer(SInt32 channel);
+// Whether a receive waits on the channel.
+bool LoopbackReceivePending(SInt32 channel);
+
+// When set, sends and closes answer 1 and finish at the next idle or poll.
+void SetLoopbackDeferred(bool deferred);
+
+// What the loopback saw: calls per type, the depth of the last call, the
+// published name (empty while unpublished), options set.
+SInt32 LoopbackCallCount(SInt32 callType);
+SInt32 LoopbackLastDepth();
+bool LoopbackPublished();
+std::string LoopbackPublishedName();
+// The value last set for an option code; `fallback` when none was.
+SInt32 LoopbackOption(SInt32 code, SInt32 fallback = 0);
+
+// Forgets every channel, message and count.
+void ResetLoopbackComponent();
+
+}  // namespace server

@@ -1,0 +1,16 @@
+#include "server/clients/ResetForTests.h"
+
+#include "server/clients/LoopbackComponent.h"
+#include "server/clients/NetComponentHost.h"
+#include "server/clients/SslSecurity.h"
+
+namespace server {
+
+void ResetForTests() {
+  ResetNetComponentHostForTests();
+  ResetLoopbackComponent();
+  SslBundle() = SslBundleHooks{};
+  SetWebSslEnabled(false);
+}
+
+}  // namespace server

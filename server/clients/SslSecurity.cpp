@@ -1,0 +1,32 @@
+#include "server/clients/SslSecurity.h"
+
+namespace server {
+
+namespace {
+
+struct SslSecurityState {
+  SslBundleHooks hooks;
+  bool webSslEnabled = false;
+};
+
+SslSecurityState& SslSecurityGlobals() {
+  static SslSecurityState state;
+  return state;
+}
+
+}  // namespace
+
+SslBundleHooks& SslBundle() { return SslSecurityGlobals().hooks; }
+
+Security* GetSslSecurity() {
+  auto* security = SslBundle().security;
+  return security != nullptr ? security() : nullptr;
+}
+
+bool IsSslBundleLoaded() { return GetSslSecurity() != nullptr; }
+
+void SetWebSslEnabled(bool enabled) { SslSecurityGlobals().webSslEnabled = enabled; }
+
+bool WebSslEnabled() { return SslSecurityGlobals().webSslEnabled; }
+
+}  // namespace server

@@ -1,0 +1,642 @@
+#include "server/tcpip/SocketLayer.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <set>
+
+#include "platform/Clock.h"
+#include "platform/Events.h"
+
+namespace server {
+namespace {
+
+// The real system calls.
+int SocketRealSetNonBlocking(int fd) {
+  int on = 1;
+  return ioctl(fd, FIONBIO, &on);
+}
+
+// Sockets are not inherited by the programs the server starts: a child
+// holding a client's descriptor would keep the connection open after the
+// server closed it.
+int SocketRealAccept(int fd, sockaddr* address, socklen_t* length) {
+  return ::accept4(fd, address, length, SOCK_CLOEXEC);
+}
+
+bool SocketRealLookupHost(const char* name, UInt32* address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  const auto* first = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  *address = ntohl(first->sin_addr.s_addr);
+  freeaddrinfo(found);
+  return true;
+}
+
+SocketSystemCalls SocketRealCalls() {
+  SocketSystemCalls calls;
+  calls.socket = ::socket;
+  calls.bind = ::bind;
+  calls.listen = ::listen;
+  calls.accept = SocketRealAccept;
+  calls.connect = ::connect;
+  calls.send = ::send;
+  calls.recv = ::recv;
+  calls.sendto = ::sendto;
+  calls.recvfrom = ::recvfrom;
+  calls.shutdown = ::shutdown;
+  calls.close = ::close;
+  calls.setsockopt = ::setsockopt;
+  calls.getsockopt = ::getsockopt;
+  calls.getsockname = ::getsockname;
+  calls.setNonBlocking = SocketRealSetNonBlocking;
+  calls.getifaddrs = ::getifaddrs;
+  calls.freeifaddrs = ::freeifaddrs;
+  calls.lookupHost = SocketRealLookupHost;
+  return calls;
+}
+
+struct SocketLayerState {
+  SocketSystemCalls calls = SocketRealCalls();
+  // Endpoints whose descriptor is watched.
+  std::set<TcpEndpoint*> watched;
+};
+
+SocketLayerState& SocketState() {
+  static SocketLayerState state;
+  return state;
+}
+
+bool SocketWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+sockaddr_in SocketAddressOf(UInt32 address, UInt16 port) {
+  sockaddr_in made{};
+  made.sin_family = AF_INET;
+  made.sin_port = htons(port);
+  made.sin_addr.s_addr = htonl(address);
+  return made;
+}
+
+int SocketDescriptorOf(const TcpEndpoint* endpoint) {
+  if (endpoint == nullptr || endpoint->socket == nullptr || endpoint->socket->record == nullptr)
+    return -1;
+  return endpoint->socket->record->descriptor;
+}
+
+// Notes errno of a failed call in the socket's record.
+void NoteSocketError(TcpEndpoint* endpoint) {
+  if (endpoint->socket != nullptr && endpoint->socket->record != nullptr)
+    endpoint->socket->record->lastError = errno;
+}
+
+void NoteSocketSuccess(TcpEndpoint* endpoint) {
+  if (endpoint->socket != nullptr && endpoint->socket->record != nullptr)
+    endpoint->socket->record->lastError = 0;
+}
+
+UInt32 WatchEventsOf(const TcpEndpoint* endpoint) {
+  return EPOLLIN | (endpoint->wantWrite ? UInt32(EPOLLOUT) : 0u);
+}
+
+// The watch asks for nothing once it fired: the scheduler's wait has ended,
+// and the component steps the connection before it arms the watch again.
+void DisarmFiredWatch(TcpEndpoint* endpoint) {
+  if (endpoint->watchId < 0 || !endpoint->watchArmed) return;
+  endpoint->watchArmed = false;
+  if (!platform::ChangeDescriptorWatch(endpoint->watchId, 0)) {
+    platform::UnwatchDescriptor(endpoint->watchId);
+    endpoint->watchId = -1;
+  }
+}
+
+void StartEndpointWatch(TcpEndpoint* endpoint) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0 || endpoint->watchId >= 0) return;
+  const int id = platform::WatchDescriptor(fd, WatchEventsOf(endpoint),
+                                           [endpoint](int, UInt32) { DisarmFiredWatch(endpoint); });
+  if (id < 0) return;  // not watched: the idle calls still step it
+  endpoint->watchId = id;
+  endpoint->watchArmed = true;
+  SocketState().watched.insert(endpoint);
+}
+
+void StopEndpointWatch(TcpEndpoint* endpoint) {
+  if (endpoint->watchId >= 0) platform::UnwatchDescriptor(endpoint->watchId);
+  endpoint->watchId = -1;
+  endpoint->watchArmed = false;
+  SocketState().watched.erase(endpoint);
+}
+
+// A write pending on the socket wants write readiness; nothing else does.
+void SetWantWrite(TcpEndpoint* endpoint, bool wantWrite) {
+  if (endpoint->wantWrite == wantWrite) return;
+  endpoint->wantWrite = wantWrite;
+  if (endpoint->watchId >= 0 && endpoint->watchArmed &&
+      !platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint)))
+    StopEndpointWatch(endpoint);
+}
+
+// Shut down the sending side, drop what has arrived, close once. Linux
+// releases the descriptor even when close reports EINTR, so a retry could
+// close a descriptor just handed out for another file: EINTR counts as done.
+void ReleaseDescriptor(int fd) {
+  SocketSystemCalls& calls = SocketState().calls;
+  IgnoreStatus(calls.shutdown(fd, SHUT_WR), "the peer may have gone already");
+  char scrap[512];
+  // Bounded: a peer that keeps sending cannot hold the release.
+  for (SInt32 dropped = 0; dropped < kEndpointBufferSize;) {
+    const ssize_t got = calls.recv(fd, scrap, sizeof scrap, 0);
+    if (got <= 0) break;
+    dropped += SInt32(got);
+  }
+  IgnoreStatus(calls.close(fd), "close releases the descriptor even when it reports EINTR");
+}
+
+SocketHandle* NewPlainHandle(int fd, SInt32 protocol, SInt32 family, SInt32 type) {
+  auto* record = new (std::nothrow) SocketRecord{fd, protocol, family, type, 0};
+  if (record == nullptr) return nullptr;
+  auto* handle = new (std::nothrow) SocketHandle{};
+  if (handle == nullptr) {
+    delete record;
+    return nullptr;
+  }
+  handle->record = record;
+  return handle;
+}
+
+void FreeHandle(SocketHandle* handle) {
+  if (handle == nullptr) return;
+  delete handle->record;
+  delete handle;
+}
+
+// Delivers what the receive buffer holds, at most wanted bytes, into buffer
+// (null: dropped). Answers the count.
+SInt32 TakeEndpointBuffered(TcpEndpoint* endpoint, void* buffer, SInt32 wanted) {
+  const SInt32 n = endpoint->buffered < wanted ? endpoint->buffered : wanted;
+  if (n <= 0) return 0;
+  if (buffer != nullptr) std::memcpy(buffer, endpoint->buffer + endpoint->start, size_t(n));
+  endpoint->buffered -= n;
+  endpoint->start = endpoint->buffered == 0 ? 0 : endpoint->start + n;
+  return n;
+}
+
+// Receives once into the empty receive buffer: 0 bytes arrived, 1 nothing
+// arrived (would block), -1 closed or failed.
+int FillEndpointBuffer(TcpEndpoint* endpoint) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  endpoint->start = 0;
+  const ssize_t got = SocketState().calls.recv(fd, endpoint->buffer, kEndpointBufferSize, 0);
+  if (got > 0) {
+    endpoint->buffered = SInt32(got);
+    NoteSocketSuccess(endpoint);
+    return kSocketDone;
+  }
+  if (got == 0) return kSocketFailed;
+  NoteSocketError(endpoint);
+  if (SocketWouldBlock(errno) || errno == EINTR) {
+    if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
+    return kSocketPending;
+  }
+  return kSocketFailed;
+}
+
+// Plain endpoint operations.
+int PlainBindAndListen(TcpEndpoint* endpoint, void*, UInt16 port, SInt32, const char*, const char*,
+                       UInt32 bindAddress) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return -10002;
+  SocketSystemCalls& calls = SocketState().calls;
+  const int on = 1;
+  IgnoreStatus(calls.setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on),
+               "bind reports a port that stays taken");
+  const sockaddr_in address = SocketAddressOf(bindAddress, port);
+  if (calls.bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      calls.listen(fd, kListenBacklog) != 0) {
+    NoteSocketError(endpoint);
+    return -10002;
+  }
+  endpoint->port = port;
+  StartEndpointWatch(endpoint);
+  return kSocketDone;
+}
+
+int PlainNothing(TcpEndpoint*) { return 0; }
+
+int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  SocketSystemCalls& calls = SocketState().calls;
+  const int on = 1;
+  IgnoreStatus(calls.setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on),
+               "bind reports a port that stays taken");
+  const sockaddr_in address = SocketAddressOf(INADDR_ANY, port);
+  if (calls.bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    NoteSocketError(endpoint);
+    return kSocketFailed;
+  }
+  endpoint->port = port;
+  StartEndpointWatch(endpoint);
+  return kSocketDone;
+}
+
+UInt32 PlainLocalAddress(TcpEndpoint* endpoint) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return 0;
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (SocketState().calls.getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+    return 0;
+  return ntohl(local.sin_addr.s_addr);
+}
+
+int PlainSetOption(TcpEndpoint* endpoint, SInt32 kind, SInt32 flag) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0 || flag == 0) return 0;
+  const int on = 1;
+  int status = 0;
+  if (kind == kEndpointOptionNoDelay)
+    status = SocketState().calls.setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  else if (kind == kEndpointOptionBroadcast)
+    status = SocketState().calls.setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  if (status != 0) NoteSocketError(endpoint);
+  return status == 0 ? 0 : kSocketFailed;
+}
+
+const TcpEndpointOps kPlainEndpointOps = {PlainBindAndListen, PlainNothing, PlainBindDatagram,
+                                          PlainLocalAddress, PlainSetOption};
+
+// Transient failures of accept: nothing waits that can be taken now. Linux
+// reports a connection that was reset before it was taken, and network errors
+// pending on it, as failures of accept; so are a full descriptor table and
+// missing memory. None of them is the listener's fault.
+bool AcceptFoundNothing(int error) {
+  return SocketWouldBlock(error) || error == ENOBUFS || error == EINTR || error == ECONNABORTED ||
+         error == EPROTO || error == EMFILE || error == ENFILE || error == ENOMEM ||
+         error == ENETDOWN || error == ENOPROTOOPT || error == EHOSTDOWN || error == ENONET ||
+         error == EHOSTUNREACH || error == EOPNOTSUPP || error == ENETUNREACH;
+}
+
+}  // namespace
+
+const TcpEndpointOps& PlainEndpointOps() { return kPlainEndpointOps; }
+
+SocketSystemCalls& SocketCalls() { return SocketState().calls; }
+
+TcpEndpoint* NewTcpEndpoint(SInt32 family) {
+  if (family != kTcpFamilyInet) return nullptr;
+  auto* endpoint = new (std::nothrow) TcpEndpoint;
+  if (endpoint != nullptr) endpoint->family = family;
+  return endpoint;
+}
+
+void DisposeTcpEndpoint(TcpEndpoint* endpoint) {
+  if (endpoint == nullptr) return;
+  ReleaseEndpointSocket(endpoint);
+  delete endpoint;
+}
+
+int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt32 protocol) {
+  if (family != kTcpFamilyInet) return -10001;
+  ReleaseEndpointSocket(endpoint);
+  // The secure protocols are stream sockets of TCP to the system, whatever
+  // number the component keeps for them.
+  const bool datagram = type == kTcpSocketDatagram;
+  const int fd =
+      SocketState().calls.socket(AF_INET, (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC,
+                                 datagram ? IPPROTO_UDP : IPPROTO_TCP);
+  if (fd < 0) return -10001;
+  const SInt32 madeType = type == kTcpSocketListen ? kTcpSocketStream : type;
+  endpoint->socket = NewPlainHandle(fd, protocol, family, madeType);
+  if (endpoint->socket == nullptr) {
+    IgnoreStatus(SocketState().calls.close(fd), "no memory for its record");
+    return -10001;
+  }
+  IgnoreStatus(endpoint->ops->setOption(endpoint, type, 1), "a missing option only slows it");
+  endpoint->connectStarted = false;
+  endpoint->connectStart = 0;
+  if (SocketState().calls.setNonBlocking(fd) != 0) {
+    NoteSocketError(endpoint);
+    return -10002;
+  }
+  return kSocketDone;
+}
+
+int EndpointBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress) {
+  return endpoint->ops->bindAndListen(endpoint, nullptr, port, endpoint->family, nullptr, nullptr,
+                                      bindAddress);
+}
+
+int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
+  return endpoint->ops->bindDatagram(endpoint, port);
+}
+
+int EndpointAccept(TcpEndpoint* listener, TcpEndpoint** accepted, UInt32* clientAddress,
+                   UInt16* clientPort, UInt32* localAddress) {
+  *accepted = nullptr;
+  const int fd = SocketDescriptorOf(listener);
+  if (fd < 0) return -10001;
+  SocketSystemCalls& calls = SocketState().calls;
+  sockaddr_in client{};
+  socklen_t length = sizeof client;
+  const int taken = calls.accept(fd, reinterpret_cast<sockaddr*>(&client), &length);
+  if (taken < 0) {
+    NoteSocketError(listener);
+    return AcceptFoundNothing(errno) ? kSocketDone : -10001;
+  }
+  // Linux does not pass the listener's non-blocking mode on.
+  const bool nonBlocking = calls.setNonBlocking(taken) == 0;
+  if (listener->refuse || !nonBlocking) {
+    if (nonBlocking)
+      ReleaseDescriptor(taken);
+    else
+      IgnoreStatus(calls.close(taken), "refused before any byte was exchanged");
+    return kSocketDone;
+  }
+  TcpEndpoint* made = NewTcpEndpoint(listener->family);
+  SocketRecord* record = listener->socket->record;
+  if (made != nullptr)
+    made->socket = NewPlainHandle(taken, record->protocol, record->family, record->type);
+  if (made == nullptr || made->socket == nullptr) {
+    delete made;
+    ReleaseDescriptor(taken);
+    return -10001;
+  }
+  if (clientAddress != nullptr) *clientAddress = ntohl(client.sin_addr.s_addr);
+  if (clientPort != nullptr) *clientPort = ntohs(client.sin_port);
+  if (localAddress != nullptr) *localAddress = made->ops->localAddress(made);
+  StartEndpointWatch(made);
+  *accepted = made;
+  return kSocketDone;
+}
+
+int EndpointConnect(TcpEndpoint* endpoint, UInt32 address, UInt16 port) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  const UInt32 now = TickCount();
+  if (!endpoint->connectStarted) {
+    endpoint->connectStarted = true;
+    endpoint->connectStart = now;
+  } else if (UInt32(now - endpoint->connectStart) > kConnectTimeoutTicks) {
+    ReleaseEndpointSocket(endpoint);
+    return kSocketConnectTimedOut;
+  }
+  const sockaddr_in target = SocketAddressOf(address, port);
+  int answer = kSocketFailed;
+  if (SocketState().calls.connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) ==
+      0) {
+    NoteSocketSuccess(endpoint);
+    answer = kSocketDone;
+  } else {
+    NoteSocketError(endpoint);
+    const int error = errno;
+    if (error == EINVAL || SocketWouldBlock(error) || error == EINPROGRESS || error == EALREADY ||
+        error == EINTR)
+      answer = kSocketPending;
+    else if (error == EISCONN)
+      answer = kSocketDone;
+  }
+  StartEndpointWatch(endpoint);
+  SetWantWrite(endpoint, answer == kSocketPending);
+  return answer;
+}
+
+int EndpointSendExactly(TcpEndpoint* endpoint, const void* data, SInt32 count) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  if (endpoint->sendProgress >= count) {
+    endpoint->sendProgress = 0;
+    SetWantWrite(endpoint, false);
+    return kSocketDone;
+  }
+  const auto* from = static_cast<const UInt8*>(data) + endpoint->sendProgress;
+  const ssize_t sent =
+      SocketState().calls.send(fd, from, size_t(count - endpoint->sendProgress), MSG_NOSIGNAL);
+  int answer;
+  if (sent >= 0) {
+    NoteSocketSuccess(endpoint);
+    endpoint->sendProgress += SInt32(sent);
+    if (endpoint->sendProgress >= count) {
+      endpoint->sendProgress = 0;
+      answer = kSocketDone;
+    } else {
+      answer = kSocketPending;
+    }
+  } else {
+    NoteSocketError(endpoint);
+    if (SocketWouldBlock(errno) || errno == EINTR) {
+      if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
+      answer = kSocketPending;
+    } else {
+      endpoint->sendProgress = 0;
+      answer = kSocketFailed;
+    }
+  }
+  SetWantWrite(endpoint, answer == kSocketPending);
+  return answer;
+}
+
+int EndpointReceiveExactly(TcpEndpoint* endpoint, void* buffer, SInt32 count) {
+  bool received = false;
+  for (;;) {
+    auto* into = buffer == nullptr ? nullptr : static_cast<UInt8*>(buffer) + endpoint->position;
+    endpoint->position += TakeEndpointBuffered(endpoint, into, count - endpoint->position);
+    if (endpoint->position >= count) {
+      endpoint->position = 0;
+      return kSocketDone;
+    }
+    // One receive per call.
+    if (received) return kSocketPending;
+    const int filled = FillEndpointBuffer(endpoint);
+    if (filled == kSocketFailed) {
+      endpoint->position = 0;
+      return kSocketFailed;
+    }
+    if (filled == kSocketPending) return kSocketPending;
+    received = true;
+  }
+}
+
+int EndpointReadLine(TcpEndpoint* endpoint, void* buffer, SInt32 capacity, SInt32* count) {
+  *count = 0;
+  if (endpoint->buffered == 0) {
+    const int filled = FillEndpointBuffer(endpoint);
+    if (filled != kSocketDone) return filled;
+  }
+  const UInt8* bytes = endpoint->buffer + endpoint->start;
+  SInt32 line = endpoint->buffered;
+  for (SInt32 i = 0; i + 1 < endpoint->buffered; ++i) {
+    if (bytes[i] == '\r' && bytes[i + 1] == '\n') {
+      line = i + 2;
+      break;
+    }
+  }
+  *count = TakeEndpointBuffered(endpoint, buffer, line < capacity ? line : capacity);
+  return kSocketDone;
+}
+
+int EndpointReadAvailable(TcpEndpoint* endpoint, void* buffer, SInt32 capacity, SInt32* count) {
+  *count = 0;
+  if (endpoint->buffered == 0) {
+    const int filled = FillEndpointBuffer(endpoint);
+    if (filled == kSocketPending) return kSocketDone;
+    if (filled != kSocketDone) return filled;
+  }
+  *count = TakeEndpointBuffered(endpoint, buffer, capacity);
+  return kSocketDone;
+}
+
+int EndpointSendDatagram(TcpEndpoint* endpoint, const void* data, SInt32 count, UInt32 address,
+                         UInt16 port) {
+  if (endpoint->refuse) return 0;
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  const sockaddr_in to = SocketAddressOf(address, port);
+  const ssize_t sent = SocketState().calls.sendto(
+      fd, data, size_t(count), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  if (sent >= 0) return int(sent);
+  NoteSocketError(endpoint);
+  return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
+}
+
+int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UInt32* fromAddress,
+                            UInt16* fromPort) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  sockaddr_in from{};
+  socklen_t length = sizeof from;
+  const ssize_t got = SocketState().calls.recvfrom(fd, buffer, size_t(size), 0,
+                                                   reinterpret_cast<sockaddr*>(&from), &length);
+  if (got < 0) {
+    NoteSocketError(endpoint);
+    return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
+  }
+  if (fromAddress != nullptr) *fromAddress = ntohl(from.sin_addr.s_addr);
+  if (fromPort != nullptr) *fromPort = ntohs(from.sin_port);
+  return int(got);
+}
+
+void ReleaseEndpointSocket(TcpEndpoint* endpoint) {
+  if (endpoint == nullptr || endpoint->socket == nullptr) return;
+  StopEndpointWatch(endpoint);
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd >= 0) ReleaseDescriptor(fd);
+  FreeHandle(endpoint->socket);
+  endpoint->socket = nullptr;
+  endpoint->wantWrite = false;
+}
+
+int EndpointSetNoDelay(TcpEndpoint* endpoint, bool on) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  const int value = on ? 1 : 0;
+  if (SocketState().calls.setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) {
+    NoteSocketError(endpoint);
+    return kSocketFailed;
+  }
+  return kSocketDone;
+}
+
+SInt32 EndpointNoDelay(TcpEndpoint* endpoint) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return 0;
+  int value = 0;
+  socklen_t length = sizeof value;
+  if (SocketState().calls.getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length) != 0) return 0;
+  return value != 0 ? 1 : 0;
+}
+
+int EndpointDescriptor(const TcpEndpoint* endpoint) { return SocketDescriptorOf(endpoint); }
+
+SInt32 EndpointLastError(TcpEndpoint* endpoint) {
+  if (endpoint == nullptr || endpoint->socket == nullptr || endpoint->socket->record == nullptr)
+    return errno;
+  const SInt32 error = endpoint->socket->record->lastError;
+  endpoint->socket->record->lastError = 0;
+  return error;
+}
+
+void RearmEndpointWatches() {
+  const UInt32 now = TickCount();
+  // Copied: re-arming may drop a watch the system refuses.
+  const std::set<TcpEndpoint*> watched = SocketState().watched;
+  for (TcpEndpoint* endpoint : watched) {
+    if (endpoint->watchArmed) continue;
+    if (endpoint->rearmedThisTick && endpoint->rearmTick == now) continue;
+    if (!platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint))) {
+      StopEndpointWatch(endpoint);
+      continue;
+    }
+    endpoint->watchArmed = true;
+    endpoint->rearmedThisTick = true;
+    endpoint->rearmTick = now;
+  }
+}
+
+void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite) {
+  SetWantWrite(endpoint, wantWrite);
+  StartEndpointWatch(endpoint);
+}
+
+void UnwatchEndpoint(TcpEndpoint* endpoint) { StopEndpointWatch(endpoint); }
+
+bool EndpointWatchFired(const TcpEndpoint* endpoint) {
+  return endpoint->watchId >= 0 && !endpoint->watchArmed;
+}
+
+SInt32 ListInterfaceAddresses(SInt32* addresses, SInt32 capacity) {
+  SocketSystemCalls& calls = SocketState().calls;
+  ifaddrs* list = nullptr;
+  if (calls.getifaddrs(&list) != 0) return 0;
+  SInt32 written = 0;
+  for (ifaddrs* item = list; item != nullptr && written < capacity; item = item->ifa_next) {
+    if (item->ifa_addr == nullptr || item->ifa_addr->sa_family != AF_INET) continue;
+    if ((item->ifa_flags & IFF_MULTICAST) == 0 || (item->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    const auto* address = reinterpret_cast<const sockaddr_in*>(item->ifa_addr);
+    addresses[written++] = SInt32(ntohl(address->sin_addr.s_addr));
+  }
+  calls.freeifaddrs(list);
+  return written;
+}
+
+UInt32 DottedAddress(const char* name) {
+  if (name == nullptr || *name == '\0') return kNoAddress;
+  for (const char* c = name; *c != '\0'; ++c)
+    if ((*c < '0' || *c > '9') && *c != '.') return kNoAddress;
+  const in_addr_t converted = inet_addr(name);
+  return converted == INADDR_NONE ? kNoAddress : ntohl(converted);
+}
+
+UInt32 LookupHostAddress(const char* name) {
+  if (name == nullptr || *name == '\0' || std::strchr(name, '\t') != nullptr) return kNoAddress;
+  UInt32 address = kNoAddress;
+  if (!SocketState().calls.lookupHost(name, &address)) return kNoAddress;
+  return address;
+}
+
+void FormatAddressText(UInt32 address, char* text) {
+  std::snprintf(text, 16, "%u.%u.%u.%u", unsigned(address >> 24) & 0xFF,
+                unsigned(address >> 16) & 0xFF, unsigned(address >> 8) & 0xFF,
+                unsigned(address) & 0xFF);
+}
+
+void ResetSocketLayerForTests() {
+  const std::set<TcpEndpoint*> watched = SocketState().watched;
+  for (TcpEndpoint* endpoint : watched) StopEndpointWatch(endpoint);
+  SocketState() = SocketLayerState{};
+}
+
+}  // namespace server

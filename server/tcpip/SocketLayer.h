@@ -1,0 +1,240 @@
+// The socket layer of the built-in TCP/IP component: one TcpEndpoint per
+// socket, holding the socket, a 30,000-byte receive buffer and the counters
+// that let a transfer resume where a non-blocking call stopped. Every socket
+// is non-blocking; every operation answers at once: done (0), pending (1) or
+// failed (-1), unless its comment says otherwise.
+//
+// Every system call goes through SocketCalls(), a table of plain function
+// pointers that tests replace to count calls or inject errors (reset with
+// ResetSocketLayerForTests). Error numbers are the system's errno values,
+// compared through their symbols (EAGAIN, EINPROGRESS...).
+//
+// Addresses cross this interface as IPv4 addresses in host byte order
+// (192.168.1.5 is 0xC0A80105) and ports as host-order integers; only the
+// socket layer builds the system's socket addresses.
+//
+// Secure sockets belong to the SSL bundle behind the host's Security object;
+// until one is known, a socket of a secure protocol is made like a plain one
+// with that protocol number, so every handle here holds a SocketRecord.
+#pragma once
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+
+#include "platform/MacTypes.h"
+
+namespace server {
+
+// Protocol numbers of endpoints.
+inline constexpr SInt32 kTcpProtocolPlain = 6;
+inline constexpr SInt32 kTcpProtocolDatagram = 17;
+inline constexpr SInt32 kTcpProtocolSecureWeb = 25;
+inline constexpr SInt32 kTcpProtocolSecureClient = 26;
+
+// Socket types: a listening stream is made as a stream socket.
+inline constexpr SInt32 kTcpSocketStream = 1;
+inline constexpr SInt32 kTcpSocketDatagram = 2;
+inline constexpr SInt32 kTcpSocketListen = 3;
+
+inline constexpr SInt32 kTcpFamilyInet = 2;
+
+// Answers of the endpoint operations.
+inline constexpr int kSocketDone = 0;
+inline constexpr int kSocketPending = 1;
+inline constexpr int kSocketFailed = -1;
+inline constexpr int kSocketConnectTimedOut = 2;
+
+inline constexpr SInt32 kEndpointBufferSize = 30000;
+// A connect still in progress after this many ticks gives up (20 s).
+inline constexpr UInt32 kConnectTimeoutTicks = 1200;
+// Listen backlog of a plain listener.
+inline constexpr int kListenBacklog = 128;
+
+// set option kinds.
+inline constexpr SInt32 kEndpointOptionNoDelay = 1;
+inline constexpr SInt32 kEndpointOptionBroadcast = 2;
+
+struct SocketRecord {
+  SInt32 descriptor = -1;
+  SInt32 protocol = 0;
+  SInt32 family = kTcpFamilyInet;
+  SInt32 type = kTcpSocketStream;
+  // errno of the last failing call on this socket; 0 after a success.
+  SInt32 lastError = 0;
+};
+
+struct SocketHandle {
+  SocketRecord* record = nullptr;
+  bool secure = false;     // a bundle socket (none until the SSL bundle comes)
+  bool connected = false;  // a bundle socket sends and receives only once set
+  SInt32 protocol = 0;     // of a bundle socket: 25 or 26
+};
+
+struct TcpEndpoint;
+
+// The per-endpoint operations, in slot order.
+struct TcpEndpointOps {
+  // Binds to bindAddress:port (0: any) and listens. 0, or -10002.
+  int (*bindAndListen)(TcpEndpoint* endpoint, void* secureListenParameter, UInt16 port,
+                       SInt32 family, const char* serverName, const char* serviceName,
+                       UInt32 bindAddress) = nullptr;
+  int (*nothing)(TcpEndpoint* endpoint) = nullptr;
+  // Binds a datagram socket to port on any address.
+  int (*bindDatagram)(TcpEndpoint* endpoint, UInt16 port) = nullptr;
+  // The IPv4 address the socket is bound to, 0 when unknown.
+  UInt32 (*localAddress)(TcpEndpoint* endpoint) = nullptr;
+  // Kind 1 with flag set: TCP_NODELAY on; kind 2: SO_BROADCAST on.
+  int (*setOption)(TcpEndpoint* endpoint, SInt32 kind, SInt32 flag) = nullptr;
+};
+
+const TcpEndpointOps& PlainEndpointOps();
+
+struct TcpEndpoint {
+  const TcpEndpointOps* ops = &PlainEndpointOps();
+  UInt16 port = 0;
+  // Null while the endpoint has no socket.
+  SocketHandle* socket = nullptr;
+  SInt32 family = kTcpFamilyInet;
+  UInt8 buffer[kEndpointBufferSize];
+  SInt32 buffered = 0;      // bytes in buffer
+  SInt32 position = 0;      // bytes of the current read already delivered
+  SInt32 sendProgress = 0;  // bytes of the current send already sent
+  UInt32 connectStart = 0;  // tick of the first connect attempt, 0 before
+  bool refuse = false;      // accepted connections and discovery queries are dropped
+  bool wouldBlockSeen = false;
+  bool recordWouldBlock = false;  // on for web streams
+  // Our own. The buffered bytes are buffer[start, start + buffered).
+  SInt32 start = 0;
+  bool connectStarted = false;
+  // The watch of the descriptor in the platform event wait (-1 none). A
+  // watch that fired asks for nothing until RearmEndpointWatches.
+  int watchId = -1;
+  bool watchArmed = false;
+  // The last send or connect is pending: the watch asks for write readiness.
+  bool wantWrite = false;
+  UInt32 rearmTick = 0;
+  bool rearmedThisTick = false;
+};
+
+// A new endpoint without a socket (null when no memory). Family 2 only.
+TcpEndpoint* NewTcpEndpoint(SInt32 family = kTcpFamilyInet);
+// Releases the socket (see ReleaseEndpointSocket) and frees the endpoint.
+void DisposeTcpEndpoint(TcpEndpoint* endpoint);
+
+// Creates the endpoint's socket: type 3 is made a stream socket, then set
+// option (type, 1), then non-blocking. -10001 no socket, -10002 non-blocking
+// failed, else 0.
+int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt32 protocol);
+// SO_REUSEADDR, bind and listen (backlog 128). -10002 on failure.
+int EndpointBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress);
+// SO_REUSEADDR and bind on any address.
+int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port);
+// Takes one waiting connection into *accepted (a new endpoint around it).
+// Nothing waiting or no buffers: 0 with *accepted null; another error
+// -10001. With the refuse mark the new socket is closed at once and *accepted
+// stays null. clientAddress/clientPort/localAddress may be null.
+int EndpointAccept(TcpEndpoint* listener, TcpEndpoint** accepted, UInt32* clientAddress,
+                   UInt16* clientPort, UInt32* localAddress);
+// Connects (the first call notes the tick). 0 connected, 1 in progress, 2
+// timed out after 1,200 ticks (the socket is then released), -1 failed.
+int EndpointConnect(TcpEndpoint* endpoint, UInt32 address, UInt16 port);
+// Sends data[sendProgress..count): 0 all sent, 1 part sent or would block,
+// -1 failed (progress 0).
+int EndpointSendExactly(TcpEndpoint* endpoint, const void* data, SInt32 count);
+// Delivers count bytes into buffer (null: drops them) at position, from the
+// receive buffer first, receiving once when it is empty. 0 all delivered, 1
+// part (or nothing arrived), -1 closed or failed (position 0).
+int EndpointReceiveExactly(TcpEndpoint* endpoint, void* buffer, SInt32 count);
+// The buffered bytes up to and including the first CR LF, else all buffered
+// bytes, at most capacity; receives once when the buffer is empty. 0 with
+// *count delivered, 1 nothing arrived, -1 closed or failed.
+int EndpointReadLine(TcpEndpoint* endpoint, void* buffer, SInt32 capacity, SInt32* count);
+// Every buffered byte (at most capacity); nothing arrived: 0 with *count 0.
+int EndpointReadAvailable(TcpEndpoint* endpoint, void* buffer, SInt32 capacity, SInt32* count);
+// sendto: the count sent, 1 would block, -1 failed; 0 while refusing.
+int EndpointSendDatagram(TcpEndpoint* endpoint, const void* data, SInt32 count, UInt32 address,
+                         UInt16 port);
+// recvfrom: the count received, 1 would block, -1 failed.
+int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UInt32* fromAddress,
+                            UInt16* fromPort);
+// Releases the endpoint's socket (shut down sending, drain, close once) and
+// its watch; the endpoint stays, without a socket.
+void ReleaseEndpointSocket(TcpEndpoint* endpoint);
+// TCP_NODELAY on or off; -1 when the system refuses or there is no socket.
+int EndpointSetNoDelay(TcpEndpoint* endpoint, bool on);
+// The socket's TCP_NODELAY: 1 on, 0 off or unknown.
+SInt32 EndpointNoDelay(TcpEndpoint* endpoint);
+// The endpoint's descriptor, -1 without a socket.
+int EndpointDescriptor(const TcpEndpoint* endpoint);
+// The last error of the endpoint's socket, then cleared (errno without one).
+SInt32 EndpointLastError(TcpEndpoint* endpoint);
+
+// Every endpoint with a socket is watched in the platform event wait, so that
+// a ready descriptor ends the scheduler's wait early: for reading always, for
+// writing only while its last send or connect is pending. A watch that fires
+// asks for nothing more until RearmEndpointWatches, which the component calls
+// after stepping its connections; a descriptor is re-armed at most once per
+// tick, so one that stays readable (its reader waits for the host) wakes the
+// server at most once a tick instead of at every wait.
+void RearmEndpointWatches();
+// Watches the endpoint's descriptor (again, after UnwatchEndpoint): for
+// reading always, for writing while wantWrite. A watch that fired and waits
+// for RearmEndpointWatches keeps waiting; only its events change.
+void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite);
+// Stops watching the endpoint's descriptor; the socket stays open.
+void UnwatchEndpoint(TcpEndpoint* endpoint);
+// Whether the endpoint's descriptor fired since it was last armed.
+bool EndpointWatchFired(const TcpEndpoint* endpoint);
+
+// IPv4 addresses of the interfaces that support multicast, loopback left out,
+// at most capacity; answers the number written (0 when getifaddrs fails).
+SInt32 ListInterfaceAddresses(SInt32* addresses, SInt32 capacity);
+// Looks a host name up (through SocketCalls().lookupHost): the first IPv4
+// address, or 0xFFFFFFFF for none and for names holding a tab. The system's
+// lookup blocks the whole cooperative server: numeric addresses never reach
+// it (see DottedAddress).
+UInt32 LookupHostAddress(const char* name);
+// A name of digits and dots as an address (inet_addr); anything else
+// 0xFFFFFFFF.
+UInt32 DottedAddress(const char* name);
+inline constexpr UInt32 kNoAddress = 0xFFFFFFFF;
+// "a.b.c.d" of an address; text holds at least 16 bytes.
+void FormatAddressText(UInt32 address, char* text);
+
+// The system calls, replaceable by tests. Each answers as the system call
+// does, with errno set on failure.
+struct SocketSystemCalls {
+  int (*socket)(int domain, int type, int protocol) = nullptr;
+  int (*bind)(int fd, const sockaddr* address, socklen_t length) = nullptr;
+  int (*listen)(int fd, int backlog) = nullptr;
+  int (*accept)(int fd, sockaddr* address, socklen_t* length) = nullptr;
+  int (*connect)(int fd, const sockaddr* address, socklen_t length) = nullptr;
+  ssize_t (*send)(int fd, const void* data, size_t count, int flags) = nullptr;
+  ssize_t (*recv)(int fd, void* buffer, size_t count, int flags) = nullptr;
+  ssize_t (*sendto)(int fd, const void* data, size_t count, int flags, const sockaddr* to,
+                    socklen_t length) = nullptr;
+  ssize_t (*recvfrom)(int fd, void* buffer, size_t count, int flags, sockaddr* from,
+                      socklen_t* length) = nullptr;
+  int (*shutdown)(int fd, int how) = nullptr;
+  int (*close)(int fd) = nullptr;
+  int (*setsockopt)(int fd, int level, int name, const void* value, socklen_t length) = nullptr;
+  int (*getsockopt)(int fd, int level, int name, void* value, socklen_t* length) = nullptr;
+  int (*getsockname)(int fd, sockaddr* address, socklen_t* length) = nullptr;
+  int (*setNonBlocking)(int fd) = nullptr;
+  int (*getifaddrs)(ifaddrs** list) = nullptr;
+  void (*freeifaddrs)(ifaddrs* list) = nullptr;
+  // Host-name lookup (getaddrinfo, AF_INET): true with the first address in
+  // host order. Tests fill it; no DNS query ever leaves a test.
+  bool (*lookupHost)(const char* name, UInt32* address) = nullptr;
+};
+
+// The calls in use; the real ones by default.
+SocketSystemCalls& SocketCalls();
+
+// Real system calls back in, every watch and test hook dropped.
+void ResetSocketLayerForTests();
+
+}  // namespace server
