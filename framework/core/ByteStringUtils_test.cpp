@@ -8,7 +8,7 @@
 namespace {
 
 TEST(ByteStringsInPlace, LengthPrefixedAndZeroTerminatedTurnIntoEachOther) {
-  for (const std::string text :
+  for (const std::string& text :
        {std::string(), std::string("a"), std::string("server name"), std::string(255, 'x')}) {
     unsigned char buffer[257];
     std::memset(buffer, 0xEE, sizeof buffer);

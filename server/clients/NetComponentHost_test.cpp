@@ -394,7 +394,9 @@ TEST_F(NetHostTest, OptionWrappersGoToTheTcpComponentWithTheirPresetsAndDefaults
   RegisterRecorder(7);
   gRecorder.types.clear();
   for (const Case& c : cases)
-    if (c.code != kNetOptionTimeout) EXPECT_EQ(c.call(), kNetErrFailed) << c.name;
+    if (c.code != kNetOptionTimeout) {
+      EXPECT_EQ(c.call(), kNetErrFailed) << c.name;
+    }
   EXPECT_EQ(SetAddressFilter({"+127.0.0.*"}), kNetErrFailed);
   EXPECT_EQ(SetPublishedServiceName(reinterpret_cast<const unsigned char*>("\x02Q7")),
             kNetErrFailed);
@@ -408,7 +410,8 @@ TEST_F(NetHostTest, OptionWrappersGoToTheTcpComponentWithTheirPresetsAndDefaults
   RegisterRecorder(kNetBuiltInKey);
   for (const Case& c : cases) {
     const OSErr result = c.call();
-    EXPECT_EQ(result, presetNotHandled.count(c.code) ? kNetErrNotHandled : noErr) << c.name;
+    EXPECT_EQ(result, presetNotHandled.count(c.code) ? OSErr(kNetErrNotHandled) : OSErr(noErr))
+        << c.name;
     EXPECT_EQ(gRecorder.last.callType, kNetCallSetOption) << c.name;
     EXPECT_EQ(gRecorder.last.optionCode, c.code) << c.name;
     EXPECT_EQ(gRecorder.last.optionValue, c.value) << c.name;

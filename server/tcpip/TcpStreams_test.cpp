@@ -584,7 +584,9 @@ TEST_F(TcpStreamsTest, AnOutgoingStreamThatCannotConnectEnds) {
   }();
   PollUntilAnswered(open);
   EXPECT_EQ(open.result, kNetErrConnectionFailed);
-  if (stream != 0) EXPECT_EQ(FindTcpStream(&context_, stream), nullptr);
+  if (stream != 0) {
+    EXPECT_EQ(FindTcpStream(&context_, stream), nullptr);
+  }
   delete address;
 }
 
