@@ -141,10 +141,12 @@ void StartNetworkServices() {
     server::NotifyNetComponentShutdown(goingDown);
   };
   shell::SetQuitStep(shell::QuitStep::kUnpublishServers, UnpublishAtQuit);
-  shell::SetQuitStep(shell::QuitStep::kUnloadNetComponents, [](bool) {
-    server::UnloadNetComponents();
-    server::RemoveNetworkHost();
-  });
+  shell::SetQuitStep(shell::QuitStep::kUnloadNetComponents, [](bool) { StopNetworkServices(); });
+}
+
+void StopNetworkServices() {
+  server::UnloadNetComponents();
+  server::RemoveNetworkHost();
 }
 
 }  // namespace app

@@ -15,5 +15,8 @@ inline constexpr const char* kClientServerPortSetting = "client-server-port";
 // Loads the components and installs the host, the publishing at database
 // open, the shut-down notice and the quit steps (unpublish, unload).
 void StartNetworkServices();
+// Unloads the components still loaded when the run ends without the quit
+// sequence (an opening that failed stops only the session loop).
+void StopNetworkServices();
 
 }  // namespace app

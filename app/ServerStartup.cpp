@@ -429,6 +429,7 @@ int RunServer(const shell::CommandLine& commandLine) {
                  options.service ? " as a service" : "");
   const int exitCode = RunServerSession(options);
 
+  StopNetworkServices();
   RemoveCommandServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();
