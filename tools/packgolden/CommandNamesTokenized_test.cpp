@@ -26,6 +26,7 @@
 #include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
 #include "tools/pack/LanguagePack.h"
+#include "tools/packgolden/RepositoryPackFixture.h"
 
 namespace language {
 namespace {
@@ -42,35 +43,14 @@ std::vector<std::string> NameItems(const std::string& data) {
   return items;
 }
 
-class CommandNamesTokenizedTest : public test::LanguageFixture {
+class CommandNamesTokenizedTest : public test::RepositoryPackFixture {
  protected:
-  void SetUp() override {
-    LanguageFixture::SetUp();
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    pack::PackFiles files;
-    std::string error;
-    ASSERT_TRUE(pack::ReadPackFolder(std::string(source) + "/language/pack/en", &files, &error))
-        << error;
-    std::vector<pack::Resource> compiled;
-    std::vector<pack::Diagnostic> diagnostics;
-    ASSERT_TRUE(pack::CompilePack(files, &compiled, &diagnostics));
-    std::vector<shell::test::TestResource> resources;
-    for (const pack::Resource& r : compiled) {
-      if (r.type == 'STR#' && r.id == 8) names_ = NameItems(r.data);
-      Handle h = nullptr;
-      ASSERT_EQ(PtrToHand(r.data.data(), &h, Size(r.data.size())), noErr);
-      resources.push_back({r.type, r.id, h});
-    }
-    folder_.WriteResourceFile("pack.rsrc", resources);
-    const SInt16 file = platform::OpenResFileAtPath(folder_.Path("pack.rsrc"), fsRdPerm);
-    ASSERT_GT(file, 0);
-    test::StartLanguageFromPack(file);
+  void TakeResource(const pack::Resource& r) override {
+    if (r.type == 'STR#' && r.id == 8) names_ = NameItems(r.data);
   }
   void TearDown() override {
     OpenTableStructures().Clear();
-    platform::CloseAllResFiles();
-    LanguageFixture::TearDown();
+    RepositoryPackFixture::TearDown();
   }
 
   static std::vector<std::pair<UInt8, SInt16>> Tokens(const std::string& text,
@@ -79,7 +59,6 @@ class CommandNamesTokenizedTest : public test::LanguageFixture {
   }
 
   std::vector<std::string> names_;  // item n - 1 names command n
-  shell::test::ScratchFolder folder_;
 };
 
 TEST_F(CommandNamesTokenizedTest, EveryNameIsOneCommandTokenInEitherCase) {

@@ -20,6 +20,7 @@
 #include "platform/Resources.h"
 #include "shell/ApplicationTestFiles.h"
 #include "tools/pack/LanguagePack.h"
+#include "tools/packgolden/RepositoryPackFixture.h"
 
 namespace language {
 namespace {
@@ -42,38 +43,13 @@ void AppendListConstants(SInt16 list, const std::string& data, std::vector<PackC
   }
 }
 
-class ConstantNamesTokenizedTest : public test::LanguageFixture {
+class ConstantNamesTokenizedTest : public test::RepositoryPackFixture {
  protected:
-  void SetUp() override {
-    LanguageFixture::SetUp();
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    pack::PackFiles files;
-    std::string error;
-    ASSERT_TRUE(pack::ReadPackFolder(std::string(source) + "/language/pack/en", &files, &error))
-        << error;
-    std::vector<pack::Resource> compiled;
-    std::vector<pack::Diagnostic> diagnostics;
-    ASSERT_TRUE(pack::CompilePack(files, &compiled, &diagnostics));
-    std::vector<shell::test::TestResource> resources;
-    for (const pack::Resource& r : compiled) {
-      if (r.type == 'Q7K#') AppendListConstants(r.id, r.data, &constants_);
-      Handle h = nullptr;
-      ASSERT_EQ(PtrToHand(r.data.data(), &h, Size(r.data.size())), noErr);
-      resources.push_back({r.type, r.id, h});
-    }
-    folder_.WriteResourceFile("pack.rsrc", resources);
-    const SInt16 file = platform::OpenResFileAtPath(folder_.Path("pack.rsrc"), fsRdPerm);
-    ASSERT_GT(file, 0);
-    test::StartLanguageFromPack(file);
-  }
-  void TearDown() override {
-    platform::CloseAllResFiles();
-    LanguageFixture::TearDown();
+  void TakeResource(const pack::Resource& r) override {
+    if (r.type == 'Q7K#') AppendListConstants(r.id, r.data, &constants_);
   }
 
   std::vector<PackConstant> constants_;
-  shell::test::ScratchFolder folder_;
 };
 
 TEST_F(ConstantNamesTokenizedTest, EveryConstantIsOneTokenNamingItsListAndItem) {
