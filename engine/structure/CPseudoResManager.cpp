@@ -451,6 +451,22 @@ SInt16 UniquePseudoResID(ResType type) {
   return file ? file->UniqueID(type) : 0;
 }
 
+SInt16 AddPseudoResourceUnderNewId(ResType type, const std::vector<UInt8>& bytes, OSErr* err) {
+  const SInt16 id = UniquePseudoResID(type);
+  if (id == 0) {
+    *err = PseudoResError() != noErr ? PseudoResError() : OSErr(kPseudoResTypeFullErr);
+    return 0;
+  }
+  Handle h = nullptr;
+  if ((*err = PtrToHand(bytes.data(), &h, Size(bytes.size()))) != noErr) return 0;
+  AddPseudoResource(h, type, id);
+  if ((*err = PseudoResError()) != noErr) {
+    DisposeHandle(h);
+    return 0;
+  }
+  return id;
+}
+
 SInt32 CountPseudoResourceTypes() {
   CPseudoResFile* file = CurrentOr(kPseudoResNoFileErr);
   return file ? file->CountTypes() : 0;

@@ -252,23 +252,6 @@ Handle GrownResource(ResType type, SInt16 id, Size size, OSErr* err) {
   return h;
 }
 
-// Adds bytes as a new resource of the type; its id, or 0 with *err set.
-SInt16 AddNewResource(ResType type, const std::vector<UInt8>& bytes, OSErr* err) {
-  const SInt16 id = UniquePseudoResID(type);
-  if (id == 0) {
-    *err = PseudoResError() != noErr ? PseudoResError() : OSErr(-6);
-    return 0;
-  }
-  Handle h = nullptr;
-  if ((*err = PtrToHand(bytes.data(), &h, Size(bytes.size()))) != noErr) return 0;
-  AddPseudoResource(h, type, id);
-  if ((*err = PseudoResError()) != noErr) {
-    DisposeHandle(h);
-    return 0;
-  }
-  return id;
-}
-
 }  // namespace
 
 OSErr CreateTable(const Rect* givenBox, NewTableInfo* out) {
@@ -284,10 +267,10 @@ OSErr CreateTable(const Rect* givenBox, NewTableInfo* out) {
 
   std::unique_ptr<TableStructure> table = NewTableStructure(box, n);
   OSErr err = noErr;
-  const SInt16 formListId = AddNewResource('TFQ7', table->formList, &err);
+  const SInt16 formListId = AddPseudoResourceUnderNewId('TFQ7', table->formList, &err);
   if (formListId == 0) return err;
   table->SetFormListId(formListId);
-  const SInt16 structureId = AddNewResource('FIQ7', table->StoredBytes(), &err);
+  const SInt16 structureId = AddPseudoResourceUnderNewId('FIQ7', table->StoredBytes(), &err);
   if (structureId == 0) {
     RemovePseudoResourceById('TFQ7', formListId, true);
     return err;

@@ -78,6 +78,10 @@ SInt32 GetPseudoResourceSize(ResType type, SInt16 id);
 bool IsIndPseudoResourceScrambled(ResType type, SInt32 index, SInt16* id);
 SInt32 CountPseudoResources(ResType type, bool includeHidden);
 SInt16 UniquePseudoResID(ResType type);
+// Adds a copy of bytes under a fresh id of the type: the id, or 0 with *err
+// set (the pseudo-resource error; kPseudoResTypeFullErr when every id is
+// taken).
+SInt16 AddPseudoResourceUnderNewId(ResType type, const std::vector<UInt8>& bytes, OSErr* err);
 SInt32 CountPseudoResourceTypes();
 ResType GetIndPseudoResourceType(SInt32 index);
 // New handles in big-endian order: 4 bytes per type; 2 bytes per id.

@@ -58,23 +58,6 @@ SInt16 SbNameWidth(const std::string& name, bool bold) {
   return measure(reinterpret_cast<const UInt8*>(name.data()), SInt32(n), bold);
 }
 
-// Adds `bytes` under a fresh id of `type`; 0 (and *err) on failure.
-SInt16 SbAddFresh(ResType type, const std::vector<UInt8>& bytes, OSErr* err) {
-  const SInt16 id = UniquePseudoResID(type);
-  if (id == 0) {
-    *err = PseudoResError() != noErr ? PseudoResError() : OSErr(kPseudoResTypeFullErr);
-    return 0;
-  }
-  Handle h = nullptr;
-  if ((*err = PtrToHand(bytes.data(), &h, Size(bytes.size()))) != noErr) return 0;
-  AddPseudoResource(h, type, id);
-  if ((*err = PseudoResError()) != noErr) {
-    DisposeHandle(h);
-    return 0;
-  }
-  return id;
-}
-
 // Adds `bytes` under a given id; the pseudo-resource error.
 OSErr SbAdd(ResType type, SInt16 id, const std::vector<UInt8>& bytes) {
   Handle h = nullptr;
@@ -139,7 +122,8 @@ OSErr SbAddTable(const std::string& name, bool subtableMode, bool hidden, SInt16
     if ((prefs = SbTableList(&count, &err)) == nullptr) return err;
     if (count >= kMaxTables) return kErrNoSuchStructureTable;
   }
-  const SInt16 formList = SbAddFresh('TFQ7', std::vector<UInt8>(kBuiltFormListSize, 0), &err);
+  const SInt16 formList =
+      AddPseudoResourceUnderNewId('TFQ7', std::vector<UInt8>(kBuiltFormListSize, 0), &err);
   if (formList == 0) return err;
 
   std::vector<UInt8> bytes(kTableStructureHeaderSize, 0);
@@ -152,7 +136,7 @@ OSErr SbAddTable(const std::string& name, bool subtableMode, bool hidden, SInt16
   platform::WriteBE16(&bytes[kTsBox + 2], UInt16(box.left));
   platform::WriteBE16(&bytes[kTsBox + 4], UInt16(box.bottom));
   platform::WriteBE16(&bytes[kTsBox + 6], UInt16(box.right));
-  const SInt16 structureId = SbAddFresh('FIQ7', bytes, &err);
+  const SInt16 structureId = AddPseudoResourceUnderNewId('FIQ7', bytes, &err);
   if (structureId == 0) return err;
   if (subtableMode) {
     *outNumber = structureId;
