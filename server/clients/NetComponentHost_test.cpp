@@ -19,6 +19,7 @@
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/ResetForTests.h"
 #include "server/clients/SslSecurity.h"
+#include "server/clients/SslSecurityTestSupport.h"
 #include "shell/AppFolders.h"
 #include "shell/ProcessControl.h"
 #include "shell/ShellTestSupport.h"
@@ -470,19 +471,16 @@ TEST_F(NetHostTest, TheMainLoopTakesNewChannelsFromComponentOneNewestFirst) {
   EXPECT_FALSE(AcceptNetConnection(older, LoopbackClientOf(older), 1)) << "merging is off";
 }
 
-// An SSL bundle that is only there.
-class PresentSecurity : public Security {
- public:
-  SecureSocket* MakeSecureSocket() override { return nullptr; }
-  SecureSocket* WrapSocket(int) override { return nullptr; }
-  void ReleaseSecureSocket(SecureSocket*) override {}
-  bool WebListenerCredentials(std::string*, std::string*) override { return false; }
-  bool ClientServerCredentials(std::string*, std::string*) override { return false; }
-  bool ClientServerConnectionsSecure() override { return true; }
-  bool OutgoingConnectionsSecure() override { return false; }
-  bool SecureWebListenerEnabled() override { return false; }
-};
-PresentSecurity gPresentSecurity;
+// An SSL bundle that is only there, asking for secure client/server
+// connections.
+test::TestSecurity& PresentSecurity() {
+  static test::TestSecurity security = [] {
+    test::TestSecurity s;
+    s.clientServerSecure = true;
+    return s;
+  }();
+  return security;
+}
 
 TEST_F(NetHostTest, PublishingAsksTheTcpComponentForSecureConnectionsWithACaret) {
   struct Case {
@@ -501,14 +499,14 @@ TEST_F(NetHostTest, PublishingAsksTheTcpComponentForSecureConnectionsWithACaret)
     server::ResetForTests();
     RegisterRecorder(c.key);
     SetWebSslEnabled(c.sslEnabled);
-    if (c.bundle) SslBundle().security = [] { return static_cast<Security*>(&gPresentSecurity); };
+    if (c.bundle) SslBundle().security = [] { return static_cast<Security*>(&PresentSecurity()); };
     EXPECT_EQ(PublishServer(reinterpret_cast<const unsigned char*>("\x04"
                                                                    "Base"),
                             1),
               noErr);
     EXPECT_EQ(gRecorder.lastText, c.sent);
     // The bundle's object goes along whenever there is one.
-    void* expected = c.bundle ? static_cast<Security*>(&gPresentSecurity) : nullptr;
+    void* expected = c.bundle ? static_cast<Security*>(&PresentSecurity()) : nullptr;
     EXPECT_EQ(gRecorder.last.stateSecurity, expected);
     EXPECT_EQ(gRecorder.last.optionSecurity, expected);
   }

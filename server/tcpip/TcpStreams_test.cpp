@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "server/clients/SslSecurity.h"
+#include "server/clients/SslSecurityTestSupport.h"
 
 namespace server {
 namespace {
@@ -120,19 +121,6 @@ bool StreamClientSeesEnd(int fd) {
     if (got <= 0) return got == 0;
   }
 }
-
-class StreamTestSecurity : public Security {
- public:
-  SecureSocket* MakeSecureSocket() override { return nullptr; }
-  SecureSocket* WrapSocket(int) override { return nullptr; }
-  void ReleaseSecureSocket(SecureSocket*) override {}
-  bool WebListenerCredentials(std::string*, std::string*) override { return false; }
-  bool ClientServerCredentials(std::string*, std::string*) override { return false; }
-  bool ClientServerConnectionsSecure() override { return false; }
-  bool OutgoingConnectionsSecure() override { return false; }
-  bool SecureWebListenerEnabled() override { return secureListener; }
-  bool secureListener = false;
-};
 
 class TcpStreamsTest : public ::testing::Test {
  protected:
@@ -618,7 +606,7 @@ TEST_F(TcpStreamsTest, MakingAStreamSecureNeedsASecurityObject) {
 
   // Without the bundle's sockets a stream asked to become secure ends rather
   // than going on in the clear.
-  StreamTestSecurity security;
+  server::test::TestSecurity security;
   NetComponentCallBlock secure = Block(kNetCallMakeSecure, stream);
   secure.stateSecurity = &security;
   secure.optionSecurity = &security;
@@ -631,7 +619,7 @@ TEST_F(TcpStreamsTest, MakingAStreamSecureNeedsASecurityObject) {
 // secure outgoing stream fail instead of speaking in the clear; the
 // listener's error goes where the host's marker says.
 TEST_F(TcpStreamsTest, SecureListenersAndStreamsFailWithoutSecureSockets) {
-  StreamTestSecurity security;
+  server::test::TestSecurity security;
   security.secureListener = true;
   for (bool marker : {false, true}) {
     SCOPED_TRACE(marker ? "with 'MMMM'" : "without 'MMMM'");
