@@ -16,6 +16,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
+#include "server/tcpip/DiscoveryTestSupport.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ int FreeDiscoveryPort() {
     if (port > 0 && udpFree) return port;
   }
   return 0;
-}
-
-// A 96-byte packet: three fields of 32 bytes, each a string and zeros.
-std::string DiscoveryPacket(const std::string& machine, const std::string& service,
-                            const std::string& server) {
-  std::string packet(96, '\0');
-  packet.replace(0, machine.size(), machine);
-  packet.replace(32, service.size(), service);
-  packet.replace(64, server.size(), server);
-  return packet;
 }
 
 std::string PacketText(const std::string& packet, size_t offset) {
@@ -107,8 +98,8 @@ TEST_F(DiscoveryServerTest, ThePublishedServerAnswersQueriesForItsService) {
 
   // A search for any server of the service, then one for this server by
   // name as name resolution asks.
-  for (const std::string& query :
-       {DiscoveryPacket("", "Q7 Server", ""), DiscoveryPacket("\t", "Q7 Server", "Base")}) {
+  for (const std::string& query : {server::test::DiscoveryBytes("", "Q7 Server", ""),
+                                   server::test::DiscoveryBytes("\t", "Q7 Server", "Base")}) {
     const std::string answer = Ask(query, port);
     ASSERT_EQ(answer.size(), 96u) << server.output();
     EXPECT_FALSE(PacketText(answer, 0).empty());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "server/tcpip/DiscoveryTestSupport.h"
 
 namespace server {
 namespace {
@@ -58,15 +59,7 @@ std::string TakeDiscoveryDatagram(int fd, UInt16* fromPort = nullptr) {
   return got > 0 ? std::string(buffer, size_t(got)) : std::string();
 }
 
-// A packet written out field by field: 32 bytes each, zero-padded.
-std::string DiscoveryBytes(const std::string& machine, const std::string& service,
-                           const std::string& server) {
-  std::string packet(96, '\0');
-  packet.replace(0, machine.size(), machine);
-  packet.replace(32, service.size(), service);
-  packet.replace(64, server.size(), server);
-  return packet;
-}
+using test::DiscoveryBytes;
 
 const char* gMachineName = "lab-host";
 bool ScriptedMachineName(std::string* out) {

@@ -26,7 +26,7 @@
 #include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
 #include "tools/pack/LanguagePack.h"
-#include "tools/packgolden/RepositoryPackFixture.h"
+#include "tools/packgolden/PackFixtures.h"
 
 namespace language {
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/Resources.h"
 #include "shell/ApplicationTestFiles.h"
 #include "tools/pack/LanguagePack.h"
-#include "tools/packgolden/RepositoryPackFixture.h"
+#include "tools/packgolden/PackFixtures.h"
 
 namespace language {
 namespace {

@@ -14,6 +14,7 @@
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationConstants.h"
+#include "tools/packgolden/PackFixtures.h"
 
 namespace language {
 namespace {
@@ -21,22 +22,7 @@ namespace {
 constexpr SInt16 kFormEventNameList = 483;
 constexpr SInt32 kFormEventConstantList = 10003;
 
-class FormEventNamesTest : public test::LanguageFixture {
- protected:
-  void SetUp() override {
-    LanguageFixture::SetUp();
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(file, 0);
-    test::StartLanguageFromPack(file);
-  }
-  void TearDown() override {
-    ResetStringListCache();
-    platform::CloseAllResFiles();
-    LanguageFixture::TearDown();
-  }
-};
+class FormEventNamesTest : public test::ApplicationPackFixture {};
 
 TEST_F(FormEventNamesTest, ConstantsAndEventNamesKnowTheSameCodesByTheSameNames) {
   std::map<SInt32, std::string> constants;

@@ -40,6 +40,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
+#include "tools/packgolden/PackFixtures.h"
 
 namespace language {
 namespace {
@@ -48,15 +49,10 @@ std::string RtStr(ConstStr255Param s) {
   return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
 }
 
-class PackLinesRoundTripTest : public test::LanguageFixture {
+class PackLinesRoundTripTest : public test::ApplicationPackFixture {
  protected:
   void SetUp() override {
-    LanguageFixture::SetUp();
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(file, 0);
-    test::StartLanguageFromPack(file);
+    ApplicationPackFixture::SetUp();
     // [Orders] (1): Number, Lines (subtable: Price); [Customers] (2): Name.
     auto lines = std::make_unique<TableStructure>();
     lines->AddField("Price", kFieldReal);
@@ -72,9 +68,7 @@ class PackLinesRoundTripTest : public test::LanguageFixture {
   }
   void TearDown() override {
     OpenTableStructures().Clear();
-    ResetStringListCache();
-    platform::CloseAllResFiles();
-    LanguageFixture::TearDown();
+    ApplicationPackFixture::TearDown();
   }
 
   Handle Tokenize(const std::string& text) { return test::TokenizePackLine(text, orders_); }

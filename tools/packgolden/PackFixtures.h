@@ -1,7 +1,8 @@
-// The repository's English pack compiled from its sources and opened as the
-// application's resources, with the start-up tables built from it, so that a
-// test reads the pack as it stands in the tree rather than as the last build
-// compiled it. TakeResource sees every compiled resource first.
+// The English pack opened as the application's resources, with the start-up
+// tables built from it: as the build compiled it into the application's file
+// (ApplicationPackFixture), or compiled from its sources in the tree
+// (RepositoryPackFixture), so that a test reads the pack as it stands there;
+// TakeResource sees every compiled resource first.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/system/StringLists.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Memory.h"
@@ -18,6 +20,23 @@
 #include "tools/pack/LanguagePack.h"
 
 namespace language::test {
+
+class ApplicationPackFixture : public LanguageFixture {
+ protected:
+  void SetUp() override {
+    LanguageFixture::SetUp();
+    const char* resources = std::getenv("Q7_RESOURCE_FILE");
+    ASSERT_NE(resources, nullptr);
+    const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+    ASSERT_GT(file, 0);
+    StartLanguageFromPack(file);
+  }
+  void TearDown() override {
+    ResetStringListCache();
+    platform::CloseAllResFiles();
+    LanguageFixture::TearDown();
+  }
+};
 
 class RepositoryPackFixture : public LanguageFixture {
  protected:
