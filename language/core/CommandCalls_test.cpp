@@ -506,14 +506,7 @@ TEST_F(CommandCallsTest, TheExtraFlagMarksAMethodCalledWhileCommand70ParsedARefe
     LangValue* p = reinterpret_cast<LangValue*>(*frame->parameters);
     p[0] = MakeLongint(42);
   };
-  ApplicationMethods().table = new ApplicationMethodTable;
-  ApplicationMethod m;
-  MakePString("m", m.name, 1);
-  m.codeId = 7;
-  m.lineCount = -1;
-  m.code = NewHandleClear(sizeof(Handle));
-  ApplicationMethods().table->entries.push_back(m);
-  GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+  test::InstallApplicationMethodM();
   constexpr SInt16 kApplyFormula = 70;
   // A table, or else the code from the argument on.
   const std::vector<SyntaxEntry> tableOrCode = {Entry(14, -1, 3, -1, 1), Entry(31, -1, 0, -1, 1)};

@@ -919,15 +919,7 @@ class CalledMethodTest : public MethodCallTest {
       DisposeValue(&p[0]);
       p[0] = MakeLongint(42);
     };
-    // The application's own methods, as while a form of the program runs.
-    ApplicationMethods().table = new ApplicationMethodTable;
-    ApplicationMethod m;
-    MakePString("m", m.name, 1);
-    m.codeId = 7;
-    m.lineCount = -1;
-    m.code = NewHandleClear(sizeof(Handle));
-    ApplicationMethods().table->entries.push_back(m);
-    GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+    test::InstallApplicationMethodM();
   }
 };
 

@@ -14,9 +14,12 @@
 #include "debugger/ProcessDebugger.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
+#include "framework/system/PStrings.h"
 #include "framework/system/TextSettings.h"
 #include "language/core/LangArrays.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
 #include "language/core/ResetForTests.h"
 #include "language/core/TokenizedCode.h"
 #include "language/core/VariableAccess.h"
@@ -39,6 +42,19 @@ struct PStr {
   operator StringPtr() { return b; }  // NOLINT: passed where the calls take strings
   Str255 b = {0};
 };
+
+// The application's own method "m" (code id 7, its code run by the runner
+// the test installs), as while a form of the program runs.
+inline void InstallApplicationMethodM() {
+  ApplicationMethods().table = new ApplicationMethodTable;
+  ApplicationMethod m;
+  MakePString("m", m.name, 1);
+  m.codeId = 7;
+  m.lineCount = -1;
+  m.code = NewHandleClear(sizeof(Handle));
+  ApplicationMethods().table->entries.push_back(m);
+  GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+}
 
 inline std::string Str(ConstStr255Param s) {
   return std::string(reinterpret_cast<const char*>(s + 1), s[0]);

@@ -446,15 +446,7 @@ TEST_F(StatementsTest, AssignmentThroughThePointerAMethodReturns) {
     std::memcpy(target.name, "\006target", 7);
     ASSERT_TRUE(SetPointerValueRecord(&p[0], MakePointerRecord(target)));
   };
-  // The application's own method "m", as while a form of the program runs.
-  ApplicationMethods().table = new ApplicationMethodTable;
-  ApplicationMethod m;
-  MakePString("m", m.name, 1);
-  m.codeId = 7;
-  m.lineCount = -1;
-  m.code = NewHandleClear(sizeof(Handle));
-  ApplicationMethods().table->entries.push_back(m);
-  GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+  test::InstallApplicationMethodM();
 
   LineBuilder through;
   through.Method("m").Open().Close().Deref().Assign().Long(5).Op(kOpAdd).Long(1);
