@@ -156,6 +156,25 @@ class taskuser : public TaskUserBasic {
   // Record deletion: the stamp of the data file's last table change this
   // process keeps (NoteTableChange), -1 when it keeps none.
   SInt32 pendingChangeStamp = -1;
+
+  // Client/server request serving: the client process of one connection
+  // (clientNumber, connectionRef and connectionWord above hold its
+  // component, connection and node).
+  SInt32 shownNode = 0;                // the node the server window shows
+  SInt32 clientAddress = 0;            // the client's IPv4 address, 0 unknown
+  unsigned char clientName[32] = {0};  // length-prefixed
+  UInt8 connectionAccepted = 0;
+  UInt8 apiConnection = 0;     // logged in through the programming interface
+  UInt8 appleEventClient = 0;  // replies go out as Apple events (never here)
+  UInt8 requestInProgress = 0;
+  SInt16 requestCode = 0;
+  SInt32 requestLength = 0;      // 0 or less: no body
+  Handle requestBody = nullptr;  // unmasked; null between requests
+  UInt32 connectionMask = 0;     // 0: bodies and reply data are not masked
+  SInt32 requestBytesSent = 0;   // raised by the sends while a request is served
+  UInt32 connectionStartTick = 0;
+  UInt64 requestCount = 0;
+  UInt16 failedLogins = 0;  // failed password checks on this connection
 };
 
 // Process kinds of the system's own processes.

@@ -1,0 +1,29 @@
+// The client process of one connection and the request framing: a 6-byte
+// header (int16 code, int32 body length) then the body, as two messages;
+// replies are a 6-byte header (int16 error, int32 length) then the data.
+// Bodies and reply data are XOR-masked once the handshake gave the
+// connection a mask (docs/formats/wire-protocol.md).
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace server {
+
+// Entry of a client process: serves its connection until it is lost or
+// closed, then ends the process.
+void ClientConnectionProcess();
+
+// XORs the floor(length / 4) whole big-endian words of buffer with mask;
+// the last 1 to 3 bytes stay as they are. Its own inverse.
+void XorMaskBuffer(void* buffer, SInt32 length, UInt32 mask);
+
+// Raw bytes on the running process's own connection; the result is kept in
+// LastNetworkError. SendToClient sends nothing for an API connection.
+OSErr ReceiveFromClient(void* buffer, SInt32 length);
+OSErr SendToClient(const void* buffer, SInt32 length);
+
+// Request body caps (settings; see docs/running.md).
+inline constexpr SInt32 kDefaultPreLoginBodyCap = 4096;
+inline constexpr SInt32 kDefaultLoggedInBodyCap = 64 * 1024 * 1024;
+
+}  // namespace server
