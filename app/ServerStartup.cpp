@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
@@ -423,6 +424,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallUsersSaving();
   InstallStructureBuildingServices();
   InstallClientReplyServices();
+  InstallClientMethodServices();
   StartNetworkServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
