@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
 #include "app/CommandServices.h"
@@ -426,6 +427,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallClientReplyServices();
   InstallClientMethodServices();
   StartNetworkServices();
+  InstallClientLoginServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 
