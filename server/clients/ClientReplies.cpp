@@ -282,7 +282,6 @@ void ServeProtocolCheck() {
     SendClientReply(answer, sizeof answer, noErr);
     return;
   }
-  const shell::taskuser* self = shell::CurrentProcessRecord();
   if (ClientGroupEntry* group =
           ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber())))
     group->noticesEnabled = 1;
@@ -291,7 +290,6 @@ void ServeProtocolCheck() {
 
 void ServeNoticeRequest() {
   const RequestBodyReader body;
-  const shell::taskuser* self = shell::CurrentProcessRecord();
   ClientGroupEntry* group =
       ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber()));
   // A blank notice gives the client a notice message to read, trailer and
