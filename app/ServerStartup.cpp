@@ -9,6 +9,8 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/ClientLoginServices.h"
+#include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
@@ -423,7 +425,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallUsersSaving();
   InstallStructureBuildingServices();
   InstallClientReplyServices();
+  InstallClientMethodServices();
   StartNetworkServices();
+  InstallClientLoginServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 
