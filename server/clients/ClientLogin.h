@@ -11,8 +11,8 @@ namespace server {
 // The user name that asks for the handshake instead of a log-in, and the
 // constant ORed into every mask (docs/formats/wire-protocol.md; the client
 // library keeps its own copy, and a test checks that they agree).
-inline constexpr unsigned char kHandshakeUserName[] = "\003";  // the login work fills it
-inline constexpr UInt32 kMaskConstant = 0;                      // the login work fills it
+inline constexpr unsigned char kHandshakeUserName[] = "\003Q7H";
+inline constexpr UInt32 kMaskConstant = 0x05A3C1E5;
 
 // Log-in results.
 enum : SInt16 {
