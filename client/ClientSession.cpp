@@ -210,6 +210,7 @@ struct ClientSession::ReadState {
   SInt32 noticeLength = 0;
   bool rangeTaken = false;    // kProgress: the range reply was read
   bool progressOpen = false;  // kProgress: progress messages may come
+  bool stopAsked = false;     // kProgress: the handler asked to stop
   std::vector<SInt64> runs;   // kPieces: bytes left per run
   size_t run = 0;
   Reply reply;
@@ -343,7 +344,10 @@ ClientSession::PollResult ClientSession::PollReply(Reply* reply) {
         const SInt32 length = SInt32(ReadBE32(message.data() + 2));
         if (r.progressOpen) {
           // A progress value, or the end message; each wants its answer.
-          const bool stop = progressHandler_ && progressHandler_(length, r.reply.progressMaximum);
+          // A stop once asked holds to the end of the operation.
+          const bool asked = progressHandler_ && progressHandler_(length, r.reply.progressMaximum);
+          r.stopAsked = r.stopAsked || asked;
+          const bool stop = r.stopAsked;
           Bytes answer(2);
           WriteBE16(answer.data(), UInt16(stop ? -1 : 0));
           if (!pipe_->Send(answer)) return Fail(SessionError::kClosed);
