@@ -322,11 +322,25 @@ bool ClientSession::BeginRequest(SInt16 code, const Bytes& body) {
     lastError_ = SessionError::kClosed;
     return false;
   }
+  ExpectReply(code);
+  return true;
+}
+
+void ClientSession::ExpectReply(SInt16 code) {
   read_ = std::make_unique<ReadState>();
   read_->rule = rules_.Find(code, options_.api);
   if (read_->rule.form == ReplyForm::kNone) read_->phase = ReadState::Phase::kDone;
   if (read_->rule.form == ReplyForm::kBare) read_->phase = ReadState::Phase::kBare;
-  return true;
+}
+
+bool ClientSession::ReadReply(SInt16 code, Reply* reply) {
+  lastError_ = SessionError::kNone;
+  if (!pipe_) {
+    lastError_ = SessionError::kNoConnection;
+    return false;
+  }
+  ExpectReply(code);
+  return Wait([this, reply] { return PollReply(reply); });
 }
 
 ClientSession::PollResult ClientSession::PollReply(Reply* reply) {

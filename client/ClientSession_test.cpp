@@ -364,6 +364,22 @@ TEST_F(ClientSessionTest, WaitingCallsRunTheWaiterUntilTheAnswerOrTheTimeLimit) 
   EXPECT_EQ(silent.lastError(), SessionError::kTimeout);
 }
 
+// A header sent by hand (one that announces a body it never sends) is still
+// answered in step through ReadReply.
+TEST_F(ClientSessionTest, AHandSentHeaderIsAnsweredThroughReadReply) {
+  Accept();
+  session_->SetMask(0xA1B2C3D4);
+  ASSERT_TRUE(session_->pipe()->Send(EncodeRequestHeader(61, 0x7FFFFFFF)));
+  EXPECT_EQ(pipe_->sent().back(), Bytes({0x00, 0x3D, 0x7F, 0xFF, 0xFF, 0xFF}));
+  pipe_->Arrive({{0xFF, 0x94, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}});
+  Reply reply;
+  ASSERT_TRUE(session_->ReadReply(61, &reply));
+  EXPECT_EQ(reply.error, -108);
+  ASSERT_TRUE(session_->Request(61, {}, &reply));
+  EXPECT_EQ(reply.error, 0) << "the next reply is read in step";
+  EXPECT_EQ(pipe_->waiting(), 0u);
+}
+
 TEST_F(ClientSessionTest, LoginAnswersTheServersResult) {
   auto pipe = std::make_unique<ScriptedPipe>();
   ScriptedPipe* raw = pipe.get();
