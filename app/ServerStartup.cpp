@@ -9,6 +9,8 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/ClientLoginServices.h"
+#include "app/ClientReplyServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
@@ -421,7 +423,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallLanguageRecordServices();
   InstallUsersSaving();
   InstallStructureBuildingServices();
+  InstallClientReplyServices();
   StartNetworkServices();
+  InstallClientLoginServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 
