@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kMaxSteps = 48;
 constexpr int kAnswerPasses = 600;
+constexpr int kBodyWaitPasses = 20;
 constexpr SInt32 kLargestSentBody = 16384;
 
 [[noreturn]] void FuzzFail(const char* what, SInt16 code) {
@@ -139,7 +140,10 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     }
     const bool waitsForBody = length > kLargestSentBody;
     server::test::ClientReply reply;
-    const bool answered = ReadReply(channel, &reply, kAnswerPasses);
+    // A header past the body cap is answered at once; one within it leaves
+    // the server waiting for a body that never comes.
+    const bool answered =
+        ReadReply(channel, &reply, waitsForBody ? kBodyWaitPasses : kAnswerPasses);
     if (answered) {
       // The handshake gives the connection its mask: the client applies it
       // from the next request on.
