@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/ClientReplyServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
@@ -421,6 +422,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallLanguageRecordServices();
   InstallUsersSaving();
   InstallStructureBuildingServices();
+  InstallClientReplyServices();
   StartNetworkServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
