@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/ClientLoginServices.h"
 #include "app/ClientReplyServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
@@ -424,6 +425,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallStructureBuildingServices();
   InstallClientReplyServices();
   StartNetworkServices();
+  InstallClientLoginServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

@@ -163,8 +163,11 @@ OSErr SendClientDataContinued(SInt32 connection, const void* data, SInt32 length
   return ResultOf(block.result);
 }
 
-bool NetConnectionEncrypts(SInt16 component) {
-  return OptionCall(kNetCallGetOption, kNetOptionEncrypts, 0, 0, kNetErrNotHandled, component)
+bool NetConnectionEncrypts(SInt16 component) { return NetConnectionEncrypts(component, 0); }
+
+bool NetConnectionEncrypts(SInt16 component, SInt32 connection) {
+  return OptionCall(kNetCallGetOption, kNetOptionEncrypts, 0, connection, kNetErrNotHandled,
+                    component)
              .result == 0;
 }
 

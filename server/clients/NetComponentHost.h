@@ -113,6 +113,9 @@ bool AcceptNetConnection(SInt32 connection, SInt32 node, SInt16 component);
                                             SInt16 component);
 // True when the component secures its connections itself.
 bool NetConnectionEncrypts(SInt16 component);
+// True when the component secured this connection itself (the call block
+// carries the connection; only a result of 0 counts).
+bool NetConnectionEncrypts(SInt16 component, SInt32 connection);
 // Resolves a length-prefixed name or address text ("^" in front is dropped)
 // into an address object. -10021 for an empty text or no address.
 [[nodiscard]] OSErr CallNetComponentWithName(const unsigned char* text, intptr_t* address,
