@@ -6,6 +6,8 @@
 #include "server/clients/NetComponentHostState.h"
 #include "server/clients/SslSecurity.h"
 #include "shell/NetworkHost.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
 namespace server {
 
@@ -47,7 +49,11 @@ OSErr SetBuiltInOption(SInt32 code, SInt32 value, SInt32 connection, SInt32 pres
   return ResultOf(OptionCall(kNetCallSetOption, code, value, connection, preset, component).result);
 }
 
-void CountBytesSent(SInt32 length) { NetHost().bytesSent += length; }
+void CountBytesSent(SInt32 length) {
+  NetHost().bytesSent += length;
+  // The request log counts what each request sent, notices included.
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->requestBytesSent += length;
+}
 
 }  // namespace
 
