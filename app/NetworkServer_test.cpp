@@ -136,12 +136,14 @@ TEST_F(NetworkServerTest, TheBuiltInComponentGreetsAClientOnTheConfiguredPort) {
 }
 
 // Port 0 takes a free port; the server says which in its log and in the
-// port file, and a client reaches it there on 127.0.0.1.
+// port file, and a client reaches it there on 127.0.0.1, where connections
+// past the client-process cap are refused.
 TEST_F(NetworkServerTest, TheServerListensOnTheAddressOfItsSettingsAtThePortItReports) {
   const std::string portFile = dir_ + "/port";
   apptest::ServerChild server({structure_},
                               {{"Q7SERVER_CONF", Settings("client-server-address = 127.0.0.1\n"
                                                           "client-server-port = 0\n"
+                                                          "client-process-cap = 1\n"
                                                           "client-server-port-file = " +
                                                           portFile + "\n")}});
   ASSERT_TRUE(server.WaitFor("listening on 127.0.0.1:")) << server.output();
@@ -164,6 +166,22 @@ TEST_F(NetworkServerTest, TheServerListensOnTheAddressOfItsSettingsAtThePortItRe
   ASSERT_TRUE(
       client.PumpUntil([&] { return client.state() == q7client::ConnectionState::kReady; }, 30000));
   EXPECT_EQ(client.serverName(), "Base");
+  // Each channel is a connection of its own: the first gets a client
+  // process, which answers with the status word 0; past the cap of one
+  // process the next is told -108 and closed.
+  const UInt16 first = client.OpenChannel();
+  ASSERT_NE(first, 0);
+  std::vector<UInt8> status;
+  ASSERT_TRUE(client.PumpUntil([&] { return client.TakeMessage(first, &status); }, 30000))
+      << server.output();
+  EXPECT_EQ(status, (std::vector<UInt8>{0x00, 0x00}));
+  const UInt16 second = client.OpenChannel();
+  ASSERT_NE(second, 0);
+  std::vector<UInt8> refusal;
+  ASSERT_TRUE(client.PumpUntil([&] { return client.TakeMessage(second, &refusal); }, 30000))
+      << server.output();
+  EXPECT_EQ(refusal, (std::vector<UInt8>{0xFF, 0x94}));
+  EXPECT_TRUE(client.PumpUntil([&] { return client.ChannelClosedByServer(second); }, 30000));
   client.Disconnect();
 
   // The listener is bound to that address alone.

@@ -158,6 +158,10 @@ void StartClientProcess(SInt16 component, SInt32 connection, SInt32 node) {
   const UInt8 answer[2] = {UInt8(UInt16(err) >> 8), UInt8(UInt16(err) & 0xFF)};
   server::LastNetworkError = server::SendClientData(connection, answer, 2, component);
   server::LastNetworkError = server::CloseClientConnection(connection, component);
+  // A failed send marks the running process's connection lost; the refused
+  // connection is not the listener's, whose later refusals must still wait
+  // for their sends.
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->connectionLost = 0;
   LastFileError() = err;
 }
 
@@ -175,8 +179,12 @@ bool EndProcessByForce(SInt16 n) {
     shell::SuspendProcess(n);
     shell::DestroyOtherProcessEntry(n);
   }
-  if (ctx != nullptr) shell::EndProcess(ctx->slot);
-  return ctx == nullptr || ctx->ended;
+  if (ctx == nullptr) return true;
+  // The end may release the context: it is looked up again by its slot.
+  const SInt16 slot = ctx->slot;
+  shell::EndProcess(slot);
+  const shell::taskuser* after = shell::GetContextAt(slot);
+  return after == nullptr || after != ctx || after->ended;
 }
 
 bool IsCoreProcess(SInt16 n) {
