@@ -10,6 +10,7 @@
 
 #include "app/AppFolderServices.h"
 #include "app/ClientLoginServices.h"
+#include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
@@ -424,6 +425,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallUsersSaving();
   InstallStructureBuildingServices();
   InstallClientReplyServices();
+  InstallClientMethodServices();
   StartNetworkServices();
   InstallClientLoginServices();
   // Every subsystem has registered the settings it reads by now.

@@ -98,4 +98,8 @@ bool LeaveClientGroup() {
   return false;
 }
 
+void SetClientGroupsForTests(std::vector<ClientGroupEntry> groups) {
+  GroupTable().groups = std::move(groups);
+}
+
 }  // namespace server

@@ -26,10 +26,10 @@ inline constexpr SInt32 kClientNoticeBytes = 12;
 inline constexpr SInt32 kPendingRecordBytes = 50;  // kind-5 data records
 
 struct ClientGroupEntry {
-  UInt8 serverGroup = 0;    // 1 only for group 1
-  UInt8 noticesWanted = 1;  // 0: only kind-5 notices are queued
-  UInt8 noticesEnabled = 0; // request 34 sets it: kinds 3 and 5 go out
-  UInt8 expanded = 0;       // the server window's row state
+  UInt8 serverGroup = 0;              // 1 only for group 1
+  UInt8 noticesWanted = 1;            // 0: only kind-5 notices are queued
+  UInt8 noticesEnabled = 0;           // request 34 sets it: kinds 3 and 5 go out
+  UInt8 expanded = 0;                 // the server window's row state
   std::vector<ClientNotice> notices;  // oldest first
   std::vector<UInt8> pendingData;     // whole kind-5 records
   std::vector<SInt16> members;        // process numbers, in joining order
@@ -52,5 +52,8 @@ SInt16 JoinClientGroup();
 // the group empties, its notices and registration go with it (the quiet
 // unregister) and the later groups move down; answers true then.
 bool LeaveClientGroup();
+
+// Replaces the whole table (tests).
+void SetClientGroupsForTests(std::vector<ClientGroupEntry> groups);
 
 }  // namespace server

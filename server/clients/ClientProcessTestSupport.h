@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/IRefCountable.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "server/clients/ClientGroups.h"
@@ -89,7 +90,9 @@ class ClientProcessFixture : public shell::test::SchedulerFixture {
     InstallNetworkHost();
     ResetClientServerState();
     ResetClientGroups();
+    ResetRequestDispatcher();
     ClearClientRequestHandlers();
+    CurrentClientBodyCaps() = ClientBodyCaps{};
     StartStandInCoreProcesses();
   }
 
@@ -97,8 +100,10 @@ class ClientProcessFixture : public shell::test::SchedulerFixture {
     SchedulerFixture::TearDown();
     RemoveNetworkHost();
     ClearClientRequestHandlers();
+    ResetRequestDispatcher();
     ResetClientGroups();
     ResetClientServerState();
+    CurrentClientBodyCaps() = ClientBodyCaps{};
     server::ResetForTests();
   }
 
@@ -162,6 +167,8 @@ class ClientProcessFixture : public shell::test::SchedulerFixture {
     SInt16 status = 1;
     EXPECT_TRUE(ReadStatus(channel, &status));
     EXPECT_EQ(status, 0);
+    // Serving: its first header receive is posted.
+    EXPECT_TRUE(StepUntil([&] { return LoopbackReceivePending(channel); }));
     return channel;
   }
   SInt32 MachineOf(SInt32 channel) { return channels_[channel].machine; }
@@ -175,6 +182,15 @@ class ClientProcessFixture : public shell::test::SchedulerFixture {
   }
   bool ProcessEnded(SInt32 channel) { return ContextOf(channel) == nullptr; }
   bool ClosedByServer(SInt32 channel) { return LoopbackChannelClosedByServer(channel); }
+  // Gives the client process a stand-in security token, as a log-in would:
+  // it then counts as logged in.
+  void MarkLoggedIn(SInt32 channel) {
+    struct StandInToken : IRefCountable {};
+    shell::taskuser* ctx = ContextOf(channel);
+    ASSERT_NE(ctx, nullptr);
+    if (ctx->securityToken != nullptr) ctx->securityToken->Release();
+    ctx->securityToken = new StandInToken;
+  }
   // The client-side mask: bodies sent and reply data read from now on.
   // With `server` the client process's context takes it too (as the
   // handshake would set it).

@@ -7,8 +7,10 @@
 
 #include <vector>
 
+#include "platform/Memory.h"
 #include "server/clients/ClientGroups.h"
 #include "server/clients/ClientProcessTestSupport.h"
+#include "server/clients/ClientReplies.h"
 #include "server/clients/ClientServerState.h"
 
 namespace server {
@@ -139,6 +141,208 @@ TEST_F(ClientProcessTest, GroupsFollowTheClientMachines) {
   EXPECT_EQ(FindClientGroupOfProcess(ProcessOf(apiChannels[7])), 3);
   EXPECT_TRUE(ClientGroupAt(2)->notices.empty());
   EXPECT_EQ(Members(1), (std::vector<SInt16>{1, 2, 3}));
+}
+
+TEST_F(ClientProcessTest, LeavingTakesTheFirstOccurrenceAndAnEmptiedGroupGoesWithItsNotices) {
+  constexpr SInt16 kSelf = -1;
+  using Table = std::vector<std::vector<SInt16>>;
+  struct Case {
+    const char* what;
+    Table before;
+    Table after;
+    bool removed;
+  } cases[] = {
+      {"one member of several", {{1, 2, 3}, {kSelf, 5}, {6}}, {{1, 2, 3}, {5}, {6}}, false},
+      {"the first occurrence only",
+       {{1, 2, 3}, {5, kSelf, 7, kSelf}},
+       {{1, 2, 3}, {5, 7, kSelf}},
+       false},
+      {"the last member: later groups move down",
+       {{1, 2, 3}, {kSelf}, {5}, {6}},
+       {{1, 2, 3}, {5}, {6}},
+       true},
+      {"the last member of the last group", {{1, 2, 3}, {5}, {kSelf}}, {{1, 2, 3}, {5}}, true},
+      {"in no group", {{1, 2, 3}, {5}}, {{1, 2, 3}, {5}}, false},
+  };
+  static const unsigned char kName[] = "\004Self";
+  for (const Case& c : cases) {
+    static bool removed;
+    static bool done;
+    done = false;
+    const SInt16 self = shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          shell::YieldProcess();
+          removed = LeaveClientGroup();
+          done = true;
+        },
+        1, shell::GetProcessStackSize(5), kName, 0, shell::kDefaultProcessKind);
+    ASSERT_GT(self, 0);
+    const SInt16 number = shell::GetContextAt(self)->processNumber;
+    auto resolve = [&](const Table& table) {
+      Table resolved = table;
+      for (auto& members : resolved)
+        for (SInt16& m : members)
+          if (m == kSelf) m = number;
+      return resolved;
+    };
+    // Each group carries a notice naming its last member, to follow it.
+    std::vector<ClientGroupEntry> groups;
+    for (const auto& members : resolve(c.before)) {
+      ClientGroupEntry group;
+      group.members = members;
+      group.notices.push_back(ClientNotice{UInt32(members.back()), 0, 0, 1, 0});
+      groups.push_back(std::move(group));
+    }
+    SetClientGroupsForTests(std::move(groups));
+    ASSERT_TRUE(StepUntil([] { return done; })) << c.what;
+    EXPECT_EQ(removed, c.removed) << c.what;
+    const Table expected = resolve(c.after);
+    ASSERT_EQ(CountClientGroups(), SInt16(expected.size())) << c.what;
+    for (SInt16 g = 1; g <= CountClientGroups(); ++g) {
+      EXPECT_EQ(Members(g), expected[size_t(g - 1)]) << c.what << ", group " << g;
+      ASSERT_EQ(ClientGroupAt(g)->notices.size(), 1u) << c.what;
+      EXPECT_EQ(ClientGroupAt(g)->notices[0].objectId, UInt32(expected[size_t(g - 1)].back()))
+          << c.what << ", group " << g;
+    }
+  }
+}
+
+// What the stand-in handler saw of its request.
+struct SeenRequest {
+  SInt16 code = 0;
+  SInt32 length = 0;
+  bool hasBody = false;
+  std::vector<UInt8> body;
+};
+std::vector<SeenRequest> gSeen;
+
+void RecordingHandler() {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  SeenRequest seen{self->requestCode, self->requestLength, self->requestBody != nullptr, {}};
+  if (self->requestBody != nullptr) {
+    const auto* bytes = reinterpret_cast<const UInt8*>(*self->requestBody);
+    seen.body.assign(bytes, bytes + self->requestLength);
+  }
+  gSeen.push_back(std::move(seen));
+  SendClientReply(nullptr, 0, noErr);
+}
+
+// A code served before log-in, so the gate lets the stand-in through.
+constexpr SInt16 kProbeCode = 24;
+
+class ClientFramingTest : public test::ClientProcessFixture {
+ protected:
+  void SetUp() override {
+    ClientProcessFixture::SetUp();
+    gSeen.clear();
+    InstallHandlers({{kProbeCode, RecordingHandler}});
+  }
+  void TearDown() override {
+    platform::sim::ResetMemoryHooks();
+    ClientProcessFixture::TearDown();
+  }
+};
+
+TEST_F(ClientFramingTest, BodiesReachTheHandlerUnmaskedAndShortLengthsHaveNone) {
+  struct Case {
+    const char* what;
+    SInt32 length;
+    std::vector<UInt8> wire;  // the body message as sent
+    UInt32 mask;
+    std::vector<UInt8> seen;
+  } cases[] = {
+      {"no body", 0, {}, 0xA1B2C3D4, {}},
+      {"negative length", -5, {}, 0xA1B2C3D4, {}},
+      // Byte 0 of the word goes with the mask's high byte; the tail is used
+      // as it came.
+      {"7 bytes masked",
+       7,
+       {0xB1, 0x92, 0xF3, 0x94, 0x55, 0x66, 0x77},
+       0xA1B2C3D4,
+       {0x10, 0x20, 0x30, 0x40, 0x55, 0x66, 0x77}},
+      {"unmasked connection", 5, {1, 2, 3, 4, 5}, 0, {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    gSeen.clear();
+    const SInt32 channel = ConnectAccepted();
+    SetChannelMask(channel, c.mask);
+    SendHeader(channel, kProbeCode, c.length);
+    if (!c.wire.empty()) SendRaw(channel, c.wire);
+    test::ClientReply reply;
+    ASSERT_TRUE(ReadReply(channel, &reply)) << c.what;
+    EXPECT_EQ(reply.error, noErr) << c.what;
+    ASSERT_EQ(gSeen.size(), 1u) << c.what;
+    EXPECT_EQ(gSeen[0].length, c.length) << c.what;
+    EXPECT_EQ(gSeen[0].hasBody, !c.seen.empty()) << c.what;
+    EXPECT_EQ(gSeen[0].body, c.seen) << c.what;
+    // Between requests the context holds no body.
+    ASSERT_TRUE(StepUntil([&] { return LoopbackReceivePending(channel); }));
+    EXPECT_EQ(ContextOf(channel)->requestBody, nullptr) << c.what;
+    EXPECT_EQ(ContextOf(channel)->requestCode, 0) << c.what;
+  }
+}
+
+TEST_F(ClientFramingTest, ABodyPastItsCapIsRefusedUnreadAndTheNextRequestIsServedInStep) {
+  struct Case {
+    const char* what;
+    bool loggedIn;
+    SInt32 loggedInCap;
+    SInt32 length;
+    bool shortOfMemory;
+    SInt16 expected;
+  } cases[] = {
+      {"before log-in, at the cap", false, kDefaultLoggedInBodyCap, kDefaultPreLoginBodyCap, false,
+       noErr},
+      {"before log-in, past the cap", false, kDefaultLoggedInBodyCap, kDefaultPreLoginBodyCap + 1,
+       false, memFullErr},
+      {"logged in, past the pre-login cap", true, kDefaultLoggedInBodyCap, 10000, false, noErr},
+      {"logged in, past its cap", true, 10000, 10001, false, memFullErr},
+      {"no memory for the body", true, kDefaultLoggedInBodyCap, 1 << 20, true, memFullErr},
+  };
+  for (const Case& c : cases) {
+    gSeen.clear();
+    CurrentClientBodyCaps().loggedIn = c.loggedInCap;
+    const SInt32 channel = ConnectAccepted();
+    if (c.loggedIn) MarkLoggedIn(channel);
+    if (c.shortOfMemory) platform::sim::SetMemoryBudget(platform::sim::LiveBlockBytes() + 65536);
+    SendRequest(channel, kProbeCode, std::vector<UInt8>(size_t(c.length), 0x5A));
+    test::ClientReply first;
+    ASSERT_TRUE(ReadReply(channel, &first)) << c.what;
+    platform::sim::SetMemoryBudget(-1);
+    EXPECT_EQ(first.error, c.expected) << c.what;
+    EXPECT_EQ(first.length, 0) << c.what;
+    EXPECT_EQ(gSeen.size(), c.expected == noErr ? 1u : 0u) << c.what;
+
+    // The next request on the same connection is read and answered.
+    const test::ClientReply next = Request(channel, kProbeCode, {1, 2, 3, 4});
+    EXPECT_EQ(next.error, noErr) << c.what;
+    ASSERT_FALSE(gSeen.empty()) << c.what;
+    EXPECT_EQ(gSeen.back().body, (std::vector<UInt8>{1, 2, 3, 4})) << c.what;
+    EXPECT_FALSE(ProcessEnded(channel)) << c.what;
+  }
+}
+
+TEST_F(ClientFramingTest, RawSendsGoToTheOwnConnectionExceptForAnApiClient) {
+  static SInt32 result = 1;
+  InstallHandlers({{kProbeCode, [] {
+                      static const UInt8 kBytes[3] = {7, 8, 9};
+                      result = SendToClient(kBytes, 3);
+                      SendClientReply(nullptr, 0, noErr);
+                    }}});
+  for (const bool api : {false, true}) {
+    const SInt32 channel = ConnectAccepted();
+    ContextOf(channel)->apiConnection = api ? 1 : 0;
+    SendRequest(channel, kProbeCode);
+    std::vector<UInt8> first;
+    ASSERT_TRUE(ReadRawMessage(channel, &first));
+    EXPECT_EQ(result, noErr);
+    if (api) {
+      EXPECT_EQ(first.size(), 6u) << "only the reply";
+    } else {
+      EXPECT_EQ(first, (std::vector<UInt8>{7, 8, 9}));
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+// The connection methods as the client processes run them: the method the
+// database-method table names, its three longint parameters, its place on
+// the call chain, and what its result does to the connection.
+#include "app/ClientMethodServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "debugger/ACodeDesc.h"
+#include "debugger/ProcessDebugger.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
+#include "framework/system/HandleUtilities.h"
+#include "language/core/LangValue.h"
+#include "language/core/MethodCalls.h"
+#include "language/core/MethodFrame.h"
+#include "language/core/MethodResources.h"
+#include "language/core/ResetForTests.h"
+#include "language/core/TokenizedCode.h"
+#include "platform/Memory.h"
+#include "server/clients/ClientGroups.h"
+#include "server/clients/ClientProcess.h"
+#include "server/clients/ClientProcessTestSupport.h"
+#include "shell/ShellServices.h"
+
+namespace app {
+namespace {
+
+// One run of a connection method as the stand-in interpreter saw it.
+struct ConnectionMethodRun {
+  SInt16 methodId = 0;
+  SInt16 descriptorIndex = 0;
+  SInt16 parameterCount = 0;
+  std::vector<SInt32> parameters;
+};
+std::vector<ConnectionMethodRun> gConnectionRuns;
+// What each method puts in $0 (by method id).
+SInt32 gConnectionOpenResult = 0;
+SInt16 gConnectionOpenMethodId = 0;
+
+void RunConnectionMethodLines(language::MethodFrame* frame, SInt16 methodId, Handle, SInt16) {
+  ConnectionMethodRun run;
+  run.methodId = methodId;
+  debugger::AStackEntry top;
+  debugger::AStack* chain = debugger::RunningCallChain();
+  if (chain && chain->GetEntry(chain->Count() - 1, &top) && top.descriptor)
+    if (auto* db = dynamic_cast<debugger::ADBProcDesc*>(top.descriptor))
+      run.descriptorIndex = db->Index();
+  run.parameterCount = frame->parameterCount;
+  auto* values = frame->parameters ? reinterpret_cast<LangValue*>(*frame->parameters) : nullptr;
+  for (SInt16 i = 1; values && i <= frame->parameterCount; ++i)
+    run.parameters.push_back(values[i].type == kLongintType ? values[i].longint : -1);
+  if (values && methodId == gConnectionOpenMethodId) {
+    values[0].type = kLongintType;
+    values[0].longint = gConnectionOpenResult;
+  }
+  gConnectionRuns.push_back(run);
+}
+
+class ClientMethodServicesTest : public server::test::ClientProcessFixture {
+ protected:
+  void SetUp() override {
+    ClientProcessFixture::SetUp();
+    gConnectionRuns.clear();
+    gConnectionOpenResult = 0;
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    auto& s = shell::CurrentShellServices();
+    s.startProcessDebugger = debugger::InitProcessDebugger;
+    s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
+    language::MethodCallSeams().interpretedRunnerForTests = RunConnectionMethodLines;
+    InstallClientMethodServices();
+  }
+  void TearDown() override {
+    RemoveClientMethodServices();
+    ClientProcessFixture::TearDown();
+    language::ResetForTests();
+    debugger::ResetForTests();
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    engine_base::ResetForTests();
+    engine_structure::ResetForTests();
+    SetPseudoResVolume(nullptr);
+  }
+  // A stored method of one empty line; answers its code id.
+  static SInt16 StoreMethod() {
+    Handle line = NewHandleClear(language::kLineHeaderSize + language::kLineSlack);
+    Handle lines = NewHandle(sizeof(Handle));
+    language::MethodLines(lines)[0] = line;
+    SInt16 id = 0;
+    EXPECT_EQ(language::SaveMethodResource(&id, lines, -1, nullptr), noErr);
+    language::DisposeMethodLines(lines);
+    return id;
+  }
+  // The database-method table: ten ids, -1 for none.
+  static void SetDatabaseMethods(SInt16 open, SInt16 close) {
+    Handle table = NewHandle(20);
+    std::memset(*table, 0xFF, 20);
+    auto* bytes = reinterpret_cast<UInt8*>(*table);
+    for (auto [slot, id] : {std::pair{server::kConnectionOpenMethodSlot, open},
+                            std::pair{server::kConnectionCloseMethodSlot, close}}) {
+      bytes[2 * slot] = UInt8(UInt16(id) >> 8);
+      bytes[2 * slot + 1] = UInt8(id);
+    }
+    AddPseudoResource(table, 'DBPR', 0);
+    ASSERT_EQ(PseudoResError(), noErr);
+  }
+
+  MemoryPseudoResVolume volume_;
+};
+
+TEST_F(ClientMethodServicesTest, TheOpenAndCloseMethodsRunWithTheConnectionsValues) {
+  gConnectionOpenMethodId = StoreMethod();
+  const SInt16 closeId = StoreMethod();
+  SetDatabaseMethods(gConnectionOpenMethodId, closeId);
+
+  const SInt32 channel = ConnectAccepted();
+  const SInt32 node = MachineOf(channel);
+  ASSERT_EQ(gConnectionRuns.size(), 1u);
+  EXPECT_EQ(gConnectionRuns[0].methodId, gConnectionOpenMethodId);
+  EXPECT_EQ(gConnectionRuns[0].descriptorIndex, server::kConnectionOpenMethodSlot + 1);
+  EXPECT_EQ(gConnectionRuns[0].parameterCount, 3);
+  EXPECT_EQ(gConnectionRuns[0].parameters, (std::vector<SInt32>{node, channel, 29}));
+
+  server::CloseLoopbackChannel(channel);
+  ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
+  ASSERT_EQ(gConnectionRuns.size(), 2u);
+  EXPECT_EQ(gConnectionRuns[1].methodId, closeId);
+  EXPECT_EQ(gConnectionRuns[1].descriptorIndex, server::kConnectionCloseMethodSlot + 1);
+  EXPECT_EQ(gConnectionRuns[1].parameters, (std::vector<SInt32>{node, channel, 29}));
+}
+
+TEST_F(ClientMethodServicesTest, TheOpenMethodsResultDecidesTheStatusWord) {
+  struct Case {
+    SInt32 result;
+    std::vector<UInt8> status;
+  } cases[] = {{0, {0x00, 0x00}}, {1, {0xFF, 0xF4}}, {-1, {0xFF, 0xF4}}};
+  gConnectionOpenMethodId = StoreMethod();
+  SetDatabaseMethods(gConnectionOpenMethodId, StoreMethod());
+  for (const Case& c : cases) {
+    gConnectionRuns.clear();
+    gConnectionOpenResult = c.result;
+    const SInt32 channel = ConnectClient();
+    std::vector<UInt8> status;
+    ASSERT_TRUE(ReadRawMessage(channel, &status)) << c.result;
+    EXPECT_EQ(status, c.status) << c.result;
+    server::CloseLoopbackChannel(channel);
+    ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel); })) << c.result;
+    // A refused connection never runs the close method.
+    EXPECT_EQ(gConnectionRuns.size(), c.result == 0 ? 2u : 1u) << c.result;
+  }
+}
+
+TEST_F(ClientMethodServicesTest, WithoutConnectionMethodsEveryConnectionIsAccepted) {
+  for (const bool table : {false, true}) {
+    if (table) SetDatabaseMethods(-1, 0);
+    const SInt32 channel = ConnectClient();
+    std::vector<UInt8> status;
+    ASSERT_TRUE(ReadRawMessage(channel, &status));
+    EXPECT_EQ(status, (std::vector<UInt8>{0, 0}));
+    EXPECT_TRUE(gConnectionRuns.empty());
+  }
+}
+
+}  // namespace
+}  // namespace app
