@@ -298,6 +298,8 @@ class ClientSession {
 
   // Sends one request and reads its answer by the code's rule. True when a
   // reply (or for kNone, nothing) was read in step, whatever its error.
+  // After a false answer the channel may hold the rest of that answer: the
+  // session is out of step and only good for closing.
   [[nodiscard]] bool Request(SInt16 code, const Bytes& body, Reply* reply);
   // The handshake (44, or 196 with `longForm`): sets the mask.
   [[nodiscard]] bool Handshake(bool longForm, HandshakeAnswer* answer);
