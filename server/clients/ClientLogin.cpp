@@ -45,9 +45,9 @@ struct ClientLoginState {
   SInt32 startupValues[3] = {};
   unsigned char startupText[32] = {0};
   std::vector<FailedChecksOfAddress> failedChecks;  // at most kFailedCheckAddresses
-  // Set by CheckClientLogin for an API connection that must end after the
-  // log-in's reply.
-  bool closeAfterReply = false;
+  // The process whose API connection must end after its log-in's reply
+  // (CheckClientLogin may wait, so the mark names its process).
+  SInt16 closeAfterReply = 0;
 };
 
 ClientLoginState& LoginState() {
@@ -128,8 +128,8 @@ void ServeLogin(SInt32 answerBytes) {
   }
   unsigned char userName[32] = {0};
   const SInt16 result = CheckClientLogin(userName);
-  const bool close = LoginState().closeAfterReply;
-  LoginState().closeAfterReply = false;
+  const bool close = LoginState().closeAfterReply == shell::GetCurrentProcessNumber();
+  if (close) LoginState().closeAfterReply = 0;
   if (result != 0 || !IsHandshakeName(userName)) {
     SendClientReply(nullptr, 0, result);
     if (close) self->connectionLost = 1;
@@ -175,6 +175,8 @@ SInt16 CheckClientLogin(unsigned char* userName) {
   const UInt8* body = LoginRequestBody(&length);
   if (self == nullptr || length < kLoginBodyBytes) return kShortBodyError;
 
+  if (LoginState().closeAfterReply == shell::GetCurrentProcessNumber())
+    LoginState().closeAfterReply = 0;
   const bool api = body[kLoginApiFlagOffset] != 0;
   self->apiConnection = api ? 1 : 0;
   SInt16 result = 0;
@@ -199,14 +201,14 @@ SInt16 CheckClientLogin(unsigned char* userName) {
         if (token == nullptr) {
           NoteFailedPasswordCheck();
           result = kWrongUserOrPassword;
-          LoginState().closeAfterReply = api;
+          if (api) LoginState().closeAfterReply = shell::GetCurrentProcessNumber();
         } else {
           NotePasswordCheckPassed();
           if (api && !CurrentUserBelongsToGroup(ApiAccessGroup(), token)) {
             token->Release();
             token = nullptr;
             result = kNotInApiGroup;
-            LoginState().closeAfterReply = true;
+            LoginState().closeAfterReply = shell::GetCurrentProcessNumber();
           }
         }
       }

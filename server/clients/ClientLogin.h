@@ -74,7 +74,8 @@ void NoteFailedPasswordCheck();
 // A check that passed clears the connection's count (not the address's).
 void NotePasswordCheckPassed();
 
-// The settings of the registry (ClientRegistry.h) and the start-up values.
+// Registers and reads the settings of this work: the registry's caps
+// (ClientRegistry.h).
 void LoadClientLoginSettings();
 // Back to the state of a fresh program: the registry, the failure table,
 // the start-up values.
