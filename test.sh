@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plain configuration (with the
 # benchmarks, so their compiling is checked) and the sanitizer configuration,
-# runs every test in both, then fuzzes the transport's reader for a bounded
-# time. Exits non-zero on any failure; the last line sums up all three.
+# runs every test in both, then fuzzes the transport's reader and the client
+# requests for a bounded time each. Exits non-zero on any failure; the last line sums up all three.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -91,7 +91,7 @@ fuzz_seconds=${Q7_FUZZ_SECONDS:-120}
 echo "== fuzz run (clang, libFuzzer, ${fuzz_seconds} s)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON \
   -DQ7_BUILD_TESTS=OFF -DQ7_BUILD_BENCH=OFF "${debug_info[@]}" >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_tcp_peer
+cmake --build build/fuzz -j "$jobs" --target fuzz_tcp_peer fuzz_requests
 fuzz_corpus=$(mktemp -d)
 trap 'rm -f "$log"; rm -rf "$fuzz_corpus"' EXIT
 cp fuzz/corpus/fuzz_tcp_peer/* "$fuzz_corpus"/
@@ -101,6 +101,25 @@ if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   passed=$((passed + 1))
 else
   echo "fuzz_tcp_peer: a finding (input in build/fuzz/)"
+  failed=$((failed + 1))
+  status=1
+fi
+
+# Client requests served in-process, fuzzed for a shorter bounded time from
+# their corpus and the dictionary of request codes.
+requests_seconds=${Q7_FUZZ_REQUESTS_SECONDS:-60}
+echo "== request fuzz run (clang, libFuzzer, ${requests_seconds} s)"
+requests_corpus=$(mktemp -d)
+trap 'rm -f "$log"; rm -rf "$fuzz_corpus" "$requests_corpus"' EXIT
+cp fuzz/corpus/fuzz_requests/* "$requests_corpus"/
+if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  TZ=UTC LC_ALL=C \
+  build/fuzz/fuzz/fuzz_requests -max_total_time="$requests_seconds" -rss_limit_mb=2048 \
+  -dict=fuzz/fuzz_requests.dict -artifact_prefix=build/fuzz/ -print_final_stats=1 \
+  "$requests_corpus" 2>&1 | tail -n 60; then
+  passed=$((passed + 1))
+else
+  echo "fuzz_requests: a finding (input in build/fuzz/)"
   failed=$((failed + 1))
   status=1
 fi
