@@ -162,6 +162,8 @@ TEST_F(ClientMethodServicesTest, WithoutConnectionMethodsEveryConnectionIsAccept
     std::vector<UInt8> status;
     ASSERT_TRUE(ReadRawMessage(channel, &status));
     EXPECT_EQ(status, (std::vector<UInt8>{0, 0}));
+    server::CloseLoopbackChannel(channel);
+    ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
     EXPECT_TRUE(gConnectionRuns.empty());
   }
 }

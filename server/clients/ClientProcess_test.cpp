@@ -5,13 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 #include "server/clients/ClientGroups.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/ClientServerState.h"
+#include "server/clients/RequestLogger.h"
+#include "shell/AppFolders.h"
 
 namespace server {
 namespace {
@@ -343,6 +350,63 @@ TEST_F(ClientFramingTest, RawSendsGoToTheOwnConnectionExceptForAnApiClient) {
       EXPECT_EQ(first, (std::vector<UInt8>{7, 8, 9}));
     }
   }
+}
+
+// Answers 10 bytes after 2.5 ms of work.
+platform::ManualClock* gFramingClock = nullptr;
+void SlowTenByteHandler() {
+  gFramingClock->AdvanceMicroseconds(2500);
+  static const UInt8 kData[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  SendClientReply(kData, 10, noErr);
+}
+
+std::string gLogStructurePath;
+
+TEST_F(ClientFramingTest, EachRequestWritesItsLineWithItsOwnBytesAndTime) {
+  const std::string folder = platform::test::MakeTempFolder("q7proclog");
+  ASSERT_FALSE(folder.empty());
+  gLogStructurePath = folder + "/Base.Q7S";
+  std::ofstream(gLogStructurePath) << "structure";
+  shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+    *file = FSRef{gLogStructurePath};
+    return true;
+  };
+  gFramingClock = &clock_;
+  InstallHandlers({{kProbeCode, SlowTenByteHandler}});
+  CreateRequestLogger();
+  SetRequestLogParameter(1);
+  ASSERT_TRUE(RequestLogIsOpen());
+
+  const SInt32 channel = ConnectAccepted();
+  const SInt16 process = ProcessOf(channel);
+  Request(channel, kProbeCode, {1, 2, 3, 4, 5, 6, 7});
+  SendHeader(channel, kProbeCode, -3);
+  test::ClientReply reply;
+  ASSERT_TRUE(ReadReply(channel, &reply));
+  DeleteRequestLogger();
+  shell::CurrentAppFolderHooks() = shell::AppFolderHooks{};
+
+  std::ifstream in(folder + "/Q7RequestsLog_1.txt", std::ios::binary);
+  std::vector<std::vector<std::string>> lines;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (fields.size() >= 8 && fields[1] != "pid") lines.push_back(fields);
+  }
+  platform::test::RemoveTempFolder(folder);
+  // pid, uid (the node), cid, code, bytes in, bytes out (header and data),
+  // milliseconds.
+  const std::vector<std::string> expected = {std::to_string(process),
+                                             std::to_string(MachineOf(channel)),
+                                             std::to_string(channel), std::to_string(kProbeCode)};
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& fields : lines)
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.begin() + 5), expected);
+  EXPECT_EQ(std::vector<std::string>(lines[0].begin() + 5, lines[0].begin() + 8),
+            (std::vector<std::string>{"7", "16", "2"}));
+  EXPECT_EQ(std::vector<std::string>(lines[1].begin() + 5, lines[1].begin() + 8),
+            (std::vector<std::string>{"0", "16", "2"}));
 }
 
 }  // namespace

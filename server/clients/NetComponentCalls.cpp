@@ -6,7 +6,6 @@
 #include "server/clients/NetComponentHostState.h"
 #include "server/clients/SslSecurity.h"
 #include "shell/NetworkHost.h"
-#include "shell/ProcessContextTable.h"
 
 namespace server {
 
@@ -48,11 +47,7 @@ OSErr SetBuiltInOption(SInt32 code, SInt32 value, SInt32 connection, SInt32 pres
   return ResultOf(OptionCall(kNetCallSetOption, code, value, connection, preset, component).result);
 }
 
-// The running client process counts what it sends for its request log line.
-void CountBytesSent(SInt32 length) {
-  NetHost().bytesSent += length;
-  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->requestBytesSent += length;
-}
+void CountBytesSent(SInt32 length) { NetHost().bytesSent += length; }
 
 }  // namespace
 

@@ -102,8 +102,7 @@ bool AcceptNetConnection(SInt32 connection, SInt32 node, SInt16 component);
 // Takes the next message, of exactly `length` bytes, off the connection and
 // drops it: nothing is allocated for it, and the component keeps no more of
 // it at a time than it keeps for any message. Same rules as a receive.
-[[nodiscard]] OSErr ReceiveClientDataDiscarded(SInt32 connection, SInt32 length,
-                                               SInt16 component);
+[[nodiscard]] OSErr ReceiveClientDataDiscarded(SInt32 connection, SInt32 length, SInt16 component);
 // Sends `length` bytes as (the end of) one message; same rules as a receive.
 [[nodiscard]] OSErr SendClientData(SInt32 connection, const void* data, SInt32 length,
                                    SInt16 component);
