@@ -138,6 +138,7 @@ endfunction()
 option(Q7_UNITY_BUILD "Compile each target's files in batches" ON)
 set(Q7_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unity batch")
 set(Q7_UNITY_SKIP
+  app/ClientLoginServer_test.cpp
   app/ServerSession.cpp
   app/ServerShutdown.cpp
   app/ShellEngineSeams_test.cpp
