@@ -63,9 +63,9 @@ std::vector<UInt8> BigEndian32(SInt32 value) {
   return bytes;
 }
 
-// Off until the reply sender leaves the counting of bytes sent to the
-// host's sends: with both counting, every byte is counted twice.
-TEST_F(RequestLogServingTest, DISABLED_LinesCountTheBodyAndEveryByteSentForTheRequest) {
+// Bytes out are counted once, by the sends themselves: a count kept by the
+// reply sender as well doubled every figure.
+TEST_F(RequestLogServingTest, LinesCountTheBodyAndEveryByteSentForTheRequest) {
   const SInt32 channel = ConnectAccepted();
   const std::string ids = std::to_string(ProcessOf(channel)) + "\t" +
                           std::to_string(MachineOf(channel)) + "\t" + std::to_string(channel);
