@@ -266,6 +266,19 @@ TEST_F(TransportEndToEndTest, ASessionConnectsShakesHandsAndMasksOverTheNetwork)
   EXPECT_EQ(reply.data, Bytes({1, 2, 3, 4, 5}));
 }
 
+// Nothing listens on the port: the session's connect fails as a missing
+// connection, not as a time-out; an address that does not parse fails at once.
+TEST_F(TransportEndToEndTest, ASessionWithoutAServerReportsNoConnection) {
+  for (const char* host : {"127.0.0.1", "not-an-address"}) {
+    SCOPED_TRACE(host);
+    SessionOptions options;
+    options.timeoutMs = 20000;
+    ClientSession session(options);
+    EXPECT_FALSE(session.Connect(host, port_));
+    EXPECT_EQ(session.lastError(), SessionError::kNoConnection);
+  }
+}
+
 // With 'time' 60 the server keeps alive every 1,200 ticks and drops a peer
 // silent for three intervals. A client that answers stays as long as it
 // likes; one that stops answering is dropped, and the call waiting on its
