@@ -36,25 +36,30 @@ namespace apptest {
 // The log line that names the address and port the server listens on.
 inline constexpr const char* kListeningLogText = "listening on 127.0.0.1:";
 
-// The fixture database of this test program: made at the first call, kept
-// until the program ends. Answers the folder holding Base.Q7B, its companion
-// and Base.Q7D ("" when it could not be made).
+// The fixture database of this test program: made at the first call,
+// removed when the program ends. Answers the folder holding Base.Q7B, its
+// companion and Base.Q7D ("" when it could not be made).
 inline const std::string& HarnessFixtureFolder() {
-  static const std::string folder = [] {
-    std::string dir = platform::test::MakeTempFolder("q7fixture.");
-    if (dir.empty()) return std::string();
-    structtest::FieldSpec id("Id", kFieldLongint, 0, 0, UInt8(kFieldIndexed));
-    structtest::FieldSpec name("Name", kFieldAlpha);
-    name.alphaLength = 20;
-    if (!MakeTableStructure(dir + "/Base.Q7B", {{"People", {id, name}}}) ||
-        !MakeEmptyDataFile(dir + "/Base.Q7D")) {
-      platform::test::RemoveTempFolder(dir);
-      return std::string();
+  struct Fixture {
+    Fixture() {
+      dir = platform::test::MakeTempFolder("q7fixture.");
+      if (dir.empty()) return;
+      structtest::FieldSpec id("Id", kFieldLongint, 0, 0, UInt8(kFieldIndexed));
+      structtest::FieldSpec name("Name", kFieldAlpha);
+      name.alphaLength = 20;
+      if (!MakeTableStructure(dir + "/Base.Q7B", {{"People", {id, name}}}) ||
+          !MakeEmptyDataFile(dir + "/Base.Q7D")) {
+        platform::test::RemoveTempFolder(dir);
+        dir.clear();
+      }
     }
-    std::atexit([] { platform::test::RemoveTempFolder(HarnessFixtureFolder()); });
-    return dir;
-  }();
-  return folder;
+    ~Fixture() {
+      if (!dir.empty()) platform::test::RemoveTempFolder(dir);
+    }
+    std::string dir;
+  };
+  static const Fixture fixture;
+  return fixture.dir;
 }
 
 // Copies every regular file of one folder into another (no sub-folders).

@@ -1,0 +1,364 @@
+// Hostile input to the running q7server over real sockets: each row puts a
+// connection in a state (logged out, logged in as a full or an API client),
+// sends what no well-behaved client sends, and checks the answer; after
+// every row a request on another connection must still be served.
+//
+// One server serves the whole table, with its caps set low in the settings
+// file so that the rows reach them quickly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ServerHarnessForTests.h"
+#include "client/ClientConnection.h"
+#include "client/ClientSession.h"
+#include "platform/Endian.h"
+
+namespace {
+
+using apptest::RawPeer;
+using apptest::ServerHarness;
+using q7client::Bytes;
+using q7client::ClientSession;
+
+constexpr int kChannelCap = 4;
+constexpr int kRegistrationCap = 2;
+constexpr int kWaitingCap = 2;
+// Bodies after log-in; before it the default, 4,096 bytes, holds.
+constexpr int kLoggedInBodyCap = 65536;
+
+// A row's connection: one machine with one channel whose session did the
+// handshake and log-in its state asks for; the row then writes raw request
+// messages on the channel and reads what comes back.
+class HostileClient {
+ public:
+  enum class State { kLoggedOut, kFull, kApi };
+
+  ::testing::AssertionResult Open(UInt16 port, State state) {
+    if (!machine_.Connect("127.0.0.1", port) ||
+        !machine_.PumpUntil([&] { return machine_.state() == q7client::ConnectionState::kReady; },
+                            ServerHarness::kClientWaitMs))
+      return ::testing::AssertionFailure() << "no connection";
+    channel_ = machine_.OpenChannel();
+    q7client::SessionOptions options;
+    options.api = state == State::kApi;
+    options.timeoutMs = ServerHarness::kClientWaitMs;
+    options.pumpWaitMs = 20;
+    session_ = std::make_unique<ClientSession>(q7client::ChannelPipe(&machine_, channel_), options);
+    if (!session_->ReadStatus()) return ::testing::AssertionFailure() << "no status word";
+    if (session_->status() != 0)
+      return ::testing::AssertionFailure() << "status " << session_->status();
+    if (state == State::kLoggedOut) return ::testing::AssertionSuccess();
+    q7client::HandshakeAnswer answer;
+    SInt16 result = -1;
+    if (!session_->Handshake(true, &answer) || !session_->Login("Designer", "", &result))
+      return ::testing::AssertionFailure()
+             << "log-in: " << q7client::DescribeSessionError(session_->lastError());
+    if (result != 0) return ::testing::AssertionFailure() << "log-in answered " << result;
+    return ::testing::AssertionSuccess();
+  }
+
+  // A request header with any length, then the body when there is one
+  // (masked as the connection asks).
+  bool SendRequest(SInt16 code, SInt32 length, Bytes body) {
+    if (!machine_.Send(channel_, q7client::EncodeRequestHeader(code, length).data(), 6))
+      return false;
+    if (body.empty()) return true;
+    q7client::XorMask(body.data(), body.size(), session_->mask());
+    return machine_.Send(channel_, body.data(), body.size());
+  }
+
+  struct Answer {
+    bool replied = false;
+    SInt16 error = 0;
+    SInt32 length = 0;
+    Bytes data;           // unmasked
+    bool closed = false;  // the channel or the connection
+  };
+  // The reply that comes next (its header, and its data when the length is
+  // above 0), or the close.
+  Answer Read() {
+    Answer answer;
+    Bytes message;
+    if (TakeNext(&message) && message.size() == 6) {
+      answer.replied = true;
+      answer.error = SInt16(platform::ReadBE16(message.data()));
+      answer.length = SInt32(platform::ReadBE32(message.data() + 2));
+      if (answer.length > 0 && TakeNext(&answer.data))
+        q7client::XorMask(answer.data.data(), answer.data.size(), session_->mask());
+      return answer;
+    }
+    answer.closed = machine_.ChannelClosedByServer(channel_) ||
+                    machine_.state() == q7client::ConnectionState::kClosed;
+    return answer;
+  }
+
+  q7client::ClientConnection& machine() { return machine_; }
+  ClientSession& session() { return *session_; }
+
+ private:
+  // The next message of the channel, once it came (false at a close or the
+  // time limit).
+  bool TakeNext(Bytes* message) {
+    machine_.PumpUntil(
+        [&] {
+          return machine_.QueuedMessages(channel_) > 0 ||
+                 machine_.ChannelClosedByServer(channel_) ||
+                 machine_.state() == q7client::ConnectionState::kClosed;
+        },
+        ServerHarness::kClientWaitMs);
+    return machine_.TakeMessage(channel_, message);
+  }
+
+  q7client::ClientConnection machine_;
+  UInt16 channel_ = 0;
+  std::unique_ptr<ClientSession> session_;
+};
+using State = HostileClient::State;
+
+// A new connection is served a protocol check. Processes that a row left
+// behind end once their connection is gone, which may take a few passes of
+// the server: a connection refused for the process cap meanwhile is tried
+// again, within the time limit.
+::testing::AssertionResult ServerStillAnswers(UInt16 port) {
+  const long long deadline = apptest::MonotonicMilliseconds() + ServerHarness::kClientWaitMs;
+  for (;;) {
+    q7client::SessionOptions options;
+    options.timeoutMs = ServerHarness::kClientWaitMs;
+    options.pumpWaitMs = 20;
+    ClientSession session(options);
+    if (!session.Connect("127.0.0.1", port)) {
+      if (session.lastError() == q7client::SessionError::kNoProcess &&
+          apptest::MonotonicMilliseconds() < deadline)
+        continue;
+      return ::testing::AssertionFailure()
+             << "no connection: " << q7client::DescribeSessionError(session.lastError());
+    }
+    Bytes body(4);
+    platform::WriteBE32(body.data(), 7);
+    q7client::Reply reply;
+    if (!session.Request(q7client::kProtocolCheckRequest, body, &reply))
+      return ::testing::AssertionFailure() << "no reply to the protocol check";
+    if (reply.error != 0 || reply.data != Bytes{0x83, 0x00})
+      return ::testing::AssertionFailure() << "protocol check answered " << reply.error;
+    return ::testing::AssertionSuccess();
+  }
+}
+
+class ClientServerHostileTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    harness_ = new ServerHarness(
+        "tcp-max-channels-per-peer = " + std::to_string(kChannelCap) +
+        "\nclient-registry-max-registrations = " + std::to_string(kRegistrationCap) +
+        "\nclient-registry-max-waiting-messages = " + std::to_string(kWaitingCap) +
+        "\nclient-body-cap = " + std::to_string(kLoggedInBodyCap) + "\n");
+    started_ = harness_->Start();
+  }
+  static void TearDownTestSuite() {
+    if (started_) EXPECT_TRUE(harness_->StopWithInterrupt());
+    delete harness_;
+    harness_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(started_) << harness_->server().output(); }
+  void TearDown() override {
+    EXPECT_TRUE(ServerStillAnswers(harness_->port())) << harness_->server().output();
+  }
+  static UInt16 port() { return harness_->port(); }
+
+  static ServerHarness* harness_;
+  static bool started_;
+};
+ServerHarness* ClientServerHostileTest::harness_ = nullptr;
+bool ClientServerHostileTest::started_ = false;
+
+// Requests whose header or body is out of bounds, in every connection state
+// they matter in. An error of -108 is the answer to a body the server will
+// not hold; -1 to a body shorter than its layout; (0, -1) the refusal of a
+// code no handler serves.
+TEST_F(ClientServerHostileTest, RequestsOutOfBoundsAreAnsweredInStep) {
+  struct Row {
+    const char* name;
+    State state;
+    SInt16 code;
+    SInt32 length;
+    size_t bodyBytes;  // sent after the header (0: none)
+    SInt16 error;
+    SInt32 replyLength;
+  };
+  const Row rows[] = {
+      {"a body of 2^31 - 1 bytes before log-in", State::kLoggedOut, 34, 0x7FFFFFFF, 0, -108, 0},
+      {"a body of 2^31 - 1 bytes after log-in", State::kFull, 34, 0x7FFFFFFF, 0, -108, 0},
+      {"a body of 2^31 - 1 bytes on an API connection", State::kApi, 34, 0x7FFFFFFF, 0, -108, 0},
+      {"a body past the cap before log-in, sent whole", State::kLoggedOut, 34, 4097, 4097, -108, 0},
+      {"a body past the cap after log-in, sent whole", State::kFull, 34, kLoggedInBodyCap + 1,
+       kLoggedInBodyCap + 1, -108, 0},
+      {"a negative length is no body", State::kLoggedOut, 41, -5, 0, 0, 0},
+      {"the most negative length", State::kFull, 41, SInt32(0x80000000), 0, 0, 0},
+      {"code 0 logged out", State::kLoggedOut, 0, 0, 0, 0, -1},
+      {"code 202 logged out", State::kLoggedOut, 202, 0, 0, 0, -1},
+      {"code -1 logged out", State::kLoggedOut, -1, 0, 0, 0, -1},
+      {"code 32767 logged out", State::kLoggedOut, 32767, 0, 0, 0, -1},
+      {"code 0 logged in", State::kFull, 0, 4, 4, 0, -1},
+      {"code 202 logged in", State::kFull, 202, 0, 0, 0, -1},
+      {"code -1 logged in", State::kApi, -1, 0, 0, 0, -1},
+      {"code 32767 logged in", State::kFull, 32767, 8, 8, 0, -1},
+      {"a log-in body of 128 bytes", State::kLoggedOut, 44, 128, 128, -1, 0},
+      {"a long log-in body of 128 bytes", State::kFull, 196, 128, 128, -1, 0},
+      {"a registration body of 63 bytes", State::kFull, 173, 63, 63, -1, 0},
+      {"a posted message of 131 bytes", State::kFull, 176, 131, 131, -1, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostileClient client;
+    ASSERT_TRUE(client.Open(port(), row.state));
+    ASSERT_TRUE(client.SendRequest(row.code, row.length, Bytes(row.bodyBytes, 0x5A)));
+    const HostileClient::Answer answer = client.Read();
+    ASSERT_TRUE(answer.replied);
+    EXPECT_EQ(answer.error, row.error);
+    EXPECT_EQ(answer.length, row.replyLength);
+    // The framing stayed in step: the connection serves the next request.
+    Bytes check(4);
+    platform::WriteBE32(check.data(), 7);
+    if (row.length != 0x7FFFFFFF) {
+      q7client::Reply reply;
+      ASSERT_TRUE(client.session().Request(q7client::kProtocolCheckRequest, check, &reply));
+      EXPECT_EQ(reply.data, (Bytes{0x83, 0x00}));
+    }
+    EXPECT_TRUE(ServerStillAnswers(port()));
+  }
+}
+
+// Transport bytes no client library sends: the server drops what it cannot
+// place and keeps the connection when a channel is open; a header that ends
+// the stream closes the connection.
+TEST_F(ClientServerHostileTest, TransportBytesOutOfStep) {
+  static constexpr UInt8 kWrongMarker[4] = {9, 9, 9, 9};
+  struct Row {
+    const char* name;
+    bool openFirst;  // channel 1 is open (and its status read) before
+    std::function<std::vector<UInt8>()> bytes;
+    bool closes;  // the connection ends; otherwise channel 1 still serves
+  };
+  const Row rows[] = {
+      {"data for a channel never opened", true,
+       [] {
+         std::vector<UInt8> b = RawPeer::Header(3, 77, 5);
+         b.insert(b.end(), {1, 2, 3, 4, 5});
+         return b;
+       },
+       false},
+      {"all four marker bytes wrong, a channel open", true,
+       [] { return RawPeer::Header(1, 2, 0, kWrongMarker); }, false},
+      {"all four marker bytes wrong, no channel yet", false,
+       [] { return RawPeer::Header(1, 1, 0, kWrongMarker); }, true},
+      {"open headers past the channel cap", true,
+       [] {
+         std::vector<UInt8> b;
+         for (UInt16 id = 2; id <= kChannelCap + 2; ++id) {
+           const std::vector<UInt8> h = RawPeer::Header(1, id, 0);
+           b.insert(b.end(), h.begin(), h.end());
+         }
+         return b;
+       },
+       true},
+      {"a negative data length", true, [] { return RawPeer::Header(3, 1, -1); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(port()));
+    UInt16 channel = 0;
+    std::vector<UInt8> message;
+    if (row.openFirst) {
+      ASSERT_TRUE(peer.OpenChannel(1));
+      ASSERT_TRUE(peer.ReadMessage(&channel, &message));
+      ASSERT_EQ(message, (std::vector<UInt8>{0, 0}));  // the status word
+    }
+    ASSERT_TRUE(peer.SendBytes(row.bytes()));
+    if (row.closes) {
+      EXPECT_TRUE(peer.WaitForClose());
+    } else {
+      // The protocol check on channel 1, logged out, unmasked.
+      ASSERT_TRUE(peer.SendRequestHeader(1, q7client::kProtocolCheckRequest, 4));
+      ASSERT_TRUE(peer.SendMessage(1, {0, 0, 0, 7}));
+      ASSERT_TRUE(peer.ReadMessage(&channel, &message));
+      EXPECT_EQ(channel, 1);
+      EXPECT_EQ(message, (std::vector<UInt8>{0, 0, 0, 0, 0, 2}));
+      ASSERT_TRUE(peer.ReadMessage(&channel, &message));
+      EXPECT_EQ(message, (std::vector<UInt8>{0x83, 0x00}));
+    }
+    EXPECT_TRUE(ServerStillAnswers(port()));
+  }
+}
+
+// Past the cap on client processes a channel gets the status -108 and is
+// closed; the processes that were made keep serving, and once they end new
+// channels are served again. A server of its own, so that the other rows
+// never meet the cap.
+TEST(ClientServerHostile, ChannelsPastTheClientProcessCapAreRefused) {
+  constexpr int kCap = 3;
+  ServerHarness harness("client-process-cap = " + std::to_string(kCap) + "\n");
+  ASSERT_TRUE(harness.Start());
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  std::vector<std::vector<UInt8>> statuses;
+  for (int i = 0; i < kCap + 2; ++i) {
+    SCOPED_TRACE(i);
+    auto p = std::make_unique<RawPeer>();
+    ASSERT_TRUE(p->Connect(harness.port()));
+    ASSERT_TRUE(p->OpenChannel(1));
+    UInt16 channel = 0;
+    std::vector<UInt8> status;
+    ASSERT_TRUE(p->ReadMessage(&channel, &status));
+    statuses.push_back(status);
+    if (i >= kCap) EXPECT_TRUE(p->WaitForChannelClose(1));
+    peers.push_back(std::move(p));
+  }
+  const std::vector<UInt8> accepted{0, 0}, refused{0xFF, 0x94};
+  for (int i = 0; i < kCap + 2; ++i)
+    EXPECT_EQ(statuses[size_t(i)], i < kCap ? accepted : refused) << i;
+  peers.clear();  // their processes end
+  EXPECT_TRUE(ServerStillAnswers(harness.port()));
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// Registrations past their cap are not made (173 answers no data), and a
+// registration holds no more waiting messages than its cap (176 still
+// answers 0, with no data).
+TEST_F(ClientServerHostileTest, ARegistryFloodStopsAtItsCaps) {
+  std::vector<std::unique_ptr<HostileClient>> machines;
+  int made = 0;
+  for (int i = 0; i < kRegistrationCap + 2; ++i) {
+    SCOPED_TRACE(i);
+    auto m = std::make_unique<HostileClient>();
+    ASSERT_TRUE(m->Open(port(), State::kFull));
+    q7client::Reply reply;
+    ASSERT_TRUE(m->session().Request(q7client::kRegisterClientRequest,
+                                     q7client::RegisterBody("m", "flood" + std::to_string(i)),
+                                     &reply));
+    EXPECT_EQ(reply.error, 0);
+    if (reply.data == Bytes{1}) ++made;
+    machines.push_back(std::move(m));
+  }
+  EXPECT_EQ(made, kRegistrationCap);
+
+  for (int i = 0; i < kWaitingCap + 3; ++i) {
+    q7client::Reply reply;
+    ASSERT_TRUE(machines.back()->session().Request(
+        q7client::kPostMessageRequest, q7client::PostBody("flood0", Bytes{UInt8(i)}), &reply));
+    EXPECT_EQ(reply.error, 0);
+    EXPECT_EQ(reply.length, 0);
+  }
+  q7client::Reply list;
+  ASSERT_TRUE(machines[0]->session().Request(q7client::kListClientsRequest, {}, &list));
+  std::vector<q7client::RegisteredClient> clients;
+  ASSERT_TRUE(q7client::ParseClientList(list.data, &clients));
+  ASSERT_EQ(clients.size(), size_t(kRegistrationCap));
+  EXPECT_EQ(clients.back().name, "flood0");
+  EXPECT_EQ(clients.back().waiting, kWaitingCap);
+}
+
+}  // namespace
