@@ -210,6 +210,7 @@ struct ClientSession::ReadState {
   SInt32 noticeLength = 0;
   bool rangeTaken = false;    // kProgress: the range reply was read
   bool progressOpen = false;  // kProgress: progress messages may come
+  bool stopAsked = false;     // kProgress: the handler asked to stop
   std::vector<SInt64> runs;   // kPieces: bytes left per run
   size_t run = 0;
   Reply reply;
@@ -321,11 +322,25 @@ bool ClientSession::BeginRequest(SInt16 code, const Bytes& body) {
     lastError_ = SessionError::kClosed;
     return false;
   }
+  ExpectReply(code);
+  return true;
+}
+
+void ClientSession::ExpectReply(SInt16 code) {
   read_ = std::make_unique<ReadState>();
   read_->rule = rules_.Find(code, options_.api);
   if (read_->rule.form == ReplyForm::kNone) read_->phase = ReadState::Phase::kDone;
   if (read_->rule.form == ReplyForm::kBare) read_->phase = ReadState::Phase::kBare;
-  return true;
+}
+
+bool ClientSession::ReadReply(SInt16 code, Reply* reply) {
+  lastError_ = SessionError::kNone;
+  if (!pipe_) {
+    lastError_ = SessionError::kNoConnection;
+    return false;
+  }
+  ExpectReply(code);
+  return Wait([this, reply] { return PollReply(reply); });
 }
 
 ClientSession::PollResult ClientSession::PollReply(Reply* reply) {
@@ -343,7 +358,10 @@ ClientSession::PollResult ClientSession::PollReply(Reply* reply) {
         const SInt32 length = SInt32(ReadBE32(message.data() + 2));
         if (r.progressOpen) {
           // A progress value, or the end message; each wants its answer.
-          const bool stop = progressHandler_ && progressHandler_(length, r.reply.progressMaximum);
+          // A stop once asked holds to the end of the operation.
+          const bool asked = progressHandler_ && progressHandler_(length, r.reply.progressMaximum);
+          r.stopAsked = r.stopAsked || asked;
+          const bool stop = r.stopAsked;
           Bytes answer(2);
           WriteBE16(answer.data(), UInt16(stop ? -1 : 0));
           if (!pipe_->Send(answer)) return Fail(SessionError::kClosed);

@@ -315,6 +315,11 @@ class ClientSession {
   // poll until the answer is complete. Poll answers kPending while messages
   // are missing; kDone with the reply filled; kFailed with lastError() set.
   [[nodiscard]] bool BeginRequest(SInt16 code, const Bytes& body);
+  // Arms PollReply for the answer to a request the caller sent itself
+  // through pipe() (a header that lies about its body, a body in pieces).
+  void ExpectReply(SInt16 code);
+  // Reads the answer to such a request, waiting as Request does.
+  [[nodiscard]] bool ReadReply(SInt16 code, Reply* reply);
   enum class PollResult { kPending, kDone, kFailed };
   PollResult PollStatus();
   PollResult PollReply(Reply* reply);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/ClientConnection.h"
+#include "client/ClientSession.h"
 #include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
 #include "server/clients/NetComponentHost.h"
@@ -205,6 +206,64 @@ TEST_F(TransportEndToEndTest, WholeMessagesBothWaysOnChannelsTheClientOpens) {
   EXPECT_EQ(context_.connectionLost, 1) << "a failed receive ends the request loop";
   EXPECT_TRUE(client_->ChannelOpen(newer));
   EXPECT_EQ(client_->state(), ConnectionState::kReady);
+}
+
+// The session's own connect over real sockets, against a listener of the
+// test that speaks the server's half by hand: the status word, the
+// handshake's answer, then a masked request and reply. The session waits
+// through its waiter, which steps the server and pumps the client in turn.
+TEST_F(TransportEndToEndTest, ASessionConnectsShakesHandsAndMasksOverTheNetwork) {
+  StartServer();
+  struct Seen {
+    Bytes handshakeHeader = Bytes(6), handshakeBody = Bytes(129);
+    Bytes requestHeader = Bytes(6), requestBody = Bytes(5);
+    OSErr last = 1;
+  } seen;
+  StartListener([&] {
+    const SInt32 connection = TakeConnection();
+    const UInt8 accepted[2] = {0, 0};
+    OSErr err = server::SendClientData(connection, accepted, 2, 1);
+    if (err == noErr)
+      err = server::ReceiveClientData(connection, seen.handshakeHeader.data(), 6, 1);
+    if (err == noErr)
+      err = server::ReceiveClientData(connection, seen.handshakeBody.data(), 129, 1);
+    const UInt8 answer[6 + 16] = {0,    0,    0,    0,    0,    16,   0,    0,    0xF0, 0x01, 0x08,
+                                  0x05, 0xF0, 0x01, 0x08, 0x05, 0x0F, 0x00, 0xFF, 0x01, 0,    0};
+    if (err == noErr) err = server::SendClientDataContinued(connection, answer, 6, 1);
+    if (err == noErr) err = server::SendClientData(connection, answer + 6, 16, 1);
+    if (err == noErr) err = server::ReceiveClientData(connection, seen.requestHeader.data(), 6, 1);
+    if (err == noErr) err = server::ReceiveClientData(connection, seen.requestBody.data(), 5, 1);
+    // Data 01 02 03 04 05 masked with 0F 00 FF 01.
+    const UInt8 reply[6 + 5] = {0, 0, 0, 0, 0, 5, 0x0E, 0x02, 0xFC, 0x05, 0x05};
+    if (err == noErr) err = server::SendClientDataContinued(connection, reply, 6, 1);
+    if (err == noErr) err = server::SendClientData(connection, reply + 6, 5, 1);
+    seen.last = err;
+  });
+
+  SessionOptions options;
+  options.timeoutMs = 20000;
+  ClientSession session(options);
+  session.SetWaiter([&] {
+    clock_.AdvanceTicks(1);
+    shell::RunMainLoopPass(1);
+    if (session.connection()) session.connection()->Pump(0);
+  });
+  ASSERT_TRUE(session.Connect("127.0.0.1", port_))
+      << DescribeSessionError(session.lastError()) << log_;
+  EXPECT_EQ(session.status(), kStatusAccepted);
+  HandshakeAnswer answer;
+  ASSERT_TRUE(session.Handshake(false, &answer)) << DescribeSessionError(session.lastError());
+  EXPECT_EQ(answer.mask, 0x0F00FF01u);
+  EXPECT_EQ(seen.handshakeHeader, Bytes({0x00, 0x2C, 0x00, 0x00, 0x00, 0x81}));
+  EXPECT_EQ(Bytes(seen.handshakeBody.begin() + 32, seen.handshakeBody.begin() + 36),
+            Bytes({3, 'Q', '7', 'H'}));
+
+  Reply reply;
+  ASSERT_TRUE(session.Request(175, {0x10, 0x20, 0x30, 0x40, 0x50}, &reply));
+  EXPECT_EQ(seen.last, noErr);
+  EXPECT_EQ(seen.requestHeader, Bytes({0x00, 0xAF, 0x00, 0x00, 0x00, 0x05}));
+  EXPECT_EQ(seen.requestBody, Bytes({0x1F, 0x20, 0xCF, 0x41, 0x50}));
+  EXPECT_EQ(reply.data, Bytes({1, 2, 3, 4, 5}));
 }
 
 // With 'time' 60 the server keeps alive every 1,200 ticks and drops a peer
