@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "language/core/CommandCalls.h"
 #include "language/core/LineBuilderForTests.h"

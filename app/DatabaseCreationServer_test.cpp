@@ -11,7 +11,7 @@
 #include "app/CreatedDatabaseForTests.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/ResetForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"

@@ -20,7 +20,7 @@
 #include "app/LanguageServices.h"
 #include "app/OpeningProcessForTests.h"
 #include "app/ResetForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/NewStructureForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "client/ClientConnection.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"

@@ -13,7 +13,7 @@
 #include "app/CreatedDatabaseForTests.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/ResetForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"

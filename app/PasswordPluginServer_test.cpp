@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PasswordPlugin.h"

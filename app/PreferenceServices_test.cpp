@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/ShortcutKeysAndFonts.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodResources.h"

@@ -35,7 +35,7 @@
 #include "app/OpeningSteps.h"
 #include "app/ResetForTests.h"
 #include "app/RuntimeLookupServices.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "app/ServerSession.h"
 #include "app/TextReferenceServices.h"
 #include "engine/data/DataFile.h"

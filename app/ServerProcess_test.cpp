@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
-#include "app/ServerChildForTests.h"
+#include "app/ServerFixturesForTests.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/SegmentAllocation.h"
@@ -72,12 +72,7 @@ class ServerProcessTest : public ::testing::Test {
     return path;
   }
   // An empty data file at a POSIX path.
-  void MakeDataFile(const std::string& path) {
-    PrepareEngine();
-    ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
-    ASSERT_EQ(CloseDataSegments(), noErr);
-    EXPECT_EQ(SetCachePoolLimits(0), noErr);
-  }
+  void MakeDataFile(const std::string& path) { ASSERT_TRUE(apptest::MakeEmptyDataFile(path)); }
   // A settings file holding `text`; its path.
   std::string Settings(const std::string& name, const std::string& text) {
     const std::string path = dir_ + "/" + name;
@@ -93,41 +88,17 @@ class ServerProcessTest : public ::testing::Test {
   // not be made.
   std::string MakePeopleStructure(bool indexedId, bool damagedFormList = false) {
     const std::string structure = dir_ + "/Base.Q7B";
-    InitPseudoResources();
-    const SInt16 ref =
-        CreatePseudoResFile(platform::ColonPathFromPosix(dir_) + ":Base.Q7B", 'Q706', 'BAS5');
-    if (ref <= 0) return "";
-    auto add = [](const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
-      Handle h = NewHandle(Size(bytes.size()));
-      std::memcpy(*h, bytes.data(), bytes.size());
-      AddPseudoResource(h, type, id);
-    };
     structtest::FieldSpec id("Id", kFieldLongint, 0, 0, indexedId ? UInt8(kFieldIndexed) : 0);
     structtest::FieldSpec name("Name", kFieldAlpha);
     name.alphaLength = 20;
-    add(structtest::TableListImage({10}), 'PRQ7', 0);
-    add(structtest::TableNamesImage({"People"}), 'WNQ7', 0);
-    add(structtest::TableImage({id, name}, 1), 'FIQ7', 10);
-    add(damagedFormList ? std::vector<UInt8>(1, 0) : structtest::FormListImage(1), 'TFQ7', 1);
-    add(std::vector<UInt8>(2, 0), kMenuBarListType, 0);
-    const bool ok = PseudoResError() == noErr;
-    ClosePseudoResFile(ref, true);
-    chmod(structure.c_str(), 0666);
-    return ok && apptest::MakeStructureCompanion(platform::ColonPathFromPosix(structure))
-               ? structure
-               : "";
+    const auto made =
+        apptest::MakeTableStructure(structure, {{"People", {id, name}}}, damagedFormList);
+    EXPECT_TRUE(made);
+    return made ? structure : "";
   }
   // Loads the byte-order templates and gives the pool room, as the engine
   // needs before it touches a data file in this process.
-  void PrepareEngine() {
-    std::string error;
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error),
-              noErr)
-        << error;
-    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
-  }
+  void PrepareEngine() { ASSERT_TRUE(apptest::PrepareEngineForDataFiles()); }
   std::string dir_;
 };
 

@@ -1,0 +1,277 @@
+// Test support for tests that start the real q7server: the launcher
+// (`ServerChild`, a forked q7server whose standard output and error the test
+// reads) and the makers of the fixture databases it is started on (a
+// structure with tables, an empty data file).
+//
+// Each child gets an application data root of its own ($XDG_DATA_HOME,
+// removed with the child), so no test writes the preferences or settings of
+// the user who runs the suite; a test that names XDG_DATA_HOME itself keeps it.
+// The settings file of that root lets the server create a missing data file
+// (create-data-file = yes), as most tests start it on a structure alone; a
+// test that names its own settings (Q7SERVER_CONF) decides for itself.
+//
+// Every wait has a time limit: a broken server fails the test instead of
+// hanging the suite. A child whose test has failed prints what it wrote, so
+// the failure shows the server's log without each expectation repeating it.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/NewStructureForTests.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructureTestSupport.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
+
+namespace apptest {
+
+// Milliseconds of a monotonic clock, for the time limits of the waits.
+inline long long MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+class ServerChild {
+ public:
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+  // The limit of a wait that names none: long enough for a loaded CI
+  // machine, short enough that a hung server fails the test.
+  static constexpr int kDefaultWaitMs = 30000;
+
+  explicit ServerChild(const std::vector<std::string>& args, const Environment& env = {},
+                       const std::string& program = Q7SERVER_PATH) {
+    bool namesDataHome = false;
+    for (const auto& [name, value] : env) namesDataHome |= name == "XDG_DATA_HOME";
+    if (!namesDataHome) {
+      home_ = platform::test::MakeTempFolder("q7home.");
+      WriteDefaultSettings();
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 2);
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      if (!home_.empty()) setenv("XDG_DATA_HOME", home_.c_str(), 1);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ServerChild(const ServerChild&) = delete;
+  ServerChild& operator=(const ServerChild&) = delete;
+  ~ServerChild() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (!home_.empty()) platform::test::RemoveTempFolder(home_);
+    if (::testing::Test::HasFailure() && !output_.empty())
+      std::fprintf(stderr, "---- q7server output ----\n%s---- end of q7server output ----\n",
+                   output_.c_str());
+  }
+
+  // Reads the output until it holds `text` or the child closes it or the
+  // time limit passes; answers whether it holds it.
+  bool WaitFor(const std::string& text, int timeoutMs = kDefaultWaitMs) {
+    return WaitForFrom(0, text, timeoutMs) != std::string::npos;
+  }
+  // As WaitFor, for `text` at or after offset `from` of the output; answers
+  // where it starts (npos when it did not come).
+  size_t WaitForFrom(size_t from, const std::string& text, int timeoutMs = kDefaultWaitMs) {
+    const long long deadline = MonotonicMilliseconds() + timeoutMs;
+    for (;;) {
+      if (const size_t at = output_.find(text, from); at != std::string::npos) return at;
+      if (closed_ || out_ < 0) return std::string::npos;
+      const long long left = deadline - MonotonicMilliseconds();
+      if (left <= 0 || !ReadSome(int(left))) return std::string::npos;
+    }
+  }
+  // Waits for a whole line that holds `text`; answers what follows `text` on
+  // it (without the newline), or false.
+  bool WaitForLine(const std::string& text, std::string* rest, int timeoutMs = kDefaultWaitMs) {
+    const long long deadline = MonotonicMilliseconds() + timeoutMs;
+    const size_t at = WaitForFrom(0, text, timeoutMs);
+    if (at == std::string::npos) return false;
+    const size_t start = at + text.size();
+    const long long left = deadline - MonotonicMilliseconds();
+    const size_t end = WaitForFrom(start, "\n", int(left > 0 ? left : 0));
+    if (end == std::string::npos) return false;
+    *rest = output_.substr(start, end - start);
+    return true;
+  }
+  void Signal(int sig) {
+    if (pid_ > 0 && !reaped_) kill(pid_, sig);
+  }
+  // Ends the server with SIGTERM and answers its exit code.
+  int Stop() {
+    Signal(SIGTERM);
+    return Exit();
+  }
+  // Waits for the server to end and answers its exit code (-1 when it did
+  // not exit by itself within the time limit, and was killed).
+  int Exit(int timeoutMs = kDefaultWaitMs) {
+    if (pid_ <= 0) return -1;
+    if (reaped_) return exitCode_;
+    WaitForFrom(0, "\x01never", timeoutMs);  // drain to the end
+    // A server that went quiet without ending would keep the suite waiting.
+    if (!closed_) kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    reaped_ = true;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode_;
+  }
+  // True while the child has not ended (it is not reaped).
+  bool Running() {
+    if (pid_ <= 0 || reaped_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    reaped_ = true;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
+  const std::string& output() const { return output_; }
+  // The data root this child was given ("" when the test named its own).
+  const std::string& dataHome() const { return home_; }
+
+ private:
+  // One read of what the child wrote, waiting up to timeoutMs; false when
+  // nothing came in time or the output closed.
+  bool ReadSome(int timeoutMs) {
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = read(out_, buf, sizeof buf);
+    if (n <= 0) {
+      closed_ = true;
+      return false;
+    }
+    output_.append(buf, size_t(n));
+    return true;
+  }
+  void WriteDefaultSettings() {
+    if (home_.empty()) return;
+    const std::string folder = home_ + "/Q7";
+    if (mkdir(folder.c_str(), 0700) != 0) return;
+    const std::string path = folder + "/q7server.conf";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return;
+    static const char kText[] = "create-data-file = yes\n";
+    const bool written = write(fd, kText, sizeof kText - 1) == ssize_t(sizeof kText - 1);
+    close(fd);
+    if (!written) unlink(path.c_str());
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  bool closed_ = false;
+  int exitCode_ = -1;
+  std::string output_;
+  std::string home_;
+};
+
+// Loads the byte-order templates and gives the cache pool room, as the
+// engine needs before it touches a data file in the test process.
+inline ::testing::AssertionResult PrepareEngineForDataFiles() {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  if (source == nullptr) return ::testing::AssertionFailure() << "Q7_SOURCE_DIR is not set";
+  std::string error;
+  if (LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}, &error) !=
+      noErr)
+    return ::testing::AssertionFailure() << "byte-order templates: " << error;
+  if (SetCachePoolLimits(1 << 20) != noErr)
+    return ::testing::AssertionFailure() << "the cache pool cannot be sized";
+  return ::testing::AssertionSuccess();
+}
+
+// An empty data file at a POSIX path; the engine is left with no data file
+// open and no pool.
+inline ::testing::AssertionResult MakeEmptyDataFile(const std::string& path) {
+  if (auto prepared = PrepareEngineForDataFiles(); !prepared) return prepared;
+  if (const OSErr err = FormatNewDataFile({{FSRef{path}, 0}}, 2, 1); err != noErr)
+    return ::testing::AssertionFailure() << "FormatNewDataFile " << path << ": " << err;
+  if (const OSErr err = CloseDataSegments(); err != noErr)
+    return ::testing::AssertionFailure() << "CloseDataSegments: " << err;
+  IgnoreError(SetCachePoolLimits(0), "the pool is only released");
+  return ::testing::AssertionSuccess();
+}
+
+// One table of a fixture structure: its name and fields, with structure
+// ids from 10 up in the order given.
+struct FixtureTable {
+  std::string name;
+  std::vector<structtest::FieldSpec> fields;
+};
+
+// A structure file at a POSIX path holding the tables given (with one form
+// list each, unless `damagedFormList` cuts the first short), an empty menu
+// bar list and its companion resource file; readable by all so that a server
+// that switches user can open it.
+inline ::testing::AssertionResult MakeTableStructure(const std::string& posixPath,
+                                                     const std::vector<FixtureTable>& tables,
+                                                     bool damagedFormList = false) {
+  InitPseudoResources();
+  const std::string colonPath = platform::ColonPathFromPosix(posixPath);
+  const SInt16 ref = CreatePseudoResFile(colonPath, 'Q706', 'BAS5');
+  if (ref <= 0) return ::testing::AssertionFailure() << "cannot create " << posixPath;
+  auto add = [](const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
+    Handle h = NewHandle(Size(bytes.size()));
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    AddPseudoResource(h, type, id);
+  };
+  std::vector<SInt16> ids;
+  std::vector<std::string> names;
+  for (size_t t = 0; t < tables.size(); ++t) {
+    ids.push_back(SInt16(10 + t));
+    names.push_back(tables[t].name);
+  }
+  add(structtest::TableListImage(ids), 'PRQ7', 0);
+  add(structtest::TableNamesImage(names), 'WNQ7', 0);
+  for (size_t t = 0; t < tables.size(); ++t) {
+    const SInt16 formList = SInt16(t + 1);
+    add(structtest::TableImage(tables[t].fields, formList), 'FIQ7', ids[t]);
+    add(damagedFormList && t == 0 ? std::vector<UInt8>(1, 0) : structtest::FormListImage(1), 'TFQ7',
+        formList);
+  }
+  add(std::vector<UInt8>(2, 0), kMenuBarListType, 0);
+  const bool ok = PseudoResError() == noErr;
+  ClosePseudoResFile(ref, true);
+  chmod(posixPath.c_str(), 0666);
+  if (!ok) return ::testing::AssertionFailure() << "resources of " << posixPath;
+  if (!MakeStructureCompanion(colonPath))
+    return ::testing::AssertionFailure() << "companion of " << posixPath;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace apptest
