@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/AppFolderServices.h"
+#include "app/ClientLoginServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
@@ -422,6 +423,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallUsersSaving();
   InstallStructureBuildingServices();
   StartNetworkServices();
+  InstallClientLoginServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

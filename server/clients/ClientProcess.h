@@ -26,4 +26,29 @@ OSErr SendToClient(const void* buffer, SInt32 length);
 inline constexpr SInt32 kDefaultPreLoginBodyCap = 4096;
 inline constexpr SInt32 kDefaultLoggedInBodyCap = 64 * 1024 * 1024;
 
+// The largest body a client process takes before and after its log-in. A
+// longer one, or one that cannot be allocated, is answered with memFullErr
+// and read off the connection without being kept, so the next header is
+// read in step.
+struct ClientBodyCaps {
+  SInt32 preLogin = kDefaultPreLoginBodyCap;
+  SInt32 loggedIn = kDefaultLoggedInBodyCap;
+};
+ClientBodyCaps& CurrentClientBodyCaps();
+// Registers the caps' setting keys and reads them (server start-up).
+void LoadClientBodyCapSettings();
+inline constexpr const char* kPreLoginBodyCapSetting = "client-body-cap-before-login";
+inline constexpr const char* kLoggedInBodyCapSetting = "client-body-cap";
+
+// The status word of a connection the connection-open method refused.
+inline constexpr SInt16 kConnectionRefusedStatus = -12;
+// Ticks a refused connection stays open, so that a client retrying at once
+// is slowed down.
+inline constexpr SInt32 kRefusedConnectionPauseTicks = 300;
+// The node the server window shows for a process whose group went.
+inline constexpr SInt32 kGroupGoneNode = -4444;
+// Database-method slots of the connection methods.
+inline constexpr SInt16 kConnectionOpenMethodSlot = 4;
+inline constexpr SInt16 kConnectionCloseMethodSlot = 6;
+
 }  // namespace server

@@ -68,7 +68,9 @@ SInt32 DeliverLoopMessage(LoopbackChannel* ch, NetComponentCallBlock* block) {
   std::vector<UInt8> message = std::move(ch->inbound.front());
   ch->inbound.pop_front();
   if (SInt32(message.size()) != block->length) return kNetErrLengthMismatch;
-  if (!message.empty()) std::memcpy(block->data, message.data(), message.size());
+  // A receive without a buffer drops the message.
+  if (!message.empty() && block->data != nullptr)
+    std::memcpy(block->data, message.data(), message.size());
   return 0;
 }
 

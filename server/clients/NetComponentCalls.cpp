@@ -6,6 +6,7 @@
 #include "server/clients/NetComponentHostState.h"
 #include "server/clients/SslSecurity.h"
 #include "shell/NetworkHost.h"
+#include "shell/ProcessContextTable.h"
 
 namespace server {
 
@@ -47,7 +48,11 @@ OSErr SetBuiltInOption(SInt32 code, SInt32 value, SInt32 connection, SInt32 pres
   return ResultOf(OptionCall(kNetCallSetOption, code, value, connection, preset, component).result);
 }
 
-void CountBytesSent(SInt32 length) { NetHost().bytesSent += length; }
+// The running client process counts what it sends for its request log line.
+void CountBytesSent(SInt32 length) {
+  NetHost().bytesSent += length;
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->requestBytesSent += length;
+}
 
 }  // namespace
 
@@ -126,6 +131,11 @@ OSErr ReceiveClientData(SInt32 connection, void* buffer, SInt32 length, SInt16 c
   return ResultOf(result);
 }
 
+OSErr ReceiveClientDataDiscarded(SInt32 connection, SInt32 length, SInt16 component) {
+  // A receive without a buffer: the component drops the message's bytes.
+  return ReceiveClientData(connection, nullptr, length, component);
+}
+
 OSErr SendClientData(SInt32 connection, const void* data, SInt32 length, SInt16 component) {
   NetCallHolder block(kNetCallSend);
   block->connection = connection;
@@ -153,8 +163,11 @@ OSErr SendClientDataContinued(SInt32 connection, const void* data, SInt32 length
   return ResultOf(block.result);
 }
 
-bool NetConnectionEncrypts(SInt16 component) {
-  return OptionCall(kNetCallGetOption, kNetOptionEncrypts, 0, 0, kNetErrNotHandled, component)
+bool NetConnectionEncrypts(SInt16 component) { return NetConnectionEncrypts(component, 0); }
+
+bool NetConnectionEncrypts(SInt16 component, SInt32 connection) {
+  return OptionCall(kNetCallGetOption, kNetOptionEncrypts, 0, connection, kNetErrNotHandled,
+                    component)
              .result == 0;
 }
 

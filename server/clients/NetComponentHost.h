@@ -99,6 +99,11 @@ bool AcceptNetConnection(SInt32 connection, SInt32 node, SInt16 component);
 // process's connection lost.
 [[nodiscard]] OSErr ReceiveClientData(SInt32 connection, void* buffer, SInt32 length,
                                       SInt16 component);
+// Takes the next message, of exactly `length` bytes, off the connection and
+// drops it: nothing is allocated for it, and the component keeps no more of
+// it at a time than it keeps for any message. Same rules as a receive.
+[[nodiscard]] OSErr ReceiveClientDataDiscarded(SInt32 connection, SInt32 length,
+                                               SInt16 component);
 // Sends `length` bytes as (the end of) one message; same rules as a receive.
 [[nodiscard]] OSErr SendClientData(SInt32 connection, const void* data, SInt32 length,
                                    SInt16 component);
@@ -108,6 +113,9 @@ bool AcceptNetConnection(SInt32 connection, SInt32 node, SInt16 component);
                                             SInt16 component);
 // True when the component secures its connections itself.
 bool NetConnectionEncrypts(SInt16 component);
+// True when the component secured this connection itself (the call block
+// carries the connection; only a result of 0 counts).
+bool NetConnectionEncrypts(SInt16 component, SInt32 connection);
 // Resolves a length-prefixed name or address text ("^" in front is dropped)
 // into an address object. -10021 for an empty text or no address.
 [[nodiscard]] OSErr CallNetComponentWithName(const unsigned char* text, intptr_t* address,

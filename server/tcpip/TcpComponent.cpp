@@ -244,7 +244,16 @@ SInt32 GetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) 
     case kNetOptionTimeout:
       block->optionValue = SInt32(context->keepaliveThird) * 3;
       return kNetResultDone;
-    case kNetOptionEncrypts: block->optionValue = 0; return kNetResultDone;
+    case kNetOptionEncrypts: {
+      // Done only for a peer the component secured itself; a plain peer, or
+      // no connection, gets the handshake's mask instead.
+      TcpEndpoint* endpoint =
+          block->connection != 0 ? TcpChannelEndpoint(context, SInt32(block->connection)) : nullptr;
+      if (endpoint == nullptr || endpoint->socket == nullptr || !endpoint->socket->secure)
+        return kNetErrFailed;
+      block->optionValue = 1;
+      return kNetResultDone;
+    }
     case kNetOptionNoDelay:
       if (block->connection != 0) {
         TcpEndpoint* endpoint = TcpChannelEndpoint(context, SInt32(block->connection));

@@ -244,7 +244,7 @@ TEST_F(TcpComponentTest, OptionsReadBackAsTheyWereStored) {
       {"discovery", kNetOptionDiscovery, 0, kNetErrUnknownOption, 0},
       {"re-connect", kNetOptionReconnect, 1, kNetErrUnknownOption, 0},
       {"noMe", kNetOptionNoMe, 1, kNetErrUnknownOption, 0},
-      {"encryption", kNetOptionEncrypts, 1, 0, 0},
+      {"encryption, no secured connection", kNetOptionEncrypts, 1, kNetErrFailed, 0},
       {"no-delay default off", kNetOptionNoDelay, 0, 0, 0},
       {"no-delay default on", kNetOptionNoDelay, 1, 0, 1},
   };
