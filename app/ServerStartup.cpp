@@ -10,6 +10,7 @@
 
 #include "app/AppFolderServices.h"
 #include "app/ClientLoginServices.h"
+#include "app/ClientReplyServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
@@ -422,6 +423,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallLanguageRecordServices();
   InstallUsersSaving();
   InstallStructureBuildingServices();
+  InstallClientReplyServices();
   StartNetworkServices();
   InstallClientLoginServices();
   // Every subsystem has registered the settings it reads by now.

@@ -31,6 +31,22 @@ void NotifyClientGroup(SInt16 group, UInt32 objectId, SInt16 secondId, SInt32 fi
 // The stable 32-bit id of the open structure file (notices and resource
 // requests carry it), 0 when none is open.
 UInt32 CurrentStructureFileStamp();
+// The reference number of the structure's resource file, -1 when none is
+// open: what callers of NotifyClientGroup pass as its file reference.
+SInt16 StructureFileRef();
+
+// The error word a reply carries for `error`: a notice message's kind (3, 4
+// or 5) in that word would make the client read the reply as a notice, so
+// those go out as -30000 - error.
+SInt16 ReplyErrorWord(SInt16 error);
+
+// Client groups that count as clients, the server's own group included:
+// a group whose first process has ended or is a background process does
+// not count. 1 when no client is connected.
+SInt32 CountConnectedClientGroups();
+// Queues the kind-1 notice for a table's field definitions ('FIQ7') for
+// every client group.
+void NotifyTableStructureChanged(SInt16 table);
 
 // Requests 34 (protocol check, enabling the group's notices) and 41 (ask
 // for a notice message).

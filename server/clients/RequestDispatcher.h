@@ -34,8 +34,24 @@ struct RequestStatistics {
   SInt32 lastPeriodRequests = 0;
   SInt32 lastPeriodBytesSent = 0;
   SInt32 lastPeriodBytesReceived = 0;
+  // The host's running byte counts when the period started: the period's
+  // own counts are the difference.
+  SInt64 periodBaseBytesSent = 0;
+  SInt64 periodBaseBytesReceived = 0;
 };
 RequestStatistics& CurrentRequestStatistics();
+// A statistics period, in ticks.
+inline constexpr UInt32 kRequestStatisticsPeriodTicks = 180;
+
+// The setting that narrows the codes served before log-in to what a log-in
+// needs (for servers that serve no client workstation).
+inline constexpr const char* kClosedPreLoginSetting = "closed-pre-login";
+// Registers and reads the dispatcher's settings.
+void LoadRequestDispatcherSettings();
+bool ClosedPreLogin();
+
+// Handlers, statistics and settings back to their start values.
+void ResetRequestDispatcher();
 
 // Reads the running process's request body with bounds: every read past
 // the end fails, and the reader stays failed. A handler that finds its body

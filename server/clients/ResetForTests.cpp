@@ -2,6 +2,7 @@
 
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
+#include "server/clients/RequestDispatcher.h"
 #include "server/clients/SslSecurity.h"
 
 namespace server {
@@ -11,6 +12,7 @@ void ResetForTests() {
   ResetLoopbackComponent();
   SslBundle() = SslBundleHooks{};
   SetWebSslEnabled(false);
+  ResetRequestDispatcher();
 }
 
 }  // namespace server
