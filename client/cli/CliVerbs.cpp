@@ -295,6 +295,10 @@ int RunNoticesVerb(CliRun& run) {
   Reply reply;
   if (!session.EnableNotices(&reply)) return CliSessionLost(run, session);
   if (reply.error != 0) return CliServerError(run, "turning notices on", reply);
+  if (follow) {
+    *run.err << "q7cli: following notices every " << every << " s; Ctrl-C ends\n";
+    run.err->flush();
+  }
   CliValue all = CliValue::Array();
   for (;;) {
     for (const q7client::Notice& n : reply.notices) {
@@ -428,13 +432,17 @@ int RegisterCli(CliRun& run, ClientSession& session, const std::string& name, bo
   result.Set("registered", CliValue::Bool(registered));
   PrintCliResult(run, result);
   if (!registered) return kCliServerError;
+  if (follow) {
+    *run.err << "q7cli: waiting for messages to " << name << "; Ctrl-C ends\n";
+    run.err->flush();
+  }
   int exit = kCliDone;
   while (follow && exit == kCliDone) {
     bool fetched = false;
     exit = FetchCliMessage(run, session, false, &fetched);
     if (exit != kCliDone || fetched) continue;
     bool stopped = false;
-    if (!WaitCliInterval(session, 3, &stopped))
+    if (!WaitCliInterval(session, 1, &stopped))
       return CliConnectionLost(run, "the connection was lost");
     if (stopped) break;
   }
