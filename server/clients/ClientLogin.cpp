@@ -7,6 +7,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructureList.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "language/core/LangValue.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -201,7 +202,7 @@ SInt16 CheckClientLogin(unsigned char* userName) {
           LoginState().closeAfterReply = api;
         } else {
           NotePasswordCheckPassed();
-          if (api && !token->BelongsToGroup(ApiAccessGroup())) {
+          if (api && !CurrentUserBelongsToGroup(ApiAccessGroup(), token)) {
             token->Release();
             token = nullptr;
             result = kNotInApiGroup;

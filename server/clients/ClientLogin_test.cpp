@@ -33,10 +33,11 @@ using test::ClientReply;
 using test::WireInt16;
 using test::WireInt32;
 
-// Users: 1 Designer, 2 Carl, 3 Dora. Group 15001 ("API") holds Carl only.
-const std::vector<userstest::User> kUsers = {{"Designer", "pw"}, {"Carl", "carl"}, {"Dora", "dora"}};
+// Users: 1 Designer, 2 Carl, 3 Dora. Access group 1 ("API") holds Carl only.
+const std::vector<userstest::User> kUsers = {
+    {"Designer", "pw"}, {"Carl", "carl"}, {"Dora", "dora"}};
 const std::vector<userstest::Group> kGroups = {{"API", {2}}};
-constexpr SInt16 kApiGroup = 15001;
+constexpr SInt16 kApiGroup = 1;
 
 void PutField(std::vector<UInt8>* body, size_t at, const std::string& text) {
   (*body)[at] = UInt8(text.size());
@@ -158,7 +159,7 @@ class ClientLoginTest : public test::ClientProcessFixture {
 constexpr UInt8 kSeed1Mask[4] = {0x0F, 0xBF, 0xE5, 0xF7};
 
 std::vector<UInt8> ShortAnswer(const UInt8 mask[4]) {
-  return {0x00, 0x00, 0xF0, 0x01, 0x08, 0x05, 0xF0, 0x01,
+  return {0x00, 0x00, 0xF0,    0x01,    0x08,    0x05,    0xF0, 0x01,
           0x08, 0x05, mask[0], mask[1], mask[2], mask[3], 0x00, 0x00};
 }
 
@@ -285,7 +286,8 @@ TEST_F(ClientLoginTest, LogInResults) {
     EXPECT_EQ(reply.error, c.result);
     EXPECT_EQ(reply.length, 0);
     EXPECT_EQ(UserOf(channel), c.user);
-    EXPECT_EQ(ContextOf(channel)->apiConnection, c.login.api ? 1 : 0);
+    if (shell::taskuser* ctx = ContextOf(channel))
+      EXPECT_EQ(ctx->apiConnection, c.login.api ? 1 : 0);
     if (c.closed) {
       EXPECT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
       EXPECT_TRUE(ClosedByServer(channel));

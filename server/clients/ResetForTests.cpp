@@ -1,5 +1,6 @@
 #include "server/clients/ResetForTests.h"
 
+#include "server/clients/ClientLogin.h"
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
@@ -13,6 +14,7 @@ void ResetForTests() {
   SslBundle() = SslBundleHooks{};
   SetWebSslEnabled(false);
   ResetRequestDispatcher();
+  ResetClientLoginState();
 }
 
 }  // namespace server
