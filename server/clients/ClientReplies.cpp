@@ -16,6 +16,8 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessTable.h"
 
 namespace server {
 
@@ -64,24 +66,20 @@ class ReplySender {
   // A whole message, or the end of one.
   bool Send(const void* data, SInt32 length) {
     if (failed_) return false;
-    return Note(SendClientData(self_->connectionRef, data, length, self_->clientNumber), length,
-                true);
+    return Note(SendClientData(self_->connectionRef, data, length, self_->clientNumber), true);
   }
   // A short part that leaves with the next send. Its failure suppresses
   // only what it heads.
   bool SendHead(const void* data, SInt32 length) {
     if (failed_) return false;
     return Note(SendClientDataContinued(self_->connectionRef, data, length, self_->clientNumber),
-                length, false);
+                false);
   }
 
  private:
-  bool Note(OSErr err, SInt32 length, bool fatal) {
+  bool Note(OSErr err, bool fatal) {
     LastNetworkError = err;
-    if (err == noErr) {
-      self_->requestBytesSent += length;
-      return true;
-    }
+    if (err == noErr) return true;
     if (fatal) failed_ = true;
     return false;
   }
@@ -98,9 +96,10 @@ void SendShutdownNotice(shell::taskuser* self, ReplySender* sender) {
   sender->Send(header, kReplyHeaderBytes);
   // The group is looked up again: the send may have let other processes
   // run, and groups move when one of them empties.
-  if (ClientGroupEntry* group = ClientGroupAt(FindClientGroupOfProcess(self->slot))) {
+  if (ClientGroupEntry* group =
+          ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber()))) {
     for (const SInt16 member : group->members)
-      if (shell::taskuser* context = shell::GetContextAt(member))
+      if (shell::taskuser* context = shell::GetProcessContext(member))
         context->shutdownNoticePending = 0;
   }
   self->shutdownNoticePending = 0;
@@ -108,7 +107,8 @@ void SendShutdownNotice(shell::taskuser* self, ReplySender* sender) {
 
 // Kind 3: the queued change notices with their trailer.
 void SendChangeNotices(shell::taskuser* self, ReplySender* sender) {
-  ClientGroupEntry* group = ClientGroupAt(FindClientGroupOfProcess(self->slot));
+  ClientGroupEntry* group =
+      ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber()));
   if (group == nullptr || group->notices.empty() || !group->noticesEnabled) return;
   // Taken out of the group before anything is sent: notices queued while
   // the send waits start a new list and go with the next reply.
@@ -131,7 +131,8 @@ void SendChangeNotices(shell::taskuser* self, ReplySender* sender) {
 
 // Kind 5: the pending data records.
 void SendPendingData(shell::taskuser* self, ReplySender* sender) {
-  ClientGroupEntry* group = ClientGroupAt(FindClientGroupOfProcess(self->slot));
+  ClientGroupEntry* group =
+      ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber()));
   if (group == nullptr || group->pendingData.empty() || !group->noticesEnabled) return;
   std::vector<UInt8> data = std::exchange(group->pendingData, {});
   if (self->apiConnection) return;
@@ -182,7 +183,7 @@ void SendClientReply(const void* data, SInt32 length, SInt16 error) {
   }
 
   ReplySender sender(self);
-  if (FindClientGroupOfProcess(self->slot) != 0) {
+  if (FindClientGroupOfProcess(shell::GetCurrentProcessNumber()) != 0) {
     SendShutdownNotice(self, &sender);
     SendChangeNotices(self, &sender);
     SendPendingData(self, &sender);
@@ -210,7 +211,9 @@ void QueueClientNotice(SInt16 groupNumber, UInt32 objectId, SInt16 secondId, UIn
                        UInt8 kind) {
   ClientGroupEntry* group = ClientGroupAt(groupNumber);
   if (group == nullptr) return;
-  if (!group->noticesWanted && kind != kPendingDataKind) return;
+  // The server's own group has no client machine to tell of changes, only
+  // results of work done for a client.
+  if ((!group->noticesWanted || group->serverGroup) && kind != kPendingDataKind) return;
   for (const ClientNotice& queued : group->notices)
     if (queued.objectId == objectId && queued.secondId == secondId &&
         queued.fileStamp == fileStamp && queued.kind == kind)
@@ -253,7 +256,7 @@ SInt32 CountConnectedClientGroups() {
   for (SInt16 g = 2; g <= CountClientGroups(); ++g) {
     const ClientGroupEntry* group = ClientGroupAt(g);
     const shell::taskuser* first = group != nullptr && !group->members.empty()
-                                       ? shell::GetContextAt(group->members.front())
+                                       ? shell::GetProcessContext(group->members.front())
                                        : nullptr;
     if (first != nullptr && first->kind != shell::kBackgroundProcessKind) ++counted;
   }
@@ -280,7 +283,8 @@ void ServeProtocolCheck() {
     return;
   }
   const shell::taskuser* self = shell::CurrentProcessRecord();
-  if (ClientGroupEntry* group = ClientGroupAt(FindClientGroupOfProcess(self->slot)))
+  if (ClientGroupEntry* group =
+          ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber())))
     group->noticesEnabled = 1;
   SendClientReply(nullptr, 0, noErr);
 }
@@ -288,7 +292,8 @@ void ServeProtocolCheck() {
 void ServeNoticeRequest() {
   const RequestBodyReader body;
   const shell::taskuser* self = shell::CurrentProcessRecord();
-  ClientGroupEntry* group = ClientGroupAt(FindClientGroupOfProcess(self->slot));
+  ClientGroupEntry* group =
+      ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber()));
   // A blank notice gives the client a notice message to read, trailer and
   // all, with this very reply.
   if (body.Length() > 0 && group != nullptr && group->notices.empty()) {
