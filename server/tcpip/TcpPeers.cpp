@@ -434,9 +434,11 @@ void FinishPeerPayload(TcpPeer* peer) {
   channel->receiveIncomplete = 0;
   if (channel->state != kTcpChannelReceivePending) return;
   NetComponentCallBlock* call = channel->pending;
-  bool fits = !message->mismatched && (message->buffer || message->length == 0) &&
+  // A receive without a buffer takes the message and drops it.
+  const bool discards = call->data == nullptr;
+  bool fits = !message->mismatched && (message->buffer || message->length == 0 || discards) &&
               call->length == message->length;
-  if (fits && message->length > 0 && message->buffer != call->data)
+  if (fits && !discards && message->length > 0 && message->buffer != call->data)
     ::BlockMoveData(message->buffer, call->data, message->length);
   channel->state = kTcpChannelIdle;
   CompleteChannelCall(channel, fits ? kNetResultDone : kNetErrLengthMismatch);
@@ -864,7 +866,6 @@ SInt32 ReceiveTcpMessage(TcpComponentContext*, NetComponentCallBlock* block) {
   TcpChannel* channel = FindChannelOfCall(block);
   if (!channel) return kNetErrChannelClosed;
   if (channel->state == kTcpChannelDead) return kNetErrConnectionFailed;
-  if (!block->data && block->length > 0) return kNetErrChannelClosed;
   TcpPeer* peer = channel->peer;
   if (peer && TcpGlobals().hostVersion >= kTcpSecurityHostVersion) {
     SInt32 seconds = block->state;
@@ -885,8 +886,11 @@ SInt32 ReceiveTcpMessage(TcpComponentContext*, NetComponentCallBlock* block) {
   bool stillArriving = first == channel->lastMessage && channel->receiveIncomplete == 1;
   if (first && !stillArriving) {
     SInt32 result = kNetErrLengthMismatch;
-    if (first->length == block->length && (first->buffer || first->length == 0)) {
-      ::BlockMoveData(first->buffer, block->data, first->length);
+    // A receive without a buffer takes the message and drops it.
+    const bool discards = block->data == nullptr;
+    if (first->length == block->length &&
+        (first->buffer || first->length == 0 || (discards && !first->mismatched))) {
+      if (!discards) ::BlockMoveData(first->buffer, block->data, first->length);
       result = kNetResultDone;
     }
     DropFirstQueuedMessage(channel);

@@ -679,6 +679,43 @@ TEST_F(TcpPeersTest, MessagePastTheAllowanceWaitsBeforeItsPayloadForAReceive) {
   }
 }
 
+TEST_F(TcpPeersTest, ReceiveWithoutABufferDropsOneMessageAndKeepsTheNextInStep) {
+  constexpr SInt32 kMegabyte = 1 << 20;
+  struct Case {
+    const char* what;
+    bool receiveFirst;
+    SInt32 asked;
+    SInt32 sent;
+    SInt32 expected;
+  } cases[] = {
+      {"buffered", false, 100, 100, kNetResultDone},
+      {"pending before it came", true, 5000, 5000, kNetResultDone},
+      {"past the allowance", false, kMegabyte, kMegabyte, kNetResultDone},
+      {"other length", false, 99, 100, kNetErrLengthMismatch},
+  };
+  for (const Case& c : cases) {
+    FakeTcpPeer fake;
+    SInt32 channel = OpenChannel(fake, 1);
+    Call* drop = NewCall();
+    drop->block.callType = kNetCallReceive;
+    drop->block.connection = channel;
+    drop->block.length = c.asked;
+    auto post = [&] { drop->block.result = ReceiveTcpMessage(&fake.Context(), &drop->block); };
+    if (c.receiveFirst) post();
+    Feed(fake, Join({Data(1, Payload(size_t(c.sent), 4)), Data(1, Payload(6, 60))}));
+    fake.Idle();
+    if (!c.receiveFirst) post();
+    for (int i = 0; i < 100 && drop->Result() == kNetResultPending; ++i) fake.Idle();
+    EXPECT_EQ(drop->Result(), c.expected) << c.what;
+    EXPECT_LE(platform::sim::LiveBlockBytes(), 64 * 1024) << c.what;
+    auto next = Receive(fake, channel, 6);
+    fake.Idle();
+    EXPECT_EQ(next->Result(), kNetResultDone) << c.what;
+    EXPECT_EQ(next->buffer, Payload(6, 60)) << c.what;
+    EXPECT_EQ(fake.Peer()->bufferedBytes, 0) << c.what;
+  }
+}
+
 TEST_F(TcpPeersTest, MessagesWithinTheAllowanceAreBufferedAndCounted) {
   TcpSettings().bufferedAllowance = 100;
   FakeTcpPeer fake;
