@@ -13,6 +13,7 @@
 #include "engine/structure/StructureObjects.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "server/clients/RequestLogger.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/Scheduler.h"
@@ -86,6 +87,9 @@ void ConnectDatabaseParameters() {
   hooks.applySchedulerSettings = shell::ApplySchedulerSettings;
   hooks.runningMaximumTimeout = [] { return SInt32(shell::Scheduler().eventTimeoutMax); };
   hooks.cacheBytes = [] { return shell::AppGlobals().cacheBytes; };
+  hooks.requestLogNumber = server::GetRequestLogParameter;
+  hooks.openRequestLogNumber = server::SetRequestLogParameter;
+  hooks.closeRequestLog = [] { server::SetRequestLogParameter(0); };
   shell::ShellServices& services = shell::CurrentShellServices();
   services.addPseudoResource = AddStructureBlock;
   services.saveStructurePreferences = TouchStructurePrefsResource;

@@ -19,6 +19,8 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
+#include "server/clients/RequestLogger.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/EngineHooks.h"
 #include "shell/Scheduler.h"
@@ -120,6 +122,33 @@ TEST_F(DatabaseParameterWiringTest, HostSelectorsServeTheTimeoutAndCancelTheConn
   HostParamBlock dialog;
   app::HostEntryPoint(552, &dialog);
   EXPECT_EQ(dialog.error, userCanceledErr);
+}
+
+// Parameter 28 reaches the request log of the running server: nothing before
+// the listener has made its logger, then the number of the open file.
+TEST_F(DatabaseParameterWiringTest, RequestLogParameterSwitchesTheServersLog) {
+  constexpr SInt32 kRequestLogSelector = 28;
+  static std::string structurePath;
+  structurePath = folder_ + "/Base.Q7B";
+  shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+    *file = FSRef{structurePath};
+    return true;
+  };
+  const auto parameter = [&](UInt8 set, SInt32 value) {
+    return GetSetDatabaseParameter(1, kRequestLogSelector, set, value, nullptr, nullptr);
+  };
+  EXPECT_EQ(parameter(1, 5), 0);
+  EXPECT_EQ(parameter(0, 0), 0);
+
+  server::CreateRequestLogger();
+  EXPECT_EQ(parameter(1, 5), 0) << "the value before the change";
+  EXPECT_EQ(parameter(0, 0), 5);
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/Q7RequestsLog_5.txt"));
+  EXPECT_EQ(parameter(1, 0), 5);
+  EXPECT_FALSE(server::RequestLogIsOpen());
+  EXPECT_EQ(parameter(0, 0), 0);
+  server::DeleteRequestLogger();
+  shell::CurrentAppFolderHooks() = shell::AppFolderHooks{};
 }
 
 }  // namespace
