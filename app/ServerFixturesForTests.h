@@ -10,6 +10,11 @@
 // (create-data-file = yes), as most tests start it on a structure alone; a
 // test that names its own settings (Q7SERVER_CONF) decides for itself.
 //
+// Tests run in parallel, so no test server may listen on the database's
+// fixed port: unless its settings name a port, every child listens on
+// 127.0.0.1 on a port the system chooses (the lines are added to the
+// settings file the test named).
+//
 // Every wait has a time limit: a broken server fails the test instead of
 // hanging the suite. A child whose test has failed prints what it wrote, so
 // the failure shows the server's log without each expectation repeating it.
@@ -63,6 +68,15 @@ class ServerChild {
                        const std::string& program = Q7SERVER_PATH) {
     bool namesDataHome = false;
     for (const auto& [name, value] : env) namesDataHome |= name == "XDG_DATA_HOME";
+    bool namesSettings = false;
+    for (const auto& [name, value] : env)
+      if (name == "Q7SERVER_CONF") {
+        namesSettings = true;
+        ListenLocallyUnlessSet(value);
+      }
+    for (const auto& [name, value] : env)
+      if (name == "XDG_DATA_HOME" && !namesSettings)
+        ListenLocallyUnlessSet(value + "/Q7/q7server.conf");
     if (!namesDataHome) {
       home_ = platform::test::MakeTempFolder("q7home.");
       WriteDefaultSettings();
@@ -186,10 +200,26 @@ class ServerChild {
     const std::string path = folder + "/q7server.conf";
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return;
-    static const char kText[] = "create-data-file = yes\n";
+    static const char kText[] =
+        "create-data-file = yes\nclient-server-address = 127.0.0.1\nclient-server-port = 0\n";
     const bool written = write(fd, kText, sizeof kText - 1) == ssize_t(sizeof kText - 1);
     close(fd);
     if (!written) unlink(path.c_str());
+  }
+
+  static void ListenLocallyUnlessSet(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_APPEND);
+    if (fd < 0) return;
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    if (text.find("client-server-port") == std::string::npos) {
+      static const char kLines[] = "\nclient-server-address = 127.0.0.1\nclient-server-port = 0\n";
+      if (write(fd, kLines, sizeof kLines - 1) != ssize_t(sizeof kLines - 1)) {
+        // The test's settings stay as they were; the server listens where they say.
+      }
+    }
+    close(fd);
   }
 
   pid_t pid_ = -1;

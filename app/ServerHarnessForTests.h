@@ -1,0 +1,297 @@
+// Test support: a real q7server serving a copy of a fixture database on
+// 127.0.0.1, and the client ends that talk to it over TCP.
+//
+// The fixture (one table, People, and an empty data file) is made once per
+// test program in a folder of its own and copied into a new temporary folder
+// for every server, with a settings file that binds 127.0.0.1 on a port the
+// system chooses; Q7SERVER_CONF names it in the child's environment. The
+// port is read from the server's log line. Every wait is on a condition (a
+// log line, readable bytes on a socket, the child's end) with a time limit;
+// nothing sleeps.
+#pragma once
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ServerFixturesForTests.h"
+#include "client/ClientSession.h"
+#include "engine/data/DataFile.h"
+#include "platform/Endian.h"
+#include "platform/TestTempFolder.h"
+
+namespace apptest {
+
+// The log line that names the address and port the server listens on.
+inline constexpr const char* kListeningLogText = "listening on 127.0.0.1:";
+
+// The fixture database of this test program: made at the first call, kept
+// until the program ends. Answers the folder holding Base.Q7B, its companion
+// and Base.Q7D ("" when it could not be made).
+inline const std::string& HarnessFixtureFolder() {
+  static const std::string folder = [] {
+    std::string dir = platform::test::MakeTempFolder("q7fixture.");
+    if (dir.empty()) return std::string();
+    structtest::FieldSpec id("Id", kFieldLongint, 0, 0, UInt8(kFieldIndexed));
+    structtest::FieldSpec name("Name", kFieldAlpha);
+    name.alphaLength = 20;
+    if (!MakeTableStructure(dir + "/Base.Q7B", {{"People", {id, name}}}) ||
+        !MakeEmptyDataFile(dir + "/Base.Q7D")) {
+      platform::test::RemoveTempFolder(dir);
+      return std::string();
+    }
+    std::atexit([] { platform::test::RemoveTempFolder(HarnessFixtureFolder()); });
+    return dir;
+  }();
+  return folder;
+}
+
+// Copies every regular file of one folder into another (no sub-folders).
+inline bool CopyFolderFiles(const std::string& from, const std::string& to) {
+  DIR* dir = opendir(from.c_str());
+  if (dir == nullptr) return false;
+  bool ok = true;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string source = from + "/" + entry->d_name;
+    struct stat info {};
+    if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(to + "/" + entry->d_name, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    ok = ok && bool(out.flush());
+    chmod((to + "/" + entry->d_name).c_str(), info.st_mode & 0777);
+  }
+  closedir(dir);
+  return ok;
+}
+
+class ServerHarness {
+ public:
+  // `settings` holds extra lines of the settings file (caps, switches).
+  explicit ServerHarness(std::string settings = "") : settings_(std::move(settings)) {}
+  ~ServerHarness() {
+    server_.reset();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+  }
+  ServerHarness(const ServerHarness&) = delete;
+  ServerHarness& operator=(const ServerHarness&) = delete;
+
+  // Copies the fixture, writes the settings and starts the server; succeeds
+  // once it listens, with the port known.
+  ::testing::AssertionResult Start() {
+    const std::string& fixture = HarnessFixtureFolder();
+    if (fixture.empty()) return ::testing::AssertionFailure() << "no fixture database";
+    dir_ = platform::test::MakeTempFolder("q7harness.");
+    if (dir_.empty()) return ::testing::AssertionFailure() << "no temporary folder";
+    chmod(dir_.c_str(), 0755);
+    if (!CopyFolderFiles(fixture, dir_))
+      return ::testing::AssertionFailure() << "the fixture cannot be copied";
+    const std::string conf = dir_ + "/q7server.conf";
+    {
+      std::ofstream out(conf, std::ios::trunc);
+      out << "client-server-address = 127.0.0.1\n"
+          << "client-server-port = 0\n"
+          << settings_;
+      if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
+    }
+    chmod(conf.c_str(), 0600);
+    server_ = std::make_unique<ServerChild>(std::vector<std::string>{structure()},
+                                            ServerChild::Environment{{"Q7SERVER_CONF", conf}});
+    std::string rest;
+    if (!server_->WaitForLine(kListeningLogText, &rest))
+      return ::testing::AssertionFailure() << "the server did not say where it listens";
+    const long port = std::strtol(rest.c_str(), nullptr, 10);
+    if (port <= 0 || port > 65535)
+      return ::testing::AssertionFailure() << "no port in \"" << rest << "\"";
+    port_ = UInt16(port);
+    return ::testing::AssertionSuccess();
+  }
+
+  // Ends the server with SIGINT; succeeds when it exits with 0 in time (a
+  // server past the time limit is killed, and its log shows with the
+  // failure).
+  ::testing::AssertionResult StopWithInterrupt() {
+    if (!server_) return ::testing::AssertionFailure() << "no server";
+    server_->Signal(SIGINT);
+    const int code = server_->Exit();
+    if (code != 0) return ::testing::AssertionFailure() << "q7server exited with " << code;
+    return ::testing::AssertionSuccess();
+  }
+
+  // A session of the test client on a new connection, with its channel open
+  // and its status word read (check status() and lastError()).
+  std::unique_ptr<q7client::ClientSession> Connect(q7client::SessionOptions options = {}) {
+    options.timeoutMs = kClientWaitMs;
+    options.pumpWaitMs = 20;
+    auto session = std::make_unique<q7client::ClientSession>(options);
+    connected_ = session->Connect("127.0.0.1", port_);
+    return session;
+  }
+  // Whether the last Connect got its status word.
+  bool lastConnectSucceeded() const { return connected_; }
+
+  UInt16 port() const { return port_; }
+  ServerChild& server() { return *server_; }
+  const std::string& folder() const { return dir_; }
+  std::string structure() const { return dir_ + "/Base.Q7B"; }
+
+  // The limit of every client wait: generous for a loaded machine, and a
+  // failure rather than a hang when the server does not answer.
+  static constexpr int kClientWaitMs = 10000;
+
+ private:
+  std::string settings_;
+  std::string dir_;
+  std::unique_ptr<ServerChild> server_;
+  UInt16 port_ = 0;
+  bool connected_ = false;
+};
+
+// A TCP connection to the server driven byte by byte, for input no client
+// library would send. Every read waits for the bytes with a time limit.
+class RawPeer {
+ public:
+  RawPeer() = default;
+  ~RawPeer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+
+  // Connects and reads the 72-byte greeting.
+  bool Connect(UInt16 port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return false;
+    const int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    std::vector<UInt8> greeting;
+    return Read(72, &greeting) && platform::ReadBE32(greeting.data()) == 72;
+  }
+  bool SendBytes(const std::vector<UInt8>& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += size_t(n);
+    }
+    return true;
+  }
+  // A 12-byte block header.
+  static std::vector<UInt8> Header(UInt8 kind, UInt16 channel, SInt32 value,
+                                   const UInt8 (&marker)[4] = kMarker) {
+    std::vector<UInt8> b(12, 0);
+    b[0] = kind;
+    platform::WriteBE16(&b[2], channel);
+    platform::WriteBE32(&b[4], UInt32(value));
+    for (int i = 0; i < 4; ++i) b[8 + i] = marker[i];
+    return b;
+  }
+  bool OpenChannel(UInt16 channel) { return SendBytes(Header(1, channel, 0)); }
+  // One data message: its header and the payload.
+  bool SendMessage(UInt16 channel, const std::vector<UInt8>& payload) {
+    std::vector<UInt8> b = Header(3, channel, SInt32(payload.size()));
+    b.insert(b.end(), payload.begin(), payload.end());
+    return SendBytes(b);
+  }
+  // A request header (code, length) as its own message.
+  bool SendRequestHeader(UInt16 channel, SInt16 code, SInt32 length) {
+    std::vector<UInt8> h(6);
+    platform::WriteBE16(&h[0], UInt16(code));
+    platform::WriteBE32(&h[2], UInt32(length));
+    return SendMessage(channel, h);
+  }
+  // The next data message of any channel, skipping keepalives and channel
+  // closes (which it notes); false when the connection closed or nothing
+  // came in time.
+  bool ReadMessage(UInt16* channel, std::vector<UInt8>* payload,
+                   int timeoutMs = ServerHarness::kClientWaitMs) {
+    for (;;) {
+      UInt8 kind = 0;
+      if (!ReadBlock(&kind, channel, payload, timeoutMs)) return false;
+      if (kind == 3) return true;
+    }
+  }
+  // Reads until the server closes the channel (data for it and other
+  // channels is dropped); false when the connection ended first or the time
+  // limit passed.
+  bool WaitForChannelClose(UInt16 channel, int timeoutMs = ServerHarness::kClientWaitMs) {
+    for (;;) {
+      for (UInt16 closed : closedChannels_)
+        if (closed == channel) return true;
+      UInt8 kind = 0;
+      UInt16 id = 0;
+      std::vector<UInt8> payload;
+      if (!ReadBlock(&kind, &id, &payload, timeoutMs)) return false;
+    }
+  }
+  // True when the server closes the connection (end of stream) within the
+  // limit; what it sends before is read and dropped.
+  bool WaitForClose(int timeoutMs = ServerHarness::kClientWaitMs) {
+    const long long deadline = MonotonicMilliseconds() + timeoutMs;
+    for (;;) {
+      const long long left = deadline - MonotonicMilliseconds();
+      if (left <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, int(left)) <= 0) return false;
+      UInt8 buf[4096];
+      const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return true;
+    }
+  }
+  // Channels the server closed so far (seen while reading).
+  const std::vector<UInt16>& closedChannels() const { return closedChannels_; }
+
+  static constexpr UInt8 kMarker[4] = {1, 2, 3, 4};
+
+ private:
+  bool Read(size_t count, std::vector<UInt8>* out, int timeoutMs = ServerHarness::kClientWaitMs) {
+    out->assign(count, 0);
+    size_t got = 0;
+    const long long deadline = MonotonicMilliseconds() + timeoutMs;
+    while (got < count) {
+      const long long left = deadline - MonotonicMilliseconds();
+      if (left <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, int(left)) <= 0) return false;
+      const ssize_t n = recv(fd_, out->data() + got, count - got, 0);
+      if (n <= 0) return false;
+      got += size_t(n);
+    }
+    return true;
+  }
+
+  // One block: its header and, for data, its payload. Channel closes are
+  // noted as they pass.
+  bool ReadBlock(UInt8* kind, UInt16* channel, std::vector<UInt8>* payload, int timeoutMs) {
+    std::vector<UInt8> h;
+    if (!Read(12, &h, timeoutMs)) return false;
+    *kind = h[0];
+    *channel = platform::ReadBE16(&h[2]);
+    const SInt32 value = SInt32(platform::ReadBE32(&h[4]));
+    payload->clear();
+    if (*kind == 2) closedChannels_.push_back(*channel);
+    if (*kind != 3) return true;
+    return value >= 0 && Read(size_t(value), payload, timeoutMs);
+  }
+
+  int fd_ = -1;
+  std::vector<UInt16> closedChannels_;
+};
+
+}  // namespace apptest
