@@ -26,10 +26,11 @@ settings="$work/q7server.conf"
 if [ ! -e "$settings" ]; then
   printf '# Written by run.sh for the sample'"'"'s working copy.\ncreate-data-file = yes\n' >"$settings"
 fi
-# Clients connect on this port (Q7_PORT changes it for a new working copy);
-# a settings file of an earlier run that names none gets it added.
+# Clients connect on this port of 127.0.0.1 only, as the sample's passwords
+# are public (Q7_PORT changes the port for a new working copy); a settings
+# file of an earlier run that names none gets them added.
 if ! grep -q '^ *client-server-port *=' "$settings"; then
-  printf 'client-server-port = %s\n' "${Q7_PORT:-19813}" >>"$settings"
+  printf 'client-server-address = 127.0.0.1\nclient-server-port = %s\n' "${Q7_PORT:-19813}" >>"$settings"
 fi
 chmod 600 "$settings"
 port=$(sed -n 's/^ *client-server-port *= *\([0-9]*\).*/\1/p' "$settings" | tail -n 1)
