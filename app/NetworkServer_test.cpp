@@ -1,14 +1,17 @@
 // The network layer in the running q7server: the built-in TCP/IP component
-// is registered at start-up, and with a port in the settings the server is
-// published on it, so that a client on 127.0.0.1 is greeted.
+// is registered at start-up and the server is published on it once its
+// database is open, at the address and port of its settings, so that a
+// client on 127.0.0.1 is greeted.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,6 +39,20 @@ int FreeLoopbackPort() {
     port = ntohs(a.sin_port);
   close(fd);
   return port;
+}
+
+// An IPv4 address of this machine other than 127.x, 0 when it has none.
+UInt32 FirstNonLoopbackAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return 0;
+  UInt32 found = 0;
+  for (ifaddrs* i = list; i != nullptr && found == 0; i = i->ifa_next)
+    if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET) {
+      const UInt32 a = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+      if ((a >> 24) != 127) found = a;
+    }
+  freeifaddrs(list);
+  return found;
 }
 
 // Reads exactly n bytes; the poll limit only keeps a broken server from
@@ -113,18 +130,53 @@ TEST_F(NetworkServerTest, TheBuiltInComponentGreetsAClientOnTheConfiguredPort) {
   const UInt16 channel = client.OpenChannel();
   ASSERT_NE(channel, 0);
   ASSERT_TRUE(client.PumpUntil([&] { return client.PendingOutput() == 0; }, 30000));
-  EXPECT_TRUE(server.WaitFor("client connection ")) << server.output();
   client.Disconnect();
 
   EXPECT_EQ(server.Stop(), 0) << server.output();
 }
 
-TEST_F(NetworkServerTest, WithoutAPortTheServerRegistersTheComponentButListensNowhere) {
-  apptest::ServerChild server({structure_}, {{"Q7SERVER_CONF", Settings("")}});
-  ASSERT_TRUE(server.WaitFor("serving " + structure_)) << server.output();
-  EXPECT_NE(server.output().find("network component 1 registered"), std::string::npos);
+// Port 0 takes a free port; the server says which in its log and in the
+// port file, and a client reaches it there on 127.0.0.1.
+TEST_F(NetworkServerTest, TheServerListensOnTheAddressOfItsSettingsAtThePortItReports) {
+  const std::string portFile = dir_ + "/port";
+  apptest::ServerChild server({structure_},
+                              {{"Q7SERVER_CONF", Settings("client-server-address = 127.0.0.1\n"
+                                                          "client-server-port = 0\n"
+                                                          "client-server-port-file = " +
+                                                          portFile + "\n")}});
+  ASSERT_TRUE(server.WaitFor("listening on 127.0.0.1:")) << server.output();
+  ASSERT_TRUE(server.WaitFor("\n")) << server.output();
+  const std::string out = server.output();
+  const size_t at =
+      out.find("listening on 127.0.0.1:") + std::string("listening on 127.0.0.1:").size();
+  const int port = std::atoi(out.c_str() + at);
+  ASSERT_GT(port, 0) << out;
+  std::string written;
+  std::ifstream(portFile) >> written;
+  EXPECT_EQ(written, std::to_string(port));
+  EXPECT_TRUE(
+      server.WaitFor("the database has no passwords: every client is let in as the "
+                     "Designer, on 127.0.0.1"))
+      << server.output();
+
+  q7client::ClientConnection client;
+  ASSERT_TRUE(client.Connect("127.0.0.1", UInt16(port)));
+  ASSERT_TRUE(
+      client.PumpUntil([&] { return client.state() == q7client::ConnectionState::kReady; }, 30000));
+  EXPECT_EQ(client.serverName(), "Base");
+  client.Disconnect();
+
+  // The listener is bound to that address alone.
+  if (const UInt32 other = FirstNonLoopbackAddress(); other != 0) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(UInt16(port));
+    a.sin_addr.s_addr = htonl(other);
+    EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(fd);
+  }
   EXPECT_EQ(server.Stop(), 0) << server.output();
-  EXPECT_EQ(server.output().find("published as"), std::string::npos) << server.output();
 }
 
 }  // namespace

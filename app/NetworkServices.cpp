@@ -1,35 +1,51 @@
 #include "app/NetworkServices.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
-#include "app/DatabaseChoice.h"
-#include "app/ServerSession.h"
 #include "app/ServerShutdown.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/SecurityManager.h"
+#include "framework/system/StringLists.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
+#include "server/clients/ClientServerState.h"
 #include "server/clients/NetComponentHost.h"
+#include "server/clients/SslSecurity.h"
+#include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
 #include "shell/ApplicationSteps.h"
-#include "shell/ProcessContextTable.h"
-#include "shell/ProcessControl.h"
-#include "shell/ProcessCreation.h"
-#include "shell/ProcessTable.h"
+#include "shell/Notifications.h"
 #include "shell/Scheduler.h"
 #include "shell/ServerSettings.h"
-#include "shell/TaskUser.h"
 
 namespace app {
 
 namespace {
 
-// Client connections come from the first registered component.
-constexpr SInt16 kClientComponent = 1;
+// The texts of the server's own messages; item 4 follows a component's name
+// when the server cannot be published on it.
+constexpr SInt16 kServerMessageList = 214;
+constexpr SInt16 kPublishRefusedItem = 4;
+constexpr const char* kPublishRefusedFallback =
+    ": the server cannot be published on this component, error ";
+// The published name made from the file name is at most this long.
+constexpr size_t kPublishNameMax = 30;
 
 struct NetworkServicesState {
-  void (*openedBefore)() = nullptr;
   unsigned char publishedName[256] = {0};
-  bool portSet = false;  // the settings name the port: publish on it
-  bool published = false;
+  std::vector<SInt16> published;  // components the name is published on
+  // From the settings, checked at start; applied at every publish.
+  bool portSet = false;
+  SInt32 port = 0;
+  bool addressSet = false;
+  UInt32 address = 0;  // host order
+  std::string addressText;
+  std::string portFile;
+  SInt32 clientProcessCap = kDefaultClientProcessCap;
 };
 
 NetworkServicesState& NetServices() {
@@ -37,110 +53,214 @@ NetworkServicesState& NetServices() {
   return state;
 }
 
-// The name the server is published under: the structure's file name
-// without its extension.
-void PublishedNameOf(const std::string& structurePath, unsigned char* name) {
-  std::string base = structurePath.substr(structurePath.find_last_of('/') + 1);
-  if (const size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0)
-    base.resize(dot);
-  if (base.size() > 255) base.resize(255);
-  name[0] = UInt8(base.size());
-  base.copy(reinterpret_cast<char*>(name + 1), base.size());
+void CopyToPascal(const std::string& text, unsigned char* out) {
+  const size_t n = text.size() > 255 ? 255 : text.size();
+  out[0] = UInt8(n);
+  text.copy(reinterpret_cast<char*>(out + 1), n);
 }
 
-// Takes the connections that the main loop polls from component 1. Until
-// client processes serve them, each new connection is logged and kept open.
-// It ends when it is no longer the announced listener (the quit's unpublish
-// step withdraws it) or when its context is asked to end.
-void ClientListenerProcess() {
-  shell::ClearWaitForStart();
-  shell::ServerListenerHandOff& hand = shell::Scheduler().serverListener;
-  const SInt16 self = shell::GetCurrentProcessNumber();
-  hand.process = self;
-  for (;;) {
-    shell::YieldProcess();
-    const shell::taskuser* ctx = shell::CurrentProcessRecord();
-    if (hand.process != self || (ctx != nullptr && ctx->abortRequested)) break;
-    if (hand.delivered == 0) continue;
-    const SInt32 connection = hand.deliveredConnection;
-    const SInt32 node = hand.deliveredNode;
-    hand.delivered = 0;
-    if (!server::AcceptNetConnection(connection, node, kClientComponent))
-      platform::Logf(platform::LogLevel::kInfo, "client connection %d on node %d", int(connection),
-                     int(node));
-  }
-  if (hand.process == self) hand.process = 0;
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// Cut to at most `max` bytes without splitting a UTF-8 character.
+std::string CutWholeCharacters(std::string text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t end = max;
+  while (end > 0 && (UInt8(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
 }
 
-void PublishAtDatabaseOpen() {
+bool EndsWithStructureExtension(const std::string& name) {
+  static const char kExtension[] = ".q7b";
+  if (name.size() < 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (std::tolower(UInt8(name[name.size() - 4 + i])) != kExtension[i]) return false;
+  return true;
+}
+
+// Reads the settings once at start; a value that makes no sense is logged
+// and left out, so the Parts' defaults hold for it.
+void ReadNetworkSettings() {
   NetworkServicesState& st = NetServices();
-  if (st.openedBefore != nullptr) st.openedBefore();
-  if (server::CountNetComponents() == 0 || !st.portSet) return;
-  PublishedNameOf(ServedStructurePath(), st.publishedName);
-  const OSErr err = server::PublishServer(st.publishedName, kClientComponent);
-  if (err != noErr) {
-    platform::Logf(platform::LogLevel::kError, "the server cannot be published (error %d)",
-                   int(err));
-    return;
+  st.portSet = false;
+  st.addressSet = false;
+  st.portFile.clear();
+  st.clientProcessCap = kDefaultClientProcessCap;
+  std::string text;
+  if (shell::GetServerSetting(kClientServerPortSetting, &text)) {
+    char* end = nullptr;
+    const long port = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || port < 0 || port > 65535) {
+      platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no port; the database's is kept",
+                     kClientServerPortSetting, text.c_str());
+    } else {
+      st.portSet = true;
+      st.port = SInt32(port);
+    }
   }
-  st.published = true;
-  platform::Logf(platform::LogLevel::kInfo, "published as \"%.*s\" on %s", int(st.publishedName[0]),
-                 reinterpret_cast<const char*>(st.publishedName + 1),
-                 server::GetNetComponentName(kClientComponent).c_str());
-  static const unsigned char kName[] = "\017Client listener";
-  if (shell::StartProcess(ClientListenerProcess, 1,
-                          shell::GetProcessStackSize(shell::kDefaultProcessKind), kName, 0,
-                          shell::kDefaultProcessKind) == 0)
-    platform::Log(platform::LogLevel::kError, "the client listener cannot be started");
+  if (shell::GetServerSetting(kClientServerAddressSetting, &text)) {
+    const UInt32 address = server::DottedAddress(text.c_str());
+    if (text.empty() || address == server::kNoAddress) {
+      platform::Logf(platform::LogLevel::kError,
+                     "%s: \"%s\" is no IPv4 address; every address is served",
+                     kClientServerAddressSetting, text.c_str());
+    } else {
+      st.addressSet = true;
+      st.address = address;
+      st.addressText = text;
+    }
+  }
+  if (shell::GetServerSetting(kClientServerPortFileSetting, &text)) st.portFile = text;
+  if (shell::GetServerSetting(kClientProcessCapSetting, &text)) {
+    char* end = nullptr;
+    const long cap = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || cap < 0 || cap > 32000)
+      platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no count; %d is kept",
+                     kClientProcessCapSetting, text.c_str(), int(kDefaultClientProcessCap));
+    else
+      st.clientProcessCap = SInt32(cap);
+  }
+}
+
+void ApplyNetworkSettings() {
+  const NetworkServicesState& st = NetServices();
+  if (st.portSet && server::SetNetPort(st.port) != noErr)
+    platform::Logf(platform::LogLevel::kError, "the client/server port %d is refused",
+                   int(st.port));
+  if (st.addressSet && server::SetNetBindAddress(SInt32(st.address)) != noErr)
+    platform::Logf(platform::LogLevel::kError, "the client/server address %s is refused",
+                   st.addressText.c_str());
+}
+
+// A component that refused the server: the operator is told with its name.
+void ReportPublishRefused(SInt16 component, OSErr err) {
+  std::string text = server::GetNetComponentName(component);
+  if (text.size() > 62) text.resize(62);
+  Str255 item;
+  GetIndStringText(item, kServerMessageList, kPublishRefusedItem);
+  if (item[0] != 0)
+    text.append(reinterpret_cast<const char*>(item + 1), item[0]);
+  else
+    text += kPublishRefusedFallback;
+  text += std::to_string(int(err));
+  Str255 message;
+  CopyToPascal(text, message);
+  shell::PostNotification(message, true);
+}
+
+bool DatabaseHasPasswords() {
+  const VSecurityProvider* provider = SecurityManager().GetProvider();
+  return provider != nullptr && !provider->PasswordsOff();
+}
+
+bool ClientServerConnectionsSecured() {
+  server::Security* security = server::GetSslSecurity();
+  return security != nullptr && security->ClientServerConnectionsSecure();
+}
+
+void ReportListening() {
+  const NetworkServicesState& st = NetServices();
+  if (server::FindNetComponentByKey(server::kTcpComponentKey) == 0) return;
+  const SInt16 builtIn = server::FindNetComponentByKey(server::kTcpComponentKey);
+  bool builtInPublished = false;
+  for (SInt16 c : st.published) builtInPublished |= c == builtIn;
+  if (!builtInPublished) return;
+  const SInt32 port = server::GetNetPort();
+  const std::string address = st.addressSet ? st.addressText : std::string("0.0.0.0");
+  // The port file is there before the log line that names the port.
+  if (!st.portFile.empty()) {
+    std::ofstream file(st.portFile, std::ios::trunc);
+    file << port << "\n";
+    if (!file.flush())
+      platform::Logf(platform::LogLevel::kError, "the port file %s cannot be written",
+                     st.portFile.c_str());
+  }
+  platform::Logf(platform::LogLevel::kInfo, "listening on %s:%d", address.c_str(), int(port));
+  if (!DatabaseHasPasswords())
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the database has no passwords: every client is let in as the Designer, on %s",
+                   st.addressSet ? st.addressText.c_str() : "every address of this machine");
+  else if (!ClientServerConnectionsSecured())
+    platform::Log(platform::LogLevel::kWarning,
+                  "the database has passwords and its clients connect in plain text");
 }
 
 void UnpublishAtQuit(bool) {
-  NetworkServicesState& st = NetServices();
   shell::Scheduler().serverListener.process = 0;
-  if (!st.published) return;
-  st.published = false;
-  IgnoreError(server::UnpublishServer(st.publishedName, kClientComponent),
-              "the components are unloaded later in the quit anyway");
-}
-
-// True when the settings name a port that the component took.
-bool SetPortFromSettings() {
-  std::string text;
-  if (!shell::GetServerSetting(kClientServerPortSetting, &text)) return false;
-  char* end = nullptr;
-  const long port = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || port < 1 || port > 65535) {
-    platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no port; the default is kept",
-                   kClientServerPortSetting, text.c_str());
-    return false;
-  }
-  if (server::SetNetPort(SInt32(port)) != noErr) {
-    platform::Logf(platform::LogLevel::kError, "the client/server port %ld is refused", port);
-    return false;
-  }
-  return true;
+  UnpublishServerOnEveryComponent();
 }
 
 }  // namespace
 
+void GetServerPublishName(const std::string& structurePath, unsigned char* name) {
+  const std::string file = FileNameOf(structurePath);
+  if (GetResource('STR ', 101) != nullptr) {
+    CopyToPascal(file, name);
+    return;
+  }
+  name[0] = 0;
+  IgnoreError(ReadPrefString('SENM', -1, name), "an empty name is made from the file's");
+  if (name[0] != 0) return;
+  std::string base = file;
+  if (EndsWithStructureExtension(base)) base.resize(base.size() - 4);
+  CopyToPascal(CutWholeCharacters(base, kPublishNameMax), name);
+  if (const OSErr err = WritePrefString('SENM', -1, name); err != noErr)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the published name cannot be kept in the structure (error %d)", int(err));
+}
+
+void PublishServerOnEveryComponent(const std::string& structurePath) {
+  NetworkServicesState& st = NetServices();
+  st.published.clear();
+  ApplyNetworkSettings();
+  GetServerPublishName(structurePath, st.publishedName);
+  const SInt16 count = server::CountNetComponents();
+  for (SInt16 c = 1; c <= count; ++c) {
+    const OSErr err = server::PublishServer(st.publishedName, c);
+    server::LastNetworkError = err;
+    if (err != noErr) {
+      ReportPublishRefused(c, err);
+      continue;
+    }
+    st.published.push_back(c);
+    platform::Logf(platform::LogLevel::kInfo, "published as \"%.*s\" on %s",
+                   int(st.publishedName[0]), reinterpret_cast<const char*>(st.publishedName + 1),
+                   server::GetNetComponentName(c).c_str());
+  }
+  ReportListening();
+}
+
+void UnpublishServerOnEveryComponent() {
+  NetworkServicesState& st = NetServices();
+  for (SInt16 c : st.published)
+    server::LastNetworkError = server::UnpublishServer(st.publishedName, c);
+  st.published.clear();
+}
+
+SInt32 ClientProcessCap() { return NetServices().clientProcessCap; }
+
+void InstallServerPublishing() {
+  ReadNetworkSettings();
+  shell::SetQuitStep(shell::QuitStep::kUnpublishServers, UnpublishAtQuit);
+}
+
 void StartNetworkServices() {
   shell::RegisterServerSettingKey(
       kClientServerPortSetting,
-      "the TCP port clients connect to; the server is published only when it is set");
+      "the TCP port clients connect to (0: a free one); the database's port when not set");
+  shell::RegisterServerSettingKey(
+      kClientServerAddressSetting,
+      "the IPv4 address the client/server listener binds; every address when not set");
+  shell::RegisterServerSettingKey(kClientServerPortFileSetting,
+                                  "a file that receives the port the server listens on");
+  shell::RegisterServerSettingKey(kClientProcessCapSetting,
+                                  "client processes that may exist at once (1000)");
   (void)server::LoadNetComponents(server::TcpComponentEntry);
   server::InstallNetworkHost();
-  NetworkServicesState& st = NetServices();
-  st.portSet = SetPortFromSettings();
-
-  void (*&opened)() = CurrentServerSessionHooks().databaseOpened;
-  if (opened != PublishAtDatabaseOpen) {
-    st.openedBefore = opened;
-    opened = PublishAtDatabaseOpen;
-  }
+  InstallServerPublishing();
   CurrentServerShutdownHooks().notifyComponents = [](bool goingDown) {
     server::NotifyNetComponentShutdown(goingDown);
   };
-  shell::SetQuitStep(shell::QuitStep::kUnpublishServers, UnpublishAtQuit);
   shell::SetQuitStep(shell::QuitStep::kUnloadNetComponents, [](bool) { StopNetworkServices(); });
 }
 

@@ -1,22 +1,64 @@
 // Wires the network component host into the server: the components are
 // loaded once at start-up (the built-in TCP/IP component among them), the
 // host becomes the main loop's network layer, and the shut-down and the quit
-// reach the components. Until the server's run publishes by its own rules,
-// it is published on component 1 once its database is open only when the
-// settings name the port, so that servers started without one (every test
-// server among them) open no listener.
+// reach the components.
+//
+// Publishing: the listener publishes the server on every registered
+// component once its database is open, under the structure's name. The
+// opening hands the database's own port to the built-in component; the
+// settings below, when given, are applied after it and before publishing,
+// so they win. Without them the server listens on every address.
 #pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
 
 namespace app {
 
-// Settings file key: the TCP port clients connect to.
+// Settings file keys.
+// The TCP port clients connect to; 0 takes a free port.
 inline constexpr const char* kClientServerPortSetting = "client-server-port";
+// The IPv4 address the listener binds (e.g. 127.0.0.1); every address when
+// not set.
+inline constexpr const char* kClientServerAddressSetting = "client-server-address";
+// A file that receives the port the listener was given (a line of digits),
+// written each time the server is published.
+inline constexpr const char* kClientServerPortFileSetting = "client-server-port-file";
+// Client processes that may exist at once; a connection past it is refused.
+inline constexpr const char* kClientProcessCapSetting = "client-process-cap";
+inline constexpr SInt32 kDefaultClientProcessCap = 1000;
 
-// Loads the components and installs the host, the publishing at database
-// open, the shut-down notice and the quit steps (unpublish, unload).
+// Loads the components and installs the host, the shut-down notice and the
+// quit steps (unpublish, unload).
 void StartNetworkServices();
 // Unloads the components still loaded when the run ends without the quit
 // sequence (an opening that failed stops only the session loop).
 void StopNetworkServices();
+
+// The name the server is published under on every component: the structure
+// file's whole name when the application has 'STR ' 101; otherwise the
+// database's 'SENM' -1, or, when that is empty, the file name without its
+// ".Q7B" cut to 30 characters, which is then stored as 'SENM' -1.
+void GetServerPublishName(const std::string& structurePath, unsigned char* name /* 256 */);
+
+// Publishes the open database on every component (the listener's step):
+// applies the address and port settings first; a component that refuses is
+// reported with a notification and the others are still published. Logs
+// the address and port the built-in component listens on and writes the
+// port file.
+void PublishServerOnEveryComponent(const std::string& structurePath);
+// Withdraws what PublishServerOnEveryComponent published; the last error
+// stays in the last network error.
+void UnpublishServerOnEveryComponent();
+
+// Reads the settings above and fills the quit's unpublish step (part of
+// StartNetworkServices; tests that register components of their own call
+// it alone).
+void InstallServerPublishing();
+
+// The client-process cap of the settings (kDefaultClientProcessCap when
+// not set).
+SInt32 ClientProcessCap();
 
 }  // namespace app

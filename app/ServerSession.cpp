@@ -1,15 +1,36 @@
 #include "app/ServerSession.h"
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "app/DatabaseChoice.h"
+#include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseOpening.h"
 #include "app/DatabaseSummary.h"
+#include "app/NetworkServices.h"
 #include "app/ServerShutdown.h"
 #include "engine/data/cache/CacheFlush.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/UsersSaving.h"
+#include "framework/core/IRefCountable.h"
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/StringLists.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/FixedMath.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
+#include "server/clients/ClientGroups.h"
+#include "server/clients/ClientLogin.h"
+#include "server/clients/ClientProcess.h"
+#include "server/clients/ClientServerState.h"
+#include "server/clients/NetComponentHost.h"
+#include "server/clients/RequestLogger.h"
+#include "server/clients/SslSecurity.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -29,15 +50,36 @@ namespace app {
 namespace {
 
 constexpr SInt16 kCoreStackKind = 9;
-constexpr SInt32 kIdleTicks = 30;
+constexpr SInt16 kClientStackKind = 5;
 // How long the core processes get to see the stop and end themselves.
 constexpr UInt32 kCoreEndTicks = 600;
+// The housekeeping delivers the queued resource notices every this many
+// passes.
+constexpr SInt32 kResourceNoticePasses = 100;
+// Client connections come from component 1.
+constexpr SInt16 kClientComponent = 1;
+// Items of the process name list.
+constexpr SInt16 kWindowNameItem = 1;
+constexpr SInt16 kListenerNameItem = 2;
+constexpr SInt16 kCacheNameItem = 3;
+constexpr SInt16 kIndexerNameItem = 4;
 
-// Processes from this number on belong to clients and methods.
-constexpr SInt16 kFirstClientProcess = 4;
+// One run's own state; RunSession starts it over.
+struct SessionRunState {
+  int exitCode = 0;
+  UInt32 mainLoopStart = 0;
+  SInt32 housekeepingPasses = 0;
+  // The connection a client process is being made for: the process
+  // creation copies it into the new context (0: none).
+  SInt16 pendingComponent = 0;
+  SInt32 pendingConnection = 0;
+  SInt32 pendingNode = 0;
+};
 
-int gExitCode = 0;
-SInt16 gListenerNumber = 0;
+SessionRunState& Run() {
+  static SessionRunState state;
+  return state;
+}
 
 // The running process ends itself: its context, then its fiber.
 [[noreturn]] void EndThisProcess() {
@@ -47,32 +89,149 @@ SInt16 gListenerNumber = 0;
   }
 }
 
-void IdleUntilStop() {
-  while (!SessionStopRequested) {
-    shell::DelayProcess(shell::GetCurrentProcessNumber(), kIdleTicks);
-    shell::YieldProcess();
-  }
-}
-
 // The session cannot go on: the quit runs no phases and the program ends.
 void FailSession(const std::string& why) {
   platform::Logf(platform::LogLevel::kError, "%s", why.c_str());
-  gExitCode = 1;
+  Run().exitCode = 1;
   shell::QuitApplication(0);
   SessionStopRequested = 1;
 }
+
+// A process name of the application's list, or `fallback` without it.
+void ProcessName(SInt16 item, const char* fallback, unsigned char* name /* 256 */) {
+  GetIndStringText(name, kServerProcessNameList, item);
+  if (name[0] != 0) return;
+  const std::string text(fallback);
+  name[0] = UInt8(text.size());
+  text.copy(reinterpret_cast<char*>(name + 1), text.size());
+}
+
+// ---- Client processes ----
+
+void CopyPendingClientValues(shell::taskuser* context) {
+  const SessionRunState& run = Run();
+  if (run.pendingComponent == 0) return;
+  context->clientNumber = run.pendingComponent;
+  context->connectionRef = run.pendingConnection;
+  context->connectionWord = run.pendingNode;
+}
+
+SInt32 CountClientProcesses() {
+  SInt32 count = 0;
+  for (SInt16 slot = 1; slot <= shell::GetContextCount(); ++slot)
+    if (const shell::taskuser* ctx = shell::GetContextAt(slot);
+        ctx && !ctx->ended && ctx->clientNumber > 0)
+      ++count;
+  return count;
+}
+
+// Turns one connection into a client process; a connection for which no
+// process can be made (or one past the cap) is told why in two bytes and
+// closed.
+void StartClientProcess(SInt16 component, SInt32 connection, SInt32 node) {
+  if (server::AcceptNetConnection(connection, node, component)) return;
+  LastFileError() = noErr;
+  SInt16 process = 0;
+  if (CountClientProcesses() < ClientProcessCap()) {
+    SessionRunState& run = Run();
+    run.pendingComponent = component;
+    run.pendingConnection = connection;
+    run.pendingNode = node;
+    static const unsigned char kNoName[] = "";
+    process = shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          server::ClientConnectionProcess();
+        },
+        1, shell::GetProcessStackSize(kClientStackKind), kNoName, 0, shell::kDefaultProcessKind);
+    run.pendingComponent = 0;
+    run.pendingConnection = 0;
+    run.pendingNode = 0;
+  } else {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "client connection %d refused: %d client processes exist already",
+                   int(connection), int(ClientProcessCap()));
+  }
+  if (process != 0) return;
+  if (LastFileError() == noErr) LastFileError() = memFullErr;
+  const OSErr err = LastFileError();
+  const UInt8 answer[2] = {UInt8(UInt16(err) >> 8), UInt8(UInt16(err) & 0xFF)};
+  server::LastNetworkError = server::SendClientData(connection, answer, 2, component);
+  server::LastNetworkError = server::CloseClientConnection(connection, component);
+  LastFileError() = err;
+}
+
+// ---- The stop ----
+
+// Ends process n from the main fiber: its connection closed first, then its
+// fiber unwound (its destructors run) and its context ended. True when it
+// is gone.
+bool EndProcessByForce(SInt16 n) {
+  shell::taskuser* ctx = shell::GetProcessContext(n);
+  if (ctx != nullptr && ctx->clientNumber > 0)
+    IgnoreError(server::CloseClientConnection(ctx->connectionRef, ctx->clientNumber),
+                "the process ends whatever the close answers");
+  if (shell::IsProcessAlive(n)) {
+    shell::SuspendProcess(n);
+    shell::DestroyOtherProcessEntry(n);
+  }
+  if (ctx != nullptr) shell::EndProcess(ctx->slot);
+  return ctx == nullptr || ctx->ended;
+}
+
+bool IsCoreProcess(SInt16 n) {
+  return n == server::ServerWindowProcessNumber || n == server::ListenerProcessNumber ||
+         n == server::CacheFlushProcessNumber;
+}
+
+// One walk after the stop over the processes from number 4 on (the cache
+// flush process left alone): one marked to end gets its chance while the
+// grace time lasts; any other is ended by force. True when nothing was
+// left.
+bool WalkProcessesAtStop() {
+  const bool grace = TickCount() - Run().mainLoopStart < kStopGraceTicks;
+  bool finished = true;
+  for (SInt16 n = 4; n <= shell::GetProcessCount(); ++n) {
+    if (IsCoreProcess(n) || !shell::IsProcessAlive(n)) continue;
+    shell::taskuser* ctx = shell::GetProcessContext(n);
+    if (ctx == nullptr || ctx->ended) continue;
+    if (grace && ctx->requestState == shell::kRequestStateEnd) {
+      shell::ResumeProcess(n);
+      shell::DelayProcess(n, 0);
+      finished = false;
+      continue;
+    }
+    if (!EndProcessByForce(n)) finished = false;
+  }
+  return finished;
+}
+
+// Runs passes until the processes have ended or their time is up.
+void RunPassesUntilEnded(std::initializer_list<SInt16> processes) {
+  const UInt32 start = TickCount();
+  while (TickCount() - start < kCoreEndTicks) {
+    bool left = false;
+    for (SInt16 n : processes)
+      if (n != 0 && shell::IsProcessAlive(n)) left = true;
+    if (!left) return;
+    shell::RunMainLoopPass(1);
+  }
+}
+
+// ---- The server window process ----
 
 // The end of a confirmed shut-down: nothing new is accepted, the database's
 // shutdown method runs while every client process is paused, and the cache
 // is flushed before the session stops.
 void FinishShutdown() {
   const SInt16 self = shell::GetCurrentProcessNumber();
-  if (gListenerNumber > 0 && gListenerNumber != self) shell::SuspendProcess(gListenerNumber);
+  const SInt16 listener = server::ListenerProcessNumber;
+  if (listener > 0 && listener != self) shell::SuspendProcess(listener);
   shell::RunShutdownDatabaseMethod();
   // The cache manager must run on to its last flush and end: a background
   // process started by the opening (the indexer) can take a slot before it,
   // so it is not told apart by its slot.
-  for (SInt16 slot = kFirstClientProcess; slot <= shell::GetContextCount(); ++slot)
+  for (SInt16 slot = 4; slot <= shell::GetContextCount(); ++slot)
     if (shell::taskuser* ctx = shell::GetContextAt(slot);
         ctx && ctx->processNumber != self &&
         ctx->processNumber != shell::Scheduler().cacheProcessNumber)
@@ -81,12 +240,95 @@ void FinishShutdown() {
   SessionStopRequested = 1;
 }
 
+// The listener's token becomes this process's own once the listener has one
+// (it holds the user the opening logged in).
+void AdoptListenerToken() {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  const SInt16 source = server::SecurityTokenSourceProcess;
+  if (self == nullptr || self->securityToken != nullptr || !shell::AppGlobals().databaseOpen ||
+      source <= 0 || !shell::IsProcessAlive(source))
+    return;
+  const shell::taskuser* owner = shell::GetProcessContext(source);
+  if (owner == nullptr || owner->securityToken == nullptr) return;
+  owner->securityToken->Retain();
+  self->securityToken = owner->securityToken;
+}
+
+// Users and groups changed by requests are saved under the editing lock of
+// their resource; while another process holds it, the next pass tries again.
+void SaveChangedUsersAndGroups() {
+  if (!server::UsersAndGroupsChanged) return;
+  const SInt16 structure = OpenFiles().structureRef;
+  if (structure == 0) return;
+  const SInt16 previous = CurPseudoResFile();
+  UsePseudoResFile(structure);
+  bool lockedByOther = false;
+  Handle users = GetPseudoResourceForEditing('PAQ7', 0, &lockedByOther, true);
+  if (!lockedByOther) {
+    if (const OSErr err = SaveUsersAndGroups(); err != noErr)
+      platform::Logf(platform::LogLevel::kError, "the users and groups cannot be saved (error %d)",
+                     int(err));
+    server::StructureNeedsWrite = 1;
+    if (users != nullptr) ReleasePseudoResourceLock('PAQ7', 0);
+    server::UsersAndGroupsChanged = 0;
+  }
+  UsePseudoResFile(previous);
+}
+
+void WriteChangedFiles() {
+  if (server::StructureNeedsWrite) {
+    server::StructureNeedsWrite = 0;
+    if (const SInt16 structure = OpenFiles().structureRef; structure != 0)
+      UpdatePseudoResFile(structure);
+    IgnoreError(FlushVolumes(), "the next write flushes again");
+  }
+  if (server::DatabaseResFileChanged) {
+    if (const SInt16 resFile = OpenFiles().structureResFile; resFile > 0) UpdateResFile(resFile);
+    IgnoreError(FlushVolumes(), "the next write flushes again");
+    server::DatabaseResFileChanged = 0;
+  }
+}
+
+// The background indexer is started here only, when jobs wait and none
+// runs; the job queue only wakes this process.
+void StartIndexerWhenJobsWait() {
+  SInt16& indexer = BackgroundIndexProcessNumber();
+  if (indexer != 0 && !shell::IsProcessAlive(indexer)) indexer = 0;
+  if (indexer != 0 || !shell::AppGlobals().databaseOpen || !server::CoreProcessesReady ||
+      QueuedIndexJobCount() <= 0)
+    return;
+  server::SignalServerActivity(0);
+  Str255 name;
+  ProcessName(kIndexerNameItem, "Background indexer", name);
+  // Its jobs done, or the quit asking it to end, the entry returns: that
+  // ends the process, context and all, so the quit never waits for it.
+  const SInt16 n = shell::StartProcess(
+      [] {
+        shell::ClearWaitForStart();
+        BackgroundIndexProcess();
+      },
+      1, kIndexerStackBytes, name, 0, shell::kBackgroundProcessKind);
+  indexer = n != 0 && shell::IsProcessAlive(n) ? n : 0;
+}
+
 void ServerWindowProcess() {
   shell::ClearWaitForStart();
   ServerShutdownState shutdown;
+  SessionRunState& run = Run();
   while (!SessionStopRequested) {
+    const SInt32 pass = ++run.housekeepingPasses;
+    if (pass % kResourceNoticePasses == 0)
+      if (auto deliver = CurrentServerSessionHooks().deliverResourceNotices) deliver();
+    AdoptListenerToken();
+    SaveChangedUsersAndGroups();
+    WriteChangedFiles();
+    StartIndexerWhenJobsWait();
+
+    // Nobody sits at a console to send a first event: the first pass lets
+    // the listener open the database.
     EventRecord event;
-    if (shell::GetNextProcessEvent(everyEvent, &event, kIdleTicks) == 0x101 &&
+    const SInt32 wait = pass == 1 ? 0 : kHousekeepingWaitTicks;
+    if (shell::GetNextProcessEvent(everyEvent, &event, wait) == 0x101 &&
         event.what == shell::kQ7CommandEvent && event.message == 'QUIT') {
       // The value is the quit mode: minutes of notice before the clients
       // are cut, -1 to wait for them, -2 to ask the operator.
@@ -95,6 +337,9 @@ void ServerWindowProcess() {
       ServerQuitMode = SInt16(event.modifiers);
       ServerQuitRequested = 1;
     }
+    server::ServerStartupFlag = 1;
+    // A run stopped meanwhile has nothing left to shut down.
+    if (SessionStopRequested) break;
     if (ServerQuitRequested) {
       ServerQuitRequested = 0;
       QuitServer(&shutdown);
@@ -102,34 +347,77 @@ void ServerWindowProcess() {
     if (shutdown.confirmed && ServerShutdownPass(&shutdown)) FinishShutdown();
   }
   ServerShuttingDown = 0;
+  server::ClearClientRegistry();
+  UnpublishServerOnEveryComponent();
+  SessionStopRequested = 1;
+  server::ServerWindowProcessNumber = 0;
   EndThisProcess();
 }
 
+// ---- The listener ----
+
+void AcceptConnections() {
+  const SInt16 self = shell::GetCurrentProcessNumber();
+  shell::ServerListenerHandOff& hand = shell::Scheduler().serverListener;
+  // While it is the hand-off's listener the scheduler runs it only when a
+  // connection was delivered, so it yields without a delay; the run's stop
+  // (or the quit's unpublish) withdraws it, and it runs again to end.
+  hand.process = self;
+  while (!SessionStopRequested && hand.process == self) {
+    shell::YieldProcess();
+    if (hand.delivered == 0) continue;
+    server::LastClientStartTick = TickCount();
+    hand.busy = 1;
+    StartClientProcess(kClientComponent, hand.deliveredConnection, hand.deliveredNode);
+    hand.delivered = 0;
+    hand.busy = 0;
+  }
+  if (hand.process == self) hand.process = 0;
+}
+
 void ListenerProcess() {
-  gListenerNumber = shell::GetCurrentProcessNumber();
+  const SInt16 self = shell::GetCurrentProcessNumber();
   shell::ClearWaitForStart();
+  if (shell::taskuser* ctx = shell::CurrentProcessRecord())
+    std::memcpy(ctx->clientName, ctx->name, sizeof ctx->clientName);
+  shell::YieldProcess();
+  // A first run waits for the server window's first pass; a restart goes on.
+  while (!server::ServerStartupFlag && !SessionStopRequested) shell::YieldProcess();
+
   shell::ErrorReports().errorDialogsOn = 1;
-  const bool open = ChooseAndOpenDatabase();
+  const bool open = !SessionStopRequested && ChooseAndOpenDatabase();
   shell::ErrorReports().errorDialogsOn = 0;
   if (!open) {
-    FailSession(OpeningRefusal());
-  } else {
-    shell::AppGlobals().serverStarted = 1;
-    // Last step of the opening: files are open (and low ports bound) as the
-    // user who started the server; from here on it runs as the one asked for
-    // (a creation switched before it made its first file).
-    std::string message;
-    if (!SwitchToCommandLineUser(&message)) {
-      std::fputs(message.c_str(), stderr);
-      FailSession("the server does not go on with the privileges it was asked to drop");
-    } else {
-      platform::Logf(platform::LogLevel::kInfo, "serving %s", ServedStructurePath().c_str());
-      LogDatabaseSummary();
-      if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
-      RunServerStartupMethod();
-    }
+    if (!SessionStopRequested) FailSession(OpeningRefusal());
+    SessionStopRequested = 1;
+    EndThisProcess();
   }
-  IdleUntilStop();
+  // Last step of the opening: files are open (and low ports bound) as the
+  // user who started the server; from here on it runs as the one asked for
+  // (a creation switched before it made its first file).
+  std::string message;
+  if (!SwitchToCommandLineUser(&message)) {
+    std::fputs(message.c_str(), stderr);
+    FailSession("the server does not go on with the privileges it was asked to drop");
+    EndThisProcess();
+  }
+  platform::Logf(platform::LogLevel::kInfo, "serving %s", ServedStructurePath().c_str());
+  LogDatabaseSummary();
+  server::SignalServerActivity(1);
+
+  if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
+
+  server::LastNetworkError = 0;
+  server::SecurityTokenSourceProcess = SInt16(-self);
+  PublishServerOnEveryComponent(ServedStructurePath());
+  server::CreateRequestLogger();
+  RunServerStartupMethod();
+  server::SecurityTokenSourceProcess = self;
+  shell::AppGlobals().serverStarted = 1;
+
+  AcceptConnections();
+  server::DeleteRequestLogger();
+  SessionStopRequested = 1;
   EndThisProcess();
 }
 
@@ -138,13 +426,13 @@ void ListenerProcess() {
 // sleep goes through the scheduler itself.
 void RunCacheFlushProcess() {
   shell::ClearWaitForStart();
-  FlushState().stop = 0;
   while (!FlushState().stop && !SessionStopRequested) {
     CacheFlushPass();
     if (FlushState().stop || SessionStopRequested) break;
     shell::DelayProcess(shell::GetCurrentProcessNumber(), SInt32(kCacheFlushSleepTicks));
     shell::YieldProcess();
   }
+  server::CacheFlushProcessNumber = 0;
   EndThisProcess();
 }
 
@@ -152,55 +440,91 @@ void RunCacheFlushProcess() {
 // until the session stops, then the end of every process. A run that is to
 // be followed by another (restart) closes its database with a non-final quit.
 int RunSession() {
-  gExitCode = 0;
-  gListenerNumber = 0;
+  SessionRunState& run = Run();
+  run = SessionRunState{};
   SessionStopRequested = 0;
+  server::ResetClientServerState();
+  server::ResetClientGroups();
+  ServerQuitMode = -2;
   shell::ApplicationGlobals& app = shell::AppGlobals();
+  if (server::CountNetComponents() <= 0) {
+    app.restart = 0;
+    platform::Log(platform::LogLevel::kError,
+                  "no network component is registered: the server has nothing to serve");
+    return 1;
+  }
+  IgnoreError(server::SetNetComponentsTimeout(ReadPrefLong('tim!', 0, 2) * 60),
+              "a component without the option keeps its own time-out");
+  server::SetWebSslEnabled(ReadPrefLong('eSSL', -2, 0) != 0);
+
+  server::CoreProcessesReady = 0;
+  server::ServerStartupFlag = app.restart;
   app.restart = 0;
+  server::CacheFlushProcessNumber = 0;
+  FlushState().stop = 0;
   shell::InitScheduler();
   shell::InstallShellWindowServices();
   const SInt32 stack = shell::GetProcessStackSize(kCoreStackKind);
-  static const unsigned char kWindowName[] = "\011Q7 Server";
-  static const unsigned char kListenerName[] = "\010Listener";
-  static const unsigned char kCacheName[] = "\015Cache manager";
+  Str255 name;
+  ProcessName(kWindowNameItem, "Q7 Server", name);
   const SInt16 window =
-      shell::StartProcess(ServerWindowProcess, 1, stack, kWindowName, 0, shell::kServerWindowKind);
+      shell::StartProcess(ServerWindowProcess, 1, stack, name, 0, shell::kServerWindowKind);
+  server::ServerWindowProcessNumber = window;
+  ProcessName(kListenerNameItem, "Listener", name);
   const SInt16 listener =
-      shell::StartProcess(ListenerProcess, 1, stack, kListenerName, 0, shell::kDefaultProcessKind);
+      shell::StartProcess(ListenerProcess, 1, stack, name, 0, shell::kDefaultProcessKind);
+  server::ListenerProcessNumber = listener;
+  ProcessName(kCacheNameItem, "Cache manager", name);
   const SInt16 cache =
-      shell::StartProcess(RunCacheFlushProcess, 1, stack, kCacheName, 0, shell::kCacheManagerKind);
-  if (window == 0 || listener == 0 || cache == 0) {
+      shell::StartProcess(RunCacheFlushProcess, 1, stack, name, 0, shell::kCacheManagerKind);
+  server::CacheFlushProcessNumber = cache;
+  if (window == 0 || listener == 0 || cache == 0)
     FailSession("the server's core processes cannot be started");
-  }
   app.cacheFlushSlot = cache;
   shell::Scheduler().cacheProcessNumber = cache;
+  server::CoreProcessesReady = 1;
+  // The connection masks of the log-in handshake draw from this seed.
+  UInt32 now = 0;
+  GetDateTime(&now);
+  randSeed = SInt32(now);
 
-  while (!SessionStopRequested) shell::RunMainLoopPass(1);
-  FlushState().stop = 1;
-  if (cache != 0) shell::DelayProcess(cache, 0);
+  run.mainLoopStart = TickCount();
+  for (;;) {
+    shell::RunMainLoopPass(1);
+    if (!SessionStopRequested) continue;
+    // The listener sleeps while it is the hand-off's listener: withdrawn, it
+    // runs again to see the stop.
+    shell::Scheduler().serverListener.process = 0;
+    if (WalkProcessesAtStop()) break;
+  }
 
   // The shut-down paused the listener so it took nothing new; it must run
   // again to see the stop and end itself.
-  if (gListenerNumber > 0) shell::ResumeProcess(gListenerNumber);
-  const UInt32 start = TickCount();
-  while (shell::GetLiveContextCount() > 0 && TickCount() - start < kCoreEndTicks) {
-    bool coreLeft = false;
-    // By process number: a context slot can belong to another process.
-    for (SInt16 process : {window, listener, cache})
-      if (process && shell::IsProcessAlive(process)) coreLeft = true;
-    if (!coreLeft) break;
-    shell::RunMainLoopPass(1);
-  }
+  if (window != 0) shell::DelayProcess(window, 0);
+  if (listener != 0 && shell::IsProcessAlive(listener)) shell::ResumeProcess(listener);
+  RunPassesUntilEnded({window, listener});
+  FlushState().stop = 1;
+  if (cache != 0 && shell::IsProcessAlive(cache)) shell::DelayProcess(cache, 0);
+  RunPassesUntilEnded({cache});
+
+  server::SecurityTokenSourceProcess = 0;
+  for (SInt16 n : {window, listener, cache})
+    if (n != 0 && shell::IsProcessAlive(n)) (void)EndProcessByForce(n);
+  server::ServerWindowProcessNumber = 0;
+  server::ListenerProcessNumber = 0;
+  server::CacheFlushProcessNumber = 0;
+  UnpublishServerOnEveryComponent();
+
   app.cacheFlushSlot = 0;
   shell::Scheduler().cacheProcessNumber = 0;
-  if (gExitCode == 0) {
+  if (run.exitCode == 0) {
     // Without a restart the program ends after this run: the quit is final.
     if (!app.restart) app.finalQuit = 1;
     shell::QuitApplication(1);
   }
   shell::DisposeProcessTable();
   shell::ResetProcessContextTable();
-  return gExitCode;
+  return run.exitCode;
 }
 
 }  // namespace
@@ -210,16 +534,31 @@ ServerSessionHooks& CurrentServerSessionHooks() {
   return hooks;
 }
 
+SInt32 ServerHousekeepingPasses() { return Run().housekeepingPasses; }
+
 int RunServerSession(const ServerOptions& options) {
   // The database is chosen from the command line; a later session (after a
   // restart) takes the database to reopen, else the same answers.
   SetDatabaseChoiceCommandLine(options);
+  // During the session new connections become client processes, which take
+  // their connection as they are made, and index jobs only wake the server
+  // window process, which starts the indexer.
+  shell::ShellServices& services = shell::CurrentShellServices();
+  IndexJobServices& indexJobs = IndexJobHooks();
+  const auto copyBefore = services.copyClientValues;
+  const auto startIndexerBefore = indexJobs.startBackgroundProcess;
+  services.copyClientValues = CopyPendingClientValues;
+  indexJobs.startBackgroundProcess = [] { server::SignalServerActivity(0); };
+  int exitCode = 0;
   for (;;) {
-    const int exitCode = RunSession();
+    exitCode = RunSession();
     const shell::ApplicationGlobals& app = shell::AppGlobals();
-    if (exitCode != 0 || !app.restart || app.finalQuit) return exitCode;
+    if (exitCode != 0 || !app.restart || app.finalQuit) break;
     platform::Log(platform::LogLevel::kInfo, "the server runs again");
   }
+  services.copyClientValues = copyBefore;
+  indexJobs.startBackgroundProcess = startIndexerBefore;
+  return exitCode;
 }
 
 }  // namespace app

@@ -1,15 +1,20 @@
 // The server's session: the three core processes and the main loop that
 // runs them until a quit request stops it.
 //
-//   1 the server window process (kind -8): owns the menu bar, so the quit
-//     command of SIGINT/SIGTERM reaches it; it runs the database's shutdown
-//     method and stops the session.
-//   2 the listener (kind -10): opens the database, then switches to the
-//     user and group asked for, and waits for connections.
+//   1 the server window process (kind -8): the housekeeping between events
+//     (the listener's token, users and structure written back, the
+//     background indexer started); it owns the menu bar, so the quit command
+//     of SIGINT/SIGTERM reaches it; it runs the shut-down and stops the
+//     session.
+//   2 the listener (kind -10): waits for the server window's first pass
+//     (not after a restart), opens the database, switches to the user and
+//     group asked for, publishes the server on every network component, runs
+//     the start-up method, then turns each connection the main loop hands it
+//     into a client process.
 //   3 the cache flush process (kind -4).
 //
-// This is the headless session of a server with no client or web layer yet:
-// those layers take over the listener's waiting when they are built.
+// Without a registered network component there is nothing to serve: the run
+// ends at once.
 #pragma once
 
 #include <string>
@@ -36,12 +41,29 @@ int RunServerSession(const ServerOptions& options);
 // Where the later parts of the opening join the listener.
 struct ServerSessionHooks {
   // Called in the listener once the database is open and the privileges are
-  // dropped (publishing and the start-up method belong here).
+  // dropped, before the server is published and the start-up method runs.
   void (*databaseOpened)() = nullptr;
+  // Called by the server window process every 100 passes: the resource
+  // changes queued for its listeners are delivered (nothing fills it yet).
+  void (*deliverResourceNotices)() = nullptr;
 };
 ServerSessionHooks& CurrentServerSessionHooks();
 
 // Set when the session loop is to stop.
 inline UInt8 SessionStopRequested = 0;
+
+// The main loop's walk after a stop gives processes marked to end this long
+// (from the start of the main loop) before it ends them by force.
+inline constexpr UInt32 kStopGraceTicks = 600;
+// The server window process waits at most this long between passes.
+inline constexpr SInt32 kHousekeepingWaitTicks = 120;
+// The stack of the background indexer.
+inline constexpr SInt32 kIndexerStackBytes = 524288;
+// The server's texts: names of its processes (1 server window, 2 listener,
+// 3 cache flush, 4 background indexer).
+inline constexpr SInt16 kServerProcessNameList = 204;
+
+// Passes of the server window process in this run (tests).
+SInt32 ServerHousekeepingPasses();
 
 }  // namespace app

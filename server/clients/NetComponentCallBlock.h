@@ -175,7 +175,10 @@ enum {
   kNetOptionNoMe = 0x6E6F4D65,           // 'noMe'
   kNetOptionClientAddress = 0x6970636C,  // 'ipcl'
   kNetOptionEncrypts = 0x63727970,       // 'cryp'
-  kNetOptionRelease = 0x64656C65         // 'dele' (call type 7)
+  kNetOptionRelease = 0x64656C65,        // 'dele' (call type 7)
+  // Ours: the IPv4 address (host order, 0 every address) the client/server
+  // listener binds at the next publish.
+  kNetOptionBindAddress = 0x62696E64  // 'bind'
 };
 
 // Results.

@@ -213,6 +213,16 @@ OSErr SetNetComponentsTimeout(SInt32 value) {
 
 OSErr SetNetPort(SInt32 port) { return SetBuiltInOption(kNetOptionPort, port, 0, 0); }
 
+SInt32 GetNetPort() {
+  const SInt16 component = BuiltInComponent();
+  if (component == 0) return 0;
+  return OptionCall(kNetCallGetOption, kNetOptionPort, 0, 0, 0, component).optionValue;
+}
+
+OSErr SetNetBindAddress(SInt32 ipv4) {
+  return SetBuiltInOption(kNetOptionBindAddress, ipv4, 0, kNetErrNotHandled);
+}
+
 OSErr SetWebPort(SInt32 port) {
   return SetBuiltInOption(kNetOptionWebPort, port == 0 ? kDefaultWebPort : port, 0,
                           kNetErrNotHandled);

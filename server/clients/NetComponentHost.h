@@ -131,6 +131,12 @@ void MarkConnectionLost();
 // 'time' goes to every component: the client/server time-out in seconds.
 [[nodiscard]] OSErr SetNetComponentsTimeout(SInt32 value);
 [[nodiscard]] OSErr SetNetPort(SInt32 port);
+// The client/server port; once published on port 0, the port the listener
+// was given. 0 without the component.
+SInt32 GetNetPort();
+// The IPv4 address (host order) the client/server listener binds at the
+// next publish; 0 every address.
+[[nodiscard]] OSErr SetNetBindAddress(SInt32 ipv4);
 [[nodiscard]] OSErr SetWebPort(SInt32 port);        // 0: 80
 [[nodiscard]] OSErr SetSecureWebPort(SInt32 port);  // 0: 443
 [[nodiscard]] OSErr SetWebBindAddress(SInt32 ipv4);

@@ -340,6 +340,16 @@ int EndpointBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress
                                       bindAddress);
 }
 
+UInt16 EndpointLocalPort(TcpEndpoint* endpoint) {
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return 0;
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (SocketState().calls.getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+    return 0;
+  return ntohs(local.sin_port);
+}
+
 int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
   return endpoint->ops->bindDatagram(endpoint, port);
 }

@@ -130,6 +130,9 @@ void DisposeTcpEndpoint(TcpEndpoint* endpoint);
 int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt32 protocol);
 // SO_REUSEADDR, bind and listen (backlog 128). -10002 on failure.
 int EndpointBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress);
+// The port the endpoint's socket is bound to (the one the system chose for a
+// bind on 0); 0 when unknown.
+UInt16 EndpointLocalPort(TcpEndpoint* endpoint);
 // SO_REUSEADDR and bind on any address.
 int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port);
 // Takes one waiting connection into *accepted (a new endpoint around it).

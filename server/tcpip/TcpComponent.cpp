@@ -89,7 +89,11 @@ SInt32 PublishTcpServer(TcpComponentContext* context, NetComponentCallBlock* blo
   } else {
     result = EndpointCreateSocket(context->listener, kTcpFamilyInet, kTcpSocketListen, protocol);
     if (result == kNetResultDone)
-      result = EndpointBindAndListen(context->listener, context->port, 0);
+      result = EndpointBindAndListen(context->listener, context->port, context->bindAddress);
+    // Port 0 takes a free port: from here on it is the component's port, so
+    // discovery answers it and the host can report it.
+    if (result == kNetResultDone && context->port == 0)
+      context->port = EndpointLocalPort(context->listener);
   }
   if (result == kNetResultDone && context->discoveryOn && context->discovery == nullptr)
     result = OpenTcpDiscoveryEndpoint(context);
@@ -195,6 +199,7 @@ SInt32 SetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) 
   const SInt32 value = block->optionValue;
   switch (block->optionCode) {
     case kNetOptionPort: context->port = UInt16(value); return kNetResultDone;
+    case kNetOptionBindAddress: context->bindAddress = UInt32(value); return kNetResultDone;
     case kNetOptionWebPort: context->webPort = UInt16(value); return kNetResultDone;
     case kNetOptionSecureWebPort: context->secureWebPort = UInt16(value); return kNetResultDone;
     case kNetOptionWebAddress:
@@ -240,6 +245,9 @@ SInt32 SetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) 
 SInt32 GetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) {
   switch (block->optionCode) {
     case kNetOptionPort: block->optionValue = context->port; return kNetResultDone;
+    case kNetOptionBindAddress:
+      block->optionValue = SInt32(context->bindAddress);
+      return kNetResultDone;
     case kNetOptionWebPort: block->optionValue = context->webPort; return kNetResultDone;
     case kNetOptionTimeout:
       block->optionValue = SInt32(context->keepaliveThird) * 3;

@@ -85,7 +85,8 @@ struct TcpComponentContext {
   char searchedService[kTcpServiceNameMax + 1] = "Q7 Server";   // 'tfin'
   bool discoveryOn = true;                                      // 'brst'
   bool noMe = true;                                             // 'noMe', without effect
-  UInt16 port = kTcpDefaultPort;
+  UInt16 port = kTcpDefaultPort;  // after a publish on 0, the port given
+  UInt32 bindAddress = 0;         // host order, 0 any ('bind', ours)
   bool encryption = true;
   // 'time' / 3: peers accepted later keep alive every this many seconds.
   SInt16 keepaliveThird = 0;
