@@ -38,6 +38,7 @@
 #include "server/clients/ResetForTests.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEvents.h"
