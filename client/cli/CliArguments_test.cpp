@@ -1,0 +1,173 @@
+// The command line and the command table of q7cli, run in-process: every
+// usage error answers 2 before anything connects, so these cases need no
+// server (the port they name has none behind it).
+#include "client/cli/CliArguments.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/cli/CliCommandTable.h"
+
+namespace q7cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct ParseCase {
+  const char* what;
+  Args args;
+  bool ok;
+  const char* messagePart;  // for a refusal
+};
+
+TEST(CliArgumentsTest, RefusesWhatItCannotUse) {
+  const ParseCase kCases[] = {
+      {"no verb", {}, false, "no verb"},
+      {"options but no verb", {"--json"}, false, "no verb"},
+      {"unknown option", {"--colour", "login"}, false, "unknown option --colour"},
+      {"port zero", {"--port=0", "login"}, false, "from 1 to 65535"},
+      {"port too large", {"--port", "65536", "login"}, false, "from 1 to 65535"},
+      {"port not a number", {"--port", "12x", "login"}, false, "not \"12x\""},
+      {"value missing at the end", {"--user"}, false, "--user needs a value"},
+      {"a switch given a value", {"--api=yes", "login"}, false, "--api takes no value"},
+      {"empty host", {"--host=", "login"}, false, "--host needs an address"},
+      {"password option", {"--password", "secret", "login"}, false, "never taken on the command"},
+      {"password option with =", {"--password=secret", "login"}, false, "never taken"},
+      {"password after the verb", {"login", "--password", "secret"}, false, "never taken"},
+      {"short password option", {"-p", "secret", "login"}, false, "never taken"},
+      {"an option of a later release", {"--tls", "login"}, false, "--tls is not yet available"},
+      {"help alone", {"--help"}, true, nullptr},
+      {"short help", {"-h"}, true, nullptr},
+  };
+  for (const ParseCase& c : kCases) {
+    CliOptions options;
+    std::string message;
+    EXPECT_EQ(ParseCliArguments(c.args, &options, &message), c.ok) << c.what;
+    if (c.messagePart != nullptr) {
+      EXPECT_NE(message.find(c.messagePart), std::string::npos) << c.what << ": " << message;
+    }
+  }
+}
+
+TEST(CliArgumentsTest, TakesOptionsBeforeTheVerbAndLeavesTheRestToIt) {
+  CliOptions options;
+  std::string message;
+  ASSERT_TRUE(
+      ParseCliArguments({"--host", "10.1.2.3", "--port=4000", "--user", "Clerk", "--password-file",
+                         "/run/pw", "--api", "--json", "raw", "44", "--json", "00ff"},
+                        &options, &message))
+      << message;
+  EXPECT_EQ(options.host, "10.1.2.3");
+  EXPECT_EQ(options.port, 4000);
+  EXPECT_EQ(options.user, "Clerk");
+  EXPECT_TRUE(options.userGiven);
+  EXPECT_EQ(options.passwordFile, "/run/pw");
+  EXPECT_TRUE(options.api);
+  EXPECT_TRUE(options.json);
+  EXPECT_EQ(options.verb, "raw");
+  // What follows the verb is the verb's, options of ours included.
+  EXPECT_EQ(options.verbArguments, (Args{"44", "--json", "00ff"}));
+
+  CliOptions defaults;
+  ASSERT_TRUE(ParseCliArguments({"login"}, &defaults, &message));
+  EXPECT_EQ(defaults.host, "127.0.0.1");
+  EXPECT_EQ(defaults.port, kCliDefaultPort);
+  EXPECT_FALSE(defaults.userGiven);
+  EXPECT_FALSE(defaults.json);
+}
+
+// A port on 127.0.0.1 where nothing listens: bound, then closed.
+uint16_t UnusedLocalPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+    ADD_FAILURE() << "no local port";
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+struct RunCase {
+  const char* what;
+  Args args;
+  int exit;
+  const char* errPart;
+};
+
+TEST(CliCommandTableTest, UsageErrorsAnswerTwoBeforeConnecting) {
+  const std::string port = std::to_string(UnusedLocalPort());
+  const RunCase kCases[] = {
+      {"unknown verb", {"frobnicate"}, kCliUsage, "unknown verb frobnicate"},
+      {"login with an argument", {"login", "now"}, kCliUsage, "login takes no arguments"},
+      {"raw without a code", {"raw"}, kCliUsage, "raw takes CODE"},
+      {"raw code out of range", {"raw", "32768"}, kCliUsage, "raw takes CODE"},
+      {"raw code not a number", {"raw", "x1"}, kCliUsage, "raw takes CODE"},
+      {"raw odd hex", {"raw", "5", "abc"}, kCliUsage, "is not hex bytes"},
+      {"raw non-hex", {"raw", "5", "zz"}, kCliUsage, "is not hex bytes"},
+      {"raw too many", {"raw", "5", "00", "11"}, kCliUsage, "raw takes CODE"},
+      {"notices unknown switch", {"notices", "--forever"}, kCliUsage, "notices takes"},
+      {"notices bad interval", {"notices", "--every", "0"}, kCliUsage, "--every needs"},
+      {"notices over the API", {"--api", "notices"}, kCliUsage, "needs a full connection"},
+      {"msg alone", {"msg"}, kCliUsage, "msg takes register"},
+      {"msg unknown action", {"msg", "shout"}, kCliUsage, "msg takes register"},
+      {"msg register without a name", {"msg", "register"}, kCliUsage, "NAME [--follow]"},
+      {"msg post without text", {"msg", "post", "Desk"}, kCliUsage, "NAME TEXT"},
+      {"msg list with an argument", {"msg", "list", "all"}, kCliUsage, "takes no arguments"},
+      {"msg name too long", {"msg", "register", std::string(32, 'n')}, kCliUsage, "at most 31"},
+      {"missing password file",
+       {"--user", "Clerk", "--password-file", "/nonexistent/pw", "login"},
+       kCliUsage,
+       "/nonexistent/pw"},
+      {"no server", {"raw", "0"}, kCliNoConnection, ""},
+  };
+  for (const RunCase& c : kCases) {
+    Args args = {"--port", port};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(args, out, err), c.exit) << c.what << ": " << err.str();
+    EXPECT_NE(err.str().find(c.errPart), std::string::npos) << c.what << ": " << err.str();
+    EXPECT_EQ(out.str(), "") << c.what;
+  }
+}
+
+TEST(CliCommandTableTest, VerbsOfLaterReleasesAnswerNotYetAvailable) {
+  const char* const kLater[] = {"info",    "tables",    "fields",     "users",   "flush", "backup",
+                                "logfile", "param",     "debuglog",   "ps",      "run",   "getvar",
+                                "setvar",  "count",     "select-all", "state",   "query", "sort",
+                                "rows",    "resources", "sem",        "discover"};
+  for (const char* verb : kLater) {
+    const CliCommand* command = FindCliCommand(verb);
+    ASSERT_NE(command, nullptr) << verb;
+    EXPECT_EQ(command->run, nullptr) << verb;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli({verb, "x"}, out, err), kCliUsage) << verb;
+    EXPECT_EQ(err.str(), std::string("q7cli: ") + verb + " is not yet available\n");
+  }
+  for (const char* verb : {"login", "notices", "msg", "raw"})
+    EXPECT_NE(FindCliCommand(verb)->run, nullptr) << verb;
+}
+
+TEST(CliCommandTableTest, HelpListsEveryVerbAndOption) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli({"--help"}, out, err), kCliDone);
+  for (const CliCommand& command : CliCommandTable())
+    EXPECT_NE(out.str().find(std::string("\n  ") + command.verb), std::string::npos)
+        << command.verb;
+  for (const CliOptionSpec& spec : CliOptionTable())
+    EXPECT_NE(out.str().find(spec.name), std::string::npos) << spec.name;
+  EXPECT_NE(out.str().find("  --tls               connect over TLS (not yet available)\n"),
+            std::string::npos)
+      << out.str();
+}
+
+}  // namespace
+}  // namespace q7cli
