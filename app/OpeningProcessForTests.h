@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEnding.h"
 #include "shell/ProcessTable.h"

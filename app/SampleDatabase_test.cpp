@@ -39,6 +39,7 @@
 #include "app/ServerSession.h"
 #include "app/TextReferenceServices.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/structure/DatabaseCreation.h"
