@@ -159,7 +159,9 @@ class ClientServerHostileTest : public ::testing::Test {
     started_ = harness_->Start();
   }
   static void TearDownTestSuite() {
-    if (started_) EXPECT_TRUE(harness_->StopWithInterrupt());
+    if (started_) {
+      EXPECT_TRUE(harness_->StopWithInterrupt());
+    }
     delete harness_;
     harness_ = nullptr;
   }
@@ -314,7 +316,9 @@ TEST(ClientServerHostile, ChannelsPastTheClientProcessCapAreRefused) {
     std::vector<UInt8> status;
     ASSERT_TRUE(p->ReadMessage(&channel, &status));
     statuses.push_back(status);
-    if (i >= kCap) EXPECT_TRUE(p->WaitForChannelClose(1));
+    if (i >= kCap) {
+      EXPECT_TRUE(p->WaitForChannelClose(1));
+    }
     peers.push_back(std::move(p));
   }
   const std::vector<UInt8> accepted{0, 0}, refused{0xFF, 0x94};

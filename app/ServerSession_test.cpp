@@ -323,10 +323,8 @@ TEST_F(ServerSessionTest, AConnectionWithoutAProcessGetsTwoBytesAndIsClosed) {
     }
     static bool noMemory;
     static std::vector<std::vector<UInt8>> replies;
-    static bool closed;
     noMemory = refusal == Refusal::kNoMemory;
     replies.clear();
-    closed = false;
     Serve([] {
       // Two connections: the listener serves one after the other.
       for (int i = 0; i < 2; ++i) {
@@ -429,8 +427,12 @@ TEST_F(ServerSessionTest, TheStopEndsTheProcessesLeftOrGivesThoseMarkedToEndThei
     });
     EXPECT_EQ(endedItself, c.endsItself);
     EXPECT_TRUE(unwound);
-    if (!c.endsItself) EXPECT_TRUE(server::LoopbackChannelClosedByServer(channel));
-    if (c.endsItself) EXPECT_GE(wakes, 4) << "woken on every pass";
+    if (!c.endsItself) {
+      EXPECT_TRUE(server::LoopbackChannelClosedByServer(channel));
+    }
+    if (c.endsItself) {
+      EXPECT_GE(wakes, 4) << "woken on every pass";
+    }
     shell::ResetApplicationGlobals();
   }
 }

@@ -286,8 +286,9 @@ TEST_F(ClientLoginTest, LogInResults) {
     EXPECT_EQ(reply.error, c.result);
     EXPECT_EQ(reply.length, 0);
     EXPECT_EQ(UserOf(channel), c.user);
-    if (shell::taskuser* ctx = ContextOf(channel))
+    if (shell::taskuser* ctx = ContextOf(channel)) {
       EXPECT_EQ(ctx->apiConnection, c.login.api ? 1 : 0);
+    }
     if (c.closed) {
       EXPECT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
       EXPECT_TRUE(ClosedByServer(channel));

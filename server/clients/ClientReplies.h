@@ -26,8 +26,7 @@ void SendClientReply(const void* data, SInt32 length, SInt16 error);
 void QueueClientNotice(SInt16 group, UInt32 objectId, SInt16 secondId, UInt32 fileStamp,
                        UInt8 kind);
 // Queues a notice stamped with the open structure file's stamp.
-void NotifyClientGroup(SInt16 group, UInt32 objectId, SInt16 secondId, SInt32 fileRef,
-                       UInt8 kind);
+void NotifyClientGroup(SInt16 group, UInt32 objectId, SInt16 secondId, SInt32 fileRef, UInt8 kind);
 // The stable 32-bit id of the open structure file (notices and resource
 // requests carry it), 0 when none is open.
 UInt32 CurrentStructureFileStamp();
