@@ -16,6 +16,7 @@
 #include "engine/structure/ResetForTests.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
@@ -86,16 +87,7 @@ class ClientMethodServicesTest : public server::test::ClientProcessFixture {
     engine_structure::ResetForTests();
     SetPseudoResVolume(nullptr);
   }
-  // A stored method of one empty line; answers its code id.
-  static SInt16 StoreMethod() {
-    Handle line = NewHandleClear(language::kLineHeaderSize + language::kLineSlack);
-    Handle lines = NewHandle(sizeof(Handle));
-    language::MethodLines(lines)[0] = line;
-    SInt16 id = 0;
-    EXPECT_EQ(language::SaveMethodResource(&id, lines, -1, nullptr), noErr);
-    language::DisposeMethodLines(lines);
-    return id;
-  }
+  static SInt16 StoreMethod() { return language::test::StoreOneLineMethod(); }
   // The database-method table: ten ids, -1 for none.
   static void SetDatabaseMethods(SInt16 open, SInt16 close) {
     Handle table = NewHandle(20);

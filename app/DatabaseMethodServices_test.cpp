@@ -16,6 +16,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "framework/system/HandleUtilities.h"
+#include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodResources.h"
 #include "language/core/ResetForTests.h"
@@ -87,16 +88,7 @@ class DatabaseMethodServicesTest : public shell::test::SchedulerFixture {
     gRuns = nullptr;
     SchedulerFixture::TearDown();
   }
-  // A stored method of one empty text line; answers its code id.
-  static SInt16 StoreMethod() {
-    Handle line = NewHandleClear(language::kLineHeaderSize + language::kLineSlack);
-    Handle lines = NewHandle(sizeof(Handle));
-    language::MethodLines(lines)[0] = line;
-    SInt16 id = 0;
-    EXPECT_EQ(language::SaveMethodResource(&id, lines, -1, nullptr), noErr);
-    language::DisposeMethodLines(lines);
-    return id;
-  }
+  static SInt16 StoreMethod() { return language::test::StoreOneLineMethod(); }
 
   std::vector<ShutdownRun> runs_;
   MemoryPseudoResVolume volume_;

@@ -43,6 +43,18 @@ struct PStr {
   Str255 b = {0};
 };
 
+// Stores a method of one empty line in the current structure file; answers
+// its code id.
+inline SInt16 StoreOneLineMethod() {
+  Handle line = NewHandleClear(kLineHeaderSize + kLineSlack);
+  Handle lines = NewHandle(sizeof(Handle));
+  MethodLines(lines)[0] = line;
+  SInt16 id = 0;
+  EXPECT_EQ(SaveMethodResource(&id, lines, -1, nullptr), noErr);
+  DisposeMethodLines(lines);
+  return id;
+}
+
 // The application's own method "m" (code id 7, its code run by the runner
 // the test installs), as while a form of the program runs.
 inline void InstallApplicationMethodM() {

@@ -14,6 +14,7 @@
 #include "engine/structure/ResetForTests.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/LineInterpreter.h"
 #include "language/core/MethodLookup.h"
@@ -141,23 +142,12 @@ class MethodCallsTest : public shell::test::SchedulerFixture {
     SchedulerFixture::TearDown();
   }
 
-  // A method of one empty text line (tokenized code as stored).
-  static Handle OneLineMethod() {
-    Handle line = NewHandleClear(kLineHeaderSize + kLineSlack);
-    Handle list = NewHandle(sizeof(Handle));
-    MethodLines(list)[0] = line;
-    return list;
-  }
   // Stores a method in the structure; answers its code id.
   SInt16 StoreMethod() {
     if (PseudoResManager().AllFiles().empty()) {
       EXPECT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
     }
-    Handle lines = OneLineMethod();
-    SInt16 id = 0;
-    EXPECT_EQ(SaveMethodResource(&id, lines, -1, nullptr), noErr);
-    DisposeMethodLines(lines);
-    return id;
+    return test::StoreOneLineMethod();
   }
   // The structure's project method list: (name, code id, access group).
   struct Entry {
