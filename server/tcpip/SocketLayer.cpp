@@ -253,14 +253,18 @@ int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
   return kSocketDone;
 }
 
-UInt32 PlainLocalAddress(TcpEndpoint* endpoint) {
+// The local end of an endpoint's socket; false when it has none.
+bool LocalSocketAddressOf(TcpEndpoint* endpoint, sockaddr_in* local) {
   const int fd = SocketDescriptorOf(endpoint);
-  if (fd < 0) return 0;
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  if (SocketState().calls.getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
-    return 0;
-  return ntohl(local.sin_addr.s_addr);
+  if (fd < 0) return false;
+  *local = sockaddr_in{};
+  socklen_t length = sizeof *local;
+  return SocketState().calls.getsockname(fd, reinterpret_cast<sockaddr*>(local), &length) == 0;
+}
+
+UInt32 PlainLocalAddress(TcpEndpoint* endpoint) {
+  sockaddr_in local;
+  return LocalSocketAddressOf(endpoint, &local) ? ntohl(local.sin_addr.s_addr) : 0;
 }
 
 int PlainSetOption(TcpEndpoint* endpoint, SInt32 kind, SInt32 flag) {
@@ -341,13 +345,8 @@ int EndpointBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress
 }
 
 UInt16 EndpointLocalPort(TcpEndpoint* endpoint) {
-  const int fd = SocketDescriptorOf(endpoint);
-  if (fd < 0) return 0;
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  if (SocketState().calls.getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
-    return 0;
-  return ntohs(local.sin_port);
+  sockaddr_in local;
+  return LocalSocketAddressOf(endpoint, &local) ? ntohs(local.sin_port) : 0;
 }
 
 int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
