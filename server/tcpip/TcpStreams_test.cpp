@@ -151,10 +151,14 @@ class TcpStreamsTest : public ::testing::Test {
     ResetTcpComponentForTests();
   }
 
-  static NetComponentCallBlock Block(int32_t type, SInt32 connection = 0) {
+  // A call on a connection; a transfer's buffer and length with it.
+  static NetComponentCallBlock Block(int32_t type, SInt32 connection = 0, void* data = nullptr,
+                                     SInt32 length = 0) {
     NetComponentCallBlock block = {};
     block.callType = type;
     block.connection = connection;
+    block.data = data;
+    block.length = length;
     return block;
   }
 
@@ -261,9 +265,7 @@ TEST_F(TcpStreamsTest, ReadsDeliverLinesExactCountsOrWhatIsThere) {
     AwaitStreamInput(stream);
     for (size_t i = 0; i < c.lengths.size(); ++i) {
       std::vector<char> buffer(kEndpointBufferSize);
-      NetComponentCallBlock read = Block(kNetCallReadStream, stream);
-      read.data = buffer.data();
-      read.length = c.lengths[i];
+      NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer.data(), c.lengths[i]);
       ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
       PollUntilAnswered(read);
       ASSERT_EQ(read.result, 0);
@@ -276,9 +278,7 @@ TEST_F(TcpStreamsTest, AnExactReadWaitsForTheRestAndReportsActivity) {
   int client = -1;
   const SInt32 stream = AcceptClient(&client);
   char buffer[8] = {};
-  NetComponentCallBlock read = Block(kNetCallReadStream, stream);
-  read.data = buffer;
-  read.length = 8;
+  NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer, 8);
   ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
   SendToStream(client, "abc");
   AwaitStreamInput(stream);
@@ -299,9 +299,8 @@ TEST_F(TcpStreamsTest, AWriteGoesOutWholeEvenInPieces) {
   SocketCalls().send = ScriptedStreamSend;
   std::string payload(5000, 'x');
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = char('a' + i % 26);
-  NetComponentCallBlock write = Block(kNetCallWriteStream, stream);
-  write.data = payload.data();
-  write.length = SInt32(payload.size());
+  NetComponentCallBlock write =
+      Block(kNetCallWriteStream, stream, payload.data(), SInt32(payload.size()));
   ASSERT_EQ(WriteTcpStream(&context_, &write), kNetResultPending);
   Poll();  // one poll keeps passing while the socket takes bytes
   EXPECT_EQ(write.result, 0);
@@ -320,9 +319,7 @@ TEST_F(TcpStreamsTest, AStreamIsWatchedOnlyWhileItHasWorkAndForWritingOnlyWithOu
   EXPECT_EQ(record->endpoint->watchId, -1);
 
   char buffer[7];
-  NetComponentCallBlock read = Block(kNetCallReadStream, stream);
-  read.data = buffer;
-  read.length = 7;
+  NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer, 7);
   ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
   EXPECT_NE(record->endpoint->watchId, -1);
   EXPECT_EQ(record->endpoint->wantWrite, false);
@@ -332,9 +329,7 @@ TEST_F(TcpStreamsTest, AStreamIsWatchedOnlyWhileItHasWorkAndForWritingOnlyWithOu
 
   gStreamSend.stall = true;
   SocketCalls().send = ScriptedStreamSend;
-  NetComponentCallBlock write = Block(kNetCallWriteStream, stream);
-  write.data = buffer;
-  write.length = 5;
+  NetComponentCallBlock write = Block(kNetCallWriteStream, stream, buffer, 5);
   ASSERT_EQ(WriteTcpStream(&context_, &write), kNetResultPending);
   Poll();
   EXPECT_NE(record->endpoint->wantWrite, false);
@@ -372,9 +367,7 @@ TEST_F(TcpStreamsTest, AStalledWriteEndsAfterTheStreamTimeout) {
     gStreamSend.stall = true;
     SocketCalls().send = ScriptedStreamSend;
     std::string payload(100, 'p');
-    NetComponentCallBlock write = Block(kNetCallWriteStream, stream);
-    write.data = payload.data();
-    write.length = 100;
+    NetComponentCallBlock write = Block(kNetCallWriteStream, stream, payload.data(), 100);
     ASSERT_EQ(WriteTcpStream(&context_, &write), kNetResultPending);
     for (UInt32 second = 1; second < c.failsAfterSeconds; ++second) {
       clock_.AdvanceTicks(60);
@@ -397,17 +390,11 @@ TEST_F(TcpStreamsTest, ABusyStreamRefusesASecondOperation) {
   int client = -1;
   const SInt32 stream = AcceptClient(&client);
   char buffer[4];
-  NetComponentCallBlock read = Block(kNetCallReadStream, stream);
-  read.data = buffer;
-  read.length = 4;
+  NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer, 4);
   ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
-  NetComponentCallBlock second = Block(kNetCallReadStream, stream);
-  second.data = buffer;
-  second.length = 4;
+  NetComponentCallBlock second = Block(kNetCallReadStream, stream, buffer, 4);
   EXPECT_EQ(ReadTcpStream(&context_, &second), kNetErrReceiveBusy);
-  NetComponentCallBlock write = Block(kNetCallWriteStream, stream);
-  write.data = buffer;
-  write.length = 4;
+  NetComponentCallBlock write = Block(kNetCallWriteStream, stream, buffer, 4);
   EXPECT_EQ(WriteTcpStream(&context_, &write), kNetErrWriteBusy);
   EXPECT_EQ(read.result, kNetResultPending);
 }
@@ -417,13 +404,9 @@ TEST_F(TcpStreamsTest, CallsOnAnUnknownStreamAnswerAsTheComponentDoes) {
   char buffer[4];
   NetComponentCallBlock close = Block(kNetCallCloseStream, unknown);
   EXPECT_EQ(CloseTcpStream(&context_, &close), kNetErrConnectionFailed);
-  NetComponentCallBlock read = Block(kNetCallReadStream, unknown);
-  read.data = buffer;
-  read.length = 4;
+  NetComponentCallBlock read = Block(kNetCallReadStream, unknown, buffer, 4);
   EXPECT_EQ(ReadTcpStream(&context_, &read), kNetErrConnectionFailed);
-  NetComponentCallBlock write = Block(kNetCallWriteStream, unknown);
-  write.data = buffer;
-  write.length = 4;
+  NetComponentCallBlock write = Block(kNetCallWriteStream, unknown, buffer, 4);
   EXPECT_EQ(WriteTcpStream(&context_, &write), kNetErrConnectionFailed);
   NetComponentCallBlock security = Block(kNetCallStreamSecurity, unknown);
   security.optionValue = 9;
@@ -438,9 +421,7 @@ TEST_F(TcpStreamsTest, AClientThatClosesEndsAPendingRead) {
   int client = -1;
   const SInt32 stream = AcceptClient(&client);
   char buffer[4];
-  NetComponentCallBlock read = Block(kNetCallReadStream, stream);
-  read.data = buffer;
-  read.length = 4;
+  NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer, 4);
   ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
   SendToStream(client, "ab");
   shutdown(client, SHUT_WR);
@@ -459,15 +440,11 @@ TEST_F(TcpStreamsTest, StoppingTheListenersLeavesOpenStreamsWorking) {
 
   SendToStream(client, "ping");
   char buffer[4];
-  NetComponentCallBlock read = Block(kNetCallReadStream, stream);
-  read.data = buffer;
-  read.length = 4;
+  NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer, 4);
   ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
   PollUntilAnswered(read);
   ASSERT_EQ(read.result, 0);
-  NetComponentCallBlock write = Block(kNetCallWriteStream, stream);
-  write.data = const_cast<char*>("pong");
-  write.length = 4;
+  NetComponentCallBlock write = Block(kNetCallWriteStream, stream, const_cast<char*>("pong"), 4);
   ASSERT_EQ(WriteTcpStream(&context_, &write), kNetResultPending);
   PollUntilAnswered(write);
   EXPECT_EQ(write.result, 0);
@@ -548,9 +525,7 @@ TEST_F(TcpStreamsTest, AnOutgoingStreamConnectsAndIsNeverHandedOver) {
   const int served = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   ASSERT_GE(served, 0);
   clients_.push_back(served);
-  NetComponentCallBlock write = Block(kNetCallWriteStream, stream);
-  write.data = const_cast<char*>("GET");
-  write.length = 3;
+  NetComponentCallBlock write = Block(kNetCallWriteStream, stream, const_cast<char*>("GET"), 3);
   ASSERT_EQ(WriteTcpStream(&context_, &write), kNetResultPending);
   PollUntilAnswered(write);
   EXPECT_EQ(write.result, 0);
@@ -656,9 +631,7 @@ TEST_F(TcpStreamsTest, TheAcceptCallAloneMovesPendingReads) {
   int client = -1;
   const SInt32 stream = AcceptClient(&client);
   char buffer[5];
-  NetComponentCallBlock read = Block(kNetCallReadStream, stream);
-  read.data = buffer;
-  read.length = 5;
+  NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer, 5);
   ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
   SendToStream(client, "hello");
   AwaitStreamInput(stream);
@@ -673,9 +646,7 @@ TEST_F(TcpStreamsTest, ReleasingTheStreamsAnswersPendingCallsAndKeepsTheListener
   int client = -1;
   const SInt32 stream = AcceptClient(&client);
   char buffer[4];
-  NetComponentCallBlock read = Block(kNetCallReadStream, stream);
-  read.data = buffer;
-  read.length = 4;
+  NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer, 4);
   ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
   ReleaseTcpStreams(&context_);
   EXPECT_EQ(read.result, kNetErrConnectionFailed);
