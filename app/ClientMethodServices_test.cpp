@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/MethodStructureForTests.h"
 #include "debugger/ACodeDesc.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/data/base/ResetForTests.h"
@@ -68,24 +69,14 @@ class ClientMethodServicesTest : public server::test::ClientProcessFixture {
     ClientProcessFixture::SetUp();
     gConnectionRuns.clear();
     gConnectionOpenResult = 0;
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    auto& s = shell::CurrentShellServices();
-    s.startProcessDebugger = debugger::InitProcessDebugger;
-    s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
+    structure_.Open();
     language::MethodCallSeams().interpretedRunnerForTests = RunConnectionMethodLines;
     InstallClientMethodServices();
   }
   void TearDown() override {
     RemoveClientMethodServices();
     ClientProcessFixture::TearDown();
-    language::ResetForTests();
-    debugger::ResetForTests();
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    structure_.Close();
   }
   static SInt16 StoreMethod() { return language::test::StoreOneLineMethod(); }
   // The database-method table: ten ids, -1 for none.
@@ -102,7 +93,7 @@ class ClientMethodServicesTest : public server::test::ClientProcessFixture {
     ASSERT_EQ(PseudoResError(), noErr);
   }
 
-  MemoryPseudoResVolume volume_;
+  apptest::MethodStructureForTests structure_;
 };
 
 TEST_F(ClientMethodServicesTest, TheOpenAndCloseMethodsRunWithTheConnectionsValues) {

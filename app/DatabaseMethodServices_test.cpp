@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MethodStructureForTests.h"
 #include "debugger/ACodeDesc.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/data/base/ResetForTests.h"
@@ -68,30 +69,20 @@ class DatabaseMethodServicesTest : public shell::test::SchedulerFixture {
   void SetUp() override {
     SchedulerFixture::SetUp();
     gRuns = &runs_;
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    auto& s = shell::CurrentShellServices();
-    s.startProcessDebugger = debugger::InitProcessDebugger;
-    s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
+    structure_.Open();
     InstallDatabaseMethodServices();
     language::MethodCallSeams().interpretedRunnerForTests = RecordRun;
   }
   void TearDown() override {
     RemoveDatabaseMethodServices();
-    language::ResetForTests();
-    debugger::ResetForTests();
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    structure_.Close();
     gRuns = nullptr;
     SchedulerFixture::TearDown();
   }
   static SInt16 StoreMethod() { return language::test::StoreOneLineMethod(); }
 
   std::vector<ShutdownRun> runs_;
-  MemoryPseudoResVolume volume_;
+  apptest::MethodStructureForTests structure_;
 };
 
 TEST_F(DatabaseMethodServicesTest, TheQuitSequenceRunsTheShutdownMethodInItsOwnProcess) {

@@ -1,0 +1,41 @@
+// An in-memory structure file for tests that store methods and run them in
+// processes: the process debugger is installed so that each run has its
+// call chain. Open in SetUp, Close in TearDown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "debugger/ProcessDebugger.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
+#include "language/core/ResetForTests.h"
+#include "shell/ShellServices.h"
+
+namespace apptest {
+
+class MethodStructureForTests {
+ public:
+  void Open() {
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    auto& s = shell::CurrentShellServices();
+    s.startProcessDebugger = debugger::InitProcessDebugger;
+    s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
+  }
+  void Close() {
+    language::ResetForTests();
+    debugger::ResetForTests();
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    engine_base::ResetForTests();
+    engine_structure::ResetForTests();
+    SetPseudoResVolume(nullptr);
+  }
+
+ private:
+  MemoryPseudoResVolume volume_;
+};
+
+}  // namespace apptest
