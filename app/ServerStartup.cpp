@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "app/AdminRequestServices.h"
 #include "app/AppFolderServices.h"
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
@@ -18,10 +19,12 @@
 #include "app/DatabaseMethodServices.h"
 #include "app/DatabaseOpening.h"
 #include "app/DatabaseParameterServices.h"
+#include "app/DebugLogServices.h"
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
+#include "app/InfoRequestServices.h"
 #include "app/LanguageRecordServices.h"
 #include "app/LanguageServices.h"
 #include "app/LanguageTableServices.h"
@@ -32,13 +35,16 @@
 #include "app/OpeningSteps.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
+#include "app/ProcessRequestServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
+#include "app/ShutdownServices.h"
 #include "app/StructureBuildingServices.h"
 #include "app/StructureStartup.h"
 #include "app/TextReferenceServices.h"
+#include "app/UserRequestServices.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
@@ -428,6 +434,12 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallClientMethodServices();
   StartNetworkServices();
   InstallClientLoginServices();
+  InstallInfoRequestServices();
+  InstallAdminRequestServices();
+  InstallUserRequestServices();
+  InstallProcessRequestServices();
+  InstallDebugLogServices();
+  InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

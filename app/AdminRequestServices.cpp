@@ -1,0 +1,7 @@
+#include "app/AdminRequestServices.h"
+
+namespace app {
+
+void InstallAdminRequestServices() {}
+
+}  // namespace app

@@ -1,0 +1,7 @@
+#include "app/DebugLogServices.h"
+
+namespace app {
+
+void InstallDebugLogServices() {}
+
+}  // namespace app

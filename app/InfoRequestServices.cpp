@@ -1,0 +1,7 @@
+#include "app/InfoRequestServices.h"
+
+namespace app {
+
+void InstallInfoRequestServices() {}
+
+}  // namespace app

@@ -1,0 +1,7 @@
+#include "app/ProcessRequestServices.h"
+
+namespace app {
+
+void InstallProcessRequestServices() {}
+
+}  // namespace app

@@ -1,0 +1,7 @@
+#include "app/ShutdownServices.h"
+
+namespace app {
+
+void InstallShutdownServices() {}
+
+}  // namespace app

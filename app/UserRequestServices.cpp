@@ -1,0 +1,7 @@
+#include "app/UserRequestServices.h"
+
+namespace app {
+
+void InstallUserRequestServices() {}
+
+}  // namespace app
