@@ -2,8 +2,10 @@
 #include "server/web/HandleBuffer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/system/HandleUtilities.h"
+#include "platform/Memory.h"
 
 SInt16 InitHandleBuffer(HandleBuffer* buffer, UInt8 swap, UInt8 plainAlloc) {
   *buffer = HandleBuffer{};
