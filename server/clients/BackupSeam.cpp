@@ -1,0 +1,10 @@
+#include "server/clients/BackupSeam.h"
+
+namespace server {
+
+BackupHooks& Backup() {
+  static BackupHooks hooks;
+  return hooks;
+}
+
+}  // namespace server

@@ -1,0 +1,32 @@
+// What the client/server requests and the server's shut-down need of the
+// backup module. The module is not part of this server yet: until it
+// installs these members, a backup is never running and a request for one
+// answers that no backup module exists.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+class VStream;
+
+namespace server {
+
+struct BackupHooks {
+  // Asks the backup scheduler for a backup now; the cache flush process
+  // starts it.
+  void (*requestBackupNow)() = nullptr;
+  bool (*backupRunning)() = nullptr;
+  // The last backup's result, and clearing it before a new run.
+  SInt16 (*lastResult)() = nullptr;
+  void (*clearResult)() = nullptr;
+  // The module's settings object and state object, each written to a stream.
+  OSErr (*writeSettings)(VStream* stream) = nullptr;
+  OSErr (*writeState)(VStream* stream) = nullptr;
+};
+BackupHooks& Backup();
+
+inline bool BackupModulePresent() { return Backup().requestBackupNow != nullptr; }
+inline bool BackupRunning() {
+  return Backup().backupRunning != nullptr && Backup().backupRunning();
+}
+
+}  // namespace server
