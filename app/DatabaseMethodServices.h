@@ -8,10 +8,11 @@
 
 namespace app {
 
-// The shutdown method's place among the database methods (entry 4 of
-// 'DBPR' 0, counting from 0), as the call chain names it.
-inline constexpr SInt16 kShutdownDatabaseMethod = 5;
-inline constexpr SInt16 kShutdownMethodEntry = 4;
+// The server shut-down method: entry 3 of 'DBPR' 0 (counting from 0; 4 and
+// 6 are the connection-open and connection-close methods), the fourth of the
+// chain.
+inline constexpr SInt16 kShutdownDatabaseMethod = 4;
+inline constexpr SInt16 kShutdownMethodEntry = 3;
 // The server start-up method: entry 1 of 'DBPR' 0, the second of the chain.
 inline constexpr SInt16 kStartupMethodEntry = 1;
 inline constexpr SInt16 kStartupDatabaseMethod = 2;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -85,10 +86,28 @@ class DatabaseMethodServicesTest : public shell::test::SchedulerFixture {
   apptest::MethodStructureForTests structure_;
 };
 
+// Puts a database method table with these ids at entries 0, 1, ... (the
+// rest -1).
+void StoreDatabaseMethodTable(std::initializer_list<SInt16> ids) {
+  RemovePseudoResourceById('DBPR', 0, true);
+  Handle table = NewHandle(20);
+  std::memset(*table, 0xFF, 20);
+  size_t entry = 0;
+  for (const SInt16 id : ids) {
+    reinterpret_cast<UInt8*>(*table)[2 * entry] = UInt8(UInt16(id) >> 8);
+    reinterpret_cast<UInt8*>(*table)[2 * entry + 1] = UInt8(id);
+    ++entry;
+  }
+  AddPseudoResource(table, 'DBPR', 0);
+}
+
+// The server shut-down method is entry 3 of the table; its neighbours are
+// the start-up method (1) and the connection-open method (4).
 TEST_F(DatabaseMethodServicesTest, TheQuitSequenceRunsTheShutdownMethodInItsOwnProcess) {
-  static SInt16 methodId;
-  methodId = StoreMethod();
-  shell::CurrentApplicationQueries().shutdownMethodId = [] { return methodId; };
+  const SInt16 startup = StoreMethod();
+  const SInt16 methodId = StoreMethod();
+  const SInt16 connectionOpen = StoreMethod();
+  StoreDatabaseMethodTable({-1, startup, -1, methodId, connectionOpen});
   shell::AppGlobals().databaseOpen = 1;
   shell::AppGlobals().serverStarted = 1;
   shell::RunShutdownDatabaseMethod();

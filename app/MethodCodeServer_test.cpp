@@ -87,8 +87,11 @@ TEST_F(MethodCodeServerTest, TheDatabaseMethodsOfTheStructureRunWhenTheServerSta
     const char* name;
     size_t entry;        // of 'DBPR' 0
     bool beforeTheQuit;  // whether the method has run once the server serves
+    bool runs = true;    // whether it runs at all (without a client connecting)
   };
-  const Row rows[] = {{"server start-up method", 1, true}, {"shutdown method", 4, false}};
+  const Row rows[] = {{"server start-up method", 1, true},
+                      {"server shut-down method", 3, false},
+                      {"connection-open method: not at the quit", 4, false, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string structure = dir_ + "/Base" + std::to_string(row.entry) + ".Q7B";
@@ -115,6 +118,10 @@ TEST_F(MethodCodeServerTest, TheDatabaseMethodsOfTheStructureRunWhenTheServerSta
       EXPECT_EQ(server.output().find("native code"), std::string::npos) << "not before the quit";
     EXPECT_EQ(server.Stop(), 0) << server.output();
     const std::string& out = server.output();
+    if (!row.runs) {
+      EXPECT_EQ(out.find("exists only as native code"), std::string::npos) << out;
+      continue;
+    }
     const size_t first = out.find("exists only as native code");
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find("exists only as native code", first + 1), std::string::npos)

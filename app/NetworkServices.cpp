@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ServerShutdown.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/StringLists.h"
@@ -258,9 +257,6 @@ void StartNetworkServices() {
   (void)server::LoadNetComponents(server::TcpComponentEntry);
   server::InstallNetworkHost();
   InstallServerPublishing();
-  CurrentServerShutdownHooks().notifyComponents = [](bool goingDown) {
-    server::NotifyNetComponentShutdown(goingDown);
-  };
   shell::SetQuitStep(shell::QuitStep::kUnloadNetComponents, [](bool) { StopNetworkServices(); });
 }
 

@@ -11,6 +11,7 @@ void ResetForTests() {
   ServerQuitMode = -2;
   ServerQuitRequested = 0;
   ServerShuttingDown = 0;
+  ServerQuitRetried = 0;
   SessionStopRequested = 0;
 }
 

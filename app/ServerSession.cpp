@@ -228,26 +228,6 @@ void RunPassesUntilEnded(std::initializer_list<SInt16> processes) {
 
 // ---- The server window process ----
 
-// The end of a confirmed shut-down: nothing new is accepted, the database's
-// shutdown method runs while every client process is paused, and the cache
-// is flushed before the session stops.
-void FinishShutdown() {
-  const SInt16 self = shell::GetCurrentProcessNumber();
-  const SInt16 listener = server::ListenerProcessNumber;
-  if (listener > 0 && listener != self) shell::SuspendProcess(listener);
-  shell::RunShutdownDatabaseMethod();
-  // The cache manager must run on to its last flush and end: a background
-  // process started by the opening (the indexer) can take a slot before it,
-  // so it is not told apart by its slot.
-  for (SInt16 slot = 4; slot <= shell::GetContextCount(); ++slot)
-    if (shell::taskuser* ctx = shell::GetContextAt(slot);
-        ctx && ctx->processNumber != self &&
-        ctx->processNumber != shell::Scheduler().cacheProcessNumber)
-      shell::SuspendProcess(ctx->processNumber);
-  if (auto& flush = shell::CurrentShellServices().requestCacheFlush) flush(0);
-  SessionStopRequested = 1;
-}
-
 // The listener's token becomes this process's own once the listener has one
 // (it holds the user the opening logged in).
 void AdoptListenerToken() {
@@ -344,6 +324,8 @@ void ServerWindowProcess() {
                      int(SInt16(event.modifiers)));
       ServerQuitMode = SInt16(event.modifiers);
       ServerQuitRequested = 1;
+      // It comes from a signal: nobody asks again if it is refused.
+      ServerQuitRetried = 1;
     }
     server::ServerStartupFlag = 1;
     // A run stopped meanwhile has nothing left to shut down.
@@ -352,7 +334,7 @@ void ServerWindowProcess() {
       ServerQuitRequested = 0;
       QuitServer(&shutdown);
     }
-    if (shutdown.confirmed && ServerShutdownPass(&shutdown)) FinishShutdown();
+    if (shutdown.confirmed && ServerShutdownPass(&shutdown)) RunShutdownFinalSteps();
   }
   ServerShuttingDown = 0;
   server::ClearClientRegistry();

@@ -17,10 +17,12 @@
 #include "app/NewStructureForTests.h"
 #include "app/ResetForTests.h"
 #include "app/ServerShutdown.h"
+#include "app/ShutdownServices.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/txn/Transactions.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
@@ -207,6 +209,30 @@ TEST_F(ServerSessionTest, SigintQuitsAtOnceWithoutClientsAndAfterAMinuteWithThem
     EXPECT_FALSE(server::LoopbackPublished()) << "the end of the run withdraws the server";
     shell::ResetApplicationGlobals();
   }
+}
+
+// Nobody can repeat a signal's quit: refused while a process holds the
+// server in an exclusive transaction, it is tried again on every pass and
+// goes through, with its own mode, once the transaction has ended.
+TEST_F(ServerSessionTest, ASignalsQuitWaitsForAnExclusiveTransactionToEnd) {
+  InstallShutdownServices();
+  Serve([] {
+    TransactionGates().exclusiveProcess = 9;
+    shell::PostCommandEvent(0, 'QUIT', 1);
+    WaitTicks(3 * kHousekeepingWaitTicks + 10);
+    TransactionGates().exclusiveProcess = 0;
+    // The final steps pause this process; the end of the run ends it.
+    for (;;) WaitTicks(1);
+  });
+  size_t refusals = 0;
+  for (size_t at = log_.find("quit refused"); at != std::string::npos;
+       at = log_.find("quit refused", at + 1))
+    ++refusals;
+  EXPECT_GE(refusals, 3u) << log_;
+  EXPECT_NE(log_.find("shutting down: clients are disconnected when the time is up"),
+            std::string::npos)
+      << "the signal's mode 1, kept while it waited";
+  EXPECT_EQ(log_.find("quit requested (mode 0)"), std::string::npos) << log_;
 }
 
 TEST_F(ServerSessionTest, ARestartRunsTheSessionAgainWithItsProcessesFreeToRun) {

@@ -9,13 +9,20 @@
 // QuitServer when a request arrives and ServerShutdownPass on each of its
 // passes while the shut-down is confirmed; when the pass answers true the
 // clients are gone (or their time is up) and the process runs the final
-// steps: pause the listener and every process from 4 on, run the database's
-// shutdown method, flush the cache, stop the session.
+// steps (RunShutdownFinalSteps): pause the listener, stop the background
+// indexing, run the database's shutdown method, pause every process from 4
+// on, flush the cache (or let a running backup end), stop the session.
+//
+// While it waits, the countdown window "Shutting Down Server" has no screen:
+// its figures go to the log, and a click on its button is asked of the
+// Responder (the daemon's policy clicks nothing).
 //
 // The client layer is reached through ServerShutdownHooks: until it exists
 // the server's own group is the only connection group, so every quit
 // finishes on the next pass.
 #pragma once
+
+#include <string>
 
 #include "platform/MacTypes.h"
 
@@ -32,11 +39,22 @@ inline constexpr SInt32 kServerQuitDisconnect = 1;
 inline constexpr SInt32 kServerQuitCancel = 2;
 inline constexpr SInt32 kServerQuitWait = 3;
 inline constexpr const char* kServerQuitMinutes = "10";
+// The setting that replaces those minutes (the text the dialog opens with,
+// which the daemon's policy takes).
+inline constexpr const char* kServerQuitMinutesSetting = "quit-notice-minutes";
 // Set by whoever asks the server to quit; the server window process clears
 // it and runs QuitServer.
 inline UInt8 ServerQuitRequested = 0;
 // Set while a confirmed shut-down waits for its end.
 inline UInt8 ServerShuttingDown = 0;
+// Set with ServerQuitRequested by a request that nobody can repeat (a quit
+// signal): refused because of an exclusive transaction, it stays requested,
+// with its mode, and is tried again on every pass until the transaction
+// ends.
+inline UInt8 ServerQuitRetried = 0;
+// Texts of the shut-down; item 4 says why a quit is refused.
+inline constexpr SInt16 kServerShutdownTexts = 209;
+inline constexpr SInt16 kQuitRefusedExclusiveItem = 4;
 
 inline constexpr UInt32 kShutdownTicksPerMinute = 3600;
 // The countdown is refreshed about every 5 seconds, the clients told about
@@ -58,10 +76,21 @@ struct ServerShutdownState {
   // real time on a fresh clock, so it cannot mean "never").
   bool noticed = false;
   bool displayed = false;
+  // The countdown window "Shutting Down Server" would be open (clients
+  // were connected when the shut-down was decided): each refresh asks the
+  // Responder whether its button was clicked.
+  UInt8 window = 0;
   // What the countdown window would show.
   SInt32 secondsLeft = 0;
   SInt32 usersShown = 0;
+  SInt32 processesShown = 0;
 };
+
+// The countdown window's button: cancels the shut-down.
+inline constexpr const char* kShutdownCancelButton = "bCancel";
+// The question a refresh puts to the Responder, and the item of its button.
+inline constexpr const char* kShutdownWindowName = "Shutting Down Server";
+inline constexpr SInt32 kShutdownCancelItem = 1;
 
 struct ServerShutdownHooks {
   // Connection groups that count as clients, the server's own group
@@ -93,5 +122,24 @@ bool ServerShutdownPass(ServerShutdownState* state);
 // Cancels a confirmed shut-down: every client is told -1 and the network
 // components that the server stays.
 void CancelServerShutdown(ServerShutdownState* state);
+
+// What the countdown window does with a click on one of its objects: its
+// button cancels the shut-down and closes the window; anything else is
+// ignored.
+void ShutdownDialogCallback(ServerShutdownState* state, const std::string& objectHit);
+
+// The end of a confirmed shut-down, run by the server window process (it
+// yields while the indexer stops and while a backup ends): pause the
+// listener; drop the queued index jobs, or stop the background indexing
+// process and wait for it; run the database's shutdown method; pause every
+// process from 4 on but the cache flush process; wait for a running backup,
+// or else flush the cache from this process with the flush process paused;
+// set SessionStopRequested.
+void RunShutdownFinalSteps();
+
+// Asks for the shut-down that ends a run which cannot go on (the opening
+// gave up): the clients' wait has no limit, but without a database the
+// quit does not wait at all. Wakes the server window process.
+void RequestImmediateShutdown();
 
 }  // namespace app

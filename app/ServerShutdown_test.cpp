@@ -2,13 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/ResetForTests.h"
+#include "app/ServerSession.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "platform/Log.h"
 #include "platform/ResponderTestSupport.h"
+#include "server/clients/BackupSeam.h"
+#include "server/clients/ClientServerState.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
+#include "shell/ProcessTable.h"
+#include "shell/Scheduler.h"
+#include "shell/ServerSettings.h"
+#include "shell/ShellServices.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/ResetUiForTests.h"
@@ -37,8 +49,15 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
             for (;;) shell::YieldProcess();
           },
           1, 0, kName, 0, shell::kDefaultProcessKind);
+    platform::SetLogSink(
+        [this](platform::LogLevel, std::string_view line) { log_.emplace_back(line); });
   }
   void TearDown() override {
+    platform::SetLogSink(nullptr);
+    ClearIndexJobs();
+    BackgroundIndexProcessNumber() = 0;
+    server::Backup() = server::BackupHooks{};
+    server::ListenerProcessNumber = 0;
     app::ResetForTests();
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();
@@ -61,7 +80,16 @@ class ServerShutdownTest : public shell::test::SchedulerFixture {
     }
   }
 
+  // The log lines that start with `prefix`.
+  std::vector<std::string> LogLines(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    for (const std::string& line : log_)
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+  }
+
   SInt32 groups_ = 1;
+  std::vector<std::string> log_;
   bool exclusive_ = false;
   bool databaseOpen_ = true;
   std::vector<bool> components_;
@@ -237,6 +265,272 @@ TEST_F(ServerShutdownTest, ACancelTellsTheClientsAndTheComponents) {
   EXPECT_EQ(shell::GetContextAt(3)->shutdownNoticePending, 0) << "core processes get no notice";
   clock_.AdvanceTicks(5000);
   EXPECT_FALSE(ServerShutdownPass(&state));
+}
+
+// The countdown of a ten-minute shut-down with a client that stays: the
+// client hears the seconds left about every 20 seconds, the log gets the
+// figures about every 5, and the final steps come after the ten minutes.
+TEST_F(ServerShutdownTest, ATenMinuteCountdownTellsTheClientsAndLogsItsFigures) {
+  groups_ = 2;
+  ServerShutdownState state;
+  ServerQuitMode = 10;
+  QuitServer(&state);
+  const UInt32 took = RunUntilDone(&state, 40000);
+  EXPECT_GT(took, 36000u);
+  EXPECT_LE(took, 36030u);
+  // A notice at once, then at the first refresh more than 1,200 ticks after
+  // the last one (refreshes come every 330 ticks with these passes).
+  std::vector<SInt32> expected;
+  for (SInt32 at = 0; at <= 36000; at += 1320) expected.push_back((36000 - at) / 60);
+  EXPECT_EQ(notices_, expected);
+
+  const std::vector<std::string> figures = LogLines("shutting down in ");
+  ASSERT_EQ(figures.size(), 110u) << "one line every 330 ticks until 36,030";
+  EXPECT_EQ(figures[0], "shutting down in 10 min 0 s: 1 client(s), 1 process(es) at work");
+  EXPECT_EQ(figures[1], "shutting down in 9 min 54 s: 1 client(s), 1 process(es) at work");
+  EXPECT_EQ(figures.back(), "shutting down in 0 min 0 s: 1 client(s), 1 process(es) at work");
+}
+
+// The process figure counts the work of the clients: the core processes,
+// the background indexer and the holder of an exclusive transaction are
+// left out.
+TEST_F(ServerShutdownTest, TheProcessFigureLeavesOutTheServersOwnWork) {
+  const SInt16 fifth = shell::StartProcess(
+      [] {
+        shell::ClearWaitForStart();
+        for (;;) shell::YieldProcess();
+      },
+      1, 0, kName, 0, shell::kDefaultProcessKind);
+  ASSERT_EQ(fifth, 5);
+  struct Case {
+    const char* name;
+    SInt16 indexer;
+    bool exclusive;
+    SInt32 shown;
+  };
+  const Case cases[] = {
+      {"two client processes", 0, false, 2},
+      {"one of them the indexer", fifth, false, 1},
+      {"the other one holding the server", fifth, true, 0},
+  };
+  groups_ = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerShutdownState state;
+    ServerQuitMode = 1;
+    QuitServer(&state);
+    BackgroundIndexProcessNumber() = c.indexer;
+    exclusive_ = c.exclusive;
+    EXPECT_FALSE(ServerShutdownPass(&state));
+    EXPECT_EQ(state.processesShown, c.shown);
+    exclusive_ = false;
+  }
+}
+
+// Headless, the countdown window's button is a question to the Responder at
+// every refresh: the daemon's policy clicks nothing, a script clicks
+// "bCancel". Without clients there is no window, and nothing is asked.
+TEST_F(ServerShutdownTest, TheCountdownWindowsButtonCancelsTheShutdown) {
+  {
+    platform::test::ScriptedResponder responder;
+    responder
+        .Expect(platform::QuestionKind::kTracking, kShutdownWindowName, platform::ItemAnswer(0))
+        .Expect(platform::QuestionKind::kTracking, kShutdownWindowName,
+                platform::ItemAnswer(kShutdownCancelItem));
+    groups_ = 2;
+    ServerShutdownState state;
+    ServerQuitMode = 5;
+    QuitServer(&state);
+    EXPECT_FALSE(ServerShutdownPass(&state));
+    EXPECT_EQ(state.confirmed, 1) << "nothing clicked";
+    EXPECT_EQ(Client()->shutdownNoticeSeconds, 300);
+    clock_.AdvanceTicks(301);
+    EXPECT_FALSE(ServerShutdownPass(&state));
+    EXPECT_EQ(state.confirmed, 0);
+    EXPECT_EQ(state.window, 0);
+    EXPECT_EQ(ServerShuttingDown, 0);
+    EXPECT_EQ(Client()->shutdownNoticeSeconds, kShutdownCancelledNotice);
+    EXPECT_EQ(components_, (std::vector<bool>{true, false}));
+    clock_.AdvanceTicks(100000);
+    EXPECT_FALSE(ServerShutdownPass(&state)) << "cancelled for good";
+  }
+  {
+    platform::test::ScriptedResponder responder;
+    groups_ = 1;
+    ServerShutdownState state;
+    ServerQuitMode = -1;
+    QuitServer(&state);
+    EXPECT_EQ(state.window, 0);
+    EXPECT_TRUE(ServerShutdownPass(&state));
+  }
+}
+
+// The daemon answers the quit dialog with its defaults: disconnect the
+// clients after the minutes it opens with, which the settings give.
+TEST_F(ServerShutdownTest, TheDaemonTakesTheQuitMinutesFromTheSettings) {
+  struct Case {
+    const char* setting;  // null: not set
+    SInt16 minutes;
+  };
+  for (const Case& c : {Case{nullptr, 10}, Case{"3", 3}, Case{"0", 0}}) {
+    SCOPED_TRACE(c.setting ? c.setting : "not set");
+    shell::ResetServerSettingsForTests();
+    if (c.setting) shell::SetServerSettingForTests(kServerQuitMinutesSetting, c.setting);
+    ServerShutdownState state;
+    ServerQuitMode = -2;
+    QuitServer(&state);
+    EXPECT_EQ(state.confirmed, 1);
+    EXPECT_EQ(state.timedDisconnect, 1);
+    EXPECT_EQ(state.minutes, c.minutes);
+  }
+}
+
+// A refused quit says why. One that nobody can ask again (a signal's) stays
+// requested, with its mode, and is tried on each pass until the exclusive
+// transaction ends; any other is dropped.
+TEST_F(ServerShutdownTest, AQuitRefusedForAnExclusiveTransaction) {
+  for (const UInt8 fromSignal : {0, 1}) {
+    SCOPED_TRACE(fromSignal ? "from a signal" : "from a request that can come again");
+    log_.clear();
+    exclusive_ = true;
+    ServerQuitRetried = fromSignal;
+    ServerQuitMode = 1;
+    ServerQuitRequested = 1;
+    ServerShutdownState state;
+    // The server window process's passes.
+    const auto pass = [&state] {
+      if (!ServerQuitRequested) return;
+      ServerQuitRequested = 0;
+      QuitServer(&state);
+    };
+    for (int i = 0; i < 3; ++i) pass();
+    EXPECT_EQ(state.confirmed, 0);
+    EXPECT_EQ(LogLines("quit refused: The server cannot quit while a process holds it in an "
+                       "exclusive transaction.")
+                  .size(),
+              fromSignal ? 3u : 1u);
+    EXPECT_EQ(ServerQuitRequested, fromSignal);
+    EXPECT_EQ(ServerQuitMode, fromSignal ? 1 : -2);
+    exclusive_ = false;
+    pass();
+    EXPECT_EQ(state.confirmed, fromSignal);
+    EXPECT_EQ(ServerQuitRetried, 0);
+    if (fromSignal) {
+      EXPECT_EQ(state.timedDisconnect, 1);
+      EXPECT_EQ(state.minutes, 1);
+    }
+  }
+}
+
+// The opening that gives up asks for the shut-down: without a database it
+// does not wait for anybody.
+TEST_F(ServerShutdownTest, AnImmediateShutdownEndsOnTheNextPass) {
+  groups_ = 3;
+  databaseOpen_ = false;
+  RequestImmediateShutdown();
+  EXPECT_EQ(ServerQuitRequested, 1);
+  EXPECT_EQ(ServerQuitMode, -1);
+  ServerShutdownState state;
+  QuitServer(&state);
+  EXPECT_EQ(state.confirmed, 1);
+  EXPECT_TRUE(ServerShutdownPass(&state));
+}
+
+// What the final steps found, in the order they ran.
+std::vector<std::string> gSteps;
+SInt32 gBackupPasses = 0;
+
+std::string PausedOrRunning(SInt16 process) {
+  const shell::ProcessEntry* entry = shell::GetProcessEntry(process);
+  return entry && entry->paused ? "paused" : "running";
+}
+
+TEST_F(ServerShutdownTest, TheFinalStepsKeepTheirOrder) {
+  server::ListenerProcessNumber = 2;
+  shell::Scheduler().cacheProcessNumber = 3;
+  shell::AppGlobals().databaseOpen = 1;
+  shell::AppGlobals().serverStarted = 1;
+  shell::CurrentApplicationQueries().shutdownMethodId = [] { return SInt16(9); };
+  shell::CurrentApplicationQueries().runDatabaseMethod = [](SInt16) {
+    gSteps.push_back(
+        "method: listener " + PausedOrRunning(2) + ", client " + PausedOrRunning(4) +
+        ", index work " +
+        (BackgroundIndexProcessNumber() != 0 || QueuedIndexJobCount() != 0 ? "left" : "none"));
+  };
+  shell::CurrentShellServices().requestCacheFlush = [](UInt8 flag) {
+    gSteps.push_back("flush " + std::to_string(flag) + ": cache " + PausedOrRunning(3) +
+                     ", client " + PausedOrRunning(4));
+  };
+  server::Backup().backupRunning = [] {
+    if (gBackupPasses == 0) return false;
+    if (--gBackupPasses == 0) gSteps.push_back("backup ended");
+    return true;
+  };
+
+  struct Case {
+    const char* name;
+    bool indexer, queued;
+    SInt32 backupPasses;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"the indexer runs",
+       true,
+       false,
+       0,
+       {"indexer stops", "method: listener paused, client running, index work none",
+        "flush 1: cache paused, client paused"}},
+      {"index jobs wait, a backup runs",
+       false,
+       true,
+       3,
+       {"method: listener paused, client running, index work none", "backup ended"}},
+      {"nothing in the background",
+       false,
+       false,
+       0,
+       {"method: listener paused, client running, index work none",
+        "flush 1: cache paused, client paused"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gSteps.clear();
+    gBackupPasses = c.backupPasses;
+    SessionStopRequested = 0;
+    for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n)
+      if (shell::IsProcessAlive(n)) shell::ResumeProcess(n);
+    if (c.queued) QueueIndexDeletion(7);
+    if (c.indexer) {
+      // It stops once asked to end, as the real one does at its next check.
+      BackgroundIndexProcessNumber() = shell::StartProcess(
+          [] {
+            shell::ClearWaitForStart();
+            const shell::taskuser* self = shell::CurrentProcessRecord();
+            while (!self->abortRequested || self->requestState != shell::kRequestStateEnd)
+              shell::YieldProcess();
+            gSteps.push_back("indexer stops");
+            BackgroundIndexProcessNumber() = 0;
+            for (;;) shell::YieldProcess();
+          },
+          1, 0, kName, 0, shell::kBackgroundProcessKind);
+    }
+    static SInt16 window;
+    window = shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          RunShutdownFinalSteps();
+          for (;;) shell::YieldProcess();
+        },
+        1, 0, kName, 0, shell::kServerWindowKind);
+    for (int i = 0; i < 50 && !SessionStopRequested; ++i) Walk();
+    EXPECT_EQ(SessionStopRequested, 1);
+    EXPECT_EQ(gSteps, c.steps);
+    EXPECT_EQ(QueuedIndexJobCount(), 0);
+    EXPECT_EQ(PausedOrRunning(2), "paused");
+    EXPECT_EQ(PausedOrRunning(3), "running") << "the cache flush process runs on to its end";
+    EXPECT_EQ(PausedOrRunning(4), "paused");
+    EXPECT_EQ(PausedOrRunning(window), "running");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// The running q7server shutting down under a connected test client: the
+// quit signal gives the client a minute, which the client hears with its
+// next reply, and new clients are turned away; when the client leaves, the
+// server does not wait out the minute.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/ServerHarnessForTests.h"
+#include "client/ClientSession.h"
+
+namespace {
+
+using apptest::ServerHarness;
+using q7client::Reply;
+
+// The seconds of each shut-down notice a reply carried.
+std::vector<SInt32> ShutdownSecondsOf(const Reply& reply) {
+  std::vector<SInt32> seconds;
+  for (const q7client::Notice& n : reply.notices)
+    if (const auto* notice = std::get_if<q7client::ShutdownNotice>(&n))
+      seconds.push_back(notice->seconds);
+  return seconds;
+}
+
+TEST(ServerShutdownServer, AnInterruptGivesAConnectedClientItsMinuteAndEndsWhenItLeaves) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto session = harness.Connect();
+  ASSERT_TRUE(harness.lastConnectSucceeded()) << DescribeSessionError(session->lastError());
+  q7client::HandshakeAnswer handshake;
+  ASSERT_TRUE(session->Handshake(true, &handshake));
+
+  harness.server().Signal(SIGINT);
+  // The countdown's first figures come once the client processes were told.
+  ASSERT_TRUE(harness.server().WaitFor("shutting down in 1 min 0 s: 1 client(s)"));
+
+  // The built-in component takes no new client meanwhile.
+  auto late = harness.Connect();
+  EXPECT_FALSE(harness.lastConnectSucceeded());
+
+  Reply reply;
+  ASSERT_TRUE(session->EnableNotices(&reply));
+  const std::vector<SInt32> told = ShutdownSecondsOf(reply);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_GT(told[0], 0);
+  EXPECT_LE(told[0], 60);
+  // Told once: the next reply comes without it.
+  ASSERT_TRUE(session->EnableNotices(&reply));
+  EXPECT_TRUE(ShutdownSecondsOf(reply).empty());
+
+  ASSERT_TRUE(session->Close());
+  // Well inside the minute: the server goes as soon as its last client has.
+  EXPECT_EQ(harness.server().Exit(20000), 0);
+}
+
+}  // namespace
