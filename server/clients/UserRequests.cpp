@@ -54,7 +54,9 @@ void UserReqFreeHandles(std::vector<Handle>* handles) {
 bool UserReqReadGroupEntries(RequestBodyReader* reader, SInt16 count, std::vector<Handle>* out,
                              bool* memory) {
   *memory = false;
-  out->reserve(size_t(count));
+  // No more room than the body can fill, whatever the count says.
+  const SInt32 fitting = reader->Remaining() / (2 + kGroupRecordHeadSize);
+  out->reserve(size_t(count < fitting ? count : fitting));
   for (SInt16 i = 0; i < count; ++i) {
     SInt16 members = 0;
     if (!reader->ReadInt16(&members) || members < 0) break;
