@@ -1,7 +1,9 @@
 #include "app/UserRequestServices.h"
 
+#include "server/clients/UserRequests.h"
+
 namespace app {
 
-void InstallUserRequestServices() {}
+void InstallUserRequestServices() { server::InstallUserRequests(); }
 
 }  // namespace app
