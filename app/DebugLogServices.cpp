@@ -1,7 +1,36 @@
 #include "app/DebugLogServices.h"
 
+#include "engine/structure/DatabaseParameters.h"
+#include "language/core/MethodCalls.h"
+#include "server/clients/DebugLog.h"
+#include "shell/ApplicationSteps.h"
+
 namespace app {
 
-void InstallDebugLogServices() {}
+void InstallDebugLoggerSteps() {
+  // The resource bitmap cache waits for the forms run time: none is made.
+  shell::SetStartupStep(shell::StartupStep::kStartWindowLayer, server::InitDebugLogger);
+  shell::SetQuitStep(shell::QuitStep::kDeleteDebugLogger, [](bool) {
+    server::DeleteResBitmapCache();
+    server::DeleteDebugLogger();
+  });
+}
+
+void InstallDebugLogServices() {
+  DatabaseParameterHooks& parameters = ParameterHooks();
+  parameters.debugLogIsOpen = server::VDebugLogger::IsOn;
+  parameters.openDebugLog = server::VDebugLogger::Open;
+  parameters.closeDebugLog = server::VDebugLogger::Close;
+
+  language::DebugLogHooks& log = language::DebugLog();
+  log.beginMethod = server::VDebugLogger::BeginMethod;
+  log.endMethod = server::VDebugLogger::EndMethod;
+  log.beginErrorHandler = server::VDebugLogger::BeginErrorHandler;
+  log.endErrorHandler = server::VDebugLogger::EndErrorHandler;
+  log.beginCommand = server::VDebugLogger::BeginCommand;
+  log.endCall = server::VDebugLogger::EndCall;
+  log.beginTrigger = server::VDebugLogger::BeginTrigger;
+  log.endTrigger = server::VDebugLogger::EndTrigger;
+}
 
 }  // namespace app

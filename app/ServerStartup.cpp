@@ -419,6 +419,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDispatcherServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
+  InstallDebugLoggerSteps();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();

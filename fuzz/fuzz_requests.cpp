@@ -30,6 +30,7 @@
 
 #include "engine/structure/SecurityManager.h"
 #include "platform/Log.h"
+#include "server/clients/AdminRequests.h"
 #include "server/clients/ClientLogin.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
@@ -85,6 +86,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallLoginRequests();
     server::InstallNoticeRequests();
     server::InstallUserRequests();
+    server::InstallAdminRequests();
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }

@@ -360,6 +360,11 @@ SInt32 GetSetDatabaseParameter(SInt16 table, SInt32 selector, UInt8 set, SInt32 
       p.textDirection = TextDirectionSetting(value);
       return 0;
     case 38: {
+      if (h.getIdleInterval && h.setIdleInterval) {
+        const SInt32 before = h.getIdleInterval();
+        if (set) h.setIdleInterval(value);
+        return before;
+      }
       const SInt32 before = SInt32(p.networkPollInterval);
       if (set) p.networkPollInterval = SInt64(value);
       return before;

@@ -96,6 +96,11 @@ struct DatabaseParameterHooks {
   // stored value (a right-to-left system would turn 1 into 2; a server has
   // no such system).
   SInt32 (*textDirectionSetting)(SInt32 stored) = nullptr;
+  // The network components' idle interval in microseconds (negative: no
+  // limit). While empty, selector 38 keeps the value in
+  // DatabaseParameters().networkPollInterval.
+  SInt32 (*getIdleInterval)() = nullptr;
+  void (*setIdleInterval)(SInt32 micros) = nullptr;
 };
 DatabaseParameterHooks& ParameterHooks();
 

@@ -353,8 +353,7 @@ void ExecuteCommandByNumber(void** parameters, SInt16 count) {
   } else {
     args.command = number;
     args.result = CurrentCommandResult();
-    const CommandDispatchHooks& seams = CommandDispatchSeams();
-    if (seams.beginCommand) seams.beginCommand(number);
+    DebugLogBeginCommand(number);
     if (number > kLastCommandNumber) {
       RaiseUnknownCommand();
     } else if (IsInlineCommand(number)) {
@@ -364,7 +363,7 @@ void ExecuteCommandByNumber(void** parameters, SInt16 count) {
     } else {
       RaiseUnknownCommand();
     }
-    if (seams.endCall) seams.endCall();
+    DebugLogEndCall();
   }
   HandOverError();
   if (yieldAtEnd) {

@@ -96,11 +96,9 @@ void RunRegisteredRoutine(CommandArgs* args);
 // for a command that failed under a code runner.
 MethodFrame* EmptyStaticFrame();
 
-// Seams: the debug log's command lines and the final yield. Empty members
-// write nothing; the yield defaults to the shell's.
+// Seam: the final yield, which defaults to the shell's. The debug log's
+// command lines go through DebugLog() (MethodCalls.h).
 struct CommandDispatchHooks {
-  void (*beginCommand)(SInt16 number) = nullptr;
-  void (*endCall)() = nullptr;
   void (*yieldIfSliceExpired)() = nullptr;  // null: shell::YieldIfSliceExpired
 };
 CommandDispatchHooks& CommandDispatchSeams();

@@ -67,10 +67,11 @@ class CommandDispatcherTest : public shell::test::SchedulerFixture {
     process_ = shell::GetContextAt(slot);
     process_->mayInteract = 0;
     shell::LanguageErrorCode() = 0;
-    auto& seams = CommandDispatchSeams();
-    seams.beginCommand = [](SInt16 n) { gRecord->log.push_back("begin " + std::to_string(n)); };
-    seams.endCall = [] { gRecord->log.push_back("end"); };
-    seams.yieldIfSliceExpired = [] { ++gRecord->yields; };
+    DebugLog().beginCommand = [](SInt16 n) {
+      gRecord->log.push_back("begin " + std::to_string(n));
+    };
+    DebugLog().endCall = [] { gRecord->log.push_back("end"); };
+    CommandDispatchSeams().yieldIfSliceExpired = [] { ++gRecord->yields; };
   }
   void TearDown() override {
     CurrentMethodFrame() = nullptr;
@@ -139,6 +140,7 @@ TEST_F(CommandDispatcherTest, SharedRoutinesGetTheirNumbersConstants) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.called);
     ResetCommandDispatcherForTests();
+    DebugLog() = DebugLogHooks{};
     CommandDispatchSeams().yieldIfSliceExpired = [] {};
     record_.log.clear();
     ASSERT_TRUE(RegisterCommandRoutine(c.registered, RecordingRoutine));

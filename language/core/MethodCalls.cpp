@@ -114,6 +114,18 @@ void DebugLogBeginErrorHandler() {
 void DebugLogEndErrorHandler() {
   if (gDebugLogHooks.endErrorHandler) gDebugLogHooks.endErrorHandler();
 }
+void DebugLogBeginCommand(SInt16 number) {
+  if (gDebugLogHooks.beginCommand) gDebugLogHooks.beginCommand(number);
+}
+void DebugLogEndCall() {
+  if (gDebugLogHooks.endCall) gDebugLogHooks.endCall();
+}
+void DebugLogBeginTrigger(SInt16 table, SInt16 event) {
+  if (gDebugLogHooks.beginTrigger) gDebugLogHooks.beginTrigger(table, event);
+}
+void DebugLogEndTrigger() {
+  if (gDebugLogHooks.endTrigger) gDebugLogHooks.endTrigger();
+}
 
 SInt16 ProjectMethodAccessGroup(SInt16 position) {
   const ProjectMethodListState& list = ProjectMethodList();

@@ -112,12 +112,22 @@ struct DebugLogHooks {
   void (*endMethod)(SInt16 methodId) = nullptr;
   void (*beginErrorHandler)() = nullptr;
   void (*endErrorHandler)() = nullptr;
+  // Built-in commands (the dispatcher, around each one but the operators)
+  // and table triggers (the trigger runner, around the trigger's method).
+  void (*beginCommand)(SInt16 number) = nullptr;
+  void (*endCall)() = nullptr;
+  void (*beginTrigger)(SInt16 table, SInt16 event) = nullptr;
+  void (*endTrigger)() = nullptr;
 };
 DebugLogHooks& DebugLog();
 void DebugLogBeginMethod(SInt16 methodId);
 void DebugLogEndMethod(SInt16 methodId);
 void DebugLogBeginErrorHandler();
 void DebugLogEndErrorHandler();
+void DebugLogBeginCommand(SInt16 number);
+void DebugLogEndCall();
+void DebugLogBeginTrigger(SInt16 table, SInt16 event);
+void DebugLogEndTrigger();
 
 // Per-process words of the method calls (the process context's).
 // The installed error-handling method's name (length-prefixed, at most 31).

@@ -458,13 +458,12 @@ bool RunLanguageTableTrigger(SInt16 event, SInt16 table) {
       shell::LanguageErrorCode() = memFullErr;
       return false;
     }
-    const RecordDeletionHooksTable& hooks = RecordDeletionHooks();
-    if (hooks.beginTriggerLog) hooks.beginTriggerLog(table, event);
+    DebugLogBeginTrigger(table, event);
     debugger::PushTriggerDesc(scope.Descriptor());
     CallMethodWithParams(code, lineCount, structure, nullptr, table, 0, nullptr, 0,
                          result.Parameters(), methodId);
     debugger::PopCodeDesc();
-    if (hooks.endTriggerLog) hooks.endTriggerLog(table, event);
+    DebugLogEndTrigger();
     answer = ValueToLongint(result.Value());
     shell::LanguageErrorCode() = SInt16(answer);
     if (answer == 0 && state->changeCounter != changesBefore)

@@ -80,9 +80,6 @@ struct RecordDeletionHooksTable {
   // whole length (framework/ui's BeginGuardedSection and EndGuardedSection).
   void (*beginGuardedSection)() = nullptr;
   void (*endGuardedSection)() = nullptr;
-  // The debug log's lines around a trigger.
-  void (*beginTriggerLog)(SInt16 table, SInt16 event) = nullptr;
-  void (*endTriggerLog)(SInt16 table, SInt16 event) = nullptr;
 };
 RecordDeletionHooksTable& RecordDeletionHooks();
 

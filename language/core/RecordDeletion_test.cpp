@@ -29,6 +29,7 @@
 #include "language/core/InlineCommands.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/ResetForTests.h"
@@ -283,6 +284,26 @@ TEST_F(RecordDeletionTest, ARefusingTriggerOrAPendingErrorKeepsTheRecord) {
   shell::LanguageErrorCode() = 0;
   EXPECT_TRUE(DeleteRecord(table_, 3, false, false));
   EXPECT_EQ(Remaining(), (std::vector<SInt32>{0, 1, 2}));
+}
+
+std::vector<std::string>* gDeletionDebugLines = nullptr;
+
+TEST_F(RecordDeletionTest, TheDebugLogBracketsTheTriggerAroundItsMethod) {
+  std::vector<std::string> lines;
+  gDeletionDebugLines = &lines;
+  DebugLogHooks& log = DebugLog();
+  log.beginTrigger = [](SInt16 table, SInt16 event) {
+    gDeletionDebugLines->push_back("trigger " + std::to_string(table) + ";" +
+                                   std::to_string(event));
+  };
+  log.endTrigger = [] { gDeletionDebugLines->push_back("end_trigger"); };
+  log.beginMethod = [](SInt16 id) { gDeletionDebugLines->push_back("meth " + std::to_string(id)); };
+  log.endMethod = [](SInt16 id) { gDeletionDebugLines->push_back("end_meth " + std::to_string(id)); };
+  RunTriggerOn({3});
+  EXPECT_TRUE(DeleteRecord(table_, 1, false, false));
+  const std::string trigger = "trigger " + std::to_string(table_) + ";3";
+  EXPECT_EQ(lines, (std::vector<std::string>{trigger, "meth 700", "end_meth 700", "end_trigger"}));
+  gDeletionDebugLines = nullptr;
 }
 
 TEST_F(RecordDeletionTest, ARecursiveDeletionIsReportedAndStillGoesOn) {

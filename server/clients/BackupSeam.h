@@ -14,11 +14,15 @@ struct BackupHooks {
   // Asks the backup scheduler for a backup now; the cache flush process
   // starts it.
   void (*requestBackupNow)() = nullptr;
+  // True while a backup asked for has not started yet; false once it runs
+  // or the scheduler gave up on it (a request then stops waiting for it).
+  bool (*requestPending)() = nullptr;
   bool (*backupRunning)() = nullptr;
   // The last backup's result, and clearing it before a new run.
   SInt16 (*lastResult)() = nullptr;
   void (*clearResult)() = nullptr;
-  // The module's settings object and state object, each written to a stream.
+  // The module's settings object and state object, each written to a
+  // stream in the stream's byte order (request 198 answers the bytes).
   OSErr (*writeSettings)(VStream* stream) = nullptr;
   OSErr (*writeState)(VStream* stream) = nullptr;
 };

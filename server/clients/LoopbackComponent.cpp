@@ -22,6 +22,8 @@ struct LoopbackChannel {
   NetComponentCallBlock* receive = nullptr;
   NetComponentCallBlock* send = nullptr;
   NetComponentCallBlock* close = nullptr;
+  // The state field of the last receive call: its time-out in seconds.
+  SInt32 lastReceiveTimeout = 0;
 };
 
 struct LoopbackState {
@@ -113,6 +115,7 @@ bool StepLoopChannels() {
 
 void LoopReceive(NetComponentCallBlock* block) {
   LoopbackChannel* ch = FindLoopChannel(SInt32(block->connection));
+  if (ch != nullptr) ch->lastReceiveTimeout = block->state;
   if (ch == nullptr || ch->serverClosed) {
     block->result = kNetErrChannelClosed;
   } else if (ch->receive != nullptr) {
@@ -295,6 +298,11 @@ void DropLoopbackClient(SInt32 client) { Loop().droppedClients[client] = true; }
 bool LoopbackChannelClosedByServer(SInt32 channel) {
   const LoopbackChannel* ch = FindLoopChannel(channel);
   return ch != nullptr && ch->serverClosed && ch->close == nullptr;
+}
+
+SInt32 LoopbackLastReceiveTimeout(SInt32 channel) {
+  const LoopbackChannel* ch = FindLoopChannel(channel);
+  return ch != nullptr ? ch->lastReceiveTimeout : 0;
 }
 
 bool LoopbackReceivePending(SInt32 channel) {

@@ -46,6 +46,9 @@ void DropLoopbackClient(SInt32 client);
 bool LoopbackChannelClosedByServer(SInt32 channel);
 // Whether a receive waits on the channel.
 bool LoopbackReceivePending(SInt32 channel);
+// The time-out (seconds, 0 for the component's own) the server passed with
+// its last receive on the channel.
+SInt32 LoopbackLastReceiveTimeout(SInt32 channel);
 
 // When set, sends and closes answer 1 and finish at the next idle or poll.
 void SetLoopbackDeferred(bool deferred);

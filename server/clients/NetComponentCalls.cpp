@@ -122,8 +122,10 @@ OSErr ReceiveClientData(SInt32 connection, void* buffer, SInt32 length, SInt16 c
   block->connection = connection;
   block->data = buffer;
   block->length = length;
-  // 0: the component's own time-out.
-  block->state = 0;
+  // The running process's receive time-out in seconds (request 172 sets it
+  // for its next read); 0: the component's own.
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  block->state = self != nullptr ? self->nextReadTimeout : 0;
   const SInt32 result = CallAndWait(block.get(), component, true, true);
   if (result != 0)
     MarkConnectionLost();

@@ -1,6 +1,7 @@
 #include "server/clients/ResetForTests.h"
 
 #include "server/clients/ClientLogin.h"
+#include "server/clients/DebugLog.h"
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
@@ -15,6 +16,7 @@ void ResetForTests() {
   SetWebSslEnabled(false);
   ResetRequestDispatcher();
   ResetClientLoginState();
+  ResetDebugLogForTests();
 }
 
 }  // namespace server
