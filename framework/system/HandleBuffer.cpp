@@ -283,8 +283,8 @@ OSErr GetBufferWordBlock(HandleBuffer* buffer, HandleBufferWordBlock* block) {
   if (err != noErr) return err;
   for (int i = 0; i < 8; ++i) {
     const UInt8* word = bytes + 2 * i;
-    block->words[i] = SInt16(buffer->swap ? UInt16(word[1] << 8 | word[0])
-                                          : platform::ReadBE16(word));
+    block->words[i] =
+        SInt16(buffer->swap ? UInt16(word[1] << 8 | word[0]) : platform::ReadBE16(word));
   }
   block->tag = kWordBlockRead;
   return noErr;
