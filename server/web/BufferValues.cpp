@@ -101,7 +101,10 @@ OSErr PutValueStorageBytes(HandleBuffer* buffer, Handle storage, SInt32 from, SI
 }
 
 OSErr PutValueArray(HandleBuffer* buffer, const LangValue* value) {
-  const SInt32 count = std::max<SInt32>(value->array.count, 0);
+  // A head that claims more elements than its storage holds goes out with
+  // what the storage holds; an array without storage as its element 0 alone.
+  const SInt32 held = StoredElementLimit(value);
+  const SInt32 count = std::max<SInt32>(held, 0);
   const Handle storage = value->array.storage;
   OSErr err = PutBufferLong(buffer, count);
   if (err == noErr) err = PutBufferLong(buffer, SInt32(value->array.current));
@@ -115,9 +118,6 @@ OSErr PutValueArray(HandleBuffer* buffer, const LangValue* value) {
   if (value->type == kBooleanArrayType)
     return PutValueStorageBytes(buffer, storage, 0, (count + 8) / 8);
 
-  // Elements the storage does not hold (a head whose count and storage
-  // disagree) go out empty.
-  const SInt32 held = StoredElementLimit(value);
   const SInt32 size = ArrayElementSize(value);
   for (SInt32 i = 0; i <= count && err == noErr; ++i) {
     const bool present = i <= held;

@@ -264,6 +264,29 @@ TEST_F(BufferValuesTest, ArraysByteForByte) {
   DisposeAll(values);
 }
 
+TEST_F(BufferValuesTest, AHeadClaimingMoreThanItsStorageSendsWhatIsStored) {
+  LangValue longints;
+  NewLongintArrayValue(&longints);
+  ASSERT_TRUE(AppendArrayNumber(&longints, 7));
+  longints.array.count = 1000000;  // the storage holds elements 0 and 1
+  LangValue bare;
+  bare.type = kLongintArrayType;  // no storage at all
+  bare.array.count = 3;
+  struct Case {
+    const LangValue* value;
+    std::string hex;
+  } cases[] = {
+      {&longints, "10 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 07"},
+      {&bare, "10 00 00 00 00 00 00 00 00 00 00 00 00"},
+  };
+  for (const Case& c : cases) {
+    Bytes out;
+    EXPECT_EQ(Encode(*c.value, 0, &out), noErr);
+    EXPECT_EQ(ToHex(out), ToHex(Hex(c.hex)));
+  }
+  DisposeValue(&longints);
+}
+
 TEST_F(BufferValuesTest, TwoDimensionalArraysAreNotEncodable) {
   LangValue grid;
   grid.type = kTwoDimArrayType;
