@@ -78,10 +78,14 @@ bool InfoReadTable(SInt16* table) {
 
 bool InfoTableExists(SInt16 table) { return table >= 1 && table <= OpenTableStructures().Count(); }
 
-// The flag byte of table t in the structure's table list ('PRQ7' 0).
+// The flag byte of table t in the structure's table list ('PRQ7' 0); the
+// copy the table took at loading when the list is not in memory.
 bool InfoTableListFlag(SInt16 table) {
   Handle prefs = GetLoadedPseudoResource('PRQ7', 0);
-  if (prefs == nullptr || *prefs == nullptr) return false;
+  if (prefs == nullptr || *prefs == nullptr) {
+    const TableRecord* record = OpenTableStructures().Record(table);
+    return record != nullptr && record->invisible != 0;
+  }
   return TableListEntryInvisible(reinterpret_cast<const UInt8*>(*prefs), GetHandleSize(prefs),
                                  table);
 }
@@ -143,7 +147,6 @@ void ServeTableDefinition() {
     return;
   }
   std::vector<UInt8> copy = structure->Bytes();
-  if (copy.size() < 4) copy.resize(4);
   // The client reads the table's list flag where the structure holds its
   // trigger method.
   platform::WriteBE16(copy.data() + kTsTriggerMethodId, InfoTableListFlag(table) ? 1 : 0);

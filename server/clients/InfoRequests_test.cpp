@@ -215,6 +215,15 @@ TEST_F(InfoRequestsTest, TableRequestsAnswerKnownTablesAndRefuseOthers) {
     EXPECT_EQ(reply.data, expected);
   }
   EXPECT_EQ(OpenTableStructures().Structure(1)->TriggerMethodId(), kInfoTriggerOfTableOne);
+  // Without the table list in memory, the flag the table took at loading.
+  Handle list = GetLoadedPseudoResource('PRQ7', 0);
+  ASSERT_NE(list, nullptr);
+  RemovePseudoResource(list);
+  DisposeHandle(list);
+  OpenTableStructures().Record(1)->invisible = 1;
+  const ClientReply flagged = Ask(50, InfoInt16Body(1));
+  ASSERT_GE(flagged.data.size(), 4u);
+  EXPECT_EQ(WireInt16(flagged.data.data() + 2), 1);
 
   EXPECT_EQ(Ask(51).data, (Bytes{0, 2}));
   Bytes names = InfoPascalField("People", 32);
