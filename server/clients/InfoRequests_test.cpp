@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
+#include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/CachePool.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/ResetForTests.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/CPseudoResManager.h"
@@ -96,6 +102,13 @@ class InfoRequestsTest : public test::ClientProcessFixture {
     MarkLoggedIn(channel_);
   }
   void TearDown() override {
+    // A data file test that stopped half-way.
+    if (DataFile().open) {
+      IgnoreError(ShutLogFile(), "closed for the next test");
+      IgnoreError(CloseDataSegments(), "closed for the next test");
+      IgnoreError(SetCachePoolLimits(0), "the pool is only released");
+      engine_log::ResetForTests();
+    }
     shell::ResetProcessContextTable();
     ClientProcessFixture::TearDown();
     BackgroundIndexProcessNumber() = 0;
@@ -429,6 +442,31 @@ TEST_F(InfoRequestsTest, PluginRoutinesCompiledCodeAndFiles) {
     EXPECT_EQ(reply.length, 0) << code;
   }
   EXPECT_EQ(Ask(190).data, (Bytes{0}));
+}
+
+// The open data file's name, its segments' error marks and the log file.
+TEST_F(InfoRequestsTest, DataAndLogFiles) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(LoadByteSwapTemplates(FSRef{std::string(source) + "/resources/ByteSwap.txt"}), noErr);
+  ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+  ASSERT_EQ(FormatNewDataFile({{FSRef{folder_ + "/Base.Q7D"}, 0}}, 2, 1), noErr);
+  const std::string dataName = "Base.Q7D";
+  EXPECT_EQ(Ask(185).data, Bytes(dataName.begin(), dataName.end()));
+  EXPECT_EQ(Ask(190).data, Bytes{0});
+  EXPECT_EQ(Ask(199).length, 0);
+  ASSERT_NE(DataSegmentForUpdate(1), nullptr);
+  DataSegmentForUpdate(1)->errorMark = true;
+  EXPECT_EQ(Ask(190).data, Bytes{1});
+  DataSegmentForUpdate(1)->errorMark = false;
+  ASSERT_EQ(CreateLogFile(FSRef{folder_ + "/Journal.Q7L"}), noErr);
+  const std::string logName = "Journal.Q7L";
+  EXPECT_EQ(Ask(199).data, Bytes(logName.begin(), logName.end()));
+  EXPECT_EQ(ShutLogFile(), noErr);
+  EXPECT_EQ(CloseDataSegments(), noErr);
+  IgnoreError(SetCachePoolLimits(0), "the pool is only released");
+  engine_log::ResetForTests();
+  EXPECT_EQ(Ask(185).length, 0);
 }
 
 // Bodies shorter than their layout answer -1 with no data, and the
