@@ -1,7 +1,9 @@
 #include "app/InfoRequestServices.h"
 
+#include "server/clients/InfoRequests.h"
+
 namespace app {
 
-void InstallInfoRequestServices() {}
+void InstallInfoRequestServices() { server::InstallInfoRequests(); }
 
 }  // namespace app

@@ -35,6 +35,7 @@
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/UserRequests.h"
+#include "server/clients/InfoRequests.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallNoticeRequests();
     server::InstallUserRequests();
     server::InstallAdminRequests();
+    server::InstallInfoRequests();
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }
