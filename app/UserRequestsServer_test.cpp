@@ -65,7 +65,9 @@ class UserRequestsServerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(harness_.Start()); }
   void TearDown() override {
-    if (!stopped_) EXPECT_TRUE(harness_.StopWithInterrupt());
+    if (!stopped_) {
+      EXPECT_TRUE(harness_.StopWithInterrupt());
+    }
   }
 
   // A session logged in as `user`; *result receives the log-in's answer.
