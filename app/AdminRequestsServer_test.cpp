@@ -3,8 +3,10 @@
 // notice a structure resource's new name sends the other machines, and
 // bodies that do not hold their layouts answered in step.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <variant>
@@ -13,6 +15,7 @@
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
 #include "platform/Endian.h"
+#include "platform/TestTempFolder.h"
 
 namespace app {
 namespace {
@@ -146,6 +149,49 @@ TEST(AdminRequestsServerTest, ANewResourceNameNeedsALogInAndReachesTheOtherMachi
 
   for (auto* session : {stranger.get(), designer.get(), other.get()}) EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// With the external password plug-in loaded, 179 hands the client's bytes to
+// it and answers its reply; 180 and 182 answer what it says.
+TEST(AdminRequestsServerTest, PasswordPluginQuestionsReachThePlugin) {
+  const std::string trusted = platform::test::MakeTempFolder("q7admintrust.");
+  ASSERT_FALSE(trusted.empty());
+  chmod(trusted.c_str(), 0755);
+  std::filesystem::copy_file(Q7_SCRIPTED_PASSCODE_PATH, trusted + "/PassCode.ppc");
+  chmod((trusted + "/PassCode.ppc").c_str(), 0755);
+  // The server inherits the plug-in's script. Without passwords the log-in
+  // is user 1's.
+  setenv("Q7_PASSCODE_SCRIPT", "1 id=0x11;8 reply=echo;4 first=1 second=5;7 first=9", 1);
+  {
+    apptest::ServerHarness harness("trusted-plugin-folder = " + trusted + "\n");
+    ASSERT_TRUE(harness.Start());
+    auto admin = AdminLoggedIn(harness);
+    struct Case {
+      const char* what;
+      SInt16 code;
+      Bytes body;
+      SInt16 error;
+      Bytes data;
+    } const cases[] = {
+        {"a message answered by the plug-in", 179, {'p', 'i', 'n', 'g'}, 0, {'p', 'i', 'n', 'g'}},
+        {"an empty message", 179, {}, -5, {}},
+        {"a member", 180, {0, 5}, 0, {}},
+        {"not a member", 180, {0, 6}, -5, {}},
+        {"all rights", 182, {0, 9}, 0, {}},
+        {"not all rights", 182, {0, 8}, -5, {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Reply reply;
+      ASSERT_TRUE(admin->Request(c.code, c.body, &reply));
+      EXPECT_EQ(reply.code(), c.error);
+      EXPECT_EQ(reply.data, c.data);
+    }
+    EXPECT_TRUE(admin->Close());
+    EXPECT_TRUE(harness.StopWithInterrupt());
+  }
+  unsetenv("Q7_PASSCODE_SCRIPT");
+  platform::test::RemoveTempFolder(trusted);
 }
 
 // Bodies that do not hold their layouts, bad names and bad tables: each is

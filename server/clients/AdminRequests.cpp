@@ -150,7 +150,8 @@ void ServeCheckPasswordRequest() {
   AdminAnswerInt16(1);
 }
 
-void ServeUsersChangeCountRequest() { AdminAnswerInt32(UsersAndGroupsChangeCount); }
+// The lists' change stamp: every change a client makes moves it by one.
+void ServeUsersChangeCountRequest() { AdminAnswerInt32(UsersAndGroups().changeStamp); }
 
 // ---- 111: a new log file or none ----
 

@@ -280,7 +280,7 @@ TEST(AdminPasswordTextTest, ACutNeverEndsInsideADoubleByteCharacter) {
 
 TEST_F(AdminRequestsTest, ChangeCountIsAnsweredAsFourBytes) {
   const SInt32 channel = ConnectAs(0);
-  UsersAndGroupsChangeCount = 0x01020304;
+  UsersAndGroups().changeStamp = 0x01020304;
   EXPECT_EQ(Request(channel, 78).data, (std::vector<UInt8>{1, 2, 3, 4}));
 }
 
