@@ -98,6 +98,9 @@ TEST(AdminRequestsServerTest, AnAdministratorFlushesSwitchesTheLogAndProbesNames
        AdminParamBody(0, 0, 13, 0),
        0,
        {0, 0, 0, 2}},
+      // The network components' idle interval: no limit until it is set.
+      {"the idle interval set", 172, AdminParamBody(1, 0, 38, 5000), 0, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"the idle interval read", 172, AdminParamBody(0, 0, 38, 0), 0, {0, 0, 0x13, 0x88}},
       {"no backup module", 112, {}, unimpErr, {}},
       {"no backup module", 113, {}, unimpErr, {}},
       {"no backup module to describe", 198, {}, unimpErr, {}},
