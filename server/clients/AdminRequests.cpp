@@ -14,6 +14,8 @@
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
+#include "framework/core/VMemoryMgr.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/VHandleStream.h"
 #include "platform/Endian.h"
@@ -148,7 +150,8 @@ void ServeCheckPasswordRequest() {
   AdminAnswerInt16(1);
 }
 
-void ServeUsersChangeCountRequest() { AdminAnswerInt32(UsersAndGroupsChangeCount); }
+// The lists' change stamp: every change a client makes moves it by one.
+void ServeUsersChangeCountRequest() { AdminAnswerInt32(UsersAndGroups().changeStamp); }
 
 // ---- 111: a new log file or none ----
 
@@ -352,11 +355,18 @@ void ServeBackupStateRequest() {
     SendClientReply(nullptr, 0, kNoBackupModuleError);
     return;
   }
+  // The stream's block comes from the framework's memory manager, which
+  // also reads and frees it.
+  VMemoryMgr* memory = Framework().memoryMgr;
+  if (memory == nullptr) {
+    SendClientReply(nullptr, 0, memFullErr);
+    return;
+  }
   Handle bytes = nullptr;
   OSErr err = noErr;
   {
     VHandleStream stream(&bytes);
-    // The stream is little-endian whatever the host: peers read it so.
+    // Little-endian whatever the host: peers read it so.
     stream.SetByteOrder(VStream::kLittleEndian, -3);
     if (stream.DoOpenWriting() != kStreamNoError) err = memFullErr;
     if (err == noErr) err = backup.writeSettings(&stream);
@@ -367,11 +377,11 @@ void ServeBackupStateRequest() {
   if (err != noErr || bytes == nullptr) {
     SendClientReply(nullptr, 0, err != noErr ? err : OSErr(memFullErr));
   } else {
-    HLock(bytes);
-    SendClientReply(*bytes, SInt32(GetHandleSize(bytes)), noErr);
-    HUnlock(bytes);
+    const SInt32 length = memory->GetHandleSize(bytes);
+    SendClientReply(length > 0 ? memory->LockHandle(bytes) : nullptr, length, noErr);
+    if (length > 0) memory->UnlockHandle(bytes);
   }
-  if (bytes != nullptr) DisposeHandle(bytes);
+  if (bytes != nullptr) memory->DisposeHandle(bytes);
 }
 
 void InstallAdminRequests() {

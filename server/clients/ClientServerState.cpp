@@ -27,7 +27,6 @@ void ResetClientServerState() {
   ServerActivityFlag = 0;
   ServerInfoChanged = 0;
   UsersAndGroupsChanged = 0;
-  UsersAndGroupsChangeCount = 0;
   StructureNeedsWrite = 0;
   DatabaseResFileChanged = 0;
 }

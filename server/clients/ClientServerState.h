@@ -33,9 +33,6 @@ inline SInt16 LastNetworkError = 0;
 inline UInt8 ServerActivityFlag = 0;
 inline UInt8 ServerInfoChanged = 0;
 inline UInt8 UsersAndGroupsChanged = 0;
-// Raised by every change of the users or groups a client makes; clients
-// compare it to know whether their copy is still current.
-inline SInt32 UsersAndGroupsChangeCount = 0;
 inline UInt8 StructureNeedsWrite = 0;
 inline UInt8 DatabaseResFileChanged = 0;
 
