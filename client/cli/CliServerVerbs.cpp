@@ -446,20 +446,25 @@ int RunRunVerb(CliRun& run) {
     Reply reply;
     if (!session.EnableNotices(&reply)) return CliSessionLost(run, session);
     if (reply.error != 0) return CliServerError(run, "turning notices on", reply);
-    int64_t process = 0;
+    Reply started;
     if (const int exit =
-            AskCliNumber(run, session, kCliRunMethodRequest,
-                         RunMethodBody(method, processName, unique, values), "run", 4, &process);
+            AskCliServer(run, session, kCliRunMethodRequest,
+                         RunMethodBody(method, processName, unique, values), "run", &started);
         exit != kCliDone)
       return exit;
+    if (started.data.size() != 4)
+      return CliAnswerMisfit(run, "run", std::to_string(started.data.size()) + " bytes");
+    const int32_t process = CliInt32At(started.data.data());
     if (process == 0) {
       *run.err << "q7cli: run: the server has no method named " << method << "\n";
       return int(kCliServerError);
     }
-    // Ask until the end notice comes with a reply. It names no process: with
-    // two methods started from this connection, the first end is taken.
+    // A short method may end before its start is answered: its end then
+    // comes with that answer. Otherwise ask until it comes. It names no
+    // process: with two methods started from this connection, the first end
+    // is taken.
     int16_t languageError = 0;
-    bool ended = false;
+    bool ended = FindMethodEnd(started.notices, &languageError);
     const long rounds = wait * 1000 / kCliRunPollMs;
     for (long round = 0; !ended && round <= rounds; ++round) {
       Reply next;
