@@ -308,6 +308,7 @@ bool FindMethodEnd(const std::vector<q7client::Notice>& notices, int16_t* langua
 
 std::string DescribeCliServerError(int16_t error) {
   switch (error) {
+    case -4: return "this server has no such service";
     case -37: return "the name is not a plain file name";
     case -9962: return "the server is shutting down";
     case -9972: return "no table of that number";
