@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ServerFixturesForTests.h"
@@ -135,6 +136,17 @@ class CliEndToEndTest : public ::testing::Test {
     chmod(path.c_str(), 0600);
     return path;
   }
+  // A user of the sample with its published password.
+  std::vector<std::string> SampleUser(const std::string& user, const std::string& password) {
+    return {"--user", user, "--password-file", PasswordFile("password-" + user, password)};
+  }
+  // The port, the user's options, then the rest.
+  std::vector<std::string> As(const std::vector<std::string>& user,
+                              std::vector<std::string> rest) const {
+    std::vector<std::string> args = user;
+    args.insert(args.end(), rest.begin(), rest.end());
+    return Args(args);
+  }
   std::vector<std::string> Args(std::vector<std::string> rest) const {
     std::vector<std::string> args = {"--port", std::to_string(port_)};
     args.insert(args.end(), rest.begin(), rest.end());
@@ -246,6 +258,190 @@ TEST_F(CliEndToEndTest, AMessagePostedToARegisteredNameReachesItsFollower) {
   EXPECT_TRUE(desk.WaitFor("  text: hello \"desk\"\n")) << desk.output();
   desk.Signal(SIGINT);
   EXPECT_EQ(desk.Exit(), 0) << desk.output();
+}
+
+// The server's state as the read-only verbs show it.
+TEST_F(CliEndToEndTest, InfoTablesFieldsAndUsersShowTheSample) {
+  const std::vector<std::string> designer = SampleUser("Designer", "design\n");
+  const CliOutcome info = RunQ7cli(As(designer, {"info"}));
+  EXPECT_EQ(info.exit, 0) << info.err << server_->output();
+  for (const char* line : {"tables: 3\n", "table-names: Customers Invoices Products\n",
+                           "machines: ", "user-processes: ", "passwords: yes\n", "compiled: no\n",
+                           "data-file: Sample.Q7D\n", "log-file: -\n", "startup: -\n"})
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << " in\n" << info.out;
+  EXPECT_EQ(info.out.rfind("date: 2", 0), 0u) << info.out;
+
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+    int exit;
+    const char* out;
+    const char* errPart;
+  } const kCases[] = {
+      {"tables",
+       {"tables"},
+       0,
+       "tables:\n  number=1 name=Customers\n  number=2 name=Invoices\n  number=3 name=Products\n",
+       ""},
+      {"fields by name",
+       {"fields", "products"},
+       0,
+       "table: 3\nname: Products\nfields:\n"
+       "  number=1 name=Code type=alpha length=10 indexed=yes\n"
+       "  number=2 name=Label type=alpha length=40 indexed=no\n"
+       "  number=3 name=Price type=real indexed=no\n"
+       "  number=4 name=Stock type=integer indexed=no\n",
+       ""},
+      {"fields of a table out of range", {"fields", "4"}, 1, "", "error -9972"},
+      {"fields of no such name", {"fields", "Orders"}, 1, "", "no table named Orders"},
+  };
+  for (const auto& c : kCases) {
+    const CliOutcome outcome = RunQ7cli(As(designer, c.args));
+    EXPECT_EQ(outcome.exit, c.exit) << c.what << "\n" << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << c.what;
+    EXPECT_NE(outcome.err.find(c.errPart), std::string::npos) << c.what << ": " << outcome.err;
+  }
+  const CliOutcome json = RunQ7cli(As(designer, {"--json", "fields", "2"}));
+  EXPECT_NE(json.out.find("{\"number\":4,\"name\":\"At\",\"type\":\"time\",\"indexed\":false}"),
+            std::string::npos)
+      << json.out;
+  const CliOutcome users = RunQ7cli(As(designer, {"users"}));
+  for (const char* line :
+       {"users:\n  number=1 name=Designer state=live\n  number=2 name=Administrator state=live\n"
+        "  number=3 name=Clerk state=live\n  number=4 name=Guest state=live\n",
+        "groups:\n  number=15001 name=Sales members=3\n  number=15002 name=Staff "
+        "members=15001,4\n"})
+    EXPECT_NE(users.out.find(line), std::string::npos) << line << " in\n" << users.out;
+  EXPECT_EQ(users.out.rfind("changes: ", 0), 0u) << users.out;
+}
+
+// Administration: the cache, the backup that has no module, the log file
+// that only an administrator changes, and the parameters.
+TEST_F(CliEndToEndTest, AdministrationVerbsAnswerAndRefuseAsTheyShould) {
+  const std::vector<std::string> admin = SampleUser("Administrator", "admin\n");
+  const std::vector<std::string> clerk = SampleUser("Clerk", "clerk\n");
+  struct {
+    const char* what;
+    std::vector<std::string> user;
+    std::vector<std::string> args;
+    int exit;
+    const char* out;
+    const char* errPart;
+  } const kSteps[] = {
+      {"flush", clerk, {"flush"}, 0, "flush: requested\n", ""},
+      // No backup module exists: an error, never a backup done.
+      {"backup", admin, {"backup"}, 1, "", "backup: the server answered error"},
+      {"a log file from a clerk", clerk, {"logfile", "Journal"}, 1, "", "error -9991"},
+      {"a log file name with a path", admin, {"logfile", "../Journal"}, 1, "", "error -37"},
+      {"no log file yet", clerk, {"logfile"}, 0, "log-file: -\n", ""},
+      {"a new log file", admin, {"logfile", "Journal"}, 0, "log-file: Journal\n", ""},
+      {"the log file closed", admin, {"logfile", "--off"}, 0, "log-file: -\n", ""},
+      {"the debug log's level", clerk, {"param", "get", "34"}, 0, "selector: 34\nvalue: 0\n", ""},
+      // A set shows what the server answers as the value before it: only the
+      // value read back afterwards is pinned here.
+      {"the debug log on", clerk, {"debuglog", "1"}, 0, "selector: 34\nprevious: ", ""},
+      {"read back", clerk, {"param", "get", "34"}, 0, "selector: 34\nvalue: 1\n", ""},
+      // Level 3 is taken as 1.
+      {"level 3", clerk, {"debuglog", "3"}, 0, "selector: 34\nprevious: ", ""},
+      {"read back as 1",
+       clerk,
+       {"--json", "param", "get", "34"},
+       0,
+       "{\"selector\":34,\"value\":1}\n",
+       ""},
+      {"the debug log off", clerk, {"param", "set", "34", "0"}, 0, "selector: 34\nprevious: ", ""},
+      {"read back as off", clerk, {"param", "get", "34"}, 0, "selector: 34\nvalue: 0\n", ""},
+      {"no such parameter",
+       clerk,
+       {"param", "get", "9999"},
+       1,
+       "",
+       "param: the server answered error"},
+      {"a table's parameter of no table",
+       clerk,
+       {"param", "get", "1", "--table", "9"},
+       1,
+       "",
+       "error -9972"},
+  };
+  for (const auto& c : kSteps) {
+    const CliOutcome outcome = RunQ7cli(As(c.user, c.args));
+    EXPECT_EQ(outcome.exit, c.exit) << c.what << "\n" << outcome.err << server_->output();
+    // A set's output goes on with the two values: its start is pinned.
+    const bool prefix = std::string_view(c.out).ends_with("previous: ");
+    const std::string out =
+        prefix ? outcome.out.substr(0, std::string_view(c.out).size()) : outcome.out;
+    EXPECT_EQ(out, c.out) << c.what << ": " << outcome.out;
+    EXPECT_NE(outcome.err.find(c.errPart), std::string::npos) << c.what << ": " << outcome.err;
+  }
+}
+
+// A method run in a server process, and the interprocess variables it
+// leaves: the sample's start-up method counted the tables into
+// <>vTableCount; a value set from here is counted over again by the run.
+TEST_F(CliEndToEndTest, RunStartsAMethodAndVariablesAreReadAndWritten) {
+  const std::vector<std::string> clerk = SampleUser("Clerk", "clerk\n");
+  const CliOutcome ps = RunQ7cli(As(clerk, {"ps"}));
+  EXPECT_EQ(ps.exit, 0) << ps.err << server_->output();
+  // The connection's own process, under its user; the core processes
+  // show no names.
+  EXPECT_NE(ps.out.find(" name=q7cli user=Clerk client=q7cli ticks="), std::string::npos) << ps.out;
+  EXPECT_EQ(ps.out.rfind("processes:\n  number=1 name=\"\" user=\"\" client=\"\"", 0), 0u)
+      << ps.out;
+
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+    int exit;
+    const char* out;  // nullptr: checked below
+    const char* errPart;
+  } const kSteps[] = {
+      {"read",
+       {"getvar", "1", "<>vTableCount"},
+       0,
+       "process: 1\nname: <>vTableCount\ntype: real\nvalue: 3\n",
+       ""},
+      {"write",
+       {"setvar", "1", "<>vTableCount", "7"},
+       0,
+       "process: 1\nname: <>vTableCount\ntype: longint\nvalue: 7\n",
+       ""},
+      {"read what was written",
+       {"--json", "getvar", "1", "<>vTableCount"},
+       0,
+       "{\"process\":1,\"name\":\"<>vTableCount\",\"type\":\"real\",\"value\":7}\n",
+       ""},
+      {"run", {"run", "CountTables", "12", "\"text\"", "!2026-12-15!", "true"}, 0, nullptr, ""},
+      {"counted again",
+       {"getvar", "1", "<>vTableCount"},
+       0,
+       "process: 1\nname: <>vTableCount\ntype: real\nvalue: 3\n",
+       ""},
+      {"a boolean",
+       {"getvar", "1", "<>vSampleReady"},
+       0,
+       "process: 1\nname: <>vSampleReady\ntype: boolean\nvalue: yes\n",
+       ""},
+      {"no such method", {"run", "NoSuchMethod"}, 1, "", "no method named NoSuchMethod"},
+      {"no such process", {"getvar", "999", "<>vTableCount"}, 1, "", "no process 999"},
+      {"setvar to no such process",
+       {"setvar", "999", "<>vTableCount", "1"},
+       1,
+       "",
+       "no process 999"},
+  };
+  for (const auto& c : kSteps) {
+    const CliOutcome outcome = RunQ7cli(As(clerk, c.args));
+    EXPECT_EQ(outcome.exit, c.exit) << c.what << "\n" << outcome.err << server_->output();
+    if (c.out != nullptr) {
+      EXPECT_EQ(outcome.out, c.out) << c.what;
+    } else {
+      // The new process's number, and the method's end with no error.
+      EXPECT_EQ(outcome.out.rfind("process: ", 0), 0u) << outcome.out;
+      EXPECT_NE(outcome.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << outcome.out;
+    }
+    EXPECT_NE(outcome.err.find(c.errPart), std::string::npos) << c.what << ": " << outcome.err;
+  }
 }
 
 TEST(CliNoServerTest, NoServerAnswersThree) {

@@ -127,7 +127,29 @@ TEST(CliCommandTableTest, UsageErrorsAnswerTwoBeforeConnecting) {
        {"--user", "Clerk", "--password-file", "/nonexistent/pw", "login"},
        kCliUsage,
        "/nonexistent/pw"},
+      {"info with an argument", {"info", "all"}, kCliUsage, "info takes no arguments"},
+      {"fields without a table", {"fields"}, kCliUsage, "fields takes TABLE"},
+      {"logfile with two names", {"logfile", "a", "b"}, kCliUsage, "logfile takes NAME"},
+      {"logfile name too long", {"logfile", std::string(256, 'n')}, kCliUsage, "at most 255"},
+      {"param without get or set", {"param", "34"}, kCliUsage, "param takes get"},
+      {"param set without a value", {"param", "set", "34"}, kCliUsage, "param takes get"},
+      {"param get with a value", {"param", "get", "34", "1"}, kCliUsage, "param takes get"},
+      {"param selector not a number", {"param", "get", "x"}, kCliUsage, "param takes get"},
+      {"param table not a number", {"param", "get", "1", "--table", "t"}, kCliUsage, "--table"},
+      {"debuglog level out of range", {"debuglog", "4"}, kCliUsage, "debuglog takes LEVEL"},
+      {"run without a method", {"run"}, kCliUsage, "METHOD name"},
+      {"run method name too long", {"run", std::string(32, 'm')}, kCliUsage, "METHOD name"},
+      {"run with an untyped argument", {"run", "M", "word"}, kCliUsage, "\"word\" is not a value"},
+      {"run with a bad date", {"run", "M", "!2026-02-30!"}, kCliUsage, "!YYYY-MM-DD!"},
+      {"run unknown switch", {"run", "M", "--now"}, kCliUsage, "not --now"},
+      {"run bad wait", {"run", "M", "--wait", "0"}, kCliUsage, "--wait needs"},
+      {"run over the API", {"--api", "run", "M"}, kCliUsage, "needs a full connection"},
+      {"getvar process 0", {"getvar", "0", "x"}, kCliUsage, "getvar takes PROCESS NAME"},
+      {"getvar a local variable", {"getvar", "5", "$x"}, kCliUsage, "local variable"},
+      {"setvar without a value", {"setvar", "5", "x"}, kCliUsage, "setvar takes PROCESS"},
+      {"setvar untyped value", {"setvar", "5", "x", "yes"}, kCliUsage, "is not a value"},
       {"no server", {"raw", "0"}, kCliNoConnection, ""},
+      {"no server for info", {"info"}, kCliNoConnection, ""},
   };
   for (const RunCase& c : kCases) {
     Args args = {"--port", port};
@@ -140,10 +162,8 @@ TEST(CliCommandTableTest, UsageErrorsAnswerTwoBeforeConnecting) {
 }
 
 TEST(CliCommandTableTest, VerbsOfLaterReleasesAnswerNotYetAvailable) {
-  const char* const kLater[] = {"info",    "tables",    "fields",     "users",   "flush", "backup",
-                                "logfile", "param",     "debuglog",   "ps",      "run",   "getvar",
-                                "setvar",  "count",     "select-all", "state",   "query", "sort",
-                                "rows",    "resources", "sem",        "discover"};
+  const char* const kLater[] = {"count", "select-all", "state", "query",   "sort",
+                                "rows",  "resources",  "sem",   "discover"};
   for (const char* verb : kLater) {
     const CliCommand* command = FindCliCommand(verb);
     ASSERT_NE(command, nullptr) << verb;
@@ -152,7 +172,9 @@ TEST(CliCommandTableTest, VerbsOfLaterReleasesAnswerNotYetAvailable) {
     EXPECT_EQ(RunCli({verb, "x"}, out, err), kCliUsage) << verb;
     EXPECT_EQ(err.str(), std::string("q7cli: ") + verb + " is not yet available\n");
   }
-  for (const char* verb : {"login", "notices", "msg", "raw"})
+  for (const char* verb :
+       {"login", "notices", "msg", "raw", "info", "tables", "fields", "users", "flush", "backup",
+        "logfile", "param", "debuglog", "ps", "run", "getvar", "setvar"})
     EXPECT_NE(FindCliCommand(verb)->run, nullptr) << verb;
 }
 

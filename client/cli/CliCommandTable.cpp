@@ -16,20 +16,36 @@ const std::vector<CliCommand>& CliCommandTable() {
        RunMsgVerb},
       {"raw", "CODE [HEX]", "send any request and print the error, the length and the data in hex",
        RunRawVerb},
+      {"info", "",
+       "the server's date and time, tables, machines and user processes, passwords, the "
+       "users' change count, compiled code, data and log file names, start-up values",
+       RunInfoVerb},
+      {"tables", "", "the tables of the structure, by number and name", RunTablesVerb},
+      {"fields", "TABLE", "the fields of a table (its number or name): names and types",
+       RunFieldsVerb},
+      {"users", "", "the users and groups, with the groups' members and the change count",
+       RunUsersVerb},
+      {"flush", "", "have the server write its cache to disk now", RunFlushVerb},
+      {"backup", "", "back the database up now (needs the server's backup module)", RunBackupVerb},
+      {"logfile", "[NAME|--off]",
+       "show the database's log file, start a new one in the data file's folder, or close it "
+       "(an administrator)",
+       RunLogfileVerb},
+      {"param", "get|set SELECTOR [VALUE] [--table T]",
+       "read a database parameter, or set it and show the value it had", RunParamVerb},
+      {"debuglog", "LEVEL", "the server's debug log: 0 off, 1 on, 2 on without idle calls",
+       RunDebuglogVerb},
+      {"ps", "", "the server's processes: name, user, machine, CPU ticks and state", RunPsVerb},
+      {"run", "METHOD [ARG...] [--name PROCESS] [--unique] [--wait SECONDS]",
+       "start a project method in a new server process, wait for its end (30 s unless "
+       "--wait) and show the process number and the method's error; --unique starts "
+       "nothing when a process of that name lives",
+       RunRunVerb},
+      {"getvar", "PROCESS NAME", "read a process or interprocess (<>NAME) variable of a process",
+       RunGetvarVerb},
+      {"setvar", "PROCESS NAME VALUE", "set a variable of a process to a typed VALUE",
+       RunSetvarVerb},
       // Their requests are not served yet.
-      {"info", "", "the server's state and settings", nullptr},
-      {"tables", "", "the tables of the structure", nullptr},
-      {"fields", "TABLE", "the fields of a table", nullptr},
-      {"users", "", "the users and groups", nullptr},
-      {"flush", "", "write the cache to disk", nullptr},
-      {"backup", "", "start a backup", nullptr},
-      {"logfile", "", "the log file in use", nullptr},
-      {"param", "NUMBER [VALUE]", "read or set a database parameter", nullptr},
-      {"debuglog", "[on|off]", "the debug log", nullptr},
-      {"ps", "", "the server's processes", nullptr},
-      {"run", "METHOD", "run a project method on the server", nullptr},
-      {"getvar", "NAME", "read an interprocess variable", nullptr},
-      {"setvar", "NAME VALUE", "set an interprocess variable", nullptr},
       {"count", "TABLE", "the number of records of a table", nullptr},
       {"select-all", "TABLE", "select every record of a table", nullptr},
       {"state", "TABLE", "the current selection and record of a table", nullptr},
@@ -65,6 +81,9 @@ void WriteCliUsage(std::ostream& out) {
         << "      " << command.summary << (command.run != nullptr ? "" : " (not yet available)")
         << '\n';
   }
+  out << "\nValues (run's arguments, setvar's VALUE): 12 a longint, 3.5 or 1e3 a real, "
+         "\"text\" a text\n(\\\" and \\\\ inside; quote it for the shell: '\"two words\"'), "
+         "!2026-12-15! a date, ?13:45:00? a time,\ntrue and false.\n";
   out << "\nThe password comes from --password-file or from a prompt, never from the command "
          "line.\nExit codes: 0 done, 1 the server answered an error, 2 usage, 3 no connection "
          "or a lost one.\n";

@@ -1,5 +1,7 @@
 #include "client/cli/CliOutput.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace q7cli {
@@ -15,6 +17,13 @@ CliValue CliValue::Integer(int64_t n) {
   CliValue v;
   v.kind_ = Kind::kInteger;
   v.integer_ = n;
+  return v;
+}
+
+CliValue CliValue::Real(double d) {
+  CliValue v;
+  v.kind_ = Kind::kReal;
+  v.real_ = d;
   return v;
 }
 
@@ -107,6 +116,20 @@ void WriteTextString(std::ostream& out, std::string_view s) {
   }
 }
 
+void WriteRealNumber(std::ostream& out, double d) {
+  if (std::isnan(d)) {
+    out << "nan";
+    return;
+  }
+  if (std::isinf(d)) {
+    out << (d < 0 ? "-inf" : "inf");
+    return;
+  }
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, d);
+  out.write(text, result.ptr - text);
+}
+
 bool IsScalar(const CliValue& v) {
   return v.kind() != CliValue::Kind::kArray && v.kind() != CliValue::Kind::kObject;
 }
@@ -116,6 +139,7 @@ void WriteTextScalar(std::ostream& out, const CliValue& v) {
     case CliValue::Kind::kNull: out << "-"; break;
     case CliValue::Kind::kBool: out << (v.boolean() ? "yes" : "no"); break;
     case CliValue::Kind::kInteger: out << v.integer(); break;
+    case CliValue::Kind::kReal: WriteRealNumber(out, v.real()); break;
     case CliValue::Kind::kString: WriteTextString(out, v.string()); break;
     default: break;
   }
@@ -181,6 +205,12 @@ void WriteJsonValue(std::ostream& out, const CliValue& v) {
     case CliValue::Kind::kNull: out << "null"; break;
     case CliValue::Kind::kBool: out << (v.boolean() ? "true" : "false"); break;
     case CliValue::Kind::kInteger: out << v.integer(); break;
+    case CliValue::Kind::kReal:
+      if (std::isfinite(v.real()))
+        WriteRealNumber(out, v.real());
+      else
+        out << "null";
+      break;
     case CliValue::Kind::kString: WriteJsonString(out, v.string()); break;
     case CliValue::Kind::kArray: {
       out << '[';

@@ -15,11 +15,14 @@ namespace q7cli {
 
 class CliValue {
  public:
-  enum class Kind { kNull, kBool, kInteger, kString, kArray, kObject };
+  enum class Kind { kNull, kBool, kInteger, kReal, kString, kArray, kObject };
 
   CliValue() = default;
   static CliValue Bool(bool b);
   static CliValue Integer(int64_t n);
+  // Printed in the shortest form that reads back as the same double; JSON
+  // has no infinities or NaN, so those print as null there.
+  static CliValue Real(double d);
   // Bytes as received; the JSON writer escapes them (see WriteJsonString).
   static CliValue String(std::string_view s);
   static CliValue Array();
@@ -28,6 +31,7 @@ class CliValue {
   Kind kind() const { return kind_; }
   bool boolean() const { return integer_ != 0; }
   int64_t integer() const { return integer_; }
+  double real() const { return real_; }
   const std::string& string() const { return string_; }
   const std::vector<CliValue>& items() const { return items_; }
   const std::vector<std::pair<std::string, CliValue>>& fields() const { return fields_; }
@@ -43,6 +47,7 @@ class CliValue {
  private:
   Kind kind_ = Kind::kNull;
   int64_t integer_ = 0;
+  double real_ = 0;
   std::string string_;
   std::vector<CliValue> items_;
   std::vector<std::pair<std::string, CliValue>> fields_;

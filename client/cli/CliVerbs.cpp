@@ -15,6 +15,8 @@
 #include "client/ClientSession.h"
 #include "client/cli/CliOutput.h"
 #include "client/cli/CliPassword.h"
+#include "client/cli/CliRequests.h"
+#include "client/cli/CliVerbSupport.h"
 
 namespace q7cli {
 
@@ -31,6 +33,8 @@ constexpr const char* kCliClientName = "q7cli";
 volatile sig_atomic_t gCliStopRequested = 0;
 
 void NoteCliStop(int) { gCliStopRequested = 1; }
+
+}  // namespace
 
 // Without SA_RESTART, so that the wait in progress ends at once.
 void CatchCliStopSignals() {
@@ -57,7 +61,10 @@ int CliSessionLost(CliRun& run, const ClientSession& session) {
 
 // A server error answer: told, then exit 1.
 int CliServerError(CliRun& run, const char* what, const Reply& reply) {
-  *run.err << "q7cli: " << what << ": the server answered error " << reply.code() << "\n";
+  *run.err << "q7cli: " << what << ": the server answered error " << reply.code();
+  if (const std::string meaning = DescribeCliServerError(reply.code()); !meaning.empty())
+    *run.err << " (" << meaning << ")";
+  *run.err << "\n";
   return kCliServerError;
 }
 
@@ -165,6 +172,8 @@ int ConnectCli(CliRun& run, const std::string& password, bool logIn, ClientSessi
   return kCliDone;
 }
 
+namespace {
+
 std::string FourCharOrNumber(uint32_t code) {
   std::string text;
   for (int shift = 24; shift >= 0; shift -= 8) {
@@ -227,19 +236,21 @@ CliValue CliNoticesValue(const std::vector<q7client::Notice>& notices) {
   return list;
 }
 
-// Waits `seconds` between two polls, keeping the connection alive; false
-// when the connection was lost, *stopped when a signal asked to end.
+}  // namespace
+
 bool WaitCliInterval(ClientSession& session, long seconds, bool* stopped) {
+  return WaitCliMilliseconds(session, seconds * 1000, stopped);
+}
+
+bool WaitCliMilliseconds(ClientSession& session, long milliseconds, bool* stopped) {
   q7client::MessagePipe* pipe = session.pipe();
-  for (long waited = 0; waited < seconds * 1000 && !gCliStopRequested; waited += 100) {
-    pipe->Pump(100);
+  for (long waited = 0; waited < milliseconds && !gCliStopRequested; waited += 100) {
+    pipe->Pump(int(std::min(100L, milliseconds - waited)));
     if (!pipe->Open()) return false;
   }
   *stopped = gCliStopRequested != 0;
   return true;
 }
-
-}  // namespace
 
 int RunLoginVerb(CliRun& run) {
   if (!run.options.verbArguments.empty()) return CliUsageError(run, "login takes no arguments");

@@ -12,4 +12,19 @@ int RunNoticesVerb(CliRun& run);  // notices [--follow] [--every SECONDS]
 int RunMsgVerb(CliRun& run);      // msg register|unregister|list|post|fetch
 int RunRawVerb(CliRun& run);      // raw CODE [HEX]
 
+// The server's state and its administration (CliServerVerbs.cpp).
+int RunInfoVerb(CliRun& run);      // info
+int RunTablesVerb(CliRun& run);    // tables
+int RunFieldsVerb(CliRun& run);    // fields TABLE
+int RunUsersVerb(CliRun& run);     // users
+int RunFlushVerb(CliRun& run);     // flush
+int RunBackupVerb(CliRun& run);    // backup
+int RunLogfileVerb(CliRun& run);   // logfile [NAME|--off]
+int RunParamVerb(CliRun& run);     // param get|set SELECTOR [VALUE] [--table T]
+int RunDebuglogVerb(CliRun& run);  // debuglog LEVEL
+int RunPsVerb(CliRun& run);        // ps
+int RunRunVerb(CliRun& run);       // run METHOD [ARG...]
+int RunGetvarVerb(CliRun& run);    // getvar PROCESS NAME
+int RunSetvarVerb(CliRun& run);    // setvar PROCESS NAME VALUE
+
 }  // namespace q7cli
