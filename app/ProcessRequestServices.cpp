@@ -1,7 +1,9 @@
 #include "app/ProcessRequestServices.h"
 
+#include "server/clients/ProcessRequests.h"
+
 namespace app {
 
-void InstallProcessRequestServices() {}
+void InstallProcessRequestServices() { server::InstallProcessRequests(); }
 
 }  // namespace app

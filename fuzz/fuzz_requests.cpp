@@ -33,6 +33,7 @@
 #include "server/clients/ClientLogin.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
+#include "server/clients/ProcessRequests.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     SetUp();
     server::InstallLoginRequests();
     server::InstallNoticeRequests();
+    server::InstallProcessRequests();
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }

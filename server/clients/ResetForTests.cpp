@@ -1,6 +1,7 @@
 #include "server/clients/ResetForTests.h"
 
 #include "server/clients/ClientLogin.h"
+#include "server/clients/ClientProcedure.h"
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
@@ -15,6 +16,7 @@ void ResetForTests() {
   SetWebSslEnabled(false);
   ResetRequestDispatcher();
   ResetClientLoginState();
+  ClientProcedureSlots() = ClientProcedureHandOver{};
 }
 
 }  // namespace server
