@@ -4,8 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/core/VString.h"
+#include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Script.h"
 
 namespace {
 
@@ -42,8 +45,9 @@ HandleBufferHooks& CurrentHandleBufferHooks() {
 }
 
 OSErr InitHandleBuffer(HandleBuffer* buffer, UInt8 swap, UInt8 plainAlloc) {
-  buffer->data = NewHandle(kHandleBufferBlock);
-  buffer->error = MemError();
+  buffer->data =
+      plainAlloc ? AllocHandle(kHandleBufferBlock) : AllocHandleQuiet(kHandleBufferBlock);
+  buffer->error = LastFileError();
   buffer->capacity = buffer->data ? kHandleBufferBlock : 0;
   buffer->length = 0;
   buffer->position = 0;
@@ -72,8 +76,7 @@ void SetBufferSwap(HandleBuffer* buffer, UInt8 swap) { buffer->swap = swap; }
 
 Handle TrimBufferHandle(HandleBuffer* buffer) {
   if (buffer->data == nullptr) return nullptr;
-  SetHandleSize(buffer->data, buffer->length);
-  if (MemError() == noErr) buffer->capacity = buffer->length;
+  if (ResizeHandle(buffer->data, buffer->length) == noErr) buffer->capacity = buffer->length;
   return buffer->data;
 }
 
@@ -85,7 +88,7 @@ SInt32 GetBufferLength(const HandleBuffer* buffer) { return buffer->length; }
 SInt32 GetBufferPosition(const HandleBuffer* buffer) { return buffer->position; }
 
 void DisposeHandleBuffer(HandleBuffer* buffer) {
-  if (buffer->data) DisposeHandle(buffer->data);
+  FreeHandle(buffer->data);
   buffer->data = nullptr;
   buffer->capacity = 0;
   buffer->length = 0;
@@ -102,9 +105,10 @@ OSErr PutBufferBytes(HandleBuffer* buffer, const void* source, SInt32 count) {
       buffer->error = memFullErr;
       return buffer->error;
     }
-    SetHandleSize(buffer->data, Size(capacity));
-    if (MemError() != noErr) {
-      buffer->error = MemError();
+    const OSErr err = buffer->plainAlloc ? ResizeHandle(buffer->data, Size(capacity))
+                                         : ResizeHandleQuiet(buffer->data, Size(capacity));
+    if (err != noErr) {
+      buffer->error = err;
       return buffer->error;
     }
     buffer->capacity = SInt32(capacity);
@@ -161,6 +165,9 @@ OSErr PutBufferSwapped(HandleBuffer* buffer, const void* source, SInt32 count,
 OSErr PutBufferEscaped(HandleBuffer* buffer, const void* text, SInt32 count) {
   if (text == nullptr || count <= 0) return buffer->error;
   const auto* bytes = static_cast<const UInt8*>(text);
+  // Only a double-byte system script has characters whose second byte may
+  // look like markup; in the Roman script every byte stands alone.
+  const bool doubleByte = GetSystemScript() != smRoman;
   OSErr err = buffer->error;
   SInt32 runStart = 0;
   auto flush = [&](SInt32 end) {
@@ -168,6 +175,10 @@ OSErr PutBufferEscaped(HandleBuffer* buffer, const void* text, SInt32 count) {
   };
   for (SInt32 i = 0; i < count; ++i) {
     const UInt8 c = bytes[i];
+    if (doubleByte && CharacterByteType(bytes + i, 0, smSystemScript) == smFirstByte) {
+      ++i;  // both bytes of the character stay in the run, whatever the second is
+      continue;
+    }
     const char* replacement = nullptr;
     char numeric[8];
     switch (c) {
@@ -195,6 +206,25 @@ OSErr PutBufferEscaped(HandleBuffer* buffer, const void* text, SInt32 count) {
 OSErr PutBufferEscapedCString(HandleBuffer* buffer, const char* text) {
   if (text == nullptr) return buffer->error;
   return PutBufferEscaped(buffer, text, SInt32(std::strlen(text)));
+}
+
+OSErr PutBufferVString(HandleBuffer* buffer, const VString& text, bool raw) {
+  if (buffer->error != 0) return buffer->error;
+  const SInt32 length = text.GetLength();
+  if (length <= 0) return noErr;
+  // A conversion may take two bytes for a character, and keeps room for a
+  // line end; short strings fit the local buffer.
+  UInt8 local[256];
+  UInt8* block = local;
+  SInt32 room = sizeof local;
+  if (length >= 256) {
+    room = 2 * length + 2;
+    block = static_cast<UInt8*>(platform::NewObjectMemory(size_t(room)));
+  }
+  const SInt32 n = text.ToBlock(block, room, kCharSetMacRoman);
+  const OSErr err = raw ? PutBufferBytes(buffer, block, n) : PutBufferEscaped(buffer, block, n);
+  if (block != local) platform::DisposeObjectMemory(block);
+  return err;
 }
 
 OSErr GetBufferBytes(HandleBuffer* buffer, void* destination, SInt32 count) {
@@ -244,6 +274,20 @@ OSErr GetBufferSwapped(HandleBuffer* buffer, void* destination, SInt32 count,
   err = swap ? swap(templateNumber, destination, count) : OSErr(paramErr);
   if (err != noErr) buffer->error = err;
   return err;
+}
+
+OSErr GetBufferWordBlock(HandleBuffer* buffer, HandleBufferWordBlock* block) {
+  block->tag = kWordBlockUnread;
+  UInt8 bytes[16];
+  const OSErr err = GetBufferBytes(buffer, bytes, sizeof bytes);
+  if (err != noErr) return err;
+  for (int i = 0; i < 8; ++i) {
+    const UInt8* word = bytes + 2 * i;
+    block->words[i] = SInt16(buffer->swap ? UInt16(word[1] << 8 | word[0])
+                                          : platform::ReadBE16(word));
+  }
+  block->tag = kWordBlockRead;
+  return noErr;
 }
 
 UInt8 HexPairToByte(char high, char low) {

@@ -20,6 +20,8 @@
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
 
+class VString;
+
 // The sticky error of a read past `length`.
 inline constexpr SInt16 kHandleBufferReadPastEnd = -1;
 
@@ -29,7 +31,7 @@ struct HandleBuffer {
   SInt32 length = 0;      // bytes written; the end of the readable data
   SInt32 position = 0;    // read position
   UInt8 swap = 0;         // reverse numbers and templated records on the way
-  UInt8 plainAlloc = 1;   // kept for callers that tell the two allocations apart
+  UInt8 plainAlloc = 1;   // 1: plain allocations; 0: quiet ones, which never alert
   SInt16 error = 0;       // sticky: 0, -1 after a read past the end, else a memory error
 };
 
@@ -46,6 +48,9 @@ HandleBufferHooks& CurrentHandleBufferHooks();
 // Set-up and ownership.
 // A new 4,096-byte handle for writing; length and position 0, error the
 // allocation's. -1 (data null, capacity 0) when the handle could not be made.
+// With plainAlloc 0 the handle is made and grown by the quiet allocators, so
+// that a buffer which may legitimately run out of memory (a large reply)
+// does not give up the emergency reserve or alert.
 [[nodiscard]] OSErr InitHandleBuffer(HandleBuffer* buffer, UInt8 swap, UInt8 plainAlloc);
 // Reads an existing handle (not copied; it stays the caller's unless the
 // buffer disposes it): capacity = length = its size (0 for null), position 0,
@@ -87,6 +92,9 @@ void DisposeHandleBuffer(HandleBuffer* buffer);
 // control bytes other than tab, line feed and carriage return are dropped.
 [[nodiscard]] OSErr PutBufferEscaped(HandleBuffer* buffer, const void* text, SInt32 count);
 [[nodiscard]] OSErr PutBufferEscapedCString(HandleBuffer* buffer, const char* text);
+// A framework string as Mac Roman text: as it is when raw is set, else
+// escaped as PutBufferEscaped does.
+[[nodiscard]] OSErr PutBufferVString(HandleBuffer* buffer, const VString& text, bool raw);
 
 // Reading. A read past length sets the sticky error -1, copies nothing and
 // leaves position where it was; a count of 0 or less copies nothing.
@@ -100,6 +108,18 @@ SInt32 GetBufferLong(HandleBuffer* buffer, OSErr* error);
 // buffer swaps.
 [[nodiscard]] OSErr GetBufferSwapped(HandleBuffer* buffer, void* destination, SInt32 count,
                                      SInt16 templateNumber);
+
+// A block of eight 16-bit words behind a tag byte. GetBufferWordBlock sets
+// the tag to 5 (nothing read) before reading and to 3 once the 16 bytes are
+// in; the words are big-endian in the buffer (reversed when it swaps).
+struct HandleBufferWordBlock {
+  UInt8 tag = 0;
+  UInt8 pad = 0;
+  SInt16 words[8] = {};
+};
+inline constexpr UInt8 kWordBlockUnread = 5;
+inline constexpr UInt8 kWordBlockRead = 3;
+[[nodiscard]] OSErr GetBufferWordBlock(HandleBuffer* buffer, HandleBufferWordBlock* block);
 
 // Two hexadecimal digits ('0'-'9', 'A'-'F', 'a'-'f') to a byte; the byte
 // as a length-prefixed pair of upper-case digits.

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VByteString.h"
+#include "framework/core/VUniString.h"
+#include "framework/system/HandleUtilities.h"
 #include "platform/Memory.h"
+#include "platform/Script.h"
 
 namespace {
 
@@ -133,6 +138,18 @@ TEST_F(HandleBufferTest, TextsAndEscaping) {
     const std::vector<UInt8> bytes = Contents(buffer_);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.out);
   }
+  // In a double-byte script the second byte of a character is never taken
+  // for markup; in the Roman script the same bytes are two characters.
+  for (bool doubleByte : {true, false}) {
+    platform::sim::SetDoubleByteScript(doubleByte);
+    DisposeHandleBuffer(&buffer_);
+    ASSERT_EQ(InitHandleBuffer(&buffer_, 0, 1), noErr);
+    ASSERT_EQ(PutBufferEscapedCString(&buffer_, "\x82<\x81\x3E<"), noErr);
+    const std::vector<UInt8> bytes = Contents(buffer_);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              doubleByte ? "\x82<\x81\x3E&lt;" : "\x82&lt;\x81&gt;&lt;");
+  }
+  platform::sim::SetDoubleByteScript(false);
   DisposeHandleBuffer(&buffer_);
   ASSERT_EQ(InitHandleBuffer(&buffer_, 0, 1), noErr);
   ASSERT_EQ(PutBufferCString(&buffer_, ""), noErr);
@@ -170,6 +187,94 @@ TEST_F(HandleBufferTest, AttachedHandlesStayTheCallersAndDetachHandsOver) {
   ByteToHexPString(0xA7, hex);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(hex + 1), hex[0]), "A7");
   EXPECT_EQ(HexPairToByte('a', '7'), 0xA7);
+}
+
+TEST_F(HandleBufferTest, WordBlocksAreTaggedAndSwappedAsAWhole) {
+  const UInt8 bytes[18] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00,
+                           0x05, 0x00, 0x06, 0x00, 0x07, 0x12, 0x34, 0xAA, 0xBB};
+  ASSERT_EQ(PutBufferBytes(&buffer_, bytes, sizeof bytes), noErr);
+  for (UInt8 swap : {UInt8(0), UInt8(1)}) {
+    buffer_.position = 0;
+    SetBufferSwap(&buffer_, swap);
+    HandleBufferWordBlock block;
+    ASSERT_EQ(GetBufferWordBlock(&buffer_, &block), noErr);
+    EXPECT_EQ(block.tag, kWordBlockRead);
+    EXPECT_EQ(block.words[0], swap ? 0x0100 : 1);
+    EXPECT_EQ(block.words[7], swap ? 0x3412 : 0x1234);
+    EXPECT_EQ(buffer_.position, 16);
+  }
+  // Two bytes left: the block stays marked unread.
+  HandleBufferWordBlock block;
+  block.tag = kWordBlockRead;
+  EXPECT_EQ(GetBufferWordBlock(&buffer_, &block), kHandleBufferReadPastEnd);
+  EXPECT_EQ(block.tag, kWordBlockUnread);
+  EXPECT_EQ(buffer_.position, 16);
+}
+
+// Which allocator grows the buffer shows in the low-memory flag the grow zone
+// finds: 0 for a quiet buffer, 1 for a plain one.
+SInt16 gHandleBufferFlagSeen = -1;
+SInt32 HandleBufferRecordingGrowZone(Size) {
+  gHandleBufferFlagSeen = LowMemoryAlertFlag;
+  return 0;
+}
+
+TEST_F(HandleBufferTest, AllocationsFollowPlainAllocAndFailuresStick) {
+  for (UInt8 plain : {UInt8(0), UInt8(1)}) {
+    DisposeHandleBuffer(&buffer_);
+    ASSERT_EQ(InitHandleBuffer(&buffer_, 0, plain), noErr);
+    const UInt8 head[3] = {1, 2, 3};
+    ASSERT_EQ(PutBufferBytes(&buffer_, head, 3), noErr);
+    gHandleBufferFlagSeen = -1;
+    SetGrowZone(HandleBufferRecordingGrowZone);
+    platform::sim::SetMemoryBudget(platform::sim::LiveBlockBytes() + 64);
+    std::vector<UInt8> big(5000, 0x5A);
+    EXPECT_EQ(PutBufferBytes(&buffer_, big.data(), SInt32(big.size())), memFullErr);
+    platform::sim::ResetMemoryHooks();
+    EXPECT_EQ(gHandleBufferFlagSeen, plain) << "plainAlloc " << int(plain);
+    EXPECT_EQ(buffer_.length, 3) << "what was written stays";
+    EXPECT_EQ(buffer_.capacity, 4096);
+    EXPECT_EQ(PutBufferChar(&buffer_, 4), memFullErr) << "and the failure sticks";
+  }
+
+  // No first handle: -1, nothing held, and appends answer the memory error.
+  DisposeHandleBuffer(&buffer_);
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_EQ(InitHandleBuffer(&buffer_, 0, 0), -1);
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(buffer_.data, nullptr);
+  EXPECT_EQ(buffer_.capacity, 0);
+  EXPECT_EQ(PutBufferChar(&buffer_, 1), memFullErr);
+  EXPECT_EQ(buffer_.length, 0);
+}
+
+class HandleBufferStringTest : public FrameworkTest {};
+
+TEST_F(HandleBufferStringTest, FrameworkStringsGoInAsMacRomanRawOrEscaped) {
+  VText accented;
+  accented.FromCString("a<\x8E", kCharSetMacRoman);  // e acute in Mac Roman
+  VText longText;
+  for (int i = 0; i < 300; ++i) longText.AppendChar('x', kCharSetMacRoman);
+  longText.AppendChar('&', kCharSetMacRoman);
+  VMacText macText;
+  macText.FromCString("\"q\"", kCharSetMacRoman);
+  struct Case {
+    const VString* text;
+    bool raw;
+    std::string want;
+  } cases[] = {
+      {&accented, true, "a<\x8E"},
+      {&accented, false, "a&lt;\x8E"},
+      {&longText, false, std::string(300, 'x') + "&amp;"},
+      {&longText, true, std::string(300, 'x') + "&"},
+      {&macText, false, "&quot;q&quot;"},
+  };
+  for (const Case& c : cases) {
+    CBufferTemp temp(0, 1);
+    ASSERT_EQ(PutBufferVString(&temp.Buffer(), *c.text, c.raw), noErr);
+    const UInt8* p = LockBufferData(&temp.Buffer());
+    EXPECT_EQ(std::string(p, p + temp.GetLength()), c.want) << c.raw;
+  }
 }
 
 }  // namespace
