@@ -31,7 +31,9 @@ SInt16 ProcedureRequesterGroup(SInt16 slot) {
 // The running process takes the requester's machine, token and group.
 void ProcedureTakeRequesterPlace(shell::taskuser* self, SInt16 requesterSlot) {
   shell::taskuser* requester = requesterSlot > 0 ? shell::GetContextAt(requesterSlot) : nullptr;
-  if (self == nullptr || requester == nullptr) return;
+  if (self == nullptr) return;
+  self->kind = shell::kClientRequestKind;
+  if (requester == nullptr) return;
   self->requesterSlot = requesterSlot;
   self->clientNumber = requester->clientNumber;
   self->connectionWord = requester->connectionWord;
@@ -69,6 +71,11 @@ class ProcedureCleanup {
 }  // namespace
 
 ClientProcedureHandOver& ClientProcedureSlots() { return gProcedureHandOver; }
+
+bool RunningProcessServesConnection() {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  return self != nullptr && self->clientNumber > 0 && self->kind != shell::kClientRequestKind;
+}
 
 void DisposeProcedureParameters(Handle parameters, SInt16 count) {
   if (parameters == nullptr) return;

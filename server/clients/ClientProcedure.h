@@ -35,6 +35,12 @@ inline constexpr UInt8 kProcedureEndNoticeKind = 5;
 // ends.
 void RunClientProcedure();
 
+// Whether the running process answers a connection of its own. A
+// procedure takes its requester's machine (component and node) but serves
+// no connection: the progress and keep-alive replies of its long operations
+// must not go out on its behalf, nor take its group's notices with them.
+bool RunningProcessServesConnection();
+
 // Disposes count + 1 values and their handle (null does nothing).
 void DisposeProcedureParameters(Handle parameters, SInt16 count);
 

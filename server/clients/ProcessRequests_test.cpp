@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/ResetForTests.h"
+#include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -39,6 +41,7 @@
 #include "server/web/BufferValues.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessTable.h"
+#include "shell/Progress.h"
 
 namespace server {
 namespace {
@@ -71,6 +74,8 @@ std::vector<ProcedureRun> gProcedureRuns;
 SInt16 gProcedureError = 0;
 // While set, a run waits (yielding) before it returns.
 bool gHoldProcedures = false;
+// When set, a run keeps its client alive as long operations do.
+bool gPingFromProcedure = false;
 
 void RunStandInProcedure(language::MethodFrame* frame, SInt16 methodId, Handle, SInt16) {
   ProcedureRun run;
@@ -87,7 +92,16 @@ void RunStandInProcedure(language::MethodFrame* frame, SInt16 methodId, Handle, 
   run.requesterSlot = self->requesterSlot;
   gProcedureRuns.push_back(run);
   while (gHoldProcedures) shell::YieldProcess();
+  if (gPingFromProcedure) shell::PingClient();
   shell::LanguageErrorCode() = gProcedureError;
+}
+
+// A stand-in request that answers 1 when the process variables a method of
+// the running process would use are the ones of its own context.
+constexpr SInt16 kProcessTableProbe = 200;
+void ServeProcessTableProbe() {
+  const UInt8 own = ProcessVariableTable() == shell::CurrentProcessRecord()->variables ? 1 : 0;
+  SendClientReply(&own, 1, noErr);
 }
 
 void PutName(Bytes* body, size_t at, const std::string& text) {
@@ -165,6 +179,7 @@ class ProcessRequestsTest : public test::ClientProcessFixture {
     gProcedureRuns.clear();
     gProcedureError = 0;
     gHoldProcedures = false;
+    gPingFromProcedure = false;
     SetPseudoResVolume(&volume_);
     InitPseudoResources();
     ASSERT_GT(CreatePseudoResFile(":Base.Q7B", 'Q706', 'Q7BS'), 0);
@@ -175,15 +190,27 @@ class ProcessRequestsTest : public test::ClientProcessFixture {
     ReplaceUsersAndGroups(&main, &second, true);
     SecurityManager().InstallProviderObject(new VSecurityProvider_Q7(false));
     CreateInterprocessVariables();
+    // Every process gets its variable table, as in the running server.
+    shell::CurrentShellServices().newVariableTable = NewProcessVariableTable;
+    shell::CurrentShellServices().releaseVariableTable = ReleaseProcessVariableTable;
     language::MethodCallSeams().interpretedRunnerForTests = RunStandInProcedure;
     workId_ = language::test::StoreOneLineMethod();
     SetMethods({{"Work", workId_}});
     InstallNoticeRequests();
     InstallProcessRequests();
+    SetClientRequestHandler(kProcessTableProbe, ServeProcessTableProbe);
+    // Long operations keep their client alive, as in the running server.
+    shell::CurrentProgressServices().servesClient = RunningProcessServesConnection;
+    shell::CurrentProgressServices().sendEmptyClientReply = [] {
+      SendClientReply(nullptr, 0, noErr);
+    };
   }
   void TearDown() override {
     gHoldProcedures = false;
     shell::ResetProcessContextTable();
+    shell::CurrentShellServices().newVariableTable = nullptr;
+    shell::CurrentShellServices().releaseVariableTable = nullptr;
+    shell::CurrentProgressServices() = shell::ProgressServices{};
     if (methods_ != nullptr) DisposeHandle(methods_);
     language::ResetForTests();
     DeleteSecurityManager();
@@ -386,7 +413,7 @@ TEST_F(ProcessRequestsTest, AProcedureRunsAsKindOneInTheRequestersGroupAndReport
   const ProcedureRun& run = gProcedureRuns[0];
   EXPECT_EQ(run.methodId, workId_);
   EXPECT_TRUE(run.parameters.empty());
-  EXPECT_EQ(run.kind, shell::kDefaultProcessKind) << "kind 1 is given once it has started";
+  EXPECT_EQ(run.kind, shell::kClientRequestKind);
   EXPECT_EQ(run.group, GroupOf(channel));
   EXPECT_EQ(run.requesterSlot, SlotOf(channel));
   EXPECT_EQ(CountClientGroups(), groups) << "no machine of its own";
@@ -437,6 +464,29 @@ TEST_F(ProcessRequestsTest, TheEndNoticeIsQueuedUnwantedButGoesOutOnlyOnceEnable
   const ClientReply enabled = Request(channel, 34, {0xFF, 0xFF, 0xEE, 0xA4});
   ASSERT_EQ(enabled.error, 0);
   EXPECT_EQ(ProcedureEndIn(enabled.notices), 0);
+}
+
+// A procedure shares its requester's group but has no connection: what a
+// long operation sends to keep its client alive must neither go out nor take
+// the notices queued for the requester's machine.
+TEST_F(ProcessRequestsTest, AProceduresKeepAliveLeavesTheGroupsNoticesForTheClient) {
+  const SInt32 channel = ConnectUser(kOrdinaryUser);
+  ASSERT_EQ(Request(channel, 34, {0xFF, 0xFF, 0xEE, 0xA4}).error, 0);
+  gPingFromProcedure = true;
+  gHoldProcedures = true;
+  const SInt32 number = StartProcedure(channel, ProcedureHeader({}));
+  ASSERT_GT(number, 3);
+  QueueClientNotice(GroupOf(channel), 'TEST', 1, 0, 1);
+  gHoldProcedures = false;
+  ASSERT_TRUE(StepUntil([&] { return shell::GetContextAt(SInt16(number)) == nullptr; }));
+  EXPECT_FALSE(HasUnread(channel)) << "nothing went out on the client's connection";
+  const ClientReply next = Request(channel, 41);
+  EXPECT_EQ(next.error, 0);
+  int seen = 0;
+  for (const test::NoticeMessage& message : next.notices)
+    for (size_t at = 0; at + kClientNoticeBytes <= message.data.size(); at += kClientNoticeBytes)
+      if (UInt32(WireInt32(message.data.data() + at)) == 'TEST') ++seen;
+  EXPECT_EQ(seen, 1);
 }
 
 TEST_F(ProcessRequestsTest, AProcedureWhoseRequesterLeftTellsNobody) {
@@ -507,6 +557,135 @@ TEST_F(ProcessRequestsTest, AProcedureIsNotStartedForTheseRequests) {
             kErrWritesHeldByBackup);
   TransactionGates().structureWritesHeld = 0;
   gHoldProcedures = false;
+}
+
+// ---- Parameters and variables through the value encoding ----
+
+TEST_F(ProcessRequestsTest, AProcedureGetsItsParametersAsDollarOneToN) {
+  const SInt32 channel = ConnectUser(kOrdinaryUser);
+  const LangValue five = language::test::MakeLongint(5), six = language::test::MakeLongint(6);
+  Procedure two;
+  two.count = 2;
+  const SInt32 number = StartProcedure(
+      channel,
+      ProcedureHeader(two) + Variables({{Descriptor("a", 1), &five}, {Descriptor("b", 1), &six}}));
+  ASSERT_GT(number, 3);
+  ASSERT_EQ(gProcedureRuns.size(), 1u);
+  EXPECT_EQ(gProcedureRuns[0].parameters, (std::vector<SInt32>{5, 6}));
+}
+
+TEST_F(ProcessRequestsTest, VariablesOfAnotherProcessAreReadAndWrittenInItsTables) {
+  const SInt32 reader = ConnectUser(kOrdinaryUser);
+  const SInt32 target = ConnectUser(kOrdinaryUser);
+  void* const readerTable = ContextOf(reader)->variables;
+  const LangValue value = language::test::MakeLongint(42);
+  const LangValue shared = language::test::MakeLongint(7);
+  ClientReply reply =
+      Request(reader, kSetProcessVariablesRequest,
+              ProcessAndCount(SlotOf(target), 2) +
+                  Variables({{Descriptor("vCount", kProcessScope), &value},
+                             {Descriptor("everyone", kInterprocessScope), &shared}}));
+  EXPECT_EQ(reply.error, 0);
+  EXPECT_EQ(reply.length, 0);
+  EXPECT_EQ(ContextOf(reader)->variables, readerTable);
+
+  const Bytes ask = Variables({{Descriptor("vCount", kProcessScope), nullptr},
+                               {Descriptor("everyone", kInterprocessScope), nullptr}});
+  struct Case {
+    const char* what;
+    SInt32 channel;
+    UInt8 processType;  // of vCount
+  } cases[] = {{"the target", target, kLongintType}, {"the reader itself", reader, kUndefinedType}};
+  for (const Case& c : cases) {
+    reply =
+        Request(reader, kGetProcessVariablesRequest, ProcessAndCount(SlotOf(c.channel), 2) + ask);
+    ASSERT_EQ(reply.error, 0) << c.what;
+    Handle h = NewHandle(Size(reply.data.size()));
+    std::memcpy(*h, reply.data.data(), reply.data.size());
+    HandleBuffer buffer;
+    AttachHandleBuffer(&buffer, 0, h);
+    OSErr err = noErr;
+    EXPECT_EQ(GetBufferShort(&buffer, &err), 2) << c.what;
+    VariableDescriptor descriptor;
+    LangValue processValue, sharedValue;
+    ASSERT_EQ(GetBufferVariable(&buffer, &descriptor, &processValue), noErr) << c.what;
+    EXPECT_EQ(std::memcmp(descriptor.bytes, Descriptor("vCount", kProcessScope).bytes,
+                          kVariableDescriptorSize),
+              0)
+        << c.what;
+    ASSERT_EQ(GetBufferVariable(&buffer, &descriptor, &sharedValue), noErr) << c.what;
+    EXPECT_EQ(processValue.type, c.processType) << c.what;
+    if (c.processType == kLongintType) EXPECT_EQ(processValue.longint, 42) << c.what;
+    EXPECT_EQ(sharedValue.type, kLongintType) << c.what;
+    EXPECT_EQ(sharedValue.longint, 7) << c.what;
+    DisposeValue(&processValue);
+    DisposeValue(&sharedValue);
+    DisposeHandleBuffer(&buffer);
+  }
+}
+
+TEST_F(ProcessRequestsTest, TheRequestersTablesComeBackWhenAVariableRequestFails) {
+  const SInt32 reader = ConnectUser(kOrdinaryUser);
+  const SInt32 target = ConnectUser(kOrdinaryUser);
+  void* const readerTable = ContextOf(reader)->variables;
+  const LangValue value = language::test::MakeLongint(2);
+  const Bytes one = Variables({{Descriptor("vOther", kProcessScope), &value}});
+  struct Case {
+    const char* what;
+    SInt16 code;
+    Bytes body;
+    SInt16 error;
+  } cases[] = {
+      {"148: the second variable cut short", kSetProcessVariablesRequest,
+       ProcessAndCount(SlotOf(target), 2) + one + Bytes(10, 0), kHandleBufferReadPastEnd},
+      {"148: a local variable of no run", kSetProcessVariablesRequest,
+       ProcessAndCount(SlotOf(target), 1) +
+           Variables({{Descriptor("vLocal", kLocalScope), &value}}),
+       -1},
+      {"149: the second descriptor cut short", kGetProcessVariablesRequest,
+       ProcessAndCount(SlotOf(target), 2) +
+           Variables({{Descriptor("vOther", kProcessScope), nullptr}}) + Bytes(45, 0),
+       kHandleBufferReadPastEnd},
+  };
+  for (const Case& c : cases) {
+    const ClientReply reply = Request(reader, c.code, c.body);
+    EXPECT_EQ(reply.error, c.error) << c.what;
+    EXPECT_EQ(reply.length, 0) << c.what;
+    EXPECT_EQ(ContextOf(reader)->variables, readerTable) << c.what;
+    // The reader's methods see its own process variables again.
+    const ClientReply probe = Request(reader, kProcessTableProbe);
+    EXPECT_EQ(probe.data, (Bytes{1})) << c.what;
+  }
+}
+
+// Without a native code module a name whose first byte marks a compiled
+// variable (1, 3 or 7, then an address word) is an ordinary name of the
+// interpreter's tables: nothing is read or written at that address.
+TEST_F(ProcessRequestsTest, CompiledVariableNamesReachOnlyTheInterpretersTables) {
+  const SInt32 reader = ConnectUser(kOrdinaryUser);
+  const SInt32 target = ConnectUser(kOrdinaryUser);
+  SInt32 sentinel = 1234;
+  const auto address = reinterpret_cast<std::uintptr_t>(&sentinel);
+  const LangValue value = language::test::MakeLongint(99);
+  for (const UInt8 marker : {UInt8(1), UInt8(3), UInt8(7)}) {
+    std::string name(1, char(marker));
+    for (int shift = 24; shift >= 0; shift -= 8) name.push_back(char(UInt8(address >> shift)));
+    const ClientReply set = Request(reader, kSetProcessVariablesRequest,
+                                    ProcessAndCount(SlotOf(target), 1) +
+                                        Variables({{Descriptor(name, kProcessScope), &value}}));
+    EXPECT_EQ(set.error, 0) << int(marker);
+    EXPECT_EQ(sentinel, 1234) << int(marker);
+    Str255 key;
+    key[0] = UInt8(name.size());
+    std::memcpy(key + 1, name.data(), name.size());
+    LangValue stored;
+    UInt8 locked = 0;
+    auto* table = static_cast<VQ7Variables*>(ContextOf(target)->variables);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->GetValue(key, &stored, &locked, nullptr, nullptr)) << int(marker);
+    EXPECT_EQ(stored.type, kLongintType) << int(marker);
+    EXPECT_EQ(stored.longint, 99) << int(marker);
+  }
 }
 
 }  // namespace
