@@ -557,6 +557,7 @@ TEST_F(ProcessRequestsTest, AProcedureIsNotStartedForTheseRequests) {
             kErrWritesHeldByBackup);
   TransactionGates().structureWritesHeld = 0;
   gHoldProcedures = false;
+  EXPECT_TRUE(StepUntil([&] { return shell::GetContextAt(SInt16(running)) == nullptr; }));
 }
 
 // ---- Parameters and variables through the value encoding ----
