@@ -48,17 +48,16 @@ constexpr SInt16 kGetVariables = 149;
 constexpr SInt16 kSumMethodCode = 300;
 constexpr SInt16 kSumParameters = 2;
 
-void PutName(Bytes* body, size_t at, const std::string& text) {
+void ProcPutName(Bytes* body, size_t at, const std::string& text) {
   q7client::PutFieldString(body->data() + at, 32, text);
 }
 
 // 146's header: the method, the process name, the default stack, a slice
 // of 10 ticks, the parameter count and the unique flag.
-Bytes ProcedureHeader(const std::string& method, const std::string& process, SInt16 count,
-                      bool unique) {
+Bytes ProcHeader(const std::string& method, const std::string& process, SInt16 count, bool unique) {
   Bytes body(76, 0);
-  PutName(&body, 0, method);
-  PutName(&body, 32, process);
+  ProcPutName(&body, 0, method);
+  ProcPutName(&body, 32, process);
   platform::WriteBE32(body.data() + 64, UInt32(-1));
   platform::WriteBE32(body.data() + 68, 10);
   platform::WriteBE16(body.data() + 72, UInt16(count));
@@ -66,7 +65,7 @@ Bytes ProcedureHeader(const std::string& method, const std::string& process, SIn
   return body;
 }
 
-VariableDescriptor Descriptor(const std::string& name, UInt8 scope) {
+VariableDescriptor ProcDescriptor(const std::string& name, UInt8 scope) {
   VariableDescriptor d;
   q7client::PutFieldString(d.bytes, 32, name);
   platform::WriteBE32(d.bytes + 32, UInt32(-1));
@@ -77,7 +76,7 @@ VariableDescriptor Descriptor(const std::string& name, UInt8 scope) {
 
 // Descriptors, each with its value when one is given, as the value
 // encoding writes them.
-Bytes EncodedVariables(const std::vector<std::pair<VariableDescriptor, const LangValue*>>& list) {
+Bytes ProcVariables(const std::vector<std::pair<VariableDescriptor, const LangValue*>>& list) {
   CBufferTemp buffer(0, 1);
   for (const auto& [descriptor, value] : list) {
     const OSErr err = value != nullptr ? PutBufferVariable(&buffer.Buffer(), &descriptor, value)
@@ -89,7 +88,7 @@ Bytes EncodedVariables(const std::vector<std::pair<VariableDescriptor, const Lan
   return Bytes(data, data + GetBufferLength(&buffer.Buffer()));
 }
 
-Bytes Numbers(SInt16 process, SInt16 count) {
+Bytes ProcNumbers(SInt16 process, SInt16 count) {
   Bytes body(4);
   platform::WriteBE16(body.data(), UInt16(process));
   platform::WriteBE16(body.data() + 2, UInt16(count));
@@ -101,7 +100,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-LangValue Longint(SInt32 n) {
+LangValue ProcLongint(SInt32 n) {
   LangValue v;
   v.type = kLongintType;
   v.longint = n;
@@ -110,7 +109,7 @@ LangValue Longint(SInt32 n) {
 
 // A numeric value as a double (the sum of two longints may come back as a
 // real).
-double NumberOf(const LangValue& v) {
+double ProcNumberOf(const LangValue& v) {
   switch (v.type) {
     case kRealType: return v.real;
     case kLongintType: return v.longint;
@@ -120,7 +119,7 @@ double NumberOf(const LangValue& v) {
 }
 
 // The values of 149's reply: its count, then each descriptor and value.
-std::vector<LangValue> DecodedValues(const Bytes& data) {
+std::vector<LangValue> ProcDecodedValues(const Bytes& data) {
   std::vector<LangValue> values;
   if (data.size() < 2) return values;
   Handle h = NewHandle(Size(data.size()));
@@ -142,7 +141,7 @@ std::vector<LangValue> DecodedValues(const Bytes& data) {
 
 // The second id of the procedure end entry (kind 5, object 0) a reply
 // carried, or -12345.
-SInt16 ProcedureEndOf(const Reply& reply) {
+SInt16 ProcEndOf(const Reply& reply) {
   for (const q7client::Notice& n : reply.notices)
     if (const auto* changes = std::get_if<q7client::ChangeNotices>(&n))
       for (const q7client::NoticeEntry& entry : changes->entries)
@@ -270,12 +269,12 @@ TEST_F(ProcessRequestsServerTest, ProcessesAreListedDescribedAndFound) {
   EXPECT_EQ(q7client::GetFieldString(alphaEntry + 64, 32), "Alpha");
   EXPECT_EQ(SInt16(platform::ReadBE16(alphaEntry + 100)), 0) << "it serves this very request";
 
-  Reply described = Ask(alpha, kDescribe, Numbers(alphaNumber, 0));
+  Reply described = Ask(alpha, kDescribe, ProcNumbers(alphaNumber, 0));
   ASSERT_EQ(described.data.size(), 66u);
   EXPECT_EQ(q7client::GetFieldString(described.data.data(), 32), "q7client");
   EXPECT_EQ(SInt16(platform::ReadBE16(described.data.data() + 32)), 1);
   EXPECT_EQ(q7client::GetFieldString(described.data.data() + 34, 32), "Alpha");
-  described = Ask(alpha, kDescribe, Numbers(0, 0));
+  described = Ask(alpha, kDescribe, ProcNumbers(0, 0));
   ASSERT_EQ(described.data.size(), 66u);
   EXPECT_EQ(SInt16(platform::ReadBE16(described.data.data() + 32)), -1);
 }
@@ -285,33 +284,34 @@ TEST_F(ProcessRequestsServerTest, AStartedMethodReportsItsEndThroughANotice) {
   ClientSession* client = Client("Caller");
   Reply enabled;
   ASSERT_TRUE(client->EnableNotices(&enabled));
-  const LangValue three = Longint(3), four = Longint(4);
-  const Bytes body = ProcedureHeader("Sum", "Summer", kSumParameters, false) +
-                     EncodedVariables({{Descriptor("", 0), &three}, {Descriptor("", 0), &four}});
+  const LangValue three = ProcLongint(3), four = ProcLongint(4);
+  const Bytes body =
+      ProcHeader("Sum", "Summer", kSumParameters, false) +
+      ProcVariables({{ProcDescriptor("", 0), &three}, {ProcDescriptor("", 0), &four}});
   const Reply started = Ask(client, kStart, body);
   ASSERT_EQ(started.error, 0);
   ASSERT_EQ(started.data.size(), 4u);
   const SInt32 number = SInt32(platform::ReadBE32(started.data.data()));
   EXPECT_GT(number, 3);
   // Asked with 41 until the end entry comes: error 0.
-  SInt16 end = ProcedureEndOf(started);
-  for (int i = 0; i < 200 && end == -12345; ++i) end = ProcedureEndOf(Ask(client, 41));
+  SInt16 end = ProcEndOf(started);
+  for (int i = 0; i < 200 && end == -12345; ++i) end = ProcEndOf(Ask(client, 41));
   EXPECT_EQ(end, 0);
   // The method saw $1 and $2.
-  const Reply sum =
-      Ask(client, kGetVariables,
-          Numbers(Find(client, "Caller"), 1) + EncodedVariables({{Descriptor("sum", 2), nullptr}}));
+  const Reply sum = Ask(client, kGetVariables,
+                        ProcNumbers(Find(client, "Caller"), 1) +
+                            ProcVariables({{ProcDescriptor("sum", 2), nullptr}}));
   ASSERT_EQ(sum.error, 0);
-  const std::vector<LangValue> values = DecodedValues(sum.data);
+  const std::vector<LangValue> values = ProcDecodedValues(sum.data);
   ASSERT_EQ(values.size(), 1u);
-  EXPECT_EQ(NumberOf(values[0]), 7.0);
+  EXPECT_EQ(ProcNumberOf(values[0]), 7.0);
 
   // The unique flag finds the caller by its name and starts nothing.
-  const Reply unique = Ask(client, kStart, ProcedureHeader("Sum", "Caller", 0, true));
+  const Reply unique = Ask(client, kStart, ProcHeader("Sum", "Caller", 0, true));
   ASSERT_EQ(unique.data.size(), 4u);
   EXPECT_EQ(SInt32(platform::ReadBE32(unique.data.data())), Find(client, "Caller"));
   // A method of no name starts nothing either.
-  const Reply unknown = Ask(client, kStart, ProcedureHeader("Nothing", "N", 0, false));
+  const Reply unknown = Ask(client, kStart, ProcHeader("Nothing", "N", 0, false));
   EXPECT_EQ(unknown.error, 0);
   ASSERT_EQ(unknown.data.size(), 4u);
   EXPECT_EQ(SInt32(platform::ReadBE32(unknown.data.data())), 0);
@@ -324,20 +324,20 @@ TEST_F(ProcessRequestsServerTest, VariablesOfAnotherProcessAreReadAndWritten) {
   const SInt16 otherNumber = Find(reader, "Other");
   const SInt16 readerNumber = Find(reader, "Reader");
   ASSERT_GT(otherNumber, 3);
-  const LangValue value = Longint(42);
+  const LangValue value = ProcLongint(42);
   const Reply set =
       Ask(reader, kSetVariables,
-          Numbers(otherNumber, 1) + EncodedVariables({{Descriptor("vShared", 1), &value}}));
+          ProcNumbers(otherNumber, 1) + ProcVariables({{ProcDescriptor("vShared", 1), &value}}));
   EXPECT_EQ(set.error, 0);
   EXPECT_EQ(set.length, 0);
-  const Bytes ask = EncodedVariables({{Descriptor("vShared", 1), nullptr}});
+  const Bytes ask = ProcVariables({{ProcDescriptor("vShared", 1), nullptr}});
   std::vector<LangValue> values =
-      DecodedValues(Ask(reader, kGetVariables, Numbers(otherNumber, 1) + ask).data);
+      ProcDecodedValues(Ask(reader, kGetVariables, ProcNumbers(otherNumber, 1) + ask).data);
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values[0].type, kLongintType);
   EXPECT_EQ(values[0].longint, 42);
   // The reader's own table was only lent for the request.
-  values = DecodedValues(Ask(reader, kGetVariables, Numbers(readerNumber, 1) + ask).data);
+  values = ProcDecodedValues(Ask(reader, kGetVariables, ProcNumbers(readerNumber, 1) + ask).data);
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values[0].type, kUndefinedType);
   (void)other;
@@ -357,13 +357,13 @@ TEST_F(ProcessRequestsServerTest, HostileBodiesAreAnsweredInStep) {
       {"46 without its number", kDescribe, {0x00}, -1, 0},
       {"147 with a name longer than its body", kFind, {9, 'T', 'a'}, -1, 0},
       {"146 with a header cut short", kStart, Bytes(40, 0), -1, 0},
-      {"146 announcing 30000 parameters", kStart, ProcedureHeader("Sum", "S", 30000, false), -1, 0},
-      {"148 for a process that does not exist", kSetVariables, Numbers(999, 0), -1, 0},
-      {"148 announcing more variables than it holds", kSetVariables, Numbers(self, 5), -1, 0},
+      {"146 announcing 30000 parameters", kStart, ProcHeader("Sum", "S", 30000, false), -1, 0},
+      {"148 for a process that does not exist", kSetVariables, ProcNumbers(999, 0), -1, 0},
+      {"148 announcing more variables than it holds", kSetVariables, ProcNumbers(self, 5), -1, 0},
       {"148 without its numbers", kSetVariables, {0x00, 0x04}, -1, 0},
-      {"149 for a process that does not exist", kGetVariables, Numbers(999, 1), 0, 0},
+      {"149 for a process that does not exist", kGetVariables, ProcNumbers(999, 1), 0, 0},
       {"149 announcing more descriptors than it holds", kGetVariables,
-       Numbers(self, 3) + Bytes(50, 0), -1, 0},
+       ProcNumbers(self, 3) + Bytes(50, 0), -1, 0},
   };
   for (const Row& row : rows) {
     const Reply reply = Ask(client, row.code, row.body);

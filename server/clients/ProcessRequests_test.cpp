@@ -104,7 +104,7 @@ void ServeProcessTableProbe() {
   SendClientReply(&own, 1, noErr);
 }
 
-void PutName(Bytes* body, size_t at, const std::string& text) {
+void ProcPutName(Bytes* body, size_t at, const std::string& text) {
   (*body)[at] = UInt8(text.size());
   std::memcpy(body->data() + at + 1, text.data(), text.size());
 }
@@ -118,10 +118,10 @@ struct Procedure {
   UInt8 unique = 0;
 };
 
-Bytes ProcedureHeader(const Procedure& p) {
+Bytes ProcHeader(const Procedure& p) {
   Bytes body(kProcedureHeaderBytes, 0);
-  PutName(&body, 0, p.method);
-  PutName(&body, 32, p.process);
+  ProcPutName(&body, 0, p.method);
+  ProcPutName(&body, 32, p.process);
   platform::WriteBE32(body.data() + 64, UInt32(p.stack));
   platform::WriteBE32(body.data() + 68, UInt32(p.slice));
   platform::WriteBE16(body.data() + 72, UInt16(p.count));
@@ -129,7 +129,7 @@ Bytes ProcedureHeader(const Procedure& p) {
   return body;
 }
 
-VariableDescriptor Descriptor(const std::string& name, UInt8 scope, SInt32 element = -1) {
+VariableDescriptor ProcDescriptor(const std::string& name, UInt8 scope, SInt32 element = -1) {
   VariableDescriptor d;
   d.bytes[0] = UInt8(name.size());
   std::memcpy(d.bytes + 1, name.data(), name.size());
@@ -141,7 +141,7 @@ VariableDescriptor Descriptor(const std::string& name, UInt8 scope, SInt32 eleme
 
 // Bytes of descriptors with values (null: a descriptor alone) through the
 // value encoding.
-Bytes Variables(const std::vector<std::pair<VariableDescriptor, const LangValue*>>& variables) {
+Bytes ProcVariables(const std::vector<std::pair<VariableDescriptor, const LangValue*>>& variables) {
   CBufferTemp buffer(0, 1);
   for (const auto& [descriptor, value] : variables) {
     if (value != nullptr) {
@@ -155,7 +155,7 @@ Bytes Variables(const std::vector<std::pair<VariableDescriptor, const LangValue*
 }
 
 // A length-prefixed name into a context's 32-byte field.
-void SetContextName(unsigned char* field, const std::string& text) {
+void ProcSetContextName(unsigned char* field, const std::string& text) {
   field[0] = UInt8(text.size());
   std::memcpy(field + 1, text.data(), text.size());
 }
@@ -165,7 +165,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-Bytes ProcessAndCount(SInt16 process, SInt16 count) {
+Bytes ProcNumbers(SInt16 process, SInt16 count) {
   Bytes body;
   PutWireInt16(&body, process);
   PutWireInt16(&body, count);
@@ -309,14 +309,14 @@ TEST_F(ProcessRequestsTest, DescribingAProcessAnswers66BytesAndZerosForNoLivePro
   CloseLoopbackChannel(gone);
   ASSERT_TRUE(StepUntil([&] { return ProcessEnded(gone); }));
   shell::taskuser* ctx = ContextOf(channel);
-  SetContextName(ctx->clientName, "Front desk");
+  ProcSetContextName(ctx->clientName, "Front desk");
 
   Bytes none(kProcessDescriptionBytes, 0);
   none[32] = none[33] = 0xFF;
   Bytes live(kProcessDescriptionBytes, 0);
-  PutName(&live, 0, "Front desk");
+  ProcPutName(&live, 0, "Front desk");
   live[33] = kOrdinaryUser;
-  PutName(&live, 34, "Client");
+  ProcPutName(&live, 34, "Client");
   struct Case {
     const char* what;
     SInt16 process;
@@ -347,7 +347,7 @@ TEST_F(ProcessRequestsTest, TheListShowsEveryContextWithoutTheServersNames) {
   CloseLoopbackChannel(gone);
   ASSERT_TRUE(StepUntil([&] { return ProcessEnded(gone); }));
   // A client name of 31 characters is shown cut to 30.
-  SetContextName(ContextOf(dora)->clientName, "Workstation-of-the-front-desk-1");
+  ProcSetContextName(ContextOf(dora)->clientName, "Workstation-of-the-front-desk-1");
   shell::ProcessEntry* entry = shell::GetProcessEntry(ProcessOf(dora));
   ASSERT_NE(entry, nullptr);
   entry->ticksSinceReading = 17;
@@ -406,7 +406,7 @@ TEST_F(ProcessRequestsTest, AProcedureRunsAsKindOneInTheRequestersGroupAndReport
   const SInt16 groups = CountClientGroups();
   gProcedureError = 27;
   SInt16 error = 1;
-  const SInt32 number = StartProcedure(channel, ProcedureHeader({}), &error);
+  const SInt32 number = StartProcedure(channel, ProcHeader({}), &error);
   EXPECT_EQ(error, 0);
   ASSERT_GT(number, 3);
   ASSERT_EQ(gProcedureRuns.size(), 1u);
@@ -430,7 +430,7 @@ TEST_F(ProcessRequestsTest, AProcedureRunsAsKindOneInTheRequestersGroupAndReport
 TEST_F(ProcessRequestsTest, TheStartedProcessHasKindOneWhileItRuns) {
   const SInt32 channel = ConnectUser(kOrdinaryUser);
   gHoldProcedures = true;
-  const SInt32 number = StartProcedure(channel, ProcedureHeader({}));
+  const SInt32 number = StartProcedure(channel, ProcHeader({}));
   ASSERT_GT(number, 3);
   const shell::taskuser* procedure = shell::GetContextAt(SInt16(number));
   ASSERT_NE(procedure, nullptr);
@@ -444,7 +444,7 @@ TEST_F(ProcessRequestsTest, TheStartedProcessHasKindOneWhileItRuns) {
 
 TEST_F(ProcessRequestsTest, AnOrdinaryUsersProcedureRunsWithHisRightsNotTheDesigners) {
   const SInt32 channel = ConnectUser(kOrdinaryUser);
-  ASSERT_GT(StartProcedure(channel, ProcedureHeader({})), 3);
+  ASSERT_GT(StartProcedure(channel, ProcHeader({})), 3);
   ASSERT_EQ(gProcedureRuns.size(), 1u);
   EXPECT_EQ(gProcedureRuns[0].user, kOrdinaryUser);
   EXPECT_FALSE(gProcedureRuns[0].admin);
@@ -453,7 +453,7 @@ TEST_F(ProcessRequestsTest, AnOrdinaryUsersProcedureRunsWithHisRightsNotTheDesig
 TEST_F(ProcessRequestsTest, TheEndNoticeIsQueuedUnwantedButGoesOutOnlyOnceEnabled) {
   const SInt32 channel = ConnectUser(kOrdinaryUser);
   ClientGroupAt(GroupOf(channel))->noticesWanted = 0;
-  const SInt32 number = StartProcedure(channel, ProcedureHeader({}));
+  const SInt32 number = StartProcedure(channel, ProcHeader({}));
   ASSERT_GT(number, 3);
   ASSERT_TRUE(StepUntil([&] { return shell::GetContextAt(SInt16(number)) == nullptr; }));
   EXPECT_TRUE(ProcedureNoticeQueued(GroupOf(channel)));
@@ -474,7 +474,7 @@ TEST_F(ProcessRequestsTest, AProceduresKeepAliveLeavesTheGroupsNoticesForTheClie
   ASSERT_EQ(Request(channel, 34, {0xFF, 0xFF, 0xEE, 0xA4}).error, 0);
   gPingFromProcedure = true;
   gHoldProcedures = true;
-  const SInt32 number = StartProcedure(channel, ProcedureHeader({}));
+  const SInt32 number = StartProcedure(channel, ProcHeader({}));
   ASSERT_GT(number, 3);
   QueueClientNotice(GroupOf(channel), 'TEST', 1, 0, 1);
   gHoldProcedures = false;
@@ -495,7 +495,7 @@ TEST_F(ProcessRequestsTest, AProcedureWhoseRequesterLeftTellsNobody) {
   const SInt32 neighbour = ConnectUser(kOrdinaryUser, MachineOf(requester));
   ASSERT_EQ(GroupOf(neighbour), GroupOf(requester));
   gHoldProcedures = true;
-  const SInt32 number = StartProcedure(requester, ProcedureHeader({}));
+  const SInt32 number = StartProcedure(requester, ProcHeader({}));
   ASSERT_GT(number, 3);
   const SInt16 requesterSlot = SlotOf(requester);
   CloseLoopbackChannel(requester);
@@ -512,7 +512,7 @@ TEST_F(ProcessRequestsTest, AProcedureWhoseRequesterLeftTellsNobody) {
 TEST_F(ProcessRequestsTest, AProcedureIsNotStartedForTheseRequests) {
   const SInt32 channel = ConnectUser(kOrdinaryUser);
   gHoldProcedures = true;
-  const SInt32 running = StartProcedure(channel, ProcedureHeader({.process = "Solo"}));
+  const SInt32 running = StartProcedure(channel, ProcHeader({.process = "Solo"}));
   ASSERT_GT(running, 3);
   gProcedureRuns.clear();
   const SInt16 contexts = shell::GetContextCount();
@@ -527,15 +527,15 @@ TEST_F(ProcessRequestsTest, AProcedureIsNotStartedForTheseRequests) {
     SInt16 error;
     SInt32 number;  // -12345: no data
   } cases[] = {
-      {"unique, and one of the name runs", ProcedureHeader({.process = "Solo", .unique = 1}), false,
-       0, running},
-      {"a method of no name", ProcedureHeader({.method = "Nothing"}), false, 0, 0},
-      {"writes held by a backup", ProcedureHeader({}), true, kErrWritesHeldByBackup, -12345},
+      {"unique, and one of the name runs", ProcHeader({.process = "Solo", .unique = 1}), false, 0,
+       running},
+      {"a method of no name", ProcHeader({.method = "Nothing"}), false, 0, 0},
+      {"writes held by a backup", ProcHeader({}), true, kErrWritesHeldByBackup, -12345},
       {"a header cut short", Bytes(75, 0), false, kHandleBufferReadPastEnd, -12345},
-      {"two parameters announced, none sent", ProcedureHeader(tooMany), false,
-       kHandleBufferReadPastEnd, -12345},
-      {"a negative count", ProcedureHeader(negative), false, kHandleBufferReadPastEnd, -12345},
-      {"less than two smallest parameters", ProcedureHeader(tooMany) + Bytes(2 * 47 - 1, 0), false,
+      {"two parameters announced, none sent", ProcHeader(tooMany), false, kHandleBufferReadPastEnd,
+       -12345},
+      {"a negative count", ProcHeader(negative), false, kHandleBufferReadPastEnd, -12345},
+      {"less than two smallest parameters", ProcHeader(tooMany) + Bytes(2 * 47 - 1, 0), false,
        kHandleBufferReadPastEnd, -12345},
   };
   for (const Case& c : cases) {
@@ -553,8 +553,7 @@ TEST_F(ProcessRequestsTest, AProcedureIsNotStartedForTheseRequests) {
     EXPECT_TRUE(gProcedureRuns.empty()) << c.what;
   }
   TransactionGates().structureWritesHeld = 1;
-  EXPECT_EQ(Request(channel, kStartProcedureRequest, ProcedureHeader({})).error,
-            kErrWritesHeldByBackup);
+  EXPECT_EQ(Request(channel, kStartProcedureRequest, ProcHeader({})).error, kErrWritesHeldByBackup);
   TransactionGates().structureWritesHeld = 0;
   gHoldProcedures = false;
   EXPECT_TRUE(StepUntil([&] { return shell::GetContextAt(SInt16(running)) == nullptr; }));
@@ -567,9 +566,9 @@ TEST_F(ProcessRequestsTest, AProcedureGetsItsParametersAsDollarOneToN) {
   const LangValue five = language::test::MakeLongint(5), six = language::test::MakeLongint(6);
   Procedure two;
   two.count = 2;
-  const SInt32 number = StartProcedure(
-      channel,
-      ProcedureHeader(two) + Variables({{Descriptor("a", 1), &five}, {Descriptor("b", 1), &six}}));
+  const SInt32 number =
+      StartProcedure(channel, ProcHeader(two) + ProcVariables({{ProcDescriptor("a", 1), &five},
+                                                               {ProcDescriptor("b", 1), &six}}));
   ASSERT_GT(number, 3);
   ASSERT_EQ(gProcedureRuns.size(), 1u);
   EXPECT_EQ(gProcedureRuns[0].parameters, (std::vector<SInt32>{5, 6}));
@@ -583,23 +582,22 @@ TEST_F(ProcessRequestsTest, VariablesOfAnotherProcessAreReadAndWrittenInItsTable
   const LangValue shared = language::test::MakeLongint(7);
   ClientReply reply =
       Request(reader, kSetProcessVariablesRequest,
-              ProcessAndCount(SlotOf(target), 2) +
-                  Variables({{Descriptor("vCount", kProcessScope), &value},
-                             {Descriptor("everyone", kInterprocessScope), &shared}}));
+              ProcNumbers(SlotOf(target), 2) +
+                  ProcVariables({{ProcDescriptor("vCount", kProcessScope), &value},
+                                 {ProcDescriptor("everyone", kInterprocessScope), &shared}}));
   EXPECT_EQ(reply.error, 0);
   EXPECT_EQ(reply.length, 0);
   EXPECT_EQ(ContextOf(reader)->variables, readerTable);
 
-  const Bytes ask = Variables({{Descriptor("vCount", kProcessScope), nullptr},
-                               {Descriptor("everyone", kInterprocessScope), nullptr}});
+  const Bytes ask = ProcVariables({{ProcDescriptor("vCount", kProcessScope), nullptr},
+                                   {ProcDescriptor("everyone", kInterprocessScope), nullptr}});
   struct Case {
     const char* what;
     SInt32 channel;
     UInt8 processType;  // of vCount
   } cases[] = {{"the target", target, kLongintType}, {"the reader itself", reader, kUndefinedType}};
   for (const Case& c : cases) {
-    reply =
-        Request(reader, kGetProcessVariablesRequest, ProcessAndCount(SlotOf(c.channel), 2) + ask);
+    reply = Request(reader, kGetProcessVariablesRequest, ProcNumbers(SlotOf(c.channel), 2) + ask);
     ASSERT_EQ(reply.error, 0) << c.what;
     Handle h = NewHandle(Size(reply.data.size()));
     std::memcpy(*h, reply.data.data(), reply.data.size());
@@ -610,7 +608,7 @@ TEST_F(ProcessRequestsTest, VariablesOfAnotherProcessAreReadAndWrittenInItsTable
     VariableDescriptor descriptor;
     LangValue processValue, sharedValue;
     ASSERT_EQ(GetBufferVariable(&buffer, &descriptor, &processValue), noErr) << c.what;
-    EXPECT_EQ(std::memcmp(descriptor.bytes, Descriptor("vCount", kProcessScope).bytes,
+    EXPECT_EQ(std::memcmp(descriptor.bytes, ProcDescriptor("vCount", kProcessScope).bytes,
                           kVariableDescriptorSize),
               0)
         << c.what;
@@ -630,7 +628,7 @@ TEST_F(ProcessRequestsTest, TheRequestersTablesComeBackWhenAVariableRequestFails
   const SInt32 target = ConnectUser(kOrdinaryUser);
   void* const readerTable = ContextOf(reader)->variables;
   const LangValue value = language::test::MakeLongint(2);
-  const Bytes one = Variables({{Descriptor("vOther", kProcessScope), &value}});
+  const Bytes one = ProcVariables({{ProcDescriptor("vOther", kProcessScope), &value}});
   struct Case {
     const char* what;
     SInt16 code;
@@ -638,14 +636,14 @@ TEST_F(ProcessRequestsTest, TheRequestersTablesComeBackWhenAVariableRequestFails
     SInt16 error;
   } cases[] = {
       {"148: the second variable cut short", kSetProcessVariablesRequest,
-       ProcessAndCount(SlotOf(target), 2) + one + Bytes(10, 0), kHandleBufferReadPastEnd},
+       ProcNumbers(SlotOf(target), 2) + one + Bytes(10, 0), kHandleBufferReadPastEnd},
       {"148: a local variable of no run", kSetProcessVariablesRequest,
-       ProcessAndCount(SlotOf(target), 1) +
-           Variables({{Descriptor("vLocal", kLocalScope), &value}}),
+       ProcNumbers(SlotOf(target), 1) +
+           ProcVariables({{ProcDescriptor("vLocal", kLocalScope), &value}}),
        -1},
       {"149: the second descriptor cut short", kGetProcessVariablesRequest,
-       ProcessAndCount(SlotOf(target), 2) +
-           Variables({{Descriptor("vOther", kProcessScope), nullptr}}) + Bytes(45, 0),
+       ProcNumbers(SlotOf(target), 2) +
+           ProcVariables({{ProcDescriptor("vOther", kProcessScope), nullptr}}) + Bytes(45, 0),
        kHandleBufferReadPastEnd},
   };
   for (const Case& c : cases) {
@@ -671,9 +669,10 @@ TEST_F(ProcessRequestsTest, CompiledVariableNamesReachOnlyTheInterpretersTables)
   for (const UInt8 marker : {UInt8(1), UInt8(3), UInt8(7)}) {
     std::string name(1, char(marker));
     for (int shift = 24; shift >= 0; shift -= 8) name.push_back(char(UInt8(address >> shift)));
-    const ClientReply set = Request(reader, kSetProcessVariablesRequest,
-                                    ProcessAndCount(SlotOf(target), 1) +
-                                        Variables({{Descriptor(name, kProcessScope), &value}}));
+    const ClientReply set =
+        Request(reader, kSetProcessVariablesRequest,
+                ProcNumbers(SlotOf(target), 1) +
+                    ProcVariables({{ProcDescriptor(name, kProcessScope), &value}}));
     EXPECT_EQ(set.error, 0) << int(marker);
     EXPECT_EQ(sentinel, 1234) << int(marker);
     Str255 key;
