@@ -36,6 +36,7 @@
 #include "server/clients/ClientReplies.h"
 #include "server/clients/UserRequests.h"
 #include "server/clients/InfoRequests.h"
+#include "server/clients/ProcessRequests.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallUserRequests();
     server::InstallAdminRequests();
     server::InstallInfoRequests();
+    server::InstallProcessRequests();
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }

@@ -2,6 +2,7 @@
 
 #include "server/clients/ClientLogin.h"
 #include "server/clients/DebugLog.h"
+#include "server/clients/ClientProcedure.h"
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
@@ -17,6 +18,7 @@ void ResetForTests() {
   ResetRequestDispatcher();
   ResetClientLoginState();
   ResetDebugLogForTests();
+  ClientProcedureSlots() = ClientProcedureHandOver{};
 }
 
 }  // namespace server

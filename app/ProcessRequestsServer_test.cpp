@@ -1,0 +1,377 @@
+// The running q7server and the test client over 127.0.0.1: the processes
+// listed, described and found; a project method started as a process of its
+// own that reports its end through a notice; variables of another process
+// read and written; and bodies that announce more than they hold, each
+// answered in step on a connection that stays usable.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/NewStructureForTests.h"
+#include "app/ServerFixturesForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "client/ClientConnection.h"
+#include "client/ClientSession.h"
+#include "engine/structure/PseudoResources.h"
+#include "framework/system/HandleBuffer.h"
+#include "language/core/LangValue.h"
+#include "language/core/LineBuilderForTests.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
+#include "server/web/BufferValues.h"
+
+namespace {
+
+using apptest::ServerChild;
+using language::test::LineBuilder;
+using language::test::MethodBuilder;
+using q7client::Bytes;
+using q7client::ClientSession;
+using q7client::Reply;
+
+constexpr SInt16 kDescribe = 46;
+constexpr SInt16 kList = 69;
+constexpr SInt16 kStart = 146;
+constexpr SInt16 kFind = 147;
+constexpr SInt16 kSetVariables = 148;
+constexpr SInt16 kGetVariables = 149;
+constexpr SInt16 kSumMethodCode = 300;
+constexpr SInt16 kSumParameters = 2;
+
+void ProcPutName(Bytes* body, size_t at, const std::string& text) {
+  q7client::PutFieldString(body->data() + at, 32, text);
+}
+
+// 146's header: the method, the process name, the default stack, a slice
+// of 10 ticks, the parameter count and the unique flag.
+Bytes ProcHeader(const std::string& method, const std::string& process, SInt16 count, bool unique) {
+  Bytes body(76, 0);
+  ProcPutName(&body, 0, method);
+  ProcPutName(&body, 32, process);
+  platform::WriteBE32(body.data() + 64, UInt32(-1));
+  platform::WriteBE32(body.data() + 68, 10);
+  platform::WriteBE16(body.data() + 72, UInt16(count));
+  body[74] = unique ? 1 : 0;
+  return body;
+}
+
+VariableDescriptor ProcDescriptor(const std::string& name, UInt8 scope) {
+  VariableDescriptor d;
+  q7client::PutFieldString(d.bytes, 32, name);
+  platform::WriteBE32(d.bytes + 32, UInt32(-1));
+  platform::WriteBE32(d.bytes + 36, UInt32(-1));
+  d.bytes[40] = scope;
+  return d;
+}
+
+// Descriptors, each with its value when one is given, as the value
+// encoding writes them.
+Bytes ProcVariables(const std::vector<std::pair<VariableDescriptor, const LangValue*>>& list) {
+  CBufferTemp buffer(0, 1);
+  for (const auto& [descriptor, value] : list) {
+    const OSErr err = value != nullptr ? PutBufferVariable(&buffer.Buffer(), &descriptor, value)
+                                       : PutBufferBytes(&buffer.Buffer(), descriptor.bytes,
+                                                        kVariableDescriptorSize);
+    EXPECT_EQ(err, noErr);
+  }
+  const UInt8* data = LockBufferData(&buffer.Buffer());
+  return Bytes(data, data + GetBufferLength(&buffer.Buffer()));
+}
+
+Bytes ProcNumbers(SInt16 process, SInt16 count) {
+  Bytes body(4);
+  platform::WriteBE16(body.data(), UInt16(process));
+  platform::WriteBE16(body.data() + 2, UInt16(count));
+  return body;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+LangValue ProcLongint(SInt32 n) {
+  LangValue v;
+  v.type = kLongintType;
+  v.longint = n;
+  return v;
+}
+
+// A numeric value as a double (the sum of two longints may come back as a
+// real).
+double ProcNumberOf(const LangValue& v) {
+  switch (v.type) {
+    case kRealType: return v.real;
+    case kLongintType: return v.longint;
+    case kIntegerType: return v.integer;
+    default: return -1e300;
+  }
+}
+
+// The values of 149's reply: its count, then each descriptor and value.
+std::vector<LangValue> ProcDecodedValues(const Bytes& data) {
+  std::vector<LangValue> values;
+  if (data.size() < 2) return values;
+  Handle h = NewHandle(Size(data.size()));
+  std::memcpy(*h, data.data(), data.size());
+  HandleBuffer buffer;
+  AttachHandleBuffer(&buffer, 0, h);
+  OSErr err = noErr;
+  const SInt16 count = GetBufferShort(&buffer, &err);
+  for (SInt16 i = 0; i < count && err == noErr; ++i) {
+    VariableDescriptor descriptor;
+    LangValue value;
+    err = GetBufferVariable(&buffer, &descriptor, &value);
+    if (err == noErr) values.push_back(value);
+  }
+  EXPECT_EQ(err, noErr);
+  DisposeHandleBuffer(&buffer);
+  return values;
+}
+
+// The second id of the procedure end entry (kind 5, object 0) a reply
+// carried, or -12345.
+SInt16 ProcEndOf(const Reply& reply) {
+  for (const q7client::Notice& n : reply.notices)
+    if (const auto* changes = std::get_if<q7client::ChangeNotices>(&n))
+      for (const q7client::NoticeEntry& entry : changes->entries)
+        if (entry.kind == 5 && entry.objectId == 0) return entry.secondId;
+  return -12345;
+}
+
+class ProcessRequestsServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7procs.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+  }
+  void TearDown() override {
+    sessions_.clear();
+    machines_.clear();
+    if (server_) EXPECT_EQ(server_->Stop(), 0) << server_->output();
+    server_.reset();
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+  }
+
+  // A structure with one project method, "Sum": <>sum := $1 + $2.
+  void StartServer() {
+    const std::string structure = dir_ + "/Base.Q7B";
+    const std::string colonPath = platform::ColonPathFromPosix(dir_) + ":Base.Q7B";
+    InitPseudoResources();
+    ASSERT_TRUE(apptest::MakeNewStructure(colonPath));
+    const SInt16 ref = OpenPseudoResFile(colonPath, false);
+    ASSERT_GT(ref, 0);
+    Handle list = NewHandleClear(language::kMethodEntrySize);
+    UInt8* entry = reinterpret_cast<UInt8*>(*list);
+    q7client::PutFieldString(entry, 32, "Sum");
+    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(kSumMethodCode));
+    AddPseudoResource(list, 'TPQ7', 0);
+    LineBuilder line;
+    line.Interprocess("sum").Assign().Param(1).Op(0).Param(2);
+    MethodBuilder method;
+    method.Add(line);
+    const SInt16 count = method.Count();
+    Handle code = method.Take();
+    Handle bytes = NewHandle(0);
+    language::MethodHeader header;
+    ASSERT_TRUE(language::WriteMethodResourceData(&header, count, code, bytes));
+    language::DisposeMethodLines(code);
+    AddPseudoResource(bytes, language::kMethodCodeType, kSumMethodCode);
+    ASSERT_EQ(PseudoResError(), noErr);
+    ClosePseudoResFile(ref, true);
+    chmod(structure.c_str(), 0666);
+
+    server_ = std::make_unique<ServerChild>(std::vector<std::string>{structure});
+    std::string rest;
+    ASSERT_TRUE(server_->WaitForLine(apptest::kListeningLogText, &rest)) << server_->output();
+    port_ = UInt16(std::strtol(rest.c_str(), nullptr, 10));
+    ASSERT_GT(port_, 0);
+  }
+
+  // A logged-in full client on a machine of its own, its process named.
+  ClientSession* Client(const std::string& processName) {
+    auto machine = std::make_unique<q7client::ClientConnection>();
+    EXPECT_TRUE(machine->Connect("127.0.0.1", port_));
+    EXPECT_TRUE(
+        machine->PumpUntil([&] { return machine->state() == q7client::ConnectionState::kReady; },
+                           apptest::ServerHarness::kClientWaitMs));
+    const UInt16 channel = machine->OpenChannel();
+    EXPECT_NE(channel, 0);
+    q7client::SessionOptions options;
+    options.processName = processName;
+    options.timeoutMs = apptest::ServerHarness::kClientWaitMs;
+    options.pumpWaitMs = 20;
+    auto session =
+        std::make_unique<ClientSession>(q7client::ChannelPipe(machine.get(), channel), options);
+    EXPECT_TRUE(session->ReadStatus());
+    q7client::HandshakeAnswer answer;
+    EXPECT_TRUE(session->Handshake(true, &answer));
+    SInt16 result = -1;
+    EXPECT_TRUE(session->Login("Designer", "", &result));
+    EXPECT_EQ(result, 0);
+    machines_.push_back(std::move(machine));
+    sessions_.push_back(std::move(session));
+    return sessions_.back().get();
+  }
+
+  static Reply Ask(ClientSession* session, SInt16 code, const Bytes& body = {}) {
+    Reply reply;
+    EXPECT_TRUE(session->Request(code, body, &reply))
+        << code << ": " << q7client::DescribeSessionError(session->lastError());
+    return reply;
+  }
+  // The process number of the live process with that name.
+  static SInt16 Find(ClientSession* session, const std::string& name) {
+    Bytes body(name.size() + 1);
+    body[0] = UInt8(name.size());
+    std::memcpy(body.data() + 1, name.data(), name.size());
+    const Reply reply = Ask(session, kFind, body);
+    EXPECT_EQ(reply.error, 0);
+    return reply.data.size() == 2 ? SInt16(platform::ReadBE16(reply.data.data())) : SInt16(-1);
+  }
+
+  std::string dir_;
+  std::unique_ptr<ServerChild> server_;
+  UInt16 port_ = 0;
+  std::vector<std::unique_ptr<q7client::ClientConnection>> machines_;
+  std::vector<std::unique_ptr<ClientSession>> sessions_;
+};
+
+TEST_F(ProcessRequestsServerTest, ProcessesAreListedDescribedAndFound) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ClientSession* alpha = Client("Alpha");
+  const SInt16 alphaNumber = Find(alpha, "Alpha");
+  ASSERT_GT(alphaNumber, 3);
+  EXPECT_EQ(Find(alpha, "Nobody"), 0);
+
+  const Reply list = Ask(alpha, kList);
+  ASSERT_EQ(list.error, 0);
+  ASSERT_GE(list.data.size(), 2u);
+  const SInt16 count = SInt16(platform::ReadBE16(list.data.data()));
+  ASSERT_EQ(list.data.size(), size_t(2 + 102 * count));
+  ASSERT_GE(count, alphaNumber);
+  for (SInt16 n = 1; n <= 3; ++n)
+    EXPECT_EQ(q7client::GetFieldString(list.data.data() + 2 + 102 * (n - 1) + 64, 32), "") << n;
+  const UInt8* alphaEntry = list.data.data() + 2 + 102 * (alphaNumber - 1);
+  EXPECT_NE(q7client::GetFieldString(alphaEntry, 32), "") << "a user name is always shown";
+  EXPECT_EQ(q7client::GetFieldString(alphaEntry + 32, 32), "q7client");
+  EXPECT_EQ(q7client::GetFieldString(alphaEntry + 64, 32), "Alpha");
+  EXPECT_EQ(SInt16(platform::ReadBE16(alphaEntry + 100)), 0) << "it serves this very request";
+
+  Reply described = Ask(alpha, kDescribe, ProcNumbers(alphaNumber, 0));
+  ASSERT_EQ(described.data.size(), 66u);
+  EXPECT_EQ(q7client::GetFieldString(described.data.data(), 32), "q7client");
+  EXPECT_EQ(SInt16(platform::ReadBE16(described.data.data() + 32)), 1);
+  EXPECT_EQ(q7client::GetFieldString(described.data.data() + 34, 32), "Alpha");
+  described = Ask(alpha, kDescribe, ProcNumbers(0, 0));
+  ASSERT_EQ(described.data.size(), 66u);
+  EXPECT_EQ(SInt16(platform::ReadBE16(described.data.data() + 32)), -1);
+}
+
+TEST_F(ProcessRequestsServerTest, AStartedMethodReportsItsEndThroughANotice) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ClientSession* client = Client("Caller");
+  Reply enabled;
+  ASSERT_TRUE(client->EnableNotices(&enabled));
+  const LangValue three = ProcLongint(3), four = ProcLongint(4);
+  const Bytes body =
+      ProcHeader("Sum", "Summer", kSumParameters, false) +
+      ProcVariables({{ProcDescriptor("", 0), &three}, {ProcDescriptor("", 0), &four}});
+  const Reply started = Ask(client, kStart, body);
+  ASSERT_EQ(started.error, 0);
+  ASSERT_EQ(started.data.size(), 4u);
+  const SInt32 number = SInt32(platform::ReadBE32(started.data.data()));
+  EXPECT_GT(number, 3);
+  // Asked with 41 until the end entry comes: error 0.
+  SInt16 end = ProcEndOf(started);
+  for (int i = 0; i < 200 && end == -12345; ++i) end = ProcEndOf(Ask(client, 41));
+  EXPECT_EQ(end, 0);
+  // The method saw $1 and $2.
+  const Reply sum = Ask(client, kGetVariables,
+                        ProcNumbers(Find(client, "Caller"), 1) +
+                            ProcVariables({{ProcDescriptor("sum", 2), nullptr}}));
+  ASSERT_EQ(sum.error, 0);
+  const std::vector<LangValue> values = ProcDecodedValues(sum.data);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(ProcNumberOf(values[0]), 7.0);
+
+  // The unique flag finds the caller by its name and starts nothing.
+  const Reply unique = Ask(client, kStart, ProcHeader("Sum", "Caller", 0, true));
+  ASSERT_EQ(unique.data.size(), 4u);
+  EXPECT_EQ(SInt32(platform::ReadBE32(unique.data.data())), Find(client, "Caller"));
+  // A method of no name starts nothing either.
+  const Reply unknown = Ask(client, kStart, ProcHeader("Nothing", "N", 0, false));
+  EXPECT_EQ(unknown.error, 0);
+  ASSERT_EQ(unknown.data.size(), 4u);
+  EXPECT_EQ(SInt32(platform::ReadBE32(unknown.data.data())), 0);
+}
+
+TEST_F(ProcessRequestsServerTest, VariablesOfAnotherProcessAreReadAndWritten) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ClientSession* reader = Client("Reader");
+  ClientSession* other = Client("Other");
+  const SInt16 otherNumber = Find(reader, "Other");
+  const SInt16 readerNumber = Find(reader, "Reader");
+  ASSERT_GT(otherNumber, 3);
+  const LangValue value = ProcLongint(42);
+  const Reply set =
+      Ask(reader, kSetVariables,
+          ProcNumbers(otherNumber, 1) + ProcVariables({{ProcDescriptor("vShared", 1), &value}}));
+  EXPECT_EQ(set.error, 0);
+  EXPECT_EQ(set.length, 0);
+  const Bytes ask = ProcVariables({{ProcDescriptor("vShared", 1), nullptr}});
+  std::vector<LangValue> values =
+      ProcDecodedValues(Ask(reader, kGetVariables, ProcNumbers(otherNumber, 1) + ask).data);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].type, kLongintType);
+  EXPECT_EQ(values[0].longint, 42);
+  // The reader's own table was only lent for the request.
+  values = ProcDecodedValues(Ask(reader, kGetVariables, ProcNumbers(readerNumber, 1) + ask).data);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].type, kUndefinedType);
+  (void)other;
+}
+
+TEST_F(ProcessRequestsServerTest, HostileBodiesAreAnsweredInStep) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ClientSession* client = Client("Target");
+  const SInt16 self = Find(client, "Target");
+  struct Row {
+    const char* what;
+    SInt16 code;
+    Bytes body;
+    SInt16 error;
+    SInt32 length;  // -2: any
+  } rows[] = {
+      {"46 without its number", kDescribe, {0x00}, -1, 0},
+      {"147 with a name longer than its body", kFind, {9, 'T', 'a'}, -1, 0},
+      {"146 with a header cut short", kStart, Bytes(40, 0), -1, 0},
+      {"146 announcing 30000 parameters", kStart, ProcHeader("Sum", "S", 30000, false), -1, 0},
+      {"148 for a process that does not exist", kSetVariables, ProcNumbers(999, 0), -1, 0},
+      {"148 announcing more variables than it holds", kSetVariables, ProcNumbers(self, 5), -1, 0},
+      {"148 without its numbers", kSetVariables, {0x00, 0x04}, -1, 0},
+      {"149 for a process that does not exist", kGetVariables, ProcNumbers(999, 1), 0, 0},
+      {"149 announcing more descriptors than it holds", kGetVariables,
+       ProcNumbers(self, 3) + Bytes(50, 0), -1, 0},
+  };
+  for (const Row& row : rows) {
+    const Reply reply = Ask(client, row.code, row.body);
+    EXPECT_EQ(reply.error, row.error) << row.what;
+    EXPECT_EQ(reply.length, row.length) << row.what;
+    // Still in step: the next request gets its own answer.
+    EXPECT_EQ(Find(client, "Target"), self) << row.what;
+  }
+}
+
+}  // namespace
