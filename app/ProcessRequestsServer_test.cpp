@@ -159,7 +159,9 @@ class ProcessRequestsServerTest : public ::testing::Test {
   void TearDown() override {
     sessions_.clear();
     machines_.clear();
-    if (server_) EXPECT_EQ(server_->Stop(), 0) << server_->output();
+    if (server_) {
+      EXPECT_EQ(server_->Stop(), 0) << server_->output();
+    }
     server_.reset();
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }

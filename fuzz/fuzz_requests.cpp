@@ -34,9 +34,9 @@
 #include "server/clients/ClientLogin.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
-#include "server/clients/UserRequests.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
+#include "server/clients/UserRequests.h"
 
 namespace {
 

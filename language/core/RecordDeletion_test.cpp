@@ -298,7 +298,9 @@ TEST_F(RecordDeletionTest, TheDebugLogBracketsTheTriggerAroundItsMethod) {
   };
   log.endTrigger = [] { gDeletionDebugLines->push_back("end_trigger"); };
   log.beginMethod = [](SInt16 id) { gDeletionDebugLines->push_back("meth " + std::to_string(id)); };
-  log.endMethod = [](SInt16 id) { gDeletionDebugLines->push_back("end_meth " + std::to_string(id)); };
+  log.endMethod = [](SInt16 id) {
+    gDeletionDebugLines->push_back("end_meth " + std::to_string(id));
+  };
   RunTriggerOn({3});
   EXPECT_TRUE(DeleteRecord(table_, 1, false, false));
   const std::string trigger = "trigger " + std::to_string(table_) + ";3";

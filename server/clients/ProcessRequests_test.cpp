@@ -614,7 +614,9 @@ TEST_F(ProcessRequestsTest, VariablesOfAnotherProcessAreReadAndWrittenInItsTable
         << c.what;
     ASSERT_EQ(GetBufferVariable(&buffer, &descriptor, &sharedValue), noErr) << c.what;
     EXPECT_EQ(processValue.type, c.processType) << c.what;
-    if (c.processType == kLongintType) EXPECT_EQ(processValue.longint, 42) << c.what;
+    if (c.processType == kLongintType) {
+      EXPECT_EQ(processValue.longint, 42) << c.what;
+    }
     EXPECT_EQ(sharedValue.type, kLongintType) << c.what;
     EXPECT_EQ(sharedValue.longint, 7) << c.what;
     DisposeValue(&processValue);

@@ -1,8 +1,8 @@
 #include "server/clients/ResetForTests.h"
 
 #include "server/clients/ClientLogin.h"
-#include "server/clients/DebugLog.h"
 #include "server/clients/ClientProcedure.h"
+#include "server/clients/DebugLog.h"
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
