@@ -34,6 +34,21 @@ void UserReqNoteChange(SInt32 stampBefore) {
 
 bool UserReqStructureWritesHeld() { return TransactionGates().structureWritesHeld != 0; }
 
+// Answers and returns true when the running user may not replace the lists
+// now: only an administrator may, and never while a backup holds the
+// structure's writes.
+bool UserReqChangeRefused() {
+  if (!CurrentUserIsAdmin()) {
+    SendClientReply(nullptr, 0, kErrAccessRefused);
+    return true;
+  }
+  if (UserReqStructureWritesHeld()) {
+    SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
+    return true;
+  }
+  return false;
+}
+
 // Whether the structure's settings let users change their own password.
 bool UserReqUsersMayChangePassword() {
   Handle prefs = GetLoadedPseudoResource('PRQ7', 0);
@@ -86,14 +101,7 @@ void UserReqReplaceGroups(bool mainTable) {
     RefuseShortBody();
     return;
   }
-  if (!CurrentUserIsAdmin()) {
-    SendClientReply(nullptr, 0, kErrAccessRefused);
-    return;
-  }
-  if (UserReqStructureWritesHeld()) {
-    SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
-    return;
-  }
+  if (UserReqChangeRefused()) return;
   std::vector<Handle> groups;
   bool memory = false;
   if (count < 0 || !UserReqReadGroupEntries(&reader, count, &groups, &memory)) {
@@ -259,14 +267,7 @@ void ServeReplaceStoredUserList() {
     RefuseShortBody();
     return;
   }
-  if (!CurrentUserIsAdmin()) {
-    SendClientReply(nullptr, 0, kErrAccessRefused);
-    return;
-  }
-  if (UserReqStructureWritesHeld()) {
-    SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
-    return;
-  }
+  if (UserReqChangeRefused()) return;
   const UInt8* body = reader.Data();
   const SInt16 id = SInt16(platform::ReadBE16(body + length - 2));
   const SInt32 streamBytes = length - 2;
