@@ -23,6 +23,7 @@
 #include "server/clients/ClientGroups.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/ClientServerState.h"
+#include "server/clients/RequestChecks.h"
 #include "server/clients/RequestDispatcher.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessTable.h"
@@ -76,7 +77,6 @@ bool InfoReadTable(SInt16* table) {
   return false;
 }
 
-bool InfoTableExists(SInt16 table) { return table >= 1 && table <= OpenTableStructures().Count(); }
 
 // The flag byte of table t in the structure's table list ('PRQ7' 0); the
 // copy the table took at loading when the list is not in memory.
@@ -141,7 +141,7 @@ void ServeTableDefinition() {
   SInt16 table = 0;
   if (!InfoReadTable(&table)) return;
   const TableStructure* structure =
-      InfoTableExists(table) ? OpenTableStructures().Structure(table) : nullptr;
+      RequestTableExists(table) ? OpenTableStructures().Structure(table) : nullptr;
   if (structure == nullptr) {
     SendClientReply(nullptr, 0, kErrTableOutOfRange);
     return;
@@ -295,7 +295,7 @@ void ServeSequenceFlags() {
   // A positive number lets go of the table's reserved number; zero or a
   // negative one asks the next record buffer of table -t to start afresh.
   const SInt16 target = table > 0 ? table : SInt16(-SInt32(table));
-  TableState* state = InfoTableExists(target) ? GetTableState(target) : nullptr;
+  TableState* state = RequestTableExists(target) ? GetTableState(target) : nullptr;
   if (state == nullptr) {
     SendClientReply(nullptr, 0, kErrTableOutOfRange);
     return;
@@ -310,7 +310,7 @@ void ServeSequenceFlags() {
 void ServeTransactionNewRecords() {
   SInt16 table = 0;
   if (!InfoReadTable(&table)) return;
-  const TableState* state = InfoTableExists(table) ? GetTableState(table) : nullptr;
+  const TableState* state = RequestTableExists(table) ? GetTableState(table) : nullptr;
   if (state == nullptr) {
     SendClientReply(nullptr, 0, kErrTableOutOfRange);
     return;
