@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/structure/UsersAndGroups.h"
@@ -156,9 +157,33 @@ ReplyRule ReplyRules::Find(SInt16 code, bool api) const {
 }
 
 ReplyRules StandardReplyRules() {
-  // Every request served so far answers with one normal reply; the codes
-  // that answer otherwise add their rows here as they are served.
-  return ReplyRules{};
+  ReplyRules rules;
+  // The operations that may run a progress indicator on a full connection:
+  // a range reply at the start of their answer is the progress range.
+  ReplyRule progress;
+  progress.form = ReplyForm::kProgress;
+  for (SInt16 code : {16, 39, 91, 92, 189}) rules.Set(code, progress);
+  // The counts of a query (16 bytes) and of a relation (12) go bare.
+  ReplyRule counts;
+  counts.form = ReplyForm::kBare;
+  counts.progress = true;
+  counts.bareLength = 16;
+  rules.Set(35, counts);
+  rules.Set(97, counts);
+  counts.bareLength = 12;
+  rules.Set(122, counts);
+  // Distinct values: an int32 length message, then the data message.
+  ReplyRule counted;
+  counted.form = ReplyForm::kBare;
+  counted.progress = true;
+  rules.Set(94, counted);
+  rules.Set(166, counted);
+  // A sort, and a relation through one field, answer nothing.
+  ReplyRule none;
+  none.form = ReplyForm::kNone;
+  rules.Set(36, none);
+  rules.Set(93, none);
+  return rules;
 }
 
 const char* DescribeSessionError(SessionError error) {
@@ -203,9 +228,11 @@ std::unique_ptr<MessagePipe> ChannelPipe(ClientConnection* connection, UInt16 ch
 
 // What the reading of one answer has got to.
 struct ClientSession::ReadState {
-  enum class Phase { kHeader, kNoticeData, kReplyData, kBare, kPieces, kDone };
+  enum class Phase { kHeader, kNoticeData, kReplyData, kBare, kBareData, kPieces, kDone };
   ReplyRule rule;
   Phase phase = Phase::kHeader;
+  Phase answerPhase = Phase::kHeader;  // where notices and the range lead back to
+  SInt32 bareDataLength = 0;           // kBareData: the length message's value
   SInt16 noticeKind = 0;
   SInt32 noticeLength = 0;
   bool rangeTaken = false;    // kProgress: the range reply was read
@@ -330,7 +357,8 @@ void ClientSession::ExpectReply(SInt16 code) {
   read_ = std::make_unique<ReadState>();
   read_->rule = rules_.Find(code, options_.api);
   if (read_->rule.form == ReplyForm::kNone) read_->phase = ReadState::Phase::kDone;
-  if (read_->rule.form == ReplyForm::kBare) read_->phase = ReadState::Phase::kBare;
+  if (read_->rule.form == ReplyForm::kBare)
+    read_->phase = read_->answerPhase = ReadState::Phase::kBare;
 }
 
 bool ClientSession::ReadReply(SInt16 code, Reply* reply) {
@@ -351,7 +379,15 @@ ClientSession::PollResult ClientSession::PollReply(Reply* reply) {
   while (r.phase != Phase::kDone) {
     if (!pipe_->Take(&message))
       return pipe_->Open() ? PollResult::kPending : Fail(SessionError::kClosed);
-    switch (r.phase) {
+    // Where a bare answer is due, a message of a reply header's length is
+    // a header (notices, the range, progress, a refusal, an error): no bare
+    // answer has that length, which is what tells a range header from a
+    // bare answer that begins with the same bytes.
+    Phase handling = r.phase;
+    if (handling == Phase::kBare && message.size() == kReplyHeaderLength &&
+        r.rule.bareLength != SInt32(kReplyHeaderLength))
+      handling = Phase::kHeader;
+    switch (handling) {
       case Phase::kHeader: {
         if (message.size() != kReplyHeaderLength) return Fail(SessionError::kProtocol);
         const SInt16 word = SInt16(ReadBE16(message.data()));
@@ -404,7 +440,7 @@ ClientSession::PollResult ClientSession::PollReply(Reply* reply) {
           }
           r.reply.notices.push_back(std::move(pending));
         }
-        r.phase = Phase::kHeader;
+        r.phase = r.answerPhase;
         break;
       }
       case Phase::kReplyData: {
@@ -415,24 +451,32 @@ ClientSession::PollResult ClientSession::PollReply(Reply* reply) {
         break;
       }
       case Phase::kBare: {
-        // A refusal (the log-in gate, a code not served) still comes as a
-        // normal reply header.
-        if (message.size() == kReplyHeaderLength &&
-            r.rule.bareLength != SInt32(kReplyHeaderLength) &&
-            SInt32(ReadBE32(message.data() + 2)) == kRefusedLength) {
-          r.reply.error = SInt16(ReadBE16(message.data()));
-          r.reply.length = kRefusedLength;
-          r.phase = Phase::kDone;
-          break;
-        }
         if (r.rule.bareLength > 0) {
           if (message.size() != size_t(r.rule.bareLength)) return Fail(SessionError::kProtocol);
           r.reply.data = std::move(message);
-        } else {
-          if (message.size() < 4 || message.size() - 4 != ReadBE32(message.data()))
-            return Fail(SessionError::kProtocol);
-          r.reply.data.assign(message.begin() + 4, message.end());
+          r.reply.length = SInt32(r.reply.data.size());
+          r.phase = Phase::kDone;
+          break;
         }
+        if (message.size() != 4) return Fail(SessionError::kProtocol);
+        const SInt32 length = SInt32(ReadBE32(message.data()));
+        r.reply.data.clear();
+        r.reply.length = 0;
+        if (length < 0) {
+          // A failure sent bare: the negative error alone.
+          r.reply.error = SInt16(std::max<SInt32>(length, INT16_MIN));
+          r.phase = Phase::kDone;
+        } else if (length == 0) {
+          r.phase = Phase::kDone;
+        } else {
+          r.bareDataLength = length;
+          r.phase = Phase::kBareData;
+        }
+        break;
+      }
+      case Phase::kBareData: {
+        if (message.size() != size_t(r.bareDataLength)) return Fail(SessionError::kProtocol);
+        r.reply.data = std::move(message);
         r.reply.length = SInt32(r.reply.data.size());
         r.phase = Phase::kDone;
         break;
@@ -447,13 +491,15 @@ ClientSession::PollResult ClientSession::PollReply(Reply* reply) {
       case Phase::kDone: break;
     }
     // What follows a complete reply, by the code's rule.
-    if (r.phase == Phase::kDone && r.rule.form == ReplyForm::kProgress && !r.rangeTaken &&
+    if (r.phase == Phase::kDone && handling != Phase::kBare && handling != Phase::kBareData &&
+        (r.rule.form == ReplyForm::kProgress || r.rule.progress) && !r.rangeTaken &&
         r.reply.error == 0 && r.reply.length == 4) {
       r.rangeTaken = true;
       r.progressOpen = true;
       r.reply.progressMaximum = SInt32(ReadBE32(r.reply.data.data()));
       r.reply.data.clear();
-      r.phase = Phase::kHeader;
+      r.reply.length = 0;
+      r.phase = r.answerPhase;
     }
     if (r.phase == Phase::kDone && r.rule.form == ReplyForm::kPieces && r.rule.pieceSize > 0 &&
         r.rule.pieceRuns && r.runs.empty() && r.reply.error == 0 && !r.reply.refused()) {

@@ -187,7 +187,11 @@ enum class ReplyForm {
   kNormal,    // notices, then the reply header and its data
   kNone,      // nothing comes back
   kBare,      // one message of its own, no header, no notices: bareLength
-              // bytes, or with bareLength 0 an int32 byte length and the data
+              // bytes; or with bareLength 0 a 4-byte message, the int32 byte
+              // length (negative: the error, and nothing follows), then a
+              // message of that many bytes. An ordinary reply header may come
+              // instead (a refusal, an error): a reply header is a message of
+              // 6 bytes, which no bare answer is
   kPieces,    // a normal reply, then runs of raw messages of pieceSize bytes
               // (the last one the remainder), whose lengths pieceRuns reads
               // from the reply
@@ -202,6 +206,9 @@ struct ReplyRule {
   SInt32 bareLength = 0;
   SInt32 pieceSize = 0;
   std::function<std::vector<SInt64>(const Bytes& replyData)> pieceRuns;
+  // A range reply (error 0, 4 bytes) at the start of the answer opens
+  // progress as in kProgress, ahead of the answer of the rule's form.
+  bool progress = false;
 };
 class ReplyRules {
  public:

@@ -437,7 +437,8 @@ TEST_F(ClientSessionTest, ReplyRulesReadEachForm) {
   ReplyRule counted;
   counted.form = ReplyForm::kBare;
   session_->replyRules().Set(166, counted);
-  pipe_->Arrive(Bytes{0, 0, 0, 3, 'a', 'b', 'c'});
+  // The length goes as a message of its own, ahead of the data's.
+  pipe_->Arrive({{0, 0, 0, 3}, {'a', 'b', 'c'}});
   ASSERT_TRUE(session_->Request(166, {1}, &reply));
   EXPECT_EQ(reply.data, Bytes({'a', 'b', 'c'}));
 
@@ -473,6 +474,144 @@ TEST_F(ClientSessionTest, ReplyRulesReadEachForm) {
   EXPECT_EQ(pipe_->sent()[sentBefore + 2], Bytes({0x00, 0x00}));
   EXPECT_EQ(pipe_->sent()[sentBefore + 3], Bytes({0xFF, 0xFF}));
   EXPECT_EQ(pipe_->sent()[sentBefore + 4], Bytes({0xFF, 0xFF}));
+  EXPECT_EQ(reply.length, 0);
+}
+
+// The standard rules of a full connection against answers written by hand:
+// a reply header is a 6-byte message, a bare answer of 35 or 97 one 16-byte
+// message and of 122 one 12-byte message, so a range header and a bare
+// answer that begins with the same six bytes are told apart by length.
+TEST_F(ClientSessionTest, StandardRulesTellARangeFromABareAnswerByMessageLength) {
+  Accept();
+  const Bytes rangeHeader{0, 0, 0, 0, 0, 4};
+  // A bare answer of a count of 0 and 262,144 record numbers.
+  const Bytes bare16{0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
+  const Bytes bare12{0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 7};
+  const Bytes progressAt5{0, 0, 0, 0, 0, 5};
+  const Bytes endMessage{0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  const Bytes shutdownNotice{0, 4, 0, 0, 0, 30};
+  struct Case {
+    const char* what;
+    SInt16 code;
+    std::vector<Bytes> arriving;
+    Bytes data;
+    SInt32 maximum;
+    std::vector<SInt32> progress;
+    size_t notices;
+  };
+  const std::vector<Case> cases = {
+      {"35 bare alone", 35, {bare16}, bare16, -1, {}, 0},
+      {"97 bare alone", 97, {bare16}, bare16, -1, {}, 0},
+      {"122 bare alone", 122, {bare12}, bare12, -1, {}, 0},
+      {"35 after a range, a value and the end",
+       35,
+       {rangeHeader, {0, 0, 0, 100}, progressAt5, endMessage, bare16},
+       bare16,
+       100,
+       {5},
+       0},
+      {"122 after a notice and a range",
+       122,
+       {shutdownNotice, rangeHeader, {0, 0, 0, 50}, endMessage, bare12},
+       bare12,
+       50,
+       {},
+       1},
+      {"94 length then data", 94, {{0, 0, 0, 3}, {1, 'a', 0}}, {1, 'a', 0}, -1, {}, 0},
+      {"94 after a range",
+       94,
+       {rangeHeader, {0, 0, 0, 8}, progressAt5, endMessage, {0, 0, 0, 2}, {0, 0}},
+       {0, 0},
+       8,
+       {5},
+       0},
+      {"94 over an empty selection", 94, {{0, 0, 0, 0}}, {}, -1, {}, 0},
+      {"166 length then data", 166, {{0, 0, 0, 2}, {7, 8}}, {7, 8}, -1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Bytes& m : c.arriving) pipe_->Arrive(m);
+    const size_t sentBefore = pipe_->sent().size();
+    Reply reply;
+    ASSERT_TRUE(session_->Request(c.code, {0, 1}, &reply));
+    EXPECT_EQ(pipe_->waiting(), 0u) << "the whole answer is read, nothing is left behind";
+    EXPECT_EQ(reply.error, 0);
+    EXPECT_EQ(reply.data, c.data);
+    EXPECT_EQ(reply.progressMaximum, c.maximum);
+    EXPECT_EQ(reply.progress, c.progress);
+    EXPECT_EQ(reply.notices.size(), c.notices);
+    // The request's two messages, then one answer of 0 per progress and end
+    // message.
+    const size_t answers = c.maximum < 0 ? 0 : c.progress.size() + 1;
+    ASSERT_EQ(pipe_->sent().size(), sentBefore + 2 + answers);
+    for (size_t i = 0; i < answers; ++i)
+      EXPECT_EQ(pipe_->sent()[sentBefore + 2 + i], Bytes({0, 0}));
+  }
+}
+
+TEST_F(ClientSessionTest, StandardRulesErrorsAndTheOtherForms) {
+  Accept();
+  Reply reply;
+  // 94's failure: the negative error as a bare int32.
+  pipe_->Arrive(Bytes{0xFF, 0xFF, 0xFF, 0xFF});
+  ASSERT_TRUE(session_->Request(94, {1}, &reply));
+  EXPECT_EQ(reply.error, -1);
+  EXPECT_TRUE(reply.data.empty());
+  // 166's errors and 35's refusals come as ordinary reply headers.
+  pipe_->Arrive(Bytes{0xD9, 0x0C, 0, 0, 0, 0});
+  ASSERT_TRUE(session_->Request(166, {1}, &reply));
+  EXPECT_EQ(reply.error, -9972);
+  pipe_->Arrive(Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+  ASSERT_TRUE(session_->Request(35, {1}, &reply));
+  EXPECT_TRUE(reply.refused());
+  // 36 and 93 answer nothing on a full connection.
+  for (SInt16 code : {36, 93}) {
+    ASSERT_TRUE(session_->Request(code, {1}, &reply));
+    EXPECT_EQ(pipe_->waiting(), 0u);
+  }
+  // A bare answer of the wrong length is out of step.
+  pipe_->Arrive(Bytes(12, 0));
+  EXPECT_FALSE(session_->Request(35, {1}, &reply));
+  EXPECT_EQ(session_->lastError(), SessionError::kProtocol);
+}
+
+TEST_F(ClientSessionTest, ApiConnectionsGetOrdinaryRepliesForEveryDataCode) {
+  Accept();
+  session_->SetApi(true);
+  for (SInt16 code : {16, 35, 36, 39, 91, 92, 93, 94, 97, 122, 166, 189}) {
+    SCOPED_TRACE(code);
+    // A reply of error 0 and 4 bytes is the answer itself: no progress goes
+    // to an API connection.
+    pipe_->Arrive({{0, 0, 0, 0, 0, 4}, {0, 0, 0, 9}});
+    Reply reply;
+    ASSERT_TRUE(session_->Request(code, {1}, &reply));
+    EXPECT_EQ(reply.data, Bytes({0, 0, 0, 9}));
+    EXPECT_EQ(reply.progressMaximum, -1);
+  }
+}
+
+// The stop switch: once the handler asks to stop, every later progress
+// message and the end message are answered -1.
+TEST_F(ClientSessionTest, TheStopSwitchHoldsToTheEndMessage) {
+  Accept();
+  // The handler asks to stop at 2 only; the switch stays on afterwards.
+  session_->SetProgressHandler([](SInt32 current, SInt32) { return current == 2; });
+  pipe_->Arrive({{0, 0, 0, 0, 0, 4},
+                 {0, 0, 0, 10},
+                 {0, 0, 0, 0, 0, 1},
+                 {0, 0, 0, 0, 0, 2},
+                 {0, 0, 0, 0, 0, 3},
+                 {0, 0x2B, 0xFF, 0xFF, 0xFF, 0xFF},
+                 {0, 0, 0, 0, 0, 0}});
+  const size_t sentBefore = pipe_->sent().size();
+  Reply reply;
+  ASSERT_TRUE(session_->Request(16, {1}, &reply));
+  EXPECT_EQ(reply.progress, (std::vector<SInt32>{1, 2, 3}));
+  EXPECT_EQ(reply.progressMaximum, 10);
+  const std::vector<Bytes> answers(pipe_->sent().begin() + SInt64(sentBefore) + 2,
+                                   pipe_->sent().end());
+  EXPECT_EQ(answers, (std::vector<Bytes>{{0, 0}, {0xFF, 0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF}}));
+  EXPECT_EQ(reply.error, 0);
   EXPECT_EQ(reply.length, 0);
 }
 
