@@ -44,6 +44,7 @@
 #include "app/StructureBuildingServices.h"
 #include "app/StructureStartup.h"
 #include "app/TextReferenceServices.h"
+#include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
@@ -439,6 +440,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallAdminRequestServices();
   InstallUserRequestServices();
   InstallProcessRequestServices();
+  InstallTransactionRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/data/txn/Transactions.h"
 #include "engine/structure/SecurityManager.h"
 #include "platform/Log.h"
 #include "server/clients/AdminRequests.h"
@@ -36,6 +37,7 @@
 #include "server/clients/ClientReplies.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
+#include "server/clients/TransactionRequests.h"
 #include "server/clients/UserRequests.h"
 
 namespace {
@@ -91,6 +93,14 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallAdminRequests();
     server::InstallInfoRequests();
     server::InstallProcessRequests();
+    server::InstallTransactionRequests();
+    // One connection's exclusive transaction would make the other's
+    // requests wait until it ends, which this harness cannot tell from a
+    // hang: here 11 always starts a shared one.
+    server::SetClientRequestHandler(11, [] {
+      IgnoreError(StartTransaction(false, true), "the fuzzer looks only at the answers");
+      server::SendClientReply(nullptr, 0, noErr);
+    });
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }
