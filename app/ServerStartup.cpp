@@ -38,6 +38,7 @@
 #include "app/ProcessRequestServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
+#include "app/SelectionRequestServices.h"
 #include "app/ServerSession.h"
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
@@ -441,6 +442,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallUserRequestServices();
   InstallProcessRequestServices();
   InstallTransactionRequestServices();
+  InstallSelectionRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

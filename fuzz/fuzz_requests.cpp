@@ -38,6 +38,7 @@
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
 #include "server/clients/TransactionRequests.h"
+#include "server/clients/SelectionRequests.h"
 #include "server/clients/UserRequests.h"
 
 namespace {
@@ -101,6 +102,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
       IgnoreError(StartTransaction(false, true), "the fuzzer looks only at the answers");
       server::SendClientReply(nullptr, 0, noErr);
     });
+    server::InstallSelectionRequests();
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }
