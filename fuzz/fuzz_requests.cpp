@@ -37,8 +37,8 @@
 #include "server/clients/ClientReplies.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
-#include "server/clients/TransactionRequests.h"
 #include "server/clients/SelectionRequests.h"
+#include "server/clients/TransactionRequests.h"
 #include "server/clients/UserRequests.h"
 
 namespace {
@@ -95,6 +95,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallInfoRequests();
     server::InstallProcessRequests();
     server::InstallTransactionRequests();
+    server::InstallSelectionRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a
     // hang: here 11 always starts a shared one.
@@ -102,7 +103,6 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
       IgnoreError(StartTransaction(false, true), "the fuzzer looks only at the answers");
       server::SendClientReply(nullptr, 0, noErr);
     });
-    server::InstallSelectionRequests();
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }

@@ -77,7 +77,6 @@ bool InfoReadTable(SInt16* table) {
   return false;
 }
 
-
 // The flag byte of table t in the structure's table list ('PRQ7' 0); the
 // copy the table took at loading when the list is not in memory.
 bool InfoTableListFlag(SInt16 table) {
