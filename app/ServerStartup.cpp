@@ -13,6 +13,7 @@
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
+#include "app/ColumnRequestServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
@@ -439,6 +440,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallAdminRequestServices();
   InstallUserRequestServices();
   InstallProcessRequestServices();
+  InstallColumnRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

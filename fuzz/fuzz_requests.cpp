@@ -34,6 +34,7 @@
 #include "server/clients/ClientLogin.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
+#include "server/clients/ColumnRequests.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
 #include "server/clients/UserRequests.h"
@@ -91,6 +92,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallAdminRequests();
     server::InstallInfoRequests();
     server::InstallProcessRequests();
+    server::InstallColumnRequests();
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }
