@@ -13,6 +13,7 @@
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
+#include "app/ColumnRequestServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
@@ -443,6 +444,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallProcessRequestServices();
   InstallTransactionRequestServices();
   InstallSelectionRequestServices();
+  InstallColumnRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

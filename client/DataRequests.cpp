@@ -371,7 +371,7 @@ Bytes EncodeCriterionLine(const CriterionLine& line) {
   bytes[4] = line.comparison;
   // Byte 6 carries the value's type, byte 7 stays 0: the server converts a
   // line's real only when byte 6 reads 1.
-  bytes[6] = line.value.type == kFieldText ? kFieldAlpha : line.value.type;
+  bytes[6] = line.value.type == kFieldText ? UInt8(kFieldAlpha) : UInt8(line.value.type);
   CriterionPutValue(bytes.data() + 8, line.value);
   bytes[92] = line.conjunction;
   return bytes;

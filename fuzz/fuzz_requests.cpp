@@ -35,6 +35,7 @@
 #include "server/clients/ClientLogin.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
+#include "server/clients/ColumnRequests.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
 #include "server/clients/SelectionRequests.h"
@@ -96,6 +97,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallProcessRequests();
     server::InstallTransactionRequests();
     server::InstallSelectionRequests();
+    server::InstallColumnRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a
     // hang: here 11 always starts a shared one.

@@ -1,0 +1,735 @@
+#include "server/clients/ColumnRequests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/TableState.h"
+#include "engine/data/txn/Transactions.h"
+#include "engine/index/selection/Selection.h"
+#include "engine/index/sets/NamedSet.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Clock.h"
+#include "platform/Endian.h"
+#include "platform/Extended80.h"
+#include "platform/Memory.h"
+#include "server/clients/ClientReplies.h"
+#include "server/clients/ClientServerState.h"
+#include "server/clients/RequestChecks.h"
+#include "server/clients/RequestDispatcher.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessTable.h"
+#include "shell/TaskUser.h"
+
+namespace server {
+
+namespace {
+
+// Language value types a client of 92 tags its columns with.
+enum : SInt16 {
+  kColumnsValueString = 0,
+  kColumnsValueReal = 1,
+  kColumnsValueText = 2,
+  kColumnsValuePicture = 3,
+  kColumnsValueDate = 4,
+  kColumnsValueBoolean = 6,
+  kColumnsValueInteger = 8,
+  kColumnsValueLongint = 9,
+  kColumnsValueTime = 11,
+  kColumnsValueRealArray = 14,
+  kColumnsValueIntegerArray = 15,
+  kColumnsValueLongintArray = 16,
+  kColumnsValueDateArray = 17,
+  kColumnsValueTextArray = 18,
+  kColumnsValuePictureArray = 19,
+  kColumnsValueStringArray = 21,
+  kColumnsValueBooleanArray = 22,
+  kColumnsValueInteger64 = 25,
+  kColumnsValueInteger64Array = 26,
+  kColumnsValueBlob = 30,
+  kColumnsValueBlobArray = 31,
+};
+
+// Bytes of an 80-bit extended real on the wire.
+constexpr SInt32 kColumnsX80Bytes = 10;
+
+// One column of a request: its table and field, the field's type noted at
+// the start, and (92) the value type the client sends.
+struct ColumnSpec {
+  SInt16 table = 0;
+  SInt16 field = 0;
+  UInt8 type = 0;
+  SInt16 valueType = 0;
+};
+
+bool ColumnsConnectionLost() {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  return self == nullptr || self->connectionLost != 0;
+}
+
+bool ColumnsApiConnection() {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  return self != nullptr && self->apiConnection != 0;
+}
+
+// The forms of 91 and 92 that full clients send (language arrays) are not
+// served yet: they get the answer of a code nobody serves rather than a
+// reading of their body in the other layout.
+bool ColumnsRefuseFullForm() {
+  if (ColumnsApiConnection()) return false;
+  SendClientReply(nullptr, -1, 0);
+  return true;
+}
+
+UInt8 ColumnsFieldType(SInt16 table, SInt16 field) {
+  TableStructure* structure = OpenTableStructures().Structure(table);
+  return structure != nullptr ? structure->Field(field).Type() : UInt8(0xFF);
+}
+
+// The reply being built: grows in steps, and remembers a failed allocation
+// so that the request answers it instead of sending half a reply.
+class ColumnsOutput {
+ public:
+  bool failed() const { return failed_; }
+  const std::vector<UInt8>& bytes() const { return bytes_; }
+  UInt8* Grow(SInt32 n) {
+    if (failed_) return nullptr;
+    const size_t needed = bytes_.size() + size_t(n);
+    try {
+      if (needed > bytes_.capacity()) {
+        const size_t step = size_t(kColumnOutputStep);
+        bytes_.reserve((needed + step - 1) / step * step);
+      }
+      bytes_.resize(needed);
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+      return nullptr;
+    }
+    return bytes_.data() + needed - size_t(n);
+  }
+  void Put8(UInt8 v) {
+    if (UInt8* p = Grow(1)) *p = v;
+  }
+  void Put16(SInt16 v) {
+    if (UInt8* p = Grow(2)) platform::WriteBE16(p, UInt16(v));
+  }
+  void Put32(SInt32 v) {
+    if (UInt8* p = Grow(4)) platform::WriteBE32(p, UInt32(v));
+  }
+  void Put64(SInt64 v) {
+    Put32(SInt32(UInt64(v) >> 32));
+    Put32(SInt32(UInt32(UInt64(v))));
+  }
+  void PutBytes(const void* data, SInt32 n) {
+    if (n <= 0) return;
+    if (UInt8* p = Grow(n)) std::memcpy(p, data, size_t(n));
+  }
+  void PutDouble(double v) {
+    UInt64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Put64(SInt64(bits));
+  }
+  void PutX80(double v) {
+    const extended80 x = platform::DoubleToX80(v);
+    PutBytes(&x, kColumnsX80Bytes);
+  }
+
+ private:
+  std::vector<UInt8> bytes_;
+  bool failed_ = false;
+};
+
+// A column's value of the table's current record (an empty value when the
+// table has none).
+FieldValue ColumnsCurrentValue(SInt16 table, SInt16 field) {
+  FieldValue value;
+  TableState* state = GetTableState(table);
+  TableStructure* structure = OpenTableStructures().Structure(table);
+  if (state != nullptr && structure != nullptr && state->record != nullptr)
+    IgnoreError(GetRecordFieldValue(*structure, *state->record, field, &value),
+                "the field was checked: an empty value stands in");
+  return value;
+}
+
+SInt32 ColumnsHandleBytes(Handle h) { return h != nullptr ? SInt32(GetHandleSize(h)) : 0; }
+
+// A value in the row form: reals as 8-byte doubles, text with an int32
+// length, booleans in one byte (189); or in the column form: 10-byte
+// reals, text with an int16 length, booleans in two bytes (91).
+void ColumnsPutValue(ColumnsOutput* out, UInt8 type, const FieldValue& v, bool rowForm) {
+  switch (type) {
+    case kFieldAlpha: out->PutBytes(v.alpha, v.alpha[0] + 1); break;
+    case kFieldReal:
+      if (rowForm)
+        out->PutDouble(v.real);
+      else
+        out->PutX80(v.real);
+      break;
+    case kFieldText: {
+      const SInt32 n = ColumnsHandleBytes(v.handle);
+      if (rowForm) {
+        out->Put32(n);
+        out->PutBytes(n > 0 ? *v.handle : nullptr, n);
+      } else {
+        // The int16 length of the column form holds at most 32,767 bytes.
+        const SInt32 cut = std::min<SInt32>(n, 32767);
+        out->Put16(SInt16(cut));
+        out->PutBytes(cut > 0 ? *v.handle : nullptr, cut);
+      }
+      break;
+    }
+    case kFieldPicture:
+    case kFieldPictureLike:
+    case kFieldBlob: {
+      const SInt32 n = ColumnsHandleBytes(v.handle);
+      out->Put32(n);
+      out->PutBytes(n > 0 ? *v.handle : nullptr, n);
+      break;
+    }
+    case kFieldDate:
+      out->Put16(v.day);
+      out->Put16(v.month);
+      out->Put16(v.year);
+      break;
+    case kFieldBoolean:
+      if (rowForm)
+        out->Put8(v.word != 0 ? 1 : 0);
+      else
+        out->Put16(v.word != 0 ? 1 : 0);
+      break;
+    case kFieldInteger: out->Put16(v.word); break;
+    case kFieldLongint:
+    case kFieldTime: out->Put32(v.longValue); break;
+    case kFieldInteger64: out->Put64(v.wide); break;
+    default: break;
+  }
+}
+
+// The table's current record is loaded read-only: a transfer never locks
+// the records it reads.
+OSErr ColumnsLoadReadOnly(SInt32 record, SInt16 table, bool related) {
+  TableState* state = GetTableState(table);
+  const UInt8 saved = state != nullptr ? state->readOnlyTable : 0;
+  if (state != nullptr) state->readOnlyTable = 1;
+  const OSErr err = GotoRecord(record, table, related);
+  if (state != nullptr) state->readOnlyTable = saved;
+  return err;
+}
+
+// The main table's current record dropped at the end, its relations made
+// current again.
+void ColumnsRestoreCurrent(SInt16 table, bool related) {
+  UnloadCurrentRecord(table);
+  if (related) IgnoreError(GotoRecord(-2, table, true), "nothing was kept to make current again");
+}
+
+}  // namespace
+
+SInt32 ThrottleSleepTicks(UInt32 stamp, UInt32 now, UInt32 lastConnection, SInt32 sleepTicks) {
+  if (now - stamp < kThrottleWorkTicks) return 0;
+  if (lastConnection == 0 || now - lastConnection >= kThrottleRecentConnectionTicks) return 0;
+  return sleepTicks;
+}
+
+void ThrottleLongLoop(UInt32* stamp, SInt32 sleepTicks) {
+  const SInt32 ticks = ThrottleSleepTicks(*stamp, ::TickCount(), LastClientStartTick, sleepTicks);
+  if (ticks > 0) {
+    shell::DelayProcess(shell::GetCurrentProcessNumber(), ticks);
+    shell::YieldProcess();
+    *stamp = ::TickCount();
+    return;
+  }
+  shell::YieldIfSliceExpired();
+}
+
+// ---- 189: a range of the selection as typed rows ----
+
+void ServeSelectionToRows() {
+  RequestBodyReader body;
+  SInt16 count = 0, table = 0;
+  SInt32 first = 0, rows = 0;
+  if (!body.ReadInt16(&count) || !body.ReadInt16(&table) || !body.ReadInt32(&first) ||
+      !body.ReadInt32(&rows)) {
+    RefuseShortBody();
+    return;
+  }
+  // A body that names what this server does not have is answered with no
+  // data and error 0, which the client reads as "nothing to show".
+  if (count < 0 || !RequestTableExists(table)) {
+    SendClientReply(nullptr, 0, noErr);
+    return;
+  }
+  if (!body.Has(SInt32(count) * 4)) {
+    RefuseShortBody();
+    return;
+  }
+  std::vector<ColumnSpec> columns(static_cast<size_t>(count));
+  for (ColumnSpec& column : columns) {
+    IgnoreError(body.ReadInt16(&column.table) && body.ReadInt16(&column.field) ? noErr : -1,
+                "the length was checked above");
+    if (!RequestFieldExists(column.table, column.field)) {
+      SendClientReply(nullptr, 0, noErr);
+      return;
+    }
+    column.type = ColumnsFieldType(column.table, column.field);
+  }
+
+  const SInt16 tableCount = OpenTableStructures().Count();
+  std::vector<SInt32> counters(size_t(tableCount) + 1, 0);
+  for (SInt16 t = 1; t <= tableCount; ++t)
+    if (TableState* state = GetTableState(t)) counters[size_t(t)] = state->changeCounter;
+  std::vector<SInt16> tables{table};
+  for (const ColumnSpec& column : columns)
+    if (std::find(tables.begin(), tables.end(), column.table) == tables.end())
+      tables.push_back(column.table);
+
+  ColumnsOutput out;
+  for (const ColumnSpec& column : columns)
+    out.Put8(column.type == kFieldPicture ? kRowsPictureColumnType : column.type);
+
+  // The current record goes; its lock stays with the process.
+  UnloadCurrentRecord(SInt16(-table));
+  bool typeChanged = false;
+  for (SInt32 row = 0; row < rows && !out.failed(); ++row) {
+    const SInt32 record = first + row >= 0 ? GetSelectedRecordNumber(first + row, table) : -1;
+    if (record < 0) break;
+    IgnoreError(ColumnsLoadReadOnly(record, table, true),
+                "a record that cannot be loaded shows with empty values");
+    for (SInt16 t : tables) {
+      TableState* state = GetTableState(t);
+      out.Put32(state != nullptr ? state->currentRecord : kNoCurrentRecord);
+    }
+    for (const ColumnSpec& column : columns) {
+      // Another process may have changed the structure while this one
+      // yielded: the header no longer describes the values.
+      if (ColumnsFieldType(column.table, column.field) != column.type) {
+        typeChanged = true;
+        break;
+      }
+      ColumnsPutValue(&out, column.type, ColumnsCurrentValue(column.table, column.field), true);
+    }
+    if (typeChanged) break;
+    shell::YieldIfSliceExpired();
+  }
+  ColumnsRestoreCurrent(table, true);
+  if (typeChanged) {
+    SendClientReply(nullptr, 0, noErr);
+    return;
+  }
+
+  for (SInt16 t = 1; t <= tableCount; ++t) {
+    TableState* state = GetTableState(t);
+    if (state == nullptr || state->changeCounter == counters[size_t(t)]) continue;
+    out.Put16(t);
+    out.Put32(RecordSlotCount(t));
+    out.Put32(SelectionCount(t));
+    out.Put32(state->changeCounter);
+  }
+  out.Put16(0);
+  if (out.failed()) {
+    SendClientReply(nullptr, 0, memFullErr);
+    return;
+  }
+  SendClientReply(out.bytes().data(), SInt32(out.bytes().size()), noErr);
+}
+
+// ---- 91: a range of the selection as columns ----
+
+namespace {
+
+// Reads the (table, field) pairs of 91 and 92: table 0 is the main table;
+// field 0 (91 only) asks for the record number. False when answered.
+bool ColumnsReadList(RequestBodyReader* body, SInt16 count, SInt16 table, bool withValueType,
+                     bool recordNumbers, std::vector<ColumnSpec>* columns) {
+  if (count < 0 || !body->Has(SInt32(count) * (withValueType ? 6 : 4))) {
+    RefuseShortBody();
+    return false;
+  }
+  if (!CheckRequestTable(table)) return false;
+  columns->assign(size_t(count), ColumnSpec{});
+  for (ColumnSpec& column : *columns) {
+    IgnoreError(body->ReadInt16(&column.table) && body->ReadInt16(&column.field) ? noErr : -1,
+                "the length was checked above");
+    if (withValueType)
+      IgnoreError(body->ReadInt16(&column.valueType) ? noErr : -1, "the length was checked above");
+    if (column.table == 0) column.table = table;
+    if (recordNumbers && column.field == 0) {
+      if (!CheckRequestTable(column.table)) return false;
+      continue;
+    }
+    if (!CheckRequestField(column.table, column.field)) return false;
+    column.type = ColumnsFieldType(column.table, column.field);
+  }
+  return true;
+}
+
+// Whether a column reads from a table other than the main one (the one
+// records related to each row are then loaded with it).
+bool ColumnsUseRelations(const std::vector<ColumnSpec>& columns, SInt16 table) {
+  return std::any_of(columns.begin(), columns.end(),
+                     [table](const ColumnSpec& c) { return c.table != table; });
+}
+
+}  // namespace
+
+void ServeSelectionToColumns() {
+  if (ColumnsRefuseFullForm()) return;
+  RequestBodyReader body;
+  SInt16 count = 0, table = 0;
+  if (!body.ReadInt16(&count) || !body.ReadInt16(&table)) {
+    RefuseShortBody();
+    return;
+  }
+  const bool ranged = table < 0;
+  const SInt16 main = SInt16(ranged ? -table : table);
+  std::vector<ColumnSpec> columns;
+  if (!ColumnsReadList(&body, count, main, false, true, &columns)) return;
+  const SInt32 selected = SelectionCount(main);
+  SInt32 first = 0, last = selected - 1;
+  if (ranged) {
+    if (!body.ReadInt32(&first) || !body.ReadInt32(&last)) {
+      RefuseShortBody();
+      return;
+    }
+    first = std::max<SInt32>(first, 0);
+    last = std::min<SInt32>(last, selected - 1);
+  }
+  const bool related = ColumnsUseRelations(columns, main);
+
+  // Automatic relations reach only the tables the columns read.
+  EngineProcessGlobals& engine = GetEngineProcessGlobals();
+  const TableSet savedOff = engine.automaticRelationsOff;
+  TableSet off;
+  off.bits.fill(0xFF);
+  off.Remove(main);
+  for (const ColumnSpec& column : columns) off.Remove(column.table);
+  for (size_t i = 0; i < off.bits.size(); ++i) engine.automaticRelationsOff.bits[i] |= off.bits[i];
+
+  const SInt32 rows = last - first + 1;
+  ColumnsOutput out;
+  out.Put32(rows);
+  UInt32 stamp = ::TickCount();
+  for (SInt32 position = first; position <= last && !out.failed(); ++position) {
+    if (ColumnsConnectionLost()) break;
+    ThrottleLongLoop(&stamp, kColumnsThrottleSleepTicks);
+    const SInt32 record = GetSelectedRecordNumber(position, main);
+    IgnoreError(ColumnsLoadReadOnly(record, main, related),
+                "a record that cannot be loaded shows with empty values");
+    for (const ColumnSpec& column : columns) {
+      if (column.field == 0) {
+        TableState* state = GetTableState(column.table);
+        out.Put32(state != nullptr ? state->currentRecord : kNoCurrentRecord);
+        continue;
+      }
+      ColumnsPutValue(&out, column.type, ColumnsCurrentValue(column.table, column.field), false);
+    }
+  }
+  ColumnsRestoreCurrent(main, related);
+  engine.automaticRelationsOff = savedOff;
+  if (out.failed()) {
+    SendClientReply(nullptr, 0, memFullErr);
+    return;
+  }
+  SendClientReply(out.bytes().data(), SInt32(out.bytes().size()), noErr);
+}
+
+// ---- 92: columns written into the selection ----
+
+namespace {
+
+bool ColumnsReadX80(RequestBodyReader* body, double* out) {
+  extended80 x{};
+  if (!body->ReadBytes(&x, kColumnsX80Bytes)) return false;
+  *out = platform::X80ToDouble(x);
+  return true;
+}
+
+bool ColumnsReadWide(RequestBodyReader* body, SInt64* out) {
+  UInt32 high = 0, low = 0;
+  if (!body->ReadUInt32(&high) || !body->ReadUInt32(&low)) return false;
+  *out = SInt64(UInt64(high) << 32 | low);
+  return true;
+}
+
+// A length-prefixed text: a length byte (value types 0 and 21) or an
+// int16 length (2 and 18).
+bool ColumnsReadChars(RequestBodyReader* body, bool wideLength, std::vector<UInt8>* out) {
+  SInt32 length = 0;
+  if (wideLength) {
+    SInt16 n = 0;
+    if (!body->ReadInt16(&n) || n < 0) return false;
+    length = n;
+  } else {
+    UInt8 n = 0;
+    if (!body->ReadUInt8(&n)) return false;
+    length = n;
+  }
+  if (!body->Has(length)) return false;
+  out->resize(size_t(length));
+  return body->ReadBytes(out->data(), length);
+}
+
+SInt32 ColumnsRound(double v) { return SInt32(std::lround(v)); }
+
+}  // namespace
+
+bool ReadColumnValue(RequestBodyReader* body, UInt8 fieldType, SInt16 valueType,
+                     ColumnValueRead* in) {
+  FieldValue& v = in->value;
+  const bool isReal = valueType == kColumnsValueReal || valueType == kColumnsValueRealArray;
+  const bool isShort = valueType == kColumnsValueInteger || valueType == kColumnsValueIntegerArray;
+  const bool isLong = valueType == kColumnsValueLongint || valueType == kColumnsValueLongintArray;
+  const bool isTime = valueType == kColumnsValueTime;
+  const bool isWide =
+      valueType == kColumnsValueInteger64 || valueType == kColumnsValueInteger64Array;
+  SInt16 s = 0;
+  SInt32 l = 0;
+  double d = 0;
+  switch (fieldType) {
+    case kFieldAlpha:
+    case kFieldText: {
+      const bool byteLength =
+          valueType == kColumnsValueString || valueType == kColumnsValueStringArray;
+      const bool wordLength = valueType == kColumnsValueText || valueType == kColumnsValueTextArray;
+      if (!byteLength && !wordLength) break;
+      if (!ColumnsReadChars(body, wordLength, &in->bytes)) return false;
+      in->store = true;
+      if (fieldType == kFieldAlpha) {
+        const size_t n = std::min<size_t>(in->bytes.size(), size_t(kMaxAlphaLength));
+        v.alpha[0] = UInt8(n);
+        std::memcpy(v.alpha + 1, in->bytes.data(), n);
+      }
+      return true;
+    }
+    case kFieldReal:
+      if (isReal) {
+        if (!ColumnsReadX80(body, &v.real)) return false;
+      } else if (isShort) {
+        if (!body->ReadInt16(&s)) return false;
+        v.real = s;
+      } else if (isLong || isTime) {
+        if (!body->ReadInt32(&l)) return false;
+        v.real = l;
+      } else {
+        break;
+      }
+      in->store = true;
+      return true;
+    case kFieldInteger:
+      if (isShort) {
+        if (!body->ReadInt16(&s)) return false;
+        v.word = s;
+      } else if (isLong) {
+        if (!body->ReadInt32(&l)) return false;
+        v.word = SInt16(l);
+      } else if (isReal) {
+        if (!ColumnsReadX80(body, &d)) return false;
+        v.word = SInt16(ColumnsRound(d));
+      } else {
+        break;
+      }
+      in->store = true;
+      return true;
+    case kFieldLongint:
+    case kFieldTime:
+      if (isShort) {
+        if (!body->ReadInt16(&s)) return false;
+        v.longValue = s;
+      } else if (isLong || isTime) {
+        if (!body->ReadInt32(&v.longValue)) return false;
+      } else if (isReal) {
+        if (!ColumnsReadX80(body, &d)) return false;
+        v.longValue = ColumnsRound(d);
+      } else {
+        break;
+      }
+      in->store = true;
+      return true;
+    case kFieldInteger64:
+      // The 8-byte integer kind has no conversions: a real takes 8 bytes
+      // here and leaves the field as it was.
+      if (isWide) {
+        if (!ColumnsReadWide(body, &v.wide)) return false;
+        in->store = true;
+      } else if (isReal) {
+        if (!body->Skip(8)) return false;
+      } else if (isShort) {
+        if (!body->ReadInt16(&s)) return false;
+        v.wide = s;
+        in->store = true;
+      } else if (isLong) {
+        if (!body->ReadInt32(&l)) return false;
+        v.wide = l;
+        in->store = true;
+      }
+      return true;
+    case kFieldPicture:
+      if (valueType == kColumnsValuePicture || valueType == kColumnsValuePictureArray ||
+          valueType == kColumnsValueBlob || valueType == kColumnsValueBlobArray) {
+        SInt32 length = 0;
+        if (!body->ReadInt32(&length)) return false;
+        if (length > 0) {
+          if (!body->Has(length)) return false;
+          in->bytes.resize(size_t(length));
+          if (!body->ReadBytes(in->bytes.data(), length)) return false;
+        }
+        in->store = true;
+        return true;
+      }
+      break;
+    case kFieldDate:
+      if (valueType == kColumnsValueDate || valueType == kColumnsValueDateArray) {
+        if (!body->ReadInt16(&v.day) || !body->ReadInt16(&v.month) || !body->ReadInt16(&v.year))
+          return false;
+        in->store = true;
+        return true;
+      }
+      break;
+    case kFieldBoolean:
+      if (valueType == kColumnsValueBoolean || valueType == kColumnsValueBooleanArray) {
+        if (!body->ReadInt16(&v.word)) return false;
+        in->store = true;
+        return true;
+      }
+      break;
+    default: break;
+  }
+  // 8-byte integers take their 8 bytes whatever the field.
+  if (isWide) return body->Skip(8);
+  return true;
+}
+
+namespace {
+
+// Stores a value read for a column into the table's current record.
+OSErr ColumnsStore(SInt16 table, SInt16 field, UInt8 type, ColumnValueRead* in) {
+  TableState* state = GetTableState(table);
+  TableStructure* structure = OpenTableStructures().Structure(table);
+  if (state == nullptr || structure == nullptr || state->record == nullptr) return noErr;
+  FieldValue& v = in->value;
+  if (type == kFieldText || type == kFieldPicture) {
+    Handle h = NewHandle(Size(in->bytes.size()));
+    if (h == nullptr) {
+      // A picture that cannot be made is stored empty; its bytes were read.
+      if (type == kFieldText) return memFullErr;
+      in->bytes.clear();
+      h = NewHandle(0);
+      if (h == nullptr) return memFullErr;
+    }
+    if (!in->bytes.empty()) std::memcpy(*h, in->bytes.data(), in->bytes.size());
+    v.handle = h;
+    v.size = in->bytes.size() > 32767 ? SInt16(-1) : SInt16(in->bytes.size());
+    FieldValue old;
+    IgnoreError(GetRecordFieldValue(*structure, *state->record, field, &old),
+                "the field was checked: no old value to release");
+    const OSErr err = SetRecordFieldValue(*structure, *state->record, field, v);
+    if (type == kFieldText) {
+      // Text is copied into the record: the handle stays ours.
+      DisposeHandle(h);
+    } else if (err == noErr) {
+      if (old.handle != nullptr && old.handle != h) DisposeHandle(old.handle);
+    } else {
+      DisposeHandle(h);
+    }
+    return err;
+  }
+  return SetRecordFieldValue(*structure, *state->record, field, v);
+}
+
+}  // namespace
+
+void ServeColumnsToSelection() {
+  if (TransactionGates().recordWritesHeld != 0 && !InTransaction()) {
+    SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
+    return;
+  }
+  if (ColumnsRefuseFullForm()) return;
+  RequestBodyReader body;
+  SInt16 count = 0, table = 0;
+  if (!body.ReadInt16(&count) || !body.ReadInt16(&table)) {
+    RefuseShortBody();
+    return;
+  }
+  std::vector<ColumnSpec> columns;
+  if (!ColumnsReadList(&body, count, table, true, false, &columns)) return;
+  SInt32 rows = 0;
+  if (!body.ReadInt32(&rows)) {
+    RefuseShortBody();
+    return;
+  }
+  // Every value is read once before anything is written, so that a body
+  // that ends inside a row saves nothing. A row beyond the selection must
+  // carry at least one byte: a short body cannot make records by the
+  // million.
+  {
+    RequestBodyReader scan = body;
+    const SInt32 selected = SelectionCount(table);
+    for (SInt32 row = 0; row < rows; ++row) {
+      const SInt32 before = scan.Remaining();
+      for (const ColumnSpec& column : columns) {
+        ColumnValueRead in;
+        if (!ReadColumnValue(&scan, column.type, column.valueType, &in)) {
+          RefuseShortBody();
+          return;
+        }
+      }
+      if (row >= selected && scan.Remaining() == before) {
+        RefuseShortBody();
+        return;
+      }
+    }
+  }
+  const bool related = ColumnsUseRelations(columns, table);
+  ClearEngineError();
+  OSErr result = noErr;
+  UInt32 stamp = ::TickCount();
+  for (SInt32 row = 0; row < rows && result == noErr; ++row) {
+    if (ColumnsConnectionLost()) break;
+    ThrottleLongLoop(&stamp, kColumnsWriteThrottleSleepTicks);
+    TableState* state = GetTableState(table);
+    if (state == nullptr) break;
+    if (row < SelectionCount(table)) {
+      const SInt32 record = GetSelectedRecordNumber(row, table);
+      if (record >= 0)
+        IgnoreError(GotoRecord(record, table, related),
+                    "a record that cannot be loaded is made new");
+    }
+    if (state->record == nullptr || state->loaded == 0) result = GotoRecord(-3, table, related);
+    for (const ColumnSpec& column : columns) {
+      if (result != noErr) break;
+      ColumnValueRead in;
+      if (!ReadColumnValue(&body, column.type, column.valueType, &in)) {
+        result = kShortBodyError;
+        break;
+      }
+      if (in.store) result = ColumnsStore(column.table, column.field, column.type, &in);
+    }
+    if (result == noErr) {
+      if (state->isNew != 0) {
+        result = SaveNewRecord(table);
+        if (result == noErr)
+          result = AddRecordToSelection(SelectionCount(table), table, state->currentRecord);
+      } else {
+        result = SaveExistingRecord(table);
+      }
+    }
+    UnloadCurrentRecord(table);
+  }
+  IgnoreError(SetLockedSet(table, {}) == 0 ? noErr : -1, "an empty set replaces the old one");
+  SendClientReply(nullptr, 0, result);
+}
+
+void InstallColumnRequests() {
+  SetClientRequestHandler(kSelectionToRowsRequest, ServeSelectionToRows);
+  SetClientRequestHandler(kSelectionToColumnsRequest, ServeSelectionToColumns);
+  SetClientRequestHandler(kColumnsToSelectionRequest, ServeColumnsToSelection);
+}
+
+}  // namespace server
