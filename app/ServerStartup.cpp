@@ -37,6 +37,7 @@
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
 #include "app/ProcessRequestServices.h"
+#include "app/QueryRequestServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/SelectionRequestServices.h"
@@ -445,6 +446,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallTransactionRequestServices();
   InstallSelectionRequestServices();
   InstallColumnRequestServices();
+  InstallQueryRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

@@ -38,6 +38,7 @@
 #include "server/clients/ColumnRequests.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
+#include "server/clients/QueryRequests.h"
 #include "server/clients/SelectionRequests.h"
 #include "server/clients/TransactionRequests.h"
 #include "server/clients/UserRequests.h"
@@ -98,6 +99,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallTransactionRequests();
     server::InstallSelectionRequests();
     server::InstallColumnRequests();
+    server::InstallQueryRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a
     // hang: here 11 always starts a shared one.
@@ -150,6 +152,19 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     if (kind == 1 && !ctx->securityToken) ctx->securityToken = new VSecurityToken_Q7(1, nullptr);
   }
 
+  static bool IsBareOnFullConnection(SInt16 code) {
+    switch (code) {
+      case server::kQueryRequest:
+      case server::kSortRequest:
+      case server::kRelateThroughFieldRequest:
+      case server::kDistinctValuesRequest:
+      case server::kQueryInSelectionRequest:
+      case server::kRelateSelectionRequest:
+      case server::kDistinctArrayRequest: return true;
+      default: return false;
+    }
+  }
+
   // Sends one request and checks its answer; a body is sent as a message of
   // its own only when the header announces it.
   void Exchange(int kind, SInt16 code, SInt32 length, std::vector<UInt8> body) {
@@ -161,6 +176,14 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
       SendRaw(channel, body);
     }
     const bool waitsForBody = length > kLargestSentBody;
+    // Full clients get some answers bare (no header) or none at all: those
+    // are taken as raw messages, checked only for not hanging the process.
+    if (kind == 1 && IsBareOnFullConnection(code) && !waitsForBody) {
+      std::vector<UInt8> message;
+      while (ReadRawMessage(channel, &message, kAnswerPasses)) {
+      }
+      return;
+    }
     server::test::ClientReply reply;
     // A header past the body cap is answered at once; one within it leaves
     // the server waiting for a body that never comes.

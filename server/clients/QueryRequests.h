@@ -1,0 +1,53 @@
+// The query, sort, relation and aggregate requests: a client fills a
+// table's current selection in its process on the server from criterion
+// lines, from another table's selection through the relations, orders it,
+// and computes sums, averages, minimums and maximums over it. Full clients
+// get the counts of 35, 97 and 122 as bare messages, and nothing for a sort
+// or a relation through one field that ran. Distinct values go to full
+// clients as a byte length heading the data in one message.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace server {
+
+// Request codes.
+enum : SInt16 {
+  kQueryRequest = 35,
+  kSortRequest = 36,
+  kRelateThroughFieldRequest = 93,
+  kDistinctValuesRequest = 94,
+  kQueryInSelectionRequest = 97,
+  kSumRequest = 103,
+  kAverageRequest = 104,
+  kMinimumRequest = 105,
+  kMaximumRequest = 106,
+  kRelateSelectionRequest = 122,
+  kDistinctArrayRequest = 166,
+};
+
+// The counts of 35 and 97: found count, count of record numbers, selection
+// count, change counter.
+inline constexpr SInt32 kQueryCountsBytes = 16;
+// The counts of 122: selection count, count of record numbers, change counter.
+inline constexpr SInt32 kRelateCountsBytes = 12;
+// The head of 35, 97 and 36: int16 line count, int16 table.
+inline constexpr SInt32 kQueryHeadBytes = 4;
+// The body of 103 to 106: int16 field, int16 table, 10-byte start value,
+// int32 record left out (-1 none).
+inline constexpr SInt32 kAggregateBodyBytes = 18;
+// A sort line asks for a descending level with this byte at 4.
+inline constexpr UInt8 kDescendingSortByte = 5;
+
+void ServeQuery();
+void ServeQueryInSelection();
+void ServeSort();
+void ServeRelateThroughField();
+void ServeRelateSelection();
+void ServeAggregate();
+void ServeDistinctValues();
+void ServeDistinctArray();
+
+void InstallQueryRequests();
+
+}  // namespace server
