@@ -38,6 +38,7 @@
 #include "app/PreferenceServices.h"
 #include "app/ProcessRequestServices.h"
 #include "app/QueryRequestServices.h"
+#include "app/RemoteProgressServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/SelectionRequestServices.h"
@@ -447,6 +448,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallSelectionRequestServices();
   InstallColumnRequestServices();
   InstallQueryRequestServices();
+  InstallRemoteProgressServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

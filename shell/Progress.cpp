@@ -132,6 +132,7 @@ ProgressIndicator* CurrentProgressIndicator() { return Current().indicator->get(
 void ResetMainProgress() {
   gMainNesting = 0;
   gMainIndicator.reset();
+  InterruptFlag = 0;
 }
 
 }  // namespace shell

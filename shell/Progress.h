@@ -16,6 +16,11 @@ namespace shell {
 // BeginProgress calls not yet ended, over all processes.
 inline SInt16 ProgressNesting = 0;
 
+// Asks the running long operation to stop: raised by a progress indicator
+// (the client's stop answer), tested by the operation's loop. One byte for
+// the whole program.
+inline UInt8 InterruptFlag = 0;
+
 // Flag bit that only the window indicator receives.
 inline constexpr UInt32 kProgressScreenOnlyFlag = 0x40;
 
@@ -77,7 +82,8 @@ void CallDialResourceProc(SInt32 first, SInt32 second, ConstStr255Param title, S
 // The running process's nesting count and indicator (tests, the debugger).
 SInt16 CurrentProgressCount();
 ProgressIndicator* CurrentProgressIndicator();
-// Forgets the main fiber's progress (tests, a new session).
+// Forgets the main fiber's progress and the interrupt flag (tests, a new
+// session).
 void ResetMainProgress();
 
 }  // namespace shell

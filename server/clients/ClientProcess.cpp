@@ -105,6 +105,7 @@ void ServeClientRequests(shell::taskuser* self) {
     OSErr err =
         ReceiveClientData(self->connectionRef, header, kRequestHeaderBytes, self->clientNumber);
     if (err == noErr) {
+      LastClientRequestTick = ::TickCount();
       self->requestCode = HeaderCode(header);
       self->requestLength = HeaderLength(header);
       self->requestBody = nullptr;

@@ -23,6 +23,7 @@ void ResetClientServerState() {
   ServerStartupFlag = 0;
   SecurityTokenSourceProcess = 0;
   LastClientStartTick = 0;
+  LastClientRequestTick = 0;
   LastNetworkError = 0;
   ServerActivityFlag = 0;
   ServerInfoChanged = 0;

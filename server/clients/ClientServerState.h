@@ -26,6 +26,8 @@ inline UInt8 ServerStartupFlag = 0;
 inline SInt16 SecurityTokenSourceProcess = 0;
 // Tick count of the last connection taken or client process started.
 inline UInt32 LastClientStartTick = 0;
+// Tick count of the last request header any client process received.
+inline UInt32 LastClientRequestTick = 0;
 // Result of the last network operation of the server's own code.
 inline SInt16 LastNetworkError = 0;
 

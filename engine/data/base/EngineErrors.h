@@ -19,6 +19,9 @@ enum : OSErr {
   kErrNoSuchRecord = -9963,
   kErrPositionOutsideSelection = -9954,
   kErrTriggerChangedRecords = -9938,
+  // A long operation stopped because it was asked to (the user's stop, seen
+  // through the progress hook); it left its result unchanged.
+  kErrOperationStopped = -10530,
   // The database is bound to a password plug-in that is missing or reports
   // another identifier.
   kErrPasswordPluginRefused = -9936,

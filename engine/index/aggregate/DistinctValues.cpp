@@ -4,6 +4,7 @@
 
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
@@ -57,8 +58,11 @@ constexpr SInt32 kYieldEvery = 1024;
   if (OSErr err = reader.Status()) return err;
   FieldKey key;
   const VisibleRecordRange visible = VisibleRecordsOf(table);
+  EngineProgressScope progress(kDistinctValuesProgressKind);
   for (size_t k = 0; k < records.size(); ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
+    progress.Update(SInt32(k + 1), SInt32(records.size()));
+    if (progress.StopRequested()) return kErrOperationStopped;
     const SInt32 r = records[k];
     if (!visible.Holds(r)) continue;
     if (reader.Read(r, &key) == noErr) values->push_back(key);

@@ -6,6 +6,7 @@
 
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
@@ -280,8 +281,11 @@ OSErr FindByCriteria(SInt16 table, const std::vector<CriterionLine>& lines, bool
     if ((err = reader.Status()) != noErr) return err;
     std::vector<FieldKey> keys(fields.size());
     std::vector<SInt32> found(lines.size(), 0);
+    EngineProgressScope progress(kQueryProgressKind);
     for (SInt32 k = 0; k < total; ++k) {
       if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
+      progress.Update(k + 1, total);
+      if (progress.StopRequested()) return kErrOperationStopped;
       const SInt32 record = inSelection ? candidates[size_t(k)] : range.At(k);
       if (!range.Holds(record)) continue;
       // A slot without a live record (deleted, empty, damaged) is no match.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordStore.h"
@@ -333,6 +334,26 @@ TEST_F(QueryTest, QueryLimitStopsTheSearch) {
   GetEngineProcessGlobals().queryLimit = 3;
   ASSERT_EQ(Query(lines), noErr);
   EXPECT_EQ(SelectionCount(table_), 3);
+}
+
+TEST_F(QueryTest, AStoppedQueryLeavesTheSelection) {
+  static SInt32 updates = 0;
+  static SInt32 maximum = 0;
+  updates = 0;
+  EngineProgressHooks& hooks = ProgressHooks();
+  hooks.update = [](SInt32, SInt32 total) {
+    ++updates;
+    maximum = total;
+  };
+  hooks.stopRequested = [] { return updates >= 5; };
+  const std::vector<SInt32> before(records_.begin(), records_.begin() + 3);
+  SelectAll(before);
+  const std::vector<CriterionLine> lines = {Line(kActive, kFieldBoolean, kCompareIsEqual, 1)};
+  EXPECT_EQ(Query(lines), kErrOperationStopped);
+  EXPECT_EQ(updates, 5);
+  EXPECT_EQ(maximum, SInt32(records_.size()));
+  EXPECT_EQ(Selected(table_), before);
+  hooks = EngineProgressHooks{};
 }
 
 TEST_F(QueryTest, DeletedRecordsAreNeverFound) {

@@ -5,6 +5,7 @@
 
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/CurrentRecord.h"
@@ -163,6 +164,9 @@ OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
                 "putting the current record back; the sort's result does not depend on it");
   }
 
+  // Reading the keys is the long part: it reports each record and stops
+  // when asked to, leaving the records in their order.
+  EngineProgressScope progress(kSortProgressKind);
   RecordSorter sorter(columns);
   sorter.Reserve(records->size());
   const VisibleRecordRange visible = VisibleRecordsOf(table);
@@ -172,6 +176,8 @@ OSErr SortRecordsByLevels(SInt16 table, const std::vector<SortLevel>& levels,
   std::vector<SInt32> unread;
   for (size_t k = 0; k < records->size(); ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
+    progress.Update(SInt32(k + 1), SInt32(records->size()));
+    if (progress.StopRequested()) return kErrOperationStopped;
     const SInt32 record = (*records)[k];
     const bool read = visible.Holds(record) && reader.Read(record, own.data()) == noErr;
     if (!read) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/index/sort/IndexWalk.h"
@@ -147,6 +148,49 @@ TEST_F(SortSelectionTest, RecordsThatCannotBeReadStayInTheSelection) {
   // They follow the others in their selection order, as the index path leaves them.
   EXPECT_EQ(got[got.size() - 2], records[4]);
   EXPECT_EQ(got.back(), records[9]);
+}
+
+TEST_F(SortSelectionTest, ReportsProgressAndStopsWhenAsked) {
+  struct Seen {
+    int begins = 0;
+    int ends = 0;
+    std::vector<SInt32> updates;
+    SInt32 maximum = 0;
+    size_t stopAfter = 0;  // updates before the stop; 0 never
+  };
+  static Seen seen;
+  EngineProgressHooks& hooks = ProgressHooks();
+  hooks.begin = [](UInt8) { ++seen.begins; };
+  hooks.end = [] { ++seen.ends; };
+  hooks.update = [](SInt32 current, SInt32 maximum) {
+    seen.updates.push_back(current);
+    seen.maximum = maximum;
+  };
+  hooks.stopRequested = [] { return seen.stopAfter != 0 && seen.updates.size() >= seen.stopAfter; };
+  std::vector<SInt32> records = Fill(30);
+  std::reverse(records.begin(), records.end());
+  SetLevels({Level(kCount)});
+  for (size_t stopAfter : {size_t(0), size_t(10)}) {
+    SCOPED_TRACE(stopAfter);
+    seen = Seen{};
+    seen.stopAfter = stopAfter;
+    SelectAll(records);
+    const OSErr err = SortSelection(table_);
+    EXPECT_EQ(seen.begins, 1);
+    EXPECT_EQ(seen.ends, 1) << "the end is reported also when stopped";
+    EXPECT_EQ(seen.maximum, 30);
+    if (stopAfter == 0) {
+      EXPECT_EQ(err, noErr);
+      EXPECT_EQ(seen.updates.size(), records.size());
+      EXPECT_EQ(seen.updates.back(), 30);
+    } else {
+      EXPECT_EQ(err, kErrOperationStopped);
+      EXPECT_EQ(seen.updates.size(), stopAfter);
+      EXPECT_EQ(Selected(table_), records) << "a stopped sort leaves the selection";
+      EXPECT_EQ(GetTableState(table_)->selectionSorted, 0);
+    }
+  }
+  hooks = EngineProgressHooks{};
 }
 
 TEST_F(SortSelectionTest, InteractiveSortOnlyShowsTheAlert) {

@@ -1,0 +1,43 @@
+// How the engine's long loops (sorts, queries, distinct values, relation
+// walks, deletions of a selection, column transfers) report their progress
+// and learn that someone asked them to stop. The engine shows nothing and
+// keeps no stop flag of its own: app/ installs the shell's progress calls
+// and its interrupt flag. Without hooks a loop reports nothing and never
+// stops early.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+// Operation kinds (the message an indicator shows for them).
+enum : UInt8 {
+  kSortProgressKind = 7,
+  kQueryProgressKind = 8,
+  kDistinctValuesProgressKind = 10,
+};
+
+struct EngineProgressHooks {
+  // An operation of `kind` begins, ends, or has done `current` of `maximum`
+  // (-1 keeps the maximum).
+  void (*begin)(UInt8 kind) = nullptr;
+  void (*update)(SInt32 current, SInt32 maximum) = nullptr;
+  void (*end)() = nullptr;
+  // True once the running operation should stop.
+  bool (*stopRequested)() = nullptr;
+};
+
+EngineProgressHooks& ProgressHooks();
+
+// One long operation, from construction to destruction: begin and end are
+// always paired, also on an early return.
+class EngineProgressScope {
+ public:
+  explicit EngineProgressScope(UInt8 kind);
+  ~EngineProgressScope();
+  EngineProgressScope(const EngineProgressScope&) = delete;
+  EngineProgressScope& operator=(const EngineProgressScope&) = delete;
+
+  void Update(SInt32 current, SInt32 maximum);
+  // True once a stop was asked for; the loop then ends as it would on an
+  // error of its own.
+  bool StopRequested() const;
+};
