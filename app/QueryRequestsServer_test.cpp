@@ -163,10 +163,10 @@ TEST(QueryRequestsServerTest, ApiClientsGetOrdinaryRepliesAndFullClientsBareCoun
   {
     auto full = QuerySession(harness, false);
     q7client::ReplyRules& rules = full->replyRules();
-    rules.Set(kQuery, {q7client::ReplyForm::kBare, false, 16});
-    rules.Set(kSort, {q7client::ReplyForm::kNone});
-    rules.Set(kRelateSelection, {q7client::ReplyForm::kBare, false, 12});
-    rules.Set(kDistinct, {q7client::ReplyForm::kNone});
+    rules.Set(kQuery, {.form = q7client::ReplyForm::kBare, .bareLength = 16});
+    rules.Set(kSort, {.form = q7client::ReplyForm::kNone});
+    rules.Set(kRelateSelection, {.form = q7client::ReplyForm::kBare, .bareLength = 12});
+    rules.Set(kDistinct, {.form = q7client::ReplyForm::kNone});
     ASSERT_TRUE(full->Request(kQuery, QueryBody(1, kPeople, 1, kId), &reply));
     ASSERT_EQ(reply.data.size(), 16u);
     EXPECT_EQ(Bytes(reply.data.begin(), reply.data.begin() + 12), Bytes(12, 0));

@@ -59,7 +59,7 @@ std::unique_ptr<q7client::ClientSession> SelectionSession(ServerHarness& harness
   return session;
 }
 
-constexpr SInt16 kPeople = 1;
+constexpr SInt16 kSelPeople = 1;
 
 class SelectionRequestsServerTest : public ::testing::TestWithParam<bool> {};
 
@@ -74,26 +74,26 @@ TEST_P(SelectionRequestsServerTest, AListSelectionReadAndEditedOverTheWire) {
       return reply.error;
     };
     auto changeCounter = [&] {
-      EXPECT_EQ(ask(23, SelectionBody({I16(kPeople)})), 0);
+      EXPECT_EQ(ask(23, SelectionBody({I16(kSelPeople)})), 0);
       return reply.data.size() == 20 ? SInt32(platform::ReadBE32(reply.data.data() + 16)) : -1;
     };
 
     // The empty table: no records, no selection.
-    EXPECT_EQ(ask(17, SelectionBody({I16(kPeople)})), 0);
+    EXPECT_EQ(ask(17, SelectionBody({I16(kSelPeople)})), 0);
     EXPECT_EQ(reply.data, (Bytes{0, 0, 0, 0}));
-    EXPECT_EQ(ask(18, SelectionBody({I16(kPeople)})), 0);
+    EXPECT_EQ(ask(18, SelectionBody({I16(kSelPeople)})), 0);
     EXPECT_EQ(reply.data, (Bytes{0, 0, 0, 0}));
 
     // A list of 5, 9, 7, 3 built by appends and a store at the end; each
     // change moves the counter.
     SInt32 counter = changeCounter();
     for (SInt32 record : {5, 9, 7}) {
-      EXPECT_EQ(ask(131, SelectionBody({I32(record), I16(kPeople)})), 0);
+      EXPECT_EQ(ask(131, SelectionBody({I32(record), I16(kSelPeople)})), 0);
       EXPECT_GT(changeCounter(), counter);
       counter = changeCounter();
     }
-    EXPECT_EQ(ask(6, SelectionBody({I32(3), I16(kPeople), I32(3)})), 0);
-    EXPECT_EQ(ask(6, SelectionBody({I32(9), I16(kPeople), I32(4)})), -9954)
+    EXPECT_EQ(ask(6, SelectionBody({I32(3), I16(kSelPeople), I32(3)})), 0);
+    EXPECT_EQ(ask(6, SelectionBody({I32(9), I16(kSelPeople), I32(4)})), -9954)
         << "a store far past the end would grow the list to any size";
 
     // Positions: the count itself is outside.
@@ -104,20 +104,20 @@ TEST_P(SelectionRequestsServerTest, AListSelectionReadAndEditedOverTheWire) {
     for (const PositionRow& row : {PositionRow{0, 5}, PositionRow{3, 3}, PositionRow{4, -1},
                                    PositionRow{-1, -1}, PositionRow{0x7FFFFFFF, -1}}) {
       SCOPED_TRACE(row.position);
-      EXPECT_EQ(ask(5, SelectionBody({I32(row.position), I16(kPeople)})), 0);
+      EXPECT_EQ(ask(5, SelectionBody({I32(row.position), I16(kSelPeople)})), 0);
       EXPECT_EQ(SelectionInts(reply.data), std::vector<SInt32>{row.record});
     }
 
     // 21 finds the record's position and makes it current; a record not
     // selected answers 0 and leaves the position at 0.
-    EXPECT_EQ(ask(21, SelectionBody({I16(kPeople), I32(7)})), 0);
+    EXPECT_EQ(ask(21, SelectionBody({I16(kSelPeople), I32(7)})), 0);
     EXPECT_EQ(SelectionInts(reply.data), std::vector<SInt32>{2});
     counter = changeCounter();
-    EXPECT_EQ(ask(23, SelectionBody({I16(kPeople)})), 0);
+    EXPECT_EQ(ask(23, SelectionBody({I16(kSelPeople)})), 0);
     EXPECT_EQ(SelectionInts(reply.data), (std::vector<SInt32>{0, 4, 2, 7, counter}));
-    EXPECT_EQ(ask(21, SelectionBody({I16(kPeople), I32(8)})), 0);
+    EXPECT_EQ(ask(21, SelectionBody({I16(kSelPeople), I32(8)})), 0);
     EXPECT_EQ(SelectionInts(reply.data), std::vector<SInt32>{0});
-    EXPECT_EQ(ask(23, SelectionBody({I16(kPeople)})), 0);
+    EXPECT_EQ(ask(23, SelectionBody({I16(kSelPeople)})), 0);
     EXPECT_EQ(SelectionInts(reply.data)[2], 0);
 
     // Ranges are held to what the selection has.
@@ -131,27 +131,27 @@ TEST_P(SelectionRequestsServerTest, AListSelectionReadAndEditedOverTheWire) {
         {-1, 2, {}},    {0, -5, {}},      {0x7FFFFFFF, 0x7FFFFFFF, {}}};
     for (const RangeRow& row : ranges) {
       SCOPED_TRACE(row.first);
-      EXPECT_EQ(ask(37, SelectionBody({I16(kPeople), I32(row.first), I32(row.count)})), 0);
+      EXPECT_EQ(ask(37, SelectionBody({I16(kSelPeople), I32(row.first), I32(row.count)})), 0);
       EXPECT_EQ(SelectionInts(reply.data), row.records);
     }
 
     // The table has no record numbers yet, so its bitmap holds no bit: the
     // listed numbers lie above its count.
-    EXPECT_EQ(ask(20, SelectionBody({I16(kPeople)})), 0);
+    EXPECT_EQ(ask(20, SelectionBody({I16(kSelPeople)})), 0);
     EXPECT_EQ(reply.data, (Bytes{0, 0}));
 
     // 40 removes a position (the following ones move down); positions
     // outside the selection leave it as it is.
-    EXPECT_EQ(ask(40, SelectionBody({I32(1), I16(kPeople)})), 0);
+    EXPECT_EQ(ask(40, SelectionBody({I32(1), I16(kSelPeople)})), 0);
     for (SInt32 outside : {3, 4, -1, 0x7FFFFFFF})
-      EXPECT_EQ(ask(40, SelectionBody({I32(outside), I16(kPeople)})), 0);
-    EXPECT_EQ(ask(37, SelectionBody({I16(kPeople), I32(0), I32(10)})), 0);
+      EXPECT_EQ(ask(40, SelectionBody({I32(outside), I16(kSelPeople)})), 0);
+    EXPECT_EQ(ask(37, SelectionBody({I16(kSelPeople), I32(0), I32(10)})), 0);
     EXPECT_EQ(SelectionInts(reply.data), (std::vector<SInt32>{5, 7, 3}));
 
     // 123 keeps the first two; 129 leaves a list as it is.
-    EXPECT_EQ(ask(123, SelectionBody({I32(2), I16(kPeople)})), 0);
-    EXPECT_EQ(ask(129, SelectionBody({I16(kPeople)})), 0);
-    EXPECT_EQ(ask(37, SelectionBody({I16(kPeople), I32(0), I32(10)})), 0);
+    EXPECT_EQ(ask(123, SelectionBody({I32(2), I16(kSelPeople)})), 0);
+    EXPECT_EQ(ask(129, SelectionBody({I16(kSelPeople)})), 0);
+    EXPECT_EQ(ask(37, SelectionBody({I16(kSelPeople), I32(0), I32(10)})), 0);
     EXPECT_EQ(SelectionInts(reply.data), (std::vector<SInt32>{5, 7}));
 
     // Every table's state: three int32 per table.
@@ -160,8 +160,8 @@ TEST_P(SelectionRequestsServerTest, AListSelectionReadAndEditedOverTheWire) {
     EXPECT_EQ(SelectionInts(reply.data), (std::vector<SInt32>{0, 2, counter}));
 
     // 7 sizes the selection; table 0 empties every table's.
-    EXPECT_EQ(ask(7, SelectionBody({I16(kPeople), I32(3)})), 0);
-    EXPECT_EQ(ask(37, SelectionBody({I16(kPeople), I32(0), I32(10)})), 0);
+    EXPECT_EQ(ask(7, SelectionBody({I16(kSelPeople), I32(3)})), 0);
+    EXPECT_EQ(ask(37, SelectionBody({I16(kSelPeople), I32(0), I32(10)})), 0);
     EXPECT_EQ(SelectionInts(reply.data), (std::vector<SInt32>{5, 7, -1}));
     EXPECT_EQ(ask(7, SelectionBody({I16(0), I32(0)})), 0);
     EXPECT_EQ(ask(23, SelectionBody({I16(-1)})), 0);
@@ -169,10 +169,10 @@ TEST_P(SelectionRequestsServerTest, AListSelectionReadAndEditedOverTheWire) {
 
     // 22 makes one record the selection; 16 deletes a selection of
     // numbers without records and leaves it empty.
-    EXPECT_EQ(ask(22, SelectionBody({I32(0), I16(kPeople), I32(4)})), 0);
-    EXPECT_EQ(ask(5, SelectionBody({I32(0), I16(kPeople)})), 0);
+    EXPECT_EQ(ask(22, SelectionBody({I32(0), I16(kSelPeople), I32(4)})), 0);
+    EXPECT_EQ(ask(5, SelectionBody({I32(0), I16(kSelPeople)})), 0);
     EXPECT_EQ(SelectionInts(reply.data), std::vector<SInt32>{4});
-    ask(16, SelectionBody({I16(kPeople)}));
+    ask(16, SelectionBody({I16(kSelPeople)}));
     EXPECT_EQ(ask(23, SelectionBody({I16(-1)})), 0);
     EXPECT_EQ(SelectionInts(reply.data)[1], 0);
     EXPECT_TRUE(session->Close());

@@ -39,6 +39,7 @@
 #include "app/ProcessRequestServices.h"
 #include "app/QueryRequestServices.h"
 #include "app/RemoteProgressServices.h"
+#include "app/SetRequestServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/SelectionRequestServices.h"
@@ -449,6 +450,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallColumnRequestServices();
   InstallQueryRequestServices();
   InstallRemoteProgressServices();
+  InstallSetRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

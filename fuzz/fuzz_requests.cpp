@@ -41,6 +41,7 @@
 #include "server/clients/QueryRequests.h"
 #include "server/clients/SelectionRequests.h"
 #include "server/clients/TransactionRequests.h"
+#include "server/clients/SetRequests.h"
 #include "server/clients/UserRequests.h"
 
 namespace {
@@ -100,6 +101,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallSelectionRequests();
     server::InstallColumnRequests();
     server::InstallQueryRequests();
+    server::InstallSetRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a
     // hang: here 11 always starts a shared one.
