@@ -163,10 +163,16 @@ TEST(QueryRequestsServerTest, ApiClientsGetOrdinaryRepliesAndFullClientsBareCoun
   {
     auto full = QuerySession(harness, false);
     q7client::ReplyRules& rules = full->replyRules();
-    rules.Set(kQuery, {.form = q7client::ReplyForm::kBare, .bareLength = 16});
-    rules.Set(kSort, {.form = q7client::ReplyForm::kNone});
-    rules.Set(kRelateSelection, {.form = q7client::ReplyForm::kBare, .bareLength = 12});
-    rules.Set(kDistinct, {.form = q7client::ReplyForm::kNone});
+    auto rule = [](q7client::ReplyForm form, SInt32 bareLength) {
+      q7client::ReplyRule r;
+      r.form = form;
+      r.bareLength = bareLength;
+      return r;
+    };
+    rules.Set(kQuery, rule(q7client::ReplyForm::kBare, 16));
+    rules.Set(kSort, rule(q7client::ReplyForm::kNone, 0));
+    rules.Set(kRelateSelection, rule(q7client::ReplyForm::kBare, 12));
+    rules.Set(kDistinct, rule(q7client::ReplyForm::kNone, 0));
     ASSERT_TRUE(full->Request(kQuery, QueryBody(1, kPeople, 1, kId), &reply));
     ASSERT_EQ(reply.data.size(), 16u);
     EXPECT_EQ(Bytes(reply.data.begin(), reply.data.begin() + 12), Bytes(12, 0));
