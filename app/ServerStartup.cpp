@@ -36,6 +36,7 @@
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
 #include "app/ProcessRequestServices.h"
+#include "app/RecordRequestServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/ServerSession.h"
@@ -439,6 +440,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallAdminRequestServices();
   InstallUserRequestServices();
   InstallProcessRequestServices();
+  InstallRecordRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

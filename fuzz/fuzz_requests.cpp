@@ -36,6 +36,7 @@
 #include "server/clients/ClientReplies.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
+#include "server/clients/RecordRequests.h"
 #include "server/clients/UserRequests.h"
 
 namespace {
@@ -91,6 +92,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallAdminRequests();
     server::InstallInfoRequests();
     server::InstallProcessRequests();
+    server::InstallRecordRequests();
     for (int kind = 0; kind < 2; ++kind) Reconnect(kind);
   }
   void Stop() { TearDown(); }
