@@ -39,6 +39,7 @@
 #include "app/ProcessRequestServices.h"
 #include "app/QueryRequestServices.h"
 #include "app/RemoteProgressServices.h"
+#include "app/RecordRequestServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/SelectionRequestServices.h"
@@ -451,6 +452,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallQueryRequestServices();
   InstallRemoteProgressServices();
   InstallSetRequestServices();
+  InstallRecordRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

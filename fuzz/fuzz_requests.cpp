@@ -42,6 +42,7 @@
 #include "server/clients/SelectionRequests.h"
 #include "server/clients/SetRequests.h"
 #include "server/clients/TransactionRequests.h"
+#include "server/clients/RecordRequests.h"
 #include "server/clients/UserRequests.h"
 
 namespace {
@@ -102,6 +103,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallColumnRequests();
     server::InstallQueryRequests();
     server::InstallSetRequests();
+    server::InstallRecordRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a
     // hang: here 11 always starts a shared one.

@@ -1,0 +1,55 @@
+// The record requests: a client loads a record (with its lock, or read-only),
+// reads chosen field values of the current record of a selection, saves a
+// record from field values, and releases a record. Every handler works on the
+// running process's own table states and answers once through
+// SendClientReply.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace server {
+
+// Request codes.
+enum : SInt16 {
+  kLoadRecordRequest = 2,
+  kLoadAndSelectRecordRequest = 3,
+  kSaveRecordImageRequest = 4,
+  kDeleteRecordRequest = 8,
+  kDeleteRecordAndSelectionRequest = 9,
+  kReleaseRecordRequest = 10,
+  kReadFieldValuesRequest = 52,
+  kSaveFieldValuesRequest = 54,
+  kSaveNewFieldValuesRequest = 55,
+};
+
+// The error word of a successful reply whose record was loaded read-only.
+inline constexpr SInt16 kRecordReadOnlyReply = -4444;
+// A field value item or record image that does not fit its body or its
+// table: answered before anything is saved.
+inline constexpr SInt16 kMalformedRecordItem = -1;
+// The error word of a save whose trigger changed the record: the reply
+// carries the record as saved.
+inline constexpr SInt16 kRecordChangedByTrigger = -4444;
+// The first word of a record image written in the other byte order.
+inline constexpr UInt16 kForeignImageMarker = 256;
+// The head a load puts before the stored image: the int16 locked flag.
+inline constexpr SInt32 kLoadedRecordHeadBytes = 2;
+// Longest alpha value an item carries in a reply.
+inline constexpr SInt32 kItemAlphaMax = 80;
+// Text, picture and BLOB values above this length are stored with the
+// length marker -1.
+inline constexpr SInt32 kLargeValueShortMax = 32767;
+
+void ServeLoadRecord();
+void ServeLoadAndSelectRecord();
+void ServeSaveRecordImage();
+void ServeDeleteRecord();
+void ServeDeleteRecordAndSelection();
+void ServeReleaseRecord();
+void ServeReadFieldValues();
+void ServeSaveFieldValues();
+void ServeSaveNewFieldValues();
+
+void InstallRecordRequests();
+
+}  // namespace server
