@@ -39,10 +39,10 @@
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
 #include "server/clients/QueryRequests.h"
+#include "server/clients/RecordRequests.h"
 #include "server/clients/SelectionRequests.h"
 #include "server/clients/SetRequests.h"
 #include "server/clients/TransactionRequests.h"
-#include "server/clients/RecordRequests.h"
 #include "server/clients/UserRequests.h"
 
 namespace {
