@@ -426,7 +426,7 @@ void RecordServeDelete(bool emptySelection) {
   ClearEngineError();
   // A record another process holds stays, without an error.
   (void)language::DeleteRecord(absTable, record, false, false);
-  const OSErr err = EngineErrorFlag() ? EngineErrorCode() : noErr;
+  const OSErr err = EngineErrorFlag() ? OSErr(EngineErrorCode()) : OSErr(noErr);
   if (emptySelection || table >= 0) {
     OSErr cleared = ClearSelection(absTable, 0);
     IgnoreError(cleared, "an empty selection needs no memory");
@@ -552,7 +552,7 @@ void ServeReadFieldValues() {
   const bool readOnly = state->lockedElsewhere != 0;
   // The buffer goes; the lock, when it was had, stays with the process.
   UnloadCurrentRecord(SInt16(-table));
-  RecordReply(reply, readOnly ? kRecordReadOnlyReply : noErr);
+  RecordReply(reply, readOnly ? OSErr(kRecordReadOnlyReply) : OSErr(noErr));
 }
 
 void ServeSaveFieldValues() { RecordServeSave(false); }
