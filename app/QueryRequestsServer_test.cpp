@@ -173,6 +173,8 @@ TEST(QueryRequestsServerTest, ApiClientsGetOrdinaryRepliesAndFullClientsBareCoun
     rules.Set(kSort, rule(q7client::ReplyForm::kNone, 0));
     rules.Set(kRelateSelection, rule(q7client::ReplyForm::kBare, 12));
     rules.Set(kDistinct, rule(q7client::ReplyForm::kNone, 0));
+    // The fixture has no relation, so 93 is answered at once: read it.
+    rules.Set(kRelateField, rule(q7client::ReplyForm::kNormal, 0));
     ASSERT_TRUE(full->Request(kQuery, QueryBody(1, kPeople, 1, kId), &reply));
     ASSERT_EQ(reply.data.size(), 16u);
     EXPECT_EQ(Bytes(reply.data.begin(), reply.data.begin() + 12), Bytes(12, 0));
@@ -269,6 +271,14 @@ TEST(QueryRequestsServerTest, HostileBodiesAreAnsweredInStep) {
   };
   for (const bool api : {true, false}) {
     auto session = QuerySession(harness, api);
+    // A refused body is answered with an ordinary reply on every
+    // connection, also by the sort and the relation through a field, which
+    // otherwise send nothing back to a full client.
+    for (const SInt16 code : {kSort, kRelateField}) {
+      q7client::ReplyRule normal;
+      normal.form = q7client::ReplyForm::kNormal;
+      session->replyRules().Set(code, normal);
+    }
     for (const Row& row : rows) {
       if (row.apiOnly && !api) continue;
       SCOPED_TRACE(testing::Message() << (api ? "api: " : "full: ") << row.what);
