@@ -40,19 +40,6 @@ struct ColumnsWire {
   }
 };
 
-std::unique_ptr<q7client::ClientSession> ColumnsSession(ServerHarness& harness, bool api) {
-  q7client::SessionOptions options;
-  options.api = api;
-  auto session = harness.Connect(options);
-  EXPECT_TRUE(harness.lastConnectSucceeded()) << harness.server().output();
-  q7client::HandshakeAnswer answer;
-  SInt16 result = 1;
-  EXPECT_TRUE(session->Handshake(true, &answer));
-  EXPECT_TRUE(session->Login("Designer", "", &result));
-  EXPECT_EQ(result, 0);
-  return session;
-}
-
 // 92: Id as longints (value type 9), Name with int16 lengths (type 2).
 Bytes ColumnsWriteBody(SInt16 table, SInt32 rows, const Bytes& values) {
   return ColumnsWire{}
@@ -81,7 +68,7 @@ TEST(ColumnRequestsServerTest, RowsWrittenPastTheSelectionReadBackAsColumnsAndRo
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto session = ColumnsSession(harness, true);
+    auto session = harness.ConnectAsDesigner(true);
     q7client::Reply reply;
     // The selection is empty: the three rows make three new records,
     // appended to it.
@@ -168,7 +155,7 @@ TEST(ColumnRequestsServerTest, HostileBodiesAreAnsweredInStep) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto session = ColumnsSession(harness, true);
+    auto session = harness.ConnectAsDesigner(true);
     q7client::Reply reply;
     const Bytes one = ColumnsWire{}.I32(1).I16(1).Raw({'Z'}).bytes;
     ASSERT_TRUE(session->Request(92, ColumnsWriteBody(1, 1, one), &reply));
@@ -227,7 +214,7 @@ TEST(ColumnRequestsServerTest, HostileBodiesAreAnsweredInStep) {
     }
     // Full clients send 91 and 92 in another layout, which this server
     // does not read; their typed rows are served.
-    auto full = ColumnsSession(harness, false);
+    auto full = harness.ConnectAsDesigner(false);
     ASSERT_TRUE(full->Request(91, ColumnsReadBody(false), &reply));
     EXPECT_TRUE(reply.refused());
     ASSERT_TRUE(full->Request(92, ColumnsWriteBody(1, 1, one), &reply));

@@ -30,17 +30,6 @@ Bytes InfoServerInt16(SInt16 value) {
 // Seconds since 1904 of the machine's clock (the server reads the same).
 UInt32 InfoServerNow() { return UInt32(SInt64(std::time(nullptr)) + platform::kMacEpochOffset); }
 
-std::unique_ptr<q7client::ClientSession> LoggedInSession(ServerHarness& harness) {
-  auto session = harness.Connect();
-  EXPECT_TRUE(harness.lastConnectSucceeded()) << harness.server().output();
-  q7client::HandshakeAnswer answer;
-  SInt16 result = 1;
-  EXPECT_TRUE(session->Handshake(true, &answer));
-  EXPECT_TRUE(session->Login("Designer", "", &result));
-  EXPECT_EQ(result, 0);
-  return session;
-}
-
 TEST(InfoRequestsServerTest, ServerAndDatabaseInformationOverTheTestClient) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
@@ -61,7 +50,7 @@ TEST(InfoRequestsServerTest, ServerAndDatabaseInformationOverTheTestClient) {
       EXPECT_TRUE(anonymous->Close());
     }
 
-    auto session = LoggedInSession(harness);
+    auto session = harness.ConnectAsDesigner();
     ASSERT_TRUE(session->Request(51, {}, &reply));
     EXPECT_EQ(reply.data, (Bytes{0, 1}));
     ASSERT_TRUE(session->Request(99, {}, &reply));
@@ -148,7 +137,7 @@ TEST(InfoRequestsServerTest, HostileBodiesAreAnsweredInStep) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto session = LoggedInSession(harness);
+    auto session = harness.ConnectAsDesigner();
     struct Row {
       const char* name;
       SInt16 code;

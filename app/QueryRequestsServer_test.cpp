@@ -99,25 +99,12 @@ std::vector<Bytes> TakeMessages(q7client::ClientSession* session, size_t count) 
   return out;
 }
 
-std::unique_ptr<q7client::ClientSession> QuerySession(ServerHarness& harness, bool api) {
-  q7client::SessionOptions options;
-  options.api = api;
-  auto session = harness.Connect(options);
-  EXPECT_TRUE(harness.lastConnectSucceeded()) << harness.server().output();
-  q7client::HandshakeAnswer answer;
-  SInt16 result = 1;
-  EXPECT_TRUE(session->Handshake(true, &answer));
-  EXPECT_TRUE(session->Login("Designer", "", &result));
-  EXPECT_EQ(result, 0);
-  return session;
-}
-
 TEST(QueryRequestsServerTest, ApiClientsGetOrdinaryRepliesAndFullClientsBareCounts) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   Reply reply;
   {
-    auto api = QuerySession(harness, true);
+    auto api = harness.ConnectAsDesigner(true);
     // An empty table: nothing found, no record numbers, an empty selection;
     // a negative table (into the current selection) answers alike.
     for (const SInt16 code : {kQuery, kQueryInSelection})
@@ -161,7 +148,7 @@ TEST(QueryRequestsServerTest, ApiClientsGetOrdinaryRepliesAndFullClientsBareCoun
     EXPECT_TRUE(reply.data.empty());
   }
   {
-    auto full = QuerySession(harness, false);
+    auto full = harness.ConnectAsDesigner(false);
     q7client::ReplyRules& rules = full->replyRules();
     auto rule = [](q7client::ReplyForm form, SInt32 bareLength) {
       q7client::ReplyRule r;
@@ -270,7 +257,7 @@ TEST(QueryRequestsServerTest, HostileBodiesAreAnsweredInStep) {
       {"array no index", kDistinctArray, DistinctBody(-kPeople, kName), -9970},
   };
   for (const bool api : {true, false}) {
-    auto session = QuerySession(harness, api);
+    auto session = harness.ConnectAsDesigner(api);
     // A refused body is answered with an ordinary reply on every
     // connection, also by the sort and the relation through a field, which
     // otherwise send nothing back to a full client.

@@ -64,25 +64,12 @@ Bytes PersonReadReply(SInt32 id, const std::string& name) {
   return out;
 }
 
-std::unique_ptr<q7client::ClientSession> RecordSession(ServerHarness& harness, bool api = false) {
-  q7client::SessionOptions options;
-  options.api = api;
-  auto session = harness.Connect(options);
-  EXPECT_TRUE(harness.lastConnectSucceeded()) << harness.server().output();
-  q7client::HandshakeAnswer answer;
-  SInt16 result = 1;
-  EXPECT_TRUE(session->Handshake(true, &answer));
-  EXPECT_TRUE(session->Login("Designer", "", &result));
-  EXPECT_EQ(result, 0);
-  return session;
-}
-
 TEST(RecordRequestsServerTest, RecordsAreSavedLoadedReadAndReleased) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   for (bool api : {false, true}) {
     SCOPED_TRACE(api ? "API connection" : "full connection");
-    auto session = RecordSession(harness, api);
+    auto session = harness.ConnectAsDesigner(api);
     q7client::Reply reply;
     const SInt32 first = api ? 1 : 0;
 
@@ -137,8 +124,8 @@ TEST(RecordRequestsServerTest, RecordHeldByAnotherClientIsNotSaved) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto holder = RecordSession(harness);
-    auto other = RecordSession(harness);
+    auto holder = harness.ConnectAsDesigner();
+    auto other = harness.ConnectAsDesigner();
     q7client::Reply reply;
     ASSERT_TRUE(holder->Request(55, PersonItems(-1, 1, "Held"), &reply));
     ASSERT_EQ(reply.code(), 0);
@@ -182,8 +169,8 @@ TEST(RecordRequestsServerTest, RecordImagesAreSavedAndRecordsDeleted) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto session = RecordSession(harness);
-    auto other = RecordSession(harness);
+    auto session = harness.ConnectAsDesigner();
+    auto other = harness.ConnectAsDesigner();
     q7client::Reply reply;
     ASSERT_TRUE(session->Request(55, PersonItems(1, 11, "Image"), &reply));
     ASSERT_EQ(reply.code(), 0);
@@ -271,7 +258,7 @@ TEST(RecordRequestsServerTest, ApiDeletionsWorkOnTheCurrentPosition) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto session = RecordSession(harness, true);
+    auto session = harness.ConnectAsDesigner(true);
     q7client::Reply reply;
     ASSERT_TRUE(session->Request(55, PersonItems(1, 1, "One"), &reply));
     ASSERT_TRUE(session->Request(55, PersonItems(1, 2, "Two"), &reply));
@@ -300,7 +287,7 @@ TEST(RecordRequestsServerTest, HostileBodiesAreAnsweredInStep) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto session = RecordSession(harness);
+    auto session = harness.ConnectAsDesigner();
     q7client::Reply reply;
     ASSERT_TRUE(session->Request(55, PersonItems(1, 3, "Row"), &reply));
     ASSERT_EQ(reply.code(), 0);

@@ -46,19 +46,6 @@ std::vector<SInt32> SelectionInts(const Bytes& data) {
   return out;
 }
 
-std::unique_ptr<q7client::ClientSession> SelectionSession(ServerHarness& harness, bool api) {
-  q7client::SessionOptions options;
-  options.api = api;
-  auto session = harness.Connect(options);
-  EXPECT_TRUE(harness.lastConnectSucceeded()) << harness.server().output();
-  q7client::HandshakeAnswer answer;
-  SInt16 result = 1;
-  EXPECT_TRUE(session->Handshake(true, &answer));
-  EXPECT_TRUE(session->Login("Designer", "", &result));
-  EXPECT_EQ(result, 0);
-  return session;
-}
-
 constexpr SInt16 kSelPeople = 1;
 
 class SelectionRequestsServerTest : public ::testing::TestWithParam<bool> {};
@@ -67,7 +54,7 @@ TEST_P(SelectionRequestsServerTest, AListSelectionReadAndEditedOverTheWire) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto session = SelectionSession(harness, GetParam());
+    auto session = harness.ConnectAsDesigner(GetParam());
     q7client::Reply reply;
     auto ask = [&](SInt16 code, const Bytes& body) {
       EXPECT_TRUE(session->Request(code, body, &reply)) << harness.server().output();
@@ -192,7 +179,7 @@ TEST(SelectionRequestsHostileTest, HostileBodiesAreAnsweredInStep) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   {
-    auto session = SelectionSession(harness, false);
+    auto session = harness.ConnectAsDesigner(false);
     struct Row {
       std::string name;
       SInt16 code;

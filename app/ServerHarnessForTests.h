@@ -145,6 +145,21 @@ class ServerHarness {
   }
   // Whether the last Connect got its status word.
   bool lastConnectSucceeded() const { return connected_; }
+  // A session through the handshake and logged in as the Designer (no
+  // password in the fixture databases); full, or a programming-interface
+  // connection with `api`.
+  std::unique_ptr<q7client::ClientSession> ConnectAsDesigner(bool api = false) {
+    q7client::SessionOptions options;
+    options.api = api;
+    auto session = Connect(options);
+    EXPECT_TRUE(connected_) << server_->output();
+    q7client::HandshakeAnswer answer;
+    SInt16 result = 1;
+    EXPECT_TRUE(session->Handshake(true, &answer));
+    EXPECT_TRUE(session->Login("Designer", "", &result));
+    EXPECT_EQ(result, 0);
+    return session;
+  }
 
   UInt16 port() const { return port_; }
   ServerChild& server() { return *server_; }
