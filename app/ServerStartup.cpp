@@ -44,7 +44,6 @@
 #include "app/SecurityServices.h"
 #include "app/SelectionRequestServices.h"
 #include "app/ServerSession.h"
-#include "app/SetRequestServices.h"
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
 #include "app/StructureBuildingServices.h"
@@ -451,7 +450,6 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallColumnRequestServices();
   InstallQueryRequestServices();
   InstallRemoteProgressServices();
-  InstallSetRequestServices();
   InstallRecordRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();

@@ -1,9 +1,0 @@
-#include "app/SetRequestServices.h"
-
-#include "server/clients/SetRequests.h"
-
-namespace app {
-
-void InstallSetRequestServices() { server::InstallSetRequests(); }
-
-}  // namespace app

@@ -1,8 +1,0 @@
-// The set and named-selection requests.
-#pragma once
-
-namespace app {
-
-void InstallSetRequestServices();
-
-}  // namespace app
