@@ -52,12 +52,8 @@ class CommandServerTest : public ::testing::Test {
     AddPseudoResource(methods, 'DBPR', 0);
     MethodBuilder method;
     for (LineBuilder& line : lines) method.Add(line);
-    const SInt16 count = method.Count();
-    Handle code = method.Take();
-    Handle bytes = NewHandle(0);
-    language::MethodHeader header;
-    EXPECT_TRUE(language::WriteMethodResourceData(&header, count, code, bytes));
-    language::DisposeMethodLines(code);
+    Handle bytes = method.ResourceData();
+    EXPECT_NE(bytes, nullptr);
     AddPseudoResource(bytes, language::kMethodCodeType, kStartupMethodCode);
     EXPECT_EQ(PseudoResError(), noErr);
     ClosePseudoResFile(ref, true);

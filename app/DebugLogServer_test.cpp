@@ -64,12 +64,8 @@ class DebugLogServerTest : public ::testing::Test {
     lines[1].EndIf();
     MethodBuilder method;
     for (LineBuilder& line : lines) method.Add(line);
-    const SInt16 count = method.Count();
-    Handle code = method.Take();
-    Handle bytes = NewHandle(0);
-    language::MethodHeader header;
-    EXPECT_TRUE(language::WriteMethodResourceData(&header, count, code, bytes));
-    language::DisposeMethodLines(code);
+    Handle bytes = method.ResourceData();
+    EXPECT_NE(bytes, nullptr);
     AddPseudoResource(bytes, language::kMethodCodeType, kConnectionMethodCode);
     EXPECT_EQ(PseudoResError(), noErr);
     ClosePseudoResFile(ref, true);

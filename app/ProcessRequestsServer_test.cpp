@@ -183,12 +183,8 @@ class ProcessRequestsServerTest : public ::testing::Test {
     line.Interprocess("sum").Assign().Param(1).Op(0).Param(2);
     MethodBuilder method;
     method.Add(line);
-    const SInt16 count = method.Count();
-    Handle code = method.Take();
-    Handle bytes = NewHandle(0);
-    language::MethodHeader header;
-    ASSERT_TRUE(language::WriteMethodResourceData(&header, count, code, bytes));
-    language::DisposeMethodLines(code);
+    Handle bytes = method.ResourceData();
+    ASSERT_NE(bytes, nullptr);
     AddPseudoResource(bytes, language::kMethodCodeType, kSumMethodCode);
     ASSERT_EQ(PseudoResError(), noErr);
     ClosePseudoResFile(ref, true);
