@@ -203,4 +203,26 @@ TEST(ClientServerEndToEnd, AnInterruptEndsAServerWithNoClient) {
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+// The bundled sample served as the data requests' tests use it: its users
+// log in with their published passwords on both kinds of connection, and its
+// three tables start empty in a data file the opening made.
+TEST(ClientServerEndToEnd, TheSampleDatabaseIsServedWithItsUsers) {
+  ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  for (const bool api : {false, true}) {
+    SCOPED_TRACE(api ? "API" : "full");
+    for (const char* user : {"Designer", "Clerk"}) {
+      auto session = harness.ConnectAs(user, api);
+      for (const SInt16 table : {1, 2, 3}) {
+        Reply reply;
+        ASSERT_TRUE(session->Request(18, Bytes{0, UInt8(table)}, &reply))
+            << harness.server().output();
+        EXPECT_EQ(reply.error, 0);
+        EXPECT_EQ(reply.data, (Bytes{0, 0, 0, 0}));
+      }
+    }
+  }
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -81,10 +82,28 @@ inline bool CopyFolderFiles(const std::string& from, const std::string& to) {
   return ok;
 }
 
+// The database a harness serves: the fixture above, or a copy of the bundled
+// sample (samples/Sample.Q7B and its companion; Q7_SOURCE_DIR names the
+// source tree), whose data file the first opening makes. The sample has two
+// related tables ([Invoices]Customer to [Customers]ID) and a field of every
+// kind but the 8-byte integer; its users' passwords are the published ones.
+enum class HarnessDatabase { kFixture, kSample };
+
+// The published password of a sample user ("" for Guest and for every user
+// of the fixture, which has none).
+inline const char* SampleUserPassword(const std::string& user) {
+  if (user == "Designer") return "design";
+  if (user == "Administrator") return "admin";
+  if (user == "Clerk") return "clerk";
+  return "";
+}
+
 class ServerHarness {
  public:
   // `settings` holds extra lines of the settings file (caps, switches).
-  explicit ServerHarness(std::string settings = "") : settings_(std::move(settings)) {}
+  explicit ServerHarness(std::string settings = "",
+                         HarnessDatabase database = HarnessDatabase::kFixture)
+      : settings_(std::move(settings)), database_(database) {}
   ~ServerHarness() {
     server_.reset();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
@@ -95,7 +114,14 @@ class ServerHarness {
   // Copies the fixture, writes the settings and starts the server; succeeds
   // once it listens, with the port known.
   ::testing::AssertionResult Start() {
-    const std::string& fixture = HarnessFixtureFolder();
+    std::string fixture;
+    if (database_ == HarnessDatabase::kSample) {
+      const char* source = std::getenv("Q7_SOURCE_DIR");
+      if (source == nullptr) return ::testing::AssertionFailure() << "Q7_SOURCE_DIR is not set";
+      fixture = std::string(source) + "/samples";
+    } else {
+      fixture = HarnessFixtureFolder();
+    }
     if (fixture.empty()) return ::testing::AssertionFailure() << "no fixture database";
     dir_ = platform::test::MakeTempFolder("q7harness.");
     if (dir_.empty()) return ::testing::AssertionFailure() << "no temporary folder";
@@ -107,7 +133,7 @@ class ServerHarness {
       std::ofstream out(conf, std::ios::trunc);
       out << "client-server-address = 127.0.0.1\n"
           << "client-server-port = 0\n"
-          << settings_;
+          << (database_ == HarnessDatabase::kSample ? "create-data-file = yes\n" : "") << settings_;
       if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
     }
     chmod(conf.c_str(), 0600);
@@ -145,10 +171,14 @@ class ServerHarness {
   }
   // Whether the last Connect got its status word.
   bool lastConnectSucceeded() const { return connected_; }
-  // A session through the handshake and logged in as the Designer (no
-  // password in the fixture databases); full, or a programming-interface
-  // connection with `api`.
+  // A session through the handshake and logged in as the Designer; full, or
+  // a programming-interface connection with `api`.
   std::unique_ptr<q7client::ClientSession> ConnectAsDesigner(bool api = false) {
+    return ConnectAs("Designer", api);
+  }
+  // A session through the handshake and logged in as `user`, with the
+  // sample's published password when the harness serves the sample.
+  std::unique_ptr<q7client::ClientSession> ConnectAs(const std::string& user, bool api = false) {
     q7client::SessionOptions options;
     options.api = api;
     auto session = Connect(options);
@@ -156,7 +186,8 @@ class ServerHarness {
     q7client::HandshakeAnswer answer;
     SInt16 result = 1;
     EXPECT_TRUE(session->Handshake(true, &answer));
-    EXPECT_TRUE(session->Login("Designer", "", &result));
+    const char* password = database_ == HarnessDatabase::kSample ? SampleUserPassword(user) : "";
+    EXPECT_TRUE(session->Login(user, password, &result));
     EXPECT_EQ(result, 0);
     return session;
   }
@@ -164,7 +195,9 @@ class ServerHarness {
   UInt16 port() const { return port_; }
   ServerChild& server() { return *server_; }
   const std::string& folder() const { return dir_; }
-  std::string structure() const { return dir_ + "/Base.Q7B"; }
+  std::string structure() const {
+    return dir_ + (database_ == HarnessDatabase::kSample ? "/Sample.Q7B" : "/Base.Q7B");
+  }
 
   // The limit of every client wait: generous for a loaded machine, and a
   // failure rather than a hang when the server does not answer.
@@ -172,6 +205,7 @@ class ServerHarness {
 
  private:
   std::string settings_;
+  HarnessDatabase database_ = HarnessDatabase::kFixture;
   std::string dir_;
   std::unique_ptr<ServerChild> server_;
   UInt16 port_ = 0;
