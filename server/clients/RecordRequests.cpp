@@ -1,6 +1,7 @@
 #include "server/clients/RecordRequests.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,18 +14,26 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordImage.h"
 #include "engine/data/records/RecordStore.h"
+#include "engine/data/records/RelationModes.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/core/DateRecord.h"
+#include "framework/system/DateTimeText.h"
+#include "framework/system/LanguageBridge.h"
+#include "framework/system/NumberText.h"
 #include "framework/system/PStrings.h"
 #include "language/core/RecordDeletion.h"
+#include "language/core/TokenizedCode.h"
 #include "platform/Endian.h"
 #include "platform/Extended80.h"
 #include "platform/Memory.h"
+#include "platform/TextUtils.h"
 #include "server/clients/ClientReplies.h"
+#include "server/clients/InfoRequests.h"
 #include "server/clients/RequestChecks.h"
 #include "server/clients/RequestDispatcher.h"
 #include "shell/ProcessContextTable.h"
@@ -435,6 +444,191 @@ void RecordServeDelete(bool emptySelection) {
   RecordReplyError(err);
 }
 
+// ---- Loads with the automatic relations (64, 89, 141) ----
+
+// The process's tables-left-alone set replaced by a request's for one load
+// and put back after, whatever the load did.
+class RecordRelationsOffScope {
+ public:
+  explicit RecordRelationsOffScope(const UInt8 (&wire)[kTableBitSetBytes])
+      : engine_(GetEngineProcessGlobals()), saved_(engine_.automaticRelationsOff) {
+    TableSetFromWireBits(wire, &engine_.automaticRelationsOff);
+  }
+  ~RecordRelationsOffScope() { engine_.automaticRelationsOff = saved_; }
+  RecordRelationsOffScope(const RecordRelationsOffScope&) = delete;
+  RecordRelationsOffScope& operator=(const RecordRelationsOffScope&) = delete;
+
+ private:
+  EngineProcessGlobals& engine_;
+  TableSet saved_;
+};
+
+// One related-record entry as 89 sends it: table, record, the locked flag
+// (loaded read-only) and the count of the table's selection.
+void RecordPutRelatedEntry(std::vector<UInt8>* out, const RelatedRecordEntry& entry) {
+  const TableState* state = GetTableState(entry.table);
+  RecordPutInt16(out, entry.table);
+  RecordPutInt32(out, entry.record);
+  RecordPutInt16(out, state != nullptr && state->lockedElsewhere ? 1 : 0);
+  RecordPutInt32(out, SelectionCount(entry.table));
+}
+
+// The record at the table's current position made current with its lock
+// and the "one" records its automatic relations reach (64 and 141).
+OSErr RecordGotoAtPosition(SInt16 table) {
+  TableState* state = GetTableState(table);
+  if (state->position < 0 || state->position >= SelectionCount(table)) return kErrNoCurrentRecord;
+  UnloadCurrentRecord(table);
+  return GotoRecord(GetSelectedRecordNumber(state->position, table), table, true, false);
+}
+
+// The (table, field) pairs of 64 and 141.
+struct RecordFieldPair {
+  SInt16 table = 0;
+  SInt16 field = 0;
+};
+
+// A pair's value is read from its table's current record; a table that has
+// none (no related record was found, or its relations were left alone)
+// reads as a blank record.
+class RecordPairSource {
+ public:
+  explicit RecordPairSource(SInt16 table)
+      : structure_(RecordTableStructure(table)), state_(GetTableState(table)) {
+    if (state_->record == nullptr) blank_ = NewRecordBuffer(structure_, true);
+  }
+  ~RecordPairSource() { DisposeRecordBuffer(blank_); }
+  RecordPairSource(const RecordPairSource&) = delete;
+  RecordPairSource& operator=(const RecordPairSource&) = delete;
+
+  const TableStructure& structure() const { return structure_; }
+  // Null only when memory ran out.
+  const RecordBuffer* buffer() const { return state_->record != nullptr ? state_->record : blank_; }
+
+ private:
+  const TableStructure& structure_;
+  TableState* state_;
+  RecordBuffer* blank_ = nullptr;
+};
+
+// A text as an alpha item: type word 0, the length byte, the characters.
+void RecordPutAlphaItem(std::vector<UInt8>* out, ConstStr255Param text) {
+  RecordPutInt16(out, SInt16(kFieldAlpha));
+  const UInt8 length = UInt8(std::min<SInt32>(text[0], kItemAlphaMax));
+  out->push_back(length);
+  RecordPutBytes(out, text + 1, length);
+}
+
+// The format number a date or time format names; an empty format is 1.
+SInt16 RecordFormatNumber(ConstStr255Param format) {
+  return format[0] == 0 ? SInt16(1) : SInt16(PStringToLong(format));
+}
+
+// One field of a buffer as 141 answers it: text, picture and BLOB as raw
+// items, every other field turned into text through its display format and
+// sent as an alpha item.
+OSErr RecordPutFormattedItem(const TableStructure& structure, const RecordBuffer& buffer,
+                             SInt16 field, ConstStr255Param format, std::vector<UInt8>* out) {
+  const UInt8 type = structure.Field(field).Type();
+  switch (type) {
+    case kFieldText:
+    case kFieldPicture:
+    case kFieldBlob: return RecordPutFieldItem(structure, buffer, field, out);
+    case kFieldAlpha:
+    case kFieldReal:
+    case kFieldDate:
+    case kFieldBoolean:
+    case kFieldInteger:
+    case kFieldLongint:
+    case kFieldTime: break;
+    default: {
+      RecordPutAlphaItem(out, reinterpret_cast<ConstStr255Param>("\0"));
+      return noErr;
+    }
+  }
+  FieldValue value;
+  if (OSErr err = GetRecordFieldValue(structure, buffer, field, &value)) return err;
+  Str255 text = {0};
+  const bool formatted = format[0] != 0;
+  switch (type) {
+    case kFieldAlpha:
+      std::memcpy(text, value.alpha, size_t(value.alpha[0]) + 1);
+      if (text[0] != 0) ApplyTextDisplayFormat(text, format);
+      break;
+    case kFieldReal:
+      RealToText(&value.real, text, false);
+      if (formatted) ApplyDisplayFormat(text, format, value.real);
+      break;
+    case kFieldDate: {
+      DateRecord date;
+      date.day = value.day;
+      date.month = value.month;
+      date.year = value.year;
+      DateToText(date, text, RecordFormatNumber(format));
+      break;
+    }
+    case kFieldBoolean: BooleanToText(value.word != 0, text); break;
+    case kFieldInteger:
+    case kFieldLongint: {
+      const SInt32 number = type == kFieldInteger ? SInt32(value.word) : value.longValue;
+      NumToString(number, text);
+      if (formatted) ApplyDisplayFormat(text, format, double(number));
+      break;
+    }
+    case kFieldTime: TimeToText(value.longValue, text, RecordFormatNumber(format)); break;
+    default: break;
+  }
+  RecordPutAlphaItem(out, text);
+  return noErr;
+}
+
+// 64 and 141: the current record of the main table's selection with its
+// related "one" records, then one item per (table, field) pair.
+void RecordServeRelatedFields(bool formatted) {
+  RequestBodyReader body;
+  SInt16 count = 0;
+  SInt16 table = 0;
+  if (!body.ReadInt16(&count) || !body.ReadInt16(&table)) return RefuseShortBody();
+  if (count < 0 || !body.Has(SInt32(count) * 4)) return RefuseShortBody();
+  std::vector<RecordFieldPair> pairs(static_cast<size_t>(count));
+  for (RecordFieldPair& pair : pairs) {
+    (void)body.ReadInt16(&pair.table);
+    (void)body.ReadInt16(&pair.field);
+  }
+  // One 81-byte slot per field; a format missing at the end of the body is
+  // empty, one cut short is a body that does not fit its layout.
+  std::vector<std::array<UInt8, kDisplayFormatMax + 1>> formats(formatted ? pairs.size() : 0);
+  for (auto& slot : formats) {
+    slot.fill(0);
+    UInt8 length = 0;
+    if (!body.ReadUInt8(&length)) break;
+    if (!body.Has(length)) return RefuseShortBody();
+    slot[0] = UInt8(std::min<SInt32>(length, kDisplayFormatMax));
+    (void)body.ReadBytes(slot.data() + 1, slot[0]);
+    (void)body.Skip(length - slot[0]);
+  }
+  if (!CheckRequestTable(table)) return;
+  ClearEngineError();
+  if (OSErr err = RecordGotoAtPosition(table)) return RecordReplyError(err);
+
+  std::vector<UInt8> reply(pairs.size() * 4, 0);
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const RecordFieldPair& pair = pairs[i];
+    if (!RequestTableExists(pair.table)) return RecordReplyError(kErrTableOutOfRange);
+    if (!RequestFieldExists(pair.table, pair.field)) return RecordReplyError(kErrFieldOutOfRange);
+    const RecordPairSource source(pair.table);
+    if (source.buffer() == nullptr) return RecordReplyError(memFullErr);
+    platform::WriteBE32(reply.data() + i * 4, UInt32(reply.size()));
+    const OSErr err =
+        formatted ? RecordPutFormattedItem(source.structure(), *source.buffer(), pair.field,
+                                           formats[i].data(), &reply)
+                  : RecordPutFieldItem(source.structure(), *source.buffer(), pair.field, &reply);
+    if (err) return RecordReplyError(err);
+  }
+  const bool readOnly = GetTableState(table)->lockedElsewhere != 0;
+  RecordReply(reply, readOnly ? OSErr(kRecordReadOnlyReply) : OSErr(noErr));
+}
+
 }  // namespace
 
 void ServeLoadRecord() { RecordServeLoad(false); }
@@ -559,6 +753,90 @@ void ServeSaveFieldValues() { RecordServeSave(false); }
 
 void ServeSaveNewFieldValues() { RecordServeSave(true); }
 
+void ServeReadRelatedFieldValues() { RecordServeRelatedFields(false); }
+
+void ServeReadFormattedFieldValues() { RecordServeRelatedFields(true); }
+
+void ServeLoadRecordWithRelations() {
+  RequestBodyReader body;
+  SInt32 record = 0;
+  SInt16 table = 0;
+  UInt8 one = 0;
+  UInt8 many = 0;
+  UInt8 tablesOff[kTableBitSetBytes];
+  if (!body.ReadInt32(&record) || !body.ReadInt16(&table) || !body.ReadUInt8(&one) ||
+      !body.ReadUInt8(&many) || !body.ReadBytes(tablesOff, kTableBitSetBytes))
+    return RefuseShortBody();
+  const SInt16 absTable = SInt16(std::abs(table));
+  if (!CheckRequestTable(absTable)) return;
+  // No stored record has a negative number; -1 and -3 would make the load
+  // drop the current record or start a new one.
+  if (record < 0) return RecordReplyError(eofErr);
+  TableState* state = GetTableState(absTable);
+  EngineProcessGlobals& engine = GetEngineProcessGlobals();
+  // The stack of this load's related records starts empty and is freed
+  // after the answer.
+  engine.relatedRecords.clear();
+  ClearEngineError();
+  OSErr err = noErr;
+  {
+    RecordRelationsOffScope relationsOff(tablesOff);
+    RecordReadOnlyScope readOnly(state, table < 0);
+    err = GotoRecord(record, absTable, one != 0, many != 0);
+  }
+  std::vector<UInt8> image;
+  if (err == noErr) {
+    err = ReadStoredRecordImage(absTable, record, image);
+    if (err != noErr && err != kErrRecordDeleted) err = eofErr;
+  }
+  std::vector<UInt8> reply;
+  if (err == noErr) {
+    const std::vector<RelatedRecordEntry>& entries = engine.relatedRecords;
+    RecordPutInt16(&reply, state->lockedElsewhere ? 1 : 0);
+    RecordPutInt32(&reply, SInt32(entries.size()) * kRelatedRecordEntrySize);
+    RecordPutBytes(&reply, image.data(), image.size());
+    for (const RelatedRecordEntry& entry : entries) RecordPutRelatedEntry(&reply, entry);
+  }
+  std::vector<RelatedRecordEntry>().swap(engine.relatedRecords);
+  if (err) return RecordReplyError(err);
+  RecordReply(reply, noErr);
+}
+
+void ServeRelationOptions() {
+  RequestBodyReader body;
+  if (body.Length() == kProcessRelationOptionsBytes) {
+    UInt8 one = 0;
+    UInt8 many = 0;
+    (void)body.ReadUInt8(&one);
+    (void)body.ReadUInt8(&many);
+    EngineProcessGlobals& engine = GetEngineProcessGlobals();
+    engine.allManyToOneAutomatic = one != 0;
+    engine.allOneToManyAutomatic = many != 0;
+  } else if (body.Length() == kFieldRelationOptionsBytes) {
+    SInt16 words[10] = {};
+    for (SInt16& word : words) (void)body.ReadInt16(&word);
+    const SInt16 one = words[0], many = words[1], table = words[2], field = words[3];
+    const SInt16 depth = words[4];
+    // The path is resolved as a field reference of the language; a path
+    // that names nothing changes nothing.
+    if (depth >= 0 && depth <= kRelationOptionsPathMax) {
+      language::CodeToken token;
+      language::MakeFieldToken(&token, table, field, words + 5, depth);
+      TableStructure* owner = nullptr;
+      SInt16 resolved = 0;
+      language::ResolveFieldPointer(token, &owner, &resolved);
+      if (TableState* context = owner != nullptr ? GetTableContext(*owner) : nullptr) {
+        if (resolved == 0)
+          (void)SetTableRelationOptions(*context, one, many);
+        else
+          (void)SetFieldRelationOptions(*context, resolved, one, many);
+      }
+    }
+  }
+  // Any other length changes nothing; the answer is always 0.
+  RecordReplyError(noErr);
+}
+
 void InstallRecordRequests() {
   SetClientRequestHandler(kLoadRecordRequest, ServeLoadRecord);
   SetClientRequestHandler(kLoadAndSelectRecordRequest, ServeLoadAndSelectRecord);
@@ -569,6 +847,10 @@ void InstallRecordRequests() {
   SetClientRequestHandler(kReadFieldValuesRequest, ServeReadFieldValues);
   SetClientRequestHandler(kSaveFieldValuesRequest, ServeSaveFieldValues);
   SetClientRequestHandler(kSaveNewFieldValuesRequest, ServeSaveNewFieldValues);
+  SetClientRequestHandler(kReadRelatedFieldValuesRequest, ServeReadRelatedFieldValues);
+  SetClientRequestHandler(kLoadRecordWithRelationsRequest, ServeLoadRecordWithRelations);
+  SetClientRequestHandler(kRelationOptionsRequest, ServeRelationOptions);
+  SetClientRequestHandler(kReadFormattedFieldValuesRequest, ServeReadFormattedFieldValues);
 }
 
 }  // namespace server
