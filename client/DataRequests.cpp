@@ -667,4 +667,37 @@ bool ParseTypedRows(const Bytes& data, size_t columns, size_t tables, size_t row
   return true;
 }
 
+Bytes RelatedFieldsBody(SInt16 table, const std::vector<FieldPair>& pairs) {
+  Bytes body;
+  DataPut16(&body, SInt16(pairs.size()));
+  DataPut16(&body, table);
+  for (const FieldPair& pair : pairs) {
+    DataPut16(&body, pair.table);
+    DataPut16(&body, pair.field);
+  }
+  return body;
+}
+
+Bytes FormattedFieldsBody(SInt16 table, const std::vector<FieldPair>& pairs,
+                          const std::vector<std::string>& formats) {
+  Bytes body = RelatedFieldsBody(table, pairs);
+  for (const std::string& format : formats) {
+    const size_t length = std::min<size_t>(format.size(), 80);
+    body.push_back(UInt8(length));
+    body.insert(body.end(), format.begin(), format.begin() + std::ptrdiff_t(length));
+  }
+  return body;
+}
+
+Bytes ProcessRelationOptionsBody(UInt8 one, UInt8 many) { return {one, many}; }
+
+Bytes FieldRelationOptionsBody(SInt16 one, SInt16 many, SInt16 table, SInt16 field,
+                               const std::vector<SInt16>& path) {
+  Bytes body;
+  const size_t depth = std::min<size_t>(path.size(), 5);
+  for (SInt16 word : {one, many, table, field, SInt16(depth)}) DataPut16(&body, word);
+  for (size_t i = 0; i < 5; ++i) DataPut16(&body, i < depth ? path[i] : SInt16(0));
+  return body;
+}
+
 }  // namespace q7client

@@ -231,4 +231,25 @@ struct TypedRows {
                                   TypedRows* out);
 void AppendTypedValue(Bytes* out, const FieldValue& value);
 
+// ---------------------------------------------------------------------------
+// Field values of the current record with its relations, and the relation
+// options of the connection's process.
+struct FieldPair {
+  SInt16 table = 0;
+  SInt16 field = 0;
+};
+// 64: int16 count, int16 table, then (int16 table, int16 field) per pair.
+Bytes RelatedFieldsBody(SInt16 table, const std::vector<FieldPair>& pairs);
+// 141: as 64, then per pair its display format (a length byte and at most
+// 80 characters).
+Bytes FormattedFieldsBody(SInt16 table, const std::vector<FieldPair>& pairs,
+                          const std::vector<std::string>& formats);
+// 128: the process's one and many options (non-zero: all automatic).
+Bytes ProcessRelationOptionsBody(UInt8 one, UInt8 many);
+// 128: one field's options (field 0: every relation field of the table); 0
+// leaves an option, 1 as the structure says, 2 manual, 3 automatic. `path`
+// holds up to five subtable fields after `field`.
+Bytes FieldRelationOptionsBody(SInt16 one, SInt16 many, SInt16 table, SInt16 field,
+                               const std::vector<SInt16>& path = {});
+
 }  // namespace q7client

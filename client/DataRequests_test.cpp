@@ -329,5 +329,34 @@ TEST(DataRequestColumns, TypedRowsOfOneEightyNine) {
       << "no closing int16 0";
 }
 
+// 64, 141 and 128: the pairs, the formats after them, and the two forms of
+// the relation options.
+TEST(DataRequestRecords, RelatedFieldsAndRelationOptionBodies) {
+  const std::vector<FieldPair> pairs = {{2, 1}, {1, 3}};
+  const Bytes pairBytes = {0, 2, 0, 2, 0, 2, 0, 1, 0, 1, 0, 3};
+  struct Case {
+    const char* what;
+    Bytes body;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"64", RelatedFieldsBody(2, pairs), pairBytes},
+      {"141 with its formats", FormattedFieldsBody(2, pairs, {"2", ""}),
+       DataJoin({pairBytes, {1, '2', 0}})},
+      {"141 format cut to 80", FormattedFieldsBody(2, {{1, 2}}, {std::string(90, 'x')}),
+       DataJoin({{0, 1, 0, 2, 0, 1, 0, 2, 80}, Bytes(80, 'x')})},
+      {"128 process options", ProcessRelationOptionsBody(1, 0), {1, 0}},
+      {"128 one field", FieldRelationOptionsBody(3, 0, 2, 2), {0, 3, 0, 0, 0, 2, 0, 2, 0, 0,
+                                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"128 through a subtable",
+       FieldRelationOptionsBody(2, 1, 1, 7, {4}),
+       {0, 2, 0, 1, 0, 1, 0, 7, 0, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.body, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace q7client
