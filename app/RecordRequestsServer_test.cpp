@@ -5,11 +5,14 @@
 // bodies that do not fit their layout or the table are answered in step.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
+#include "client/DataRequests.h"
 #include "engine/data/records/RecordImage.h"
 #include "platform/Endian.h"
 
@@ -282,7 +285,7 @@ TEST(RecordRequestsServerTest, ApiDeletionsWorkOnTheCurrentPosition) {
 
 // Bodies short of their layout, counts beyond the body, table numbers
 // outside 1..1 and field numbers outside 1..2 are answered in step and leave
-// the connection serving.
+// the connection serving; 128 answers 0 whatever its body names.
 TEST(RecordRequestsServerTest, HostileBodiesAreAnsweredInStep) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
@@ -298,6 +301,18 @@ TEST(RecordRequestsServerTest, HostileBodiesAreAnsweredInStep) {
     cutItem.pop_back();
     Bytes longText = {0, 1, 0, 2, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF};
     Bytes wrongType = {0, 1, 0, 1, 0, 8, 0, 5};
+    auto Cat = [](Bytes a, const Bytes& b) {
+      a.insert(a.end(), b.begin(), b.end());
+      return a;
+    };
+    auto Related = [](SInt32 record, SInt16 table) {
+      return q7client::LoadWithRelationsBody(record, table, 1, 1, {});
+    };
+    auto DeepPath = [] {
+      Bytes body = q7client::FieldRelationOptionsBody(3, 3, 1, 1);
+      body[9] = 99;  // the depth word
+      return body;
+    };
     struct Row {
       const char* what;
       SInt16 code;
@@ -337,6 +352,33 @@ TEST(RecordRequestsServerTest, HostileBodiesAreAnsweredInStep) {
         {"55 text length beyond the body", 55, longText, -1},
         {"2 record beyond the table", 2, RecordAndTable(5, 1), -39},
         {"2 negative record", 2, RecordAndTable(-7, 1), -39},
+        {"89 short", 89, RecordAndTable(0, 1), -1},
+        {"89 bit set cut short", 89, Cat(RecordAndTable(0, 1), Bytes(33, 0)), -1},
+        {"89 table 0", 89, Related(0, 0), -9972},
+        {"89 table count + 1", 89, Related(0, 2), -9972},
+        {"89 table 32767", 89, Related(0, 32767), -9972},
+        {"89 table -2", 89, Related(0, -2), -9972},
+        {"89 record beyond the table", 89, Related(5, 1), -10503},
+        {"89 negative record", 89, Related(-1, 1), -39},
+        {"64 short", 64, {0, 1}, -1},
+        {"64 count beyond the body", 64, {0, 2, 0, 1, 0, 1, 0, 1}, -1},
+        {"64 table 0", 64, {0, 1, 0, 0, 0, 1, 0, 1}, -9972},
+        {"64 table 32767", 64, {0, 1, 0x7F, 0xFF, 0, 1, 0, 1}, -9972},
+        {"64 pair table -1", 64, {0, 1, 0, 1, 0xFF, 0xFF, 0, 1}, -9972},
+        {"64 pair table count + 1", 64, {0, 1, 0, 1, 0, 2, 0, 1}, -9972},
+        {"64 pair field 0", 64, {0, 1, 0, 1, 0, 1, 0, 0}, -9971},
+        {"64 pair field count + 1", 64, {0, 1, 0, 1, 0, 1, 0, 3}, -9971},
+        {"141 short", 141, {0}, -1},
+        {"141 count beyond the body", 141, {0, 9, 0, 1, 0, 1, 0, 1}, -1},
+        {"141 table -1", 141, {0, 1, 0xFF, 0xFF, 0, 1, 0, 1}, -9972},
+        {"141 pair field count + 1", 141, {0, 1, 0, 1, 0, 1, 0, 3, 0}, -9971},
+        {"141 format cut short", 141, {0, 1, 0, 1, 0, 1, 0, 1, 4, '1'}, -1},
+        {"128 three bytes", 128, {1, 1, 1}, 0},
+        {"128 empty", 128, {}, 0},
+        {"128 table 32767", 128, q7client::FieldRelationOptionsBody(3, 3, 32767, 1), 0},
+        {"128 table 0", 128, q7client::FieldRelationOptionsBody(3, 3, 0, 1), 0},
+        {"128 field count + 1", 128, q7client::FieldRelationOptionsBody(3, 3, 1, 3), 0},
+        {"128 depth beyond the path", 128, DeepPath(), 0},
     };
     for (const Row& row : rows) {
       SCOPED_TRACE(row.what);
@@ -348,6 +390,181 @@ TEST(RecordRequestsServerTest, HostileBodiesAreAnsweredInStep) {
     ASSERT_TRUE(session->Request(52, PersonReadBody(), &reply));
     EXPECT_EQ(reply.code(), 0);
     EXPECT_EQ(reply.data, PersonReadReply(3, "Row"));
+    EXPECT_TRUE(session->Close());
+  }
+  ASSERT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+}
+
+// ---- The sample database: [Invoices]Customer related to [Customers]ID ----
+
+constexpr SInt16 kSampleCustomers = 1;
+constexpr SInt16 kSampleInvoices = 2;
+
+// A 55 body: the table (negated: the number comes back), then per value its
+// field number and item.
+Bytes SampleSaveBody(SInt16 table,
+                     const std::vector<std::pair<SInt16, q7client::FieldValue>>& values) {
+  Bytes body;
+  RecordServerPut16(&body, SInt16(-table));
+  for (const auto& [field, value] : values) {
+    RecordServerPut16(&body, field);
+    q7client::AppendFieldValueItem(&body, value);
+  }
+  return body;
+}
+// The record number a 55 answered (-1 when it failed).
+SInt32 SampleSaved(q7client::ClientSession& session, const Bytes& body) {
+  q7client::Reply reply;
+  EXPECT_TRUE(session.Request(55, body, &reply));
+  EXPECT_EQ(reply.code(), 0);
+  return reply.data.size() == 4 ? SInt32(platform::ReadBE32(reply.data.data())) : -1;
+}
+std::array<UInt8, 32> SampleTablesOff(std::vector<SInt32> tables) {
+  std::array<UInt8, 32> bits{};
+  for (SInt32 t : tables) bits[size_t(31 - t / 8)] |= UInt8(1 << (t % 8));
+  return bits;
+}
+// 130's body: the same bit set.
+Bytes SampleTableBitSet(std::vector<SInt32> tables) {
+  const std::array<UInt8, 32> bits = SampleTablesOff(std::move(tables));
+  return Bytes(bits.begin(), bits.end());
+}
+
+// Over the sample, in full and API mode: 128 makes the invoice's customer
+// follow it (or not), 89 answers the invoice's image with one entry for the
+// customer, 64 reads the customer's fields through the invoice unless 130
+// left Customers alone, and 141 sends the values as texts.
+TEST(RecordRequestsServerTest, RelatedRecordsOfTheSample) {
+  ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  for (bool api : {false, true}) {
+    SCOPED_TRACE(api ? "API connection" : "full connection");
+    auto session = harness.ConnectAsDesigner(api);
+    q7client::Reply reply;
+    const SInt32 id = api ? 20 : 10;
+    const std::string name = api ? "Api customer" : "Full customer";
+    const SInt32 customer = SampleSaved(
+        *session, SampleSaveBody(kSampleCustomers,
+                                 {{1, q7client::IntegerValue(q7client::kFieldLongint, id)},
+                                  {2, q7client::AlphaValue(name)},
+                                  {3, q7client::DateFieldValue(15, 3, 2022)},
+                                  {5, q7client::IntegerValue(q7client::kFieldBoolean, 1)},
+                                  {6, q7client::BytesValue(q7client::kFieldText, "notes")}}));
+    ASSERT_GE(customer, 0);
+    const SInt32 invoice = SampleSaved(
+        *session, SampleSaveBody(kSampleInvoices,
+                                 {{1, q7client::IntegerValue(q7client::kFieldLongint, 500 + id)},
+                                  {2, q7client::IntegerValue(q7client::kFieldLongint, id)}}));
+    ASSERT_GE(invoice, 0);
+    ASSERT_TRUE(session->Request(2, RecordAndTable(invoice, -kSampleInvoices), &reply));
+    ASSERT_EQ(reply.code(), 0);
+    const Bytes invoiceImage(reply.data.begin() + 2, reply.data.end());
+
+    // The relation field's many-to-one direction automatic, then manual.
+    struct Case {
+      const char* what;
+      Bytes options;
+      std::array<UInt8, 32> off;
+      size_t entries;
+    };
+    const std::vector<Case> cases = {
+        {"automatic", q7client::FieldRelationOptionsBody(3, 0, kSampleInvoices, 2), {}, 1},
+        {"Customers left alone by the body",
+         q7client::FieldRelationOptionsBody(3, 0, kSampleInvoices, 2),
+         SampleTablesOff({kSampleCustomers}), 0},
+        {"manual", q7client::FieldRelationOptionsBody(2, 0, kSampleInvoices, 2), {}, 0},
+        {"every relation automatic for the process",
+         q7client::ProcessRelationOptionsBody(1, 0),
+         {},
+         1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      ASSERT_TRUE(session->Request(128, c.options, &reply));
+      EXPECT_EQ(reply.code(), 0);
+      EXPECT_EQ(reply.length, 0);
+      ASSERT_TRUE(session->Request(
+          89, q7client::LoadWithRelationsBody(invoice, kSampleInvoices, 1, 0, c.off), &reply));
+      ASSERT_EQ(reply.code(), 0);
+      q7client::LoadedRecord loaded;
+      ASSERT_TRUE(q7client::ParseLoadedRecordWithRelations(reply.data, &loaded));
+      EXPECT_FALSE(loaded.locked);
+      EXPECT_EQ(loaded.image, invoiceImage);
+      ASSERT_EQ(loaded.related.size(), c.entries);
+      if (c.entries == 1)
+        EXPECT_EQ(loaded.related[0], (q7client::RelatedRecord{kSampleCustomers, customer, 0, 0}));
+    }
+    ASSERT_TRUE(session->Request(128, q7client::ProcessRelationOptionsBody(0, 0), &reply));
+    // The loads left the invoice and its customer current and locked.
+    ASSERT_TRUE(session->Request(10, RecordAndTable(invoice, kSampleInvoices), &reply));
+    ASSERT_EQ(reply.code(), 0);
+    ASSERT_TRUE(session->Request(128, q7client::FieldRelationOptionsBody(3, 0, kSampleInvoices, 2),
+                                 &reply));
+
+    // 64 from a second connection, which has no customer current of its own.
+    auto reader = harness.ConnectAsDesigner(api);
+    ASSERT_TRUE(
+        reader->Request(128, q7client::FieldRelationOptionsBody(3, 0, kSampleInvoices, 2), &reply));
+    ASSERT_TRUE(reader->Request(3, RecordAndTable(invoice, kSampleInvoices), &reply));
+    ASSERT_EQ(reply.code(), 0);
+    const Bytes fields =
+        q7client::RelatedFieldsBody(kSampleInvoices, {{kSampleInvoices, 1}, {kSampleCustomers, 2}});
+    ASSERT_TRUE(reader->Request(130, SampleTableBitSet({kSampleCustomers}), &reply));
+    ASSERT_EQ(reply.code(), 0);
+    ASSERT_TRUE(reader->Request(64, fields, &reply));
+    EXPECT_EQ(reply.code(), 0);
+    std::vector<q7client::FieldValue> values;
+    ASSERT_TRUE(q7client::ParseItemsWithOffsets(reply.data, 2, &values));
+    EXPECT_EQ(values[0], q7client::IntegerValue(q7client::kFieldLongint, 500 + id));
+    EXPECT_EQ(values[1], q7client::AlphaValue("")) << "130 left Customers alone";
+    ASSERT_TRUE(reader->Request(130, SampleTableBitSet({}), &reply));
+    ASSERT_TRUE(reader->Request(64, fields, &reply));
+    EXPECT_EQ(reply.code(), 0);
+    ASSERT_TRUE(q7client::ParseItemsWithOffsets(reply.data, 2, &values));
+    EXPECT_EQ(values[1], q7client::AlphaValue(name));
+
+    // 141: the date in format 2 and in format 1 (empty), the boolean as its
+    // word, the longint as digits; the text comes raw.
+    ASSERT_TRUE(reader->Request(141,
+                                q7client::FormattedFieldsBody(kSampleInvoices,
+                                                              {{kSampleCustomers, 3},
+                                                               {kSampleCustomers, 3},
+                                                               {kSampleCustomers, 5},
+                                                               {kSampleInvoices, 1},
+                                                               {kSampleCustomers, 6}},
+                                                              {"2", "", "", ""}),
+                                &reply));
+    EXPECT_EQ(reply.code(), 0);
+    ASSERT_TRUE(q7client::ParseItemsWithOffsets(reply.data, 5, &values));
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(values[i].type, q7client::kFieldAlpha) << i;
+    EXPECT_NE(values[0].text, values[1].text) << "format 2 is not format 1";
+    EXPECT_NE(values[0].text.find("2022"), std::string::npos) << values[0].text;
+    EXPECT_FALSE(values[2].text.empty());
+    EXPECT_EQ(values[3].text, std::to_string(500 + id));
+    EXPECT_EQ(values[4], q7client::BytesValue(q7client::kFieldText, "notes"));
+
+    // The reader holds the invoice: the first connection reads it read-only.
+    ASSERT_TRUE(session->Request(3, RecordAndTable(invoice, kSampleInvoices), &reply));
+    ASSERT_TRUE(session->Request(64, fields, &reply));
+    EXPECT_EQ(reply.code(), -4444);
+    ASSERT_TRUE(session->Request(
+        89, q7client::LoadWithRelationsBody(invoice, kSampleInvoices, 1, 0, {}), &reply));
+    q7client::LoadedRecord held;
+    ASSERT_TRUE(q7client::ParseLoadedRecordWithRelations(reply.data, &held));
+    EXPECT_TRUE(held.locked);
+
+    // A deleted invoice.
+    const SInt32 gone = SampleSaved(
+        *session,
+        SampleSaveBody(kSampleInvoices, {{1, q7client::IntegerValue(q7client::kFieldLongint, 1)}}));
+    ASSERT_TRUE(session->Request(3, RecordAndTable(gone, kSampleInvoices), &reply));
+    ASSERT_TRUE(session->Request(8, RecordAndTable(gone, kSampleInvoices), &reply));
+    ASSERT_EQ(reply.code(), 0);
+    ASSERT_TRUE(session->Request(
+        89, q7client::LoadWithRelationsBody(gone, kSampleInvoices, 1, 0, {}), &reply));
+    EXPECT_EQ(reply.code(), -10011);
+    EXPECT_EQ(reply.length, 0);
+    EXPECT_TRUE(reader->Close());
     EXPECT_TRUE(session->Close());
   }
   ASSERT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
