@@ -524,24 +524,28 @@ TEST(RecordRequestsServerTest, RelatedRecordsOfTheSample) {
     EXPECT_EQ(values[1], q7client::AlphaValue(name));
 
     // 141: the date in format 2 and in format 1 (empty), the boolean as its
-    // word, the longint as digits; the text comes raw.
+    // word, the longint as digits and through a number format; the text
+    // comes raw.
     ASSERT_TRUE(reader->Request(141,
                                 q7client::FormattedFieldsBody(kSampleInvoices,
                                                               {{kSampleCustomers, 3},
                                                                {kSampleCustomers, 3},
                                                                {kSampleCustomers, 5},
                                                                {kSampleInvoices, 1},
-                                                               {kSampleCustomers, 6}},
-                                                              {"2", "", "", ""}),
+                                                               {kSampleCustomers, 6},
+                                                               {kSampleInvoices, 1}},
+                                                              {"2", "", "", "", "", "##0.00"}),
                                 &reply));
     EXPECT_EQ(reply.code(), 0);
-    ASSERT_TRUE(q7client::ParseItemsWithOffsets(reply.data, 5, &values));
+    ASSERT_TRUE(q7client::ParseItemsWithOffsets(reply.data, 6, &values));
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(values[i].type, q7client::kFieldAlpha) << i;
     EXPECT_NE(values[0].text, values[1].text) << "format 2 is not format 1";
     EXPECT_NE(values[0].text.find("2022"), std::string::npos) << values[0].text;
     EXPECT_FALSE(values[2].text.empty());
     EXPECT_EQ(values[3].text, std::to_string(500 + id));
     EXPECT_EQ(values[4], q7client::BytesValue(q7client::kFieldText, "notes"));
+    EXPECT_EQ(values[5], q7client::AlphaValue(std::to_string(500 + id) + ".00"))
+        << "through the number format";
 
     // The reader holds the invoice: the first connection reads it read-only.
     ASSERT_TRUE(session->Request(3, RecordAndTable(invoice, kSampleInvoices), &reply));
