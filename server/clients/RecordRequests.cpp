@@ -495,7 +495,7 @@ class RecordPairSource {
  public:
   explicit RecordPairSource(SInt16 table)
       : structure_(RecordTableStructure(table)), state_(GetTableState(table)) {
-    if (state_->record == nullptr) blank_ = NewRecordBuffer(structure_, true);
+    if (state_->record == nullptr) blank_ = NewRecordBuffer(structure_, false);
   }
   ~RecordPairSource() { DisposeRecordBuffer(blank_); }
   RecordPairSource(const RecordPairSource&) = delete;
