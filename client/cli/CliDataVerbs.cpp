@@ -41,7 +41,15 @@ struct CliDataContext {
   CliRun& run;
   ClientSession& session;
   CliStructure& structure;
+  bool printed = false;  // a step printed its result
 };
+
+// A step's result; in text, a blank line parts it from the one before.
+void PrintCliDataResult(CliDataContext& c, const CliValue& result) {
+  if (c.printed && !c.run.options.json) *c.run.out << '\n';
+  c.printed = true;
+  PrintCliResult(c.run, result);
+}
 
 // ---- the arguments of each verb ----
 
@@ -181,7 +189,7 @@ int RunCliCount(CliDataContext& c, const std::vector<std::string>& args) {
       exit != kCliDone)
     return exit;
   result.Set("records", CliValue::Integer(records));
-  PrintCliResult(c.run, result);
+  PrintCliDataResult(c, result);
   return kCliDone;
 }
 
@@ -196,7 +204,7 @@ int RunCliSelectAll(CliDataContext& c, const std::vector<std::string>& args) {
       exit != kCliDone)
     return exit;
   result.Set("selected", CliValue::Integer(selected));
-  PrintCliResult(c.run, result);
+  PrintCliDataResult(c, result);
   return kCliDone;
 }
 
@@ -219,7 +227,7 @@ int RunCliState(CliDataContext& c, const std::vector<std::string>& args) {
           : TableStateValue(reply.data, &state, &message);
   if (!read) return CliAnswerMisfit(c.run, "state", message);
   for (const auto& [name, value] : state.fields()) result.Set(name, value);
-  PrintCliResult(c.run, result);
+  PrintCliDataResult(c, result);
   return kCliDone;
 }
 
@@ -258,7 +266,7 @@ int RunCliQuery(CliDataContext& c, const std::vector<std::string>& args) {
   result.Set("records", CliValue::Integer(counts.records));
   result.Set("selected", CliValue::Integer(counts.selected));
   result.Set("changes", CliValue::Integer(counts.changes));
-  PrintCliResult(c.run, result);
+  PrintCliDataResult(c, result);
   return kCliDone;
 }
 
@@ -290,7 +298,7 @@ int RunCliSort(CliDataContext& c, const std::vector<std::string>& args) {
       exit != kCliDone)
     return exit;
   result.Set("order", std::move(order));
-  PrintCliResult(c.run, result);
+  PrintCliDataResult(c, result);
   return kCliDone;
 }
 
@@ -413,7 +421,7 @@ int RunCliRows(CliDataContext& c, const std::vector<std::string>& args) {
   if (exit != kCliDone) return exit;
   result.Set("from", CliValue::Integer(rows.from));
   result.Set("rows", std::move(list));
-  PrintCliResult(c.run, result);
+  PrintCliDataResult(c, result);
   return kCliDone;
 }
 
