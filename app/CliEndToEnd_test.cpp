@@ -759,6 +759,19 @@ TEST_F(CliDataEndToEndTest, WhatTheDatabaseLacksOrRefusesIsToldWithItsExitCode) 
        2,
        "",
        "Photo (picture) is a kind of field that a query does not compare"},
+      // A refused sort is told by the sort, and what follows does not run.
+      {"a sort by a picture",
+       {"select-all", "Customers", "+", "sort", "Customers", "Photo", "+", "rows", "Customers",
+        "ID"},
+       1,
+       "table: 1\nname: Customers\nselected: 4\n",
+       "sort: the server answered error -9966 (a field of a type that cannot be compared or "
+       "sorted)"},
+      {"a query through another table the relations do not reach",
+       {"query", "Products", "[Customers]Name = \"Ann\""},
+       1,
+       "",
+       "query: the server answered error -9951"},
       // The steps before a failing one have run and printed.
       {"a chain that fails halfway",
        {"select-all", "Customers", "+", "sort", "Customers", "Nope", "+", "rows", "Customers",

@@ -364,6 +364,10 @@ std::string DescribeCliServerError(int16_t error) {
     case -4: return "this server has no such service";
     case -37: return "the name is not a plain file name";
     case -9962: return "the server is shutting down";
+    case -9951: return "no relation leads from the table to that field";
+    case -9965: return "too many criteria";
+    case -9966: return "a field of a type that cannot be compared or sorted";
+    case -9971: return "no field of that number";
     case -9972: return "no table of that number";
     case -9976: return "a backup holds the database";
     case -9991: return "not allowed for this user";
