@@ -497,7 +497,9 @@ int RunDataVerbs(CliRun& run) {
   if (const int exit = ParseCliDataSteps(run, &steps); exit != kCliDone) return exit;
   q7client::SessionOptions options = CliSessionOptions(run.options);
   for (const CliDataStep& step : steps) options.api |= step.verb->run == RunCliSort;
-  return WithCliServer(run, options, [&](ClientSession& session) {
+  bool connected = false;
+  const int exit = WithCliServer(run, options, [&](ClientSession& session) {
+    connected = true;
     CliValue tables;
     if (const int exit = AskCliTables(run, session, &tables); exit != kCliDone) return exit;
     std::vector<std::string> names;
@@ -519,6 +521,11 @@ int RunDataVerbs(CliRun& run) {
       if (const int exit = step.verb->run(context, step.args); exit != kCliDone) return exit;
     return int(kCliDone);
   });
+  // A user may be refused the programming interface while a full client is
+  // let in: say why this run asked for it.
+  if (!connected && exit == kCliServerError && options.api && !run.options.api)
+    *run.err << "q7cli: (a run that sorts connects through the programming interface)\n";
+  return exit;
 }
 
 }  // namespace q7cli
