@@ -178,34 +178,28 @@ CliValue CliRowValue(const FieldValue& v) {
 
 // ---- the verbs ----
 
-int RunCliCount(CliDataContext& c, const std::vector<std::string>& args) {
-  int16_t table = 0;
+// A request on the table answered by one int32, shown under `name`.
+int RunCliTableNumber(CliDataContext& c, const std::string& table, const char* verb, int16_t code,
+                      const char* name) {
+  int16_t number = 0;
   CliValue result;
-  if (const int exit = CliDataTable(c, "count", args[0], &table, &result); exit != kCliDone)
+  if (const int exit = CliDataTable(c, verb, table, &number, &result); exit != kCliDone)
     return exit;
-  int64_t records = 0;
-  if (const int exit = AskCliNumber(c.run, c.session, kCliRecordCountRequest, CliTableBody(table),
-                                    "count", 4, &records);
+  int64_t value = 0;
+  if (const int exit = AskCliNumber(c.run, c.session, code, CliTableBody(number), verb, 4, &value);
       exit != kCliDone)
     return exit;
-  result.Set("records", CliValue::Integer(records));
+  result.Set(name, CliValue::Integer(value));
   PrintCliDataResult(c, result);
   return kCliDone;
 }
 
+int RunCliCount(CliDataContext& c, const std::vector<std::string>& args) {
+  return RunCliTableNumber(c, args[0], "count", kCliRecordCountRequest, "records");
+}
+
 int RunCliSelectAll(CliDataContext& c, const std::vector<std::string>& args) {
-  int16_t table = 0;
-  CliValue result;
-  if (const int exit = CliDataTable(c, "select-all", args[0], &table, &result); exit != kCliDone)
-    return exit;
-  int64_t selected = 0;
-  if (const int exit = AskCliNumber(c.run, c.session, kCliSelectAllRequest, CliTableBody(table),
-                                    "select-all", 4, &selected);
-      exit != kCliDone)
-    return exit;
-  result.Set("selected", CliValue::Integer(selected));
-  PrintCliDataResult(c, result);
-  return kCliDone;
+  return RunCliTableNumber(c, args[0], "select-all", kCliSelectAllRequest, "selected");
 }
 
 int RunCliState(CliDataContext& c, const std::vector<std::string>& args) {
