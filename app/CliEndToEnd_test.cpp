@@ -17,12 +17,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
+#include "client/DataRequests.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -457,3 +459,325 @@ TEST(CliNoServerTest, NoServerAnswersThree) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The data verbs against the sample: a few customers and invoices stored
+// through the test client, then counted, queried, sorted and read as rows
+// by q7cli, on full and programming-interface connections.
+
+// A body of 55: the table negated (the answer is the new record's number),
+// then per field its number and its value item.
+q7client::Bytes CliDataNewRecordBody(
+    SInt16 table, const std::vector<std::pair<SInt16, q7client::FieldValue>>& values) {
+  q7client::Bytes body = {UInt8(UInt16(-table) >> 8), UInt8(UInt16(-table))};
+  for (const auto& [field, value] : values) {
+    body.push_back(UInt8(UInt16(field) >> 8));
+    body.push_back(UInt8(field));
+    q7client::AppendFieldValueItem(&body, value);
+  }
+  return body;
+}
+
+// The output with every change counter's value replaced by '#': the
+// counters move with each change of a selection or a current record, as the
+// server counts them, which is not what these tests are about.
+std::string CliDataWithoutCounters(const std::string& out) {
+  static const std::regex kCounter("(changes: |changes=|\"changes\":)-?[0-9]+");
+  return std::regex_replace(out, kCounter, "$1#");
+}
+
+class CliDataEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(harness_.Start());
+    auto session = harness_.ConnectAs("Designer");
+    struct {
+      SInt32 id;
+      const char* name;
+      q7client::FieldValue since;
+      double credit;
+      bool active;
+    } const kCustomers[] = {
+        {1, "Ann", q7client::DateFieldValue(1, 3, 2019), 250.5, true},
+        {2, "Bob", q7client::DateFieldValue(15, 7, 2021), 0, false},
+        {3, "Cy", q7client::DateFieldValue(10, 1, 2020), 1200, true},
+        {4, "Anna", q7client::DateFieldValue(30, 11, 2018), 75.25, true},
+    };
+    for (const auto& c : kCustomers) {
+      q7client::Reply reply;
+      ASSERT_TRUE(session->Request(
+          55,
+          CliDataNewRecordBody(1, {{1, q7client::IntegerValue(q7client::kFieldLongint, c.id)},
+                                   {2, q7client::AlphaValue(c.name)},
+                                   {3, c.since},
+                                   {4, q7client::RealValue(c.credit)},
+                                   {5, q7client::IntegerValue(q7client::kFieldBoolean, c.active)},
+                                   {6, q7client::BytesValue(q7client::kFieldText,
+                                                            "notes of " + std::string(c.name))}}),
+          &reply));
+      ASSERT_EQ(reply.error, 0) << c.name << harness_.server().output();
+    }
+    struct {
+      SInt32 number;
+      SInt32 customer;
+      SInt32 at;
+      double amount;
+      SInt16 lines;
+    } const kInvoices[] = {
+        {100, 1, 9 * 3600 + 30 * 60, 99.5, 3},
+        {101, 3, 14 * 3600, 10, 1},
+        {102, 1, 17 * 3600 + 5, 42, 2},
+    };
+    for (const auto& i : kInvoices) {
+      q7client::Reply reply;
+      ASSERT_TRUE(session->Request(
+          55,
+          CliDataNewRecordBody(2, {{1, q7client::IntegerValue(q7client::kFieldLongint, i.number)},
+                                   {2, q7client::IntegerValue(q7client::kFieldLongint, i.customer)},
+                                   {3, q7client::DateFieldValue(2, 12, 2026)},
+                                   {4, q7client::IntegerValue(q7client::kFieldTime, i.at)},
+                                   {5, q7client::RealValue(i.amount)},
+                                   {6, q7client::IntegerValue(q7client::kFieldInteger, i.lines)},
+                                   {8, q7client::BytesValue(q7client::kFieldBlob, "blob")}}),
+          &reply));
+      ASSERT_EQ(reply.error, 0) << i.number << harness_.server().output();
+    }
+    EXPECT_TRUE(session->Close());
+    const std::string path = harness_.folder() + "/password-clerk";
+    std::ofstream(path) << "clerk\n";
+    chmod(path.c_str(), 0600);
+    clerk_ = {"--port", std::to_string(harness_.port()), "--user", "Clerk", "--password-file",
+              path};
+  }
+  void TearDown() override { EXPECT_TRUE(harness_.StopWithInterrupt()); }
+
+  // q7cli as the Clerk, then the arguments.
+  CliOutcome Clerk(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = clerk_;
+    all.insert(all.end(), args.begin(), args.end());
+    return RunQ7cli(all);
+  }
+
+  struct Step {
+    const char* what;
+    std::vector<std::string> args;
+    int exit;
+    const char* out;  // exactly
+    const char* errPart;
+  };
+  void RunSteps(const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+      const CliOutcome outcome = Clerk(s.args);
+      EXPECT_EQ(outcome.exit, s.exit) << s.what << "\n"
+                                      << outcome.err << harness_.server().output();
+      EXPECT_EQ(CliDataWithoutCounters(outcome.out), s.out) << s.what;
+      EXPECT_NE(outcome.err.find(s.errPart), std::string::npos) << s.what << ": " << outcome.err;
+    }
+  }
+
+  apptest::ServerHarness harness_{"", apptest::HarnessDatabase::kSample};
+  std::vector<std::string> clerk_;
+};
+
+TEST_F(CliDataEndToEndTest, CountsSelectionsStatesAndQueries) {
+  RunSteps({
+      {"count by name", {"count", "customers"}, 0, "table: 1\nname: Customers\nrecords: 4\n", ""},
+      {"count by number",
+       {"--json", "count", "2"},
+       0,
+       "{\"table\":2,\"name\":\"Invoices\",\"records\":3}\n",
+       ""},
+      // Each run is a connection of its own, whose selection starts empty.
+      {"a new connection's state",
+       {"state", "Customers"},
+       0,
+       "table: 1\nname: Customers\nrecords: 4\nselected: 0\nposition: -\nrecord: -\nchanges: #\n",
+       ""},
+      {"every table's state",
+       {"state"},
+       0,
+       "tables:\n  number=1 name=Customers records=4 selected=0 changes=#\n"
+       "  number=2 name=Invoices records=3 selected=0 changes=#\n"
+       "  number=3 name=Products records=0 selected=0 changes=#\n",
+       ""},
+      {"select-all, then the state on the same connection",
+       {"--json", "select-all", "Customers", "+", "state", "Customers"},
+       0,
+       "{\"table\":1,\"name\":\"Customers\",\"selected\":4}\n"
+       "{\"table\":1,\"name\":\"Customers\",\"records\":4,\"selected\":4,\"position\":0,"
+       "\"record\":0,\"changes\":#}\n",
+       ""},
+  });
+  // The query's counts: found, record numbers, selected, change counter.
+  struct {
+    const char* criteria;
+    int found;
+  } const kQueries[] = {
+      {"Name = \"A@\"", 2},                          // Ann, Anna
+      {"Name = \"ann\"", 1},                         // in any case
+      {"Credit > 100 & Active = true", 2},           // Ann, Cy
+      {"Since < !2020-01-01! | Credit >= 1000", 3},  // Ann, Anna; Cy
+      {"Active = true # Name = \"Cy\"", 2},          // Ann, Anna
+      {"Active # true", 1},                          // Bob
+      {"ID <= 2 & Name # \"Bob\"", 1},               // Ann
+      {"Credit = 75.25", 1},                         // Anna
+      {"Notes = \"notes of B@\"", 1},                // Bob
+      {"[Customers]ID = 3 | 1 = 4", 2},              // Cy, Anna
+  };
+  for (const auto& q : kQueries) {
+    const CliOutcome outcome = Clerk({"query", "Customers", q.criteria});
+    EXPECT_EQ(outcome.exit, 0) << q.criteria << "\n" << outcome.err;
+    EXPECT_EQ(CliDataWithoutCounters(outcome.out),
+              "table: 1\nname: Customers\nfound: " + std::to_string(q.found) +
+                  "\nrecords: 4\nselected: " + std::to_string(q.found) + "\nchanges: #\n")
+        << q.criteria;
+  }
+}
+
+// Rows come through 189 on a full connection and 91 on a programming-
+// interface one: the same rows print the same either way.
+TEST_F(CliDataEndToEndTest, RowsOfTheSelectionReadTheSameOnBothKindsOfConnection) {
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* out;
+  } const kCases[] = {
+      {"every kind of field",
+       {"select-all", "Customers", "+", "rows", "Customers", "ID", "Name", "Since", "Credit",
+        "Active", "Notes", "Photo"},
+       "table: 1\nname: Customers\nselected: 4\n\n"
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n"
+       "  record=0 ID=1 Name=Ann Since=2019-03-01 Credit=250.5 Active=yes "
+       "Notes=\"notes of Ann\" Photo=\"(picture, 0 bytes)\"\n"
+       "  record=1 ID=2 Name=Bob Since=2021-07-15 Credit=0 Active=no "
+       "Notes=\"notes of Bob\" Photo=\"(picture, 0 bytes)\"\n"
+       "  record=2 ID=3 Name=Cy Since=2020-01-10 Credit=1200 Active=yes "
+       "Notes=\"notes of Cy\" Photo=\"(picture, 0 bytes)\"\n"
+       "  record=3 ID=4 Name=Anna Since=2018-11-30 Credit=75.25 Active=yes "
+       "Notes=\"notes of Anna\" Photo=\"(picture, 0 bytes)\"\n"},
+      {"a range",
+       {"select-all", "Customers", "+", "rows", "Customers", "Name", "--from", "1", "--count", "2"},
+       "table: 1\nname: Customers\nselected: 4\n\n"
+       "table: 1\nname: Customers\nfrom: 1\nrows:\n  record=1 Name=Bob\n  record=2 Name=Cy\n"},
+      {"a range past the selection's end",
+       {"select-all", "Customers", "+", "rows", "Customers", "Name", "--from", "3", "--count", "9"},
+       "table: 1\nname: Customers\nselected: 4\n\n"
+       "table: 1\nname: Customers\nfrom: 3\nrows:\n  record=3 Name=Anna\n"},
+      {"a range beyond the selection",
+       {"select-all", "Customers", "+", "rows", "Customers", "Name", "--from", "4"},
+       "table: 1\nname: Customers\nselected: 4\n\ntable: 1\nname: Customers\nfrom: 4\nrows:\n"},
+      {"the empty selection of a new connection",
+       {"rows", "Customers", "ID", "Name"},
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n"},
+      // A field of another table reads from that table's current record,
+      // which a column transfer loads through the relations that load
+      // automatically only: the sample's relation from the invoices to
+      // their customer is a manual one, so the customer's name reads empty.
+      {"a query's selection, with a field of the related table",
+       {"query", "Invoices", "Lines >= 2", "+", "rows", "Invoices", "Number", "At", "Lines",
+        "[Customers]Name", "Scan"},
+       "table: 2\nname: Invoices\nfound: 2\nrecords: 3\nselected: 2\nchanges: #\n\n"
+       "table: 2\nname: Invoices\nfrom: 0\nrows:\n"
+       "  record=0 Number=100 At=09:30:00 Lines=3 [Customers]Name=\"\" Scan=\"(blob, 4 bytes)\"\n"
+       "  record=2 Number=102 At=17:00:05 Lines=2 [Customers]Name=\"\" Scan=\"(blob, 4 bytes)\"\n"},
+  };
+  for (const auto& c : kCases) {
+    for (const bool api : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (api) args.insert(args.begin(), "--api");
+      const CliOutcome outcome = Clerk(args);
+      EXPECT_EQ(outcome.exit, 0) << c.what << (api ? " (API)" : "") << "\n"
+                                 << outcome.err << harness_.server().output();
+      EXPECT_EQ(CliDataWithoutCounters(outcome.out), c.out) << c.what << (api ? " (API)" : "");
+    }
+  }
+  // One JSON document per step, the values typed.
+  const CliOutcome json = Clerk({"--json", "query", "Customers", "ID = 3", "+", "rows", "Customers",
+                                 "Credit", "Active", "Since"});
+  EXPECT_EQ(json.exit, 0) << json.err;
+  EXPECT_NE(
+      json.out.find("\n{\"table\":1,\"name\":\"Customers\",\"from\":0,\"rows\":[{\"record\":2,"
+                    "\"Credit\":1200,\"Active\":true,\"Since\":\"2020-01-10\"}]}\n"),
+      std::string::npos)
+      << json.out;
+}
+
+// A sort runs over a programming-interface connection, which answers every
+// sort: its order then shows in the rows.
+TEST_F(CliDataEndToEndTest, SortsOrderTheRowsThatFollow) {
+  RunSteps({
+      {"descending by name",
+       {"query", "Customers", "Name = \"A@\"", "+", "sort", "Customers", "Name", "<", "+", "rows",
+        "Customers", "ID", "Name"},
+       0,
+       "table: 1\nname: Customers\nfound: 2\nrecords: 4\nselected: 2\nchanges: #\n\n"
+       "table: 1\nname: Customers\norder:\n  field=Name direction=descending\n\n"
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n  record=3 ID=4 Name=Anna\n"
+       "  record=0 ID=1 Name=Ann\n",
+       ""},
+      {"two levels, the direction attached",
+       {"select-all", "1", "+", "sort", "1", "Active<", "Credit", "+", "rows", "1", "Name",
+        "--count", "3"},
+       0,
+       "table: 1\nname: Customers\nselected: 4\n\n"
+       "table: 1\nname: Customers\norder:\n  field=Active direction=descending\n"
+       "  field=Credit direction=ascending\n\n"
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n  record=3 Name=Anna\n  record=0 Name=Ann\n"
+       "  record=2 Name=Cy\n",
+       ""},
+      {"invoices by their customer's name, then their number descending",
+       {"select-all", "Invoices", "+", "sort", "Invoices", "[Customers]Name", ">", "Number", "<",
+        "+", "rows", "Invoices", "Number"},
+       0,
+       "table: 2\nname: Invoices\nselected: 3\n\n"
+       "table: 2\nname: Invoices\norder:\n  field=[Customers]Name direction=ascending\n"
+       "  field=Number direction=descending\n\n"
+       "table: 2\nname: Invoices\nfrom: 0\nrows:\n  record=2 Number=102\n  record=0 Number=100\n"
+       "  record=1 Number=101\n",
+       ""},
+  });
+}
+
+TEST_F(CliDataEndToEndTest, WhatTheDatabaseLacksOrRefusesIsToldWithItsExitCode) {
+  RunSteps({
+      {"no table of that name", {"count", "Orders"}, 1, "", "count: no table named Orders"},
+      {"no table of that number", {"select-all", "9"}, 1, "", "error -9972"},
+      {"no field of that name",
+       {"query", "Customers", "Phone = 1"},
+       1,
+       "",
+       "query: no field named Phone in Customers"},
+      {"no field of that number", {"rows", "Customers", "8"}, 1, "", "no field 8 in Customers"},
+      {"a table out of range for rows", {"rows", "9", "1"}, 1, "", "error -9972"},
+      {"a value the field cannot take",
+       {"query", "Customers", "Name = 12"},
+       2,
+       "",
+       "query: Name (alpha) takes a text in quotes"},
+      {"a field a query does not compare",
+       {"query", "Customers", "Photo = \"x\""},
+       2,
+       "",
+       "Photo (picture) is a kind of field that a query does not compare"},
+      // A refused sort is told by the sort, and what follows does not run.
+      {"a sort by a picture",
+       {"select-all", "Customers", "+", "sort", "Customers", "Photo", "+", "rows", "Customers",
+        "ID"},
+       1,
+       "table: 1\nname: Customers\nselected: 4\n",
+       "sort: the server answered error -9966 (a field of a type that cannot be compared or "
+       "sorted)"},
+      {"a query through another table the relations do not reach",
+       {"query", "Products", "[Customers]Name = \"Ann\""},
+       1,
+       "",
+       "query: the server answered error -9951"},
+      // The steps before a failing one have run and printed.
+      {"a chain that fails halfway",
+       {"select-all", "Customers", "+", "sort", "Customers", "Nope", "+", "rows", "Customers",
+        "ID"},
+       1,
+       "table: 1\nname: Customers\nselected: 4\n",
+       "sort: no field named Nope in Customers"},
+  });
+}

@@ -148,8 +148,41 @@ TEST(CliCommandTableTest, UsageErrorsAnswerTwoBeforeConnecting) {
       {"getvar a local variable", {"getvar", "5", "$x"}, kCliUsage, "local variable"},
       {"setvar without a value", {"setvar", "5", "x"}, kCliUsage, "setvar takes PROCESS"},
       {"setvar untyped value", {"setvar", "5", "x", "yes"}, kCliUsage, "is not a value"},
+      // The data verbs and their chains are checked whole before connecting.
+      {"count without a table", {"count"}, kCliUsage, "count: takes TABLE"},
+      {"select-all with two tables", {"select-all", "A", "B"}, kCliUsage, "select-all: takes"},
+      {"state with two tables", {"state", "A", "B"}, kCliUsage, "state: takes TABLE"},
+      {"query without criteria", {"query", "Customers"}, kCliUsage, "query: takes TABLE"},
+      {"query with a criterion cut short",
+       {"query", "Customers", "Name ="},
+       kCliUsage,
+       "query: no value after \"=\""},
+      {"sort without a field", {"sort", "Customers"}, kCliUsage, "sort: takes TABLE FIELD"},
+      {"sort with a lone direction", {"sort", "Customers", "<"}, kCliUsage, "has no field"},
+      {"rows without a field", {"rows", "Customers"}, kCliUsage, "rows: needs at least one"},
+      {"rows with a negative start",
+       {"rows", "Customers", "ID", "--from", "-1"},
+       kCliUsage,
+       "--from needs a number"},
+      {"rows without a count", {"rows", "Customers", "ID", "--count"}, kCliUsage, "--count needs"},
+      {"rows unknown switch", {"rows", "Customers", "ID", "--all"}, kCliUsage, "not --all"},
+      {"a chain ending in +", {"count", "Customers", "+"}, kCliUsage, "a verb is missing after +"},
+      {"a chain with a verb that does not chain",
+       {"count", "Customers", "+", "info"},
+       kCliUsage,
+       "only the data verbs"},
+      {"a chain with an unknown verb", {"count", "A", "+", "frob"}, kCliUsage, "unknown verb frob"},
+      // A later step's fault is found before the first step runs.
+      {"a chain whose second step is wrong",
+       {"select-all", "A", "+", "query", "A", "x"},
+       kCliUsage,
+       "query: no comparison after \"x\""},
       {"no server", {"raw", "0"}, kCliNoConnection, ""},
       {"no server for info", {"info"}, kCliNoConnection, ""},
+      {"no server for a chain",
+       {"select-all", "1", "+", "rows", "1", "2", "--count", "5"},
+       kCliNoConnection,
+       ""},
   };
   for (const RunCase& c : kCases) {
     Args args = {"--port", port};
@@ -162,8 +195,7 @@ TEST(CliCommandTableTest, UsageErrorsAnswerTwoBeforeConnecting) {
 }
 
 TEST(CliCommandTableTest, VerbsOfLaterReleasesAnswerNotYetAvailable) {
-  const char* const kLater[] = {"count", "select-all", "state", "query",   "sort",
-                                "rows",  "resources",  "sem",   "discover"};
+  const char* const kLater[] = {"resources", "sem", "discover"};
   for (const char* verb : kLater) {
     const CliCommand* command = FindCliCommand(verb);
     ASSERT_NE(command, nullptr) << verb;
@@ -173,8 +205,9 @@ TEST(CliCommandTableTest, VerbsOfLaterReleasesAnswerNotYetAvailable) {
     EXPECT_EQ(err.str(), std::string("q7cli: ") + verb + " is not yet available\n");
   }
   for (const char* verb :
-       {"login", "notices", "msg", "raw", "info", "tables", "fields", "users", "flush", "backup",
-        "logfile", "param", "debuglog", "ps", "run", "getvar", "setvar"})
+       {"login",  "notices", "msg",        "raw",   "info",     "tables", "fields", "users",
+        "flush",  "backup",  "logfile",    "param", "debuglog", "ps",     "run",    "getvar",
+        "setvar", "count",   "select-all", "state", "query",    "sort",   "rows"})
     EXPECT_NE(FindCliCommand(verb)->run, nullptr) << verb;
 }
 

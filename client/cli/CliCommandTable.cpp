@@ -45,13 +45,22 @@ const std::vector<CliCommand>& CliCommandTable() {
        RunGetvarVerb},
       {"setvar", "PROCESS NAME VALUE", "set a variable of a process to a typed VALUE",
        RunSetvarVerb},
+      {"count", "TABLE", "the number of records of a table (its number or name)", RunDataVerbs},
+      {"select-all", "TABLE", "select every record of a table and show how many", RunDataVerbs},
+      {"state", "[TABLE]",
+       "a table's record numbers, selection count, position, current record and change "
+       "counter; without TABLE, every table's",
+       RunDataVerbs},
+      {"query", "TABLE 'CRITERIA'",
+       "select the records that meet the criteria, one argument: FIELD OP VALUE (OP one of "
+       "= # > >= < <=), joined by & (and), | (or) and # (except)",
+       RunDataVerbs},
+      {"sort", "TABLE FIELD ['>'|'<']...",
+       "sort the selection by the fields, > ascending (the default), < descending", RunDataVerbs},
+      {"rows", "TABLE FIELD... [--from N] [--count N]",
+       "print the selection's records from position N (0 the first), at most --count of them",
+       RunDataVerbs},
       // Their requests are not served yet.
-      {"count", "TABLE", "the number of records of a table", nullptr},
-      {"select-all", "TABLE", "select every record of a table", nullptr},
-      {"state", "TABLE", "the current selection and record of a table", nullptr},
-      {"query", "TABLE FIELD OPERATOR VALUE", "query a table", nullptr},
-      {"sort", "TABLE FIELD [>|<]...", "sort the current selection", nullptr},
-      {"rows", "TABLE [FROM [COUNT]]", "print records of the current selection", nullptr},
       {"resources", "[TYPE]", "the structure's resources", nullptr},
       {"sem", "NAME", "test and set a semaphore", nullptr},
       {"discover", "", "the servers that answer on the local network", nullptr},
@@ -84,6 +93,10 @@ void WriteCliUsage(std::ostream& out) {
   out << "\nValues (run's arguments, setvar's VALUE): 12 a longint, 3.5 or 1e3 a real, "
          "\"text\" a text\n(\\\" and \\\\ inside; quote it for the shell: '\"two words\"'), "
          "!2026-12-15! a date, ?13:45:00? a time,\ntrue and false.\n";
+  out << "\nThe data verbs work on the connection's own selection, which lasts as long as the "
+         "run:\nchain them with + on one connection, as in\n  q7cli query Customers "
+         "'Credit > 100' + sort Customers Name + rows Customers ID Name\nQuery values are "
+         "written as run's are; a field of another table as [TABLE]FIELD.\n";
   out << "\nThe password comes from --password-file or from a prompt, never from the command "
          "line.\nExit codes: 0 done, 1 the server answered an error, 2 usage, 3 no connection "
          "or a lost one.\n";

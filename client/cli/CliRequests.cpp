@@ -148,25 +148,6 @@ bool AppendCliUsersBlock(const CliBytes& data, size_t* at, bool second, CliValue
   return true;
 }
 
-const char* CliFieldTypeName(uint8_t type) {
-  switch (type) {
-    case 0: return "alpha";
-    case 1: return "real";
-    case 2: return "text";
-    case 3: return "picture";
-    case 4: return "date";
-    case 6: return "boolean";
-    case 7: return "subtable";
-    case 8: return "integer";
-    case 9: return "longint";
-    case 10: return "picture";
-    case 11: return "time";
-    case 25: return "integer 64";
-    case 30: return "blob";
-    default: return "unknown";
-  }
-}
-
 }  // namespace
 
 bool ProcessListValue(const CliBytes& data, CliValue* value, std::string* message) {
@@ -206,7 +187,27 @@ bool UsersAndGroupsValue(const CliBytes& data, CliValue* value, std::string* mes
   return true;
 }
 
-bool TableFieldsValue(const CliBytes& data, CliValue* value, std::string* message) {
+const char* CliFieldTypeName(uint8_t type) {
+  switch (type) {
+    case 0: return "alpha";
+    case 1: return "real";
+    case 2: return "text";
+    case 3: return "picture";
+    case 4: return "date";
+    case 6: return "boolean";
+    case 7: return "subtable";
+    case 8: return "integer";
+    case 9: return "longint";
+    case 10: return "picture";
+    case 11: return "time";
+    case 25: return "integer 64";
+    case 30: return "blob";
+    default: return "unknown";
+  }
+}
+
+bool TableFieldDefinitions(const CliBytes& data, std::vector<CliFieldDefinition>* fields,
+                           std::string* message) {
   constexpr size_t kHeader = 30, kField = 66;
   if (data.size() < kHeader)
     return CliAnswerShort(message, "table definition", data.size(), kHeader);
@@ -214,21 +215,73 @@ bool TableFieldsValue(const CliBytes& data, CliValue* value, std::string* messag
   const size_t need = kHeader + size_t(count < 0 ? 0 : count) * kField;
   if (count < 0 || data.size() < need)
     return CliAnswerShort(message, "table definition", data.size(), need);
-  CliValue fields = CliValue::Array();
+  fields->clear();
   for (int i = 1; i <= count; ++i) {
     const uint8_t* f = data.data() + kHeader + size_t(i - 1) * kField;
+    CliFieldDefinition field;
+    field.number = int16_t(i);
+    field.name = GetFieldString(f, 32);
+    field.type = f[32];
+    field.length = CliInt16At(f + 34);
+    field.indexed = (f[48] & 0x80) != 0;
+    fields->push_back(std::move(field));
+  }
+  return true;
+}
+
+bool TableFieldsValue(const CliBytes& data, CliValue* value, std::string* message) {
+  std::vector<CliFieldDefinition> definitions;
+  if (!TableFieldDefinitions(data, &definitions, message)) return false;
+  CliValue fields = CliValue::Array();
+  for (const CliFieldDefinition& d : definitions) {
     CliValue field = CliValue::Object();
-    field.Set("number", CliValue::Integer(i));
-    field.Set("name", CliValue::String(GetFieldString(f, 32)));
-    field.Set("type", CliValue::String(CliFieldTypeName(f[32])));
-    if (f[32] == 0) field.Set("length", CliValue::Integer(CliInt16At(f + 34)));
+    field.Set("number", CliValue::Integer(d.number));
+    field.Set("name", CliValue::String(d.name));
+    field.Set("type", CliValue::String(CliFieldTypeName(d.type)));
+    if (d.type == 0) field.Set("length", CliValue::Integer(d.length));
     // A subtable field holds its own structure's id where the others
     // keep their index flags.
-    if (f[32] != 7) field.Set("indexed", CliValue::Bool((f[48] & 0x80) != 0));
+    if (d.type != 7) field.Set("indexed", CliValue::Bool(d.indexed));
     fields.Append(std::move(field));
   }
   *value = CliValue::Object();
   value->Set("fields", std::move(fields));
+  return true;
+}
+
+bool TableStateValue(const CliBytes& data, CliValue* value, std::string* message) {
+  constexpr size_t kLength = 20;
+  if (data.size() != kLength) return CliAnswerShort(message, "table state", data.size(), kLength);
+  const uint8_t* p = data.data();
+  const int32_t selected = CliInt32At(p + 4), position = CliInt32At(p + 8),
+                record = CliInt32At(p + 12);
+  const bool inside = position >= 0 && position < selected;
+  *value = CliValue::Object();
+  value->Set("records", CliValue::Integer(CliInt32At(p)));
+  value->Set("selected", CliValue::Integer(selected));
+  value->Set("position", inside ? CliValue::Integer(position) : CliValue());
+  value->Set("record", inside && record >= 0 ? CliValue::Integer(record) : CliValue());
+  value->Set("changes", CliValue::Integer(CliInt32At(p + 16)));
+  return true;
+}
+
+bool AllTableStatesValue(const CliBytes& data, const std::vector<std::string>& names,
+                         CliValue* value, std::string* message) {
+  const size_t count = names.size();
+  if (data.size() != 12 * count)
+    return CliAnswerShort(message, "table states", data.size(), 12 * count);
+  CliValue tables = CliValue::Array();
+  for (size_t t = 0; t < count; ++t) {
+    CliValue table = CliValue::Object();
+    table.Set("number", CliValue::Integer(int64_t(t) + 1));
+    table.Set("name", CliValue::String(names[t]));
+    table.Set("records", CliValue::Integer(CliInt32At(data.data() + 4 * t)));
+    table.Set("selected", CliValue::Integer(CliInt32At(data.data() + 4 * (count + t))));
+    table.Set("changes", CliValue::Integer(CliInt32At(data.data() + 4 * (2 * count + t))));
+    tables.Append(std::move(table));
+  }
+  *value = CliValue::Object();
+  value->Set("tables", std::move(tables));
   return true;
 }
 
@@ -311,6 +364,10 @@ std::string DescribeCliServerError(int16_t error) {
     case -4: return "this server has no such service";
     case -37: return "the name is not a plain file name";
     case -9962: return "the server is shutting down";
+    case -9951: return "no relation leads from the table to that field";
+    case -9965: return "too many criteria";
+    case -9966: return "a field of a type that cannot be compared or sorted";
+    case -9971: return "no field of that number";
     case -9972: return "no table of that number";
     case -9976: return "a backup holds the database";
     case -9991: return "not allowed for this user";

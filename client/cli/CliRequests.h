@@ -41,6 +41,19 @@ enum : int16_t {
   kCliLogFileNameRequest = 199,
 };
 
+// The request codes of the data verbs.
+enum : int16_t {
+  kCliSelectAllRequest = 17,
+  kCliRecordCountRequest = 18,
+  kCliTableStateRequest = 23,
+  kCliQueryRequest = 35,
+  kCliSortRequest = 36,
+  kCliApiColumnsRequest = 91,
+  kCliTypedRowsRequest = 189,
+};
+// Request 23's table that asks for every table's state at once.
+inline constexpr int16_t kCliAllTablesState = -1;
+
 // The parameter selector of the debug log's level.
 inline constexpr int32_t kCliDebugLogSelector = 34;
 // The users-and-groups selector that answers both lists with the change count.
@@ -75,6 +88,27 @@ bool ProcessListValue(const CliBytes& data, CliValue* value, std::string* messag
 bool UsersAndGroupsValue(const CliBytes& data, CliValue* value, std::string* message);
 // 50: the table definition, a 30-byte header then 66 bytes a field.
 bool TableFieldsValue(const CliBytes& data, CliValue* value, std::string* message);
+// One field of a table definition: its name at 0, its type byte at 32, an
+// alpha field's length at 34, the index flag in byte 48 (0x80).
+struct CliFieldDefinition {
+  int16_t number = 0;
+  std::string name;
+  uint8_t type = 0;
+  int16_t length = 0;
+  bool indexed = false;
+};
+bool TableFieldDefinitions(const CliBytes& data, std::vector<CliFieldDefinition>* fields,
+                           std::string* message);
+// The name of a field type as q7cli prints it ("alpha", "longint"...).
+const char* CliFieldTypeName(uint8_t type);
+// 23 for one table: 20 bytes (record numbers, selection count, position,
+// record at the position or -1, change counter). The position shows as null
+// outside the selection, and so does the record then.
+bool TableStateValue(const CliBytes& data, CliValue* value, std::string* message);
+// 23 for every table: three arrays of one int32 per table (record numbers,
+// selection counts, change counters); `names` are the tables' names.
+bool AllTableStatesValue(const CliBytes& data, const std::vector<std::string>& names,
+                         CliValue* value, std::string* message);
 // 99: 32 bytes a table, each a name.
 bool TableNamesValue(const CliBytes& data, int16_t count, CliValue* value, std::string* message);
 // 195: three int32 and a 256-byte text, or no data (null).

@@ -228,6 +228,48 @@ TEST(CliRequestsTest, TableNamesAndStartupValues) {
   EXPECT_FALSE(StartupValuesValue(CliBytes(267, 0), &value, &message));
 }
 
+// 23's answers: one table's 20 bytes, where a position outside the
+// selection shows no position and no record; and every table's three
+// arrays, read by column.
+TEST(CliRequestsTest, TableStatesReadTheirNumbersInPlace) {
+  struct {
+    const char* what;
+    CliBytes data;
+    const char* json;  // nullptr: refused
+  } const kOne[] = {
+      {"inside the selection",
+       {0, 0, 0, 9, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 1, 2},
+       "{\"records\":9,\"selected\":4,\"position\":3,\"record\":7,\"changes\":258}"},
+      // A new process's position lies past any selection.
+      {"outside",
+       {0, 0, 0, 9, 0, 0, 0, 0, 1, 3, 0x66, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+       "{\"records\":9,\"selected\":0,\"position\":null,\"record\":null,\"changes\":0}"},
+      {"at the count",
+       {0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 5},
+       "{\"records\":2,\"selected\":2,\"position\":null,\"record\":null,\"changes\":5}"},
+      {"short", CliBytes(19, 0), nullptr},
+      {"long", CliBytes(21, 0), nullptr},
+  };
+  for (const auto& c : kOne) {
+    CliValue value;
+    std::string message;
+    EXPECT_EQ(TableStateValue(c.data, &value, &message), c.json != nullptr) << c.what;
+    if (c.json != nullptr) {
+      EXPECT_EQ(RequestJsonOf(value), c.json) << c.what;
+    }
+  }
+  const CliBytes all = {0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4};
+  CliValue value;
+  std::string message;
+  ASSERT_TRUE(AllTableStatesValue(all, {"A", "B"}, &value, &message)) << message;
+  EXPECT_EQ(RequestJsonOf(value),
+            "{\"tables\":[{\"number\":1,\"name\":\"A\",\"records\":5,\"selected\":1,"
+            "\"changes\":3},{\"number\":2,\"name\":\"B\",\"records\":6,\"selected\":2,"
+            "\"changes\":4}]}");
+  EXPECT_FALSE(AllTableStatesValue(all, {"A", "B", "C"}, &value, &message));
+  EXPECT_FALSE(AllTableStatesValue(CliBytes(23, 0), {"A", "B"}, &value, &message));
+}
+
 TEST(CliRequestsTest, VariablesReadWithTheirNamesAndValues) {
   CliValue value;
   std::string message;

@@ -2,12 +2,12 @@
 // fields, users, flush, backup, logfile, param, debuglog, ps, run, getvar
 // and setvar. Each logs in (with --user, else with an empty name) and reads
 // the answers through CliRequests.h.
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "client/ClientSession.h"
 #include "client/cli/CliRequests.h"
+#include "client/cli/CliStructure.h"
 #include "client/cli/CliValues.h"
 #include "client/cli/CliVerbSupport.h"
 #include "client/cli/CliVerbs.h"
@@ -16,13 +16,6 @@ namespace q7cli {
 
 using q7client::ClientSession;
 using q7client::Reply;
-
-namespace {
-
-// How long `run` waits for the method's end unless --wait says otherwise,
-// and how often it asks meanwhile.
-constexpr long kCliRunWaitSeconds = 30;
-constexpr long kCliRunPollMs = 200;
 
 int OpenCliServerSession(CliRun& run, ClientSession* session) {
   std::string password;
@@ -84,6 +77,13 @@ int AskCliTables(CliRun& run, ClientSession& session, CliValue* tables) {
     return CliAnswerMisfit(run, "table names", message);
   return kCliDone;
 }
+
+namespace {
+
+// How long `run` waits for the method's end unless --wait says otherwise,
+// and how often it asks meanwhile.
+constexpr long kCliRunWaitSeconds = 30;
+constexpr long kCliRunPollMs = 200;
 
 std::string CliText(const CliBytes& data) { return std::string(data.begin(), data.end()); }
 
@@ -163,25 +163,6 @@ int CollectCliInfo(CliRun& run, ClientSession& session, CliValue* info) {
     return CliAnswerMisfit(run, "start-up values", message);
   info->Set("startup", std::move(startup));
   return kCliDone;
-}
-
-// Runs `body` on a logged-in session, closes it and answers the exit code.
-template <typename Body>
-int WithCliServer(CliRun& run, Body body) {
-  ClientSession session(CliSessionOptions(run.options));
-  if (const int exit = OpenCliServerSession(run, &session); exit != kCliDone) return exit;
-  const int exit = body(session);
-  CloseCliSession(&session);
-  return exit;
-}
-
-bool CliNamesEqual(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 int PrintCliParameter(CliRun& run, ClientSession& session, bool set, int16_t table,

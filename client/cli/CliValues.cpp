@@ -214,6 +214,8 @@ class CliValueReader {
   size_t at_;
 };
 
+}  // namespace
+
 std::string CliDateText(int16_t day, int16_t month, int16_t year) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
@@ -228,6 +230,8 @@ std::string CliTimeText(int32_t seconds) {
                 static_cast<long long>(s % 60));
   return text;
 }
+
+namespace {
 
 const char* CliTypeName(uint8_t type) {
   switch (type) {

@@ -91,6 +91,11 @@ void AppendCliDescriptor(CliBytes* bytes, const CliVariableName& variable);
 // The name as the user would write it back ("<>x" for an interprocess one).
 std::string CliVariableNameOfDescriptor(const uint8_t* descriptor);
 
+// A date as "YYYY-MM-DD" (the empty date "0000-00-00") and a time in
+// seconds as "HH:MM:SS" (hours may pass 23; a negative time has a "-").
+std::string CliDateText(int16_t day, int16_t month, int16_t year);
+std::string CliTimeText(int32_t seconds);
+
 // Big-endian numbers.
 void AppendCliInt16(CliBytes* bytes, int32_t value);
 void AppendCliInt32(CliBytes* bytes, int64_t value);

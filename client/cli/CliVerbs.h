@@ -27,4 +27,9 @@ int RunRunVerb(CliRun& run);       // run METHOD [ARG...]
 int RunGetvarVerb(CliRun& run);    // getvar PROCESS NAME
 int RunSetvarVerb(CliRun& run);    // setvar PROCESS NAME VALUE
 
+// The data verbs, chained with "+" on one connection (CliDataVerbs.cpp):
+// count TABLE, select-all TABLE, state [TABLE], query TABLE 'CRITERIA',
+// sort TABLE FIELD [>|<]..., rows TABLE FIELD... [--from N] [--count N].
+int RunDataVerbs(CliRun& run);
+
 }  // namespace q7cli
