@@ -491,8 +491,9 @@ TEST(RecordRequestsServerTest, RelatedRecordsOfTheSample) {
       EXPECT_FALSE(loaded.locked);
       EXPECT_EQ(loaded.image, invoiceImage);
       ASSERT_EQ(loaded.related.size(), c.entries);
-      if (c.entries == 1)
+      if (c.entries == 1) {
         EXPECT_EQ(loaded.related[0], (q7client::RelatedRecord{kSampleCustomers, customer, 0, 0}));
+      }
     }
     ASSERT_TRUE(session->Request(128, q7client::ProcessRelationOptionsBody(0, 0), &reply));
     // The loads left the invoice and its customer current and locked.

@@ -554,7 +554,9 @@ TEST_F(RecordRequestsTest, SaveTriggerSendsTheRecordAsSaved) {
                 RecordsTestCat(RecordsTestRecordAndTable(c.record, kCustomers), image));
     ASSERT_GE(reply.data.size(), 4u);
     const SInt32 saved = test::WireInt32(reply.data.data());
-    if (c.record >= 0) EXPECT_EQ(saved, c.record);
+    if (c.record >= 0) {
+      EXPECT_EQ(saved, c.record);
+    }
     if (c.sentBack) {
       EXPECT_EQ(reply.error, kRecordChangedByTrigger);
       EXPECT_EQ(Bytes(reply.data.begin() + 4, reply.data.end()),
