@@ -225,6 +225,9 @@ TEST_P(SelectionRecordsTest, TransactionRecordsAreNumberedFromZero) {
   EXPECT_EQ(reply.data, (Bytes{0x0A, 0, 0}));
   reply = Ask(20, SelRecWire().I16(kSampleCustomers));
   EXPECT_EQ(reply.data, (Bytes{0x02, 0, 0}));
+  // 18 counts the transaction's new records with the stored ones.
+  reply = Ask(18, SelRecWire().I16(kSampleCustomers));
+  EXPECT_EQ(reply.data, (Bytes{0, 0, 0, 7}));
 
   // 19 with the negated table adds the marked transaction records; the
   // bits from the client's count up are left out.
@@ -370,6 +373,7 @@ TEST_P(SelectionRecordsTest, DeletionsLeaveTheRecordsAnotherClientHolds) {
 
   // 16 deletes the rest but the held record and empties the selection.
   reply = Ask(16, SelRecWire().I16(kSampleCustomers));
+  EXPECT_EQ(reply.code(), 0);
   EXPECT_EQ(reply.length, 0);
   EXPECT_EQ(State()[1], 0);
   reply = Ask(18, SelRecWire().I16(kSampleCustomers));
