@@ -135,8 +135,7 @@ TEST_P(SelectionRecordsTest, PositionsAndGoingToARecord) {
     EXPECT_EQ(reply.data, row.answer);
   }
   SelectList({2, 0});
-  const PositionRow list[] = {
-      {0, {0, 0, 0, 2}}, {1, {0, 0, 0, 0}}, {2, {0xFF, 0xFF, 0xFF, 0xFF}}};
+  const PositionRow list[] = {{0, {0, 0, 0, 2}}, {1, {0, 0, 0, 0}}, {2, {0xFF, 0xFF, 0xFF, 0xFF}}};
   for (const PositionRow& row : list) {
     SCOPED_TRACE(row.position);
     reply = Ask(5, SelRecWire().I32(row.position).I16(kSampleCustomers));
@@ -182,7 +181,10 @@ TEST_P(SelectionRecordsTest, ClientBitmapsBecomeTheSelection) {
       {"a count of 0 selects nothing", {0xFF, 0x03, 0, 0}, 1, 0, {}},
       {"a bitmap shorter than the count", {0x02}, 1, 10, {1}},
       {"a count above the table's", {0xFF, 0xFF, 0xFF, 0xFF}, 1, 32, stored},
-      {"the transaction variant drops records not stored", {0xFF, 0x03, 0, 0}, 1024 + 1, 10,
+      {"the transaction variant drops records not stored",
+       {0xFF, 0x03, 0, 0},
+       1024 + 1,
+       10,
        stored},
       {"no bit set", {0, 0, 0, 0}, 1, 10, {}},
   };
@@ -235,9 +237,8 @@ TEST_P(SelectionRecordsTest, TransactionRecordsAreNumberedFromZero) {
     SInt32 bits;
     std::vector<SInt32> selected;
   };
-  const AddRow adds[] = {{4, {0, kSelRecFirstTxn + 1, kSelRecFirstTxn + 3}},
-                         {2, {0, kSelRecFirstTxn + 1}},
-                         {0, {0}}};
+  const AddRow adds[] = {
+      {4, {0, kSelRecFirstTxn + 1, kSelRecFirstTxn + 3}}, {2, {0, kSelRecFirstTxn + 1}}, {0, {0}}};
   for (const AddRow& row : adds) {
     SCOPED_TRACE(row.bits);
     ASSERT_EQ(Ask(22, SelRecWire().I32(0).I16(kSampleCustomers).I32(0)).code(), 0);
@@ -284,10 +285,17 @@ TEST_P(SelectionRecordsTest, TheStateOfEveryTableAndOfOne) {
   // change counters.
   Reply reply = Ask(23, SelRecWire().I16(-1));
   EXPECT_EQ(reply.code(), 0);
-  EXPECT_EQ(reply.data,
-            SelRecWire().I32(2).I32(0).I32(1).I32(2).I32(0).I32(0).I32(customers[4]).I32(
-                invoices[4]).I32(products[4])
-                .bytes);
+  EXPECT_EQ(reply.data, SelRecWire()
+                            .I32(2)
+                            .I32(0)
+                            .I32(1)
+                            .I32(2)
+                            .I32(0)
+                            .I32(0)
+                            .I32(customers[4])
+                            .I32(invoices[4])
+                            .I32(products[4])
+                            .bytes);
 
   // A change of one table's selection moves its counter alone.
   ASSERT_EQ(Ask(40, SelRecWire().I32(0).I16(kSampleCustomers)).code(), 0);
@@ -388,6 +396,39 @@ TEST_P(SelectionRecordsTest, DeletionsLeaveTheRecordsAnotherClientHolds) {
   reply = Ask(18, SelRecWire().I16(kSampleCustomers));
   EXPECT_EQ(reply.data, (Bytes{0, 0, 0, 0}));
   EXPECT_TRUE(holder->Close());
+}
+
+// The order of the deletions shows in the numbers the next saves reuse:
+// the last record deleted is the first number given again. Deleting from
+// the last position to the first gives the numbers back in selection order.
+TEST_P(SelectionRecordsTest, DeletionsRunFromTheLastPositionToTheFirst) {
+  struct OrderRow {
+    const char* what;
+    SInt16 code;
+    std::vector<SInt32> list;
+  };
+  const OrderRow rows[] = {
+      {"16 over a list", 16, {1, 3, 0, 4, 2}},
+      {"39 over a list", 39, {4, 0, 2}},
+  };
+  StoreCustomers(5);
+  for (const OrderRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    SelectList(row.list);
+    const Bytes body = row.code == 16 ? SelRecWire().I16(kSampleCustomers).bytes
+                                      : SelRecWire()
+                                            .Raw(q7client::EncodeBitmap(5, row.list))
+                                            .I32(5)
+                                            .I16(kSampleCustomers)
+                                            .bytes;
+    const Reply reply = Ask(row.code, body);
+    EXPECT_EQ(reply.code(), 0);
+    EXPECT_EQ(State()[1], 0);
+    std::vector<SInt32> reused;
+    for (size_t i = 0; i < row.list.size(); ++i)
+      reused.push_back(apptest::StoreSampleCustomer(*session_, 300, "Again"));
+    EXPECT_EQ(reused, row.list);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FullAndApi, SelectionRecordsTest, ::testing::Bool(),

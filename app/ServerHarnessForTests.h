@@ -381,9 +381,9 @@ inline SInt32 StoreSampleRecord(q7client::ClientSession& session, SInt16 table,
 // [Customers]ID and Name.
 inline SInt32 StoreSampleCustomer(q7client::ClientSession& session, SInt32 id,
                                   const std::string& name) {
-  return StoreSampleRecord(session, kSampleCustomers,
-                           {{1, q7client::IntegerValue(q7client::kFieldLongint, id)},
-                            {2, q7client::AlphaValue(name)}});
+  return StoreSampleRecord(
+      session, kSampleCustomers,
+      {{1, q7client::IntegerValue(q7client::kFieldLongint, id)}, {2, q7client::AlphaValue(name)}});
 }
 // [Products]Code, Label and Stock.
 inline SInt32 StoreSampleProduct(q7client::ClientSession& session, const std::string& code,

@@ -104,13 +104,19 @@ TEST_P(TransactionRecordsTest, ValidationTakesTheClientsCurrentRecords) {
     std::vector<SInt32> answered;
   };
   const ListRow rows[] = {
-      {"tagged: 32,000,005 is record 5, read-only", kTxnRecReadOnlyTag, {32000005, 7, -1},
+      {"tagged: 32,000,005 is record 5, read-only",
+       kTxnRecReadOnlyTag,
+       {32000005, 7, -1},
        {5, 7, -1}},
-      {"tagged: 32,000,000 itself is not marked", kTxnRecReadOnlyTag, {32000000 + 1, 32000000, 0},
+      {"tagged: 32,000,000 itself is not marked",
+       kTxnRecReadOnlyTag,
+       {32000000 + 1, 32000000, 0},
        {1, 32000000, 0}},
       {"untagged: as sent", 0, {32000005, 3, -1}, {32000005, 3, -1}},
-      {"tagged: a transaction record follows its final number", kTxnRecReadOnlyTag,
-       {32000000 + 18000000, -1, -1}, {8, -1, -1}},
+      {"tagged: a transaction record follows its final number",
+       kTxnRecReadOnlyTag,
+       {32000000 + 18000000, -1, -1},
+       {8, -1, -1}},
   };
   for (const ListRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -146,9 +152,9 @@ TEST_P(TransactionRecordsTest, WhoHoldsARecord) {
     SInt16 owner;
   };
   const OwnerRow rows[] = {
-      {"free", 0, 0},           {"held by the other client", 1, holderNumber},
-      {"deleted", 2, -1},       {"free, the last one", 3, 0},
-      {"never used", 4, -1},    {"far beyond the table", 1000000, -1},
+      {"free", 0, 0},        {"held by the other client", 1, holderNumber},
+      {"deleted", 2, -1},    {"free, the last one", 3, 0},
+      {"never used", 4, -1}, {"far beyond the table", 1000000, -1},
       {"negative", -1, -1},
   };
   for (const OwnerRow& row : rows) {
@@ -232,12 +238,11 @@ TEST_P(TransactionRecordsTest, KeysFoundInAnIndex) {
   const KeyRow rows[] = {
       {"longint", 9, TxnRecI32(102), kTxnRecCustomerIdIndex, kSampleCustomers, TxnRecI32(2)},
       {"longint not held", 9, TxnRecI32(99), kTxnRecCustomerIdIndex, kSampleCustomers, notFound},
-      {"alpha", 0, TxnRecAlphaKey("abd"), kTxnRecProductCodeIndex, kSampleProducts,
-       TxnRecI32(1)},
-      {"alpha in other cases", 0, TxnRecAlphaKey("aBc"), kTxnRecProductCodeIndex,
-       kSampleProducts, TxnRecI32(0)},
-      {"another table's index", 0, TxnRecAlphaKey("abd"), kTxnRecCustomerIdIndex,
-       kSampleProducts, notFound},
+      {"alpha", 0, TxnRecAlphaKey("abd"), kTxnRecProductCodeIndex, kSampleProducts, TxnRecI32(1)},
+      {"alpha in other cases", 0, TxnRecAlphaKey("aBc"), kTxnRecProductCodeIndex, kSampleProducts,
+       TxnRecI32(0)},
+      {"another table's index", 0, TxnRecAlphaKey("abd"), kTxnRecCustomerIdIndex, kSampleProducts,
+       notFound},
   };
   for (const KeyRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -260,9 +265,8 @@ TEST_P(TransactionRecordsTest, KeysFoundInAnIndex) {
   };
   for (const LongRow& row : longRows) {
     SCOPED_TRACE(row.what);
-    const Reply reply =
-        Ask(79, TxnRecKeyRecord(0, TxnRecAlphaKey(row.key), kTxnRecProductCodeIndex,
-                                SInt16(-kSampleProducts)));
+    const Reply reply = Ask(79, TxnRecKeyRecord(0, TxnRecAlphaKey(row.key), kTxnRecProductCodeIndex,
+                                                SInt16(-kSampleProducts)));
     EXPECT_EQ(reply.error, 0);
     ASSERT_EQ(reply.data.size(), 86u);
     const Bytes head = TxnRecCat({TxnRecI32(row.record), TxnRecAlphaKey(row.text)});
@@ -271,20 +275,20 @@ TEST_P(TransactionRecordsTest, KeysFoundInAnIndex) {
 
   ASSERT_EQ(Ask(11, TxnRecI16(0)).code(), 0);
   ASSERT_EQ(apptest::StoreSampleProduct(*session_, "Q9", "Pad", 1), 18000000);
-  Reply reply = Ask(79, TxnRecKeyRecord(0, TxnRecAlphaKey("Q9"), kTxnRecProductCodeIndex,
-                                        kSampleProducts));
+  Reply reply =
+      Ask(79, TxnRecKeyRecord(0, TxnRecAlphaKey("Q9"), kTxnRecProductCodeIndex, kSampleProducts));
   EXPECT_EQ(reply.data, TxnRecI32(18000000));
   ASSERT_EQ(Ask(13, {}).code(), 0);
-  reply = Ask(79, TxnRecKeyRecord(0, TxnRecAlphaKey("Q9"), kTxnRecProductCodeIndex,
-                                  kSampleProducts));
+  reply =
+      Ask(79, TxnRecKeyRecord(0, TxnRecAlphaKey("Q9"), kTxnRecProductCodeIndex, kSampleProducts));
   EXPECT_EQ(reply.data, notFound);
 }
 
 // 48 and 47 with -(n + 10) answer once the index queue is empty: the index
-// built is there to search at once, the index deleted gone. A client that
-// holds a locked record of the table does not wait (the build may need
-// it), yet its build is queued. The unique option u reaches the build as
-// unique when non-zero: equal keys then leave the index unbuilt.
+// built is there to search at once, the index deleted gone. The unique
+// option u reaches the build as unique when non-zero: equal keys then leave
+// the index unbuilt. A client that holds a locked record of the table is
+// answered without waiting, yet its build is queued.
 TEST_P(TransactionRecordsTest, IndexJobsAClientWaitsFor) {
   ASSERT_EQ(apptest::StoreSampleProduct(*session_, "A1", "Same", 5), 0);
   ASSERT_EQ(apptest::StoreSampleProduct(*session_, "A2", "Same", 5), 1);
@@ -294,30 +298,48 @@ TEST_P(TransactionRecordsTest, IndexJobsAClientWaitsFor) {
                               TxnRecI16(0), TxnRecI16(unique)}));
   };
   auto findStock = [&](SInt16 index, SInt16 stock) {
-    const Reply reply =
-        Ask(79, TxnRecKeyRecord(8, TxnRecI16(stock), index, kSampleProducts));
+    const Reply reply = Ask(79, TxnRecKeyRecord(8, TxnRecI16(stock), index, kSampleProducts));
     return reply.data.size() == 4 ? SInt32(platform::ReadBE32(reply.data.data())) : -99;
   };
-  // [Products]Stock: the sample's fifth index.
+  // [Products]Stock: the sample's fifth index. The search goes out right
+  // behind the build, so that it is read as soon as the build is answered.
   constexpr SInt16 kStockIndex = 5;
   EXPECT_EQ(findStock(kStockIndex, 7), -1);
-  Reply reply = build(4, 0);
-  EXPECT_EQ(reply.error, 0);
-  EXPECT_EQ(reply.length, 0);
-  EXPECT_EQ(findStock(kStockIndex, 7), 2);
+  auto pipelined = [&](SInt16 code, const Bytes& body, SInt16 stock) {
+    const Bytes search = TxnRecKeyRecord(8, TxnRecI16(stock), kStockIndex, kSampleProducts);
+    EXPECT_TRUE(session_->BeginRequest(code, body));
+    EXPECT_TRUE(session_->BeginRequest(79, search));
+    Reply job, found;
+    EXPECT_TRUE(session_->ReadReply(code, &job));
+    EXPECT_EQ(job.error, 0);
+    EXPECT_EQ(job.length, 0);
+    EXPECT_TRUE(session_->ReadReply(79, &found));
+    return found.data.size() == 4 ? SInt32(platform::ReadBE32(found.data.data())) : -99;
+  };
+  EXPECT_EQ(pipelined(48,
+                      TxnRecCat({TxnRecI16(kTxnRecProductDefinitions), TxnRecI16(-4 - 10),
+                                 TxnRecI16(0), TxnRecI16(0)}),
+                      7),
+            2)
+      << "built before the answer";
   EXPECT_EQ(findStock(kStockIndex, 5), 0);
 
   // -15 deletes index 5.
-  reply = Ask(47, TxnRecI16(-15));
-  EXPECT_EQ(reply.error, 0);
-  EXPECT_EQ(findStock(kStockIndex, 7), -1);
+  EXPECT_EQ(pipelined(47, TxnRecI16(-15), 7), -1) << "deleted before the answer";
 
-  // Unique on equal labels: not built, and the log says why.
-  reply = build(2, 1);
+  // The unique option: 0 builds the labels' index with its equal keys (it
+  // takes number 5 again); non-zero refuses equal stocks, and the log says
+  // why, after nothing about the labels.
+  Reply reply = build(2, 0);
+  EXPECT_EQ(reply.error, 0);
+  reply = Ask(79, TxnRecKeyRecord(0, TxnRecAlphaKey("same"), kStockIndex, kSampleProducts));
+  EXPECT_EQ(reply.data, TxnRecI32(0));
+  reply = build(4, 1);
   EXPECT_EQ(reply.error, 0);
   EXPECT_TRUE(harness_.server().WaitFor(
-      "the unique index of table 3 field 2 was not built: its records hold equal keys"))
-      << harness_.server().output();
+      "the unique index of table 3 field 4 was not built: its records hold equal keys"));
+  EXPECT_EQ(harness_.server().output().find("field 2 was not built"), std::string::npos);
+  EXPECT_EQ(findStock(kStockIndex + 1, 7), -1) << "refused: nothing uses it";
 
   // Holding a product locked, the client is answered without waiting, and
   // the build of Stock still comes.
@@ -326,7 +348,7 @@ TEST_P(TransactionRecordsTest, IndexJobsAClientWaitsFor) {
   ASSERT_EQ(platform::ReadBE16(reply.data.data()), 0) << "locked by this client";
   reply = build(4, 0);
   EXPECT_EQ(reply.error, 0);
-  // The refused unique index took number 5 again: this one is the sixth.
+  // The refused index is built again from scratch, under its number.
   SInt32 found = -1;
   for (int i = 0; i < 2000 && found != 2; ++i) found = findStock(kStockIndex + 1, 7);
   EXPECT_EQ(found, 2);
