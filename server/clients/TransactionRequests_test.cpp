@@ -8,9 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "engine/data/DataFile.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/locks/ResetForTests.h"
 #include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "shell/QuitApplication.h"
 #include "shell/TaskUser.h"
@@ -107,6 +116,123 @@ TEST_F(IndexQueueWaitTest, AWaiterAskedToEndStopsWaiting) {
   ASSERT_TRUE(ReadReply(channel_, &reply, 10));
   EXPECT_EQ(reply.error, 0);
   EXPECT_EQ(QueuedIndexJobCount(), 1) << "the job waits for the next indexer";
+}
+
+// 48 over a table of ten record slots whose field definitions are 'FIQ7'
+// 700 (table 1: Id, Name). Locks are taken in the name of a process by
+// making it the engine's running process for the call.
+constexpr SInt16 kWaitTestDefinitions = 700;
+SInt16 gWaitTestLockingProcess = 0;
+SInt16 WaitTestLockingProcess() { return gWaitTestLockingProcess; }
+
+class FieldIndexWaitTest : public IndexQueueWaitTest {
+ protected:
+  void SetUp() override {
+    IndexQueueWaitTest::SetUp();
+    auto people = std::make_unique<TableStructure>();
+    people->AddField("Id", 9);
+    people->AddField("Name", 0);
+    people->resourceId = kWaitTestDefinitions;
+    OpenTableStructures().Append(std::move(people), "People");
+    std::vector<UInt8>& headers = engine_data::DataFileForTests().tableHeaders;
+    headers.assign(kTableHeaderHeadSize + kTableHeaderEntrySize, 0);
+    platform::WriteBE16(headers.data(), 1);
+    platform::WriteBE32(headers.data() + kTableHeaderHeadSize, 10);
+    savedProcessNumber_ = YieldHooks().processNumber;
+    YieldHooks().processNumber = &shell::GetCurrentProcessNumber;
+    AllocateRecordLockTables(1);
+    InstallHandlers({{48, ServeBuildFieldIndex}});
+  }
+  void TearDown() override {
+    engine_locks::ResetForTests();
+    YieldHooks().processNumber = savedProcessNumber_;
+    engine_data::DataFileForTests().tableHeaders.clear();
+    OpenTableStructures().Clear();
+    IndexQueueWaitTest::TearDown();
+  }
+  void LockAs(SInt16 process, SInt32 record) {
+    gWaitTestLockingProcess = process;
+    YieldHooks().processNumber = WaitTestLockingProcess;
+    EXPECT_TRUE(LockRecordForProcess(1, record));
+    YieldHooks().processNumber = &shell::GetCurrentProcessNumber;
+  }
+  void SendBuild(SInt16 field, SInt16 option, SInt16 unique) {
+    std::vector<UInt8> body;
+    for (SInt16 v : {kWaitTestDefinitions, field, option, unique}) test::PutWireInt16(&body, v);
+    SendRequest(channel_, 48, body);
+  }
+
+  EngineProcessNumberHook savedProcessNumber_ = nullptr;
+};
+
+// The waiter holding a locked record of the table would wait on a build
+// that may need it: it is answered at once. Another process's locks, or a
+// lock of another table, do not spare it the wait.
+TEST_F(FieldIndexWaitTest, OnlyAClientWithoutLockedRecordsOfTheTableWaits) {
+  struct Row {
+    const char* what;
+    bool ownLock;
+    bool otherLock;
+    bool waits;
+  };
+  const Row rows[] = {
+      {"no lock", false, false, true},
+      {"its own lock", true, false, false},
+      {"another process's lock", false, true, true},
+      {"both", true, true, false},
+  };
+  const SInt16 client = ProcessOf(channel_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ClearIndexJobs();
+    ReleaseProcessRecordLocks(0, client);
+    ReleaseProcessRecordLocks(0, 77);
+    if (row.ownLock) LockAs(client, 3);
+    if (row.otherLock) LockAs(77, 4);
+    SendBuild(-1 - 10, 0, 0);
+    Pass(30);
+    EXPECT_EQ(HasUnread(channel_), !row.waits);
+    ASSERT_EQ(QueuedIndexJobCount(), 1);
+    EXPECT_EQ(QueuedIndexJobs()[0].table, 1);
+    EXPECT_EQ(QueuedIndexJobs()[0].path, std::vector<SInt16>{1});
+    ClearIndexJobs();
+    ClientReply reply;
+    ASSERT_TRUE(ReadReply(channel_, &reply, 10));
+    EXPECT_EQ(reply.error, 0);
+  }
+}
+
+// The option goes to the job as it comes; the unique option u becomes the
+// pair (u - 1 when u is non-zero, else 0; u non-zero): the job's fill and
+// its unique flag.
+TEST_F(FieldIndexWaitTest, TheOptionsReachTheJob) {
+  struct Row {
+    SInt16 field;
+    SInt16 option;
+    SInt16 unique;
+    SInt16 fill;
+    bool isUnique;
+  };
+  const Row rows[] = {
+      {2, 0, 0, 0, false},
+      {2, 3, 1, 0, true},
+      {1, 0, 51, 50, true},
+      {1, 255, -4, -5, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.unique);
+    ClearIndexJobs();
+    SendBuild(row.field, row.option, row.unique);
+    ClientReply reply;
+    ASSERT_TRUE(ReadReply(channel_, &reply, 10));
+    EXPECT_EQ(reply.error, 0);
+    ASSERT_EQ(QueuedIndexJobCount(), 1);
+    const IndexJob job = QueuedIndexJobs()[0];
+    EXPECT_EQ(job.path, std::vector<SInt16>{row.field});
+    EXPECT_EQ(job.option, UInt8(row.option));
+    EXPECT_EQ(job.fill, row.fill);
+    EXPECT_EQ(job.unique, row.isUnique);
+  }
 }
 
 }  // namespace
