@@ -166,6 +166,41 @@ TEST_P(TransactionRecordsTest, WhoHoldsARecord) {
   EXPECT_TRUE(holder->Close());
 }
 
+// A record changed inside a transaction stays locked until the transaction
+// ends, whatever the client releases meanwhile; validating or cancelling
+// lets it go. 53 releases the record at the current position.
+TEST_P(TransactionRecordsTest, ATransactionKeepsTheLocksOfWhatItChanged) {
+  auto other = harness_.ConnectAsDesigner(false);
+  StoreCustomers(3);
+  auto ownerSeen = [&](SInt32 record) {
+    const Reply reply = Ask(125, TxnRecRecordAndTable(record, kSampleCustomers), other.get());
+    return reply.data.size() == 2 ? SInt16(platform::ReadBE16(reply.data.data())) : SInt16(-99);
+  };
+  Reply reply = Ask(3, TxnRecRecordAndTable(1, kSampleCustomers));
+  ASSERT_EQ(reply.code(), 0);
+  const SInt16 me = ownerSeen(1);
+  ASSERT_GT(me, 0);
+  EXPECT_EQ(Ask(53, TxnRecI16(kSampleCustomers)).code(), 0);
+  EXPECT_EQ(ownerSeen(1), 0) << "53 released the current record";
+
+  for (const SInt16 end : {12, 13}) {
+    SCOPED_TRACE(end);
+    ASSERT_EQ(Ask(11, TxnRecI16(0)).code(), 0);
+    ASSERT_EQ(Ask(3, TxnRecRecordAndTable(1, kSampleCustomers)).code(), 0);
+    Bytes save = TxnRecI16(kSampleCustomers);
+    save = TxnRecCat({save, TxnRecI16(2)});
+    q7client::AppendFieldValueItem(&save, q7client::AlphaValue("Changed"));
+    ASSERT_EQ(Ask(54, save).code(), 0);
+    EXPECT_EQ(Ask(10, TxnRecRecordAndTable(1, kSampleCustomers)).code(), 0);
+    EXPECT_EQ(Ask(53, TxnRecI16(kSampleCustomers)).code(), 0);
+    EXPECT_EQ(ownerSeen(1), me) << "changed in the transaction";
+    reply = Ask(end, {});
+    EXPECT_EQ(reply.error, 0);
+    EXPECT_EQ(ownerSeen(1), 0);
+  }
+  EXPECT_TRUE(other->Close());
+}
+
 // 136 turns the caller's lock into one of the second kind (taken on the
 // number's complement), 137 back; another process's lock is left as it is.
 // A second-kind lock still keeps others out, and a plain release does not
