@@ -7,7 +7,7 @@
 // out byte by byte.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
