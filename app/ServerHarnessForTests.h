@@ -28,6 +28,7 @@
 
 #include "app/ServerFixturesForTests.h"
 #include "client/ClientSession.h"
+#include "client/DataRequests.h"
 #include "engine/data/DataFile.h"
 #include "platform/Endian.h"
 #include "platform/TestTempFolder.h"
@@ -347,5 +348,50 @@ class RawPeer {
   int fd_ = -1;
   std::vector<UInt16> closedChannels_;
 };
+
+}  // namespace apptest
+
+// ---------------------------------------------------------------------------
+// Rows of the sample's tables, stored by a logged-in session with the save of
+// new field values (55). Its negative table asks for the new record's number
+// (from 18,000,000 inside a transaction); -1 when the save failed.
+namespace apptest {
+
+inline constexpr SInt16 kSampleCustomers = 1;
+inline constexpr SInt16 kSampleInvoices = 2;
+inline constexpr SInt16 kSampleProducts = 3;
+
+struct SampleFieldValue {
+  SInt16 field = 0;
+  q7client::FieldValue value;
+};
+inline SInt32 StoreSampleRecord(q7client::ClientSession& session, SInt16 table,
+                                const std::vector<SampleFieldValue>& fields) {
+  q7client::Bytes body(2);
+  platform::WriteBE16(body.data(), UInt16(-table));
+  for (const SampleFieldValue& f : fields) {
+    body.push_back(UInt8(UInt16(f.field) >> 8));
+    body.push_back(UInt8(f.field));
+    q7client::AppendFieldValueItem(&body, f.value);
+  }
+  q7client::Reply reply;
+  if (!session.Request(55, body, &reply) || reply.error != 0 || reply.data.size() != 4) return -1;
+  return SInt32(platform::ReadBE32(reply.data.data()));
+}
+// [Customers]ID and Name.
+inline SInt32 StoreSampleCustomer(q7client::ClientSession& session, SInt32 id,
+                                  const std::string& name) {
+  return StoreSampleRecord(
+      session, kSampleCustomers,
+      {{1, q7client::IntegerValue(q7client::kFieldLongint, id)}, {2, q7client::AlphaValue(name)}});
+}
+// [Products]Code, Label and Stock.
+inline SInt32 StoreSampleProduct(q7client::ClientSession& session, const std::string& code,
+                                 const std::string& label, SInt16 stock) {
+  return StoreSampleRecord(session, kSampleProducts,
+                           {{1, q7client::AlphaValue(code)},
+                            {2, q7client::AlphaValue(label)},
+                            {4, q7client::IntegerValue(q7client::kFieldInteger, stock)}});
+}
 
 }  // namespace apptest

@@ -59,17 +59,21 @@ bool TxnReadRecordAndTable(SInt32* record, SInt16* table) {
 // The lock of the second kind is taken on the record's one's complement.
 SInt32 TxnSecondKindNumber(SInt32 record) { return -record - 1; }
 
-// Parks the running process until the background index process has emptied
-// the queue. Nobody runs the queue when no background process runs and none
-// can be started: the jobs then wait for their next runner, and so would the
-// client for ever, so it does not wait.
+// Parks the running process until the index queue is empty and no job
+// runs. The job queue only asks for an indexer (in the server the
+// housekeeper starts it on its next turn), so the waiter goes on asking
+// while none runs, resumes the one that does, and yields. It stops waiting
+// when nothing can ever start an indexer (the queue would never empty) and
+// when its process is asked to end.
 void TxnWaitForIndexQueue() {
+  const IndexJobServices& hooks = IndexJobHooks();
+  if (hooks.startBackgroundProcess == nullptr) return;
   while (QueuedIndexJobCount() > 0 || RunningIndexJob() != nullptr) {
-    if (BackgroundIndexProcessNumber() == 0 && IndexJobHooks().startBackgroundProcess != nullptr)
-      IndexJobHooks().startBackgroundProcess();
-    if (BackgroundIndexProcessNumber() == 0) return;
-    // Already running or just ended: the loop looks again either way.
-    shell::ResumeProcess(BackgroundIndexProcessNumber());
+    if (hooks.endRequested != nullptr && hooks.endRequested()) return;
+    if (const SInt16 indexer = BackgroundIndexProcessNumber(); indexer != 0)
+      shell::ResumeProcess(indexer);
+    else
+      hooks.startBackgroundProcess();
     shell::YieldProcess();
   }
 }
