@@ -397,8 +397,8 @@ TEST(RecordRequestsServerTest, HostileBodiesAreAnsweredInStep) {
 
 // ---- The sample database: [Invoices]Customer related to [Customers]ID ----
 
-constexpr SInt16 kSampleCustomers = 1;
-constexpr SInt16 kSampleInvoices = 2;
+using apptest::kSampleCustomers;
+using apptest::kSampleInvoices;
 
 // A 55 body: the table (negated: the number comes back), then per value its
 // field number and item.
