@@ -418,6 +418,55 @@ void ServeDistinctArray() {
   QuerySendLengthAndData(LockBufferData(out), GetBufferLength(out));
 }
 
+QueryRequestHooks& CurrentQueryRequestHooks() {
+  static QueryRequestHooks hooks;
+  return hooks;
+}
+
+void ServeIndexedValueQuery() {
+  // Every answer carries the int32, so that a client reads one layout
+  // whatever the error word says.
+  auto answer = [](SInt32 found, OSErr err) {
+    UInt8 data[4];
+    platform::WriteBE32(data, UInt32(found));
+    SendClientReply(data, 4, err);
+  };
+  HandleBuffer body = RequestBodyBuffer();
+  HandleBufferWordBlock ref;
+  if (const OSErr err = GetBufferWordBlock(&body, &ref); err != noErr)
+    return answer(kIndexedValueNoCount, err);
+  LangValue value;
+  if (const OSErr err = GetBufferValue(&body, &value); err != noErr)
+    return answer(kIndexedValueNoCount, err);
+  // A reference names its table; 0 would be a method's default table, which
+  // a client's request does not have.
+  const SInt16 field = ref.words[0];
+  const SInt16 table = ref.words[1];
+  OSErr err = noErr;
+  if (!RequestTableExists(table))
+    err = kErrTableOutOfRange;
+  else if (!RequestFieldExists(table, field))
+    err = kErrFieldOutOfRange;
+  FieldKey key;
+  if (err == noErr) {
+    const UInt8 type = OpenTableStructures().Structure(table)->Field(field).Type();
+    auto* toKey = CurrentQueryRequestHooks().valueToKey;
+    err = toKey != nullptr ? toKey(value, type, &key) : OSErr(kErrFieldTypeMismatch);
+  }
+  DisposeValue(&value);
+  if (err != noErr) return answer(kIndexedValueNoCount, err);
+
+  EngineProcessGlobals& globals = GetEngineProcessGlobals();
+  const UInt8 savedFlags = globals.queryFlags;
+  globals.queryFlags = UInt8(globals.queryFlags | kQueryFromClient);
+  globals.queryFoundCount = -1;
+  err = SelectByIndexedValue(table, field, {key});
+  globals.queryFlags = UInt8(savedFlags & ~kQueryFromClient);
+  answer(
+      globals.queryDestination == kQueryIntoCount ? globals.queryFoundCount : kIndexedValueNoCount,
+      err);
+}
+
 void InstallQueryRequests() {
   SetClientRequestHandler(kQueryRequest, ServeQuery);
   SetClientRequestHandler(kQueryInSelectionRequest, ServeQueryInSelection);
@@ -426,6 +475,7 @@ void InstallQueryRequests() {
   SetClientRequestHandler(kRelateSelectionRequest, ServeRelateSelection);
   SetClientRequestHandler(kDistinctValuesRequest, ServeDistinctValues);
   SetClientRequestHandler(kDistinctArrayRequest, ServeDistinctArray);
+  SetClientRequestHandler(kIndexedValueQueryRequest, ServeIndexedValueQuery);
   for (const SInt16 code : {kSumRequest, kAverageRequest, kMinimumRequest, kMaximumRequest})
     SetClientRequestHandler(code, ServeAggregate);
 }

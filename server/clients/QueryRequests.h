@@ -4,9 +4,12 @@
 // and computes sums, averages, minimums and maximums over it. Full clients
 // get the counts of 35, 97 and 122 as bare messages, and nothing for a sort
 // or a relation through one field that ran. Distinct values go to full
-// clients as a byte length heading the data in one message.
+// clients as a byte length heading the data in one message. A query by an
+// indexed value (184) reads its field and value through a handle buffer.
 #pragma once
 
+#include "engine/index/sort/FieldKey.h"
+#include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
 namespace server {
@@ -24,6 +27,7 @@ enum : SInt16 {
   kMaximumRequest = 106,
   kRelateSelectionRequest = 122,
   kDistinctArrayRequest = 166,
+  kIndexedValueQueryRequest = 184,
 };
 
 // The counts of 35 and 97: found count, count of record numbers, selection
@@ -47,6 +51,23 @@ void ServeRelateSelection();
 void ServeAggregate();
 void ServeDistinctValues();
 void ServeDistinctArray();
+void ServeIndexedValueQuery();
+
+// 184's body: a field reference of eight int16 words (field, table, path
+// count, five path entries; only the first two count here), then one
+// language value as a handle buffer encodes it.
+inline constexpr SInt32 kIndexedValueFieldRefBytes = 16;
+// 184's answer: the int32 found count when the query destination is a
+// count, else this.
+inline constexpr SInt32 kIndexedValueNoCount = -1;
+
+// The language value of 184 as a key of the field's type: -9966 when the
+// value cannot stand for a value of that type. app/ installs it; without it
+// every value answers -9966.
+struct QueryRequestHooks {
+  OSErr (*valueToKey)(const LangValue& value, UInt8 fieldType, FieldKey* key) = nullptr;
+};
+QueryRequestHooks& CurrentQueryRequestHooks();
 
 void InstallQueryRequests();
 
