@@ -12,6 +12,7 @@
 
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
+#include "client/DataRequests.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -160,8 +161,11 @@ TEST(QueryRequestsServerTest, ApiClientsGetOrdinaryRepliesAndFullClientsBareCoun
     rules.Set(kSort, rule(q7client::ReplyForm::kNone, 0));
     rules.Set(kRelateSelection, rule(q7client::ReplyForm::kBare, 12));
     rules.Set(kDistinct, rule(q7client::ReplyForm::kNone, 0));
-    // The fixture has no relation, so 93 is answered at once: read it.
-    rules.Set(kRelateField, rule(q7client::ReplyForm::kNormal, 0));
+    // The fixture has no relation, so 93 is answered at once: the shape of
+    // the structure tells the library to read it.
+    q7client::StructureShape shape;
+    ASSERT_TRUE(q7client::ReadStructureShape(full.get(), &shape));
+    q7client::UseStructureShape(full.get(), shape);
     ASSERT_TRUE(full->Request(kQuery, QueryBody(1, kPeople, 1, kId), &reply));
     ASSERT_EQ(reply.data.size(), 16u);
     EXPECT_EQ(Bytes(reply.data.begin(), reply.data.begin() + 12), Bytes(12, 0));
@@ -260,12 +264,12 @@ TEST(QueryRequestsServerTest, HostileBodiesAreAnsweredInStep) {
     auto session = harness.ConnectAsDesigner(api);
     // A refused body is answered with an ordinary reply on every
     // connection, also by the sort and the relation through a field, which
-    // otherwise send nothing back to a full client.
-    for (const SInt16 code : {kSort, kRelateField}) {
-      q7client::ReplyRule normal;
-      normal.form = q7client::ReplyForm::kNormal;
-      session->replyRules().Set(code, normal);
-    }
+    // otherwise send nothing back to a full client: the library knows which
+    // bodies the server refuses from the structure's shape.
+    q7client::StructureShape shape;
+    ASSERT_TRUE(q7client::ReadStructureShape(session.get(), &shape));
+    ASSERT_EQ(shape.relatedTables.size(), 1u);
+    q7client::UseStructureShape(session.get(), shape);
     for (const Row& row : rows) {
       if (row.apiOnly && !api) continue;
       SCOPED_TRACE(testing::Message() << (api ? "api: " : "full: ") << row.what);
