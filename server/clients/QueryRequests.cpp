@@ -140,41 +140,13 @@ void QueryServeCriteria(bool inSelection) {
     std::memcpy(extras.data(), lines + linesBytes, size_t(extrasBytes));
   Handle lineHandle = QueryCopyHandle(lines, linesBytes);
   Handle extraHandle = QueryCopyHandle(extras.data(), extrasBytes);
-  if (lineHandle == nullptr || extraHandle == nullptr) {
-    if (lineHandle != nullptr) DisposeHandle(lineHandle);
-    if (extraHandle != nullptr) DisposeHandle(extraHandle);
-    return SendClientReply(nullptr, 0, memFullErr);
-  }
-  QueryLineRealsToDoubles(lineHandle, count, table);
-
-  OSErr err = noErr;
-  SInt32 found = 0;
-  {
-    const QueryDestinationKeeper destination(rawTable < 0);
-    EngineProcessGlobals& globals = GetEngineProcessGlobals();
-    const UInt8 savedFlags = globals.queryFlags;
-    globals.queryFlags = UInt8(globals.queryFlags | kQueryFromClient);
-    if (inSelection) globals.queryFlags = UInt8(globals.queryFlags | kQueryInSelection);
-    globals.queryFoundCount = -1;
-    err = QueryByCriteria(table, false, lineHandle, extraHandle, count, true, false);
-    globals.queryFlags = UInt8(savedFlags & ~(kQueryFromClient | kQueryInSelection));
-    if (TableState* state = GetTableState(table)) state->position = 0;
-    if (globals.queryDestination == kQueryIntoCount) {
-      found = globals.queryFoundCount < 0 ? 0 : globals.queryFoundCount;
-    } else {
-      found = SelectionCount(table);
-    }
-  }
-  DisposeHandle(lineHandle);
-  DisposeHandle(extraHandle);
-  if (err != noErr) return SendClientReply(nullptr, 0, err);
-
   UInt8 reply[kQueryCountsBytes];
-  const TableState* state = GetTableState(table);
-  platform::WriteBE32(reply, UInt32(found));
-  platform::WriteBE32(reply + 4, UInt32(QueryRecordNumberCount(table)));
-  platform::WriteBE32(reply + 8, UInt32(SelectionCount(table)));
-  platform::WriteBE32(reply + 12, UInt32(state != nullptr ? state->changeCounter : 0));
+  OSErr err = memFullErr;
+  if (lineHandle != nullptr && extraHandle != nullptr)
+    err = RunClientQuery(table, rawTable < 0, inSelection, lineHandle, extraHandle, count, reply);
+  if (lineHandle != nullptr) DisposeHandle(lineHandle);
+  if (extraHandle != nullptr) DisposeHandle(extraHandle);
+  if (err != noErr) return SendClientReply(nullptr, 0, err);
   QuerySendCounts(reply, kQueryCountsBytes);
 }
 
@@ -255,6 +227,36 @@ void QueryRefuseDistinct(OSErr err) {
 }
 
 }  // namespace
+
+OSErr RunClientQuery(SInt16 table, bool intoSelection, bool inSelection, Handle lines,
+                     Handle extras, SInt32 count, UInt8 counts[kQueryCountsBytes]) {
+  QueryLineRealsToDoubles(lines, count, table);
+  OSErr err = noErr;
+  SInt32 found = 0;
+  {
+    const QueryDestinationKeeper destination(intoSelection);
+    EngineProcessGlobals& globals = GetEngineProcessGlobals();
+    const UInt8 savedFlags = globals.queryFlags;
+    globals.queryFlags = UInt8(globals.queryFlags | kQueryFromClient);
+    if (inSelection) globals.queryFlags = UInt8(globals.queryFlags | kQueryInSelection);
+    globals.queryFoundCount = -1;
+    err = QueryByCriteria(table, false, lines, extras, count, true, false);
+    globals.queryFlags = UInt8(savedFlags & ~(kQueryFromClient | kQueryInSelection));
+    if (TableState* state = GetTableState(table)) state->position = 0;
+    if (globals.queryDestination == kQueryIntoCount) {
+      found = globals.queryFoundCount < 0 ? 0 : globals.queryFoundCount;
+    } else {
+      found = SelectionCount(table);
+    }
+  }
+  if (err != noErr) return err;
+  const TableState* state = GetTableState(table);
+  platform::WriteBE32(counts, UInt32(found));
+  platform::WriteBE32(counts + 4, UInt32(QueryRecordNumberCount(table)));
+  platform::WriteBE32(counts + 8, UInt32(SelectionCount(table)));
+  platform::WriteBE32(counts + 12, UInt32(state != nullptr ? state->changeCounter : 0));
+  return noErr;
+}
 
 void ServeQuery() { QueryServeCriteria(false); }
 
@@ -456,15 +458,21 @@ void ServeIndexedValueQuery() {
   DisposeValue(&value);
   if (err != noErr) return answer(kIndexedValueNoCount, err);
 
+  SInt32 found = kIndexedValueNoCount;
+  err = RunIndexedValueQuery(table, field, key, &found);
+  answer(found, err);
+}
+
+OSErr RunIndexedValueQuery(SInt16 table, SInt16 field, const FieldKey& key, SInt32* found) {
   EngineProcessGlobals& globals = GetEngineProcessGlobals();
   const UInt8 savedFlags = globals.queryFlags;
   globals.queryFlags = UInt8(globals.queryFlags | kQueryFromClient);
   globals.queryFoundCount = -1;
-  err = SelectByIndexedValue(table, field, {key});
+  const OSErr err = SelectByIndexedValue(table, field, {key});
   globals.queryFlags = UInt8(savedFlags & ~kQueryFromClient);
-  answer(
-      globals.queryDestination == kQueryIntoCount ? globals.queryFoundCount : kIndexedValueNoCount,
-      err);
+  *found =
+      globals.queryDestination == kQueryIntoCount ? globals.queryFoundCount : kIndexedValueNoCount;
+  return err;
 }
 
 void InstallQueryRequests() {
