@@ -107,37 +107,27 @@ void QueryCountIntoVariable(void* variable, SInt32 count) {
   SetVariableRefNumber(static_cast<VariableRef*>(variable), count);
 }
 
-OSErr CriterionFromVariable(const UInt8* variable, UInt8 type, FieldKey* key) {
-  VariableRef ref = language::VariableRefFromBytes(variable);
-  LangValue value;
-  GetVariableRefValue(&ref, &value);
+OSErr CriterionFromValue(const LangValue& value, UInt8 type, FieldKey* key) {
   *key = FieldKey{};
   key->type = type;
-  OSErr err = noErr;
   switch (type) {
     case kFieldAlpha:
     case kFieldText:
-      if (IsTextValue(value.type))
-        ValueToAlpha(&value, key->text);
-      else
-        err = kErrFieldTypeMismatch;
-      break;
+      if (!IsTextValue(value.type)) return kErrFieldTypeMismatch;
+      ValueToAlpha(&value, key->text);
+      return noErr;
     case kFieldReal:
-      if (!NumberOfValue(value, &key->real)) err = kErrFieldTypeMismatch;
-      break;
+      return NumberOfValue(value, &key->real) ? OSErr(noErr) : OSErr(kErrFieldTypeMismatch);
     case kFieldInteger:
     case kFieldLongint:
     case kFieldTime:
     case kFieldInteger64:
-      if (!IntegralOfValue(value, &key->number)) err = kErrFieldTypeMismatch;
-      break;
+      return IntegralOfValue(value, &key->number) ? OSErr(noErr) : OSErr(kErrFieldTypeMismatch);
     case kFieldDate:
-      if (value.type == kDateType)
-        key->number = SInt64(value.date.year) << 32 | SInt64(UInt16(value.date.month)) << 16 |
-                      UInt16(value.date.day);
-      else
-        err = kErrFieldTypeMismatch;
-      break;
+      if (value.type != kDateType) return kErrFieldTypeMismatch;
+      key->number = SInt64(value.date.year) << 32 | SInt64(UInt16(value.date.month)) << 16 |
+                    UInt16(value.date.day);
+      return noErr;
     case kFieldBoolean: {
       double n = 0;
       if (value.type == kBooleanType)
@@ -145,11 +135,18 @@ OSErr CriterionFromVariable(const UInt8* variable, UInt8 type, FieldKey* key) {
       else if (NumberOfValue(value, &n))
         key->number = n != 0;
       else
-        err = kErrFieldTypeMismatch;
-      break;
+        return kErrFieldTypeMismatch;
+      return noErr;
     }
-    default: err = kErrFieldTypeMismatch; break;
+    default: return kErrFieldTypeMismatch;
   }
+}
+
+OSErr CriterionFromVariable(const UInt8* variable, UInt8 type, FieldKey* key) {
+  VariableRef ref = language::VariableRefFromBytes(variable);
+  LangValue value;
+  GetVariableRefValue(&ref, &value);
+  const OSErr err = CriterionFromValue(value, type, key);
   // An element read is a copy of ours; a whole variable is the table's.
   ResetValueForRef(&ref, &value);
   return err;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/index/sort/FieldKey.h"
+#include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
 namespace app {
@@ -27,6 +28,8 @@ void QueryCountIntoVariable(void* variable, SInt32 count);
 // (a number: non-zero). -9966 for a value of another kind, an undefined one
 // included.
 [[nodiscard]] OSErr CriterionFromVariable(const UInt8* variable, UInt8 type, FieldKey* key);
+// The same from a value the caller holds (a client's, for one).
+[[nodiscard]] OSErr CriterionFromValue(const LangValue& value, UInt8 type, FieldKey* key);
 // Makes *array (a LangValue the caller owns; what it held is released) the
 // array of the values in their order: a text array for alpha and text
 // fields (a string array stays one, with its element size), a real array for

@@ -1,5 +1,6 @@
 #include "app/QueryRequestServices.h"
 
+#include "app/EngineVariableServices.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/X80Conversions.h"
@@ -27,6 +28,9 @@ void InstallQueryRequestServices() {
   QueryLineStructure& lines = CurrentQueryLineStructure();
   lines.isValidTable = QueryLineTableExists;
   lines.fieldCount = QueryLineFieldCount;
+  // A query by an indexed value compares the field with a client's value
+  // as a query by a variable compares it with the variable's.
+  server::CurrentQueryRequestHooks().valueToKey = CriterionFromValue;
   server::InstallQueryRequests();
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
+#include "client/DataRequests.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -30,6 +31,7 @@ constexpr SInt16 kMaximum = 106;
 constexpr SInt16 kRelateSelection = 122;
 constexpr SInt16 kDistinct = 94;
 constexpr SInt16 kDistinctArray = 166;
+constexpr SInt16 kIndexedValue = 184;
 
 constexpr SInt16 kPeople = 1;
 constexpr SInt16 kId = 1;
@@ -160,8 +162,11 @@ TEST(QueryRequestsServerTest, ApiClientsGetOrdinaryRepliesAndFullClientsBareCoun
     rules.Set(kSort, rule(q7client::ReplyForm::kNone, 0));
     rules.Set(kRelateSelection, rule(q7client::ReplyForm::kBare, 12));
     rules.Set(kDistinct, rule(q7client::ReplyForm::kNone, 0));
-    // The fixture has no relation, so 93 is answered at once: read it.
-    rules.Set(kRelateField, rule(q7client::ReplyForm::kNormal, 0));
+    // The fixture has no relation, so 93 is answered at once: the shape of
+    // the structure tells the library to read it.
+    q7client::StructureShape shape;
+    ASSERT_TRUE(q7client::ReadStructureShape(full.get(), &shape));
+    q7client::UseStructureShape(full.get(), shape);
     ASSERT_TRUE(full->Request(kQuery, QueryBody(1, kPeople, 1, kId), &reply));
     ASSERT_EQ(reply.data.size(), 16u);
     EXPECT_EQ(Bytes(reply.data.begin(), reply.data.begin() + 12), Bytes(12, 0));
@@ -198,7 +203,19 @@ TEST(QueryRequestsServerTest, HostileBodiesAreAnsweredInStep) {
     SInt16 code;
     Bytes body;
     SInt16 error;
-    bool apiOnly = false;  // a full client gets 94's errors as a bare word
+    bool apiOnly = false;   // a full client gets 94's errors as a bare word
+    bool countToo = false;  // 184 carries its int32 (-1) with every error
+  };
+  auto indexed = [](SInt16 table, SInt16 field, const q7client::FieldValue& value) {
+    return q7client::IndexedValueQueryBody(table, field, value);
+  };
+  const q7client::FieldValue five = q7client::IntegerValue(q7client::kFieldLongint, 5);
+  Bytes reference = indexed(kPeople, kId, five);
+  reference.resize(16);
+  auto withValue = [&reference](Bytes value) {
+    Bytes body = reference;
+    body.insert(body.end(), value.begin(), value.end());
+    return body;
   };
   Bytes overLong = QueryBody(513, kPeople, 513, kId);
   const std::vector<Row> rows = {
@@ -255,24 +272,41 @@ TEST(QueryRequestsServerTest, HostileBodiesAreAnsweredInStep) {
       {"array field 0", kDistinctArray, DistinctBody(-kPeople, 0), -9971},
       {"array field count + 1", kDistinctArray, DistinctBody(-kPeople, 3), -9971},
       {"array no index", kDistinctArray, DistinctBody(-kPeople, kName), -9970},
+      {"indexed value short reference", kIndexedValue, Bytes(15, 0), -1, false, true},
+      {"indexed value without a value", kIndexedValue, reference, -1, false, true},
+      {"indexed value text past the body", kIndexedValue, withValue({2, 0x7F, 0xFF, 'a'}), -1,
+       false, true},
+      {"indexed value array past the body", kIndexedValue,
+       withValue({16, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), -1, false, true},
+      {"indexed value table 0", kIndexedValue, indexed(0, kId, five), -9972, false, true},
+      {"indexed value table -1", kIndexedValue, indexed(-1, kId, five), -9972, false, true},
+      {"indexed value table count + 1", kIndexedValue, indexed(2, kId, five), -9972, false, true},
+      {"indexed value table 32767", kIndexedValue, indexed(32767, kId, five), -9972, false, true},
+      {"indexed value field 0", kIndexedValue, indexed(kPeople, 0, five), -9971, false, true},
+      {"indexed value field count + 1", kIndexedValue, indexed(kPeople, 3, five), -9971, false,
+       true},
+      {"indexed value field without an index", kIndexedValue,
+       indexed(kPeople, kName, q7client::AlphaValue("Ann")), -9951, false, true},
+      {"indexed value of another type", kIndexedValue,
+       indexed(kPeople, kId, q7client::DateFieldValue(1, 1, 2000)), -9966, false, true},
   };
   for (const bool api : {true, false}) {
     auto session = harness.ConnectAsDesigner(api);
     // A refused body is answered with an ordinary reply on every
     // connection, also by the sort and the relation through a field, which
-    // otherwise send nothing back to a full client.
-    for (const SInt16 code : {kSort, kRelateField}) {
-      q7client::ReplyRule normal;
-      normal.form = q7client::ReplyForm::kNormal;
-      session->replyRules().Set(code, normal);
-    }
+    // otherwise send nothing back to a full client: the library knows which
+    // bodies the server refuses from the structure's shape.
+    q7client::StructureShape shape;
+    ASSERT_TRUE(q7client::ReadStructureShape(session.get(), &shape));
+    ASSERT_EQ(shape.relatedTables.size(), 1u);
+    q7client::UseStructureShape(session.get(), shape);
     for (const Row& row : rows) {
       if (row.apiOnly && !api) continue;
       SCOPED_TRACE(testing::Message() << (api ? "api: " : "full: ") << row.what);
       Reply reply;
       ASSERT_TRUE(session->Request(row.code, row.body, &reply));
       EXPECT_EQ(reply.code(), row.error);
-      EXPECT_TRUE(reply.data.empty());
+      EXPECT_EQ(reply.data, row.countToo ? Bytes(4, 0xFF) : Bytes());
     }
     Reply reply;
     ASSERT_TRUE(session->Request(51, {}, &reply));

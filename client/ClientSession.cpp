@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "client/DataRequests.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "platform/Endian.h"
 
@@ -178,10 +179,16 @@ ReplyRules StandardReplyRules() {
   counted.progress = true;
   rules.Set(94, counted);
   rules.Set(166, counted);
-  // A sort, and a relation through one field, answer nothing.
+  // A sort, and a relation through one field, answer nothing once they
+  // ran; a body the server refuses is answered. Without the structure's
+  // shape (UseStructureShape) only what the body itself shows is known.
   ReplyRule none;
   none.form = ReplyForm::kNone;
+  none.answeredWhen = [](const Bytes& body) { return SortAnswersFullClient(body, nullptr); };
   rules.Set(36, none);
+  none.answeredWhen = [](const Bytes& body) {
+    return RelateThroughFieldAnswersFullClient(body, nullptr);
+  };
   rules.Set(93, none);
   return rules;
 }
@@ -350,6 +357,9 @@ bool ClientSession::BeginRequest(SInt16 code, const Bytes& body) {
     return false;
   }
   ExpectReply(code);
+  if (read_->rule.form == ReplyForm::kNone && read_->rule.answeredWhen &&
+      read_->rule.answeredWhen(body))
+    read_->phase = ReadState::Phase::kHeader;
   return true;
 }
 

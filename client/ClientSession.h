@@ -209,6 +209,9 @@ struct ReplyRule {
   // A range reply (error 0, 4 bytes) at the start of the answer opens
   // progress as in kProgress, ahead of the answer of the rule's form.
   bool progress = false;
+  // kNone: true for a body the server answers after all (it refused the
+  // request rather than run it); the answer is then read as kNormal.
+  std::function<bool(const Bytes& body)> answeredWhen;
 };
 class ReplyRules {
  public:

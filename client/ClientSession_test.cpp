@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/DataRequests.h"
 #include "server/clients/ClientLogin.h"
 
 namespace q7client {
@@ -564,9 +565,13 @@ TEST_F(ClientSessionTest, StandardRulesErrorsAndTheOtherForms) {
   pipe_->Arrive(Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
   ASSERT_TRUE(session_->Request(35, {1}, &reply));
   EXPECT_TRUE(reply.refused());
-  // 36 and 93 answer nothing on a full connection.
-  for (SInt16 code : {36, 93}) {
-    ASSERT_TRUE(session_->Request(code, {1}, &reply));
+  // 36 and 93 answer nothing on a full connection once they ran.
+  Bytes sort(4 + 96, 0);
+  sort[1] = 1;  // one level
+  sort[3] = 1;  // table 1
+  sort[5] = 1;  // field 1
+  for (const auto& [code, body] : {std::pair<SInt16, Bytes>{36, sort}, {93, {0, 0, 0, 1, 0, 1}}}) {
+    ASSERT_TRUE(session_->Request(code, body, &reply));
     EXPECT_EQ(pipe_->waiting(), 0u);
   }
   // A bare answer of the wrong length is out of step.
@@ -613,6 +618,50 @@ TEST_F(ClientSessionTest, TheStopSwitchHoldsToTheEndMessage) {
   EXPECT_EQ(answers, (std::vector<Bytes>{{0, 0}, {0xFF, 0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF}}));
   EXPECT_EQ(reply.error, 0);
   EXPECT_EQ(reply.length, 0);
+}
+
+// 36 and 93 are answered on a full connection when the server did not run
+// them: a body it refuses (what the body shows, and with the structure's
+// shape the tables, fields and relations) is read as an ordinary reply, and
+// the next request's answer is its own.
+TEST_F(ClientSessionTest, RefusedSortsAndRelationsAreReadAndTheRestAreNot) {
+  Accept();
+  Reply reply;
+  // A short sort body: refused with -1 (error 0, length -1).
+  pipe_->Arrive(Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+  ASSERT_TRUE(session_->Request(36, {0, 1}, &reply));
+  EXPECT_TRUE(reply.refused());
+  EXPECT_EQ(pipe_->waiting(), 0u);
+  // A sort of no level: -9965.
+  pipe_->Arrive(Bytes{0xD9, 0x13, 0, 0, 0, 0});
+  ASSERT_TRUE(session_->Request(36, {0, 0, 0, 1}, &reply));
+  EXPECT_EQ(reply.code(), -9965);
+
+  // With the shape: table 1 of two fields, the second related to table 2;
+  // table 2 of one field.
+  StructureShape shape;
+  shape.relatedTables = {{0, 2}, {0}};
+  UseStructureShape(session_.get(), shape);
+  Bytes sort(4 + 96, 0);
+  sort[1] = 1;
+  sort[3] = 1;
+  sort[5] = 3;  // field 3 of a table of 2
+  pipe_->Arrive(Bytes{0xD9, 0x0D, 0, 0, 0, 0});
+  ASSERT_TRUE(session_->Request(36, sort, &reply));
+  EXPECT_EQ(reply.code(), -9971);
+  // A field without a relation: -9951 at once.
+  pipe_->Arrive(Bytes{0xD9, 0x21, 0, 0, 0, 0});
+  ASSERT_TRUE(session_->Request(93, {0, 0, 0, 1, 0, 1}, &reply));
+  EXPECT_EQ(reply.code(), -9951);
+  // Through the related field the relation runs: nothing is read, and the
+  // reply that comes next is the next request's.
+  ASSERT_TRUE(session_->Request(93, {0, 0, 0, 2, 0, 1}, &reply));
+  sort[5] = 2;
+  ASSERT_TRUE(session_->Request(36, sort, &reply));
+  EXPECT_EQ(pipe_->sent().size(), 12u) << "six requests, each a header and a body";
+  pipe_->Arrive({{0, 0, 0, 0, 0, 2}, {0, 1}});
+  ASSERT_TRUE(session_->Request(51, {}, &reply));
+  EXPECT_EQ(reply.data, (Bytes{0, 1}));
 }
 
 }  // namespace

@@ -700,4 +700,204 @@ Bytes FieldRelationOptionsBody(SInt16 one, SInt16 many, SInt16 table, SInt16 fie
   return body;
 }
 
+// ---------------------------------------------------------------------------
+
+void AppendLanguageValue(Bytes* out, const FieldValue& value) {
+  switch (value.type) {
+    case kFieldReal:
+      out->push_back(1);
+      DataPutX80(out, value.real);
+      return;
+    case kFieldInteger64:  // the encoding carries no 8-byte integer: as a real
+      out->push_back(1);
+      DataPutX80(out, double(value.integer));
+      return;
+    case kFieldDate:
+      out->push_back(4);
+      DataPutDate(out, value.date);
+      return;
+    case kFieldBoolean:
+      out->push_back(6);
+      out->push_back(value.integer != 0 ? 1 : 0);
+      return;
+    case kFieldInteger:
+    case kFieldLongint:
+    case kFieldTime:
+      out->push_back(value.type == kFieldTime ? 11 : 9);
+      DataPut32(out, value.integer);
+      return;
+    default:
+      out->push_back(2);
+      DataPut16(out, SInt32(std::min<size_t>(value.text.size(), 32767)));
+      out->insert(out->end(), value.text.begin(),
+                  value.text.begin() + SInt64(std::min<size_t>(value.text.size(), 32767)));
+      return;
+  }
+}
+
+Bytes IndexedValueQueryBody(SInt16 table, SInt16 field, const FieldValue& value) {
+  Bytes body;
+  DataPut16(&body, field);
+  DataPut16(&body, table);
+  body.resize(kFieldReferenceLength, 0);
+  AppendLanguageValue(&body, value);
+  return body;
+}
+
+bool ParseLanguageArray(const Bytes& data, UInt8* arrayType, std::vector<FieldValue>* out) {
+  DataCursor c(data, 0);
+  const UInt8* type = c.Take(1);
+  SInt32 highest = 0;
+  SInt32 selected = 0;
+  if (!type || !c.I32(&highest) || !c.I32(&selected) || highest < 0) return false;
+  // Every element takes at least one byte but the booleans' bits: a count
+  // beyond the data is refused before anything is made for it.
+  if (*type != 22 && SInt64(highest) + 1 > SInt64(c.left())) return false;
+  std::vector<FieldValue> values;
+  auto read = [&](SInt32 index, FieldValue v) {
+    if (index > 0) values.push_back(std::move(v));
+  };
+  switch (*type) {
+    case 21: {
+      SInt16 slot = 0;
+      if (!c.I16(&slot) || slot < 1 || slot > 256) return false;
+      for (SInt32 i = 0; i <= highest; ++i) {
+        const UInt8* p = c.Take(size_t(slot));
+        if (!p || p[0] >= slot) return false;
+        read(i, AlphaValue(std::string(reinterpret_cast<const char*>(p) + 1, p[0])));
+      }
+      break;
+    }
+    case 22: {
+      const UInt8* bits = c.Take(size_t(highest + 8) / 8);
+      if (!bits) return false;
+      for (SInt32 i = 0; i <= highest; ++i)
+        read(i, IntegerValue(kFieldBoolean, (bits[i / 8] >> (i % 8)) & 1));
+      break;
+    }
+    default:
+      for (SInt32 i = 0; i <= highest; ++i) {
+        FieldValue v;
+        bool ok = false;
+        switch (*type) {
+          case 14:
+            v.type = kFieldReal;
+            ok = DataReadX80(&c, &v.real);
+            break;
+          case 15:
+          case 16:
+            v.type = *type == 15 ? kFieldInteger : kFieldLongint;
+            ok = DataReadInteger(&c, *type == 15 ? 2 : 4, &v.integer);
+            break;
+          case 17:
+            v.type = kFieldDate;
+            ok = DataReadDate(&c, &v.date);
+            break;
+          case 18:
+            v.type = kFieldText;
+            ok = DataReadCounted16(&c, &v.text);
+            break;
+          default: return false;
+        }
+        if (!ok) return false;
+        read(i, std::move(v));
+      }
+      break;
+  }
+  if (c.left() != 0) return false;
+  *arrayType = *type;
+  *out = std::move(values);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool AddTableToShape(const Bytes& definition, StructureShape* shape) {
+  constexpr size_t kHeader = 30;
+  constexpr size_t kField = 66;
+  constexpr size_t kRelatedTableAt = 40;
+  if (definition.size() < kHeader) return false;
+  const SInt16 count = SInt16(ReadBE16(definition.data()));
+  if (count < 0 || definition.size() < kHeader + kField * size_t(count)) return false;
+  std::vector<SInt16> fields;
+  for (SInt16 f = 0; f < count; ++f)
+    fields.push_back(
+        SInt16(ReadBE16(definition.data() + kHeader + kField * size_t(f) + kRelatedTableAt)));
+  shape->relatedTables.push_back(std::move(fields));
+  return true;
+}
+
+bool ReadStructureShape(ClientSession* session, StructureShape* shape) {
+  constexpr SInt16 kTableNames = 99;
+  constexpr SInt16 kTableDefinition = 50;
+  constexpr size_t kNameLength = 32;
+  Reply reply;
+  if (!session->Request(kTableNames, {}, &reply) || reply.error != 0) return false;
+  StructureShape read;
+  const size_t tables = reply.data.size() / kNameLength;
+  for (size_t t = 1; t <= tables; ++t) {
+    Bytes body;
+    DataPut16(&body, SInt32(t));
+    if (!session->Request(kTableDefinition, body, &reply) || reply.error != 0 ||
+        !AddTableToShape(reply.data, &read))
+      return false;
+  }
+  *shape = std::move(read);
+  return true;
+}
+
+namespace {
+
+// The fields of a table of the shape, null for a table outside it.
+const std::vector<SInt16>* ShapeTable(const StructureShape& shape, SInt16 table) {
+  if (table < 1 || size_t(table) > shape.relatedTables.size()) return nullptr;
+  return &shape.relatedTables[size_t(table) - 1];
+}
+
+bool ShapeHasField(const StructureShape& shape, SInt16 table, SInt16 field) {
+  const std::vector<SInt16>* fields = ShapeTable(shape, table);
+  return fields != nullptr && field >= 1 && size_t(field) <= fields->size();
+}
+
+}  // namespace
+
+bool SortAnswersFullClient(const Bytes& body, const StructureShape* shape) {
+  if (body.size() < 4) return true;
+  const SInt16 count = SInt16(ReadBE16(body.data()));
+  const SInt16 table = SInt16(ReadBE16(body.data() + 2));
+  if (shape != nullptr && !ShapeTable(*shape, table)) return true;
+  if (count < 1 || size_t(count) > kMaxCriterionLines) return true;
+  if (body.size() < 4 + kCriterionLineLength * size_t(count)) return true;
+  if (shape == nullptr) return false;
+  for (SInt16 i = 0; i < count; ++i) {
+    const UInt8* line = body.data() + 4 + kCriterionLineLength * size_t(i);
+    const SInt16 field = SInt16(ReadBE16(line));
+    SInt16 lineTable = SInt16(ReadBE16(line + 2));
+    if (lineTable == 0) lineTable = table;
+    if (!ShapeHasField(*shape, lineTable, field)) return true;
+  }
+  return false;
+}
+
+bool RelateThroughFieldAnswersFullClient(const Bytes& body, const StructureShape* shape) {
+  if (body.size() < 6) return true;
+  if (shape == nullptr) return false;
+  const SInt16 field = SInt16(ReadBE16(body.data() + 2));
+  const SInt16 table = SInt16(ReadBE16(body.data() + 4));
+  if (!ShapeHasField(*shape, table, field)) return true;
+  const SInt16 related = (*ShapeTable(*shape, table))[size_t(field) - 1];
+  return ShapeTable(*shape, related) == nullptr;
+}
+
+void UseStructureShape(ClientSession* session, const StructureShape& shape) {
+  ReplyRule rule;
+  rule.form = ReplyForm::kNone;
+  rule.answeredWhen = [shape](const Bytes& body) { return SortAnswersFullClient(body, &shape); };
+  session->replyRules().Set(36, rule);
+  rule.answeredWhen = [shape](const Bytes& body) {
+    return RelateThroughFieldAnswersFullClient(body, &shape);
+  };
+  session->replyRules().Set(93, rule);
+}
+
 }  // namespace q7client

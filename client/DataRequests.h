@@ -251,5 +251,46 @@ Bytes ProcessRelationOptionsBody(UInt8 one, UInt8 many);
 // holds up to five subtable fields after `field`.
 Bytes FieldRelationOptionsBody(SInt16 one, SInt16 many, SInt16 table, SInt16 field,
                                const std::vector<SInt16>& path = {});
+// Language values in the value encoding (docs/formats/value-encoding.md): a
+// type byte, then the payload. As the encoding carries no alpha and no
+// integer payload, alpha goes as a text (2) and integer as a longint (9);
+// real 1, date 4, boolean 6, longint 9, time 11, text 2.
+void AppendLanguageValue(Bytes* out, const FieldValue& value);
+// 184: the 16-byte field reference (int16 field, int16 table, int16 path
+// count 0, five int16 path entries 0), then the value.
+inline constexpr size_t kFieldReferenceLength = 16;
+Bytes IndexedValueQueryBody(SInt16 table, SInt16 field, const FieldValue& value);
+// 166's answer: one array value. Reads the real (14), integer (15), longint
+// (16), date (17), text (18), string (21) and boolean (22) arrays; elements
+// 1 to N go to *out (element 0 is the array's scratch element), as values
+// of the matching field type (a string array's as alpha).
+[[nodiscard]] bool ParseLanguageArray(const Bytes& data, UInt8* arrayType,
+                                      std::vector<FieldValue>* out);
+
+// ---------------------------------------------------------------------------
+// What a full client knows of the server's structure: per table (from 1)
+// per field (from 1) the table its relation leads to (0 none). A full
+// connection gets an answer to 36 and 93 only when the request did not run
+// (a body the server refuses, a field without a relation), so a client
+// knows from the body and the structure whether one comes.
+struct StructureShape {
+  std::vector<std::vector<SInt16>> relatedTables;  // [table - 1][field - 1]
+};
+// Appends the table of one answer of 50 (30-byte header, 66 bytes a field:
+// the related table at 40 of each). False for data that does not hold its
+// fields.
+[[nodiscard]] bool AddTableToShape(const Bytes& definition, StructureShape* shape);
+// Asks 99 for the tables, then 50 for each. False when a request was not
+// answered in step or an answer does not fit.
+[[nodiscard]] bool ReadStructureShape(ClientSession* session, StructureShape* shape);
+// Whether the server answers a full client's 36 (or 93) with this body:
+// a body shorter than its layout, a level count outside 1..512, a table or
+// field outside the structure, a field without a relation (93). Without a
+// shape only what the body shows counts.
+bool SortAnswersFullClient(const Bytes& body, const StructureShape* shape);
+bool RelateThroughFieldAnswersFullClient(const Bytes& body, const StructureShape* shape);
+// Makes the session read a full connection's answers to 36 and 93 by the
+// shape: the reply when one comes, nothing otherwise.
+void UseStructureShape(ClientSession* session, const StructureShape& shape);
 
 }  // namespace q7client

@@ -358,5 +358,166 @@ TEST(DataRequestRecords, RelatedFieldsAndRelationOptionBodies) {
   }
 }
 
+// Values in the value encoding, byte for byte from its document: alpha and
+// integer travel as text and longint, which the encoding carries.
+TEST(DataRequestLanguageValues, EachFieldTypeByteForByte) {
+  const struct {
+    const char* what;
+    FieldValue value;
+    Bytes bytes;
+  } rows[] = {
+      {"longint", IntegerValue(kFieldLongint, 1), {9, 0, 0, 0, 1}},
+      {"integer as longint", IntegerValue(kFieldInteger, -2), {9, 0xFF, 0xFF, 0xFF, 0xFE}},
+      {"time", IntegerValue(kFieldTime, 3600), {11, 0, 0, 0x0E, 0x10}},
+      {"real", RealValue(1.0), {1, 0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+      {"8-byte integer as a real",
+       IntegerValue(kFieldInteger64, 1),
+       {1, 0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+      {"alpha as text", AlphaValue("ab"), {2, 0, 2, 'a', 'b'}},
+      {"empty text", BytesValue(kFieldText, ""), {2, 0, 0}},
+      {"date", DateFieldValue(15, 12, 2026), {4, 0, 0x0F, 0, 0x0C, 0x07, 0xEA}},
+      {"boolean", IntegerValue(kFieldBoolean, 7), {6, 1}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Bytes out;
+    AppendLanguageValue(&out, row.value);
+    EXPECT_EQ(out, row.bytes);
+  }
+  // 184: field, table, path count and five path entries, then the value.
+  const Bytes body = IndexedValueQueryBody(3, 1, AlphaValue("A1"));
+  EXPECT_EQ(body, DataJoin({{0, 1, 0, 3}, Bytes(12, 0), {2, 0, 2, 'A', '1'}}));
+}
+
+TEST(DataRequestLanguageValues, ArraysOfTheDistinctValues) {
+  UInt8 type = 0;
+  std::vector<FieldValue> values;
+  // The document's longint array: N = 2, element 1 selected, elements 0, 7
+  // and -1; element 0 is the array's own and is not a value.
+  const Bytes longints = {16, 0, 0, 0, 2, 0, 0,    0,    1,    0,   0,
+                          0,  0, 0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0xFF};
+  ASSERT_TRUE(ParseLanguageArray(longints, &type, &values));
+  EXPECT_EQ(type, 16);
+  EXPECT_EQ(values, (std::vector<FieldValue>{IntegerValue(kFieldLongint, 7),
+                                             IntegerValue(kFieldLongint, -1)}));
+  // Texts with int16 lengths; a string array's slots; booleans as bits.
+  ASSERT_TRUE(ParseLanguageArray(
+      DataJoin({{18, 0, 0, 0, 2, 0, 0, 0, 0}, {0, 0}, {0, 1, 'x'}, {0, 2, 'y', 'z'}}), &type,
+      &values));
+  EXPECT_EQ(values,
+            (std::vector<FieldValue>{BytesValue(kFieldText, "x"), BytesValue(kFieldText, "yz")}));
+  ASSERT_TRUE(ParseLanguageArray(
+      DataJoin({{21, 0, 0, 0, 1, 0, 0, 0, 0, 0, 4}, {0, 0, 0, 0}, {2, 'p', 'q', 0}}), &type,
+      &values));
+  EXPECT_EQ(values, (std::vector<FieldValue>{AlphaValue("pq")}));
+  ASSERT_TRUE(
+      ParseLanguageArray({22, 0, 0, 0, 9, 0, 0, 0, 0, 0b00000100, 0b00000010}, &type, &values));
+  ASSERT_EQ(values.size(), 9u);
+  for (size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(values[i].integer, i + 1 == 2 || i + 1 == 9 ? 1 : 0) << "element " << i + 1;
+  // Data that does not fit its layout.
+  const struct {
+    const char* what;
+    Bytes data;
+  } bad[] = {
+      {"no head", {16, 0, 0}},
+      {"a count beyond the data", {16, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a negative count", {16, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+      {"an element cut short", {16, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"bytes after the last element", {16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}},
+      {"a text longer than the data", {18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 'a'}},
+      {"a string slot of 0", {21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a string longer than its slot", {21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 'a'}},
+      {"an array kind it does not read", {20, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& row : bad) {
+    SCOPED_TRACE(row.what);
+    EXPECT_FALSE(ParseLanguageArray(row.data, &type, &values));
+  }
+}
+
+// A table definition of `fields` fields, the related table of each at 40.
+Bytes DataShapeTable(std::initializer_list<SInt16> related) {
+  Bytes definition(30 + 66 * related.size(), 0);
+  definition[1] = UInt8(related.size());
+  size_t f = 0;
+  for (const SInt16 table : related) {
+    definition[30 + 66 * f + 40] = UInt8(UInt16(table) >> 8);
+    definition[30 + 66 * f + 41] = UInt8(table);
+    ++f;
+  }
+  return definition;
+}
+
+// Whether a full client's 36 or 93 is answered: only when the server does
+// not run it. The shape is the sample's: Customers (7 fields), Invoices (8,
+// its field 2 related to table 1), Products (4).
+TEST(DataRequestStructureShape, WhichBodiesTheServerAnswers) {
+  StructureShape shape;
+  ASSERT_TRUE(AddTableToShape(DataShapeTable({0, 0, 0, 0, 0, 0, 0}), &shape));
+  ASSERT_TRUE(AddTableToShape(DataShapeTable({0, 1, 0, 0, 0, 0, 0, 0}), &shape));
+  ASSERT_TRUE(AddTableToShape(DataShapeTable({0, 0, 0, 0}), &shape));
+  EXPECT_FALSE(AddTableToShape(Bytes(29, 0), &shape)) << "no header";
+  Bytes cut = DataShapeTable({0, 0});
+  cut.pop_back();
+  EXPECT_FALSE(AddTableToShape(cut, &shape)) << "a field cut short";
+  ASSERT_EQ(shape.relatedTables.size(), 3u);
+
+  auto sort = [](SInt16 table, std::vector<SortLevel> levels) { return SortBody(table, levels); };
+  const std::vector<SortLevel> byName = {{2, 0, false}};
+  Bytes shortSort = sort(1, byName);
+  shortSort.pop_back();
+  Bytes tooMany = sort(1, byName);
+  tooMany[0] = 0x02;
+  tooMany[1] = 0x01;  // 513 levels
+  const struct {
+    const char* what;
+    Bytes body;
+    bool withShape;
+    bool withoutShape;
+  } sorts[] = {
+      {"a sort that runs", sort(1, byName), false, false},
+      {"a level of a related table", sort(2, {{1, 0, false}, {2, 1, true}}), false, false},
+      {"no head", {0, 1}, true, true},
+      {"lines cut short", shortSort, true, true},
+      {"no level", sort(1, {}), true, true},
+      {"513 levels", tooMany, true, true},
+      {"table 0", sort(0, byName), true, false},
+      {"table count + 1", sort(4, byName), true, false},
+      {"table -1", sort(-1, byName), true, false},
+      {"field 0", sort(1, {{0, 0, false}}), true, false},
+      {"field count + 1", sort(1, {{8, 0, false}}), true, false},
+      {"a line's table count + 1", sort(1, {{1, 4, false}}), true, false},
+      {"a line's field beyond its table", sort(1, {{5, 3, false}}), true, false},
+  };
+  for (const auto& row : sorts) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(SortAnswersFullClient(row.body, &shape), row.withShape);
+    EXPECT_EQ(SortAnswersFullClient(row.body, nullptr), row.withoutShape);
+  }
+  auto relate = [](SInt16 field, SInt16 table) {
+    return Bytes{0,           0, UInt8(UInt16(field) >> 8), UInt8(field), UInt8(UInt16(table) >> 8),
+                 UInt8(table)};
+  };
+  const struct {
+    const char* what;
+    Bytes body;
+    bool withShape;
+    bool withoutShape;
+  } relations[] = {
+      {"Invoices through Customer", relate(2, 2), false, false},
+      {"a field without a relation", relate(1, 2), true, false},
+      {"table 0", relate(2, 0), true, false},
+      {"table count + 1", relate(2, 4), true, false},
+      {"field count + 1", relate(9, 2), true, false},
+      {"a short body", {0, 0, 0, 2, 0}, true, true},
+  };
+  for (const auto& row : relations) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(RelateThroughFieldAnswersFullClient(row.body, &shape), row.withShape);
+    EXPECT_EQ(RelateThroughFieldAnswersFullClient(row.body, nullptr), row.withoutShape);
+  }
+}
+
 }  // namespace
 }  // namespace q7client

@@ -140,41 +140,13 @@ void QueryServeCriteria(bool inSelection) {
     std::memcpy(extras.data(), lines + linesBytes, size_t(extrasBytes));
   Handle lineHandle = QueryCopyHandle(lines, linesBytes);
   Handle extraHandle = QueryCopyHandle(extras.data(), extrasBytes);
-  if (lineHandle == nullptr || extraHandle == nullptr) {
-    if (lineHandle != nullptr) DisposeHandle(lineHandle);
-    if (extraHandle != nullptr) DisposeHandle(extraHandle);
-    return SendClientReply(nullptr, 0, memFullErr);
-  }
-  QueryLineRealsToDoubles(lineHandle, count, table);
-
-  OSErr err = noErr;
-  SInt32 found = 0;
-  {
-    const QueryDestinationKeeper destination(rawTable < 0);
-    EngineProcessGlobals& globals = GetEngineProcessGlobals();
-    const UInt8 savedFlags = globals.queryFlags;
-    globals.queryFlags = UInt8(globals.queryFlags | kQueryFromClient);
-    if (inSelection) globals.queryFlags = UInt8(globals.queryFlags | kQueryInSelection);
-    globals.queryFoundCount = -1;
-    err = QueryByCriteria(table, false, lineHandle, extraHandle, count, true, false);
-    globals.queryFlags = UInt8(savedFlags & ~(kQueryFromClient | kQueryInSelection));
-    if (TableState* state = GetTableState(table)) state->position = 0;
-    if (globals.queryDestination == kQueryIntoCount) {
-      found = globals.queryFoundCount < 0 ? 0 : globals.queryFoundCount;
-    } else {
-      found = SelectionCount(table);
-    }
-  }
-  DisposeHandle(lineHandle);
-  DisposeHandle(extraHandle);
-  if (err != noErr) return SendClientReply(nullptr, 0, err);
-
   UInt8 reply[kQueryCountsBytes];
-  const TableState* state = GetTableState(table);
-  platform::WriteBE32(reply, UInt32(found));
-  platform::WriteBE32(reply + 4, UInt32(QueryRecordNumberCount(table)));
-  platform::WriteBE32(reply + 8, UInt32(SelectionCount(table)));
-  platform::WriteBE32(reply + 12, UInt32(state != nullptr ? state->changeCounter : 0));
+  OSErr err = memFullErr;
+  if (lineHandle != nullptr && extraHandle != nullptr)
+    err = RunClientQuery(table, rawTable < 0, inSelection, lineHandle, extraHandle, count, reply);
+  if (lineHandle != nullptr) DisposeHandle(lineHandle);
+  if (extraHandle != nullptr) DisposeHandle(extraHandle);
+  if (err != noErr) return SendClientReply(nullptr, 0, err);
   QuerySendCounts(reply, kQueryCountsBytes);
 }
 
@@ -255,6 +227,36 @@ void QueryRefuseDistinct(OSErr err) {
 }
 
 }  // namespace
+
+OSErr RunClientQuery(SInt16 table, bool intoSelection, bool inSelection, Handle lines,
+                     Handle extras, SInt32 count, UInt8 counts[kQueryCountsBytes]) {
+  QueryLineRealsToDoubles(lines, count, table);
+  OSErr err = noErr;
+  SInt32 found = 0;
+  {
+    const QueryDestinationKeeper destination(intoSelection);
+    EngineProcessGlobals& globals = GetEngineProcessGlobals();
+    const UInt8 savedFlags = globals.queryFlags;
+    globals.queryFlags = UInt8(globals.queryFlags | kQueryFromClient);
+    if (inSelection) globals.queryFlags = UInt8(globals.queryFlags | kQueryInSelection);
+    globals.queryFoundCount = -1;
+    err = QueryByCriteria(table, false, lines, extras, count, true, false);
+    globals.queryFlags = UInt8(savedFlags & ~(kQueryFromClient | kQueryInSelection));
+    if (TableState* state = GetTableState(table)) state->position = 0;
+    if (globals.queryDestination == kQueryIntoCount) {
+      found = globals.queryFoundCount < 0 ? 0 : globals.queryFoundCount;
+    } else {
+      found = SelectionCount(table);
+    }
+  }
+  if (err != noErr) return err;
+  const TableState* state = GetTableState(table);
+  platform::WriteBE32(counts, UInt32(found));
+  platform::WriteBE32(counts + 4, UInt32(QueryRecordNumberCount(table)));
+  platform::WriteBE32(counts + 8, UInt32(SelectionCount(table)));
+  platform::WriteBE32(counts + 12, UInt32(state != nullptr ? state->changeCounter : 0));
+  return noErr;
+}
 
 void ServeQuery() { QueryServeCriteria(false); }
 
@@ -418,6 +420,61 @@ void ServeDistinctArray() {
   QuerySendLengthAndData(LockBufferData(out), GetBufferLength(out));
 }
 
+QueryRequestHooks& CurrentQueryRequestHooks() {
+  static QueryRequestHooks hooks;
+  return hooks;
+}
+
+void ServeIndexedValueQuery() {
+  // Every answer carries the int32, so that a client reads one layout
+  // whatever the error word says.
+  auto answer = [](SInt32 found, OSErr err) {
+    UInt8 data[4];
+    platform::WriteBE32(data, UInt32(found));
+    SendClientReply(data, 4, err);
+  };
+  HandleBuffer body = RequestBodyBuffer();
+  HandleBufferWordBlock ref;
+  if (const OSErr err = GetBufferWordBlock(&body, &ref); err != noErr)
+    return answer(kIndexedValueNoCount, err);
+  LangValue value;
+  if (const OSErr err = GetBufferValue(&body, &value); err != noErr)
+    return answer(kIndexedValueNoCount, err);
+  // A reference names its table; 0 would be a method's default table, which
+  // a client's request does not have.
+  const SInt16 field = ref.words[0];
+  const SInt16 table = ref.words[1];
+  OSErr err = noErr;
+  if (!RequestTableExists(table))
+    err = kErrTableOutOfRange;
+  else if (!RequestFieldExists(table, field))
+    err = kErrFieldOutOfRange;
+  FieldKey key;
+  if (err == noErr) {
+    const UInt8 type = OpenTableStructures().Structure(table)->Field(field).Type();
+    auto* toKey = CurrentQueryRequestHooks().valueToKey;
+    err = toKey != nullptr ? toKey(value, type, &key) : OSErr(kErrFieldTypeMismatch);
+  }
+  DisposeValue(&value);
+  if (err != noErr) return answer(kIndexedValueNoCount, err);
+
+  SInt32 found = kIndexedValueNoCount;
+  err = RunIndexedValueQuery(table, field, key, &found);
+  answer(found, err);
+}
+
+OSErr RunIndexedValueQuery(SInt16 table, SInt16 field, const FieldKey& key, SInt32* found) {
+  EngineProcessGlobals& globals = GetEngineProcessGlobals();
+  const UInt8 savedFlags = globals.queryFlags;
+  globals.queryFlags = UInt8(globals.queryFlags | kQueryFromClient);
+  globals.queryFoundCount = -1;
+  const OSErr err = SelectByIndexedValue(table, field, {key});
+  globals.queryFlags = UInt8(savedFlags & ~kQueryFromClient);
+  *found =
+      globals.queryDestination == kQueryIntoCount ? globals.queryFoundCount : kIndexedValueNoCount;
+  return err;
+}
+
 void InstallQueryRequests() {
   SetClientRequestHandler(kQueryRequest, ServeQuery);
   SetClientRequestHandler(kQueryInSelectionRequest, ServeQueryInSelection);
@@ -426,6 +483,7 @@ void InstallQueryRequests() {
   SetClientRequestHandler(kRelateSelectionRequest, ServeRelateSelection);
   SetClientRequestHandler(kDistinctValuesRequest, ServeDistinctValues);
   SetClientRequestHandler(kDistinctArrayRequest, ServeDistinctArray);
+  SetClientRequestHandler(kIndexedValueQueryRequest, ServeIndexedValueQuery);
   for (const SInt16 code : {kSumRequest, kAverageRequest, kMinimumRequest, kMaximumRequest})
     SetClientRequestHandler(code, ServeAggregate);
 }

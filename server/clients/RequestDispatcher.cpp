@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/NetComponentHost.h"
 #include "shell/ErrorReporting.h"
@@ -214,5 +215,18 @@ bool RequestBodyReader::Seek(SInt32 offset) {
 }
 
 void RefuseShortBody() { SendClientReply(nullptr, 0, kShortBodyError); }
+
+HandleBuffer RequestBodyBuffer() {
+  HandleBuffer buffer;
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  Handle body = self != nullptr && self->requestLength > 0 ? self->requestBody : nullptr;
+  if (body == nullptr) {
+    AttachHandleBuffer(&buffer, 0, nullptr);
+    return buffer;
+  }
+  AttachHandleBufferLength(&buffer, 0, body,
+                           std::min<SInt32>(self->requestLength, SInt32(GetHandleSize(body))));
+  return buffer;
+}
 
 }  // namespace server

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "framework/system/HandleBuffer.h"
 #include "platform/MacTypes.h"
 
 namespace server {
@@ -86,5 +87,10 @@ class RequestBodyReader {
 // The answer to a body too short for its layout: error -1, no data.
 inline constexpr SInt16 kShortBodyError = -1;
 void RefuseShortBody();
+
+// The running request's body as an unswapped HandleBuffer that reads it in
+// place: the body stays the process's, so never dispose this buffer. An
+// empty buffer when there is no body.
+HandleBuffer RequestBodyBuffer();
 
 }  // namespace server

@@ -34,7 +34,9 @@ class Accumulator {
  public:
   Accumulator(SInt16 kind, UInt8 type, SInt32 leaveOut, double start)
       : kind_(kind), exact_(type != kFieldReal && type != kFieldInteger64) {
-    if (leaveOut >= 0) {
+    // Only -1 means "no edited record": any other number brings its start
+    // value, whether or not a record of that number is selected.
+    if (leaveOut != kAggregateNoRecordLeftOut) {
       real_ = start;
       extreme_ = start;
     } else {

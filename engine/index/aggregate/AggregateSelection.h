@@ -5,10 +5,11 @@
 // fields are summed exactly in 64 bits, so the order of the walk cannot
 // change a sum.
 //
-// Seeds: with no record left out the result starts at 0 (sum, average),
+// Seeds: with no record left out (-1) the result starts at 0 (sum, average),
 // -1e200 (maximum) or 1e200 (minimum). A caller that edits a record passes
 // its number and its value: that record is left out of the walk and the
-// result starts at the value instead. The average divides by the selection's
+// result starts at the value instead. Every number but -1 brings its value,
+// also one that names no selected record. The average divides by the selection's
 // count. An empty selection gives 0 whatever the kind. Records created by
 // the running transaction, and records that cannot be read, take no part.
 #pragma once
@@ -24,6 +25,9 @@ enum AggregateKind : SInt16 {
 
 // An aggregate over a field that is not numeric (alpha, text, date, ...).
 enum : OSErr { kErrNotNumericField = -9969 };
+
+// The record number that asks for no record to be left out.
+inline constexpr SInt32 kAggregateNoRecordLeftOut = -1;
 
 // The seeds of maximum and minimum.
 constexpr double kAggregateMaximumSeed = -1e200;

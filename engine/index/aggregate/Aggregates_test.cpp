@@ -27,8 +27,9 @@ class AggregateTest : public KeyTableTest {
   double Expected(SInt16 kind, SInt16 field, const std::vector<SInt32>& selection,
                   SInt32 leaveOut = -1, double start = 0) {
     if (selection.empty()) return 0;
-    double sum = leaveOut >= 0 ? start : 0;
-    double hi = leaveOut >= 0 ? start : -1e200, lo = leaveOut >= 0 ? start : 1e200;
+    const bool seeded = leaveOut != -1;
+    double sum = seeded ? start : 0;
+    double hi = seeded ? start : -1e200, lo = seeded ? start : 1e200;
     for (SInt32 r : selection) {
       if (r == leaveOut) continue;
       FieldValue v = ValueOf(r, field);
@@ -68,6 +69,10 @@ TEST_F(AggregateTest, EachKindOverTheSelectionMatchesTheValues) {
       {"one left out with its edited value", some, some[3], 1000.5},
       {"one record", {records_[7]}, -1, 0},
       {"the only record left out", {records_[7]}, records_[7], -42},
+      // Any number but -1 brings the start value, also one that leaves no
+      // selected record out: a record being created has no number yet.
+      {"a negative number other than -1", some, -2, 1e6},
+      {"a number outside the selection", {records_[7], records_[9]}, records_[8], -3.5},
   };
   for (const Case& c : cases) {
     SelectAll(c.selection);
@@ -318,7 +323,7 @@ TEST_F(IndexedAggregateTest, AggregatesThroughTheIndexEqualThoseThroughTheRecord
   std::shuffle(some.begin(), some.end(), rng);
   for (const std::vector<SInt32>* selection : {&records_, &some}) {
     SelectAll(*selection);
-    for (SInt32 leaveOut : {SInt32(-1), (*selection)[4]}) {
+    for (SInt32 leaveOut : {SInt32(-1), SInt32(-7), (*selection)[4]}) {
       for (SInt16 field : fields_) {
         for (SInt16 kind = kAggregateSum; kind <= kAggregateMinimum; ++kind) {
           SCOPED_TRACE(testing::Message() << selection->size() << " records, leave out " << leaveOut
