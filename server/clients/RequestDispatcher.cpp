@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/NetComponentHost.h"
 #include "shell/ErrorReporting.h"
@@ -150,6 +151,19 @@ RequestBodyReader::RequestBodyReader() {
     return;
   data_ = reinterpret_cast<const UInt8*>(*self->requestBody);
   length_ = self->requestLength;
+}
+
+HandleBuffer RequestBodyBuffer() {
+  HandleBuffer buffer;
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  Handle body = self != nullptr && self->requestLength > 0 ? self->requestBody : nullptr;
+  if (body == nullptr) {
+    AttachHandleBuffer(&buffer, 0, nullptr);
+    return buffer;
+  }
+  AttachHandleBufferLength(&buffer, 0, body,
+                           std::min<SInt32>(self->requestLength, SInt32(GetHandleSize(body))));
+  return buffer;
 }
 
 RequestBodyReader::RequestBodyReader(const UInt8* data, SInt32 length)

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "framework/system/HandleBuffer.h"
 #include "platform/MacTypes.h"
 
 namespace server {
@@ -86,5 +87,11 @@ class RequestBodyReader {
 // The answer to a body too short for its layout: error -1, no data.
 inline constexpr SInt16 kShortBodyError = -1;
 void RefuseShortBody();
+
+// The running process's request body as a handle buffer (no swapping) for
+// the requests whose values come in the handle-buffer encoding: reads past
+// the body's length fail with the buffer's sticky error. The handle stays
+// the process's; the buffer must not be disposed.
+HandleBuffer RequestBodyBuffer();
 
 }  // namespace server
