@@ -5,6 +5,7 @@
 // step, and nothing is written by a body that ends inside its rows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -586,6 +587,43 @@ TEST(ColumnRequestsServerTest, EightByteIntegersTakeTheirBytesAndRelationsReachT
       EXPECT_LE(table, 3);
       previous = table;
     }
+
+    // Three rows over a selection of one: the record is written in place,
+    // two new ones join the selection after it.
+    const Bytes threeRows = ColumnsWire{}
+                                .I16(2)
+                                .I16(1)
+                                .I16(0)
+                                .I16(1)
+                                .I16(9)
+                                .I16(0)
+                                .I16(4)
+                                .I16(9)
+                                .I32(3)
+                                .I32(1)
+                                .I32(11)
+                                .I32(2)
+                                .I32(22)
+                                .I32(3)
+                                .I32(33)
+                                .bytes;
+    ASSERT_TRUE(session->Request(92, threeRows, &reply));
+    ASSERT_EQ(reply.error, 0);
+    const Bytes idsAndMarks =
+        ColumnsWire{}.I16(3).I16(1).I16(0).I16(1).I16(0).I16(4).I16(0).I16(0).bytes;
+    ASSERT_TRUE(session->Request(91, idsAndMarks, &reply));
+    EXPECT_EQ(reply.data, ColumnsWire{}
+                              .I32(3)
+                              .I32(1)
+                              .I32(11)
+                              .I32(0)
+                              .I32(2)
+                              .I32(22)
+                              .I32(1)
+                              .I32(3)
+                              .I32(33)
+                              .I32(2)
+                              .bytes);
     EXPECT_TRUE(session->Close());
   }
   ASSERT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
@@ -630,11 +668,37 @@ Bytes ColumnsStringArray(const std::vector<std::string>& elements) {
   return w.bytes;
 }
 
+Bytes ColumnsIntegerArray(const std::vector<SInt16>& elements) {
+  ColumnsWire w;
+  w.bytes.push_back(15);
+  w.I32(SInt32(elements.size())).I32(0).I16(0);
+  for (SInt16 e : elements) w.I16(e);
+  return w.bytes;
+}
+// Dates as (day, month, year).
+Bytes ColumnsDateArray(const std::vector<std::array<SInt16, 3>>& elements) {
+  ColumnsWire w;
+  w.bytes.push_back(17);
+  w.I32(SInt32(elements.size())).I32(0).I16(0).I16(0).I16(0);
+  for (const auto& e : elements) w.I16(e[0]).I16(e[1]).I16(e[2]);
+  return w.bytes;
+}
+// Booleans as bits, element i at bit i mod 8 of byte i / 8.
+Bytes ColumnsBooleanArray(const std::vector<bool>& elements) {
+  ColumnsWire w;
+  w.bytes.push_back(22);
+  w.I32(SInt32(elements.size())).I32(0);
+  Bytes bits((elements.size() + 8) / 8, 0);
+  for (size_t i = 0; i < elements.size(); ++i)
+    if (elements[i]) bits[(i + 1) / 8] |= UInt8(1 << ((i + 1) % 8));
+  return w.Raw(bits).bytes;
+}
+
 // 92 of a full client: count, table, mode, (table, field) pairs, values.
 Bytes ColumnsArraysWrite(SInt16 mode, const std::vector<std::pair<SInt16, SInt16>>& columns,
-                         const Bytes& values) {
+                         const Bytes& values, SInt16 table = 1) {
   ColumnsWire w;
-  w.I16(SInt16(columns.size())).I16(1).I16(mode);
+  w.I16(SInt16(columns.size())).I16(table).I16(mode);
   for (auto [table, field] : columns) w.I16(table).I16(field);
   return w.Raw(values).bytes;
 }
@@ -735,6 +799,56 @@ TEST(ColumnRequestsServerTest, FullClientsMoveColumnsAsLanguageArrays) {
     EXPECT_EQ(reply.data, ColumnsWire{}
                               .Raw(ColumnsLongintArray({70, -80, 90, 0}))
                               .Raw(ColumnsTextArray({"Ann", "Bob", "", "Eve"}))
+                              .bytes);
+
+    // The other kinds of Invoices: an integer, a time written from
+    // longints, a date and a boolean; read back with an integer column as
+    // reals.
+    const Bytes invoices = ColumnsWire{}
+                               .Raw(ColumnsIntegerArray({3, -4}))
+                               .Raw(ColumnsLongintArray({3600, 61}))
+                               .Raw(ColumnsDateArray({{{15, 3, 2022}}, {{1, 2, 1999}}}))
+                               .Raw(ColumnsBooleanArray({true, false}))
+                               .bytes;
+    ASSERT_TRUE(full->Request(
+        92, ColumnsArraysWrite(0, {{2, 6}, {2, 4}, {2, 3}, {2, 7}}, invoices, 2), &reply));
+    EXPECT_EQ(reply.error, 0);
+    const Bytes invoicesRead = ColumnsWire{}
+                                   .I32(0)
+                                   .I32(1)
+                                   .I16(0)
+                                   .I16(5)
+                                   .I16(2)
+                                   .I16(6)
+                                   .I16(15)
+                                   .I16(0)
+                                   .I16(2)
+                                   .I16(6)
+                                   .I16(14)
+                                   .I16(0)
+                                   .I16(2)
+                                   .I16(4)
+                                   .I16(16)
+                                   .I16(0)
+                                   .I16(2)
+                                   .I16(3)
+                                   .I16(17)
+                                   .I16(0)
+                                   .I16(2)
+                                   .I16(7)
+                                   .I16(22)
+                                   .I16(0)
+                                   .bytes;
+    ASSERT_TRUE(full->Request(91, invoicesRead, &reply));
+    EXPECT_EQ(reply.error, 0);
+    const Bytes three = {0x40, 0x00, 0xC0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes minusFour = {0xC0, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(reply.data, ColumnsWire{}
+                              .Raw(ColumnsIntegerArray({3, -4}))
+                              .Raw(ColumnsRealArray({three, minusFour}))
+                              .Raw(ColumnsLongintArray({3600, 61}))
+                              .Raw(ColumnsDateArray({{{15, 3, 2022}}, {{1, 2, 1999}}}))
+                              .Raw(ColumnsBooleanArray({true, false}))
                               .bytes);
 
     // Hostile bodies are answered, and nothing of theirs is written.
