@@ -782,7 +782,7 @@ void ServeSelectionToArrays() {
   SInt32 first = 0, last = -1;
   SInt16 option = 0, count = 0;
   // A body too short for one column describes none: the reply holds no
-  // array.
+  // array. The option word asks nothing of this server.
   if (body.Length() >= kArraysSmallestBody)
     IgnoreError(body.ReadInt32(&first) && body.ReadInt32(&last) && body.ReadInt16(&option) &&
                         body.ReadInt16(&count)
@@ -819,8 +819,9 @@ void ServeSelectionToArrays() {
     }
   }
   if (!columns.empty()) {
-    ACVCritArray list(columns.front().table);
+    // The views outlive the list that holds them.
     std::vector<std::unique_ptr<LangArrayValue>> views;
+    ACVCritArray list(columns.front().table);
     OSErr err = ColumnsBindArrays(&list, columns, values, &views);
     if (err == noErr) err = list.SelectRange(first, last, true);
     if (err != noErr) {
@@ -871,8 +872,8 @@ void ServeArraysToSelection() {
       return;
     }
   }
-  ACVCritArray list(table);
   std::vector<std::unique_ptr<LangArrayValue>> views;
+  ACVCritArray list(table);
   OSErr err = ColumnsBindArrays(&list, columns, values, &views);
   if (err != noErr) {
     SendClientReply(nullptr, 0, err);
