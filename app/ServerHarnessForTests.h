@@ -121,7 +121,7 @@ class ServerHarness {
       if (source == nullptr) return ::testing::AssertionFailure() << "Q7_SOURCE_DIR is not set";
       fixture = std::string(source) + "/samples";
     } else {
-      fixture = HarnessFixtureFolder();
+      fixture = ownFixture_.empty() ? HarnessFixtureFolder() : ownFixture_;
     }
     if (fixture.empty()) return ::testing::AssertionFailure() << "no fixture database";
     dir_ = platform::test::MakeTempFolder("q7harness.");
@@ -193,6 +193,11 @@ class ServerHarness {
     return session;
   }
 
+  // Serves a copy of a folder the test made (Base.Q7B, its companion and
+  // Base.Q7D, as HarnessFixtureFolder holds them) in place of the fixture;
+  // call before Start.
+  void ServeFixtureFolder(std::string folder) { ownFixture_ = std::move(folder); }
+
   UInt16 port() const { return port_; }
   ServerChild& server() { return *server_; }
   const std::string& folder() const { return dir_; }
@@ -207,6 +212,7 @@ class ServerHarness {
  private:
   std::string settings_;
   HarnessDatabase database_ = HarnessDatabase::kFixture;
+  std::string ownFixture_;
   std::string dir_;
   std::unique_ptr<ServerChild> server_;
   UInt16 port_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -12,10 +13,16 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/Transactions.h"
+#include "engine/index/query/ACVCritArray.h"
+#include "engine/index/relations/Relations.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sets/NamedSet.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
+#include "language/core/LangArrayValue.h"
+#include "language/core/LangArrays.h"
+#include "language/core/VariableRef.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Extended80.h"
@@ -24,6 +31,7 @@
 #include "server/clients/ClientServerState.h"
 #include "server/clients/RequestChecks.h"
 #include "server/clients/RequestDispatcher.h"
+#include "server/web/BufferValues.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/TaskUser.h"
@@ -77,15 +85,6 @@ bool ColumnsConnectionLost() {
 bool ColumnsApiConnection() {
   shell::taskuser* self = shell::CurrentProcessRecord();
   return self != nullptr && self->apiConnection != 0;
-}
-
-// The forms of 91 and 92 that full clients send (language arrays) are not
-// served yet: they get the answer of a code nobody serves rather than a
-// reading of their body in the other layout.
-bool ColumnsRefuseFullForm() {
-  if (ColumnsApiConnection()) return false;
-  SendClientReply(nullptr, -1, 0);
-  return true;
 }
 
 UInt8 ColumnsFieldType(SInt16 table, SInt16 field) {
@@ -380,7 +379,7 @@ bool ColumnsUseRelations(const std::vector<ColumnSpec>& columns, SInt16 table) {
 }  // namespace
 
 void ServeSelectionToColumns() {
-  if (ColumnsRefuseFullForm()) return;
+  if (!ColumnsApiConnection()) return ServeSelectionToArrays();
   RequestBodyReader body;
   SInt16 count = 0, table = 0;
   if (!body.ReadInt16(&count) || !body.ReadInt16(&table)) {
@@ -410,6 +409,10 @@ void ServeSelectionToColumns() {
   off.bits.fill(0xFF);
   off.Remove(main);
   for (const ColumnSpec& column : columns) off.Remove(column.table);
+  // A column two relations away is reached through the table between.
+  // Without such a path the columns of other tables read empty values.
+  TableSet visited;
+  ClearRelationPathBits(&off, &visited, main);
   for (size_t i = 0; i < off.bits.size(); ++i) engine.automaticRelationsOff.bits[i] |= off.bits[i];
 
   const SInt32 rows = last - first + 1;
@@ -650,7 +653,7 @@ void ServeColumnsToSelection() {
     SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
     return;
   }
-  if (ColumnsRefuseFullForm()) return;
+  if (!ColumnsApiConnection()) return ServeArraysToSelection();
   RequestBodyReader body;
   SInt16 count = 0, table = 0;
   if (!body.ReadInt16(&count) || !body.ReadInt16(&table)) {
@@ -724,6 +727,164 @@ void ServeColumnsToSelection() {
   }
   IgnoreError(SetLockedSet(table, {}) == 0 ? noErr : -1, "an empty set replaces the old one");
   SendClientReply(nullptr, 0, result);
+}
+
+// ---- 91 and 92 of full clients: columns as language arrays ----
+
+namespace {
+
+// Array type 12 asks for no array: the column's value goes back undefined.
+constexpr SInt16 kColumnsNoArrayType = 12;
+// 91's full form: the head before the columns, the bytes of one column,
+// and the smallest body that describes a column.
+constexpr SInt32 kArraysHeadBytes = 12;
+constexpr SInt32 kArraysColumnBytes = 8;
+constexpr SInt32 kArraysSmallestBody = kArraysHeadBytes + kArraysColumnBytes;
+// 92's full form: the head before the (table, field) pairs.
+constexpr SInt32 kArraysWriteHeadBytes = 6;
+
+// The language values of a request's columns, disposed with it.
+class ColumnsValues {
+ public:
+  explicit ColumnsValues(size_t n) : values_(n) {}
+  ~ColumnsValues() {
+    for (LangValue& v : values_) DisposeValue(&v);
+  }
+  ColumnsValues(const ColumnsValues&) = delete;
+  ColumnsValues& operator=(const ColumnsValues&) = delete;
+  LangValue& operator[](size_t i) { return values_[i]; }
+  size_t size() const { return values_.size(); }
+
+ private:
+  std::vector<LangValue> values_;
+};
+
+// Binds each array value to its column's field in the list (values that
+// are no array stay out of it); answers the list's first refusal.
+OSErr ColumnsBindArrays(ACVCritArray* list, const std::vector<ColumnSpec>& columns,
+                        ColumnsValues& values,
+                        std::vector<std::unique_ptr<LangArrayValue>>* views) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!IsArrayType(values[i].type)) continue;
+    views->push_back(std::make_unique<LangArrayValue>(&values[i]));
+    const SInt32 reference =
+        SInt32(UInt32(UInt16(columns[i].table)) << 16 | UInt16(columns[i].field));
+    const SInt32 entry = list->AddArrayBinding(views->back().get(), reference);
+    if (entry < 0) return OSErr(entry);
+  }
+  return noErr;
+}
+
+}  // namespace
+
+void ServeSelectionToArrays() {
+  RequestBodyReader body;
+  SInt32 first = 0, last = -1;
+  SInt16 option = 0, count = 0;
+  // A body too short for one column describes none: the reply holds no
+  // array. The option word asks nothing of this server.
+  if (body.Length() >= kArraysSmallestBody)
+    IgnoreError(body.ReadInt32(&first) && body.ReadInt32(&last) && body.ReadInt16(&option) &&
+                        body.ReadInt16(&count)
+                    ? noErr
+                    : -1,
+                "the length was checked above");
+  if (count < 0 || !body.Has(SInt32(count) * kArraysColumnBytes)) {
+    RefuseShortBody();
+    return;
+  }
+  std::vector<ColumnSpec> columns(size_t(count), ColumnSpec{});
+  std::vector<SInt16> arrayTypes(size_t(count), 0), stringSizes(size_t(count), 0);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    IgnoreError(body.ReadInt16(&columns[i].table) && body.ReadInt16(&columns[i].field) &&
+                        body.ReadInt16(&arrayTypes[i]) && body.ReadInt16(&stringSizes[i])
+                    ? noErr
+                    : -1,
+                "the length was checked above");
+    if (!CheckRequestTable(columns[i].table) ||
+        !CheckRequestField(columns[i].table, columns[i].field))
+      return;
+  }
+
+  ColumnsValues values(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const SInt16 type = arrayTypes[i];
+    if (type == kColumnsNoArrayType || type < 0 || type > 255) continue;
+    LastFileError() = noErr;
+    // A type that makes no array leaves the value undefined, as 12 does.
+    if (!PrepareArrayValue(&values[i], UInt8(type), 0, true, stringSizes[i], true) &&
+        LastFileError() != noErr) {
+      SendClientReply(nullptr, 0, memFullErr);
+      return;
+    }
+  }
+  if (!columns.empty()) {
+    // The views outlive the list that holds them.
+    std::vector<std::unique_ptr<LangArrayValue>> views;
+    ACVCritArray list(columns.front().table);
+    OSErr err = ColumnsBindArrays(&list, columns, values, &views);
+    if (err == noErr) err = list.SelectRange(first, last, true);
+    if (err != noErr) {
+      SendClientReply(nullptr, 0, err);
+      return;
+    }
+  }
+  CBufferTemp reply(0, 1);
+  HandleBuffer* out = &reply.Buffer();
+  OSErr err = noErr;
+  for (size_t i = 0; i < values.size() && err == noErr; ++i) err = PutBufferValue(out, &values[i]);
+  if (err != noErr) {
+    SendClientReply(nullptr, 0, err);
+    return;
+  }
+  SendClientReply(LockBufferData(out), GetBufferLength(out), noErr);
+}
+
+void ServeArraysToSelection() {
+  RequestBodyReader head;
+  SInt16 count = 0, table = 0, mode = 0;
+  if (!head.ReadInt16(&count) || !head.ReadInt16(&table) || !head.ReadInt16(&mode) || count < 0 ||
+      !head.Has(SInt32(count) * 4)) {
+    RefuseShortBody();
+    return;
+  }
+  if (!CheckRequestTable(table)) return;
+  std::vector<ColumnSpec> columns(size_t(count), ColumnSpec{});
+  for (ColumnSpec& column : columns) {
+    IgnoreError(head.ReadInt16(&column.table) && head.ReadInt16(&column.field) ? noErr : -1,
+                "the length was checked above");
+    if (column.table == 0) column.table = table;
+    if (!CheckRequestField(column.table, column.field)) return;
+  }
+  // The values follow the pairs in the handle-buffer encoding; every one
+  // is read before anything is written.
+  HandleBuffer body = RequestBodyBuffer();
+  body.position = kArraysWriteHeadBytes + 4 * SInt32(count);
+  ColumnsValues values(columns.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (const OSErr err = GetBufferValue(&body, &values[i]); err != noErr) {
+      SendClientReply(nullptr, 0, err);
+      return;
+    }
+    // Only arrays carry a column's values.
+    if (!IsArrayType(values[i].type) || values[i].type == kTwoDimArrayType) {
+      SendClientReply(nullptr, 0, kErrFieldTypeMismatch);
+      return;
+    }
+  }
+  std::vector<std::unique_ptr<LangArrayValue>> views;
+  ACVCritArray list(table);
+  OSErr err = ColumnsBindArrays(&list, columns, values, &views);
+  if (err != noErr) {
+    SendClientReply(nullptr, 0, err);
+    return;
+  }
+  ClearEngineError();
+  err = list.SelectInSelection(true, mode == 1);
+  // The list raises its errors only when asked to report them: a failure it
+  // answered is never sent as success.
+  if (err == noErr && EngineErrorFlag()) err = EngineErrorCode();
+  SendClientReply(nullptr, 0, err);
 }
 
 void InstallColumnRequests() {

@@ -2,8 +2,9 @@
 // once, as typed rows with the record numbers of the related tables and the
 // tables that changed meanwhile (189), as columns (91), and columns written
 // back into the selection, creating records beyond it (92). 91 and 92 are
-// served here in the form API connections speak: plain column lists and
-// values, with int16 text lengths and 10-byte reals.
+// served in two forms: API connections send plain column lists and values,
+// with int16 text lengths and 10-byte reals; full clients send language
+// arrays.
 #pragma once
 
 #include <vector>
@@ -40,6 +41,13 @@ SInt32 ThrottleSleepTicks(UInt32 stamp, UInt32 now, UInt32 lastConnection, SInt3
 // One step of a long loop: sleeps when ThrottleSleepTicks says so (and
 // restarts *stamp), otherwise yields when the time slice is over.
 void ThrottleLongLoop(UInt32* stamp, SInt32 sleepTicks);
+
+// 91 and 92 as full clients send them: columns as language arrays in the
+// handle-buffer encoding, filled from the selection's records (91) or
+// written into them, making records past the selection's end (92), by the
+// engine's field-and-array list.
+void ServeSelectionToArrays();
+void ServeArraysToSelection();
 
 // One value of 92 read from the body by the pair of the field's type and
 // the value type the client tagged its column with. store is false for a

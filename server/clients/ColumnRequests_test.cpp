@@ -1,16 +1,25 @@
-// The column transfer requests' pieces that need no database: how each
+// The column transfer requests' pieces that need no database (how each
 // value of a written column is read by the pair of the field's type and the
-// client's value type, and when a long loop pauses for a connecting client.
+// client's value type, and when a long loop pauses for a connecting
+// client), and the typed rows of 189 served in process to a client over
+// the loopback component, where a test can change the structure while the
+// transfer runs.
 #include "server/clients/ColumnRequests.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "platform/Endian.h"
 #include "platform/Extended80.h"
+#include "server/clients/ClientProcessTestSupport.h"
 
 namespace server {
 namespace {
@@ -211,6 +220,135 @@ TEST(ColumnThrottleTest, PausesForARecentConnectionAfterEnoughWork) {
     EXPECT_EQ(ThrottleSleepTicks(row.stamp, row.now, row.lastConnection, 120), row.expected);
   }
   EXPECT_EQ(ThrottleSleepTicks(0, 100, 99, kColumnsWriteThrottleSleepTicks), 60);
+}
+
+// ---- 189 in process ----
+
+// The engine's side: a data file with one table of the six-field kind
+// (Name alpha 30, Id longint, Price real, Day date, Flag boolean, Memo
+// text), made and removed around each test.
+class ColumnsEngineTable : public SelectionTest {
+ public:
+  void TestBody() override {}
+  void Start() { SetUp(); }
+  void Stop() { TearDown(); }
+  SInt16 AddSixFieldTable() { return AddTable(recordtest::SixFieldTable(0)); }
+};
+
+// The record of a typed-rows test: its name, id and price.
+struct ColumnsRowRecord {
+  std::string name;
+  SInt32 id;
+  double price;
+};
+
+// The field 189 sees change type after this many loads (0: never).
+int gColumnsLoadsBeforeTypeChange = 0;
+SInt16 gColumnsChangingTable = 0;
+
+void ColumnsChangeTypeOnLoad(SInt16 table, SInt32, bool, bool) {
+  if (gColumnsLoadsBeforeTypeChange <= 0 || table != gColumnsChangingTable) return;
+  if (--gColumnsLoadsBeforeTypeChange == 0)
+    OpenTableStructures().Structure(table)->Field(2).SetType(kFieldReal);
+}
+
+class ColumnRowsInProcessTest : public test::ClientProcessFixture {
+ protected:
+  void SetUp() override {
+    ClientProcessFixture::SetUp();
+    engine_.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    table_ = engine_.AddSixFieldTable();
+    std::vector<SInt32> numbers;
+    for (const ColumnsRowRecord& r : records_) {
+      ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+      TableStructure& s = *OpenTableStructures().Structure(table_);
+      FieldValue name, id, price;
+      name.alpha[0] = UInt8(r.name.size());
+      std::memcpy(name.alpha + 1, r.name.data(), r.name.size());
+      id.longValue = r.id;
+      price.real = r.price;
+      RecordBuffer& b = *GetTableState(table_)->record;
+      ASSERT_EQ(SetRecordFieldValue(s, b, 1, name), noErr);
+      ASSERT_EQ(SetRecordFieldValue(s, b, 2, id), noErr);
+      ASSERT_EQ(SetRecordFieldValue(s, b, 3, price), noErr);
+      ASSERT_EQ(SaveNewRecord(table_), noErr);
+      numbers.push_back(GetTableState(table_)->currentRecord);
+    }
+    UnloadCurrentRecord(table_);
+    // The selection lists the records backwards.
+    std::reverse(numbers.begin(), numbers.end());
+    ASSERT_EQ(SelectionFromList(table_, numbers.data(), SInt32(numbers.size())), noErr);
+    InstallColumnRequests();
+    gColumnsChangingTable = table_;
+    savedRelated_ = RecordLayerHooks().relatedRecords;
+    RecordLayerHooks().relatedRecords = ColumnsChangeTypeOnLoad;
+    channel_ = ConnectAccepted();
+    MarkLoggedIn(channel_);
+  }
+  void TearDown() override {
+    RecordLayerHooks().relatedRecords = savedRelated_;
+    gColumnsLoadsBeforeTypeChange = 0;
+    ClientProcessFixture::TearDown();
+    engine_.Stop();
+  }
+  // 189 over the table: Name, Id and Price from `first`, `rows` rows.
+  test::ClientReply Rows(SInt32 first, SInt32 rows) {
+    std::vector<UInt8> body(24);
+    platform::WriteBE16(&body[0], 3);
+    platform::WriteBE16(&body[2], UInt16(table_));
+    platform::WriteBE32(&body[4], UInt32(first));
+    platform::WriteBE32(&body[8], UInt32(rows));
+    for (int c = 0; c < 3; ++c) {
+      platform::WriteBE16(&body[12 + 4 * c], UInt16(table_));
+      platform::WriteBE16(&body[14 + 4 * c], UInt16(c + 1));
+    }
+    SendRequest(channel_, kSelectionToRowsRequest, body);
+    test::ClientReply reply;
+    EXPECT_TRUE(ReadReply(channel_, &reply));
+    return reply;
+  }
+
+  ColumnsEngineTable engine_;
+  SInt16 table_ = 0;
+  SInt32 channel_ = 0;
+  RelatedRecordsHook savedRelated_ = nullptr;
+  const std::vector<ColumnsRowRecord> records_ = {{"Ada", 10, 2.5}, {"Bo", -20, -1.0}};
+};
+
+// The rows of records 1 and 0 (the selection's order): the current record,
+// then the alpha, the longint and the real as an 8-byte double.
+TEST_F(ColumnRowsInProcessTest, RowsCarryRecordNumbersAndDoubles) {
+  const test::ClientReply reply = Rows(0, 5);
+  ASSERT_EQ(reply.error, 0);
+  const Bytes rows = {
+      0,    9,    1,                                              // alpha, longint, real
+      0,    0,    0, 1, 2, 'B', 'o', 0xFF, 0xFF, 0xFF, 0xEC,      // record 1
+      0xBF, 0xF0, 0, 0, 0, 0,   0,   0,                           // -1.0
+      0,    0,    0, 0, 3, 'A', 'd', 'a',  0,    0,    0,    10,  // record 0
+      0x40, 0x04, 0, 0, 0, 0,   0,   0,                           // 2.5
+  };
+  ASSERT_GE(reply.data.size(), rows.size() + 2);
+  EXPECT_EQ(Bytes(reply.data.begin(), reply.data.begin() + rows.size()), rows);
+  EXPECT_EQ(Bytes(reply.data.end() - 2, reply.data.end()), (Bytes{0, 0}));
+}
+
+// A field whose type changes while the rows are written makes the header
+// wrong for the rows after it: the request answers error 0 with no data.
+// A change before the first row's values is caught as well.
+TEST_F(ColumnRowsInProcessTest, AFieldWhoseTypeChangesStopsTheTransfer) {
+  for (int loads : {2, 1}) {
+    SCOPED_TRACE(loads);
+    OpenTableStructures().Structure(table_)->Field(2).SetType(kFieldLongint);
+    gColumnsLoadsBeforeTypeChange = loads;
+    const test::ClientReply reply = Rows(0, 2);
+    EXPECT_EQ(reply.error, 0);
+    EXPECT_EQ(reply.length, 0);
+    EXPECT_TRUE(reply.data.empty());
+  }
+  // Unchanged, the same request has its rows.
+  OpenTableStructures().Structure(table_)->Field(2).SetType(kFieldLongint);
+  EXPECT_GT(Rows(0, 2).data.size(), 2u);
 }
 
 }  // namespace

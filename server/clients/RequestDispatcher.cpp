@@ -153,6 +153,19 @@ RequestBodyReader::RequestBodyReader() {
   length_ = self->requestLength;
 }
 
+HandleBuffer RequestBodyBuffer() {
+  HandleBuffer buffer;
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  Handle body = self != nullptr && self->requestLength > 0 ? self->requestBody : nullptr;
+  if (body == nullptr) {
+    AttachHandleBuffer(&buffer, 0, nullptr);
+    return buffer;
+  }
+  AttachHandleBufferLength(&buffer, 0, body,
+                           std::min<SInt32>(self->requestLength, SInt32(GetHandleSize(body))));
+  return buffer;
+}
+
 RequestBodyReader::RequestBodyReader(const UInt8* data, SInt32 length)
     : data_(data), length_(data != nullptr && length > 0 ? length : 0) {}
 
@@ -215,18 +228,5 @@ bool RequestBodyReader::Seek(SInt32 offset) {
 }
 
 void RefuseShortBody() { SendClientReply(nullptr, 0, kShortBodyError); }
-
-HandleBuffer RequestBodyBuffer() {
-  HandleBuffer buffer;
-  const shell::taskuser* self = shell::CurrentProcessRecord();
-  Handle body = self != nullptr && self->requestLength > 0 ? self->requestBody : nullptr;
-  if (body == nullptr) {
-    AttachHandleBuffer(&buffer, 0, nullptr);
-    return buffer;
-  }
-  AttachHandleBufferLength(&buffer, 0, body,
-                           std::min<SInt32>(self->requestLength, SInt32(GetHandleSize(body))));
-  return buffer;
-}
 
 }  // namespace server

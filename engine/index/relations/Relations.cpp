@@ -144,6 +144,25 @@ bool GetRelationPath(SInt16 from, SInt16 to, AFieldDescArray* path, bool automat
   return true;
 }
 
+bool ClearRelationPathBits(TableSet* bits, TableSet* visited, SInt16 table) {
+  const TableStructure* s = StructureOf(table);
+  if (s == nullptr) return false;
+  visited->Add(table);
+  bool found = false;
+  for (SInt16 f = 1; f <= s->FieldCount(); ++f) {
+    if (!FieldHasRelation(*s, f) || !IsManyToOneAutomatic(*s, f)) continue;
+    const SInt16 one = s->Field(f).RelatedTable();
+    if (StructureOf(one) == nullptr) continue;
+    if (!bits->Has(one)) {
+      found = true;
+    } else if (!visited->Has(one) && ClearRelationPathBits(bits, visited, one)) {
+      bits->Remove(one);
+      found = true;
+    }
+  }
+  return found;
+}
+
 bool ProjectSelectionToTable(SInt16 tableA, SInt16 tableB) {
   AFieldDescArray path;
   return GetRelationPath(tableA, tableB, &path) && Project(path);

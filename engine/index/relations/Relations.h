@@ -12,6 +12,7 @@
 #include "platform/MacTypes.h"
 
 class AFieldDescArray;
+struct TableSet;
 
 // -9951: the field has no relation.
 constexpr OSErr kErrNoRelation = -9951;
@@ -31,6 +32,16 @@ bool ProjectSelectionToTable(SInt16 tableA, SInt16 tableB);
 // at least one step. With automaticOnly, only directions that are automatic
 // in the running process count.
 bool GetRelationPath(SInt16 from, SInt16 to, AFieldDescArray* path, bool automaticOnly = false);
+
+// A set of tables whose automatic relations are off (`bits`, as the
+// process's automaticRelationsOff) is opened along the way from `table` to
+// the tables it leaves on: the bit of every table on an automatic
+// many-to-one path from `table` to a table whose bit is clear is cleared,
+// so that loading a record of `table` reaches those tables through the
+// ones in between. `visited` collects the tables walked (a path never
+// passes one twice); `table`'s own bit is left as it is. True when such a
+// path exists.
+bool ClearRelationPathBits(TableSet* bits, TableSet* visited, SInt16 table);
 
 // What a relation does when a record of its "one" table is deleted while
 // records of the "many" table still point at it.

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RelationModes.h"
 #include "engine/data/records/ResetForTests.h"
+#include "engine/data/records/TableState.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "framework/core/AFieldDescArray.h"
 
@@ -213,6 +216,64 @@ TEST_F(RelationsTest, DeletionRules) {
   block.table = customers_;
   ApplyDeletionRelations(&block);
   EXPECT_EQ(block.goAhead, 1);
+}
+
+// A chain of automatic many-to-one relations, loose -> orders -> customers:
+// opening the way from a table to the tables whose bits are clear clears
+// the bits of the tables in between, and only those.
+TEST_F(RelationsTest, ClearRelationPathBitsOpensTheTablesInBetween) {
+  FieldDescriptor link = S(loose_).Field(3);
+  link.SetRelatedTable(orders_);
+  link.SetRelatedField(3);
+  struct Case {
+    const char* name;
+    SInt16 from;
+    std::vector<SInt16> clear;  // bits clear before
+    bool automatic;             // both steps automatic
+    bool found;
+    std::vector<SInt16> cleared;  // bits clear after
+  };
+  const std::vector<Case> cases = {
+      {"two steps: the table between opens",
+       loose_,
+       {customers_},
+       true,
+       true,
+       {customers_, orders_}},
+      {"one step: nothing between", orders_, {customers_}, true, true, {customers_}},
+      {"the next table already open", loose_, {orders_}, true, true, {orders_}},
+      {"no open table at the end", loose_, {}, true, false, {}},
+      {"only against the relations' direction", customers_, {loose_}, true, false, {loose_}},
+      {"manual relations are no path", loose_, {customers_}, false, false, {customers_}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto [table, field] : {std::pair{loose_, SInt16(3)}, std::pair{orders_, SInt16(2)}})
+      ASSERT_TRUE(SetFieldRelationModes(*GetTableState(table), field, c.automatic ? 3 : 2, 0));
+    TableSet bits;
+    bits.bits.fill(0xFF);
+    for (SInt16 t : c.clear) bits.Remove(t);
+    TableSet visited;
+    EXPECT_EQ(ClearRelationPathBits(&bits, &visited, c.from), c.found);
+    std::vector<SInt16> cleared;
+    for (SInt16 t = 0; t < 256; ++t)
+      if (!bits.Has(t)) cleared.push_back(t);
+    std::vector<SInt16> expected = c.cleared;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(cleared, expected);
+  }
+  // A relation back to the start ends the walk instead of going round.
+  FieldDescriptor back = S(customers_).Field(3);
+  back.SetRelatedTable(loose_);
+  back.SetRelatedField(3);
+  for (auto [table, field] : {std::pair{loose_, SInt16(3)}, std::pair{orders_, SInt16(2)},
+                              std::pair{customers_, SInt16(3)}})
+    ASSERT_TRUE(SetFieldRelationModes(*GetTableState(table), field, 3, 0));
+  TableSet bits;
+  bits.bits.fill(0xFF);
+  TableSet visited;
+  EXPECT_FALSE(ClearRelationPathBits(&bits, &visited, loose_));
+  EXPECT_TRUE(bits.Has(orders_) && bits.Has(customers_));
 }
 
 }  // namespace
