@@ -159,6 +159,11 @@ void ClearSetBits(Handle set, SInt16 table) {
   std::memset(Bits(set), 0, size_t((bits + 7) >> 3));
 }
 
+std::vector<Handle> NamedSetList(SInt16 process) {
+  auto it = SetLists().find(process);
+  return it == SetLists().end() ? std::vector<Handle>{} : it->second;
+}
+
 Handle FindNamedSet(ConstStringPtr name) {
   bool shared = false;
   const std::string key = Key(name, &shared);

@@ -45,6 +45,9 @@ SInt32 NamedSetBitCount(Handle set);
 void ClearSetBits(Handle set, SInt16 table);
 
 // The set in the list its name selects, or null.
+// The sets of a process's own list (0: the program-wide list), newest
+// first; the handles stay the list's.
+std::vector<Handle> NamedSetList(SInt16 process);
 Handle FindNamedSet(ConstStringPtr name);
 // The set, created empty (98 bytes) and linked when absent; null when
 // memory runs out.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/index/namedsel/NamedSelection.h"
@@ -132,6 +133,19 @@ TEST_F(NamedSetTest, InterprocessScope) {
   EXPECT_EQ(FindNamedSet(PName("own")), nullptr);
   EXPECT_EQ(CountRecordsInSet(PName("<>shared")), 2);
   EXPECT_EQ(CopySet(PName("<>shared"), PName("mine")), 0);
+  // Each list holds only its own scope's sets.
+  const auto listed = [](SInt16 process) {
+    std::vector<Handle> sets = NamedSetList(process);
+    std::vector<std::string> names;
+    for (Handle set : sets)
+      names.emplace_back(reinterpret_cast<const char*>(*set) + kNamedSetName + 1,
+                         size_t(UInt8((*set)[kNamedSetName])));
+    return names;
+  };
+  EXPECT_EQ(listed(1), std::vector<std::string>{"own"});
+  EXPECT_EQ(listed(2), std::vector<std::string>{"mine"});
+  EXPECT_EQ(listed(0).size(), 1u);
+  EXPECT_TRUE(listed(3).empty());
   DisposeProcessNamedSets(2);
   EXPECT_NE(FindNamedSet(PName("<>shared")), nullptr) << "a process's end keeps shared sets";
   running_ = 1;
