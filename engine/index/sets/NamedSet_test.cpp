@@ -69,6 +69,38 @@ TEST_F(NamedSetTest, CombineSets) {
   }
 }
 
+// A table that has no records yet gives its sets no bits at all: every call
+// must work on zero bytes (the sanitizer build catches a copy into an empty
+// buffer), and a transaction's new records still combine.
+TEST_F(NamedSetTest, SetsOfATableWithoutRecords) {
+  const SInt16 empty = AddSlotsTable(0);
+  ASSERT_EQ(CreateEmptySet(PName("A"), empty), 0);
+  ASSERT_EQ(CreateEmptySet(PName("B"), empty), 0);
+  EXPECT_EQ(NamedSetBitCount(FindNamedSet(PName("A"))), 0);
+  for (SInt16 operation : {1, 2, 3}) {
+    SCOPED_TRACE(operation);
+    EXPECT_EQ(CombineSets(operation, PName("A"), PName("B"), PName("R")), 0);
+    EXPECT_EQ(CountRecordsInSet(PName("R")), 0);
+    EXPECT_EQ(NamedSetTable(FindNamedSet(PName("R"))), empty);
+  }
+  EXPECT_EQ(CopySet(PName("A"), PName("C")), 0);
+  EXPECT_EQ(SetRecords("C"), std::vector<SInt32>{});
+  // The transaction's own records are kept apart and combine on their own.
+  GetTableState(empty)->transactionNewRecords = 2;
+  GetTableState(empty)->currentRecord = kFirstTransactionRecord + 1;
+  ASSERT_EQ(AddRecordToSet(PName("A"), empty, 1), 0);
+  struct Case {
+    SInt16 operation;
+    bool kept;
+  } cases[] = {{1, false}, {2, true}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_EQ(CombineSets(c.operation, PName("A"), PName("B"), PName("R")), 0);
+    EXPECT_EQ(IsRecordInNamedSet(PName("R"), kFirstTransactionRecord + 1), c.kept);
+    EXPECT_FALSE(IsRecordInNamedSet(PName("R"), kFirstTransactionRecord));
+  }
+}
+
 TEST_F(NamedSetTest, ErrorsOfTheSetCalls) {
   MakeSet("A", a_, {1});
   MakeSet("Other", b_, {2});
