@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientConnection.h"
 #include "client/ClientSession.h"
+#include "client/DataRequests.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -61,15 +64,22 @@ Bytes SetsRecord(SInt16 table, SInt32 bits, const std::string& name, size_t bitB
   return out;
 }
 
-// The entries of a 164 or 165 list: names with their tables.
-std::vector<std::pair<std::string, SInt16>> SetsListed(const Bytes& data) {
-  std::vector<std::pair<std::string, SInt16>> out;
+// The entries of a 164 or 165 list: name, table and count each.
+struct SetsEntry {
+  std::string name;
+  SInt16 table = 0;
+  SInt32 count = 0;
+  bool operator==(const SetsEntry&) const = default;
+};
+std::vector<SetsEntry> SetsListed(const Bytes& data) {
+  std::vector<SetsEntry> out;
   size_t at = 0;
   while (at < data.size() && data[at] != 0) {
     const size_t n = data[at];
     if (at + 1 + n + 6 > data.size()) break;
-    out.emplace_back(std::string(reinterpret_cast<const char*>(data.data() + at + 1), n),
-                     SInt16(platform::ReadBE16(data.data() + at + 1 + n)));
+    const UInt8* p = data.data() + at + 1;
+    out.push_back({std::string(reinterpret_cast<const char*>(p), n),
+                   SInt16(platform::ReadBE16(p + n)), SInt32(platform::ReadBE32(p + n + 2))});
     at += 1 + n + 6;
   }
   return out;
@@ -79,7 +89,7 @@ std::vector<std::pair<std::string, SInt16>> SetsListed(const Bytes& data) {
 // for the server when it is not 127.0.0.1).
 class SetsMachine {
  public:
-  bool Start(UInt16 port, const char* source) {
+  bool Start(UInt16 port, const char* source, bool api = false, const char* password = "") {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_in local{};
@@ -103,6 +113,7 @@ class SetsMachine {
     const UInt16 channel = connection_->OpenChannel();
     if (channel == 0) return false;
     q7client::SessionOptions options;
+    options.api = api;
     options.timeoutMs = ServerHarness::kClientWaitMs;
     options.pumpWaitMs = 20;
     session_ = std::make_unique<q7client::ClientSession>(
@@ -110,12 +121,13 @@ class SetsMachine {
     q7client::HandshakeAnswer answer;
     SInt16 result = 1;
     return session_->ReadStatus() && session_->status() == 0 &&
-           session_->Handshake(true, &answer) && session_->Login("Designer", "", &result) &&
+           session_->Handshake(true, &answer) && session_->Login("Designer", password, &result) &&
            result == 0;
   }
   Reply Ask(SInt16 code, const Bytes& body = {}) {
     Reply reply;
-    EXPECT_TRUE(session_->Request(code, body, &reply)) << "no reply to " << code;
+    EXPECT_TRUE(session_->Request(code, body, &reply))
+        << "no reply to " << code << ": " << q7client::DescribeSessionError(session_->lastError());
     return reply;
   }
 
@@ -154,10 +166,14 @@ TEST_F(SetRequestsServerTest, InterprocessSetsBelongToTheMachineThatMadeThem) {
   ASSERT_EQ(listed.error, 0);
   const auto entries = SetsListed(listed.data);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0], (std::pair<std::string, SInt16>{"own", 1}));
-  EXPECT_EQ(entries[1].second, 1);
-  EXPECT_EQ(entries[1].first.substr(entries[1].first.size() - 6), "shared");
-  EXPECT_EQ(entries[1].first.find('_'), std::string::npos) << entries[1].first;
+  EXPECT_EQ(entries[0], (SetsEntry{"own", 1, 0}));
+  EXPECT_EQ(entries[1].table, 1);
+  // The listed name is the client's (the prefix, then "shared"), so it
+  // finds the set again.
+  const std::string listedName = entries[1].name;
+  EXPECT_EQ(listedName.substr(listedName.size() - 6), "shared");
+  EXPECT_LE(listedName.size(), 8u) << listedName;
+  EXPECT_EQ(first_.Ask(167, SetsName(listedName)).data, (Bytes{0, 1}));
   EXPECT_EQ(listed.data.back(), 0) << "the list ends with an empty name";
   EXPECT_EQ(SetsListed(second_.Ask(164).data).size(), 0u);
 
@@ -277,6 +293,364 @@ TEST_F(SetRequestsServerTest, HostileBodiesAreAnsweredInStep) {
   // Nothing hostile was stored, and the connection still serves.
   EXPECT_EQ(SetsListed(first_.Ask(164).data).size(), 0u);
   EXPECT_EQ(first_.Ask(171, recordList(1, 0, {})).error, 0);
+}
+
+}  // namespace
+
+// ---- Over stored records: the bundled sample, whose [Customers] (table 1)
+// gets six records (ID 10 to 15, record numbers 0 to 5) from an API client
+// before each test, and whose [Invoices] (table 2) stays empty. ----
+
+namespace {
+
+constexpr SInt16 kSetsCustomers = 1;
+constexpr SInt16 kSetsInvoices = 2;
+constexpr SInt16 kSetsDifferentTables = -30035;
+constexpr SInt16 kNoNamedSelection = -9977;
+
+void SetsPut16(Bytes* out, SInt32 value) {
+  out->push_back(UInt8(UInt32(value) >> 8));
+  out->push_back(UInt8(value));
+}
+void SetsPut32(Bytes* out, SInt32 value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(UInt8(UInt32(value) >> shift));
+}
+void SetsPutName(Bytes* out, const std::string& name) {
+  out->push_back(UInt8(name.size()));
+  out->insert(out->end(), name.begin(), name.end());
+}
+
+// 92 on an API connection: one column, [Customers]ID as longints.
+Bytes SetsCustomerIds(std::vector<SInt32> ids) {
+  Bytes body;
+  for (SInt32 v : {1, SInt32(kSetsCustomers), 0, 1, 9}) SetsPut16(&body, v);
+  SetsPut32(&body, SInt32(ids.size()));
+  for (SInt32 id : ids) SetsPut32(&body, id);
+  return body;
+}
+
+// 171: name, table at 84, mode at 86, count at 88, the records from 92.
+Bytes SetsRecordList(const std::string& name, SInt16 table, SInt16 mode, SInt32 count,
+                     const std::vector<SInt32>& records) {
+  Bytes body = SetsName(name);
+  body.resize(84, 0);
+  SetsPut16(&body, table);
+  SetsPut16(&body, mode);
+  SetsPut32(&body, count);
+  for (SInt32 r : records) SetsPut32(&body, r);
+  return body;
+}
+
+// 161: the operation, then three names with no padding.
+Bytes SetsCombine(SInt16 operation, const std::string& a, const std::string& b,
+                  const std::string& result) {
+  Bytes body;
+  SetsPut16(&body, operation);
+  for (const std::string* name : {&a, &b, &result}) SetsPutName(&body, *name);
+  return body;
+}
+
+// 83, 84, 85, 86 and 183: table, name at 2, position at 84.
+Bytes SetsSelectionBody(SInt16 table, const std::string& name, SInt32 position = 0) {
+  Bytes body;
+  SetsPut16(&body, table);
+  const Bytes n = SetsName(name);
+  body.insert(body.end(), n.begin(), n.end());
+  body.resize(84, 0);
+  SetsPut32(&body, position);
+  return body;
+}
+
+// 151: kind, the int16 and int32 after it, the name at 8, the variable
+// reference at 90, int32 at 122 and 126, two bytes at 130.
+Bytes SetsDestination(SInt16 kind, const std::string& name) {
+  Bytes body;
+  SetsPut16(&body, kind);
+  SetsPut16(&body, 7);
+  SetsPut32(&body, 70000);
+  const Bytes n = SetsName(name);
+  body.insert(body.end(), n.begin(), n.end());
+  body.resize(90, 0);
+  body.resize(122, 0xA5);
+  SetsPut32(&body, -2);
+  SetsPut32(&body, 3);
+  body.push_back(1);
+  body.push_back(0);
+  return body;
+}
+
+std::vector<SInt32> SetsInt32s(const Bytes& data) {
+  std::vector<SInt32> out;
+  for (size_t at = 0; at + 4 <= data.size(); at += 4)
+    out.push_back(SInt32(platform::ReadBE32(data.data() + at)));
+  return out;
+}
+
+// The records a set holds, as 158 sends it.
+std::vector<SInt32> SetsFetched(SetsMachine& machine, const std::string& name) {
+  const Reply reply = machine.Ask(158, SetsName(name, 0));
+  q7client::SetRecord set;
+  EXPECT_EQ(reply.error, 0) << name;
+  EXPECT_TRUE(q7client::ParseSetRecord(reply.data, &set)) << name;
+  return set.records;
+}
+
+class SetRequestsSampleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(harness_.Start());
+    ASSERT_TRUE(api_.Start(harness_.port(), "127.0.0.1", true, "design"))
+        << harness_.server().output();
+    ASSERT_EQ(api_.Ask(92, SetsCustomerIds({10, 11, 12, 13, 14, 15})).error, 0);
+    ASSERT_TRUE(full_.Start(harness_.port(), "127.0.0.1", false, "design"));
+    ASSERT_TRUE(other_.Start(harness_.port(), "127.0.0.2", false, "design"));
+    for (SetsMachine* machine : {&api_, &full_, &other_}) {
+      const Reply all = machine->Ask(17, {0, UInt8(kSetsCustomers)});
+      ASSERT_EQ(all.error, 0);
+      ASSERT_EQ(all.data, (Bytes{0, 0, 0, 6}));
+    }
+  }
+
+  ServerHarness harness_{"", apptest::HarnessDatabase::kSample};
+  SetsMachine api_;    // 127.0.0.1, programming interface
+  SetsMachine full_;   // 127.0.0.1, full client
+  SetsMachine other_;  // 127.0.0.2, full client
+};
+
+// Sets made from the selection and from lists, combined, tested, changed
+// and sent whole, on both kinds of connection; set errors come back as
+// -30000 - c.
+TEST_F(SetRequestsSampleTest, SetsOfStoredRecordsCombineAndTravelWhole) {
+  for (SetsMachine* machine : {&full_, &api_}) {
+    SCOPED_TRACE(machine == &full_ ? "full" : "API");
+    SetsMachine& m = *machine;
+    // 154's option is the position the set keeps.
+    ASSERT_EQ(m.Ask(154, SetsNameAndLongs("all", {kSetsCustomers, 2})).error, 0);
+    EXPECT_EQ(m.Ask(153, SetsName("all")).data, (Bytes{0, 0, 0, 6}));
+    ASSERT_EQ(m.Ask(171, SetsRecordList("odd", kSetsCustomers, 2, 3, {5, 1, 3})).error, 0);
+    ASSERT_EQ(m.Ask(155, SetsNameAndLongs("none", {kSetsInvoices})).error, 0);
+
+    struct Combination {
+      SInt16 operation;
+      const char* a;
+      const char* b;
+      std::vector<SInt32> expected;
+    };
+    const Combination combinations[] = {
+        {3, "all", "odd", {0, 2, 4}},
+        {3, "odd", "all", {}},
+        {1, "all", "odd", {1, 3, 5}},
+        {2, "odd", "all", {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Combination& c : combinations) {
+      SCOPED_TRACE(std::string(c.a) + " op " + std::to_string(c.operation) + " " + c.b);
+      ASSERT_EQ(m.Ask(161, SetsCombine(c.operation, c.a, c.b, "result")).error, 0);
+      EXPECT_EQ(SetsFetched(m, "result"), c.expected);
+      const Reply used = m.Ask(160, SetsName("result"));
+      EXPECT_EQ(used.error, 0);
+      Bytes expected{0, UInt8(kSetsCustomers)};
+      SetsPut32(&expected, SInt32(c.expected.size()));
+      EXPECT_EQ(used.data, expected);
+    }
+
+    // 158 answers the record as the server keeps it, byte for byte: the
+    // first operand's position, the table, 6 bits, the name, then the bits
+    // in whole 32-bit words.
+    ASSERT_EQ(m.Ask(161, SetsCombine(3, "all", "odd", "even")).error, 0);
+    Bytes even(100, 0);
+    even[7] = 2;
+    even[9] = UInt8(kSetsCustomers);
+    even[13] = 6;
+    even[14] = 4;
+    std::memcpy(even.data() + 15, "even", 4);
+    even[96] = 0x15;
+    EXPECT_EQ(m.Ask(158, SetsName("even", 0)).data, even);
+
+    // 152 and 156 on records of the table.
+    ASSERT_EQ(m.Ask(156, SetsNameAndLongs("even", {kSetsCustomers, 3, 1})).error, 0);
+    ASSERT_EQ(m.Ask(156, SetsNameAndLongs("even", {kSetsCustomers, 0, 0})).error, 0);
+    EXPECT_EQ(SetsFetched(m, "even"), (std::vector<SInt32>{2, 3, 4}));
+    struct Membership {
+      SInt32 record;
+      const char* name;
+      UInt8 in;
+      SInt16 error;
+    };
+    const Membership memberships[] = {
+        {3, "even", 1, 0}, {0, "even", 0, 0},  {4, "odd", 0, 0},
+        {6, "even", 0, 0}, {-7, "even", 0, 0}, {1, "gone", 0, kSetErrNoSet},
+    };
+    for (const Membership& row : memberships) {
+      SCOPED_TRACE(std::to_string(row.record) + " in " + row.name);
+      Bytes body;
+      SetsPut32(&body, row.record);
+      const Bytes n = SetsName(row.name);
+      body.insert(body.end(), n.begin(), n.end());
+      const Reply reply = m.Ask(152, body);
+      EXPECT_EQ(reply.error, row.error);
+      EXPECT_EQ(reply.data, (Bytes{0, row.in}));
+    }
+
+    // A positive engine code c comes back as -30000 - c.
+    struct SetError {
+      const char* what;
+      SInt16 code;
+      Bytes body;
+      SInt16 error;
+    };
+    const SetError errors[] = {
+        {"161 sets of two tables", 161, SetsCombine(1, "odd", "none", "r2"), kSetsDifferentTables},
+        {"161 a missing operand", 161, SetsCombine(3, "odd", "gone", "r2"), kSetErrNoSet},
+        {"162 a missing source", 162, Bytes{4, 'g', 'o', 'n', 'e', 2, 'r', '2'}, kSetErrNoSet},
+        {"159 a missing set", 159, SetsName("gone"), kSetErrNoSet},
+        {"160 a missing set", 160, SetsName("gone"), kSetErrNoSet},
+        {"158 a missing set", 158, SetsName("gone"), kSetErrNoSet},
+        {"156 a missing set", 156, SetsNameAndLongs("gone", {kSetsCustomers, 1, 1}), kSetErrNoSet},
+    };
+    for (const SetError& row : errors) {
+      SCOPED_TRACE(row.what);
+      EXPECT_EQ(m.Ask(row.code, row.body).error, row.error);
+    }
+    EXPECT_EQ(m.Ask(167, SetsName("r2")).data, (Bytes{0, 0})) << "a failed call made no set";
+
+    // 162 copies; 159 clears; 157 stores a set sent whole, which replaces
+    // the set of that name.
+    ASSERT_EQ(m.Ask(162, Bytes{3, 'o', 'd', 'd', 4, 'c', 'o', 'p', 'y'}).error, 0);
+    EXPECT_EQ(SetsFetched(m, "copy"), (std::vector<SInt32>{1, 3, 5}));
+    q7client::SetRecord sent;
+    sent.table = kSetsCustomers;
+    sent.bits = 6;
+    sent.name = "copy";
+    sent.records = {0, 5};
+    ASSERT_EQ(m.Ask(157, q7client::EncodeSetRecord(sent)).error, 0);
+    EXPECT_EQ(SetsFetched(m, "copy"), (std::vector<SInt32>{0, 5}));
+    EXPECT_EQ(m.Ask(153, SetsName("copy")).data, (Bytes{0, 0, 0, 2}));
+    EXPECT_EQ(m.Ask(159, SetsName("copy")).error, 0);
+    EXPECT_EQ(m.Ask(167, SetsName("copy")).data, (Bytes{0, 0}));
+  }
+}
+
+// A set sent with a negative table becomes the transaction's copy: it holds
+// the records made in the transaction, 158 fetches it with a length byte of
+// 256 - length, and it goes when the transaction is cancelled.
+TEST_F(SetRequestsSampleTest, TheTransactionCopyOfASet) {
+  ASSERT_EQ(api_.Ask(171, SetsRecordList("odd", kSetsCustomers, 2, 3, {1, 3, 5})).error, 0);
+  ASSERT_EQ(api_.Ask(11, {0, 0}).error, 0);
+  ASSERT_EQ(api_.Ask(92, SetsCustomerIds({10, 11, 12, 13, 14, 15, 16})).error, 0)
+      << "the seventh row makes the transaction's first record";
+  q7client::SetRecord copy;
+  copy.table = -kSetsCustomers;
+  copy.bits = 1;
+  copy.name = "odd";
+  copy.records = {0};
+  ASSERT_EQ(api_.Ask(157, q7client::EncodeSetRecord(copy)).error, 0);
+  copy.bits = 2;
+  EXPECT_EQ(api_.Ask(157, q7client::EncodeSetRecord(copy)).error, kMalformed)
+      << "a bit past the transaction's records";
+
+  Bytes inTransaction;
+  SetsPut32(&inTransaction, 18000000);
+  const Bytes odd = SetsName("odd");
+  inTransaction.insert(inTransaction.end(), odd.begin(), odd.end());
+  EXPECT_EQ(api_.Ask(152, inTransaction).data, (Bytes{0, 1}));
+  EXPECT_EQ(api_.Ask(153, SetsName("odd")).data, (Bytes{0, 0, 0, 4}));
+  // The set itself is unchanged; the copy comes back on its own.
+  EXPECT_EQ(SetsFetched(api_, "odd"), (std::vector<SInt32>{1, 3, 5}));
+  const Reply fetched = api_.Ask(158, Bytes{UInt8(256 - 3), 'o', 'd', 'd'});
+  ASSERT_EQ(fetched.error, 0);
+  q7client::SetRecord back;
+  ASSERT_TRUE(q7client::ParseSetRecord(fetched.data, &back));
+  EXPECT_EQ(back.table, kSetsCustomers);
+  EXPECT_EQ(back.bits, 1);
+  EXPECT_EQ(back.name, "odd");
+  EXPECT_EQ(back.records, (std::vector<SInt32>{0}));
+
+  ASSERT_EQ(api_.Ask(13).error, 0);
+  EXPECT_EQ(api_.Ask(158, Bytes{UInt8(256 - 3), 'o', 'd', 'd'}).error, kSetErrNoSet);
+  EXPECT_EQ(api_.Ask(153, SetsName("odd")).data, (Bytes{0, 0, 0, 3}));
+}
+
+// 151 sends the next query's records into an interprocess set or named
+// selection of this machine: the other machine does not see them under the
+// same name, and 164 and 165 list them without the suffix.
+TEST_F(SetRequestsSampleTest, QueryDestinationsAreTheMachinesOwn) {
+  const auto query = [&](SetsMachine& m, UInt8 comparison, SInt32 id) {
+    q7client::CriterionLine line;
+    line.field = 1;
+    line.comparison = comparison;
+    line.value = q7client::IntegerValue(q7client::kFieldLongint, id);
+    return m.Ask(35, q7client::QueryBody(kSetsCustomers, {line}));
+  };
+  ASSERT_EQ(api_.Ask(151, SetsDestination(1, "<>found")).error, 0);
+  ASSERT_EQ(query(api_, q7client::kCompareGreaterOrEqual, 13).error, 0);
+  ASSERT_EQ(api_.Ask(151, SetsDestination(2, "<>picked")).error, 0);
+  ASSERT_EQ(query(api_, q7client::kCompareLess, 12).error, 0);
+  ASSERT_EQ(api_.Ask(151, SetsDestination(0, "")).error, 0);
+  const Reply selection = query(api_, q7client::kCompareEqual, 14);
+  q7client::QueryCounts counts;
+  ASSERT_TRUE(q7client::ParseQueryCounts(selection.data, &counts));
+  EXPECT_EQ(counts.selected, 1) << "kind 0 puts the found records back in the selection";
+
+  EXPECT_EQ(SetsFetched(api_, "<>found"), (std::vector<SInt32>{3, 4, 5}));
+  EXPECT_EQ(SetsInt32s(api_.Ask(183, SetsSelectionBody(kSetsCustomers, "<>picked")).data),
+            (std::vector<SInt32>{0, 1}));
+  // The machine's other connections of another kind, and other machines,
+  // see neither.
+  for (SetsMachine* m : {&full_, &other_}) {
+    SCOPED_TRACE(m == &full_ ? "full client of the same machine" : "another machine");
+    EXPECT_EQ(m->Ask(167, SetsName("<>found")).data, (Bytes{0, 0}));
+    EXPECT_EQ(m->Ask(183, SetsSelectionBody(kSetsCustomers, "<>picked")).error, kNoNamedSelection);
+    EXPECT_TRUE(SetsListed(m->Ask(164).data).empty());
+    EXPECT_TRUE(SetsListed(m->Ask(165).data).empty());
+  }
+
+  // The lists give the names without the suffix, which find them again.
+  // (The column write of the set-up left the process its "LockedSet".)
+  std::vector<SetsEntry> sets = SetsListed(api_.Ask(164).data);
+  std::erase_if(sets, [](const SetsEntry& e) { return e.name == "LockedSet"; });
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].name.substr(sets[0].name.size() - 5), "found");
+  EXPECT_EQ(sets[0].name.find("2130706433"), std::string::npos) << sets[0].name;
+  EXPECT_EQ(sets[0].table, kSetsCustomers);
+  EXPECT_EQ(sets[0].count, 3);
+  EXPECT_EQ(api_.Ask(153, SetsName(sets[0].name)).data, (Bytes{0, 0, 0, 3}));
+  const auto selections = SetsListed(api_.Ask(165).data);
+  ASSERT_EQ(selections.size(), 1u);
+  EXPECT_EQ(selections[0].name.substr(selections[0].name.size() - 6), "picked");
+  EXPECT_EQ(selections[0].table, kSetsCustomers);
+  EXPECT_EQ(selections[0].count, 2);
+  const Reply used = api_.Ask(84, SetsSelectionBody(0, selections[0].name));
+  EXPECT_EQ(used.error, 0);
+  EXPECT_EQ(used.data.size(), 6u);
+  EXPECT_EQ(used.data[1], UInt8(kSetsCustomers));
+}
+
+// Named selections of stored records: copied and cut with their position,
+// used, listed with their counts, and cleared.
+TEST_F(SetRequestsSampleTest, NamedSelectionsOfStoredRecords) {
+  ASSERT_EQ(full_.Ask(83, SetsSelectionBody(kSetsCustomers, "keep", 3)).error, 0);
+  EXPECT_EQ(SetsInt32s(full_.Ask(183, SetsSelectionBody(kSetsCustomers, "keep")).data),
+            (std::vector<SInt32>{0, 1, 2, 3, 4, 5}));
+  ASSERT_EQ(full_.Ask(86, SetsSelectionBody(kSetsCustomers, "cut", 1)).error, 0);
+  // The cut left the selection empty: what is copied now holds nothing.
+  ASSERT_EQ(full_.Ask(83, SetsSelectionBody(kSetsCustomers, "after")).error, 0);
+  EXPECT_TRUE(full_.Ask(183, SetsSelectionBody(kSetsCustomers, "after")).data.empty());
+
+  const Reply listed = full_.Ask(165);
+  ASSERT_EQ(listed.error, 0);
+  std::vector<SetsEntry> entries = SetsListed(listed.data);
+  std::sort(entries.begin(), entries.end(),
+            [](const SetsEntry& a, const SetsEntry& b) { return a.name < b.name; });
+  EXPECT_EQ(entries, (std::vector<SetsEntry>{{"after", kSetsCustomers, 0},
+                                             {"cut", kSetsCustomers, 6},
+                                             {"keep", kSetsCustomers, 6}}));
+
+  const Reply used = full_.Ask(84, SetsSelectionBody(0, "keep"));
+  EXPECT_EQ(used.error, 0);
+  EXPECT_EQ(used.data, (Bytes{0, UInt8(kSetsCustomers), 0, 0, 0, 3}));
+  EXPECT_EQ(full_.Ask(85, SetsSelectionBody(0, "keep")).error, 0);
+  EXPECT_EQ(full_.Ask(84, SetsSelectionBody(0, "keep")).error, kNoNamedSelection);
+  EXPECT_EQ(full_.Ask(183, SetsSelectionBody(kSetsCustomers, "keep")).error, kNoNamedSelection);
 }
 
 }  // namespace

@@ -73,21 +73,6 @@ void ProcessUserName(SInt16 user, Str255 out) {
   GetIndString(out, kProcessUserNamesList, kUnknownProcessUserItem);
 }
 
-// The running request's body as a HandleBuffer that reads it in place (it
-// stays the context's: never dispose this buffer).
-HandleBuffer ProcessBodyBuffer() {
-  HandleBuffer buffer;
-  shell::taskuser* self = shell::CurrentProcessRecord();
-  Handle body = self != nullptr && self->requestLength > 0 ? self->requestBody : nullptr;
-  if (body == nullptr) {
-    AttachHandleBuffer(&buffer, 0, nullptr);
-    return buffer;
-  }
-  AttachHandleBufferLength(&buffer, 0, body,
-                           std::min<SInt32>(self->requestLength, SInt32(GetHandleSize(body))));
-  return buffer;
-}
-
 // A 46-byte descriptor as the variable it names. The local table reference
 // means nothing on this machine: locals are those of no run.
 VariableRef ProcessVariableRef(const VariableDescriptor& descriptor) {
@@ -186,7 +171,7 @@ void ServeStartProcedure() {
   const TransactionGatesState& gates = TransactionGates();
   if (gates.recordWritesHeld || gates.structureWritesHeld)
     return SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
-  HandleBuffer body = ProcessBodyBuffer();
+  HandleBuffer body = RequestBodyBuffer();
   UInt8 header[kProcedureHeaderBytes] = {};
   if (const OSErr err = GetBufferBytes(&body, header, kProcedureHeaderBytes); err != noErr)
     return SendClientReply(nullptr, 0, err);
@@ -278,7 +263,7 @@ void ServeFindProcess() {
 }
 
 void ServeSetProcessVariables() {
-  HandleBuffer body = ProcessBodyBuffer();
+  HandleBuffer body = RequestBodyBuffer();
   OSErr err = noErr;
   const SInt16 number = GetBufferShort(&body, &err);
   const SInt16 count = err == noErr ? GetBufferShort(&body, &err) : 0;
@@ -302,7 +287,7 @@ void ServeSetProcessVariables() {
 }
 
 void ServeGetProcessVariables() {
-  HandleBuffer body = ProcessBodyBuffer();
+  HandleBuffer body = RequestBodyBuffer();
   CBufferTemp reply(0, 1);
   HandleBuffer* out = &reply.Buffer();
   OSErr err = noErr;

@@ -9,9 +9,11 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/txn/Transactions.h"
+#include "framework/system/HandleBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/NetComponentHost.h"
 #include "shell/ErrorReporting.h"
@@ -150,6 +152,19 @@ RequestBodyReader::RequestBodyReader() {
     return;
   data_ = reinterpret_cast<const UInt8*>(*self->requestBody);
   length_ = self->requestLength;
+}
+
+HandleBuffer RequestBodyBuffer() {
+  HandleBuffer buffer;
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  Handle body = self != nullptr && self->requestLength > 0 ? self->requestBody : nullptr;
+  if (body == nullptr) {
+    AttachHandleBuffer(&buffer, 0, nullptr);
+    return buffer;
+  }
+  AttachHandleBufferLength(&buffer, 0, body,
+                           std::min<SInt32>(self->requestLength, SInt32(GetHandleSize(body))));
+  return buffer;
 }
 
 RequestBodyReader::RequestBodyReader(const UInt8* data, SInt32 length)

@@ -9,6 +9,8 @@
 
 #include "platform/MacTypes.h"
 
+struct HandleBuffer;
+
 namespace server {
 
 // A handler serves the running process's current request.
@@ -83,6 +85,10 @@ class RequestBodyReader {
   SInt32 offset_ = 0;
   bool ok_ = true;
 };
+// The running request's body read in place as a HandleBuffer, without
+// swapping; an empty buffer without a body. The body stays the process's:
+// never dispose this buffer.
+HandleBuffer RequestBodyBuffer();
 // The answer to a body too short for its layout: error -1, no data.
 inline constexpr SInt16 kShortBodyError = -1;
 void RefuseShortBody();

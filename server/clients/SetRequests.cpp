@@ -41,7 +41,13 @@ constexpr SInt32 kSetListTable = 84;               // 171
 constexpr SInt32 kSetListMode = 86;
 constexpr SInt32 kSetListCount = 88;
 constexpr SInt32 kSetListRecords = 92;
-constexpr SInt32 kQueryDestinationName = 8;  // 151
+// 151: kind, int16, int32, name, variable reference, two int32, two bytes.
+constexpr SInt32 kQueryDestinationWord = 2;
+constexpr SInt32 kQueryDestinationValue = 4;
+constexpr SInt32 kQueryDestinationName = 8;
+constexpr SInt32 kQueryDestinationVariable = 90;
+constexpr SInt32 kQueryDestinationValues = 122;
+constexpr SInt32 kQueryDestinationFlags = 130;
 // A length byte of 128 or more in 158 names the transaction's copy.
 constexpr UInt8 kSetTransactionCopyMark = 128;
 // 157 and 171 with bits or record numbers the body or the table cannot hold.
@@ -52,12 +58,21 @@ bool SetNameIsInterprocess(ConstStringPtr name) {
   return prefix[0] > 0 && name[0] >= prefix[0] && std::memcmp(name + 1, prefix + 1, prefix[0]) == 0;
 }
 
-void SetAppendText(StringPtr name, const char* text) {
-  const SInt32 room = kMaxObjectNameLength - name[0];
-  const SInt32 n = std::min<SInt32>(room, SInt32(std::strlen(text)));
-  if (n <= 0) return;
-  std::memcpy(name + 1 + name[0], text, size_t(n));
-  name[0] = UInt8(name[0] + n);
+// The suffix text of a connection, length-prefixed.
+void SetFormatSuffix(bool api, UInt32 user, SInt16 component, StringPtr out) {
+  char text[32];
+  const int n = api ? std::snprintf(text, sizeof text, ".%u", unsigned(user))
+                    : std::snprintf(text, sizeof text, "_%u.%d", unsigned(user), int(component));
+  out[0] = UInt8(std::clamp(n, 0, int(sizeof text) - 1));
+  std::memcpy(out + 1, text, out[0]);
+}
+
+// Appends the suffix whole, cutting the name first where both would pass 80
+// characters: a cut suffix would let two machines meet under one name.
+void SetAppendSuffix(StringPtr name, ConstStr255Param suffix) {
+  const SInt32 keep = std::min<SInt32>(name[0], kMaxObjectNameLength - suffix[0]);
+  std::memcpy(name + 1 + keep, suffix + 1, suffix[0]);
+  name[0] = UInt8(keep + suffix[0]);
 }
 
 // A wire name (length byte, characters) as the engine gets it: cut to 80
@@ -68,12 +83,10 @@ void SetTakeName(const UInt8* field, SInt32 available, StringPtr out) {
   std::memcpy(out + 1, field + 1, out[0]);
   NormalizeInterprocessName(out);
   if (out[0] > kMaxObjectNameLength) out[0] = UInt8(kMaxObjectNameLength);
+  if (!SetNameIsInterprocess(out)) return;
   Str255 suffix;
   ConnectionNameSuffix(suffix);
-  if (SetNameIsInterprocess(out)) {
-    suffix[suffix[0] + 1] = 0;
-    SetAppendText(out, reinterpret_cast<const char*>(suffix + 1));
-  }
+  SetAppendSuffix(out, suffix);
 }
 
 // The name that fills a body of its own, or the 81-byte name field at
@@ -100,21 +113,6 @@ bool SetCheckTable(SInt32 table) {
 }
 
 void SetReplyError(SInt16 result) { SendClientReply(nullptr, 0, SetErrorReply(result)); }
-
-// The running request's body read in place, without swapping (it stays the
-// context's: never dispose this buffer).
-HandleBuffer SetBodyBuffer() {
-  HandleBuffer buffer;
-  shell::taskuser* self = shell::CurrentProcessRecord();
-  Handle body = self != nullptr && self->requestLength > 0 ? self->requestBody : nullptr;
-  if (body == nullptr) {
-    AttachHandleBuffer(&buffer, 0, nullptr);
-    return buffer;
-  }
-  AttachHandleBufferLength(&buffer, 0, body,
-                           std::min<SInt32>(self->requestLength, SInt32(GetHandleSize(body))));
-  return buffer;
-}
 
 // A name read from a buffer, taken as SetTakeName takes it.
 OSErr SetBufferName(HandleBuffer* buffer, StringPtr out) {
@@ -179,26 +177,16 @@ void SetSendList(HandleBuffer* out, OSErr err) {
 
 void AddConnectionNameSuffix(StringPtr name, bool api, UInt32 user, SInt16 component) {
   if (!SetNameIsInterprocess(name)) return;
-  char text[32];
-  if (api)
-    std::snprintf(text, sizeof text, ".%u", unsigned(user));
-  else
-    std::snprintf(text, sizeof text, "_%u.%d", unsigned(user), int(component));
-  SetAppendText(name, text);
+  Str255 suffix;
+  SetFormatSuffix(api, user, component, suffix);
+  SetAppendSuffix(name, suffix);
 }
 
 void ConnectionNameSuffix(StringPtr suffix) {
   const shell::taskuser* self = shell::CurrentProcessRecord();
-  // Any interprocess name gets the suffix; an empty one stands in for it.
-  suffix[0] = 0;
-  const StringPtr prefix = InterprocessNamePrefix();
-  std::memcpy(suffix, prefix, size_t(prefix[0]) + 1);
-  const UInt8 prefixLength = suffix[0];
-  AddConnectionNameSuffix(suffix, self != nullptr && self->apiConnection != 0,
-                          self != nullptr ? UInt32(self->connectionWord) : 0,
-                          self != nullptr ? self->clientNumber : SInt16(0));
-  suffix[0] = UInt8(suffix[0] - prefixLength);
-  std::memmove(suffix + 1, suffix + 1 + prefixLength, suffix[0]);
+  SetFormatSuffix(self != nullptr && self->apiConnection != 0,
+                  self != nullptr ? UInt32(self->connectionWord) : 0,
+                  self != nullptr ? self->clientNumber : SInt16(0), suffix);
 }
 
 SInt16 SetErrorReply(SInt16 result) { return result > 0 ? SInt16(kSetErrorBase - result) : result; }
@@ -243,11 +231,20 @@ void ServeSetQueryDestination() {
     std::memcpy(name + 1, field + 1, name[0]);
   }
   g.queryDestination = kind;
+  std::memset(g.queryDestinationName, 0, sizeof g.queryDestinationName);
   std::memcpy(g.queryDestinationName, name, size_t(name[0]) + 1);
-  // The client's variable reference names nothing here: the count goes back
-  // in the query's reply instead.
+  EngineProcessGlobals::ClientQueryDestination& rest = g.clientQueryDestination;
+  rest.word = SetBodyInt16(body, kQueryDestinationWord);
+  rest.value = SetBodyInt32(body, kQueryDestinationValue);
+  std::memcpy(rest.variableReference, body.Data() + kQueryDestinationVariable,
+              sizeof rest.variableReference);
+  rest.values[0] = SetBodyInt32(body, kQueryDestinationValues);
+  rest.values[1] = SetBodyInt32(body, kQueryDestinationValues + 4);
+  rest.bytes[0] = body.Data()[kQueryDestinationFlags];
+  rest.bytes[1] = body.Data()[kQueryDestinationFlags + 1];
+  // The client's reference names none of this server's variables: the
+  // count goes back in the query's reply instead.
   g.queryDestinationVariable = nullptr;
-  g.queryFlags = UInt8(g.queryFlags | kQueryFromClient);
   if (kind == kQueryIntoCount) g.queryFoundCount = 0;
   SendClientReply(nullptr, 0, noErr);
 }
@@ -257,15 +254,11 @@ void ServeIsRecordInSet() {
   Str255 name;
   if (!body.Has(kSetRecordNumberName) || !SetBodyName(body, kSetRecordNumberName, name))
     return RefuseShortBody();
-  SInt32 record = SetBodyInt32(body, 0);
-  Handle set = FindNamedSet(name);
-  if (record == -1 && set != nullptr) {
-    const TableState* state = GetTableState(NamedSetTable(set));
-    record = state != nullptr ? state->currentRecord : kNoCurrentRecord;
-  }
+  LastFileError() = noErr;
+  const bool in = IsRecordInNamedSet(name, SetBodyInt32(body, 0));
   UInt8 reply[2] = {};
-  platform::WriteBE16(reply, set != nullptr && record >= 0 && IsRecordInNamedSet(name, record));
-  SendClientReply(reply, 2, set != nullptr ? SInt16(noErr) : SetErrorReply(kSetErrNoSuchSet));
+  platform::WriteBE16(reply, in ? 1 : 0);
+  SendClientReply(reply, 2, SetErrorReply(LastFileError()));
 }
 
 void ServeCountSetRecords() {
@@ -331,24 +324,9 @@ void ServeStoreSet() {
   std::memset(record.data() + kNamedSetName, 0, kSetNameFieldBytes);
   std::memcpy(record.data() + kNamedSetName, name, size_t(name[0]) + 1);
   platform::WriteBE16(record.data() + kNamedSetTable, UInt16(table));
-  OSErr err = noErr;
-  if (!transaction) {
-    if (Handle old = FindNamedSet(name)) DeleteNamedSet(old);
-    err = StoreNamedSetRecord(record.data(), SInt32(record.size()));
-  } else if (Handle copy = TransactionSetCopy(name, true)) {
-    err = SizeNamedSet(copy, bits);
-    if (err == noErr) {
-      std::memcpy(*copy + kNamedSetPosition, record.data() + kNamedSetPosition,
-                  size_t(kNamedSetName - kNamedSetPosition));
-      std::memcpy(*copy + kNamedSetHeadSize, record.data() + kNamedSetHeadSize,
-                  size_t((SInt64(bits) + 7) / 8));
-      // Clears what the last byte holds past the count.
-      err = SizeNamedSet(copy, bits);
-    }
-  } else {
-    err = memFullErr;
-  }
-  SendClientReply(nullptr, 0, err);
+  // The set of that name (or the transaction's copy of it) is replaced.
+  SendClientReply(nullptr, 0,
+                  StoreNamedSetRecord(record.data(), SInt32(record.size()), transaction));
 }
 
 void ServeFetchSet() {
@@ -393,7 +371,7 @@ void ServeUseSet() {
 }
 
 void ServeCombineSets() {
-  HandleBuffer body = SetBodyBuffer();
+  HandleBuffer body = RequestBodyBuffer();
   OSErr err = noErr;
   const SInt16 operation = GetBufferShort(&body, &err);
   Str255 a, b, result;
@@ -405,7 +383,7 @@ void ServeCombineSets() {
 }
 
 void ServeCopySet() {
-  HandleBuffer body = SetBodyBuffer();
+  HandleBuffer body = RequestBodyBuffer();
   Str255 source, destination;
   OSErr err = SetBufferName(&body, source);
   if (err == noErr) err = SetBufferName(&body, destination);

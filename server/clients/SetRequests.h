@@ -48,9 +48,10 @@ inline constexpr SInt16 kSetErrorBase = -30000;
 inline constexpr SInt16 kNoSuchSetReply = kSetErrorBase - 39;
 
 // Appends the connection suffix to an interprocess name (one that begins
-// with the interprocess prefix), cut to 80 characters: "." and the user
-// number on an API connection, otherwise "_", the user number, "." and the
-// network component number. Other names are left alone.
+// with the interprocess prefix): "." and the user number on an API
+// connection, otherwise "_", the user number, "." and the network component
+// number. The suffix always goes whole, so a name that would pass 80
+// characters with it is cut first. Other names are left alone.
 void AddConnectionNameSuffix(StringPtr name, bool api, UInt32 user, SInt16 component);
 // The suffix of the running connection into *suffix (length-prefixed).
 void ConnectionNameSuffix(StringPtr suffix);

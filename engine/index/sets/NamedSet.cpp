@@ -446,7 +446,7 @@ SInt16 SetLockedSet(SInt16 table, const std::vector<SInt32>& records) {
                                  records.empty() ? nullptr : records.data());
 }
 
-OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size) {
+OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size, bool transactionCopy) {
   if (!bytes || size < kNamedSetHeadSize) return paramErr;
   const SInt16 table = SInt16(platform::ReadBE16(bytes + kNamedSetTable));
   if (table < 1 || table > DataTableCount()) return kErrTableOutOfRange;
@@ -463,12 +463,26 @@ OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size) {
               kNamedSetHeadSize - kNamedSetPosition);
   platform::WriteBE32(*set + kNamedSetLink, 0);
   std::memcpy(Bits(set), bytes + kNamedSetHeadSize, size_t((SInt64(bits) + 7) / 8));
-  IgnoreError(
-      SizeNamedSet(set, bits),
-      "already at this size: sizing only clears the bits past the count");  // clears the bits past
-                                                                            // the count in the last
-                                                                            // byte
-  LinkNamedSet(set);
+  IgnoreError(SizeNamedSet(set, bits),
+              "already at this size: sizing only clears the bits past the count in the last byte");
+  // The record carries its name as the lists keep it ("<>" made the prefix,
+  // the empty name "UserSet"), so that the lookups by name find it.
+  bool shared = false;
+  const std::string key = Key(bytes + kNamedSetName, &shared);
+  UInt8* field = reinterpret_cast<UInt8*>(*set) + kNamedSetName;
+  std::memset(field, 0, size_t(kMaxObjectNameLength) + 1);
+  field[0] = UInt8(key.size());
+  std::memcpy(field + 1, key.data(), key.size());
+  if (!transactionCopy) {
+    LinkNamedSet(set);
+    return noErr;
+  }
+  List& list = TransactionLists()[EngineProcessNumber()];
+  if (auto it = FindIn(list, key); it != list.end()) {
+    DisposeHandle(*it);
+    list.erase(it);
+  }
+  list.insert(list.begin(), set);
   return noErr;
 }
 

@@ -213,6 +213,51 @@ TEST_F(NamedSetTest, RecordListsAndWireRecords) {
   EXPECT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), kErrTableOutOfRange);
 }
 
+// A record received whole is kept under its name as the lookups see it, and
+// with the transaction flag becomes the transaction copy of that name,
+// leaving the set itself as it was.
+TEST_F(NamedSetTest, WholeRecordsKeepTheirNameAndCanBeTheTransactionCopy) {
+  auto record = [&](const std::string& name, SInt32 bits, std::vector<SInt32> records) {
+    std::vector<UInt8> bytes(size_t(kNamedSetHeadSize) + size_t((bits + 7) / 8), 0);
+    platform::WriteBE16(bytes.data() + kNamedSetTable, UInt16(a_));
+    platform::WriteBE32(bytes.data() + kNamedSetBitCount, UInt32(bits));
+    bytes[kNamedSetName] = UInt8(name.size());
+    std::memcpy(bytes.data() + kNamedSetName + 1, name.data(), name.size());
+    for (SInt32 r : records) bytes[size_t(kNamedSetHeadSize + r / 8)] |= UInt8(1 << (r % 8));
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string name;
+    const char* lookup;
+  } cases[] = {
+      {"the empty name is the default set", "", "UserSet"},
+      {"the pair is the interprocess prefix", "<>w", "<>w"},
+      {"a plain name", "w", "w"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<UInt8> bytes = record(c.name, 100, {4, 60});
+    ASSERT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), noErr);
+    EXPECT_EQ(SetRecords(c.lookup), (std::vector<SInt32>{4, 60}));
+    // Stored again, it replaces the first rather than standing beside it.
+    bytes = record(c.name, 100, {5});
+    ASSERT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), noErr);
+    EXPECT_EQ(SetRecords(c.lookup), (std::vector<SInt32>{5}));
+  }
+  EXPECT_EQ(NamedSetList(1).size(), 2u);
+  EXPECT_EQ(NamedSetList(0).size(), 1u);
+
+  GetTableState(a_)->transactionNewRecords = 3;
+  std::vector<UInt8> copy = record("w", 3, {2});
+  ASSERT_EQ(StoreNamedSetRecord(copy.data(), SInt32(copy.size()), true), noErr);
+  EXPECT_TRUE(IsRecordInNamedSet(PName("w"), kFirstTransactionRecord + 2));
+  EXPECT_EQ(SetRecords("w"), (std::vector<SInt32>{5, kFirstTransactionRecord + 2}));
+  copy = record("w", 3, {0});
+  ASSERT_EQ(StoreNamedSetRecord(copy.data(), SInt32(copy.size()), true), noErr);
+  EXPECT_EQ(SetRecords("w"), (std::vector<SInt32>{5, kFirstTransactionRecord}));
+}
+
 }  // namespace
 
 namespace {
