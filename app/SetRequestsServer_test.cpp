@@ -637,6 +637,18 @@ TEST_F(SetRequestsSampleTest, QueryDestinationsAreTheMachinesOwn) {
   EXPECT_EQ(used.error, 0);
   EXPECT_EQ(used.data.size(), 6u);
   EXPECT_EQ(used.data[1], UInt8(kSetsCustomers));
+
+  // A query that finds nothing still makes its set or named selection,
+  // empty.
+  ASSERT_EQ(api_.Ask(151, SetsDestination(1, "no set")).error, 0);
+  ASSERT_EQ(query(api_, q7client::kCompareEqual, 99).error, 0);
+  ASSERT_EQ(api_.Ask(151, SetsDestination(2, "no selection")).error, 0);
+  ASSERT_EQ(query(api_, q7client::kCompareEqual, 99).error, 0);
+  EXPECT_EQ(api_.Ask(167, SetsName("no set")).data, (Bytes{0, UInt8(kSetsCustomers)}));
+  EXPECT_EQ(api_.Ask(153, SetsName("no set")).data, (Bytes{0, 0, 0, 0}));
+  const Reply none = api_.Ask(183, SetsSelectionBody(kSetsCustomers, "no selection"));
+  EXPECT_EQ(none.error, 0);
+  EXPECT_TRUE(none.data.empty());
 }
 
 // Named selections of stored records: copied and cut with their position,
