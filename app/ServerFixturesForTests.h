@@ -107,6 +107,11 @@ class ServerChild {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    // What the child wrote since the test last read, a sanitizer's report
+    // of why it ended above all, belongs in the output shown below. The
+    // child is gone, so this only takes what is already in the pipe.
+    while (out_ >= 0 && !closed_ && ReadSome(0)) {
+    }
     if (out_ >= 0) close(out_);
     if (!home_.empty()) platform::test::RemoveTempFolder(home_);
     if (::testing::Test::HasFailure() && !output_.empty())

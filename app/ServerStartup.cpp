@@ -44,6 +44,7 @@
 #include "app/SecurityServices.h"
 #include "app/SelectionRequestServices.h"
 #include "app/ServerSession.h"
+#include "app/SetRequestServices.h"
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
 #include "app/StructureBuildingServices.h"
@@ -450,6 +451,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallColumnRequestServices();
   InstallQueryRequestServices();
   InstallRemoteProgressServices();
+  InstallSetRequestServices();
   InstallRecordRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();

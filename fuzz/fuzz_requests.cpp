@@ -41,6 +41,7 @@
 #include "server/clients/QueryRequests.h"
 #include "server/clients/RecordRequests.h"
 #include "server/clients/SelectionRequests.h"
+#include "server/clients/SetRequests.h"
 #include "server/clients/TransactionRequests.h"
 #include "server/clients/UserRequests.h"
 
@@ -101,6 +102,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallSelectionRequests();
     server::InstallColumnRequests();
     server::InstallQueryRequests();
+    server::InstallSetRequests();
     server::InstallRecordRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a

@@ -9,6 +9,7 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/txn/Transactions.h"
+#include "framework/system/HandleBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
@@ -155,7 +156,7 @@ RequestBodyReader::RequestBodyReader() {
 
 HandleBuffer RequestBodyBuffer() {
   HandleBuffer buffer;
-  shell::taskuser* self = shell::CurrentProcessRecord();
+  const shell::taskuser* self = shell::CurrentProcessRecord();
   Handle body = self != nullptr && self->requestLength > 0 ? self->requestBody : nullptr;
   if (body == nullptr) {
     AttachHandleBuffer(&buffer, 0, nullptr);

@@ -10,6 +10,8 @@
 #include "framework/system/HandleBuffer.h"
 #include "platform/MacTypes.h"
 
+struct HandleBuffer;
+
 namespace server {
 
 // A handler serves the running process's current request.
@@ -84,13 +86,12 @@ class RequestBodyReader {
   SInt32 offset_ = 0;
   bool ok_ = true;
 };
+// The running request's body read in place as a HandleBuffer, without
+// swapping; an empty buffer without a body. The body stays the process's:
+// never dispose this buffer.
+HandleBuffer RequestBodyBuffer();
 // The answer to a body too short for its layout: error -1, no data.
 inline constexpr SInt16 kShortBodyError = -1;
 void RefuseShortBody();
-
-// The running request's body as an unswapped HandleBuffer that reads it in
-// place: the body stays the process's, so never dispose this buffer. An
-// empty buffer when there is no body.
-HandleBuffer RequestBodyBuffer();
 
 }  // namespace server

@@ -203,6 +203,17 @@ struct EngineProcessGlobals {
   UInt8 queryLockAware = 0;  // wait for records locked by others, then collect them
   SInt32 queryLockWait = 0;  // ticks
   SInt32 queryFoundCount = 0;
+  // The rest of the destination a client sets for its next query, stored as
+  // it sent it (in its order) and left to the query engine: the int16 and
+  // int32 after the kind, the reference of the client's variable that
+  // receives the count, two int32 and two bytes.
+  struct ClientQueryDestination {
+    SInt16 word = 0;
+    SInt32 value = 0;
+    UInt8 variableReference[32] = {};
+    SInt32 values[2] = {};
+    UInt8 bytes[2] = {};
+  } clientQueryDestination;
   std::shared_ptr<void> report;  // the report accumulators (ReportAccumulators.h)
   SInt32 saveMarkers[2] = {};
   std::vector<RelatedRecordEntry> relatedRecords;

@@ -79,6 +79,25 @@ SInt32 CountBits(Handle set, SInt32 limit) {
   return n;
 }
 
+// The set's first `bits` bits (those past what it holds read clear) in a
+// buffer as long as a bitmap of `bits` bits. A null set reads all clear.
+std::vector<UInt8> HeldBitsCopy(Handle set, SInt32 bits) {
+  std::vector<UInt8> out(size_t(BitmapBytesForBits(bits)), 0);
+  const size_t n = set ? size_t((HeldBits(set, bits) + 7) >> 3) : 0;
+  // A table without records makes an empty buffer, whose data() may be null:
+  // memcpy may not be given that, even for no bytes.
+  if (n > 0) std::memcpy(out.data(), Bits(set), n);
+  return out;
+}
+
+// x = x AND y (1), x OR y (2), x AND NOT y (3), byte by byte.
+void CombineBits(std::vector<UInt8>* x, const std::vector<UInt8>& y, SInt16 operation) {
+  for (size_t i = 0; i < x->size(); ++i)
+    (*x)[i] = operation == 1   ? UInt8((*x)[i] & y[i])
+              : operation == 2 ? UInt8((*x)[i] | y[i])
+                               : UInt8((*x)[i] & ~y[i]);
+}
+
 void SetTableAndPosition(Handle set, SInt16 table, SInt32 position) {
   platform::WriteBE16(*set + kNamedSetTable, UInt16(table));
   platform::WriteBE32(*set + kNamedSetPosition, UInt32(position));
@@ -157,6 +176,11 @@ void ClearSetBits(Handle set, SInt16 table) {
   if (!set) return;
   const SInt32 bits = HeldBits(set, BitmapBitsForTable(table));
   std::memset(Bits(set), 0, size_t((bits + 7) >> 3));
+}
+
+std::vector<Handle> NamedSetList(SInt16 process) {
+  auto it = SetLists().find(process);
+  return it == SetLists().end() ? std::vector<Handle>{} : it->second;
 }
 
 Handle FindNamedSet(ConstStringPtr name) {
@@ -322,13 +346,8 @@ SInt16 CombineSets(SInt16 operation, ConstStringPtr a, ConstStringPtr b, ConstSt
   if (operation < 1 || operation > 3) return paramErr;
   // Work on copies: the result may be A or B itself.
   const SInt32 bits = RecordSlotCount(table);
-  std::vector<UInt8> x(size_t(BitmapBytesForBits(bits)), 0), y(x.size(), 0);
-  std::memcpy(x.data(), Bits(setA), size_t((HeldBits(setA, bits) + 7) >> 3));
-  std::memcpy(y.data(), Bits(setB), size_t((HeldBits(setB, bits) + 7) >> 3));
-  for (size_t i = 0; i < x.size(); ++i)
-    x[i] = operation == 1   ? UInt8(x[i] & y[i])
-           : operation == 2 ? UInt8(x[i] | y[i])
-                            : UInt8(x[i] & ~y[i]);
+  std::vector<UInt8> x = HeldBitsCopy(setA, bits);
+  CombineBits(&x, HeldBitsCopy(setB, bits), operation);
   Handle out = FindOrCreateNamedSet(result);
   if (!out) return memFullErr;
   if (OSErr err = SizeNamedSet(out, bits)) return err;
@@ -338,13 +357,8 @@ SInt16 CombineSets(SInt16 operation, ConstStringPtr a, ConstStringPtr b, ConstSt
   Handle copyA = TransactionSetCopy(a, false), copyB = TransactionSetCopy(b, false);
   if (copyA || copyB) {
     const SInt32 tbits = BitmapBitsForTable(SInt16(-table));
-    std::vector<UInt8> p(size_t(BitmapBytesForBits(tbits)), 0), q(p.size(), 0);
-    if (copyA) std::memcpy(p.data(), Bits(copyA), size_t((HeldBits(copyA, tbits) + 7) >> 3));
-    if (copyB) std::memcpy(q.data(), Bits(copyB), size_t((HeldBits(copyB, tbits) + 7) >> 3));
-    for (size_t i = 0; i < p.size(); ++i)
-      p[i] = operation == 1   ? UInt8(p[i] & q[i])
-             : operation == 2 ? UInt8(p[i] | q[i])
-                              : UInt8(p[i] & ~q[i]);
+    std::vector<UInt8> p = HeldBitsCopy(copyA, tbits);
+    CombineBits(&p, HeldBitsCopy(copyB, tbits), operation);
     Handle copy = TransactionSetCopy(result, true);
     if (!copy) return memFullErr;
     if (OSErr err = SizeNamedSet(copy, tbits)) return err;
@@ -432,7 +446,7 @@ SInt16 SetLockedSet(SInt16 table, const std::vector<SInt32>& records) {
                                  records.empty() ? nullptr : records.data());
 }
 
-OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size) {
+OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size, bool transactionCopy) {
   if (!bytes || size < kNamedSetHeadSize) return paramErr;
   const SInt16 table = SInt16(platform::ReadBE16(bytes + kNamedSetTable));
   if (table < 1 || table > DataTableCount()) return kErrTableOutOfRange;
@@ -449,12 +463,26 @@ OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size) {
               kNamedSetHeadSize - kNamedSetPosition);
   platform::WriteBE32(*set + kNamedSetLink, 0);
   std::memcpy(Bits(set), bytes + kNamedSetHeadSize, size_t((SInt64(bits) + 7) / 8));
-  IgnoreError(
-      SizeNamedSet(set, bits),
-      "already at this size: sizing only clears the bits past the count");  // clears the bits past
-                                                                            // the count in the last
-                                                                            // byte
-  LinkNamedSet(set);
+  IgnoreError(SizeNamedSet(set, bits),
+              "already at this size: sizing only clears the bits past the count in the last byte");
+  // The record carries its name as the lists keep it ("<>" made the prefix,
+  // the empty name "UserSet"), so that the lookups by name find it.
+  bool shared = false;
+  const std::string key = Key(bytes + kNamedSetName, &shared);
+  UInt8* field = reinterpret_cast<UInt8*>(*set) + kNamedSetName;
+  std::memset(field, 0, size_t(kMaxObjectNameLength) + 1);
+  field[0] = UInt8(key.size());
+  std::memcpy(field + 1, key.data(), key.size());
+  if (!transactionCopy) {
+    LinkNamedSet(set);
+    return noErr;
+  }
+  List& list = TransactionLists()[EngineProcessNumber()];
+  if (auto it = FindIn(list, key); it != list.end()) {
+    DisposeHandle(*it);
+    list.erase(it);
+  }
+  list.insert(list.begin(), set);
   return noErr;
 }
 

@@ -45,6 +45,9 @@ SInt32 NamedSetBitCount(Handle set);
 void ClearSetBits(Handle set, SInt16 table);
 
 // The set in the list its name selects, or null.
+// The sets of a process's own list (0: the program-wide list), newest
+// first; the handles stay the list's.
+std::vector<Handle> NamedSetList(SInt16 process);
 Handle FindNamedSet(ConstStringPtr name);
 // The set, created empty (98 bytes) and linked when absent; null when
 // memory runs out.
@@ -83,10 +86,14 @@ SInt16 CreateSetFromRecordList(SInt16 table, ConstStringPtr name, SInt16 mode, S
                                const SInt32* records);
 // Rebuilds the process's "LockedSet" of the table from the numbers.
 SInt16 SetLockedSet(SInt16 table, const std::vector<SInt32>& records);
-// Stores a set record received whole (link word ignored); checks its table
-// and that the bits it claims fit. 39-style codes: -9972 bad table,
+// Stores a set record received whole (link word ignored) under its name as
+// the lists keep it, replacing a set of that name: in the list its name
+// selects, or with `transactionCopy` as the running process's transaction
+// copy of that name (its bits then number the transaction's records).
+// Checks its table and that the bits it claims fit: -9972 bad table,
 // paramErr for a record shorter than it claims.
-[[nodiscard]] OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size);
+[[nodiscard]] OSErr StoreNamedSetRecord(const UInt8* bytes, SInt32 size,
+                                        bool transactionCopy = false);
 
 // The set's transaction copy (bit k = record 18,000,000 + k), made empty
 // when asked; null when there is none.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/index/namedsel/NamedSelection.h"
@@ -65,6 +66,38 @@ TEST_F(NamedSetTest, CombineSets) {
     // The result may be one of the operands.
     EXPECT_EQ(CombineSets(c.operation, PName("A"), PName("B"), PName("A")), 0);
     EXPECT_EQ(SetRecords("A"), c.expected);
+  }
+}
+
+// A table that has no records yet gives its sets no bits at all: every call
+// must work on zero bytes (the sanitizer build catches a copy into an empty
+// buffer), and a transaction's new records still combine.
+TEST_F(NamedSetTest, SetsOfATableWithoutRecords) {
+  const SInt16 empty = AddSlotsTable(0);
+  ASSERT_EQ(CreateEmptySet(PName("A"), empty), 0);
+  ASSERT_EQ(CreateEmptySet(PName("B"), empty), 0);
+  EXPECT_EQ(NamedSetBitCount(FindNamedSet(PName("A"))), 0);
+  for (SInt16 operation : {1, 2, 3}) {
+    SCOPED_TRACE(operation);
+    EXPECT_EQ(CombineSets(operation, PName("A"), PName("B"), PName("R")), 0);
+    EXPECT_EQ(CountRecordsInSet(PName("R")), 0);
+    EXPECT_EQ(NamedSetTable(FindNamedSet(PName("R"))), empty);
+  }
+  EXPECT_EQ(CopySet(PName("A"), PName("C")), 0);
+  EXPECT_EQ(SetRecords("C"), std::vector<SInt32>{});
+  // The transaction's own records are kept apart and combine on their own.
+  GetTableState(empty)->transactionNewRecords = 2;
+  GetTableState(empty)->currentRecord = kFirstTransactionRecord + 1;
+  ASSERT_EQ(AddRecordToSet(PName("A"), empty, 1), 0);
+  struct Case {
+    SInt16 operation;
+    bool kept;
+  } cases[] = {{1, false}, {2, true}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_EQ(CombineSets(c.operation, PName("A"), PName("B"), PName("R")), 0);
+    EXPECT_EQ(IsRecordInNamedSet(PName("R"), kFirstTransactionRecord + 1), c.kept);
+    EXPECT_FALSE(IsRecordInNamedSet(PName("R"), kFirstTransactionRecord));
   }
 }
 
@@ -132,6 +165,19 @@ TEST_F(NamedSetTest, InterprocessScope) {
   EXPECT_EQ(FindNamedSet(PName("own")), nullptr);
   EXPECT_EQ(CountRecordsInSet(PName("<>shared")), 2);
   EXPECT_EQ(CopySet(PName("<>shared"), PName("mine")), 0);
+  // Each list holds only its own scope's sets.
+  const auto listed = [](SInt16 process) {
+    std::vector<Handle> sets = NamedSetList(process);
+    std::vector<std::string> names;
+    for (Handle set : sets)
+      names.emplace_back(reinterpret_cast<const char*>(*set) + kNamedSetName + 1,
+                         size_t(UInt8((*set)[kNamedSetName])));
+    return names;
+  };
+  EXPECT_EQ(listed(1), std::vector<std::string>{"own"});
+  EXPECT_EQ(listed(2), std::vector<std::string>{"mine"});
+  EXPECT_EQ(listed(0).size(), 1u);
+  EXPECT_TRUE(listed(3).empty());
   DisposeProcessNamedSets(2);
   EXPECT_NE(FindNamedSet(PName("<>shared")), nullptr) << "a process's end keeps shared sets";
   running_ = 1;
@@ -165,6 +211,51 @@ TEST_F(NamedSetTest, RecordListsAndWireRecords) {
   platform::WriteBE32(bytes.data() + kNamedSetBitCount, 100);
   platform::WriteBE16(bytes.data() + kNamedSetTable, 99);
   EXPECT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), kErrTableOutOfRange);
+}
+
+// A record received whole is kept under its name as the lookups see it, and
+// with the transaction flag becomes the transaction copy of that name,
+// leaving the set itself as it was.
+TEST_F(NamedSetTest, WholeRecordsKeepTheirNameAndCanBeTheTransactionCopy) {
+  auto record = [&](const std::string& name, SInt32 bits, std::vector<SInt32> records) {
+    std::vector<UInt8> bytes(size_t(kNamedSetHeadSize) + size_t((bits + 7) / 8), 0);
+    platform::WriteBE16(bytes.data() + kNamedSetTable, UInt16(a_));
+    platform::WriteBE32(bytes.data() + kNamedSetBitCount, UInt32(bits));
+    bytes[kNamedSetName] = UInt8(name.size());
+    std::memcpy(bytes.data() + kNamedSetName + 1, name.data(), name.size());
+    for (SInt32 r : records) bytes[size_t(kNamedSetHeadSize + r / 8)] |= UInt8(1 << (r % 8));
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string name;
+    const char* lookup;
+  } cases[] = {
+      {"the empty name is the default set", "", "UserSet"},
+      {"the pair is the interprocess prefix", "<>w", "<>w"},
+      {"a plain name", "w", "w"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<UInt8> bytes = record(c.name, 100, {4, 60});
+    ASSERT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), noErr);
+    EXPECT_EQ(SetRecords(c.lookup), (std::vector<SInt32>{4, 60}));
+    // Stored again, it replaces the first rather than standing beside it.
+    bytes = record(c.name, 100, {5});
+    ASSERT_EQ(StoreNamedSetRecord(bytes.data(), SInt32(bytes.size())), noErr);
+    EXPECT_EQ(SetRecords(c.lookup), (std::vector<SInt32>{5}));
+  }
+  EXPECT_EQ(NamedSetList(1).size(), 2u);
+  EXPECT_EQ(NamedSetList(0).size(), 1u);
+
+  GetTableState(a_)->transactionNewRecords = 3;
+  std::vector<UInt8> copy = record("w", 3, {2});
+  ASSERT_EQ(StoreNamedSetRecord(copy.data(), SInt32(copy.size()), true), noErr);
+  EXPECT_TRUE(IsRecordInNamedSet(PName("w"), kFirstTransactionRecord + 2));
+  EXPECT_EQ(SetRecords("w"), (std::vector<SInt32>{5, kFirstTransactionRecord + 2}));
+  copy = record("w", 3, {0});
+  ASSERT_EQ(StoreNamedSetRecord(copy.data(), SInt32(copy.size()), true), noErr);
+  EXPECT_EQ(SetRecords("w"), (std::vector<SInt32>{5, kFirstTransactionRecord}));
 }
 
 }  // namespace
