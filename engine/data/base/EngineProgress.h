@@ -13,6 +13,9 @@ enum : UInt8 {
   kSortProgressKind = 7,
   kQueryProgressKind = 8,
   kDistinctValuesProgressKind = 10,
+  // Relation walks, deletions of a selection and column transfers have no
+  // message of their own.
+  kUnlabelledProgressKind = 0,
 };
 
 struct EngineProgressHooks {
