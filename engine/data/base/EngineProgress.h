@@ -39,8 +39,16 @@ class EngineProgressScope {
   EngineProgressScope(const EngineProgressScope&) = delete;
   EngineProgressScope& operator=(const EngineProgressScope&) = delete;
 
+  // Ends the operation before the scope does, so that a handler can answer
+  // its request after the end of the progress; the destructor then does
+  // nothing.
+  void End();
+
   void Update(SInt32 current, SInt32 maximum);
   // True once a stop was asked for; the loop then ends as it would on an
   // error of its own.
   bool StopRequested() const;
+
+ private:
+  bool ended_ = false;
 };
