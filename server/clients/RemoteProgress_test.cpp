@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Endian.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/ClientServerState.h"
+#include "server/clients/LoopbackComponent.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
@@ -137,6 +140,9 @@ struct RemoteProgressRun {
   SInt32 workTicks = 0;
   // A client request arrives just before the first update.
   bool requestJustArrived = false;
+  // The operation yields after each update, so that its client's answers
+  // come in while it goes on.
+  bool yieldEachStep = false;
 
   SInt32 stepsDone = 0;
   UInt8 interruptAtEnd = 0;
@@ -148,11 +154,27 @@ RemoteProgressRun& ProgressRunState() {
   static RemoteProgressRun run;
   return run;
 }
+// A second client's operation, when a test runs two: the one served on
+// this connection.
+RemoteProgressRun& OtherProgressRunState() {
+  static RemoteProgressRun run;
+  return run;
+}
+SInt32& OtherProgressRunConnection() {
+  static SInt32 connection = 0;
+  return connection;
+}
+RemoteProgressRun& ProgressRunOfThisProcess() {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  const bool other = self != nullptr && OtherProgressRunConnection() != 0 &&
+                     self->connectionRef == OtherProgressRunConnection();
+  return other ? OtherProgressRunState() : ProgressRunState();
+}
 
 constexpr SInt16 kRemoteProgressOperationCode = 36;
 
 void RemoteProgressLongOperation() {
-  RemoteProgressRun& run = ProgressRunState();
+  RemoteProgressRun& run = ProgressRunOfThisProcess();
   const SInt16 me = shell::GetCurrentProcessNumber();
   shell::BeginProgress(nullptr, 0, run.flags, 255);
   if (run.workTicks > 0) {
@@ -169,6 +191,7 @@ void RemoteProgressLongOperation() {
     }
     run.stepsDone = i;
     if (shell::InterruptFlag) break;
+    if (run.yieldEachStep) shell::YieldProcess();
   }
   shell::LanguageErrorCode() = run.languageError;
   shell::EndProgress();
@@ -183,7 +206,11 @@ class RemoteProgressWireTest : public test::ClientProcessFixture {
   void SetUp() override {
     ClientProcessFixture::SetUp();
     ProgressRunState() = RemoteProgressRun{};
+    OtherProgressRunState() = RemoteProgressRun{};
+    OtherProgressRunConnection() = 0;
     shell::InterruptFlag = 0;
+    // Each message waits for its answer, unless a test says otherwise.
+    RemoteProgressSynchronous = 1;
     shell::CurrentProgressServices().newClientIndicator = NewClientProgressIndicator;
     InstallHandlers({{kRemoteProgressOperationCode, RemoteProgressLongOperation}});
     channel_ = ConnectAccepted();
@@ -191,6 +218,7 @@ class RemoteProgressWireTest : public test::ClientProcessFixture {
   }
   void TearDown() override {
     RemoteProgressEveryUpdate = 0;
+    RemoteProgressSynchronous = 0;
     shell::CurrentProgressServices().newClientIndicator = nullptr;
     shell::InterruptFlag = 0;
     ClientProcessFixture::TearDown();
@@ -321,6 +349,208 @@ TEST_F(RemoteProgressWireTest, LongWorkLowersPriorityAndStepsAsideForNewRequests
     // The end gives the process its normal priority back.
     EXPECT_EQ(ProgressRunState().priorityAfterEnd, 0);
   }
+}
+
+// ---- The asynchronous exchange ----
+
+TEST_F(RemoteProgressWireTest, AsynchronousUpdatesGoOnWhileTheAnswerIsAwaited) {
+  RemoteProgressSynchronous = 0;
+  ProgressRunState().steps = 4;
+  SendRequest(channel_, kRemoteProgressOperationCode);
+  ExpectRange();
+  EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0, 0, 0, 20}));
+  // The operation did not wait: its later updates found the answer still
+  // awaited and sent nothing; its end waits for that answer.
+  ASSERT_TRUE(StepUntil([] { return ProgressRunState().stepsDone == 4; }));
+  EXPECT_FALSE(HasUnread(channel_));
+  Answer(0);
+  // Only then the end.
+  EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  Answer(0);
+  ExpectOperationReply();
+  EXPECT_EQ(ProgressRunState().interruptAtEnd, 0);
+}
+
+TEST_F(RemoteProgressWireTest, AsynchronousAnswersAreCollectedAtLaterUpdates) {
+  RemoteProgressSynchronous = 0;
+  struct Case {
+    const char* what;
+    SInt16 answer;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"an answer to go on lets the next value go out", 0, false},
+      {"a stop is seen at a later update and ends the operation", -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgressRunState() = RemoteProgressRun{};
+    ProgressRunState().steps = 50;
+    ProgressRunState().yieldEachStep = true;
+    SendRequest(channel_, kRemoteProgressOperationCode);
+    ExpectRange();
+    EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0, 0, 0, 20}));
+    Answer(c.answer);
+    Bytes next = NextMessage();
+    ASSERT_EQ(next.size(), 6u);
+    const SInt32 value = SInt32(platform::ReadBE32(next.data() + 2));
+    if (c.stops) {
+      // No other progress message: the end, once the stop was seen.
+      EXPECT_EQ(next, (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+      Answer(0);
+      ExpectOperationReply();
+      EXPECT_GT(ProgressRunState().stepsDone, 2);
+      EXPECT_LT(ProgressRunState().stepsDone, 50);
+    } else {
+      // A later value, taken when the answer had come in.
+      EXPECT_GT(value, 20);
+      EXPECT_EQ(value % 10, 0);
+      // The client goes on answering 0 to the end.
+      for (Bytes m = next; SInt32(platform::ReadBE32(m.data() + 2)) != -1; m = NextMessage())
+        Answer(0);
+      Answer(0);
+      ExpectOperationReply();
+      EXPECT_EQ(ProgressRunState().stepsDone, 50);
+    }
+    EXPECT_EQ(ProgressRunState().interruptAtEnd, 0);
+  }
+}
+
+TEST_F(RemoteProgressWireTest, TheEndWaitsForTheAnswerOfAMessageStillBeingSent) {
+  RemoteProgressSynchronous = 0;
+  // Sends finish at the next pass: the last message is still going out when
+  // the operation ends.
+  SetLoopbackDeferred(true);
+  ProgressRunState().steps = 2;
+  SendRequest(channel_, kRemoteProgressOperationCode);
+  ExpectRange();
+  EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0, 0, 0, 20}));
+  EXPECT_FALSE(HasUnread(channel_));
+  // Its answer is read before the end goes out, never taken for the end's.
+  Answer(-1);
+  EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  Answer(0);
+  ExpectOperationReply();
+  SetLoopbackDeferred(false);
+  EXPECT_EQ(ProgressRunState().interruptAtEnd, 0);
+  // The connection is in step: the next request is served as usual.
+  ProgressRunState() = RemoteProgressRun{};
+  ProgressRunState().flags = 0;
+  SendRequest(channel_, kRemoteProgressOperationCode);
+  ExpectOperationReply();
+}
+
+TEST_F(RemoteProgressWireTest, AFailedExchangeMarksTheConnectionLostAndTheOperationGoesOn) {
+  RemoteProgressSynchronous = 0;
+  ProgressRunState().steps = 4;
+  ProgressRunState().yieldEachStep = true;
+  SendRequest(channel_, kRemoteProgressOperationCode);
+  ExpectRange();
+  EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0, 0, 0, 20}));
+  DropLoopbackClient(MachineOf(channel_));
+  ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel_); }));
+  EXPECT_EQ(ProgressRunState().stepsDone, 4);
+}
+
+// ---- Which requests get progress, and whose stop it is ----
+
+TEST_F(RemoteProgressWireTest, OnlyTheRequestsWhoseClientsExpectProgressGetIt) {
+  struct Case {
+    SInt16 code;
+    bool progress;
+  };
+  const Case cases[] = {
+      {16, true},
+      {35, true},
+      {36, true},
+      {39, true},
+      {91, true},
+      {92, true},
+      {93, true},
+      {94, true},
+      {97, true},
+      {122, true},
+      {166, true},
+      {189, true},
+      // A save whose trigger runs a query, a selection, a record load, an
+      // aggregate, a stored procedure: their clients read one reply.
+      {4, false},
+      {2, false},
+      {17, false},
+      {103, false},
+      {146, false},
+      {184, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ProgressRunState() = RemoteProgressRun{};
+    ProgressRunState().steps = 1;
+    InstallHandlers({{c.code, RemoteProgressLongOperation}});
+    SendRequest(channel_, c.code);
+    if (c.progress) {
+      ExpectRange();
+      EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+      Answer(0);
+    }
+    ExpectOperationReply();
+    EXPECT_FALSE(HasUnread(channel_));
+    EXPECT_EQ(ProgressRunState().stepsDone, 1);
+  }
+  for (SInt16 code = -1; code <= 201; ++code)
+    EXPECT_EQ(RequestExpectsProgress(code),
+              std::any_of(std::begin(cases), std::end(cases),
+                          [code](const Case& c) { return c.code == code && c.progress; }))
+        << code;
+}
+
+TEST_F(RemoteProgressWireTest, OneClientsStopNeverEndsAnotherClientsOperation) {
+  const SInt32 other = ConnectAccepted();
+  MarkLoggedIn(other);
+  OtherProgressRunConnection() = other;
+  ProgressRunState().steps = 10;
+  ProgressRunState().yieldEachStep = true;
+  OtherProgressRunState().steps = 5;
+  OtherProgressRunState().yieldEachStep = true;
+  // Both operations run; each waits for its first answer.
+  SendRequest(channel_, kRemoteProgressOperationCode);
+  ExpectRange();
+  EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0, 0, 0, 20}));
+  SendRequest(other, kRemoteProgressOperationCode);
+  Bytes message;
+  ASSERT_TRUE(ReadRawMessage(other, &message));
+  EXPECT_EQ(message, (Bytes{0, 0, 0, 0, 0, 4}));
+  ASSERT_TRUE(ReadRawMessage(other, &message));
+  ASSERT_TRUE(ReadRawMessage(other, &message));
+  EXPECT_EQ(message, (Bytes{0, 0, 0, 0, 0, 20}));
+  // The first client stops its operation, and answers its end with a stop
+  // too: its process keeps the flag raised.
+  Answer(-1);
+  EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  Answer(-1);
+  ExpectOperationReply();
+  EXPECT_EQ(ProgressRunState().stepsDone, 2);
+  EXPECT_EQ(ProgressRunState().interruptAtEnd, 1);
+  // The second goes on to its end.
+  const Bytes zero = {0, 0};
+  for (SInt32 value = 30; value <= 50; value += 10) {
+    SendRaw(other, zero);
+    ASSERT_TRUE(ReadRawMessage(other, &message));
+    EXPECT_EQ(SInt32(platform::ReadBE32(message.data() + 2)), value);
+  }
+  SendRaw(other, zero);
+  ASSERT_TRUE(ReadRawMessage(other, &message));
+  EXPECT_EQ(message, (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  SendRaw(other, zero);
+  ASSERT_TRUE(ReadRawMessage(other, &message));
+  EXPECT_EQ(message, (Bytes{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(OtherProgressRunState().stepsDone, 5);
+  EXPECT_EQ(OtherProgressRunState().interruptAtEnd, 0);
+  // The stop answered at the end of a request is not the next request's.
+  ProgressRunState() = RemoteProgressRun{};
+  ProgressRunState().flags = 0;
+  SendRequest(channel_, kRemoteProgressOperationCode);
+  ExpectOperationReply();
+  EXPECT_EQ(ProgressRunState().stepsDone, 3);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
+#include "shell/Progress.h"
 #include "shell/ServerSettings.h"
 
 namespace server {
@@ -122,6 +123,9 @@ void DispatchClientRequest() {
   self->requestInProgress = 1;
   shell::LanguageErrorCode() = 0;
   ClearEngineError();
+  // A stop answered at the end of the last request's operation was for
+  // that request alone.
+  shell::InterruptFlag = 0;
   ++Dispatcher().statistics.totalRequests;
   ++self->requestCount;
   CountRequestForStatistics();
