@@ -121,16 +121,21 @@ ACadran_Reseau::ACadran_Reseau(ConstStr255Param message, UInt8 kind, UInt32 flag
 }
 
 ACadran_Reseau::~ACadran_Reseau() {
+  // A call still pending stays with the host until the component ends it.
+  (void)shell::SetProcessLowPriority(shell::GetCurrentProcessNumber(), 0);
+}
+
+void ACadran_Reseau::Finish() {
+  if (finished_) return;
+  finished_ = true;
   const shell::taskuser* self = shell::CurrentProcessRecord();
   // A process ended by force unwinds through here: it may not wait for its
-  // client any more (a pending call stays with the host).
+  // client any more.
   const bool unwinding = std::uncaught_exceptions() > 0;
-  if (self != nullptr && started_ && !self->appleEventClient && !unwinding) {
-    FinishExchange();
-    SInt16 answer = 0;
-    if (Exchange(shell::LanguageErrorCode(), -1, &answer)) shell::InterruptFlag = answer == -1;
-  }
-  (void)shell::SetProcessLowPriority(shell::GetCurrentProcessNumber(), 0);
+  if (self == nullptr || !started_ || self->appleEventClient || unwinding) return;
+  FinishExchange();
+  SInt16 answer = 0;
+  if (Exchange(shell::LanguageErrorCode(), -1, &answer)) shell::InterruptFlag = answer == -1;
 }
 
 bool ACadran_Reseau::Exchange(SInt16 word, SInt32 value, SInt16* answer) {

@@ -94,10 +94,13 @@ class ACadran_Reseau : public ACadran {
 
   // Asynchronous, unless the server's setting asks for waiting exchanges.
   ACadran_Reseau(ConstStr255Param message, UInt8 kind, UInt32 flags);
-  // Finishes the exchange under way, then sends the end message (when the
-  // range went out) and reads its answer. A process ended by force sends
-  // nothing more.
+  // Gives the process its normal priority back; waits for nothing.
   ~ACadran_Reseau() override;
+
+  // Finishes the exchange under way, then sends the end message (when the
+  // range went out) and reads its answer. A process being unwound sends
+  // nothing more.
+  void Finish() override;
 
   Mode mode() const { return mode_; }
   void SetMode(Mode mode) { mode_ = mode; }
@@ -119,6 +122,7 @@ class ACadran_Reseau : public ACadran {
   void TakeAnswer(SInt16 answer);
 
   bool started_ = false;
+  bool finished_ = false;
   Mode mode_ = kAsynchronous;
   State state_ = kIdle;
   std::unique_ptr<SteppedClientCall> call_;

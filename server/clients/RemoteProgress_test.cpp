@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/data/base/EngineProgress.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "server/clients/ClientProcessTestSupport.h"
@@ -201,6 +202,21 @@ void RemoteProgressLongOperation() {
   SendClientReply(nullptr, 0, 0);
 }
 
+// The same operation as the engine runs its loops: through the engine's
+// progress scope, whose end comes with the scope's destructor.
+void RemoteProgressEngineOperation() {
+  RemoteProgressRun& run = ProgressRunOfThisProcess();
+  {
+    EngineProgressScope progress(kSortProgressKind);
+    for (SInt32 i = 1; i <= run.steps; ++i) {
+      progress.Update(i * 10, run.maximum);
+      run.stepsDone = i;
+      if (progress.StopRequested()) break;
+    }
+  }
+  SendClientReply(nullptr, 0, 0);
+}
+
 class RemoteProgressWireTest : public test::ClientProcessFixture {
  protected:
   void SetUp() override {
@@ -330,25 +346,29 @@ TEST_F(RemoteProgressWireTest, LongWorkLowersPriorityAndStepsAsideForNewRequests
       {61, false, 1, false},  // long: low priority
       {61, true, 1, true},    // long, and a request just came: 120 ticks aside
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.workTicks * 10 + c.requestJustArrived);
-    ProgressRunState() = RemoteProgressRun{};
-    ProgressRunState().steps = 1;
-    ProgressRunState().workTicks = c.workTicks;
-    ProgressRunState().requestJustArrived = c.requestJustArrived;
-    SendRequest(channel_, kRemoteProgressOperationCode);
-    ExpectRange();
-    EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
-    Answer(0);
-    ExpectOperationReply();
-    EXPECT_EQ(ProgressRunState().priorityInUpdate, c.priorityInUpdate);
-    if (c.steppedAside)
-      EXPECT_GE(ProgressRunState().firstUpdateTicks, UInt32(ACadran_Reseau::kStepAsideTicks));
-    else
-      EXPECT_LT(ProgressRunState().firstUpdateTicks, UInt32(ACadran_Reseau::kStepAsideTicks));
-    // The end gives the process its normal priority back.
-    EXPECT_EQ(ProgressRunState().priorityAfterEnd, 0);
-  }
+  // The same in both ways of sending the messages.
+  for (const UInt8 synchronous : {1, 0})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "synchronous " << int(synchronous) << ", "
+                                      << c.workTicks * 10 + c.requestJustArrived);
+      RemoteProgressSynchronous = synchronous;
+      ProgressRunState() = RemoteProgressRun{};
+      ProgressRunState().steps = 1;
+      ProgressRunState().workTicks = c.workTicks;
+      ProgressRunState().requestJustArrived = c.requestJustArrived;
+      SendRequest(channel_, kRemoteProgressOperationCode);
+      ExpectRange();
+      EXPECT_EQ(NextMessage(), (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+      Answer(0);
+      ExpectOperationReply();
+      EXPECT_EQ(ProgressRunState().priorityInUpdate, c.priorityInUpdate);
+      if (c.steppedAside)
+        EXPECT_GE(ProgressRunState().firstUpdateTicks, UInt32(ACadran_Reseau::kStepAsideTicks));
+      else
+        EXPECT_LT(ProgressRunState().firstUpdateTicks, UInt32(ACadran_Reseau::kStepAsideTicks));
+      // The end gives the process its normal priority back.
+      EXPECT_EQ(ProgressRunState().priorityAfterEnd, 0);
+    }
 }
 
 // ---- The asynchronous exchange ----
@@ -450,6 +470,73 @@ TEST_F(RemoteProgressWireTest, AFailedExchangeMarksTheConnectionLostAndTheOperat
   DropLoopbackClient(MachineOf(channel_));
   ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel_); }));
   EXPECT_EQ(ProgressRunState().stepsDone, 4);
+}
+
+TEST_F(RemoteProgressWireTest, AProcessEndedWhileItsAnswerIsAwaitedSendsNothingMore) {
+  // The engine's hook over the shell's calls, as the server installs it.
+  EngineProgressHooks& hooks = ProgressHooks();
+  hooks.begin = [](UInt8 kind) { shell::BeginProgress(nullptr, kind, 0, 255); };
+  hooks.update = [](SInt32 current, SInt32 maximum) { shell::UpdateProgress(current, maximum, 0); };
+  hooks.end = [] { shell::EndProgress(); };
+  hooks.stopRequested = [] { return shell::InterruptFlag != 0; };
+  RemoteProgressEveryUpdate = 1;
+  struct Case {
+    const char* what;
+    ClientRequestHandler operation;
+    UInt8 synchronous;
+    // The server closes the connection before it ends a client process by
+    // force; a synchronous answer is read into the process's own stack, so
+    // only that close makes the end safe. The asynchronous answer is read
+    // into host memory, which outlives the process even without it.
+    bool closedFirst;
+  };
+  const Case cases[] = {
+      {"the shell's calls, asynchronous", RemoteProgressLongOperation, 0, false},
+      {"the engine's scope, asynchronous", RemoteProgressEngineOperation, 0, false},
+      {"the engine's scope, asynchronous, closed first", RemoteProgressEngineOperation, 0, true},
+      {"the engine's scope, synchronous, closed first", RemoteProgressEngineOperation, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SInt32 channel = ConnectAccepted();
+    MarkLoggedIn(channel);
+    RemoteProgressSynchronous = c.synchronous;
+    ProgressRunState() = RemoteProgressRun{};
+    ProgressRunState().steps = c.synchronous ? 2 : 4;
+    InstallHandlers({{kRemoteProgressOperationCode, c.operation}});
+    SendRequest(channel, kRemoteProgressOperationCode);
+    Bytes message;
+    ASSERT_TRUE(ReadRawMessage(channel, &message));
+    ASSERT_TRUE(ReadRawMessage(channel, &message));
+    ASSERT_TRUE(ReadRawMessage(channel, &message));
+    EXPECT_EQ(message, (Bytes{0, 0, 0, 0, 0, 20}));
+    if (c.synchronous) {
+      // The last value answered: the end message waits for its answer.
+      SendRaw(channel, {0, 0});
+      ASSERT_TRUE(ReadRawMessage(channel, &message));
+      EXPECT_EQ(message, (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    }
+    // The operation is done and its end waits for an answer.
+    ASSERT_TRUE(StepUntil([&] { return ProgressRunState().stepsDone == (c.synchronous ? 2 : 4); }));
+    ASSERT_TRUE(LoopbackReceivePending(channel));
+    // Ended by force: the unwinding indicator neither waits nor sends its
+    // end; a receive it leaves pending ends later in host memory.
+    if (c.closedFirst) {
+      const shell::taskuser* ctx = ContextOf(channel);
+      ASSERT_NE(ctx, nullptr);
+      IgnoreError(CloseClientConnection(ctx->connectionRef, ctx->clientNumber),
+                  "the process ends whatever the close answers");
+    }
+    shell::DestroyOtherProcessEntry(ProcessOf(channel));
+    Pass(2);
+    EXPECT_FALSE(HasUnread(channel));
+    if (!c.closedFirst) SendRaw(channel, {0, 0});
+    Pass(2);
+    EXPECT_FALSE(LoopbackReceivePending(channel));
+    EXPECT_FALSE(HasUnread(channel));
+    EXPECT_EQ(shell::ProgressNesting, 0) << "nothing stays counted";
+  }
+  hooks = EngineProgressHooks{};
 }
 
 // ---- Which requests get progress, and whose stop it is ----

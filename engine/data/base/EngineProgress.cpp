@@ -9,7 +9,7 @@ EngineProgressScope::EngineProgressScope(UInt8 kind) {
   if (auto begin = ProgressHooks().begin) begin(kind);
 }
 
-EngineProgressScope::~EngineProgressScope() { End(); }
+EngineProgressScope::~EngineProgressScope() noexcept(false) { End(); }
 
 void EngineProgressScope::End() {
   if (ended_) return;

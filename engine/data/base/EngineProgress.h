@@ -35,7 +35,10 @@ EngineProgressHooks& ProgressHooks();
 class EngineProgressScope {
  public:
   explicit EngineProgressScope(UInt8 kind);
-  ~EngineProgressScope();
+  // The end may wait for whoever shows the progress, and a process ended by
+  // force while it waits is unwound from there: the destructor lets that
+  // unwinding pass.
+  ~EngineProgressScope() noexcept(false);
   EngineProgressScope(const EngineProgressScope&) = delete;
   EngineProgressScope& operator=(const EngineProgressScope&) = delete;
 
