@@ -153,6 +153,27 @@ TEST(RemoteProgressServerTest, AStoppedSortStopsAtOnceAndTheNextOneRunsToItsEnd)
     EXPECT_EQ(seen.back(), (std::pair<SInt32, SInt32>{-1, kProgressCustomers}));
     EXPECT_EQ(ProgressSelectionOrder(full.get()), ProgressRecordOrder(true));
 
+    // Typed rows (189) of the first five positions: a value per row after
+    // the first, then the rows; stopped, the answer is the stop alone.
+    full->SetProgressHandler([](SInt32, SInt32) { return false; });
+    const Bytes rowsBody = q7client::TypedRowsBody(kCustomers, 0, 5, {{kCustomers, kCustomerId}});
+    ASSERT_TRUE(full->Request(189, rowsBody, &reply));
+    EXPECT_EQ(reply.progressMaximum, 5);
+    EXPECT_EQ(reply.progress, (std::vector<SInt32>{2, 3, 4, 5}));
+    ASSERT_EQ(reply.error, 0);
+    q7client::TypedRows rows;
+    ASSERT_TRUE(q7client::ParseTypedRows(reply.data, 1, 1, 5, &rows));
+    ASSERT_EQ(rows.rows.size(), 5u);
+    for (SInt32 i = 0; i < 5; ++i) {
+      EXPECT_EQ(rows.rows[size_t(i)].records, (std::vector<SInt32>{kProgressCustomers - 1 - i}));
+      EXPECT_EQ(rows.rows[size_t(i)].values[0].integer, 1000 + kProgressCustomers - 1 - i);
+    }
+    full->SetProgressHandler([](SInt32 current, SInt32) { return current >= 3; });
+    ASSERT_TRUE(full->Request(189, rowsBody, &reply));
+    EXPECT_EQ(reply.progress, (std::vector<SInt32>{2, 3}));
+    EXPECT_EQ(reply.code(), kErrOperationStoppedOnWire);
+    EXPECT_TRUE(reply.data.empty());
+
     // A deletion of the selection stopped at its third record: two records
     // went (the last positions first), the answer is the stop, and the
     // records it did not reach stay selected.

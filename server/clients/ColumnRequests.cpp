@@ -305,10 +305,10 @@ void ServeSelectionToRows() {
   const SInt32 rowsThere =
       std::min(rows, std::max<SInt32>(SelectionCount(table) - std::max<SInt32>(first, 0), 0));
   for (SInt32 row = 0; row < rows && !out.failed(); ++row) {
-    progress.Update(row + 1, rowsThere);
-    if ((stopped = progress.StopRequested())) break;
     const SInt32 record = first + row >= 0 ? GetSelectedRecordNumber(first + row, table) : -1;
     if (record < 0) break;
+    progress.Update(row + 1, rowsThere);
+    if ((stopped = progress.StopRequested())) break;
     IgnoreError(ColumnsLoadReadOnly(record, table, true),
                 "a record that cannot be loaded shows with empty values");
     for (SInt16 t : tables) {
