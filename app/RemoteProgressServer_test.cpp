@@ -1,8 +1,8 @@
 // The running q7server reports the progress of a full client's long
 // operations over TCP: a copy of the sample database gets 300 customers
 // (stored by an API client, which never sees progress), then a full client
-// sorts them by name, stops a sort, stops a deletion of its selection, and
-// reads the order the records were left in. With the server's every-update
+// sorts them by name, stops a sort, a relation walk, a transfer of typed rows
+// and a deletion of its selection, and reads what each left. With the server's every-update
 // setting each update is due, so the messages come whatever the machine's
 // speed; with the synchronous setting each waits for its answer, so a stop
 // takes effect at the operation's next test of the flag.
@@ -115,7 +115,7 @@ Bytes ProgressSortByNameBody() {
   return q7client::SortBody(kCustomers, {{kCustomerName, kCustomers, false}});
 }
 
-TEST(RemoteProgressServerTest, AStoppedSortStopsAtOnceAndTheNextOneRunsToItsEnd) {
+TEST(RemoteProgressServerTest, SortsRelationsTransfersAndDeletionsStopAtTheClientsAnswer) {
   ServerHarness harness("progress-every-update = 1\nprogress-synchronous = 1\n",
                         HarnessDatabase::kSample);
   ASSERT_TRUE(harness.Start());
@@ -152,6 +152,18 @@ TEST(RemoteProgressServerTest, AStoppedSortStopsAtOnceAndTheNextOneRunsToItsEnd)
       ASSERT_EQ(reply.progress[i], SInt32(i + 2)) << i;
     EXPECT_EQ(seen.back(), (std::pair<SInt32, SInt32>{-1, kProgressCustomers}));
     EXPECT_EQ(ProgressSelectionOrder(full.get()), ProgressRecordOrder(true));
+
+    // The invoices of the selected customers (93 through [Invoices]Customer):
+    // the walk reads the customers' keys, one value each, and stops at the
+    // fifth; like a sort it sends nothing after its end.
+    q7client::ReplyRule relateRule = full->replyRules().Find(93, false);
+    relateRule.progress = true;
+    full->replyRules().Set(93, relateRule);
+    full->SetProgressHandler([](SInt32 current, SInt32) { return current >= 5; });
+    ASSERT_TRUE(full->Request(93, ProgressWire{}.I16(0).I16(2).I16(2).bytes, &reply));
+    EXPECT_EQ(reply.progressMaximum, kProgressCustomers);
+    EXPECT_EQ(reply.progress, (std::vector<SInt32>{2, 3, 4, 5}));
+    EXPECT_EQ(reply.error, 0);
 
     // Typed rows (189) of the first five positions: a value per row after
     // the first, then the rows; stopped, the answer is the stop alone.
