@@ -16,6 +16,9 @@ shell::ProgressIndicator* RemoteProgressNewClientIndicator(ConstStr255Param mess
   std::string everyUpdate;
   server::RemoteProgressEveryUpdate =
       shell::GetServerSetting(kProgressEveryUpdateSetting, &everyUpdate) && everyUpdate == "1";
+  std::string synchronous;
+  server::RemoteProgressSynchronous =
+      shell::GetServerSetting(kProgressSynchronousSetting, &synchronous) && synchronous == "1";
   return server::NewClientProgressIndicator(message, mode, flags);
 }
 
@@ -25,6 +28,10 @@ void InstallRemoteProgressServices() {
   shell::RegisterServerSettingKey(
       kProgressEveryUpdateSetting,
       "1: every progress update goes to the client at once (tests); default 0");
+  shell::RegisterServerSettingKey(
+      kProgressSynchronousSetting,
+      "1: each progress message waits for the client's answer before the operation goes on, "
+      "so that a stop takes effect at once (tests); default 0");
   shell::CurrentProgressServices().newClientIndicator = RemoteProgressNewClientIndicator;
   EngineProgressHooks& hooks = ProgressHooks();
   hooks.begin = [](UInt8 kind) { shell::BeginProgress(nullptr, kind, 0, 255); };

@@ -8,6 +8,9 @@ namespace app {
 // Name of the setting that makes every progress update of a client's
 // indicator due ("1"), so that tests see progress without waiting.
 inline constexpr const char* kProgressEveryUpdateSetting = "progress-every-update";
+// Name of the setting that makes each progress message wait for the
+// client's answer ("1") instead of collecting it at a later update.
+inline constexpr const char* kProgressSynchronousSetting = "progress-synchronous";
 
 void InstallRemoteProgressServices();
 

@@ -366,7 +366,8 @@ bool ClientSession::BeginRequest(SInt16 code, const Bytes& body) {
 void ClientSession::ExpectReply(SInt16 code) {
   read_ = std::make_unique<ReadState>();
   read_->rule = rules_.Find(code, options_.api);
-  if (read_->rule.form == ReplyForm::kNone) read_->phase = ReadState::Phase::kDone;
+  if (read_->rule.form == ReplyForm::kNone && !read_->rule.progress)
+    read_->phase = ReadState::Phase::kDone;
   if (read_->rule.form == ReplyForm::kBare)
     read_->phase = read_->answerPhase = ReadState::Phase::kBare;
 }
@@ -411,10 +412,13 @@ ClientSession::PollResult ClientSession::PollReply(Reply* reply) {
           Bytes answer(2);
           WriteBE16(answer.data(), UInt16(stop ? -1 : 0));
           if (!pipe_->Send(answer)) return Fail(SessionError::kClosed);
-          if (length == -1)
+          if (length == -1) {
             r.progressOpen = false;
-          else
+            // Nothing follows the end of an operation that answers nothing.
+            if (r.rule.form == ReplyForm::kNone) r.phase = Phase::kDone;
+          } else {
             r.reply.progress.push_back(length);
+          }
           break;
         }
         if (word == kNoticeShutdown) {

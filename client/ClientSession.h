@@ -208,6 +208,10 @@ struct ReplyRule {
   std::function<std::vector<SInt64>(const Bytes& replyData)> pieceRuns;
   // A range reply (error 0, 4 bytes) at the start of the answer opens
   // progress as in kProgress, ahead of the answer of the rule's form.
+  // With kNone (a sort, a relation through one field), the answer is then
+  // the range, the progress and the end alone, and the caller waits for it:
+  // set it only when progress is sure to come (the server's every-update
+  // setting), since a short operation of such a code sends nothing at all.
   bool progress = false;
   // kNone: true for a body the server answers after all (it refused the
   // request rather than run it); the answer is then read as kNormal.

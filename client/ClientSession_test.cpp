@@ -580,6 +580,60 @@ TEST_F(ClientSessionTest, StandardRulesErrorsAndTheOtherForms) {
   EXPECT_EQ(session_->lastError(), SessionError::kProtocol);
 }
 
+// A sort or a relation through one field that the caller knows reports
+// progress: the answer is the range, the values and the end, each answered,
+// and nothing after; an immediate error is the whole answer.
+TEST_F(ClientSessionTest, ProgressOfAnOperationThatAnswersNothing) {
+  Accept();
+  for (SInt16 code : {36, 93}) {
+    ReplyRule rule = session_->replyRules().Find(code, false);
+    ASSERT_EQ(rule.form, ReplyForm::kNone);
+    rule.progress = true;
+    session_->replyRules().Set(code, rule);
+  }
+  session_->SetProgressHandler([](SInt32 current, SInt32) { return current == 7; });
+  struct Case {
+    const char* what;
+    SInt16 code;
+    std::vector<Bytes> arriving;
+    SInt16 error;
+    SInt32 maximum;
+    std::vector<SInt32> progress;
+    std::vector<Bytes> answers;
+  };
+  const std::vector<Case> cases = {
+      {"a sort to its end",
+       36,
+       {{0, 0, 0, 0, 0, 4}, {0, 0, 0, 9}, {0, 0, 0, 0, 0, 3}, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+       0,
+       9,
+       {3},
+       {{0, 0}, {0, 0}}},
+      {"a sort stopped",
+       36,
+       {{0, 0, 0, 0, 0, 4}, {0, 0, 0, 9}, {0, 0, 0, 0, 0, 7}, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+       0,
+       9,
+       {7},
+       {{0xFF, 0xFF}, {0xFF, 0xFF}}},
+      {"a field without a relation", 93, {{0xD9, 0x21, 0, 0, 0, 0}}, -9951, -1, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Bytes& m : c.arriving) pipe_->Arrive(m);
+    const size_t sentBefore = pipe_->sent().size();
+    Reply reply;
+    ASSERT_TRUE(session_->Request(c.code, {1}, &reply));
+    EXPECT_EQ(pipe_->waiting(), 0u) << "the whole answer is read, nothing is left behind";
+    EXPECT_EQ(reply.code(), c.error);
+    EXPECT_EQ(reply.progressMaximum, c.maximum);
+    EXPECT_EQ(reply.progress, c.progress);
+    const std::vector<Bytes> answers(pipe_->sent().begin() + SInt64(sentBefore) + 2,
+                                     pipe_->sent().end());
+    EXPECT_EQ(answers, c.answers);
+  }
+}
+
 TEST_F(ClientSessionTest, ApiConnectionsGetOrdinaryRepliesForEveryDataCode) {
   Accept();
   session_->SetApi(true);

@@ -79,6 +79,11 @@ struct ProcessGlobals {
     SInt16 companion = 0;
     UInt8 extraFlag = 0;
   } commandParseState;
+
+  // The shell's InterruptFlag: a stop asked of the process's running long
+  // operation. Switched with the process, so that one client's stop never
+  // ends another's operation.
+  UInt8 interruptFlag = 0;
 };
 
 // The live set, read and written by the running code.

@@ -71,12 +71,13 @@ void BeginProgressMessage(ConstStr255Param message, UInt8 mode) {
 
 void EndProgress() {
   ProgressState st = Current();
-  --*st.nesting;
-  if (*st.nesting <= 0) {
-    st.indicator->reset();
-    *st.nesting = 0;
-  }
   --ProgressNesting;
+  if (--*st.nesting > 0) return;
+  *st.nesting = 0;
+  // The counts are right before Finish, which may wait for a client: a
+  // process ended by force meanwhile leaves nothing counted.
+  if (*st.indicator) (*st.indicator)->Finish();
+  st.indicator->reset();
 }
 
 void UpdateProgress(SInt32 current, SInt32 maximum, UInt8 option) {

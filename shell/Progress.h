@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/ProcessGlobals.h"
 #include "shell/ProgressIndicator.h"
 
 namespace shell {
@@ -17,9 +18,10 @@ namespace shell {
 inline SInt16 ProgressNesting = 0;
 
 // Asks the running long operation to stop: raised by a progress indicator
-// (the client's stop answer), tested by the operation's loop. One byte for
-// the whole program.
-inline UInt8 InterruptFlag = 0;
+// (the client's stop answer), tested by the operation's loop. One byte that
+// the process switch saves and restores with the other process globals: a
+// stop belongs to the process whose client asked for it.
+inline UInt8& InterruptFlag = platform::gProcessGlobals.interruptFlag;
 
 // Flag bit that only the window indicator receives.
 inline constexpr UInt32 kProgressScreenOnlyFlag = 0x40;

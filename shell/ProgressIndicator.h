@@ -20,6 +20,11 @@ class ProgressIndicator {
   // Keeps the current message aside and shows another, then brings it back.
   virtual void PushMessage(ConstStr255Param message) = 0;
   virtual void RestoreMessage() = 0;
+  // The operation ended: last words with whoever shows the progress, which
+  // may wait (and so yield) before the indicator is deleted. A destructor
+  // must never wait: a process ended by force while waiting there could not
+  // be unwound.
+  virtual void Finish() {}
 };
 
 }  // namespace shell

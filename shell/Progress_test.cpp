@@ -54,6 +54,7 @@ class RecordingIndicator : public ProgressIndicator {
   }
   void PushMessage(ConstStr255Param m) override { log_->lines.push_back("push " + S(m)); }
   void RestoreMessage() override { log_->lines.push_back("restore"); }
+  void Finish() override { log_->lines.push_back("finish"); }
 
  private:
   Log* log_;
@@ -103,7 +104,7 @@ TEST_F(ProgressTest, NestedPairsMakeOneIndicator) {
   EXPECT_EQ(CurrentProgressIndicator(), nullptr);
   EXPECT_EQ(log.lines,
             (std::vector<std::string>{"client Sorting 2 1", "relabel Inner 3 3", "progress 5/10 1",
-                                      "push Step", "restore", "deleted"}));
+                                      "push Step", "restore", "finish", "deleted"}));
   EXPECT_EQ(ProgressNesting, 0);
 
   // An extra end leaves the process's count at 0.

@@ -11,6 +11,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/CurrentRecord.h"
@@ -402,8 +403,13 @@ bool DeleteRecord(SInt16 table, SInt32 record, bool reportLocked, bool checkRecu
 
 SInt32 DeleteSelection(SInt16 table, bool reportLocked) {
   std::vector<SInt32> locked;
-  for (SInt32 position = SelectionCount(table) - 1; position >= 0; position--) {
+  EngineProgressScope progress(kUnlabelledProgressKind);
+  const SInt32 count = SelectionCount(table);
+  SInt32 position = count - 1;
+  for (; position >= 0; position--) {
     shell::YieldIfSliceExpired();
+    progress.Update(count - position, count);
+    if (progress.StopRequested()) break;
     const SInt32 record = GetSelectedRecordNumber(position, table);
     bool lockedByOther = false;
     DeleteOneRecord(table, record, reportLocked, false, &lockedByOther);
@@ -412,7 +418,15 @@ SInt32 DeleteSelection(SInt16 table, bool reportLocked) {
   IgnoreError(SetLockedSet(table, locked), "the records stay; only their list is missing");
   UnloadCurrentRecord(table);
   if (TableState* state = GetTableState(table)) state->position = 0;
-  IgnoreError(ClearSelection(table, 0), "emptying a selection frees storage and cannot fail");
+  if (position >= 0) {
+    // Stopped: the positions not reached (the first ones: the walk goes
+    // down) hold records that still exist, and stay selected.
+    IgnoreError(TruncateSelection(table, position + 1),
+                "keeping the first positions of a selection frees storage only");
+    RaiseEngineError(kErrOperationStopped);
+  } else {
+    IgnoreError(ClearSelection(table, 0), "emptying a selection frees storage and cannot fail");
+  }
   return SInt32(locked.size());
 }
 

@@ -38,7 +38,9 @@ inline constexpr UInt8 kRelationCheckingOption = 0x40;
 bool DeleteRecord(SInt16 table, SInt32 record, bool reportLocked, bool checkRecursion);
 // Deletes every record of the table's selection, last first; the records left
 // because another process held them become the table's "LockedSet". Answers
-// their number; the selection is empty afterwards.
+// their number; the selection is empty afterwards. It reports its progress
+// through the engine's hook; stopped, it raises kErrOperationStopped and the
+// records it did not reach stay selected.
 SInt32 DeleteSelection(SInt16 table, bool reportLocked);
 
 // Runs the table's trigger method for an event; true when the engine may go

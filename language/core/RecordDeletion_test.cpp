@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgressTestSupport.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CacheJournal.h"
@@ -268,6 +269,44 @@ TEST_F(RecordDeletionTest, DeletingASelectionSkipsAndListsWhatAnotherProcessHold
     ReleaseProcessRecordLocks(table_, 2);
     running_ = 1;
     EXPECT_EQ(Remaining(), c.remaining);
+  }
+}
+
+TEST_F(RecordDeletionTest, DeletingASelectionReportsProgressAndAStopKeepsWhatItDidNotReach) {
+  struct Case {
+    const char* what;
+    std::vector<SInt32> selection;
+    size_t stopAfter;  // updates before the stop; 0 never
+    size_t updates;
+    std::vector<SInt32> remaining;  // records of the table afterwards
+    std::vector<SInt32> selected;   // the selection afterwards
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"to the end", {0, 1, 2, 3}, 0, 4, {}, {}, false},
+      // The walk goes from the last position down: the stop comes before
+      // the third deletion, so the first two positions stay.
+      {"stopped at the third", {0, 1, 2, 3}, 3, 3, {0, 1}, {0, 1}, true},
+      {"stopped at once", {1, 3}, 1, 1, {0, 1, 2, 3}, {1, 3}, true},
+      {"an empty selection reports nothing", {}, 1, 0, {0, 1, 2, 3}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_ = AddTable(SixFieldTable(0));
+    for (SInt32 id : {10, 20, 30, 40}) Save(id);
+    UnloadCurrentRecord(table_);
+    ASSERT_EQ(SelectionFromList(table_, c.selection.data(), SInt32(c.selection.size())), noErr);
+    ClearEngineError();
+    enginetest::RecordedProgress progress(c.stopAfter);
+    EXPECT_EQ(DeleteSelection(table_, true), 0);
+    EXPECT_EQ(progress->begins, 1);
+    EXPECT_EQ(progress->ends, 1);
+    EXPECT_EQ(progress->updates.size(), c.updates);
+    if (c.updates > 0) EXPECT_EQ(progress->maximum, SInt32(c.selection.size()));
+    EXPECT_EQ(EngineErrorFlag() && EngineErrorCode() == kErrOperationStopped, c.stopped);
+    EXPECT_EQ(Remaining(), c.remaining);
+    EXPECT_EQ(Selected(table_), c.selected);
+    ClearEngineError();
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
@@ -296,9 +297,17 @@ void ServeSelectionToRows() {
   // The current record goes; its lock stays with the process.
   UnloadCurrentRecord(SInt16(-table));
   bool typeChanged = false;
+  // A stopped transfer answers the stop with no data: its rows would not
+  // be the ones asked for.
+  EngineProgressScope progress(kUnlabelledProgressKind);
+  bool stopped = false;
+  const SInt32 rowsThere =
+      std::min(rows, std::max<SInt32>(SelectionCount(table) - std::max<SInt32>(first, 0), 0));
   for (SInt32 row = 0; row < rows && !out.failed(); ++row) {
     const SInt32 record = first + row >= 0 ? GetSelectedRecordNumber(first + row, table) : -1;
     if (record < 0) break;
+    progress.Update(row + 1, rowsThere);
+    if ((stopped = progress.StopRequested())) break;
     IgnoreError(ColumnsLoadReadOnly(record, table, true),
                 "a record that cannot be loaded shows with empty values");
     for (SInt16 t : tables) {
@@ -318,8 +327,9 @@ void ServeSelectionToRows() {
     shell::YieldIfSliceExpired();
   }
   ColumnsRestoreCurrent(table, true);
-  if (typeChanged) {
-    SendClientReply(nullptr, 0, noErr);
+  progress.End();
+  if (typeChanged || stopped) {
+    SendClientReply(nullptr, 0, stopped ? OSErr(kErrOperationStopped) : OSErr(noErr));
     return;
   }
 

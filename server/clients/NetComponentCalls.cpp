@@ -152,6 +152,66 @@ OSErr SendClientData(SInt32 connection, const void* data, SInt32 length, SInt16 
   return ResultOf(result);
 }
 
+// ---- SteppedClientCall ----
+
+SteppedClientCall::SteppedClientCall() = default;
+SteppedClientCall::~SteppedClientCall() = default;
+
+SInt32 SteppedClientCall::StartSend(SInt32 connection, const void* data, SInt32 length,
+                                    SInt16 component) {
+  if (length < 0 || length > kMaxBytes || Result() > 0) return kNetErrFailed;
+  call_ = std::make_unique<NetCallHolder>(kNetCallSend);
+  HostNetCall* block = call_->get();
+  if (length > 0) std::memcpy(block->textStore, data, size_t(length));
+  block->connection = connection;
+  block->data = block->textStore;
+  block->length = length;
+  accounted_ = false;
+  CallNetComponent(block, component);
+  return Result();
+}
+
+SInt32 SteppedClientCall::StartReceive(SInt32 connection, SInt32 length, SInt16 component) {
+  if (length < 0 || length > kMaxBytes || Result() > 0) return kNetErrFailed;
+  call_ = std::make_unique<NetCallHolder>(kNetCallReceive);
+  HostNetCall* block = call_->get();
+  block->connection = connection;
+  block->data = block->textStore;
+  block->length = length;
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  block->state = self != nullptr ? self->nextReadTimeout : 0;
+  accounted_ = false;
+  CallNetComponent(block, component);
+  return Result();
+}
+
+SInt32 SteppedClientCall::Result() {
+  if (!call_) return 0;
+  Account();
+  return call_->get()->result;
+}
+
+SInt32 SteppedClientCall::Wait() {
+  if (!call_) return 0;
+  RunNetWait(call_->get(), true, false);
+  return Result();
+}
+
+const UInt8* SteppedClientCall::bytes() const {
+  static const UInt8 kNone[kMaxBytes] = {};
+  return call_ ? call_->get()->textStore : kNone;
+}
+
+void SteppedClientCall::Account() {
+  HostNetCall* block = call_->get();
+  if (accounted_ || block->result != 0) return;
+  accounted_ = true;
+  if (block->callType == kNetCallSend)
+    CountBytesSent(block->length);
+  else
+    NetHost().bytesReceived += block->length;
+}
+
 OSErr SendClientDataContinued(SInt32 connection, const void* data, SInt32 length,
                               SInt16 component) {
   RegisteredNetComponent* c = NetComponentAt(component);

@@ -23,6 +23,7 @@
 // frees the buffer.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,47 @@ SInt32 OutgoingStreamCount();
 // Call type 32 on every component: true when the server starts going down
 // (new clients are refused), false when the shut-down is cancelled.
 void NotifyNetComponentShutdown(bool goingDown);
+
+// ---- Client calls the caller steps itself ----
+
+class NetCallHolder;
+
+// A send or a receive on a client connection that does not wait: the caller
+// starts it and looks at its result later, so that its work goes on while
+// the client answers (the progress messages of a long operation). One call
+// at a time. The call's block and its bytes live in host memory: destroyed
+// while its call is pending, the object leaves them to the host until the
+// component ends the call.
+class SteppedClientCall {
+ public:
+  static constexpr SInt32 kMaxBytes = 255;
+  SteppedClientCall();
+  ~SteppedClientCall();
+  SteppedClientCall(const SteppedClientCall&) = delete;
+  SteppedClientCall& operator=(const SteppedClientCall&) = delete;
+
+  // Starts a send of `length` bytes (copied) as one message, or a receive of
+  // a message of `length` bytes into the call's bytes. Answers the result: 0
+  // done, above 0 pending, negative an error. A length outside 0..kMaxBytes,
+  // or a call still pending, answers kNetErrFailed and starts nothing.
+  [[nodiscard]] SInt32 StartSend(SInt32 connection, const void* data, SInt32 length,
+                                 SInt16 component);
+  [[nodiscard]] SInt32 StartReceive(SInt32 connection, SInt32 length, SInt16 component);
+  // The last call's result as it stands (0 when none was made).
+  SInt32 Result();
+  // Waits for the last call to end, sleeping on its result; a lost
+  // connection of the running process ends the wait. Answers the result.
+  SInt32 Wait();
+  // What a completed receive brought.
+  const UInt8* bytes() const;
+
+ private:
+  // Counts the bytes of a call that ended well, once.
+  void Account();
+
+  std::unique_ptr<NetCallHolder> call_;
+  bool accounted_ = true;
+};
 
 // ---- Statistics and counters ----
 

@@ -288,8 +288,10 @@ void ServeSort() {
   }
   const OSErr err = SortSelection(table);
   state->position = 0;
-  // A full client waits for no answer to a sort that ran.
-  if (QueryApiConnection() || err != noErr) SendClientReply(nullptr, 0, err);
+  // A full client waits for no answer to a sort that ran, also when it
+  // stopped it: the end of the progress is the last it reads.
+  if (QueryApiConnection() || (err != noErr && err != kErrOperationStopped))
+    SendClientReply(nullptr, 0, err);
 }
 
 void ServeRelateThroughField() {

@@ -1,6 +1,8 @@
 #include "server/clients/RemoteProgress.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "framework/system/StringLists.h"
 #include "platform/Clock.h"
@@ -32,6 +34,8 @@ constexpr ProgressDefaultMessage kProgressDefaultMessages[] = {
 void ProgressCopyMessage(Str255 dest, ConstStr255Param source) {
   std::memcpy(dest, source, size_t(source[0]) + 1);
 }
+
+constexpr SInt16 kProgressRequests[] = {16, 35, 36, 39, 91, 92, 93, 94, 97, 122, 166, 189};
 
 void ProgressPutWire(UInt8* out, SInt16 word, SInt32 value) {
   const UInt32 v = UInt32(value);
@@ -109,18 +113,29 @@ void ACadran::RestoreMessage() {
 // ---- ACadran_Reseau ----
 
 ACadran_Reseau::ACadran_Reseau(ConstStr255Param message, UInt8 kind, UInt32 flags)
-    : ACadran(message, kind, flags, kInterval) {
+    : ACadran(message, kind, flags, kInterval),
+      mode_(RemoteProgressSynchronous != 0 ? kSynchronous : kAsynchronous),
+      call_(std::make_unique<SteppedClientCall>()) {
   everyUpdate_ = RemoteProgressEveryUpdate != 0;
   lastActivity_ = ::TickCount();
 }
 
 ACadran_Reseau::~ACadran_Reseau() {
-  const shell::taskuser* self = shell::CurrentProcessRecord();
-  if (self != nullptr && started_ && !self->appleEventClient) {
-    SInt16 answer = 0;
-    if (Exchange(shell::LanguageErrorCode(), -1, &answer)) shell::InterruptFlag = answer == -1;
-  }
+  // A call still pending stays with the host until the component ends it.
   (void)shell::SetProcessLowPriority(shell::GetCurrentProcessNumber(), 0);
+}
+
+void ACadran_Reseau::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  // A process ended by force unwinds through here: it may not wait for its
+  // client any more.
+  const bool unwinding = std::uncaught_exceptions() > 0;
+  if (self == nullptr || !started_ || self->appleEventClient || unwinding) return;
+  FinishExchange();
+  SInt16 answer = 0;
+  if (Exchange(shell::LanguageErrorCode(), -1, &answer)) shell::InterruptFlag = answer == -1;
 }
 
 bool ACadran_Reseau::Exchange(SInt16 word, SInt32 value, SInt16* answer) {
@@ -140,6 +155,63 @@ bool ACadran_Reseau::Exchange(SInt16 word, SInt32 value, SInt16* answer) {
   return true;
 }
 
+void ACadran_Reseau::TakeAnswer(SInt16 answer) {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  if (answer == -1 || (self != nullptr && self->abortRequested)) shell::InterruptFlag = 1;
+}
+
+void ACadran_Reseau::StepExchange(bool newMessage) {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  // A failed call marks the connection lost; the operation goes on until
+  // it tests the interrupt flag, and no message goes out any more.
+  auto failed = [this](SInt32 result) {
+    LastNetworkError = OSErr(result);
+    MarkConnectionLost();
+    state_ = kIdle;
+  };
+  bool sent = false;
+  while (!self->connectionLost) {
+    if (state_ == kIdle) {
+      // One message per update: an answer that came in lets the current
+      // value go out at once, but no second one.
+      // After a stop there is nothing more to report.
+      if (sent || !newMessage || shell::InterruptFlag) return;
+      UInt8 message[6];
+      ProgressPutWire(message, 0, current_);
+      const SInt32 result = call_->StartSend(self->connectionRef, message, 6, self->clientNumber);
+      if (result < 0) return failed(result);
+      sent = true;
+      state_ = kProgressSent;
+    } else if (state_ == kProgressSent) {
+      const SInt32 sendResult = call_->Result();
+      if (sendResult > 0) return;
+      if (sendResult < 0) return failed(sendResult);
+      const SInt32 result = call_->StartReceive(self->connectionRef, 2, self->clientNumber);
+      if (result < 0) return failed(result);
+      state_ = kAnswerAwaited;
+    } else {
+      const SInt32 result = call_->Result();
+      if (result > 0) return;
+      if (result < 0) return failed(result);
+      state_ = kIdle;
+      TakeAnswer(SInt16(UInt16(call_->bytes()[0] << 8 | call_->bytes()[1])));
+    }
+  }
+}
+
+void ACadran_Reseau::FinishExchange() {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  // The client answers every message it was sent: the answer to the last
+  // one is read before the end message goes out, or it would be taken for
+  // the end's answer (and the end's for the start of the next request).
+  while (state_ != kIdle && !self->connectionLost) {
+    const SInt32 result = call_->Wait();
+    if (result > 0) break;  // the wait ended on a lost connection
+    StepExchange(false);
+  }
+  state_ = kIdle;
+}
+
 void ACadran_Reseau::Update(bool maximumChanged) {
   (void)maximumChanged;
   const shell::taskuser* self = shell::CurrentProcessRecord();
@@ -149,10 +221,11 @@ void ACadran_Reseau::Update(bool maximumChanged) {
     const UInt8 range[4] = {UInt8(m >> 24), UInt8(m >> 16), UInt8(m >> 8), UInt8(m)};
     SendClientReply(range, 4, 0);
     started_ = true;
+  } else if (mode_ == kAsynchronous) {
+    StepExchange(true);
   } else {
     SInt16 answer = 0;
-    if (Exchange(0, current_, &answer) && (answer == -1 || self->abortRequested))
-      shell::InterruptFlag = 1;
+    if (Exchange(0, current_, &answer)) TakeAnswer(answer);
   }
   // A long operation of one client must not starve the network polling of
   // the others: it drops to low priority, and steps aside while requests
@@ -169,10 +242,16 @@ void ACadran_Reseau::Update(bool maximumChanged) {
   }
 }
 
+bool RequestExpectsProgress(SInt16 code) {
+  return std::find(std::begin(kProgressRequests), std::end(kProgressRequests), code) !=
+         std::end(kProgressRequests);
+}
+
 shell::ProgressIndicator* NewClientProgressIndicator(ConstStr255Param message, UInt8 mode,
                                                      UInt32 flags) {
   const shell::taskuser* self = shell::CurrentProcessRecord();
-  if (self != nullptr && self->apiConnection) return nullptr;
+  if (self == nullptr || self->apiConnection || !RequestExpectsProgress(self->requestCode))
+    return nullptr;
   return new ACadran_Reseau(message, mode, flags);
 }
 

@@ -19,6 +19,7 @@
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
+#include "shell/Progress.h"
 #include "shell/ServerSettings.h"
 
 namespace server {
@@ -124,6 +125,9 @@ void DispatchClientRequest() {
   self->requestInProgress = 1;
   shell::LanguageErrorCode() = 0;
   ClearEngineError();
+  // A stop answered at the end of the last request's operation was for
+  // that request alone.
+  shell::InterruptFlag = 0;
   ++Dispatcher().statistics.totalRequests;
   ++self->requestCount;
   CountRequestForStatistics();

@@ -8,6 +8,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/data/records/TableState.h"
@@ -325,7 +326,15 @@ void ServeDeleteBitmapRecords() {
   // The bitmap is the client's: only the bits its body holds count.
   const SInt32 bits = std::min<SInt32>(clientBits, bitmapBytes * 8);
   OSErr lastError = noErr;
-  for (SInt32 position = SelectionCount(table) - 1; position >= 0; --position) {
+  // A stop leaves the positions not reached selected, and is the answer.
+  EngineProgressScope progress(kUnlabelledProgressKind);
+  const SInt32 count = SelectionCount(table);
+  for (SInt32 position = count - 1; position >= 0; --position) {
+    progress.Update(count - position, count);
+    if (progress.StopRequested()) {
+      lastError = kErrOperationStopped;
+      break;
+    }
     const SInt32 record = GetSelectedRecordNumber(position, table);
     if (record < 0 || record >= bits || (data[record / 8] & (1u << (record % 8))) == 0) continue;
     ClearEngineError();
@@ -340,6 +349,7 @@ void ServeDeleteBitmapRecords() {
     }
     shell::YieldIfSliceExpired();
   }
+  progress.End();
   SendClientReply(nullptr, 0, lastError);
 }
 

@@ -9,7 +9,11 @@ EngineProgressScope::EngineProgressScope(UInt8 kind) {
   if (auto begin = ProgressHooks().begin) begin(kind);
 }
 
-EngineProgressScope::~EngineProgressScope() {
+EngineProgressScope::~EngineProgressScope() noexcept(false) { End(); }
+
+void EngineProgressScope::End() {
+  if (ended_) return;
+  ended_ = true;
   if (auto end = ProgressHooks().end) end();
 }
 

@@ -13,6 +13,9 @@ enum : UInt8 {
   kSortProgressKind = 7,
   kQueryProgressKind = 8,
   kDistinctValuesProgressKind = 10,
+  // Relation walks, deletions of a selection and column transfers have no
+  // message of their own.
+  kUnlabelledProgressKind = 0,
 };
 
 struct EngineProgressHooks {
@@ -32,12 +35,23 @@ EngineProgressHooks& ProgressHooks();
 class EngineProgressScope {
  public:
   explicit EngineProgressScope(UInt8 kind);
-  ~EngineProgressScope();
+  // The end may wait for whoever shows the progress, and a process ended by
+  // force while it waits is unwound from there: the destructor lets that
+  // unwinding pass.
+  ~EngineProgressScope() noexcept(false);
   EngineProgressScope(const EngineProgressScope&) = delete;
   EngineProgressScope& operator=(const EngineProgressScope&) = delete;
+
+  // Ends the operation before the scope does, so that a handler can answer
+  // its request after the end of the progress; the destructor then does
+  // nothing.
+  void End();
 
   void Update(SInt32 current, SInt32 maximum);
   // True once a stop was asked for; the loop then ends as it would on an
   // error of its own.
   bool StopRequested() const;
+
+ private:
+  bool ended_ = false;
 };

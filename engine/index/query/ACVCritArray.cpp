@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
@@ -267,8 +268,11 @@ OSErr ACVCritArray::LoadArrays(SInt32 first, SInt32 last) {
     if (e.kind == kBindingEntry && e.array) e.array->SetCount(n, true);
   }
   RecordKeyReader reader(table_, {});
+  EngineProgressScope progress(kUnlabelledProgressKind);
   for (SInt32 k = 0; k < n; ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
+    progress.Update(k + 1, n);
+    if (progress.StopRequested()) return kErrOperationStopped;
     const SInt32 r = records[size_t(first + k)];
     const RecordBuffer* b = IsVisibleRecordNumber(table_, r) ? reader.Decode(r) : nullptr;
     if (!b) continue;  // a record gone meanwhile leaves its elements empty
@@ -298,8 +302,15 @@ OSErr ACVCritArray::WriteArrays(bool allNew) {
     if (OSErr err = PushRecord(table_)) return err;
   }
   OSErr err = noErr;
+  // A stop keeps the records written so far, as an error would.
+  EngineProgressScope progress(kUnlabelledProgressKind);
   for (SInt32 k = 0; k < n && !err; ++k) {
     if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
+    progress.Update(k + 1, n);
+    if (progress.StopRequested()) {
+      err = kErrOperationStopped;
+      break;
+    }
     const bool existing = size_t(k) < records.size();
     err = GotoRecord(existing ? records[size_t(k)] : kNewCurrentRecord, table_, false, false);
     if (err) break;

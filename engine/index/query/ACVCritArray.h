@@ -13,7 +13,9 @@
 //   selection, making new records past its end (the import's way in).
 //
 // SelectRange and SelectInSelection do the one or the other by the entries
-// held: criteria when there is any, else the bindings.
+// held: criteria when there is any, else the bindings. Reading and writing
+// the bindings report their progress through the engine's hook and end with
+// kErrOperationStopped when a stop is asked for.
 #pragma once
 
 #include <vector>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgressTestSupport.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/ResetForTests.h"
@@ -187,6 +188,56 @@ TEST_F(CritArrayTest, BoundArraysReadAndWriteTheSelection) {
   running_ = 2;
   UnlockRecordForProcess(some[4], table_);
   running_ = 1;
+}
+
+// Reading and writing bound arrays: one operation each, a report per
+// record; a stop ends the read with kErrOperationStopped, and the write
+// keeps the records it wrote before the stop and makes no more.
+TEST_F(CritArrayTest, BoundArraysReportProgressAndStopWhenAsked) {
+  std::vector<SInt32> some(records_.begin(), records_.begin() + 10);
+  struct Case {
+    const char* what;
+    bool write;
+    size_t stopAfter;
+    size_t updates;
+    OSErr result;
+  };
+  const Case cases[] = {
+      {"read to the end", false, 0, 6, noErr},
+      {"read stopped", false, 4, 4, kErrOperationStopped},
+      {"write to the end", true, 0, 12, noErr},
+      {"write stopped at the eleventh element", true, 11, 11, kErrOperationStopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectAll(some);
+    const SInt32 recordsBefore = CountTableRecords(table_);
+    VArrayLong counts;
+    ACVCritArray crit(table_);
+    ASSERT_EQ(crit.AddArrayBinding(&counts, FieldRef(kCount)), 0);
+    if (c.write) {
+      // Twelve elements over a selection of ten: two new records.
+      counts.SetCount(12, true);
+      for (SInt32 k = 1; k <= 12; ++k) counts.FromLong(5000 + k, k);
+    }
+    enginetest::RecordedProgress progress(c.stopAfter);
+    const OSErr err =
+        c.write ? crit.SelectInSelection(false, false) : crit.SelectRange(2, 7, false);
+    EXPECT_EQ(err, c.result);
+    EXPECT_EQ(progress->begins, 1);
+    EXPECT_EQ(progress->ends, 1);
+    EXPECT_EQ(progress->updates.size(), c.updates);
+    EXPECT_EQ(progress->maximum, c.write ? 12 : 6);
+    if (c.write) {
+      // Stopped before the eleventh element: the ten selected records took
+      // their values, no record was made.
+      const SInt32 made = c.stopAfter ? 0 : 2;
+      EXPECT_EQ(CountTableRecords(table_), recordsBefore + made);
+      EXPECT_EQ(SelectionCount(table_), 10 + made);
+      EXPECT_EQ(ValueOf(some[9], kCount).longValue, 5010);
+      UnloadCurrentRecord(table_);
+    }
+  }
 }
 
 TEST_F(CritArrayTest, BulkCreationChecksTheRightToCreate) {

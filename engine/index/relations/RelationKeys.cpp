@@ -5,6 +5,7 @@
 
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/CurrentRecord.h"
@@ -94,6 +95,12 @@ bool AsFieldKey(const RelationKey& k, UInt8 type, FieldKey* out) {
 
 }  // namespace
 
+bool RelationWalkProgress::Step() {
+  if (scope == nullptr) return true;
+  scope->Update(++done, total);
+  return !scope->StopRequested();
+}
+
 bool RelationKey::operator<(const RelationKey& o) const {
   if (kind != o.kind) {
     // An integer and a real compare by value.
@@ -160,17 +167,12 @@ OSErr KeyOfRecord(SInt16 table, SInt32 record, SInt16 field, RelationKey* key) {
   return err;
 }
 
-OSErr CollectSelectionKeys(SInt16 table, SInt16 field, std::set<RelationKey>* keys) {
-  std::vector<SInt32> records;
-  if (OSErr err = GetSelectionRecords(table, &records)) return err;
-  return CollectRecordKeys(table, field, records, keys);
-}
-
 OSErr CollectRecordKeys(SInt16 table, SInt16 field, const std::vector<SInt32>& records,
-                        std::set<RelationKey>* keys) {
+                        std::set<RelationKey>* keys, RelationWalkProgress* progress) {
   SInt32 n = 0;
   for (SInt32 record : records) {
     if (++n % kRecordsPerYield == 0) EngineYield();
+    if (progress != nullptr && !progress->Step()) return kErrOperationStopped;
     if (!IsVisibleRecordNumber(table, record)) continue;
     RelationKey key;
     OSErr err = KeyOfRecord(table, record, field, &key);
@@ -182,7 +184,8 @@ OSErr CollectRecordKeys(SInt16 table, SInt16 field, const std::vector<SInt32>& r
 }
 
 OSErr FindRecordsWithKeys(SInt16 table, SInt16 field, const std::set<RelationKey>& keys,
-                          std::vector<SInt32>* records, SInt32 limit) {
+                          std::vector<SInt32>* records, SInt32 limit,
+                          RelationWalkProgress* progress) {
   records->clear();
   const TableStructure* structure = OpenTableStructures().Structure(table);
   if (!structure) return kErrTableOutOfRange;
@@ -202,6 +205,10 @@ OSErr FindRecordsWithKeys(SInt16 table, SInt16 field, const std::set<RelationKey
   }
   for (SInt32 k = 0; k < range.Count(); ++k) {
     if ((k + 1) % kRecordsPerYield == 0) EngineYield();
+    if (progress != nullptr && !progress->Step()) {
+      records->clear();
+      return kErrOperationStopped;
+    }
     const SInt32 record = range.At(k);
     RelationKey key;
     OSErr err = KeyOfRecord(table, record, field, &key);

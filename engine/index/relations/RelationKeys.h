@@ -15,6 +15,7 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "platform/MacTypes.h"
 
+class EngineProgressScope;
 class TableStructure;
 
 struct RelationKey {
@@ -32,16 +33,28 @@ bool KeyOfField(const TableStructure& structure, const RecordBuffer& buffer, SIn
                 RelationKey* key);
 // The key of a stored record's field.
 [[nodiscard]] OSErr KeyOfRecord(SInt16 table, SInt32 record, SInt16 field, RelationKey* key);
-// Adds the keys of a field over the table's current selection.
-[[nodiscard]] OSErr CollectSelectionKeys(SInt16 table, SInt16 field, std::set<RelationKey>* keys);
+// The progress of a walk over a selection and the records of another
+// table: one count over the records read in both loops. A walk given one
+// reports each record read and ends with kErrOperationStopped once a stop
+// is asked for; the lookups made while a record becomes current pass none.
+struct RelationWalkProgress {
+  EngineProgressScope* scope = nullptr;
+  SInt32 done = 0;
+  SInt32 total = 0;
+  // Counts one record read; false once the walk should stop.
+  [[nodiscard]] bool Step();
+};
+
 // Adds the keys of a field over the given records (those absent skipped).
 [[nodiscard]] OSErr CollectRecordKeys(SInt16 table, SInt16 field,
                                       const std::vector<SInt32>& records,
-                                      std::set<RelationKey>* keys);
+                                      std::set<RelationKey>* keys,
+                                      RelationWalkProgress* progress = nullptr);
 // The records of a table whose field holds one of the keys, in record
 // number order (the running transaction's new records last); stops after
 // `limit` records when limit > 0. Looked up in the field's index when it
 // has a usable one, else by reading every record.
 [[nodiscard]] OSErr FindRecordsWithKeys(SInt16 table, SInt16 field,
                                         const std::set<RelationKey>& keys,
-                                        std::vector<SInt32>* records, SInt32 limit = 0);
+                                        std::vector<SInt32>* records, SInt32 limit = 0,
+                                        RelationWalkProgress* progress = nullptr);

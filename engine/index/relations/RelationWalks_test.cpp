@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgressTestSupport.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/ResetForTests.h"
+#include "engine/data/records/TableState.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/relations/Relations.h"
@@ -98,6 +100,67 @@ TEST_P(RelationWalksTest, AlphaValuesMatchInTheSortOrder) {
       EXPECT_EQ(Selected(customers_), c.expected);
     }
   }
+}
+
+// A walk is one operation for its client: one begin and one end around
+// every record it reads, whichever way it finds the records. A stop leaves
+// the target's selection as it was; the lookups made while a record becomes
+// current report nothing.
+TEST_P(RelationWalksTest, WalksReportEachRecordReadAndStopWhenAsked) {
+  // From customer "apple": its key, then (without an index on Orders) every
+  // order read; an index answers the lookup without reading them. From
+  // orders "banana" and "kiwis" likewise, over the four customers.
+  const size_t ordersRead = GetParam().orders ? 1 : 1 + 7;
+  const size_t customersRead = GetParam().customers ? 2 : 2 + 4;
+  struct Case {
+    const char* name;
+    bool manyFromOne;  // RelateManySelection; else ProjectSelectionToTable
+    size_t stopAfter;
+    size_t updates;
+  } cases[] = {
+      {"to the orders, to the end", true, 0, ordersRead},
+      {"to the orders, stopped at the first record", true, 1, 1},
+      {"to the customers, to the end", false, 0, customersRead},
+      {"to the customers, stopped at the second record", false, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(customers_, {0});
+    Select(orders_, {2, 5});
+    enginetest::RecordedProgress progress(c.stopAfter);
+    if (c.manyFromOne) {
+      const OSErr err = RelateManySelection(orders_, 1);
+      EXPECT_EQ(err, c.stopAfter ? OSErr(kErrOperationStopped) : OSErr(noErr));
+      const std::vector<SInt32> expected =
+          c.stopAfter ? std::vector<SInt32>{2, 5} : std::vector<SInt32>{0, 6};
+      EXPECT_EQ(Selected(orders_), expected);
+      EXPECT_EQ(progress->updates.size(), c.updates);
+      // The maximum counts the selection and every record of the target.
+      EXPECT_EQ(progress->maximum, 1 + 7);
+    } else {
+      EXPECT_EQ(ProjectSelectionToTable(orders_, customers_), c.stopAfter == 0);
+      const std::vector<SInt32> expected =
+          c.stopAfter ? std::vector<SInt32>{0} : std::vector<SInt32>{1};
+      EXPECT_EQ(Selected(customers_), expected);
+      EXPECT_EQ(progress->updates.size(), c.updates);
+      EXPECT_EQ(progress->maximum, 2 + 4);
+    }
+    EXPECT_EQ(progress->begins, 1);
+    EXPECT_EQ(progress->ends, 1) << "the end is reported also when stopped";
+    EXPECT_EQ(progress->kind, kUnlabelledProgressKind);
+  }
+
+  // An order made current loads its customer through the relation: no
+  // progress for that lookup.
+  GetEngineProcessGlobals().allManyToOneAutomatic = 1;
+  ConnectRelations();
+  enginetest::RecordedProgress progress;
+  ASSERT_EQ(GotoRecord(2, orders_), noErr);
+  EXPECT_EQ(GetTableState(customers_)->currentRecord, 1) << "banana's customer";
+  EXPECT_EQ(progress->begins, 0);
+  EXPECT_TRUE(progress->updates.empty());
+  UnloadCurrentRecord(orders_);
+  GetEngineProcessGlobals().allManyToOneAutomatic = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(ByRecordsOrIndexes, RelationWalksTest,

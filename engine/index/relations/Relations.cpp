@@ -7,6 +7,7 @@
 
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordHooks.h"
@@ -49,24 +50,33 @@ std::vector<Relation> AllRelations() {
 }
 
 // The target table's selection becomes the records whose toField holds a
-// value of fromField over the source table's selection.
-[[nodiscard]] OSErr ProjectStep(SInt16 fromTable, SInt16 fromField, SInt16 toTable,
-                                SInt16 toField) {
+// value of fromField over the source table's selection. The walk reports
+// to `scope`; stopped, it leaves the target's selection as it was.
+[[nodiscard]] OSErr ProjectStep(SInt16 fromTable, SInt16 fromField, SInt16 toTable, SInt16 toField,
+                                EngineProgressScope* scope) {
+  std::vector<SInt32> selected;
+  if (OSErr err = GetSelectionRecords(fromTable, &selected)) return err;
+  // The most records the two loops may read: the selection's, then every
+  // record of the target when no index answers.
+  RelationWalkProgress progress{scope, 0,
+                                SInt32(selected.size()) + VisibleRecordsOf(toTable).Count()};
   std::set<RelationKey> keys;
-  if (OSErr err = CollectSelectionKeys(fromTable, fromField, &keys)) return err;
+  if (OSErr err = CollectRecordKeys(fromTable, fromField, selected, &keys, &progress)) return err;
   std::vector<SInt32> records;
-  if (OSErr err = FindRecordsWithKeys(toTable, toField, keys, &records)) return err;
+  if (OSErr err = FindRecordsWithKeys(toTable, toField, keys, &records, 0, &progress)) return err;
   if (OSErr err = SelectionFromList(toTable, records.data(), SInt32(records.size()))) return err;
   if (TableState* s = GetTableState(toTable)) s->position = records.empty() ? kNoMoreRecords : 0;
   return noErr;
 }
 
+// One progress over every step of the path: its client sees one operation.
 bool Project(const AFieldDescArray& path) {
+  EngineProgressScope progress(kUnlabelledProgressKind);
   for (SInt32 i = 0; i + 1 < path.GetCount(); i += 2) {
     SInt16 fromField = 0, toField = 0;
     const SInt16 fromTable = path.GetAt(i, &fromField);
     const SInt16 toTable = path.GetAt(i + 1, &toField);
-    if (ProjectStep(fromTable, fromField, toTable, toField) != noErr) return false;
+    if (ProjectStep(fromTable, fromField, toTable, toField, &progress) != noErr) return false;
   }
   return true;
 }
@@ -99,7 +109,8 @@ OSErr RelateManySelection(SInt16 table, SInt16 field) {
   if (!FieldHasRelation(*s, field)) return RaiseEngineError(kErrNoRelation);
   const FieldDescriptor d = s->Field(field);
   if (!StructureOf(d.RelatedTable())) return RaiseEngineError(kErrNoRelation);
-  if (OSErr err = ProjectStep(d.RelatedTable(), d.RelatedField(), table, field))
+  EngineProgressScope progress(kUnlabelledProgressKind);
+  if (OSErr err = ProjectStep(d.RelatedTable(), d.RelatedField(), table, field, &progress))
     return RaiseEngineError(err);
   return noErr;
 }

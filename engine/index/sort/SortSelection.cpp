@@ -241,10 +241,16 @@ OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending) {
   auto closeRun = [&]() {
     if (!ascending) std::reverse(ordered.begin() + SInt64(runStart), ordered.end());
   };
+  // Each record taken from the index is reported; a stop leaves the
+  // selection as it was.
+  EngineProgressScope progress(kSortProgressKind);
+  bool stopped = false;
   if (!err) {
     err = WalkFieldIndex(
         table, field, ascending, bitmap,
         [&](const FieldKey& key, SInt32 record) {
+          progress.Update(SInt32(ordered.size() + 1), SInt32(records.size()));
+          if ((stopped = progress.StopRequested())) return false;
           if (ordered.empty() || CompareFieldKeys(key, runKey) != 0) {
             closeRun();
             runStart = ordered.size();
@@ -259,6 +265,7 @@ OSErr SortSelectionByIndex(SInt16 table, SInt16 field, bool ascending) {
   if (bitmap) DisposeHandle(bitmap);
   if (created) DisposeHandle(created);
   if (err) return err;
+  if (stopped) return kErrOperationStopped;
   // A record the index lacks (an index being rebuilt) must not fall out of
   // the selection: it follows in its old order.
   if (ordered.size() + outside.size() != records.size()) {

@@ -9,6 +9,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineProgress.h"
+#include "engine/data/base/EngineProgressTestSupport.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/index/sort/IndexWalk.h"
@@ -385,6 +386,38 @@ TEST_F(IndexSortTest, TheIndexPathEqualsTheSortPath) {
   // A field without index.
   SelectAll(records);
   EXPECT_EQ(SortSelectionByIndex(table_, kNotes, true), kErrNoUsableIndex);
+}
+
+// The index path reports each record it takes from the index, as the sort
+// path reports each record it reads, and a stop leaves the selection.
+TEST_F(IndexSortTest, TheIndexPathReportsProgressAndStopsWhenAsked) {
+  IndexField(kCount);
+  // In record order: equal keys keep it on both paths.
+  const std::vector<SInt32> records = Fill(40);
+  ASSERT_NE(Expected(records, {Level(kCount)}), records) << "the sort has work to do";
+  SetLevels({Level(kCount)});
+  GetTableState(table_)->sortThreshold = 0;  // always the index path
+  for (size_t stopAfter : {size_t(0), size_t(7)}) {
+    SCOPED_TRACE(stopAfter);
+    SelectAll(records);
+    GetTableState(table_)->selectionSorted = 0;
+    enginetest::RecordedProgress progress(stopAfter);
+    const OSErr err = SortSelection(table_);
+    EXPECT_EQ(progress->begins, 1);
+    EXPECT_EQ(progress->ends, 1);
+    EXPECT_EQ(progress->kind, kSortProgressKind);
+    EXPECT_EQ(progress->maximum, 40);
+    if (stopAfter == 0) {
+      EXPECT_EQ(err, noErr);
+      EXPECT_EQ(progress->updates.size(), 40u);
+      EXPECT_EQ(Selected(table_), Expected(records, {Level(kCount)}));
+    } else {
+      EXPECT_EQ(err, kErrOperationStopped);
+      EXPECT_EQ(progress->updates.size(), stopAfter);
+      EXPECT_EQ(Selected(table_), records) << "a stopped sort leaves the selection";
+      EXPECT_EQ(GetTableState(table_)->selectionSorted, 0);
+    }
+  }
 }
 
 }  // namespace
