@@ -49,6 +49,7 @@
 #include "app/StructureBuildingServices.h"
 #include "app/StructureStartup.h"
 #include "app/TextReferenceServices.h"
+#include "app/StructureRequestServices.h"
 #include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
 #include "engine/data/DataInUseBitmaps.h"
@@ -451,6 +452,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallQueryRequestServices();
   InstallRemoteProgressServices();
   InstallRecordRequestServices();
+  InstallStructureRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.
