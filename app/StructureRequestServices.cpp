@@ -1,5 +1,6 @@
 #include "app/StructureRequestServices.h"
 
+#include "server/clients/SemaphoreRequests.h"
 #include "server/clients/StructureRequests.h"
 
 namespace app {
@@ -7,6 +8,8 @@ namespace app {
 void InstallStructureRequestServices() {
   server::LoadStructureRequestSettings();
   server::InstallStructureRequests();
+  server::LoadSemaphoreRequestSettings();
+  server::InstallSemaphoreRequests();
 }
 
 }  // namespace app

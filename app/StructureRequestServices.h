@@ -1,5 +1,5 @@
-// The structure resource requests, their setting, and the tables a client
-// adds that every process then follows.
+// The structure resource requests and the semaphore, broadcast and other
+// small requests of client workstations, with their settings.
 #pragma once
 
 namespace app {

@@ -22,26 +22,26 @@ using q7client::Bytes;
 using q7client::ClientSession;
 using q7client::Reply;
 
-constexpr SInt16 kGetResource = 24;
-constexpr SInt16 kAddResource = 25;
-constexpr SInt16 kChangeResource = 26;
-constexpr SInt16 kRemoveResource = 29;
-constexpr SInt16 kIndexedResource = 30;
-constexpr SInt16 kResourceMap = 32;
-constexpr SInt16 kFreeId = 33;
-constexpr SInt16 kForEditing = 42;
-constexpr SInt16 kReleaseLock = 43;
-constexpr SInt16 kLockOwner = 45;
-constexpr SInt16 kAppResource = 56;
-constexpr SInt16 kAddTable = 66;
-constexpr SInt16 kAddTableWithFields = 67;
-constexpr SInt16 kReplaceFields = 68;
-constexpr SInt16 kCompiledState = 192;
-constexpr SInt16 kOpenFiles = 194;
-constexpr SInt16 kBatch = 201;
-constexpr SInt16 kTableCount = 51;
-constexpr SInt16 kFindProcess = 147;
-constexpr ResType kTestType = 'XQ7T';
+constexpr SInt16 kStructGetResource = 24;
+constexpr SInt16 kStructAddResource = 25;
+constexpr SInt16 kStructChangeResource = 26;
+constexpr SInt16 kStructRemoveResource = 29;
+constexpr SInt16 kStructIndexedResource = 30;
+constexpr SInt16 kStructResourceMap = 32;
+constexpr SInt16 kStructFreeId = 33;
+constexpr SInt16 kStructForEditing = 42;
+constexpr SInt16 kStructReleaseLock = 43;
+constexpr SInt16 kStructLockOwner = 45;
+constexpr SInt16 kStructAppResource = 56;
+constexpr SInt16 kStructAddTable = 66;
+constexpr SInt16 kStructAddTableWithFields = 67;
+constexpr SInt16 kStructReplaceFields = 68;
+constexpr SInt16 kStructCompiledState = 192;
+constexpr SInt16 kStructOpenFiles = 194;
+constexpr SInt16 kStructBatch = 201;
+constexpr SInt16 kStructTableCount = 51;
+constexpr SInt16 kStructFindProcess = 147;
+constexpr ResType kStructTestType = 'XQ7T';
 
 Bytes StructBody(UInt32 file, ResType type, SInt16 id, const Bytes& data = {}) {
   Bytes body(10);
@@ -70,7 +70,7 @@ Reply StructAsk(ClientSession* session, SInt16 code, const Bytes& body = {}) {
 
 // The reference of the structure file ('BAS5') from 194's list.
 UInt32 StructBaseReference(ClientSession* session) {
-  const Reply reply = StructAsk(session, kOpenFiles);
+  const Reply reply = StructAsk(session, kStructOpenFiles);
   const Bytes& d = reply.data;
   if (d.size() < 2) return 0;
   size_t at = 2;
@@ -102,7 +102,7 @@ SInt16 StructProcessNumber(ClientSession* session, const std::string& name) {
   Bytes body(name.size() + 1);
   body[0] = UInt8(name.size());
   std::copy(name.begin(), name.end(), body.begin() + 1);
-  const Reply reply = StructAsk(session, kFindProcess, body);
+  const Reply reply = StructAsk(session, kStructFindProcess, body);
   return reply.data.size() == 2 ? SInt16(platform::ReadBE16(reply.data.data())) : SInt16(-1);
 }
 
@@ -138,76 +138,79 @@ TEST(StructureRequestsServerTest, AResourceAddedLockedChangedAndRemovedReachesTh
   ASSERT_NE(file, 0u);
 
   // A free id of a type the file does not hold; 1 for no file.
-  reply = StructAsk(editor.get(), kFreeId, StructBody(file, kTestType, 0));
+  reply = StructAsk(editor.get(), kStructFreeId, StructBody(file, kStructTestType, 0));
   ASSERT_EQ(reply.data.size(), 2u);
   const SInt16 id = SInt16(platform::ReadBE16(reply.data.data()));
   EXPECT_GE(id, 1);
-  reply = StructAsk(editor.get(), kFreeId, StructBody(file ^ 0x5A5A, kTestType, 0));
+  reply = StructAsk(editor.get(), kStructFreeId, StructBody(file ^ 0x5A5A, kStructTestType, 0));
   EXPECT_EQ(reply.data, (Bytes{0, 1}));
 
   const Bytes first{'o', 'n', 'e'};
-  reply = StructAsk(editor.get(), kAddResource, StructBody(file, kTestType, id, first));
+  reply = StructAsk(editor.get(), kStructAddResource, StructBody(file, kStructTestType, id, first));
   EXPECT_EQ(reply.code(), 0);
-  EXPECT_FALSE(StructHeard(reply, kTestType, id, 2, file)) << "the requester's own machine";
-  reply = StructAsk(other.get(), kGetResource, StructBody(file, kTestType, id));
-  EXPECT_TRUE(StructHeard(reply, kTestType, id, 2, file)) << "added, with the next reply";
+  EXPECT_FALSE(StructHeard(reply, kStructTestType, id, 2, file)) << "the requester's own machine";
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 2, file)) << "added, with the next reply";
   EXPECT_EQ(reply.code(), 0);
   EXPECT_EQ(StructStamped(reply), first);
-  reply = StructAsk(other.get(), kIndexedResource, StructBody(file, kTestType, 1));
+  reply = StructAsk(other.get(), kStructIndexedResource, StructBody(file, kStructTestType, 1));
   EXPECT_EQ(reply.data, first) << "30 answers the bytes without the stamp";
 
   // The editor takes the lock; the other sees it and can neither take nor
   // release it, nor change the resource.
-  reply = StructAsk(editor.get(), kForEditing, StructBody(file, kTestType, id));
+  reply = StructAsk(editor.get(), kStructForEditing, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), 0);
   EXPECT_EQ(StructStamped(reply), first);
   const SInt16 editorNumber = StructProcessNumber(other.get(), "Editor");
   ASSERT_GT(editorNumber, 0);
-  reply = StructAsk(other.get(), kForEditing, StructBody(file, kTestType, id));
+  reply = StructAsk(other.get(), kStructForEditing, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), -4444);
   EXPECT_EQ(StructStamped(reply), first) << "the data comes with the warning";
-  reply = StructAsk(other.get(), kReleaseLock, StructBody(file, kTestType, id));
+  reply = StructAsk(other.get(), kStructReleaseLock, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kLockOwner, StructBody(file, kTestType, id));
+  reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.data, (Bytes{UInt8(editorNumber >> 8), UInt8(editorNumber)}))
       << "only the holder releases its lock";
   const Bytes second{'t', 'w', 'o', '!'};
-  reply = StructAsk(other.get(), kChangeResource, StructBody(file, kTestType, id, second));
+  reply =
+      StructAsk(other.get(), kStructChangeResource, StructBody(file, kStructTestType, id, second));
   EXPECT_EQ(reply.code(), -9980);
-  reply = StructAsk(other.get(), kGetResource, StructBody(file, kTestType, id));
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
   EXPECT_EQ(StructStamped(reply), first) << "a refused change changes nothing";
 
-  reply = StructAsk(editor.get(), kChangeResource, StructBody(file, kTestType, id, second));
+  reply =
+      StructAsk(editor.get(), kStructChangeResource, StructBody(file, kStructTestType, id, second));
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kGetResource, StructBody(file, kTestType, id));
-  EXPECT_TRUE(StructHeard(reply, kTestType, id, 1, file)) << "changed";
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 1, file)) << "changed";
   EXPECT_EQ(StructStamped(reply), second);
-  reply = StructAsk(editor.get(), kReleaseLock, StructBody(file, kTestType, id));
+  reply = StructAsk(editor.get(), kStructReleaseLock, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kLockOwner, StructBody(file, kTestType, id));
+  reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.data, (Bytes{0, 0}));
 
   // The batch: length, data, id, and an empty name.
-  reply = StructAsk(other.get(), kBatch, StructBatchBody(file, kTestType, 2, true, true));
+  reply =
+      StructAsk(other.get(), kStructBatch, StructBatchBody(file, kStructTestType, 2, true, true));
   const Bytes batch{0, 0, 0, 4, 't', 'w', 'o', '!', UInt8(id >> 8), UInt8(id), 0, 0,
                     0, 0, 0, 0, 0,   0,   0,   0};
   EXPECT_EQ(reply.data, batch) << "a missing second resource is an empty entry";
 
-  reply = StructAsk(editor.get(), kRemoveResource, StructBody(file, kTestType, id));
+  reply = StructAsk(editor.get(), kStructRemoveResource, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kGetResource, StructBody(file, kTestType, id));
-  EXPECT_TRUE(StructHeard(reply, kTestType, id, 3, file)) << "removed";
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 3, file)) << "removed";
   EXPECT_EQ(reply.code(), -5);
   EXPECT_TRUE(reply.data.empty());
-  reply = StructAsk(editor.get(), kRemoveResource, StructBody(file, kTestType, id));
+  reply = StructAsk(editor.get(), kStructRemoveResource, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), -5) << "a second removal finds nothing";
 
   // A lock dies with its process.
-  reply = StructAsk(editor.get(), kForEditing, StructBody(file, 'PRQ7', 0));
+  reply = StructAsk(editor.get(), kStructForEditing, StructBody(file, 'PRQ7', 0));
   EXPECT_EQ(reply.code(), 0);
   EXPECT_TRUE(editor->Close());
   for (int tries = 0; tries < 1000; ++tries) {
-    reply = StructAsk(other.get(), kLockOwner, StructBody(file, 'PRQ7', 0));
+    reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, 'PRQ7', 0));
     if (reply.data == Bytes{0, 0}) break;
   }
   EXPECT_EQ(reply.data, (Bytes{0, 0})) << "the ended process's lock went with it";
@@ -230,17 +233,17 @@ TEST(StructureRequestsServerTest, ReadsWithoutAFileTheUsersAndTheSmallAnswers) {
     Bytes data;
   };
   const std::vector<Case> cases = {
-      {"24 without a file", kGetResource, StructBody(none, 'PRQ7', 0), -4, {}},
-      {"24 for the users", kGetResource, StructBody(file, 'PAQ7', 0), 0, {0}},
-      {"30 for the users", kIndexedResource, StructBody(file, 'PAQ7', 1), 0, {0}},
-      {"201 without a file", kBatch, StructBatchBody(none, 'PRQ7', 3, true, true), 0, {}},
-      {"24 a missing resource", kGetResource, StructBody(file, kTestType, 77), -5, {}},
-      {"32 without a file", kResourceMap, StructBody(none, 0, 0), -1, {}},
-      {"45 without a file", kLockOwner, StructBody(none, 'PRQ7', 0), -5, {0, 0}},
-      {"45 a missing resource", kLockOwner, StructBody(file, kTestType, 9), -5, {0, 0}},
-      {"192 no compiled code", kCompiledState, {}, 0, {0, 0, 0, 1}},
+      {"24 without a file", kStructGetResource, StructBody(none, 'PRQ7', 0), -4, {}},
+      {"24 for the users", kStructGetResource, StructBody(file, 'PAQ7', 0), 0, {0}},
+      {"30 for the users", kStructIndexedResource, StructBody(file, 'PAQ7', 1), 0, {0}},
+      {"201 without a file", kStructBatch, StructBatchBody(none, 'PRQ7', 3, true, true), 0, {}},
+      {"24 a missing resource", kStructGetResource, StructBody(file, kStructTestType, 77), -5, {}},
+      {"32 without a file", kStructResourceMap, StructBody(none, 0, 0), -1, {}},
+      {"45 without a file", kStructLockOwner, StructBody(none, 'PRQ7', 0), -5, {0, 0}},
+      {"45 a missing resource", kStructLockOwner, StructBody(file, kStructTestType, 9), -5, {0, 0}},
+      {"192 no compiled code", kStructCompiledState, {}, 0, {0, 0, 0, 1}},
       {"56 a missing application resource",
-       kAppResource,
+       kStructAppResource,
        Bytes{'X', 'Q', '7', 'T', 0, 1},
        -192,
        {}},
@@ -255,7 +258,7 @@ TEST(StructureRequestsServerTest, ReadsWithoutAFileTheUsersAndTheSmallAnswers) {
 
   // The map of a small file is one reply whose first int32 is 0: the type
   // count, then per type its count, the type, ids and stamps.
-  reply = StructAsk(session.get(), kResourceMap, StructBody(file, 0, 0));
+  reply = StructAsk(session.get(), kStructResourceMap, StructBody(file, 0, 0));
   ASSERT_GE(reply.data.size(), 6u);
   EXPECT_EQ(platform::ReadBE32(reply.data.data()), 0u);
   const UInt16 types = platform::ReadBE16(&reply.data[4]);
@@ -288,19 +291,20 @@ TEST(StructureRequestsServerTest, ChangesNeedDesignAccessOrTheUserModeSettingFor
     Reply reply;
     // The sample opens design to everyone: the Designer narrows it to a
     // group of no one (design access group, int32 at 48 of 'PRQ7' 0).
-    reply = StructAsk(designer.get(), kGetResource, StructBody(file, 'PRQ7', 0));
+    reply = StructAsk(designer.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
     Bytes prefs = StructStamped(reply);
     ASSERT_GE(prefs.size(), 52u);
     platform::WriteBE32(prefs.data() + 48, 15999);
-    reply = StructAsk(designer.get(), kChangeResource, StructBody(file, 'PRQ7', 0, prefs));
+    reply = StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'PRQ7', 0, prefs));
     ASSERT_EQ(reply.code(), 0);
-    reply = StructAsk(designer.get(), kAddResource, StructBody(file, kTestType, 5, {'a'}));
+    reply =
+        StructAsk(designer.get(), kStructAddResource, StructBody(file, kStructTestType, 5, {'a'}));
     ASSERT_EQ(reply.code(), 0);
     // The users never leave the server, not even to a designer.
-    reply = StructAsk(designer.get(), kForEditing, StructBody(file, 'PAQ7', 0));
+    reply = StructAsk(designer.get(), kStructForEditing, StructBody(file, 'PAQ7', 0));
     EXPECT_EQ(reply.data, Bytes{0});
-    reply = StructAsk(designer.get(), kReleaseLock, StructBody(file, 'PAQ7', 0));
-    reply = StructAsk(designer.get(), kBatch, StructBatchBody(file, 'PAQ7', 1, false, false));
+    reply = StructAsk(designer.get(), kStructReleaseLock, StructBody(file, 'PAQ7', 0));
+    reply = StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'PAQ7', 1, false, false));
     EXPECT_EQ(reply.data, (Bytes{0, 0, 0, 1, 0}));
     struct Case {
       SInt16 code;
@@ -310,19 +314,19 @@ TEST(StructureRequestsServerTest, ChangesNeedDesignAccessOrTheUserModeSettingFor
       bool opensInUserMode;
     };
     const std::vector<Case> cases = {
-        {kForEditing, kTestType, 5, {}, true},
-        {kChangeResource, kTestType, 5, {'b'}, true},
-        {kReleaseLock, kTestType, 5, {}, true},
-        {kAddResource, kTestType, 6, {'c'}, true},
-        {kRemoveResource, kTestType, 6, {}, true},
-        {kForEditing, 'WNQ7', 0, {}, false},
-        {kChangeResource, 'WNQ7', 0, {'x'}, false},
-        {kAddResource, 'CCQ7', 900, {'x'}, false},
-        {kRemoveResource, 'TPQ7', 0, {}, false},
-        {kReleaseLock, 'PAQ7', 0, {}, false},
-        {kAddTable, 0, 0, {}, false},
-        {kAddTableWithFields, 0, 0, {}, false},
-        {kReplaceFields, 0, 0, {}, false},
+        {kStructForEditing, kStructTestType, 5, {}, true},
+        {kStructChangeResource, kStructTestType, 5, {'b'}, true},
+        {kStructReleaseLock, kStructTestType, 5, {}, true},
+        {kStructAddResource, kStructTestType, 6, {'c'}, true},
+        {kStructRemoveResource, kStructTestType, 6, {}, true},
+        {kStructForEditing, 'WNQ7', 0, {}, false},
+        {kStructChangeResource, 'WNQ7', 0, {'x'}, false},
+        {kStructAddResource, 'CCQ7', 900, {'x'}, false},
+        {kStructRemoveResource, 'TPQ7', 0, {}, false},
+        {kStructReleaseLock, 'PAQ7', 0, {}, false},
+        {kStructAddTable, 0, 0, {}, false},
+        {kStructAddTableWithFields, 0, 0, {}, false},
+        {kStructReplaceFields, 0, 0, {}, false},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message()
@@ -334,9 +338,9 @@ TEST(StructureRequestsServerTest, ChangesNeedDesignAccessOrTheUserModeSettingFor
       else
         EXPECT_EQ(reply.code(), -9991);
     }
-    reply = StructAsk(designer.get(), kGetResource, StructBody(file, kTestType, 5));
+    reply = StructAsk(designer.get(), kStructGetResource, StructBody(file, kStructTestType, 5));
     EXPECT_EQ(StructStamped(reply), userMode ? Bytes{'b'} : Bytes{'a'});
-    reply = StructAsk(designer.get(), kTableCount);
+    reply = StructAsk(designer.get(), kStructTableCount);
     EXPECT_EQ(reply.code(), 0);
     for (auto* session : {clerk.get(), designer.get()}) EXPECT_TRUE(session->Close());
     EXPECT_TRUE(harness.StopWithInterrupt());
@@ -351,12 +355,12 @@ TEST(StructureRequestsServerTest, ANewTableIsCountedAndAnnouncedToTheOtherMachin
   Reply reply;
   ASSERT_TRUE(other->EnableNotices(&reply));
   const UInt32 file = StructBaseReference(designer.get());
-  reply = StructAsk(designer.get(), kTableCount);
+  reply = StructAsk(designer.get(), kStructTableCount);
   ASSERT_EQ(reply.data.size(), 2u);
   const UInt16 before = platform::ReadBE16(reply.data.data());
-  reply = StructAsk(designer.get(), kAddTable, Bytes{0, 40, 0, 30, 0, 100, 0, 200});
+  reply = StructAsk(designer.get(), kStructAddTable, Bytes{0, 40, 0, 30, 0, 100, 0, 200});
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kTableCount);
+  reply = StructAsk(other.get(), kStructTableCount);
   ASSERT_EQ(reply.data.size(), 2u);
   EXPECT_EQ(platform::ReadBE16(reply.data.data()), before + 1);
   EXPECT_TRUE(StructHeard(reply, 'PRQ7', 0, 1, file));
@@ -390,27 +394,28 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
     Bytes body;
   };
   const std::vector<Case> cases = {
-      {"24 short", kGetResource, Bytes(9, 0)},
-      {"25 short", kAddResource, Bytes(9, 0)},
-      {"26 short", kChangeResource, Bytes(3, 0)},
-      {"29 short", kRemoveResource, Bytes(8, 0)},
-      {"30 short", kIndexedResource, {}},
-      {"32 short", kResourceMap, Bytes(3, 0)},
-      {"33 short", kFreeId, Bytes(7, 0)},
-      {"42 short", kForEditing, Bytes(9, 0)},
-      {"43 short", kReleaseLock, Bytes(2, 0)},
-      {"45 short", kLockOwner, Bytes(1, 0)},
-      {"56 short", kAppResource, Bytes(5, 0)},
-      {"68 short", kReplaceFields, Bytes(29, 0)},
+      {"24 short", kStructGetResource, Bytes(9, 0)},
+      {"25 short", kStructAddResource, Bytes(9, 0)},
+      {"26 short", kStructChangeResource, Bytes(3, 0)},
+      {"29 short", kStructRemoveResource, Bytes(8, 0)},
+      {"30 short", kStructIndexedResource, {}},
+      {"32 short", kStructResourceMap, Bytes(3, 0)},
+      {"33 short", kStructFreeId, Bytes(7, 0)},
+      {"42 short", kStructForEditing, Bytes(9, 0)},
+      {"43 short", kStructReleaseLock, Bytes(2, 0)},
+      {"45 short", kStructLockOwner, Bytes(1, 0)},
+      {"56 short", kStructAppResource, Bytes(5, 0)},
+      {"68 short", kStructReplaceFields, Bytes(29, 0)},
       {"132 short", 132, Bytes(1, 0)},
-      {"201 short", kBatch, Bytes(11, 0)},
-      {"25 'FIQ7' claiming more fields", kAddResource, StructBody(file, 'FIQ7', 900, tooFew)},
-      {"26 'FIQ7' of an unknown type", kChangeResource, StructBody(file, 'FIQ7', 1, unknownType)},
-      {"67 claiming more fields", kAddTableWithFields, tooFew},
-      {"67 of an unknown type", kAddTableWithFields, unknownType},
+      {"201 short", kStructBatch, Bytes(11, 0)},
+      {"25 'FIQ7' claiming more fields", kStructAddResource, StructBody(file, 'FIQ7', 900, tooFew)},
+      {"26 'FIQ7' of an unknown type", kStructChangeResource,
+       StructBody(file, 'FIQ7', 1, unknownType)},
+      {"67 claiming more fields", kStructAddTableWithFields, tooFew},
+      {"67 of an unknown type", kStructAddTableWithFields, unknownType},
   };
   Reply reply;
-  reply = StructAsk(session.get(), kTableCount);
+  reply = StructAsk(session.get(), kStructTableCount);
   const Bytes tables = reply.data;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -421,15 +426,15 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
   // 68 names its table at +6: a table that does not exist.
   Bytes noTable(30, 0);
   platform::WriteBE16(noTable.data() + 6, 99);
-  reply = StructAsk(session.get(), kReplaceFields, noTable);
+  reply = StructAsk(session.get(), kStructReplaceFields, noTable);
   EXPECT_EQ(reply.code(), -9972);
   Bytes malformed = unknownType;
   platform::WriteBE16(malformed.data() + 6, 1);
-  reply = StructAsk(session.get(), kReplaceFields, malformed);
+  reply = StructAsk(session.get(), kStructReplaceFields, malformed);
   EXPECT_EQ(reply.code(), -1);
-  reply = StructAsk(session.get(), kTableCount);
+  reply = StructAsk(session.get(), kStructTableCount);
   EXPECT_EQ(reply.data, tables) << "no table was added";
-  reply = StructAsk(session.get(), kGetResource, StructBody(file, 'FIQ7', 900));
+  reply = StructAsk(session.get(), kStructGetResource, StructBody(file, 'FIQ7', 900));
   EXPECT_EQ(reply.code(), -5) << "nothing was stored";
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
