@@ -41,6 +41,8 @@
 #include "server/clients/QueryRequests.h"
 #include "server/clients/RecordRequests.h"
 #include "server/clients/SelectionRequests.h"
+#include "server/clients/SemaphoreRequests.h"
+#include "server/clients/StructureRequests.h"
 #include "server/clients/TransactionRequests.h"
 #include "server/clients/UserRequests.h"
 
@@ -102,6 +104,8 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallColumnRequests();
     server::InstallQueryRequests();
     server::InstallRecordRequests();
+    server::InstallStructureRequests();
+    server::InstallSemaphoreRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a
     // hang: here 11 always starts a shared one.
