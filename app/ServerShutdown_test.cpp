@@ -18,6 +18,7 @@
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
+#include "shell/QuitApplication.h"
 #include "shell/Scheduler.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"

@@ -1,5 +1,6 @@
 #include "app/StructureRequestServices.h"
 
+#include "server/clients/FileRequests.h"
 #include "server/clients/SemaphoreRequests.h"
 #include "server/clients/StructureRequests.h"
 
@@ -10,6 +11,7 @@ void InstallStructureRequestServices() {
   server::InstallStructureRequests();
   server::LoadSemaphoreRequestSettings();
   server::InstallSemaphoreRequests();
+  server::InstallFileRequests();
 }
 
 }  // namespace app

@@ -36,6 +36,7 @@
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/ColumnRequests.h"
+#include "server/clients/FileRequests.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
 #include "server/clients/QueryRequests.h"
@@ -106,6 +107,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallRecordRequests();
     server::InstallStructureRequests();
     server::InstallSemaphoreRequests();
+    server::InstallFileRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a
     // hang: here 11 always starts a shared one.
