@@ -36,6 +36,9 @@ constexpr SInt16 kSemaSequenceFlags = 134;
 constexpr SInt16 kSemaBroadcast = 163;
 constexpr SInt16 kSemaFindProcess = 147;
 constexpr SInt16 kSemaTableCount = 51;
+constexpr SInt16 kSemaRange = 114;
+constexpr SInt16 kSemaBackupSettings = 197;
+constexpr SInt16 kSemaWriteColumns = 92;
 
 Bytes SemaBody(const std::string& name, SInt32 ticks, SInt16 mode) {
   Bytes body(38, 0);
@@ -186,6 +189,9 @@ TEST(SemaphoreRequestsServerTest, SequenceNumbersPositionsNamesAndTheAbsentServi
       {"88 table 32767", kSemaReserveSequence, SemaInt16(32767), -9972, {}},
       {"88 table -32767", kSemaReserveSequence, SemaInt16(-32767), -9972, {}},
       {"116 without a mailbox", kSemaMailbox, Bytes{1, 2, 3}, -9961, {}},
+      {"197 without the backup module", kSemaBackupSettings, {}, -4, {}},
+      {"114 short", kSemaRange, Bytes(9, 0), -1, {}},
+      {"114 table 0", kSemaRange, Bytes(10, 0), -9972, {}},
       {"60 without plug-ins", kSemaPluginTable, {}, 0, {}},
       {"109 no such plug-in", kSemaPluginOut, Bytes{0, 9, 0, 0, 0, 1, 0, 2}, 0, {}},
       {"110 no such plug-in", kSemaPluginIn, Bytes{0, 9, 0, 0, 0, 1, 0, 2, 7, 7}, 0, {}},
@@ -206,6 +212,65 @@ TEST(SemaphoreRequestsServerTest, SequenceNumbersPositionsNamesAndTheAbsentServi
     EXPECT_EQ(reply.data, c.data);
   }
   EXPECT_EQ(SemaAsk(session.get(), kSemaTableCount).data, (Bytes{0, 1})) << "still in step";
+  EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+Bytes SemaRangeBody(SInt16 table, SInt32 record, SInt32 end) {
+  Bytes body = SemaInt16(table);
+  for (const SInt32 v : {record, end})
+    for (int shift = 24; shift >= 0; shift -= 8) body.push_back(UInt8(UInt32(v) >> shift));
+  return body;
+}
+
+// Three records of People made by a column write join the selection as
+// records 0, 1 and 2; 114 answers a range of it as a bitmap of record
+// numbers, one end the named record's position, and 49 moves within it.
+TEST(SemaphoreRequestsServerTest, ARangeOfTheSelectionAsABitmapAndPositionsInIt) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto session = harness.ConnectAsDesigner(true);
+  // 92: People's Id as longints and Name with int16 lengths, three rows.
+  const Bytes write{0, 2, 0, 1, 0, 0,   0, 1, 0, 9, 0, 0, 0,   2, 0, 2, 0, 0, 0, 3,  0,
+                    0, 0, 1, 0, 1, 'A', 0, 0, 0, 2, 0, 1, 'B', 0, 0, 0, 3, 0, 1, 'C'};
+  Reply reply = SemaAsk(session.get(), kSemaWriteColumns, write);
+  ASSERT_EQ(reply.code(), 0);
+  struct Case {
+    const char* what;
+    SInt16 code;
+    Bytes body;
+    SInt16 error;
+    Bytes data;
+  };
+  Bytes atTwo(6, 0), atThree(6, 0);
+  atTwo[3] = 2;
+  atTwo[5] = 1;
+  atThree[3] = 3;
+  atThree[5] = 1;
+  const std::vector<Case> cases = {
+      {"from record 1 to position 2", kSemaRange, SemaRangeBody(1, 1, 2), 0, {0x06, 0, 0}},
+      {"reversed", kSemaRange, SemaRangeBody(1, 2, 0), 0, {0x07, 0, 0}},
+      {"a record not selected counts as position 0",
+       kSemaRange,
+       SemaRangeBody(1, 99, 1),
+       0,
+       {0x03, 0, 0}},
+      {"an end past the selection stops at it",
+       kSemaRange,
+       SemaRangeBody(1, 0, 5000000),
+       0,
+       {0x07, 0, 0}},
+      {"a negative end", kSemaRange, SemaRangeBody(1, 2, -7), 0, {0x07, 0, 0}},
+      {"no transaction records", kSemaRange, SemaRangeBody(-1, 0, 2), 0, {0, 0}},
+      {"49 the last position", kSemaGoToPosition, atTwo, 0, {}},
+      {"49 the selection count", kSemaGoToPosition, atThree, -9968, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reply = SemaAsk(session.get(), c.code, c.body);
+    EXPECT_EQ(reply.code(), c.error);
+    EXPECT_EQ(reply.data, c.data);
+  }
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }

@@ -9,6 +9,7 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
+#include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
@@ -20,6 +21,7 @@
 #include "server/clients/ClientReplies.h"
 #include "server/clients/RequestChecks.h"
 #include "server/clients/RequestDispatcher.h"
+#include "server/clients/SelectionRequests.h"
 #include "shell/ProcessTable.h"
 #include "shell/Semaphores.h"
 #include "shell/ServerSettings.h"
@@ -39,6 +41,7 @@ enum : SInt16 {
   kReadWriteRequest = 96,
   kPluginDataOutRequest = 109,
   kPluginDataInRequest = 110,
+  kSelectionRangeRequest = 114,
   kMailboxRequest = 116,
   kBroadcastRequest = 163,
 };
@@ -257,6 +260,47 @@ void ServePluginDataIn() {
   SendClientReply(nullptr, 0, noErr);
 }
 
+void ServeSelectionRange() {
+  RequestBodyReader body;
+  SInt16 table = 0;
+  SInt32 record = 0;
+  SInt32 end = 0;
+  if (!body.ReadInt16(&table) || !body.ReadInt32(&record) || !body.ReadInt32(&end))
+    return RefuseShortBody();
+  const bool ofTransaction = table < 0;
+  const SInt16 realTable = ofTransaction ? SInt16(-SInt32(table)) : table;
+  if (table == -32768 || !CheckRequestTable(realTable)) return;
+  // The record's position, 0 when it is not in the selection.
+  const SInt32 count = SelectionCount(realTable);
+  SInt32 position = 0;
+  for (SInt32 p = 0; p < count; ++p)
+    if (GetSelectedRecordNumber(p, realTable) == record) {
+      position = p;
+      break;
+    }
+  // The range stays inside the selection, whatever end the client names.
+  const SInt32 first = std::max<SInt32>(0, std::min(position, end));
+  const SInt32 last = std::min<SInt32>(count - 1, std::max(position, end));
+  const SInt32 bits = BitmapBitsForTable(table);
+  std::vector<UInt8> bitmap;
+  try {
+    bitmap.assign(size_t(WireBitmapBytes(std::max<SInt32>(0, bits))), 0);
+  } catch (const std::bad_alloc&) {
+    return SendClientReply(nullptr, 0, memFullErr);
+  }
+  const SInt32 base = ofTransaction ? kFirstTransactionRecord : 0;
+  for (SInt32 p = first; p <= last; ++p) {
+    const SInt32 number = GetSelectedRecordNumber(p, realTable);
+    // Transaction records sit from kFirstTransactionRecord up, stored ones
+    // below it: each bitmap holds its own kind.
+    if (ofTransaction != (number >= kFirstTransactionRecord)) continue;
+    const SInt32 bit = number - base;
+    if (bit < 0 || bit >= bits) continue;
+    bitmap[size_t(bit / 8)] |= UInt8(1u << (bit % 8));
+  }
+  SendClientReply(bitmap.data(), SInt32(bitmap.size()), noErr);
+}
+
 void ServeMailboxRequest() {
   // Nothing in this server takes requests out of the mailbox yet; it stays
   // off, and the answers say so.
@@ -301,6 +345,7 @@ void InstallSemaphoreRequests() {
   SetClientRequestHandler(kReadWriteRequest, ServeReadWriteTables);
   SetClientRequestHandler(kPluginDataOutRequest, ServePluginDataOut);
   SetClientRequestHandler(kPluginDataInRequest, ServePluginDataIn);
+  SetClientRequestHandler(kSelectionRangeRequest, ServeSelectionRange);
   SetClientRequestHandler(kMailboxRequest, ServeMailboxRequest);
   SetClientRequestHandler(kBroadcastRequest, ServeBroadcastNotices);
 }

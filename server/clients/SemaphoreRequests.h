@@ -2,10 +2,10 @@
 // semaphores taken, tested and released for a client (14, 15); a position
 // of the selection (49); table and field numbers by name (65); the
 // sequence-number reservation (88) and the read-only mode of tables (95,
-// 96); messages one machine broadcasts to the others (163); the server's
-// request mailbox (116); and the plug-in table and plug-in data exchange
-// (60, 109, 110) over the plug-in host's seam. Each runs in the client's
-// process and answers once through SendClientReply.
+// 96); a range of the selection as a bitmap (114); messages one machine broadcasts to the others
+// (163); the server's request mailbox (116); and the plug-in table and plug-in data exchange (60,
+// 109, 110) over the plug-in host's seam. Each runs in the client's process and answers once
+// through SendClientReply.
 //
 // Broadcast records wait in each other machine's pending data until its
 // next reply; a machine that never asks would hold them for ever, so each
