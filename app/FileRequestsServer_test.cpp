@@ -88,29 +88,6 @@ Reply FileAsk(ClientSession* session, SInt16 code, const Bytes& body) {
   return reply;
 }
 
-// The pieces that follow 121 (one run: the announced length) and 144 (the
-// data fork's length).
-void FileExpectPieces(ClientSession* session) {
-  q7client::ReplyRule structure;
-  structure.form = q7client::ReplyForm::kPieces;
-  structure.pieceSize = 512;
-  structure.pieceRuns = [](const Bytes& data) {
-    return data.size() == 4 ? std::vector<SInt64>{SInt32(platform::ReadBE32(data.data()))}
-                            : std::vector<SInt64>{};
-  };
-  session->replyRules().Set(kFileStructure, structure);
-  q7client::ReplyRule cached = structure;
-  cached.pieceSize = 2048;
-  cached.pieceRuns = [](const Bytes& data) {
-    std::vector<SInt64> runs;
-    if (data.size() != 24) return runs;
-    for (int at : {0, 4})
-      runs.push_back(std::max<SInt32>(0, SInt32(platform::ReadBE32(&data[at]))));
-    return runs;
-  };
-  session->replyRules().Set(kFileCached, cached);
-}
-
 std::vector<size_t> FilePieceSizes(const Reply& reply) {
   std::vector<size_t> sizes;
   for (const Bytes& piece : reply.pieces) sizes.push_back(piece.size());
@@ -204,7 +181,6 @@ TEST(FileRequestsServerTest, TheStructureGoesInPiecesOfFiveHundredTwelveWithoutT
   for (const bool api : {false, true}) {
     SCOPED_TRACE(api ? "api" : "full");
     auto session = harness.ConnectAs("Designer", api);
-    FileExpectPieces(session.get());
     Reply reply = FileAsk(session.get(), kFileStructure, Bytes{0, 2});
     EXPECT_EQ(reply.code(), 0);
     EXPECT_TRUE(reply.data.empty()) << "another selector";
@@ -247,7 +223,6 @@ TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly
   ASSERT_EQ(mkdir((cache + "/Sub").c_str(), 0755), 0);
 
   auto session = harness.ConnectAsDesigner();
-  FileExpectPieces(session.get());
   Reply reply = FileAsk(session.get(), kFileListing, FileCacheBody(5));
   ASSERT_GE(reply.data.size(), 66u);
   const UInt16 count = platform::ReadBE16(reply.data.data());
@@ -316,7 +291,6 @@ TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly
   EXPECT_TRUE(session->Close());
 
   auto api = harness.ConnectAsDesigner(true);
-  FileExpectPieces(api.get());
   reply = FileAsk(api.get(), kFileCached, FileCacheBody(5, "a.bin", true));
   EXPECT_EQ(SInt32(platform::ReadBE32(reply.data.data())), 4096);
   EXPECT_TRUE(reply.pieces.empty()) << "an API connection gets no pieces";

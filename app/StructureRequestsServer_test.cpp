@@ -373,6 +373,44 @@ TEST(StructureRequestsServerTest, ANewTableIsCountedAndAnnouncedToTheOtherMachin
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+// People's definitions (the fixture's one table) come back changed through
+// 68, reach the other machine as a kind-2 notice and stay in the structure;
+// 67 makes a second table of them.
+TEST(StructureRequestsServerTest, FieldDefinitionsReplacedAndATableAddedWithThem) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto designer = StructClient(&harness, "Designer");
+  auto other = StructClient(&harness, "Other");
+  Reply reply;
+  ASSERT_TRUE(other->EnableNotices(&reply));
+  const UInt32 file = StructBaseReference(designer.get());
+  // The first 'FIQ7' with its id, through the batch.
+  reply = StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+  ASSERT_GE(reply.data.size(), 4u + 30u + 2u);
+  const UInt32 length = platform::ReadBE32(reply.data.data());
+  ASSERT_EQ(reply.data.size(), 4u + length + 2u);
+  Bytes definitions(reply.data.begin() + 4, reply.data.begin() + 4 + length);
+  const SInt16 id = SInt16(platform::ReadBE16(&reply.data[4 + length]));
+  ASSERT_EQ(platform::ReadBE16(definitions.data()), 2) << "Id and Name";
+  platform::WriteBE16(definitions.data() + 6, 1);
+  // Name becomes indexed: the field's first flag byte at 30 + 66 + 48.
+  definitions[30 + 66 + 48] |= 0x80;
+  reply = StructAsk(designer.get(), kStructReplaceFields, definitions);
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, 'FIQ7', id));
+  EXPECT_TRUE(StructHeard(reply, 'FIQ7', id, 2, file));
+  const Bytes stored = StructStamped(reply);
+  ASSERT_EQ(stored.size(), definitions.size());
+  EXPECT_EQ(stored[30 + 66 + 48] & 0x80, 0x80) << "the new definitions are stored";
+
+  reply = StructAsk(designer.get(), kStructAddTableWithFields, definitions);
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructTableCount);
+  EXPECT_EQ(reply.data, (Bytes{0, 2}));
+  for (auto* session : {designer.get(), other.get()}) EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
 // Bodies no client should send: each is answered in step with -1 and the
 // connection stays usable; malformed field definitions change nothing.
 TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedInStep) {
