@@ -411,6 +411,29 @@ TEST(StructureRequestsServerTest, FieldDefinitionsReplacedAndATableAddedWithThem
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+// A peer that has not logged in gets a table's definitions once, then loses
+// its connection; what it may read before, it reads and stays.
+TEST(StructureRequestsServerTest, DefinitionsBeforeALogInEndTheConnection) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto designer = harness.ConnectAsDesigner();
+  const UInt32 file = StructBaseReference(designer.get());
+  Reply reply =
+      StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+  ASSERT_GE(reply.data.size(), 6u);
+  const SInt16 id = SInt16(platform::ReadBE16(&reply.data[reply.data.size() - 2]));
+  auto stranger = harness.Connect();
+  ASSERT_TRUE(harness.lastConnectSucceeded());
+  reply = StructAsk(stranger.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
+  EXPECT_EQ(reply.code(), 0) << "the table directory is open before a log-in";
+  reply = StructAsk(stranger.get(), kStructGetResource, StructBody(file, 'FIQ7', id));
+  EXPECT_EQ(reply.code(), 0);
+  EXPECT_GT(reply.data.size(), 30u + 4u) << "the data is still sent";
+  EXPECT_FALSE(stranger->Request(kStructTableCount, {}, &reply)) << "then the connection ends";
+  EXPECT_TRUE(designer->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
 // Bodies no client should send: each is answered in step with -1 and the
 // connection stays usable; malformed field definitions change nothing.
 TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedInStep) {
