@@ -267,9 +267,11 @@ void ServeSelectionRange() {
   SInt32 end = 0;
   if (!body.ReadInt16(&table) || !body.ReadInt32(&record) || !body.ReadInt32(&end))
     return RefuseShortBody();
+  // -32768 has no positive counterpart: no table.
+  if (table == -32768) return SendClientReply(nullptr, 0, kErrTableOutOfRange);
   const bool ofTransaction = table < 0;
   const SInt16 realTable = ofTransaction ? SInt16(-SInt32(table)) : table;
-  if (table == -32768 || !CheckRequestTable(realTable)) return;
+  if (!CheckRequestTable(realTable)) return;
   // The record's position, 0 when it is not in the selection.
   const SInt32 count = SelectionCount(realTable);
   SInt32 position = 0;
