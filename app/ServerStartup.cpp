@@ -48,6 +48,7 @@
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
 #include "app/StructureBuildingServices.h"
+#include "app/StructureRequestServices.h"
 #include "app/StructureStartup.h"
 #include "app/TextReferenceServices.h"
 #include "app/TransactionRequestServices.h"
@@ -453,6 +454,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallRemoteProgressServices();
   InstallSetRequestServices();
   InstallRecordRequestServices();
+  InstallStructureRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
   // Every subsystem has registered the settings it reads by now.

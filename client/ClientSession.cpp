@@ -190,6 +190,33 @@ ReplyRules StandardReplyRules() {
     return RelateThroughFieldAnswersFullClient(body, nullptr);
   };
   rules.Set(93, none);
+  // Files in bare pieces after their reply: the structure (121) in pieces
+  // of 512 bytes as long as its int32 length says, a cached file (144) in
+  // pieces of 2,048 for its data fork, then its resource fork.
+  ReplyRule pieces;
+  pieces.form = ReplyForm::kPieces;
+  pieces.pieceSize = 512;
+  pieces.pieceRuns = [](const Bytes& data) {
+    return data.size() == 4 ? std::vector<SInt64>{SInt32(ReadBE32(data.data()))}
+                            : std::vector<SInt64>{};
+  };
+  rules.Set(121, pieces);
+  pieces.pieceSize = 2048;
+  pieces.pieceRuns = [](const Bytes& data) {
+    std::vector<SInt64> runs;
+    if (data.size() != 24) return runs;
+    for (const size_t at : {size_t(0), size_t(4)})
+      runs.push_back(std::max<SInt32>(0, SInt32(ReadBE32(data.data() + at))));
+    return runs;
+  };
+  rules.Set(144, pieces);
+  // A resource map above 10,240 bytes: its first piece announces the rest.
+  pieces.pieceSize = 10240;
+  pieces.pieceRuns = [](const Bytes& data) {
+    return data.size() == 10240 ? std::vector<SInt64>{SInt32(ReadBE32(data.data()))}
+                                : std::vector<SInt64>{};
+  };
+  rules.Set(32, pieces);
   return rules;
 }
 

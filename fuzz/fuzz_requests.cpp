@@ -36,12 +36,15 @@
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/ColumnRequests.h"
+#include "server/clients/FileRequests.h"
 #include "server/clients/InfoRequests.h"
 #include "server/clients/ProcessRequests.h"
 #include "server/clients/QueryRequests.h"
 #include "server/clients/RecordRequests.h"
 #include "server/clients/SelectionRequests.h"
+#include "server/clients/SemaphoreRequests.h"
 #include "server/clients/SetRequests.h"
+#include "server/clients/StructureRequests.h"
 #include "server/clients/TransactionRequests.h"
 #include "server/clients/UserRequests.h"
 
@@ -104,6 +107,9 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
     server::InstallQueryRequests();
     server::InstallSetRequests();
     server::InstallRecordRequests();
+    server::InstallStructureRequests();
+    server::InstallSemaphoreRequests();
+    server::InstallFileRequests();
     // One connection's exclusive transaction would make the other's
     // requests wait until it ends, which this harness cannot tell from a
     // hang: here 11 always starts a shared one.

@@ -682,7 +682,54 @@ OSErr FSDeleteObject(const FSRef& ref) {
   return noErr;
 }
 
-OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
+namespace {
+
+// The components of item's path below folder; false when it does not lie
+// below it.
+bool ComponentsBeneath(const FSRef& folder, const FSRef& item, std::vector<std::string>* parts) {
+  const std::string& base = folder.posixPath;
+  const std::string& path = item.posixPath;
+  if (base.empty() || path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 ||
+      path[base.size()] != '/')
+    return false;
+  size_t at = base.size() + 1;
+  while (at <= path.size()) {
+    const size_t slash = std::min(path.find('/', at), path.size());
+    const std::string part = path.substr(at, slash - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    parts->push_back(part);
+    at = slash + 1;
+  }
+  return !parts->empty();
+}
+
+// Opens item below folder one step at a time, no step through a symbolic
+// link (the openat walk with O_NOFOLLOW); the last step with `flags`. -1
+// with errno set: ELOOP for a link, EXDEV for an item not below the folder.
+int OpenBeneath(const FSRef& folder, const FSRef& item, int flags) {
+  std::vector<std::string> parts;
+  if (!ComponentsBeneath(folder, item, &parts)) {
+    errno = EXDEV;
+    return -1;
+  }
+  int dir = open(folder.posixPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; dir >= 0 && i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const int next = openat(
+        dir, parts[i].c_str(),
+        last ? flags | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int saved = errno;
+    close(dir);
+    errno = saved;
+    dir = next;
+  }
+  // A link as the last step opened with O_NOFOLLOW fails with ELOOP; one
+  // as a folder step fails with ENOTDIR.
+  if (dir < 0 && errno == ENOTDIR) errno = ELOOP;
+  return dir;
+}
+
+OSErr OpenForkBy(const FSRef& ref, SInt8 permission, SInt16* refNum, const FSRef* beneath) {
   *refNum = 0;
   if (gOpenCount >= kMaxRefNum) return tmfoErr;
   bool wantWrite = permission != fsRdPerm;
@@ -691,11 +738,16 @@ OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
     if (permission != fsCurPerm) return wrPermErr;
     wantWrite = exclusive = false;
   }
-  int fd = open(ref.posixPath.c_str(), (wantWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  auto openAs = [&](int flags) {
+    return beneath != nullptr ? OpenBeneath(*beneath, ref, flags)
+                              : open(ref.posixPath.c_str(), flags | O_CLOEXEC);
+  };
+  int fd = openAs(wantWrite ? O_RDWR : O_RDONLY);
   if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EROFS)) {
     wantWrite = exclusive = false;
-    fd = open(ref.posixPath.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = openAs(O_RDONLY);
   }
+  if (fd < 0 && (errno == ELOOP || errno == EXDEV)) return bdNamErr;
   if (fd < 0) return platform::OSErrFromErrno(errno, wantWrite);
   struct stat st = {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -711,7 +763,7 @@ OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
       close(fd);
       if (permission == fsCurPerm && (e == EAGAIN || e == EACCES)) {
         // Another writer has it: the toolbox gave read access instead.
-        return FSOpenFork(ref, fsRdPerm, refNum);
+        return OpenForkBy(ref, fsRdPerm, refNum, beneath);
       }
       return e == EAGAIN || e == EACCES ? OSErr(opWrErr) : platform::OSErrFromErrno(e);
     }
@@ -732,6 +784,35 @@ OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
   gNextRefNum = gNextRefNum % kMaxRefNum + 1;
   ++gOpenCount;
   return noErr;
+}
+
+}  // namespace
+
+OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum) {
+  return OpenForkBy(ref, permission, refNum, nullptr);
+}
+
+OSErr FSOpenForkBeneath(const FSRef& folder, const FSRef& ref, SInt8 permission, SInt16* refNum) {
+  return OpenForkBy(ref, permission, refNum, &folder);
+}
+
+OSErr FSCheckFolderBeneath(const FSRef& folder, const FSRef& item) {
+  if (item == folder) return noErr;
+  const int fd = OpenBeneath(folder, item, O_RDONLY | O_DIRECTORY);
+  if (fd < 0)
+    return errno == ELOOP || errno == EXDEV ? OSErr(bdNamErr) : platform::OSErrFromErrno(errno);
+  close(fd);
+  return noErr;
+}
+
+bool FSIsOpenForkFile(const FSRef& ref) {
+  struct stat st = {};
+  if (stat(ref.posixPath.c_str(), &st) != 0) return false;
+  for (SInt32 n = 1; n <= kMaxRefNum; ++n) {
+    const OpenFork& f = Forks()[n];
+    if (f.fd >= 0 && f.device == UInt64(st.st_dev) && f.inode == UInt64(st.st_ino)) return true;
+  }
+  return false;
 }
 
 OSErr FSCloseFork(SInt16 refNum) {

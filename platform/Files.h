@@ -82,6 +82,17 @@ std::string FSRefGetName(const FSRef& ref);
 // writing), opWrErr when another writer holds the file, tmfoErr when every
 // reference number is taken.
 [[nodiscard]] OSErr FSOpenFork(const FSRef& ref, SInt8 permission, SInt16* refNum);
+// FSOpenFork for an item that must lie below folder, reached one step at a
+// time without following a symbolic link on the way or at the end: bdNamErr
+// for a link or an item outside the folder.
+[[nodiscard]] OSErr FSOpenForkBeneath(const FSRef& folder, const FSRef& ref, SInt8 permission,
+                                      SInt16* refNum);
+// noErr when item is folder or an existing folder below it reached without
+// a symbolic link; bdNamErr for a link or an item outside it.
+[[nodiscard]] OSErr FSCheckFolderBeneath(const FSRef& folder, const FSRef& item);
+// Whether a fork of this file is open in this process (whatever path it was
+// opened by).
+bool FSIsOpenForkFile(const FSRef& ref);
 [[nodiscard]] OSErr FSCloseFork(SInt16 refNum);
 // The classic spellings of close, read and write at the mark.
 [[nodiscard]] inline OSErr FSClose(SInt16 refNum) { return FSCloseFork(refNum); }

@@ -260,7 +260,7 @@ void DefaultFolderForFileName(const std::string& name, SInt16* volume, SInt32* d
   }
 }
 
-OSErr GetAppFolderLocation(SInt32 kind, OSType signature, SInt16* volume, SInt32* dirID) {
+OSErr GetAppFolderLocationRef(SInt32 kind, OSType signature, FSRef* folder) {
   SInt32 folderKind = -1;
   switch (kind) {
     case 0:
@@ -275,8 +275,14 @@ OSErr GetAppFolderLocation(SInt32 kind, OSType signature, SInt16* volume, SInt32
     case 9: folderKind = kAppFolderInsideStructureCache; break;
     default: return fnfErr;
   }
-  const FSRef folder = RefOf(GetAppFolder(folderKind, false));
-  if (folder.posixPath.empty()) return fnfErr;
+  *folder = RefOf(GetAppFolder(folderKind, false));
+  return folder->posixPath.empty() ? OSErr(fnfErr) : OSErr(noErr);
+}
+
+OSErr GetAppFolderLocation(SInt32 kind, OSType signature, SInt16* volume, SInt32* dirID) {
+  FSRef folder;
+  const OSErr err = GetAppFolderLocationRef(kind, signature, &folder);
+  if (err != noErr) return err;
   return FSGetFolderID(folder, volume, dirID);
 }
 

@@ -112,6 +112,9 @@ void DefaultFolderForFileName(const std::string& name, SInt16* volume, SInt32* d
 [[nodiscard]] OSErr GetAppFolderLocation(SInt32 kind, OSType signature, SInt16* volume,
                                          SInt32* dirID);
 
+// The same folder as a reference.
+[[nodiscard]] OSErr GetAppFolderLocationRef(SInt32 kind, OSType signature, FSRef* folder);
+
 // Forgets the chosen application data folder and the places set.
 void ResetAppFoldersForTests();
 

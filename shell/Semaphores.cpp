@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Clock.h"
 #include "shell/ProcessControl.h"
 
 namespace shell {
@@ -70,6 +71,44 @@ void ReleaseProcessSemaphores(SInt16 process) {
   for (size_t i = list.semaphores.size(); i-- > 0;) {
     if (list.semaphores[i].holder == process) HandOver(list, i);
   }
+}
+
+SInt16 TakeSemaphoreForClient(ConstStr255Param name, SInt32 ticks, SInt16 process) {
+  if (!SemaphoreList().exists) return 1;
+  Semaphore* semaphore = FindSemaphore(name);
+  if (semaphore == nullptr) return NewSemaphore(name, process) != nullptr ? 0 : 1;
+  if (semaphore->holder == process) return 0;
+  if (ticks <= 0) return 1;
+  semaphore->waiters.push_back(process);
+  // Tick arithmetic modulo 2^32: the wait ends when the elapsed ticks reach
+  // the limit, whatever the counter's value.
+  const UInt32 start = ::TickCount();
+  for (;;) {
+    // The list may have moved while the process slept: look it up again.
+    semaphore = FindSemaphore(name);
+    if (semaphore == nullptr || semaphore->holder == process) break;
+    const UInt32 elapsed = ::TickCount() - start;
+    if (elapsed >= UInt32(ticks)) break;
+    DelayProcess(process, SInt32(UInt32(ticks) - elapsed));
+    YieldProcess();
+  }
+  DelayProcess(process, 0);
+  if (semaphore == nullptr) {
+    // Emptied or released away while waiting: nobody holds it now.
+    return NewSemaphore(name, process) != nullptr ? 0 : 1;
+  }
+  if (semaphore->holder == process) return 0;
+  std::erase(semaphore->waiters, process);
+  return 1;
+}
+
+SInt16 TestSemaphoreForClient(ConstStr255Param name) {
+  const Semaphore* semaphore = FindSemaphore(name);
+  return semaphore != nullptr ? semaphore->holder : SInt16(0);
+}
+
+void ReleaseSemaphoreForClient(ConstStr255Param name, SInt16 process) {
+  (void)ReleaseSemaphore(name, process);
 }
 
 void ResetSemaphoresForTests() { SemaphoreList() = {}; }

@@ -48,6 +48,17 @@ bool ReleaseSemaphore(ConstStr255Param name, SInt16 process);
 // list: the end of a process.
 void ReleaseProcessSemaphores(SInt16 process);
 
+// The client requests' forms. Take: 0 when `process` holds the semaphore
+// at the end (made for it when nobody held it, or already its own), 1 when
+// another process still holds it or there is no list. With ticks above 0 the
+// process waits in line for at most that many ticks, yielding, and is woken
+// when a release hands it the semaphore.
+SInt16 TakeSemaphoreForClient(ConstStr255Param name, SInt32 ticks, SInt16 process);
+// The holder's process number, 0 when the semaphore does not exist.
+SInt16 TestSemaphoreForClient(ConstStr255Param name);
+// Releases it when `process` holds it; anything else is left alone.
+void ReleaseSemaphoreForClient(ConstStr255Param name, SInt16 process);
+
 void ResetSemaphoresForTests();
 
 }  // namespace shell

@@ -349,9 +349,15 @@ void ServeExternalDesignCheckRequest() {
 
 // ---- 198: the backup module's settings and state ----
 
-void ServeBackupStateRequest() {
+namespace {
+
+// Answers the backup module's objects written least significant byte first
+// (the settings, and the state with `withState`), or that there is no
+// module.
+void AdminServeBackupBytes(bool withState) {
   const BackupHooks& backup = Backup();
-  if (!BackupModulePresent() || backup.writeSettings == nullptr || backup.writeState == nullptr) {
+  if (!BackupModulePresent() || backup.writeSettings == nullptr ||
+      (withState && backup.writeState == nullptr)) {
     SendClientReply(nullptr, 0, kNoBackupModuleError);
     return;
   }
@@ -370,7 +376,7 @@ void ServeBackupStateRequest() {
     stream.SetByteOrder(VStream::kLittleEndian, -3);
     if (stream.DoOpenWriting() != kStreamNoError) err = memFullErr;
     if (err == noErr) err = backup.writeSettings(&stream);
-    if (err == noErr) err = backup.writeState(&stream);
+    if (err == noErr && withState) err = backup.writeState(&stream);
     if (err == noErr && stream.GetError() != kStreamNoError) err = memFullErr;
     IgnoreStatus(stream.DoCloseWriting(true), "a failed write was already taken");
   }
@@ -384,6 +390,12 @@ void ServeBackupStateRequest() {
   if (bytes != nullptr) memory->DisposeHandle(bytes);
 }
 
+}  // namespace
+
+void ServeBackupSettingsRequest() { AdminServeBackupBytes(false); }
+
+void ServeBackupStateRequest() { AdminServeBackupBytes(true); }
+
 void InstallAdminRequests() {
   SetClientRequestHandler(38, ServeFlushCacheRequest);
   SetClientRequestHandler(72, ServePasswordsInUseRequest);
@@ -393,6 +405,7 @@ void InstallAdminRequests() {
   SetClientRequestHandler(112, ServeBackupRequest);
   SetClientRequestHandler(113, ServeBackupRequest);
   SetClientRequestHandler(133, ServeFileProbeRequest);
+  SetClientRequestHandler(197, ServeBackupSettingsRequest);
   SetClientRequestHandler(170, ServeResourceNameRequest);
   SetClientRequestHandler(172, ServeDatabaseParameterRequest);
   SetClientRequestHandler(179, ServePasswordMessageRequest);

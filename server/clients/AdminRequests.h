@@ -23,7 +23,7 @@ AdminRequestHooks& CurrentAdminRequestHooks();
 
 // Answers of these requests.
 enum : SInt16 {
-  // A backup asked of a server without the backup module (112, 113, 198).
+  // A backup asked of a server without the backup module (112, 113, 197, 198).
   kNoBackupModuleError = unimpErr,
   // 112 and 113 while the server shuts down.
   kServerShuttingDownError = -9962,
@@ -52,6 +52,7 @@ void ServeDatabaseParameterRequest();    // 172
 void ServePasswordMessageRequest();      // 179
 void ServeExternalGroupCheckRequest();   // 180
 void ServeExternalDesignCheckRequest();  // 182
+void ServeBackupSettingsRequest();       // 197
 void ServeBackupStateRequest();          // 198
 
 // Registers the handlers above with the dispatcher.

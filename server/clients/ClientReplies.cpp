@@ -235,8 +235,9 @@ void NotifyClientGroup(SInt16 group, UInt32 objectId, SInt16 secondId, SInt32 fi
   QueueClientNotice(group, objectId, secondId, CurrentStructureFileStamp(), kind);
 }
 
-UInt32 CurrentStructureFileStamp() {
-  const CPseudoResFile* file = GetBaseFile();
+UInt32 CurrentStructureFileStamp() { return StructureFileIdentity(GetBaseFile()); }
+
+UInt32 StructureFileIdentity(const CPseudoResFile* file) {
   if (file == nullptr) return 0;
   // Derived from the file's path, not from where its object sits in memory,
   // so that notices and resource requests name the file the same way in

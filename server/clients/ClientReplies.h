@@ -7,6 +7,8 @@
 
 #include "platform/MacTypes.h"
 
+class CPseudoResFile;
+
 namespace server {
 
 // Notice message kinds ahead of a reply header.
@@ -30,6 +32,10 @@ void NotifyClientGroup(SInt16 group, UInt32 objectId, SInt16 secondId, SInt32 fi
 // The stable 32-bit id of the open structure file (notices and resource
 // requests carry it), 0 when none is open.
 UInt32 CurrentStructureFileStamp();
+// The stable 32-bit identity of an open structure file, the file
+// reference of the resource requests and the file stamp of their notices:
+// the same file has the same identity in every run; never 0 (0 for null).
+UInt32 StructureFileIdentity(const CPseudoResFile* file);
 // The reference number of the structure's resource file, -1 when none is
 // open: what callers of NotifyClientGroup pass as its file reference.
 SInt16 StructureFileRef();

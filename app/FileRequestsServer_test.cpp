@@ -1,0 +1,301 @@
+// The running q7server moves whole files over 127.0.0.1: files of the
+// database folder written and read back in both body forms, a replaced file
+// with the body's type and creator, paths that would leave the folder or go
+// through a link refused, the database's own files and the key pair never
+// read or written; the structure sent in 512-byte pieces without the users;
+// and a plug-in cache folder listed and its files sent in 2048-byte pieces,
+// aliases followed, hidden files and broken chains left out.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ServerHarnessForTests.h"
+#include "client/ClientSession.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+
+namespace {
+
+using apptest::ServerHarness;
+using q7client::Bytes;
+using q7client::ClientSession;
+using q7client::Reply;
+
+constexpr SInt16 kFileRead = 107;
+constexpr SInt16 kFileWrite = 108;
+constexpr SInt16 kFileStructure = 121;
+constexpr SInt16 kFileListing = 143;
+constexpr SInt16 kFileCached = 144;
+
+// 107 and 108's name form.
+Bytes FileNameBody(const std::string& name, OSType type = 0, OSType creator = 0,
+                   const std::string& contents = "") {
+  Bytes body(42, 0);
+  body[0] = UInt8(name.size());
+  std::copy(name.begin(), name.end(), body.begin() + 1);
+  platform::WriteBE32(body.data() + 34, type);
+  platform::WriteBE32(body.data() + 38, creator);
+  body.insert(body.end(), contents.begin(), contents.end());
+  return body;
+}
+// The path form: the text in its stream form, in UTF-16 or bytes.
+Bytes FilePathBody(const std::string& text, bool utf16, const std::string& contents = "") {
+  Bytes body(42, 0);
+  Bytes head(8);
+  platform::WriteBE32(head.data(), UInt32(text.size()));
+  platform::WriteBE32(head.data() + 4, utf16 ? 2 : 0);
+  body.insert(body.end(), head.begin(), head.end());
+  for (const char c : text) {
+    if (utf16) body.push_back(0);
+    body.push_back(UInt8(c));
+  }
+  body.insert(body.end(), utf16 ? 2 : 1, 0);
+  body.insert(body.end(), contents.begin(), contents.end());
+  return body;
+}
+Bytes FileCacheBody(SInt32 flags, const std::string& name = "", bool withName = false) {
+  Bytes body(4);
+  platform::WriteBE32(body.data(), UInt32(flags));
+  if (withName) {
+    body.push_back(UInt8(name.size()));
+    body.insert(body.end(), name.begin(), name.end());
+  }
+  return body;
+}
+
+Bytes FileText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void FilePut(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+}
+std::string FileGet(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Reply FileAsk(ClientSession* session, SInt16 code, const Bytes& body) {
+  Reply reply;
+  EXPECT_TRUE(session->Request(code, body, &reply))
+      << code << ": " << q7client::DescribeSessionError(session->lastError());
+  return reply;
+}
+
+std::vector<size_t> FilePieceSizes(const Reply& reply) {
+  std::vector<size_t> sizes;
+  for (const Bytes& piece : reply.pieces) sizes.push_back(piece.size());
+  return sizes;
+}
+
+TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesAreRefused) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto session = harness.ConnectAsDesigner();
+  const std::string folder = harness.folder();
+  Reply reply;
+
+  reply = FileAsk(session.get(), kFileWrite, FileNameBody("Notes.txt", 'TEXT', 'ttxt', "hello"));
+  EXPECT_EQ(reply.code(), 0);
+  EXPECT_EQ(FileGet(folder + "/Notes.txt"), "hello");
+  reply = FileAsk(session.get(), kFileWrite, FileNameBody("Notes.txt", 'BINA', 'Q7Q7', "bye"));
+  EXPECT_EQ(reply.code(), 0);
+  FSCatalogInfo info;
+  ASSERT_EQ(FSGetCatalogInfo(FSRef{folder + "/Notes.txt"}, &info), noErr);
+  EXPECT_EQ(info.fileType, OSType('BINA')) << "replaced whole, with the new type";
+  EXPECT_EQ(info.fileCreator, OSType('Q7Q7'));
+  ASSERT_EQ(mkdir((folder + "/Sub").c_str(), 0755), 0);
+  FilePut(folder + "/Sub/Deep.txt", "deep");
+  ASSERT_EQ(symlink("/etc", (folder + "/Etc").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/hostname", (folder + "/Host").c_str()), 0);
+  FilePut(folder + "/key.pem", "secret");
+
+  struct Case {
+    const char* what;
+    SInt16 code;
+    Bytes body;
+    SInt16 error;
+    Bytes data;
+  };
+  const std::vector<Case> cases = {
+      {"a written file read back", kFileRead, FileNameBody("Notes.txt"), 0, FileText("bye")},
+      {"a partial path", kFileRead, FileNameBody(":Sub:Deep.txt"), 0, FileText("deep")},
+      {"the path form after '.'", kFileRead, FilePathBody(".Sub:Deep.txt", false), 0,
+       FileText("deep")},
+      {"the path form in UTF-16", kFileRead, FilePathBody(".:Notes.txt", true), 0, FileText("bye")},
+      {"a missing file", kFileRead, FileNameBody("Missing.txt"), -43, {}},
+      {"a parent step", kFileRead, FileNameBody("Sub::Base.Q7B"), -37, {}},
+      {"a leading parent step", kFileRead, FilePathBody(".::Base.Q7B", false), -37, {}},
+      {"a '..' component", kFileRead, FileNameBody("Sub:..:Notes.txt"), -37, {}},
+      {"a folder that is a link", kFileRead, FileNameBody("Etc:hostname"), -37, {}},
+      {"a file that is a link", kFileRead, FileNameBody("Host"), -37, {}},
+      {"the private key", kFileRead, FileNameBody("key.pem"), -54, {}},
+      {"the structure", kFileRead, FileNameBody("Base.Q7B"), -54, {}},
+      {"the structure in other case", kFileRead, FileNameBody("base.q7b"), -54, {}},
+      {"writing the structure", kFileWrite, FileNameBody("Base.Q7B", 0, 0, "x"), -54, {}},
+      {"writing the data file", kFileWrite, FileNameBody("Base.Q7D", 0, 0, "x"), -54, {}},
+      {"writing the certificate", kFileWrite, FileNameBody("cert.pem", 0, 0, "x"), -54, {}},
+      {"writing into the plug-ins",
+       kFileWrite,
+       FileNameBody("Plugins:evil.so", 0, 0, "x"),
+       -54,
+       {}},
+      {"writing through a link", kFileWrite, FileNameBody("Etc:evil", 0, 0, "x"), -37, {}},
+      {"writing with a parent step", kFileWrite, FilePathBody(".::evil", false, "x"), -37, {}},
+      {"a short body", kFileRead, Bytes(41, 0), -1, {}},
+      {"a text longer than the body",
+       kFileRead,
+       [] {
+         Bytes b = FilePathBody(".Notes.txt", false);
+         platform::WriteBE32(b.data() + 42, 200);
+         return b;
+       }(),
+       -1,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reply = FileAsk(session.get(), c.code, c.body);
+    EXPECT_EQ(reply.code(), c.error);
+    EXPECT_EQ(reply.data, c.data);
+  }
+  EXPECT_EQ(FileGet(folder + "/key.pem"), "secret");
+  struct stat st;
+  EXPECT_NE(lstat((folder + "/Etc/evil").c_str(), &st), 0) << "nothing written through the link";
+  EXPECT_NE(lstat((folder + "/../evil").c_str(), &st), 0);
+  EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+TEST(FileRequestsServerTest, TheStructureGoesInPiecesOfFiveHundredTwelveWithoutTheUsers) {
+  ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  const std::string original = FileGet(harness.structure());
+  ASSERT_NE(original.find("PAQ7"), std::string::npos) << "the sample has users";
+  for (const bool api : {false, true}) {
+    SCOPED_TRACE(api ? "api" : "full");
+    auto session = harness.ConnectAs("Designer", api);
+    Reply reply = FileAsk(session.get(), kFileStructure, Bytes{0, 2});
+    EXPECT_EQ(reply.code(), 0);
+    EXPECT_TRUE(reply.data.empty()) << "another selector";
+    reply = FileAsk(session.get(), kFileStructure, Bytes{0, 1});
+    ASSERT_EQ(reply.data.size(), 4u);
+    const SInt32 length = SInt32(platform::ReadBE32(reply.data.data()));
+    EXPECT_GT(length, 512);
+    if (api) {
+      EXPECT_TRUE(reply.pieces.empty());
+    } else {
+      std::vector<size_t> expected(size_t(length / 512), 512);
+      if (length % 512 != 0) expected.push_back(size_t(length % 512));
+      EXPECT_EQ(FilePieceSizes(reply), expected);
+      std::string sent;
+      for (const Bytes& piece : reply.pieces) sent.append(piece.begin(), piece.end());
+      EXPECT_EQ(sent.find("PAQ7"), std::string::npos) << "the users stay on the server";
+      EXPECT_NE(sent.find("PRQ7"), std::string::npos);
+    }
+    EXPECT_TRUE(session->Close());
+  }
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  const std::string cache = harness.folder() + "/Plugins/Cache";
+  ASSERT_EQ(mkdir((harness.folder() + "/Plugins").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(cache.c_str(), 0755), 0);
+  FilePut(cache + "/a.bin", std::string(4096, 'a'));
+  FilePut(cache + "/empty.bin", "");
+  FilePut(cache + "/.hidden", "h");
+  FilePut(cache + "/Invisible", "i");
+  ASSERT_EQ(FSSetFinderInfo(FSRef{cache + "/a.bin"}, 'PLUG', 'Q7Q7', 0), noErr);
+  ASSERT_EQ(FSSetFinderInfo(FSRef{cache + "/Invisible"}, 0, 0, kIsInvisible), noErr);
+  ASSERT_EQ(symlink((cache + "/a.bin").c_str(), (cache + "/link.bin").c_str()), 0);
+  ASSERT_EQ(symlink((cache + "/link.bin").c_str(), (cache + "/chain.bin").c_str()), 0);
+  ASSERT_EQ(symlink((cache + "/loop").c_str(), (cache + "/loop").c_str()), 0);
+  ASSERT_EQ(symlink((cache + "/gone").c_str(), (cache + "/dangling").c_str()), 0);
+  ASSERT_EQ(mkdir((cache + "/Sub").c_str(), 0755), 0);
+
+  auto session = harness.ConnectAsDesigner();
+  Reply reply = FileAsk(session.get(), kFileListing, FileCacheBody(5));
+  ASSERT_GE(reply.data.size(), 66u);
+  const UInt16 count = platform::ReadBE16(reply.data.data());
+  EXPECT_EQ(reply.data.size(), 66u + 84u * count) << "the count matches the entries";
+  std::map<std::string, Bytes> entries;  // by own name
+  for (UInt16 i = 0; i < count; ++i) {
+    const UInt8* e = &reply.data[66 + 84 * size_t(i)];
+    const std::string name(reinterpret_cast<const char*>(e + 1), e[0]);
+    const std::string own(reinterpret_cast<const char*>(e + 33), e[32]);
+    entries[own.empty() ? name : own] = Bytes(e, e + 84);
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : entries) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "chain.bin", "empty.bin", "link.bin"}));
+  if (entries.count("link.bin") != 0) {
+    const Bytes& link = entries["link.bin"];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&link[1]), link[0]), "a.bin")
+        << "listed under the file it leads to";
+    EXPECT_EQ(platform::ReadBE32(&link[64]), UInt32('PLUG'));
+    EXPECT_EQ(platform::ReadBE32(&link[76]), 4096u);
+    EXPECT_EQ(platform::ReadBE32(&link[80]), 0u);
+  }
+  reply = FileAsk(session.get(), kFileListing, FileCacheBody(3));
+  EXPECT_EQ(reply.data.size(), 66u) << "a cache folder that is not there: no entries";
+  EXPECT_EQ(platform::ReadBE16(reply.data.data()), 0);
+
+  struct Case {
+    const char* what;
+    SInt32 flags;
+    std::string name;
+    SInt32 data;
+    SInt32 resources;
+    std::vector<size_t> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"a file", 5, "a.bin", 4096, 0, {2048, 2048}},
+      {"an empty file", 5, "empty.bin", 0, 0, {}},
+      {"for a Windows client", 5 | 16, "a.bin", 4096, -1, {2048, 2048}},
+      {"an alias chain", 5, "chain.bin", 4096, 0, {2048, 2048}},
+      {"an alias that loops", 5, "loop", -1, -1, {}},
+      {"an alias to nothing", 5, "dangling", -1, -1, {}},
+      {"a missing file", 5, "none", -1, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reply = FileAsk(session.get(), kFileCached, FileCacheBody(c.flags, c.name, true));
+    EXPECT_EQ(reply.code(), 0);
+    ASSERT_EQ(reply.data.size(), 24u);
+    EXPECT_EQ(SInt32(platform::ReadBE32(reply.data.data())), c.data);
+    EXPECT_EQ(SInt32(platform::ReadBE32(&reply.data[4])), c.resources);
+    EXPECT_EQ(FilePieceSizes(reply), c.pieces);
+  }
+  reply = FileAsk(session.get(), kFileCached, FileCacheBody(5, "a.bin", true));
+  ASSERT_EQ(reply.pieces.size(), 2u);
+  EXPECT_EQ(reply.pieces[0], Bytes(2048, 'a'));
+  EXPECT_EQ(platform::ReadBE32(&reply.data[8]), UInt32('PLUG')) << "the Finder information";
+  EXPECT_EQ(platform::ReadBE32(&reply.data[12]), UInt32('Q7Q7'));
+  for (const char* name : {"../../Base.Q7B", "Sub/x", "..", ":a.bin", ""}) {
+    SCOPED_TRACE(name);
+    reply = FileAsk(session.get(), kFileCached, FileCacheBody(5, name, true));
+    EXPECT_EQ(reply.code(), -37);
+    EXPECT_TRUE(reply.data.empty());
+  }
+  reply = FileAsk(session.get(), kFileCached, Bytes{0, 0, 0});
+  EXPECT_EQ(reply.code(), -1) << "short";
+  EXPECT_TRUE(session->Close());
+
+  auto api = harness.ConnectAsDesigner(true);
+  reply = FileAsk(api.get(), kFileCached, FileCacheBody(5, "a.bin", true));
+  EXPECT_EQ(SInt32(platform::ReadBE32(reply.data.data())), 4096);
+  EXPECT_TRUE(reply.pieces.empty()) << "an API connection gets no pieces";
+  EXPECT_TRUE(api->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+}  // namespace

@@ -1,0 +1,504 @@
+// The running q7server serves the structure's resources to two test clients
+// over 127.0.0.1: a resource added, locked for editing, changed and removed
+// by one designer reaches the other machine as change notices with its next
+// reply; the other sees the editing lock and cannot take or release it; the
+// users never leave the server; users without design access change nothing
+// unless the user-mode setting lets them save the harmless types; a table is
+// added, and bodies no client should send are answered in step.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ServerHarnessForTests.h"
+#include "client/ClientSession.h"
+#include "platform/Endian.h"
+
+namespace {
+
+using apptest::ServerHarness;
+using q7client::Bytes;
+using q7client::ClientSession;
+using q7client::Reply;
+
+constexpr SInt16 kStructGetResource = 24;
+constexpr SInt16 kStructAddResource = 25;
+constexpr SInt16 kStructChangeResource = 26;
+constexpr SInt16 kStructRemoveResource = 29;
+constexpr SInt16 kStructIndexedResource = 30;
+constexpr SInt16 kStructResourceMap = 32;
+constexpr SInt16 kStructFreeId = 33;
+constexpr SInt16 kStructForEditing = 42;
+constexpr SInt16 kStructReleaseLock = 43;
+constexpr SInt16 kStructLockOwner = 45;
+constexpr SInt16 kStructAppResource = 56;
+constexpr SInt16 kStructAddTable = 66;
+constexpr SInt16 kStructAddTableWithFields = 67;
+constexpr SInt16 kStructReplaceFields = 68;
+constexpr SInt16 kStructCompiledState = 192;
+constexpr SInt16 kStructOpenFiles = 194;
+constexpr SInt16 kStructBatch = 201;
+constexpr SInt16 kStructTableCount = 51;
+constexpr SInt16 kStructFindProcess = 147;
+constexpr ResType kStructTestType = 'XQ7T';
+
+Bytes StructBody(UInt32 file, ResType type, SInt16 id, const Bytes& data = {}) {
+  Bytes body(10);
+  platform::WriteBE32(body.data(), file);
+  platform::WriteBE32(body.data() + 4, type);
+  platform::WriteBE16(body.data() + 8, UInt16(id));
+  body.insert(body.end(), data.begin(), data.end());
+  return body;
+}
+Bytes StructBatchBody(UInt32 file, ResType type, SInt16 count, bool ids, bool names) {
+  Bytes body(12);
+  platform::WriteBE32(body.data(), file);
+  platform::WriteBE32(body.data() + 4, type);
+  platform::WriteBE16(body.data() + 8, UInt16(count));
+  body[10] = ids ? 1 : 0;
+  body[11] = names ? 1 : 0;
+  return body;
+}
+
+Reply StructAsk(ClientSession* session, SInt16 code, const Bytes& body = {}) {
+  Reply reply;
+  EXPECT_TRUE(session->Request(code, body, &reply))
+      << code << ": " << q7client::DescribeSessionError(session->lastError());
+  return reply;
+}
+
+// The reference of the structure file ('BAS5') from 194's list.
+UInt32 StructBaseReference(ClientSession* session) {
+  const Reply reply = StructAsk(session, kStructOpenFiles);
+  const Bytes& d = reply.data;
+  if (d.size() < 2) return 0;
+  size_t at = 2;
+  for (UInt16 n = platform::ReadBE16(d.data()); n > 0 && at + 11 <= d.size(); --n) {
+    const UInt32 reference = platform::ReadBE32(&d[at]);
+    const UInt32 kind = platform::ReadBE32(&d[at + 4]);
+    if (kind == 'BAS5') return reference;
+    at += 10 + 1 + d[at + 10];
+  }
+  return 0;
+}
+
+// The change notices a reply carried.
+std::vector<q7client::NoticeEntry> StructNotices(const Reply& reply) {
+  std::vector<q7client::NoticeEntry> all;
+  for (const q7client::Notice& notice : reply.notices)
+    if (const auto* changes = std::get_if<q7client::ChangeNotices>(&notice))
+      all.insert(all.end(), changes->entries.begin(), changes->entries.end());
+  return all;
+}
+bool StructHeard(const Reply& reply, UInt32 type, SInt16 id, UInt8 kind, UInt32 file) {
+  for (const q7client::NoticeEntry& e : StructNotices(reply))
+    if (e.objectId == type && e.secondId == id && e.kind == kind && e.fileStamp == file)
+      return true;
+  return false;
+}
+
+SInt16 StructProcessNumber(ClientSession* session, const std::string& name) {
+  Bytes body(name.size() + 1);
+  body[0] = UInt8(name.size());
+  std::copy(name.begin(), name.end(), body.begin() + 1);
+  const Reply reply = StructAsk(session, kStructFindProcess, body);
+  return reply.data.size() == 2 ? SInt16(platform::ReadBE16(reply.data.data())) : SInt16(-1);
+}
+
+// A Designer of the fixture (no passwords) whose process carries that name.
+std::unique_ptr<ClientSession> StructClient(ServerHarness* harness,
+                                            const std::string& processName) {
+  q7client::SessionOptions options;
+  options.processName = processName;
+  auto session = harness->Connect(options);
+  EXPECT_TRUE(harness->lastConnectSucceeded());
+  q7client::HandshakeAnswer answer;
+  EXPECT_TRUE(session->Handshake(true, &answer));
+  SInt16 result = -1;
+  EXPECT_TRUE(session->Login("Designer", "", &result));
+  EXPECT_EQ(result, 0);
+  return session;
+}
+
+Bytes StructStamped(const Reply& reply) {
+  // The reply is the data, then its int32 stamp.
+  if (reply.data.size() < 4) return {};
+  return Bytes(reply.data.begin(), reply.data.end() - 4);
+}
+
+TEST(StructureRequestsServerTest, AResourceAddedLockedChangedAndRemovedReachesTheOtherMachine) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto editor = StructClient(&harness, "Editor");
+  auto other = StructClient(&harness, "Other");
+  Reply reply;
+  ASSERT_TRUE(other->EnableNotices(&reply));
+  const UInt32 file = StructBaseReference(editor.get());
+  ASSERT_NE(file, 0u);
+
+  // A free id of a type the file does not hold; 1 for no file.
+  reply = StructAsk(editor.get(), kStructFreeId, StructBody(file, kStructTestType, 0));
+  ASSERT_EQ(reply.data.size(), 2u);
+  const SInt16 id = SInt16(platform::ReadBE16(reply.data.data()));
+  EXPECT_GE(id, 1);
+  reply = StructAsk(editor.get(), kStructFreeId, StructBody(file ^ 0x5A5A, kStructTestType, 0));
+  EXPECT_EQ(reply.data, (Bytes{0, 1}));
+
+  const Bytes first{'o', 'n', 'e'};
+  reply = StructAsk(editor.get(), kStructAddResource, StructBody(file, kStructTestType, id, first));
+  EXPECT_EQ(reply.code(), 0);
+  EXPECT_FALSE(StructHeard(reply, kStructTestType, id, 2, file)) << "the requester's own machine";
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 2, file)) << "added, with the next reply";
+  EXPECT_EQ(reply.code(), 0);
+  EXPECT_EQ(StructStamped(reply), first);
+  reply = StructAsk(other.get(), kStructIndexedResource, StructBody(file, kStructTestType, 1));
+  EXPECT_EQ(reply.data, first) << "30 answers the bytes without the stamp";
+
+  // The editor takes the lock; the other sees it and can neither take nor
+  // release it, nor change the resource.
+  reply = StructAsk(editor.get(), kStructForEditing, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(reply.code(), 0);
+  EXPECT_EQ(StructStamped(reply), first);
+  const SInt16 editorNumber = StructProcessNumber(other.get(), "Editor");
+  ASSERT_GT(editorNumber, 0);
+  reply = StructAsk(other.get(), kStructForEditing, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(reply.code(), -4444);
+  EXPECT_EQ(StructStamped(reply), first) << "the data comes with the warning";
+  reply = StructAsk(other.get(), kStructReleaseLock, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(reply.data, (Bytes{UInt8(editorNumber >> 8), UInt8(editorNumber)}))
+      << "only the holder releases its lock";
+  const Bytes second{'t', 'w', 'o', '!'};
+  reply =
+      StructAsk(other.get(), kStructChangeResource, StructBody(file, kStructTestType, id, second));
+  EXPECT_EQ(reply.code(), -9980);
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(StructStamped(reply), first) << "a refused change changes nothing";
+
+  reply =
+      StructAsk(editor.get(), kStructChangeResource, StructBody(file, kStructTestType, id, second));
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 1, file)) << "changed";
+  EXPECT_EQ(StructStamped(reply), second);
+  reply = StructAsk(editor.get(), kStructReleaseLock, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(reply.data, (Bytes{0, 0}));
+
+  // The batch: length, data, id, and an empty name.
+  reply =
+      StructAsk(other.get(), kStructBatch, StructBatchBody(file, kStructTestType, 2, true, true));
+  const Bytes batch{0, 0, 0, 4, 't', 'w', 'o', '!', UInt8(id >> 8), UInt8(id), 0, 0,
+                    0, 0, 0, 0, 0,   0,   0,   0};
+  EXPECT_EQ(reply.data, batch) << "a missing second resource is an empty entry";
+
+  reply = StructAsk(editor.get(), kStructRemoveResource, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 3, file)) << "removed";
+  EXPECT_EQ(reply.code(), -5);
+  EXPECT_TRUE(reply.data.empty());
+  reply = StructAsk(editor.get(), kStructRemoveResource, StructBody(file, kStructTestType, id));
+  EXPECT_EQ(reply.code(), -5) << "a second removal finds nothing";
+
+  // A lock dies with its process.
+  reply = StructAsk(editor.get(), kStructForEditing, StructBody(file, 'PRQ7', 0));
+  EXPECT_EQ(reply.code(), 0);
+  EXPECT_TRUE(editor->Close());
+  for (int tries = 0; tries < 1000; ++tries) {
+    reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, 'PRQ7', 0));
+    if (reply.data == Bytes{0, 0}) break;
+  }
+  EXPECT_EQ(reply.data, (Bytes{0, 0})) << "the ended process's lock went with it";
+  EXPECT_TRUE(other->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+TEST(StructureRequestsServerTest, ReadsWithoutAFileTheUsersAndTheSmallAnswers) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto session = harness.ConnectAsDesigner();
+  const UInt32 file = StructBaseReference(session.get());
+  ASSERT_NE(file, 0u);
+  const UInt32 none = file + 1;
+  struct Case {
+    const char* what;
+    SInt16 code;
+    Bytes body;
+    SInt16 error;
+    Bytes data;
+  };
+  const std::vector<Case> cases = {
+      {"24 without a file", kStructGetResource, StructBody(none, 'PRQ7', 0), -4, {}},
+      {"24 for the users", kStructGetResource, StructBody(file, 'PAQ7', 0), 0, {0}},
+      {"30 for the users", kStructIndexedResource, StructBody(file, 'PAQ7', 1), 0, {0}},
+      {"201 without a file", kStructBatch, StructBatchBody(none, 'PRQ7', 3, true, true), 0, {}},
+      {"24 a missing resource", kStructGetResource, StructBody(file, kStructTestType, 77), -5, {}},
+      {"32 without a file", kStructResourceMap, StructBody(none, 0, 0), -1, {}},
+      {"45 without a file", kStructLockOwner, StructBody(none, 'PRQ7', 0), -5, {0, 0}},
+      {"45 a missing resource", kStructLockOwner, StructBody(file, kStructTestType, 9), -5, {0, 0}},
+      {"192 no compiled code", kStructCompiledState, {}, 0, {0, 0, 0, 1}},
+      {"56 a missing application resource",
+       kStructAppResource,
+       Bytes{'X', 'Q', '7', 'T', 0, 1},
+       -192,
+       {}},
+  };
+  Reply reply;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reply = StructAsk(session.get(), c.code, c.body);
+    EXPECT_EQ(reply.code(), c.error);
+    EXPECT_EQ(reply.data, c.data);
+  }
+
+  // The map of a small file is one reply whose first int32 is 0: the type
+  // count, then per type its count, the type, ids and stamps.
+  reply = StructAsk(session.get(), kStructResourceMap, StructBody(file, 0, 0));
+  ASSERT_GE(reply.data.size(), 6u);
+  EXPECT_EQ(platform::ReadBE32(reply.data.data()), 0u);
+  const UInt16 types = platform::ReadBE16(&reply.data[4]);
+  size_t at = 6;
+  bool sawTables = false;
+  for (UInt16 t = 0; t < types && at + 6 <= reply.data.size(); ++t) {
+    const UInt16 n = platform::ReadBE16(&reply.data[at]);
+    sawTables = sawTables || platform::ReadBE32(&reply.data[at + 2]) == 'PRQ7';
+    at += 6 + 6 * size_t(n);
+  }
+  EXPECT_EQ(at, reply.data.size()) << "the counts account for every byte";
+  EXPECT_TRUE(sawTables);
+  EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// Who may change the structure: a user without design access changes
+// nothing; with the user-mode setting the harmless types open to the lock,
+// the change and the release, and the listed ones stay closed.
+TEST(StructureRequestsServerTest, ChangesNeedDesignAccessOrTheUserModeSettingForHarmlessTypes) {
+  for (const bool userMode : {false, true}) {
+    SCOPED_TRACE(userMode ? "user mode on" : "user mode off");
+    ServerHarness harness(userMode ? "user-mode-resource-saving = yes\n" : "",
+                          apptest::HarnessDatabase::kSample);
+    ASSERT_TRUE(harness.Start());
+    auto clerk = harness.ConnectAs("Clerk");
+    auto designer = harness.ConnectAs("Designer");
+    const UInt32 file = StructBaseReference(designer.get());
+    ASSERT_NE(file, 0u);
+    Reply reply;
+    // The sample opens design to everyone: the Designer narrows it to a
+    // group of no one (design access group, int32 at 48 of 'PRQ7' 0).
+    reply = StructAsk(designer.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
+    Bytes prefs = StructStamped(reply);
+    ASSERT_GE(prefs.size(), 52u);
+    platform::WriteBE32(prefs.data() + 48, 15999);
+    reply = StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'PRQ7', 0, prefs));
+    ASSERT_EQ(reply.code(), 0);
+    reply =
+        StructAsk(designer.get(), kStructAddResource, StructBody(file, kStructTestType, 5, {'a'}));
+    ASSERT_EQ(reply.code(), 0);
+    // The users never leave the server, not even to a designer.
+    reply = StructAsk(designer.get(), kStructForEditing, StructBody(file, 'PAQ7', 0));
+    EXPECT_EQ(reply.data, Bytes{0});
+    reply = StructAsk(designer.get(), kStructReleaseLock, StructBody(file, 'PAQ7', 0));
+    reply = StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'PAQ7', 1, false, false));
+    EXPECT_EQ(reply.data, (Bytes{0, 0, 0, 1, 0}));
+    struct Case {
+      SInt16 code;
+      ResType type;
+      SInt16 id;
+      Bytes data;
+      bool opensInUserMode;
+    };
+    const std::vector<Case> cases = {
+        {kStructForEditing, kStructTestType, 5, {}, true},
+        {kStructChangeResource, kStructTestType, 5, {'b'}, true},
+        {kStructReleaseLock, kStructTestType, 5, {}, true},
+        {kStructAddResource, kStructTestType, 6, {'c'}, true},
+        {kStructRemoveResource, kStructTestType, 6, {}, true},
+        {kStructForEditing, 'WNQ7', 0, {}, false},
+        {kStructChangeResource, 'WNQ7', 0, {'x'}, false},
+        {kStructAddResource, 'CCQ7', 900, {'x'}, false},
+        {kStructRemoveResource, 'TPQ7', 0, {}, false},
+        {kStructReleaseLock, 'PAQ7', 0, {}, false},
+        {kStructAddTable, 0, 0, {}, false},
+        {kStructAddTableWithFields, 0, 0, {}, false},
+        {kStructReplaceFields, 0, 0, {}, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.code << " " << std::string(reinterpret_cast<const char*>(&c.type), 4));
+      const Bytes body = c.type == 0 ? Bytes(30, 0) : StructBody(file, c.type, c.id, c.data);
+      reply = StructAsk(clerk.get(), c.code, body);
+      if (userMode && c.opensInUserMode)
+        EXPECT_EQ(reply.code(), 0);
+      else
+        EXPECT_EQ(reply.code(), -9991);
+    }
+    reply = StructAsk(designer.get(), kStructGetResource, StructBody(file, kStructTestType, 5));
+    EXPECT_EQ(StructStamped(reply), userMode ? Bytes{'b'} : Bytes{'a'});
+    reply = StructAsk(designer.get(), kStructTableCount);
+    EXPECT_EQ(reply.code(), 0);
+    for (auto* session : {clerk.get(), designer.get()}) EXPECT_TRUE(session->Close());
+    EXPECT_TRUE(harness.StopWithInterrupt());
+  }
+}
+
+TEST(StructureRequestsServerTest, ANewTableIsCountedAndAnnouncedToTheOtherMachine) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto designer = StructClient(&harness, "Designer");
+  auto other = StructClient(&harness, "Other");
+  Reply reply;
+  ASSERT_TRUE(other->EnableNotices(&reply));
+  const UInt32 file = StructBaseReference(designer.get());
+  reply = StructAsk(designer.get(), kStructTableCount);
+  ASSERT_EQ(reply.data.size(), 2u);
+  const UInt16 before = platform::ReadBE16(reply.data.data());
+  reply = StructAsk(designer.get(), kStructAddTable, Bytes{0, 40, 0, 30, 0, 100, 0, 200});
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructTableCount);
+  ASSERT_EQ(reply.data.size(), 2u);
+  EXPECT_EQ(platform::ReadBE16(reply.data.data()), before + 1);
+  EXPECT_TRUE(StructHeard(reply, 'PRQ7', 0, 1, file));
+  EXPECT_TRUE(StructHeard(reply, 'WNQ7', 0, 1, file));
+  bool definitions = false;
+  for (const q7client::NoticeEntry& e : StructNotices(reply))
+    definitions = definitions || (e.objectId == 'FIQ7' && e.kind == 2);
+  EXPECT_TRUE(definitions);
+  for (auto* session : {designer.get(), other.get()}) EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// People's definitions (the fixture's one table) come back changed through
+// 68, reach the other machine as a kind-2 notice and stay in the structure;
+// 67 makes a second table of them.
+TEST(StructureRequestsServerTest, FieldDefinitionsReplacedAndATableAddedWithThem) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto designer = StructClient(&harness, "Designer");
+  auto other = StructClient(&harness, "Other");
+  Reply reply;
+  ASSERT_TRUE(other->EnableNotices(&reply));
+  const UInt32 file = StructBaseReference(designer.get());
+  // The first 'FIQ7' with its id, through the batch.
+  reply = StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+  ASSERT_GE(reply.data.size(), 4u + 30u + 2u);
+  const UInt32 length = platform::ReadBE32(reply.data.data());
+  ASSERT_EQ(reply.data.size(), 4u + length + 2u);
+  Bytes definitions(reply.data.begin() + 4, reply.data.begin() + 4 + length);
+  const SInt16 id = SInt16(platform::ReadBE16(&reply.data[4 + length]));
+  ASSERT_EQ(platform::ReadBE16(definitions.data()), 2) << "Id and Name";
+  platform::WriteBE16(definitions.data() + 6, 1);
+  // Name becomes indexed: the field's first flag byte at 30 + 66 + 48.
+  definitions[30 + 66 + 48] |= 0x80;
+  reply = StructAsk(designer.get(), kStructReplaceFields, definitions);
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, 'FIQ7', id));
+  EXPECT_TRUE(StructHeard(reply, 'FIQ7', id, 2, file));
+  const Bytes stored = StructStamped(reply);
+  ASSERT_EQ(stored.size(), definitions.size());
+  EXPECT_EQ(stored[30 + 66 + 48] & 0x80, 0x80) << "the new definitions are stored";
+
+  reply = StructAsk(designer.get(), kStructAddTableWithFields, definitions);
+  EXPECT_EQ(reply.code(), 0);
+  reply = StructAsk(other.get(), kStructTableCount);
+  EXPECT_EQ(reply.data, (Bytes{0, 2}));
+  for (auto* session : {designer.get(), other.get()}) EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// A peer that has not logged in gets a table's definitions once, then loses
+// its connection; what it may read before, it reads and stays.
+TEST(StructureRequestsServerTest, DefinitionsBeforeALogInEndTheConnection) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto designer = harness.ConnectAsDesigner();
+  const UInt32 file = StructBaseReference(designer.get());
+  Reply reply =
+      StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+  ASSERT_GE(reply.data.size(), 6u);
+  const SInt16 id = SInt16(platform::ReadBE16(&reply.data[reply.data.size() - 2]));
+  auto stranger = harness.Connect();
+  ASSERT_TRUE(harness.lastConnectSucceeded());
+  reply = StructAsk(stranger.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
+  EXPECT_EQ(reply.code(), 0) << "the table directory is open before a log-in";
+  reply = StructAsk(stranger.get(), kStructGetResource, StructBody(file, 'FIQ7', id));
+  EXPECT_EQ(reply.code(), 0);
+  EXPECT_GT(reply.data.size(), 30u + 4u) << "the data is still sent";
+  EXPECT_FALSE(stranger->Request(kStructTableCount, {}, &reply)) << "then the connection ends";
+  EXPECT_TRUE(designer->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// Bodies no client should send: each is answered in step with -1 and the
+// connection stays usable; malformed field definitions change nothing.
+TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedInStep) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto session = harness.ConnectAsDesigner();
+  const UInt32 file = StructBaseReference(session.get());
+  ASSERT_NE(file, 0u);
+  Bytes tooFew(30, 0);
+  platform::WriteBE16(tooFew.data(), 3);  // three fields claimed, none there
+  Bytes unknownType(30 + 66, 0);
+  platform::WriteBE16(unknownType.data(), 1);
+  unknownType[30] = 1;  // the name "A"
+  unknownType[31] = 'A';
+  unknownType[30 + 32] = 99;  // no such field type
+  struct Case {
+    const char* what;
+    SInt16 code;
+    Bytes body;
+  };
+  const std::vector<Case> cases = {
+      {"24 short", kStructGetResource, Bytes(9, 0)},
+      {"25 short", kStructAddResource, Bytes(9, 0)},
+      {"26 short", kStructChangeResource, Bytes(3, 0)},
+      {"29 short", kStructRemoveResource, Bytes(8, 0)},
+      {"30 short", kStructIndexedResource, {}},
+      {"32 short", kStructResourceMap, Bytes(3, 0)},
+      {"33 short", kStructFreeId, Bytes(7, 0)},
+      {"42 short", kStructForEditing, Bytes(9, 0)},
+      {"43 short", kStructReleaseLock, Bytes(2, 0)},
+      {"45 short", kStructLockOwner, Bytes(1, 0)},
+      {"56 short", kStructAppResource, Bytes(5, 0)},
+      {"68 short", kStructReplaceFields, Bytes(29, 0)},
+      {"132 short", 132, Bytes(1, 0)},
+      {"201 short", kStructBatch, Bytes(11, 0)},
+      {"25 'FIQ7' claiming more fields", kStructAddResource, StructBody(file, 'FIQ7', 900, tooFew)},
+      {"26 'FIQ7' of an unknown type", kStructChangeResource,
+       StructBody(file, 'FIQ7', 1, unknownType)},
+      {"67 claiming more fields", kStructAddTableWithFields, tooFew},
+      {"67 of an unknown type", kStructAddTableWithFields, unknownType},
+  };
+  Reply reply;
+  reply = StructAsk(session.get(), kStructTableCount);
+  const Bytes tables = reply.data;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reply = StructAsk(session.get(), c.code, c.body);
+    EXPECT_EQ(reply.code(), -1);
+    EXPECT_TRUE(reply.data.empty());
+  }
+  // 68 names its table at +6: a table that does not exist.
+  Bytes noTable(30, 0);
+  platform::WriteBE16(noTable.data() + 6, 99);
+  reply = StructAsk(session.get(), kStructReplaceFields, noTable);
+  EXPECT_EQ(reply.code(), -9972);
+  Bytes malformed = unknownType;
+  platform::WriteBE16(malformed.data() + 6, 1);
+  reply = StructAsk(session.get(), kStructReplaceFields, malformed);
+  EXPECT_EQ(reply.code(), -1);
+  reply = StructAsk(session.get(), kStructTableCount);
+  EXPECT_EQ(reply.data, tables) << "no table was added";
+  reply = StructAsk(session.get(), kStructGetResource, StructBody(file, 'FIQ7', 900));
+  EXPECT_EQ(reply.code(), -5) << "nothing was stored";
+  EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The resource map of 32 served in-process over the loopback component from
+// a structure file in a memory volume whose map size the test sets exactly:
+// one reply up to 10,240 bytes with its four leading bytes, else a first
+// piece of 10,240 bytes that announces the rest, which follows in bare
+// messages to a full client and not at all to an API client.
+#include "server/clients/StructureRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/structure/CPseudoResManager.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "platform/Memory.h"
+#include "server/clients/ClientProcessTestSupport.h"
+#include "server/clients/ClientReplies.h"
+#include "shell/TaskUser.h"
+
+namespace server {
+namespace {
+
+using test::PutWireInt32;
+using test::WireInt32;
+using Bytes = std::vector<UInt8>;
+
+class StructureMapTest : public test::ClientProcessFixture {
+ protected:
+  void SetUp() override {
+    ClientProcessFixture::SetUp();
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ref_ = CreatePseudoResFile(":Base.Q7B", 'Q706', 'Q7BS');
+    ASSERT_GT(ref_, 0);
+    InstallStructureRequests();
+    channel_ = ConnectAccepted();
+    MarkLoggedIn(channel_);
+  }
+  void TearDown() override {
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    InitPseudoResources();
+    SetPseudoResVolume(nullptr);
+    ClientProcessFixture::TearDown();
+  }
+  // Grows the map (without its four leading bytes) to exactly `bytes`: the
+  // type count, then one type of n ids with their stamps, 2 + 6 + 6n bytes.
+  void MakeMapOf(SInt32 bytes) {
+    ASSERT_EQ((bytes - 8) % 6, 0);
+    CPseudoResFile* file = FindPseudoResFile(ref_);
+    for (SInt32 id = file->CountResources('XQ7T', true) + 1; id <= (bytes - 8) / 6; ++id)
+      ASSERT_TRUE(file->AddResource(NewHandle(1), 'XQ7T', SInt16(id)));
+    Handle catalog = file->GetCatalog();
+    ASSERT_EQ(GetHandleSize(catalog), bytes);
+    DisposeHandle(catalog);
+  }
+  Bytes MapBody() {
+    Bytes body;
+    PutWireInt32(&body, SInt32(StructureFileIdentity(FindPseudoResFile(ref_))));
+    return body;
+  }
+
+  MemoryPseudoResVolume volume_;
+  SInt16 ref_ = 0;
+  SInt32 channel_ = 0;
+};
+
+TEST_F(StructureMapTest, AMapGoesWholeOrInAFirstPieceAndBareRest) {
+  struct Case {
+    SInt32 mapBytes;
+    bool api;
+    SInt32 firstBytes;  // the reply's data
+    SInt32 announced;   // its first int32
+    std::vector<size_t> bare;
+  };
+  const std::vector<Case> cases = {
+      {10232, false, 10236, 0, {}},         // 10,236 with the four bytes: whole
+      {10238, false, 10240, 2, {2}},        // 10,242: a first piece and 2 bytes
+      {20000, false, 10240, 9764, {9764}},  // the rest in one message
+      {20000, true, 10240, 9764, {}},       // an API client gets the first piece
+      {30008, false, 10240, 19772, {10240, 9532}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mapBytes << (c.api ? " api" : " full"));
+    MakeMapOf(c.mapBytes);
+    ContextOf(channel_)->apiConnection = c.api ? 1 : 0;
+    const test::ClientReply reply = Request(channel_, 32, MapBody());
+    EXPECT_EQ(reply.error, 0);
+    ASSERT_EQ(SInt32(reply.data.size()), c.firstBytes);
+    EXPECT_EQ(WireInt32(reply.data.data()), c.announced);
+    EXPECT_EQ(reply.data[4], 0) << "the map follows the four bytes";
+    EXPECT_EQ(reply.data[5], 1) << "one type";
+    // The loopback hands bytes read ahead as one message: the rest is
+    // counted whole.
+    size_t expected = 0;
+    for (const size_t piece : c.bare) expected += piece;
+    size_t rest = 0;
+    while (rest < expected) {
+      Bytes message;
+      ASSERT_TRUE(ReadRawMessage(channel_, &message));
+      rest += message.size();
+    }
+    EXPECT_EQ(rest, expected);
+    Pass(5);
+    EXPECT_FALSE(HasUnread(channel_)) << "nothing more follows";
+  }
+}
+
+}  // namespace
+}  // namespace server
