@@ -250,6 +250,10 @@ TEST(SelectionRequestsHostileTest, HostileBodiesAreAnsweredInStep) {
                     SelectionBody({I16(1024 + 2), I32(0)}), kTable});
     rows.push_back({"19 negative past the count", 19, SelectionBody({I16(-2), I32(0)}), kTable});
     rows.push_back({"20 negative past the count", 20, SelectionBody({I16(-2)}), kTable});
+    // -32768 negates to itself: no table, and still an answer.
+    rows.push_back({"19 table -32768", 19, SelectionBody({I16(-32768), I32(0)}), kTable});
+    rows.push_back({"20 table -32768", 20, SelectionBody({I16(-32768)}), kTable});
+    rows.push_back({"124 table -32768", 124, SelectionBody({I32(0), I16(-32768), I16(1)}), kTable});
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
       q7client::Reply reply;

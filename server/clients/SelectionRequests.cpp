@@ -188,7 +188,7 @@ void ServeSelectionFromBitmap() {
   const SInt16 realTable = ofTransaction
                                ? SInt16(-table)
                                : SInt16(dropUnstored ? table - kSelectionDropUnstored : table);
-  if (table == -32768 || !CheckRequestTable(realTable)) return;
+  if (!CheckRequestTable(realTable)) return;  // -32768 has no positive counterpart: no table
 
   Handle bitmap = SelectionBitmapFromWire(data, bitmapBytes, clientBits,
                                           ofTransaction ? SInt16(-realTable) : realTable);
@@ -210,7 +210,7 @@ void ServeSelectionAsBitmap() {
   if (!body.ReadInt16(&table)) return RefuseShortBody();
   const bool ofTransaction = table < 0;
   const SInt16 realTable = ofTransaction ? SInt16(-table) : table;
-  if (table == -32768 || !CheckRequestTable(realTable)) return;
+  if (!CheckRequestTable(realTable)) return;  // -32768 has no positive counterpart: no table
   const SInt32 bits = BitmapBitsForTable(table);
   LastFileError() = noErr;
   std::vector<SInt32> records;
@@ -382,7 +382,7 @@ void ServeSelectInIndexOrder() {
   if (!body.ReadInt32(&limit) || !body.ReadInt16(&table) || !body.ReadInt16(&field))
     return RefuseShortBody();
   const SInt16 realTable = table < 0 ? SInt16(-table) : table;
-  if (table == -32768 || !CheckRequestField(realTable, field)) return;
+  if (!CheckRequestField(realTable, field)) return;  // -32768 too
   LastFileError() = noErr;
   if (SelectAllInIndexOrder(table, field, limit)) return SendClientReply(nullptr, 0, noErr);
   SendClientReply(nullptr, 0,
