@@ -58,33 +58,8 @@ std::vector<SInt32> SelRecInts(const Bytes& data) {
 
 // One logged-in session on a server of the sample; full or API by the
 // parameter.
-class SelectionRecordsTest : public ::testing::TestWithParam<bool> {
+class SelectionRecordsTest : public apptest::SampleSessionTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(harness_.Start());
-    session_ = harness_.ConnectAsDesigner(GetParam());
-  }
-  void TearDown() override {
-    if (session_) {
-      EXPECT_TRUE(session_->Close());
-    }
-    session_.reset();
-    EXPECT_TRUE(harness_.StopWithInterrupt()) << harness_.server().output();
-  }
-  Reply Ask(SInt16 code, const Bytes& body, ClientSession* session = nullptr) {
-    Reply reply;
-    EXPECT_TRUE((session ? session : session_.get())->Request(code, body, &reply))
-        << code << "\n"
-        << harness_.server().output();
-    return reply;
-  }
-  // Customers with IDs 100, 101, ...; their numbers must be 0, 1, ...
-  void StoreCustomers(SInt32 count, ClientSession* session = nullptr) {
-    for (SInt32 i = 0; i < count; ++i)
-      ASSERT_EQ(apptest::StoreSampleCustomer(session ? *session : *session_, 100 + i,
-                                             "Customer " + std::to_string(i)),
-                i);
-  }
   // The table's selection in order (37 over all of it).
   std::vector<SInt32> Selected(SInt16 table = kSampleCustomers) {
     const Reply reply = Ask(37, SelRecWire().I16(table).I32(0).I32(1000));
@@ -107,9 +82,6 @@ class SelectionRecordsTest : public ::testing::TestWithParam<bool> {
       ASSERT_EQ(Ask(131, SelRecWire().I32(records[i]).I16(kSampleCustomers)).code(), 0);
     ASSERT_EQ(Selected(), records);
   }
-
-  ServerHarness harness_{"", apptest::HarnessDatabase::kSample};
-  std::unique_ptr<ClientSession> session_;
 };
 
 TEST_P(SelectionRecordsTest, PositionsAndGoingToARecord) {

@@ -400,4 +400,40 @@ inline SInt32 StoreSampleProduct(q7client::ClientSession& session, const std::st
                             {4, q7client::IntegerValue(q7client::kFieldInteger, stock)}});
 }
 
+// A Designer's session on a server of the sample, on a full or a
+// programming-interface connection by the test's parameter.
+class SampleSessionTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(harness_.Start());
+    session_ = harness_.ConnectAsDesigner(GetParam());
+  }
+  void TearDown() override {
+    if (session_) {
+      EXPECT_TRUE(session_->Close());
+    }
+    session_.reset();
+    EXPECT_TRUE(harness_.StopWithInterrupt()) << harness_.server().output();
+  }
+  // One request on this session, or on `session` when given.
+  q7client::Reply Ask(SInt16 code, const q7client::Bytes& body,
+                      q7client::ClientSession* session = nullptr) {
+    q7client::Reply reply;
+    EXPECT_TRUE((session ? session : session_.get())->Request(code, body, &reply))
+        << code << "\n"
+        << harness_.server().output();
+    return reply;
+  }
+  // Customers with IDs 100, 101, ...; their record numbers must be 0, 1, ...
+  void StoreCustomers(SInt32 count, q7client::ClientSession* session = nullptr) {
+    for (SInt32 i = 0; i < count; ++i)
+      ASSERT_EQ(StoreSampleCustomer(session ? *session : *session_, 100 + i,
+                                    "Customer " + std::to_string(i)),
+                i);
+  }
+
+  ServerHarness harness_{"", HarnessDatabase::kSample};
+  std::unique_ptr<q7client::ClientSession> session_;
+};
+
 }  // namespace apptest

@@ -62,36 +62,7 @@ constexpr SInt16 kTxnRecCustomerIdIndex = 1;
 constexpr SInt16 kTxnRecProductCodeIndex = 4;
 constexpr SInt16 kTxnRecProductDefinitions = 7921;
 
-class TransactionRecordsTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(harness_.Start());
-    session_ = harness_.ConnectAsDesigner(GetParam());
-  }
-  void TearDown() override {
-    if (session_) {
-      EXPECT_TRUE(session_->Close());
-    }
-    session_.reset();
-    EXPECT_TRUE(harness_.StopWithInterrupt()) << harness_.server().output();
-  }
-  Reply Ask(SInt16 code, const Bytes& body, ClientSession* session = nullptr) {
-    Reply reply;
-    EXPECT_TRUE((session ? session : session_.get())->Request(code, body, &reply))
-        << code << "\n"
-        << harness_.server().output();
-    return reply;
-  }
-  void StoreCustomers(SInt32 count, ClientSession* session = nullptr) {
-    for (SInt32 i = 0; i < count; ++i)
-      ASSERT_EQ(apptest::StoreSampleCustomer(session ? *session : *session_, 100 + i,
-                                             "Customer " + std::to_string(i)),
-                i);
-  }
-
-  ServerHarness harness_{"", apptest::HarnessDatabase::kSample};
-  std::unique_ptr<ClientSession> session_;
-};
+class TransactionRecordsTest : public apptest::SampleSessionTest {};
 
 // 12's list: with the tag, a value above 32,000,000 names a record the
 // client holds read-only, less 32,000,000; without it the values are taken

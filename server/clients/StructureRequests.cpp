@@ -504,17 +504,32 @@ void ServeEditLockOwner() {
   SendClientReply(answer, 2, err);
 }
 
+// The common start of 25 and 26: the body read, the right to change the
+// type, writes not held, and field definitions sound; the bytes that follow
+// the head. False when the request has been answered.
+bool StructReadNewBytes(RequestBodyReader* body, StructResourceBody* request, const UInt8** data,
+                        SInt32* size) {
+  if (!StructReadBody(body, request)) return false;
+  if (StructRefuseUnlessMayChange(request->type)) return false;
+  if (request->file == nullptr || TransactionGates().structureWritesHeld != 0) {
+    SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
+    return false;
+  }
+  *data = body->Data() + kResourceBodyBytes;
+  *size = body->Length() - kResourceBodyBytes;
+  if (request->type == kFieldDefinitions && !StructDefinitionsSound(request->file, *data, *size)) {
+    SendClientReply(nullptr, 0, kShortBodyError);
+    return false;
+  }
+  return true;
+}
+
 void ServeAddResource() {
   RequestBodyReader body;
   StructResourceBody request;
-  if (!StructReadBody(&body, &request)) return;
-  if (StructRefuseUnlessMayChange(request.type)) return;
-  if (request.file == nullptr || TransactionGates().structureWritesHeld != 0)
-    return SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
-  const UInt8* data = body.Data() + kResourceBodyBytes;
-  const SInt32 size = body.Length() - kResourceBodyBytes;
-  if (request.type == kFieldDefinitions && !StructDefinitionsSound(request.file, data, size))
-    return SendClientReply(nullptr, 0, kShortBodyError);
+  const UInt8* data = nullptr;
+  SInt32 size = 0;
+  if (!StructReadNewBytes(&body, &request, &data, &size)) return;
   Handle resource = NewHandle(size);
   if (resource == nullptr) return SendClientReply(nullptr, 0, MemError());
   if (size > 0) std::memcpy(*resource, data, size_t(size));
@@ -533,14 +548,9 @@ void ServeAddResource() {
 void ServeChangeResource() {
   RequestBodyReader body;
   StructResourceBody request;
-  if (!StructReadBody(&body, &request)) return;
-  if (StructRefuseUnlessMayChange(request.type)) return;
-  if (request.file == nullptr || TransactionGates().structureWritesHeld != 0)
-    return SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
-  const UInt8* data = body.Data() + kResourceBodyBytes;
-  const SInt32 size = body.Length() - kResourceBodyBytes;
-  if (request.type == kFieldDefinitions && !StructDefinitionsSound(request.file, data, size))
-    return SendClientReply(nullptr, 0, kShortBodyError);
+  const UInt8* data = nullptr;
+  SInt32 size = 0;
+  if (!StructReadNewBytes(&body, &request, &data, &size)) return;
   // Another process's editing lock is seen before the bytes are touched,
   // so a refused change leaves the resource as it was.
   const SInt16 owner = request.file->GetEditLockOwner(request.type, request.id);
