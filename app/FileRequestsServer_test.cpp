@@ -223,7 +223,9 @@ TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly
   ASSERT_EQ(mkdir((cache + "/Sub").c_str(), 0755), 0);
 
   auto session = harness.ConnectAsDesigner();
-  Reply reply = FileAsk(session.get(), kFileListing, FileCacheBody(5));
+  // Kind 6 names the same folder as 5 without its upkeep, which would
+  // delete every file of the folder that is no archive of its own.
+  Reply reply = FileAsk(session.get(), kFileListing, FileCacheBody(6));
   ASSERT_GE(reply.data.size(), 66u);
   const UInt16 count = platform::ReadBE16(reply.data.data());
   EXPECT_EQ(reply.data.size(), 66u + 84u * count) << "the count matches the entries";
@@ -299,3 +301,54 @@ TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileCacheEntryName(const Bytes& data, UInt16 i) {
+  const UInt8* e = &data[66 + 84 * size_t(i)];
+  return std::string(reinterpret_cast<const char*>(e + 1), e[0]);
+}
+
+}  // namespace
+
+TEST(FileRequestsServerTest, TheCacheUpkeepRunsOncePerKindAndKeepsFailedArchivesNameless) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  const std::string plugins = harness.folder() + "/Plugins";
+  ASSERT_EQ(mkdir(plugins.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((plugins + "/MyPlugin").c_str(), 0755), 0);
+  FilePut(plugins + "/MyPlugin/code.so", "code");
+  FilePut(plugins + "/tool.bundle", "tool");
+  FilePut(plugins + "/.hidden", "h");
+  ASSERT_EQ(mkdir((plugins + "/Cache").c_str(), 0755), 0);
+  FilePut(plugins + "/Cache/stray.zip", "no archive of ours");
+
+  auto session = harness.ConnectAsDesigner();
+  Reply reply = FileAsk(session.get(), kFileListing, FileCacheBody(5));
+  EXPECT_EQ(reply.code(), 0);
+  ASSERT_GE(reply.data.size(), 66u);
+  UInt16 count = platform::ReadBE16(reply.data.data());
+  ASSERT_EQ(reply.data.size(), 66u + 84u * count) << "the count matches the entries";
+  std::vector<std::string> listed;
+  for (UInt16 i = 0; i < count; ++i) listed.push_back(FileCacheEntryName(reply.data, i));
+  EXPECT_EQ(listed, std::vector<std::string>{"Cache.xml"})
+      << "the stray file is gone and no archive could be written";
+  const std::string description = FileGet(plugins + "/Cache/Cache.xml");
+  for (const char* part :
+       {">MyPlugin</Name>", ">tool.bundle</Name>", ">Folder</Type>", ">File</Type>"})
+    EXPECT_NE(description.find(part), std::string::npos) << part << "\n" << description;
+  EXPECT_EQ(description.find(".hidden"), std::string::npos);
+  EXPECT_EQ(description.find(".tmp"), std::string::npos)
+      << "failed archives keep empty names: " << description;
+
+  // The upkeep ran for kind 5 in this run: a new plug-in and a new stray
+  // file change nothing until the next run.
+  ASSERT_EQ(mkdir((plugins + "/Later").c_str(), 0755), 0);
+  FilePut(plugins + "/Cache/later.zip", "x");
+  reply = FileAsk(session.get(), kFileListing, FileCacheBody(5));
+  count = platform::ReadBE16(reply.data.data());
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(FileGet(plugins + "/Cache/Cache.xml"), description);
+  EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}

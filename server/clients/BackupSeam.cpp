@@ -8,3 +8,12 @@ BackupHooks& Backup() {
 }
 
 }  // namespace server
+
+namespace server {
+
+ArchiveWriterHooks& ArchiveWriter() {
+  static ArchiveWriterHooks hooks;
+  return hooks;
+}
+
+}  // namespace server

@@ -4,6 +4,7 @@
 // answers that no backup module exists.
 #pragma once
 
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
 
 class VStream;
@@ -32,5 +33,19 @@ inline bool BackupModulePresent() { return Backup().requestBackupNow != nullptr;
 inline bool BackupRunning() {
   return Backup().backupRunning != nullptr && Backup().backupRunning();
 }
+
+}  // namespace server
+
+namespace server {
+
+// The backup module's archive writer, used for the client cache folders:
+// writes `source` (a file, or a folder with all it holds) as one archive at
+// `destination`, calling `progress` between files. Answers 0 or an error.
+// Until the module installs it, every archive fails.
+struct ArchiveWriterHooks {
+  OSErr (*writeArchive)(const FSRef& source, const FSRef& destination,
+                        void (*progress)()) = nullptr;
+};
+ArchiveWriterHooks& ArchiveWriter();
 
 }  // namespace server

@@ -12,6 +12,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "server/clients/ClientCacheUpkeep.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
@@ -386,6 +387,7 @@ void ServeCacheListing() {
   RequestBodyReader body;
   SInt32 flags = 0;
   if (!body.ReadInt32(&flags)) return RefuseShortBody();
+  BringClientCacheUpToDate(flags & kCacheKindMask);
   std::vector<UInt8> listing(kCacheListingHeadBytes, 0);
   listing[kHeadMarkOffset] = 1;
   Str255 published = {0};
