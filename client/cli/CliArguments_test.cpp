@@ -194,21 +194,40 @@ TEST(CliCommandTableTest, UsageErrorsAnswerTwoBeforeConnecting) {
   }
 }
 
-TEST(CliCommandTableTest, VerbsOfLaterReleasesAnswerNotYetAvailable) {
-  const char* const kLater[] = {"resources", "sem", "discover"};
-  for (const char* verb : kLater) {
-    const CliCommand* command = FindCliCommand(verb);
-    ASSERT_NE(command, nullptr) << verb;
-    EXPECT_EQ(command->run, nullptr) << verb;
-    std::ostringstream out, err;
-    EXPECT_EQ(RunCli({verb, "x"}, out, err), kCliUsage) << verb;
-    EXPECT_EQ(err.str(), std::string("q7cli: ") + verb + " is not yet available\n");
-  }
+TEST(CliCommandTableTest, EveryVerbRunsAndTheLastOnesCheckTheirArgumentsBeforeConnecting) {
   for (const char* verb :
-       {"login",  "notices", "msg",        "raw",   "info",     "tables", "fields", "users",
-        "flush",  "backup",  "logfile",    "param", "debuglog", "ps",     "run",    "getvar",
-        "setvar", "count",   "select-all", "state", "query",    "sort",   "rows"})
+       {"login", "notices", "msg",       "raw",     "info",       "tables",   "fields",
+        "users", "flush",   "backup",    "logfile", "param",      "debuglog", "ps",
+        "run",   "getvar",  "setvar",    "count",   "select-all", "state",    "query",
+        "sort",  "rows",    "resources", "sem",     "discover"})
     EXPECT_NE(FindCliCommand(verb)->run, nullptr) << verb;
+  // Nothing listens on port 9: a usage error must answer 2 before any
+  // connection is tried (which would answer 3).
+  struct Case {
+    std::vector<std::string> args;
+    const char* errPart;
+  };
+  const Case cases[] = {
+      {{"resources"}, "resources takes TYPE"},
+      {{"resources", "TPQ"}, "resources takes TYPE"},
+      {{"resources", "TPQ7X"}, "resources takes TYPE"},
+      {{"--api", "resources", "TPQ7"}, "needs a full connection"},
+      {{"sem"}, "sem takes take|release NAME"},
+      {{"sem", "take"}, "sem takes take|release NAME"},
+      {{"sem", "grab", "x"}, "sem takes take|release NAME"},
+      {{"sem", "take", ""}, "sem takes take|release NAME"},
+      {{"sem", "take", std::string(32, 'n')}, "at most 31"},
+      {{"discover", "1.2.3.4", "5.6.7.8"}, "at most one ADDRESS"},
+      {{"discover", "server.example"}, "an IPv4 address"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--port", "9"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(args, out, err), kCliUsage) << c.errPart;
+    EXPECT_NE(err.str().find(c.errPart), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+  }
 }
 
 TEST(CliCommandTableTest, HelpListsEveryVerbAndOption) {

@@ -60,10 +60,18 @@ const std::vector<CliCommand>& CliCommandTable() {
       {"rows", "TABLE FIELD... [--from N] [--count N]",
        "print the selection's records from position N (0 the first), at most --count of them",
        RunDataVerbs},
-      // Their requests are not served yet.
-      {"resources", "[TYPE]", "the structure's resources", nullptr},
-      {"sem", "NAME", "test and set a semaphore", nullptr},
-      {"discover", "", "the servers that answer on the local network", nullptr},
+      {"resources", "TYPE",
+       "the resources of a four-character TYPE in every open structure file: id, name and "
+       "size (a full connection)",
+       RunResourcesVerb},
+      {"sem", "take|release NAME",
+       "take a semaphore (or tell who holds it) or release it; q7cli's process holds it only "
+       "until q7cli ends",
+       RunSemVerb},
+      {"discover", "[ADDRESS]",
+       "send a discovery probe to ADDRESS (255.255.255.255 by default) on --port's UDP port "
+       "and list the servers that answer within a second",
+       RunDiscoverVerb},
   };
   return kCommands;
 }

@@ -32,4 +32,9 @@ int RunSetvarVerb(CliRun& run);    // setvar PROCESS NAME VALUE
 // sort TABLE FIELD [>|<]..., rows TABLE FIELD... [--from N] [--count N].
 int RunDataVerbs(CliRun& run);
 
+// Structure resources, semaphores and discovery (CliResourceVerbs.cpp).
+int RunResourcesVerb(CliRun& run);  // resources TYPE
+int RunSemVerb(CliRun& run);        // sem take|release NAME
+int RunDiscoverVerb(CliRun& run);   // discover [ADDRESS]
+
 }  // namespace q7cli
