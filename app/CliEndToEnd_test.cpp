@@ -25,6 +25,7 @@
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "client/DataRequests.h"
+#include "platform/Endian.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -780,4 +781,93 @@ TEST_F(CliDataEndToEndTest, WhatTheDatabaseLacksOrRefusesIsToldWithItsExitCode) 
        "table: 1\nname: Customers\nselected: 4\n",
        "sort: no field named Nope in Customers"},
   });
+}
+
+// ---------------------------------------------------------------------------
+// Structure resources, semaphores and discovery against the sample.
+
+namespace {
+
+q7client::Bytes CliSemaphoreBody(const std::string& name, SInt16 mode) {
+  q7client::Bytes body(32, 0);
+  body[0] = UInt8(name.size());
+  std::copy(name.begin(), name.end(), body.begin() + 1);
+  for (const UInt8 b : {0, 0, 0, 0}) body.push_back(b);
+  body.push_back(UInt8(UInt16(mode) >> 8));
+  body.push_back(UInt8(mode));
+  return body;
+}
+
+}  // namespace
+
+TEST(CliStructureEndToEndTest, ResourcesSemaphoresAndDiscoveryOfTheSample) {
+  apptest::ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  const std::string password = harness.folder() + "/password-design";
+  std::ofstream(password) << "design\n";
+  chmod(password.c_str(), 0600);
+  const auto designer = [&](std::vector<std::string> rest) {
+    std::vector<std::string> args = {"--port",          std::to_string(harness.port()),
+                                     "--user",          "Designer",
+                                     "--password-file", password};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+  };
+
+  // The sample's three tables, each a 30-byte header and 66 bytes a field.
+  CliOutcome outcome = RunQ7cli(designer({"--json", "resources", "FIQ7"}));
+  EXPECT_EQ(outcome.exit, 0) << outcome.err << harness.server().output();
+  static const std::regex kEntry(
+      R"(\{"file":"Sample\.Q7B","id":(-?[0-9]+),"name":"[^"]*","size":([0-9]+)\})");
+  size_t entries = 0;
+  for (auto it = std::sregex_iterator(outcome.out.begin(), outcome.out.end(), kEntry);
+       it != std::sregex_iterator(); ++it, ++entries) {
+    const long size = std::stol((*it)[2]);
+    EXPECT_EQ((size - 30) % 66, 0) << outcome.out;
+    EXPECT_GT(size, 30) << outcome.out;
+  }
+  EXPECT_EQ(entries, 3u) << outcome.out;
+  EXPECT_EQ(outcome.out.rfind("{\"type\":\"FIQ7\",\"resources\":[", 0), 0u) << outcome.out;
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exit;
+    std::string outStart;
+  };
+  auto holder = harness.ConnectAs("Designer");
+  q7client::Reply reply;
+  ASSERT_TRUE(holder->Request(14, CliSemaphoreBody("shared", 1), &reply));
+  ASSERT_EQ(platform::ReadBE16(reply.data.data()), 0) << "the test's client holds it";
+  const std::vector<Case> whileHeld = {
+      {"a type no file has", designer({"resources", "ZZZZ"}), 0, "type: ZZZZ\nresources:\n"},
+      {"a semaphore another holds", designer({"sem", "take", "shared"}), 0,
+       "semaphore: shared\ntaken: no\nholder: "},
+      {"a free semaphore", designer({"sem", "take", "free"}), 0, "semaphore: free\ntaken: yes\n"},
+      {"release by a process that does not hold it", designer({"sem", "release", "shared"}), 0,
+       "semaphore: shared\nreleased: yes\n"},
+      {"the server answers a probe aimed at it",
+       {"--port", std::to_string(harness.port()), "discover", "127.0.0.1"},
+       0,
+       "servers:\n  server=Sample machine="},
+      {"a wrong password",
+       {"--port", std::to_string(harness.port()), "--user", "Designer", "--password-file",
+        password + "-none", "sem", "take", "x"},
+       2,
+       ""},
+  };
+  for (const Case& c : whileHeld) {
+    outcome = RunQ7cli(c.args);
+    EXPECT_EQ(outcome.exit, c.exit) << c.what << ": " << outcome.err;
+    EXPECT_EQ(outcome.out.rfind(c.outStart, 0), 0u) << c.what << ": " << outcome.out;
+  }
+  // The release by q7cli's process changed nothing: the holder still has
+  // it, and once it lets go q7cli takes it.
+  ASSERT_TRUE(holder->Request(14, CliSemaphoreBody("shared", 0), &reply));
+  EXPECT_NE(platform::ReadBE16(reply.data.data()), 0) << "still held";
+  ASSERT_TRUE(holder->Request(15, CliSemaphoreBody("shared", 1), &reply));
+  outcome = RunQ7cli(designer({"sem", "take", "shared"}));
+  EXPECT_EQ(outcome.out, "semaphore: shared\ntaken: yes\n") << outcome.err;
+  EXPECT_TRUE(holder->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
 }

@@ -73,20 +73,24 @@ int RunResourcesVerb(CliRun& run) {
     std::string message;
     if (!OpenStructureFiles(reply.data, &files, &message))
       return CliAnswerMisfit(run, "resources", message);
+    // One flat list, each resource with its file, so that the text form
+    // prints one line a resource.
     CliValue list = CliValue::Array();
     for (const CliOpenFile& file : files) {
       CliValue resources;
       if (const int exit = CliListFileResources(run, session, file, type, &resources);
           exit != kCliDone)
         return exit;
-      CliValue entry = CliValue::Object();
-      entry.Set("file", CliValue::String(file.name));
-      entry.Set("resources", std::move(resources));
-      list.Append(std::move(entry));
+      for (const CliValue& resource : resources.items()) {
+        CliValue entry = CliValue::Object();
+        entry.Set("file", CliValue::String(file.name));
+        for (const char* field : {"id", "name", "size"}) entry.Set(field, *resource.Find(field));
+        list.Append(std::move(entry));
+      }
     }
     CliValue result = CliValue::Object();
     result.Set("type", CliValue::String(args[0]));
-    result.Set("files", std::move(list));
+    result.Set("resources", std::move(list));
     PrintCliResult(run, result);
     return int(kCliDone);
   });
