@@ -264,10 +264,18 @@ void BringClientCacheUpToDate(SInt32 requestKind) {
   while (state == CacheKindState::kRunning) shell::YieldProcess();
   if (state == CacheKindState::kDone) return;
   state = CacheKindState::kRunning;
+  // A process ended during the upkeep (its fiber unwound) leaves the kind
+  // to run again rather than "running" for good, which would hold every
+  // later listing of the kind in its wait.
+  struct Mark {
+    SInt32 kind;
+    CacheKindState end = CacheKindState::kNotRun;
+    ~Mark() { CacheUpkeepGlobals().kinds[kind] = end; }
+  } mark{requestKind};
   const FSRef source = shell::AppFolderPlace(sourceKind);
   const FSRef cache = shell::AppFolderPlace(cacheKind);
   if (!source.posixPath.empty() && !cache.posixPath.empty()) UpdateClientCacheFolder(source, cache);
-  CacheUpkeepGlobals().kinds[requestKind] = CacheKindState::kDone;
+  mark.end = CacheKindState::kDone;
 }
 
 void ResetClientCacheUpkeepForTests() { CacheUpkeepGlobals() = CacheUpkeepState(); }

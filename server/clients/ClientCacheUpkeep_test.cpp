@@ -20,6 +20,7 @@
 #include "framework/system/FileTestFolder.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "server/clients/BackupSeam.h"
+#include "shell/AppFolders.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ OSErr UpkeepFailingWriter(const FSRef& source, const FSRef& destination, void (*
   // A half-written archive that the upkeep must remove.
   std::ofstream(destination.posixPath, std::ios::binary) << "half";
   return ioErr;
+}
+
+std::string& UpkeepStructurePath() {
+  static std::string path;
+  return path;
+}
+struct UpkeepWriterUnwound {};
+OSErr UpkeepThrowingWriter(const FSRef&, const FSRef&, void (*)()) {
+  UpkeepArchivedSources().push_back("thrown");
+  throw UpkeepWriterUnwound{};
 }
 
 // One entry of "Cache.xml" by source name.
@@ -194,6 +205,42 @@ TEST_F(ClientCacheUpkeepTest, AnEmptyOrMissingSourceMakesNoCacheFolder) {
   Run();
   EXPECT_EQ(CacheFiles(), (std::vector<std::string>{"Cache.xml"}));
   EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ClientCacheUpkeepTest, EachKindIsKeptOncePerRunUnlessItsUpkeepWasCutShort) {
+  // The structure's folder is the test folder: kind 5 keeps Plugins (19)
+  // and Plugins/Cache (20).
+  UpkeepStructurePath() = Posix("Base.Q7B");
+  WriteFile("Base.Q7B", "structure");
+  shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+    *file = FSRef{UpkeepStructurePath()};
+    return true;
+  };
+  WriteFile("Plugins/one.bundle", "1");
+
+  // A process ended inside the archive writer: its unwind goes through.
+  server::ArchiveWriter().writeArchive = &UpkeepThrowingWriter;
+  EXPECT_THROW(server::BringClientCacheUpToDate(5), UpkeepWriterUnwound);
+  server::ArchiveWriter().writeArchive = &UpkeepFakeWriter;
+  struct Case {
+    const char* what;
+    SInt32 kind;
+    std::vector<std::string> archived;
+  };
+  const Case cases[] = {
+      {"a cut-short upkeep runs again", 5, {"one.bundle"}},
+      {"then not again in this run", 5, {}},
+      {"kinds without a cache of their own", 6, {}},
+      {"kind 0", 0, {}},
+  };
+  for (const Case& c : cases) {
+    UpkeepArchivedSources().clear();
+    WriteFile("Plugins/one.bundle", "changed " + std::string(c.what));
+    server::BringClientCacheUpToDate(c.kind);
+    EXPECT_EQ(UpkeepArchivedSources(), c.archived) << c.what;
+  }
+  EXPECT_EQ(Entries()["one.bundle"].archive, "2.tmp") << "1.tmp went to the cut-short try";
+  shell::CurrentAppFolderHooks() = {};
 }
 
 }  // namespace
