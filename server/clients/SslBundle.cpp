@@ -9,6 +9,8 @@
 #include "framework/system/VFolder.h"
 #include "platform/CodeLibraries.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "shell/AppFolders.h"
 
 namespace server {
@@ -36,6 +38,17 @@ void WarnWhenKeyIsShared(const std::string& path) {
                    "the private key %s can be read by other users than the server's", path.c_str());
 }
 
+constexpr ResType kKeyResourceType = 'PKEY';
+constexpr ResType kCertificateResourceType = 'CERT';
+constexpr SInt16 kCredentialResourceId = 485;
+
+bool ResourceText(ResType type, std::string* text) {
+  Handle h = GetResource(type, kCredentialResourceId);
+  if (h == nullptr || *h == nullptr || GetHandleSize(h) <= 0) return false;
+  text->assign(reinterpret_cast<const char*>(*h), size_t(GetHandleSize(h)));
+  return true;
+}
+
 class BundleSecurity : public Security {
  public:
   explicit BundleSecurity(const SslBundleProcs& procs) : procs_(procs) {}
@@ -49,7 +62,16 @@ class BundleSecurity : public Security {
   bool WebListenerCredentials(std::string* key, std::string* certificate) override {
     return FileCredentials(key, certificate);
   }
+  // The application's own pair, kept as resources of the open resource
+  // files, comes before the files of the structure folder.
   bool ClientServerCredentials(std::string* key, std::string* certificate) override {
+    std::string keyText, certificateText;
+    if (ResourceText(kKeyResourceType, &keyText) &&
+        ResourceText(kCertificateResourceType, &certificateText)) {
+      *key = std::move(keyText);
+      *certificate = std::move(certificateText);
+      return true;
+    }
     return FileCredentials(key, certificate);
   }
   // The socket layer does not make bundle sockets yet: answering true here

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "server/clients/ResetForTests.h"
 #include "server/clients/SslTestCredentials.h"
@@ -190,6 +192,34 @@ TEST_F(SslBundleTest, CredentialsComeFromTheStructureFolderFiles) {
   EXPECT_EQ(certificate, credentials_.certificatePem);
   ::unlink((folder_ + "/key.pem").c_str());
   EXPECT_FALSE(security_->ClientServerCredentials(&key, &certificate)) << "a pair needs both";
+}
+
+// The application's 'PKEY' and 'CERT' 485 come first for client/server
+// connections; the web listener keeps the files, and half a pair is none.
+TEST_F(SslBundleTest, ClientServerCredentialsPreferTheResourcePair) {
+  SetSslCertificatePaths(folder_, false);
+  const test::TestCredentials own = test::MakeTestCredentials();
+  const std::string path = folder_ + "/Own.rsrc";
+  ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+  const SInt16 file = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  ASSERT_GT(file, 0);
+  auto add = [](const std::string& text, ResType type) {
+    Handle h = NewHandle(Size(text.size()));
+    std::memcpy(*h, text.data(), text.size());
+    AddResource(h, type, 485, reinterpret_cast<ConstStr255Param>(""));
+  };
+  add(own.keyPem, 'PKEY');
+  std::string key, certificate;
+  ASSERT_TRUE(security_->ClientServerCredentials(&key, &certificate));
+  EXPECT_EQ(certificate, credentials_.certificatePem) << "a key alone is no pair: the files serve";
+  add(own.certificatePem, 'CERT');
+  ASSERT_EQ(ResError(), noErr);
+  ASSERT_TRUE(security_->ClientServerCredentials(&key, &certificate));
+  EXPECT_EQ(key, own.keyPem);
+  EXPECT_EQ(certificate, own.certificatePem);
+  ASSERT_TRUE(security_->WebListenerCredentials(&key, &certificate));
+  EXPECT_EQ(certificate, credentials_.certificatePem);
+  CloseResFile(file);
 }
 
 TEST_F(SslBundleTest, ListenRefusesUnusableCredentials) {
