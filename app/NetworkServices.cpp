@@ -13,6 +13,7 @@
 #include "platform/Resources.h"
 #include "server/clients/ClientServerState.h"
 #include "server/clients/NetComponentHost.h"
+#include "server/clients/SslBundle.h"
 #include "server/clients/SslSecurity.h"
 #include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
@@ -254,6 +255,10 @@ void StartNetworkServices() {
                                   "a file that receives the port the server listens on");
   shell::RegisterServerSettingKey(kClientProcessCapSetting,
                                   "client processes that may exist at once (1000)");
+  // Before the components: the listeners take the Security object when
+  // they are published.
+  (void)server::LoadSslBundle();
+  shell::SetQuitStep(shell::QuitStep::kUnloadSslBundle, [](bool) { server::UnloadSslBundle(); });
   (void)server::LoadNetComponents(server::TcpComponentEntry);
   server::InstallNetworkHost();
   InstallServerPublishing();

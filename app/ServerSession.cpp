@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <string>
 
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
@@ -30,7 +32,9 @@
 #include "server/clients/ClientServerState.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestLogger.h"
+#include "server/clients/SslBundle.h"
 #include "server/clients/SslSecurity.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -445,7 +449,12 @@ int RunSession() {
   }
   IgnoreError(server::SetNetComponentsTimeout(ReadPrefLong('tim!', 0, 2) * 60),
               "a component without the option keeps its own time-out");
-  server::SetWebSslEnabled(ReadPrefLong('eSSL', -2, 0) != 0);
+  {
+    std::string structureFolder;
+    const std::unique_ptr<VFolder> folder = shell::GetAppFolder(shell::kAppFolderStructure, false);
+    if (!folder || !folder->GetPosixPath(&structureFolder)) structureFolder.clear();
+    server::SetSslCertificatePaths(structureFolder, ReadPrefLong('eSSL', -2, 0) != 0);
+  }
 
   server::CoreProcessesReady = 0;
   server::ServerStartupFlag = app.restart;

@@ -6,6 +6,7 @@
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
+#include "server/clients/SslBundle.h"
 #include "server/clients/SslSecurity.h"
 
 namespace server {
@@ -13,6 +14,8 @@ namespace server {
 void ResetForTests() {
   ResetNetComponentHostForTests();
   ResetLoopbackComponent();
+  UnloadSslBundle();
+  ClearSslCertificatePaths();
   SslBundle() = SslBundleHooks{};
   SetWebSslEnabled(false);
   ResetRequestDispatcher();

@@ -22,8 +22,8 @@ class Security {
   virtual ~Security() = default;
   // A secure socket object not yet bound to a descriptor; null on failure.
   virtual SecureSocket* MakeSecureSocket() = 0;
-  // Wraps an open plain socket descriptor (the caller keeps the descriptor
-  // until the secure socket is released); null on failure.
+  // Wraps an open plain socket descriptor, which the secure socket takes
+  // over (releasing it closes the descriptor); null on failure.
   virtual SecureSocket* WrapSocket(int descriptor) = 0;
   virtual void ReleaseSecureSocket(SecureSocket* socket) = 0;
   // Private key and certificate (PEM text) of the secure web listener, from
@@ -39,7 +39,7 @@ class Security {
   virtual bool SecureWebListenerEnabled() = 0;
 };
 
-// Installed by whoever loads an SSL bundle; nothing installs it yet.
+// Installed by LoadSslBundle (server/clients/SslBundle.h).
 struct SslBundleHooks {
   Security* (*security)() = nullptr;
 };
