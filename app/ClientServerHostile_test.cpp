@@ -234,6 +234,65 @@ TEST_F(ClientServerHostileTest, RequestsOutOfBoundsAreAnsweredInStep) {
   }
 }
 
+// Every request code with a one-byte body, in turn on a connection in each
+// state: each is answered or ends the connection, an answered one leaves the
+// framing in step for the next request, and the server keeps serving other
+// connections. The family
+// tables check what each code answers; this sweep catches a code that hangs
+// its process, answers twice or takes the server down.
+TEST_F(ClientServerHostileTest, EveryCodeWithAShortBodyIsAnsweredInStep) {
+  // The connection states swept, and the codes that end a connection in
+  // that state even with a short body: only the close request.
+  struct Sweep {
+    const char* name;
+    State state;
+    std::vector<SInt16> endingCodes;
+  };
+  const Sweep sweeps[] = {
+      {"logged in, API", State::kApi, {q7client::kCloseRequest}},
+      {"logged out", State::kLoggedOut, {q7client::kCloseRequest}},
+      {"logged in, full", State::kFull, {q7client::kCloseRequest}},
+  };
+  for (const Sweep& sweep : sweeps) {
+    SCOPED_TRACE(sweep.name);
+    std::unique_ptr<HostileClient> client;
+    std::vector<SInt16> ended;  // codes after which the connection was gone
+    for (SInt16 code = 1; code <= 201; ++code) {
+      SCOPED_TRACE(testing::Message() << "request " << code);
+      if (!client) {
+        client = std::make_unique<HostileClient>();
+        ASSERT_TRUE(client->Open(port(), sweep.state));
+      }
+      ASSERT_TRUE(client->SendRequest(code, 1, Bytes{0x5A}));
+      const HostileClient::Answer answer = client->Read();
+      ASSERT_TRUE(answer.replied || answer.closed) << "neither answered nor closed";
+      bool gone = answer.closed;
+      if (!gone) {
+        // The next request on the same channel gets its own answer, unless
+        // the code ended the connection after answering.
+        Bytes check(4);
+        platform::WriteBE32(check.data(), 7);
+        q7client::Reply reply;
+        if (client->session().Request(q7client::kProtocolCheckRequest, check, &reply)) {
+          ASSERT_EQ(reply.data, (Bytes{0x83, 0x00}));
+        } else {
+          ASSERT_EQ(client->session().lastError(), q7client::SessionError::kClosed)
+              << "out of step after error " << answer.error << " and " << answer.length
+              << " bytes: " << q7client::DescribeSessionError(client->session().lastError());
+          gone = true;
+        }
+      }
+      if (gone) {
+        ended.push_back(code);
+        client.reset();
+        ASSERT_TRUE(ServerStillAnswers(port()));
+      }
+    }
+    EXPECT_TRUE(ServerStillAnswers(port()));
+    EXPECT_EQ(ended, sweep.endingCodes);
+  }
+}
+
 // Transport bytes no client library sends: the server drops what it cannot
 // place and keeps the connection when a channel is open; a header that ends
 // the stream closes the connection.

@@ -15,6 +15,7 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
 #include "shell/ui/Help.h"
 
 namespace app {
@@ -40,11 +41,21 @@ std::string StructureFileName() {
 }
 
 // A table the structure gained: the record layer sizes its tables for it,
-// and the running process's table contexts get a state for it.
+// and every living process that has table contexts gets a state for it at
+// once, so none meets the new number with a block made for fewer tables.
 void TableAdded(SInt16 table) {
   NoteTableAdded(table);
   SInt16 first = SInt16(table - 1);
   if (shell::CurrentProcessRecord() != nullptr) shell::InitProcessTableContexts(&first);
+  const shell::ShellServices& services = shell::CurrentShellServices();
+  if (services.makeTableContexts == nullptr) return;
+  for (SInt16 slot = 1; slot <= shell::GetContextCount(); ++slot) {
+    shell::taskuser* context = shell::GetContextAt(slot);
+    if (context == nullptr || context->tableContexts == nullptr ||
+        context == shell::CurrentProcessRecord())
+      continue;
+    context->tableContexts = services.makeTableContexts(context, SInt16(table - 1));
+  }
 }
 
 }  // namespace

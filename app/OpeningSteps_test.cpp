@@ -12,6 +12,7 @@
 #include "engine/data/TableGlobals.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordLayer.h"
+#include "engine/data/records/TableState.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/ResetForTests.h"
@@ -19,7 +20,9 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
 #include "shell/ui/Help.h"
 
 namespace {
@@ -85,6 +88,48 @@ TEST_F(OpeningStepsTest, ATableAddedWhileOpenReachesTheRecordLayer) {
   EXPECT_EQ(GetTableDescriptor(2)->recordCount, 0);
   EXPECT_EQ(GetRecordLockTableWord(2), -1);
   EXPECT_TRUE(SetRecordLockTableWord(2, 7));
+}
+
+// Processes that are not running when a table is added (they wait for
+// their client, or for the lock the adder holds) find a state for it in
+// their own table contexts too.
+TEST_F(OpeningStepsTest, EveryProcessWithTableContextsGetsAStateForTheAddedTable) {
+  OpenRecordLayer();
+  shell::CurrentShellServices().makeTableContexts = [](shell::taskuser* context, SInt16 first) {
+    return MakeTableContexts(context->tableContexts, first);
+  };
+  struct Waiting {
+    bool withContexts;
+    shell::taskuser* context = nullptr;
+  };
+  Waiting waiting[] = {{true}, {false}, {true}};
+  for (Waiting& w : waiting) {
+    const SInt16 slot = shell::TakeContextSlot();
+    ASSERT_GT(slot, 0);
+    w.context = shell::GetContextAt(slot);
+    ASSERT_NE(w.context, nullptr);
+    if (w.withContexts) w.context->tableContexts = MakeTableContexts(nullptr, 0);
+  }
+  ASSERT_EQ(AddTableHeader(), noErr);
+  NewTableInfo info;
+  ASSERT_EQ(CreateTable(nullptr, &info), noErr);
+  for (const Waiting& w : waiting) {
+    SCOPED_TRACE(w.withContexts ? "with table contexts" : "without");
+    if (!w.withContexts) {
+      EXPECT_EQ(w.context->tableContexts, nullptr) << "made on the process's first use, not here";
+      continue;
+    }
+    const auto* block = static_cast<const TableContextBlock*>(w.context->tableContexts);
+    ASSERT_NE(block->tables[1], nullptr);
+    EXPECT_EQ(block->tables[1]->table, 2);
+    EXPECT_EQ(block->tables[2], nullptr);
+  }
+  for (Waiting& w : waiting) {
+    FreeTableContexts(w.context->tableContexts);
+    w.context->tableContexts = nullptr;
+  }
+  shell::CurrentShellServices().makeTableContexts = nullptr;
+  shell::ResetProcessContextTable();
 }
 
 }  // namespace

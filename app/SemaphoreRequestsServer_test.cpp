@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
@@ -320,6 +321,67 @@ TEST(SemaphoreRequestsServerTest, BroadcastRecordsReachOnlyTheOtherMachineUpToTh
   EXPECT_EQ(pending, Bytes(records.begin(), records.begin() + 100)) << "two, the cap";
   reply = SemaAsk(other.get(), kSemaTableCount);
   EXPECT_TRUE(reply.notices.empty()) << "sent once";
+  for (auto* session : {sender.get(), other.get()}) EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// The records of 163 wait for the other machine's notices: from the only
+// machine they are kept for nobody (a machine that comes later gets none);
+// a machine that has not enabled its notices gets them ahead of its first
+// reply once it has, as one kind-5 message, and then no more.
+TEST(SemaphoreRequestsServerTest, BroadcastRecordsWaitForTheOtherMachinesNotices) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto semaPendingOf = [](const Reply& reply) {
+    std::vector<Bytes> records;
+    size_t messages = 0;
+    for (const q7client::Notice& notice : reply.notices)
+      if (const auto* data = std::get_if<q7client::PendingData>(&notice)) {
+        ++messages;
+        for (const auto& record : data->records) records.emplace_back(record.begin(), record.end());
+      }
+    return std::make_pair(messages, records);
+  };
+  auto sender = SemaClient(&harness, "Sender");
+  Reply reply;
+  ASSERT_TRUE(sender->EnableNotices(&reply));
+  const Bytes alone(50, 0xA1);
+  EXPECT_EQ(SemaAsk(sender.get(), kSemaBroadcast, alone).code(), 0);
+  EXPECT_TRUE(SemaAsk(sender.get(), kSemaTableCount).notices.empty());
+
+  auto other = SemaClient(&harness, "Other");
+  const Bytes first(50, 0xB2);
+  Bytes second(50, 0);
+  for (size_t i = 0; i < second.size(); ++i) second[i] = UInt8(i);
+  EXPECT_EQ(SemaAsk(sender.get(), kSemaBroadcast, first).code(), 0);
+  EXPECT_EQ(SemaAsk(sender.get(), kSemaBroadcast, second).code(), 0);
+  struct Step {
+    const char* name;
+    bool enableFirst;
+    size_t messages;
+    std::vector<Bytes> records;
+  };
+  const Step steps[] = {
+      {"notices off: held", false, 0, {}},
+      {"notices on: one kind-5 message, in order, without the lone record",
+       true,
+       1,
+       {first, second}},
+      {"sent once", false, 0, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.enableFirst) {
+      ASSERT_TRUE(other->EnableNotices(&reply));
+    } else {
+      reply = SemaAsk(other.get(), kSemaTableCount);
+      EXPECT_EQ(reply.code(), 0);
+    }
+    const auto [messages, records] = semaPendingOf(reply);
+    EXPECT_EQ(messages, step.messages);
+    EXPECT_EQ(records, step.records);
+  }
+  EXPECT_TRUE(semaPendingOf(SemaAsk(sender.get(), kSemaTableCount)).second.empty());
   for (auto* session : {sender.get(), other.get()}) EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }

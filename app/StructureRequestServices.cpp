@@ -3,6 +3,7 @@
 #include "server/clients/FileRequests.h"
 #include "server/clients/SemaphoreRequests.h"
 #include "server/clients/StructureRequests.h"
+#include "shell/ApplicationSteps.h"
 
 namespace app {
 
@@ -11,6 +12,9 @@ void InstallStructureRequestServices() {
   server::InstallStructureRequests();
   server::LoadSemaphoreRequestSettings();
   server::InstallSemaphoreRequests();
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kReleaseConnectionPlugins,
+      [](shell::taskuser* context, SInt16) { server::ReleaseConnectionPlugins(context); });
   server::InstallFileRequests();
 }
 

@@ -501,4 +501,65 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+// A new method list through 26 ('TPQ7' 0) is what method names are looked
+// up in from then on: the count and both name indexes follow it, so a
+// method added is found, and one renamed in a list of the same length only
+// under its new name (the indexes, not a scan, answer then). 146
+// answers 0 for a name it cannot find.
+TEST(StructureRequestsServerTest, AChangedMethodListIsLookedUpAfresh) {
+  // The sample's methods: their indexes exist before the change.
+  ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  auto designer = harness.ConnectAs("Designer");
+  const UInt32 file = StructBaseReference(designer.get());
+  Reply reply = StructAsk(designer.get(), kStructGetResource, StructBody(file, 'TPQ7', 0));
+  auto entry = [](const std::string& name, SInt16 codeId) {
+    Bytes e(44, 0);
+    e[0] = UInt8(name.size());
+    std::copy(name.begin(), name.end(), e.begin() + 1);
+    platform::WriteBE16(e.data() + 32, UInt16(codeId));
+    return e;
+  };
+  Bytes list;
+  if (reply.code() == 0) {
+    list = StructStamped(reply);
+  } else {
+    // A structure without methods gets a list of one through 25 first.
+    list = entry("FirstMethod", 32000);
+    ASSERT_EQ(
+        StructAsk(designer.get(), kStructAddResource, StructBody(file, 'TPQ7', 0, list)).code(), 0);
+  }
+  ASSERT_EQ(list.size() % 44, 0u);
+  // 146 answers the number of the process it started for a method it found,
+  // else 0; the method has no code, so that process ends at once.
+  auto found = [&](const std::string& name) {
+    Bytes body(76, 0);
+    body[0] = UInt8(name.size());
+    std::copy(name.begin(), name.end(), body.begin() + 1);
+    const std::string process = "Designer";
+    body[32] = UInt8(process.size());
+    std::copy(process.begin(), process.end(), body.begin() + 33);
+    platform::WriteBE32(body.data() + 64, UInt32(-1));
+    const Reply r = StructAsk(designer.get(), 146, body);
+    return r.data.size() == 4 && platform::ReadBE32(r.data.data()) != 0;
+  };
+  EXPECT_FALSE(found("FreshMethod"));
+  Bytes changed = list;
+  const Bytes fresh = entry("FreshMethod", 32001);
+  changed.insert(changed.end(), fresh.begin(), fresh.end());
+  reply = StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'TPQ7', 0, changed));
+  ASSERT_EQ(reply.code(), 0);
+  EXPECT_TRUE(found("FreshMethod")) << "the count and the indexes follow";
+  // Renamed in place: the old name is gone from the indexes.
+  Bytes renamed = list;
+  const Bytes other = entry("OtherMethod", 32001);
+  renamed.insert(renamed.end(), other.begin(), other.end());
+  reply = StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'TPQ7', 0, renamed));
+  ASSERT_EQ(reply.code(), 0);
+  EXPECT_FALSE(found("FreshMethod"));
+  EXPECT_TRUE(found("OtherMethod"));
+  EXPECT_TRUE(designer->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
 }  // namespace

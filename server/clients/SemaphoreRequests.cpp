@@ -17,14 +17,17 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/SortOrder.h"
 #include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "server/clients/ClientGroups.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/RequestChecks.h"
 #include "server/clients/RequestDispatcher.h"
 #include "server/clients/SelectionRequests.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
 #include "shell/Semaphores.h"
 #include "shell/ServerSettings.h"
+#include "shell/TaskUser.h"
 
 namespace server {
 
@@ -163,7 +166,25 @@ void ServeGoToPosition() {
 void ServePluginTable() {
   const std::vector<UInt8> table =
       PluginHost().tableForClient != nullptr ? PluginHost().tableForClient() : std::vector<UInt8>{};
+  // The process keeps the list its client was given until it ends; a second
+  // request replaces it.
+  if (shell::taskuser* context = shell::CurrentProcessRecord()) {
+    ReleaseConnectionPlugins(context);
+    if (!table.empty()) {
+      Handle kept = NewHandle(Size(table.size()));
+      if (kept != nullptr) {
+        std::memcpy(*kept, table.data(), table.size());
+        context->connectionPlugins = kept;
+      }
+    }
+  }
   SendClientReply(table.empty() ? nullptr : table.data(), SInt32(table.size()), noErr);
+}
+
+void ReleaseConnectionPlugins(shell::taskuser* context) {
+  if (context == nullptr || context->connectionPlugins == nullptr) return;
+  DisposeHandle(static_cast<Handle>(context->connectionPlugins));
+  context->connectionPlugins = nullptr;
 }
 
 void ServeNumbersByName() {

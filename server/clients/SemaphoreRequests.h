@@ -17,6 +17,10 @@
 
 #include "platform/MacTypes.h"
 
+namespace shell {
+class taskuser;
+}
+
 namespace server {
 
 void ServeSemaphoreTake();     // 14
@@ -33,6 +37,10 @@ void ServeMailboxRequest();    // 116
 void ServeBroadcastNotices();  // 163
 
 void InstallSemaphoreRequests();
+
+// Frees the plug-in list that 60 left in the process's context; the
+// process-end step of its connection plug-ins runs it.
+void ReleaseConnectionPlugins(shell::taskuser* context);
 
 inline constexpr std::string_view kBroadcastCapSetting = "broadcast-records-per-machine";
 inline constexpr SInt32 kDefaultBroadcastCap = 1000;

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
+#include "platform/FixedMath.h"
 #include "platform/Memory.h"
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
@@ -103,6 +105,72 @@ TEST_F(StructureMapTest, AMapGoesWholeOrInAFirstPieceAndBareRest) {
     Pass(5);
     EXPECT_FALSE(HasUnread(channel_)) << "nothing more follows";
   }
+}
+
+// 33 draws from the process's random numbers, which a test seeds: the first
+// free id above the draw, drawing again when every id above it is taken;
+// with no file it answers 1 without drawing.
+TEST_F(StructureMapTest, AFreeIdComesFromTheSeededDrawAndSkipsTakenIds) {
+  auto drawAfter = [](SInt32 seed) {
+    randSeed = seed;
+    const SInt32 r = UInt16(Random()) & 0x7FFF;
+    return std::pair<SInt32, SInt32>(r, randSeed);
+  };
+  // A seed whose first draw lies near the top, so the ids above it can all
+  // be taken.
+  SInt32 highSeed = 1;
+  while (drawAfter(highSeed).first < 32700) ++highSeed;
+  const SInt32 highDraw = drawAfter(highSeed).first;
+  const SInt32 secondDraw = drawAfter(drawAfter(highSeed).second).first;
+  ASSERT_LT(secondDraw, highDraw);
+  struct Case {
+    const char* name;
+    ResType type;
+    SInt32 seed;
+    std::vector<SInt32> taken;
+    SInt16 expected;
+  };
+  const SInt32 lowDraw = drawAfter(7).first;
+  const std::vector<Case> cases = {
+      {"the id above the draw", 'XQ7A', 7, {}, SInt16(lowDraw + 1)},
+      {"taken ids above the draw are skipped",
+       'XQ7B',
+       7,
+       {lowDraw + 1, lowDraw + 2},
+       SInt16(lowDraw + 3)},
+      {"ids below the draw do not count", 'XQ7C', 7, {lowDraw}, SInt16(lowDraw + 1)},
+      {"every id above the draw taken: a second draw", 'XQ7D', highSeed,
+       [&] {
+         std::vector<SInt32> ids;
+         for (SInt32 id = highDraw + 1; id <= 32767; ++id) ids.push_back(id);
+         return ids;
+       }(),
+       SInt16(secondDraw + 1)},
+  };
+  CPseudoResFile* file = FindPseudoResFile(ref_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SInt32 id : c.taken)
+      ASSERT_TRUE(file->AddResource(NewHandle(1), c.type, SInt16(id)));
+    Bytes body;
+    PutWireInt32(&body, SInt32(StructureFileIdentity(file)));
+    PutWireInt32(&body, SInt32(c.type));
+    randSeed = c.seed;
+    const test::ClientReply reply = Request(channel_, 33, body);
+    EXPECT_EQ(reply.error, 0);
+    ASSERT_EQ(reply.data.size(), 2u);
+    EXPECT_EQ(SInt16(reply.data[0] << 8 | reply.data[1]), c.expected);
+  }
+  // No such file: 1, and the seed is left alone.
+  Bytes body;
+  PutWireInt32(&body, 0);
+  PutWireInt32(&body, SInt32('XQ7A'));
+  randSeed = 7;
+  const test::ClientReply reply = Request(channel_, 33, body);
+  EXPECT_EQ(reply.error, 0);
+  EXPECT_EQ(reply.data, (Bytes{0, 1}));
+  EXPECT_EQ(randSeed, 7);
+  randSeed = 1;
 }
 
 }  // namespace
