@@ -701,3 +701,177 @@ TEST_F(QueryRequestsSampleTest, QueryByAnIndexedValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// 128 makes the sample's relation automatic for the asking process only:
+// 122 then carries a selection across it in the directions made automatic,
+// and 93 relates through the field as before. Options set back to none
+// leave 122 without a path again.
+TEST_F(QueryRequestsSampleTest, RelationsMadeAutomaticCarryTheSelection) {
+  const struct {
+    const char* what;
+    std::vector<Bytes> options;
+    bool toCustomers;  // many to one: invoices to their customers
+    bool toInvoices;   // one to many: customers to their invoices
+  } rows[] = {
+      {"the process's options, both ways",
+       {q7client::ProcessRelationOptionsBody(1, 1)},
+       true,
+       true},
+      {"the process's one option only", {q7client::ProcessRelationOptionsBody(1, 0)}, true, false},
+      {"the field's options, both ways",
+       {q7client::FieldRelationOptionsBody(3, 3, kInvoices, kInvoiceCustomer)},
+       true,
+       true},
+      {"the table's relation fields, many way only",
+       {q7client::FieldRelationOptionsBody(2, 3, kInvoices, 0)},
+       false,
+       true},
+      {"set, then set back to none",
+       {q7client::ProcessRelationOptionsBody(1, 1), q7client::ProcessRelationOptionsBody(0, 0)},
+       false,
+       false},
+  };
+  for (const bool api : {true, false}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(testing::Message() << (api ? "API, " : "full, ") << row.what);
+      QuerySampleClient client(harness_.get(), api);
+      for (const Bytes& options : row.options) {
+        const Reply set = client.Ask(128, options);
+        ASSERT_EQ(set.code(), 0);
+        EXPECT_TRUE(set.data.empty());
+      }
+      // Invoices 1 and 2 belong to customers 2 and 3.
+      client.Query(
+          35, kInvoices,
+          {QuerySampleLine(kInvoiceNumber, q7client::kCompareLessOrEqual, QuerySampleLong(2))});
+      ASSERT_EQ(client.Selected(kInvoices), 2);
+      ASSERT_EQ(client.SelectAll(kCustomers), 5);
+      const std::vector<SInt32> customersBefore = client.State(kCustomers);
+      const Reply toCustomers = client.Ask(122, {0, kInvoices, 0, kCustomers});
+      if (row.toCustomers) {
+        EXPECT_EQ(toCustomers.code(), 0);
+        QuerySampleCounts counts;
+        ASSERT_TRUE(q7client::ParseRelateCounts(toCustomers.data, &counts));
+        EXPECT_EQ(counts.selected, 2);
+        EXPECT_EQ(counts.records, 5);
+        const std::vector<SInt32> after = client.State(kCustomers);
+        ASSERT_EQ(after.size(), 5u);
+        EXPECT_EQ(counts.changes, after[4]);
+        EXPECT_NE(after[4], customersBefore[4]);
+        std::vector<SInt64> ids = client.Longints(kCustomers, kCustomerId);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<SInt64>{2, 3}));
+      } else {
+        if (api) {
+          EXPECT_EQ(toCustomers.code(), -9951);
+        }
+        EXPECT_EQ(client.State(kCustomers), customersBefore);
+      }
+
+      // The Adamses (customers 2 and 4) have the invoices n with n mod 4
+      // of 1 or 3.
+      client.Query(
+          35, kCustomers,
+          {QuerySampleLine(kCustomerName, q7client::kCompareEqual, q7client::AlphaValue("Adams"))});
+      ASSERT_EQ(client.Selected(kCustomers), 2);
+      ASSERT_EQ(client.SelectAll(kInvoices), kInvoiceCount);
+      const std::vector<SInt32> invoicesBefore = client.State(kInvoices);
+      const Reply toInvoices = client.Ask(122, {0, kCustomers, 0, kInvoices});
+      const auto adamsInvoices = [](const std::vector<SInt64>& numbers) {
+        return numbers.size() == 75 && std::all_of(numbers.begin(), numbers.end(), [](SInt64 n) {
+                 return n % 4 == 1 || n % 4 == 3;
+               });
+      };
+      if (row.toInvoices) {
+        EXPECT_EQ(toInvoices.code(), 0);
+        QuerySampleCounts counts;
+        ASSERT_TRUE(q7client::ParseRelateCounts(toInvoices.data, &counts));
+        EXPECT_EQ(counts.selected, 75);
+        EXPECT_EQ(counts.records, kInvoiceCount);
+        EXPECT_TRUE(adamsInvoices(client.Longints(kInvoices, kInvoiceNumber)));
+      } else {
+        if (api) {
+          EXPECT_EQ(toInvoices.code(), -9951);
+        }
+        EXPECT_EQ(client.State(kInvoices), invoicesBefore);
+      }
+
+      // 93 relates through the field whatever the options.
+      ASSERT_EQ(client.SelectAll(kInvoices), kInvoiceCount);
+      EXPECT_EQ(client.Ask(93, {0, 0, 0, kInvoiceCustomer, 0, kInvoices}).code(), 0);
+      EXPECT_TRUE(adamsInvoices(client.Longints(kInvoices, kInvoiceNumber)));
+    }
+  }
+}
+
+// 151's destination body: kind, then the fields the query engine keeps
+// (their values are only stored), the 81-byte name empty.
+Bytes QuerySampleDestination(SInt16 kind) {
+  Bytes body;
+  QuerySamplePut16(&body, kind);
+  QuerySamplePut16(&body, 0);
+  QuerySamplePut32(&body, 0);
+  body.resize(132, 0);
+  return body;
+}
+
+// After 151 with kind 3 a query only counts: 35 and 97 answer the count in
+// their first int32 and leave the selection, unless the table is negated,
+// which sends the records to the selection this once. Kind 0 puts the
+// found records back in the selection.
+TEST_F(QueryRequestsSampleTest, ACountOnlyDestinationAnswersTheCountOfTheQuery) {
+  const QuerySampleCriterion adams =
+      QuerySampleLine(kCustomerName, q7client::kCompareEqual, q7client::AlphaValue("Adams"));
+  const QuerySampleCriterion nobody =
+      QuerySampleLine(kCustomerName, q7client::kCompareEqual, q7client::AlphaValue("Nobody"));
+  const QuerySampleCriterion rich =
+      QuerySampleLine(kCustomerCredit, q7client::kCompareGreaterOrEqual, q7client::RealValue(50));
+  for (const bool api : {true, false}) {
+    SCOPED_TRACE(api ? "API" : "full");
+    QuerySampleClient client(harness_.get(), api);
+    ASSERT_EQ(client.Ask(151, QuerySampleDestination(3)).code(), 0);
+    const struct {
+      const char* what;
+      SInt16 code;
+      SInt16 table;
+      QuerySampleCriterion line;
+      SInt32 selectedBefore;  // 5: all, 3: credit of 20 or less
+      SInt32 found;
+      SInt32 selectedAfter;
+    } rows[] = {
+        {"35 counts and leaves the selection", 35, kCustomers, adams, 5, 2, 5},
+        {"35 of nothing counts 0", 35, kCustomers, nobody, 5, 0, 5},
+        {"97 counts within the selection", 97, kCustomers, adams, 3, 1, 3},
+        {"a negated table selects what it finds", 35, -kCustomers, rich, 5, 2, 2},
+        {"the count destination is back after it", 35, kCustomers, rich, 3, 2, 3},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      if (row.selectedBefore == 5) {
+        ASSERT_EQ(client.SelectAll(kCustomers), 5);
+      } else {
+        ASSERT_EQ(client.Ask(151, QuerySampleDestination(0)).code(), 0);
+        client.Query(35, kCustomers,
+                     {QuerySampleLine(kCustomerCredit, q7client::kCompareLessOrEqual,
+                                      q7client::RealValue(20))});
+        ASSERT_EQ(client.Ask(151, QuerySampleDestination(3)).code(), 0);
+      }
+      ASSERT_EQ(client.Selected(kCustomers), row.selectedBefore);
+      const QuerySampleCounts counts = client.Query(row.code, row.table, {row.line});
+      EXPECT_EQ(counts.found, row.found);
+      EXPECT_EQ(counts.records, 5);
+      EXPECT_EQ(counts.selected, row.selectedAfter);
+      EXPECT_EQ(client.Selected(kCustomers), row.selectedAfter);
+    }
+    // Kind 0: the records found become the selection again.
+    ASSERT_EQ(client.Ask(151, QuerySampleDestination(0)).code(), 0);
+    ASSERT_EQ(client.SelectAll(kCustomers), 5);
+    const QuerySampleCounts counts = client.Query(35, kCustomers, {adams});
+    EXPECT_EQ(counts.found, 2);
+    EXPECT_EQ(counts.selected, 2);
+  }
+}
+
+}  // namespace

@@ -173,6 +173,24 @@ TEST(RemoteProgressServerTest, SortsRelationsTransfersAndDeletionsStopAtTheClien
     EXPECT_EQ(reply.progress, (std::vector<SInt32>{2, 3, 4, 5}));
     EXPECT_EQ(reply.error, 0);
 
+    // Distinct IDs (94, through the ID index): a value per entry taken after
+    // the first; stopped at the fourth, the answer is -1 alone. Run to its
+    // end, every ID comes once.
+    Bytes distinctBody = ProgressWire{}.I16(-kProgressTable).I16(kProgressIdField).bytes;
+    distinctBody.push_back(0);
+    full->SetProgressHandler([](SInt32 current, SInt32) { return current >= 4; });
+    ASSERT_TRUE(full->Request(94, distinctBody, &reply));
+    EXPECT_EQ(reply.progressMaximum, kProgressCustomers);
+    EXPECT_EQ(reply.progress, (std::vector<SInt32>{2, 3, 4}));
+    EXPECT_EQ(reply.code(), -1);
+    full->SetProgressHandler([](SInt32, SInt32) { return false; });
+    ASSERT_TRUE(full->Request(94, distinctBody, &reply));
+    EXPECT_EQ(reply.progress.size(), size_t(kProgressCustomers - 1));
+    ASSERT_EQ(reply.code(), 0);
+    ASSERT_GE(reply.data.size(), 4u);
+    EXPECT_EQ(SInt32(platform::ReadBE32(reply.data.data() + reply.data.size() - 4)),
+              kProgressCustomers);
+
     // Typed rows (189) of the first five positions: a value per row after
     // the first, then the rows; stopped, the answer is the stop alone.
     full->SetProgressHandler([](SInt32, SInt32) { return false; });

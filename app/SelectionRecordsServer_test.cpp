@@ -303,6 +303,15 @@ TEST_P(SelectionRecordsTest, PositionsRemovedFromABitmapAndFromAList) {
   EXPECT_EQ(Selected(), expected);
   EXPECT_EQ(State()[1], 39);
 
+  // A number the table never gave (beyond its 40 records, or negative)
+  // is not selected, and the selection stays a bitmap.
+  for (const SInt32 record : {40, 100000, 17999999, -3}) {
+    SCOPED_TRACE(record);
+    ASSERT_EQ(Ask(131, SelRecWire().I32(record).I16(kSampleCustomers)).code(), 0);
+    EXPECT_EQ(Selected(), expected);
+    EXPECT_EQ(State()[1], 39);
+  }
+
   // Still a bitmap: an appended record takes its place in number order.
   ASSERT_EQ(Ask(131, SelRecWire().I32(5).I16(kSampleCustomers)).code(), 0);
   expected.insert(expected.begin() + 5, 5);

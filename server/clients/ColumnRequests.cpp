@@ -249,6 +249,8 @@ void ThrottleLongLoop(UInt32* stamp, SInt32 sleepTicks) {
   shell::YieldIfSliceExpired();
 }
 
+void ThrottleEngineLongLoop(UInt32* stamp) { ThrottleLongLoop(stamp, kColumnsThrottleSleepTicks); }
+
 // ---- 189: a range of the selection as typed rows ----
 
 void ServeSelectionToRows() {

@@ -41,6 +41,9 @@ SInt32 ThrottleSleepTicks(UInt32 stamp, UInt32 now, UInt32 lastConnection, SInt3
 // One step of a long loop: sleeps when ThrottleSleepTicks says so (and
 // restarts *stamp), otherwise yields when the time slice is over.
 void ThrottleLongLoop(UInt32* stamp, SInt32 sleepTicks);
+// The engine's long walks (the aggregate over records) step aside as 91
+// does; installed as the engine's long-loop step.
+void ThrottleEngineLongLoop(UInt32* stamp);
 
 // 91 and 92 as full clients send them: columns as language arrays in the
 // handle-buffer encoding, filled from the selection's records (91) or

@@ -13,13 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/EngineYield.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/index/aggregate/AggregateSelection.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Extended80.h"
 #include "server/clients/ClientProcessTestSupport.h"
+#include "server/clients/ClientServerState.h"
+#include "shell/ProcessTable.h"
+#include "shell/ShellTestSupport.h"
 
 namespace server {
 namespace {
@@ -349,6 +355,113 @@ TEST_F(ColumnRowsInProcessTest, AFieldWhoseTypeChangesStopsTheTransfer) {
   // Unchanged, the same request has its rows.
   OpenTableStructures().Structure(table_)->Field(2).SetType(kFieldLongint);
   EXPECT_GT(Rows(0, 2).data.size(), 2u);
+}
+
+// ---- The aggregate walk makes way for a connecting client ----
+
+// Each record the walk visits costs one tick of the virtual clock, and a
+// client connects when the walk reaches record `connectAt` (0: never).
+platform::ManualClock* gAggregateThrottleClock = nullptr;
+SInt32 gAggregateThrottleSteps = 0;
+SInt32 gAggregateThrottleConnectAt = 0;
+
+void AggregateThrottleStep(UInt32* stamp) {
+  gAggregateThrottleClock->AdvanceTicks(1);
+  if (++gAggregateThrottleSteps == gAggregateThrottleConnectAt) LastClientStartTick = ::TickCount();
+  ThrottleEngineLongLoop(stamp);
+}
+
+class AggregateThrottleTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    engine_.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    table_ = engine_.AddSixFieldTable();
+    std::vector<SInt32> numbers;
+    for (SInt32 id = 1; id <= kRecords; ++id) {
+      ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+      FieldValue value;
+      value.longValue = id;
+      ASSERT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(table_),
+                                    *GetTableState(table_)->record, 2, value),
+                noErr);
+      ASSERT_EQ(SaveNewRecord(table_), noErr);
+      numbers.push_back(GetTableState(table_)->currentRecord);
+    }
+    UnloadCurrentRecord(table_);
+    ASSERT_EQ(SelectionFromList(table_, numbers.data(), SInt32(numbers.size())), noErr);
+    gAggregateThrottleClock = &clock_;
+    YieldHooks().longLoopStep = AggregateThrottleStep;
+  }
+  void TearDown() override {
+    YieldHooks().longLoopStep = nullptr;
+    LastClientStartTick = 0;
+    gAggregateThrottleClock = nullptr;
+    SchedulerFixture::TearDown();
+    engine_.Stop();
+  }
+
+  static constexpr SInt32 kRecords = 100;
+  ColumnsEngineTable engine_;
+  SInt16 table_ = 0;
+};
+
+// The sum over 100 records in a process of its own: it pauses 120 ticks
+// once, when a client connected within the last 4 ticks after 61 ticks of
+// work, and its result is the same either way.
+TEST_F(AggregateThrottleTest, TheWalkOverRecordsPausesForARecentConnection) {
+  struct Row {
+    const char* name;
+    SInt32 connectAt;
+    bool pauses;
+  };
+  const std::vector<Row> rows = {
+      {"no client connects", 0, false},
+      {"a client connected early in the walk", 10, false},
+      {"a connection 4 ticks old when the work reaches 61 ticks", 57, false},
+      {"a connection 3 ticks old when the work reaches 61 ticks", 58, true},
+      {"a client connects later in the walk", 80, true},
+  };
+  double sum = 0;
+  OSErr err = noErr;
+  bool done = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    gAggregateThrottleSteps = 0;
+    gAggregateThrottleConnectAt = row.connectAt;
+    LastClientStartTick = 0;
+    sum = -1;
+    err = 1;
+    done = false;
+    const UInt32 start = ::TickCount();
+    ASSERT_NE(shell::NewProcessEntry(
+                  [&] {
+                    err = AggregateSelection(kAggregateSum, table_, 2, kAggregateNoRecordLeftOut, 0,
+                                             &sum);
+                    done = true;
+                  },
+                  100000, 0, 0),
+              0);
+    // While it sleeps only the clock's own steps wake it.
+    SInt32 waited = 0;
+    while (!done && waited < 1000) {
+      clock_.AdvanceTicks(1);
+      ++waited;
+      Walk();
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(err, noErr);
+    EXPECT_EQ(sum, kRecords * (kRecords + 1) / 2);
+    EXPECT_EQ(gAggregateThrottleSteps, kRecords);
+    if (row.pauses) {
+      EXPECT_GE(waited, kColumnsThrottleSleepTicks - 1);
+      EXPECT_LE(waited, kColumnsThrottleSleepTicks + 1);
+    } else {
+      EXPECT_LE(waited, 1);
+    }
+    EXPECT_EQ(::TickCount() - start, UInt32(kRecords + waited));
+  }
 }
 
 }  // namespace

@@ -373,6 +373,8 @@ void ServeDistinctValues() {
   if (SelectionCount(table) > 0) {
     std::vector<FieldKey> values;
     const OSErr err = CollectDistinctValues(table, field, true, true, &values);
+    // A client's stop answers -1, as a walk cut short always has.
+    if (err == kErrOperationStopped) return QueryRefuseDistinct(-1);
     if (err != noErr) return QueryRefuseDistinct(err);
     for (const FieldKey& key : values) {
       Str255 text;

@@ -403,8 +403,15 @@ void ServeAppendRecord() {
   SInt16 table = 0;
   if (!body.ReadInt32(&record) || !body.ReadInt16(&table)) return RefuseShortBody();
   if (!CheckRequestTable(table)) return;
-  if (InTransaction() && record >= kFirstTransactionRecord)
+  if (InTransaction() && record >= kFirstTransactionRecord) {
     if (OSErr err = SelectionBitmapToList(table)) return SendClientReply(nullptr, 0, err);
+  } else if (GetTableState(table)->selectionIsBitmap &&
+             (record < 0 || record >= BitmapBitsForTable(table))) {
+    // A bitmap selection holds the table's record numbers: a number beyond
+    // them names no record, and selecting it would leave a position that
+    // loads nothing.
+    return SendClientReply(nullptr, 0, noErr);
+  }
   SendClientReply(nullptr, 0, AddRecordToSelection(SelectionCount(table), table, record));
 }
 

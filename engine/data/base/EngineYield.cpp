@@ -14,6 +14,14 @@ void EngineYield() {
   if (gHooks.yieldIfSliceExpired) gHooks.yieldIfSliceExpired();
 }
 
+void EngineLongLoopYield(UInt32* stamp) {
+  if (gHooks.longLoopStep) {
+    gHooks.longLoopStep(stamp);
+    return;
+  }
+  EngineYield();
+}
+
 void EngineDelayTicks(UInt32 ticks) {
   if (gHooks.delayTicks) {
     gHooks.delayTicks(ticks);

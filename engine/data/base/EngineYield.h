@@ -10,6 +10,10 @@
 using EngineYieldHook = void (*)();
 using EngineDelayHook = void (*)(UInt32 ticks);
 using EngineProcessNumberHook = SInt16 (*)();
+// One step of a long walk that may also step aside for a while; *stamp is
+// the tick of the walk's last pause (its start at first), which the step
+// restarts when it pauses.
+using EngineLongLoopHook = void (*)(UInt32* stamp);
 
 // The scheduler's calls; a null member keeps the default described with the
 // call that uses it.
@@ -17,11 +21,15 @@ struct EngineYieldHooks {
   EngineYieldHook yieldIfSliceExpired = nullptr;
   EngineDelayHook delayTicks = nullptr;
   EngineProcessNumberHook processNumber = nullptr;
+  EngineLongLoopHook longLoopStep = nullptr;
 };
 EngineYieldHooks& YieldHooks();
 
 // Gives other processes a turn when the running one's slice has expired.
 void EngineYield();
+// A step of a long walk that makes way for a connecting client (the
+// server's throttle); without one, EngineYield.
+void EngineLongLoopYield(UInt32* stamp);
 // Waits the given number of ticks, letting other processes run.
 void EngineDelayTicks(UInt32 ticks);
 

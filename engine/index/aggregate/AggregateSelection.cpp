@@ -11,11 +11,10 @@
 #include "engine/index/sort/IndexWalk.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
+#include "platform/Clock.h"
 #include "platform/Memory.h"
 
 namespace {
-
-constexpr SInt32 kYieldEvery = 1024;
 
 bool IsNumericType(UInt8 type) {
   switch (type) {
@@ -96,8 +95,10 @@ OSErr AggregateSelection(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOu
   Accumulator acc(kind, type, leaveOut, start);
   FieldKey key;
   const VisibleRecordRange visible = VisibleRecordsOf(table);
+  // A long walk steps aside for a client that is connecting.
+  UInt32 stamp = ::TickCount();
   for (size_t k = 0; k < records.size(); ++k) {
-    if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
+    EngineLongLoopYield(&stamp);
     const SInt32 r = records[k];
     if (r == leaveOut || !visible.Holds(r)) continue;
     if (reader.Read(r, &key) == noErr) acc.Add(key);

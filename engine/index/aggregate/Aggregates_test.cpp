@@ -6,6 +6,8 @@
 #include <random>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgress.h"
+#include "engine/data/base/EngineProgressTestSupport.h"
 #include "engine/index/aggregate/AggregateSelection.h"
 #include "engine/index/aggregate/DistinctValues.h"
 #include "engine/index/aggregate/ReportAccumulators.h"
@@ -388,6 +390,46 @@ TEST_F(IndexedAggregateTest, DistinctValuesThroughTheIndexEqualThoseOfTheRecords
   EXPECT_EQ(CollectDistinctValues(table_, kCount, true, false, &expected), noErr);
   EXPECT_EQ(received, expected.size());
   SetDistinctArrayHook(nullptr);
+}
+
+// Both ways report each record they take, against the selection's count,
+// and a stop ends the walk with no values.
+TEST_F(IndexedAggregateTest, DistinctValuesReportProgressAndStopWhenAsked) {
+  std::vector<SInt32> some(records_.begin() + 10, records_.begin() + 90);
+  std::shuffle(some.begin(), some.end(), std::mt19937(5));
+  SelectAll(some);
+  struct Row {
+    const char* name;
+    bool useIndex;
+    size_t stopAfter;
+  };
+  const Row rows[] = {
+      {"index, to the end", true, 0},
+      {"index, stopped", true, 9},
+      {"records, to the end", false, 0},
+      {"records, stopped", false, 9},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<FieldKey> values;
+    enginetest::RecordedProgress progress(row.stopAfter);
+    const OSErr err = CollectDistinctValues(table_, kCount, true, row.useIndex, &values);
+    EXPECT_EQ(progress->begins, 1);
+    EXPECT_EQ(progress->ends, 1);
+    EXPECT_EQ(progress->kind, kDistinctValuesProgressKind);
+    EXPECT_EQ(progress->maximum, SInt32(some.size()));
+    if (row.stopAfter == 0) {
+      EXPECT_EQ(err, noErr);
+      EXPECT_EQ(progress->updates.size(), some.size());
+      EXPECT_FALSE(values.empty());
+    } else {
+      EXPECT_EQ(err, kErrOperationStopped);
+      EXPECT_EQ(progress->updates.size(), row.stopAfter);
+      EXPECT_TRUE(values.empty());
+    }
+    for (size_t i = 0; i < progress->updates.size(); ++i)
+      EXPECT_EQ(progress->updates[i], SInt32(i + 1));
+  }
 }
 
 }  // namespace

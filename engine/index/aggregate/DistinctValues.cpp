@@ -29,10 +29,18 @@ constexpr SInt32 kYieldEvery = 1024;
     created = NewHandleClear(0);
     err = bitmap && created ? SelectionToBitmap(table, bitmap, created) : OSErr(memFullErr);
   }
+  // Each entry taken from the index is reported, against the records the
+  // walk can meet; a stop ends the walk with what it found dropped.
+  const SInt32 maximum = fromSelection ? SelectionCount(table) : VisibleRecordsOf(table).Count();
+  SInt32 taken = 0;
+  bool stopped = false;
+  EngineProgressScope progress(kDistinctValuesProgressKind);
   if (!err)
     err = WalkFieldIndex(
         table, field, true, bitmap,
         [&](const FieldKey& key, SInt32 record) {
+          progress.Update(++taken, maximum);
+          if ((stopped = progress.StopRequested())) return false;
           if (!IsVisibleRecordNumber(table, record)) return true;
           if (values->empty() || CompareFieldKeys(values->back(), key) != 0) values->push_back(key);
           return true;
@@ -40,6 +48,10 @@ constexpr SInt32 kYieldEvery = 1024;
         nullptr, created);
   if (bitmap) DisposeHandle(bitmap);
   if (created) DisposeHandle(created);
+  if (!err && stopped) {
+    values->clear();
+    return kErrOperationStopped;
+  }
   return err;
 }
 
@@ -93,7 +105,10 @@ OSErr CollectDistinctValues(SInt16 table, SInt16 field, bool fromSelection, bool
     if (err != kErrNoUsableIndex) return err;
     values->clear();
   }
-  return DistinctFromRecords(table, field, fromSelection, values);
+  const OSErr err = DistinctFromRecords(table, field, fromSelection, values);
+  // A walk cut short leaves no part of its values.
+  if (err != noErr) values->clear();
+  return err;
 }
 
 SInt16 CollectIndexValues(void* array, SInt16 table, SInt16 indexOrField, UInt8 type,
