@@ -11,6 +11,7 @@
 #include "framework/system/StringLists.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "server/clients/ClientProcess.h"
 #include "server/clients/ClientServerState.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/SslBundle.h"
@@ -263,6 +264,8 @@ void StartNetworkServices() {
   server::InstallNetworkHost();
   InstallServerPublishing();
   shell::SetQuitStep(shell::QuitStep::kUnloadNetComponents, [](bool) { StopNetworkServices(); });
+  // A client process the quit ends by force loses its connection first.
+  shell::CurrentApplicationQueries().closeClientConnection = server::CloseConnectionOfProcess;
 }
 
 void StopNetworkServices() {

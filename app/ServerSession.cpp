@@ -176,9 +176,7 @@ void StartClientProcess(SInt16 component, SInt32 connection, SInt32 node) {
 // is gone.
 bool EndProcessByForce(SInt16 n) {
   shell::taskuser* ctx = shell::GetProcessContext(n);
-  if (ctx != nullptr && ctx->clientNumber > 0)
-    IgnoreError(server::CloseClientConnection(ctx->connectionRef, ctx->clientNumber),
-                "the process ends whatever the close answers");
+  server::CloseConnectionOfProcess(ctx);
   if (shell::IsProcessAlive(n)) {
     shell::SuspendProcess(n);
     shell::DestroyOtherProcessEntry(n);

@@ -135,6 +135,11 @@ struct ApplicationQueries {
   // The process entry that runs a database method by id and sets the
   // shutdown-method state to 2 when it returns.
   void (*runDatabaseMethod)(SInt16 methodId) = nullptr;
+  // Closes the connection of a process that serves a client (nothing for
+  // any other process) before the quit ends it by force. A receive still
+  // pending into the process's stack would otherwise complete after the
+  // stack is freed; the shell cannot close a connection itself.
+  void (*closeClientConnection)(taskuser* context) = nullptr;
 };
 
 ApplicationQueries& CurrentApplicationQueries();

@@ -65,8 +65,10 @@ bool AskProcessesToEnd(bool abort) {
 }
 
 // Ends by force every live process but the running one and the cache flush
-// process. The fiber is unwound before the context goes, so what its stack
-// owns is released while the context it may refer to still exists.
+// process. Its client connection is closed first, so nothing the network
+// still owes the process lands in its stack once that is gone. The fiber is
+// unwound before the context goes, so what its stack owns is released while
+// the context it may refer to still exists.
 void EndRemainingProcesses() {
   const SInt16 running = RunningSlot();
   const SInt16 cacheSlot = AppGlobals().cacheFlushSlot;
@@ -76,6 +78,11 @@ void EndRemainingProcesses() {
     if (!ctx) continue;
     const SInt16 n = ctx->processNumber;
     if (n > 0 && n != GetCurrentProcessNumber()) {
+      if (auto close = CurrentApplicationQueries().closeClientConnection) {
+        close(ctx);
+        // The close may wait, and the process may end itself meanwhile.
+        if (GetContextAt(slot) != ctx) continue;
+      }
       SuspendProcess(n);
       DestroyOtherProcessEntry(n);
     }

@@ -189,6 +189,12 @@ void ClientConnectionProcess() {
   shell::ExitCurrentProcess();
 }
 
+void CloseConnectionOfProcess(shell::taskuser* ctx) {
+  if (ctx == nullptr || ctx->clientNumber <= 0) return;
+  IgnoreError(CloseClientConnection(ctx->connectionRef, ctx->clientNumber),
+              "the process ends whatever the close answers");
+}
+
 void XorMaskBuffer(void* buffer, SInt32 length, UInt32 mask) {
   const SInt32 words = length / 4;
   if (words <= 0 || mask == 0) return;

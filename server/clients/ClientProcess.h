@@ -7,11 +7,23 @@
 
 #include "platform/MacTypes.h"
 
+namespace shell {
+class taskuser;
+}
+
 namespace server {
 
 // Entry of a client process: serves its connection until it is lost or
 // closed, then ends the process.
 void ClientConnectionProcess();
+
+// Closes the connection of the client process whose context is `ctx`
+// (nothing for a process that serves no client), whatever the close
+// answers. Whatever ends a client process by force calls it first: a
+// receive still pending into the process's stack must not complete after
+// the stack is freed. The close waits for its end, so the process may run
+// (and end) meanwhile.
+void CloseConnectionOfProcess(shell::taskuser* ctx);
 
 // XORs the floor(length / 4) whole big-endian words of buffer with mask;
 // the last 1 to 3 bytes stay as they are. Its own inverse.

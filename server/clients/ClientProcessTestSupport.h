@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/structure/SecurityManager.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "framework/core/IRefCountable.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
@@ -182,14 +184,14 @@ class ClientProcessFixture : public shell::test::SchedulerFixture {
   }
   bool ProcessEnded(SInt32 channel) { return ContextOf(channel) == nullptr; }
   bool ClosedByServer(SInt32 channel) { return LoopbackChannelClosedByServer(channel); }
-  // Gives the client process a stand-in security token, as a log-in would:
-  // it then counts as logged in.
+  // Gives the client process the Designer's security token, as a log-in
+  // with the passwords off does: it then counts as logged in, and what asks
+  // the token about its groups (a deletion, for one) reads a real one.
   void MarkLoggedIn(SInt32 channel) {
-    struct StandInToken : IRefCountable {};
     shell::taskuser* ctx = ContextOf(channel);
     ASSERT_NE(ctx, nullptr);
     if (ctx->securityToken != nullptr) ctx->securityToken->Release();
-    ctx->securityToken = new StandInToken;
+    ctx->securityToken = new VSecurityToken_Q7(kDesignerUser, nullptr);
   }
   // The client-side mask: bodies sent and reply data read from now on.
   // With `server` the client process's context takes it too (as the

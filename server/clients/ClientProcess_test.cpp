@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,10 @@
 #include "server/clients/ClientServerState.h"
 #include "server/clients/RequestLogger.h"
 #include "shell/AppFolders.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ProcessTable.h"
+#include "shell/QuitApplication.h"
 
 namespace server {
 namespace {
@@ -407,6 +412,105 @@ TEST_F(ClientFramingTest, EachRequestWritesItsLineWithItsOwnBytesAndTime) {
             (std::vector<std::string>{"7", "16", "2"}));
   EXPECT_EQ(std::vector<std::string>(lines[1].begin() + 5, lines[1].begin() + 8),
             (std::vector<std::string>{"0", "16", "2"}));
+}
+
+// ---- The quit ----
+
+class ClientQuitTest : public test::ClientProcessFixture {
+ protected:
+  void SetUp() override {
+    ClientProcessFixture::SetUp();
+    shell::ResetApplicationGlobals();
+    shell::ResetApplicationSteps();
+  }
+  void TearDown() override {
+    shell::ResetApplicationSteps();
+    ClientProcessFixture::TearDown();
+  }
+  // The quit's waits are counted in ticks: a process that ignores the end
+  // request lets one pass per slice, until the quit ends it by force.
+  void StartQuitTicker() {
+    static const unsigned char kName[] = "\006Ticker";
+    ASSERT_GT(shell::StartProcess(
+                  [this] {
+                    shell::ClearWaitForStart();
+                    for (;;) {
+                      clock_.AdvanceTicks(1);
+                      shell::YieldProcess();
+                    }
+                  },
+                  1, 0, kName, 0, shell::kDefaultProcessKind),
+              0);
+  }
+};
+
+TEST_F(ClientQuitTest, TheQuitClosesEachClientConnectionBeforeItEndsTheProcess) {
+  // A client process left at the quit waits in a receive: for the next
+  // header (read into its stack) or for a body. Ended by force without the
+  // close, the receive stays pending and the client's next bytes land in a
+  // freed stack.
+  struct Case {
+    const char* what;
+    bool loggedIn;
+    bool bodyAwaited;
+  };
+  const Case cases[] = {
+      {"before its log-in, awaiting a header", false, false},
+      {"logged in, awaiting a header", true, false},
+      {"logged in, awaiting a body", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    shell::CurrentApplicationQueries().closeClientConnection = CloseConnectionOfProcess;
+    const SInt32 channel = ConnectAccepted();
+    if (c.loggedIn) MarkLoggedIn(channel);
+    if (c.bodyAwaited) {
+      SendHeader(channel, kProbeCode, 8);
+      Pass(2);
+    }
+    ASSERT_TRUE(LoopbackReceivePending(channel));
+    const SInt16 process = ProcessOf(channel);
+    StartQuitTicker();
+    shell::AppGlobals().restart = 1;
+    shell::QuitApplication(1);
+
+    EXPECT_TRUE(ProcessEnded(channel));
+    EXPECT_FALSE(shell::IsProcessAlive(process));
+    EXPECT_TRUE(ClosedByServer(channel)) << "the connection was closed";
+    EXPECT_FALSE(LoopbackReceivePending(channel)) << "nothing is owed to the freed stack";
+    // What the client sends now reaches no one.
+    SendHeader(channel, kProbeCode, 0);
+    Pass(2);
+    EXPECT_FALSE(HasUnread(channel));
+  }
+}
+
+TEST_F(ClientQuitTest, AProcessServingNoClientIsEndedWithoutAClose) {
+  // The hook is asked for every process the quit ends by force, and closes
+  // nothing for one without a connection.
+  std::vector<SInt16> asked;
+  static std::vector<SInt16>* gAsked = nullptr;
+  gAsked = &asked;
+  shell::CurrentApplicationQueries().closeClientConnection = [](shell::taskuser* ctx) {
+    gAsked->push_back(ctx->processNumber);
+    EXPECT_TRUE(shell::IsProcessAlive(ctx->processNumber)) << "closed before the end";
+    CloseConnectionOfProcess(ctx);
+  };
+  const SInt32 channel = ConnectAccepted();
+  const SInt16 client = ProcessOf(channel);
+  const SInt32 closesBefore = LoopbackCallCount(kNetCallClose);
+  StartQuitTicker();
+  shell::AppGlobals().restart = 1;
+  shell::QuitApplication(1);
+  gAsked = nullptr;
+  EXPECT_NE(std::find(asked.begin(), asked.end(), client), asked.end());
+  // The stand-in core processes serve no client: only the client's
+  // connection was closed.
+  EXPECT_GE(asked.size(), 2u);
+  EXPECT_EQ(LoopbackCallCount(kNetCallClose) - closesBefore, 1);
+  EXPECT_TRUE(ClosedByServer(channel));
 }
 
 }  // namespace

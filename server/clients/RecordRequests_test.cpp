@@ -282,6 +282,14 @@ class RecordRequestsTest : public test::ClientProcessFixture {
     platform::gProcessGlobals.tableContexts = saved;
     return *state;
   }
+  // The count of the client process's own selection of a table.
+  SInt32 ClientSelectionCount(SInt32 channel, SInt16 table) {
+    void* saved = platform::gProcessGlobals.tableContexts;
+    platform::gProcessGlobals.tableContexts = &ClientBlock(channel);
+    const SInt32 count = SelectionCount(table);
+    platform::gProcessGlobals.tableContexts = saved;
+    return count;
+  }
 
   std::string dir_;
 };
@@ -625,6 +633,136 @@ TEST_F(RecordRequestsTest, HeldRecordWritesRefuseSavesAndDeletions) {
   TransactionGates().recordWritesHeld = 0;
   ASSERT_EQ(Request(client, 13).error, 0);
   EXPECT_EQ(StoredImage(client, 0, kCustomers), image) << "the cancelled change is gone";
+}
+
+// 8 and 9 on a full connection: the table is checked first (-9972), then
+// the number (-9963), which inside a transaction may be one of the
+// transaction's own (from 18,000,000). 8 with a negative table keeps the
+// selection; 8 with a positive one and 9 always empty it. Every answer is a
+// bare header: the error and no data.
+TEST_F(RecordRequestsTest, DeletionsCheckTheTableThenTheNumberAndEmptyTheSelection) {
+  const SInt32 client = Client();
+  for (SInt32 id = 1; id <= 4; ++id)
+    ASSERT_EQ(SaveNew(client, RecordsTestCustomer(id, "C" + std::to_string(id))), id - 1);
+  auto selectOnly = [&](SInt32 record) {
+    ASSERT_EQ(
+        Request(client, kLoadAndSelectRecordRequest, RecordsTestRecordAndTable(record, kCustomers))
+            .error,
+        0);
+    ASSERT_EQ(
+        Request(client, kReleaseRecordRequest, RecordsTestRecordAndTable(record, kCustomers)).error,
+        0);
+    ASSERT_EQ(ClientSelectionCount(client, kCustomers), 1);
+  };
+  auto deleted = [&](SInt32 record) {
+    return Request(client, kLoadRecordRequest, RecordsTestRecordAndTable(record, -kCustomers))
+               .error == kErrRecordDeleted;
+  };
+  struct Case {
+    const char* what;
+    SInt16 code;
+    SInt32 record;
+    SInt16 table;
+    OSErr error;
+    SInt32 deletedRecord;  // -1: none
+    SInt32 selectionAfter;
+  };
+  const Case cases[] = {
+      {"8, table 0", kDeleteRecordRequest, 0, 0, kErrTableOutOfRange, -1, 1},
+      {"8, table count + 1", kDeleteRecordRequest, 0, 3, kErrTableOutOfRange, -1, 1},
+      {"9, table -3", kDeleteRecordAndSelectionRequest, 0, -3, kErrTableOutOfRange, -1, 1},
+      {"8, table 32767", kDeleteRecordRequest, 0, 32767, kErrTableOutOfRange, -1, 1},
+      {"8, number beyond the table", kDeleteRecordRequest, 4, kCustomers, kErrNoSuchRecord, -1, 1},
+      {"8, number -1", kDeleteRecordRequest, -1, kCustomers, kErrNoSuchRecord, -1, 1},
+      {"8, a transaction's number outside one", kDeleteRecordRequest, 18000000, kCustomers,
+       kErrNoSuchRecord, -1, 1},
+      {"9, number beyond the table", kDeleteRecordAndSelectionRequest, 4, kCustomers,
+       kErrNoSuchRecord, -1, 1},
+      {"8, negative table: the selection stays", kDeleteRecordRequest, 1, -kCustomers, noErr, 1, 1},
+      {"8, the selection is emptied", kDeleteRecordRequest, 2, kCustomers, noErr, 2, 0},
+      {"9, the selection is emptied", kDeleteRecordAndSelectionRequest, 3, kCustomers, noErr, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    selectOnly(0);
+    const ClientReply reply = Request(client, c.code, RecordsTestRecordAndTable(c.record, c.table));
+    EXPECT_EQ(reply.error, c.error);
+    EXPECT_EQ(reply.length, 0);
+    EXPECT_TRUE(reply.data.empty());
+    EXPECT_EQ(ClientSelectionCount(client, kCustomers), c.selectionAfter);
+    if (c.deletedRecord >= 0) EXPECT_TRUE(deleted(c.deletedRecord));
+    EXPECT_FALSE(deleted(0)) << "only the named record goes";
+  }
+  for (SInt32 record : {1, 2, 3}) EXPECT_TRUE(deleted(record)) << record;
+  // A deleted number still names a slot of the table: deleting it again is
+  // no error.
+  EXPECT_EQ(Request(client, kDeleteRecordRequest, RecordsTestRecordAndTable(1, kCustomers)).error,
+            noErr);
+
+  // Inside a transaction its own records are numbered from 18,000,000.
+  ASSERT_EQ(Request(client, 11).error, 0);
+  ClientReply reply = Request(client, kSaveNewFieldValuesRequest, RecordsTestCustomer(9, "T"));
+  ASSERT_EQ(reply.error, 0);
+  ASSERT_EQ(reply.data, RecordsTestLong(18000000));
+  reply = Request(client, kDeleteRecordRequest, RecordsTestRecordAndTable(18000001, kCustomers));
+  EXPECT_EQ(reply.error, kErrNoSuchRecord) << "a transaction number not made yet";
+  reply = Request(client, kDeleteRecordRequest, RecordsTestRecordAndTable(18000000, kCustomers));
+  EXPECT_EQ(reply.error, noErr);
+  EXPECT_TRUE(reply.data.empty());
+  reply = Request(client, kDeleteRecordRequest, RecordsTestRecordAndTable(0, kCustomers));
+  EXPECT_EQ(reply.error, noErr);
+  ASSERT_EQ(Request(client, 13).error, 0);
+  EXPECT_FALSE(deleted(0)) << "the cancelled deletion is gone";
+}
+
+// On an API connection 8 and 9 also need a position inside the selection
+// (-9954) and a record no other process holds (-9986); 9 deletes the record
+// at the current position, whatever number the body names.
+TEST_F(RecordRequestsTest, ApiDeletionsNeedAPositionAndAFreeRecord) {
+  const SInt32 client = Client();
+  for (SInt32 id = 1; id <= 3; ++id)
+    ASSERT_EQ(SaveNew(client, RecordsTestCustomer(id, "A" + std::to_string(id))), id - 1);
+  const SInt32 other = Client();
+  ContextOf(client)->apiConnection = 1;
+  auto deleted = [&](SInt32 record) {
+    return Request(other, kLoadRecordRequest, RecordsTestRecordAndTable(record, -kCustomers))
+               .error == kErrRecordDeleted;
+  };
+
+  // No selection: no position inside it.
+  ClientReply reply =
+      Request(client, kDeleteRecordRequest, RecordsTestRecordAndTable(0, kCustomers));
+  EXPECT_EQ(reply.error, kErrPositionOutsideSelection);
+  EXPECT_TRUE(reply.data.empty());
+  EXPECT_FALSE(deleted(0));
+
+  // Record 1 selected and held by the other client.
+  ASSERT_EQ(
+      Request(client, kLoadAndSelectRecordRequest, RecordsTestRecordAndTable(1, kCustomers)).error,
+      0);
+  ASSERT_EQ(Request(client, kReleaseRecordRequest, RecordsTestRecordAndTable(1, kCustomers)).error,
+            0);
+  ASSERT_EQ(Request(other, kLoadRecordRequest, RecordsTestRecordAndTable(1, kCustomers)).error, 0);
+  for (SInt16 code : {kDeleteRecordRequest, kDeleteRecordAndSelectionRequest}) {
+    SCOPED_TRACE(code);
+    reply = Request(client, code, RecordsTestRecordAndTable(1, kCustomers));
+    EXPECT_EQ(reply.error, kErrRecordLockedOther);
+    EXPECT_TRUE(reply.data.empty());
+    EXPECT_EQ(ClientSelectionCount(client, kCustomers), 1) << "a refusal leaves the selection";
+  }
+  ASSERT_EQ(Request(other, kReleaseRecordRequest, RecordsTestRecordAndTable(1, kCustomers)).error,
+            0);
+  EXPECT_FALSE(deleted(1));
+
+  // Released: 9 deletes the record at the position (1), not the body's 2.
+  reply =
+      Request(client, kDeleteRecordAndSelectionRequest, RecordsTestRecordAndTable(2, kCustomers));
+  EXPECT_EQ(reply.error, noErr);
+  EXPECT_TRUE(reply.data.empty());
+  EXPECT_TRUE(deleted(1));
+  EXPECT_FALSE(deleted(2));
+  EXPECT_EQ(ClientSelectionCount(client, kCustomers), 0);
+  EXPECT_EQ(ClientTable(client, kCustomers).position, 0);
 }
 
 // 128: two bytes set the process's options, twenty one field's (or with
