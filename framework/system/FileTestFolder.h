@@ -19,10 +19,13 @@ class FileTestFolder : public ::testing::Test {
     ASSERT_FALSE(posix_.empty());
     colon_ = platform::ColonPathFromPosix(posix_) + ":";
     platform::sim::ResetFileHooks();
+    // Counted from here: a program running many tests in one process may
+    // hold forks that an earlier fixture opened for the whole program.
+    forksAtStart_ = platform::OpenForkCount();
   }
   void TearDown() override {
     platform::sim::ResetFileHooks();
-    EXPECT_EQ(platform::OpenForkCount(), 0) << "a test left a fork open";
+    EXPECT_EQ(platform::OpenForkCount(), forksAtStart_) << "a test left a fork open";
     platform::test::RemoveTempFolder(posix_);
   }
 
@@ -42,4 +45,5 @@ class FileTestFolder : public ::testing::Test {
 
   std::string posix_;
   std::string colon_;  // ends with ':'
+  decltype(platform::OpenForkCount()) forksAtStart_ = 0;
 };
