@@ -1,14 +1,24 @@
 // What every engine benchmark driver needs before it measures: the byte-order
-// templates loaded, a scratch folder, a wall clock and a way to stop on a
-// failed set-up step.
+// templates loaded, a scratch folder that goes away whatever happens, its
+// settings read from flags or the environment, a wall clock and a way to stop
+// on a failed step.
 #pragma once
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/data/base/ByteSwap.h"
 #include "platform/Files.h"
@@ -20,26 +30,175 @@ inline double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Ends the program with a message when a set-up step failed.
+// A failed step. Thrown rather than exiting so the scratch folder's
+// destructor still removes what the run wrote.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Stops the run when a step failed.
 inline void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "failed: %s\n", what);
-    std::exit(1);
-  }
+  if (!ok) throw Failure(what);
+}
+// The same for a call that returns an error code, which the message keeps
+// (a benchmark that stops at a limit says which).
+inline void CheckErr(OSErr err, const char* what) {
+  if (err != noErr) throw Failure(std::string(what) + " (error " + std::to_string(err) + ")");
 }
 
+// Runs a benchmark's body: a failure prints its reason and makes the exit
+// status 1, after the body's objects (its scratch folder first of all) were
+// destroyed.
+template <typename Body>
+int Run(Body&& body) {
+  try {
+    return body();
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "failed: %s\n", f.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "failed: %s\n", e.what());
+  }
+  return 1;
+}
+
+// A fresh folder under /tmp for one run, removed with everything in it (data
+// files, journals, logs, SQLite's WAL) when the object goes, on success and
+// on failure alike.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char folder[] = "/tmp/q7bench.XXXXXX";
+    Check(mkdtemp(folder) != nullptr, "temp folder");
+    path_ = folder;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  // What the run left in the folder (for the check that every side cleans
+  // up after itself).
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
 // Loads "ByteSwap.txt" from the source tree (Q7_SOURCE_DIR in the environment
-// wins over the one compiled in) and makes a fresh folder under /tmp.
-inline std::string PrepareBenchFolder() {
+// wins over the one compiled in).
+inline void LoadBenchTemplates() {
   const char* src = std::getenv("Q7_SOURCE_DIR");
   const std::string templates = std::string(src ? src : Q7_SOURCE_DIR) + "/resources/ByteSwap.txt";
   FSRef tref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(templates), &tref) == noErr &&
             LoadByteSwapTemplates(tref) == noErr,
         "templates");
-  char folder[] = "/tmp/q7bench.XXXXXX";
-  Check(mkdtemp(folder) != nullptr, "temp folder");
-  return folder;
 }
+
+// Reports a side that left files behind in the scratch folder.
+inline void CheckNothingLeft(const ScratchFolder& folder, const char* side) {
+  const auto left = folder.Leftovers();
+  if (left.empty()) return;
+  std::string names;
+  for (const auto& n : left) names += " " + n;
+  throw Failure(std::string(side) + " left files behind:" + names);
+}
+
+// A benchmark's settings: each named one comes from "--name=value" on the
+// command line, else from Q7_BENCH_NAME in the environment (upper case, '-'
+// as '_'), else its default. A first argument without dashes is the size
+// (the older form "bench 100000"); words given as "--word" are switches.
+class Options {
+ public:
+  // `names`: the settings and switches this benchmark knows; others are
+  // refused so a misspelt flag never runs the default silently.
+  Options(int argc, char** argv, std::vector<std::string> names) : names_(std::move(names)) {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg.rfind("--", 0) != 0) {
+        positional_.push_back(arg);
+        continue;
+      }
+      const auto eq = arg.find('=');
+      const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (std::find(names_.begin(), names_.end(), name) == names_.end())
+        throw Failure("unknown option " + arg + Usage());
+      given_[name] = eq == std::string::npos ? "1" : arg.substr(eq + 1);
+    }
+  }
+
+  // The size: the first positional argument, else the setting `name`.
+  long Size(const char* name, long fallback) const {
+    if (!positional_.empty()) return Parse(name, positional_[0]);
+    return Number(name, fallback);
+  }
+  long Number(const char* name, long fallback) const {
+    const std::string* text = Find(name);
+    return text ? Parse(name, *text) : fallback;
+  }
+  std::string Text(const char* name, const std::string& fallback) const {
+    const std::string* text = Find(name);
+    return text ? *text : fallback;
+  }
+  bool Switch(const char* name) const {
+    const std::string* text = Find(name);
+    return text && *text != "0";
+  }
+  // Positional words after the size (the older "record_bench N ours").
+  bool HasWord(const char* word) const {
+    return std::find(positional_.begin() + std::min<size_t>(1, positional_.size()),
+                     positional_.end(), word) != positional_.end();
+  }
+
+ private:
+  const std::string* Find(const char* name) const {
+    auto it = given_.find(name);
+    if (it != given_.end()) return &it->second;
+    std::string env = "Q7_BENCH_";
+    for (const char* c = name; *c; ++c)
+      env += *c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(*c)));
+    if (const char* value = std::getenv(env.c_str())) {
+      envValues_[name] = value;
+      return &envValues_[name];
+    }
+    return nullptr;
+  }
+  static long Parse(const char* name, const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0)
+      throw Failure(std::string("bad value for ") + name + ": " + text);
+    return value;
+  }
+  std::string Usage() const {
+    std::string s = " (known:";
+    for (const auto& n : names_) s += " --" + n;
+    return s + ")";
+  }
+
+  std::vector<std::string> names_;
+  std::vector<std::string> positional_;
+  std::map<std::string, std::string> given_;
+  mutable std::map<std::string, std::string> envValues_;
+};
+
+// Touches every page of a block so first-touch faults are paid before a
+// measurement starts rather than during it.
+inline void TouchEveryPage(void* base, size_t bytes) {
+  volatile char* p = static_cast<char*>(base);
+  for (size_t at = 0; at < bytes; at += 4096) p[at] = 0;
+}
+
+// The cache both sides get, in megabytes (--cache-mb, Q7_BENCH_CACHE_MB).
+inline constexpr long kDefaultCacheMegabytes = 512;
 
 }  // namespace bench

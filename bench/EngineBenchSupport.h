@@ -12,6 +12,8 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/rat/RecordCache.h"
@@ -24,11 +26,14 @@
 namespace bench {
 
 // Gives the cache pool `bytes` of memory taken as the server takes it (one
-// mapped block adopted as the arena), so the benchmark pays what the server
-// pays to touch it. FreeServerCacheMemory gives it back.
-inline void UseServerCacheMemory(std::size_t bytes) {
+// mapped block adopted as the arena). With `warm` every page is touched
+// first, as a server that has run a while has touched its pool; without it
+// the benchmark pays each first touch (and a memory measurement counts only
+// the pages the work used). FreeServerCacheMemory gives it back.
+inline void UseServerCacheMemory(std::size_t bytes, bool warm) {
   void* block = platform::AllocateVirtualBlock(bytes, false, nullptr);
   Check(block != nullptr, "cache memory");
+  if (warm) TouchEveryPage(block, bytes);
   SetCacheMemory(block, bytes);
   Check(SetCachePoolLimits(bytes) == noErr, "cache");
 }
@@ -66,15 +71,26 @@ inline SInt16 MakeTable(std::unique_ptr<TableStructure> structure) {
   return OpenTableStructures().Append(std::move(structure), "Customers");
 }
 
+// Makes everything durable, writes it to the data file and closes the
+// journal, deleting it (after the checkpoint it holds nothing the data file
+// lacks). Nothing when no journal is open.
+inline void CheckpointAndCloseJournal() {
+  if (!CacheJournalIsOpen()) return;
+  CheckErr(WaitForDurableCommit(LastCommittedSequence()), "durable commit");
+  CheckErr(FlushCache(), "checkpoint");
+  CheckErr(CloseCacheJournal(true), "CloseCacheJournal");
+}
+
 // Drops the table's record, the record caches, address tables, locks and
-// table structures, closes the data file's segments, deletes the file and
-// gives the cache pool back.
+// table structures, closes the journal (deleting it) and the data file's
+// segments, deletes the file and gives the cache pool back.
 inline void CloseBenchTable(TableState& state, const FSRef& dataFile) {
   ReleaseTableStateRecords(state);
   PurgeTableRecordCache(0);
   ForgetRecordAddressTables(0);
   EmptyRecordLockTables();
   OpenTableStructures().Clear();
+  CheckpointAndCloseJournal();
   Check(CloseDataSegments() == noErr, "CloseDataSegments");
   Check(FSDeleteObject(dataFile) == noErr, "FSDeleteObject");
   Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");

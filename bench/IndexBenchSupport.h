@@ -1,31 +1,49 @@
-// A source of ascending (longint key, record) pairs for the index builds of
-// the benchmarks.
+// What the benchmarks that search need from the index layer: a field's
+// index built as the server builds it (from the table's stored records),
+// query criteria and a count of the records a search found.
 #pragma once
 
-#include <utility>
+#include <bit>
+#include <cstring>
 #include <vector>
 
-#include "engine/index/btree/BTree.h"
-#include "platform/Endian.h"
+#include "bench/BenchSupport.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/index/query/CriterionLine.h"
+#include "platform/Memory.h"
 
 namespace bench {
 
-class PairSource : public IndexEntrySource {
- public:
-  explicit PairSource(const std::vector<std::pair<SInt32, SInt32>>& p) : p_(p) {}
-  OSErr Next(UInt8* key, SInt32* record, bool* more) override {
-    *more = at_ < p_.size();
-    if (*more) {
-      platform::WriteBE32(key, UInt32(p_[at_].first));
-      *record = p_[at_].second;
-      ++at_;
-    }
-    return noErr;
-  }
+// Builds the index of `field` of `table` from its stored records, filled to
+// `fill` percent, and returns its number.
+inline SInt32 BuildIndexOf(SInt16 table, SInt16 field, SInt16 fill) {
+  SInt32 index = 0;
+  CheckErr(BuildFieldIndex(table, {field}, fill, false, &index), "BuildFieldIndex");
+  Check(index > 0, "index number");
+  return index;
+}
 
- private:
-  const std::vector<std::pair<SInt32, SInt32>>& p_;
-  size_t at_ = 0;
-};
+// A criterion line on `field` of the query's table.
+inline CriterionLine Criterion(SInt16 field, UInt8 type, UInt8 comparison, double value,
+                               UInt8 conjunction = kConjunctionAnd) {
+  CriterionLine l;
+  l.field = field;
+  l.comparison = comparison;
+  l.conjunction = conjunction;
+  l.value.type = type;
+  if (type == kFieldReal)
+    l.value.real = value;
+  else
+    l.value.number = SInt64(value);
+  return l;
+}
+
+// The records marked in a found-records bitmap.
+inline long CountFound(Handle bitmap) {
+  long found = 0;
+  const Size bytes = GetHandleSize(bitmap);
+  for (Size i = 0; i < bytes; ++i) found += std::popcount(UInt8((*bitmap)[i]));
+  return found;
+}
 
 }  // namespace bench

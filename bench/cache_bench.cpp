@@ -1,10 +1,13 @@
 // The cache against SQLite on the same generated records (WAL mode,
 // synchronous=FULL for SQLite; our journal and checkpoint for us):
 //
-// 1. Hit path: random reads of cached 200-byte records. Ours: the pool
-//    handle's size, its bytes copied out, the clock's use mark and the hit
-//    counter. SQLite: a prepared SELECT by rowid over a table whose pages are
-//    all in its page cache, inside one read transaction.
+// 1. Hit path: random reads of cached 200-byte records by number, each
+//    copied out, through each side's lowest public call that finds a record
+//    by its number without a query. Ours: the record cache's lookup (the
+//    cached block, its use mark, the hit counter). SQLite: an incremental
+//    blob handle moved to the row (sqlite3_blob_reopen) and read
+//    (sqlite3_blob_read), with every page in its page cache, inside one
+//    read transaction.
 // 2. Commit latency per group commit: groups of G changed records made
 //    durable together. Ours: G steps (bytes changed, noted, committed) and
 //    one journal sync. SQLite: one transaction of G UPDATEs.
@@ -12,8 +15,13 @@
 //    data file. Ours: the steps, a journal sync, FlushCache. SQLite: the
 //    same UPDATEs in one transaction, then wal_checkpoint(TRUNCATE).
 //
-// Usage: cache_bench [records] (default 20,000). Prints each figure and the
-// ratio SQLite / ours (above 1: ours is faster).
+// Both sides get the same cache size: by default room for every record
+// twice over (our pool holds each record's block and its record-cache copy).
+//
+// Usage: cache_bench [records] [--records=N] [--cache-mb=M]
+// (environment: Q7_BENCH_RECORDS, Q7_BENCH_CACHE_MB; default 20,000
+// records). Prints each figure and the ratio SQLite / ours (above 1: ours is
+// faster).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -34,19 +42,25 @@
 #include "engine/data/base/CacheStatistics.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
+#include "engine/data/rat/RecordCache.h"
+#include "platform/Endian.h"
 #include "platform/Files.h"
 
 namespace {
 
 using bench::Check;
+using bench::CheckErr;
 using bench::Exec;
 using bench::OpenDurableSqlite;
+using bench::Prepare;
 using bench::Seconds;
 
 constexpr SInt32 kRecordBytes = 200;
 constexpr long kLookups = 2000000;
 const int kGroups[] = {1, 10, 100};
 constexpr int kGroupRounds = 200;
+// The table whose record cache holds the records of the hit path.
+constexpr SInt16 kHitTable = 1;
 
 struct Work {
   std::vector<std::vector<UInt8>> records;
@@ -75,14 +89,14 @@ struct Figures {
   double checkpointMBps = 0;
 };
 
-Figures RunOurs(const Work& w, const std::string& dir) {
+Figures RunOurs(const Work& w, const std::string& dir, size_t cacheBytes) {
   Figures f;
   FSRef ref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
         "path");
-  Check(FormatNewDataFile({{ref, 0}}, 0, 1) == noErr, "format");
-  Check(OpenCacheJournal(ref) == noErr, "journal");
-  Check(SetCachePoolLimits(std::size_t(w.records.size()) * 512 + (8 << 20)) == noErr, "pool");
+  CheckErr(FormatNewDataFile({{ref, 0}}, 0, 1), "format");
+  CheckErr(OpenCacheJournal(ref), "journal");
+  bench::UseServerCacheMemory(cacheBytes, true);
   std::vector<Handle> blocks;
   for (const auto& r : w.records) {
     Handle h = NewCacheHandle(kRecordBytes, kCacheKindRecord);
@@ -96,19 +110,21 @@ Figures RunOurs(const Work& w, const std::string& dir) {
   Check(FlushCache() == noErr, "first flush");
 
   // 1. Hit path.
+  for (std::size_t i = 0; i < w.records.size(); ++i)
+    StoreRecordInCache(SInt32(i), kHitTable, w.records[i].data(), kRecordBytes);
   UInt8 out[kRecordBytes];
   UInt64 sum = 0;
   auto start = Clock::now();
   for (SInt32 i : w.reads) {
-    Handle h = blocks[std::size_t(i)];
-    const Size size = GetCacheHandleSize(h);
-    std::memcpy(out, *h, std::size_t(size));
-    NoteCacheHandleUsed(h);
-    CountCacheLookup(kLookupRecordAddress, true);
+    Handle h = LookupRecordAddressCache(i, kHitTable);
+    Check(h != nullptr, "record cache hit");
+    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
+    std::memcpy(out, p + 6, std::min<std::size_t>(platform::ReadBE32(p + 2), sizeof out));
     sum += out[0];
   }
   f.hitNanos = Seconds(start) * 1e9 / double(w.reads.size());
   if (sum == 1) std::printf(" ");
+  PurgeTableRecordCache(0);
 
   // 2. Group commits.
   std::size_t next = 0;
@@ -142,31 +158,20 @@ Figures RunOurs(const Work& w, const std::string& dir) {
   std::printf("  ours: checkpoint wrote %d blocks in %d writes, %lld journal syncs in all\n",
               report.blocksWritten, report.writes, (long long)JournalSyncCount());
 
-  Check(CloseCacheJournal(true) == noErr, "CloseCacheJournal");
-  Check(CloseDataSegments() == noErr, "CloseDataSegments");
-  Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
-  Check(FSDeleteObject(ref) == noErr, "FSDeleteObject");
+  CheckErr(CloseCacheJournal(true), "CloseCacheJournal");
+  CheckErr(CloseDataSegments(), "CloseDataSegments");
+  bench::FreeServerCacheMemory();
+  CheckErr(FSDeleteObject(ref), "FSDeleteObject");
   return f;
 }
 
-Figures RunSqlite(const Work& w, const std::string& dir) {
+Figures RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
   Figures f;
   const std::string path = dir + "/bench.sqlite";
-  sqlite3* db = OpenDurableSqlite(path);
-  Exec(db, "PRAGMA cache_size=-262144");  // every page stays in its cache
+  sqlite3* db = OpenDurableSqlite(path, cacheMegabytes);
   Exec(db, "CREATE TABLE records(id INTEGER PRIMARY KEY, data BLOB)");
-  sqlite3_stmt* ins = nullptr;
-  sqlite3_stmt* sel = nullptr;
-  sqlite3_stmt* upd = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO records(id, data) VALUES(?, ?)", -1, &ins, nullptr) ==
-            SQLITE_OK,
-        "prepare insert");
-  Check(sqlite3_prepare_v2(db, "SELECT data FROM records WHERE id = ?", -1, &sel, nullptr) ==
-            SQLITE_OK,
-        "prepare select");
-  Check(sqlite3_prepare_v2(db, "UPDATE records SET data = ? WHERE id = ?", -1, &upd, nullptr) ==
-            SQLITE_OK,
-        "prepare update");
+  sqlite3_stmt* ins = Prepare(db, "INSERT INTO records(id, data) VALUES(?, ?)");
+  sqlite3_stmt* upd = Prepare(db, "UPDATE records SET data = ? WHERE id = ?");
   Exec(db, "BEGIN");
   for (std::size_t i = 0; i < w.records.size(); ++i) {
     sqlite3_bind_int64(ins, 1, sqlite3_int64(i));
@@ -181,19 +186,21 @@ Figures RunSqlite(const Work& w, const std::string& dir) {
   // 1. Hit path (a warm-up pass first brings every page into the cache).
   UInt8 out[kRecordBytes];
   UInt64 sum = 0;
-  auto read = [&](SInt32 i) {
-    sqlite3_bind_int64(sel, 1, i);
-    Check(sqlite3_step(sel) == SQLITE_ROW, "select");
-    std::memcpy(out, sqlite3_column_blob(sel, 0), kRecordBytes);
-    sum += out[0];
-    sqlite3_reset(sel);
-  };
   // One read transaction, so the page cache is trusted throughout.
   Exec(db, "BEGIN");
+  sqlite3_blob* blob = nullptr;
+  Check(sqlite3_blob_open(db, "main", "records", "data", 0, 0, &blob) == SQLITE_OK, "blob open");
+  auto read = [&](SInt32 i) {
+    Check(sqlite3_blob_reopen(blob, i) == SQLITE_OK &&
+              sqlite3_blob_read(blob, out, kRecordBytes, 0) == SQLITE_OK,
+          "blob read");
+    sum += out[0];
+  };
   for (std::size_t i = 0; i < w.records.size(); ++i) read(SInt32(i));
   auto start = Clock::now();
   for (SInt32 i : w.reads) read(i);
   f.hitNanos = Seconds(start) * 1e9 / double(w.reads.size());
+  sqlite3_blob_close(blob);
   Exec(db, "COMMIT");
   if (sum == 1) std::printf(" ");
 
@@ -233,34 +240,38 @@ Figures RunSqlite(const Work& w, const std::string& dir) {
   f.checkpointMBps = double(w.records.size()) * kRecordBytes / 1048576.0 / Seconds(start);
 
   sqlite3_finalize(ins);
-  sqlite3_finalize(sel);
   sqlite3_finalize(upd);
-  sqlite3_close(db);
-  unlink(path.c_str());
-  unlink((path + "-wal").c_str());
-  unlink((path + "-shm").c_str());
+  bench::CloseAndDeleteSqlite(db, path);
   return f;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long records = argc > 1 ? std::atol(argv[1]) : 20000;
-  Check(records > 0, "records");
-  const std::string dir = bench::PrepareBenchFolder();
-  const Work w = Generate(records);
-  std::printf("%ld records of %d bytes; %ld cached reads; %d groups of each size\n", records,
-              kRecordBytes, kLookups, kGroupRounds);
-  const Figures ours = RunOurs(w, dir);
-  const Figures lite = RunSqlite(w, dir);
-  std::printf("hit path:           ours %8.1f ns   SQLite %8.1f ns   ratio %.2f\n", ours.hitNanos,
-              lite.hitNanos, lite.hitNanos / ours.hitNanos);
-  for (std::size_t i = 0; i < std::size(kGroups); ++i)
-    std::printf("group of %3d:       ours %8.1f us   SQLite %8.1f us   ratio %.2f\n", kGroups[i],
-                ours.groupMicros[i], lite.groupMicros[i],
-                lite.groupMicros[i] / ours.groupMicros[i]);
-  std::printf("checkpoint:         ours %8.2f MB/s SQLite %8.2f MB/s ratio %.2f\n",
-              ours.checkpointMBps, lite.checkpointMBps, ours.checkpointMBps / lite.checkpointMBps);
-  rmdir(dir.c_str());
-  return 0;
+  return bench::Run([&] {
+    const bench::Options options(argc, argv, {"records", "cache-mb"});
+    const long records = options.Size("records", 20000);
+    Check(records > 0, "records");
+    const long cacheMegabytes = options.Number("cache-mb", (records * 1024 >> 20) + 16);
+    bench::LoadBenchTemplates();
+    bench::ScratchFolder dir;
+    const Work w = Generate(records);
+    std::printf("%ld records of %d bytes; %ld cached reads; %d groups of each size; %ld MB cache "
+                "on both sides\n",
+                records, kRecordBytes, kLookups, kGroupRounds, cacheMegabytes);
+    const Figures ours = RunOurs(w, dir.Path(), size_t(cacheMegabytes) << 20);
+    bench::CheckNothingLeft(dir, "our side");
+    const Figures lite = RunSqlite(w, dir.Path(), cacheMegabytes);
+    bench::CheckNothingLeft(dir, "SQLite's side");
+    std::printf("hit path:           ours %8.1f ns   SQLite %8.1f ns   ratio %.2f\n",
+                ours.hitNanos, lite.hitNanos, lite.hitNanos / ours.hitNanos);
+    for (std::size_t i = 0; i < std::size(kGroups); ++i)
+      std::printf("group of %3d:       ours %8.1f us   SQLite %8.1f us   ratio %.2f\n", kGroups[i],
+                  ours.groupMicros[i], lite.groupMicros[i],
+                  lite.groupMicros[i] / ours.groupMicros[i]);
+    std::printf("checkpoint:         ours %8.2f MB/s SQLite %8.2f MB/s ratio %.2f\n",
+                ours.checkpointMBps, lite.checkpointMBps,
+                ours.checkpointMBps / lite.checkpointMBps);
+    return 0;
+  });
 }

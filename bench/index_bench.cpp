@@ -1,12 +1,22 @@
-// Indexes against SQLite on the same data: building an index over N records
-// (default 1,000,000 longint keys), 100,000 point lookups of random keys,
-// and range scans returning 1 % and 10 % of the records. Ours: a B-tree in
-// the data file built bottom-up from the sorted pairs and made durable by a
-// checkpoint; SQLite: CREATE INDEX on a filled table in WAL mode with
-// synchronous=FULL. Prints each phase's time for both and the ratio
-// SQLite / ours.
+// Indexes against SQLite on the same data, both through the calls an
+// application makes: N records (default 1,000,000) of an id and a longint
+// key, stored through the record layer and by INSERT, then
+//   - building the index of the key from the stored records (ours: the
+//     index layer's build, as an index added to a field is built; SQLite:
+//     CREATE INDEX), made durable and checkpointed on both sides;
+//   - 100,000 point lookups of random keys (ours: the current index's key
+//     lookup, as a client's find-in-index request makes it; SQLite: a
+//     prepared SELECT of the first record with that key);
+//   - range scans returning 1 % and 10 % of the records (ours: a query of
+//     two criteria on the indexed field; SQLite: a prepared SELECT with
+//     BETWEEN), counting the records found.
+// SQLite runs in WAL mode with synchronous=FULL, each read loop inside one
+// read transaction with its statement reused; both sides get the same
+// cache size.
 //
-// Usage: index_bench [records]
+// Usage: index_bench [records] [--records=N] [--cache-mb=M]
+// (environment: Q7_BENCH_RECORDS, Q7_BENCH_CACHE_MB). Prints each phase's
+// time for both and the ratio SQLite / ours (above 1: ours is faster).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -19,26 +29,38 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/EngineBenchSupport.h"
 #include "bench/IndexBenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
-#include "engine/index/btree/IndexSearch.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/index/btree/IndexAccess.h"
+#include "engine/index/btree/IndexKey.h"
 #include "engine/index/btree/IndexTable.h"
-#include "engine/structure/FieldDescriptor.h"
-#include "platform/Endian.h"
+#include "engine/index/query/QueryByCriteria.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Memory.h"
 
 namespace {
 
 using bench::Check;
+using bench::CheckErr;
 using bench::Exec;
 using bench::OpenDurableSqlite;
-using bench::PairSource;
+using bench::Prepare;
 using bench::Seconds;
 
 constexpr long kLookups = 100000;
+constexpr int kBatch = 1000;
+// Our build fills its pages to 90 %, near the packing SQLite's CREATE INDEX
+// gives its pages.
+constexpr SInt16 kFillPercent = 90;
+enum : SInt16 { kIdField = 1, kKeyField = 2 };
 
 struct Work {
   std::vector<SInt32> keys;  // key of record i
@@ -58,6 +80,7 @@ Work Generate(long n) {
 struct Times {
   double build = 0, lookups = 0, range1 = 0, range10 = 0;
   long found1 = 0, found10 = 0;
+  std::vector<SInt32> firstRecords;  // the record each probe found
 };
 
 // Ranges of the key space holding about `fraction` of the records.
@@ -72,139 +95,163 @@ std::vector<std::pair<SInt32, SInt32>> Ranges(const Work& w, double fraction, in
   return out;
 }
 
-Times RunOurs(const Work& w, const std::string& dir) {
-  Check(SetCachePoolLimits(size_t(512) << 20) == noErr, "cache");
+Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes) {
+  bench::UseServerCacheMemory(cacheBytes, true);
   FSRef ref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
         "path");
-  Check(FormatNewDataFile({{ref, 0}}, 0, 1) == noErr, "format");
-  Check(OpenCacheJournal(ref) == noErr, "journal");
-  SInt32 index = 0;
-  Check(AddIndexHeader(1, {2}, kFieldLongint, false, &index) == noErr, "index header");
-  Times t;
+  CheckErr(FormatNewDataFile({{ref, 0}}, 0, 1), "format");
+  auto structure = std::make_unique<TableStructure>();
+  structure->AddField("Id", kFieldLongint);
+  structure->AddField("Key", kFieldLongint);
+  const SInt16 t = bench::MakeTable(std::move(structure));
+  const TableStructure& s = *OpenTableStructures().Structure(t);
+  TableState* state = GetTableState(t);
+  CheckErr(OpenCacheJournal(ref), "journal");
+  FieldValue v;
+  for (size_t i = 0; i < w.keys.size(); ++i) {
+    CheckErr(GotoRecord(kNewCurrentRecord, t), "new record");
+    v.longValue = SInt32(i);
+    CheckErr(SetRecordFieldValue(s, *state->record, kIdField, v), "SetRecordFieldValue");
+    v.longValue = w.keys[i];
+    CheckErr(SetRecordFieldValue(s, *state->record, kKeyField, v), "SetRecordFieldValue");
+    CheckErr(SaveNewRecord(t), ("save of new record " + std::to_string(i)).c_str());
+    if ((i + 1) % kBatch == 0)
+      CheckErr(WaitForDurableCommit(RunningProcessLastCommit()), "durable commit");
+  }
+  UnloadCurrentRecord(t);
+  CheckErr(WaitForDurableCommit(RunningProcessLastCommit()), "durable commit");
+  CheckErr(FlushCache(), "checkpoint");
+  Times times;
 
   auto start = std::chrono::steady_clock::now();
-  std::vector<std::pair<SInt32, SInt32>> pairs;
-  pairs.reserve(w.keys.size());
-  for (size_t i = 0; i < w.keys.size(); ++i) pairs.push_back({w.keys[i], SInt32(i)});
-  std::sort(pairs.begin(), pairs.end());
-  PairSource source(pairs);
-  BTree* tree = IndexTree(index);
-  Check(tree && tree->Build(SInt64(pairs.size()), source, 90) == noErr, "build");
-  SyncIndexHeader(index);
-  CommitEngineStep();
-  Check(FlushCache() == noErr, "checkpoint");
-  t.build = Seconds(start);
+  const SInt32 index = bench::BuildIndexOf(t, kKeyField, kFillPercent);
+  CheckErr(WaitForDurableCommit(LastCommittedSequence()), "durable commit");
+  CheckErr(FlushCache(), "checkpoint");
+  times.build = Seconds(start);
 
   start = std::chrono::steady_clock::now();
-  long hits = 0;
+  times.firstRecords.reserve(w.probes.size());
   for (SInt32 k : w.probes) {
-    SInt32 record = -1;
-    const IndexKey key = IndexKey::Longint(k);
-    Check(tree->FindFirst(key.bytes, &record) == noErr, "FindFirst");
-    hits += record >= 0;
+    IndexKey key = IndexKey::Longint(k);
+    Check(BeginIndexAccess(index), "BeginIndexAccess");
+    times.firstRecords.push_back(FindIndexKey(&key, t, false));
+    EndIndexAccess();
   }
-  t.lookups = Seconds(start);
-  Check(hits == kLookups, "every probe found");
+  times.lookups = Seconds(start);
 
-  auto scan = [&](double fraction, int count, long* found) {
+  Handle found = NewHandle(0);
+  auto scan = [&](double fraction, int count, long* total) {
     const auto ranges = Ranges(w, fraction, count);
-    const auto s = std::chrono::steady_clock::now();
+    const auto s0 = std::chrono::steady_clock::now();
     for (const auto& [lo, hi] : ranges) {
-      const IndexKey low = IndexKey::Longint(lo), high = IndexKey::Longint(hi);
-      Check(SearchTreeRange(*tree, &low, &high, 0,
-                            [&](SInt32) {
-                              ++*found;
-                              return true;
-                            }) == noErr,
-            "SearchTreeRange");
+      CheckErr(FindByCriteria(
+                   t,
+                   {bench::Criterion(kKeyField, kFieldLongint, kCompareIsGreaterOrEqual, lo),
+                    bench::Criterion(kKeyField, kFieldLongint, kCompareIsLessOrEqual, hi)},
+                   false, 0, found),
+               "FindByCriteria");
+      *total += bench::CountFound(found);
     }
-    return Seconds(s);
+    return Seconds(s0);
   };
-  t.range1 = scan(0.01, 50, &t.found1);
-  t.range10 = scan(0.10, 10, &t.found10);
+  times.range1 = scan(0.01, 50, &times.found1);
+  times.range10 = scan(0.10, 10, &times.found10);
+  DisposeHandle(found);
   ForgetIndexes();
-  Check(CloseCacheJournal(true) == noErr, "CloseCacheJournal");
-  Check(CloseDataSegments() == noErr, "CloseDataSegments");
-  Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
-  return t;
+  bench::CloseBenchTable(*state, ref);
+  bench::FreeServerCacheMemory();
+  return times;
 }
 
-Times RunSqlite(const Work& w, const std::string& dir) {
-  sqlite3* db = OpenDurableSqlite(dir + "/bench.sqlite");
-  Exec(db, "PRAGMA cache_size=-524288");
+Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
+  const std::string path = dir + "/bench.sqlite";
+  sqlite3* db = OpenDurableSqlite(path, cacheMegabytes);
   Exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, k INTEGER)");
-  sqlite3_stmt* ins = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?)", -1, &ins, nullptr) == SQLITE_OK, "ins");
+  sqlite3_stmt* ins = Prepare(db, "INSERT INTO t VALUES(?,?)");
   Exec(db, "BEGIN");
   for (size_t i = 0; i < w.keys.size(); ++i) {
     sqlite3_bind_int(ins, 1, int(i));
     sqlite3_bind_int(ins, 2, w.keys[i]);
     Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
     sqlite3_reset(ins);
+    if ((i + 1) % kBatch == 0) {
+      Exec(db, "COMMIT");
+      Exec(db, "BEGIN");
+    }
   }
   Exec(db, "COMMIT");
+  Exec(db, "PRAGMA wal_checkpoint(FULL)");
   sqlite3_finalize(ins);
-  Times t;
+  Times times;
   auto start = std::chrono::steady_clock::now();
   Exec(db, "CREATE INDEX tk ON t(k)");
-  t.build = Seconds(start);
+  Exec(db, "PRAGMA wal_checkpoint(FULL)");
+  times.build = Seconds(start);
 
-  sqlite3_stmt* sel = nullptr;
-  Check(sqlite3_prepare_v2(db, "SELECT id FROM t WHERE k=? ORDER BY id LIMIT 1", -1, &sel,
-                           nullptr) == SQLITE_OK,
-        "select");
+  sqlite3_stmt* sel = Prepare(db, "SELECT id FROM t WHERE k=? ORDER BY id LIMIT 1");
   start = std::chrono::steady_clock::now();
-  long hits = 0;
+  times.firstRecords.reserve(w.probes.size());
+  Exec(db, "BEGIN");
   for (SInt32 k : w.probes) {
     sqlite3_bind_int(sel, 1, k);
-    hits += sqlite3_step(sel) == SQLITE_ROW;
+    times.firstRecords.push_back(sqlite3_step(sel) == SQLITE_ROW ? sqlite3_column_int(sel, 0)
+                                                                 : -1);
     sqlite3_reset(sel);
   }
-  t.lookups = Seconds(start);
-  Check(hits == kLookups, "every probe found");
+  Exec(db, "COMMIT");
+  times.lookups = Seconds(start);
   sqlite3_finalize(sel);
 
-  sqlite3_stmt* range = nullptr;
-  Check(sqlite3_prepare_v2(db, "SELECT id FROM t WHERE k BETWEEN ? AND ?", -1, &range, nullptr) ==
-            SQLITE_OK,
-        "range");
+  sqlite3_stmt* range = Prepare(db, "SELECT id FROM t WHERE k BETWEEN ? AND ?");
   auto scan = [&](double fraction, int count, long* found) {
     const auto ranges = Ranges(w, fraction, count);
     const auto s = std::chrono::steady_clock::now();
+    Exec(db, "BEGIN");
     for (const auto& [lo, hi] : ranges) {
       sqlite3_bind_int(range, 1, lo);
       sqlite3_bind_int(range, 2, hi);
       while (sqlite3_step(range) == SQLITE_ROW) ++*found;
       sqlite3_reset(range);
     }
+    Exec(db, "COMMIT");
     return Seconds(s);
   };
-  t.range1 = scan(0.01, 50, &t.found1);
-  t.range10 = scan(0.10, 10, &t.found10);
+  times.range1 = scan(0.01, 50, &times.found1);
+  times.range10 = scan(0.10, 10, &times.found10);
   sqlite3_finalize(range);
-  sqlite3_close(db);
-  return t;
+  bench::CloseAndDeleteSqlite(db, path);
+  return times;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const std::string dir = bench::PrepareBenchFolder();
-  const Work w = Generate(n);
-  const Times ours = RunOurs(w, dir);
-  const Times lite = RunSqlite(w, dir);
-  Check(ours.found1 == lite.found1 && ours.found10 == lite.found10, "same ranges found");
-  std::printf("index over %ld longint keys (ours | SQLite WAL synchronous=FULL | SQLite/ours)\n",
-              n);
-  auto line = [](const char* what, double a, double b) {
-    std::printf("%-34s %9.3f s | %9.3f s | %6.2f\n", what, a, b, a > 0 ? b / a : 0);
-  };
-  line("build the index (durable)", ours.build, lite.build);
-  line("100,000 point lookups", ours.lookups, lite.lookups);
-  line("50 range scans of 1 %", ours.range1, lite.range1);
-  line("10 range scans of 10 %", ours.range10, lite.range10);
-  std::string cmd = "rm -rf '" + dir + "'";
-  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+  return bench::Run([&] {
+    const bench::Options options(argc, argv, {"records", "cache-mb"});
+    const long n = options.Size("records", 1000000);
+    Check(n > 0, "records");
+    const long cacheMegabytes = options.Number("cache-mb", bench::kDefaultCacheMegabytes);
+    bench::LoadBenchTemplates();
+    bench::ScratchFolder dir;
+    const Work w = Generate(n);
+    const Times ours = RunOurs(w, dir.Path(), size_t(cacheMegabytes) << 20);
+    bench::CheckNothingLeft(dir, "our side");
+    const Times lite = RunSqlite(w, dir.Path(), cacheMegabytes);
+    bench::CheckNothingLeft(dir, "SQLite's side");
+    Check(ours.firstRecords == lite.firstRecords, "the same record found by every probe");
+    Check(std::count(ours.firstRecords.begin(), ours.firstRecords.end(), -1) == 0,
+          "every probe found");
+    Check(ours.found1 == lite.found1 && ours.found10 == lite.found10, "same ranges found");
+    std::printf("index over %ld longint keys, %ld MB cache on both sides\n", n, cacheMegabytes);
+    std::printf("(ours | SQLite WAL synchronous=FULL | SQLite/ours)\n");
+    auto line = [](const char* what, double a, double b) {
+      std::printf("%-34s %9.3f s | %9.3f s | %6.2f\n", what, a, b, a > 0 ? b / a : 0);
+    };
+    line("build the index (durable)", ours.build, lite.build);
+    line("100,000 point lookups", ours.lookups, lite.lookups);
+    line("50 range scans of 1 %", ours.range1, lite.range1);
+    line("10 range scans of 10 %", ours.range10, lite.range10);
+    return 0;
+  });
 }

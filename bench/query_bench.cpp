@@ -11,8 +11,14 @@
 // its text order is its own (NOCASE), ours the database's sort order, so both sort by a case-folded
 // name.
 //
-// Usage: query_bench [records] (default 1,000,000). Prints each operation's
-// time for both and the ratio SQLite / ours.
+// The index on qty is built on both sides from the stored records (ours by
+// the index layer's build, SQLite by CREATE INDEX), and both sides get the
+// same cache size.
+//
+// Usage: query_bench [records] [--records=N] [--cache-mb=M]
+// (environment: Q7_BENCH_RECORDS, Q7_BENCH_CACHE_MB; defaults 1,000,000 and
+// 512 MB). Prints each operation's time for both and the ratio SQLite / ours
+// (above 1: ours is faster).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -39,7 +45,6 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/index/aggregate/AggregateSelection.h"
-#include "engine/index/btree/BTree.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/query/QueryByCriteria.h"
 #include "engine/index/selection/RecordBitmap.h"
@@ -55,11 +60,12 @@
 namespace {
 
 using bench::Check;
+using bench::CheckErr;
 using bench::CloseBenchTable;
+using bench::Criterion;
 using bench::Exec;
 using bench::MakeTable;
 using bench::OpenDurableSqlite;
-using bench::PairSource;
 using bench::Seconds;
 
 constexpr int kBatch = 1000;
@@ -117,22 +123,8 @@ void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
   Check(SetRecordFieldValue(s, b, kQty, v) == noErr, "SetRecordFieldValue");
 }
 
-CriterionLine Criterion(SInt16 field, UInt8 type, UInt8 comparison, double value,
-                        UInt8 conjunction = kConjunctionAnd) {
-  CriterionLine l;
-  l.field = field;
-  l.comparison = comparison;
-  l.conjunction = conjunction;
-  l.value.type = type;
-  if (type == kFieldReal)
-    l.value.real = value;
-  else
-    l.value.number = SInt64(value);
-  return l;
-}
-
-Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
-  Check(SetCachePoolLimits(size_t(512) << 20) == noErr, "cache");
+Times RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cacheBytes) {
+  bench::UseServerCacheMemory(cacheBytes, true);
   FSRef ref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
         "path");
@@ -151,29 +143,16 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
   for (size_t i = 0; i < rows.size(); ++i) {
     Check(GotoRecord(kNewCurrentRecord, t) == noErr, "new");
     Fill(s, *state->record, rows[i]);
-    Check(SaveNewRecord(t) == noErr, "save new");
+    CheckErr(SaveNewRecord(t), ("save of new record " + std::to_string(i)).c_str());
     if ((i + 1) % kBatch == 0) Check(FlushDataFileAllocation() == noErr, "flush");
   }
   UnloadCurrentRecord(t);
   Check(FlushDataFileAllocation() == noErr && FlushVolumes() == noErr, "flush");
   Times times;
 
-  // The index on qty, built bottom-up from the sorted pairs.
-  {
-    SInt32 index = 0;
-    Check(AddIndexHeader(t, {kQty}, kFieldLongint, false, &index) == noErr, "index header");
-    std::vector<std::pair<SInt32, SInt32>> pairs;
-    pairs.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) pairs.push_back({rows[i].qty, SInt32(i)});
-    std::sort(pairs.begin(), pairs.end());
-    PairSource source(pairs);
-    BTree* tree = IndexTree(index);
-    Check(tree && tree->Build(SInt64(pairs.size()), source, 90) == noErr, "build");
-    SyncIndexHeader(index);
-    FieldDescriptor d = s.Field(kQty);
-    d.SetFlags(UInt8(d.Flags() | kFieldIndexed));
-    d.SetIndexNumber(SInt16(index));
-  }
+  // The index on qty, built from the stored records as an index added to
+  // the field is built.
+  bench::BuildIndexOf(t, kQty, 90);
 
   Handle found = NewHandle(0);
   auto start = std::chrono::steady_clock::now();
@@ -230,6 +209,7 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir) {
   Check(ClearSelection(t, 0) == noErr, "ClearSelection");
   ForgetIndexes();
   CloseBenchTable(*state, ref);
+  bench::FreeServerCacheMemory();
   return times;
 }
 
@@ -245,9 +225,10 @@ long Collect(sqlite3* db, const char* sql, std::vector<sqlite3_int64>* out) {
   return long(out->size());
 }
 
-Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, bool withIndex) {
+Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, long cacheMegabytes,
+                bool withIndex) {
   std::string path = dir + "/bench.sqlite";
-  sqlite3* db = OpenDurableSqlite(path);
+  sqlite3* db = OpenDurableSqlite(path, cacheMegabytes);
   Exec(db,
        "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
        "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, qty INTEGER)");
@@ -301,10 +282,7 @@ Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, bool withI
     times.sum = Seconds(start);
     times.sumValue = double(sum.empty() ? 0 : sum[0]);
   }
-  sqlite3_close(db);
-  unlink(path.c_str());
-  unlink((path + "-wal").c_str());
-  unlink((path + "-shm").c_str());
+  bench::CloseAndDeleteSqlite(db, path);
   return times;
 }
 
@@ -315,32 +293,40 @@ void Line(const char* what, double ours, double lite) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const std::string dir = bench::PrepareBenchFolder();
-  FSRef work;
-  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir), &work) == noErr, "work folder");
-  SetSortWorkFolder(work);
-  const std::vector<Row> rows = Generate(n);
-  std::printf("%ld records\n", n);
-  const Times ours = RunOurs(rows, dir);
-  const Times lite = RunSqlite(rows, dir, ours.hasIndex);
-  std::printf("%-28s %11s %11s\n", "", "ours", "SQLite");
-  Line("unindexed query", ours.unindexed, lite.unindexed);
-  if (ours.unindexedFound != lite.unindexedFound)
-    std::printf("  found %ld against %ld\n", ours.unindexedFound, lite.unindexedFound);
-  if (ours.hasIndex) {
-    Line("indexed query (1 %)", ours.indexed, lite.indexed);
-    if (ours.indexedFound != lite.indexedFound)
-      std::printf("  found %ld against %ld\n", ours.indexedFound, lite.indexedFound);
-  } else {
-    std::printf("indexed query: no index layer to build the index with\n");
-  }
-  Line("two-level sort", ours.sort, lite.sort);
-  if (ours.hasIndex) {
-    Line("sum through an index", ours.sum, lite.sum);
-    if (ours.sumValue != lite.sumValue)
-      std::printf("  sum %.0f against %.0f\n", ours.sumValue, lite.sumValue);
-  }
-  std::string cmd = "rm -rf '" + dir + "'";
-  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+  return bench::Run([&] {
+    const bench::Options options(argc, argv, {"records", "cache-mb"});
+    const long n = options.Size("records", 1000000);
+    Check(n > 0, "records");
+    const long cacheMegabytes = options.Number("cache-mb", bench::kDefaultCacheMegabytes);
+    bench::LoadBenchTemplates();
+    bench::ScratchFolder dir;
+    FSRef work;
+    Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir.Path()), &work) == noErr,
+          "work folder");
+    SetSortWorkFolder(work);
+    const std::vector<Row> rows = Generate(n);
+    std::printf("%ld records, %ld MB cache on both sides\n", n, cacheMegabytes);
+    const Times ours = RunOurs(rows, dir.Path(), size_t(cacheMegabytes) << 20);
+    bench::CheckNothingLeft(dir, "our side");
+    const Times lite = RunSqlite(rows, dir.Path(), cacheMegabytes, ours.hasIndex);
+    bench::CheckNothingLeft(dir, "SQLite's side");
+    std::printf("%-28s %11s %11s\n", "", "ours", "SQLite");
+    Line("unindexed query", ours.unindexed, lite.unindexed);
+    if (ours.unindexedFound != lite.unindexedFound)
+      std::printf("  found %ld against %ld\n", ours.unindexedFound, lite.unindexedFound);
+    if (ours.hasIndex) {
+      Line("indexed query (1 %)", ours.indexed, lite.indexed);
+      if (ours.indexedFound != lite.indexedFound)
+        std::printf("  found %ld against %ld\n", ours.indexedFound, lite.indexedFound);
+    } else {
+      std::printf("indexed query: no index layer to build the index with\n");
+    }
+    Line("two-level sort", ours.sort, lite.sort);
+    if (ours.hasIndex) {
+      Line("sum through an index", ours.sum, lite.sum);
+      if (ours.sumValue != lite.sumValue)
+        std::printf("  sum %.0f against %.0f\n", ours.sumValue, lite.sumValue);
+    }
+    return 0;
+  });
 }

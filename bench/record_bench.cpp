@@ -3,14 +3,27 @@
 // 100,000 random loads, 100,000 updates of one field and 100,000 deletions.
 // Writes are made durable every 1,000 operations: ours by the journal's group
 // commit (one fsync), SQLite by a COMMIT in WAL mode with synchronous=FULL;
-// each phase ends with our checkpoint (the cache written to the data file)
-// and SQLite's WAL checkpoint. Both sides use the same generated values,
-// numbers and victims.
+// each writing phase ends with our checkpoint (the cache written to the data
+// file) and SQLite's WAL checkpoint. SQLite's read loops run inside one read
+// transaction with their prepared statement reused, as an application
+// reading a batch would. Both sides use the same generated values, numbers
+// and victims, and the same cache size; both caches are touched before the
+// run so neither pays first-touch page faults inside a phase.
 //
-// Usage: record_bench [records] [ours] (default 1,000,000). Prints each
-// phase's time for both and the ratio SQLite / ours; "ours" runs only our
-// side (for profiling).
+// Then the peak resident memory of the insert alone, measured in a child
+// process per side (getrusage of the child: ru_maxrss), without touching the
+// caches first, so each side counts the pages its work used.
+//
+// Usage: record_bench [records] [--records=N] [--cache-mb=M] [--ours-only]
+//                     [--cold] [--no-memory]
+// (environment: Q7_BENCH_RECORDS, Q7_BENCH_CACHE_MB; defaults 1,000,000
+// records and 512 MB). Prints each phase's time for both and the ratio
+// SQLite / ours (above 1: ours is faster); --ours-only (or the word "ours"
+// after the size) runs only our side, for profiling; --cold leaves the
+// caches untouched before the run.
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,10 +61,12 @@
 namespace {
 
 using bench::Check;
+using bench::CheckErr;
 using bench::CloseBenchTable;
 using bench::Exec;
 using bench::MakeTable;
 using bench::OpenDurableSqlite;
+using bench::Prepare;
 using bench::Seconds;
 
 constexpr int kBatch = 1000;
@@ -64,26 +81,38 @@ struct Row {
   std::string memo;
 };
 
+// The records in order, from one seeded generator: the whole run keeps
+// them all, a memory child makes each as it inserts it.
+class RowMaker {
+ public:
+  const Row& Next(long i) {
+    row_.name = "customer " + std::to_string(rng_() % 1000000);
+    row_.id = SInt32(i);
+    row_.price = double(rng_() % 100000) / 100.0;
+    row_.day = SInt16(1 + rng_() % 28), row_.month = SInt16(1 + rng_() % 12),
+    row_.year = SInt16(1950 + rng_() % 70);
+    row_.flag = rng_() & 1;
+    row_.memo = std::string(20 + rng_() % 80, char('a' + rng_() % 26));
+    return row_;
+  }
+  std::mt19937& Rng() { return rng_; }
+
+ private:
+  std::mt19937 rng_{7};
+  Row row_;
+};
+
 struct Work {
   std::vector<Row> rows;
   std::vector<SInt32> loads, updates, deletions;  // record numbers (0-based)
 };
 
 Work Generate(long n) {
-  std::mt19937 rng(7);
+  RowMaker maker;
   Work w;
   w.rows.reserve(size_t(n));
-  for (long i = 0; i < n; ++i) {
-    Row r;
-    r.name = "customer " + std::to_string(rng() % 1000000);
-    r.id = SInt32(i);
-    r.price = double(rng() % 100000) / 100.0;
-    r.day = SInt16(1 + rng() % 28), r.month = SInt16(1 + rng() % 12),
-    r.year = SInt16(1950 + rng() % 70);
-    r.flag = rng() & 1;
-    r.memo = std::string(20 + rng() % 80, char('a' + rng() % 26));
-    w.rows.push_back(std::move(r));
-  }
+  for (long i = 0; i < n; ++i) w.rows.push_back(maker.Next(i));
+  std::mt19937& rng = maker.Rng();
   long ops = std::min<long>(kRandomOps, n);
   for (long i = 0; i < ops; ++i) {
     w.loads.push_back(SInt32(rng() % n));
@@ -96,6 +125,8 @@ Work Generate(long n) {
   return w;
 }
 
+using RowAt = std::function<const Row&(long)>;
+
 struct Times {
   double insert = 0, loadAll = 0, loadRandom = 0, update = 0, remove = 0;
 };
@@ -104,54 +135,91 @@ void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
   FieldValue v;
   v.alpha[0] = UInt8(r.name.size());
   std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
-  Check(SetRecordFieldValue(s, b, 1, v) == noErr, "SetRecordFieldValue");
+  CheckErr(SetRecordFieldValue(s, b, 1, v), "SetRecordFieldValue");
   v.longValue = r.id;
-  Check(SetRecordFieldValue(s, b, 2, v) == noErr, "SetRecordFieldValue");
+  CheckErr(SetRecordFieldValue(s, b, 2, v), "SetRecordFieldValue");
   v.real = r.price;
-  Check(SetRecordFieldValue(s, b, 3, v) == noErr, "SetRecordFieldValue");
+  CheckErr(SetRecordFieldValue(s, b, 3, v), "SetRecordFieldValue");
   v.day = r.day, v.month = r.month, v.year = r.year;
-  Check(SetRecordFieldValue(s, b, 4, v) == noErr, "SetRecordFieldValue");
+  CheckErr(SetRecordFieldValue(s, b, 4, v), "SetRecordFieldValue");
   v.word = r.flag;
-  Check(SetRecordFieldValue(s, b, 5, v) == noErr, "SetRecordFieldValue");
+  CheckErr(SetRecordFieldValue(s, b, 5, v), "SetRecordFieldValue");
   Handle memo = NewHandle(Size(r.memo.size()));
   std::memcpy(*memo, r.memo.data(), r.memo.size());
   v.handle = memo;
-  Check(SetRecordFieldValue(s, b, 6, v) == noErr, "SetRecordFieldValue");
+  const OSErr err = SetRecordFieldValue(s, b, 6, v);
   DisposeHandle(memo);
+  CheckErr(err, "SetRecordFieldValue");
 }
 
-Times RunOurs(const Work& w, const std::string& dir) {
-  bench::UseServerCacheMemory(size_t(512) << 20);
-  FSRef ref;
-  Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
-        "path");
-  Check(FormatNewDataFile({{ref, 0}}, 0, 1) == noErr, "format");
-  auto table = std::make_unique<TableStructure>();
-  table->AddField("Name", kFieldAlpha);
-  table->Field(1).SetAlphaLength(30);
-  table->AddField("Id", kFieldLongint);
-  table->AddField("Price", kFieldReal);
-  table->AddField("Day", kFieldDate);
-  table->AddField("Flag", kFieldBoolean);
-  table->AddField("Memo", kFieldText);
-  SInt16 t = MakeTable(std::move(table));
-  const TableStructure& s = *OpenTableStructures().Structure(t);
-  TableState* state = GetTableState(t);
-  Check(OpenCacheJournal(ref) == noErr, "journal");
-  auto durable = [] { Check(WaitForDurableCommit(RunningProcessLastCommit()) == noErr, "commit"); };
-  auto checkpoint = [] { Check(RequestCacheFlush(1) == noErr, "checkpoint"); };
+// Our side's data file: the six-field table in a fresh file with its
+// journal, the pool given `cacheBytes` as the server gives it.
+class OurTable {
+ public:
+  OurTable(const std::string& dir, size_t cacheBytes, bool warm) {
+    bench::UseServerCacheMemory(cacheBytes, warm);
+    Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref_) == noErr,
+          "path");
+    CheckErr(FormatNewDataFile({{ref_, 0}}, 0, 1), "format");
+    auto table = std::make_unique<TableStructure>();
+    table->AddField("Name", kFieldAlpha);
+    table->Field(1).SetAlphaLength(30);
+    table->AddField("Id", kFieldLongint);
+    table->AddField("Price", kFieldReal);
+    table->AddField("Day", kFieldDate);
+    table->AddField("Flag", kFieldBoolean);
+    table->AddField("Memo", kFieldText);
+    t_ = MakeTable(std::move(table));
+    s_ = OpenTableStructures().Structure(t_);
+    state_ = GetTableState(t_);
+    CheckErr(OpenCacheJournal(ref_), "journal");
+  }
+  // A failed run leaves the engine as it stood (the process ends); the
+  // scratch folder's removal takes the files.
+  void Close() {
+    CloseBenchTable(*state_, ref_);
+    bench::FreeServerCacheMemory();
+  }
+
+  static void Durable() {
+    CheckErr(WaitForDurableCommit(RunningProcessLastCommit()), "durable commit");
+  }
+  static void Checkpoint() { CheckErr(RequestCacheFlush(1), "checkpoint"); }
+
+  void Insert(long n, const RowAt& rowAt) {
+    for (long i = 0; i < n; ++i) {
+      CheckErr(GotoRecord(kNewCurrentRecord, t_), "new record");
+      Fill(*s_, *state_->record, rowAt(i));
+      const OSErr err = SaveNewRecord(t_);
+      if (err != noErr)
+        CheckErr(err, ("save of new record " + std::to_string(i)).c_str());
+      if ((i + 1) % kBatch == 0) Durable();
+    }
+    UnloadCurrentRecord(t_);
+    Durable();
+    Checkpoint();
+  }
+
+  SInt16 Table() const { return t_; }
+  const TableStructure& Structure() const { return *s_; }
+  TableState& State() const { return *state_; }
+
+ private:
+  FSRef ref_{};
+  SInt16 t_ = 0;
+  const TableStructure* s_ = nullptr;
+  TableState* state_ = nullptr;
+};
+
+Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool warm) {
+  OurTable ours(dir, cacheBytes, warm);
+  const SInt16 t = ours.Table();
+  const TableStructure& s = ours.Structure();
+  TableState* state = &ours.State();
   Times times;
 
   auto start = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < w.rows.size(); ++i) {
-    Check(GotoRecord(kNewCurrentRecord, t) == noErr, "new");
-    Fill(s, *state->record, w.rows[i]);
-    Check(SaveNewRecord(t) == noErr, "save new");
-    if ((i + 1) % kBatch == 0) durable();
-  }
-  UnloadCurrentRecord(t);
-  durable();
-  checkpoint();
+  ours.Insert(long(w.rows.size()), [&](long i) -> const Row& { return w.rows[size_t(i)]; });
   times.insert = Seconds(start);
 
   PurgeTableRecordCache(0);
@@ -160,91 +228,114 @@ Times RunOurs(const Work& w, const std::string& dir) {
   SInt64 sum = 0;
   FieldValue v;
   for (size_t i = 0; i < w.rows.size(); ++i) {
-    Check(GotoRecord(SInt32(i), t) == noErr, "load");
-    Check(GetRecordFieldValue(s, *state->record, 2, &v) == noErr, "GetRecordFieldValue");
+    CheckErr(GotoRecord(SInt32(i), t), "load");
+    CheckErr(GetRecordFieldValue(s, *state->record, 2, &v), "GetRecordFieldValue");
     sum += v.longValue;
   }
   times.loadAll = Seconds(start);
 
   start = std::chrono::steady_clock::now();
   for (SInt32 r : w.loads) {
-    Check(GotoRecord(r, t) == noErr, "random load");
-    Check(GetRecordFieldValue(s, *state->record, 2, &v) == noErr, "GetRecordFieldValue");
+    CheckErr(GotoRecord(r, t), "random load");
+    CheckErr(GetRecordFieldValue(s, *state->record, 2, &v), "GetRecordFieldValue");
     sum += v.longValue;
   }
   times.loadRandom = Seconds(start);
 
   start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < w.updates.size(); ++i) {
-    Check(GotoRecord(w.updates[i], t) == noErr, "load for update");
+    CheckErr(GotoRecord(w.updates[i], t), "load for update");
     v.real = double(i);
-    Check(SetRecordFieldValue(s, *state->record, 3, v) == noErr, "SetRecordFieldValue");
-    Check(SaveExistingRecord(t) == noErr, "update");
-    if ((i + 1) % kBatch == 0) durable();
+    CheckErr(SetRecordFieldValue(s, *state->record, 3, v), "SetRecordFieldValue");
+    CheckErr(SaveExistingRecord(t), "update");
+    if ((i + 1) % kBatch == 0) OurTable::Durable();
   }
   UnloadCurrentRecord(t);
-  durable();
-  checkpoint();
+  OurTable::Durable();
+  OurTable::Checkpoint();
   times.update = Seconds(start);
 
   start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < w.deletions.size(); ++i) {
-    Check(DeleteStoredRecord(t, w.deletions[i]) == noErr, "delete");
-    if ((i + 1) % kBatch == 0) durable();
+    CheckErr(DeleteStoredRecord(t, w.deletions[i]), "delete");
+    if ((i + 1) % kBatch == 0) OurTable::Durable();
   }
-  durable();
-  checkpoint();
+  OurTable::Durable();
+  OurTable::Checkpoint();
   times.remove = Seconds(start);
   Check(CountTableRecords(t) == SInt32(w.rows.size() - w.deletions.size()), "count");
   if (sum == 42) std::printf(" ");
 
-  std::printf("  ours: data file %.1f MB\n", DataFile().segments[0].logicalEnd / 1048576.0);
-  CloseBenchTable(*state, ref);
-  bench::FreeServerCacheMemory();
+  std::printf("  ours: data file %.1f MB, %lld journal syncs\n",
+              DataFile().segments[0].logicalEnd / 1048576.0, (long long)JournalSyncCount());
+  ours.Close();
   return times;
 }
 
-Times RunSqlite(const Work& w, const std::string& dir) {
-  std::string path = dir + "/bench.sqlite";
-  sqlite3* db = OpenDurableSqlite(path);
-  Exec(db,
-       "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
-       "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, memo TEXT)");
-  sqlite3_stmt *ins, *sel, *upd, *del;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO customers VALUES(?,?,?,?,?,?,?,?,?)", -1, &ins,
-                           nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, "SELECT * FROM customers WHERE id=?", -1, &sel, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_prepare_v2(db, "UPDATE customers SET price=? WHERE id=?", -1, &upd, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_prepare_v2(db, "DELETE FROM customers WHERE id=?", -1, &del, nullptr) ==
-                SQLITE_OK,
-        "prepare");
+// SQLite's side: the same table, its statements prepared once.
+class SqliteTable {
+ public:
+  SqliteTable(const std::string& dir, long cacheMegabytes) : path_(dir + "/bench.sqlite") {
+    db_ = OpenDurableSqlite(path_, cacheMegabytes);
+    Exec(db_,
+         "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
+         "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, memo TEXT)");
+    ins_ = Prepare(db_, "INSERT INTO customers VALUES(?,?,?,?,?,?,?,?,?)");
+  }
+  void Close() {
+    sqlite3_finalize(ins_);
+    ins_ = nullptr;
+    bench::CloseAndDeleteSqlite(db_, path_);
+    db_ = nullptr;
+  }
+  ~SqliteTable() {
+    if (db_ == nullptr) return;
+    sqlite3_finalize(ins_);
+    sqlite3_close_v2(db_);
+  }
+  sqlite3* Db() const { return db_; }
+
+  void Insert(long n, const RowAt& rowAt) {
+    Exec(db_, "BEGIN");
+    for (long i = 0; i < n; ++i) {
+      const Row& r = rowAt(i);
+      sqlite3_bind_int64(ins_, 1, sqlite3_int64(i));
+      sqlite3_bind_text(ins_, 2, r.name.data(), int(r.name.size()), SQLITE_STATIC);
+      sqlite3_bind_int(ins_, 3, r.id);
+      sqlite3_bind_double(ins_, 4, r.price);
+      sqlite3_bind_int(ins_, 5, r.day);
+      sqlite3_bind_int(ins_, 6, r.month);
+      sqlite3_bind_int(ins_, 7, r.year);
+      sqlite3_bind_int(ins_, 8, r.flag);
+      sqlite3_bind_text(ins_, 9, r.memo.data(), int(r.memo.size()), SQLITE_STATIC);
+      Check(sqlite3_step(ins_) == SQLITE_DONE, "insert");
+      sqlite3_reset(ins_);
+      if ((i + 1) % kBatch == 0) {
+        Exec(db_, "COMMIT");
+        Exec(db_, "BEGIN");
+      }
+    }
+    Exec(db_, "COMMIT");
+    Exec(db_, "PRAGMA wal_checkpoint(FULL)");
+  }
+
+ private:
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* ins_ = nullptr;
+};
+
+Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
+  SqliteTable lite(dir, cacheMegabytes);
+  sqlite3* db = lite.Db();
   Times times;
   auto start = std::chrono::steady_clock::now();
-  Exec(db, "BEGIN");
-  for (size_t i = 0; i < w.rows.size(); ++i) {
-    const Row& r = w.rows[i];
-    sqlite3_bind_int64(ins, 1, sqlite3_int64(i));
-    sqlite3_bind_text(ins, 2, r.name.data(), int(r.name.size()), SQLITE_STATIC);
-    sqlite3_bind_int(ins, 3, r.id);
-    sqlite3_bind_double(ins, 4, r.price);
-    sqlite3_bind_int(ins, 5, r.day);
-    sqlite3_bind_int(ins, 6, r.month);
-    sqlite3_bind_int(ins, 7, r.year);
-    sqlite3_bind_int(ins, 8, r.flag);
-    sqlite3_bind_text(ins, 9, r.memo.data(), int(r.memo.size()), SQLITE_STATIC);
-    Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
-    sqlite3_reset(ins);
-    if ((i + 1) % kBatch == 0) {
-      Exec(db, "COMMIT");
-      Exec(db, "BEGIN");
-    }
-  }
-  Exec(db, "COMMIT");
-  Exec(db, "PRAGMA wal_checkpoint(FULL)");
+  lite.Insert(long(w.rows.size()), [&](long i) -> const Row& { return w.rows[size_t(i)]; });
   times.insert = Seconds(start);
 
+  sqlite3_stmt* sel = Prepare(db, "SELECT * FROM customers WHERE id=?");
+  sqlite3_stmt* upd = Prepare(db, "UPDATE customers SET price=? WHERE id=?");
+  sqlite3_stmt* del = Prepare(db, "DELETE FROM customers WHERE id=?");
   SInt64 sum = 0;
   auto load = [&](SInt32 r) {
     sqlite3_bind_int64(sel, 1, r);
@@ -252,49 +343,50 @@ Times RunSqlite(const Work& w, const std::string& dir) {
     sum += sqlite3_column_int(sel, 2);
     sqlite3_reset(sel);
   };
-  start = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < w.rows.size(); ++i) load(SInt32(i));
-  times.loadAll = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  for (SInt32 r : w.loads) load(r);
-  times.loadRandom = Seconds(start);
-
+  // Each read loop is one read transaction: SQLite checks its cache against
+  // the file once, not once per statement.
   start = std::chrono::steady_clock::now();
   Exec(db, "BEGIN");
-  for (size_t i = 0; i < w.updates.size(); ++i) {
+  for (size_t i = 0; i < w.rows.size(); ++i) load(SInt32(i));
+  Exec(db, "COMMIT");
+  times.loadAll = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  Exec(db, "BEGIN");
+  for (SInt32 r : w.loads) load(r);
+  Exec(db, "COMMIT");
+  times.loadRandom = Seconds(start);
+
+  auto batched = [&](size_t count, const std::function<void(size_t)>& one) {
+    Exec(db, "BEGIN");
+    for (size_t i = 0; i < count; ++i) {
+      one(i);
+      if ((i + 1) % kBatch == 0) {
+        Exec(db, "COMMIT");
+        Exec(db, "BEGIN");
+      }
+    }
+    Exec(db, "COMMIT");
+    Exec(db, "PRAGMA wal_checkpoint(FULL)");
+  };
+  start = std::chrono::steady_clock::now();
+  batched(w.updates.size(), [&](size_t i) {
     sqlite3_bind_double(upd, 1, double(i));
     sqlite3_bind_int64(upd, 2, w.updates[i]);
     Check(sqlite3_step(upd) == SQLITE_DONE, "update");
     sqlite3_reset(upd);
-    if ((i + 1) % kBatch == 0) {
-      Exec(db, "COMMIT");
-      Exec(db, "BEGIN");
-    }
-  }
-  Exec(db, "COMMIT");
-  Exec(db, "PRAGMA wal_checkpoint(FULL)");
+  });
   times.update = Seconds(start);
 
   start = std::chrono::steady_clock::now();
-  Exec(db, "BEGIN");
-  for (size_t i = 0; i < w.deletions.size(); ++i) {
+  batched(w.deletions.size(), [&](size_t i) {
     sqlite3_bind_int64(del, 1, w.deletions[i]);
     Check(sqlite3_step(del) == SQLITE_DONE, "delete");
     sqlite3_reset(del);
-    if ((i + 1) % kBatch == 0) {
-      Exec(db, "COMMIT");
-      Exec(db, "BEGIN");
-    }
-  }
-  Exec(db, "COMMIT");
-  Exec(db, "PRAGMA wal_checkpoint(FULL)");
+  });
   times.remove = Seconds(start);
   if (sum == 42) std::printf(" ");
-  for (sqlite3_stmt* st : {ins, sel, upd, del}) sqlite3_finalize(st);
-  sqlite3_close(db);
-  unlink(path.c_str());
-  unlink((path + "-wal").c_str());
-  unlink((path + "-shm").c_str());
+  for (sqlite3_stmt* st : {sel, upd, del}) sqlite3_finalize(st);
+  lite.Close();
   return times;
 }
 
@@ -303,22 +395,93 @@ void Line(const char* what, long n, double ours, double lite) {
               n / ours, lite / ours);
 }
 
+// The insert alone of one side, in this (child) process: what its peak
+// resident memory is measured on. The records are made one at a time so the
+// workload's own copy does not count.
+int InsertOnly(const std::string& side, long n, long cacheMegabytes) {
+  bench::LoadBenchTemplates();
+  bench::ScratchFolder dir;
+  RowMaker maker;
+  const RowAt next = [&](long i) -> const Row& { return maker.Next(i); };
+  if (side == "ours") {
+    OurTable ours(dir.Path(), size_t(cacheMegabytes) << 20, false);
+    ours.Insert(n, next);
+    ours.Close();
+  } else if (side == "sqlite") {
+    SqliteTable lite(dir.Path(), cacheMegabytes);
+    lite.Insert(n, next);
+    lite.Close();
+  } else {
+    throw bench::Failure("--memory-child is ours or sqlite");
+  }
+  return 0;
+}
+
+// Runs this program as a child inserting on one side only and returns the
+// child's peak resident memory in megabytes.
+double PeakMegabytesOfInsert(const char* side, long n, long cacheMegabytes) {
+  const std::string sideArg = std::string("--memory-child=") + side;
+  const std::string nArg = "--records=" + std::to_string(n);
+  const std::string cacheArg = "--cache-mb=" + std::to_string(cacheMegabytes);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  Check(pid >= 0, "fork");
+  if (pid == 0) {
+    execl("/proc/self/exe", "record_bench", sideArg.c_str(), nArg.c_str(), cacheArg.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  Check(wait4(pid, &status, 0, &usage) == pid, "wait4");
+  Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        (std::string("memory child of ") + side + " failed").c_str());
+  return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = argc > 1 ? std::atol(argv[1]) : 1000000;
-  std::string dir = bench::PrepareBenchFolder();
-  Work w = Generate(n);
-  std::printf("%ld records of 6 fields; durable every %d writes\n", n, kBatch);
-  Times ours = RunOurs(w, dir);
-  const bool oursOnly = argc > 2 && std::strcmp(argv[2], "ours") == 0;
-  Times lite = oursOnly ? Times{} : RunSqlite(w, dir);
-  std::printf("%-22s %11s %11s\n", "phase", "ours", "SQLite");
-  Line("insert", n, ours.insert, lite.insert);
-  Line("load all by number", n, ours.loadAll, lite.loadAll);
-  Line("random loads", long(w.loads.size()), ours.loadRandom, lite.loadRandom);
-  Line("updates", long(w.updates.size()), ours.update, lite.update);
-  Line("deletions", long(w.deletions.size()), ours.remove, lite.remove);
-  rmdir(dir.c_str());
-  return 0;
+  return bench::Run([&] {
+    const bench::Options options(
+        argc, argv, {"records", "cache-mb", "ours-only", "cold", "no-memory", "memory-child"});
+    const long n = options.Size("records", 1000000);
+    Check(n > 0, "records");
+    const long cacheMegabytes = options.Number("cache-mb", bench::kDefaultCacheMegabytes);
+    const size_t cacheBytes = size_t(cacheMegabytes) << 20;
+    const std::string child = options.Text("memory-child", "");
+    if (!child.empty()) return InsertOnly(child, n, cacheMegabytes);
+    const bool oursOnly = options.Switch("ours-only") || options.HasWord("ours");
+    const bool warm = !options.Switch("cold");
+
+    bench::LoadBenchTemplates();
+    // SQLite's page cache is a mapped block of the same size as our pool
+    // (set before its first use); both are touched before a warm run.
+    bench::SqlitePageCacheArena sqliteCache(cacheBytes);
+    if (warm) bench::TouchEveryPage(sqliteCache.Base(), sqliteCache.Bytes());
+    bench::ScratchFolder dir;
+    const Work w = Generate(n);
+    std::printf("%ld records of 6 fields; durable every %d writes; %ld MB cache on both sides%s\n",
+                n, kBatch, cacheMegabytes, warm ? "" : " (cold)");
+    const Times ours = RunOurs(w, dir.Path(), cacheBytes, warm);
+    bench::CheckNothingLeft(dir, "our side");
+    Times lite;
+    if (!oursOnly) {
+      lite = RunSqlite(w, dir.Path(), cacheMegabytes);
+      bench::CheckNothingLeft(dir, "SQLite's side");
+    }
+    std::printf("%-22s %11s %11s\n", "phase", "ours", "SQLite");
+    Line("insert", n, ours.insert, lite.insert);
+    Line("load all by number", n, ours.loadAll, lite.loadAll);
+    Line("random loads", long(w.loads.size()), ours.loadRandom, lite.loadRandom);
+    Line("updates", long(w.updates.size()), ours.update, lite.update);
+    Line("deletions", long(w.deletions.size()), ours.remove, lite.remove);
+    if (!oursOnly && !options.Switch("no-memory")) {
+      const double oursPeak = PeakMegabytesOfInsert("ours", n, cacheMegabytes);
+      const double litePeak = PeakMegabytesOfInsert("sqlite", n, cacheMegabytes);
+      std::printf("peak resident memory of the insert: ours %.0f MB, SQLite %.0f MB, "
+                  "ratio ours/SQLite %.2f\n",
+                  oursPeak, litePeak, oursPeak / litePeak);
+    }
+    return 0;
+  });
 }

@@ -1,13 +1,25 @@
-// Transactions against SQLite: 10,000 transactions of 10 inserts each (a
-// name, an id and a memo of 20 to 100 characters), each made durable before
-// the next starts. Ours: StartTransaction, ten saves under transaction
-// numbers, ValidateTransaction (one journal step, the log synced before it),
-// then the wait a reply makes for the journal's sync; once with the data
-// file keeping a log (two files synced per transaction), once without. SQLite: BEGIN, ten INSERTs,
-// COMMIT in WAL mode with synchronous=FULL. Both sides insert the same generated rows.
+// Durable commits against SQLite, each made durable before the next starts:
 //
-// Usage: txn_bench [transactions] (default 10,000). Prints both times and
-// the ratio SQLite / ours.
+// 1. Transactions of 10 inserts each (a name, an id and a memo of 20 to 100
+//    characters). Ours: StartTransaction, ten saves under transaction
+//    numbers, ValidateTransaction (one journal step, the log synced before
+//    it), then the wait a reply makes for the journal's sync. SQLite: BEGIN,
+//    ten INSERTs, COMMIT.
+// 2. Single-record commits: one record saved outside any transaction and
+//    made durable, as a client's save of one record is before its reply.
+//    Ours: SaveNewRecord, then the wait for the journal's sync (the log is
+//    synced before the journal). SQLite: one INSERT in autocommit.
+//
+// Ours runs once with the data file keeping a log and once without; SQLite
+// in WAL mode with synchronous=FULL. Both sides insert the same generated
+// rows with the same cache size.
+//
+// Usage: txn_bench [transactions] [--transactions=N] [--commits=N]
+//                  [--cache-mb=M]
+// (environment: Q7_BENCH_TRANSACTIONS, Q7_BENCH_COMMITS, Q7_BENCH_CACHE_MB;
+// defaults 10,000 transactions, 10,000 single-record commits, 512 MB).
+// Prints the times, the journal syncs per commit and the ratio SQLite / ours
+// (above 1: ours is faster).
 #include <sqlite3.h>
 
 #include <chrono>
@@ -40,10 +52,12 @@
 namespace {
 
 using bench::Check;
+using bench::CheckErr;
 using bench::CloseBenchTable;
 using bench::Exec;
 using bench::MakeTable;
 using bench::OpenDurableSqlite;
+using bench::Prepare;
 using bench::Seconds;
 
 constexpr int kInsertsPerTransaction = 10;
@@ -64,13 +78,23 @@ std::vector<Row> Generate(long n) {
   return rows;
 }
 
-double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLog) {
-  Check(SetCachePoolLimits(size_t(256) << 20) == noErr, "cache");
+// How the rows are committed: in transactions of kInsertsPerTransaction,
+// or each alone.
+enum class Commits { kTransactions, kSingle };
+
+struct Result {
+  double seconds = 0;
+  double syncsPerCommit = 0;
+};
+
+Result RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cacheBytes,
+               bool withLog, Commits commits) {
+  bench::UseServerCacheMemory(cacheBytes, true);
   FSRef data, log;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &data) == noErr &&
             FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7L"), &log) == noErr,
         "paths");
-  Check(FormatNewDataFile({{data, 0}}, 0, 1) == noErr, "format");
+  CheckErr(FormatNewDataFile({{data, 0}}, 0, 1), "format");
   auto table = std::make_unique<TableStructure>();
   table->AddField("Name", kFieldAlpha);
   table->Field(1).SetAlphaLength(30);
@@ -79,89 +103,120 @@ double RunOurs(const std::vector<Row>& rows, const std::string& dir, bool withLo
   SInt16 t = MakeTable(std::move(table));
   const TableStructure& s = *OpenTableStructures().Structure(t);
   TableState* state = GetTableState(t);
-  Check(OpenCacheJournal(data) == noErr, "journal");
-  if (withLog) Check(CreateLogFile(log) == noErr, "log");
+  CheckErr(OpenCacheJournal(data), "journal");
+  if (withLog) CheckErr(CreateLogFile(log), "log");
   InstallTransactionLayer();
 
-  auto start = std::chrono::steady_clock::now();
   FieldValue v;
-  for (size_t i = 0; i < rows.size();) {
-    Check(StartTransaction() == noErr, "start");
-    for (int k = 0; k < kInsertsPerTransaction && i < rows.size(); ++k, ++i) {
-      const Row& r = rows[i];
-      Check(GotoRecord(kNewCurrentRecord, t) == noErr, "new");
-      v.alpha[0] = UInt8(r.name.size());
-      std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
-      Check(SetRecordFieldValue(s, *state->record, 1, v) == noErr, "SetRecordFieldValue");
-      v.longValue = r.id;
-      Check(SetRecordFieldValue(s, *state->record, 2, v) == noErr, "SetRecordFieldValue");
-      Handle memo = NewHandle(Size(r.memo.size()));
-      std::memcpy(*memo, r.memo.data(), r.memo.size());
-      v.handle = memo;
-      Check(SetRecordFieldValue(s, *state->record, 3, v) == noErr, "SetRecordFieldValue");
-      DisposeHandle(memo);
-      Check(SaveNewRecord(t) == noErr, "save");
+  auto save = [&](const Row& r) {
+    CheckErr(GotoRecord(kNewCurrentRecord, t), "new");
+    v.alpha[0] = UInt8(r.name.size());
+    std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
+    CheckErr(SetRecordFieldValue(s, *state->record, 1, v), "SetRecordFieldValue");
+    v.longValue = r.id;
+    CheckErr(SetRecordFieldValue(s, *state->record, 2, v), "SetRecordFieldValue");
+    Handle memo = NewHandle(Size(r.memo.size()));
+    std::memcpy(*memo, r.memo.data(), r.memo.size());
+    v.handle = memo;
+    const OSErr err = SetRecordFieldValue(s, *state->record, 3, v);
+    DisposeHandle(memo);
+    CheckErr(err, "SetRecordFieldValue");
+    CheckErr(SaveNewRecord(t), "save");
+  };
+  const SInt64 syncsBefore = JournalSyncCount();
+  long commitCount = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < rows.size(); ++commitCount) {
+    if (commits == Commits::kTransactions) {
+      CheckErr(StartTransaction(), "start");
+      for (int k = 0; k < kInsertsPerTransaction && i < rows.size(); ++k, ++i) save(rows[i]);
+      CheckErr(ValidateTransaction(), "validate");
+      CheckErr(WaitForDurableCommit(LastCommittedSequence()), "durable");
+    } else {
+      save(rows[i++]);
+      CheckErr(WaitForDurableCommit(RunningProcessLastCommit()), "durable");
     }
-    Check(ValidateTransaction() == noErr, "validate");
-    Check(WaitForDurableCommit(LastCommittedSequence()) == noErr, "durable");
   }
+  Result result;
+  result.seconds = Seconds(start);
+  result.syncsPerCommit = double(JournalSyncCount() - syncsBefore) / double(commitCount);
   UnloadCurrentRecord(t);
-  const double seconds = Seconds(start);
   Check(CountTableRecords(t) == SInt32(rows.size()), "count");
-  std::printf("  ours: data file %.1f MB, journal syncs %lld\n",
-              DataFile().segments[0].logicalEnd / 1048576.0, (long long)JournalSyncCount());
+  std::printf("  ours (%s, %s): data file %.1f MB\n",
+              commits == Commits::kTransactions ? "transactions" : "single records",
+              withLog ? "with the log" : "without a log",
+              DataFile().segments[0].logicalEnd / 1048576.0);
 
   RemoveTransactionLayer();
-  Check(ShutLogFile() == noErr, "ShutLogFile");
+  CheckErr(ShutLogFile(), "ShutLogFile");
   CloseBenchTable(*state, data);
-  Check(FSDeleteObject(log) == noErr, "FSDeleteObject");
-  return seconds;
+  bench::FreeServerCacheMemory();
+  if (withLog) CheckErr(FSDeleteObject(log), "delete the log");
+  return result;
 }
 
-double RunSqlite(const std::vector<Row>& rows, const std::string& dir) {
-  std::string path = dir + "/bench.sqlite";
-  sqlite3* db = OpenDurableSqlite(path);
+double RunSqlite(const std::vector<Row>& rows, const std::string& dir, long cacheMegabytes,
+                 Commits commits) {
+  const std::string path = dir + "/bench.sqlite";
+  sqlite3* db = OpenDurableSqlite(path, cacheMegabytes);
   Exec(db, "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, memo TEXT)");
-  sqlite3_stmt* ins = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO customers(name, cid, memo) VALUES(?,?,?)", -1, &ins,
-                           nullptr) == SQLITE_OK,
-        "prepare");
+  sqlite3_stmt* ins = Prepare(db, "INSERT INTO customers(name, cid, memo) VALUES(?,?,?)");
+  auto insert = [&](const Row& r) {
+    sqlite3_bind_text(ins, 1, r.name.data(), int(r.name.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 2, r.id);
+    sqlite3_bind_text(ins, 3, r.memo.data(), int(r.memo.size()), SQLITE_STATIC);
+    Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
+    sqlite3_reset(ins);
+  };
   auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < rows.size();) {
-    Exec(db, "BEGIN");
-    for (int k = 0; k < kInsertsPerTransaction && i < rows.size(); ++k, ++i) {
-      const Row& r = rows[i];
-      sqlite3_bind_text(ins, 1, r.name.data(), int(r.name.size()), SQLITE_STATIC);
-      sqlite3_bind_int(ins, 2, r.id);
-      sqlite3_bind_text(ins, 3, r.memo.data(), int(r.memo.size()), SQLITE_STATIC);
-      Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
-      sqlite3_reset(ins);
+    if (commits == Commits::kTransactions) {
+      Exec(db, "BEGIN");
+      for (int k = 0; k < kInsertsPerTransaction && i < rows.size(); ++k, ++i) insert(rows[i]);
+      Exec(db, "COMMIT");
+    } else {
+      insert(rows[i++]);  // autocommit: its own durable transaction
     }
-    Exec(db, "COMMIT");
   }
   const double seconds = Seconds(start);
   sqlite3_finalize(ins);
-  sqlite3_close(db);
-  std::remove(path.c_str());
-  std::remove((path + "-wal").c_str());
-  std::remove((path + "-shm").c_str());
+  bench::CloseAndDeleteSqlite(db, path);
   return seconds;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long transactions = argc > 1 ? std::atol(argv[1]) : 10000;
-  const std::string dir = bench::PrepareBenchFolder();
-  const std::vector<Row> rows = Generate(transactions * kInsertsPerTransaction);
-  std::printf("%ld transactions of %d inserts\n", transactions, kInsertsPerTransaction);
-  const double ours = RunOurs(rows, dir, true);
-  const double unlogged = RunOurs(rows, dir, false);
-  const double sqlite = RunSqlite(rows, dir);
-  std::printf("%-22s %10s %10s %8s\n", "", "ours s", "sqlite s", "ratio");
-  std::printf("%-22s %10.3f %10.3f %8.2f\n", "with the log", ours, sqlite, sqlite / ours);
-  std::printf("%-22s %10.3f %10.3f %8.2f\n", "without a log", unlogged, sqlite, sqlite / unlogged);
-  std::printf("(ratio = SQLite / ours: above 1 means ours is faster)\n");
-  std::string cmd = "rm -rf '" + dir + "'";
-  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+  return bench::Run([&] {
+    const bench::Options options(argc, argv, {"transactions", "commits", "cache-mb"});
+    const long transactions = options.Size("transactions", 10000);
+    const long singles = options.Number("commits", 10000);
+    const long cacheMegabytes = options.Number("cache-mb", bench::kDefaultCacheMegabytes);
+    const size_t cacheBytes = size_t(cacheMegabytes) << 20;
+    bench::LoadBenchTemplates();
+    bench::ScratchFolder dir;
+
+    auto compare = [&](const char* title, long commitCount, Commits commits) {
+      const std::vector<Row> rows =
+          Generate(commits == Commits::kTransactions ? commitCount * kInsertsPerTransaction
+                                                     : commitCount);
+      std::printf("%s (%ld, %ld MB cache on both sides)\n", title, commitCount, cacheMegabytes);
+      const Result logged = RunOurs(rows, dir.Path(), cacheBytes, true, commits);
+      const Result unlogged = RunOurs(rows, dir.Path(), cacheBytes, false, commits);
+      bench::CheckNothingLeft(dir, "our side");
+      const double sqlite = RunSqlite(rows, dir.Path(), cacheMegabytes, commits);
+      bench::CheckNothingLeft(dir, "SQLite's side");
+      std::printf("%-22s %10s %10s %8s %14s\n", "", "ours s", "sqlite s", "ratio",
+                  "journal syncs");
+      std::printf("%-22s %10.3f %10.3f %8.2f %9.2f/commit\n", "with the log", logged.seconds,
+                  sqlite, sqlite / logged.seconds, logged.syncsPerCommit);
+      std::printf("%-22s %10.3f %10.3f %8.2f %9.2f/commit\n", "without a log", unlogged.seconds,
+                  sqlite, sqlite / unlogged.seconds, unlogged.syncsPerCommit);
+    };
+    if (transactions > 0)
+      compare("transactions of 10 inserts", transactions, Commits::kTransactions);
+    if (singles > 0) compare("durable single-record commits", singles, Commits::kSingle);
+    std::printf("(ratio = SQLite / ours: above 1 means ours is faster)\n");
+    return 0;
+  });
 }
