@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/EngineBenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
@@ -256,15 +257,16 @@ int main(int argc, char** argv) {
     bench::LoadBenchTemplates();
     bench::ScratchFolder dir;
     const Work w = Generate(records);
-    std::printf("%ld records of %d bytes; %ld cached reads; %d groups of each size; %ld MB cache "
-                "on both sides\n",
-                records, kRecordBytes, kLookups, kGroupRounds, cacheMegabytes);
+    std::printf(
+        "%ld records of %d bytes; %ld cached reads; %d groups of each size; %ld MB cache "
+        "on both sides\n",
+        records, kRecordBytes, kLookups, kGroupRounds, cacheMegabytes);
     const Figures ours = RunOurs(w, dir.Path(), size_t(cacheMegabytes) << 20);
     bench::CheckNothingLeft(dir, "our side");
     const Figures lite = RunSqlite(w, dir.Path(), cacheMegabytes);
     bench::CheckNothingLeft(dir, "SQLite's side");
-    std::printf("hit path:           ours %8.1f ns   SQLite %8.1f ns   ratio %.2f\n",
-                ours.hitNanos, lite.hitNanos, lite.hitNanos / ours.hitNanos);
+    std::printf("hit path:           ours %8.1f ns   SQLite %8.1f ns   ratio %.2f\n", ours.hitNanos,
+                lite.hitNanos, lite.hitNanos / ours.hitNanos);
     for (std::size_t i = 0; i < std::size(kGroups); ++i)
       std::printf("group of %3d:       ours %8.1f us   SQLite %8.1f us   ratio %.2f\n", kGroups[i],
                   ours.groupMicros[i], lite.groupMicros[i],

@@ -116,11 +116,10 @@ double RunOurs(const Work& w, long pairs, const std::string& dir, size_t cacheBy
   durable();
   CheckErr(FlushCache(), "checkpoint");
   double t = Seconds(start);
-  std::printf("  ours (%s): logical end %.1f MB, %lld bitmap pages written, %lld journal syncs\n",
-              writeData ? "with data" : "bitmaps only",
-              DataFile().segments[0].logicalEnd / 1048576.0,
-              (long long)AllocationStatistics.pagesWritten,
-              (long long)(JournalSyncCount() - syncsBefore));
+  std::printf(
+      "  ours (%s): logical end %.1f MB, %lld bitmap pages written, %lld journal syncs\n",
+      writeData ? "with data" : "bitmaps only", DataFile().segments[0].logicalEnd / 1048576.0,
+      (long long)AllocationStatistics.pagesWritten, (long long)(JournalSyncCount() - syncsBefore));
   bench::CheckpointAndCloseJournal();
   CheckErr(CloseDataSegments(), "CloseDataSegments");
   bench::FreeServerCacheMemory();
@@ -177,9 +176,10 @@ int main(int argc, char** argv) {
     bench::LoadBenchTemplates();
     bench::ScratchFolder dir;
     Work w = Generate(pairs);
-    std::printf("%ld allocate/free pairs of mixed sizes, %d live, durable every %d, journal on, "
-                "%ld MB cache on both sides\n",
-                pairs, kLive, kBatch, cacheMegabytes);
+    std::printf(
+        "%ld allocate/free pairs of mixed sizes, %d live, durable every %d, journal on, "
+        "%ld MB cache on both sides\n",
+        pairs, kLive, kBatch, cacheMegabytes);
     double bitmaps = RunOurs(w, pairs, dir.Path(), cacheBytes, false);
     double ours = RunOurs(w, pairs, dir.Path(), cacheBytes, true);
     bench::CheckNothingLeft(dir, "our side");

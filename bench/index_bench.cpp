@@ -145,12 +145,12 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes) {
     const auto ranges = Ranges(w, fraction, count);
     const auto s0 = std::chrono::steady_clock::now();
     for (const auto& [lo, hi] : ranges) {
-      CheckErr(FindByCriteria(
-                   t,
-                   {bench::Criterion(kKeyField, kFieldLongint, kCompareIsGreaterOrEqual, lo),
-                    bench::Criterion(kKeyField, kFieldLongint, kCompareIsLessOrEqual, hi)},
-                   false, 0, found),
-               "FindByCriteria");
+      CheckErr(
+          FindByCriteria(t,
+                         {bench::Criterion(kKeyField, kFieldLongint, kCompareIsGreaterOrEqual, lo),
+                          bench::Criterion(kKeyField, kFieldLongint, kCompareIsLessOrEqual, hi)},
+                         false, 0, found),
+          "FindByCriteria");
       *total += bench::CountFound(found);
     }
     return Seconds(s0);
@@ -195,8 +195,7 @@ Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
   Exec(db, "BEGIN");
   for (SInt32 k : w.probes) {
     sqlite3_bind_int(sel, 1, k);
-    times.firstRecords.push_back(sqlite3_step(sel) == SQLITE_ROW ? sqlite3_column_int(sel, 0)
-                                                                 : -1);
+    times.firstRecords.push_back(sqlite3_step(sel) == SQLITE_ROW ? sqlite3_column_int(sel, 0) : -1);
     sqlite3_reset(sel);
   }
   Exec(db, "COMMIT");

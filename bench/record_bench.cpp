@@ -11,7 +11,7 @@
 // run so neither pays first-touch page faults inside a phase.
 //
 // Then the peak resident memory of the insert alone, measured in a child
-// process per side (getrusage of the child: ru_maxrss), without touching the
+// process per side (its own high-water mark, VmHWM), without touching the
 // caches first, so each side counts the pages its work used.
 //
 // Usage: record_bench [records] [--records=N] [--cache-mb=M] [--ours-only]
@@ -22,8 +22,6 @@
 // after the size) runs only our side, for profiling; --cold leaves the
 // caches untouched before the run.
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,8 +189,7 @@ class OurTable {
       CheckErr(GotoRecord(kNewCurrentRecord, t_), "new record");
       Fill(*s_, *state_->record, rowAt(i));
       const OSErr err = SaveNewRecord(t_);
-      if (err != noErr)
-        CheckErr(err, ("save of new record " + std::to_string(i)).c_str());
+      if (err != noErr) CheckErr(err, ("save of new record " + std::to_string(i)).c_str());
       if ((i + 1) % kBatch == 0) Durable();
     }
     UnloadCurrentRecord(t_);
@@ -395,47 +392,66 @@ void Line(const char* what, long n, double ours, double lite) {
               n / ours, lite / ours);
 }
 
-// The insert alone of one side, in this (child) process: what its peak
-// resident memory is measured on. The records are made one at a time so the
-// workload's own copy does not count.
+// The peak resident memory of this process's own address space in
+// kilobytes (VmHWM). Not getrusage's ru_maxrss: Linux carries the high-water
+// mark of the memory a process had before exec into it, so a child started
+// from a grown parent would report at least the parent's size.
+long PeakResidentKilobytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  Check(status != nullptr, "/proc/self/status");
+  char line[256];
+  long kilobytes = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
+  std::fclose(status);
+  Check(kilobytes > 0, "VmHWM");
+  return kilobytes;
+}
+
+// The insert alone of one side, in this (child) process, then its peak
+// resident memory on standard output. The records are made one at a time so
+// the workload's own copy does not count.
 int InsertOnly(const std::string& side, long n, long cacheMegabytes) {
   bench::LoadBenchTemplates();
-  bench::ScratchFolder dir;
-  RowMaker maker;
-  const RowAt next = [&](long i) -> const Row& { return maker.Next(i); };
-  if (side == "ours") {
-    OurTable ours(dir.Path(), size_t(cacheMegabytes) << 20, false);
-    ours.Insert(n, next);
-    ours.Close();
-  } else if (side == "sqlite") {
-    SqliteTable lite(dir.Path(), cacheMegabytes);
-    lite.Insert(n, next);
-    lite.Close();
-  } else {
-    throw bench::Failure("--memory-child is ours or sqlite");
+  {
+    bench::ScratchFolder dir;
+    RowMaker maker;
+    const RowAt next = [&](long i) -> const Row& { return maker.Next(i); };
+    if (side == "ours") {
+      OurTable ours(dir.Path(), size_t(cacheMegabytes) << 20, false);
+      ours.Insert(n, next);
+      ours.Close();
+    } else if (side == "sqlite") {
+      SqliteTable lite(dir.Path(), cacheMegabytes);
+      lite.Insert(n, next);
+      lite.Close();
+    } else {
+      throw bench::Failure("--memory-child is ours or sqlite");
+    }
   }
+  std::printf("peak-kb %ld\n", PeakResidentKilobytes());
   return 0;
 }
 
 // Runs this program as a child inserting on one side only and returns the
 // child's peak resident memory in megabytes.
 double PeakMegabytesOfInsert(const char* side, long n, long cacheMegabytes) {
-  const std::string sideArg = std::string("--memory-child=") + side;
-  const std::string nArg = "--records=" + std::to_string(n);
-  const std::string cacheArg = "--cache-mb=" + std::to_string(cacheMegabytes);
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  Check(length > 0, "readlink /proc/self/exe");
+  self[length] = '\0';
+  const std::string command = std::string("'") + self + "' --memory-child=" + side +
+                              " --records=" + std::to_string(n) +
+                              " --cache-mb=" + std::to_string(cacheMegabytes);
   std::fflush(nullptr);
-  const pid_t pid = fork();
-  Check(pid >= 0, "fork");
-  if (pid == 0) {
-    execl("/proc/self/exe", "record_bench", sideArg.c_str(), nArg.c_str(), cacheArg.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  Check(wait4(pid, &status, 0, &usage) == pid, "wait4");
-  Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
-        (std::string("memory child of ") + side + " failed").c_str());
-  return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  FILE* child = popen(command.c_str(), "r");
+  Check(child != nullptr, "popen");
+  long kilobytes = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, child)) std::sscanf(line, "peak-kb %ld", &kilobytes);
+  const int status = pclose(child);
+  Check(status == 0 && kilobytes > 0, (std::string("memory child of ") + side + " failed").c_str());
+  return double(kilobytes) / 1024.0;
 }
 
 }  // namespace
@@ -478,9 +494,10 @@ int main(int argc, char** argv) {
     if (!oursOnly && !options.Switch("no-memory")) {
       const double oursPeak = PeakMegabytesOfInsert("ours", n, cacheMegabytes);
       const double litePeak = PeakMegabytesOfInsert("sqlite", n, cacheMegabytes);
-      std::printf("peak resident memory of the insert: ours %.0f MB, SQLite %.0f MB, "
-                  "ratio ours/SQLite %.2f\n",
-                  oursPeak, litePeak, oursPeak / litePeak);
+      std::printf(
+          "peak resident memory of the insert: ours %.0f MB, SQLite %.0f MB, "
+          "ratio ours/SQLite %.2f\n",
+          oursPeak, litePeak, oursPeak / litePeak);
     }
     return 0;
   });

@@ -197,17 +197,15 @@ int main(int argc, char** argv) {
     bench::ScratchFolder dir;
 
     auto compare = [&](const char* title, long commitCount, Commits commits) {
-      const std::vector<Row> rows =
-          Generate(commits == Commits::kTransactions ? commitCount * kInsertsPerTransaction
-                                                     : commitCount);
+      const std::vector<Row> rows = Generate(
+          commits == Commits::kTransactions ? commitCount * kInsertsPerTransaction : commitCount);
       std::printf("%s (%ld, %ld MB cache on both sides)\n", title, commitCount, cacheMegabytes);
       const Result logged = RunOurs(rows, dir.Path(), cacheBytes, true, commits);
       const Result unlogged = RunOurs(rows, dir.Path(), cacheBytes, false, commits);
       bench::CheckNothingLeft(dir, "our side");
       const double sqlite = RunSqlite(rows, dir.Path(), cacheMegabytes, commits);
       bench::CheckNothingLeft(dir, "SQLite's side");
-      std::printf("%-22s %10s %10s %8s %14s\n", "", "ours s", "sqlite s", "ratio",
-                  "journal syncs");
+      std::printf("%-22s %10s %10s %8s %14s\n", "", "ours s", "sqlite s", "ratio", "journal syncs");
       std::printf("%-22s %10.3f %10.3f %8.2f %9.2f/commit\n", "with the log", logged.seconds,
                   sqlite, sqlite / logged.seconds, logged.syncsPerCommit);
       std::printf("%-22s %10.3f %10.3f %8.2f %9.2f/commit\n", "without a log", unlogged.seconds,
