@@ -4,11 +4,15 @@
 // on a failed step.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,15 +68,24 @@ int Run(Body&& body) {
 
 // A fresh folder under /tmp for one run, removed with everything in it (data
 // files, journals, logs, SQLite's WAL) when the object goes, on success and
-// on failure alike.
+// on failure alike, and when the run is interrupted (SIGINT, SIGTERM,
+// SIGHUP): the handler can only use calls that are safe in a signal handler,
+// so it runs rm in a child and waits for it.
 class ScratchFolder {
  public:
   ScratchFolder() {
     char folder[] = "/tmp/q7bench.XXXXXX";
     Check(mkdtemp(folder) != nullptr, "temp folder");
     path_ = folder;
+    std::snprintf(InterruptedPath(), kPathRoom, "%s", folder);
+    struct sigaction action {};
+    action.sa_handler = RemoveOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   }
   ~ScratchFolder() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    InterruptedPath()[0] = '\0';
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -90,6 +103,26 @@ class ScratchFolder {
   }
 
  private:
+  static constexpr size_t kPathRoom = 64;
+  static char* InterruptedPath() {
+    static char path[kPathRoom];
+    return path;
+  }
+  static void RemoveOnSignal(int signal) {
+    const char* path = InterruptedPath();
+    if (path[0] != '\0') {
+      const pid_t child = fork();
+      if (child == 0) {
+        char* const args[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"),
+                              const_cast<char*>(path), nullptr};
+        execv("/bin/rm", args);
+        _exit(127);
+      }
+      if (child > 0) waitpid(child, nullptr, 0);
+    }
+    _exit(128 + signal);
+  }
+
   std::string path_;
 };
 
