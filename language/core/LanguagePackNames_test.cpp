@@ -12,6 +12,7 @@
 #include "engine/structure/TableStructure.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/SortOrder.h"
+#include "language/core/FormulaTokenizer.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/ResetForTests.h"
@@ -125,6 +126,26 @@ TEST_F(LanguagePackNamesTest, AFieldNamedLikeACommandIsTheField) {
     ASSERT_EQ(tokens.size(), 1u) << name;
     EXPECT_EQ(tokens[0].first, kTokField) << name;
     EXPECT_EQ(tokens[0].second, field) << name;
+  }
+}
+
+TEST_F(LanguagePackNamesTest, EveryNameReadsAsItsCommandThroughTheFormulaTokenizerInAnyCase) {
+  const auto commands = Commands();
+  ASSERT_FALSE(commands.empty());
+  for (const auto& [number, name] : commands) {
+    std::string upper = name, lower = name;
+    for (char& c : upper) c = char(std::toupper(UInt8(c)));
+    for (char& c : lower) c = char(std::tolower(UInt8(c)));
+    for (const std::string& typed : {name, upper, lower}) {
+      CUniString text;
+      ASSERT_TRUE(text.FromChars(typed.data(), SInt32(typed.size()), 0)) << typed;
+      CParser parser;
+      EXPECT_EQ(parser.Parse(nullptr, text, 0, nullptr), 0) << typed;
+      ASSERT_EQ(parser.TokenCount(), 1) << typed;
+      const CodeToken& token = parser.GetToken(0)->Token();
+      EXPECT_EQ(token.bytes[0], kTokCommand) << typed;
+      EXPECT_EQ(TokenWord(token.bytes, 2), number) << typed;
+    }
   }
 }
 

@@ -4,8 +4,14 @@
 // (names followed by an argument list carry the word separator, spaced
 // operators the operator spacing 0xCA).
 //
+// The formula tokenizer reads the same texts, marks and all, back to the same
+// tokens, and string constants holding tabs, line feeds, returns, quotes and
+// backslashes besides: it reads their escapes.
+//
 // Left out on purpose: string constants holding control characters, quotes
-// or backslashes (their escapes are not read back by the method tokenizer),
+// or backslashes for the method tokenizer (it reads no escapes), other
+// control characters for both (they are written as \xNN, which the formula
+// tokenizer reads as a backslash and an x),
 // reals whose text is scientific (no tokenizer reads an exponent back as
 // one token) and 8-byte integer constants (they have no text).
 #include <cstring>
@@ -13,6 +19,7 @@
 #include <vector>
 
 #include "framework/system/DateTimeText.h"
+#include "language/core/FormulaTokenizer.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodLookup.h"
@@ -70,7 +77,7 @@ class TokensRoundTripTest : public test::TokenTextFixture {
   Handle methods_ = nullptr;
 };
 
-TEST_F(TokensRoundTripTest, CanonicalLinesComeBackAsTheyWere) {
+std::vector<std::string> RoundTripCanonicalLines() {
   const std::string sp = "\xCA";
   const std::string lines[] = {
       "a:=b+1",
@@ -124,7 +131,11 @@ TEST_F(TokensRoundTripTest, CanonicalLinesComeBackAsTheyWere) {
   std::vector<std::string> all(std::begin(lines), std::end(lines));
   all.push_back("d:=!" + test::Str(date) + "!");
   all.push_back("t:=\xA0" + test::Str(time) + "\xA0");
-  for (const std::string& text : all) {
+  return all;
+}
+
+TEST_F(TokensRoundTripTest, CanonicalLinesComeBackAsTheyWere) {
+  for (const std::string& text : RoundTripCanonicalLines()) {
     SCOPED_TRACE(text);
     Handle code = Tokenize(text);
     EXPECT_EQ(Show(code), text);
@@ -164,6 +175,48 @@ TEST_F(TokensRoundTripTest, PlaceholdersBringTheSameReferencesBack) {
     EXPECT_EQ(ref.resourceId, c.ref.resourceId);
     EXPECT_EQ(ref.index, c.ref.index);
     DisposeHandle(code);
+  }
+}
+
+CUniString RoundTripUniText(const std::u16string& units) {
+  CUniString s;
+  s.FromUniChars(SInt32(units.size()), reinterpret_cast<const UniChar*>(units.data()));
+  return s;
+}
+
+std::u16string RoundTripUnits(const CUniString& s) {
+  return std::u16string(s.GetChars(), s.GetChars() + s.GetLength());
+}
+
+TEST_F(TokensRoundTripTest, TheFormulaTokenizerReadsShownLinesBackToTheSameTokens) {
+  for (const std::string& text : RoundTripCanonicalLines()) {
+    SCOPED_TRACE(text);
+    Handle code = Tokenize(text);
+    CTokens2Text converter(code, orders_);
+    const std::u16string shown = GetTokensText(&converter);
+    CParser parser;
+    EXPECT_EQ(parser.Parse(orders_, RoundTripUniText(shown), 0, nullptr), 0);
+    EXPECT_EQ(Tokens(parser.Code()), Tokens(code));
+    // Nothing of the shown text is lost from the marked text.
+    EXPECT_EQ(StripEmbeddedMarks(RoundTripUnits(parser.MarkedText())), StripEmbeddedMarks(shown));
+    DisposeHandle(code);
+  }
+}
+
+TEST_F(TokensRoundTripTest, StringEscapesComeBackThroughTheFormulaTokenizer) {
+  const std::string strings[] = {
+      "a\tb",       "line\nfeed",         "carriage\rreturn",
+      "say \"hi\"", "back\\slash",        "\\n is no line feed",
+      "\t\n\r\"\\", std::string(80, '"'), std::string(80, '\\'),
+  };
+  for (const std::string& value : strings) {
+    SCOPED_TRACE(value);
+    test::LineBuilder line;
+    line.Var("s").Assign().Text(value);
+    CTokens2Text converter(line.Get(), orders_);
+    CParser parser;
+    EXPECT_EQ(parser.Parse(orders_, RoundTripUniText(GetTokensText(&converter)), 0, nullptr), 0);
+    EXPECT_EQ(Tokens(parser.Code()), Tokens(line.Get()));
   }
 }
 
