@@ -17,19 +17,9 @@
 namespace language {
 namespace {
 
-CUniString FlText(const std::u16string& units) {
-  CUniString s;
-  s.FromUniChars(SInt32(units.size()), reinterpret_cast<const UniChar*>(units.data()));
-  return s;
-}
-
-std::u16string FlUnits(const CUniString& s) {
-  return std::u16string(s.GetChars(), s.GetChars() + s.GetLength());
-}
-
 // Every character the reader gives, digraphs applied when asked.
 std::u16string FlReadAll(const std::u16string& text, bool mapped) {
-  CLex lex(FlText(text));
+  CLex lex(test::UniText(text));
   std::u16string out;
   UniChar c = 0;
   while (mapped ? lex.ReadCharMapped(&c) : lex.ReadChar(&c)) out.push_back(c);
@@ -38,7 +28,7 @@ std::u16string FlReadAll(const std::u16string& text, bool mapped) {
 
 // Every symbol code the normaliser gives, reading as the tokenizer does.
 std::u16string FlCodes(const std::u16string& text) {
-  CLex lex(FlText(text));
+  CLex lex(test::UniText(text));
   std::u16string out;
   UniChar c = 0;
   while (lex.ReadCharMapped(&c)) out.push_back(NormalizeSymbol(lex, c));
@@ -95,7 +85,7 @@ TEST_F(FormulaLexerTest, MarksAreSteppedOverWhateverTheirLength) {
 }
 
 TEST_F(FormulaLexerTest, PeekAnswersTheUnitsUpToTheEndOfTheCharacter) {
-  CLex lex(FlText({'a', 1, 4, 1, 'b', 2, 0, 0, 0}));
+  CLex lex(test::UniText({'a', 1, 4, 1, 'b', 2, 0, 0, 0}));
   UniChar c = 0;
   EXPECT_EQ(lex.PeekChar(0, &c), 1);
   EXPECT_EQ(c, u'a');
@@ -204,13 +194,13 @@ TEST_F(FormulaLexerTest, DoubleByteSymbolsGoThroughTheSymbolList) {
     EXPECT_EQ(FlCodes(c.text), c.codes);
   }
   // The pair is consumed only when the two characters make an item.
-  CLex lex(FlText(u"<x"));
+  CLex lex(test::UniText(u"<x"));
   UniChar c = 0;
   ASSERT_TRUE(lex.ReadChar(&c));
   EXPECT_EQ(LookupSymbolPair(lex, c), 21);
   EXPECT_TRUE(lex.ReadChar(&c));
   EXPECT_EQ(c, u'x');
-  CLex pair(FlText(u"<="));
+  CLex pair(test::UniText(u"<="));
   ASSERT_TRUE(pair.ReadChar(&c));
   EXPECT_EQ(LookupSymbolPair(pair, c), 28);
   EXPECT_TRUE(pair.AtEnd());
@@ -228,7 +218,7 @@ TEST_F(FormulaLexerTest, NumericTextAllowsDigitsSeparatorsAndHexOnlyAfterItsPref
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-    EXPECT_EQ(IsNumericText(FlText(c.text), c.hex), c.numeric);
+    EXPECT_EQ(IsNumericText(test::UniText(c.text), c.hex), c.numeric);
   }
 }
 
@@ -295,17 +285,17 @@ TEST_F(FormulaLexerTest, TrimAndSplit) {
       {u" \r ", u""},
   };
   for (const Case& c : cases) {
-    CUniString s = FlText(c.text);
+    CUniString s = test::UniText(c.text);
     TrimCodeText(s);
-    EXPECT_EQ(FlUnits(s), c.trimmed);
+    EXPECT_EQ(test::UniUnits(s), c.trimmed);
   }
   CUniString left, right;
-  EXPECT_TRUE(SplitAtChar(FlText(u"a'b'c"), '\'', &left, &right));
-  EXPECT_EQ(FlUnits(left), u"a");
-  EXPECT_EQ(FlUnits(right), u"b'c");
-  EXPECT_FALSE(SplitAtChar(FlText(u"abc"), '\'', &left, &right));
-  EXPECT_EQ(FlUnits(left), u"abc");
-  EXPECT_EQ(FlUnits(right), u"");
+  EXPECT_TRUE(SplitAtChar(test::UniText(u"a'b'c"), '\'', &left, &right));
+  EXPECT_EQ(test::UniUnits(left), u"a");
+  EXPECT_EQ(test::UniUnits(right), u"b'c");
+  EXPECT_FALSE(SplitAtChar(test::UniText(u"abc"), '\'', &left, &right));
+  EXPECT_EQ(test::UniUnits(left), u"abc");
+  EXPECT_EQ(test::UniUnits(right), u"");
 }
 
 }  // namespace

@@ -344,8 +344,8 @@ bool CParser::Step() {
     case kUniNonBreakingSpace: AppendPlain(code); return true;
     case '\t': AppendPlain(' '); return true;
     case '!': ReadDateOrTime(false); return true;
-    case '"': ReadString(); return true;
-    case '`': ReadComment(); return true;
+    case '"': ReadTextPieces(true); return true;
+    case '`': ReadTextPieces(false); return true;
     case kUniReferenceMark: ReadReference(); return true;
     case kUniTimeMark: ReadDateOrTime(true); return true;
     case '?': error_ = kFormulaLoneQuestionMark; return true;
@@ -353,75 +353,60 @@ bool CParser::Step() {
   }
 }
 
-void CParser::ReadString() {
-  std::string bytes;
-  CodeToken tok;
-  Str255 text;
-  for (;;) {
-    const SInt32 before = lexer_->Position();
-    UniChar c = 0;
-    if (!lexer_->ReadChar(&c) || c == '"') break;
-    if (c == '\\') {
-      UniChar next = 0;
-      if (lexer_->PeekChar(0, &next) > 0) {
-        UniChar escaped = 0;
-        switch (next) {
-          case 'n':
-          case 'N': escaped = '\n'; break;
-          case 't':
-          case 'T': escaped = '\t'; break;
-          case 'r':
-          case 'R': escaped = '\r'; break;
-          case '\\':
-          case '?':
-          case '\'':
-          case '"': escaped = next; break;
-          default: break;  // the backslash stands for itself
-        }
-        if (escaped != 0) {
-          lexer_->Skip(1);
-          c = escaped;
-        }
-      }
-    }
-    const std::string add = SystemBytesOf(&c, 1);
-    if (bytes.size() + add.size() > kFtTokenTextLimit) {
-      // The piece is full: it ends before this character, and "+" joins it
-      // to the next.
-      FtPString(bytes, text);
-      MakeStringConstantToken(&tok, text);
-      Emit(tok, kTokenStylePlain, before);
-      MakeOperatorToken(&tok, 0);
-      EmitNoText(tok);
-      bytes.clear();
-    }
-    bytes += add;
+UniChar CParser::ReadEscape() {
+  UniChar next = 0;
+  if (lexer_->PeekChar(0, &next) == 0) return '\\';
+  UniChar escaped = 0;
+  switch (next) {
+    case 'n':
+    case 'N': escaped = '\n'; break;
+    case 't':
+    case 'T': escaped = '\t'; break;
+    case 'r':
+    case 'R': escaped = '\r'; break;
+    case '\\':
+    case '?':
+    case '\'':
+    case '"': escaped = next; break;
+    default: return '\\';  // the backslash stands for itself
   }
-  FtPString(bytes, text);
-  MakeStringConstantToken(&tok, text);
-  Emit(tok, kTokenStylePlain);
+  lexer_->Skip(1);
+  return escaped;
 }
 
-void CParser::ReadComment() {
+void CParser::ReadTextPieces(bool string) {
+  // A string constant or a comment holds at most kFtTokenTextLimit bytes: a
+  // longer text goes into several tokens, the pieces of a string joined by
+  // "+" tokens that have no text.
+  auto emit = [this, string](const std::string& bytes, SInt32 end) {
+    Str255 text;
+    FtPString(bytes, text);
+    CodeToken tok;
+    if (string)
+      MakeStringConstantToken(&tok, text);
+    else
+      MakeTextToken(&tok, kTokComment, text);
+    Emit(tok, string ? kTokenStylePlain : kTokenStyleComment, end);
+  };
   std::string bytes;
-  CodeToken tok;
-  Str255 text;
   for (;;) {
     const SInt32 before = lexer_->Position();
     UniChar c = 0;
-    if (!lexer_->ReadChar(&c)) break;
+    if (!lexer_->ReadChar(&c) || (string && c == '"')) break;
+    if (string && c == '\\') c = ReadEscape();
     const std::string add = SystemBytesOf(&c, 1);
     if (bytes.size() + add.size() > kFtTokenTextLimit) {
-      FtPString(bytes, text);
-      MakeTextToken(&tok, kTokComment, text);
-      Emit(tok, kTokenStyleComment, before);
+      emit(bytes, before);
+      if (string) {
+        CodeToken plus;
+        MakeOperatorToken(&plus, 0);
+        EmitNoText(plus);
+      }
       bytes.clear();
     }
     bytes += add;
   }
-  FtPString(bytes, text);
-  MakeTextToken(&tok, kTokComment, text);
-  Emit(tok, kTokenStyleComment);
+  emit(bytes, -1);
 }
 
 void CParser::ReadDateOrTime(bool time) {

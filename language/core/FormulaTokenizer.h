@@ -112,8 +112,10 @@ class CParser : public VObject {
   void Emit(const CodeToken& token, SInt16 style, SInt32 end = -1);
   void EmitNoText(const CodeToken& token);
   void AppendPlain(UniChar u);
-  void ReadString();
-  void ReadComment();
+  // The rest of a string literal (string set) or of a comment.
+  void ReadTextPieces(bool string);
+  // The character a backslash in a string stands for, its escape read.
+  UniChar ReadEscape();
   void ReadDateOrTime(bool time);
   void ReadReference();
   void ReadName(UniChar first);

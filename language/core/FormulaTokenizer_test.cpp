@@ -15,27 +15,13 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/DateRecord.h"
 #include "language/core/LanguagePackTestSupport.h"
-#include "language/core/MethodLookup.h"
-#include "language/core/PluginRoutines.h"
 #include "language/core/TokenTextTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "shell/ApplicationConstants.h"
 #include "shell/FormulaFilter.h"
-#include "shell/LanguageNameIndexes.h"
 
 namespace language {
 namespace {
-
-CUniString FtText(const std::u16string& units) {
-  CUniString s;
-  s.FromUniChars(SInt32(units.size()), reinterpret_cast<const UniChar*>(units.data()));
-  return s;
-}
-
-std::u16string FtUnitsOf(const CUniString& s) {
-  return std::u16string(s.GetChars(), s.GetChars() + s.GetLength());
-}
 
 std::u16string FtLatin(const std::string& bytes) {
   std::u16string out;
@@ -62,39 +48,11 @@ struct FtParse {
   std::string code;  // the code handle's token bytes
 };
 
-class FormulaTokenizerTest : public test::TokenTextFixture {
+class FormulaTokenizerTest : public test::MethodTextFixture {
  protected:
-  void SetUp() override {
-    TokenTextFixture::SetUp();
-    const UInt8 digraphs[] = {0xD7, 0,   2, '<',  '>', 0, 0xB2, 0,   2,
-                              '[',  '[', 0, 0xB3, 0,   2, ']',  ']', 0};
-    shell::AppGlobals().tokenizerSettings.fill(0);
-    std::memcpy(shell::AppGlobals().tokenizerSettings.data(), digraphs, sizeof digraphs);
-    shell::BuildLanguageTables();
-    shell::LoadConstantsResources();
-    methods_ = NewHandleClear(kMethodEntrySize);
-    auto* entry = reinterpret_cast<UInt8*>(*methods_);
-    std::memcpy(entry,
-                "\x07"
-                "Compute",
-                8);
-    platform::WriteBE16(entry + kMethodEntryCodeId, 200);
-    ProjectMethodList().table = methods_;
-    ProjectMethodList().count = 1;
-    BuildMethodIndex(true);
-    auto& plugins = PluginRoutineTables();
-    plugins.plugins = {PluginRecord{10001, 0, 0}};
-    plugins.routines.resize(1);
-    std::memcpy(plugins.routines[0].name, "\x06PR Sum", 7);
-    plugins.routines[0].plugin = 1;
-  }
   void TearDown() override {
-    ProjectMethodList().table = nullptr;
-    ProjectMethodList().count = 0;
-    DisposeHandle(methods_);
-    ResetPluginRoutinesForTests();
     shell::FormulaSettings() = {};
-    TokenTextFixture::TearDown();
+    MethodTextFixture::TearDown();
   }
 
   FtParse Parse(const std::u16string& text, TableStructure* table = nullptr,
@@ -102,15 +60,15 @@ class FormulaTokenizerTest : public test::TokenTextFixture {
     CParser parser;
     parser.keepTableNumber = keepTableNumber;
     FtParse out;
-    out.error = parser.Parse(table, FtText(text), 0, filter);
+    out.error = parser.Parse(table, test::UniText(text), 0, filter);
     for (SInt32 i = 0; i < parser.TokenCount(); ++i) {
       const CToken* t = parser.GetToken(i);
       out.tokens.push_back(t->Token());
       out.ranges.emplace_back(t->Start(), t->End());
-      out.texts.push_back(t->Text() ? FtUnitsOf(*t->Text()) : u"");
+      out.texts.push_back(t->Text() ? test::UniUnits(*t->Text()) : u"");
     }
     EXPECT_EQ(parser.GetToken(parser.TokenCount()), nullptr);
-    out.marked = FtUnitsOf(parser.MarkedText());
+    out.marked = test::UniUnits(parser.MarkedText());
     Handle code = parser.Code();
     EXPECT_NE(code, nullptr);
     // A finished code: header word 0 clear, L + 20 bytes, zeroed slack.
@@ -135,8 +93,6 @@ class FormulaTokenizerTest : public test::TokenTextFixture {
                 const shell::FormulaFilter* filter = nullptr, bool keepTableNumber = false) {
     return Parse(FtLatin(macRoman), table, filter, keepTableNumber);
   }
-
-  Handle methods_ = nullptr;
 };
 
 TEST_F(FormulaTokenizerTest, MarkedTextGivesEachTokenItsStyleAndKeepsTheSpacesBetween) {
@@ -494,15 +450,15 @@ TEST_F(FormulaTokenizerTest, ReferenceLiteralsGiveConstantsAndPluginRoutines) {
 
 TEST_F(FormulaTokenizerTest, TheCodeCanBeTakenOverAndAParserReused) {
   CParser parser;
-  parser.Parse(nullptr, FtText(u"a+1"), 7, nullptr);
+  parser.Parse(nullptr, test::UniText(u"a+1"), 7, nullptr);
   EXPECT_EQ(parser.ParseFlag(), 7);
   Handle code = parser.TakeCode();
   ASSERT_NE(code, nullptr);
   const std::string taken = test::LineTokenBytes(code);
   EXPECT_EQ(parser.Code(), nullptr);
-  EXPECT_EQ(parser.Parse(nullptr, FtText(u"?"), 0, nullptr), 1);
+  EXPECT_EQ(parser.Parse(nullptr, test::UniText(u"?"), 0, nullptr), 1);
   EXPECT_EQ(parser.TokenCount(), 0);
-  EXPECT_EQ(parser.Parse(nullptr, FtText(u"b"), 0, nullptr), 0);
+  EXPECT_EQ(parser.Parse(nullptr, test::UniText(u"b"), 0, nullptr), 0);
   EXPECT_EQ(parser.TokenCount(), 1);
   EXPECT_EQ(test::LineTokenBytes(code), taken);  // the taken code is the caller's, untouched
   DisposeHandle(code);

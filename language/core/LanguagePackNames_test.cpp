@@ -53,6 +53,14 @@ class LanguagePackNamesTest : public AppResourcesTest {
     return test::LineTokenWords(text, table);
   }
 
+  // The name as written, upper-cased and lower-cased.
+  static std::vector<std::string> Spellings(const std::string& name) {
+    std::string upper = name, lower = name;
+    for (char& c : upper) c = char(std::toupper(UInt8(c)));
+    for (char& c : lower) c = char(std::tolower(UInt8(c)));
+    return {name, upper, lower};
+  }
+
   // Every command a user can type: (number, name).
   std::vector<std::pair<SInt16, std::string>> Commands() const {
     std::vector<std::pair<SInt16, std::string>> commands;
@@ -66,10 +74,7 @@ TEST_F(LanguagePackNamesTest, EveryNameTokenizesAsItsCommandInAnyCase) {
   const auto commands = Commands();
   ASSERT_FALSE(commands.empty());
   for (const auto& [number, name] : commands) {
-    std::string upper = name, lower = name;
-    for (char& c : upper) c = char(std::toupper(UInt8(c)));
-    for (char& c : lower) c = char(std::tolower(UInt8(c)));
-    for (const std::string& typed : {name, upper, lower}) {
+    for (const std::string& typed : Spellings(name)) {
       const auto tokens = Tokens(typed);
       ASSERT_EQ(tokens.size(), 1u) << typed;
       EXPECT_EQ(tokens[0].first, kTokCommand) << typed;
@@ -133,10 +138,7 @@ TEST_F(LanguagePackNamesTest, EveryNameReadsAsItsCommandThroughTheFormulaTokeniz
   const auto commands = Commands();
   ASSERT_FALSE(commands.empty());
   for (const auto& [number, name] : commands) {
-    std::string upper = name, lower = name;
-    for (char& c : upper) c = char(std::toupper(UInt8(c)));
-    for (char& c : lower) c = char(std::tolower(UInt8(c)));
-    for (const std::string& typed : {name, upper, lower}) {
+    for (const std::string& typed : Spellings(name)) {
       CUniString text;
       ASSERT_TRUE(text.FromChars(typed.data(), SInt32(typed.size()), 0)) << typed;
       CParser parser;

@@ -35,46 +35,11 @@
 namespace language {
 namespace {
 
-class TokensRoundTripTest : public test::TokenTextFixture {
+class TokensRoundTripTest : public test::MethodTextFixture {
  protected:
-  void SetUp() override {
-    TokenTextFixture::SetUp();
-    // The digraphs of the pack: "<>" reads as the interprocess mark.
-    const UInt8 digraphs[] = {0xD7, 0,   2, '<',  '>', 0, 0xB2, 0,   2,
-                              '[',  '[', 0, 0xB3, 0,   2, ']',  ']', 0};
-    shell::AppGlobals().tokenizerSettings.fill(0);
-    std::memcpy(shell::AppGlobals().tokenizerSettings.data(), digraphs, sizeof digraphs);
-    shell::BuildLanguageTables();
-    shell::LoadConstantsResources();
-    methods_ = NewHandleClear(kMethodEntrySize);
-    auto* entry = reinterpret_cast<UInt8*>(*methods_);
-    std::memcpy(entry,
-                "\x07"
-                "Compute",
-                8);
-    platform::WriteBE16(entry + kMethodEntryCodeId, 200);
-    ProjectMethodList().table = methods_;
-    ProjectMethodList().count = 1;
-    BuildMethodIndex(true);
-    auto& plugins = PluginRoutineTables();
-    plugins.plugins = {PluginRecord{10001, 0, 0}};
-    plugins.routines.resize(1);
-    std::memcpy(plugins.routines[0].name, "\x06PR Sum", 7);
-    plugins.routines[0].plugin = 1;
-  }
-  void TearDown() override {
-    ProjectMethodList().table = nullptr;
-    ProjectMethodList().count = 0;
-    DisposeHandle(methods_);
-    ResetPluginRoutinesForTests();
-    TokenTextFixture::TearDown();
-  }
-
   Handle Tokenize(const std::string& text) { return test::TokenizePackLine(text, orders_); }
   std::string Show(Handle code) { return test::ShownLine(code, orders_); }
   static std::string Tokens(Handle code) { return test::LineTokenBytes(code); }
-
-  Handle methods_ = nullptr;
 };
 
 std::vector<std::string> RoundTripCanonicalLines() {
@@ -178,16 +143,6 @@ TEST_F(TokensRoundTripTest, PlaceholdersBringTheSameReferencesBack) {
   }
 }
 
-CUniString RoundTripUniText(const std::u16string& units) {
-  CUniString s;
-  s.FromUniChars(SInt32(units.size()), reinterpret_cast<const UniChar*>(units.data()));
-  return s;
-}
-
-std::u16string RoundTripUnits(const CUniString& s) {
-  return std::u16string(s.GetChars(), s.GetChars() + s.GetLength());
-}
-
 TEST_F(TokensRoundTripTest, TheFormulaTokenizerReadsShownLinesBackToTheSameTokens) {
   for (const std::string& text : RoundTripCanonicalLines()) {
     SCOPED_TRACE(text);
@@ -195,10 +150,10 @@ TEST_F(TokensRoundTripTest, TheFormulaTokenizerReadsShownLinesBackToTheSameToken
     CTokens2Text converter(code, orders_);
     const std::u16string shown = GetTokensText(&converter);
     CParser parser;
-    EXPECT_EQ(parser.Parse(orders_, RoundTripUniText(shown), 0, nullptr), 0);
+    EXPECT_EQ(parser.Parse(orders_, test::UniText(shown), 0, nullptr), 0);
     EXPECT_EQ(Tokens(parser.Code()), Tokens(code));
     // Nothing of the shown text is lost from the marked text.
-    EXPECT_EQ(StripEmbeddedMarks(RoundTripUnits(parser.MarkedText())), StripEmbeddedMarks(shown));
+    EXPECT_EQ(StripEmbeddedMarks(test::UniUnits(parser.MarkedText())), StripEmbeddedMarks(shown));
     DisposeHandle(code);
   }
 }
@@ -215,7 +170,7 @@ TEST_F(TokensRoundTripTest, StringEscapesComeBackThroughTheFormulaTokenizer) {
     line.Var("s").Assign().Text(value);
     CTokens2Text converter(line.Get(), orders_);
     CParser parser;
-    EXPECT_EQ(parser.Parse(orders_, RoundTripUniText(GetTokensText(&converter)), 0, nullptr), 0);
+    EXPECT_EQ(parser.Parse(orders_, test::UniText(GetTokensText(&converter)), 0, nullptr), 0);
     EXPECT_EQ(Tokens(parser.Code()), Tokens(line.Get()));
   }
 }
