@@ -297,19 +297,23 @@ SInt32 CParser::Parse(TableStructure* defaultTable, const CUniString& text, UInt
 
 void CParser::AppendPlain(UniChar u) { marked_.AppendUniChar(u); }
 
+void CParser::AppendSourceText(CUniString* out, SInt32 end) const {
+  const UniChar* units = source_.GetChars();
+  for (SInt32 i = tokenStart_; i < end && i < source_.GetLength();) {
+    if (units[i] <= 4) {
+      i += SInt32(units[i]) + 2;  // a mark and its hidden units
+      continue;
+    }
+    out->AppendUniChar(units[i++]);
+  }
+}
+
 void CParser::Emit(const CodeToken& token, SInt16 style, SInt32 end) {
   if (end < 0) end = lexer_->Position();
   CUniString text;
   const UniChar mark[3] = {1, UniChar(style + 1), 1};
   text.AppendUniChars(3, mark);
-  const UniChar* units = source_.GetChars();
-  for (SInt32 i = tokenStart_; i < end && i < source_.GetLength();) {
-    if (units[i] <= 4) {
-      i += SInt32(units[i]) + 2;
-      continue;
-    }
-    text.AppendUniChar(units[i++]);
-  }
+  AppendSourceText(&text, end);
   const SInt32 start = marked_.GetLength();
   marked_.Append(text);
   if (code_ != nullptr) AppendTokenGrowing(code_, token);
@@ -536,9 +540,7 @@ void CParser::ReadName(UniChar first) {
   }
   if (trimmed.IsEmpty()) {
     // Returns and other blanks make no token; the marked text keeps them.
-    const UniChar* units = source_.GetChars();
-    for (SInt32 i = tokenStart_; i < lexer_->Position(); ++i)
-      if (units[i] > 4) AppendPlain(units[i]);
+    AppendSourceText(&marked_, lexer_->Position());
     return;
   }
   SInt16 style = kTokenStylePlain;

@@ -112,6 +112,8 @@ class CParser : public VObject {
   void Emit(const CodeToken& token, SInt16 style, SInt32 end = -1);
   void EmitNoText(const CodeToken& token);
   void AppendPlain(UniChar u);
+  // The source text from tokenStart_ to `end`, without its marks.
+  void AppendSourceText(CUniString* out, SInt32 end) const;
   // The rest of a string literal (string set) or of a comment.
   void ReadTextPieces(bool string);
   // The character a backslash in a string stands for, its escape read.

@@ -124,6 +124,11 @@ TEST_F(FormulaTokenizerTest, MarksInTheTextAreSkippedAndLeftOutOfTokenTexts) {
   EXPECT_EQ(FtTokenText(p.tokens[0], 2), "vTot");
   EXPECT_EQ(p.texts[0], FtMarked(3, u"vTot"));
   EXPECT_EQ(StripEmbeddedMarks(p.marked), u"vTot+1");
+  // Blanks that make no token keep their place in the marked text, and the
+  // hidden units of a mark among them stay hidden.
+  const FtParse blanks = Parse(std::u16string{'a', ';', '\r', 1, 9, 1, '\r', ';', 'b'});
+  ASSERT_EQ(blanks.tokens.size(), 4u);
+  EXPECT_EQ(StripEmbeddedMarks(blanks.marked), u"a;\r\r;b");
   const FtParse empty = Parse(std::u16string{1, 4, 1, 2, 0, 0, 0});
   EXPECT_TRUE(empty.tokens.empty());
   EXPECT_TRUE(empty.marked.empty());
