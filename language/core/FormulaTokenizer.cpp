@@ -331,7 +331,7 @@ bool CParser::Step() {
   tokenStart_ = lexer_->Position();
   UniChar c = 0;
   if (!lexer_->ReadCharMapped(&c)) return false;
-  const UniChar code = NormalizeSymbol(*lexer_, c);
+  const UniChar code = NormalizeSymbol(c);
   CodeToken tok;
   if (const SInt16 op = FtOperatorOf(code); op >= 0) {
     MakeOperatorToken(&tok, UInt8(op));
@@ -433,7 +433,7 @@ void CParser::ReadDateOrTime(bool time) {
     if (c == close || (time && !FtDoubleByte() && c == '?')) break;
     if (FtDoubleByte()) {
       const SInt32 after = lexer_->Position();
-      if (NormalizeSymbol(*lexer_, c) == close) break;
+      if (NormalizeSymbol(c) == close) break;
       lexer_->SetPosition(after);
     }
     chars.push_back(c);
@@ -493,7 +493,7 @@ void CParser::ReadName(UniChar first) {
     if (lexer_->PeekChar(0, &c) == 0 || FtEndsName(*lexer_, c)) break;
     lexer_->ReadChar(&c);
     const SInt32 after = lexer_->Position();
-    UniChar code = NormalizeSymbol(*lexer_, c);
+    UniChar code = NormalizeSymbol(c);
     if (FtIsPairCode(code)) {
       // An operator pair inside a name stays as it is written.
       lexer_->SetPosition(after);

@@ -93,6 +93,11 @@ class CParser : public VObject {
   SInt32 Parse(TableStructure* defaultTable, const CUniString& text, UInt8 parseFlag,
                const shell::FormulaFilter* filter);
 
+  // The normaliser and the symbol lookup (FormulaLexer.h) on the parser's
+  // reader; during Parse only.
+  UniChar NormalizeSymbol(UniChar a) { return language::NormalizeSymbol(*lexer_, a); }
+  SInt16 LookupSymbolPair(UniChar a) { return language::LookupSymbolPair(*lexer_, a); }
+
   // The token at index (from 0), nil out of range.
   CToken* GetToken(SInt32 index) const;
   SInt32 TokenCount() const { return tokens_.Count(); }
