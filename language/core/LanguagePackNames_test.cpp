@@ -12,6 +12,7 @@
 #include "engine/structure/TableStructure.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/SortOrder.h"
+#include "language/core/FormulaTokenizer.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/ResetForTests.h"
@@ -52,6 +53,14 @@ class LanguagePackNamesTest : public AppResourcesTest {
     return test::LineTokenWords(text, table);
   }
 
+  // The name as written, upper-cased and lower-cased.
+  static std::vector<std::string> Spellings(const std::string& name) {
+    std::string upper = name, lower = name;
+    for (char& c : upper) c = char(std::toupper(UInt8(c)));
+    for (char& c : lower) c = char(std::tolower(UInt8(c)));
+    return {name, upper, lower};
+  }
+
   // Every command a user can type: (number, name).
   std::vector<std::pair<SInt16, std::string>> Commands() const {
     std::vector<std::pair<SInt16, std::string>> commands;
@@ -65,10 +74,7 @@ TEST_F(LanguagePackNamesTest, EveryNameTokenizesAsItsCommandInAnyCase) {
   const auto commands = Commands();
   ASSERT_FALSE(commands.empty());
   for (const auto& [number, name] : commands) {
-    std::string upper = name, lower = name;
-    for (char& c : upper) c = char(std::toupper(UInt8(c)));
-    for (char& c : lower) c = char(std::tolower(UInt8(c)));
-    for (const std::string& typed : {name, upper, lower}) {
+    for (const std::string& typed : Spellings(name)) {
       const auto tokens = Tokens(typed);
       ASSERT_EQ(tokens.size(), 1u) << typed;
       EXPECT_EQ(tokens[0].first, kTokCommand) << typed;
@@ -125,6 +131,23 @@ TEST_F(LanguagePackNamesTest, AFieldNamedLikeACommandIsTheField) {
     ASSERT_EQ(tokens.size(), 1u) << name;
     EXPECT_EQ(tokens[0].first, kTokField) << name;
     EXPECT_EQ(tokens[0].second, field) << name;
+  }
+}
+
+TEST_F(LanguagePackNamesTest, EveryNameReadsAsItsCommandThroughTheFormulaTokenizerInAnyCase) {
+  const auto commands = Commands();
+  ASSERT_FALSE(commands.empty());
+  for (const auto& [number, name] : commands) {
+    for (const std::string& typed : Spellings(name)) {
+      CUniString text;
+      ASSERT_TRUE(text.FromChars(typed.data(), SInt32(typed.size()), 0)) << typed;
+      CParser parser;
+      EXPECT_EQ(parser.Parse(nullptr, text, 0, nullptr), 0) << typed;
+      ASSERT_EQ(parser.TokenCount(), 1) << typed;
+      const CodeToken& token = parser.GetToken(0)->Token();
+      EXPECT_EQ(token.bytes[0], kTokCommand) << typed;
+      EXPECT_EQ(TokenWord(token.bytes, 2), number) << typed;
+    }
   }
 }
 

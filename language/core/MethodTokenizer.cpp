@@ -168,31 +168,36 @@ TableStructure* StructureOfTable(SInt16 table, TableStructure* defaultTable) {
 }
 
 SInt16 FindFieldIn(const TableStructure* structure, const Name& name) {
-  if (structure == nullptr || name.size() > kTokenNameLimit) return 0;
+  if (name.size() > kTokenNameLimit) return 0;
   Str255 wanted;
   ToPString(name, wanted);
-  for (SInt16 f = structure->FieldCount(); f >= 1; --f) {
-    const std::string text = structure->Field(f).Name();
-    Str255 fieldName;
-    fieldName[0] = UInt8(std::min<size_t>(text.size(), 255));
-    std::memcpy(fieldName + 1, text.data(), fieldName[0]);
-    if (ComparePStrings(wanted, fieldName) == kCompareEqual) return f;
-  }
-  return 0;
+  return FindStructureField(structure, wanted, NameMatch::kLast);
 }
 
 // The last table of that name, 0 when none.
 SInt16 FindTableByName(const Name& name) {
-  TableStructureList& tables = OpenTableStructures();
   Str255 wanted;
   ToPString(name, wanted);
-  for (SInt16 t = tables.Count(); t >= 1; --t) {
-    const std::string text = tables.Name(t);
-    Str255 tableName;
-    tableName[0] = UInt8(std::min<size_t>(text.size(), 255));
-    std::memcpy(tableName + 1, text.data(), tableName[0]);
-    if (ComparePStrings(wanted, tableName) == kCompareEqual) return t;
+  return FindTableNamed(wanted, NameMatch::kLast);
+}
+
+bool NamesEqual(ConstStr255Param wanted, const std::string& text) {
+  Str255 name;
+  name[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(name + 1, text.data(), name[0]);
+  return ComparePStrings(wanted, name) == kCompareEqual;
+}
+
+// The first (or last) n from 1 to count for which equal(n) holds, 0 when none.
+template <typename Equal>
+SInt16 FindInRange(SInt16 count, NameMatch match, Equal equal) {
+  if (match == NameMatch::kFirst) {
+    for (SInt16 n = 1; n <= count; ++n)
+      if (equal(n)) return n;
+    return 0;
   }
+  for (SInt16 n = count; n >= 1; --n)
+    if (equal(n)) return n;
   return 0;
 }
 
@@ -243,7 +248,9 @@ bool ResolveFieldPath(const Name& name, TableStructure* defaultTable, FieldRef* 
   return out->path.size() <= size_t((kCodeTokenSize - 8) / 2);
 }
 
-bool FindKeyword(ConstStr255Param name, UInt8* kind) {
+}  // namespace
+
+bool FindKeywordByName(ConstStr255Param name, UInt8* kind) {
   bool found = false;
   for (SInt16 item = 1; item <= kKeywordCount; ++item) {
     Str255 keyword;
@@ -256,12 +263,10 @@ bool FindKeyword(ConstStr255Param name, UInt8* kind) {
   return found;
 }
 
-// The project method a name calls, as its own name; false when none the
-// tokenizer may see.
-bool FindProjectMethod(ConstStr255Param name, Str255 ownName) {
+bool FindTokenMethodName(ConstStr255Param name, bool all, Str255 ownName) {
   ProjectMethodListState& list = ProjectMethodList();
   if (!list.table || !*list.table) return false;
-  const SInt16 position = FindMethodByName(list.table, list.count, name, false);
+  const SInt16 position = FindMethodByName(list.table, list.count, name, all);
   if (position <= 0) return false;
   const auto* entry =
       reinterpret_cast<const UInt8*>(*list.table) + (position - 1) * kMethodEntrySize;
@@ -273,6 +278,18 @@ bool FindProjectMethod(ConstStr255Param name, Str255 ownName) {
   return true;
 }
 
+void MakeNumberConstantToken(CodeToken* tok, ConstStr255Param text) {
+  if (text[0] >= 2 && text[1] == '0' && (text[2] == 'x' || text[2] == 'X')) {
+    MakeLongConstantToken(tok, kConstLong, SInt32(HexTextToLong(text)));
+    return;
+  }
+  double value = 0;
+  TextToReal(text, &value, false);
+  MakeRealConstantToken(tok, value);
+}
+
+namespace {
+
 void MakeUnresolved(CodeToken* tok, const Name& written) {
   Str255 text;
   ToPString(written, text);
@@ -282,13 +299,7 @@ void MakeUnresolved(CodeToken* tok, const Name& written) {
 void MakeNumberToken(CodeToken* tok, const Name& name) {
   Str255 text;
   ToPString(name, text);
-  if (name.size() >= 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
-    MakeLongConstantToken(tok, kConstLong, SInt32(HexTextToLong(text)));
-    return;
-  }
-  double value = 0;
-  TextToReal(text, &value, false);
-  MakeRealConstantToken(tok, value);
+  MakeNumberConstantToken(tok, text);
 }
 
 // TokenizeText's table number, standing for the process's default table
@@ -339,7 +350,7 @@ void ClassifyName(const Name& name, TableStructure* defaultTable, bool keepTable
     return;
   }
   Str255 found;
-  if (FindProjectMethod(text, found)) {
+  if (FindTokenMethodName(text, false, found)) {
     MakeNameToken(tok, kTokMethodName, found);
     return;
   }
@@ -349,7 +360,7 @@ void ClassifyName(const Name& name, TableStructure* defaultTable, bool keepTable
     return;
   }
   UInt8 keyword = 0;
-  if (FindKeyword(text, &keyword)) {
+  if (FindKeywordByName(text, &keyword)) {
     MakeMarkToken(tok, keyword);
     return;
   }
@@ -985,6 +996,18 @@ void ParseFieldReferenceText(ConstStr255Param text, CodeToken* out) {
   }
   if (source) DisposeHandle(source);
   if (code) DisposeHandle(code);
+}
+
+SInt16 FindStructureField(const TableStructure* structure, ConstStr255Param name, NameMatch match) {
+  if (structure == nullptr) return 0;
+  return FindInRange(structure->FieldCount(), match,
+                     [&](SInt16 f) { return NamesEqual(name, structure->Field(f).Name()); });
+}
+
+SInt16 FindTableNamed(ConstStr255Param name, NameMatch match) {
+  TableStructureList& tables = OpenTableStructures();
+  return FindInRange(tables.Count(), match,
+                     [&](SInt16 t) { return NamesEqual(name, tables.Name(t)); });
 }
 
 SInt16 FindFieldByName(ConstStr255Param name, SInt16 table, TableStructure* defaultTable) {

@@ -74,6 +74,28 @@ void ParseFieldReferenceText(ConstStr255Param text, CodeToken* out);
 // given) named `name`, 0 when none.
 SInt16 FindFieldByName(ConstStr255Param name, SInt16 table, TableStructure* defaultTable);
 
+// Which of several equal names a lookup answers: the method tokenizer takes
+// the last, the formula tokenizer the first.
+enum class NameMatch { kFirst, kLast };
+// The field of `structure` (nil: none) named `name`, compared in the
+// database sort order; 0 when none.
+SInt16 FindStructureField(const TableStructure* structure, ConstStr255Param name, NameMatch match);
+// The open table named `name`; 0 when none.
+SInt16 FindTableNamed(ConstStr255Param name, NameMatch match);
+
+// The control keyword named `name` ('STR#' 34, the last equal item) and its
+// token kind.
+bool FindKeywordByName(ConstStr255Param name, UInt8* kind);
+
+// The project method a name calls, its own name into ownName; false when
+// there is none the tokenizer may see. With `all` clear only the methods
+// the module manager leaves visible count.
+bool FindTokenMethodName(ConstStr255Param name, bool all, Str255 ownName);
+
+// A number's constant token: "0x" or "0X" and hexadecimal digits give a long
+// integer, anything else the real the text reads as.
+void MakeNumberConstantToken(CodeToken* tok, ConstStr255Param text);
+
 // The command named `name` (at most 80 characters), 0 when none. A name
 // holding the wildcard other than at its end is matched as a pattern
 // against the names in number order.

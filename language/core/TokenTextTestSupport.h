@@ -4,6 +4,7 @@
 // tests' own). Header only: linked into tests alone.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +12,18 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/core/CUniString.h"
 #include "framework/system/StringLists.h"
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/PluginRoutines.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationTestFiles.h"
+#include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
 
 namespace language::test {
@@ -133,5 +141,57 @@ class TokenTextFixture : public LanguageFixture {
   shell::test::ScratchFolder folder_;
   SInt16 appFile_ = 0;
 };
+
+// The fixture above with what the lines of the language's texts name
+// besides: the pack's digraphs ("<>" the interprocess mark, "[[" and "]]"
+// the character reference marks), the language tables and constants, the
+// project method "Compute" and the routine "PR Sum" of plug-in 10001.
+class MethodTextFixture : public TokenTextFixture {
+ protected:
+  void SetUp() override {
+    TokenTextFixture::SetUp();
+    const UInt8 digraphs[] = {0xD7, 0,   2, '<',  '>', 0, 0xB2, 0,   2,
+                              '[',  '[', 0, 0xB3, 0,   2, ']',  ']', 0};
+    shell::AppGlobals().tokenizerSettings.fill(0);
+    std::memcpy(shell::AppGlobals().tokenizerSettings.data(), digraphs, sizeof digraphs);
+    shell::BuildLanguageTables();
+    shell::LoadConstantsResources();
+    methods_ = NewHandleClear(kMethodEntrySize);
+    auto* entry = reinterpret_cast<UInt8*>(*methods_);
+    std::memcpy(entry,
+                "\x07"
+                "Compute",
+                8);
+    platform::WriteBE16(entry + kMethodEntryCodeId, 200);
+    ProjectMethodList().table = methods_;
+    ProjectMethodList().count = 1;
+    BuildMethodIndex(true);
+    auto& plugins = PluginRoutineTables();
+    plugins.plugins = {PluginRecord{10001, 0, 0}};
+    plugins.routines.resize(1);
+    std::memcpy(plugins.routines[0].name, "\x06PR Sum", 7);
+    plugins.routines[0].plugin = 1;
+  }
+  void TearDown() override {
+    ProjectMethodList().table = nullptr;
+    ProjectMethodList().count = 0;
+    DisposeHandle(methods_);
+    ResetPluginRoutinesForTests();
+    TokenTextFixture::TearDown();
+  }
+
+  Handle methods_ = nullptr;
+};
+
+// UTF-16 units as a string and back.
+inline CUniString UniText(const std::u16string& units) {
+  CUniString s;
+  s.FromUniChars(SInt32(units.size()), reinterpret_cast<const UniChar*>(units.data()));
+  return s;
+}
+
+inline std::u16string UniUnits(const CUniString& s) {
+  return std::u16string(s.GetChars(), s.GetChars() + s.GetLength());
+}
 
 }  // namespace language::test

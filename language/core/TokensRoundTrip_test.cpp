@@ -4,8 +4,14 @@
 // (names followed by an argument list carry the word separator, spaced
 // operators the operator spacing 0xCA).
 //
+// The formula tokenizer reads the same texts, marks and all, back to the same
+// tokens, and string constants holding tabs, line feeds, returns, quotes and
+// backslashes besides: it reads their escapes.
+//
 // Left out on purpose: string constants holding control characters, quotes
-// or backslashes (their escapes are not read back by the method tokenizer),
+// or backslashes for the method tokenizer (it reads no escapes), other
+// control characters for both (they are written as \xNN, which the formula
+// tokenizer reads as a backslash and an x),
 // reals whose text is scientific (no tokenizer reads an exponent back as
 // one token) and 8-byte integer constants (they have no text).
 #include <cstring>
@@ -13,6 +19,7 @@
 #include <vector>
 
 #include "framework/system/DateTimeText.h"
+#include "language/core/FormulaTokenizer.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodLookup.h"
@@ -28,49 +35,14 @@
 namespace language {
 namespace {
 
-class TokensRoundTripTest : public test::TokenTextFixture {
+class TokensRoundTripTest : public test::MethodTextFixture {
  protected:
-  void SetUp() override {
-    TokenTextFixture::SetUp();
-    // The digraphs of the pack: "<>" reads as the interprocess mark.
-    const UInt8 digraphs[] = {0xD7, 0,   2, '<',  '>', 0, 0xB2, 0,   2,
-                              '[',  '[', 0, 0xB3, 0,   2, ']',  ']', 0};
-    shell::AppGlobals().tokenizerSettings.fill(0);
-    std::memcpy(shell::AppGlobals().tokenizerSettings.data(), digraphs, sizeof digraphs);
-    shell::BuildLanguageTables();
-    shell::LoadConstantsResources();
-    methods_ = NewHandleClear(kMethodEntrySize);
-    auto* entry = reinterpret_cast<UInt8*>(*methods_);
-    std::memcpy(entry,
-                "\x07"
-                "Compute",
-                8);
-    platform::WriteBE16(entry + kMethodEntryCodeId, 200);
-    ProjectMethodList().table = methods_;
-    ProjectMethodList().count = 1;
-    BuildMethodIndex(true);
-    auto& plugins = PluginRoutineTables();
-    plugins.plugins = {PluginRecord{10001, 0, 0}};
-    plugins.routines.resize(1);
-    std::memcpy(plugins.routines[0].name, "\x06PR Sum", 7);
-    plugins.routines[0].plugin = 1;
-  }
-  void TearDown() override {
-    ProjectMethodList().table = nullptr;
-    ProjectMethodList().count = 0;
-    DisposeHandle(methods_);
-    ResetPluginRoutinesForTests();
-    TokenTextFixture::TearDown();
-  }
-
   Handle Tokenize(const std::string& text) { return test::TokenizePackLine(text, orders_); }
   std::string Show(Handle code) { return test::ShownLine(code, orders_); }
   static std::string Tokens(Handle code) { return test::LineTokenBytes(code); }
-
-  Handle methods_ = nullptr;
 };
 
-TEST_F(TokensRoundTripTest, CanonicalLinesComeBackAsTheyWere) {
+std::vector<std::string> RoundTripCanonicalLines() {
   const std::string sp = "\xCA";
   const std::string lines[] = {
       "a:=b+1",
@@ -124,7 +96,11 @@ TEST_F(TokensRoundTripTest, CanonicalLinesComeBackAsTheyWere) {
   std::vector<std::string> all(std::begin(lines), std::end(lines));
   all.push_back("d:=!" + test::Str(date) + "!");
   all.push_back("t:=\xA0" + test::Str(time) + "\xA0");
-  for (const std::string& text : all) {
+  return all;
+}
+
+TEST_F(TokensRoundTripTest, CanonicalLinesComeBackAsTheyWere) {
+  for (const std::string& text : RoundTripCanonicalLines()) {
     SCOPED_TRACE(text);
     Handle code = Tokenize(text);
     EXPECT_EQ(Show(code), text);
@@ -164,6 +140,38 @@ TEST_F(TokensRoundTripTest, PlaceholdersBringTheSameReferencesBack) {
     EXPECT_EQ(ref.resourceId, c.ref.resourceId);
     EXPECT_EQ(ref.index, c.ref.index);
     DisposeHandle(code);
+  }
+}
+
+TEST_F(TokensRoundTripTest, TheFormulaTokenizerReadsShownLinesBackToTheSameTokens) {
+  for (const std::string& text : RoundTripCanonicalLines()) {
+    SCOPED_TRACE(text);
+    Handle code = Tokenize(text);
+    CTokens2Text converter(code, orders_);
+    const std::u16string shown = GetTokensText(&converter);
+    CParser parser;
+    EXPECT_EQ(parser.Parse(orders_, test::UniText(shown), 0, nullptr), 0);
+    EXPECT_EQ(Tokens(parser.Code()), Tokens(code));
+    // Nothing of the shown text is lost from the marked text.
+    EXPECT_EQ(StripEmbeddedMarks(test::UniUnits(parser.MarkedText())), StripEmbeddedMarks(shown));
+    DisposeHandle(code);
+  }
+}
+
+TEST_F(TokensRoundTripTest, StringEscapesComeBackThroughTheFormulaTokenizer) {
+  const std::string strings[] = {
+      "a\tb",       "line\nfeed",         "carriage\rreturn",
+      "say \"hi\"", "back\\slash",        "\\n is no line feed",
+      "\t\n\r\"\\", std::string(80, '"'), std::string(80, '\\'),
+  };
+  for (const std::string& value : strings) {
+    SCOPED_TRACE(value);
+    test::LineBuilder line;
+    line.Var("s").Assign().Text(value);
+    CTokens2Text converter(line.Get(), orders_);
+    CParser parser;
+    EXPECT_EQ(parser.Parse(orders_, test::UniText(GetTokensText(&converter)), 0, nullptr), 0);
+    EXPECT_EQ(Tokens(parser.Code()), Tokens(line.Get()));
   }
 }
 
