@@ -6,9 +6,14 @@
 // One server serves the whole table, with its caps set low in the settings
 // file so that the rows reach them quickly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "client/ClientConnection.h"
 #include "client/ClientSession.h"
 #include "platform/Endian.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -422,6 +428,376 @@ TEST_F(ClientServerHostileTest, ARegistryFloodStopsAtItsCaps) {
   ASSERT_EQ(clients.size(), size_t(kRegistrationCap));
   EXPECT_EQ(clients.back().name, "flood0");
   EXPECT_EQ(clients.back().waiting, kWaitingCap);
+}
+
+// A request body built field by field, big-endian.
+struct HostileWire {
+  Bytes bytes;
+  HostileWire& I8(UInt8 v) {
+    bytes.push_back(v);
+    return *this;
+  }
+  HostileWire& I16(SInt16 v) {
+    bytes.push_back(UInt8(UInt16(v) >> 8));
+    bytes.push_back(UInt8(v));
+    return *this;
+  }
+  HostileWire& I32(SInt32 v) { return I16(SInt16(UInt32(v) >> 16)).I16(SInt16(v & 0xFFFF)); }
+  HostileWire& Zeros(size_t n) {
+    bytes.insert(bytes.end(), n, 0);
+    return *this;
+  }
+  // A length-prefixed name in a field of `field` bytes.
+  HostileWire& Name(const std::string& name, size_t field) {
+    const size_t at = bytes.size();
+    Zeros(field);
+    bytes[at] = UInt8(name.size());
+    std::copy(name.begin(), name.end(), bytes.begin() + long(at) + 1);
+    return *this;
+  }
+};
+
+// Every request that names a table, with the table 0, -1, the count + 1 and
+// 32767 in turn, the rest of its body sound: each names no table (or, where
+// a negative number or 0 has a meaning of its own, that meaning) and is
+// answered in step with nothing changed. Record numbers in these bodies name
+// no record, so that a table that does exist loses nothing.
+TEST_F(ClientServerHostileTest, EveryRequestNamingATableRefusesTablesThatDoNotExist) {
+  constexpr SInt16 kTableCountRequest = 51;
+  constexpr SInt32 kNoRecord = 999999;
+  constexpr SInt16 kOutOfRange = -9972;
+  constexpr SInt16 kNoSuchRecord = -9963;
+  constexpr SInt16 kNoStoredRecord = -39;
+  constexpr SInt16 kNoSuchField = -9971;
+  constexpr SInt16 kBeyondTheTable = -10503;
+  HostileClient full, api;
+  ASSERT_TRUE(full.Open(port(), State::kFull));
+  ASSERT_TRUE(api.Open(port(), State::kApi));
+  // The sweep of short bodies may have added tables (66 takes any body).
+  q7client::Reply count;
+  ASSERT_TRUE(full.session().Request(kTableCountRequest, {}, &count));
+  ASSERT_EQ(count.data.size(), 2u);
+  const SInt16 tableCount = SInt16(platform::ReadBE16(count.data.data()));
+  ASSERT_GE(tableCount, 1);
+  const SInt16 tables[4] = {0, -1, SInt16(tableCount + 1), 32767};
+  using Body = std::function<Bytes(SInt16)>;
+  struct Row {
+    SInt16 code;
+    Body body;
+    State state = State::kFull;
+    // The answer's error and data length for each of tables[].
+    std::array<SInt16, 4> error = {kOutOfRange, kOutOfRange, kOutOfRange, kOutOfRange};
+    std::array<SInt32, 4> length = {0, 0, 0, 0};
+    // When set, the int16 or int32 the data begins with, for every table.
+    std::optional<SInt32> value = std::nullopt;
+  };
+  auto recordAndTable = [](SInt16 t) { return HostileWire{}.I32(kNoRecord).I16(t).bytes; };
+  auto tableOnly = [](SInt16 t) { return HostileWire{}.I16(t).bytes; };
+  auto positionAndTable = [](SInt16 t) { return HostileWire{}.I32(0).I16(t).bytes; };
+  auto countAndTable = [](SInt16 t) { return HostileWire{}.I16(1).I16(t).I16(1).Zeros(16).bytes; };
+  auto aggregate = [](SInt16 t) { return HostileWire{}.I16(1).I16(t).Zeros(10).I32(0).bytes; };
+  auto setName = [](SInt16 t) {
+    return HostileWire{}.Name("hostile", 82).I32(t).I32(0).I32(0).bytes;
+  };
+  std::vector<Row> rows = {
+      {2,
+       recordAndTable,
+       State::kFull,
+       {kOutOfRange, kNoStoredRecord, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {3,
+       recordAndTable,
+       State::kFull,
+       {kOutOfRange, kNoStoredRecord, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {4, [](SInt16 t) { return HostileWire{}.I32(kNoRecord).I16(t).Zeros(8).bytes; }},
+      {5, positionAndTable},
+      {6, [](SInt16 t) { return HostileWire{}.I32(0).I16(t).I32(kNoRecord).bytes; }},
+      // 0: every table's selection.
+      {7,
+       [](SInt16 t) { return HostileWire{}.I16(t).I32(0).bytes; },
+       State::kFull,
+       {0, kOutOfRange, kOutOfRange, kOutOfRange}},
+      {8,
+       recordAndTable,
+       State::kFull,
+       {kOutOfRange, kNoSuchRecord, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {9,
+       recordAndTable,
+       State::kFull,
+       {kOutOfRange, kNoSuchRecord, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {10, recordAndTable, State::kFull, {kOutOfRange, 0, kOutOfRange, kOutOfRange}, {0, 0, 0, 0}},
+      {16, tableOnly},
+      {17, tableOnly},
+      {18, tableOnly},
+      // Negative: the transaction's records of the table.
+      {19,
+       [](SInt16 t) { return HostileWire{}.Zeros(2).I16(t).I32(16).bytes; },
+       State::kFull,
+       {kOutOfRange, 0, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {20, tableOnly, State::kFull, {kOutOfRange, 0, kOutOfRange, kOutOfRange}, {0, 2, 0, 0}},
+      {21, [](SInt16 t) { return HostileWire{}.I16(t).I32(kNoRecord).bytes; }},
+      {22, [](SInt16 t) { return HostileWire{}.I32(0).I16(t).I32(kNoRecord).bytes; }},
+      // -1: every table's state, 12 bytes each.
+      {23,
+       tableOnly,
+       State::kFull,
+       {kOutOfRange, 0, kOutOfRange, kOutOfRange},
+       {0, 12 * tableCount, 0, 0}},
+      // Negative: the table's own number; its one line is cut short.
+      {35, countAndTable, State::kApi, {kOutOfRange, -1, kOutOfRange, kOutOfRange}, {0, 0, 0, 0}},
+      {36, countAndTable, State::kApi},
+      {37, [](SInt16 t) { return HostileWire{}.I16(t).I32(0).I32(1).bytes; }},
+      {39, [](SInt16 t) { return HostileWire{}.Zeros(2).I32(16).I16(t).bytes; }},
+      {40, positionAndTable},
+      {49, positionAndTable},
+      {50, tableOnly},
+      {52, [](SInt16 t) { return HostileWire{}.I16(1).I16(t).I16(1).bytes; }},
+      {53, tableOnly},
+      // Negative: answer the record number; field 0 is no field of table 1.
+      {54,
+       [](SInt16 t) { return HostileWire{}.I16(t).I16(0).I16(9).I32(0).bytes; },
+       State::kFull,
+       {kOutOfRange, kNoSuchField, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {55,
+       [](SInt16 t) { return HostileWire{}.I16(t).I16(0).I16(9).I32(0).bytes; },
+       State::kFull,
+       {kOutOfRange, kNoSuchField, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {64, [](SInt16 t) { return HostileWire{}.I16(1).I16(t).I16(1).I16(1).bytes; }},
+      {68, [](SInt16 t) { return HostileWire{}.Zeros(6).I16(t).Zeros(22).bytes; }},
+      // Not found (-1) without an error; negative: the long form of table 1.
+      {79,
+       [](SInt16 t) { return HostileWire{}.Zeros(88).I16(t).bytes; },
+       State::kFull,
+       {0, 0, 0, 0},
+       {4, 86, 4, 4},
+       -1},
+      {83, [](SInt16 t) { return HostileWire{}.I16(t).Name("hostile", 82).I32(0).bytes; }},
+      {86, [](SInt16 t) { return HostileWire{}.I16(t).Name("hostile", 82).I32(0).bytes; }},
+      // Negative: the table's number does not advance.
+      {88, tableOnly, State::kFull, {kOutOfRange, 0, kOutOfRange, kOutOfRange}, {0, 0, 0, 0}},
+      {89,
+       [](SInt16 t) { return HostileWire{}.I32(kNoRecord).I16(t).I8(0).I8(0).Zeros(32).bytes; },
+       State::kFull,
+       {kOutOfRange, kBeyondTheTable, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      // 91 and 92: columns on an API connection, arrays on a full one.
+      {91,
+       [](SInt16 t) {
+         return HostileWire{}.I16(1).I16(t).I16(t).I16(1).I16(9).I32(0).I32(1).bytes;
+       },
+       State::kApi},
+      {91,
+       [](SInt16 t) {
+         return HostileWire{}.I32(0).I32(1).I16(0).I16(1).I16(t).I16(1).I16(16).I16(0).bytes;
+       }},
+      {92, [](SInt16 t) { return HostileWire{}.I16(1).I16(t).I16(t).I16(1).I16(9).I32(0).bytes; },
+       State::kApi},
+      {92, [](SInt16 t) { return HostileWire{}.I16(1).I16(t).I16(0).I16(t).I16(1).I32(0).bytes; }},
+      {93, [](SInt16 t) { return HostileWire{}.I16(0).I16(1).I16(t).bytes; }, State::kApi},
+      {94,
+       [](SInt16 t) { return HostileWire{}.I16(t).I16(1).I8(0).bytes; },
+       State::kApi,
+       {kOutOfRange, 0, kOutOfRange, kOutOfRange},
+       {0, 4, 0, 0}},
+      // -1: every table (96 gives back what 95 took).
+      {95, tableOnly, State::kFull, {kOutOfRange, 0, kOutOfRange, kOutOfRange}, {0, 0, 0, 0}},
+      {96, tableOnly, State::kFull, {kOutOfRange, 0, kOutOfRange, kOutOfRange}, {0, 0, 0, 0}},
+      {97, countAndTable, State::kApi, {kOutOfRange, -1, kOutOfRange, kOutOfRange}, {0, 0, 0, 0}},
+      {103, aggregate},
+      {104, aggregate},
+      {105, aggregate},
+      {106, aggregate},
+      {114,
+       [](SInt16 t) { return HostileWire{}.I16(t).I32(kNoRecord).I32(kNoRecord).bytes; },
+       State::kFull,
+       {kOutOfRange, 0, kOutOfRange, kOutOfRange},
+       {0, 2, 0, 0}},
+      {122, [](SInt16 t) { return HostileWire{}.I16(1).I16(t).bytes; }, State::kApi},
+      {122, [](SInt16 t) { return HostileWire{}.I16(t).I16(1).bytes; }, State::kApi},
+      {123, positionAndTable},
+      {124,
+       [](SInt16 t) { return HostileWire{}.I32(1).I16(t).I16(1).bytes; },
+       State::kFull,
+       {kOutOfRange, 0, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      // The lock requests do nothing for a table that does not exist; 125
+      // answers -1 (no such record) and 128 changes nothing, as always.
+      {125, recordAndTable, State::kFull, {0, 0, 0, 0}, {2, 2, 2, 2}, -1},
+      {128,
+       [](SInt16 t) { return HostileWire{}.I16(0).I16(0).I16(t).I16(1).I16(0).Zeros(10).bytes; },
+       State::kFull,
+       {0, 0, 0, 0}},
+      {129, tableOnly},
+      {131, recordAndTable},
+      {134, tableOnly, State::kFull, {kOutOfRange, 0, kOutOfRange, kOutOfRange}, {0, 0, 0, 0}},
+      {135, recordAndTable, State::kFull, {0, 0, 0, 0}},
+      {136, recordAndTable, State::kFull, {0, 0, 0, 0}},
+      {137, recordAndTable, State::kFull, {0, 0, 0, 0}},
+      {141, [](SInt16 t) { return HostileWire{}.I16(1).I16(t).I16(1).I16(1).I8(0).bytes; }},
+      {142, tableOnly},
+      {154, setName},
+      {155, setName},
+      {156, setName},
+      // Negative: the transaction's set; its bit count is past the table.
+      {157,
+       [](SInt16 t) { return HostileWire{}.Zeros(8).I16(t).I32(0x7FFFFFFF).Zeros(82).bytes; },
+       State::kFull,
+       {kOutOfRange, -1, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {166,
+       [](SInt16 t) { return HostileWire{}.I16(t).I16(1).I8(0).I8(0).I16(0).bytes; },
+       State::kApi,
+       {kOutOfRange, -1, kOutOfRange, kOutOfRange},
+       {0, 0, 0, 0}},
+      {171,
+       [](SInt16 t) {
+         return HostileWire{}.Name("hostile", 84).I16(t).I16(0).I32(0).I32(0).bytes;
+       }},
+      {172, [](SInt16 t) { return HostileWire{}.I8(0).I8(0).I16(t).I32(31).I32(0).bytes; }},
+      {183, [](SInt16 t) { return HostileWire{}.I16(t).Name("hostile", 82).bytes; }},
+      // 184's answer always carries the int32 (-1: no count).
+      {184,
+       [](SInt16 t) { return HostileWire{}.I16(1).I16(t).Zeros(12).I8(9).I32(1).bytes; },
+       State::kFull,
+       {kOutOfRange, kOutOfRange, kOutOfRange, kOutOfRange},
+       {4, 4, 4, 4},
+       -1},
+      // 189 answers "nothing to show" for what the structure lacks.
+      {189,
+       [](SInt16 t) { return HostileWire{}.I16(1).I16(t).I32(0).I32(1).I16(1).I16(1).bytes; },
+       State::kFull,
+       {0, 0, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    HostileClient& client = row.state == State::kApi ? api : full;
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(testing::Message() << "request " << row.code << ", table " << tables[i]);
+      const Bytes body = row.body(tables[i]);
+      ASSERT_TRUE(client.SendRequest(row.code, SInt32(body.size()), body));
+      const HostileClient::Answer answer = client.Read();
+      ASSERT_TRUE(answer.replied) << "no answer";
+      EXPECT_EQ(answer.error, row.error[i]);
+      EXPECT_EQ(answer.length, row.length[i]);
+      if (row.value && answer.data.size() >= 2) {
+        const SInt32 first = answer.data.size() == 2
+                                 ? SInt16(platform::ReadBE16(answer.data.data()))
+                                 : SInt32(platform::ReadBE32(answer.data.data()));
+        EXPECT_EQ(first, *row.value);
+      }
+      // Bare pieces or a second answer would put the next reply out of step.
+      Bytes check(4);
+      platform::WriteBE32(check.data(), 7);
+      q7client::Reply reply;
+      ASSERT_TRUE(client.session().Request(q7client::kProtocolCheckRequest, check, &reply));
+      ASSERT_EQ(reply.data, (Bytes{0x83, 0x00})) << "out of step";
+    }
+  }
+}
+
+// Names that would leave their folder, in every request that takes one, and
+// the files no request may read or write: each is refused (-37 for a name
+// that leaves its folder, -54 for a refused file, -43 for a name that stays
+// inside and names nothing) and nothing outside the folder is touched, even
+// through a link that the operator put in the database folder.
+TEST_F(ClientServerHostileTest, NamesThatLeaveTheirFolderAndTheRefusedFiles) {
+  const std::string folder = harness_->folder();
+  const std::string outside = platform::test::MakeTempFolder("q7outside.");
+  ASSERT_FALSE(outside.empty());
+  ASSERT_EQ(symlink(outside.c_str(), (folder + "/Out").c_str()), 0);
+  {
+    std::ofstream key(folder + "/key.pem");
+    key << "secret";
+  }
+  const std::string structure = harness_->structure();
+  const std::string structureName = structure.substr(structure.rfind('/') + 1);
+  std::ifstream before(structure, std::ios::binary);
+  const std::string structureBytes((std::istreambuf_iterator<char>(before)), {});
+
+  // 107 and 108: a name of at most 33 characters, type and creator, then
+  // the contents; an empty name takes a path text from 42.
+  auto named = [](const std::string& name, const std::string& contents = "") {
+    HostileWire w;
+    w.Name(name, 34).I32(0).I32(0);
+    w.bytes.insert(w.bytes.end(), contents.begin(), contents.end());
+    return w.bytes;
+  };
+  auto path = [](const std::string& text, const std::string& contents = "") {
+    HostileWire w;
+    w.Zeros(42).I32(SInt32(text.size())).I32(0);
+    w.bytes.insert(w.bytes.end(), text.begin(), text.end());
+    w.I8(0);
+    w.bytes.insert(w.bytes.end(), contents.begin(), contents.end());
+    return w.bytes;
+  };
+  // 111: a length-prefixed name; 133: a name, then type and creator; 144:
+  // the flags, then a length-prefixed name.
+  auto logName = [](const std::string& name) { return HostileWire{}.Name(name, 64).bytes; };
+  auto probe = [](const std::string& name) {
+    return HostileWire{}.Name(name, 34).I32(SInt32('TEXT')).I32(SInt32('Q7SV')).bytes;
+  };
+  auto cached = [](const std::string& name) {
+    HostileWire w;
+    w.I32(5).I8(UInt8(name.size()));
+    w.bytes.insert(w.bytes.end(), name.begin(), name.end());
+    return w.bytes;
+  };
+  struct Row {
+    const char* what;
+    SInt16 code;
+    Bytes body;
+    SInt16 error;
+  };
+  const Row rows[] = {
+      {"107 a parent step", 107, named("::" + structureName), -37},
+      {"107 '..' components", 107, named("..:..:etc:hostname"), -37},
+      {"107 a parent step in the path form", 107, path(".::..:etc:hostname"), -37},
+      {"107 a '.' component in the path form", 107, path("..:etc:hostname"), -37},
+      {"107 an absolute colon path stays inside", 107, named("etc:hostname"), -43},
+      {"107 an absolute POSIX path is one name", 107, named("/etc/hostname"), -43},
+      {"107 through a link", 107, named("Out:x"), -37},
+      {"107 the link itself", 107, named("Out"), -37},
+      {"107 the private key", 107, named("key.pem"), -54},
+      {"107 the structure", 107, named(structureName), -54},
+      {"108 the structure", 108, named(structureName, "overwritten"), -54},
+      {"108 the private key", 108, named("key.pem", "overwritten"), -54},
+      {"108 a parent step", 108, named("::evil", "x"), -37},
+      {"108 through a link", 108, named("Out:evil", "x"), -37},
+      {"108 a parent step in the path form", 108, path(".::evil", "x"), -37},
+      {"111 a parent step", 111, logName("../Elsewhere.Q7L"), -37},
+      {"111 through a link", 111, logName("Out:Elsewhere.Q7L"), -37},
+      {"133 a parent step", 133, probe("../Free.txt"), -37},
+      {"133 through a link", 133, probe("Out:Free.txt"), -37},
+      {"144 a parent step", 144, cached("../../" + structureName), -37},
+      {"144 a path", 144, cached("Sub/x"), -37},
+      {"144 '..'", 144, cached(".."), -37},
+  };
+  HostileClient client;
+  ASSERT_TRUE(client.Open(port(), State::kFull));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(client.SendRequest(row.code, SInt32(row.body.size()), row.body));
+    const HostileClient::Answer answer = client.Read();
+    ASSERT_TRUE(answer.replied);
+    EXPECT_EQ(answer.error, row.error);
+    EXPECT_EQ(answer.length, 0);
+  }
+  std::ifstream after(structure, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), structureBytes);
+  std::ifstream key(folder + "/key.pem");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(key)), {}), "secret");
+  struct stat st;
+  EXPECT_NE(lstat((outside + "/evil").c_str(), &st), 0) << "nothing written through the link";
+  EXPECT_NE(lstat((outside + "/Elsewhere.Q7L").c_str(), &st), 0);
+  EXPECT_NE(lstat((folder + "/../evil").c_str(), &st), 0);
+  EXPECT_EQ(unlink((folder + "/Out").c_str()), 0);
+  EXPECT_EQ(unlink((folder + "/key.pem").c_str()), 0);
+  EXPECT_TRUE(platform::test::RemoveTempFolder(outside));
 }
 
 }  // namespace

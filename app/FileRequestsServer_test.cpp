@@ -18,6 +18,8 @@
 
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 
@@ -173,11 +175,22 @@ TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesA
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+// The users lists a structure file holds in 'PAQ7' id, read as the server
+// reads them; false when the resource is missing or does not read.
+bool FileStoredUsers(CPseudoResFile* file, SInt16 id, UserGroupTable* out) {
+  Handle stored = file->GetResource('PAQ7', id, true);
+  if (stored == nullptr) return false;
+  std::vector<UInt8> bytes(*stored, *stored + GetHandleSize(stored));
+  ScrambleBytes(bytes.data(), SInt32(bytes.size()), UsersResourceScrambleKey());
+  return ReadUsersAndGroupsBytes(bytes.data(), SInt32(bytes.size()), false, out) == noErr;
+}
+
 TEST(FileRequestsServerTest, TheStructureGoesInPiecesOfFiveHundredTwelveWithoutTheUsers) {
   ServerHarness harness("", apptest::HarnessDatabase::kSample);
   ASSERT_TRUE(harness.Start());
   const std::string original = FileGet(harness.structure());
   ASSERT_NE(original.find("PAQ7"), std::string::npos) << "the sample has users";
+  std::string copy;
   for (const bool api : {false, true}) {
     SCOPED_TRACE(api ? "api" : "full");
     auto session = harness.ConnectAs("Designer", api);
@@ -194,14 +207,59 @@ TEST(FileRequestsServerTest, TheStructureGoesInPiecesOfFiveHundredTwelveWithoutT
       std::vector<size_t> expected(size_t(length / 512), 512);
       if (length % 512 != 0) expected.push_back(size_t(length % 512));
       EXPECT_EQ(FilePieceSizes(reply), expected);
-      std::string sent;
-      for (const Bytes& piece : reply.pieces) sent.append(piece.begin(), piece.end());
-      EXPECT_EQ(sent.find("PAQ7"), std::string::npos) << "the users stay on the server";
-      EXPECT_NE(sent.find("PRQ7"), std::string::npos);
+      for (const Bytes& piece : reply.pieces) copy.append(piece.begin(), piece.end());
+      EXPECT_EQ(copy.size(), size_t(length)) << "the announced length is the copy's";
     }
     EXPECT_TRUE(session->Close());
   }
   EXPECT_TRUE(harness.StopWithInterrupt());
+
+  // The copy is a structure file like any other: every resource of the
+  // structure is there with its bytes and name, but the lists of users and
+  // groups are empty.
+  const std::string copyPath = harness.folder() + "/Copy.Q7B";
+  FilePut(copyPath, copy);
+  InitPseudoResources();
+  const SInt16 originalRef =
+      OpenPseudoResFile(platform::ColonPathFromPosix(harness.structure()), true);
+  const SInt16 copyRef = OpenPseudoResFile(platform::ColonPathFromPosix(copyPath), true);
+  ASSERT_GT(originalRef, 0);
+  ASSERT_GT(copyRef, 0) << "the copy opens with the structure file layer";
+  CPseudoResFile* from = FindPseudoResFile(originalRef);
+  CPseudoResFile* sent = FindPseudoResFile(copyRef);
+  UserGroupTable users;
+  ASSERT_TRUE(FileStoredUsers(from, 0, &users));
+  EXPECT_GT(users.UserCount(), 0) << "the sample has users";
+  FreeUserGroupTable(&users);
+  for (const SInt16 id : {SInt16(0), SInt16(1)}) {
+    SCOPED_TRACE(id);
+    UserGroupTable empty;
+    ASSERT_TRUE(FileStoredUsers(sent, id, &empty));
+    EXPECT_EQ(empty.UserCount(), 0);
+    EXPECT_EQ(empty.GroupCount(), 0);
+    FreeUserGroupTable(&empty);
+  }
+  EXPECT_EQ(sent->GetResourceIds('PAQ7'), (std::vector<SInt16>{0, 1}));
+  size_t compared = 0;
+  for (const ResType type : from->GetTypes()) {
+    if (type == 'PAQ7' || type == 'NAM#') continue;
+    for (const SInt16 id : from->GetResourceIds(type)) {
+      SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&type), 4) + " " + std::to_string(id));
+      Handle a = from->GetResource(type, id, true);
+      Handle b = sent->GetResource(type, id, true);
+      ASSERT_NE(b, nullptr);
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(Bytes(*a, *a + GetHandleSize(a)), Bytes(*b, *b + GetHandleSize(b)));
+      Str255 nameA = {0}, nameB = {0};
+      from->GetResourceName(type, id, nameA);
+      sent->GetResourceName(type, id, nameB);
+      EXPECT_EQ(Bytes(nameA, nameA + 1 + nameA[0]), Bytes(nameB, nameB + 1 + nameB[0]));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10u);
+  ClosePseudoResFile(copyRef, false);
+  ClosePseudoResFile(originalRef, false);
 }
 
 TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly) {

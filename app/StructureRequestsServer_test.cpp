@@ -13,6 +13,7 @@
 
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
+#include "language/core/LineBuilderForTests.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -558,6 +559,80 @@ TEST(StructureRequestsServerTest, AChangedMethodListIsLookedUpAfresh) {
   ASSERT_EQ(reply.code(), 0);
   EXPECT_FALSE(found("FreshMethod"));
   EXPECT_TRUE(found("OtherMethod"));
+  EXPECT_TRUE(designer->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// The 'CCQ7' bytes of a one-line method "$0:=answer".
+Bytes StructAnsweringMethod(SInt32 answer) {
+  language::test::LineBuilder line;
+  line.Param(0).Assign().Long(answer);
+  language::test::MethodBuilder method;
+  method.Add(line);
+  Handle data = method.ResourceData();
+  if (data == nullptr) return {};
+  Bytes bytes(*data, *data + GetHandleSize(data));
+  DisposeHandle(data);
+  return bytes;
+}
+
+// A trigger given to a table through 26 ('FIQ7') runs from then on, and its
+// code changed through 26 ('CCQ7') is the code that runs next: the table's
+// loaded definitions and the kept trigger code follow the structure.
+TEST(StructureRequestsServerTest, ATriggerAndItsCodeChangedThroughTheStructureRunAtOnce) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto designer = harness.ConnectAsDesigner();
+  const UInt32 file = StructBaseReference(designer.get());
+  ASSERT_NE(file, 0u);
+  constexpr SInt16 kTrigger = 30000;
+  constexpr SInt16 kSaveNew = 55, kDelete = 8, kLoad = 2;
+  ASSERT_EQ(StructAsk(designer.get(), kStructAddResource,
+                      StructBody(file, 'CCQ7', kTrigger, StructAnsweringMethod(4)))
+                .code(),
+            0);
+  Reply reply =
+      StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+  ASSERT_GE(reply.data.size(), 4u + 30u + 2u);
+  const UInt32 length = platform::ReadBE32(reply.data.data());
+  ASSERT_EQ(reply.data.size(), 4u + length + 2u);
+  Bytes definitions(reply.data.begin() + 4, reply.data.begin() + 4 + length);
+  const SInt16 id = SInt16(platform::ReadBE16(&reply.data[4 + length]));
+
+  // A new record of table 1 (its number comes back), then an attempt to
+  // delete it; 2 tells whether it is still there.
+  auto newRecord = [&] {
+    const Reply r = StructAsk(designer.get(), kSaveNew, Bytes{0xFF, 0xFF});
+    EXPECT_EQ(r.code(), 0);
+    return r.data.size() == 4 ? SInt32(platform::ReadBE32(r.data.data())) : -1;
+  };
+  auto survivesDeletion = [&](SInt32 record) {
+    Bytes body(6);
+    platform::WriteBE32(body.data(), UInt32(record));
+    platform::WriteBE16(body.data() + 4, 1);
+    StructAsk(designer.get(), kDelete, body);
+    return StructAsk(designer.get(), kLoad, body).code() == 0;
+  };
+  const SInt32 first = newRecord();
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(survivesDeletion(first) == false) << "no trigger yet";
+
+  // The deletion trigger: the method id at 2, event 3's byte at 26.
+  platform::WriteBE16(definitions.data() + 2, UInt16(kTrigger));
+  definitions[26] = 1;
+  ASSERT_EQ(
+      StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'FIQ7', id, definitions))
+          .code(),
+      0);
+  const SInt32 second = newRecord();
+  EXPECT_TRUE(survivesDeletion(second)) << "the trigger refuses (answers 4)";
+  EXPECT_TRUE(survivesDeletion(second)) << "its code is kept and refuses again";
+
+  ASSERT_EQ(StructAsk(designer.get(), kStructChangeResource,
+                      StructBody(file, 'CCQ7', kTrigger, StructAnsweringMethod(0)))
+                .code(),
+            0);
+  EXPECT_FALSE(survivesDeletion(second)) << "the new code runs and lets it go";
   EXPECT_TRUE(designer->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }

@@ -215,6 +215,17 @@ OSErr SaveUsersAndGroups() {
   return mainErr != noErr ? mainErr : secondErr;
 }
 
+Handle StoredUsersContent(const UserGroupTable& table) {
+  Handle h = NewHandle(0);
+  if (h == nullptr) return nullptr;
+  if (UsRebuildStoredStream(h, table) != noErr) {
+    DisposeHandle(h);
+    return nullptr;
+  }
+  ScrambleBytes(*h, SInt32(GetHandleSize(h)), UsersResourceScrambleKey());
+  return h;
+}
+
 OSErr WriteUsersAndGroupsStream(HandleBuffer* buffer, const UserGroupTable& table) {
   IgnoreError(PutBufferShort(buffer, kUsersStreamTag), "the buffer's error is sticky");
   IgnoreError(PutBufferShort(buffer, table.UserCount()), "the buffer's error is sticky");

@@ -36,6 +36,11 @@ inline constexpr OSType kUsersExportFileCreator = 'Q706';
 // stays the previous one) and message 9 is shown. Answers the first error.
 [[nodiscard]] OSErr SaveUsersAndGroups();
 
+// The stored content of table exactly as SaveUsersAndGroups writes it (the
+// stream scrambled with the resource key) in a new handle the caller owns,
+// for a structure file other than the current one; null when memory fails.
+Handle StoredUsersContent(const UserGroupTable& table);
+
 // Appends one table as clients receive it: the placeholder in every password
 // field, the start-up method field cleared after its text, records converted
 // by templates 38 and 40 when the buffer swaps. The buffer's first error.

@@ -9,6 +9,7 @@
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ServerPublication.h"
+#include "engine/structure/UsersSaving.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
@@ -237,7 +238,7 @@ void FilePutName(UInt8* field, const std::string& name, SInt32 max) {
 }
 
 // Writes a new structure file at `copy` holding every resource of the open
-// structure but the users, with their names.
+// structure, with their names, but with empty lists of users and groups.
 OSErr FileCopyStructureWithoutUsers(const FSRef& copy) {
   CPseudoResFile* base = GetBaseFile();
   if (base == nullptr) return fnfErr;
@@ -264,6 +265,17 @@ OSErr FileCopyStructureWithoutUsers(const FSRef& copy) {
       if (err != noErr) break;
     }
     if (err != noErr) break;
+  }
+  // The users go as empty lists, stored as the structure stores them, so
+  // that the copy opens like any structure and holds no password.
+  const UserGroupTable noUsers;
+  for (const SInt16 id : {SInt16(0), SInt16(1)}) {
+    if (err != noErr) break;
+    Handle empty = StoredUsersContent(noUsers);
+    if (empty == nullptr)
+      err = memFullErr;
+    else if (!target->AddResource(empty, kUsersType, id))
+      err = PseudoResError();
   }
   if (ref != 0) {
     ClosePseudoResFile(ref, true);

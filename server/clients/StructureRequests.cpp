@@ -19,7 +19,7 @@
 #include "engine/structure/TableStructureLoading.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "language/core/MethodLookup.h"
-#include "language/core/RecordDeletion.h"
+#include "language/core/MethodResources.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -260,7 +260,8 @@ void StructFollowChange(CPseudoResFile* file, ResType type, SInt16 id, Handle da
     methods.count = SInt16(GetHandleSize(data) / language::kMethodEntrySize);
     language::BuildMethodIndex(true);
   } else if (type == kMethodCodeType) {
-    language::ForgetTriggerCode(id);
+    // The same drop as a method saved in the structure itself makes.
+    if (auto* forget = language::GetMethodResourceHooks().forgetTriggerCode) forget(id);
   } else if (type == kFieldDefinitions) {
     if (const SInt16 t = StructTableOfDefinitions(id))
       IgnoreError(StructRelinkTable(t, reinterpret_cast<const UInt8*>(*data), GetHandleSize(data)),

@@ -13,6 +13,10 @@
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "engine/structure/TableStructureLoading.h"
+#include "language/core/MethodResources.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
 #include "server/clients/ClientProcessTestSupport.h"
@@ -171,6 +175,161 @@ TEST_F(StructureMapTest, AFreeIdComesFromTheSeededDrawAndSkipsTakenIds) {
   EXPECT_EQ(reply.data, (Bytes{0, 1}));
   EXPECT_EQ(randSeed, 7);
   randSeed = 1;
+}
+
+// What 26 does after a change of method code or of field definitions, in
+// the structure file the server has open: a table with a subtable and a
+// form list, loaded as opening loads them.
+class StructureFollowUpTest : public test::ClientProcessFixture {
+ protected:
+  static constexpr SInt16 kTableDefinitions = 10;
+  static constexpr SInt16 kSubtableDefinitions = 11;
+  static constexpr SInt16 kFormList = 20;
+  static constexpr SInt16 kTriggerMethod = 30;
+  // Form lists of no forms, told apart by their head's other bytes.
+  inline static const Bytes kFormsBefore = {0, 0, 1, 2, 3, 4};
+  inline static const Bytes kFormsAfter = {0, 0, 5, 6, 7, 8};
+
+  void SetUp() override {
+    ClientProcessFixture::SetUp();
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ref_ = CreatePseudoResFile(":Base.Q7B", 'Q706', 'Q7BS');
+    ASSERT_GT(ref_, 0);
+    file_ = FindPseudoResFile(ref_);
+    SetBaseFile(file_);
+    // Design access is membership of group 0 (everybody) here.
+    Add('PRQ7', 0, Bytes(64, 0));
+    ASSERT_NE(GetPseudoResource('PRQ7', 0, true), nullptr);
+    Add('FIQ7', kSubtableDefinitions, Subtable("Qty"));
+    Add('FIQ7', kTableDefinitions, Table(kTriggerMethod));
+    Add('TFQ7', kFormList, kFormsBefore);
+    Add('CCQ7', kTriggerMethod, Bytes(12, 0));
+    std::unique_ptr<TableStructure> table;
+    ASSERT_EQ(LoadTableStructure(&table, kTableDefinitions, false, 1), noErr);
+    table->resourceId = kTableDefinitions;
+    ASSERT_EQ(OpenTableStructures().Append(std::move(table), "Orders"), 1);
+    savedHooks_ = language::GetMethodResourceHooks();
+    language::GetMethodResourceHooks().forgetTriggerCode = [](SInt16 id) {
+      StructureFollowUpTest::forgotten_.push_back(id);
+    };
+    forgotten_.clear();
+    InstallStructureRequests();
+    channel_ = ConnectAccepted();
+    MarkLoggedIn(channel_);
+  }
+  void TearDown() override {
+    language::GetMethodResourceHooks() = savedHooks_;
+    OpenTableStructures().Clear();
+    SetBaseFile(nullptr);
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    InitPseudoResources();
+    SetPseudoResVolume(nullptr);
+    ClientProcessFixture::TearDown();
+  }
+
+  void Add(ResType type, SInt16 id, const Bytes& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    ASSERT_NE(h, nullptr);
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<UInt8*>(*h));
+    ASSERT_TRUE(file_->AddResource(h, type, id));
+  }
+  static Bytes Subtable(const std::string& field) {
+    TableStructure sub;
+    sub.AddField(field, kFieldLongint);
+    sub.SetFormListId(kFormList);
+    return sub.Bytes();
+  }
+  // ID, a subtable field of 'FIQ7' 11, the form list 'TFQ7' 20; the trigger
+  // method given.
+  static Bytes Table(SInt16 triggerMethod, SInt16 subtableId = kSubtableDefinitions) {
+    TableStructure table;
+    table.AddField("ID", kFieldLongint);
+    table.AddField("Lines", kFieldSubtable);
+    table.Field(2).SetSubtableId(subtableId);
+    table.SetFormListId(kFormList);
+    table.SetTriggerMethodId(triggerMethod);
+    return table.Bytes();
+  }
+  SInt16 Change(ResType type, SInt16 id, const Bytes& data) {
+    Bytes body;
+    PutWireInt32(&body, SInt32(StructureFileIdentity(file_)));
+    PutWireInt32(&body, SInt32(type));
+    body.push_back(UInt8(UInt16(id) >> 8));
+    body.push_back(UInt8(id));
+    body.insert(body.end(), data.begin(), data.end());
+    return Request(channel_, 26, body).error;
+  }
+  static Bytes Stored(CPseudoResFile* file, ResType type, SInt16 id) {
+    Handle h = file->GetResource(type, id, true);
+    return h == nullptr ? Bytes{} : Bytes(*h, *h + GetHandleSize(h));
+  }
+
+  static inline std::vector<SInt16> forgotten_;
+  language::MethodResourceHooks savedHooks_;
+  MemoryPseudoResVolume volume_;
+  SInt16 ref_ = 0;
+  CPseudoResFile* file_ = nullptr;
+  SInt32 channel_ = 0;
+};
+
+// Changed method code drops the trigger code kept for it, and only after
+// the change is stored; other types leave the kept code alone.
+TEST_F(StructureFollowUpTest, ChangedMethodCodeDropsTheTriggerCodeKeptForIt) {
+  const Bytes code(20, 7);
+  EXPECT_EQ(Change('CCQ7', kTriggerMethod, code), 0);
+  EXPECT_EQ(forgotten_, (std::vector<SInt16>{kTriggerMethod}));
+  EXPECT_EQ(Stored(file_, 'CCQ7', kTriggerMethod), code);
+  forgotten_.clear();
+  EXPECT_EQ(Change('CCQ7', 31, code), -5) << "no such method: nothing stored, nothing dropped";
+  EXPECT_EQ(Change('TFQ7', kFormList, kFormsAfter), 0);
+  EXPECT_TRUE(forgotten_.empty());
+}
+
+// Changed field definitions of an open table become that table's: its
+// header and fields, its subtables read afresh from the structure and its
+// form list; definitions that do not check out change nothing.
+TEST_F(StructureFollowUpTest, ChangedDefinitionsRelinkTheTableItsSubtablesAndFormList) {
+  TableStructure* table = OpenTableStructures().Structure(1);
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->Subtable(2), nullptr);
+  EXPECT_EQ(table->Subtable(2)->Field(1).Name(), "Qty");
+  const Bytes before = table->Bytes();
+
+  // The subtable and the form list change in the structure first; the
+  // loaded table follows them when its own definitions change.
+  Add('FIQ7', kSubtableDefinitions, Subtable("Amount"));
+  Add('TFQ7', kFormList, kFormsAfter);
+  struct Case {
+    const char* what;
+    Bytes definitions;
+    SInt16 error;
+    bool relinked;
+  };
+  Bytes damaged = Table(kTriggerMethod);
+  damaged[30 + 66 + 32] = 99;  // no such field type
+  const std::vector<Case> cases = {
+      {"a subtable id the structure lacks", Table(kTriggerMethod, 77), -1, false},
+      {"a field of no known type", damaged, -1, false},
+      {"sound definitions with another trigger method", Table(kTriggerMethod + 1), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Change('FIQ7', kTableDefinitions, c.definitions), c.error);
+    table = OpenTableStructures().Structure(1);
+    ASSERT_NE(table, nullptr);
+    if (!c.relinked) {
+      EXPECT_EQ(table->Bytes(), before);
+      EXPECT_EQ(table->Subtable(2)->Field(1).Name(), "Qty");
+      EXPECT_EQ(table->formList, kFormsBefore);
+      continue;
+    }
+    EXPECT_EQ(table->TriggerMethodId(), kTriggerMethod + 1);
+    EXPECT_EQ(table->TableNumber(), 1) << "the table keeps its number";
+    ASSERT_NE(table->Subtable(2), nullptr);
+    EXPECT_EQ(table->Subtable(2)->Field(1).Name(), "Amount");
+    EXPECT_EQ(table->formList, kFormsAfter);
+  }
 }
 
 }  // namespace
