@@ -158,7 +158,7 @@ TEST_F(TlsClientEndToEndTest, Q7cliOverTls) {
       {"the system's store alone",
        {"--port", tlsPort, "--tls"},
        3,
-       {"certificate verification failed", "--ca FILE"}},
+       {"certificate verification failed", "fingerprint: " + fingerprint + "\n", "--ca FILE"}},
       {"a host name the certificate lacks",
        {"--host", "localhost", "--port", tlsPort, "--tls", "--ca", caFile_},
        3,

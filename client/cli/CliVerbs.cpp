@@ -159,9 +159,12 @@ std::string DescribeCliConnectFailure(const CliRun& run, ClientSession& session)
       " (" + run.options.host + " port " + std::to_string(run.options.port) + ")";
   const q7client::ClientConnection* connection = session.connection();
   const std::string detail = connection != nullptr ? connection->tlsError() : std::string();
+  const std::string fingerprint =
+      connection != nullptr ? connection->tlsFingerprint() : std::string();
   switch (session.lastError()) {
     case q7client::SessionError::kTlsRefused:
       return "certificate verification failed" + where + ": " + detail +
+             "\nq7cli: the certificate's SHA-256 fingerprint: " + fingerprint +
              "\nq7cli: --ca FILE names a CA or the server's own certificate to trust";
     case q7client::SessionError::kTlsFailed:
       return "the TLS handshake failed" + where + ": " + detail +
