@@ -7,6 +7,11 @@
 # application data folder (XDG_DATA_HOME). The server writes into the copy
 # and beside it (its data file, its preferences), never into samples/.
 # Deleting that folder resets the sample.
+#
+# Q7_TLS=1 also opens the TLS client port (Q7_TLS_PORT, 19814 by default)
+# with a throwaway key and self-signed certificate for 127.0.0.1, made
+# beside the working copy (key.pem, owner-only, and cert.pem) and made
+# again when it is about to expire.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -35,10 +40,31 @@ fi
 chmod 600 "$settings"
 port=$(sed -n 's/^ *client-server-port *= *\([0-9]*\).*/\1/p' "$settings" | tail -n 1)
 
+tls_port=""
+if [ "${Q7_TLS:-0}" = 1 ]; then
+  if [ ! -s "$work/key.pem" ] || ! openssl x509 -checkend 86400 -noout -in "$work/cert.pem" >/dev/null 2>&1; then
+    rm -f "$work/key.pem" "$work/cert.pem"
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 30 \
+      -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
+      -addext "basicConstraints=critical,CA:TRUE" \
+      -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+  fi
+  chmod 600 "$work/key.pem"
+  if ! grep -q '^ *secure-client-server-port *=' "$settings"; then
+    printf 'secure-client-server-port = %s\n' "${Q7_TLS_PORT:-19814}" >>"$settings"
+  fi
+  tls_port=$(sed -n 's/^ *secure-client-server-port *= *\([0-9]*\).*/\1/p' "$settings" | tail -n 1)
+fi
+
 echo "run.sh: serving the sample's working copy in $work" >&2
 echo "run.sh: users Designer, Administrator, Clerk and Guest (see README.md); Ctrl-C stops the server" >&2
 echo "run.sh: connect from another terminal with (Clerk's public sample password is clerk):" >&2
 echo "  build/release/app/q7cli --host 127.0.0.1 --port $port --user Clerk login" >&2
+if [ -n "$tls_port" ]; then
+  echo "run.sh: or over TLS, the certificate checked against the throwaway one made here:" >&2
+  echo "  build/release/app/q7cli --host 127.0.0.1 --port $tls_port --tls --ca $work/cert.pem --user Clerk login" >&2
+  echo "run.sh: its $(openssl x509 -noout -fingerprint -sha256 -in "$work/cert.pem")" >&2
+fi
 export Q7SERVER_CONF="$settings"
 export XDG_DATA_HOME="$work/data"
 exec build/release/app/q7server "$@" "$work/Sample.Q7B"

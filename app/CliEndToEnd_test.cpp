@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Q7cliRunForTests.h"
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "client/DataRequests.h"
@@ -30,59 +31,8 @@
 
 namespace {
 
-struct CliOutcome {
-  int exit = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs q7cli to its end with stdin closed; the poll limit only keeps a
-// broken client from hanging the suite.
-CliOutcome RunQ7cli(const std::vector<std::string>& args) {
-  CliOutcome outcome;
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return outcome;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(0);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv{const_cast<char*>(Q7CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    setsid();  // no controlling terminal: a prompt would fail, never wait
-    execv(Q7CLI_PATH, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&outcome.out, &outcome.err};
-  int open = 2;
-  while (open > 0 && poll(fds, 2, 60000) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, size_t(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (const pollfd& p : fds)
-    if (p.fd >= 0) close(p.fd);
-  if (open > 0) kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using apptest::CliOutcome;
+using apptest::RunQ7cli;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -58,9 +58,10 @@ bool ClientConnection::Connect(const std::string& dottedAddress, UInt16 port) {
   // Headers are small and every request waits for its reply: no Nagle delay.
   int on = 1;
   (void)setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (tlsOptions_ && !StartTls(dottedAddress)) return false;
   connectStart_ = TickCount();
   if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    state_ = ConnectionState::kGreeting;
+    state_ = tls_ ? ConnectionState::kSecuring : ConnectionState::kGreeting;
     NoteActivity();
     return true;
   }
@@ -75,13 +76,39 @@ bool ClientConnection::Connect(const std::string& dottedAddress, UInt16 port) {
 void ClientConnection::Adopt(int socket) {
   socket_ = socket;
   (void)fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
-  state_ = ConnectionState::kGreeting;
+  if (tlsOptions_ && !StartTls("")) return;
+  connectStart_ = TickCount();
+  state_ = tls_ ? ConnectionState::kSecuring : ConnectionState::kGreeting;
   NoteActivity();
+}
+
+void ClientConnection::UseTls(TlsClientOptions options) {
+  tlsOptions_ = std::make_unique<TlsClientOptions>(std::move(options));
+}
+
+bool ClientConnection::StartTls(const std::string& address) {
+  TlsClientOptions options = *tlsOptions_;
+  if (options.serverName.empty()) options.serverName = address;
+  tls_ = std::make_unique<TlsClientStream>();
+  if (tls_->Start(socket_, options)) return true;
+  tlsError_ = tls_->error();
+  Close(CloseReason::kTlsFailed);
+  return false;
 }
 
 void ClientConnection::Disconnect() { Close(CloseReason::kLocal); }
 
 void ClientConnection::Close(CloseReason reason) {
+  if (tls_) {
+    // A close of ours is told to the server inside TLS, as far as the
+    // socket takes it now; a broken stream gets nothing more.
+    if (reason == CloseReason::kLocal &&
+        (state_ == ConnectionState::kGreeting || state_ == ConnectionState::kReady))
+      tls_->Shutdown();
+    if (tlsFingerprint_.empty()) tlsFingerprint_ = tls_->fingerprint();
+    tls_.reset();
+  }
+  tlsWantsWrite_ = false;
   if (socket_ >= 0) CloseSocketOnce(socket_);
   socket_ = -1;
   state_ = ConnectionState::kClosed;
@@ -98,6 +125,9 @@ void ClientConnection::Pump(int timeoutMs) {
   pollfd watch{socket_, 0, 0};
   watch.events = connecting ? POLLOUT : POLLIN;
   if (state_ == ConnectionState::kReady && PendingOutput() > 0) watch.events |= POLLOUT;
+  if (tlsWantsWrite_) watch.events |= POLLOUT;
+  // Bytes that TLS already decrypted are not the socket's to announce.
+  if (tls_ && tls_->HasBufferedInput()) timeoutMs = 0;
   if (::poll(&watch, 1, timeoutMs) < 0 && errno != EINTR) {
     Close(CloseReason::kIoError);
     return;
@@ -105,8 +135,17 @@ void ClientConnection::Pump(int timeoutMs) {
   if (connecting) {
     if (watch.revents != 0) FinishConnect();
     if (state_ == ConnectionState::kConnecting) {
-      if (UInt32(TickCount() - connectStart_) > limits_.connectTimeoutTicks)
-        Close(CloseReason::kConnectFailed);
+      if (ConnectTimedOut()) Close(CloseReason::kConnectFailed);
+      return;
+    }
+  }
+  if (state_ == ConnectionState::kSecuring) {
+    ContinueHandshake();
+    if (state_ == ConnectionState::kSecuring) {
+      if (ConnectTimedOut()) {
+        tlsError_ = "the TLS handshake did not finish in time";
+        Close(CloseReason::kTlsFailed);
+      }
       return;
     }
   }
@@ -136,13 +175,40 @@ void ClientConnection::FinishConnect() {
     Close(CloseReason::kConnectFailed);
     return;
   }
-  state_ = ConnectionState::kGreeting;
+  state_ = tls_ ? ConnectionState::kSecuring : ConnectionState::kGreeting;
   NoteActivity();
+}
+
+bool ClientConnection::ConnectTimedOut() const {
+  return UInt32(TickCount() - connectStart_) > limits_.connectTimeoutTicks;
+}
+
+void ClientConnection::ContinueHandshake() {
+  tlsWantsWrite_ = false;
+  const TlsStep step = tls_->Handshake();
+  tlsFingerprint_ = tls_->fingerprint();
+  switch (step) {
+    case TlsStep::kDone:
+      state_ = ConnectionState::kGreeting;
+      NoteActivity();
+      return;
+    case TlsStep::kWantRead: return;
+    case TlsStep::kWantWrite: tlsWantsWrite_ = true; return;
+    case TlsStep::kClosed:
+    case TlsStep::kFailed:
+      tlsError_ = tls_->error();
+      Close(tls_->certificateRefused() ? CloseReason::kTlsRefused : CloseReason::kTlsFailed);
+      return;
+  }
 }
 
 // Output waits until the greeting has shown that a server of ours answered.
 void ClientConnection::WriteOutput() {
   while (state_ == ConnectionState::kReady && PendingOutput() > 0) {
+    if (tls_) {
+      if (!WriteTls()) return;
+      continue;
+    }
     const ssize_t sent =
         ::send(socket_, output_.data() + outputSent_, PendingOutput(), MSG_NOSIGNAL);
     if (sent < 0) {
@@ -160,9 +226,60 @@ void ClientConnection::WriteOutput() {
   }
 }
 
+// One write through TLS; false when nothing more can go now.
+bool ClientConnection::WriteTls() {
+  size_t sent = 0;
+  tlsWantsWrite_ = false;
+  switch (tls_->Write(output_.data() + outputSent_, PendingOutput(), &sent)) {
+    case TlsStep::kDone:
+      outputSent_ += sent;
+      NoteActivity();
+      return true;
+    case TlsStep::kWantRead: return false;
+    case TlsStep::kWantWrite: tlsWantsWrite_ = true; return false;
+    case TlsStep::kClosed:
+      tlsError_ = tls_->error();
+      Close(CloseReason::kPeerClosed);
+      return false;
+    case TlsStep::kFailed:
+      tlsError_ = tls_->error();
+      Close(CloseReason::kIoError);
+      return false;
+  }
+  return false;
+}
+
+// One read through TLS: the bytes read, or 0 when none can be had now (the
+// connection closed when the stream ended or broke).
+size_t ClientConnection::ReadTls(UInt8* chunk, size_t capacity) {
+  size_t got = 0;
+  tlsWantsWrite_ = false;
+  switch (tls_->Read(chunk, capacity, &got)) {
+    case TlsStep::kDone: return got;
+    case TlsStep::kWantRead: return 0;
+    case TlsStep::kWantWrite: tlsWantsWrite_ = true; return 0;
+    case TlsStep::kClosed:
+      tlsError_ = tls_->error();
+      Close(CloseReason::kPeerClosed);
+      return 0;
+    case TlsStep::kFailed:
+      tlsError_ = tls_->error();
+      Close(CloseReason::kIoError);
+      return 0;
+  }
+  return 0;
+}
+
 void ClientConnection::ReadInput() {
   UInt8 chunk[kReadChunk];
   for (int i = 0; i < kReadsPerStep && socket_ >= 0; ++i) {
+    if (tls_) {
+      const size_t got = ReadTls(chunk, sizeof chunk);
+      if (got == 0) return;
+      NoteActivity();
+      Consume(chunk, got);
+      continue;
+    }
     const ssize_t got = ::recv(socket_, chunk, sizeof chunk, 0);
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -15,14 +15,20 @@
 //
 // Keepalive runs on the program's clock (TickCount, platform/Clock.h), so a
 // test on a ManualClock controls it; the connect time-out does too.
+//
+// With UseTls the same stream runs inside TLS (TlsClientStream.h): the
+// handshake follows the TCP connect, within the connect time-out, and only
+// then does the greeting come.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/TlsClientStream.h"
 #include "platform/MacTypes.h"
 
 namespace q7client {
@@ -44,6 +50,7 @@ enum BlockKind : UInt8 {
 enum class ConnectionState {
   kIdle,        // nothing started
   kConnecting,  // the TCP connect is in progress
+  kSecuring,    // connected; the TLS handshake is in progress
   kGreeting,    // connected; the server's greeting is not complete yet
   kReady,       // greeting checked: channels and messages flow
   kClosed,      // the socket is gone (see CloseReason)
@@ -59,6 +66,8 @@ enum class CloseReason {
   kTooLarge,       // a message past the limits below
   kPeerClosed,     // the server closed the connection
   kIoError,        // a read or write failed
+  kTlsRefused,     // the server's certificate was not accepted (see tlsError)
+  kTlsFailed,      // TLS could not be set up or its handshake failed (see tlsError)
 };
 
 struct ConnectionLimits {
@@ -67,7 +76,7 @@ struct ConnectionLimits {
   UInt32 maxMessageBytes = 64u << 20;
   // Bytes of complete and arriving messages held for all channels together.
   UInt64 maxBufferedBytes = 256u << 20;
-  // Ticks a connect may stay in progress.
+  // Ticks a connect may stay in progress, the TLS handshake included.
   UInt32 connectTimeoutTicks = 1200;
   // Our own keepalive interval in ticks, 0 until the server proposes one.
   UInt32 keepaliveTicks = 0;
@@ -87,6 +96,8 @@ class ClientConnection {
   // Takes over a socket that is already connected (one end of a socket pair
   // in tests); the connection then waits for the greeting. Owns it after.
   void Adopt(int socket);
+  // Asks for TLS on the next Connect or Adopt (call before them).
+  void UseTls(TlsClientOptions options);
   // Closes the socket; queued output that has not gone out is lost.
   void Disconnect();
 
@@ -103,6 +114,13 @@ class ClientConnection {
   CloseReason closeReason() const { return closeReason_; }
   // The name the greeting carried (empty before it).
   const std::string& serverName() const { return serverName_; }
+  bool secure() const { return tlsOptions_ != nullptr; }
+  // Why TLS failed, in words (closes of kTlsRefused and kTlsFailed, and a
+  // TLS stream that broke later).
+  const std::string& tlsError() const { return tlsError_; }
+  // The SHA-256 of the server's certificate, "AB:CD:..." (TLS only; known
+  // from the handshake on, whether the certificate was verified or not).
+  const std::string& tlsFingerprint() const { return tlsFingerprint_; }
 
   // Opens a channel with the next free id of ours and answers it (0 when the
   // connection is closed or every id is in use). With `reopen`, the header is
@@ -140,6 +158,11 @@ class ClientConnection {
 
   void Close(CloseReason reason);
   void FinishConnect();
+  bool ConnectTimedOut() const;
+  [[nodiscard]] bool StartTls(const std::string& address);
+  void ContinueHandshake();
+  bool WriteTls();
+  size_t ReadTls(UInt8* chunk, size_t capacity);
   void WriteOutput();
   void ReadInput();
   void Consume(const UInt8* bytes, size_t count);
@@ -174,6 +197,12 @@ class ClientConnection {
 
   UInt32 keepaliveTicks_ = 0;
   UInt32 lastActivity_ = 0;
+
+  std::unique_ptr<TlsClientOptions> tlsOptions_;  // null: plain TCP
+  std::unique_ptr<TlsClientStream> tls_;
+  bool tlsWantsWrite_ = false;  // the stream waits for the socket to take bytes
+  std::string tlsError_;
+  std::string tlsFingerprint_;
 };
 
 }  // namespace q7client

@@ -230,6 +230,8 @@ const char* DescribeSessionError(SessionError error) {
     case SessionError::kNoProcess: return "the server could not serve the connection";
     case SessionError::kProtocol: return "the server's answer does not fit the protocol";
     case SessionError::kServerError: return "the server answered an error";
+    case SessionError::kTlsRefused: return "the server's certificate was not accepted";
+    case SessionError::kTlsFailed: return "the TLS handshake failed";
   }
   return "unknown error";
 }
@@ -326,14 +328,23 @@ bool ClientSession::Connect(const std::string& host, UInt16 port) {
   lastError_ = SessionError::kNone;
   pipe_.reset();
   connection_ = std::make_unique<ClientConnection>();
+  if (options_.tls) connection_->UseTls(*options_.tls);
+  // What a connection that closed before the greeting tells.
+  const auto failure = [this] {
+    switch (connection_->closeReason()) {
+      case CloseReason::kTlsRefused: return SessionError::kTlsRefused;
+      case CloseReason::kTlsFailed: return SessionError::kTlsFailed;
+      default: return SessionError::kNoConnection;
+    }
+  };
   if (!connection_->Connect(host, port)) {
-    lastError_ = SessionError::kNoConnection;
+    lastError_ = failure();
     return false;
   }
-  const bool ready = Wait([this] {
+  const bool ready = Wait([this, &failure] {
     switch (connection_->state()) {
       case ConnectionState::kReady: return PollResult::kDone;
-      case ConnectionState::kClosed: return Fail(SessionError::kNoConnection);
+      case ConnectionState::kClosed: return Fail(failure());
       default: return PollResult::kPending;
     }
   });

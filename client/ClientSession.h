@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -272,6 +273,8 @@ enum class SessionError {
   kNoProcess,     // another non-zero status (-108)
   kProtocol,      // bytes that do not fit the framing (a wrong length)
   kServerError,   // the reply carried an error (see the reply)
+  kTlsRefused,    // the server's certificate was not accepted (connection()->tlsError())
+  kTlsFailed,     // the TLS handshake failed (connection()->tlsError())
 };
 const char* DescribeSessionError(SessionError error);
 
@@ -283,6 +286,10 @@ struct SessionOptions {
   int timeoutMs = 30000;
   // The wait given to each pump of the default waiter.
   int pumpWaitMs = 50;
+  // Set: Connect speaks TLS (ClientConnection::UseTls). A TLS server
+  // answers the handshake with the mask 0, and the session then masks
+  // nothing.
+  std::optional<TlsClientOptions> tls;
 };
 
 class ClientSession {
@@ -304,7 +311,8 @@ class ClientSession {
 
   // Connects to a dotted IPv4 address, waits for the greeting, opens a
   // channel and reads the status word. False with lastError() set on any
-  // failure: kNoConnection, kRefused, kNoProcess, kTimeout.
+  // failure: kNoConnection, kRefused, kNoProcess, kTimeout, and with TLS
+  // kTlsRefused or kTlsFailed.
   [[nodiscard]] bool Connect(const std::string& host, UInt16 port);
   // Reads the status word on a pipe given at construction.
   [[nodiscard]] bool ReadStatus();

@@ -260,6 +260,33 @@ TEST_F(ClientSessionTest, HandshakeThenAMaskedRequestAndReply) {
   EXPECT_EQ(reply.data, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// A server that secures the connection (TLS) answers the mask 0: bodies and
+// reply data then travel as they are, the log-in's password included.
+TEST_F(ClientSessionTest, TheMaskZeroLeavesEveryBodyAsItIs) {
+  Accept();
+  const Bytes answer = {0x00, 0x00, 0xF0, 0x01, 0x08, 0x05, 0xF0, 0x01,
+                        0x08, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  pipe_->Arrive({{0x00, 0x00, 0x00, 0x00, 0x00, 0x10}, answer});
+  ASSERT_TRUE(session_->Handshake(false, nullptr));
+  EXPECT_EQ(session_->mask(), 0u);
+
+  pipe_->Arrive({{0x00, 0x00, 0x00, 0x00, 0x00, 0x00}});
+  SInt16 result = 1;
+  ASSERT_TRUE(session_->Login("bob", "ab", &result, false));
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(pipe_->sent().size(), 4u);
+  EXPECT_EQ(pipe_->sent()[3], LoginBody("q7client", "bob", "ab", "q7client", false));
+
+  const Bytes data = {0xA0, 0xB0, 0xC0, 0xD0, 0xA4, 0xB4, 0xC4, 0xDC, 0x09};
+  pipe_->Arrive({{0x00, 0x00, 0x00, 0x00, 0x00, 0x09}, data});
+  Reply reply;
+  const Bytes body = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70};
+  ASSERT_TRUE(session_->Request(173, body, &reply));
+  ASSERT_EQ(pipe_->sent().size(), 6u);
+  EXPECT_EQ(pipe_->sent()[5], body);
+  EXPECT_EQ(reply.data, data);
+}
+
 // Kinds 3, 4 and 5 ahead of the reply header, never masked; a reply whose
 // error word is shifted out of their way is a reply, not a notice.
 TEST_F(ClientSessionTest, NoticeMessagesAheadOfTheReply) {

@@ -12,7 +12,10 @@ const std::vector<CliOptionSpec>& CliOptionTable() {
       {"--password-file", "F", "read the password from the first line of F", true},
       {"--api", nullptr, "connect as a programming-interface client, not a full client", true},
       {"--json", nullptr, "print JSON instead of text", true},
-      {"--tls", nullptr, "connect over TLS", false},
+      {"--tls", nullptr, "connect over TLS, the server's certificate verified", true},
+      {"--ca", "FILE", "with --tls: trust the certificates of FILE (PEM) as well", true},
+      {"--insecure", nullptr,
+       "with --tls: accept any certificate, and print its SHA-256 fingerprint", true},
       {"--help", nullptr, "show this text", true},
   };
   return kOptions;
@@ -60,8 +63,33 @@ bool ApplyCliOption(const std::string& name, const std::string& value, CliOption
     options->api = true;
   } else if (name == "--json") {
     options->json = true;
+  } else if (name == "--tls") {
+    options->tls = true;
+  } else if (name == "--ca") {
+    if (value.empty()) {
+      *message = "--ca needs a file name";
+      return false;
+    }
+    options->caFile = value;
+  } else if (name == "--insecure") {
+    options->insecure = true;
   } else if (name == "--help") {
     options->help = true;
+  }
+  return true;
+}
+
+// --ca and --insecure say how TLS checks the server: without --tls they
+// would silently do nothing, and together they contradict each other.
+bool CheckCliTlsOptions(const CliOptions& options, std::string* message) {
+  const char* given = !options.caFile.empty() ? "--ca" : options.insecure ? "--insecure" : nullptr;
+  if (given != nullptr && !options.tls) {
+    *message = std::string(given) + " goes with --tls";
+    return false;
+  }
+  if (!options.caFile.empty() && options.insecure) {
+    *message = "--ca and --insecure exclude each other (--insecure verifies nothing)";
+    return false;
   }
   return true;
 }
@@ -120,6 +148,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliOptions* options
     if (!ApplyCliOption(name, value, options, message)) return false;
   }
   if (options->help) return true;
+  if (!CheckCliTlsOptions(*options, message)) return false;
   if (i >= args.size()) {
     *message = "no verb given";
     return false;

@@ -41,7 +41,14 @@ TEST(CliArgumentsTest, RefusesWhatItCannotUse) {
       {"password option with =", {"--password=secret", "login"}, false, "never taken"},
       {"password after the verb", {"login", "--password", "secret"}, false, "never taken"},
       {"short password option", {"-p", "secret", "login"}, false, "never taken"},
-      {"an option of a later release", {"--tls", "login"}, false, "--tls is not yet available"},
+      {"a CA file without TLS", {"--ca", "ca.pem", "login"}, false, "--ca goes with --tls"},
+      {"insecure without TLS", {"--insecure", "login"}, false, "--insecure goes with --tls"},
+      {"a CA file and insecure",
+       {"--tls", "--ca=ca.pem", "--insecure", "login"},
+       false,
+       "exclude each other"},
+      {"an empty CA file name", {"--tls", "--ca=", "login"}, false, "--ca needs a file name"},
+      {"TLS takes no value", {"--tls=yes", "login"}, false, "--tls takes no value"},
       {"help alone", {"--help"}, true, nullptr},
       {"short help", {"-h"}, true, nullptr},
   };
@@ -77,9 +84,35 @@ TEST(CliArgumentsTest, TakesOptionsBeforeTheVerbAndLeavesTheRestToIt) {
   CliOptions defaults;
   ASSERT_TRUE(ParseCliArguments({"login"}, &defaults, &message));
   EXPECT_EQ(defaults.host, "127.0.0.1");
+  EXPECT_FALSE(defaults.tls) << "plain unless asked";
   EXPECT_EQ(defaults.port, kCliDefaultPort);
   EXPECT_FALSE(defaults.userGiven);
   EXPECT_FALSE(defaults.json);
+}
+
+// The TLS switches: verified against the system's store by default, with a
+// CA file, or not at all.
+TEST(CliArgumentsTest, TakesTheTlsForms) {
+  struct TlsCase {
+    Args args;
+    std::string caFile;
+    bool insecure;
+  };
+  const TlsCase kCases[] = {
+      {{"--tls", "login"}, "", false},
+      {{"--tls", "--ca", "/etc/q7/ca.pem", "login"}, "/etc/q7/ca.pem", false},
+      {{"--ca=ca.pem", "--tls", "login"}, "ca.pem", false},
+      {{"--tls", "--insecure", "login"}, "", true},
+  };
+  for (const TlsCase& c : kCases) {
+    CliOptions options;
+    std::string message;
+    ASSERT_TRUE(ParseCliArguments(c.args, &options, &message)) << message;
+    EXPECT_TRUE(options.tls);
+    EXPECT_EQ(options.caFile, c.caFile);
+    EXPECT_EQ(options.insecure, c.insecure);
+    EXPECT_EQ(options.verb, "login");
+  }
 }
 
 // A port on 127.0.0.1 where nothing listens: bound, then closed.
@@ -238,7 +271,7 @@ TEST(CliCommandTableTest, HelpListsEveryVerbAndOption) {
         << command.verb;
   for (const CliOptionSpec& spec : CliOptionTable())
     EXPECT_NE(out.str().find(spec.name), std::string::npos) << spec.name;
-  EXPECT_NE(out.str().find("  --tls               connect over TLS (not yet available)\n"),
+  EXPECT_NE(out.str().find("  --ca FILE           with --tls: trust the certificates of FILE"),
             std::string::npos)
       << out.str();
 }

@@ -138,8 +138,42 @@ q7client::SessionOptions CliSessionOptions(const CliOptions& options) {
   session.api = options.api;
   session.clientName = kCliClientName;
   session.processName = kCliClientName;
+  if (options.tls) {
+    q7client::TlsClientOptions tls;
+    tls.verify = !options.insecure;
+    tls.caFile = options.caFile;
+    // The name the person gave, not the address it led to: that is what
+    // the certificate must bear.
+    tls.serverName = options.host;
+    session.tls = tls;
+  }
   return session;
 }
+
+namespace {
+
+// A connection that failed: what the session knows, and for TLS the reason
+// in OpenSSL's words with what to try.
+std::string DescribeCliConnectFailure(const CliRun& run, ClientSession& session) {
+  const std::string where =
+      " (" + run.options.host + " port " + std::to_string(run.options.port) + ")";
+  const q7client::ClientConnection* connection = session.connection();
+  const std::string detail = connection != nullptr ? connection->tlsError() : std::string();
+  const std::string fingerprint =
+      connection != nullptr ? connection->tlsFingerprint() : std::string();
+  switch (session.lastError()) {
+    case q7client::SessionError::kTlsRefused:
+      return "certificate verification failed" + where + ": " + detail +
+             "\nq7cli: the certificate's SHA-256 fingerprint: " + fingerprint +
+             "\nq7cli: --ca FILE names a CA or the server's own certificate to trust";
+    case q7client::SessionError::kTlsFailed:
+      return "the TLS handshake failed" + where + ": " + detail +
+             "\nq7cli: is that the server's TLS port (secure-client-server-port)?";
+    default: return std::string(q7client::DescribeSessionError(session.lastError())) + where;
+  }
+}
+
+}  // namespace
 
 // Request 1 ends the connection; its answer no longer matters then.
 void CloseCliSession(ClientSession* session) {
@@ -151,13 +185,19 @@ void CloseCliSession(ClientSession* session) {
 // Connects and shakes hands; logs in when `logIn` (with --user, or with an
 // empty name, which a database without passwords accepts).
 int ConnectCli(CliRun& run, const std::string& password, bool logIn, ClientSession* session) {
+  if (std::string why;
+      !run.options.caFile.empty() && !q7client::CheckCaFile(run.options.caFile, &why))
+    return CliUsageError(run, why);
   std::string dotted;
   if (!ResolveCliHost(run.options.host, &dotted))
     return CliConnectionLost(run, "no address for " + run.options.host);
   if (!session->Connect(dotted, run.options.port))
-    return CliConnectionLost(
-        run, std::string(q7client::DescribeSessionError(session->lastError())) + " (" +
-                 run.options.host + " port " + std::to_string(run.options.port) + ")");
+    return CliConnectionLost(run, DescribeCliConnectFailure(run, *session));
+  // Nothing vouches for an unverified server: the person compares this
+  // with the fingerprint its operator publishes.
+  if (run.options.tls && run.options.insecure && session->connection() != nullptr)
+    *run.err << "q7cli: warning: the server's certificate was not verified (--insecure)\n"
+             << "q7cli: SHA-256 fingerprint: " << session->connection()->tlsFingerprint() << "\n";
   q7client::HandshakeAnswer answer;
   if (!session->Handshake(true, &answer)) return CliSessionLost(run, *session);
   if (!logIn) return kCliDone;

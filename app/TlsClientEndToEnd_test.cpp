@@ -1,0 +1,191 @@
+// The client library and q7cli over TLS against the real q7server serving
+// the sample: a TLS terminator of the test (client/TlsTestPeers.h), with a
+// throwaway certificate for 127.0.0.1, carries each TLS connection to the
+// server's plain port. The helpers take the TLS port alone, so that these
+// cases point at the server's own secure port once it has one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "client/ClientSession.h"
+#include "client/DataRequests.h"
+#include "client/TlsClientStream.h"
+#include "client/TlsTestPeers.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+// A session of the test client over TLS to `port` on 127.0.0.1, the
+// certificate verified against `caFile`, through the handshake and logged
+// in as a user of the sample with its published password.
+std::unique_ptr<q7client::ClientSession> TlsClientSampleSession(UInt16 port,
+                                                                const std::string& caFile,
+                                                                const std::string& user) {
+  q7client::SessionOptions options;
+  options.timeoutMs = apptest::ServerHarness::kClientWaitMs;
+  options.pumpWaitMs = 20;
+  options.tls = q7client::TlsClientOptions{true, caFile, "127.0.0.1"};
+  auto session = std::make_unique<q7client::ClientSession>(options);
+  if (!session->Connect("127.0.0.1", port)) {
+    ADD_FAILURE() << q7client::DescribeSessionError(session->lastError()) << ": "
+                  << (session->connection() ? session->connection()->tlsError() : "");
+    return session;
+  }
+  q7client::HandshakeAnswer answer;
+  EXPECT_TRUE(session->Handshake(true, &answer));
+  SInt16 result = 1;
+  EXPECT_TRUE(session->Login(user, apptest::SampleUserPassword(user), &result));
+  EXPECT_EQ(result, 0);
+  return session;
+}
+
+// Stores a customer, makes it current and reads its fields back: bodies
+// and answers both ways, the notes as long as the caller likes.
+void TlsClientStoreAndReadBack(q7client::ClientSession& session, SInt32 id, const std::string& name,
+                               const std::string& notes) {
+  const SInt32 record =
+      apptest::StoreSampleRecord(session, apptest::kSampleCustomers,
+                                 {{1, q7client::IntegerValue(q7client::kFieldLongint, id)},
+                                  {2, q7client::AlphaValue(name)},
+                                  {6, q7client::BytesValue(q7client::kFieldText, notes)}});
+  ASSERT_GE(record, 0);
+  q7client::Reply reply;
+  ASSERT_TRUE(
+      session.Request(3, q7client::LoadRecordBody(record, apptest::kSampleCustomers), &reply));
+  ASSERT_EQ(reply.code(), 0);
+  const SInt16 table = apptest::kSampleCustomers;
+  ASSERT_TRUE(session.Request(
+      64, q7client::RelatedFieldsBody(table, {{table, 1}, {table, 2}, {table, 6}}), &reply));
+  ASSERT_EQ(reply.code(), 0);
+  std::vector<q7client::FieldValue> values;
+  ASSERT_TRUE(q7client::ParseItemsWithOffsets(reply.data, 3, &values));
+  EXPECT_EQ(values[0], q7client::IntegerValue(q7client::kFieldLongint, id));
+  EXPECT_EQ(values[1], q7client::AlphaValue(name));
+  EXPECT_TRUE(values[2] == q7client::BytesValue(q7client::kFieldText, notes))
+      << "the notes came back changed (" << values[2].text.size() << " bytes)";
+}
+
+class TlsClientEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    credentials_ = server::test::MakeTestCredentials("127.0.0.1");
+    ASSERT_FALSE(credentials_.certificatePem.empty()) << "OpenSSL made no test certificate";
+    ASSERT_TRUE(harness_.Start());
+    dir_ = platform::test::MakeTempFolder("q7tlsclient.");
+    ASSERT_FALSE(dir_.empty());
+    caFile_ = dir_ + "/ca.pem";
+    std::ofstream(caFile_) << credentials_.certificatePem;
+    terminator_ =
+        std::make_unique<q7client::test::TlsTestTerminator>(credentials_, harness_.port());
+    ASSERT_TRUE(terminator_->Start());
+  }
+  void TearDown() override {
+    terminator_.reset();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    chmod(path.c_str(), 0600);
+    return path;
+  }
+
+  server::test::TestCredentials credentials_;
+  apptest::ServerHarness harness_{"", apptest::HarnessDatabase::kSample};
+  std::string dir_;
+  std::string caFile_;
+  std::unique_ptr<q7client::test::TlsTestTerminator> terminator_;
+};
+
+// A TLS session and a plain one, open together, each storing and reading
+// back records in turn; the TLS one with notes that span several TLS
+// records each way.
+TEST_F(TlsClientEndToEndTest, ATlsSessionAndAPlainOneAreServedTogether) {
+  auto secure = TlsClientSampleSession(terminator_->port(), caFile_, "Designer");
+  ASSERT_TRUE(secure->loggedIn());
+  auto plain = harness_.ConnectAs("Designer");
+  ASSERT_TRUE(plain->loggedIn());
+  ASSERT_TRUE(secure->connection()->secure());
+  EXPECT_FALSE(plain->connection()->secure());
+  EXPECT_EQ(secure->connection()->tlsFingerprint(),
+            q7client::FingerprintText(credentials_.fingerprint, 32));
+  EXPECT_EQ(terminator_->handshakes(), 1);
+
+  std::string notes(30000, ' ');
+  for (size_t i = 0; i < notes.size(); ++i) notes[i] = char('a' + (i * 7 + i / 97) % 26);
+  TlsClientStoreAndReadBack(*secure, 7001, "Over TLS", notes);
+  TlsClientStoreAndReadBack(*plain, 7002, "In plain", "short notes");
+  TlsClientStoreAndReadBack(*secure, 7003, "Over TLS again", notes.substr(0, 20000));
+  TlsClientStoreAndReadBack(*plain, 7004, "In plain again", notes);
+
+  EXPECT_TRUE(secure->Close());
+  EXPECT_TRUE(plain->Close());
+}
+
+// q7cli --tls as a person runs it: verified against a CA file, unverified
+// with the fingerprint shown, and refused with a message that says why
+// (the certificate, the name, a port without TLS, a CA file without a
+// certificate), each within the client's time limit.
+TEST_F(TlsClientEndToEndTest, Q7cliOverTls) {
+  const std::string password = WriteFile("clerk", "clerk\n");
+  const std::string tlsPort = std::to_string(terminator_->port());
+  const std::string plainPort = std::to_string(harness_.port());
+  const std::string fingerprint = q7client::FingerprintText(credentials_.fingerprint, 32);
+  const std::string noCertificate = WriteFile("garbage.pem", "no certificate here\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    int exit;
+    std::vector<std::string> errParts;
+  };
+  const Case kCases[] = {
+      {"a port without TLS",
+       {"--port", plainPort, "--tls", "--ca", caFile_},
+       3,
+       {"the TLS handshake failed (127.0.0.1 port " + plainPort + ")", "TLS port"}},
+      {"verified by the CA file", {"--port", tlsPort, "--tls", "--ca", caFile_}, 0, {}},
+      {"not verified",
+       {"--port", tlsPort, "--tls", "--insecure"},
+       0,
+       {"not verified (--insecure)", "fingerprint: " + fingerprint + "\n"}},
+      {"the system's store alone",
+       {"--port", tlsPort, "--tls"},
+       3,
+       {"certificate verification failed", "fingerprint: " + fingerprint + "\n", "--ca FILE"}},
+      {"a host name the certificate lacks",
+       {"--host", "localhost", "--port", tlsPort, "--tls", "--ca", caFile_},
+       3,
+       {"certificate verification failed (localhost port", "mismatch"}},
+      {"a CA file without a certificate",
+       {"--port", tlsPort, "--tls", "--ca", noCertificate},
+       2,
+       {"the CA file " + noCertificate + " cannot be read"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.options;
+    for (const char* more : {"--user", "Clerk", "--password-file", password.c_str(), "login"})
+      args.push_back(more);
+    const apptest::CliOutcome run = apptest::RunQ7cli(args);
+    EXPECT_EQ(run.exit, c.exit) << run.err;
+    for (const std::string& part : c.errParts)
+      EXPECT_NE(run.err.find(part), std::string::npos) << part << " in\n" << run.err;
+    if (c.exit == 0) {
+      EXPECT_NE(run.out.find("user: Clerk\n"), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  // The hello sent to the plain port disturbed nobody.
+  auto plain = harness_.ConnectAs("Clerk");
+  EXPECT_TRUE(plain->loggedIn());
+}
+
+}  // namespace
