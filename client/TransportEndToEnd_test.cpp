@@ -90,9 +90,17 @@ class TransportEndToEndTest : public shell::test::SchedulerFixture {
   void StartServer(SInt32 keepaliveSeconds = 0) {
     ASSERT_TRUE(server::LoadNetComponents(server::TcpComponentEntry));
     ASSERT_EQ(server::GetNetComponentKey(1), server::kTcpComponentKey);
-    ASSERT_EQ(server::SetNetPort(port_), noErr);
     ASSERT_EQ(server::SetNetComponentsTimeout(keepaliveSeconds), noErr);
-    ASSERT_EQ(server::PublishServer(kServerName, 1), noErr);
+    // The free port was released before the listener binds it, so another
+    // program may have taken it meanwhile: take another one then.
+    OSErr listening = noErr;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (attempt > 0) port_ = FreeLoopbackPort();
+      listening = server::SetNetPort(port_);
+      if (listening == noErr) listening = server::PublishServer(kServerName, 1);
+      if (listening == noErr) break;
+    }
+    ASSERT_EQ(listening, noErr) << log_;
     server::InstallNetworkHost();
   }
 
