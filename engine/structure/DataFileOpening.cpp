@@ -28,6 +28,11 @@ constexpr SInt16 kHeaderTemplate = 44;
 // Item of the opening's alert list: a read-only opening met a journal with
 // changes to bring in (the text names the file and the remedy).
 constexpr SInt16 kJournalToReplayItem = 19;
+// Items of the same list: a data file refused as damaged, or as the data
+// file of another database (the texts name the file, the fault and the
+// remedy).
+constexpr SInt16 kDamagedDataFileItem = 20;
+constexpr SInt16 kForeignDataFileItem = 21;
 
 OSErr Result(OSErr err) { return LastFileError() = err; }
 
@@ -153,6 +158,14 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     }
     converted = true;
     err = AttachDataFile(file, readOnly, &version);
+  }
+  if (err == kErrDamagedDataFile) {
+    Alert(400, {kDamagedDataFileItem},
+          "The data file \"" + FSRefGetColonPath(file) + "\" is damaged: " + DataFileDamage() +
+              ". Nothing was changed in it. Restore it from a backup, or open it with a "
+              "repair tool, before it is served (error " +
+              std::to_string(kErrDamagedDataFile) + ").");
+    return Result(kOpenRefused);
   }
   if (err != noErr) return Result(err);
 
