@@ -55,6 +55,12 @@ constexpr SInt32 kMaxDataTables = 255;
 // The head of a table header block carries 1 at this byte; zero-filled
 // space, where a damaged address most often lands, does not.
 constexpr SInt32 kTableHeadMarker = 27;
+// Index header bytes read by the check of the table count: the kind (5: an
+// index that stays without a field, whose table is not checked) and the
+// table.
+constexpr SInt32 kIndexHeaderKind = 12;
+constexpr SInt32 kIndexHeaderTable = 30;
+constexpr UInt8 kIndexKindStandalone = 5;
 // A block a table names is checked this far: its start and first unit.
 constexpr SInt32 kBlockCheckBytes = 64;
 
@@ -300,6 +306,14 @@ std::string StoredPath(const UInt8* entry) {
     if (!gDataFile.nativeOrder)
       if (OSErr err = SwapByTemplate(kIndexHeaderTemplate, h, 1, nullptr, kIndexHeaderSize))
         return err;
+    // An index of a table the file does not have says the table count is
+    // damaged: read as it is, the opening would add the "missing" tables
+    // over the records of the real ones.
+    const SInt16 table = SInt16(ReadBE16(h + kIndexHeaderTable));
+    if (h[kIndexHeaderKind] != kIndexKindStandalone && table > tables)
+      return Damaged("index " + Number(i + 1) + " belongs to table " + Number(table) +
+                     " but the table header block at " + Number(offset) + " counts " +
+                     Number(tables) + " tables");
     // Run-time fields start fresh at every opening.
     if (h[27] < 32) h[27] = 32;
     h[26] &= 0x3F;
