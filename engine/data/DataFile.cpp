@@ -26,6 +26,8 @@ DataFileState gDataFile;
 
 bool gFindMovedSegments = false;
 DataFileHooks gHooks;
+// What the last AttachDataFile found wrong, in words; empty when nothing.
+std::string gDamage;
 
 using platform::ReadBE16;
 using platform::ReadBE32;
@@ -46,6 +48,73 @@ void SetHeaderLong(SInt32 offset, SInt32 v) { WriteBE32(gDataFile.header + offse
 DataSegmentDescriptor* Segment(SInt32 n) {
   if (n < 1 || n > SInt32(gDataFile.segments.size())) return nullptr;
   return &gDataFile.segments[n - 1];
+}
+
+// The most tables a data file can hold, as the structure can.
+constexpr SInt32 kMaxDataTables = 255;
+// The head of a table header block carries 1 at this byte; zero-filled
+// space, where a damaged address most often lands, does not.
+constexpr SInt32 kTableHeadMarker = 27;
+// Index header bytes read by the check of the table count: the kind (5: an
+// index that stays without a field, whose table is not checked) and the
+// table.
+constexpr SInt32 kIndexHeaderKind = 12;
+constexpr SInt32 kIndexHeaderTable = 30;
+constexpr UInt8 kIndexKindStandalone = 5;
+// A block a table names is checked this far: its start and first unit.
+constexpr SInt32 kBlockCheckBytes = 64;
+
+// Refuses the file being attached as damaged, saying what is wrong.
+OSErr Damaged(std::string what) {
+  gDamage = std::move(what);
+  return kErrDamagedDataFile;
+}
+
+std::string Number(SInt64 value) { return std::to_string(value); }
+
+// The checks on a block the header or a table names, before anything reads
+// or writes through it: a segment the file has, an offset on that segment's
+// block boundary and past segment 1's header, and `size` bytes inside the
+// segment's used space. Empty when sound, else what is wrong.
+std::string BlockProblem(SInt32 address, SInt64 size) {
+  if (address < 0) return "is not an address (" + Number(address) + ")";
+  const SInt32 n = SegmentOfAddress(address);
+  const DataSegmentDescriptor* d = Segment(n);
+  const SInt64 offset = OffsetOfAddress(address);
+  if (d == nullptr)
+    return "names segment " + Number(n) + " of a file of " + Number(gDataFile.segments.size());
+  if (d->blockSize > 0 && offset % d->blockSize != 0)
+    return "(" + Number(offset) + ") is not on a block boundary";
+  if (n == 1 && offset < kDataFileHeaderSize)
+    return "(" + Number(offset) + ") points into the header";
+  // The stored used end may lag behind the block that holds the segment
+  // table itself, so the bytes the file holds are the bound.
+  SInt64 held = 0;
+  if (d->openFile == 0 || FSGetForkSize(d->openFile, &held) != noErr) held = d->logicalEnd;
+  if (offset + size > held)
+    return "(" + Number(offset) + ", " + Number(size) + " bytes) reaches past the end of " +
+           (n == 1 ? std::string("the file") : "segment " + Number(n)) + " (" + Number(held) +
+           " bytes)";
+  return {};
+}
+
+// A segment file must hold the blocks its table entry says are in use.
+OSErr CheckSegmentLength(const DataSegmentDescriptor& d, SInt32 n) {
+  SInt64 size = 0;
+  if (OSErr err = FSGetForkSize(d.openFile, &size)) return err;
+  if (d.logicalEnd < kDataFileHeaderSize)
+    return Damaged("the segment table gives " +
+                   (n == 1 ? std::string("the file") : "segment " + Number(n)) + " a used end of " +
+                   Number(d.logicalEnd));
+  // The last block may end early: a record's block is written only as far
+  // as the record, and after a power cut the file's growth beyond it may be
+  // gone. A whole block missing is a file cut short.
+  if (size <= SInt64(d.logicalEnd) - std::max<SInt32>(d.blockSize, 64))
+    return Damaged(
+        (n == 1 ? std::string("the file") : "segment " + Number(n) + " (" + d.path + ")") +
+        " holds " + Number(size) + " bytes but its segment table says " + Number(d.logicalEnd) +
+        " are in use: it was cut short");
+  return noErr;
 }
 
 // Reads 4 bytes at offset 0 and writes them back: false when the file cannot
@@ -122,7 +191,16 @@ std::string StoredPath(const UInt8* entry) {
 
 [[nodiscard]] OSErr ReadSegmentTable(SInt32 count) {
   SInt32 address = HeaderLong(kHdrSegmentTable);
-  if (SegmentOfAddress(address) != 1 || address < 0) return kErrRefusedDataFile;
+  if (SegmentOfAddress(address) != 1 || address < 0)
+    return Damaged("the segment table address at offset " + Number(kHdrSegmentTable) +
+                   " of its header (" + Number(address) + ") does not name a place in the file");
+  SInt64 size = 0;
+  if (OSErr err = FSGetForkSize(gDataFile.segments[0].openFile, &size)) return err;
+  const SInt64 offset = OffsetOfAddress(address);
+  if (offset < kDataFileHeaderSize || offset + SInt64(count) * kSegmentEntrySize > size)
+    return Damaged("the segment table address at offset " + Number(kHdrSegmentTable) +
+                   " of its header (" + Number(offset) + ", " + Number(count) +
+                   " segments) lies outside the file's " + Number(size) + " bytes");
   std::vector<UInt8> table(size_t(count) * kSegmentEntrySize);
   if (OSErr err = ReadDataAt(address, table.data(), SInt32(table.size()))) return err;
   for (SInt32 i = 0; i < count; ++i) {
@@ -171,6 +249,7 @@ std::string StoredPath(const UInt8* entry) {
                 "a short or failed read leaves got short, refused below");
     if (!gDataFile.nativeOrder) Swap16InPlace(number);
     if (got != 2 || SInt16(ReadBE16(number)) != n) return kErrBadSegment;
+    if (OSErr err = CheckSegmentLength(d, n)) return err;
     d.readOnly = ro;  // the write test waits until the whole file passed its checks
     d.usable = true;
     SetFileGrowsOnSeek(d.openFile, true);
@@ -178,22 +257,46 @@ std::string StoredPath(const UInt8* entry) {
   return noErr;
 }
 
+// The table header block and the index headers, each address checked
+// before it is followed: a damaged header must be refused here, never read
+// as a file of no tables that the opening would then "complete".
 [[nodiscard]] OSErr ReadTableHeaders() {
   SInt32 address = HeaderLong(kHdrTableHeaders);
+  const std::string where =
+      "the table header address at offset " + Number(kHdrTableHeaders) + " of its header ";
+  if (std::string problem = BlockProblem(address, kTableHeaderHeadSize); !problem.empty())
+    return Damaged(where + problem);
   std::vector<UInt8>& block = gDataFile.tableHeaders;
   block.assign(kTableHeaderHeadSize, 0);
   if (OSErr err = ReadDataLayout(address, block.data(), kTableHeaderHeadSize, kTableHeadTemplate))
     return err;
-  SInt16 tables = SInt16(ReadBE16(block.data()));
-  if (tables < 0) return kErrRefusedDataFile;
+  const SInt16 tables = SInt16(ReadBE16(block.data()));
+  const SInt64 offset = OffsetOfAddress(address);
+  if (block[kTableHeadMarker] != 1)
+    return Damaged(where + "(" + Number(offset) + ") names no table header block");
+  if (tables < 0 || tables > kMaxDataTables)
+    return Damaged("the table header block at " + Number(offset) + " counts " + Number(tables) +
+                   " tables");
   SInt32 size = kTableHeaderHeadSize + tables * kTableHeaderEntrySize;
+  if (std::string problem = BlockProblem(address, size); !problem.empty())
+    return Damaged("the table header block of " + Number(tables) + " tables " + problem);
   block.assign(size_t(size), 0);
   if (OSErr err = ReadDataLayout(address, block.data(), size, kTableHeadersTemplate)) return err;
+  for (SInt32 t = 1; t <= tables; ++t) {
+    const UInt8* entry = block.data() + kTableHeaderHeadSize + (t - 1) * kTableHeaderEntrySize;
+    const SInt32 rat = SInt32(ReadBE32(entry + kTblAddressIndexBlock));
+    if (rat == 0 || rat == kNoDataAddress) continue;  // none made yet
+    if (std::string problem = BlockProblem(rat, kBlockCheckBytes); !problem.empty())
+      return Damaged("the record address block of table " + Number(t) + " " + problem);
+  }
 
   SInt32 indexAddress = SInt32(ReadBE32(block.data() + 2));
   SInt16 indexCount = SInt16(ReadBE16(block.data() + 6));
   gDataFile.indexHeaders.clear();
   if (indexAddress == -1 || indexCount <= 0) return noErr;
+  if (std::string problem = BlockProblem(indexAddress, SInt64(indexCount) * kIndexHeaderSize);
+      !problem.empty())
+    return Damaged("the index header table of " + Number(indexCount) + " indexes " + problem);
   gDataFile.indexHeaders.assign(size_t(indexCount) * kIndexHeaderSize, 0);
   if (OSErr err = ReadDataAt(indexAddress, gDataFile.indexHeaders.data(),
                              SInt32(gDataFile.indexHeaders.size())))
@@ -203,6 +306,14 @@ std::string StoredPath(const UInt8* entry) {
     if (!gDataFile.nativeOrder)
       if (OSErr err = SwapByTemplate(kIndexHeaderTemplate, h, 1, nullptr, kIndexHeaderSize))
         return err;
+    // An index of a table the file does not have says the table count is
+    // damaged: read as it is, the opening would add the "missing" tables
+    // over the records of the real ones.
+    const SInt16 table = SInt16(ReadBE16(h + kIndexHeaderTable));
+    if (h[kIndexHeaderKind] != kIndexKindStandalone && table > tables)
+      return Damaged("index " + Number(i + 1) + " belongs to table " + Number(table) +
+                     " but the table header block at " + Number(offset) + " counts " +
+                     Number(tables) + " tables");
     // Run-time fields start fresh at every opening.
     if (h[27] < 32) h[27] = 32;
     h[26] &= 0x3F;
@@ -374,6 +485,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   if (gDataFile.open) IgnoreError(CloseDataSegments(), "the file being replaced goes anyway");
   CloseAll();
   if (version) *version = -1;
+  gDamage.clear();
   gDataFile.segments.resize(1);
   DataSegmentDescriptor& first = gDataFile.segments[0];
   first.file = file;
@@ -409,6 +521,14 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   if (!((one.blockShift == 6 && one.blockSize == 64) ||
         (one.blockShift == 7 && one.blockSize == 128)))
     return fail(kErrBadFirstSegment);
+  if (OSErr err = CheckSegmentLength(one, 1)) return fail(err);
+  {
+    const SInt32 table = HeaderLong(kHdrSegmentTable);
+    const std::string problem = BlockProblem(table, SInt64(count) * kSegmentEntrySize);
+    if (!problem.empty())
+      return fail(Damaged("the segment table at offset " + Number(kHdrSegmentTable) +
+                          " of its header " + problem));
+  }
   one.readOnly = ro;
   one.usable = true;
   SetFileGrowsOnSeek(one.openFile, true);
@@ -421,6 +541,8 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   ResetTableDescriptors();
   return Fail(noErr);
 }
+
+const std::string& DataFileDamage() { return gDamage; }
 
 OSErr CloseDataSegments() {
   OSErr err = noErr;

@@ -75,6 +75,9 @@ enum : OSErr {
   kErrRefusedDataFile = 3,  // not a data file of ours, or a version we cannot open
   kErrBadSegment = -9950,   // a segment file that is not the expected segment
   kErrBadFirstSegment = -9952,
+  // A header, segment table or table header that names space the file does
+  // not hold or that holds no such block: DataFileDamage() says which.
+  kErrDamagedDataFile = -9953,
 };
 
 // One segment, in memory (host order).
@@ -162,9 +165,15 @@ struct NewSegmentSpec {
 // opens every file for reading only. Results: noErr; kErrRefusedDataFile for
 // a magic of 0 or more, a format version other than 3 (*version tells which)
 // or more than 64 segments; kErrBadFirstSegment or kErrBadSegment for a
-// segment of the wrong block size or number; file errors. On failure nothing
-// stays open.
+// segment of the wrong block size or number; kErrDamagedDataFile for an
+// address of the header, the segment table or a table header that does not
+// name a block inside the used space, or a segment file shorter than its
+// used end (every such check is made before anything is written); file
+// errors. On failure nothing stays open and no byte was written.
 [[nodiscard]] OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version = nullptr);
+// What the last AttachDataFile refused as damage (kErrDamagedDataFile), in
+// words naming the place; empty after an attach that found none.
+const std::string& DataFileDamage();
 // A segment file missing at its stored path is looked for by name in the
 // data file's folder when this is on (off by default).
 void SetFindMovedSegmentsByName(bool on);

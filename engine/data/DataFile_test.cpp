@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/ByteSwap.h"
@@ -16,6 +18,8 @@ using platform::ReadBE16;
 using platform::ReadBE32;
 using platform::ReadLE16;
 using platform::ReadLE32;
+using platform::WriteBE16;
+using platform::WriteBE32;
 
 TEST_F(DataFileTest, NewOneSegmentFileHasTheFixedLayout) {
   ASSERT_EQ(FormatOne(), noErr);
@@ -269,3 +273,53 @@ TEST_F(DataFileTest, TableHeaderEntriesAndReadOnlyChecks) {
 }
 
 }  // namespace
+
+// A damaged header, segment table or table header block is refused before
+// anything is written: the refusal names the place, and the file keeps every
+// byte (the write test of its first bytes never runs).
+TEST_F(DataFileTest, DamagedLayoutsAreRefusedUntouchedWithThePlaceNamed) {
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  const std::vector<UInt8> sound = FileBytes("Base.Q7D");
+  const SInt32 head = SInt32(ReadBE32(sound.data() + kHdrTableHeaders));  // 17,920
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<UInt8>&)> damage;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"one byte of the table header address", [](auto& b) { b[10] ^= 0x01; }, "offset 8"},
+      {"a table header address into free space",
+       [](auto& b) { WriteBE32(&b[kHdrTableHeaders], 1024); }, "names no table header block"},
+      {"a table header address into the header",
+       [](auto& b) { WriteBE32(&b[kHdrTableHeaders], 0); }, "points into the header"},
+      {"a table header address off its block boundary",
+       [](auto& b) { WriteBE32(&b[kHdrTableHeaders], 17920 + 64); }, "block boundary"},
+      {"a table header address in a missing segment",
+       [](auto& b) { WriteBE32(&b[kHdrTableHeaders], 17920 + 3); }, "names segment 4"},
+      {"a segment table address past the end",
+       [](auto& b) { WriteBE32(&b[kHdrSegmentTable], 0x00100000); }, "offset 16"},
+      {"a table count out of bounds", [&](auto& b) { WriteBE16(&b[size_t(head)], 300); },
+       "counts 300 tables"},
+      {"a table header block without its mark", [&](auto& b) { b[size_t(head) + 27] = 0; },
+       "names no table header block"},
+      {"a file cut short by a block", [](auto& b) { b.resize(18048 - 128); }, "cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<UInt8> bytes = sound;
+    c.damage(bytes);
+    ASSERT_EQ(FSDeleteObject(Ref("Base.Q7D")), noErr);
+    ASSERT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'Q7DT'), noErr);
+    PutFileBytes("Base.Q7D", bytes);
+    EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), kErrDamagedDataFile);
+    EXPECT_NE(DataFileDamage().find(c.said), std::string::npos) << DataFileDamage();
+    EXPECT_FALSE(DataFile().open);
+    EXPECT_EQ(FileBytes("Base.Q7D"), bytes);
+  }
+  ASSERT_EQ(FSDeleteObject(Ref("Base.Q7D")), noErr);
+  ASSERT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'Q7DT'), noErr);
+  PutFileBytes("Base.Q7D", sound);
+  EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  EXPECT_TRUE(DataFileDamage().empty());
+}

@@ -33,6 +33,7 @@
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/FixedMath.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 
 using namespace pseudores;
@@ -179,21 +180,15 @@ OSErr CPseudoResFile::Seek(SInt64 position) {
   return noErr;
 }
 
-// A read past the fork's end but inside the file sees the zero blocks the
-// seek rule would add there, without adding them: reading never writes, so a
-// file refused at its opening is left as it was.
+// The seek rule is for writes only: a read of bytes the fork does not hold
+// fails, so a file whose header promises more than it holds is refused
+// rather than read as zeros (and a read never writes, so a refused file is
+// left as it was). A staged write-back reads the file as it will be.
 OSErr CPseudoResFile::ReadAt(SInt64 position, SInt32 count, void* buffer) {
   SInt64 end = 0;
   if (OSErr err = ForkEnd(&end)) return err;
-  if (position > end) {
-    if (position >= SInt64(totalSize_) + 512) return eofErr;
-    if (count <= 0) return noErr;
-    const SInt64 extended = end + (position - end + 511) / 512 * 512;
-    const SInt64 zeros = std::min<SInt64>(count, extended - position);
-    std::memset(buffer, 0, size_t(zeros));
-    return zeros < count ? OSErr(eofErr) : OSErr(noErr);
-  }
-  if (count <= 0) return noErr;
+  if (count <= 0) return position > end ? OSErr(eofErr) : OSErr(noErr);
+  if (position + count > end) return eofErr;
   if (!Staging()) return fork_->Read(position, count, buffer);
   SInt64 forkEnd = 0;
   if (OSErr err = fork_->GetEOF(&forkEnd)) return err;
@@ -259,7 +254,9 @@ OSErr CPseudoResFile::ReplaceWithStaged() {
   if (err == noErr) err = volume.CreateReplacement(path_, copyPath);
   std::unique_ptr<PseudoResFork> copy;
   if (err == noErr) err = volume.OpenFork(copyPath, true, &copy);
-  const SInt64 end = std::max(forkEnd, stagedEnd_);
+  // The copy holds every byte up to the total its header states, so the
+  // file's size always answers for its header.
+  const SInt64 end = std::max({forkEnd, stagedEnd_, SInt64(totalSize_)});
   std::vector<UInt8> chunk;
   for (SInt64 at = 0; err == noErr && at < end; at += kCopyChunk) {
     const SInt32 n = SInt32(std::min<SInt64>(kCopyChunk, end - at));
@@ -331,6 +328,7 @@ bool CPseudoResFile::OpenFile(bool oldFormat) {
   PseudoResVolume& volume = CurrentPseudoResVolume();
   Shutdown();
   headerWritable_ = true;
+  damage_.clear();
   OSErr err = noErr;
   if (!readOnly_) {
     err = volume.OpenFork(path_, true, &fork_);
@@ -365,10 +363,16 @@ bool CPseudoResFile::OpenFile(bool oldFormat) {
     wasOpen_ = (flags & kFlagOpenForWriting) != 0;
     if (oldFormat && versionTag_ != kTagFirst) err = kPseudoResNotAFileErr;
   }
+  if (err == noErr) err = fork_->GetEOF(&held_);
   if (err == noErr) err = ValidateLayout();
   if (err == noErr) err = ReadMapTable();
   if (err == noErr) err = ReadTypeList(oldFormat ? kOldEntrySize : kEntrySize, openTime);
   if (err != noErr) {
+    if (!damage_.empty())
+      platform::Logf(platform::LogLevel::kError,
+                     "the file %s is damaged: %s; nothing was changed in it. Restore it from a "
+                     "backup before it is opened again (error %d)",
+                     path_.c_str(), damage_.c_str(), int(err));
     Shutdown();
     return Result(err);
   }
@@ -382,17 +386,34 @@ bool CPseudoResFile::OpenFile(bool oldFormat) {
   return Result(noErr);
 }
 
+// Notes what is wrong with the file being opened (logged with its path when
+// the opening fails) and answers the code.
+OSErr CPseudoResFile::Damage(OSErr code, std::string what) {
+  damage_ = std::move(what);
+  return code;
+}
+
 OSErr CPseudoResFile::ValidateLayout() {
   // Damaged numbers would otherwise be followed through the seek rule, which
-  // extends the fork with zeros: refuse the file instead.
+  // extends the fork with zeros: refuse the file instead. Whatever the header
+  // names must lie inside the header's total and inside the bytes the file
+  // really holds (a file cut short is refused, not read as zeros).
   const SInt64 total = totalSize_;
-  if (total < kHeaderBlockSize || total % kUnitSize != 0) return kPseudoResNotAFileErr;
+  const std::string held = " (the file holds " + std::to_string(held_) + " bytes, its header " +
+                           "promises " + std::to_string(total) + ")";
+  if (total < kHeaderBlockSize || total % kUnitSize != 0)
+    return Damage(kPseudoResNotAFileErr,
+                  "its header's total size at offset 4 (" + std::to_string(total) + ") is invalid");
   const SInt64 pages = (total + kBytesPerPage - 1) / kBytesPerPage;
-  if (mapTableOffset_ < kHeaderSize || SInt64(mapTableOffset_) + 4 * pages > total)
-    return kPseudoResNotAFileErr;
-  if (typeListOffset_ < kHeaderSize || typeListLength_ < 2 ||
-      SInt64(typeListOffset_) + typeListLength_ > total)
-    return kPseudoResTypeListErr;
+  const SInt64 mapEnd = SInt64(mapTableOffset_) + 4 * pages;
+  if (mapTableOffset_ < kHeaderSize || mapEnd > total || mapEnd > held_)
+    return Damage(kPseudoResNotAFileErr, "its map table at " + std::to_string(mapTableOffset_) +
+                                             " lies outside the file" + held);
+  const SInt64 listEnd = SInt64(typeListOffset_) + typeListLength_;
+  if (typeListOffset_ < kHeaderSize || typeListLength_ < 2 || listEnd > total || listEnd > held_)
+    return Damage(kPseudoResTypeListErr, "its type list at " + std::to_string(typeListOffset_) +
+                                             " (" + std::to_string(typeListLength_) +
+                                             " bytes) lies outside the file" + held);
   return noErr;
 }
 
@@ -407,8 +428,11 @@ OSErr CPseudoResFile::ReadMapTable() {
   pages_.resize(size_t(count));
   for (SInt64 i = 0; i < count; ++i) {
     SInt32 place = SInt32(platform::Read32(&bytes[size_t(i * 4)], o));
-    if (place < kHeaderSize || place % kUnitSize != 0 || SInt64(place) + kMapPageSize > totalSize_)
-      return kPseudoResNotAFileErr;
+    if (place < kHeaderSize || place % kUnitSize != 0 ||
+        SInt64(place) + kMapPageSize > totalSize_ || SInt64(place) + kMapPageSize > held_)
+      return Damage(kPseudoResNotAFileErr, "its allocation map page " + std::to_string(i + 1) +
+                                               " at " + std::to_string(place) +
+                                               " lies outside the file");
     mapTable_[size_t(i)] = place;
   }
   mapTableChanged_ = false;
@@ -447,8 +471,16 @@ OSErr CPseudoResFile::ReadTypeList(SInt32 entrySize, SInt32 openTime) {
       // An entry whose block does not lie inside the file is damage.
       if (e.length != 0 &&
           (e.length < kBlockHeaderSize || e.address < kHeaderBlockSize ||
-           e.address % kUnitSize != 0 || SInt64(e.address) + e.length > totalSize_))
-        return kPseudoResTypeListErr;
+           e.address % kUnitSize != 0 || SInt64(e.address) + e.length > totalSize_ ||
+           SInt64(e.address) + e.length > held_)) {
+        char type[5] = {};
+        for (int k = 0; k < 4; ++k) type[k] = char((record.type >> (24 - 8 * k)) & 0xFF);
+        return Damage(kPseudoResTypeListErr,
+                      "its resource '" + std::string(type) + "' " + std::to_string(e.id) + " at " +
+                          std::to_string(e.address) + " (" + std::to_string(e.length) +
+                          " bytes) lies outside the file (which holds " + std::to_string(held_) +
+                          " bytes)");
+      }
     }
     types.push_back(std::move(record));
     pos += 2 + bytes;

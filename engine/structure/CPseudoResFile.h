@@ -225,8 +225,9 @@ class CPseudoResFile {
     bool changed;
   };
 
-  // I/O with the seek rule: positions past the fork's end but below the
-  // total size + 512 first extend the fork with 512-byte zero blocks.
+  // I/O with the seek rule: a write at a position past the fork's end but
+  // below the total size + 512 first extends the fork with 512-byte zero
+  // blocks; a read past the fork's end fails (eofErr).
   // While a write-back is staged, writes go to the staged pages instead of
   // the fork and reads see them.
   [[nodiscard]] OSErr Seek(SInt64 position);
@@ -238,6 +239,7 @@ class CPseudoResFile {
   [[nodiscard]] OSErr ReadTypeList(SInt32 entrySize, SInt32 openTime);
   [[nodiscard]] OSErr ReadMapTable();
   [[nodiscard]] OSErr ValidateLayout();
+  [[nodiscard]] OSErr Damage(OSErr code, std::string what);
 
   // Allocation map.
   [[nodiscard]] OSErr GetPage(SInt32 index, MapPage** page);
@@ -282,6 +284,10 @@ class CPseudoResFile {
   SInt32 typeListOffset_ = 0;
   SInt32 mapTableOffset_ = 0;
   SInt32 typeListLength_ = 0;
+  // The bytes the fork held when it was opened, and what its opening found
+  // wrong (empty when nothing).
+  SInt64 held_ = 0;
+  std::string damage_;
   std::vector<SInt32> mapTable_;
   std::vector<std::unique_ptr<MapPage>> pages_;
   std::vector<PseudoResTypeRecord> types_;

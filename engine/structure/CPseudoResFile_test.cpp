@@ -403,6 +403,26 @@ TEST_F(PseudoResFileTest, DamagedFilesAreRefused) {
     EXPECT_EQ(PseudoResError(), c.expected);
     EXPECT_TRUE(PseudoResManager().AllFiles().empty());
   }
+  // A file cut short is refused, never read as the zeros the seek rule
+  // would add, and left as it was.
+  struct Cut {
+    const char* what;
+    size_t size;
+    OSErr expected;
+  };
+  for (Cut c : {Cut{"inside the last resource", 5700, kPseudoResTypeListErr},
+                Cut{"inside the type list", 4680, kPseudoResTypeListErr},
+                Cut{"inside the map page, before the type list", 4200, kPseudoResTypeListErr},
+                Cut{"inside the map table", 66, kPseudoResNotAFileErr}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<UInt8> b(good.begin(), good.begin() + std::ptrdiff_t(c.size));
+    volume_.SetContents(kPath, b);
+    const SInt64 writes = volume_.writes;
+    EXPECT_EQ(OpenPseudoResFile(kPath, false), 0);
+    EXPECT_EQ(PseudoResError(), c.expected);
+    EXPECT_EQ(volume_.writes, writes);
+    EXPECT_EQ(volume_.Contents(kPath), b);
+  }
   volume_.SetContents(kPath, {});
   EXPECT_EQ(OpenPseudoResFile(kPath, false), 0);
   EXPECT_EQ(PseudoResError(), kPseudoResNotAFileErr);

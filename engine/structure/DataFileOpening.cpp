@@ -28,6 +28,9 @@ constexpr SInt16 kHeaderTemplate = 44;
 // Item of the opening's alert list: a read-only opening met a journal with
 // changes to bring in (the text names the file and the remedy).
 constexpr SInt16 kJournalToReplayItem = 19;
+// Item of the same list: a data file refused as damaged (the text names
+// the file, the fault and the remedy).
+constexpr SInt16 kDamagedDataFileItem = 20;
 
 OSErr Result(OSErr err) { return LastFileError() = err; }
 
@@ -100,10 +103,22 @@ void ConnectStructureToDataFileOpening() {
     if (ReadPairingKey(&key) == noErr)
       IgnoreError(SetDataPairingKey(key),
                   "the opening hook returns nothing; the opening goes on as before");
+    if (OSErr err = RecordStructureIdentity())
+      platform::Logf(platform::LogLevel::kWarning,
+                     "the new data file does not record its structure's identity (error %d); "
+                     "the next opening records it",
+                     int(err));
   };
   hooks.recordStructurePath = [] {
     IgnoreError(RecordStructurePath(),
                 "the opening hook returns nothing; the opening goes on as before");
+    // Only a data file that passed every check gets here: from now on its
+    // identity proves it belongs to this structure.
+    if (OSErr err = RecordStructureIdentity())
+      platform::Logf(platform::LogLevel::kWarning,
+                     "the data file does not record its structure's identity (error %d); the "
+                     "next opening records it",
+                     int(err));
   };
   hooks.checkSortOrderChange = [](bool converted) { return CheckSortOrderChange(converted); };
 }
@@ -154,7 +169,24 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     converted = true;
     err = AttachDataFile(file, readOnly, &version);
   }
+  if (err == kErrDamagedDataFile) {
+    Alert(400, {kDamagedDataFileItem},
+          "The data file \"" + FSRefGetColonPath(file) + "\" is damaged: " + DataFileDamage() +
+              ". Nothing was changed in it. Restore it from a backup, or open it with a "
+              "repair tool, before it is served (error " +
+              std::to_string(kErrDamagedDataFile) + ").");
+    return Result(kOpenRefused);
+  }
   if (err != noErr) return Result(err);
+
+  // A data file of another structure is refused before anything is written to it.
+  if (!pairingChecked) {
+    OSErr pairing = hooks.checkPairing(false, file);
+    if (pairing != noErr) {
+      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
+      return Result(pairing);
+    }
+  }
 
   if (platform::ReadBE16(DataFile().header + kHdrIndexValidity) != 1) {
     *rebuildAllIndexes = true;
@@ -172,15 +204,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     }
   }
 
-  if (pairingChecked) {
-    hooks.recordPairing(file);
-  } else {
-    OSErr pairing = hooks.checkPairing(false, file);
-    if (pairing != noErr) {
-      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-      return Result(pairing);
-    }
-  }
+  if (pairingChecked) hooks.recordPairing(file);
   if (converted)
     hooks.adoptSortOrder(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)));
 

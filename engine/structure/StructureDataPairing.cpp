@@ -2,13 +2,17 @@
 #include "engine/structure/StructureDataPairing.h"
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/structure/CPseudoResFile.h"
+#include "engine/structure/DataFileTables.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructureList.h"
 #include "engine/structure/VPrefsXMLData.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
@@ -21,6 +25,56 @@ namespace {
 
 constexpr OSErr kPairingRefused = 125;
 constexpr OSErr kRefusedReported = 3;
+constexpr ResType kIdentityType = 'STID';
+constexpr SInt32 kIdentityDigits = 16;
+
+bool WellFormedIdentity(const std::string& id) {
+  if (id.size() != size_t(kIdentityDigits)) return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
+// 64 bits no other structure is likely to have: random bits mixed with the clock.
+std::string NewIdentity() {
+  std::random_device device;
+  UInt64 bits = (UInt64(device()) << 32) ^ UInt64(device());
+  UInt32 now = 0;
+  GetDateTime(&now);
+  bits ^= UInt64(now) * 0x9E3779B97F4A7C15ull ^ UInt64(TickCount());
+  if (bits == 0) bits = 1;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string id(kIdentityDigits, '0');
+  for (SInt32 i = kIdentityDigits - 1; i >= 0; --i, bits >>= 4) id[size_t(i)] = kHex[bits & 15];
+  return id;
+}
+
+[[nodiscard]] OSErr WriteStructureIdentity(const std::string& id) {
+  Str255 buffer = {0};
+  buffer[0] = UInt8(id.size());
+  std::memcpy(buffer + 1, id.data(), id.size());
+  return WritePrefString(kIdentityType, -1, buffer);
+}
+
+// The layout test for files without identities: the tables the data file
+// holds and the tables its indexes name must all be the structure's.
+std::string LayoutMismatch() {
+  const SInt32 structureTables = OpenTableStructures().Count();
+  const SInt32 dataTables = DataTableCount();
+  if (dataTables > structureTables)
+    return "it holds " + std::to_string(dataTables) + " tables and the structure " +
+           std::to_string(structureTables);
+  const std::vector<UInt8>& headers = DataFile().indexHeaders;
+  for (size_t at = 0; at + kIndexHeaderSize <= headers.size(); at += kIndexHeaderSize) {
+    const UInt8* h = headers.data() + at;
+    if (h[kIhKind] == kIndexKindWithoutField) continue;
+    const SInt16 table = SInt16(platform::ReadBE16(h + kIhTable));
+    if (table < 1 || table > structureTables)
+      return "its index " + std::to_string(at / kIndexHeaderSize + 1) + " belongs to table " +
+             std::to_string(table) + ", which the structure does not have";
+  }
+  return {};
+}
 
 void Alert(SInt16 list, SInt16 item) {
   PairingServices& s = StructurePairingServices();
@@ -187,6 +241,10 @@ bool CheckStructureDataPairing(bool oldFormat, const FSRef& dataFile) {
     if (refusal == kPairingRefused) Alert(169, 1);
     return Refuse(refusal);
   }
+  // Without a key on both sides nothing above proved the data file is this
+  // database's: its identity (or its layout) must.
+  if (!oldFormat && structureKey.empty())
+    if (CheckStructureIdentity(dataFile) != noErr) return false;
   if (err != noErr) {
     // The pairing was accepted but could not be kept: the next opening asks again.
     platform::Log(platform::LogLevel::kWarning,
@@ -214,6 +272,67 @@ OSErr RecordStructureDataPairing(const FSRef& dataFile) {
   UseResFile(saved);
   CloseResFile(res);
   if (OSErr flushed = FlushVolumes(); err == noErr) err = flushed;
+  return err;
+}
+
+OSErr ReadStructureIdentity(std::string* identity) {
+  Str255 buffer = {0};
+  identity->clear();
+  if (ReadPrefString(kIdentityType, -1, buffer) != noErr || buffer[0] == 0) return -1;
+  std::string id(reinterpret_cast<const char*>(buffer + 1), buffer[0]);
+  if (!WellFormedIdentity(id)) return -1;
+  *identity = id;
+  return noErr;
+}
+
+std::string DataFileStructureIdentity() {
+  VPrefsXMLData* prefs = DataFilePrefs();
+  std::string text;
+  if (prefs == nullptr || !prefs->GetString(kPrefsStructureIdentityNode, &text) ||
+      !WellFormedIdentity(text))
+    return std::string();
+  return text;
+}
+
+OSErr CheckStructureIdentity(const FSRef& dataFile) {
+  std::string structureId;
+  IgnoreError(ReadStructureIdentity(&structureId),
+              "a structure without an identity is judged by its layout below");
+  const std::string dataId = DataFileStructureIdentity();
+  std::string why;
+  if (!structureId.empty() && !dataId.empty()) {
+    if (structureId != dataId)
+      why = "it belongs to the structure of identity " + dataId + ", not to this one (" +
+            structureId + ")";
+  } else {
+    why = LayoutMismatch();
+  }
+  if (why.empty()) return noErr;
+  platform::Log(platform::LogLevel::kError,
+                "The data file \"" + FSRefGetColonPath(dataFile) +
+                    "\" is the data file of another database: " + why +
+                    ". Nothing was changed in it. Open it with its own structure, or name this "
+                    "structure's own data file (error " +
+                    std::to_string(kPairingRefused) + ").");
+  Refuse(kRefusedReported);
+  return kRefusedReported;
+}
+
+OSErr RecordStructureIdentity() {
+  std::string structureId;
+  IgnoreError(ReadStructureIdentity(&structureId), "none yet: one is made below");
+  const std::string dataId = DataFileStructureIdentity();
+  OSErr err = noErr;
+  if (structureId.empty()) {
+    structureId = dataId.empty() ? NewIdentity() : dataId;
+    if ((err = WriteStructureIdentity(structureId)) != noErr) return err;
+  }
+  if (dataId.empty() && DataFile().open && !DataFile().segments.empty() &&
+      !DataFile().segments[0].readOnly) {
+    VPrefsXMLData* prefs = DataFilePrefs();
+    if (prefs == nullptr) return -1;
+    err = prefs->SetString(kPrefsStructureIdentityNode, structureId);
+  }
   return err;
 }
 

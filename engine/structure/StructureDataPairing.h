@@ -68,5 +68,26 @@ bool RunPairingDialog(const std::string& structureKey, const std::string& dataKe
 std::string DataPathForStructure(const std::string& structurePath, const std::string& dataPath);
 std::string ResolveStoredDataPath(const std::string& structurePath, const std::string& stored);
 
+// The identity that binds a structure and its data files, with or without
+// a pairing key: 16 hexadecimal digits made once for a structure (kept in
+// its 'STID' -1, so that a copy of the structure keeps it) and recorded in
+// every data file it opens or creates (in the data file's XML preferences).
+// A data file whose recorded identity differs from the structure's belongs
+// to another database. A data file or a structure without one (made before
+// identities were kept) is judged by its layout instead: a data file with
+// more tables than the structure, or with an index that names a table the
+// structure does not have, belongs to another database.
+[[nodiscard]] OSErr ReadStructureIdentity(std::string* identity);
+// Empty when the data file records none (or none is open).
+std::string DataFileStructureIdentity();
+// noErr when the open data file may belong to the open structure; else the
+// alert is given (naming the file, the reason and the remedy) and the
+// answer is 3 (refused, reported). Writes nothing.
+[[nodiscard]] OSErr CheckStructureIdentity(const FSRef& dataFile);
+// After a data file passed every check or was created: the structure gets
+// an identity when it has none (the data file's, when it records one), and
+// the data file records the structure's when it has none.
+[[nodiscard]] OSErr RecordStructureIdentity();
+
 // The open structure's colon path (empty when none is open).
 std::string OpenStructurePath();

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/DataResources.h"
 #include "engine/structure/DataFileOpening.h"
+#include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/VPrefsXMLData.h"
 #include "framework/system/HandleUtilities.h"
@@ -251,6 +255,60 @@ TEST_F(PairingTest, StoredDataPathFollowsTheStructureFolder) {
   EXPECT_EQ(GetPseudoResourceSize('DTPT', -1), 2 * 17);
   ASSERT_EQ(ReadStoredDataPath(&path), noErr);
   EXPECT_EQ(path, ":Données:Base.Q7D");
+}
+
+}  // namespace
+
+namespace {
+
+// Without pairing keys, the identity binds a structure and its data files:
+// the first opening that passes records it on both sides (a structure that
+// has none adopts the data file's), and a data file of another structure's
+// identity is refused before anything is written to it.
+TEST_F(PairingTest, WithoutKeysTheRecordedIdentityDecides) {
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  OpeningHooks() = DataFileOpeningHooks{};
+  ConnectStructureToDataFileOpening();
+  const auto setStructureIdentity = [](const std::string& id) {
+    Str255 s = {UInt8(id.size())};
+    std::memcpy(s + 1, id.data(), id.size());
+    ASSERT_EQ(WritePrefString('STID', -1, s), noErr);
+  };
+  bool rebuild = false;
+  SInt16 index = 0;
+  ASSERT_EQ(OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &index), noErr);
+  std::string mine;
+  ASSERT_EQ(ReadStructureIdentity(&mine), noErr);
+  EXPECT_EQ(mine.size(), 16u);
+  EXPECT_EQ(DataFileStructureIdentity(), mine);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+
+  struct Case {
+    const char* what;
+    std::string structureIdentity;  // empty: the structure has none
+    OSErr expected;
+    std::string identityAfter;  // the structure's afterwards
+  } cases[] = {
+      {"the same identity", mine, noErr, mine},
+      {"another structure's identity", "0123456789ABCDEF", kOpenRefused, "0123456789ABCDEF"},
+      {"a structure without one adopts the data file's", "", noErr, mine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.structureIdentity.empty())
+      RemovePseudoResourceById('STID', -1, true);
+    else
+      setStructureIdentity(c.structureIdentity);
+    const std::vector<UInt8> before = FileBytes("Base.Q7D");
+    EXPECT_EQ(OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &index), c.expected);
+    EXPECT_EQ(DataFile().open, c.expected == noErr);
+    std::string after;
+    IgnoreError(ReadStructureIdentity(&after), "compared below");
+    EXPECT_EQ(after, c.identityAfter);
+    if (c.expected != noErr) EXPECT_EQ(FileBytes("Base.Q7D"), before);
+    if (DataFile().open) ASSERT_EQ(CloseDataSegments(), noErr);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,10 @@
 
 constexpr const char* kPrefsStructurePathNode = "/PreferencesQ7/PreferencesDatabase/StructurePath";
 constexpr const char* kPrefsPairingKeyNode = "/PreferencesQ7/PreferencesDatabase/WEDD";
+// The identity of the structure the data file belongs to (16 hexadecimal
+// digits; StructureDataPairing.h).
+constexpr const char* kPrefsStructureIdentityNode =
+    "/PreferencesQ7/PreferencesDatabase/StructureIdentity";
 
 class VPrefsXMLData : public VObject {
  public:

@@ -2,7 +2,10 @@
 // header, the segment table and the table headers at the attach, then every
 // record image and the index's pages. Every copy is refused with an error
 // and left as it was, or opens and each read answers its record, its keys or
-// an error, without a crash.
+// an error, without a crash. The opening as a whole (the journal, the checks
+// of the file against its structure, the matching of its tables and
+// indexes) is one more reader: it refuses a copy untouched, or matches it
+// without adding tables to a file whose header was damaged.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,7 +27,11 @@
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/btree/ResetForTests.h"
+#include "engine/structure/DataFileOpening.h"
+#include "engine/structure/DataFileTables.h"
+#include "engine/structure/Reindexing.h"
 #include "platform/DamagedInputs.h"
+#include "platform/Endian.h"
 #include "platform/TestTempFolder.h"
 
 using namespace recordtest;
@@ -141,6 +148,62 @@ TEST_F(DamagedDataFileTest, EveryCopyIsRefusedUntouchedOrEachReadAnswers) {
       "and %u index reads answered an error\n",
       kCopies, refused, recordErrors, indexErrors);
   EXPECT_GT(refused, 0u);
+}
+
+TEST_F(DamagedDataFileTest, TheWholeOpeningRefusesUntouchedOrMatchesWithoutAddingTables) {
+  const std::vector<UInt8> sound = SoundFile();
+  char shm[] = "/dev/shm/q7damopen.XXXXXX";
+  if (mkdtemp(shm)) {
+    platform::test::RemoveTempFolder(dir_);
+    dir_ = shm;
+  }
+  ConnectStructureToDataFileOpening();
+  static SInt32 deletions;
+  StructureIndexServices().queueIndexDeletion = [](SInt32) { ++deletions; };
+  StructureIndexServices().queueIndexBuild = [](SInt16, const std::vector<SInt16>&) {};
+  // The structure's sort order is the one the sound file's keys were built with.
+  static SInt16 sortOrder;
+  const UInt32 tableHeaders = platform::ReadBE32(sound.data() + kHdrTableHeaders);
+  sortOrder = SInt16(platform::ReadBE16(sound.data() + OffsetOfAddress(SInt32(tableHeaders)) + 12));
+  StructureIndexServices().currentSortOrder = [] { return sortOrder; };
+  const platform::damage::InputDamager damager(sound, {}, 11);
+  UInt32 refused = 0, matched = 0;
+  for (UInt32 n = 0; n < kCopies / 2; ++n) {
+    std::string what;
+    const std::vector<UInt8> bytes = damager.Make(n, &what);
+    SCOPED_TRACE("copy " + std::to_string(n) + ": " + what);
+    for (const char* name : {"Base.Q7D", "Base.Q7W"})
+      IgnoreError(FSDeleteObject(Ref(name)), "the files are made anew");
+    ASSERT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'Q7DT'), noErr);
+    if (!bytes.empty()) PutFileBytes("Base.Q7D", bytes);
+    bool rebuild = false;
+    SInt16 interrupted = 0;
+    deletions = 0;
+    if (OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &interrupted) != noErr) {
+      ++refused;
+      IgnoreError(CloseDataSegments(), "nothing may be open; the check below says so");
+      DiscardDataFileCache();
+      EXPECT_EQ(FileBytes("Base.Q7D"), bytes) << "a refused file was written";
+      continue;
+    }
+    // The structure has the one table the sound file has: a file that
+    // opened holds it, so matching adds none over its records.
+    EXPECT_EQ(DataTableCount(), 1);
+    if (MatchDataFileToStructure(rebuild) == noErr) {
+      ++matched;
+      EXPECT_EQ(DataTableCount(), 1);
+    }
+    OpenRecordLayer();
+    for (SInt32 r = 0; r < kRecords; ++r) IgnoreError(GotoRecord(r, people_), "any answer will do");
+    AbandonEngineStep();
+    Close();
+  }
+  StructureIndexServices() = IndexServices{};
+  OpeningHooks() = DataFileOpeningHooks{};
+  std::printf("[ damaged  ] whole openings: %u copies, %u refused, %u matched\n", kCopies / 2,
+              refused, matched);
+  EXPECT_GT(refused, 0u);
+  EXPECT_GT(matched, 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
+#include "engine/data/records/RecordTestSupport.h"
 #include "engine/index/btree/DataFilePageStore.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexChangeUndo.h"
@@ -34,6 +35,9 @@ class IndexTableTest : public RecordStoreTest {
     YieldHooks().processNumber = Running;
     gRunning = 1;
     ForgetIndexes();
+    // The indexes below are of table 1, which the data file must hold: an
+    // index of a table the file lacks refuses it at the reopening.
+    AddTable(recordtest::SixFieldTable(0));
   }
   void TearDown() override {
     CommitEngineStep();  // no step may outlive the pool its blocks live in

@@ -1,0 +1,176 @@
+// The running server refuses a damaged structure, a damaged data file and
+// the data file of another database before it writes anything: each refusal
+// names the file and what is wrong, the run ends with status 1, and every
+// byte of every file of the database is as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/CreatedDatabaseForTests.h"
+#include "app/ServerFixturesForTests.h"
+#include "engine/data/DataFile.h"
+#include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using RefusalBytes = std::vector<char>;
+
+// Every file of a folder and its bytes, but the journal's: a journal a
+// clean close left holds nothing to replay, and what the opening does with
+// it is the journal's own matter.
+std::map<std::string, RefusalBytes> RefusalFolderContents(const std::string& folder) {
+  std::map<std::string, RefusalBytes> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".Q7W") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        RefusalBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// The names of the files added, removed or changed between two pictures.
+std::string RefusalChanges(const std::map<std::string, RefusalBytes>& before,
+                           const std::map<std::string, RefusalBytes>& after) {
+  std::string changed;
+  for (const auto& [name, bytes] : before) {
+    const auto it = after.find(name);
+    if (it == after.end())
+      changed += " " + name + " (removed)";
+    else if (it->second != bytes)
+      changed += " " + name + " (" + std::to_string(bytes.size()) + " -> " +
+                 std::to_string(it->second.size()) + " bytes)";
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) changed += " " + name + " (added)";
+  return changed;
+}
+
+class OpeningRefusalServerTest : public apptest::CreatedDatabaseFixture {
+ protected:
+  void SetUp() override {
+    CreatedDatabaseFixture::SetUp();
+    if (HasFatalFailure()) return;
+    settings_ = dir_ + "/q7server.conf";
+    std::ofstream(settings_, std::ios::trunc) << "";
+    chmod(settings_.c_str(), 0600);
+    for (const char* name : {"Shop", "Other"}) {
+      fs::create_directory(dir_ + "/" + name);
+      CreateDatabase(FSRef{dir_ + "/" + name + "/" + name});
+      ASSERT_EQ(LastFileError(), noErr);
+      ASSERT_EQ(CloseDataSegments(), noErr);
+      CloseCreatedDatabase();
+      OpenTableStructures().Clear();
+      // One run of the server gives the data file its tables and binds it
+      // to its structure.
+      apptest::ServerChild server({Structure(name)}, {{"Q7SERVER_CONF", settings_}});
+      ASSERT_TRUE(server.WaitFor("serving")) << server.output();
+      server.Signal(SIGTERM);
+      ASSERT_EQ(server.Exit(), 0) << server.output();
+    }
+  }
+  void TearDown() override {
+    EXPECT_EQ(SetCachePoolLimits(0), noErr);
+    CreatedDatabaseFixture::TearDown();
+  }
+  std::string Structure(const std::string& name) const {
+    return dir_ + "/" + name + "/" + name + ".Q7B";
+  }
+  std::string Data(const std::string& name) const {
+    return dir_ + "/" + name + "/" + name + ".Q7D";
+  }
+  static void XorByte(const std::string& path, off_t at, char mask) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(at);
+    char c = 0;
+    f.get(c);
+    f.seekp(at);
+    f.put(char(c ^ mask));
+  }
+  static off_t SizeOf(const std::string& path) { return off_t(fs::file_size(path)); }
+
+  std::string settings_;
+};
+
+TEST_F(OpeningRefusalServerTest, ADamagedOrForeignFileIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<std::string> args;
+    std::vector<std::string> said;  // words the refusal holds
+  };
+  const Case cases[] = {
+      {"one byte at offset 10 of the data file",
+       [&] { XorByte(Data("Shop"), 10, 0x01); },
+       {Structure("Shop")},
+       {"Shop.Q7D\" is damaged", "offset 8", "Restore it from a backup"}},
+      {"a data file whose table header address points into its header",
+       [&] {
+         XorByte(Data("Shop"), 10, 0x7F);
+         XorByte(Data("Shop"), 9, char(0xFF));
+       },
+       {Structure("Shop")},
+       {"Shop.Q7D\" is damaged", "offset 8"}},
+      {"a structure truncated to 5696 bytes",
+       [&] { ASSERT_EQ(truncate(Structure("Shop").c_str(), 5696), 0); },
+       {Structure("Shop")},
+       {"Shop.Q7B is damaged", "lies outside the file", "Restore it from a backup"}},
+      {"a data file cut short by a block",
+       [&] { ASSERT_EQ(truncate(Data("Shop").c_str(), SizeOf(Data("Shop")) - 128), 0); },
+       {Structure("Shop")},
+       {"Shop.Q7D\" is damaged", "cut short"}},
+      {"a data file cut to the layout of a new one",
+       [&] { ASSERT_EQ(truncate(Data("Shop").c_str(), 18048), 0); },
+       {Structure("Shop")},
+       {"Shop.Q7D\" is damaged"}},
+      {"the data file of another database, named with -d",
+       [] {},
+       {"-d", Data("Other"), Structure("Shop")},
+       {"Other.Q7D\" is the data file of another database", "Nothing was changed"}},
+  };
+  const std::string clean = dir_ + "/clean";
+  fs::create_directory(clean);
+  for (const char* name : {"Shop", "Other"})
+    fs::copy(dir_ + "/" + name, clean + "/" + name, fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"Shop", "Other"}) {
+      fs::remove_all(dir_ + "/" + name);
+      fs::copy(clean + "/" + name, dir_ + "/" + name, fs::copy_options::recursive);
+    }
+    c.damage();
+    const auto shop = RefusalFolderContents(dir_ + "/Shop");
+    const auto other = RefusalFolderContents(dir_ + "/Other");
+    apptest::ServerChild server(c.args, {{"Q7SERVER_CONF", settings_}});
+    EXPECT_EQ(server.Exit(), 1) << server.output();
+    for (const std::string& words : c.said)
+      EXPECT_NE(server.output().find(words), std::string::npos) << words << "\n" << server.output();
+    EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
+    EXPECT_EQ(RefusalChanges(shop, RefusalFolderContents(dir_ + "/Shop")), "");
+    EXPECT_EQ(RefusalChanges(other, RefusalFolderContents(dir_ + "/Other")), "");
+  }
+  // Undamaged, each database still opens with its own data file.
+  for (const char* name : {"Shop", "Other"}) {
+    fs::remove_all(dir_ + "/" + name);
+    fs::copy(clean + "/" + name, dir_ + "/" + name, fs::copy_options::recursive);
+    apptest::ServerChild server({Structure(name)}, {{"Q7SERVER_CONF", settings_}});
+    EXPECT_TRUE(server.WaitFor("serving")) << server.output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Exit(), 0) << server.output();
+  }
+}
+
+}  // namespace
