@@ -56,7 +56,10 @@ TcpAddress* NewTcpAddress(UInt32 address, UInt16 port);
 // One per initialised component: made by the initialise call, released by the
 // de-initialise call.
 struct TcpComponentContext {
-  TcpEndpoint* listener = nullptr;   // client/server listener; null while not published
+  TcpEndpoint* listener = nullptr;  // client/server listener; null while not published
+  // Ours: the TLS-only client/server listener beside a plain one, on the
+  // port of the secure-client-server-port setting (null while not open).
+  TcpEndpoint* secureListener = nullptr;
   TcpEndpoint* discovery = nullptr;  // UDP responder; null while not published or off
   TcpEndpoint* webListener = nullptr;
   TcpEndpoint* secureWebListener = nullptr;
@@ -111,6 +114,9 @@ struct TcpComponentSettings {
   SInt32 bufferedAllowance = 64 * 1024;       // tcp-buffered-allowance
   bool mergeReopened = false;                 // tcp-merge-reopened
   UInt32 broadcastAddress = kNoAddress;       // tcp-broadcast-address (host order)
+  // secure-client-server-port: a second, TLS-only client/server listener
+  // (0: none).
+  UInt16 secureClientServerPort = 0;
 };
 TcpComponentSettings& TcpSettings();
 void LoadTcpComponentSettings();

@@ -255,7 +255,8 @@ SInt32 StreamAnswer(NetComponentCallBlock* block, SInt32 result) {
 SInt32 OpenWebListener(SInt32 protocol, UInt16 port, UInt32 bindAddress, TcpEndpoint** out) {
   TcpEndpoint* endpoint = NewTcpEndpoint(kTcpFamilyInet);
   if (!endpoint) return kNetErrChannelClosed;
-  SInt32 error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketListen, protocol);
+  SInt32 error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketListen, protocol,
+                                      StreamSecurityObject());
   if (error == 0) error = EndpointBindAndListen(endpoint, port, bindAddress);
   if (error != 0) {
     DisposeTcpEndpoint(endpoint);

@@ -123,6 +123,9 @@ bool StepHandshake(BundleSocket* s) {
     s->lastError = server::kSslErrorInvalid;
     return false;
   }
+  // SSL_get_error reads the thread's error queue: an error that another
+  // caller left there would turn a "would block" into a failure.
+  ERR_clear_error();
   const int result = SSL_do_handshake(s->ssl);
   if (result == 1) {
     s->handshakeDone = true;
@@ -295,6 +298,7 @@ long SocketReceive(SecureSocket* socket, void* buffer, std::size_t count) {
   BundleSocket* s = AsBundle(socket);
   if (!StepHandshake(s)) return 0;
   if (count == 0) return 0;
+  ERR_clear_error();
   const int result =
       SSL_read(s->ssl, buffer, static_cast<int>(std::min<std::size_t>(count, 1 << 30)));
   if (result > 0) {
@@ -309,6 +313,7 @@ long SocketSend(SecureSocket* socket, const void* data, std::size_t count) {
   BundleSocket* s = AsBundle(socket);
   if (!StepHandshake(s)) return -1;
   if (count == 0) return 0;
+  ERR_clear_error();
   const int result =
       SSL_write(s->ssl, data, static_cast<int>(std::min<std::size_t>(count, 1 << 30)));
   if (result > 0) {
