@@ -224,6 +224,7 @@ void RefreshSslSettingsFromStructure() {
   const std::unique_ptr<VFolder> folder = shell::GetAppFolder(shell::kAppFolderStructure, false);
   if (!folder || !folder->GetPosixPath(&structureFolder)) structureFolder.clear();
   server::SetSslCertificatePaths(structureFolder, ReadPrefLong('eSSL', -2, 0) != 0);
+  server::SetSecureWebListenerSwitch(ReadPrefLong('eSSL', -1, 1) != 0);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ class BundleSecurity : public Security {
   // 'eSSL' -2: the one client/server listener speaks TLS.
   bool ClientServerConnectionsSecure() override { return WebSslEnabled(); }
   bool OutgoingConnectionsSecure() override { return false; }
-  bool SecureWebListenerEnabled() override { return false; }
+  bool SecureWebListenerEnabled() override { return SecureWebListenerSwitch(); }
 
  private:
   bool FileCredentials(std::string* key, std::string* certificate) {

@@ -463,6 +463,12 @@ int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt
     if (endpoint->socket == nullptr) return -10001;
     if (protocol == kTcpProtocolSecureClient)
       IgnoreStatus(made->ops->setting(made, kSslSettingClientServer), "a marker only");
+    // An outgoing socket gets its descriptor now (bound to any port, as its
+    // connect would), so that it is watched and stepped like a plain one.
+    if (type == kTcpSocketStream && made->ops->bind(made, 0, 0) != 0) {
+      ReleaseEndpointSocket(endpoint);
+      return -10001;
+    }
     endpoint->connectStarted = false;
     endpoint->connectStart = 0;
     if (made->ops->setNonBlocking(made) != 0) {
@@ -803,6 +809,40 @@ SInt32 EndpointLastError(TcpEndpoint* endpoint) {
   const SInt32 error = endpoint->socket->record->lastError;
   endpoint->socket->record->lastError = 0;
   return error;
+}
+
+int EndpointSetVerification(TcpEndpoint* endpoint, const char* caFile, const char* hostName) {
+  SecureSocket* secure = SecureSocketOf(endpoint);
+  if (secure == nullptr) return kSocketFailed;
+  return secure->ops->setVerification(secure, 1, caFile, hostName) == 0 ? kSocketDone
+                                                                        : kSocketFailed;
+}
+
+int EndpointMakeSecure(TcpEndpoint* endpoint, Security* security, const char* caFile,
+                       const char* hostName) {
+  if (endpoint == nullptr || endpoint->socket == nullptr || endpoint->socket->secure ||
+      security == nullptr)
+    return kSocketFailed;
+  SocketHandle* handle = endpoint->socket;
+  const int fd = handle->record->descriptor;
+  SecureSocket* secure = security->WrapSocket(fd);
+  if (secure == nullptr) return kSocketFailed;
+  // From here on the bundle socket owns the descriptor; the watch stays on it.
+  handle->record->descriptor = -1;
+  handle->record->protocol = kTcpProtocolSecureWeb;
+  handle->secure = true;
+  handle->protocol = kTcpProtocolSecureWeb;
+  handle->secureSocket = secure;
+  handle->security = security;
+  if (secure->ops->setNonBlocking(secure) != 0 ||
+      secure->ops->setVerification(secure, 1, caFile, hostName) != 0 ||
+      secure->ops->connect(secure, 0, 0) != 0) {
+    NoteSecureError(endpoint);
+    ReleaseEndpointSocket(endpoint);
+    return kSocketFailed;
+  }
+  handle->connected = true;
+  return kSocketDone;
 }
 
 bool EndpointIsSecure(const TcpEndpoint* endpoint) { return SecureSocketOf(endpoint) != nullptr; }

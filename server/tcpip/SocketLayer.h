@@ -192,6 +192,17 @@ int EndpointDescriptor(const TcpEndpoint* endpoint);
 // A bundle socket's codes are kept as the system's numbers: would-block as
 // EAGAIN, a refused handshake or a reset as ECONNRESET, closed as ENOTCONN.
 SInt32 EndpointLastError(TcpEndpoint* endpoint);
+// The client side of a bundle socket's handshake checks the server against
+// the system's trust store and the CA file (PEM, when not empty) and against
+// hostName (a name or a dotted address). Before the connect. 0, or -1.
+int EndpointSetVerification(TcpEndpoint* endpoint, const char* caFile, const char* hostName);
+// Makes the endpoint's connected plain socket a bundle socket of protocol 25
+// (call type 34): security takes the descriptor over, and the client side of
+// the handshake, verifying as EndpointSetVerification says, runs inside the
+// next reads and writes. 0; -1 when the socket is not plain or security
+// makes no socket (the endpoint then has none).
+int EndpointMakeSecure(TcpEndpoint* endpoint, Security* security, const char* caFile,
+                       const char* hostName);
 // Whether the endpoint's socket is a bundle socket.
 bool EndpointIsSecure(const TcpEndpoint* endpoint);
 // Decrypted bytes waiting inside the endpoint's bundle socket (0 for a

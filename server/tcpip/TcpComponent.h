@@ -12,6 +12,8 @@
 // them in 32-bit fields and shows them in its logs.
 #pragma once
 
+#include <string>
+
 #include "platform/MacTypes.h"
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/tcpip/SocketLayer.h"
@@ -117,6 +119,9 @@ struct TcpComponentSettings {
   // secure-client-server-port: a second, TLS-only client/server listener
   // (0: none).
   UInt16 secureClientServerPort = 0;
+  // tls-ca-file: the CA file (PEM) that secure outgoing streams trust
+  // besides the system's store (empty: the store alone).
+  std::string tlsCaFile;
 };
 TcpComponentSettings& TcpSettings();
 void LoadTcpComponentSettings();

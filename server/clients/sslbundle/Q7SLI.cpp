@@ -249,9 +249,10 @@ bool StartClientHandshake(BundleSocket* s) {
   bool ready = true;
   if (s->verify) {
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    ready = s->caFile.empty()
-                ? SSL_CTX_set_default_verify_paths(context) == 1
-                : SSL_CTX_load_verify_locations(context, s->caFile.c_str(), nullptr) == 1;
+    // The CA file is trusted besides the system's store, not instead.
+    ready = SSL_CTX_set_default_verify_paths(context) == 1 &&
+            (s->caFile.empty() ||
+             SSL_CTX_load_verify_locations(context, s->caFile.c_str(), nullptr) == 1);
   }
   if (ready && AttachSsl(s, context, false) && !s->hostName.empty()) {
     SSL_set_tlsext_host_name(s->ssl, s->hostName.c_str());
