@@ -85,7 +85,9 @@ class TcpSecureListenersTest : public ::testing::Test {
   // The component, initialised with the bundle's Security object and the
   // settings given; the key pair written first when asked.
   void Initialise(const std::string& settings, bool writeCredentials, bool secureConnections) {
-    if (writeCredentials) ASSERT_TRUE(test::WriteTestCredentials(credentials_, folder_));
+    if (writeCredentials) {
+      ASSERT_TRUE(test::WriteTestCredentials(credentials_, folder_));
+    }
     SetSslCertificatePaths(folder_, secureConnections);
     shell::ParseServerSettings(settings);
     NetComponentCallBlock block = Block(kNetCallInitialise);
@@ -291,7 +293,9 @@ TEST_F(TcpSecureListenersTest, TlsAndPlainPeersAreServedAtOnce) {
     connections.push_back(connection);
     SInt32 value = -1;
     EXPECT_EQ(Encrypts(connection, &value), row.encryptsResult);
-    if (row.encryptsResult == kNetResultDone) EXPECT_EQ(value, 1);
+    if (row.encryptsResult == kNetResultDone) {
+      EXPECT_EQ(value, 1);
+    }
   }
   EXPECT_EQ(CountPeers(), 2);
 
