@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SecureServerForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientConnection.h"
 #include "client/ClientSession.h"
@@ -798,6 +799,111 @@ TEST_F(ClientServerHostileTest, NamesThatLeaveTheirFolderAndTheRefusedFiles) {
   EXPECT_EQ(unlink((folder + "/Out").c_str()), 0);
   EXPECT_EQ(unlink((folder + "/key.pem").c_str()), 0);
   EXPECT_TRUE(platform::test::RemoveTempFolder(outside));
+}
+
+// Hostile peers on the TLS-only port of a server that serves a TLS and a
+// plain listener: each row ends only its own connection; after every row a
+// TLS client and a plain client are still served.
+class ClientServerHostileTlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fixture_ = new apptest::SecureFixtureFolder(true, false);
+    securePort_ = apptest::FreeLoopbackPort();
+    harness_ =
+        new ServerHarness("secure-client-server-port = " + std::to_string(securePort_) + "\n");
+    harness_->ServeFixtureFolder(fixture_->folder());
+    started_ = fixture_->ok() && harness_->Start() &&
+               harness_->server().WaitFor(apptest::kTlsListeningLogText);
+  }
+  static void TearDownTestSuite() {
+    if (started_) {
+      EXPECT_TRUE(harness_->StopWithInterrupt());
+    }
+    delete harness_;
+    harness_ = nullptr;
+    delete fixture_;
+    fixture_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(started_) << harness_->server().output(); }
+
+  static ServerHarness* harness_;
+  static apptest::SecureFixtureFolder* fixture_;
+  static UInt16 securePort_;
+  static bool started_;
+};
+ServerHarness* ClientServerHostileTlsTest::harness_ = nullptr;
+apptest::SecureFixtureFolder* ClientServerHostileTlsTest::fixture_ = nullptr;
+UInt16 ClientServerHostileTlsTest::securePort_ = 0;
+bool ClientServerHostileTlsTest::started_ = false;
+
+// Reads until the server ends the connection (what it sends first, an alert
+// or its first flight, is dropped); false when it is still open at the
+// client time limit.
+bool HostileTlsPeerEnded(int fd) {
+  UInt8 buffer[4096];
+  const long long deadline = apptest::MonotonicMilliseconds() + ServerHarness::kClientWaitMs;
+  while (apptest::MonotonicMilliseconds() < deadline) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;
+  }
+  return false;
+}
+
+TEST_F(ClientServerHostileTlsTest, BrokenHandshakesEndOnlyThatPeer) {
+  const std::vector<UInt8> hello = server::test::TestClientHello();
+  ASSERT_GT(hello.size(), 40u);
+  std::vector<UInt8> openAndCheck = RawPeer::Header(1, 1, 0);
+  const std::vector<UInt8> check = RawPeer::Header(3, 1, 6);
+  openAndCheck.insert(openAndCheck.end(), check.begin(), check.end());
+  struct Row {
+    const char* name;
+    std::vector<UInt8> bytes;
+    // The client drops the connection after sending (and after the server's
+    // first answer, when one comes); otherwise the server must end it.
+    bool clientDrops;
+  } rows[] = {
+      {"a plain client/server peer", openAndCheck, false},
+      {"an HTTP request",
+       {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '0', '\r', '\n', '\r',
+        '\n'},
+       false},
+      {"garbage instead of a hello", std::vector<UInt8>(512, 0x5A), false},
+      {"a hello cut short, then closed",
+       std::vector<UInt8>(hello.begin(), hello.begin() + hello.size() / 2), true},
+      {"a connection dropped mid-handshake", hello, true},
+  };
+  // A TLS client that stays connected through every row.
+  apptest::TlsClient steady;
+  ASSERT_TRUE(steady.Connect(securePort_, fixture_->certificateFile()));
+  q7client::HandshakeAnswer answer;
+  ASSERT_TRUE(steady.LogIn(&answer));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int fd = server::test::ConnectLoopbackWithTimeouts(securePort_);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, row.bytes.data(), row.bytes.size(), MSG_NOSIGNAL),
+              ssize_t(row.bytes.size()));
+    if (row.clientDrops) {
+      if (row.bytes.size() == hello.size()) {
+        UInt8 first[5];
+        EXPECT_EQ(::recv(fd, first, sizeof first, 0), ssize_t(sizeof first))
+            << "the server answers a whole hello";
+        EXPECT_EQ(first[0], 0x16) << "a handshake record";
+      }
+    } else {
+      EXPECT_TRUE(HostileTlsPeerEnded(fd));
+    }
+    ::close(fd);
+
+    EXPECT_TRUE(apptest::ProtocolCheckAnswered(steady.session()));
+    apptest::TlsClient next;
+    ASSERT_TRUE(next.Connect(securePort_, fixture_->certificateFile()));
+    EXPECT_TRUE(next.LogIn(&answer)) << harness_->server().output();
+    EXPECT_TRUE(apptest::ProtocolCheckAnswered(next.session()));
+    next.Close();
+    EXPECT_TRUE(ServerStillAnswers(harness_->port()));
+  }
+  steady.Close();
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/StringLists.h"
+#include "framework/system/VFolder.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "server/clients/ClientProcess.h"
@@ -18,6 +20,7 @@
 #include "server/clients/SslSecurity.h"
 #include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/Notifications.h"
 #include "shell/Scheduler.h"
@@ -210,10 +213,27 @@ void GetServerPublishName(const std::string& structurePath, unsigned char* name)
                    "the published name cannot be kept in the structure (error %d)", int(err));
 }
 
+namespace {
+
+// The secure listeners' key and certificate files sit beside the open
+// structure, and its secure-connections switch ('eSSL' -2) decides whether
+// the one client/server listener speaks TLS: both are read again at each
+// publish, once the structure is open.
+void RefreshSslSettingsFromStructure() {
+  std::string structureFolder;
+  const std::unique_ptr<VFolder> folder = shell::GetAppFolder(shell::kAppFolderStructure, false);
+  if (!folder || !folder->GetPosixPath(&structureFolder)) structureFolder.clear();
+  server::SetSslCertificatePaths(structureFolder, ReadPrefLong('eSSL', -2, 0) != 0);
+  server::SetSecureWebListenerSwitch(ReadPrefLong('eSSL', -1, 1) != 0);
+}
+
+}  // namespace
+
 void PublishServerOnEveryComponent(const std::string& structurePath) {
   NetworkServicesState& st = NetServices();
   st.published.clear();
   ApplyNetworkSettings();
+  RefreshSslSettingsFromStructure();
   GetServerPublishName(structurePath, st.publishedName);
   const SInt16 count = server::CountNetComponents();
   for (SInt16 c = 1; c <= count; ++c) {

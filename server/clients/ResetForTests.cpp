@@ -18,6 +18,7 @@ void ResetForTests() {
   ClearSslCertificatePaths();
   SslBundle() = SslBundleHooks{};
   SetWebSslEnabled(false);
+  SetSecureWebListenerSwitch(false);
   ResetRequestDispatcher();
   ResetClientLoginState();
   ResetDebugLogForTests();

@@ -74,11 +74,10 @@ class BundleSecurity : public Security {
     }
     return FileCredentials(key, certificate);
   }
-  // The socket layer does not make bundle sockets yet: answering true here
-  // would publish a "secure" listener that speaks in the clear.
-  bool ClientServerConnectionsSecure() override { return false; }
+  // 'eSSL' -2: the one client/server listener speaks TLS.
+  bool ClientServerConnectionsSecure() override { return WebSslEnabled(); }
   bool OutgoingConnectionsSecure() override { return false; }
-  bool SecureWebListenerEnabled() override { return false; }
+  bool SecureWebListenerEnabled() override { return SecureWebListenerSwitch(); }
 
  private:
   bool FileCredentials(std::string* key, std::string* certificate) {

@@ -70,8 +70,8 @@ struct SecureSocketOps {
   int (*descriptor)(SecureSocket* socket);
   // The peer certificate's SHA-256 digest. 0, or -1 without a certificate.
   int (*peerFingerprint)(SecureSocket* socket, unsigned char digest[kSslFingerprintLength]);
-  // Client side: verify the peer against this CA file (PEM) or, when empty,
-  // the system's trust store, and against hostName when given; verify 0
+  // Client side: verify the peer against the system's trust store and this
+  // CA file (PEM) when one is given, and against hostName when given; verify 0
   // accepts any certificate. Set before the handshake. 0, or -1.
   int (*setVerification)(SecureSocket* socket, int verify, const char* caFile,
                          const char* hostName);

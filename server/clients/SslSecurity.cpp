@@ -7,6 +7,7 @@ namespace {
 struct SslSecurityState {
   SslBundleHooks hooks;
   bool webSslEnabled = false;
+  bool secureWebListener = false;
 };
 
 SslSecurityState& SslSecurityGlobals() {
@@ -28,5 +29,9 @@ bool IsSslBundleLoaded() { return GetSslSecurity() != nullptr; }
 void SetWebSslEnabled(bool enabled) { SslSecurityGlobals().webSslEnabled = enabled; }
 
 bool WebSslEnabled() { return SslSecurityGlobals().webSslEnabled; }
+
+void SetSecureWebListenerSwitch(bool on) { SslSecurityGlobals().secureWebListener = on; }
+
+bool SecureWebListenerSwitch() { return SslSecurityGlobals().secureWebListener; }
 
 }  // namespace server

@@ -53,5 +53,9 @@ bool IsSslBundleLoaded();
 // server is published.
 void SetWebSslEnabled(bool enabled);
 bool WebSslEnabled();
+// The web settings' secure-listener switch ('eSSL' -1), read at publish:
+// the secure web listener opens only while it is on.
+void SetSecureWebListenerSwitch(bool on);
+bool SecureWebListenerSwitch();
 
 }  // namespace server

@@ -13,9 +13,13 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <string>
 
 #include "platform/Clock.h"
 #include "platform/Events.h"
+#include "platform/Log.h"
+#include "server/clients/SslBundleInterface.h"
+#include "server/clients/SslSecurity.h"
 
 namespace server {
 namespace {
@@ -90,9 +94,43 @@ sockaddr_in SocketAddressOf(UInt32 address, UInt16 port) {
 }
 
 int SocketDescriptorOf(const TcpEndpoint* endpoint) {
-  if (endpoint == nullptr || endpoint->socket == nullptr || endpoint->socket->record == nullptr)
-    return -1;
-  return endpoint->socket->record->descriptor;
+  if (endpoint == nullptr || endpoint->socket == nullptr) return -1;
+  const SocketHandle* handle = endpoint->socket;
+  if (handle->secure) {
+    SecureSocket* secure = handle->secureSocket;
+    return secure != nullptr ? secure->ops->descriptor(secure) : -1;
+  }
+  return handle->record != nullptr ? handle->record->descriptor : -1;
+}
+
+SecureSocket* SecureSocketOf(const TcpEndpoint* endpoint) {
+  if (endpoint == nullptr || endpoint->socket == nullptr || !endpoint->socket->secure)
+    return nullptr;
+  return endpoint->socket->secureSocket;
+}
+
+// A bundle socket's error code as the system's number: -1 and 0 are "would
+// block", a refused handshake counts as a reset.
+int SystemErrorOfSecure(int code) {
+  switch (code) {
+    case kSslWouldBlock:
+    case kSslNoError: return EAGAIN;
+    case kSslErrorRefused:
+    case kSslErrorReset: return ECONNRESET;
+    case kSslErrorClosed: return ENOTCONN;
+    case kSslErrorInvalid: return EINVAL;
+    default: return code;
+  }
+}
+
+// Notes the bundle socket's last error in the record and answers it as the
+// system's number.
+int NoteSecureError(TcpEndpoint* endpoint) {
+  SecureSocket* secure = SecureSocketOf(endpoint);
+  const int error =
+      secure != nullptr ? SystemErrorOfSecure(secure->ops->lastError(secure)) : EINVAL;
+  if (endpoint->socket->record != nullptr) endpoint->socket->record->lastError = error;
+  return error;
 }
 
 // Notes errno of a failed call in the socket's record.
@@ -176,10 +214,44 @@ SocketHandle* NewPlainHandle(int fd, SInt32 protocol, SInt32 family, SInt32 type
   return handle;
 }
 
+// A handle around a bundle socket, which it takes over (released on
+// failure).
+SocketHandle* NewSecureHandle(Security* security, SecureSocket* secure, SInt32 protocol,
+                              SInt32 family, SInt32 type) {
+  SocketHandle* handle = NewPlainHandle(-1, protocol, family, type);
+  if (handle == nullptr) {
+    security->ReleaseSecureSocket(secure);
+    return nullptr;
+  }
+  handle->secure = true;
+  handle->protocol = protocol;
+  handle->secureSocket = secure;
+  handle->security = security;
+  return handle;
+}
+
 void FreeHandle(SocketHandle* handle) {
   if (handle == nullptr) return;
   delete handle->record;
   delete handle;
+}
+
+// Receives once from a bundle socket into the empty receive buffer; the
+// handshake runs inside the first receives.
+int FillSecureEndpointBuffer(TcpEndpoint* endpoint, SecureSocket* secure) {
+  if (!endpoint->socket->connected) return kSocketFailed;
+  endpoint->start = 0;
+  const long got = secure->ops->receive(secure, endpoint->buffer, kEndpointBufferSize);
+  if (got > 0) {
+    endpoint->buffered = SInt32(got);
+    NoteSocketSuccess(endpoint);
+    return kSocketDone;
+  }
+  if (NoteSecureError(endpoint) == EAGAIN) {
+    if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
+    return kSocketPending;
+  }
+  return kSocketFailed;
 }
 
 // Delivers what the receive buffer holds, at most wanted bytes, into buffer
@@ -196,6 +268,8 @@ SInt32 TakeEndpointBuffered(TcpEndpoint* endpoint, void* buffer, SInt32 wanted) 
 // Receives once into the empty receive buffer: 0 bytes arrived, 1 nothing
 // arrived (would block), -1 closed or failed.
 int FillEndpointBuffer(TcpEndpoint* endpoint) {
+  if (SecureSocket* secure = SecureSocketOf(endpoint))
+    return FillSecureEndpointBuffer(endpoint, secure);
   const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   endpoint->start = 0;
@@ -214,9 +288,13 @@ int FillEndpointBuffer(TcpEndpoint* endpoint) {
   return kSocketFailed;
 }
 
-// Plain endpoint operations.
+int SecureBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress);
+
+// Plain endpoint operations (a bundle socket takes its own path where it
+// differs).
 int PlainBindAndListen(TcpEndpoint* endpoint, void*, UInt16 port, SInt32, const char*, const char*,
                        UInt32 bindAddress) {
+  if (SecureSocketOf(endpoint) != nullptr) return SecureBindAndListen(endpoint, port, bindAddress);
   const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return -10002;
   SocketSystemCalls& calls = SocketState().calls;
@@ -234,9 +312,62 @@ int PlainBindAndListen(TcpEndpoint* endpoint, void*, UInt16 port, SInt32, const 
   return kSocketDone;
 }
 
+// The key and certificate a secure listener of the protocol uses; false,
+// with the reason logged, when there is no pair. The texts never reach the
+// log.
+bool SecureListenerCredentials(Security* security, SInt32 protocol, UInt16 port, std::string* key,
+                               std::string* certificate) {
+  const bool web = protocol == kTcpProtocolSecureWeb;
+  const bool found = web ? security->WebListenerCredentials(key, certificate)
+                         : security->ClientServerCredentials(key, certificate);
+  if (!found)
+    platform::Logf(platform::LogLevel::kError,
+                   "the TLS listener on port %u is not opened: no private key and certificate "
+                   "(%s\"key.pem\" and \"cert.pem\" in the structure folder)",
+                   unsigned(port), web ? "" : "resources 'PKEY' and 'CERT' 485, or ");
+  return found;
+}
+
+// Key material is overwritten before its memory goes back.
+void ForgetSecret(std::string* text) {
+  volatile char* bytes = text->data();
+  for (size_t i = 0; i < text->size(); ++i) bytes[i] = 0;
+  text->clear();
+}
+
+int SecureBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress) {
+  SocketHandle* handle = endpoint->socket;
+  SecureSocket* secure = handle->secureSocket;
+  std::string key, certificate;
+  if (!SecureListenerCredentials(handle->security, handle->protocol, port, &key, &certificate))
+    return -10002;
+  int answer = kSocketDone;
+  if (secure->ops->bind(secure, bindAddress, port) != 0) {
+    NoteSecureError(endpoint);
+    platform::Logf(platform::LogLevel::kError, "the TLS listener cannot bind port %u (errno %d)",
+                   unsigned(port), int(handle->record->lastError));
+    answer = -10002;
+  } else if (secure->ops->listen(secure, key.c_str(), certificate.c_str(), kSslListenBacklog) !=
+             0) {
+    NoteSecureError(endpoint);
+    platform::Logf(platform::LogLevel::kError,
+                   "the TLS listener on port %u is not opened: the private key or the "
+                   "certificate cannot be used, or they do not belong together",
+                   unsigned(port));
+    answer = -10002;
+  }
+  ForgetSecret(&key);
+  ForgetSecret(&certificate);
+  if (answer != kSocketDone) return answer;
+  endpoint->port = port;
+  StartEndpointWatch(endpoint);
+  return kSocketDone;
+}
+
 int PlainNothing(TcpEndpoint*) { return 0; }
 
 int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
+  if (SecureSocketOf(endpoint) != nullptr) return kSocketFailed;
   const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   SocketSystemCalls& calls = SocketState().calls;
@@ -313,9 +444,39 @@ void DisposeTcpEndpoint(TcpEndpoint* endpoint) {
   delete endpoint;
 }
 
-int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt32 protocol) {
+int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt32 protocol,
+                         Security* security) {
   if (family != kTcpFamilyInet) return -10001;
   ReleaseEndpointSocket(endpoint);
+  const bool secureProtocol =
+      protocol == kTcpProtocolSecureWeb || protocol == kTcpProtocolSecureClient;
+  if (secureProtocol && type != kTcpSocketDatagram) {
+    if (security == nullptr) {
+      platform::Log(platform::LogLevel::kWarning,
+                    "a TLS socket was asked for, but the SSL bundle is not loaded");
+      return -10001;
+    }
+    SecureSocket* made = security->MakeSecureSocket();
+    if (made == nullptr) return -10001;
+    const SInt32 madeType = type == kTcpSocketListen ? kTcpSocketStream : type;
+    endpoint->socket = NewSecureHandle(security, made, protocol, family, madeType);
+    if (endpoint->socket == nullptr) return -10001;
+    if (protocol == kTcpProtocolSecureClient)
+      IgnoreStatus(made->ops->setting(made, kSslSettingClientServer), "a marker only");
+    // An outgoing socket gets its descriptor now (bound to any port, as its
+    // connect would), so that it is watched and stepped like a plain one.
+    if (type == kTcpSocketStream && made->ops->bind(made, 0, 0) != 0) {
+      ReleaseEndpointSocket(endpoint);
+      return -10001;
+    }
+    endpoint->connectStarted = false;
+    endpoint->connectStart = 0;
+    if (made->ops->setNonBlocking(made) != 0) {
+      NoteSecureError(endpoint);
+      return -10002;
+    }
+    return kSocketDone;
+  }
   // The secure protocols are stream sockets of TCP to the system, whatever
   // number the component keeps for them.
   const bool datagram = type == kTcpSocketDatagram;
@@ -353,9 +514,52 @@ int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
   return endpoint->ops->bindDatagram(endpoint, port);
 }
 
+namespace {
+
+// A bundle listener's accept: the new socket is wrapped with both marks set,
+// and its handshake runs inside its first receives and sends.
+int SecureAccept(TcpEndpoint* listener, SecureSocket* secure, TcpEndpoint** accepted,
+                 UInt32* clientAddress, UInt16* clientPort, UInt32* localAddress) {
+  SecureSocket* taken = secure->ops->accept(secure);
+  if (taken == nullptr) {
+    const int error = NoteSecureError(listener);
+    return AcceptFoundNothing(error) ? kSocketDone : -10001;
+  }
+  SocketHandle* handle = listener->socket;
+  if (listener->refuse) {
+    handle->security->ReleaseSecureSocket(taken);
+    return kSocketDone;
+  }
+  TcpEndpoint* made = NewTcpEndpoint(listener->family);
+  if (made != nullptr)
+    made->socket = NewSecureHandle(handle->security, taken, handle->protocol,
+                                   handle->record->family, handle->record->type);
+  else
+    handle->security->ReleaseSecureSocket(taken);
+  if (made == nullptr || made->socket == nullptr) {
+    delete made;
+    return -10001;
+  }
+  made->socket->connected = true;
+  sockaddr_in client{};
+  socklen_t length = sizeof client;
+  if (::getpeername(SocketDescriptorOf(made), reinterpret_cast<sockaddr*>(&client), &length) != 0)
+    client = sockaddr_in{};
+  if (clientAddress != nullptr) *clientAddress = ntohl(client.sin_addr.s_addr);
+  if (clientPort != nullptr) *clientPort = ntohs(client.sin_port);
+  if (localAddress != nullptr) *localAddress = made->ops->localAddress(made);
+  StartEndpointWatch(made);
+  *accepted = made;
+  return kSocketDone;
+}
+
+}  // namespace
+
 int EndpointAccept(TcpEndpoint* listener, TcpEndpoint** accepted, UInt32* clientAddress,
                    UInt16* clientPort, UInt32* localAddress) {
   *accepted = nullptr;
+  if (SecureSocket* secure = SecureSocketOf(listener))
+    return SecureAccept(listener, secure, accepted, clientAddress, clientPort, localAddress);
   const int fd = SocketDescriptorOf(listener);
   if (fd < 0) return -10001;
   SocketSystemCalls& calls = SocketState().calls;
@@ -393,8 +597,9 @@ int EndpointAccept(TcpEndpoint* listener, TcpEndpoint** accepted, UInt32* client
 }
 
 int EndpointConnect(TcpEndpoint* endpoint, UInt32 address, UInt16 port) {
+  // A bundle socket makes its descriptor at its first connect.
   const int fd = SocketDescriptorOf(endpoint);
-  if (fd < 0) return kSocketFailed;
+  if (fd < 0 && SecureSocketOf(endpoint) == nullptr) return kSocketFailed;
   const UInt32 now = TickCount();
   if (!endpoint->connectStarted) {
     endpoint->connectStarted = true;
@@ -403,8 +608,20 @@ int EndpointConnect(TcpEndpoint* endpoint, UInt32 address, UInt16 port) {
     ReleaseEndpointSocket(endpoint);
     return kSocketConnectTimedOut;
   }
-  const sockaddr_in target = SocketAddressOf(address, port);
   int answer = kSocketFailed;
+  if (SecureSocket* secure = SecureSocketOf(endpoint)) {
+    if (endpoint->socket->connected || secure->ops->connect(secure, address, port) == 0) {
+      NoteSocketSuccess(endpoint);
+      endpoint->socket->connected = true;
+      answer = kSocketDone;
+    } else if (NoteSecureError(endpoint) == EAGAIN) {
+      answer = kSocketPending;
+    }
+    StartEndpointWatch(endpoint);
+    SetWantWrite(endpoint, answer == kSocketPending);
+    return answer;
+  }
+  const sockaddr_in target = SocketAddressOf(address, port);
   if (SocketState().calls.connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) ==
       0) {
     NoteSocketSuccess(endpoint);
@@ -432,8 +649,20 @@ int EndpointSendExactly(TcpEndpoint* endpoint, const void* data, SInt32 count) {
     return kSocketDone;
   }
   const auto* from = static_cast<const UInt8*>(data) + endpoint->sendProgress;
-  const ssize_t sent =
-      SocketState().calls.send(fd, from, size_t(count - endpoint->sendProgress), MSG_NOSIGNAL);
+  const size_t rest = size_t(count - endpoint->sendProgress);
+  ssize_t sent = -1;
+  bool wouldBlock = false;
+  if (SecureSocket* secure = SecureSocketOf(endpoint)) {
+    // The first sends of an accepted socket drive its handshake.
+    if (endpoint->socket->connected) sent = secure->ops->send(secure, from, rest);
+    if (sent < 0) wouldBlock = endpoint->socket->connected && NoteSecureError(endpoint) == EAGAIN;
+  } else {
+    sent = SocketState().calls.send(fd, from, rest, MSG_NOSIGNAL);
+    if (sent < 0) {
+      NoteSocketError(endpoint);
+      wouldBlock = SocketWouldBlock(errno) || errno == EINTR;
+    }
+  }
   int answer;
   if (sent >= 0) {
     NoteSocketSuccess(endpoint);
@@ -445,8 +674,7 @@ int EndpointSendExactly(TcpEndpoint* endpoint, const void* data, SInt32 count) {
       answer = kSocketPending;
     }
   } else {
-    NoteSocketError(endpoint);
-    if (SocketWouldBlock(errno) || errno == EINTR) {
+    if (wouldBlock) {
       if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
       answer = kSocketPending;
     } else {
@@ -510,7 +738,7 @@ int EndpointReadAvailable(TcpEndpoint* endpoint, void* buffer, SInt32 capacity, 
 
 int EndpointSendDatagram(TcpEndpoint* endpoint, const void* data, SInt32 count, UInt32 address,
                          UInt16 port) {
-  if (endpoint->refuse) return 0;
+  if (endpoint->refuse || SecureSocketOf(endpoint) != nullptr) return 0;
   const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   const sockaddr_in to = SocketAddressOf(address, port);
@@ -523,6 +751,7 @@ int EndpointSendDatagram(TcpEndpoint* endpoint, const void* data, SInt32 count, 
 
 int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UInt32* fromAddress,
                             UInt16* fromPort) {
+  if (SecureSocketOf(endpoint) != nullptr) return 0;
   const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
   sockaddr_in from{};
@@ -541,8 +770,12 @@ int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UI
 void ReleaseEndpointSocket(TcpEndpoint* endpoint) {
   if (endpoint == nullptr || endpoint->socket == nullptr) return;
   StopEndpointWatch(endpoint);
-  const int fd = SocketDescriptorOf(endpoint);
-  if (fd >= 0) ReleaseDescriptor(fd);
+  if (SecureSocket* secure = SecureSocketOf(endpoint)) {
+    // The bundle sends its close alert when it can and closes the descriptor.
+    endpoint->socket->security->ReleaseSecureSocket(secure);
+  } else if (const int fd = SocketDescriptorOf(endpoint); fd >= 0) {
+    ReleaseDescriptor(fd);
+  }
   FreeHandle(endpoint->socket);
   endpoint->socket = nullptr;
   endpoint->wantWrite = false;
@@ -576,6 +809,55 @@ SInt32 EndpointLastError(TcpEndpoint* endpoint) {
   const SInt32 error = endpoint->socket->record->lastError;
   endpoint->socket->record->lastError = 0;
   return error;
+}
+
+int EndpointSetVerification(TcpEndpoint* endpoint, const char* caFile, const char* hostName) {
+  SecureSocket* secure = SecureSocketOf(endpoint);
+  if (secure == nullptr) return kSocketFailed;
+  return secure->ops->setVerification(secure, 1, caFile, hostName) == 0 ? kSocketDone
+                                                                        : kSocketFailed;
+}
+
+int EndpointMakeSecure(TcpEndpoint* endpoint, Security* security, const char* caFile,
+                       const char* hostName) {
+  if (endpoint == nullptr || endpoint->socket == nullptr || endpoint->socket->secure ||
+      security == nullptr)
+    return kSocketFailed;
+  SocketHandle* handle = endpoint->socket;
+  const int fd = handle->record->descriptor;
+  SecureSocket* secure = security->WrapSocket(fd);
+  if (secure == nullptr) return kSocketFailed;
+  // From here on the bundle socket owns the descriptor; the watch stays on it.
+  handle->record->descriptor = -1;
+  handle->record->protocol = kTcpProtocolSecureWeb;
+  handle->secure = true;
+  handle->protocol = kTcpProtocolSecureWeb;
+  handle->secureSocket = secure;
+  handle->security = security;
+  if (secure->ops->setNonBlocking(secure) != 0 ||
+      secure->ops->setVerification(secure, 1, caFile, hostName) != 0 ||
+      secure->ops->connect(secure, 0, 0) != 0) {
+    NoteSecureError(endpoint);
+    ReleaseEndpointSocket(endpoint);
+    return kSocketFailed;
+  }
+  handle->connected = true;
+  return kSocketDone;
+}
+
+bool EndpointIsSecure(const TcpEndpoint* endpoint) { return SecureSocketOf(endpoint) != nullptr; }
+
+SInt32 EndpointSecurePending(TcpEndpoint* endpoint) {
+  SecureSocket* secure = SecureSocketOf(endpoint);
+  if (secure == nullptr) return 0;
+  const std::size_t pending = secure->ops->pending(secure);
+  return pending > 0x7FFFFFFF ? 0x7FFFFFFF : SInt32(pending);
+}
+
+bool AnyEndpointHasSecurePending() {
+  for (TcpEndpoint* endpoint : SocketState().watched)
+    if (EndpointSecurePending(endpoint) > 0) return true;
+  return false;
 }
 
 void RearmEndpointWatches() {

@@ -13,9 +13,12 @@
 // (192.168.1.5 is 0xC0A80105) and ports as host-order integers; only the
 // socket layer builds the system's socket addresses.
 //
-// Secure sockets belong to the SSL bundle behind the host's Security object;
-// until one is known, a socket of a secure protocol is made like a plain one
-// with that protocol number, so every handle here holds a SocketRecord.
+// Secure sockets (protocols 25 and 26) are the SSL bundle's, made and released
+// by the host's Security object. A secure socket is never made as a plain one:
+// without a Security object its creation fails, since a peer that asked for
+// TLS must not be answered in the clear. Every handle holds a SocketRecord
+// (protocol, type, last error); a secure handle also holds the bundle socket,
+// whose descriptor is the one watched.
 #pragma once
 
 #include <ifaddrs.h>
@@ -66,11 +69,18 @@ struct SocketRecord {
   SInt32 lastError = 0;
 };
 
+class Security;
+struct SecureSocket;
+
 struct SocketHandle {
   SocketRecord* record = nullptr;
-  bool secure = false;     // a bundle socket (none until the SSL bundle comes)
+  bool secure = false;     // a bundle socket
   bool connected = false;  // a bundle socket sends and receives only once set
   SInt32 protocol = 0;     // of a bundle socket: 25 or 26
+  // Ours: the bundle socket of a secure handle and the Security object that
+  // made it (and releases it).
+  SecureSocket* secureSocket = nullptr;
+  Security* security = nullptr;
 };
 
 struct TcpEndpoint;
@@ -125,10 +135,16 @@ TcpEndpoint* NewTcpEndpoint(SInt32 family = kTcpFamilyInet);
 void DisposeTcpEndpoint(TcpEndpoint* endpoint);
 
 // Creates the endpoint's socket: type 3 is made a stream socket, then set
-// option (type, 1), then non-blocking. -10001 no socket, -10002 non-blocking
-// failed, else 0.
-int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt32 protocol);
-// SO_REUSEADDR, bind and listen (backlog 128). -10002 on failure.
+// option (type, 1), then non-blocking. Protocols 25 and 26 make a bundle
+// socket through security (26 with the client/server setting); without a
+// Security object, or when it makes none, -10001. -10001 no socket, -10002
+// non-blocking failed, else 0.
+int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt32 protocol,
+                         Security* security = nullptr);
+// SO_REUSEADDR, bind and listen (backlog 128). A secure socket listens with
+// the Security object's key and certificate (the web pair for protocol 25,
+// the client/server pair for 26); without a usable pair the log says why.
+// -10002 on failure.
 int EndpointBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress);
 // The port the endpoint's socket is bound to (the one the system chose for a
 // bind on 0); 0 when unknown.
@@ -173,7 +189,28 @@ SInt32 EndpointNoDelay(TcpEndpoint* endpoint);
 // The endpoint's descriptor, -1 without a socket.
 int EndpointDescriptor(const TcpEndpoint* endpoint);
 // The last error of the endpoint's socket, then cleared (errno without one).
+// A bundle socket's codes are kept as the system's numbers: would-block as
+// EAGAIN, a refused handshake or a reset as ECONNRESET, closed as ENOTCONN.
 SInt32 EndpointLastError(TcpEndpoint* endpoint);
+// The client side of a bundle socket's handshake checks the server against
+// the system's trust store and the CA file (PEM, when not empty) and against
+// hostName (a name or a dotted address). Before the connect. 0, or -1.
+int EndpointSetVerification(TcpEndpoint* endpoint, const char* caFile, const char* hostName);
+// Makes the endpoint's connected plain socket a bundle socket of protocol 25
+// (call type 34): security takes the descriptor over, and the client side of
+// the handshake, verifying as EndpointSetVerification says, runs inside the
+// next reads and writes. 0; -1 when the socket is not plain or security
+// makes no socket (the endpoint then has none).
+int EndpointMakeSecure(TcpEndpoint* endpoint, Security* security, const char* caFile,
+                       const char* hostName);
+// Whether the endpoint's socket is a bundle socket.
+bool EndpointIsSecure(const TcpEndpoint* endpoint);
+// Decrypted bytes waiting inside the endpoint's bundle socket (0 for a
+// plain one): they are readable while the descriptor shows nothing.
+SInt32 EndpointSecurePending(TcpEndpoint* endpoint);
+// Whether any watched endpoint holds such bytes: the component then reports
+// activity, so that the event wait does not sleep on a quiet descriptor.
+bool AnyEndpointHasSecurePending();
 
 // Every endpoint with a socket is watched in the platform event wait, so that
 // a ready descriptor ends the scheduler's wait early: for reading always, for

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "server/clients/SslSecurityTestSupport.h"
 
 namespace server {
 namespace {
@@ -69,6 +70,12 @@ ssize_t SockLimitedSend(int fd, const void* data, size_t count, int flags) {
   }
   if (gSockShim.sendLimit != 0 && count > gSockShim.sendLimit) count = gSockShim.sendLimit;
   return ::send(fd, data, count, flags);
+}
+
+int* gSockSocketCount = nullptr;
+int SockCountingSocket(int domain, int type, int protocol) {
+  if (gSockSocketCount != nullptr) ++*gSockSocketCount;
+  return ::socket(domain, type, protocol);
 }
 
 // Waits (at most timeoutMs) until the descriptor is ready for events.
@@ -458,9 +465,36 @@ TEST_F(SocketLayerTest, NoDelayIsSetAndReadBackPerSocket) {
   EXPECT_EQ(EndpointNoDelay(server), 0);
   // A new stream socket is made with it on.
   TcpEndpoint* made = Keep(NewTcpEndpoint());
-  ASSERT_EQ(EndpointCreateSocket(made, kTcpFamilyInet, kTcpSocketStream, kTcpProtocolSecureWeb), 0);
+  ASSERT_EQ(EndpointCreateSocket(made, kTcpFamilyInet, kTcpSocketStream, kTcpProtocolPlain), 0);
   EXPECT_EQ(EndpointNoDelay(made), 1);
-  EXPECT_EQ(made->socket->record->protocol, kTcpProtocolSecureWeb);
+  EXPECT_EQ(made->socket->record->protocol, kTcpProtocolPlain);
+}
+
+// A socket asked for TLS is never made as a plain one: without a Security
+// object, or with one that makes no socket, its creation fails.
+TEST_F(SocketLayerTest, SecureSocketsAreNeverMadePlain) {
+  test::TestSecurity noSockets;
+  struct Case {
+    const char* name;
+    SInt32 protocol;
+    Security* security;
+  } cases[] = {
+      {"secure web, no bundle", kTcpProtocolSecureWeb, nullptr},
+      {"secure client/server, no bundle", kTcpProtocolSecureClient, nullptr},
+      {"secure client/server, no socket made", kTcpProtocolSecureClient, &noSockets},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int socketsMade = 0;
+    gSockSocketCount = &socketsMade;
+    SocketCalls().socket = SockCountingSocket;
+    TcpEndpoint* made = Keep(NewTcpEndpoint());
+    EXPECT_EQ(EndpointCreateSocket(made, kTcpFamilyInet, kTcpSocketListen, c.protocol, c.security),
+              -10001);
+    EXPECT_EQ(made->socket, nullptr);
+    EXPECT_EQ(socketsMade, 0) << "no plain socket was asked of the system";
+    gSockSocketCount = nullptr;
+  }
 }
 
 bool gSockLookupCalled = false;

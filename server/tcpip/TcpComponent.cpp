@@ -72,6 +72,37 @@ void ReleaseTcpEndpointField(TcpEndpoint** endpoint) {
   *endpoint = nullptr;
 }
 
+// The TLS-only listener beside a plain one (secure-client-server-port).
+// When it cannot be opened the log says why and the plain listener serves
+// alone.
+void OpenTcpSecureListener(TcpComponentContext* context, Security* security) {
+  const UInt16 port = TcpSettings().secureClientServerPort;
+  if (port == 0 || context->secureListener != nullptr) return;
+  if (security == nullptr) {
+    platform::Logf(platform::LogLevel::kError,
+                   "the TLS listener on port %u is not opened: the SSL bundle is not loaded",
+                   unsigned(port));
+    return;
+  }
+  context->secureListener = NewTcpEndpoint();
+  SInt32 result = context->secureListener == nullptr ? kNetErrChannelClosed : kNetResultDone;
+  if (result == kNetResultDone)
+    result = EndpointCreateSocket(context->secureListener, kTcpFamilyInet, kTcpSocketListen,
+                                  kTcpProtocolSecureClient, security);
+  if (result == kNetResultDone)
+    result = EndpointBindAndListen(context->secureListener, port, context->bindAddress);
+  if (result != kNetResultDone) {
+    platform::Logf(platform::LogLevel::kError,
+                   "the TLS listener on port %u is not opened (error %d); plain clients are "
+                   "still served on port %u",
+                   unsigned(port), int(result), unsigned(context->port));
+    ReleaseTcpEndpointField(&context->secureListener);
+    return;
+  }
+  platform::Logf(platform::LogLevel::kInfo, "TLS clients are served on port %u",
+                 unsigned(EndpointLocalPort(context->secureListener)));
+}
+
 SInt32 PublishTcpServer(TcpComponentContext* context, NetComponentCallBlock* block) {
   TakeTcpSecurity(block->stateSecurity);
   if (context->listener != nullptr) return kNetResultDone;
@@ -87,7 +118,8 @@ SInt32 PublishTcpServer(TcpComponentContext* context, NetComponentCallBlock* blo
   if (context->listener == nullptr) {
     result = kNetErrChannelClosed;
   } else {
-    result = EndpointCreateSocket(context->listener, kTcpFamilyInet, kTcpSocketListen, protocol);
+    result = EndpointCreateSocket(context->listener, kTcpFamilyInet, kTcpSocketListen, protocol,
+                                  security);
     if (result == kNetResultDone)
       result = EndpointBindAndListen(context->listener, context->port, context->bindAddress);
     // Port 0 takes a free port: from here on it is the component's port, so
@@ -103,6 +135,8 @@ SInt32 PublishTcpServer(TcpComponentContext* context, NetComponentCallBlock* blo
                    unsigned(context->port), int(result));
     ReleaseTcpEndpointField(&context->listener);
     CloseTcpDiscoveryEndpoint(context);
+  } else if (protocol == kTcpProtocolPlain) {
+    OpenTcpSecureListener(context, security);
   }
   return result;
 }
@@ -120,19 +154,19 @@ void RefuseTcpClient(TcpEndpoint* endpoint) {
   DisposeTcpEndpoint(endpoint);
 }
 
-// Accepts at most one client: 0 done (with or without a client), or -10001
-// when accepting failed and the listener is gone.
-SInt32 AcceptTcpClient(TcpComponentContext* context, NetComponentCallBlock* block) {
+// Accepts at most one client on a listener: 0 done (with or without a
+// client), or -10001 when accepting failed and the listener is gone.
+SInt32 AcceptTcpClient(TcpComponentContext* context, NetComponentCallBlock* block,
+                       TcpEndpoint** listener) {
   TcpEndpoint* accepted = nullptr;
   UInt32 clientAddress = 0;
   UInt16 clientPort = 0;
-  const int taken =
-      EndpointAccept(context->listener, &accepted, &clientAddress, &clientPort, nullptr);
+  const int taken = EndpointAccept(*listener, &accepted, &clientAddress, &clientPort, nullptr);
   if (taken != kSocketDone) {
     platform::Logf(platform::LogLevel::kError,
-                   "The TCP/IP component stops listening: accepting failed (errno %d)",
-                   int(EndpointLastError(context->listener)));
-    ReleaseTcpEndpointField(&context->listener);
+                   "The TCP/IP component stops listening on port %u: accepting failed (errno %d)",
+                   unsigned((*listener)->port), int(EndpointLastError(*listener)));
+    ReleaseTcpEndpointField(listener);
     return kNetErrChannelClosed;
   }
   if (accepted == nullptr) return kNetResultDone;
@@ -154,8 +188,15 @@ SInt32 PollTcpComponent(TcpComponentContext* context, NetComponentCallBlock* blo
   if (context->listener != nullptr) {
     block->connection = 0;
     block->node = 0;
-    const SInt32 accepted = AcceptTcpClient(context, block);
+    const SInt32 accepted = AcceptTcpClient(context, block, &context->listener);
     if (accepted != kNetResultDone) return accepted;
+  }
+  // The TLS listener failing leaves the plain one serving.
+  if (context->secureListener != nullptr) {
+    block->connection = 0;
+    block->node = 0;
+    IgnoreStatus(AcceptTcpClient(context, block, &context->secureListener),
+                 "its failure is logged and the listener closed");
   }
   if (context->discovery != nullptr) AnswerTcpDiscoveryQueries(context);
   StepTcpPeers(context, block);
@@ -314,8 +355,8 @@ void DeinitialiseTcpComponent(TcpComponentContext* context, NetComponentCallBloc
   ReleaseTcpPeers(context);
   ReleaseTcpStreams(context);
   ReleaseTcpDiscoveryProbes();
-  for (TcpEndpoint* listener :
-       {context->listener, context->discovery, context->webListener, context->secureWebListener})
+  for (TcpEndpoint* listener : {context->listener, context->secureListener, context->discovery,
+                                context->webListener, context->secureWebListener})
     if (listener != nullptr) KeepTcpListenerOpen(listener);
   delete context;
   block->instance = nullptr;
@@ -333,6 +374,9 @@ void TcpComponentEntry(NetComponentCallBlock* block, int32_t) {
     case kNetCallIdle:
       StepTcpPeers(context, block);
       if (TcpGlobals().security != nullptr) IdleTcpSecureStreams(context, block);
+      // Decrypted bytes waiting inside a TLS socket leave its descriptor
+      // quiet: reporting activity keeps the event wait from sleeping on them.
+      if (AnyEndpointHasSecurePending()) block->state = kNetActivityState;
       RearmEndpointWatches();
       block->result = kNetResultPending;
       return;
@@ -340,6 +384,7 @@ void TcpComponentEntry(NetComponentCallBlock* block, int32_t) {
     case kNetCallPublish: block->result = PublishTcpServer(context, block); return;
     case kNetCallUnpublish:
       ReleaseTcpEndpointField(&context->listener);
+      ReleaseTcpEndpointField(&context->secureListener);
       CloseTcpDiscoveryEndpoint(context);
       return;
     case kNetCallPoll:
@@ -375,7 +420,7 @@ void TcpComponentEntry(NetComponentCallBlock* block, int32_t) {
     case kNetCallSendQuery: block->result = SendTcpDiscoveryQuery(context, block); return;
     case kNetCallCollectAnswers: block->result = CollectTcpDiscoveryAnswers(context, block); return;
     case kNetCallShutdown:
-      for (TcpEndpoint* endpoint : {context->listener, context->discovery})
+      for (TcpEndpoint* endpoint : {context->listener, context->secureListener, context->discovery})
         if (endpoint != nullptr) endpoint->refuse = block->optionValue != 0;
       return;
     case kNetCallOpenStream: block->result = OpenTcpOutgoingStream(context, block); return;

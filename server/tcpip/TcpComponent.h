@@ -12,6 +12,8 @@
 // them in 32-bit fields and shows them in its logs.
 #pragma once
 
+#include <string>
+
 #include "platform/MacTypes.h"
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/tcpip/SocketLayer.h"
@@ -56,7 +58,10 @@ TcpAddress* NewTcpAddress(UInt32 address, UInt16 port);
 // One per initialised component: made by the initialise call, released by the
 // de-initialise call.
 struct TcpComponentContext {
-  TcpEndpoint* listener = nullptr;   // client/server listener; null while not published
+  TcpEndpoint* listener = nullptr;  // client/server listener; null while not published
+  // Ours: the TLS-only client/server listener beside a plain one, on the
+  // port of the secure-client-server-port setting (null while not open).
+  TcpEndpoint* secureListener = nullptr;
   TcpEndpoint* discovery = nullptr;  // UDP responder; null while not published or off
   TcpEndpoint* webListener = nullptr;
   TcpEndpoint* secureWebListener = nullptr;
@@ -111,6 +116,12 @@ struct TcpComponentSettings {
   SInt32 bufferedAllowance = 64 * 1024;       // tcp-buffered-allowance
   bool mergeReopened = false;                 // tcp-merge-reopened
   UInt32 broadcastAddress = kNoAddress;       // tcp-broadcast-address (host order)
+  // secure-client-server-port: a second, TLS-only client/server listener
+  // (0: none).
+  UInt16 secureClientServerPort = 0;
+  // tls-ca-file: the CA file (PEM) that secure outgoing streams trust
+  // besides the system's store (empty: the store alone).
+  std::string tlsCaFile;
 };
 TcpComponentSettings& TcpSettings();
 void LoadTcpComponentSettings();

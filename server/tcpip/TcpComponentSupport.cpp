@@ -43,6 +43,8 @@ constexpr const char* kTcpMaxPeersSetting = "tcp-max-peers";
 constexpr const char* kTcpAllowanceSetting = "tcp-buffered-allowance";
 constexpr const char* kTcpMergeSetting = "tcp-merge-reopened";
 constexpr const char* kTcpBroadcastSetting = "tcp-broadcast-address";
+constexpr const char* kTcpSecurePortSetting = "secure-client-server-port";
+constexpr const char* kTcpCaFileSetting = "tls-ca-file";
 
 // A positive count from the settings file; anything else keeps *value.
 void ReadTcpCountSetting(const char* key, SInt32* value) {
@@ -83,12 +85,28 @@ void LoadTcpComponentSettings() {
       kTcpBroadcastSetting,
       "IPv4 address that discovery queries and broadcast resolution go to (default "
       "255.255.255.255)");
+  shell::RegisterServerSettingKey(
+      kTcpSecurePortSetting,
+      "port of a second client/server listener that speaks TLS only, beside the plain one "
+      "(default: none)");
+  shell::RegisterServerSettingKey(
+      kTcpCaFileSetting,
+      "CA file (PEM) that secure outgoing connections trust besides the system's store, for a "
+      "private CA or a self-signed certificate (default: none)");
   TcpComponentSettings& settings = TcpSettings();
   ReadTcpCountSetting(kTcpMaxMessageSetting, &settings.maxMessageBytes);
   ReadTcpCountSetting(kTcpMaxChannelsSetting, &settings.maxChannelsPerPeer);
   ReadTcpCountSetting(kTcpMaxPeersSetting, &settings.maxPeers);
   ReadTcpCountSetting(kTcpAllowanceSetting, &settings.bufferedAllowance);
+  SInt32 securePort = 0;
+  ReadTcpCountSetting(kTcpSecurePortSetting, &securePort);
+  if (securePort > 0xFFFF)
+    platform::Logf(platform::LogLevel::kWarning, "setting %s: %d is not a port",
+                   kTcpSecurePortSetting, int(securePort));
+  else if (securePort > 0)
+    settings.secureClientServerPort = UInt16(securePort);
   std::string text;
+  if (shell::GetServerSetting(kTcpCaFileSetting, &text)) settings.tlsCaFile = text;
   if (shell::GetServerSetting(kTcpMergeSetting, &text)) settings.mergeReopened = text == "yes";
   if (shell::GetServerSetting(kTcpBroadcastSetting, &text)) {
     in_addr parsed{};

@@ -255,7 +255,8 @@ SInt32 StreamAnswer(NetComponentCallBlock* block, SInt32 result) {
 SInt32 OpenWebListener(SInt32 protocol, UInt16 port, UInt32 bindAddress, TcpEndpoint** out) {
   TcpEndpoint* endpoint = NewTcpEndpoint(kTcpFamilyInet);
   if (!endpoint) return kNetErrChannelClosed;
-  SInt32 error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketListen, protocol);
+  SInt32 error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketListen, protocol,
+                                      StreamSecurityObject());
   if (error == 0) error = EndpointBindAndListen(endpoint, port, bindAddress);
   if (error != 0) {
     DisposeTcpEndpoint(endpoint);
@@ -415,12 +416,13 @@ SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock*
   }
   Security* security = StreamSecurityObject();
   if (security && security->SecureWebListenerEnabled() && !context->secureWebListener) {
-    // The socket layer makes no SSL sockets yet: a listener on the secure
-    // port would speak in the clear, so there is none.
-    platform::Logf(platform::LogLevel::kWarning,
-                   "the secure web listener needs SSL sockets; port %u stays closed",
-                   unsigned(context->secureWebPort));
-    const SInt32 secureError = kNetErrChannelClosed;
+    const SInt32 secureError =
+        OpenWebListener(kTcpProtocolSecureWeb, context->secureWebPort,
+                        context->secureWebBindAddress, &context->secureWebListener);
+    if (secureError != 0)
+      platform::Logf(platform::LogLevel::kWarning,
+                     "the secure web listener on port %u is not opened (error %d)",
+                     unsigned(context->secureWebPort), int(secureError));
     if (globals.hostMarker) {
       block->secondResult = secureError;
     } else if (secureError != 0) {
@@ -455,11 +457,6 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
              security && security->OutgoingConnectionsSecure()) {
     protocol = kTcpProtocolSecureClient;
   }
-  if (protocol == kTcpProtocolSecureWeb || protocol == kTcpProtocolSecureClient) {
-    // No SSL sockets yet: a secure stream would go out in the clear.
-    platform::Logf(platform::LogLevel::kWarning, "a secure outgoing stream needs SSL sockets");
-    return StreamAnswer(block, kNetErrChannelClosed);
-  }
   TcpStream* stream = NewStreamRecord();
   TcpEndpoint* endpoint = stream ? NewTcpEndpoint(kTcpFamilyInet) : nullptr;
   const TcpObjectId ref = endpoint ? RegisterTcpObject(stream, TcpObjectKind::kStream) : 0;
@@ -470,7 +467,17 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
   }
   stream->ref = ref;
   stream->endpoint = endpoint;
-  const SInt32 error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketStream, protocol);
+  const bool secureProtocol =
+      protocol == kTcpProtocolSecureWeb || protocol == kTcpProtocolSecureClient;
+  SInt32 error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketStream, protocol,
+                                      secureProtocol ? StreamSecurityObject() : nullptr);
+  // A secure stream checks the server's certificate; a failure ends the
+  // stream at its first read or write.
+  char host[16];
+  FormatAddressText(TcpAddressHostOrder(*address), host);
+  if (error == 0 && secureProtocol &&
+      EndpointSetVerification(endpoint, TcpSettings().tlsCaFile.c_str(), host) != 0)
+    error = kNetErrChannelClosed;
   if (error != 0) {
     DisposeStream(stream);
     return StreamAnswer(block, error);
@@ -496,13 +503,27 @@ SInt32 MakeTcpStreamSecure(TcpComponentContext* context, NetComponentCallBlock* 
   TcpGlobals().security = block->stateSecurity;
   TcpStream* stream = FindTcpStream(context, SInt32(block->connection));
   if (!stream) return StreamAnswer(block, kNetErrConnectionFailed);
-  // The socket layer cannot hand a descriptor to the SSL bundle yet. A stream
-  // that was asked to become secure must not go on in the clear: it ends.
-  platform::Logf(platform::LogLevel::kWarning,
-                 "web stream %d cannot be made secure without SSL sockets; it is closed",
-                 int(stream->ref));
-  EndStream(context, stream);
-  return StreamAnswer(block, kNetErrConnectionFailed);
+  if (stream->secure) return StreamAnswer(block, kNetResultDone);
+  char host[16] = "";
+  if (stream->outgoing) {
+    TcpAddress destination;
+    std::memcpy(destination.socketAddress, stream->destination, sizeof destination.socketAddress);
+    FormatAddressText(TcpAddressHostOrder(destination), host);
+  }
+  // The client side of the handshake, verifying the server; a stream that
+  // cannot be secured must not go on in the clear: it ends.
+  if (!stream->endpoint ||
+      EndpointMakeSecure(stream->endpoint, StreamSecurityObject(), TcpSettings().tlsCaFile.c_str(),
+                         host[0] ? host : nullptr) != 0) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "web stream %d cannot be made secure; it is closed", int(stream->ref));
+    EndStream(context, stream);
+    return StreamAnswer(block, kNetErrConnectionFailed);
+  }
+  UnlinkStream(context, stream);
+  stream->secure = true;
+  AppendStream(context, stream);
+  return StreamAnswer(block, kNetResultDone);
 }
 
 SInt32 SetTcpStreamTimeout(TcpComponentContext* context, NetComponentCallBlock* block) {

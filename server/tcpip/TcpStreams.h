@@ -127,13 +127,19 @@ SInt32 StopTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock* 
 SInt32 GetTcpStreamSecurity(TcpComponentContext* context, NetComponentCallBlock* block);
 
 // Open outgoing stream (call type 33) to the TcpAddress in the address
-// field; a Security object in the state field asks for a secure stream. 1,
+// field; a Security object in the state field asks for a secure stream,
+// which checks the server as call type 34 says. 1,
 // later 0 with connection = node = the stream's id (set at once); -10001 no
 // memory or no socket; -10002 when connecting fails or times out.
 SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock* block);
 
 // Make stream secure (call type 34): connection; state: Security object.
-// -1 without a Security object.
+// The stream's socket becomes a bundle socket running the client side of
+// the handshake, which checks the server against the system's store and
+// the tls-ca-file setting (and its address, for an outgoing stream); a
+// failure ends the stream at its first read or write (-10002). 0; -1
+// without a Security object; -10002 when the stream cannot be secured (it
+// ends, never going on in the clear).
 SInt32 MakeTcpStreamSecure(TcpComponentContext* context, NetComponentCallBlock* block);
 
 // Option 'altT' (call type 12): the time-out in seconds of the stream given

@@ -579,8 +579,8 @@ TEST_F(TcpStreamsTest, MakingAStreamSecureNeedsASecurityObject) {
   EXPECT_EQ(MakeTcpStreamSecure(&context_, &plain), kNetErrFailed);
   EXPECT_NE(FindTcpStream(&context_, stream), nullptr);
 
-  // Without the bundle's sockets a stream asked to become secure ends rather
-  // than going on in the clear.
+  // A Security object that makes no socket: a stream asked to become secure
+  // ends rather than going on in the clear.
   server::test::TestSecurity security;
   NetComponentCallBlock secure = Block(kNetCallMakeSecure, stream);
   secure.stateSecurity = &security;
@@ -590,7 +590,7 @@ TEST_F(TcpStreamsTest, MakingAStreamSecureNeedsASecurityObject) {
   EXPECT_TRUE(StreamClientSeesEnd(client));
 }
 
-// The socket layer makes no secure sockets yet: the secure listener and a
+// With a Security object that makes no socket, the secure listener and a
 // secure outgoing stream fail instead of speaking in the clear; the
 // listener's error goes where the host's marker says.
 TEST_F(TcpStreamsTest, SecureListenersAndStreamsFailWithoutSecureSockets) {

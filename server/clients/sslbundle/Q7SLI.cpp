@@ -123,6 +123,9 @@ bool StepHandshake(BundleSocket* s) {
     s->lastError = server::kSslErrorInvalid;
     return false;
   }
+  // SSL_get_error reads the thread's error queue: an error that another
+  // caller left there would turn a "would block" into a failure.
+  ERR_clear_error();
   const int result = SSL_do_handshake(s->ssl);
   if (result == 1) {
     s->handshakeDone = true;
@@ -246,9 +249,10 @@ bool StartClientHandshake(BundleSocket* s) {
   bool ready = true;
   if (s->verify) {
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    ready = s->caFile.empty()
-                ? SSL_CTX_set_default_verify_paths(context) == 1
-                : SSL_CTX_load_verify_locations(context, s->caFile.c_str(), nullptr) == 1;
+    // The CA file is trusted besides the system's store, not instead.
+    ready = SSL_CTX_set_default_verify_paths(context) == 1 &&
+            (s->caFile.empty() ||
+             SSL_CTX_load_verify_locations(context, s->caFile.c_str(), nullptr) == 1);
   }
   if (ready && AttachSsl(s, context, false) && !s->hostName.empty()) {
     SSL_set_tlsext_host_name(s->ssl, s->hostName.c_str());
@@ -295,6 +299,7 @@ long SocketReceive(SecureSocket* socket, void* buffer, std::size_t count) {
   BundleSocket* s = AsBundle(socket);
   if (!StepHandshake(s)) return 0;
   if (count == 0) return 0;
+  ERR_clear_error();
   const int result =
       SSL_read(s->ssl, buffer, static_cast<int>(std::min<std::size_t>(count, 1 << 30)));
   if (result > 0) {
@@ -309,6 +314,7 @@ long SocketSend(SecureSocket* socket, const void* data, std::size_t count) {
   BundleSocket* s = AsBundle(socket);
   if (!StepHandshake(s)) return -1;
   if (count == 0) return 0;
+  ERR_clear_error();
   const int result =
       SSL_write(s->ssl, data, static_cast<int>(std::min<std::size_t>(count, 1 << 30)));
   if (result > 0) {
