@@ -6,6 +6,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "language/core/ValueOperators.h"
 #include "language/module/CompiledModuleLayout.h"
+#include "language/module/CompiledParameters.h"
 #include "language/module/CompiledSegments.h"
 #include "language/module/CompiledVariables.h"
 #include "platform/Endian.h"
@@ -411,8 +412,11 @@ void CompiledCodeHost(CompiledHostInterface* /*host*/) {
   switch (CompiledSelector()) {
     case kLoadModule: LoadModule(); break;
     case kUnloadModule: UnloadModule(); break;
-    case kRunMethod:
     case kRunMethodWithParams:
+      RunCompiledMethodWithParams(CompiledMethodNumber(),
+                                  CompiledMethodPosition(CompiledMethodNumber()));
+      break;
+    case kRunMethod:
     case kCallCodeAtAddress: NotExecutable(CompiledSelector()); break;
     case kProcessVariableByName: VariableByName(false); break;
     case kPurgeSegments: PurgeCompiledSegments(NameArgNumber()); break;

@@ -434,7 +434,7 @@ TEST_F(CompiledCodeHostTest, StopAndRequestsThatWouldRunCode) {
   Load(module);
   CallCompiledHost(kStopRunningCode);
   EXPECT_EQ(At(CompiledProcessArea() + kAreaAbortFlag)[0], 1);
-  for (SInt16 selector : {kRunMethod, kRunMethodWithParams, kCallCodeAtAddress}) {
+  for (SInt16 selector : {kRunMethod, kCallCodeAtAddress}) {
     CompiledResultCode() = 0;
     CompiledMethodNumber() = 1;
     CallCompiledHost(selector);

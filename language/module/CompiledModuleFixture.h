@@ -6,7 +6,8 @@
 // text), GRID (string array of element capacity 20) and NAME (fixed string
 // of capacity 10); 'VART' 1 with COUNT (tracked longint) and TOTAL (real);
 // 'CRCM' 0 placing 'MPPC' 12 at position 1 and 'MPPC' 11 at position 2;
-// segment 12 with two relocations, segment 11 with none; 'TPQ7' 0 naming
+// segment 12 with two relocations, segment 11 with none and a parameter
+// declaration; 'TPQ7' 0 naming
 // the two routines. Each piece can be left out or replaced before Install.
 #pragma once
 
@@ -110,7 +111,13 @@ class CompiledModuleFixture {
     PutHalf(code12, 18, 0x0000);
     PutHalf(code12, 22, 0xFFF0);
     resources[{kModuleResourceType, 12}] = SegmentBytes(code12, {0, 16});
-    resources[{kModuleResourceType, 11}] = SegmentBytes(ModuleBytes(16, 0x4E), {});
+    // Segment 11 declares a longint result, a real and a fixed string of
+    // capacity 5, and reals beyond them.
+    ModuleBytes code11(24, 0x4E);
+    const UInt16 declaration[] = {2, 0x0900, 0x0100, 0x0100, 0x1805};
+    for (int i = 0; i < 5; ++i) PutHalf(code11, 8 + 2 * i, declaration[i]);
+    PutHalf(code11, 22, UInt16(SInt16(8 - 24)));
+    resources[{kModuleResourceType, 11}] = SegmentBytes(code11, {});
     ModuleBytes names(88, 0);
     names[0] = 6;
     std::memcpy(names.data() + 1, "Method", 6);

@@ -11,7 +11,9 @@
 #include "language/module/CompiledModuleLayout.h"
 #include "language/module/CompiledSegments.h"
 #include "platform/Endian.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 
 namespace language::module {
 
@@ -157,6 +159,98 @@ void ReleaseConvertedParameter(UInt32 address) {
     DisposeHandle(h);
   }
   platform::WriteBE32(value + kConvertedTextBlock, 0);
+}
+
+namespace {
+
+// Shows runtime error 8 naming the routine at position, with line 0: the
+// process area's name address points at a copy of the name for the message
+// and is put back afterwards.
+void ReportParameterMismatch(UInt32 position) {
+  CompiledHostState& host = CompiledHost();
+  Str255 name;
+  name[0] = 0;
+  Handle names = GetCompiledResource(kRoutineNamesType, 0);
+  const UInt64 entry = (UInt64(position) - 1) * kRoutineNameEntryBytes;
+  if (names != nullptr && position >= 1 &&
+      entry + kRoutineNameEntryBytes <= UInt64(GetHandleSize(names))) {
+    const auto* stored = reinterpret_cast<const UInt8*>(*names) + entry;
+    name[0] = std::min<UInt8>(stored[0], 31);
+    std::memcpy(name + 1, stored + 1, name[0]);
+  }
+  UInt8* area =
+      CompiledProcessArea() == 0 ? nullptr : ParameterBytes(CompiledProcessArea(), kAreaFixedBytes);
+  Handle copy = area == nullptr ? nullptr : NewHandleClear(Size(name[0]) + 1);
+  const UInt32 copyAddress = copy == nullptr ? 0 : host.map.Map(copy);
+  if (copyAddress == 0) {
+    if (copy != nullptr) DisposeHandle(copy);
+    shell::ShowMessageComp(8, name, 0);
+    return;
+  }
+  std::memcpy(*copy, name, name[0] + 1);
+  **reinterpret_cast<UInt8**>(copy) |= kRoutineNameInUse;
+  const UInt32 saved = platform::ReadBE32(area + kAreaRoutineName);
+  platform::WriteBE32(area + kAreaRoutineName, copyAddress);
+  platform::WriteBE32(area + kAreaLine, 0);
+  ReportCompiledError(8);
+  area = ParameterBytes(CompiledProcessArea(), kAreaFixedBytes);
+  platform::WriteBE32(area + kAreaRoutineName, saved);
+  host.map.Unmap(copyAddress);
+  DisposeHandle(copy);
+}
+
+}  // namespace
+
+void RunCompiledMethodWithParams(SInt16 method, UInt32 position) {
+  if (method == 0) return;
+  Handle segment = GetCompiledResource(kModuleResourceType, method);
+  if (segment == nullptr) return;
+  const SInt8 state = HGetState(segment);
+  HLock(segment);
+  ParameterDescriptor descriptor;
+  const bool declared = ReadParameterDescriptor(reinterpret_cast<const UInt8*>(*segment),
+                                                UInt32(GetHandleSize(segment)), &descriptor);
+  const UInt32 list = UInt32(reinterpret_cast<std::uintptr_t>(CompiledParamList()));
+  UInt8* result = ParameterBytes(list, kCompiledValueBytes);
+  if (!declared || result == nullptr) {
+    HSetState(segment, state);
+    platform::Logf(
+        platform::LogLevel::kError,
+        "compiled module: method %d has no readable parameter declaration or no result value",
+        method);
+    CompiledResultCode() = -1;
+    return;
+  }
+  if (result[0] == kUndefinedType) {
+    result[0] = UInt8(descriptor.resultType >> 8);
+    result[1] = kUntrackedFlag;
+    platform::WriteBE32(result + 2, 0);
+    platform::WriteBE32(result + 6, 0);
+    platform::WriteBE32(result + 10, 0);
+    if (result[0] == kFixedStringType)
+      platform::WriteBE16(result + 2, descriptor.resultType & 0xFF);
+  }
+  const UInt32 count = UInt32(std::max<SInt16>(CompiledParamCount(), 0));
+  std::vector<UInt32> addresses(1 + count, 0);
+  bool converted = ConvertToDeclaredType(list, descriptor.resultType, &addresses[0]);
+  addresses[0] = list;
+  for (UInt32 i = 0; converted && i < count; ++i) {
+    const UInt16 type = i < descriptor.types.size() ? descriptor.types[i] : descriptor.extraType;
+    converted =
+        ConvertToDeclaredType(list + (i + 1) * kCompiledParamStride, type, &addresses[i + 1]);
+  }
+  HSetState(segment, state);
+  if (!converted) {
+    ReportParameterMismatch(position);
+  } else {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "compiled module: method %d is compiled code, which this platform never runs",
+                   method);
+    CompiledResultCode() = -1;
+  }
+  // The temporary blocks go whether or not the call was made.
+  for (UInt32 i = 0; i < count; ++i)
+    ReleaseConvertedParameter(list + (i + 1) * kCompiledParamStride);
 }
 
 }  // namespace language::module

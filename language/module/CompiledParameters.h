@@ -42,4 +42,20 @@ struct ParameterDescriptor {
 // after the call.
 void ReleaseConvertedParameter(UInt32 address);
 
+// Stride of the values in CompiledParamList: the result value, then each
+// parameter.
+inline constexpr UInt32 kCompiledParamStride = 260;
+// Entries of 'TPQ7' 0: a routine's 32-byte name first.
+inline constexpr UInt32 kRoutineNameEntryBytes = 44;
+
+// Selector 8 for method number `method` at routine `position`: reads the
+// method's declaration from its segment, gives an undefined result value the
+// declared result type, converts the result and each of CompiledParamCount
+// parameters (CompiledParamList is the model address of the result value)
+// and frees the conversions' temporary blocks afterwards. A parameter that
+// does not convert shows runtime error 8 naming the method from 'TPQ7' 0.
+// Entering the method's code is the step this platform never takes: when
+// everything converts, CompiledResultCode is -1 and the log says so.
+void RunCompiledMethodWithParams(SInt16 method, UInt32 position);
+
 }  // namespace language::module

@@ -12,6 +12,7 @@
 #include "language/module/CompiledModuleLayout.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 
 namespace language::module {
 namespace {
@@ -197,6 +198,127 @@ TEST(CompiledParameterDescriptor, ReadsTheDeclarationInsideTheCode) {
     ModuleBytes bytes = segment(c.offsetWord, c.count);
     EXPECT_FALSE(ReadParameterDescriptor(bytes.data(), UInt32(bytes.size()), &descriptor))
         << c.what;
+  }
+}
+
+std::string gMethodCallDialog[3];
+
+// Selector 8 against the fixture's method 11 (position 2), which declares a
+// longint result, a real, a fixed string of capacity 5 and reals beyond.
+class CompiledMethodCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_.Install();
+    testing::CallCompiledHost(kLoadModule);
+    ASSERT_EQ(CompiledResultCode(), 0);
+    testing::CallCompiledHost(kCreateProcessArea);
+    ASSERT_NE(CompiledProcessArea(), 0u);
+    values_ = NewHandleClear(kCompiledParamStride * 5);
+    HLock(values_);
+    list_ = CompiledHost().map.Map(values_);
+    shell::LanguageErrorCode() = 0;
+    shell::CurrentErrorReportingServices().runMessageDialog = [](const std::string lines[3]) {
+      for (int i = 0; i < 3; ++i) gMethodCallDialog[i] = lines[i];
+    };
+    for (auto& line : gMethodCallDialog) line = "(not shown)";
+  }
+  void TearDown() override {
+    testing::CallCompiledHost(kFreeProcessArea);
+    testing::CallCompiledHost(kUnloadModule);
+    ResetCompiledHost();
+    DisposeHandle(values_);
+    for (Handle h : texts_) DisposeHandle(h);
+    shell::ResetErrorReporting();
+  }
+  UInt8* Slot(UInt32 index) {
+    return CompiledHost().map.Resolve(list_ + index * kCompiledParamStride, 14);
+  }
+  void PutLongint(UInt32 index, SInt32 v) {
+    Slot(index)[0] = 9;
+    platform::WriteBE32(Slot(index) + 2, UInt32(v));
+  }
+  void PutText(UInt32 index, const std::string& text) {
+    Handle h = NewHandle(Size(text.size()));
+    std::memcpy(*h, text.data(), text.size());
+    texts_.push_back(h);
+    Slot(index)[0] = 2;
+    platform::WriteBE16(Slot(index) + 2, UInt16(text.size()));
+    platform::WriteBE32(Slot(index) + 4, CompiledHost().handles.Register(h));
+  }
+  void Call(SInt16 method, SInt16 count) {
+    CompiledMethodNumber() = method;
+    CompiledParamList() = reinterpret_cast<void*>(std::uintptr_t(list_));
+    CompiledParamCount() = count;
+    CompiledResultCode() = 0;
+    testing::CallCompiledHost(kRunMethodWithParams);
+  }
+  double RealAt(UInt32 index) { return std::bit_cast<double>(platform::ReadBE64(Slot(index) + 2)); }
+
+  testing::CompiledModuleFixture module_;
+  Handle values_ = nullptr;
+  UInt32 list_ = 0;
+  std::vector<Handle> texts_;
+};
+
+TEST_F(CompiledMethodCallTest, ValuesArriveInTheDeclaredTypesAndTemporariesAreFreed) {
+  Slot(0)[0] = 5;  // an undefined result takes the declared result type
+  std::memset(Slot(0) + 2, 0xAB, 12);
+  PutLongint(1, 4);
+  PutText(2, "abcdefgh");
+  PutLongint(3, 6);  // beyond the declared two: the extra type, real
+  Slot(4)[0] = 8;    // an integer passes as it is
+  const SInt32 live = platform::sim::LiveHandleCount();
+  const size_t blocks = CompiledHost().map.BlockCount();
+  Call(11, 4);
+  EXPECT_EQ(Slot(0)[0], 9);
+  EXPECT_EQ(Slot(0)[1], kUntrackedFlag);
+  EXPECT_EQ(platform::ReadBE32(Slot(0) + 2), 0u);
+  EXPECT_EQ(platform::ReadBE32(Slot(0) + 10), 0u);
+  EXPECT_EQ(Slot(1)[0], 1);
+  EXPECT_EQ(RealAt(1), 4.0);
+  EXPECT_EQ(Slot(3)[0], 1);
+  EXPECT_EQ(RealAt(3), 6.0);
+  EXPECT_EQ(Slot(4)[0], 8);
+  EXPECT_EQ(platform::ReadBE32(Slot(2) + 8), 0u) << "the fixed string's temporary block is freed";
+  EXPECT_EQ(platform::sim::LiveHandleCount(), live);
+  EXPECT_EQ(CompiledHost().map.BlockCount(), blocks);
+  EXPECT_EQ(CompiledResultCode(), -1) << "everything converted; the code itself is not entered";
+  EXPECT_EQ(gMethodCallDialog[0], "(not shown)");
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+}
+
+TEST_F(CompiledMethodCallTest, ParameterThatDoesNotConvertShowsErrorEightAndCallsNothing) {
+  const UInt32 name = CompiledModuleBase() + 220;
+  std::memcpy(CompiledHost().map.Resolve(name, 5), "\x84Plot", 5);
+  UInt8* area = CompiledHost().map.Resolve(CompiledProcessArea(), kAreaFixedBytes);
+  platform::WriteBE32(area + kAreaRoutineName, name);
+  platform::WriteBE32(area + kAreaLine, 9);
+  PutLongint(0, 0);
+  PutLongint(1, 1);
+  PutText(2, "abc");
+  Slot(3)[0] = 6;  // a boolean declared real (the extra type)
+  const SInt32 live = platform::sim::LiveHandleCount();
+  const size_t blocks = CompiledHost().map.BlockCount();
+  Call(11, 3);
+  EXPECT_EQ(gMethodCallDialog[0], "Method2") << "the name of position 2 in 'TPQ7' 0";
+  EXPECT_EQ(gMethodCallDialog[2], "0");
+  EXPECT_EQ(shell::LanguageErrorCode(), -20008);
+  EXPECT_EQ(CompiledResultCode(), 0) << "nothing is called";
+  area = CompiledHost().map.Resolve(CompiledProcessArea(), kAreaFixedBytes);
+  EXPECT_EQ(platform::ReadBE32(area + kAreaRoutineName), name) << "the running name is put back";
+  EXPECT_EQ(platform::ReadBE32(Slot(2) + 8), 0u) << "a conversion made before the failure is freed";
+  EXPECT_EQ(platform::sim::LiveHandleCount(), live);
+  EXPECT_EQ(CompiledHost().map.BlockCount(), blocks);
+}
+
+TEST_F(CompiledMethodCallTest, MethodZeroOrWithoutSegmentDoesNothing) {
+  PutLongint(0, 0);
+  PutLongint(1, 3);
+  for (SInt16 method : {SInt16(0), SInt16(40)}) {
+    Call(method, 1);
+    EXPECT_EQ(CompiledResultCode(), 0) << method;
+    EXPECT_EQ(Slot(1)[0], 9) << method;
+    EXPECT_EQ(gMethodCallDialog[0], "(not shown)") << method;
   }
 }
 
