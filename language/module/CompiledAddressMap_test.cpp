@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "language/module/CompiledHandleRegistry.h"
 #include "platform/Memory.h"
 

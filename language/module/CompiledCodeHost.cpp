@@ -1,5 +1,6 @@
 #include "language/module/CompiledCodeHost.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
