@@ -477,8 +477,15 @@ void SpaceFreed(SInt32 address, SInt32 size) {
     EraseOverlayIf([&](const DataFileOverlayWrite& w) {
       return inside(w.blockAddress, w.offset, SInt64(w.bytes.size()));
     });
-  std::erase_if(o.captured,
-                [&](const auto& c) { return inside(c.first, 0, SInt64(c.second.size())); });
+  // Captured structures are keyed by address, which orders them by offset
+  // within a segment: only those starting in the range are looked at.
+  for (auto it = o.captured.lower_bound(MakeDataAddress(segment, from));
+       it != o.captured.end() && OffsetOfAddress(it->first) < to;) {
+    if (inside(it->first, 0, SInt64(it->second.size())))
+      it = o.captured.erase(it);
+    else
+      ++it;
+  }
   for (auto& [key, step] : o.steps)
     std::erase_if(step.ranges, [&](const Range& r) {
       return !r.block && inside(r.address, r.offset, SInt64(r.bytes.size()));

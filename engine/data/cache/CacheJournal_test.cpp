@@ -484,4 +484,45 @@ TEST_F(JournalTest, FreedSpaceIsFreeOnlyAtCommitAndKeepsNothingOld) {
   EXPECT_EQ(Text(after, 64, 64), std::string(64, 'b'));
 }
 
+// A structure written through a step is remembered so that its next write
+// journals only what changed. Freeing its space forgets it: a structure
+// written there next is journalled whole, and a replay rebuilds every byte
+// of it even though nothing of the earlier one ever reached the segment.
+TEST_F(JournalTest, FreedSpaceForgetsTheStructuresCapturedThere) {
+  struct Case {
+    const char* name;
+    SInt32 structureAt;  // offset of the structure inside the freed space
+    SInt32 freed;        // bytes freed
+  };
+  const Case cases[] = {
+      {"the structure's own space", 0, 256},
+      {"a structure at the end of a larger space", 256, 512},
+      {"a structure in the middle", 128, 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = "Freed" + std::to_string(&c - cases) + ".Q7D";
+    OpenFreshFile(file);
+    const SInt32 space = AllocateDataFileSpace(c.freed);
+    ASSERT_GE(space, 0);
+    const SInt32 at = space + c.structureAt;
+    auto writeStructure = [&](const std::string& bytes) {
+      DataFileWritesJoinStep joined;
+      ASSERT_EQ(WriteDataAt(at, bytes.data(), SInt32(bytes.size())), noErr);
+    };
+    writeStructure(std::string(256, 'x'));
+    ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+    ASSERT_EQ(FreeDataFileSpace(space, c.freed), noErr);
+    ASSERT_EQ(AllocateDataFileSpace(c.freed), space);
+    // Half the bytes equal what was captured before the free.
+    writeStructure(std::string(128, 'x') + std::string(128, 'y'));
+    ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+    Crash();
+    ASSERT_EQ(RecoverDataFileJournal(Ref(file)), noErr);
+    const std::vector<UInt8> after = DiskBytes(at, 256, file);
+    EXPECT_EQ(Text(after, 0, 128), std::string(128, 'x')) << "journalled against stale bytes";
+    EXPECT_EQ(Text(after, 128, 128), std::string(128, 'y'));
+  }
+}
+
 }  // namespace
