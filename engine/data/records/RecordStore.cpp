@@ -186,7 +186,11 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
     FreeDataFileSpaceAtCommit(old.address, old.size);
     RememberFreedAddress(old.address, table);
   }
-  StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+  // The new version sits in the pool as its write-behind block, where reads
+  // find it until the checkpoint writes it: a copy in the record cache too
+  // would take a second block for every record saved. An older cached
+  // version goes; reading the record caches the new one.
+  DropRecordFromCache(record, table);
   return noErr;
 }
 
