@@ -99,6 +99,12 @@ struct Owed {
 
 Journal gJournal;
 Owed gOwed;
+// The log whose writes the journal carries (CarryLogInJournal).
+struct CarriedLog {
+  bool active = false;
+  FSRef ref;
+};
+CarriedLog gCarriedLog;
 // The step that captured writes go to; null means the running process's.
 void* gStepKeyOverride = nullptr;
 CacheJournalHooks gHooks;
@@ -278,6 +284,23 @@ void RecordSegmentsWhenChanged() {
   if (!same) AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
 }
 
+// The carried log as a log-file record names it: 0 and its name when it
+// lies beside the journal (so a copied folder recovers into its own log),
+// else 1 and its full colon path; empty when no log is carried.
+std::vector<UInt8> LogNamePayload() {
+  std::vector<UInt8> p;
+  if (!gCarriedLog.active) return p;
+  FSRef logFolder, journalFolder;
+  const bool beside = FSGetParentRef(gCarriedLog.ref, &logFolder) == noErr &&
+                      FSGetParentRef(gJournal.ref, &journalFolder) == noErr &&
+                      logFolder == journalFolder;
+  const std::string name =
+      beside ? FSRefGetName(gCarriedLog.ref) : FSRefGetColonPath(gCarriedLog.ref);
+  p.push_back(beside ? 0 : 1);
+  p.insert(p.end(), name.begin(), name.end());
+  return p;
+}
+
 void AppendRange(std::vector<UInt8>& payload, SInt32 address, SInt32 offset, const UInt8* bytes,
                  SInt32 length) {
   const std::size_t at = payload.size();
@@ -383,6 +406,10 @@ void SetEpoch(UInt64 epoch) {
 // records unreadable.
 [[nodiscard]] OSErr ResetFile(UInt64 checkpointSequence) {
   Journal& j = gJournal;
+  // The log's writes the journal carried go with its records: the log must
+  // hold them itself first.
+  if (gHooks.preCheckpoint)
+    if (OSErr err = gHooks.preCheckpoint()) return err;
   j.buffer.clear();
   SetEpoch(j.epoch + 1);
   // The records of the earlier epoch need not reach the disk any more: the
@@ -393,6 +420,7 @@ void SetEpoch(UInt64 epoch) {
   j.fileEnd = kJournalHeadSize;
   AppendRecord(kJournalSegments, checkpointSequence, SegmentPayload());
   if (checkpointSequence) AppendRecord(kJournalCheckpoint, checkpointSequence, {});
+  if (gCarriedLog.active) AppendRecord(kJournalLogFile, checkpointSequence, LogNamePayload());
   if (OSErr err = WriteBuffer()) return err;
   return SyncFile();
 }
@@ -679,6 +707,9 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
 OSErr CloseCacheJournal(bool remove) {
   Journal& j = gJournal;
   if (!j.open) return Result(noErr);
+  // A journal removed takes the log's writes it carried with it.
+  if (remove && gHooks.preCheckpoint)
+    if (OSErr err = gHooks.preCheckpoint()) return Result(err);
   OSErr err = FSCloseFork(j.file);
   if (remove && err == noErr) err = FSDeleteObject(j.ref);
   j = Journal{};
@@ -1028,4 +1059,65 @@ UInt32 JournalEpochSeed(UInt64 epoch) {
   UInt8 bytes[8];
   WriteBE64(bytes, epoch);
   return Crc32c(bytes, 8);
+}
+
+OSErr CarryLogInJournal(const FSRef* log) {
+  gCarriedLog.active = log != nullptr;
+  gCarriedLog.ref = log ? *log : FSRef{};
+  if (!gJournal.open) return Result(noErr);
+  AppendRecord(kJournalLogFile, gJournal.bufferedUpTo, LogNamePayload());
+  return Result(SyncCacheJournal());
+}
+
+bool NoteLogFileWrite(SInt64 position, const void* data, SInt32 count) {
+  Journal& j = gJournal;
+  if (!j.open || !gCarriedLog.active) return false;
+  if (count <= 0) return true;
+  std::vector<UInt8>& b = j.buffer;
+  const std::size_t start = b.size();
+  const std::size_t length = std::size_t(kJournalRecordOverhead) + 8 + std::size_t(count);
+  b.resize(start + length);
+  UInt8* r = b.data() + start;
+  WriteBE32(r, UInt32(length));
+  WriteBE16(r + 4, UInt16(kJournalLogBytes));
+  WriteBE16(r + 6, 0);
+  WriteBE64(r + 8, j.bufferedUpTo);
+  WriteBE64(r + 16, UInt64(position));
+  std::memcpy(r + 24, data, std::size_t(count));
+  WriteBE32(r + length - 4, Crc32c(r, length - 4, j.seed));
+  return true;
+}
+
+OSErr RewriteCarriedLogWrites(LogWriter write) {
+  Journal& j = gJournal;
+  if (!j.open || !gCarriedLog.active) return Result(ioErr);
+  // The records written to the file since it started afresh, then those
+  // still buffered.
+  std::vector<UInt8> records(std::size_t(std::max<SInt64>(0, j.fileEnd - kJournalHeadSize)));
+  SInt32 got = 0;
+  if (!records.empty()) {
+    if (OSErr err = FSReadFork(j.file, fsFromStart, kJournalHeadSize, SInt32(records.size()),
+                               records.data(), &got))
+      return Result(err);
+    if (got != SInt32(records.size())) return Result(ioErr);
+  }
+  records.insert(records.end(), j.buffer.begin(), j.buffer.end());
+  const std::vector<UInt8> ours = LogNamePayload();
+  OSErr err = noErr;
+  bool target = false;
+  for (std::size_t at = 0; err == noErr && at + kJournalRecordOverhead <= records.size();) {
+    const UInt8* r = records.data() + at;
+    const std::size_t length = platform::ReadBE32(r);
+    if (length < std::size_t(kJournalRecordOverhead) || length > records.size() - at) break;
+    const SInt16 type = SInt16(platform::ReadBE16(r + 4));
+    const UInt8* payload = r + 16;
+    const std::size_t size = length - kJournalRecordOverhead;
+    if (type == kJournalLogFile) {
+      target = size == ours.size() && std::equal(ours.begin(), ours.end(), payload);
+    } else if (type == kJournalLogBytes && target && size >= 8) {
+      err = write(SInt64(platform::ReadBE64(payload)), payload + 8, SInt32(size - 8));
+    }
+    at += length;
+  }
+  return Result(err);
 }
