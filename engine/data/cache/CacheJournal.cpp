@@ -796,46 +796,60 @@ UInt64 CommitEngineStep() {
   Step step = std::move(it->second);
   o.steps.erase(it);
   const UInt64 sequence = o.nextSequence++;
-  std::vector<UInt8> payload(4);
+  // The commit record is built in place at the end of the journal's buffer
+  // (after a segments record when the segments changed), and taken back
+  // when no range is left.
+  std::vector<UInt8>& record = j.buffer;
+  std::size_t at = 0;
+  if (j.open) {
+    RecordSegmentsWhenChanged();
+    at = record.size();
+    record.resize(at + 16 + 4);
+  }
   SInt32 count = 0;
   for (Range& r : step.ranges) {
-    const UInt8* bytes = r.bytes.data();
-    SInt32 address = r.address;
-    SInt32 length = r.length;
-    if (r.block) {
-      // The block may have shrunk or been released since the note.
-      if (!IsCachePoolHandle(r.block) || !*r.block) continue;
-      const SInt32 size = SInt32(GetCacheHandleSize(r.block));
-      if (r.offset >= size) continue;
-      length = std::min(length, size - r.offset);
-      bytes = reinterpret_cast<const UInt8*>(*r.block) + r.offset;
-      address = GetCacheHandleAddress(r.block);
-      if (address < 0) continue;  // not placed in the file yet: nothing to replay
-      o.firstUnwritten.try_emplace(r.block, sequence);
-    } else {
-      AddOverlay(DataFileOverlayWrite{r.address, r.offset, r.bytes, sequence,
-                                      r.floor ? std::min(r.floor, sequence) : sequence});
-      if (r.changedLength >= 0) {
-        AppendRange(payload, address, r.offset + r.changedFrom, bytes + r.changedFrom,
-                    r.changedLength);
-        ++count;
-        continue;
+    if (!r.block) {
+      if (j.open) {
+        const bool part = r.changedLength >= 0;
+        AppendRange(record, r.address, r.offset + (part ? r.changedFrom : 0),
+                    r.bytes.data() + (part ? r.changedFrom : 0), part ? r.changedLength : r.length);
       }
+      ++count;
+      const UInt64 floor = r.floor ? std::min(r.floor, sequence) : sequence;
+      AddOverlay(DataFileOverlayWrite{r.address, r.offset, std::move(r.bytes), sequence, floor});
+      continue;
     }
-    AppendRange(payload, address, r.offset, bytes, length);
+    // The block may have shrunk or been released since the note.
+    if (!IsCachePoolHandle(r.block) || !*r.block) continue;
+    const SInt32 size = SInt32(GetCacheHandleSize(r.block));
+    if (r.offset >= size) continue;
+    const SInt32 address = GetCacheHandleAddress(r.block);
+    if (address < 0) continue;  // not placed in the file yet: nothing to replay
+    o.firstUnwritten.try_emplace(r.block, sequence);
+    if (j.open)
+      AppendRange(record, address, r.offset, reinterpret_cast<const UInt8*>(*r.block) + r.offset,
+                  std::min(r.length, size - r.offset));
     ++count;
   }
-  WriteBE32(payload.data(), UInt32(count));
   if (count > 0) {
     NoteDataChanged();
     o.lastCommit[key] = sequence;
   }
   if (j.open && count > 0) {
-    RecordSegmentsWhenChanged();
-    AppendRecord(kJournalCommit, sequence, payload);
+    const std::size_t length = record.size() - at + 4;
+    record.resize(at + length);
+    UInt8* r = record.data() + at;
+    WriteBE32(r, UInt32(length));
+    WriteBE16(r + 4, UInt16(kJournalCommit));
+    WriteBE16(r + 6, 0);
+    WriteBE64(r + 8, sequence);
+    WriteBE32(r + 16, UInt32(count));
+    WriteBE32(r + length - 4, Crc32c(r, length - 4, j.seed));
     Q7_ASSERT(sequence > j.bufferedUpTo);
     j.bufferedUpTo = sequence;
-  } else if (!j.open) {
+  } else if (j.open) {
+    record.resize(at);
+  } else {
     // Without a journal, durability comes only from the flush.
     j.bufferedUpTo = j.durableUpTo = sequence;
   }

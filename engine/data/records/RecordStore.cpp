@@ -186,11 +186,15 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
     FreeDataFileSpaceAtCommit(old.address, old.size);
     RememberFreedAddress(old.address, table);
   }
-  // The new version sits in the pool as its write-behind block, where reads
+  // A new record sits in the pool as its write-behind block, where reads
   // find it until the checkpoint writes it: a copy in the record cache too
-  // would take a second block for every record saved. An older cached
-  // version goes; reading the record caches the new one.
-  DropRecordFromCache(record, table);
+  // would take a second block for every record saved. A changed record keeps
+  // its place in the cache with the new version (it was just read, and is
+  // likely read again).
+  if (old.address > 0)
+    StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+  else
+    DropRecordFromCache(record, table);
   return noErr;
 }
 
