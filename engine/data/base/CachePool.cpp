@@ -311,6 +311,29 @@ SInt32 AllocateBlock(SInt32 extent) {
   return unit;
 }
 
+// Small blocks use up the master pointers before the bytes: a dropped block
+// keeps its entry until its owner lets go of the handle, and a write-behind
+// block keeps its own until a checkpoint has written it. So when none is
+// left, the owners of clean cached copies (the purge clients) let go of a
+// share of them, purged ones included, and then a checkpoint writes the
+// dirty blocks and releases the write-behind ones. Blocks of an open step
+// stay (the checkpoint leaves them dirty). True when an entry is free.
+bool ReclaimEntries() {
+  const SInt32 share = SInt32(std::min<std::size_t>(gPool.arenaBytes / 8, 0x7FFFFFF0));
+  auto ask = [share] {
+    for (CachePurgeClient client : std::vector<CachePurgeClient>(gCalls.purgeClients)) {
+      client(share);
+      if (!gPool.freeEntries.empty()) return true;
+    }
+    return false;
+  };
+  if (ask()) return true;
+  if (gCalls.checkpoint && gPool.dirtyBlocks > 0 && gCalls.checkpoint() == noErr &&
+      !gPool.freeEntries.empty())
+    return true;
+  return ask();
+}
+
 SInt32 TakeEntry() {
   if (gPool.freeEntries.empty()) return kNone;
   SInt32 e = gPool.freeEntries.back();
@@ -369,9 +392,9 @@ Handle NewBlock(Size size, SInt16 kind, UInt8 purgeLevel) {
     return nullptr;
   }
   SInt32 e = TakeEntry();
+  if (e == kNone && ReclaimEntries()) e = TakeEntry();
   if (e == kNone) {
-    // Every master pointer is taken: purged handles still hold theirs, so
-    // dropping blocks does not help; the pool is full.
+    // Every master pointer is still taken by a block its owner keeps.
     Result(memFullErr);
     return nullptr;
   }

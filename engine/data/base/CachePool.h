@@ -19,6 +19,9 @@
 // as a purged handle does. A dirty block is never dropped: when only dirty
 // memory is left the pool asks the installed checkpoint call to write it and
 // tries once more; only then does the allocation fail with memFullErr.
+// Master pointers are made room for the same way when they run out before
+// the bytes do (many small blocks): the purge clients let go of clean copies
+// they keep, then a checkpoint writes and releases the write-behind blocks.
 //
 // Every call leaves its result in LastFileError.
 #pragma once

@@ -327,6 +327,99 @@ TEST_F(CachePoolTest, WithoutAPoolHandlesArePlatformHandles) {
   ReleaseCacheHandle(h);
 }
 
+// Owners of the small blocks of the entry tests: a cache of clean copies
+// that lets go of its blocks when asked (purged ones included), and
+// write-behind blocks that a checkpoint writes and releases unless pinned.
+struct EntryOwners {
+  std::vector<Handle> cached;
+  std::vector<Handle> writeBehind;
+  bool pinned = false;  // the write-behind blocks belong to an open step
+  int purges = 0;
+  int checkpoints = 0;
+};
+EntryOwners gEntryOwners;
+
+SInt32 EntryCacheClient(SInt32 bytes) {
+  ++gEntryOwners.purges;
+  SInt32 freed = 0;
+  std::vector<Handle>& cached = gEntryOwners.cached;
+  while (!cached.empty() && freed < bytes) {
+    freed += SInt32(GetCacheBlockSize(cached.back()));
+    ReleaseCacheHandle(cached.back());
+    cached.pop_back();
+  }
+  return freed;
+}
+
+[[nodiscard]] OSErr EntryCheckpoint() {
+  ++gEntryOwners.checkpoints;
+  if (gEntryOwners.pinned) return noErr;  // written nothing: the step is open
+  for (Handle h : gEntryOwners.writeBehind) {
+    MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
+    ReleaseCacheHandle(h);
+  }
+  gEntryOwners.writeBehind.clear();
+  return noErr;
+}
+
+// Many small blocks use up the master pointers long before the bytes. An
+// allocation that finds none left makes owners let go of clean copies
+// (dropped ones too) and checkpoints the write-behind blocks, and fails only
+// when every entry is held by a block nothing may release.
+TEST_F(CachePoolTest, SmallBlocksNeverRunOutOfMasterPointersWhileCleanableBlocksExist) {
+  struct Case {
+    const char* name;
+    bool cachedCopies;  // every other block is a clean copy the client keeps
+    bool dropSome;      // a purge drops some copies first (their entries stay)
+    bool pinned;        // the write-behind blocks cannot be written
+    bool expectFull;    // the allocations must end in memFullErr
+    bool expectCheckpoint;
+  };
+  const Case cases[] = {
+      {"clean copies and write-behind blocks", true, false, false, false, true},
+      {"dropped copies still hold entries", true, true, false, false, true},
+      {"write-behind blocks only", false, false, false, false, true},
+      {"every block pinned by an open step", false, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetCachePoolLimits(64 * 1024), noErr);
+    gEntryOwners = EntryOwners{};
+    gEntryOwners.pinned = c.pinned;
+    AddCachePurgeClient(EntryCacheClient);
+    SetCacheCheckpointCall(EntryCheckpoint);
+    // Ten times the master pointers there are (a 64 KB pool has about 250).
+    const int allocations = 2500;
+    int made = 0;
+    for (int i = 0; i < allocations; ++i) {
+      const bool copy = c.cachedCopies && i % 2 == 0;
+      Handle h = NewCacheHandle(8, copy ? kCacheKindRecordData : kCacheKindRecordImage);
+      if (!h) {
+        EXPECT_EQ(LastError(), memFullErr);
+        break;
+      }
+      ++made;
+      if (copy) {
+        MakeCacheHandlePurgeable(h);
+        gEntryOwners.cached.push_back(h);
+        if (c.dropSome && i % 50 == 0) PurgeCache(4096);
+      } else {
+        MarkCacheHandleDirty(h);
+        SetCacheHandleWriteBehind(h);
+        gEntryOwners.writeBehind.push_back(h);
+      }
+    }
+    EXPECT_EQ(made == allocations, !c.expectFull) << made << " of " << allocations;
+    EXPECT_EQ(gEntryOwners.checkpoints > 0, c.expectCheckpoint);
+    if (c.cachedCopies) EXPECT_GT(gEntryOwners.purges, 0);
+    EXPECT_TRUE(CachePoolIsConsistent());
+    // Bytes were never what ran short.
+    EXPECT_LT(CachePoolUsedBytes(), std::size_t(64 * 1024) / 2);
+    RemoveCachePurgeClient(EntryCacheClient);
+    SetCacheCheckpointCall(nullptr);
+  }
+}
+
 SInt32 gClientFreed = 0;
 SInt32 FakeClient(SInt32 bytes) {
   gClientFreed = bytes;

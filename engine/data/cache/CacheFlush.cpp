@@ -25,27 +25,20 @@ OSErr Result(OSErr err) {
   return err;
 }
 
-// Copies closer than this go out in one write, up to the batch size.
-constexpr SInt64 kFlushBatchGap = 4096;
+// Neighbouring blocks go out in one write of at most this many bytes.
 constexpr SInt64 kFlushBatchBytes = 1 << 20;
 
-// Reads the current bytes of a span of a segment; past its end they read as
-// zeros.
-[[nodiscard]] OSErr ReadSpan(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count) {
-  if (segment < 1 || segment > SInt32(DataFile().segments.size())) return kErrBadSegment;
-  const DataSegmentDescriptor& d = DataFile().segments[std::size_t(segment - 1)];
-  if (!d.openFile) return kErrBadSegment;
-  OSErr err = ReadFileAtRetry(d.openFile, position, bytes, count);
-  return err == eofErr ? OSErr(noErr) : err;
-}
-
-// A block as the flush took it.
+// A dirty block as the flush found it: its bytes are copied only when its
+// batch goes out, and only when the block is still as found then.
 struct Copy {
-  Handle block;  // null for an overlay write
+  Handle block;
   UInt32 changeCount;
+  SInt32 address;
+  SInt32 size;
   SInt32 segment;
   SInt64 position;
-  std::vector<UInt8> bytes;
+  UInt64 upTo = 0;  // the last commit its bytes carry (0: the flush's own)
+  bool written = false;
 };
 
 OSErr WriteAt(SInt32 segment, SInt64 position, const UInt8* bytes, SInt32 count) {
@@ -62,50 +55,72 @@ OSErr WriteAt(SInt32 segment, SInt64 position, const UInt8* bytes, SInt32 count)
   return noErr;
 }
 
-// Writes the copies in address order. With the flush option set, copies
-// that lie close together in one segment go out as one write: the bytes
-// between them are read first and written back unchanged, within one call
-// that does not yield, so no other process can change them meanwhile.
-[[nodiscard]] OSErr WriteCopies(std::vector<Copy>& copies, CacheFlushReport& report) {
+// The block may still be written from its bytes as they are now: same
+// block at the same place and size, still dirty, no open step has changes
+// in it, and either unchanged since the flush found it (change counts are
+// never reused) or changed only by commits that are all durable already
+// (the copy then carries them, and the journal replays them over it alike).
+bool StillWritable(Copy& c) {
+  Handle h = c.block;
+  if (!IsCachePoolHandle(h) || !*h || !(GetCacheHandleFlags(h) & kCacheFlagDirty) ||
+      GetCacheHandleAddress(h) != c.address || GetCacheHandleSize(h) != c.size ||
+      CacheBlockInOpenStep(h))
+    return false;
+  const UInt32 now = GetCacheHandleChangeCount(h);
+  if (now == c.changeCount) return true;
+  if (DurableSequence() < LastCommittedSequence()) return false;
+  c.changeCount = now;
+  c.upTo = LastCommittedSequence();
+  return true;
+}
+
+// Writes the blocks in address order from one buffer used again and again.
+// With the flush option set, blocks that follow each other in a segment go
+// out as one write, up to the batch size. A block is copied into the buffer
+// just before its batch is written, with no yield in between; a block that
+// can no longer be written as it is stays dirty for the next flush.
+[[nodiscard]] OSErr WriteCopies(std::vector<Copy>& copies, std::vector<UInt8>& buffer,
+                                CacheFlushReport& report) {
   std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
     return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
   });
-  std::vector<UInt8> batch;
-  for (std::size_t i = 0; i < copies.size();) {
-    std::size_t j = i + 1;
-    SInt64 end = copies[i].position + SInt64(copies[i].bytes.size());
-    bool gaps = false;
-    if (gSettings.flushOption) {
-      while (j < copies.size() && copies[j].segment == copies[i].segment &&
-             copies[j].position >= end && copies[j].position - end <= kFlushBatchGap &&
-             copies[j].position + SInt64(copies[j].bytes.size()) - copies[i].position <=
-                 kFlushBatchBytes) {
-        gaps = gaps || copies[j].position > end;
-        end = copies[j].position + SInt64(copies[j].bytes.size());
-        ++j;
-      }
-    }
-    const UInt8* bytes = copies[i].bytes.data();
-    const SInt64 count = end - copies[i].position;
-    if (j > i + 1) {
-      batch.assign(std::size_t(count), 0);
-      if (gaps) {
-        OSErr err = ReadSpan(copies[i].segment, copies[i].position, batch.data(), SInt32(count));
-        if (err != noErr) return err;
-      }
-      for (std::size_t k = i; k < j; ++k)
-        std::memcpy(batch.data() + (copies[k].position - copies[i].position),
-                    copies[k].bytes.data(), copies[k].bytes.size());
-      bytes = batch.data();
-    }
-    if (OSErr err = WriteAt(copies[i].segment, copies[i].position, bytes, SInt32(count)))
-      return err;
+  buffer.clear();
+  SInt32 segment = 0;
+  SInt64 start = 0;
+  auto writeBatch = [&]() -> OSErr {
+    if (buffer.empty()) return noErr;
+    if (OSErr err = WriteAt(segment, start, buffer.data(), SInt32(buffer.size()))) return err;
     ++report.writes;
-    report.bytesWritten += count;
-    i = j;
+    report.bytesWritten += SInt64(buffer.size());
+    buffer.clear();
     EngineYield();
+    return noErr;
+  };
+  for (Copy& c : copies) {
+    if (!buffer.empty() && (!gSettings.flushOption || c.segment != segment ||
+                            c.position != start + SInt64(buffer.size()) ||
+                            SInt64(buffer.size()) + c.size > kFlushBatchBytes))
+      if (OSErr err = writeBatch()) return err;
+    if (!StillWritable(c)) {
+      ++report.blocksSkipped;
+      continue;
+    }
+    if (buffer.empty()) segment = c.segment, start = c.position;
+    const UInt8* p = reinterpret_cast<const UInt8*>(*c.block);
+    buffer.insert(buffer.end(), p, p + c.size);
+    c.written = true;
   }
-  return noErr;
+  return writeBatch();
+}
+
+// The flush's one write buffer, kept between flushes up to a batch's size.
+std::vector<UInt8>& FlushBuffer() {
+  static std::vector<UInt8> buffer;
+  return buffer;
+}
+void ReleaseFlushBuffer(std::vector<UInt8>& buffer) {
+  buffer.clear();
+  if (buffer.capacity() > std::size_t(kFlushBatchBytes)) std::vector<UInt8>().swap(buffer);
 }
 
 }  // namespace
@@ -178,39 +193,38 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
       ++report.blocksInOpenSteps;
       continue;
     }
-    const UInt8* p = reinterpret_cast<const UInt8*>(*h);
-    copies.push_back(Copy{h, GetCacheHandleChangeCount(h), SegmentOfAddress(address),
-                          OffsetOfAddress(address),
-                          std::vector<UInt8>(p, p + GetCacheHandleSize(h))});
+    copies.push_back(Copy{h, GetCacheHandleChangeCount(h), address, SInt32(GetCacheHandleSize(h)),
+                          SegmentOfAddress(address), OffsetOfAddress(address)});
   }
-  const std::size_t blockCopies = copies.size();
-  for (const DataFileOverlayWrite& w : PendingDataFileChanges()) {
-    if (w.sequence > upTo) continue;
-    copies.push_back(Copy{nullptr, 0, SegmentOfAddress(w.blockAddress),
-                          OffsetOfAddress(w.blockAddress) + w.offset, w.bytes});
-  }
+  const bool overlayDue =
+      std::any_of(PendingDataFileChanges().begin(), PendingDataFileChanges().end(),
+                  [upTo](const DataFileOverlayWrite& w) { return w.sequence <= upTo; });
   gState.dataWrittenMark = 0;
   const bool structuresDirect = !CacheJournalIsOpen();
 
-  if (!copies.empty() || structuresDirect) {
+  if (!copies.empty() || overlayDue || structuresDirect) {
     // The word goes back to what it was, unless that was an earlier flush's
     // own mark left by a failed write.
     UInt8 oldState = DataFile().header[4];
     SInt16 oldValue = SInt16(UInt16(DataFile().header[6]) << 8 | DataFile().header[7]);
     if (oldState >= 5 && oldState <= 7) oldState = 0, oldValue = 0;
     if (OSErr err = SetDataFileState(5, 0)) return Result(err);
-    // Overlay writes keep their commit order among themselves: blocks go
-    // first in address order, then the overlay in sequence order.
-    std::vector<Copy> overlay(std::make_move_iterator(copies.begin() + SInt64(blockCopies)),
-                              std::make_move_iterator(copies.end()));
-    copies.resize(blockCopies);
-    OSErr err = WriteCopies(copies, report);
-    for (std::size_t k = 0; err == noErr && k < overlay.size(); ++k) {
-      err = WriteAt(overlay[k].segment, overlay[k].position, overlay[k].bytes.data(),
-                    SInt32(overlay[k].bytes.size()));
+    // Blocks go first in address order, then the pending writes outside
+    // blocks in commit order, as they stand after the blocks' yields (each
+    // copied before its write, since a retry may yield while the list
+    // changes).
+    std::vector<UInt8>& buffer = FlushBuffer();
+    OSErr err = WriteCopies(copies, buffer, report);
+    for (std::size_t k = 0; err == noErr && k < PendingDataFileChanges().size(); ++k) {
+      const DataFileOverlayWrite& w = PendingDataFileChanges()[k];
+      if (w.sequence > upTo) continue;
+      buffer.assign(w.bytes.begin(), w.bytes.end());
+      err = WriteAt(SegmentOfAddress(w.blockAddress), OffsetOfAddress(w.blockAddress) + w.offset,
+                    buffer.data(), SInt32(buffer.size()));
       ++report.writes;
-      report.bytesWritten += SInt64(overlay[k].bytes.size());
+      report.bytesWritten += SInt64(buffer.size());
     }
+    ReleaseFlushBuffer(buffer);
     if (err == noErr && structuresDirect) {
       err = FlushDataFileAllocation();
       const UInt8* changed = DataFile().tableHeadersChanged;
@@ -221,9 +235,12 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
     if (err != noErr) return Result(err);
     if ((err = SetDataFileState(oldState, oldValue)) != noErr) return Result(err);
     // A block released meanwhile has no entry to clean; a block that
-    // changed meanwhile stays dirty.
-    for (Copy& c : copies) NoteCacheBlockWritten(c.block, c.changeCount, upTo);
-    report.blocksWritten = SInt32(copies.size());
+    // changed meanwhile stays dirty; a block skipped keeps what it owes.
+    for (Copy& c : copies) {
+      if (!c.written) continue;
+      NoteCacheBlockWritten(c.block, c.changeCount, c.upTo ? c.upTo : upTo);
+      ++report.blocksWritten;
+    }
     DropDataFileChangesUpTo(upTo);
   }
 

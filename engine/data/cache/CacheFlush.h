@@ -1,13 +1,16 @@
 // The cache flush (a checkpoint) and the process that runs it.
 //
-// FlushCache makes the journal durable, takes the dirty blocks with a copy of
-// their bytes (so other processes go on while the flush yields), sets state
-// word 5, writes the copies in address order (sorted batches or one by one,
-// by the cache flush option), fsyncs every segment, puts the state word back,
-// and ends with a checkpoint record that lets the journal start again. A
-// block is marked clean only when its bytes reached the disk and it did not
-// change meanwhile; a failed write is reported and leaves the journal and the
-// dirty blocks as they were.
+// FlushCache makes the journal durable, notes the dirty blocks with their
+// change counts, sets state word 5, writes the blocks in address order
+// (batches of neighbours or one by one, by the cache flush option) through
+// one reused buffer, fsyncs every segment, puts the state word back, and
+// ends with a checkpoint record that lets the journal start again. Other
+// processes go on while the flush yields between batches: a block is copied
+// into the buffer just before its batch is written, and one that meanwhile
+// took changes not yet durable (or of an open step) waits for the next
+// flush. A block is marked clean only when its bytes reached the disk and it
+// did not change meanwhile; a failed write is reported and leaves the
+// journal and the dirty blocks as they were.
 //
 // The flush process (kind -4, priority 1) runs CacheFlushProcess: it flushes
 // when asked or when the last flush is older than the interval, applies the

@@ -99,6 +99,12 @@ struct Owed {
 
 Journal gJournal;
 Owed gOwed;
+// The log whose writes the journal carries (CarryLogInJournal).
+struct CarriedLog {
+  bool active = false;
+  FSRef ref;
+};
+CarriedLog gCarriedLog;
 // The step that captured writes go to; null means the running process's.
 void* gStepKeyOverride = nullptr;
 CacheJournalHooks gHooks;
@@ -278,6 +284,23 @@ void RecordSegmentsWhenChanged() {
   if (!same) AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
 }
 
+// The carried log as a log-file record names it: 0 and its name when it
+// lies beside the journal (so a copied folder recovers into its own log),
+// else 1 and its full colon path; empty when no log is carried.
+std::vector<UInt8> LogNamePayload() {
+  std::vector<UInt8> p;
+  if (!gCarriedLog.active) return p;
+  FSRef logFolder, journalFolder;
+  const bool beside = FSGetParentRef(gCarriedLog.ref, &logFolder) == noErr &&
+                      FSGetParentRef(gJournal.ref, &journalFolder) == noErr &&
+                      logFolder == journalFolder;
+  const std::string name =
+      beside ? FSRefGetName(gCarriedLog.ref) : FSRefGetColonPath(gCarriedLog.ref);
+  p.push_back(beside ? 0 : 1);
+  p.insert(p.end(), name.begin(), name.end());
+  return p;
+}
+
 void AppendRange(std::vector<UInt8>& payload, SInt32 address, SInt32 offset, const UInt8* bytes,
                  SInt32 length) {
   const std::size_t at = payload.size();
@@ -383,6 +406,10 @@ void SetEpoch(UInt64 epoch) {
 // records unreadable.
 [[nodiscard]] OSErr ResetFile(UInt64 checkpointSequence) {
   Journal& j = gJournal;
+  // The log's writes the journal carried go with its records: the log must
+  // hold them itself first.
+  if (gHooks.preCheckpoint)
+    if (OSErr err = gHooks.preCheckpoint()) return err;
   j.buffer.clear();
   SetEpoch(j.epoch + 1);
   // The records of the earlier epoch need not reach the disk any more: the
@@ -393,6 +420,7 @@ void SetEpoch(UInt64 epoch) {
   j.fileEnd = kJournalHeadSize;
   AppendRecord(kJournalSegments, checkpointSequence, SegmentPayload());
   if (checkpointSequence) AppendRecord(kJournalCheckpoint, checkpointSequence, {});
+  if (gCarriedLog.active) AppendRecord(kJournalLogFile, checkpointSequence, LogNamePayload());
   if (OSErr err = WriteBuffer()) return err;
   return SyncFile();
 }
@@ -477,8 +505,15 @@ void SpaceFreed(SInt32 address, SInt32 size) {
     EraseOverlayIf([&](const DataFileOverlayWrite& w) {
       return inside(w.blockAddress, w.offset, SInt64(w.bytes.size()));
     });
-  std::erase_if(o.captured,
-                [&](const auto& c) { return inside(c.first, 0, SInt64(c.second.size())); });
+  // Captured structures are keyed by address, which orders them by offset
+  // within a segment: only those starting in the range are looked at.
+  for (auto it = o.captured.lower_bound(MakeDataAddress(segment, from));
+       it != o.captured.end() && OffsetOfAddress(it->first) < to;) {
+    if (inside(it->first, 0, SInt64(it->second.size())))
+      it = o.captured.erase(it);
+    else
+      ++it;
+  }
   for (auto& [key, step] : o.steps)
     std::erase_if(step.ranges, [&](const Range& r) {
       return !r.block && inside(r.address, r.offset, SInt64(r.bytes.size()));
@@ -672,6 +707,9 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
 OSErr CloseCacheJournal(bool remove) {
   Journal& j = gJournal;
   if (!j.open) return Result(noErr);
+  // A journal removed takes the log's writes it carried with it.
+  if (remove && gHooks.preCheckpoint)
+    if (OSErr err = gHooks.preCheckpoint()) return Result(err);
   OSErr err = FSCloseFork(j.file);
   if (remove && err == noErr) err = FSDeleteObject(j.ref);
   j = Journal{};
@@ -758,46 +796,60 @@ UInt64 CommitEngineStep() {
   Step step = std::move(it->second);
   o.steps.erase(it);
   const UInt64 sequence = o.nextSequence++;
-  std::vector<UInt8> payload(4);
+  // The commit record is built in place at the end of the journal's buffer
+  // (after a segments record when the segments changed), and taken back
+  // when no range is left.
+  std::vector<UInt8>& record = j.buffer;
+  std::size_t at = 0;
+  if (j.open) {
+    RecordSegmentsWhenChanged();
+    at = record.size();
+    record.resize(at + 16 + 4);
+  }
   SInt32 count = 0;
   for (Range& r : step.ranges) {
-    const UInt8* bytes = r.bytes.data();
-    SInt32 address = r.address;
-    SInt32 length = r.length;
-    if (r.block) {
-      // The block may have shrunk or been released since the note.
-      if (!IsCachePoolHandle(r.block) || !*r.block) continue;
-      const SInt32 size = SInt32(GetCacheHandleSize(r.block));
-      if (r.offset >= size) continue;
-      length = std::min(length, size - r.offset);
-      bytes = reinterpret_cast<const UInt8*>(*r.block) + r.offset;
-      address = GetCacheHandleAddress(r.block);
-      if (address < 0) continue;  // not placed in the file yet: nothing to replay
-      o.firstUnwritten.try_emplace(r.block, sequence);
-    } else {
-      AddOverlay(DataFileOverlayWrite{r.address, r.offset, r.bytes, sequence,
-                                      r.floor ? std::min(r.floor, sequence) : sequence});
-      if (r.changedLength >= 0) {
-        AppendRange(payload, address, r.offset + r.changedFrom, bytes + r.changedFrom,
-                    r.changedLength);
-        ++count;
-        continue;
+    if (!r.block) {
+      if (j.open) {
+        const bool part = r.changedLength >= 0;
+        AppendRange(record, r.address, r.offset + (part ? r.changedFrom : 0),
+                    r.bytes.data() + (part ? r.changedFrom : 0), part ? r.changedLength : r.length);
       }
+      ++count;
+      const UInt64 floor = r.floor ? std::min(r.floor, sequence) : sequence;
+      AddOverlay(DataFileOverlayWrite{r.address, r.offset, std::move(r.bytes), sequence, floor});
+      continue;
     }
-    AppendRange(payload, address, r.offset, bytes, length);
+    // The block may have shrunk or been released since the note.
+    if (!IsCachePoolHandle(r.block) || !*r.block) continue;
+    const SInt32 size = SInt32(GetCacheHandleSize(r.block));
+    if (r.offset >= size) continue;
+    const SInt32 address = GetCacheHandleAddress(r.block);
+    if (address < 0) continue;  // not placed in the file yet: nothing to replay
+    o.firstUnwritten.try_emplace(r.block, sequence);
+    if (j.open)
+      AppendRange(record, address, r.offset, reinterpret_cast<const UInt8*>(*r.block) + r.offset,
+                  std::min(r.length, size - r.offset));
     ++count;
   }
-  WriteBE32(payload.data(), UInt32(count));
   if (count > 0) {
     NoteDataChanged();
     o.lastCommit[key] = sequence;
   }
   if (j.open && count > 0) {
-    RecordSegmentsWhenChanged();
-    AppendRecord(kJournalCommit, sequence, payload);
+    const std::size_t length = record.size() - at + 4;
+    record.resize(at + length);
+    UInt8* r = record.data() + at;
+    WriteBE32(r, UInt32(length));
+    WriteBE16(r + 4, UInt16(kJournalCommit));
+    WriteBE16(r + 6, 0);
+    WriteBE64(r + 8, sequence);
+    WriteBE32(r + 16, UInt32(count));
+    WriteBE32(r + length - 4, Crc32c(r, length - 4, j.seed));
     Q7_ASSERT(sequence > j.bufferedUpTo);
     j.bufferedUpTo = sequence;
-  } else if (!j.open) {
+  } else if (j.open) {
+    record.resize(at);
+  } else {
     // Without a journal, durability comes only from the flush.
     j.bufferedUpTo = j.durableUpTo = sequence;
   }
@@ -1021,4 +1073,65 @@ UInt32 JournalEpochSeed(UInt64 epoch) {
   UInt8 bytes[8];
   WriteBE64(bytes, epoch);
   return Crc32c(bytes, 8);
+}
+
+OSErr CarryLogInJournal(const FSRef* log) {
+  gCarriedLog.active = log != nullptr;
+  gCarriedLog.ref = log ? *log : FSRef{};
+  if (!gJournal.open) return Result(noErr);
+  AppendRecord(kJournalLogFile, gJournal.bufferedUpTo, LogNamePayload());
+  return Result(SyncCacheJournal());
+}
+
+bool NoteLogFileWrite(SInt64 position, const void* data, SInt32 count) {
+  Journal& j = gJournal;
+  if (!j.open || !gCarriedLog.active) return false;
+  if (count <= 0) return true;
+  std::vector<UInt8>& b = j.buffer;
+  const std::size_t start = b.size();
+  const std::size_t length = std::size_t(kJournalRecordOverhead) + 8 + std::size_t(count);
+  b.resize(start + length);
+  UInt8* r = b.data() + start;
+  WriteBE32(r, UInt32(length));
+  WriteBE16(r + 4, UInt16(kJournalLogBytes));
+  WriteBE16(r + 6, 0);
+  WriteBE64(r + 8, j.bufferedUpTo);
+  WriteBE64(r + 16, UInt64(position));
+  std::memcpy(r + 24, data, std::size_t(count));
+  WriteBE32(r + length - 4, Crc32c(r, length - 4, j.seed));
+  return true;
+}
+
+OSErr RewriteCarriedLogWrites(LogWriter write) {
+  Journal& j = gJournal;
+  if (!j.open || !gCarriedLog.active) return Result(ioErr);
+  // The records written to the file since it started afresh, then those
+  // still buffered.
+  std::vector<UInt8> records(std::size_t(std::max<SInt64>(0, j.fileEnd - kJournalHeadSize)));
+  SInt32 got = 0;
+  if (!records.empty()) {
+    if (OSErr err = FSReadFork(j.file, fsFromStart, kJournalHeadSize, SInt32(records.size()),
+                               records.data(), &got))
+      return Result(err);
+    if (got != SInt32(records.size())) return Result(ioErr);
+  }
+  records.insert(records.end(), j.buffer.begin(), j.buffer.end());
+  const std::vector<UInt8> ours = LogNamePayload();
+  OSErr err = noErr;
+  bool target = false;
+  for (std::size_t at = 0; err == noErr && at + kJournalRecordOverhead <= records.size();) {
+    const UInt8* r = records.data() + at;
+    const std::size_t length = platform::ReadBE32(r);
+    if (length < std::size_t(kJournalRecordOverhead) || length > records.size() - at) break;
+    const SInt16 type = SInt16(platform::ReadBE16(r + 4));
+    const UInt8* payload = r + 16;
+    const std::size_t size = length - kJournalRecordOverhead;
+    if (type == kJournalLogFile) {
+      target = size == ours.size() && std::equal(ours.begin(), ours.end(), payload);
+    } else if (type == kJournalLogBytes && target && size >= 8) {
+      err = write(SInt64(platform::ReadBE64(payload)), payload + 8, SInt32(size - 8));
+    }
+    at += length;
+  }
+  return Result(err);
 }

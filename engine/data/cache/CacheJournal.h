@@ -47,6 +47,8 @@ enum : SInt16 {
   kJournalCommit = 1,
   kJournalSegments = 2,
   kJournalCheckpoint = 3,
+  kJournalLogFile = 4,   // names the log whose writes follow (none when empty)
+  kJournalLogBytes = 5,  // bytes written to that log at a position
 };
 // Smallest record: length, type, reserved, sequence, CRC.
 constexpr SInt32 kJournalRecordOverhead = 4 + 2 + 2 + 8 + 4;
@@ -161,8 +163,36 @@ bool CacheBlockInOpenStep(Handle h);
 using JournalPreSyncHook = OSErr (*)();
 struct CacheJournalHooks {
   JournalPreSyncHook preSync = nullptr;
+  // Called before a checkpoint lets the journal forget what it holds (its
+  // checkpoint record, a fresh start of the file): the log's own fsync, since
+  // the log's writes the journal carried are then no longer kept anywhere
+  // else. A failure keeps the journal as it is.
+  JournalPreSyncHook preCheckpoint = nullptr;
 };
 CacheJournalHooks& JournalHooks();
+
+// The log rides on the journal: every write to the log named here is also
+// put in the journal's buffer, in order with the commits, so that the
+// journal's one sync per group commit makes the log's new actions durable
+// too (a recovery writes them back into the log before the commits reach
+// the segments' readers), and the log itself is synced only before a
+// checkpoint. So the log still holds everything the data file holds. Null
+// stops carrying (the log was synced and closed). The change is durable in
+// the journal when it returns, so a recovery never writes one log's bytes
+// into another file that took its name.
+[[nodiscard]] OSErr CarryLogInJournal(const FSRef* log);
+// A write to the carried log at `position`: true when the journal took it,
+// false when no journal is open or no log is carried (the log must then be
+// synced itself before the journal).
+bool NoteLogFileWrite(SInt64 position, const void* data, SInt32 count);
+// After the log's own fsync failed: every write the journal carried since
+// the journal last started afresh goes to the log again, in order, so that
+// the next fsync covers them (the kernel may have dropped them). An error
+// when the journal cannot give them back (it is closed or carries another
+// log, or its file cannot be read).
+// They go out through `write`, the log's own writer.
+using LogWriter = OSErr (*)(SInt64 position, const void* data, SInt32 count);
+[[nodiscard]] OSErr RewriteCarriedLogWrites(LogWriter write);
 // Makes every commit up to `sequence` durable (syncing when needed): what a
 // reply to a client or a browser calls after a change.
 [[nodiscard]] OSErr WaitForDurableCommit(UInt64 sequence);

@@ -484,4 +484,121 @@ TEST_F(JournalTest, FreedSpaceIsFreeOnlyAtCommitAndKeepsNothingOld) {
   EXPECT_EQ(Text(after, 64, 64), std::string(64, 'b'));
 }
 
+// A structure written through a step is remembered so that its next write
+// journals only what changed. Freeing its space forgets it: a structure
+// written there next is journalled whole, and a replay rebuilds every byte
+// of it even though nothing of the earlier one ever reached the segment.
+TEST_F(JournalTest, FreedSpaceForgetsTheStructuresCapturedThere) {
+  struct Case {
+    const char* name;
+    SInt32 structureAt;  // offset of the structure inside the freed space
+    SInt32 freed;        // bytes freed
+  };
+  const Case cases[] = {
+      {"the structure's own space", 0, 256},
+      {"a structure at the end of a larger space", 256, 512},
+      {"a structure in the middle", 128, 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = "Freed" + std::to_string(&c - cases) + ".Q7D";
+    OpenFreshFile(file);
+    const SInt32 space = AllocateDataFileSpace(c.freed);
+    ASSERT_GE(space, 0);
+    const SInt32 at = space + c.structureAt;
+    auto writeStructure = [&](const std::string& bytes) {
+      DataFileWritesJoinStep joined;
+      ASSERT_EQ(WriteDataAt(at, bytes.data(), SInt32(bytes.size())), noErr);
+    };
+    writeStructure(std::string(256, 'x'));
+    ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+    ASSERT_EQ(FreeDataFileSpace(space, c.freed), noErr);
+    ASSERT_EQ(AllocateDataFileSpace(c.freed), space);
+    // Half the bytes equal what was captured before the free.
+    writeStructure(std::string(128, 'x') + std::string(128, 'y'));
+    ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+    Crash();
+    ASSERT_EQ(RecoverDataFileJournal(Ref(file)), noErr);
+    const std::vector<UInt8> after = DiskBytes(at, 256, file);
+    EXPECT_EQ(Text(after, 0, 128), std::string(128, 'x')) << "journalled against stale bytes";
+    EXPECT_EQ(Text(after, 128, 128), std::string(128, 'y'));
+  }
+}
+
+// What another process does to a block while the flush yields after its
+// first write.
+enum class FlushYieldChange { kOpenStep, kCommitted, kCommittedAndDurable };
+FlushYieldChange gFlushYieldChange;
+Handle gFlushYieldBlock = nullptr;
+int gFlushYields = 0;
+
+// The flush yields between its writes and other processes change blocks it
+// has not written yet. Bytes of an open step never reach the segment; a
+// block the flush leaves clean holds on disk what it holds in memory; and a
+// recovery after the flush brings back every commit.
+TEST_F(JournalTest, BlocksChangedWhileTheFlushYieldsNeverWriteUncommittedBytes) {
+  struct Case {
+    const char* name;
+    FlushYieldChange change;
+    const char* recovered;  // what block b holds after a crash and recovery
+  };
+  const Case cases[] = {
+      {"a change in an open step", FlushYieldChange::kOpenStep, "b-one"},
+      {"a commit not yet durable", FlushYieldChange::kCommitted, "b-two"},
+      {"a durable commit", FlushYieldChange::kCommittedAndDurable, "b-two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = "Yield" + std::to_string(&c - cases) + ".Q7D";
+    OpenFreshFile(file);
+    CacheSettings().flushOption = 0;  // one write per block, a yield after each
+    Handle a = NewPlacedBlock();
+    Handle b = NewPlacedBlock();
+    ASSERT_LT(GetCacheHandleAddress(a), GetCacheHandleAddress(b));
+    Change(a, 0, "a-one");
+    Change(b, 0, "b-one");
+    ASSERT_EQ(SyncCacheJournal(), noErr);
+    gFlushYieldChange = c.change;
+    gFlushYieldBlock = b;
+    gFlushYields = 0;
+    YieldHooks().yieldIfSliceExpired = [] {
+      if (gFlushYields++ != 0) return;
+      static int other;
+      Handle h = gFlushYieldBlock;
+      switch (gFlushYieldChange) {
+        case FlushYieldChange::kOpenStep:
+          platform::gProcessGlobals.processContext = &other;
+          std::memcpy(*h, "b-open", 6);
+          NoteCacheChange(h, 0, 6);
+          platform::gProcessGlobals.processContext = nullptr;
+          break;
+        case FlushYieldChange::kCommitted:
+        case FlushYieldChange::kCommittedAndDurable:
+          std::memcpy(*h, "b-two", 5);
+          NoteCacheChange(h, 0, 5);
+          CommitEngineStep();
+          if (gFlushYieldChange == FlushYieldChange::kCommittedAndDurable) {
+            EXPECT_EQ(SyncCacheJournal(), noErr);
+          }
+          break;
+      }
+    };
+    CacheFlushReport report;
+    ASSERT_EQ(FlushCache(&report), noErr);
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    EXPECT_GE(gFlushYields, 1);
+    const std::string onDisk = Text(DiskBytes(GetCacheHandleAddress(b), 6, file), 0, 6);
+    EXPECT_NE(onDisk, "b-open") << "an open step's bytes reached the segment";
+    if (!(GetCacheHandleFlags(b) & kCacheFlagDirty)) {
+      EXPECT_EQ(onDisk, std::string(*b, 6)) << "left clean without its bytes on disk";
+    }
+    EXPECT_EQ(Text(DiskBytes(GetCacheHandleAddress(a), 5, file), 0, 5), "a-one");
+    const SInt32 addressB = GetCacheHandleAddress(b);
+    Crash();
+    ASSERT_EQ(RecoverDataFileJournal(Ref(file)), noErr);
+    EXPECT_EQ(Text(DiskBytes(addressB, 5, file), 0, 5), c.recovered);
+    CacheSettings().flushOption = 1;
+  }
+}
+
 }  // namespace

@@ -174,6 +174,56 @@ class SegmentWriter {
   std::map<SInt32, SInt16> open_;
 };
 
+// Writes back into the log the writes the journal carried for it: those
+// after the journal's last log-file record, when that one names a log (the
+// writes before it went to a log that was synced when it stopped being
+// carried). A log that is no longer there is left missing.
+[[nodiscard]] OSErr ReplayLogWrites(const FSRef& dataFile, const UInt8* b,
+                                    const std::vector<std::pair<SInt64, SInt64>>& logRecords,
+                                    bool* replayed) {
+  *replayed = false;
+  // The last naming record, then the writes after it.
+  std::size_t first = logRecords.size();
+  for (std::size_t k = logRecords.size(); k-- > 0;)
+    if (ReadBE16(b + logRecords[k].first + 4) == UInt16(kJournalLogFile)) {
+      first = k;
+      break;
+    }
+  if (first == logRecords.size()) return noErr;
+  if (first + 1 == logRecords.size()) return noErr;  // nothing written since
+  const UInt8* name = b + logRecords[first].first + 16;
+  const SInt64 nameLength = logRecords[first].second;
+  if (nameLength < 2) return noErr;  // no log was carried
+  const std::string path(reinterpret_cast<const char*>(name + 1), std::size_t(nameLength - 1));
+  FSRef log;
+  if (name[0] == 0) {
+    FSRef folder;
+    if (OSErr err = FSGetParentRef(dataFile, &folder)) return err;
+    if (OSErr err = FSMakeChildRef(folder, path, &log)) return err;
+  } else if (FSMakeRefFromColonPath(path, &log) != noErr) {
+    return noErr;
+  }
+  if (FSRefExists(log) != noErr) {
+    platform::Log(platform::LogLevel::kWarning,
+                  "the log " + path + " the journal wrote to is gone; its last actions are lost");
+    return noErr;
+  }
+  SInt16 file = 0;
+  if (OSErr err = FSOpenFork(log, fsRdWrPerm, &file)) return err;
+  OSErr err = noErr;
+  for (std::size_t k = first + 1; err == noErr && k < logRecords.size(); ++k) {
+    const UInt8* r = b + logRecords[k].first;
+    if (ReadBE16(r + 4) != UInt16(kJournalLogBytes) || logRecords[k].second < 8) continue;
+    SInt32 actual = 0;
+    err = FSWriteFork(file, fsFromStart, SInt64(ReadBE64(r + 16)), SInt32(logRecords[k].second - 8),
+                      r + 24, &actual);
+    *replayed = true;
+  }
+  if (err == noErr) err = FSFlushFork(file);
+  if (OSErr closed = FSCloseFork(file); err == noErr) err = closed;
+  return err;
+}
+
 }  // namespace
 
 OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* report) {
@@ -313,6 +363,17 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
     }
     if (err == noErr) err = segments.SyncAll();
     if (err != noErr) return Result(err);
+  }
+  // The log's own writes the journal carried: the log must hold everything
+  // the data file holds, and more is fine.
+  {
+    std::vector<std::pair<SInt64, SInt64>> logRecords;
+    for (const Record& rec : records)
+      if (rec.type == kJournalLogFile || rec.type == kJournalLogBytes)
+        logRecords.emplace_back(rec.payload - 16, rec.length);
+    bool replayed = false;
+    if ((err = ReplayLogWrites(dataFile, b, logRecords, &replayed)) != noErr) return Result(err);
+    r.logWritesReplayed = replayed;
   }
   // Everything is in the segments: the journal starts empty.
   SInt16 journal = 0;

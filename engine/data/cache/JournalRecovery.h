@@ -7,6 +7,9 @@
 // its CRC and is dropped with everything after it: it was never
 // acknowledged, since acknowledgement waits for the fsync after the record.
 //
+// Writes to the log that the journal carried for it (CarryLogInJournal) go
+// back into the log, which is synced, before the journal is emptied.
+//
 // Without a usable journal nothing is touched, and a state word of 5 to 7 is
 // left for the opening to refuse as before.
 //
@@ -29,9 +32,10 @@ struct JournalRecoveryReport {
   bool usable = false;  // its head was intact
   SInt32 commitsReplayed = 0;
   SInt32 rangesReplayed = 0;
-  bool tornTail = false;    // a damaged or partial record ended the replay
-  bool stateReset = false;  // a state word of 5 to 7 went back to 0
-  bool refused = false;     // owed changes to another data file: left untouched
+  bool tornTail = false;           // a damaged or partial record ended the replay
+  bool stateReset = false;         // a state word of 5 to 7 went back to 0
+  bool refused = false;            // owed changes to another data file: left untouched
+  bool logWritesReplayed = false;  // writes to the log the journal carried went back into it
 };
 
 // Replays the journal of the data file whose segment 1 is dataFile. noErr

@@ -36,6 +36,11 @@ struct LogState {
   std::vector<UInt8> written;
   SInt64 writtenFrom = -1;  // -1: nothing written since the last sync
   bool syncFailed = false;  // the next sync writes the header and those bytes first
+  // Since the last sync: writes the journal carried (it gives them back
+  // after a failed sync), and writes it did not (kept in `written`, and
+  // synced before the journal syncs).
+  bool carried = false;
+  bool uncarried = false;
 };
 
 LogState gLog;
@@ -75,6 +80,10 @@ OSErr WriteAt(SInt64 position, const void* data, SInt32 count) {
   return err;
 }
 
+// A write of bytes after the header reached the file: the journal carries
+// it, or a copy is kept until a sync succeeds.
+void NoteWritten(SInt64 position, const void* data, SInt32 count);
+
 // Keeps a copy of bytes written after the header until a sync succeeds.
 // Actions are appended at the end and a rewind zeroes back from the end, so
 // each write meets or overlaps the copy; a gap is filled from the file.
@@ -106,6 +115,26 @@ void KeepUnsynced(SInt64 position, const void* data, SInt32 count) {
   std::memcpy(w.data() + at, p, std::size_t(count));
 }
 
+void NoteWritten(SInt64 position, const void* data, SInt32 count) {
+  if (NoteLogFileWrite(position, data, count)) {
+    gLog.carried = true;
+  } else {
+    KeepUnsynced(position, data, count);
+    gLog.uncarried = true;
+  }
+}
+
+// The journal's group commit: the log needs a sync of its own only for
+// writes the journal did not carry.
+OSErr SyncLogBeforeJournal() { return gLog.uncarried ? SyncLogFile() : OSErr(noErr); }
+
+// No log any more: the journal stops carrying it and syncing it.
+[[nodiscard]] OSErr DetachFromJournal() {
+  JournalHooks().preSync = nullptr;
+  JournalHooks().preCheckpoint = nullptr;
+  return CarryLogInJournal(nullptr);
+}
+
 OSErr OpenFork(const FSRef& file) {
   SInt16 fork = 0;
   if (OSErr err = FSOpenFork(file, fsRdWrPerm, &fork)) return err;
@@ -119,8 +148,19 @@ OSErr OpenFork(const FSRef& file) {
   }
   gLog.end = gLog.reserved;
   LogFileInUse = 1;
-  // The journal's group commit makes the log durable before its own records.
-  JournalHooks().preSync = SyncLogFile;
+  // The journal carries the log's writes, so its group commit makes them
+  // durable with its own records; the log syncs itself before a checkpoint
+  // lets the journal forget them, and before the journal's sync when some
+  // write was not carried.
+  JournalHooks().preSync = SyncLogBeforeJournal;
+  JournalHooks().preCheckpoint = SyncLogFile;
+  if (OSErr err = CarryLogInJournal(&file)) {
+    IgnoreError(FSCloseFork(fork), "cleaning up after a failure the caller hears");
+    gLog = LogState{};
+    LogFileInUse = 0;
+    IgnoreError(DetachFromJournal(), "the failure that stopped the opening is what counts");
+    return err;
+  }
   return noErr;
 }
 
@@ -182,7 +222,7 @@ OSErr OpenNamedLogFile(const FSRef& file) {
     IgnoreError(FSCloseFork(gLog.file), "the file is refused as a log; the caller hears that");
     gLog = LogState{};
     LogFileInUse = 0;
-    JournalHooks().preSync = nullptr;
+    IgnoreError(DetachFromJournal(), "the file is refused as a log; the caller hears that");
     return Result(kLogStatusBadData);
   }
   return Result(noErr);
@@ -200,8 +240,9 @@ OSErr OpenLogFile(bool create, bool) {
 
 OSErr ShutLogFile() {
   if (!gLog.file) return Result(noErr);
-  OSErr err = WriteLogHeader();
   // After a failed sync the bytes it covered go out again (SyncLogFile).
+  OSErr err = gLog.syncFailed && gLog.carried ? RewriteCarriedLogWrites(WriteAt) : OSErr(noErr);
+  if (!err) err = WriteLogHeader();
   if (!err && gLog.syncFailed && gLog.writtenFrom >= 0)
     err = WriteAt(gLog.writtenFrom, gLog.written.data(), SInt32(gLog.written.size()));
   if (gLog.reserved > gLog.end) {
@@ -214,7 +255,7 @@ OSErr ShutLogFile() {
   if (!err) err = closed;
   gLog = LogState{};
   LogFileInUse = 0;
-  JournalHooks().preSync = nullptr;
+  if (OSErr detached = DetachFromJournal(); !err) err = detached;
   return Result(err);
 }
 
@@ -235,6 +276,9 @@ OSErr WriteLogHeader(SInt16) {
   UInt8 bytes[kLogHeaderSize];
   EncodeLogFileHeader(gLog.header, bytes);
   OSErr err = WriteAt(0, bytes, kLogHeaderSize);
+  // The header is written again from memory after a failed sync; the
+  // journal carries it for a recovery.
+  if (!err && NoteLogFileWrite(0, bytes, kLogHeaderSize)) gLog.carried = true;
   if (!err) {
     gLog.end = std::max<SInt64>(gLog.end, kLogHeaderSize);
     gLog.reserved = std::max<SInt64>(gLog.reserved, kLogHeaderSize);
@@ -274,7 +318,7 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   // is written over it. The room beyond the actions is zero.
   if (OSErr err = WriteAt(at + 4, bytes.data() + 4, SInt32(bytes.size()) - 4)) return Result(err);
   if (OSErr err = WriteAt(at, bytes.data(), 4)) return Result(err);
-  KeepUnsynced(at, bytes.data(), SInt32(bytes.size()));
+  NoteWritten(at, bytes.data(), SInt32(bytes.size()));
   const LogFileHeader before = gLog.header;
   const SInt64 endBefore = gLog.end;
   gLog.end = at + SInt64(bytes.size());
@@ -290,9 +334,9 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   // which a reader finds, and the header follows with the next one written.
   const UInt8 zero[4] = {};
   if (WriteAt(at, zero, 4) == noErr) {
-    // A sync that failed writes the kept bytes again: they must not bring
-    // the tag back.
-    KeepUnsynced(at, zero, 4);
+    // A sync that failed writes the kept bytes again, and a recovery the
+    // carried ones: they must not bring the tag back.
+    NoteWritten(at, zero, 4);
   } else {
     platform::Logf(platform::LogLevel::kWarning,
                    "the log header could not follow action %llu (%d); it is written again with "
@@ -369,7 +413,7 @@ OSErr RewindLogFile(const LogFileMark& mark) {
   if (gLog.end > from) {
     const std::vector<UInt8> zeros(size_t(gLog.end - from), 0);
     if (OSErr err = WriteAt(from, zeros.data(), SInt32(zeros.size()))) return Result(err);
-    KeepUnsynced(from, zeros.data(), SInt32(zeros.size()));
+    NoteWritten(from, zeros.data(), SInt32(zeros.size()));
   }
   gLog.header = mark.header;
   gLog.end = mark.end;
@@ -382,6 +426,8 @@ OSErr SyncLogFile() {
   // A failed sync is never taken back by a later one that succeeds: what it
   // covered is written again from the copy first.
   if (gLog.syncFailed) {
+    if (gLog.carried)
+      if (OSErr err = RewriteCarriedLogWrites(WriteAt)) return Result(err);
     if (OSErr err = WriteLogHeader()) return err;
     if (gLog.writtenFrom >= 0)
       if (OSErr err = WriteAt(gLog.writtenFrom, gLog.written.data(), SInt32(gLog.written.size())))
@@ -390,6 +436,7 @@ OSErr SyncLogFile() {
   OSErr err = gLog.needFullSync ? FSFlushFork(gLog.file) : FSFlushForkData(gLog.file);
   if (err == noErr) {
     gLog.unsynced = gLog.needFullSync = gLog.syncFailed = false;
+    gLog.carried = gLog.uncarried = false;
     gLog.written.clear();
     gLog.writtenFrom = -1;
   } else {

@@ -5,8 +5,13 @@
 // Actions are appended as they happen; the header at offset 0 is rewritten
 // after each one (word 0 the actions in the file, words 2-3 the number of the
 // last action, word 8 the file's size before it). The log is made durable
-// before the journal of the data file: the journal's group commit syncs the
-// log first, and a transaction's validation syncs it before its commit. So
+// with the journal of the data file: every write to the log is carried in
+// the journal too, ahead of the commit of the step that made it, so the
+// journal's one sync per group commit covers both and a recovery writes the
+// carried bytes back into the log (CarryLogInJournal). The log syncs itself
+// before the journal forgets those bytes (a checkpoint that starts the
+// journal over), when it closes, before the journal's sync when some write
+// was not carried (no journal open), and at a transaction's validation. So
 // the log always holds everything the data file holds, and after a crash it
 // may hold more, which log integration replays.
 //

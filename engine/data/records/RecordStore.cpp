@@ -186,7 +186,15 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
     FreeDataFileSpaceAtCommit(old.address, old.size);
     RememberFreedAddress(old.address, table);
   }
-  StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+  // A new record sits in the pool as its write-behind block, where reads
+  // find it until the checkpoint writes it: a copy in the record cache too
+  // would take a second block for every record saved. A changed record keeps
+  // its place in the cache with the new version (it was just read, and is
+  // likely read again).
+  if (old.address > 0)
+    StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+  else
+    DropRecordFromCache(record, table);
   return noErr;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordImage.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
@@ -435,3 +436,70 @@ TEST_F(RecordSaveTest, TablesAndRecordsOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+// Flushes started while the pool-full tests run.
+SInt32 gPoolFullFlushes = 0;
+}  // namespace
+
+// A small pool fills up long before the records stop coming: every save
+// still succeeds, the pool making room by checkpoints (a saved record's
+// write-behind block leaves once written) and by dropping clean cached
+// records, while the records stay in the pool rather than piling up outside
+// it. Every record then reads back, from its block or the file, and after a
+// reopen.
+TEST_F(RecordSaveTest, SavesInASmallPoolCheckpointAndReadBack) {
+  struct Case {
+    const char* name;
+    std::size_t poolBytes;
+    int records;
+    bool journal;
+    int memoBytes;
+  };
+  const Case cases[] = {
+      {"tiny pool, no journal", 64 << 10, 3000, false, 0},
+      {"tiny pool, journal", 64 << 10, 3000, true, 0},
+      {"records larger than the master pointer share", 96 << 10, 1500, true, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The file opens again over a pool of the case's size.
+    CloseTables();
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    ASSERT_EQ(SetCachePoolLimits(c.poolBytes), noErr);
+    ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    OpenRecordLayer();
+    if (c.journal) {
+      ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
+    }
+    gPoolFullFlushes = 0;
+    FlushHooks().setFlushInProgress = [](UInt8 on) { gPoolFullFlushes += on ? 1 : 0; };
+    const SInt32 firstId = 1000000 * SInt32(&c - cases + 1);
+    std::vector<SInt32> numbers;
+    for (int i = 0; i < c.records; ++i) {
+      const std::string memo(std::size_t(c.memoBytes), char('a' + i % 26));
+      numbers.push_back(SavePerson(firstId + i, memo));
+      ASSERT_FALSE(HasFailure()) << "save " << i;
+      if (c.journal && i % 64 == 63) {
+        ASSERT_EQ(WaitForDurableCommit(RunningProcessLastCommit()), noErr);
+      }
+    }
+    EXPECT_GT(gPoolFullFlushes, 0) << "the records outgrew the pool without a checkpoint";
+    EXPECT_TRUE(CachePoolIsConsistent());
+    EXPECT_LE(PendingDataFileChanges().size(), 8u) << "saved records went outside the pool";
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) Reopen();
+      for (int i = 0; i < c.records; i += 7) {
+        ASSERT_EQ(IdOf(numbers[std::size_t(i)]), firstId + i) << "record " << i << " pass " << pass;
+        FieldValue v;
+        EXPECT_EQ(GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 6, &v), noErr);
+        EXPECT_EQ(HandleText(v.handle), std::string(std::size_t(c.memoBytes), char('a' + i % 26)));
+      }
+    }
+    FlushHooks() = CacheFlushHooks{};
+    if (c.journal) {
+      ASSERT_EQ(FlushCache(), noErr);
+      ASSERT_EQ(CloseCacheJournal(true), noErr);
+    }
+  }
+}

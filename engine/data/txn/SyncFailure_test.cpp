@@ -1,5 +1,6 @@
-// Saves and validations while the log cannot be synced: none is answered
-// as durable, and what was answered so survives a power loss.
+// Saves and validations while the log cannot be synced: a validation fails
+// and leaves nothing, a save is durable through the journal that carries the
+// log's action, and what was answered durable survives a power loss.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheJournal.h"
+#include "engine/data/cache/JournalRecovery.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/txn/TransactionTestSupport.h"
@@ -41,7 +43,7 @@ class SyncFailureTest : public TransactionTest {
   }
 };
 
-TEST_F(SyncFailureTest, NothingIsAnsweredDurableWhileTheLogCannotSync) {
+TEST_F(SyncFailureTest, WhatIsAnsweredDurableWhileTheLogCannotSyncSurvivesAPowerLoss) {
   ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   SaveNew(100, "before");
@@ -55,16 +57,23 @@ TEST_F(SyncFailureTest, NothingIsAnsweredDurableWhileTheLogCannotSync) {
   SaveNew(200, "in a transaction");
   EXPECT_NE(ValidateTransaction(), noErr);
   EXPECT_EQ(Stored(), before);
-  // A save outside a transaction waits for the group commit, which syncs
-  // the log first: never durable while it cannot.
+  // A save outside a transaction waits for the group commit: the journal
+  // carries the log's action, so its one sync makes both durable while the
+  // log itself cannot sync.
   SaveNew(300, "while failing");
   const UInt64 save = LastCommittedSequence();
-  for (int i = 0; i < 3; ++i) EXPECT_NE(WaitForDurableCommit(save), noErr) << "wait " << i;
-  EXPECT_LT(DurableSequence(), save);
+  ASSERT_EQ(WaitForDurableCommit(save), noErr);
+  EXPECT_GE(DurableSequence(), save);
 
   platform::sim::FailSyncsOf(FSRef{});
-  ASSERT_EQ(WaitForDurableCommit(save), noErr);
   platform::sim::SimulatePowerLoss(4);
+  // The reboot's opening recovers the journal, which writes the log's
+  // actions it carried back into the log.
+  gOtherProcesses = [] {};
+  DiscardDataFileCache();
+  IgnoreError(ShutLogFile(), "the power is gone: nothing reaches the file");
+  IgnoreError(CloseDataSegments(), "the power is gone: nothing reaches the file");
+  ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
   // Every change answered as durable is in the log after the reboot; the
   // failed validation is not, its transaction ends cancelled.
   const std::vector<SInt8> kinds = LogKinds();
