@@ -434,8 +434,9 @@ TEST(StructureRequestsServerTest, DefinitionsBeforeALogInEndTheConnection) {
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
-// Bodies no client should send: each is answered in step with -1 and the
-// connection stays usable; malformed field definitions change nothing.
+// Bodies no client should send: each is answered in step with -1 (a table
+// definition 67 refuses, with 4003) and the connection stays usable;
+// malformed field definitions change nothing.
 TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedInStep) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
@@ -453,6 +454,7 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
     const char* what;
     SInt16 code;
     Bytes body;
+    SInt16 answer = -1;  // 67 answers 4003 for a definition it refuses
   };
   const std::vector<Case> cases = {
       {"24 short", kStructGetResource, Bytes(9, 0)},
@@ -472,8 +474,8 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
       {"25 'FIQ7' claiming more fields", kStructAddResource, StructBody(file, 'FIQ7', 900, tooFew)},
       {"26 'FIQ7' of an unknown type", kStructChangeResource,
        StructBody(file, 'FIQ7', 1, unknownType)},
-      {"67 claiming more fields", kStructAddTableWithFields, tooFew},
-      {"67 of an unknown type", kStructAddTableWithFields, unknownType},
+      {"67 claiming more fields", kStructAddTableWithFields, tooFew, 4003},
+      {"67 of an unknown type", kStructAddTableWithFields, unknownType, 4003},
   };
   Reply reply;
   reply = StructAsk(session.get(), kStructTableCount);
@@ -481,7 +483,7 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     reply = StructAsk(session.get(), c.code, c.body);
-    EXPECT_EQ(reply.code(), -1);
+    EXPECT_EQ(reply.code(), c.answer);
     EXPECT_TRUE(reply.data.empty());
   }
   // 68 names its table at +6: a table that does not exist.
