@@ -21,6 +21,7 @@
 #include "platform/Memory.h"
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/TextMetrics.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
 
 namespace {
@@ -31,11 +32,16 @@ class StructureSelectorsTest : public pseudorestest::PseudoResTest {
     PseudoResTest::SetUp();
     creationtest::ConnectCreationShellServices();
     app::InstallStructureBuildingServices();
+    // Alone on the main fiber: the arrangement's yields would run the main
+    // loop's passes for nothing.
+    savedNoSliceYield_ = shell::Scheduler().noSliceYield;
+    shell::Scheduler().noSliceYield = 1;
     file_ = CreatePseudoResFile("Disk:Plugged.Q7B", 'Q706', 'BAS5');
     ASSERT_GT(file_, 0);
   }
   void TearDown() override {
     app::RemoveStructureBuildingServices();
+    shell::Scheduler().noSliceYield = savedNoSliceYield_;
     shell::CurrentShellServices() = shell::ShellServices{};
     PseudoResTest::TearDown();
   }
@@ -61,6 +67,7 @@ class StructureSelectorsTest : public pseudorestest::PseudoResTest {
   }
 
   SInt16 file_ = 0;
+  UInt8 savedNoSliceYield_ = 0;
 };
 
 // The whole round: an empty structure, two tables, their fields, a relation
@@ -161,8 +168,8 @@ TEST_F(StructureSelectorsTest, RefusalsComeBackInTheErrorWord) {
     EXPECT_EQ(block.error, c.error) << c.what;
   }
 
-  // 167 with no definition, and without a user who may change the
-  // structure: refused, and the error is left for the caller as well.
+  // 167 with no definition, and with no database open: refused, and the
+  // error is left for the caller as well.
   block = Block(0);
   app::HostEntryPoint(167, &block);
   EXPECT_EQ(block.error, kErrFieldRefusedByStructure);
@@ -171,8 +178,8 @@ TEST_F(StructureSelectorsTest, RefusalsComeBackInTheErrorWord) {
   block.handleOrPtr = h;
   LastFileError() = noErr;
   app::HostEntryPoint(167, &block);
-  EXPECT_EQ(block.error, kErrAccessRefused);
-  EXPECT_EQ(LastFileError(), kErrAccessRefused);
+  EXPECT_EQ(block.error, kPseudoResNoFileErr);
+  EXPECT_EQ(LastFileError(), kPseudoResNoFileErr);
   DisposeHandle(h);
 }
 

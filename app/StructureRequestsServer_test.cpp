@@ -564,4 +564,43 @@ TEST(StructureRequestsServerTest, AChangedMethodListIsLookedUpAfresh) {
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+// 67 holds the table directory's editing lock while it adds its table: it
+// waits for no one (-9980 while another machine edits the directory, and
+// nothing is added), releases the lock it took, and leaves alone a lock its
+// own process held before.
+TEST(StructureRequestsServerTest, ATableFromDefinitionsTakesAndReleasesTheDirectoryLock) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto editor = StructClient(&harness, "Editor");
+  auto adder = StructClient(&harness, "Adder");
+  const UInt32 file = StructBaseReference(adder.get());
+  Reply reply =
+      StructAsk(adder.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, false, false));
+  ASSERT_GE(reply.data.size(), 4u + 30u);
+  const Bytes definitions(reply.data.begin() + 4,
+                          reply.data.begin() + 4 + platform::ReadBE32(reply.data.data()));
+  const Bytes directory = StructBody(file, 'PRQ7', 0);
+  auto tables = [&] { return StructAsk(adder.get(), kStructTableCount).data; };
+
+  ASSERT_EQ(StructAsk(editor.get(), kStructForEditing, directory).code(), 0);
+  EXPECT_EQ(StructAsk(adder.get(), kStructAddTableWithFields, definitions).code(), -9980);
+  EXPECT_EQ(tables(), (Bytes{0, 1})) << "nothing was added";
+  ASSERT_EQ(StructAsk(editor.get(), kStructReleaseLock, directory).code(), 0);
+
+  EXPECT_EQ(StructAsk(adder.get(), kStructAddTableWithFields, definitions).code(), 0);
+  EXPECT_EQ(tables(), (Bytes{0, 2}));
+  EXPECT_EQ(StructAsk(editor.get(), kStructLockOwner, directory).data, (Bytes{0, 0}))
+      << "the lock 67 took is released";
+
+  // The editor's own lock stays with it after its own 67.
+  ASSERT_EQ(StructAsk(editor.get(), kStructForEditing, directory).code(), 0);
+  const Bytes owner = StructAsk(adder.get(), kStructLockOwner, directory).data;
+  ASSERT_NE(owner, (Bytes{0, 0}));
+  EXPECT_EQ(StructAsk(editor.get(), kStructAddTableWithFields, definitions).code(), 0);
+  EXPECT_EQ(tables(), (Bytes{0, 3}));
+  EXPECT_EQ(StructAsk(adder.get(), kStructLockOwner, directory).data, owner);
+  for (auto* session : {editor.get(), adder.get()}) EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
 }  // namespace

@@ -707,7 +707,10 @@ void ServeAddTableWithFields() {
   SendClientReply(nullptr, 0, AddTableFromDefinition(body.Data(), body.Length()));
 }
 
-OSErr AddTableFromDefinition(const UInt8* bytes, SInt64 size) {
+namespace {
+
+// AddTableFromDefinition without its LastFileError.
+OSErr StructAddTableFromDefinition(const UInt8* bytes, SInt64 size) {
   // Only those who may upgrade the structure may add a table to it.
   if (!CurrentUserHasDesignAccess() && !CurrentUserIsAdmin()) return kErrAccessRefused;
   if (TransactionGates().recordWritesHeld != 0 || TransactionGates().structureWritesHeld != 0)
@@ -741,8 +744,16 @@ OSErr AddTableFromDefinition(const UInt8* bytes, SInt64 size) {
         if (structure->Field(n).IsIndexed()) QueueFieldIndexBuild(*structure, n, 50, false);
     }
   }
-  if (locked) IgnoreError(OSErr(!base->ReleaseEditLock(kTableDirectoryType, 0)),
-                          "the lock was taken above; a lock already gone needs nothing");
+  if (locked)
+    IgnoreError(OSErr(!base->ReleaseEditLock(kTableDirectoryType, 0)),
+                "the lock was taken above; a lock already gone needs nothing");
+  return err;
+}
+
+}  // namespace
+
+OSErr AddTableFromDefinition(const UInt8* bytes, SInt64 size) {
+  const OSErr err = StructAddTableFromDefinition(bytes, size);
   LastFileError() = err;
   return err;
 }
