@@ -245,10 +245,14 @@ TEST_F(StructureBuildingTest, FieldTypesSetTheLargeValueByteOrAreRefused) {
     OSErr err;
     UInt8 largeValues;
   } cases[] = {
-      {kFieldText, noErr, 1},      {kFieldPicture, noErr, 1},
-      {kFieldPictureLike, noErr, 1}, {kFieldBlob, noErr, 1},
-      {kFieldLongint, noErr, 0},   {kFieldAlpha, noErr, 0},
-      {5, kErrFieldRefusedByStructure, 0}, {12, kErrFieldRefusedByStructure, 0},
+      {kFieldText, noErr, 1},
+      {kFieldPicture, noErr, 1},
+      {kFieldPictureLike, noErr, 1},
+      {kFieldBlob, noErr, 1},
+      {kFieldLongint, noErr, 0},
+      {kFieldAlpha, noErr, 0},
+      {5, kErrFieldRefusedByStructure, 0},
+      {12, kErrFieldRefusedByStructure, 0},
       {255, kErrFieldRefusedByStructure, 0},
   };
   for (const Case& c : cases) {
