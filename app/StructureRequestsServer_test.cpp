@@ -435,8 +435,9 @@ TEST(StructureRequestsServerTest, DefinitionsBeforeALogInEndTheConnection) {
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
-// Bodies no client should send: each is answered in step with -1 and the
-// connection stays usable; malformed field definitions change nothing.
+// Bodies no client should send: each is answered in step with -1 (a table
+// definition 67 refuses, with 4003) and the connection stays usable;
+// malformed field definitions change nothing.
 TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedInStep) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
@@ -454,6 +455,7 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
     const char* what;
     SInt16 code;
     Bytes body;
+    SInt16 answer = -1;  // 67 answers 4003 for a definition it refuses
   };
   const std::vector<Case> cases = {
       {"24 short", kStructGetResource, Bytes(9, 0)},
@@ -473,8 +475,8 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
       {"25 'FIQ7' claiming more fields", kStructAddResource, StructBody(file, 'FIQ7', 900, tooFew)},
       {"26 'FIQ7' of an unknown type", kStructChangeResource,
        StructBody(file, 'FIQ7', 1, unknownType)},
-      {"67 claiming more fields", kStructAddTableWithFields, tooFew},
-      {"67 of an unknown type", kStructAddTableWithFields, unknownType},
+      {"67 claiming more fields", kStructAddTableWithFields, tooFew, 4003},
+      {"67 of an unknown type", kStructAddTableWithFields, unknownType, 4003},
   };
   Reply reply;
   reply = StructAsk(session.get(), kStructTableCount);
@@ -482,7 +484,7 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     reply = StructAsk(session.get(), c.code, c.body);
-    EXPECT_EQ(reply.code(), -1);
+    EXPECT_EQ(reply.code(), c.answer);
     EXPECT_TRUE(reply.data.empty());
   }
   // 68 names its table at +6: a table that does not exist.
@@ -634,6 +636,45 @@ TEST(StructureRequestsServerTest, ATriggerAndItsCodeChangedThroughTheStructureRu
             0);
   EXPECT_FALSE(survivesDeletion(second)) << "the new code runs and lets it go";
   EXPECT_TRUE(designer->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// 67 holds the table directory's editing lock while it adds its table: it
+// waits for no one (-9980 while another machine edits the directory, and
+// nothing is added), releases the lock it took, and leaves alone a lock its
+// own process held before.
+TEST(StructureRequestsServerTest, ATableFromDefinitionsTakesAndReleasesTheDirectoryLock) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto editor = StructClient(&harness, "Editor");
+  auto adder = StructClient(&harness, "Adder");
+  const UInt32 file = StructBaseReference(adder.get());
+  Reply reply =
+      StructAsk(adder.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, false, false));
+  ASSERT_GE(reply.data.size(), 4u + 30u);
+  const Bytes definitions(reply.data.begin() + 4,
+                          reply.data.begin() + 4 + platform::ReadBE32(reply.data.data()));
+  const Bytes directory = StructBody(file, 'PRQ7', 0);
+  auto tables = [&] { return StructAsk(adder.get(), kStructTableCount).data; };
+
+  ASSERT_EQ(StructAsk(editor.get(), kStructForEditing, directory).code(), 0);
+  EXPECT_EQ(StructAsk(adder.get(), kStructAddTableWithFields, definitions).code(), -9980);
+  EXPECT_EQ(tables(), (Bytes{0, 1})) << "nothing was added";
+  ASSERT_EQ(StructAsk(editor.get(), kStructReleaseLock, directory).code(), 0);
+
+  EXPECT_EQ(StructAsk(adder.get(), kStructAddTableWithFields, definitions).code(), 0);
+  EXPECT_EQ(tables(), (Bytes{0, 2}));
+  EXPECT_EQ(StructAsk(editor.get(), kStructLockOwner, directory).data, (Bytes{0, 0}))
+      << "the lock 67 took is released";
+
+  // The editor's own lock stays with it after its own 67.
+  ASSERT_EQ(StructAsk(editor.get(), kStructForEditing, directory).code(), 0);
+  const Bytes owner = StructAsk(adder.get(), kStructLockOwner, directory).data;
+  ASSERT_NE(owner, (Bytes{0, 0}));
+  EXPECT_EQ(StructAsk(editor.get(), kStructAddTableWithFields, definitions).code(), 0);
+  EXPECT_EQ(tables(), (Bytes{0, 3}));
+  EXPECT_EQ(StructAsk(adder.get(), kStructLockOwner, directory).data, owner);
+  for (auto* session : {editor.get(), adder.get()}) EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 

@@ -30,6 +30,7 @@
 
 #include "engine/data/txn/Transactions.h"
 #include "engine/structure/SecurityManager.h"
+#include "engine/structure/TableStructureList.h"
 #include "platform/Log.h"
 #include "server/clients/AdminRequests.h"
 #include "server/clients/ClientLogin.h"
@@ -54,6 +55,8 @@ constexpr int kMaxSteps = 48;
 constexpr int kAnswerPasses = 600;
 constexpr int kBodyWaitPasses = 20;
 constexpr SInt32 kLargestSentBody = 16384;
+// Request 67: a table from a client's definition.
+constexpr SInt16 kTableFromDefinitionCode = 67;
 
 [[noreturn]] void FuzzFail(const char* what, SInt16 code) {
   std::fprintf(stderr, "fuzz_requests: %s (request %d)\n", what, int(code));
@@ -186,6 +189,7 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
       SendRaw(channel, body);
     }
     const bool waitsForBody = length > kLargestSentBody;
+    const SInt16 tablesBefore = OpenTableStructures().Count();
     // Full clients get some answers bare (no header) or none at all: those
     // are taken as raw messages, checked only for not hanging the process.
     if (kind == 1 && IsBareOnFullConnection(code) && !waitsForBody) {
@@ -206,6 +210,10 @@ class RequestFuzzServer : public server::test::ClientProcessFixture {
         SetChannelMask(channel, ctx->connectionMask, false);
       Pass(2);
       if (HasUnread(channel)) FuzzFail("bytes after the answer", code);
+      // A table definition that is refused adds no table.
+      if (code == kTableFromDefinitionCode && reply.error != noErr &&
+          OpenTableStructures().Count() != tablesBefore)
+        FuzzFail("a refused table definition added a table", code);
     }
     const bool closed = ClosedByServer(channel) || ProcessEnded(channel);
     if (!answered && !closed && !waitsForBody) FuzzFail("neither answered nor closed", code);

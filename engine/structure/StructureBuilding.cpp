@@ -33,22 +33,6 @@ constexpr SInt16 kSubtableBoxShift = 260;
 // A new field's option word: bit 0x4000, value 0.
 constexpr UInt16 kBuiltFieldOptionWord = 0x4000;
 
-// Makes a file current for the length of one call.
-class CurrentFileScope {
- public:
-  explicit CurrentFileScope(SInt16 file) : saved_(CurPseudoResFile()) { UsePseudoResFile(file); }
-  ~CurrentFileScope() {
-    const OSErr err = PseudoResError();
-    UsePseudoResFile(saved_);
-    SetPseudoResError(err);
-  }
-  CurrentFileScope(const CurrentFileScope&) = delete;
-  CurrentFileScope& operator=(const CurrentFileScope&) = delete;
-
- private:
-  SInt16 saved_;
-};
-
 // The width of a name in the structure's font: plain for tables, bold for
 // fields.
 SInt16 SbNameWidth(const std::string& name, bool bold) {
@@ -178,6 +162,8 @@ OSErr SbAppendField(Handle target, Handle owner, const std::string& name, UInt8 
                     SInt16 secondWord, SInt16* outNumber) {
   const SInt16 n = SbGet16(target, kTsFieldCount);
   if (n >= kMaxFieldsPerTable) return kErrFieldRefusedByStructure;
+  // The opening's check refuses a whole structure for one unknown type.
+  if (!IsKnownFieldType(type)) return kErrFieldRefusedByStructure;
   const Size at = kTableStructureHeaderSize + kFieldDescriptorSize * n;
   if (GetHandleSize(target) < at + kFieldDescriptorSize) {
     if (const OSErr err = SbGrow(target, at + kFieldDescriptorSize - GetHandleSize(target)))
@@ -292,8 +278,18 @@ StructureBuildingHooks& CurrentStructureBuildingHooks() {
   return hooks;
 }
 
+StructureFileScope::StructureFileScope(SInt16 file) : saved_(CurPseudoResFile()) {
+  UsePseudoResFile(file);
+}
+
+StructureFileScope::~StructureFileScope() {
+  const OSErr err = PseudoResError();
+  UsePseudoResFile(saved_);
+  SetPseudoResError(err);
+}
+
 bool InitStructureFile(SInt16 file) {
-  CurrentFileScope scope(file);
+  StructureFileScope scope(file);
   if (PseudoResError() != noErr) return false;
   StructureMetrics() = StructureWindowMetrics{};
 
@@ -328,7 +324,7 @@ bool InitStructureFile(SInt16 file) {
 
 OSErr AddTableToFile(SInt16 file, const std::string& name, bool subtableMode, bool hidden,
                      SInt16 left, SInt16 top, SInt16* outNumber) {
-  CurrentFileScope scope(file);
+  StructureFileScope scope(file);
   if (const OSErr err = PseudoResError()) return err;
   if (const OSErr err = SbAddTable(name, subtableMode, hidden, left, top, outNumber)) return err;
   UpdatePseudoResFile(file);
@@ -337,7 +333,7 @@ OSErr AddTableToFile(SInt16 file, const std::string& name, bool subtableMode, bo
 
 OSErr AddFieldToFile(SInt16 file, const std::string& name, SInt16 table, SInt16 subtableField,
                      UInt8 type, SInt16 length, SInt16 secondWord, SInt16* outNumber) {
-  CurrentFileScope scope(file);
+  StructureFileScope scope(file);
   if (const OSErr err = PseudoResError()) return err;
   if (const OSErr err = SbAddField(name, table, subtableField, type, length, secondWord, outNumber))
     return err;
@@ -347,7 +343,7 @@ OSErr AddFieldToFile(SInt16 file, const std::string& name, SInt16 table, SInt16 
 
 OSErr AddRelationToFile(SInt16 file, SInt16 table, SInt16 field, SInt16 relatedTable,
                         SInt16 relatedField) {
-  CurrentFileScope scope(file);
+  StructureFileScope scope(file);
   if (const OSErr err = PseudoResError()) return err;
   if (const OSErr err = SbAddRelation(table, field, relatedTable, relatedField)) return err;
   UpdatePseudoResFile(file);

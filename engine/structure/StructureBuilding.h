@@ -42,6 +42,19 @@ struct StructureBuildingHooks {
 };
 StructureBuildingHooks& CurrentStructureBuildingHooks();
 
+// Makes a pseudo-resource file current for the length of one call, then the
+// previous one again, keeping the pseudo-resource error the call left.
+class StructureFileScope {
+ public:
+  explicit StructureFileScope(SInt16 file);
+  ~StructureFileScope();
+  StructureFileScope(const StructureFileScope&) = delete;
+  StructureFileScope& operator=(const StructureFileScope&) = delete;
+
+ private:
+  SInt16 saved_;
+};
+
 // Puts the resources of an empty structure into the file, in order, and
 // resets the metrics to their defaults. True when every resource was added;
 // on false the file holds those added before the failure (PseudoResError()
@@ -60,8 +73,9 @@ bool InitStructureFile(SInt16 file);
 // subtable that field of the table holds); `secondWord` becomes the flag
 // word (bytes 48 and 49: 0x8000 marks the field indexed). *outNumber
 // receives the new field's number. Answers 0, kErrNoSuchStructureTable,
-// kErrNotASubtableField, kErrFieldRefusedByStructure (101 fields already) or
-// the pseudo-resource error.
+// kErrNotASubtableField, kErrFieldRefusedByStructure (101 fields already,
+// or a type the structure check refuses; nothing is written) or the
+// pseudo-resource error.
 [[nodiscard]] OSErr AddFieldToFile(SInt16 file, const std::string& name, SInt16 table,
                                    SInt16 subtableField, UInt8 type, SInt16 length,
                                    SInt16 secondWord, SInt16* outNumber);

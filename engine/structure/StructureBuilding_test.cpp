@@ -235,6 +235,41 @@ TEST_F(StructureBuildingTest, ASubtableFieldHoldsItsOwnStructure) {
   }
 }
 
+// A field's type decides the header's large-value byte (any of the four
+// kinds whose values live outside the record), and a type the structure
+// check would refuse at the next opening is refused here, with nothing
+// written.
+TEST_F(StructureBuildingTest, FieldTypesSetTheLargeValueByteOrAreRefused) {
+  struct Case {
+    UInt8 type;
+    OSErr err;
+    UInt8 largeValues;
+  } cases[] = {
+      {kFieldText, noErr, 1},
+      {kFieldPicture, noErr, 1},
+      {kFieldPictureLike, noErr, 1},
+      {kFieldBlob, noErr, 1},
+      {kFieldLongint, noErr, 0},
+      {kFieldAlpha, noErr, 0},
+      {5, kErrFieldRefusedByStructure, 0},
+      {12, kErrFieldRefusedByStructure, 0},
+      {255, kErrFieldRefusedByStructure, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    const SInt16 t = AddTable("T" + std::to_string(c.type));
+    const std::vector<UInt8> before = volume_.Contents("Disk:Built.Q7B");
+    SInt16 n = -1;
+    EXPECT_EQ(AddField(t, "Value", c.type, 0, 0, &n), c.err);
+    const Built table = Table(t);
+    EXPECT_EQ(table[kTsHasLargeValues], c.largeValues);
+    if (c.err != noErr) {
+      EXPECT_EQ(Word(table, kTsFieldCount), 0);
+      EXPECT_EQ(volume_.Contents("Disk:Built.Q7B"), before);
+    }
+  }
+}
+
 TEST_F(StructureBuildingTest, The102ndFieldIsRefused) {
   const SInt16 t = AddTable("Wide");
   for (int f = 1; f <= kMaxFieldsPerTable; ++f)

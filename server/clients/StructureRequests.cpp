@@ -13,6 +13,8 @@
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
+#include "engine/structure/StructureBuilding.h"
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
@@ -702,28 +704,59 @@ void ServeAddTable() {
 }
 
 void ServeAddTableWithFields() {
-  if (StructRefuseUnlessMayChange(kFieldDefinitions)) return;
-  if (TransactionGates().recordWritesHeld != 0)
-    return SendClientReply(nullptr, 0, kErrWritesHeldByBackup);
-  CPseudoResFile* base = GetBaseFile();
-  if (base == nullptr) return SendClientReply(nullptr, 0, kPseudoResNoFileErr);
-  const SInt16 editor = base->GetEditLockOwner(kTableDirectoryType, 0);
-  if (editor != 0 && editor != StructOwnLockNumber())
-    return SendClientReply(nullptr, 0, kTableDirectoryEdited);
   const RequestBodyReader body;
-  if (!StructDefinitionsSound(base, body.Data(), body.Length()))
-    return SendClientReply(nullptr, 0, kShortBodyError);
-  std::vector<UInt8> bytes(body.Data(), body.Data() + body.Length());
-  StructNormaliseDefinitions(&bytes);
-  NewTableInfo info;
-  OSErr err = StructAddTable(nullptr, &info);
-  if (err == noErr) err = StructStoreDefinitions(info.table, bytes);
-  if (err == noErr) {
-    TableStructure* structure = OpenTableStructures().Structure(info.table);
-    for (SInt16 n = 1; structure != nullptr && n <= structure->FieldCount(); ++n)
-      if (structure->Field(n).IsIndexed()) QueueFieldIndexBuild(*structure, n, 50, false);
+  SendClientReply(nullptr, 0, AddTableFromDefinition(body.Data(), body.Length()));
+}
+
+namespace {
+
+// AddTableFromDefinition without its LastFileError.
+OSErr StructAddTableFromDefinition(const UInt8* bytes, SInt64 size) {
+  // Only those who may upgrade the structure may add a table to it.
+  if (!CurrentUserHasDesignAccess() && !CurrentUserIsAdmin()) return kErrAccessRefused;
+  if (TransactionGates().recordWritesHeld != 0 || TransactionGates().structureWritesHeld != 0)
+    return kErrWritesHeldByBackup;
+  CPseudoResFile* base = GetBaseFile();
+  if (base == nullptr) return kPseudoResNoFileErr;
+  // The table directory's editing lock is held for the whole addition, and
+  // released in every case unless the process held it already.
+  const SInt16 owner = base->GetEditLockOwner(kTableDirectoryType, 0);
+  if (owner != 0 && owner != StructOwnLockNumber()) return kTableDirectoryEdited;
+  const bool locked = owner == 0;
+  if (locked) {
+    StructureFileScope scope(base->RefNum());
+    bool lockedByOther = false;
+    if (GetPseudoResourceForEditing(kTableDirectoryType, 0, &lockedByOther, true) == nullptr ||
+        lockedByOther)
+      return lockedByOther ? OSErr(kTableDirectoryEdited) : PseudoResError();
   }
-  SendClientReply(nullptr, 0, err);
+  OSErr err = noErr;
+  if (!StructDefinitionsSound(base, bytes, size)) {
+    err = kErrFieldRefusedByStructure;
+  } else {
+    std::vector<UInt8> definition(bytes, bytes + size);
+    StructNormaliseDefinitions(&definition);
+    NewTableInfo info;
+    err = StructAddTable(nullptr, &info);
+    if (err == noErr) err = StructStoreDefinitions(info.table, definition);
+    if (err == noErr) {
+      TableStructure* structure = OpenTableStructures().Structure(info.table);
+      for (SInt16 n = 1; structure != nullptr && n <= structure->FieldCount(); ++n)
+        if (structure->Field(n).IsIndexed()) QueueFieldIndexBuild(*structure, n, 50, false);
+    }
+  }
+  if (locked)
+    IgnoreError(OSErr(!base->ReleaseEditLock(kTableDirectoryType, 0)),
+                "the lock was taken above; a lock already gone needs nothing");
+  return err;
+}
+
+}  // namespace
+
+OSErr AddTableFromDefinition(const UInt8* bytes, SInt64 size) {
+  const OSErr err = StructAddTableFromDefinition(bytes, size);
+  LastFileError() = err;
+  return err;
 }
 
 void ServeReplaceFieldDefinitions() {

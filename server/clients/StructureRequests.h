@@ -56,6 +56,16 @@ void LoadStructureRequestSettings();
 // type, or take and release its editing lock.
 bool MayChangeStructureResource(ResType type);
 
+// Adds a table to the open database from a table definition (a 'FIQ7'
+// image), as request 67 and host selector 167 do: the definition is checked
+// (4003 when the structure check or its subtable ids refuse it), normalised
+// and stored over a new table, the other machines are told, and its indexed
+// fields are queued for building. -9991 unless the running user is the
+// Designer or an administrator, -9976 while the structure is held, -9980
+// while another process edits the table directory; the result is also left
+// in LastFileError.
+[[nodiscard]] OSErr AddTableFromDefinition(const UInt8* bytes, SInt64 size);
+
 // The open structure file a reference names; null when none does.
 CPseudoResFile* FileOfStructureReference(UInt32 reference);
 

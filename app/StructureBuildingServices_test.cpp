@@ -1,0 +1,186 @@
+// Building a structure through the host selectors a plug-in calls: the
+// block's fields carry the file, the names and the numbers in and the new
+// numbers and errors out; names are measured with the bundled faces.
+#include "app/StructureBuildingServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/HostEntryPoint.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/structure/DatabaseCreationTestSupport.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/StructureBuilding.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
+#include "platform/Memory.h"
+#include "platform/ui/QuickDraw.h"
+#include "platform/ui/TextMetrics.h"
+#include "shell/Scheduler.h"
+#include "shell/ShellServices.h"
+
+namespace {
+
+class StructureSelectorsTest : public pseudorestest::PseudoResTest {
+ protected:
+  void SetUp() override {
+    PseudoResTest::SetUp();
+    creationtest::ConnectCreationShellServices();
+    app::InstallStructureBuildingServices();
+    // Alone on the main fiber: the arrangement's yields would run the main
+    // loop's passes for nothing.
+    savedNoSliceYield_ = shell::Scheduler().noSliceYield;
+    shell::Scheduler().noSliceYield = 1;
+    file_ = CreatePseudoResFile("Disk:Plugged.Q7B", 'Q706', 'BAS5');
+    ASSERT_GT(file_, 0);
+  }
+  void TearDown() override {
+    app::RemoveStructureBuildingServices();
+    shell::Scheduler().noSliceYield = savedNoSliceYield_;
+    shell::CurrentShellServices() = shell::ShellServices{};
+    PseudoResTest::TearDown();
+  }
+  static HostParamBlock Block(SInt16 file, const std::string& name = "") {
+    HostParamBlock block;
+    block.tableNumber = file;
+    block.text[0] = UInt8(name.size());
+    std::copy(name.begin(), name.end(), block.text + 1);
+    return block;
+  }
+  static void* Number(SInt32 n) { return reinterpret_cast<void*>(std::intptr_t(n)); }
+  std::vector<UInt8> Structure(SInt16 id) {
+    UsePseudoResFile(file_);
+    return pseudorestest::HandleBytes(Get1PseudoResource('FIQ7', id));
+  }
+  SInt16 StructureIdOf(SInt16 t) {
+    UsePseudoResFile(file_);
+    const auto prefs = pseudorestest::HandleBytes(Get1PseudoResource('PRQ7', 0));
+    return SInt16(platform::ReadBE16(&prefs[TableListEntryOffset(t)]));
+  }
+  static SInt16 Word(const std::vector<UInt8>& b, size_t at) {
+    return SInt16(platform::ReadBE16(&b[at]));
+  }
+
+  SInt16 file_ = 0;
+  UInt8 savedNoSliceYield_ = 0;
+};
+
+// The whole round: an empty structure, two tables, their fields, a relation
+// and the arrangement, each through its selector and block fields.
+TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
+  HostParamBlock block = Block(file_);
+  app::HostEntryPoint(346, &block);
+  ASSERT_EQ(block.answer, 1);
+
+  SInt16 tables[2] = {};
+  const char* names[2] = {"Customers", "Invoices"};
+  for (int i = 0; i < 2; ++i) {
+    block = Block(file_, names[i]);
+    block.handleOrPtr = Number(10 + 300 * i);  // left
+    block.longs[0] = 40;                       // top
+    app::HostEntryPoint(349, &block);
+    ASSERT_EQ(block.error, noErr);
+    tables[i] = block.tableNumber;
+  }
+  EXPECT_EQ(tables[0], 1);
+  EXPECT_EQ(tables[1], 2);
+  // The box is as wide as the name in the structure font, plain, plus 35.
+  const std::vector<UInt8> customers = Structure(StructureIdOf(1));
+  const SInt32 width =
+      platform::TextWidthFor(StructureMetrics().font, StructureMetrics().size, Style(normal),
+                             reinterpret_cast<const UInt8*>("Customers"), 9);
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(Word(customers, kTsBox + 6) - Word(customers, kTsBox + 2), width + 35);
+
+  for (int i = 0; i < 2; ++i) {
+    block = Block(file_, i == 0 ? "ID" : "Customer");
+    block.handleOrPtr = Number(tables[i]);
+    block.fieldNumber = 0;
+    block.longs[0] = kFieldLongint;
+    block.longs[1] = 0;
+    block.longs[2] = i == 0 ? 0x8000 : 0;
+    app::HostEntryPoint(350, &block);
+    ASSERT_EQ(block.error, noErr);
+    EXPECT_EQ(block.fieldNumber, 1);
+  }
+  block = Block(file_);
+  block.handleOrPtr = Number(tables[1]);
+  block.longs[0] = 1;
+  block.longs[1] = tables[0];
+  block.longs[2] = 1;
+  app::HostEntryPoint(351, &block);
+  ASSERT_EQ(block.error, noErr);
+  const std::vector<UInt8> invoices = Structure(StructureIdOf(2));
+  FieldDescriptor customer(const_cast<UInt8*>(&invoices[kTableStructureHeaderSize]));
+  EXPECT_EQ(customer.RelatedTable(), tables[0]);
+  EXPECT_EQ(customer.Flags(), kFieldIndexed | kFieldIndexMissing);
+
+  block = Block(file_);
+  app::HostEntryPoint(352, &block);
+  ASSERT_EQ(block.error, noErr);
+  for (const SInt16 t : {1, 2}) EXPECT_EQ(Word(Structure(StructureIdOf(t)), kTsBox), 50) << t;
+}
+
+// The refusals come back in the error word: a type the structure check
+// refuses, a subtable field that is none, a relation from field 0, a table
+// definition that is missing; subtable mode answers the new structure's id.
+TEST_F(StructureSelectorsTest, RefusalsComeBackInTheErrorWord) {
+  HostParamBlock block = Block(file_);
+  app::HostEntryPoint(346, &block);
+  ASSERT_EQ(block.answer, 1);
+  block = Block(file_, "Orders");
+  app::HostEntryPoint(349, &block);
+  ASSERT_EQ(block.error, noErr);
+  block = Block(file_, "Lines");
+  block.position = SInt32(0x01000000);  // subtable mode
+  app::HostEntryPoint(349, &block);
+  ASSERT_EQ(block.error, noErr);
+  EXPECT_EQ(Word(Structure(block.tableNumber), kTsTableNumber), 1) << "a subtable's structure";
+
+  block = Block(file_, "Amount");
+  block.handleOrPtr = Number(1);
+  block.longs[0] = kFieldLongint;
+  app::HostEntryPoint(350, &block);
+  ASSERT_EQ(block.error, noErr);
+  struct Case {
+    const char* what;
+    SInt32 selector;
+    SInt16 subtableField;
+    SInt32 type;
+    SInt16 error;
+  } cases[] = {
+      {"unknown type", 350, 0, 99, kErrFieldRefusedByStructure},
+      {"a longint as the subtable field", 350, 1, kFieldAlpha, kErrNotASubtableField},
+      {"relation from field 0", 351, 0, 0, kErrFieldRefusedByStructure},
+  };
+  for (const Case& c : cases) {
+    block = Block(file_, "X");
+    block.handleOrPtr = Number(1);
+    block.fieldNumber = c.subtableField;
+    block.longs[0] = c.type;
+    if (c.selector == 351) block.longs[1] = 1, block.longs[2] = 1;
+    app::HostEntryPoint(c.selector, &block);
+    EXPECT_EQ(block.error, c.error) << c.what;
+  }
+
+  // 167 with no definition, and with no database open: refused, and the
+  // error is left for the caller as well.
+  block = Block(0);
+  app::HostEntryPoint(167, &block);
+  EXPECT_EQ(block.error, kErrFieldRefusedByStructure);
+  std::vector<UInt8> definition(30, 0);
+  Handle h = pseudorestest::NewHandleWith(definition);
+  block.handleOrPtr = h;
+  LastFileError() = noErr;
+  app::HostEntryPoint(167, &block);
+  EXPECT_EQ(block.error, kPseudoResNoFileErr);
+  EXPECT_EQ(LastFileError(), kPseudoResNoFileErr);
+  DisposeHandle(h);
+}
+
+}  // namespace
