@@ -256,7 +256,9 @@ TEST(RemoteProgressServerTest, AnAsynchronousSortReportsAsTheClientAnswersAndEnd
     for (size_t i = 0; i < reply.progress.size(); ++i) {
       EXPECT_GE(reply.progress[i], 2);
       EXPECT_LE(reply.progress[i], kProgressCustomers);
-      if (i > 0) EXPECT_GT(reply.progress[i], reply.progress[i - 1]);
+      if (i > 0) {
+        EXPECT_GT(reply.progress[i], reply.progress[i - 1]);
+      }
     }
     EXPECT_EQ(answered, reply.progress.size() + 1) << "each value and the end answered";
     EXPECT_EQ(ProgressSelectionOrder(full.get()), ProgressRecordOrder(true));

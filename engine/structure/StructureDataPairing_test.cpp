@@ -306,8 +306,12 @@ TEST_F(PairingTest, WithoutKeysTheRecordedIdentityDecides) {
     std::string after;
     IgnoreError(ReadStructureIdentity(&after), "compared below");
     EXPECT_EQ(after, c.identityAfter);
-    if (c.expected != noErr) EXPECT_EQ(FileBytes("Base.Q7D"), before);
-    if (DataFile().open) ASSERT_EQ(CloseDataSegments(), noErr);
+    if (c.expected != noErr) {
+      EXPECT_EQ(FileBytes("Base.Q7D"), before);
+    }
+    if (DataFile().open) {
+      ASSERT_EQ(CloseDataSegments(), noErr);
+    }
   }
 }
 

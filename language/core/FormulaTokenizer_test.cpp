@@ -219,7 +219,9 @@ TEST_F(FormulaTokenizerTest, DateAndTimeLiteralsAreCheckedBeforeTheyAreRead) {
     const FtParse p = Parse(c.text);
     ASSERT_EQ(p.tokens.size(), 1u);
     EXPECT_EQ(p.tokens[0].bytes[0], c.kind);
-    if (c.kind == kTokUnresolved) EXPECT_EQ(FtTokenText(p.tokens[0], 4), c.unresolved);
+    if (c.kind == kTokUnresolved) {
+      EXPECT_EQ(FtTokenText(p.tokens[0], 4), c.unresolved);
+    }
   }
   const FtParse date = Parse("!12/31/2004!");
   EXPECT_EQ(date.tokens[0].bytes[2], kConstDate);

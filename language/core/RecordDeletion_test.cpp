@@ -302,7 +302,9 @@ TEST_F(RecordDeletionTest, DeletingASelectionReportsProgressAndAStopKeepsWhatItD
     EXPECT_EQ(progress->begins, 1);
     EXPECT_EQ(progress->ends, 1);
     EXPECT_EQ(progress->updates.size(), c.updates);
-    if (c.updates > 0) EXPECT_EQ(progress->maximum, SInt32(c.selection.size()));
+    if (c.updates > 0) {
+      EXPECT_EQ(progress->maximum, SInt32(c.selection.size()));
+    }
     EXPECT_EQ(EngineErrorFlag() && EngineErrorCode() == kErrOperationStopped, c.stopped);
     EXPECT_EQ(Remaining(), c.remaining);
     EXPECT_EQ(Selected(table_), c.selected);

@@ -102,8 +102,9 @@ TEST_F(CompiledParametersTest, NumbersConvertToTheDeclaredType) {
     const UInt64 now =
         c.resultType == 1 ? platform::ReadBE64(Value(at) + 2) : platform::ReadBE32(Value(at) + 2);
     EXPECT_EQ(now, c.result) << c.what;
-    if (c.converts && c.type != 8 && c.type != 25)
+    if (c.converts && c.type != 8 && c.type != 25) {
       EXPECT_EQ(Value(at)[1], kUntrackedFlag) << c.what;
+    }
   }
 }
 

@@ -690,7 +690,9 @@ TEST_F(RecordRequestsTest, DeletionsCheckTheTableThenTheNumberAndEmptyTheSelecti
     EXPECT_EQ(reply.length, 0);
     EXPECT_TRUE(reply.data.empty());
     EXPECT_EQ(ClientSelectionCount(client, kCustomers), c.selectionAfter);
-    if (c.deletedRecord >= 0) EXPECT_TRUE(deleted(c.deletedRecord));
+    if (c.deletedRecord >= 0) {
+      EXPECT_TRUE(deleted(c.deletedRecord));
+    }
     EXPECT_FALSE(deleted(0)) << "only the named record goes";
   }
   for (SInt32 record : {1, 2, 3}) EXPECT_TRUE(deleted(record)) << record;

@@ -411,7 +411,9 @@ TEST_F(CachePoolTest, SmallBlocksNeverRunOutOfMasterPointersWhileCleanableBlocks
     }
     EXPECT_EQ(made == allocations, !c.expectFull) << made << " of " << allocations;
     EXPECT_EQ(gEntryOwners.checkpoints > 0, c.expectCheckpoint);
-    if (c.cachedCopies) EXPECT_GT(gEntryOwners.purges, 0);
+    if (c.cachedCopies) {
+      EXPECT_GT(gEntryOwners.purges, 0);
+    }
     EXPECT_TRUE(CachePoolIsConsistent());
     // Bytes were never what ran short.
     EXPECT_LT(CachePoolUsedBytes(), std::size_t(64 * 1024) / 2);

@@ -234,7 +234,9 @@ TEST_F(LogFileSelectionTest, OpeningWithCreateStartsALogForADataFileThatNamesNon
     }
     ASSERT_EQ(CloseLogFile(), noErr);
     ASSERT_EQ(SetPendingLogFileName(""), noErr);
-    if (!c.log.empty()) ASSERT_EQ(FSDeleteObject(Ref(c.log)), noErr);
+    if (!c.log.empty()) {
+      ASSERT_EQ(FSDeleteObject(Ref(c.log)), noErr);
+    }
   }
   // A log the data file names is opened, not replaced.
   LogHooks().locate = LogFileNamedByDataFile;
@@ -274,8 +276,9 @@ TEST_F(LogFileSelectionTest, ALogStartedForANewDataFileIsNeverHalfMade) {
       EXPECT_EQ(Named(), "Base.Q7L");
     }
     // When only the pending name's removal failed, it is the named log's.
-    if (!Named().empty() && !GetPendingLogFileName().empty())
+    if (!Named().empty() && !GetPendingLogFileName().empty()) {
       EXPECT_EQ(GetPendingLogFileName(), Named());
+    }
     ASSERT_EQ(CloseLogFile(), noErr);
     ASSERT_EQ(SetPendingLogFileName(""), noErr);
     IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the next round starts without it");
