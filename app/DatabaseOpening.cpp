@@ -1,5 +1,7 @@
 #include "app/DatabaseOpening.h"
 
+#include <algorithm>
+
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
 #include "app/MethodLookupServices.h"
@@ -8,7 +10,10 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
+#include "engine/data/log/LogFormat.h"
 #include "engine/data/records/RecordLayer.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/TransactionTempFile.h"
@@ -77,6 +82,57 @@ std::string OnDisk(const std::string& posix) {
   FSRef ref;
   if (FSMakeRefFromColonPath(platform::ColonPathFromPosix(posix), &ref) != noErr) return posix;
   return ref.posixPath;
+}
+
+// What a file error means to an operator, for the refusals of the opening:
+// the cause in words, the code after it.
+std::string OpeningCause(OSErr err) {
+  std::string words;
+  switch (err) {
+    case dskFulErr: words = "the disk is full"; break;
+    case wrPermErr:
+    case permErr:
+    case afpAccessDenied: words = "it is read-only (no permission to write it)"; break;
+    case wPrErr:
+    case vLckdErr: words = "its volume is read-only"; break;
+    case fLckdErr: words = "it is locked"; break;
+    case opWrErr: words = "it is locked: another program has it open for writing"; break;
+    case fnfErr: words = "it is missing"; break;
+    case ioErr: words = "the disk could not be read or written"; break;
+    case eofErr:
+    case kLogStatusBadData:
+    case kLogStatusNoFile: words = "it is damaged"; break;
+    case userCanceledErr: words = "the question it asked was cancelled"; break;
+    default: words = "it cannot be used"; break;
+  }
+  return words + " (error " + std::to_string(err) + ")";
+}
+
+// A data file refused for a file error: which of its files the error came
+// from (the data file itself, or the journal beside it) and why, in words,
+// into *why; the error found. A write probe of each tells them apart;
+// nothing is written.
+OSErr DataFileRefusal(const std::string& dataPosix, OSErr err, std::string* why) {
+  auto probe = [](const FSRef& file) {
+    SInt16 ref = 0;
+    const OSErr e = FSOpenFork(file, fsRdWrPerm, &ref);
+    if (e == noErr) IgnoreError(FSCloseFork(ref), "a write probe: the open decides");
+    return e;
+  };
+  auto onDataFile = [&](OSErr e) {
+    *why = e == opWrErr ? dataPosix + " is in use by another server (" + OpeningCause(e) + ")"
+                        : "the data file " + dataPosix + " cannot be opened: " + OpeningCause(e);
+    return e;
+  };
+  if (const OSErr e = probe(FSRef{dataPosix}); e != noErr && e != fnfErr) return onDataFile(e);
+  FSRef journal;
+  if (JournalFileFor(FSRef{dataPosix}, &journal) == noErr && FSRefExists(journal) == noErr)
+    if (const OSErr e = probe(journal); e != noErr) {
+      *why = "the journal " + journal.posixPath + " of the data file " + dataPosix +
+             " cannot be opened: " + OpeningCause(e);
+      return e;
+    }
+  return onDataFile(err);
 }
 
 std::string NotOpenedBecause(const std::string& what, OSErr err) {
@@ -213,9 +269,7 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   if (direct) {
     err = OpenDataFile(FSRef{defaultData}, false, rebuildIndexes, interruptedIndex);
     if (err != noErr && err != fnfErr && err != paramErr && err != kOpenRefused) {
-      *why = err == opWrErr ? defaultData + " is in use by another server"
-                            : "the data file " + defaultData + " cannot be opened (error " +
-                                  std::to_string(err) + ")";
+      IgnoreError(DataFileRefusal(defaultData, err, why), "the opening's own error is returned");
       return err;
     }
   }
@@ -231,7 +285,7 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
     if (err == kOpenCancelled)
       *why = "no data file at " + o.dataFile;
     else if (err == opWrErr)
-      *why = o.dataFile + " is in use by another server";
+      IgnoreError(DataFileRefusal(o.dataFile, err, why), "the opening's own error is returned");
     else if (err == kOpenRefused && ProbeDataFile(FSRef{o.dataFile}) != noErr)
       // The engine's refusal of a file that is not one of its data files
       // has the code of a refusal already reported, and nothing said it.
@@ -240,8 +294,18 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
     else if (err == kOpenRefused)
       *why = NotOpenedBecause("the data file " + o.dataFile, err);
     else
-      *why =
-          "the data file " + o.dataFile + " cannot be opened (error " + std::to_string(err) + ")";
+      IgnoreError(DataFileRefusal(o.dataFile, err, why), "the opening's own error is returned");
+    return err;
+  }
+  // A server writes its data file: one it could open only for reading
+  // (read-only, or held by another program) is refused here, before the
+  // matching would fail on its first write, and nothing of it changes.
+  const auto& segments = DataFile().segments;
+  if (std::any_of(segments.begin(), segments.end(),
+                  [](const DataSegmentDescriptor& d) { return d.readOnly; })) {
+    IgnoreError(CloseDataSegments(), "a read-only file: nothing to write back");
+    const OSErr err = DataFileRefusal(o.dataFile, wrPermErr, why);
+    why->append("; a server needs to write it");
     return err;
   }
   OpenFiles().dataFileOpen = true;
@@ -279,6 +343,19 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
   // and no search uses one. It runs once the cache is laid out, so no
   // index job holds a cache block of the old layout, and before the log is
   // integrated, so replayed records reach the indexes.
+  // The log the data file names is checked before anything is written: a
+  // missing or unwritable log refuses the opening with both files as they
+  // were.
+  const bool keepsNamedLog = !(Opening().newDataFile && StructureUsesLogFile());
+  if (keepsNamedLog)
+    if (const OSErr err = CheckLogBeforeOpening(); err != noErr) {
+      FSRef log;
+      *why = "the log file " +
+             (LogFileNamedByDataFile(&log) ? log.posixPath : std::string("of the data file")) +
+             " cannot be used: " + OpeningCause(err) +
+             (err == fnfErr ? "; the server does not start a new one in its place unasked" : "");
+      return err;
+    }
   if (const OSErr err = MatchDataFileToStructure(rebuildIndexes); err != noErr) {
     *why = "the data file " + Opening().dataFile + " cannot be matched to the structure (error " +
            std::to_string(err) + ")";
@@ -295,18 +372,29 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
   // the data file is integrated before anyone works on the records, then it
   // takes the next actions. A log that cannot be used is said in the log,
   // and the database opens without one.
-  if (Opening().newDataFile && StructureUsesLogFile()) {
-    if (const OSErr err = OpenLogFile(true, false); err != noErr)
-      platform::Logf(platform::LogLevel::kError,
-                     "no log file could be made for the new data file (error %d); the database "
-                     "opens without one",
-                     int(err));
+  // The database is served with its log or not at all.
+  if (!keepsNamedLog) {
+    if (const OSErr err = OpenLogFile(true, false); err != noErr) {
+      *why = "no log file could be made for the new data file " + Opening().dataFile + ": " +
+             OpeningCause(err);
+      return err;
+    }
+    platform::Logf(platform::LogLevel::kInfo, "the log file %s was made", GetLogFilePath().c_str());
+    return noErr;
+  }
+  LogOpeningReport report;
+  if (const OSErr err = OpenLogAtOpening(&report); err != noErr) {
+    FSRef log;
+    const std::string name =
+        LogFileNamedByDataFile(&log) ? log.posixPath : std::string("of the data file");
+    if (report.lacking && report.choice == kLogIntegrationIntegrate)
+      *why = "integrating the log file " + name + " into the data file " + Opening().dataFile +
+             " stopped after " + std::to_string(report.integration.actionsReplayed) +
+             " action(s): " + OpeningCause(err) +
+             "; what was integrated stays, and the next opening goes on from there";
     else
-      platform::Logf(platform::LogLevel::kInfo, "the log file %s was made",
-                     GetLogFilePath().c_str());
-  } else {
-    IgnoreError(OpenLogAtOpening(),
-                "a log that cannot be used is said in the log; the database opens without one");
+      *why = "the log file " + name + " cannot be used: " + OpeningCause(err);
+    return err;
   }
   return noErr;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ServerStartup.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
@@ -211,6 +212,60 @@ TEST_F(IndexBuildProcessesTest, ASaveWaitsForTheBuildsMarkAndItsKeyIsIndexedOnce
       EXPECT_EQ(entries.count(c.key), 1u) << "only the record that held the key first";
       EXPECT_EQ(SInt32(entries.size()), kRecords);
     }
+  }
+}
+
+// Jobs queued back to back by a process, the first ending without a yield:
+// the indexer the first job starts runs it to its end within its first
+// run, so the second job, queued after that indexer has gone, must start
+// another. Both run, and no indexer is left registered.
+TEST_F(IndexBuildProcessesTest, AJobQueuedAfterTheIndexerEndedStartsAnotherOne) {
+  struct Case {
+    const char* what;
+    bool firstIsDeletion;  // else a deletion of an index that does not exist
+  };
+  const Case cases[] = {
+      {"a deletion of an index, then a build", true},
+      {"a deletion of nothing, then a build", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SInt16 table = AddTable(recordtest::SixFieldTable(0));
+    for (SInt32 i = 0; i < 40; ++i) ASSERT_EQ(SaveId(table, kNewCurrentRecord, i * 7), noErr);
+    static SInt32 sDeleted;
+    static SInt16 sTable;
+    sTable = table;
+    sDeleted = 4242;
+    if (c.firstIsDeletion) ASSERT_EQ(BuildFieldIndex(table, {2}, 50, false, &sDeleted), noErr);
+    ASSERT_EQ(CheckFieldIndex(table, 4), 0);
+    IndexJobHooks().startBackgroundProcess = app::StartBackgroundIndexer;
+    static bool sQueued;
+    sQueued = false;
+    const SInt16 client = shell::NewProcessEntry(
+        [] {
+          QueueIndexDeletion(sDeleted);
+          QueueIndexBuild(sTable, {4}, 0, 50, false);
+          sQueued = true;
+        },
+        kSliceTicks, 0, 0);
+    ASSERT_GT(client, 0);
+    for (int pass = 0;
+         pass < 2000 && !(sQueued && QueuedIndexJobCount() == 0 && RunningIndexJob() == nullptr &&
+                          BackgroundIndexProcessNumber() == 0);
+         ++pass) {
+      shell::RunMainLoopPass(0);
+      clock_.AdvanceTicks(1);
+    }
+    ASSERT_TRUE(sQueued);
+    EXPECT_EQ(QueuedIndexJobCount(), 0) << "a job was left waiting with no indexer to run it";
+    EXPECT_EQ(RunningIndexJob(), nullptr);
+    EXPECT_EQ(BackgroundIndexProcessNumber(), 0) << "an ended indexer is still registered";
+    EXPECT_EQ(CheckFieldIndex(table, 4), 1) << "the build ran";
+    if (c.firstIsDeletion) {
+      EXPECT_EQ(CheckFieldIndex(table, 2), 0) << "the deletion ran";
+      EXPECT_NE(OpenTableStructures().Structure(table)->Field(2).IndexNumber(), sDeleted);
+    }
+    IndexJobHooks().startBackgroundProcess = nullptr;
   }
 }
 

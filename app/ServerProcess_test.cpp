@@ -697,4 +697,22 @@ TEST_F(ServerProcessTest, TheOpeningWritesTheSchedulerSettingsTheServerRunsWith)
   ClosePseudoResFile(ref, false);
 }
 
+// A second quit signal while the server tears itself down (after its
+// session stopped reading signals) is taken as "already quitting": the
+// server still ends by its own exit with status 0, never by the signal.
+TEST_F(ServerProcessTest, ASecondQuitSignalDuringTheTeardownKeepsTheCleanExit) {
+  const std::string structure = MakeStructure("Base.Q7B");
+  for (const int second : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(second);
+    ServerChild server({structure});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    server.Signal(SIGTERM);
+    // Said once the session has ended, during the teardown.
+    ASSERT_TRUE(server.WaitFor("the SSL bundle is unloaded")) << server.output();
+    server.Signal(second);
+    EXPECT_EQ(server.Exit(), 0) << server.output();
+    EXPECT_NE(server.output().find("stopped (exit 0)"), std::string::npos) << server.output();
+  }
+}
+
 }  // namespace

@@ -292,13 +292,16 @@ void StartIndexerWhenJobsWait() {
   ProcessName(kIndexerNameItem, "Background indexer", name);
   // Its jobs done, or the quit asking it to end, the entry returns: that
   // ends the process, context and all, so the quit never waits for it.
-  const SInt16 n = shell::StartProcess(
-      [] {
-        shell::ClearWaitForStart();
-        BackgroundIndexProcess();
-      },
-      1, kIndexerStackBytes, name, 0, shell::kBackgroundProcessKind);
-  indexer = n != 0 && shell::IsProcessAlive(n) ? n : 0;
+  // The indexer stores its own number as it starts and clears it as it
+  // ends; what the start call returns may name a process that has ended.
+  if (shell::StartProcess(
+          [] {
+            shell::ClearWaitForStart();
+            BackgroundIndexProcess();
+          },
+          1, kIndexerStackBytes, name, 0, shell::kBackgroundProcessKind) == 0)
+    platform::Log(platform::LogLevel::kWarning,
+                  "the background indexer cannot start; the next pass tries again");
 }
 
 void ServerWindowProcess() {

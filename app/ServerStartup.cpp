@@ -302,17 +302,7 @@ void ConnectEngineToScheduler() {
     const shell::taskuser* self = shell::CurrentProcessRecord();
     return self && self->requestState == shell::kRequestStateEnd;
   };
-  IndexJobHooks().startBackgroundProcess = [] {
-    static const unsigned char kIndexerName[] = "\023Background indexer";
-    // Its jobs done, or the quit asking it to end, the entry returns: that
-    // ends the process, context and all, so the quit never waits for it.
-    BackgroundIndexProcessNumber() = shell::StartProcess(
-        [] {
-          shell::ClearWaitForStart();
-          BackgroundIndexProcess();
-        },
-        -1, shell::GetProcessStackSize(9), kIndexerName, 0, shell::kBackgroundProcessKind);
-  };
+  IndexJobHooks().startBackgroundProcess = StartBackgroundIndexer;
   shell::SetQuitStep(shell::QuitStep::kCloseStructureFiles, [](bool) { CloseDatabaseFiles(); });
   shell::SetQuitStep(shell::QuitStep::kFlushVolumes, [](bool) {
     IgnoreError(FlushVolumes(), "quitting: nothing is left to do about a failed flush");
@@ -358,6 +348,22 @@ std::string ApplicationResourceFolder() {
   std::string exe;
   if (!platform::GetExecutablePath(&exe)) return "resources";
   return FolderOf(FolderOf(exe)) + "/resources";
+}
+
+void StartBackgroundIndexer() {
+  static const unsigned char kIndexerName[] = "\023Background indexer";
+  // Its jobs done, or the quit asking it to end, the entry returns: that
+  // ends the process, context and all, so the quit never waits for it.
+  // The indexer stores its own number as it starts (the start call's
+  // result would name a process that may have ended already).
+  if (shell::StartProcess(
+          [] {
+            shell::ClearWaitForStart();
+            BackgroundIndexProcess();
+          },
+          -1, shell::GetProcessStackSize(9), kIndexerName, 0, shell::kBackgroundProcessKind) == 0)
+    platform::Log(platform::LogLevel::kWarning,
+                  "the background indexer cannot start; the next index job asks again");
 }
 
 int RunServer(const shell::CommandLine& commandLine) {

@@ -19,4 +19,10 @@ int RunServer(const shell::CommandLine& commandLine);
 // the executable.
 std::string ApplicationResourceFolder();
 
+// Starts the background index process for the job queue (the queue's
+// starter outside a session). The indexer stores its own number as it
+// starts, so a job queued after it ends, even within its first run, starts
+// another one.
+void StartBackgroundIndexer();
+
 }  // namespace app

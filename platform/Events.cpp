@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/Log.h"
 
 namespace platform {
 namespace {
@@ -78,17 +79,21 @@ class HeadlessEventSource : public EventSource {
     return true;
   }
 
+  // The signals stay blocked: unblocking them here would hand a second quit
+  // signal, sent while the program tears itself down, to the default action,
+  // and the process would end killed (status 130 or 143) instead of with the
+  // status its quit chose. One read now or later stays pending and goes with
+  // the process; child processes unblock them for themselves.
   void RemoveSignals() {
     if (signal_ < 0) return;
+    signalfd_siginfo info;
+    while (read(signal_, &info, sizeof info) == ssize_t(sizeof info))
+      Logf(LogLevel::kInfo, "quit signal %u during the teardown: already quitting",
+           unsigned(info.ssi_signo));
     epoll_ctl(epoll_, EPOLL_CTL_DEL, signal_, nullptr);
     close(signal_);
     signal_ = -1;
     onSignal_ = nullptr;
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
   }
 
   int AddWatch(int fd, UInt32 events, DescriptorReadyProc ready) {

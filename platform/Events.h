@@ -163,7 +163,9 @@ bool SendEventToDispatcher(const EventRecord& event);
 // number) in the main loop, never inside a signal handler. Without a
 // procedure a quit signal posts a high-level event with the message 'QUIT'.
 bool InstallQuitSignals(std::function<void(int signalNumber)> onSignal);
-// Restores normal delivery of both signals.
+// Stops routing them. Both stay blocked until the process ends, so a quit
+// signal sent during the teardown (pending ones included) is taken as
+// "already quitting" and never ends the process by its default action.
 void RemoveQuitSignals();
 
 // Watches a descriptor for the epoll events given (EPOLLIN, EPOLLOUT...);

@@ -185,4 +185,40 @@ TEST_F(EventsTest, QuitSignalsReachTheMainLoop) {
   }
 }
 
+// A quit signal that arrives after the routing is removed, while the
+// program tears itself down, neither ends the process nor reaches anyone:
+// it stays pending behind the block until the process ends. One that was
+// waiting unread at the removal is consumed there.
+TEST_F(EventsTest, QuitSignalsAfterTheirRemovalAreTakenAsAlreadyQuitting) {
+  struct Case {
+    const char* name;
+    int signo;
+    bool beforeRemoval;  // raised while routed but not yet read
+  };
+  const Case cases[] = {
+      {"SIGTERM during the teardown", SIGTERM, false},
+      {"SIGINT during the teardown", SIGINT, false},
+      {"SIGINT left unread at the removal", SIGINT, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int received = 0;
+    ASSERT_TRUE(platform::InstallQuitSignals([&](int s) { received = s; }));
+    if (c.beforeRemoval) raise(c.signo);
+    platform::RemoveQuitSignals();
+    if (!c.beforeRemoval) raise(c.signo);  // would end the test program if delivered
+    EXPECT_EQ(received, 0);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, c.signo), c.beforeRemoval ? 0 : 1);
+    // Consume it, so that the next routing does not read it.
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, c.signo);
+    const timespec now{0, 0};
+    if (!c.beforeRemoval) EXPECT_EQ(sigtimedwait(&one, nullptr, &now), c.signo);
+  }
+}
+
 }  // namespace

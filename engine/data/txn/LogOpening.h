@@ -8,9 +8,17 @@
 //
 // Whether to integrate is asked of the one Responder, as a dialog would:
 // integrate (the default, which loses nothing), start a new log instead
-// (the lacking actions are given up: the old log is deleted), or leave the
-// log as it is (it is not opened, so nothing is appended behind actions the
-// file lacks). Headless, the policy integrates.
+// (the lacking actions are given up: the old log is deleted), or cancel,
+// which leaves the log as it is and refuses the opening (the data file is
+// behind its log, and nothing may be appended behind actions it lacks).
+// Headless, the policy integrates.
+//
+// The opening completes with its log or not at all: a log that cannot be
+// integrated to its end, opened for appending or made is the opening's
+// error, and the database is not served. A log the data file names that is
+// missing is not silently replaced: whether to start a new one in its place
+// is asked (the default gives up what the missing log held, so the daemon
+// cancels, and the opening is refused).
 #pragma once
 
 #include "engine/data/txn/LogReplay.h"
@@ -25,6 +33,7 @@ enum : SInt32 {
 
 struct LogOpeningReport {
   bool named = false;    // the data file names a log
+  bool missing = false;  // that log is not there
   bool lacking = false;  // the log held actions the data file lacked
   SInt32 choice = 0;     // the dialog's answer when it was asked
   bool opened = false;   // a log is open for appending afterwards
@@ -36,7 +45,22 @@ struct LogOpeningReport {
 // with LogHooks().writeStructure).
 [[nodiscard]] OSErr WriteOpenStructureToLog();
 
+// The missing-log question's items.
+enum : SInt32 {
+  kMissingLogNewLog = 1,
+  kMissingLogCancel = 2,
+};
+
+// Runs before the opening writes anything to the data file: the log the
+// data file names must be there (or a new one accepted in its place, see
+// above) and open for writing. noErr, fnfErr for a missing log whose
+// replacement was refused, or the error of the write probe (read-only,
+// locked, in use). Nothing is written.
+[[nodiscard]] OSErr CheckLogBeforeOpening(LogOpeningReport* report = nullptr);
+
 // Runs after the data file and the record layer opened. noErr, or the
-// integration's or the log's error (the database opens anyway; the log is
-// then not in use, and the error is logged).
+// error that refuses the opening: the integration's (report->integration
+// says where it stopped; what it replayed stays, whole transactions, and
+// the log keeps the rest for the next opening), the log's, a cancelled
+// question's (userCanceledErr), or fnfErr for a missing log not replaced.
 [[nodiscard]] OSErr OpenLogAtOpening(LogOpeningReport* report = nullptr);

@@ -219,12 +219,13 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
     SInt32 scripted;  // the dialog's answer, 0: the headless policy
     bool recordsBack;
     bool logOpen;
+    OSErr result;  // a cancelled question refuses the opening
   };
   const Case cases[] = {
-      {"headless: integrated", 0, true, true},
-      {"integrate", kLogIntegrationIntegrate, true, true},
-      {"a new log instead", kLogIntegrationNewLog, false, true},
-      {"cancelled", kLogIntegrationCancel, false, false},
+      {"headless: integrated", 0, true, true, noErr},
+      {"integrate", kLogIntegrationIntegrate, true, true, noErr},
+      {"a new log instead", kLogIntegrationNewLog, false, true, noErr},
+      {"cancelled", kLogIntegrationCancel, false, false, userCanceledErr},
   };
   SInt32 id = 100;
   for (const Case& c : cases) {
@@ -253,7 +254,7 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
     } else {
       err = OpenLogAtOpening(&report);
     }
-    EXPECT_EQ(err, noErr);
+    EXPECT_EQ(err, c.result);
     EXPECT_TRUE(report.named);
     EXPECT_TRUE(report.lacking);
     EXPECT_EQ(Stored(), c.recordsBack ? after : before);
@@ -265,6 +266,81 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
     if (c.scripted == kLogIntegrationNewLog) {
       EXPECT_EQ(CurrentLogFileHeader().ActionCount(), 0u);
       EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
+    }
+  }
+}
+
+// The opening ends with its log or not at all: a missing log is replaced
+// only on a person's yes (the daemon's policy refuses), and a log whose
+// actions cannot be read is the opening's error, with the log left closed
+// and as it was.
+TEST_F(LogReplayTest, TheOpeningEndsWithItsLogOrNotAtAll) {
+  struct Case {
+    const char* name;
+    bool missing;        // the log is deleted, else the data file lacks its last actions
+    SInt32 scripted;     // the missing-log answer, 0: the headless policy
+    bool damagedAction;  // the log's first action is damaged
+    OSErr checked;       // CheckLogBeforeOpening
+    OSErr opened;        // OpenLogAtOpening
+    bool logOpen;
+    bool logThere;
+  };
+  const Case cases[] = {
+      {"missing, headless", true, 0, 0, fnfErr, fnfErr, false, false},
+      {"missing, a new log accepted", true, kMissingLogNewLog, 0, noErr, noErr, true, true},
+      {"missing, cancelled", true, kMissingLogCancel, 0, fnfErr, fnfErr, false, false},
+      {"an action the integration cannot read", false, 0, true, noErr, kLogStatusBadData, false,
+       true},
+  };
+  SInt32 id = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShutLogFile(), noErr);
+    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
+    ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+    ASSERT_EQ(RecordLogFileInDataFile(Ref("Base.Q7L")), noErr);
+    const std::vector<UInt8> copy = Snapshot();
+    SaveNew(++id, "lacking");
+    SaveNew(++id);
+    UnloadCurrentRecord(people_);
+    const Dump after = Stored();
+    ASSERT_EQ(ShutLogFile(), noErr);
+    if (c.missing) {
+      ASSERT_EQ(FSDeleteObject(Ref("Base.Q7L")), noErr);
+    } else {
+      OpenCopy(copy);
+    }
+    if (c.damagedAction) {
+      std::vector<UInt8> bytes = FileBytes("Base.Q7L");
+      ASSERT_GT(bytes.size(), size_t(kLogHeaderSize + 4));
+      for (SInt32 i = 0; i < 4; ++i) bytes[size_t(kLogHeaderSize + i)] ^= 0xA5;
+      PutFileBytes("Base.Q7L", bytes);
+    }
+    const std::vector<UInt8> logBytes = c.missing ? std::vector<UInt8>{} : FileBytes("Base.Q7L");
+
+    LogOpeningReport checked;
+    LogOpeningReport report;
+    OSErr checkErr = noErr;
+    OSErr err = noErr;
+    {
+      platform::test::ScriptedResponder script;
+      if (c.scripted)
+        script.Expect(platform::QuestionKind::kAlert, "MissingLogAlert",
+                      platform::ItemAnswer(c.scripted));
+      else
+        platform::sim::EndResponderScript();
+      checkErr = CheckLogBeforeOpening(&checked);
+      // The opening goes on only when the check let it.
+      err = checkErr == noErr ? OpenLogAtOpening(&report) : checkErr;
+    }
+    EXPECT_EQ(checkErr, c.checked);
+    EXPECT_EQ(checked.missing, c.missing);
+    EXPECT_EQ(err, c.opened);
+    EXPECT_EQ(LogFileIsOpen(), c.logOpen);
+    EXPECT_EQ(FSRefExists(Ref("Base.Q7L")) == noErr, c.logThere);
+    if (c.damagedAction) {
+      EXPECT_EQ(FileBytes("Base.Q7L"), logBytes) << "the refused log changed";
+      EXPECT_NE(Stored(), after) << "records came from a damaged log";
     }
   }
 }

@@ -245,6 +245,10 @@ void UndoBuild(SInt32 index, FieldDescriptor* field) {
   CommitEngineStep();
   err = SetDataFileState(0, -1);
   ReleaseIndexMark(index);
+  // An operator sees the indexes an opening queued come back.
+  if (!err)
+    platform::Logf(platform::LogLevel::kInfo, "the index of [%s]%s was built (%d record(s))",
+                   OpenTableStructures().Name(job.table).c_str(), field.Name().c_str(), int(read));
   if (IndexJobHooks().progress) IndexJobHooks().progress(slots, slots);
   if (IndexJobHooks().structureChanged) IndexJobHooks().structureChanged(job.table);
   return err;
@@ -385,9 +389,23 @@ OSErr RunIndexJobs() {
 }
 
 void BackgroundIndexProcess() {
+  // The indexer says its own number before its first job, and takes it back
+  // as it returns (or is unwound), so the number is never that of a process
+  // that has ended: a starter storing what its start call returned would
+  // store it after an indexer that ran its jobs to the end without yielding
+  // had already gone, and no later job would start another one.
+  const SInt16 self = EngineProcessNumber();
+  if (gBackgroundNumber != 0 && gBackgroundNumber != self) return;  // another one runs them
+  gBackgroundNumber = self;
+  struct Registration {
+    SInt16 self;
+    ~Registration() {
+      if (gBackgroundNumber != self) return;
+      gBackgroundNumber = 0;
+      gBackgroundWait = 0;
+    }
+  } registration{self};
   IgnoreError(RunIndexJobs(), "the background process has no caller to tell");
-  gBackgroundNumber = 0;
-  gBackgroundWait = 0;
 }
 
 void InstallIndexJobServices() {

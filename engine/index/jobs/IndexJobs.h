@@ -69,8 +69,9 @@ std::vector<IndexJob> QueuedIndexJobs();
 // The running job's path, or null.
 const IndexJob* RunningIndexJob();
 
-// The background index process: its number (0 when none runs) and the flag
-// a process sets while it waits on indexing.
+// The background index process: its number (0 when none runs; the process
+// sets and clears it itself) and the flag a process sets while it waits on
+// indexing.
 SInt16& BackgroundIndexProcessNumber();
 UInt8& BackgroundIndexWaitFlag();
 
@@ -97,7 +98,9 @@ IndexJobServices& IndexJobHooks();
 // first error is returned (the failed job is dropped, the others run).
 [[nodiscard]] OSErr RunIndexJobs();
 // The body of the background index process: runs the queue, then returns,
-// and with its return the process and its context end.
+// and with its return the process and its context end. It holds
+// BackgroundIndexProcessNumber while it runs; it returns at once when
+// another indexer holds it.
 void BackgroundIndexProcess();
 // Connects re-indexing at opening (queue builds, queue deletions) to these jobs.
 void InstallIndexJobServices();

@@ -1,0 +1,435 @@
+// The q7server executable opening a database whose log, journal or data
+// file cannot be used as the opening needs them: it either completes (the
+// log integrated to its end and open for the next actions, the indexes it
+// queued built) or it does not serve at all, ending with status 1 and a
+// message that names the file and says the cause in words, with the files
+// as they were or as far as a completed, durable step left them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ServerFixturesForTests.h"
+#include "engine/data/DataAllocation.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/cache/JournalRecovery.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
+#include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordLayer.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/data/txn/RecordChanges.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/TableStructureList.h"
+#include "engine/structure/TableStructureTestSupport.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::ServerChild;
+
+std::string OutcomeFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool OutcomeFileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A server started under a file-size limit: every write past `bytes` fails
+// with EFBIG, which the program hears as a full disk. The limit is the
+// child's alone: the test process takes its own back at once.
+std::unique_ptr<ServerChild> OutcomeServerOnAFullDisk(const std::vector<std::string>& args,
+                                                      rlim_t bytes) {
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  struct sigaction ignore {};
+  struct sigaction saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &saved);  // inherited: a write past the limit fails, nothing more
+  rlimit limited = before;
+  limited.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  auto server = std::make_unique<ServerChild>(args);
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &saved, nullptr);
+  return server;
+}
+
+class OpeningOutcomeServerTest : public ::testing::Test {
+ public:
+  std::string Structure() const { return dir_ + "/Base.Q7B"; }
+  std::string Data() const { return dir_ + "/Base.Q7D"; }
+  std::string Log() const { return dir_ + "/Base.Q7L"; }
+  std::string Journal() const {
+    FSRef journal;
+    return JournalFileFor(FSRef{Data()}, &journal) == noErr ? journal.posixPath : "";
+  }
+
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7opening.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+  }
+  void TearDown() override {
+    OpenTableStructures().Clear();
+    IgnoreError(SetCachePoolLimits(0), "the pool is only released");
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+  }
+
+  // The structure: one table, People (Id longint, indexed when asked; Name
+  // alpha 20).
+  void MakeStructure(bool indexedId) {
+    structtest::FieldSpec id("Id", kFieldLongint, 0, 0, indexedId ? UInt8(kFieldIndexed) : 0);
+    structtest::FieldSpec name("Name", kFieldAlpha);
+    name.alphaLength = 20;
+    ASSERT_TRUE(apptest::MakeTableStructure(Structure(), {{"People", {id, name}}}));
+  }
+
+  // Its data file with `records` people saved one by one, each save in the
+  // log when `withLog`. *behind gets the data file's bytes as they were
+  // after `copiedAt` saves (a data file brought back from a copy then lacks
+  // the later actions, which the log holds). The data file is left open
+  // with its records layer for the caller's own changes; Close ends it.
+  void MakeData(SInt32 records, bool withLog, SInt32 copiedAt = -1,
+                std::vector<UInt8>* behind = nullptr) {
+    ASSERT_TRUE(apptest::PrepareEngineForDataFiles());
+    ASSERT_EQ(FormatNewDataFile({{FSRef{Data()}, 0}}, 2, 1), noErr);
+    const SInt32 addresses = AllocateDataFileSpaceGrow(kAddressIndexBytes);
+    ASSERT_GT(addresses, 0);
+    const std::vector<UInt8> zero(kAddressIndexBytes, 0);
+    ASSERT_EQ(WriteDataAt(addresses, zero.data(), kAddressIndexBytes), noErr);
+    std::vector<UInt8>& block = engine_data::DataFileForTests().tableHeaders;
+    const SInt32 oldSize = SInt32(block.size());
+    block.resize(block.size() + kTableHeaderEntrySize, 0);
+    UInt8* entry = block.data() + kTableHeaderHeadSize;
+    platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(addresses));
+    platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
+    platform::WriteBE16(block.data(), 1);
+    const SInt32 oldAddress = SInt32(platform::ReadBE32(DataFile().header + kHdrTableHeaders));
+    const SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
+    ASSERT_GT(address, 0);
+    ASSERT_EQ(FreeDataFileSpace(oldAddress, oldSize), noErr);
+    platform::WriteBE32(engine_data::DataFileForTests().header + kHdrTableHeaders, UInt32(address));
+    ASSERT_EQ(WriteDataFileHeader(), noErr);
+    ASSERT_EQ(WriteDataFileTableHeaders(), noErr);
+    ASSERT_EQ(FlushDataFileAllocation(), noErr);
+
+    auto people = std::make_unique<TableStructure>();
+    people->AddField("Id", kFieldLongint);
+    people->AddField("Name", kFieldAlpha);
+    people->Field(2).SetAlphaLength(20);
+    people->SetTableNumber(1);
+    OpenTableStructures().Clear();
+    ASSERT_EQ(OpenTableStructures().Append(std::move(people), "People"), 1);
+    const TableStructure& s = *OpenTableStructures().Structure(1);
+    OpenRecordLayer();
+    NoteTableAdded(1);
+    if (withLog) {
+      ASSERT_EQ(CreateLogFile(FSRef{Log()}), noErr);
+      ASSERT_EQ(RecordLogFileInDataFile(FSRef{Log()}), noErr);
+    }
+    for (SInt32 n = 0; n < records; ++n) {
+      if (n == copiedAt && behind != nullptr) {
+        ASSERT_EQ(FlushCache(), noErr);
+        *behind = Bytes(Data());
+      }
+      RecordBuffer* b = NewRecordBuffer(s, true);
+      ASSERT_NE(b, nullptr);
+      FieldValue v;
+      v.longValue = 1000 + n;
+      ASSERT_EQ(SetRecordFieldValue(s, *b, 1, v), noErr);
+      FieldValue text;
+      const std::string t = "person " + std::to_string(n);
+      text.alpha[0] = UInt8(t.size());
+      std::memcpy(text.alpha + 1, t.data(), t.size());
+      ASSERT_EQ(SetRecordFieldValue(s, *b, 2, text), noErr);
+      std::vector<UInt8> image;
+      ASSERT_EQ(AppendRecordImage(*b, image), noErr);
+      DisposeRecordBuffer(b);
+      EngineStep step;
+      ASSERT_EQ(PutRecordImageAt(1, n, image, false), noErr);
+      if (withLog)
+        ASSERT_EQ(LogRecordOperation(kLogOperationNew, image.data(), SInt32(image.size()), 1, n),
+                  noErr);
+    }
+    ASSERT_EQ(FlushCache(), noErr);
+  }
+  void Close() {
+    EXPECT_EQ(ShutLogFile(), noErr);
+    CloseRecordLayer();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+  }
+
+ public:
+  static std::vector<UInt8> Bytes(const std::string& path) {
+    const std::string s = OutcomeFileBytes(path);
+    return std::vector<UInt8>(s.begin(), s.end());
+  }
+  static void PutBytes(const std::string& path, const std::vector<UInt8>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+  // The records the data file holds now (read in this process).
+  SInt32 StoredRecords() {
+    if (AttachDataFile(FSRef{Data()}, false) != noErr) return -1;
+    OpenRecordLayer();
+    const SInt32 n = RecordSlotCount(1);
+    CloseRecordLayer();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    return n;
+  }
+  // The data file header's state byte and index validity word.
+  std::pair<SInt16, SInt16> StateAndValidity() {
+    if (AttachDataFile(FSRef{Data()}, false) != noErr) return {-1, -1};
+    const std::pair<SInt16, SInt16> words{
+        SInt16(DataFile().header[kHdrState]),
+        SInt16(platform::ReadBE16(DataFile().header + kHdrIndexValidity))};
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    return words;
+  }
+
+  std::string dir_;
+};
+
+// A log the opening cannot use refuses it before the data file is matched
+// or a record is touched: the data file keeps its records and owes its
+// journal nothing, the log stays byte for byte, no log is made in the place
+// of a missing one, and the server never says it serves.
+TEST_F(OpeningOutcomeServerTest, AnUnusableLogRefusesTheOpeningAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(OpeningOutcomeServerTest&)> damage;
+    std::string says;  // the refusal, after "the log file <path> cannot be used: "
+    bool logMissingAfter;
+  };
+  // Held open for writing by another program (this one): the platform's
+  // open-for-write lock refuses the server's.
+  static SInt16 sHeld = 0;
+  const Case cases[] = {
+      {"the log is missing",
+       [](OpeningOutcomeServerTest& t) { ASSERT_EQ(unlink(t.Log().c_str()), 0); },
+       "it is missing (error -43); the server does not start a new one in its place unasked", true},
+      {"the log is held by another program",
+       [](OpeningOutcomeServerTest& t) {
+         ASSERT_EQ(FSOpenFork(FSRef{t.Log()}, fsRdWrPerm, &sHeld), noErr);
+       },
+       "it is locked: another program has it open for writing (error -49)", false},
+      {"the log is not a log",
+       [](OpeningOutcomeServerTest& t) { PutBytes(t.Log(), std::vector<UInt8>(300, 'x')); },
+       "it is damaged (error 220)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeStructure(false);
+    MakeData(5, true);
+    Close();
+    c.damage(*this);
+    const std::vector<UInt8> logBytes = Bytes(Log());
+
+    ServerChild server({Structure()});
+    EXPECT_EQ(server.Exit(), 1) << server.output();
+    EXPECT_NE(server.output().find("the log file " + Log() + " cannot be used: " + c.says),
+              std::string::npos)
+        << server.output();
+    EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
+    // The data file keeps its records and owes its journal nothing.
+    EXPECT_EQ(StoredRecords(), 5);
+    bool owed = true;
+    EXPECT_EQ(DataFileJournalHoldsChanges(FSRef{Data()}, &owed), noErr);
+    EXPECT_FALSE(owed);
+    EXPECT_EQ(OutcomeFileExists(Log()), !c.logMissingAfter);
+    if (!c.logMissingAfter) EXPECT_TRUE(Bytes(Log()) == logBytes) << "the log changed";
+    if (sHeld != 0) {
+      EXPECT_EQ(FSCloseFork(sHeld), noErr);
+      sHeld = 0;
+    }
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+    dir_ = platform::test::MakeTempFolder("q7opening.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+  }
+}
+
+// A data file behind its log, opened on a disk without room: the opening
+// stops, says so with the words "disk full" and does not serve; nothing it
+// owes is lost, and the next opening on a disk with room integrates the log
+// and serves every record of the run.
+TEST_F(OpeningOutcomeServerTest, AFullDiskRefusesTheOpeningInWordsAndTheNextOpeningCompletes) {
+  constexpr SInt32 kRecords = 3000;
+  constexpr SInt32 kCopiedAt = 10;
+  MakeStructure(false);
+  std::vector<UInt8> behind;
+  MakeData(kRecords, true, kCopiedAt, &behind);
+  Close();
+  ASSERT_FALSE(behind.empty());
+  PutBytes(Data(), behind);
+  const std::vector<UInt8> log = Bytes(Log());
+
+  // Nothing may be written past 256 KB into any file.
+  {
+    auto server = OutcomeServerOnAFullDisk({Structure()}, rlim_t(256) << 10);
+    EXPECT_EQ(server->Exit(), 1) << server->output();
+    EXPECT_NE(server->output().find("the disk is full (error -34)"), std::string::npos)
+        << server->output();
+    EXPECT_EQ(server->output().find("serving"), std::string::npos) << server->output();
+  }
+  EXPECT_TRUE(Bytes(Log()) == log) << "the log changed";
+
+  ServerChild server({Structure()});
+  ASSERT_TRUE(server.WaitFor("serving " + Structure())) << server.output();
+  EXPECT_NE(server.output().find("integrated " + std::to_string(kRecords - kCopiedAt) +
+                                 " action(s) of the log file Base.Q7L"),
+            std::string::npos)
+      << server.output();
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+  EXPECT_EQ(StoredRecords(), kRecords);
+}
+
+// The indexes an opening queues are built, whatever ends first. A first
+// run builds the index its structure asks for; then the data file is left
+// either with a build the last run did not finish (its state word and
+// header stay) or asking for every index to be built again (index validity
+// 0). The next run builds what is missing and ends with the state word
+// cleared and the indexes valid, and the run after it builds nothing.
+TEST_F(OpeningOutcomeServerTest, TheOpeningBuildsEveryIndexItQueues) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave;  // on the open data file, before it closes
+    bool builds;                  // the next run builds the index again
+  };
+  const Case cases[] = {
+      {"a build interrupted",
+       [] {
+         InstallIndexUpkeep();
+         OpenTableStructures().Structure(1)->Field(1).SetFlags(kFieldIndexed);
+         InterruptIndexBuildsAfter(50);
+         SInt32 index = 0;
+         EXPECT_NE(BuildFieldIndex(1, {1}, 50, false, &index), noErr);
+         InterruptIndexBuildsAfter(0);
+       },
+       false},
+      {"every index to build again",
+       [] {
+         SetDataFileHeaderWord(kHdrIndexValidity, 0);
+         EXPECT_EQ(WriteDataFileHeader(), noErr);
+       },
+       true},
+  };
+  const std::string built = "the index of [People]Id was built (300 record(s))";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeStructure(true);
+    MakeData(300, false);
+    Close();
+    {
+      ServerChild first({Structure()});
+      ASSERT_TRUE(first.WaitFor(built)) << first.output();
+      EXPECT_EQ(first.Stop(), 0) << first.output();
+    }
+    ASSERT_EQ(AttachDataFile(FSRef{Data()}, false), noErr);
+    OpenRecordLayer();
+    c.leave();
+    CommitEngineStep();
+    ASSERT_EQ(FlushCache(), noErr);
+    Close();
+    ClearIndexJobs();
+    ForgetIndexes();
+    const std::pair<SInt16, SInt16> left = StateAndValidity();
+    EXPECT_TRUE(left.first == 3 || left.second == 0) << left.first << " " << left.second;
+
+    ServerChild server({Structure()});
+    ASSERT_TRUE(server.WaitFor("serving " + Structure())) << server.output();
+    if (c.builds) EXPECT_TRUE(server.WaitFor(built)) << server.output();
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    EXPECT_EQ(StateAndValidity(), (std::pair<SInt16, SInt16>{0, 1}));
+
+    // The next opening finds the index in place: nothing is built again.
+    ServerChild again({Structure()});
+    ASSERT_TRUE(again.WaitFor("serving " + Structure())) << again.output();
+    EXPECT_EQ(again.Stop(), 0) << again.output();
+    EXPECT_EQ(again.output().find("was built"), std::string::npos) << again.output();
+
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+    dir_ = platform::test::MakeTempFolder("q7opening.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+  }
+}
+
+// A data file the server cannot write, or whose journal it cannot write,
+// is refused with the file named and the cause in words, before anything
+// is written to either.
+TEST_F(OpeningOutcomeServerTest, AFileTheServerCannotWriteIsRefusedInWords) {
+  struct Case {
+    const char* name;
+    bool holdJournal;  // else the data file
+    std::function<std::string(OpeningOutcomeServerTest&)> says;
+  };
+  const Case cases[] = {
+      {"the data file is held by another program", false,
+       [](OpeningOutcomeServerTest& t) {
+         return t.Data() +
+                " is in use by another server (it is locked: another program has it open for "
+                "writing (error -49))";
+       }},
+      {"its journal is held by another program", true,
+       [](OpeningOutcomeServerTest& t) {
+         return "the journal " + t.Journal() + " of the data file " + t.Data() +
+                " cannot be opened: it is locked: another program has it open for writing "
+                "(error -49)";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeStructure(false);
+    MakeData(5, false);
+    Close();
+    ASSERT_FALSE(Journal().empty());
+    if (!OutcomeFileExists(Journal())) PutBytes(Journal(), {});
+    const std::vector<UInt8> data = Bytes(Data());
+    const std::vector<UInt8> journal = Bytes(Journal());
+    SInt16 held = 0;
+    ASSERT_EQ(FSOpenFork(FSRef{c.holdJournal ? Journal() : Data()}, fsRdWrPerm, &held), noErr);
+
+    ServerChild server({Structure()});
+    EXPECT_EQ(server.Exit(), 1) << server.output();
+    EXPECT_NE(server.output().find(c.says(*this)), std::string::npos) << server.output();
+    EXPECT_EQ(server.output().find("cannot be matched"), std::string::npos) << server.output();
+    EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
+    EXPECT_EQ(FSCloseFork(held), noErr);
+    EXPECT_TRUE(Bytes(Journal()) == journal) << "the journal changed";
+    // A data file refused before it could be opened for writing is left
+    // byte for byte; one opened before its journal was refused keeps its
+    // records.
+    if (!c.holdJournal) EXPECT_TRUE(Bytes(Data()) == data) << "the data file changed";
+    EXPECT_EQ(StoredRecords(), 5);
+
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+    dir_ = platform::test::MakeTempFolder("q7opening.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+  }
+}
+
+}  // namespace
