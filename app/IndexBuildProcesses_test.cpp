@@ -236,7 +236,9 @@ TEST_F(IndexBuildProcessesTest, AJobQueuedAfterTheIndexerEndedStartsAnotherOne) 
     static SInt16 sTable;
     sTable = table;
     sDeleted = 4242;
-    if (c.firstIsDeletion) ASSERT_EQ(BuildFieldIndex(table, {2}, 50, false, &sDeleted), noErr);
+    if (c.firstIsDeletion) {
+      ASSERT_EQ(BuildFieldIndex(table, {2}, 50, false, &sDeleted), noErr);
+    }
     ASSERT_EQ(CheckFieldIndex(table, 4), 0);
     IndexJobHooks().startBackgroundProcess = app::StartBackgroundIndexer;
     static bool sQueued;

@@ -168,9 +168,10 @@ class OpeningOutcomeServerTest : public ::testing::Test {
       DisposeRecordBuffer(b);
       EngineStep step;
       ASSERT_EQ(PutRecordImageAt(1, n, image, false), noErr);
-      if (withLog)
+      if (withLog) {
         ASSERT_EQ(LogRecordOperation(kLogOperationNew, image.data(), SInt32(image.size()), 1, n),
                   noErr);
+      }
     }
     ASSERT_EQ(FlushCache(), noErr);
   }
@@ -259,7 +260,9 @@ TEST_F(OpeningOutcomeServerTest, AnUnusableLogRefusesTheOpeningAndChangesNothing
     EXPECT_EQ(DataFileJournalHoldsChanges(FSRef{Data()}, &owed), noErr);
     EXPECT_FALSE(owed);
     EXPECT_EQ(OutcomeFileExists(Log()), !c.logMissingAfter);
-    if (!c.logMissingAfter) EXPECT_TRUE(Bytes(Log()) == logBytes) << "the log changed";
+    if (!c.logMissingAfter) {
+      EXPECT_TRUE(Bytes(Log()) == logBytes) << "the log changed";
+    }
     if (sHeld != 0) {
       EXPECT_EQ(FSCloseFork(sHeld), noErr);
       sHeld = 0;
@@ -360,7 +363,9 @@ TEST_F(OpeningOutcomeServerTest, TheOpeningBuildsEveryIndexItQueues) {
 
     ServerChild server({Structure()});
     ASSERT_TRUE(server.WaitFor("serving " + Structure())) << server.output();
-    if (c.builds) EXPECT_TRUE(server.WaitFor(built)) << server.output();
+    if (c.builds) {
+      EXPECT_TRUE(server.WaitFor(built)) << server.output();
+    }
     EXPECT_EQ(server.Stop(), 0) << server.output();
     EXPECT_EQ(StateAndValidity(), (std::pair<SInt16, SInt16>{0, 1}));
 
@@ -422,7 +427,9 @@ TEST_F(OpeningOutcomeServerTest, AFileTheServerCannotWriteIsRefusedInWords) {
     // A data file refused before it could be opened for writing is left
     // byte for byte; one opened before its journal was refused keeps its
     // records.
-    if (!c.holdJournal) EXPECT_TRUE(Bytes(Data()) == data) << "the data file changed";
+    if (!c.holdJournal) {
+      EXPECT_TRUE(Bytes(Data()) == data) << "the data file changed";
+    }
     EXPECT_EQ(StoredRecords(), 5);
 
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));

@@ -217,7 +217,9 @@ TEST_F(EventsTest, QuitSignalsAfterTheirRemovalAreTakenAsAlreadyQuitting) {
     sigemptyset(&one);
     sigaddset(&one, c.signo);
     const timespec now{0, 0};
-    if (!c.beforeRemoval) EXPECT_EQ(sigtimedwait(&one, nullptr, &now), c.signo);
+    if (!c.beforeRemoval) {
+      EXPECT_EQ(sigtimedwait(&one, nullptr, &now), c.signo);
+    }
   }
 }
 
