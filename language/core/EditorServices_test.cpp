@@ -9,6 +9,7 @@
 
 #include "debugger/AStack.h"
 #include "debugger/ProcessDebugger.h"
+#include "language/core/CommandStandIns.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/TokenTextTestSupport.h"
@@ -305,6 +306,64 @@ TEST_F(DebuggerEvaluationTest, TheRunsErrorIsTheAnswerAndTheCallersErrorStays) {
     }
   }
   shell::LanguageErrorCode() = 0;
+}
+
+// What a command saw of the process while a debugger evaluation ran it.
+struct EditorSeenDuringRun {
+  UInt8 tracePending = 9;
+  UInt8 mayInteract = 9;
+  SInt16 suppression = -9;
+  SInt32 nesting = -9;
+  SInt32 levels = -9;
+  void* locals = nullptr;
+  MethodFrame* frame = nullptr;
+};
+EditorSeenDuringRun gEditorSeen;
+shell::taskuser* gEditorProcess = nullptr;
+
+void EditorRecordRun(const CommandCallRecord&) {
+  gEditorSeen.tracePending = gEditorProcess->tracePending;
+  gEditorSeen.mayInteract = gEditorProcess->mayInteract;
+  gEditorSeen.suppression = gEditorProcess->errorDialogSuppression;
+  gEditorSeen.nesting = DebuggerEvaluationNesting();
+  gEditorSeen.levels = debugger::RunningCallChain()->Count();
+  gEditorSeen.locals = platform::gProcessGlobals.variableTable;
+  gEditorSeen.frame = CurrentMethodFrame();
+}
+
+TEST_F(DebuggerEvaluationTest, TheRunNeitherTracesNorAsksAndSeesItsLevel) {
+  gEditorProcess = &process_;
+  CommandStandIns().commands[7].action = &EditorRecordRun;
+  process_.tracePending = 1;
+  process_.mayInteract = 1;
+  LineBuilder expr;
+  expr.Command(7);
+  const SInt32 levels = debugger::RunningCallChain()->Count();
+  struct Case {
+    const char* name;
+    const debugger::AStackEntry* level;
+    void* locals;
+    MethodFrame* frame;
+    SInt32 levelsDuring;  // an expression level is pushed only without a level
+  } cases[] = {
+      {"a level below", &level_, levelLocals_, &levelFrame_, levels},
+      {"no level", nullptr, platform::gProcessGlobals.variableTable, nullptr, levels + 1},
+  };
+  for (const Case& c : cases) {
+    gEditorSeen = {};
+    LangValue result;
+    EXPECT_EQ(RunCodeForDebugger(c.level, expr.Get(), &result), 0) << c.name;
+    EXPECT_EQ(gEditorSeen.tracePending, 0) << c.name;
+    EXPECT_EQ(gEditorSeen.mayInteract, 0) << c.name;
+    EXPECT_NE(gEditorSeen.suppression, 0) << c.name;
+    EXPECT_EQ(gEditorSeen.nesting, 1) << c.name;
+    EXPECT_EQ(gEditorSeen.levels, c.levelsDuring) << c.name;
+    EXPECT_EQ(gEditorSeen.locals, c.locals) << c.name;
+    if (c.frame != nullptr) EXPECT_EQ(gEditorSeen.frame, c.frame) << c.name;
+    EXPECT_NE(gEditorSeen.frame, &frame_) << c.name << ": never the caller's frame";
+    DisposeValue(&result);
+  }
+  gEditorProcess = nullptr;
 }
 
 }  // namespace
