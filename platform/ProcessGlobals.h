@@ -80,6 +80,17 @@ struct ProcessGlobals {
     UInt8 extraFlag = 0;
   } commandParseState;
 
+  // The process's window stack: a handle of entries that the window
+  // commands push and the language's UnwindProcessWindowStack pops (their
+  // layout is the language's), its count, the modal level of the top entry,
+  // and the window the process works in now. Empty in a new process.
+  struct ProcessWindowStack {
+    Handle entries = nullptr;
+    SInt16 count = 0;
+    SInt16 modalLevel = 0;
+    void* currentWindow = nullptr;
+  } windowStack;
+
   // The shell's InterruptFlag: a stop asked of the process's running long
   // operation. Switched with the process, so that one client's stop never
   // ends another's operation.

@@ -10,6 +10,7 @@
 #include "language/core/InlineCommands.h"
 #include "language/core/ResetForTests.h"
 #include "language/core/SafeTipCommands.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"

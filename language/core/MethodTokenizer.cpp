@@ -969,14 +969,16 @@ void TokenizeMethodTextMB(TableStructure* defaultTable, Handle code, Handle text
 Handle TokenizeText(TableStructure* table, const void* text, SInt16 length) {
   Handle code = NewHandleClear(kLineHeaderSize + 8);
   if (!code) return nullptr;
+  // Nothing to tokenize: the empty code of 24 bytes the editors expect.
+  if (length <= 0) return code;
   Handle source = nullptr;
-  if (length > 0 && PtrToHand(text, &source, length) != noErr) {
+  if (PtrToHand(text, &source, length) != noErr) {
     DisposeHandle(code);
     return nullptr;
   }
   const SInt16 saved = gTokenizeTextTable;
   gTokenizeTextTable = table != nullptr ? table->TableNumber() : SInt16(0);
-  TokenizeMethodText(table, code, source, std::max<SInt16>(length, 0), false);
+  TokenizeMethodText(table, code, source, length, false);
   gTokenizeTextTable = saved;
   if (source) DisposeHandle(source);
   return code;

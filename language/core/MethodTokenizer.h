@@ -62,7 +62,8 @@ void TokenizeMethodTextMB(TableStructure* defaultTable, Handle code, Handle text
 // A new code handle holding the tokens of the `length` bytes at `text`,
 // tokenized with `table` (nil: none) as the default table and its table
 // number standing for the process's default table during the call; nil when
-// memory runs out.
+// memory runs out. No text (length 0 or less) gives an empty code of 24
+// bytes.
 Handle TokenizeText(TableStructure* table, const void* text, SInt16 length);
 
 // The field reference a text names ("[Table]Field", or a subfield path),

@@ -335,6 +335,13 @@ OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand comm
   return noErr;
 }
 
+OSStatus GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* outCommand) {
+  const MenuItem* it = Item(menu, item);
+  if (!it || !outCommand) return paramErr;
+  *outCommand = it->command;
+  return noErr;
+}
+
 OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu) {
   MenuItem* it = Item(menu, item);
   if (!it) return paramErr;

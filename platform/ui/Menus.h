@@ -84,6 +84,7 @@ void GetItemStyle(MenuRef menu, MenuItemIndex item, UInt8* style);
 void SetItemIcon(MenuRef menu, MenuItemIndex item, SInt16 iconIndex);
 OSStatus SetMenuItemTextEncoding(MenuRef menu, MenuItemIndex item, UInt32 encoding);
 OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand command);
+OSStatus GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* outCommand);
 OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu);
 OSStatus GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef* outSubmenu);
 
