@@ -873,10 +873,9 @@ TEST_F(ClientServerHostileTlsTest, BrokenHandshakesEndOnlyThatPeer) {
       {"a connection dropped mid-handshake", hello, true},
   };
   // A TLS client that stays connected through every row.
-  apptest::TlsClient steady;
-  ASSERT_TRUE(steady.Connect(securePort_, fixture_->certificateFile()));
-  q7client::HandshakeAnswer answer;
-  ASSERT_TRUE(steady.LogIn(&answer));
+  std::unique_ptr<q7client::ClientSession> steady;
+  ASSERT_TRUE(
+      apptest::OpenTlsSession(securePort_, fixture_->certificateFile(), "Designer", "", &steady));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const int fd = server::test::ConnectLoopbackWithTimeouts(securePort_);
@@ -895,15 +894,16 @@ TEST_F(ClientServerHostileTlsTest, BrokenHandshakesEndOnlyThatPeer) {
     }
     ::close(fd);
 
-    EXPECT_TRUE(apptest::ProtocolCheckAnswered(steady.session()));
-    apptest::TlsClient next;
-    ASSERT_TRUE(next.Connect(securePort_, fixture_->certificateFile()));
-    EXPECT_TRUE(next.LogIn(&answer)) << harness_->server().output();
-    EXPECT_TRUE(apptest::ProtocolCheckAnswered(next.session()));
-    next.Close();
+    EXPECT_TRUE(apptest::ProtocolCheckAnswered(*steady));
+    std::unique_ptr<q7client::ClientSession> next;
+    ASSERT_TRUE(
+        apptest::OpenTlsSession(securePort_, fixture_->certificateFile(), "Designer", "", &next))
+        << harness_->server().output();
+    EXPECT_TRUE(apptest::ProtocolCheckAnswered(*next));
+    next.reset();
     EXPECT_TRUE(ServerStillAnswers(harness_->port()));
   }
-  steady.Close();
+  steady.reset();
 }
 
 }  // namespace

@@ -1,42 +1,19 @@
-// TLS between real OpenSSL clients and the running q7server: a TLS-only
+// TLS between the client library and the running q7server: a TLS-only
 // listener beside the plain one, the one listener made secure by the
 // database's secure-connections switch, a server without a key pair, and a
 // handshake whose bytes pass one at a time.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "app/SecureServerForTests.h"
+#include "client/ClientSession.h"
+#include "client/TlsClientStream.h"
 
 namespace {
 
 using apptest::ServerHarness;
-
-// The server name of the greeting read through a plain socket to port
-// ("" when none came).
-std::string SecureGreetingName(UInt16 port) {
-  const int fd = server::test::ConnectLoopbackWithTimeouts(port);
-  if (fd < 0) return "";
-  UInt8 greeting[72];
-  size_t got = 0;
-  while (got < sizeof greeting) {
-    const ssize_t n = ::recv(fd, greeting + got, sizeof greeting - got, 0);
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  ::close(fd);
-  if (got != sizeof greeting) return "";
-  return std::string(reinterpret_cast<const char*>(greeting + 9), greeting[8]);
-}
-
-// The port of the TLS listener, from its log line (0 when it did not open).
-UInt16 SecureListenerPort(ServerHarness& harness) {
-  std::string rest;
-  if (!harness.server().WaitForLine(apptest::kTlsListeningLogText, &rest)) return 0;
-  return UInt16(std::strtol(rest.c_str(), nullptr, 10));
-}
 
 // A TLS client and a plain client are served by one server at once: the TLS
 // client's handshake answers mask 0 (its connection stays unmasked), the
@@ -49,12 +26,13 @@ TEST(SecureClientServer, TlsAndPlainClientsAreServedAtOnce) {
   ServerHarness harness("secure-client-server-port = " + std::to_string(securePort) + "\n");
   harness.ServeFixtureFolder(fixture.folder());
   ASSERT_TRUE(harness.Start());
-  ASSERT_EQ(SecureListenerPort(harness), securePort) << harness.server().output();
+  ASSERT_EQ(apptest::SecureListenerPort(harness), securePort) << harness.server().output();
 
-  apptest::TlsClient tls;
-  ASSERT_TRUE(tls.Connect(securePort, fixture.certificateFile()));
+  std::unique_ptr<q7client::ClientSession> tls;
   q7client::HandshakeAnswer tlsAnswer;
-  ASSERT_TRUE(tls.LogIn(&tlsAnswer)) << harness.server().output();
+  ASSERT_TRUE(apptest::OpenTlsSession(securePort, fixture.certificateFile(), "Designer", "", &tls,
+                                      &tlsAnswer))
+      << harness.server().output();
   auto plain = harness.Connect();
   ASSERT_TRUE(harness.lastConnectSucceeded());
   q7client::HandshakeAnswer plainAnswer;
@@ -64,16 +42,18 @@ TEST(SecureClientServer, TlsAndPlainClientsAreServedAtOnce) {
   EXPECT_EQ(result, 0);
 
   EXPECT_EQ(tlsAnswer.mask, 0u);
-  EXPECT_EQ(tls.session().mask(), 0u);
+  EXPECT_EQ(tls->mask(), 0u);
   EXPECT_NE(plainAnswer.mask, 0u);
-  EXPECT_EQ(tls.handshakesDone(), 1);
+  EXPECT_TRUE(tls->connection()->secure());
+  EXPECT_EQ(tls->connection()->tlsFingerprint(),
+            q7client::FingerprintText(fixture.credentials().fingerprint, 32));
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_TRUE(apptest::ProtocolCheckAnswered(tls.session()));
+    EXPECT_TRUE(apptest::ProtocolCheckAnswered(*tls));
     EXPECT_TRUE(apptest::ProtocolCheckAnswered(*plain));
   }
   plain.reset();
-  tls.Close();
+  tls.reset();
   EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
 }
 
@@ -85,16 +65,17 @@ TEST(SecureClientServer, SecureConnectionsMakeTheOneListenerTls) {
   ServerHarness harness;
   harness.ServeFixtureFolder(fixture.folder());
   ASSERT_TRUE(harness.Start());
-  apptest::TlsClient tls;
-  ASSERT_TRUE(tls.Connect(harness.port(), fixture.certificateFile()));
-  const std::string name = SecureGreetingName(tls.relayPort());
+  std::unique_ptr<q7client::ClientSession> tls;
+  q7client::HandshakeAnswer answer;
+  ASSERT_TRUE(apptest::OpenTlsSession(harness.port(), fixture.certificateFile(), "Designer", "",
+                                      &tls, &answer))
+      << harness.server().output();
+  const std::string& name = tls->connection()->serverName();
   ASSERT_FALSE(name.empty()) << harness.server().output();
   EXPECT_EQ(name[0], '^') << name;
-  q7client::HandshakeAnswer answer;
-  ASSERT_TRUE(tls.LogIn(&answer)) << harness.server().output();
   EXPECT_EQ(answer.mask, 0u);
-  EXPECT_TRUE(apptest::ProtocolCheckAnswered(tls.session()));
-  tls.Close();
+  EXPECT_TRUE(apptest::ProtocolCheckAnswered(*tls));
+  tls.reset();
   EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
 }
 
@@ -129,14 +110,20 @@ TEST(SecureClientServer, HandshakeCompletesOneByteAtATime) {
   ServerHarness harness("secure-client-server-port = " + std::to_string(securePort) + "\n");
   harness.ServeFixtureFolder(fixture.folder());
   ASSERT_TRUE(harness.Start());
-  ASSERT_EQ(SecureListenerPort(harness), securePort) << harness.server().output();
-  apptest::TlsClient tls;
-  ASSERT_TRUE(tls.Connect(securePort, fixture.certificateFile(), true));
+  ASSERT_EQ(apptest::SecureListenerPort(harness), securePort) << harness.server().output();
+  // The client's bytes reach the server through a relay that writes them
+  // one at a time.
+  server::test::TestRelay bytes;
+  ASSERT_TRUE(bytes.Start(securePort, {false, "", true}));
+  std::unique_ptr<q7client::ClientSession> tls;
   q7client::HandshakeAnswer answer;
-  ASSERT_TRUE(tls.LogIn(&answer)) << harness.server().output();
+  ASSERT_TRUE(apptest::OpenTlsSession(bytes.port(), fixture.certificateFile(), "Designer", "", &tls,
+                                      &answer))
+      << harness.server().output();
   EXPECT_EQ(answer.mask, 0u);
-  EXPECT_TRUE(apptest::ProtocolCheckAnswered(tls.session()));
-  tls.Close();
+  EXPECT_TRUE(apptest::ProtocolCheckAnswered(*tls));
+  tls.reset();
+  bytes.Stop();
   EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
 }
 

@@ -1,9 +1,8 @@
 // Test support for TLS against the real q7server: a copy of the fixture
-// database with a throwaway key pair beside it (and, when asked, secure
-// connections switched on in its structure), a free loopback port for the
-// secure-client-server-port setting, and client sessions carried over TLS by
-// a relay of the test (server/clients/SslTestRelay.h), so that the client
-// library speaks through it unchanged.
+// database or of the sample with a throwaway key pair beside it (and, when
+// asked, secure connections switched on in its structure), a free loopback
+// port for the secure-client-server-port setting, and client sessions over
+// TLS (SessionOptions::tls) logged in through the server's TLS listener.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,11 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "client/ClientSession.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
@@ -26,21 +27,28 @@
 
 namespace apptest {
 
-// A copy of the harness fixture, removed with the object.
+// A copy of the harness fixture, or of the sample, removed with the object.
 class SecureFixtureFolder {
  public:
   // withKeyPair: key.pem and cert.pem beside the structure; secureConnections:
   // 'eSSL' -2 set in it, so that the one listener speaks TLS.
-  SecureFixtureFolder(bool withKeyPair, bool secureConnections) {
+  SecureFixtureFolder(bool withKeyPair, bool secureConnections,
+                      HarnessDatabase database = HarnessDatabase::kFixture)
+      : structureName_(database == HarnessDatabase::kSample ? "Sample.Q7B" : "Base.Q7B") {
+    const std::string source =
+        database == HarnessDatabase::kSample ? HarnessSampleFolder() : HarnessFixtureFolder();
     dir_ = platform::test::MakeTempFolder("q7secure.");
-    if (dir_.empty() || HarnessFixtureFolder().empty() ||
-        !CopyFolderFiles(HarnessFixtureFolder(), dir_)) {
+    if (dir_.empty() || source.empty() || !CopyFolderFiles(source, dir_)) {
+      if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
       dir_.clear();
       return;
     }
     credentials_ = server::test::MakeTestCredentials();
-    if (withKeyPair && !server::test::WriteTestCredentials(credentials_, dir_)) dir_.clear();
-    if (!dir_.empty() && secureConnections && !SwitchSecureConnectionsOn()) dir_.clear();
+    if ((withKeyPair && !server::test::WriteTestCredentials(credentials_, dir_)) ||
+        (secureConnections && !SwitchSecureConnectionsOn())) {
+      platform::test::RemoveTempFolder(dir_);
+      dir_.clear();
+    }
   }
   ~SecureFixtureFolder() {
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
@@ -52,11 +60,13 @@ class SecureFixtureFolder {
   const std::string& folder() const { return dir_; }
   // The certificate a client trusts (the server's own, self-signed).
   std::string certificateFile() const { return dir_ + "/cert.pem"; }
+  const server::test::TestCredentials& credentials() const { return credentials_; }
 
  private:
   bool SwitchSecureConnectionsOn() {
     InitPseudoResources();
-    const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(dir_ + "/Base.Q7B"), false);
+    const SInt16 ref =
+        OpenPseudoResFile(platform::ColonPathFromPosix(dir_ + "/" + structureName_), false);
     if (ref <= 0) return false;
     UsePseudoResFile(ref);
     const bool written = WritePrefLong('eSSL', -2, 1) == noErr;
@@ -64,6 +74,7 @@ class SecureFixtureFolder {
     return written;
   }
 
+  std::string structureName_;
   std::string dir_;
   server::test::TestCredentials credentials_;
 };
@@ -85,56 +96,41 @@ inline UInt16 FreeLoopbackPort() {
 // The log line of a TLS listener that opened.
 inline constexpr const char* kTlsListeningLogText = "TLS clients are served on port ";
 
-// A client session over TLS to the server's port: its own relay carries
-// it (verifying the server against caFile), through a second relay that
-// passes the TLS bytes one at a time when asked.
-class TlsClient {
- public:
-  ::testing::AssertionResult Connect(UInt16 port, const std::string& caFile,
-                                     bool oneBytePerWrite = false) {
-    UInt16 target = port;
-    if (oneBytePerWrite) {
-      if (!bytes_.Start(port, {false, "", true}))
-        return ::testing::AssertionFailure() << "no byte relay";
-      target = bytes_.port();
-    }
-    if (!tls_.Start(target, {true, caFile, false}))
-      return ::testing::AssertionFailure() << "no TLS relay";
-    q7client::SessionOptions options;
-    options.timeoutMs = ServerHarness::kClientWaitMs;
-    options.pumpWaitMs = 20;
-    session_ = std::make_unique<q7client::ClientSession>(options);
-    if (!session_->Connect("127.0.0.1", tls_.port()))
-      return ::testing::AssertionFailure()
-             << "no session: " << q7client::DescribeSessionError(session_->lastError());
-    return ::testing::AssertionSuccess();
-  }
-  // Through the handshake (its answer in *answer) and logged in as the
-  // fixture's Designer.
-  ::testing::AssertionResult LogIn(q7client::HandshakeAnswer* answer) {
-    SInt16 result = -1;
-    if (!session_->Handshake(true, answer) || !session_->Login("Designer", "", &result))
-      return ::testing::AssertionFailure()
-             << "log-in: " << q7client::DescribeSessionError(session_->lastError());
-    if (result != 0) return ::testing::AssertionFailure() << "log-in answered " << result;
-    return ::testing::AssertionSuccess();
-  }
-  // Ends the session and its relays (a server quits at once only when no
-  // client is left).
-  void Close() {
-    session_.reset();
-    tls_.Stop();
-    bytes_.Stop();
-  }
-  q7client::ClientSession& session() { return *session_; }
-  int handshakesDone() const { return tls_.handshakesDone(); }
-  UInt16 relayPort() const { return tls_.port(); }
+// The port of the TLS listener, from its log line (0 when it did not open).
+inline UInt16 SecureListenerPort(ServerHarness& harness) {
+  std::string rest;
+  if (!harness.server().WaitForLine(kTlsListeningLogText, &rest)) return 0;
+  return UInt16(std::strtol(rest.c_str(), nullptr, 10));
+}
 
- private:
-  server::test::TestRelay bytes_;
-  server::test::TestRelay tls_;
-  std::unique_ptr<q7client::ClientSession> session_;
-};
+// A session of the test client over TLS to 127.0.0.1:port (the server's
+// TLS listener, or a relay in front of it), the server's certificate
+// verified against caFile and the name 127.0.0.1, through the handshake
+// (its answer in *answer when asked) and logged in as `user`.
+inline ::testing::AssertionResult OpenTlsSession(UInt16 port, const std::string& caFile,
+                                                 const std::string& user,
+                                                 const std::string& password,
+                                                 std::unique_ptr<q7client::ClientSession>* session,
+                                                 q7client::HandshakeAnswer* answer = nullptr) {
+  q7client::SessionOptions options;
+  options.timeoutMs = ServerHarness::kClientWaitMs;
+  options.pumpWaitMs = 20;
+  options.tls = q7client::TlsClientOptions{true, caFile, "127.0.0.1"};
+  *session = std::make_unique<q7client::ClientSession>(options);
+  q7client::ClientSession& opened = **session;
+  if (!opened.Connect("127.0.0.1", port))
+    return ::testing::AssertionFailure()
+           << "no session: " << q7client::DescribeSessionError(opened.lastError()) << " "
+           << (opened.connection() != nullptr ? opened.connection()->tlsError() : "");
+  q7client::HandshakeAnswer handshake;
+  SInt16 result = -1;
+  if (!opened.Handshake(true, &handshake) || !opened.Login(user, password, &result))
+    return ::testing::AssertionFailure()
+           << "log-in: " << q7client::DescribeSessionError(opened.lastError());
+  if (result != 0) return ::testing::AssertionFailure() << "log-in answered " << result;
+  if (answer != nullptr) *answer = handshake;
+  return ::testing::AssertionSuccess();
+}
 
 // The protocol check (34 with 7): answered with 0x83 0x00 by a server that
 // serves the session.

@@ -90,6 +90,13 @@ inline bool CopyFolderFiles(const std::string& from, const std::string& to) {
 // kind but the 8-byte integer; its users' passwords are the published ones.
 enum class HarnessDatabase { kFixture, kSample };
 
+// The bundled sample's folder in the source tree ("" when Q7_SOURCE_DIR is
+// not set).
+inline std::string HarnessSampleFolder() {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  return source == nullptr ? "" : std::string(source) + "/samples";
+}
+
 // The published password of a sample user ("" for Guest and for every user
 // of the fixture, which has none).
 inline const char* SampleUserPassword(const std::string& user) {
@@ -116,10 +123,11 @@ class ServerHarness {
   // once it listens, with the port known.
   ::testing::AssertionResult Start() {
     std::string fixture;
-    if (database_ == HarnessDatabase::kSample) {
-      const char* source = std::getenv("Q7_SOURCE_DIR");
-      if (source == nullptr) return ::testing::AssertionFailure() << "Q7_SOURCE_DIR is not set";
-      fixture = std::string(source) + "/samples";
+    if (database_ == HarnessDatabase::kSample && !ownFixture_.empty()) {
+      fixture = ownFixture_;
+    } else if (database_ == HarnessDatabase::kSample) {
+      fixture = HarnessSampleFolder();
+      if (fixture.empty()) return ::testing::AssertionFailure() << "Q7_SOURCE_DIR is not set";
     } else {
       fixture = ownFixture_.empty() ? HarnessFixtureFolder() : ownFixture_;
     }
@@ -195,7 +203,8 @@ class ServerHarness {
 
   // Serves a copy of a folder the test made (Base.Q7B, its companion and
   // Base.Q7D, as HarnessFixtureFolder holds them) in place of the fixture;
-  // call before Start.
+  // call before Start. For the sample, the folder holds a copy of the
+  // sample's files instead.
   void ServeFixtureFolder(std::string folder) { ownFixture_ = std::move(folder); }
 
   UInt16 port() const { return port_; }

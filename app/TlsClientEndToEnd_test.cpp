@@ -1,8 +1,7 @@
 // The client library and q7cli over TLS against the real q7server serving
-// the sample: a TLS terminator of the test (client/TlsTestPeers.h), with a
-// throwaway certificate for 127.0.0.1, carries each TLS connection to the
-// server's plain port. The helpers take the TLS port alone, so that these
-// cases point at the server's own secure port once it has one.
+// the sample, through the server's own TLS listener (a throwaway key and
+// self-signed certificate for 127.0.0.1 beside the sample) next to its plain
+// one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,38 +11,14 @@
 #include <vector>
 
 #include "app/Q7cliRunForTests.h"
+#include "app/SecureServerForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
 #include "client/DataRequests.h"
 #include "client/TlsClientStream.h"
-#include "client/TlsTestPeers.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
-
-// A session of the test client over TLS to `port` on 127.0.0.1, the
-// certificate verified against `caFile`, through the handshake and logged
-// in as a user of the sample with its published password.
-std::unique_ptr<q7client::ClientSession> TlsClientSampleSession(UInt16 port,
-                                                                const std::string& caFile,
-                                                                const std::string& user) {
-  q7client::SessionOptions options;
-  options.timeoutMs = apptest::ServerHarness::kClientWaitMs;
-  options.pumpWaitMs = 20;
-  options.tls = q7client::TlsClientOptions{true, caFile, "127.0.0.1"};
-  auto session = std::make_unique<q7client::ClientSession>(options);
-  if (!session->Connect("127.0.0.1", port)) {
-    ADD_FAILURE() << q7client::DescribeSessionError(session->lastError()) << ": "
-                  << (session->connection() ? session->connection()->tlsError() : "");
-    return session;
-  }
-  q7client::HandshakeAnswer answer;
-  EXPECT_TRUE(session->Handshake(true, &answer));
-  SInt16 result = 1;
-  EXPECT_TRUE(session->Login(user, apptest::SampleUserPassword(user), &result));
-  EXPECT_EQ(result, 0);
-  return session;
-}
 
 // Stores a customer, makes it current and reads its fields back: bodies
 // and answers both ways, the notes as long as the caller likes.
@@ -74,19 +49,21 @@ void TlsClientStoreAndReadBack(q7client::ClientSession& session, SInt32 id, cons
 class TlsClientEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    credentials_ = server::test::MakeTestCredentials("127.0.0.1");
-    ASSERT_FALSE(credentials_.certificatePem.empty()) << "OpenSSL made no test certificate";
-    ASSERT_TRUE(harness_.Start());
+    ASSERT_TRUE(fixture_.ok()) << "no copy of the sample with a key pair";
+    ASSERT_FALSE(fixture_.credentials().certificatePem.empty())
+        << "OpenSSL made no test certificate";
+    securePort_ = apptest::FreeLoopbackPort();
+    harness_ = std::make_unique<apptest::ServerHarness>(
+        "secure-client-server-port = " + std::to_string(securePort_) + "\n",
+        apptest::HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(fixture_.folder());
+    ASSERT_TRUE(harness_->Start());
+    ASSERT_EQ(apptest::SecureListenerPort(*harness_), securePort_) << harness_->server().output();
     dir_ = platform::test::MakeTempFolder("q7tlsclient.");
     ASSERT_FALSE(dir_.empty());
-    caFile_ = dir_ + "/ca.pem";
-    std::ofstream(caFile_) << credentials_.certificatePem;
-    terminator_ =
-        std::make_unique<q7client::test::TlsTestTerminator>(credentials_, harness_.port());
-    ASSERT_TRUE(terminator_->Start());
   }
   void TearDown() override {
-    terminator_.reset();
+    harness_.reset();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
   }
 
@@ -97,26 +74,36 @@ class TlsClientEndToEndTest : public ::testing::Test {
     return path;
   }
 
-  server::test::TestCredentials credentials_;
-  apptest::ServerHarness harness_{"", apptest::HarnessDatabase::kSample};
+  // The server's certificate, which the client trusts.
+  std::string caFile() const { return fixture_.certificateFile(); }
+
+  apptest::SecureFixtureFolder fixture_{true, false, apptest::HarnessDatabase::kSample};
+  UInt16 securePort_ = 0;
+  std::unique_ptr<apptest::ServerHarness> harness_;
   std::string dir_;
-  std::string caFile_;
-  std::unique_ptr<q7client::test::TlsTestTerminator> terminator_;
 };
 
 // A TLS session and a plain one, open together, each storing and reading
 // back records in turn; the TLS one with notes that span several TLS
 // records each way.
 TEST_F(TlsClientEndToEndTest, ATlsSessionAndAPlainOneAreServedTogether) {
-  auto secure = TlsClientSampleSession(terminator_->port(), caFile_, "Designer");
-  ASSERT_TRUE(secure->loggedIn());
-  auto plain = harness_.ConnectAs("Designer");
+  std::unique_ptr<q7client::ClientSession> secure;
+  q7client::HandshakeAnswer secureAnswer;
+  ASSERT_TRUE(apptest::OpenTlsSession(securePort_, caFile(), "Designer",
+                                      apptest::SampleUserPassword("Designer"), &secure,
+                                      &secureAnswer))
+      << harness_->server().output();
+  auto plain = harness_->ConnectAs("Designer");
   ASSERT_TRUE(plain->loggedIn());
   ASSERT_TRUE(secure->connection()->secure());
   EXPECT_FALSE(plain->connection()->secure());
   EXPECT_EQ(secure->connection()->tlsFingerprint(),
-            q7client::FingerprintText(credentials_.fingerprint, 32));
-  EXPECT_EQ(terminator_->handshakes(), 1);
+            q7client::FingerprintText(fixture_.credentials().fingerprint, 32));
+  // The server's TLS listener answers mask 0: the secure session goes
+  // unmasked, the plain one keeps its mask.
+  EXPECT_EQ(secureAnswer.mask, 0u);
+  EXPECT_EQ(secure->mask(), 0u);
+  EXPECT_NE(plain->mask(), 0u);
 
   std::string notes(30000, ' ');
   for (size_t i = 0; i < notes.size(); ++i) notes[i] = char('a' + (i * 7 + i / 97) % 26);
@@ -135,9 +122,10 @@ TEST_F(TlsClientEndToEndTest, ATlsSessionAndAPlainOneAreServedTogether) {
 // certificate), each within the client's time limit.
 TEST_F(TlsClientEndToEndTest, Q7cliOverTls) {
   const std::string password = WriteFile("clerk", "clerk\n");
-  const std::string tlsPort = std::to_string(terminator_->port());
-  const std::string plainPort = std::to_string(harness_.port());
-  const std::string fingerprint = q7client::FingerprintText(credentials_.fingerprint, 32);
+  const std::string tlsPort = std::to_string(securePort_);
+  const std::string plainPort = std::to_string(harness_->port());
+  const std::string fingerprint = q7client::FingerprintText(fixture_.credentials().fingerprint, 32);
+  const std::string caFile = this->caFile();
   const std::string noCertificate = WriteFile("garbage.pem", "no certificate here\n");
   struct Case {
     const char* what;
@@ -147,10 +135,10 @@ TEST_F(TlsClientEndToEndTest, Q7cliOverTls) {
   };
   const Case kCases[] = {
       {"a port without TLS",
-       {"--port", plainPort, "--tls", "--ca", caFile_},
+       {"--port", plainPort, "--tls", "--ca", caFile},
        3,
        {"the TLS handshake failed (127.0.0.1 port " + plainPort + ")", "TLS port"}},
-      {"verified by the CA file", {"--port", tlsPort, "--tls", "--ca", caFile_}, 0, {}},
+      {"verified by the CA file", {"--port", tlsPort, "--tls", "--ca", caFile}, 0, {}},
       {"not verified",
        {"--port", tlsPort, "--tls", "--insecure"},
        0,
@@ -160,7 +148,7 @@ TEST_F(TlsClientEndToEndTest, Q7cliOverTls) {
        3,
        {"certificate verification failed", "fingerprint: " + fingerprint + "\n", "--ca FILE"}},
       {"a host name the certificate lacks",
-       {"--host", "localhost", "--port", tlsPort, "--tls", "--ca", caFile_},
+       {"--host", "localhost", "--port", tlsPort, "--tls", "--ca", caFile},
        3,
        {"certificate verification failed (localhost port", "mismatch"}},
       {"a CA file without a certificate",
@@ -184,7 +172,7 @@ TEST_F(TlsClientEndToEndTest, Q7cliOverTls) {
     }
   }
   // The hello sent to the plain port disturbed nobody.
-  auto plain = harness_.ConnectAs("Clerk");
+  auto plain = harness_->ConnectAs("Clerk");
   EXPECT_TRUE(plain->loggedIn());
 }
 
