@@ -120,8 +120,12 @@ TEST_F(CodeStreamsTest, FieldPointersComeBackResolvedUpToFiveLevels) {
     SInt16 field = -1;
     EXPECT_EQ(ReadFieldPointer(in, &pointer, &structure, &field), c.answer) << c.name;
     EXPECT_EQ(field, c.field) << c.name;
-    if (c.isOrders) EXPECT_EQ(structure, orders_) << c.name;
-    if (c.answer != 0 || c.field == 0) EXPECT_EQ(structure, nullptr) << c.name;
+    if (c.isOrders) {
+      EXPECT_EQ(structure, orders_) << c.name;
+    }
+    if (c.answer != 0 || c.field == 0) {
+      EXPECT_EQ(structure, nullptr) << c.name;
+    }
   }
   // Two levels down: [Orders]Lines'Parts'Code, a field of the parts subtable.
   VStream* out = Writer(VStream::kBigEndian, VStream::kLittleEndian);
@@ -247,8 +251,9 @@ TEST_F(CodeStreamsTest, SizesAreCheckedBeforeAnyAllocation) {
     EXPECT_EQ(ReadHandleFromStream(in, &read), c.answer) << c.name;
     EXPECT_EQ(read, nullptr) << c.name;
     EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << c.name;
-    if (c.answer == kStreamEndOfDataErr)
+    if (c.answer == kStreamEndOfDataErr) {
       EXPECT_EQ(platform::sim::AllocationRequests(), requests) << c.name << ": nothing asked";
+    }
   }
 
   // A size the stream holds but memory cannot: -108, and nothing is left.

@@ -359,7 +359,9 @@ TEST_F(DebuggerEvaluationTest, TheRunNeitherTracesNorAsksAndSeesItsLevel) {
     EXPECT_EQ(gEditorSeen.nesting, 1) << c.name;
     EXPECT_EQ(gEditorSeen.levels, c.levelsDuring) << c.name;
     EXPECT_EQ(gEditorSeen.locals, c.locals) << c.name;
-    if (c.frame != nullptr) EXPECT_EQ(gEditorSeen.frame, c.frame) << c.name;
+    if (c.frame != nullptr) {
+      EXPECT_EQ(gEditorSeen.frame, c.frame) << c.name;
+    }
     EXPECT_NE(gEditorSeen.frame, &frame_) << c.name << ": never the caller's frame";
     DisposeValue(&result);
   }
