@@ -33,6 +33,7 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordLayer.h"
 #include "engine/data/records/RecordStore.h"
+#include "engine/data/records/TestTableAppend.h"
 #include "engine/data/txn/RecordChanges.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
@@ -114,36 +115,15 @@ class OpeningOutcomeServerTest : public ::testing::Test {
                 std::vector<UInt8>* behind = nullptr) {
     ASSERT_TRUE(apptest::PrepareEngineForDataFiles());
     ASSERT_EQ(FormatNewDataFile({{FSRef{Data()}, 0}}, 2, 1), noErr);
-    const SInt32 addresses = AllocateDataFileSpaceGrow(kAddressIndexBytes);
-    ASSERT_GT(addresses, 0);
-    const std::vector<UInt8> zero(kAddressIndexBytes, 0);
-    ASSERT_EQ(WriteDataAt(addresses, zero.data(), kAddressIndexBytes), noErr);
-    std::vector<UInt8>& block = engine_data::DataFileForTests().tableHeaders;
-    const SInt32 oldSize = SInt32(block.size());
-    block.resize(block.size() + kTableHeaderEntrySize, 0);
-    UInt8* entry = block.data() + kTableHeaderHeadSize;
-    platform::WriteBE32(entry + kTblAddressIndexBlock, UInt32(addresses));
-    platform::WriteBE32(entry + kTblDeletedChainHead, kEndOfDeletedChain);
-    platform::WriteBE16(block.data(), 1);
-    const SInt32 oldAddress = SInt32(platform::ReadBE32(DataFile().header + kHdrTableHeaders));
-    const SInt32 address = AllocateDataFileSpaceGrow(SInt32(block.size()));
-    ASSERT_GT(address, 0);
-    ASSERT_EQ(FreeDataFileSpace(oldAddress, oldSize), noErr);
-    platform::WriteBE32(engine_data::DataFileForTests().header + kHdrTableHeaders, UInt32(address));
-    ASSERT_EQ(WriteDataFileHeader(), noErr);
-    ASSERT_EQ(WriteDataFileTableHeaders(), noErr);
-    ASSERT_EQ(FlushDataFileAllocation(), noErr);
-
     auto people = std::make_unique<TableStructure>();
     people->AddField("Id", kFieldLongint);
     people->AddField("Name", kFieldAlpha);
     people->Field(2).SetAlphaLength(20);
     people->SetTableNumber(1);
     OpenTableStructures().Clear();
-    ASSERT_EQ(OpenTableStructures().Append(std::move(people), "People"), 1);
-    const TableStructure& s = *OpenTableStructures().Structure(1);
     OpenRecordLayer();
-    NoteTableAdded(1);
+    ASSERT_EQ(AppendTestTable(std::move(people), "People"), 1);
+    const TableStructure& s = *OpenTableStructures().Structure(1);
     if (withLog) {
       ASSERT_EQ(CreateLogFile(FSRef{Log()}), noErr);
       ASSERT_EQ(RecordLogFileInDataFile(FSRef{Log()}), noErr);
