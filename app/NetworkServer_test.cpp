@@ -22,24 +22,12 @@
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/TestLoopbackPort.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
 
-// A TCP port of 127.0.0.1 that nobody uses right now.
-int FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
+using platform::test::FreeLoopbackPort;
 
 // An IPv4 address of this machine other than 127.x, 0 when it has none.
 UInt32 FirstNonLoopbackAddress() {

@@ -21,6 +21,7 @@
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
+#include "platform/TestLoopbackPort.h"
 #include "platform/TestTempFolder.h"
 #include "server/clients/SslTestCredentials.h"
 #include "server/clients/SslTestRelay.h"
@@ -79,19 +80,7 @@ class SecureFixtureFolder {
   server::test::TestCredentials credentials_;
 };
 
-// A loopback port nothing listens on (bound, then let go).
-inline UInt16 FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof where;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length) != 0)
-    where.sin_port = 0;
-  ::close(fd);
-  return ntohs(where.sin_port);
-}
+using platform::test::FreeLoopbackPort;
 
 // The log line of a TLS listener that opened.
 inline constexpr const char* kTlsListeningLogText = "TLS clients are served on port ";

@@ -20,6 +20,7 @@
 #include "client/ClientSession.h"
 #include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/TestLoopbackPort.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/ResetForTests.h"
 #include "server/tcpip/Discovery.h"
@@ -38,19 +39,7 @@ using Bytes = std::vector<UInt8>;
 
 const unsigned char kServerName[] = "\x0CQ7 Test Base";
 
-// A port of 127.0.0.1 that nothing listens on: the system picks it.
-UInt16 FreeLoopbackPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    return 0;
-  ::close(s);
-  return ntohs(address.sin_port);
-}
+using platform::test::FreeLoopbackPort;
 
 Bytes Pattern(size_t length, UInt8 seed) {
   Bytes bytes(length);

@@ -19,6 +19,7 @@
 
 #include "platform/Endian.h"
 #include "platform/Log.h"
+#include "platform/TestLoopbackPort.h"
 #include "platform/TestTempFolder.h"
 #include "server/clients/ResetForTests.h"
 #include "server/clients/SslBundle.h"
@@ -30,19 +31,6 @@
 
 namespace server {
 namespace {
-
-// A loopback port nothing listens on (bound, then let go).
-UInt16 SecureFreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof where;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
-  ::close(fd);
-  return ntohs(where.sin_port);
-}
 
 std::vector<UInt8> SecureHeader(UInt8 kind, UInt16 channel, SInt32 value) {
   std::vector<UInt8> header(kTcpHeaderLength, 0);
@@ -265,7 +253,9 @@ class TcpSecureListenersTest : public ::testing::Test {
 // component secures it ('cryp' 1, so the handshake's mask is 0) and the plain
 // one does not, and a message crosses each connection both ways.
 TEST_F(TcpSecureListenersTest, TlsAndPlainPeersAreServedAtOnce) {
-  Initialise("secure-client-server-port = " + std::to_string(SecureFreePort()) + "\n", true, false);
+  Initialise(
+      "secure-client-server-port = " + std::to_string(platform::test::FreeLoopbackPort()) + "\n",
+      true, false);
   Publish("Both");
   ASSERT_NE(context_->listener, nullptr);
   ASSERT_NE(context_->secureListener, nullptr) << testing::PrintToString(log_);
@@ -368,8 +358,9 @@ TEST_F(TcpSecureListenersTest, NoUsableKeyPairLeavesThePlainListenerServing) {
       test::TestCredentials other = test::MakeTestCredentials();
       credentials_.keyPem = other.keyPem;
     }
-    Initialise("secure-client-server-port = " + std::to_string(SecureFreePort()) + "\n", c.writeKey,
-               false);
+    Initialise(
+        "secure-client-server-port = " + std::to_string(platform::test::FreeLoopbackPort()) + "\n",
+        c.writeKey, false);
     Publish("Plain Only");
     EXPECT_EQ(context_->secureListener, nullptr);
     ASSERT_NE(context_->listener, nullptr);
@@ -412,7 +403,9 @@ TEST_F(TcpSecureListenersTest, HandshakeCompletesOverAOneByteRelay) {
 // Hostile peers on the TLS port: each ends only its own connection; a TLS
 // peer greeted before keeps being served, and the next TLS client is too.
 TEST_F(TcpSecureListenersTest, BrokenHandshakesEndOnlyThatPeer) {
-  Initialise("secure-client-server-port = " + std::to_string(SecureFreePort()) + "\n", true, false);
+  Initialise(
+      "secure-client-server-port = " + std::to_string(platform::test::FreeLoopbackPort()) + "\n",
+      true, false);
   Publish("Hostile");
   ASSERT_NE(context_->secureListener, nullptr);
   const UInt16 port = PortOf(context_->secureListener);
