@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/CodeModuleServices.h"
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
 #include "app/MethodLookupServices.h"
@@ -145,6 +146,7 @@ std::string NotOpenedBecause(const std::string& what, OSErr err) {
 // file and the structure, written.
 void CloseAfterFailure() {
   if (VSecurityManager::CurrentProcessToken() != nullptr) SecurityManager().Logout();
+  UnloadCodeModule();
   CloseDatabaseFiles();
   shell::AppGlobals().databaseOpen = 0;
 }

@@ -1,11 +1,13 @@
 #include "app/LanguageServices.h"
 
+#include "app/CodeModuleServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
 #include "framework/system/SortOrder.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/VariableAccess.h"
+#include "language/module/CompiledCodeHost.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ShellServices.h"
 
@@ -45,10 +47,12 @@ void InstallLanguageServices() {
   shell::SetQuitStep(shell::QuitStep::kReleaseInterprocessVariables,
                      [](bool) { ReleaseInterprocessVariables(); });
 
-  // The native code module's host block, when there is one, starts ahead of
-  // the call chains in this same step.
-  shell::SetStartupStep(shell::StartupStep::kStartRemainingSubsystems,
-                        [] { debugger::InitCallChainOwner(); });
+  // The native code module's host block starts ahead of the call chains in
+  // this same step.
+  shell::SetStartupStep(shell::StartupStep::kStartRemainingSubsystems, [] {
+    InitCodeModuleHostBlock();
+    debugger::InitCallChainOwner();
+  });
 }
 
 void RemoveLanguageServices() {
@@ -65,6 +69,8 @@ void RemoveLanguageServices() {
   VariableAccessHooks().findRunLocals = nullptr;
   shell::SetStartupStep(shell::StartupStep::kCreateInterprocessVariables, nullptr);
   shell::SetStartupStep(shell::StartupStep::kStartRemainingSubsystems, nullptr);
+  // The host block that step laid out.
+  language::module::ResetCompiledHost();
   shell::SetQuitStep(shell::QuitStep::kReleaseInterprocessVariables, nullptr);
 }
 

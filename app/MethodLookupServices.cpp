@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/CodeModuleServices.h"
 #include "engine/structure/PseudoResFormat.h"
 #include "engine/structure/PseudoResources.h"
 #include "language/core/MethodLookup.h"
@@ -51,6 +52,7 @@ OSErr OpenProjectMethods() {
   methods.count = SInt16(std::min<Size>(GetHandleSize(list) / language::kMethodEntrySize, 0x7FFF));
   language::BuildMethodIndex(true);
   platform::Logf(platform::LogLevel::kInfo, "%d project methods", int(methods.count));
+  NoteMethodsWithoutCode();
   return noErr;
 }
 

@@ -13,6 +13,7 @@
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
+#include "app/CodeModuleServices.h"
 #include "app/ColumnRequestServices.h"
 #include "app/CommandServices.h"
 #include "app/DatabaseCreationServices.h"
@@ -441,6 +442,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectOpeningAnswers();
   ConnectDatabaseOpening();
   ConnectOpeningSteps();
+  InstallCodeModuleServices();
   InstallRuntimeLookupServices();
   InstallLanguageRecordServices();
   InstallUsersSaving();

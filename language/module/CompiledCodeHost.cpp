@@ -332,6 +332,11 @@ void StopRunningCode() {
   if (UInt8* flag = area == 0 ? nullptr : ModuleBytes(area + kAreaAbortFlag, 1)) *flag = 1;
 }
 
+// The call words whose cells follow the host interface block, in the order
+// of their addresses at 108 to 164; the tolerance (the twelfth) is a double.
+constexpr UInt32 kToleranceCell = 11;
+UInt32 CallWordCellBytes(UInt32 cell) { return cell == kToleranceCell ? 8 : 4; }
+
 void NotExecutable(SInt16 selector) {
   platform::Logf(
       platform::LogLevel::kWarning,
@@ -353,6 +358,7 @@ void ResetCompiledHost() {
   }
   DisposeMappedBlock(&host.routineTable);
   DisposeMappedBlock(&host.useCounts);
+  DisposeMappedBlock(&host.hostInterface);
   if (host.segmentOrder != nullptr) DisposeHandle(host.segmentOrder);
   const CompiledResourceHooks resources = host.resources;
   host = CompiledHostState{};
@@ -362,6 +368,31 @@ void ResetCompiledHost() {
 UInt32& CompiledProcessArea() {
   return static_cast<CompiledProcessWords*>(platform::LiveProcessBlock(gCompiledProcessBlock))
       ->processArea;
+}
+
+bool InitCompiledHostInterface() {
+  CompiledHostState& host = HostState();
+  DisposeMappedBlock(&host.hostInterface);
+  host.hostInterfaceAddress = 0;
+  UInt32 cells = 0;
+  for (UInt32 i = 0; i < kHostInterfaceWordAddresses; ++i) cells += CallWordCellBytes(i);
+  UInt32 base = 0;
+  Handle block = NewMappedBlock(kHostInterfaceBytes + cells, &base);
+  if (block == nullptr) {
+    platform::Log(platform::LogLevel::kError,
+                  "compiled module: no memory for the host interface block");
+    return false;
+  }
+  UInt8* bytes = ModuleBytes(base, kHostInterfaceBytes + cells);
+  platform::WriteBE16(bytes + kInterfaceVersionOffset, kHostInterfaceVersion);
+  UInt32 cell = base + kHostInterfaceBytes;
+  for (UInt32 i = 0; i < kHostInterfaceWordAddresses; ++i) {
+    platform::WriteBE32(bytes + kInterfaceFirstWordAddress + 4 * i, cell);
+    cell += CallWordCellBytes(i);
+  }
+  host.hostInterface = block;
+  host.hostInterfaceAddress = base;
+  return true;
 }
 
 UInt32 CompiledHeaderWord(UInt32 offset) {

@@ -79,11 +79,13 @@ struct CompiledHostState {
   // Model address of the host interface block, stored at header+52 when the
   // module loads (0 until the start-up maps the block).
   UInt32 hostInterfaceAddress = 0;
+  Handle hostInterface = nullptr;  // that block, with its call-word cells
   CompiledResourceHooks resources;
 };
 CompiledHostState& CompiledHost();
-// Disposes of what the host owns (image, tables, segment order) and starts
-// afresh; process areas are the processes' own (selector 12).
+// Disposes of what the host owns (image, tables, segment order, the host
+// interface block) and starts afresh; process areas are the processes' own
+// (selector 12).
 void ResetCompiledHost();
 
 // The host call words the Part names beside the interpreter's: the running
@@ -106,6 +108,37 @@ void ReportCompiledError(SInt16 code);
 // length-prefixed string; empty when the address or its characters lie
 // outside the model.
 void ReadRunningRoutineName(UInt32 address, Str255 out);
+
+// The host interface block, laid out once at start-up in the module's model
+// memory, whose address every loaded module finds at header+52:
+//   0  16-bit version 1 (the 16 bits at 2 are not written)
+//   4 to 60 and 68 to 80  0 (64 is not written)
+//  84 to 104  the addresses of six host routines the module would call: 0,
+//             since no module code runs here to call them
+// 108 to 164  the model addresses of the fifteen host call words, in the
+//             order CompiledMethodNumber, CompiledSelector, CompiledLongArg,
+//             CompiledNameArg, CompiledModuleBase, CompiledResultCode,
+//             CompiledParamCount, CompiledParamList, PluginCallParamCount,
+//             PluginCallParamCursor, PluginCallResult,
+//             RealComparisonTolerance, CurrentCommandNumber,
+//             CurrentCommandResult, CompiledProcessArea
+// Each call word has a cell of its own in the model, right after the block
+// (8 bytes for the tolerance, 4 for the others). The words themselves stay
+// the program's (most are process globals switched with the process, and the
+// name argument holds a host pointer), and no module code runs here to read
+// them, so the cells are reserved but not kept up.
+inline constexpr UInt32 kHostInterfaceBytes = 168;
+inline constexpr UInt16 kHostInterfaceVersion = 1;
+enum CompiledHostInterfaceOffset : UInt32 {
+  kInterfaceVersionOffset = 0,
+  kInterfaceFirstCodeAddress = 84,
+  kInterfaceFirstWordAddress = 108,
+};
+inline constexpr UInt32 kHostInterfaceCodeAddresses = 6;
+inline constexpr UInt32 kHostInterfaceWordAddresses = 15;
+// Lays the block out and maps it (an earlier one is disposed of first);
+// false, with the address left 0 and a log line, when memory runs short.
+bool InitCompiledHostInterface();
 
 // A header word of the loaded module (0 without one).
 UInt32 CompiledHeaderWord(UInt32 offset);

@@ -449,5 +449,50 @@ TEST_F(CompiledCodeHostTest, StopAndRequestsThatWouldRunCode) {
   }
 }
 
+// The block the start-up lays out: its version, the words left 0 (among
+// them the routine addresses no module code calls here), the addresses of
+// the call-word cells that follow it, and a loaded module pointing at it.
+TEST_F(CompiledCodeHostTest, TheHostInterfaceBlockIsLaidOutForEveryModuleLoaded) {
+  const SInt32 live = platform::sim::LiveHandleCount();
+  ASSERT_TRUE(InitCompiledHostInterface());
+  const UInt32 block = CompiledHost().hostInterfaceAddress;
+  ASSERT_NE(block, 0u);
+  // 168 bytes, then fourteen 4-byte cells and the 8-byte tolerance cell.
+  const UInt8* bytes = At(block, kHostInterfaceBytes + 64);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(At(block, kHostInterfaceBytes + 65), nullptr) << "nothing past the last cell";
+  EXPECT_EQ(platform::ReadBE16(bytes), kHostInterfaceVersion);
+  for (UInt32 at = 4; at < kInterfaceFirstWordAddress; at += 4)
+    EXPECT_EQ(platform::ReadBE32(bytes + at), 0u) << "offset " << at;
+  UInt32 expected = block + kHostInterfaceBytes;
+  for (UInt32 i = 0; i < kHostInterfaceWordAddresses; ++i) {
+    const UInt32 cell = platform::ReadBE32(bytes + kInterfaceFirstWordAddress + 4 * i);
+    EXPECT_EQ(cell, expected) << "word " << i;
+    expected += i == 11 ? 8 : 4;  // the tolerance is a double
+  }
+
+  {
+    CompiledModuleFixture module;
+    Load(module);
+    EXPECT_EQ(CompiledHeaderWord(kHostInterfaceAddress), block);
+    // Laid out again, the block moves and the earlier one is no longer
+    // mapped.
+    ASSERT_TRUE(InitCompiledHostInterface());
+    EXPECT_NE(CompiledHost().hostInterfaceAddress, block);
+    EXPECT_EQ(At(block), nullptr);
+    CallCompiledHost(kFreeProcessArea);
+    CallCompiledHost(kUnloadModule);
+  }  // the fixture's end resets the host
+  EXPECT_EQ(CompiledHost().hostInterfaceAddress, 0u);
+  EXPECT_EQ(CompiledHost().map.BlockCount(), 0u);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), live) << "the block goes with the host's state";
+
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_FALSE(InitCompiledHostInterface());
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(CompiledHost().hostInterfaceAddress, 0u);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), live);
+}
+
 }  // namespace
 }  // namespace language::module
