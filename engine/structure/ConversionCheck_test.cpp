@@ -371,6 +371,57 @@ TEST_F(ConversionCheckTest, EachDamageIsReportedWithItsItemNumberAndName) {
   }
 }
 
+// Every layout whose size its counts decide is reported when cut anywhere;
+// and no byte set to a large or negative value leads the check past the
+// bytes it holds (which the sanitizer build would show).
+TEST_F(ConversionCheckTest, ACutOrAlteredResourceNeverLeadsTheCheckOutsideItsBytes) {
+  const OlderStructure sound = OlderStructure::Sound(Situation::kOlderKind);
+  OpenStructure(sound);
+  struct Cut {
+    ResType type;
+    SInt16 id;
+    size_t shortest;  // cuts from here up are reported
+  } cuts[] = {
+      {'PRQ7', 0, 0},
+      {'WNQ7', 0, 0},
+      {'FIQ7', OlderStructure::kCustomers, 0},
+      {'FIQ7', OlderStructure::kLines, 0},
+      {'TFQ7', OlderStructure::kCustomerForms, 0},
+      {'FON#', OlderStructure::kInputForm, 0},
+      {'MENQ', OlderStructure::kFileMenu, 0},
+      {'PAQ7', 0, 1},  // 0 bytes: an empty list
+      {'PAQ7', 1, 1},
+  };
+  for (const Cut& c : cuts) {
+    const CcTestBytes whole = sound.resources.at({c.type, c.id});
+    Handle h = Get1PseudoResource(c.type, c.id);
+    ASSERT_NE(h, nullptr);
+    for (size_t length = c.shortest; length < whole.size(); ++length) {
+      SetHandleSize(h, Size(length));
+      std::copy_n(whole.begin(), length, reinterpret_cast<UInt8*>(*h));
+      EXPECT_FALSE(VerifyOlderStructure(OlderStructureKind::kOlderFile).Empty())
+          << pseudorestest::HandleBytes(h).size() << " bytes of a resource of " << whole.size();
+    }
+    SetHandleSize(h, Size(whole.size()));
+    std::copy(whole.begin(), whole.end(), reinterpret_cast<UInt8*>(*h));
+  }
+  for (const auto& [key, whole] : sound.resources) {
+    Handle h = Get1PseudoResource(key.first, key.second);
+    ASSERT_NE(h, nullptr);
+    UInt8* p = reinterpret_cast<UInt8*>(*h);
+    for (size_t at = 0; at < whole.size(); ++at) {
+      for (UInt8 value : {UInt8(0x7F), UInt8(0x80), UInt8(0xFF)}) {
+        p[at] = value;
+        IgnoreStatus(OSStatus(VerifyOlderStructure(OlderStructureKind::kOlderFile).lines.size()),
+                     "only the walk's bounds are looked at");
+        IgnoreStatus(OSStatus(OlderUsersAndGroupsAreSound()), "the same");
+      }
+      p[at] = whole[at];
+    }
+  }
+  EXPECT_TRUE(VerifyOlderStructure(OlderStructureKind::kOlderFile).Empty());
+}
+
 TEST_F(ConversionCheckTest, TheUsersCheckWalksTheOlderStreamToItsEnd) {
   using olderstructure::OlderUsersStream;
   using olderstructure::ScrambledWithOlderKey;
