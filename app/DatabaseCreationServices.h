@@ -7,8 +7,9 @@
 namespace app {
 
 // Installs the creation's answers in the data file opening and the table
-// creation, registers "upgrade-structure" and records whether the server
-// runs as a service ("-s"); safe to call more than once.
+// creation, registers "upgrade-structure" and "convert-structure" and
+// records whether the server runs as a service ("-s"); safe to call more
+// than once.
 void ConnectDatabaseCreation(bool serviceMode);
 
 }  // namespace app

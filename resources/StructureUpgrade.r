@@ -12,7 +12,30 @@ resource 'STR#' (400, "Structure opening") {
 
 resource 'STR#' (1012, "Structure changes") {
   @2 "Upgrade the structure to the current version?"                    # 2
+  @4 "The structure of an older version has problems, listed in the conversion report beside it. Convert it all the same?"  # 4
+  @5 "The check of the older structure was stopped before its end; what it found is in the conversion report beside it. Convert it all the same?"  # 5
+  @6 "The structure was not converted."                                   # 6
+  @7 "Checking the structure before its conversion"                       # 7
+  @10 "The check was stopped here."                                       # 10
+  @11 "Damaged users and groups, list"                                    # 11
+  @12 "Damaged table list, tables:"                                       # 12
+  @13 "Damaged table structure, table"                                    # 13
+  @14 "Table names missing, from table"                                   # 14
+  @15 "Damaged form list"                                                 # 15
+  @16 "Damaged or missing method"                                         # 16
+  @17 "Damaged form"                                                      # 17
+  @18 "Damaged menu"                                                      # 18
+  @19 "Damaged choice list"                                               # 19
+  @20 "Damaged font list of the form"                                     # 20
+  @21 "Damaged project method list, whole entries:"                       # 21
+  @22 "The structure cannot be converted: the opening could not be given the Designer's access."  # 22
   @23 "Only the Designer or an administrator may upgrade the structure."  # 23
+  @24 "(a method nothing names)"                                          # 24
   @25 "The data file was written by an older version and is about to be converted; older versions will not open it afterwards."  # 25
   @26 "The structure held window settings of an older version; they are dropped."  # 26
+}
+
+# The name of the report a conversion's check writes beside the structure.
+resource 'STR#' (8006, "Conversion report") {
+  @1 "Conversion report"  # 1
 }
