@@ -857,8 +857,12 @@ void MakeCompiledPointer(UInt32 d, UInt32 target, UInt16 firstWord) {
     platform::WriteBE32(record + 4, target);
     platform::WriteBE32(record + kCompiledPointerElement, UInt32(-1));
   }
-  // The record is always a new one: the old one is disposed of.
-  DisposeCompiledHandleWord(value + 2);
+  // The record is always a new one: a pointer's old one is disposed of;
+  // the word of a value of any other type is no handle.
+  if (value[0] == kPointerType)
+    DisposeCompiledHandleWord(value + 2);
+  else
+    platform::WriteBE32(value + 2, 0);
   if (!StoreCompiledHandleBytes(value + 2, record, kCompiledPointerRecordBytes)) return;
   value[0] = kPointerType;
   value[1] = kUntrackedFlag;
