@@ -692,7 +692,7 @@ const std::array<CompiledRuntimeSlot, kCompiledRuntimeSlots>& CompiledRuntimeTab
       {"ClearCompiledValue", kBuilt},
       {"AbortCompiledMethod", kPartly},
       {"SetCharInValue", kBuilt},
-      {"CallPluginFromCompiled", kNotBuilt},
+      {"CallPluginFromCompiled", kPartly},
       {"CopyHandleIntoBlob", kBuilt},
       {"MoveBlobHandle", kBuilt},
       {"ClearVariableByPointer", kBuilt},

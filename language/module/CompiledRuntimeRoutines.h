@@ -9,10 +9,11 @@
 // no module code runs on this platform; everything it does to values before
 // that point is done.
 //
-// Not built here: slot 42 (breaking into a debugger), the command call that
-// slots 0 and 46 make with an argument list in the module's memory (it goes
-// through CompiledRuntimeHooks::callCommand, empty by default), and the
-// plug-in call of slot 33 (CompiledTransfers.h gives its data side).
+// Not built here: slot 42 (breaking into a debugger) and the command call
+// that slots 0 and 46 make with an argument list in the module's memory (it
+// goes through CompiledRuntimeHooks::callCommand, empty by default). Slots
+// 24 to 26 and 28 are in CompiledTransfers.h, slot 33 in
+// CompiledPluginCalls.h (its call of the plug-in routine is a seam).
 #pragma once
 
 #include <array>

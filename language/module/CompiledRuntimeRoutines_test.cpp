@@ -778,7 +778,7 @@ TEST(CompiledRuntimeTable, NamesEverySlotAndSaysWhatIsBuilt) {
   EXPECT_STREQ(table[39].name, "CheckCompiledRoutineEntry");
   EXPECT_STREQ(table[46].name, "CallCommandFromCompiledAny");
   EXPECT_EQ(table[42].state, CompiledSlotState::kNotBuilt);
-  EXPECT_EQ(table[33].state, CompiledSlotState::kNotBuilt);
+  EXPECT_EQ(table[33].state, CompiledSlotState::kPartly);
   EXPECT_EQ(table[7].state, CompiledSlotState::kBuilt);
   for (const CompiledRuntimeSlot& slot : table) EXPECT_NE(slot.name, nullptr);
 }

@@ -59,7 +59,8 @@ TEST_F(CompiledVariablesByNameTest, NamesFindTheirVariables) {
     UInt32 expected;
   };
   const Case cases[] = {
-      {"interprocess, folded", 2, ByNameText("ab"), 0, Interprocess(CompiledModuleFixture::kAbOffset)},
+      {"interprocess, folded", 2, ByNameText("ab"), 0,
+       Interprocess(CompiledModuleFixture::kAbOffset)},
       {"interprocess name in process scope", 1, ByNameText("AB"), area, 0},
       {"process", 1, ByNameText("Count"), area, Process(CompiledModuleFixture::kCountOffset)},
       {"process without an area", 1, ByNameText("COUNT"), 0, 0},
@@ -106,8 +107,7 @@ TEST_F(CompiledVariablesByNameTest, ReadGivesTheValueMarkAndCounter) {
   PutText(Slot(1), "shared");
   EXPECT_TRUE(ReadCompiledVariable(0, ByNameText(3, Slot(1)).bytes, 0, &value, nullptr, nullptr));
   EXPECT_EQ(value.type, kTextType);
-  EXPECT_EQ(value.handle,
-            CompiledHost().handles.Lookup(platform::ReadBE32(At(Slot(1) + 4, 4))));
+  EXPECT_EQ(value.handle, CompiledHost().handles.Lookup(platform::ReadBE32(At(Slot(1) + 4, 4))));
   EXPECT_EQ(value.size, 6);
 
   EXPECT_FALSE(ReadCompiledVariable(2, ByNameText("NONE").bytes, 0, &value, &mark, &counter));
@@ -135,7 +135,7 @@ TEST_F(CompiledVariablesByNameTest, StoresKeepTheChangePrefix) {
     LangValue value;
     bool withValue;
     bool force;
-    SInt32 mark;  // -1: none given
+    SInt32 mark;     // -1: none given
     SInt64 counter;  // -1: none given
     SInt32 stored;
     UInt32 counterAfter;
@@ -169,8 +169,8 @@ TEST_F(CompiledVariablesByNameTest, StoresKeepTheChangePrefix) {
     EXPECT_EQ(platform::ReadBE32(At(count - 4, 4)), c.counterAfter) << c.what;
     EXPECT_EQ((At(count - 6)[0] & kChangedMark) != 0 ? 1 : 0, c.markAfter) << c.what;
   }
-  EXPECT_FALSE(StoreCompiledVariable(1, ByNameText("NONE").bytes, area, &cases[0].value, nullptr,
-                                     nullptr));
+  EXPECT_FALSE(
+      StoreCompiledVariable(1, ByNameText("NONE").bytes, area, &cases[0].value, nullptr, nullptr));
 }
 
 TEST_F(CompiledVariablesByNameTest, UndefinedValuesResetArraysOnly) {
@@ -179,9 +179,8 @@ TEST_F(CompiledVariablesByNameTest, UndefinedValuesResetArraysOnly) {
   // A real is left as it is.
   const UInt32 total = Process(CompiledModuleFixture::kTotalOffset);
   PutReal(total, 4.5);
-  EXPECT_TRUE(
-      StoreCompiledVariable(1, ByNameText("TOTAL").bytes, CompiledProcessArea(), &undefined,
-                            nullptr, nullptr));
+  EXPECT_TRUE(StoreCompiledVariable(1, ByNameText("TOTAL").bytes, CompiledProcessArea(), &undefined,
+                                    nullptr, nullptr));
   EXPECT_EQ(At(total)[0], kRealType);
   EXPECT_EQ(RealAt(total), 4.5);
 
