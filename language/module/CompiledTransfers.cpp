@@ -481,7 +481,9 @@ class Transfer {
   CompiledOutcome WholeValue(const Target& t) {
     UInt8* p = t.bytes;
     const UInt8 type = p[0];
-    if (toCompiled_ && t.address != 0 && type != kUndefinedType) CountCompiledChange(t.address);
+    // Only a value that is stored counts a change: a mismatch leaves the
+    // destination as it was.
+    if (toCompiled_ && t.address != 0 && WriteAccepted(type)) CountCompiledChange(t.address);
     Number n;
     if (toCompiled_) {
       switch (type) {
@@ -576,6 +578,24 @@ class Transfer {
         break;
     }
     return CompiledOutcome::kContinue;
+  }
+
+  bool WriteAccepted(UInt8 type) const {
+    Number n;
+    switch (type) {
+      case kRealType:
+      case kIntegerType:
+      case kLongintType:
+      case kTimeType: return LangNumber(v_, &n);
+      case kTextType:
+      case kFixedStringType: return v_->type == kTextType || v_->type == kFixedStringType;
+      case kDateType:
+      case kBooleanType:
+      case kPictureType:
+      case kBlobType:
+      case kPointerType: return v_->type == type;
+      default: return IsCompiledArray(type) && LangNumber(v_, &n);
+    }
   }
 
   CompiledOutcome Mismatch() {

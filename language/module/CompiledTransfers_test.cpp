@@ -143,6 +143,9 @@ TEST_F(CompiledTransfersTest, WritingATrackedValueCountsAChange) {
   EXPECT_EQ(CounterOf(Slot(0)), 42u);
   TransferCompiledValue(&n, Slot(0), {}, false);
   EXPECT_EQ(CounterOf(Slot(0)), 42u) << "reading changes nothing";
+  LangValue& text = LangText("not a number");
+  TransferCompiledValue(&text, Slot(0), {}, true);
+  EXPECT_EQ(CounterOf(Slot(0)), 42u) << "a mismatch stores nothing and counts nothing";
 }
 
 TEST_F(CompiledTransfersTest, TextsMoveTheirHandleAndCopyTheirCharacters) {
