@@ -218,6 +218,21 @@ CompiledOutcome CallCommand(SInt16 number, SInt16 count, UInt32 block, bool anyF
   return CompiledOutcome::kUnwindRequested;
 }
 
+// A BLOB (size at +2, handle at +6) becomes a copy of the bytes of a
+// handle; without one it frees its own. memFullErr leaves it as it was.
+OSErr CopyIntoBlob(UInt8* target, Handle bytes) {
+  if (bytes == nullptr) {
+    DisposeCompiledHandleWord(target + 6);
+    platform::WriteBE32(target + 2, 0);
+    return noErr;
+  }
+  const CompiledBytes copy(reinterpret_cast<const UInt8*>(*bytes),
+                           reinterpret_cast<const UInt8*>(*bytes) + GetHandleSize(bytes));
+  if (!StoreCompiledHandleBytes(target + 6, copy.data(), UInt32(copy.size()))) return memFullErr;
+  platform::WriteBE32(target + 2, UInt32(copy.size()));
+  return noErr;
+}
+
 CompiledOutcome FatalError(SInt16 code) {
   ReportCompiledError(code);
   CompiledBeep();
@@ -433,17 +448,7 @@ OSErr CopyBlobValue(UInt32 d, UInt32 s) {
     LogDamaged("CopyBlobValue");
     return paramErr;
   }
-  Handle bytes = CompiledHandle(source + 6);
-  if (bytes == nullptr) {
-    DisposeCompiledHandleWord(target + 6);
-    platform::WriteBE32(target + 2, 0);
-    return noErr;
-  }
-  const CompiledBytes copy(reinterpret_cast<const UInt8*>(*bytes),
-                           reinterpret_cast<const UInt8*>(*bytes) + GetHandleSize(bytes));
-  if (!StoreCompiledHandleBytes(target + 6, copy.data(), UInt32(copy.size()))) return memFullErr;
-  platform::WriteBE32(target + 2, UInt32(copy.size()));
-  return noErr;
+  return CopyIntoBlob(target, CompiledHandle(source + 6));
 }
 
 void ClearCompiledValue(UInt32 v) {
@@ -506,17 +511,7 @@ OSErr CopyHandleIntoBlob(UInt32 d, UInt32 s) {
     LogDamaged("CopyHandleIntoBlob");
     return paramErr;
   }
-  Handle bytes = CompiledHandle(source + 2);
-  if (bytes == nullptr) {
-    DisposeCompiledHandleWord(target + 6);
-    platform::WriteBE32(target + 2, 0);
-    return noErr;
-  }
-  const CompiledBytes copy(reinterpret_cast<const UInt8*>(*bytes),
-                           reinterpret_cast<const UInt8*>(*bytes) + GetHandleSize(bytes));
-  if (!StoreCompiledHandleBytes(target + 6, copy.data(), UInt32(copy.size()))) return memFullErr;
-  platform::WriteBE32(target + 2, UInt32(copy.size()));
-  return noErr;
+  return CopyIntoBlob(target, CompiledHandle(source + 2));
 }
 
 void MoveBlobHandle(UInt32 d, UInt32 s) {
