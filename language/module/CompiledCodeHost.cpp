@@ -15,6 +15,7 @@
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessTable.h"
 
 namespace language::module {
 
@@ -184,20 +185,10 @@ void UnloadModule() {
 
 // Selectors 4 and 13.
 void VariableByName(bool interprocess) {
-  CompiledHostState& host = HostState();
-  SetLongArg(0);
   auto name = static_cast<ConstStr255Param>(CompiledNameArg());
-  if (name == nullptr || name[0] == 0 || host.moduleBase == 0) return;
-  const UInt32 base = interprocess ? host.moduleBase : CompiledProcessArea();
-  if (base == 0) return;
-  UInt32 count = 0;
-  const UInt8* records =
-      interprocess ? VariableTable(kInterprocessTableWord, kInterprocessRecordCount, &count)
-                   : VariableTable(kProcessTableWord, kProcessRecordCount, &count);
-  if (records == nullptr) return;
-  const SInt32 index = FindCompiledVariableIndex(name, count, records);
-  if (index < 0) return;
-  SetLongArg(base + UInt32(RecordOffset(records + UInt64(index) * kVariableRecordBytes)));
+  SetLongArg(name == nullptr ? 0
+                             : FindCompiledVariableAddress(
+                                   name, interprocess, interprocess ? 0 : CompiledProcessArea()));
 }
 
 // Selectors 14 and 18: the record of the variable at address, or null.
@@ -363,6 +354,41 @@ void ResetCompiledHost() {
   const CompiledResourceHooks resources = host.resources;
   host = CompiledHostState{};
   host.resources = resources;
+}
+
+UInt32 FindCompiledVariableAddress(ConstStr255Param name, bool interprocess, UInt32 area) {
+  CompiledHostState& host = HostState();
+  if (name[0] == 0 || host.moduleBase == 0) return 0;
+  const UInt32 base = interprocess ? host.moduleBase : area;
+  if (base == 0) return 0;
+  UInt32 count = 0;
+  const UInt8* records =
+      interprocess ? VariableTable(kInterprocessTableWord, kInterprocessRecordCount, &count)
+                   : VariableTable(kProcessTableWord, kProcessRecordCount, &count);
+  if (records == nullptr) return 0;
+  const SInt32 index = FindCompiledVariableIndex(name, count, records);
+  if (index < 0) return 0;
+  return base + UInt32(RecordOffset(records + UInt64(index) * kVariableRecordBytes));
+}
+
+UInt32 SavedCompiledProcessArea(SInt16 n) {
+  if (n == shell::GetCurrentProcessNumber()) return CompiledProcessArea();
+  const shell::ProcessEntry* entry = shell::GetProcessEntry(n);
+  if (entry == nullptr) return 0;
+  CompiledProcessWords words;
+  std::memcpy(&words, entry->savedGlobals.blocks + gCompiledProcessBlock, sizeof words);
+  return words.processArea;
+}
+
+void SetSavedCompiledProcessArea(SInt16 n, UInt32 area) {
+  if (n == shell::GetCurrentProcessNumber()) {
+    CompiledProcessArea() = area;
+    return;
+  }
+  shell::ProcessEntry* entry = shell::GetProcessEntry(n);
+  if (entry == nullptr) return;
+  const CompiledProcessWords words{area};
+  std::memcpy(entry->savedGlobals.blocks + gCompiledProcessBlock, &words, sizeof words);
 }
 
 UInt32& CompiledProcessArea() {

@@ -140,6 +140,15 @@ inline constexpr UInt32 kHostInterfaceWordAddresses = 15;
 // false, with the address left 0 and a log line, when memory runs short.
 bool InitCompiledHostInterface();
 
+// The model address of the variable a folded name names in 'VART' 0
+// (interprocess) or, in the process area at `area`, in 'VART' 1; 0 when
+// absent, the name is empty or no module or area is there.
+UInt32 FindCompiledVariableAddress(ConstStr255Param name, bool interprocess, UInt32 area);
+// The process area saved with process n's state (the live one for the
+// running process), or 0; and its setting (tests, and the process start).
+UInt32 SavedCompiledProcessArea(SInt16 n);
+void SetSavedCompiledProcessArea(SInt16 n, UInt32 area);
+
 // A header word of the loaded module (0 without one).
 UInt32 CompiledHeaderWord(UInt32 offset);
 // The bytes of a resource through the hooks, or null.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +9,7 @@
 #include "language/module/CompiledCodeHost.h"
 #include "language/module/CompiledModuleLayout.h"
 #include "language/module/CompiledSegments.h"
+#include "language/module/CompiledValues.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -24,16 +23,6 @@ constexpr UInt32 kConvertedTextBlock = 8;  // a text's word for its temporary fi
 
 UInt8* ParameterBytes(UInt32 address, UInt32 length) {
   return CompiledHost().map.Resolve(address, length);
-}
-
-// Rounded to nearest, ties to even; beyond the longint range (and NaN) the
-// answer saturates as the module's processor conversion does, rather than
-// leaving the result undefined.
-SInt32 RoundToLongint(double real) {
-  if (std::isnan(real)) return INT32_MIN;
-  if (real >= 2147483647.0) return INT32_MAX;
-  if (real <= -2147483648.0) return INT32_MIN;
-  return SInt32(std::lrint(real));
 }
 
 void SetReal(UInt8* value, double real) {
@@ -127,7 +116,7 @@ bool ConvertToDeclaredType(UInt32 address, UInt16 typeWord, UInt32* out) {
     case kRealType: {
       if (declared != kLongintType && declared != kTimeType) return false;
       const double real = std::bit_cast<double>(platform::ReadBE64(value + 2));
-      platform::WriteBE32(value + 2, UInt32(RoundToLongint(real)));
+      platform::WriteBE32(value + 2, UInt32(RoundCompiledReal(real)));
       value[0] = declared;
       value[1] = kUntrackedFlag;
       return true;
