@@ -48,6 +48,7 @@
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
 #include "app/StructureBuildingServices.h"
+#include "app/StructureConversionServices.h"
 #include "app/StructureRequestServices.h"
 #include "app/StructureStartup.h"
 #include "app/TextReferenceServices.h"
@@ -463,6 +464,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallStructureRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
+  InstallStructureConversionServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 
