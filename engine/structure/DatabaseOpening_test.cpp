@@ -247,8 +247,9 @@ TEST_F(DatabaseOpeningTest, OlderFormatsAreUpgradedOnlyBySomeoneEntitledWithATok
       // Not one the upgrade takes: refused without a word.
       {"format 7", 7, true, true, "yes", kOpenRefusedReported, 7, {}},
       {"format 16", 16, true, true, "yes", kOpenRefusedReported, 16, {}},
-      // Format 9 goes to the conversion, which this server lacks.
-      {"format 9", 9, true, true, "yes", kOpenVersionRefused, 9, {}},
+      // Format 9 goes to the conversion, which refuses (logged) while no
+      // converter of methods is installed.
+      {"format 9", 9, true, true, "yes", kOpenRefusedReported, 9, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,7 +22,9 @@ constexpr SInt16 kPrefsSignature = 4444;
 constexpr UInt8 kConvertedFormat = 15;
 
 // Reads of the old bytes that answer 0 past their end.
-UInt8 OlAt(const Bytes& b, SInt64 at) { return at >= 0 && at < SInt64(b.size()) ? b[size_t(at)] : 0; }
+UInt8 OlAt(const Bytes& b, SInt64 at) {
+  return at >= 0 && at < SInt64(b.size()) ? b[size_t(at)] : 0;
+}
 UInt16 OlWord(const Bytes& b, SInt64 at) { return UInt16(OlAt(b, at) << 8 | OlAt(b, at + 1)); }
 void OlCopy(Bytes* to, SInt64 toAt, const Bytes& from, SInt64 fromAt, SInt64 count) {
   for (SInt64 i = 0; i < count; ++i) (*to)[size_t(toAt + i)] = OlAt(from, fromAt + i);
@@ -70,7 +72,8 @@ Converted ConvertOlderPrefs(const Bytes& old) {
   const SInt16 claimed = SInt16(OlWord(old, 0));
   const SInt16 n = std::clamp<SInt16>(claimed, 0, kOlderPrefsMostTables);
   // The last byte read for n tables is 1265 + n.
-  out.clamped = n != claimed || SInt64(old.size()) < std::max<SInt64>(kOlderPrefsMinimum, 1266 + n);
+  const SInt64 needed = n > 0 ? 1266 + n : kOlderPrefsMinimum;
+  out.clamped = n != claimed || SInt64(old.size()) < needed;
   Bytes& b = out.bytes;
   b.assign(size_t(kNewPrefsHeaderSize + kNewTableEntrySize * n), 0);
   OlPutWord(&b, 0, UInt16(n));
@@ -107,9 +110,9 @@ void SetConvertedPrefsOptions(Bytes* prefs) {
 Converted ConvertOlderTableStructure(const Bytes& old) {
   Converted out;
   out.clamped = old.size() < size_t(kOlderTableHeaderSize);
-  const SInt64 n = OlClampedCount(SInt16(OlWord(old, 0)),
-                                  OlRecordsHeld(old, kOlderTableHeaderSize, kOlderFieldSize),
-                                  &out.clamped);
+  const SInt64 n =
+      OlClampedCount(SInt16(OlWord(old, 0)),
+                     OlRecordsHeld(old, kOlderTableHeaderSize, kOlderFieldSize), &out.clamped);
   Bytes& b = out.bytes;
   b.assign(size_t(kNewTableHeaderSize + kNewFieldSize * n), 0);
   OlPutWord(&b, 0, UInt16(n));
@@ -139,9 +142,8 @@ Converted ConvertOlderTableStructure(const Bytes& old) {
 Converted ConvertOlderFormList(const Bytes& old) {
   Converted out;
   out.clamped = old.size() < size_t(kFormListHead);
-  const SInt64 n = OlClampedCount(SInt16(OlWord(old, 0)),
-                                  OlRecordsHeld(old, kFormListHead, kOlderFormEntrySize),
-                                  &out.clamped);
+  const SInt64 n = OlClampedCount(
+      SInt16(OlWord(old, 0)), OlRecordsHeld(old, kFormListHead, kOlderFormEntrySize), &out.clamped);
   Bytes& b = out.bytes;
   b.assign(size_t(kFormListHead + kNewFormEntrySize * n), 0);
   OlPutWord(&b, 0, UInt16(n));
@@ -185,9 +187,9 @@ Converted ConvertOlderTableNames(const Bytes& old, SInt32 tables) {
 Converted ConvertOlderMenu(const Bytes& old) {
   Converted out;
   out.clamped = old.size() < size_t(kMenuHeaderSize);
-  const SInt64 n = OlClampedCount(SInt16(OlWord(old, 0)),
-                                  OlRecordsHeld(old, kMenuHeaderSize, kOlderMenuItemSize),
-                                  &out.clamped);
+  const SInt64 n =
+      OlClampedCount(SInt16(OlWord(old, 0)),
+                     OlRecordsHeld(old, kMenuHeaderSize, kOlderMenuItemSize), &out.clamped);
   Bytes& b = out.bytes;
   b.assign(size_t(kMenuHeaderSize + kNewMenuItemSize * n), 0);
   OlPutWord(&b, 0, UInt16(n));

@@ -211,8 +211,9 @@ OSErr ScConvertTableNames() {
   Handle names = Get1PseudoResource('WNQ7', 0);
   Handle prefs = Get1PseudoResource('PRQ7', 0);
   if (names == nullptr) return noErr;
-  const SInt32 tables =
-      prefs && GetHandleSize(prefs) >= 2 ? SInt16((UInt8((*prefs)[0]) << 8) | UInt8((*prefs)[1])) : 0;
+  const SInt32 tables = prefs && GetHandleSize(prefs) >= 2
+                            ? SInt16((UInt8((*prefs)[0]) << 8) | UInt8((*prefs)[1]))
+                            : 0;
   const Converted c = olderlayouts::ConvertOlderTableNames(ScBytes(names), tables);
   if (c.clamped) ScNoteClamped('WNQ7', 0);
   return ScReplace(names, c.bytes);
