@@ -117,7 +117,11 @@ OSErr ConvertOlderMethod(SInt16 id) {
   OSErr err = noErr;
   Handle older = ParseMethodResource(reinterpret_cast<const UInt8*>(*data), GetHandleSize(data),
                                      &count, &header, &err);
-  if (older == nullptr && err != -1) return err;
+  if (older == nullptr) {
+    // -1: the lines do not read, and the method is taken as damaged.
+    if (err != -1) return err;
+    err = noErr;
+  }
   Handle lines = older ? OmConvertedLines(older, &err) : nullptr;
   DisposeMethodLines(older);
   if (err != noErr) return err;
