@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "engine/data/DataResources.h"
+#include "engine/structure/ConversionCheck.h"
 #include "engine/structure/DatabaseCreationTestSupport.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/SortOrderSettings.h"
+#include "engine/structure/StructureConversion.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/StructureUpgrade.h"
@@ -570,3 +572,32 @@ TEST_F(DatabaseOpeningTest, TheStructuresSortOrderIsSelectedBeforeTheDataFile) {
 }
 
 }  // namespace
+
+// Format 9 is converted in the open structure when the settings agree, and
+// the opening goes on with the current format; declined, nothing changes.
+TEST_F(DatabaseOpeningTest, AFormatNineStructureIsConvertedWhenTheSettingsAgree) {
+  CurrentConversionLanguageHooks().convertOlderMethod = [](SInt16) { return OSErr(noErr); };
+  struct Case {
+    const char* setting;
+    OSErr expected;
+    UInt8 formatAfter;
+  } cases[] = {{"no", kOpenRefusedReported, 9}, {"yes", noErr, 15}};
+  const FSRef structure = Chosen("Checked.Q7B");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SetPrefsByte(kPrFormatVersion, 9);
+    ASSERT_EQ(FSSetFinderInfo(structure, 'BAS5', 'XXXX', 0), noErr);
+    shell::SetServerSettingForTests(kConvertStructureSetting, c.setting);
+    bool upgraded = true;
+    EXPECT_EQ(CheckStructureFormat(&upgraded), c.expected);
+    EXPECT_FALSE(upgraded);
+    EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormatVersion), c.formatAfter);
+    EXPECT_EQ(Asked(), Sources{"ConvertDatabase"});
+    FSCatalogInfo info;
+    ASSERT_EQ(FSGetCatalogInfo(structure, &info), noErr);
+    EXPECT_EQ(info.fileCreator, c.expected == noErr ? OSType('Q706') : OSType('XXXX'));
+    if (c.expected == noErr) EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormEventOption), 1);
+  }
+  CurrentConversionLanguageHooks() = {};
+  shell::SetServerSettingForTests(kConvertStructureSetting, "");
+}
