@@ -7,6 +7,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/FileExtension.h"
 #include "engine/structure/ConversionCheck.h"
+#include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/OlderLayouts.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
@@ -150,12 +151,10 @@ OSErr ScConvertOlderPrefs(bool typed) {
     Bytes key;
     if (Get1PseudoResource('PRQ7', 1) == nullptr)
       key = olderlayouts::FirstOlderUserPassword(ScBytes(Get1PseudoResource('PAQ7', 0)));
-    const SInt16 menuBars =
+    // The old menu bars, when they are converted at the opening, count on
+    // the number the record held.
+    MenuBarCount() =
         olderlayouts::PrepareTypedOlderPrefs(&record, key.empty() ? nullptr : key.data());
-    platform::Logf(platform::LogLevel::kInfo,
-                   "the typed structure held %d menu bars; its menu bars are read from its "
-                   "'LIBA' list",
-                   int(menuBars));
   }
   const Converted c = olderlayouts::ConvertOlderPrefs(record);
   if (c.clamped) ScNoteClamped('PRQ7', 0);

@@ -13,6 +13,7 @@
 #include "engine/structure/ConversionCheck.h"
 #include "engine/structure/DatabaseCreationTestSupport.h"
 #include "engine/structure/DatabaseOpening.h"
+#include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/OlderStructureTestSupport.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/StructureDataPairing.h"
@@ -208,6 +209,7 @@ TEST_F(StructureConversionTest, ATypedOlderStructureIsUnscrambledWithTheFirstPas
   ResourceSet expected = ConvertedResources();
   // The first user's stored password field scrambled the record's first
   // 1066 bytes.
+  platform::WriteBE16(older[{'PRQ7', 0}].data() + 8, 3);  // the menu bars, plain
   Str255 field{};
   ScramblePassword(field, reinterpret_cast<ConstStr255Param>("\4plan"));
   ScrambleBytes(older[{'PRQ7', 0}].data(), 1066, field);
@@ -216,8 +218,10 @@ TEST_F(StructureConversionTest, ATypedOlderStructureIsUnscrambledWithTheFirstPas
   WriteOlder(older);
   ASSERT_EQ(FSSetFinderInfo(FSRef{path_}, 'BAS3', 'Q7XX', 0), noErr);
   StructureConvertedFromTyped() = false;
+  MenuBarCount() = 0;
   EXPECT_EQ(ConvertOlderKindStructure(colon_), noErr);
   EXPECT_TRUE(StructureConvertedFromTyped());
+  EXPECT_EQ(MenuBarCount(), 3);
   EXPECT_EQ(Info().fileType, OSType('BAS5'));
   EXPECT_EQ(Info().fileCreator, OSType('Q706'));
   ExpectSameResources(ReadBack(), expected);
