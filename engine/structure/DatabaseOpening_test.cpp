@@ -601,3 +601,28 @@ TEST_F(DatabaseOpeningTest, AFormatNineStructureIsConvertedWhenTheSettingsAgree)
   CurrentConversionLanguageHooks() = {};
   shell::SetServerSettingForTests(kConvertStructureSetting, "");
 }
+
+// A format-9 structure that cannot be written is not converted: error 5,
+// its alert, and nothing written.
+TEST_F(DatabaseOpeningTest, AFormatNineStructureThatCannotBeWrittenIsRefused) {
+  CurrentConversionLanguageHooks().convertOlderMethod = [](SInt16) { return OSErr(noErr); };
+  shell::SetServerSettingForTests(kConvertStructureSetting, "yes");
+  SetPrefsByte(kPrFormatVersion, 9);
+  CPseudoResFile* writable = GetBaseFile();
+  const SInt16 current = CurPseudoResFile();
+  const SInt16 readOnly =
+      OpenPseudoResFile(platform::ColonPathFromPosix(dir_ + "/Checked.Q7B"), true);
+  ASSERT_GT(readOnly, 0);
+  SetBaseFile(FindPseudoResFile(readOnly));
+  const CreatedBytes before = creationtest::CreatedFileBytes(dir_ + "/Checked.Q7B");
+  bool upgraded = false;
+  EXPECT_EQ(CheckStructureFormat(&upgraded), kOpenCannotConvert);
+  EXPECT_EQ(Asked(), Sources{"STR# 400 item 3"});
+  EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormatVersion), 9);
+  ClosePseudoResFile(readOnly, false);
+  SetBaseFile(writable);
+  UsePseudoResFile(current);
+  EXPECT_EQ(creationtest::CreatedFileBytes(dir_ + "/Checked.Q7B"), before);
+  CurrentConversionLanguageHooks() = {};
+  shell::SetServerSettingForTests(kConvertStructureSetting, "");
+}
