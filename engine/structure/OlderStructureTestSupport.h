@@ -195,8 +195,8 @@ inline OBytes MethodResource(const std::vector<OBytes>& lines, SInt16 count) {
   return b;
 }
 
-// The file of the older kind holding these resources.
-inline OBytes OlderFileImage(const ResourceSet& resources) {
+// A file holding these resources: of the older kind, or a regular one.
+inline OBytes FileImage(const ResourceSet& resources, bool olderKind) {
   std::vector<pseudorestest::ImgType> types;
   for (const auto& [key, bytes] : resources) {
     if (types.empty() || types.back().type != key.first) types.push_back({key.first, {}});
@@ -206,10 +206,13 @@ inline OBytes OlderFileImage(const ResourceSet& resources) {
     types.back().entries.push_back(e);
   }
   pseudorestest::ImgOptions o;
-  o.tag = pseudores::kTagFirst;
-  o.entrySize = pseudores::kOldEntrySize;
+  if (olderKind) {
+    o.tag = pseudores::kTagFirst;
+    o.entrySize = pseudores::kOldEntrySize;
+  }
   return pseudorestest::BuildImage(types, o);
 }
+inline OBytes OlderFileImage(const ResourceSet& resources) { return FileImage(resources, true); }
 inline void WriteFile(const std::string& posixPath, const OBytes& bytes) {
   std::ofstream(posixPath, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -309,15 +309,7 @@ TEST_F(StructureConversionTest, AFormatNineStructureIsConvertedInItsOpenFile) {
   platform::WriteBE16(prefs.data() + 68, 0);
   prefs[3] = 0x02;
   older[{'PRQ7', 0}] = prefs;
-  std::vector<pseudorestest::ImgType> types;
-  for (const auto& [key, bytes] : older) {
-    if (types.empty() || types.back().type != key.first) types.push_back({key.first, {}});
-    pseudorestest::ImgEntry e;
-    e.id = key.second;
-    e.data = bytes;
-    types.back().entries.push_back(e);
-  }
-  WriteFile(path_, pseudorestest::BuildImage(types));
+  WriteFile(path_, FileImage(older, false));
   const SInt16 ref = OpenPseudoResFile(colon_, false);
   ASSERT_GT(ref, 0);
   // Its users read with the older key before, and with the current one
@@ -353,15 +345,7 @@ TEST_F(StructureConversionTest, AFormatNineStructureNeedsTheDesignersAuthority) 
   OBytes prefs = ConvertedPrefs(kScTables);
   prefs[4] = 9;
   older[{'PRQ7', 0}] = prefs;
-  std::vector<pseudorestest::ImgType> types;
-  for (const auto& [key, bytes] : older) {
-    if (types.empty() || types.back().type != key.first) types.push_back({key.first, {}});
-    pseudorestest::ImgEntry e;
-    e.id = key.second;
-    e.data = bytes;
-    types.back().entries.push_back(e);
-  }
-  WriteFile(path_, pseudorestest::BuildImage(types));
+  WriteFile(path_, FileImage(older, false));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sToken = c.token;
