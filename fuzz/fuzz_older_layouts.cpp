@@ -4,6 +4,7 @@
 // the rest is the old resource. Every result must hold exactly the records
 // its count says, never more than the old bytes held, and say when it
 // clamped.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -42,8 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (n < 0 || n > olderlayouts::kOlderPrefsMostTables ||
           SInt64(c.bytes.size()) != 78 + 14 * n || c.bytes[4] != 15)
         std::abort();
+      // A password field as the users hold it: at most 15 characters.
+      Bytes key;
+      if (!old.empty()) {
+        key.assign(old.begin(), old.begin() + long(std::min<size_t>(old.size(), 16)));
+        key[0] = UInt8(std::min<size_t>(key[0] % 16, key.size() - 1));
+      }
       Bytes typed = old;
-      olderlayouts::PrepareTypedOlderPrefs(&typed, old.size() > 16 ? old.data() : nullptr);
+      olderlayouts::PrepareTypedOlderPrefs(&typed, key.empty() ? nullptr : key.data());
       if (typed.size() < size_t(olderlayouts::kTypedOlderPrefsSize) ||
           platform::ReadBE16(typed.data() + olderlayouts::kOlderPrefsSignatureAt) != 4444)
         std::abort();
