@@ -255,6 +255,7 @@ OSErr ScRewrite(bool olderKind, bool typed, SInt16 resourceFile) {
   if (err == noErr) err = ScRescrambleUsers();
   if (err == noErr) {
     Handle prefs = Get1PseudoResource('PRQ7', 0);
+    if (prefs == nullptr) return PseudoResError() != noErr ? PseudoResError() : OSErr(-5);
     (*prefs)[4] = char(kStructureFormatVersion);
     ChangedPseudoResource(prefs);
     err = PseudoResError();
