@@ -1,6 +1,5 @@
 #include "app/DatabaseCreationServices.h"
 
-#include "engine/structure/ConversionCheck.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/DatabaseCreation.h"
@@ -18,10 +17,6 @@ void ConnectDatabaseCreation(bool serviceMode) {
   shell::RegisterServerSettingKey(
       kUpgradeStructureSetting,
       "yes: a structure of an older version is upgraded when it opens (default no)");
-  shell::RegisterServerSettingKey(
-      kConvertStructureSetting,
-      "yes: a structure of the previous generation whose check found problems is converted "
-      "all the same (default no)");
   shell::AppGlobals().serviceMode = serviceMode ? 1 : 0;
 }
 

@@ -7,7 +7,7 @@
 namespace app {
 
 // Installs the creation's answers in the data file opening and the table
-// creation, registers "upgrade-structure" and "convert-structure" and
+// creation, registers "upgrade-structure" and
 // records whether the server runs as a service ("-s"); safe to call more
 // than once.
 void ConnectDatabaseCreation(bool serviceMode);

@@ -204,7 +204,8 @@ TEST_F(DatabaseOpeningServerTest, TheStructureNeedsItsResourceFileAndTheCurrentK
          std::ofstream(folder + "/Shop.Q7B", std::ios::binary | std::ios::trunc)
              .write(reinterpret_cast<const char*>(older.data()), std::streamsize(older.size()));
        },
-       {"is a structure of an older kind"}},
+       // Converted only when the settings agree: here they do not.
+       {"is of an older kind and is not opened", "set convert-structure = yes"}},
       {"protected",
        [](const std::string& folder) {
          const SInt16 ref =

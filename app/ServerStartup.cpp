@@ -49,6 +49,7 @@
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
 #include "app/StructureBuildingServices.h"
+#include "app/StructureConversionServices.h"
 #include "app/StructureRequestServices.h"
 #include "app/StructureStartup.h"
 #include "app/TextReferenceServices.h"
@@ -465,6 +466,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallStructureRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
+  InstallStructureConversionServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

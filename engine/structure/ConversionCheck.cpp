@@ -420,7 +420,12 @@ void CcWriteReportFile(CPseudoResFile* structure, const std::string& text) {
 }
 
 // 'CvV6' 0 := the report, the file written back and the volumes flushed.
-OSErr CcKeepReport(CPseudoResFile* structure, const std::string& text) {
+// An older-kind file is not written here: a write-back lays it out with the
+// current type entries while its resources still hold the older layouts, and
+// a crash before the conversion's own write would leave a file that no longer
+// reads as older and is never converted. The conversion's one write at its
+// end stores the report with everything else.
+OSErr CcKeepReport(CPseudoResFile* structure, const std::string& text, bool writeBack) {
   Handle kept = NewHandle(Size(text.size()));
   if (kept == nullptr) return memFullErr;
   std::copy(text.begin(), text.end(), reinterpret_cast<char*>(*kept));
@@ -431,6 +436,7 @@ OSErr CcKeepReport(CPseudoResFile* structure, const std::string& text) {
     if (!structure->FindHandle(kept, &typeIndex, &entryIndex)) DisposeHandle(kept);
     return err;
   }
+  if (!writeBack) return noErr;
   UpdatePseudoResFile(structure->RefNum());
   if (OSErr err = PseudoResError()) return err;
   return FlushVolumes();
@@ -503,7 +509,7 @@ bool ConfirmConversionOf(OlderStructureKind kind) {
     CcNote(kConversionDeclinedItem);
     return false;
   }
-  if (OSErr err = CcKeepReport(structure, text)) {
+  if (OSErr err = CcKeepReport(structure, text, kind != OlderStructureKind::kOlderFile)) {
     platform::Logf(platform::LogLevel::kError,
                    "the conversion report could not be kept in %s (error %d): not converted",
                    structure->Path().c_str(), int(err));

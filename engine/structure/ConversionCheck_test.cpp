@@ -494,7 +494,8 @@ TEST_F(ConversionCheckTest, TheUsersCheckWalksTheOlderStreamToItsEnd) {
 
 // Nobody at the console: the daemon declines unless the setting allows it;
 // a service of an application holding 'TRUC' 128 does not ask. The report
-// is beside the structure either way; only an accepted one is kept in it.
+// is beside the structure either way; only an accepted one is kept in it
+// (in an older-kind file, by the conversion's own write).
 TEST_F(ConversionCheckTest, OnlyAnAcceptedConversionWritesTheStructure) {
   struct Case {
     const char* what;
@@ -546,6 +547,15 @@ TEST_F(ConversionCheckTest, OnlyAnAcceptedConversionWritesTheStructure) {
     if (!c.accepted) {
       EXPECT_EQ(CcTestFileBytes(StructurePath()), before);
       EXPECT_EQ(Get1PseudoResource(kConversionReportType, 0), nullptr);
+      continue;
+    }
+    if (c.situation == Situation::kOlderKind) {
+      // Held for the conversion's one write: until then the older file is
+      // as it was, so a crash leaves it still readable as older.
+      EXPECT_EQ(CcTestFileBytes(StructurePath()), before);
+      Handle held = Get1PseudoResource(kConversionReportType, 0);
+      ASSERT_NE(held, nullptr);
+      EXPECT_EQ(pseudorestest::HandleBytes(held), CcTestBytes(expected.begin(), expected.end()));
       continue;
     }
     // Kept on disk: a reading of the file as it is now finds the report.

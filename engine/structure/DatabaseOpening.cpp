@@ -13,11 +13,13 @@
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/ShortcutKeysAndFonts.h"
 #include "engine/structure/SortOrderSettings.h"
+#include "engine/structure/StructureConversion.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/ResourceFileOpening.h"
 #include "framework/system/StringLists.h"
 #include "platform/Endian.h"
@@ -185,13 +187,20 @@ OSErr CheckStructureFormat(bool* upgraded) {
       OpeningCheckAlert(kOpeningCheckTexts, 3);
       return kOpenCannotConvert;
     }
-    // Structures of format 9 are converted by a step of its own, which this
-    // server does not have yet.
-    platform::Log(platform::LogLevel::kError,
-                  "the structure is of format 9, which this server cannot convert yet");
-    return kOpenVersionRefused;
+    // Its users were loaded with the older key; the conversion rescrambles
+    // them and the lists in memory stay as they are.
+    const SInt16 converted = ConvertStructure(OpenStructurePath(), false);
+    const OSErr err = converted != 0 ? OSErr(converted) : LastFileError();
+    if (err != noErr) return err == kConversionRefused ? OSErr(kOpenRefusedReported) : err;
+    SetConvertedStructureFileType(OpenStructurePath());
+    prefs = Get1PseudoResource('PRQ7', 0);
+    if (prefs == nullptr || GetHandleSize(prefs) <= kPrFormatVersion) {
+      OpeningCheckAlert(kOpeningCheckTexts, 1);
+      return kOpenRefusedReported;
+    }
   }
-  if (format == kStructureFormatVersion)
+  const UInt8 now = UInt8((*prefs)[kPrFormatVersion]);
+  if (now == kStructureFormatVersion)
     err = CheckCurrentFormat(prefs);
   else
     err = UpgradeOlderFormat(upgraded);

@@ -58,7 +58,8 @@ void EnsureOpeningDefaults();
 // The rest of the opening's steps around those checks.
 
 // The older kind of structure file: tag 'DDUU' with 16-byte type entries.
-// Until its conversion exists, the hook answers kOpenVersionRefused (logged).
+// Without a conversion installed, such a file is refused (kOpenVersionRefused,
+// logged).
 struct OpeningStepHooks {
   // Converts the older-kind structure at the colon path in place; noErr
   // when the file is a current one afterwards.

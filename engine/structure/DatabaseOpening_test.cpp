@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "engine/data/DataResources.h"
+#include "engine/structure/ConversionCheck.h"
 #include "engine/structure/DatabaseCreationTestSupport.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/SortOrderSettings.h"
+#include "engine/structure/StructureConversion.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/StructureUpgrade.h"
@@ -247,8 +249,9 @@ TEST_F(DatabaseOpeningTest, OlderFormatsAreUpgradedOnlyBySomeoneEntitledWithATok
       // Not one the upgrade takes: refused without a word.
       {"format 7", 7, true, true, "yes", kOpenRefusedReported, 7, {}},
       {"format 16", 16, true, true, "yes", kOpenRefusedReported, 16, {}},
-      // Format 9 goes to the conversion, which this server lacks.
-      {"format 9", 9, true, true, "yes", kOpenVersionRefused, 9, {}},
+      // Format 9 goes to the conversion, which refuses (logged) while no
+      // converter of methods is installed.
+      {"format 9", 9, true, true, "yes", kOpenRefusedReported, 9, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -569,3 +572,57 @@ TEST_F(DatabaseOpeningTest, TheStructuresSortOrderIsSelectedBeforeTheDataFile) {
 }
 
 }  // namespace
+
+// Format 9 is converted in the open structure when the settings agree, and
+// the opening goes on with the current format; declined, nothing changes.
+TEST_F(DatabaseOpeningTest, AFormatNineStructureIsConvertedWhenTheSettingsAgree) {
+  CurrentConversionLanguageHooks().convertOlderMethod = [](SInt16) { return OSErr(noErr); };
+  struct Case {
+    const char* setting;
+    OSErr expected;
+    UInt8 formatAfter;
+  } cases[] = {{"no", kOpenRefusedReported, 9}, {"yes", noErr, 15}};
+  const FSRef structure = Chosen("Checked.Q7B");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SetPrefsByte(kPrFormatVersion, 9);
+    ASSERT_EQ(FSSetFinderInfo(structure, 'BAS5', 'XXXX', 0), noErr);
+    shell::SetServerSettingForTests(kConvertStructureSetting, c.setting);
+    bool upgraded = true;
+    EXPECT_EQ(CheckStructureFormat(&upgraded), c.expected);
+    EXPECT_FALSE(upgraded);
+    EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormatVersion), c.formatAfter);
+    EXPECT_EQ(Asked(), Sources{"ConvertDatabase"});
+    FSCatalogInfo info;
+    ASSERT_EQ(FSGetCatalogInfo(structure, &info), noErr);
+    EXPECT_EQ(info.fileCreator, c.expected == noErr ? OSType('Q706') : OSType('XXXX'));
+    if (c.expected == noErr) EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormEventOption), 1);
+  }
+  CurrentConversionLanguageHooks() = {};
+  shell::SetServerSettingForTests(kConvertStructureSetting, "");
+}
+
+// A format-9 structure that cannot be written is not converted: error 5,
+// its alert, and nothing written.
+TEST_F(DatabaseOpeningTest, AFormatNineStructureThatCannotBeWrittenIsRefused) {
+  CurrentConversionLanguageHooks().convertOlderMethod = [](SInt16) { return OSErr(noErr); };
+  shell::SetServerSettingForTests(kConvertStructureSetting, "yes");
+  SetPrefsByte(kPrFormatVersion, 9);
+  CPseudoResFile* writable = GetBaseFile();
+  const SInt16 current = CurPseudoResFile();
+  const SInt16 readOnly =
+      OpenPseudoResFile(platform::ColonPathFromPosix(dir_ + "/Checked.Q7B"), true);
+  ASSERT_GT(readOnly, 0);
+  SetBaseFile(FindPseudoResFile(readOnly));
+  const CreatedBytes before = creationtest::CreatedFileBytes(dir_ + "/Checked.Q7B");
+  bool upgraded = false;
+  EXPECT_EQ(CheckStructureFormat(&upgraded), kOpenCannotConvert);
+  EXPECT_EQ(Asked(), Sources{"STR# 400 item 3"});
+  EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormatVersion), 9);
+  ClosePseudoResFile(readOnly, false);
+  SetBaseFile(writable);
+  UsePseudoResFile(current);
+  EXPECT_EQ(creationtest::CreatedFileBytes(dir_ + "/Checked.Q7B"), before);
+  CurrentConversionLanguageHooks() = {};
+  shell::SetServerSettingForTests(kConvertStructureSetting, "");
+}

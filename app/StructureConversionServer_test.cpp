@@ -1,0 +1,110 @@
+// The running server opens a structure of the previous generation: it is
+// converted in place at the first opening (the settings agreeing), its
+// users log in with their passwords, and the next opening converts nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ServerHarnessForTests.h"
+#include "engine/structure/DatabaseOpening.h"
+#include "engine/structure/OlderStructureTestSupport.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using namespace oldertest;
+
+constexpr const char* kConvertedLogText = "was converted to the current format";
+
+size_t ConvCount(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// An older structure "Base.Q7B" with two tables, three users and a method,
+// with its resource file, in a folder of its own.
+std::string MakeOlderDatabaseFolder() {
+  const std::string folder = platform::test::MakeTempFolder("q7older.");
+  std::vector<OlderTable> tables = {
+      {128, "Customers", {{"Name", 0}, {"Number", 9}}},
+      {129, "Invoices", {{"Customer", 9}, {"Total", 1}}, 40, 300, 140, 460},
+  };
+  ResourceSet r;
+  r[{'PRQ7', 0}] = OlderPrefs(tables);
+  for (const OlderTable& t : tables) {
+    OBytes fiq7 = OlderTableStructure(t);
+    // Alphanumeric fields hold up to 20 characters.
+    for (size_t j = 0; j < t.fields.size(); ++j)
+      if (t.fields[j].type == 0) OtWord(&fiq7, 24 + 46 * j + 18, 20);
+    // Each table has its list of forms, empty.
+    const SInt16 forms = SInt16(t.id + 400);
+    OtWord(&fiq7, 4, UInt16(forms));
+    r[{'FIQ7', t.id}] = fiq7;
+    r[{'TFQ7', forms}] = OBytes(6, 0);
+  }
+  r[{'WNQ7', 0}] = OlderTableNames(tables);
+  r[{'PAQ7', 0}] = ScrambledWith(
+      OlderUsersStream({{"Designer", "plan"}, {"Administrator", "keys"}, {"Clerk", "desk"}}),
+      OlderUsersResourceScrambleKey());
+  r[{'PAQ7', 1}] = {};
+  OBytes variable(8, 0);
+  variable[0] = 9;
+  variable[2] = 3;
+  variable[3] = 'a';
+  variable[4] = 'b';
+  variable[5] = 'c';
+  r[{'CCQ7', 300}] = MethodResource({OlderLine(variable)}, -1);
+  OBytes methods(28, 0);
+  OtPut(&methods, 0, OtName("Tally", 16));
+  OtWord(&methods, 16, 300);
+  r[{'TPQ7', 0}] = methods;
+  r[{'LIBA', 0}] = {0, 0};
+  WriteFile(folder + "/Base.Q7B", OlderFileImage(r));
+  EXPECT_EQ(platform::CreateResFileAtPath(folder + "/Base.RSR"), noErr);
+  return folder;
+}
+
+TEST(StructureConversionServer, AnOlderStructureIsConvertedAndItsUsersLogIn) {
+  const std::string older = MakeOlderDatabaseFolder();
+  ASSERT_TRUE(IsOlderKindStructure(older + "/Base.Q7B"));
+  apptest::ServerHarness harness("convert-structure = yes\ncreate-data-file = yes\n");
+  harness.ServeFixtureFolder(older);
+  ASSERT_TRUE(harness.Start());
+  EXPECT_EQ(ConvCount(harness.server().output(), kConvertedLogText), 1u)
+      << harness.server().output();
+
+  struct Case {
+    const char* user;
+    const char* password;
+    bool accepted;
+  } cases[] = {{"Clerk", "desk", true}, {"Administrator", "keys", true}, {"Clerk", "keys", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+    auto session = harness.Connect();
+    ASSERT_TRUE(harness.lastConnectSucceeded()) << harness.server().output();
+    q7client::HandshakeAnswer answer;
+    ASSERT_TRUE(session->Handshake(true, &answer));
+    SInt16 result = 1;
+    EXPECT_EQ(session->Login(c.user, c.password, &result) && result == 0, c.accepted)
+        << "result " << result;
+  }
+  ASSERT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+  EXPECT_FALSE(IsOlderKindStructure(harness.structure()));
+
+  // The next opening of the converted file converts nothing and serves.
+  apptest::ServerChild again({harness.structure()},
+                             {{"Q7SERVER_CONF", harness.folder() + "/q7server.conf"}});
+  std::string rest;
+  ASSERT_TRUE(again.WaitForLine(apptest::kListeningLogText, &rest)) << again.output();
+  again.Signal(SIGINT);
+  EXPECT_EQ(again.Exit(), 0) << again.output();
+  EXPECT_EQ(ConvCount(again.output(), kConvertedLogText), 0u) << again.output();
+  EXPECT_EQ(ConvCount(again.output(), "ConvertDatabase"), 0u) << again.output();
+  platform::test::RemoveTempFolder(older);
+}
+
+}  // namespace
