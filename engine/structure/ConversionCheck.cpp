@@ -6,6 +6,7 @@
 
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/DatabaseOpening.h"
+#include "engine/structure/OlderLayouts.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
@@ -153,6 +154,13 @@ Handle CcLoad(CPseudoResFile* file, ResType type, SInt16 id) {
 }
 
 // The verification's state: the report, the progress and the names met.
+bool CcIsTyped(const CPseudoResFile* file) {
+  FSRef ref;
+  FSCatalogInfo info;
+  return FSMakeRefFromColonPath(file->Path(), &ref) == noErr &&
+         FSGetCatalogInfo(ref, &info) == noErr && olderlayouts::IsTypedOlderFileType(info.fileType);
+}
+
 class CcVerifier {
  public:
   CcVerifier(CPseudoResFile* file, OlderStructureKind kind) : file_(file), kind_(kind) {}
@@ -217,7 +225,12 @@ class CcVerifier {
       Add(kReportTableListItem, 0, {});
       return {};
     }
-    const CcBytes b = CcBytesOf(prefs);
+    CcBytes b = CcBytesOf(prefs);
+    // A typed older file scrambled the record with its first user's
+    // password: read it as the conversion will, once prepared.
+    if (kind_ == OlderStructureKind::kOlderFile && CcIsTyped(file_))
+      olderlayouts::PrepareTypedOlderPrefsFor(&b, CcLoad(file_, kCcPrefsType, 1) != nullptr,
+                                              CcBytesOf(CcLoad(file_, 'PAQ7', 0)));
     const SInt32 claimed = CcWord(b, 0);
     std::vector<SInt16> ids;
     if (kind_ == OlderStructureKind::kOlderFile) {

@@ -67,6 +67,12 @@ SInt16 PrepareTypedOlderPrefs(Bytes* record, const UInt8* passwordKey) {
   return SInt16(OlWord(*record, kOlderPrefsMenuBarsAt));
 }
 
+SInt16 PrepareTypedOlderPrefsFor(Bytes* record, bool hasPrefsOne, const Bytes& storedUsers) {
+  Bytes key;
+  if (!hasPrefsOne) key = FirstOlderUserPassword(storedUsers);
+  return PrepareTypedOlderPrefs(record, key.empty() ? nullptr : key.data());
+}
+
 Converted ConvertOlderPrefs(const Bytes& old) {
   Converted out;
   const SInt16 claimed = SInt16(OlWord(old, 0));

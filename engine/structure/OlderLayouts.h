@@ -38,6 +38,13 @@ inline constexpr SInt32 kOlderPrefsMenuBarsAt = 8;
 // at 214. Answers the menu-bar count of offset 8.
 SInt16 PrepareTypedOlderPrefs(Bytes* record, const UInt8* passwordKey);
 
+// Older structures of Finder type 'BAS3' or 'FIL3' are the typed ones.
+inline bool IsTypedOlderFileType(OSType type) { return type == 'BAS3' || type == 'FIL3'; }
+// The typed preparation with the key the conversion uses: the first user's
+// password field of `storedUsers` ('PAQ7' 0 as stored) when the structure
+// has no 'PRQ7' 1, else none. The check reads the record the same way.
+SInt16 PrepareTypedOlderPrefsFor(Bytes* record, bool hasPrefsOne, const Bytes& storedUsers);
+
 // The new 'PRQ7' 0 (78 + 14n bytes, format byte 15) from the old record.
 // A count below 0 or above 100, or a record too short for its tables, is
 // clamped.

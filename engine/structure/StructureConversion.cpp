@@ -148,13 +148,10 @@ OSErr ScConvertOlderPrefs(bool typed) {
   Handle old = Get1PseudoResource('PRQ7', 0);
   Bytes record = ScBytes(old);
   if (typed) {
-    Bytes key;
-    if (Get1PseudoResource('PRQ7', 1) == nullptr)
-      key = olderlayouts::FirstOlderUserPassword(ScBytes(Get1PseudoResource('PAQ7', 0)));
     // The old menu bars, when they are converted at the opening, count on
     // the number the record held.
-    MenuBarCount() =
-        olderlayouts::PrepareTypedOlderPrefs(&record, key.empty() ? nullptr : key.data());
+    MenuBarCount() = olderlayouts::PrepareTypedOlderPrefsFor(
+        &record, Get1PseudoResource('PRQ7', 1) != nullptr, ScBytes(Get1PseudoResource('PAQ7', 0)));
   }
   const Converted c = olderlayouts::ConvertOlderPrefs(record);
   if (c.clamped) ScNoteClamped('PRQ7', 0);
@@ -292,7 +289,7 @@ SInt16 ConvertStructure(const std::string& colonPath, bool olderKind) {
   if (olderKind && FSMakeRefFromColonPath(colonPath, &ref) == noErr) {
     FSCatalogInfo info;
     if (FSGetCatalogInfo(ref, &info) == noErr)
-      typed = info.fileType == 'BAS3' || info.fileType == 'FIL3';
+      typed = olderlayouts::IsTypedOlderFileType(info.fileType);
   }
   // 2. The users' authority. The older kind converts before the security
   // provider is installed, where no token can be given: its users are
