@@ -257,8 +257,9 @@ TEST_F(FullDiskTest, AnIntegrationThatFillsTheDiskIsTakenUpByTheNextOpening) {
       const Report r = integrate(room, killed);
       EXPECT_EQ(r.err, dskFulErr);
       EXPECT_LT(r.applied, kFullDiskRecords);
-      // The data file never names an action it does not hold.
-      EXPECT_LE(r.named, r.applied);
+      // The data file names the actions it holds, no more (the log began
+      // at action 0 with the data file).
+      EXPECT_EQ(r.named, r.applied);
       stoppedAfter.insert(r.applied);
       EXPECT_TRUE(FileBytes("Base.Q7L") == log) << "the log changed";
       // The next opening, with room again, goes on from there.
