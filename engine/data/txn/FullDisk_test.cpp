@@ -1,9 +1,10 @@
 // Saves and validations on a disk that fills: a child process saves large
 // records with the journal and a log until the disk has no room left, and
 // says which ones it was told are durable and which one failed. Whether it
-// is then killed or goes on to checkpoint and close, the next opening
-// (journal recovery, the log integrated, on a disk with room again) finds
-// every record it acknowledged, whole, and nothing of the one that failed.
+// is then killed, loses power or goes on to checkpoint and close, the next
+// opening (journal recovery, the log integrated, on a disk with room again)
+// finds every record it acknowledged, whole, and nothing of the one that
+// failed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,10 +34,12 @@ enum FullDiskKind : SInt32 {
   kFullDiskAcknowledged = 1,  // id: saved and durable
   kFullDiskFailed = 2,        // id (the first of a transaction), err, stage
   kFullDiskCheckpoint = 3,    // err of the checkpoint after the failure
-  kFullDiskClosed = 4,        // err of the close
+  kFullDiskCloseResult = 4,   // err of the close
   kFullDiskRoomTaken = 5,     // stage: bytes of growth the saves took
 };
 enum FullDiskStage : SInt32 { kFullDiskAtSave = 1, kFullDiskAtValidation = 2, kFullDiskAtWait = 3 };
+// How the child ends after the failure.
+enum FullDiskEnding : SInt32 { kFullDiskKilled = 1, kFullDiskPowerCut = 2, kFullDiskClosed = 3 };
 struct FullDiskMessage {
   SInt32 kind;
   SInt32 id;
@@ -66,9 +69,9 @@ class FullDiskTest : public TransactionTest {
   }
 
   // The child: saves (one by one, or three to a transaction) until one
-  // fails, each acknowledged once its commit is durable; then it ends at
-  // once (killed) or checkpoints and closes. room < 0: no limit.
-  [[noreturn]] void RunChild(int fd, SInt64 room, SInt32 perTransaction, bool killed) {
+  // fails, each acknowledged once its commit is durable; then it is killed,
+  // loses power, or checkpoints and closes. room < 0: no limit.
+  [[noreturn]] void RunChild(int fd, SInt64 room, SInt32 perTransaction, FullDiskEnding ending) {
     auto send = [fd](FullDiskMessage m) { SendToParent(fd, m); };
     if (AttachDataFile(Ref("Base.Q7D"), false) != noErr) _exit(4);
     OpenRecordLayer();
@@ -78,6 +81,7 @@ class FullDiskTest : public TransactionTest {
     gOtherProcesses = [] {};
     const SInt64 unlimited = SInt64(1) << 40;
     platform::sim::DiskFullAfterBytes(room < 0 ? unlimited : room);
+    if (ending == kFullDiskPowerCut) platform::sim::TrackUnsyncedChanges(true);
     bool failed = false;
     for (SInt32 first = 1; first <= kFullDiskRecords && !failed; first += perTransaction) {
       FullDiskStage stage = kFullDiskAtSave;
@@ -100,23 +104,24 @@ class FullDiskTest : public TransactionTest {
       }
       for (SInt32 id = first; id < first + perTransaction; ++id) send({kFullDiskAcknowledged, id});
     }
-    if (failed && killed) _exit(0);
+    if (failed && ending == kFullDiskPowerCut) platform::sim::SimulatePowerLoss(UInt32(room));
+    if (failed && ending != kFullDiskClosed) _exit(0);
     if (room < 0)
       send({kFullDiskRoomTaken, 0, 0, SInt32(unlimited - platform::sim::DiskRoomLeft())});
     send({kFullDiskCheckpoint, 0, FlushCache(), 0});
     OSErr closed = ShutLogFile();
     if (OSErr err = CheckpointAndCloseDataFile(); closed == noErr) closed = err;
-    send({kFullDiskClosed, 0, closed, 0});
+    send({kFullDiskCloseResult, 0, closed, 0});
     _exit(0);
   }
 
-  ChildRun<FullDiskMessage> RunCase(SInt64 room, SInt32 perTransaction, bool killed) {
+  ChildRun<FullDiskMessage> RunCase(SInt64 room, SInt32 perTransaction, FullDiskEnding ending) {
     for (const char* name : {"Base.Q7W", "Base.Q7L", "Base.Q7D"})
       IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
     EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
     PutFileBytes("Base.Q7D", base_);
     return RunCrashChild<FullDiskMessage>(
-        [&](int fd) { RunChild(fd, room, perTransaction, killed); });
+        [&](int fd) { RunChild(fd, room, perTransaction, ending); });
   }
 
   // Opens the files as the next opening does, on a disk with room: the
@@ -147,7 +152,7 @@ TEST_F(FullDiskTest, AFullDiskLosesNoAcknowledgedRecordAndKeepsNoneThatFailed) {
     SCOPED_TRACE(mode.name);
     // The room the whole workload takes, then rooms that end it at points
     // spread over it: in the data file's growth, the journal's, the log's.
-    const ChildRun<FullDiskMessage> full = RunCase(-1, mode.perTransaction, false);
+    const ChildRun<FullDiskMessage> full = RunCase(-1, mode.perTransaction, kFullDiskClosed);
     ASSERT_TRUE(full.exitedNormally);
     SInt64 taken = 0;
     for (const FullDiskMessage& m : full.messages)
@@ -155,10 +160,10 @@ TEST_F(FullDiskTest, AFullDiskLosesNoAcknowledgedRecordAndKeepsNoneThatFailed) {
     ASSERT_GT(taken, 0);
     std::set<SInt32> failedAt;
     for (SInt32 step = 0; step < 12; ++step) {
-      for (bool killed : {true, false}) {
+      for (FullDiskEnding ending : {kFullDiskKilled, kFullDiskPowerCut, kFullDiskClosed}) {
         const SInt64 room = taken * step / 12;
-        SCOPED_TRACE("room " + std::to_string(room) + (killed ? ", killed" : ", closed"));
-        const ChildRun<FullDiskMessage> run = RunCase(room, mode.perTransaction, killed);
+        SCOPED_TRACE("room " + std::to_string(room) + ", ending " + std::to_string(ending));
+        const ChildRun<FullDiskMessage> run = RunCase(room, mode.perTransaction, ending);
         ASSERT_TRUE(run.exitedNormally);
         std::multiset<SInt32> acknowledged;
         SInt32 failedFirst = 0;
@@ -174,7 +179,7 @@ TEST_F(FullDiskTest, AFullDiskLosesNoAcknowledgedRecordAndKeepsNoneThatFailed) {
           }
           // A checkpoint or close on the full disk says whether it worked;
           // whatever it says, the reopening below must find the same.
-          if (m.kind == kFullDiskCheckpoint || m.kind == kFullDiskClosed) {
+          if (m.kind == kFullDiskCheckpoint || m.kind == kFullDiskCloseResult) {
             EXPECT_TRUE(m.err == noErr || m.err == dskFulErr) << m.kind << ": " << m.err;
           }
         }
