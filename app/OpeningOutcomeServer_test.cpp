@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -417,6 +418,49 @@ TEST_F(OpeningOutcomeServerTest, AFileTheServerCannotWriteIsRefusedInWords) {
     ASSERT_FALSE(dir_.empty());
     chmod(dir_.c_str(), 0755);
   }
+}
+
+// The disk fills midway through the integration of the log: a data file far
+// behind its log, cut to what it holds, is opened under a file-size limit it
+// reaches while the log's actions are written into it. The opening stops in
+// words with the number of actions integrated, does not serve, and leaves
+// the log as it was; the next opening, on a disk with room, integrates the
+// rest and serves every record of the run.
+TEST_F(OpeningOutcomeServerTest, AnIntegrationTheDiskCannotHoldIsFinishedByTheNextOpening) {
+  constexpr SInt32 kRecords = 40000;
+  constexpr SInt32 kCopiedAt = 10;
+  MakeStructure(false);
+  std::vector<UInt8> behind;
+  MakeData(kRecords, true, kCopiedAt, &behind);
+  Close();
+  PutBytes(Data(), behind);
+  // The copy keeps no room beyond what it holds: integrating grows it.
+  ASSERT_EQ(AttachDataFile(FSRef{Data()}, false), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  IgnoreError(FSDeleteObject(FSRef{Journal()}), "a closed data file leaves no journal behind");
+  const std::vector<UInt8> log = Bytes(Log());
+
+  SInt32 integrated = -1;
+  {
+    auto server = OutcomeServerOnAFullDisk({Structure()}, rlim_t(1536) << 10);
+    EXPECT_EQ(server->Exit(), 1) << server->output();
+    const std::string& out = server->output();
+    const std::string says =
+        "integrating the log file " + Log() + " into the data file " + Data() + " stopped after ";
+    const size_t at = out.find(says);
+    ASSERT_NE(at, std::string::npos) << out;
+    integrated = std::atoi(out.c_str() + at + says.size());
+    EXPECT_NE(out.find("the disk is full (error -34)", at), std::string::npos) << out;
+    EXPECT_EQ(out.find("serving"), std::string::npos) << out;
+  }
+  EXPECT_GT(integrated, 0) << "the disk filled before the integration began";
+  EXPECT_LT(integrated, kRecords - kCopiedAt);
+  EXPECT_TRUE(Bytes(Log()) == log) << "the log changed";
+
+  ServerChild server({Structure()});
+  ASSERT_TRUE(server.WaitFor("serving " + Structure())) << server.output();
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+  EXPECT_EQ(StoredRecords(), kRecords);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ SInt32 gOpenCount = 0;
 SInt32 gFailCountdown = 0;
 SInt32 gFailTimes = 0;
 SInt64 gWriteBudget = -1;
+// Bytes of growth the volume still has room for (DiskFullAfterBytes); -1: no limit.
+SInt64 gDiskRoom = -1;
 SInt32 gCrashCountdown = 0;
 SInt64 gReadCalls = 0;
 SInt64 gWriteCalls = 0;
@@ -446,7 +448,24 @@ OSErr WriteAt(OpenFork& f, SInt64 offset, SInt32 count, const void* buffer, SInt
   if (!f.canWrite) return wrPermErr;
   if (InjectedFailure()) return ioErr;
   SInt32 allowed = count;
-  if (gWriteBudget >= 0 && gWriteBudget < count) allowed = SInt32(gWriteBudget);
+  OSErr shortErr = noErr;  // what a write cut short by a hook answers
+  if (gWriteBudget >= 0 && gWriteBudget < count) {
+    allowed = SInt32(gWriteBudget);
+    shortErr = ioErr;
+  }
+  // A full volume takes what lies inside the file and what the room holds;
+  // a hole left before the bytes takes room too.
+  SInt64 sizeBefore = 0;
+  if (gDiskRoom >= 0) {
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) return platform::OSErrFromErrno(errno, true);
+    sizeBefore = st.st_size;
+    const SInt64 fits = std::clamp<SInt64>(sizeBefore + gDiskRoom - offset, 0, count);
+    if (fits < allowed) {
+      allowed = SInt32(fits);
+      shortErr = dskFulErr;
+    }
+  }
   const bool tracking = Unsynced().tracking;
   if (tracking) NoteWrite(f, offset, allowed);
   const char* p = static_cast<const char*>(buffer);
@@ -459,6 +478,7 @@ OSErr WriteAt(OpenFork& f, SInt64 offset, SInt32 count, const void* buffer, SInt
       *actual = done;
       f.mark = offset + done;
       if (gWriteBudget >= 0) gWriteBudget -= done;
+      if (gDiskRoom >= 0 && done > 0) gDiskRoom -= std::max<SInt64>(0, offset + done - sizeBefore);
       if (tracking) NoteWritten(f, offset, done);
       return platform::OSErrFromErrno(error, true);
     }
@@ -467,10 +487,10 @@ OSErr WriteAt(OpenFork& f, SInt64 offset, SInt32 count, const void* buffer, SInt
   *actual = done;
   f.mark = offset + done;
   if (tracking) NoteWritten(f, offset, done);
-  if (gWriteBudget >= 0) {
-    gWriteBudget -= done;
-    if (done < count) return ioErr;
-  }
+  if (gWriteBudget >= 0) gWriteBudget -= done;
+  // Nothing written leaves the file as it was, a hole included.
+  if (gDiskRoom >= 0 && done > 0) gDiskRoom -= std::max<SInt64>(0, offset + done - sizeBefore);
+  if (done < count) return shortErr;
   if (gCrashCountdown > 0 && --gCrashCountdown == 0) {
     if (Unsynced().crashWithPowerLoss) PowerLoss(Unsynced().crashSeed);
     _exit(77);
@@ -679,6 +699,7 @@ OSErr FSDeleteObject(const FSRef& ref) {
     return platform::OSErrFromErrno(error, true);
   }
   if (kept >= 0) NoteFolderChange({FolderChange::kRemoved, {}, ref.posixPath, {}, kept});
+  if (gDiskRoom >= 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) gDiskRoom += st.st_size;
   return noErr;
 }
 
@@ -900,8 +921,16 @@ OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
   SInt64 target = 0;
   if (OSErr err = Position(*f, posMode, size, &target)) return err;
   if (InjectedFailure()) return ioErr;
+  SInt64 sizeBefore = 0;
+  if (gDiskRoom >= 0) {
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return platform::OSErrFromErrno(errno);
+    sizeBefore = st.st_size;
+    if (target - sizeBefore > gDiskRoom) return dskFulErr;
+  }
   if (Unsynced().tracking) NoteSizeChange(*f, target);
   if (ftruncate(f->fd, target) != 0) return platform::OSErrFromErrno(errno, true);
+  if (gDiskRoom >= 0) gDiskRoom -= target - sizeBefore;  // a cut gives its bytes back
   if (f->mark > target) f->mark = target;
   return noErr;
 }
@@ -915,13 +944,14 @@ OSErr FSExtendFork(SInt16 refNum, SInt64 size) {
   struct stat st;
   if (fstat(f->fd, &st) != 0) return platform::OSErrFromErrno(errno);
   if (size <= st.st_size) return noErr;
+  if (gDiskRoom >= 0 && size - st.st_size > gDiskRoom) return dskFulErr;
   if (Unsynced().tracking) NoteSizeChange(*f, size);
   int rc;
   do rc = fallocate(f->fd, 0, st.st_size, size - st.st_size);
   while (rc != 0 && errno == EINTR);
-  if (rc == 0) return noErr;
-  if (errno != EOPNOTSUPP) return platform::OSErrFromErrno(errno, true);
-  if (ftruncate(f->fd, size) != 0) return platform::OSErrFromErrno(errno, true);
+  if (rc != 0 && errno != EOPNOTSUPP) return platform::OSErrFromErrno(errno, true);
+  if (rc != 0 && ftruncate(f->fd, size) != 0) return platform::OSErrFromErrno(errno, true);
+  if (gDiskRoom >= 0) gDiskRoom -= size - st.st_size;
   return noErr;
 }
 
@@ -1195,6 +1225,8 @@ void FailFileIOAfter(SInt32 n, SInt32 times) {
   gFailTimes = n > 0 ? (times > 0 ? times : 1) : 0;
 }
 void StopWritingAfterBytes(SInt64 bytes) { gWriteBudget = bytes < 0 ? -1 : bytes; }
+void DiskFullAfterBytes(SInt64 bytes) { gDiskRoom = bytes < 0 ? -1 : bytes; }
+SInt64 DiskRoomLeft() { return gDiskRoom; }
 void EndProcessAfterWrites(SInt32 n, CrashMode mode, UInt32 seed) {
   gCrashCountdown = n > 0 ? n : 0;
   UnsyncedState& u = Unsynced();
@@ -1232,6 +1264,7 @@ SInt64 FileWriteCalls() { return gWriteCalls; }
 void ResetFileHooks() {
   gFailCountdown = gFailTimes = 0;
   gWriteBudget = -1;
+  gDiskRoom = -1;
   gCrashCountdown = 0;
   gReadCalls = gWriteCalls = 0;
   gRefuseWrites = false;

@@ -241,6 +241,19 @@ void FailFileIOAfter(SInt32 n, SInt32 times = 1);
 // the limit writes its first part and fails with ioErr, later writes fail
 // whole. Negative turns it off. Models a machine that stopped mid-write.
 void StopWritingAfterBytes(SInt64 bytes);
+// From now on only `bytes` more bytes of growth fit on the volume, as on a
+// disk that fills: a write that would grow its file past the room writes
+// what fits (what lies inside the file's size and what the room holds) and
+// fails with dskFulErr as ENOSPC does, so once the room is gone a write at
+// or past the end fails whole; writes inside a file's size still succeed.
+// SetEOF, FSSetForkSize and FSExtendFork that would grow past the room fail
+// with dskFulErr and change nothing. Creating an empty file takes no room;
+// cutting a file short or deleting it gives its bytes back. Negative turns
+// it off.
+void DiskFullAfterBytes(SInt64 bytes);
+// The room DiskFullAfterBytes left: what the writes since took shows how
+// much a piece of work grows the files. Negative when there is no limit.
+SInt64 DiskRoomLeft();
 // How EndProcessAfterWrites ends the process.
 enum class CrashMode {
   kProcessDeath,  // the kernel keeps every byte written: only unwritten data is lost

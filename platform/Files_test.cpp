@@ -284,4 +284,99 @@ TEST_F(FilesTest, InjectedFailuresTornWritesAndCrash) {
   EXPECT_EQ(FSClose(fr), noErr);
 }
 
+// A volume that fills: growth takes room until none is left, the write that
+// crosses the edge keeps what fits and says dskFulErr, overwrites go on, and
+// what a cut or a deletion frees can be taken again.
+TEST_F(FilesTest, AFullDiskTakesWhatFitsAndKeepsOverwriting) {
+  FSRef fRef = NewFile("f"), gRef = NewFile("g");
+  SInt16 forks[2] = {};
+  ASSERT_EQ(FSOpenFork(fRef, fsRdWrPerm, &forks[0]), noErr);
+  ASSERT_EQ(FSOpenFork(gRef, fsRdWrPerm, &forks[1]), noErr);
+  SInt32 got = 0;
+  ASSERT_EQ(FSWriteFork(forks[0], fsFromStart, 0, 8, "abcdefgh", &got), noErr);
+  platform::sim::DiskFullAfterBytes(10);
+
+  enum Op { kWrite, kSetEOF, kExtend, kCreate, kDeleteG, kOff };
+  struct Step {
+    const char* what;
+    Op op;
+    int fork;   // 0: f, 1: g
+    SInt64 at;  // offset of a write, size of kSetEOF/kExtend
+    SInt32 count;
+    OSErr err;
+    SInt32 written;
+    SInt64 sizeAfter;  // of the fork's file
+    SInt64 roomAfter;
+  } steps[] = {
+      {"an overwrite takes no room", kWrite, 0, 0, 8, noErr, 8, 8, 10},
+      {"growth takes room", kWrite, 0, 8, 6, noErr, 6, 14, 4},
+      {"another file shares the volume", kWrite, 1, 0, 2, noErr, 2, 2, 2},
+      {"a hole past the room writes nothing", kWrite, 0, 17, 1, dskFulErr, 0, 14, 2},
+      {"the write across the edge keeps what fits", kWrite, 0, 12, 6, dskFulErr, 4, 16, 0},
+      {"a full disk takes no append", kWrite, 0, 16, 1, dskFulErr, 0, 16, 0},
+      {"nor a write past the end", kWrite, 1, 5, 1, dskFulErr, 0, 2, 0},
+      {"an overwrite still succeeds", kWrite, 0, 4, 8, noErr, 8, 16, 0},
+      {"growing the size fails", kSetEOF, 0, 17, 0, dskFulErr, 0, 16, 0},
+      {"reserving room fails", kExtend, 0, 20, 0, dskFulErr, 0, 16, 0},
+      {"an empty file takes no room", kCreate, 0, 0, 0, noErr, 0, 16, 0},
+      {"a cut gives its bytes back", kSetEOF, 0, 12, 0, noErr, 0, 12, 4},
+      {"and they can be reserved again", kExtend, 0, 15, 0, noErr, 0, 15, 1},
+      {"one byte left", kWrite, 0, 15, 3, dskFulErr, 1, 16, 0},
+      {"a deleted file gives its bytes back", kDeleteG, 0, 0, 0, noErr, 0, 16, 2},
+      {"which a size change can take", kSetEOF, 0, 18, 0, noErr, 0, 18, 0},
+      {"then the disk is full again", kWrite, 0, 18, 1, dskFulErr, 0, 18, 0},
+      {"off, the volume has room", kOff, 0, 0, 0, noErr, 0, 18, -1},
+      {"and growth goes on", kWrite, 0, 18, 4, noErr, 4, 22, -1},
+  };
+  char data[16];
+  char expected[32] = "abcdefgh";
+  for (int i = 0; i < 16; ++i) data[i] = char('A' + i);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    SInt16 fork = forks[s.fork];
+    got = -1;
+    OSErr err = noErr;
+    switch (s.op) {
+      case kWrite:
+        err = FSWriteFork(fork, fsFromStart, s.at, s.count, data, &got);
+        EXPECT_EQ(got, s.written);
+        if (s.fork == 0 && got > 0) std::memcpy(expected + s.at, data, size_t(got));
+        break;
+      case kSetEOF: err = SetEOF(fork, SInt32(s.at)); break;
+      case kExtend: err = FSExtendFork(fork, s.at); break;
+      case kCreate: {
+        err = FSCreateFile(Ref("empty"), 'Q706', 'dat5');
+        FSCatalogInfo info;
+        ASSERT_EQ(FSGetCatalogInfo(Ref("empty"), &info), noErr);
+        EXPECT_EQ(info.dataLogicalSize, 0);
+        break;
+      }
+      case kDeleteG:
+        ASSERT_EQ(FSClose(forks[1]), noErr);
+        forks[1] = 0;
+        err = FSDeleteObject(gRef);
+        break;
+      case kOff: platform::sim::DiskFullAfterBytes(-1); break;
+    }
+    EXPECT_EQ(err, s.err);
+    // What a cut drops reads back as zeros if the file grows again.
+    if (s.op == kSetEOF && s.err == noErr) std::memset(expected + s.at, 0, size_t(32 - s.at));
+    SInt64 size = 0;
+    ASSERT_EQ(FSGetForkSize(fork, &size), noErr);
+    EXPECT_EQ(size, s.sizeAfter);
+    EXPECT_EQ(platform::sim::DiskRoomLeft(), s.roomAfter);
+  }
+  char back[32] = {};
+  ASSERT_EQ(FSReadFork(forks[0], fsFromStart, 0, 22, back, &got), noErr);
+  EXPECT_EQ(std::string(back, 22), std::string(expected, 22));
+  EXPECT_EQ(FSClose(forks[0]), noErr);
+
+  // The hook is one of the defaults a reset restores.
+  platform::sim::DiskFullAfterBytes(0);
+  platform::sim::ResetFileHooks();
+  ASSERT_EQ(FSOpenFork(fRef, fsRdWrPerm, &forks[0]), noErr);
+  EXPECT_EQ(FSWriteFork(forks[0], fsFromLEOF, 0, 4, "more", &got), noErr);
+  EXPECT_EQ(FSClose(forks[0]), noErr);
+}
+
 }  // namespace

@@ -335,19 +335,28 @@ void SetEpoch(UInt64 epoch) {
 // grows by whole steps of room, a quarter of its size at a time (up to 64
 // steps), so that most syncs need no size change even when much is written
 // between checkpoints.
+// Makes the file hold at least `end` bytes with their space taken on the
+// volume. On a disk too full for the whole step of room, just what is
+// asked for, so the last room left still takes records.
+[[nodiscard]] OSErr ReserveRoomUpTo(SInt64 end) {
+  Journal& j = gJournal;
+  if (end <= j.reserved) return noErr;
+  const SInt64 ahead = std::clamp(j.reserved / 4, SInt64(0), 64 * kJournalRoomStep);
+  const SInt64 want = std::max(end, j.reserved + ahead);
+  SInt64 room = (want + kJournalRoomStep - 1) / kJournalRoomStep * kJournalRoomStep;
+  OSErr err = FSExtendFork(j.file, room);
+  if (err == dskFulErr && room > end) err = FSExtendFork(j.file, room = end);
+  if (err != noErr) return err;
+  j.reserved = room;
+  j.needFullSync = true;
+  return noErr;
+}
+
 [[nodiscard]] OSErr WriteBuffer() {
   Journal& j = gJournal;
   if (j.buffer.empty()) return noErr;
   const std::size_t records = j.buffer.size();
-  const SInt64 end = j.fileEnd + SInt64(records) + 4;
-  if (end > j.reserved) {
-    const SInt64 ahead = std::clamp(j.reserved / 4, SInt64(0), 64 * kJournalRoomStep);
-    const SInt64 want = std::max(end, j.reserved + ahead);
-    const SInt64 room = (want + kJournalRoomStep - 1) / kJournalRoomStep * kJournalRoomStep;
-    if (OSErr err = FSExtendFork(j.file, room)) return err;
-    j.reserved = room;
-    j.needFullSync = true;
-  }
+  if (OSErr err = ReserveRoomUpTo(j.fileEnd + SInt64(records) + 4)) return err;
   j.buffer.insert(j.buffer.end(), 4, 0);
   SInt32 actual = 0;
   OSErr err = FSWriteFork(j.file, fsFromStart, j.fileEnd, SInt32(j.buffer.size()), j.buffer.data(),
@@ -988,6 +997,20 @@ OSErr SyncCacheJournal() {
 }
 
 CacheJournalHooks& JournalHooks() { return gHooks; }
+
+OSErr ReserveJournalRoom(SInt64 extra) {
+  Journal& j = gJournal;
+  if (!j.open) return noErr;
+  // What is buffered and its end mark, the running step's commit record
+  // with every range as noted so far, and the caller's margin.
+  SInt64 end = j.fileEnd + SInt64(j.buffer.size()) + 4 + extra;
+  if (auto it = O().steps.find(RunningProcessKey()); it != O().steps.end()) {
+    end += kJournalRecordOverhead + 4;
+    for (const Range& r : it->second.ranges)
+      end += 12 + (r.block ? SInt64(r.length) : SInt64(r.bytes.size()));
+  }
+  return Result(ReserveRoomUpTo(end));
+}
 
 OSErr WaitForDurableCommit(UInt64 sequence) {
   if (sequence <= gJournal.durableUpTo) return noErr;

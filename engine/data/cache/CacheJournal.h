@@ -193,6 +193,17 @@ bool NoteLogFileWrite(SInt64 position, const void* data, SInt32 count);
 // They go out through `write`, the log's own writer.
 using LogWriter = OSErr (*)(SInt64 position, const void* data, SInt32 count);
 [[nodiscard]] OSErr RewriteCarriedLogWrites(LogWriter write);
+// Sets room aside in the journal for what it buffers, the running step's
+// changes noted so far and `extra` bytes more, growing the file now when it
+// must. A change whose commit would not fit calls it before the change is
+// visible or logged, so that a full disk refuses the change (dskFulErr, the
+// caller takes it back) instead of its commit: a commit that cannot be made
+// durable cannot be taken back either. noErr without a journal.
+[[nodiscard]] OSErr ReserveJournalRoom(SInt64 extra);
+// The margin a step's own commit adds to the ranges it noted: the data
+// file's structures it changed (allocation pages, table headers, the
+// segment table), captured when it commits, by their changed bytes.
+constexpr SInt64 kJournalStepMargin = 64 << 10;
 // Makes every commit up to `sequence` durable (syncing when needed): what a
 // reply to a client or a browser calls after a change.
 [[nodiscard]] OSErr WaitForDurableCommit(UInt64 sequence);

@@ -308,8 +308,11 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   const SInt64 at = std::max<SInt64>(gLog.end, kLogHeaderSize);
   const SInt64 end = at + SInt64(bytes.size());
   if (end > gLog.reserved) {
-    const SInt64 room = (end + kLogRoomStep - 1) / kLogRoomStep * kLogRoomStep;
-    if (OSErr err = FSSetForkSize(gLog.file, fsFromStart, room)) return Result(err);
+    // On a disk too full for a whole step of room, just what the action needs.
+    SInt64 room = (end + kLogRoomStep - 1) / kLogRoomStep * kLogRoomStep;
+    OSErr grown = FSSetForkSize(gLog.file, fsFromStart, room);
+    if (grown == dskFulErr && room > end) grown = FSSetForkSize(gLog.file, fsFromStart, room = end);
+    if (grown != noErr) return Result(grown);
     gLog.reserved = room;
     gLog.needFullSync = true;
   }

@@ -152,9 +152,11 @@ OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
   UInt64 position = first;
   while (!err && position < last) {
     if (reader.GoToAction(position + 1) != position + 1 - fileFirst) break;
-    ++position;
     if (reader.PassedStructureDescription()) stacks.NoteStructurePassed();
-    err = replayCurrent();
+    // An action that fails (a full disk, say) is not integrated: the data
+    // file must not name it, so the next integration starts with it.
+    if ((err = replayCurrent()) != noErr) break;
+    ++position;
     ++r.actionsReplayed;
     if ((r.actionsReplayed & 1023) == 0) EngineYield();
   }

@@ -291,6 +291,9 @@ void HookSequenceDrawn(SInt16 table, SInt32 number) {
 // it was written, the log and the data file's log fields go back to where they
 // were, and the caller takes its change back. When the log cannot be taken
 // back it holds the operation, and so does the data file: the answer is noErr.
+// The journal's room for the step's commit is taken here too, so a full disk
+// refuses the operation rather than its commit, which a later opening would
+// find in the log although the caller was told it failed.
 [[nodiscard]] OSErr HookOperation(SInt16 operation, SInt16 table, SInt32 record,
                                   const std::vector<UInt8>* image) {
   if (gLayer.applying) return noErr;
@@ -298,6 +301,7 @@ void HookSequenceDrawn(SInt16 table, SInt32 number) {
   const DataFileLogFields fields = GetDataFileLogFields();
   OSErr err = LogRecordOperation(operation, image ? image->data() : nullptr,
                                  image ? SInt32(image->size()) : 0, table, record);
+  if (err == noErr) err = ReserveJournalRoom(kJournalStepMargin);
   if (err == noErr) return noErr;
   if (OSErr rewound = RewindLogFile(mark); rewound && MarkLogFile().end > mark.end) {
     platform::Logf(platform::LogLevel::kError,
@@ -544,6 +548,9 @@ OSErr ValidateTransaction(SInt16) {
                                  EncodeTransactionPayload(process, &logMap));
     }
     if (!err) err = NoteLogPositionInDataFile();
+    // Room for the commit before the log's validation is made durable: a
+    // full disk fails the validation here, with nothing of it kept.
+    if (!err) err = ReserveJournalRoom(kJournalStepMargin);
     if (!err) err = SyncLogFile();
     if (err) {
       // Nothing of the transaction may stay: the records, their keys, the
