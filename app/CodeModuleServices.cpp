@@ -48,6 +48,7 @@ void InstallCodeModuleServices() {
 void RemoveCodeModuleServices() {
   CurrentOpeningStepHooks().loadModules = nullptr;
   shell::SetQuitStep(shell::QuitStep::kUnloadCodeModule, nullptr);
+  RemoveCodeModuleSeams();
   lm::ResetCompiledHost();
 }
 
@@ -61,10 +62,13 @@ SInt16 LoadCodeModule() {
   UnloadCodeModule();
   AskHost(lm::kLoadModule);
   // A refused module was logged with its reason, and nothing of it is kept.
-  return language::CompiledResultCode() == 0 ? SInt16(0) : kModuleNotLoaded;
+  if (language::CompiledResultCode() != 0) return kModuleNotLoaded;
+  if (lm::CompiledModuleBase() != 0) InstallCodeModuleSeams();
+  return 0;
 }
 
 void UnloadCodeModule() {
+  RemoveCodeModuleSeams();
   if (lm::CompiledModuleBase() == 0) return;
   AskHost(lm::kUnloadModule);
 }

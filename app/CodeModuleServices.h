@@ -32,6 +32,15 @@ void InitCodeModuleHostBlock();
 // refused opening and the quit call it.
 void UnloadCodeModule();
 
+// The seams the module's runtime routines reach through: the command call
+// of its call blocks (the language's command dispatch), the debug log's
+// method call line, the beep, and the plug-in routine calls by number and
+// by name (the plug-in host's routine call). The opening installs them with
+// a loaded module and the unloading removes them with it.
+void InstallCodeModuleSeams();
+void RemoveCodeModuleSeams();
+bool CodeModuleSeamsInstalled();
+
 // The opening's word on a structure that carries a module, said where it
 // builds the method index: one log line with the number of project methods
 // that have no tokenized code, and their names. Nothing without 'MPPC' 0.

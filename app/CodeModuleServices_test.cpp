@@ -134,6 +134,8 @@ TEST_F(CodeModuleOpeningTest, TheOpeningLoadsTheModulesDataAndRefusesADamagedOne
 
     EXPECT_EQ(LoadStructureModules(), c.result);
     EXPECT_EQ(lm::CompiledModuleBase() != 0, c.loaded);
+    // The runtime routines reach the server only while a module is loaded.
+    EXPECT_EQ(CodeModuleSeamsInstalled(), c.loaded);
     // Whatever the module, its methods run interpreted.
     EXPECT_FALSE(CodeRunnerActive());
     if (!c.loaded) {
@@ -157,6 +159,7 @@ TEST_F(CodeModuleOpeningTest, TheOpeningLoadsTheModulesDataAndRefusesADamagedOne
     // until the last quit, which takes the host block with them.
     shell::RunQuitStep(shell::QuitStep::kUnloadCodeModule, false);
     EXPECT_EQ(lm::CompiledModuleBase(), 0u);
+    EXPECT_FALSE(CodeModuleSeamsInstalled());
     EXPECT_EQ(lm::CompiledHost().segmentOrder, nullptr);
     EXPECT_EQ(lm::CompiledHost().hostInterfaceAddress, hostBlock);
     shell::RunQuitStep(shell::QuitStep::kUnloadCodeModule, true);

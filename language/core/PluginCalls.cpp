@@ -33,17 +33,6 @@ PluginCallHooksTable& PluginCallHooks() {
   return hooks;
 }
 
-namespace {
-
-// One parameter while a call is made: its buffer, and the variable it goes
-// back to (none when the argument was not a plain variable).
-struct PluginParameter {
-  SInt8 kind = kPluginNoKind;
-  std::vector<UInt8> buffer;
-  bool hasVariable = false;
-  VariableRef variable;
-};
-
 SInt32 PluginBufferSize(SInt8 kind) {
   switch (kind) {
     case kPluginInt16: return 2;
@@ -64,6 +53,17 @@ SInt32 PluginBufferSize(SInt8 kind) {
     default: return 0;
   }
 }
+
+namespace {
+
+// One parameter while a call is made: its buffer, and the variable it goes
+// back to (none when the argument was not a plain variable).
+struct PluginParameter {
+  SInt8 kind = kPluginNoKind;
+  std::vector<UInt8> buffer;
+  bool hasVariable = false;
+  VariableRef variable;
+};
 
 template <typename T>
 void PutInBuffer(std::vector<UInt8>& buffer, const T& v) {

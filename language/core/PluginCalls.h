@@ -50,6 +50,9 @@ struct PluginTextArea {
   Handle text = nullptr;
 };
 
+// The bytes of a parameter's buffer for a kind (0: the kind has none).
+SInt32 PluginBufferSize(SInt8 kind);
+
 // Calls routine `routine` (1-based) with the addresses of its parameter
 // buffers (nil for a kind that has none) and the address of the result word;
 // answers non-zero when the host could not call it. The result word holds

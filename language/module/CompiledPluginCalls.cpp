@@ -97,6 +97,18 @@ void CountPointerChange(UInt32 address, const UInt8* value) {
   }
 }
 
+// A routine named by a length-prefixed name: the whole name lies in the
+// module's memory.
+bool NameFits(UInt32 name) {
+  const UInt8* length = CompiledAt(name, 1);
+  return length != nullptr && CompiledAt(name, 1 + UInt32(*length)) != nullptr;
+}
+
+void PushArgument(CompiledPluginCall& call, bool asIs, UInt32 address) {
+  call.arguments.push_back(address);
+  call.realAsIs.push_back(asIs);
+}
+
 }  // namespace
 
 CompiledOutcome CallPluginFromCompiled(UInt32 block, UInt32 countWord,
@@ -112,6 +124,7 @@ CompiledOutcome CallPluginFromCompiled(UInt32 block, UInt32 countWord,
   CompiledPluginCall call;
   call.count = UInt16(count);
   call.descriptor = descriptor;
+  call.resultRealAsIs = (countWord & kPassRealAsIs) != 0;
 
   // The result.
   const UInt32 resultAddress = platform::ReadBE32(head + 4);
@@ -158,7 +171,7 @@ CompiledOutcome CallPluginFromCompiled(UInt32 block, UInt32 countWord,
       const UInt8* targetValue = CompiledAt(target, 2);
       if (targetValue != nullptr && targetValue[0] == kRealArrayType && !asIs)
         (void)ConvertRealArray(target, &arrays);
-      call.arguments.push_back(target);
+      PushArgument(call, asIs, target);
       continue;
     }
     switch (type) {
@@ -167,38 +180,38 @@ CompiledOutcome CallPluginFromCompiled(UInt32 block, UInt32 countWord,
           RealSlotToX80(value + 2);
           convertedReals.push_back(address);
         }
-        call.arguments.push_back(address + 2);
+        PushArgument(call, asIs, address + 2);
         break;
       case kBooleanType:
         platform::WriteBE16(value + 2, value[2] != 0 ? 1 : 0);
-        call.arguments.push_back(address + 2);
+        PushArgument(call, asIs, address + 2);
         break;
       case kRealArrayType:
         if (!asIs) (void)ConvertRealArray(address, &arrays);
         CountCompiledChange(address);
-        call.arguments.push_back(address);
+        PushArgument(call, asIs, address);
         break;
       case kAlphaType:
       case kUndefinedType:
-      case kCompiledUnfixedType: call.arguments.push_back(address); break;
+      case kCompiledUnfixedType: PushArgument(call, asIs, address); break;
       case kPictureType:
-      case kBlobType: call.arguments.push_back(address + 6); break;
+      case kBlobType: PushArgument(call, asIs, address + 6); break;
       case kPointerType:
         CountPointerChange(address, value);
-        call.arguments.push_back(address);
+        PushArgument(call, asIs, address);
         break;
-      case kFixedStringType: call.arguments.push_back(address + 4); break;
+      case kFixedStringType: PushArgument(call, asIs, address + 4); break;
       case kTextType:
       case kPictureFieldType:
       case kDateType:
       case 7:
       case kIntegerType:
       case kLongintType:
-      case kTimeType: call.arguments.push_back(address + 2); break;
+      case kTimeType: PushArgument(call, asIs, address + 2); break;
       default:
         if (type >= kTwoDimArrayType && type <= kBooleanArrayType) {
           CountCompiledChange(address);
-          call.arguments.push_back(address);
+          PushArgument(call, asIs, address);
         }
         break;
     }
@@ -217,7 +230,7 @@ CompiledOutcome CallPluginFromCompiled(UInt32 block, UInt32 countWord,
   if (byNumber && hooks.byNumber)
     hooks.byNumber(SInt16(platform::ReadBE16(descriptor + 6)),
                    SInt16(platform::ReadBE16(descriptor + 8)), call);
-  else if (!byNumber && hooks.byName)
+  else if (!byNumber && hooks.byName && NameFits(platform::ReadBE32(head) + 4))
     hooks.byName(descriptor + 4, call);
   else
     platform::Log(platform::LogLevel::kWarning,

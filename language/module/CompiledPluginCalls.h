@@ -30,12 +30,17 @@ struct CompiledPluginCall {
   std::vector<UInt32> arguments;      // the argument addresses (PluginCallParamList)
   SInt32 result = -1;                 // PluginCallResult: -1 none, 1 or 2 by value, else an address
   const UInt8* descriptor = nullptr;  // the routine descriptor (at least 12 bytes)
+  // Per argument: a real's slot holds the 8-byte double as it is (else the
+  // 80-bit form); and the same for a real result.
+  std::vector<bool> realAsIs;
+  bool resultRealAsIs = false;
 };
 
 struct CompiledPluginHooks {
   // Calls the routine by the descriptor's 16-bit words at +6 and +8.
   void (*byNumber)(SInt16 plugin, SInt16 routine, CompiledPluginCall& call) = nullptr;
-  // Calls the routine by the reference at +4 of the descriptor.
+  // Calls the routine by the length-prefixed name at +4 of the descriptor
+  // (the whole name lies in the module's memory).
   void (*byName)(const UInt8* reference, CompiledPluginCall& call) = nullptr;
 };
 CompiledPluginHooks& CompiledPluginSeams();
