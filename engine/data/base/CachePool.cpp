@@ -36,6 +36,12 @@ struct Pool {
   std::vector<SInt32> addresses;
   std::vector<UInt32> changeCounts;
   std::vector<UInt8> referenced;
+  std::vector<UInt64> oldestUnwritten;
+  // The dirty blocks, linked through their entries, so that the flush and
+  // the journal visit them without a walk over the whole pool.
+  std::vector<SInt32> dirtyNext;
+  std::vector<SInt32> dirtyPrev;
+  SInt32 dirtyHead = -1;
   SInt32 freeHeads[kSizeClasses];
   std::size_t freeBytes = 0;
   std::size_t usedBytes = 0;
@@ -68,6 +74,24 @@ UInt32 gGeneration = 0;
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
   return err;
+}
+
+void LinkDirty(SInt32 e) {
+  gPool.dirtyPrev[std::size_t(e)] = kNone;
+  gPool.dirtyNext[std::size_t(e)] = gPool.dirtyHead;
+  if (gPool.dirtyHead != kNone) gPool.dirtyPrev[std::size_t(gPool.dirtyHead)] = e;
+  gPool.dirtyHead = e;
+  ++gPool.dirtyBlocks;
+}
+
+void UnlinkDirty(SInt32 e) {
+  const SInt32 next = gPool.dirtyNext[std::size_t(e)], prev = gPool.dirtyPrev[std::size_t(e)];
+  if (prev != kNone)
+    gPool.dirtyNext[std::size_t(prev)] = next;
+  else
+    gPool.dirtyHead = next;
+  if (next != kNone) gPool.dirtyPrev[std::size_t(next)] = prev;
+  --gPool.dirtyBlocks;
 }
 
 SInt32 RoundUp(SInt64 bytes) { return SInt32((bytes + kUnit - 1) / kUnit * kUnit); }
@@ -140,7 +164,7 @@ SInt32 FreeBlockAt(SInt32 unit) {
   Q7_ASSERT(h->previous == kNone || NextUnit(h->previous) == unit);
   Q7_ASSERT(HeaderAt(NextUnit(unit))->previous == unit);
   gPool.usedBytes -= std::size_t(ExtentOf(h));
-  if (h->flags & kCacheFlagDirty) --gPool.dirtyBlocks;
+  if (h->flags & kCacheFlagDirty) UnlinkDirty(h->owner);
   SInt32 extent = ExtentOf(h);
   SInt32 previous = h->previous;
   SInt32 next = unit + extent / kUnit;
@@ -342,6 +366,7 @@ SInt32 TakeEntry() {
   gPool.addresses[e] = -1;
   gPool.changeCounts[e] = ++gPool.changeClock;
   gPool.referenced[e] = 0;
+  gPool.oldestUnwritten[e] = 0;
   return e;
 }
 
@@ -465,6 +490,10 @@ OSErr SetCachePoolLimits(std::size_t bytes) {
   p.addresses.assign(std::size_t(p.entryCount), -1);
   p.changeCounts.assign(std::size_t(p.entryCount), 0);
   p.referenced.assign(std::size_t(p.entryCount), 0);
+  p.oldestUnwritten.assign(std::size_t(p.entryCount), 0);
+  p.dirtyNext.assign(std::size_t(p.entryCount), kNone);
+  p.dirtyPrev.assign(std::size_t(p.entryCount), kNone);
+  p.dirtyHead = kNone;
   std::fill(std::begin(p.freeHeads), std::end(p.freeHeads), kNone);
   // One free block covering the region, then the sentinel.
   MakeFree(0, p.regionUnits * kUnit, kNone);
@@ -736,7 +765,7 @@ SInt32 GetCacheHandleAddress(Handle h) {
 void MarkCacheHandleDirty(Handle h) {
   CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
   if (!b) return;
-  if (!(b->flags & kCacheFlagDirty)) ++gPool.dirtyBlocks;
+  if (!(b->flags & kCacheFlagDirty)) LinkDirty(EntryOf(h));
   b->flags |= kCacheFlagDirty;
   gPool.changeCounts[std::size_t(EntryOf(h))] = ++gPool.changeClock;
 }
@@ -748,11 +777,32 @@ UInt32 GetCacheHandleChangeCount(Handle h) {
 void MarkCacheHandleClean(Handle h, UInt32 changeCount) {
   CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
   if (!b || gPool.changeCounts[std::size_t(EntryOf(h))] != changeCount) return;
-  if (b->flags & kCacheFlagDirty) --gPool.dirtyBlocks;
+  if (b->flags & kCacheFlagDirty) UnlinkDirty(EntryOf(h));
   b->flags &= UInt8(~(kCacheFlagDirty | kCacheFlagJournalled));
 }
 
 SInt32 CountDirtyCacheBlocks() { return gPool.dirtyBlocks; }
+
+Handle CachePoolFirstDirtyBlock() {
+  return gPool.arena && gPool.dirtyHead != kNone
+             ? reinterpret_cast<Handle>(&gPool.masters[gPool.dirtyHead])
+             : nullptr;
+}
+
+Handle CachePoolNextDirtyBlock(Handle h) {
+  CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
+  if (!b || !(b->flags & kCacheFlagDirty)) return nullptr;
+  const SInt32 next = gPool.dirtyNext[std::size_t(EntryOf(h))];
+  return next != kNone ? reinterpret_cast<Handle>(&gPool.masters[next]) : nullptr;
+}
+
+void SetCacheHandleOldestUnwritten(Handle h, UInt64 sequence) {
+  if (IsCachePoolHandle(h)) gPool.oldestUnwritten[std::size_t(EntryOf(h))] = sequence;
+}
+
+UInt64 GetCacheHandleOldestUnwritten(Handle h) {
+  return IsCachePoolHandle(h) ? gPool.oldestUnwritten[std::size_t(EntryOf(h))] : 0;
+}
 
 void SetCacheHandleWriteBehind(Handle h) {
   if (CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr)
@@ -803,6 +853,15 @@ bool CachePoolIsConsistent() {
       prev = f;
     }
   }
+  SInt32 linked = 0;
+  for (SInt32 e = gPool.dirtyHead, prev = kNone; e != kNone;
+       prev = e, e = gPool.dirtyNext[std::size_t(e)]) {
+    if (e < 0 || e >= gPool.entryCount || !gPool.entryLive[std::size_t(e)] || !gPool.masters[e] ||
+        gPool.dirtyPrev[std::size_t(e)] != prev || ++linked > dirty)
+      return false;
+    const CacheBlockHeader* h = reinterpret_cast<CacheBlockHeader*>(gPool.masters[e]) - 1;
+    if (!(h->flags & kCacheFlagDirty)) return false;
+  }
   return used == gPool.usedBytes && free == gPool.freeBytes && listed == free &&
-         dirty == gPool.dirtyBlocks;
+         dirty == gPool.dirtyBlocks && linked == dirty;
 }

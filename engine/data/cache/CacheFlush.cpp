@@ -194,8 +194,7 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
   const UInt64 upTo = LastCommittedSequence();
 
   std::vector<Copy> copies;
-  for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h)) {
-    if (!(GetCacheHandleFlags(h) & kCacheFlagDirty)) continue;
+  for (Handle h = CachePoolFirstDirtyBlock(); h; h = CachePoolNextDirtyBlock(h)) {
     const SInt32 address = GetCacheHandleAddress(h);
     // A block with no place in the file has nothing in the journal either;
     // one inside an open step holds bytes that are not committed.
