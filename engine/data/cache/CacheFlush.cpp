@@ -81,9 +81,12 @@ bool StillWritable(Copy& c) {
 // can no longer be written as it is stays dirty for the next flush.
 [[nodiscard]] OSErr WriteCopies(std::vector<Copy>& copies, std::vector<UInt8>& buffer,
                                 CacheFlushReport& report) {
-  std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+  auto before = [](const Copy& a, const Copy& b) {
     return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
-  });
+  };
+  // Blocks mostly become dirty in address order (new records): no sort then.
+  if (!std::is_sorted(copies.begin(), copies.end(), before))
+    std::stable_sort(copies.begin(), copies.end(), before);
   buffer.clear();
   SInt32 segment = 0;
   SInt64 start = 0;

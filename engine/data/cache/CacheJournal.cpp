@@ -786,7 +786,11 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
   const SInt32 address = GetCacheHandleAddress(h);
   if (address >= 0 && IsCachePoolHandle(h)) {
     const SInt64 key = AddressKey(address);
-    auto [it, added] = o.placed.try_emplace(key, h);
+    // New records are placed at rising addresses: past the last entry the
+    // insertion needs no search.
+    const bool last = o.placed.empty() || std::prev(o.placed.end())->first < key;
+    const auto [it, added] = last ? std::pair(o.placed.emplace_hint(o.placed.end(), key, h), true)
+                                  : o.placed.try_emplace(key, h);
     if (!added && it->second != h) {
       // A stale entry of a block that left this place.
       if (!StillPlaced(key, it->second)) it->second = h;
