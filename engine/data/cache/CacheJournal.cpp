@@ -278,18 +278,20 @@ void AddOverlay(DataFileOverlayWrite w) {
   Owed& o = O();
   auto& v = o.overlay;
   const SInt64 start = OverlayStart(w);
-  if (o.overlayStarts.count(start)) {
+  Q7_ASSERT(v.empty() || v.back().sequence <= w.sequence);
+  if (o.overlayStarts.find(start) != o.overlayStarts.end()) {
     for (auto it = v.rbegin(); it != v.rend(); ++it) {
       if (it->blockAddress == w.blockAddress && it->offset == w.offset &&
           it->bytes.size() == w.bytes.size()) {
+        // The replacement begins where the old write did: its start stays
+        // listed, and the old write moves to the end to take the new one.
         w.floor = std::min(w.floor, it->floor);
-        v.erase(std::next(it).base());
-        o.overlayStarts.erase(o.overlayStarts.find(start));
-        break;
+        std::rotate(std::next(it).base(), it.base(), v.end());
+        v.back() = std::move(w);
+        return;
       }
     }
   }
-  Q7_ASSERT(v.empty() || v.back().sequence <= w.sequence);
   v.push_back(std::move(w));
   o.overlayStarts.insert(start);
 }
