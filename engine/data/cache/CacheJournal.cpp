@@ -220,11 +220,13 @@ void Unplace(Handle h) {
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
     // Most rewrites change a few bytes of a large structure: skip equal
-    // stretches a word at a time.
+    // stretches 32 bytes, then a word at a time.
     const UInt8* q = last.data();
     if (std::memcmp(p, q, std::size_t(count)) == 0) return noErr;
+    while (from + 32 <= count && std::memcmp(p + from, q + from, 32) == 0) from += 32;
     while (from + 8 <= count && std::memcmp(p + from, q + from, 8) == 0) from += 8;
     while (p[from] == q[from]) ++from;
+    while (to - 32 >= from && std::memcmp(p + to - 32, q + to - 32, 32) == 0) to -= 32;
     while (to - 8 >= from && std::memcmp(p + to - 8, q + to - 8, 8) == 0) to -= 8;
     while (p[to - 1] == q[to - 1]) --to;
   }
