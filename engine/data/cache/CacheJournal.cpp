@@ -141,6 +141,9 @@ struct Owed {
   // Where each overlay write begins (PlaceKey), so a question about a range
   // that holds none is answered without a pass over the overlay.
   std::multiset<SInt64> overlayStarts;
+  // The longest overlay write since the overlay was last empty: a read looks
+  // for writes that may reach it only this far back.
+  SInt32 largestOverlay = 0;
   // Dirty blocks placed in the file, by segment and position; entries are
   // checked against the block before use. (Each dirty block keeps the
   // oldest commit of it not yet in its segment beside it in the pool.)
@@ -150,6 +153,7 @@ struct Owed {
   // The data file structures as last captured, by address: a capture
   // journals only the bytes that differ.
   std::map<SInt32, std::vector<UInt8>> captured;
+  SInt32 largestCaptured = 0;  // the longest captured structure
 };
 
 Journal gJournal;
@@ -204,8 +208,12 @@ void Unplace(Handle h) {
   if (address >= 0) {
     auto it = o.placed.find(AddressKey(address));
     if (it != o.placed.end() && it->second == h) o.placed.erase(it);
-    // Nothing placed: the nodes' memory goes back.
-    if (o.placed.empty()) PlacedNodes().release();
+    // Nothing placed: the nodes' memory goes back, and reads look back no
+    // further than the blocks placed from now on.
+    if (o.placed.empty()) {
+      PlacedNodes().release();
+      o.largestPlaced = 0;
+    }
   }
   SetCacheHandleOldestUnwritten(h, 0);
 }
@@ -231,6 +239,7 @@ void Unplace(Handle h) {
     while (p[to - 1] == q[to - 1]) --to;
   }
   last.assign(p, p + count);
+  O().largestCaptured = std::max(O().largestCaptured, count);
   O().steps[RunningProcessKey()].ranges.push_back(
       Range{nullptr, 0, count, last, address, 0, from, to - from});
   return noErr;
@@ -270,6 +279,7 @@ void EraseOverlayIf(Predicate matches) {
     o.overlayStarts.erase(o.overlayStarts.find(OverlayStart(w)));
     return true;
   });
+  if (o.overlay.empty()) o.largestOverlay = 0;
 }
 
 // Adds a pending write in sequence order; an older one of the same range is
@@ -288,12 +298,14 @@ void AddOverlay(DataFileOverlayWrite w) {
         // The replacement begins where the old write did: its start stays
         // listed, and the old write moves to the end to take the new one.
         w.floor = std::min(w.floor, it->floor);
+        o.largestOverlay = std::max(o.largestOverlay, SInt32(w.bytes.size()));
         std::rotate(std::next(it).base(), it.base(), v.end());
         v.back() = std::move(w);
         return;
       }
     }
   }
+  o.largestOverlay = std::max(o.largestOverlay, SInt32(w.bytes.size()));
   v.push_back(std::move(w));
   o.overlayStarts.insert(start);
 }
@@ -509,7 +521,11 @@ void PatchRead(SInt32 segment, SInt64 position, UInt8* buffer, SInt32 count) {
     if (SegmentOfAddress(address) == segment)
       copy(OffsetOfAddress(address) + offset, bytes.data(), SInt64(bytes.size()));
   };
-  for (const DataFileOverlayWrite& w : o.overlay) outside(w.blockAddress, w.offset, w.bytes);
+  // The pending writes go in commit order, a later one over an earlier:
+  // all of them, but only when one may reach the range at all.
+  if (!o.overlay.empty() &&
+      OverlayMayStartIn(segment, std::max<SInt64>(0, position - o.largestOverlay), end))
+    for (const DataFileOverlayWrite& w : o.overlay) outside(w.blockAddress, w.offset, w.bytes);
   for (const auto& [key, step] : o.steps)
     for (const Range& r : step.ranges)
       if (!r.block) outside(r.address, r.offset, r.bytes);
@@ -599,15 +615,23 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   Owed& o = O();
   const SInt32 segment = SegmentOfAddress(address);
   const SInt64 from = OffsetOfAddress(address) + offset, to = from + count;
-  EraseOverlayIf([&](const DataFileOverlayWrite& w) {
-    const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
-    return SegmentOfAddress(w.blockAddress) == segment && at >= from &&
-           at + SInt64(w.bytes.size()) <= to;
-  });
-  std::erase_if(o.captured, [&](const auto& c) {
-    const SInt64 at = OffsetOfAddress(c.first);
-    return SegmentOfAddress(c.first) == segment && at < to && at + SInt64(c.second.size()) > from;
-  });
+  if (OverlayMayStartIn(segment, from, to))
+    EraseOverlayIf([&](const DataFileOverlayWrite& w) {
+      const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
+      return SegmentOfAddress(w.blockAddress) == segment && at >= from &&
+             at + SInt64(w.bytes.size()) <= to;
+    });
+  // Captured structures are ordered by offset: only those starting less than
+  // the longest one before the write can reach into it.
+  const SInt64 reach = std::max<SInt64>(0, from - o.largestCaptured) & ~SInt64(63);
+  for (auto it = o.captured.lower_bound(MakeDataAddress(1, reach));
+       it != o.captured.end() && OffsetOfAddress(it->first) < to;) {
+    const SInt64 at = OffsetOfAddress(it->first);
+    if (SegmentOfAddress(it->first) == segment && at + SInt64(it->second.size()) > from)
+      it = o.captured.erase(it);
+    else
+      ++it;
+  }
   const UInt64 sequence = o.nextSequence++;
   std::vector<UInt8> payload(4);
   WriteBE32(payload.data(), 1);
