@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/Assert.h"
@@ -23,6 +24,19 @@ struct FreeLinks {
   SInt32 prev;
 };
 
+// Per-entry arrays start zeroed and untouched: a large pool's tables take
+// memory only for the entries that were used (calloc hands over fresh pages
+// without writing them).
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using EntryArray = std::unique_ptr<T[], FreeDeleter>;
+template <typename T>
+EntryArray<T> MakeEntryArray(SInt32 count) {
+  return EntryArray<T>(static_cast<T*>(std::calloc(std::size_t(count), sizeof(T))));
+}
+
 struct Pool {
   char* arena = nullptr;
   std::size_t arenaBytes = 0;
@@ -31,11 +45,20 @@ struct Pool {
   SInt32 entryCount = 0;
   char* region = nullptr;  // the blocks; a sentinel header follows regionUnits
   SInt32 regionUnits = 0;
+  // Entries released for reuse; those from freshEntries on were never used.
   std::vector<SInt32> freeEntries;
-  std::vector<UInt8> entryLive;
-  std::vector<SInt32> addresses;
-  std::vector<UInt32> changeCounts;
-  std::vector<UInt8> referenced;
+  SInt32 freshEntries = 0;
+  EntryArray<UInt8> entryLive;
+  EntryArray<SInt32> addresses;
+  EntryArray<UInt32> changeCounts;
+  EntryArray<UInt8> referenced;
+  EntryArray<UInt64> oldestUnwritten;
+  // The dirty blocks, linked through their entries, so that the flush and
+  // the journal visit them without a walk over the whole pool.
+  EntryArray<SInt32> dirtyNext;  // meaningful only for entries in the list
+  EntryArray<SInt32> dirtyPrev;
+  SInt32 dirtyHead = -1;
+  SInt32 dirtyTail = -1;
   SInt32 freeHeads[kSizeClasses];
   std::size_t freeBytes = 0;
   std::size_t usedBytes = 0;
@@ -68,6 +91,32 @@ UInt32 gGeneration = 0;
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
   return err;
+}
+
+// Appended, so the walk meets blocks in the order they became dirty: new
+// records in the order of their addresses.
+void LinkDirty(SInt32 e) {
+  gPool.dirtyNext[std::size_t(e)] = kNone;
+  gPool.dirtyPrev[std::size_t(e)] = gPool.dirtyTail;
+  if (gPool.dirtyTail != kNone)
+    gPool.dirtyNext[std::size_t(gPool.dirtyTail)] = e;
+  else
+    gPool.dirtyHead = e;
+  gPool.dirtyTail = e;
+  ++gPool.dirtyBlocks;
+}
+
+void UnlinkDirty(SInt32 e) {
+  const SInt32 next = gPool.dirtyNext[std::size_t(e)], prev = gPool.dirtyPrev[std::size_t(e)];
+  if (prev != kNone)
+    gPool.dirtyNext[std::size_t(prev)] = next;
+  else
+    gPool.dirtyHead = next;
+  if (next != kNone)
+    gPool.dirtyPrev[std::size_t(next)] = prev;
+  else
+    gPool.dirtyTail = prev;
+  --gPool.dirtyBlocks;
 }
 
 SInt32 RoundUp(SInt64 bytes) { return SInt32((bytes + kUnit - 1) / kUnit * kUnit); }
@@ -140,7 +189,7 @@ SInt32 FreeBlockAt(SInt32 unit) {
   Q7_ASSERT(h->previous == kNone || NextUnit(h->previous) == unit);
   Q7_ASSERT(HeaderAt(NextUnit(unit))->previous == unit);
   gPool.usedBytes -= std::size_t(ExtentOf(h));
-  if (h->flags & kCacheFlagDirty) --gPool.dirtyBlocks;
+  if (h->flags & kCacheFlagDirty) UnlinkDirty(h->owner);
   SInt32 extent = ExtentOf(h);
   SInt32 previous = h->previous;
   SInt32 next = unit + extent / kUnit;
@@ -318,30 +367,42 @@ SInt32 AllocateBlock(SInt32 extent) {
 // share of them, purged ones included, and then a checkpoint writes the
 // dirty blocks and releases the write-behind ones. Blocks of an open step
 // stay (the checkpoint leaves them dirty). True when an entry is free.
+bool EntryAvailable() {
+  return !gPool.freeEntries.empty() || gPool.freshEntries < gPool.entryCount;
+}
+
 bool ReclaimEntries() {
   const SInt32 share = SInt32(std::min<std::size_t>(gPool.arenaBytes / 8, 0x7FFFFFF0));
   auto ask = [share] {
     for (CachePurgeClient client : std::vector<CachePurgeClient>(gCalls.purgeClients)) {
       client(share);
-      if (!gPool.freeEntries.empty()) return true;
+      if (EntryAvailable()) return true;
     }
     return false;
   };
   if (ask()) return true;
   if (gCalls.checkpoint && gPool.dirtyBlocks > 0 && gCalls.checkpoint() == noErr &&
-      !gPool.freeEntries.empty())
+      EntryAvailable())
     return true;
   return ask();
 }
 
 SInt32 TakeEntry() {
-  if (gPool.freeEntries.empty()) return kNone;
-  SInt32 e = gPool.freeEntries.back();
-  gPool.freeEntries.pop_back();
+  SInt32 e = kNone;
+  if (!gPool.freeEntries.empty()) {
+    e = gPool.freeEntries.back();
+    gPool.freeEntries.pop_back();
+  } else if (gPool.freshEntries < gPool.entryCount) {
+    e = gPool.freshEntries++;
+  } else {
+    return kNone;
+  }
+  gPool.masters[e] = nullptr;
   gPool.entryLive[e] = 1;
   gPool.addresses[e] = -1;
   gPool.changeCounts[e] = ++gPool.changeClock;
   gPool.referenced[e] = 0;
+  gPool.oldestUnwritten[e] = 0;
   return e;
 }
 
@@ -451,7 +512,8 @@ OSErr SetCachePoolLimits(std::size_t bytes) {
   const std::size_t usable = std::size_t(end - start);
   p.entryCount = SInt32(std::max<std::size_t>(64, usable / kBytesPerMasterPointer));
   p.masters = reinterpret_cast<Ptr*>(start);
-  std::memset(p.masters, 0, sizeof(Ptr) * std::size_t(p.entryCount));
+  // A master pointer is read only while its entry is live, and set when it
+  // is taken: the table is left untouched until then.
   p.region = start + RoundUp(SInt64(sizeof(Ptr)) * p.entryCount);
   // The last unit holds the sentinel that stops merging at the end.
   p.regionUnits = SInt32(std::min<SInt64>((end - p.region) / kUnit - 1, 0x7FFFFFF0 / kUnit));
@@ -459,12 +521,19 @@ OSErr SetCachePoolLimits(std::size_t bytes) {
     FreeOwnArena();
     return Result(paramErr);
   }
-  p.freeEntries.resize(std::size_t(p.entryCount));
-  for (SInt32 i = 0; i < p.entryCount; ++i) p.freeEntries[std::size_t(i)] = p.entryCount - 1 - i;
-  p.entryLive.assign(std::size_t(p.entryCount), 0);
-  p.addresses.assign(std::size_t(p.entryCount), -1);
-  p.changeCounts.assign(std::size_t(p.entryCount), 0);
-  p.referenced.assign(std::size_t(p.entryCount), 0);
+  p.entryLive = MakeEntryArray<UInt8>(p.entryCount);
+  p.addresses = MakeEntryArray<SInt32>(p.entryCount);
+  p.changeCounts = MakeEntryArray<UInt32>(p.entryCount);
+  p.referenced = MakeEntryArray<UInt8>(p.entryCount);
+  p.oldestUnwritten = MakeEntryArray<UInt64>(p.entryCount);
+  p.dirtyNext = MakeEntryArray<SInt32>(p.entryCount);
+  p.dirtyPrev = MakeEntryArray<SInt32>(p.entryCount);
+  if (!p.entryLive || !p.addresses || !p.changeCounts || !p.referenced || !p.oldestUnwritten ||
+      !p.dirtyNext || !p.dirtyPrev) {
+    FreeOwnArena();
+    return Result(memFullErr);
+  }
+  p.dirtyHead = p.dirtyTail = kNone;
   std::fill(std::begin(p.freeHeads), std::end(p.freeHeads), kNone);
   // One free block covering the region, then the sentinel.
   MakeFree(0, p.regionUnits * kUnit, kNone);
@@ -736,7 +805,7 @@ SInt32 GetCacheHandleAddress(Handle h) {
 void MarkCacheHandleDirty(Handle h) {
   CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
   if (!b) return;
-  if (!(b->flags & kCacheFlagDirty)) ++gPool.dirtyBlocks;
+  if (!(b->flags & kCacheFlagDirty)) LinkDirty(EntryOf(h));
   b->flags |= kCacheFlagDirty;
   gPool.changeCounts[std::size_t(EntryOf(h))] = ++gPool.changeClock;
 }
@@ -748,11 +817,32 @@ UInt32 GetCacheHandleChangeCount(Handle h) {
 void MarkCacheHandleClean(Handle h, UInt32 changeCount) {
   CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
   if (!b || gPool.changeCounts[std::size_t(EntryOf(h))] != changeCount) return;
-  if (b->flags & kCacheFlagDirty) --gPool.dirtyBlocks;
+  if (b->flags & kCacheFlagDirty) UnlinkDirty(EntryOf(h));
   b->flags &= UInt8(~(kCacheFlagDirty | kCacheFlagJournalled));
 }
 
 SInt32 CountDirtyCacheBlocks() { return gPool.dirtyBlocks; }
+
+Handle CachePoolFirstDirtyBlock() {
+  return gPool.arena && gPool.dirtyHead != kNone
+             ? reinterpret_cast<Handle>(&gPool.masters[gPool.dirtyHead])
+             : nullptr;
+}
+
+Handle CachePoolNextDirtyBlock(Handle h) {
+  CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
+  if (!b || !(b->flags & kCacheFlagDirty)) return nullptr;
+  const SInt32 next = gPool.dirtyNext[std::size_t(EntryOf(h))];
+  return next != kNone ? reinterpret_cast<Handle>(&gPool.masters[next]) : nullptr;
+}
+
+void SetCacheHandleOldestUnwritten(Handle h, UInt64 sequence) {
+  if (IsCachePoolHandle(h)) gPool.oldestUnwritten[std::size_t(EntryOf(h))] = sequence;
+}
+
+UInt64 GetCacheHandleOldestUnwritten(Handle h) {
+  return IsCachePoolHandle(h) ? gPool.oldestUnwritten[std::size_t(EntryOf(h))] : 0;
+}
 
 void SetCacheHandleWriteBehind(Handle h) {
   if (CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr)
@@ -803,6 +893,14 @@ bool CachePoolIsConsistent() {
       prev = f;
     }
   }
+  SInt32 linked = 0, last = kNone;
+  for (SInt32 e = gPool.dirtyHead; e != kNone; last = e, e = gPool.dirtyNext[std::size_t(e)]) {
+    if (e < 0 || e >= gPool.entryCount || !gPool.entryLive[std::size_t(e)] || !gPool.masters[e] ||
+        gPool.dirtyPrev[std::size_t(e)] != last || ++linked > dirty)
+      return false;
+    const CacheBlockHeader* h = reinterpret_cast<CacheBlockHeader*>(gPool.masters[e]) - 1;
+    if (!(h->flags & kCacheFlagDirty)) return false;
+  }
   return used == gPool.usedBytes && free == gPool.freeBytes && listed == free &&
-         dirty == gPool.dirtyBlocks;
+         dirty == gPool.dirtyBlocks && linked == dirty && last == gPool.dirtyTail;
 }

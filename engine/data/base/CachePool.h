@@ -201,6 +201,15 @@ void MarkCacheHandleClean(Handle h, UInt32 changeCount);
 void NoteCacheHandleUsed(Handle h);
 // Number of dirty blocks in the pool.
 SInt32 CountDirtyCacheBlocks();
+// The dirty blocks, in no particular order: the first one and the one after
+// h (nil at the end). A block made clean or released meanwhile ends the
+// walk, so walkers collect before they change what they visit.
+Handle CachePoolFirstDirtyBlock();
+Handle CachePoolNextDirtyBlock(Handle h);
+// The oldest commit whose changes of the block are not yet in its segment
+// (0 none), kept beside the block for the journal; 0 for a new block.
+void SetCacheHandleOldestUnwritten(Handle h, UInt64 sequence);
+UInt64 GetCacheHandleOldestUnwritten(Handle h);
 // Marks a block write-behind (kCacheFlagWriteBehind).
 void SetCacheHandleWriteBehind(Handle h);
 

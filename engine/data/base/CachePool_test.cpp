@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -214,6 +215,84 @@ TEST_F(CachePoolTest, WalkVisitsEveryBlockInUseInAddressOrder) {
       ReleaseCacheHandle(made[i]);
     }
   EXPECT_EQ(CachePoolFirstBlock(), nullptr);
+}
+
+// The dirty walk visits exactly the blocks marked dirty, whatever happened
+// to them since: a block cleaned or released leaves it, one moved by a
+// resize stays in it, and a block marked twice is visited once.
+TEST_F(CachePoolTest, DirtyWalkVisitsExactlyTheDirtyBlocks) {
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<Handle>& blocks);  // blocks 0-5, all dirty
+    std::vector<int> dirty;                       // which are dirty after it
+  };
+  const Case cases[] = {
+      {"marked", [](std::vector<Handle>&) {}, {0, 1, 2, 3, 4, 5}},
+      {"marked again",
+       [](std::vector<Handle>& b) { MarkCacheHandleDirty(b[2]); },
+       {0, 1, 2, 3, 4, 5}},
+      {"first, middle and last made clean",
+       [](std::vector<Handle>& b) {
+         for (int i : {0, 3, 5}) MarkCacheHandleClean(b[i], GetCacheHandleChangeCount(b[i]));
+       },
+       {1, 2, 4}},
+      {"clean mark of an older change",
+       [](std::vector<Handle>& b) {
+         const UInt32 copied = GetCacheHandleChangeCount(b[1]);
+         MarkCacheHandleDirty(b[1]);
+         MarkCacheHandleClean(b[1], copied);
+       },
+       {0, 1, 2, 3, 4, 5}},
+      {"released",
+       [](std::vector<Handle>& b) {
+         for (int i : {1, 4}) ReleaseCacheHandle(b[i]), b[i] = nullptr;
+       },
+       {0, 2, 3, 5}},
+      {"moved by a resize",
+       [](std::vector<Handle>& b) {
+         Handle wall = NewCacheHandle(16, kCacheKindGeneric);  // keeps it from growing in place
+         const Ptr before = *b[5];
+         ASSERT_EQ(SetCacheHandleSize(b[5], 4000), noErr);
+         EXPECT_NE(*b[5], before);
+         ReleaseCacheHandle(wall);
+       },
+       {0, 1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Handle> blocks;
+    for (int i = 0; i < 6; ++i) {
+      blocks.push_back(NewCacheHandle(100, kCacheKindRecord));
+      MarkCacheHandleDirty(blocks.back());
+    }
+    c.change(blocks);
+    std::vector<Handle> seen;
+    for (Handle h = CachePoolFirstDirtyBlock(); h; h = CachePoolNextDirtyBlock(h))
+      seen.push_back(h);
+    std::vector<Handle> expected;
+    for (int i : c.dirty) expected.push_back(blocks[std::size_t(i)]);
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(CountDirtyCacheBlocks(), SInt32(expected.size()));
+    EXPECT_TRUE(CachePoolIsConsistent());
+    for (Handle h : blocks) ReleaseCacheHandle(h);
+    EXPECT_EQ(CachePoolFirstDirtyBlock(), nullptr);
+  }
+}
+
+// The oldest unwritten commit kept beside a block starts at 0 for every new
+// block, also one that takes the master pointer of a released one.
+TEST_F(CachePoolTest, OldestUnwrittenCommitStartsEmptyForEveryBlock) {
+  Handle h = NewCacheHandle(64, kCacheKindRecordImage);
+  EXPECT_EQ(GetCacheHandleOldestUnwritten(h), 0u);
+  SetCacheHandleOldestUnwritten(h, 42);
+  EXPECT_EQ(GetCacheHandleOldestUnwritten(h), 42u);
+  ReleaseCacheHandle(h);
+  Handle again = NewCacheHandle(64, kCacheKindRecordImage);
+  EXPECT_EQ(again, h);  // the same master pointer, taken again
+  EXPECT_EQ(GetCacheHandleOldestUnwritten(again), 0u);
+  ReleaseCacheHandle(again);
 }
 
 // When the pool is full, purgeable clean blocks go lowest level first; their

@@ -81,9 +81,12 @@ bool StillWritable(Copy& c) {
 // can no longer be written as it is stays dirty for the next flush.
 [[nodiscard]] OSErr WriteCopies(std::vector<Copy>& copies, std::vector<UInt8>& buffer,
                                 CacheFlushReport& report) {
-  std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+  auto before = [](const Copy& a, const Copy& b) {
     return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
-  });
+  };
+  // Blocks mostly become dirty in address order (new records): no sort then.
+  if (!std::is_sorted(copies.begin(), copies.end(), before))
+    std::stable_sort(copies.begin(), copies.end(), before);
   buffer.clear();
   SInt32 segment = 0;
   SInt64 start = 0;
@@ -96,19 +99,34 @@ bool StillWritable(Copy& c) {
     EngineYield();
     return noErr;
   };
+  // Where the last block in the buffer ends, and where the allocation it
+  // alone owns ends: a write-behind block begins an allocation of its own,
+  // so the slack after it up to the segment's next allocation unit is its
+  // own too, and a block that starts right there joins the batch with the
+  // slack written as zeros. Records never fill their last unit, so without
+  // that almost no two would share a write.
+  SInt64 ownedEnd = 0;
   for (Copy& c : copies) {
-    if (!buffer.empty() && (!gSettings.flushOption || c.segment != segment ||
-                            c.position != start + SInt64(buffer.size()) ||
-                            SInt64(buffer.size()) + c.size > kFlushBatchBytes))
+    const SInt64 end = start + SInt64(buffer.size());
+    const bool follows = c.position == end || (c.position == ownedEnd && c.position > end);
+    if (!buffer.empty() && (!gSettings.flushOption || c.segment != segment || !follows ||
+                            c.position - start + c.size > kFlushBatchBytes))
       if (OSErr err = writeBatch()) return err;
     if (!StillWritable(c)) {
       ++report.blocksSkipped;
       continue;
     }
     if (buffer.empty()) segment = c.segment, start = c.position;
+    buffer.resize(std::size_t(c.position - start));  // the slack before it, zeros
     const UInt8* p = reinterpret_cast<const UInt8*>(*c.block);
     buffer.insert(buffer.end(), p, p + c.size);
     c.written = true;
+    ownedEnd = c.position + c.size;
+    if ((GetCacheHandleFlags(c.block) & kCacheFlagWriteBehind) &&
+        c.segment <= SInt32(DataFile().segments.size())) {
+      const SInt64 unit = DataFile().segments[std::size_t(c.segment - 1)].blockSize;
+      ownedEnd = (ownedEnd + unit - 1) / unit * unit;
+    }
   }
   return writeBatch();
 }
@@ -179,8 +197,7 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
   const UInt64 upTo = LastCommittedSequence();
 
   std::vector<Copy> copies;
-  for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h)) {
-    if (!(GetCacheHandleFlags(h) & kCacheFlagDirty)) continue;
+  for (Handle h = CachePoolFirstDirtyBlock(); h; h = CachePoolNextDirtyBlock(h)) {
     const SInt32 address = GetCacheHandleAddress(h);
     // A block with no place in the file has nothing in the journal either;
     // one inside an open step holds bytes that are not committed.

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory_resource>
 #include <random>
 #include <set>
-#include <unordered_map>
+#include <utility>
 
 #include "engine/data/DataAddress.h"
 #include "engine/data/DataAllocation.h"
@@ -48,6 +49,61 @@ struct Step {
   std::vector<PendingFree> frees;
 };
 
+// The open steps by process context. There are a handful at a time and one
+// opens and commits for every saved record: a flat list, and a finished
+// step's vectors are kept for the next one.
+class StepList {
+ public:
+  using Entry = std::pair<void*, Step>;
+  Step* Find(void* key) {
+    for (Entry& e : entries_)
+      if (e.first == key) return &e.second;
+    return nullptr;
+  }
+  Step& operator[](void* key) {
+    if (Step* step = Find(key)) return *step;
+    Step fresh;
+    if (!spare_.empty()) {
+      fresh = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return entries_.emplace_back(key, std::move(fresh)).second;
+  }
+  // Removes the key's step and hands it over (empty when there is none).
+  Step Take(void* key) {
+    for (Entry& e : entries_)
+      if (e.first == key) {
+        Step step = std::move(e.second);
+        e = std::move(entries_.back());
+        entries_.pop_back();
+        return step;
+      }
+    return Step{};
+  }
+  // A step that was taken and is done with: its vectors are kept.
+  void Recycle(Step&& step) {
+    step.ranges.clear();
+    step.frees.clear();
+    if (spare_.size() < 4) spare_.push_back(std::move(step));
+  }
+  void Erase(void* key) { Recycle(Take(key)); }
+  auto begin() { return entries_.begin(); }
+  auto end() { return entries_.end(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+ private:
+  std::vector<Entry> entries_;
+  std::vector<Step> spare_;
+};
+
+// The nodes of the placed map: one per new record until the checkpoint
+// writes it, so they come from a pool rather than one allocation each.
+std::pmr::unsynchronized_pool_resource& PlacedNodes() {
+  static std::pmr::unsynchronized_pool_resource nodes;
+  return nodes;
+}
+
 // The journal file.
 struct Journal {
   bool open = false;
@@ -78,23 +134,26 @@ struct Journal {
 // What the cache owes the open data file, with or without a journal.
 struct Owed {
   UInt64 nextSequence = 1;
-  std::map<void*, Step> steps;  // by process context
-  std::map<void*, int> depth;   // open EngineStep scopes by process context
+  StepList steps;                            // by process context
+  std::vector<std::pair<void*, int>> depth;  // open EngineStep scopes by process context
   std::map<void*, UInt64> lastCommit;
   std::vector<DataFileOverlayWrite> overlay;  // in sequence order
   // Where each overlay write begins (PlaceKey), so a question about a range
   // that holds none is answered without a pass over the overlay.
   std::multiset<SInt64> overlayStarts;
+  // The longest overlay write since the overlay was last empty: a read looks
+  // for writes that may reach it only this far back.
+  SInt32 largestOverlay = 0;
   // Dirty blocks placed in the file, by segment and position; entries are
-  // checked against the block before use.
-  std::map<SInt64, Handle> placed;
+  // checked against the block before use. (Each dirty block keeps the
+  // oldest commit of it not yet in its segment beside it in the pool.)
+  std::pmr::map<SInt64, Handle> placed{&PlacedNodes()};
   SInt32 largestPlaced = 0;
-  // Per dirty block: the oldest commit of it not yet in its segment.
-  std::unordered_map<Handle, UInt64> firstUnwritten;
   UInt32 generation = 0;  // of the pool whose handles these are
   // The data file structures as last captured, by address: a capture
   // journals only the bytes that differ.
   std::map<SInt32, std::vector<UInt8>> captured;
+  SInt32 largestCaptured = 0;  // the longest captured structure
 };
 
 Journal gJournal;
@@ -124,7 +183,6 @@ Owed& O() {
   if (gOwed.generation != CachePoolGeneration()) {
     gOwed.generation = CachePoolGeneration();
     gOwed.placed.clear();
-    gOwed.firstUnwritten.clear();
     gOwed.largestPlaced = 0;
     for (auto& [key, step] : gOwed.steps)
       std::erase_if(step.ranges, [](const Range& r) { return r.block != nullptr; });
@@ -150,8 +208,14 @@ void Unplace(Handle h) {
   if (address >= 0) {
     auto it = o.placed.find(AddressKey(address));
     if (it != o.placed.end() && it->second == h) o.placed.erase(it);
+    // Nothing placed: the nodes' memory goes back, and reads look back no
+    // further than the blocks placed from now on.
+    if (o.placed.empty()) {
+      PlacedNodes().release();
+      o.largestPlaced = 0;
+    }
   }
-  o.firstUnwritten.erase(h);
+  SetCacheHandleOldestUnwritten(h, 0);
 }
 
 // A structure written while captured: unchanged bytes are not noted again;
@@ -164,15 +228,18 @@ void Unplace(Handle h) {
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
     // Most rewrites change a few bytes of a large structure: skip equal
-    // stretches a word at a time.
+    // stretches 32 bytes, then a word at a time.
     const UInt8* q = last.data();
     if (std::memcmp(p, q, std::size_t(count)) == 0) return noErr;
+    while (from + 32 <= count && std::memcmp(p + from, q + from, 32) == 0) from += 32;
     while (from + 8 <= count && std::memcmp(p + from, q + from, 8) == 0) from += 8;
     while (p[from] == q[from]) ++from;
+    while (to - 32 >= from && std::memcmp(p + to - 32, q + to - 32, 32) == 0) to -= 32;
     while (to - 8 >= from && std::memcmp(p + to - 8, q + to - 8, 8) == 0) to -= 8;
     while (p[to - 1] == q[to - 1]) --to;
   }
   last.assign(p, p + count);
+  O().largestCaptured = std::max(O().largestCaptured, count);
   O().steps[RunningProcessKey()].ranges.push_back(
       Range{nullptr, 0, count, last, address, 0, from, to - from});
   return noErr;
@@ -212,6 +279,7 @@ void EraseOverlayIf(Predicate matches) {
     o.overlayStarts.erase(o.overlayStarts.find(OverlayStart(w)));
     return true;
   });
+  if (o.overlay.empty()) o.largestOverlay = 0;
 }
 
 // Adds a pending write in sequence order; an older one of the same range is
@@ -222,18 +290,22 @@ void AddOverlay(DataFileOverlayWrite w) {
   Owed& o = O();
   auto& v = o.overlay;
   const SInt64 start = OverlayStart(w);
-  if (o.overlayStarts.count(start)) {
+  Q7_ASSERT(v.empty() || v.back().sequence <= w.sequence);
+  if (o.overlayStarts.find(start) != o.overlayStarts.end()) {
     for (auto it = v.rbegin(); it != v.rend(); ++it) {
       if (it->blockAddress == w.blockAddress && it->offset == w.offset &&
           it->bytes.size() == w.bytes.size()) {
+        // The replacement begins where the old write did: its start stays
+        // listed, and the old write moves to the end to take the new one.
         w.floor = std::min(w.floor, it->floor);
-        v.erase(std::next(it).base());
-        o.overlayStarts.erase(o.overlayStarts.find(start));
-        break;
+        o.largestOverlay = std::max(o.largestOverlay, SInt32(w.bytes.size()));
+        std::rotate(std::next(it).base(), it.base(), v.end());
+        v.back() = std::move(w);
+        return;
       }
     }
   }
-  Q7_ASSERT(v.empty() || v.back().sequence <= w.sequence);
+  o.largestOverlay = std::max(o.largestOverlay, SInt32(w.bytes.size()));
   v.push_back(std::move(w));
   o.overlayStarts.insert(start);
 }
@@ -458,7 +530,11 @@ void PatchRead(SInt32 segment, SInt64 position, UInt8* buffer, SInt32 count) {
     if (SegmentOfAddress(address) == segment)
       copy(OffsetOfAddress(address) + offset, bytes.data(), SInt64(bytes.size()));
   };
-  for (const DataFileOverlayWrite& w : o.overlay) outside(w.blockAddress, w.offset, w.bytes);
+  // The pending writes go in commit order, a later one over an earlier:
+  // all of them, but only when one may reach the range at all.
+  if (!o.overlay.empty() &&
+      OverlayMayStartIn(segment, std::max<SInt64>(0, position - o.largestOverlay), end))
+    for (const DataFileOverlayWrite& w : o.overlay) outside(w.blockAddress, w.offset, w.bytes);
   for (const auto& [key, step] : o.steps)
     for (const Range& r : step.ranges)
       if (!r.block) outside(r.address, r.offset, r.bytes);
@@ -472,14 +548,10 @@ void BlockReleased(Handle h) {
   // A clean block is in no open step (notes make blocks dirty, and the flush
   // leaves blocks of open steps dirty); a write-behind one may have been
   // cleaned by a free.
-  if (!(GetCacheHandleFlags(h) & (kCacheFlagDirty | kCacheFlagWriteBehind))) {
-    if (!o.firstUnwritten.empty()) o.firstUnwritten.erase(h);
-    return;
-  }
+  if (!(GetCacheHandleFlags(h) & (kCacheFlagDirty | kCacheFlagWriteBehind))) return;
   const SInt32 address = GetCacheHandleAddress(h);
   const bool owes = *h && IsDirty(h) && address >= 0;
-  UInt64 floor = 0;
-  if (auto it = o.firstUnwritten.find(h); it != o.firstUnwritten.end()) floor = it->second;
+  const UInt64 floor = GetCacheHandleOldestUnwritten(h);
   std::vector<UInt8> bytes;
   if (owes) {
     const UInt8* p = reinterpret_cast<const UInt8*>(*h);
@@ -552,15 +624,23 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   Owed& o = O();
   const SInt32 segment = SegmentOfAddress(address);
   const SInt64 from = OffsetOfAddress(address) + offset, to = from + count;
-  EraseOverlayIf([&](const DataFileOverlayWrite& w) {
-    const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
-    return SegmentOfAddress(w.blockAddress) == segment && at >= from &&
-           at + SInt64(w.bytes.size()) <= to;
-  });
-  std::erase_if(o.captured, [&](const auto& c) {
-    const SInt64 at = OffsetOfAddress(c.first);
-    return SegmentOfAddress(c.first) == segment && at < to && at + SInt64(c.second.size()) > from;
-  });
+  if (OverlayMayStartIn(segment, from, to))
+    EraseOverlayIf([&](const DataFileOverlayWrite& w) {
+      const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
+      return SegmentOfAddress(w.blockAddress) == segment && at >= from &&
+             at + SInt64(w.bytes.size()) <= to;
+    });
+  // Captured structures are ordered by offset: only those starting less than
+  // the longest one before the write can reach into it.
+  const SInt64 reach = std::max<SInt64>(0, from - o.largestCaptured) & ~SInt64(63);
+  for (auto it = o.captured.lower_bound(MakeDataAddress(1, reach));
+       it != o.captured.end() && OffsetOfAddress(it->first) < to;) {
+    const SInt64 at = OffsetOfAddress(it->first);
+    if (SegmentOfAddress(it->first) == segment && at + SInt64(it->second.size()) > from)
+      it = o.captured.erase(it);
+    else
+      ++it;
+  }
   const UInt64 sequence = o.nextSequence++;
   std::vector<UInt8> payload(4);
   WriteBE32(payload.data(), 1);
@@ -621,8 +701,10 @@ void DiscardDataFileCache() {
     IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
   Owed& o = O();
   std::vector<Handle> placed;
-  for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h))
+  for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h)) {
+    SetCacheHandleOldestUnwritten(h, 0);
     if (GetCacheHandleAddress(h) >= 0) placed.push_back(h);
+  }
   const UInt64 next = o.nextSequence;
   gOwed = Owed{};
   gOwed.nextSequence = next;
@@ -741,7 +823,11 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
   const SInt32 address = GetCacheHandleAddress(h);
   if (address >= 0 && IsCachePoolHandle(h)) {
     const SInt64 key = AddressKey(address);
-    auto [it, added] = o.placed.try_emplace(key, h);
+    // New records are placed at rising addresses: past the last entry the
+    // insertion needs no search.
+    const bool last = o.placed.empty() || std::prev(o.placed.end())->first < key;
+    const auto [it, added] = last ? std::pair(o.placed.emplace_hint(o.placed.end(), key, h), true)
+                                  : o.placed.try_emplace(key, h);
     if (!added && it->second != h) {
       // A stale entry of a block that left this place.
       if (!StillPlaced(key, it->second)) it->second = h;
@@ -758,8 +844,8 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
         if (SegmentOfAddress(w.blockAddress) != segment || at < from ||
             at + SInt64(w.bytes.size()) > to)
           return false;
-        auto [f, fresh] = o.firstUnwritten.try_emplace(h, w.floor);
-        if (!fresh) f->second = std::min(f->second, w.floor);
+        const UInt64 first = GetCacheHandleOldestUnwritten(h);
+        SetCacheHandleOldestUnwritten(h, first ? std::min(first, w.floor) : w.floor);
         return true;
       });
     }
@@ -792,18 +878,16 @@ UInt64 CommitEngineStep() {
   void* const key = RunningProcessKey();
   // Space the step freed is free from now on (this may drop blocks and
   // writes of the step itself that lay there).
-  if (auto it = o.steps.find(key); it != o.steps.end() && !it->second.frees.empty()) {
-    const std::vector<PendingFree> frees = std::move(it->second.frees);
-    it->second.frees.clear();
+  if (Step* open = o.steps.Find(key); open && !open->frees.empty()) {
+    const std::vector<PendingFree> frees = std::move(open->frees);
+    open->frees.clear();
     for (const PendingFree& f : frees)
       IgnoreError(FreeDataFileSpace(f.address, f.size),
                   "space that cannot be freed stays in use; the step commits what it wrote");
   }
   if (j.open) CaptureDataFileStructures();
-  auto it = o.steps.find(key);
-  if (it == o.steps.end()) return 0;
-  Step step = std::move(it->second);
-  o.steps.erase(it);
+  if (!o.steps.Find(key)) return 0;
+  Step step = o.steps.Take(key);
   const UInt64 sequence = o.nextSequence++;
   // The commit record is built in place at the end of the journal's buffer
   // (after a segments record when the segments changed), and taken back
@@ -834,7 +918,7 @@ UInt64 CommitEngineStep() {
     if (r.offset >= size) continue;
     const SInt32 address = GetCacheHandleAddress(r.block);
     if (address < 0) continue;  // not placed in the file yet: nothing to replay
-    o.firstUnwritten.try_emplace(r.block, sequence);
+    if (!GetCacheHandleOldestUnwritten(r.block)) SetCacheHandleOldestUnwritten(r.block, sequence);
     if (j.open)
       AppendRange(record, address, r.offset, reinterpret_cast<const UInt8*>(*r.block) + r.offset,
                   std::min(r.length, size - r.offset));
@@ -862,6 +946,7 @@ UInt64 CommitEngineStep() {
     // Without a journal, durability comes only from the flush.
     j.bufferedUpTo = j.durableUpTo = sequence;
   }
+  o.steps.Recycle(std::move(step));
   return sequence;
 }
 
@@ -873,18 +958,28 @@ UInt64 CommitDataFileStructures() {
   return sequence;
 }
 
-void AbandonEngineStep() { O().steps.erase(RunningProcessKey()); }
+void AbandonEngineStep() { O().steps.Erase(RunningProcessKey()); }
 
 EngineStep::EngineStep() : key_(RunningProcessKey()) {
   AttachCacheToDataFile();
-  ++O().depth[key_];
+  auto& depth = O().depth;
+  for (auto& [key, open] : depth)
+    if (key == key_) {
+      ++open;
+      return;
+    }
+  depth.emplace_back(key_, 1);
 }
 
 EngineStep::~EngineStep() {
   Owed& o = O();
-  auto it = o.depth.find(key_);
+  auto it = std::find_if(o.depth.begin(), o.depth.end(),
+                         [this](const auto& d) { return d.first == key_; });
   if (it != o.depth.end() && --it->second > 0) return;
-  if (it != o.depth.end()) o.depth.erase(it);
+  if (it != o.depth.end()) {
+    *it = o.depth.back();
+    o.depth.pop_back();
+  }
   void* const saved = gStepKeyOverride;
   gStepKeyOverride = key_ == platform::gProcessGlobals.processContext ? nullptr : key_;
   CommitEngineStep();
@@ -948,9 +1043,9 @@ void FreeDataFileSpaceAtCommit(SInt32 address, SInt32 size) {
 }
 
 bool KeepDataFileSpaceAtCommit(SInt32 address, SInt32 size) {
-  auto it = O().steps.find(RunningProcessKey());
-  if (it == O().steps.end()) return false;
-  std::vector<PendingFree>& frees = it->second.frees;
+  Step* step = O().steps.Find(RunningProcessKey());
+  if (!step) return false;
+  std::vector<PendingFree>& frees = step->frees;
   for (auto f = frees.begin(); f != frees.end(); ++f)
     if (f->address == address && f->size == size) {
       frees.erase(f);
@@ -1029,12 +1124,11 @@ void DropDataFileChangesUpTo(UInt64 sequence) {
 
 void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
   if (!IsCachePoolHandle(h) || !*h) return;
-  Owed& o = O();
   MarkCacheHandleClean(h, changeCount);
   if (IsDirty(h)) {
     // Changed since the copy: what is still unwritten came after upTo.
-    if (auto it = o.firstUnwritten.find(h); it != o.firstUnwritten.end())
-      it->second = std::max(it->second, upTo + 1);
+    if (const UInt64 first = GetCacheHandleOldestUnwritten(h))
+      SetCacheHandleOldestUnwritten(h, std::max(first, upTo + 1));
     return;
   }
   Unplace(h);
@@ -1044,8 +1138,8 @@ void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
 UInt64 OldestUnwrittenCommit() {
   Owed& o = O();
   UInt64 oldest = UINT64_MAX;
-  for (const auto& [h, first] : o.firstUnwritten)
-    if (IsCachePoolHandle(h) && *h && IsDirty(h)) oldest = std::min(oldest, first);
+  for (Handle h = CachePoolFirstDirtyBlock(); h; h = CachePoolNextDirtyBlock(h))
+    if (const UInt64 first = GetCacheHandleOldestUnwritten(h)) oldest = std::min(oldest, first);
   for (const DataFileOverlayWrite& w : o.overlay) oldest = std::min(oldest, w.floor);
   for (const auto& [key, step] : o.steps)
     for (const Range& r : step.ranges)

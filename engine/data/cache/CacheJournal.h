@@ -147,7 +147,9 @@ void FreeDataFileSpaceAtCommit(SInt32 address, SInt32 size);
 // that stopped pointing at the space was undone): the space stays in use.
 // False when the step holds no such free.
 bool KeepDataFileSpaceAtCommit(SInt32 address, SInt32 size);
-// Places new file bytes at a data address as a change of the running step:
+// Places new file bytes at a data address as a change of the running step
+// (the bytes begin the space allocated for them, and the flush may fill the
+// rest of its last allocation unit):
 // a write-behind cache block of that kind (released by the flush once
 // written), or a pending write outside the cache when the pool has no room.
 void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind);

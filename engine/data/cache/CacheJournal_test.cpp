@@ -154,6 +154,103 @@ TEST_F(JournalTest, BatchesKeepTheBytesBetweenBlocks) {
   EXPECT_LT(report.writes, 3 + 3);  // the three blocks took one write, not three
 }
 
+// Reads see pending writes outside the cache wherever they reach into the
+// range read, also a long one that begins well before it, after a short one
+// was added later and after a checkpoint emptied the overlay once.
+TEST_F(JournalTest, ReadsSeeEveryPendingWriteThatReachesThem) {
+  struct Case {
+    const char* name;
+    SInt32 from;  // read window, relative to the long write's start
+    SInt32 count;
+  };
+  const Case cases[] = {
+      {"inside, far from its start", 3000, 64},
+      {"across its end", 3990, 40},
+      {"across its start", -20, 40},
+      {"the short write only", 5000, 16},
+  };
+  OpenFreshFile();
+  // A first checkpoint cycle with a longer write, so that any length kept
+  // from it is gone afterwards.
+  const SInt32 old = AllocateDataFileSpace(8192);
+  NoteDataFileChange(old, 0, std::string(8000, 'o').data(), 8000);
+  ASSERT_GT(CommitEngineStep(), 0u);
+  ASSERT_EQ(FlushCache(), noErr);
+  const SInt32 address = AllocateDataFileSpace(8192);
+  NoteDataFileChange(address, 0, std::string(4000, 'L').data(), 4000);
+  ASSERT_GT(CommitEngineStep(), 0u);
+  NoteDataFileChange(address, 5000, "short write here", 16);
+  ASSERT_GT(CommitEngineStep(), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Reads begin at a data address: from the unit holding the window's start.
+    const SInt32 unit = c.from >= 0 ? c.from / 64 * 64 : -64;
+    std::vector<UInt8> bytes(std::size_t(c.from - unit + c.count));
+    ASSERT_EQ(ReadDataAt(address + unit, bytes.data(), SInt32(bytes.size())), noErr);
+    for (SInt32 offset = std::max(c.from, 0); offset < c.from + c.count; ++offset) {
+      char want = 0;
+      if (offset < 4000)
+        want = 'L';
+      else if (offset >= 5000 && offset < 5016)
+        want = "short write here"[offset - 5000];
+      else
+        continue;  // bytes nobody wrote
+      EXPECT_EQ(char(bytes[std::size_t(offset - unit)]), want) << "offset " << offset;
+    }
+  }
+}
+
+// New records are written behind in space allocated for them alone, and
+// rarely fill their last allocation unit: the flush writes neighbours
+// across that slack in one write. Whatever lies past a block that is not
+// the sole owner of its unit is left as the file holds it (above).
+TEST_F(JournalTest, WriteBehindBlocksGoOutTogetherAcrossTheirSlack) {
+  struct Case {
+    const char* name;
+    std::vector<SInt32> sizes;  // allocated one after the other
+  };
+  const Case cases[] = {
+      {"each short of its unit", {200, 130, 129, 250, 1}},
+      {"exact units and slack mixed", {256, 100, 128, 384, 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SInt32 writes[2] = {};
+    for (UInt8 option : {UInt8(0), UInt8(1)}) {
+      CacheSettings().flushOption = option;
+      const std::string name = std::string(option ? "One" : "Zero") + c.name[0] + ".Q7D";
+      OpenFreshFile(name);
+      std::vector<std::pair<SInt32, std::string>> records;
+      for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+        const SInt32 address = AllocateDataFileSpace(c.sizes[i]);
+        ASSERT_GT(address, 0);
+        if (!records.empty()) {
+          const SInt64 end =
+              OffsetOfAddress(records.back().first) + SInt64(records.back().second.size());
+          ASSERT_EQ(OffsetOfAddress(address), (end + 127) / 128 * 128) << "not neighbours";
+        }
+        std::string bytes(std::size_t(c.sizes[i]), char('a' + i));
+        WriteDataBehind(address, bytes.data(), c.sizes[i], kCacheKindRecordImage);
+        records.emplace_back(address, std::move(bytes));
+      }
+      ASSERT_GT(CommitEngineStep(), 0u);
+      CacheFlushReport report;
+      ASSERT_EQ(FlushCache(&report), noErr);
+      EXPECT_EQ(report.blocksWritten, SInt32(records.size()));
+      writes[option] = report.writes;
+      for (const auto& [address, bytes] : records)
+        EXPECT_EQ(Text(DiskBytes(address, SInt32(bytes.size()), name), 0, SInt32(bytes.size())),
+                  bytes);
+      EXPECT_EQ(CountDirtyCacheBlocks(), 0);
+      EXPECT_EQ(CloseCacheJournal(false), noErr);
+      EXPECT_EQ(CloseDataSegments(), noErr);
+    }
+    const SInt32 records = SInt32(c.sizes.size());
+    EXPECT_GE(writes[0], records);                  // one write per block
+    EXPECT_LE(writes[1], writes[0] - records + 1);  // one write for them all
+  }
+}
+
 // A block inside another process's open step is not written (its bytes are
 // not committed), and the journal keeps its records.
 TEST_F(JournalTest, BlocksOfOpenStepsWaitForTheNextFlush) {
