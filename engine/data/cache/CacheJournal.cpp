@@ -1099,9 +1099,9 @@ OSErr ReserveJournalRoom(SInt64 extra) {
   // What is buffered and its end mark, the running step's commit record
   // with every range as noted so far, and the caller's margin.
   SInt64 end = j.fileEnd + SInt64(j.buffer.size()) + 4 + extra;
-  if (auto it = O().steps.find(RunningProcessKey()); it != O().steps.end()) {
+  if (const Step* step = O().steps.Find(RunningProcessKey())) {
     end += kJournalRecordOverhead + 4;
-    for (const Range& r : it->second.ranges)
+    for (const Range& r : step->ranges)
       end += 12 + (r.block ? SInt64(r.length) : SInt64(r.bytes.size()));
   }
   return Result(ReserveRoomUpTo(end));
