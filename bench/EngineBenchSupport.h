@@ -19,6 +19,7 @@
 #include "engine/data/rat/RecordCache.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
+#include "engine/structure/DataFileOpening.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
 #include "platform/VirtualMemory.h"
@@ -43,6 +44,17 @@ inline void FreeServerCacheMemory() {
   Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
   SetCacheMemory(nullptr, 0);
   platform::FreeVirtualBlock(block, bytes, false);
+}
+
+// Creates the data file `file` (one segment) and leaves it open, set to grow
+// by a new segment file beside it whenever its segments are full, as a
+// database with that option set does: a segment holds at most 2 GB, about
+// eight million records of the record benchmark. The engine's own growth
+// (AddDataSegment) makes each new segment.
+inline void FormatGrowingDataFile(const FSRef& file) {
+  CheckErr(FormatNewDataFile({{file, 0}}, 0, 1), "format");
+  OpeningHooks().growByNewSegment = [] { return true; };
+  InstallSegmentGrowth();
 }
 
 // Makes `structure` table 1 of the open, empty data file: its header entry
@@ -91,8 +103,14 @@ inline void CloseBenchTable(TableState& state, const FSRef& dataFile) {
   EmptyRecordLockTables();
   OpenTableStructures().Clear();
   CheckpointAndCloseJournal();
+  // The segments the data file grew by go with it.
+  std::vector<FSRef> added;
+  for (std::size_t k = 1; k < DataFile().segments.size(); ++k)
+    added.push_back(DataFile().segments[k].file);
   Check(CloseDataSegments() == noErr, "CloseDataSegments");
   Check(FSDeleteObject(dataFile) == noErr, "FSDeleteObject");
+  for (const FSRef& segment : added)
+    Check(FSDeleteObject(segment) == noErr, "FSDeleteObject of a segment");
   Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
 }
 

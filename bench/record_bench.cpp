@@ -158,7 +158,7 @@ class OurTable {
     bench::UseServerCacheMemory(cacheBytes, warm);
     Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref_) == noErr,
           "path");
-    CheckErr(FormatNewDataFile({{ref_, 0}}, 0, 1), "format");
+    bench::FormatGrowingDataFile(ref_);
     auto table = std::make_unique<TableStructure>();
     table->AddField("Name", kFieldAlpha);
     table->Field(1).SetAlphaLength(30);
