@@ -3,6 +3,7 @@
 // record layer held for it dropped before the file is deleted.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "engine/data/rat/RecordCache.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
-#include "engine/structure/DataFileOpening.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
 #include "platform/VirtualMemory.h"
@@ -46,15 +46,36 @@ inline void FreeServerCacheMemory() {
   platform::FreeVirtualBlock(block, bytes, false);
 }
 
-// Creates the data file `file` (one segment) and leaves it open, set to grow
-// by a new segment file beside it whenever its segments are full, as a
-// database with that option set does: a segment holds at most 2 GB, about
-// eight million records of the record benchmark. The engine's own growth
-// (AddDataSegment) makes each new segment.
-inline void FormatGrowingDataFile(const FSRef& file) {
-  CheckErr(FormatNewDataFile({{file, 0}}, 0, 1), "format");
-  OpeningHooks().growByNewSegment = [] { return true; };
-  InstallSegmentGrowth();
+// Creates the data file `file` with kBenchSegments segments and leaves it
+// open. A segment holds at most 2 GB (about eight million records of the
+// record benchmark), and the allocator goes on in the next segment when one
+// is full. The other segments are files beside it named as the engine names
+// added segments ("bench2.Q7S", ...); CloseBenchTable deletes them.
+// Q7_BENCH_SEGMENT_MB limits each segment's size, to see the change of
+// segment at small sizes.
+constexpr int kBenchSegments = 4;
+inline void FormatBenchDataFile(const FSRef& file) {
+  const char* limit = std::getenv("Q7_BENCH_SEGMENT_MB");
+  const SInt32 maximumSize = limit ? SInt32(std::atol(limit) << 20) : 0;
+  std::vector<NewSegmentSpec> segments{{file, maximumSize}};
+  FSRef folder;
+  Check(FSGetParentRef(file, &folder) == noErr, "data file folder");
+  std::string base = FSRefGetName(file);
+  base.resize(base.rfind('.'));
+  for (int n = 2; n <= kBenchSegments; ++n) {
+    FSRef segment;
+    Check(FSMakeChildRef(folder, base + std::to_string(n) + ".Q7S", &segment) == noErr,
+          "segment path");
+    segments.push_back({segment, maximumSize});
+  }
+  CheckErr(FormatNewDataFile(segments, 0, 1), "format");
+}
+
+// Megabytes the open data file's segments hold together.
+inline double DataFileMegabytes() {
+  double bytes = 0;
+  for (const DataSegmentDescriptor& d : DataFile().segments) bytes += double(d.logicalEnd);
+  return bytes / 1048576.0;
 }
 
 // Makes `structure` table 1 of the open, empty data file: its header entry
@@ -103,7 +124,7 @@ inline void CloseBenchTable(TableState& state, const FSRef& dataFile) {
   EmptyRecordLockTables();
   OpenTableStructures().Clear();
   CheckpointAndCloseJournal();
-  // The segments the data file grew by go with it.
+  // The other segments go with it.
   std::vector<FSRef> added;
   for (std::size_t k = 1; k < DataFile().segments.size(); ++k)
     added.push_back(DataFile().segments[k].file);

@@ -128,7 +128,7 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cache
   FSRef ref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
         "path");
-  bench::FormatGrowingDataFile(ref);
+  bench::FormatBenchDataFile(ref);
   auto table = std::make_unique<TableStructure>();
   table->AddField("Name", kFieldAlpha);
   table->Field(kName).SetAlphaLength(30);

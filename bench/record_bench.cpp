@@ -161,7 +161,7 @@ class OurTable {
     bench::UseServerCacheMemory(cacheBytes, warm);
     Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref_) == noErr,
           "path");
-    bench::FormatGrowingDataFile(ref_);
+    bench::FormatBenchDataFile(ref_);
     auto table = std::make_unique<TableStructure>();
     table->AddField("Name", kFieldAlpha);
     table->Field(1).SetAlphaLength(30);
@@ -276,8 +276,8 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool war
   Check(CountTableRecords(t) == SInt32(w.rows.size() - w.deletions.size()), "count");
   if (sum == 42) std::printf(" ");
 
-  std::printf("  ours: data file %.1f MB, %lld journal syncs\n",
-              DataFile().segments[0].logicalEnd / 1048576.0, (long long)JournalSyncCount());
+  std::printf("  ours: data file %.1f MB, %lld journal syncs\n", bench::DataFileMegabytes(),
+              (long long)JournalSyncCount());
   ours.Close();
   return times;
 }
