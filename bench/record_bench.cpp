@@ -238,7 +238,13 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool war
   SInt64 sum = 0;
   FieldValue v;
   for (size_t i = 0; i < w.rows.size(); ++i) {
-    CheckErr(GotoRecord(SInt32(i), t), "load");
+    if (const OSErr err = GotoRecord(SInt32(i), t); err != noErr) {
+      RecordSlot slot;
+      IgnoreError(GetRecordSlot(t, SInt32(i), &slot), "the slot only describes the failure");
+      CheckErr(err, ("load of record " + std::to_string(i) + " (address " +
+                     std::to_string(slot.address) + ", " + std::to_string(slot.size) + " bytes)")
+                        .c_str());
+    }
     CheckErr(GetRecordFieldValue(s, *state->record, 2, &v), "GetRecordFieldValue");
     sum += v.longValue;
   }
