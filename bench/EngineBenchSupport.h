@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,7 @@ inline void FormatBenchDataFile(const FSRef& file) {
   FSRef folder;
   Check(FSGetParentRef(file, &folder) == noErr, "data file folder");
   std::string base = FSRefGetName(file);
-  base.resize(base.rfind('.'));
+  base = base.substr(0, base.rfind('.'));
   for (int n = 2; n <= kBenchSegments; ++n) {
     FSRef segment;
     Check(FSMakeChildRef(folder, base + std::to_string(n) + ".Q7S", &segment) == noErr,
