@@ -3,7 +3,9 @@
 // record layer held for it dropped before the file is deleted.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,38 @@ inline void FreeServerCacheMemory() {
   Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
   SetCacheMemory(nullptr, 0);
   platform::FreeVirtualBlock(block, bytes, false);
+}
+
+// Creates the data file `file` with kBenchSegments segments and leaves it
+// open. A segment holds at most 2 GB (about eight million records of the
+// record benchmark), and the allocator goes on in the next segment when one
+// is full. The other segments are files beside it named as the engine names
+// added segments ("bench2.Q7S", ...); CloseBenchTable deletes them.
+// Q7_BENCH_SEGMENT_MB limits each segment's size, to see the change of
+// segment at small sizes.
+constexpr int kBenchSegments = 4;
+inline void FormatBenchDataFile(const FSRef& file) {
+  const char* limit = std::getenv("Q7_BENCH_SEGMENT_MB");
+  const SInt32 maximumSize = limit ? SInt32(std::atol(limit) << 20) : 0;
+  std::vector<NewSegmentSpec> segments{{file, maximumSize}};
+  FSRef folder;
+  Check(FSGetParentRef(file, &folder) == noErr, "data file folder");
+  std::string base = FSRefGetName(file);
+  base = base.substr(0, base.rfind('.'));
+  for (int n = 2; n <= kBenchSegments; ++n) {
+    FSRef segment;
+    Check(FSMakeChildRef(folder, base + std::to_string(n) + ".Q7S", &segment) == noErr,
+          "segment path");
+    segments.push_back({segment, maximumSize});
+  }
+  CheckErr(FormatNewDataFile(segments, 0, 1), "format");
+}
+
+// Megabytes the open data file's segments hold together.
+inline double DataFileMegabytes() {
+  double bytes = 0;
+  for (const DataSegmentDescriptor& d : DataFile().segments) bytes += double(d.logicalEnd);
+  return bytes / 1048576.0;
 }
 
 // Makes `structure` table 1 of the open, empty data file: its header entry
@@ -91,8 +125,14 @@ inline void CloseBenchTable(TableState& state, const FSRef& dataFile) {
   EmptyRecordLockTables();
   OpenTableStructures().Clear();
   CheckpointAndCloseJournal();
+  // The other segments go with it.
+  std::vector<FSRef> added;
+  for (std::size_t k = 1; k < DataFile().segments.size(); ++k)
+    added.push_back(DataFile().segments[k].file);
   Check(CloseDataSegments() == noErr, "CloseDataSegments");
   Check(FSDeleteObject(dataFile) == noErr, "FSDeleteObject");
+  for (const FSRef& segment : added)
+    Check(FSDeleteObject(segment) == noErr, "FSDeleteObject of a segment");
   Check(SetCachePoolLimits(0) == noErr, "SetCachePoolLimits");
 }
 

@@ -100,7 +100,7 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes) {
   FSRef ref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
         "path");
-  CheckErr(FormatNewDataFile({{ref, 0}}, 0, 1), "format");
+  bench::FormatBenchDataFile(ref);
   auto structure = std::make_unique<TableStructure>();
   structure->AddField("Id", kFieldLongint);
   structure->AddField("Key", kFieldLongint);

@@ -128,7 +128,7 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cache
   FSRef ref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
         "path");
-  Check(FormatNewDataFile({{ref, 0}}, 0, 1) == noErr, "format");
+  bench::FormatBenchDataFile(ref);
   auto table = std::make_unique<TableStructure>();
   table->AddField("Name", kFieldAlpha);
   table->Field(kName).SetAlphaLength(30);

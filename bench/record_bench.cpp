@@ -12,15 +12,18 @@
 //
 // Then the peak resident memory of the insert alone, measured in a child
 // process per side (its own high-water mark, VmHWM), without touching the
-// caches first, so each side counts the pages its work used.
+// caches first, so each side counts the pages its work used; our child also
+// says what its pool and heap held when the insert's last checkpoint began.
+// --memory-only measures that alone.
 //
 // Usage: record_bench [records] [--records=N] [--cache-mb=M] [--ours-only]
-//                     [--cold] [--no-memory]
+//                     [--cold] [--no-memory] [--memory-only]
 // (environment: Q7_BENCH_RECORDS, Q7_BENCH_CACHE_MB; defaults 1,000,000
 // records and 512 MB). Prints each phase's time for both and the ratio
 // SQLite / ours (above 1: ours is faster); --ours-only (or the word "ours"
 // after the size) runs only our side, for profiling; --cold leaves the
 // caches untouched before the run.
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -158,7 +161,7 @@ class OurTable {
     bench::UseServerCacheMemory(cacheBytes, warm);
     Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref_) == noErr,
           "path");
-    CheckErr(FormatNewDataFile({{ref_, 0}}, 0, 1), "format");
+    bench::FormatBenchDataFile(ref_);
     auto table = std::make_unique<TableStructure>();
     table->AddField("Name", kFieldAlpha);
     table->Field(1).SetAlphaLength(30);
@@ -194,8 +197,18 @@ class OurTable {
     }
     UnloadCurrentRecord(t_);
     Durable();
+    beforeCheckpoint_ = {CachePoolUsedBytes(), CountDirtyCacheBlocks(), mallinfo2().uordblks};
     Checkpoint();
   }
+
+  // What the memory held when the insert's last checkpoint began: the
+  // pool's blocks, the dirty ones among them, and the heap in use.
+  struct Held {
+    std::size_t poolBytes = 0;
+    SInt32 dirtyBlocks = 0;
+    std::size_t heapBytes = 0;
+  };
+  const Held& HeldBeforeCheckpoint() const { return beforeCheckpoint_; }
 
   SInt16 Table() const { return t_; }
   const TableStructure& Structure() const { return *s_; }
@@ -206,6 +219,7 @@ class OurTable {
   SInt16 t_ = 0;
   const TableStructure* s_ = nullptr;
   TableState* state_ = nullptr;
+  Held beforeCheckpoint_;
 };
 
 Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool warm) {
@@ -224,7 +238,13 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool war
   SInt64 sum = 0;
   FieldValue v;
   for (size_t i = 0; i < w.rows.size(); ++i) {
-    CheckErr(GotoRecord(SInt32(i), t), "load");
+    if (const OSErr err = GotoRecord(SInt32(i), t); err != noErr) {
+      RecordSlot slot;
+      IgnoreError(GetRecordSlot(t, SInt32(i), &slot), "the slot only describes the failure");
+      CheckErr(err, ("load of record " + std::to_string(i) + " (address " +
+                     std::to_string(slot.address) + ", " + std::to_string(slot.size) + " bytes)")
+                        .c_str());
+    }
     CheckErr(GetRecordFieldValue(s, *state->record, 2, &v), "GetRecordFieldValue");
     sum += v.longValue;
   }
@@ -262,8 +282,8 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool war
   Check(CountTableRecords(t) == SInt32(w.rows.size() - w.deletions.size()), "count");
   if (sum == 42) std::printf(" ");
 
-  std::printf("  ours: data file %.1f MB, %lld journal syncs\n",
-              DataFile().segments[0].logicalEnd / 1048576.0, (long long)JournalSyncCount());
+  std::printf("  ours: data file %.1f MB, %lld journal syncs\n", bench::DataFileMegabytes(),
+              (long long)JournalSyncCount());
   ours.Close();
   return times;
 }
@@ -419,6 +439,8 @@ int InsertOnly(const std::string& side, long n, long cacheMegabytes) {
     if (side == "ours") {
       OurTable ours(dir.Path(), size_t(cacheMegabytes) << 20, false);
       ours.Insert(n, next);
+      const OurTable::Held& held = ours.HeldBeforeCheckpoint();
+      std::printf("held %zu %d %zu\n", held.poolBytes, int(held.dirtyBlocks), held.heapBytes);
       ours.Close();
     } else if (side == "sqlite") {
       SqliteTable lite(dir.Path(), cacheMegabytes);
@@ -447,7 +469,17 @@ double PeakMegabytesOfInsert(const char* side, long n, long cacheMegabytes) {
   Check(child != nullptr, "popen");
   long kilobytes = -1;
   char line[256];
-  while (std::fgets(line, sizeof line, child)) std::sscanf(line, "peak-kb %ld", &kilobytes);
+  while (std::fgets(line, sizeof line, child)) {
+    std::sscanf(line, "peak-kb %ld", &kilobytes);
+    std::size_t pool = 0, heap = 0;
+    int dirty = 0;
+    if (std::sscanf(line, "held %zu %d %zu", &pool, &dirty, &heap) == 3)
+      std::printf(
+          "  %s before the insert's last checkpoint: pool %.0f MB in use (%d dirty blocks, %.0f "
+          "bytes a record), heap %.0f MB in use (%.0f bytes a record)\n",
+          side, pool / 1048576.0, dirty, double(pool) / double(n), heap / 1048576.0,
+          double(heap) / double(n));
+  }
   const int status = pclose(child);
   Check(status == 0 && kilobytes > 0, (std::string("memory child of ") + side + " failed").c_str());
   return double(kilobytes) / 1024.0;
@@ -458,7 +490,8 @@ double PeakMegabytesOfInsert(const char* side, long n, long cacheMegabytes) {
 int main(int argc, char** argv) {
   return bench::Run([&] {
     const bench::Options options(
-        argc, argv, {"records", "cache-mb", "ours-only", "cold", "no-memory", "memory-child"});
+        argc, argv,
+        {"records", "cache-mb", "ours-only", "cold", "no-memory", "memory-only", "memory-child"});
     const long n = options.Size("records", 1000000);
     Check(n > 0, "records");
     const long cacheMegabytes = options.Number("cache-mb", bench::kDefaultCacheMegabytes);
@@ -467,6 +500,19 @@ int main(int argc, char** argv) {
     if (!child.empty()) return InsertOnly(child, n, cacheMegabytes);
     const bool oursOnly = options.Switch("ours-only") || options.HasWord("ours");
     const bool warm = !options.Switch("cold");
+    auto memory = [&] {
+      const double oursPeak = PeakMegabytesOfInsert("ours", n, cacheMegabytes);
+      const double litePeak = PeakMegabytesOfInsert("sqlite", n, cacheMegabytes);
+      std::printf(
+          "peak resident memory of the insert: ours %.0f MB, SQLite %.0f MB, "
+          "ratio ours/SQLite %.2f\n",
+          oursPeak, litePeak, oursPeak / litePeak);
+    };
+    if (options.Switch("memory-only")) {
+      std::printf("%ld records of 6 fields; %ld MB cache on both sides\n", n, cacheMegabytes);
+      memory();
+      return 0;
+    }
 
     bench::LoadBenchTemplates();
     // SQLite's page cache is a mapped block of the same size as our pool
@@ -490,14 +536,7 @@ int main(int argc, char** argv) {
     Line("random loads", long(w.loads.size()), ours.loadRandom, lite.loadRandom);
     Line("updates", long(w.updates.size()), ours.update, lite.update);
     Line("deletions", long(w.deletions.size()), ours.remove, lite.remove);
-    if (!oursOnly && !options.Switch("no-memory")) {
-      const double oursPeak = PeakMegabytesOfInsert("ours", n, cacheMegabytes);
-      const double litePeak = PeakMegabytesOfInsert("sqlite", n, cacheMegabytes);
-      std::printf(
-          "peak resident memory of the insert: ours %.0f MB, SQLite %.0f MB, "
-          "ratio ours/SQLite %.2f\n",
-          oursPeak, litePeak, oursPeak / litePeak);
-    }
+    if (!oursOnly && !options.Switch("no-memory")) memory();
     return 0;
   });
 }

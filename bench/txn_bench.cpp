@@ -2,13 +2,13 @@
 //
 // 1. Transactions of 10 inserts each (a name, an id and a memo of 20 to 100
 //    characters). Ours: StartTransaction, ten saves under transaction
-//    numbers, ValidateTransaction (one journal step, the log synced before
-//    it), then the wait a reply makes for the journal's sync. SQLite: BEGIN,
-//    ten INSERTs, COMMIT.
+//    numbers, ValidateTransaction (one journal step, which carries the log's
+//    actions), then the wait a reply makes for the journal's sync: one sync
+//    with or without the log. SQLite: BEGIN, ten INSERTs, COMMIT.
 // 2. Single-record commits: one record saved outside any transaction and
 //    made durable, as a client's save of one record is before its reply.
-//    Ours: SaveNewRecord, then the wait for the journal's sync (the log is
-//    synced before the journal). SQLite: one INSERT in autocommit.
+//    Ours: SaveNewRecord, then the wait for the journal's sync (which makes
+//    the log's action durable too). SQLite: one INSERT in autocommit.
 //
 // Ours runs once with the data file keeping a log and once without; SQLite
 // in WAL mode with synchronous=FULL. Both sides insert the same generated
@@ -18,7 +18,8 @@
 //                  [--cache-mb=M]
 // (environment: Q7_BENCH_TRANSACTIONS, Q7_BENCH_COMMITS, Q7_BENCH_CACHE_MB;
 // defaults 10,000 transactions, 10,000 single-record commits, 512 MB).
-// Prints the times, the journal syncs per commit and the ratio SQLite / ours
+// Prints the times, the journal's syncs and all our syncs (the log's
+// included) per commit, and the ratio SQLite / ours
 // (above 1: ours is faster).
 #include <sqlite3.h>
 
@@ -84,7 +85,8 @@ enum class Commits { kTransactions, kSingle };
 
 struct Result {
   double seconds = 0;
-  double syncsPerCommit = 0;
+  double syncsPerCommit = 0;     // the journal's
+  double allSyncsPerCommit = 0;  // of every file (the log's included)
 };
 
 Result RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cacheBytes,
@@ -124,6 +126,7 @@ Result RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cach
     CheckErr(SaveNewRecord(t), "save");
   };
   const SInt64 syncsBefore = JournalSyncCount();
+  const SInt64 allSyncsBefore = platform::sim::SyncCalls();
   long commitCount = 0;
   auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < rows.size(); ++commitCount) {
@@ -140,6 +143,8 @@ Result RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cach
   Result result;
   result.seconds = Seconds(start);
   result.syncsPerCommit = double(JournalSyncCount() - syncsBefore) / double(commitCount);
+  result.allSyncsPerCommit =
+      double(platform::sim::SyncCalls() - allSyncsBefore) / double(commitCount);
   UnloadCurrentRecord(t);
   Check(CountTableRecords(t) == SInt32(rows.size()), "count");
   std::printf("  ours (%s, %s): data file %.1f MB\n",
@@ -205,11 +210,11 @@ int main(int argc, char** argv) {
       bench::CheckNothingLeft(dir, "our side");
       const double sqlite = RunSqlite(rows, dir.Path(), cacheMegabytes, commits);
       bench::CheckNothingLeft(dir, "SQLite's side");
-      std::printf("%-22s %10s %10s %8s %14s\n", "", "ours s", "sqlite s", "ratio", "journal syncs");
-      std::printf("%-22s %10.3f %10.3f %8.2f %9.2f/commit\n", "with the log", logged.seconds,
-                  sqlite, sqlite / logged.seconds, logged.syncsPerCommit);
-      std::printf("%-22s %10.3f %10.3f %8.2f %9.2f/commit\n", "without a log", unlogged.seconds,
-                  sqlite, sqlite / unlogged.seconds, unlogged.syncsPerCommit);
+      std::printf("%-22s %10s %10s %8s %16s %16s\n", "", "ours s", "sqlite s", "ratio",
+                  "journal syncs", "all our syncs");
+      for (const auto& [name, r] : {std::pair{"with the log", logged}, {"without a log", unlogged}})
+        std::printf("%-22s %10.3f %10.3f %8.2f %9.2f/commit %9.2f/commit\n", name, r.seconds,
+                    sqlite, sqlite / r.seconds, r.syncsPerCommit, r.allSyncsPerCommit);
     };
     if (transactions > 0)
       compare("transactions of 10 inserts", transactions, Commits::kTransactions);

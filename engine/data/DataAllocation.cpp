@@ -175,7 +175,7 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
     }
     d.fileEnd = target;
   }
-  d.logicalEnd = SInt32(end);
+  d.logicalEnd = end;
   MarkSegmentTableChanged();
   return noErr;
 }
@@ -333,7 +333,7 @@ OSErr InitSegmentAllocation(SInt32 segment) {
   std::copy(a->pages[0].begin(), a->pages[0].end(), page);
   if (OSErr err = WriteDataAt(MakeDataAddress(segment, pageOffset), page, sizeof page)) return err;
   d->allocation = std::move(a);
-  d->logicalEnd = SInt32(end);
+  d->logicalEnd = end;
   d->usable = true;
   d->readOnly = false;
   MarkSegmentTableChanged();

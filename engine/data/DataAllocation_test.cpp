@@ -180,6 +180,33 @@ TEST_F(DataFileTest, TheFileGrowsInStepsAndEndsAtItsDataWhenClosed) {
   EXPECT_GE(end2, more + 1000);
 }
 
+// A segment with no limit of its own is full when its last block ends at
+// 2 GB. Its used end is then 2 GB itself: it must stay so (a read refuses a
+// record that reaches past it), through space taken again in a hole and a
+// reopening. The file takes 2 GB of room on the volume while the test runs.
+TEST_F(DataFileTest, ASegmentFullTo2GBKeepsItsUsedEnd) {
+  ASSERT_EQ(FormatOne(), noErr);
+  constexpr SInt64 k2GB = SInt64(1) << 31;
+  SInt32 hole = kNoDataAddress;
+  // A bitmap page's worth of blocks less the page's own four, then halves,
+  // down to single blocks: every block ends up taken.
+  for (SInt32 blocks = kBitmapPageBits - 4; blocks >= 1; blocks /= 2) {
+    for (SInt32 a; (a = AllocateDataFileSpace(blocks * 128)) != kNoDataAddress;)
+      if (hole == kNoDataAddress && OffsetOfAddress(a) > k2GB / 2) hole = a;
+    ASSERT_EQ(LastFileError(), dskFulErr) << blocks;
+  }
+  EXPECT_EQ(DataFile().segments[0].logicalEnd, k2GB);
+  ASSERT_NE(hole, kNoDataAddress);
+  ASSERT_EQ(FreeDataFileSpace(hole, 128), noErr);
+  EXPECT_EQ(AllocateDataFileSpace(128), hole);
+  EXPECT_EQ(DataFile().segments[0].logicalEnd, k2GB) << "space taken in a hole moved the end";
+  ASSERT_EQ(FlushDataFileAllocation(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  EXPECT_EQ(DataFile().segments[0].logicalEnd, k2GB);
+  EXPECT_EQ(AllocateDataFileSpace(128), kNoDataAddress);
+}
+
 // A volume without room for a whole growth step still gives what fits; past
 // that the request fails with dskFulErr and takes nothing.
 TEST_F(DataFileTest, NoRoomForAStepStillGivesWhatFits) {

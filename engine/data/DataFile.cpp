@@ -209,7 +209,7 @@ std::string StoredPath(const UInt8* entry) {
       if (OSErr err = SwapByTemplate(kSegmentEntryTemplate, e, 1, nullptr, kSegmentEntrySize))
         return err;
     DataSegmentDescriptor& d = gDataFile.segments[i];
-    d.logicalEnd = SInt32(ReadBE32(e + 0));
+    d.logicalEnd = SInt64(ReadBE32(e + 0));
     d.path = StoredPath(e);
     d.blockSize = SInt32(ReadBE32(e + 300));
     d.blockShift = SInt16(ReadBE16(e + 304));

@@ -82,7 +82,9 @@ enum : OSErr {
 
 // One segment, in memory (host order).
 struct DataSegmentDescriptor {
-  SInt32 logicalEnd = 0;  // first byte not yet used
+  // First byte not yet used. Up to 2 GB itself, when the last block ends
+  // there: wider than a data address's offset.
+  SInt64 logicalEnd = 0;
   FSRef file;
   std::string path;     // colon path as stored in the segment table
   SInt16 openFile = 0;  // reference number, 0 when not open

@@ -592,7 +592,11 @@ TEST_F(DatabaseOpeningTest, AFormatNineStructureIsConvertedWhenTheSettingsAgree)
     EXPECT_EQ(CheckStructureFormat(&upgraded), c.expected);
     EXPECT_FALSE(upgraded);
     EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormatVersion), c.formatAfter);
-    EXPECT_EQ(Asked(), Sources{"ConvertDatabase"});
+    // The fixture's tables and users are of the current layouts, which the
+    // check of an older structure reports: accepted, the confirmation of
+    // those problems is asked too.
+    EXPECT_EQ(Asked(), c.expected == noErr ? Sources{"ConvertDatabase", "ConvertConfirm"}
+                                           : Sources{"ConvertDatabase"});
     FSCatalogInfo info;
     ASSERT_EQ(FSGetCatalogInfo(structure, &info), noErr);
     EXPECT_EQ(info.fileCreator, c.expected == noErr ? OSType('Q706') : OSType('XXXX'));

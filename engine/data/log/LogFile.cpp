@@ -124,10 +124,6 @@ void NoteWritten(SInt64 position, const void* data, SInt32 count) {
   }
 }
 
-// The journal's group commit: the log needs a sync of its own only for
-// writes the journal did not carry.
-OSErr SyncLogBeforeJournal() { return gLog.uncarried ? SyncLogFile() : OSErr(noErr); }
-
 // No log any more: the journal stops carrying it and syncing it.
 [[nodiscard]] OSErr DetachFromJournal() {
   JournalHooks().preSync = nullptr;
@@ -152,7 +148,7 @@ OSErr OpenFork(const FSRef& file) {
   // durable with its own records; the log syncs itself before a checkpoint
   // lets the journal forget them, and before the journal's sync when some
   // write was not carried.
-  JournalHooks().preSync = SyncLogBeforeJournal;
+  JournalHooks().preSync = SyncUncarriedLogWrites;
   JournalHooks().preCheckpoint = SyncLogFile;
   if (OSErr err = CarryLogInJournal(&file)) {
     IgnoreError(FSCloseFork(fork), "cleaning up after a failure the caller hears");
@@ -447,6 +443,10 @@ OSErr SyncLogFile() {
   }
   return Result(err);
 }
+
+// The journal's group commit and a validation: the log needs a sync of its
+// own only for writes the journal did not carry.
+OSErr SyncUncarriedLogWrites() { return gLog.uncarried ? SyncLogFile() : OSErr(noErr); }
 
 void SuspendLogging(bool suspend) { gLog.suspended = suspend; }
 bool LoggingSuspended() { return gLog.suspended; }

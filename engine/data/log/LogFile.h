@@ -10,10 +10,10 @@
 // journal's one sync per group commit covers both and a recovery writes the
 // carried bytes back into the log (CarryLogInJournal). The log syncs itself
 // before the journal forgets those bytes (a checkpoint that starts the
-// journal over), when it closes, before the journal's sync when some write
-// was not carried (no journal open), and at a transaction's validation. So
-// the log always holds everything the data file holds, and after a crash it
-// may hold more, which log integration replays.
+// journal over), when it closes, and before the journal's sync or a
+// transaction's commit when some write was not carried (no journal open).
+// So the log always holds everything the data file holds, and after a crash
+// it may hold more, which log integration replays.
 //
 // One log is open at a time, for the open data file (program-wide state).
 #pragma once
@@ -117,6 +117,11 @@ LogFileMark MarkLogFile();
 // Makes every action written so far durable (one fsync, none when nothing
 // is new).
 [[nodiscard]] OSErr SyncLogFile();
+// Syncs the log only when some write since its last sync was not carried by
+// the journal (none was open): what must precede a commit that depends on
+// the log's actions. Carried writes become durable with the commit itself,
+// by the journal's one sync.
+[[nodiscard]] OSErr SyncUncarriedLogWrites();
 
 // While suspended (log integration replays actions) nothing is logged.
 void SuspendLogging(bool suspend);

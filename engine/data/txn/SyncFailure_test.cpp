@@ -1,6 +1,6 @@
-// Saves and validations while the log cannot be synced: a validation fails
-// and leaves nothing, a save is durable through the journal that carries the
-// log's action, and what was answered durable survives a power loss.
+// Saves and validations while the log cannot be synced: each is durable
+// through the journal that carries the log's actions, and what was answered
+// durable survives a power loss, in the data file and in the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,15 +48,18 @@ TEST_F(SyncFailureTest, WhatIsAnsweredDurableWhileTheLogCannotSyncSurvivesAPower
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   SaveNew(100, "before");
   ASSERT_EQ(WaitForDurableCommit(LastCommittedSequence()), noErr);
-  const Dump before = Stored();
   platform::sim::TrackUnsyncedChanges(true);
 
   platform::sim::FailSyncsOf(Ref("Base.Q7L"));
-  // A validation syncs the log before it commits: it fails, leaving nothing.
+  // A validation's log actions ride in the journal ahead of its commit: the
+  // journal's sync makes both durable while the log itself cannot sync.
   ASSERT_EQ(StartTransaction(), noErr);
   SaveNew(200, "in a transaction");
-  EXPECT_NE(ValidateTransaction(), noErr);
-  EXPECT_EQ(Stored(), before);
+  UnloadCurrentRecord(people_);
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  const UInt64 validation = RunningProcessLastCommit();
+  ASSERT_EQ(WaitForDurableCommit(validation), noErr);
+  EXPECT_GE(DurableSequence(), validation);
   // A save outside a transaction waits for the group commit: the journal
   // carries the log's action, so its one sync makes both durable while the
   // log itself cannot sync.
@@ -72,13 +75,20 @@ TEST_F(SyncFailureTest, WhatIsAnsweredDurableWhileTheLogCannotSyncSurvivesAPower
   gOtherProcesses = [] {};
   DiscardDataFileCache();
   IgnoreError(ShutLogFile(), "the power is gone: nothing reaches the file");
+  CloseTables();
   IgnoreError(CloseDataSegments(), "the power is gone: nothing reaches the file");
   ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
-  // Every change answered as durable is in the log after the reboot; the
-  // failed validation is not, its transaction ends cancelled.
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  OpenRecordLayer();
+  std::vector<SInt32> ids;
+  for (const auto& [n, person] : Stored()) ids.push_back(person.id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<SInt32>{100, 200, 300}));
+  // Every change answered as durable is in the log after the reboot, and in
+  // the data file.
   const std::vector<SInt8> kinds = LogKinds();
   const std::vector<SInt8> expected = {kLogNewRecord, kLogTransactionStart, kLogNewRecord,
-                                       kLogTransactionCancel, kLogNewRecord};
+                                       kLogTransactionValidation, kLogNewRecord};
   EXPECT_EQ(kinds, expected) << ::testing::PrintToString(
       std::vector<int>(kinds.begin(), kinds.end()));
 }

@@ -522,9 +522,10 @@ OSErr ValidateTransaction(SInt16) {
   {
     // One step, committed when the scope ends: the records, the data file's
     // log position and the index changes; the log's validation is written
-    // and synced inside it, so it is durable before the commit. Nothing
-    // yields in between. The index changes come before the log's validation:
-    // the index layer refuses a duplicate key before it changes any tree and
+    // inside it, so the journal carries it ahead of the commit and the
+    // commit's one sync makes both durable (the log syncs itself here only
+    // for writes no journal carried). Nothing yields in between. The index changes come before the
+    // log's validation: the index layer refuses a duplicate key before it changes any tree and
     // takes back its own changes when it fails part way, and the keys scope
     // below takes them back when the log fails, so a failure anywhere leaves
     // nothing of the transaction, and the log never holds a validation that
@@ -551,7 +552,7 @@ OSErr ValidateTransaction(SInt16) {
     // Room for the commit before the log's validation is made durable: a
     // full disk fails the validation here, with nothing of it kept.
     if (!err) err = ReserveJournalRoom(kJournalStepMargin);
-    if (!err) err = SyncLogFile();
+    if (!err) err = SyncUncarriedLogWrites();
     if (err) {
       // Nothing of the transaction may stay: the records, their keys, the
       // tables' counts and chains, the log's validation and the data file's
