@@ -132,7 +132,9 @@ TEST_F(DatabaseOpeningTest, TheVersionRangeMustHoldTheApplicationsVersion) {
     }
     if (!c.inResourceFile && !c.range.empty()) Replace('VEQ7', 128, c.range);
     EXPECT_EQ(CheckStructureVersionRange(), c.expected);
-    EXPECT_EQ(Asked(), c.expected == noErr ? Sources{} : Sources{"STR# 400 item 10"});
+    const Sources asked = c.expected == noErr ? Sources{"ConvertDatabase", "ConvertConfirm"}
+                                              : Sources{"ConvertDatabase"};
+    EXPECT_EQ(Asked(), asked);
   }
 }
 
@@ -595,8 +597,9 @@ TEST_F(DatabaseOpeningTest, AFormatNineStructureIsConvertedWhenTheSettingsAgree)
     // The fixture's tables and users are of the current layouts, which the
     // check of an older structure reports: accepted, the confirmation of
     // those problems is asked too.
-    EXPECT_EQ(Asked(), c.expected == noErr ? Sources{"ConvertDatabase", "ConvertConfirm"}
-                                           : Sources{"ConvertDatabase"});
+    const Sources asked = c.expected == noErr ? Sources{"ConvertDatabase", "ConvertConfirm"}
+                                              : Sources{"ConvertDatabase"};
+    EXPECT_EQ(Asked(), asked);
     FSCatalogInfo info;
     ASSERT_EQ(FSGetCatalogInfo(structure, &info), noErr);
     EXPECT_EQ(info.fileCreator, c.expected == noErr ? OSType('Q706') : OSType('XXXX'));
