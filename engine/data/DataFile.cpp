@@ -30,6 +30,8 @@ DataFileHooks gHooks;
 std::string gDamage;
 // The journal's writes not replayed yet, while a file is checked before them.
 const std::vector<PendingDataFileWrite>* gPending = nullptr;
+// The opening is checking the file: no write reaches it.
+bool gWritesHeld = false;
 
 using platform::ReadBE16;
 using platform::ReadBE32;
@@ -394,7 +396,7 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
   if (offset == 0) return WriteDataAt(address, data, count);
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
-  if (d->readOnly) return Fail(wrPermErr);
+  if (d->readOnly || gWritesHeld) return Fail(wrPermErr);
   if (gHooks.interceptWrite) {
     if (offset % 64) return Fail(paramErr);
     return Fail(gHooks.interceptWrite(SInt32(UInt32(address) + UInt32(offset)), data, count));
@@ -409,7 +411,7 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
 OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
-  if (d->readOnly) return Fail(wrPermErr);
+  if (d->readOnly || gWritesHeld) return Fail(wrPermErr);
   if (gHooks.interceptWrite) return Fail(gHooks.interceptWrite(address, data, count));
   if (gHooks.directWrite)
     if (OSErr err = gHooks.directWrite(address, 0, data, count)) return Fail(err);
@@ -589,6 +591,8 @@ void SetPendingDataFileWrites(const std::vector<PendingDataFileWrite>* writes) {
   gPending = writes && !writes->empty() ? writes : nullptr;
 }
 
+void HoldDataFileWrites(bool held) { gWritesHeld = held; }
+
 void ForgetDataFileUnchanged() {
   for (DataSegmentDescriptor& d : gDataFile.segments) d.readOnly = true;
   CloseAll();
@@ -639,7 +643,7 @@ OSErr SetDataFileState(UInt8 state, SInt16 value) {
   std::memcpy(word, gDataFile.header + kHdrState, 4);
   if (!gDataFile.nativeOrder) Swap16InPlace(word + 2);
   DataSegmentDescriptor& first = gDataFile.segments[0];
-  if (first.readOnly) return Fail(wrPermErr);
+  if (first.readOnly || gWritesHeld) return Fail(wrPermErr);
   if (OSErr err = WriteFileAtRetry(first.openFile, kHdrState, word, 4)) {
     first.errorMark = true;
     return err;
@@ -946,6 +950,7 @@ void ResetForTests() {
   gHooks = DataFileHooks{};
   gFindMovedSegments = false;
   gPending = nullptr;
+  gWritesHeld = false;
 }
 
 DataFileState& DataFileForTests() { return gDataFile; }

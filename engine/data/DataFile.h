@@ -314,6 +314,12 @@ SInt64 OverlayPendingDataFileWrites(const std::vector<PendingDataFileWrite>& wri
 // nothing written. Null goes back to the segments' own bytes. The list must
 // outlive its use.
 void SetPendingDataFileWrites(const std::vector<PendingDataFileWrite>* writes);
+// While held, nothing writes to the data file through the calls below
+// (WriteDataAt, WriteDataWithin, the header, tables and state word): they
+// fail with wrPermErr. The opening holds them while it checks a file, so
+// that nothing a check reads (a preferences text that does not parse, say)
+// is repaired before the file is known to be sound and this structure's.
+void HoldDataFileWrites(bool held);
 // Closes every segment of a file that was only attached and checked, writing
 // nothing: no checkpoint, no allocation, no size cut.
 void ForgetDataFileUnchanged();

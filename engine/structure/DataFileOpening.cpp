@@ -7,6 +7,7 @@
 #include "engine/structure/DataFileOpening.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataResources.h"
@@ -82,16 +83,22 @@ bool SameFile(const FSRef& a, const FSRef& b) { return a == b; }
   return noErr;
 }
 
-// While alive, the data file is read as the journal's pending writes will
-// leave it.
-class PendingJournalWrites {
+// While the opening checks the file: it is read as the journal's pending
+// writes will leave it, and nothing is written to it. Ended by the replay
+// or when the opening returns.
+class CheckingWithoutWriting {
  public:
-  explicit PendingJournalWrites(const JournalReplayPlan& plan) {
+  explicit CheckingWithoutWriting(const JournalReplayPlan& plan) {
     SetPendingDataFileWrites(&plan.writes);
+    HoldDataFileWrites(true);
   }
-  ~PendingJournalWrites() { SetPendingDataFileWrites(nullptr); }
-  PendingJournalWrites(const PendingJournalWrites&) = delete;
-  PendingJournalWrites& operator=(const PendingJournalWrites&) = delete;
+  ~CheckingWithoutWriting() { End(); }
+  static void End() {
+    SetPendingDataFileWrites(nullptr);
+    HoldDataFileWrites(false);
+  }
+  CheckingWithoutWriting(const CheckingWithoutWriting&) = delete;
+  CheckingWithoutWriting& operator=(const CheckingWithoutWriting&) = delete;
 };
 
 // Says what the state word tells of an interrupted operation (its alert)
@@ -202,11 +209,24 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   } else if (OSErr err = ReadDataFileJournal(file, &journal)) {
     return Result(err);
   }
-  PendingJournalWrites pendingWrites(journal);
+  CheckingWithoutWriting checking(journal);
   // A refusal after the attach closes the file as it was.
   const auto refuse = [](OSErr err) {
     ForgetDataFileUnchanged();
     return Result(err);
+  };
+
+  // The journal's writes, once, through the forks the attach holds (when it
+  // does).
+  bool replayed = false;
+  const auto replayJournal = [&journal, &replayed]() -> OSErr {
+    CheckingWithoutWriting::End();
+    if (std::exchange(replayed, true)) return noErr;
+    return ReplayDataFileJournal(journal, [](const FSRef& f) -> SInt16 {
+      for (const DataSegmentDescriptor& d : DataFile().segments)
+        if (d.file == f && d.openFile && !d.readOnly) return d.openFile;
+      return 0;
+    });
   };
 
   SInt16 version = -1;
@@ -221,8 +241,10 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
       if (version == 0) Alert(400, {7});  // format 0 needs the address table conversion
       return Result(kOpenRefused);
     }
-    // Agreed to: the conversion is the opening's first write, and what it
-    // changes is recorded at once (the sort order check reads it).
+    // Agreed to: the conversion is the opening's first write (after what a
+    // journal owes), and what it changes is recorded at once (the sort
+    // order check reads it).
+    if ((err = replayJournal()) != noErr) return Result(err);
     if (UpgradeHeader(file) != noErr) {
       Alert(400, {7});
       return Result(kOpenRefused);
@@ -256,16 +278,6 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     case 2: *rebuildAllIndexes = true; break;
     default: break;
   }
-
-  // The journal's writes, through the forks the attach holds.
-  const auto replayJournal = [&journal]() -> OSErr {
-    SetPendingDataFileWrites(nullptr);
-    return ReplayDataFileJournal(journal, [](const FSRef& f) -> SInt16 {
-      for (const DataSegmentDescriptor& d : DataFile().segments)
-        if (d.file == f && d.openFile && !d.readOnly) return d.openFile;
-      return 0;
-    });
-  };
 
   const UInt8 state = DataFile().header[kHdrState];
   bool resetState = false;
