@@ -55,6 +55,14 @@ struct DatabaseOpeningState {
   std::string dataFile;
   // The data file was made by this opening.
   bool newDataFile = false;
+  // The server's checks before the opening writes (CheckBeforeWriting) ran
+  // on the data file opened, and what they refused: the code (noErr when
+  // nothing), the words (empty when made once the file is closed) and
+  // whether it was a file the server cannot write.
+  bool checkedBeforeWriting = false;
+  OSErr refusedBeforeWriting = noErr;
+  std::string refusalBeforeWriting;
+  bool refusedReadOnly = false;
 };
 DatabaseOpeningState& Opening() {
   static DatabaseOpeningState state;
@@ -249,6 +257,51 @@ OSErr LoadStructureContents(const std::string& structurePosix, std::string* why)
   return noErr;
 }
 
+// 'PRQ7' 0 byte 6: the database keeps a log file.
+bool StructureUsesLogFile() {
+  Handle prefs = Get1PseudoResource('PRQ7', 0);
+  return prefs != nullptr && GetHandleSize(prefs) > kPrUsesLog && (*prefs)[kPrUsesLog] != 0;
+}
+
+// The log the data file names is checked before anything is written: a
+// missing or unwritable log refuses the opening with every file as it was.
+OSErr CheckNamedLog(std::string* why) {
+  const OSErr err = CheckLogBeforeOpening();
+  if (err == noErr) return noErr;
+  FSRef log;
+  *why = "the log file " +
+         (LogFileNamedByDataFile(&log) ? log.posixPath : std::string("of the data file")) +
+         " cannot be used: " + OpeningCause(err) +
+         (err == fnfErr ? "; the server does not start a new one in its place unasked" : "");
+  return err;
+}
+
+// The server's own checks of an existing data file, once the engine's have
+// passed and before the opening writes anything to it, its journal or its
+// log: a file it could open only for reading (read-only, or held by another
+// program) and a log it cannot use refuse the opening, every file left as
+// it was.
+OSErr CheckBeforeWriting() {
+  DatabaseOpeningState& o = Opening();
+  o.checkedBeforeWriting = true;
+  o.refusedBeforeWriting = noErr;
+  o.refusalBeforeWriting.clear();
+  o.refusedReadOnly = false;
+  const auto& segments = DataFile().segments;
+  if (std::any_of(segments.begin(), segments.end(),
+                  [](const DataSegmentDescriptor& d) { return d.readOnly; })) {
+    // Said once the file is closed: the words come from probing it.
+    o.refusedReadOnly = true;
+    o.refusedBeforeWriting = wrPermErr;
+    return kOpenRefused;
+  }
+  if (const OSErr err = CheckNamedLog(&o.refusalBeforeWriting); err != noErr) {
+    o.refusedBeforeWriting = err;
+    return kOpenRefused;
+  }
+  return noErr;
+}
+
 // The data file. With nothing named, chosen or stored, the default one
 // beside the structure ("<name>.Q7D") opens directly; otherwise, or when it
 // is missing, the choice decides (the named file, the stored path, the
@@ -266,6 +319,8 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   o.dataFile = named ? choice.namedDataFile->posixPath : defaultData;
 
   PrepareDataFileOpening();
+  o.checkedBeforeWriting = false;
+  o.refusedBeforeWriting = noErr;
   OSErr err = noErr;
   const bool direct = !choice.optionKeyDown() && !named && !choice.createChosen && !storedPath;
   if (direct) {
@@ -283,6 +338,17 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   }
   if (DataFile().open && !DataFile().segments.empty())
     o.dataFile = DataFile().segments[0].file.posixPath;
+  if (err == kOpenRefused && o.refusedBeforeWriting != noErr) {
+    // A server writes its data file: one it could open only for reading is
+    // refused before the matching would fail on its first write.
+    if (!o.refusedReadOnly) {
+      *why = o.refusalBeforeWriting;
+      return o.refusedBeforeWriting;
+    }
+    const OSErr refused = DataFileRefusal(o.dataFile, wrPermErr, why);
+    why->append("; a server needs to write it");
+    return refused;
+  }
   if (err != noErr) {
     if (err == kOpenCancelled)
       *why = "no data file at " + o.dataFile;
@@ -299,9 +365,8 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
       IgnoreError(DataFileRefusal(o.dataFile, err, why), "the opening's own error is returned");
     return err;
   }
-  // A server writes its data file: one it could open only for reading
-  // (read-only, or held by another program) is refused here, before the
-  // matching would fail on its first write, and nothing of it changes.
+  // A data file opened without the checks above (none opens so today) is
+  // refused here when it cannot be written.
   const auto& segments = DataFile().segments;
   if (std::any_of(segments.begin(), segments.end(),
                   [](const DataSegmentDescriptor& d) { return d.readOnly; })) {
@@ -320,15 +385,10 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   return noErr;
 }
 
-// 'PRQ7' 0 byte 6: the database keeps a log file.
-bool StructureUsesLogFile() {
-  Handle prefs = Get1PseudoResource('PRQ7', 0);
-  return prefs != nullptr && GetHandleSize(prefs) > kPrUsesLog && (*prefs)[kPrUsesLog] != 0;
-}
-
-// The cache sized for the database, then the data file matched to the
-// structure, its records opened and its log integrated.
-OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* why) {
+// What the database needs before its data file is opened: the structure's
+// compiled modules and the cache. Checked first, so that a refusal for
+// either leaves the data file and its journal as they were.
+OSErr PrepareForTheData(std::string* why) {
   // The structure's compiled modules.
   if (const SInt16 refused = LoadStructureModules(); refused != 0) {
     *why = "the compiled modules of the structure are refused";
@@ -339,25 +399,24 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
     *why = "not enough memory for the database cache";
     return memFullErr;
   }
+  return noErr;
+}
+
+// The data file matched to the structure, its records opened and its log
+// integrated.
+OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* why) {
   // The data file gets the tables the structure added since it was last
   // open, and its indexes go back to their fields (fields whose index is
   // missing get a build queued). Before this, no index is kept up by saves
   // and no search uses one. It runs once the cache is laid out, so no
   // index job holds a cache block of the old layout, and before the log is
   // integrated, so replayed records reach the indexes.
-  // The log the data file names is checked before anything is written: a
-  // missing or unwritable log refuses the opening with both files as they
-  // were.
+  // The log the data file names was checked before the data file's opening
+  // wrote anything (CheckBeforeWriting); a file opened without that check
+  // has it here.
   const bool keepsNamedLog = !(Opening().newDataFile && StructureUsesLogFile());
-  if (keepsNamedLog)
-    if (const OSErr err = CheckLogBeforeOpening(); err != noErr) {
-      FSRef log;
-      *why = "the log file " +
-             (LogFileNamedByDataFile(&log) ? log.posixPath : std::string("of the data file")) +
-             " cannot be used: " + OpeningCause(err) +
-             (err == fnfErr ? "; the server does not start a new one in its place unasked" : "");
-      return err;
-    }
+  if (keepsNamedLog && !Opening().checkedBeforeWriting)
+    if (const OSErr err = CheckNamedLog(why); err != noErr) return err;
   if (const OSErr err = MatchDataFileToStructure(rebuildIndexes); err != noErr) {
     *why = "the data file " + Opening().dataFile + " cannot be matched to the structure (error " +
            std::to_string(err) + ")";
@@ -436,6 +495,7 @@ void OpenDatabase(const FSRef& structure) {
   shell::AppGlobals().databaseOpen = 0;
   OSErr err = OpenAndCheckStructure(structure.posixPath, &o.refusal);
   if (err == noErr) err = LoadStructureContents(structure.posixPath, &o.refusal);
+  if (err == noErr) err = PrepareForTheData(&o.refusal);
   bool rebuildIndexes = false;
   SInt16 interruptedIndex = 0;
   if (err == noErr)
@@ -465,6 +525,7 @@ void ConnectDatabaseOpening() {
       "yes: a structure marked to be confirmed before use is opened, and the mark "
       "cleared (default no)");
   StructurePairingServices().ensureToken = EnsureOpeningToken;
+  OpeningHooks().checkBeforeWriting = CheckBeforeWriting;
   ConnectDatabaseChoice();
 }
 

@@ -1,7 +1,10 @@
 // The running server refuses a damaged structure, a damaged data file and
 // the data file of another database before it writes anything: each refusal
 // names the file and what is wrong, the run ends with status 1, and every
-// byte of every file of the database is as it was.
+// byte of every file of the database is as it was, its journal included. A
+// journal that holds commits its data file lacks is replayed only once the
+// file has passed every check, so a refused file keeps it for the opening
+// that is right.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +20,11 @@
 
 #include "app/CreatedDatabaseForTests.h"
 #include "app/ServerFixturesForTests.h"
+#include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/SegmentAllocation.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/cache/JournalRecovery.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
@@ -28,13 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using RefusalBytes = std::vector<char>;
 
-// Every file of a folder and its bytes, but the journal's: a journal a
-// clean close left holds nothing to replay, and what the opening does with
-// it is the journal's own matter.
+// Every file of a folder and its bytes.
 std::map<std::string, RefusalBytes> RefusalFolderContents(const std::string& folder) {
   std::map<std::string, RefusalBytes> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".Q7W") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     files[entry.path().filename().string()] =
         RefusalBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -102,6 +106,52 @@ class OpeningRefusalServerTest : public apptest::CreatedDatabaseFixture {
   }
   static off_t SizeOf(const std::string& path) { return off_t(fs::file_size(path)); }
 
+  // A server that died right after a commit: the journal of the data file
+  // holds text at the address answered, which the data file itself lacks.
+  static SInt32 CrashAfterACommit(const std::string& data, const std::string& text) {
+    EXPECT_EQ(AttachDataFile(FSRef{data}, false), noErr);
+    EXPECT_EQ(OpenCacheJournal(FSRef{data}), noErr);
+    const SInt32 address = AllocateDataFileSpace(256);
+    if (address <= 0) return 0;
+    WriteDataBehind(address, text.data(), SInt32(text.size()), kCacheKindRecordImage);
+    EXPECT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+    DiscardDataFileCache();
+    for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
+      if (d.openFile) {
+        EXPECT_EQ(FSCloseFork(d.openFile), noErr);
+        d.openFile = 0;
+      }
+    engine_data::DataFileForTests() = DataFileState{};
+    return address;
+  }
+  // count bytes of a file at the offset of a data address in segment 1.
+  static std::string StoredAt(const std::string& path, SInt32 address, std::size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(OffsetOfAddress(address));
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), std::streamsize(count));
+    return bytes;
+  }
+  // Whether the journal of a data file owes it commits.
+  static bool JournalOwes(const std::string& data) {
+    bool owes = false;
+    EXPECT_EQ(DataFileJournalHoldsChanges(FSRef{data}, &owes), noErr);
+    return owes;
+  }
+  void RestoreFolders(const std::string& clean) {
+    for (const char* name : {"Shop", "Other"}) {
+      fs::remove_all(dir_ + "/" + name);
+      fs::copy(clean + "/" + name, dir_ + "/" + name, fs::copy_options::recursive);
+    }
+  }
+  std::string KeepCleanFolders() {
+    const std::string clean = dir_ + "/clean";
+    fs::create_directory(clean);
+    for (const char* name : {"Shop", "Other"})
+      fs::copy(dir_ + "/" + name, clean + "/" + name, fs::copy_options::recursive);
+    return clean;
+  }
+
   std::string settings_;
 };
 
@@ -141,16 +191,10 @@ TEST_F(OpeningRefusalServerTest, ADamagedOrForeignFileIsRefusedAndLeftAsItWas) {
        {"-d", Data("Other"), Structure("Shop")},
        {"Other.Q7D\" is the data file of another database", "Nothing was changed"}},
   };
-  const std::string clean = dir_ + "/clean";
-  fs::create_directory(clean);
-  for (const char* name : {"Shop", "Other"})
-    fs::copy(dir_ + "/" + name, clean + "/" + name, fs::copy_options::recursive);
+  const std::string clean = KeepCleanFolders();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* name : {"Shop", "Other"}) {
-      fs::remove_all(dir_ + "/" + name);
-      fs::copy(clean + "/" + name, dir_ + "/" + name, fs::copy_options::recursive);
-    }
+    RestoreFolders(clean);
     c.damage();
     const auto shop = RefusalFolderContents(dir_ + "/Shop");
     const auto other = RefusalFolderContents(dir_ + "/Other");
@@ -163,13 +207,74 @@ TEST_F(OpeningRefusalServerTest, ADamagedOrForeignFileIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(RefusalChanges(other, RefusalFolderContents(dir_ + "/Other")), "");
   }
   // Undamaged, each database still opens with its own data file.
+  RestoreFolders(clean);
   for (const char* name : {"Shop", "Other"}) {
-    fs::remove_all(dir_ + "/" + name);
-    fs::copy(clean + "/" + name, dir_ + "/" + name, fs::copy_options::recursive);
     apptest::ServerChild server({Structure(name)}, {{"Q7SERVER_CONF", settings_}});
     EXPECT_TRUE(server.WaitFor("serving")) << server.output();
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Exit(), 0) << server.output();
+  }
+}
+
+// A data file whose journal owes it commits (its server died) and that is
+// refused keeps the journal byte for byte: nothing is replayed into a file
+// of another database, nor into a damaged one. Its own structure, or the
+// file mended, then opens it with the commits brought in.
+TEST_F(OpeningRefusalServerTest, AJournalThatOwesCommitsIsKeptForTheOpeningThatIsRight) {
+  struct Case {
+    const char* name;
+    const char* database;  // whose data file has the journal
+    std::function<void()> damage;
+    std::vector<std::string> args;
+    std::vector<std::string> said;
+    std::function<void()> mend;  // what the operator does before the right opening
+  };
+  const Case cases[] = {
+      {"the data file of another database, named with -d",
+       "Other",
+       [] {},
+       {"-d", Data("Other"), Structure("Shop")},
+       {"Other.Q7D\" is the data file of another database", "Nothing was changed"},
+       [] {}},
+      {"a damaged data file",
+       "Shop",
+       [&] { XorByte(Data("Shop"), 10, 0x01); },
+       {Structure("Shop")},
+       {"Shop.Q7D\" is damaged", "offset 8"},
+       [&] { XorByte(Data("Shop"), 10, 0x01); }},
+  };
+  const std::string clean = KeepCleanFolders();
+  const std::string text = "committed before the crash";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreFolders(clean);
+    ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
+    const SInt32 address = CrashAfterACommit(Data(c.database), text);
+    ASSERT_GT(address, 0);
+    ASSERT_TRUE(JournalOwes(Data(c.database)));
+    ASSERT_NE(StoredAt(Data(c.database), address, text.size()), text);
+    c.damage();
+    const auto shop = RefusalFolderContents(dir_ + "/Shop");
+    const auto other = RefusalFolderContents(dir_ + "/Other");
+    {
+      apptest::ServerChild server(c.args, {{"Q7SERVER_CONF", settings_}});
+      EXPECT_EQ(server.Exit(), 1) << server.output();
+      for (const std::string& words : c.said)
+        EXPECT_NE(server.output().find(words), std::string::npos) << words << "\n"
+                                                                  << server.output();
+      EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
+    }
+    EXPECT_EQ(RefusalChanges(shop, RefusalFolderContents(dir_ + "/Shop")), "");
+    EXPECT_EQ(RefusalChanges(other, RefusalFolderContents(dir_ + "/Other")), "");
+    EXPECT_TRUE(JournalOwes(Data(c.database)));
+
+    c.mend();
+    apptest::ServerChild server({Structure(c.database)}, {{"Q7SERVER_CONF", settings_}});
+    EXPECT_TRUE(server.WaitFor("serving")) << server.output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Exit(), 0) << server.output();
+    EXPECT_EQ(StoredAt(Data(c.database), address, text.size()), text);
+    EXPECT_FALSE(JournalOwes(Data(c.database)));
   }
 }
 

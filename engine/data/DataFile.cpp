@@ -28,6 +28,10 @@ bool gFindMovedSegments = false;
 DataFileHooks gHooks;
 // What the last AttachDataFile found wrong, in words; empty when nothing.
 std::string gDamage;
+// The journal's writes not replayed yet, while a file is checked before them.
+const std::vector<PendingDataFileWrite>* gPending = nullptr;
+// The opening is checking the file: no write reaches it.
+bool gWritesHeld = false;
 
 using platform::ReadBE16;
 using platform::ReadBE32;
@@ -64,6 +68,31 @@ constexpr UInt8 kIndexKindStandalone = 5;
 // A block a table names is checked this far: its start and first unit.
 constexpr SInt32 kBlockCheckBytes = 64;
 
+// The bytes a segment's file holds, with what the pending writes add.
+[[nodiscard]] OSErr HeldBytes(SInt16 fork, const FSRef& file, SInt64* held) {
+  if (OSErr err = FSGetForkSize(fork, held)) return err;
+  if (gPending)
+    *held = std::max(*held, OverlayPendingDataFileWrites(*gPending, file, 0, nullptr, 0));
+  return noErr;
+}
+
+// Reads count bytes at position of a segment's file as the pending writes
+// will leave it; without any, a plain read with retry. eofErr when the bytes
+// reach past what the file will hold.
+[[nodiscard]] OSErr ReadSegmentFile(SInt16 fork, const FSRef& file, SInt64 position, void* buffer,
+                                    SInt32 count) {
+  if (!gPending) return ReadFileAtRetry(fork, position, buffer, count);
+  SInt64 size = 0;
+  if (OSErr err = FSGetForkSize(fork, &size)) return err;
+  UInt8* bytes = static_cast<UInt8*>(buffer);
+  const SInt32 onDisk = SInt32(std::clamp<SInt64>(size - position, 0, count));
+  if (onDisk > 0)
+    if (OSErr err = ReadFileAtRetry(fork, position, bytes, onDisk)) return err;
+  std::memset(bytes + onDisk, 0, std::size_t(count - onDisk));
+  const SInt64 written = OverlayPendingDataFileWrites(*gPending, file, position, bytes, count);
+  return position + count > std::max(size, written) ? OSErr(eofErr) : OSErr(noErr);
+}
+
 // Refuses the file being attached as damaged, saying what is wrong.
 OSErr Damaged(std::string what) {
   gDamage = std::move(what);
@@ -90,7 +119,7 @@ std::string BlockProblem(SInt32 address, SInt64 size) {
   // The stored used end may lag behind the block that holds the segment
   // table itself, so the bytes the file holds are the bound.
   SInt64 held = 0;
-  if (d->openFile == 0 || FSGetForkSize(d->openFile, &held) != noErr) held = d->logicalEnd;
+  if (d->openFile == 0 || HeldBytes(d->openFile, d->file, &held) != noErr) held = d->logicalEnd;
   if (offset + size > held)
     return "(" + Number(offset) + ", " + Number(size) + " bytes) reaches past the end of " +
            (n == 1 ? std::string("the file") : "segment " + Number(n)) + " (" + Number(held) +
@@ -101,7 +130,7 @@ std::string BlockProblem(SInt32 address, SInt64 size) {
 // A segment file must hold the blocks its table entry says are in use.
 OSErr CheckSegmentLength(const DataSegmentDescriptor& d, SInt32 n) {
   SInt64 size = 0;
-  if (OSErr err = FSGetForkSize(d.openFile, &size)) return err;
+  if (OSErr err = HeldBytes(d.openFile, d.file, &size)) return err;
   if (d.logicalEnd < kDataFileHeaderSize)
     return Damaged("the segment table gives " +
                    (n == 1 ? std::string("the file") : "segment " + Number(n)) + " a used end of " +
@@ -195,7 +224,8 @@ std::string StoredPath(const UInt8* entry) {
     return Damaged("the segment table address at offset " + Number(kHdrSegmentTable) +
                    " of its header (" + Number(address) + ") does not name a place in the file");
   SInt64 size = 0;
-  if (OSErr err = FSGetForkSize(gDataFile.segments[0].openFile, &size)) return err;
+  if (OSErr err = HeldBytes(gDataFile.segments[0].openFile, gDataFile.segments[0].file, &size))
+    return err;
   const SInt64 offset = OffsetOfAddress(address);
   if (offset < kDataFileHeaderSize || offset + SInt64(count) * kSegmentEntrySize > size)
     return Damaged("the segment table address at offset " + Number(kHdrSegmentTable) +
@@ -244,11 +274,9 @@ std::string StoredPath(const UInt8* entry) {
     }
     if (openErr != noErr) return openErr;
     UInt8 number[2] = {};
-    SInt32 got = 0;
-    IgnoreError(FSReadFork(d.openFile, fsFromStart, 0, 2, number, &got),
-                "a short or failed read leaves got short, refused below");
+    const bool read = ReadSegmentFile(d.openFile, d.file, 0, number, 2) == noErr;
     if (!gDataFile.nativeOrder) Swap16InPlace(number);
-    if (got != 2 || SInt16(ReadBE16(number)) != n) return kErrBadSegment;
+    if (!read || SInt16(ReadBE16(number)) != n) return kErrBadSegment;
     if (OSErr err = CheckSegmentLength(d, n)) return err;
     d.readOnly = ro;  // the write test waits until the whole file passed its checks
     d.usable = true;
@@ -357,7 +385,7 @@ OSErr ReadDataWithin(SInt32 address, SInt32 offset, void* buffer, SInt32 count) 
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0 || offset < 0) return Fail(kErrBadSegment);
   const SInt64 position = OffsetOfAddress(address) + offset;
-  OSErr err = ReadFileAtRetry(d->openFile, position, buffer, count);
+  OSErr err = ReadSegmentFile(d->openFile, d->file, position, buffer, count);
   if (err == noErr && gHooks.patchRead)
     gHooks.patchRead(SegmentOfAddress(address), position, static_cast<UInt8*>(buffer), count);
   return err;
@@ -368,7 +396,7 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
   if (offset == 0) return WriteDataAt(address, data, count);
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
-  if (d->readOnly) return Fail(wrPermErr);
+  if (d->readOnly || gWritesHeld) return Fail(wrPermErr);
   if (gHooks.interceptWrite) {
     if (offset % 64) return Fail(paramErr);
     return Fail(gHooks.interceptWrite(SInt32(UInt32(address) + UInt32(offset)), data, count));
@@ -383,7 +411,7 @@ OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 co
 OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
   DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
   if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
-  if (d->readOnly) return Fail(wrPermErr);
+  if (d->readOnly || gWritesHeld) return Fail(wrPermErr);
   if (gHooks.interceptWrite) return Fail(gHooks.interceptWrite(address, data, count));
   if (gHooks.directWrite)
     if (OSErr err = gHooks.directWrite(address, 0, data, count)) return Fail(err);
@@ -498,11 +526,10 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   gDataFile.open = true;
   auto fail = [](OSErr err) {
     // A refused file is left as it was: nothing is cut or written at the close.
-    for (DataSegmentDescriptor& d : gDataFile.segments) d.readOnly = true;
-    CloseAll();
+    ForgetDataFileUnchanged();
     return Fail(err);
   };
-  if (OSErr err = ReadFileAtRetry(first.openFile, 0, gDataFile.header, kDataFileHeaderSize))
+  if (OSErr err = ReadSegmentFile(first.openFile, file, 0, gDataFile.header, kDataFileHeaderSize))
     return fail(err == eofErr ? OSErr(kErrRefusedDataFile) : err);
   SInt32 magic = HeaderLong(kHdrMagic);
   if (magic >= 0) return fail(kErrRefusedDataFile);
@@ -543,6 +570,33 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
 }
 
 const std::string& DataFileDamage() { return gDamage; }
+
+SInt64 OverlayPendingDataFileWrites(const std::vector<PendingDataFileWrite>& writes,
+                                    const FSRef& file, SInt64 position, UInt8* buffer,
+                                    SInt32 count) {
+  SInt64 end = 0;
+  for (const PendingDataFileWrite& w : writes) {
+    if (!(w.file == file)) continue;
+    end = std::max(end, w.position + w.count);
+    const SInt64 from = std::max(position, w.position);
+    const SInt64 to = std::min(position + count, w.position + w.count);
+    if (buffer && from < to)
+      std::memcpy(buffer + (from - position), w.bytes + (from - w.position),
+                  std::size_t(to - from));
+  }
+  return end;
+}
+
+void SetPendingDataFileWrites(const std::vector<PendingDataFileWrite>* writes) {
+  gPending = writes && !writes->empty() ? writes : nullptr;
+}
+
+void HoldDataFileWrites(bool held) { gWritesHeld = held; }
+
+void ForgetDataFileUnchanged() {
+  for (DataSegmentDescriptor& d : gDataFile.segments) d.readOnly = true;
+  CloseAll();
+}
 
 OSErr CloseDataSegments() {
   OSErr err = noErr;
@@ -589,7 +643,7 @@ OSErr SetDataFileState(UInt8 state, SInt16 value) {
   std::memcpy(word, gDataFile.header + kHdrState, 4);
   if (!gDataFile.nativeOrder) Swap16InPlace(word + 2);
   DataSegmentDescriptor& first = gDataFile.segments[0];
-  if (first.readOnly) return Fail(wrPermErr);
+  if (first.readOnly || gWritesHeld) return Fail(wrPermErr);
   if (OSErr err = WriteFileAtRetry(first.openFile, kHdrState, word, 4)) {
     first.errorMark = true;
     return err;
@@ -895,6 +949,8 @@ void ResetForTests() {
   gDataFile = DataFileState{};
   gHooks = DataFileHooks{};
   gFindMovedSegments = false;
+  gPending = nullptr;
+  gWritesHeld = false;
 }
 
 DataFileState& DataFileForTests() { return gDataFile; }

@@ -296,6 +296,36 @@ DataFileHooks& DataFileIOHooks();
 [[nodiscard]] OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count,
                                     SInt16 templateNumber);
 
+// A write a journal holds for a file of the data file that is not in it yet:
+// count bytes at position of file. bytes belong to whoever made the list.
+struct PendingDataFileWrite {
+  FSRef file;
+  SInt64 position = 0;
+  const UInt8* bytes = nullptr;
+  SInt32 count = 0;
+};
+// Copies over buffer, which holds bytes [position, position + count) of
+// file, what the writes put there, in their order. Answers the end of the
+// furthest write into file (0 when none writes to it).
+SInt64 OverlayPendingDataFileWrites(const std::vector<PendingDataFileWrite>& writes,
+                                    const FSRef& file, SInt64 position, UInt8* buffer,
+                                    SInt32 count);
+// While a list is set, AttachDataFile and every read of the data file see
+// the segments as the writes will leave them (bytes and sizes), so a file
+// whose journal is not replayed yet can be checked, and refused, with
+// nothing written. Null goes back to the segments' own bytes. The list must
+// outlive its use.
+void SetPendingDataFileWrites(const std::vector<PendingDataFileWrite>* writes);
+// While held, nothing writes to the data file through the calls below
+// (WriteDataAt, WriteDataWithin, the header, tables and state word): they
+// fail with wrPermErr. The opening holds them while it checks a file, so
+// that nothing a check reads (a preferences text that does not parse, say)
+// is repaired before the file is known to be sound and this structure's.
+void HoldDataFileWrites(bool held);
+// Closes every segment of a file that was only attached and checked, writing
+// nothing: no checkpoint, no allocation, no size cut.
+void ForgetDataFileUnchanged();
+
 // True when the file cannot be opened for writing or its first byte cannot be
 // read and written back; the file is closed again.
 bool IsFileForkReadOnly(const FSRef& file, bool resourceFork = false);

@@ -7,6 +7,7 @@
 #include "engine/structure/DataFileOpening.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataResources.h"
@@ -82,6 +83,62 @@ bool SameFile(const FSRef& a, const FSRef& b) { return a == b; }
   return noErr;
 }
 
+// While the opening checks the file: it is read as the journal's pending
+// writes will leave it, and nothing is written to it. Ended by the replay
+// or when the opening returns.
+class CheckingWithoutWriting {
+ public:
+  explicit CheckingWithoutWriting(const JournalReplayPlan& plan) {
+    SetPendingDataFileWrites(&plan.writes);
+    HoldDataFileWrites(true);
+  }
+  ~CheckingWithoutWriting() { End(); }
+  static void End() {
+    SetPendingDataFileWrites(nullptr);
+    HoldDataFileWrites(false);
+  }
+  CheckingWithoutWriting(const CheckingWithoutWriting&) = delete;
+  CheckingWithoutWriting& operator=(const CheckingWithoutWriting&) = delete;
+};
+
+// Says what the state word tells of an interrupted operation (its alert)
+// and decides whether the opening goes on: noErr, else kOpenCancelled.
+// Nothing is written; the caller resets the word once it writes.
+[[nodiscard]] OSErr InterruptedOperationGoesOn(SInt16* interruptedIndex) {
+  const UInt8 state = DataFile().header[kHdrState];
+  const SInt16 value = SInt16(platform::ReadBE16(DataFile().header + kHdrStateValue));
+  bool goOn = false;
+  switch (state) {
+    case 0: return Result(noErr);
+    case 1: Alert(30, {1, 2, 6}); break;
+    case 2:
+      Alert(30, {1, 3, 9});
+      goOn = true;
+      break;
+    case 3: {
+      Alert(30, {1, 4, 10});
+      // The index is deleted by the opening unless it is a kind-5 header.
+      SInt32 count = SInt32(DataFile().indexHeaders.size()) / kIndexHeaderSize;
+      if (value >= 1 && value <= count) {
+        if (DataFile().indexHeaders[size_t(value - 1) * kIndexHeaderSize + 12] != 5)
+          *interruptedIndex = value;
+      }
+      goOn = true;
+      break;
+    }
+    case 4: Alert(144, {7}, OpeningHooks().tableName(value)); break;
+    case 5:
+    case 6:
+    case 7: Alert(171, {5}); break;
+    case 8:
+      Alert(30, {11});
+      goOn = true;
+      break;
+    default: Alert(30, {1, 2, 6}); break;
+  }
+  return Result(goOn ? OSErr(noErr) : OSErr(kOpenCancelled));
+}
+
 }  // namespace
 
 DataFileOpeningHooks& OpeningHooks() {
@@ -131,10 +188,13 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   if (OSErr err = FSRefExists(file)) return Result(err);
   const bool readOnly = IsFileForkReadOnly(file);
 
-  // What a crash left in the journal goes into the segments before anything
-  // reads them; a cut cache write is completed the same way. A read-only
-  // opening cannot write them there, and the segments alone are stale: it
-  // is refused, naming the remedy, rather than serve an older file.
+  // What a crash left in the journal goes into the segments before the
+  // opening writes anything of its own, and only once the file passed every
+  // check; until then the checks read the segments as the replay will leave
+  // them, so a damaged or foreign file is refused with its journal intact.
+  // A read-only opening cannot write them there, and the segments alone are
+  // stale: it is refused, naming the remedy, rather than serve an older file.
+  JournalReplayPlan journal;
   if (readOnly) {
     bool pending = false;
     if (OSErr err = DataFileJournalHoldsChanges(file, &pending)) return Result(err);
@@ -146,9 +206,28 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
                 "read-only.");
       return Result(kOpenRefused);
     }
-  } else if (OSErr err = RecoverDataFileJournal(file)) {
+  } else if (OSErr err = ReadDataFileJournal(file, &journal)) {
     return Result(err);
   }
+  CheckingWithoutWriting checking(journal);
+  // A refusal after the attach closes the file as it was.
+  const auto refuse = [](OSErr err) {
+    ForgetDataFileUnchanged();
+    return Result(err);
+  };
+
+  // The journal's writes, once, through the forks the attach holds (when it
+  // does).
+  bool replayed = false;
+  const auto replayJournal = [&journal, &replayed]() -> OSErr {
+    CheckingWithoutWriting::End();
+    if (std::exchange(replayed, true)) return noErr;
+    return ReplayDataFileJournal(journal, [](const FSRef& f) -> SInt16 {
+      for (const DataSegmentDescriptor& d : DataFile().segments)
+        if (d.file == f && d.openFile && !d.readOnly) return d.openFile;
+      return 0;
+    });
+  };
 
   SInt16 version = -1;
   OSErr err = AttachDataFile(file, readOnly, &version);
@@ -162,6 +241,10 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
       if (version == 0) Alert(400, {7});  // format 0 needs the address table conversion
       return Result(kOpenRefused);
     }
+    // Agreed to: the conversion is the opening's first write (after what a
+    // journal owes), and what it changes is recorded at once (the sort
+    // order check reads it).
+    if ((err = replayJournal()) != noErr) return Result(err);
     if (UpgradeHeader(file) != noErr) {
       Alert(400, {7});
       return Result(kOpenRefused);
@@ -180,106 +263,75 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   if (err != noErr) return Result(err);
 
   // A data file of another structure is refused before anything is written to it.
-  if (!pairingChecked) {
-    OSErr pairing = hooks.checkPairing(false, file);
-    if (pairing != noErr) {
-      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-      return Result(pairing);
-    }
-  }
+  if (!pairingChecked)
+    if (OSErr pairing = hooks.checkPairing(false, file); pairing != noErr) return refuse(pairing);
 
-  if (platform::ReadBE16(DataFile().header + kHdrIndexValidity) != 1) {
-    *rebuildAllIndexes = true;
-    SetDataFileHeaderWord(kHdrIndexValidity, 1);
-    if (!readOnly && (err = WriteDataFileHeader()) != noErr) {
-      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-      return Result(err);
-    }
-  }
-  if (DataFile().segmentTableChanged && !readOnly) {
-    if ((err = WriteSegmentTable()) == noErr) err = FlushVolumes();
-    if (err != noErr) {
-      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-      return Result(err);
-    }
-  }
+  const bool indexesInvalid = platform::ReadBE16(DataFile().header + kHdrIndexValidity) != 1;
+  if (indexesInvalid) *rebuildAllIndexes = true;
 
   if (pairingChecked) hooks.recordPairing(file);
   if (converted)
     hooks.adoptSortOrder(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)));
 
   switch (hooks.checkSortOrderChange(converted)) {
-    case 1:
-      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-      return Result(kOpenRefused);
+    case 1: return refuse(kOpenRefused);
     case 2: *rebuildAllIndexes = true; break;
     default: break;
   }
 
   const UInt8 state = DataFile().header[kHdrState];
+  bool resetState = false;
   if (state != 0) {
     const PendingRestore pending =
         state != 2 && state != 3 ? hooks.pendingRestore() : kNoPendingRestore;
-    if (pending == kPendingRestoreToConfirm && !hooks.confirmRestore()) {
-      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-      return Result(kOpenRestoreDeclined);
+    if (pending == kPendingRestoreToConfirm && !hooks.confirmRestore())
+      return refuse(kOpenRestoreDeclined);
+    if (pending != kNoPendingRestore) {
+      // The restore writes the data file: the journal's commits go in first.
+      if ((err = replayJournal()) != noErr) return refuse(err);
+      if (hooks.integratePendingRestore()) {
+        IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
+        return OpenDataFile(file, interactive, rebuildAllIndexes, interruptedIndex);
+      }
     }
-    if (pending != kNoPendingRestore && hooks.integratePendingRestore()) {
-      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-      return OpenDataFile(file, interactive, rebuildAllIndexes, interruptedIndex);
-    }
-    if ((err = ReportInterruptedOperation(interruptedIndex)) != noErr) {
-      IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-      return Result(err);
-    }
+    if ((err = InterruptedOperationGoesOn(interruptedIndex)) != noErr) return refuse(err);
+    resetState = true;
   }
 
-  hooks.recordStructurePath();
   if (hooks.readOnlySegmentsAllowed() == 0) {
     for (const DataSegmentDescriptor& d : DataFile().segments)
       if (d.readOnly) {
         Alert(400, {18});
-        IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
-        return Result(kOpenRefused);
+        return refuse(kOpenRefused);
       }
   }
+  if ((err = hooks.checkBeforeWriting()) != noErr) return refuse(err);
+
+  // Every check passed: the file is this structure's and the opening goes
+  // on. From here on it writes, the journal's commits first.
+  const auto failAfterWriting = [](OSErr e) {
+    IgnoreError(CloseDataSegments(), "cleaning up after a failure the caller hears");
+    return Result(e);
+  };
+  if ((err = replayJournal()) != noErr) return refuse(err);
+  if (indexesInvalid) {
+    SetDataFileHeaderWord(kHdrIndexValidity, 1);
+    if (!readOnly && (err = WriteDataFileHeader()) != noErr) return failAfterWriting(err);
+  }
+  if (DataFile().segmentTableChanged && !readOnly) {
+    if ((err = WriteSegmentTable()) == noErr) err = FlushVolumes();
+    if (err != noErr) return failAfterWriting(err);
+  }
+  if (resetState && !DataFile().segments.empty() && !DataFile().segments[0].readOnly)
+    if ((err = SetDataFileState(0, -1)) != noErr) return failAfterWriting(err);
+  hooks.recordStructurePath();
   return Result(StartJournal(file));
 }
 
 OSErr ReportInterruptedOperation(SInt16* interruptedIndex) {
-  const UInt8 state = DataFile().header[kHdrState];
-  const SInt16 value = SInt16(platform::ReadBE16(DataFile().header + kHdrStateValue));
-  bool goOn = false;
-  switch (state) {
-    case 0: return Result(noErr);
-    case 1: Alert(30, {1, 2, 6}); break;
-    case 2:
-      Alert(30, {1, 3, 9});
-      goOn = true;
-      break;
-    case 3: {
-      Alert(30, {1, 4, 10});
-      // The index is deleted by the opening unless it is a kind-5 header.
-      SInt32 count = SInt32(DataFile().indexHeaders.size()) / kIndexHeaderSize;
-      if (value >= 1 && value <= count) {
-        if (DataFile().indexHeaders[size_t(value - 1) * kIndexHeaderSize + 12] != 5)
-          *interruptedIndex = value;
-      }
-      goOn = true;
-      break;
-    }
-    case 4: Alert(144, {7}, OpeningHooks().tableName(value)); break;
-    case 5:
-    case 6:
-    case 7: Alert(171, {5}); break;
-    case 8:
-      Alert(30, {11});
-      goOn = true;
-      break;
-    default: Alert(30, {1, 2, 6}); break;
-  }
-  if (!goOn) return Result(kOpenCancelled);
-  if (!DataFile().segments.empty() && !DataFile().segments[0].readOnly)
+  if (OSErr err = InterruptedOperationGoesOn(interruptedIndex)) return Result(err);
+  if (DataFile().header[kHdrState] != 0 && !DataFile().segments.empty() &&
+      !DataFile().segments[0].readOnly)
     if (OSErr err = SetDataFileState(0, -1)) return Result(err);
   return Result(noErr);
 }

@@ -73,6 +73,11 @@ struct DataFileOpeningHooks {
   // The restore dialog of a pending restore that asks: true when accepted.
   // Default: declined, and the opening fails with kOpenRestoreDeclined.
   bool (*confirmRestore)() = [] { return false; };
+  // The opening's own checks of the attached file (what the server needs of
+  // it), after the data file's and before anything is written to it: noErr
+  // goes on, any other answer is the opening's (already reported), the file
+  // left as it was.
+  OSErr (*checkBeforeWriting)() = [] { return OSErr(noErr); };
 };
 
 // The hooks in force; the database layer replaces members at start-up.
@@ -82,7 +87,11 @@ DataFileOpeningHooks& OpeningHooks();
 // order check of the index keys.
 void ConnectStructureToDataFileOpening();
 
-// Opens and checks the data file; the result is LastFileError: noErr,
+// Opens and checks the data file, every check before the first write: the
+// journal a crash left is read first and the file checked as its replay
+// will leave it, the replay made once every check passed (the hook's
+// included). A refused file, and its journal, are left byte for byte as
+// they were. The result is LastFileError: noErr,
 // kOpenCancelled or kOpenRefused (reported), kOpenPairingRefused, or a file
 // error for the caller to show. *rebuildAllIndexes is set when every index
 // must be rebuilt; *interruptedIndex receives the index whose operation was

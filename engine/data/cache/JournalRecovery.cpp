@@ -75,55 +75,38 @@ std::vector<SegmentName> ParseSegments(const UInt8* p, SInt64 length, SInt16 ver
   return names;
 }
 
-// The segments of the data file being opened, written by number and opened
-// on first use: segment 1 is that file, segment n the file its path names
-// (relative to the data file's folder when stored so; moved beside the data
-// file when it is no longer there), and only when the file begins with n.
-class SegmentWriter {
+// The segments of the data file being opened, found by number: segment 1
+// is that file, segment n the file its path names (relative to the data
+// file's folder when stored so; moved beside the data file when it is no
+// longer there), and only when the file begins with n, as the writes
+// planned before leave it. Nothing is opened for writing.
+class SegmentResolver {
  public:
-  SegmentWriter(const FSRef& dataFile, bool nativeOrder)
-      : dataFile_(dataFile), nativeOrder_(nativeOrder) {}
-  ~SegmentWriter() {
-    for (auto& [n, file] : open_) IgnoreError(FSCloseFork(file), "a destructor has no one to tell");
-  }
-  SegmentWriter(const SegmentWriter&) = delete;
-  SegmentWriter& operator=(const SegmentWriter&) = delete;
+  SegmentResolver(const FSRef& dataFile, bool nativeOrder,
+                  const std::vector<PendingDataFileWrite>& planned)
+      : dataFile_(dataFile), nativeOrder_(nativeOrder), planned_(planned) {}
 
   // A later list may give a number another file (a segment removed and the
-  // ones after it renumbered): a file opened under the old list is made
-  // durable and closed, to be opened again by its new name when needed.
-  [[nodiscard]] OSErr SetSegments(std::vector<SegmentName> names, bool fullPaths) {
-    OSErr err = noErr;
-    for (auto it = open_.begin(); it != open_.end();) {
+  // ones after it renumbered): a file found under the old list is looked
+  // up again by its new name when needed.
+  void SetSegments(std::vector<SegmentName> names, bool fullPaths) {
+    for (auto it = found_.begin(); it != found_.end();) {
       const std::string* was = PathOf(it->first);
       const auto same = [&](const SegmentName& s) {
         return s.number == it->first && was && *was == s.path;
       };
-      if (it->first == 1 || std::any_of(names.begin(), names.end(), same)) {
+      if (it->first == 1 || std::any_of(names.begin(), names.end(), same))
         ++it;
-        continue;
-      }
-      if (OSErr flushed = FSFlushFork(it->second); err == noErr) err = flushed;
-      if (OSErr closed = FSCloseFork(it->second); err == noErr) err = closed;
-      it = open_.erase(it);
+      else
+        it = found_.erase(it);
     }
     names_ = std::move(names);
     fullPaths_ = fullPaths;
-    return err;
   }
 
-  [[nodiscard]] OSErr Write(SInt32 address, SInt64 offset, const UInt8* bytes, SInt32 length) {
-    const SInt32 segment = SegmentOfAddress(address);
-    SInt16 file = 0;
-    if (OSErr err = FileOf(segment, &file)) return err;
-    SInt32 actual = 0;
-    return FSWriteFork(file, fsFromStart, OffsetOfAddress(address) + offset, length, bytes,
-                       &actual);
-  }
-  [[nodiscard]] OSErr FileOf(SInt32 segment, SInt16* file) {
-    auto it = open_.find(segment);
-    if (it != open_.end()) {
-      *file = it->second;
+  [[nodiscard]] OSErr FileOf(SInt32 segment, FSRef* out) {
+    if (auto it = found_.find(segment); it != found_.end()) {
+      *out = it->second;
       return noErr;
     }
     const std::string* path = PathOf(segment);
@@ -139,24 +122,21 @@ class SegmentWriter {
           FSRefExists(beside) == noErr)
         ref = beside;
     }
-    if (OSErr err = FSOpenFork(ref, fsRdWrPerm, file)) return err;
+    UInt8 word[2] = {};
+    SInt32 actual = 0;
+    SInt16 file = 0;
+    if (OSErr err = FSOpenFork(ref, fsRdPerm, &file)) return err;
+    IgnoreError(FSReadFork(file, fsFromStart, 0, 2, word, &actual),
+                "a short or failed read leaves the word wrong, refused below");
+    IgnoreError(FSCloseFork(file), "read-only: the read's result decides");
     if (segment != 1) {
-      UInt8 word[2] = {};
-      SInt32 actual = 0;
-      IgnoreError(FSReadFork(*file, fsFromStart, 0, 2, word, &actual),
-                  "a short or failed read leaves the word wrong, refused below");
+      actual =
+          SInt32(std::max<SInt64>(actual, OverlayPendingDataFileWrites(planned_, ref, 0, word, 2)));
       const UInt16 number = nativeOrder_ ? ReadBE16(word) : UInt16(word[1] << 8 | word[0]);
-      if (actual != 2 || SInt32(number) != segment) {
-        IgnoreError(FSCloseFork(*file), "the file is refused; nothing was written to it");
-        return kErrBadSegment;
-      }
+      if (actual < 2 || SInt32(number) != segment) return kErrBadSegment;
     }
-    open_[segment] = *file;
-    return noErr;
-  }
-  [[nodiscard]] OSErr SyncAll() {
-    for (auto& [n, file] : open_)
-      if (OSErr err = FSFlushFork(file)) return err;
+    found_[segment] = ref;
+    *out = ref;
     return noErr;
   }
 
@@ -169,9 +149,56 @@ class SegmentWriter {
 
   FSRef dataFile_;
   bool nativeOrder_;
+  const std::vector<PendingDataFileWrite>& planned_;
   std::vector<SegmentName> names_;
   bool fullPaths_ = false;
-  std::map<SInt32, SInt16> open_;
+  std::map<SInt32, FSRef> found_;
+};
+
+// The files a replay writes, each opened once for writing (or the caller's
+// own fork of it), made durable together and closed at the end.
+class SegmentWriter {
+ public:
+  explicit SegmentWriter(const std::function<SInt16(const FSRef&)>& ownFork) : ownFork_(ownFork) {}
+  ~SegmentWriter() {
+    for (auto& [path, file] : opened_)
+      if (!file.own) IgnoreError(FSCloseFork(file.ref), "a destructor has no one to tell");
+  }
+  SegmentWriter(const SegmentWriter&) = delete;
+  SegmentWriter& operator=(const SegmentWriter&) = delete;
+
+  [[nodiscard]] OSErr Write(const PendingDataFileWrite& w) {
+    SInt16 file = 0;
+    if (auto it = opened_.find(w.file.posixPath); it != opened_.end()) {
+      file = it->second.ref;
+    } else {
+      file = ownFork_ ? ownFork_(w.file) : SInt16(0);
+      const bool own = file != 0;
+      if (!own)
+        if (OSErr err = FSOpenFork(w.file, fsRdWrPerm, &file)) return err;
+      opened_[w.file.posixPath] = {file, own};
+    }
+    SInt32 actual = 0;
+    return FSWriteFork(file, fsFromStart, w.position, w.count, w.bytes, &actual);
+  }
+  [[nodiscard]] OSErr SyncAll() {
+    for (auto& [path, file] : opened_)
+      if (OSErr err = FSFlushFork(file.ref)) return err;
+    for (auto it = opened_.begin(); it != opened_.end();) {
+      if (!it->second.own)
+        if (OSErr err = FSCloseFork(it->second.ref)) return err;
+      it = opened_.erase(it);
+    }
+    return noErr;
+  }
+
+ private:
+  struct Opened {
+    SInt16 ref = 0;
+    bool own = false;  // the caller's: it stays open
+  };
+  const std::function<SInt16(const FSRef&)>& ownFork_;
+  std::map<std::string, Opened> opened_;
 };
 
 // Writes back into the log the writes the journal carried for it: those
@@ -226,25 +253,27 @@ class SegmentWriter {
 
 }  // namespace
 
-OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* report) {
-  JournalRecoveryReport local;
-  JournalRecoveryReport& r = report ? *report : local;
+OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan) {
+  JournalReplayPlan& p = *plan;
+  JournalRecoveryReport& r = p.report;
   r = JournalRecoveryReport{};
-  FSRef ref;
-  if (OSErr err = JournalFileFor(dataFile, &ref)) return Result(err);
-  if (FSRefExists(ref) != noErr) return Result(noErr);
+  p.writes.clear();
+  p.logRecords.clear();
+  p.bytes.clear();
+  p.replays = false;
+  p.dataFile = dataFile;
+  if (OSErr err = JournalFileFor(dataFile, &p.journal)) return Result(err);
+  if (FSRefExists(p.journal) != noErr) return Result(noErr);
   r.journalFound = true;
-  // Read-only until the journal is known to be this file's.
-  std::vector<UInt8> bytes;
   {
     SInt16 journal = 0;
-    if (OSErr err = FSOpenFork(ref, fsRdPerm, &journal)) return Result(err);
-    OSErr err = ReadWhole(journal, &bytes);
+    if (OSErr err = FSOpenFork(p.journal, fsRdPerm, &journal)) return Result(err);
+    OSErr err = ReadWhole(journal, &p.bytes);
     IgnoreError(FSCloseFork(journal), "read-only: the read's result decides");
     if (err != noErr) return Result(err);
   }
-  const SInt64 size = SInt64(bytes.size());
-  const UInt8* b = bytes.data();
+  const SInt64 size = SInt64(p.bytes.size());
+  const UInt8* b = p.bytes.data();
   JournalHead head;
   if (!ReadJournalHead(b, size, &head))
     return Result(noErr);  // not usable: the opening decides as without one
@@ -309,7 +338,7 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
     if (!owed) return Result(noErr);
     r.refused = true;
     platform::Log(platform::LogLevel::kWarning,
-                  "the journal " + FSRefGetColonPath(ref) +
+                  "the journal " + FSRefGetColonPath(p.journal) +
                       " was written for another data file than " + FSRefGetColonPath(dataFile) +
                       "; both are left as they are (move the journal away to open the file "
                       "without it)");
@@ -318,69 +347,96 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
   r.usable = true;
   r.tornTail = tornTail;
 
-  SegmentWriter segments(dataFile, !haveHeader || SInt32(ReadBE32(header)) == -1);
+  SegmentResolver segments(dataFile, !haveHeader || SInt32(ReadBE32(header)) == -1, p.writes);
   bool haveSegments = false;
-  OSErr err = noErr;
   for (const Record& rec : records) {
-    const UInt8* p = b + rec.payload;
+    const UInt8* payload = b + rec.payload;
     if (rec.type == kJournalSegments) {
-      if ((err = segments.SetSegments(ParseSegments(p, rec.length, head.version),
-                                      head.version == kJournalVersionV1)) != noErr)
-        return Result(err);
+      segments.SetSegments(ParseSegments(payload, rec.length, head.version),
+                           head.version == kJournalVersionV1);
       haveSegments = true;
       continue;
     }
     if (rec.type != kJournalCommit || rec.sequence <= checkpoint) continue;
     if (!haveSegments) break;  // a journal always names its segments first
     if (rec.length < 4) continue;
-    const UInt32 count = ReadBE32(p);
+    const UInt32 count = ReadBE32(payload);
     SInt64 at = 4;
     for (UInt32 i = 0; i < count; ++i) {
       if (rec.length - at < 12) break;
-      const SInt32 address = SInt32(ReadBE32(p + at));
-      const SInt32 offset = SInt32(ReadBE32(p + at + 4));
-      const SInt32 length = SInt32(ReadBE32(p + at + 8));
+      const SInt32 address = SInt32(ReadBE32(payload + at));
+      const SInt32 offset = SInt32(ReadBE32(payload + at + 4));
+      const SInt32 length = SInt32(ReadBE32(payload + at + 8));
       if (length < 0 || offset < 0 || length > rec.length - at - 12) break;
-      if ((err = segments.Write(address, offset, p + at + 12, length)) != noErr) return Result(err);
+      FSRef file;
+      if (OSErr err = segments.FileOf(SegmentOfAddress(address), &file)) return Result(err);
+      p.writes.push_back({file, OffsetOfAddress(address) + offset, payload + at + 12, length});
       ++r.rangesReplayed;
       at += 12 + length;
     }
     ++r.commitsReplayed;
   }
 
-  // The state word of segment 1: a cut cache write is complete now.
+  // The state word of segment 1: a cut cache write is complete once the
+  // commits are in.
   if (haveSegments) {
-    SInt16 first = 0;
-    if ((err = segments.FileOf(1, &first)) == noErr) {
-      UInt8 word[4] = {};
-      SInt32 actual = 0;
-      if (FSReadFork(first, fsFromStart, 4, 4, word, &actual) == noErr && word[0] >= 5 &&
-          word[0] <= 7) {
-        const UInt8 zero[4] = {};
-        if ((err = FSWriteFork(first, fsFromStart, 4, 4, zero, &actual)) == noErr)
-          r.stateReset = true;
-      }
+    FSRef first;
+    if (OSErr err = segments.FileOf(1, &first)) return Result(err);
+    UInt8 word[4] = {};
+    std::memcpy(word, header + 4, 4);
+    OverlayPendingDataFileWrites(p.writes, first, 4, word, 4);
+    if (word[0] >= 5 && word[0] <= 7) {
+      static const UInt8 kZero[4] = {};
+      p.writes.push_back({first, 4, kZero, 4});
+      r.stateReset = true;
     }
-    if (err == noErr) err = segments.SyncAll();
-    if (err != noErr) return Result(err);
   }
   // The log's own writes the journal carried: the log must hold everything
   // the data file holds, and more is fine.
+  for (const Record& rec : records)
+    if (rec.type == kJournalLogFile || rec.type == kJournalLogBytes)
+      p.logRecords.emplace_back(rec.payload - 16, rec.length);
+  const bool logBytes = std::any_of(p.logRecords.begin(), p.logRecords.end(), [&](const auto& l) {
+    return ReadBE16(b + l.first + 4) == UInt16(kJournalLogBytes);
+  });
+  p.replays = !p.writes.empty() || logBytes;
+  return Result(noErr);
+}
+
+OSErr ReplayDataFileJournal(const JournalReplayPlan& p,
+                            const std::function<SInt16(const FSRef&)>& ownFork,
+                            bool* logWritesReplayed) {
+  if (logWritesReplayed) *logWritesReplayed = false;
+  if (!p.replays) return Result(noErr);
   {
-    std::vector<std::pair<SInt64, SInt64>> logRecords;
-    for (const Record& rec : records)
-      if (rec.type == kJournalLogFile || rec.type == kJournalLogBytes)
-        logRecords.emplace_back(rec.payload - 16, rec.length);
-    bool replayed = false;
-    if ((err = ReplayLogWrites(dataFile, b, logRecords, &replayed)) != noErr) return Result(err);
-    r.logWritesReplayed = replayed;
+    SegmentWriter segments(ownFork);
+    for (const PendingDataFileWrite& w : p.writes)
+      if (OSErr err = segments.Write(w)) return Result(err);
+    if (OSErr err = segments.SyncAll()) return Result(err);
   }
+  bool replayed = false;
+  if (OSErr err = ReplayLogWrites(p.dataFile, p.bytes.data(), p.logRecords, &replayed))
+    return Result(err);
+  if (logWritesReplayed) *logWritesReplayed = replayed;
   // Everything is in the segments: the journal starts empty.
   SInt16 journal = 0;
-  if ((err = FSOpenFork(ref, fsRdWrPerm, &journal)) != noErr) return Result(err);
+  OSErr err = FSOpenFork(p.journal, fsRdWrPerm, &journal);
+  if (err != noErr) return Result(err);
   err = FSSetForkSize(journal, fsFromStart, 0);
   if (err == noErr) err = FSFlushFork(journal);
   if (OSErr closed = FSCloseFork(journal); err == noErr) err = closed;
+  return Result(err);
+}
+
+OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* report) {
+  JournalReplayPlan plan;
+  bool logWritesReplayed = false;
+  OSErr err = ReadDataFileJournal(dataFile, &plan);
+  if (err == noErr) err = ReplayDataFileJournal(plan, {}, &logWritesReplayed);
+  if (report) {
+    *report = plan.report;
+    report->logWritesReplayed = logWritesReplayed;
+  }
   return Result(err);
 }
 

@@ -11,7 +11,16 @@
 // back into the log, which is synced, before the journal is emptied.
 //
 // Without a usable journal nothing is touched, and a state word of 5 to 7 is
-// left for the opening to refuse as before.
+// left for the opening to refuse as before. A journal that owes nothing (a
+// clean close left it) is not touched either: the journal opened next starts
+// it afresh.
+//
+// The recovery comes in two halves so that an opening can check the data
+// file, and refuse it, before anything is written: ReadDataFileJournal reads
+// the journal and works out every write the replay would make, writing
+// nothing; the opening reads the segments through those writes
+// (SetPendingDataFileWrites); ReplayDataFileJournal makes them once the file
+// passed every check.
 //
 // The journal is replayed only into the data file it belongs to (the
 // identity in its head equals the one in the data file's header), with its
@@ -24,6 +33,11 @@
 // does not stop the opening.
 #pragma once
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "engine/data/DataFile.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
@@ -37,6 +51,44 @@ struct JournalRecoveryReport {
   bool refused = false;            // owed changes to another data file: left untouched
   bool logWritesReplayed = false;  // writes to the log the journal carried went back into it
 };
+
+// What the journal beside a data file would write, read without writing
+// anything. The writes point into the journal's bytes, which the plan owns
+// (it is not copied).
+struct JournalReplayPlan {
+  JournalReplayPlan() = default;
+  JournalReplayPlan(const JournalReplayPlan&) = delete;
+  JournalReplayPlan& operator=(const JournalReplayPlan&) = delete;
+
+  JournalRecoveryReport report;  // what the replay will do
+  // The writes into the segments' files, in replay order (the state word's
+  // reset last).
+  std::vector<PendingDataFileWrite> writes;
+  // Whether the replay writes anything (segments or log) and then empties
+  // the journal; false leaves every file as it is.
+  bool replays = false;
+
+  FSRef dataFile;
+  FSRef journal;
+  std::vector<UInt8> bytes;                           // the journal's
+  std::vector<std::pair<SInt64, SInt64>> logRecords;  // log records: start, payload length
+};
+
+// Reads the journal of the data file whose segment 1 is dataFile into *plan,
+// writing nothing. noErr when there is nothing to do or the plan is ready;
+// kErrJournalOfOtherFile when the journal beside it belongs to another data
+// file; a file error when a segment it names cannot be found or read.
+[[nodiscard]] OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan);
+
+// Makes the plan's writes, syncs the segments, writes back the log's
+// writes (*logWritesReplayed tells whether there were any), then empties the
+// journal; nothing at all when the plan replays nothing. ownFork answers the
+// caller's fork of a file it already holds open for writing (0 when it holds
+// none), which is written through instead of opening the file again. On a
+// file error the journal stays for the next try.
+[[nodiscard]] OSErr ReplayDataFileJournal(const JournalReplayPlan& plan,
+                                          const std::function<SInt16(const FSRef&)>& ownFork = {},
+                                          bool* logWritesReplayed = nullptr);
 
 // Replays the journal of the data file whose segment 1 is dataFile. noErr
 // when there is nothing to do or the replay succeeded; kErrJournalOfOtherFile
