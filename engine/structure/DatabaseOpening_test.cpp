@@ -132,9 +132,7 @@ TEST_F(DatabaseOpeningTest, TheVersionRangeMustHoldTheApplicationsVersion) {
     }
     if (!c.inResourceFile && !c.range.empty()) Replace('VEQ7', 128, c.range);
     EXPECT_EQ(CheckStructureVersionRange(), c.expected);
-    const Sources asked = c.expected == noErr ? Sources{"ConvertDatabase", "ConvertConfirm"}
-                                              : Sources{"ConvertDatabase"};
-    EXPECT_EQ(Asked(), asked);
+    EXPECT_EQ(Asked(), c.expected == noErr ? Sources{} : Sources{"STR# 400 item 10"});
   }
 }
 
