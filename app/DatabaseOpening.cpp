@@ -449,10 +449,11 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
     const std::string name =
         LogFileNamedByDataFile(&log) ? log.posixPath : std::string("of the data file");
     if (report.lacking && report.choice == kLogIntegrationIntegrate)
-      *why = "integrating the log file " + name + " into the data file " + Opening().dataFile +
-             " stopped after " + std::to_string(report.integration.actionsReplayed) +
-             " action(s): " + OpeningCause(err) +
-             "; what was integrated stays, and the next opening goes on from there";
+      *why =
+          "integrating the log file " + name + " into the data file " + Opening().dataFile +
+          " stopped after " + std::to_string(report.integration.actionsReplayed) +
+          " action(s): " + OpeningCause(err) +
+          "; what was integrated and made durable stays, and the next opening goes on from there";
     else
       *why = "the log file " + name + " cannot be used: " + OpeningCause(err);
     return err;
