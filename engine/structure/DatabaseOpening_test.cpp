@@ -601,7 +601,9 @@ TEST_F(DatabaseOpeningTest, AFormatNineStructureIsConvertedWhenTheSettingsAgree)
     FSCatalogInfo info;
     ASSERT_EQ(FSGetCatalogInfo(structure, &info), noErr);
     EXPECT_EQ(info.fileCreator, c.expected == noErr ? OSType('Q706') : OSType('XXXX'));
-    if (c.expected == noErr) EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormEventOption), 1);
+    if (c.expected == noErr) {
+      EXPECT_EQ(Resource('PRQ7', 0).at(kPrFormEventOption), 1);
+    }
   }
   CurrentConversionLanguageHooks() = {};
   shell::SetServerSettingForTests(kConvertStructureSetting, "");

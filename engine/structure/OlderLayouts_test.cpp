@@ -270,8 +270,9 @@ TEST(OlderLayouts, ProjectMethodsAndTableNamesTakeTheLongerNameFields) {
     const olderlayouts::Converted n = olderlayouts::ConvertOlderTableNames(names, c.tables);
     EXPECT_EQ(n.clamped, c.clamped);
     ASSERT_EQ(n.bytes.size(), c.size);
-    if (c.size >= 32)
+    if (c.size >= 32) {
       EXPECT_EQ(OltBytes(n.bytes.begin(), n.bytes.begin() + 32), OltName("Customers", 32));
+    }
   }
   // A length byte claiming more than its field holds is cut to the field.
   OltBytes wild(16, 'x');

@@ -130,7 +130,9 @@ class StructureConversionTest : public creationtest::CreationTest {
 
   void WriteOlder(const ResourceSet& resources, bool withResourceFile = true) {
     WriteFile(path_, OlderFileImage(resources));
-    if (withResourceFile) ASSERT_EQ(platform::CreateResFileAtPath(dir_ + "/Old.RSR"), noErr);
+    if (withResourceFile) {
+      ASSERT_EQ(platform::CreateResFileAtPath(dir_ + "/Old.RSR"), noErr);
+    }
   }
   ResourceSet ReadBack() {
     const SInt16 ref = OpenPseudoResFile(colon_, true);
@@ -275,11 +277,15 @@ TEST_F(StructureConversionTest, RefusalsLeaveTheFileAsItWas) {
     CurrentConversionLanguageHooks().convertOlderMethod =
         c.withMethodConverter ? ScTestConvertMethod : nullptr;
     SInt16 holder = 0;
-    if (c.heldByAnotherWriter) ASSERT_EQ(FSOpenFork(FSRef{path_}, fsRdWrPerm, &holder), noErr);
+    if (c.heldByAnotherWriter) {
+      ASSERT_EQ(FSOpenFork(FSRef{path_}, fsRdWrPerm, &holder), noErr);
+    }
     EXPECT_EQ(ConvertStructure(colon_, true), c.result);
     EXPECT_EQ(LastFileError(), c.lastError);
     EXPECT_NE(ConvertOlderKindStructure(colon_), noErr);
-    if (holder != 0) EXPECT_EQ(FSCloseFork(holder), noErr);
+    if (holder != 0) {
+      EXPECT_EQ(FSCloseFork(holder), noErr);
+    }
     // Asked once by each of the two calls.
     ScSources twice = c.asked;
     twice.insert(twice.end(), c.asked.begin(), c.asked.end());

@@ -19,6 +19,7 @@
 #include "engine/structure/StructureKeys.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/UsersAndGroups.h"
+#include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
