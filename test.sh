@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plain configuration (with the
 # benchmarks, so their compiling is checked) and the sanitizer configuration,
-# runs every test in both, then fuzzes the transport's reader and the client
-# requests for a bounded time each. Exits non-zero on any failure; the last line sums up all three.
+# runs every test in both, then fuzzes the transport's reader, the client
+# requests and the older structure layouts' converters for a bounded time
+# each. Exits non-zero on any failure; the last line sums up every run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -91,7 +92,7 @@ fuzz_seconds=${Q7_FUZZ_SECONDS:-120}
 echo "== fuzz run (clang, libFuzzer, ${fuzz_seconds} s)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON \
   -DQ7_BUILD_TESTS=OFF -DQ7_BUILD_BENCH=OFF "${debug_info[@]}" >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_tcp_peer fuzz_requests
+cmake --build build/fuzz -j "$jobs" --target fuzz_tcp_peer fuzz_requests fuzz_older_layouts
 fuzz_corpus=$(mktemp -d)
 trap 'rm -f "$log"; rm -rf "$fuzz_corpus"' EXIT
 cp fuzz/corpus/fuzz_tcp_peer/* "$fuzz_corpus"/
@@ -120,6 +121,24 @@ if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   passed=$((passed + 1))
 else
   echo "fuzz_requests: a finding (input in build/fuzz/)"
+  failed=$((failed + 1))
+  status=1
+fi
+
+# The converters of older structure layouts, fuzzed briefly from their corpus:
+# every input converts within its bytes or is clamped, never read past.
+older_seconds=${Q7_FUZZ_OLDER_SECONDS:-30}
+echo "== older layouts fuzz run (clang, libFuzzer, ${older_seconds} s)"
+older_corpus=$(mktemp -d)
+trap 'rm -f "$log"; rm -rf "$fuzz_corpus" "$requests_corpus" "$older_corpus"' EXIT
+cp fuzz/corpus/fuzz_older_layouts/* "$older_corpus"/
+if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  TZ=UTC LC_ALL=C \
+  build/fuzz/fuzz/fuzz_older_layouts -max_total_time="$older_seconds" -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/ -print_final_stats=1 "$older_corpus" 2>&1 | tail -n 60; then
+  passed=$((passed + 1))
+else
+  echo "fuzz_older_layouts: a finding (input in build/fuzz/)"
   failed=$((failed + 1))
   status=1
 fi
