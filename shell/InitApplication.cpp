@@ -13,6 +13,7 @@
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
+#include "platform/Responder.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -106,6 +107,15 @@ std::string ApplicationStringText(SInt16 list, SInt16 item) {
   GetIndStringText(text, list, item);
   UseResFile(saved);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+void ShowApplicationNote(SInt16 list, SInt16 item) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "note";
+  q.source = "STR# " + std::to_string(list) + " item " + std::to_string(item);
+  q.texts = {ApplicationStringText(list, item)};
+  IgnoreStatus(platform::Ask(q).result, "a note has only its OK button");
 }
 
 bool ApplicationHoldsResource(ResType type, SInt16 id) {

@@ -39,6 +39,9 @@ bool HasBromResource();
 // Item `item` of the application's own string list `list` (not one a
 // database or an extension file holds); empty when missing.
 std::string ApplicationStringText(SInt16 list, SInt16 item);
+// A note (an alert with only its OK button) showing that item; its source
+// is "STR# <list> item <item>".
+void ShowApplicationNote(SInt16 list, SInt16 item);
 // Whether the application's own resource file holds that resource.
 bool ApplicationHoldsResource(ResType type, SInt16 id);
 

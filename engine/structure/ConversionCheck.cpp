@@ -455,16 +455,6 @@ OSErr CcKeepReport(CPseudoResFile* structure, const std::string& text, bool writ
   return FlushVolumes();
 }
 
-// A note with only its OK button.
-void CcNote(SInt16 item) {
-  platform::Question q;
-  q.kind = platform::QuestionKind::kAlert;
-  q.label = "note";
-  q.source = "STR# " + std::to_string(kConversionTexts) + " item " + std::to_string(item);
-  q.texts = {shell::ApplicationStringText(kConversionTexts, item)};
-  IgnoreStatus(platform::Ask(q).result, "a note has only its OK button");
-}
-
 }  // namespace
 
 ConversionLanguageHooks& CurrentConversionLanguageHooks() {
@@ -519,7 +509,7 @@ bool ConfirmConversionOf(OlderStructureKind kind) {
   const SInt16 message = report.aborted ? kConversionAbortedItem : kConversionProblemsItem;
   if (!ConfirmStructureChange(shell::ApplicationStringText(kConversionTexts, message),
                               kConvertStructureSetting)) {
-    CcNote(kConversionDeclinedItem);
+    shell::ShowApplicationNote(kConversionTexts, kConversionDeclinedItem);
     return false;
   }
   if (OSErr err = CcKeepReport(structure, text, kind != OlderStructureKind::kOlderFile)) {

@@ -55,15 +55,6 @@ std::string OpeningCheckText(SInt16 list, SInt16 item) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-void OpeningCheckAlert(SInt16 list, SInt16 item) {
-  platform::Question q;
-  q.kind = platform::QuestionKind::kAlert;
-  q.label = "note";
-  q.source = "STR# " + std::to_string(list) + " item " + std::to_string(item);
-  q.texts = {OpeningCheckText(list, item)};
-  IgnoreStatus(platform::Ask(q).result, "a note has only its OK button");
-}
-
 // STR# 400 item 9: the structure asks to be confirmed before its first use.
 bool ConfirmStructureBeforeUse() {
   const bool allowed = shell::ServerSettingOr(kConfirmStructureSetting, "no") == "yes";
@@ -114,7 +105,7 @@ OSErr CheckCurrentFormat(Handle prefs) {
     const UInt16 version =
         writer && GetHandleSize(writer) >= 2 ? platform::ReadBE16(*writer) : UInt16(0);
     if (version != 0 && version <= kNewestRefusedWriterVersion) {
-      OpeningCheckAlert(kOpeningCheckTexts, 17);
+      shell::ShowApplicationNote(kOpeningCheckTexts, 17);
       return kOpenRefusedReported;
     }
   }
@@ -140,7 +131,7 @@ OSErr UpgradeOlderFormat(bool* upgraded) {
   const bool token = s.ensureToken();
   const bool entitled = s.userIsDesignerOrAdmin();
   if (!token || !entitled) {
-    if (!entitled) OpeningCheckAlert(kStructureChangeTexts, 23);
+    if (!entitled) shell::ShowApplicationNote(kStructureChangeTexts, 23);
     return kOpenRefusedReported;
   }
   if (UpgradeStructure(false) != noErr) return kOpenRefusedReported;
@@ -168,7 +159,7 @@ OSErr CheckStructureVersionRange() {
   const UInt16 highest = platform::ReadBE16(*range + 2);
   if (kStructureApplicationVersion >= lowest && kStructureApplicationVersion <= highest)
     return noErr;
-  OpeningCheckAlert(kOpeningCheckTexts, 10);
+  shell::ShowApplicationNote(kOpeningCheckTexts, 10);
   return kOpenVersionRefused;
 }
 
@@ -176,7 +167,7 @@ OSErr CheckStructureFormat(bool* upgraded) {
   *upgraded = false;
   Handle prefs = Get1PseudoResource('PRQ7', 0);
   if (prefs == nullptr || GetHandleSize(prefs) <= kPrFormatVersion) {
-    OpeningCheckAlert(kOpeningCheckTexts, 1);
+    shell::ShowApplicationNote(kOpeningCheckTexts, 1);
     return kOpenRefusedReported;
   }
   const UInt8 format = UInt8((*prefs)[kPrFormatVersion]);
@@ -184,7 +175,7 @@ OSErr CheckStructureFormat(bool* upgraded) {
   if (format == kConvertedFormat) {
     const CPseudoResFile* file = GetBaseFile();
     if (file == nullptr || !file->IsWritable()) {
-      OpeningCheckAlert(kOpeningCheckTexts, 3);
+      shell::ShowApplicationNote(kOpeningCheckTexts, 3);
       return kOpenCannotConvert;
     }
     // Its users were loaded with the older key; the conversion rescrambles
@@ -195,7 +186,7 @@ OSErr CheckStructureFormat(bool* upgraded) {
     SetConvertedStructureFileType(OpenStructurePath());
     prefs = Get1PseudoResource('PRQ7', 0);
     if (prefs == nullptr || GetHandleSize(prefs) <= kPrFormatVersion) {
-      OpeningCheckAlert(kOpeningCheckTexts, 1);
+      shell::ShowApplicationNote(kOpeningCheckTexts, 1);
       return kOpenRefusedReported;
     }
   }
@@ -454,7 +445,7 @@ SInt16 LoadStructureModules() {
   auto& load = CurrentOpeningStepHooks().loadModules;
   const SInt16 result = load ? load() : SInt16(0);
   static constexpr SInt16 kItems[] = {0, 4, 5, 3};
-  if (result >= 1 && result <= 3) OpeningCheckAlert(kModuleTexts, kItems[result]);
+  if (result >= 1 && result <= 3) shell::ShowApplicationNote(kModuleTexts, kItems[result]);
   return result;
 }
 

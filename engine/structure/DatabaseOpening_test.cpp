@@ -571,8 +571,6 @@ TEST_F(DatabaseOpeningTest, TheStructuresSortOrderIsSelectedBeforeTheDataFile) {
   }
 }
 
-}  // namespace
-
 // Format 9 is converted in the open structure when the settings agree, and
 // the opening goes on with the current format; declined, nothing changes.
 TEST_F(DatabaseOpeningTest, AFormatNineStructureIsConvertedWhenTheSettingsAgree) {
@@ -633,3 +631,5 @@ TEST_F(DatabaseOpeningTest, AFormatNineStructureThatCannotBeWrittenIsRefused) {
   CurrentConversionLanguageHooks() = {};
   shell::SetServerSettingForTests(kConvertStructureSetting, "");
 }
+
+}  // namespace

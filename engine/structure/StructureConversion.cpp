@@ -42,15 +42,6 @@ std::string ScTypeName(ResType type) {
   return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
 }
 
-void ScAlert(SInt16 list, SInt16 item) {
-  platform::Question q;
-  q.kind = platform::QuestionKind::kAlert;
-  q.label = "note";
-  q.source = "STR# " + std::to_string(list) + " item " + std::to_string(item);
-  q.texts = {shell::ApplicationStringText(list, item)};
-  IgnoreStatus(platform::Ask(q).result, "a note has only its OK button");
-}
-
 // The form "ConvertDatabase": accepted by the daemon only when the setting
 // says so, since the structure cannot go back to older versions.
 bool ScAskToConvert(const std::string& colonPath) {
@@ -297,11 +288,11 @@ SInt16 ConvertStructure(const std::string& colonPath, bool olderKind) {
   // reopening.
   if (!olderKind && OlderUsersAndGroupsAreSound()) {
     if (!StructurePairingServices().ensureToken()) {
-      ScAlert(kScChangeTexts, 22);
+      shell::ShowApplicationNote(kScChangeTexts, 22);
       return refuse(kConversionRefused);
     }
     if (!StructurePairingServices().userIsDesignerOrAdmin()) {
-      ScAlert(kScChangeTexts, 23);
+      shell::ShowApplicationNote(kScChangeTexts, 23);
       return refuse(kConversionRefused);
     }
   }
@@ -334,12 +325,12 @@ SInt16 ConvertStructure(const std::string& colonPath, bool olderKind) {
   // 5. The structure must take writes.
   const CPseudoResFile* file = FindPseudoResFile(CurPseudoResFile());
   if (file == nullptr || !file->IsWritable()) {
-    ScAlert(kScOpeningTexts, 6);
+    shell::ShowApplicationNote(kScOpeningTexts, 6);
     return refuse(kConversionRefused);
   }
   // 6. Compiled structures cannot be converted.
   if (IsStructureCompiled()) {
-    ScAlert(kScOpeningTexts, 5);
+    shell::ShowApplicationNote(kScOpeningTexts, 5);
     return refuse(kConversionRefused);
   }
   // 7. The verification.

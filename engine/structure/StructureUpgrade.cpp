@@ -35,15 +35,6 @@ constexpr SInt32 kMenuItemNumberAt = 74;
 constexpr SInt32 kMenuItemFlagsAt = 65;
 constexpr SInt32 kLargestPlainUsers = 0x7FFF;
 
-void UpgradeAlert(SInt16 list, SInt16 item) {
-  platform::Question q;
-  q.kind = platform::QuestionKind::kAlert;
-  q.label = "note";
-  q.source = "STR# " + std::to_string(list) + " item " + std::to_string(item);
-  q.texts = {shell::ApplicationStringText(list, item)};
-  IgnoreStatus(platform::Ask(q).result, "a note has only its OK button");
-}
-
 std::vector<UInt8> BytesOf(Handle h) {
   if (!h || !*h) return {};
   return std::vector<UInt8>(*h, *h + GetHandleSize(h));
@@ -150,8 +141,8 @@ bool CheckStructureUpgrade(Handle structurePrefs, bool /*flag*/) {
     return false;
   const UInt8 format = UInt8((*structurePrefs)[kPrFormatVersion]);
   if (format < kOldestUpgradedFormat || format > kNewestUpgradedFormat) return false;
-  UpgradeAlert(kOpeningTexts, 12);
-  UpgradeAlert(kOpeningTexts, 14);
+  shell::ShowApplicationNote(kOpeningTexts, 12);
+  shell::ShowApplicationNote(kOpeningTexts, 14);
   return ConfirmStructureChange(shell::ApplicationStringText(kChangeTexts, 2));
 }
 
@@ -235,7 +226,7 @@ OSErr UpgradeStructureSettings() {
         const std::vector<UInt8> b = BytesOf(box);
         for (UInt8 byte : b)
           if (byte != 0) {
-            UpgradeAlert(kChangeTexts, 26);
+            shell::ShowApplicationNote(kChangeTexts, 26);
             break;
           }
         RemoveResource(box);
