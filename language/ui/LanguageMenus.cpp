@@ -7,6 +7,9 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "language/core/MethodLookup.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "shell/LanguageNameIndexes.h"
 
 namespace language {
@@ -115,6 +118,45 @@ MenuRef TablesAndFieldsMenu(MenuID menuId, std::vector<MenuRef>* menuList,
         DisableMenuItem(submenu, fieldItem);
     }
     AttachMenuSubmenu(menu, item, submenu, menuList);
+  }
+  return menu;
+}
+
+}  // namespace language
+
+namespace language {
+
+MenuRef ProjectMethodsMenu(MenuID menuId, bool includeHidden) {
+  MenuRef menu = NewMenu(menuId, kMenuNoTitle);
+  if (menu == nullptr) return nullptr;
+  const ProjectMethodListState& list = ProjectMethodList();
+  if (list.table == nullptr || *list.table == nullptr || list.count <= 0) return menu;
+  const SInt32 usable =
+      std::min<SInt32>(list.count, SInt32(GetHandleSize(list.table) / kMethodEntrySize));
+  std::vector<SInt16> positions;  // 0-based, in menu order
+  Handle index = includeHidden ? list.allIndex : list.availableIndex;
+  if (index != nullptr && *index != nullptr) {
+    const SInt32 n = SInt32(GetHandleSize(index) / Size(sizeof(SInt16)));
+    const SInt16* p = reinterpret_cast<const SInt16*>(*index);
+    positions.assign(p, p + n);
+  } else {
+    // Without the name index (it could not be allocated) the list's own
+    // order serves, filtered the same way.
+    auto available = MethodLookup().isMethodAvailable;
+    for (SInt32 i = 0; i < usable; ++i) {
+      const UInt8* entry = reinterpret_cast<const UInt8*>(*list.table) + i * kMethodEntrySize;
+      if (includeHidden || available == nullptr ||
+          available(SInt16(platform::ReadBE16(entry + kMethodEntryCodeId))))
+        positions.push_back(SInt16(i));
+    }
+  }
+  for (const SInt16 position : positions) {
+    if (position < 0 || position >= usable) continue;
+    const UInt8* entry = reinterpret_cast<const UInt8*>(*list.table) + position * kMethodEntrySize;
+    Str255 name;
+    name[0] = std::min<UInt8>(entry[0], kMethodEntryNameSize - 1);
+    std::memcpy(name + 1, entry + 1, name[0]);
+    AppendMenuEntry(menu, name, MenuCommand(position + 1));
   }
   return menu;
 }

@@ -42,3 +42,13 @@ MenuRef TablesAndFieldsMenu(MenuID menuId, std::vector<MenuRef>* menuList,
                             const std::vector<UInt8>& excludedTypes);
 
 }  // namespace language
+
+namespace language {
+
+// A menu of the project methods by name, one item per method with its name
+// (command id: the method's 1-based position in the structure's method
+// list). Methods the module manager hides come only with includeHidden. An
+// empty menu when no method list is loaded. One reference for the caller.
+MenuRef ProjectMethodsMenu(MenuID menuId, bool includeHidden);
+
+}  // namespace language

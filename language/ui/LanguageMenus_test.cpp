@@ -3,10 +3,14 @@
 // a theme menu choice mapped back to its command.
 #include "language/ui/LanguageMenus.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "language/core/MethodLookup.h"
 #include "language/core/TokenTextTestSupport.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "shell/LanguageNameIndexes.h"
 
 namespace language {
@@ -158,6 +162,78 @@ TEST_F(LanguageMenusTest, TablesAndFieldsCarryTheirReferencesAndHideWhatIsNotLis
   ASSERT_EQ(GetMenuItemHierarchicalMenu(menu, 2, &sub), noErr);
   EXPECT_EQ(GetMenuID(sub), 2002);
   ReleaseMenus(menu, list);
+}
+
+// The structure's methods in their stored order: "Zeta" (code 10), "alpha"
+// (11, hidden by the module manager), "Beta" (12) and "Gamma" (13, hidden).
+class ProjectMethodsMenuTest : public test::TokenTextFixture {
+ protected:
+  void SetUp() override {
+    TokenTextFixture::SetUp();
+    const char* names[] = {"Zeta", "alpha", "Beta", "Gamma"};
+    methods_ = NewHandleClear(4 * kMethodEntrySize);
+    for (SInt32 i = 0; i < 4; ++i) {
+      UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + i * kMethodEntrySize;
+      entry[0] = UInt8(std::strlen(names[i]));
+      std::memcpy(entry + 1, names[i], entry[0]);
+      platform::WriteBE16(entry + kMethodEntryCodeId, UInt16(10 + i));
+    }
+    ProjectMethodList().table = methods_;
+    ProjectMethodList().count = 4;
+    MethodLookup().isMethodAvailable = [](SInt16 codeId) { return codeId != 11 && codeId != 13; };
+  }
+  void TearDown() override {
+    ResetMethodLookupForTests();
+    ProjectMethodList() = ProjectMethodListState{};
+    DisposeHandle(methods_);
+    TokenTextFixture::TearDown();
+  }
+  static std::vector<std::pair<std::string, MenuCommand>> Items(MenuRef menu) {
+    std::vector<std::pair<std::string, MenuCommand>> items;
+    for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i)
+      items.emplace_back(MenuItemString(menu, i), MenuItemReference(menu, i));
+    return items;
+  }
+
+  Handle methods_ = nullptr;
+};
+
+TEST_F(ProjectMethodsMenuTest, MethodsComeByNameAndHiddenOnesOnlyWhenAsked) {
+  using MethodItems = std::vector<std::pair<std::string, MenuCommand>>;
+  struct Case {
+    const char* what;
+    bool index;
+    bool includeHidden;
+    MethodItems expected;
+  } const cases[] = {
+      {"visible, by name", true, false, {{"Beta", 3}, {"Zeta", 1}}},
+      {"all, by name", true, true, {{"alpha", 2}, {"Beta", 3}, {"Gamma", 4}, {"Zeta", 1}}},
+      {"visible, no index", false, false, {{"Zeta", 1}, {"Beta", 3}}},
+      {"all, no index", false, true, {{"Zeta", 1}, {"alpha", 2}, {"Beta", 3}, {"Gamma", 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuildMethodIndex(c.index);
+    MenuRef menu = ProjectMethodsMenu(400, c.includeHidden);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetMenuID(menu), 400);
+    EXPECT_EQ(Items(menu), c.expected);
+    ReleaseMenu(menu);
+  }
+}
+
+TEST_F(ProjectMethodsMenuTest, TheListsOwnBoundsHold) {
+  // A count word beyond what the handle holds lists only the whole entries.
+  ProjectMethodList().count = 9;
+  MenuRef menu = ProjectMethodsMenu(401, true);
+  EXPECT_EQ(CountMenuItems(menu), 4);
+  ReleaseMenu(menu);
+  // No list loaded: an empty menu.
+  ProjectMethodList() = ProjectMethodListState{};
+  menu = ProjectMethodsMenu(402, true);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(CountMenuItems(menu), 0);
+  ReleaseMenu(menu);
 }
 
 }  // namespace
