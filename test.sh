@@ -84,64 +84,41 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DQ7_SANITIZE=ON -DQ7_BUILD_BENCH=OFF \
   -DQ7_TEST_PROCESS_PER_CASE=OFF "${debug_info[@]}"
 
-# The reader of the client/server transport, fuzzed for a bounded time: clang
-# with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, starting
-# from the checked-in corpus (which both runs above replay under CTest). The
-# run counts as one test; a finding leaves its input in build/fuzz/.
-fuzz_seconds=${Q7_FUZZ_SECONDS:-120}
-echo "== fuzz run (clang, libFuzzer, ${fuzz_seconds} s)"
+# Fuzzing for a bounded time each: clang with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, starting from a copy of the target's checked-in
+# corpus (which both runs above replay under CTest). Each run counts as one
+# test; a finding leaves its input in build/fuzz/.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON \
   -DQ7_BUILD_TESTS=OFF -DQ7_BUILD_BENCH=OFF "${debug_info[@]}" >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_tcp_peer fuzz_requests fuzz_older_layouts
-fuzz_corpus=$(mktemp -d)
-trap 'rm -f "$log"; rm -rf "$fuzz_corpus"' EXIT
-cp fuzz/corpus/fuzz_tcp_peer/* "$fuzz_corpus"/
-if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  build/fuzz/fuzz/fuzz_tcp_peer -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
-  -artifact_prefix=build/fuzz/ -print_final_stats=1 "$fuzz_corpus" 2>&1 | tail -n 60; then
-  passed=$((passed + 1))
-else
-  echo "fuzz_tcp_peer: a finding (input in build/fuzz/)"
-  failed=$((failed + 1))
-  status=1
-fi
-
-# Client requests served in-process, fuzzed for a shorter bounded time from
-# their corpus and the dictionary of request codes.
-requests_seconds=${Q7_FUZZ_REQUESTS_SECONDS:-60}
-echo "== request fuzz run (clang, libFuzzer, ${requests_seconds} s)"
-requests_corpus=$(mktemp -d)
-trap 'rm -f "$log"; rm -rf "$fuzz_corpus" "$requests_corpus"' EXIT
-cp fuzz/corpus/fuzz_requests/* "$requests_corpus"/
-if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  TZ=UTC LC_ALL=C \
-  build/fuzz/fuzz/fuzz_requests -max_total_time="$requests_seconds" -rss_limit_mb=2048 \
-  -dict=fuzz/fuzz_requests.dict -artifact_prefix=build/fuzz/ -print_final_stats=1 \
-  "$requests_corpus" 2>&1 | tail -n 60; then
-  passed=$((passed + 1))
-else
-  echo "fuzz_requests: a finding (input in build/fuzz/)"
-  failed=$((failed + 1))
-  status=1
-fi
-
-# The converters of older structure layouts, fuzzed briefly from their corpus:
-# every input converts within its bytes or is clamped, never read past.
-older_seconds=${Q7_FUZZ_OLDER_SECONDS:-30}
-echo "== older layouts fuzz run (clang, libFuzzer, ${older_seconds} s)"
-older_corpus=$(mktemp -d)
-trap 'rm -f "$log"; rm -rf "$fuzz_corpus" "$requests_corpus" "$older_corpus"' EXIT
-cp fuzz/corpus/fuzz_older_layouts/* "$older_corpus"/
-if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  TZ=UTC LC_ALL=C \
-  build/fuzz/fuzz/fuzz_older_layouts -max_total_time="$older_seconds" -rss_limit_mb=2048 \
-  -artifact_prefix=build/fuzz/ -print_final_stats=1 "$older_corpus" 2>&1 | tail -n 60; then
-  passed=$((passed + 1))
-else
-  echo "fuzz_older_layouts: a finding (input in build/fuzz/)"
-  failed=$((failed + 1))
-  status=1
-fi
+corpora=()
+trap 'rm -f "$log"; rm -rf "${corpora[@]}"' EXIT
+# run_fuzz TARGET SECONDS [libFuzzer options...]
+run_fuzz() {
+  local target=$1 seconds=$2
+  shift 2
+  echo "== ${target} fuzz run (clang, libFuzzer, ${seconds} s)"
+  local corpus
+  corpus=$(mktemp -d)
+  corpora+=("$corpus")
+  cp "fuzz/corpus/${target}"/* "$corpus"/
+  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TZ=UTC LC_ALL=C \
+    "build/fuzz/fuzz/${target}" -max_total_time="$seconds" -rss_limit_mb=2048 "$@" \
+    -artifact_prefix=build/fuzz/ -print_final_stats=1 "$corpus" 2>&1 | tail -n 60; then
+    passed=$((passed + 1))
+  else
+    echo "${target}: a finding (input in build/fuzz/)"
+    failed=$((failed + 1))
+    status=1
+  fi
+}
+# The reader of the client/server transport.
+run_fuzz fuzz_tcp_peer "${Q7_FUZZ_SECONDS:-120}"
+# Client requests served in-process, from the dictionary of request codes.
+run_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-60}" -dict=fuzz/fuzz_requests.dict
+# The converters of older structure layouts: every input converts within its
+# bytes or is clamped, never read past.
+run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-30}"
 
 echo "$passed passed, $failed failed"
 exit "$status"
