@@ -15,8 +15,6 @@
 
 namespace {
 
-using namespace oldertest;
-
 constexpr const char* kConvertedLogText = "was converted to the current format";
 
 size_t ConvCount(const std::string& text, const std::string& part) {
@@ -28,42 +26,36 @@ size_t ConvCount(const std::string& text, const std::string& part) {
 // An older structure "Base.Q7B" with two tables, three users and a method,
 // with its resource file, in a folder of its own.
 std::string MakeOlderDatabaseFolder() {
+  namespace os = olderstructure;
   const std::string folder = platform::test::MakeTempFolder("q7older.");
-  std::vector<OlderTable> tables = {
-      {128, "Customers", {{"Name", 0}, {"Number", 9}}},
-      {129, "Invoices", {{"Customer", 9}, {"Total", 1}}, 40, 300, 140, 460},
+  // Alphanumeric fields hold up to 20 characters; each table has its list
+  // of forms, empty.
+  const std::vector<os::OldTable> tables = {
+      {.id = 128,
+       .name = "Customers",
+       .fields = {{"Name", 0, 20}, {"Number", 9}},
+       .formListId = 528},
+      {.id = 129,
+       .name = "Invoices",
+       .fields = {{"Customer", 9}, {"Total", 1}},
+       .formListId = 529,
+       .box = {40, 300, 140, 460}},
   };
-  ResourceSet r;
-  r[{'PRQ7', 0}] = OlderPrefs(tables);
-  for (const OlderTable& t : tables) {
-    OBytes fiq7 = OlderTableStructure(t);
-    // Alphanumeric fields hold up to 20 characters.
-    for (size_t j = 0; j < t.fields.size(); ++j)
-      if (t.fields[j].type == 0) OtWord(&fiq7, 24 + 46 * j + 18, 20);
-    // Each table has its list of forms, empty.
-    const SInt16 forms = SInt16(t.id + 400);
-    OtWord(&fiq7, 4, UInt16(forms));
-    r[{'FIQ7', t.id}] = fiq7;
-    r[{'TFQ7', forms}] = OBytes(6, 0);
+  os::ResourceSet r;
+  r[{'PRQ7', 0}] = os::FullOldPrefsRecord(os::TableIds(tables));
+  for (const os::OldTable& t : tables) {
+    r[{'FIQ7', t.id}] = os::OldTableStructure(t);
+    r[{'TFQ7', t.formListId}] = os::OldFormList({});
   }
-  r[{'WNQ7', 0}] = OlderTableNames(tables);
-  r[{'PAQ7', 0}] = ScrambledWith(
-      OlderUsersStream({{"Designer", "plan"}, {"Administrator", "keys"}, {"Clerk", "desk"}}),
-      OlderUsersResourceScrambleKey());
+  r[{'WNQ7', 0}] = os::OldTableNames(os::TableNames(tables));
+  r[{'PAQ7', 0}] = os::ScrambledWithOlderKey(
+      os::OlderUsersStream({{"Designer", "plan"}, {"Administrator", "keys"}, {"Clerk", "desk"}}));
   r[{'PAQ7', 1}] = {};
-  OBytes variable(8, 0);
-  variable[0] = 9;
-  variable[2] = 3;
-  variable[3] = 'a';
-  variable[4] = 'b';
-  variable[5] = 'c';
-  r[{'CCQ7', 300}] = MethodResource({OlderLine(variable)}, -1);
-  OBytes methods(28, 0);
-  OtPut(&methods, 0, OtName("Tally", 16));
-  OtWord(&methods, 16, 300);
-  r[{'TPQ7', 0}] = methods;
+  r[{'CCQ7', 300}] = os::OldMethod(
+      {os::OlderLine({os::OldNameToken(9, "abc"), os::EndOfLineToken()})}, SInt16(-1));
+  r[{'TPQ7', 0}] = os::OldProjectMethods({{"Tally", 300}});
   r[{'LIBA', 0}] = {0, 0};
-  WriteFile(folder + "/Base.Q7B", OlderFileImage(r));
+  os::WriteFile(folder + "/Base.Q7B", os::FileImage(r, os::Situation::kOlderKind));
   EXPECT_EQ(platform::CreateResFileAtPath(folder + "/Base.RSR"), noErr);
   return folder;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
-#include "engine/structure/OlderStructureFixture.h"
+#include "engine/structure/OlderStructureTestSupport.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/StructureKeys.h"
@@ -125,11 +125,7 @@ class ConversionCheckTest : public ::testing::Test {
   void OpenStructure(const OlderStructure& s) {
     CloseStructure();
     std::remove(ReportPath().c_str());
-    const CcTestBytes image = s.Image();
-    {
-      std::ofstream out(StructurePath(), std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    }
+    olderstructure::WriteFile(StructurePath(), s.Image());
     const std::string colon = platform::ColonPathFromPosix(StructurePath());
     refNum_ = s.situation == Situation::kOlderKind ? OpenOldPseudoResFile(colon)
                                                    : OpenPseudoResFile(colon, false);
@@ -246,8 +242,9 @@ TEST_F(ConversionCheckTest, EachDamageIsReportedWithItsItemNumberAndName) {
        [](S& s) {
          for (SInt16 id = S::kLines; id < S::kLines + 17; ++id)
            s.Set('FIQ7', id,
-                 olderstructure::OldTableStructure({{{"Deeper", 7, 0, SInt16(id + 1)}}}));
-         s.Set('FIQ7', S::kLines + 17, olderstructure::OldTableStructure({{{"Last", 9}}}));
+                 olderstructure::OldTableStructure({.fields = {{"Deeper", 7, 0, SInt16(id + 1)}}}));
+         s.Set('FIQ7', S::kLines + 17,
+               olderstructure::OldTableStructure({.fields = {{"Last", 9}}}));
        },
        {{13, 2, "[Invoices]Deeper"}}},
       {"a damaged structure no table names",
@@ -342,9 +339,9 @@ TEST_F(ConversionCheckTest, EachDamageIsReportedWithItsItemNumberAndName) {
       {"users scrambled with the current key",
        older,
        [&](S& s) {
-         CcTestBytes users = olderstructure::OlderUsersStream({{"Designer", ""}}, {});
-         ScrambleBytes(users.data(), SInt32(users.size()), UsersResourceScrambleKey());
-         s.Set('PAQ7', 0, users);
+         s.Set('PAQ7', 0,
+               olderstructure::ScrambledWith(olderstructure::OlderUsersStream({{"Designer", ""}}),
+                                             UsersResourceScrambleKey()));
        },
        {{11, 0, ""}}},
       {"several problems, in the order of the checks",
@@ -482,7 +479,7 @@ TEST_F(ConversionCheckTest, TheUsersCheckWalksTheOlderStreamToItsEnd) {
       if (c.scramble)
         stored = olderstructure::ScrambledWithOlderKey(stored);
       else if (!stored.empty())
-        ScrambleBytes(stored.data(), SInt32(stored.size()), UsersResourceScrambleKey());
+        stored = olderstructure::ScrambledWith(stored, UsersResourceScrambleKey());
       s.Set('PAQ7', id, stored);
     }
     OpenStructure(s);

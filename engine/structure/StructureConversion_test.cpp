@@ -25,7 +25,37 @@
 
 namespace {
 
-using namespace oldertest;
+// Named one by one: a using-directive would reach the other tests compiled
+// in the same batch.
+using ScBytes = olderstructure::Bytes;
+using olderstructure::CommandToken;
+using olderstructure::ConvertedFormList;
+using olderstructure::ConvertedMenu;
+using olderstructure::ConvertedPrefs;
+using olderstructure::ConvertedProjectMethods;
+using olderstructure::ConvertedTableNames;
+using olderstructure::ConvertedTableStructure;
+using olderstructure::DescribeResource;
+using olderstructure::EndOfLineToken;
+using olderstructure::FileImage;
+using olderstructure::FullOldPrefsRecord;
+using olderstructure::OlderLine;
+using olderstructure::OlderUsersStream;
+using olderstructure::OldFormList;
+using olderstructure::OldMenu;
+using olderstructure::OldMethod;
+using olderstructure::OldProjectMethods;
+using olderstructure::OldTable;
+using olderstructure::OldTableNames;
+using olderstructure::OldTableStructure;
+using olderstructure::OldUser;
+using olderstructure::ResourceSet;
+using olderstructure::ResourcesOfCurrentFile;
+using olderstructure::ScrambledWith;
+using olderstructure::Situation;
+using olderstructure::TableIds;
+using olderstructure::TableNames;
+using olderstructure::WriteFile;
 
 std::vector<SInt16> sScMethodsConverted;
 
@@ -41,12 +71,17 @@ OSErr ScTestConvertMethod(SInt16 id) {
   return PseudoResError();
 }
 
-const std::vector<OlderTable> kScTables = {
+const std::vector<OldTable> kScTables = {
     {128, "Customers", {{"Name", 0}, {"City", 0}, {"Number", 9}}},
-    {129, "Invoices", {{"Customer", 9}, {"Total", 1}}, 40, 300, 140, 460},
+    {.id = 129,
+     .name = "Invoices",
+     .fields = {{"Customer", 9}, {"Total", 1}},
+     .box = {40, 300, 140, 460}},
 };
-const std::vector<OlderUser> kScUsers = {
+const std::vector<OldUser> kScUsers = {
     {"Designer", "plan"}, {"Administrator", "keys"}, {"Clerk", "desk"}};
+// The one method: a line with one command.
+ScBytes ScMethod() { return OldMethod({OlderLine({CommandToken(12), EndOfLineToken()})}); }
 
 class StructureConversionTest : public creationtest::CreationTest {
  protected:
@@ -70,66 +105,44 @@ class StructureConversionTest : public creationtest::CreationTest {
   // The older structure's resources as the previous generation wrote them.
   static ResourceSet OlderResources() {
     ResourceSet r;
-    r[{'PRQ7', 0}] = OlderPrefs(kScTables);
-    for (const OlderTable& t : kScTables) r[{'FIQ7', t.id}] = OlderTableStructure(t);
-    r[{'WNQ7', 0}] = OlderTableNames(kScTables);
+    r[{'PRQ7', 0}] = FullOldPrefsRecord(TableIds(kScTables));
+    for (const OldTable& t : kScTables) r[{'FIQ7', t.id}] = OldTableStructure(t);
+    r[{'WNQ7', 0}] = OldTableNames(TableNames(kScTables));
     r[{'PAQ7', 0}] = ScrambledWith(OlderUsersStream(kScUsers), OlderUsersResourceScrambleKey());
     r[{'PAQ7', 1}] = {};
-    r[{'CCQ7', 300}] = MethodResource({OlderLine({1, 0, 0, 12})}, 1);
-    OBytes methods(28, 0);
-    OtPut(&methods, 0, OtName("Startup", 16));
-    OtWord(&methods, 16, 300);
-    r[{'TPQ7', 0}] = methods;
-    OBytes forms = OtWords({1, 1, 0});
-    OBytes entry(254, 0);
-    OtPut(&entry, 0, OtName("Input", 16));
-    forms.insert(forms.end(), entry.begin(), entry.end());
-    r[{'TFQ7', 500}] = forms;
-    OBytes menu(24 + 70, 0);
-    OtWord(&menu, 0, 1);
-    OtPut(&menu, 2, OtName("File", 16));
-    OtPut(&menu, 24, OtName("Quit", 32));
-    r[{'MENQ', 128}] = menu;
+    r[{'CCQ7', 300}] = ScMethod();
+    r[{'TPQ7', 0}] = OldProjectMethods({{"Startup", 300}});
+    r[{'TFQ7', 500}] = OldFormList({{"Input", 0}}, std::nullopt, {1, 0});
+    r[{'MENQ', 128}] = OldMenu("File", {"Quit"});
     r[{'FiQ7', 1}] = {0x55, 1, 2, 3};
     return r;
   }
   // What the conversion must make of them.
   static ResourceSet ConvertedResources() {
     ResourceSet r;
-    r[{'PRQ7', 0}] = ConvertedPrefs(kScTables);
-    for (const OlderTable& t : kScTables) r[{'FIQ7', t.id}] = ConvertedTableStructure(t);
-    r[{'WNQ7', 0}] = ConvertedTableNames(kScTables);
+    r[{'PRQ7', 0}] = ConvertedPrefs(TableIds(kScTables));
+    for (const OldTable& t : kScTables) r[{'FIQ7', t.id}] = ConvertedTableStructure(t);
+    r[{'WNQ7', 0}] = ConvertedTableNames(TableNames(kScTables));
     r[{'PAQ7', 0}] = ScrambledWith(OlderUsersStream(kScUsers), UsersResourceScrambleKey());
-    r[{'PAQ7', 1}] = ScrambledWith(OBytes(4, 0), UsersResourceScrambleKey());
-    OBytes method = MethodResource({OlderLine({1, 0, 0, 12})}, 1);
+    r[{'PAQ7', 1}] = ScrambledWith(ScBytes(4, 0), UsersResourceScrambleKey());
+    ScBytes method = ScMethod();
     method[0] = 0x7E;
     r[{'CCQ7', 300}] = method;
-    OBytes methods(44, 0);
-    OtPut(&methods, 0, OtName("Startup", 32));
-    OtWord(&methods, 32, 300);
-    r[{'TPQ7', 0}] = methods;
-    OBytes forms = OtWords({1, 1, 0});
-    OBytes entry(270, 0);
-    OtPut(&entry, 0, OtName("Input", 32));
-    forms.insert(forms.end(), entry.begin(), entry.end());
-    r[{'TFQ7', 500}] = forms;
-    OBytes menu(24 + 86, 0);
-    OtWord(&menu, 0, 1);
-    OtPut(&menu, 2, OtName("File", 16));
-    OtPut(&menu, 24, OtName("Quit", 32));
-    r[{'MENQ', 128}] = menu;
+    r[{'TPQ7', 0}] = ConvertedProjectMethods({{"Startup", 300}});
+    r[{'TFQ7', 500}] = ConvertedFormList({{"Input", 0}}, {1, 0});
+    r[{'MENQ', 128}] = ConvertedMenu("File", {"Quit"});
     r[{'FiQ7', 1}] = {1, 2, 3};
     // The application's information resource comes along.
     const SInt16 saved = CurResFile();
     UseResFile(shell::AppGlobals().applicationResFile);
     if (Handle info = Get1Resource('INQ7', 1))
-      r[{'INQ7', 0}] = OBytes(*info, *info + GetHandleSize(info));
+      r[{'INQ7', 0}] = ScBytes(*info, *info + GetHandleSize(info));
     UseResFile(saved);
     return r;
   }
 
   void WriteOlder(const ResourceSet& resources, bool withResourceFile = true) {
-    WriteFile(path_, OlderFileImage(resources));
+    WriteFile(path_, FileImage(resources, Situation::kOlderKind));
     if (withResourceFile) {
       ASSERT_EQ(platform::CreateResFileAtPath(dir_ + "/Old.RSR"), noErr);
     }
@@ -297,7 +310,7 @@ TEST_F(StructureConversionTest, RefusalsLeaveTheFileAsItWas) {
 }
 
 TEST_F(StructureConversionTest, AFileThatIsNoStructureAnswersMinusOne) {
-  WriteFile(path_, OBytes(200, 0x33));
+  WriteFile(path_, ScBytes(200, 0x33));
   ASSERT_EQ(platform::CreateResFileAtPath(dir_ + "/Old.RSR"), noErr);
   EXPECT_EQ(ConvertStructure(colon_, true), -1);
   EXPECT_NE(LastFileError(), noErr);
@@ -308,14 +321,14 @@ TEST_F(StructureConversionTest, AFileThatIsNoStructureAnswersMinusOne) {
 // inside a regular file, converted while it is the open structure.
 TEST_F(StructureConversionTest, AFormatNineStructureIsConvertedInItsOpenFile) {
   ResourceSet older = OlderResources();
-  OBytes prefs = ConvertedPrefs(kScTables);
+  ScBytes prefs = ConvertedPrefs(TableIds(kScTables));
   prefs[4] = 9;
   prefs[9] = 0;
   prefs[73] = 0;
   platform::WriteBE16(prefs.data() + 68, 0);
   prefs[3] = 0x02;
   older[{'PRQ7', 0}] = prefs;
-  WriteFile(path_, FileImage(older, false));
+  WriteFile(path_, FileImage(older, Situation::kFormatNine));
   const SInt16 ref = OpenPseudoResFile(colon_, false);
   ASSERT_GT(ref, 0);
   // Its users read with the older key before, and with the current one
@@ -348,10 +361,10 @@ TEST_F(StructureConversionTest, AFormatNineStructureNeedsTheDesignersAuthority) 
   StructurePairingServices().ensureToken = [] { return sToken; };
   StructurePairingServices().userIsDesignerOrAdmin = [] { return sEntitled; };
   ResourceSet older = OlderResources();
-  OBytes prefs = ConvertedPrefs(kScTables);
+  ScBytes prefs = ConvertedPrefs(TableIds(kScTables));
   prefs[4] = 9;
   older[{'PRQ7', 0}] = prefs;
-  WriteFile(path_, FileImage(older, false));
+  WriteFile(path_, FileImage(older, Situation::kFormatNine));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sToken = c.token;
