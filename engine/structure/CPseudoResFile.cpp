@@ -867,28 +867,42 @@ bool CPseudoResFile::AddResource(Handle data, ResType type, SInt16 id) {
         e->stamp = now;
       e->attributes |= kAttrChanged;
     } else {
+      // The new block is placed before the old one is given up, so that a
+      // failure leaves the entry naming its old data and block.
+      const SInt32 length = GetHandleSize(data) + kBlockHeaderSize;
+      SInt32 address = 0;
+      err = Allocate(length, &address);
+      if (err == noErr) {
+        err = Free(e->address, e->length);
+        // The units just taken were read to be taken: giving them back
+        // cannot fail.
+        if (err != noErr) IgnoreError(Free(address, length), "the new block is not used");
+      }
+      if (err != noErr) return Result(err);
       if (e->data && e->data != data) DisposeHandle(e->data);
       e->attributes |= kAttrChanged;
-      err = Free(e->address, e->length);
       e->data = data;
-      e->length = GetHandleSize(data) + kBlockHeaderSize;
-      if (err == noErr) err = Allocate(e->length, &e->address);
+      e->length = length;
+      e->address = address;
       e->stamp = now;
     }
     return Result(err);
   }
-  if (ti == 0) {
-    types_.push_back(PseudoResTypeRecord{type, {}});
-    ti = SInt32(types_.size());
-  }
+  // The block is placed before the entry is made: a failure adds nothing,
+  // and the caller keeps `data`.
   PseudoResEntry e;
-  e.data = data;
-  e.stamp = now;
-  e.id = id;
   if (data) {
     e.length = GetHandleSize(data) + kBlockHeaderSize;
     err = Allocate(e.length, &e.address);
+    if (err != noErr) return Result(err);
     e.attributes = kAttrChanged;
+  }
+  e.data = data;
+  e.stamp = now;
+  e.id = id;
+  if (ti == 0) {
+    types_.push_back(PseudoResTypeRecord{type, {}});
+    ti = SInt32(types_.size());
   }
   types_[size_t(ti - 1)].entries.push_back(e);
   return Result(err);

@@ -92,7 +92,8 @@ class CPseudoResFile {
   void Close(bool writeFirst);
 
   // Adds or replaces a resource; the file owns `data` (may be null: an entry
-  // without data) from now on.
+  // without data) from now on. On failure (false, the error set) nothing is
+  // added or replaced and the caller keeps `data`.
   bool AddResource(Handle data, ResType type, SInt16 id);
   // Writes the data at once without keeping it; never scrambled. A stamp of
   // 0 given to WriteResourceHandle means now.

@@ -78,7 +78,7 @@ OSErr WritePrefResource(ResType type, SInt16 id, const void* data, SInt32 length
       if (err != noErr) return err;
       AddPseudoResource(h, type, id);
       if (PseudoResError() != noErr) {
-        if (!PseudoResManager().FindFileOfHandle(h)) DisposeHandle(h);
+        DisposeHandle(h);
         return PseudoResError();
       }
     }

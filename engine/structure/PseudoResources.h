@@ -59,6 +59,8 @@ Handle GetLoadedPseudoResource(ResType type, SInt16 id);
 Handle GetIndPseudoResource(ResType type, SInt32 index);
 SInt32 ListPseudoResources(ResType type, SInt32 count, std::vector<Handle>* handles,
                            std::vector<SInt16>* ids, std::vector<std::string>* names);
+// The current file owns `data` once it is added; when the add fails
+// (PseudoResError) nothing is added and the caller keeps it.
 void AddPseudoResource(Handle data, ResType type, SInt16 id);
 void AddPseudoResourceAlt(Handle data, ResType type, SInt16 id);
 void ChangedPseudoResource(Handle data);

@@ -2,8 +2,15 @@
 // a failed store that skips the flush, and the structure's preferences pair.
 #include "engine/structure/StructureObjects.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/structure/PseudoResTestSupport.h"
 #include "framework/system/HandleUtilities.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 
 using namespace pseudorestest;
 
@@ -77,6 +84,108 @@ TEST_F(StructureObjectsTest, TouchingAStructureWithoutItsHeaderFails) {
   RemovePseudoResourceById('PRQ7', 0, true);
   EXPECT_NE(TouchStructurePrefsResource(), noErr);
   EXPECT_NE(LastFileError(), noErr);
+}
+
+// A structure in the platform's files, where the file fault hooks reach:
+// made with a header record and one object, then opened again, so that its
+// map is read only when a block is first placed.
+class StructureObjectsOnDiskTest : public PseudoResTest {
+ protected:
+  void SetUp() override {
+    PseudoResTest::SetUp();
+    dir_ = platform::test::MakeTempFolder("q7objects.");
+    ASSERT_FALSE(dir_.empty());
+    SetPseudoResVolume(nullptr);
+    colon_ = platform::ColonPathFromPosix(dir_ + "/Base.Q7B");
+    SInt16 ref = CreatePseudoResFile(colon_, 'Q706', 'BAS5');
+    ASSERT_GT(ref, 0);
+    AddPseudoResource(NewHandleWith({1, 2, 3}), 'BAQ7', 5);
+    AddPseudoResource(NewHandleWith(std::vector<UInt8>(78, 0)), 'PRQ7', 0);
+    ClosePseudoResFile(ref, true);
+    ASSERT_EQ(PseudoResError(), noErr);
+    Reopen();
+  }
+  void TearDown() override {
+    platform::sim::ResetFileHooks();
+    platform::sim::ResetMemoryHooks();
+    PseudoResTest::TearDown();
+    EXPECT_TRUE(platform::test::RemoveTempFolder(dir_));
+  }
+  // Closes the structure, writing it when asked, and opens it again.
+  void Reopen(bool writeFirst = false) {
+    if (ref_ > 0) ClosePseudoResFile(ref_, writeFirst);
+    ref_ = OpenPseudoResFile(colon_, false);
+    ASSERT_GT(ref_, 0);
+  }
+  // The bytes of a resource as the open structure reads them (none when
+  // it has no such resource).
+  static std::vector<UInt8> Read(ResType type, SInt16 id) {
+    Handle h = Get1PseudoResource(type, id);
+    return h ? HandleBytes(h) : std::vector<UInt8>{};
+  }
+
+  std::string dir_, colon_;
+  SInt16 ref_ = 0;
+};
+
+// The structure's second preferences record cannot be added: the touch
+// fails with that error, and the structure is left without the record and
+// as sound as before, so that the next touch adds it.
+TEST_F(StructureObjectsOnDiskTest, AFailedTouchAddsNothingAndTheNextOneSucceeds) {
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    OSErr error;
+  } cases[] = {
+      {"its block cannot be placed", [] { platform::sim::FailFileIOAfter(1, 1 << 20); }, ioErr},
+      {"no memory for the record", [] { platform::sim::FailAllocationAfter(1); }, memFullErr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen();
+    c.fault();
+    EXPECT_EQ(TouchStructurePrefsResource(), c.error);
+    EXPECT_EQ(LastFileError(), c.error);
+    platform::sim::ResetFileHooks();
+    platform::sim::ResetMemoryHooks();
+    EXPECT_EQ(Get1PseudoResource('PRQ7', 1), nullptr) << "nothing was added";
+
+    EXPECT_EQ(TouchStructurePrefsResource(), noErr);
+    Reopen(true);
+    EXPECT_EQ(Read('PRQ7', 0), std::vector<UInt8>(78, 0));
+    EXPECT_EQ(Read('PRQ7', 1), std::vector<UInt8>{0});
+    EXPECT_EQ(Read('BAQ7', 5), (std::vector<UInt8>{1, 2, 3}));
+    RemovePseudoResourceById('PRQ7', 1, true);
+    Reopen(true);
+  }
+}
+
+// A resource whose block cannot be placed is not added, nor does it take
+// the place of the one of its id: the caller keeps the handle and disposes
+// of it, and the structure reads as it was.
+TEST_F(StructureObjectsOnDiskTest, AFailedAddLeavesTheHandleWithItsCaller) {
+  struct Case {
+    const char* what;
+    SInt16 id;
+    std::vector<UInt8> after;  // what the id reads once the add failed
+  } cases[] = {
+      {"a new resource", 6, {}},
+      {"in place of an existing one", 5, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen();
+    Handle data = NewHandleWith({9, 9, 9, 9});
+    platform::sim::FailFileIOAfter(1, 1 << 20);
+    AddPseudoResource(data, 'BAQ7', c.id);
+    EXPECT_EQ(PseudoResError(), ioErr);
+    platform::sim::ResetFileHooks();
+    DisposeHandle(data);
+    EXPECT_EQ(Read('BAQ7', c.id), c.after);
+    Reopen(true);
+    EXPECT_EQ(Read('BAQ7', 5), (std::vector<UInt8>{1, 2, 3}));
+    EXPECT_EQ(Read('BAQ7', 6), std::vector<UInt8>{});
+  }
 }
 
 }  // namespace
