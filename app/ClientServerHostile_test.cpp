@@ -807,30 +807,30 @@ TEST_F(ClientServerHostileTest, NamesThatLeaveTheirFolderAndTheRefusedFiles) {
 class ClientServerHostileTlsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fixture_ = new apptest::SecureFixtureFolder(true, false);
-    securePort_ = apptest::FreeLoopbackPort();
-    harness_ =
-        new ServerHarness("secure-client-server-port = " + std::to_string(securePort_) + "\n");
-    harness_->ServeFixtureFolder(fixture_->folder());
-    started_ = fixture_->ok() && harness_->Start() &&
-               harness_->server().WaitFor(apptest::kTlsListeningLogText);
+    server_ = new apptest::SecureListenerServer(true);
+    harness_ = &server_->harness();
+    fixture_ = &server_->fixture();
+    securePort_ = server_->securePort();
+    started_ = bool(server_->Start());
   }
   static void TearDownTestSuite() {
     if (started_) {
       EXPECT_TRUE(harness_->StopWithInterrupt());
     }
-    delete harness_;
+    delete server_;
+    server_ = nullptr;
     harness_ = nullptr;
-    delete fixture_;
     fixture_ = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(started_) << harness_->server().output(); }
 
+  static apptest::SecureListenerServer* server_;
   static ServerHarness* harness_;
   static apptest::SecureFixtureFolder* fixture_;
   static UInt16 securePort_;
   static bool started_;
 };
+apptest::SecureListenerServer* ClientServerHostileTlsTest::server_ = nullptr;
 ServerHarness* ClientServerHostileTlsTest::harness_ = nullptr;
 apptest::SecureFixtureFolder* ClientServerHostileTlsTest::fixture_ = nullptr;
 UInt16 ClientServerHostileTlsTest::securePort_ = 0;

@@ -101,10 +101,7 @@ class OpeningOutcomeServerTest : public ::testing::Test {
   // The structure: one table, People (Id longint, indexed when asked; Name
   // alpha 20).
   void MakeStructure(bool indexedId) {
-    structtest::FieldSpec id("Id", kFieldLongint, 0, 0, indexedId ? UInt8(kFieldIndexed) : 0);
-    structtest::FieldSpec name("Name", kFieldAlpha);
-    name.alphaLength = 20;
-    ASSERT_TRUE(apptest::MakeTableStructure(Structure(), {{"People", {id, name}}}));
+    ASSERT_TRUE(apptest::MakeTableStructure(Structure(), {apptest::PeopleTable(indexedId)}));
   }
 
   // Its data file with `records` people saved one by one, each save in the
@@ -114,53 +111,9 @@ class OpeningOutcomeServerTest : public ::testing::Test {
   // with its records layer for the caller's own changes; Close ends it.
   void MakeData(SInt32 records, bool withLog, SInt32 copiedAt = -1,
                 std::vector<UInt8>* behind = nullptr) {
-    ASSERT_TRUE(apptest::PrepareEngineForDataFiles());
-    ASSERT_EQ(FormatNewDataFile({{FSRef{Data()}, 0}}, 2, 1), noErr);
-    auto people = std::make_unique<TableStructure>();
-    people->AddField("Id", kFieldLongint);
-    people->AddField("Name", kFieldAlpha);
-    people->Field(2).SetAlphaLength(20);
-    people->SetTableNumber(1);
-    OpenTableStructures().Clear();
-    OpenRecordLayer();
-    ASSERT_EQ(AppendTestTable(std::move(people), "People"), 1);
-    const TableStructure& s = *OpenTableStructures().Structure(1);
-    if (withLog) {
-      ASSERT_EQ(CreateLogFile(FSRef{Log()}), noErr);
-      ASSERT_EQ(RecordLogFileInDataFile(FSRef{Log()}), noErr);
-    }
-    for (SInt32 n = 0; n < records; ++n) {
-      if (n == copiedAt && behind != nullptr) {
-        ASSERT_EQ(FlushCache(), noErr);
-        *behind = Bytes(Data());
-      }
-      RecordBuffer* b = NewRecordBuffer(s, true);
-      ASSERT_NE(b, nullptr);
-      FieldValue v;
-      v.longValue = 1000 + n;
-      ASSERT_EQ(SetRecordFieldValue(s, *b, 1, v), noErr);
-      FieldValue text;
-      const std::string t = "person " + std::to_string(n);
-      text.alpha[0] = UInt8(t.size());
-      std::memcpy(text.alpha + 1, t.data(), t.size());
-      ASSERT_EQ(SetRecordFieldValue(s, *b, 2, text), noErr);
-      std::vector<UInt8> image;
-      ASSERT_EQ(AppendRecordImage(*b, image), noErr);
-      DisposeRecordBuffer(b);
-      EngineStep step;
-      ASSERT_EQ(PutRecordImageAt(1, n, image, false), noErr);
-      if (withLog) {
-        ASSERT_EQ(LogRecordOperation(kLogOperationNew, image.data(), SInt32(image.size()), 1, n),
-                  noErr);
-      }
-    }
-    ASSERT_EQ(FlushCache(), noErr);
+    ASSERT_TRUE(apptest::MakePeopleData(Data(), records, withLog ? Log() : "", copiedAt, behind));
   }
-  void Close() {
-    EXPECT_EQ(ShutLogFile(), noErr);
-    CloseRecordLayer();
-    EXPECT_EQ(CloseDataSegments(), noErr);
-  }
+  void Close() { EXPECT_TRUE(apptest::ClosePeopleData()); }
 
  public:
   static std::vector<UInt8> Bytes(const std::string& path) {

@@ -20,13 +20,11 @@ using apptest::ServerHarness;
 // plain one's a mask that is not 0, and requests of both are answered in
 // turn.
 TEST(SecureClientServer, TlsAndPlainClientsAreServedAtOnce) {
-  apptest::SecureFixtureFolder fixture(true, false);
-  ASSERT_TRUE(fixture.ok());
-  const UInt16 securePort = apptest::FreeLoopbackPort();
-  ServerHarness harness("secure-client-server-port = " + std::to_string(securePort) + "\n");
-  harness.ServeFixtureFolder(fixture.folder());
-  ASSERT_TRUE(harness.Start());
-  ASSERT_EQ(apptest::SecureListenerPort(harness), securePort) << harness.server().output();
+  apptest::SecureListenerServer server(true);
+  ASSERT_TRUE(server.Start());
+  ServerHarness& harness = server.harness();
+  const apptest::SecureFixtureFolder& fixture = server.fixture();
+  const UInt16 securePort = server.securePort();
 
   std::unique_ptr<q7client::ClientSession> tls;
   q7client::HandshakeAnswer tlsAnswer;
@@ -82,12 +80,10 @@ TEST(SecureClientServer, SecureConnectionsMakeTheOneListenerTls) {
 // Without a key pair the TLS listener stays closed, the log says why and
 // shows no key material, and plain clients are served as before.
 TEST(SecureClientServer, WithoutAKeyPairThePlainListenerServesAlone) {
-  apptest::SecureFixtureFolder fixture(false, false);
-  ASSERT_TRUE(fixture.ok());
-  const UInt16 securePort = apptest::FreeLoopbackPort();
-  ServerHarness harness("secure-client-server-port = " + std::to_string(securePort) + "\n");
-  harness.ServeFixtureFolder(fixture.folder());
-  ASSERT_TRUE(harness.Start());
+  apptest::SecureListenerServer server(false);
+  ASSERT_TRUE(server.Start());
+  ServerHarness& harness = server.harness();
+  const UInt16 securePort = server.securePort();
   EXPECT_TRUE(harness.server().WaitFor("no private key and certificate"))
       << harness.server().output();
   auto plain = harness.ConnectAsDesigner();
@@ -104,21 +100,18 @@ TEST(SecureClientServer, WithoutAKeyPairThePlainListenerServesAlone) {
 // The handshake completes when its bytes reach the server one at a time,
 // and the session is served after it.
 TEST(SecureClientServer, HandshakeCompletesOneByteAtATime) {
-  apptest::SecureFixtureFolder fixture(true, false);
-  ASSERT_TRUE(fixture.ok());
-  const UInt16 securePort = apptest::FreeLoopbackPort();
-  ServerHarness harness("secure-client-server-port = " + std::to_string(securePort) + "\n");
-  harness.ServeFixtureFolder(fixture.folder());
-  ASSERT_TRUE(harness.Start());
-  ASSERT_EQ(apptest::SecureListenerPort(harness), securePort) << harness.server().output();
+  apptest::SecureListenerServer server(true);
+  ASSERT_TRUE(server.Start());
+  ServerHarness& harness = server.harness();
+  const UInt16 securePort = server.securePort();
   // The client's bytes reach the server through a relay that writes them
   // one at a time.
   server::test::TestRelay bytes;
   ASSERT_TRUE(bytes.Start(securePort, {false, "", true}));
   std::unique_ptr<q7client::ClientSession> tls;
   q7client::HandshakeAnswer answer;
-  ASSERT_TRUE(apptest::OpenTlsSession(bytes.port(), fixture.certificateFile(), "Designer", "", &tls,
-                                      &answer))
+  ASSERT_TRUE(apptest::OpenTlsSession(bytes.port(), server.fixture().certificateFile(), "Designer",
+                                      "", &tls, &answer))
       << harness.server().output();
   EXPECT_EQ(answer.mask, 0u);
   EXPECT_TRUE(apptest::ProtocolCheckAnswered(*tls));

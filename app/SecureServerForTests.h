@@ -135,4 +135,40 @@ inline ::testing::AssertionResult ProtocolCheckAnswered(q7client::ClientSession&
   return ::testing::AssertionSuccess();
 }
 
+// A server on a copy of the fixture (or the sample), asked for a TLS
+// listener on a free loopback port beside its plain one; with no key pair
+// beside the structure that listener stays closed.
+class SecureListenerServer {
+ public:
+  explicit SecureListenerServer(bool withKeyPair,
+                                HarnessDatabase database = HarnessDatabase::kFixture)
+      : withKeyPair_(withKeyPair),
+        fixture_(withKeyPair, false, database),
+        securePort_(FreeLoopbackPort()),
+        harness_("secure-client-server-port = " + std::to_string(securePort_) + "\n", database) {
+    harness_.ServeFixtureFolder(fixture_.folder());
+  }
+
+  // Starts the server: with a key pair, succeeds once the TLS listener
+  // says it serves on the port asked for.
+  ::testing::AssertionResult Start() {
+    if (!fixture_.ok()) return ::testing::AssertionFailure() << "no copy of the database";
+    if (auto started = harness_.Start(); !started) return started;
+    if (withKeyPair_ && SecureListenerPort(harness_) != securePort_)
+      return ::testing::AssertionFailure()
+             << "no TLS listener on port " << securePort_ << ": " << harness_.server().output();
+    return ::testing::AssertionSuccess();
+  }
+
+  SecureFixtureFolder& fixture() { return fixture_; }
+  ServerHarness& harness() { return harness_; }
+  UInt16 securePort() const { return securePort_; }
+
+ private:
+  bool withKeyPair_;
+  SecureFixtureFolder fixture_;
+  UInt16 securePort_;
+  ServerHarness harness_;
+};
+
 }  // namespace apptest

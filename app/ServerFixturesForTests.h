@@ -33,6 +33,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +44,18 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
+#include "engine/data/log/LogFormat.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordLayer.h"
+#include "engine/data/records/TestTableAppend.h"
+#include "engine/data/txn/RecordChanges.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructureList.h"
 #include "engine/structure/TableStructureTestSupport.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -306,6 +319,101 @@ inline ::testing::AssertionResult MakeTableStructure(const std::string& posixPat
   if (!ok) return ::testing::AssertionFailure() << "resources of " << posixPath;
   if (!MakeStructureCompanion(colonPath))
     return ::testing::AssertionFailure() << "companion of " << posixPath;
+  return ::testing::AssertionSuccess();
+}
+
+// ---- People: the one table of the fixtures that hold records.
+
+// People: Id (longint, indexed when asked) and Name (alpha 20).
+inline FixtureTable PeopleTable(bool indexedId) {
+  structtest::FieldSpec id("Id", kFieldLongint, 0, 0, indexedId ? UInt8(kFieldIndexed) : 0);
+  structtest::FieldSpec name("Name", kFieldAlpha);
+  name.alphaLength = 20;
+  return {"People", {id, name}};
+}
+
+// The record of person n: Id 1000 + n, Name "person n".
+inline SInt32 PersonId(SInt32 n) { return 1000 + n; }
+inline std::string PersonName(SInt32 n) { return "person " + std::to_string(n); }
+
+// Saves person n's record in slot n of table 1 of the open data file (the
+// table `people` describes), and in the open log when `logged`.
+inline ::testing::AssertionResult SavePerson(const TableStructure& people, SInt32 n, bool logged) {
+  RecordBuffer* b = NewRecordBuffer(people, true);
+  if (b == nullptr) return ::testing::AssertionFailure() << "no record buffer";
+  FieldValue id;
+  id.longValue = PersonId(n);
+  FieldValue name;
+  const std::string text = PersonName(n);
+  name.alpha[0] = UInt8(text.size());
+  std::memcpy(name.alpha + 1, text.data(), text.size());
+  std::vector<UInt8> image;
+  OSErr err = SetRecordFieldValue(people, *b, 1, id);
+  if (err == noErr) err = SetRecordFieldValue(people, *b, 2, name);
+  if (err == noErr) err = AppendRecordImage(*b, image);
+  DisposeRecordBuffer(b);
+  if (err != noErr) return ::testing::AssertionFailure() << "person " << n << ": error " << err;
+  EngineStep step;
+  if ((err = PutRecordImageAt(1, n, image, false)) != noErr)
+    return ::testing::AssertionFailure() << "PutRecordImageAt " << n << ": " << err;
+  if (logged && (err = LogRecordOperation(kLogOperationNew, image.data(), SInt32(image.size()), 1,
+                                          n)) != noErr)
+    return ::testing::AssertionFailure() << "LogRecordOperation " << n << ": " << err;
+  return ::testing::AssertionSuccess();
+}
+
+// A new data file at dataPath whose one table is People, with `records`
+// people saved one by one, each save also in a new log at logPath (named
+// in the data file) unless logPath is empty. *copy, when asked, gets the
+// data file's bytes as they were after `copiedAt` saves: a data file
+// brought back from a copy, which lacks the later actions the log holds.
+// The data file is left open with its record layer and People as table 1,
+// for the caller's own changes; ClosePeopleData ends it.
+inline ::testing::AssertionResult MakePeopleData(const std::string& dataPath, SInt32 records,
+                                                 const std::string& logPath = "",
+                                                 SInt32 copiedAt = -1,
+                                                 std::vector<UInt8>* copy = nullptr) {
+  if (auto prepared = PrepareEngineForDataFiles(); !prepared) return prepared;
+  if (const OSErr err = FormatNewDataFile({{FSRef{dataPath}, 0}}, 2, 1); err != noErr)
+    return ::testing::AssertionFailure() << "FormatNewDataFile " << dataPath << ": " << err;
+  auto people = std::make_unique<TableStructure>();
+  people->AddField("Id", kFieldLongint);
+  people->AddField("Name", kFieldAlpha);
+  people->Field(2).SetAlphaLength(20);
+  people->SetTableNumber(1);
+  OpenTableStructures().Clear();
+  OpenRecordLayer();
+  if (AppendTestTable(std::move(people), "People") != 1)
+    return ::testing::AssertionFailure() << "People is not table 1";
+  const TableStructure& s = *OpenTableStructures().Structure(1);
+  if (!logPath.empty()) {
+    OSErr err = CreateLogFile(FSRef{logPath});
+    if (err == noErr) err = RecordLogFileInDataFile(FSRef{logPath});
+    if (err != noErr) return ::testing::AssertionFailure() << "log " << logPath << ": " << err;
+  }
+  for (SInt32 n = 0; n < records; ++n) {
+    if (n == copiedAt && copy != nullptr) {
+      if (const OSErr err = FlushCache(); err != noErr)
+        return ::testing::AssertionFailure() << "FlushCache: " << err;
+      std::ifstream in(dataPath, std::ios::binary);
+      copy->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (auto saved = SavePerson(s, n, !logPath.empty()); !saved) return saved;
+  }
+  if (const OSErr err = FlushCache(); err != noErr)
+    return ::testing::AssertionFailure() << "FlushCache: " << err;
+  return ::testing::AssertionSuccess();
+}
+
+// Ends what MakePeopleData left open: the log, the record layer and the
+// data file.
+inline ::testing::AssertionResult ClosePeopleData() {
+  const OSErr logErr = ShutLogFile();
+  CloseRecordLayer();
+  const OSErr dataErr = CloseDataSegments();
+  if (logErr != noErr || dataErr != noErr)
+    return ::testing::AssertionFailure()
+           << "ShutLogFile " << logErr << ", CloseDataSegments " << dataErr;
   return ::testing::AssertionSuccess();
 }
 

@@ -46,10 +46,7 @@ inline const std::string& HarnessFixtureFolder() {
     Fixture() {
       dir = platform::test::MakeTempFolder("q7fixture.");
       if (dir.empty()) return;
-      structtest::FieldSpec id("Id", kFieldLongint, 0, 0, UInt8(kFieldIndexed));
-      structtest::FieldSpec name("Name", kFieldAlpha);
-      name.alphaLength = 20;
-      if (!MakeTableStructure(dir + "/Base.Q7B", {{"People", {id, name}}}) ||
+      if (!MakeTableStructure(dir + "/Base.Q7B", {PeopleTable(true)}) ||
           !MakeEmptyDataFile(dir + "/Base.Q7D")) {
         platform::test::RemoveTempFolder(dir);
         dir.clear();

@@ -89,11 +89,8 @@ class ServerProcessTest : public ::testing::Test {
   // not be made.
   std::string MakePeopleStructure(bool indexedId, bool damagedFormList = false) {
     const std::string structure = dir_ + "/Base.Q7B";
-    structtest::FieldSpec id("Id", kFieldLongint, 0, 0, indexedId ? UInt8(kFieldIndexed) : 0);
-    structtest::FieldSpec name("Name", kFieldAlpha);
-    name.alphaLength = 20;
     const auto made =
-        apptest::MakeTableStructure(structure, {{"People", {id, name}}}, damagedFormList);
+        apptest::MakeTableStructure(structure, {apptest::PeopleTable(indexedId)}, damagedFormList);
     EXPECT_TRUE(made);
     return made ? structure : "";
   }
@@ -487,58 +484,11 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
   // The run: a data file with that table and its log, n records saved one
   // by one, the data file copied after k of them.
   const std::string path = dir_ + "/Base.Q7D";
-  PrepareEngine();
-  ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
-  auto people = std::make_unique<TableStructure>();
-  people->AddField("Id", kFieldLongint);
-  people->AddField("Name", kFieldAlpha);
-  people->Field(2).SetAlphaLength(20);
-  people->SetTableNumber(1);
-  OpenTableStructures().Clear();
-  OpenRecordLayer();
-  ASSERT_EQ(AppendTestTable(std::move(people), "People"), 1);
-  const TableStructure& s = *OpenTableStructures().Structure(1);
-  ASSERT_EQ(CreateLogFile(FSRef{dir_ + "/Base.Q7L"}), noErr);
-  ASSERT_EQ(RecordLogFileInDataFile(FSRef{dir_ + "/Base.Q7L"}), noErr);
-
   constexpr SInt32 kCopiedAt = 3;
   constexpr SInt32 kRecords = 7;
-  auto name = [](SInt32 n) { return "person " + std::to_string(n); };
   std::vector<UInt8> copy;
-  for (SInt32 n = 0; n < kRecords; ++n) {
-    if (n == kCopiedAt) {
-      ASSERT_EQ(FlushCache(), noErr);
-      SInt16 ref = 0;
-      ASSERT_EQ(FSOpenFork(FSRef{path}, fsRdPerm, &ref), noErr);
-      SInt64 size = 0;
-      EXPECT_EQ(FSGetForkSize(ref, &size), noErr);
-      copy.resize(size_t(size));
-      SInt32 got = 0;
-      EXPECT_EQ(FSReadFork(ref, fsFromStart, 0, SInt32(size), copy.data(), &got), noErr);
-      EXPECT_EQ(FSCloseFork(ref), noErr);
-    }
-    RecordBuffer* b = NewRecordBuffer(s, true);
-    ASSERT_NE(b, nullptr);
-    FieldValue v;
-    v.longValue = 1000 + n;
-    ASSERT_EQ(SetRecordFieldValue(s, *b, 1, v), noErr);
-    FieldValue text;
-    const std::string t = name(n);
-    text.alpha[0] = UInt8(t.size());
-    std::memcpy(text.alpha + 1, t.data(), t.size());
-    ASSERT_EQ(SetRecordFieldValue(s, *b, 2, text), noErr);
-    std::vector<UInt8> image;
-    ASSERT_EQ(AppendRecordImage(*b, image), noErr);
-    DisposeRecordBuffer(b);
-    EngineStep step;
-    ASSERT_EQ(PutRecordImageAt(1, n, image, false), noErr);
-    ASSERT_EQ(LogRecordOperation(kLogOperationNew, image.data(), SInt32(image.size()), 1, n),
-              noErr);
-  }
-  ASSERT_EQ(FlushCache(), noErr);
-  ASSERT_EQ(ShutLogFile(), noErr);
-  CloseRecordLayer();
-  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_TRUE(apptest::MakePeopleData(path, kRecords, dir_ + "/Base.Q7L", kCopiedAt, &copy));
+  ASSERT_TRUE(apptest::ClosePeopleData());
   {
     // The copy goes in place of the data file: it lacks the last actions.
     SInt16 ref = 0;
@@ -559,6 +509,7 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
   EXPECT_EQ(server.Exit(), 0) << server.output();
 
   // Every record of the run is there.
+  const TableStructure& s = *OpenTableStructures().Structure(1);
   ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
   OpenRecordLayer();
   for (SInt32 n = 0; n < kRecords; ++n) {
@@ -569,9 +520,10 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
     ASSERT_EQ(DecodeRecordImage(s, image.data(), SInt32(image.size()), &b), noErr);
     FieldValue v;
     EXPECT_EQ(GetRecordFieldValue(s, *b, 1, &v), noErr);
-    EXPECT_EQ(v.longValue, 1000 + n);
+    EXPECT_EQ(v.longValue, apptest::PersonId(n));
     EXPECT_EQ(GetRecordFieldValue(s, *b, 2, &v), noErr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]), name(n));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]),
+              apptest::PersonName(n));
     DisposeRecordBuffer(b);
   }
   EXPECT_EQ(RecordSlotCount(1), kRecords);

@@ -49,21 +49,20 @@ void TlsClientStoreAndReadBack(q7client::ClientSession& session, SInt32 id, cons
 class TlsClientEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fixture_.ok()) << "no copy of the sample with a key pair";
-    ASSERT_FALSE(fixture_.credentials().certificatePem.empty())
+    server_ =
+        std::make_unique<apptest::SecureListenerServer>(true, apptest::HarnessDatabase::kSample);
+    ASSERT_TRUE(server_->fixture().ok()) << "no copy of the sample with a key pair";
+    ASSERT_FALSE(server_->fixture().credentials().certificatePem.empty())
         << "OpenSSL made no test certificate";
-    securePort_ = apptest::FreeLoopbackPort();
-    harness_ = std::make_unique<apptest::ServerHarness>(
-        "secure-client-server-port = " + std::to_string(securePort_) + "\n",
-        apptest::HarnessDatabase::kSample);
-    harness_->ServeFixtureFolder(fixture_.folder());
-    ASSERT_TRUE(harness_->Start());
-    ASSERT_EQ(apptest::SecureListenerPort(*harness_), securePort_) << harness_->server().output();
+    ASSERT_TRUE(server_->Start());
+    harness_ = &server_->harness();
+    securePort_ = server_->securePort();
     dir_ = platform::test::MakeTempFolder("q7tlsclient.");
     ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
-    harness_.reset();
+    harness_ = nullptr;
+    server_.reset();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
   }
 
@@ -75,11 +74,14 @@ class TlsClientEndToEndTest : public ::testing::Test {
   }
 
   // The server's certificate, which the client trusts.
-  std::string caFile() const { return fixture_.certificateFile(); }
+  std::string caFile() const { return server_->fixture().certificateFile(); }
+  const server::test::TestCredentials& credentials() const {
+    return server_->fixture().credentials();
+  }
 
-  apptest::SecureFixtureFolder fixture_{true, false, apptest::HarnessDatabase::kSample};
+  std::unique_ptr<apptest::SecureListenerServer> server_;
+  apptest::ServerHarness* harness_ = nullptr;
   UInt16 securePort_ = 0;
-  std::unique_ptr<apptest::ServerHarness> harness_;
   std::string dir_;
 };
 
@@ -98,7 +100,7 @@ TEST_F(TlsClientEndToEndTest, ATlsSessionAndAPlainOneAreServedTogether) {
   ASSERT_TRUE(secure->connection()->secure());
   EXPECT_FALSE(plain->connection()->secure());
   EXPECT_EQ(secure->connection()->tlsFingerprint(),
-            q7client::FingerprintText(fixture_.credentials().fingerprint, 32));
+            q7client::FingerprintText(credentials().fingerprint, 32));
   // The server's TLS listener answers mask 0: the secure session goes
   // unmasked, the plain one keeps its mask.
   EXPECT_EQ(secureAnswer.mask, 0u);
@@ -124,7 +126,7 @@ TEST_F(TlsClientEndToEndTest, Q7cliOverTls) {
   const std::string password = WriteFile("clerk", "clerk\n");
   const std::string tlsPort = std::to_string(securePort_);
   const std::string plainPort = std::to_string(harness_->port());
-  const std::string fingerprint = q7client::FingerprintText(fixture_.credentials().fingerprint, 32);
+  const std::string fingerprint = q7client::FingerprintText(credentials().fingerprint, 32);
   const std::string caFile = this->caFile();
   const std::string noCertificate = WriteFile("garbage.pem", "no certificate here\n");
   struct Case {
