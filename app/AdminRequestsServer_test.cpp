@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "app/ServerRequestsForTests.h"
 #include "client/ClientSession.h"
 #include "platform/Endian.h"
 #include "platform/TestTempFolder.h"
@@ -81,41 +82,33 @@ TEST(AdminRequestsServerTest, AnAdministratorFlushesSwitchesTheLogAndProbesNames
   apptest::ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   auto admin = AdminLoggedIn(harness);
-  Reply reply;
-
-  struct Case {
-    const char* what;
-    SInt16 code;
-    Bytes body;
-    SInt16 error;
-    Bytes data;
-  } const cases[] = {
-      {"flush now", 38, {}, 0, {}},
-      {"no passwords in use", 72, {}, 0, {}},
-      {"no change of the users yet", kUsersChangeCountRequest, {}, 0, {0, 0, 0, 0}},
-      {"the client/server time-out, 2 minutes by default",
-       172,
-       AdminParamBody(0, 0, 13, 0),
-       0,
-       {0, 0, 0, 2}},
-      // The network components' idle interval: no limit until it is set.
-      {"the idle interval set", 172, AdminParamBody(1, 0, 38, 5000), 0, {0xFF, 0xFF, 0xFF, 0xFF}},
-      {"the idle interval read", 172, AdminParamBody(0, 0, 38, 0), 0, {0, 0, 0x13, 0x88}},
-      {"no backup module", 112, {}, unimpErr, {}},
-      {"no backup module", 113, {}, unimpErr, {}},
-      {"no backup module to describe", 198, {}, unimpErr, {}},
-      {"no password plug-in", 180, {0, 1}, -5, {}},
-      {"the data file's name is taken", 133, AdminProbeBody("Base.Q7D"), -1, {}},
-      {"a free name", 133, AdminProbeBody("Free.txt"), 0, {}},
-      {"a new log file", 111, AdminText("New.Q7L", 8), 0, {}},
-      {"no log file", 111, AdminText("", 1), 0, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(admin->Request(c.code, c.body, &reply));
-    EXPECT_EQ(reply.code(), c.error);
-    EXPECT_EQ(reply.data, c.data);
-  }
+  apptest::ExpectAnswers(
+      admin.get(),
+      {
+          {"flush now", 38, {}, 0, {}},
+          {"no passwords in use", 72, {}, 0, {}},
+          {"no change of the users yet", kUsersChangeCountRequest, {}, 0, {0, 0, 0, 0}},
+          {"the client/server time-out, 2 minutes by default",
+           172,
+           AdminParamBody(0, 0, 13, 0),
+           0,
+           {0, 0, 0, 2}},
+          // The network components' idle interval: no limit until it is set.
+          {"the idle interval set",
+           172,
+           AdminParamBody(1, 0, 38, 5000),
+           0,
+           {0xFF, 0xFF, 0xFF, 0xFF}},
+          {"the idle interval read", 172, AdminParamBody(0, 0, 38, 0), 0, {0, 0, 0x13, 0x88}},
+          {"no backup module", 112, {}, unimpErr, {}},
+          {"no backup module", 113, {}, unimpErr, {}},
+          {"no backup module to describe", 198, {}, unimpErr, {}},
+          {"no password plug-in", 180, {0, 1}, -5, {}},
+          {"the data file's name is taken", 133, AdminProbeBody("Base.Q7D"), -1, {}},
+          {"a free name", 133, AdminProbeBody("Free.txt"), 0, {}},
+          {"a new log file", 111, AdminText("New.Q7L", 8), 0, {}},
+          {"no log file", 111, AdminText("", 1), 0, {}},
+      });
   EXPECT_FALSE(AdminFileExists(harness.folder() + "/Free.txt")) << "the probe leaves nothing";
   EXPECT_TRUE(AdminFileExists(harness.folder() + "/New.Q7L"));
 
@@ -169,27 +162,18 @@ TEST(AdminRequestsServerTest, PasswordPluginQuestionsReachThePlugin) {
     apptest::ServerHarness harness("trusted-plugin-folder = " + trusted + "\n");
     ASSERT_TRUE(harness.Start());
     auto admin = AdminLoggedIn(harness);
-    struct Case {
-      const char* what;
-      SInt16 code;
-      Bytes body;
-      SInt16 error;
-      Bytes data;
-    } const cases[] = {
-        {"a message answered by the plug-in", 179, {'p', 'i', 'n', 'g'}, 0, {'p', 'i', 'n', 'g'}},
-        {"an empty message", 179, {}, -5, {}},
-        {"a member", 180, {0, 5}, 0, {}},
-        {"not a member", 180, {0, 6}, -5, {}},
-        {"all rights", 182, {0, 9}, 0, {}},
-        {"not all rights", 182, {0, 8}, -5, {}},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
-      Reply reply;
-      ASSERT_TRUE(admin->Request(c.code, c.body, &reply));
-      EXPECT_EQ(reply.code(), c.error);
-      EXPECT_EQ(reply.data, c.data);
-    }
+    apptest::ExpectAnswers(admin.get(), {
+                                            {"a message answered by the plug-in",
+                                             179,
+                                             {'p', 'i', 'n', 'g'},
+                                             0,
+                                             {'p', 'i', 'n', 'g'}},
+                                            {"an empty message", 179, {}, -5, {}},
+                                            {"a member", 180, {0, 5}, 0, {}},
+                                            {"not a member", 180, {0, 6}, -5, {}},
+                                            {"all rights", 182, {0, 9}, 0, {}},
+                                            {"not all rights", 182, {0, 8}, -5, {}},
+                                        });
     EXPECT_TRUE(admin->Close());
     EXPECT_TRUE(harness.StopWithInterrupt());
   }

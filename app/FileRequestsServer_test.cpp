@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "app/ServerRequestsForTests.h"
 #include "client/ClientSession.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/UsersAndGroups.h"
@@ -83,13 +84,6 @@ std::string FileGet(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-Reply FileAsk(ClientSession* session, SInt16 code, const Bytes& body) {
-  Reply reply;
-  EXPECT_TRUE(session->Request(code, body, &reply))
-      << code << ": " << q7client::DescribeSessionError(session->lastError());
-  return reply;
-}
-
 std::vector<size_t> FilePieceSizes(const Reply& reply) {
   std::vector<size_t> sizes;
   for (const Bytes& piece : reply.pieces) sizes.push_back(piece.size());
@@ -103,10 +97,11 @@ TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesA
   const std::string folder = harness.folder();
   Reply reply;
 
-  reply = FileAsk(session.get(), kFileWrite, FileNameBody("Notes.txt", 'TEXT', 'ttxt', "hello"));
+  reply =
+      apptest::Ask(session.get(), kFileWrite, FileNameBody("Notes.txt", 'TEXT', 'ttxt', "hello"));
   EXPECT_EQ(reply.code(), 0);
   EXPECT_EQ(FileGet(folder + "/Notes.txt"), "hello");
-  reply = FileAsk(session.get(), kFileWrite, FileNameBody("Notes.txt", 'BINA', 'Q7Q7', "bye"));
+  reply = apptest::Ask(session.get(), kFileWrite, FileNameBody("Notes.txt", 'BINA', 'Q7Q7', "bye"));
   EXPECT_EQ(reply.code(), 0);
   FSCatalogInfo info;
   ASSERT_EQ(FSGetCatalogInfo(FSRef{folder + "/Notes.txt"}, &info), noErr);
@@ -118,14 +113,7 @@ TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesA
   ASSERT_EQ(symlink("/etc/hostname", (folder + "/Host").c_str()), 0);
   FilePut(folder + "/key.pem", "secret");
 
-  struct Case {
-    const char* what;
-    SInt16 code;
-    Bytes body;
-    SInt16 error;
-    Bytes data;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<apptest::RequestCase> cases = {
       {"a written file read back", kFileRead, FileNameBody("Notes.txt"), 0, FileText("bye")},
       {"a partial path", kFileRead, FileNameBody(":Sub:Deep.txt"), 0, FileText("deep")},
       {"the path form after '.'", kFileRead, FilePathBody(".Sub:Deep.txt", false), 0,
@@ -161,12 +149,7 @@ TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesA
        -1,
        {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    reply = FileAsk(session.get(), c.code, c.body);
-    EXPECT_EQ(reply.code(), c.error);
-    EXPECT_EQ(reply.data, c.data);
-  }
+  apptest::ExpectAnswers(session.get(), cases);
   EXPECT_EQ(FileGet(folder + "/key.pem"), "secret");
   struct stat st;
   EXPECT_NE(lstat((folder + "/Etc/evil").c_str(), &st), 0) << "nothing written through the link";
@@ -194,10 +177,10 @@ TEST(FileRequestsServerTest, TheStructureGoesInPiecesOfFiveHundredTwelveWithoutT
   for (const bool api : {false, true}) {
     SCOPED_TRACE(api ? "api" : "full");
     auto session = harness.ConnectAs("Designer", api);
-    Reply reply = FileAsk(session.get(), kFileStructure, Bytes{0, 2});
+    Reply reply = apptest::Ask(session.get(), kFileStructure, Bytes{0, 2});
     EXPECT_EQ(reply.code(), 0);
     EXPECT_TRUE(reply.data.empty()) << "another selector";
-    reply = FileAsk(session.get(), kFileStructure, Bytes{0, 1});
+    reply = apptest::Ask(session.get(), kFileStructure, Bytes{0, 1});
     ASSERT_EQ(reply.data.size(), 4u);
     const SInt32 length = SInt32(platform::ReadBE32(reply.data.data()));
     EXPECT_GT(length, 512);
@@ -283,7 +266,7 @@ TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly
   auto session = harness.ConnectAsDesigner();
   // Kind 6 names the same folder as 5 without its upkeep, which would
   // delete every file of the folder that is no archive of its own.
-  Reply reply = FileAsk(session.get(), kFileListing, FileCacheBody(6));
+  Reply reply = apptest::Ask(session.get(), kFileListing, FileCacheBody(6));
   ASSERT_GE(reply.data.size(), 66u);
   const UInt16 count = platform::ReadBE16(reply.data.data());
   EXPECT_EQ(reply.data.size(), 66u + 84u * count) << "the count matches the entries";
@@ -305,7 +288,7 @@ TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly
     EXPECT_EQ(platform::ReadBE32(&link[76]), 4096u);
     EXPECT_EQ(platform::ReadBE32(&link[80]), 0u);
   }
-  reply = FileAsk(session.get(), kFileListing, FileCacheBody(3));
+  reply = apptest::Ask(session.get(), kFileListing, FileCacheBody(3));
   EXPECT_EQ(reply.data.size(), 66u) << "a cache folder that is not there: no entries";
   EXPECT_EQ(platform::ReadBE16(reply.data.data()), 0);
 
@@ -328,30 +311,30 @@ TEST(FileRequestsServerTest, ACacheFolderIsListedAndItsFilesSentByPlainNamesOnly
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reply = FileAsk(session.get(), kFileCached, FileCacheBody(c.flags, c.name, true));
+    reply = apptest::Ask(session.get(), kFileCached, FileCacheBody(c.flags, c.name, true));
     EXPECT_EQ(reply.code(), 0);
     ASSERT_EQ(reply.data.size(), 24u);
     EXPECT_EQ(SInt32(platform::ReadBE32(reply.data.data())), c.data);
     EXPECT_EQ(SInt32(platform::ReadBE32(&reply.data[4])), c.resources);
     EXPECT_EQ(FilePieceSizes(reply), c.pieces);
   }
-  reply = FileAsk(session.get(), kFileCached, FileCacheBody(5, "a.bin", true));
+  reply = apptest::Ask(session.get(), kFileCached, FileCacheBody(5, "a.bin", true));
   ASSERT_EQ(reply.pieces.size(), 2u);
   EXPECT_EQ(reply.pieces[0], Bytes(2048, 'a'));
   EXPECT_EQ(platform::ReadBE32(&reply.data[8]), UInt32('PLUG')) << "the Finder information";
   EXPECT_EQ(platform::ReadBE32(&reply.data[12]), UInt32('Q7Q7'));
   for (const char* name : {"../../Base.Q7B", "Sub/x", "..", ":a.bin", ""}) {
     SCOPED_TRACE(name);
-    reply = FileAsk(session.get(), kFileCached, FileCacheBody(5, name, true));
+    reply = apptest::Ask(session.get(), kFileCached, FileCacheBody(5, name, true));
     EXPECT_EQ(reply.code(), -37);
     EXPECT_TRUE(reply.data.empty());
   }
-  reply = FileAsk(session.get(), kFileCached, Bytes{0, 0, 0});
+  reply = apptest::Ask(session.get(), kFileCached, Bytes{0, 0, 0});
   EXPECT_EQ(reply.code(), -1) << "short";
   EXPECT_TRUE(session->Close());
 
   auto api = harness.ConnectAsDesigner(true);
-  reply = FileAsk(api.get(), kFileCached, FileCacheBody(5, "a.bin", true));
+  reply = apptest::Ask(api.get(), kFileCached, FileCacheBody(5, "a.bin", true));
   EXPECT_EQ(SInt32(platform::ReadBE32(reply.data.data())), 4096);
   EXPECT_TRUE(reply.pieces.empty()) << "an API connection gets no pieces";
   EXPECT_TRUE(api->Close());
@@ -382,7 +365,7 @@ TEST(FileRequestsServerTest, TheCacheUpkeepRunsOncePerKindAndKeepsFailedArchives
   FilePut(plugins + "/Cache/stray.zip", "no archive of ours");
 
   auto session = harness.ConnectAsDesigner();
-  Reply reply = FileAsk(session.get(), kFileListing, FileCacheBody(5));
+  Reply reply = apptest::Ask(session.get(), kFileListing, FileCacheBody(5));
   EXPECT_EQ(reply.code(), 0);
   ASSERT_GE(reply.data.size(), 66u);
   UInt16 count = platform::ReadBE16(reply.data.data());
@@ -403,7 +386,7 @@ TEST(FileRequestsServerTest, TheCacheUpkeepRunsOncePerKindAndKeepsFailedArchives
   // file change nothing until the next run.
   ASSERT_EQ(mkdir((plugins + "/Later").c_str(), 0755), 0);
   FilePut(plugins + "/Cache/later.zip", "x");
-  reply = FileAsk(session.get(), kFileListing, FileCacheBody(5));
+  reply = apptest::Ask(session.get(), kFileListing, FileCacheBody(5));
   count = platform::ReadBE16(reply.data.data());
   EXPECT_EQ(count, 2);
   EXPECT_EQ(FileGet(plugins + "/Cache/Cache.xml"), description);

@@ -16,6 +16,7 @@
 #include "app/NewStructureForTests.h"
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
+#include "app/ServerRequestsForTests.h"
 #include "client/ClientConnection.h"
 #include "client/ClientSession.h"
 #include "engine/structure/PseudoResources.h"
@@ -223,18 +224,12 @@ class ProcessRequestsServerTest : public ::testing::Test {
     return sessions_.back().get();
   }
 
-  static Reply Ask(ClientSession* session, SInt16 code, const Bytes& body = {}) {
-    Reply reply;
-    EXPECT_TRUE(session->Request(code, body, &reply))
-        << code << ": " << q7client::DescribeSessionError(session->lastError());
-    return reply;
-  }
   // The process number of the live process with that name.
   static SInt16 Find(ClientSession* session, const std::string& name) {
     Bytes body(name.size() + 1);
     body[0] = UInt8(name.size());
     std::memcpy(body.data() + 1, name.data(), name.size());
-    const Reply reply = Ask(session, kFind, body);
+    const Reply reply = apptest::Ask(session, kFind, body);
     EXPECT_EQ(reply.error, 0);
     return reply.data.size() == 2 ? SInt16(platform::ReadBE16(reply.data.data())) : SInt16(-1);
   }
@@ -253,7 +248,7 @@ TEST_F(ProcessRequestsServerTest, ProcessesAreListedDescribedAndFound) {
   ASSERT_GT(alphaNumber, 3);
   EXPECT_EQ(Find(alpha, "Nobody"), 0);
 
-  const Reply list = Ask(alpha, kList);
+  const Reply list = apptest::Ask(alpha, kList);
   ASSERT_EQ(list.error, 0);
   ASSERT_GE(list.data.size(), 2u);
   const SInt16 count = SInt16(platform::ReadBE16(list.data.data()));
@@ -267,12 +262,12 @@ TEST_F(ProcessRequestsServerTest, ProcessesAreListedDescribedAndFound) {
   EXPECT_EQ(q7client::GetFieldString(alphaEntry + 64, 32), "Alpha");
   EXPECT_EQ(SInt16(platform::ReadBE16(alphaEntry + 100)), 0) << "it serves this very request";
 
-  Reply described = Ask(alpha, kDescribe, ProcNumbers(alphaNumber, 0));
+  Reply described = apptest::Ask(alpha, kDescribe, ProcNumbers(alphaNumber, 0));
   ASSERT_EQ(described.data.size(), 66u);
   EXPECT_EQ(q7client::GetFieldString(described.data.data(), 32), "q7client");
   EXPECT_EQ(SInt16(platform::ReadBE16(described.data.data() + 32)), 1);
   EXPECT_EQ(q7client::GetFieldString(described.data.data() + 34, 32), "Alpha");
-  described = Ask(alpha, kDescribe, ProcNumbers(0, 0));
+  described = apptest::Ask(alpha, kDescribe, ProcNumbers(0, 0));
   ASSERT_EQ(described.data.size(), 66u);
   EXPECT_EQ(SInt16(platform::ReadBE16(described.data.data() + 32)), -1);
 }
@@ -286,30 +281,30 @@ TEST_F(ProcessRequestsServerTest, AStartedMethodReportsItsEndThroughANotice) {
   const Bytes body =
       ProcHeader("Sum", "Summer", kSumParameters, false) +
       ProcVariables({{ProcDescriptor("", 0), &three}, {ProcDescriptor("", 0), &four}});
-  const Reply started = Ask(client, kStart, body);
+  const Reply started = apptest::Ask(client, kStart, body);
   ASSERT_EQ(started.error, 0);
   ASSERT_EQ(started.data.size(), 4u);
   const SInt32 number = SInt32(platform::ReadBE32(started.data.data()));
   EXPECT_GT(number, 3);
   // Asked with 41 until the end entry comes: error 0.
   SInt16 end = ProcEndOf(started);
-  for (int i = 0; i < 200 && end == -12345; ++i) end = ProcEndOf(Ask(client, 41));
+  for (int i = 0; i < 200 && end == -12345; ++i) end = ProcEndOf(apptest::Ask(client, 41));
   EXPECT_EQ(end, 0);
   // The method saw $1 and $2.
-  const Reply sum = Ask(client, kGetVariables,
-                        ProcNumbers(Find(client, "Caller"), 1) +
-                            ProcVariables({{ProcDescriptor("sum", 2), nullptr}}));
+  const Reply sum = apptest::Ask(client, kGetVariables,
+                                 ProcNumbers(Find(client, "Caller"), 1) +
+                                     ProcVariables({{ProcDescriptor("sum", 2), nullptr}}));
   ASSERT_EQ(sum.error, 0);
   const std::vector<LangValue> values = ProcDecodedValues(sum.data);
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(ProcNumberOf(values[0]), 7.0);
 
   // The unique flag finds the caller by its name and starts nothing.
-  const Reply unique = Ask(client, kStart, ProcHeader("Sum", "Caller", 0, true));
+  const Reply unique = apptest::Ask(client, kStart, ProcHeader("Sum", "Caller", 0, true));
   ASSERT_EQ(unique.data.size(), 4u);
   EXPECT_EQ(SInt32(platform::ReadBE32(unique.data.data())), Find(client, "Caller"));
   // A method of no name starts nothing either.
-  const Reply unknown = Ask(client, kStart, ProcHeader("Nothing", "N", 0, false));
+  const Reply unknown = apptest::Ask(client, kStart, ProcHeader("Nothing", "N", 0, false));
   EXPECT_EQ(unknown.error, 0);
   ASSERT_EQ(unknown.data.size(), 4u);
   EXPECT_EQ(SInt32(platform::ReadBE32(unknown.data.data())), 0);
@@ -323,19 +318,20 @@ TEST_F(ProcessRequestsServerTest, VariablesOfAnotherProcessAreReadAndWritten) {
   const SInt16 readerNumber = Find(reader, "Reader");
   ASSERT_GT(otherNumber, 3);
   const LangValue value = ProcLongint(42);
-  const Reply set =
-      Ask(reader, kSetVariables,
-          ProcNumbers(otherNumber, 1) + ProcVariables({{ProcDescriptor("vShared", 1), &value}}));
+  const Reply set = apptest::Ask(
+      reader, kSetVariables,
+      ProcNumbers(otherNumber, 1) + ProcVariables({{ProcDescriptor("vShared", 1), &value}}));
   EXPECT_EQ(set.error, 0);
   EXPECT_EQ(set.length, 0);
   const Bytes ask = ProcVariables({{ProcDescriptor("vShared", 1), nullptr}});
-  std::vector<LangValue> values =
-      ProcDecodedValues(Ask(reader, kGetVariables, ProcNumbers(otherNumber, 1) + ask).data);
+  std::vector<LangValue> values = ProcDecodedValues(
+      apptest::Ask(reader, kGetVariables, ProcNumbers(otherNumber, 1) + ask).data);
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values[0].type, kLongintType);
   EXPECT_EQ(values[0].longint, 42);
   // The reader's own table was only lent for the request.
-  values = ProcDecodedValues(Ask(reader, kGetVariables, ProcNumbers(readerNumber, 1) + ask).data);
+  values = ProcDecodedValues(
+      apptest::Ask(reader, kGetVariables, ProcNumbers(readerNumber, 1) + ask).data);
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values[0].type, kUndefinedType);
   (void)other;
@@ -364,7 +360,7 @@ TEST_F(ProcessRequestsServerTest, HostileBodiesAreAnsweredInStep) {
        ProcNumbers(self, 3) + Bytes(50, 0), -1, 0},
   };
   for (const Row& row : rows) {
-    const Reply reply = Ask(client, row.code, row.body);
+    const Reply reply = apptest::Ask(client, row.code, row.body);
     EXPECT_EQ(reply.error, row.error) << row.what;
     EXPECT_EQ(reply.length, row.length) << row.what;
     // Still in step: the next request gets its own answer.

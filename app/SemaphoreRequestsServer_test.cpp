@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "app/ServerRequestsForTests.h"
 #include "client/ClientSession.h"
 #include "platform/Endian.h"
 
@@ -62,31 +63,17 @@ Bytes SemaNames(const std::vector<std::pair<std::string, std::string>>& pairs) {
   return body;
 }
 
-Reply SemaAsk(ClientSession* session, SInt16 code, const Bytes& body = {}) {
-  Reply reply;
-  EXPECT_TRUE(session->Request(code, body, &reply))
-      << code << ": " << q7client::DescribeSessionError(session->lastError());
-  return reply;
-}
-
 std::unique_ptr<ClientSession> SemaClient(ServerHarness* harness, const std::string& name) {
   q7client::SessionOptions options;
   options.processName = name;
-  auto session = harness->Connect(options);
-  EXPECT_TRUE(harness->lastConnectSucceeded());
-  q7client::HandshakeAnswer answer;
-  EXPECT_TRUE(session->Handshake(true, &answer));
-  SInt16 result = -1;
-  EXPECT_TRUE(session->Login("Designer", "", &result));
-  EXPECT_EQ(result, 0);
-  return session;
+  return harness->ConnectAs("Designer", options);
 }
 
 Bytes SemaNumber(ClientSession* session, const std::string& name) {
   Bytes body(name.size() + 1);
   body[0] = UInt8(name.size());
   std::copy(name.begin(), name.end(), body.begin() + 1);
-  return SemaAsk(session, kSemaFindProcess, body).data;
+  return apptest::Ask(session, kSemaFindProcess, body).data;
 }
 
 TEST(SemaphoreRequestsServerTest, TwoMachinesShareASemaphoreAndAWaiterGetsItOnRelease) {
@@ -128,22 +115,22 @@ TEST(SemaphoreRequestsServerTest, TwoMachinesShareASemaphoreAndAWaiterGetsItOnRe
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
-    const Reply reply = SemaAsk(s.who, s.code, s.body);
+    const Reply reply = apptest::Ask(s.who, s.code, s.body);
     EXPECT_EQ(reply.code(), 0);
     EXPECT_EQ(reply.data, s.answer);
   }
   // The second waits in line; the first's release hands it over.
   ASSERT_TRUE(second->BeginRequest(kSemaSemaphore, SemaBody("Lock", 60 * 60, 1)));
-  Reply reply = SemaAsk(first.get(), kSemaReleaseSemaphore, SemaBody("Lock", 0, 0));
+  Reply reply = apptest::Ask(first.get(), kSemaReleaseSemaphore, SemaBody("Lock", 0, 0));
   EXPECT_EQ(reply.code(), 0);
   ASSERT_TRUE(second->ReadReply(kSemaSemaphore, &reply));
   EXPECT_EQ(reply.data, (Bytes{0, 0})) << "the waiter got it";
-  reply = SemaAsk(first.get(), kSemaSemaphore, SemaBody("Lock", 0, 0));
+  reply = apptest::Ask(first.get(), kSemaSemaphore, SemaBody("Lock", 0, 0));
   EXPECT_EQ(reply.data, secondNumber);
   // The holder's end releases it.
   EXPECT_TRUE(second->Close());
   for (int tries = 0; tries < 1000 && reply.data != Bytes{0, 0}; ++tries)
-    reply = SemaAsk(first.get(), kSemaSemaphore, SemaBody("Lock", 0, 0));
+    reply = apptest::Ask(first.get(), kSemaSemaphore, SemaBody("Lock", 0, 0));
   EXPECT_EQ(reply.data, (Bytes{0, 0}));
   EXPECT_TRUE(first->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
@@ -153,31 +140,24 @@ TEST(SemaphoreRequestsServerTest, SequenceNumbersPositionsNamesAndTheAbsentServi
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   auto session = SemaClient(&harness, "Numbers");
-  Reply reply = SemaAsk(session.get(), kSemaReserveSequence, SemaInt16(1));
+  Reply reply = apptest::Ask(session.get(), kSemaReserveSequence, SemaInt16(1));
   ASSERT_EQ(reply.data.size(), 4u);
   const UInt32 reserved = platform::ReadBE32(reply.data.data());
-  reply = SemaAsk(session.get(), kSemaReserveSequence, SemaInt16(1));
+  reply = apptest::Ask(session.get(), kSemaReserveSequence, SemaInt16(1));
   EXPECT_EQ(platform::ReadBE32(reply.data.data()), reserved) << "asked twice, one number";
-  EXPECT_EQ(SemaAsk(session.get(), kSemaSequenceFlags, SemaInt16(1)).code(), 0);
-  reply = SemaAsk(session.get(), kSemaReserveSequence, SemaInt16(1));
+  EXPECT_EQ(apptest::Ask(session.get(), kSemaSequenceFlags, SemaInt16(1)).code(), 0);
+  reply = apptest::Ask(session.get(), kSemaReserveSequence, SemaInt16(1));
   ASSERT_EQ(reply.data.size(), 4u);
   EXPECT_EQ(platform::ReadBE32(reply.data.data()), reserved + 1) << "the counter grew once";
-  reply = SemaAsk(session.get(), kSemaReserveSequence, SemaInt16(-1));
+  reply = apptest::Ask(session.get(), kSemaReserveSequence, SemaInt16(-1));
   EXPECT_EQ(reply.code(), 0);
   EXPECT_TRUE(reply.data.empty()) << "marking answers no number";
 
-  struct Case {
-    const char* what;
-    SInt16 code;
-    Bytes body;
-    SInt16 error;
-    Bytes data;
-  };
   Bytes position(6, 0);
   platform::WriteBE16(position.data() + 4, 1);
   Bytes noTable(6, 0);
   platform::WriteBE16(noTable.data() + 4, 2);
-  const std::vector<Case> cases = {
+  const std::vector<apptest::RequestCase> cases = {
       {"49 the count of an empty selection", kSemaGoToPosition, position, -9968, {}},
       {"49 a table that does not exist", kSemaGoToPosition, noTable, -9972, {}},
       {"65 a known pair",
@@ -226,13 +206,8 @@ TEST(SemaphoreRequestsServerTest, SequenceNumbersPositionsNamesAndTheAbsentServi
       {"109 short", kSemaPluginOut, Bytes(7, 0), -1, {}},
       {"110 short", kSemaPluginIn, Bytes(7, 0), -1, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    reply = SemaAsk(session.get(), c.code, c.body);
-    EXPECT_EQ(reply.code(), c.error);
-    EXPECT_EQ(reply.data, c.data);
-  }
-  EXPECT_EQ(SemaAsk(session.get(), kSemaTableCount).data, (Bytes{0, 1})) << "still in step";
+  apptest::ExpectAnswers(session.get(), cases);
+  EXPECT_EQ(apptest::Ask(session.get(), kSemaTableCount).data, (Bytes{0, 1})) << "still in step";
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
@@ -254,21 +229,14 @@ TEST(SemaphoreRequestsServerTest, ARangeOfTheSelectionAsABitmapAndPositionsInIt)
   // 92: People's Id as longints and Name with int16 lengths, three rows.
   const Bytes write{0, 2, 0, 1, 0, 0,   0, 1, 0, 9, 0, 0, 0,   2, 0, 2, 0, 0, 0, 3,  0,
                     0, 0, 1, 0, 1, 'A', 0, 0, 0, 2, 0, 1, 'B', 0, 0, 0, 3, 0, 1, 'C'};
-  Reply reply = SemaAsk(session.get(), kSemaWriteColumns, write);
+  Reply reply = apptest::Ask(session.get(), kSemaWriteColumns, write);
   ASSERT_EQ(reply.code(), 0);
-  struct Case {
-    const char* what;
-    SInt16 code;
-    Bytes body;
-    SInt16 error;
-    Bytes data;
-  };
   Bytes atTwo(6, 0), atThree(6, 0);
   atTwo[3] = 2;
   atTwo[5] = 1;
   atThree[3] = 3;
   atThree[5] = 1;
-  const std::vector<Case> cases = {
+  const std::vector<apptest::RequestCase> cases = {
       {"from record 1 to position 2", kSemaRange, SemaRangeBody(1, 1, 2), 0, {0x06, 0, 0}},
       {"reversed", kSemaRange, SemaRangeBody(1, 2, 0), 0, {0x07, 0, 0}},
       {"a record not selected counts as position 0",
@@ -286,12 +254,7 @@ TEST(SemaphoreRequestsServerTest, ARangeOfTheSelectionAsABitmapAndPositionsInIt)
       {"49 the last position", kSemaGoToPosition, atTwo, 0, {}},
       {"49 the selection count", kSemaGoToPosition, atThree, -9968, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    reply = SemaAsk(session.get(), c.code, c.body);
-    EXPECT_EQ(reply.code(), c.error);
-    EXPECT_EQ(reply.data, c.data);
-  }
+  apptest::ExpectAnswers(session.get(), cases);
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
@@ -308,18 +271,18 @@ TEST(SemaphoreRequestsServerTest, BroadcastRecordsReachOnlyTheOtherMachineUpToTh
   ASSERT_TRUE(sender->EnableNotices(&reply));
   Bytes records(3 * 50 + 7, 0);  // three records and a remainder
   for (size_t i = 0; i < records.size(); ++i) records[i] = UInt8(i);
-  reply = SemaAsk(sender.get(), kSemaBroadcast, records);
+  reply = apptest::Ask(sender.get(), kSemaBroadcast, records);
   EXPECT_EQ(reply.code(), 0);
-  reply = SemaAsk(sender.get(), kSemaTableCount);
+  reply = apptest::Ask(sender.get(), kSemaTableCount);
   EXPECT_TRUE(reply.notices.empty()) << "the sender's machine gets none";
-  reply = SemaAsk(other.get(), kSemaTableCount);
+  reply = apptest::Ask(other.get(), kSemaTableCount);
   Bytes pending;
   for (const q7client::Notice& notice : reply.notices)
     if (const auto* data = std::get_if<q7client::PendingData>(&notice))
       for (const auto& record : data->records)
         pending.insert(pending.end(), record.begin(), record.end());
   EXPECT_EQ(pending, Bytes(records.begin(), records.begin() + 100)) << "two, the cap";
-  reply = SemaAsk(other.get(), kSemaTableCount);
+  reply = apptest::Ask(other.get(), kSemaTableCount);
   EXPECT_TRUE(reply.notices.empty()) << "sent once";
   for (auto* session : {sender.get(), other.get()}) EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
@@ -346,15 +309,15 @@ TEST(SemaphoreRequestsServerTest, BroadcastRecordsWaitForTheOtherMachinesNotices
   Reply reply;
   ASSERT_TRUE(sender->EnableNotices(&reply));
   const Bytes alone(50, 0xA1);
-  EXPECT_EQ(SemaAsk(sender.get(), kSemaBroadcast, alone).code(), 0);
-  EXPECT_TRUE(SemaAsk(sender.get(), kSemaTableCount).notices.empty());
+  EXPECT_EQ(apptest::Ask(sender.get(), kSemaBroadcast, alone).code(), 0);
+  EXPECT_TRUE(apptest::Ask(sender.get(), kSemaTableCount).notices.empty());
 
   auto other = SemaClient(&harness, "Other");
   const Bytes first(50, 0xB2);
   Bytes second(50, 0);
   for (size_t i = 0; i < second.size(); ++i) second[i] = UInt8(i);
-  EXPECT_EQ(SemaAsk(sender.get(), kSemaBroadcast, first).code(), 0);
-  EXPECT_EQ(SemaAsk(sender.get(), kSemaBroadcast, second).code(), 0);
+  EXPECT_EQ(apptest::Ask(sender.get(), kSemaBroadcast, first).code(), 0);
+  EXPECT_EQ(apptest::Ask(sender.get(), kSemaBroadcast, second).code(), 0);
   struct Step {
     const char* name;
     bool enableFirst;
@@ -374,14 +337,14 @@ TEST(SemaphoreRequestsServerTest, BroadcastRecordsWaitForTheOtherMachinesNotices
     if (step.enableFirst) {
       ASSERT_TRUE(other->EnableNotices(&reply));
     } else {
-      reply = SemaAsk(other.get(), kSemaTableCount);
+      reply = apptest::Ask(other.get(), kSemaTableCount);
       EXPECT_EQ(reply.code(), 0);
     }
     const auto [messages, records] = semaPendingOf(reply);
     EXPECT_EQ(messages, step.messages);
     EXPECT_EQ(records, step.records);
   }
-  EXPECT_TRUE(semaPendingOf(SemaAsk(sender.get(), kSemaTableCount)).second.empty());
+  EXPECT_TRUE(semaPendingOf(apptest::Ask(sender.get(), kSemaTableCount)).second.empty());
   for (auto* session : {sender.get(), other.get()}) EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }

@@ -187,6 +187,11 @@ class ServerHarness {
   std::unique_ptr<q7client::ClientSession> ConnectAs(const std::string& user, bool api = false) {
     q7client::SessionOptions options;
     options.api = api;
+    return ConnectAs(user, options);
+  }
+  // The same with options of the test's own (its process name, say).
+  std::unique_ptr<q7client::ClientSession> ConnectAs(const std::string& user,
+                                                     const q7client::SessionOptions& options) {
     auto session = Connect(options);
     EXPECT_TRUE(connected_) << server_->output();
     q7client::HandshakeAnswer answer;

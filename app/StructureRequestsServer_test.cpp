@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "app/ServerRequestsForTests.h"
 #include "client/ClientSession.h"
 #include "language/core/LineBuilderForTests.h"
 #include "platform/Endian.h"
@@ -62,16 +63,9 @@ Bytes StructBatchBody(UInt32 file, ResType type, SInt16 count, bool ids, bool na
   return body;
 }
 
-Reply StructAsk(ClientSession* session, SInt16 code, const Bytes& body = {}) {
-  Reply reply;
-  EXPECT_TRUE(session->Request(code, body, &reply))
-      << code << ": " << q7client::DescribeSessionError(session->lastError());
-  return reply;
-}
-
 // The reference of the structure file ('BAS5') from 194's list.
 UInt32 StructBaseReference(ClientSession* session) {
-  const Reply reply = StructAsk(session, kStructOpenFiles);
+  const Reply reply = apptest::Ask(session, kStructOpenFiles);
   const Bytes& d = reply.data;
   if (d.size() < 2) return 0;
   size_t at = 2;
@@ -103,7 +97,7 @@ SInt16 StructProcessNumber(ClientSession* session, const std::string& name) {
   Bytes body(name.size() + 1);
   body[0] = UInt8(name.size());
   std::copy(name.begin(), name.end(), body.begin() + 1);
-  const Reply reply = StructAsk(session, kStructFindProcess, body);
+  const Reply reply = apptest::Ask(session, kStructFindProcess, body);
   return reply.data.size() == 2 ? SInt16(platform::ReadBE16(reply.data.data())) : SInt16(-1);
 }
 
@@ -112,14 +106,7 @@ std::unique_ptr<ClientSession> StructClient(ServerHarness* harness,
                                             const std::string& processName) {
   q7client::SessionOptions options;
   options.processName = processName;
-  auto session = harness->Connect(options);
-  EXPECT_TRUE(harness->lastConnectSucceeded());
-  q7client::HandshakeAnswer answer;
-  EXPECT_TRUE(session->Handshake(true, &answer));
-  SInt16 result = -1;
-  EXPECT_TRUE(session->Login("Designer", "", &result));
-  EXPECT_EQ(result, 0);
-  return session;
+  return harness->ConnectAs("Designer", options);
 }
 
 Bytes StructStamped(const Reply& reply) {
@@ -139,79 +126,80 @@ TEST(StructureRequestsServerTest, AResourceAddedLockedChangedAndRemovedReachesTh
   ASSERT_NE(file, 0u);
 
   // A free id of a type the file does not hold; 1 for no file.
-  reply = StructAsk(editor.get(), kStructFreeId, StructBody(file, kStructTestType, 0));
+  reply = apptest::Ask(editor.get(), kStructFreeId, StructBody(file, kStructTestType, 0));
   ASSERT_EQ(reply.data.size(), 2u);
   const SInt16 id = SInt16(platform::ReadBE16(reply.data.data()));
   EXPECT_GE(id, 1);
-  reply = StructAsk(editor.get(), kStructFreeId, StructBody(file ^ 0x5A5A, kStructTestType, 0));
+  reply = apptest::Ask(editor.get(), kStructFreeId, StructBody(file ^ 0x5A5A, kStructTestType, 0));
   EXPECT_EQ(reply.data, (Bytes{0, 1}));
 
   const Bytes first{'o', 'n', 'e'};
-  reply = StructAsk(editor.get(), kStructAddResource, StructBody(file, kStructTestType, id, first));
+  reply =
+      apptest::Ask(editor.get(), kStructAddResource, StructBody(file, kStructTestType, id, first));
   EXPECT_EQ(reply.code(), 0);
   EXPECT_FALSE(StructHeard(reply, kStructTestType, id, 2, file)) << "the requester's own machine";
-  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
   EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 2, file)) << "added, with the next reply";
   EXPECT_EQ(reply.code(), 0);
   EXPECT_EQ(StructStamped(reply), first);
-  reply = StructAsk(other.get(), kStructIndexedResource, StructBody(file, kStructTestType, 1));
+  reply = apptest::Ask(other.get(), kStructIndexedResource, StructBody(file, kStructTestType, 1));
   EXPECT_EQ(reply.data, first) << "30 answers the bytes without the stamp";
 
   // The editor takes the lock; the other sees it and can neither take nor
   // release it, nor change the resource.
-  reply = StructAsk(editor.get(), kStructForEditing, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(editor.get(), kStructForEditing, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), 0);
   EXPECT_EQ(StructStamped(reply), first);
   const SInt16 editorNumber = StructProcessNumber(other.get(), "Editor");
   ASSERT_GT(editorNumber, 0);
-  reply = StructAsk(other.get(), kStructForEditing, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(other.get(), kStructForEditing, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), -4444);
   EXPECT_EQ(StructStamped(reply), first) << "the data comes with the warning";
-  reply = StructAsk(other.get(), kStructReleaseLock, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(other.get(), kStructReleaseLock, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(other.get(), kStructLockOwner, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.data, (Bytes{UInt8(editorNumber >> 8), UInt8(editorNumber)}))
       << "only the holder releases its lock";
   const Bytes second{'t', 'w', 'o', '!'};
-  reply =
-      StructAsk(other.get(), kStructChangeResource, StructBody(file, kStructTestType, id, second));
+  reply = apptest::Ask(other.get(), kStructChangeResource,
+                       StructBody(file, kStructTestType, id, second));
   EXPECT_EQ(reply.code(), -9980);
-  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
   EXPECT_EQ(StructStamped(reply), first) << "a refused change changes nothing";
 
-  reply =
-      StructAsk(editor.get(), kStructChangeResource, StructBody(file, kStructTestType, id, second));
+  reply = apptest::Ask(editor.get(), kStructChangeResource,
+                       StructBody(file, kStructTestType, id, second));
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
   EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 1, file)) << "changed";
   EXPECT_EQ(StructStamped(reply), second);
-  reply = StructAsk(editor.get(), kStructReleaseLock, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(editor.get(), kStructReleaseLock, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(other.get(), kStructLockOwner, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.data, (Bytes{0, 0}));
 
   // The batch: length, data, id, and an empty name.
-  reply =
-      StructAsk(other.get(), kStructBatch, StructBatchBody(file, kStructTestType, 2, true, true));
+  reply = apptest::Ask(other.get(), kStructBatch,
+                       StructBatchBody(file, kStructTestType, 2, true, true));
   const Bytes batch{0, 0, 0, 4, 't', 'w', 'o', '!', UInt8(id >> 8), UInt8(id), 0, 0,
                     0, 0, 0, 0, 0,   0,   0,   0};
   EXPECT_EQ(reply.data, batch) << "a missing second resource is an empty entry";
 
-  reply = StructAsk(editor.get(), kStructRemoveResource, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(editor.get(), kStructRemoveResource, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(other.get(), kStructGetResource, StructBody(file, kStructTestType, id));
   EXPECT_TRUE(StructHeard(reply, kStructTestType, id, 3, file)) << "removed";
   EXPECT_EQ(reply.code(), -5);
   EXPECT_TRUE(reply.data.empty());
-  reply = StructAsk(editor.get(), kStructRemoveResource, StructBody(file, kStructTestType, id));
+  reply = apptest::Ask(editor.get(), kStructRemoveResource, StructBody(file, kStructTestType, id));
   EXPECT_EQ(reply.code(), -5) << "a second removal finds nothing";
 
   // A lock dies with its process.
-  reply = StructAsk(editor.get(), kStructForEditing, StructBody(file, 'PRQ7', 0));
+  reply = apptest::Ask(editor.get(), kStructForEditing, StructBody(file, 'PRQ7', 0));
   EXPECT_EQ(reply.code(), 0);
   EXPECT_TRUE(editor->Close());
   for (int tries = 0; tries < 1000; ++tries) {
-    reply = StructAsk(other.get(), kStructLockOwner, StructBody(file, 'PRQ7', 0));
+    reply = apptest::Ask(other.get(), kStructLockOwner, StructBody(file, 'PRQ7', 0));
     if (reply.data == Bytes{0, 0}) break;
   }
   EXPECT_EQ(reply.data, (Bytes{0, 0})) << "the ended process's lock went with it";
@@ -226,14 +214,7 @@ TEST(StructureRequestsServerTest, ReadsWithoutAFileTheUsersAndTheSmallAnswers) {
   const UInt32 file = StructBaseReference(session.get());
   ASSERT_NE(file, 0u);
   const UInt32 none = file + 1;
-  struct Case {
-    const char* what;
-    SInt16 code;
-    Bytes body;
-    SInt16 error;
-    Bytes data;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<apptest::RequestCase> cases = {
       {"24 without a file", kStructGetResource, StructBody(none, 'PRQ7', 0), -4, {}},
       {"24 for the users", kStructGetResource, StructBody(file, 'PAQ7', 0), 0, {0}},
       {"30 for the users", kStructIndexedResource, StructBody(file, 'PAQ7', 1), 0, {0}},
@@ -250,16 +231,11 @@ TEST(StructureRequestsServerTest, ReadsWithoutAFileTheUsersAndTheSmallAnswers) {
        {}},
   };
   Reply reply;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    reply = StructAsk(session.get(), c.code, c.body);
-    EXPECT_EQ(reply.code(), c.error);
-    EXPECT_EQ(reply.data, c.data);
-  }
+  apptest::ExpectAnswers(session.get(), cases);
 
   // The map of a small file is one reply whose first int32 is 0: the type
   // count, then per type its count, the type, ids and stamps.
-  reply = StructAsk(session.get(), kStructResourceMap, StructBody(file, 0, 0));
+  reply = apptest::Ask(session.get(), kStructResourceMap, StructBody(file, 0, 0));
   ASSERT_GE(reply.data.size(), 6u);
   EXPECT_EQ(platform::ReadBE32(reply.data.data()), 0u);
   const UInt16 types = platform::ReadBE16(&reply.data[4]);
@@ -292,20 +268,21 @@ TEST(StructureRequestsServerTest, ChangesNeedDesignAccessOrTheUserModeSettingFor
     Reply reply;
     // The sample opens design to everyone: the Designer narrows it to a
     // group of no one (design access group, int32 at 48 of 'PRQ7' 0).
-    reply = StructAsk(designer.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
+    reply = apptest::Ask(designer.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
     Bytes prefs = StructStamped(reply);
     ASSERT_GE(prefs.size(), 52u);
     platform::WriteBE32(prefs.data() + 48, 15999);
-    reply = StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'PRQ7', 0, prefs));
+    reply = apptest::Ask(designer.get(), kStructChangeResource, StructBody(file, 'PRQ7', 0, prefs));
     ASSERT_EQ(reply.code(), 0);
-    reply =
-        StructAsk(designer.get(), kStructAddResource, StructBody(file, kStructTestType, 5, {'a'}));
+    reply = apptest::Ask(designer.get(), kStructAddResource,
+                         StructBody(file, kStructTestType, 5, {'a'}));
     ASSERT_EQ(reply.code(), 0);
     // The users never leave the server, not even to a designer.
-    reply = StructAsk(designer.get(), kStructForEditing, StructBody(file, 'PAQ7', 0));
+    reply = apptest::Ask(designer.get(), kStructForEditing, StructBody(file, 'PAQ7', 0));
     EXPECT_EQ(reply.data, Bytes{0});
-    reply = StructAsk(designer.get(), kStructReleaseLock, StructBody(file, 'PAQ7', 0));
-    reply = StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'PAQ7', 1, false, false));
+    reply = apptest::Ask(designer.get(), kStructReleaseLock, StructBody(file, 'PAQ7', 0));
+    reply =
+        apptest::Ask(designer.get(), kStructBatch, StructBatchBody(file, 'PAQ7', 1, false, false));
     EXPECT_EQ(reply.data, (Bytes{0, 0, 0, 1, 0}));
     struct Case {
       SInt16 code;
@@ -333,15 +310,15 @@ TEST(StructureRequestsServerTest, ChangesNeedDesignAccessOrTheUserModeSettingFor
       SCOPED_TRACE(testing::Message()
                    << c.code << " " << std::string(reinterpret_cast<const char*>(&c.type), 4));
       const Bytes body = c.type == 0 ? Bytes(30, 0) : StructBody(file, c.type, c.id, c.data);
-      reply = StructAsk(clerk.get(), c.code, body);
+      reply = apptest::Ask(clerk.get(), c.code, body);
       if (userMode && c.opensInUserMode)
         EXPECT_EQ(reply.code(), 0);
       else
         EXPECT_EQ(reply.code(), -9991);
     }
-    reply = StructAsk(designer.get(), kStructGetResource, StructBody(file, kStructTestType, 5));
+    reply = apptest::Ask(designer.get(), kStructGetResource, StructBody(file, kStructTestType, 5));
     EXPECT_EQ(StructStamped(reply), userMode ? Bytes{'b'} : Bytes{'a'});
-    reply = StructAsk(designer.get(), kStructTableCount);
+    reply = apptest::Ask(designer.get(), kStructTableCount);
     EXPECT_EQ(reply.code(), 0);
     for (auto* session : {clerk.get(), designer.get()}) EXPECT_TRUE(session->Close());
     EXPECT_TRUE(harness.StopWithInterrupt());
@@ -356,12 +333,12 @@ TEST(StructureRequestsServerTest, ANewTableIsCountedAndAnnouncedToTheOtherMachin
   Reply reply;
   ASSERT_TRUE(other->EnableNotices(&reply));
   const UInt32 file = StructBaseReference(designer.get());
-  reply = StructAsk(designer.get(), kStructTableCount);
+  reply = apptest::Ask(designer.get(), kStructTableCount);
   ASSERT_EQ(reply.data.size(), 2u);
   const UInt16 before = platform::ReadBE16(reply.data.data());
-  reply = StructAsk(designer.get(), kStructAddTable, Bytes{0, 40, 0, 30, 0, 100, 0, 200});
+  reply = apptest::Ask(designer.get(), kStructAddTable, Bytes{0, 40, 0, 30, 0, 100, 0, 200});
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kStructTableCount);
+  reply = apptest::Ask(other.get(), kStructTableCount);
   ASSERT_EQ(reply.data.size(), 2u);
   EXPECT_EQ(platform::ReadBE16(reply.data.data()), before + 1);
   EXPECT_TRUE(StructHeard(reply, 'PRQ7', 0, 1, file));
@@ -386,7 +363,7 @@ TEST(StructureRequestsServerTest, FieldDefinitionsReplacedAndATableAddedWithThem
   ASSERT_TRUE(other->EnableNotices(&reply));
   const UInt32 file = StructBaseReference(designer.get());
   // The first 'FIQ7' with its id, through the batch.
-  reply = StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+  reply = apptest::Ask(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
   ASSERT_GE(reply.data.size(), 4u + 30u + 2u);
   const UInt32 length = platform::ReadBE32(reply.data.data());
   ASSERT_EQ(reply.data.size(), 4u + length + 2u);
@@ -396,17 +373,17 @@ TEST(StructureRequestsServerTest, FieldDefinitionsReplacedAndATableAddedWithThem
   platform::WriteBE16(definitions.data() + 6, 1);
   // Name becomes indexed: the field's first flag byte at 30 + 66 + 48.
   definitions[30 + 66 + 48] |= 0x80;
-  reply = StructAsk(designer.get(), kStructReplaceFields, definitions);
+  reply = apptest::Ask(designer.get(), kStructReplaceFields, definitions);
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kStructGetResource, StructBody(file, 'FIQ7', id));
+  reply = apptest::Ask(other.get(), kStructGetResource, StructBody(file, 'FIQ7', id));
   EXPECT_TRUE(StructHeard(reply, 'FIQ7', id, 2, file));
   const Bytes stored = StructStamped(reply);
   ASSERT_EQ(stored.size(), definitions.size());
   EXPECT_EQ(stored[30 + 66 + 48] & 0x80, 0x80) << "the new definitions are stored";
 
-  reply = StructAsk(designer.get(), kStructAddTableWithFields, definitions);
+  reply = apptest::Ask(designer.get(), kStructAddTableWithFields, definitions);
   EXPECT_EQ(reply.code(), 0);
-  reply = StructAsk(other.get(), kStructTableCount);
+  reply = apptest::Ask(other.get(), kStructTableCount);
   EXPECT_EQ(reply.data, (Bytes{0, 2}));
   for (auto* session : {designer.get(), other.get()}) EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
@@ -420,14 +397,14 @@ TEST(StructureRequestsServerTest, DefinitionsBeforeALogInEndTheConnection) {
   auto designer = harness.ConnectAsDesigner();
   const UInt32 file = StructBaseReference(designer.get());
   Reply reply =
-      StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+      apptest::Ask(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
   ASSERT_GE(reply.data.size(), 6u);
   const SInt16 id = SInt16(platform::ReadBE16(&reply.data[reply.data.size() - 2]));
   auto stranger = harness.Connect();
   ASSERT_TRUE(harness.lastConnectSucceeded());
-  reply = StructAsk(stranger.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
+  reply = apptest::Ask(stranger.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
   EXPECT_EQ(reply.code(), 0) << "the table directory is open before a log-in";
-  reply = StructAsk(stranger.get(), kStructGetResource, StructBody(file, 'FIQ7', id));
+  reply = apptest::Ask(stranger.get(), kStructGetResource, StructBody(file, 'FIQ7', id));
   EXPECT_EQ(reply.code(), 0);
   EXPECT_GT(reply.data.size(), 30u + 4u) << "the data is still sent";
   EXPECT_FALSE(stranger->Request(kStructTableCount, {}, &reply)) << "then the connection ends";
@@ -479,26 +456,26 @@ TEST(StructureRequestsServerTest, ShortBodiesAndMalformedDefinitionsAreRefusedIn
       {"67 of an unknown type", kStructAddTableWithFields, unknownType, 4003},
   };
   Reply reply;
-  reply = StructAsk(session.get(), kStructTableCount);
+  reply = apptest::Ask(session.get(), kStructTableCount);
   const Bytes tables = reply.data;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reply = StructAsk(session.get(), c.code, c.body);
+    reply = apptest::Ask(session.get(), c.code, c.body);
     EXPECT_EQ(reply.code(), c.answer);
     EXPECT_TRUE(reply.data.empty());
   }
   // 68 names its table at +6: a table that does not exist.
   Bytes noTable(30, 0);
   platform::WriteBE16(noTable.data() + 6, 99);
-  reply = StructAsk(session.get(), kStructReplaceFields, noTable);
+  reply = apptest::Ask(session.get(), kStructReplaceFields, noTable);
   EXPECT_EQ(reply.code(), -9972);
   Bytes malformed = unknownType;
   platform::WriteBE16(malformed.data() + 6, 1);
-  reply = StructAsk(session.get(), kStructReplaceFields, malformed);
+  reply = apptest::Ask(session.get(), kStructReplaceFields, malformed);
   EXPECT_EQ(reply.code(), -1);
-  reply = StructAsk(session.get(), kStructTableCount);
+  reply = apptest::Ask(session.get(), kStructTableCount);
   EXPECT_EQ(reply.data, tables) << "no table was added";
-  reply = StructAsk(session.get(), kStructGetResource, StructBody(file, 'FIQ7', 900));
+  reply = apptest::Ask(session.get(), kStructGetResource, StructBody(file, 'FIQ7', 900));
   EXPECT_EQ(reply.code(), -5) << "nothing was stored";
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
@@ -515,7 +492,7 @@ TEST(StructureRequestsServerTest, AChangedMethodListIsLookedUpAfresh) {
   ASSERT_TRUE(harness.Start());
   auto designer = harness.ConnectAs("Designer");
   const UInt32 file = StructBaseReference(designer.get());
-  Reply reply = StructAsk(designer.get(), kStructGetResource, StructBody(file, 'TPQ7', 0));
+  Reply reply = apptest::Ask(designer.get(), kStructGetResource, StructBody(file, 'TPQ7', 0));
   auto entry = [](const std::string& name, SInt16 codeId) {
     Bytes e(44, 0);
     e[0] = UInt8(name.size());
@@ -530,7 +507,8 @@ TEST(StructureRequestsServerTest, AChangedMethodListIsLookedUpAfresh) {
     // A structure without methods gets a list of one through 25 first.
     list = entry("FirstMethod", 32000);
     ASSERT_EQ(
-        StructAsk(designer.get(), kStructAddResource, StructBody(file, 'TPQ7', 0, list)).code(), 0);
+        apptest::Ask(designer.get(), kStructAddResource, StructBody(file, 'TPQ7', 0, list)).code(),
+        0);
   }
   ASSERT_EQ(list.size() % 44, 0u);
   // 146 answers the number of the process it started for a method it found,
@@ -543,21 +521,21 @@ TEST(StructureRequestsServerTest, AChangedMethodListIsLookedUpAfresh) {
     body[32] = UInt8(process.size());
     std::copy(process.begin(), process.end(), body.begin() + 33);
     platform::WriteBE32(body.data() + 64, UInt32(-1));
-    const Reply r = StructAsk(designer.get(), 146, body);
+    const Reply r = apptest::Ask(designer.get(), 146, body);
     return r.data.size() == 4 && platform::ReadBE32(r.data.data()) != 0;
   };
   EXPECT_FALSE(found("FreshMethod"));
   Bytes changed = list;
   const Bytes fresh = entry("FreshMethod", 32001);
   changed.insert(changed.end(), fresh.begin(), fresh.end());
-  reply = StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'TPQ7', 0, changed));
+  reply = apptest::Ask(designer.get(), kStructChangeResource, StructBody(file, 'TPQ7', 0, changed));
   ASSERT_EQ(reply.code(), 0);
   EXPECT_TRUE(found("FreshMethod")) << "the count and the indexes follow";
   // Renamed in place: the old name is gone from the indexes.
   Bytes renamed = list;
   const Bytes other = entry("OtherMethod", 32001);
   renamed.insert(renamed.end(), other.begin(), other.end());
-  reply = StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'TPQ7', 0, renamed));
+  reply = apptest::Ask(designer.get(), kStructChangeResource, StructBody(file, 'TPQ7', 0, renamed));
   ASSERT_EQ(reply.code(), 0);
   EXPECT_FALSE(found("FreshMethod"));
   EXPECT_TRUE(found("OtherMethod"));
@@ -589,12 +567,12 @@ TEST(StructureRequestsServerTest, ATriggerAndItsCodeChangedThroughTheStructureRu
   ASSERT_NE(file, 0u);
   constexpr SInt16 kTrigger = 30000;
   constexpr SInt16 kSaveNew = 55, kDelete = 8, kLoad = 2;
-  ASSERT_EQ(StructAsk(designer.get(), kStructAddResource,
-                      StructBody(file, 'CCQ7', kTrigger, StructAnsweringMethod(4)))
+  ASSERT_EQ(apptest::Ask(designer.get(), kStructAddResource,
+                         StructBody(file, 'CCQ7', kTrigger, StructAnsweringMethod(4)))
                 .code(),
             0);
   Reply reply =
-      StructAsk(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+      apptest::Ask(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
   ASSERT_GE(reply.data.size(), 4u + 30u + 2u);
   const UInt32 length = platform::ReadBE32(reply.data.data());
   ASSERT_EQ(reply.data.size(), 4u + length + 2u);
@@ -604,7 +582,7 @@ TEST(StructureRequestsServerTest, ATriggerAndItsCodeChangedThroughTheStructureRu
   // A new record of table 1 (its number comes back), then an attempt to
   // delete it; 2 tells whether it is still there.
   auto newRecord = [&] {
-    const Reply r = StructAsk(designer.get(), kSaveNew, Bytes{0xFF, 0xFF});
+    const Reply r = apptest::Ask(designer.get(), kSaveNew, Bytes{0xFF, 0xFF});
     EXPECT_EQ(r.code(), 0);
     return r.data.size() == 4 ? SInt32(platform::ReadBE32(r.data.data())) : -1;
   };
@@ -612,8 +590,8 @@ TEST(StructureRequestsServerTest, ATriggerAndItsCodeChangedThroughTheStructureRu
     Bytes body(6);
     platform::WriteBE32(body.data(), UInt32(record));
     platform::WriteBE16(body.data() + 4, 1);
-    StructAsk(designer.get(), kDelete, body);
-    return StructAsk(designer.get(), kLoad, body).code() == 0;
+    apptest::Ask(designer.get(), kDelete, body);
+    return apptest::Ask(designer.get(), kLoad, body).code() == 0;
   };
   const SInt32 first = newRecord();
   ASSERT_GE(first, 0);
@@ -623,15 +601,15 @@ TEST(StructureRequestsServerTest, ATriggerAndItsCodeChangedThroughTheStructureRu
   platform::WriteBE16(definitions.data() + 2, UInt16(kTrigger));
   definitions[26] = 1;
   ASSERT_EQ(
-      StructAsk(designer.get(), kStructChangeResource, StructBody(file, 'FIQ7', id, definitions))
+      apptest::Ask(designer.get(), kStructChangeResource, StructBody(file, 'FIQ7', id, definitions))
           .code(),
       0);
   const SInt32 second = newRecord();
   EXPECT_TRUE(survivesDeletion(second)) << "the trigger refuses (answers 4)";
   EXPECT_TRUE(survivesDeletion(second)) << "its code is kept and refuses again";
 
-  ASSERT_EQ(StructAsk(designer.get(), kStructChangeResource,
-                      StructBody(file, 'CCQ7', kTrigger, StructAnsweringMethod(0)))
+  ASSERT_EQ(apptest::Ask(designer.get(), kStructChangeResource,
+                         StructBody(file, 'CCQ7', kTrigger, StructAnsweringMethod(0)))
                 .code(),
             0);
   EXPECT_FALSE(survivesDeletion(second)) << "the new code runs and lets it go";
@@ -650,30 +628,30 @@ TEST(StructureRequestsServerTest, ATableFromDefinitionsTakesAndReleasesTheDirect
   auto adder = StructClient(&harness, "Adder");
   const UInt32 file = StructBaseReference(adder.get());
   Reply reply =
-      StructAsk(adder.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, false, false));
+      apptest::Ask(adder.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, false, false));
   ASSERT_GE(reply.data.size(), 4u + 30u);
   const Bytes definitions(reply.data.begin() + 4,
                           reply.data.begin() + 4 + platform::ReadBE32(reply.data.data()));
   const Bytes directory = StructBody(file, 'PRQ7', 0);
-  auto tables = [&] { return StructAsk(adder.get(), kStructTableCount).data; };
+  auto tables = [&] { return apptest::Ask(adder.get(), kStructTableCount).data; };
 
-  ASSERT_EQ(StructAsk(editor.get(), kStructForEditing, directory).code(), 0);
-  EXPECT_EQ(StructAsk(adder.get(), kStructAddTableWithFields, definitions).code(), -9980);
+  ASSERT_EQ(apptest::Ask(editor.get(), kStructForEditing, directory).code(), 0);
+  EXPECT_EQ(apptest::Ask(adder.get(), kStructAddTableWithFields, definitions).code(), -9980);
   EXPECT_EQ(tables(), (Bytes{0, 1})) << "nothing was added";
-  ASSERT_EQ(StructAsk(editor.get(), kStructReleaseLock, directory).code(), 0);
+  ASSERT_EQ(apptest::Ask(editor.get(), kStructReleaseLock, directory).code(), 0);
 
-  EXPECT_EQ(StructAsk(adder.get(), kStructAddTableWithFields, definitions).code(), 0);
+  EXPECT_EQ(apptest::Ask(adder.get(), kStructAddTableWithFields, definitions).code(), 0);
   EXPECT_EQ(tables(), (Bytes{0, 2}));
-  EXPECT_EQ(StructAsk(editor.get(), kStructLockOwner, directory).data, (Bytes{0, 0}))
+  EXPECT_EQ(apptest::Ask(editor.get(), kStructLockOwner, directory).data, (Bytes{0, 0}))
       << "the lock 67 took is released";
 
   // The editor's own lock stays with it after its own 67.
-  ASSERT_EQ(StructAsk(editor.get(), kStructForEditing, directory).code(), 0);
-  const Bytes owner = StructAsk(adder.get(), kStructLockOwner, directory).data;
+  ASSERT_EQ(apptest::Ask(editor.get(), kStructForEditing, directory).code(), 0);
+  const Bytes owner = apptest::Ask(adder.get(), kStructLockOwner, directory).data;
   ASSERT_NE(owner, (Bytes{0, 0}));
-  EXPECT_EQ(StructAsk(editor.get(), kStructAddTableWithFields, definitions).code(), 0);
+  EXPECT_EQ(apptest::Ask(editor.get(), kStructAddTableWithFields, definitions).code(), 0);
   EXPECT_EQ(tables(), (Bytes{0, 3}));
-  EXPECT_EQ(StructAsk(adder.get(), kStructLockOwner, directory).data, owner);
+  EXPECT_EQ(apptest::Ask(adder.get(), kStructLockOwner, directory).data, owner);
   for (auto* session : {editor.get(), adder.get()}) EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }

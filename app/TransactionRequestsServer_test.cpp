@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "app/ServerRequestsForTests.h"
 #include "client/ClientSession.h"
 #include "platform/Endian.h"
 
@@ -67,30 +68,17 @@ class TransactionRequestsServerTest : public ::testing::Test {
   std::unique_ptr<ClientSession> Client(const std::string& processName) {
     q7client::SessionOptions options;
     options.processName = processName;
-    auto session = harness_.Connect(options);
-    EXPECT_TRUE(harness_.lastConnectSucceeded());
-    q7client::HandshakeAnswer answer;
-    EXPECT_TRUE(session->Handshake(true, &answer));
-    SInt16 result = -1;
-    EXPECT_TRUE(session->Login("Designer", "", &result));
-    EXPECT_EQ(result, 0);
-    return session;
-  }
-  static Reply Ask(ClientSession* session, SInt16 code, const Bytes& body = {}) {
-    Reply reply;
-    EXPECT_TRUE(session->Request(code, body, &reply))
-        << code << ": " << q7client::DescribeSessionError(session->lastError());
-    return reply;
+    return harness_.ConnectAs("Designer", options);
   }
   static SInt16 ProcessNumber(ClientSession* session, const std::string& name) {
     Bytes body(name.size() + 1);
     body[0] = UInt8(name.size());
     std::copy(name.begin(), name.end(), body.begin() + 1);
-    const Reply reply = Ask(session, kFindProcess, body);
+    const Reply reply = apptest::Ask(session, kFindProcess, body);
     return reply.data.size() == 2 ? SInt16(platform::ReadBE16(reply.data.data())) : SInt16(-1);
   }
   static SInt16 OwnerOf(ClientSession* session, SInt32 record) {
-    const Reply reply = Ask(session, kLockOwner, TxnRecordAndTable(record, 1));
+    const Reply reply = apptest::Ask(session, kLockOwner, TxnRecordAndTable(record, 1));
     EXPECT_EQ(reply.error, 0);
     return reply.data.size() == 2 ? SInt16(platform::ReadBE16(reply.data.data())) : SInt16(-99);
   }
@@ -105,9 +93,9 @@ class TransactionRequestsServerTest : public ::testing::Test {
 TEST_F(TransactionRequestsServerTest, AnExclusiveTransactionHoldsTheOthersAndAQuitUntilItEnds) {
   auto holder = Client("Holder");
   auto other = Client("Other");
-  ASSERT_EQ(Ask(holder.get(), kStartTxn, TxnInt16(1)).error, 0);
+  ASSERT_EQ(apptest::Ask(holder.get(), kStartTxn, TxnInt16(1)).error, 0);
   // Started again while open: nothing changes, 0.
-  ASSERT_EQ(Ask(holder.get(), kStartTxn, TxnInt16(1)).error, 0);
+  ASSERT_EQ(apptest::Ask(holder.get(), kStartTxn, TxnInt16(1)).error, 0);
 
   ASSERT_TRUE(other->BeginRequest(kTableCount, {}));
   // The holder's own requests pass; the other's, sent first, still waits.
@@ -124,7 +112,7 @@ TEST_F(TransactionRequestsServerTest, AnExclusiveTransactionHoldsTheOthersAndAQu
 
   // Validated with no list: the engine's result, then each table's current
   // record (none), in the data; 0 in the header.
-  const Reply validated = Ask(holder.get(), kValidateTxn);
+  const Reply validated = apptest::Ask(holder.get(), kValidateTxn);
   ASSERT_EQ(validated.error, 0);
   ASSERT_EQ(validated.data.size(), size_t(4 + 4 * kFixtureTables));
   EXPECT_EQ(SInt32(platform::ReadBE32(validated.data.data())), 0);
@@ -143,18 +131,18 @@ TEST_F(TransactionRequestsServerTest, CancellingOrLosingTheHolderLetsTheOthersGo
   auto other = Client("Other");
   {
     auto holder = Client("Holder");
-    ASSERT_EQ(Ask(holder.get(), kStartTxn, TxnInt16(1)).error, 0);
+    ASSERT_EQ(apptest::Ask(holder.get(), kStartTxn, TxnInt16(1)).error, 0);
     ASSERT_TRUE(other->BeginRequest(kTableCount, {}));
     EXPECT_EQ(OwnerOf(holder.get(), 5), -1);
     Reply waiting;
     EXPECT_FALSE(Answered(other.get(), &waiting));
-    ASSERT_EQ(Ask(holder.get(), kCancelTxn).error, 0);
+    ASSERT_EQ(apptest::Ask(holder.get(), kCancelTxn).error, 0);
     ASSERT_TRUE(other->ReadReply(kTableCount, &waiting));
     EXPECT_EQ(waiting.error, 0);
 
     // Held again, then the connection goes without a word: its process
     // ends and its transaction with it.
-    ASSERT_EQ(Ask(holder.get(), kStartTxn, TxnInt16(1)).error, 0);
+    ASSERT_EQ(apptest::Ask(holder.get(), kStartTxn, TxnInt16(1)).error, 0);
     ASSERT_TRUE(other->BeginRequest(kTableCount, {}));
     EXPECT_EQ(OwnerOf(holder.get(), 5), -1);
     EXPECT_FALSE(Answered(other.get(), &waiting));
@@ -163,8 +151,8 @@ TEST_F(TransactionRequestsServerTest, CancellingOrLosingTheHolderLetsTheOthersGo
   ASSERT_TRUE(other->ReadReply(kTableCount, &released));
   EXPECT_EQ(released.error, 0);
   // The server is free: the other client can hold it in turn.
-  EXPECT_EQ(Ask(other.get(), kStartTxn, TxnInt16(1)).error, 0);
-  EXPECT_EQ(Ask(other.get(), kCancelTxn).error, 0);
+  EXPECT_EQ(apptest::Ask(other.get(), kStartTxn, TxnInt16(1)).error, 0);
+  EXPECT_EQ(apptest::Ask(other.get(), kCancelTxn).error, 0);
 }
 
 TEST_F(TransactionRequestsServerTest, LocksOfAnotherProcessStayAndAreReported) {
@@ -175,17 +163,17 @@ TEST_F(TransactionRequestsServerTest, LocksOfAnotherProcessStayAndAreReported) {
 
   // A number no record ever had, unlocked: -1.
   EXPECT_EQ(OwnerOf(second.get(), 7), -1);
-  ASSERT_EQ(Ask(first.get(), kLock, TxnRecordAndTable(7, 1)).error, 0);
+  ASSERT_EQ(apptest::Ask(first.get(), kLock, TxnRecordAndTable(7, 1)).error, 0);
   EXPECT_EQ(OwnerOf(second.get(), 7), firstNumber);
   // Another process's lock stays whichever kind is asked for.
-  EXPECT_EQ(Ask(second.get(), kToSecondKind, TxnRecordAndTable(7, 1)).error, 0);
+  EXPECT_EQ(apptest::Ask(second.get(), kToSecondKind, TxnRecordAndTable(7, 1)).error, 0);
   EXPECT_EQ(OwnerOf(second.get(), 7), firstNumber);
-  EXPECT_EQ(Ask(second.get(), kToFirstKind, TxnRecordAndTable(7, 1)).error, 0);
+  EXPECT_EQ(apptest::Ask(second.get(), kToFirstKind, TxnRecordAndTable(7, 1)).error, 0);
   EXPECT_EQ(OwnerOf(second.get(), 7), firstNumber);
   // The owner's own switches keep the record its, in either kind.
-  EXPECT_EQ(Ask(first.get(), kToSecondKind, TxnRecordAndTable(7, 1)).error, 0);
+  EXPECT_EQ(apptest::Ask(first.get(), kToSecondKind, TxnRecordAndTable(7, 1)).error, 0);
   EXPECT_EQ(OwnerOf(second.get(), 7), firstNumber);
-  EXPECT_EQ(Ask(first.get(), kToFirstKind, TxnRecordAndTable(7, 1)).error, 0);
+  EXPECT_EQ(apptest::Ask(first.get(), kToFirstKind, TxnRecordAndTable(7, 1)).error, 0);
   EXPECT_EQ(OwnerOf(second.get(), 7), firstNumber);
   // The owner's end releases it.
   first.reset();
@@ -248,12 +236,12 @@ TEST_F(TransactionRequestsServerTest, HostileBodiesAndNumbersAreAnsweredInStep) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Reply reply = Ask(client.get(), c.code, c.body);
+    const Reply reply = apptest::Ask(client.get(), c.code, c.body);
     EXPECT_EQ(reply.error, c.error);
     EXPECT_EQ(reply.data, c.data);
   }
   // In step after all of them.
-  const Reply count = Ask(client.get(), kTableCount);
+  const Reply count = apptest::Ask(client.get(), kTableCount);
   EXPECT_EQ(count.error, 0);
 }
 

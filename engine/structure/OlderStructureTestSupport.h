@@ -139,51 +139,50 @@ inline std::vector<std::string> TableNames(const std::vector<OldTable>& tables) 
   return names;
 }
 
-// 'FIQ7': the 24-byte header, 46 bytes a field (no index: index number
-// -1), and the spare field record the old layout kept (70 + 46n bytes).
-inline Bytes OldTableStructure(const OldTable& t) {
-  Bytes b(24 + 46 * (t.fields.size() + 1), 0);
+// Where a layout of 'FIQ7' keeps what the builders write: after the
+// header (the field count at 0, the trigger and form list ids at 2 and 4,
+// the box at 14), one record a field with its name, its type right after
+// the name, its alpha length, its index number and its subtable's id.
+struct TableLayout {
+  size_t header, field, nameRoom, alphaAt, indexAt, subtableAt;
+  bool spareField;  // a last, empty field record
+};
+inline constexpr TableLayout kOldTableLayout{24, 46, 16, 18, 26, 30, true};
+inline constexpr TableLayout kCurrentTableLayout{30, 66, 32, 34, 44, 48, false};
+
+// That table in a layout, with the box given; no field has an index
+// (index number -1).
+inline Bytes TableStructureImage(const OldTable& t, const TableLayout& layout, const Rect& box) {
+  const size_t records = t.fields.size() + (layout.spareField ? 1 : 0);
+  Bytes b(layout.header + layout.field * records, 0);
   Put16(b, 0, SInt16(t.fields.size()));
   Put16(b, 2, t.triggerId);
   Put16(b, 4, t.formListId);
-  Put16(b, 14, t.box.top);
-  Put16(b, 16, t.box.left);
-  Put16(b, 18, t.box.bottom);
-  Put16(b, 20, t.box.right);
+  Put16(b, 14, box.top);
+  Put16(b, 16, box.left);
+  Put16(b, 18, box.bottom);
+  Put16(b, 20, box.right);
   for (size_t f = 0; f < t.fields.size(); ++f) {
-    const size_t at = 24 + 46 * f;
+    const size_t at = layout.header + layout.field * f;
     const OldField& field = t.fields[f];
-    PutName(b, at, field.name, 16);
-    b[at + 16] = field.type;
-    Put16(b, at + 18, field.alphaLength);
-    Put16(b, at + 26, -1);  // the index number
-    if (field.type == 7) Put16(b, at + 30, field.subtableId);
+    PutName(b, at, field.name, layout.nameRoom);
+    b[at + layout.nameRoom] = field.type;
+    Put16(b, at + layout.alphaAt, field.alphaLength);
+    Put16(b, at + layout.indexAt, -1);
+    if (field.type == 7) Put16(b, at + layout.subtableAt, field.subtableId);
   }
   return b;
 }
-// The current 'FIQ7' of that table: a 30-byte header, 66 bytes a field,
-// no spare record. Boxes were drawn with narrower type: the left edge
-// widens by half and the box keeps its width.
+// 'FIQ7' as stored by the previous generation: 70 + 46n bytes.
+inline Bytes OldTableStructure(const OldTable& t) {
+  return TableStructureImage(t, kOldTableLayout, t.box);
+}
+// The current 'FIQ7' of that table: 30 + 66n bytes. Boxes were drawn with
+// narrower type: the left edge widens by half and the box keeps its width.
 inline Bytes ConvertedTableStructure(const OldTable& t) {
-  Bytes b(30 + 66 * t.fields.size(), 0);
-  Put16(b, 0, SInt16(t.fields.size()));
-  Put16(b, 2, t.triggerId);
-  Put16(b, 4, t.formListId);
   const SInt16 left = SInt16(t.box.left * 3 / 2);
-  Put16(b, 14, t.box.top);
-  Put16(b, 16, left);
-  Put16(b, 18, t.box.bottom);
-  Put16(b, 20, left + t.box.right - t.box.left);
-  for (size_t f = 0; f < t.fields.size(); ++f) {
-    const size_t at = 30 + 66 * f;
-    const OldField& field = t.fields[f];
-    PutName(b, at, field.name, 32);
-    b[at + 32] = field.type;
-    Put16(b, at + 34, field.alphaLength);
-    Put16(b, at + 44, -1);  // the index number
-    if (field.type == 7) Put16(b, at + 48, field.subtableId);
-  }
-  return b;
+  const Rect box{t.box.top, left, t.box.bottom, SInt16(left + t.box.right - t.box.left)};
+  return TableStructureImage(t, kCurrentTableLayout, box);
 }
 
 // 'WNQ7' 0: 16 bytes a table; 32 in the current form.
