@@ -106,32 +106,6 @@ class OpeningRefusalServerTest : public apptest::CreatedDatabaseFixture {
   }
   static off_t SizeOf(const std::string& path) { return off_t(fs::file_size(path)); }
 
-  // A server that died right after a commit: the journal of the data file
-  // holds text at the address answered, which the data file itself lacks.
-  static SInt32 CrashAfterACommit(const std::string& data, const std::string& text) {
-    EXPECT_EQ(AttachDataFile(FSRef{data}, false), noErr);
-    EXPECT_EQ(OpenCacheJournal(FSRef{data}), noErr);
-    const SInt32 address = AllocateDataFileSpace(256);
-    if (address <= 0) return 0;
-    WriteDataBehind(address, text.data(), SInt32(text.size()), kCacheKindRecordImage);
-    EXPECT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
-    DiscardDataFileCache();
-    for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
-      if (d.openFile) {
-        EXPECT_EQ(FSCloseFork(d.openFile), noErr);
-        d.openFile = 0;
-      }
-    engine_data::DataFileForTests() = DataFileState{};
-    return address;
-  }
-  // count bytes of a file at the offset of a data address in segment 1.
-  static std::string StoredAt(const std::string& path, SInt32 address, std::size_t count) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(OffsetOfAddress(address));
-    std::string bytes(count, '\0');
-    in.read(bytes.data(), std::streamsize(count));
-    return bytes;
-  }
   // Whether the journal of a data file owes it commits.
   static bool JournalOwes(const std::string& data) {
     bool owes = false;
@@ -249,10 +223,10 @@ TEST_F(OpeningRefusalServerTest, AJournalThatOwesCommitsIsKeptForTheOpeningThatI
     SCOPED_TRACE(c.name);
     RestoreFolders(clean);
     ASSERT_EQ(SetCachePoolLimits(1 << 20), noErr);
-    const SInt32 address = CrashAfterACommit(Data(c.database), text);
+    const SInt32 address = apptest::CrashAfterACommit(Data(c.database), text);
     ASSERT_GT(address, 0);
     ASSERT_TRUE(JournalOwes(Data(c.database)));
-    ASSERT_NE(StoredAt(Data(c.database), address, text.size()), text);
+    ASSERT_NE(apptest::StoredAt(Data(c.database), address, text.size()), text);
     c.damage();
     const auto shop = RefusalFolderContents(dir_ + "/Shop");
     const auto other = RefusalFolderContents(dir_ + "/Other");
@@ -273,7 +247,7 @@ TEST_F(OpeningRefusalServerTest, AJournalThatOwesCommitsIsKeptForTheOpeningThatI
     EXPECT_TRUE(server.WaitFor("serving")) << server.output();
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Exit(), 0) << server.output();
-    EXPECT_EQ(StoredAt(Data(c.database), address, text.size()), text);
+    EXPECT_EQ(apptest::StoredAt(Data(c.database), address, text.size()), text);
     EXPECT_FALSE(JournalOwes(Data(c.database)));
   }
 }

@@ -41,7 +41,10 @@
 #include <vector>
 
 #include "app/NewStructureForTests.h"
+#include "engine/data/DataAddress.h"
+#include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/SegmentAllocation.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -415,6 +418,37 @@ inline ::testing::AssertionResult ClosePeopleData() {
     return ::testing::AssertionFailure()
            << "ShutLogFile " << logErr << ", CloseDataSegments " << dataErr;
   return ::testing::AssertionSuccess();
+}
+
+// ---- A server that dies after a commit.
+
+// The process dies right after a commit of `text` to the data file at
+// `data`: its journal holds the text at the address answered (0 when no
+// space could be had), which the data file itself lacks. Nothing of the
+// data file is left open; the cache pool stays as it was.
+inline SInt32 CrashAfterACommit(const std::string& data, const std::string& text) {
+  EXPECT_EQ(AttachDataFile(FSRef{data}, false), noErr);
+  EXPECT_EQ(OpenCacheJournal(FSRef{data}), noErr);
+  const SInt32 address = AllocateDataFileSpace(256);
+  if (address <= 0) return 0;
+  WriteDataBehind(address, text.data(), SInt32(text.size()), kCacheKindRecordImage);
+  EXPECT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+  DiscardDataFileCache();
+  for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
+    if (d.openFile) {
+      EXPECT_EQ(FSCloseFork(d.openFile), noErr);
+      d.openFile = 0;
+    }
+  engine_data::DataFileForTests() = DataFileState{};
+  return address;
+}
+// `count` bytes of a data file (its first segment) at a data address.
+inline std::string StoredAt(const std::string& path, SInt32 address, std::size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(OffsetOfAddress(address));
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), std::streamsize(count));
+  return bytes;
 }
 
 }  // namespace apptest

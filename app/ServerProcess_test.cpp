@@ -431,33 +431,12 @@ TEST_F(ServerProcessTest, TheOpeningReplaysTheJournalAndTheQuitLeavesItEmpty) {
   PrepareEngine();
   ASSERT_EQ(FormatNewDataFile({{FSRef{path}, 0}}, 2, 1), noErr);
   ASSERT_EQ(CloseDataSegments(), noErr);
-  ASSERT_EQ(AttachDataFile(FSRef{path}, false), noErr);
-  ASSERT_EQ(OpenCacheJournal(FSRef{path}), noErr);
-  const SInt32 address = AllocateDataFileSpace(256);
-  ASSERT_GT(address, 0);
   const std::string text = "committed before the crash";
-  WriteDataBehind(address, text.data(), SInt32(text.size()), kCacheKindRecordImage);
-  ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
   // The process dies: nothing but the journal reached the disk.
-  DiscardDataFileCache();
-  for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
-    if (d.openFile) {
-      EXPECT_EQ(FSCloseFork(d.openFile), noErr);
-      d.openFile = 0;
-    }
-  engine_data::DataFileForTests() = DataFileState{};
+  const SInt32 address = apptest::CrashAfterACommit(path, text);
+  ASSERT_GT(address, 0);
   EXPECT_EQ(SetCachePoolLimits(0), noErr);
-  auto stored = [&] {
-    std::vector<UInt8> bytes(text.size());
-    SInt16 ref = 0;
-    if (FSOpenFork(FSRef{path}, fsRdPerm, &ref) != noErr) return std::string();
-    SInt32 got = 0;
-    EXPECT_EQ(FSReadFork(ref, fsFromStart, OffsetOfAddress(address), SInt32(bytes.size()),
-                         bytes.data(), &got),
-              noErr);
-    EXPECT_EQ(FSCloseFork(ref), noErr);
-    return std::string(bytes.begin(), bytes.end());
-  };
+  auto stored = [&] { return apptest::StoredAt(path, address, text.size()); };
   ASSERT_NE(stored(), text);
 
   ServerChild server({structure});
