@@ -87,15 +87,24 @@ class OpeningOutcomeServerTest : public ::testing::Test {
   }
 
  protected:
-  void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7opening.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-  }
+  void SetUp() override { MakeFolder(); }
   void TearDown() override {
     OpenTableStructures().Clear();
     IgnoreError(SetCachePoolLimits(0), "the pool is only released");
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+  }
+
+  // A folder of its own for the database, readable by a server that
+  // switches user.
+  void MakeFolder() {
+    dir_ = platform::test::MakeTempFolder("q7opening.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+  }
+  // The next case starts in an empty folder.
+  void FreshFolder() {
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+    MakeFolder();
   }
 
   // The structure: one table, People (Id longint, indexed when asked; Name
@@ -201,10 +210,7 @@ TEST_F(OpeningOutcomeServerTest, AnUnusableLogRefusesTheOpeningAndChangesNothing
       EXPECT_EQ(FSCloseFork(sHeld), noErr);
       sHeld = 0;
     }
-    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
-    dir_ = platform::test::MakeTempFolder("q7opening.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
+    ASSERT_NO_FATAL_FAILURE(FreshFolder());
   }
 }
 
@@ -309,10 +315,7 @@ TEST_F(OpeningOutcomeServerTest, TheOpeningBuildsEveryIndexItQueues) {
     EXPECT_EQ(again.Stop(), 0) << again.output();
     EXPECT_EQ(again.output().find("was built"), std::string::npos) << again.output();
 
-    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
-    dir_ = platform::test::MakeTempFolder("q7opening.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
+    ASSERT_NO_FATAL_FAILURE(FreshFolder());
   }
 }
 
@@ -366,10 +369,7 @@ TEST_F(OpeningOutcomeServerTest, AFileTheServerCannotWriteIsRefusedInWords) {
     }
     EXPECT_EQ(StoredRecords(), 5);
 
-    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
-    dir_ = platform::test::MakeTempFolder("q7opening.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
+    ASSERT_NO_FATAL_FAILURE(FreshFolder());
   }
 }
 

@@ -235,27 +235,28 @@ struct OldProjectMethod {
   std::string name;
   SInt16 methodId = 0;
 };
-// 'TPQ7' 0: 28 bytes a method (the name in 16 bytes, the 'CCQ7' id at 16,
-// four words from 20, the first of them 1).
-inline Bytes OldProjectMethods(const std::vector<OldProjectMethod>& methods) {
-  Bytes b(28 * methods.size(), 0);
+// 'TPQ7' 0 with `entry` bytes a method: its name in `nameRoom` bytes, its
+// 'CCQ7' id right after the name, four words from `wordsAt`, the first of
+// them 1.
+inline Bytes ProjectMethodsImage(const std::vector<OldProjectMethod>& methods, size_t entry,
+                                 size_t nameRoom, size_t wordsAt) {
+  Bytes b(entry * methods.size(), 0);
   for (size_t m = 0; m < methods.size(); ++m) {
-    PutName(b, 28 * m, methods[m].name, 16);
-    Put16(b, 28 * m + 16, methods[m].methodId);
-    Put16(b, 28 * m + 20, 1);
+    PutName(b, entry * m, methods[m].name, nameRoom);
+    Put16(b, entry * m + nameRoom, methods[m].methodId);
+    Put16(b, entry * m + wordsAt, 1);
   }
   return b;
 }
-// The current 'TPQ7' 0: 44 bytes a method (the name in 32 bytes, the id at
-// 32, the four words from 36).
+// As the previous generation stored it: 28 bytes a method, the name in 16
+// bytes, the words from 20.
+inline Bytes OldProjectMethods(const std::vector<OldProjectMethod>& methods) {
+  return ProjectMethodsImage(methods, 28, 16, 20);
+}
+// The current form: 44 bytes a method, the name in 32 bytes, the words
+// from 36.
 inline Bytes ConvertedProjectMethods(const std::vector<OldProjectMethod>& methods) {
-  Bytes b(44 * methods.size(), 0);
-  for (size_t m = 0; m < methods.size(); ++m) {
-    PutName(b, 44 * m, methods[m].name, 32);
-    Put16(b, 44 * m + 32, methods[m].methodId);
-    Put16(b, 44 * m + 36, 1);
-  }
-  return b;
+  return ProjectMethodsImage(methods, 44, 32, 36);
 }
 
 // 'MENQ': int16 item count, the title at 2 (16 bytes), a 24-byte header,
