@@ -72,7 +72,9 @@ class TransactionCrashMatrixTest : public TransactionTest,
 
   static void Send(int fd, const Message& m) { SendToParent(fd, m); }
 
-  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites) {
+  // The child's start: the base file opened with its journal and a new log,
+  // then the end armed at its n-th write from here on.
+  void StartChild(SInt32 crashAfterWrites) {
     if (AttachDataFile(Ref("Base.Q7D"), false) != noErr) _exit(4);
     OpenRecordLayer();
     if (OpenCacheJournal(Ref("Base.Q7D")) != noErr) _exit(5);
@@ -81,6 +83,18 @@ class TransactionCrashMatrixTest : public TransactionTest,
     TransactionLayerHooks().validated = KeepFinal;
     platform::sim::ResetFileHooks();
     EndChildAfterWrites(crashAfterWrites, mode_);
+  }
+  // The data file with its empty table in place, no journal and no log.
+  void PutBaseFiles() {
+    IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Base.Q7D")), "the file may well not be there");
+    EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
+    PutFileBytes("Base.Q7D", base_);
+  }
+
+  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites) {
+    StartChild(crashAfterWrites);
     std::map<SInt32, SInt32> live;
     for (int t = 1; t <= kTransactions; ++t) {
       std::vector<Message> done;
@@ -140,11 +154,7 @@ class TransactionCrashMatrixTest : public TransactionTest,
   };
 
   Outcome RunCase(SInt32 crashAfterWrites) {
-    IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the file may well not be there");
-    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
-    IgnoreError(FSDeleteObject(Ref("Base.Q7D")), "the file may well not be there");
-    EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
-    PutFileBytes("Base.Q7D", base_);
+    PutBaseFiles();
     const ChildRun<Message> run =
         RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites); });
     Outcome out;
@@ -260,14 +270,7 @@ struct LogOrderMessage {
 class LogOrderCrashMatrixTest : public TransactionCrashMatrixTest {
  protected:
   [[noreturn]] void RunLogOrderChild(int fd, SInt32 crashAfterWrites) {
-    if (AttachDataFile(Ref("Base.Q7D"), false) != noErr) _exit(4);
-    OpenRecordLayer();
-    if (OpenCacheJournal(Ref("Base.Q7D")) != noErr) _exit(5);
-    if (CreateLogFile(Ref("Base.Q7L")) != noErr) _exit(6);
-    if (WaitForDurableCommit(RunningProcessLastCommit()) != noErr) _exit(6);
-    TransactionLayerHooks().validated = KeepFinal;
-    platform::sim::ResetFileHooks();
-    EndChildAfterWrites(crashAfterWrites, mode_);
+    StartChild(crashAfterWrites);
     auto saved = [&](SInt32 record, SInt32 id) {
       SendToParent(fd, LogOrderMessage{1, record, id});
     };
@@ -327,11 +330,7 @@ class LogOrderCrashMatrixTest : public TransactionCrashMatrixTest {
 TEST_P(LogOrderCrashMatrixTest, TheLogHoldsEveryRecordTheDataFileHolds) {
   mode_ = GetParam();
   auto run = [&](SInt32 crashAfterWrites) {
-    IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the file may well not be there");
-    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
-    IgnoreError(FSDeleteObject(Ref("Base.Q7D")), "the file may well not be there");
-    EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
-    PutFileBytes("Base.Q7D", base_);
+    PutBaseFiles();
     return RunCrashChild<LogOrderMessage>([&](int fd) { RunLogOrderChild(fd, crashAfterWrites); });
   };
   // Checks one run's files; answers how many records the data file holds.
