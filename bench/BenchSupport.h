@@ -234,4 +234,43 @@ inline void TouchEveryPage(void* base, size_t bytes) {
 // The cache both sides get, in megabytes (--cache-mb, Q7_BENCH_CACHE_MB).
 inline constexpr long kDefaultCacheMegabytes = 512;
 
+// A benchmark run over N records, as RunOnRecords sets it up.
+struct RecordsRun {
+  long records = 0;
+  long cacheMegabytes = 0;
+  const ScratchFolder& folder;
+};
+
+// The start every records benchmark makes: its size (--records, the first
+// argument or Q7_BENCH_RECORDS, default `defaultRecords`) and its cache
+// (--cache-mb or Q7_BENCH_CACHE_MB, default kDefaultCacheMegabytes or
+// `defaultCache` of the size), other options refused; the byte-order
+// templates loaded and a fresh scratch folder made. Then body(run), inside
+// Run, which answers the exit status.
+template <typename Body>
+int RunOnRecords(int argc, char** argv, long defaultRecords, Body&& body,
+                 long (*defaultCache)(long records) = nullptr) {
+  return Run([&] {
+    const Options options(argc, argv, {"records", "cache-mb"});
+    const long records = options.Size("records", defaultRecords);
+    Check(records > 0, "records");
+    const long cacheMegabytes =
+        options.Number("cache-mb", defaultCache ? defaultCache(records) : kDefaultCacheMegabytes);
+    LoadBenchTemplates();
+    ScratchFolder folder;
+    return body(RecordsRun{records, cacheMegabytes, folder});
+  });
+}
+
+// Runs our side, then SQLite's, in `folder`, each checked for files it left
+// there; answers the two sides' results.
+template <typename Ours, typename Lite>
+auto RunBothSides(const ScratchFolder& folder, Ours&& ours, Lite&& lite) {
+  auto oursResult = ours();
+  CheckNothingLeft(folder, "our side");
+  auto liteResult = lite();
+  CheckNothingLeft(folder, "SQLite's side");
+  return std::pair{std::move(oursResult), std::move(liteResult)};
+}
+
 }  // namespace bench

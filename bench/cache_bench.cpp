@@ -249,31 +249,30 @@ Figures RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::Run([&] {
-    const bench::Options options(argc, argv, {"records", "cache-mb"});
-    const long records = options.Size("records", 20000);
-    Check(records > 0, "records");
-    const long cacheMegabytes = options.Number("cache-mb", (records * 1024 >> 20) + 16);
-    bench::LoadBenchTemplates();
-    bench::ScratchFolder dir;
-    const Work w = Generate(records);
-    std::printf(
-        "%ld records of %d bytes; %ld cached reads; %d groups of each size; %ld MB cache "
-        "on both sides\n",
-        records, kRecordBytes, kLookups, kGroupRounds, cacheMegabytes);
-    const Figures ours = RunOurs(w, dir.Path(), size_t(cacheMegabytes) << 20);
-    bench::CheckNothingLeft(dir, "our side");
-    const Figures lite = RunSqlite(w, dir.Path(), cacheMegabytes);
-    bench::CheckNothingLeft(dir, "SQLite's side");
-    std::printf("hit path:           ours %8.1f ns   SQLite %8.1f ns   ratio %.2f\n", ours.hitNanos,
-                lite.hitNanos, lite.hitNanos / ours.hitNanos);
-    for (std::size_t i = 0; i < std::size(kGroups); ++i)
-      std::printf("group of %3d:       ours %8.1f us   SQLite %8.1f us   ratio %.2f\n", kGroups[i],
-                  ours.groupMicros[i], lite.groupMicros[i],
-                  lite.groupMicros[i] / ours.groupMicros[i]);
-    std::printf("checkpoint:         ours %8.2f MB/s SQLite %8.2f MB/s ratio %.2f\n",
-                ours.checkpointMBps, lite.checkpointMBps,
-                ours.checkpointMBps / lite.checkpointMBps);
-    return 0;
-  });
+  // Room for the records on both sides by default.
+  auto roomForRecords = [](long records) { return (records * 1024 >> 20) + 16; };
+  return bench::RunOnRecords(
+      argc, argv, 20000,
+      [&](const bench::RecordsRun& run) {
+        const long records = run.records, cacheMegabytes = run.cacheMegabytes;
+        const Work w = Generate(records);
+        std::printf(
+            "%ld records of %d bytes; %ld cached reads; %d groups of each size; %ld MB cache "
+            "on both sides\n",
+            records, kRecordBytes, kLookups, kGroupRounds, cacheMegabytes);
+        const auto [ours, lite] = bench::RunBothSides(
+            run.folder, [&] { return RunOurs(w, run.folder.Path(), size_t(cacheMegabytes) << 20); },
+            [&] { return RunSqlite(w, run.folder.Path(), cacheMegabytes); });
+        std::printf("hit path:           ours %8.1f ns   SQLite %8.1f ns   ratio %.2f\n",
+                    ours.hitNanos, lite.hitNanos, lite.hitNanos / ours.hitNanos);
+        for (std::size_t i = 0; i < std::size(kGroups); ++i)
+          std::printf("group of %3d:       ours %8.1f us   SQLite %8.1f us   ratio %.2f\n",
+                      kGroups[i], ours.groupMicros[i], lite.groupMicros[i],
+                      lite.groupMicros[i] / ours.groupMicros[i]);
+        std::printf("checkpoint:         ours %8.2f MB/s SQLite %8.2f MB/s ratio %.2f\n",
+                    ours.checkpointMBps, lite.checkpointMBps,
+                    ours.checkpointMBps / lite.checkpointMBps);
+        return 0;
+      },
+      roomForRecords);
 }

@@ -226,23 +226,17 @@ Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::Run([&] {
-    const bench::Options options(argc, argv, {"records", "cache-mb"});
-    const long n = options.Size("records", 1000000);
-    Check(n > 0, "records");
-    const long cacheMegabytes = options.Number("cache-mb", bench::kDefaultCacheMegabytes);
-    bench::LoadBenchTemplates();
-    bench::ScratchFolder dir;
-    const Work w = Generate(n);
-    const Times ours = RunOurs(w, dir.Path(), size_t(cacheMegabytes) << 20);
-    bench::CheckNothingLeft(dir, "our side");
-    const Times lite = RunSqlite(w, dir.Path(), cacheMegabytes);
-    bench::CheckNothingLeft(dir, "SQLite's side");
+  return bench::RunOnRecords(argc, argv, 1000000, [&](const bench::RecordsRun& run) {
+    const Work w = Generate(run.records);
+    const auto [ours, lite] = bench::RunBothSides(
+        run.folder, [&] { return RunOurs(w, run.folder.Path(), size_t(run.cacheMegabytes) << 20); },
+        [&] { return RunSqlite(w, run.folder.Path(), run.cacheMegabytes); });
     Check(ours.firstRecords == lite.firstRecords, "the same record found by every probe");
     Check(std::count(ours.firstRecords.begin(), ours.firstRecords.end(), -1) == 0,
           "every probe found");
     Check(ours.found1 == lite.found1 && ours.found10 == lite.found10, "same ranges found");
-    std::printf("index over %ld longint keys, %ld MB cache on both sides\n", n, cacheMegabytes);
+    std::printf("index over %ld longint keys, %ld MB cache on both sides\n", run.records,
+                run.cacheMegabytes);
     std::printf("(ours | SQLite WAL synchronous=FULL | SQLite/ours)\n");
     auto line = [](const char* what, double a, double b) {
       std::printf("%-34s %9.3f s | %9.3f s | %6.2f\n", what, a, b, a > 0 ? b / a : 0);

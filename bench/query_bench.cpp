@@ -11,9 +11,11 @@
 // its text order is its own (NOCASE), ours the database's sort order, so both sort by a case-folded
 // name.
 //
-// The index on qty is built on both sides from the stored records (ours by
-// the index layer's build, SQLite by CREATE INDEX), and both sides get the
-// same cache size.
+// Both sides store the records durably, a commit every 1,000 (ours with the
+// data file's journal, SQLite in WAL mode with synchronous=FULL), and build
+// the index on qty from the stored records, made durable too (ours by the
+// index layer's build, SQLite by CREATE INDEX). Both get the same cache
+// size.
 //
 // Usage: query_bench [records] [--records=N] [--cache-mb=M]
 // (environment: Q7_BENCH_RECORDS, Q7_BENCH_CACHE_MB; defaults 1,000,000 and
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/CustomerBenchSupport.h"
 #include "bench/EngineBenchSupport.h"
 #include "bench/IndexBenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
@@ -39,6 +42,8 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/rat/RecordCache.h"
@@ -70,14 +75,8 @@ using bench::Seconds;
 
 constexpr int kBatch = 1000;
 
-struct Row {
-  std::string name;
-  SInt32 id;
-  double price;
-  SInt16 day, month, year;
-  bool flag;
-  SInt32 qty;
-};
+using Row = bench::CustomerRow;
+constexpr bench::CustomerSixth kSixth = bench::CustomerSixth::kQuantity;
 
 std::vector<Row> Generate(long n) {
   std::mt19937 rng(7);
@@ -85,12 +84,7 @@ std::vector<Row> Generate(long n) {
   rows.reserve(size_t(n));
   for (long i = 0; i < n; ++i) {
     Row r;
-    r.name = "customer " + std::to_string(rng() % 100000);
-    r.id = SInt32(i);
-    r.price = double(rng() % 100000) / 100.0;
-    r.day = SInt16(1 + rng() % 28), r.month = SInt16(1 + rng() % 12),
-    r.year = SInt16(1950 + rng() % 70);
-    r.flag = rng() & 1;
+    bench::DrawCustomerRow(rng, i, 100000, &r);
     r.qty = SInt32(rng() % 10000);
     rows.push_back(std::move(r));
   }
@@ -104,24 +98,12 @@ struct Times {
   bool hasIndex = false;
 };
 
-enum : SInt16 { kName = 1, kId, kPrice, kDay, kFlag, kQty };
-
-void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
-  FieldValue v;
-  v.alpha[0] = UInt8(r.name.size());
-  std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
-  Check(SetRecordFieldValue(s, b, kName, v) == noErr, "SetRecordFieldValue");
-  v.longValue = r.id;
-  Check(SetRecordFieldValue(s, b, kId, v) == noErr, "SetRecordFieldValue");
-  v.real = r.price;
-  Check(SetRecordFieldValue(s, b, kPrice, v) == noErr, "SetRecordFieldValue");
-  v.day = r.day, v.month = r.month, v.year = r.year;
-  Check(SetRecordFieldValue(s, b, kDay, v) == noErr, "SetRecordFieldValue");
-  v.word = r.flag;
-  Check(SetRecordFieldValue(s, b, kFlag, v) == noErr, "SetRecordFieldValue");
-  v.longValue = r.qty;
-  Check(SetRecordFieldValue(s, b, kQty, v) == noErr, "SetRecordFieldValue");
-}
+enum : SInt16 {
+  kName = bench::kCustomerName,
+  kPrice = bench::kCustomerPrice,
+  kFlag = bench::kCustomerFlag,
+  kQty = bench::kCustomerSixth,
+};
 
 Times RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cacheBytes) {
   bench::UseServerCacheMemory(cacheBytes, true);
@@ -129,30 +111,19 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cache
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
         "path");
   bench::FormatBenchDataFile(ref);
-  auto table = std::make_unique<TableStructure>();
-  table->AddField("Name", kFieldAlpha);
-  table->Field(kName).SetAlphaLength(30);
-  table->AddField("Id", kFieldLongint);
-  table->AddField("Price", kFieldReal);
-  table->AddField("Day", kFieldDate);
-  table->AddField("Flag", kFieldBoolean);
-  table->AddField("Qty", kFieldLongint);
-  SInt16 t = MakeTable(std::move(table));
-  const TableStructure& s = *OpenTableStructures().Structure(t);
+  const SInt16 t = MakeTable(bench::CustomerStructure(kSixth));
   TableState* state = GetTableState(t);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    Check(GotoRecord(kNewCurrentRecord, t) == noErr, "new");
-    Fill(s, *state->record, rows[i]);
-    CheckErr(SaveNewRecord(t), ("save of new record " + std::to_string(i)).c_str());
-    if ((i + 1) % kBatch == 0) Check(FlushDataFileAllocation() == noErr, "flush");
-  }
-  UnloadCurrentRecord(t);
-  Check(FlushDataFileAllocation() == noErr && FlushVolumes() == noErr, "flush");
+  CheckErr(OpenCacheJournal(ref), "journal");
+  bench::InsertCustomerRecords(
+      t, long(rows.size()), [&](long i) -> const Row& { return rows[size_t(i)]; }, kSixth, kBatch);
+  CheckErr(FlushCache(), "checkpoint");
   Times times;
 
   // The index on qty, built from the stored records as an index added to
-  // the field is built.
+  // the field is built, and made durable as SQLite's CREATE INDEX is.
   bench::BuildIndexOf(t, kQty, 90);
+  CheckErr(WaitForDurableCommit(LastCommittedSequence()), "durable commit");
+  CheckErr(FlushCache(), "checkpoint");
 
   Handle found = NewHandle(0);
   auto start = std::chrono::steady_clock::now();
@@ -229,33 +200,11 @@ Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, long cache
                 bool withIndex) {
   std::string path = dir + "/bench.sqlite";
   sqlite3* db = OpenDurableSqlite(path, cacheMegabytes);
-  Exec(db,
-       "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
-       "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, qty INTEGER)");
-  sqlite3_stmt* ins;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO customers VALUES(?,?,?,?,?,?,?,?,?)", -1, &ins,
-                           nullptr) == SQLITE_OK,
-        "prepare");
-  Exec(db, "BEGIN");
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const Row& r = rows[i];
-    sqlite3_bind_int64(ins, 1, sqlite3_int64(i));
-    sqlite3_bind_text(ins, 2, r.name.data(), int(r.name.size()), SQLITE_STATIC);
-    sqlite3_bind_int(ins, 3, r.id);
-    sqlite3_bind_double(ins, 4, r.price);
-    sqlite3_bind_int(ins, 5, r.day);
-    sqlite3_bind_int(ins, 6, r.month);
-    sqlite3_bind_int(ins, 7, r.year);
-    sqlite3_bind_int(ins, 8, r.flag);
-    sqlite3_bind_int(ins, 9, r.qty);
-    Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
-    sqlite3_reset(ins);
-    if ((i + 1) % kBatch == 0) {
-      Exec(db, "COMMIT");
-      Exec(db, "BEGIN");
-    }
-  }
-  Exec(db, "COMMIT");
+  Exec(db, bench::CustomerSqliteSchema(kSixth).c_str());
+  sqlite3_stmt* ins = bench::Prepare(db, bench::kCustomerInsertSql);
+  bench::InsertCustomerRows(
+      db, ins, long(rows.size()), [&](long i) -> const Row& { return rows[size_t(i)]; }, kSixth,
+      kBatch);
   sqlite3_finalize(ins);
   if (withIndex) Exec(db, "CREATE INDEX customers_qty ON customers(qty)");
   Times times;
@@ -293,23 +242,17 @@ void Line(const char* what, double ours, double lite) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::Run([&] {
-    const bench::Options options(argc, argv, {"records", "cache-mb"});
-    const long n = options.Size("records", 1000000);
-    Check(n > 0, "records");
-    const long cacheMegabytes = options.Number("cache-mb", bench::kDefaultCacheMegabytes);
-    bench::LoadBenchTemplates();
-    bench::ScratchFolder dir;
+  return bench::RunOnRecords(argc, argv, 1000000, [&](const bench::RecordsRun& run) {
     FSRef work;
-    Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir.Path()), &work) == noErr,
+    Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(run.folder.Path()), &work) == noErr,
           "work folder");
     SetSortWorkFolder(work);
-    const std::vector<Row> rows = Generate(n);
-    std::printf("%ld records, %ld MB cache on both sides\n", n, cacheMegabytes);
-    const Times ours = RunOurs(rows, dir.Path(), size_t(cacheMegabytes) << 20);
-    bench::CheckNothingLeft(dir, "our side");
-    const Times lite = RunSqlite(rows, dir.Path(), cacheMegabytes, ours.hasIndex);
-    bench::CheckNothingLeft(dir, "SQLite's side");
+    const std::vector<Row> rows = Generate(run.records);
+    std::printf("%ld records, %ld MB cache on both sides\n", run.records, run.cacheMegabytes);
+    const auto [ours, lite] = bench::RunBothSides(
+        run.folder,
+        [&] { return RunOurs(rows, run.folder.Path(), size_t(run.cacheMegabytes) << 20); },
+        [&] { return RunSqlite(rows, run.folder.Path(), run.cacheMegabytes, true); });
     std::printf("%-28s %11s %11s\n", "", "ours", "SQLite");
     Line("unindexed query", ours.unindexed, lite.unindexed);
     if (ours.unindexedFound != lite.unindexedFound)

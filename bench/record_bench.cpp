@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/CustomerBenchSupport.h"
 #include "bench/EngineBenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataAllocation.h"
@@ -73,26 +74,15 @@ using bench::Seconds;
 constexpr int kBatch = 1000;
 constexpr long kRandomOps = 100000;
 
-struct Row {
-  std::string name;
-  SInt32 id;
-  double price;
-  SInt16 day, month, year;
-  bool flag;
-  std::string memo;
-};
+using Row = bench::CustomerRow;
+constexpr bench::CustomerSixth kSixth = bench::CustomerSixth::kMemo;
 
 // The records in order, from one seeded generator: the whole run keeps
 // them all, a memory child makes each as it inserts it.
 class RowMaker {
  public:
   const Row& Next(long i) {
-    row_.name = "customer " + std::to_string(rng_() % 1000000);
-    row_.id = SInt32(i);
-    row_.price = double(rng_() % 100000) / 100.0;
-    row_.day = SInt16(1 + rng_() % 28), row_.month = SInt16(1 + rng_() % 12),
-    row_.year = SInt16(1950 + rng_() % 70);
-    row_.flag = rng_() & 1;
+    bench::DrawCustomerRow(rng_, i, 1000000, &row_);
     row_.memo = std::string(20 + rng_() % 80, char('a' + rng_() % 26));
     return row_;
   }
@@ -126,32 +116,11 @@ Work Generate(long n) {
   return w;
 }
 
-using RowAt = std::function<const Row&(long)>;
+using RowAt = bench::CustomerRowAt;
 
 struct Times {
   double insert = 0, loadAll = 0, loadRandom = 0, update = 0, remove = 0;
 };
-
-void Fill(const TableStructure& s, RecordBuffer& b, const Row& r) {
-  FieldValue v;
-  v.alpha[0] = UInt8(r.name.size());
-  std::memcpy(v.alpha + 1, r.name.data(), r.name.size());
-  CheckErr(SetRecordFieldValue(s, b, 1, v), "SetRecordFieldValue");
-  v.longValue = r.id;
-  CheckErr(SetRecordFieldValue(s, b, 2, v), "SetRecordFieldValue");
-  v.real = r.price;
-  CheckErr(SetRecordFieldValue(s, b, 3, v), "SetRecordFieldValue");
-  v.day = r.day, v.month = r.month, v.year = r.year;
-  CheckErr(SetRecordFieldValue(s, b, 4, v), "SetRecordFieldValue");
-  v.word = r.flag;
-  CheckErr(SetRecordFieldValue(s, b, 5, v), "SetRecordFieldValue");
-  Handle memo = NewHandle(Size(r.memo.size()));
-  std::memcpy(*memo, r.memo.data(), r.memo.size());
-  v.handle = memo;
-  const OSErr err = SetRecordFieldValue(s, b, 6, v);
-  DisposeHandle(memo);
-  CheckErr(err, "SetRecordFieldValue");
-}
 
 // Our side's data file: the six-field table in a fresh file with its
 // journal, the pool given `cacheBytes` as the server gives it.
@@ -162,15 +131,7 @@ class OurTable {
     Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref_) == noErr,
           "path");
     bench::FormatBenchDataFile(ref_);
-    auto table = std::make_unique<TableStructure>();
-    table->AddField("Name", kFieldAlpha);
-    table->Field(1).SetAlphaLength(30);
-    table->AddField("Id", kFieldLongint);
-    table->AddField("Price", kFieldReal);
-    table->AddField("Day", kFieldDate);
-    table->AddField("Flag", kFieldBoolean);
-    table->AddField("Memo", kFieldText);
-    t_ = MakeTable(std::move(table));
+    t_ = MakeTable(bench::CustomerStructure(kSixth));
     s_ = OpenTableStructures().Structure(t_);
     state_ = GetTableState(t_);
     CheckErr(OpenCacheJournal(ref_), "journal");
@@ -182,21 +143,11 @@ class OurTable {
     bench::FreeServerCacheMemory();
   }
 
-  static void Durable() {
-    CheckErr(WaitForDurableCommit(RunningProcessLastCommit()), "durable commit");
-  }
+  static void Durable() { bench::MakeCommitsDurable(); }
   static void Checkpoint() { CheckErr(RequestCacheFlush(1), "checkpoint"); }
 
   void Insert(long n, const RowAt& rowAt) {
-    for (long i = 0; i < n; ++i) {
-      CheckErr(GotoRecord(kNewCurrentRecord, t_), "new record");
-      Fill(*s_, *state_->record, rowAt(i));
-      const OSErr err = SaveNewRecord(t_);
-      if (err != noErr) CheckErr(err, ("save of new record " + std::to_string(i)).c_str());
-      if ((i + 1) % kBatch == 0) Durable();
-    }
-    UnloadCurrentRecord(t_);
-    Durable();
+    bench::InsertCustomerRecords(t_, n, rowAt, kSixth, kBatch);
     beforeCheckpoint_ = {CachePoolUsedBytes(), CountDirtyCacheBlocks(), mallinfo2().uordblks};
     Checkpoint();
   }
@@ -293,10 +244,8 @@ class SqliteTable {
  public:
   SqliteTable(const std::string& dir, long cacheMegabytes) : path_(dir + "/bench.sqlite") {
     db_ = OpenDurableSqlite(path_, cacheMegabytes);
-    Exec(db_,
-         "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, price REAL, "
-         "day INTEGER, month INTEGER, year INTEGER, flag INTEGER, memo TEXT)");
-    ins_ = Prepare(db_, "INSERT INTO customers VALUES(?,?,?,?,?,?,?,?,?)");
+    Exec(db_, bench::CustomerSqliteSchema(kSixth).c_str());
+    ins_ = Prepare(db_, bench::kCustomerInsertSql);
   }
   void Close() {
     sqlite3_finalize(ins_);
@@ -312,26 +261,7 @@ class SqliteTable {
   sqlite3* Db() const { return db_; }
 
   void Insert(long n, const RowAt& rowAt) {
-    Exec(db_, "BEGIN");
-    for (long i = 0; i < n; ++i) {
-      const Row& r = rowAt(i);
-      sqlite3_bind_int64(ins_, 1, sqlite3_int64(i));
-      sqlite3_bind_text(ins_, 2, r.name.data(), int(r.name.size()), SQLITE_STATIC);
-      sqlite3_bind_int(ins_, 3, r.id);
-      sqlite3_bind_double(ins_, 4, r.price);
-      sqlite3_bind_int(ins_, 5, r.day);
-      sqlite3_bind_int(ins_, 6, r.month);
-      sqlite3_bind_int(ins_, 7, r.year);
-      sqlite3_bind_int(ins_, 8, r.flag);
-      sqlite3_bind_text(ins_, 9, r.memo.data(), int(r.memo.size()), SQLITE_STATIC);
-      Check(sqlite3_step(ins_) == SQLITE_DONE, "insert");
-      sqlite3_reset(ins_);
-      if ((i + 1) % kBatch == 0) {
-        Exec(db_, "COMMIT");
-        Exec(db_, "BEGIN");
-      }
-    }
-    Exec(db_, "COMMIT");
+    bench::InsertCustomerRows(db_, ins_, n, rowAt, kSixth, kBatch);
     Exec(db_, "PRAGMA wal_checkpoint(FULL)");
   }
 

@@ -5,6 +5,7 @@
 #include "engine/data/DataAddress.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/cache/CacheJournal.h"
+#include "engine/data/log/LogFile.h"
 #include "platform/Endian.h"
 
 using platform::ReadBE32;
@@ -25,6 +26,10 @@ DataFileLogFields GetDataFileLogFields() {
 
 OSErr SetDataFileLogFields(const DataFileLogFields& f) {
   if (!DataFile().open) return noErr;
+  // The file never names an action the log holds only in memory: the log
+  // writes it first, so the journal carries it ahead of this change.
+  if (LogFileIsOpen() && f.currentAction > LogEndActionInFile())
+    if (OSErr err = WritePendingLogActions()) return err;
   UInt8 h[kDataFileHeaderSize];
   std::memcpy(h, DataFile().header, sizeof h);
   WriteBE64(h + kHdrLogActionNumber, f.currentAction);

@@ -32,4 +32,6 @@ struct DataFileLogFields {
 DataFileLogFields GetDataFileLogFields();
 // Sets them in the header held in memory and notes the change: in the
 // running engine step when a journal is open, else by writing the header.
+// Actions of the open log they name that wait in memory are written first
+// (an error there changes nothing).
 [[nodiscard]] OSErr SetDataFileLogFields(const DataFileLogFields& fields);

@@ -8,6 +8,7 @@
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/ResetForTests.h"
+#include "platform/Assert.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
@@ -18,12 +19,21 @@ namespace {
 // write data only; a reader stops at the first zero word where a tag should
 // be, and closing cuts the room off again.
 constexpr SInt64 kLogRoomStep = 1 << 20;
+// Actions wait in memory up to this many bytes (or until something needs
+// them in the file, see WritePendingLogActions) and then go out together.
+constexpr std::size_t kLogPendingLimit = 1 << 20;
 
 struct LogState {
   SInt16 file = 0;  // fork reference, 0 when no log is open
   FSRef ref;
   LogFileHeader header;
-  SInt64 end = 0;             // end of the last action
+  SInt64 end = 0;  // end of the last action, pending ones included
+  // Actions appended since the last write, not in the file yet: their bytes,
+  // to go at pendingAt, the end of the actions the file holds. The header
+  // in memory names them; fileHeader is what offset 0 of the file holds.
+  std::vector<UInt8> pending;
+  SInt64 pendingAt = 0;
+  LogFileHeader fileHeader;
   SInt64 reserved = 0;        // the file's size: room set aside beyond end
   bool unsynced = false;      // written since the last sync
   bool needFullSync = false;  // the size changed since the last sync
@@ -131,6 +141,22 @@ void NoteWritten(SInt64 position, const void* data, SInt32 count) {
   return CarryLogInJournal(nullptr);
 }
 
+// Writes the header held in memory at offset 0 (the journal carries it for
+// a recovery; it is written again from memory after a failed sync).
+[[nodiscard]] OSErr WriteHeaderBytes() {
+  UInt8 bytes[kLogHeaderSize];
+  EncodeLogFileHeader(gLog.header, bytes);
+  OSErr err = WriteAt(0, bytes, kLogHeaderSize);
+  if (!err && NoteLogFileWrite(0, bytes, kLogHeaderSize)) gLog.carried = true;
+  if (!err) {
+    gLog.fileHeader = gLog.header;
+    gLog.end = std::max<SInt64>(gLog.end, kLogHeaderSize);
+    gLog.reserved = std::max<SInt64>(gLog.reserved, kLogHeaderSize);
+    gLog.unsynced = true;
+  }
+  return Result(err);
+}
+
 OSErr OpenFork(const FSRef& file) {
   SInt16 fork = 0;
   if (OSErr err = FSOpenFork(file, fsRdWrPerm, &fork)) return err;
@@ -198,7 +224,10 @@ OSErr WriteLogStructureDescription(SInt8 kind, const std::vector<UInt8>& descrip
   h.kind = kind;
   h.process = EngineProcessNumber();
   h.payloadLength = SInt32(description.size());
-  return WriteLogAction(h, description.data());
+  // A description is rare and what a reader of the log needs first: it is
+  // in the file when this returns.
+  if (OSErr err = WriteLogAction(h, description.data())) return err;
+  return WritePendingLogActions();
 }
 
 OSErr OpenNamedLogFile(const FSRef& file) {
@@ -209,7 +238,7 @@ OSErr OpenNamedLogFile(const FSRef& file) {
   SInt32 got = 0;
   IgnoreError(FSReadFork(gLog.file, fsFromStart, 0, kLogHeaderSize, bytes, &got),
               "a short read is refused below by its count");
-  gLog.header = DecodeLogFileHeader(bytes);
+  gLog.header = gLog.fileHeader = DecodeLogFileHeader(bytes);
   // The header must be whole, and its count of actions possible in the file.
   if (got == kLogHeaderSize) gLog.end = FindEndOfActions(gLog.header, gLog.reserved);
   if (got != kLogHeaderSize ||
@@ -269,23 +298,15 @@ std::string GetLogFilePath() { return gLog.file ? FSRefGetColonPath(gLog.ref) : 
 
 OSErr WriteLogHeader(SInt16) {
   if (!gLog.file) return noErr;
-  UInt8 bytes[kLogHeaderSize];
-  EncodeLogFileHeader(gLog.header, bytes);
-  OSErr err = WriteAt(0, bytes, kLogHeaderSize);
-  // The header is written again from memory after a failed sync; the
-  // journal carries it for a recovery.
-  if (!err && NoteLogFileWrite(0, bytes, kLogHeaderSize)) gLog.carried = true;
-  if (!err) {
-    gLog.end = std::max<SInt64>(gLog.end, kLogHeaderSize);
-    gLog.reserved = std::max<SInt64>(gLog.reserved, kLogHeaderSize);
-    gLog.unsynced = true;
-  }
-  return Result(err);
+  if (!gLog.pending.empty()) return WritePendingLogActions();
+  return WriteHeaderBytes();
 }
 
 const LogFileHeader& CurrentLogFileHeader() { return gLog.header; }
 
 UInt64 NextLogActionNumber() { return gLog.header.EndAction() + 1; }
+
+UInt64 LogEndActionInFile() { return gLog.fileHeader.EndAction(); }
 
 OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   if (!gLog.file || gLog.suspended) return noErr;
@@ -295,14 +316,12 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   header.dateTime = now;
   const bool description = header.kind == kLogStructureAtStart || header.kind == kLogStructureLater;
   if (!HasLogPayload(header.kind) && !description) header.payloadLength = 0;
-  // Header and payload go out in one write, so an action is never split by
-  // another process's.
-  std::vector<UInt8> bytes(size_t(kLogActionHeaderSize) + size_t(header.payloadLength));
-  EncodeLogActionHeader(header, bytes.data());
-  if (header.payloadLength > 0)
-    std::memcpy(bytes.data() + kLogActionHeaderSize, payload, size_t(header.payloadLength));
+  const std::size_t size = std::size_t(kLogActionHeaderSize) + std::size_t(header.payloadLength);
+  // A batch that would pass the limit goes out first.
+  if (!gLog.pending.empty() && gLog.pending.size() + size > kLogPendingLimit)
+    if (OSErr err = WritePendingLogActions()) return err;
   const SInt64 at = std::max<SInt64>(gLog.end, kLogHeaderSize);
-  const SInt64 end = at + SInt64(bytes.size());
+  const SInt64 end = at + SInt64(size);
   if (end > gLog.reserved) {
     // On a disk too full for a whole step of room, just what the action needs.
     SInt64 room = (end + kLogRoomStep - 1) / kLogRoomStep * kLogRoomStep;
@@ -312,39 +331,60 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
     gLog.reserved = room;
     gLog.needFullSync = true;
   }
-  // The tag goes last, in a write of its own: an action cut short or refused
-  // by the disk has no tag, so a reader stops before it and the next action
-  // is written over it. The room beyond the actions is zero.
-  if (OSErr err = WriteAt(at + 4, bytes.data() + 4, SInt32(bytes.size()) - 4)) return Result(err);
-  if (OSErr err = WriteAt(at, bytes.data(), 4)) return Result(err);
-  NoteWritten(at, bytes.data(), SInt32(bytes.size()));
-  const LogFileHeader before = gLog.header;
-  const SInt64 endBefore = gLog.end;
-  gLog.end = at + SInt64(bytes.size());
+  // Header and payload are appended whole, so an action is never split by
+  // another process's.
+  if (gLog.pending.empty()) gLog.pendingAt = at;
+  Q7_ASSERT(gLog.pendingAt + SInt64(gLog.pending.size()) == at);
+  const std::size_t from = gLog.pending.size();
+  gLog.pending.resize(from + size);
+  EncodeLogActionHeader(header, gLog.pending.data() + from);
+  if (header.payloadLength > 0)
+    std::memcpy(gLog.pending.data() + from + kLogActionHeaderSize, payload,
+                std::size_t(header.payloadLength));
+  gLog.end = end;
   gLog.unsynced = true;
   LogFileHeader& h = gLog.header;
   h.words[8] = UInt32(at);
   h.words[0] += 1;
   if (IsCountedLogKind(header.kind)) h.SetEndAction(h.EndAction() + 1);
-  const OSErr err = WriteLogHeader();
+  return noErr;
+}
+
+OSErr WritePendingLogActions() {
+  if (!gLog.file) return noErr;
+  if (gLog.pending.empty())
+    return gLog.fileHeader == gLog.header ? OSErr(noErr) : WriteHeaderBytes();
+  const SInt64 at = gLog.pendingAt;
+  const std::vector<UInt8>& bytes = gLog.pending;
+  const SInt32 count = SInt32(bytes.size());
+  // The first tag goes last, in a write of its own: a batch cut short or
+  // refused by the disk has no tag where it begins, so a reader stops
+  // before it and the next write goes over it. The room beyond the actions
+  // is zero, and every later action's tag is inside the batch.
+  if (OSErr err = WriteAt(at + 4, bytes.data() + 4, count - 4)) return Result(err);
+  if (OSErr err = WriteAt(at, bytes.data(), 4)) return Result(err);
+  NoteWritten(at, bytes.data(), count);
+  std::vector<UInt8> batch = std::move(gLog.pending);
+  gLog.pending.clear();
+  const OSErr err = WriteHeaderBytes();
   if (err == noErr) return noErr;
-  // A header that does not name the action: the action is taken back by
-  // clearing its tag. When even that fails the action stays in the log,
-  // which a reader finds, and the header follows with the next one written.
+  // A header that does not name the batch: the batch is taken back by
+  // clearing its first tag and waits for the next write. When even that
+  // fails the batch stays in the log, which a reader finds, and the header
+  // follows with the next write.
   const UInt8 zero[4] = {};
-  if (WriteAt(at, zero, 4) == noErr) {
-    // A sync that failed writes the kept bytes again, and a recovery the
-    // carried ones: they must not bring the tag back.
-    NoteWritten(at, zero, 4);
-  } else {
+  if (WriteAt(at, zero, 4) != noErr) {
     platform::Logf(platform::LogLevel::kWarning,
                    "the log header could not follow action %llu (%d); it is written again with "
                    "the next action",
-                   static_cast<unsigned long long>(h.EndAction()), err);
+                   static_cast<unsigned long long>(gLog.header.EndAction()), err);
     return Result(noErr);
   }
-  gLog.header = before;
-  gLog.end = endBefore;
+  // A sync that failed writes the kept bytes again, and a recovery the
+  // carried ones: they must not bring the tag back.
+  NoteWritten(at, zero, 4);
+  gLog.pending = std::move(batch);
+  gLog.pendingAt = at;
   return Result(err);
 }
 
@@ -409,14 +449,20 @@ LogFileMark MarkLogFile() {
 OSErr RewindLogFile(const LogFileMark& mark) {
   if (!gLog.file || !mark.open || gLog.end <= mark.end) return noErr;
   const SInt64 from = std::max<SInt64>(mark.end, kLogHeaderSize);
-  if (gLog.end > from) {
-    const std::vector<UInt8> zeros(size_t(gLog.end - from), 0);
-    if (OSErr err = WriteAt(from, zeros.data(), SInt32(zeros.size()))) return Result(err);
-    NoteWritten(from, zeros.data(), SInt32(zeros.size()));
-  }
+  const SInt64 fileEnd = gLog.pending.empty() ? gLog.end : gLog.pendingAt;
   gLog.header = mark.header;
   gLog.end = mark.end;
-  if (OSErr err = WriteLogHeader()) return err;
+  if (fileEnd <= from) {
+    // What goes back never reached the file.
+    if (!gLog.pending.empty()) gLog.pending.resize(std::size_t(from - gLog.pendingAt));
+    return noErr;
+  }
+  // The file holds actions after the mark, so nothing before it is pending.
+  gLog.pending.clear();
+  const std::vector<UInt8> zeros(size_t(fileEnd - from), 0);
+  if (OSErr err = WriteAt(from, zeros.data(), SInt32(zeros.size()))) return Result(err);
+  NoteWritten(from, zeros.data(), SInt32(zeros.size()));
+  if (OSErr err = WriteHeaderBytes()) return err;
   return SyncLogFile();
 }
 
@@ -432,6 +478,7 @@ OSErr SyncLogFile() {
       if (OSErr err = WriteAt(gLog.writtenFrom, gLog.written.data(), SInt32(gLog.written.size())))
         return Result(err);
   }
+  if (OSErr err = WritePendingLogActions()) return err;
   OSErr err = gLog.needFullSync ? FSFlushFork(gLog.file) : FSFlushForkData(gLog.file);
   if (err == noErr) {
     gLog.unsynced = gLog.needFullSync = gLog.syncFailed = false;
@@ -446,7 +493,10 @@ OSErr SyncLogFile() {
 
 // The journal's group commit and a validation: the log needs a sync of its
 // own only for writes the journal did not carry.
-OSErr SyncUncarriedLogWrites() { return gLog.uncarried ? SyncLogFile() : OSErr(noErr); }
+OSErr SyncUncarriedLogWrites() {
+  if (OSErr err = WritePendingLogActions()) return err;
+  return gLog.uncarried ? SyncLogFile() : OSErr(noErr);
+}
 
 void SuspendLogging(bool suspend) { gLog.suspended = suspend; }
 bool LoggingSuspended() { return gLog.suspended; }

@@ -2,18 +2,23 @@
 // (LogFormat.h), so that a copy of the data file from a backup, or a data
 // file a crash left behind, can be brought up to date by replaying it.
 //
-// Actions are appended as they happen; the header at offset 0 is rewritten
-// after each one (word 0 the actions in the file, words 2-3 the number of the
-// last action, word 8 the file's size before it). The log is made durable
-// with the journal of the data file: every write to the log is carried in
-// the journal too, ahead of the commit of the step that made it, so the
-// journal's one sync per group commit covers both and a recovery writes the
-// carried bytes back into the log (CarryLogInJournal). The log syncs itself
-// before the journal forgets those bytes (a checkpoint that starts the
-// journal over), when it closes, and before the journal's sync or a
-// transaction's commit when some write was not carried (no journal open).
-// So the log always holds everything the data file holds, and after a crash
-// it may hold more, which log integration replays.
+// Actions are appended in memory and go to the file together, when something
+// needs them there: before the data file's log fields name them (the commit
+// of a record operation or a validation), before the journal or the log
+// syncs, before a reader opens the log, and when a megabyte waits. A batch
+// costs three writes however many actions it holds: its bytes without the
+// first tag, that tag, then the header at offset 0 (word 0 the actions in
+// the file, words 2-3 the number of the last action, word 8 where the last
+// action begins). The log is made durable with the journal of the data
+// file: every write to the log is carried in the journal too, ahead of the
+// commit of the step that needs it, so the journal's one sync per group
+// commit covers both and a recovery writes the carried bytes back into the
+// log (CarryLogInJournal). The log syncs itself before the journal forgets
+// those bytes (a checkpoint that starts the journal over), when it closes,
+// and before the journal's sync or a transaction's commit when some write
+// was not carried (no journal open). So the log always holds everything the
+// data file holds, and after a crash it may hold more, which log
+// integration replays.
 //
 // One log is open at a time, for the open data file (program-wide state).
 #pragma once
@@ -74,14 +79,24 @@ bool GetLogFileRef(FSRef* file);
 // The full colon path of the log in use, empty when none.
 std::string GetLogFilePath();
 
-// Writes the 36-byte header held in memory at offset 0.
+// Writes the actions waiting in memory, then the 36-byte header held in
+// memory at offset 0.
 [[nodiscard]] OSErr WriteLogHeader(SInt16 option = 0);
+// Writes the actions waiting in memory and the header that names them (no
+// write when the file holds both already). On an error they keep waiting,
+// and the file names none of them.
+[[nodiscard]] OSErr WritePendingLogActions();
+// The number of the last action the file itself holds (written, not only
+// appended in memory).
+UInt64 LogEndActionInFile();
 const LogFileHeader& CurrentLogFileHeader();
 // The number the next counted action will get.
 UInt64 NextLogActionNumber();
 
 // Appends one action: header (tag and date filled in here) and payload;
-// counted kinds take the next action number. Nothing without an open log.
+// counted kinds take the next action number. The action waits in memory
+// (see the top of this file); only the room it needs in the file is taken
+// now, so a full disk refuses the action itself. Nothing without an open log.
 [[nodiscard]] OSErr WriteLogAction(LogActionHeader header, const void* payload);
 // A record operation of the running process: 1 new and 3 changed with the
 // record's stored image, 2 a deletion. Outside a transaction the data file's
@@ -109,9 +124,10 @@ struct LogFileMark {
   bool open = false;
 };
 LogFileMark MarkLogFile();
-// Takes back every action written after mark: the header returns to it and
-// the bytes after it are zeroed (a reader stops at a zero tag), then the log
-// is synced, so no integration ever replays what the data file never got.
+// Takes back every action appended after mark: those still waiting in
+// memory just go; when the file holds some, the header returns to the mark
+// and the bytes after it are zeroed (a reader stops at a zero tag), then the
+// log is synced, so no integration ever replays what the data file never got.
 [[nodiscard]] OSErr RewindLogFile(const LogFileMark& mark);
 
 // Makes every action written so far durable (one fsync, none when nothing

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/data/log/LogFile.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -62,6 +63,9 @@ LogFileReader::~LogFileReader() {
 
 SInt16 LogFileReader::Open() {
   if (FSRefExists(file_) != noErr) return kLogStatusNoFile;
+  // The open log's actions that wait in memory are read from the file too.
+  if (FSRef open; GetLogFileRef(&open) && open == file_)
+    if (OSErr err = WritePendingLogActions()) return err;
   if (OSErr err = FSOpenFork(file_, fsRdPerm, &fork_)) {
     fork_ = 0;
     return err;

@@ -45,7 +45,8 @@ class LogFileReader {
   LogFileReader(const LogFileReader&) = delete;
   LogFileReader& operator=(const LogFileReader&) = delete;
 
-  // Opens the file and reads its header (zeroed when it cannot be read).
+  // Opens the file and reads its header (zeroed when it cannot be read);
+  // for the open log, what it holds in memory is written first.
   // 0, kLogStatusNoFile for a missing file, or the read's error.
   SInt16 Open();
   // Walks every action (see the header comment). 0, or kLogStatusBadData when

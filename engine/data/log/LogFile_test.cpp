@@ -417,3 +417,105 @@ TEST_F(LogFileTest, LogFilesCreatedOrRenamedSurviveAPowerLoss) {
 }
 
 }  // namespace
+
+namespace {
+
+// The actions a batch test leaves waiting: a transaction of two new records
+// and its validation, after one action already in the file.
+void WriteBatchOfTransaction(SInt16 process, int records) {
+  ASSERT_EQ(LogTransactionAction(kLogTransactionStart, process, EncodeTransactionPayload(process)),
+            noErr);
+  for (int i = 1; i <= records; ++i) {
+    const std::string image = "record " + std::to_string(i);
+    ASSERT_EQ(
+        LogTransactionRecordOperation(kLogOperationNew, image.data(), SInt32(image.size()), 1, -i),
+        noErr);
+  }
+  ASSERT_EQ(
+      LogTransactionAction(kLogTransactionValidation, process, EncodeTransactionPayload(process)),
+      noErr);
+}
+
+// Actions wait in memory and go out together: the file is not written per
+// action, and a batch takes the same three writes (its bytes, its first
+// tag, the header) whatever it holds.
+TEST_F(LogFileTest, ABatchOfActionsTakesThreeWritesWhateverItHolds) {
+  for (int records : {0, 10, 60}) {
+    SCOPED_TRACE(std::to_string(records) + " records");
+    ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+    SInt64 writes = platform::sim::FileWriteCalls();
+    WriteBatchOfTransaction(5, records);
+    EXPECT_EQ(platform::sim::FileWriteCalls() - writes, 0) << "the actions were written one by one";
+    EXPECT_EQ(NextLogActionNumber(), UInt64(records + 3));
+    writes = platform::sim::FileWriteCalls();
+    ASSERT_EQ(WritePendingLogActions(), noErr);
+    EXPECT_EQ(platform::sim::FileWriteCalls() - writes, 3);
+    EXPECT_EQ(LogEndActionInFile(), UInt64(records + 2));
+    // Nothing waits any more: no write at all.
+    writes = platform::sim::FileWriteCalls();
+    ASSERT_EQ(WritePendingLogActions(), noErr);
+    EXPECT_EQ(platform::sim::FileWriteCalls() - writes, 0);
+    // A reader of the open log finds the actions without a close.
+    WriteBatchOfTransaction(6, 1);
+    LogFileReader reader(Ref("Base.Q7L"));
+    ASSERT_EQ(reader.Open(), 0);
+    EXPECT_EQ(reader.Parse(true), 0);
+    EXPECT_EQ(reader.GetActionsParsed(), UInt64(records + 2 + 3));
+    EXPECT_EQ(reader.GetFileHeader().EndAction(), UInt64(records + 2 + 3));
+    ASSERT_EQ(ShutLogFile(), noErr);
+  }
+}
+
+// A batch cut short anywhere in its writes (the disk refuses, the machine
+// stops) is read whole or not at all: its first tag reaches the file only
+// after everything else of it, and the header after that.
+TEST_F(LogFileTest, ABatchCutShortIsReadWholeOrNotAtAll) {
+  // The batch's bytes, written by its three writes (all but the first tag,
+  // the tag, the header).
+  auto prepare = [&] {
+    EXPECT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+    Write({{kLogNewRecord, 3, 1, "in the file"}});
+    const SInt64 from = MarkLogFile().end;
+    WriteBatchOfTransaction(5, 2);
+    return MarkLogFile().end - from + kLogHeaderSize;
+  };
+  const SInt64 total = prepare();
+  ASSERT_EQ(ShutLogFile(), noErr);
+  for (SInt64 cut = 0; cut <= total; ++cut) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+    prepare();
+    platform::sim::StopWritingAfterBytes(cut);
+    const OSErr err = WritePendingLogActions();
+    platform::sim::StopWritingAfterBytes(-1);
+    if (cut == total) {
+      EXPECT_EQ(err, noErr);
+    }
+    const std::vector<UInt8> bytes = FileBytes("Base.Q7L");
+    IgnoreError(FSDeleteObject(Ref("Cut.Q7L")), "the file may well not be there");
+    ASSERT_EQ(FSCreateFile(Ref("Cut.Q7L"), kLogFileCreator, kLogFileType), noErr);
+    PutFileBytes("Cut.Q7L", bytes);
+    LogFileReader reader(Ref("Cut.Q7L"));
+    ASSERT_EQ(reader.Open(), 0);
+    EXPECT_EQ(reader.Parse(true), 0);
+    const UInt64 parsed = reader.GetActionsParsed();
+    EXPECT_TRUE(parsed == 1 || parsed == 5) << parsed << " actions read";
+    EXPECT_EQ(parsed == 5, cut >= total - kLogHeaderSize) << "read before its tag was written";
+    // The header never names more than the file holds, and what it names
+    // can be reached.
+    const UInt64 first = reader.GetFileHeader().FirstAction();
+    const UInt64 named = reader.GetFileHeader().EndAction() - first;
+    EXPECT_LE(named, parsed);
+    EXPECT_EQ(reader.GoToAction(first + named), named);
+    if (err != noErr) {
+      EXPECT_EQ(named, 1u) << "the header names a batch that was not written";
+    }
+    if (named == 5) {
+      ASSERT_EQ(reader.GoToAction(first + 3), 3u);
+      const std::vector<UInt8>& p = reader.GetCurrentPayload();
+      EXPECT_EQ(std::string(p.begin(), p.end()), "record 1");
+    }
+    ASSERT_EQ(ShutLogFile(), noErr);
+  }
+}
+
+}  // namespace

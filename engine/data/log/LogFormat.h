@@ -83,6 +83,7 @@ struct LogFileHeader {
     words[4] = UInt32(n >> 32);
     words[5] = UInt32(n);
   }
+  bool operator==(const LogFileHeader&) const = default;
 };
 
 void EncodeLogFileHeader(const LogFileHeader& header, UInt8* out);

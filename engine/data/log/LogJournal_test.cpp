@@ -15,6 +15,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/ResetForTests.h"
+#include "platform/Endian.h"
 
 namespace {
 
@@ -160,6 +161,44 @@ TEST_F(LogJournalTest, APowerCutNeverLeavesTheDataFileAheadOfTheLog) {
       SetCacheHandleAddress(block_, address);
     }
   }
+}
+
+// The log's writes a commit depends on go into the journal ahead of that
+// commit's record, never after it in the same buffer: a power cut that
+// tears the journal's last write keeps a commit only with everything before
+// it, so a commit kept is never without its log actions. Actions that
+// waited in memory (another process's open transaction) go with them.
+TEST_F(LogJournalTest, TheLogsWritesGoAheadOfTheCommitThatNeedsThem) {
+  struct Case {
+    const char* name;
+    bool otherActionWaits;
+  };
+  const Case cases[] = {{"a save alone", false},
+                        {"a save while a transaction's start waits", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherActionWaits) {
+      ASSERT_EQ(LogTransactionAction(kLogTransactionStart, 7, EncodeTransactionPayload(7)), noErr);
+    }
+    ASSERT_EQ(WaitForDurableCommit(SaveAndCommit()), noErr);
+    // The journal's records, in order: their types.
+    const std::vector<UInt8> journal = FileBytes("Base.Q7W");
+    std::vector<SInt16> types;
+    for (std::size_t at = kJournalHeadSize; at + kJournalRecordOverhead <= journal.size();) {
+      const std::size_t length = platform::ReadBE32(journal.data() + at);
+      if (length < std::size_t(kJournalRecordOverhead) || length > journal.size() - at) break;
+      types.push_back(SInt16(platform::ReadBE16(journal.data() + at + 4)));
+      at += length;
+    }
+    const auto last = std::find(types.rbegin(), types.rend(), kJournalCommit);
+    ASSERT_NE(last, types.rend());
+    EXPECT_EQ(std::count(types.rbegin(), last, kJournalLogBytes), 0)
+        << "log bytes follow the last commit";
+    const auto before = std::find(last + 1, types.rend(), kJournalCommit);
+    EXPECT_GT(std::count(last + 1, before, kJournalLogBytes), 0)
+        << "the commit's log bytes are not ahead of it";
+  }
+  EXPECT_EQ(ActionsInLog(), 3);
 }
 
 // A failed sync of the log before a checkpoint is never followed by one

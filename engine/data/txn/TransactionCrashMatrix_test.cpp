@@ -72,7 +72,9 @@ class TransactionCrashMatrixTest : public TransactionTest,
 
   static void Send(int fd, const Message& m) { SendToParent(fd, m); }
 
-  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites) {
+  // The child's start: the base file opened with its journal and a new log,
+  // then the end armed at its n-th write from here on.
+  void StartChild(SInt32 crashAfterWrites) {
     if (AttachDataFile(Ref("Base.Q7D"), false) != noErr) _exit(4);
     OpenRecordLayer();
     if (OpenCacheJournal(Ref("Base.Q7D")) != noErr) _exit(5);
@@ -81,6 +83,18 @@ class TransactionCrashMatrixTest : public TransactionTest,
     TransactionLayerHooks().validated = KeepFinal;
     platform::sim::ResetFileHooks();
     EndChildAfterWrites(crashAfterWrites, mode_);
+  }
+  // The data file with its empty table in place, no journal and no log.
+  void PutBaseFiles() {
+    IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
+    IgnoreError(FSDeleteObject(Ref("Base.Q7D")), "the file may well not be there");
+    EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
+    PutFileBytes("Base.Q7D", base_);
+  }
+
+  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites) {
+    StartChild(crashAfterWrites);
     std::map<SInt32, SInt32> live;
     for (int t = 1; t <= kTransactions; ++t) {
       std::vector<Message> done;
@@ -140,11 +154,7 @@ class TransactionCrashMatrixTest : public TransactionTest,
   };
 
   Outcome RunCase(SInt32 crashAfterWrites) {
-    IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the file may well not be there");
-    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
-    IgnoreError(FSDeleteObject(Ref("Base.Q7D")), "the file may well not be there");
-    EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
-    PutFileBytes("Base.Q7D", base_);
+    PutBaseFiles();
     const ChildRun<Message> run =
         RunCrashChild<Message>([&](int fd) { RunChild(fd, crashAfterWrites); });
     Outcome out;
@@ -242,6 +252,135 @@ TEST_P(TransactionCrashMatrixTest, EveryCrashKeepsWholeAcknowledgedTransactions)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, TransactionCrashMatrixTest, ::testing::ValuesIn(kCrashModes),
+                         [](const auto& info) { return CrashModeName(info.param); });
+
+// The log's actions wait in memory and go to the file in batches, so a crash
+// can fall anywhere in a batch that holds another process's open
+// transaction besides the saves being committed. Whatever the point, the
+// log holds every record the data file holds: the log replayed onto the
+// empty file gives each of them, with the same contents, at the same
+// number. Only new records are made, so nothing the log holds later can
+// stand in for one it lacks.
+struct LogOrderMessage {
+  SInt32 kind;  // 1: a record saved or validated, 2: every one so far is durable
+  SInt32 record;
+  SInt32 id;
+};
+
+class LogOrderCrashMatrixTest : public TransactionCrashMatrixTest {
+ protected:
+  [[noreturn]] void RunLogOrderChild(int fd, SInt32 crashAfterWrites) {
+    StartChild(crashAfterWrites);
+    auto saved = [&](SInt32 record, SInt32 id) {
+      SendToParent(fd, LogOrderMessage{1, record, id});
+    };
+    for (int round = 1; round <= 4; ++round) {
+      // Process 2 opens a transaction whose actions wait in the log...
+      Become(2);
+      if (StartTransaction() != noErr) _exit(7);
+      std::map<SInt32, SInt32> made;
+      for (int i = 0; i < 2; ++i) {
+        const SInt32 id = round * 100 + i;
+        made[SaveNew(id, std::string(size_t(30 + id % 90), 'q'))] = id;
+      }
+      UnloadCurrentRecord(people_);
+      // ...while process 1's single saves commit and carry them out.
+      Become(1);
+      for (int i = 5; i < 5 + round % 3 + 1; ++i) {
+        const SInt32 id = round * 100 + i;
+        const SInt32 record = SaveNew(id, std::string(size_t(10 + id % 70), 's'));
+        UnloadCurrentRecord(people_);
+        saved(record, id);
+        // Now and then each save is acknowledged: the journal's sync then
+        // carries process 2's waiting actions too.
+        if (round % 2 == 1) {
+          if (WaitForDurableCommit(RunningProcessLastCommit()) != noErr) _exit(11);
+          SendToParent(fd, LogOrderMessage{2, 0, 0});
+        }
+      }
+      Become(2);
+      gFinal.clear();
+      if (ValidateTransaction() != noErr) _exit(10);
+      UnloadCurrentRecord(people_);
+      for (const TransactionRenumbering& m : gFinal)
+        saved(m.finalNumber, made[m.transactionNumber]);
+      Become(1);
+      if (WaitForDurableCommit(RunningProcessLastCommit()) != noErr) _exit(11);
+      SendToParent(fd, LogOrderMessage{2, 0, 0});
+      if (round == 3 && FlushCache() != noErr) _exit(12);
+    }
+    if (ShutLogFile() != noErr) _exit(13);
+    if (CheckpointAndCloseDataFile() != noErr) _exit(14);
+    SendToParent(fd, LogOrderMessage{3, 0, SInt32(platform::sim::FileWriteCalls())});
+    _exit(0);
+  }
+
+  // The stored records of the data file as it is now.
+  std::map<SInt32, Person> OpenAndRead() {
+    EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    if (!DataFile().open) return {};
+    OpenRecordLayer();
+    Dump d = Stored();
+    CloseTables();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    return d;
+  }
+};
+
+TEST_P(LogOrderCrashMatrixTest, TheLogHoldsEveryRecordTheDataFileHolds) {
+  mode_ = GetParam();
+  auto run = [&](SInt32 crashAfterWrites) {
+    PutBaseFiles();
+    return RunCrashChild<LogOrderMessage>([&](int fd) { RunLogOrderChild(fd, crashAfterWrites); });
+  };
+  // Checks one run's files; answers how many records the data file holds.
+  auto verify = [&](const ChildRun<LogOrderMessage>& out) {
+    std::map<SInt32, SInt32> durable, reported;
+    for (const LogOrderMessage& m : out.messages) {
+      if (m.kind == 1) reported[m.record] = m.id;
+      if (m.kind == 2) durable = reported;
+    }
+    EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
+    const Dump held = OpenAndRead();
+    for (const auto& [record, id] : durable) {
+      auto it = held.find(record);
+      EXPECT_TRUE(it != held.end() && it->second.id == id)
+          << "record " << record << " (id " << id << ") was durable and is not in the file";
+    }
+    // The log replayed onto the empty file.
+    EXPECT_EQ(FSDeleteObject(Ref("Base.Q7D")), noErr);
+    EXPECT_EQ(FSCreateFile(Ref("Base.Q7D"), 'Q706', 'dat5'), noErr);
+    PutFileBytes("Base.Q7D", base_);
+    EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    if (!DataFile().open) return -1;
+    OpenRecordLayer();
+    if (FSRefExists(Ref("Base.Q7L")) == noErr) {
+      EXPECT_EQ(IntegrateLogFile(Ref("Base.Q7L")), noErr);
+    }
+    const Dump replayed = Stored();
+    CloseTables();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    for (const auto& [record, person] : held) {
+      auto it = replayed.find(record);
+      EXPECT_TRUE(it != replayed.end() && it->second == person)
+          << "the data file holds record " << record << " (id " << person.id
+          << ") and the log does not";
+    }
+    return int(held.size());
+  };
+  const ChildRun<LogOrderMessage> full = run(0);
+  ASSERT_TRUE(full.exitedNormally);
+  SInt32 totalWrites = -1;
+  for (const LogOrderMessage& m : full.messages)
+    if (m.kind == 3) totalWrites = m.id;
+  ASSERT_GT(totalWrites, 0);
+  EXPECT_EQ(verify(full), 4 * 2 + 2 + 3 + 1 + 2);
+  const int distinct = CrashAtEveryWrite("of the log's order", mode_, totalWrites,
+                                         [&](SInt32 n) { return verify(run(n)); });
+  EXPECT_GT(distinct, 4) << "the crashes should fall between many different saves";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, LogOrderCrashMatrixTest, ::testing::ValuesIn(kCrashModes),
                          [](const auto& info) { return CrashModeName(info.param); });
 
 }  // namespace
