@@ -385,3 +385,47 @@ TEST_F(DataFileTest, SwitchingDataFilesKeepsTheOpenFilesAllocations) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<SInt32> gAllocationFlushWrites;
+
+OSErr AllocationRecordWrite(SInt32 address, const void*, SInt32) {
+  gAllocationFlushWrites.push_back(address);
+  return noErr;
+}
+
+// The bitmap pages written by a flush, in order.
+std::vector<SInt32> AllocationFlushedPages() {
+  gAllocationFlushWrites.clear();
+  DataFileIOHooks().interceptWrite = AllocationRecordWrite;
+  const OSErr err = FlushDataFileAllocation();
+  DataFileIOHooks().interceptWrite = nullptr;
+  EXPECT_EQ(err, noErr);
+  const SegmentAllocation& a = *DataFile().segments[0].allocation;
+  std::vector<SInt32> pages;
+  for (SInt32 address : gAllocationFlushWrites)
+    for (SInt32 k = 0; k < a.pageCount; ++k)
+      if (a.pageTable[k] == address) pages.push_back(k);
+  return pages;
+}
+
+// A flush writes the bitmap pages changed since the last one, each once and
+// in page order whatever order they changed in, and nothing when none did.
+TEST_F(DataFileTest, FlushWritesOnlyTheChangedPagesOnce) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const SInt32 pageBytes = 4096 * 128;
+  const SInt32 big = AllocateDataFileSpace(3 * pageBytes);  // pages 0 to 3
+  ASSERT_NE(big, kNoDataAddress);
+  ASSERT_EQ(DataFile().segments[0].allocation->pageCount, 4);
+  EXPECT_EQ(AllocationFlushedPages(), (std::vector<SInt32>{0, 1, 2, 3}));
+  EXPECT_TRUE(AllocationFlushedPages().empty());
+
+  ASSERT_EQ(FreeDataFileSpace(big + 2 * pageBytes, 128), noErr);  // a block on page 2
+  ASSERT_EQ(FreeDataFileSpace(big, 256), noErr);                  // blocks on page 0
+  ASSERT_EQ(FreeDataFileSpace(big + 2 * pageBytes + 128, 128), noErr);
+  EXPECT_EQ(AllocationFlushedPages(), (std::vector<SInt32>{0, 2}));
+  EXPECT_TRUE(AllocationFlushedPages().empty());
+}
+
+}  // namespace
