@@ -91,11 +91,12 @@ struct SearchState {
 };
 
 // First fit over pages [from, to). On failure *state holds the clear run
-// that ends page to - 1.
+// that ends page to - 1. Full pages at the start of the segment are passed
+// over at once, and a search that finds the next one full moves that mark.
 bool SearchRun(SegmentAllocation& a, SInt32 from, SInt32 to, SInt32 n, SInt64* block,
                SearchState* state) {
   SInt64 carry = 0, runStart = 0;
-  for (SInt32 p = from; p < to; ++p) {
+  for (SInt32 p = std::max(from, a.firstOpenPage); p < to; ++p) {
     // A page answered by its summary is a hit of the allocation tables.
     CountCacheLookup(kLookupAllocationTable, a.summaries[p].longest >= 0);
     const PageSummary& s = a.Summary(p);
@@ -112,6 +113,7 @@ bool SearchRun(SegmentAllocation& a, SInt32 from, SInt32 to, SInt32 n, SInt64* b
     } else {
       ++AllocationStatistics.pagesSkipped;
     }
+    if (p == a.firstOpenPage && s.longest == 0) ++a.firstOpenPage;
     if (s.leading == kBitmapPageBits) {
       if (carry == 0) runStart = SInt64(p) * kBitmapPageBits;
       carry += kBitmapPageBits;
@@ -255,7 +257,8 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
 // before its write, so a change made while the write waits marks it again;
 // a failed write leaves it, and every page after it, for the next flush.
 [[nodiscard]] OSErr WriteDirtyPages(SegmentAllocation& a) {
-  std::sort(a.dirtyPages.begin(), a.dirtyPages.end());
+  if (!std::is_sorted(a.dirtyPages.begin(), a.dirtyPages.end()))
+    std::sort(a.dirtyPages.begin(), a.dirtyPages.end());
   OSErr err = noErr;
   std::size_t done = 0;
   for (; done < a.dirtyPages.size(); ++done) {

@@ -429,3 +429,36 @@ TEST_F(DataFileTest, FlushWritesOnlyTheChangedPagesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Searches from the start of the segment pass its full pages once; a page
+// with space freed on it, alone or across a page end, is searched again.
+TEST_F(DataFileTest, SearchesPassFullPagesOnceAndSeeFreedSpaceOnThem) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const SInt32 pageBytes = 4096 * 128;
+  const SInt32 run = 100 * 128;  // longer than a small request: searched from the start
+  const SInt32 big = AllocateDataFileSpace(4 * pageBytes);
+  ASSERT_NE(big, kNoDataAddress);
+  // The searches that grew the segment passed pages 0 to 3 already.
+  const SInt64 skipped = AllocationStatistics.pagesSkipped;
+  const SInt32 first = AllocateDataFileSpace(run);
+  EXPECT_EQ(first, big + 4 * pageBytes);
+  EXPECT_EQ(AllocateDataFileSpace(run), first + run);
+  EXPECT_EQ(AllocationStatistics.pagesSkipped - skipped, 0) << "full pages looked at again";
+
+  struct Case {
+    const char* what;
+    SInt32 freed;  // offset into big
+  } cases[] = {
+      {"on the first page", 0},
+      {"across the end of pages 1 and 2", SInt32(2 * pageBytes - OffsetOfAddress(big) - 50 * 128)},
+      {"at the end of page 3", SInt32(4 * pageBytes - OffsetOfAddress(big) - run)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(FreeDataFileSpace(big + c.freed, run), noErr) << c.what;
+    EXPECT_EQ(AllocateDataFileSpace(run), big + c.freed) << c.what;
+  }
+}
+
+}  // namespace

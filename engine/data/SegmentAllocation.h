@@ -10,6 +10,8 @@
 // longest), clearing bits raises it to the run they join. A search that
 // finds nothing in a page makes it exact again. Every bit below firstClear is
 // set, so searches in a page start there: appends find their run at once.
+// Likewise every page below firstOpenPage is full, so searches from the
+// start of the segment begin there.
 #pragma once
 
 #include <algorithm>
@@ -36,8 +38,9 @@ class SegmentAllocation {
   std::vector<bool> pageDirty;     // changed since last written
   std::vector<SInt32> dirtyPages;  // the pages with pageDirty set, in the order they changed
   bool pageTableDirty = false;
-  SInt32 pageCount = 0;  // pages 0 .. pageCount - 1 exist
-  SInt32 rover = 0;      // page where small searches start
+  SInt32 pageCount = 0;      // pages 0 .. pageCount - 1 exist
+  SInt32 rover = 0;          // page where small searches start
+  SInt32 firstOpenPage = 0;  // no page below it has a clear bit
 
   const PageSummary& Summary(SInt32 page) { return Current(page); }
   void MarkDirty(SInt32 page) {
@@ -50,6 +53,7 @@ class SegmentAllocation {
     summaries.resize(count);
     pageDirty.resize(count, false);
     std::erase_if(dirtyPages, [count](SInt32 page) { return page >= count; });
+    firstOpenPage = std::min(firstOpenPage, count);
   }
 
   // Sets or clears bits bit .. bit + count - 1 of a page (all inside it),
@@ -68,6 +72,7 @@ class SegmentAllocation {
     const UInt8* p = pages[page].data();
     ClearBitRun(pages[page].data(), bit, count);
     MarkDirty(page);
+    firstOpenPage = std::min(firstOpenPage, page);
     PageSummary& s = summaries[page];
     if (s.longest < 0) return;
     // The clear run the bits now belong to.
