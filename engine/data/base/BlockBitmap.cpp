@@ -35,6 +35,18 @@ inline SInt32 NextClearBit(const UInt8* page, SInt32 bit) {
 // Bits [first, first + count) of one byte.
 inline UInt8 ByteMask(SInt32 first, SInt32 count) { return UInt8(((1u << count) - 1) << first); }
 
+// A byte at a time: whole bytes in the middle, masked bits at either end.
+void ChangeBitRun(UInt8* page, SInt32 first, SInt32 count, bool set) {
+  while (count > 0) {
+    const SInt32 bit = first & 7;
+    const SInt32 here = std::min(count, 8 - bit);
+    const UInt8 mask = ByteMask(bit, here);
+    UInt8& byte = page[first >> 3];
+    byte = set ? UInt8(byte | mask) : UInt8(byte & ~mask);
+    first += here, count -= here;
+  }
+}
+
 }  // namespace
 
 SInt32 NextSetBit(const UInt8* page, SInt32 bit) { return NextBitWith(page, bit, 0); }
@@ -82,32 +94,10 @@ BitmapPageRuns SummarizeBitmapPage(const UInt8* page) {
   return r;
 }
 
-void SetBitRun(UInt8* page, SInt32 first, SInt32 count) {
-  while (count > 0) {
-    const SInt32 bit = first & 7;
-    if (bit == 0 && count >= 8) {
-      page[first >> 3] = 0xFF;
-      first += 8, count -= 8;
-      continue;
-    }
-    const SInt32 here = count < 8 - bit ? count : 8 - bit;
-    page[first >> 3] |= ByteMask(bit, here);
-    first += here, count -= here;
-  }
-}
+void SetBitRun(UInt8* page, SInt32 first, SInt32 count) { ChangeBitRun(page, first, count, true); }
 
 void ClearBitRun(UInt8* page, SInt32 first, SInt32 count) {
-  while (count > 0) {
-    const SInt32 bit = first & 7;
-    if (bit == 0 && count >= 8) {
-      page[first >> 3] = 0;
-      first += 8, count -= 8;
-      continue;
-    }
-    const SInt32 here = count < 8 - bit ? count : 8 - bit;
-    page[first >> 3] &= UInt8(~ByteMask(bit, here));
-    first += here, count -= here;
-  }
+  ChangeBitRun(page, first, count, false);
 }
 
 bool AllBitsSet(const UInt8* page, SInt32 first, SInt32 count) {
