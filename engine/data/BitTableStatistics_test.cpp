@@ -51,9 +51,9 @@ TEST_F(BitTableStatisticsTest, SearchesCountAllocationTableLookups) {
   ASSERT_GE(AllocateDataFileSpace(128), 0);
   const AddressTableHitCounterPairs pairs = AddressTableHitCounters();
   EXPECT_GE(pairs.pairs[5][1], 2);  // lookups
-  // The first allocation changed the page, so the second search could not
-  // use its summary.
-  EXPECT_EQ(pairs.pairs[5][0], 0);
+  // The first search summarized the page; the first allocation kept that
+  // summary up to date, so the second search used it.
+  EXPECT_EQ(pairs.pairs[5][0], 1);
   EXPECT_EQ(CacheStatistics().words[11], pairs.pairs[5][1]);
 }
 

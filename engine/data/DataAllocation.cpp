@@ -91,11 +91,12 @@ struct SearchState {
 };
 
 // First fit over pages [from, to). On failure *state holds the clear run
-// that ends page to - 1.
+// that ends page to - 1. Full pages at the start of the segment are passed
+// over at once, and a search that finds the next one full moves that mark.
 bool SearchRun(SegmentAllocation& a, SInt32 from, SInt32 to, SInt32 n, SInt64* block,
                SearchState* state) {
   SInt64 carry = 0, runStart = 0;
-  for (SInt32 p = from; p < to; ++p) {
+  for (SInt32 p = std::max(from, a.firstOpenPage); p < to; ++p) {
     // A page answered by its summary is a hit of the allocation tables.
     CountCacheLookup(kLookupAllocationTable, a.summaries[p].longest >= 0);
     const PageSummary& s = a.Summary(p);
@@ -104,12 +105,15 @@ bool SearchRun(SegmentAllocation& a, SInt32 from, SInt32 to, SInt32 n, SInt64* b
       return true;
     }
     if (s.longest >= n) {
-      SInt32 c = 0;
-      SInt32 start = FindClearRun(a.pages[p].data(), &c, n);
-      *block = SInt64(p) * kBitmapPageBits + start;
-      return true;
+      const SInt32 start = a.FindRun(p, n);
+      if (start >= 0) {
+        *block = SInt64(p) * kBitmapPageBits + start;
+        return true;
+      }
+    } else {
+      ++AllocationStatistics.pagesSkipped;
     }
-    ++AllocationStatistics.pagesSkipped;
+    if (p == a.firstOpenPage && s.longest == 0) ++a.firstOpenPage;
     if (s.leading == kBitmapPageBits) {
       if (carry == 0) runStart = SInt64(p) * kBitmapPageBits;
       carry += kBitmapPageBits;
@@ -131,10 +135,9 @@ void MarkRun(SegmentAllocation& a, SInt64 block, SInt64 n, bool set) {
     SInt32 bit = SInt32(block % kBitmapPageBits);
     SInt32 here = SInt32(std::min<SInt64>(n, kBitmapPageBits - bit));
     if (set)
-      SetBitRun(a.pages[page].data(), bit, here);
+      a.SetRun(page, bit, here);
     else
-      ClearBitRun(a.pages[page].data(), bit, here);
-    a.Invalidate(page);
+      a.ClearRun(page, bit, here);
     block += here;
     n -= here;
   }
@@ -197,7 +200,7 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
   MarkRun(a, block, own, true);
   a.pageTable[k] = MakeDataAddress(segment, block << d.blockShift);
   a.pageTableDirty = true;
-  a.pageDirty[k] = true;
+  a.MarkDirty(k);
   ++AllocationStatistics.pagesCreated;
   OSErr err = ExtendSegment(segment, (block + own) << d.blockShift);
   if (err != noErr) {  // give the page back: it was never used
@@ -248,6 +251,28 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
   }
   a.rover = SInt32(block / kBitmapPageBits);
   return block;
+}
+
+// Writes the changed bitmap pages in address order. A page is marked clean
+// before its write, so a change made while the write waits marks it again;
+// a failed write leaves it, and every page after it, for the next flush.
+[[nodiscard]] OSErr WriteDirtyPages(SegmentAllocation& a) {
+  if (!std::is_sorted(a.dirtyPages.begin(), a.dirtyPages.end()))
+    std::sort(a.dirtyPages.begin(), a.dirtyPages.end());
+  OSErr err = noErr;
+  std::size_t done = 0;
+  for (; done < a.dirtyPages.size(); ++done) {
+    const SInt32 k = a.dirtyPages[done];
+    if (!a.pageDirty[k]) continue;  // listed again after a write had begun
+    a.pageDirty[k] = false;
+    if ((err = WriteDataAt(a.pageTable[k], a.pages[k].data(), kBitmapPageBytes)) != noErr) {
+      a.pageDirty[k] = true;
+      break;
+    }
+    ++AllocationStatistics.pagesWritten;
+  }
+  a.dirtyPages.erase(a.dirtyPages.begin(), a.dirtyPages.begin() + std::ptrdiff_t(done));
+  return err;
 }
 
 }  // namespace
@@ -345,12 +370,7 @@ OSErr FlushDataFileAllocation() {
     DataSegmentDescriptor& d = *DataSegmentForUpdate(s);
     if (!d.allocation) continue;
     SegmentAllocation& a = *d.allocation;
-    for (SInt32 k = 0; k < a.pageCount; ++k) {
-      if (!a.pageDirty[k]) continue;
-      if (OSErr err = WriteDataAt(a.pageTable[k], a.pages[k].data(), kBitmapPageBytes)) return err;
-      a.pageDirty[k] = false;
-      ++AllocationStatistics.pagesWritten;
-    }
+    if (OSErr err = WriteDirtyPages(a)) return err;
     if (a.pageTableDirty) {
       UInt8 raw[kAllocationPages * 4];
       for (SInt32 k = 0; k < kAllocationPages; ++k)

@@ -6,8 +6,11 @@
 //
 // In memory each segment also keeps, per page, the longest clear run and the
 // clear runs at both ends, so a search skips full pages without looking at
-// their bits and finds runs that cross page ends. Small requests (up to 64
-// blocks) search first-fit from a roving cursor; larger ones from the start.
+// their bits and finds runs that cross page ends; each change keeps them up
+// to date (SegmentAllocation.h). Small requests (up to 64 blocks) search
+// first-fit from a roving cursor; larger ones from the start. Within a page
+// a search starts at its first clear bit, so appends cost no pass over the
+// page.
 // When no run fits, the segment grows past its logical end (new bitmap pages
 // are made as needed) up to its maximum size and the 2 GB address limit;
 // then the next segment is tried.
@@ -15,6 +18,8 @@
 // Changes stay in memory until FlushDataFileAllocation writes the changed
 // pages, page tables and the segment table; the cache flush calls it inside
 // the same step that makes the changes that freed or took the space durable.
+// The changed pages are listed as they change, so a flush costs the pages it
+// writes, not a pass over all of them.
 #pragma once
 
 #include <vector>

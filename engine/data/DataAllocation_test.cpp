@@ -385,3 +385,80 @@ TEST_F(DataFileTest, SwitchingDataFilesKeepsTheOpenFilesAllocations) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<SInt32> gAllocationFlushWrites;
+
+OSErr AllocationRecordWrite(SInt32 address, const void*, SInt32) {
+  gAllocationFlushWrites.push_back(address);
+  return noErr;
+}
+
+// The bitmap pages written by a flush, in order.
+std::vector<SInt32> AllocationFlushedPages() {
+  gAllocationFlushWrites.clear();
+  DataFileIOHooks().interceptWrite = AllocationRecordWrite;
+  const OSErr err = FlushDataFileAllocation();
+  DataFileIOHooks().interceptWrite = nullptr;
+  EXPECT_EQ(err, noErr);
+  const SegmentAllocation& a = *DataFile().segments[0].allocation;
+  std::vector<SInt32> pages;
+  for (SInt32 address : gAllocationFlushWrites)
+    for (SInt32 k = 0; k < a.pageCount; ++k)
+      if (a.pageTable[k] == address) pages.push_back(k);
+  return pages;
+}
+
+// A flush writes the bitmap pages changed since the last one, each once and
+// in page order whatever order they changed in, and nothing when none did.
+TEST_F(DataFileTest, FlushWritesOnlyTheChangedPagesOnce) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const SInt32 pageBytes = 4096 * 128;
+  const SInt32 big = AllocateDataFileSpace(3 * pageBytes);  // pages 0 to 3
+  ASSERT_NE(big, kNoDataAddress);
+  ASSERT_EQ(DataFile().segments[0].allocation->pageCount, 4);
+  EXPECT_EQ(AllocationFlushedPages(), (std::vector<SInt32>{0, 1, 2, 3}));
+  EXPECT_TRUE(AllocationFlushedPages().empty());
+
+  ASSERT_EQ(FreeDataFileSpace(big + 2 * pageBytes, 128), noErr);  // a block on page 2
+  ASSERT_EQ(FreeDataFileSpace(big, 256), noErr);                  // blocks on page 0
+  ASSERT_EQ(FreeDataFileSpace(big + 2 * pageBytes + 128, 128), noErr);
+  EXPECT_EQ(AllocationFlushedPages(), (std::vector<SInt32>{0, 2}));
+  EXPECT_TRUE(AllocationFlushedPages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Searches from the start of the segment pass its full pages once; a page
+// with space freed on it, alone or across a page end, is searched again.
+TEST_F(DataFileTest, SearchesPassFullPagesOnceAndSeeFreedSpaceOnThem) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const SInt32 pageBytes = 4096 * 128;
+  const SInt32 run = 100 * 128;  // longer than a small request: searched from the start
+  const SInt32 big = AllocateDataFileSpace(4 * pageBytes);
+  ASSERT_NE(big, kNoDataAddress);
+  // The searches that grew the segment passed pages 0 to 3 already.
+  const SInt64 skipped = AllocationStatistics.pagesSkipped;
+  const SInt32 first = AllocateDataFileSpace(run);
+  EXPECT_EQ(first, big + 4 * pageBytes);
+  EXPECT_EQ(AllocateDataFileSpace(run), first + run);
+  EXPECT_EQ(AllocationStatistics.pagesSkipped - skipped, 0) << "full pages looked at again";
+
+  struct Case {
+    const char* what;
+    SInt32 freed;  // offset into big
+  } cases[] = {
+      {"on the first page", 0},
+      {"across the end of pages 1 and 2", SInt32(2 * pageBytes - OffsetOfAddress(big) - 50 * 128)},
+      {"at the end of page 3", SInt32(4 * pageBytes - OffsetOfAddress(big) - run)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(FreeDataFileSpace(big + c.freed, run), noErr) << c.what;
+    EXPECT_EQ(AllocateDataFileSpace(run), big + c.freed) << c.what;
+  }
+}
+
+}  // namespace

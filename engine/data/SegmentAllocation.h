@@ -1,8 +1,20 @@
 // The in-memory allocation state of one segment: its page table, the bitmap
-// pages read so far, and a summary per page of its clear runs. Private to the
-// data file layer (DataFile.cpp, DataAllocation.cpp).
+// pages read so far, a summary per page of its clear runs, and the pages
+// changed since they were last written. Private to the data file layer
+// (DataFile.cpp, DataAllocation.cpp).
+//
+// A summary is kept up to date as runs are set and cleared, so taking space
+// costs a few word steps, not a pass over the page. Its leading and trailing
+// runs are exact; its longest run is a bound that never falls below the real
+// one: setting bits leaves it (the run they hit may not have been the
+// longest), clearing bits raises it to the run they join. A search that
+// finds nothing in a page makes it exact again. Every bit below firstClear is
+// set, so searches in a page start there: appends find their run at once.
+// Likewise every page below firstOpenPage is full, so searches from the
+// start of the segment begin there.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -12,9 +24,10 @@
 constexpr SInt32 kAllocationPages = 4096;
 
 struct PageSummary {
-  SInt16 longest = -1;  // -1: not computed yet
-  SInt16 leading = 0;   // clear bits from bit 0
-  SInt16 trailing = 0;  // clear bits up to bit 4,095
+  SInt16 longest = -1;    // -1: not computed yet; else never below the longest clear run
+  SInt16 leading = 0;     // clear bits from bit 0
+  SInt16 trailing = 0;    // clear bits up to bit 4,095
+  SInt16 firstClear = 0;  // every bit below it is set
 };
 
 class SegmentAllocation {
@@ -22,29 +35,75 @@ class SegmentAllocation {
   std::array<SInt32, kAllocationPages> pageTable{};        // data addresses, 0 = no page
   std::vector<std::array<UInt8, kBitmapPageBytes>> pages;  // by page number
   std::vector<PageSummary> summaries;
-  std::vector<bool> pageDirty;
+  std::vector<bool> pageDirty;     // changed since last written
+  std::vector<SInt32> dirtyPages;  // the pages with pageDirty set, in the order they changed
   bool pageTableDirty = false;
-  SInt32 pageCount = 0;  // pages 0 .. pageCount - 1 exist
-  SInt32 rover = 0;      // page where small searches start
+  SInt32 pageCount = 0;      // pages 0 .. pageCount - 1 exist
+  SInt32 rover = 0;          // page where small searches start
+  SInt32 firstOpenPage = 0;  // no page below it has a clear bit
 
-  const PageSummary& Summary(SInt32 page) {
-    PageSummary& s = summaries[page];
-    if (s.longest < 0) Summarize(page);
-    return s;
-  }
-  void Invalidate(SInt32 page) {
-    summaries[page].longest = -1;
+  const PageSummary& Summary(SInt32 page) { return Current(page); }
+  void MarkDirty(SInt32 page) {
+    if (pageDirty[page]) return;
     pageDirty[page] = true;
+    dirtyPages.push_back(page);
   }
   void Grow(SInt32 count) {
     pages.resize(count);
     summaries.resize(count);
     pageDirty.resize(count, false);
+    std::erase_if(dirtyPages, [count](SInt32 page) { return page >= count; });
+    firstOpenPage = std::min(firstOpenPage, count);
+  }
+
+  // Sets or clears bits bit .. bit + count - 1 of a page (all inside it),
+  // keeping its summary, and marks the page for writing.
+  void SetRun(SInt32 page, SInt32 bit, SInt32 count) {
+    SetBitRun(pages[page].data(), bit, count);
+    MarkDirty(page);
+    PageSummary& s = summaries[page];
+    if (s.longest < 0) return;
+    const SInt32 end = bit + count;
+    if (bit < s.leading) s.leading = SInt16(bit);
+    if (end > kBitmapPageBits - s.trailing) s.trailing = SInt16(kBitmapPageBits - end);
+    if (bit <= s.firstClear && s.firstClear < end) s.firstClear = SInt16(end);
+  }
+  void ClearRun(SInt32 page, SInt32 bit, SInt32 count) {
+    const UInt8* p = pages[page].data();
+    ClearBitRun(pages[page].data(), bit, count);
+    MarkDirty(page);
+    firstOpenPage = std::min(firstOpenPage, page);
+    PageSummary& s = summaries[page];
+    if (s.longest < 0) return;
+    // The clear run the bits now belong to.
+    const SInt32 from = PreviousSetBit(p, bit) + 1;
+    const SInt32 to = NextSetBit(p, bit + count);
+    if (from == 0) s.leading = SInt16(to);
+    if (to == kBitmapPageBits) s.trailing = SInt16(to - from);
+    s.longest = SInt16(std::max<SInt32>(s.longest, to - from));
+    s.firstClear = SInt16(std::min<SInt32>(s.firstClear, from));
+  }
+  // The first bit of the page's first clear run of n bits (n >= 1), or -1.
+  SInt32 FindRun(SInt32 page, SInt32 n) {
+    PageSummary& s = Current(page);
+    if (s.longest < n) return -1;
+    BitmapPageRuns seen;
+    const SInt32 start = FindClearRunFrom(pages[page].data(), s.firstClear, n, &seen);
+    if (start < 0) {
+      // Nothing below firstClear is clear: the pass saw every run.
+      s.longest = SInt16(seen.longest);
+      s.firstClear = SInt16(seen.first);
+    }
+    return start;
   }
 
  private:
-  void Summarize(SInt32 page) {
-    BitmapPageRuns r = SummarizeBitmapPage(pages[page].data());
-    summaries[page] = {SInt16(r.longest), SInt16(r.leading), SInt16(r.trailing)};
+  PageSummary& Current(SInt32 page) {
+    PageSummary& s = summaries[page];
+    if (s.longest < 0) {
+      BitmapPageRuns r = SummarizeBitmapPage(pages[page].data());
+      s = {SInt16(r.longest), SInt16(r.leading), SInt16(r.trailing), SInt16(r.first)};
+    }
+    return s;
   }
 };
