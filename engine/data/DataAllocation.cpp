@@ -44,6 +44,21 @@ SInt64 MaxBlocks(const DataSegmentDescriptor& d) {
   return std::min<SInt64>(limit >> d.blockShift, SInt64(kAllocationPages) * kBitmapPageBits);
 }
 
+// Segment 1 keeps the end of its room for the segment table: the table can
+// live nowhere else, and a data file whose first segment is full must still
+// be able to write the larger table that names a new segment. 64 KB holds
+// three of the largest tables (64 segments) and the bitmap pages that cover
+// them, so a new table always fits beside the one it replaces; a segment
+// with a small limit of its own keeps a sixteenth of it.
+constexpr SInt64 kSegmentTableRoom = 64 * 1024;
+// Set while the segment table's own block is allocated: it may use that room.
+bool gForSegmentTable = false;
+
+SInt64 SegmentTableRoomBlocks(SInt32 segment, const DataSegmentDescriptor& d) {
+  if (segment != 1 || gForSegmentTable) return 0;
+  return std::min(kSegmentTableRoom, (MaxBlocks(d) << d.blockShift) / 16) >> d.blockShift;
+}
+
 SInt32 PageTableAddress(SInt32 segment, const DataSegmentDescriptor& d) {
   return MakeDataAddress(segment, AllocationPageTableOffset(segment, d.blockSize));
 }
@@ -216,7 +231,7 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
   if (!d || !d->usable || d->readOnly || !d->openFile) return -1;
   if ((*err = LoadAllocation(segment)) != noErr) return -1;
   SegmentAllocation& a = *d->allocation;
-  SInt64 maxBlocks = MaxBlocks(*d);
+  SInt64 maxBlocks = MaxBlocks(*d) - SegmentTableRoomBlocks(segment, *d);
   if (n > maxBlocks) return -1;
   SInt64 block = -1;
   bool found = false;
@@ -279,6 +294,26 @@ SInt32 AllocateDataFileSpace(SInt32 length) {
   }
   LastFileError() = dskFulErr;
   return kNoDataAddress;
+}
+
+SInt32 AllocateSegmentTableSpace(SInt32 length) {
+  DataSegmentDescriptor* d = DataFile().open ? DataSegmentForUpdate(1) : nullptr;
+  if (length <= 0 || !d) {
+    LastFileError() = paramErr;
+    return kNoDataAddress;
+  }
+  gForSegmentTable = true;
+  OSErr err = noErr;
+  const SInt64 block =
+      AllocateInSegment(1, (SInt64(length) + d->blockSize - 1) >> d->blockShift, &err);
+  gForSegmentTable = false;
+  if (block < 0) {
+    LastFileError() = err != noErr ? err : OSErr(dskFulErr);
+    return kNoDataAddress;
+  }
+  ++AllocationStatistics.allocations;
+  LastFileError() = noErr;
+  return MakeDataAddress(1, block << d->blockShift);
 }
 
 SInt32 AllocateDataFileSpaceGrow(SInt32 length) {

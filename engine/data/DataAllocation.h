@@ -10,7 +10,8 @@
 // blocks) search first-fit from a roving cursor; larger ones from the start.
 // When no run fits, the segment grows past its logical end (new bitmap pages
 // are made as needed) up to its maximum size and the 2 GB address limit;
-// then the next segment is tried.
+// then the next segment is tried. The last 64 KB of segment 1 (a sixteenth
+// of a smaller limit) are kept for the segment table.
 //
 // Changes stay in memory until FlushDataFileAllocation writes the changed
 // pages, page tables and the segment table; the cache flush calls it inside
@@ -27,6 +28,10 @@ SInt32 AllocationPageTableOffset(SInt32 segment, SInt32 blockSize);
 // Allocates length bytes; the data address, or -1 with LastFileError set
 // (dskFulErr when no segment has room).
 SInt32 AllocateDataFileSpace(SInt32 length);
+// Space for the segment table, in segment 1 where the opening looks for it;
+// it may take the end of segment 1's room that other allocations leave to
+// it, so a full data file can still list a new segment.
+SInt32 AllocateSegmentTableSpace(SInt32 length);
 // As AllocateDataFileSpace; on failure, when the growth hook adds a segment
 // (the database's 'SGGA' setting), tries once more.
 SInt32 AllocateDataFileSpaceGrow(SInt32 length);

@@ -670,15 +670,7 @@ OSErr WriteSegmentTable() {
   SInt32 address = HeaderLong(kHdrSegmentTable);
   bool moved = address == -1;
   if (moved) {
-    // The new block must be in segment 1, where the opening looks for it.
-    std::vector<DataSegmentDescriptor*> others;
-    for (size_t i = 1; i < gDataFile.segments.size(); ++i)
-      if (gDataFile.segments[i].usable) {
-        gDataFile.segments[i].usable = false;
-        others.push_back(&gDataFile.segments[i]);
-      }
-    address = AllocateDataFileSpace(size);
-    for (DataSegmentDescriptor* d : others) d->usable = true;
+    address = AllocateSegmentTableSpace(size);
     if (address == kNoDataAddress) return Fail(dskFulErr);
   }
   if (!gDataFile.nativeOrder)
@@ -742,6 +734,9 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   if (err != noErr) {
     IgnoreError(CloseFileRef(gDataFile.segments.back().openFile),
                 "cleaning up after a failure the caller hears");
+    // Nothing names the file: left behind, it would only push the next
+    // segment's proposed name along.
+    IgnoreError(FSDeleteObject(file), "cleaning up after a failure the caller hears");
     gDataFile.segments.pop_back();
     SetHeaderLong(kHdrSegmentTable, gDataFile.oldSegmentTableAddress);
     gDataFile.oldSegmentTableAddress = -1;
