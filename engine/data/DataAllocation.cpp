@@ -7,6 +7,7 @@
 #include "engine/data/DataAllocation.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 
 #include "engine/data/DataFile.h"
@@ -191,7 +192,7 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
     d.fileEnd = target;
   }
   d.logicalEnd = end;
-  MarkSegmentTableChanged();
+  MarkSegmentEndMoved();
   return noErr;
 }
 
@@ -296,6 +297,31 @@ SInt32 AllocateDataFileSpace(SInt32 length) {
   return kNoDataAddress;
 }
 
+OSErr ReadAllocatedEnd(SInt32 segment, SInt64* end) {
+  *end = 0;
+  DataSegmentDescriptor* d = Segment(segment);
+  if (!d || !d->openFile) return kErrBadSegment;
+  UInt8 raw[kAllocationPages * 4];
+  if (OSErr err = ReadDataAt(PageTableAddress(segment, *d), raw, sizeof raw)) return err;
+  if (!DataFile().nativeOrder) Swap32Array(raw, sizeof raw);
+  SInt32 count = 0;
+  while (count < kAllocationPages && platform::ReadBE32(raw + 4 * count) != 0) ++count;
+  // The last page with a bit set holds the last allocated block.
+  UInt8 page[kBitmapPageBytes];
+  for (SInt32 k = count - 1; k >= 0; --k) {
+    const SInt32 address = SInt32(platform::ReadBE32(raw + 4 * k));
+    if (SegmentOfAddress(address) != segment || address < 0) return kErrBadSegment;
+    if (OSErr err = ReadDataAt(address, page, kBitmapPageBytes)) return err;
+    for (SInt32 i = kBitmapPageBytes - 1; i >= 0; --i)
+      if (page[i] != 0) {
+        const SInt32 bit = SInt32(std::bit_width(unsigned(page[i]))) - 1;
+        *end = (SInt64(k) * kBitmapPageBits + i * 8 + bit + 1) << d->blockShift;
+        return noErr;
+      }
+  }
+  return noErr;
+}
+
 SInt32 AllocateSegmentTableSpace(SInt32 length) {
   DataSegmentDescriptor* d = DataFile().open ? DataSegmentForUpdate(1) : nullptr;
   if (length <= 0 || !d) {
@@ -395,6 +421,12 @@ OSErr FlushDataFileAllocation() {
       a.pageTableDirty = false;
     }
   }
+  // Into a commit the table goes only for what the opening cannot find
+  // elsewhere: a moved used end alone it takes from the bitmaps, which the
+  // commit carries. A flush made straight to the file writes it whole.
+  if (DataFile().segmentTableChanged && !DataFile().segmentListChanged &&
+      DataFileIOHooks().interceptWrite)
+    ForgetSegmentEndsMoved();
   if (DataFile().segmentTableChanged)
     if (OSErr err = WriteSegmentTable()) return err;
   return LastFileError() = noErr;

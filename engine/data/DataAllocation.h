@@ -53,11 +53,16 @@ struct DataAllocationHooks {
 };
 DataAllocationHooks& AllocationHooks();
 
+// The end of segment n's last allocated block as its bitmaps say (0 when
+// none is), read from the file: the opening's used end when the stored one
+// lags behind it.
+[[nodiscard]] OSErr ReadAllocatedEnd(SInt32 segment, SInt64* end);
 // Gives segment n (2 and up, a freshly created file) its allocation page
 // table and first bitmap page; it becomes usable.
 [[nodiscard]] OSErr InitSegmentAllocation(SInt32 segment);
 // Writes every changed bitmap page and page table, then the segment table
-// when a logical end moved.
+// when it changed; into a commit (a write interceptor installed) not for a
+// moved logical end alone, which the opening finds in the bitmaps.
 [[nodiscard]] OSErr FlushDataFileAllocation();
 
 // Freed-address lists kept for the callers that read them.
