@@ -7,6 +7,7 @@
 #include "engine/data/DataAllocation.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 
 #include "engine/data/DataFile.h"
@@ -42,6 +43,21 @@ SInt64 MaxBlocks(const DataSegmentDescriptor& d) {
   SInt64 limit = d.maximumSize > 0 ? SInt64(d.maximumSize) : kMaxSegmentOffset + 64;
   if (limit > kMaxSegmentOffset + 64) limit = kMaxSegmentOffset + 64;
   return std::min<SInt64>(limit >> d.blockShift, SInt64(kAllocationPages) * kBitmapPageBits);
+}
+
+// Segment 1 keeps the end of its room for the segment table: the table can
+// live nowhere else, and a data file whose first segment is full must still
+// be able to write the larger table that names a new segment. 64 KB holds
+// three of the largest tables (64 segments) and the bitmap pages that cover
+// them, so a new table always fits beside the one it replaces; a segment
+// with a small limit of its own keeps a sixteenth of it.
+constexpr SInt64 kSegmentTableRoom = 64 * 1024;
+// Set while the segment table's own block is allocated: it may use that room.
+bool gForSegmentTable = false;
+
+SInt64 SegmentTableRoomBlocks(SInt32 segment, const DataSegmentDescriptor& d) {
+  if (segment != 1 || gForSegmentTable) return 0;
+  return std::min(kSegmentTableRoom, (MaxBlocks(d) << d.blockShift) / 16) >> d.blockShift;
 }
 
 SInt32 PageTableAddress(SInt32 segment, const DataSegmentDescriptor& d) {
@@ -179,7 +195,7 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
     d.fileEnd = target;
   }
   d.logicalEnd = end;
-  MarkSegmentTableChanged();
+  MarkSegmentEndMoved();
   return noErr;
 }
 
@@ -219,7 +235,7 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
   if (!d || !d->usable || d->readOnly || !d->openFile) return -1;
   if ((*err = LoadAllocation(segment)) != noErr) return -1;
   SegmentAllocation& a = *d->allocation;
-  SInt64 maxBlocks = MaxBlocks(*d);
+  SInt64 maxBlocks = MaxBlocks(*d) - SegmentTableRoomBlocks(segment, *d);
   if (n > maxBlocks) return -1;
   SInt64 block = -1;
   bool found = false;
@@ -306,6 +322,51 @@ SInt32 AllocateDataFileSpace(SInt32 length) {
   return kNoDataAddress;
 }
 
+OSErr ReadAllocatedEnd(SInt32 segment, SInt64* end) {
+  *end = 0;
+  DataSegmentDescriptor* d = Segment(segment);
+  if (!d || !d->openFile) return kErrBadSegment;
+  UInt8 raw[kAllocationPages * 4];
+  if (OSErr err = ReadDataAt(PageTableAddress(segment, *d), raw, sizeof raw)) return err;
+  if (!DataFile().nativeOrder) Swap32Array(raw, sizeof raw);
+  SInt32 count = 0;
+  while (count < kAllocationPages && platform::ReadBE32(raw + 4 * count) != 0) ++count;
+  // The last page with a bit set holds the last allocated block.
+  UInt8 page[kBitmapPageBytes];
+  for (SInt32 k = count - 1; k >= 0; --k) {
+    const SInt32 address = SInt32(platform::ReadBE32(raw + 4 * k));
+    if (SegmentOfAddress(address) != segment || address < 0) return kErrBadSegment;
+    if (OSErr err = ReadDataAt(address, page, kBitmapPageBytes)) return err;
+    for (SInt32 i = kBitmapPageBytes - 1; i >= 0; --i)
+      if (page[i] != 0) {
+        const SInt32 bit = SInt32(std::bit_width(unsigned(page[i]))) - 1;
+        *end = (SInt64(k) * kBitmapPageBits + i * 8 + bit + 1) << d->blockShift;
+        return noErr;
+      }
+  }
+  return noErr;
+}
+
+SInt32 AllocateSegmentTableSpace(SInt32 length) {
+  DataSegmentDescriptor* d = DataFile().open ? DataSegmentForUpdate(1) : nullptr;
+  if (length <= 0 || !d) {
+    LastFileError() = paramErr;
+    return kNoDataAddress;
+  }
+  gForSegmentTable = true;
+  OSErr err = noErr;
+  const SInt64 block =
+      AllocateInSegment(1, (SInt64(length) + d->blockSize - 1) >> d->blockShift, &err);
+  gForSegmentTable = false;
+  if (block < 0) {
+    LastFileError() = err != noErr ? err : OSErr(dskFulErr);
+    return kNoDataAddress;
+  }
+  ++AllocationStatistics.allocations;
+  LastFileError() = noErr;
+  return MakeDataAddress(1, block << d->blockShift);
+}
+
 SInt32 AllocateDataFileSpaceGrow(SInt32 length) {
   SInt32 address = AllocateDataFileSpace(length);
   if (address == kNoDataAddress && LastFileError() == dskFulErr && gHooks.segmentGrowth &&
@@ -380,6 +441,12 @@ OSErr FlushDataFileAllocation() {
       a.pageTableDirty = false;
     }
   }
+  // Into a commit the table goes only for what the opening cannot find
+  // elsewhere: a moved used end alone it takes from the bitmaps, which the
+  // commit carries. A flush made straight to the file writes it whole.
+  if (DataFile().segmentTableChanged && !DataFile().segmentListChanged &&
+      DataFileIOHooks().interceptWrite)
+    ForgetSegmentEndsMoved();
   if (DataFile().segmentTableChanged)
     if (OSErr err = WriteSegmentTable()) return err;
   return LastFileError() = noErr;

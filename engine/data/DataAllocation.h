@@ -13,7 +13,8 @@
 // page.
 // When no run fits, the segment grows past its logical end (new bitmap pages
 // are made as needed) up to its maximum size and the 2 GB address limit;
-// then the next segment is tried.
+// then the next segment is tried. The last 64 KB of segment 1 (a sixteenth
+// of a smaller limit) are kept for the segment table.
 //
 // Changes stay in memory until FlushDataFileAllocation writes the changed
 // pages, page tables and the segment table; the cache flush calls it inside
@@ -32,6 +33,10 @@ SInt32 AllocationPageTableOffset(SInt32 segment, SInt32 blockSize);
 // Allocates length bytes; the data address, or -1 with LastFileError set
 // (dskFulErr when no segment has room).
 SInt32 AllocateDataFileSpace(SInt32 length);
+// Space for the segment table, in segment 1 where the opening looks for it;
+// it may take the end of segment 1's room that other allocations leave to
+// it, so a full data file can still list a new segment.
+SInt32 AllocateSegmentTableSpace(SInt32 length);
 // As AllocateDataFileSpace; on failure, when the growth hook adds a segment
 // (the database's 'SGGA' setting), tries once more.
 SInt32 AllocateDataFileSpaceGrow(SInt32 length);
@@ -53,11 +58,16 @@ struct DataAllocationHooks {
 };
 DataAllocationHooks& AllocationHooks();
 
+// The end of segment n's last allocated block as its bitmaps say (0 when
+// none is), read from the file: the opening's used end when the stored one
+// lags behind it.
+[[nodiscard]] OSErr ReadAllocatedEnd(SInt32 segment, SInt64* end);
 // Gives segment n (2 and up, a freshly created file) its allocation page
 // table and first bitmap page; it becomes usable.
 [[nodiscard]] OSErr InitSegmentAllocation(SInt32 segment);
 // Writes every changed bitmap page and page table, then the segment table
-// when a logical end moved.
+// when it changed; into a commit (a write interceptor installed) not for a
+// moved logical end alone, which the opening finds in the bitmaps.
 [[nodiscard]] OSErr FlushDataFileAllocation();
 
 // Freed-address lists kept for the callers that read them.

@@ -189,9 +189,14 @@ TEST_F(DataFileTest, ASegmentFullTo2GBKeepsItsUsedEnd) {
   constexpr SInt64 k2GB = SInt64(1) << 31;
   SInt32 hole = kNoDataAddress;
   // A bitmap page's worth of blocks less the page's own four, then halves,
-  // down to single blocks: every block ends up taken.
+  // down to single blocks: every block ends up taken (the last ones, which
+  // segment 1 keeps for its segment table, through the table's allocation).
+  auto take = [](SInt32 bytes) {
+    const SInt32 a = AllocateDataFileSpace(bytes);
+    return a != kNoDataAddress ? a : AllocateSegmentTableSpace(bytes);
+  };
   for (SInt32 blocks = kBitmapPageBits - 4; blocks >= 1; blocks /= 2) {
-    for (SInt32 a; (a = AllocateDataFileSpace(blocks * 128)) != kNoDataAddress;)
+    for (SInt32 a; (a = take(blocks * 128)) != kNoDataAddress;)
       if (hole == kNoDataAddress && OffsetOfAddress(a) > k2GB / 2) hole = a;
     ASSERT_EQ(LastFileError(), dskFulErr) << blocks;
   }

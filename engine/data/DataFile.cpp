@@ -263,14 +263,14 @@ std::string StoredPath(const UInt8* entry) {
       openErr = noErr;  // moved beside the data file: its new path is kept
       d.file = elsewhere;
       d.path = FSRefGetColonPath(elsewhere);
-      gDataFile.segmentTableChanged = true;
+      MarkSegmentTableChanged();
     }
     if (openErr != noErr && gHooks.locateSegment && gHooks.locateSegment(n, &elsewhere) &&
         OpenSegmentFile(elsewhere, readOnly, &d.openFile, &ro) == noErr) {
       openErr = noErr;
       d.file = elsewhere;
       d.path = FSRefGetColonPath(elsewhere);
-      gDataFile.segmentTableChanged = true;
+      MarkSegmentTableChanged();
     }
     if (openErr != noErr) return openErr;
     UInt8 number[2] = {};
@@ -561,6 +561,15 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   SetFileGrowsOnSeek(one.openFile, true);
   if (OSErr err = OpenOtherSegments(readOnly)) return fail(err);
   if (OSErr err = ReadTableHeaders()) return fail(err);
+  // A commit that only moved a segment's used end leaves the stored table as
+  // it was: the bitmaps say how far each segment is used. (A bitmap that
+  // cannot be read keeps the stored end; the allocator refuses it later.)
+  for (SInt32 n = 1; n <= count; ++n) {
+    SInt64 allocated = 0;
+    DataSegmentDescriptor& d = gDataFile.segments[size_t(n - 1)];
+    if (ReadAllocatedEnd(n, &allocated) == noErr && allocated > d.logicalEnd)
+      d.logicalEnd = allocated;
+  }
   // The write test writes (a segment's first bytes, back as they were), so
   // only a file that passed every check above gets it.
   for (DataSegmentDescriptor& d : gDataFile.segments)
@@ -670,15 +679,7 @@ OSErr WriteSegmentTable() {
   SInt32 address = HeaderLong(kHdrSegmentTable);
   bool moved = address == -1;
   if (moved) {
-    // The new block must be in segment 1, where the opening looks for it.
-    std::vector<DataSegmentDescriptor*> others;
-    for (size_t i = 1; i < gDataFile.segments.size(); ++i)
-      if (gDataFile.segments[i].usable) {
-        gDataFile.segments[i].usable = false;
-        others.push_back(&gDataFile.segments[i]);
-      }
-    address = AllocateDataFileSpace(size);
-    for (DataSegmentDescriptor* d : others) d->usable = true;
+    address = AllocateSegmentTableSpace(size);
     if (address == kNoDataAddress) return Fail(dskFulErr);
   }
   if (!gDataFile.nativeOrder)
@@ -700,6 +701,7 @@ OSErr WriteSegmentTable() {
     }
   }
   gDataFile.segmentTableChanged = false;
+  gDataFile.segmentListChanged = false;
   return Fail(noErr);
 }
 
@@ -742,6 +744,9 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   if (err != noErr) {
     IgnoreError(CloseFileRef(gDataFile.segments.back().openFile),
                 "cleaning up after a failure the caller hears");
+    // Nothing names the file: left behind, it would only push the next
+    // segment's proposed name along.
+    IgnoreError(FSDeleteObject(file), "cleaning up after a failure the caller hears");
     gDataFile.segments.pop_back();
     SetHeaderLong(kHdrSegmentTable, gDataFile.oldSegmentTableAddress);
     gDataFile.oldSegmentTableAddress = -1;
@@ -938,7 +943,16 @@ UInt8* DataFileIndexHeaderForUpdate(SInt32 index) {
 
 DataSegmentDescriptor* DataSegmentForUpdate(SInt32 n) { return Segment(n); }
 
-void MarkSegmentTableChanged() { gDataFile.segmentTableChanged = true; }
+void MarkSegmentTableChanged() {
+  gDataFile.segmentTableChanged = true;
+  gDataFile.segmentListChanged = true;
+}
+
+void MarkSegmentEndMoved() { gDataFile.segmentTableChanged = true; }
+
+void ForgetSegmentEndsMoved() {
+  if (!gDataFile.segmentListChanged) gDataFile.segmentTableChanged = false;
+}
 
 void AdoptDataFilePrefsObject(std::unique_ptr<VObject> prefs) {
   gDataFile.prefsXml = std::move(prefs);

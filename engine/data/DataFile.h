@@ -112,6 +112,10 @@ struct DataFileState {
   SInt32 oldSegmentTableAddress = -1;  // freed once the new table is written
   SInt32 oldSegmentTableSize = 0;
   bool segmentTableChanged = false;
+  // A change the opening needs from the table itself (a segment added or
+  // moved, a limit set). A moved used end alone it finds in the bitmaps, so
+  // a commit does not carry the table for it.
+  bool segmentListChanged = false;
   // The data file's XML preferences object, made on first use and dropped
   // with the rest of this state when the data file closes.
   std::unique_ptr<VObject> prefsXml;
@@ -145,6 +149,11 @@ UInt8* DataFileIndexHeaderForUpdate(SInt32 index);
 // range; and the mark that the segment table must be written again.
 DataSegmentDescriptor* DataSegmentForUpdate(SInt32 n);
 void MarkSegmentTableChanged();
+// A segment's used end moved: the table is written by the next flush made
+// straight to the file, not into a commit (see segmentListChanged).
+void MarkSegmentEndMoved();
+// A commit left the table unwritten for moved ends alone.
+void ForgetSegmentEndsMoved();
 // Gives the data file its XML preferences object (made on first use by its
 // reader); it goes with the rest of this state when the file closes.
 void AdoptDataFilePrefsObject(std::unique_ptr<VObject> prefs);

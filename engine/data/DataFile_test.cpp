@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
@@ -13,6 +16,9 @@
 #include "platform/Endian.h"
 
 namespace {
+
+// The interceptor a test's emulated commit re-installs after writing through.
+DataWriteInterceptor DataFileTestCommit = nullptr;
 
 using platform::ReadBE16;
 using platform::ReadBE32;
@@ -198,6 +204,72 @@ TEST_F(DataFileTest, AddedSegmentMovesTheSegmentTableAndFreesTheOldOne) {
   ASSERT_EQ(DataFile().segments.size(), 2u);
   EXPECT_TRUE(DataFile().segments[1].usable);
   EXPECT_EQ(GetSegmentTableSize(), 2 * 326);
+}
+
+// A commit that only moves a segment's used end does not carry the segment
+// table: the opening takes the end of the last allocated block from the
+// bitmaps the commit carries, and closing cuts the file there, never into
+// what was allocated. A file left as a crash leaves it (room set aside
+// beyond its data, the stored end behind) and one closed both reopen so.
+TEST_F(DataFileTest, AMovedUsedEndIsCommittedInTheBitmapsNotInTheTable) {
+  struct Case {
+    const char* name;
+    bool closed;
+  } cases[] = {{"left open", false}, {"closed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(FormatOne(), noErr);
+    const SInt32 table = SInt32(ReadBE32(DataFile().header + kHdrSegmentTable));
+    const SInt64 formattedEnd = DataFile().segments[0].logicalEnd;
+    SInt32 last = kNoDataAddress;
+    for (int i = 0; i < 40; ++i) ASSERT_NE(last = AllocateDataFileSpace(5000), kNoDataAddress);
+    const SInt64 end = OffsetOfAddress(last) + 5120;
+    ASSERT_EQ(DataFile().segments[0].logicalEnd, end);
+    // A commit: what the flush writes is taken by an interceptor, and here
+    // reaches the file as the journal's replay would bring it.
+    static std::vector<SInt32> committed;
+    committed.clear();
+    DataFileIOHooks().interceptWrite = [](SInt32 address, const void* data, SInt32 count) {
+      committed.push_back(address);
+      DataFileIOHooks().interceptWrite = nullptr;
+      const OSErr err = WriteDataAt(address, data, count);
+      DataFileIOHooks().interceptWrite = DataFileTestCommit;
+      return err;
+    };
+    DataFileTestCommit = DataFileIOHooks().interceptWrite;
+    ASSERT_EQ(FlushDataFileAllocation(), noErr);
+    DataFileIOHooks().interceptWrite = nullptr;
+    EXPECT_FALSE(committed.empty()) << "the bitmap page is committed";
+    EXPECT_EQ(std::count(committed.begin(), committed.end(), table), 0)
+        << "the table is committed for a moved end";
+    EXPECT_FALSE(DataFile().segmentTableChanged);
+    if (c.closed) {
+      ASSERT_EQ(CloseDataSegments(), noErr);
+    } else {
+      for (DataSegmentDescriptor& d : engine_data::DataFileForTests().segments)
+        if (d.openFile) {
+          ASSERT_EQ(FSCloseFork(d.openFile), noErr);
+          d.openFile = 0;
+        }
+      engine_data::DataFileForTests() = DataFileState{};
+    }
+    const std::vector<UInt8> bytes = FileBytes("Base.Q7D");
+    EXPECT_EQ(ReadBE32(bytes.data() + OffsetOfAddress(table)), UInt32(formattedEnd))
+        << "the stored end stays behind";
+    EXPECT_EQ(bytes.size() > size_t(end), !c.closed) << "room beyond the data until closed";
+
+    ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    EXPECT_EQ(DataFile().segments[0].logicalEnd, end);
+    // Space taken again in a hole moves nothing, and the close keeps the data.
+    ASSERT_EQ(FreeDataFileSpace(last - 5120 * 20, 5000), noErr);
+    ASSERT_EQ(AllocateDataFileSpace(5000), last - 5120 * 20);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    EXPECT_GE(FileBytes("Base.Q7D").size(), size_t(end)) << "closing cut into the data";
+    ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    EXPECT_EQ(DataFile().segments[0].logicalEnd, end);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    std::remove(Ref("Base.Q7D").posixPath.c_str());
+  }
 }
 
 // The segment editor: pending segments take no blocks and are not stored

@@ -6,6 +6,7 @@
 // write test showed the file can take it.
 #include "engine/structure/DataFileOpening.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/JournalRecovery.h"
+#include "engine/structure/PrefResources.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/VPrefsXMLData.h"
@@ -178,6 +180,24 @@ void ConnectStructureToDataFileOpening() {
                      int(err));
   };
   hooks.checkSortOrderChange = [](bool converted) { return CheckSortOrderChange(converted); };
+  // The database's own settings: whether a full data file may grow by a new
+  // segment (off unless set), and the base name of new segment files.
+  hooks.growByNewSegment = [] { return ReadPrefByte('SGGA', -1, 0) != 0; };
+  hooks.segmentBaseName = [] {
+    Str255 name;
+    if (ReadPrefString('SGAN', -1, name) != noErr) return std::string();
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+  };
+  hooks.storeSegmentBaseName = [](const std::string& base) {
+    Str255 name;
+    name[0] = UInt8(std::min<size_t>(base.size(), 255));
+    std::memcpy(name + 1, base.data(), name[0]);
+    if (OSErr err = WritePrefString('SGAN', -1, name))
+      platform::Logf(platform::LogLevel::kWarning,
+                     "the base name of new segment files is not kept (error %d): the next "
+                     "segment's name is derived again",
+                     int(err));
+  };
 }
 
 OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
@@ -377,6 +397,7 @@ OSErr NewSegmentFilePath(SInt32 n, FSRef* path) {
     base = FSRefGetName(DataFile().segments.back().file);
     size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
+    OpeningHooks().storeSegmentBaseName(base);
   }
   for (SInt32 i = n; i < n + 10000; ++i) {
     std::string name = base + (i > 1 ? std::to_string(i) : std::string()) + ".Q7S";
@@ -413,6 +434,19 @@ bool AddDataSegment() {
 
 void InstallSegmentGrowth() {
   AllocationHooks().segmentGrowth = []() -> bool {
-    return OpeningHooks().growByNewSegment() && AddDataSegment();
+    if (OpeningHooks().growByNewSegment()) return AddDataSegment();
+    // Every save that needs room now fails with dskFulErr: the operator
+    // hears once why, and what to do.
+    static bool told = false;
+    if (!told) {
+      told = true;
+      platform::Logf(
+          platform::LogLevel::kError,
+          "the data file %s is full and may not grow by a new segment: saves fail "
+          "with error %d until the database allows new segments or space is freed",
+          DataFile().segments.empty() ? "" : FSRefGetColonPath(DataFile().segments[0].file).c_str(),
+          int(dskFulErr));
+    }
+    return false;
   };
 }

@@ -67,6 +67,9 @@ struct DataFileOpeningHooks {
   bool (*growByNewSegment)() = [] { return false; };
   // The segment base name ('SGAN' -1); empty when none is stored.
   std::string (*segmentBaseName)() = [] { return std::string(); };
+  // Keeps the base name derived when none was stored, so later segments'
+  // names follow the first one's rather than each other's.
+  void (*storeSegmentBaseName)(const std::string& name) = [](const std::string&) {};
   // State words other than 0, 2 and 3: the restore the backup settings
   // ('BXPP' 1) hold pending. Default: none.
   PendingRestore (*pendingRestore)() = [] { return kNoPendingRestore; };

@@ -225,4 +225,64 @@ TEST_F(DataFileOpeningTest, MovedSegmentIsFoundBesideTheDataFileWhenAllowed) {
   EXPECT_EQ(FSRefGetName(DataFile().segments[1].file), "Base.Q7S");
 }
 
+// Segment 1 filled to the last block that ordinary allocations may take:
+// the growth still writes the larger segment table there (where the opening
+// looks for it), again and again, and the file reopens with every segment.
+// Refused growth leaves one sound segment and answers dskFulErr.
+TEST_F(DataFileOpeningTest, AFullFirstSegmentStillListsEachNewSegment) {
+  struct Case {
+    const char* name;
+    SInt32 limit;    // segment 1's maximum size
+    bool allowed;    // 'SGGA'
+    SInt32 growths;  // segments added one after the other
+  } cases[] = {
+      {"a 1 MB segment grows to the most segments", 1 << 20, true, kMaxSegments - 1},
+      {"a 256 KB segment keeps room for a few", 256 << 10, true, 8},
+      {"growth not allowed", 256 << 10, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_structure::ResetForTests();
+    static bool allowed;
+    allowed = c.allowed;
+    OpeningHooks().growByNewSegment = [] { return allowed; };
+    OpeningHooks().segmentBaseName = [] { return std::string("Base"); };
+    InstallSegmentGrowth();
+    for (const char* name : {"Base.Q7D", "Base.Q7W", "Base.Q7S"})
+      std::remove(Ref(name).posixPath.c_str());
+    for (SInt32 n = 2; n <= kMaxSegments; ++n)
+      std::remove(Ref("Base" + std::to_string(n) + ".Q7S").posixPath.c_str());
+    ASSERT_EQ(FormatOne("Base.Q7D", c.limit), noErr);
+    SInt32 blocks = 0;
+    while (AllocateDataFileSpace(128) != kNoDataAddress) ++blocks;
+    ASSERT_EQ(LastFileError(), dskFulErr);
+    ASSERT_GT(blocks, c.limit / 128 * 3 / 4) << "ordinary allocations kept out of segment 1";
+    EXPECT_EQ(AllocateDataFileSpace(128), kNoDataAddress) << "segment 1 is full";
+
+    // Larger than the old table's block, which the growth frees in segment 1.
+    const SInt32 grown = AllocateDataFileSpaceGrow(4096);
+    if (!c.allowed) {
+      EXPECT_EQ(grown, kNoDataAddress);
+      EXPECT_EQ(LastFileError(), dskFulErr);
+      EXPECT_EQ(FSRefExists(Ref("Base.Q7S")), fnfErr) << "no segment file is made";
+    } else {
+      ASSERT_NE(grown, kNoDataAddress) << LastFileError();
+      EXPECT_EQ(SegmentOfAddress(grown), 2);
+      for (SInt32 g = 1; g < c.growths; ++g) ASSERT_TRUE(AddDataSegment()) << "growth " << g + 1;
+    }
+    const size_t segments = size_t(1 + c.growths);
+    ASSERT_EQ(DataFile().segments.size(), segments);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+
+    ASSERT_EQ(Open(), noErr);
+    EXPECT_EQ(DataFile().segments.size(), segments);
+    const SInt32 table = SInt32(platform::ReadBE32(DataFile().header + kHdrSegmentTable));
+    EXPECT_EQ(SegmentOfAddress(table), 1);
+    EXPECT_LE(OffsetOfAddress(table) + GetSegmentTableSize(), c.limit);
+    // The table's block is allocated and no one else's.
+    EXPECT_EQ(FreeDataFileSpace(table, GetSegmentTableSize()), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+  }
+}
+
 }  // namespace

@@ -95,7 +95,7 @@ OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& ima
   const SInt32 segment = SegmentOfAddress(slot.address);
   const std::vector<DataSegmentDescriptor>& segments = DataFile().segments;
   if (segment > SInt32(segments.size())) return Damaged(table, record);
-  const SInt32 end = segments[size_t(segment - 1)].logicalEnd;
+  const SInt64 end = segments[size_t(segment - 1)].logicalEnd;
   if (end > 0 && OffsetOfAddress(slot.address) + slot.size > end) return Damaged(table, record);
   std::vector<UInt8> stored(size_t(slot.size));
   if (OSErr err = ReadDataAt(slot.address, stored.data(), slot.size)) {
