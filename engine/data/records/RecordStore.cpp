@@ -52,6 +52,8 @@ void SwapHeader(UInt8* h) {
 
 // A scan by number reads this much of the file at a time.
 constexpr SInt32 kScanReadBytes = 32768;
+// A scan caches what it reads while more than this share of the pool is free.
+constexpr std::size_t kScanFreeShare = 8;
 
 // The stretch of the file that the last read of a scan by number took.
 // Records saved one after another lie one after another in the file, so a
@@ -84,6 +86,15 @@ void ForgetStretch() {
   const SInt64 at = OffsetOfAddress(slot.address) - OffsetOfAddress(gScan.address);
   if (at < 0 || at + slot.size > SInt64(gScan.bytes.size())) return nullptr;
   return gScan.bytes.data() + at;
+}
+
+// A scan caches the records it reads only while the pool has room to
+// spare: one through more records than the pool holds would otherwise make
+// every block it caches push out another (its own earlier ones in the end),
+// each a search of the pool for one to drop.
+[[nodiscard]] bool ScanMayCache() {
+  const std::size_t pool = CachePoolLowLimit();
+  return pool == 0 || CachePoolFreeBytes() > pool / kScanFreeShare;
 }
 
 // The image of a stored record (header and image as the file holds them)
@@ -169,7 +180,7 @@ OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& ima
   if (const UInt8* held = next ? FromStretch(slot, file) : nullptr) {
     if (TakeStoredImage(table, record, held, slot.size, read)) {
       image.swap(read);
-      StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+      if (ScanMayCache()) StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
       return noErr;
     }
   }
@@ -183,7 +194,7 @@ OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& ima
       gScan.file = file;
       gScan.poolGeneration = CachePoolGeneration();
       image.swap(read);
-      StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+      if (ScanMayCache()) StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
       return noErr;
     }
     ForgetStretch();
