@@ -12,7 +12,12 @@
 
 namespace {
 
-using LockPage = std::array<SInt16, kLockPageEntries>;
+// A page's entries and how many of them are in use, so an unlock knows the
+// page is empty without looking at all of them.
+struct LockPage {
+  std::array<SInt16, kLockPageEntries> entries{};
+  SInt32 used = 0;
+};
 
 struct TableLocks {
   std::vector<std::unique_ptr<LockPage>> pages;  // one per 512 record numbers
@@ -23,6 +28,10 @@ struct TableLocks {
 struct RecordLockState {
   std::vector<TableLocks> tables;                 // [table - 1]
   TransactionLockHook transactionHook = nullptr;  // set while a transaction runs
+  // A page freed empty (all zero), kept for the next page made: one record
+  // locked and let go after another would otherwise make and free a page
+  // each time.
+  std::unique_ptr<LockPage> spare;
 };
 
 RecordLockState gState;
@@ -38,14 +47,17 @@ TableLocks* LocksOf(SInt16 table) {
 SInt16* EntryOf(TableLocks& t, SInt32 record) {
   size_t page = size_t(record / kLockPageEntries);
   if (page >= t.pages.size() || !t.pages[page]) return nullptr;
-  return &(*t.pages[page])[size_t(record % kLockPageEntries)];
+  return &t.pages[page]->entries[size_t(record % kLockPageEntries)];
 }
 
-bool PageEmpty(const LockPage& page) { return AllZeroLongs(page.data(), kLockPageEntries * 2 / 4); }
+void FreePage(std::unique_ptr<LockPage>& page) {
+  if (!LockState().spare) LockState().spare = std::move(page);
+  page.reset();
+}
 
-void FreePageIfEmpty(TableLocks& t, SInt32 record) {
-  size_t page = size_t(record / kLockPageEntries);
-  if (page < t.pages.size() && t.pages[page] && PageEmpty(*t.pages[page])) t.pages[page].reset();
+std::unique_ptr<LockPage> MakePage() {
+  if (LockState().spare) return std::move(LockState().spare);
+  return std::make_unique<LockPage>();
 }
 
 }  // namespace
@@ -87,10 +99,12 @@ bool LockRecordForProcess(SInt16 table, SInt32 record) {
   SInt16 process = EngineProcessNumber();
   size_t page = size_t(record / kLockPageEntries);
   if (page >= t->pages.size()) t->pages.resize(page + 1);
-  if (!t->pages[page]) t->pages[page] = std::make_unique<LockPage>(LockPage{});
-  SInt16& entry = (*t->pages[page])[size_t(record % kLockPageEntries)];
+  if (!t->pages[page]) t->pages[page] = MakePage();
+  LockPage& p = *t->pages[page];
+  SInt16& entry = p.entries[size_t(record % kLockPageEntries)];
   if (entry == 0) {
     entry = secondKind ? SInt16(-process) : process;
+    ++p.used;
     ++t->locked;
     return true;
   }
@@ -108,7 +122,8 @@ void UnlockRecordForProcess(SInt32 record, SInt16 table) {
   if (LockState().transactionHook && LockState().transactionHook(table, record)) return;
   *entry = 0;
   --t->locked;
-  FreePageIfEmpty(*t, record);
+  std::unique_ptr<LockPage>& page = t->pages[size_t(record / kLockPageEntries)];
+  if (--page->used == 0) FreePage(page);
 }
 
 SInt16 GetRecordLockOwner(SInt16 table, SInt32 record) {
@@ -126,7 +141,7 @@ SInt32 CountLockedRecords(SInt16 table, SInt16 process, SInt16 mode) {
   SInt32 own = 0;
   for (const auto& page : t->pages) {
     if (!page) continue;
-    for (SInt16 e : *page)
+    for (SInt16 e : page->entries)
       if (e == process || e == -process) ++own;
   }
   return mode == 1 ? own : t->locked - own;
@@ -144,12 +159,12 @@ void ReleaseProcessRecordLocks(SInt16 table, SInt16 process) {
     if (!t) continue;
     for (auto& page : t->pages) {
       if (!page) continue;
-      SInt32 before = 0, after = 0;
-      for (SInt16 e : *page) before += e != 0;
-      ClearProcessMarks(page->data(), kLockPageEntries, process);
-      for (SInt16 e : *page) after += e != 0;
-      t->locked -= before - after;
-      if (after == 0) page.reset();
+      ClearProcessMarks(page->entries.data(), kLockPageEntries, process);
+      SInt32 after = 0;
+      for (SInt16 e : page->entries) after += e != 0;
+      t->locked -= page->used - after;
+      page->used = after;
+      if (after == 0) FreePage(page);
     }
   }
 }

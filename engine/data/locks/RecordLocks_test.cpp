@@ -161,6 +161,52 @@ TEST_F(RecordLocksTest, CountsAndProcessEnd) {
   EXPECT_EQ(CountRecordLockPages(1), 1) << "the page of process 3's locks stays";
 }
 
+// Pages are freed when their last lock goes, by an unlock or by the end of
+// a process, and a page made afterwards, in any table, starts with no locks.
+TEST_F(RecordLocksTest, PagesFreedByEitherWayComeBackEmpty) {
+  As(2);
+  for (SInt32 r : {10, 11, ~12}) ASSERT_TRUE(LockRecordForProcess(1, r));
+  As(3);
+  ASSERT_TRUE(LockRecordForProcess(1, 13));
+  ReleaseProcessRecordLocks(1, 2);
+  EXPECT_EQ(CountRecordLockPages(1), 1) << "process 3's lock keeps the page";
+  UnlockRecordForProcess(13, 1);
+  EXPECT_EQ(CountRecordLockPages(1), 0);
+  EXPECT_EQ(CountLockedRecords(1, 0, 0), 0);
+
+  struct Case {
+    const char* what;
+    SInt16 table;
+    SInt32 record;  // locked by process 4; the others of its page must be free
+  };
+  const Case cases[] = {
+      {"the same page again", 1, 20},
+      {"another page of the table", 1, 1500},
+      {"a page of another table", 2, 513},
+  };
+  As(4);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(LockRecordForProcess(c.table, c.record)) << c.what;
+    const SInt32 first = c.record - c.record % kLockPageEntries;
+    for (SInt32 r = first; r < first + kLockPageEntries && r < 2000; ++r)
+      if (r != c.record) ASSERT_EQ(GetRecordLockOwner(c.table, r), 0) << c.what << ": " << r;
+    EXPECT_EQ(CountLockedRecords(c.table, 4, 1), 1) << c.what;
+    UnlockRecordForProcess(c.record, c.table);
+    EXPECT_EQ(CountRecordLockPages(c.table), 0) << c.what;
+    // Another process's lock and the end of this one: the page stays
+    // for the other's lock alone.
+    ASSERT_TRUE(LockRecordForProcess(c.table, c.record));
+    As(5);
+    ASSERT_TRUE(LockRecordForProcess(c.table, first + 1 == c.record ? first : first + 1));
+    As(4);
+    ReleaseProcessRecordLocks(c.table, 4);
+    EXPECT_EQ(CountRecordLockPages(c.table), 1) << c.what;
+    EXPECT_EQ(CountLockedRecords(c.table, 0, 0), 1) << c.what;
+    ReleaseProcessRecordLocks(c.table, 5);
+    EXPECT_EQ(CountRecordLockPages(c.table), 0) << c.what;
+  }
+}
+
 TEST_F(RecordLocksTest, AllocatingAgainKeepsEarlierTables) {
   As(2);
   ASSERT_TRUE(LockRecordForProcess(1, 9));

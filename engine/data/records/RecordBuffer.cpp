@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/RecordImage.h"
@@ -23,6 +24,39 @@ using platform::WriteBE64;
 namespace {
 
 void SetLastError(OSErr err) { platform::gProcessGlobals.lastFileError = err; }
+
+// Buffers let go of, kept for the next ones made: a scan makes and drops a
+// buffer, with its value areas, for every record it loads. A sanitizer build
+// keeps none, so a buffer used after its disposal is still caught there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSpareBuffers = 0;
+#else
+constexpr std::size_t kSpareBuffers = 8;
+#endif
+
+// Never destroyed: buffers may still be let go of while the program ends.
+std::vector<RecordBuffer*>& SpareBuffers() {
+  static auto* kept = new std::vector<RecordBuffer*>();
+  return *kept;
+}
+
+RecordBuffer* TakeBuffer() {
+  std::vector<RecordBuffer*>& kept = SpareBuffers();
+  if (kept.empty()) return new (std::nothrow) RecordBuffer;
+  RecordBuffer* b = kept.back();
+  kept.pop_back();
+  return b;
+}
+
+void GiveBackBuffer(RecordBuffer* b) {
+  std::vector<RecordBuffer*>& kept = SpareBuffers();
+  if (kept.size() < kSpareBuffers) {
+    b->Clear();
+    kept.push_back(b);
+    return;
+  }
+  delete b;
+}
 
 void DisposeChain(RecordBuffer* first) {
   while (first) {
@@ -75,8 +109,24 @@ void Append32(std::vector<UInt8>& out, SInt64 v) {
 
 }  // namespace
 
+void RecordBuffer::Clear() {
+  recordNumber = -1;
+  std::memset(changes, 0, sizeof changes);
+  std::memset(changes2, 0, sizeof changes2);
+  fieldCount = 0;
+  flags = 0;
+  stamp = 0;
+  table = 0;
+  structure = nullptr;
+  layout.reset();
+  fixed.clear();
+  large.clear();
+  subrecords.clear();
+  next_ = nullptr;
+}
+
 RecordBuffer* NewRecordBuffer(const TableStructure& structure, bool newRecord) {
-  RecordBuffer* b = new (std::nothrow) RecordBuffer;
+  RecordBuffer* b = TakeBuffer();
   if (!b) {
     SetLastError(memFullErr);
     return nullptr;
@@ -104,11 +154,11 @@ void DisposeRecordBuffer(RecordBuffer* b) {
     DisposeChain(chain.first);
     DisposeChain(chain.deleted);
   }
-  delete b;
+  GiveBackBuffer(b);
 }
 
 RecordBuffer* CopyRecordBuffer(const RecordBuffer& src) {
-  RecordBuffer* b = new (std::nothrow) RecordBuffer;
+  RecordBuffer* b = TakeBuffer();
   if (!b) {
     SetLastError(memFullErr);
     return nullptr;

@@ -53,6 +53,9 @@ class RecordBuffer {
   void SetNextSubrecord(RecordBuffer* next) { next_ = next; }
 
   bool IsNew() const { return flags & kRecordBufferNew; }
+  // Back to a buffer as made, keeping the room its value areas took (for a
+  // buffer kept for reuse: every member above is reset here).
+  void Clear();
 
  private:
   RecordBuffer* next_ = nullptr;

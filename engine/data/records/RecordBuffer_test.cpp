@@ -368,4 +368,64 @@ TEST_F(RecordBufferTest, CopiesAreDeepAndDeletedSubrecordsAreNotStored) {
   DisposeRecordBuffer(copy);
 }
 
+// Buffers let go of may be kept and handed out again: a buffer made after
+// filled ones went holds nothing of them, whatever structure it is for.
+TEST_F(RecordBufferTest, ABufferMadeAfterOthersWentHoldsNothingOfThem) {
+  const TableStructure& lines = *table_->Subtable(kLines);
+  const TableStructure& notes = *lines.Subtable(kLineNotes);
+  struct Case {
+    const char* what;
+    const TableStructure* structure;
+    bool newRecord;
+  };
+  const Case cases[] = {
+      {"a loaded record of the table", table_.get(), false},
+      {"a new record of the table", table_.get(), true},
+      {"a subrecord", &lines, false},
+      {"a subrecord of a subrecord", &notes, true},
+  };
+  const std::vector<UInt8> emptyImage = [&] {
+    RecordBuffer* first = NewRecordBuffer(*table_, false);
+    std::vector<UInt8> image = Image(*first);
+    DisposeRecordBuffer(first);
+    return image;
+  }();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Filled records with their subrecords, changed, numbered, copied, go.
+    for (int i = 0; i < 3; ++i) {
+      RecordBuffer* filled = Filled("gone " + std::to_string(i));
+      filled->recordNumber = 77;
+      filled->changes2[5] = 0xFF;
+      RecordBuffer* copy = CopyRecordBuffer(*filled);
+      DisposeRecordBuffer(filled);
+      DisposeRecordBuffer(copy);
+    }
+    RecordBuffer* b = NewRecordBuffer(*c.structure, c.newRecord);
+    ASSERT_NE(b, nullptr);
+    const RecordLayout& layout = *GetRecordLayout(*c.structure);
+    EXPECT_EQ(b->recordNumber, -1);
+    EXPECT_EQ(b->IsNew(), c.newRecord);
+    EXPECT_EQ(b->flags, c.newRecord ? kRecordBufferNew : 0);
+    for (SInt32 i = 0; i < kFieldChangeSetBytes; ++i) {
+      const UInt8 mark = i == 0 && c.newRecord ? 1 : 0;
+      EXPECT_EQ(b->changes[i], mark) << i;
+      EXPECT_EQ(b->changes2[i], mark) << i;
+    }
+    EXPECT_EQ(b->structure, c.structure);
+    EXPECT_EQ(b->table, c.structure->TableNumber());
+    EXPECT_EQ(b->fieldCount, SInt16(layout.fields.size()));
+    EXPECT_EQ(b->fixed, std::vector<UInt8>(layout.fixedSize, 0));
+    EXPECT_EQ(b->large, std::vector<Handle>(layout.fields.size(), nullptr));
+    EXPECT_EQ(b->subrecords.size(), layout.hasSubtables ? layout.fields.size() : 0u);
+    for (const SubrecordChain& chain : b->subrecords) {
+      EXPECT_EQ(chain.first, nullptr);
+      EXPECT_EQ(chain.deleted, nullptr);
+    }
+    EXPECT_EQ(b->NextSubrecord(), nullptr);
+    if (c.structure == table_.get() && !c.newRecord) EXPECT_EQ(Image(*b), emptyImage);
+    DisposeRecordBuffer(b);
+  }
+}
+
 }  // namespace

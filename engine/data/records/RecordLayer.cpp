@@ -7,8 +7,10 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/DisplayNames.h"
 #include "engine/data/records/RecordLayout.h"
+#include "engine/data/records/RecordStore.h"
 
 void OpenRecordLayer() {
+  ForgetStoredRecordStretch();
   ResetTableDescriptors();
   AllocateRecordLockTables(1);
 }
@@ -21,6 +23,7 @@ void NoteTableAdded(SInt16 table) {
 void CloseRecordLayer() {
   ReleaseProcessRecords();
   PurgeTableRecordCache(0);
+  ForgetStoredRecordStretch();
   ForgetRecordAddressTables(0);
   EmptyRecordLockTables();
   ForgetRecordLayouts();

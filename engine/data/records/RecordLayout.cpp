@@ -13,15 +13,24 @@ struct KeptLayout {
 
 std::unordered_map<const TableStructure*, KeptLayout> gLayouts;
 
+UInt16 FieldSignature(const FieldDescriptor& d) {
+  return UInt16((d.Type() << 8) | UInt8(d.Type() == kFieldAlpha ? d.AlphaLength() : 0));
+}
+
 std::vector<UInt16> SignatureOf(const TableStructure& s) {
   SInt16 n = s.FieldCount();
   std::vector<UInt16> sig(size_t(n > 0 ? n : 0));
-  for (SInt16 f = 1; f <= n; ++f) {
-    FieldDescriptor d = s.Field(f);
-    sig[size_t(f - 1)] =
-        UInt16((d.Type() << 8) | UInt8(d.Type() == kFieldAlpha ? d.AlphaLength() : 0));
-  }
+  for (SInt16 f = 1; f <= n; ++f) sig[size_t(f - 1)] = FieldSignature(s.Field(f));
   return sig;
+}
+
+// Compared in place: every record buffer made asks, so no copy is made.
+bool SignatureMatches(const TableStructure& s, const std::vector<UInt16>& sig) {
+  const SInt16 n = s.FieldCount();
+  if (size_t(n > 0 ? n : 0) != sig.size()) return false;
+  for (SInt16 f = 1; f <= n; ++f)
+    if (FieldSignature(s.Field(f)) != sig[size_t(f - 1)]) return false;
+  return true;
 }
 
 }  // namespace
@@ -81,7 +90,7 @@ std::shared_ptr<const RecordLayout> ComputeRecordLayout(const TableStructure& st
 
 std::shared_ptr<const RecordLayout> GetRecordLayout(const TableStructure& structure) {
   auto it = gLayouts.find(&structure);
-  if (it != gLayouts.end() && it->second.signature == SignatureOf(structure))
+  if (it != gLayouts.end() && SignatureMatches(structure, it->second.signature))
     return it->second.layout;
   return ComputeRecordLayout(structure);
 }

@@ -1,5 +1,6 @@
 #include "engine/data/records/RecordStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/data/DataAllocation.h"
@@ -49,7 +50,78 @@ void SwapHeader(UInt8* h) {
   return kErrDamagedRecord;
 }
 
+// A scan by number reads this much of the file at a time.
+constexpr SInt32 kScanReadBytes = 32768;
+// A scan caches what it reads while more than this share of the pool is free.
+constexpr std::size_t kScanFreeShare = 8;
+
+// The stretch of the file that the last read of a scan by number took.
+// Records saved one after another lie one after another in the file, so a
+// scan reads a stretch once and takes the records that follow from it,
+// instead of a read of the file for each. A record is taken from the
+// stretch only where its slot lies inside it; stored records change only
+// through this file's writes, which forget the stretch, so what it holds of
+// a record is what a read of the file would give.
+struct ScanStretch {
+  SInt16 table = 0;
+  SInt32 lastRead = -2;  // the record the last read of the file or stretch gave
+  SInt32 address = 0;    // where the bytes start (0: none held)
+  std::vector<UInt8> bytes;
+  SInt16 file = 0;  // the segment's open file and the pool they were read under
+  UInt32 poolGeneration = 0;
+};
+ScanStretch gScan;
+
+// Where record images change: what the stretch holds may be stale.
+void ForgetStretch() {
+  gScan.address = 0;
+  gScan.bytes.clear();
+}
+
+// The stored bytes of a slot from the stretch, or null.
+[[nodiscard]] const UInt8* FromStretch(const RecordSlot& slot, SInt16 file) {
+  if (gScan.address == 0 || SegmentOfAddress(gScan.address) != SegmentOfAddress(slot.address) ||
+      gScan.file != file || gScan.poolGeneration != CachePoolGeneration())
+    return nullptr;
+  const SInt64 at = OffsetOfAddress(slot.address) - OffsetOfAddress(gScan.address);
+  if (at < 0 || at + slot.size > SInt64(gScan.bytes.size())) return nullptr;
+  return gScan.bytes.data() + at;
+}
+
+// A scan caches the records it reads only while the pool has room to
+// spare: one through more records than the pool holds would otherwise make
+// every block it caches push out another (its own earlier ones in the end),
+// each a search of the pool for one to drop.
+[[nodiscard]] bool ScanMayCache() {
+  const std::size_t pool = CachePoolLowLimit();
+  return pool == 0 || CachePoolFreeBytes() > pool / kScanFreeShare;
+}
+
+// The image of a stored record (header and image as the file holds them)
+// into image, when its header names the record and the image checks.
+[[nodiscard]] bool TakeStoredImage(SInt16 table, SInt32 record, const UInt8* stored, SInt32 size,
+                                   std::vector<UInt8>& image) {
+  UInt8 head[kRecordHeaderSize];
+  std::memcpy(head, stored, sizeof head);
+  if (!DataFile().nativeOrder) SwapHeader(head);
+  const RecordHeader h = ReadRecordHeader(head);
+  if (!IsRecordTagValid(h.tag) || h.record != record || h.table != table ||
+      SInt64(h.length) + kRecordHeaderSize != size)
+    return false;
+  std::vector<UInt8> body(stored + kRecordHeaderSize, stored + size);
+  if (!DataFile().nativeOrder && SwapRecordBytes(body.data(), h.length, kSwapFromForeign) != noErr)
+    return false;
+  SInt32 used = 0;
+  if (RecordImageChecksum(body.data(), h.length) != h.checksum ||
+      CheckRecordImage(body.data(), h.length, &used) != noErr || used != h.length)
+    return false;
+  image.swap(body);
+  return true;
+}
+
 }  // namespace
+
+void ForgetStoredRecordStretch() { ForgetStretch(); }
 
 SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out) {
   // A record the running transaction created has no address yet.
@@ -97,24 +169,44 @@ OSErr ReadStoredRecordImage(SInt16 table, SInt32 record, std::vector<UInt8>& ima
   if (segment > SInt32(segments.size())) return Damaged(table, record);
   const SInt64 end = segments[size_t(segment - 1)].logicalEnd;
   if (end > 0 && OffsetOfAddress(slot.address) + slot.size > end) return Damaged(table, record);
+  // The next record of a scan by number comes from the stretch its last
+  // read took, or reads a new one (up to the segment's used end); a record
+  // the stretch does not give as sound is read again by itself.
+  const SInt16 file = segments[size_t(segment - 1)].openFile;
+  const bool next = gScan.table == table && record == gScan.lastRead + 1;
+  gScan.table = table;
+  gScan.lastRead = record;
+  std::vector<UInt8> read;
+  if (const UInt8* held = next ? FromStretch(slot, file) : nullptr) {
+    if (TakeStoredImage(table, record, held, slot.size, read)) {
+      image.swap(read);
+      if (ScanMayCache()) StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+      return noErr;
+    }
+  }
+  ForgetStretch();
+  const SInt64 room = segments[size_t(segment - 1)].logicalEnd - OffsetOfAddress(slot.address);
+  if (next && room > slot.size && slot.size < kScanReadBytes) {
+    gScan.bytes.resize(size_t(std::min<SInt64>(room, kScanReadBytes)));
+    if (ReadDataAt(slot.address, gScan.bytes.data(), SInt32(gScan.bytes.size())) == noErr &&
+        TakeStoredImage(table, record, gScan.bytes.data(), slot.size, read)) {
+      gScan.address = slot.address;
+      gScan.file = file;
+      gScan.poolGeneration = CachePoolGeneration();
+      image.swap(read);
+      if (ScanMayCache()) StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
+      return noErr;
+    }
+    ForgetStretch();
+  }
   std::vector<UInt8> stored(size_t(slot.size));
   if (OSErr err = ReadDataAt(slot.address, stored.data(), slot.size)) {
     if (err == eofErr) return Damaged(table, record);
     return err;
   }
-  if (!DataFile().nativeOrder) SwapHeader(stored.data());
-  RecordHeader h = ReadRecordHeader(stored.data());
-  if (!IsRecordTagValid(h.tag) || h.record != record || h.table != table ||
-      SInt64(h.length) + kRecordHeaderSize != slot.size)
+  if (!TakeStoredImage(table, record, stored.data(), slot.size, read))
     return Damaged(table, record);
-  UInt8* body = stored.data() + kRecordHeaderSize;
-  if (!DataFile().nativeOrder && SwapRecordBytes(body, h.length, kSwapFromForeign) != noErr)
-    return Damaged(table, record);
-  SInt32 used = 0;
-  if (RecordImageChecksum(body, h.length) != h.checksum ||
-      CheckRecordImage(body, h.length, &used) != noErr || used != h.length)
-    return Damaged(table, record);
-  image.assign(body, body + h.length);
+  image.swap(read);
   StoreRecordInCache(record, table, image.data(), SInt32(image.size()));
   return noErr;
 }
@@ -171,6 +263,7 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
       return err;
   }
   EngineStep step;
+  ForgetStretch();
   platform::gProcessGlobals.lastFileError = noErr;
   SInt32 address = AllocateDataFileSpaceGrow(SInt32(total));
   if (address < 0) return LastError(dskFulErr);
@@ -199,6 +292,7 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
 }
 
 void PutBackRecordSlot(SInt16 table, SInt32 record, const RecordSlot& was) {
+  ForgetStretch();
   RecordSlot now;
   if (GetRecordSlot(table, record, &now) == noErr && now.address > 0 && now.address != was.address)
     IgnoreError(FreeDataFileSpace(now.address, now.size),
@@ -229,6 +323,7 @@ OSErr DeleteStoredRecord(SInt16 table, SInt32 record) {
   SInt32 live = CountTableRecords(table);
   const SInt32 head = GetDeletedRecordChainHead(table);
   EngineStep step;
+  ForgetStretch();
   if (OSErr err = ChainDeletedRecord(table, record)) return err;
   DropRecordFromCache(record, table);
   FreeDataFileSpaceAtCommit(slot.address, slot.size);

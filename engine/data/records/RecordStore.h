@@ -48,6 +48,9 @@ SInt32 LoadRecord(SInt32 record, SInt16 table, RecordSlot* out);
 // space of `was` is no longer freed at the commit. Nothing is logged: the
 // record is as it was.
 void PutBackRecordSlot(SInt16 table, SInt32 record, const RecordSlot& was);
+// Forgets the stretch of the file a scan by number holds (the data file
+// closes).
+void ForgetStoredRecordStretch();
 // Removes a stored record: its slot joins the deleted chain, its blocks are
 // freed, the live count drops by one. -9985 when another process holds its
 // lock; -10011 when already deleted; -9963 for an empty slot. When the log

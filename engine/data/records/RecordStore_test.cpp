@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine/data/base/EngineErrors.h"
@@ -501,5 +502,135 @@ TEST_F(RecordSaveTest, SavesInASmallPoolCheckpointAndReadBack) {
       ASSERT_EQ(FlushCache(), noErr);
       ASSERT_EQ(CloseCacheJournal(true), noErr);
     }
+  }
+}
+
+// A fresh data file with the two tables of the fixture.
+class RecordScanTest : public RecordSaveTest {
+ protected:
+  void ScanOnNewFile(const std::string& name) {
+    CloseTables();
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    OpenTableStructures().Clear();
+    ASSERT_EQ(FormatOne(name), noErr);
+    OpenRecordLayer();
+    people_ = AddTable(SixFieldTable(0));
+    every_ = AddTable(EveryTypeTable(0));
+  }
+};
+
+// A scan by number takes the records that follow one another in the file
+// from one read of a stretch of it; what it gives must be what a read of
+// each record gives, whatever changed since the stretch was read.
+TEST_F(RecordScanTest, AScanByNumberSeesChangesMadeDuringIt) {
+  auto setId = [&](SInt32 record, SInt32 id, const std::string& memo) {
+    ASSERT_EQ(GotoRecord(record, people_), noErr);
+    TableState* s = GetTableState(people_);
+    FieldValue v;
+    v.longValue = id;
+    ASSERT_EQ(SetRecordFieldValue(S(people_), *s->record, 2, v), noErr);
+    Handle text = NewHandle(Size(memo.size()));
+    std::memcpy(*text, memo.data(), memo.size());
+    v.handle = text;
+    ASSERT_EQ(SetRecordFieldValue(S(people_), *s->record, 6, v), noErr);
+    DisposeHandle(text);
+    ASSERT_EQ(SaveCurrentRecord(people_), noErr);
+    ASSERT_EQ(GotoRecord(kNoCurrentRecord, people_), noErr);
+  };
+  struct Case {
+    const char* what;
+    // Changes record 6 while the scan stands at record 5, taking it from
+    // the record cache; answers the Id
+    // record 6 must read as (-1: deleted).
+    std::function<SInt32()> change;
+  };
+  const Case cases[] = {
+      {"updated twice, the latest version back in its first place",
+       [&] {
+         RecordSlot first, second, third;
+         LoadRecord(6, people_, &first);
+         setId(6, 600, "memo 6");  // same size: the first place is free after this
+         LoadRecord(6, people_, &second);
+         setId(6, 601, "memo 6");
+         LoadRecord(6, people_, &third);
+         EXPECT_NE(second.address, first.address);
+         EXPECT_EQ(third.address, first.address) << "the case needs the first place taken again";
+         return 601;
+       }},
+      {"updated to a larger version",
+       [&] {
+         setId(6, 602, std::string(3000, 'g'));
+         return 602;
+       }},
+      {"deleted",
+       [&] {
+         EXPECT_EQ(DeleteStoredRecord(people_, 6), noErr);
+         return -1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanOnNewFile("Change" + std::to_string(&c - cases) + ".Q7D");
+    for (SInt32 i = 0; i < 20; ++i) ASSERT_EQ(SavePerson(i, "memo " + std::to_string(i % 10)), i);
+    ASSERT_EQ(FlushCache(), noErr);
+    // Record 6 alone is cached, so the change reads nothing from the file;
+    // the scan reads the others from the file or its stretch.
+    PurgeTableRecordCache(0);
+    ASSERT_EQ(IdOf(6), 6);
+    for (SInt32 r = 0; r <= 5; ++r) ASSERT_EQ(IdOf(r), r);
+    const SInt32 changed = c.change();
+    DropRecordFromCache(6, people_);
+    for (SInt32 r = 6; r < 20; ++r) {
+      const SInt32 want = r == 6 ? changed : r;
+      EXPECT_EQ(IdOf(r), want) << "record " << r;
+      if (want < 0) EXPECT_EQ(EngineErrorCode(), kErrRecordDeleted);
+    }
+  }
+}
+
+TEST_F(RecordScanTest, ScansByNumberReadWhatWasSaved) {
+  struct Case {
+    const char* what;
+    bool foreign;      // the file is of the other byte order
+    bool interleaved;  // records of another table lie between them
+    int deleteEvery;   // every n-th record deleted before the scan (0: none)
+    std::size_t memo;  // bytes of each record's text
+  };
+  const Case cases[] = {
+      {"one table, small records", false, false, 0, 10},
+      {"another table's records between", false, true, 0, 40},
+      {"deleted records between", false, false, 3, 10},
+      {"records larger than one read of the file", false, false, 0, 40000},
+      {"a file of the other byte order", true, true, 4, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanOnNewFile("Scan" + std::to_string(&c - cases) + ".Q7D");
+    engine_data::DataFileForTests().nativeOrder = !c.foreign;
+    const SInt32 count = c.memo > 1000 ? 12 : 400;
+    auto memoOf = [&](SInt32 i) { return std::string(c.memo, char('a' + i % 26)); };
+    for (SInt32 i = 0; i < count; ++i) {
+      ASSERT_EQ(SavePerson(10 * i, memoOf(i)), i);
+      if (c.interleaved) {
+        ASSERT_EQ(GotoRecord(kNewCurrentRecord, every_), noErr);
+        ASSERT_EQ(SaveNewRecord(every_), noErr);
+      }
+    }
+    if (c.deleteEvery)
+      for (SInt32 i = 0; i < count; i += c.deleteEvery)
+        ASSERT_EQ(DeleteStoredRecord(people_, i), noErr);
+    ASSERT_EQ(FlushCache(), noErr);
+    PurgeTableRecordCache(0);
+    for (SInt32 i = 0; i < count; ++i) {
+      const bool deleted = c.deleteEvery && i % c.deleteEvery == 0;
+      ASSERT_EQ(IdOf(i), deleted ? -1 : 10 * i) << "record " << i;
+      if (deleted) continue;
+      FieldValue v;
+      EXPECT_EQ(GetRecordFieldValue(S(people_), *GetTableState(people_)->record, 6, &v), noErr);
+      EXPECT_EQ(HandleText(v.handle), memoOf(i)) << "record " << i;
+    }
+    UnloadCurrentRecord(people_);
+    CloseTables();
+    engine_data::DataFileForTests().nativeOrder = true;
   }
 }
