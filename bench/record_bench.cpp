@@ -182,8 +182,11 @@ class OurTable {
     bench::FreeServerCacheMemory();
   }
 
+  // The group commit, then the checkpoint the server's flush process would
+  // be woken for once the dirty blocks took their share of the pool.
   static void Durable() {
     CheckErr(WaitForDurableCommit(RunningProcessLastCommit()), "durable commit");
+    CheckpointWhenDue(true);
   }
   static void Checkpoint() { CheckErr(RequestCacheFlush(1), "checkpoint"); }
 
