@@ -15,6 +15,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
 #include "engine/data/TableGlobals.h"
+#include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
@@ -103,9 +104,12 @@ inline void FillCustomerRecord(const TableStructure& s, RecordBuffer& b, const C
   CheckErr(err, "SetRecordFieldValue");
 }
 
-// Waits until everything committed so far is durable (the journal's sync).
+// Waits until everything committed so far is durable (the journal's sync),
+// then runs the checkpoint the server's flush process would be
+// woken for once the dirty blocks took their share of the pool.
 inline void MakeCommitsDurable() {
   CheckErr(WaitForDurableCommit(RunningProcessLastCommit()), "durable commit");
+  CheckpointWhenDue(true);
 }
 
 // Saves rows 0 .. n-1 as new records of table t of the open data file, made

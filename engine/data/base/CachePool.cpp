@@ -59,6 +59,11 @@ struct Pool {
   EntryArray<SInt32> dirtyPrev;
   SInt32 dirtyHead = -1;
   SInt32 dirtyTail = -1;
+  // The walk over the dirty blocks (CachePoolBeginDirtyWalk): the next one
+  // it visits and the last, kept in place as blocks leave the list.
+  SInt32 walkNext = -1;
+  SInt32 walkLast = -1;
+  std::size_t dirtyBytes = 0;  // extents of the dirty blocks, headers included
   SInt32 freeHeads[kSizeClasses];
   std::size_t freeBytes = 0;
   std::size_t usedBytes = 0;
@@ -95,7 +100,8 @@ OSErr Result(OSErr err) {
 
 // Appended, so the walk meets blocks in the order they became dirty: new
 // records in the order of their addresses.
-void LinkDirty(SInt32 e) {
+void LinkDirty(SInt32 e, SInt32 extent) {
+  gPool.dirtyBytes += std::size_t(extent);
   gPool.dirtyNext[std::size_t(e)] = kNone;
   gPool.dirtyPrev[std::size_t(e)] = gPool.dirtyTail;
   if (gPool.dirtyTail != kNone)
@@ -106,8 +112,17 @@ void LinkDirty(SInt32 e) {
   ++gPool.dirtyBlocks;
 }
 
-void UnlinkDirty(SInt32 e) {
+void UnlinkDirty(SInt32 e, SInt32 extent) {
   const SInt32 next = gPool.dirtyNext[std::size_t(e)], prev = gPool.dirtyPrev[std::size_t(e)];
+  gPool.dirtyBytes -= std::size_t(extent);
+  // A walk keeps its place: past a block that leaves before it is visited,
+  // and short of the last one when that one leaves first.
+  if (e == gPool.walkNext) {
+    gPool.walkNext = e == gPool.walkLast ? kNone : next;
+    if (e == gPool.walkLast) gPool.walkLast = kNone;
+  } else if (e == gPool.walkLast) {
+    gPool.walkLast = prev;
+  }
   if (prev != kNone)
     gPool.dirtyNext[std::size_t(prev)] = next;
   else
@@ -189,7 +204,7 @@ SInt32 FreeBlockAt(SInt32 unit) {
   Q7_ASSERT(h->previous == kNone || NextUnit(h->previous) == unit);
   Q7_ASSERT(HeaderAt(NextUnit(unit))->previous == unit);
   gPool.usedBytes -= std::size_t(ExtentOf(h));
-  if (h->flags & kCacheFlagDirty) UnlinkDirty(h->owner);
+  if (h->flags & kCacheFlagDirty) UnlinkDirty(h->owner, ExtentOf(h));
   SInt32 extent = ExtentOf(h);
   SInt32 previous = h->previous;
   SInt32 next = unit + extent / kUnit;
@@ -676,12 +691,18 @@ OSErr SetCacheHandleSize(Handle h, Size newSize) {
   const SInt32 unit = UnitOf(b);
   const SInt32 need = ExtentFor(newSize);
   SInt32 have = ExtentOf(b);
+  // A dirty block counts in the dirty bytes by its extent, whatever it becomes.
+  auto resized = [have](const CacheBlockHeader* now) {
+    if (now->flags & kCacheFlagDirty)
+      gPool.dirtyBytes = gPool.dirtyBytes - std::size_t(have) + std::size_t(ExtentOf(now));
+    return Result(noErr);
+  };
   if (need <= have) {
     gPool.usedBytes -= std::size_t(have);
     b->size = SInt32(newSize);
     TrimBlock(unit, need, have);
     gPool.usedBytes += std::size_t(ExtentOf(b));
-    return Result(noErr);
+    return resized(b);
   }
   const SInt32 next = unit + have / kUnit;
   if (next < gPool.regionUnits && !InUse(HeaderAt(next)) && have + HeaderAt(next)->size >= need) {
@@ -692,7 +713,7 @@ OSErr SetCacheHandleSize(Handle h, Size newSize) {
     TrimBlock(unit, need, have + gained);
     HeaderAt(NextUnit(unit))->previous = unit;
     gPool.usedBytes += std::size_t(ExtentOf(b));
-    return Result(noErr);
+    return resized(b);
   }
   if (b->flags & kCacheFlagLocked) return Result(memFullErr);
   // Move: the old block stays locked while room is made, so no purge takes it.
@@ -711,11 +732,14 @@ OSErr SetCacheHandleSize(Handle h, Size newSize) {
   nb->kind = b->kind;
   nb->purgeLevel = b->purgeLevel;
   nb->owner = b->owner;
-  nb->flags = UInt8((flags & ~kCacheFlagPadded) | padded);
+  // The checkpoint that made room may have written the block and made it
+  // clean: its dirty mark is the one it has now.
+  const UInt8 dirtyNow = b->flags & kCacheFlagDirty;
+  nb->flags = UInt8((flags & ~(kCacheFlagPadded | kCacheFlagDirty)) | padded | dirtyNow);
   b->flags &= UInt8(~kCacheFlagDirty);  // the dirty mark moves with the bytes
   FreeBlockAt(UnitOf(b));
   *h = reinterpret_cast<Ptr>(nb + 1);
-  return Result(noErr);
+  return resized(nb);
 }
 
 Size GetCacheBlockSize(Handle h) {
@@ -805,7 +829,7 @@ SInt32 GetCacheHandleAddress(Handle h) {
 void MarkCacheHandleDirty(Handle h) {
   CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
   if (!b) return;
-  if (!(b->flags & kCacheFlagDirty)) LinkDirty(EntryOf(h));
+  if (!(b->flags & kCacheFlagDirty)) LinkDirty(EntryOf(h), ExtentOf(b));
   b->flags |= kCacheFlagDirty;
   gPool.changeCounts[std::size_t(EntryOf(h))] = ++gPool.changeClock;
 }
@@ -817,7 +841,7 @@ UInt32 GetCacheHandleChangeCount(Handle h) {
 void MarkCacheHandleClean(Handle h, UInt32 changeCount) {
   CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr;
   if (!b || gPool.changeCounts[std::size_t(EntryOf(h))] != changeCount) return;
-  if (b->flags & kCacheFlagDirty) UnlinkDirty(EntryOf(h));
+  if (b->flags & kCacheFlagDirty) UnlinkDirty(EntryOf(h), ExtentOf(b));
   b->flags &= UInt8(~(kCacheFlagDirty | kCacheFlagJournalled));
 }
 
@@ -835,6 +859,24 @@ Handle CachePoolNextDirtyBlock(Handle h) {
   const SInt32 next = gPool.dirtyNext[std::size_t(EntryOf(h))];
   return next != kNone ? reinterpret_cast<Handle>(&gPool.masters[next]) : nullptr;
 }
+
+void CachePoolBeginDirtyWalk() {
+  gPool.walkNext = gPool.dirtyHead;
+  gPool.walkLast = gPool.dirtyTail;
+}
+
+Handle CachePoolNextInDirtyWalk() {
+  const SInt32 e = gPool.walkNext;
+  if (!gPool.arena || e == kNone) return nullptr;
+  if (e == gPool.walkLast) {
+    gPool.walkNext = gPool.walkLast = kNone;
+  } else {
+    gPool.walkNext = gPool.dirtyNext[std::size_t(e)];
+  }
+  return reinterpret_cast<Handle>(&gPool.masters[e]);
+}
+
+std::size_t CachePoolDirtyBytes() { return gPool.dirtyBytes; }
 
 void SetCacheHandleOldestUnwritten(Handle h, UInt64 sequence) {
   if (IsCachePoolHandle(h)) gPool.oldestUnwritten[std::size_t(EntryOf(h))] = sequence;
@@ -894,13 +936,24 @@ bool CachePoolIsConsistent() {
     }
   }
   SInt32 linked = 0, last = kNone;
+  std::size_t dirtyBytes = 0;
+  // A walk under way has both its places in the list, the next one first.
+  bool walkNextSeen = gPool.walkNext == kNone, walkLastSeen = gPool.walkLast == kNone;
+  if (walkNextSeen != walkLastSeen) return false;
   for (SInt32 e = gPool.dirtyHead; e != kNone; last = e, e = gPool.dirtyNext[std::size_t(e)]) {
     if (e < 0 || e >= gPool.entryCount || !gPool.entryLive[std::size_t(e)] || !gPool.masters[e] ||
         gPool.dirtyPrev[std::size_t(e)] != last || ++linked > dirty)
       return false;
     const CacheBlockHeader* h = reinterpret_cast<CacheBlockHeader*>(gPool.masters[e]) - 1;
     if (!(h->flags & kCacheFlagDirty)) return false;
+    dirtyBytes += std::size_t(ExtentOf(h));
+    if (e == gPool.walkNext) walkNextSeen = true;
+    if (e == gPool.walkLast) {
+      if (!walkNextSeen) return false;
+      walkLastSeen = true;
+    }
   }
   return used == gPool.usedBytes && free == gPool.freeBytes && listed == free &&
-         dirty == gPool.dirtyBlocks && linked == dirty && last == gPool.dirtyTail;
+         dirty == gPool.dirtyBlocks && linked == dirty && last == gPool.dirtyTail &&
+         dirtyBytes == gPool.dirtyBytes && walkNextSeen && walkLastSeen;
 }

@@ -206,6 +206,15 @@ SInt32 CountDirtyCacheBlocks();
 // walk, so walkers collect before they change what they visit.
 Handle CachePoolFirstDirtyBlock();
 Handle CachePoolNextDirtyBlock(Handle h);
+// A walk over the blocks dirty when it begins, in the order of the list, that
+// keeps its place while blocks leave the list (made clean, released) and
+// while the walker yields: each is visited once unless it left before its
+// turn; blocks marked dirty after it began are not visited. One walk at a
+// time (the flush's); beginning one ends the last.
+void CachePoolBeginDirtyWalk();
+Handle CachePoolNextInDirtyWalk();
+// The bytes the dirty blocks take (headers included).
+std::size_t CachePoolDirtyBytes();
 // The oldest commit whose changes of the block are not yet in its segment
 // (0 none), kept beside the block for the journal; 0 for a new block.
 void SetCacheHandleOldestUnwritten(Handle h, UInt64 sequence);

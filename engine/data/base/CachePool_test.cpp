@@ -281,6 +281,146 @@ TEST_F(CachePoolTest, DirtyWalkVisitsExactlyTheDirtyBlocks) {
   }
 }
 
+// A walk begun over the dirty blocks keeps its place while blocks leave the
+// list between its steps: each block still dirty at its turn is visited
+// once, in the list's order, and blocks marked dirty after the walk began
+// (new ones, or ones made clean and dirty again) are not.
+TEST_F(CachePoolTest, DirtyWalkKeepsItsPlaceWhileBlocksLeave) {
+  struct Case {
+    const char* name;
+    int after;                                    // blocks visited before the change
+    void (*change)(std::vector<Handle>& blocks);  // blocks 0-5, all dirty
+    std::vector<int> visited;                     // the whole walk; 6: a block made during it
+  };
+  const Case cases[] = {
+      {"nothing changes", 2, [](std::vector<Handle>&) {}, {0, 1, 2, 3, 4, 5}},
+      {"the next one made clean",
+       2,
+       [](std::vector<Handle>& b) { MarkCacheHandleClean(b[2], GetCacheHandleChangeCount(b[2])); },
+       {0, 1, 3, 4, 5}},
+      {"the next one released",
+       2,
+       [](std::vector<Handle>& b) { ReleaseCacheHandle(b[2]), b[2] = nullptr; },
+       {0, 1, 3, 4, 5}},
+      {"the last one released",
+       2,
+       [](std::vector<Handle>& b) { ReleaseCacheHandle(b[5]), b[5] = nullptr; },
+       {0, 1, 2, 3, 4}},
+      {"the last two released",
+       3,
+       [](std::vector<Handle>& b) {
+         ReleaseCacheHandle(b[5]), b[5] = nullptr;
+         ReleaseCacheHandle(b[4]), b[4] = nullptr;
+       },
+       {0, 1, 2, 3}},
+      {"the next one, which is the last, made clean",
+       5,
+       [](std::vector<Handle>& b) { MarkCacheHandleClean(b[5], GetCacheHandleChangeCount(b[5])); },
+       {0, 1, 2, 3, 4}},
+      {"every one left made clean",
+       3,
+       [](std::vector<Handle>& b) {
+         for (int i : {3, 4, 5}) MarkCacheHandleClean(b[i], GetCacheHandleChangeCount(b[i]));
+       },
+       {0, 1, 2}},
+      {"visited ones made clean",
+       3,
+       [](std::vector<Handle>& b) {
+         for (int i : {0, 2}) MarkCacheHandleClean(b[i], GetCacheHandleChangeCount(b[i]));
+       },
+       {0, 1, 2, 3, 4, 5}},
+      {"one not visited made clean and dirty again",
+       1,
+       [](std::vector<Handle>& b) {
+         MarkCacheHandleClean(b[3], GetCacheHandleChangeCount(b[3]));
+         MarkCacheHandleDirty(b[3]);
+       },
+       {0, 1, 2, 4, 5}},
+      {"a block made dirty during the walk",
+       2,
+       [](std::vector<Handle>& b) {
+         b.push_back(NewCacheHandle(100, kCacheKindRecord));
+         MarkCacheHandleDirty(b.back());
+       },
+       {0, 1, 2, 3, 4, 5}},
+      {"the next one moved by a resize",
+       2,
+       [](std::vector<Handle>& b) {
+         Handle wall = NewCacheHandle(16, kCacheKindGeneric);
+         ASSERT_EQ(SetCacheHandleSize(b[2], 4000), noErr);
+         ReleaseCacheHandle(wall);
+       },
+       {0, 1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Handle> blocks;
+    for (int i = 0; i < 6; ++i) {
+      blocks.push_back(NewCacheHandle(100, kCacheKindRecord));
+      MarkCacheHandleDirty(blocks.back());
+    }
+    const std::vector<Handle> made = blocks;
+    std::vector<Handle> seen;
+    CachePoolBeginDirtyWalk();
+    for (int i = 0; i < c.after; ++i) seen.push_back(CachePoolNextInDirtyWalk());
+    c.change(blocks);
+    EXPECT_TRUE(CachePoolIsConsistent());
+    while (Handle h = CachePoolNextInDirtyWalk()) {
+      seen.push_back(h);
+      ASSERT_LE(seen.size(), 7u) << "the walk does not end";
+    }
+    std::vector<Handle> expected;
+    for (int i : c.visited) expected.push_back(made[std::size_t(i)]);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(CachePoolNextInDirtyWalk(), nullptr);
+    EXPECT_TRUE(CachePoolIsConsistent());
+    for (Handle h : blocks) ReleaseCacheHandle(h);
+    EXPECT_EQ(CachePoolDirtyBytes(), 0u);
+  }
+}
+
+// The dirty bytes follow the dirty blocks through marks, resizes in place
+// and by moving, clean marks and releases (the consistency check adds them
+// up), and come back to 0.
+TEST_F(CachePoolTest, DirtyBytesFollowTheDirtyBlocks) {
+  Handle a = NewCacheHandle(100, kCacheKindRecord);
+  Handle b = NewCacheHandle(100, kCacheKindRecord);
+  Handle clean = NewCacheHandle(100, kCacheKindRecord);
+  EXPECT_EQ(CachePoolDirtyBytes(), 0u);
+  MarkCacheHandleDirty(a);
+  MarkCacheHandleDirty(b);
+  const std::size_t two = CachePoolDirtyBytes();
+  EXPECT_GE(two, std::size_t(2 * GetCacheBlockSize(a)));
+  struct Step {
+    const char* name;
+    void (*apply)(Handle a, Handle b, Handle clean);
+  };
+  const Step steps[] = {
+      {"marked again", [](Handle a, Handle, Handle) { MarkCacheHandleDirty(a); }},
+      {"shrunk in place",
+       [](Handle a, Handle, Handle) { ASSERT_EQ(SetCacheHandleSize(a, 20), noErr); }},
+      {"grown in place",
+       [](Handle a, Handle, Handle) { ASSERT_EQ(SetCacheHandleSize(a, 60), noErr); }},
+      {"grown by moving",
+       [](Handle, Handle b, Handle) { ASSERT_EQ(SetCacheHandleSize(b, 3000), noErr); }},
+      {"a clean block resized",
+       [](Handle, Handle, Handle c) { ASSERT_EQ(SetCacheHandleSize(c, 2000), noErr); }},
+      {"made clean",
+       [](Handle a, Handle, Handle) { MarkCacheHandleClean(a, GetCacheHandleChangeCount(a)); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.apply(a, b, clean);
+    EXPECT_TRUE(CachePoolIsConsistent());
+  }
+  EXPECT_GE(CachePoolDirtyBytes(), std::size_t(GetCacheBlockSize(b)));
+  ReleaseCacheHandle(b);
+  EXPECT_EQ(CachePoolDirtyBytes(), 0u);
+  ReleaseCacheHandle(a);
+  ReleaseCacheHandle(clean);
+  EXPECT_TRUE(CachePoolIsConsistent());
+}
+
 // The oldest unwritten commit kept beside a block starts at 0 for every new
 // block, also one that takes the master pointer of a released one.
 TEST_F(CachePoolTest, OldestUnwrittenCommitStartsEmptyForEveryBlock) {
@@ -368,6 +508,43 @@ TEST_F(CachePoolTest, DirtyMemoryIsCheckpointedBeforeAnAllocationFails) {
   EXPECT_EQ(gCheckpoints, 1);
   EXPECT_EQ(CountDirtyCacheBlocks(), 0);
   EXPECT_TRUE(CachePoolIsConsistent());
+}
+
+// A dirty block that must move to grow while the pool is full: the
+// checkpoint that makes room writes it and makes it clean, and the moved
+// block keeps that clean mark instead of the dirty one it had before.
+TEST_F(CachePoolTest, ADirtyBlockMovedAfterTheCheckpointThatCleanedItStaysClean) {
+  std::vector<Handle> dirty;
+  for (;;) {
+    Handle h = NewCacheHandle(1000, kCacheKindRecord);
+    if (!h) break;
+    MarkCacheHandleDirty(h);
+    dirty.push_back(h);
+  }
+  ASSERT_GE(dirty.size(), 3u);
+  // Room to move into appears only once the checkpoint let the others go.
+  SetCacheCheckpointCall([] {
+    ++gCheckpoints;
+    std::vector<Handle> all;
+    for (Handle h = CachePoolFirstBlock(); h; h = CachePoolNextBlock(h)) all.push_back(h);
+    for (Handle h : all) MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
+    for (Handle h : all)
+      if (!(GetCacheHandleFlags(h) & kCacheFlagLocked)) MakeCacheHandlePurgeable(h);
+    return OSErr(noErr);
+  });
+  gCheckpoints = 0;
+  Handle grown = dirty.front();
+  Fill(grown, 0x5A);
+  ASSERT_EQ(SetCacheHandleSize(grown, 8000), noErr);
+  EXPECT_EQ(gCheckpoints, 1);
+  EXPECT_FALSE(GetCacheHandleFlags(grown) & kCacheFlagDirty);
+  EXPECT_EQ(CountDirtyCacheBlocks(), 0);
+  EXPECT_EQ(CachePoolDirtyBytes(), 0u);
+  EXPECT_TRUE(CachePoolIsConsistent());
+  MarkCacheHandleDirty(grown);
+  MarkCacheHandleClean(grown, GetCacheHandleChangeCount(grown));
+  EXPECT_TRUE(CachePoolIsConsistent());
+  for (Size i = 0; i < 1000; ++i) ASSERT_EQ(UInt8((*grown)[i]), 0x5A);
 }
 
 // A change after the flush took its copy keeps the block dirty.

@@ -37,7 +37,7 @@ struct Copy {
   SInt32 size;
   SInt32 segment;
   SInt64 position;
-  UInt64 upTo = 0;  // the last commit its bytes carry (0: the flush's own)
+  UInt64 upTo;  // the last commit its bytes carry
   bool written = false;
 };
 
@@ -184,6 +184,7 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
   if (hooks.setFlushInProgress) hooks.setFlushInProgress(1);
   struct Done {
     ~Done() {
+      gState.dirtyBytesLeft = CachePoolDirtyBytes();
       gState.running = false;
       if (FlushHooks().setFlushInProgress) FlushHooks().setFlushInProgress(0);
     }
@@ -196,23 +197,38 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
   if (OSErr err = SyncCacheJournal()) return Result(err);
   const UInt64 upTo = LastCommittedSequence();
 
+  // The dirty blocks go out in rounds of a bounded number, each made durable
+  // and noted written before the next is taken, so the flush's memory does
+  // not grow with the dirty blocks. The walk keeps its place while blocks
+  // leave the list. What was committed while an earlier round yielded is
+  // made durable before the next round copies the blocks that carry it.
   std::vector<Copy> copies;
-  for (Handle h = CachePoolFirstDirtyBlock(); h; h = CachePoolNextDirtyBlock(h)) {
-    const SInt32 address = GetCacheHandleAddress(h);
-    // A block with no place in the file has nothing in the journal either;
-    // one inside an open step holds bytes that are not committed.
-    if (address < 0) {
-      ++report.blocksSkipped;
-      continue;
+  const SInt32 roundBlocks = std::max<SInt32>(1, gSettings.flushRoundBlocks);
+  copies.reserve(std::size_t(std::min<SInt32>(CountDirtyCacheBlocks(), roundBlocks)));
+  auto takeRound = [&]() -> OSErr {
+    copies.clear();
+    if (OSErr err = SyncCacheJournal()) return err;
+    const UInt64 roundUpTo = LastCommittedSequence();
+    for (Handle h; SInt32(copies.size()) < roundBlocks && (h = CachePoolNextInDirtyWalk());) {
+      const SInt32 address = GetCacheHandleAddress(h);
+      // A block with no place in the file has nothing in the journal either;
+      // one inside an open step holds bytes that are not committed.
+      if (address < 0) {
+        ++report.blocksSkipped;
+        continue;
+      }
+      if (CacheBlockInOpenStep(h)) {
+        ++report.blocksSkipped;
+        ++report.blocksInOpenSteps;
+        continue;
+      }
+      copies.push_back(Copy{h, GetCacheHandleChangeCount(h), address, SInt32(GetCacheHandleSize(h)),
+                            SegmentOfAddress(address), OffsetOfAddress(address), roundUpTo});
     }
-    if (CacheBlockInOpenStep(h)) {
-      ++report.blocksSkipped;
-      ++report.blocksInOpenSteps;
-      continue;
-    }
-    copies.push_back(Copy{h, GetCacheHandleChangeCount(h), address, SInt32(GetCacheHandleSize(h)),
-                          SegmentOfAddress(address), OffsetOfAddress(address)});
-  }
+    return noErr;
+  };
+  CachePoolBeginDirtyWalk();
+  if (OSErr err = takeRound()) return Result(err);
   const bool overlayDue =
       std::any_of(PendingDataFileChanges().begin(), PendingDataFileChanges().end(),
                   [upTo](const DataFileOverlayWrite& w) { return w.sequence <= upTo; });
@@ -231,7 +247,21 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
     // copied before its write, since a retry may yield while the list
     // changes).
     std::vector<UInt8>& buffer = FlushBuffer();
-    OSErr err = WriteCopies(copies, buffer, report);
+    OSErr err = noErr;
+    // A block released meanwhile has no entry to clean; a block that
+    // changed meanwhile stays dirty; a block skipped keeps what it owes.
+    // A round is noted only once its blocks are durable in the segments.
+    while (err == noErr && !copies.empty()) {
+      err = WriteCopies(copies, buffer, report);
+      if (err == noErr) err = FlushVolumes();
+      if (err != noErr) break;
+      for (Copy& c : copies) {
+        if (!c.written) continue;
+        NoteCacheBlockWritten(c.block, c.changeCount, c.upTo);
+        ++report.blocksWritten;
+      }
+      err = takeRound();
+    }
     for (std::size_t k = 0; err == noErr && k < PendingDataFileChanges().size(); ++k) {
       const DataFileOverlayWrite& w = PendingDataFileChanges()[k];
       if (w.sequence > upTo) continue;
@@ -251,13 +281,6 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
     // A failure leaves state 5: the opening then replays the journal.
     if (err != noErr) return Result(err);
     if ((err = SetDataFileState(oldState, oldValue)) != noErr) return Result(err);
-    // A block released meanwhile has no entry to clean; a block that
-    // changed meanwhile stays dirty; a block skipped keeps what it owes.
-    for (Copy& c : copies) {
-      if (!c.written) continue;
-      NoteCacheBlockWritten(c.block, c.changeCount, c.upTo ? c.upTo : upTo);
-      ++report.blocksWritten;
-    }
     DropDataFileChangesUpTo(upTo);
   }
 
@@ -291,6 +314,22 @@ OSErr RequestCacheFlush(SInt16 flag) {
   OSErr err = FlushCache();
   if (exchange) hooks.exchangeFlushProcessNumber(saved);
   return Result(err);
+}
+
+bool CheckpointDue() {
+  if (!CachePoolIsSetUp() || gState.running) return false;
+  const std::size_t share = CachePoolHighLimit() / kCheckpointDirtyShareDivisor;
+  return CachePoolDirtyBytes() >= gState.dirtyBytesLeft + share;
+}
+
+void CheckpointWhenDue(bool mayRunHere) {
+  if (!CheckpointDue()) return;
+  if (gHooks.wakeFlushProcess) {
+    IgnoreError(RequestCacheFlush(0), "waking the flush process has no failure of its own");
+  } else if (mayRunHere && !gState.held) {
+    IgnoreError(RequestCacheFlush(1),
+                "the commits are durable; blocks a checkpoint could not write stay dirty");
+  }
 }
 
 OSErr CheckpointAndCloseDataFile() {

@@ -18,6 +18,8 @@
 // reaches the shell only through CacheFlushHooks, installed at start-up.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/MacTypes.h"
 
 // The tick of the last flush and the structure's flush interval in minutes.
@@ -33,6 +35,9 @@ struct CacheSettingsState {
   UInt8 purgeOption = 1;
   UInt8 flushOption = 1;
   SInt32 size = 0;
+  // The most dirty blocks a flush copies out before it makes them durable
+  // and takes the next ones, so that its memory stays bounded.
+  SInt32 flushRoundBlocks = 1 << 16;
 };
 CacheSettingsState& CacheSettings();
 
@@ -56,6 +61,9 @@ struct CacheFlushState {
   UInt8 dataWrittenMark = 0;
   // True while a flush runs (in any process).
   bool running = false;
+  // The dirty bytes the last flush left (blocks it could not write yet):
+  // the next is due a share of the pool above them.
+  std::size_t dirtyBytesLeft = 0;
 };
 CacheFlushState& FlushState();
 
@@ -106,6 +114,19 @@ bool CacheFlushRunning();
 [[nodiscard]] OSErr RequestCacheFlush(SInt16 flag);
 // The flush interval in ticks: the structure's minutes x 3600, at least 3600.
 UInt32 CacheFlushIntervalTicks();
+// Dirty blocks may grow by this share of the pool (1 / divisor) between
+// checkpoints: a checkpoint is then due, long before the pool runs short,
+// so that the memory the dirty blocks and their bookkeeping take, and the
+// journal, stay bounded while changes go on.
+constexpr std::size_t kCheckpointDirtyShareDivisor = 4;
+bool CheckpointDue();
+// When a checkpoint is due: the flush process is woken; without one, the
+// checkpoint runs here when `mayRunHere`. Every group commit calls it
+// without (a reply never waits for a checkpoint); a caller that runs
+// without a flush process calls it with, where it may yield, to do the
+// flush process's part. A failed checkpoint leaves its blocks dirty for a
+// later one.
+void CheckpointWhenDue(bool mayRunHere);
 // The quit sequence's last word on the data file: a checkpoint (holds do not
 // stop it), then the segments (and the journal with them) close. The result of the checkpoint
 // when it failed (the journal then stays for the next opening), else that of

@@ -97,12 +97,103 @@ class StepList {
   std::vector<Step> spare_;
 };
 
-// The nodes of the placed map: one per new record until the checkpoint
-// writes it, so they come from a pool rather than one allocation each.
+// The nodes of the placed blocks that came out of address order, released
+// when nothing is placed.
 std::pmr::unsynchronized_pool_resource& PlacedNodes() {
   static std::pmr::unsynchronized_pool_resource nodes;
   return nodes;
 }
+
+// The dirty blocks placed in the file, by PlaceKey. New records are placed
+// at rising addresses: those go to the end of a sorted list, 16 bytes each
+// and no node, and a block taken out leaves its key with no block until the
+// list is compacted; the others go to a map. A key is in one or the other.
+class PlacedBlocks {
+ public:
+  bool Empty() const { return removed_ == run_.size() && others_.empty(); }
+  // The slot that holds the block placed at key (null there when the
+  // block was taken out), or null when the key has none.
+  Handle* Find(SInt64 key) {
+    if (!run_.empty() && key <= run_.back().key) {
+      auto it = std::lower_bound(run_.begin(), run_.end(), key,
+                                 [](const Entry& e, SInt64 k) { return e.key < k; });
+      if (it != run_.end() && it->key == key) return &it->block;
+    }
+    if (others_.empty()) return nullptr;
+    auto it = others_.find(key);
+    return it == others_.end() ? nullptr : &it->second;
+  }
+  // Places h at a key that has no slot.
+  void Add(SInt64 key, Handle h) {
+    if (run_.empty() || run_.back().key < key)
+      run_.push_back(Entry{key, h});
+    else
+      others_.emplace(key, h);
+  }
+  // Puts h in a slot that Find answered.
+  void Fill(Handle* slot, Handle h) {
+    if (!*slot) {
+      // Only entries of the list are ever empty.
+      --removed_;
+      const std::size_t at = std::size_t(reinterpret_cast<const char*>(slot) -
+                                         reinterpret_cast<const char*>(run_.data())) /
+                             sizeof(Entry);
+      front_ = std::min(front_, at);
+    }
+    *slot = h;
+  }
+  // Takes h out of its key (nothing when another block holds it). A
+  // checkpoint takes blocks out in address order: the first one still in
+  // the list is tried before a search.
+  void Remove(SInt64 key, Handle h) {
+    Handle* slot =
+        front_ < run_.size() && run_[front_].key == key ? &run_[front_].block : Find(key);
+    if (!slot || *slot != h) return;
+    if (InRun(slot)) {
+      *slot = nullptr;
+      ++removed_;
+      while (front_ < run_.size() && !run_[front_].block) ++front_;
+    } else {
+      others_.erase(key);
+    }
+    if (Empty()) {
+      Clear();
+    } else if (removed_ > run_.size() / 2 && run_.size() >= 4096) {
+      std::erase_if(run_, [](const Entry& e) { return e.block == nullptr; });
+      removed_ = front_ = 0;
+    }
+  }
+  // Calls f(key, block) for the keys in [from, to) that hold a block.
+  template <typename F>
+  void ForEachIn(SInt64 from, SInt64 to, F f) const {
+    for (auto it = std::lower_bound(run_.begin(), run_.end(), from,
+                                    [](const Entry&e, SInt64 k) { return e.key < k; });
+         it != run_.end() && it->key < to; ++it)
+      if (it->block) f(it->key, it->block);
+    for (auto it = others_.lower_bound(from); it != others_.end() && it->first < to; ++it)
+      f(it->first, it->second);
+  }
+  // Forgets every block and gives the memory back.
+  void Clear() {
+    std::vector<Entry>().swap(run_);
+    removed_ = front_ = 0;
+    others_.clear();
+    PlacedNodes().release();
+  }
+
+ private:
+  struct Entry {
+    SInt64 key;
+    Handle block;
+  };
+  bool InRun(const Handle* slot) const {
+    return !run_.empty() && slot >= &run_.front().block && slot <= &run_.back().block;
+  }
+  std::vector<Entry> run_;
+  std::size_t removed_ = 0;  // entries of run_ with no block
+  std::size_t front_ = 0;    // every entry before it has no block
+  std::pmr::map<SInt64, Handle> others_{&PlacedNodes()};
+};
 
 // The journal file.
 struct Journal {
@@ -147,7 +238,7 @@ struct Owed {
   // Dirty blocks placed in the file, by segment and position; entries are
   // checked against the block before use. (Each dirty block keeps the
   // oldest commit of it not yet in its segment beside it in the pool.)
-  std::pmr::map<SInt64, Handle> placed{&PlacedNodes()};
+  PlacedBlocks placed;
   SInt32 largestPlaced = 0;
   UInt32 generation = 0;  // of the pool whose handles these are
   // The data file structures as last captured, by address: a capture
@@ -182,7 +273,7 @@ SInt64 AddressKey(SInt32 address) {
 Owed& O() {
   if (gOwed.generation != CachePoolGeneration()) {
     gOwed.generation = CachePoolGeneration();
-    gOwed.placed.clear();
+    gOwed.placed.Clear();
     gOwed.largestPlaced = 0;
     for (auto& [key, step] : gOwed.steps)
       std::erase_if(step.ranges, [](const Range& r) { return r.block != nullptr; });
@@ -206,12 +297,10 @@ void Unplace(Handle h) {
   Owed& o = O();
   const SInt32 address = GetCacheHandleAddress(h);
   if (address >= 0) {
-    auto it = o.placed.find(AddressKey(address));
-    if (it != o.placed.end() && it->second == h) o.placed.erase(it);
-    // Nothing placed: the nodes' memory goes back, and reads look back no
-    // further than the blocks placed from now on.
-    if (o.placed.empty()) {
-      PlacedNodes().release();
+    o.placed.Remove(AddressKey(address), h);
+    // Nothing placed: reads look back no further than the blocks placed
+    // from now on.
+    if (o.placed.Empty()) {
       o.largestPlaced = 0;
     }
   }
@@ -228,17 +317,20 @@ void Unplace(Handle h) {
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
     // Most rewrites change a few bytes of a large structure: skip equal
-    // stretches 32 bytes, then a word at a time.
-    const UInt8* q = last.data();
-    if (std::memcmp(p, q, std::size_t(count)) == 0) return noErr;
+    // stretches 32 bytes, then a word at a time, and keep only the changed
+    // span as the new capture.
+    UInt8* q = last.data();
     while (from + 32 <= count && std::memcmp(p + from, q + from, 32) == 0) from += 32;
     while (from + 8 <= count && std::memcmp(p + from, q + from, 8) == 0) from += 8;
-    while (p[from] == q[from]) ++from;
+    while (from < count && p[from] == q[from]) ++from;
+    if (from == count) return noErr;
     while (to - 32 >= from && std::memcmp(p + to - 32, q + to - 32, 32) == 0) to -= 32;
     while (to - 8 >= from && std::memcmp(p + to - 8, q + to - 8, 8) == 0) to -= 8;
     while (p[to - 1] == q[to - 1]) --to;
+    std::memcpy(q + from, p + from, std::size_t(to - from));
+  } else {
+    last.assign(p, p + count);
   }
-  last.assign(p, p + count);
   O().largestCaptured = std::max(O().largestCaptured, count);
   O().steps[RunningProcessKey()].ranges.push_back(
       Range{nullptr, 0, count, last, address, 0, from, to - from});
@@ -517,14 +609,12 @@ void PatchRead(SInt32 segment, SInt64 position, UInt8* buffer, SInt32 count) {
     if (from < to)
       std::memcpy(buffer + (from - position), bytes + (from - at), std::size_t(to - from));
   };
-  if (!o.placed.empty()) {
+  if (!o.placed.Empty()) {
     const SInt64 first = PlaceKey(segment, std::max<SInt64>(0, position - o.largestPlaced));
-    for (auto it = o.placed.lower_bound(first);
-         it != o.placed.end() && it->first < PlaceKey(segment, end); ++it) {
-      if (!StillPlaced(it->first, it->second)) continue;
-      copy(it->first & 0xFFFFFFFF, reinterpret_cast<const UInt8*>(*it->second),
-           GetCacheHandleSize(it->second));
-    }
+    o.placed.ForEachIn(first, PlaceKey(segment, end), [&](SInt64 key, Handle h) {
+      if (StillPlaced(key, h))
+        copy(key & 0xFFFFFFFF, reinterpret_cast<const UInt8*>(*h), GetCacheHandleSize(h));
+    });
   }
   auto outside = [&](SInt32 address, SInt32 offset, const std::vector<UInt8>& bytes) {
     if (SegmentOfAddress(address) == segment)
@@ -600,11 +690,10 @@ void SpaceFreed(SInt32 address, SInt32 size) {
       return !r.block && inside(r.address, r.offset, SInt64(r.bytes.size()));
     });
   std::vector<Handle> stale;
-  for (auto it = o.placed.lower_bound(PlaceKey(segment, from));
-       it != o.placed.end() && it->first < PlaceKey(segment, to); ++it)
-    if (StillPlaced(it->first, it->second) &&
-        inside(GetCacheHandleAddress(it->second), 0, GetCacheHandleSize(it->second)))
-      stale.push_back(it->second);
+  o.placed.ForEachIn(PlaceKey(segment, from), PlaceKey(segment, to), [&](SInt64 key, Handle h) {
+    if (StillPlaced(key, h) && inside(GetCacheHandleAddress(h), 0, GetCacheHandleSize(h)))
+      stale.push_back(h);
+  });
   for (Handle h : stale) {
     Unplace(h);
     MarkCacheHandleClean(h, GetCacheHandleChangeCount(h));
@@ -823,14 +912,11 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
   const SInt32 address = GetCacheHandleAddress(h);
   if (address >= 0 && IsCachePoolHandle(h)) {
     const SInt64 key = AddressKey(address);
-    // New records are placed at rising addresses: past the last entry the
-    // insertion needs no search.
-    const bool last = o.placed.empty() || std::prev(o.placed.end())->first < key;
-    const auto [it, added] = last ? std::pair(o.placed.emplace_hint(o.placed.end(), key, h), true)
-                                  : o.placed.try_emplace(key, h);
-    if (!added && it->second != h) {
-      // A stale entry of a block that left this place.
-      if (!StillPlaced(key, it->second)) it->second = h;
+    if (Handle* slot = o.placed.Find(key)) {
+      // An empty slot, or a stale one of a block that left this place.
+      if (*slot != h && (!*slot || !StillPlaced(key, *slot))) o.placed.Fill(slot, h);
+    } else {
+      o.placed.Add(key, h);
     }
     const SInt32 size = SInt32(GetCacheHandleSize(h));
     o.largestPlaced = std::max(o.largestPlaced, size);
@@ -1088,6 +1174,7 @@ OSErr SyncCacheJournal() {
   if (OSErr err = SyncFile()) return Result(err);
   Q7_ASSERT(upTo <= j.bufferedUpTo);
   j.durableUpTo = std::max(j.durableUpTo, upTo);
+  CheckpointWhenDue(false);
   return noErr;
 }
 

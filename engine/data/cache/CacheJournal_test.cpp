@@ -637,18 +637,24 @@ TEST_F(JournalTest, BlocksChangedWhileTheFlushYieldsNeverWriteUncommittedBytes) 
   struct Case {
     const char* name;
     FlushYieldChange change;
-    const char* recovered;  // what block b holds after a crash and recovery
+    const char* recovered;   // what block b holds after a crash and recovery
+    SInt32 round = 1 << 16;  // blocks a round of the flush takes
   };
   const Case cases[] = {
       {"a change in an open step", FlushYieldChange::kOpenStep, "b-one"},
       {"a commit not yet durable", FlushYieldChange::kCommitted, "b-two"},
       {"a durable commit", FlushYieldChange::kCommittedAndDurable, "b-two"},
+      // Rounds of one block: b is taken after a's round, as the yield left it.
+      {"a change in an open step, rounds of one", FlushYieldChange::kOpenStep, "b-one", 1},
+      {"a commit not yet durable, rounds of one", FlushYieldChange::kCommitted, "b-two", 1},
+      {"a durable commit, rounds of one", FlushYieldChange::kCommittedAndDurable, "b-two", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = "Yield" + std::to_string(&c - cases) + ".Q7D";
     OpenFreshFile(file);
     CacheSettings().flushOption = 0;  // one write per block, a yield after each
+    CacheSettings().flushRoundBlocks = c.round;
     Handle a = NewPlacedBlock();
     Handle b = NewPlacedBlock();
     ASSERT_LT(GetCacheHandleAddress(a), GetCacheHandleAddress(b));
