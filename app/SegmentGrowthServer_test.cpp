@@ -76,6 +76,17 @@ class SegmentGrowthServerTest : public ::testing::Test {
   }
 
   // Serves a copy of `folder`.
+  // A harness's folder goes with it: copies what it served to "served" in
+  // the first harness's folder, for a restart.
+  std::string KeepServedFiles(const std::string& served) {
+    const std::string kept = first_->folder() + "/served";
+    std::filesystem::create_directory(kept);
+    for (const auto& entry : std::filesystem::directory_iterator(served))
+      if (entry.is_regular_file())
+        std::filesystem::copy(entry.path(), kept + "/" + entry.path().filename().string());
+    return kept;
+  }
+
   std::unique_ptr<ServerHarness> Serve(const std::string& folder) {
     auto harness = std::make_unique<ServerHarness>("", HarnessDatabase::kSample);
     harness->ServeFixtureFolder(folder);
@@ -144,12 +155,7 @@ TEST_F(SegmentGrowthServerTest, AFullDataFileGrowsByANewSegmentWhenTheDatabaseAl
     for (SInt32 i = 0; i < saved; ++i) ASSERT_TRUE(CustomerLoads(*session, i)) << i;
     EXPECT_TRUE(session->Close());
     EXPECT_TRUE(harness->StopWithInterrupt()) << harness->server().output();
-    // The harness's folder goes with it: keep what it served.
-    std::filesystem::create_directory(first_->folder() + "/served");
-    for (const auto& entry : std::filesystem::directory_iterator(served))
-      if (entry.is_regular_file())
-        std::filesystem::copy(entry.path(),
-                              first_->folder() + "/served/" + entry.path().filename().string());
+    KeepServedFiles(served);
   }
   // A restart opens both segments and finds every record.
   auto again = Serve(first_->folder() + "/served");
@@ -182,11 +188,7 @@ TEST_F(SegmentGrowthServerTest, AFullDataFileRefusesTheSaveWhenNewSegmentsAreNot
     EXPECT_TRUE(harness->StopWithInterrupt()) << harness->server().output();
     EXPECT_NE(harness->server().output().find("may not grow by a new segment"), std::string::npos)
         << harness->server().output();
-    std::filesystem::create_directory(first_->folder() + "/served");
-    for (const auto& entry : std::filesystem::directory_iterator(harness->folder()))
-      if (entry.is_regular_file())
-        std::filesystem::copy(entry.path(),
-                              first_->folder() + "/served/" + entry.path().filename().string());
+    KeepServedFiles(harness->folder());
   }
   // The restart finds every acknowledged record and none of the refused.
   auto again = Serve(first_->folder() + "/served");
