@@ -1,6 +1,13 @@
 #include "engine/data/cache/Crc32c.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <nmmintrin.h>
+#define Q7_CRC32C_INSTRUCTION 1
+#endif
 
 namespace {
 
@@ -21,9 +28,40 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 
+#ifdef Q7_CRC32C_INSTRUCTION
+// Eight bytes per instruction; the journal checksums every record it writes,
+// so this is on every commit's path.
+__attribute__((target("sse4.2"))) UInt32 Crc32cByInstruction(const UInt8* p, std::size_t n,
+                                                             UInt32 crc) {
+  crc = ~crc;
+  while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 7) != 0) {
+    crc = _mm_crc32_u8(crc, *p++);
+    --n;
+  }
+  std::uint64_t wide = crc;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    wide = _mm_crc32_u64(wide, v);
+  }
+  crc = UInt32(wide);
+  while (n-- > 0) crc = _mm_crc32_u8(crc, *p++);
+  return ~crc;
+}
+
+const bool kHasCrc32cInstruction = __builtin_cpu_supports("sse4.2");
+#endif
+
 }  // namespace
 
 UInt32 Crc32c(const void* data, std::size_t n, UInt32 crc) {
+#ifdef Q7_CRC32C_INSTRUCTION
+  if (kHasCrc32cInstruction) return Crc32cByInstruction(static_cast<const UInt8*>(data), n, crc);
+#endif
+  return Crc32cByTables(data, n, crc);
+}
+
+UInt32 Crc32cByTables(const void* data, std::size_t n, UInt32 crc) {
   const UInt8* p = static_cast<const UInt8*>(data);
   crc = ~crc;
   while (n >= 8) {

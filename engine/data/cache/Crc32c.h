@@ -6,5 +6,9 @@
 
 #include "platform/MacTypes.h"
 
-// The checksum of n bytes, continuing from crc (0 to start).
+// The checksum of n bytes, continuing from crc (0 to start). Uses the
+// processor's CRC-32C instruction where it has one.
 UInt32 Crc32c(const void* data, std::size_t n, UInt32 crc = 0);
+
+// The same checksum from tables alone, on any processor.
+UInt32 Crc32cByTables(const void* data, std::size_t n, UInt32 crc = 0);
