@@ -32,7 +32,8 @@ TEST(Crc32c, EveryWayOfComputingItAgrees) {
   for (std::size_t start = 0; start < 8; ++start)
     for (std::size_t n = 0; n + start <= bytes.size(); n += (n < 40 ? 1 : 37)) {
       const UInt32 seed = n % 3 == 0 ? 0 : UInt32(draw());
-      EXPECT_EQ(Crc32c(bytes.data() + start, n, seed), Crc32cByTables(bytes.data() + start, n, seed))
+      EXPECT_EQ(Crc32c(bytes.data() + start, n, seed),
+                Crc32cByTables(bytes.data() + start, n, seed))
           << "start " << start << ", " << n << " bytes";
     }
 }
