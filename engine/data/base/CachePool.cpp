@@ -195,6 +195,12 @@ void MakeFree(SInt32 unit, SInt32 extent, SInt32 previous) {
   *h = CacheBlockHeader{extent, -1, 0, 0, kNone, previous};
 }
 
+// The block at `gone` merged into the one at `into`: the purge's clock hand
+// always starts a block, so a sweep can begin there without a walk.
+void MovePurgeHand(SInt32 gone, SInt32 into) {
+  if (gPool.clockHand == gone) gPool.clockHand = into;
+}
+
 // Frees a block (its entry already detached) and merges it with free
 // neighbours. Returns the unit of the resulting free block.
 SInt32 FreeBlockAt(SInt32 unit) {
@@ -211,10 +217,12 @@ SInt32 FreeBlockAt(SInt32 unit) {
   if (next < gPool.regionUnits && !InUse(HeaderAt(next))) {
     UnlinkFree(next);
     extent += HeaderAt(next)->size;
+    MovePurgeHand(next, unit);
   }
   if (previous != kNone && !InUse(HeaderAt(previous))) {
     UnlinkFree(previous);
     extent += HeaderAt(previous)->size;
+    MovePurgeHand(unit, previous);
     unit = previous;
     previous = HeaderAt(previous)->previous;
   }
@@ -242,6 +250,7 @@ void TrimBlock(SInt32 unit, SInt32 extent, SInt32 available) {
     if (after < gPool.regionUnits && !InUse(HeaderAt(after))) {
       UnlinkFree(after);
       rest += HeaderAt(after)->size;
+      MovePurgeHand(after, tail);
       after = tail + rest / kUnit;
     }
     MakeFree(tail, rest, unit);
@@ -314,12 +323,6 @@ std::size_t DropPurgeable(SInt32 extent, std::size_t bytes) {
     // takes what was not referenced again.
     for (SInt32 turn = 0; turn < 2; ++turn) {
       SInt32 u = gPool.clockHand < gPool.regionUnits ? gPool.clockHand : 0;
-      // The block at the hand may have merged into its predecessor: restart
-      // from the first block when the hand no longer starts a block.
-      bool valid = false;
-      for (SInt32 w = 0; w < gPool.regionUnits && w <= u; w = NextUnit(w))
-        if (w == u) valid = true;
-      if (!valid) u = 0;
       const SInt32 start = u;
       bool wrapped = false;
       while (!(wrapped && u >= start)) {
@@ -708,6 +711,7 @@ OSErr SetCacheHandleSize(Handle h, Size newSize) {
   if (next < gPool.regionUnits && !InUse(HeaderAt(next)) && have + HeaderAt(next)->size >= need) {
     const SInt32 gained = HeaderAt(next)->size;
     UnlinkFree(next);
+    MovePurgeHand(next, unit);
     gPool.usedBytes -= std::size_t(have);
     b->size = SInt32(newSize);
     TrimBlock(unit, need, have + gained);
@@ -925,6 +929,12 @@ bool CachePoolIsConsistent() {
     previous = u;
   }
   if (u != gPool.regionUnits || HeaderAt(u)->previous != previous) return false;
+  if (gPool.clockHand < gPool.regionUnits) {
+    bool handStartsABlock = false;
+    for (SInt32 w = 0; w <= gPool.clockHand; w = NextUnit(w))
+      if (w == gPool.clockHand) handStartsABlock = true;
+    if (!handStartsABlock) return false;
+  }
   std::size_t listed = 0;
   for (SInt32 c = 0; c < kSizeClasses; ++c) {
     SInt32 prev = kNone;
