@@ -26,6 +26,15 @@ class CachePoolTest : public ::testing::Test {
   static void Fill(Handle h, UInt8 seed) {
     std::memset(*h, seed, std::size_t(GetCacheHandleSize(h)));
   }
+  // Six 100-byte record blocks, each marked dirty, in the order made.
+  static std::vector<Handle> SixDirtyRecordBlocks() {
+    std::vector<Handle> blocks;
+    for (int i = 0; i < 6; ++i) {
+      blocks.push_back(NewCacheHandle(100, kCacheKindRecord));
+      MarkCacheHandleDirty(blocks.back());
+    }
+    return blocks;
+  }
   static bool Holds(Handle h, UInt8 seed, Size size) {
     if (!*h || GetCacheHandleSize(h) != size) return false;
     for (Size i = 0; i < size; ++i)
@@ -260,11 +269,7 @@ TEST_F(CachePoolTest, DirtyWalkVisitsExactlyTheDirtyBlocks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Handle> blocks;
-    for (int i = 0; i < 6; ++i) {
-      blocks.push_back(NewCacheHandle(100, kCacheKindRecord));
-      MarkCacheHandleDirty(blocks.back());
-    }
+    std::vector<Handle> blocks = SixDirtyRecordBlocks();
     c.change(blocks);
     std::vector<Handle> seen;
     for (Handle h = CachePoolFirstDirtyBlock(); h; h = CachePoolNextDirtyBlock(h))
@@ -354,11 +359,7 @@ TEST_F(CachePoolTest, DirtyWalkKeepsItsPlaceWhileBlocksLeave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Handle> blocks;
-    for (int i = 0; i < 6; ++i) {
-      blocks.push_back(NewCacheHandle(100, kCacheKindRecord));
-      MarkCacheHandleDirty(blocks.back());
-    }
+    std::vector<Handle> blocks = SixDirtyRecordBlocks();
     const std::vector<Handle> made = blocks;
     std::vector<Handle> seen;
     CachePoolBeginDirtyWalk();
