@@ -18,6 +18,7 @@
 #include "platform/ui/TextMetrics.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationFiles.h"
+#include "shell/InitApplication.h"
 
 namespace app {
 
@@ -36,11 +37,15 @@ OSErr ReadKeysWords(SInt16 keys[6]) {
   return err;
 }
 
-SInt16 MeasuredLineHeight(SInt16 font, SInt16 size) {
+// One line of a font and size, plain: what start-up keeps for the interface
+// fonts and what the structure's line heights are.
+shell::MeasuredLine MeasureLine(SInt16 font, SInt16 size) {
   FontInfo info{};
   platform::FontMetricsFor(font, size, normal, &info);
-  return SInt16(info.ascent + info.descent + info.leading);
+  return {SInt16(info.ascent + info.descent + info.leading), info.widMax};
 }
+
+SInt16 MeasuredLineHeight(SInt16 font, SInt16 size) { return MeasureLine(font, size).height; }
 
 std::string FontNameOf(SInt16 font) {
   Str255 name;
@@ -88,6 +93,7 @@ void StartPreferenceServices() {
   sources.readPrefByte = ReadPrefByte;
 
   FontHooks().lineHeight = MeasuredLineHeight;
+  shell::TextMeasuring().measureLine = MeasureLine;
   FontHooks().fontName = FontNameOf;
   FontHooks().fontNumber = FontNumberOf;
 
@@ -104,6 +110,7 @@ void StopPreferenceServices() {
   SetPreferencesFilePath("");
   CurrentPreferenceRecordSources() = PreferenceRecordSources{};
   FontHooks() = FontSettingsHooks{};
+  shell::TextMeasuring() = shell::TextMeasureHooks{};
   StructureIndexServices().currentSortOrder = [] { return SInt16(0); };
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,10 +24,16 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PreferenceRecords.h"
+#include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "shell/AppFolders.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationTestFiles.h"
+#include "shell/InitApplication.h"
+#include "shell/ResetForTests.h"
 
 namespace {
 
@@ -99,6 +106,53 @@ TEST(PreferenceServices, StartUpInstallsTheReadersAndSelectsTheApplicationOrder)
   TermFramework();
   platform::CloseAllResFiles();
   EXPECT_TRUE(platform::test::RemoveTempFolder(dir));
+}
+
+// Start-up measures the three lines of the interface fonts ('INT4' 0
+// settings 1 to 5: font, two sizes, second font, its size) with the font
+// metrics the preference services install: the standard line is the
+// application font at the third setting's size, then the application font
+// at the second's, then the second font at the fifth's.
+TEST(PreferenceServices, StartUpMeasuresTheInterfaceLinesFromTheSettings) {
+  struct Case {
+    const char* name;
+    std::array<SInt16, 5> settings;
+    std::array<shell::MeasuredLine, 3> lines;  // height, widest character
+  } cases[] = {
+      // DejaVu Sans at 10 and 12 points; the system font is the same face.
+      {"the shipped settings", {1, 12, 10, 0, 12}, {{{13, 19}, {15, 23}, {15, 23}}}},
+      // A mono face's widest character is its one advance.
+      {"a mono second font and other sizes", {1, 24, 9, 4, 18}, {{{12, 17}, {29, 45}, {22, 11}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell::test::ScratchFolder folder;
+    std::vector<UInt8> int4(shell::kSettingsBytes, 0);
+    for (size_t i = 0; i < c.settings.size(); ++i)
+      platform::WriteBE16(&int4[2 * i], UInt16(c.settings[i]));
+    Handle settings = nullptr;
+    ASSERT_EQ(PtrToHand(int4.data(), &settings, Size(int4.size())), noErr);
+    folder.WriteResourceFile("App.rsrc", {{shell::kSettingsResType, 0, settings}});
+    ASSERT_GT(platform::OpenResFileAtPath(folder.Path("App.rsrc"), fsRdPerm), 0);
+    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+    shell::CurrentAppFolderPlaces().userSupportRoot = folder.path();
+    InitPseudoResources();
+
+    app::StartPreferenceServices();
+    shell::ReadApplicationSettings();
+    shell::InitApplication();
+    const auto& lines = shell::AppGlobals().lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].height, c.lines[i].height) << "line " << i;
+      EXPECT_EQ(lines[i].widestCharacter, c.lines[i].widestCharacter) << "line " << i;
+    }
+
+    app::StopPreferenceServices();
+    ClearCustomSortTables();
+    platform::CloseAllResFiles();
+    shell::ResetForTests();
+    TermFramework();
+  }
 }
 
 }  // namespace

@@ -32,6 +32,22 @@ inline constexpr SInt32 kCacheReserveBytes = 65536;
 inline constexpr Size kValueScratchBytes = 10000;
 inline constexpr Size kLargeScratchBytes = 64000;
 
+// A line of text of one font and size: ascent + descent + leading, and
+// the width of the font's widest character.
+struct MeasuredLine {
+  SInt16 height = 0;
+  SInt16 widestCharacter = 0;
+};
+
+// The three lines start-up measures (InitApplication), by their place in
+// ApplicationGlobals::lines.
+enum : size_t {
+  kStandardLine = 0,     // the application font at the third font setting's size
+  kApplicationLine = 1,  // the application font at the second setting's size
+  kSecondFontLine = 2,   // the second configured font at its own size
+  kMeasuredLineCount = 3
+};
+
 struct ApplicationGlobals {
   // Session state (QuitApplication).
   UInt8 quitting = 0;       // set while QuitApplication runs
@@ -77,6 +93,9 @@ struct ApplicationGlobals {
   UInt8 decimalSeparatorKnown = 0;
   std::array<SInt16, 3> dateTimeSettings{};  // 'INT4' 0 positions 15 to 17
   std::array<SInt16, 5> interfaceFonts{};    // 'INT4' 0 positions 1 to 5
+  // Measured from the interface fonts; the standard line is the height of
+  // list rows. 0 while nothing measures text.
+  std::array<MeasuredLine, kMeasuredLineCount> lines{};
   UInt8 doubleByteScript = 0;
   SInt16 sortOrderPreference = 0x4444;  // 'TRI2' 3
 

@@ -36,6 +36,21 @@ constexpr ResType kSortPrefResType = 'TRI2';
 constexpr ResType kScriptResType = 'Scrp';
 
 std::array<SInt16, kSettingsCount> gSettings{};
+TextMeasureHooks gTextMeasuring;
+
+// The toolbox's family number of the application font.
+constexpr SInt16 kApplicationFontFamily = 1;
+
+// The three lines of the interface fonts (settings 1 to 5: font, two sizes,
+// the second font and its size).
+void MeasureInterfaceLines(ApplicationGlobals& app) {
+  app.lines.fill(MeasuredLine{});
+  const auto measure = gTextMeasuring.measureLine;
+  if (measure == nullptr) return;
+  app.lines[kStandardLine] = measure(kApplicationFontFamily, app.interfaceFonts[2]);
+  app.lines[kApplicationLine] = measure(kApplicationFontFamily, app.interfaceFonts[1]);
+  app.lines[kSecondFontLine] = measure(app.interfaceFonts[3], app.interfaceFonts[4]);
+}
 
 // The item count of a string list, 0 when it is missing.
 SInt16 CountStringListItems(SInt16 id) {
@@ -60,6 +75,8 @@ std::string StringListItem(SInt16 id, SInt16 index) {
 }
 
 }  // namespace
+
+TextMeasureHooks& TextMeasuring() { return gTextMeasuring; }
 
 void ReadApplicationSettings() {
   gSettings.fill(0);
@@ -210,12 +227,13 @@ void InitApplication() {
   ArmLowMemoryHandler();
   app.pluginCount = 0;
 
-  // 16: display formats, the decimal separator.
+  // 16: display formats, the line heights, the decimal separator.
   {
     UInt8 formats[10] = {};
     if (CopyResourceBytes(kDisplayFormatsResType, 8, formats, 10) > 0)
       for (int i = 0; i < 10; ++i) app.displayFormats[size_t(i)] = formats[i];
   }
+  MeasureInterfaceLines(app);
   app.systemDecimalSeparator = '.';  // the C locale the server runs in
   app.decimalSeparatorKnown = 1;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "shell/ApplicationGlobals.h"
 
 namespace shell {
 
@@ -21,6 +22,13 @@ inline constexpr Size kSettingsBytes = 34;
 void ReadApplicationSettings();
 // Setting at position `position` (1 to 17) of the last read; 0 outside.
 SInt16 ApplicationSetting(SInt16 position);
+
+// How start-up measures a line of text: the drawing layer's font metrics,
+// which app/ installs (the shell draws nothing). Unset, the lines stay 0.
+struct TextMeasureHooks {
+  MeasuredLine (*measureLine)(SInt16 font, SInt16 size) = nullptr;
+};
+TextMeasureHooks& TextMeasuring();
 
 // Sets up the application state; called once by the entry point after
 // InitFramework and ReadApplicationSettings.

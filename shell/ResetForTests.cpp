@@ -9,6 +9,7 @@
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/FormulaFilter.h"
+#include "shell/InitApplication.h"
 #include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
 #include "shell/LowMemoryAlert.h"
@@ -34,6 +35,7 @@ void ResetForTests() {
   SetNetworkHost(nullptr);
   CurrentShellServices() = ShellServices{};
   EngineCalls() = EngineHooks{};
+  TextMeasuring() = TextMeasureHooks{};
   DisposeProcessTable();
   ResetProcessContextTable();
   Contexts() = ProcessContextState{};
