@@ -43,6 +43,9 @@ class taskuser : public TaskUserBasic {
   // -3 normally; the quit sequence sets -5 to ask the process to end.
   SInt32 requestState = -3;
   void* connectionPlugins = nullptr;
+  // 1 when the process is made; cleared by an API connection's log-in, and
+  // saved and cleared around the plug-in calls made for a client.
+  UInt8 pluginCallFlag = 1;
   // Set when the client connection of the process is gone. Wakes flag and
   // counter waits.
   UInt8 connectionLost = 0;

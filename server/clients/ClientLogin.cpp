@@ -183,6 +183,7 @@ SInt16 CheckClientLogin(unsigned char* userName) {
   if (api && ApiConnectionsRefused()) {
     result = kApiConnectionsRefused;
   } else {
+    if (api) self->pluginCallFlag = 0;
     CopyLoginField(body, self->clientName, 31);
     CopyLoginField(body + 32, userName, 31);
     Str255 password{};

@@ -266,28 +266,34 @@ TEST_F(ClientLoginTest, LogInResults) {
     SInt16 result;
     SInt16 user;  // the process's user afterwards, 0 none
     bool closed;  // the connection ends after the reply
+    // The plug-in call byte afterwards (while the process lives): an API
+    // connection's log-in clears it, unless API connections are refused.
+    UInt8 pluginCallFlag;
   };
   const Case cases[] = {
-      {"full client", {"Carl", "carl"}, 0, 0, 2, false},
-      {"full client, wrong password", {"Carl", "nope"}, 0, kWrongUserOrPassword, 0, false},
-      {"full client, unknown user", {"Zed", "carl"}, 0, kWrongUserOrPassword, 0, false},
-      {"API client in the API group", {"Carl", "carl", true}, 0, 0, 2, false},
-      {"API client, wrong password", {"Carl", "nope", true}, 0, kWrongUserOrPassword, 0, true},
-      {"API client outside the API group", {"Dora", "dora", true}, 0, kNotInApiGroup, 0, true},
-      {"API connections refused", {"Carl", "carl", true}, 0x20, kApiConnectionsRefused, 0, false},
-      {"refusal leaves full clients alone", {"Carl", "carl"}, 0x20, 0, 2, false},
+      {"full client", {"Carl", "carl"}, 0, 0, 2, false, 1},
+      {"full client, wrong password", {"Carl", "nope"}, 0, kWrongUserOrPassword, 0, false, 1},
+      {"full client, unknown user", {"Zed", "carl"}, 0, kWrongUserOrPassword, 0, false, 1},
+      {"API client in the API group", {"Carl", "carl", true}, 0, 0, 2, false, 0},
+      {"API client, wrong password", {"Carl", "nope", true}, 0, kWrongUserOrPassword, 0, true, 0},
+      {"API client outside the API group", {"Dora", "dora", true}, 0, kNotInApiGroup, 0, true, 0},
+      {"no API connections", {"Carl", "carl", true}, 0x20, kApiConnectionsRefused, 0, false, 1},
+      {"refusal leaves full clients alone", {"Carl", "carl"}, 0x20, 0, 2, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetStructureSettings(c.settingsByte3, kApiGroup);
     const SInt32 channel = ConnectAccepted();
+    ASSERT_EQ(ContextOf(channel)->pluginCallFlag, 1) << "a new process";
     ASSERT_NE(Handshake(channel), 0u);
     const ClientReply reply = Request(channel, 196, LoginBody(c.login));
     EXPECT_EQ(reply.error, c.result);
     EXPECT_EQ(reply.length, 0);
     EXPECT_EQ(UserOf(channel), c.user);
+    // The process of a connection closed after its reply may be gone.
     if (shell::taskuser* ctx = ContextOf(channel)) {
       EXPECT_EQ(ctx->apiConnection, c.login.api ? 1 : 0);
+      EXPECT_EQ(ctx->pluginCallFlag, c.pluginCallFlag);
     }
     if (c.closed) {
       EXPECT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
