@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "debugger/LineBreaks.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Clock.h"
@@ -14,6 +15,7 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
 #include "server/clients/RequestLogger.h"
+#include "server/clients/SemaphoreRequests.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -119,6 +121,9 @@ void ServeClientRequests(shell::taskuser* self) {
       self->requestBody = nullptr;
     }
     self->requestCode = 0;
+    // A debugger window a request's method left open goes before the next
+    // request is read.
+    debugger::DismissDebugWindow();
   }
 }
 
@@ -164,6 +169,9 @@ void ClientConnectionProcess() {
     shell::DelayProcess(shell::GetCurrentProcessNumber(), kRefusedConnectionPauseTicks);
     shell::YieldProcess();
   } else {
+    // The plug-ins another connection of this machine was given hold for
+    // this one too.
+    TakeGroupPluginList(self);
     SignalServerActivity(0);
     static const UInt8 kAccepted[2] = {0, 0};
     LastNetworkError = SendClientData(self->connectionRef, kAccepted, 2, self->clientNumber);

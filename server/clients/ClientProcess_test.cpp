@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/LineBreaks.h"
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
@@ -252,6 +253,7 @@ class ClientFramingTest : public test::ClientProcessFixture {
   }
   void TearDown() override {
     platform::sim::ResetMemoryHooks();
+    debugger::CurrentLineBreakHooks().dismissDebugWindow = nullptr;
     ClientProcessFixture::TearDown();
   }
 };
@@ -292,6 +294,38 @@ TEST_F(ClientFramingTest, BodiesReachTheHandlerUnmaskedAndShortLengthsHaveNone) 
     ASSERT_TRUE(StepUntil([&] { return LoopbackReceivePending(channel); }));
     EXPECT_EQ(ContextOf(channel)->requestBody, nullptr) << c.what;
     EXPECT_EQ(ContextOf(channel)->requestCode, 0) << c.what;
+  }
+}
+
+// After each request the process's debugger window is dismissed: in the
+// client's own process, once the request has been answered and its body
+// freed.
+struct Dismissal {
+  SInt16 process;
+  size_t requestsSeen;
+  bool bodyHeld;
+};
+std::vector<Dismissal> gDismissals;
+
+TEST_F(ClientFramingTest, EachRequestEndsWithTheDebuggerWindowDismissed) {
+  gDismissals.clear();
+  debugger::CurrentLineBreakHooks().dismissDebugWindow = [] {
+    const shell::taskuser* self = shell::CurrentProcessRecord();
+    gDismissals.push_back({shell::GetCurrentProcessNumber(), gSeen.size(),
+                           self != nullptr && self->requestBody != nullptr});
+  };
+  const SInt32 channel = ConnectAccepted();
+  EXPECT_TRUE(gDismissals.empty()) << "nothing before the first request";
+  for (size_t n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    SendRequest(channel, kProbeCode, {1, 2, 3, 4});
+    test::ClientReply reply;
+    ASSERT_TRUE(ReadReply(channel, &reply));
+    ASSERT_TRUE(StepUntil([&] { return LoopbackReceivePending(channel); }));
+    ASSERT_EQ(gDismissals.size(), n);
+    EXPECT_EQ(gDismissals.back().process, ProcessOf(channel));
+    EXPECT_EQ(gDismissals.back().requestsSeen, n) << "after the request, not before";
+    EXPECT_FALSE(gDismissals.back().bodyHeld);
   }
 }
 

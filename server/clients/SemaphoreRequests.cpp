@@ -24,6 +24,7 @@
 #include "server/clients/RequestDispatcher.h"
 #include "server/clients/SelectionRequests.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/Semaphores.h"
 #include "shell/ServerSettings.h"
@@ -185,6 +186,24 @@ void ReleaseConnectionPlugins(shell::taskuser* context) {
   if (context == nullptr || context->connectionPlugins == nullptr) return;
   DisposeHandle(static_cast<Handle>(context->connectionPlugins));
   context->connectionPlugins = nullptr;
+}
+
+void TakeGroupPluginList(shell::taskuser* context) {
+  if (context == nullptr) return;
+  const ClientGroupEntry* group =
+      ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber()));
+  if (group == nullptr) return;
+  Handle list = nullptr;
+  for (const SInt16 member : group->members) {
+    const shell::taskuser* other = shell::GetProcessContext(member);
+    if (other != nullptr && other != context && other->connectionPlugins != nullptr)
+      list = static_cast<Handle>(other->connectionPlugins);
+  }
+  if (list == nullptr) return;
+  Handle copy = list;
+  if (HandToHand(&copy) != noErr) return;
+  ReleaseConnectionPlugins(context);
+  context->connectionPlugins = copy;
 }
 
 void ServeNumbersByName() {

@@ -41,6 +41,11 @@ void InstallSemaphoreRequests();
 // Frees the plug-in list that 60 left in the process's context; the
 // process-end step of its connection plug-ins runs it.
 void ReleaseConnectionPlugins(shell::taskuser* context);
+// A new client process of a machine takes the plug-in list that 60 left in
+// another process of its group (the last member that holds one), as a copy
+// of its own: each process frees its list as it ends. Nothing when no
+// member holds one, or when the copy cannot be made.
+void TakeGroupPluginList(shell::taskuser* context);
 
 inline constexpr std::string_view kBroadcastCapSetting = "broadcast-records-per-machine";
 inline constexpr SInt32 kDefaultBroadcastCap = 1000;

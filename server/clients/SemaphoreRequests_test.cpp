@@ -10,6 +10,7 @@
 
 #include "platform/Memory.h"
 #include "server/clients/ClientProcessTestSupport.h"
+#include "shell/ApplicationSteps.h"
 #include "shell/TaskUser.h"
 
 namespace server {
@@ -76,6 +77,44 @@ TEST_F(PluginListTest, TheProcessKeepsTheLastListItsClientGot) {
   EXPECT_EQ(ContextOf(channel_)->connectionPlugins, nullptr);
   ReleaseConnectionPlugins(ContextOf(channel_));
   EXPECT_EQ(ContextOf(channel_)->connectionPlugins, nullptr);
+}
+
+// A new connection of a machine takes the list another connection of that
+// machine was given, as a copy of its own; another machine's does not.
+TEST_F(PluginListTest, ANewConnectionOfAMachineTakesTheListItsGroupHolds) {
+  // Each process frees its own list as it ends, as in the server.
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kReleaseConnectionPlugins,
+      [](shell::taskuser* context, SInt16) { ReleaseConnectionPlugins(context); });
+  const SInt32 machine = MachineOf(channel_);
+  const SInt32 before = ConnectAccepted(machine);
+  EXPECT_EQ(PluginListKept(ContextOf(before)), Bytes{}) << "no list in the group yet";
+
+  const Bytes first(158, 0x21), second(2 * 158, 0x42);
+  PluginListTable() = first;
+  EXPECT_EQ(Request(channel_, 60).data, first);
+  const SInt32 sameMachine = ConnectAccepted(machine);
+  const SInt32 otherMachine = ConnectAccepted();
+  EXPECT_EQ(PluginListKept(ContextOf(sameMachine)), first);
+  EXPECT_NE(ContextOf(sameMachine)->connectionPlugins, ContextOf(channel_)->connectionPlugins);
+  EXPECT_EQ(PluginListKept(ContextOf(otherMachine)), Bytes{});
+  EXPECT_EQ(PluginListKept(ContextOf(before)), Bytes{}) << "only a new process takes it";
+
+  // The last member that holds a list gives it.
+  PluginListTable() = second;
+  EXPECT_EQ(Request(sameMachine, 60).data, second);
+  const SInt32 third = ConnectAccepted(machine);
+  EXPECT_EQ(PluginListKept(ContextOf(third)), second);
+
+  // The giver ends and frees its list; the copies stay whole.
+  CloseLoopbackChannel(channel_);
+  ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel_); }));
+  EXPECT_EQ(PluginListKept(ContextOf(sameMachine)), second);
+  EXPECT_EQ(PluginListKept(ContextOf(third)), second);
+  for (const SInt32 channel : {before, sameMachine, otherMachine, third}) {
+    CloseLoopbackChannel(channel);
+    ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
+  }
 }
 
 }  // namespace
