@@ -9,6 +9,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodResources.h"
+#include "language/ui/ProcessWindowStack.h"
 #include "platform/Memory.h"
 #include "server/clients/ClientProcess.h"
 #include "server/clients/ClientServerState.h"
@@ -62,10 +63,20 @@ SInt32 RunConnectionMethod(SInt16 slot, SInt32 node, SInt32 connection, SInt32 c
   const SInt32 result = ConnectionMethodResult(value[0]);
   for (SInt16 i = 0; i <= kConnectionMethodParameters; ++i) DisposeValue(&value[i]);
   DisposeHandle(values);
-  // Nothing of the method lives on into request serving.
+  // Nothing of the method lives on into request serving: its debugger
+  // window, a print job it left open, the windows it opened above the
+  // process's first, its record buffers.
   debugger::DismissDebugWindow();
+  if (ConnectionMethodSeams().endProcessPrinting != nullptr)
+    ConnectionMethodSeams().endProcessPrinting();
+  language::UnwindProcessWindowStack(1);
   ReleaseProcessRecords();
   return result;
+}
+
+ConnectionMethodCleanup& ConnectionMethodSeams() {
+  static ConnectionMethodCleanup seams;
+  return seams;
 }
 
 void InstallClientMethodServices() {
@@ -75,6 +86,7 @@ void InstallClientMethodServices() {
 
 void RemoveClientMethodServices() {
   server::CurrentClientServerHooks().runConnectionMethod = nullptr;
+  ConnectionMethodSeams() = ConnectionMethodCleanup{};
   server::CurrentClientBodyCaps() = server::ClientBodyCaps{};
 }
 

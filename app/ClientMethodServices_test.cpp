@@ -23,11 +23,15 @@
 #include "language/core/MethodResources.h"
 #include "language/core/ResetForTests.h"
 #include "language/core/TokenizedCode.h"
+#include "language/ui/ProcessWindowStack.h"
 #include "platform/Memory.h"
+#include "platform/ui/Windows.h"
 #include "server/clients/ClientGroups.h"
 #include "server/clients/ClientProcess.h"
 #include "server/clients/ClientProcessTestSupport.h"
+#include "server/clients/ClientReplies.h"
 #include "shell/ShellServices.h"
+#include "shell/ui/WindowList.h"
 
 namespace app {
 namespace {
@@ -40,6 +44,9 @@ struct ConnectionMethodRun {
   std::vector<SInt32> parameters;
 };
 std::vector<ConnectionMethodRun> gConnectionRuns;
+// Windows each connection method opens, and those opened so far.
+SInt16 gWindowsOpenedByMethod = 0;
+std::vector<WindowRef> gWindowsOfMethods;
 // What each method puts in $0 (by method id).
 SInt32 gConnectionOpenResult = 0;
 SInt16 gConnectionOpenMethodId = 0;
@@ -61,6 +68,34 @@ void RunConnectionMethodLines(language::MethodFrame* frame, SInt16 methodId, Han
     values[0].longint = gConnectionOpenResult;
   }
   gConnectionRuns.push_back(run);
+  // A method that opens windows: each becomes the process's current one.
+  for (SInt16 i = 0; i < gWindowsOpenedByMethod; ++i) {
+    WindowRef window = nullptr;
+    const Rect bounds{100, 100, 300, 400};
+    if (CreateNewWindow(kDocumentWindowClass, kWindowCloseBoxAttribute, &bounds, &window) != noErr)
+      return;
+    (void)shell::RegisterAppWindow(window, shell::GetCurrentProcessNumber(), shell::kLayerDocument,
+                                   nullptr, 0);
+    gWindowsOfMethods.push_back(window);
+    (void)language::PushProcessWindow(window, 0, true);
+  }
+}
+
+// What the client process holds while it serves a request.
+struct ServingState {
+  SInt16 windowStackDepth = -1;
+  WindowRef currentWindow = nullptr;
+  SInt32 printingEnds = -1;
+};
+ServingState gServing;
+SInt32 gPrintingEnds = 0;
+constexpr SInt16 kProbeRequest = 24;  // served before log-in
+
+void RecordServingState() {
+  gServing = {language::ProcessWindowStackCount(), language::ProcessCurrentWindow(), gPrintingEnds};
+  // The test's own clean-up: the process leaves with no window.
+  language::UnwindProcessWindowStack(0);
+  server::SendClientReply(nullptr, 0, noErr);
 }
 
 class ClientMethodServicesTest : public server::test::ClientProcessFixture {
@@ -69,6 +104,9 @@ class ClientMethodServicesTest : public server::test::ClientProcessFixture {
     ClientProcessFixture::SetUp();
     gConnectionRuns.clear();
     gConnectionOpenResult = 0;
+    gWindowsOpenedByMethod = 0;
+    gWindowsOfMethods.clear();
+    shell::InitWindowList();
     structure_.Open();
     language::MethodCallSeams().interpretedRunnerForTests = RunConnectionMethodLines;
     InstallClientMethodServices();
@@ -77,6 +115,8 @@ class ClientMethodServicesTest : public server::test::ClientProcessFixture {
     RemoveClientMethodServices();
     ClientProcessFixture::TearDown();
     structure_.Close();
+    shell::DisposeWindowList();
+    platform::sim::ResetWindows();
   }
   static SInt16 StoreMethod() { return language::test::StoreOneLineMethod(); }
   // The database-method table: ten ids, -1 for none.
@@ -149,6 +189,31 @@ TEST_F(ClientMethodServicesTest, WithoutConnectionMethodsEveryConnectionIsAccept
     ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
     EXPECT_TRUE(gConnectionRuns.empty());
   }
+}
+
+TEST_F(ClientMethodServicesTest, AfterTheOpenMethodTheProcessServesFromItsFirstWindow) {
+  gConnectionOpenMethodId = StoreMethod();
+  SetDatabaseMethods(gConnectionOpenMethodId, StoreMethod());
+  gWindowsOpenedByMethod = 3;
+  ConnectionMethodSeams().endProcessPrinting = [] { ++gPrintingEnds; };
+  gPrintingEnds = 0;
+  InstallHandlers({{kProbeRequest, RecordServingState}});
+
+  const SInt32 channel = ConnectAccepted();
+  ASSERT_EQ(gWindowsOfMethods.size(), 3u);
+  EXPECT_EQ(Request(channel, kProbeRequest).error, noErr);
+  EXPECT_EQ(gServing.windowStackDepth, 1);
+  EXPECT_EQ(gServing.currentWindow, gWindowsOfMethods[0]);
+  EXPECT_EQ(gServing.printingEnds, 1) << "the method's print job ended once";
+  EXPECT_FALSE(IsValidWindowPtr(gWindowsOfMethods[1]));
+  EXPECT_FALSE(IsValidWindowPtr(gWindowsOfMethods[2]));
+
+  // The close method ends its printing the same way.
+  gWindowsOpenedByMethod = 0;
+  server::CloseLoopbackChannel(channel);
+  ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
+  EXPECT_EQ(gConnectionRuns.size(), 2u);
+  EXPECT_EQ(gPrintingEnds, 2);
 }
 
 }  // namespace
