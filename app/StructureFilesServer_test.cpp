@@ -26,6 +26,7 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ using apptest::ServerHarness;
 using q7client::Bytes;
 
 // "Clés" in the structure's names, as the program keeps text (Mac Roman).
-const char kNamedResource[] = "Cl\x8E"
-                              "s";
+const char kNamedResource[] =
+    "Cl\x8E"
+    "s";
 
 size_t StructureFilesOccurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -77,7 +79,8 @@ class StructureFilesServerTest : public apptest::CreatedDatabaseFixture {
   // server has opened yet: no alternate file, the structure file tagged by
   // another program, a resource named "Clés", and what `change` does with
   // the structure current. The folder.
-  std::string Copy(const std::string& name, const std::function<void()>& change = [] {}) {
+  std::string Copy(
+      const std::string& name, const std::function<void()>& change = [] {}) {
     const std::string folder = dir_ + "/" + name;
     fs::create_directory(folder);
     for (const auto& entry : fs::directory_iterator(dir_ + "/made"))
@@ -136,8 +139,9 @@ TEST_F(StructureFilesServerTest, AnOpeningThatGoesOnMakesTheAlternateFileAndSets
     const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(alternate), false);
     ASSERT_GT(ref, 0);
     AddPseudoResource(NewHandleClear(2), 'ALTR', 1);
-    const UInt8 aside[] = "\x05"
-                          "Aside";
+    const UInt8 aside[] =
+        "\x05"
+        "Aside";
     SetPseudoResourceName('ALTR', 1, aside);
     ASSERT_EQ(PseudoResError(), noErr);
     ClosePseudoResFile(ref, true);
@@ -156,8 +160,14 @@ TEST_F(StructureFilesServerTest, AnOpeningThatGoesOnMakesTheAlternateFileAndSets
     std::string name;
     SInt16 answer;
   };
-  const Case cases[] = {{kNamedResource, 9},         {"cles", 9}, {"CL\x8E" "S", 9},
-                        {"Cl@", 9},                  {"Clef", -5}, {"Cl", -5}};
+  const Case cases[] = {{kNamedResource, 9},
+                        {"cles", 9},
+                        {"CL\x8E"
+                         "S",
+                         9},
+                        {"Cl@", 9},
+                        {"Clef", -5},
+                        {"Cl", -5}};
   for (const Case& c : cases) EXPECT_EQ(IdOfNamed(*session, 'TEST', c.name), c.answer) << c.name;
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
@@ -175,8 +185,8 @@ TEST_F(StructureFilesServerTest, AnOpeningThatGoesOnMakesTheAlternateFileAndSets
 TEST_F(StructureFilesServerTest, ARefusedOpeningMakesNoAlternateFileAndKeepsTheCreator) {
   struct Case {
     const char* name;
-    std::function<void()> change;                        // with the structure current
-    std::function<void(const std::string&)> damage;      // on the folder
+    std::function<void()> change;                    // with the structure current
+    std::function<void(const std::string&)> damage;  // on the folder
     const char* settings;
     const char* said;
   };
@@ -256,6 +266,53 @@ TEST_F(StructureFilesServerTest, AStructureThatCannotBeWrittenAsksFirstWhenItSay
               c.asked)
         << server.output();
     EXPECT_NE(server.output().find(c.said), std::string::npos) << server.output();
+  }
+}
+
+// Index keys built with one sort order, and the structure switched to
+// another: the server asks whether to rebuild them ("RIndex", declined
+// headless, so the opening is refused), unless 'BROM' 128 is in the
+// resource chain (here in the structure's resource file), when a change of
+// sort order alone keeps the keys and the database is served.
+TEST_F(StructureFilesServerTest, TheBromResourceKeepsTheKeysOfAnotherSortOrder) {
+  const std::string folder = dir_ + "/sorted";
+  fs::create_directory(folder);
+  ASSERT_TRUE(apptest::CopyFolderFiles(apptest::HarnessFixtureFolder(), folder));
+  const std::string structure = folder + "/Base.Q7B";
+  {
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", settings_}});
+    ASSERT_TRUE(server.WaitFor("the index of [People]Id was built")) << server.output();
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+  }
+  {
+    const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+    ASSERT_GT(ref, 0);
+    ASSERT_EQ(WritePrefWord('TRI2', -3, 2), noErr);  // "Character codes"
+    ClosePseudoResFile(ref, true);
+  }
+  const std::string clean = dir_ + "/sorted-clean";
+  fs::copy(folder, clean, fs::copy_options::recursive);
+  for (const bool brom : {false, true}) {
+    SCOPED_TRACE(brom ? "'BROM' 128" : "no 'BROM' 128");
+    fs::remove_all(folder);
+    fs::copy(clean, folder, fs::copy_options::recursive);
+    if (brom) {
+      const SInt16 file = platform::OpenResFileAtPath(folder + "/Base.RSR", fsRdWrPerm);
+      ASSERT_NE(file, -1);
+      const UInt8 noName[1] = {0};
+      AddResource(NewHandleClear(2), 'BROM', 128, noName);
+      ASSERT_EQ(ResError(), noErr);
+      CloseResFile(file);
+    }
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", settings_}});
+    if (brom) {
+      EXPECT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+      EXPECT_EQ(server.Stop(), 0) << server.output();
+    } else {
+      EXPECT_EQ(server.Exit(), 1) << server.output();
+    }
+    EXPECT_EQ(StructureFilesOccurrences(server.output(), "(RIndex)"), brom ? 0u : 1u)
+        << server.output();
   }
 }
 
