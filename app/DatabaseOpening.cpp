@@ -508,6 +508,7 @@ void OpenDatabase(const FSRef& structure) {
     CloseAfterFailure();
   } else {
     // The records an opened structure must hold, then the run-time state.
+    TakeStructureFilesIntoUse();
     EnsureOpeningDefaults();
     shell::AppGlobals().databaseOpen = 1;
     shell::AppGlobals().startupAndOpeningDone = 1;

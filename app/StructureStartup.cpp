@@ -1,6 +1,9 @@
 // Connecting the structure layer to its neighbours at start-up.
 #include "app/StructureStartup.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/data/base/EngineErrorHooks.h"
@@ -9,14 +12,18 @@
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/Reindexing.h"
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/SortOrder.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
+#include "shell/InitApplication.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/DatabaseMenuBars.h"
 
 namespace app {
@@ -59,6 +66,19 @@ void ConnectStructureServices() {
   shell::SetProcessEndStep(
       shell::ProcessEndStep::kClearStructureEditMarks,
       [](shell::taskuser* context, SInt16) { ReleaseEditLocksOfProcess(context->processNumber); });
+  // Resource names compare as the program compares names; the question
+  // before a structure that cannot be written goes to the Responder; and
+  // with 'BROM' 128 at hand a change of sort order alone keeps the keys.
+  structure::ServiceHooks().namesEqual = [](ConstStringPtr a, ConstStringPtr b) {
+    return CompareVariableNames(a, b) == kCompareEqual;
+  };
+  structure::ServiceHooks().confirm = [](const std::string& message) {
+    Str255 text{};
+    text[0] = UInt8(std::min<size_t>(message.size(), 255));
+    std::memcpy(text + 1, message.data(), text[0]);
+    return shell::ShowConfirmDialog(nullptr, text);
+  };
+  StructureIndexServices().sortOrderFixed = shell::HasBromResource;
 }
 
 }  // namespace app

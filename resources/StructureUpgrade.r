@@ -35,6 +35,12 @@ resource 'STR#' (1012, "Structure changes") {
   @26 "The structure held window settings of an older version; they are dropped."  # 26
 }
 
+# The question asked before a structure file that cannot be written is
+# opened, when its 'RWDB' -2 asks for it.
+resource 'STR#' (1017, "Structure file") {
+  @39 "The structure file cannot be written: changes made to it will not be saved. Open it anyway?"  # 39
+}
+
 # The name of the report a conversion's check writes beside the structure.
 resource 'STR#' (8006, "Conversion report") {
   @1 "Conversion report"  # 1

@@ -2,6 +2,7 @@
 #include "engine/structure/CPseudoCustResFile.h"
 
 #include "engine/structure/PseudoResources.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 CPseudoCustResFile::CPseudoCustResFile(const std::string& structurePath, OSType creator)
@@ -52,4 +53,20 @@ CPseudoCustResFile* GetAlternateFile(CPseudoResFile* structure, OSType creator) 
   }
   alternate->SetKindTag('AlDB');
   return structure->AlternateFile();
+}
+
+CPseudoCustResFile* TakeAlternateFile(CPseudoResFile* structure, OSType creator) {
+  if (!structure) return nullptr;
+  constexpr UInt16 kOwnerOnly = 0600;
+  FSRef file;
+  const bool missing = FSMakeRefFromColonPath(CPseudoCustResFile::AlternatePath(structure->Path()),
+                                              &file) == noErr &&
+                       FSRefExists(file) == fnfErr;
+  CPseudoCustResFile* alternate = GetAlternateFile(structure, creator);
+  if (alternate && missing && FSRefExists(file) == noErr)
+    if (const OSErr err = FSSetPermissionMode(file, kOwnerOnly))
+      platform::Logf(platform::LogLevel::kWarning,
+                     "the alternate file %s cannot be made its owner's alone (error %d)",
+                     file.posixPath.c_str(), int(err));
+  return alternate;
 }

@@ -43,3 +43,8 @@ class CPseudoCustResFile : public CPseudoResFile {
 // call and kept by the structure's file object; null when it could not be
 // created (an alert is logged).
 CPseudoCustResFile* GetAlternateFile(CPseudoResFile* structure, OSType creator);
+
+// GetAlternateFile as an opening or a creation takes it: the file is made
+// its owner's alone (mode 0600) when this call made it, whatever the
+// process's umask would have left to its group.
+CPseudoCustResFile* TakeAlternateFile(CPseudoResFile* structure, OSType creator);

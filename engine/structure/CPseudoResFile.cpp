@@ -35,6 +35,7 @@
 #include "platform/FixedMath.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
+#include "shell/InitApplication.h"
 
 using namespace pseudores;
 using platform::ByteOrder;
@@ -296,6 +297,21 @@ OSErr CPseudoResFile::ApplyPendingFrees() {
 // ---------------------------------------------------------------------------
 // Opening, creating, closing
 
+namespace {
+
+// STR# 1017 item 39, the question asked before a structure that cannot be
+// written is opened.
+std::string ReadOnlyConfirmationText() {
+  std::string text = shell::ApplicationStringText(1017, 39);
+  if (text.empty())
+    text =
+        "The structure file cannot be written: changes made to it will not be saved. Open it "
+        "anyway?";
+  return text;
+}
+
+}  // namespace
+
 bool CPseudoResFile::Open() {
   if (!OpenFile(false)) return false;
   if (!headerWritable_) {
@@ -304,8 +320,7 @@ bool CPseudoResFile::Open() {
     if (FindEntry('RWDB', -2, &ti, &ei, true)) {
       Handle h = LoadAt(ti, ei, false);
       if (h && GetHandleSize(h) > 0 && (*h)[0] != 0 &&
-          !structure::ConfirmWithUser("The structure file cannot be written: changes will not be "
-                                      "saved. Open it anyway?")) {
+          !structure::ConfirmWithUser(ReadOnlyConfirmationText())) {
         Shutdown();
         return Result(userCanceledErr);
       }
@@ -744,7 +759,7 @@ OSErr CPseudoResFile::LoadEntryData(ResType type, PseudoResEntry* e) {
       err = ReadAt(SInt64(e->address) + kBlockHeaderSize, size, *h);
       if (err == noErr && (e->attributes & kAttrScrambled))
         Scramble(reinterpret_cast<UInt8*>(*h), size, ScrambleKey(type, *e));
-      if (err == noErr && !native_) ConvertResourceFromFile(true, type, size, *h);
+      if (err == noErr && !native_) ConvertFromFileOrder(type, e->id, size, *h);
     }
     if (err == noErr) {
       e->data = h;
@@ -801,10 +816,32 @@ OSErr CPseudoResFile::WriteEntryData(ResType type, PseudoResEntry* e) {
   platform::Write32(&block[2], type, o);
   platform::Write16(&block[6], UInt16(e->id), o);
   if (size > 0) std::memcpy(&block[kBlockHeaderSize], *e->data, size_t(size));
-  if (!native_) ConvertResourceToFile(true, type, size, &block[kBlockHeaderSize]);
+  if (!native_) ConvertToFileOrder(type, e->id, size, &block[kBlockHeaderSize]);
   if (e->attributes & kAttrScrambled)
     Scramble(&block[kBlockHeaderSize], size, ScrambleKey(type, *e));
   return WriteAt(e->address, SInt32(block.size()), block.data());
+}
+
+void CPseudoResFile::ConvertFromFileOrder(ResType type, SInt16 id, SInt32 size, void* data) {
+  ConvertResourceFromFile(true, type, size, data);
+  if (ConversionOverrun()) NoteConversionStop(type, id);
+}
+
+void CPseudoResFile::ConvertToFileOrder(ResType type, SInt16 id, SInt32 size, void* data) {
+  ConvertResourceToFile(true, type, size, data);
+  if (ConversionOverrun()) NoteConversionStop(type, id);
+}
+
+void CPseudoResFile::NoteConversionStop(ResType type, SInt16 id) {
+  if (!conversionStopsSaid_.insert({type, id}).second) return;
+  const char code[5] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type), 0};
+  platform::Logf(platform::LogLevel::kWarning,
+                 "the resource '%s' %d of %s is not wholly converted between this machine's byte "
+                 "order and the file's: %s; the rest of its data is left as it was and may read "
+                 "as damaged",
+                 code, int(id), path_.c_str(),
+                 ConversionLackedTemplate() ? "no byte-order template describes its layout yet"
+                                            : "its data is shorter than its layout says");
 }
 
 bool CPseudoResFile::FindEntry(ResType type, SInt16 id, SInt32* typeIndex, SInt32* entryIndex,
@@ -926,7 +963,7 @@ bool CPseudoResFile::WriteResourceData(const void* data, SInt32 length, ResType 
   platform::Write32(&block[2], type, o);
   platform::Write16(&block[6], UInt16(id), o);
   if (length > 0) std::memcpy(&block[kBlockHeaderSize], data, size_t(length));
-  if (!native_) ConvertResourceToFile(true, type, length, &block[kBlockHeaderSize]);
+  if (!native_) ConvertToFileOrder(type, id, length, &block[kBlockHeaderSize]);
 
   SInt32 ti = 0, ei = 0;
   PseudoResEntry* e = nullptr;
@@ -1007,7 +1044,7 @@ Handle CPseudoResFile::ReadResourceCopy(ResType type, SInt16 id, SInt32* stamp) 
     Result(err);
     return nullptr;
   }
-  if (!native_) ConvertResourceFromFile(true, type, size, *h);
+  if (!native_) ConvertFromFileOrder(type, id, size, *h);
   if (stamp) *stamp = e->stamp;
   Result(noErr);
   return h;

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,13 @@ class CPseudoResFile {
   [[nodiscard]] OSErr LoadEntryData(ResType type, PseudoResEntry* entry);
   [[nodiscard]] OSErr WriteEntryData(ResType type, PseudoResEntry* entry);
   UInt32 ScrambleKey(ResType type, const PseudoResEntry& entry);
+  // The byte-order conversions of a foreign file's resource data, read
+  // (from the file's order) or about to be written (to it). A conversion
+  // that stops short leaves the rest of the data as it was: said once per
+  // resource, with its type and id.
+  void ConvertFromFileOrder(ResType type, SInt16 id, SInt32 size, void* data);
+  void ConvertToFileOrder(ResType type, SInt16 id, SInt32 size, void* data);
+  void NoteConversionStop(ResType type, SInt16 id);
   void TakeEntryOut(SInt32 typeIndex, SInt32 entryIndex, bool freeBlock);
   void RemoveName(ResType type, SInt16 id);
   bool RemoveEntryAt(SInt32 typeIndex, SInt32 entryIndex, ResType type, SInt16 id);
@@ -307,4 +315,5 @@ class CPseudoResFile {
   std::map<SInt64, std::vector<UInt8>> staged_;          // pages by index
   SInt64 stagedEnd_ = 0;                                 // the staged file's end
   std::vector<std::pair<SInt32, SInt32>> pendingFrees_;  // address, length
+  std::set<std::pair<ResType, SInt16>> conversionStopsSaid_;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/data/DataResources.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/structure/CPseudoCustResFile.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/DefaultMenuBar.h"
@@ -344,7 +345,9 @@ void CreateDatabase(const FSRef& chosen) {
   }
 
   if (databaseMade) {
-    // Step 12: the database comes up as after an opening.
+    // Step 12: the database comes up as after an opening. Its alternate
+    // file is made now that nothing undoes the creation.
+    TakeAlternateFile(FindPseudoResFile(s.structureRef), shell::kApplicationCreator);
     shell::AppGlobals().databaseOpen = 1;
     CreationHooks().bringUpServices();
     OpeningAbortMark() = false;

@@ -8,6 +8,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/structure/CPseudoCustResFile.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
@@ -77,16 +78,6 @@ bool ConfirmStructureBeforeUse() {
   return accepted;
 }
 
-void SetStructureCreator() {
-  FSRef ref;
-  FSCatalogInfo info;
-  if (FSMakeRefFromColonPath(OpenStructurePath(), &ref) != noErr ||
-      FSGetCatalogInfo(ref, &info) != noErr || info.fileCreator == kStructureCreator)
-    return;
-  IgnoreError(FSSetFinderInfo(ref, info.fileType, kStructureCreator, info.finderFlags),
-              "the creator only tags the file; the structure opens without it");
-}
-
 // 'Look' 128 of a current structure: one byte, 5 when it was missing.
 void EnsureStructureLook() {
   if (Get1PseudoResource('Look', 128) != nullptr) return;
@@ -113,7 +104,6 @@ OSErr CheckCurrentFormat(Handle prefs) {
     if (!ConfirmStructureBeforeUse()) return kOpenRefusedReported;
     (*prefs)[kPrOptions3] = char((*prefs)[kPrOptions3] & ~kConfirmBeforeUseBit);
     if (const OSErr err = SaveStructureObject(prefs, true); err != noErr) return err;
-    SetStructureCreator();
   }
   EnsureStructureLook();
   // Nothing of a database is reached without a token: the opening process
@@ -257,6 +247,23 @@ void EnsureOpeningDefaults() {
               "unreadable settings were replaced by preset 1 and written back");
   if (ReadFontSettings() != noErr)
     IgnoreError(WriteFontSettings(), "the fonts in use stay; only the stored copy is missing");
+}
+
+void TakeStructureFilesIntoUse() {
+  // The alternate file beside the structure, opened, or made when missing.
+  // A failure is said by the call and leaves the structure without one.
+  TakeAlternateFile(GetBaseFile(), kStructureCreator);
+  // The structure file carries the server's creator.
+  FSRef ref;
+  FSCatalogInfo info;
+  if (FSMakeRefFromColonPath(OpenStructurePath(), &ref) != noErr ||
+      FSGetCatalogInfo(ref, &info) != noErr || info.fileCreator == kStructureCreator)
+    return;
+  if (const OSErr err = FSSetFinderInfo(ref, info.fileType, kStructureCreator, info.finderFlags))
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the creator of the structure %s cannot be set (error %d); it opens all the "
+                   "same",
+                   OpenStructurePath().c_str(), int(err));
 }
 
 // ---------------------------------------------------------------------------

@@ -54,6 +54,12 @@ enum : OSErr {
 // and the font settings 'xfon' 0 (the current ones).
 void EnsureOpeningDefaults();
 
+// What an opening writes to the structure's files once nothing refuses it
+// any more (a refused opening leaves them as they were): the structure's
+// alternate file ("<name>.Q7A") is opened, or made when missing, and the
+// structure file's creator becomes 'Q706' when it is another.
+void TakeStructureFilesIntoUse();
+
 // ---------------------------------------------------------------------------
 // The rest of the opening's steps around those checks.
 

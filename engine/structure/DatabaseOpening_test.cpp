@@ -190,12 +190,13 @@ TEST_F(DatabaseOpeningTest, AStructureMarkedToBeConfirmedOpensOnlyWhenAccepted) 
     bool upgraded = false;
     EXPECT_EQ(CheckStructureFormat(&upgraded), c.expected);
     EXPECT_EQ(Asked(), Sources{"STR# 400 item 9"});
-    // Accepted: the mark is gone from the saved record, the other bits
-    // stay, and the file carries our creator.
+    // Accepted: the mark is gone from the saved record and the other bits
+    // stay. The creator waits until the whole opening goes on
+    // (TakeStructureFilesIntoUse).
     FSCatalogInfo info;
     ASSERT_EQ(FSGetCatalogInfo(structure, &info), noErr);
     EXPECT_EQ(Resource('PRQ7', 0).at(kPrOptions3), c.expected == noErr ? 0x01 : 0x11);
-    EXPECT_EQ(info.fileCreator, c.expected == noErr ? OSType('Q706') : OSType('XXXX'));
+    EXPECT_EQ(info.fileCreator, OSType('XXXX'));
   }
   // Once accepted, nothing is asked again.
   bool upgraded = false;

@@ -18,6 +18,7 @@
 namespace {
 
 bool gOverrun = false;
+bool gLackedTemplate = false;
 
 enum class Direction { kFromFile, kToFile };
 
@@ -83,6 +84,7 @@ class Walker {
                     ? SwapByTemplate(number, at, -1, &consumed, room)
                     : SwapToFileOrder(number, at, -1, &consumed, room);
     if (err != noErr) gOverrun = true;  // too short, or no such template
+    if (err == resNotFound) gLackedTemplate = true;
     return consumed;
   }
   void Overrun() { gOverrun = true; }
@@ -596,6 +598,7 @@ void Convert(const Rule& rule, Walker& w) {
 
 bool ConvertResource(bool convert, ResType type, SInt32 length, void* data, Direction direction) {
   gOverrun = false;
+  gLackedTemplate = false;
   const Rule* rule = RuleFor(type, length);
   if (!rule) return false;
   if (convert && length > 0 && data) {
@@ -616,3 +619,5 @@ bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data
 }
 
 bool ConversionOverrun() { return gOverrun; }
+
+bool ConversionLackedTemplate() { return gLackedTemplate; }

@@ -21,3 +21,6 @@ bool ConvertResourceFromFile(bool convert, ResType type, SInt32 length, void* da
 bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data);
 // Set by the last conversion when the data was shorter than its walk needed.
 bool ConversionOverrun();
+// Set with it when what stopped the walk was a byte-order template that is
+// not there (its owner has not described the layout yet).
+bool ConversionLackedTemplate();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/structure/PseudoResTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 using namespace pseudorestest;
 
@@ -179,6 +181,53 @@ TEST_F(ForeignFileTest, ResourcesReadInHostOrderAndWriteBackUnchanged) {
   Handle copy = FindPseudoResFile(ref)->ReadResourceCopy('schd', 3, &stamp);
   EXPECT_EQ(HandleBytes(copy), schd.big);
   DisposeHandle(copy);
+}
+
+// A conversion that stops short (a layout no template describes yet, data
+// shorter than its layout) leaves the rest of the resource as it was and
+// says so once per resource, with its type and id, however often the
+// resource is read or written; a resource converted whole says nothing.
+TEST_F(ForeignFileTest, AConversionThatStopsShortIsSaidOncePerResource) {
+  std::vector<std::string> said;
+  platform::SetLogSink(
+      [&said](platform::LogLevel, std::string_view line) { said.emplace_back(line); });
+  ImgOptions le;
+  le.littleEndian = true;
+  const std::vector<UInt8> list = {1, 0, 2, 0, 3, 0, 4, 0};  // 'WLQ7': template 23 is missing
+  const std::vector<UInt8> code = {8, 0, 0, 0, 0, 0, 0, 0};  // 'CCQ7' shorter than its head
+  const Layout schd = Layout().W(0).W(256).W(4096);
+  volume_.SetContents(
+      "Disk:Foreign.Q7B",
+      BuildImage({{'WLQ7', {{5, list}}}, {'CCQ7', {{7, code}}}, {'schd', {{1, schd.little}}}}, le));
+  const SInt16 ref = OpenPseudoResFile("Disk:Foreign.Q7B", false);
+  ASSERT_NE(ref, 0) << PseudoResError();
+  CPseudoResFile* file = FindPseudoResFile(ref);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [type, id] :
+         {std::pair<ResType, SInt16>{'WLQ7', 5}, {'CCQ7', 7}, {'schd', 1}}) {
+      Handle h = GetPseudoResource(type, id, false);
+      ASSERT_NE(h, nullptr);
+      ChangedPseudoResource(h);
+      SInt32 stamp = 0;
+      DisposeHandle(file->ReadResourceCopy(type, id, &stamp));
+    }
+    UpdatePseudoResFile(ref);
+  }
+  // What could not be converted stays as the file holds it.
+  EXPECT_EQ(HandleBytes(GetPseudoResource('WLQ7', 5, false)), list);
+  EXPECT_EQ(HandleBytes(GetPseudoResource('schd', 1, false)), schd.big);
+  ClosePseudoResFile(ref, true);
+  platform::SetLogSink({});
+  auto count = [&said](const std::string& part) {
+    return std::count_if(said.begin(), said.end(), [&part](const std::string& line) {
+      return line.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_EQ(count("'WLQ7' 5 of Disk:Foreign.Q7B is not wholly converted"), 1);
+  EXPECT_EQ(count("no byte-order template describes its layout yet"), 1);
+  EXPECT_EQ(count("'CCQ7' 7 of Disk:Foreign.Q7B is not wholly converted"), 1);
+  EXPECT_EQ(count("its data is shorter than its layout says"), 1);
+  EXPECT_EQ(count("'schd'"), 0);
 }
 
 }  // namespace
