@@ -331,9 +331,11 @@ TEST_F(CliEndToEndTest, AdministrationVerbsAnswerAndRefuseAsTheyShould) {
 
 // A method run in a server process, and the interprocess variables it
 // leaves: the sample's start-up method counted the tables into
-// <>vTableCount; a value set from here is counted over again by the run.
+// <>vTableCount; a value set from here (by an administrator: interprocess
+// variables are not every user's to write) is counted over again by the run.
 TEST_F(CliEndToEndTest, RunStartsAMethodAndVariablesAreReadAndWritten) {
   const std::vector<std::string> clerk = SampleUser("Clerk", "clerk\n");
+  const std::vector<std::string> admin = SampleUser("Administrator", "admin\n");
   const CliOutcome ps = RunQ7cli(As(clerk, {"ps"}));
   EXPECT_EQ(ps.exit, 0) << ps.err << server_->output();
   // The connection's own process, under its user; the core processes
@@ -384,7 +386,8 @@ TEST_F(CliEndToEndTest, RunStartsAMethodAndVariablesAreReadAndWritten) {
        "no process 999"},
   };
   for (const auto& c : kSteps) {
-    const CliOutcome outcome = RunQ7cli(As(clerk, c.args));
+    const CliOutcome outcome =
+        RunQ7cli(As(c.args[0] == std::string("setvar") ? admin : clerk, c.args));
     EXPECT_EQ(outcome.exit, c.exit) << c.what << "\n" << outcome.err << server_->output();
     if (c.out != nullptr) {
       EXPECT_EQ(outcome.out, c.out) << c.what;

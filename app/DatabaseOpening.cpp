@@ -229,6 +229,7 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
   if (upgraded)
     platform::Logf(platform::LogLevel::kInfo, "the structure %s was upgraded to the current format",
                    structurePosix.c_str());
+  WarnOfOpenDesignAccess();
   return noErr;
 }
 

@@ -7,6 +7,7 @@
 namespace app {
 
 void InstallProcessRequestServices() {
+  server::LoadProcessRequestSettings();
   server::InstallProcessRequests();
   // Progress and keep-alive replies go only to a process's own connection,
   // never from a stored procedure that has none.

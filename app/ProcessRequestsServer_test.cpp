@@ -1,34 +1,42 @@
 // The running q7server and the test client over 127.0.0.1: the processes
 // listed, described and found; a project method started as a process of its
 // own that reports its end through a notice; variables of another process
-// read and written; and bodies that announce more than they hold, each
-// answered in step on a connection that stays usable.
+// read and written, by whom (a user his own connection's and its
+// procedures', the Designer and administrators any, every user with the
+// setting); and bodies that announce more than they hold, each answered in
+// step on a connection that stays usable.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/NewStructureForTests.h"
+#include "app/Q7cliRunForTests.h"
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "app/ServerRequestsForTests.h"
 #include "client/ClientConnection.h"
 #include "client/ClientSession.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/UsersAndGroups.h"
+#include "engine/structure/UsersSaving.h"
 #include "framework/system/HandleBuffer.h"
 #include "language/core/LangValue.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "language/core/ValueOperators.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
+#include "server/clients/ProcessRequests.h"
 #include "server/web/BufferValues.h"
 
 namespace {
@@ -48,6 +56,8 @@ constexpr SInt16 kSetVariables = 148;
 constexpr SInt16 kGetVariables = 149;
 constexpr SInt16 kSumMethodCode = 300;
 constexpr SInt16 kSumParameters = 2;
+constexpr SInt16 kHoldMethodCode = 301;
+constexpr const char* kVariableRefusal = "may not write";
 
 void ProcPutName(Bytes* body, size_t at, const std::string& text) {
   q7client::PutFieldString(body->data() + at, 32, text);
@@ -167,18 +177,25 @@ class ProcessRequestsServerTest : public ::testing::Test {
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }
 
-  // A structure with one project method, "Sum": <>sum := $1 + $2.
-  void StartServer() {
+  // A structure with two project methods, "Sum": <>sum := $1 + $2, and
+  // "Hold": vGo := 0, then a loop until vGo is no longer 0. With `users`
+  // it has the sample's users and passwords; `settings` are lines of its
+  // settings file.
+  void StartServer(bool users = false, const std::string& settings = "") {
+    users_ = users;
     const std::string structure = dir_ + "/Base.Q7B";
     const std::string colonPath = platform::ColonPathFromPosix(dir_) + ":Base.Q7B";
     InitPseudoResources();
     ASSERT_TRUE(apptest::MakeNewStructure(colonPath));
     const SInt16 ref = OpenPseudoResFile(colonPath, false);
     ASSERT_GT(ref, 0);
-    Handle list = NewHandleClear(language::kMethodEntrySize);
+    Handle list = NewHandleClear(2 * language::kMethodEntrySize);
     UInt8* entry = reinterpret_cast<UInt8*>(*list);
     q7client::PutFieldString(entry, 32, "Sum");
     platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(kSumMethodCode));
+    entry += language::kMethodEntrySize;
+    q7client::PutFieldString(entry, 32, "Hold");
+    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(kHoldMethodCode));
     AddPseudoResource(list, 'TPQ7', 0);
     LineBuilder line;
     line.Interprocess("sum").Assign().Param(1).Op(0).Param(2);
@@ -187,19 +204,56 @@ class ProcessRequestsServerTest : public ::testing::Test {
     Handle bytes = method.ResourceData();
     ASSERT_NE(bytes, nullptr);
     AddPseudoResource(bytes, language::kMethodCodeType, kSumMethodCode);
+    MethodBuilder hold;
+    hold.Add(LineBuilder().Var("vGo").Assign().Long(0));
+    hold.Add(LineBuilder().While().Var("vGo").Op(kOpEqual).Long(0));
+    hold.Add(LineBuilder().EndWhile());
+    bytes = hold.ResourceData();
+    ASSERT_NE(bytes, nullptr);
+    AddPseudoResource(bytes, language::kMethodCodeType, kHoldMethodCode);
+    if (users) {
+      auto pstring = [](const std::string& text, Str255 out) {
+        out[0] = UInt8(text.size());
+        std::memcpy(out + 1, text.data(), text.size());
+      };
+      UserGroupTable main, second;
+      for (const char* name : {"Designer", "Administrator", "Clerk", "Guest"}) {
+        Str255 text, scrambled;
+        pstring(name, text);
+        Handle user = NewUserRecord(text);
+        ASSERT_NE(user, nullptr);
+        pstring(apptest::SampleUserPassword(name), text);
+        ScramblePassword(scrambled, text);
+        std::memcpy(*user + kUserPasswordOffset, scrambled, size_t(scrambled[0]) + 1);
+        main.users.push_back(user);
+      }
+      AddPseudoResource(StoredUsersContent(main), 'PAQ7', 0);
+      AddPseudoResource(StoredUsersContent(second), 'PAQ7', 1);
+      FreeUserGroupTable(&main);
+    }
     ASSERT_EQ(PseudoResError(), noErr);
     ClosePseudoResFile(ref, true);
     chmod(structure.c_str(), 0666);
 
-    server_ = std::make_unique<ServerChild>(std::vector<std::string>{structure});
+    ServerChild::Environment environment;
+    if (!settings.empty()) {
+      const std::string conf = dir_ + "/q7server.conf";
+      std::ofstream(conf) << "create-data-file = yes\nclient-server-address = 127.0.0.1\n"
+                             "client-server-port = 0\n"
+                          << settings;
+      chmod(conf.c_str(), 0600);
+      environment.push_back({"Q7SERVER_CONF", conf});
+    }
+    server_ = std::make_unique<ServerChild>(std::vector<std::string>{structure}, environment);
     std::string rest;
     ASSERT_TRUE(server_->WaitForLine(apptest::kListeningLogText, &rest)) << server_->output();
     port_ = UInt16(std::strtol(rest.c_str(), nullptr, 10));
     ASSERT_GT(port_, 0);
   }
 
-  // A logged-in full client on a machine of its own, its process named.
-  ClientSession* Client(const std::string& processName) {
+  // A logged-in full client on a machine of its own, its process named;
+  // the Designer unless the structure has users.
+  ClientSession* Client(const std::string& processName, const std::string& user = "Designer") {
     auto machine = std::make_unique<q7client::ClientConnection>();
     EXPECT_TRUE(machine->Connect("127.0.0.1", port_));
     EXPECT_TRUE(
@@ -217,7 +271,7 @@ class ProcessRequestsServerTest : public ::testing::Test {
     q7client::HandshakeAnswer answer;
     EXPECT_TRUE(session->Handshake(true, &answer));
     SInt16 result = -1;
-    EXPECT_TRUE(session->Login("Designer", "", &result));
+    EXPECT_TRUE(session->Login(user, users_ ? apptest::SampleUserPassword(user) : "", &result));
     EXPECT_EQ(result, 0);
     machines_.push_back(std::move(machine));
     sessions_.push_back(std::move(session));
@@ -235,6 +289,7 @@ class ProcessRequestsServerTest : public ::testing::Test {
   }
 
   std::string dir_;
+  bool users_ = false;
   std::unique_ptr<ServerChild> server_;
   UInt16 port_ = 0;
   std::vector<std::unique_ptr<q7client::ClientConnection>> machines_;
@@ -335,6 +390,148 @@ TEST_F(ProcessRequestsServerTest, VariablesOfAnotherProcessAreReadAndWritten) {
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values[0].type, kUndefinedType);
   (void)other;
+}
+
+// Who may write variables with 148, on a structure with the sample's users:
+// Clerk writes his own process's and those of the procedure he started (a
+// loop that ends when its vGo is set), nothing of any other process and no
+// interprocess variable; the Designer and the Administrator write any. A
+// refused request writes nothing, not even its permitted variables, and
+// each connection's refusals are logged once.
+TEST_F(ProcessRequestsServerTest, AUserWritesOnlyHisOwnAndHisProceduresVariables) {
+  ASSERT_NO_FATAL_FAILURE(StartServer(true));
+  ClientSession* clerk = Client("ClerkWork", "Clerk");
+  ClientSession* guest = Client("GuestWork", "Guest");
+  ClientSession* designer = Client("DesignWork", "Designer");
+  ClientSession* admin = Client("AdminWork", "Administrator");
+  const SInt16 clerkNumber = Find(clerk, "ClerkWork");
+  const SInt16 guestNumber = Find(clerk, "GuestWork");
+  const SInt16 designerNumber = Find(clerk, "DesignWork");
+  const SInt16 adminNumber = Find(clerk, "AdminWork");
+  const LangValue seven = ProcLongint(7);
+  auto get = [&](SInt16 process, const std::string& name, UInt8 scope) {
+    const std::vector<LangValue> values =
+        ProcDecodedValues(apptest::Ask(guest, kGetVariables,
+                                       ProcNumbers(process, 1) +
+                                           ProcVariables({{ProcDescriptor(name, scope), nullptr}}))
+                              .data);
+    return values.size() == 1 ? values[0] : LangValue{};
+  };
+
+  Reply enabled;
+  ASSERT_TRUE(clerk->EnableNotices(&enabled));
+  // A slice of one tick: the loop leaves the others their turn soon.
+  Bytes hold = ProcHeader("Hold", "Held", 0, false);
+  platform::WriteBE32(hold.data() + 68, 1);
+  const Reply started = apptest::Ask(clerk, kStart, hold);
+  ASSERT_EQ(started.data.size(), 4u);
+  const SInt16 held = SInt16(platform::ReadBE32(started.data.data()));
+  ASSERT_GT(held, 3);
+  bool looping = false;
+  for (int i = 0; i < 200 && !looping; ++i) looping = get(held, "vGo", 1).type == kLongintType;
+  ASSERT_TRUE(looping) << "the procedure set vGo to 0";
+
+  struct {
+    const char* what;
+    ClientSession* who;
+    SInt16 process;
+    const char* name;
+    UInt8 scope;
+    SInt16 error;
+  } const kCases[] = {
+      {"Clerk, his own process", clerk, clerkNumber, "vMine", 1, 0},
+      {"Clerk, an interprocess variable", clerk, clerkNumber, "shared", 2, -9991},
+      {"Clerk, Guest's process", clerk, guestNumber, "vTheirs", 1, -9991},
+      {"Clerk, the Designer's process", clerk, designerNumber, "vTheirs", 1, -9991},
+      {"Clerk, a process of the server", clerk, 1, "vTheirs", 1, -9991},
+      {"Guest, Clerk's procedure", guest, held, "vGo", 1, -9991},
+      {"Guest, an interprocess variable", guest, guestNumber, "shared", 2, -9991},
+      {"the Designer, Clerk's process", designer, clerkNumber, "vTheirs", 1, 0},
+      {"the Administrator, an interprocess variable", admin, adminNumber, "shared", 2, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Reply set = apptest::Ask(
+        c.who, kSetVariables,
+        ProcNumbers(c.process, 1) + ProcVariables({{ProcDescriptor(c.name, c.scope), &seven}}));
+    EXPECT_EQ(set.error, c.error);
+    const LangValue now = get(c.process, c.name, c.scope);
+    if (c.error == 0) {
+      EXPECT_EQ(now.type, kLongintType);
+      EXPECT_EQ(ProcNumberOf(now), 7.0);
+    } else {
+      EXPECT_NE(ProcNumberOf(now), 7.0) << "nothing was written";
+    }
+  }
+  // One interprocess variable among permitted ones: none is written.
+  const LangValue eight = ProcLongint(8);
+  const Reply mixed = apptest::Ask(
+      clerk, kSetVariables,
+      ProcNumbers(clerkNumber, 2) + ProcVariables({{ProcDescriptor("vMine", 1), &eight},
+                                                   {ProcDescriptor("shared", 2), &eight}}));
+  EXPECT_EQ(mixed.error, -9991);
+  EXPECT_EQ(ProcNumberOf(get(clerkNumber, "vMine", 1)), 7.0);
+  EXPECT_EQ(ProcNumberOf(get(adminNumber, "shared", 2)), 7.0);
+
+  // Clerk ends his procedure through its variable.
+  const Reply go =
+      apptest::Ask(clerk, kSetVariables,
+                   ProcNumbers(held, 1) + ProcVariables({{ProcDescriptor("vGo", 1), &seven}}));
+  EXPECT_EQ(go.error, 0);
+  SInt16 end = ProcEndOf(go);
+  for (int i = 0; i < 200 && end == -12345; ++i) end = ProcEndOf(apptest::Ask(clerk, 41));
+  EXPECT_EQ(end, 0) << "the procedure saw vGo change and ended";
+
+  sessions_.clear();
+  machines_.clear();
+  EXPECT_EQ(server_->Stop(), 0);
+  const std::string& log = server_->output();
+  for (const auto& [who, user] : {std::pair{clerkNumber, 3}, std::pair{guestNumber, 4}}) {
+    const std::string line = "process " + std::to_string(who) + " (user " + std::to_string(user) +
+                             ") " + kVariableRefusal;
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once: " << line;
+  }
+}
+
+// Guest (no password) tries through q7cli what was seen on the sample:
+// setting the server's <>vSampleReady to false. Refused, and the variable
+// stays true, while the Administrator may; with the setting that gives
+// every user the right, Guest may again.
+TEST(ProcessVariableRightsServerTest, GuestSetsTheServersInterprocessVariableOnlyWithTheSetting) {
+  for (const bool anyUser : {false, true}) {
+    SCOPED_TRACE(anyUser ? "any user sets variables" : "the default");
+    apptest::ServerHarness harness(
+        anyUser ? std::string(server::kAnyUserSetsVariablesSetting) + " = yes\n" : "",
+        apptest::HarnessDatabase::kSample);
+    ASSERT_TRUE(harness.Start());
+    auto as = [&](const std::string& user, std::vector<std::string> rest) {
+      const std::string passwordFile = harness.folder() + "/password-" + user;
+      std::ofstream(passwordFile) << apptest::SampleUserPassword(user) << "\n";
+      chmod(passwordFile.c_str(), 0600);
+      std::vector<std::string> args = {"--port",          std::to_string(harness.port()),
+                                       "--user",          user,
+                                       "--password-file", passwordFile};
+      args.insert(args.end(), rest.begin(), rest.end());
+      return apptest::RunQ7cli(args);
+    };
+    const std::vector<std::string> setFalse = {"setvar", "1", "<>vSampleReady", "false"};
+    const std::vector<std::string> read = {"getvar", "1", "<>vSampleReady"};
+    const apptest::CliOutcome refusedOrNot = as("Guest", setFalse);
+    if (anyUser) {
+      EXPECT_EQ(refusedOrNot.exit, 0) << refusedOrNot.err;
+      EXPECT_NE(as("Guest", read).out.find("value: no\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(refusedOrNot.exit, 1);
+      EXPECT_NE(refusedOrNot.err.find("-9991"), std::string::npos) << refusedOrNot.err;
+      EXPECT_NE(as("Guest", read).out.find("value: yes\n"), std::string::npos);
+      const apptest::CliOutcome admin = as("Administrator", setFalse);
+      EXPECT_EQ(admin.exit, 0) << admin.err;
+      EXPECT_NE(as("Clerk", read).out.find("value: no\n"), std::string::npos);
+    }
+    EXPECT_TRUE(harness.StopWithInterrupt());
+  }
 }
 
 TEST_F(ProcessRequestsServerTest, HostileBodiesAreAnsweredInStep) {

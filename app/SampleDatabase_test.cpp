@@ -56,6 +56,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
+#include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -270,6 +271,8 @@ TEST_F(SampleOpeningTest, TheSampleOpensWithEverythingTheGeneratorWrote) {
   UInt8 prefs[kStructurePrefsHeaderSize] = {};
   ASSERT_EQ(ReadPrefResource('PRQ7', 0, prefs, sizeof prefs, true), noErr);
   EXPECT_EQ(prefs[71], 0);
+  // The design access group: main group 3, the Designers.
+  EXPECT_EQ(platform::ReadBE32(prefs + kDesignAccessGroupOffset), 3u);
   UInt8 address[4] = {};
   ASSERT_EQ(ReadPrefResource('webl', -1, address, 4, true), noErr);
   EXPECT_EQ(std::vector<UInt8>(address, address + 4), (std::vector<UInt8>{0x7F, 0, 0, 1}));
@@ -298,10 +301,16 @@ TEST_F(SampleOpeningTest, TheSampleOpensWithEverythingTheGeneratorWrote) {
       EXPECT_FALSE(token->IsAdministrator());
       EXPECT_TRUE(token->BelongsToGroup(1));
       EXPECT_TRUE(token->BelongsToGroup(2));
+      EXPECT_FALSE(token->BelongsToGroup(3)) << "not one of the Designers";
     }
     if (token && std::string(c.name) == "Guest") {
       EXPECT_FALSE(token->BelongsToGroup(1));
       EXPECT_TRUE(token->BelongsToGroup(2));
+      EXPECT_FALSE(token->BelongsToGroup(3)) << "not one of the Designers";
+    }
+    if (token && std::string(c.name) == "Administrator") {
+      EXPECT_TRUE(token->BelongsToGroup(3)) << "one of the Designers";
+      EXPECT_FALSE(token->BelongsToGroup(1));
     }
     if (token) token->Release();
   }
@@ -318,7 +327,7 @@ TEST_F(SampleOpeningTest, TheSampleOpensWithEverythingTheGeneratorWrote) {
   EXPECT_EQ(ready.boolean, 1);
   EXPECT_EQ(app::DatabaseSummary(),
             "holds 3 tables ([Customers] 7 fields, [Invoices] 8 fields, [Products] 4 fields), "
-            "4 users, 2 groups, 1 project method");
+            "4 users, 3 groups, 1 project method");
 }
 
 // The real q7server on a copy, as ./run.sh starts it: it makes the data
@@ -335,7 +344,7 @@ TEST_F(SampleDatabaseTest, TheServerServesACopyAndOpensItsDataFileAgain) {
     ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
     ASSERT_TRUE(server.WaitFor(
         "the database holds 3 tables ([Customers] 7 fields, [Invoices] 8 fields, [Products] "
-        "4 fields), 4 users, 2 groups, 1 project method"))
+        "4 fields), 4 users, 3 groups, 1 project method"))
         << server.output();
     EXPECT_EQ(server.Stop(), 0) << server.output();
     const bool made =

@@ -66,6 +66,15 @@ OSErr OpenDatabaseSecurity(std::string* why) {
   return noErr;
 }
 
+void WarnOfOpenDesignAccess() {
+  SInt32 designGroup = 0;
+  // Access group 0 is everybody: with passwords on, that is rarely meant.
+  if (!PasswordsOff() && GetDesignAccessGroup(&designGroup) && designGroup == 0)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the database has passwords but names no design access group: every user "
+                   "may change the structure");
+}
+
 void CloseDatabaseSecurity() { SecurityManager().UninstallSecurityProvider(); }
 
 }  // namespace app

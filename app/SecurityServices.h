@@ -18,6 +18,10 @@ void ConnectSecurityServices();
 // structure with neither 'PAQ7' 0 nor 1 opens with empty lists. On failure
 // *why says what and the error is answered.
 [[nodiscard]] OSErr OpenDatabaseSecurity(std::string* why);
+// Once the structure's preferences are loaded in the current format: a
+// database with passwords whose design access group is everybody (0) gets a
+// warning in the log, since any user may then change its structure.
+void WarnOfOpenDesignAccess();
 // At closing: every cached token and the provider go, with the lists.
 void CloseDatabaseSecurity();
 

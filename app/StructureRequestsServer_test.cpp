@@ -3,8 +3,10 @@
 // by one designer reaches the other machine as change notices with its next
 // reply; the other sees the editing lock and cannot take or release it; the
 // users never leave the server; users without design access change nothing
-// unless the user-mode setting lets them save the harmless types; a table is
-// added, and bodies no client should send are answered in step.
+// unless the user-mode setting lets them save the harmless types (on the
+// sample, only its Designers have design access; a database with passwords
+// that gives it to everybody is warned of); a table is added, and bodies no
+// client should send are answered in step.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include "app/ServerHarnessForTests.h"
 #include "app/ServerRequestsForTests.h"
 #include "client/ClientSession.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "language/core/LineBuilderForTests.h"
 #include "platform/Endian.h"
 
@@ -44,6 +47,7 @@ constexpr SInt16 kStructBatch = 201;
 constexpr SInt16 kStructTableCount = 51;
 constexpr SInt16 kStructFindProcess = 147;
 constexpr ResType kStructTestType = 'XQ7T';
+constexpr const char* kOpenDesignWarning = "every user may change the structure";
 
 Bytes StructBody(UInt32 file, ResType type, SInt16 id, const Bytes& data = {}) {
   Bytes body(10);
@@ -252,6 +256,119 @@ TEST(StructureRequestsServerTest, ReadsWithoutAFileTheUsersAndTheSmallAnswers) {
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+UInt16 StructTableCount(ClientSession* session) {
+  const Reply reply = apptest::Ask(session, kStructTableCount);
+  return reply.data.size() == 2 ? platform::ReadBE16(reply.data.data()) : 0;
+}
+
+// The first table's definitions and 'FIQ7' id, through the batch.
+bool StructFirstTable(ClientSession* session, UInt32 file, Bytes* definitions, SInt16* id) {
+  const Reply reply =
+      apptest::Ask(session, kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
+  if (reply.data.size() < 4) return false;
+  const UInt32 length = platform::ReadBE32(reply.data.data());
+  if (reply.data.size() != 4u + length + 2u) return false;
+  definitions->assign(reply.data.begin() + 4, reply.data.begin() + 4 + length);
+  *id = SInt16(platform::ReadBE16(&reply.data[4 + length]));
+  return true;
+}
+
+// Each user in turn asks for a table's editing lock (42), a new table (66)
+// and a table from definitions (67): the Designers get them, Clerk and
+// Guest get -9991 and change nothing.
+TEST(StructureRequestsServerTest, OnTheSampleOnlyTheDesignersChangeTheStructure) {
+  ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  auto designer = harness.ConnectAs("Designer");
+  const UInt32 file = StructBaseReference(designer.get());
+  ASSERT_NE(file, 0u);
+  Bytes definitions;
+  SInt16 tableId = 0;
+  ASSERT_TRUE(StructFirstTable(designer.get(), file, &definitions, &tableId));
+  const UInt16 tablesBefore = StructTableCount(designer.get());
+  ASSERT_EQ(tablesBefore, 3);
+  const Bytes table = StructBody(file, 'FIQ7', tableId);
+
+  struct {
+    const char* user;
+    bool designs;
+  } const kUsers[] = {
+      {"Designer", true}, {"Administrator", true}, {"Clerk", false}, {"Guest", false}};
+  UInt16 added = 0;
+  for (const auto& u : kUsers) {
+    SCOPED_TRACE(u.user);
+    auto session = harness.ConnectAs(u.user);
+    const SInt16 expected = u.designs ? 0 : -9991;
+    const Reply lock = apptest::Ask(session.get(), kStructForEditing, table);
+    EXPECT_EQ(lock.code(), expected);
+    if (u.designs) {
+      EXPECT_EQ(lock.data.size(), definitions.size() + 4) << "the table's definitions, stamped";
+      EXPECT_EQ(apptest::Ask(session.get(), kStructReleaseLock, table).code(), 0);
+    } else {
+      EXPECT_EQ(apptest::Ask(designer.get(), kStructLockOwner, table).data, (Bytes{0, 0}))
+          << "a refused lock is not taken";
+    }
+    EXPECT_EQ(
+        apptest::Ask(session.get(), kStructAddTable, Bytes{0, 40, 0, 30, 0, 100, 0, 200}).code(),
+        expected);
+    EXPECT_EQ(apptest::Ask(session.get(), kStructAddTableWithFields, definitions).code(), expected);
+    if (u.designs) added = UInt16(added + 2);
+    EXPECT_EQ(StructTableCount(designer.get()), tablesBefore + added);
+    EXPECT_TRUE(session->Close());
+  }
+  EXPECT_TRUE(designer->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
+  EXPECT_EQ(harness.server().output().find(kOpenDesignWarning), std::string::npos)
+      << "the sample names its design access group";
+}
+
+// The Designer opens design to everybody (access group 0): the next
+// opening warns of it, and Clerk may then take an editing lock, as the
+// database says. A database without passwords, where every log-in is the
+// Designer's, is not warned of.
+TEST(StructureRequestsServerTest, PasswordsWithDesignOpenToEverybodyAreWarnedOfAtTheOpening) {
+  ServerHarness first("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(first.Start());
+  {
+    auto designer = first.ConnectAs("Designer");
+    const UInt32 file = StructBaseReference(designer.get());
+    ASSERT_NE(file, 0u);
+    const Bytes prefsBody = StructBody(file, 'PRQ7', 0);
+    Reply reply = apptest::Ask(designer.get(), kStructGetResource, prefsBody);
+    Bytes prefs = StructStamped(reply);
+    ASSERT_GE(prefs.size(), size_t(kDesignAccessGroupOffset + 4));
+    ASSERT_EQ(platform::ReadBE32(prefs.data() + kDesignAccessGroupOffset), 3u)
+        << "the sample's Designers";
+    platform::WriteBE32(prefs.data() + kDesignAccessGroupOffset, 0);
+    ASSERT_EQ(apptest::Ask(designer.get(), kStructForEditing, prefsBody).code(), 0);
+    ASSERT_EQ(
+        apptest::Ask(designer.get(), kStructChangeResource, StructBody(file, 'PRQ7', 0, prefs))
+            .code(),
+        0);
+    ASSERT_EQ(apptest::Ask(designer.get(), kStructReleaseLock, prefsBody).code(), 0);
+    EXPECT_TRUE(designer->Close());
+  }
+  ASSERT_TRUE(first.StopWithInterrupt());
+
+  ServerHarness reopened("", apptest::HarnessDatabase::kSample);
+  reopened.ServeFixtureFolder(first.folder());
+  ASSERT_TRUE(reopened.Start());
+  EXPECT_NE(reopened.server().output().find(kOpenDesignWarning), std::string::npos)
+      << reopened.server().output();
+  {
+    auto clerk = reopened.ConnectAs("Clerk");
+    const UInt32 file = StructBaseReference(clerk.get());
+    EXPECT_EQ(apptest::Ask(clerk.get(), kStructForEditing, StructBody(file, 'PRQ7', 0)).code(), 0);
+    EXPECT_TRUE(clerk->Close());
+  }
+  EXPECT_TRUE(reopened.StopWithInterrupt());
+
+  ServerHarness noPasswords;
+  ASSERT_TRUE(noPasswords.Start());
+  EXPECT_TRUE(noPasswords.StopWithInterrupt());
+  EXPECT_EQ(noPasswords.server().output().find(kOpenDesignWarning), std::string::npos);
+}
+
 // Who may change the structure: a user without design access changes
 // nothing; with the user-mode setting the harmless types open to the lock,
 // the change and the release, and the listed ones stay closed.
@@ -265,17 +382,10 @@ TEST(StructureRequestsServerTest, ChangesNeedDesignAccessOrTheUserModeSettingFor
     auto designer = harness.ConnectAs("Designer");
     const UInt32 file = StructBaseReference(designer.get());
     ASSERT_NE(file, 0u);
-    Reply reply;
-    // The sample opens design to everyone: the Designer narrows it to a
-    // group of no one (design access group, int32 at 48 of 'PRQ7' 0).
-    reply = apptest::Ask(designer.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
-    Bytes prefs = StructStamped(reply);
-    ASSERT_GE(prefs.size(), 52u);
-    platform::WriteBE32(prefs.data() + 48, 15999);
-    reply = apptest::Ask(designer.get(), kStructChangeResource, StructBody(file, 'PRQ7', 0, prefs));
-    ASSERT_EQ(reply.code(), 0);
-    reply = apptest::Ask(designer.get(), kStructAddResource,
-                         StructBody(file, kStructTestType, 5, {'a'}));
+    // The sample's design access group holds the Designer and the
+    // Administrator, not Clerk.
+    Reply reply = apptest::Ask(designer.get(), kStructAddResource,
+                               StructBody(file, kStructTestType, 5, {'a'}));
     ASSERT_EQ(reply.code(), 0);
     // The users never leave the server, not even to a designer.
     reply = apptest::Ask(designer.get(), kStructForEditing, StructBody(file, 'PAQ7', 0));
@@ -362,13 +472,10 @@ TEST(StructureRequestsServerTest, FieldDefinitionsReplacedAndATableAddedWithThem
   Reply reply;
   ASSERT_TRUE(other->EnableNotices(&reply));
   const UInt32 file = StructBaseReference(designer.get());
-  // The first 'FIQ7' with its id, through the batch.
-  reply = apptest::Ask(designer.get(), kStructBatch, StructBatchBody(file, 'FIQ7', 1, true, false));
-  ASSERT_GE(reply.data.size(), 4u + 30u + 2u);
-  const UInt32 length = platform::ReadBE32(reply.data.data());
-  ASSERT_EQ(reply.data.size(), 4u + length + 2u);
-  Bytes definitions(reply.data.begin() + 4, reply.data.begin() + 4 + length);
-  const SInt16 id = SInt16(platform::ReadBE16(&reply.data[4 + length]));
+  Bytes definitions;
+  SInt16 id = 0;
+  ASSERT_TRUE(StructFirstTable(designer.get(), file, &definitions, &id));
+  ASSERT_GE(definitions.size(), 30u);
   ASSERT_EQ(platform::ReadBE16(definitions.data()), 2) << "Id and Name";
   platform::WriteBE16(definitions.data() + 6, 1);
   // Name becomes indexed: the field's first flag byte at 30 + 66 + 48.

@@ -132,7 +132,10 @@ struct GroupSpec {
   const char* name;
   std::vector<SInt16> members;
 };
-const GroupSpec kSampleGroups[] = {{"Sales", {3}}, {"Staff", {15001, 4}}};
+const GroupSpec kSampleGroups[] = {{"Sales", {3}}, {"Staff", {15001, 4}}, {"Designers", {1, 2}}};
+// The group that alone may change the structure: Guest has no password and
+// Clerk's is public, so neither may.
+constexpr const char* kDesignGroupName = "Designers";
 
 // Methods: the project methods first (listed in 'TPQ7' 0, in this order),
 // then the server start-up method, each read from "methods/<file>.txt".
@@ -363,6 +366,13 @@ void WritePreferences(SInt16 file) {
   if (prefs == nullptr || GetHandleSize(prefs) < kStructurePrefsHeaderSize)
     Fail("'PRQ7' 0", PseudoResError());
   reinterpret_cast<UInt8*>(*prefs)[71] = 0;
+  const auto designers =
+      std::find_if(std::begin(kSampleGroups), std::end(kSampleGroups),
+                   [](const GroupSpec& g) { return std::strcmp(g.name, kDesignGroupName) == 0; });
+  if (designers == std::end(kSampleGroups)) Fail("no design access group");
+  // An access-group number: main group i is i.
+  platform::WriteBE32(reinterpret_cast<UInt8*>(*prefs) + kDesignAccessGroupOffset,
+                      UInt32(designers - std::begin(kSampleGroups) + 1));
   ChangedPseudoResource(prefs);
   Check(PseudoResError(), "'PRQ7' 0");
   UpdatePseudoResFile(file);
@@ -452,6 +462,18 @@ std::string Listing(const std::string& structurePath) {
     out << "\n";
   }
   FreeUserGroupTable(&lists);
+  if (GetHandleSize(prefs) < kDesignAccessGroupOffset + 4) Fail("the design access group");
+  const SInt32 designGroup =
+      SInt32(platform::ReadBE32(reinterpret_cast<const UInt8*>(*prefs) + kDesignAccessGroupOffset));
+  // Access group +i is main group i, -i the second table's group i.
+  out << "design access: ";
+  if (designGroup == 0)
+    out << "everybody\n";
+  else
+    out << "group "
+        << (designGroup > 0 ? kFirstMainGroupNumber - 1 + designGroup
+                            : -kFirstMainGroupNumber + 1 + designGroup)
+        << "\n";
 
   out << "\n## Methods\n";
   Handle dbpr = Get1PseudoResource('DBPR', 0);

@@ -28,7 +28,6 @@ namespace {
 constexpr ResType UgkUsersResType = 'PAQ7';
 constexpr ResType UgkStructurePrefsType = 'PRQ7';
 constexpr SInt32 UgkPrefsVersionOffset = 4;
-constexpr SInt32 UgkPrefsDesignGroupOffset = 48;
 constexpr UInt8 UgkCurrentStructureVersion = 15;
 constexpr UInt8 UgkVersionWithOlderUsersKey = 9;
 constexpr SInt16 UgkUnreadableUsersMessage = 7;
@@ -439,10 +438,16 @@ bool ProcessUserBelongsToGroup(SInt16 accessGroup, SInt16 processNumber) {
   return CurrentUserBelongsToGroup(accessGroup, token);
 }
 
-bool CurrentUserHasDesignAccess() {
+bool GetDesignAccessGroup(SInt32* group) {
   Handle prefs = GetLoadedPseudoResource(UgkStructurePrefsType, 0);
-  if (prefs == nullptr || GetHandleSize(prefs) < UgkPrefsDesignGroupOffset + 4) return false;
-  const SInt32 group = SInt32(platform::ReadBE32(UgRecordBytes(prefs) + UgkPrefsDesignGroupOffset));
+  if (prefs == nullptr || GetHandleSize(prefs) < kDesignAccessGroupOffset + 4) return false;
+  *group = SInt32(platform::ReadBE32(UgRecordBytes(prefs) + kDesignAccessGroupOffset));
+  return true;
+}
+
+bool CurrentUserHasDesignAccess() {
+  SInt32 group = 0;
+  if (!GetDesignAccessGroup(&group)) return false;
   if (PasswordPluginLoaded()) {
     auto* allRights = CurrentPasswordPluginHooks().allRights;
     if (allRights && allRights(GetCurrentUserID()) == 0) return true;

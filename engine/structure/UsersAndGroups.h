@@ -192,8 +192,14 @@ bool CurrentUserBelongsToGroup(SInt16 accessGroup, VSecurityToken* token = nullp
 // The same for the user of a process; false for a number outside the
 // process table or an ended process.
 bool ProcessUserBelongsToGroup(SInt16 accessGroup, SInt16 processNumber);
-// Membership of the design access group ('PRQ7' 0 +48); false without
-// structure preferences.
+// Where the structure preferences ('PRQ7' 0) keep the access group of the
+// design environment, an int32 access-group number (0: everybody).
+inline constexpr SInt32 kDesignAccessGroupOffset = 48;
+// The design access group of the loaded structure preferences; false, and
+// *group untouched, when none are loaded.
+bool GetDesignAccessGroup(SInt32* group);
+// Membership of the design access group; false without structure
+// preferences.
 bool CurrentUserHasDesignAccess();
 bool CurrentUserHasExtraAccess();
 // The attention alert of STR# 56 items 5 and 6; the command error -9991.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
@@ -13,8 +14,10 @@
 #include "framework/system/HandleUtilities.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodLookup.h"
+#include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
 #include "platform/Endian.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
@@ -26,6 +29,7 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
+#include "shell/ServerSettings.h"
 #include "shell/TaskUser.h"
 
 namespace server {
@@ -115,6 +119,73 @@ class TargetVariableTables {
 // table or an ended process.
 shell::taskuser* ProcessRequestTarget(SInt16 number) {
   return number >= 1 && number <= shell::GetContextCount() ? shell::GetContextAt(number) : nullptr;
+}
+
+struct ProcessRequestSettings {
+  bool anyUserSetsVariables = false;
+  // By slot, the creation serial of the connection process whose refused
+  // variables were last logged: one line per connection.
+  std::vector<UInt32> refusalLogged;
+};
+ProcessRequestSettings& ProcessSettingsState() {
+  static ProcessRequestSettings settings;
+  return settings;
+}
+
+// The requester's own process, or a procedure started for it (146), which
+// works with its rights and for its connection only.
+bool ProcessWorksForRequester(const shell::taskuser& target, const shell::taskuser& self) {
+  return &target == &self || (self.slot > 0 && target.requesterSlot == self.slot &&
+                              target.kind == shell::kClientRequestKind);
+}
+
+// Reads a 148 body's variables without setting any: the read error, and
+// whether one of them is interprocess.
+OSErr ProcessScanVariables(HandleBuffer body, SInt16 count, bool* interprocess) {
+  *interprocess = false;
+  for (SInt16 i = 0; i < count; ++i) {
+    VariableDescriptor descriptor;
+    LangValue value;
+    OSErr err = GetBufferBytes(&body, descriptor.bytes, kVariableDescriptorSize);
+    if (err == noErr) err = GetBufferValue(&body, &value);
+    DisposeValue(&value);
+    if (err != noErr) return err;
+    const VariableRef ref = ProcessVariableRef(descriptor);
+    if (GetVariableRefScope(&ref) == kInterprocessScope) *interprocess = true;
+  }
+  return noErr;
+}
+
+void ProcessLogRefusal(const shell::taskuser& self, SInt16 target, bool interprocess) {
+  std::vector<UInt32>& logged = ProcessSettingsState().refusalLogged;
+  if (size_t(self.slot) >= logged.size()) logged.resize(size_t(self.slot) + 1, 0);
+  if (logged[size_t(self.slot)] == self.creationSerial) return;
+  logged[size_t(self.slot)] = self.creationSerial;
+  const std::string what = interprocess ? std::string("interprocess variables")
+                                        : "the variables of process " + std::to_string(target);
+  platform::Logf(platform::LogLevel::kWarning,
+                 "process %d (user %d) may not write %s: only the Designer and administrators "
+                 "may (%s = yes lets every user); further refusals of this connection are not "
+                 "logged",
+                 int(self.slot), int(ProcessUserNumber(self)), what.c_str(),
+                 std::string(kAnyUserSetsVariablesSetting).c_str());
+}
+
+// Whether the running process may write these variables of the target;
+// refused requests are logged once per connection.
+OSErr ProcessMayWriteVariables(const shell::taskuser& target, SInt16 number,
+                               const HandleBuffer& variables, SInt16 count) {
+  if (ProcessSettingsState().anyUserSetsVariables || CurrentUserIsAdmin()) return noErr;
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self == nullptr) return kErrAccessRefused;
+  bool interprocess = false;
+  if (ProcessWorksForRequester(target, *self)) {
+    if (const OSErr err = ProcessScanVariables(variables, count, &interprocess); err != noErr)
+      return err;
+    if (!interprocess) return noErr;
+  }
+  ProcessLogRefusal(*self, number, interprocess);
+  return kErrAccessRefused;
 }
 
 }  // namespace
@@ -270,6 +341,10 @@ void ServeSetProcessVariables() {
   if (err != noErr) return SendClientReply(nullptr, 0, err);
   shell::taskuser* target = ProcessRequestTarget(number);
   if (target == nullptr) return SendClientReply(nullptr, 0, kProcessVariableError);
+  // Nothing is written unless every variable may be.
+  if (const OSErr refused = ProcessMayWriteVariables(*target, number, body, count);
+      refused != noErr)
+    return SendClientReply(nullptr, 0, refused);
   {
     const TargetVariableTables tables(target);
     for (SInt16 i = 0; i < count && err == noErr; ++i) {
@@ -310,6 +385,16 @@ void ServeGetProcessVariables() {
   }
   if (err != noErr) return SendClientReply(nullptr, 0, err);
   SendClientReply(LockBufferData(out), GetBufferLength(out), noErr);
+}
+
+void LoadProcessRequestSettings() {
+  shell::RegisterServerSettingKey(
+      kAnyUserSetsVariablesSetting,
+      "yes: every logged-in user may write the variables of any process, the interprocess "
+      "ones included (default no: his own connection's and its procedures' only)");
+  std::string text;
+  ProcessSettingsState().anyUserSetsVariables =
+      shell::GetServerSetting(kAnyUserSetsVariablesSetting, &text) && text == "yes";
 }
 
 void InstallProcessRequests() {

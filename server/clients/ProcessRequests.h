@@ -3,7 +3,18 @@
 // process that runs a project method (a stored procedure, ClientProcedure.h)
 // and reads or writes the process and interprocess variables of another
 // process. Process numbers on the wire are context slots.
+//
+// Who may write variables (148): a user writes those of his own
+// connection's process and of the procedures it started (146); another
+// process's variables (another connection's, even of the same user, or the
+// server's own) and the interprocess ones need the Designer or an
+// administrator (-9991, nothing written, logged once per connection). The
+// setting below gives the right back to every logged-in user, for client
+// workstations that signal server processes through their variables.
+// Reading (149) is open to every logged-in user.
 #pragma once
+
+#include <string_view>
 
 #include "platform/MacTypes.h"
 
@@ -48,5 +59,10 @@ void ServeSetProcessVariables();
 void ServeGetProcessVariables();
 
 void InstallProcessRequests();
+
+// yes: every logged-in user may write the variables of any process, the
+// interprocess ones included (default no).
+inline constexpr std::string_view kAnyUserSetsVariablesSetting = "any-user-sets-variables";
+void LoadProcessRequestSettings();
 
 }  // namespace server

@@ -575,7 +575,8 @@ TEST_F(ProcessRequestsTest, AProcedureGetsItsParametersAsDollarOneToN) {
 }
 
 TEST_F(ProcessRequestsTest, VariablesOfAnotherProcessAreReadAndWrittenInItsTables) {
-  const SInt32 reader = ConnectUser(kOrdinaryUser);
+  // An administrator, who may write any process's variables.
+  const SInt32 reader = ConnectUser(kAdministratorUser);
   const SInt32 target = ConnectUser(kOrdinaryUser);
   void* const readerTable = ContextOf(reader)->variables;
   const LangValue value = language::test::MakeLongint(42);
@@ -626,7 +627,8 @@ TEST_F(ProcessRequestsTest, VariablesOfAnotherProcessAreReadAndWrittenInItsTable
 }
 
 TEST_F(ProcessRequestsTest, TheRequestersTablesComeBackWhenAVariableRequestFails) {
-  const SInt32 reader = ConnectUser(kOrdinaryUser);
+  // An administrator, who may write any process's variables.
+  const SInt32 reader = ConnectUser(kAdministratorUser);
   const SInt32 target = ConnectUser(kOrdinaryUser);
   void* const readerTable = ContextOf(reader)->variables;
   const LangValue value = language::test::MakeLongint(2);
@@ -663,7 +665,8 @@ TEST_F(ProcessRequestsTest, TheRequestersTablesComeBackWhenAVariableRequestFails
 // variable (1, 3 or 7, then an address word) is an ordinary name of the
 // interpreter's tables: nothing is read or written at that address.
 TEST_F(ProcessRequestsTest, CompiledVariableNamesReachOnlyTheInterpretersTables) {
-  const SInt32 reader = ConnectUser(kOrdinaryUser);
+  // An administrator, who may write any process's variables.
+  const SInt32 reader = ConnectUser(kAdministratorUser);
   const SInt32 target = ConnectUser(kOrdinaryUser);
   SInt32 sentinel = 1234;
   const auto address = reinterpret_cast<std::uintptr_t>(&sentinel);
