@@ -41,10 +41,10 @@ namespace {
 
 // A command line of a block and what the README shows of its outcome.
 struct ReadmeLine {
-  int number = 0;                     // its line in README.md
-  std::string prelude;                // the block's assignments before it
-  std::string command;                // without its comment
-  std::string comment;                // after the "#" on the same line
+  int number = 0;                        // its line in README.md
+  std::string prelude;                   // the block's assignments before it
+  std::string command;                   // without its comment
+  std::string comment;                   // after the "#" on the same line
   std::vector<std::string> shownErrors;  // the "# q7cli: ..." lines below it
 };
 
@@ -129,14 +129,14 @@ std::vector<ReadmeBlock> ReadReadmeBlocks(const std::string& path) {
   return blocks;
 }
 
-void ReplaceEvery(std::string* text, const std::string& from, const std::string& to) {
+void ReadmeReplaceEvery(std::string* text, const std::string& from, const std::string& to) {
   for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
     text->replace(at, from.size(), to);
 }
 
 // A shown error line as a pattern: "..." stands for anything, and so does a
 // fingerprint's run of hex pairs ("4A:7C:96:").
-std::regex ShownLinePattern(const std::string& shown) {
+std::regex ReadmeShownLinePattern(const std::string& shown) {
   static const std::regex kHexPairs("^(?:[0-9A-F]{2}:)+");
   std::string pattern;
   for (size_t i = 0; i < shown.size();) {
@@ -156,14 +156,14 @@ std::regex ShownLinePattern(const std::string& shown) {
   return std::regex(pattern);
 }
 
-bool HasLine(const std::string& text, const std::string& line) {
+bool ReadmeHasLine(const std::string& text, const std::string& line) {
   std::istringstream lines(text);
   for (std::string each; std::getline(lines, each);)
     if (each == line) return true;
   return false;
 }
 
-bool HasLineMatching(const std::string& text, const std::regex& pattern) {
+bool ReadmeHasLineMatching(const std::string& text, const std::regex& pattern) {
   std::istringstream lines(text);
   for (std::string each; std::getline(lines, each);)
     if (std::regex_match(each, pattern)) return true;
@@ -172,7 +172,7 @@ bool HasLineMatching(const std::string& text, const std::regex& pattern) {
 
 // The "key: value" items of a comment that shows output ("records: 3",
 // "position: 0, record: 0"); none for a comment that describes.
-std::vector<std::string> ShownValues(const std::string& comment) {
+std::vector<std::string> ReadmeShownValues(const std::string& comment) {
   static const std::regex kItem("[a-z][a-z-]*: [^ ,]+");
   std::vector<std::string> items;
   std::string rest = comment;
@@ -211,8 +211,7 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
   envp.push_back(nullptr);
   const char* argv[] = {"bash", "-c", script.c_str(), nullptr};
   int master = -1, slave = -1, out[2], err[2];
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(out) != 0 ||
-      pipe(err) != 0)
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(out) != 0 || pipe(err) != 0)
     return outcome;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -243,6 +242,7 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
       if (n > 0) {
         sinks[i]->append(buffer, size_t(n));
       } else {
+        // The terminal's end stays open for the answers until the end.
         if (i < 2) close(fds[i].fd);
         fds[i].fd = -1;
       }
@@ -266,8 +266,9 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
     }
   }
   outcome.hung = fds[0].fd >= 0 || fds[1].fd >= 0;
-  for (const pollfd& p : fds)
-    if (p.fd >= 0) close(p.fd);
+  for (int i = 0; i < 2; ++i)
+    if (fds[i].fd >= 0) close(fds[i].fd);
+  close(master);
   if (outcome.hung) kill(-pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -289,7 +290,11 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
 
   // The paths the README names, relative to the checkout, in the scratch
   // folder that is also HOME.
-  const std::string folder = platform::test::MakeTempFolder("q7readme.");
+  struct ScratchFolder {
+    ~ScratchFolder() { platform::test::RemoveTempFolder(path); }
+    std::string path = platform::test::MakeTempFolder("q7readme.");
+  } const scratch;
+  const std::string& folder = scratch.path;
   ASSERT_FALSE(folder.empty());
   namespace fs = std::filesystem;
   fs::create_directories(folder + "/build/release/app");
@@ -307,8 +312,8 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
       SCOPED_TRACE("README.md:" + std::to_string(line.number) + ": " + line.command);
       if (std::regex_search(line.command, kOtherNetwork)) continue;
       std::string script = line.prelude + line.command;
-      ReplaceEvery(&script, "--port 19813", "--port " + plainPort);
-      ReplaceEvery(&script, "--port 19814", "--port " + tlsPort);
+      ReadmeReplaceEvery(&script, "--port 19813", "--port " + plainPort);
+      ReadmeReplaceEvery(&script, "--port 19814", "--port " + tlsPort);
       const bool follow = line.command.find("--follow") != std::string::npos;
       const ReadmeOutcome outcome = RunReadmeScript(script, folder, follow);
       ASSERT_FALSE(outcome.hung) << outcome.out << outcome.err;
@@ -320,12 +325,12 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
       if (std::regex_match(line.comment, match, kAsksFor)) {
         EXPECT_EQ(outcome.typed, match[1].str() + "\n") << "the password the README says to type";
       }
-      for (const std::string& value : ShownValues(line.comment))
-        EXPECT_TRUE(HasLine(outcome.out, value)) << value << " in\n" << outcome.out;
+      for (const std::string& value : ReadmeShownValues(line.comment))
+        EXPECT_TRUE(ReadmeHasLine(outcome.out, value)) << value << " in\n" << outcome.out;
       for (std::string shown : line.shownErrors) {
-        ReplaceEvery(&shown, "port 19813", "port " + plainPort);
-        ReplaceEvery(&shown, "port 19814", "port " + tlsPort);
-        EXPECT_TRUE(HasLineMatching(outcome.err, ShownLinePattern(shown)))
+        ReadmeReplaceEvery(&shown, "port 19813", "port " + plainPort);
+        ReadmeReplaceEvery(&shown, "port 19814", "port " + tlsPort);
+        EXPECT_TRUE(ReadmeHasLineMatching(outcome.err, ReadmeShownLinePattern(shown)))
             << shown << " in\n"
             << outcome.err;
       }
@@ -340,7 +345,6 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
     }
   }
   EXPECT_TRUE(server.harness().StopWithInterrupt());
-  platform::test::RemoveTempFolder(folder);
 }
 
 }  // namespace
