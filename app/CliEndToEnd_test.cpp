@@ -290,20 +290,62 @@ TEST_F(CliEndToEndTest, AdministrationVerbsAnswerAndRefuseAsTheyShould) {
       {"a new log file", admin, {"logfile", "Journal"}, 0, "log-file: Journal\n", ""},
       {"the log file closed", admin, {"logfile", "--off"}, 0, "log-file: -\n", ""},
       {"the debug log's level", clerk, {"param", "get", "34"}, 0, "selector: 34\nvalue: 0\n", ""},
-      // A set shows what the server answers as the value before it: only the
-      // value read back afterwards is pinned here.
-      {"the debug log on", clerk, {"debuglog", "1"}, 0, "selector: 34\nprevious: ", ""},
+      // A set of the debug log answers 0 whatever the log was: the value it
+      // had is read first, and the set's own answer shown apart.
+      {"the debug log on",
+       clerk,
+       {"debuglog", "1"},
+       0,
+       "selector: 34\nprevious: 0\nvalue: 1\nanswer: 0\n",
+       ""},
       {"read back", clerk, {"param", "get", "34"}, 0, "selector: 34\nvalue: 1\n", ""},
       // Level 3 is taken as 1.
-      {"level 3", clerk, {"debuglog", "3"}, 0, "selector: 34\nprevious: ", ""},
+      {"level 3",
+       clerk,
+       {"debuglog", "3"},
+       0,
+       "selector: 34\nprevious: 1\nvalue: 3\nanswer: 0\n",
+       ""},
       {"read back as 1",
        clerk,
        {"--json", "param", "get", "34"},
        0,
        "{\"selector\":34,\"value\":1}\n",
        ""},
-      {"the debug log off", clerk, {"param", "set", "34", "0"}, 0, "selector: 34\nprevious: ", ""},
+      {"the debug log off",
+       clerk,
+       {"param", "set", "34", "0"},
+       0,
+       "selector: 34\nprevious: 1\nvalue: 0\nanswer: 0\n",
+       ""},
       {"read back as off", clerk, {"param", "get", "34"}, 0, "selector: 34\nvalue: 0\n", ""},
+      // The client value of the largest request answers what it stored (at
+      // least 100000); the table's next sequence number answers 0.
+      {"a set that answers the value stored",
+       clerk,
+       {"param", "set", "21", "5000"},
+       0,
+       "selector: 21\nprevious: 2147483647\nvalue: 5000\nanswer: 100000\n",
+       ""},
+      {"the sequence number of a table",
+       clerk,
+       {"param", "set", "31", "500", "--table", "1"},
+       0,
+       "selector: 31\ntable: 1\nprevious: 0\nvalue: 500\nanswer: 0\n",
+       ""},
+      {"the sequence number set again",
+       clerk,
+       {"param", "set", "31", "7", "--table", "1"},
+       0,
+       "selector: 31\ntable: 1\nprevious: 500\nvalue: 7\nanswer: 0\n",
+       ""},
+      // A set that answers the value before needs no read first.
+      {"the cache purge option",
+       clerk,
+       {"param", "set", "4", "0"},
+       0,
+       "selector: 4\nprevious: 1\nvalue: 0\n",
+       ""},
       {"no such parameter",
        clerk,
        {"param", "get", "9999"},
@@ -320,11 +362,7 @@ TEST_F(CliEndToEndTest, AdministrationVerbsAnswerAndRefuseAsTheyShould) {
   for (const auto& c : kSteps) {
     const CliOutcome outcome = RunQ7cli(As(c.user, c.args));
     EXPECT_EQ(outcome.exit, c.exit) << c.what << "\n" << outcome.err << server_->output();
-    // A set's output goes on with the two values: its start is pinned.
-    const bool prefix = std::string_view(c.out).ends_with("previous: ");
-    const std::string out =
-        prefix ? outcome.out.substr(0, std::string_view(c.out).size()) : outcome.out;
-    EXPECT_EQ(out, c.out) << c.what << ": " << outcome.out;
+    EXPECT_EQ(outcome.out, c.out) << c.what;
     EXPECT_NE(outcome.err.find(c.errPart), std::string::npos) << c.what << ": " << outcome.err;
   }
 }
@@ -797,8 +835,12 @@ TEST(CliStructureEndToEndTest, ResourcesSemaphoresAndDiscoveryOfTheSample) {
       {"a semaphore another holds", designer({"sem", "take", "shared"}), 0,
        "semaphore: shared\ntaken: no\nholder: "},
       {"a free semaphore", designer({"sem", "take", "free"}), 0, "semaphore: free\ntaken: yes\n"},
-      {"release by a process that does not hold it", designer({"sem", "release", "shared"}), 0,
-       "semaphore: shared\nreleased: yes\n"},
+      // Request 15 answers alike whether it freed anything: q7cli tells
+      // what it found instead.
+      {"release of a semaphore another holds", designer({"sem", "release", "shared"}), 0,
+       "semaphore: shared\nreleased: no\nholder: "},
+      {"release of a semaphore nobody holds", designer({"sem", "release", "none"}), 0,
+       "semaphore: none\nreleased: no\nholder: -\n"},
       {"the server answers a probe aimed at it",
        {"--port", std::to_string(harness.port()), "discover", "127.0.0.1"},
        0,

@@ -137,15 +137,18 @@ inline ::testing::AssertionResult ProtocolCheckAnswered(q7client::ClientSession&
 
 // A server on a copy of the fixture (or the sample), asked for a TLS
 // listener on a free loopback port beside its plain one; with no key pair
-// beside the structure that listener stays closed.
+// beside the structure that listener stays closed. `settings` holds extra
+// lines of the settings file.
 class SecureListenerServer {
  public:
   explicit SecureListenerServer(bool withKeyPair,
-                                HarnessDatabase database = HarnessDatabase::kFixture)
+                                HarnessDatabase database = HarnessDatabase::kFixture,
+                                const std::string& settings = "")
       : withKeyPair_(withKeyPair),
         fixture_(withKeyPair, false, database),
         securePort_(FreeLoopbackPort()),
-        harness_("secure-client-server-port = " + std::to_string(securePort_) + "\n", database) {
+        harness_("secure-client-server-port = " + std::to_string(securePort_) + "\n" + settings,
+                 database) {
     harness_.ServeFixtureFolder(fixture_.folder());
   }
 

@@ -2,8 +2,13 @@
 // the sample, through the server's own TLS listener (a throwaway key and
 // self-signed certificate for 127.0.0.1 beside the sample) next to its plain
 // one.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -176,6 +181,55 @@ TEST_F(TlsClientEndToEndTest, Q7cliOverTls) {
   // The hello sent to the plain port disturbed nobody.
   auto plain = harness_->ConnectAs("Clerk");
   EXPECT_TRUE(plain->loggedIn());
+}
+
+// A client that starts no TLS handshake on the TLS port waits for a
+// greeting that comes only after one: the server closes it once the
+// handshake time-out passes (1 s here, 10 by default), and q7cli, told no
+// greeting, says that the port may want --tls. A client whose handshake
+// finished is not touched by the time-out.
+TEST(TlsHandshakeTimeoutTest, AClientThatStartsNoHandshakeIsClosedAndQ7cliSaysWhy) {
+  apptest::SecureListenerServer server(true, apptest::HarnessDatabase::kSample,
+                                       "tls-handshake-timeout = 1\n");
+  ASSERT_TRUE(server.fixture().ok());
+  ASSERT_TRUE(server.Start());
+  std::unique_ptr<q7client::ClientSession> secure;
+  ASSERT_TRUE(apptest::OpenTlsSession(server.securePort(), server.fixture().certificateFile(),
+                                      "Clerk", apptest::SampleUserPassword("Clerk"), &secure));
+
+  // A socket that connects and says nothing: the server ends it, sending
+  // nothing first. The wait's limit only keeps a broken server from
+  // hanging the suite.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server.securePort());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  pollfd ready{silent, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the server kept the silent connection open";
+  char byte = 0;
+  EXPECT_LE(recv(silent, &byte, 1, 0), 0) << "the server sent something to a silent client";
+  close(silent);
+  EXPECT_TRUE(server.harness().server().WaitFor("no TLS handshake within 1 s: connection closed"))
+      << server.harness().server().output();
+
+  const std::string password = server.harness().folder() + "/password-clerk";
+  std::ofstream(password) << "clerk\n";
+  chmod(password.c_str(), 0600);
+  const apptest::CliOutcome plain =
+      apptest::RunQ7cli({"--port", std::to_string(server.securePort()), "--user", "Clerk",
+                         "--password-file", password, "login"});
+  EXPECT_EQ(plain.exit, 3) << plain.err;
+  EXPECT_EQ(plain.out, "");
+  EXPECT_NE(plain.err.find("the server sent no greeting"), std::string::npos) << plain.err;
+  EXPECT_NE(plain.err.find("needs --tls"), std::string::npos) << plain.err;
+
+  // Past the time-out, the session that shook hands at once still works.
+  EXPECT_TRUE(apptest::ProtocolCheckAnswered(*secure));
+  EXPECT_TRUE(secure->Close());
+  EXPECT_TRUE(server.harness().StopWithInterrupt());
 }
 
 }  // namespace

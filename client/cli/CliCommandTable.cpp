@@ -65,7 +65,8 @@ const std::vector<CliCommand>& CliCommandTable() {
        "size (a full connection)",
        RunResourcesVerb},
       {"sem", "take|release NAME",
-       "take a semaphore (or tell who holds it) or release it; q7cli's process holds it only "
+       "take a semaphore (or tell who holds it), or release one q7cli's process holds (else tell "
+       "who does); q7cli's process holds a semaphore only "
        "until q7cli ends",
        RunSemVerb},
       {"discover", "[ADDRESS]",

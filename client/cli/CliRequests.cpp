@@ -16,6 +16,32 @@ CliBytes DatabaseParameterBody(bool set, int16_t table, int32_t selector, int32_
   return body;
 }
 
+bool CliSetAnswersPrevious(int32_t selector, int32_t value) {
+  switch (selector) {
+    // The client/server time-out: a negative value sets the next read's
+    // time-out only, and answers 0.
+    case 13:
+    case 14: return value >= 0;
+    // The value stored or set, 0, or the value in force besides the stored
+    // one.
+    case 21:
+    case 22:
+    case 24:
+    case 25:
+    case 27:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 666: return false;
+    default: return true;
+  }
+}
+
 CliBytes LogFileBody(const std::string& name) {
   CliBytes body(1 + std::min<size_t>(name.size(), 255), 0);
   PutFieldString(body.data(), body.size(), name);

@@ -65,6 +65,10 @@ inline constexpr uint8_t kCliMethodEndEntryKind = 5;
 // 172: the set flag, a zero byte, the table at 2, the selector at 4, the
 // value at 8.
 CliBytes DatabaseParameterBody(bool set, int16_t table, int32_t selector, int32_t value);
+// Whether 172's answer to a set of the selector to value is the value the
+// parameter had before; for the others (answers of 0, of the value stored,
+// of another value in force) it must be read first to be known.
+bool CliSetAnswersPrevious(int32_t selector, int32_t value);
 // 111: the file name, length-prefixed; an empty name closes the log file.
 CliBytes LogFileBody(const std::string& name);
 // 146: a 76-byte header (method name at 0, process name at 32, the stack at

@@ -96,6 +96,47 @@ int RunResourcesVerb(CliRun& run) {
   });
 }
 
+namespace {
+
+// Who holds the semaphore (14 in test mode): a process number, 0 for none.
+int AskCliSemaphoreHolder(CliRun& run, ClientSession& session, const std::string& name,
+                          const char* what, int64_t* holder) {
+  return AskCliNumber(run, session, kCliSemaphoreRequest, SemaphoreBody(name, 0, kCliSemaphoreTest),
+                      what, 2, holder);
+}
+
+CliValue CliHolderValue(int64_t holder) {
+  return holder == 0 ? CliValue() : CliValue::Integer(holder);
+}
+
+// 15 answers the same whether it released anything or not, and frees only
+// a semaphore of the asking process, which for a new connection is none:
+// the holder is asked before and after, and the answer says what changed.
+int ReleaseCliSemaphore(CliRun& run, ClientSession& session, const std::string& name,
+                        CliValue* result) {
+  int64_t before = 0;
+  if (const int exit = AskCliSemaphoreHolder(run, session, name, "sem release", &before);
+      exit != kCliDone)
+    return exit;
+  int64_t after = before;
+  if (before != 0) {
+    Reply reply;
+    if (const int exit =
+            AskCliServer(run, session, kCliSemaphoreReleaseRequest,
+                         SemaphoreBody(name, 0, kCliSemaphoreTake), "sem release", &reply);
+        exit != kCliDone)
+      return exit;
+    if (const int exit = AskCliSemaphoreHolder(run, session, name, "sem release", &after);
+        exit != kCliDone)
+      return exit;
+  }
+  result->Set("released", CliValue::Bool(before != 0 && after != before));
+  result->Set("holder", CliHolderValue(after));
+  return kCliDone;
+}
+
+}  // namespace
+
 int RunSemVerb(CliRun& run) {
   const std::vector<std::string>& args = run.options.verbArguments;
   const bool take = args.size() == 2 && args[0] == "take";
@@ -106,15 +147,9 @@ int RunSemVerb(CliRun& run) {
     CliValue result = CliValue::Object();
     result.Set("semaphore", CliValue::String(args[1]));
     if (release) {
-      Reply reply;
-      if (const int exit =
-              AskCliServer(run, session, kCliSemaphoreReleaseRequest,
-                           SemaphoreBody(args[1], 0, kCliSemaphoreTake), "sem release", &reply);
-          exit != kCliDone)
-        return exit;
-      result.Set("released", CliValue::Bool(true));
-      PrintCliResult(run, result);
-      return int(kCliDone);
+      const int exit = ReleaseCliSemaphore(run, session, args[1], &result);
+      if (exit == kCliDone) PrintCliResult(run, result);
+      return exit;
     }
     int64_t busy = 0;
     if (const int exit =
@@ -125,12 +160,10 @@ int RunSemVerb(CliRun& run) {
     result.Set("taken", CliValue::Bool(busy == 0));
     if (busy != 0) {
       int64_t holder = 0;
-      if (const int exit =
-              AskCliNumber(run, session, kCliSemaphoreRequest,
-                           SemaphoreBody(args[1], 0, kCliSemaphoreTest), "sem take", 2, &holder);
+      if (const int exit = AskCliSemaphoreHolder(run, session, args[1], "sem take", &holder);
           exit != kCliDone)
         return exit;
-      result.Set("holder", CliValue::Integer(holder));
+      result.Set("holder", CliHolderValue(holder));
     }
     PrintCliResult(run, result);
     return int(kCliDone);

@@ -165,22 +165,35 @@ int CollectCliInfo(CliRun& run, ClientSession& session, CliValue* info) {
   return kCliDone;
 }
 
+// A set shows the value the parameter had as "previous" only where that is
+// known: the set's own answer where it is that value, else a get sent
+// first, the set's answer then shown apart.
 int PrintCliParameter(CliRun& run, ClientSession& session, bool set, int16_t table,
                       int32_t selector, int32_t value, const char* what) {
+  const bool readFirst = set && !CliSetAnswersPrevious(selector, value);
   int64_t before = 0;
+  if (readFirst) {
+    if (const int exit =
+            AskCliNumber(run, session, kCliDatabaseParameterRequest,
+                         DatabaseParameterBody(false, table, selector, 0), what, 4, &before);
+        exit != kCliDone)
+      return exit;
+  }
+  int64_t answer = 0;
   if (const int exit =
           AskCliNumber(run, session, kCliDatabaseParameterRequest,
-                       DatabaseParameterBody(set, table, selector, value), what, 4, &before);
+                       DatabaseParameterBody(set, table, selector, value), what, 4, &answer);
       exit != kCliDone)
     return exit;
   CliValue result = CliValue::Object();
   result.Set("selector", CliValue::Integer(selector));
   if (table != 0) result.Set("table", CliValue::Integer(table));
-  if (set) {
-    result.Set("previous", CliValue::Integer(before));
-    result.Set("value", CliValue::Integer(value));
+  if (!set) {
+    result.Set("value", CliValue::Integer(answer));
   } else {
-    result.Set("value", CliValue::Integer(before));
+    result.Set("previous", CliValue::Integer(readFirst ? before : answer));
+    result.Set("value", CliValue::Integer(value));
+    if (readFirst) result.Set("answer", CliValue::Integer(answer));
   }
   PrintCliResult(run, result);
   return kCliDone;

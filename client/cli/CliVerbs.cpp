@@ -152,6 +152,21 @@ q7client::SessionOptions CliSessionOptions(const CliOptions& options) {
 
 namespace {
 
+// Connected, but the greeting never came: the server closed the connection
+// before it, or the wait for it ran out. A TLS listener sends nothing
+// before its handshake, and closes a client that starts none.
+bool CliGreetingNeverCame(ClientSession& session) {
+  const q7client::ClientConnection* connection = session.connection();
+  if (connection == nullptr) return false;
+  switch (session.lastError()) {
+    case q7client::SessionError::kNoConnection:
+      return connection->closeReason() == q7client::CloseReason::kPeerClosed;
+    case q7client::SessionError::kTimeout:
+      return connection->state() == q7client::ConnectionState::kGreeting;
+    default: return false;
+  }
+}
+
 // A connection that failed: what the session knows, and for TLS the reason
 // in OpenSSL's words with what to try.
 std::string DescribeCliConnectFailure(const CliRun& run, ClientSession& session) {
@@ -169,8 +184,14 @@ std::string DescribeCliConnectFailure(const CliRun& run, ClientSession& session)
     case q7client::SessionError::kTlsFailed:
       return "the TLS handshake failed" + where + ": " + detail +
              "\nq7cli: is that the server's TLS port (secure-client-server-port)?";
-    default: return std::string(q7client::DescribeSessionError(session.lastError())) + where;
+    default: break;
   }
+  std::string text = std::string(q7client::DescribeSessionError(session.lastError())) + where;
+  if (!run.options.tls && CliGreetingNeverCame(session))
+    text +=
+        "\nq7cli: the server sent no greeting: a port that speaks TLS only "
+        "(secure-client-server-port) needs --tls";
+  return text;
 }
 
 }  // namespace

@@ -541,6 +541,8 @@ int SecureAccept(TcpEndpoint* listener, SecureSocket* secure, TcpEndpoint** acce
     return -10001;
   }
   made->socket->connected = true;
+  made->handshakePending = true;
+  made->acceptTick = TickCount();
   sockaddr_in client{};
   socklen_t length = sizeof client;
   if (::getpeername(SocketDescriptorOf(made), reinterpret_cast<sockaddr*>(&client), &length) != 0)
@@ -843,6 +845,16 @@ int EndpointMakeSecure(TcpEndpoint* endpoint, Security* security, const char* ca
   }
   handle->connected = true;
   return kSocketDone;
+}
+
+bool EndpointHandshakeOverdue(TcpEndpoint* endpoint, UInt32 limitTicks) {
+  if (!endpoint->handshakePending) return false;
+  SecureSocket* secure = SecureSocketOf(endpoint);
+  if (secure == nullptr || secure->ops->handshakeDone(secure) != 0) {
+    endpoint->handshakePending = false;
+    return false;
+  }
+  return UInt32(TickCount() - endpoint->acceptTick) > limitTicks;
 }
 
 bool EndpointIsSecure(const TcpEndpoint* endpoint) { return SecureSocketOf(endpoint) != nullptr; }

@@ -127,6 +127,10 @@ struct TcpEndpoint {
   bool wantWrite = false;
   UInt32 rearmTick = 0;
   bool rearmedThisTick = false;
+  // A bundle socket this side accepted, until its handshake is seen done,
+  // and the tick of its accept.
+  bool handshakePending = false;
+  UInt32 acceptTick = 0;
 };
 
 // A new endpoint without a socket (null when no memory). Family 2 only.
@@ -203,6 +207,10 @@ int EndpointSetVerification(TcpEndpoint* endpoint, const char* caFile, const cha
 // makes no socket (the endpoint then has none).
 int EndpointMakeSecure(TcpEndpoint* endpoint, Security* security, const char* caFile,
                        const char* hostName);
+// Whether a bundle socket this side accepted has still not finished its
+// handshake more than limitTicks after the accept (a client that speaks no
+// TLS, or none at all, would otherwise hold its connection open).
+bool EndpointHandshakeOverdue(TcpEndpoint* endpoint, UInt32 limitTicks);
 // Whether the endpoint's socket is a bundle socket.
 bool EndpointIsSecure(const TcpEndpoint* endpoint);
 // Decrypted bytes waiting inside the endpoint's bundle socket (0 for a

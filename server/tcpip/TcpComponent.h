@@ -119,6 +119,9 @@ struct TcpComponentSettings {
   // secure-client-server-port: a second, TLS-only client/server listener
   // (0: none).
   UInt16 secureClientServerPort = 0;
+  // tls-handshake-timeout: seconds a client accepted on a TLS listener has
+  // to finish its handshake before its connection is closed.
+  SInt32 tlsHandshakeSeconds = 10;
   // tls-ca-file: the CA file (PEM) that secure outgoing streams trust
   // besides the system's store (empty: the store alone).
   std::string tlsCaFile;

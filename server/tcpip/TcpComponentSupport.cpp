@@ -45,6 +45,7 @@ constexpr const char* kTcpMergeSetting = "tcp-merge-reopened";
 constexpr const char* kTcpBroadcastSetting = "tcp-broadcast-address";
 constexpr const char* kTcpSecurePortSetting = "secure-client-server-port";
 constexpr const char* kTcpCaFileSetting = "tls-ca-file";
+constexpr const char* kTcpHandshakeTimeoutSetting = "tls-handshake-timeout";
 
 // A positive count from the settings file; anything else keeps *value.
 void ReadTcpCountSetting(const char* key, SInt32* value) {
@@ -93,11 +94,16 @@ void LoadTcpComponentSettings() {
       kTcpCaFileSetting,
       "CA file (PEM) that secure outgoing connections trust besides the system's store, for a "
       "private CA or a self-signed certificate (default: none)");
+  shell::RegisterServerSettingKey(
+      kTcpHandshakeTimeoutSetting,
+      "seconds a client of a TLS listener has to finish its TLS handshake before it is "
+      "closed (default 10)");
   TcpComponentSettings& settings = TcpSettings();
   ReadTcpCountSetting(kTcpMaxMessageSetting, &settings.maxMessageBytes);
   ReadTcpCountSetting(kTcpMaxChannelsSetting, &settings.maxChannelsPerPeer);
   ReadTcpCountSetting(kTcpMaxPeersSetting, &settings.maxPeers);
   ReadTcpCountSetting(kTcpAllowanceSetting, &settings.bufferedAllowance);
+  ReadTcpCountSetting(kTcpHandshakeTimeoutSetting, &settings.tlsHandshakeSeconds);
   SInt32 securePort = 0;
   ReadTcpCountSetting(kTcpSecurePortSetting, &securePort);
   if (securePort > 0xFFFF)

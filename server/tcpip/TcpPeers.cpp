@@ -13,6 +13,7 @@
 //   the host gives up (a close, the peer's end) detaches them first.
 #include "server/tcpip/TcpPeers.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/Clock.h"
@@ -768,9 +769,27 @@ bool PeerCleanupPass(TcpPeer* peer) {
   return false;
 }
 
+// False when the peer's TLS handshake ran past its time and the peer ended:
+// a client that speaks no TLS to a TLS-only port waits for a greeting that
+// only comes after the handshake, and the server for a hello that never
+// comes.
+bool StepPeerHandshakeTimeout(TcpPeer* peer) {
+  const SInt32 seconds = TcpSettings().tlsHandshakeSeconds;
+  const SInt64 ticks = std::min<SInt64>(SInt64(seconds) * 60, 0x7FFFFFFF);
+  if (!EndpointHandshakeOverdue(peer->endpoint, UInt32(ticks))) return true;
+  platform::Logf(platform::LogLevel::kInfo,
+                 "client %u.%u.%u.%u: no TLS handshake within %d s: connection closed",
+                 unsigned(peer->clientAddress >> 24), unsigned((peer->clientAddress >> 16) & 255),
+                 unsigned((peer->clientAddress >> 8) & 255), unsigned(peer->clientAddress & 255),
+                 int(seconds));
+  ClosePeerConnection(peer);
+  return false;
+}
+
 SInt32 StepOnePeer(TcpComponentContext* context, TcpPeer* peer) {
   peer->outcome = kTcpStepNothing;
   if (!peer->endpoint) return kTcpStepClosed;
+  if (!StepPeerHandshakeTimeout(peer)) return kTcpStepClosed;
   if (!StepPeerWriteSide(peer)) return kTcpStepClosed;
   if (!StepPeerReadSide(context, peer)) return kTcpStepClosed;
   // A message queued by the reading (none today) or the keepalive goes out
