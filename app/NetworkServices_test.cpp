@@ -16,7 +16,7 @@
 #include "engine/structure/DatabaseProperties.h"
 #include "engine/structure/ResetForTests.h"
 #include "server/clients/ResetForTests.h"
-#include "server/clients/SslBundle.h"
+#include "server/tcpip/TcpComponent.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ServerSettings.h"
 
@@ -46,8 +46,8 @@ TEST(NetworkServicesTest, ThePropertiesAddressListIsTheBuiltInComponentsOwn) {
   app::StopNetworkServices();
   EXPECT_EQ(FillAddressChoiceList(current).addresses, std::vector<UInt32>{0});
 
-  server::UnloadSslBundle();
   server::ResetForTests();
+  server::ResetTcpComponentForTests();
   shell::ResetApplicationSteps();
   shell::ResetServerSettingsForTests();
   engine_structure::ResetForTests();
