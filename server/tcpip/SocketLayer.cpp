@@ -769,30 +769,47 @@ int EndpointSendDatagram(TcpEndpoint* endpoint, const void* data, SInt32 count, 
   return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
 }
 
+namespace {
+
+// One datagram's message with room for one IP_PKTINFO control block: the
+// source it leaves from, or the destination it came to. Not copied: the
+// header points into the object.
+struct PacketInfoMessage {
+  PacketInfoMessage(const sockaddr_in& peer, void* bytes, SInt32 count)
+      : address(peer), part{bytes, size_t(count)} {
+    header.msg_name = &address;
+    header.msg_namelen = sizeof address;
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+  }
+  PacketInfoMessage(const PacketInfoMessage&) = delete;
+  PacketInfoMessage& operator=(const PacketInfoMessage&) = delete;
+
+  sockaddr_in address;
+  iovec part;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  msghdr header{};
+};
+
+}  // namespace
+
 int EndpointSendDatagramFrom(TcpEndpoint* endpoint, const void* data, SInt32 count, UInt32 address,
                              UInt16 port, UInt32 source) {
   if (source == 0) return EndpointSendDatagram(endpoint, data, count, address, port);
   if (endpoint->refuse || SecureSocketOf(endpoint) != nullptr) return 0;
   const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
-  sockaddr_in to = SocketAddressOf(address, port);
-  iovec part{const_cast<void*>(data), size_t(count)};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  msghdr message{};
-  message.msg_name = &to;
-  message.msg_namelen = sizeof to;
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  PacketInfoMessage message(SocketAddressOf(address, port), const_cast<void*>(data), count);
+  cmsghdr* header = CMSG_FIRSTHDR(&message.header);
   header->cmsg_level = IPPROTO_IP;
   header->cmsg_type = IP_PKTINFO;
   header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
   in_pktinfo info{};
   info.ipi_spec_dst.s_addr = htonl(source);
   std::memcpy(CMSG_DATA(header), &info, sizeof info);
-  const ssize_t sent = SocketState().calls.sendmsg(fd, &message, MSG_NOSIGNAL);
+  const ssize_t sent = SocketState().calls.sendmsg(fd, &message.header, MSG_NOSIGNAL);
   if (sent >= 0) return int(sent);
   NoteSocketError(endpoint);
   return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
@@ -804,30 +821,21 @@ int EndpointReceiveDatagramTo(TcpEndpoint* endpoint, void* buffer, SInt32 size, 
   if (SecureSocketOf(endpoint) != nullptr) return 0;
   const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
-  sockaddr_in from{};
-  iovec part{buffer, size_t(size)};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  msghdr message{};
-  message.msg_name = &from;
-  message.msg_namelen = sizeof from;
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  const ssize_t got = SocketState().calls.recvmsg(fd, &message, 0);
+  PacketInfoMessage message(sockaddr_in{}, buffer, size);
+  const ssize_t got = SocketState().calls.recvmsg(fd, &message.header, 0);
   if (got < 0) {
     NoteSocketError(endpoint);
     return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
   }
-  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
-       header = CMSG_NXTHDR(&message, header)) {
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message.header); header != nullptr;
+       header = CMSG_NXTHDR(&message.header, header)) {
     if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
     in_pktinfo info;
     std::memcpy(&info, CMSG_DATA(header), sizeof info);
     *toAddress = ntohl(info.ipi_addr.s_addr);
   }
-  if (fromAddress != nullptr) *fromAddress = ntohl(from.sin_addr.s_addr);
-  if (fromPort != nullptr) *fromPort = ntohs(from.sin_port);
+  if (fromAddress != nullptr) *fromAddress = ntohl(message.address.sin_addr.s_addr);
+  if (fromPort != nullptr) *fromPort = ntohs(message.address.sin_port);
   return int(got);
 }
 
