@@ -2,6 +2,8 @@
 #include "app/DatabaseParameterServices.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/HostEntryPoint.h"
 #include "app/ServerSession.h"
@@ -11,9 +13,12 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ServerPublication.h"
 #include "engine/structure/StructureObjects.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestLogger.h"
+#include "server/tcpip/TcpComponent.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/Scheduler.h"
@@ -63,8 +68,50 @@ void ServeDatabaseTimeout(HostParamBlock* block) {
   block->error = noErr;
 }
 
+// The database's client address list goes to the built-in component's
+// filter; an entry without pattern (null) says nothing and is left out. A
+// list left with no entry removes the filter: every address is admitted.
+void GiveAddressListToNetwork(char** list, SInt32 count) {
+  std::vector<std::string> patterns;
+  for (SInt32 i = 0; i < count; ++i)
+    if (list[i] != nullptr) patterns.emplace_back(list[i]);
+  if (server::SetAddressFilter(patterns) != 0) {
+    platform::Log(platform::LogLevel::kWarning,
+                  "the client address list is not applied: no TCP/IP component is registered");
+    return;
+  }
+  if (!patterns.empty())
+    platform::Logf(platform::LogLevel::kInfo,
+                   "clients are admitted by the database's address list (%d entries)",
+                   int(patterns.size()));
+}
+
 // What ran at the opening before these were connected (another part's step).
 void (*gOpenedBefore)() = nullptr;
+
+// The running process's client connection on the built-in component, whose
+// option 'ndel' the no-delay selector reads and sets; 0 when the process
+// serves no connection of that component.
+SInt32 ConnectionOfRunningProcess() {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  if (!self || self->connectionRef == 0) return 0;
+  if (self->clientNumber != server::FindNetComponentByKey(server::kTcpComponentKey)) return 0;
+  return self->connectionRef;
+}
+
+bool GetNoDelayOfRunningConnection(SInt32* value) {
+  const SInt32 connection = ConnectionOfRunningProcess();
+  if (connection == 0) return false;
+  *value = server::GetNoDelayOption(connection);
+  return true;
+}
+
+void SetNoDelayOfRunningConnection(SInt32 value) {
+  const SInt32 connection = ConnectionOfRunningProcess();
+  if (connection == 0) return;
+  IgnoreError(server::SetNoDelayOption(connection, value != 0),
+              "a connection that is closing keeps its option");
+}
 
 // Once the database is open: the scheduler runs with the structure's
 // settings ('schd' 2, written with preset 1 when it has none) and the network
@@ -90,6 +137,9 @@ void ConnectDatabaseParameters() {
   hooks.requestLogNumber = server::GetRequestLogParameter;
   hooks.openRequestLogNumber = server::SetRequestLogParameter;
   hooks.closeRequestLog = [] { server::SetRequestLogParameter(0); };
+  hooks.getConnectionNoDelay = GetNoDelayOfRunningConnection;
+  hooks.setConnectionNoDelay = SetNoDelayOfRunningConnection;
+  ServerPublicationHooks().setNetComponentsAddressList = GiveAddressListToNetwork;
   shell::ShellServices& services = shell::CurrentShellServices();
   services.addPseudoResource = AddStructureBlock;
   services.saveStructurePreferences = TouchStructurePrefsResource;
@@ -105,6 +155,7 @@ void ConnectDatabaseParameters() {
 
 void DisconnectDatabaseParameters() {
   ParameterHooks() = DatabaseParameterHooks{};
+  ServerPublicationHooks() = PublicationHooks{};
   if (CurrentServerSessionHooks().databaseOpened == TakeDatabaseSettings)
     CurrentServerSessionHooks().databaseOpened = gOpenedBefore;
   gOpenedBefore = nullptr;

@@ -5,7 +5,9 @@
 // selectors served here (554, the client/server time-out; 552, the
 // server-connection dialog, which a server with nobody at the console
 // answers cancelled). Once the database is open, the scheduler takes the
-// structure's settings and the network components its client address list.
+// structure's settings and the built-in network component its client
+// address list ('ALDN' -1) as its address filter. The no-delay parameter is
+// the option of the running process's own client connection.
 #pragma once
 
 namespace app {

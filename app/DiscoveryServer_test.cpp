@@ -1,5 +1,6 @@
 // Server discovery in the running q7server: once published on a port, the
-// server answers discovery queries on the UDP port of the same number.
+// server answers discovery queries on the UDP port of the same number, on
+// the addresses its client/server listener takes.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -65,26 +66,33 @@ class DiscoveryServerTest : public ::testing::Test {
     close(asker_);
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }
-  std::string Settings(int port) {
+  std::string Settings(int port, const std::string& more = "") {
     const std::string path = dir_ + "/q7server.conf";
-    std::ofstream(path) << "create-data-file = yes\nclient-server-port = " << port << "\n";
+    std::ofstream(path) << "create-data-file = yes\nclient-server-port = " << port << "\n" << more;
     chmod(path.c_str(), 0600);
     return path;
   }
-  // Sends the query and waits (at most a few seconds) for an answer.
-  std::string Ask(const std::string& query, int port) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(UInt16(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (sendto(asker_, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to) != ssize_t(query.size()))
-      return {};
-    pollfd ready{asker_, POLLIN, 0};
-    if (poll(&ready, 1, 10000) <= 0) return {};
+  // Sends the query from `from` to `to`:port.
+  static bool Send(int from, const std::string& query, const char* to, int port) {
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(UInt16(port));
+    inet_pton(AF_INET, to, &where.sin_addr);
+    return sendto(from, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&where),
+                  sizeof where) == ssize_t(query.size());
+  }
+  // The answer waiting on `from`, waited for at most waitMs.
+  static std::string Answer(int from, int waitMs) {
+    pollfd ready{from, POLLIN, 0};
+    if (poll(&ready, 1, waitMs) <= 0) return {};
     char answer[512];
-    const ssize_t got = recv(asker_, answer, sizeof answer, 0);
+    const ssize_t got = recv(from, answer, sizeof answer, 0);
     return got > 0 ? std::string(answer, size_t(got)) : std::string();
+  }
+  // Sends the query to 127.0.0.1 and waits (at most a few seconds) for an
+  // answer.
+  std::string Ask(const std::string& query, int port) {
+    return Send(asker_, query, "127.0.0.1", port) ? Answer(asker_, 10000) : std::string();
   }
   std::string dir_, structure_;
   int asker_ = -1;
@@ -106,6 +114,28 @@ TEST_F(DiscoveryServerTest, ThePublishedServerAnswersQueriesForItsService) {
     EXPECT_EQ(PacketText(answer, 32), "Q7 Server");
     EXPECT_EQ(PacketText(answer, 64), "Base");
   }
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+// A listener on 127.0.0.1 alone: discovery answers a query sent there and
+// none sent to 127.0.0.2, an address of this machine where no listener
+// waits. The query to 127.0.0.2 goes first: a responder that heard it would
+// have answered it before the one to 127.0.0.1.
+TEST_F(DiscoveryServerTest, TheResponderAnswersOnlyOnTheListenersAddress) {
+  const int port = FreeDiscoveryPort();
+  ASSERT_GT(port, 0);
+  apptest::ServerChild server(
+      {structure_}, {{"Q7SERVER_CONF", Settings(port, "client-server-address = 127.0.0.1\n")}});
+  ASSERT_TRUE(server.WaitFor("published as \"Base\"")) << server.output();
+  EXPECT_TRUE(server.WaitFor("discovery answers on 127.0.0.1 only")) << server.output();
+
+  const int elsewhere = socket(AF_INET, SOCK_DGRAM, 0);
+  const std::string query = server::test::DiscoveryBytes("", "Q7 Server", "");
+  ASSERT_TRUE(Send(elsewhere, query, "127.0.0.2", port));
+  ASSERT_TRUE(Send(asker_, query, "127.0.0.1", port));
+  EXPECT_EQ(Answer(asker_, 10000).size(), 96u) << server.output();
+  EXPECT_EQ(Answer(elsewhere, 0), "") << "answered on an address without listener";
+  close(elsewhere);
   EXPECT_EQ(server.Stop(), 0) << server.output();
 }
 

@@ -1,14 +1,18 @@
 // The network layer in the running q7server: the built-in TCP/IP component
 // is registered at start-up and the server is published on it once its
 // database is open, at the address and port of its settings, so that a
-// client on 127.0.0.1 is greeted.
+// client on 127.0.0.1 is greeted; the database's client address list
+// decides who is, and the no-delay parameter reaches the client's socket.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,10 +22,13 @@
 
 #include "app/NewStructureForTests.h"
 #include "app/ServerFixturesForTests.h"
+#include "app/ServerHarnessForTests.h"
 #include "client/ClientConnection.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/ServerPublication.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/Memory.h"
 #include "platform/TestLoopbackPort.h"
 #include "platform/TestTempFolder.h"
 
@@ -57,6 +64,59 @@ bool ReadExactly(int fd, UInt8* out, size_t n) {
   return true;
 }
 
+// A TCP connection to 127.0.0.1:port from the loopback address `from`
+// (any address of 127/8 is the machine's own without any set-up); -1 when
+// it cannot be made.
+int ConnectFrom(const char* from, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &local.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(UInt16(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// TCP_NODELAY of the server's end of the one connection to its port that
+// the process `pid` holds (its descriptors taken over a pidfd): 1 or 0, -1
+// when not exactly one such socket is found.
+int ServerSideNoDelay(pid_t pid, UInt16 port) {
+  const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return -1;
+  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+  int found = 0;
+  int option = -1;
+  while (dir != nullptr) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] == '.') continue;
+    const int fd = int(syscall(SYS_pidfd_getfd, pidfd, std::atoi(entry->d_name), 0));
+    if (fd < 0) continue;
+    sockaddr_in local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    int value = 0;
+    socklen_t valueLength = sizeof value;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+        local.sin_family == AF_INET && ntohs(local.sin_port) == port &&
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+        getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &valueLength) == 0) {
+      ++found;
+      option = value != 0 ? 1 : 0;
+    }
+    close(fd);
+  }
+  if (dir != nullptr) closedir(dir);
+  close(pidfd);
+  return found == 1 ? option : -1;
+}
+
 class NetworkServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +128,24 @@ class NetworkServerTest : public ::testing::Test {
     ASSERT_TRUE(apptest::MakeNewStructure(platform::ColonPathFromPosix(structure_)));
   }
   void TearDown() override { ASSERT_TRUE(platform::test::RemoveTempFolder(dir_)); }
+  // Stores 'ALDN' -1 in the structure: one 34-byte entry per (mark,
+  // pattern), an empty pattern making an entry without one.
+  void StoreAddressList(const std::vector<std::pair<char, std::string>>& entries) {
+    const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure_), false);
+    ASSERT_GT(ref, 0);
+    UsePseudoResFile(ref);
+    Handle list = NewHandleClear(Size(entries.size() * kAddressEntryBytes));
+    UInt8* entry = reinterpret_cast<UInt8*>(*list);
+    for (const auto& [mark, pattern] : entries) {
+      entry[0] = UInt8(mark);
+      entry[2] = UInt8(pattern.size());
+      std::copy(pattern.begin(), pattern.end(), entry + 3);
+      entry += kAddressEntryBytes;
+    }
+    AddPseudoResource(list, 'ALDN', -1);
+    ASSERT_EQ(PseudoResError(), noErr);
+    ClosePseudoResFile(ref, true);
+  }
   std::string Settings(const std::string& text) {
     const std::string path = dir_ + "/q7server.conf";
     std::ofstream(path) << "create-data-file = yes\n" << text;
@@ -183,6 +261,79 @@ TEST_F(NetworkServerTest, TheServerListensOnTheAddressOfItsSettingsAtThePortItRe
     close(fd);
   }
   EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+// The database's address list admits 127.0.0.1 alone; an entry without
+// pattern before it says nothing. The listener takes every address, so the
+// list alone keeps out a client of 127.0.0.2: it gets the refusal's eight
+// zero bytes instead of the greeting, and the log names it.
+TEST_F(NetworkServerTest, TheDatabasesAddressListDecidesWhichClientsAreGreeted) {
+  StoreAddressList({{'-', ""}, {'+', "127.0.0.1"}});
+  apptest::ServerChild server({structure_},
+                              {{"Q7SERVER_CONF", Settings("client-server-port = 0\n")}});
+  std::string rest;
+  ASSERT_TRUE(server.WaitForLine("listening on 0.0.0.0:", &rest)) << server.output();
+  const int port = std::atoi(rest.c_str());
+  ASSERT_GT(port, 0);
+  EXPECT_TRUE(server.WaitFor("clients are admitted by the database's address list (1 entries)"))
+      << server.output();
+
+  struct Case {
+    const char* from;
+    bool greeted;
+  };
+  for (const Case& c : {Case{"127.0.0.2", false}, Case{"127.0.0.1", true}}) {
+    SCOPED_TRACE(c.from);
+    const int fd = ConnectFrom(c.from, port);
+    ASSERT_GE(fd, 0);
+    UInt8 first[8];
+    ASSERT_TRUE(ReadExactly(fd, first, sizeof first)) << server.output();
+    if (c.greeted) {
+      EXPECT_EQ(platform::ReadBE32(first), 72u);
+    } else {
+      EXPECT_EQ(std::vector<UInt8>(first, first + 8), std::vector<UInt8>(8, 0));
+      UInt8 more = 0;
+      EXPECT_FALSE(ReadExactly(fd, &more, 1)) << "the refused connection is closed";
+      EXPECT_TRUE(server.WaitFor("The address filter refuses the client 127.0.0.2"))
+          << server.output();
+    }
+    close(fd);
+  }
+  EXPECT_EQ(server.output().find("refuses the client 127.0.0.1"), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+// Database parameter 33 (request 172) reads the no-delay option of the
+// client's own connection first, also when it sets it, and the option is
+// the one of the server's socket.
+TEST(NetworkServerNoDelayTest, TheNoDelayParameterIsTheOptionOfTheClientsSocket) {
+  apptest::ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto session = harness.ConnectAsDesigner();
+  ASSERT_EQ(ServerSideNoDelay(harness.server().pid(), harness.port()), 1)
+      << "accepted connections start without delay";
+  struct Step {
+    bool set;
+    SInt32 value;
+    SInt32 answer;  // the option before the step
+    int socketAfter;
+  };
+  for (const Step& step : {Step{false, 0, 1, 1}, Step{true, 0, 1, 0}, Step{false, 0, 0, 0},
+                           Step{true, 7, 0, 1}, Step{true, 1, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "set " << step.set << " value " << step.value);
+    q7client::Bytes body(12, 0);
+    body[0] = step.set ? 1 : 0;
+    platform::WriteBE32(&body[4], 33);
+    platform::WriteBE32(&body[8], UInt32(step.value));
+    q7client::Reply reply;
+    ASSERT_TRUE(session->Request(172, body, &reply));
+    ASSERT_EQ(reply.error, 0);
+    ASSERT_EQ(reply.data.size(), 4u);
+    EXPECT_EQ(SInt32(platform::ReadBE32(reply.data.data())), step.answer);
+    EXPECT_EQ(ServerSideNoDelay(harness.server().pid(), harness.port()), step.socketAfter);
+  }
+  EXPECT_TRUE(session->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
 }  // namespace

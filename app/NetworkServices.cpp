@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/DatabaseProperties.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/StringLists.h"
@@ -189,6 +190,17 @@ void ReportListening() {
                   "the database has passwords and its clients connect in plain text");
 }
 
+// The machine's addresses the properties dialog offers, as the built-in
+// component lists them; none without it.
+SInt32 LocalMachineAddresses(SInt32* addresses, SInt32 capacity) {
+  const SInt16 component = server::FindNetComponentByKey(server::kTcpComponentKey);
+  SInt32 count = 0;
+  if (component == 0 ||
+      server::ListNetInterfaceAddresses(addresses, capacity, &count, component) != noErr)
+    return 0;
+  return count;
+}
+
 void UnpublishAtQuit(bool) {
   shell::Scheduler().serverListener.process = 0;
   UnpublishServerOnEveryComponent();
@@ -283,12 +295,14 @@ void StartNetworkServices() {
   (void)server::LoadNetComponents(server::TcpComponentEntry);
   server::InstallNetworkHost();
   InstallServerPublishing();
+  PropertiesHooks().localAddresses = LocalMachineAddresses;
   shell::SetQuitStep(shell::QuitStep::kUnloadNetComponents, [](bool) { StopNetworkServices(); });
   // A client process the quit ends by force loses its connection first.
   shell::CurrentApplicationQueries().closeClientConnection = server::CloseConnectionOfProcess;
 }
 
 void StopNetworkServices() {
+  PropertiesHooks().localAddresses = nullptr;
   server::UnloadNetComponents();
   server::RemoveNetworkHost();
 }

@@ -198,6 +198,8 @@ class ServerChild {
   const std::string& output() const { return output_; }
   // The data root this child was given ("" when the test named its own).
   const std::string& dataHome() const { return home_; }
+  // The child's process id (-1 when it could not be started).
+  pid_t pid() const { return pid_; }
 
  private:
   // One read of what the child wrote, waiting up to timeoutMs; false when

@@ -15,6 +15,7 @@
 #include "app/ServerShutdown.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/DatabaseProperties.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/UsersSaving.h"
@@ -321,8 +322,12 @@ void ServerWindowProcess() {
     // the listener open the database.
     EventRecord event;
     const SInt32 wait = pass == 1 ? 0 : kHousekeepingWaitTicks;
-    if (shell::GetNextProcessEvent(everyEvent, &event, wait) == 0x101 &&
-        event.what == shell::kQ7CommandEvent && event.message == 'QUIT') {
+    const bool command = shell::GetNextProcessEvent(everyEvent, &event, wait) == 0x101 &&
+                         event.what == shell::kQ7CommandEvent;
+    // The properties dialog has nobody to edit it here: it tells the
+    // Responder and changes nothing, so its answer needs no reaction.
+    if (command && event.message == 'PREF') (void)ShowDatabasePropertiesDialog(0, false);
+    if (command && event.message == 'QUIT') {
       // The value is the quit mode: minutes of notice before the clients
       // are cut, -1 to wait for them, -2 to ask the operator.
       platform::Logf(platform::LogLevel::kInfo, "quit requested (mode %d)",

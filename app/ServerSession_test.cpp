@@ -235,6 +235,18 @@ TEST_F(ServerSessionTest, ASignalsQuitWaitsForAnExclusiveTransactionToEnd) {
   EXPECT_EQ(log_.find("quit requested (mode 0)"), std::string::npos) << log_;
 }
 
+// The command event of the server window's Preferences item opens the
+// properties dialog, which a server answers at once without changing
+// anything; the window's loop goes on and the quit still comes through.
+TEST_F(ServerSessionTest, ThePreferencesCommandAsksTheResponderAndTheServerGoesOn) {
+  Serve([] {
+    shell::PostCommandEvent(0, 'PREF', 0);
+    WaitTicks(kHousekeepingWaitTicks + 10);
+  });
+  EXPECT_NE(log_.find("Database Properties"), std::string::npos) << log_;
+  EXPECT_EQ(shell::AppGlobals().finalQuit, 1);
+}
+
 TEST_F(ServerSessionTest, ARestartRunsTheSessionAgainWithItsProcessesFreeToRun) {
   static std::vector<UInt8> quittingAtOpen;
   quittingAtOpen.clear();

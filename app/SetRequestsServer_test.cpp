@@ -19,7 +19,10 @@
 #include "client/ClientConnection.h"
 #include "client/ClientSession.h"
 #include "client/DataRequests.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ServerPublication.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -409,9 +412,26 @@ std::vector<SInt32> SetsFetched(SetsMachine& machine, const std::string& name) {
   return set.records;
 }
 
+// The sample admits clients of 127.0.0.1 alone; these tests need a second
+// machine at 127.0.0.2, so they serve a copy of it whose address list
+// admits the loopback network.
 class SetRequestsSampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    folder_ = platform::test::MakeTempFolder("q7setsample.");
+    ASSERT_FALSE(folder_.empty());
+    ASSERT_TRUE(apptest::CopyFolderFiles(apptest::HarnessSampleFolder(), folder_));
+    InitPseudoResources();
+    const SInt16 ref =
+        OpenPseudoResFile(platform::ColonPathFromPosix(folder_ + "/Sample.Q7B"), false);
+    ASSERT_GT(ref, 0);
+    UsePseudoResFile(ref);
+    AddressListRows rows;
+    rows.allow = {true};
+    rows.patterns = {"127.0.0.*"};
+    ASSERT_EQ(SaveAddressListFromDialog(rows, 'ALDN', -1, true), noErr);
+    ClosePseudoResFile(ref, true);
+    harness_.ServeFixtureFolder(folder_);
     ASSERT_TRUE(harness_.Start());
     ASSERT_TRUE(api_.Start(harness_.port(), "127.0.0.1", true, "design"))
         << harness_.server().output();
@@ -425,6 +445,11 @@ class SetRequestsSampleTest : public ::testing::Test {
     }
   }
 
+  void TearDown() override {
+    if (!folder_.empty()) platform::test::RemoveTempFolder(folder_);
+  }
+
+  std::string folder_;
   ServerHarness harness_{"", apptest::HarnessDatabase::kSample};
   SetsMachine api_;    // 127.0.0.1, programming interface
   SetsMachine full_;   // 127.0.0.1, full client

@@ -11,6 +11,7 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/Responder.h"
 
 namespace {
 
@@ -215,4 +216,45 @@ SInt16 ChoiceToUserNumber(SInt32 choice, bool withoutNone) {
   const UserChoiceList list = FillUserChoiceList(0, withoutNone);
   if (choice < 1 || size_t(choice) > list.users.size()) return 0;
   return list.users[size_t(choice) - 1];
+}
+
+DatabasePropertiesHooks& PropertiesHooks() {
+  static DatabasePropertiesHooks hooks;
+  return hooks;
+}
+
+AddressChoiceList FillAddressChoiceList(UInt32 current) {
+  AddressChoiceList list;
+  Str255 any;
+  GetIndStringText(any, kPropertiesTextsList, kAnyAddressItem);
+  list.items.emplace_back(any[0] != 0 ? std::string(reinterpret_cast<const char*>(any + 1), any[0])
+                                      : std::string("Any address"));
+  list.addresses.push_back(0);
+  SInt32 found[kMaxLocalAddresses];
+  const SInt32 count = PropertiesHooks().localAddresses
+                           ? PropertiesHooks().localAddresses(found, kMaxLocalAddresses)
+                           : 0;
+  for (SInt32 i = 0; i < std::clamp<SInt32>(count, 0, kMaxLocalAddresses); ++i) {
+    const UInt32 address = UInt32(found[i]);
+    list.items.push_back(
+        std::to_string(address >> 24) + "." + std::to_string(address >> 16 & 0xFF) + "." +
+        std::to_string(address >> 8 & 0xFF) + "." + std::to_string(address & 0xFF));
+    list.addresses.push_back(address);
+    if (address == current && list.selected == 1) list.selected = SInt32(list.items.size());
+  }
+  return list;
+}
+
+bool ShowDatabasePropertiesDialog(SInt32 page, bool fullMode) {
+  platform::Question question;
+  question.kind = platform::QuestionKind::kModalDialog;
+  question.source = "Database Properties";
+  question.texts = {"the Database Properties dialog, page " + std::to_string(page) +
+                    (fullMode ? ", full mode" : "")};
+  // Its form cannot be shown: closing it cancelled is the only answer that
+  // keeps what is stored, whatever the Responder chooses.
+  question.defaultItem = 2;
+  question.cancelItem = 2;
+  (void)platform::Ask(question);
+  return false;
 }

@@ -1,7 +1,8 @@
 // What the Database Properties dialog computes without a window: the
 // time-out slider's scale, the page list built from 'STR#' 412, the
-// structure's text styles ('STQ7' 0) and the user choice lists. The dialog
-// itself (a form of the forms subsystem) fills its variables from these.
+// structure's text styles ('STQ7' 0), the user and address choice lists,
+// and the dialog's answer on a server without a screen. The dialog itself
+// (a form of the forms subsystem) fills its variables from these.
 #pragma once
 
 #include <string>
@@ -71,3 +72,31 @@ UserChoiceList FillUserChoiceList(SInt16 user, bool withoutNone);
 // The user number of item `choice` (from 1) of the list as FillUserChoiceList
 // builds it now: 0 for the "none" item or a position beyond the list.
 SInt16 ChoiceToUserNumber(SInt32 choice, bool withoutNone);
+
+// The network layer, which app/ connects: the machine's IPv4 addresses
+// (host order, loopback left out), at most capacity; the number written.
+// Empty: the machine has none to offer.
+struct DatabasePropertiesHooks {
+  SInt32 (*localAddresses)(SInt32* addresses, SInt32 capacity) = nullptr;
+};
+DatabasePropertiesHooks& PropertiesHooks();
+
+// The web server's address popup ("ipaddrlist"): 'STR#' 401 item 29 (any
+// address, address 0), then the machine's addresses as dotted text. The
+// item of `current` is selected, else the first.
+inline constexpr SInt16 kPropertiesTextsList = 401;
+inline constexpr SInt16 kAnyAddressItem = 29;
+inline constexpr SInt32 kMaxLocalAddresses = 64;
+struct AddressChoiceList {
+  std::vector<std::string> items;
+  std::vector<UInt32> addresses;  // per item, host order
+  SInt32 selected = 1;
+};
+AddressChoiceList FillAddressChoiceList(UInt32 current);
+
+// Runs the Database Properties dialog opened at page (0: the last page
+// shown); true when the person accepted. A server has nobody to edit the
+// form: the Responder is told of the dialog, and it answers false without
+// taking the editing lock of 'PRQ7' 0, so no other process finds the
+// preferences in use and nothing changes.
+bool ShowDatabasePropertiesDialog(SInt32 page, bool fullMode);

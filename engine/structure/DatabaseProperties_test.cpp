@@ -1,15 +1,18 @@
 // The properties dialog's computations: the time-out scale in both
-// directions, the page list and the text styles resource.
+// directions, the page list, the text styles resource, the choice lists and
+// the dialog's answer on a server.
 #include "engine/structure/DatabaseProperties.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/StringLists.h"
 #include "platform/Resources.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 
 using namespace pseudorestest;
@@ -144,6 +147,40 @@ class StylesTest : public PseudoResTest {
   }
   SInt16 ref_ = 0;
 };
+
+// Nobody can edit the form on a server: whatever the Responder answers, the
+// dialog is not accepted and 'PRQ7' 0 is left unlocked, so another process
+// can still take it for editing.
+TEST_F(StylesTest, ThePropertiesDialogIsNeverAcceptedAndLocksNothing) {
+  AddPseudoResource(NewHandleClear(78), 'PRQ7', 0);
+  for (const platform::Answer& answer : {platform::ItemAnswer(1), platform::CancelAnswer()}) {
+    platform::test::ScriptedResponder responder;
+    responder.Expect(platform::QuestionKind::kModalDialog, "Database Properties", answer);
+    EXPECT_FALSE(ShowDatabasePropertiesDialog(12, true));
+    EXPECT_EQ(FindPseudoResFile(ref_)->GetEditLockOwner('PRQ7', 0), 0);
+  }
+}
+
+// The address popup: "any address" first, then the network layer's
+// addresses; the current one is selected, an address the machine does not
+// have selects "any address".
+TEST(AddressChoiceTest, TheMachinesAddressesFollowAnyAddress) {
+  PropertiesHooks().localAddresses = [](SInt32* addresses, SInt32 capacity) {
+    const SInt32 mine[] = {SInt32(0xC0A80105), SInt32(0x0A000001)};
+    const SInt32 n = std::min<SInt32>(capacity, 2);
+    std::copy(mine, mine + n, addresses);
+    return n;
+  };
+  const AddressChoiceList list = FillAddressChoiceList(0x0A000001);
+  EXPECT_EQ(list.items.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(list.items.begin() + 1, list.items.end()),
+            (std::vector<std::string>{"192.168.1.5", "10.0.0.1"}));
+  EXPECT_EQ(list.addresses, (std::vector<UInt32>{0, 0xC0A80105, 0x0A000001}));
+  EXPECT_EQ(list.selected, 3);
+  EXPECT_EQ(FillAddressChoiceList(0x0A000002).selected, 1);
+  PropertiesHooks() = DatabasePropertiesHooks{};
+  EXPECT_EQ(FillAddressChoiceList(0).items.size(), 1u) << "without the network layer";
+}
 
 TEST_F(StylesTest, AMissingResourceIsCreatedEmptyOnDisk) {
   std::vector<TextStyle> styles{{"stale", "", 0}};

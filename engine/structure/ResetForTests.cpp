@@ -4,6 +4,7 @@
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/DatabaseParameters.h"
+#include "engine/structure/DatabaseProperties.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/SecurityManager.h"
@@ -35,6 +36,7 @@ void ResetForTests() {
   EnginedServerPrefs() = EnginedServerPrefsState{};
   ConnectionDialogHooks() = ServerConnectionHooks{};
   // The settings of the Database Properties dialog.
+  PropertiesHooks() = DatabasePropertiesHooks{};
   SortOrderSettings() = SortOrderSettingsState{};
   SortOrderSettingsHooks() = SortOrderHooks{};
   FontSettings() = FontSettingsState{};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
@@ -61,11 +62,15 @@ bool IsDiscoveryQuery(const UInt8* packet) {
 UInt32 DiscoveryDestination() { return TcpSettings().broadcastAddress; }
 
 // One datagram into packet (kDiscoveryPacketSize + 1 bytes): its size, or -1
-// when nothing more is waiting or the receive failed.
+// when nothing more is waiting or the receive failed. With toAddress, the
+// address it was sent to as well (a socket tied to a device only).
 SInt32 ReceiveDiscoveryDatagram(TcpEndpoint* endpoint, UInt8* packet, UInt32* fromAddress,
-                                UInt16* fromPort) {
-  const int received =
-      EndpointReceiveDatagram(endpoint, packet, kDiscoveryPacketSize + 1, fromAddress, fromPort);
+                                UInt16* fromPort, UInt32* toAddress = nullptr) {
+  const int received = toAddress != nullptr
+                           ? EndpointReceiveDatagramTo(endpoint, packet, kDiscoveryPacketSize + 1,
+                                                       fromAddress, fromPort, toAddress)
+                           : EndpointReceiveDatagram(endpoint, packet, kDiscoveryPacketSize + 1,
+                                                     fromAddress, fromPort);
   if (received < 0) return -1;
   if (received == kSocketPending) {
     // 1 is also the size of a one-byte datagram: the socket's error tells.
@@ -75,8 +80,10 @@ SInt32 ReceiveDiscoveryDatagram(TcpEndpoint* endpoint, UInt8* packet, UInt32* fr
   return received;
 }
 
-// A UDP endpoint with broadcast on, bound to port on any address.
-TcpEndpoint* NewDiscoveryEndpoint(UInt16 port, SInt32* error) {
+// A UDP endpoint with broadcast on, bound to port on bindAddress (0: any),
+// tied to the interface `device` when one is named.
+TcpEndpoint* NewDiscoveryEndpoint(UInt16 port, SInt32* error, UInt32 bindAddress = 0,
+                                  const char* device = nullptr) {
   TcpEndpoint* endpoint = NewTcpEndpoint(kTcpFamilyInet);
   if (!endpoint) {
     *error = kNetErrChannelClosed;
@@ -85,7 +92,10 @@ TcpEndpoint* NewDiscoveryEndpoint(UInt16 port, SInt32* error) {
   *error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketDatagram, kTcpProtocolDatagram);
   if (*error == 0) {
     endpoint->ops->setOption(endpoint, kEndpointOptionBroadcast, 1);
-    if (EndpointBindDatagram(endpoint, port) != 0) *error = kNetErrConnectionFailed;
+    const int bound = bindAddress == 0 && device == nullptr
+                          ? EndpointBindDatagram(endpoint, port)
+                          : EndpointBindDatagramTo(endpoint, port, bindAddress, device);
+    if (bound != 0) *error = kNetErrConnectionFailed;
   }
   if (*error != 0) {
     DisposeTcpEndpoint(endpoint);
@@ -179,10 +189,45 @@ void BuildTcpDiscoveryAnswer(TcpComponentContext* context) {
   }
 }
 
+// The responder of a listener on one address. A socket bound to a unicast
+// address hears no broadcast, so where that address's interface has a
+// broadcast address the socket takes every address of that interface alone
+// and the poll keeps the queries sent to the listener's address or to a
+// broadcast; an interface without broadcast (the loopback) is served by a
+// socket bound to the address itself.
+TcpEndpoint* NewListenerDiscoveryEndpoint(TcpComponentContext* context, SInt32* error) {
+  const UInt32 address = context->bindAddress;
+  char addressText[16];
+  FormatAddressText(address, addressText);
+  std::string device;
+  UInt32 broadcast = 0;
+  if (FindInterfaceOfAddress(address, &device, &broadcast) && broadcast != 0) {
+    if (TcpEndpoint* endpoint = NewDiscoveryEndpoint(context->port, error, 0, device.c_str())) {
+      context->discoveryDevice = true;
+      context->discoveryBroadcast = broadcast;
+      platform::Logf(platform::LogLevel::kInfo, "discovery answers on %s (interface %s) only",
+                     addressText, device.c_str());
+      return endpoint;
+    }
+    platform::Logf(platform::LogLevel::kWarning,
+                   "discovery cannot take the broadcasts of interface %s; it answers only "
+                   "queries sent to %s",
+                   device.c_str(), addressText);
+  }
+  TcpEndpoint* endpoint = NewDiscoveryEndpoint(context->port, error, address);
+  if (endpoint != nullptr)
+    platform::Logf(platform::LogLevel::kInfo, "discovery answers on %s only", addressText);
+  return endpoint;
+}
+
 SInt32 OpenTcpDiscoveryEndpoint(TcpComponentContext* context) {
   if (context->discovery) return 0;
   SInt32 error = 0;
-  TcpEndpoint* endpoint = NewDiscoveryEndpoint(context->port, &error);
+  context->discoveryAddress = context->bindAddress;
+  context->discoveryBroadcast = 0;
+  context->discoveryDevice = false;
+  TcpEndpoint* endpoint = context->bindAddress == 0 ? NewDiscoveryEndpoint(context->port, &error)
+                                                    : NewListenerDiscoveryEndpoint(context, &error);
   if (!endpoint) return error;
   WatchEndpoint(endpoint, false);
   context->discovery = endpoint;
@@ -192,7 +237,19 @@ SInt32 OpenTcpDiscoveryEndpoint(TcpComponentContext* context) {
 void CloseTcpDiscoveryEndpoint(TcpComponentContext* context) {
   if (context->discovery) DisposeTcpEndpoint(context->discovery);
   context->discovery = nullptr;
+  context->discoveryDevice = false;
 }
+
+namespace {
+
+// Whether a query that came to the responder's interface was sent to the
+// listener's address or to a broadcast.
+bool DiscoveryQueryReachesListener(const TcpComponentContext* context, UInt32 toAddress) {
+  return toAddress == context->discoveryAddress ||
+         (toAddress != 0 && toAddress == context->discoveryBroadcast) || toAddress == kNoAddress;
+}
+
+}  // namespace
 
 void AnswerTcpDiscoveryQueries(TcpComponentContext* context) {
   TcpEndpoint* endpoint = context->discovery;
@@ -204,21 +261,27 @@ void AnswerTcpDiscoveryQueries(TcpComponentContext* context) {
   for (;;) {
     UInt32 fromAddress = 0;
     UInt16 fromPort = 0;
-    const SInt32 received = ReceiveDiscoveryDatagram(endpoint, packet, &fromAddress, &fromPort);
+    UInt32 toAddress = 0;
+    const SInt32 received = ReceiveDiscoveryDatagram(
+        endpoint, packet, &fromAddress, &fromPort, context->discoveryDevice ? &toAddress : nullptr);
     context->discoveryPacketLength = received;
     if (received != kDiscoveryPacketSize) return;
     std::memcpy(context->discoveryPacket, packet, kDiscoveryPacketSize);
     context->discoverySourceAddress = fromAddress;
     context->discoverySourcePort = fromPort;
     const std::string_view wanted = DiscoveryPacketField(packet, kDiscoveryServerField);
-    if (!IsDiscoveryQuery(packet) ||
+    if ((context->discoveryDevice && !DiscoveryQueryReachesListener(context, toAddress)) ||
+        !IsDiscoveryQuery(packet) ||
         DiscoveryPacketField(packet, kDiscoveryServiceField) != service ||
         (!wanted.empty() && wanted != serverName)) {
       continue;
     }
     // The socket layer sends nothing while the refuse mark is set.
-    const int sent = EndpointSendDatagram(endpoint, context->discoveryAnswer, kDiscoveryPacketSize,
-                                          fromAddress, fromPort);
+    // The answer's source is the address the asker connects to: the
+    // listener's own.
+    const int sent =
+        EndpointSendDatagramFrom(endpoint, context->discoveryAnswer, kDiscoveryPacketSize,
+                                 fromAddress, fromPort, context->discoveryAddress);
     (void)sent;  // an answer that does not go out is not retried: the asker asks again
   }
 }

@@ -11,7 +11,8 @@
 // - the responder of a published server (discovery on, 'brst'): a UDP
 //   endpoint on the client/server port number that each poll (call type 5)
 //   drains, answering every query for its published service name that names
-//   no server or this one. Its answer is built at publish, so a name change
+//   no server or this one, on the addresses the client/server listener
+//   takes and from the listener's address. Its answer is built at publish, so a name change
 //   shows at the next publish. The refuse mark (call type 32) silences it.
 // - the probe of the host's server search (call types 27 to 30): sends one
 //   query for the selected service name ('tsel') and collects the answers
@@ -80,9 +81,12 @@ DiscoveryHooks& DiscoveryTestHooks();
 // Publish, discovery on: the context's answer from the machine name, the
 // published service name and the server name, every tab made "_".
 void BuildTcpDiscoveryAnswer(TcpComponentContext* context);
-// Publish, discovery on: a UDP endpoint bound to the context's port on any
-// address, watched in the event wait, when none exists. 0; -10001 no socket;
-// -10002 bind failed (nothing is kept then).
+// Publish, discovery on: a UDP endpoint on the context's port, watched in
+// the event wait, when none exists. It follows the listener's address
+// (bindAddress): every address when the listener takes every address, else
+// that address alone (with its interface's broadcasts, when it has any), so
+// that no answer names an address where no listener waits. 0; -10001 no
+// socket; -10002 bind failed (nothing is kept then).
 SInt32 OpenTcpDiscoveryEndpoint(TcpComponentContext* context);
 // Unpublish: releases the responder's endpoint.
 void CloseTcpDiscoveryEndpoint(TcpComponentContext* context);

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -162,6 +164,99 @@ TEST_F(DiscoveryTest, TheAnswerCutsNamesToTheirFieldAndReplacesTabs) {
   SendDatagramTo(asker_, DiscoveryBytes("", "Q7\tServer", "A server name of exactly forty "), port);
   AnswerTcpDiscoveryQueries(&context_);
   EXPECT_EQ(TakeDiscoveryDatagram(asker_), expected);
+}
+
+// The machine's interfaces as a test has them: the loopback holding
+// 127.0.0.1, given a broadcast address as an Ethernet interface has one.
+int LoopbackWithBroadcast(ifaddrs** list) {
+  static sockaddr_in address = {AF_INET, 0, {htonl(kDiscoveryLoopback)}, {}};
+  static sockaddr_in broadcast = {AF_INET, 0, {htonl(0x7FFFFFFF)}, {}};
+  static char name[] = "lo";
+  static ifaddrs item = {};
+  item.ifa_name = name;
+  item.ifa_flags = IFF_UP | IFF_BROADCAST;
+  item.ifa_addr = reinterpret_cast<sockaddr*>(&address);
+  item.ifa_broadaddr = reinterpret_cast<sockaddr*>(&broadcast);
+  *list = &item;
+  return 0;
+}
+
+// The responder follows the listener's address: every address for a
+// listener on every address; the address alone on an interface without
+// broadcast (the loopback); on one with broadcast, a socket tied to the
+// interface that keeps the queries sent to the address or a broadcast. An
+// answer always leaves from the listener's address, which the asker takes
+// for the server's.
+TEST_F(DiscoveryTest, TheResponderAnswersOnlyOnTheListenersAddress) {
+  struct Case {
+    const char* name;
+    UInt32 listener;
+    bool interfaceHasBroadcast;
+    const char* boundTo;  // the responder socket's address, and its device
+    const char* device;
+    std::vector<std::pair<const char*, bool>> queries;  // destination, answered
+  };
+  const Case cases[] = {
+      {"every address", 0, false, "0.0.0.0", "", {{"127.0.0.1", true}, {"127.0.0.2", true}}},
+      {"the loopback address",
+       kDiscoveryLoopback,
+       false,
+       "127.0.0.1",
+       "",
+       {{"127.0.0.1", true}, {"127.0.0.2", false}}},
+      {"an address of an interface with broadcast",
+       kDiscoveryLoopback,
+       true,
+       "0.0.0.0",
+       "lo",
+       {{"127.0.0.2", false}, {"127.0.0.1", true}, {"127.255.255.255", true}}},
+  };
+  const int one = 1;
+  ASSERT_EQ(setsockopt(asker_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSocketLayerForTests();
+    if (c.interfaceHasBroadcast) {
+      SocketCalls().getifaddrs = LoopbackWithBroadcast;
+      SocketCalls().freeifaddrs = [](ifaddrs*) {};
+    }
+    context_.bindAddress = c.listener;
+    const UInt16 port = OpenResponder();
+    const int fd = EndpointDescriptor(context_.discovery);
+    sockaddr_in bound = {};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    char text[16];
+    EXPECT_STREQ(inet_ntop(AF_INET, &bound.sin_addr, text, sizeof text), c.boundTo);
+    char device[32] = {};
+    socklen_t deviceLength = sizeof device;
+    ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device, &deviceLength), 0);
+    EXPECT_STREQ(device, c.device);
+
+    for (const auto& [destination, answered] : c.queries) {
+      SCOPED_TRACE(destination);
+      sockaddr_in to = {};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(port);
+      inet_pton(AF_INET, destination, &to.sin_addr);
+      const std::string query = DiscoveryBytes("", "Q7 Server", "");
+      ASSERT_EQ(sendto(asker_, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                       sizeof to),
+                96);
+      AnswerTcpDiscoveryQueries(&context_);
+      pollfd ready = {asker_, POLLIN, 0};
+      ASSERT_EQ(poll(&ready, 1, 0), answered ? 1 : 0);
+      if (!answered) continue;
+      char answer[128];
+      sockaddr_in from = {};
+      socklen_t fromLength = sizeof from;
+      EXPECT_EQ(recvfrom(asker_, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from),
+                         &fromLength),
+                96);
+      EXPECT_STREQ(inet_ntop(AF_INET, &from.sin_addr, text, sizeof text), "127.0.0.1");
+    }
+    CloseTcpDiscoveryEndpoint(&context_);
+  }
 }
 
 TEST_F(DiscoveryTest, TheRefuseMarkSilencesTheResponder) {

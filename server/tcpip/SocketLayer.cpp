@@ -60,6 +60,8 @@ SocketSystemCalls SocketRealCalls() {
   calls.recv = ::recv;
   calls.sendto = ::sendto;
   calls.recvfrom = ::recvfrom;
+  calls.sendmsg = ::sendmsg;
+  calls.recvmsg = ::recvmsg;
   calls.shutdown = ::shutdown;
   calls.close = ::close;
   calls.setsockopt = ::setsockopt;
@@ -366,7 +368,10 @@ int SecureBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress) 
 
 int PlainNothing(TcpEndpoint*) { return 0; }
 
-int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
+// SO_REUSEADDR and bind to address:port; with a device, the socket hears
+// only that interface (SO_BINDTODEVICE) and its receives carry the
+// destination address (IP_PKTINFO).
+int BindDatagramSocket(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress, const char* device) {
   if (SecureSocketOf(endpoint) != nullptr) return kSocketFailed;
   const int fd = SocketDescriptorOf(endpoint);
   if (fd < 0) return kSocketFailed;
@@ -374,7 +379,13 @@ int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
   const int on = 1;
   IgnoreStatus(calls.setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on),
                "bind reports a port that stays taken");
-  const sockaddr_in address = SocketAddressOf(INADDR_ANY, port);
+  if (device != nullptr && (calls.setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device,
+                                             socklen_t(std::strlen(device) + 1)) != 0 ||
+                            calls.setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0)) {
+    NoteSocketError(endpoint);
+    return kSocketFailed;
+  }
+  const sockaddr_in address = SocketAddressOf(bindAddress, port);
   if (calls.bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     NoteSocketError(endpoint);
     return kSocketFailed;
@@ -382,6 +393,10 @@ int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
   endpoint->port = port;
   StartEndpointWatch(endpoint);
   return kSocketDone;
+}
+
+int PlainBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
+  return BindDatagramSocket(endpoint, port, INADDR_ANY, nullptr);
 }
 
 // The local end of an endpoint's socket; false when it has none.
@@ -512,6 +527,11 @@ UInt16 EndpointLocalPort(TcpEndpoint* endpoint) {
 
 int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port) {
   return endpoint->ops->bindDatagram(endpoint, port);
+}
+
+int EndpointBindDatagramTo(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress,
+                           const char* device) {
+  return BindDatagramSocket(endpoint, port, bindAddress, device);
 }
 
 namespace {
@@ -751,6 +771,76 @@ int EndpointSendDatagram(TcpEndpoint* endpoint, const void* data, SInt32 count, 
   return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
 }
 
+namespace {
+
+// One datagram's message with room for one IP_PKTINFO control block: the
+// source it leaves from, or the destination it came to. Not copied: the
+// header points into the object.
+struct PacketInfoMessage {
+  PacketInfoMessage(const sockaddr_in& peer, void* bytes, SInt32 count)
+      : address(peer), part{bytes, size_t(count)} {
+    header.msg_name = &address;
+    header.msg_namelen = sizeof address;
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+  }
+  PacketInfoMessage(const PacketInfoMessage&) = delete;
+  PacketInfoMessage& operator=(const PacketInfoMessage&) = delete;
+
+  sockaddr_in address;
+  iovec part;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  msghdr header{};
+};
+
+}  // namespace
+
+int EndpointSendDatagramFrom(TcpEndpoint* endpoint, const void* data, SInt32 count, UInt32 address,
+                             UInt16 port, UInt32 source) {
+  if (source == 0) return EndpointSendDatagram(endpoint, data, count, address, port);
+  if (endpoint->refuse || SecureSocketOf(endpoint) != nullptr) return 0;
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  PacketInfoMessage message(SocketAddressOf(address, port), const_cast<void*>(data), count);
+  cmsghdr* header = CMSG_FIRSTHDR(&message.header);
+  header->cmsg_level = IPPROTO_IP;
+  header->cmsg_type = IP_PKTINFO;
+  header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+  in_pktinfo info{};
+  info.ipi_spec_dst.s_addr = htonl(source);
+  std::memcpy(CMSG_DATA(header), &info, sizeof info);
+  const ssize_t sent = SocketState().calls.sendmsg(fd, &message.header, MSG_NOSIGNAL);
+  if (sent >= 0) return int(sent);
+  NoteSocketError(endpoint);
+  return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
+}
+
+int EndpointReceiveDatagramTo(TcpEndpoint* endpoint, void* buffer, SInt32 size, UInt32* fromAddress,
+                              UInt16* fromPort, UInt32* toAddress) {
+  *toAddress = 0;
+  if (SecureSocketOf(endpoint) != nullptr) return 0;
+  const int fd = SocketDescriptorOf(endpoint);
+  if (fd < 0) return kSocketFailed;
+  PacketInfoMessage message(sockaddr_in{}, buffer, size);
+  const ssize_t got = SocketState().calls.recvmsg(fd, &message.header, 0);
+  if (got < 0) {
+    NoteSocketError(endpoint);
+    return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
+  }
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message.header); header != nullptr;
+       header = CMSG_NXTHDR(&message.header, header)) {
+    if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info;
+    std::memcpy(&info, CMSG_DATA(header), sizeof info);
+    *toAddress = ntohl(info.ipi_addr.s_addr);
+  }
+  if (fromAddress != nullptr) *fromAddress = ntohl(message.address.sin_addr.s_addr);
+  if (fromPort != nullptr) *fromPort = ntohs(message.address.sin_port);
+  return int(got);
+}
+
 int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UInt32* fromAddress,
                             UInt16* fromPort) {
   if (SecureSocketOf(endpoint) != nullptr) return 0;
@@ -913,6 +1003,26 @@ SInt32 ListInterfaceAddresses(SInt32* addresses, SInt32 capacity) {
   }
   calls.freeifaddrs(list);
   return written;
+}
+
+bool FindInterfaceOfAddress(UInt32 address, std::string* name, UInt32* broadcast) {
+  SocketSystemCalls& calls = SocketState().calls;
+  ifaddrs* list = nullptr;
+  if (calls.getifaddrs(&list) != 0) return false;
+  bool found = false;
+  for (ifaddrs* item = list; item != nullptr && !found; item = item->ifa_next) {
+    if (item->ifa_addr == nullptr || item->ifa_addr->sa_family != AF_INET) continue;
+    if (ntohl(reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr) != address)
+      continue;
+    found = true;
+    *name = item->ifa_name != nullptr ? item->ifa_name : "";
+    *broadcast = 0;
+    const sockaddr* other = item->ifa_broadaddr;
+    if ((item->ifa_flags & IFF_BROADCAST) != 0 && other != nullptr && other->sa_family == AF_INET)
+      *broadcast = ntohl(reinterpret_cast<const sockaddr_in*>(other)->sin_addr.s_addr);
+  }
+  calls.freeifaddrs(list);
+  return found;
 }
 
 UInt32 DottedAddress(const char* name) {

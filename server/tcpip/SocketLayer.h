@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 
 #include <cstddef>
+#include <string>
 
 #include "platform/MacTypes.h"
 
@@ -155,6 +156,12 @@ int EndpointBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress
 UInt16 EndpointLocalPort(TcpEndpoint* endpoint);
 // SO_REUSEADDR and bind on any address.
 int EndpointBindDatagram(TcpEndpoint* endpoint, UInt16 port);
+// SO_REUSEADDR and bind to bindAddress (0: any). With a device (an
+// interface name) the socket hears that interface alone, broadcasts
+// included, and EndpointReceiveDatagramTo tells where each datagram was
+// sent. 0, or -1 (the socket's error says why).
+int EndpointBindDatagramTo(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress,
+                           const char* device);
 // Takes one waiting connection into *accepted (a new endpoint around it).
 // Nothing waiting or no buffers: 0 with *accepted null; another error
 // -10001. With the refuse mark the new socket is closed at once and *accepted
@@ -183,6 +190,14 @@ int EndpointSendDatagram(TcpEndpoint* endpoint, const void* data, SInt32 count, 
 // recvfrom: the count received, 1 would block, -1 failed.
 int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UInt32* fromAddress,
                             UInt16* fromPort);
+// As EndpointSendDatagram, leaving from the address `source` of this
+// machine (0: the one the route chooses).
+int EndpointSendDatagramFrom(TcpEndpoint* endpoint, const void* data, SInt32 count, UInt32 address,
+                             UInt16 port, UInt32 source);
+// As EndpointReceiveDatagram, with the datagram's destination address in
+// *toAddress (0, unknown, unless the socket was bound to a device).
+int EndpointReceiveDatagramTo(TcpEndpoint* endpoint, void* buffer, SInt32 size, UInt32* fromAddress,
+                              UInt16* fromPort, UInt32* toAddress);
 // Releases the endpoint's socket (shut down sending, drain, close once) and
 // its watch; the endpoint stays, without a socket.
 void ReleaseEndpointSocket(TcpEndpoint* endpoint);
@@ -240,6 +255,10 @@ bool EndpointWatchFired(const TcpEndpoint* endpoint);
 // IPv4 addresses of the interfaces that support multicast, loopback left out,
 // at most capacity; answers the number written (0 when getifaddrs fails).
 SInt32 ListInterfaceAddresses(SInt32* addresses, SInt32 capacity);
+// The interface that holds the IPv4 address: its name and its broadcast
+// address (0 when it has none, as the loopback). False when no interface
+// holds it or getifaddrs fails.
+bool FindInterfaceOfAddress(UInt32 address, std::string* name, UInt32* broadcast);
 // Looks a host name up (through SocketCalls().lookupHost): the first IPv4
 // address, or 0xFFFFFFFF for none and for names holding a tab. The system's
 // lookup blocks the whole cooperative server: numeric addresses never reach
@@ -266,6 +285,8 @@ struct SocketSystemCalls {
                     socklen_t length) = nullptr;
   ssize_t (*recvfrom)(int fd, void* buffer, size_t count, int flags, sockaddr* from,
                       socklen_t* length) = nullptr;
+  ssize_t (*sendmsg)(int fd, const msghdr* message, int flags) = nullptr;
+  ssize_t (*recvmsg)(int fd, msghdr* message, int flags) = nullptr;
   int (*shutdown)(int fd, int how) = nullptr;
   int (*close)(int fd) = nullptr;
   int (*setsockopt)(int fd, int level, int name, const void* value, socklen_t length) = nullptr;

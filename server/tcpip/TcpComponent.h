@@ -63,6 +63,14 @@ struct TcpComponentContext {
   // port of the secure-client-server-port setting (null while not open).
   TcpEndpoint* secureListener = nullptr;
   TcpEndpoint* discovery = nullptr;  // UDP responder; null while not published or off
+  // The responder follows the listener's address (bindAddress): 0 every
+  // address; else it answers from that address only the queries sent to it
+  // or, when discoveryDevice is set (a socket tied to that address's
+  // interface), to the interface's broadcast address discoveryBroadcast or
+  // to 255.255.255.255.
+  UInt32 discoveryAddress = 0;
+  UInt32 discoveryBroadcast = 0;
+  bool discoveryDevice = false;
   TcpEndpoint* webListener = nullptr;
   TcpEndpoint* secureWebListener = nullptr;
   UInt8 discoveryPacket[kDiscoveryPacketSize] = {};  // the last datagram read
