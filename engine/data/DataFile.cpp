@@ -640,7 +640,8 @@ OSErr CloseDataSegments() {
   return Fail(err);
 }
 
-OSErr ProbeDataFile(const FSRef& file) {
+OSErr ProbeDataFile(const FSRef& file, SInt16* version) {
+  if (version) *version = -1;
   SInt16 ref = 0;
   if (OSErr err = FSOpenFork(file, fsRdPerm, &ref)) return Fail(err);
   UInt8 h[kDataFileHeaderSize];
@@ -652,6 +653,7 @@ OSErr ProbeDataFile(const FSRef& file) {
   if (SInt32(ReadBE32(h)) != -1)
     IgnoreError(SwapByTemplate(kHeaderTemplate, h, 1, nullptr, 64),
                 "an unreadable header fails the version check below");
+  if (version) *version = SInt16(ReadBE16(h + kHdrVersion));
   return Fail(ReadBE16(h + kHdrVersion) == kDataFileVersion ? OSErr(noErr)
                                                             : OSErr(kErrRefusedDataFile));
 }

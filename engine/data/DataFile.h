@@ -213,8 +213,9 @@ using SegmentLocator = bool (*)(SInt32 segment, FSRef* file);
 [[nodiscard]] OSErr CloseDataSegments();
 
 // Reads the 64-byte header of a file and checks it is one of ours in a
-// version we can open (kErrRefusedDataFile otherwise).
-[[nodiscard]] OSErr ProbeDataFile(const FSRef& file);
+// version we can open (kErrRefusedDataFile otherwise). *version, when
+// given, gets the header's format version (-1 when it has none of ours).
+[[nodiscard]] OSErr ProbeDataFile(const FSRef& file, SInt16* version = nullptr);
 
 // Makes segment (value & 63) + 1 current for reads and writes; eofErr when
 // the data file has fewer segments.

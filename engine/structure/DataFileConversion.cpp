@@ -132,8 +132,8 @@ OSErr Damaged(const std::string& what) {
 }
 
 [[nodiscard]] OSErr ConvertTable(SInt16 table, Version0Conversion* done) {
-  const UInt8* entry = DataFile().tableHeaders.data() + kTableHeaderHeadSize +
-                       (table - 1) * kTableHeaderEntrySize;
+  const UInt8* entry =
+      DataFile().tableHeaders.data() + kTableHeaderHeadSize + (table - 1) * kTableHeaderEntrySize;
   const SInt32 indexBlock = SInt32(platform::ReadBE32(entry + kTblAddressIndexBlock));
   if (indexBlock == 0 || indexBlock == kNoDataAddress) return noErr;  // no record yet
   const SInt32 oldHead = SInt32(platform::ReadBE32(entry + kTblDeletedChainHead));
@@ -219,7 +219,8 @@ OSErr Damaged(const std::string& what) {
     const SInt32 at = SInt32(Word(list.data() + 4 * i));
     if (at == 0) continue;
     if (!HoldsBlock(at, each))
-      return Damaged("entry " + std::to_string(i) + " of " + what + " names space outside the file");
+      return Damaged("entry " + std::to_string(i) + " of " + what +
+                     " names space outside the file");
     ++*count;
   }
   return noErr;

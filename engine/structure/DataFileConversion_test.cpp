@@ -127,7 +127,8 @@ class DataFileConversionTest : public RecordStoreTest {
     OldLayout layout;
     EXPECT_EQ(AttachVersion0DataFile(Ref("Base.Q7D"), true), noErr);
     std::vector<UInt8> list(16384);
-    const SInt32 block = SInt32(platform::ReadBE32(DataTableEntry(people_) + kTblAddressIndexBlock));
+    const SInt32 block =
+        SInt32(platform::ReadBE32(DataTableEntry(people_) + kTblAddressIndexBlock));
     EXPECT_EQ(ReadDataAt(block, list.data(), 16384), noErr);
     for (SInt32 p = 0; p < 4096; ++p)
       if (SInt32 at = SInt32(platform::ReadBE32(list.data() + 4 * p)); at != 0)
@@ -162,7 +163,8 @@ class DataFileConversionTest : public RecordStoreTest {
     ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
     std::vector<std::pair<SInt32, SInt32>> named;
     std::vector<UInt8> list(16384), pairs(32768);
-    const SInt32 block = SInt32(platform::ReadBE32(DataTableEntry(people_) + kTblAddressIndexBlock));
+    const SInt32 block =
+        SInt32(platform::ReadBE32(DataTableEntry(people_) + kTblAddressIndexBlock));
     ASSERT_EQ(ReadDataAt(block, list.data(), 16384), noErr);
     for (SInt32 p = 0; p < 4096; ++p) {
       const SInt32 page = SInt32(platform::ReadBE32(list.data() + 4 * p));
@@ -246,6 +248,16 @@ class DataFileConversionTest : public RecordStoreTest {
     EXPECT_EQ(CloseDataSegments(), noErr);
   }
 
+  // The file is the format-0 file as it was; the identity its journal gave
+  // it is the only change (the file may have grown past its end).
+  void ExpectStillVersion0() {
+    std::vector<UInt8> now = FileBytes("Base.Q7D");
+    ASSERT_GE(now.size(), version0_.size());
+    now.resize(version0_.size());
+    std::memcpy(now.data() + kHdrIdentity, version0_.data() + kHdrIdentity, kDataFileIdentitySize);
+    EXPECT_TRUE(now == version0_) << "the format-0 file changed";
+  }
+
   SInt16 HeaderVersion() {
     return SInt16(platform::ReadBE16(FileBytes("Base.Q7D").data() + kHdrVersion));
   }
@@ -296,6 +308,21 @@ TEST_F(DataFileConversionTest, SlotsThatLeadNowhereBecomeDeletedAndForeignTagsDa
   Save(5, -1);  // the slot made deleted heads the chain
   CloseTables();
   EXPECT_EQ(CloseDataSegments(), noErr);
+}
+
+// A conversion that cannot complete (no room for its commit) leaves the
+// format-0 file as it was and closed; it converts once there is room.
+TEST_F(DataFileConversionTest, AConversionThatCannotCompleteLeavesTheFormat0File) {
+  ASSERT_EQ(AttachVersion0DataFile(Ref("Base.Q7D"), false), noErr);
+  ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
+  platform::sim::DiskFullAfterBytes(4096);
+  EXPECT_EQ(ConvertVersion0DataFile(), dskFulErr);
+  platform::sim::DiskFullAfterBytes(-1);
+  EXPECT_FALSE(DataFile().open);
+  EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
+  ExpectStillVersion0();
+  Convert();
+  ExpectConverted();
 }
 
 // The opening asks before it writes anything: declined, the file stays
@@ -397,13 +424,7 @@ class DataFileConversionCrashTest : public DataFileConversionTest,
     const SInt16 version = HeaderVersion();
     if (version == 0) {
       EXPECT_EQ(out.lastDurable, 0) << "a durable conversion was undone";
-      std::vector<UInt8> now = FileBytes("Base.Q7D");
-      EXPECT_GE(now.size(), version0_.size());
-      now.resize(version0_.size());
-      // The identity the journal gave the file is the only change.
-      std::memcpy(now.data() + kHdrIdentity, version0_.data() + kHdrIdentity,
-                  kDataFileIdentitySize);
-      EXPECT_TRUE(now == version0_) << "the format-0 file changed";
+      ExpectStillVersion0();
       Convert();
     } else {
       EXPECT_EQ(version, kDataFileVersion);

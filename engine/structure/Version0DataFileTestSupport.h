@@ -38,8 +38,8 @@ inline ::testing::AssertionResult MakeVersion0DataFile(const FSRef& file) {
   const SInt32 tables = platform::ReadBE16(DataFile().tableHeaders.data());
   std::vector<UInt8> index(16384), pairs(32768), old(16384);
   for (SInt32 t = 1; t <= tables; ++t) {
-    const UInt8* entry = DataFile().tableHeaders.data() + kTableHeaderHeadSize +
-                         (t - 1) * kTableHeaderEntrySize;
+    const UInt8* entry =
+        DataFile().tableHeaders.data() + kTableHeaderHeadSize + (t - 1) * kTableHeaderEntrySize;
     const SInt32 block = SInt32(platform::ReadBE32(entry + kTblAddressIndexBlock));
     if (block == 0 || block == -1) continue;
     if (OSErr err = ReadDataAt(block, index.data(), 16384)) return fail("index block", err);
