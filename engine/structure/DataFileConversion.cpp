@@ -89,6 +89,20 @@ OSErr Damaged(const std::string& what) {
   return Fail(err != noErr ? err : OSErr(dskFulErr));
 }
 
+// Puts the converted form of a listed block (`pairs`) in new space and the
+// new address in its entry of the list; the old block, of `oldBytes`, is
+// freed when the step commits.
+[[nodiscard]] OSErr ReplaceListedBlock(UInt8* entry, SInt32 oldBytes,
+                                       const std::vector<UInt8>& pairs) {
+  const SInt32 old = SInt32(Word(entry));
+  SInt32 fresh = 0;
+  if (OSErr err = NewBlock(SInt32(pairs.size()), &fresh)) return err;
+  if (OSErr err = WriteDataAt(fresh, pairs.data(), SInt32(pairs.size()))) return err;
+  FreeDataFileSpaceAtCommit(old, oldBytes);
+  PutWord(entry, UInt32(fresh));
+  return noErr;
+}
+
 // The size the current format records for the stored record at address:
 // its image length plus the header when the header carries one of the
 // file's tags and the image lies inside the segment; 0 otherwise.
@@ -146,11 +160,8 @@ OSErr Damaged(const std::string& what) {
     if (at == 0) continue;
     if (OSErr err = ReadDataAt(at, old.data(), kOldRecordPageBytes)) return err;
     if (OSErr err = ConvertRecordPage(page, old.data(), pairs.data(), &head, done)) return err;
-    SInt32 fresh = 0;
-    if (OSErr err = NewBlock(kNewRecordPageBytes, &fresh)) return err;
-    if (OSErr err = WriteDataAt(fresh, pairs.data(), kNewRecordPageBytes)) return err;
-    FreeDataFileSpaceAtCommit(at, kOldRecordPageBytes);
-    PutWord(index.data() + 4 * page, UInt32(fresh));
+    if (OSErr err = ReplaceListedBlock(index.data() + 4 * page, kOldRecordPageBytes, pairs))
+      return err;
   }
   if (OSErr err = WriteDataAt(indexBlock, index.data(), kRecordAddressIndexBlockSize)) return err;
   if (head != oldHead) {
@@ -194,11 +205,8 @@ OSErr Damaged(const std::string& what) {
       PutWord(pairs.data() + 8 * i, UInt32(page));
       PutWord(pairs.data() + 8 * i + 4, UInt32(size));
     }
-    SInt32 fresh = 0;
-    if (OSErr err = NewBlock(kNewIndexBlockBytes, &fresh)) return err;
-    if (OSErr err = WriteDataAt(fresh, pairs.data(), kNewIndexBlockBytes)) return err;
-    FreeDataFileSpaceAtCommit(at, kOldIndexBlockBytes);
-    PutWord(list.data() + 4 * block, UInt32(fresh));
+    if (OSErr err = ReplaceListedBlock(list.data() + 4 * block, kOldIndexBlockBytes, pairs))
+      return err;
   }
   if (OSErr err = WriteDataAt(directory, list.data(), kIndexDirectoryBytes)) return err;
   ++done->indexes;
