@@ -281,6 +281,19 @@ TEST_F(DataFileConversionTest, EveryRecordAndIndexMovesToTheCurrentLayout) {
   ExpectConverted();
 }
 
+// Files of format 0 may keep 64-byte blocks in segment 1, and keep them
+// once converted; the new pages are allocated in those blocks.
+TEST_F(DataFileConversionTest, AFirstSegmentOf64ByteBlocksIsConvertedAlike) {
+  ASSERT_TRUE(version0test::MakeFirstSegmentOf64ByteBlocks(Ref("Base.Q7D")));
+  const Version0Conversion done = Convert();
+  EXPECT_EQ(done.records, SInt32(Expected().size()));
+  EXPECT_EQ(done.indexes, 1);
+  ExpectConverted();
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+  EXPECT_EQ(DataFile().segments[0].blockSize, 64);
+  EXPECT_EQ(CloseDataSegments(), noErr);
+}
+
 // A slot whose address names a segment the file does not have becomes a
 // deleted slot, at the head of the chain; a record whose header carries
 // another file's tag keeps its slot with size 0, so reading it reports it

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/data/DataAllocation.h"
@@ -85,6 +87,38 @@ inline ::testing::AssertionResult MakeVersion0DataFile(const FSRef& file) {
   if (OSErr err = WriteDataFileHeader()) return fail("header", err);
   if (OSErr err = CloseDataSegments()) return ::testing::AssertionFailure() << "close " << err;
   return ::testing::AssertionSuccess();
+}
+
+// Gives segment 1 of the data file at `file` (closed, native byte order,
+// 128-byte blocks, smaller than 256 KB) the 64-byte blocks of a file of
+// format 0: its allocation page table moves to 576, where it lies for that
+// block size, and each bit of its one bitmap page becomes two.
+inline ::testing::AssertionResult MakeFirstSegmentOf64ByteBlocks(const FSRef& file) {
+  std::fstream f(file.posixPath, std::ios::binary | std::ios::in | std::ios::out);
+  std::vector<UInt8> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const SInt64 entry = platform::ReadBE32(b.data() + kHdrSegmentTable);
+  if (b.size() < 17024 || SInt64(b.size()) < entry + kSegmentEntrySize ||
+      platform::ReadBE32(b.data() + entry + 300) != 128)
+    return ::testing::AssertionFailure() << "not a file of 128-byte blocks";
+  const SInt32 page = SInt32(platform::ReadBE32(b.data() + 640));
+  if (platform::ReadBE32(b.data() + 644) != 0 || platform::ReadBE32(b.data() + 576) != 0 ||
+      page <= 0 || size_t(page) + 512 > b.size())
+    return ::testing::AssertionFailure() << "more than one bitmap page, or none";
+  std::vector<UInt8> bits(512, 0);
+  for (SInt32 n = 0; n < 4096; ++n) {
+    if (!(b[size_t(page + n / 8)] & (1 << (n % 8)))) continue;
+    if (n >= 2048) return ::testing::AssertionFailure() << "the file is too large";
+    for (SInt32 half : {2 * n, 2 * n + 1}) bits[size_t(half / 8)] |= UInt8(1 << (half % 8));
+  }
+  std::copy(bits.begin(), bits.end(), b.begin() + page);
+  platform::WriteBE32(b.data() + 640, 0);
+  platform::WriteBE32(b.data() + 576, UInt32(page));
+  platform::WriteBE32(b.data() + entry + 300, 64);
+  platform::WriteBE16(b.data() + entry + 304, 6);
+  f.clear();
+  f.seekp(0);
+  f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  return f.flush() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "write";
 }
 
 }  // namespace version0test
