@@ -340,8 +340,9 @@ TEST_F(DataFileConversionTest, AConversionThatCannotCompleteLeavesTheFormat0File
 
 // The opening asks before it writes anything: declined, the file stays
 // byte for byte and the refusal says what it found and what converts it;
-// a file whose addresses name space outside it is refused unchanged even
-// when the conversion is accepted; accepted, every index is rebuilt.
+// a file whose addresses name space outside it, or that cannot be written,
+// is refused unchanged even when the conversion is accepted; accepted,
+// every index is rebuilt.
 TEST_F(DataFileConversionTest, TheOpeningConvertsOnlyWhatItWasAllowedToAndCanProve) {
   FSRef journal;
   ASSERT_EQ(JournalFileFor(Ref("Base.Q7D"), &journal), noErr);
@@ -358,13 +359,15 @@ TEST_F(DataFileConversionTest, TheOpeningConvertsOnlyWhatItWasAllowedToAndCanPro
     const char* name;
     bool accept;
     bool damage;
+    bool unwritable;  // no write reaches the disk: the write test fails
     OSErr expected;
     std::pair<SInt16, SInt16> alert;
     const char* says;
   } cases[] = {
-      {"declined", false, false, kOpenRefused, {400, 21}, "format 0"},
-      {"damaged", true, true, kOpenRefused, {400, 20}, "outside"},
-      {"accepted", true, false, noErr, {0, 0}, ""},
+      {"declined", false, false, false, kOpenRefused, {400, 21}, "format 0"},
+      {"damaged", true, true, false, kOpenRefused, {400, 20}, "outside"},
+      {"unwritable", true, false, true, kOpenRefused, {400, 7}, ""},
+      {"accepted", true, false, false, noErr, {0, 0}, ""},
   };
   static bool accept;
   for (const Case& c : cases) {
@@ -378,7 +381,9 @@ TEST_F(DataFileConversionTest, TheOpeningConvertsOnlyWhatItWasAllowedToAndCanPro
     alertText_.clear();
     bool rebuild = false;
     SInt16 interrupted = 0;
+    if (c.unwritable) platform::sim::StopWritingAfterBytes(0);
     EXPECT_EQ(OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &interrupted), c.expected);
+    platform::sim::StopWritingAfterBytes(-1);
     if (c.expected != noErr) {
       ASSERT_EQ(alerts_.size(), 1u);
       EXPECT_EQ(alerts_[0], c.alert);
