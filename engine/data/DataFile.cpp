@@ -584,6 +584,12 @@ OSErr AttachVersion0DataFile(const FSRef& file, bool readOnly) {
   gAttachedVersion = 0;
   const OSErr err = AttachDataFile(file, readOnly);
   gAttachedVersion = kDataFileVersion;
+  // Words 24 and 28 mean nothing in format 0: no preferences text is read
+  // through them while the file is checked.
+  if (err == noErr) {
+    SetHeaderLong(kHdrPrefsLength, 0);
+    SetHeaderLong(kHdrPrefsAddress, kNoDataAddress);
+  }
   return err;
 }
 

@@ -194,7 +194,8 @@ struct NewSegmentSpec {
 // The same for a data file of format 0, to be converted: every check of
 // AttachDataFile but the version's (the layouts it checks are those of
 // format 0 too). The header in memory keeps version 0 until the conversion
-// sets it; kErrRefusedDataFile for a file of any other version.
+// sets it, and no preferences text (words 24 and 28 mean nothing in format
+// 0); kErrRefusedDataFile for a file of any other version.
 [[nodiscard]] OSErr AttachVersion0DataFile(const FSRef& file, bool readOnly);
 // What the last AttachDataFile refused as damage (kErrDamagedDataFile), in
 // words naming the place; empty after an attach that found none.

@@ -81,9 +81,12 @@ inline ::testing::AssertionResult MakeVersion0DataFile(const FSRef& file) {
       if (OSErr err = FreeDataFileSpace(block + 2048, 2048)) return fail("block tail", err);
     }
   }
+  // Words 24 and 28 hold what format 0 left there: here they name the
+  // table header block as if it were a preferences text.
   SetDataFileHeaderWord(kHdrVersion, 0);
   SetDataFileHeaderLong(kHdrPrefsLength, 0x5A5A);
-  SetDataFileHeaderLong(kHdrPrefsAddress, 0x01234567);
+  SetDataFileHeaderLong(kHdrPrefsAddress,
+                        SInt32(platform::ReadBE32(DataFile().header + kHdrTableHeaders)));
   if (OSErr err = WriteDataFileHeader()) return fail("header", err);
   if (OSErr err = CloseDataSegments()) return ::testing::AssertionFailure() << "close " << err;
   return ::testing::AssertionSuccess();
