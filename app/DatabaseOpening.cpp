@@ -355,11 +355,16 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
       *why = "no data file at " + o.dataFile;
     else if (err == opWrErr)
       IgnoreError(DataFileRefusal(o.dataFile, err, why), "the opening's own error is returned");
-    else if (err == kOpenRefused && ProbeDataFile(FSRef{o.dataFile}) != noErr)
+    else if (SInt16 version = -1;
+             err == kOpenRefused && ProbeDataFile(FSRef{o.dataFile}, &version) != noErr)
       // The engine's refusal of a file that is not one of its data files
       // has the code of a refusal already reported, and nothing said it.
       *why = "the data file " + o.dataFile +
-             " cannot be opened: it is not a data file of a version this server opens";
+             (version >= 0 && version < kDataFileVersion
+                  ? " cannot be opened: it is of the older format " + std::to_string(version) +
+                        " and was not converted (set convert-data-file = yes in the server's "
+                        "settings to convert it)"
+                  : " cannot be opened: it is not a data file of a version this server opens");
     else if (err == kOpenRefused)
       *why = NotOpenedBecause("the data file " + o.dataFile, err);
     else

@@ -31,6 +31,7 @@
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 #include "language/core/LangValue.h"
 #include "language/core/TextDelimiters.h"
 #include "language/core/VariableAccess.h"

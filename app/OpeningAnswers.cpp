@@ -227,6 +227,10 @@ void ConnectOpeningAnswers() {
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
   OpeningHooks().confirmConversion = AnswerDataFileConversion;
+  OpeningHooks().conversionRemedy = [] {
+    return std::string("Set ") + kConvertDataFileSetting +
+           " = yes in the server's settings to have it converted when it opens.";
+  };
   OpeningHooks().confirmRestore = AnswerPendingRestore;
   DataFileChoiceServices().askForDataFile = AnswerDataFileQuestion;
   StructureIndexServices().askReindex = AnswerReindex;

@@ -32,6 +32,8 @@ std::string gDamage;
 const std::vector<PendingDataFileWrite>* gPending = nullptr;
 // The opening is checking the file: no write reaches it.
 bool gWritesHeld = false;
+// The version AttachDataFile takes: the current one, or 0 for a conversion.
+SInt16 gAttachedVersion = kDataFileVersion;
 
 using platform::ReadBE16;
 using platform::ReadBE32;
@@ -539,7 +541,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
       return fail(err);
   SInt16 v = SInt16(ReadBE16(gDataFile.header + kHdrVersion));
   if (version) *version = v;
-  if (v != kDataFileVersion) return fail(kErrRefusedDataFile);
+  if (v != gAttachedVersion) return fail(kErrRefusedDataFile);
   SInt32 count = HeaderLong(kHdrSegmentCount);
   if (count < 1 || count > kMaxSegments) return fail(kErrRefusedDataFile);
   gDataFile.segments.resize(size_t(count));
@@ -578,7 +580,33 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   return Fail(noErr);
 }
 
+OSErr AttachVersion0DataFile(const FSRef& file, bool readOnly) {
+  gAttachedVersion = 0;
+  const OSErr err = AttachDataFile(file, readOnly);
+  gAttachedVersion = kDataFileVersion;
+  // Words 24 and 28 mean nothing in format 0: no preferences text is read
+  // through them while the file is checked.
+  if (err == noErr) {
+    SetHeaderLong(kHdrPrefsLength, 0);
+    SetHeaderLong(kHdrPrefsAddress, kNoDataAddress);
+  }
+  return err;
+}
+
 const std::string& DataFileDamage() { return gDamage; }
+
+UInt16 DataFileRecordTag() {
+  UInt16 tag = 0x7151;
+  if (gDataFile.tableHeaders.size() >= size_t(kTableHeaderHeadSize))
+    tag = UInt16(ReadBE32(gDataFile.tableHeaders.data() + 8));
+  if (tag == 0 || tag == kAnyFileRecordTag) tag ^= 0x0101;
+  return tag;
+}
+
+bool IsRecordTagValid(UInt16 tag) {
+  const UInt16 own = DataFileRecordTag();
+  return tag == own || tag == platform::Swap16(own) || tag == kAnyFileRecordTag;
+}
 
 SInt64 OverlayPendingDataFileWrites(const std::vector<PendingDataFileWrite>& writes,
                                     const FSRef& file, SInt64 position, UInt8* buffer,
@@ -618,7 +646,8 @@ OSErr CloseDataSegments() {
   return Fail(err);
 }
 
-OSErr ProbeDataFile(const FSRef& file) {
+OSErr ProbeDataFile(const FSRef& file, SInt16* version) {
+  if (version) *version = -1;
   SInt16 ref = 0;
   if (OSErr err = FSOpenFork(file, fsRdPerm, &ref)) return Fail(err);
   UInt8 h[kDataFileHeaderSize];
@@ -630,6 +659,7 @@ OSErr ProbeDataFile(const FSRef& file) {
   if (SInt32(ReadBE32(h)) != -1)
     IgnoreError(SwapByTemplate(kHeaderTemplate, h, 1, nullptr, 64),
                 "an unreadable header fails the version check below");
+  if (version) *version = SInt16(ReadBE16(h + kHdrVersion));
   return Fail(ReadBE16(h + kHdrVersion) == kDataFileVersion ? OSErr(noErr)
                                                             : OSErr(kErrRefusedDataFile));
 }

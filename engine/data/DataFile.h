@@ -70,6 +70,15 @@ enum : SInt32 {
 // End of a table's deleted-record chain.
 constexpr SInt32 kEndOfDeletedChain = 17000000;
 
+// The tag a stored record's header may carry whatever the data file.
+constexpr UInt16 kAnyFileRecordTag = 0x5555;
+// The open data file's record tag: the low 16 bits of its identifier, moved
+// off 0 and 0x5555, which have meanings of their own.
+UInt16 DataFileRecordTag();
+// True when a record header's tag is one the open data file wrote (its own,
+// in either byte order, or kAnyFileRecordTag).
+bool IsRecordTagValid(UInt16 tag);
+
 // Codes of the data file layer beyond the toolbox's.
 enum : OSErr {
   kErrRefusedDataFile = 3,  // not a data file of ours, or a version we cannot open
@@ -182,6 +191,12 @@ struct NewSegmentSpec {
 // used end (every such check is made before anything is written); file
 // errors. On failure nothing stays open and no byte was written.
 [[nodiscard]] OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version = nullptr);
+// The same for a data file of format 0, to be converted: every check of
+// AttachDataFile but the version's (the layouts it checks are those of
+// format 0 too). The header in memory keeps version 0 until the conversion
+// sets it, and no preferences text (words 24 and 28 mean nothing in format
+// 0); kErrRefusedDataFile for a file of any other version.
+[[nodiscard]] OSErr AttachVersion0DataFile(const FSRef& file, bool readOnly);
 // What the last AttachDataFile refused as damage (kErrDamagedDataFile), in
 // words naming the place; empty after an attach that found none.
 const std::string& DataFileDamage();
@@ -199,8 +214,9 @@ using SegmentLocator = bool (*)(SInt32 segment, FSRef* file);
 [[nodiscard]] OSErr CloseDataSegments();
 
 // Reads the 64-byte header of a file and checks it is one of ours in a
-// version we can open (kErrRefusedDataFile otherwise).
-[[nodiscard]] OSErr ProbeDataFile(const FSRef& file);
+// version we can open (kErrRefusedDataFile otherwise). *version, when
+// given, gets the header's format version (-1 when it has none of ours).
+[[nodiscard]] OSErr ProbeDataFile(const FSRef& file, SInt16* version = nullptr);
 
 // Makes segment (value & 63) + 1 current for reads and writes; eofErr when
 // the data file has fewer segments.

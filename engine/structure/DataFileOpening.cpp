@@ -15,6 +15,7 @@
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/JournalRecovery.h"
+#include "engine/structure/DataFileConversion.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/Reindexing.h"
 #include "engine/structure/StructureDataPairing.h"
@@ -34,6 +35,9 @@ constexpr SInt16 kJournalToReplayItem = 19;
 // Item of the same list: a data file refused as damaged (the text names
 // the file, the fault and the remedy).
 constexpr SInt16 kDamagedDataFileItem = 20;
+// Item of the same list: a data file of format 0 whose conversion was
+// declined (the text names the file and what converts it).
+constexpr SInt16 kVersion0DataFileItem = 21;
 
 OSErr Result(OSErr err) { return LastFileError() = err; }
 
@@ -253,14 +257,44 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   OSErr err = AttachDataFile(file, readOnly, &version);
   bool pairingChecked = false;
   bool converted = false;
-  if (err == kErrRefusedDataFile && version >= 0 && version < kDataFileVersion) {
+  // Format 0: agreed to, the file is checked as it stands and converted
+  // once every check passed, as the opening's first write.
+  bool convertVersion0 = false;
+  if (err == kErrRefusedDataFile && version == 0) {
     OSErr pairing = hooks.checkPairing(true, file);
     if (pairing != noErr) return Result(pairing);
     pairingChecked = true;
-    if (version == 0 || readOnly || !hooks.confirmConversion(version)) {
-      if (version == 0) Alert(400, {7});  // format 0 needs the address table conversion
+    if (!hooks.confirmConversion(0)) {
+      Alert(400, {kVersion0DataFileItem},
+            "The data file \"" + FSRefGetColonPath(file) +
+                "\" is a data file of format 0, which is served only once converted to the "
+                "current format, and its conversion was declined: nothing was changed in it. " +
+                hooks.conversionRemedy());
       return Result(kOpenRefused);
     }
+    err = AttachVersion0DataFile(file, readOnly);
+    // The conversion rewrites every segment: each must take a write.
+    if (err == noErr)
+      for (const DataSegmentDescriptor& d : DataFile().segments)
+        if (d.readOnly) {
+          Alert(400, {7});
+          return refuse(kOpenRefused);
+        }
+    if (err == noErr && CheckVersion0DataFile() != noErr) {
+      Alert(400, {kDamagedDataFileItem},
+            "The data file \"" + FSRefGetColonPath(file) +
+                "\" of format 0 is damaged: its record or index addresses name space outside "
+                "it. Nothing was changed in it. Restore it from a backup before it is converted "
+                "(error " +
+                std::to_string(kErrDamagedDataFile) + ").");
+      return refuse(kOpenRefused);
+    }
+    convertVersion0 = converted = err == noErr;
+  } else if (err == kErrRefusedDataFile && version > 0 && version < kDataFileVersion) {
+    OSErr pairing = hooks.checkPairing(true, file);
+    if (pairing != noErr) return Result(pairing);
+    pairingChecked = true;
+    if (readOnly || !hooks.confirmConversion(version)) return Result(kOpenRefused);
     // Agreed to: the conversion is the opening's first write (after what a
     // journal owes), and what it changes is recorded at once (the sort
     // order check reads it).
@@ -289,7 +323,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   const bool indexesInvalid = platform::ReadBE16(DataFile().header + kHdrIndexValidity) != 1;
   if (indexesInvalid) *rebuildAllIndexes = true;
 
-  if (pairingChecked) hooks.recordPairing(file);
+  if (pairingChecked && !convertVersion0) hooks.recordPairing(file);
   if (converted)
     hooks.adoptSortOrder(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)));
 
@@ -334,6 +368,18 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     return Result(e);
   };
   if ((err = replayJournal()) != noErr) return refuse(err);
+  if (convertVersion0) {
+    // The conversion commits through the journal, whole or not at all.
+    if ((err = StartJournal(file)) != noErr) return Result(err);
+    if ((err = ConvertVersion0DataFile()) != noErr) return Result(err);
+    // Whatever was read of preferences through the old header is dropped:
+    // the converted file has none yet, and the pairing goes there now.
+    AdoptDataFilePrefsObject(nullptr);
+    hooks.recordPairing(file);
+    // Its index pages were made for another page layout: every index is
+    // built again.
+    *rebuildAllIndexes = true;
+  }
   if (indexesInvalid) {
     SetDataFileHeaderWord(kHdrIndexValidity, 1);
     if (!readOnly && (err = WriteDataFileHeader()) != noErr) return failAfterWriting(err);
@@ -345,7 +391,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   if (resetState && !DataFile().segments.empty() && !DataFile().segments[0].readOnly)
     if ((err = SetDataFileState(0, -1)) != noErr) return failAfterWriting(err);
   hooks.recordStructurePath();
-  return Result(StartJournal(file));
+  return Result(CacheJournalIsOpen() ? OSErr(noErr) : StartJournal(file));
 }
 
 OSErr ReportInterruptedOperation(SInt16* interruptedIndex) {

@@ -48,8 +48,15 @@ struct DataFileOpeningHooks {
   // After a conversion: the sort order the keys were built with (table
   // header block offset 12), for a structure that has none yet.
   void (*adoptSortOrder)(SInt16 sortOrder) = [](SInt16) {};
-  // May an older format (1 or 2) be converted? Format 0 cannot be converted here.
+  // May a data file of an older format (0, 1 or 2) be converted? Asked
+  // before anything is written to it. Format 0 is asked with the form
+  // "ConvertDatafile", formats 1 and 2 with "ConvertConfirm".
   bool (*confirmConversion)(SInt16 version) = [](SInt16) { return false; };
+  // What makes the opening convert a file it was not allowed to: the last
+  // sentence of the refusal of a format-0 data file.
+  std::string (*conversionRemedy)() = [] {
+    return std::string("Accept its conversion when the opening asks to open it.");
+  };
   // State words other than 0, 2 and 3, with a restore pending: true when
   // the backup module integrated it (the opening then starts again).
   bool (*integratePendingRestore)() = [] { return false; };

@@ -147,9 +147,9 @@ TEST_F(DataFileOpeningTest, OlderFormatsAreConvertedOnlyWhenAccepted) {
   EXPECT_EQ(platform::ReadBE16(f.data() + kHdrVersion), 3);
   EXPECT_EQ(SInt32(platform::ReadBE32(f.data() + kHdrPrefsAddress)), -1);
   PatchHeader16(kHdrVersion, 0);
-  EXPECT_EQ(Open(), kOpenRefused);
+  EXPECT_EQ(Open(), kOpenRefused);  // format 0 is asked for on its own, and declined here
   ASSERT_FALSE(alerts_.empty());
-  EXPECT_EQ(alerts_.back(), (std::pair<SInt16, SInt16>{400, 7}));
+  EXPECT_EQ(alerts_.back(), (std::pair<SInt16, SInt16>{400, 21}));
   PatchHeader16(kHdrVersion, 9);
   EXPECT_EQ(Open(), kErrRefusedDataFile);
 }

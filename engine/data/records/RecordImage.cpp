@@ -193,16 +193,3 @@ RecordHeader ReadRecordHeader(const UInt8* s) {
   h.length = SInt32(ReadBE32(s + 10));
   return h;
 }
-
-UInt16 DataFileRecordTag() {
-  UInt16 tag = 0x7151;
-  if (DataFile().tableHeaders.size() >= size_t(kTableHeaderHeadSize))
-    tag = UInt16(ReadBE32(DataFile().tableHeaders.data() + 8));
-  if (tag == 0 || tag == kAnyFileRecordTag) tag ^= 0x0101;
-  return tag;
-}
-
-bool IsRecordTagValid(UInt16 tag) {
-  UInt16 own = DataFileRecordTag();
-  return tag == own || tag == Swap16(own) || tag == kAnyFileRecordTag;
-}

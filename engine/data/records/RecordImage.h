@@ -30,6 +30,8 @@
 
 #include <vector>
 
+// The record tags (DataFileRecordTag, IsRecordTagValid) belong to the data file.
+#include "engine/data/DataFile.h"
 #include "platform/MacTypes.h"
 
 constexpr SInt32 kRecordImageHeaderSize = 8;
@@ -37,8 +39,6 @@ constexpr SInt32 kRecordDirectoryEntrySize = 4;
 constexpr SInt32 kRecordHeaderSize = 14;
 // A cached record: 6-byte prefix (int16 flags and purge level, int32 size), then the image.
 constexpr SInt32 kStoredDataPrefixSize = 6;
-// The tag a record header may carry whatever the data file.
-constexpr UInt16 kAnyFileRecordTag = 0x5555;
 // Subtables nest at most this deep in an image; deeper is damage.
 constexpr SInt32 kMaxImageDepth = 16;
 
@@ -81,9 +81,3 @@ struct RecordHeader {
 };
 void WriteRecordHeader(UInt8* dest, const RecordHeader& header);
 RecordHeader ReadRecordHeader(const UInt8* source);
-
-// The data file's record tag: the low 16 bits of its identifier, moved off 0
-// and 0x5555, which have meanings of their own.
-UInt16 DataFileRecordTag();
-// True when a header's tag is one the open data file wrote.
-bool IsRecordTagValid(UInt16 tag);
