@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "language/core/DialogVariables.h"
@@ -13,19 +14,25 @@
 
 namespace {
 
+// A length-prefixed copy of a name.
+std::vector<UInt8> P(std::string_view s) {
+  std::vector<UInt8> p(1, UInt8(s.size()));
+  p.insert(p.end(), s.begin(), s.end());
+  return p;
+}
+
 TEST(DialogVariableServicesTest, AMenuOfTheMenuBarFillsATextArray) {
   app::InstallDialogVariableServices();
-  MenuRef menu = NewMenu(600, reinterpret_cast<ConstStr255Param>("\x04" "Edit"));
-  AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x04" "Undo"));
-  AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x03" "Cut"));
+  MenuRef menu = NewMenu(600, P("Edit").data());
+  AppendMenuItemText(menu, P("Undo").data());
+  AppendMenuItemText(menu, P("Cut").data());
   InsertMenu(menu, 0);
   ReleaseMenu(menu);  // the menu bar keeps it
 
   auto* table = new VQ7Variables;
-  const UInt8 name[] = "\x01" "a";
-  FillTextArrayFromMenu(table, name, 600);
+  FillTextArrayFromMenu(table, P("a").data(), 600);
   LangValue v;
-  table->GetValue(name, &v, nullptr, nullptr, nullptr);
+  table->GetValue(P("a").data(), &v, nullptr, nullptr, nullptr);
   std::vector<std::string> items;
   for (SInt32 i = 1; v.type == kTextArrayType && i <= v.array.count; ++i) {
     Str255 s;
@@ -36,9 +43,8 @@ TEST(DialogVariableServicesTest, AMenuOfTheMenuBarFillsATextArray) {
   // Without the hook the menu bar is out of reach: with no 'MENU' 600
   // either, the variable stays as it was.
   app::RemoveDialogVariableServices();
-  const UInt8 other[] = "\x01" "b";
-  FillTextArrayFromMenu(table, other, 600);
-  EXPECT_FALSE(table->GetValue(other, nullptr, nullptr, nullptr, nullptr));
+  FillTextArrayFromMenu(table, P("b").data(), 600);
+  EXPECT_FALSE(table->GetValue(P("b").data(), nullptr, nullptr, nullptr, nullptr));
   table->Release();
   platform::sim::ResetMenus();
 }

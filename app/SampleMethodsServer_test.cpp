@@ -3,7 +3,9 @@
 // methods of their own would: what the run leaves is read back with getvar,
 // and what it logs is read from the server's log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,14 +42,14 @@ class SampleMethodsServerTest : public ::testing::Test {
     ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
   }
 
+  // q7cli as the Designer, with the sample's published password.
   CliOutcome Cli(std::vector<std::string> rest) {
     const std::string password = dir_ + "/password";
-    {
-      std::ofstream(password) << "design\n";
-    }
+    std::ofstream(password) << "design\n";
     chmod(password.c_str(), 0600);
     std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user",
-                                     "Designer", "--password-file", password};
+                                     "Designer"};
+    args.insert(args.end(), {"--password-file", password});
     args.insert(args.end(), rest.begin(), rest.end());
     return RunQ7cli(args);
   }
@@ -93,8 +95,7 @@ TEST_F(SampleMethodsServerTest, ARuntimeErrorLogsTheMethodLineInUtf8) {
   const CliOutcome run = Cli({"run", "CountTables"});
   EXPECT_NE(run.out.find("\nended: yes\nerror: "), std::string::npos) << run.out << Log();
   EXPECT_EQ(run.out.find("\nerror: 0\n"), std::string::npos) << run.out;
-  EXPECT_TRUE(harness_->server().WaitFor("\u25CAvBad:=\u25CAvTableCount+\"caf\u00E9\""))
-      << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("\u25CAvBad:=\u25CAvTableCount+\"caf\u00E9\"")) << Log();
   // The whole log decodes, so no byte of another character set slipped in.
   const std::string log = Log();
   std::vector<UniChar> units(log.size() + 1);
@@ -124,12 +125,12 @@ TEST_F(SampleMethodsServerTest, TheTrapsOfTheTokenizerRunAsWrittenDown) {
     const char* name;
     const char* value;
   } const kValues[] = {
-      {"<>vBitSet", "8\n"},     // the variable "x ?" (7) plus 1, not x with bit 1 set
-      {"<>vBitClear", "6\n"},   // "x ?" minus 1
+      {"<>vBitSet", "8\n"},      // the variable "x ?" (7) plus 1, not x with bit 1 set
+      {"<>vBitClear", "6\n"},    // "x ?" minus 1
       {"<>vBitTest", "1280\n"},  // one hexadecimal number, 0x500
-      {"<>vMisspelt", "12\n"},  // a variable never set, then its operands: 3 times 4
-      {"<>vExponent", "-2\n"},  // 1 minus 3
-      {"<>vLocal", "6\n"},      // a local's name stops before "?": 4 with bit 1 set
+      {"<>vMisspelt", "12\n"},   // a variable never set, then its operands: 3 times 4
+      {"<>vExponent", "-2\n"},   // 1 minus 3
+      {"<>vLocal", "6\n"},       // a local's name stops before "?": 4 with bit 1 set
   };
   for (const auto& v : kValues) EXPECT_EQ(Value(v.name), v.value) << v.name;
 }
