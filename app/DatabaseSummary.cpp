@@ -36,7 +36,9 @@ std::string DatabaseSummary() {
 }
 
 void LogDatabaseSummary() {
-  platform::Logf(platform::LogLevel::kInfo, "the database %s", DatabaseSummary().c_str());
+  // The table names are the structure's.
+  platform::Logf(platform::LogLevel::kInfo, "the database %s",
+                 platform::LogTextFromStructure(DatabaseSummary()).c_str());
 }
 
 }  // namespace app

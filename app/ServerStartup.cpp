@@ -22,6 +22,7 @@
 #include "app/DatabaseOpening.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DebugLogServices.h"
+#include "app/DialogVariableServices.h"
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
@@ -426,6 +427,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::OpenCompanionResourceFile();
   ConnectShellToDataFile();
   InstallLanguageServices();
+  InstallDialogVariableServices();
   InstallMethodCodeServices();
   InstallMethodLookupServices();
   InstallDisplayFormatServices();

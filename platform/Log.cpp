@@ -5,6 +5,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/TextEncoding.h"
+
 namespace platform {
 
 namespace {
@@ -44,6 +46,19 @@ void Log(LogLevel level, std::string_view message) {
   std::fprintf(out, "%s q7server %s: %.*s\n", stamp, LevelName(level), int(message.size()),
                message.data());
   std::fflush(out);
+}
+
+std::string LogTextFromStructure(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const UniChar u = MacRomanToUnicode(UInt8(c));
+    UInt8 bytes[4];
+    SInt32 consumed = 0, produced = 0;
+    EncodeUTF8(&u, 1, &consumed, bytes, sizeof bytes, &produced);
+    out.append(reinterpret_cast<const char*>(bytes), size_t(produced));
+  }
+  return out;
 }
 
 void Logf(LogLevel level, const char* format, ...) {

@@ -12,6 +12,14 @@ namespace platform {
 enum class LogLevel { kDebug, kInfo, kWarning, kError };
 
 void Log(LogLevel level, std::string_view message);
+// A text kept in the structure's character set (Mac Roman: the database's
+// names, its method lines and values, the texts of its resources), as the
+// UTF-8 log writes it. This is the one place such a text is converted: a
+// message that carries one passes it here once, and never a text that is
+// UTF-8 already (a path, the program's own words), which would come out
+// garbled.
+std::string LogTextFromStructure(std::string_view text);
+
 // printf-style convenience.
 void Logf(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

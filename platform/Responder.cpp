@@ -116,8 +116,10 @@ Answer Ask(const Question& question) {
     answer = PolicyAnswer(question);
   }
   const std::string label = question.label.empty() ? KindName(question.kind) : question.label;
+  const std::string texts =
+      question.textsFromStructure ? LogTextFromStructure(Texts(question)) : Texts(question);
   Logf(LogLevel::kWarning, "%s (%s): %s -> %s%s", label.c_str(), question.source.c_str(),
-       Texts(question).c_str(), Describe(question, answer).c_str(), by);
+       texts.c_str(), Describe(question, answer).c_str(), by);
   return answer;
 }
 

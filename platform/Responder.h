@@ -42,6 +42,10 @@ struct Question {
   std::string source;
   // The texts the person would read, Mac Roman.
   std::vector<std::string> texts;
+  // The texts come from the database (a method line, its names): the log
+  // writes them through LogTextFromStructure. Left false where a text is
+  // UTF-8 already (a path), so that it is never converted twice.
+  bool textsFromStructure = false;
   // Alerts and dialogs: the item of the default button, and of the cancel
   // button (0 when there is none).
   SInt32 defaultItem = 1;

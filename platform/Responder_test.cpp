@@ -126,5 +126,31 @@ TEST_F(ResponderTest, AskedQuestionsAreKeptBoundedForALongRunningDaemon) {
   EXPECT_TRUE(sim::TakeAskedQuestions().empty());
 }
 
+// Texts of the database are converted once on their way to the UTF-8 log;
+// UTF-8 texts (paths) never are.
+TEST_F(ResponderTest, TheLogWritesTheDatabasesTextsInUtf8AndPathsAsTheyAre) {
+  EXPECT_EQ(LogTextFromStructure("\xD7vName:=\"caf\x8E\" \xC9"),
+            "\xE2\x97\x8AvName:=\"caf\xC3\xA9\" \xE2\x80\xA6");
+  EXPECT_EQ(LogTextFromStructure("plain ASCII"), "plain ASCII");
+  struct {
+    bool fromStructure;
+    const char* text;
+    const char* logged;
+  } const cases[] = {
+      {true, "\xD7x:=1", "\xE2\x97\x8Ax:=1"},
+      {false, "/data/caf\xC3\xA9.Q7B", "/data/caf\xC3\xA9.Q7B"},
+  };
+  for (const auto& c : cases) {
+    logged.clear();
+    Question q = Q(QuestionKind::kModalDialog, 1, 0, false);
+    q.texts = {c.text};
+    q.textsFromStructure = c.fromStructure;
+    Ask(q);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(std::string(": ") + c.logged + " -> "), std::string::npos)
+        << logged[0];
+  }
+}
+
 }  // namespace
 }  // namespace platform

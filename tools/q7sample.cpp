@@ -42,6 +42,7 @@
 #include "engine/structure/StructureBuilding.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "engine/structure/TableStructureLoading.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
 #include "language/core/MethodLookup.h"
@@ -533,7 +534,12 @@ void Generate(const std::string& folder, const std::string& methodsFolder) {
   UsePseudoResFile(file);
   BuildTables(file);
   BuildUsersAndGroups();
+  // The tokenizer resolves "[Table]Field" against the open structure's
+  // tables, so they are loaded as an opening loads them before any method
+  // is tokenized.
+  Check(LoadTableStructures(), "the tables");
   BuildMethods(methodsFolder);
+  OpenTableStructures().Clear();
   WritePreferences(file);
   SecurityManager().UninstallSecurityProvider();
   ClosePseudoResFile(file, true);

@@ -12,9 +12,13 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/RealFunctions.h"
+#include "framework/system/StringLists.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/LangArrays.h"
+#include "language/core/MultiArraySort.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -45,11 +49,21 @@ void ReplaceWithArray(VQ7Variables* table, ConstStr255Param name, Make&& make) {
   VariableAccess().oldContentsReleased = 0;
 }
 
+// Elements are cut to 255 characters, unless `whole` keeps each as long as
+// it is (a text array holds texts, not strings).
 void NewTextArrayOf(VQ7Variables* table, ConstStr255Param name,
-                    const std::vector<std::string>& elements) {
-  ReplaceWithArray(table, name, [&elements](LangValue* v) {
+                    const std::vector<std::string>& elements, bool whole = false) {
+  ReplaceWithArray(table, name, [&elements, whole](LangValue* v) {
     NewTextArrayValue(v);
     for (const std::string& e : elements) {
+      if (whole) {
+        Handle h = nullptr;
+        if (PtrToHand(e.data(), &h, Size(e.size())) != noErr) break;
+        const bool added = AppendTextArrayHandle(v, h);
+        DisposeHandle(h);
+        if (!added) break;
+        continue;
+      }
       Str255 s;
       MakePString(e.data(), s, SInt16(std::min<size_t>(e.size(), kMaxElementLength)));
       if (!AppendArrayElement(v, s)) break;
@@ -166,6 +180,9 @@ void FirstLineCellsOf(const UInt8* p, SInt32 n, std::vector<std::string>* out) {
 }
 
 std::string CutName(const std::string& name) { return name.substr(0, kMaxVariableNameLength); }
+std::string StringText(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 std::string NameOf(ConstStr255Param s) {
   return std::string(reinterpret_cast<const char*>(s + 1), std::min<size_t>(s[0], 31));
 }
@@ -184,6 +201,40 @@ bool IsExcludedType(UInt8 type, const char* excluded) {
   for (const char* c = excluded; *c != 0; ++c)
     if (UInt8(*c) < 0x80 && UInt8(*c) == type) return true;
   return false;
+}
+
+// The texts of a 'TXT#' resource: a signed 16-bit count, then each text up
+// to its zero byte; a text the resource's end cuts off ends the list.
+std::vector<std::string> TextListOf(const UInt8* p, SInt32 n) {
+  std::vector<std::string> texts;
+  if (n < 2) return texts;
+  const SInt16 count = SInt16(platform::ReadBE16(p));
+  SInt32 at = 2;
+  for (SInt16 i = 0; i < count; ++i) {
+    SInt32 end = at;
+    while (end < n && p[end] != 0) ++end;
+    if (end >= n) break;
+    texts.emplace_back(reinterpret_cast<const char*>(p + at), size_t(end - at));
+    at = end + 1;
+  }
+  return texts;
+}
+
+// The item texts of a 'MENU' resource: after the menu's id, width, height,
+// definition id and enable flags (14 bytes) its title, then each item's text
+// followed by its icon, key, mark and style bytes, up to an empty text.
+std::vector<std::string> MenuItemsOf(const UInt8* p, SInt32 n) {
+  std::vector<std::string> items;
+  constexpr SInt32 kTitleOffset = 14;
+  if (n <= kTitleOffset) return items;
+  SInt32 at = kTitleOffset + 1 + p[kTitleOffset];
+  while (at < n && p[at] != 0) {
+    const SInt32 length = p[at];
+    if (at + 1 + length + 4 > n) break;
+    items.emplace_back(reinterpret_cast<const char*>(p + at + 1), size_t(length));
+    at += 1 + length + 4;
+  }
+  return items;
 }
 
 const SubstituteTableList* InstalledSubstitutes(bool substitute) {
@@ -383,4 +434,69 @@ void FillFieldNamesArray(VQ7Variables* table, ConstStr255Param name, UInt8 table
     }
   }
   NewTextArrayOf(table, name, names);
+}
+
+void FillTextArrayFromStringList(VQ7Variables* table, ConstStr255Param name, SInt16 id) {
+  std::vector<std::string> strings;
+  for (SInt16 item = 1; item > 0; ++item) {
+    Str255 s = {0};
+    GetIndStringText(s, id, item);
+    if (s[0] == 0) break;
+    strings.push_back(StringText(s));
+  }
+  NewTextArrayOf(table, name, strings);
+}
+
+void FillTextArrayFromTextList(VQ7Variables* table, ConstStr255Param name, SInt16 id) {
+  Handle list = GetResource('TXT#', id);
+  if (list == nullptr) return;
+  NewTextArrayOf(table, name,
+                 TextListOf(reinterpret_cast<const UInt8*>(*list), SInt32(GetHandleSize(list))),
+                 true);
+}
+
+void FillTextArrayFromMenu(VQ7Variables* table, ConstStr255Param name, SInt16 id) {
+  std::vector<std::string> items;
+  auto& installed = DialogVariableServices().installedMenuItems;
+  if (!installed || !installed(id, &items)) {
+    // Only when no menu of that id is installed: the resource, read and let go.
+    Handle menu = GetResource('MENU', id);
+    if (menu == nullptr) return;
+    items = MenuItemsOf(reinterpret_cast<const UInt8*>(*menu), SInt32(GetHandleSize(menu)));
+    ReleaseResource(menu);
+  }
+  NewTextArrayOf(table, name, items);
+}
+
+void DeleteDialogArrayElements(VQ7Variables* table, ConstStr255Param name, SInt16 first, SInt32 n) {
+  UpdateVariable(table, name, [&](LangValue* v) {
+    if (v->type < kTwoDimArrayType || v->type > kBooleanArrayType) return false;
+    DeleteArrayElements(v, first, n);
+    return true;
+  });
+}
+
+void SortDialogArray(VQ7Variables* table, ConstStr255Param name, bool ascending) {
+  UpdateVariable(table, name, [&](LangValue* v) {
+    if (v->type < kTwoDimArrayType || v->type > kBooleanArrayType) return false;
+    SortArrayValue(v, ascending);
+    return true;
+  });
+}
+
+void AppendDialogPictureResources(VQ7Variables* table, ConstStr255Param name, SInt16 n,
+                                  const SInt16* ids) {
+  UpdateVariable(table, name, [&](LangValue* v) {
+    if (v->type != kPictureArrayType) return false;
+    for (SInt16 i = 0; i < n; ++i) {
+      LangValue picture;
+      picture.type = kPictureType;
+      picture.handle = GetResource('PICT', ids[i]);
+      picture.size = picture.handle ? SInt32(GetHandleSize(picture.handle)) : 0;
+      // The element is a copy (nil when the copy fails); the resource goes.
+      AppendValueToArray(v, &picture);
+      if (picture.handle) ReleaseResource(picture.handle);
+    }
+    return true;
+  });
 }

@@ -10,6 +10,9 @@
 // variable of another kind is left as it is. None of these report an error.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "language/core/VQ7Variables.h"
 #include "platform/MacTypes.h"
 
@@ -50,6 +53,28 @@ void SetDialogBooleanElement(VQ7Variables* table, ConstStr255Param name, SInt16 
 // mode gives no element. No element holds more than 255 characters.
 void FillTextArrayFromText(VQ7Variables* table, ConstStr255Param name, Handle text, SInt16 mode);
 
+// Text arrays filled from resources, searched from the current resource file.
+// The strings of 'STR#' id from item 1 up to the first empty one; a missing
+// list gives an empty array.
+void FillTextArrayFromStringList(VQ7Variables* table, ConstStr255Param name, SInt16 id);
+// The texts of 'TXT#' id (a 16-bit count, then texts each ended by a zero
+// byte; one cut off by the end of the resource ends the list); a missing
+// resource leaves the variable as it is.
+void FillTextArrayFromTextList(VQ7Variables* table, ConstStr255Param name, SInt16 id);
+// The item texts of menu id: the installed menu of that id
+// (DialogVariableServices().installedMenuItems), else the 'MENU' resource;
+// with neither the variable is left as it is.
+void FillTextArrayFromMenu(VQ7Variables* table, ConstStr255Param name, SInt16 id);
+
+// Array variables (types 13 to 22) changed in place; any other is left as
+// it is.
+void DeleteDialogArrayElements(VQ7Variables* table, ConstStr255Param name, SInt16 first, SInt32 n);
+void SortDialogArray(VQ7Variables* table, ConstStr255Param name, bool ascending);
+// Appends to a picture array a copy of each 'PICT' resource of the ids, nil
+// for one that is missing or cannot be copied; each resource is released.
+void AppendDialogPictureResources(VQ7Variables* table, ConstStr255Param name, SInt16 n,
+                                  const SInt16* ids);
+
 // The substitute table list that command 601 installs: the tables a process
 // shows to users under names of its own, each with its own field list.
 struct SubstituteField {
@@ -72,6 +97,10 @@ struct DialogVariableHooks {
   // True while the running process is the design process, which sees
   // every substitute entry.
   bool (*isDesignProcess)() = nullptr;
+  // The item texts of the installed menu of that id, in order; false when
+  // no menu of that id is installed. The menus are models of the screen
+  // layer, which only app/ may name.
+  bool (*installedMenuItems)(SInt16 id, std::vector<std::string>* items) = nullptr;
 };
 DialogVariableHooks& DialogVariableServices();
 

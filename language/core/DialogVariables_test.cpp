@@ -13,6 +13,9 @@
 #include "language/core/ArrayStorage.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
+#include "platform/Resources.h"
+#include "shell/ApplicationTestFiles.h"
 
 namespace language::test {
 namespace {
@@ -165,6 +168,184 @@ TEST_F(DialogVariablesTest, ANewArrayThatCannotBeStoredLeavesNoFreedContents) {
   CreateTextArrayVariable(table_, PStr("v"));
   platform::sim::FailAllocationAfter(0);
   EXPECT_EQ(Var("v").type, kUndefinedType);
+}
+
+// Bytes of a resource the test writes, as a handle the file takes.
+Handle BytesHandle(const std::vector<UInt8>& bytes) {
+  Handle h = nullptr;
+  EXPECT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
+  return h;
+}
+
+// A 'MENU' resource: id, width, height, definition id, enable flags, the
+// title, then each item with its icon, key, mark and style bytes, ended by
+// an empty item.
+Handle MenuResource(SInt16 id, const std::string& title, const Strings& items) {
+  std::vector<UInt8> b(14, 0);
+  platform::WriteBE16(b.data(), UInt16(id));
+  platform::WriteBE32(b.data() + 10, 0xFFFFFFFF);
+  b.push_back(UInt8(title.size()));
+  b.insert(b.end(), title.begin(), title.end());
+  for (const std::string& item : items) {
+    b.push_back(UInt8(item.size()));
+    b.insert(b.end(), item.begin(), item.end());
+    b.insert(b.end(), {0, 'K', 0, 0});
+  }
+  b.push_back(0);
+  return BytesHandle(b);
+}
+
+// A 'TXT#' resource: a 16-bit count, then the texts each ended by a zero
+// byte (the last one's zero left out when `cutOff`).
+Handle TextListResource(SInt16 count, const Strings& texts, bool cutOff = false) {
+  std::vector<UInt8> b(2);
+  platform::WriteBE16(b.data(), UInt16(count));
+  for (const std::string& t : texts) {
+    b.insert(b.end(), t.begin(), t.end());
+    b.push_back(0);
+  }
+  if (cutOff) b.pop_back();
+  return BytesHandle(b);
+}
+
+// Resources of a file the test writes, the current resource file while the
+// test runs.
+class ResourceArraysTest : public DialogVariablesTest {
+ protected:
+  void SetUp() override {
+    DialogVariablesTest::SetUp();
+    const std::string longText(300, 'T');
+    folder_.WriteResourceFile(
+        "dialog.rsrc", {
+                           {'STR#', 200, shell::test::MakeStringList({"one", "two", "", "four"})},
+                           {'TXT#', 300, TextListResource(3, {"first", longText, ""})},
+                           {'TXT#', 301, TextListResource(3, {"kept", "cut"}, true)},
+                           {'TXT#', 302, TextListResource(5, {"a", "b"})},
+                           {'MENU', 400, MenuResource(400, "File", {"New", "-", "Open\xC9"})},
+                           {'PICT', 500, NewTextHandle("picture 500")},
+                       });
+    file_ = platform::OpenResFileAtPath(folder_.Path("dialog.rsrc"), fsRdPerm);
+    ASSERT_GT(file_, 0);
+  }
+  void TearDown() override {
+    DialogVariableServices() = DialogVariableHooks{};
+    platform::CloseAllResFiles();
+    DialogVariablesTest::TearDown();
+  }
+  // A text variable the fills must either replace or leave alone.
+  void SetOld() {
+    LangValue old = MakeText("old");
+    table_->SetValue(PStr("a"), &old, nullptr, nullptr);
+  }
+
+  shell::test::ScratchFolder folder_;
+  SInt16 file_ = 0;
+};
+
+TEST_F(ResourceArraysTest, TextArraysAreFilledFromStringTextAndMenuResources) {
+  const std::string longText(300, 'T');  // as in the 'TXT#' 300 of SetUp
+  struct Case {
+    const char* what;
+    void (*fill)(VQ7Variables*, ConstStr255Param, SInt16);
+    SInt16 id;
+    bool replaced;  // false: the variable keeps its old text
+    Strings elements;
+  } cases[] = {
+      {"strings up to the first empty one", FillTextArrayFromStringList, 200, true, {"one", "two"}},
+      {"a missing string list empties", FillTextArrayFromStringList, 201, true, {}},
+      {"texts", FillTextArrayFromTextList, 300, true, {"first", longText.substr(0, 255), ""}},
+      {"a text cut off by the end ends the list", FillTextArrayFromTextList, 301, true, {"kept"}},
+      {"a count past the texts stops at the end", FillTextArrayFromTextList, 302, true, {"a", "b"}},
+      {"a missing text list leaves the variable", FillTextArrayFromTextList, 303, false, {}},
+      {"a menu resource's items", FillTextArrayFromMenu, 400, true, {"New", "-", "Open\xC9"}},
+      {"a missing menu leaves the variable", FillTextArrayFromMenu, 401, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetOld();
+    c.fill(table_, PStr("a"), c.id);
+    if (!c.replaced) {
+      EXPECT_EQ(Var("a").type, kTextType);
+      continue;
+    }
+    EXPECT_EQ(Var("a").type, kTextArrayType);
+    EXPECT_EQ(Texts("a"), c.elements);
+  }
+  // A text of a list keeps all its characters: elements of a text array are
+  // texts, not strings.
+  FillTextArrayFromTextList(table_, PStr("a"), 300);
+  const LangValue a = Var("a");
+  Handle second = NewHandle(0);
+  GetTextArrayElementHandle(&a, 2, second);
+  EXPECT_EQ(HandleText(second), longText);
+  DisposeHandle(second);
+}
+
+TEST_F(ResourceArraysTest, AnInstalledMenuComesBeforeTheResource) {
+  DialogVariableServices().installedMenuItems = [](SInt16 id, Strings* items) {
+    if (id != 400 && id != 410) return false;
+    *items = {"Installed " + std::to_string(id)};
+    return true;
+  };
+  FillTextArrayFromMenu(table_, PStr("a"), 400);
+  EXPECT_EQ(Texts("a"), Strings{"Installed 400"}) << "the resource 400 is not read";
+  FillTextArrayFromMenu(table_, PStr("a"), 410);
+  EXPECT_EQ(Texts("a"), Strings{"Installed 410"});
+  SetOld();
+  FillTextArrayFromMenu(table_, PStr("a"), 401);
+  EXPECT_EQ(Var("a").type, kTextType) << "neither installed nor a resource";
+}
+
+TEST_F(ResourceArraysTest, ArraysAreSortedAndCutInPlace) {
+  LangValue texts = MakeTextArray({"pear", "apple", "fig"});
+  table_->SetValue(PStr("t"), &texts, nullptr, nullptr);
+  SortDialogArray(table_, PStr("t"), true);
+  EXPECT_EQ(Texts("t"), (Strings{"apple", "fig", "pear"}));
+  SortDialogArray(table_, PStr("t"), false);
+  EXPECT_EQ(Texts("t"), (Strings{"pear", "fig", "apple"}));
+  DeleteDialogArrayElements(table_, PStr("t"), 2, 1);
+  EXPECT_EQ(Texts("t"), (Strings{"pear", "apple"}));
+  // From below 1, and past the count: cut at what there is.
+  DeleteDialogArrayElements(table_, PStr("t"), -3, 9);
+  EXPECT_EQ(Texts("t"), Strings{});
+
+  ResetDialogLongintArray(table_, PStr("n"));
+  for (SInt32 n : {30, 10, 20}) SetDialogNumberElement(table_, PStr("n"), -1, n);
+  SortDialogArray(table_, PStr("n"), true);
+  DeleteDialogArrayElements(table_, PStr("n"), 1, 1);
+  const LangValue n = Var("n");
+  ASSERT_EQ(n.array.count, 2);
+  EXPECT_EQ(GetArrayElementAsReal(&n, 1), 20);
+  EXPECT_EQ(GetArrayElementAsReal(&n, 2), 30);
+
+  // A variable that is no array is left as it is.
+  SetOld();
+  SortDialogArray(table_, PStr("a"), true);
+  DeleteDialogArrayElements(table_, PStr("a"), 1, 1);
+  EXPECT_EQ(Var("a").type, kTextType);
+}
+
+TEST_F(ResourceArraysTest, PictureResourcesAreAppendedAsCopiesAndReleased) {
+  ResetDialogPictureArray(table_, PStr("p"));
+  const SInt16 ids[] = {500, 501, 500};
+  AppendDialogPictureResources(table_, PStr("p"), 3, ids);
+  const LangValue p = Var("p");
+  ASSERT_EQ(p.array.count, 3);
+  auto element = [&p](SInt32 i) {
+    return LoadArrayElement<Handle>(p.array.storage,
+                                    ArrayElementOffset(p.type, ArrayElementSize(&p), i));
+  };
+  EXPECT_EQ(HandleText(element(1)), "picture 500");
+  EXPECT_EQ(element(2), nullptr) << "a missing picture gives nil";
+  EXPECT_NE(element(3), element(1));
+  // The resource is let go: one more picture adds its copy alone.
+  const SInt32 handles = platform::sim::LiveHandleCount();
+  AppendDialogPictureResources(table_, PStr("p"), 1, ids);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handles + 1);
+  // Only a picture array takes them.
+  ResetDialogLongintArray(table_, PStr("n"));
+  AppendDialogPictureResources(table_, PStr("n"), 1, ids);
+  EXPECT_EQ(Var("n").array.count, 0);
 }
 
 // The open structure: three tables, the second invisible; fields of every

@@ -287,6 +287,29 @@ TEST_F(MethodTokenizerTest, OperatorsAndPunctuation) {
       });
 }
 
+// Readings that surprise people who write methods, kept because stored
+// methods were tokenized so (docs/writing-methods.md lists them).
+TEST_F(MethodTokenizerTest, TrapsForPeopleWritingMethods) {
+  ExpectTokens(this, {
+                         // A hexadecimal number reads on through spaces and "?".
+                         {"0x5 ?? 0x0", "long 1280"},
+                         {"(0x5) ?? 0x0", "( | long 5 | ) | op 24 | long 0"},
+                         // "?" continues a process variable's name: the bit
+                         // operators become "+" and "-" after the name "x ?".
+                         {"x ?+ 1", "var x ? | op 0 | real 1"},
+                         {"x ?- 1", "var x ? | op 1 | real 1"},
+                         {"x?+1", "var x? | op 0 | real 1"},
+                         // They stay bit operators after anything else.
+                         {"(x) ?+ 1", "( | var x | ) | op 22 | real 1"},
+                         {"$x ?+ 1", "local x | op 22 | real 1"},
+                         // A name no method has is a process variable.
+                         {"NoSuchMethod (1;2)", "var NoSuchMethod | ( | real 1 | ; | real 2 | )"},
+                         // An exponent takes no sign.
+                         {"1e-3", "real 1 | op 1 | real 3"},
+                         {"1e+3", "real 1 | op 0 | real 3"},
+                     });
+}
+
 TEST_F(MethodTokenizerTest, WithoutDigraphsTheSecondLessThanStandsAlone) {
   shell::AppGlobals().tokenizerSettings.fill(0);
   ExpectTokens(this, {

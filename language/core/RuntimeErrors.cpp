@@ -72,6 +72,9 @@ SInt16 AskWhatToDoWithError(shell::taskuser* process, SInt16 displayed, const st
   platform::Question q;
   q.kind = platform::QuestionKind::kModalDialog;
   q.source = kRuntimeErrorForm;
+  // The message from the application's texts and the method's line, both
+  // in the structure's character set.
+  q.textsFromStructure = true;
   q.texts = {message, line.text, trace ? "bTrace" : "bTrace (unavailable)", "bEdit (unavailable)",
              "bContinue"};
   // What the line's field would show selected.

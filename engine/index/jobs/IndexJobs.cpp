@@ -247,8 +247,11 @@ void UndoBuild(SInt32 index, FieldDescriptor* field) {
   ReleaseIndexMark(index);
   // An operator sees the indexes an opening queued come back.
   if (!err)
-    platform::Logf(platform::LogLevel::kInfo, "the index of [%s]%s was built (%d record(s))",
-                   OpenTableStructures().Name(job.table).c_str(), field.Name().c_str(), int(read));
+    platform::Logf(platform::LogLevel::kInfo, "the index of %s was built (%d record(s))",
+                   platform::LogTextFromStructure("[" + OpenTableStructures().Name(job.table) +
+                                                  "]" + field.Name())
+                       .c_str(),
+                   int(read));
   if (IndexJobHooks().progress) IndexJobHooks().progress(slots, slots);
   if (IndexJobHooks().structureChanged) IndexJobHooks().structureChanged(job.table);
   return err;

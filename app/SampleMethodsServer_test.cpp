@@ -1,0 +1,138 @@
+// Methods the test writes, built into the sample by the real q7sample, served
+// by the real q7server and run with the real q7cli, as a person writing
+// methods of their own would: what the run leaves is read back with getvar,
+// and what it logs is read from the server's log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "platform/TestTempFolder.h"
+#include "platform/TextEncoding.h"
+
+namespace {
+
+using apptest::CliOutcome;
+using apptest::RunQ7cli;
+
+class SampleMethodsServerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (harness_ != nullptr) EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
+    harness_.reset();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+  }
+
+  // Generates the sample with `countTables` as the text of CountTables (the
+  // start-up method calls it too) and serves it.
+  void Serve(const std::string& countTables) {
+    dir_ = platform::test::MakeTempFolder("q7methods.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(apptest::GenerateSampleWithMethods(dir_, {{"CountTables", countTables}}));
+    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(dir_);
+    ASSERT_TRUE(harness_->Start());
+    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
+  }
+
+  // q7cli as the Designer, with the sample's published password.
+  CliOutcome Cli(std::vector<std::string> rest) {
+    const std::string password = dir_ + "/password";
+    std::ofstream(password) << "design\n";
+    chmod(password.c_str(), 0600);
+    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user",
+                                     "Designer"};
+    args.insert(args.end(), {"--password-file", password});
+    args.insert(args.end(), rest.begin(), rest.end());
+    return RunQ7cli(args);
+  }
+  // The value line of getvar for an interprocess variable.
+  std::string Value(const std::string& name) {
+    const CliOutcome got = Cli({"getvar", "1", name});
+    EXPECT_EQ(got.exit, 0) << got.err;
+    const size_t at = got.out.find("value: ");
+    return at == std::string::npos ? got.out : got.out.substr(at + 7);
+  }
+  const std::string& Log() { return harness_->server().output(); }
+
+  std::string dir_;
+  std::unique_ptr<apptest::ServerHarness> harness_;
+};
+
+// Fields named in a method are found when the method is tokenized: read,
+// assigned, and reached through a pointer, with no error. (Which record the
+// field belongs to is not looked at here: the records' commands come later.)
+TEST_F(SampleMethodsServerTest, AMethodReadsAssignsAndPointsToAField) {
+  Serve(
+      "[Customers]Name:=\"Ada\"\n"
+      "<>vName:=[Customers]Name+\"!\"\n"
+      "$p:=->[Customers]Name\n"
+      "$p->:=\"Bo\"\n"
+      "<>vThroughPointer:=$p->+\"?\"\n");
+  const CliOutcome run = Cli({"run", "CountTables"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  for (const char* name : {"<>vName", "<>vThroughPointer"}) {
+    const CliOutcome got = Cli({"getvar", "1", name});
+    EXPECT_NE(got.out.find("\ntype: text\n"), std::string::npos) << name << ": " << got.out;
+  }
+}
+
+// The line of a runtime error reaches the UTF-8 log in UTF-8: "<>" is stored
+// as the structure's byte for "◊", and the literal holds the structure's
+// byte for "é".
+TEST_F(SampleMethodsServerTest, ARuntimeErrorLogsTheMethodLineInUtf8) {
+  Serve(
+      "<>vTableCount:=3\n"
+      "<>vBad:=<>vTableCount+\"caf\x8E\"\n");
+  const CliOutcome run = Cli({"run", "CountTables"});
+  EXPECT_NE(run.out.find("\nended: yes\nerror: "), std::string::npos) << run.out << Log();
+  EXPECT_EQ(run.out.find("\nerror: 0\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(harness_->server().WaitFor("\u25CAvBad:=\u25CAvTableCount+\"caf\u00E9\"")) << Log();
+  // The whole log decodes, so no byte of another character set slipped in.
+  const std::string log = Log();
+  std::vector<UniChar> units(log.size() + 1);
+  SInt32 consumed = 0, produced = 0;
+  EXPECT_TRUE(DecodeUTF8(reinterpret_cast<const UInt8*>(log.data()), SInt32(log.size()), &consumed,
+                         units.data(), SInt32(units.size()), &produced))
+      << "stops at byte " << consumed << ": " << log.substr(size_t(consumed), 80);
+}
+
+// Readings of the tokenizer that surprise people who write methods, kept as
+// they are since stored methods were tokenized so (docs/writing-methods.md):
+// what each leaves when it runs.
+TEST_F(SampleMethodsServerTest, TheTrapsOfTheTokenizerRunAsWrittenDown) {
+  Serve(
+      "x:=5\n"
+      "x ?:=7\n"
+      "<>vBitSet:=x ?+ 1\n"
+      "<>vBitClear:=x ?- 1\n"
+      "<>vBitTest:=0x5 ?? 0x0\n"
+      "<>vMisspelt:=NoSuchMethod (3;4)\n"
+      "<>vExponent:=1e-3\n"
+      "$y:=4\n"
+      "<>vLocal:=$y ?+ 1\n");
+  const CliOutcome run = Cli({"run", "CountTables"});
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  struct {
+    const char* name;
+    const char* value;
+  } const kValues[] = {
+      {"<>vBitSet", "8\n"},      // the variable "x ?" (7) plus 1, not x with bit 1 set
+      {"<>vBitClear", "6\n"},    // "x ?" minus 1
+      {"<>vBitTest", "1280\n"},  // one hexadecimal number, 0x500
+      {"<>vMisspelt", "12\n"},   // a variable never set, then its operands: 3 times 4
+      {"<>vExponent", "-2\n"},   // 1 minus 3
+      {"<>vLocal", "6\n"},       // a local's name stops before "?": 4 with bit 1 set
+  };
+  for (const auto& v : kValues) EXPECT_EQ(Value(v.name), v.value) << v.name;
+}
+
+}  // namespace
