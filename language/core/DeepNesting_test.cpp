@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "language/core/CommandDispatcher.h"
+#include "language/core/Expressions.h"
 #include "language/core/FormulaTokenizer.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguagePackTestSupport.h"
-#include "language/core/Expressions.h"
 #include "language/core/MethodCalls.h"
-#include "language/core/RuntimeErrors.h"
 #include "language/core/ResetForTests.h"
+#include "language/core/RuntimeErrors.h"
 #include "language/core/Statements.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Log.h"
@@ -63,9 +63,8 @@ class DeepNestingTest : public shell::test::SchedulerFixture {
     s.newVariableTable = NewProcessVariableTable;
     s.releaseVariableTable = ReleaseProcessVariableTable;
     CommandDispatchSeams().yieldIfSliceExpired = [] {};
-    platform::SetLogSink([this](platform::LogLevel, std::string_view text) {
-      log_.emplace_back(text);
-    });
+    platform::SetLogSink(
+        [this](platform::LogLevel, std::string_view text) { log_.emplace_back(text); });
   }
   void TearDown() override {
     platform::SetLogSink(nullptr);
@@ -99,8 +98,10 @@ class DeepNestingTest : public shell::test::SchedulerFixture {
           gRun->x = shared;
           gRun->done = true;
         },
-        1, kProcedureStack, reinterpret_cast<const UInt8*>("\x04" "deep"), 0,
-        shell::kDefaultProcessKind);
+        1, kProcedureStack,
+        reinterpret_cast<const UInt8*>("\x04"
+                                       "deep"),
+        0, shell::kDefaultProcessKind);
     EXPECT_GT(slot, 0);
     for (int i = 0; i < 10 && !run.done; ++i) Walk();
     gRun = nullptr;
@@ -122,11 +123,9 @@ TEST_F(DeepNestingTest, EveryRecursivePathStopsWithTheStackErrorBeforeTheGuardPa
   };
   // a{a{...{1}...}} reads the variables a1, then a (undefined: error 46).
   const std::vector<Path> paths = {
-      {"parentheses",
-       [](int n) { return "x:=" + Repeat("(", n) + "1" + Repeat(")", n); }, true, 0},
-      {"element indexes",
-       [](int n) { return "x:=0+" + Repeat("a{", n) + "1" + Repeat("}", n); }, true,
-       kErrElementIndexNotNumber},
+      {"parentheses", [](int n) { return "x:=" + Repeat("(", n) + "1" + Repeat(")", n); }, true, 0},
+      {"element indexes", [](int n) { return "x:=0+" + Repeat("a{", n) + "1" + Repeat("}", n); },
+       true, kErrElementIndexNotNumber},
       {"unary minus", [](int n) { return "x:=" + Repeat("-", n) + "1"; }, false, 0},
   };
   // A later error finds the stack's pending and shows it as 10996.
