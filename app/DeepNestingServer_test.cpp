@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,47 +46,39 @@ class DeepNestingServerTest : public ::testing::Test {
         << "$x:=" << std::string(2000, '(') << "1" << std::string(2000, ')') << "\n";
     std::ofstream(dir_ + "/methods/OnServerStartup.txt") << "` Nothing at start-up.\n";
     ASSERT_EQ(RunQ7sample(dir_), 0);
-    const std::string settings = dir_ + "/q7server.conf";
-    std::ofstream(settings) << "create-data-file = yes\nclient-server-address = 127.0.0.1\n"
-                               "client-server-port = 0\n";
-    chmod(settings.c_str(), 0600);
-    server_ = std::make_unique<apptest::ServerChild>(
-        std::vector<std::string>{dir_ + "/Sample.Q7B"},
-        apptest::ServerChild::Environment{{"Q7SERVER_CONF", settings}});
-    std::string rest;
-    ASSERT_TRUE(server_->WaitForLine(apptest::kListeningLogText, &rest));
-    port_ = std::to_string(std::strtol(rest.c_str(), nullptr, 10));
-    ASSERT_TRUE(server_->WaitFor("serving " + dir_ + "/Sample.Q7B"));
+    harness_.ServeFixtureFolder(dir_);
+    ASSERT_TRUE(harness_.Start());
+    ASSERT_TRUE(harness_.server().WaitFor("serving " + harness_.structure()));
     password_ = dir_ + "/password";
     std::ofstream(password_) << "clerk\n";
     chmod(password_.c_str(), 0600);
   }
   void TearDown() override {
-    if (server_ != nullptr) {
-      EXPECT_EQ(server_->Stop(), 0);
-    }
-    server_.reset();
+    EXPECT_TRUE(harness_.StopWithInterrupt()) << harness_.server().output();
     platform::test::RemoveTempFolder(dir_);
   }
 
-  std::string dir_, port_, password_;
-  std::unique_ptr<apptest::ServerChild> server_;
+  apptest::ServerHarness harness_{"", apptest::HarnessDatabase::kSample};
+  std::string dir_, password_;
 };
 
 TEST_F(DeepNestingServerTest, TheMethodStopsWithTheStackErrorAndTheServerGoesOn) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    const CliOutcome outcome = RunQ7cli(
-        {"--port", port_, "--user", "Clerk", "--password-file", password_, "run", "CountTables"});
+    const CliOutcome outcome =
+        RunQ7cli({"--port", std::to_string(harness_.port()), "--user", "Clerk", "--password-file",
+                  password_, "run", "CountTables"});
     // The end notice came: the method ended, with the stack error.
-    EXPECT_EQ(outcome.exit, 1) << outcome.err << server_->output();
+    EXPECT_EQ(outcome.exit, 1) << outcome.err << harness_.server().output();
     EXPECT_NE(outcome.out.find("\nended: yes\nerror: -9996\n"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.err.find("the method ended with language error -9996"), std::string::npos)
         << outcome.err;
   }
   // The alert of the check, not the end of a process at its guard page.
-  EXPECT_TRUE(server_->WaitFor("The stack is full. The method that was running has been stopped."));
-  EXPECT_EQ(server_->output().find("stack overflowed"), std::string::npos) << server_->output();
+  EXPECT_TRUE(harness_.server().WaitFor(
+      "The stack is full. The method that was running has been stopped."));
+  EXPECT_EQ(harness_.server().output().find("stack overflowed"), std::string::npos)
+      << harness_.server().output();
 }
 
 }  // namespace
