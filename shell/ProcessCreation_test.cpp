@@ -285,15 +285,6 @@ TEST_F(ProcessCreationTest, AnEntryThatReturnsEndsItsProcessAndContext) {
   }
 }
 
-// Recurses until the stack runs out; the frames cannot be folded away.
-volatile int gNeverReached = -1;
-__attribute__((noinline)) int RunOutOfStack(int depth) {
-  volatile char frame[1024];
-  frame[0] = char(depth);
-  if (depth == gNeverReached) return frame[0];
-  return RunOutOfStack(depth + 1) + frame[0];
-}
-
 // A process whose stack runs into its guard page: the log names it by the
 // number its context has (a context on the main fiber takes slot 1 without
 // a process entry, so the entry's own number is one less), the steps its
@@ -313,7 +304,7 @@ TEST_F(ProcessCreationTest, AnOverflowedProcessIsNamedByItsContextAndItsStepsRun
         PopStackOverflowStep();
         PushStackOverflowStep([] { steps.push_back("older"); });
         PushStackOverflowStep([] { steps.push_back("newer"); });
-        RunOutOfStack(0);
+        test::RunOutOfStack(0);
       },
       1, 0, P("deep"), 0, kDefaultProcessKind);
   platform::SetLogSink(nullptr);

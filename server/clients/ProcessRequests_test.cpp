@@ -81,13 +81,6 @@ bool gPingFromProcedure = false;
 
 // When set, a run recurses until its stack runs into the guard page.
 bool gOverflowProcedures = false;
-volatile int gNeverReached = -1;
-__attribute__((noinline)) int RunOutOfStack(int depth) {
-  volatile char frame[1024];
-  frame[0] = char(depth);
-  if (depth == gNeverReached) return frame[0];
-  return RunOutOfStack(depth + 1) + frame[0];
-}
 
 void RunStandInProcedure(language::MethodFrame* frame, SInt16 methodId, Handle, SInt16) {
   ProcedureRun run;
@@ -104,7 +97,7 @@ void RunStandInProcedure(language::MethodFrame* frame, SInt16 methodId, Handle, 
   run.requesterSlot = self->requesterSlot;
   gProcedureRuns.push_back(run);
   while (gHoldProcedures) shell::YieldProcess();
-  if (gOverflowProcedures) RunOutOfStack(0);
+  if (gOverflowProcedures) shell::test::RunOutOfStack(0);
   if (gPingFromProcedure) shell::PingClient();
   shell::LanguageErrorCode() = gProcedureError;
 }
