@@ -63,8 +63,11 @@ void EndReturnedProcess(SInt16 slot, UInt32 serial) {
 // An escaping exception still ends the context, then goes on to the process
 // table's handler; the forced unwind of a destroyed fiber does neither (the
 // one who destroys it ends the context).
+// A stack that overflows drops these frames unrun: the context is ended by
+// the step they leave for that.
 ProcessEntryProc EndingWithItsContext(ProcessEntryProc entry, SInt16 slot, UInt32 serial) {
   return [entry = std::move(entry), slot, serial] {
+    PushStackOverflowStep([slot, serial] { EndReturnedProcess(slot, serial); });
     std::exception_ptr escaped;
     try {
       entry();
@@ -73,6 +76,7 @@ ProcessEntryProc EndingWithItsContext(ProcessEntryProc entry, SInt16 slot, UInt3
     } catch (...) {
       escaped = std::current_exception();
     }
+    PopStackOverflowStep();
     EndReturnedProcess(slot, serial);
     if (escaped) std::rethrow_exception(escaped);
   };

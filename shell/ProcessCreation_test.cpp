@@ -5,11 +5,13 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "framework/core/IRefCountable.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/TextSettings.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
 #include "shell/ProcessContextTable.h"
@@ -281,6 +283,37 @@ TEST_F(ProcessCreationTest, AnEntryThatReturnsEndsItsProcessAndContext) {
     EXPECT_EQ(StartProcess(Idle(), 1, 0, P("next"), 0, kDefaultProcessKind), slot);
     EXPECT_EQ(GetLiveContextCount(), 2);
   }
+}
+
+// A process whose stack runs into its guard page: the log names it by the
+// number its context has (a context on the main fiber takes slot 1 without
+// a process entry, so the entry's own number is one less), the steps its
+// dropped frames left run newest first, and its context ends; the steps of
+// frames that returned do not run.
+TEST_F(ProcessCreationTest, AnOverflowedProcessIsNamedByItsContextAndItsStepsRun) {
+  std::vector<std::string> log;
+  platform::SetLogSink(
+      [&log](platform::LogLevel, std::string_view text) { log.emplace_back(text); });
+  static std::vector<std::string> steps;
+  steps.clear();
+  const SInt16 main = StartProcess(nullptr, 1, 0, P("main"), 0, kDefaultProcessKind, true);
+  ASSERT_EQ(main, 1);
+  const SInt16 slot = StartProcess(
+      [] {
+        PushStackOverflowStep([] { steps.push_back("returned"); });
+        PopStackOverflowStep();
+        PushStackOverflowStep([] { steps.push_back("older"); });
+        PushStackOverflowStep([] { steps.push_back("newer"); });
+        test::RunOutOfStack(0);
+      },
+      1, 0, P("deep"), 0, kDefaultProcessKind);
+  platform::SetLogSink(nullptr);
+  ASSERT_EQ(slot, 2);
+  EXPECT_EQ(steps, (std::vector<std::string>{"newer", "older"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"process 2 ended: its stack overflowed"}));
+  const taskuser* ended = GetContextAt(slot);
+  EXPECT_TRUE(ended == nullptr || ended->ended) << "the context ended with the process";
+  ReleaseProcessContext(main);
 }
 
 }  // namespace

@@ -37,6 +37,19 @@ void RunProcessEntry(const ProcessEntryProc& entry) {
   ExitCurrentProcess();
 }
 
+// The running process's stack overflowed: it is reported, then what the
+// dropped frames still owed is done, the newest first.
+void EndOverflowedProcess() {
+  CurrentWindowServices().ReportStackOverflow();
+  for (;;) {
+    ProcessEntry* e = GetProcessEntry(gProcesses.current);
+    if (e == nullptr || e->overflowSteps.empty()) return;
+    const ProcessEntryProc step = std::move(e->overflowSteps.back());
+    e->overflowSteps.pop_back();
+    if (step) step();
+  }
+}
+
 void MakeBaseResourceFileCurrent() {
   if (auto& f = CurrentShellServices().makeBaseResourceFileCurrent) f();
 }
@@ -101,10 +114,10 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
   try {
     // A process whose stack overflows tells the person and ends; the
     // program and the other processes go on.
-    fiber = std::make_unique<platform::Fiber>(
-        [entry = std::move(entry)] { RunProcessEntry(entry); },
-        size_t(SInt64(stackBytes) + kProcessStackExtra),
-        [] { RunProcessEntry([] { CurrentWindowServices().ReportStackOverflow(); }); });
+    fiber =
+        std::make_unique<platform::Fiber>([entry = std::move(entry)] { RunProcessEntry(entry); },
+                                          size_t(SInt64(stackBytes) + kProcessStackExtra),
+                                          [] { RunProcessEntry(EndOverflowedProcess); });
   } catch (const std::bad_alloc&) {
     return 0;  // no stack: the entry stays free
   }
@@ -168,6 +181,16 @@ void YieldToMainFiber() {
   if (gProcesses.current == 0 || !platform::Fiber::Current()) return;
   EndSchedulerTime();
   platform::Fiber::Yield();
+}
+
+void PushStackOverflowStep(ProcessEntryProc step) {
+  if (ProcessEntry* e = GetProcessEntry(gProcesses.current))
+    e->overflowSteps.push_back(std::move(step));
+}
+
+void PopStackOverflowStep() {
+  ProcessEntry* e = GetProcessEntry(gProcesses.current);
+  if (e != nullptr && !e->overflowSteps.empty()) e->overflowSteps.pop_back();
 }
 
 void DestroyProcessEntry(SInt16 n) {

@@ -64,6 +64,9 @@ struct ProcessEntry {
   // the outermost (Progress.h).
   SInt16 progressNesting = 0;
   std::unique_ptr<ProgressIndicator> progressIndicator;
+  // What the process still owes when its stack overflows into the guard
+  // page, whose frames are then dropped without unwinding (the newest last).
+  std::vector<std::function<void()>> overflowSteps;
 };
 
 using ProcessEntryProc = std::function<void()>;
@@ -127,6 +130,13 @@ void SetSliceDeadline(UInt64 upTimeMicros);
 // keepResFile is set the base resource file is made current first.
 SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBytes,
                        UInt8 keepResFile);
+// Adds a step the running process owes if its stack overflows: the frames
+// that would have done it are then dropped unrun, so the step runs instead,
+// on the whole stack again, after the overflow is reported and before the
+// process ends; the newest step runs first. Steps added by frames that have
+// returned must be taken back (PopStackOverflowStep) as they return.
+void PushStackOverflowStep(ProcessEntryProc step);
+void PopStackOverflowStep();
 // Frees the entry of an ended process: windows closed, menu bar, event queue
 // and fiber released (a suspended fiber is unwound). Main fiber only.
 void DestroyProcessEntry(SInt16 n);

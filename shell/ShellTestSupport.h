@@ -17,6 +17,16 @@
 
 namespace shell::test {
 
+// Recurses until the running fiber's stack runs into its guard page; the
+// frames cannot be folded away.
+inline volatile int gDepthNeverReached = -1;
+__attribute__((noinline)) inline int RunOutOfStack(int depth) {
+  volatile char frame[1024];
+  frame[0] = char(depth);
+  if (depth == gDepthNeverReached) return frame[0];
+  return RunOutOfStack(depth + 1) + frame[0];
+}
+
 class SchedulerFixture : public ::testing::Test {
  protected:
   SchedulerFixture() : source_(clock_) {}

@@ -1,7 +1,9 @@
 #include "shell/WindowServices.h"
 
 #include "platform/Log.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
+#include "shell/TaskUser.h"
 
 namespace shell {
 namespace {
@@ -22,9 +24,13 @@ SInt16 WindowServices::RouteEventToProcess(const EventRecord& event) {
 
 SInt16 WindowServices::GetMenuOwnerProcess(bool) { return ProcessOneIfAlive(); }
 
+// Named as the process list and the clients name it: by its context's
+// number, not by the fiber's entry (they differ once a context runs on the
+// main fiber).
 void WindowServices::ReportStackOverflow() {
+  const taskuser* process = CurrentProcessRecord();
   platform::Logf(platform::LogLevel::kError, "process %d ended: its stack overflowed",
-                 GetCurrentProcessNumber());
+                 process != nullptr ? process->slot : GetCurrentProcessNumber());
 }
 
 WindowServices& CurrentWindowServices() { return gServices ? *gServices : gNoWindows; }

@@ -471,5 +471,25 @@ TEST_F(FormulaTokenizerTest, TheCodeCanBeTakenOverAndAParserReused) {
   DisposeHandle(code);
 }
 
+// A formula nesting 100,000 parentheses, brackets or minus signs is read in
+// one pass; the code keeps what one line holds (its length is a 16-bit word)
+// and stays a whole line, while every token is listed.
+TEST_F(FormulaTokenizerTest, NestingOfAnyDepthIsReadWithoutRecursing) {
+  for (const char16_t opening : {u'(', u'[', u'-'}) {
+    SCOPED_TRACE(int(opening));
+    const std::u16string text = std::u16string(100000, opening) + u"1";
+    CParser parser;
+    parser.Parse(nullptr, test::UniText(text), 0, nullptr);
+    Handle code = parser.Code();
+    ASSERT_NE(code, nullptr);
+    EXPECT_GT(LineLength(code), 0);
+    EXPECT_EQ(GetHandleSize(code), LineLength(code) + 20);
+    SInt16 pos = 0, count = 0;
+    for (CodeToken token; NextToken(code, &token, &pos), token.bytes[0] != kTokEndOfLine;) ++count;
+    EXPECT_GT(count, 0);
+    EXPECT_GE(parser.TokenCount(), count);
+  }
+}
+
 }  // namespace
 }  // namespace language

@@ -6,10 +6,20 @@
 #include <string>
 
 #include "framework/system/StringLists.h"
+#include "language/core/CommandCalls.h"
 #include "language/core/CommandDispatcher.h"
+#include "language/core/CommandParams.h"
+#include "language/core/Expressions.h"
 #include "language/core/InlineCommands.h"
+#include "language/core/LineInterpreter.h"
+#include "language/core/MethodCalls.h"
+#include "language/core/PluginCalls.h"
 #include "language/core/ResetForTests.h"
+#include "language/core/RuntimeErrors.h"
 #include "language/core/SafeTipCommands.h"
+#include "language/core/Statements.h"
+#include "language/core/ValueOperators.h"
+#include "language/core/VariableRef.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ErrorReporting.h"
@@ -122,6 +132,58 @@ TEST_F(PackedLanguageTest, InlineCommandsHaveNamesAndSyntaxes) {
   EXPECT_EQ(SyntaxEntryCount(151), 2);
   EXPECT_EQ(SyntaxEntryCount(392), 2);
   EXPECT_EQ(SyntaxEntryCount(34), 1);
+}
+
+// Every code the language core reports as a runtime error is shown and
+// logged with a text of the pack: its own number in the language errors, or
+// a system or engine code's magnitude in the system error texts.
+TEST_F(PackedLanguageTest, EveryErrorTheCoreReportsHasAText) {
+  const SInt16 kCodes[] = {
+      kErrOpeningParenExpected,
+      kErrIndexNotNumber,
+      kErrNotText,
+      kOpErrBooleans,
+      kOpErrNumbers,
+      kOpErrTexts,
+      kOpErrDates,
+      kOpErrMismatch,
+      kErrValueNotForField,
+      kErrUnknownPluginRoutine,
+      kErrSeparatorExpected,
+      kErrNotAVariable,
+      kErrAssignmentIncomplete,
+      kErrPluginResultUnused,
+      kErrPluginNoResult,
+      kErrMethodNotFound,
+      kErrBadForVariable,
+      kErrElementIndexNotNumber,
+      kErrUnresolvedText,
+      kErrAssignInExpression,
+      kErrOperandExpected,
+      kErrElementOfNonArray,
+      kErrElementOutOfRange,
+      kErrElementKindMismatch,
+      kErrTypedConversion,
+      kErrConditionNotBoolean,
+      kErrBadPointerTarget,
+      kErrClosingParenExpected,
+      kErrArgumentMismatch,
+      kErrLocalUnderCodeRunner,
+      kErrArrayTypeChange,
+      kErrArrayMemory,
+      kErrMethodAccessDenied,
+      kErrArgumentKindLocked,
+      kUnknownCommandError,
+      kOpErrPictures,
+      kStackOverflowCode,
+      memFullErr,
+      fnfErr,
+  };
+  for (const SInt16 code : kCodes)
+    EXPECT_NE(RuntimeErrorMessage(code, 0, nullptr, 0), "") << "error " << code;
+  // The operator errors name what the operands were, each its own.
+  EXPECT_NE(RuntimeErrorMessage(kOpErrTexts, 0, nullptr, 0),
+            RuntimeErrorMessage(kOpErrPictures, 0, nullptr, 0));
 }
 
 }  // namespace

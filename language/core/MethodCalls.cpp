@@ -1,5 +1,6 @@
 #include "language/core/MethodCalls.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "debugger/ProcessDebugger.h"
@@ -136,9 +137,13 @@ SInt16 ProjectMethodAccessGroup(SInt16 position) {
   return SInt16(platform::ReadBE16(entry + kMethodEntryAccessGroup));
 }
 
+SInt32 CountedFreeStack() {
+  return std::max<SInt32>(shell::GetProcessStackSpace() - kUncountedStack, 0);
+}
+
 bool CheckStackForMethodCall(SInt32 threshold) {
   const SInt32 free =
-      gMethodCallHooks.freeStack ? gMethodCallHooks.freeStack() : shell::GetProcessStackSpace();
+      gMethodCallHooks.freeStack ? gMethodCallHooks.freeStack() : CountedFreeStack();
   if (free >= threshold - StackReserve()) return true;
   ShowStackAlert();
   return false;

@@ -79,12 +79,30 @@ inline constexpr SInt32 kCallWithParamsStack = 40000;
 inline constexpr SInt32 kObjectMethodStack = 32000;
 // StackReserve while the error-handling method runs for a stack overflow.
 inline constexpr SInt32 kStackOverflowReserve = 4000;
+// The thresholds above count free stack as the interpreter's own frames were
+// once sized. On this platform a level of the evaluator takes several times
+// those bytes, and two things run past a check without one of their own: the
+// stack-overflow alert the failed check shows (its dialog, its answer and
+// its log line, whose write to an unbuffered stream alone formats into 8 KB
+// of stack), and what a level calls before the next check (an operator, a
+// command used in an expression, the reading of an argument). So the free
+// stack the checks compare is what lies above this much; the sanitizer
+// build's frames carry their guard zones and need more of it.
+#if defined(Q7_SANITIZE)
+inline constexpr SInt32 kUncountedStack = 256 * 1024;
+#else
+inline constexpr SInt32 kUncountedStack = 64 * 1024;
+#endif
+// The running process's free stack as the checks count it: what lies above
+// kUncountedStack, 0 when less is left.
+SInt32 CountedFreeStack();
 
 // What the method calls need from above the language core and from the
 // forms subsystem. An empty member does the neutral thing noted.
 struct MethodCallHooks {
-  // The running process's free stack. Tests inject a probe.
-  SInt32 (*freeStack)() = &shell::GetProcessStackSpace;
+  // The running process's free stack as the checks count it. Tests inject
+  // a probe; empty, CountedFreeStack.
+  SInt32 (*freeStack)() = &CountedFreeStack;
   // The stack-overflow alert of the shell's window layer (it leaves -9996
   // in LastFileError and LanguageErrorCode). Empty: the log says it and the
   // codes are set the same way.

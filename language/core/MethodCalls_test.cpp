@@ -554,7 +554,9 @@ TEST_F(MethodCallsTest, ADatabaseMethodRunsAsItsOwnLevelAndItsCodeIsReleased) {
 }
 
 // A method that calls itself on a real process stack: the calls are refused
-// with -9996 while the fiber still has room, and everything unwinds.
+// with -9996 while the fiber still has room, and everything unwinds. The
+// stack is that of the core processes (512 KB asked for): the checks leave
+// the part they do not count (kUncountedStack) out.
 TEST_F(MethodCallsTest, DeepRecursionOnAFiberEndsInTheStackAlertNotACrash) {
   MethodCallSeams().freeStack = nullptr;  // the real measurement
   static int depth, deepest;
@@ -582,7 +584,7 @@ TEST_F(MethodCallsTest, DeepRecursionOnAFiberEndsInTheStackAlertNotACrash) {
         codeSeen = shell::LanguageErrorCode();
         frameRestored = CurrentMethodFrame() == root;
       },
-      1, 128 * 1024,
+      1, 512 * 1024,
       reinterpret_cast<const UInt8*>("\x04"
                                      "deep"),
       0, shell::kDefaultProcessKind);
@@ -624,7 +626,7 @@ TEST_F(MethodCallsTest, AMethodCallingItselfOnAFiberEndsInTheStackAlertNotACrash
         codeSeen = shell::LanguageErrorCode();
         frameRestored = CurrentMethodFrame() == root;
       },
-      1, 128 * 1024,
+      1, 512 * 1024,
       reinterpret_cast<const UInt8*>("\x07"
                                      "recurse"),
       0, shell::kDefaultProcessKind);

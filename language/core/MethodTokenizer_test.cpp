@@ -705,5 +705,19 @@ TEST_F(MultiByteTokenizerTest, TokensAreAppendedAtExactSize) {
   DisposeHandle(code);
 }
 
+// The deepest nesting one line's text can hold (32,767 bytes) is read in one
+// pass: the tokens that no longer fit in the line (its length is a 16-bit
+// word) are dropped, and the line stays whole.
+TEST_F(MethodTokenizerTest, TheDeepestNestingALineHoldsIsReadWithoutRecursing) {
+  for (const char* opening : {"(", "[", "-"}) {
+    SCOPED_TRACE(opening);
+    std::string text;
+    while (text.size() < 32766) text += opening;
+    text += "1";
+    // The helper checks that the line is whole and reads to its end.
+    EXPECT_FALSE(Tokens(text).empty());
+  }
+}
+
 }  // namespace
 }  // namespace language

@@ -84,11 +84,32 @@ void DisposeProcedureParameters(Handle parameters, SInt16 count) {
   DisposeHandle(parameters);
 }
 
+namespace {
+
+// The requester hears that the procedure ended, with the code it left.
+// requesterSlot is cleared when the requester ends, so a slot reused by
+// another process is never told.
+void NotifyProcedureEnd(SInt16 error) {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self != nullptr && self->requesterSlot != 0)
+    if (const SInt16 group = ProcedureRequesterGroup(self->requesterSlot); group > 0)
+      NotifyClientGroup(group, 0, error, StructureFileRef(), kProcedureEndNoticeKind);
+}
+
+}  // namespace
+
 void RunClientProcedure() {
   const ClientProcedureHandOver taken = gProcedureHandOver;
   gProcedureHandOver = ClientProcedureHandOver{};
   shell::taskuser* self = shell::CurrentProcessRecord();
   ProcedureTakeRequesterPlace(self, taken.requesterSlot);
+  // A stack that overflows into its guard page drops the frames below
+  // unrun: the requester is still told, and what it handed over given back.
+  shell::PushStackOverflowStep([taken] {
+    NotifyProcedureEnd(language::kStackOverflowCode);
+    DisposeProcedureParameters(taken.parameters, taken.parameterCount);
+    LeaveClientGroup();
+  });
   const ProcedureCleanup cleanup(taken.parameters, taken.parameterCount);
   // The requester may go on: everything it handed over is ours now.
   shell::ClearWaitForStart();
@@ -100,15 +121,10 @@ void RunClientProcedure() {
   language::CallMethodChecked(code, lineCount, taken.parameterCount, taken.parameters,
                               taken.methodId);
   debugger::PopCodeDesc();
+  shell::PopStackOverflowStep();
   if (code != nullptr) language::DisposeMethodLines(code);
   const SInt16 error = shell::LanguageErrorCode();
-
-  // requesterSlot is cleared when the requester ends, so a slot reused by
-  // another process is never told.
-  self = shell::CurrentProcessRecord();
-  if (self != nullptr && self->requesterSlot != 0)
-    if (const SInt16 group = ProcedureRequesterGroup(self->requesterSlot); group > 0)
-      NotifyClientGroup(group, 0, error, StructureFileRef(), kProcedureEndNoticeKind);
+  NotifyProcedureEnd(error);
 }
 
 }  // namespace server

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "server/clients/ClientGroups.h"
@@ -77,6 +79,9 @@ bool gHoldProcedures = false;
 // When set, a run keeps its client alive as long operations do.
 bool gPingFromProcedure = false;
 
+// When set, a run recurses until its stack runs into the guard page.
+bool gOverflowProcedures = false;
+
 void RunStandInProcedure(language::MethodFrame* frame, SInt16 methodId, Handle, SInt16) {
   ProcedureRun run;
   run.methodId = methodId;
@@ -92,6 +97,7 @@ void RunStandInProcedure(language::MethodFrame* frame, SInt16 methodId, Handle, 
   run.requesterSlot = self->requesterSlot;
   gProcedureRuns.push_back(run);
   while (gHoldProcedures) shell::YieldProcess();
+  if (gOverflowProcedures) shell::test::RunOutOfStack(0);
   if (gPingFromProcedure) shell::PingClient();
   shell::LanguageErrorCode() = gProcedureError;
 }
@@ -180,6 +186,7 @@ class ProcessRequestsTest : public test::ClientProcessFixture {
     gProcedureError = 0;
     gHoldProcedures = false;
     gPingFromProcedure = false;
+    gOverflowProcedures = false;
     SetPseudoResVolume(&volume_);
     InitPseudoResources();
     ASSERT_GT(CreatePseudoResFile(":Base.Q7B", 'Q706', 'Q7BS'), 0);
@@ -425,6 +432,28 @@ TEST_F(ProcessRequestsTest, AProcedureRunsAsKindOneInTheRequestersGroupAndReport
       << "it left the group";
   EXPECT_EQ(ClientProcedureSlots().parameters, nullptr);
   EXPECT_EQ(ClientProcedureSlots().requesterSlot, 0);
+}
+
+// A procedure whose stack overflows into its guard page anyway: its frames
+// are dropped, but its requester still hears of its end (with -9996), the
+// log names it by the number the client was given, and it leaves the group.
+TEST_F(ProcessRequestsTest, AProcedureWhoseStackOverflowsStillReportsItsEnd) {
+  const SInt32 channel = ConnectUser(kOrdinaryUser);
+  ASSERT_EQ(Request(channel, 34, {0xFF, 0xFF, 0xEE, 0xA4}).error, 0);
+  std::vector<std::string> log;
+  platform::SetLogSink(
+      [&log](platform::LogLevel, std::string_view text) { log.emplace_back(text); });
+  gOverflowProcedures = true;
+  const SInt32 number = StartProcedure(channel, ProcHeader({}));
+  ASSERT_GT(number, 3);
+  EXPECT_EQ(WaitForProcedureEnd(channel), language::kStackOverflowCode);
+  EXPECT_TRUE(StepUntil([&] { return shell::GetContextAt(SInt16(number)) == nullptr; }));
+  platform::SetLogSink(nullptr);
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "process " + std::to_string(number) + " ended: its stack overflowed"),
+            log.end());
+  EXPECT_EQ(ClientGroupAt(GroupOf(channel))->members, (std::vector<SInt16>{ProcessOf(channel)}))
+      << "it left the group";
 }
 
 TEST_F(ProcessRequestsTest, TheStartedProcessHasKindOneWhileItRuns) {
