@@ -3,13 +3,41 @@
 # benchmarks, so their compiling is checked) and the sanitizer configuration,
 # runs every test in both, then fuzzes the transport's reader, the client
 # requests and the older structure layouts' converters for a bounded time
-# each. Exits non-zero on any failure; the last line sums up every run.
+# each. Exits non-zero on any failure; a table of the phases' wall and CPU
+# seconds comes last but one, and the last line sums up every run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Each phase's wall seconds and CPU seconds (user + system of the commands it
+# waited for), printed as a table before the last line, so that a change that
+# slows the run is seen the day it lands.
+phase_rows=()
+clock_ticks=$(getconf CLK_TCK)
+# The CPU seconds of every child this shell has waited for (fields 16 and 17
+# of its stat line count their descendants too).
+children_cpu() { awk -v hz="$clock_ticks" '{ printf "%.1f", ($16 + $17) / hz }' "/proc/$$/stat"; }
+phase_begin() {
+  phase_name=$1
+  phase_wall=$(date +%s.%N)
+  phase_cpu=$(children_cpu)
+}
+phase_end() {
+  local wall cpu
+  wall=$(date +%s.%N)
+  cpu=$(children_cpu)
+  phase_rows+=("$(awk -v n="$phase_name" -v w0="$phase_wall" -v w1="$wall" -v c0="$phase_cpu" \
+    -v c1="$cpu" 'BEGIN { printf "%-44s %8.0f %8.0f", n, w1 - w0, c1 - c0 }')")
+}
+print_phases() {
+  printf '%-44s %8s %8s\n' "phase" "wall s" "CPU s"
+  printf '%s\n' "${phase_rows[@]}"
+}
+
+phase_begin "install and checks"
 ./scripts/install-deps
 ./scripts/check-layers
 ./scripts/check-format
+phase_end
 
 jobs=${Q7_JOBS:-$(nproc)}
 # ccache (CMakeLists.txt uses it when it is installed) keys its entries on
@@ -32,8 +60,11 @@ status=0
 run_config() {
   local dir=$1
   shift
+  phase_begin "build ${dir}"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+  phase_end
+  phase_begin "tests ${dir}"
   local rc=0
   # Executables run whole (label whole-executable) leave their cases' results
   # here; CTest counts each of them as one test.
@@ -67,6 +98,7 @@ run_config() {
     rc=1
   fi
   [ "$rc" -eq 0 ] || status=1
+  phase_end
 }
 
 # Line tables (-g1) are all a failing test or a sanitizer report needs to name
@@ -88,9 +120,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # UndefinedBehaviorSanitizer, starting from a copy of the target's checked-in
 # corpus (which both runs above replay under CTest). Each run counts as one
 # test; a finding leaves its input in build/fuzz/.
+phase_begin "build build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON \
   -DQ7_BUILD_TESTS=OFF -DQ7_BUILD_BENCH=OFF "${debug_info[@]}" >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_tcp_peer fuzz_requests fuzz_older_layouts
+phase_end
 corpora=()
 trap 'rm -f "$log"; rm -rf "${corpora[@]}"' EXIT
 # run_fuzz TARGET SECONDS [libFuzzer options...]
@@ -98,6 +132,7 @@ run_fuzz() {
   local target=$1 seconds=$2
   shift 2
   echo "== ${target} fuzz run (clang, libFuzzer, ${seconds} s)"
+  phase_begin "fuzz ${target}"
   local corpus
   corpus=$(mktemp -d)
   corpora+=("$corpus")
@@ -111,6 +146,7 @@ run_fuzz() {
     failed=$((failed + 1))
     status=1
   fi
+  phase_end
 }
 # The reader of the client/server transport.
 run_fuzz fuzz_tcp_peer "${Q7_FUZZ_SECONDS:-120}"
@@ -120,5 +156,6 @@ run_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-60}" -dict=fuzz/fuzz_request
 # bytes or is clamped, never read past.
 run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-30}"
 
+print_phases
 echo "$passed passed, $failed failed"
 exit "$status"
