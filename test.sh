@@ -44,6 +44,9 @@ jobs=${Q7_JOBS:-$(nproc)}
 # paths relative to the checkout, so a fresh clone in another folder reuses
 # what an earlier clone compiled.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+# Its statistics start from zero, so that the hit rate printed at the end is
+# this run's.
+if command -v ccache >/dev/null; then ccache -z >/dev/null; fi
 export CTEST_OUTPUT_ON_FAILURE=1
 # The tests' scratch folders go under TMPDIR; a memory-backed folder spares
 # the disk the many syncs of the file tests (those proving durability model a
@@ -157,5 +160,8 @@ run_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-60}" -dict=fuzz/fuzz_request
 run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-30}"
 
 print_phases
+if command -v ccache >/dev/null; then
+  echo "ccache: $(ccache -s | sed -nE 's/^ *Hits: *(.*)/hits \1/p' | head -n 1)"
+fi
 echo "$passed passed, $failed failed"
 exit "$status"
