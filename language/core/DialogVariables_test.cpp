@@ -232,8 +232,12 @@ class ResourceArraysTest : public DialogVariablesTest {
     platform::CloseAllResFiles();
     DialogVariablesTest::TearDown();
   }
-  // A text variable the fills must either replace or leave alone.
+  // A text variable the fills must either replace or leave alone. Storing
+  // a value takes it as it is: what the variable held is freed first.
   void SetOld() {
+    LangValue held;
+    table_->GetValue(PStr("a"), &held, nullptr, nullptr, nullptr);
+    DisposeValue(&held);
     LangValue old = MakeText("old");
     table_->SetValue(PStr("a"), &old, nullptr, nullptr);
   }
