@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the plain configuration (with the
-# benchmarks, so their compiling is checked) and the sanitizer configuration,
-# runs every test in both, then fuzzes the transport's reader, the client
-# requests and the older structure layouts' converters for a bounded time
-# each. Exits non-zero on any failure; a table of the phases' wall and CPU
-# seconds comes last but one, and the last line sums up every run.
+# Installs what is missing, compiles the release (gcc: the server, the client
+# and the benchmarks, so that gcc's checks and warnings still hold), builds
+# the tests and the fuzz targets once with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test there, then fuzzes the
+# transport's reader, the client requests and the older structure layouts'
+# converters for a bounded time each. Exits non-zero on any failure; a table
+# of the phases' wall and CPU seconds comes last but one, and the last line
+# sums up every run.
+#
+# ./test.sh --plain builds and runs the tests uninstrumented instead (gcc,
+# Debug, each case in a process of its own), with nothing else.
+#
+# Q7_TEST_SEED=N runs the cases in the order and the crash matrices at the
+# points of an earlier run that printed that seed; Q7_CRASH_MATRIX=full runs
+# every crash point of every matrix.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -90,7 +99,7 @@ run_config() {
       passed=$((passed + ${counted% *}))
       failed=$((failed + ${counted#* }))
       local failing_whole
-      failing_whole=$(grep -cE '^[[:space:]]*[0-9]+ - [A-Za-z0-9_]+_tests \(' "$log" || true)
+      failing_whole=$(grep -cE '^[[:space:]]*[0-9]+ - [A-Za-z0-9_]+_tests(\.[0-9]+)? \(' "$log" || true)
       bad=$((bad - failing_whole))
       total=$((total - whole))
       [ "$failing_whole" -eq 0 ] || [ "${counted#* }" -gt 0 ] || failed=$((failed + failing_whole))
@@ -108,26 +117,42 @@ run_config() {
 # its file and line; the full debug information of -g costs a tenth of the build.
 debug_info=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
-echo "== plain build (Debug, with the benchmarks)"
-run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=ON "${debug_info[@]}"
+# One seed orders the cases of every test program (GoogleTest shuffles them)
+# and draws the crash points that the crash matrices sample; each run draws a
+# new one unless told which.
+seed=${Q7_TEST_SEED:-$(((RANDOM * 32768 + RANDOM) % 99999 + 1))}
+export Q7_TEST_SEED=$seed GTEST_RANDOM_SEED=$seed
+echo "== test seed ${seed} (Q7_TEST_SEED=${seed} ./test.sh runs the same order and crash points)"
 
-# Here each test executable runs once with all its cases: under the
-# sanitizers loading an executable costs more than most cases, and the plain
-# run above already runs every case in a process of its own.
-echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DQ7_SANITIZE=ON -DQ7_BUILD_BENCH=OFF \
+if [ "${1:-}" = "--plain" ]; then
+  echo "== plain build (gcc, Debug, a process per case)"
+  run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=ON "${debug_info[@]}"
+  print_phases
+  echo "$passed passed, $failed failed"
+  exit "$status"
+fi
+
+# gcc compiles what ./run.sh builds and the benchmarks, optimised: its
+# warnings, and the constinit that clang cannot check here, stay checked.
+echo "== release build (gcc: q7server, q7cli, the benchmarks; compiled, not run)"
+phase_begin "build build/release"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7_BUILD_TESTS=OFF \
+  -DQ7_BUILD_BENCH=ON >/dev/null
+cmake --build build/release -j "$jobs"
+phase_end
+
+# Every library, test program and fuzz target once, with clang: coverage for
+# libFuzzer and the two sanitizers. The test programs run whole, in shards,
+# their cases shuffled; the fuzz targets replay their corpora as tests, and
+# their bounded runs below start from the same build.
+echo "== instrumented build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, libFuzzer)"
+CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_config build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON -DQ7_BUILD_BENCH=OFF \
   -DQ7_TEST_PROCESS_PER_CASE=OFF "${debug_info[@]}"
 
-# Fuzzing for a bounded time each: clang with libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, starting from a copy of the target's checked-in
-# corpus (which both runs above replay under CTest). Each run counts as one
-# test; a finding leaves its input in build/fuzz/.
-phase_begin "build build/fuzz"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON \
-  -DQ7_BUILD_TESTS=OFF -DQ7_BUILD_BENCH=OFF "${debug_info[@]}" >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_tcp_peer fuzz_requests fuzz_older_layouts
-phase_end
+# Fuzzing for a bounded time each, starting from a copy of the target's
+# checked-in corpus (which the run above replays). Each run counts as one
+# test; a finding leaves its input in build/sanitize/.
 corpora=()
 trap 'rm -f "$log"; rm -rf "${corpora[@]}"' EXIT
 # run_fuzz TARGET SECONDS [libFuzzer options...]
@@ -141,11 +166,11 @@ run_fuzz() {
   corpora+=("$corpus")
   cp "fuzz/corpus/${target}"/* "$corpus"/
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TZ=UTC LC_ALL=C \
-    "build/fuzz/fuzz/${target}" -max_total_time="$seconds" -rss_limit_mb=2048 "$@" \
-    -artifact_prefix=build/fuzz/ -print_final_stats=1 "$corpus" 2>&1 | tail -n 60; then
+    "build/sanitize/fuzz/${target}" -max_total_time="$seconds" -rss_limit_mb=2048 "$@" \
+    -artifact_prefix=build/sanitize/ -print_final_stats=1 "$corpus" 2>&1 | tail -n 60; then
     passed=$((passed + 1))
   else
-    echo "${target}: a finding (input in build/fuzz/)"
+    echo "${target}: a finding (input in build/sanitize/)"
     failed=$((failed + 1))
     status=1
   fi

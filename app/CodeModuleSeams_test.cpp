@@ -31,6 +31,7 @@
 #include "server/clients/DebugLog.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ErrorReporting.h"
 
 namespace app {
 namespace {
@@ -85,6 +86,8 @@ class CodeModuleSeamsTest : public lm::testing::CompiledValuesTest {
   }
   void TearDown() override {
     RemoveCodeModuleSeams();
+    // The fatal checks leave their code as the process's language error.
+    shell::LanguageErrorCode() = 0;
     language::ResetPluginCallsForTests();
     language::ResetPluginRoutinesForTests();
     CompiledValuesTest::TearDown();

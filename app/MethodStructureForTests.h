@@ -22,10 +22,17 @@ class MethodStructureForTests {
     InitPseudoResources();
     ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
     auto& s = shell::CurrentShellServices();
+    startBefore_ = s.startProcessDebugger;
+    releaseBefore_ = s.releaseProcessDebugger;
     s.startProcessDebugger = debugger::InitProcessDebugger;
     s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
   }
   void Close() {
+    // The next test's processes must not get call chains that its own
+    // teardown never releases.
+    auto& s = shell::CurrentShellServices();
+    s.startProcessDebugger = startBefore_;
+    s.releaseProcessDebugger = releaseBefore_;
     language::ResetForTests();
     debugger::ResetForTests();
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
@@ -36,6 +43,8 @@ class MethodStructureForTests {
 
  private:
   MemoryPseudoResVolume volume_;
+  decltype(shell::ShellServices::startProcessDebugger) startBefore_ = nullptr;
+  decltype(shell::ShellServices::releaseProcessDebugger) releaseBefore_ = nullptr;
 };
 
 }  // namespace apptest

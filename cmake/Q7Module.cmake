@@ -50,35 +50,69 @@ function(q7_use_test_pch target)
   target_precompile_headers(${target} REUSE_FROM q7_test_pch)
 endfunction()
 
-# q7_add_gtests(<test executable> <environment list>)
+# q7_add_gtests(<test executable> <environment list> [SHARDS <n>])
 #
 # Links GoogleTest's main and the shared precompiled header into a test
 # executable and registers it with CTest, run with the given environment.
 # With Q7_TEST_PROCESS_PER_CASE (the default) CTest runs each case as a process
 # of its own, found by listing the executable before the run, so every case
-# starts from a fresh process. Without it CTest runs each executable once,
-# all its cases in one process (so they also show they leave nothing behind
-# that the next case trips on); GoogleTest writes each executable's results
-# to <build>/gtest-results/<executable>.xml, where ./test.sh counts the cases.
-# Under the sanitizers loading an executable costs far more than most cases.
+# starts from a fresh process. Without it (what ./test.sh builds) CTest runs
+# the executable whole, its cases split into shards that run side by side,
+# each shard one process running its cases in a shuffled order (so a case
+# that leaves something behind that another trips on shows up, and the seed
+# that GoogleTest prints orders them again). Under the sanitizers loading an
+# executable costs far more than most cases. GoogleTest writes each shard's
+# results to <build>/gtest-results/, where ./test.sh counts the cases.
+#
+# SHARDS defaults to one shard for every six test files (eight at the most):
+# cases cost about alike across the files of a program. A program whose few
+# files hold long cases names its own count.
 function(q7_add_gtests exe environment)
+  cmake_parse_arguments(Q7G "" "SHARDS" "" ${ARGN})
   target_link_libraries(${exe} PRIVATE GTest::gtest_main)
   q7_use_test_pch(${exe})
+  if(Q7_FUZZ)
+    # The fuzzers need coverage of the libraries only; without it the test
+    # files compile a quarter faster.
+    target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   if(Q7_TEST_PROCESS_PER_CASE)
     # The environment goes through `env` as the tests' launcher: a list given to
     # gtest_discover_tests as PROPERTIES ENVIRONMENT keeps only its first entry.
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "env;${environment}")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
-  else()
+    return()
+  endif()
+  set(shards ${Q7G_SHARDS})
+  if(NOT shards)
+    get_target_property(sources ${exe} SOURCES)
+    list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
+    list(LENGTH sources files)
+    math(EXPR shards "1 + ${files} / 6")
+    if(shards GREATER 8)
+      set(shards 8)
+    endif()
+  endif()
+  set(results ${CMAKE_BINARY_DIR}/gtest-results)
+  if(shards EQUAL 1)
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES
-      ENVIRONMENT "${environment};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/gtest-results/"
+      ENVIRONMENT "${environment};GTEST_SHUFFLE=1;GTEST_OUTPUT=xml:${results}/${exe}.xml"
       LABELS whole-executable
       TIMEOUT 3000)
+    return()
   endif()
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${exe}.${shard} COMMAND ${exe})
+    set_tests_properties(${exe}.${shard} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_SHUFFLE=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};GTEST_OUTPUT=xml:${results}/${exe}.${shard}.xml"
+      LABELS whole-executable
+      TIMEOUT 3000)
+  endforeach()
 endfunction()
 
-# q7_module(<target> [DEPS <libraries>...] [TEST_DEPS <libraries>...])
+# q7_module(<target> [DEPS <libraries>...] [TEST_DEPS <libraries>...] [SHARDS <n>])
 #
 # One static library per subsystem folder: every *.cpp of the calling folder
 # that is not a *_test.cpp goes into <target>; every *_test.cpp goes into the
@@ -87,7 +121,7 @@ endfunction()
 # DEPS are the libraries <target> includes and links, passed on to whatever
 # links <target>; TEST_DEPS are those its tests use besides.
 function(q7_module target)
-  cmake_parse_arguments(Q7M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(Q7M "" "SHARDS" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources)
   set(test_sources)
@@ -115,7 +149,8 @@ function(q7_module target)
     target_link_libraries(${target}_tests PRIVATE ${target} ${Q7M_TEST_DEPS} GTest::gtest GTest::gmock)
     # Tests run with fixed time zone and locale so dates and numbers print the same everywhere.
     q7_add_gtests(${target}_tests
-      "TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR};Q7_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Server.rsrc;Q7_FRAMEWORK_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Framework.rsrc")
+      "TZ=UTC;LC_ALL=C;Q7_SOURCE_DIR=${PROJECT_SOURCE_DIR};Q7_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Server.rsrc;Q7_FRAMEWORK_RESOURCE_FILE=${PROJECT_BINARY_DIR}/resources/Q7Framework.rsrc"
+      SHARDS ${Q7M_SHARDS})
   endif()
 endfunction()
 

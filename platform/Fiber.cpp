@@ -4,7 +4,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/AddressSanitizer.h"
+
+#if Q7_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 #if __has_include(<valgrind/valgrind.h>)
@@ -144,7 +146,7 @@ void Fiber::Run() {
   if (sigsetjmp(overflowLanding_, 1) != 0) {
     // Back from an overflow, with the stack below this frame free again.
     overflowed_ = true;
-#if defined(__SANITIZE_ADDRESS__)
+#if Q7_ADDRESS_SANITIZER
     // The dropped frames' red zones would otherwise stay poisoned under
     // the overflow entry's frames.
     char here;

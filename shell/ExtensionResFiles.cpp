@@ -61,7 +61,12 @@ FSRef ExtensionsFolder() {
 void SetApplicationFolder(const FSRef& folder) {
   CurrentAppFolderPlaces().executablePath = folder.posixPath + "/" + kExecutableName;
 }
-void SetExtensionsFolder(const FSRef& folder) { gExtensionsFolder = folder; }
+void SetExtensionsFolder(const FSRef& folder) {
+  if (folder.posixPath.empty())
+    gExtensionsFolder.reset();
+  else
+    gExtensionsFolder = folder;
+}
 
 SInt16 OpenExtensionResFiles() {
   ApplicationGlobals& app = AppGlobals();

@@ -17,7 +17,7 @@ inline constexpr const char* kExtensionResFileSuffix = ".qxr";
 // are the application folders of kinds 0 and 6 (shell/AppFolders.h), where
 // they are or would be; setting the application folder places the
 // executable in it for every folder kind, setting the extensions folder
-// overrides that one here only (tests).
+// overrides that one here only (tests), until it is set to an empty path.
 FSRef ApplicationFolder();
 FSRef ExtensionsFolder();
 void SetApplicationFolder(const FSRef& folder);

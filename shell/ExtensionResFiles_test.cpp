@@ -27,6 +27,8 @@ class ExtensionFilesTest : public ::testing::Test {
     ASSERT_GT(app_, 0);
     AppGlobals().applicationResFile = app_;
     SetApplicationFolder(FSRef{folder_.Path("bin")});
+    // Other tests leave a folder of their own set.
+    SetExtensionsFolder(FSRef{});
   }
   void TearDown() override {
     platform::CloseAllResFiles();

@@ -1,6 +1,7 @@
 #include "framework/system/VLibrary.h"
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,7 +31,8 @@ class VLibraryTest : public FrameworkTest {
     FrameworkTest::SetUp();
     folder_ = platform::test::MakeTempFolder("q7lib.");
     libm_ = LibraryOf(reinterpret_cast<const void*>(static_cast<double (*)(double)>(&std::cos)));
-    libc_ = LibraryOf(reinterpret_cast<const void*>(&std::printf));
+    // Not printf: a sanitizer's runtime in the program takes that one over.
+    libc_ = LibraryOf(reinterpret_cast<const void*>(&gnu_get_libc_version));
     ASSERT_FALSE(libm_.empty());
     ASSERT_FALSE(libc_.empty());
   }

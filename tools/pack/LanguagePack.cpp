@@ -1103,8 +1103,10 @@ void CheckConstants(ParsedPack* pack, std::set<std::string>* names,
     int expected = 1;
     for (const auto& [item, text] : list.items) {
       const std::string where = list.file + " item " + std::to_string(item);
+      const std::string& file = list.file;
+      const int number = item;
       auto fail = [&](const std::string& message) {
-        diagnostics->push_back({list.file, 0, 0, "item " + std::to_string(item) + ": " + message});
+        diagnostics->push_back({file, 0, 0, "item " + std::to_string(number) + ": " + message});
       };
       if (item != expected) fail("items are numbered from 1 without gaps");
       expected = item + 1;

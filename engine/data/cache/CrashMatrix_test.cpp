@@ -151,7 +151,9 @@ TEST_P(CrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedStep) {
         return last;
       });
   if (HasFailure()) return;
-  // The matrix did reach crashes inside checkpoints and many steps.
+  // Every point run: the matrix did reach crashes inside checkpoints and
+  // many steps.
+  if (!CrashMatrixRunsEveryPoint()) return;
   EXPECT_GT(casesWithState5, 0);
   EXPECT_GT(distinctSteps, 3);
 }

@@ -9,6 +9,7 @@
 #include "engine/data/records/RecordImage.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructure.h"
+#include "platform/AddressSanitizer.h"
 #include "platform/Endian.h"
 #include "platform/Extended80.h"
 #include "platform/Memory.h"
@@ -28,7 +29,7 @@ void SetLastError(OSErr err) { platform::gProcessGlobals.lastFileError = err; }
 // Buffers let go of, kept for the next ones made: a scan makes and drops a
 // buffer, with its value areas, for every record it loads. A sanitizer build
 // keeps none, so a buffer used after its disposal is still caught there.
-#if defined(__SANITIZE_ADDRESS__)
+#if Q7_ADDRESS_SANITIZER
 constexpr std::size_t kSpareBuffers = 0;
 #else
 constexpr std::size_t kSpareBuffers = 8;

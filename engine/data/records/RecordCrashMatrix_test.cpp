@@ -248,7 +248,8 @@ TEST_P(RecordCrashMatrixTest, EveryCrashPointReopensWithEveryAcknowledgedRecord)
   const int distinct = CrashAtEveryWrite("of records", mode_, full.totalWrites,
                                          [&](SInt32 n) { return Verify(RunCase(n)); });
   if (HasFailure()) return;
-  EXPECT_GT(distinct, 5);  // the crashes fell between many different steps
+  // Every point run: the crashes fell between many different steps.
+  if (CrashMatrixRunsEveryPoint()) EXPECT_GT(distinct, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, RecordCrashMatrixTest, ::testing::ValuesIn(kCrashModes),

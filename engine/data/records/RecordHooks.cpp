@@ -70,5 +70,7 @@ namespace engine_records {
 void ResetForTests() {
   gHooks = RecordHooks{};
   GetEngineProcessGlobals().triggersSuspended = 0;
+  // What the relations hook loaded last.
+  GetEngineProcessGlobals().relatedRecords.clear();
 }
 }  // namespace engine_records

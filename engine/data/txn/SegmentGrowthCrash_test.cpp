@@ -232,13 +232,13 @@ TEST_P(SegmentGrowthCrashTest, EveryWriteAroundTheGrowthLeavesEveryAcknowledgedR
   // Every write of the save that grew the file, of the checkpoint that
   // follows, and of the saves and the close after it.
   std::map<size_t, int> seen;
-  for (SInt32 n = full.grewFrom; n <= full.total; ++n) {
-    SCOPED_TRACE(CrashModeName(mode_) + " after write " + std::to_string(n));
-    const Outcome out = RunCase(n);
-    ++seen[Verify(out)];
-    if (HasFailure()) return;
-  }
-  PrintCrashPoints("of a segment's growth", mode_, full.total - full.grewFrom + 1);
+  CrashAtPoints("of a segment's growth", mode_, full.grewFrom, full.total, [&](SInt32 n) {
+    SCOPED_TRACE(CrashModeName(mode_));
+    const size_t held = Verify(RunCase(n));
+    ++seen[held];
+    return int(held);
+  });
+  if (HasFailure() || !CrashMatrixRunsEveryPoint()) return;
   // Crashes fell before and after the new segment became part of the file.
   EXPECT_GT(seen[1], 0);
   EXPECT_GT(seen[2], 0);

@@ -551,7 +551,8 @@ TEST_P(IndexCrashMatrixTest, EveryCrashPointKeepsRecordsIndexesAndLogInStep) {
   const int distinct = CrashAtEveryWrite("of indexed records", mode_, full.totalWrites,
                                          [&](SInt32 n) { return Verify(RunCase(n)); });
   if (HasFailure()) return;
-  EXPECT_GT(distinct, 5);  // the crashes fell between many different steps
+  // Every point run: the crashes fell between many different steps.
+  if (CrashMatrixRunsEveryPoint()) EXPECT_GT(distinct, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, IndexCrashMatrixTest, ::testing::ValuesIn(kCrashModes),
