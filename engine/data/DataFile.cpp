@@ -460,7 +460,7 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
   // Segment 1: page table at P0, first bitmap page at P1, segment table at
   // P2, table header block at P3, logical end P4.
   const SInt32 b = 128;
-  auto rd = [b](SInt32 x) { return x & ~(b - 1); };
+  auto rd = [](SInt32 x) { return x & ~(b - 1); };
   const SInt32 count = SInt32(specs.size());
   const SInt32 p0 = b + rd(b + 511);
   const SInt32 p1 = p0 + rd(b + 16383);
@@ -840,7 +840,7 @@ OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon) {
   SInt32 count = SInt32(gDataFile.segments.size());
   if (first < 1 || first > count) return Fail(paramErr);
   if (first == count) return Fail(noErr);
-  auto drop = [deleteFiles](SInt32 from, bool remove) {
+  auto drop = [](SInt32 from, bool remove) {
     while (SInt32(gDataFile.segments.size()) >= from) {
       DataSegmentDescriptor& d = gDataFile.segments.back();
       if (d.openFile)

@@ -37,7 +37,8 @@ TEST_F(CUniStringTest, CopiesShareUntilOneIsChanged) {
   CUniString c;
   c = a;
   EXPECT_EQ(HeaderOf(a).refCount, 2);
-  c = c;  // self-assignment keeps the share
+  CUniString& alias = c;
+  c = alias;  // self-assignment keeps the share
   EXPECT_EQ(HeaderOf(a).refCount, 2);
   c.Clear();
   EXPECT_EQ(HeaderOf(a).refCount, 1);

@@ -82,7 +82,8 @@ TEST_F(VUniStringTest, TextAdoptsBlocksAndCopies) {
 
   VText self;
   self.FromCString("same", kCharSetMacRoman);
-  self = self;
+  VText& alias = self;  // through a reference, as a real self-assignment comes
+  self = alias;
   EXPECT_EQ(Units(self), u"same");
 
   Handle detached = self.DetachBlock();

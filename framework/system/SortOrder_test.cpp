@@ -96,8 +96,8 @@ TEST_F(SortOrderTest, CustomTablesReplaceTheDefaults) {
     map[i] = UInt8(i);
     weight[i] = UInt8(i);
   }
-  weight['a'] = 'b';
-  weight['b'] = 'a';
+  weight[UInt8('a')] = 'b';
+  weight[UInt8('b')] = 'a';
   SetCustomSortTables(map, weight);
   EXPECT_EQ(Cmp("a", "b"), kCompareAfter);
   EXPECT_EQ(Cmp("a", "b", false), kCompareAfter);

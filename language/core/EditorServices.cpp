@@ -51,7 +51,7 @@ void ForEachEditorToken(Handle code, Fn fn) {
 [[nodiscard]] OSErr NewEmptyEditorText(Handle* outText, SInt32* outLength) {
   *outLength = 0;
   *outText = NewHandle(0);
-  return *outText != nullptr ? noErr : OSErr(memFullErr);
+  return *outText != nullptr ? OSErr(noErr) : OSErr(memFullErr);
 }
 
 SInt32 gDebuggerEvaluationNesting = 0;

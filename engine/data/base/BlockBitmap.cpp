@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr SInt32 kWords = kBitmapPageBits / 64;
-
 inline UInt64 Word(const UInt8* page, SInt32 w) { return platform::ReadLE64(page + 8 * w); }
 
 // First bit at or after `bit` whose value, xor `flip`, is 1; `limit`

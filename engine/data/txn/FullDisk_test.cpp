@@ -102,7 +102,8 @@ class FullDiskTest : public TransactionTest {
         failed = true;
         break;
       }
-      for (SInt32 id = first; id < first + perTransaction; ++id) send({kFullDiskAcknowledged, id});
+      for (SInt32 id = first; id < first + perTransaction; ++id)
+        send({kFullDiskAcknowledged, id, 0, 0});
     }
     if (failed && ending == kFullDiskPowerCut) platform::sim::SimulatePowerLoss(UInt32(room));
     if (failed && ending != kFullDiskClosed) _exit(0);
