@@ -3,6 +3,7 @@
 // it), chosen from the command line, its data file made at the first
 // opening, its start-up method run; then the real q7server on a copy.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -57,6 +58,7 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
+#include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -354,6 +356,29 @@ TEST_F(SampleDatabaseTest, TheServerServesACopyAndOpensItsDataFileAgain) {
     ASSERT_EQ(stat(dataFile.c_str(), &st), 0);
     if (run == 1) firstInode = st.st_ino;
     EXPECT_EQ(st.st_ino, firstInode) << "the second run made another data file";
+  }
+}
+
+// The daemon's signals: SIGHUP and SIGQUIT quit cleanly as SIGTERM does,
+// each said in the log; SIGUSR1 and SIGUSR2 are said and ignored.
+TEST_F(SampleDatabaseTest, QuitSignalsEndTheServerCleanlyAndTheOthersAreIgnored) {
+  const std::string structure = Copy("signals");
+  const std::string settings = SettingsFile("create-data-file = yes\n");
+  for (int quit : {SIGHUP, SIGQUIT, SIGINT}) {
+    const std::string name = platform::SignalName(quit);
+    SCOPED_TRACE(name);
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", settings}});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    ASSERT_TRUE(server.WaitFor("the database holds 3 tables")) << server.output();
+    for (int other : {SIGUSR1, SIGUSR2}) {
+      server.Signal(other);
+      EXPECT_TRUE(server.WaitFor(std::string(platform::SignalName(other)) + " received: ignored"))
+          << server.output();
+    }
+    EXPECT_TRUE(server.Running());
+    server.Signal(quit);
+    EXPECT_TRUE(server.WaitFor(name + " received: quitting")) << server.output();
+    EXPECT_EQ(server.Exit(), 0) << server.output();
   }
 }
 

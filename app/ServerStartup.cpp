@@ -383,7 +383,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   if (chdir(FolderOf(options.structurePath).c_str()) != 0 && chdir("/") != 0)
     return Fail("cannot set a working directory");
 
-  // SIGINT and SIGTERM become the quit command of the menu owner.
+  // SIGINT, SIGTERM, SIGHUP and SIGQUIT become the quit command of the menu
+  // owner; SIGUSR1 and SIGUSR2 are logged and ignored.
   if (!shell::InstallQuitSignals())
     platform::Log(platform::LogLevel::kWarning, "quit signals keep their default action");
 

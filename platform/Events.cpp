@@ -38,6 +38,8 @@ struct Watch {
 // The headless source: one epoll set over the wake-up eventfd, the quit
 // signalfd and the watched descriptors. Each epoll entry carries a key: 0 the
 // eventfd, 1 the signalfd, watch ids from 2.
+constexpr int kRoutedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
+
 class HeadlessEventSource : public EventSource {
  public:
   HeadlessEventSource() {
@@ -67,8 +69,7 @@ class HeadlessEventSource : public EventSource {
     if (signal_ >= 0) return true;
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (int signo : kRoutedSignals) sigaddset(&set, signo);
     if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return false;
     signal_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (signal_ < 0) {
@@ -88,8 +89,8 @@ class HeadlessEventSource : public EventSource {
     if (signal_ < 0) return;
     signalfd_siginfo info;
     while (read(signal_, &info, sizeof info) == ssize_t(sizeof info))
-      Logf(LogLevel::kInfo, "quit signal %u during the teardown: already quitting",
-           unsigned(info.ssi_signo));
+      Logf(LogLevel::kInfo, "%s during the teardown: already quitting",
+           SignalName(int(info.ssi_signo)));
     epoll_ctl(epoll_, EPOLL_CTL_DEL, signal_, nullptr);
     close(signal_);
     signal_ = -1;
@@ -156,7 +157,7 @@ class HeadlessEventSource : public EventSource {
       while (read(signal_, &info, sizeof info) == ssize_t(sizeof info)) {
         if (onSignal_)
           onSignal_(int(info.ssi_signo));
-        else
+        else if (IsQuitSignal(int(info.ssi_signo)))
           PostEvent(kHighLevelEvent, MakeOSType("QUIT"));
       }
       return;
@@ -218,6 +219,23 @@ int CountQueuedEvents() {
 EventHooks& EventDispatchHooks() { return gHooks; }
 bool SendEventToDispatcher(const EventRecord& event) {
   return gHooks.dispatcher && gHooks.dispatcher(event);
+}
+
+bool IsQuitSignal(int signalNumber) {
+  return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP ||
+         signalNumber == SIGQUIT;
+}
+
+const char* SignalName(int signalNumber) {
+  switch (signalNumber) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    default: return "a signal";
+  }
 }
 
 bool InstallQuitSignals(std::function<void(int)> onSignal) {

@@ -158,11 +158,16 @@ EventHooks& EventDispatchHooks();
 // None installed: false.
 bool SendEventToDispatcher(const EventRecord& event);
 
-// Routes SIGINT and SIGTERM into the wait: they are blocked for normal
-// delivery and read from a signalfd, and `onSignal` runs (with the signal
-// number) in the main loop, never inside a signal handler. Without a
-// procedure a quit signal posts a high-level event with the message 'QUIT'.
+// Routes SIGINT, SIGTERM, SIGHUP and SIGQUIT (the quit signals) and SIGUSR1
+// and SIGUSR2 into the wait: they are blocked for normal delivery and read
+// from a signalfd, and `onSignal` runs (with the signal number) in the main
+// loop, never inside a signal handler. Without a procedure a quit signal
+// posts a high-level event with the message 'QUIT' and the others are
+// dropped. None of them ends the process by its default action any more.
 bool InstallQuitSignals(std::function<void(int signalNumber)> onSignal);
+bool IsQuitSignal(int signalNumber);
+// "SIGHUP" and so on, for the log.
+const char* SignalName(int signalNumber);
 // Stops routing them. Both stay blocked until the process ends, so a quit
 // signal sent during the teardown (pending ones included) is taken as
 // "already quitting" and never ends the process by its default action.

@@ -166,16 +166,24 @@ TEST_F(EventsTest, QuitSignalsReachTheMainLoop) {
     int signo;
     bool withProc;
   };
-  for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGINT, false}}) {
+  for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGHUP, true},
+                        Case{SIGQUIT, true}, Case{SIGUSR1, true}, Case{SIGUSR2, true},
+                        Case{SIGINT, false}, Case{SIGQUIT, false}, Case{SIGUSR1, false}}) {
+    SCOPED_TRACE(platform::SignalName(c.signo));
     int received = 0;
     ASSERT_TRUE(platform::InstallQuitSignals(
         c.withProc ? std::function<void(int)>([&](int s) { received = s; }) : nullptr));
     raise(c.signo);  // blocked: stays pending for the signalfd
     EventRecord e;
-    const bool got = platform::ReceiveNextEvent(60000000, &e);
+    // Without a procedure only a quit signal posts anything: the wait for
+    // SIGUSR1 ends on its time limit.
+    const bool quits = platform::IsQuitSignal(c.signo);
+    const bool got = platform::ReceiveNextEvent(c.withProc || quits ? 60000000 : 200000, &e);
     if (c.withProc) {
       EXPECT_FALSE(got);
       EXPECT_EQ(received, c.signo);
+    } else if (!quits) {
+      EXPECT_FALSE(got);
     } else {
       ASSERT_TRUE(got);
       EXPECT_EQ(e.what, kHighLevelEvent);

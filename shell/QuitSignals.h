@@ -5,8 +5,9 @@
 
 namespace shell {
 
-// Routes SIGINT and SIGTERM as above; false when the signals could not be
-// redirected (they then keep their default action).
+// Routes SIGINT, SIGTERM, SIGHUP and SIGQUIT to the quit command, each
+// said in the log, and logs and ignores SIGUSR1 and SIGUSR2; false when the
+// signals could not be redirected (they then keep their default action).
 bool InstallQuitSignals();
 void RemoveQuitSignals();
 
