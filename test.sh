@@ -124,12 +124,20 @@ seed=${Q7_TEST_SEED:-$(((RANDOM * 32768 + RANDOM) % 99999 + 1))}
 export Q7_TEST_SEED=$seed GTEST_RANDOM_SEED=$seed
 echo "== test seed ${seed} (Q7_TEST_SEED=${seed} ./test.sh runs the same order and crash points)"
 
+# The table of phases, ccache's hits and the count of every run, last.
+finish() {
+  print_phases
+  if command -v ccache >/dev/null; then
+    echo "ccache: $(ccache -s | sed -nE 's/^ *Hits: *(.*)/hits \1/p' | head -n 1)"
+  fi
+  echo "$passed passed, $failed failed"
+  exit "$status"
+}
+
 if [ "${1:-}" = "--plain" ]; then
   echo "== plain build (gcc, Debug, a process per case)"
   run_config build/debug -DCMAKE_BUILD_TYPE=Debug -DQ7_BUILD_BENCH=ON "${debug_info[@]}"
-  print_phases
-  echo "$passed passed, $failed failed"
-  exit "$status"
+  finish
 fi
 
 # gcc compiles what ./run.sh builds and the benchmarks, optimised: its
@@ -184,9 +192,4 @@ run_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-60}" -dict=fuzz/fuzz_request
 # bytes or is clamped, never read past.
 run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-30}"
 
-print_phases
-if command -v ccache >/dev/null; then
-  echo "ccache: $(ccache -s | sed -nE 's/^ *Hits: *(.*)/hits \1/p' | head -n 1)"
-fi
-echo "$passed passed, $failed failed"
-exit "$status"
+finish

@@ -94,19 +94,19 @@ function(q7_add_gtests exe environment)
     endif()
   endif()
   set(results ${CMAKE_BINARY_DIR}/gtest-results)
-  if(shards EQUAL 1)
-    add_test(NAME ${exe} COMMAND ${exe})
-    set_tests_properties(${exe} PROPERTIES
-      ENVIRONMENT "${environment};GTEST_SHUFFLE=1;GTEST_OUTPUT=xml:${results}/${exe}.xml"
-      LABELS whole-executable
-      TIMEOUT 3000)
-    return()
-  endif()
   math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})
-    add_test(NAME ${exe}.${shard} COMMAND ${exe})
-    set_tests_properties(${exe}.${shard} PROPERTIES
-      ENVIRONMENT "${environment};GTEST_SHUFFLE=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};GTEST_OUTPUT=xml:${results}/${exe}.${shard}.xml"
+    # One shard keeps the program's name and runs every case.
+    if(shards EQUAL 1)
+      set(name ${exe})
+      set(sharding "")
+    else()
+      set(name ${exe}.${shard})
+      set(sharding "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};")
+    endif()
+    add_test(NAME ${name} COMMAND ${exe})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_SHUFFLE=1;${sharding}GTEST_OUTPUT=xml:${results}/${name}.xml"
       LABELS whole-executable
       TIMEOUT 3000)
   endforeach()
