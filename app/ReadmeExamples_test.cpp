@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -233,7 +234,10 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
   size_t answeredUpTo = 0;
   bool interrupted = false;
   // The limit only keeps a line that hangs from holding the suite.
-  while ((fds[0].fd >= 0 || fds[1].fd >= 0) && poll(fds, 3, 60000) > 0) {
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const int ready = poll(fds, 3, 60000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     std::string* sinks[3] = {&outcome.out, &outcome.err, &terminal};
     for (int i = 0; i < 3; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -268,11 +272,15 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
   outcome.hung = fds[0].fd >= 0 || fds[1].fd >= 0;
   for (int i = 0; i < 2; ++i)
     if (fds[i].fd >= 0) close(fds[i].fd);
-  close(master);
   if (outcome.hung) kill(-pid, SIGKILL);
+  // The terminal closes only once the line has ended: its hang-up would
+  // send SIGHUP to whatever of the line is still on its way out.
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  close(master);
   outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFSIGNALED(status)) outcome.err += "(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
   return outcome;
 }
 
