@@ -6,6 +6,7 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/data/cache/JournalRecovery.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/Reindexing.h"
@@ -209,6 +210,26 @@ bool AnswerPendingRestore() {
   return ConfirmFromSetting(q, false);
 }
 
+// A journal that owes commits to another state of its data file: setting
+// it aside loses those changes from the data file (the log keeps them), so
+// only the operator's setting accepts.
+bool AnswerUnmatchedJournal(const FSRef& dataFile, const FSRef& journal) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "confirm";
+  q.source = "unmatched journal";
+  q.texts = {
+      "the journal was written against another state of the data file: set it aside and "
+      "open the data file without its changes?",
+      FSRefGetColonPath(journal), FSRefGetColonPath(dataFile)};
+  const bool accepted = ConfirmFromSetting(q, SettingIsYes(kSetAsideUnmatchedJournalSetting));
+  LogOpeningAnswer("setting the journal " + journal.posixPath + " aside (as " +
+                       FSRefGetName(journal) + kSetAsideJournalSuffix + ") and opening " +
+                       dataFile.posixPath + " without its changes",
+                   accepted, YesNoHint(kSetAsideUnmatchedJournalSetting, accepted));
+  return accepted;
+}
+
 }  // namespace
 
 void ConnectOpeningAnswers() {
@@ -224,6 +245,12 @@ void ConnectOpeningAnswers() {
   shell::RegisterServerSettingKey(
       kRebuildIndexesSetting,
       "yes: indexes whose keys no longer match the sort order are rebuilt (default no)");
+  shell::RegisterServerSettingKey(
+      kSetAsideUnmatchedJournalSetting,
+      "yes: a journal written against another state of its data file (an older copy put back "
+      "over it) is set aside and the data file opens without its changes (default no: the "
+      "opening is refused)");
+  UnmatchedJournalQuestion() = AnswerUnmatchedJournal;
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
   OpeningHooks().confirmConversion = AnswerDataFileConversion;

@@ -11,6 +11,10 @@ inline constexpr const char* kPairingKeySetting = "pairing-key";
 inline constexpr const char* kConvertDataFileSetting = "convert-data-file";
 inline constexpr const char* kCreateDataFileSetting = "create-data-file";
 inline constexpr const char* kRebuildIndexesSetting = "rebuild-indexes";
+// yes: a journal written against another state of its data file (an older
+// copy put back over it) is set aside and the data file opens without the
+// journal's changes; no (the default): the opening is refused.
+inline constexpr const char* kSetAsideUnmatchedJournalSetting = "set-aside-unmatched-journal";
 
 // Registers the settings and installs the answers in the data file opening,
 // the pairing, the data file choice and the re-indexing; turns on the search

@@ -246,6 +246,7 @@ std::string StoredPath(const UInt8* entry) {
     d.blockSize = SInt32(ReadBE32(e + 300));
     d.blockShift = SInt16(ReadBE16(e + 304));
     d.maximumSize = SInt32(ReadBE32(e + 322));
+    if (i == 0) gDataFile.generation = ReadBE32(e + kSegGeneration);
   }
   return noErr;
 }
@@ -690,6 +691,35 @@ OSErr SetDataFileState(UInt8 state, SInt16 value) {
   return Fail(FlushVolumes());
 }
 
+UInt32 NextDataFileGeneration(UInt32 g) { return g + 1 == 0 ? 1 : g + 1; }
+
+OSErr WriteDataFileGeneration(UInt32 generation) {
+  if (!gDataFile.open || gDataFile.segments.empty()) return Fail(paramErr);
+  DataSegmentDescriptor& first = gDataFile.segments[0];
+  if (first.readOnly || gWritesHeld) return Fail(wrPermErr);
+  const SInt32 address = HeaderLong(kHdrSegmentTable);
+  if (address < 0 || SegmentOfAddress(address) != 1) return Fail(kErrBadSegment);
+  UInt8 bytes[4];
+  WriteBE32(bytes, generation);
+  if (OSErr err =
+          WriteFileAtRetry(first.openFile, OffsetOfAddress(address) + kSegGeneration, bytes, 4)) {
+    first.errorMark = true;
+    return err;
+  }
+  gDataFile.generation = generation;
+  return Fail(noErr);
+}
+
+void PatchDataFileGeneration(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count) {
+  const SInt32 address = HeaderLong(kHdrSegmentTable);
+  if (segment != 1 || address < 0 || SegmentOfAddress(address) != 1) return;
+  UInt8 field[4];
+  WriteBE32(field, gDataFile.generation);
+  const SInt64 at = OffsetOfAddress(address) + kSegGeneration;
+  for (SInt64 k = std::max(at, position); k < std::min(at + 4, position + count); ++k)
+    bytes[k - position] = field[k - at];
+}
+
 SInt32 GetSegmentTableSize() { return SInt32(gDataFile.segments.size()) * kSegmentEntrySize; }
 
 OSErr WriteSegmentTable() {
@@ -705,6 +735,7 @@ OSErr WriteSegmentTable() {
     WriteBE32(e + 300, UInt32(d.blockSize));
     WriteBE16(e + 304, UInt16(d.blockShift));
     WriteBE32(e + 322, UInt32(d.maximumSize));
+    if (i == 0) WriteBE32(e + kSegGeneration, gDataFile.generation);
   }
   SInt32 address = HeaderLong(kHdrSegmentTable);
   bool moved = address == -1;

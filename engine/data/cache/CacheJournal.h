@@ -64,6 +64,9 @@ struct JournalHead {
   UInt64 checkpoint = 0;  // sequence of the last checkpoint
   UInt64 epoch = 0;
   UInt8 identity[8] = {};  // the data file's (zero in the first layout)
+  // The data file's generation its commits were written against (0: none,
+  // as in a journal made before generations, or one whose replay began).
+  UInt32 generation = 0;
 };
 // False when the bytes hold no intact head of a version this program reads.
 bool ReadJournalHead(const UInt8* bytes, SInt64 size, JournalHead* head);
@@ -243,6 +246,15 @@ void DiscardDataFileCache();
 // Installs the cache's hooks on the data file layer and the pool (done by
 // the first journal or step call; idempotent).
 void AttachCacheToDataFile();
+
+// Before a checkpoint that wrote the segments puts the data file's state
+// word back: the data file's generation becomes the one after the journal's
+// (written in place; the state word's flush makes it durable), and the
+// checkpoint record or head that follows names it. Nothing without a
+// journal, or when an earlier checkpoint already moved it there.
+[[nodiscard]] OSErr AdvanceDataFileGeneration();
+// The generation the journal's durable head or last checkpoint names.
+UInt32 JournalGeneration();
 
 // Appends a checkpoint record for `sequence` and, when nothing was committed
 // after it and `truncate` is set, cuts the journal back to its head and that
