@@ -488,10 +488,16 @@ UInt32 OpenDataFileGeneration() {
 }
 
 // A checkpoint record's payload: the generation the data file holds every
-// commit up to it in.
+// commit up to it in, and where the segment table that holds it is then
+// (a commit after the checkpoint may move the table, and a power cut in the
+// middle of the next checkpoint may keep the header that points to the new
+// place without the table written there).
 std::vector<UInt8> GenerationPayload(UInt32 generation) {
-  std::vector<UInt8> p(4);
+  std::vector<UInt8> p(8);
   WriteBE32(p.data(), generation);
+  WriteBE32(p.data() + 4, generation && DataFile().open
+                              ? platform::ReadBE32(DataFile().header + kHdrSegmentTable)
+                              : UInt32(kNoDataAddress));
   return p;
 }
 
@@ -615,7 +621,9 @@ void SetEpoch(UInt64 epoch) {
   if (OSErr err = WriteHead(checkpointSequence)) return err;
   j.fileEnd = kJournalHeadSize;
   AppendRecord(kJournalSegments, checkpointSequence, SegmentPayload());
-  if (checkpointSequence)
+  // Also at sequence 0, when the data file has a generation: the record
+  // says where it is.
+  if (checkpointSequence || generation)
     AppendRecord(kJournalCheckpoint, checkpointSequence, GenerationPayload(generation));
   if (gCarriedLog.active) AppendRecord(kJournalLogFile, checkpointSequence, LogNamePayload());
   if (OSErr err = WriteBuffer()) return err;

@@ -53,24 +53,68 @@ bool ReadDataFileHeader(const FSRef& dataFile, UInt8 header[kDataFileHeaderSize]
   return err == noErr && actual == kDataFileHeaderSize;
 }
 
-// The data file's generation as it is on disk (before the replay): segment
-// 1's table entry, where the header's table address points. 0 when it has
-// none or it cannot be read (a damaged header is the opening's to refuse).
-UInt32 ReadDataFileGeneration(const FSRef& dataFile, const UInt8 header[kDataFileHeaderSize]) {
-  const bool native = SInt32(ReadBE32(header)) == -1;
-  UInt32 address = ReadBE32(header + kHdrSegmentTable);
-  if (!native)
-    address =
-        (address >> 24) | ((address >> 8) & 0xFF00) | ((address << 8) & 0xFF0000) | (address << 24);
-  if (SInt32(address) < 0 || SegmentOfAddress(SInt32(address)) != 1) return 0;
+// 4 bytes of the data file at position as they are on disk.
+bool ReadDataFileWord(const FSRef& dataFile, SInt64 position, UInt32* word) {
   SInt16 file = 0;
-  if (FSOpenFork(dataFile, fsRdPerm, &file) != noErr) return 0;
+  if (FSOpenFork(dataFile, fsRdPerm, &file) != noErr) return false;
   UInt8 bytes[4] = {};
   SInt32 actual = 0;
-  const OSErr err = FSReadFork(file, fsFromStart, OffsetOfAddress(SInt32(address)) + kSegGeneration,
-                               4, bytes, &actual);
+  const OSErr err = FSReadFork(file, fsFromStart, position, 4, bytes, &actual);
   IgnoreError(FSCloseFork(file), "read-only: the read's result decides");
-  return err == noErr && actual == 4 ? ReadBE32(bytes) : 0;
+  *word = ReadBE32(bytes);
+  return err == noErr && actual == 4;
+}
+
+// Where segment 1's table entry keeps the generation when the table is at
+// `address`; -1 for an address that is not in segment 1.
+SInt64 GenerationPlace(SInt32 address) {
+  if (address < 0 || SegmentOfAddress(address) != 1) return -1;
+  return OffsetOfAddress(address) + kSegGeneration;
+}
+
+bool WrittenByReplay(const std::vector<PendingDataFileWrite>& writes, const FSRef& file,
+                     SInt64 position) {
+  return std::any_of(writes.begin(), writes.end(), [&](const PendingDataFileWrite& w) {
+    return w.file == file && w.position < position + 4 && position < w.position + w.count;
+  });
+}
+
+struct DataFileGenerationFound {
+  UInt32 generation = 0;  // where the data file's header points (0: none)
+  bool matches = false;   // the journal was written against this state of it
+};
+
+// Whether the data file on disk is at the journal's generation or the next.
+// Its header names the segment table; the journal's last checkpoint names
+// where the table was then (`table`), which a power cut in the middle of a
+// checkpoint that wrote a moved table keeps whole when the header that
+// points to the new place came through without the table. When the replay
+// rewrites both places (the table moved after the checkpoint and its old
+// place was taken for something else), the file cannot say which state it
+// is in: the journal is taken as its own.
+DataFileGenerationFound FindDataFileGeneration(const FSRef& dataFile, const UInt8* header,
+                                               SInt32 table, UInt32 journal,
+                                               const std::vector<PendingDataFileWrite>& writes) {
+  const auto ours = [journal](UInt32 g) {
+    return g == journal || g == NextDataFileGeneration(journal);
+  };
+  DataFileGenerationFound found;
+  SInt64 atHeader = -1;
+  if (header) {
+    UInt32 address = ReadBE32(header + kHdrSegmentTable);
+    if (SInt32(ReadBE32(header)) != -1)  // a file of the other byte order
+      address = (address >> 24) | ((address >> 8) & 0xFF00) | ((address << 8) & 0xFF0000) |
+                (address << 24);
+    atHeader = GenerationPlace(SInt32(address));
+  }
+  const SInt64 atTable = GenerationPlace(table);
+  UInt32 word = 0;
+  if (atHeader >= 0 && ReadDataFileWord(dataFile, atHeader, &word)) found.generation = word;
+  found.matches = (atHeader >= 0 && ours(found.generation)) ||
+                  (atTable >= 0 && ReadDataFileWord(dataFile, atTable, &word) && ours(word)) ||
+                  (atTable >= 0 && atHeader >= 0 && WrittenByReplay(writes, dataFile, atTable) &&
+                   WrittenByReplay(writes, dataFile, atHeader));
+  return found;
 }
 
 // Renames the journal beside its data file to a name that says it was set
@@ -401,48 +445,6 @@ OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan) {
     return Result(kErrJournalOfOtherFile);
   }
 
-  // Which state of the file: the commits after the checkpoint were written
-  // against the generation the last checkpoint (or the head) names. A head
-  // that names none (a journal made before generations, or one whose replay
-  // began) binds none.
-  p.headGeneration = head.version == kJournalVersion ? head.generation : 0;
-  UInt32 journalGeneration = p.headGeneration;
-  if (journalGeneration != 0)
-    for (const Record& rec : records)
-      if (rec.type == kJournalCheckpoint && rec.length >= 4)
-        journalGeneration = ReadBE32(b + rec.payload);
-  r.journalGeneration = journalGeneration;
-  if (journalGeneration != 0) {
-    r.dataGeneration = haveHeader ? ReadDataFileGeneration(dataFile, header) : 0;
-    // One ahead: the checkpoint moved the file on and a crash came before
-    // the journal named it; the file then holds more than the journal's
-    // checkpoint covers, which the replay's plain byte writes bring back to
-    // the same end.
-    r.otherGeneration = r.dataGeneration != journalGeneration &&
-                        r.dataGeneration != NextDataFileGeneration(journalGeneration);
-  }
-  if (r.otherGeneration && owed) {
-    platform::Log(
-        platform::LogLevel::kWarning,
-        "the journal " + FSRefGetColonPath(p.journal) +
-            " holds changes written against generation " + GenerationText(journalGeneration) +
-            " of the data file " + FSRefGetColonPath(dataFile) + ", which is at generation " +
-            GenerationText(r.dataGeneration) +
-            " (an older or other copy of the file, such as a backup put back over it): replayed "
-            "into it they would damage it, so nothing is replayed or written. Put back the data "
-            "file the journal was written for, or open this one without the journal's changes by "
-            "the server's setting that sets the journal aside (its writes to the log then go "
-            "into the log, so that integrating the log brings the changes back)");
-    const UnmatchedJournalAnswer ask = UnmatchedJournalQuestion();
-    if (!ask || !ask(dataFile, p.journal)) {
-      r.refused = true;
-      return Result(kErrJournalOfOtherFile);
-    }
-    r.setAside = p.setAside = true;
-    CollectLogRecords(records, p);
-    return Result(noErr);
-  }
-  if (r.otherGeneration) return Result(noErr);  // owes nothing: started afresh when it opens
   r.usable = true;
   r.tornTail = tornTail;
 
@@ -497,6 +499,53 @@ OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan) {
     return ReadBE16(b + l.first + 4) == UInt16(kJournalLogBytes);
   });
   p.replays = !p.writes.empty() || logBytes;
+
+  // Which state of the file: the commits after the checkpoint were written
+  // against the generation the last checkpoint (or the head) names. A head
+  // that names none (a journal made before generations, or one whose replay
+  // began) binds none.
+  p.headGeneration = head.version == kJournalVersion ? head.generation : 0;
+  UInt32 journalGeneration = p.headGeneration;
+  SInt32 table = kNoDataAddress;  // where the checkpoint left the segment table
+  if (journalGeneration != 0)
+    for (const Record& rec : records)
+      if (rec.type == kJournalCheckpoint && rec.length >= 4) {
+        journalGeneration = ReadBE32(b + rec.payload);
+        table = rec.length >= 8 ? SInt32(ReadBE32(b + rec.payload + 4)) : kNoDataAddress;
+      }
+  r.journalGeneration = journalGeneration;
+  if (journalGeneration == 0) return Result(noErr);
+  const DataFileGenerationFound found = FindDataFileGeneration(
+      dataFile, haveHeader ? header : nullptr, table, journalGeneration, p.writes);
+  r.dataGeneration = found.generation;
+  r.otherGeneration = !found.matches;
+  if (!r.otherGeneration) return Result(noErr);
+  // Owing nothing, it is no one's loss: started afresh when it opens.
+  p.writes.clear();
+  p.logRecords.clear();
+  p.replays = false;
+  r = JournalRecoveryReport{};
+  r.journalFound = r.otherGeneration = true;
+  r.journalGeneration = journalGeneration;
+  r.dataGeneration = found.generation;
+  if (!owed) return Result(noErr);
+  platform::Log(
+      platform::LogLevel::kWarning,
+      "the journal " + FSRefGetColonPath(p.journal) + " holds changes written against generation " +
+          GenerationText(journalGeneration) + " of the data file " + FSRefGetColonPath(dataFile) +
+          ", which is at generation " + GenerationText(found.generation) +
+          " (an older or other copy of the file, such as a backup put back over it): replayed "
+          "into it they would damage it, so nothing is replayed or written. Put back the data "
+          "file the journal was written for, or open this one without the journal's changes by "
+          "the server's setting that sets the journal aside (its writes to the log then go "
+          "into the log, so that integrating the log brings the changes back)");
+  const UnmatchedJournalAnswer ask = UnmatchedJournalQuestion();
+  if (!ask || !ask(dataFile, p.journal)) {
+    r.refused = true;
+    return Result(kErrJournalOfOtherFile);
+  }
+  r.setAside = p.setAside = true;
+  CollectLogRecords(records, p);
   return Result(noErr);
 }
 
