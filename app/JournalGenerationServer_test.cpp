@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -127,13 +126,7 @@ class JournalGenerationServerTest : public ::testing::Test {
   }
   // Whether record i of [Customers] loads with its own name.
   static bool CustomerLoads(q7client::ClientSession& session, SInt32 i) {
-    q7client::Reply reply;
-    if (!session.Request(2, q7client::LoadRecordBody(i, apptest::kSampleCustomers), &reply) ||
-        reply.error != 0)
-      return false;
-    const std::string name = GenerationCustomerName(i);
-    return std::search(reply.data.begin(), reply.data.end(), name.begin(), name.end()) !=
-           reply.data.end();
+    return apptest::SampleCustomerLoads(session, i, GenerationCustomerName(i));
   }
   // Asks for a checkpoint and waits for it by round trips to the server
   // (no clock): done when the journal started over (its head has a new
