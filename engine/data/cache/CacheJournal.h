@@ -20,6 +20,11 @@
 // data file itself, the others as its segment table stores them), never by
 // where they were when the journal was written. So a copied folder recovers
 // into the copy, and a journal found beside another data file is refused.
+// It belongs to one state of that file too: the data file's generation
+// (segment 1's table entry), drawn afresh when the journal opens and moved
+// on by every checkpoint that writes the segments, is named by the head and
+// the checkpoint records, so a copy of the file from before the last
+// checkpoint (a backup put back) never takes the journal's commits.
 // The byte layout and the reader's rules: docs/formats/journal.md.
 //
 // The cache owes the open data file, journal or not: the dirty blocks placed

@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 constexpr int kGenerationBlocks = 3;
 
-std::string Round(char round, int n) { return std::string(1, round) + " round " + std::to_string(n); }
+std::string Round(char round, int n) {
+  return std::string(1, round) + " round " + std::to_string(n);
+}
 
 class JournalGenerationTest : public CacheFileTest {
  protected:
@@ -33,12 +35,14 @@ class JournalGenerationTest : public CacheFileTest {
   // The generation a data file holds on disk (segment 1's table entry).
   UInt32 DiskGeneration(const std::string& file) {
     const std::vector<UInt8> bytes = FileBytes(file);
-    const SInt64 table = OffsetOfAddress(SInt32(platform::ReadBE32(bytes.data() + kHdrSegmentTable)));
+    const SInt64 table =
+        OffsetOfAddress(SInt32(platform::ReadBE32(bytes.data() + kHdrSegmentTable)));
     return platform::ReadBE32(bytes.data() + table + kSegGeneration);
   }
   void SetDiskGeneration(const std::string& file, UInt32 generation) {
     std::vector<UInt8> bytes = FileBytes(file);
-    const SInt64 table = OffsetOfAddress(SInt32(platform::ReadBE32(bytes.data() + kHdrSegmentTable)));
+    const SInt64 table =
+        OffsetOfAddress(SInt32(platform::ReadBE32(bytes.data() + kHdrSegmentTable)));
     platform::WriteBE32(bytes.data() + table + kSegGeneration, generation);
     PutFileBytes(file, bytes);
   }
@@ -71,7 +75,8 @@ class JournalGenerationTest : public CacheFileTest {
     for (int n = 0; n < kGenerationBlocks; ++n) blocks.push_back(NewPlacedBlock());
     auto round = [&](char r) {
       UInt64 last = 0;
-      for (int n = 0; n < kGenerationBlocks; ++n) last = Change(blocks[std::size_t(n)], 0, Round(r, n));
+      for (int n = 0; n < kGenerationBlocks; ++n)
+        last = Change(blocks[std::size_t(n)], 0, Round(r, n));
       EXPECT_EQ(WaitForDurableCommit(last), noErr);
     };
     round('A');
@@ -112,11 +117,11 @@ TEST_F(JournalGenerationTest, OnlyTheStateTheJournalWasWrittenAgainstTakesItsRep
        NextDataFileGeneration(journal), false, false, noErr, 'C'},
       {"the backup put back", true, 0, false, false, kErrJournalOfOtherFile, '-'},
       {"the backup put back, the journal set aside", true, 0, false, true, noErr, 'A'},
-      {"a data file two generations ahead", false, NextDataFileGeneration(
-                                                       NextDataFileGeneration(journal)),
-       false, false, kErrJournalOfOtherFile, '-'},
-      {"a data file without a generation under a journal that names one", false, none, false,
-       false, kErrJournalOfOtherFile, '-'},
+      {"a data file two generations ahead", false,
+       NextDataFileGeneration(NextDataFileGeneration(journal)), false, false,
+       kErrJournalOfOtherFile, '-'},
+      {"a data file without a generation under a journal that names one", false, none, false, false,
+       kErrJournalOfOtherFile, '-'},
       {"a data file and journal made before generations", false, none, true, false, noErr, 'C'},
   };
   for (const Case& c : cases) {
@@ -126,7 +131,8 @@ TEST_F(JournalGenerationTest, OnlyTheStateTheJournalWasWrittenAgainstTakesItsRep
     if (c.putBackupBack)
       fs::copy_file(dir_ + "/backup.Q7D", dir_ + "/case/Base.Q7D",
                     fs::copy_options::overwrite_existing);
-    if (c.dataGeneration) SetDiskGeneration("case/Base.Q7D", c.dataGeneration == none ? 0 : c.dataGeneration);
+    if (c.dataGeneration)
+      SetDiskGeneration("case/Base.Q7D", c.dataGeneration == none ? 0 : c.dataGeneration);
     if (c.journalWithout) ClearJournalGeneration("case/Base.Q7W");
     static bool answer = false;
     answer = c.setAside;
@@ -159,7 +165,8 @@ TEST_F(JournalGenerationTest, OnlyTheStateTheJournalWasWrittenAgainstTakesItsRep
   // A journal set aside never takes the name of one set aside before.
   fs::remove_all(dir_ + "/case");
   fs::copy(dir_ + "/orig", dir_ + "/case");
-  fs::copy_file(dir_ + "/backup.Q7D", dir_ + "/case/Base.Q7D", fs::copy_options::overwrite_existing);
+  fs::copy_file(dir_ + "/backup.Q7D", dir_ + "/case/Base.Q7D",
+                fs::copy_options::overwrite_existing);
   UnmatchedJournalQuestion() = [](const FSRef&, const FSRef&) { return true; };
   for (const char* name : {"Base.Q7W.set-aside", "Base.Q7W.set-aside-2"}) {
     fs::copy_file(dir_ + "/orig/Base.Q7W", dir_ + "/case/Base.Q7W",
@@ -175,7 +182,9 @@ TEST_F(JournalGenerationTest, OnlyTheStateTheJournalWasWrittenAgainstTakesItsRep
 // every read and write it makes in turn.
 TEST_F(JournalGenerationTest, AReplayCutShortIsRunAgainWhateverItsCommitsLeft) {
   CrashAfterTwoCheckpoints();
-  const auto calls = [] { return platform::sim::FileReadCalls() + platform::sim::FileWriteCalls(); };
+  const auto calls = [] {
+    return platform::sim::FileReadCalls() + platform::sim::FileWriteCalls();
+  };
   fs::copy(dir_ + "/orig", dir_ + "/whole");
   const SInt64 before = calls();
   ASSERT_EQ(RecoverDataFileJournal(Ref("whole/Base.Q7D")), noErr);
