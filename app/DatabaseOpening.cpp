@@ -6,6 +6,7 @@
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
 #include "app/MethodLookupServices.h"
+#include "app/OpeningChecks.h"
 #include "app/OpeningSteps.h"
 #include "app/SecurityServices.h"
 #include "engine/data/DataFile.h"
@@ -300,6 +301,10 @@ OSErr CheckBeforeWriting() {
     o.refusedBeforeWriting = err;
     return kOpenRefused;
   }
+  if (const OSErr err = FullCheckIfAsked(&o.refusalBeforeWriting); err != noErr) {
+    o.refusedBeforeWriting = err;
+    return kOpenRefused;
+  }
   return noErr;
 }
 
@@ -365,7 +370,7 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
                         " and was not converted (set convert-data-file = yes in the server's "
                         "settings to convert it)"
                   : " cannot be opened: it is not a data file of a version this server opens");
-    else if (err == kOpenRefused)
+    else if (err == kOpenRefused && DataFileRefusal(o.dataFile, err, why) != opWrErr)
       *why = NotOpenedBecause("the data file " + o.dataFile, err);
     else
       IgnoreError(DataFileRefusal(o.dataFile, err, why), "the opening's own error is returned");
