@@ -331,7 +331,9 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   const bool direct = !choice.optionKeyDown() && !named && !choice.createChosen && !storedPath;
   if (direct) {
     err = OpenDataFile(FSRef{defaultData}, false, rebuildIndexes, interruptedIndex);
-    if (err != noErr && err != fnfErr && err != paramErr && err != kOpenRefused) {
+    // Refused or cancelled by the data file's own checks: they said why.
+    if (err != noErr && err != fnfErr && err != paramErr && err != kOpenRefused &&
+        err != kOpenCancelled) {
       IgnoreError(DataFileRefusal(defaultData, err, why), "the opening's own error is returned");
       return err;
     }
@@ -357,7 +359,9 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   }
   if (err != noErr) {
     if (err == kOpenCancelled)
-      *why = "no data file at " + o.dataFile;
+      // A file there was refused by the opening's checks, which said why.
+      *why = Exists(o.dataFile) ? NotOpenedBecause("the data file " + o.dataFile, err)
+                                : "no data file at " + o.dataFile;
     else if (err == opWrErr)
       IgnoreError(DataFileRefusal(o.dataFile, err, why), "the opening's own error is returned");
     else if (SInt16 version = -1;

@@ -170,8 +170,12 @@ TEST_F(OpeningChecksServerTest, AnInterruptedOperationIsSaidInWords) {
     } else {
       EXPECT_EQ(server.Exit(), 1) << server.output();
       EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
-      EXPECT_EQ(server.output().find("the reason is said above"), std::string::npos)
-          << server.output();
+      // The refusal comes after its reason, naming the file.
+      const size_t reason = server.output().find(c.says.back());
+      const size_t refusal =
+          server.output().find("the data file " + Data() + " is not opened (error 1");
+      EXPECT_NE(refusal, std::string::npos) << server.output();
+      EXPECT_LT(reason, refusal) << server.output();
     }
     for (const std::string& text : c.says)
       EXPECT_NE(server.output().find(text), std::string::npos) << text << "\n" << server.output();
@@ -381,6 +385,37 @@ TEST(OpeningChecksFullDisk, RefusedSavesAreSaidOnceThenCounted) {
   EXPECT_EQ(CountOf(out, "its changes could not be made durable (error -34: the disk is full)"),
             1u)
       << out;
+  EXPECT_TRUE(harness.StopWithInterrupt()) << out;
+}
+
+// The disk fills under the data file itself (its journal still has room):
+// the saves that need room are refused, and the log says once that the
+// disk holding the data file is full, not that the data file may not grow.
+TEST_F(OpeningChecksServerTest, ADataFileOnAFullDiskIsSaidToBeOnAFullDisk) {
+  ASSERT_NO_FATAL_FAILURE(MakeDatabase(false, 20000, false));
+  struct stat data {};
+  ASSERT_EQ(stat(Data().c_str(), &data), 0);
+  apptest::ServerHarness harness;
+  harness.ServeFixtureFolder(dir_);
+  OnAFullDisk(rlim_t(data.st_size) + (rlim_t(128) << 10),
+              [&] { ASSERT_TRUE(harness.Start()); });
+  SInt32 refused = 0;
+  {
+    auto session = harness.ConnectAsDesigner();
+    for (SInt32 n = 0; n < 100000 && refused < 50; ++n)
+      if (apptest::StoreSampleRecord(
+              *session, 1,
+              {{1, q7client::IntegerValue(q7client::kFieldLongint, n)},
+               {2, q7client::AlphaValue("p" + std::to_string(n))}}) < 0)
+        ++refused;
+  }
+  ASSERT_EQ(refused, 50) << harness.server().output();
+  const std::string says = "the disk (volume) holding the data file " + harness.folder() +
+                           "/Base.Q7D is full: saves fail with error -34 until space is freed";
+  EXPECT_TRUE(harness.server().WaitFor(says)) << harness.server().output();
+  const std::string& out = harness.server().output();
+  EXPECT_EQ(CountOf(out, "the disk (volume) holding the data file "), 1u) << out;
+  EXPECT_EQ(out.find("may not grow"), std::string::npos) << out;
   EXPECT_TRUE(harness.StopWithInterrupt()) << out;
 }
 

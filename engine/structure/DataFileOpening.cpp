@@ -508,7 +508,7 @@ void InstallSegmentGrowth() {
         platform::Logf(platform::LogLevel::kError,
                        "the disk (volume) holding the data file %s is full: saves fail with "
                        "error %d until space is freed on it",
-                       path.c_str(), int(dskFulErr));
+                       DataFile().segments[0].file.posixPath.c_str(), int(dskFulErr));
       else
         platform::Logf(platform::LogLevel::kError,
                        "the data file %s is full and may not grow by a new segment: saves fail "
