@@ -68,8 +68,7 @@ OSErr CheckStructureAllocation(const std::string& dataFile, std::string* why) {
   CPseudoResFile* structure = FindPseudoResFile(OpenFiles().structureRef);
   if (structure == nullptr || structure->CheckAllocation(nullptr, nullptr)) return noErr;
   const OSErr err = PseudoResError();
-  *why = "the structure " + structure->Path() + " of the data file " + dataFile +
-         " is damaged: " +
+  *why = "the structure " + structure->Path() + " of the data file " + dataFile + " is damaged: " +
          (structure->DamageFound().empty() ? std::string("its allocation check failed")
                                            : structure->DamageFound()) +
          " (error " + std::to_string(err) + "); restore it from a backup";
@@ -84,8 +83,8 @@ OSErr CheckLogActions(UInt64* read, std::string* why) {
   if (!LogFileNamedByDataFile(&log) || FSRefExists(log) != noErr) return noErr;
   LogFileReader reader(log);
   if (const SInt16 status = reader.Open(); status != 0) {
-    *why = "the log file " + log.posixPath + " cannot be read (error " + std::to_string(status) +
-           ")";
+    *why =
+        "the log file " + log.posixPath + " cannot be read (error " + std::to_string(status) + ")";
     return OSErr(status);
   }
   IgnoreStatus(reader.Parse(false), "the count of actions read is what is checked");

@@ -24,8 +24,8 @@
 #include "engine/data/DataAddress.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/CachePool.h"
-#include "engine/index/jobs/IndexJobs.h"
 #include "engine/index/btree/IndexTable.h"
+#include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/PseudoResFormat.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
@@ -148,10 +148,12 @@ TEST_F(OpeningChecksServerTest, AnInterruptedOperationIsSaidInWords) {
     std::vector<std::string> says;
   };
   const Case cases[] = {
-      {1, false,
+      {1,
+       false,
        {"an operation on the data file was still in progress",
         "The data file is not opened. Restore it from a backup"}},
-      {2, true,
+      {2,
+       true,
        {"an operation on the data file was still in progress",
         "The operation left nothing that needs repair", "The data file is opened as it is"}},
       {8, true, {"its end is completed now"}},
@@ -372,9 +374,10 @@ TEST(OpeningChecksFullDisk, RefusedSavesAreSaidOnceThenCounted) {
   // A save refused for want of room before its commit answers its own
   // error: only those whose commit failed are counted.
   harness.ConnectAsDesigner();
-  ASSERT_TRUE(harness.server().WaitFor(" more request(s) refused before this reply was durable "
-                                       "again: their changes could not be made durable (error "
-                                       "-34: the disk is full)"))
+  ASSERT_TRUE(
+      harness.server().WaitFor(" more request(s) refused before this reply was durable "
+                               "again: their changes could not be made durable (error "
+                               "-34: the disk is full)"))
       << harness.server().output();
   const std::string& out = harness.server().output();
   const size_t at = out.find(" more request(s) refused before this reply");
@@ -382,8 +385,7 @@ TEST(OpeningChecksFullDisk, RefusedSavesAreSaidOnceThenCounted) {
   const long more = std::strtol(out.c_str() + start, nullptr, 10);
   EXPECT_GT(more, 100) << out;
   EXPECT_LT(more, refused) << out;
-  EXPECT_EQ(CountOf(out, "its changes could not be made durable (error -34: the disk is full)"),
-            1u)
+  EXPECT_EQ(CountOf(out, "its changes could not be made durable (error -34: the disk is full)"), 1u)
       << out;
   EXPECT_TRUE(harness.StopWithInterrupt()) << out;
 }
@@ -397,16 +399,14 @@ TEST_F(OpeningChecksServerTest, ADataFileOnAFullDiskIsSaidToBeOnAFullDisk) {
   ASSERT_EQ(stat(Data().c_str(), &data), 0);
   apptest::ServerHarness harness;
   harness.ServeFixtureFolder(dir_);
-  OnAFullDisk(rlim_t(data.st_size) + (rlim_t(128) << 10),
-              [&] { ASSERT_TRUE(harness.Start()); });
+  OnAFullDisk(rlim_t(data.st_size) + (rlim_t(128) << 10), [&] { ASSERT_TRUE(harness.Start()); });
   SInt32 refused = 0;
   {
     auto session = harness.ConnectAsDesigner();
     for (SInt32 n = 0; n < 100000 && refused < 50; ++n)
-      if (apptest::StoreSampleRecord(
-              *session, 1,
-              {{1, q7client::IntegerValue(q7client::kFieldLongint, n)},
-               {2, q7client::AlphaValue("p" + std::to_string(n))}}) < 0)
+      if (apptest::StoreSampleRecord(*session, 1,
+                                     {{1, q7client::IntegerValue(q7client::kFieldLongint, n)},
+                                      {2, q7client::AlphaValue("p" + std::to_string(n))}}) < 0)
         ++refused;
   }
   ASSERT_EQ(refused, 50) << harness.server().output();

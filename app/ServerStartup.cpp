@@ -477,7 +477,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::ReportUnknownServerSettings();
 
   platform::Logf(platform::LogLevel::kInfo, "starting on %s%s", options.structurePath.c_str(),
-                 options.service ? " as a service" : commandLine.check ? " to check it" : "");
+                 options.service     ? " as a service"
+                 : commandLine.check ? " to check it"
+                                     : "");
   const int exitCode = RunServerSession(options);
 
   StopNetworkServices();

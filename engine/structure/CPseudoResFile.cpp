@@ -1545,8 +1545,8 @@ bool CPseudoResFile::CheckAllocation(PseudoResProgressProc progress, void* userV
       if (e.length == 0) continue;  // never had data: no block
       if (e.address < 0 || e.address > totalSize_ || e.length < kBlockHeaderSize ||
           SInt64(e.address) + e.length > totalSize_)
-        return Result(Damage(kPseudoResTypeListErr, "its " + EntryText(t.type, e) +
-                                                        " lies outside the file"));
+        return Result(Damage(kPseudoResTypeListErr,
+                             "its " + EntryText(t.type, e) + " lies outside the file"));
       for (SInt64 u = e.address / kUnitSize; u <= (SInt64(e.address) + e.length - 1) / kUnitSize;
            ++u) {
         const size_t page = size_t(u / kUnitsPerPage);
