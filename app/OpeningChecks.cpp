@@ -12,6 +12,7 @@
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureDataPairing.h"
+#include "engine/structure/TableStructureList.h"
 #include "platform/Log.h"
 #include "platform/Responder.h"
 #include "shell/InitApplication.h"
@@ -153,6 +154,11 @@ void ConnectOpeningChecks() {
     SayAlert(list, items, text);
   };
   StructurePairingServices().alert = [](SInt16 list, SInt16 item) { SayAlert(list, {item}, {}); };
+  // An alert that names a table names it as the structure does.
+  OpeningHooks().tableName = [](SInt16 table) {
+    const std::string name = OpenTableStructures().Name(table);
+    return name.empty() ? "number " + std::to_string(table) : "[" + name + "]";
+  };
   if (gCheckOnly) {
     // A check changes no format and makes no file: the questions that
     // would are declined, whatever the settings say.

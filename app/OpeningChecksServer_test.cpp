@@ -148,6 +148,10 @@ TEST_F(OpeningChecksServerTest, AnInterruptedOperationIsSaidInWords) {
     std::vector<std::string> says;
   };
   const Case cases[] = {
+      {4,
+       false,
+       {"an operation on the table [People] was still in progress: the data file is not "
+        "opened"}},
       {1,
        false,
        {"an operation on the data file was still in progress",
@@ -163,6 +167,7 @@ TEST_F(OpeningChecksServerTest, AnInterruptedOperationIsSaidInWords) {
     ASSERT_NO_FATAL_FAILURE(MakeDatabase(false, 5, false));
     std::vector<UInt8> data = CheckFileBytes(Data());
     data[kHdrState] = c.state;
+    platform::WriteBE16(data.data() + kHdrStateValue, 1);  // table or index 1
     CheckPutBytes(Data(), data);
 
     ServerChild server({Structure()});
