@@ -117,6 +117,8 @@ std::string AlertText(SInt16 list, const std::vector<SInt16>& items, const std::
     words += (words.empty() ? "" : " ") + t;
   }
   if (!placed && !text.empty()) words += (words.empty() ? "" : " ") + text;
+  // Never a silent alert: its numbers at least.
+  if (words.empty()) words = "(the application's resources hold no text for it)";
   return words;
 }
 
