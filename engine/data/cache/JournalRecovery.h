@@ -104,3 +104,9 @@ struct JournalReplayPlan {
 // that is missing, unusable or holds nothing after its last checkpoint
 // answers false; a journal that cannot be read answers its error.
 [[nodiscard]] OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds);
+
+// The bytes [offset, offset + count) of log as the plan's replay will leave
+// them: the writes the journal carried for that log laid over *bytes (which
+// hold what the file holds now). False when the plan writes nothing there.
+bool OverlayCarriedLogWrites(const JournalReplayPlan& plan, const FSRef& log, SInt64 offset,
+                             UInt8* bytes, SInt32 count);
