@@ -238,7 +238,7 @@ TEST_F(LogBindingServerTest, AnotherDatabasesLogIsRefusedNamingBothFiles) {
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     ASSERT_NE(a, b);
-    ASSERT_EQ(LogMark(BindingFileBytes(Log("B"))), b);
+    EXPECT_EQ(LogMark(BindingFileBytes(Log("B"))), b);
 
     CopyFile(Log("B"), Log("A"));
     if (c.dataFileBehind) CopyFile(olderData, Data("A"));
