@@ -318,12 +318,13 @@ TEST_F(LogBindingServerTest, AnOlderCopyOfTheLogIsRefusedNamingBothNumbers) {
       auto server = Start("A");
       {
         auto session = Connect(*server);
-        EXPECT_NE(server->output().find("the log file " + Log("A") + " ended at action " +
-                                        std::to_string(logEnd) + ", behind the data file's action " +
-                                        std::to_string(dataAction) + ": it is kept as it was, as " +
-                                        Folder("A") + "/Base.older.Q7L, and a new log file " +
-                                        Log("A") + " takes the data file's next actions"),
-                  std::string::npos)
+        EXPECT_NE(
+            server->output().find("the log file " + Log("A") + " ended at action " +
+                                  std::to_string(logEnd) + ", behind the data file's action " +
+                                  std::to_string(dataAction) + ": it is kept as it was, as " +
+                                  Folder("A") + "/Base.older.Q7L, and a new log file " + Log("A") +
+                                  " takes the data file's next actions"),
+            std::string::npos)
             << server->output();
         EXPECT_NE(server->output().find("new-log-beside-older-log"), std::string::npos)
             << server->output();
