@@ -504,7 +504,8 @@ OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds) {
 }
 
 bool OverlayCarriedLogWrites(const JournalReplayPlan& plan, const FSRef& log, SInt64 offset,
-                             UInt8* bytes, SInt32 count) {
+                             UInt8* bytes, SInt32 count, SInt64* extent) {
+  if (extent) *extent = 0;
   FSRef carriedLog;
   std::size_t first = 0;
   std::string path;
@@ -516,6 +517,7 @@ bool OverlayCarriedLogWrites(const JournalReplayPlan& plan, const FSRef& log, SI
   bool overlaid = false;
   ForEachCarriedLogWrite(plan.bytes.data(), plan.logRecords, first,
                          [&](SInt64 position, const UInt8* written, SInt32 length) {
+                           if (extent) *extent = std::max(*extent, position + length);
                            const SInt64 from = std::max(position, offset);
                            const SInt64 to = std::min(position + length, offset + count);
                            if (from < to) {

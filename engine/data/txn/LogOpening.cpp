@@ -1,5 +1,6 @@
 #include "engine/data/txn/LogOpening.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 #include "engine/data/DataFile.h"
@@ -196,25 +197,33 @@ OSErr CheckLogBeforeOpening(LogOpeningReport* report) {
   IgnoreError(FSCloseFork(probe), "a read-only look: nothing was written");
   if (err == eofErr) err = noErr;
   if (err != noErr) return err;
+  const auto whole = [](const LogFileHeader& header, SInt64 got, SInt64 size) {
+    return got == kLogHeaderSize &&
+           SInt64(header.ActionCount()) * kLogActionHeaderSize <= size - kLogHeaderSize &&
+           header.EndAction() >= header.FirstAction() &&
+           (header.ActionCount() == 0 ||
+            (header.EndPosition() >= UInt32(kLogHeaderSize) &&
+             SInt64(header.EndPosition()) + kLogActionHeaderSize <= size));
+  };
   LogFileHeader header = DecodeLogFileHeader(bytes);
-  const bool whole =
-      got == kLogHeaderSize &&
-      SInt64(header.ActionCount()) * kLogActionHeaderSize <= size - kLogHeaderSize &&
-      header.EndAction() >= header.FirstAction() &&
-      (header.ActionCount() == 0 || (header.EndPosition() >= UInt32(kLogHeaderSize) &&
-                                     SInt64(header.EndPosition()) + kLogActionHeaderSize <= size));
-  if (!whole) return kLogStatusBadData;
-  // After a crash the log's last writes may be in the data file's journal
-  // alone, as the data file's are: the log is judged as the journal's replay
-  // will leave it, against the data file as the same replay leaves it.
+  // After a power cut the log's last writes may be in the data file's
+  // journal alone, as the data file's are: a log that looks cut short,
+  // behind or foreign is judged as the journal's replay will leave it,
+  // against the data file as the same replay leaves it.
   if (const LogBelonging b = LogBelongsToDataFile(header);
-      (b == LogBelonging::kBehind || b == LogBelonging::kOtherDataFile) && DataFile().open &&
-      !DataFile().segments.empty()) {
+      (!whole(header, got, size) || b == LogBelonging::kBehind ||
+       b == LogBelonging::kOtherDataFile) &&
+      DataFile().open && !DataFile().segments.empty()) {
     JournalReplayPlan plan;
-    if (ReadDataFileJournal(DataFile().segments[0].file, &plan) == noErr &&
-        OverlayCarriedLogWrites(plan, log, 0, bytes, kLogHeaderSize))
+    SInt64 extent = 0;
+    if (ReadDataFileJournal(DataFile().segments[0].file, &plan) == noErr) {
+      OverlayCarriedLogWrites(plan, log, 0, bytes, kLogHeaderSize, &extent);
       header = DecodeLogFileHeader(bytes);
+      size = std::max(size, extent);
+      got = SInt32(std::max<SInt64>(got, std::min<SInt64>(extent, kLogHeaderSize)));
+    }
   }
+  if (!whole(header, got, size)) return kLogStatusBadData;
   return JudgeLog(log, header, r);
 }
 
