@@ -47,6 +47,20 @@ SInt32 AskAboutIntegration(const FSRef& log) {
   return a.item;
 }
 
+// A question of the log's opening whose yes (item 1, a new log) gives up
+// what a log held or should hold, so nobody's default takes it; item 2
+// cancels.
+platform::Question NewLogAlert(const char* source, const std::string& text) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.source = source;
+  q.texts = {text, "New log file", "Cancel"};
+  q.defaultItem = 1;
+  q.cancelItem = 2;
+  q.destroysData = true;
+  return q;
+}
+
 // The missing log the question accepted to replace, so that the opening
 // does not ask twice.
 FSRef gAcceptedNewLog;
@@ -56,16 +70,11 @@ FSRef gAcceptedNewLog;
 // daemon's policy cancels.
 bool AcceptNewLogForMissing(const FSRef& log) {
   if (!gAcceptedNewLog.posixPath.empty() && gAcceptedNewLog == log) return true;
-  platform::Question q;
-  q.kind = platform::QuestionKind::kAlert;
-  q.source = "MissingLogAlert";
-  q.texts = {"The log file " + log.posixPath +
-                 " that the data file names cannot be found. Start a new log file in its place? "
-                 "The operations it held that the data file lacks would be lost.",
-             "New log file", "Cancel"};
-  q.defaultItem = kMissingLogNewLog;
-  q.cancelItem = kMissingLogCancel;
-  q.destroysData = true;
+  const platform::Question q =
+      NewLogAlert("MissingLogAlert",
+                  "The log file " + log.posixPath +
+                      " that the data file names cannot be found. Start a new log file in its "
+                      "place? The operations it held that the data file lacks would be lost.");
   const platform::Answer a = platform::Ask(q);
   if (a.result != noErr || a.item != kMissingLogNewLog) return false;
   gAcceptedNewLog = log;
@@ -151,19 +160,13 @@ bool AcceptNewLogBesideOlder(const FSRef& log, UInt64 logEnd, UInt64 dataFileAct
 }  // namespace
 
 platform::Question OlderLogQuestion(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
-  platform::Question q;
-  q.kind = platform::QuestionKind::kAlert;
-  q.source = "OlderLogAlert";
-  q.texts = {"The log file " + log.posixPath + " ends at action " + std::to_string(logEnd) +
-                 ", but the data file holds actions up to " + std::to_string(dataFileAction) +
-                 ": it is an older copy that lacks them. Keep it as it is and start a new log "
-                 "file beside it? A restore from the older log could not bring those actions "
-                 "back.",
-             "New log file", "Cancel"};
-  q.defaultItem = kOlderLogNewLog;
-  q.cancelItem = kOlderLogCancel;
-  q.destroysData = true;
-  return q;
+  return NewLogAlert("OlderLogAlert",
+                     "The log file " + log.posixPath + " ends at action " + std::to_string(logEnd) +
+                         ", but the data file holds actions up to " +
+                         std::to_string(dataFileAction) +
+                         ": it is an older copy that lacks them. Keep it as it is and start a new "
+                         "log file beside it? A restore from the older log could not bring those "
+                         "actions back.");
 }
 
 LogOpeningHooks& LogOpeningAnswers() {

@@ -39,6 +39,20 @@ class LogReplayTest : public TransactionTest {
     EXPECT_EQ(FlushCache(), noErr);
     return FileBytes("Base.Q7D");
   }
+  // CheckLogBeforeOpening with the alert `source` answered by item
+  // `scripted` (0: nobody answers, the headless policy decides), then
+  // then(its result) under the same script.
+  template <typename Then>
+  OSErr CheckAnswered(const char* source, SInt32 scripted, LogOpeningReport* checked, Then then) {
+    platform::test::ScriptedResponder script;
+    if (scripted)
+      script.Expect(platform::QuestionKind::kAlert, source, platform::ItemAnswer(scripted));
+    else
+      platform::sim::EndResponderScript();
+    const OSErr err = CheckLogBeforeOpening(checked);
+    then(err);
+    return err;
+  }
   // Puts a copy in place of the data file and opens it.
   void OpenCopy(const std::vector<UInt8>& bytes) {
     Become(1);
@@ -323,19 +337,12 @@ TEST_F(LogReplayTest, TheOpeningEndsWithItsLogOrNotAtAll) {
 
     LogOpeningReport checked;
     LogOpeningReport report;
-    OSErr checkErr = noErr;
     OSErr err = noErr;
-    {
-      platform::test::ScriptedResponder script;
-      if (c.scripted)
-        script.Expect(platform::QuestionKind::kAlert, "MissingLogAlert",
-                      platform::ItemAnswer(c.scripted));
-      else
-        platform::sim::EndResponderScript();
-      checkErr = CheckLogBeforeOpening(&checked);
-      // The opening goes on only when the check let it.
-      err = checkErr == noErr ? OpenLogAtOpening(&report) : checkErr;
-    }
+    const OSErr checkErr =
+        CheckAnswered("MissingLogAlert", c.scripted, &checked, [&](OSErr checkedErr) {
+          // The opening goes on only when the check let it.
+          err = checkedErr == noErr ? OpenLogAtOpening(&report) : checkedErr;
+        });
     EXPECT_EQ(checkErr, c.checked);
     EXPECT_EQ(checked.missing, c.missing);
     EXPECT_EQ(err, c.opened);
@@ -418,22 +425,16 @@ TEST_F(LogReplayTest, TheOpeningTakesOnlyTheDataFilesOwnLog) {
 
     LogOpeningReport checked;
     LogOpeningReport opened;
-    OSErr checkErr = noErr;
     OSErr openErr = noErr;
-    {
-      platform::test::ScriptedResponder script;
-      if (c.scripted)
-        script.Expect(platform::QuestionKind::kAlert, "OlderLogAlert",
-                      platform::ItemAnswer(c.scripted));
-      else
-        platform::sim::EndResponderScript();
-      checkErr = CheckLogBeforeOpening(&checked);
-      // Nothing is written while the opening may still refuse.
-      EXPECT_EQ(FileBytes("Base.Q7L"), log);
-      // The opening goes on only when the check let it; a refused log is
-      // refused by the log's own opening as well, which nothing appends past.
-      openErr = checkErr == noErr ? OpenLogAtOpening(&opened) : OpenNamedLogFile(Ref("Base.Q7L"));
-    }
+    const OSErr checkErr =
+        CheckAnswered("OlderLogAlert", c.scripted, &checked, [&](OSErr checkedErr) {
+          // Nothing is written while the opening may still refuse.
+          EXPECT_EQ(FileBytes("Base.Q7L"), log);
+          // The opening goes on only when the check let it; a refused log is
+          // refused by the log's own opening as well, which nothing appends to.
+          openErr =
+              checkedErr == noErr ? OpenLogAtOpening(&opened) : OpenNamedLogFile(Ref("Base.Q7L"));
+        });
     EXPECT_EQ(checkErr, c.checked);
     EXPECT_EQ(openErr, c.checked);
     EXPECT_EQ(checked.foreign, c.checked == kErrLogOfOtherDataFile);
