@@ -113,18 +113,9 @@ q7client::Bytes NewPerson(SInt32 id) {
   return body;
 }
 
-class LogBindingServerTest : public ::testing::Test {
+class LogBindingServerTest : public apptest::DatabaseFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7logbinding.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-  }
-  void TearDown() override {
-    OpenTableStructures().Clear();
-    IgnoreError(SetCachePoolLimits(0), "the pool is only released");
-    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
-  }
+  LogBindingServerTest() : DatabaseFolderTest("q7logbinding.") {}
 
   // Database `name`: a folder holding Base.Q7B (People), Base.Q7D with no
   // record yet and its log Base.Q7L, and the server's settings with
@@ -208,8 +199,6 @@ class LogBindingServerTest : public ::testing::Test {
       }
     }
   }
-
-  std::string dir_;
 };
 
 // Two databases; B's log copied over A's (and, in the second case, A's
