@@ -444,6 +444,10 @@ TEST_F(LogReplayTest, TheOpeningTakesOnlyTheDataFilesOwnLog) {
       EXPECT_EQ(checked.logEndAction, dataAction - 1);
       EXPECT_EQ(checked.dataFileAction, dataAction);
     }
+    if (c.checked == kErrLogOfOtherDataFile) {
+      // Nor is it integrated when asked outright.
+      EXPECT_EQ(IntegrateLogFile(Ref("Base.Q7L"), 0, true), kErrLogOfOtherDataFile);
+    }
     if (c.checked != noErr) {
       EXPECT_EQ(FileBytes("Base.Q7L"), log) << "a refused log changed";
       EXPECT_EQ(Stored(), before) << "records came from a refused log";
