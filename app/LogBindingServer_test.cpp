@@ -3,7 +3,7 @@
 // the database's own log copied back over it, and a log written before logs
 // named their data file. A log that is not the data file's refuses the
 // opening, in words naming both files (and both action numbers for an older
-// copy), with every file byte for byte and time for time as it was; a new
+// copy), with every file byte for byte as it was and the log untouched; a new
 // log is started beside an older one only when the server's setting says
 // so, the older one kept. A log that names no data file is taken and gets
 // the mark with its next header write.
