@@ -6,6 +6,7 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/data/txn/LogOpening.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/Reindexing.h"
@@ -209,6 +210,17 @@ bool AnswerPendingRestore() {
   return ConfirmFromSetting(q, false);
 }
 
+// "OlderLogAlert": the log the data file names lacks actions the file
+// holds. A new log is started beside it (the older one kept as it is) only
+// when the setting allows; otherwise the opening is refused.
+bool AnswerOlderLog(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
+  const bool accepted = ConfirmFromSetting(OlderLogQuestion(log, logEnd, dataFileAction),
+                                           SettingIsYes(kNewLogBesideOlderSetting));
+  LogOpeningAnswer("starting a new log file beside the older log file " + log.posixPath, accepted,
+                   YesNoHint(kNewLogBesideOlderSetting, accepted));
+  return accepted;
+}
+
 }  // namespace
 
 void ConnectOpeningAnswers() {
@@ -224,6 +236,12 @@ void ConnectOpeningAnswers() {
   shell::RegisterServerSettingKey(
       kRebuildIndexesSetting,
       "yes: indexes whose keys no longer match the sort order are rebuilt (default no)");
+  shell::RegisterServerSettingKey(
+      kNewLogBesideOlderSetting,
+      "yes: a log file that lacks actions its data file holds (an older copy) is kept under "
+      "another name and a new log file started in its place (default no: the opening is "
+      "refused)");
+  LogOpeningAnswers().confirmNewLogBesideOlder = AnswerOlderLog;
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
   OpeningHooks().confirmConversion = AnswerDataFileConversion;
