@@ -7,6 +7,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/FileExtension.h"
 #include "engine/data/cache/JournalRecovery.h"
+#include "engine/data/txn/LogOpening.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/Reindexing.h"
@@ -230,6 +231,17 @@ bool AnswerUnmatchedJournal(const FSRef& dataFile, const FSRef& journal) {
   return accepted;
 }
 
+// "OlderLogAlert": the log the data file names lacks actions the file
+// holds. A new log is started beside it (the older one kept as it is) only
+// when the setting allows; otherwise the opening is refused.
+bool AnswerOlderLog(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
+  const bool accepted = ConfirmFromSetting(OlderLogQuestion(log, logEnd, dataFileAction),
+                                           SettingIsYes(kNewLogBesideOlderSetting));
+  LogOpeningAnswer("starting a new log file beside the older log file " + log.posixPath, accepted,
+                   YesNoHint(kNewLogBesideOlderSetting, accepted));
+  return accepted;
+}
+
 }  // namespace
 
 void ConnectOpeningAnswers() {
@@ -251,6 +263,12 @@ void ConnectOpeningAnswers() {
       "over it) is set aside and the data file opens without its changes (default no: the "
       "opening is refused)");
   UnmatchedJournalQuestion() = AnswerUnmatchedJournal;
+  shell::RegisterServerSettingKey(
+      kNewLogBesideOlderSetting,
+      "yes: a log file that lacks actions its data file holds (an older copy) is kept under "
+      "another name and a new log file started in its place (default no: the opening is "
+      "refused)");
+  LogOpeningAnswers().confirmNewLogBesideOlder = AnswerOlderLog;
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
   OpeningHooks().confirmConversion = AnswerDataFileConversion;

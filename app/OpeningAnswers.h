@@ -15,6 +15,7 @@ inline constexpr const char* kRebuildIndexesSetting = "rebuild-indexes";
 // copy put back over it) is set aside and the data file opens without the
 // journal's changes; no (the default): the opening is refused.
 inline constexpr const char* kSetAsideUnmatchedJournalSetting = "set-aside-unmatched-journal";
+inline constexpr const char* kNewLogBesideOlderSetting = "new-log-beside-older-log";
 
 // Registers the settings and installs the answers in the data file opening,
 // the pairing, the data file choice and the re-indexing; turns on the search
