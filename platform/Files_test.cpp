@@ -11,8 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "platform/FilesTestSupport.h"
 
@@ -127,7 +127,9 @@ TEST_F(FilesTest, EveryCallThatChangesAFileIsRecordedWithItsPath) {
       {"folders made",
        [&] { EXPECT_EQ(FSCreateFolderPath(Ref("sub/deeper")), noErr); },
        {{"create", folder.posixPath}, {"create", folder.posixPath + "/deeper"}}},
-      {"a mode", [&] { EXPECT_EQ(FSSetPermissionMode(file, 0600), noErr); }, {{"mode", file.posixPath}}},
+      {"a mode",
+       [&] { EXPECT_EQ(FSSetPermissionMode(file, 0600), noErr); },
+       {{"mode", file.posixPath}}},
       {"Finder information",
        [&] { EXPECT_EQ(FSSetFinderInfo(file, 'TEXT', 'Q706', 0), noErr); },
        {{"finder-info", file.posixPath}}},

@@ -351,8 +351,8 @@ void HoldDataFileWrites(bool held);
 // nothing: no checkpoint, no allocation, no size cut.
 void ForgetDataFileUnchanged();
 
-// True when the file cannot be opened for writing or its first byte cannot be
-// read and written back; the file is closed again.
+// True when the file cannot be opened for writing (its mode, a read-only
+// volume, another writer); nothing is written to it, and it is closed again.
 bool IsFileForkReadOnly(const FSRef& file, bool resourceFork = false);
 // True when the file cannot be opened for reading and writing.
 bool IsFileWriteProtected(const FSRef& file, bool resourceFork = false);
