@@ -570,8 +570,9 @@ void OpenDatabase(const FSRef& structure) {
   SInt16 interruptedIndex = 0;
   if (err == noErr)
     err = OpenTheDataFile(structure.posixPath, &rebuildIndexes, &interruptedIndex, &o.refusal);
-  // The opening goes on: the structure is marked open for writing, its
-  // first write.
+  // The data file passed every check and the opening went on: only now is
+  // the structure marked open for writing (a refusal before left it as it
+  // was).
   if (err == noErr) err = MarkStructureOpen(structure.posixPath, &o.refusal);
   // Whatever happened, the data file named at start-up has had its turn.
   DataFileChoiceServices().namedDataFile.reset();

@@ -152,9 +152,7 @@ class RefusedOpeningServerTest : public ::testing::Test {
                               ServerChild::Environment env = {},
                               const std::string& program = Q7SERVER_PATH) {
     fs::remove(record_);
-    {
-      std::ofstream(record_, std::ios::trunc);
-    }
+    { std::ofstream(record_, std::ios::trunc); }
     chmod(record_.c_str(), 0666);
     const UnwrittenPicture before = PictureOf(db_);
     env.push_back({platform::sim::kFileChangeRecordVariable, record_});
@@ -203,6 +201,12 @@ TEST_F(RefusedOpeningServerTest, ADataFileCutShortIsRefusedNamingWhereItEnds) {
                                 std::to_string(size) + " in use: it was cut short",
                             "Restore it from a backup"});
   }
+  // Named on the command line itself, it is refused as damaged too.
+  Restore();
+  ASSERT_EQ(truncate(Data().c_str(), off_t(size - 1)), 0);
+  ExpectRefusedUnwritten({Data()}, {"names no structure that can be opened: it is damaged: the "
+                                    "file ends at offset " +
+                                    std::to_string(size - 1)});
   // Whole, it opens.
   Restore();
   ServerChild server({Structure()});
@@ -220,13 +224,11 @@ TEST_F(RefusedOpeningServerTest, ARefusedOpeningMakesNoCallThatChangesAFile) {
     std::function<std::vector<std::string>(RefusedOpeningServerTest&)> said;
   };
   const Case cases[] = {
-      {"a damaged log header",
-       [](RefusedOpeningServerTest& t) { XorBytes(t.Log(), 8, 16); },
+      {"a damaged log header", [](RefusedOpeningServerTest& t) { XorBytes(t.Log(), 8, 16); },
        [](RefusedOpeningServerTest& t) {
          return std::vector<std::string>{"the log file " + t.Log()};
        }},
-      {"a damaged data file header",
-       [](RefusedOpeningServerTest& t) { XorBytes(t.Data(), 10, 1); },
+      {"a damaged data file header", [](RefusedOpeningServerTest& t) { XorBytes(t.Data(), 10, 1); },
        [](RefusedOpeningServerTest&) {
          return std::vector<std::string>{"Base.Q7D\" is damaged", "offset 8"};
        }},
@@ -304,10 +306,10 @@ TEST_F(RefusedOpeningServerTest, AReadOnlyFolderIsRefusedNamingTheFolder) {
   args = asUser;
   for (const std::string& a : {std::string("-d"), apart + "/Base.Q7D", Structure()})
     args.push_back(a);
-  ExpectRefusedUnwritten(args,
-                         {"the folder " + apart + " that holds the data file " + apart +
-                          "/Base.Q7D is read-only"},
-                         env, program);
+  ExpectRefusedUnwritten(
+      args,
+      {"the folder " + apart + " that holds the data file " + apart + "/Base.Q7D is read-only"},
+      env, program);
   chmod(apart.c_str(), 0755);
 }
 
