@@ -588,6 +588,18 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   return Fail(noErr);
 }
 
+OSErr HoldRoomOfUsedBlocks() {
+  for (DataSegmentDescriptor& d : gDataFile.segments) {
+    if (d.openFile == 0 || d.readOnly) continue;
+    SInt64 size = 0;
+    if (OSErr err = FSGetForkSize(d.openFile, &size)) return Fail(err);
+    if (size >= d.logicalEnd) continue;
+    if (OSErr err = FSExtendFork(d.openFile, d.logicalEnd)) return Fail(err);
+    if (OSErr err = FSFlushFork(d.openFile)) return Fail(err);
+  }
+  return Fail(noErr);
+}
+
 OSErr AttachVersion0DataFile(const FSRef& file, bool readOnly) {
   gAttachedVersion = 0;
   const OSErr err = AttachDataFile(file, readOnly);
