@@ -370,8 +370,14 @@ void HoldDataFileWrites(bool held);
 // nothing: no checkpoint, no allocation, no size cut.
 void ForgetDataFileUnchanged();
 
-// True when the file cannot be opened for writing or its first byte cannot be
-// read and written back; the file is closed again.
+// Gives each writable segment file the room of every block in use (up to
+// its logical end, the bitmaps' last block included), zeroed, and makes it
+// durable: after a journal's replay into a file whose growth a power cut
+// took back (written before growth was made durable), the blocks the
+// replayed bitmaps mark in use are all there to be read.
+[[nodiscard]] OSErr HoldRoomOfUsedBlocks();
+// True when the file cannot be opened for writing (its mode, a read-only
+// volume, another writer); nothing is written to it, and it is closed again.
 bool IsFileForkReadOnly(const FSRef& file, bool resourceFork = false);
 // True when the file cannot be opened for reading and writing.
 bool IsFileWriteProtected(const FSRef& file, bool resourceFork = false);

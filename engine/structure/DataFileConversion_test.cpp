@@ -365,7 +365,7 @@ TEST_F(DataFileConversionTest, TheOpeningConvertsOnlyWhatItWasAllowedToAndCanPro
     const char* name;
     bool accept;
     bool damage;
-    bool unwritable;  // no write reaches the disk: the write test fails
+    bool unwritable;  // the file opens for reading only, as on a write-protected disk
     OSErr expected;
     std::pair<SInt16, SInt16> alert;
     const char* says;
@@ -387,9 +387,9 @@ TEST_F(DataFileConversionTest, TheOpeningConvertsOnlyWhatItWasAllowedToAndCanPro
     alertText_.clear();
     bool rebuild = false;
     SInt16 interrupted = 0;
-    if (c.unwritable) platform::sim::StopWritingAfterBytes(0);
+    if (c.unwritable) platform::sim::RefuseWriteOpens(true);
     EXPECT_EQ(OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &interrupted), c.expected);
-    platform::sim::StopWritingAfterBytes(-1);
+    platform::sim::RefuseWriteOpens(false);
     if (c.expected != noErr) {
       ASSERT_EQ(alerts_.size(), 1u);
       EXPECT_EQ(alerts_[0], c.alert);

@@ -384,6 +384,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     return Result(e);
   };
   if ((err = replayJournal()) != noErr) return refuse(err);
+  if (!readOnly && (err = HoldRoomOfUsedBlocks()) != noErr) return failAfterWriting(err);
   if (convertVersion0) {
     // The conversion commits through the journal, whole or not at all.
     if ((err = StartJournal(file)) != noErr) return Result(err);
