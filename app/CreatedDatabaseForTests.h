@@ -24,6 +24,7 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ShellServices.h"
 
@@ -35,6 +36,9 @@ class CreatedDatabaseFixture : public ::testing::Test {
     dir_ = platform::test::MakeTempFolder("q7created.");
     ASSERT_FALSE(dir_.empty());
     chmod(dir_.c_str(), 0755);
+    // What an opening keeps of its own (the recent databases) stays in the
+    // test's folder, never in the home of whoever runs the tests.
+    shell::CurrentAppFolderPlaces().userSupportRoot = dir_ + "/support";
     platform::SetClock(&clock_);
     InitPseudoResources();
     const char* source = std::getenv("Q7_SOURCE_DIR");
@@ -56,6 +60,7 @@ class CreatedDatabaseFixture : public ::testing::Test {
   void TearDown() override {
     platform::CloseAllResFiles();
     app::ResetForTests();
+    shell::ResetAppFoldersForTests();
     platform::SetClock(nullptr);
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }

@@ -95,19 +95,6 @@ std::string GenerationChanges(const std::map<std::string, GenerationFileState>& 
   return changed;
 }
 
-// The files of the database folder as the journal's step at the opening
-// may reach them: all but the structure and its companion, which the
-// structure's own opening and closing write back, and but the data file's
-// time, which the opening's write test of its first bytes sets (both before
-// and after the journal is read): of the data file only its bytes count.
-std::map<std::string, GenerationFileState> JournalStepFiles(const std::string& folder) {
-  std::map<std::string, GenerationFileState> files = GenerationFolderState(folder);
-  files.erase("Sample.Q7B");
-  files.erase("Sample.RSR");
-  files["Sample.Q7D"].modified = {};
-  return files;
-}
-
 std::string GenerationCustomerName(SInt32 i) { return "Customer " + std::to_string(1000 + i); }
 
 class JournalGenerationServerTest : public ::testing::Test {
@@ -205,7 +192,7 @@ TEST_F(JournalGenerationServerTest, ABackupPutBackIsNeverGivenTheJournalOfALater
   // The copy put back over the data file: refused, nothing written.
   fs::copy_file(backup, kept + "/Sample.Q7D", fs::copy_options::overwrite_existing);
   const std::vector<UInt8> journal = GenerationFileBytes(kept + "/Sample.Q7W");
-  const auto before = JournalStepFiles(kept);
+  const auto before = GenerationFolderState(kept);
   std::string refused;
   {
     auto server = StartOn(kept, "");
@@ -220,7 +207,7 @@ TEST_F(JournalGenerationServerTest, ABackupPutBackIsNeverGivenTheJournalOfALater
     EXPECT_EQ(said.find("serving"), std::string::npos) << said;
     refused = said;
   }
-  EXPECT_EQ(GenerationChanges(before, JournalStepFiles(kept)), "") << refused;
+  EXPECT_EQ(GenerationChanges(before, GenerationFolderState(kept)), "") << refused;
 
   // With the operator's setting: the journal is set aside under a name that
   // says so, and the copy is served as it was, every record of it whole.

@@ -194,9 +194,7 @@ class LogBindingServerTest : public apptest::DatabaseFolderTest {
       const auto found = after.find(file);
       ASSERT_TRUE(found != after.end()) << file << " is gone";
       EXPECT_TRUE(found->second.bytes == state.bytes) << file << " changed";
-      if (file != "Base.Q7D" && file != "Base.Q7B" && file != "Base.RSR") {
-        EXPECT_TRUE(found->second == state) << file << " was written";
-      }
+      EXPECT_TRUE(found->second == state) << file << " was written";
     }
   }
 };

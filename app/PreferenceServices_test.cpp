@@ -80,6 +80,8 @@ TEST(PreferenceServices, StartUpInstallsTheReadersAndSelectsTheApplicationOrder)
           .string();
   ASSERT_GT(platform::OpenResFileAtPath(shipped, fsRdPerm), 0) << shipped;
   ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+  // An opening run in this process before may have chosen its data folder.
+  shell::ResetAppFoldersForTests();
   shell::CurrentAppFolderPlaces().userSupportRoot = dir;
   InitPseudoResources();
 

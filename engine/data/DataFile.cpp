@@ -332,7 +332,7 @@ std::string IndexCountsProblem(const UInt8* h) {
   if (ReadDataAt(directory + kAligned, words, SInt32(sizeof words)) != noErr)
     return "has a page directory that cannot be read";
   // Index pages are read as stored, whatever the file's order.
-  const SInt32 handedOut = SInt32(ReadBE32(words + kIndexDirectoryHandedOut - kAligned));
+  const SInt32 handedOut = SInt32(ReadBE32(words + (kIndexDirectoryHandedOut - kAligned)));
   if (handedOut < 0 || pages > handedOut || root >= handedOut)
     return "counts " + Number(pages) + " pages in use and its root at page " + Number(root) +
            " but its page directory has handed out " + Number(handedOut) + " pages";
