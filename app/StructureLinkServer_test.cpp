@@ -1,0 +1,145 @@
+// A structure reached through a symbolic link, as an operator makes one
+// (ln -s to a structure kept elsewhere), stays what it was whatever the
+// server does with it: the link stays a link to the same file, the target
+// takes every write and keeps its mode and owner, and the target's "open"
+// mark is cleared when the server lets it go, on a refused opening too. The
+// server runs with umask 027: nothing it makes is open to others.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CreatedDatabaseForTests.h"
+#include "app/ServerFixturesForTests.h"
+#include "engine/structure/PseudoResFormat.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StructureLinkServerTest : public apptest::CreatedDatabaseFixture {
+ protected:
+  void SetUp() override {
+    CreatedDatabaseFixture::SetUp();
+    if (HasFatalFailure()) return;
+    settings_ = dir_ + "/q7server.conf";
+    std::ofstream(settings_, std::ios::trunc) << "";
+    chmod(settings_.c_str(), 0600);
+    fs::create_directory(dir_ + "/Shop");
+    CreateDatabase(FSRef{dir_ + "/Shop/Shop"});
+    ASSERT_EQ(LastFileError(), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    CloseCreatedDatabase();
+    OpenTableStructures().Clear();
+    // The structure files are kept elsewhere; the database folder holds
+    // links to them.
+    fs::create_directory(dir_ + "/kept");
+    for (const char* name : {"Shop.Q7B", "Shop.RSR"}) {
+      fs::rename(dir_ + "/Shop/" + name, Kept(name));
+      ASSERT_EQ(chmod(Kept(name).c_str(), 0640), 0);
+      fs::create_symlink(Kept(name), Linked(name));
+    }
+    for (const std::string& folder : {dir_ + "/Shop", dir_ + "/kept"})
+      for (const auto& entry : fs::directory_iterator(folder)) made_.insert(entry.path().string());
+  }
+  std::string Kept(const std::string& name) const { return dir_ + "/kept/" + name; }
+  std::string Linked(const std::string& name) const { return dir_ + "/Shop/" + name; }
+
+  // Starts the server on the linked structure as the operator would, with
+  // umask 027; its status once it has served (then stopped) or refused.
+  int RunServer(bool serves) {
+    const mode_t was = umask(027);
+    apptest::ServerChild server({Linked("Shop.Q7B")}, {{"Q7SERVER_CONF", settings_}});
+    umask(was);
+    if (serves) {
+      EXPECT_TRUE(server.WaitFor("serving")) << server.output();
+      server.Signal(SIGTERM);
+    }
+    const int status = server.Exit();
+    output_ = server.output();
+    return status;
+  }
+
+  // What each link and its target are now; empty when as they were.
+  std::string LinksChanged() const {
+    std::string changed;
+    for (const char* name : {"Shop.Q7B", "Shop.RSR"}) {
+      struct stat st;
+      if (lstat(Linked(name).c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        changed += std::string(" ") + name + " is no longer a link;";
+      else if (fs::read_symlink(Linked(name)) != Kept(name))
+        changed += std::string(" ") + name + " points elsewhere;";
+      if (stat(Kept(name).c_str(), &st) != 0 || (st.st_mode & 07777) != 0640)
+        changed += std::string(" the target of ") + name + " has mode 0" +
+                   std::to_string(st.st_mode & 0777) + " (decimal);";
+      if (st.st_uid != getuid() || st.st_gid != getgid())
+        changed += std::string(" the target of ") + name + " changed owner;";
+    }
+    // What the server made beside them takes its umask, and no copy of a
+    // write-back is left.
+    for (const std::string& folder : {dir_ + "/Shop", dir_ + "/kept"})
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string item = entry.path().string();
+        struct stat st;
+        if (made_.count(item) || lstat(item.c_str(), &st) != 0) continue;
+        if ((st.st_mode & 027) != 0 || item.find("Shop.Q7B") != std::string::npos ||
+            item.find("Shop.RSR") != std::string::npos)
+          changed += " " + item + " made with mode " + std::to_string(st.st_mode & 0777) +
+                     " (decimal);";
+      }
+    return changed;
+  }
+
+  // Whether the structure file behind the link is still marked open.
+  bool TargetMarkedOpen() const {
+    std::ifstream in(Kept("Shop.Q7B"), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    if (bytes.size() < size_t(pseudores::kHeaderMagic + 4)) return true;
+    const UInt8* p = reinterpret_cast<const UInt8*>(bytes.data());
+    return (platform::ReadBE32(p + pseudores::kHeaderFlags) & pseudores::kFlagOpenForWriting) != 0;
+  }
+
+  std::string settings_;
+  std::string output_;
+  std::set<std::string> made_;  // what the creation made
+};
+
+TEST_F(StructureLinkServerTest, ALinkedStructureStaysALinkAndItsTargetKeepsItsModeAndOwner) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    std::string settings;
+    int status;  // 0: served, then stopped; 1: refused
+  };
+  const Case cases[] = {
+      {"served, then stopped", [] {}, "", 0},
+      {"refused: its data file is gone", [&] { fs::remove(Linked("Shop.Q7D")); }, "", 1},
+      {"a new data file made beside the link", [] {}, "create-data-file = yes\n", 0},
+      {"served again", [] {}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    std::ofstream(settings_, std::ios::trunc) << c.settings;
+    EXPECT_EQ(RunServer(c.status == 0), c.status) << output_;
+    EXPECT_EQ(LinksChanged(), "") << output_;
+    EXPECT_FALSE(TargetMarkedOpen()) << output_;
+  }
+  // What the server made itself takes its umask: nothing is open to others.
+  struct stat st;
+  ASSERT_EQ(stat(Linked("Shop.Q7D").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 027, 0u) << std::oct << (st.st_mode & 0777);
+}
+
+}  // namespace
