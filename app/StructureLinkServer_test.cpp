@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -94,8 +94,8 @@ class StructureLinkServerTest : public apptest::CreatedDatabaseFixture {
         if (made_.count(item) || lstat(item.c_str(), &st) != 0) continue;
         if ((st.st_mode & 027) != 0 || item.find("Shop.Q7B") != std::string::npos ||
             item.find("Shop.RSR") != std::string::npos)
-          changed += " " + item + " made with mode " + std::to_string(st.st_mode & 0777) +
-                     " (decimal);";
+          changed +=
+              " " + item + " made with mode " + std::to_string(st.st_mode & 0777) + " (decimal);";
       }
     return changed;
   }

@@ -341,6 +341,12 @@ std::string OpenStructurePath() {
   return base ? base->Path() : std::string();
 }
 
+std::string OpenStructurePosixPath() {
+  FSRef structure;
+  const std::string path = OpenStructurePath();
+  return FSMakeRefFromColonPath(path, &structure) == noErr ? structure.posixPath : path;
+}
+
 OSErr RecordStructurePath() {
   const std::string path = OpenStructurePath();
   if (path.empty()) return noErr;

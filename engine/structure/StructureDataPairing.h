@@ -91,3 +91,5 @@ std::string DataFileStructureIdentity();
 
 // The open structure's colon path (empty when none is open).
 std::string OpenStructurePath();
+// The same as a POSIX path, as the log names files.
+std::string OpenStructurePosixPath();
