@@ -98,6 +98,24 @@ std::optional<std::string> AnswerPairingKey(const std::string& structureKey,
   return typed;
 }
 
+// A data file and a structure that record no identity, whose contents do
+// not make it certain that they belong together: served, the file could be
+// read with another database's layout. Only the operator's setting agrees,
+// and no identity is then recorded on that word.
+bool AnswerUncertainPairing(const FSRef& dataFile, const std::string& doubt) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "confirm";
+  q.source = "data file without identity";
+  q.texts = {"open " + dataFile.posixPath + " with this structure although " + doubt + "?"};
+  const bool accepted = ConfirmFromSetting(q, SettingIsYes(kPairWithoutIdentitySetting));
+  LogOpeningAnswer("opening the data file " + dataFile.posixPath +
+                       ", which may be another database's, with the structure " +
+                       OpenStructurePosixPath(),
+                   accepted, YesNoHint(kPairWithoutIdentitySetting, accepted));
+  return accepted;
+}
+
 // "ConvertDatafile" (format 0) and "ConvertConfirm" (formats 1 and 2).
 bool AnswerDataFileConversion(SInt16 version) {
   bool accepted = false;
@@ -254,11 +272,16 @@ void ConnectOpeningAnswers() {
       kRebuildIndexesSetting,
       "yes: indexes whose keys no longer match the sort order are rebuilt (default no)");
   shell::RegisterServerSettingKey(
+      kPairWithoutIdentitySetting,
+      "yes: a data file that neither records its structure's identity nor holds what proves it "
+      "is the structure's is opened all the same, without recording one (default no: refused)");
+  shell::RegisterServerSettingKey(
       kRepointDataFileSetting,
       "yes: a data file named at start-up becomes the structure's data file even when the "
       "structure records another that exists (default no: the opening is refused)");
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
+  StructurePairingServices().confirmUncertainPairing = AnswerUncertainPairing;
   OpeningHooks().confirmConversion = AnswerDataFileConversion;
   OpeningHooks().conversionRemedy = [] {
     return std::string("Set ") + kConvertDataFileSetting +

@@ -48,16 +48,6 @@ std::string Lower(std::string s) {
 
 bool RetryWithDefault(OSErr err) { return err == dirNFErr || err == fnfErr || err == nsvErr; }
 
-// Whether two references reach one file (through links, or two spellings).
-bool SameFileOnDisk(const FSRef& a, const FSRef& b) {
-  FSRef behindA, behindB;
-  FSCatalogInfo infoA, infoB;
-  if (FSItemBehindLink(a, &behindA) != noErr || FSItemBehindLink(b, &behindB) != noErr ||
-      FSGetCatalogInfo(behindA, &infoA) != noErr || FSGetCatalogInfo(behindB, &infoB) != noErr)
-    return a == b;
-  return infoA.volumeID == infoB.volumeID && infoA.nodeID == infoB.nodeID;
-}
-
 // Whether a named data file would take the place of the structure's own
 // one, which exists.
 bool TakesThePlaceOf(const FSRef& named, const FSRef& recorded) {
