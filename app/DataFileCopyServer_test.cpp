@@ -17,41 +17,19 @@
 #include <string>
 #include <vector>
 
-#include "app/CreatedDatabaseForTests.h"
-#include "app/ServerFixturesForTests.h"
+#include "app/OperatorDatabaseForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureDataPairing.h"
-#include "engine/structure/TableStructureList.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Every file of a folder and its bytes.
-std::map<std::string, std::vector<char>> CopyTestFolderBytes(const std::string& folder) {
-  std::map<std::string, std::vector<char>> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
-
-class DataFileCopyServerTest : public apptest::CreatedDatabaseFixture {
+class DataFileCopyServerTest : public apptest::OperatorDatabaseFixture {
  protected:
   void SetUp() override {
-    CreatedDatabaseFixture::SetUp();
+    OperatorDatabaseFixture::SetUp();
     if (HasFatalFailure()) return;
-    settings_ = dir_ + "/q7server.conf";
-    std::ofstream(settings_, std::ios::trunc) << "";
-    chmod(settings_.c_str(), 0600);
-    fs::create_directory(dir_ + "/Shop");
-    CreateDatabase(FSRef{dir_ + "/Shop/Shop"});
-    ASSERT_EQ(LastFileError(), noErr);
-    ASSERT_EQ(CloseDataSegments(), noErr);
-    CloseCreatedDatabase();
-    OpenTableStructures().Clear();
     // One run of the server binds the data file to its structure: the data
     // file records the structure's full path.
     ASSERT_EQ(Run({Structure("Shop")}, "", true), 0) << output_;
@@ -63,21 +41,6 @@ class DataFileCopyServerTest : public apptest::CreatedDatabaseFixture {
   }
   std::string Data(const std::string& folder) const { return dir_ + "/" + folder + "/Shop.Q7D"; }
 
-  // Starts the server; its status once it has served (then stopped) or
-  // refused.
-  int Run(const std::vector<std::string>& args, const std::string& settings, bool serves) {
-    std::ofstream(settings_, std::ios::trunc) << settings;
-    apptest::ServerChild server(args, {{"Q7SERVER_CONF", settings_}});
-    if (serves) {
-      EXPECT_TRUE(server.WaitFor("serving")) << server.output();
-      server.Signal(SIGTERM);
-    }
-    const int status = server.Exit();
-    output_ = server.output();
-    return status;
-  }
-  bool Said(const std::string& words) const { return output_.find(words) != std::string::npos; }
-
   // The data file path the structure records ('DTPT' -1); empty for none.
   static std::string RecordedDataPath(const std::string& structure) {
     const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), true);
@@ -88,14 +51,11 @@ class DataFileCopyServerTest : public apptest::CreatedDatabaseFixture {
     ClosePseudoResFile(ref, false);
     return path;
   }
-
-  std::string settings_;
-  std::string output_;
 };
 
 TEST_F(DataFileCopyServerTest, TheCopysDataFileOpenedByNameDoesNotRepointTheOriginal) {
-  const auto original = CopyTestFolderBytes(dir_ + "/Shop");
-  const auto copy = CopyTestFolderBytes(dir_ + "/Copy");
+  const auto original = apptest::FolderBytesOf(dir_ + "/Shop");
+  const auto copy = apptest::FolderBytesOf(dir_ + "/Copy");
   const std::string recorded = RecordedDataPath(Structure("Shop"));
   EXPECT_EQ(recorded, ":Shop.Q7D");
   EXPECT_EQ(Run({Data("Copy")}, "", false), 1) << output_;
@@ -105,8 +65,8 @@ TEST_F(DataFileCopyServerTest, TheCopysDataFileOpenedByNameDoesNotRepointTheOrig
     EXPECT_TRUE(Said(words)) << words << "\n" << output_;
   EXPECT_FALSE(Said("serving")) << output_;
   EXPECT_EQ(RecordedDataPath(Structure("Shop")), recorded);
-  EXPECT_TRUE(CopyTestFolderBytes(dir_ + "/Shop") == original) << "the original changed";
-  EXPECT_TRUE(CopyTestFolderBytes(dir_ + "/Copy") == copy) << "the copy changed";
+  EXPECT_TRUE(apptest::FolderBytesOf(dir_ + "/Shop") == original) << "the original changed";
+  EXPECT_TRUE(apptest::FolderBytesOf(dir_ + "/Copy") == copy) << "the copy changed";
   // The original still serves its own data file, silently.
   EXPECT_EQ(Run({Structure("Shop")}, "", true), 0) << output_;
   EXPECT_FALSE(Said("in place of")) << output_;

@@ -1,11 +1,12 @@
 // Databases made before identities existed: neither the structure nor the
 // data file records one, so the server pairs them by what they hold. A data
-// file that records this structure's path, or that names no other structure
-// and whose stored records carry the structure's fields, is served. One with
-// as many tables but whose records carry other fields (another database's),
-// or that was last opened with another structure still there (a copy), is
-// refused before anything is written unless the operator's setting agrees;
-// served on that word, no identity and no structure path is recorded in it.
+// file that records this structure's path, or whose stored records carry
+// the structure's fields, is served; one last opened with another structure
+// still there (a copy of the folder) is served without recording an
+// identity. One with as many tables but whose records carry other fields
+// (another database's) is refused before anything is written unless the
+// operator's setting agrees; served on that word, no identity and no
+// structure path is recorded in it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ServerFixturesForTests.h"
+#include "app/OperatorDatabaseForTests.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/VPrefsXMLData.h"
@@ -27,12 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file's bytes (none when there is no file or no path).
-std::vector<char> PairingFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class PairingWithoutIdentityServerTest : public ::testing::Test {
  protected:
@@ -100,19 +95,8 @@ class PairingWithoutIdentityServerTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  // Starts the server; its status once it has served (then stopped) or
-  // refused.
   int Run(const std::vector<std::string>& args, const std::string& settings, bool serves) {
-    std::ofstream(settings_, std::ios::trunc) << settings;
-    chmod(settings_.c_str(), 0600);
-    apptest::ServerChild server(args, {{"Q7SERVER_CONF", settings_}});
-    if (serves) {
-      EXPECT_TRUE(server.WaitFor("serving")) << server.output();
-      server.Signal(SIGTERM);
-    }
-    const int status = server.Exit();
-    output_ = server.output();
-    return status;
+    return apptest::RunServerOnce(args, settings_, settings, serves, &output_);
   }
   bool Said(const std::string& words) const { return output_.find(words) != std::string::npos; }
 
@@ -138,17 +122,17 @@ TEST_F(PairingWithoutIdentityServerTest,
        {"-d", dir_ + "/Other/Other.Q7D", Structure("Lone")},
        "",
        false,
-       {"Other.Q7D\" may not be this structure's", "field 1 of the records of its table 1",
+       {"Other.Q7D\" may be another database's", "field 1 of the records of its table 1",
         "set pair-without-identity = yes", "Nothing was changed"},
        dir_ + "/Other/Other.Q7D"},
       {"the copy of a database folder, the original still there",
        [&] { fs::copy(dir_ + "/Shop", dir_ + "/Copy", fs::copy_options::recursive); },
        {Structure("Copy")},
        "",
-       false,
-       {"last opened with the structure " + Structure("Shop") + ", which is another file",
-        "set pair-without-identity = yes", "Nothing was changed"},
-       Data("Copy")},
+       true,
+       {"was last opened with the structure " + Structure("Shop") + ", which is another file",
+        "so it is served, but no identity is recorded in it"},
+       ""},
       {"the foreign data file, on the operator's word",
        [] {},
        {"-d", dir_ + "/Other/Other.Q7D", Structure("Lone")},
@@ -161,18 +145,18 @@ TEST_F(PairingWithoutIdentityServerTest,
        {"-d", dir_ + "/Other/Other.Q7D", Structure("Lone")},
        "",
        false,
-       {"Other.Q7D\" may not be this structure's"},
+       {"Other.Q7D\" may be another database's"},
        dir_ + "/Other/Other.Q7D"},
       {"its own data file, which records its path", [] {}, {Structure("Shop")}, "", true, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.before();
-    const std::vector<char> before = PairingFileBytes(c.unchanged);
+    const std::vector<char> before = apptest::FileBytesOf(c.unchanged);
     EXPECT_EQ(Run(c.args, c.settings, c.serves), c.serves ? 0 : 1) << output_;
     for (const std::string& words : c.said) EXPECT_TRUE(Said(words)) << words << "\n" << output_;
     if (!c.unchanged.empty())
-      EXPECT_TRUE(PairingFileBytes(c.unchanged) == before) << c.unchanged << " changed";
+      EXPECT_TRUE(apptest::FileBytesOf(c.unchanged) == before) << c.unchanged << " changed";
   }
 }
 

@@ -17,30 +17,19 @@
 #include <string>
 #include <vector>
 
-#include "app/CreatedDatabaseForTests.h"
-#include "app/ServerFixturesForTests.h"
+#include "app/OperatorDatabaseForTests.h"
 #include "engine/structure/PseudoResFormat.h"
-#include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class StructureLinkServerTest : public apptest::CreatedDatabaseFixture {
+class StructureLinkServerTest : public apptest::OperatorDatabaseFixture {
  protected:
   void SetUp() override {
-    CreatedDatabaseFixture::SetUp();
+    OperatorDatabaseFixture::SetUp();
     if (HasFatalFailure()) return;
-    settings_ = dir_ + "/q7server.conf";
-    std::ofstream(settings_, std::ios::trunc) << "";
-    chmod(settings_.c_str(), 0600);
-    fs::create_directory(dir_ + "/Shop");
-    CreateDatabase(FSRef{dir_ + "/Shop/Shop"});
-    ASSERT_EQ(LastFileError(), noErr);
-    ASSERT_EQ(CloseDataSegments(), noErr);
-    CloseCreatedDatabase();
-    OpenTableStructures().Clear();
     // The structure files are kept elsewhere; the database folder holds
     // links to them.
     fs::create_directory(dir_ + "/kept");
@@ -57,16 +46,10 @@ class StructureLinkServerTest : public apptest::CreatedDatabaseFixture {
 
   // Starts the server on the linked structure as the operator would, with
   // umask 027; its status once it has served (then stopped) or refused.
-  int RunServer(bool serves) {
+  int RunServer(const std::string& settings, bool serves) {
     const mode_t was = umask(027);
-    apptest::ServerChild server({Linked("Shop.Q7B")}, {{"Q7SERVER_CONF", settings_}});
+    const int status = Run({Linked("Shop.Q7B")}, settings, serves);
     umask(was);
-    if (serves) {
-      EXPECT_TRUE(server.WaitFor("serving")) << server.output();
-      server.Signal(SIGTERM);
-    }
-    const int status = server.Exit();
-    output_ = server.output();
     return status;
   }
 
@@ -110,8 +93,6 @@ class StructureLinkServerTest : public apptest::CreatedDatabaseFixture {
     return (platform::ReadBE32(p + pseudores::kHeaderFlags) & pseudores::kFlagOpenForWriting) != 0;
   }
 
-  std::string settings_;
-  std::string output_;
   std::set<std::string> made_;  // what the creation made
 };
 
@@ -131,8 +112,7 @@ TEST_F(StructureLinkServerTest, ALinkedStructureStaysALinkAndItsTargetKeepsItsMo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.before();
-    std::ofstream(settings_, std::ios::trunc) << c.settings;
-    EXPECT_EQ(RunServer(c.status == 0), c.status) << output_;
+    EXPECT_EQ(RunServer(c.settings, c.status == 0), c.status) << output_;
     EXPECT_EQ(LinksChanged(), "") << output_;
     EXPECT_FALSE(TargetMarkedOpen()) << output_;
   }

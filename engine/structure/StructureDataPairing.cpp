@@ -150,19 +150,22 @@ std::string RecordFieldsDisagree(SInt16 table, const TableStructure& structure) 
   return {};
 }
 
-// Files paired on the operator's word (no identity proves them): none is
-// recorded while this data file stays open.
-std::optional<FSRef>& PairedOnAnswer() {
-  static std::optional<FSRef> file;
-  return file;
+// A data file served although no identity proves it is the structure's:
+// none is recorded in it while it stays open, and, paired on the operator's
+// word alone, neither is the structure's path, so that the next opening
+// weighs it again.
+struct UnprovenPairing {
+  std::optional<FSRef> file;
+  bool onAnswer = false;
+};
+UnprovenPairing& Unproven() {
+  static UnprovenPairing pairing;
+  return pairing;
 }
-
-// The open data file was paired on the operator's word: neither its
-// identity nor this structure's path is recorded in it, so that the next
-// opening weighs it again.
-bool OpenDataFilePairedOnAnswer() {
-  return PairedOnAnswer() && DataFile().open && !DataFile().segments.empty() &&
-         SameFileOnDisk(*PairedOnAnswer(), DataFile().segments[0].file);
+bool OpenDataFileUnproven() {
+  const UnprovenPairing& u = Unproven();
+  return u.file && DataFile().open && !DataFile().segments.empty() &&
+         SameFileOnDisk(*u.file, DataFile().segments[0].file);
 }
 
 void Alert(SInt16 list, SInt16 item) {
@@ -384,7 +387,7 @@ std::string DataFileStructureIdentity() {
 }
 
 OSErr CheckStructureIdentity(const FSRef& dataFile) {
-  PairedOnAnswer().reset();
+  Unproven() = {};
   std::string structureId;
   IgnoreError(ReadStructureIdentity(&structureId),
               "a structure without an identity is judged by its layout below");
@@ -396,22 +399,35 @@ OSErr CheckStructureIdentity(const FSRef& dataFile) {
             structureId + ")";
   } else {
     why = LayoutMismatch();
-    const std::string doubt = why.empty() ? PairingDoubt() : std::string();
+    std::string other;
+    const std::string doubt = why.empty() ? PairingDoubt(&other) : std::string();
     if (!doubt.empty()) {
       PairingServices& s = StructurePairingServices();
       if (s.confirmUncertainPairing && s.confirmUncertainPairing(dataFile, doubt)) {
-        PairedOnAnswer() = dataFile;
+        Unproven() = {dataFile, true};
         return noErr;
       }
       platform::Log(platform::LogLevel::kError,
                     "The data file \"" + dataFile.posixPath +
-                        "\" may not be this structure's: neither records an identity, and " +
+                        "\" may be another database's: no identity binds it to this structure, "
+                        "and " +
                         doubt +
                         ". Nothing was changed in it. Open it with its own structure, or name "
                         "this structure's own data file (error " +
                         std::to_string(kPairingRefused) + ").");
       Refuse(kRefusedReported);
       return kRefusedReported;
+    }
+    if (why.empty() && !other.empty()) {
+      // A copy of a database folder whose original is still there, most
+      // likely: its records read right with this structure, but nothing
+      // proves which structure it belongs to.
+      Unproven() = {dataFile, false};
+      platform::Log(platform::LogLevel::kWarning,
+                    "the data file \"" + dataFile.posixPath +
+                        "\" was last opened with the structure " + other +
+                        ", which is another file; its records agree with this structure's "
+                        "tables, so it is served, but no identity is recorded in it");
     }
   }
   if (why.empty()) return noErr;
@@ -427,11 +443,12 @@ OSErr CheckStructureIdentity(const FSRef& dataFile) {
 
 OSErr RecordStructureIdentity() {
   // An identity recorded on a guess would bind the file for good.
-  if (OpenDataFilePairedOnAnswer()) {
-    platform::Log(platform::LogLevel::kInfo,
-                  "no identity is recorded in the data file \"" +
-                      DataFile().segments[0].file.posixPath +
-                      "\": it was paired with the structure on the operator's word");
+  if (OpenDataFileUnproven()) {
+    if (Unproven().onAnswer)
+      platform::Log(platform::LogLevel::kInfo,
+                    "no identity is recorded in the data file \"" +
+                        DataFile().segments[0].file.posixPath +
+                        "\": it was paired with the structure on the operator's word");
     return noErr;
   }
   std::string structureId;
@@ -465,7 +482,8 @@ bool SameFileOnDisk(const FSRef& a, const FSRef& b) {
   return infoA.volumeID == infoB.volumeID && infoA.nodeID == infoB.nodeID;
 }
 
-std::string PairingDoubt() {
+std::string PairingDoubt(std::string* otherStructure) {
+  otherStructure->clear();
   const std::string own = OpenStructurePath();
   std::string recorded;
   if (GetStructurePath(&recorded) == noErr && !recorded.empty()) {
@@ -476,13 +494,15 @@ std::string PairingDoubt() {
       return {};
     // A structure that is no longer there was moved with its data file.
     if (FSMakeRefFromColonPath(recorded, &named) == noErr && FSRefExists(named) == noErr)
-      return "the data file was last opened with the structure " + named.posixPath +
-             ", which is another file";
+      *otherStructure = named.posixPath;
   }
   const SInt32 tables = std::min<SInt32>(DataTableCount(), OpenTableStructures().Count());
   for (SInt16 t = 1; t <= tables; ++t)
     if (const TableStructure* structure = OpenTableStructures().Structure(t))
-      if (std::string why = RecordFieldsDisagree(t, *structure); !why.empty()) return why;
+      if (std::string why = RecordFieldsDisagree(t, *structure); !why.empty())
+        return otherStructure->empty()
+                   ? why
+                   : "it was last opened with the structure " + *otherStructure + ", and " + why;
   return {};
 }
 
@@ -494,7 +514,7 @@ std::string OpenStructurePosixPath() {
 
 OSErr RecordStructurePath() {
   const std::string path = OpenStructurePath();
-  if (path.empty() || OpenDataFilePairedOnAnswer()) return noErr;
+  if (path.empty() || (OpenDataFileUnproven() && Unproven().onAnswer)) return noErr;
   std::string stored;
   if (GetStructurePath(&stored) == noErr && stored == path) return noErr;
   if (SetStructurePath(path) != noErr) return -1;

@@ -83,11 +83,14 @@ std::string ResolveStoredDataPath(const std::string& structurePath, const std::s
 // - a data file with more tables than the structure, or with an index that
 //   names a table the structure does not have, belongs to another database;
 // - one that records this structure's path is this structure's;
-// - one that records the path of another structure that exists, or whose
-//   stored records carry fields the structure's tables do not have (more of
-//   them, or of other types), may be another database's: it is opened only
-//   when PairingServices::confirmUncertainPairing agrees, and then no
-//   identity is recorded on that word;
+// - one whose stored records carry fields the structure's tables do not
+//   have (more of them, or of other types) may be another database's, read
+//   with the wrong layout: it is opened only when
+//   PairingServices::confirmUncertainPairing agrees, and then neither an
+//   identity nor the structure's path is recorded in it on that word;
+// - one whose records agree but that was last opened with another
+//   structure still there (a copy of a database folder) is served, and no
+//   identity is recorded in it at that opening;
 // - any other (it names no structure, or one that is no longer there, and
 //   its records agree with the tables) is this structure's.
 [[nodiscard]] OSErr ReadStructureIdentity(std::string* identity);
@@ -105,9 +108,12 @@ std::string DataFileStructureIdentity();
 // Whether two references reach one file (through links, or spelt apart).
 bool SameFileOnDisk(const FSRef& a, const FSRef& b);
 // Why the open data file, which records no identity or whose structure has
-// none, may not be this structure's although its layout does not refuse it;
-// empty when what it holds makes it certain (see CheckStructureIdentity).
-std::string PairingDoubt();
+// none, may be another database's although its layout does not refuse it:
+// its stored records carry other fields than the structure's tables; empty
+// when they agree or the data file records this structure's path (see
+// CheckStructureIdentity). *otherStructure: the POSIX path of another
+// structure, still there, that the data file was last opened with.
+std::string PairingDoubt(std::string* otherStructure);
 
 // The open structure's colon path (empty when none is open).
 std::string OpenStructurePath();
