@@ -93,11 +93,13 @@ class AskBeforeTheFirstWrite {
 // The data file the structure records is missing: its default data file is
 // opened (and recorded) in its place, which the log says.
 void SayFallingBackToTheDefault(const FSRef& recorded, OSErr err, const FSRef& defaultFile) {
-  platform::Logf(platform::LogLevel::kWarning,
-                 "the data file %s that the structure %s records cannot be had (error %d): its "
-                 "default data file %s is opened in its place",
-                 recorded.posixPath.c_str(), OpenStructurePosixPath().c_str(), int(err),
-                 defaultFile.posixPath.c_str());
+  platform::Logf(
+      platform::LogLevel::kWarning,
+      "the data file %s that the structure %s records cannot be had (error %d): its "
+      "default data file %s %s",
+      recorded.posixPath.c_str(), OpenStructurePosixPath().c_str(), int(err),
+      defaultFile.posixPath.c_str(),
+      FSRefExists(defaultFile) == noErr ? "is opened in its place" : "is not there either");
 }
 
 [[nodiscard]] OSErr OpenOrCreateByAnswer(bool* rebuild, SInt16* interrupted, bool* newDataFile,
