@@ -36,6 +36,8 @@ class StructureLinkServerTest : public apptest::OperatorDatabaseFixture {
     for (const char* name : {"Shop.Q7B", "Shop.RSR"}) {
       fs::rename(dir_ + "/Shop/" + name, Kept(name));
       ASSERT_EQ(chmod(Kept(name).c_str(), 0640), 0);
+      // Run as root, the files belong to someone else, whom they must keep.
+      if (geteuid() == 0) ASSERT_EQ(chown(Kept(name).c_str(), owner_, group_), 0);
       fs::create_symlink(Kept(name), Linked(name));
     }
     for (const std::string& folder : {dir_ + "/Shop", dir_ + "/kept"})
@@ -65,7 +67,7 @@ class StructureLinkServerTest : public apptest::OperatorDatabaseFixture {
       if (stat(Kept(name).c_str(), &st) != 0 || (st.st_mode & 07777) != 0640)
         changed += std::string(" the target of ") + name + " has mode 0" +
                    std::to_string(st.st_mode & 0777) + " (decimal);";
-      if (st.st_uid != getuid() || st.st_gid != getgid())
+      if (st.st_uid != owner_ || st.st_gid != group_)
         changed += std::string(" the target of ") + name + " changed owner;";
     }
     // What the server made beside them takes its umask, and no copy of a
@@ -93,7 +95,9 @@ class StructureLinkServerTest : public apptest::OperatorDatabaseFixture {
     return (platform::ReadBE32(p + pseudores::kHeaderFlags) & pseudores::kFlagOpenForWriting) != 0;
   }
 
-  std::set<std::string> made_;  // what the creation made
+  std::set<std::string> made_;
+  const uid_t owner_ = geteuid() == 0 ? uid_t(65534) : geteuid();
+  const gid_t group_ = geteuid() == 0 ? gid_t(65534) : getegid();  // what the creation made
 };
 
 TEST_F(StructureLinkServerTest, ALinkedStructureStaysALinkAndItsTargetKeepsItsModeAndOwner) {
