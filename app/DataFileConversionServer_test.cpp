@@ -29,22 +29,11 @@ std::vector<UInt8> ConversionFileBytes(const std::string& path) {
   return std::vector<UInt8>(std::istreambuf_iterator<char>(in), {});
 }
 
-class DataFileConversionServerTest : public ::testing::Test {
+class DataFileConversionServerTest : public apptest::DatabaseFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7convert.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-  }
-  void TearDown() override {
-    OpenTableStructures().Clear();
-    IgnoreError(SetCachePoolLimits(0), "the pool is only released");
-    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
-  }
+  DataFileConversionServerTest() : DatabaseFolderTest("q7convert.") {}
   std::string Structure() const { return dir_ + "/Base.Q7B"; }
   std::string Data() const { return dir_ + "/Base.Q7D"; }
-
-  std::string dir_;
 };
 
 TEST_F(DataFileConversionServerTest, AFormat0DataFileIsServedOnlyOnceItsConversionIsAllowed) {

@@ -182,7 +182,9 @@ bool TakeStartupDocument(FSRef* structure) {
                      path.c_str(), structure->posixPath.c_str());
       return true;
     }
-    NoteOpeningRefusal("the data file " + path + " names no structure that can be opened");
+    // A data file refused as damaged says what was found in it.
+    NoteOpeningRefusal("the data file " + path + " names no structure that can be opened" +
+                       (DataFileDamage().empty() ? "" : ": it is damaged: " + DataFileDamage()));
     return false;
   }
   NoteOpeningRefusal(path + " is neither a structure nor a data file");

@@ -1,15 +1,20 @@
 #include "app/DatabaseOpening.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 
 #include "app/CodeModuleServices.h"
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
 #include "app/MethodLookupServices.h"
+#include "app/OpeningAnswers.h"
+#include "app/OpeningChecks.h"
 #include "app/OpeningSteps.h"
 #include "app/SecurityServices.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/DataResources.h"
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/FileExtension.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/LogFile.h"
@@ -264,16 +269,45 @@ bool StructureUsesLogFile() {
   return prefs != nullptr && GetHandleSize(prefs) > kPrUsesLog && (*prefs)[kPrUsesLog] != 0;
 }
 
-// The log the data file names is checked before anything is written: a
-// missing or unwritable log refuses the opening with every file as it was.
-OSErr CheckNamedLog(std::string* why) {
-  const OSErr err = CheckLogBeforeOpening();
-  if (err == noErr) return noErr;
+// Why the log the data file names is not used, in words: the refusal of a
+// log that is not the data file's (another data file's, or an older copy),
+// with what tells it and what to do; otherwise the cause.
+std::string NamedLogRefusal(OSErr err, const LogOpeningReport& r) {
   FSRef log;
-  *why = "the log file " +
-         (LogFileNamedByDataFile(&log) ? log.posixPath : std::string("of the data file")) +
-         " cannot be used: " + OpeningCause(err) +
+  const std::string name =
+      LogFileNamedByDataFile(&log) ? log.posixPath : std::string("of the data file");
+  const auto hex = [](UInt64 identity) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIX64, identity);
+    return std::string(text);
+  };
+  if (err == kErrLogOfOtherDataFile)
+    return "the log file " + name + " belongs to another data file: it names the data file " +
+           hex(r.logMark) + ", and the data file " + Opening().dataFile + " is " +
+           hex(r.dataFileIdentity) + " (error " + std::to_string(err) +
+           "); it is neither integrated nor appended to, and stays as it is. Put this data "
+           "file's own log file in its place";
+  if (err == kErrLogBehindDataFile)
+    return "the log file " + name + " ends at action " + std::to_string(r.logEndAction) +
+           ", but the data file " + Opening().dataFile + " holds actions up to " +
+           std::to_string(r.dataFileAction) +
+           ": it is an older copy that lacks them, and nothing is appended to it (error " +
+           std::to_string(err) + "). Put back the log file that holds them, or set " +
+           kNewLogBesideOlderSetting +
+           " = yes in the server's settings to keep this one as it is and start a new log "
+           "file beside it";
+  return "the log file " + name + " cannot be used: " + OpeningCause(err) +
          (err == fnfErr ? "; the server does not start a new one in its place unasked" : "");
+}
+
+// The log the data file names is checked before anything is written: a
+// missing, unwritable, foreign or older log refuses the opening with every
+// file as it was.
+OSErr CheckNamedLog(std::string* why) {
+  LogOpeningReport report;
+  const OSErr err = CheckLogBeforeOpening(&report);
+  if (err == noErr) return noErr;
+  *why = NamedLogRefusal(err, report);
   return err;
 }
 
@@ -297,6 +331,10 @@ OSErr CheckBeforeWriting() {
     return kOpenRefused;
   }
   if (const OSErr err = CheckNamedLog(&o.refusalBeforeWriting); err != noErr) {
+    o.refusedBeforeWriting = err;
+    return kOpenRefused;
+  }
+  if (const OSErr err = FullCheckIfAsked(&o.refusalBeforeWriting); err != noErr) {
     o.refusedBeforeWriting = err;
     return kOpenRefused;
   }
@@ -326,7 +364,9 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   const bool direct = !choice.optionKeyDown() && !named && !choice.createChosen && !storedPath;
   if (direct) {
     err = OpenDataFile(FSRef{defaultData}, false, rebuildIndexes, interruptedIndex);
-    if (err != noErr && err != fnfErr && err != paramErr && err != kOpenRefused) {
+    // Refused or cancelled by the data file's own checks: they said why.
+    if (err != noErr && err != fnfErr && err != paramErr && err != kOpenRefused &&
+        err != kOpenCancelled) {
       IgnoreError(DataFileRefusal(defaultData, err, why), "the opening's own error is returned");
       return err;
     }
@@ -352,7 +392,9 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
   }
   if (err != noErr) {
     if (err == kOpenCancelled)
-      *why = "no data file at " + o.dataFile;
+      // A file there was refused by the opening's checks, which said why.
+      *why = Exists(o.dataFile) ? NotOpenedBecause("the data file " + o.dataFile, err)
+                                : "no data file at " + o.dataFile;
     else if (err == opWrErr)
       IgnoreError(DataFileRefusal(o.dataFile, err, why), "the opening's own error is returned");
     else if (SInt16 version = -1;
@@ -365,7 +407,7 @@ OSErr OpenTheDataFile(const std::string& structurePosix, bool* rebuildIndexes,
                         " and was not converted (set convert-data-file = yes in the server's "
                         "settings to convert it)"
                   : " cannot be opened: it is not a data file of a version this server opens");
-    else if (err == kOpenRefused)
+    else if (err == kOpenRefused && DataFileRefusal(o.dataFile, err, why) != opWrErr)
       *why = NotOpenedBecause("the data file " + o.dataFile, err);
     else
       IgnoreError(DataFileRefusal(o.dataFile, err, why), "the opening's own error is returned");
@@ -461,7 +503,7 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
           " action(s): " + OpeningCause(err) +
           "; what was integrated and made durable stays, and the next opening goes on from there";
     else
-      *why = "the log file " + name + " cannot be used: " + OpeningCause(err);
+      *why = NamedLogRefusal(err, report);
     return err;
   }
   return noErr;

@@ -6,6 +6,7 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/data/txn/LogOpening.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/Reindexing.h"
@@ -256,6 +257,17 @@ bool AnswerPendingRestore() {
   return ConfirmFromSetting(q, false);
 }
 
+// "OlderLogAlert": the log the data file names lacks actions the file
+// holds. A new log is started beside it (the older one kept as it is) only
+// when the setting allows; otherwise the opening is refused.
+bool AnswerOlderLog(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
+  const bool accepted = ConfirmFromSetting(OlderLogQuestion(log, logEnd, dataFileAction),
+                                           SettingIsYes(kNewLogBesideOlderSetting));
+  LogOpeningAnswer("starting a new log file beside the older log file " + log.posixPath, accepted,
+                   YesNoHint(kNewLogBesideOlderSetting, accepted));
+  return accepted;
+}
+
 }  // namespace
 
 void ConnectOpeningAnswers() {
@@ -279,6 +291,12 @@ void ConnectOpeningAnswers() {
       kRepointDataFileSetting,
       "yes: a data file named at start-up becomes the structure's data file even when the "
       "structure records another that exists (default no: the opening is refused)");
+  shell::RegisterServerSettingKey(
+      kNewLogBesideOlderSetting,
+      "yes: a log file that lacks actions its data file holds (an older copy) is kept under "
+      "another name and a new log file started in its place (default no: the opening is "
+      "refused)");
+  LogOpeningAnswers().confirmNewLogBesideOlder = AnswerOlderLog;
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
   StructurePairingServices().confirmUncertainPairing = AnswerUncertainPairing;

@@ -13,6 +13,7 @@ inline constexpr const char* kCreateDataFileSetting = "create-data-file";
 inline constexpr const char* kRebuildIndexesSetting = "rebuild-indexes";
 inline constexpr const char* kRepointDataFileSetting = "repoint-data-file";
 inline constexpr const char* kPairWithoutIdentitySetting = "pair-without-identity";
+inline constexpr const char* kNewLogBesideOlderSetting = "new-log-beside-older-log";
 
 // Registers the settings and installs the answers in the data file opening,
 // the pairing, the data file choice and the re-indexing; turns on the search

@@ -14,6 +14,7 @@
 #include "app/NewStructureForTests.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/txn/LogOpening.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResources.h"
@@ -59,6 +60,7 @@ class OpeningAnswersTest : public ::testing::Test {
     StructureIndexServices() = IndexServices{};
     engine_structure::ResetForTests();
     DataFileIOHooks().locateSegment = nullptr;
+    LogOpeningAnswers() = LogOpeningHooks{};
     SetFindMovedSegmentsByName(false);
     shell::ResetServerSettingsForTests();
     shell::AppGlobals().serviceMode = 0;
@@ -107,6 +109,8 @@ TEST_F(OpeningAnswersTest, EachQuestionFollowsItsSetting) {
        }},
       {"RIndex", app::kRebuildIndexesSetting,
        [] { return StructureIndexServices().askReindex() == kReindexRebuild; }},
+      {"OlderLogAlert", app::kNewLogBesideOlderSetting,
+       [] { return LogOpeningAnswers().confirmNewLogBesideOlder(FSRef{"/a/Base.Q7L"}, 5, 10); }},
   };
   struct Value {
     const char* value;  // null: unset

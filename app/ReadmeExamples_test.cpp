@@ -280,7 +280,8 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
   }
   close(master);
   outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (WIFSIGNALED(status)) outcome.err += "(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
+  if (WIFSIGNALED(status))
+    outcome.err += "(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
   return outcome;
 }
 

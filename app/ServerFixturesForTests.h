@@ -422,6 +422,31 @@ inline ::testing::AssertionResult ClosePeopleData() {
   return ::testing::AssertionSuccess();
 }
 
+// ---- A folder of the test's own for the databases it makes.
+
+// Gives each test a temporary folder (`dir_`, readable by a server that
+// switches user) and, at its end, removes it and releases what the makers
+// above left in this process (the tables, the cache pool).
+class DatabaseFolderTest : public ::testing::Test {
+ protected:
+  explicit DatabaseFolderTest(const char* prefix) : prefix_(prefix) {}
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder(prefix_);
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+  }
+  void TearDown() override {
+    OpenTableStructures().Clear();
+    IgnoreError(SetCachePoolLimits(0), "the pool is only released");
+    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+  }
+
+  std::string dir_;
+
+ private:
+  const char* prefix_;
+};
+
 // ---- A server that dies after a commit.
 
 // The process dies right after a commit of `text` to the data file at

@@ -12,6 +12,7 @@
 #include "app/DatabaseOpening.h"
 #include "app/DatabaseSummary.h"
 #include "app/NetworkServices.h"
+#include "app/OpeningChecks.h"
 #include "app/ServerShutdown.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/index/jobs/IndexJobs.h"
@@ -389,6 +390,14 @@ void ListenerProcess() {
   shell::ErrorReports().errorDialogsOn = 0;
   if (!open) {
     if (!SessionStopRequested) FailSession(OpeningRefusal());
+    SessionStopRequested = 1;
+    EndThisProcess();
+  }
+  // A check ends once the opening, with its full check, passed: the run
+  // closes the database as a quit does and serves nothing.
+  if (CheckOnly()) {
+    platform::Logf(platform::LogLevel::kInfo, "the check of %s found nothing wrong",
+                   ServedStructurePath().c_str());
     SessionStopRequested = 1;
     EndThisProcess();
   }

@@ -35,6 +35,7 @@
 #include "app/MethodLookupServices.h"
 #include "app/NetworkServices.h"
 #include "app/OpeningAnswers.h"
+#include "app/OpeningChecks.h"
 #include "app/OpeningSteps.h"
 #include "app/PasswordPluginServices.h"
 #include "app/PreferenceServices.h"
@@ -444,6 +445,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectDatabaseParameters();
   ConnectDatabaseCreation(options.service);
   ConnectOpeningAnswers();
+  SetCheckOnly(commandLine.check);
+  ConnectOpeningChecks();
   ConnectDatabaseOpening();
   ConnectOpeningSteps();
   InstallCodeModuleServices();
@@ -474,7 +477,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::ReportUnknownServerSettings();
 
   platform::Logf(platform::LogLevel::kInfo, "starting on %s%s", options.structurePath.c_str(),
-                 options.service ? " as a service" : "");
+                 options.service     ? " as a service"
+                 : commandLine.check ? " to check it"
+                                     : "");
   const int exitCode = RunServerSession(options);
 
   StopNetworkServices();

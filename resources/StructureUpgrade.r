@@ -3,11 +3,13 @@
 resource 'STR#' (400, "Structure opening") {
   @1 "The structure is damaged: its preferences cannot be read."              # 1
   @3 "The structure is of an older format and cannot be converted: it cannot be written."  # 3
+  @7 "The data file cannot be written: it is not converted and not opened."  # 7
   @9 "The structure must be confirmed before its first use. Open it?"         # 9
   @10 "This version of the application is not allowed to open the structure."  # 10
   @12 "The structure was written by an older version and is about to be upgraded."  # 12
   @14 "Once upgraded, the structure no longer opens in older versions."            # 14
   @17 "The structure was written by a version too old to be opened by this one."  # 17
+  @18 "A segment of the data file cannot be written, and the database does not allow read-only segments: the data file is not opened."  # 18
 }
 
 resource 'STR#' (1012, "Structure changes") {

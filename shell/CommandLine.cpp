@@ -5,10 +5,11 @@
 namespace shell {
 
 std::string UsageText(const std::string& programName) {
-  char text[512];
+  char text[768];
   std::snprintf(text, sizeof text,
-                "usage: %s [-h] [-u username] [-g groupname] [-d data_path] structure_path [-s]\n",
-                programName.c_str());
+                "usage: %s [-h] [-u username] [-g groupname] [-d data_path] structure_path [-s]\n"
+                "       %s --check structure_or_data_path\n",
+                programName.c_str(), programName.c_str());
   return text;
 }
 
@@ -24,6 +25,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, Command
     }
     if (a == "-s") {
       out->service = true;
+      continue;
+    }
+    if (a == "--check") {
+      out->check = true;
       continue;
     }
     if (a == "-u" || a == "-g" || a == "-d") {
@@ -47,6 +52,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, Command
   }
   if (out->structurePath.empty()) {
     *error = "missing structure path";
+    return CommandLineResult::kError;
+  }
+  if (out->check && (out->service || !out->userName.empty() || !out->groupName.empty())) {
+    *error = "--check takes no other option but -d";
     return CommandLineResult::kError;
   }
   return CommandLineResult::kOk;

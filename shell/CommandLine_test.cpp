@@ -52,7 +52,38 @@ TEST(CommandLine, ParsesEveryForm) {
 TEST(CommandLine, UsageNamesTheProgram) {
   EXPECT_EQ(shell::UsageText("/opt/q7server"),
             "usage: /opt/q7server [-h] [-u username] [-g groupname] [-d data_path] structure_path "
-            "[-s]\n");
+            "[-s]\n       /opt/q7server --check structure_or_data_path\n");
+}
+
+// --check names the database (a structure or a data file, -d naming the
+// data file of a structure) and takes no option of a serving run.
+TEST(CommandLine, CheckNamesTheDatabaseAlone) {
+  using R = shell::CommandLineResult;
+  struct CheckCase {
+    std::vector<std::string> args;
+    R result;
+    std::string data, structure;
+  };
+  const CheckCase cases[] = {
+      {{"q7server", "--check", "db.Q7B"}, R::kOk, "", "db.Q7B"},
+      {{"q7server", "db.Q7D", "--check"}, R::kOk, "", "db.Q7D"},
+      {{"q7server", "--check", "-d", "d.Q7D", "db.Q7B"}, R::kOk, "d.Q7D", "db.Q7B"},
+      {{"q7server", "--check"}, R::kError, "", ""},
+      {{"q7server", "--check", "db.Q7B", "-s"}, R::kError, "", ""},
+      {{"q7server", "--check", "-u", "q7", "db.Q7B"}, R::kError, "", ""},
+  };
+  for (const CheckCase& c : cases) {
+    shell::CommandLine cl;
+    std::string error;
+    EXPECT_EQ(shell::ParseCommandLine(c.args, &cl, &error), c.result) << c.args.back();
+    if (c.result != R::kOk) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_TRUE(cl.check);
+    EXPECT_EQ(cl.dataPath, c.data);
+    EXPECT_EQ(cl.structurePath, c.structure);
+  }
 }
 
 }  // namespace

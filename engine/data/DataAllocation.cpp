@@ -54,6 +54,9 @@ SInt64 MaxBlocks(const DataSegmentDescriptor& d) {
 constexpr SInt64 kSegmentTableRoom = 64 * 1024;
 // Set while the segment table's own block is allocated: it may use that room.
 bool gForSegmentTable = false;
+// The last AllocateDataFileSpace failed because the volume refused to grow
+// a segment file (rather than every segment reaching its limit).
+bool gVolumeFull = false;
 
 SInt64 SegmentTableRoomBlocks(SInt32 segment, const DataSegmentDescriptor& d) {
   if (segment != 1 || gForSegmentTable) return 0;
@@ -254,7 +257,10 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
       return -1;
     SInt32 from = tail.carry > 0 ? SInt32(tail.runStart / kBitmapPageBits) : a.pageCount;
     if ((*err = AddPage(segment, a, maxBlocks)) != noErr) {
-      if (*err == dskFulErr) *err = noErr;  // the next segment may have room
+      if (*err == dskFulErr) {
+        gVolumeFull = true;
+        *err = noErr;  // the next segment may have room
+      }
       return -1;
     }
     found = SearchRun(a, from, a.pageCount, SInt32(std::min<SInt64>(n, INT32_MAX)), &block, &tail);
@@ -262,6 +268,7 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
   }
   MarkRun(a, block, n, true);
   if ((*err = ExtendSegment(segment, (block + n) << d->blockShift)) != noErr) {
+    if (*err == dskFulErr) gVolumeFull = true;
     MarkRun(a, block, n, false);
     return -1;
   }
@@ -299,6 +306,7 @@ SInt32 AllocationPageTableOffset(SInt32 segment, SInt32 blockSize) {
 }
 
 SInt32 AllocateDataFileSpace(SInt32 length) {
+  gVolumeFull = false;
   if (length <= 0 || !DataFile().open) {
     LastFileError() = paramErr;
     return kNoDataAddress;
@@ -394,6 +402,8 @@ OSErr FreeDataFileSpace(SInt32 address, SInt32 size) {
 }
 
 DataAllocationHooks& AllocationHooks() { return gHooks; }
+
+bool AllocationMetAFullVolume() { return gVolumeFull; }
 
 OSErr InitSegmentAllocation(SInt32 segment) {
   DataSegmentDescriptor* d = Segment(segment);

@@ -40,6 +40,9 @@ SInt32 AllocateSegmentTableSpace(SInt32 length);
 // As AllocateDataFileSpace; on failure, when the growth hook adds a segment
 // (the database's 'SGGA' setting), tries once more.
 SInt32 AllocateDataFileSpaceGrow(SInt32 length);
+// The last AllocateDataFileSpace failed because the disk (volume) had no
+// room to grow a segment file, rather than every segment being at its limit.
+bool AllocationMetAFullVolume();
 // Clears the blocks of (address, size) in the segment's bitmap. paramErr
 // (and nothing cleared) when the range lies outside the segment's pages or
 // was not wholly allocated; kErrBadSegment for a segment that does not exist.

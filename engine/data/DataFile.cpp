@@ -67,6 +67,17 @@ constexpr SInt32 kTableHeadMarker = 27;
 constexpr SInt32 kIndexHeaderKind = 12;
 constexpr SInt32 kIndexHeaderTable = 30;
 constexpr UInt8 kIndexKindStandalone = 5;
+// The counts of an index header (the index layer's layout,
+// docs/formats/index-pages.md): pages in its tree, its root page (-1:
+// empty), the address of its page directory (-1: none yet), its key count;
+// and in the 4 KB directory, the page numbers handed out so far.
+constexpr SInt32 kIndexHeaderPages = 0;
+constexpr SInt32 kIndexHeaderRoot = 4;
+constexpr SInt32 kIndexHeaderDirectory = 8;
+constexpr SInt32 kIndexHeaderKeys = 14;
+constexpr SInt32 kIndexDirectorySize = 4096;
+constexpr SInt32 kIndexDirectoryHandedOut = 2052;
+constexpr SInt32 kMaxIndexTreePages = 512 * 512;
 // A block a table names is checked this far: its start and first unit.
 constexpr SInt32 kBlockCheckBytes = 64;
 
@@ -287,6 +298,39 @@ std::string StoredPath(const UInt8* entry) {
   return noErr;
 }
 
+// The counts of an index header checked against each other and against
+// its page directory (one read): a count the tree does not have would be
+// followed to pages that are not the index's. Empty when sound.
+std::string IndexCountsProblem(const UInt8* h) {
+  const SInt32 pages = SInt32(ReadBE32(h + kIndexHeaderPages));
+  const SInt32 root = SInt32(ReadBE32(h + kIndexHeaderRoot));
+  const SInt32 directory = SInt32(ReadBE32(h + kIndexHeaderDirectory));
+  const SInt32 keys = SInt32(ReadBE32(h + kIndexHeaderKeys));
+  if (pages < 0 || pages > kMaxIndexTreePages)
+    return "counts " + Number(pages) + " pages in use (at most " + Number(kMaxIndexTreePages) + ")";
+  if (root < -1 || root >= kMaxIndexTreePages || (pages == 0 && root != -1))
+    return "has its root at page " + Number(root) + " with " + Number(pages) + " pages in use";
+  if (keys < 0) return "counts " + Number(keys) + " keys";
+  if (directory == kNoDataAddress) {
+    if (pages != 0) return "counts " + Number(pages) + " pages in use but has no page directory";
+    return {};
+  }
+  if (std::string problem = BlockProblem(directory, kIndexDirectorySize); !problem.empty())
+    return "has its page directory " + problem;
+  // A data address keeps its segment in its low bits: it moves by whole
+  // blocks only, so the word is read with the 64 bytes it sits in.
+  constexpr SInt32 kAligned = kIndexDirectoryHandedOut & ~63;
+  UInt8 words[kIndexDirectoryHandedOut - kAligned + 4];
+  if (ReadDataAt(directory + kAligned, words, SInt32(sizeof words)) != noErr)
+    return "has a page directory that cannot be read";
+  // Index pages are read as stored, whatever the file's order.
+  const SInt32 handedOut = SInt32(ReadBE32(words + kIndexDirectoryHandedOut - kAligned));
+  if (handedOut < 0 || pages > handedOut || root >= handedOut)
+    return "counts " + Number(pages) + " pages in use and its root at page " + Number(root) +
+           " but its page directory has handed out " + Number(handedOut) + " pages";
+  return {};
+}
+
 // The table header block and the index headers, each address checked
 // before it is followed: a damaged header must be refused here, never read
 // as a file of no tables that the opening would then "complete".
@@ -344,6 +388,9 @@ std::string StoredPath(const UInt8* entry) {
       return Damaged("index " + Number(i + 1) + " belongs to table " + Number(table) +
                      " but the table header block at " + Number(offset) + " counts " +
                      Number(tables) + " tables");
+    if (table != 0)
+      if (std::string problem = IndexCountsProblem(h); !problem.empty())
+        return Damaged("index " + Number(i + 1) + " of table " + Number(table) + " " + problem);
     // Run-time fields start fresh at every opening.
     if (h[27] < 32) h[27] = 32;
     h[26] &= 0x3F;

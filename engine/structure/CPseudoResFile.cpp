@@ -67,6 +67,14 @@ SInt32 DataSize(const PseudoResEntry& e) {
 
 bool InTagRange(UInt32 tag) { return tag >= kTagFirst && tag <= kTagLast; }
 
+// A resource as the damage reports name it: 'TYPE' id at address (length).
+std::string EntryText(ResType type, const PseudoResEntry& e) {
+  char name[5] = {};
+  for (int k = 0; k < 4; ++k) name[k] = char((type >> (24 - 8 * k)) & 0xFF);
+  return "resource '" + std::string(name) + "' " + std::to_string(e.id) + " at " +
+         std::to_string(e.address) + " (" + std::to_string(e.length) + " bytes)";
+}
+
 void Scramble(UInt8* data, SInt32 size, UInt32 key) {
   for (SInt32 i = 0; i + 4 <= size; i += 4) {
     UInt32 word = platform::ReadBE32(data + i);
@@ -489,17 +497,28 @@ OSErr CPseudoResFile::ReadTypeList(SInt32 entrySize, SInt32 openTime) {
           (e.length < kBlockHeaderSize || e.address < kHeaderBlockSize ||
            e.address % kUnitSize != 0 || SInt64(e.address) + e.length > totalSize_ ||
            SInt64(e.address) + e.length > held_)) {
-        char type[5] = {};
-        for (int k = 0; k < 4; ++k) type[k] = char((record.type >> (24 - 8 * k)) & 0xFF);
-        return Damage(kPseudoResTypeListErr,
-                      "its resource '" + std::string(type) + "' " + std::to_string(e.id) + " at " +
-                          std::to_string(e.address) + " (" + std::to_string(e.length) +
-                          " bytes) lies outside the file (which holds " + std::to_string(held_) +
-                          " bytes)");
+        return Damage(kPseudoResTypeListErr, "its " + EntryText(record.type, e) +
+                                                 " lies outside the file (which holds " +
+                                                 std::to_string(held_) + " bytes)");
       }
     }
     types.push_back(std::move(record));
     pos += 2 + bytes;
+  }
+  // A block whose length reaches into the next one: reading it returns the
+  // other's bytes, and writing either overwrites the other.
+  std::vector<std::pair<ResType, const PseudoResEntry*>> blocks;
+  for (const PseudoResTypeRecord& t : types)
+    for (const PseudoResEntry& e : t.entries)
+      if (e.length != 0) blocks.emplace_back(t.type, &e);
+  std::sort(blocks.begin(), blocks.end(),
+            [](const auto& a, const auto& b) { return a.second->address < b.second->address; });
+  for (size_t i = 1; i < blocks.size(); ++i) {
+    const PseudoResEntry& before = *blocks[i - 1].second;
+    if (SInt64(before.address) + before.length > blocks[i].second->address)
+      return Damage(kPseudoResTypeListErr, "its " + EntryText(blocks[i - 1].first, before) +
+                                               " overlaps its " +
+                                               EntryText(blocks[i].first, *blocks[i].second));
   }
   types_ = std::move(types);
   typeListChanged_ = false;
@@ -1508,14 +1527,15 @@ Handle CPseudoResFile::FindDuplicateIds(PseudoResProgressProc progress, void* us
 
 bool CPseudoResFile::CheckAllocation(PseudoResProgressProc progress, void* userValue) {
   if (!MayRead()) return true;
-  // A fresh copy of the map as it stands on disk.
+  damage_.clear();
+  // A copy of the map as the file stands now: the pages changed since the
+  // last write-back as they are in memory (a resource written at once is
+  // marked there first), the others as on disk.
   std::vector<std::vector<UInt8>> pages(mapTable_.size(), std::vector<UInt8>(kMapPageSize, 0));
   for (size_t i = 0; i < mapTable_.size(); ++i) {
-    const SInt32 place = mapTable_[i];
-    if (place >= kHeaderSize && place < totalSize_) {
-      OSErr err = ReadAt(place, kMapPageSize, pages[i].data());
-      if (err != noErr) return Result(err);
-    }
+    MapPage* page = nullptr;
+    if (OSErr err = GetPage(SInt32(i), &page); err != noErr) return Result(err);
+    std::memcpy(pages[i].data(), page->bits, kMapPageSize);
   }
   SInt32 total = 0;
   for (const PseudoResTypeRecord& t : types_) total += SInt32(t.entries.size());
@@ -1527,13 +1547,17 @@ bool CPseudoResFile::CheckAllocation(PseudoResProgressProc progress, void* userV
       if (e.length == 0) continue;  // never had data: no block
       if (e.address < 0 || e.address > totalSize_ || e.length < kBlockHeaderSize ||
           SInt64(e.address) + e.length > totalSize_)
-        return Result(kPseudoResTypeListErr);
+        return Result(Damage(kPseudoResTypeListErr,
+                             "its " + EntryText(t.type, e) + " lies outside the file"));
       for (SInt64 u = e.address / kUnitSize; u <= (SInt64(e.address) + e.length - 1) / kUnitSize;
            ++u) {
         const size_t page = size_t(u / kUnitsPerPage);
         const SInt64 bit = u % kUnitsPerPage;
         if (page >= pages.size() || !(pages[page][size_t(bit / 8)] & (1 << (bit % 8))))
-          return Result(kPseudoResOverlapErr);
+          return Result(Damage(kPseudoResOverlapErr,
+                               "its " + EntryText(t.type, e) + " takes the 64-byte unit at " +
+                                   std::to_string(u * kUnitSize) +
+                                   ", which the allocation map says is free or another block's"));
         pages[page][size_t(bit / 8)] &= UInt8(~(1 << (bit % 8)));
       }
     }

@@ -177,6 +177,8 @@ class CPseudoResFile {
   // Every entry's block lies inside the file and is marked used, and no two
   // blocks share a unit (-7).
   bool CheckAllocation(PseudoResProgressProc progress, void* userValue);
+  // What the last opening or allocation check found wrong (empty: nothing).
+  const std::string& DamageFound() const { return damage_; }
   bool IsWriteBack() const { return writeBack_; }
   // int16 type count; per type int16 n, type, n ids, n stamps (big-endian).
   Handle GetCatalog();

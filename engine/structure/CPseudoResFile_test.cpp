@@ -432,9 +432,19 @@ TEST_F(PseudoResFileTest, DamagedFilesAreRefused) {
 
 TEST_F(PseudoResFileTest, CheckAllocationFindsOverlapsAndDuplicateIds) {
   std::vector<UInt8> b = BuildImage({{'DATA', {{1, Bytes("one")}, {1, Bytes("two")}}}});
-  // Both entries point at the first block.
+  // Both entries point at the first block: the opening refuses the file,
+  // naming both, and writes nothing.
   const size_t second = 4672 + 2 + 6 + 20;
-  platform::WriteBE32(&b[second + 4], 5696);
+  std::vector<UInt8> shared = b;
+  platform::WriteBE32(&shared[second + 4], 5696);
+  volume_.SetContents(kPath, shared);
+  const SInt64 writes = volume_.writes;
+  EXPECT_EQ(OpenPseudoResFile(kPath, true), 0);
+  EXPECT_EQ(PseudoResError(), kPseudoResTypeListErr);
+  EXPECT_EQ(volume_.writes, writes);
+  // The allocation map says the first block's unit (89) is free: only the
+  // full check finds it.
+  b[kNewMapPageOffset + 89 / 8] &= UInt8(~(1 << (89 % 8)));
   volume_.SetContents(kPath, b);
   SInt16 ref = OpenPseudoResFile(kPath, true);
   ASSERT_NE(ref, 0);
@@ -445,6 +455,10 @@ TEST_F(PseudoResFileTest, CheckAllocationFindsOverlapsAndDuplicateIds) {
   };
   EXPECT_FALSE(File(ref)->CheckAllocation(progress, &calls));
   EXPECT_EQ(PseudoResError(), kPseudoResOverlapErr);
+  EXPECT_NE(File(ref)->DamageFound().find("resource 'DATA' 1 at 5696 (11 bytes) takes the 64-byte "
+                                          "unit at 5696"),
+            std::string::npos)
+      << File(ref)->DamageFound();
   Handle dups = File(ref)->FindDuplicateIds(nullptr, nullptr);
   ASSERT_EQ(GetHandleSize(dups), 18);
   EXPECT_EQ(platform::ReadBE32(*dups), UInt32('DATA'));

@@ -38,6 +38,9 @@ constexpr SInt16 kDamagedDataFileItem = 20;
 // Item of the same list: a data file of format 0 whose conversion was
 // declined (the text names the file and what converts it).
 constexpr SInt16 kVersion0DataFileItem = 21;
+// Item of the same list: a data file another program (another server) holds
+// open for writing (the text names the file and the remedy).
+constexpr SInt16 kDataFileInUseItem = 31;
 
 OSErr Result(OSErr err) { return LastFileError() = err; }
 
@@ -220,6 +223,16 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   // stale: it is refused, naming the remedy, rather than serve an older file.
   JournalReplayPlan journal;
   if (readOnly) {
+    // Held open for writing by another program (another server): it is in
+    // use, not left behind by a crash, and its journal is that program's.
+    if (SInt16 probe = 0; FSOpenFork(file, fsRdWrPerm, &probe) == opWrErr) {
+      Alert(400, {kDataFileInUseItem},
+            "The data file \"" + FSRefGetColonPath(file) +
+                "\" is in use by another server, which holds it open for writing: it is not "
+                "opened. Stop that server first, or open a copy of the data file.");
+      return Result(kOpenRefused);
+    } else if (probe != 0)
+      IgnoreError(FSCloseFork(probe), "a write probe: the open decides");
     bool pending = false;
     if (OSErr err = DataFileJournalHoldsChanges(file, &pending)) return Result(err);
     if (pending) {
@@ -480,18 +493,27 @@ bool AddDataSegment() {
 
 void InstallSegmentGrowth() {
   AllocationHooks().segmentGrowth = []() -> bool {
-    if (OpeningHooks().growByNewSegment()) return AddDataSegment();
+    // A volume without room takes no new segment either: that is said as
+    // what it is, so the operator frees space rather than allows segments.
+    const bool volumeFull = AllocationMetAFullVolume();
+    if (!volumeFull && OpeningHooks().growByNewSegment()) return AddDataSegment();
     // Every save that needs room now fails with dskFulErr: the operator
     // hears once why, and what to do.
     static bool told = false;
     if (!told) {
       told = true;
-      platform::Logf(
-          platform::LogLevel::kError,
-          "the data file %s is full and may not grow by a new segment: saves fail "
-          "with error %d until the database allows new segments or space is freed",
-          DataFile().segments.empty() ? "" : FSRefGetColonPath(DataFile().segments[0].file).c_str(),
-          int(dskFulErr));
+      const std::string path =
+          DataFile().segments.empty() ? "" : FSRefGetColonPath(DataFile().segments[0].file);
+      if (volumeFull)
+        platform::Logf(platform::LogLevel::kError,
+                       "the disk (volume) holding the data file %s is full: saves fail with "
+                       "error %d until space is freed on it",
+                       DataFile().segments[0].file.posixPath.c_str(), int(dskFulErr));
+      else
+        platform::Logf(platform::LogLevel::kError,
+                       "the data file %s is full and may not grow by a new segment: saves fail "
+                       "with error %d until the database allows new segments or space is freed",
+                       path.c_str(), int(dskFulErr));
     }
     return false;
   };

@@ -1,6 +1,7 @@
 #include "server/clients/ClientReplies.h"
 
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -151,7 +152,55 @@ UInt32 StampOfText(const std::string& text) {
   return hash;
 }
 
+// Requests refused one after another for one cause (a full disk refuses
+// every save) are said once: the first in full, the rest counted, and the
+// count said when a reply is durable again, or once a minute while they go on.
+constexpr UInt32 kRefusalSummaryTicks = 60 * 60;
+struct DurabilityRefusals {
+  OSErr error = noErr;
+  UInt64 more = 0;
+  UInt32 countedSince = 0;
+};
+DurabilityRefusals gRefusals;
+
+std::string RefusalCause(OSErr error) {
+  return "error " + std::to_string(error) + (error == dskFulErr ? ": the disk is full" : "");
+}
+
+void SayCountedRefusals(const char* until) {
+  if (gRefusals.more == 0) return;
+  platform::Logf(platform::LogLevel::kError,
+                 "%llu more request(s) refused%s: their changes could not be made durable (%s)",
+                 static_cast<unsigned long long>(gRefusals.more), until,
+                 RefusalCause(gRefusals.error).c_str());
+  gRefusals.more = 0;
+  gRefusals.countedSince = TickCount();
+}
+
+void NoteDurability(OSErr durable, SInt16 request) {
+  if (durable == noErr) {
+    if (gRefusals.error == noErr) return;
+    SayCountedRefusals(" before this reply was durable again");
+    gRefusals = DurabilityRefusals{};
+    return;
+  }
+  if (durable != gRefusals.error) {
+    SayCountedRefusals("");
+    platform::Logf(platform::LogLevel::kError,
+                   "request %d: its changes could not be made durable (%s); the requests refused "
+                   "so after it are counted",
+                   request, RefusalCause(durable).c_str());
+    gRefusals = DurabilityRefusals{durable, 0, TickCount()};
+    return;
+  }
+  ++gRefusals.more;
+  if (TickCount() - gRefusals.countedSince >= kRefusalSummaryTicks)
+    SayCountedRefusals(" in the last minute");
+}
+
 }  // namespace
+
+void ResetDurabilityRefusalsForTests() { gRefusals = DurabilityRefusals{}; }
 
 SInt16 ReplyErrorWord(SInt16 error) {
   if (error < kNoticeMessageKind || error > kPendingDataKind) return error;
@@ -172,10 +221,9 @@ void SendClientReply(const void* data, SInt32 length, SInt16 error) {
                    self->requestCode, error, word);
   // What the client is told has happened must survive a crash: a success
   // whose changes could not be made durable is answered with the error.
-  if (const OSErr durable = WaitForDurableCommit(RunningProcessLastCommit()); durable != noErr) {
-    platform::Logf(platform::LogLevel::kError,
-                   "request %d: its changes could not be made durable (error %d)",
-                   self->requestCode, durable);
+  const OSErr durable = WaitForDurableCommit(RunningProcessLastCommit());
+  NoteDurability(durable, self->requestCode);
+  if (durable != noErr) {
     if (word == noErr) {
       word = ReplyErrorWord(durable);
       if (length > 0) length = 0;

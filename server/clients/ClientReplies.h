@@ -44,6 +44,8 @@ SInt16 StructureFileRef();
 // or 5) in that word would make the client read the reply as a notice, so
 // those go out as -30000 - error.
 SInt16 ReplyErrorWord(SInt16 error);
+// Forgets the refusals counted since the last one said (tests).
+void ResetDurabilityRefusalsForTests();
 
 // Client groups that count as clients, the server's own group included:
 // a group whose first process has ended or is a background process does

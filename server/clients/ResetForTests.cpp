@@ -2,6 +2,7 @@
 
 #include "server/clients/ClientLogin.h"
 #include "server/clients/ClientProcedure.h"
+#include "server/clients/ClientReplies.h"
 #include "server/clients/DebugLog.h"
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
@@ -22,6 +23,7 @@ void ResetForTests() {
   ResetRequestDispatcher();
   ResetClientLoginState();
   ResetDebugLogForTests();
+  ResetDurabilityRefusalsForTests();
   ClientProcedureSlots() = ClientProcedureHandOver{};
 }
 

@@ -38,6 +38,12 @@ enum : OSErr {
   // The journal beside a data file was written for another data file: it is
   // neither replayed nor changed, and the opening stops.
   kErrJournalOfOtherFile = -10520,
+  // The log a data file names belongs to another data file (its header
+  // names another identity): it is neither integrated nor appended to.
+  kErrLogOfOtherDataFile = -10526,
+  // The log a data file names ends before the file's current action: it
+  // lacks actions the file holds (an older copy) and is not appended to.
+  kErrLogBehindDataFile = -10527,
   // Users and groups.
   kErrNoSuchUser = -9979,  // a user number that names no record
   // A users-and-groups stream whose counts or records do not hold together.

@@ -201,35 +201,63 @@ class SegmentWriter {
   std::map<std::string, Opened> opened_;
 };
 
-// Writes back into the log the writes the journal carried for it: those
-// after the journal's last log-file record, when that one names a log (the
-// writes before it went to a log that was synced when it stopped being
-// carried). A log that is no longer there is left missing.
+// The log the journal's carried writes go to: the one its last log-file
+// record names (the writes before that record went to a log that was synced
+// when it stopped being carried). *first is that record's index in
+// logRecords, *path the name it gives; *carried false when no log was
+// carried since, or a full path that names nothing here. The error of a
+// name that cannot be looked up.
+[[nodiscard]] OSErr CarriedLog(const FSRef& dataFile, const UInt8* b,
+                               const std::vector<std::pair<SInt64, SInt64>>& logRecords, FSRef* log,
+                               std::size_t* first, std::string* path, bool* carried) {
+  *carried = false;
+  *first = logRecords.size();
+  for (std::size_t k = logRecords.size(); k-- > 0;)
+    if (ReadBE16(b + logRecords[k].first + 4) == UInt16(kJournalLogFile)) {
+      *first = k;
+      break;
+    }
+  if (*first + 1 >= logRecords.size()) return noErr;  // none, or nothing written since
+  const UInt8* name = b + logRecords[*first].first + 16;
+  const SInt64 nameLength = logRecords[*first].second;
+  if (nameLength < 2) return noErr;  // no log was carried
+  path->assign(reinterpret_cast<const char*>(name + 1), std::size_t(nameLength - 1));
+  if (name[0] != 0) {
+    *carried = FSMakeRefFromColonPath(*path, log) == noErr;
+    return noErr;
+  }
+  FSRef folder;
+  if (OSErr err = FSGetParentRef(dataFile, &folder)) return err;
+  if (OSErr err = FSMakeChildRef(folder, *path, log)) return err;
+  *carried = true;
+  return noErr;
+}
+
+// Calls write(position, bytes, count) for each write the journal carried
+// for the log after its last log-file record, in file order.
+template <typename Write>
+void ForEachCarriedLogWrite(const UInt8* b,
+                            const std::vector<std::pair<SInt64, SInt64>>& logRecords,
+                            std::size_t first, Write write) {
+  for (std::size_t k = first + 1; k < logRecords.size(); ++k) {
+    const UInt8* r = b + logRecords[k].first;
+    if (ReadBE16(r + 4) != UInt16(kJournalLogBytes) || logRecords[k].second < 8) continue;
+    if (!write(SInt64(ReadBE64(r + 16)), r + 24, SInt32(logRecords[k].second - 8))) return;
+  }
+}
+
+// Writes back into the log the writes the journal carried for it. A log
+// that is no longer there is left missing.
 [[nodiscard]] OSErr ReplayLogWrites(const FSRef& dataFile, const UInt8* b,
                                     const std::vector<std::pair<SInt64, SInt64>>& logRecords,
                                     bool* replayed) {
   *replayed = false;
-  // The last naming record, then the writes after it.
-  std::size_t first = logRecords.size();
-  for (std::size_t k = logRecords.size(); k-- > 0;)
-    if (ReadBE16(b + logRecords[k].first + 4) == UInt16(kJournalLogFile)) {
-      first = k;
-      break;
-    }
-  if (first == logRecords.size()) return noErr;
-  if (first + 1 == logRecords.size()) return noErr;  // nothing written since
-  const UInt8* name = b + logRecords[first].first + 16;
-  const SInt64 nameLength = logRecords[first].second;
-  if (nameLength < 2) return noErr;  // no log was carried
-  const std::string path(reinterpret_cast<const char*>(name + 1), std::size_t(nameLength - 1));
   FSRef log;
-  if (name[0] == 0) {
-    FSRef folder;
-    if (OSErr err = FSGetParentRef(dataFile, &folder)) return err;
-    if (OSErr err = FSMakeChildRef(folder, path, &log)) return err;
-  } else if (FSMakeRefFromColonPath(path, &log) != noErr) {
-    return noErr;
-  }
+  std::size_t first = 0;
+  std::string path;
+  bool carried = false;
+  if (OSErr err = CarriedLog(dataFile, b, logRecords, &log, &first, &path, &carried)) return err;
+  if (!carried) return noErr;
   if (FSRefExists(log) != noErr) {
     platform::Log(platform::LogLevel::kWarning,
                   "the log " + path + " the journal wrote to is gone; its last actions are lost");
@@ -238,14 +266,13 @@ class SegmentWriter {
   SInt16 file = 0;
   if (OSErr err = FSOpenFork(log, fsRdWrPerm, &file)) return err;
   OSErr err = noErr;
-  for (std::size_t k = first + 1; err == noErr && k < logRecords.size(); ++k) {
-    const UInt8* r = b + logRecords[k].first;
-    if (ReadBE16(r + 4) != UInt16(kJournalLogBytes) || logRecords[k].second < 8) continue;
-    SInt32 actual = 0;
-    err = FSWriteFork(file, fsFromStart, SInt64(ReadBE64(r + 16)), SInt32(logRecords[k].second - 8),
-                      r + 24, &actual);
-    *replayed = true;
-  }
+  ForEachCarriedLogWrite(b, logRecords, first,
+                         [&](SInt64 position, const UInt8* bytes, SInt32 count) {
+                           SInt32 actual = 0;
+                           err = FSWriteFork(file, fsFromStart, position, count, bytes, &actual);
+                           *replayed = true;
+                           return err == noErr;
+                         });
   if (err == noErr) err = FSFlushFork(file);
   if (OSErr closed = FSCloseFork(file); err == noErr) err = closed;
   return err;
@@ -474,4 +501,31 @@ OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds) {
   }
   *holds = lastCommit > checkpoint;
   return Result(noErr);
+}
+
+bool OverlayCarriedLogWrites(const JournalReplayPlan& plan, const FSRef& log, SInt64 offset,
+                             UInt8* bytes, SInt32 count, SInt64* extent) {
+  if (extent) *extent = 0;
+  FSRef carriedLog;
+  std::size_t first = 0;
+  std::string path;
+  bool carried = false;
+  if (CarriedLog(plan.dataFile, plan.bytes.data(), plan.logRecords, &carriedLog, &first, &path,
+                 &carried) != noErr ||
+      !carried || !(carriedLog == log))
+    return false;
+  bool overlaid = false;
+  ForEachCarriedLogWrite(plan.bytes.data(), plan.logRecords, first,
+                         [&](SInt64 position, const UInt8* written, SInt32 length) {
+                           if (extent) *extent = std::max(*extent, position + length);
+                           const SInt64 from = std::max(position, offset);
+                           const SInt64 to = std::min(position + length, offset + count);
+                           if (from < to) {
+                             std::memcpy(bytes + (from - offset), written + (from - position),
+                                         std::size_t(to - from));
+                             overlaid = true;
+                           }
+                           return true;
+                         });
+  return overlaid;
 }

@@ -104,3 +104,11 @@ struct JournalReplayPlan {
 // that is missing, unusable or holds nothing after its last checkpoint
 // answers false; a journal that cannot be read answers its error.
 [[nodiscard]] OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds);
+
+// The bytes [offset, offset + count) of log as the plan's replay will leave
+// them: the writes the journal carried for that log laid over *bytes (which
+// hold what the file holds now). False when the plan writes nothing there.
+// *extent, when asked, gets where the furthest of those writes ends (0:
+// none), below which the replay leaves the file no shorter.
+bool OverlayCarriedLogWrites(const JournalReplayPlan& plan, const FSRef& log, SInt64 offset,
+                             UInt8* bytes, SInt32 count, SInt64* extent = nullptr);

@@ -48,3 +48,15 @@ OSErr SetDataFileLogFields(const DataFileLogFields& f) {
   }
   return WriteDataFileHeader();
 }
+
+UInt64 OpenDataFileIdentity() {
+  return DataFile().open ? ReadBE64(DataFile().header + kHdrIdentity) : 0;
+}
+
+LogBelonging LogBelongsToDataFile(const LogFileHeader& header) {
+  const UInt64 identity = OpenDataFileIdentity();
+  const UInt64 mark = header.DataFileMark();
+  if (mark != 0 && identity != 0 && mark != identity) return LogBelonging::kOtherDataFile;
+  if (header.EndAction() < GetDataFileLogFields().currentAction) return LogBelonging::kBehind;
+  return mark == 0 ? LogBelonging::kUnmarked : LogBelonging::kOurs;
+}

@@ -11,6 +11,7 @@
 // records they describe.
 #pragma once
 
+#include "engine/data/log/LogFormat.h"
 #include "platform/MacTypes.h"
 
 enum : SInt32 {
@@ -35,3 +36,20 @@ DataFileLogFields GetDataFileLogFields();
 // Actions of the open log they name that wait in memory are written first
 // (an error there changes nothing).
 [[nodiscard]] OSErr SetDataFileLogFields(const DataFileLogFields& fields);
+
+// The open data file's identity (header bytes 56-63, as its journal names
+// it), 0 when it has none yet or no data file is open.
+UInt64 OpenDataFileIdentity();
+
+// How a log stands to the open data file, from its header:
+//   kOtherDataFile  it names another data file: its actions are not ours;
+//   kBehind         it ends before the data file's current action number:
+//                   it lacks actions the file holds (an older copy), and
+//                   nothing may be appended behind them;
+//   kUnmarked       it names no data file (written before logs did) and
+//                   lacks nothing: taken as ours, and marked;
+//   kOurs           it names this data file and lacks nothing.
+// A data file without an identity cannot tell: any log that lacks nothing
+// is taken.
+enum class LogBelonging { kOurs, kUnmarked, kOtherDataFile, kBehind };
+LogBelonging LogBelongsToDataFile(const LogFileHeader& header);

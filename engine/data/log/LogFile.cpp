@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/DataFileLogFields.h"
@@ -201,6 +202,7 @@ OSErr CreateLogFile(const FSRef& file) {
   gLog.header.SetEndAction(fields.currentAction);
   gLog.header.SetFirstAction(fields.currentAction);
   gLog.header.words[6] = UInt32(fields.logNumber);
+  gLog.header.SetDataFileMark(OpenDataFileIdentity());
   OSErr err = WriteLogHeader();
   if (!err) err = FSFlushFork(gLog.file);
   // The new name must survive a power cut before the data file names it (a
@@ -241,16 +243,29 @@ OSErr OpenNamedLogFile(const FSRef& file) {
   gLog.header = gLog.fileHeader = DecodeLogFileHeader(bytes);
   // The header must be whole, and its count of actions possible in the file.
   if (got == kLogHeaderSize) gLog.end = FindEndOfActions(gLog.header, gLog.reserved);
+  OSErr refused = noErr;
   if (got != kLogHeaderSize ||
       SInt64(gLog.header.ActionCount()) * kLogActionHeaderSize > gLog.end ||
       gLog.header.EndAction() < gLog.header.FirstAction()) {
+    refused = kLogStatusBadData;
+  } else {
+    // Nothing is appended to another data file's log, nor behind actions
+    // the data file holds that the log lacks; a log that names no data file
+    // is marked as ours with its next header write.
+    switch (LogBelongsToDataFile(gLog.header)) {
+      case LogBelonging::kOtherDataFile: refused = kErrLogOfOtherDataFile; break;
+      case LogBelonging::kBehind: refused = kErrLogBehindDataFile; break;
+      case LogBelonging::kUnmarked: gLog.header.SetDataFileMark(OpenDataFileIdentity()); break;
+      case LogBelonging::kOurs: break;
+    }
+  }
+  if (refused != noErr) {
     IgnoreError(FSCloseFork(gLog.file), "the file is refused as a log; the caller hears that");
     gLog = LogState{};
     LogFileInUse = 0;
     IgnoreError(DetachFromJournal(), "the file is refused as a log; the caller hears that");
-    return Result(kLogStatusBadData);
   }
-  return Result(noErr);
+  return Result(refused);
 }
 
 LogFileHooks& LogHooks() { return gHooks; }

@@ -75,6 +75,14 @@ struct LogFileHeader {
   UInt64 FirstAction() const { return (UInt64(words[4]) << 32) | words[5]; }
   SInt32 LogNumber() const { return SInt32(words[6]); }
   UInt32 EndPosition() const { return words[8]; }
+  // Words 1 and 7, which the format leaves to us: the identity of the data
+  // file the log belongs to (bytes 56-63 of its header, high word first).
+  // 0 in a log written before logs named their data file.
+  UInt64 DataFileMark() const { return (UInt64(words[1]) << 32) | words[7]; }
+  void SetDataFileMark(UInt64 identity) {
+    words[1] = UInt32(identity >> 32);
+    words[7] = UInt32(identity);
+  }
   void SetEndAction(UInt64 n) {
     words[2] = UInt32(n >> 32);
     words[3] = UInt32(n);

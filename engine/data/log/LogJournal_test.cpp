@@ -76,6 +76,18 @@ class LogJournalTest : public CacheFileTest {
     return saves;
   }
 
+  // Opens the recovered files again, the block at `address` read back.
+  void Reopen(SInt32 address) {
+    ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
+    ASSERT_EQ(OpenNamedLogFile(Ref("Base.Q7L")), noErr);
+    ReleaseCacheHandle(block_);
+    block_ = NewCacheHandle(kBlockBytes, kCacheKindRecord);
+    ASSERT_NE(block_, nullptr);
+    ASSERT_EQ(ReadDataAt(address, *block_, kBlockBytes), noErr);
+    SetCacheHandleAddress(block_, address);
+  }
+
   Handle block_ = nullptr;
   int saved_ = 0;  // changes saved so far, numbered from 1
 };
@@ -151,16 +163,46 @@ TEST_F(LogJournalTest, APowerCutNeverLeavesTheDataFileAheadOfTheLog) {
 
       // The next round goes on from the recovered files.
       saved_ = std::max(saved_, onDisk);
-      ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
-      ASSERT_EQ(OpenCacheJournal(Ref("Base.Q7D")), noErr);
-      ASSERT_EQ(OpenNamedLogFile(Ref("Base.Q7L")), noErr);
-      ReleaseCacheHandle(block_);
-      block_ = NewCacheHandle(kBlockBytes, kCacheKindRecord);
-      ASSERT_NE(block_, nullptr);
-      ASSERT_EQ(ReadDataAt(address, *block_, kBlockBytes), noErr);
-      SetCacheHandleAddress(block_, address);
+      ASSERT_NO_FATAL_FAILURE(Reopen(address));
     }
   }
+}
+
+// A power cut can leave the log's last actions in the journal alone, as it
+// leaves the data file's last commits there: the log on disk may end before
+// the data file as the replay will leave it. Read as the same replay will
+// leave it, the log holds every acknowledged action; that is how the
+// opening judges a log before it writes anything.
+TEST_F(LogJournalTest, TheLogAsTheJournalLeavesItHoldsEveryAcknowledgedAction) {
+  const SInt32 address = GetCacheHandleAddress(block_);
+  bool diskBehind = false;
+  for (UInt32 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    platform::sim::TrackUnsyncedChanges(true);
+    for (int n = 0; n < 3; ++n) ASSERT_EQ(WaitForDurableCommit(SaveAndCommit()), noErr);
+    const UInt64 acknowledged = CurrentLogFileHeader().EndAction();
+    platform::sim::SimulatePowerLoss(seed);
+    Crash();
+    IgnoreError(ShutLogFile(), "the power is gone: nothing reaches the file");
+    platform::sim::ResetFileHooks();
+
+    std::vector<UInt8> header = FileBytes("Base.Q7L");
+    header.resize(kLogHeaderSize);
+    diskBehind |= DecodeLogFileHeader(header.data()).EndAction() < acknowledged;
+    JournalReplayPlan plan;
+    ASSERT_EQ(ReadDataFileJournal(Ref("Base.Q7D"), &plan), noErr);
+    // A log the cut left whole has nothing laid over it.
+    OverlayCarriedLogWrites(plan, Ref("Base.Q7L"), 0, header.data(), kLogHeaderSize);
+    EXPECT_GE(DecodeLogFileHeader(header.data()).EndAction(), acknowledged);
+    // And the replay leaves the log so.
+    ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
+    std::vector<UInt8> replayed = FileBytes("Base.Q7L");
+    replayed.resize(kLogHeaderSize);
+    EXPECT_EQ(replayed, header);
+    saved_ = std::max(saved_, CommitOnDisk(address));
+    ASSERT_NO_FATAL_FAILURE(Reopen(address));
+  }
+  EXPECT_TRUE(diskBehind) << "no cut left the log behind: the case shows nothing";
 }
 
 // The log's writes a commit depends on go into the journal ahead of that

@@ -1,5 +1,12 @@
 #include "engine/data/txn/LogOpening.h"
 
+#include <algorithm>
+#include <cinttypes>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/cache/JournalRecovery.h"
+#include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
@@ -40,6 +47,20 @@ SInt32 AskAboutIntegration(const FSRef& log) {
   return a.item;
 }
 
+// A question of the log's opening whose yes (item 1, a new log) gives up
+// what a log held or should hold, so nobody's default takes it; item 2
+// cancels.
+platform::Question NewLogAlert(const char* source, const std::string& text) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.source = source;
+  q.texts = {text, "New log file", "Cancel"};
+  q.defaultItem = 1;
+  q.cancelItem = 2;
+  q.destroysData = true;
+  return q;
+}
+
 // The missing log the question accepted to replace, so that the opening
 // does not ask twice.
 FSRef gAcceptedNewLog;
@@ -49,29 +70,116 @@ FSRef gAcceptedNewLog;
 // daemon's policy cancels.
 bool AcceptNewLogForMissing(const FSRef& log) {
   if (!gAcceptedNewLog.posixPath.empty() && gAcceptedNewLog == log) return true;
-  platform::Question q;
-  q.kind = platform::QuestionKind::kAlert;
-  q.source = "MissingLogAlert";
-  q.texts = {"The log file " + log.posixPath +
-                 " that the data file names cannot be found. Start a new log file in its place? "
-                 "The operations it held that the data file lacks would be lost.",
-             "New log file", "Cancel"};
-  q.defaultItem = kMissingLogNewLog;
-  q.cancelItem = kMissingLogCancel;
-  q.destroysData = true;
+  const platform::Question q =
+      NewLogAlert("MissingLogAlert",
+                  "The log file " + log.posixPath +
+                      " that the data file names cannot be found. Start a new log file in its "
+                      "place? The operations it held that the data file lacks would be lost.");
   const platform::Answer a = platform::Ask(q);
   if (a.result != noErr || a.item != kMissingLogNewLog) return false;
   gAcceptedNewLog = log;
   return true;
 }
 
+// The older log the question accepted to start a new log beside, so that
+// the opening does not ask twice.
+FSRef gAcceptedNewLogBeside;
+
+bool AcceptNewLogBesideOlder(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
+  if (!gAcceptedNewLogBeside.posixPath.empty() && gAcceptedNewLogBeside == log) return true;
+  bool accepted = false;
+  if (const auto answer = LogOpeningAnswers().confirmNewLogBesideOlder) {
+    accepted = answer(log, logEnd, dataFileAction);
+  } else {
+    const platform::Question q = OlderLogQuestion(log, logEnd, dataFileAction);
+    const platform::Answer a = platform::Ask(q);
+    accepted = !platform::IsCancelAnswer(q, a) && a.item == kOlderLogNewLog;
+  }
+  if (accepted) gAcceptedNewLogBeside = log;
+  return accepted;
+}
+
+// Whether the log with this header is the data file's (report filled in);
+// an older one only when a new log beside it was accepted.
+[[nodiscard]] OSErr JudgeLog(const FSRef& log, const LogFileHeader& header, LogOpeningReport& r) {
+  r.logMark = header.DataFileMark();
+  r.dataFileIdentity = OpenDataFileIdentity();
+  r.logEndAction = header.EndAction();
+  r.dataFileAction = GetDataFileLogFields().currentAction;
+  switch (LogBelongsToDataFile(header)) {
+    case LogBelonging::kOtherDataFile: r.foreign = true; return kErrLogOfOtherDataFile;
+    case LogBelonging::kBehind:
+      r.behind = true;
+      return AcceptNewLogBesideOlder(log, r.logEndAction, r.dataFileAction)
+                 ? OSErr(noErr)
+                 : OSErr(kErrLogBehindDataFile);
+    case LogBelonging::kUnmarked:
+    case LogBelonging::kOurs: break;
+  }
+  return noErr;
+}
+
+// JudgeLog on the log's header as it is on disk (a log that cannot be read
+// is left to its opening, which refuses it).
+[[nodiscard]] OSErr JudgeNamedLog(const FSRef& log, LogOpeningReport& r) {
+  LogFileReader reader(log);
+  if (reader.Open() != 0) return noErr;
+  return JudgeLog(log, reader.GetFileHeader(), r);
+}
+
+// The older log keeps its bytes under a name beside it that says so
+// ("Base.Q7L" -> "Base.older.Q7L", then "Base.older 2.Q7L", ...), and a new
+// log takes its place for the data file's next actions. The new log's
+// creation syncs the folder, which makes the rename durable with it; when
+// it cannot be made, the older log gets its name back.
+[[nodiscard]] OSErr StartLogBesideOlder(const FSRef& log, FSRef* kept) {
+  FSRef folder;
+  if (OSErr err = FSGetParentRef(log, &folder)) return err;
+  const std::string name = FSRefGetName(log);
+  const std::size_t dot = name.rfind('.');
+  const bool extension = dot != std::string::npos && dot > 0;
+  const std::string stem = extension ? name.substr(0, dot) : name;
+  const std::string ext = extension ? name.substr(dot) : std::string();
+  FSRef free;
+  std::string keptName;
+  for (SInt32 n = 1;; ++n) {
+    if (n > 10000) return dupFNErr;
+    keptName = stem + ".older" + (n > 1 ? " " + std::to_string(n) : std::string()) + ext;
+    if (OSErr err = FSMakeChildRef(folder, keptName, &free)) return err;
+    if (FSRefExists(free) == fnfErr) break;
+  }
+  if (OSErr err = FSRenameObject(log, keptName, kept)) return err;
+  const OSErr err = CreateLogFile(log);
+  if (err != noErr) {
+    FSRef back;
+    IgnoreError(FSRenameObject(*kept, name, &back), "undoing after a failure the caller hears");
+  }
+  return err;
+}
+
 }  // namespace
+
+platform::Question OlderLogQuestion(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
+  return NewLogAlert("OlderLogAlert",
+                     "The log file " + log.posixPath + " ends at action " + std::to_string(logEnd) +
+                         ", but the data file holds actions up to " +
+                         std::to_string(dataFileAction) +
+                         ": it is an older copy that lacks them. Keep it as it is and start a new "
+                         "log file beside it? A restore from the older log could not bring those "
+                         "actions back.");
+}
+
+LogOpeningHooks& LogOpeningAnswers() {
+  static LogOpeningHooks hooks;
+  return hooks;
+}
 
 OSErr CheckLogBeforeOpening(LogOpeningReport* report) {
   LogOpeningReport local;
   LogOpeningReport& r = report ? *report : local;
   r = LogOpeningReport{};
   gAcceptedNewLog = FSRef{};
+  gAcceptedNewLogBeside = FSRef{};
   FSRef log;
   if (!LogFileNamedByDataFile(&log)) return noErr;
   r.named = true;
@@ -92,14 +200,34 @@ OSErr CheckLogBeforeOpening(LogOpeningReport* report) {
   IgnoreError(FSCloseFork(probe), "a read-only look: nothing was written");
   if (err == eofErr) err = noErr;
   if (err != noErr) return err;
-  const LogFileHeader header = DecodeLogFileHeader(bytes);
-  const bool whole =
-      got == kLogHeaderSize &&
-      SInt64(header.ActionCount()) * kLogActionHeaderSize <= size - kLogHeaderSize &&
-      header.EndAction() >= header.FirstAction() &&
-      (header.ActionCount() == 0 || (header.EndPosition() >= UInt32(kLogHeaderSize) &&
-                                     SInt64(header.EndPosition()) + kLogActionHeaderSize <= size));
-  return whole ? OSErr(noErr) : OSErr(kLogStatusBadData);
+  const auto whole = [](const LogFileHeader& header, SInt64 got, SInt64 size) {
+    return got == kLogHeaderSize &&
+           SInt64(header.ActionCount()) * kLogActionHeaderSize <= size - kLogHeaderSize &&
+           header.EndAction() >= header.FirstAction() &&
+           (header.ActionCount() == 0 ||
+            (header.EndPosition() >= UInt32(kLogHeaderSize) &&
+             SInt64(header.EndPosition()) + kLogActionHeaderSize <= size));
+  };
+  LogFileHeader header = DecodeLogFileHeader(bytes);
+  // After a power cut the log's last writes may be in the data file's
+  // journal alone, as the data file's are: a log that looks cut short,
+  // behind or foreign is judged as the journal's replay will leave it,
+  // against the data file as the same replay leaves it.
+  if (const LogBelonging b = LogBelongsToDataFile(header);
+      (!whole(header, got, size) || b == LogBelonging::kBehind ||
+       b == LogBelonging::kOtherDataFile) &&
+      DataFile().open && !DataFile().segments.empty()) {
+    JournalReplayPlan plan;
+    SInt64 extent = 0;
+    if (ReadDataFileJournal(DataFile().segments[0].file, &plan) == noErr) {
+      OverlayCarriedLogWrites(plan, log, 0, bytes, kLogHeaderSize, &extent);
+      header = DecodeLogFileHeader(bytes);
+      size = std::max(size, extent);
+      got = SInt32(std::max<SInt64>(got, std::min<SInt64>(extent, kLogHeaderSize)));
+    }
+  }
+  if (!whole(header, got, size)) return kLogStatusBadData;
+  return JudgeLog(log, header, r);
 }
 
 OSErr WriteOpenStructureToLog() {
@@ -139,6 +267,25 @@ OSErr OpenLogAtOpening(LogOpeningReport* report) {
                      log.posixPath.c_str());
       return fnfErr;
     }
+  } else if ((err = JudgeNamedLog(log, r)) != noErr) {
+    // Another data file's log, or an older one not to be replaced: the
+    // caller says which, with the report's numbers; the log stays as it is.
+    gAcceptedNewLogBeside = FSRef{};
+    return err;
+  } else if (r.behind) {
+    gAcceptedNewLogBeside = FSRef{};
+    FSRef kept;
+    if ((err = StartLogBesideOlder(log, &kept)) != noErr) return err;
+    r.keptAs = kept.posixPath;
+    r.opened = LogFileIsOpen();
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the log file %s ended at action %" PRIu64
+                   ", behind the data file's action %" PRIu64
+                   ": it is kept as it was, as %s, and a new log file %s takes the data file's "
+                   "next actions",
+                   log.posixPath.c_str(), r.logEndAction, r.dataFileAction, kept.posixPath.c_str(),
+                   log.posixPath.c_str());
+    return noErr;
   } else if (LogHoldsActionsDataFileLacks(log)) {
     r.lacking = true;
     r.choice = AskAboutIntegration(log);

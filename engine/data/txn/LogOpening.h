@@ -21,8 +21,12 @@
 // cancels, and the opening is refused).
 #pragma once
 
+#include <string>
+
 #include "engine/data/txn/LogReplay.h"
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
+#include "platform/Responder.h"
 
 // The dialog's items.
 enum : SInt32 {
@@ -38,6 +42,15 @@ struct LogOpeningReport {
   SInt32 choice = 0;     // the dialog's answer when it was asked
   bool opened = false;   // a log is open for appending afterwards
   LogIntegrationReport integration;
+  // A log that is not the data file's current one (LogBelongsToDataFile):
+  bool foreign = false;  // it names another data file
+  bool behind = false;   // it ends before the data file's current action
+  UInt64 logMark = 0;    // the identity the log names (0: none)
+  UInt64 dataFileIdentity = 0;
+  UInt64 logEndAction = 0;
+  UInt64 dataFileAction = 0;  // the data file's current action number
+  // An older log kept under this name, a new log started in its place.
+  std::string keptAs;
 };
 
 // The open structure's tables and fields as a log structure description
@@ -51,16 +64,46 @@ enum : SInt32 {
   kMissingLogCancel = 2,
 };
 
+// A log is the data file's only when it lacks none of the file's actions
+// and names no other data file (LogBelongsToDataFile). One that names
+// another data file is refused (kErrLogOfOtherDataFile): integrating it
+// would put another database's records in this one. One that ends before
+// the data file's current action (an older copy of the log put back) is
+// refused too (kErrLogBehindDataFile): appending to it would leave a gap
+// that a restore from it would lose. Only when the question below is
+// accepted is the older log kept as it is, under a name that says so
+// ("Base.Q7L" -> "Base.older.Q7L"), and a new log started in its place.
+
+// The older-log question's items.
+enum : SInt32 {
+  kOlderLogNewLog = 1,
+  kOlderLogCancel = 2,
+};
+// The question: accepted gives up the log as the data file's record of its
+// actions, so nobody's default takes it (destroysData).
+platform::Question OlderLogQuestion(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction);
+struct LogOpeningHooks {
+  // Answers OlderLogQuestion: true starts a new log beside the older one.
+  // Null: the Responder is asked the question as it stands.
+  bool (*confirmNewLogBesideOlder)(const FSRef& log, UInt64 logEnd,
+                                   UInt64 dataFileAction) = nullptr;
+};
+LogOpeningHooks& LogOpeningAnswers();
+
 // Runs before the opening writes anything to the data file: the log the
 // data file names must be there (or a new one accepted in its place, see
-// above) and open for writing. noErr, fnfErr for a missing log whose
-// replacement was refused, or the error of the write probe (read-only,
-// locked, in use). Nothing is written.
+// above), open for writing, and the data file's (above), judged as the
+// journal's replay will leave it. noErr, fnfErr for a missing log whose
+// replacement was refused, kErrLogOfOtherDataFile, kErrLogBehindDataFile
+// (report says the identities and numbers), or the error of the write
+// probe (read-only, locked, in use). Nothing is written.
 [[nodiscard]] OSErr CheckLogBeforeOpening(LogOpeningReport* report = nullptr);
 
 // Runs after the data file and the record layer opened. noErr, or the
 // error that refuses the opening: the integration's (report->integration
 // says where it stopped; what it replayed stays, whole transactions, and
 // the log keeps the rest for the next opening), the log's, a cancelled
-// question's (userCanceledErr), or fnfErr for a missing log not replaced.
+// question's (userCanceledErr), fnfErr for a missing log not replaced, or
+// the refusals of CheckLogBeforeOpening; report->keptAs names an older log
+// kept when a new one was started in its place.
 [[nodiscard]] OSErr OpenLogAtOpening(LogOpeningReport* report = nullptr);

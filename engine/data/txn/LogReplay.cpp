@@ -120,6 +120,9 @@ OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
   r = LogIntegrationReport{};
   LogFileReader reader(log);
   if (SInt16 status = reader.Open()) return asked || status == kLogStatusNoFile ? status : 0;
+  // Another data file's actions are never replayed into this one.
+  if (LogBelongsToDataFile(reader.GetFileHeader()) == LogBelonging::kOtherDataFile)
+    return kErrLogOfOtherDataFile;
   r.parseStatus = reader.Parse(true);
   const LogFileHeader& header = reader.GetFileHeader();
   const UInt64 fileFirst = header.FirstAction();

@@ -63,7 +63,8 @@ struct LogIntegrationReport {
 // data file's log fields move to the position reached, in the step that
 // commits the replayed records. asked: the user confirmed, so a reader
 // failure is the result (else the open's status is ignored when it found
-// the file). 0, a reader status, or the record layer's error.
+// the file). 0, a reader status, kErrLogOfOtherDataFile for a log that
+// names another data file (nothing replayed), or the record layer's error.
 [[nodiscard]] OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition = 0, bool asked = false,
                                      LogIntegrationReport* report = nullptr);
 // True when log holds actions beyond the data file's current action number.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/data/DataFile.h"
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
@@ -14,6 +16,7 @@
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/LogSelectors.h"
 #include "engine/data/txn/TransactionTestSupport.h"
+#include "platform/Endian.h"
 #include "platform/ResponderTestSupport.h"
 
 using namespace txntest;
@@ -35,6 +38,20 @@ class LogReplayTest : public TransactionTest {
   std::vector<UInt8> Snapshot() {
     EXPECT_EQ(FlushCache(), noErr);
     return FileBytes("Base.Q7D");
+  }
+  // CheckLogBeforeOpening with the alert `source` answered by item
+  // `scripted` (0: nobody answers, the headless policy decides), then
+  // then(its result) under the same script.
+  template <typename Then>
+  OSErr CheckAnswered(const char* source, SInt32 scripted, LogOpeningReport* checked, Then then) {
+    platform::test::ScriptedResponder script;
+    if (scripted)
+      script.Expect(platform::QuestionKind::kAlert, source, platform::ItemAnswer(scripted));
+    else
+      platform::sim::EndResponderScript();
+    const OSErr err = CheckLogBeforeOpening(checked);
+    then(err);
+    return err;
   }
   // Puts a copy in place of the data file and opens it.
   void OpenCopy(const std::vector<UInt8>& bytes) {
@@ -320,19 +337,12 @@ TEST_F(LogReplayTest, TheOpeningEndsWithItsLogOrNotAtAll) {
 
     LogOpeningReport checked;
     LogOpeningReport report;
-    OSErr checkErr = noErr;
     OSErr err = noErr;
-    {
-      platform::test::ScriptedResponder script;
-      if (c.scripted)
-        script.Expect(platform::QuestionKind::kAlert, "MissingLogAlert",
-                      platform::ItemAnswer(c.scripted));
-      else
-        platform::sim::EndResponderScript();
-      checkErr = CheckLogBeforeOpening(&checked);
-      // The opening goes on only when the check let it.
-      err = checkErr == noErr ? OpenLogAtOpening(&report) : checkErr;
-    }
+    const OSErr checkErr =
+        CheckAnswered("MissingLogAlert", c.scripted, &checked, [&](OSErr checkedErr) {
+          // The opening goes on only when the check let it.
+          err = checkedErr == noErr ? OpenLogAtOpening(&report) : checkedErr;
+        });
     EXPECT_EQ(checkErr, c.checked);
     EXPECT_EQ(checked.missing, c.missing);
     EXPECT_EQ(err, c.opened);
@@ -342,6 +352,120 @@ TEST_F(LogReplayTest, TheOpeningEndsWithItsLogOrNotAtAll) {
       EXPECT_EQ(FileBytes("Base.Q7L"), logBytes) << "the refused log changed";
       EXPECT_NE(Stored(), after) << "records came from a damaged log";
     }
+  }
+}
+
+// Whose log it is: the log names the data file it was written for (header
+// words 1 and 7) and ends no earlier than the data file's current action.
+// Another data file's log and an older copy of the data file's own are
+// refused before anything is written, the log left byte for byte; an older
+// copy gives way to a new log only on a yes, kept under another name; a
+// log that names no data file is taken and marked.
+TEST_F(LogReplayTest, TheOpeningTakesOnlyTheDataFilesOwnLog) {
+  constexpr UInt64 kOurs = 0x0123456789ABCDEFull;
+  constexpr UInt64 kOther = 0x0F1E2D3C4B5A6978ull;
+  enum Log { kCurrent, kOlderCopy, kAheadOfACopiedDataFile };
+  struct Case {
+    const char* name;
+    UInt64 dataIdentity;  // the data file's (0: none yet)
+    UInt64 mark;          // what the log names
+    Log log;
+    SInt32 scripted;   // the older-log answer, 0: none asked / the headless policy
+    OSErr checked;     // CheckLogBeforeOpening, and OpenLogAtOpening after it
+    UInt64 markAfter;  // the log's mark once it was opened and shut
+  };
+  const Case cases[] = {
+      {"its own log", kOurs, kOurs, kCurrent, 0, noErr, kOurs},
+      {"a log that names no data file", kOurs, 0, kCurrent, 0, noErr, kOurs},
+      {"a data file without an identity cannot tell", 0, kOther, kCurrent, 0, noErr, kOther},
+      {"another data file's log", kOurs, kOther, kCurrent, 0, kErrLogOfOtherDataFile, kOther},
+      {"another data file's log holding actions the data file lacks", kOurs, kOther,
+       kAheadOfACopiedDataFile, 0, kErrLogOfOtherDataFile, kOther},
+      {"its own log holding actions the data file lacks", kOurs, kOurs, kAheadOfACopiedDataFile, 0,
+       noErr, kOurs},
+      {"an older copy, headless", kOurs, kOurs, kOlderCopy, 0, kErrLogBehindDataFile, kOurs},
+      {"an older copy that names no data file", kOurs, 0, kOlderCopy, 0, kErrLogBehindDataFile, 0},
+      {"an older copy, a new log refused", kOurs, kOurs, kOlderCopy, kOlderLogCancel,
+       kErrLogBehindDataFile, kOurs},
+      {"an older copy, a new log beside it", kOurs, kOurs, kOlderCopy, kOlderLogNewLog, noErr,
+       kOurs},
+  };
+  SInt32 id = 900;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShutLogFile(), noErr);
+    for (const char* name : {"Base.Q7L", "Base.older.Q7L"})
+      IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
+    UInt8 identity[8];
+    platform::WriteBE64(identity, c.dataIdentity);
+    SetDataFileHeaderBytes(kHdrIdentity, identity, 8);
+    ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+    ASSERT_EQ(RecordLogFileInDataFile(Ref("Base.Q7L")), noErr);
+    const std::vector<UInt8> copy = Snapshot();
+    SaveNew(++id);
+    ASSERT_EQ(ShutLogFile(), noErr);
+    const std::vector<UInt8> older = FileBytes("Base.Q7L");
+    ASSERT_EQ(OpenNamedLogFile(Ref("Base.Q7L")), noErr);
+    SaveNew(++id);
+    UnloadCurrentRecord(people_);
+    const Dump stored = Stored();
+    const UInt64 dataAction = GetDataFileLogFields().currentAction;
+    ASSERT_EQ(ShutLogFile(), noErr);
+    if (c.log == kOlderCopy) PutFileBytes("Base.Q7L", older);
+    if (c.log == kAheadOfACopiedDataFile) {
+      OpenCopy(copy);
+      SetDataFileHeaderBytes(kHdrIdentity, identity, 8);
+    }
+    // The mark as the test wants it, whatever the writer put there.
+    std::vector<UInt8> log = FileBytes("Base.Q7L");
+    platform::WriteBE32(log.data() + 4, UInt32(c.mark >> 32));
+    platform::WriteBE32(log.data() + 28, UInt32(c.mark));
+    PutFileBytes("Base.Q7L", log);
+    const Dump before = Stored();
+
+    LogOpeningReport checked;
+    LogOpeningReport opened;
+    OSErr openErr = noErr;
+    const OSErr checkErr =
+        CheckAnswered("OlderLogAlert", c.scripted, &checked, [&](OSErr checkedErr) {
+          // Nothing is written while the opening may still refuse.
+          EXPECT_EQ(FileBytes("Base.Q7L"), log);
+          // The opening goes on only when the check let it; a refused log is
+          // refused by the log's own opening as well, which nothing appends to.
+          openErr =
+              checkedErr == noErr ? OpenLogAtOpening(&opened) : OpenNamedLogFile(Ref("Base.Q7L"));
+        });
+    EXPECT_EQ(checkErr, c.checked);
+    EXPECT_EQ(openErr, c.checked);
+    EXPECT_EQ(checked.foreign, c.checked == kErrLogOfOtherDataFile);
+    EXPECT_EQ(checked.behind, c.log == kOlderCopy);
+    EXPECT_EQ(LogFileIsOpen(), c.checked == noErr);
+    if (c.log == kOlderCopy) {
+      EXPECT_EQ(checked.logEndAction, dataAction - 1);
+      EXPECT_EQ(checked.dataFileAction, dataAction);
+    }
+    if (c.checked == kErrLogOfOtherDataFile) {
+      // Nor is it integrated when asked outright.
+      EXPECT_EQ(IntegrateLogFile(Ref("Base.Q7L"), 0, true), kErrLogOfOtherDataFile);
+    }
+    if (c.checked != noErr) {
+      EXPECT_EQ(FileBytes("Base.Q7L"), log) << "a refused log changed";
+      EXPECT_EQ(Stored(), before) << "records came from a refused log";
+      continue;
+    }
+    ASSERT_EQ(ShutLogFile(), noErr);
+    if (c.log == kOlderCopy) {
+      // The older log as it was, beside a new one from the data file's action.
+      EXPECT_EQ(opened.keptAs, Ref("Base.older.Q7L").posixPath);
+      EXPECT_EQ(FileBytes("Base.older.Q7L"), log);
+      const LogFileHeader h = DecodeLogFileHeader(FileBytes("Base.Q7L").data());
+      EXPECT_EQ(h.FirstAction(), dataAction);
+      EXPECT_EQ(h.EndAction(), dataAction);
+      EXPECT_EQ(h.DataFileMark(), c.markAfter);
+      continue;
+    }
+    EXPECT_EQ(Stored(), stored);
+    EXPECT_EQ(DecodeLogFileHeader(FileBytes("Base.Q7L").data()).DataFileMark(), c.markAfter);
   }
 }
 

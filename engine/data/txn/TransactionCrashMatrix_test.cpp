@@ -21,6 +21,8 @@
 #include "engine/data/cache/CrashChildSupport.h"
 #include "engine/data/cache/JournalRecovery.h"
 #include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
+#include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/LogReplay.h"
 #include "engine/data/txn/TransactionTestSupport.h"
 #include "platform/TestTempFolder.h"
@@ -271,6 +273,7 @@ class LogOrderCrashMatrixTest : public TransactionCrashMatrixTest {
  protected:
   [[noreturn]] void RunLogOrderChild(int fd, SInt32 crashAfterWrites) {
     StartChild(crashAfterWrites);
+    if (RecordLogFileInDataFile(Ref("Base.Q7L")) != noErr) _exit(15);
     auto saved = [&](SInt32 record, SInt32 id) {
       SendToParent(fd, LogOrderMessage{1, record, id});
     };
@@ -315,6 +318,24 @@ class LogOrderCrashMatrixTest : public TransactionCrashMatrixTest {
     _exit(0);
   }
 
+  // The opening's judgement of the log the data file names, made as the
+  // opening makes it: on the data file as its journal's replay will leave
+  // it, before anything is written.
+  OSErr CheckLogAsTheOpeningDoes(LogOpeningReport* report) {
+    JournalReplayPlan plan;
+    if (OSErr err = ReadDataFileJournal(Ref("Base.Q7D"), &plan)) return err;
+    SetPendingDataFileWrites(&plan.writes);
+    HoldDataFileWrites(true);
+    OSErr err = AttachDataFile(Ref("Base.Q7D"), false);
+    if (err == noErr) {
+      err = CheckLogBeforeOpening(report);
+      ForgetDataFileUnchanged();
+    }
+    SetPendingDataFileWrites(nullptr);
+    HoldDataFileWrites(false);
+    return err;
+  }
+
   // The stored records of the data file as it is now.
   std::map<SInt32, Person> OpenAndRead() {
     EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
@@ -340,6 +361,12 @@ TEST_P(LogOrderCrashMatrixTest, TheLogHoldsEveryRecordTheDataFileHolds) {
       if (m.kind == 1) reported[m.record] = m.id;
       if (m.kind == 2) durable = reported;
     }
+    // Whatever the crash left, the log is the data file's own to the
+    // opening: it lacks nothing the data file will hold.
+    LogOpeningReport judged;
+    EXPECT_EQ(CheckLogAsTheOpeningDoes(&judged), noErr)
+        << "the log ends at action " << judged.logEndAction << ", the data file at "
+        << judged.dataFileAction;
     EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
     const Dump held = OpenAndRead();
     for (const auto& [record, id] : durable) {

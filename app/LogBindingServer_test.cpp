@@ -1,0 +1,339 @@
+// The q7server executable and the log beside a data file, as an operator
+// handles them: a log copied in from another database, an older copy of
+// the database's own log copied back over it, and a log written before logs
+// named their data file. A log that is not the data file's refuses the
+// opening, in words naming both files (and both action numbers for an older
+// copy), with every file byte for byte as it was and the log untouched; a new
+// log is started beside an older one only when the server's setting says
+// so, the older one kept. A log that names no data file is taken and gets
+// the mark with its next header write.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ServerFixturesForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "client/ClientSession.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/base/CachePool.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::ServerChild;
+
+std::vector<UInt8> BindingFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<UInt8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What `cp` does: the bytes, in a file written anew.
+void CopyFile(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+// Every regular file of a folder: its bytes and its modification time.
+struct FileState {
+  std::vector<UInt8> bytes;
+  timespec modified{};
+  bool operator==(const FileState& o) const {
+    return bytes == o.bytes && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+std::map<std::string, FileState> FolderState(const std::string& folder) {
+  std::map<std::string, FileState> files;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return files;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    files[entry->d_name] = {BindingFileBytes(path), info.st_mtim};
+  }
+  closedir(dir);
+  return files;
+}
+
+// The data file's identity (header bytes 56-63) and current action number
+// (32-39); a log header's end action number (8-15) and the data file it
+// names (words 1 and 7).
+UInt64 DataIdentity(const std::vector<UInt8>& data) {
+  return data.size() < 64 ? 0 : platform::ReadBE64(data.data() + 56);
+}
+UInt64 DataCurrentAction(const std::vector<UInt8>& data) {
+  return data.size() < 64 ? 0 : platform::ReadBE64(data.data() + 32);
+}
+UInt64 LogEndAction(const std::vector<UInt8>& log) {
+  return log.size() < 36 ? 0 : platform::ReadBE64(log.data() + 8);
+}
+UInt64 LogFirstAction(const std::vector<UInt8>& log) {
+  return log.size() < 36 ? 0 : platform::ReadBE64(log.data() + 16);
+}
+UInt64 LogMark(const std::vector<UInt8>& log) {
+  return log.size() < 36 ? 0
+                         : UInt64(platform::ReadBE32(log.data() + 4)) << 32 |
+                               platform::ReadBE32(log.data() + 28);
+}
+std::string Hex(UInt64 identity) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(identity));
+  return text;
+}
+
+// A save body of request 55 for People: Id and Name.
+q7client::Bytes NewPerson(SInt32 id) {
+  q7client::Bytes body;
+  auto put16 = [&](UInt16 v) {
+    body.push_back(UInt8(v >> 8));
+    body.push_back(UInt8(v));
+  };
+  const std::string name = "person " + std::to_string(id);
+  put16(UInt16(-1));  // table 1, the new record's number asked for
+  put16(1);           // Id, longint
+  put16(9);
+  for (int shift = 24; shift >= 0; shift -= 8) body.push_back(UInt8(UInt32(id) >> shift));
+  put16(2);  // Name, alpha
+  put16(0);
+  body.push_back(UInt8(name.size()));
+  body.insert(body.end(), name.begin(), name.end());
+  return body;
+}
+
+class LogBindingServerTest : public apptest::DatabaseFolderTest {
+ protected:
+  LogBindingServerTest() : DatabaseFolderTest("q7logbinding.") {}
+
+  // Database `name`: a folder holding Base.Q7B (People), Base.Q7D with no
+  // record yet and its log Base.Q7L, and the server's settings with
+  // `settings` added.
+  std::string Folder(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Structure(const std::string& name) const { return Folder(name) + "/Base.Q7B"; }
+  std::string Data(const std::string& name) const { return Folder(name) + "/Base.Q7D"; }
+  std::string Log(const std::string& name) const { return Folder(name) + "/Base.Q7L"; }
+  void MakeDatabase(const std::string& name) {
+    ASSERT_EQ(mkdir(Folder(name).c_str(), 0755), 0);
+    ASSERT_TRUE(apptest::MakeTableStructure(Structure(name), {apptest::PeopleTable(false)}));
+    ASSERT_TRUE(apptest::MakePeopleData(Data(name), 0, Log(name)));
+    ASSERT_TRUE(apptest::ClosePeopleData());
+    Settings(name, "");
+  }
+  void Settings(const std::string& name, const std::string& lines) {
+    std::ofstream out(Folder(name) + "/q7server.conf", std::ios::trunc);
+    out << "client-server-address = 127.0.0.1\nclient-server-port = 0\n" << lines;
+  }
+
+  std::unique_ptr<ServerChild> Start(const std::string& name) {
+    return std::make_unique<ServerChild>(
+        std::vector<std::string>{Structure(name)},
+        ServerChild::Environment{{"Q7SERVER_CONF", Folder(name) + "/q7server.conf"}});
+  }
+
+  // A session logged in as the Designer on a server that serves.
+  std::unique_ptr<q7client::ClientSession> Connect(ServerChild& server) {
+    std::string rest;
+    EXPECT_TRUE(server.WaitForLine(apptest::kListeningLogText, &rest)) << server.output();
+    const long port = std::strtol(rest.c_str(), nullptr, 10);
+    q7client::SessionOptions options;
+    options.timeoutMs = apptest::ServerHarness::kClientWaitMs;
+    options.pumpWaitMs = 20;
+    auto session = std::make_unique<q7client::ClientSession>(options);
+    EXPECT_TRUE(session->Connect("127.0.0.1", UInt16(port)));
+    q7client::HandshakeAnswer answer;
+    SInt16 result = 1;
+    EXPECT_TRUE(session->Handshake(true, &answer));
+    EXPECT_TRUE(session->Login("Designer", "", &result));
+    EXPECT_EQ(result, 0);
+    return session;
+  }
+  // Saves people first .. last - 1, each acknowledged.
+  static void Save(q7client::ClientSession& session, SInt32 first, SInt32 last) {
+    for (SInt32 id = first; id < last; ++id) {
+      q7client::Reply reply;
+      ASSERT_TRUE(session.Request(55, NewPerson(id), &reply));
+      ASSERT_EQ(reply.error, 0) << "person " << id;
+    }
+  }
+  // Serves database `name` once, saving people first .. last - 1; then
+  // stops it cleanly.
+  void Run(const std::string& name, SInt32 first, SInt32 last) {
+    auto server = Start(name);
+    {
+      auto session = Connect(*server);
+      ASSERT_NO_FATAL_FAILURE(Save(*session, first, last));
+      EXPECT_TRUE(session->Close());
+    }
+    server->Signal(SIGINT);
+    EXPECT_EQ(server->Exit(), 0) << server->output();
+  }
+
+  // The opening of `name` is refused with `says` in the server's words and
+  // leaves every file of the folder as it was.
+  void ExpectRefusedChangingNothing(const std::string& name, const std::string& says) {
+    const std::map<std::string, FileState> before = FolderState(Folder(name));
+    auto server = Start(name);
+    EXPECT_EQ(server->Exit(), 1) << server->output();
+    EXPECT_NE(server->output().find(says), std::string::npos) << server->output();
+    EXPECT_EQ(server->output().find("serving"), std::string::npos) << server->output();
+    const std::map<std::string, FileState> after = FolderState(Folder(name));
+    EXPECT_EQ(after.size(), before.size()) << "files were made or removed";
+    for (const auto& [file, state] : before) {
+      const auto found = after.find(file);
+      ASSERT_TRUE(found != after.end()) << file << " is gone";
+      EXPECT_TRUE(found->second.bytes == state.bytes) << file << " changed";
+      if (file != "Base.Q7D" && file != "Base.Q7B" && file != "Base.RSR") {
+        EXPECT_TRUE(found->second == state) << file << " was written";
+      }
+    }
+  }
+};
+
+// Two databases; B's log copied over A's (and, in the second case, A's
+// data file brought back from an older copy too, so that the log holds more
+// actions than the data file): B's actions would be integrated into A. The
+// opening is refused, naming both files and the identities that tell them
+// apart.
+TEST_F(LogBindingServerTest, AnotherDatabasesLogIsRefusedNamingBothFiles) {
+  struct Case {
+    const char* name;
+    bool dataFileBehind;
+  };
+  const Case cases[] = {{"B's log in place of A's", false},
+                        {"B's log in place of A's, A's data file behind", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase("A"));
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase("B"));
+    ASSERT_NO_FATAL_FAILURE(Run("A", 1, 4));
+    const std::string olderData = Folder("A") + "/older.Q7D";
+    CopyFile(Data("A"), olderData);
+    ASSERT_NO_FATAL_FAILURE(Run("A", 4, 6));
+    ASSERT_NO_FATAL_FAILURE(Run("B", 100, 108));
+    const UInt64 a = DataIdentity(BindingFileBytes(Data("A")));
+    const UInt64 b = DataIdentity(BindingFileBytes(Data("B")));
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(LogMark(BindingFileBytes(Log("B"))), b);
+
+    CopyFile(Log("B"), Log("A"));
+    if (c.dataFileBehind) CopyFile(olderData, Data("A"));
+    ExpectRefusedChangingNothing(
+        "A", "the log file " + Log("A") + " belongs to another data file: it names the data file " +
+                 Hex(b) + ", and the data file " + Data("A") + " is " + Hex(a));
+    ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("A")));
+    ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("B")));
+  }
+}
+
+// A log written before logs named their data file (words 1 and 7 zero) is
+// taken as the data file's, and its next header write names the data file.
+TEST_F(LogBindingServerTest, ALogThatNamesNoDataFileIsTakenAndMarkedAtItsNextHeaderWrite) {
+  ASSERT_NO_FATAL_FAILURE(MakeDatabase("A"));
+  ASSERT_NO_FATAL_FAILURE(Run("A", 1, 3));
+  std::vector<UInt8> log = BindingFileBytes(Log("A"));
+  ASSERT_GE(log.size(), 36u);
+  for (size_t i : {4, 5, 6, 7, 28, 29, 30, 31}) log[i] = 0;
+  {
+    std::ofstream out(Log("A"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(log.data()), std::streamsize(log.size()));
+  }
+  ASSERT_EQ(LogMark(BindingFileBytes(Log("A"))), 0u);
+
+  ASSERT_NO_FATAL_FAILURE(Run("A", 3, 5));
+  const UInt64 identity = DataIdentity(BindingFileBytes(Data("A")));
+  EXPECT_NE(identity, 0u);
+  EXPECT_EQ(LogMark(BindingFileBytes(Log("A"))), identity);
+  EXPECT_EQ(LogEndAction(BindingFileBytes(Log("A"))),
+            DataCurrentAction(BindingFileBytes(Data("A"))));
+}
+
+// Saves acknowledged after the log was copied aside, then the copy put back
+// over the log: the copy lacks actions the data file holds. Without the
+// setting the opening is refused, naming both numbers, and nothing is
+// written; with it, the older log is kept as it is under a name that says
+// so, a new log takes its place, and the next opening takes the new one.
+TEST_F(LogBindingServerTest, AnOlderCopyOfTheLogIsRefusedNamingBothNumbers) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    bool served;
+  };
+  const Case cases[] = {
+      {"without the setting", "", false},
+      {"with the setting", "new-log-beside-older-log = yes\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase("A"));
+    const std::string aside = Folder("A") + "/aside.Q7L";
+    {
+      auto server = Start("A");
+      auto session = Connect(*server);
+      ASSERT_NO_FATAL_FAILURE(Save(*session, 1, 6));
+      CopyFile(Log("A"), aside);
+      ASSERT_NO_FATAL_FAILURE(Save(*session, 6, 11));
+      EXPECT_TRUE(session->Close());
+      server->Signal(SIGINT);
+      EXPECT_EQ(server->Exit(), 0) << server->output();
+    }
+    const std::vector<UInt8> older = BindingFileBytes(aside);
+    const UInt64 logEnd = LogEndAction(older);
+    const UInt64 dataAction = DataCurrentAction(BindingFileBytes(Data("A")));
+    ASSERT_LT(logEnd, dataAction);
+    CopyFile(aside, Log("A"));
+    Settings("A", c.settings);
+
+    if (!c.served) {
+      ExpectRefusedChangingNothing("A", "the log file " + Log("A") + " ends at action " +
+                                            std::to_string(logEnd) + ", but the data file " +
+                                            Data("A") + " holds actions up to " +
+                                            std::to_string(dataAction));
+      EXPECT_TRUE(BindingFileBytes(Log("A")) == older);
+    } else {
+      auto server = Start("A");
+      {
+        auto session = Connect(*server);
+        EXPECT_NE(
+            server->output().find("the log file " + Log("A") + " ended at action " +
+                                  std::to_string(logEnd) + ", behind the data file's action " +
+                                  std::to_string(dataAction) + ": it is kept as it was, as " +
+                                  Folder("A") + "/Base.older.Q7L, and a new log file " + Log("A") +
+                                  " takes the data file's next actions"),
+            std::string::npos)
+            << server->output();
+        EXPECT_NE(server->output().find("new-log-beside-older-log"), std::string::npos)
+            << server->output();
+        ASSERT_NO_FATAL_FAILURE(Save(*session, 11, 12));
+        EXPECT_TRUE(session->Close());
+      }
+      server->Signal(SIGINT);
+      EXPECT_EQ(server->Exit(), 0) << server->output();
+      // The older log as it was, the new one from the data file's action on.
+      EXPECT_TRUE(BindingFileBytes(Folder("A") + "/Base.older.Q7L") == older);
+      const std::vector<UInt8> log = BindingFileBytes(Log("A"));
+      EXPECT_EQ(LogFirstAction(log), dataAction);
+      EXPECT_EQ(LogEndAction(log), dataAction + 1);
+      EXPECT_EQ(LogMark(log), DataIdentity(BindingFileBytes(Data("A"))));
+      // The next opening takes the new log without a word.
+      Settings("A", "");
+      ASSERT_NO_FATAL_FAILURE(Run("A", 12, 13));
+    }
+    ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("A")));
+  }
+}
+
+}  // namespace
