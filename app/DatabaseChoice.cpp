@@ -182,9 +182,13 @@ bool TakeStartupDocument(FSRef* structure) {
                      path.c_str(), structure->posixPath.c_str());
       return true;
     }
-    // A data file refused as damaged says what was found in it.
+    // A damaged data file names nothing: what is wrong with it is said.
+    const std::string& damage = DataFileDamage();
     NoteOpeningRefusal("the data file " + path + " names no structure that can be opened" +
-                       (DataFileDamage().empty() ? "" : ": it is damaged: " + DataFileDamage()));
+                       (damage.empty() ? std::string()
+                                       : ": it is damaged: " + damage +
+                                             "; nothing was changed in it, restore it from a "
+                                             "backup"));
     return false;
   }
   NoteOpeningRefusal(path + " is neither a structure nor a data file");

@@ -12,6 +12,7 @@
 #include "engine/data/txn/TransactionTempFile.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/DatabaseOpening.h"
@@ -60,11 +61,17 @@ void CloseDatabaseFiles() {
   OpenTableStructures().Clear();
   DatabaseFilesState& files = OpenFiles();
   SetBaseFile(nullptr);
-  if (files.structureRef > 0) ClosePseudoResFile(files.structureRef, true);
+  // A structure whose opening never went on (its open mark still waits) was
+  // refused before anything was written: it is closed as it was, and so is
+  // its resource file, whatever the opening changed in memory.
+  const CPseudoResFile* structure =
+      files.structureRef > 0 ? FindPseudoResFile(files.structureRef) : nullptr;
+  const bool refusedUnwritten = structure != nullptr && structure->OpenMarkDeferred();
+  if (files.structureRef > 0) ClosePseudoResFile(files.structureRef, !refusedUnwritten);
   files.structureRef = 0;
   if (files.structureResFile != -1) {
     SetStructureResFile(-1);
-    UpdateResFile(files.structureResFile);
+    if (!refusedUnwritten) UpdateResFile(files.structureResFile);
     CloseResFile(files.structureResFile);
     files.structureResFile = -1;
   }

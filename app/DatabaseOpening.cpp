@@ -24,6 +24,7 @@
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/TransactionTempFile.h"
 #include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DataFileTables.h"
@@ -122,17 +123,39 @@ std::string OpeningCause(OSErr err) {
   return words + " (error " + std::to_string(err) + ")";
 }
 
+// Whether a file can be opened for writing: noErr, else why not. Nothing
+// is written.
+OSErr WriteProbe(const FSRef& file) {
+  SInt16 ref = 0;
+  const OSErr e = FSOpenFork(file, fsRdWrPerm, &ref);
+  if (e == noErr) IgnoreError(FSCloseFork(ref), "a write probe: the open decides");
+  return e;
+}
+
+// The folder that holds a file, found through a symbolic link at the end of
+// its path (what is written beside the file goes beside the target); false
+// when the file is missing.
+bool FolderHolding(const std::string& posix, FSRef* folder) {
+  FSRef target{posix};
+  bool isFolder = false;
+  if (FSResolveAliasFile(FSRef{posix}, &target, &isFolder) != noErr) target = FSRef{posix};
+  return FSGetParentRef(target, folder) == noErr;
+}
+
+// The refusal of a file whose folder the server may not write in.
+std::string ReadOnlyFolderRefusal(const std::string& folder, const std::string& what,
+                                  const std::string& needs) {
+  return "the folder " + folder + " that holds " + what +
+         " is read-only (no permission to write in it): " + needs +
+         "; make the folder writable for the server's user (error " + std::to_string(permErr) + ")";
+}
+
 // A data file refused for a file error: which of its files the error came
 // from (the data file itself, or the journal beside it) and why, in words,
 // into *why; the error found. A write probe of each tells them apart;
 // nothing is written.
 OSErr DataFileRefusal(const std::string& dataPosix, OSErr err, std::string* why) {
-  auto probe = [](const FSRef& file) {
-    SInt16 ref = 0;
-    const OSErr e = FSOpenFork(file, fsRdWrPerm, &ref);
-    if (e == noErr) IgnoreError(FSCloseFork(ref), "a write probe: the open decides");
-    return e;
-  };
+  const auto probe = WriteProbe;
   auto onDataFile = [&](OSErr e) {
     *why = e == opWrErr ? dataPosix + " is in use by another server (" + OpeningCause(e) + ")"
                         : "the data file " + dataPosix + " cannot be opened: " + OpeningCause(e);
@@ -178,7 +201,9 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
     *why = "the structure " + structurePosix + " is of an older kind and is not opened";
     return err;
   }
-  files.structureRef = OpenPseudoResFile(platform::ColonPathFromPosix(structurePosix), false);
+  // Nothing is written to the structure until the opening goes on
+  // (MarkStructureOpen): a refused opening leaves it as it was.
+  files.structureRef = OpenPseudoResFileUnmarked(platform::ColonPathFromPosix(structurePosix));
   if (files.structureRef == 0) {
     const OSErr err = PseudoResError();
     *why =
@@ -195,6 +220,14 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
     *why = err == opWrErr ? structurePosix + " is in use by another server"
                           : "the structure " + structurePosix + " cannot be written";
     return err == opWrErr ? OSErr(opWrErr) : OSErr(wrPermErr);
+  }
+  // The structure is saved by a copy written beside it and moved over it:
+  // a folder the server may not write in would fail the first save, after
+  // the opening went on.
+  if (FSRef folder; FolderHolding(structurePosix, &folder) && !FSCanWrite(folder)) {
+    *why = ReadOnlyFolderRefusal(folder.posixPath, "the structure " + structurePosix,
+                                 "the server saves the structure by writing a copy beside it");
+    return permErr;
   }
   SetBaseFile(FindPseudoResFile(files.structureRef));
 
@@ -236,6 +269,16 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
                    structurePosix.c_str());
   WarnOfOpenDesignAccess();
   return noErr;
+}
+
+// Writes the structure's open mark, which its opening held back until the
+// data file passed every check.
+OSErr MarkStructureOpen(const std::string& structurePosix, std::string* why) {
+  CPseudoResFile* file = FindPseudoResFile(OpenFiles().structureRef);
+  if (file == nullptr || file->MarkOpenForWriting()) return noErr;
+  const OSErr err = PseudoResError();
+  *why = "the structure " + structurePosix + " cannot be written: " + OpeningCause(err);
+  return err;
 }
 
 // The structure's tables, project methods and menu bars, as the rest of the
@@ -329,6 +372,26 @@ OSErr CheckBeforeWriting() {
     o.refusedReadOnly = true;
     o.refusedBeforeWriting = wrPermErr;
     return kOpenRefused;
+  }
+  // The journal: made or started over beside the data file, in a folder the
+  // server may write in, and written.
+  if (!segments.empty()) {
+    const FSRef& data = segments[0].file;
+    if (FSRef folder; FolderHolding(data.posixPath, &folder) && !FSCanWrite(folder)) {
+      o.refusalBeforeWriting =
+          ReadOnlyFolderRefusal(folder.posixPath, "the data file " + data.posixPath,
+                                "the server keeps the data file's journal beside it");
+      o.refusedBeforeWriting = permErr;
+      return kOpenRefused;
+    }
+    FSRef journal;
+    if (JournalFileFor(data, &journal) == noErr && FSRefExists(journal) == noErr)
+      if (const OSErr err = WriteProbe(journal); err != noErr) {
+        o.refusalBeforeWriting = "the journal " + journal.posixPath + " of the data file " +
+                                 data.posixPath + " cannot be opened: " + OpeningCause(err);
+        o.refusedBeforeWriting = err;
+        return kOpenRefused;
+      }
   }
   if (const OSErr err = CheckNamedLog(&o.refusalBeforeWriting); err != noErr) {
     o.refusedBeforeWriting = err;
@@ -549,6 +612,10 @@ void OpenDatabase(const FSRef& structure) {
   SInt16 interruptedIndex = 0;
   if (err == noErr)
     err = OpenTheDataFile(structure.posixPath, &rebuildIndexes, &interruptedIndex, &o.refusal);
+  // The data file passed every check and the opening went on: only now is
+  // the structure marked open for writing (a refusal before left it as it
+  // was).
+  if (err == noErr) err = MarkStructureOpen(structure.posixPath, &o.refusal);
   // Whatever happened, the data file named at start-up has had its turn.
   DataFileChoiceServices().namedDataFile.reset();
   if (err == noErr) err = BringUpTheData(rebuildIndexes, interruptedIndex, &o.refusal);

@@ -6,6 +6,7 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/data/cache/JournalRecovery.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/DataFileOpening.h"
@@ -257,6 +258,26 @@ bool AnswerPendingRestore() {
   return ConfirmFromSetting(q, false);
 }
 
+// A journal that owes commits to another state of its data file: setting
+// it aside loses those changes from the data file (the log keeps them), so
+// only the operator's setting accepts.
+bool AnswerUnmatchedJournal(const FSRef& dataFile, const FSRef& journal) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "confirm";
+  q.source = "unmatched journal";
+  q.texts = {
+      "the journal was written against another state of the data file: set it aside and "
+      "open the data file without its changes?",
+      FSRefGetColonPath(journal), FSRefGetColonPath(dataFile)};
+  const bool accepted = ConfirmFromSetting(q, SettingIsYes(kSetAsideUnmatchedJournalSetting));
+  LogOpeningAnswer("setting the journal " + journal.posixPath + " aside (as " +
+                       FSRefGetName(journal) + kSetAsideJournalSuffix + ") and opening " +
+                       dataFile.posixPath + " without its changes",
+                   accepted, YesNoHint(kSetAsideUnmatchedJournalSetting, accepted));
+  return accepted;
+}
+
 // "OlderLogAlert": the log the data file names lacks actions the file
 // holds. A new log is started beside it (the older one kept as it is) only
 // when the setting allows; otherwise the opening is refused.
@@ -291,6 +312,12 @@ void ConnectOpeningAnswers() {
       kRepointDataFileSetting,
       "yes: a data file named at start-up becomes the structure's data file even when the "
       "structure records another that exists (default no: the opening is refused)");
+  shell::RegisterServerSettingKey(
+      kSetAsideUnmatchedJournalSetting,
+      "yes: a journal written against another state of its data file (an older copy put back "
+      "over it) is set aside and the data file opens without its changes (default no: the "
+      "opening is refused)");
+  UnmatchedJournalQuestion() = AnswerUnmatchedJournal;
   shell::RegisterServerSettingKey(
       kNewLogBesideOlderSetting,
       "yes: a log file that lacks actions its data file holds (an older copy) is kept under "

@@ -119,13 +119,7 @@ class SegmentGrowthServerTest : public ::testing::Test {
 
   // Whether record i of [Customers] loads with its own name.
   static bool CustomerLoads(q7client::ClientSession& session, SInt32 i) {
-    q7client::Reply reply;
-    if (!session.Request(2, q7client::LoadRecordBody(i, apptest::kSampleCustomers), &reply) ||
-        reply.error != 0)
-      return false;
-    const std::string name = GrowthCustomerName(i);
-    return std::search(reply.data.begin(), reply.data.end(), name.begin(), name.end()) !=
-           reply.data.end();
+    return apptest::SampleCustomerLoads(session, i, GrowthCustomerName(i));
   }
 
   std::unique_ptr<ServerHarness> first_;

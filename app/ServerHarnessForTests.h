@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -409,6 +410,17 @@ inline SInt32 StoreSampleProduct(q7client::ClientSession& session, const std::st
                            {{1, q7client::AlphaValue(code)},
                             {2, q7client::AlphaValue(label)},
                             {4, q7client::IntegerValue(q7client::kFieldInteger, stock)}});
+}
+
+// Whether record `record` of [Customers] loads and holds `name`.
+inline bool SampleCustomerLoads(q7client::ClientSession& session, SInt32 record,
+                                const std::string& name) {
+  q7client::Reply reply;
+  if (!session.Request(2, q7client::LoadRecordBody(record, kSampleCustomers), &reply) ||
+      reply.error != 0)
+    return false;
+  return std::search(reply.data.begin(), reply.data.end(), name.begin(), name.end()) !=
+         reply.data.end();
 }
 
 // A Designer's session on a server of the sample, on a full or a

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "app/ServerStartup.h"
+#include "platform/Files.h"
 #include "shell/CommandLine.h"
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  // A test that starts the server may have every call that changes a file
+  // recorded, to show what an opening wrote.
+  platform::sim::RecordFileChangesNamedByEnvironment();
 
   std::vector<std::string> args(argv, argv + argc);
   const std::string program = argc > 0 ? argv[0] : "q7server";

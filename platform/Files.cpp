@@ -66,6 +66,38 @@ SInt64 gWriteCalls = 0;
 bool gRefuseWrites = false;
 std::string gWriteAccessDenied;  // FSCanWrite refuses this POSIX path
 
+// The calls that change files, while recorded (platform::sim::RecordFileChanges).
+struct ChangeRecord {
+  bool recording = false;
+  std::vector<platform::sim::FileChange> calls;
+  // The file the environment named, appended to at each call; -1 when none.
+  int fd = -1;
+};
+ChangeRecord& Changes() {
+  static ChangeRecord record;
+  return record;
+}
+std::string AbsolutePosix(const std::string& p);
+void NoteChangeCall(const char* call, const std::string& path, const std::string& to = {}) {
+  ChangeRecord& r = Changes();
+  if (!r.recording && r.fd < 0) return;
+  platform::sim::FileChange change{call, AbsolutePosix(path), to.empty() ? to : AbsolutePosix(to)};
+  if (r.fd >= 0) {
+    std::string line = change.call + "\t" + change.path;
+    if (!change.to.empty()) line += "\t" + change.to;
+    line += "\n";
+    // One write per line on a file opened for appending: lines of a process
+    // never interleave, and each is there when the process ends.
+    for (size_t done = 0; done < line.size();) {
+      const ssize_t n = ::write(r.fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+  }
+  if (r.recording) r.calls.push_back(std::move(change));
+}
+
 OpenFork* ForkOf(SInt16 refNum) {
   if (refNum <= 0) return nullptr;
   OpenFork& f = Forks()[refNum];
@@ -444,6 +476,7 @@ OSErr ReadAt(OpenFork& f, SInt64 offset, SInt32 count, void* buffer, SInt32* act
 
 OSErr WriteAt(OpenFork& f, SInt64 offset, SInt32 count, const void* buffer, SInt32* actual) {
   ++gWriteCalls;
+  NoteChangeCall("write", f.ref.posixPath);
   *actual = 0;
   if (!f.canWrite) return wrPermErr;
   if (InjectedFailure()) return ioErr;
@@ -663,6 +696,7 @@ OSErr FSGetFolderItem(const FSRef& folder, SInt32 index, FSRef* item) {
 }
 
 OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType) {
+  NoteChangeCall("create", ref.posixPath);
   int fd = open(ref.posixPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno == ENOENT ? OSErr(dirNFErr) : platform::OSErrFromErrno(errno, true);
   close(fd);
@@ -713,6 +747,9 @@ OSErr FSCreateFolderPath(const FSRef& ref) {
   for (size_t i = 1; i <= p.size(); ++i) {
     if (i == p.size() || p[i] == '/') {
       std::string part = p.substr(0, i);
+      struct stat st;
+      if (lstat(part.c_str(), &st) == 0) continue;
+      NoteChangeCall("create", part);
       if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
         return platform::OSErrFromErrno(errno, true);
     }
@@ -725,6 +762,7 @@ OSErr FSDeleteObject(const FSRef& ref) {
     if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) return fBsyErr;
   struct stat st;
   if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  NoteChangeCall("delete", ref.posixPath);
   // A power loss before the folder's sync brings a removed file back: keep it.
   const int kept = Unsynced().tracking && S_ISREG(st.st_mode)
                        ? open(ref.posixPath.c_str(), O_RDONLY | O_CLOEXEC)
@@ -954,6 +992,7 @@ OSErr GetEOF(SInt16 refNum, SInt32* logicalEOF) {
 OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
   OpenFork* f = ForkOf(refNum);
   if (!f) return NoFork(refNum);
+  NoteChangeCall("size", f->ref.posixPath);
   if (!f->canWrite) return wrPermErr;
   SInt64 target = 0;
   if (OSErr err = Position(*f, posMode, size, &target)) return err;
@@ -975,6 +1014,7 @@ OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
 OSErr FSExtendFork(SInt16 refNum, SInt64 size) {
   OpenFork* f = ForkOf(refNum);
   if (!f) return NoFork(refNum);
+  NoteChangeCall("size", f->ref.posixPath);
   if (!f->canWrite) return wrPermErr;
   if (size < 0) return paramErr;
   if (InjectedFailure()) return ioErr;
@@ -1110,6 +1150,7 @@ OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info) {
 }
 
 OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator, UInt16 finderFlags) {
+  NoteChangeCall("finder-info", ref.posixPath);
   unsigned char fi[12] = {};
   platform::WriteBE32(fi, fileType);
   platform::WriteBE32(fi + 4, fileCreator);
@@ -1122,6 +1163,7 @@ OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator, UIn
 }
 
 OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode) {
+  NoteChangeCall("mode", ref.posixPath);
   if (chmod(ref.posixPath.c_str(), mode & 07777) != 0) return platform::OSErrFromErrno(errno, true);
   return noErr;
 }
@@ -1148,6 +1190,7 @@ OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) 
   // system has it; a second look is enough for one cooperative program.
   if (target.posixPath != ref.posixPath && lstat(target.posixPath.c_str(), &st) == 0)
     return dupFNErr;
+  NoteChangeCall("rename", ref.posixPath, target.posixPath);
   if (rename(ref.posixPath.c_str(), target.posixPath.c_str()) != 0)
     return platform::OSErrFromErrno(errno, true);
   if (Unsynced().tracking && target.posixPath != ref.posixPath)
@@ -1162,6 +1205,7 @@ OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
   for (SInt32 i = 1; i <= kMaxRefNum; ++i)
     if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target))
       return fBsyErr;
+  NoteChangeCall("rename", source.posixPath, target.posixPath);
   struct stat st;
   const int replaced =
       Unsynced().tracking && lstat(target.posixPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)
@@ -1196,6 +1240,7 @@ OSErr FSResolveAliasFile(const FSRef& ref, FSRef* target, bool* isFolder) {
 }
 
 OSErr FSMakeAlias(const FSRef& ref, const FSRef& target) {
+  NoteChangeCall("create", ref.posixPath);
   if (symlink(target.posixPath.c_str(), ref.posixPath.c_str()) != 0)
     return platform::OSErrFromErrno(errno, true);
   return noErr;
@@ -1306,10 +1351,53 @@ void ResetFileHooks() {
   gReadCalls = gWriteCalls = 0;
   gRefuseWrites = false;
   gWriteAccessDenied.clear();
+  Changes().recording = false;
+  Changes().calls.clear();
   DropUnsyncedState();
   Unsynced() = UnsyncedState{};
 }
 void RefuseWriteOpens(bool refuse) { gRefuseWrites = refuse; }
+
+void RecordFileChanges(bool on) {
+  Changes().recording = on;
+  Changes().calls.clear();
+}
+std::vector<FileChange> RecordedFileChanges() { return Changes().calls; }
+
+void RecordFileChangesNamedByEnvironment() {
+  ChangeRecord& r = Changes();
+  if (r.fd >= 0) close(r.fd);
+  r.fd = -1;
+  const char* named = std::getenv(kFileChangeRecordVariable);
+  if (named == nullptr || named[0] == '\0') return;
+  r.fd = open(named, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+std::vector<FileChange> ReadFileChangeRecord(const std::string& posixPath) {
+  std::vector<FileChange> calls;
+  std::FILE* in = std::fopen(posixPath.c_str(), "r");
+  if (in == nullptr) return calls;
+  std::string line;
+  for (int c = std::fgetc(in);; c = std::fgetc(in)) {
+    if (c != EOF && c != '\n') {
+      line += char(c);
+      continue;
+    }
+    if (!line.empty()) {
+      FileChange change;
+      const size_t first = line.find('\t');
+      const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+      change.call = line.substr(0, first);
+      if (first != std::string::npos) change.path = line.substr(first + 1, second - first - 1);
+      if (second != std::string::npos) change.to = line.substr(second + 1);
+      calls.push_back(std::move(change));
+    }
+    line.clear();
+    if (c == EOF) break;
+  }
+  std::fclose(in);
+  return calls;
+}
 void DenyWriteAccessTo(const FSRef& ref) { gWriteAccessDenied = ref.posixPath; }
 
 }  // namespace platform::sim

@@ -27,6 +27,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/MacTypes.h"
 
@@ -329,6 +330,35 @@ void ResetFileHooks();
 // While set, every open for writing answers wrPermErr as on a write-protected
 // disk (tests run as root, where file modes refuse nothing).
 void RefuseWriteOpens(bool refuse);
+
+// ---- Recording the calls that change files.
+//
+// While recording, every call that would change a file or folder is noted,
+// failed ones included, with the absolute POSIX path it acts on: "write"
+// (FSWrite, FSWriteFork), "size" (SetEOF, FSSetForkSize, FSExtendFork),
+// "create" (FSCreateFile, each folder FSCreateFolderPath makes, FSMakeAlias),
+// "delete", "rename" (FSRenameObject, FSReplaceObject: the path moved and,
+// in `to`, where it went), "mode" (FSSetPermissionMode) and "finder-info"
+// (FSSetFinderInfo). Reads, opens and syncs change nothing and are not noted.
+struct FileChange {
+  std::string call;
+  std::string path;
+  std::string to = {};  // a rename's new path; empty otherwise
+};
+// Starts (with an empty record) or stops recording.
+void RecordFileChanges(bool on);
+// What was recorded since recording started.
+std::vector<FileChange> RecordedFileChanges();
+// The environment variable that records a whole process, for a test that
+// starts the real server: it names a file to which every call is appended
+// as one line "call<TAB>path[<TAB>to]" the moment it is made, so that the
+// record outlives the process however it ends.
+inline constexpr const char* kFileChangeRecordVariable = "Q7_RECORD_FILE_CHANGES";
+// Opens the file that variable names (nothing when it is unset); called once
+// at the start of the program.
+void RecordFileChangesNamedByEnvironment();
+// The record a process left in such a file, a line per call.
+std::vector<FileChange> ReadFileChangeRecord(const std::string& posixPath);
 // FSCanWrite answers false for this item until cleared with an empty FSRef{}
 // (tests run as root, where the access check passes everywhere).
 void DenyWriteAccessTo(const FSRef& ref);

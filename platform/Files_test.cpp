@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/FilesTestSupport.h"
 
@@ -83,6 +85,98 @@ TEST(FilesPaths, ColonPathsMapToPosixAndBadNamesAreRefused) {
   FSRef child;
   EXPECT_EQ(FSMakeChildRef(rel, "..", &child), bdNamErr);
   EXPECT_EQ(FSMakeChildRef(rel, "a:b", &child), bdNamErr);
+}
+
+// Every call that changes a file or a folder is recorded with its path, the
+// failed ones too; reads, opens and syncs are not. The same record reaches
+// the file the environment names, a line per call.
+TEST_F(FilesTest, EveryCallThatChangesAFileIsRecordedWithItsPath) {
+  const FSRef file = NewFile("f");
+  const FSRef moved = Ref("g");
+  const FSRef folder = Ref("sub");
+  SInt16 fork = 0;
+  ASSERT_EQ(FSOpenFork(file, fsRdWrPerm, &fork), noErr);
+  SInt32 n = 3;
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::vector<platform::sim::FileChange> recorded;
+  };
+  const Case cases[] = {
+      {"a read, a sync and an open",
+       [&] {
+         UInt8 b[3];
+         SInt16 other = 0;
+         EXPECT_EQ(FSReadFork(fork, fsFromStart, 0, 0, b, nullptr), noErr);
+         EXPECT_EQ(FSFlushFork(fork), noErr);
+         EXPECT_EQ(FSOpenFork(file, fsRdPerm, &other), noErr);
+         EXPECT_EQ(FSCloseFork(other), noErr);
+       },
+       {}},
+      {"a write", [&] { EXPECT_EQ(FSWrite(fork, &n, "abc"), noErr); }, {{"write", file.posixPath}}},
+      {"a write at a place",
+       [&] { EXPECT_EQ(FSWriteFork(fork, fsFromStart, 1, 1, "x", nullptr), noErr); },
+       {{"write", file.posixPath}}},
+      {"a size", [&] { EXPECT_EQ(SetEOF(fork, 2), noErr); }, {{"size", file.posixPath}}},
+      {"room reserved",
+       [&] { EXPECT_EQ(FSExtendFork(fork, 4096), noErr); },
+       {{"size", file.posixPath}}},
+      {"a creation that fails",
+       [&] { EXPECT_EQ(FSCreateFile(file, 0, 0), dupFNErr); },
+       {{"create", file.posixPath}}},
+      {"folders made",
+       [&] { EXPECT_EQ(FSCreateFolderPath(Ref("sub/deeper")), noErr); },
+       {{"create", folder.posixPath}, {"create", folder.posixPath + "/deeper"}}},
+      {"a mode",
+       [&] { EXPECT_EQ(FSSetPermissionMode(file, 0600), noErr); },
+       {{"mode", file.posixPath}}},
+      {"Finder information",
+       [&] { EXPECT_EQ(FSSetFinderInfo(file, 'TEXT', 'Q706', 0), noErr); },
+       {{"finder-info", file.posixPath}}},
+      {"a rename",
+       [&] {
+         EXPECT_EQ(FSCloseFork(fork), noErr);
+         fork = 0;
+         EXPECT_EQ(FSRenameObject(file, "g", nullptr), noErr);
+       },
+       {{"rename", file.posixPath, moved.posixPath}}},
+      {"a replacement",
+       [&] {
+         EXPECT_EQ(FSCreateFile(file, 0, 0), noErr);
+         EXPECT_EQ(FSReplaceObject(file, moved), noErr);
+       },
+       {{"create", file.posixPath}, {"rename", file.posixPath, moved.posixPath}}},
+      {"a link", [&] { EXPECT_EQ(FSMakeAlias(file, moved), noErr); }, {{"create", file.posixPath}}},
+      {"a deletion", [&] { EXPECT_EQ(FSDeleteObject(file), noErr); }, {{"delete", file.posixPath}}},
+  };
+  auto same = [](const std::vector<platform::sim::FileChange>& a,
+                 const std::vector<platform::sim::FileChange>& b) {
+    std::string sa, sb;
+    for (const auto& c : a) sa += c.call + " " + c.path + " " + c.to + "\n";
+    for (const auto& c : b) sb += c.call + " " + c.path + " " + c.to + "\n";
+    EXPECT_EQ(sa, sb);
+  };
+  const std::string log = dir_ + "/changes.txt";
+  setenv(platform::sim::kFileChangeRecordVariable, log.c_str(), 1);
+  platform::sim::RecordFileChangesNamedByEnvironment();
+  std::vector<platform::sim::FileChange> all;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::sim::RecordFileChanges(true);
+    c.call();
+    same(platform::sim::RecordedFileChanges(), c.recorded);
+    all.insert(all.end(), c.recorded.begin(), c.recorded.end());
+  }
+  platform::sim::RecordFileChanges(false);
+  unsetenv(platform::sim::kFileChangeRecordVariable);
+  platform::sim::RecordFileChangesNamedByEnvironment();
+  // Off, nothing is recorded, nor appended once the variable is gone.
+  EXPECT_EQ(FSCreateFile(file, 0, 0), noErr);
+  EXPECT_TRUE(platform::sim::RecordedFileChanges().empty());
+  same(platform::sim::ReadFileChangeRecord(log), all);
+  if (fork != 0) {
+    EXPECT_EQ(FSCloseFork(fork), noErr);
+  }
 }
 
 TEST_F(FilesTest, ReadWriteMarkAndEndOfFile) {

@@ -175,8 +175,8 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
 }
 
 // Moves the segment's logical end to cover byte `end` and makes sure the file
-// holds it with its space taken on the volume, so a full disk shows here and
-// not in a later write. The file grows in steps of an eighth of its size (1 to
+// holds it, durably, with its space taken on the volume, so a full disk shows
+// here and not in a later write. The file grows in steps of an eighth of its size (1 to
 // 64 MB) so that appending records does not cost a system call each; closing
 // cuts it back to the logical end.
 [[nodiscard]] OSErr ExtendSegment(SInt32 segment, SInt64 end) {
@@ -191,6 +191,11 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
     SInt64 target = std::max(end, std::min(d.fileEnd + step, limit));
     OSErr err = FSExtendFork(d.openFile, target);
     if (err == dskFulErr && target > end) err = FSExtendFork(d.openFile, target = end);
+    // The growth is made durable before any commit can name a block in it:
+    // a power cut must not take back the room of a block the journal's
+    // bitmaps mark in use, or the file would be refused as cut short (or
+    // fail every read of that block) once the journal is replayed.
+    if (err == noErr) err = FSFlushFork(d.openFile);
     if (err != noErr) {
       d.fileEnd = -1;  // a failed reservation may have taken part of the room
       return err;

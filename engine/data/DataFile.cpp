@@ -159,14 +159,21 @@ OSErr CheckSegmentLength(const DataSegmentDescriptor& d, SInt32 n) {
   return noErr;
 }
 
-// Reads 4 bytes at offset 0 and writes them back: false when the file cannot
-// be written (a locked volume, a fork opened read-only).
-bool PassesWriteTest(SInt16 file) {
-  UInt8 b[4];
-  SInt32 got = 0;
-  OSErr err = FSReadFork(file, fsFromStart, 0, 4, b, &got);
-  if (err != noErr && err != eofErr) return false;
-  return FSWriteFork(file, fsFromStart, 0, got, b, &got) == noErr;
+// A segment file must hold every block its allocation bitmaps mark in use,
+// the last one whole: the space is reserved on the volume when a block is
+// taken, and closing cuts the file no shorter than the last block. (A file
+// whose journal owes it commits is held to its stored end alone: a power cut
+// takes back the growth of the blocks taken since the last checkpoint, and
+// the replay brings their bytes.)
+OSErr CheckAllocatedBlocksHeld(const DataSegmentDescriptor& d, SInt32 n, SInt64 allocatedEnd) {
+  if (gPending) return noErr;
+  SInt64 size = 0;
+  if (OSErr err = HeldBytes(d.openFile, d.file, &size)) return err;
+  if (size >= allocatedEnd) return noErr;
+  return Damaged((n == 1 ? std::string("the file") : "segment " + Number(n) + " (" + d.path + ")") +
+                 " ends at offset " + Number(size) +
+                 " but its allocation bitmaps mark the blocks up to offset " +
+                 Number(allocatedEnd) + " in use: it was cut short");
 }
 
 void CloseAll() {
@@ -257,6 +264,7 @@ std::string StoredPath(const UInt8* entry) {
     d.blockSize = SInt32(ReadBE32(e + 300));
     d.blockShift = SInt16(ReadBE16(e + 304));
     d.maximumSize = SInt32(ReadBE32(e + 322));
+    if (i == 0) gDataFile.generation = ReadBE32(e + kSegGeneration);
   }
   return noErr;
 }
@@ -291,7 +299,7 @@ std::string StoredPath(const UInt8* entry) {
     if (!gDataFile.nativeOrder) Swap16InPlace(number);
     if (!read || SInt16(ReadBE16(number)) != n) return kErrBadSegment;
     if (OSErr err = CheckSegmentLength(d, n)) return err;
-    d.readOnly = ro;  // the write test waits until the whole file passed its checks
+    d.readOnly = ro;
     d.usable = true;
     SetFileGrowsOnSeek(d.openFile, true);
   }
@@ -616,14 +624,27 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   for (SInt32 n = 1; n <= count; ++n) {
     SInt64 allocated = 0;
     DataSegmentDescriptor& d = gDataFile.segments[size_t(n - 1)];
-    if (ReadAllocatedEnd(n, &allocated) == noErr && allocated > d.logicalEnd)
-      d.logicalEnd = allocated;
+    if (ReadAllocatedEnd(n, &allocated) != noErr) continue;
+    if (allocated > d.logicalEnd) d.logicalEnd = allocated;
+    if (OSErr err = CheckAllocatedBlocksHeld(d, n, allocated)) return fail(err);
   }
-  // The write test writes (a segment's first bytes, back as they were), so
-  // only a file that passed every check above gets it.
-  for (DataSegmentDescriptor& d : gDataFile.segments)
-    if (!d.readOnly) d.readOnly = !PassesWriteTest(d.openFile);
+  // Whether each segment can be written was decided by its open: a file
+  // the server may not write (its mode, a read-only volume, another writer)
+  // opens only for reading. No write tests it, so that an opening refused
+  // after the attach has written nothing.
   ResetTableDescriptors();
+  return Fail(noErr);
+}
+
+OSErr HoldRoomOfUsedBlocks() {
+  for (DataSegmentDescriptor& d : gDataFile.segments) {
+    if (d.openFile == 0 || d.readOnly) continue;
+    SInt64 size = 0;
+    if (OSErr err = FSGetForkSize(d.openFile, &size)) return Fail(err);
+    if (size >= d.logicalEnd) continue;
+    if (OSErr err = FSExtendFork(d.openFile, d.logicalEnd)) return Fail(err);
+    if (OSErr err = FSFlushFork(d.openFile)) return Fail(err);
+  }
   return Fail(noErr);
 }
 
@@ -737,6 +758,35 @@ OSErr SetDataFileState(UInt8 state, SInt16 value) {
   return Fail(FlushVolumes());
 }
 
+UInt32 NextDataFileGeneration(UInt32 g) { return g + 1 == 0 ? 1 : g + 1; }
+
+OSErr WriteDataFileGeneration(UInt32 generation) {
+  if (!gDataFile.open || gDataFile.segments.empty()) return Fail(paramErr);
+  DataSegmentDescriptor& first = gDataFile.segments[0];
+  if (first.readOnly || gWritesHeld) return Fail(wrPermErr);
+  const SInt32 address = HeaderLong(kHdrSegmentTable);
+  if (address < 0 || SegmentOfAddress(address) != 1) return Fail(kErrBadSegment);
+  UInt8 bytes[4];
+  WriteBE32(bytes, generation);
+  if (OSErr err =
+          WriteFileAtRetry(first.openFile, OffsetOfAddress(address) + kSegGeneration, bytes, 4)) {
+    first.errorMark = true;
+    return err;
+  }
+  gDataFile.generation = generation;
+  return Fail(noErr);
+}
+
+void PatchDataFileGeneration(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count) {
+  const SInt32 address = HeaderLong(kHdrSegmentTable);
+  if (segment != 1 || address < 0 || SegmentOfAddress(address) != 1) return;
+  UInt8 field[4];
+  WriteBE32(field, gDataFile.generation);
+  const SInt64 at = OffsetOfAddress(address) + kSegGeneration;
+  for (SInt64 k = std::max(at, position); k < std::min(at + 4, position + count); ++k)
+    bytes[k - position] = field[k - at];
+}
+
 SInt32 GetSegmentTableSize() { return SInt32(gDataFile.segments.size()) * kSegmentEntrySize; }
 
 OSErr WriteSegmentTable() {
@@ -752,6 +802,7 @@ OSErr WriteSegmentTable() {
     WriteBE32(e + 300, UInt32(d.blockSize));
     WriteBE16(e + 304, UInt16(d.blockShift));
     WriteBE32(e + 322, UInt32(d.maximumSize));
+    if (i == 0) WriteBE32(e + kSegGeneration, gDataFile.generation);
   }
   SInt32 address = HeaderLong(kHdrSegmentTable);
   bool moved = address == -1;
@@ -961,9 +1012,8 @@ SInt32 GetDeletedRecordChainHead(SInt16 table) {
 bool IsFileForkReadOnly(const FSRef& file, bool) {
   SInt16 ref = 0;
   if (FSOpenFork(file, fsRdWrPerm, &ref) != noErr) return true;
-  bool ok = PassesWriteTest(ref);
-  IgnoreError(FSCloseFork(ref), "read-write probe: the write test decides");
-  return !ok;
+  IgnoreError(FSCloseFork(ref), "read-write probe: the open decides");
+  return false;
 }
 
 bool IsFileWriteProtected(const FSRef& file, bool) {

@@ -55,6 +55,12 @@ enum : SInt32 {
   kHdrIdentity = 56,
 };
 constexpr SInt32 kDataFileIdentitySize = 8;
+// Offset in segment 1's segment table entry of the data file's generation:
+// a 32-bit number (big-endian in either byte order; 0 in a file made before
+// it existed) that every checkpoint which writes the segments advances, so
+// that a journal is replayed only into the state of the file it was written
+// against, never into an older copy of it (docs/formats/journal.md).
+constexpr SInt32 kSegGeneration = 4;
 
 // Table header entry offsets (one 32-byte entry per table after the head).
 enum : SInt32 {
@@ -125,6 +131,8 @@ struct DataFileState {
   // moved, a limit set). A moved used end alone it finds in the bitmaps, so
   // a commit does not carry the table for it.
   bool segmentListChanged = false;
+  // The generation (segment 1's table entry, kSegGeneration), host order.
+  UInt32 generation = 0;
   // The data file's XML preferences object, made on first use and dropped
   // with the rest of this state when the data file closes.
   std::unique_ptr<VObject> prefsXml;
@@ -224,6 +232,17 @@ using SegmentLocator = bool (*)(SInt32 segment, FSRef* file);
 // Writes the state word (state byte, a zero byte, the value) in place at
 // offset 4 of segment 1, then flushes the volumes.
 [[nodiscard]] OSErr SetDataFileState(UInt8 state, SInt16 value);
+// The generation after g: g + 1, past 0 (which means none).
+UInt32 NextDataFileGeneration(UInt32 g);
+// Writes the generation in place into segment 1's table entry (no hook sees
+// it: it is never part of a journal commit) and keeps it for every later
+// write of the table; the caller makes it durable (SetDataFileState's flush
+// or its own).
+[[nodiscard]] OSErr WriteDataFileGeneration(UInt32 generation);
+// Puts the generation in memory over its place in bytes about to be written
+// at `position` of segment `segment`: a copy of the segment table captured
+// before the generation moved must not take it back.
+void PatchDataFileGeneration(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count);
 // Bytes of the segment table: segment count x 326.
 SInt32 GetSegmentTableSize();
 // Writes the segment table. When the header's table address is -1 a new
@@ -351,8 +370,14 @@ void HoldDataFileWrites(bool held);
 // nothing: no checkpoint, no allocation, no size cut.
 void ForgetDataFileUnchanged();
 
-// True when the file cannot be opened for writing or its first byte cannot be
-// read and written back; the file is closed again.
+// Gives each writable segment file the room of every block in use (up to
+// its logical end, the bitmaps' last block included), zeroed, and makes it
+// durable: after a journal's replay into a file whose growth a power cut
+// took back (written before growth was made durable), the blocks the
+// replayed bitmaps mark in use are all there to be read.
+[[nodiscard]] OSErr HoldRoomOfUsedBlocks();
+// True when the file cannot be opened for writing (its mode, a read-only
+// volume, another writer); nothing is written to it, and it is closed again.
 bool IsFileForkReadOnly(const FSRef& file, bool resourceFork = false);
 // True when the file cannot be opened for reading and writing.
 bool IsFileWriteProtected(const FSRef& file, bool resourceFork = false);

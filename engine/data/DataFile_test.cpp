@@ -348,7 +348,7 @@ TEST_F(DataFileTest, TableHeaderEntriesAndReadOnlyChecks) {
 
 // A damaged header, segment table or table header block is refused before
 // anything is written: the refusal names the place, and the file keeps every
-// byte (the write test of its first bytes never runs).
+// byte.
 TEST_F(DataFileTest, DamagedLayoutsAreRefusedUntouchedWithThePlaceNamed) {
   ASSERT_EQ(FormatOne(), noErr);
   ASSERT_EQ(CloseDataSegments(), noErr);
@@ -376,6 +376,10 @@ TEST_F(DataFileTest, DamagedLayoutsAreRefusedUntouchedWithThePlaceNamed) {
       {"a table header block without its mark", [&](auto& b) { b[size_t(head) + 27] = 0; },
        "names no table header block"},
       {"a file cut short by a block", [](auto& b) { b.resize(18048 - 128); }, "cut short"},
+      // The stored end agrees with the size; the bitmap's last block does not.
+      {"a file cut short by a byte of the last block its bitmap marks",
+       [](auto& b) { b.resize(18048 - 1); },
+       "ends at offset 18047 but its allocation bitmaps mark the blocks up to offset 18048"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -400,7 +400,7 @@ bool CPseudoResFile::OpenFile(bool oldFormat) {
     Shutdown();
     return Result(err);
   }
-  if (!oldFormat && !readOnly_ && !wasOpen_) {
+  if (!oldFormat && !readOnly_ && !wasOpen_ && !openMarkDeferred_) {
     // Mark the file open for writing once it is known to be one; a file that
     // cannot take the write opens all the same, as one that cannot be
     // written. A refused file is never written.
@@ -612,6 +612,20 @@ void CPseudoResFile::DisposeTypeList() {
   typeListChanged_ = false;
 }
 
+bool CPseudoResFile::MarkOpenForWriting() {
+  if (!openMarkDeferred_) return Result(noErr);
+  if (!fork_) return Result(kPseudoResNoFileErr);
+  if (!IsWritable()) return Result(wrPermErr);
+  if (!wasOpen_) {
+    if (OSErr err = WriteHeader(true)) {
+      headerWritable_ = false;
+      return Result(err);
+    }
+  }
+  openMarkDeferred_ = false;
+  return Result(noErr);
+}
+
 void CPseudoResFile::Close(bool writeFirst) {
   if (alternate_) {
     CPseudoCustResFile* alternate = alternate_;
@@ -619,7 +633,7 @@ void CPseudoResFile::Close(bool writeFirst) {
     alternate->Close(true);
   }
   OSErr err = noErr;
-  if (writeBack_ && fork_) {
+  if (writeBack_ && fork_ && (writeFirst || !openMarkDeferred_)) {
     if (writeFirst) {
       WriteTypeList();
       err = PseudoResError();
@@ -1745,7 +1759,10 @@ bool CPseudoResFile::WriteTypeList() {
   const bool staged = StageWriteBack();
   writingBack_ = false;
   if (!staged) return false;
-  return Result(ReplaceWithStaged());
+  // The copy carries the open mark (StageWriteBack wrote it).
+  if (OSErr err = ReplaceWithStaged()) return Result(err);
+  openMarkDeferred_ = false;
+  return Result(noErr);
 }
 
 bool CPseudoResFile::StageWriteBack() {

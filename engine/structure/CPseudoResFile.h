@@ -89,8 +89,19 @@ class CPseudoResFile {
   // that open fails) and joins the chain.
   virtual bool Create(OSType creator, OSType fileType);
   // Writes back (when asked and write-back), writes the closing header and
-  // deletes the object (and its alternate file first).
+  // deletes the object (and its alternate file first). A file whose open
+  // mark is still deferred (DeferOpenMark) gets no closing header: closed
+  // without a write-back, it is left as it was.
   void Close(bool writeFirst);
+  // Call before Open: the opening writes nothing, not even the header's
+  // mark that the file is open for writing, so that an opening refused
+  // later leaves the file untouched. MarkOpenForWriting writes the mark
+  // once the opening goes on (a write-back writes it too).
+  void DeferOpenMark() { openMarkDeferred_ = true; }
+  bool OpenMarkDeferred() const { return openMarkDeferred_; }
+  // Writes the deferred mark in place (nothing when the file carries one
+  // already); false, with the error set, when the header cannot be written.
+  bool MarkOpenForWriting();
 
   // Adds or replaces a resource; the file owns `data` (may be null: an entry
   // without data) from now on. On failure (false, the error set) nothing is
@@ -318,6 +329,8 @@ class CPseudoResFile {
   OSType versionTag_ = pseudores::kTagNew;
   PseudoResKeyProvider* keyProvider_ = nullptr;
   bool writingBack_ = false;
+  // The open mark waits for MarkOpenForWriting or a write-back.
+  bool openMarkDeferred_ = false;
   std::map<SInt64, std::vector<UInt8>> staged_;          // pages by index
   SInt64 stagedEnd_ = 0;                                 // the staged file's end
   std::vector<std::pair<SInt32, SInt32>> pendingFrees_;  // address, length

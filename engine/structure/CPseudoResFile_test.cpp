@@ -59,6 +59,34 @@ TEST_F(PseudoResFileTest, NewFileHasTheFixedLayout) {
   EXPECT_EQ(HeaderField(volume_.Contents(kPath), 20), 0u);
 }
 
+// An opening that may still be refused writes nothing: with its mark
+// deferred, the file is opened for writing but keeps every byte, whatever
+// was changed in memory, until the opening goes on and marks it.
+TEST_F(PseudoResFileTest, AnOpeningWithItsMarkDeferredWritesNothingUntilItGoesOn) {
+  const std::vector<UInt8> closed = BuildImage({{'DATA', {{1, Bytes("abc")}}}});
+  volume_.SetContents(kPath, closed);
+  SInt16 ref = OpenPseudoResFileUnmarked(kPath);
+  ASSERT_NE(ref, 0);
+  EXPECT_TRUE(File(ref)->IsWritable());
+  EXPECT_TRUE(File(ref)->OpenMarkDeferred());
+  EXPECT_EQ(volume_.Contents(kPath), closed);
+  Handle more = NewHandle(2);
+  AddPseudoResource(more, 'DATA', 2);
+  ASSERT_EQ(PseudoResError(), noErr);
+  // Refused: closed without a write-back, the file is as it was.
+  ClosePseudoResFile(ref, false);
+  EXPECT_EQ(volume_.Contents(kPath), closed);
+
+  // Gone on: the mark is written, and the close takes it away again.
+  ref = OpenPseudoResFileUnmarked(kPath);
+  ASSERT_NE(ref, 0);
+  ASSERT_TRUE(File(ref)->MarkOpenForWriting());
+  EXPECT_FALSE(File(ref)->OpenMarkDeferred());
+  EXPECT_EQ(HeaderField(volume_.Contents(kPath), 20), 1u);
+  ClosePseudoResFile(ref, false);
+  EXPECT_EQ(volume_.Contents(kPath), closed);
+}
+
 TEST_F(PseudoResFileTest, WriteBackAndReopenIsByteExact) {
   SInt16 ref = CreatePseudoResFile(kPath, 'Q706', 'BAS5');
   AddPseudoResource(NewHandleWith(Bytes("0123456789")), 'TEST', 1);

@@ -211,8 +211,9 @@ Handle CPseudoResManager::GetEntryHandle(ResType type, SInt16 id) {
 
 namespace {
 
-SInt16 OpenWith(const std::string& colonPath, bool readOnly, bool old) {
+SInt16 OpenWith(const std::string& colonPath, bool readOnly, bool old, bool deferMark = false) {
   auto* file = new CPseudoResFile(colonPath, readOnly);
+  if (deferMark) file->DeferOpenMark();
   const bool ok = old ? file->OpenOld() : file->Open();
   if (!ok) {
     OSErr err = PseudoResError();
@@ -227,6 +228,10 @@ SInt16 OpenWith(const std::string& colonPath, bool readOnly, bool old) {
 
 SInt16 OpenPseudoResFile(const std::string& colonPath, bool readOnly) {
   return OpenWith(colonPath, readOnly, false);
+}
+
+SInt16 OpenPseudoResFileUnmarked(const std::string& colonPath) {
+  return OpenWith(colonPath, false, false, true);
 }
 
 SInt16 OpenOldPseudoResFile(const std::string& colonPath) {

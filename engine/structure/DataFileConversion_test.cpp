@@ -248,13 +248,19 @@ class DataFileConversionTest : public RecordStoreTest {
     EXPECT_EQ(CloseDataSegments(), noErr);
   }
 
-  // The file is the format-0 file as it was; the identity its journal gave
-  // it is the only change (the file may have grown past its end).
+  // The file is the format-0 file as it was; the identity and the
+  // generation its journal gave it are the only changes (the file may have
+  // grown past its end).
   void ExpectStillVersion0() {
     std::vector<UInt8> now = FileBytes("Base.Q7D");
     ASSERT_GE(now.size(), version0_.size());
     now.resize(version0_.size());
     std::memcpy(now.data() + kHdrIdentity, version0_.data() + kHdrIdentity, kDataFileIdentitySize);
+    const SInt64 generation =
+        OffsetOfAddress(SInt32(platform::ReadBE32(version0_.data() + kHdrSegmentTable))) +
+        kSegGeneration;
+    ASSERT_LE(generation + 4, SInt64(now.size()));
+    std::memcpy(now.data() + generation, version0_.data() + generation, 4);
     EXPECT_TRUE(now == version0_) << "the format-0 file changed";
   }
 
@@ -359,7 +365,7 @@ TEST_F(DataFileConversionTest, TheOpeningConvertsOnlyWhatItWasAllowedToAndCanPro
     const char* name;
     bool accept;
     bool damage;
-    bool unwritable;  // no write reaches the disk: the write test fails
+    bool unwritable;  // the file opens for reading only, as on a write-protected disk
     OSErr expected;
     std::pair<SInt16, SInt16> alert;
     const char* says;
@@ -381,9 +387,9 @@ TEST_F(DataFileConversionTest, TheOpeningConvertsOnlyWhatItWasAllowedToAndCanPro
     alertText_.clear();
     bool rebuild = false;
     SInt16 interrupted = 0;
-    if (c.unwritable) platform::sim::StopWritingAfterBytes(0);
+    if (c.unwritable) platform::sim::RefuseWriteOpens(true);
     EXPECT_EQ(OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &interrupted), c.expected);
-    platform::sim::StopWritingAfterBytes(-1);
+    platform::sim::RefuseWriteOpens(false);
     if (c.expected != noErr) {
       ASSERT_EQ(alerts_.size(), 1u);
       EXPECT_EQ(alerts_[0], c.alert);

@@ -13,6 +13,7 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataResources.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/JournalRecovery.h"
 #include "engine/structure/DataFileConversion.h"
@@ -244,7 +245,9 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
       return Result(kOpenRefused);
     }
   } else if (OSErr err = ReadDataFileJournal(file, &journal)) {
-    return Result(err);
+    // A journal of another data file, or of another state of this one, was
+    // refused and said why: the opening is refused, not asked again.
+    return Result(err == kErrJournalOfOtherFile ? OSErr(kOpenRefused) : err);
   }
   CheckingWithoutWriting checking(journal);
   // A refusal after the attach closes the file as it was.
@@ -381,6 +384,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     return Result(e);
   };
   if ((err = replayJournal()) != noErr) return refuse(err);
+  if (!readOnly && (err = HoldRoomOfUsedBlocks()) != noErr) return failAfterWriting(err);
   if (convertVersion0) {
     // The conversion commits through the journal, whole or not at all.
     if ((err = StartJournal(file)) != noErr) return Result(err);

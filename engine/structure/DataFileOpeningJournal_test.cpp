@@ -3,6 +3,7 @@
 // its journal byte for byte as they were, and the replay is made only by an
 // opening that passes every check.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -51,6 +52,41 @@ class OpeningJournalTest : public CacheFileTest {
     return address;
   }
 };
+
+// A data file whose growth a power cut took back after its journal had
+// committed a block in the new room (as a version that did not make the
+// growth durable left it): the opening replays the journal and gives the
+// file back the room of every block in use, so the next opening finds it
+// whole rather than cut short.
+TEST_F(OpeningJournalTest, TheReplayGivesBackTheRoomAPowerCutTookFromTheFile) {
+  const std::string text = "in the room the power cut took";
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(Open(), noErr);
+  Handle h = NewPlacedBlock();
+  ASSERT_NE(h, nullptr);
+  const SInt32 address = GetCacheHandleAddress(h);
+  ASSERT_EQ(WaitForDurableCommit(Change(h, 0, text)), noErr);
+  // A block taken whose bytes no commit carries yet (a page set aside).
+  SInt32 bare = 0;
+  {
+    EngineStep step;
+    bare = AllocateDataFileSpace(4096);
+  }
+  ASSERT_GT(bare, address);
+  ASSERT_EQ(WaitForDurableCommit(RunningProcessLastCommit()), noErr);
+  Crash();
+  ASSERT_TRUE(JournalOwes());
+  ASSERT_EQ(truncate(Ref("Base.Q7D").posixPath.c_str(), off_t(OffsetOfAddress(address))), 0);
+  ASSERT_EQ(Open(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  EXPECT_FALSE(JournalOwes());
+  ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr) << DataFileDamage();
+  std::string stored(text.size(), '\0');
+  EXPECT_EQ(ReadDataAt(address, stored.data(), SInt32(stored.size())), noErr);
+  EXPECT_EQ(stored, text);
+  EXPECT_EQ(CloseDataSegments(), noErr);
+}
 
 TEST_F(OpeningJournalTest, ARefusedOpeningLeavesTheFileAndItsJournalAsTheyWere) {
   struct Case {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/DataResources.h"
@@ -175,6 +178,50 @@ TEST_F(DataFileOpeningTest, PairingSortOrderAndIndexValidity) {
   rebuild = false;
   EXPECT_EQ(Open(&rebuild), noErr);
   EXPECT_TRUE(rebuild);
+}
+
+// Every refusal of the opening comes before its first write: the file
+// system sees no call that changes a file, not even a write test, for the
+// data file or its journal.
+TEST_F(DataFileOpeningTest, ARefusedOpeningMakesNoCallThatChangesAFile) {
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  ASSERT_EQ(Open(), noErr);  // it gets its journal
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  struct Case {
+    const char* name;
+    std::function<void()> refuse;
+    OSErr expected;
+  };
+  const Case cases[] = {
+      {"another structure's",
+       [] {
+         OpeningHooks().checkPairing = [](bool, const FSRef&) {
+           return OSErr(kOpenPairingRefused);
+         };
+       },
+       kOpenPairingRefused},
+      {"keys of another sort order",
+       [] { OpeningHooks().checkSortOrderChange = [](bool) { return SInt16(1); }; }, kOpenRefused},
+      {"the server's own checks",
+       [] { OpeningHooks().checkBeforeWriting = [] { return OSErr(kOpenRefused); }; },
+       kOpenRefused},
+      {"a state word that stops the opening", [&] { PatchHeader16(kHdrState, 0x0100); },
+       kOpenCancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_structure::ResetForTests();
+    c.refuse();
+    platform::sim::RecordFileChanges(true);
+    EXPECT_EQ(Open(), c.expected);
+    std::string calls;
+    for (const platform::sim::FileChange& change : platform::sim::RecordedFileChanges())
+      calls += " " + change.call + " " + change.path;
+    platform::sim::RecordFileChanges(false);
+    EXPECT_EQ(calls, "");
+    EXPECT_FALSE(DataFile().open);
+  }
 }
 
 TEST_F(DataFileOpeningTest, CreateAddSegmentsAndGrowByNewSegments) {

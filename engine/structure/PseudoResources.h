@@ -32,6 +32,10 @@ void InitPseudoResources();
 
 // Files. Reference numbers are positive; 0 means failure.
 SInt16 OpenPseudoResFile(const std::string& colonPath, bool readOnly);
+// Opens for writing and writes nothing until the caller has decided to go on
+// (CPseudoResFile::DeferOpenMark): the open mark waits, and a close without
+// a write-back leaves the file as it was.
+SInt16 OpenPseudoResFileUnmarked(const std::string& colonPath);
 SInt16 CreatePseudoResFile(const std::string& colonPath, OSType creator, OSType fileType);
 SInt16 OpenOldPseudoResFile(const std::string& colonPath);
 // Opens the file a path text names (a colon path) for writing; -1 when the

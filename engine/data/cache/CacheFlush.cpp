@@ -266,6 +266,11 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
       const DataFileOverlayWrite& w = PendingDataFileChanges()[k];
       if (w.sequence > upTo) continue;
       buffer.assign(w.bytes.begin(), w.bytes.end());
+      // A segment table captured before the generation last moved carries
+      // the older one: the file keeps the current.
+      PatchDataFileGeneration(SegmentOfAddress(w.blockAddress),
+                              OffsetOfAddress(w.blockAddress) + w.offset, buffer.data(),
+                              SInt32(buffer.size()));
       err = WriteAt(SegmentOfAddress(w.blockAddress), OffsetOfAddress(w.blockAddress) + w.offset,
                     buffer.data(), SInt32(buffer.size()));
       ++report.writes;
@@ -280,6 +285,12 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
     if (err == noErr) err = FlushVolumes();
     // A failure leaves state 5: the opening then replays the journal.
     if (err != noErr) return Result(err);
+    // Every commit the checkpoint covers is durable in the segments: only
+    // now may the data file say it is past the journal's generation (the
+    // state word's flush makes both durable), and only after that does the
+    // journal name the new one. A crash in between leaves a file one
+    // generation ahead of its journal, which its replay accepts.
+    if ((err = AdvanceDataFileGeneration()) != noErr) return Result(err);
     if ((err = SetDataFileState(oldState, oldValue)) != noErr) return Result(err);
     DropDataFileChangesUpTo(upTo);
   }

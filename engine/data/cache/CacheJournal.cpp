@@ -220,6 +220,11 @@ struct Journal {
   UInt64 headSequence = 0;                     // the checkpoint sequence the head holds
   bool syncFailed = false;                     // the next sync writes everything above first
   UInt8 identity[kDataFileIdentitySize] = {};  // the data file's, in the head
+  // The data file's generation as the journal names it durably (its head or
+  // last checkpoint record), and as the head last written names it.
+  UInt32 generation = 0;
+  UInt32 headGeneration = 0;
+  bool ofOpenDataFile = false;  // opened for the open data file (its segment 1)
 };
 
 // What the cache owes the open data file, with or without a journal.
@@ -475,6 +480,27 @@ void AppendRange(std::vector<UInt8>& payload, SInt32 address, SInt32 offset, con
   std::memcpy(payload.data() + at + 12, bytes, std::size_t(length));
 }
 
+// The generation of the open data file when the journal is its own (0
+// otherwise: a journal opened for a file that is not open names none).
+UInt32 OpenDataFileGeneration() {
+  const DataFileState& f = DataFile();
+  return f.open && gJournal.open && gJournal.ofOpenDataFile ? f.generation : 0;
+}
+
+// A checkpoint record's payload: the generation the data file holds every
+// commit up to it in, and where the segment table that holds it is then
+// (a commit after the checkpoint may move the table, and a power cut in the
+// middle of the next checkpoint may keep the header that points to the new
+// place without the table written there).
+std::vector<UInt8> GenerationPayload(UInt32 generation) {
+  std::vector<UInt8> p(8);
+  WriteBE32(p.data(), generation);
+  WriteBE32(p.data() + 4, generation && DataFile().open
+                              ? platform::ReadBE32(DataFile().header + kHdrSegmentTable)
+                              : UInt32(kNoDataAddress));
+  return p;
+}
+
 void SetEpoch(UInt64 epoch) {
   gJournal.epoch = epoch;
   gJournal.seed = JournalEpochSeed(epoch);
@@ -487,6 +513,7 @@ void SetEpoch(UInt64 epoch) {
   WriteBE64(head + 8, checkpointSequence);
   WriteBE64(head + 16, gJournal.epoch);
   std::memcpy(head + 24, gJournal.identity, kDataFileIdentitySize);
+  WriteBE32(head + 32, gJournal.headGeneration);
   WriteBE32(head + 36, Crc32c(head, 36));
   gJournal.headSequence = checkpointSequence;
   gJournal.headUnsynced = true;
@@ -589,13 +616,20 @@ void SetEpoch(UInt64 epoch) {
   // checkpoint that starts the file again has them in the segments.
   j.unsynced.clear();
   j.unsyncedFrom = -1;
+  const UInt32 generation = OpenDataFileGeneration();
+  j.headGeneration = generation;
   if (OSErr err = WriteHead(checkpointSequence)) return err;
   j.fileEnd = kJournalHeadSize;
   AppendRecord(kJournalSegments, checkpointSequence, SegmentPayload());
-  if (checkpointSequence) AppendRecord(kJournalCheckpoint, checkpointSequence, {});
+  // Also at sequence 0, when the data file has a generation: the record
+  // says where it is.
+  if (checkpointSequence || generation)
+    AppendRecord(kJournalCheckpoint, checkpointSequence, GenerationPayload(generation));
   if (gCarriedLog.active) AppendRecord(kJournalLogFile, checkpointSequence, LogNamePayload());
   if (OSErr err = WriteBuffer()) return err;
-  return SyncFile();
+  if (OSErr err = SyncFile()) return err;
+  j.generation = generation;
+  return noErr;
 }
 
 // Copies what the cache owes at [position, position + count) of a segment
@@ -783,6 +817,24 @@ void MakeIdentity(UInt8* identity) {
   return FSFlushFork(f.segments[0].openFile);
 }
 
+// A new generation for the open data file when it is dataFile, written and
+// made durable before any journal names it: a number drawn afresh at every
+// opening (so two copies of one file opened apart do not count the same
+// numbers), never 0 and never the one it had.
+[[nodiscard]] OSErr TakeNewDataFileGeneration(const FSRef& dataFile) {
+  const DataFileState& f = DataFile();
+  if (!f.open || f.segments.empty() || !(f.segments[0].file == dataFile) || f.segments[0].readOnly)
+    return noErr;
+  UInt8 bytes[8];
+  MakeIdentity(bytes);
+  UInt32 generation = platform::ReadBE32(bytes) ^ platform::ReadBE32(bytes + 4);
+  if (generation == 0 || generation == f.generation)
+    generation = NextDataFileGeneration(generation);
+  if (generation == f.generation) generation = NextDataFileGeneration(generation);
+  if (OSErr err = WriteDataFileGeneration(generation)) return err;
+  return FSFlushFork(f.segments[0].openFile);
+}
+
 }  // namespace
 
 void DiscardDataFileCache() {
@@ -841,6 +893,7 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   Journal& j = gJournal;
   UInt8 identity[kDataFileIdentitySize];
   if (OSErr err = TakeDataFileIdentity(dataFile, identity)) return Result(err);
+  if (OSErr err = TakeNewDataFileGeneration(dataFile)) return Result(err);
   FSRef ref;
   if (OSErr err = JournalFileFor(dataFile, &ref)) return Result(err);
   const bool created = FSRefExists(ref) != noErr;
@@ -866,6 +919,8 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   j.ref = ref;
   j.file = file;
   j.open = true;
+  j.ofOpenDataFile =
+      DataFile().open && !DataFile().segments.empty() && DataFile().segments[0].file == dataFile;
   std::memcpy(j.identity, identity, kDataFileIdentitySize);
   j.reserved = size;
   j.needFullSync = true;
@@ -1240,15 +1295,31 @@ OSErr WriteJournalCheckpoint(UInt64 sequence, bool truncate) {
   Q7_ASSERT(sequence <= LastCommittedSequence());
   if (truncate && j.bufferedUpTo <= sequence && j.buffer.empty())
     return Result(ResetFile(sequence));
-  AppendRecord(kJournalCheckpoint, sequence, {});
+  const UInt32 generation = OpenDataFileGeneration();
+  AppendRecord(kJournalCheckpoint, sequence, GenerationPayload(generation));
   j.bufferedUpTo = std::max(j.bufferedUpTo, sequence);
   if (gHooks.preSync)
     if (OSErr err = gHooks.preSync()) return Result(err);
   if (OSErr err = WriteBuffer()) return Result(err);
   if (OSErr err = SyncFile()) return Result(err);
   j.durableUpTo = std::max(j.durableUpTo, j.bufferedUpTo);
+  j.generation = generation;
   return noErr;
 }
+
+OSErr AdvanceDataFileGeneration() {
+  Journal& j = gJournal;
+  const UInt32 current = OpenDataFileGeneration();
+  // A journal that names none (its file had none when it opened) binds
+  // nothing to move.
+  if (!j.open || current == 0 || j.generation == 0) return Result(noErr);
+  // At most one ahead of what the journal names durably (a checkpoint
+  // whose record failed left it there already), and written again even
+  // then: the sync that failed after the last write may have dropped it.
+  return Result(WriteDataFileGeneration(NextDataFileGeneration(j.generation)));
+}
+
+UInt32 JournalGeneration() { return gJournal.generation; }
 
 SInt64 JournalFileSize() { return gJournal.fileEnd; }
 
@@ -1264,6 +1335,7 @@ bool ReadJournalHead(const UInt8* b, SInt64 size, JournalHead* head) {
     if (size < kJournalHeadSize || platform::ReadBE32(b + 36) != Crc32c(b, 36)) return false;
     head->size = kJournalHeadSize;
     std::memcpy(head->identity, b + 24, kDataFileIdentitySize);
+    head->generation = platform::ReadBE32(b + 32);
   } else {
     return false;
   }

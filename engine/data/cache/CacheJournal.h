@@ -20,6 +20,11 @@
 // data file itself, the others as its segment table stores them), never by
 // where they were when the journal was written. So a copied folder recovers
 // into the copy, and a journal found beside another data file is refused.
+// It belongs to one state of that file too: the data file's generation
+// (segment 1's table entry), drawn afresh when the journal opens and moved
+// on by every checkpoint that writes the segments, is named by the head and
+// the checkpoint records, so a copy of the file from before the last
+// checkpoint (a backup put back) never takes the journal's commits.
 // The byte layout and the reader's rules: docs/formats/journal.md.
 //
 // The cache owes the open data file, journal or not: the dirty blocks placed
@@ -64,6 +69,9 @@ struct JournalHead {
   UInt64 checkpoint = 0;  // sequence of the last checkpoint
   UInt64 epoch = 0;
   UInt8 identity[8] = {};  // the data file's (zero in the first layout)
+  // The data file's generation its commits were written against (0: none,
+  // as in a journal made before generations, or one whose replay began).
+  UInt32 generation = 0;
 };
 // False when the bytes hold no intact head of a version this program reads.
 bool ReadJournalHead(const UInt8* bytes, SInt64 size, JournalHead* head);
@@ -243,6 +251,15 @@ void DiscardDataFileCache();
 // Installs the cache's hooks on the data file layer and the pool (done by
 // the first journal or step call; idempotent).
 void AttachCacheToDataFile();
+
+// Before a checkpoint that wrote the segments puts the data file's state
+// word back: the data file's generation becomes the one after the journal's
+// (written in place; the state word's flush makes it durable), and the
+// checkpoint record or head that follows names it. Nothing without a
+// journal, or when an earlier checkpoint already moved it there.
+[[nodiscard]] OSErr AdvanceDataFileGeneration();
+// The generation the journal's durable head or last checkpoint names.
+UInt32 JournalGeneration();
 
 // Appends a checkpoint record for `sequence` and, when nothing was committed
 // after it and `truncate` is set, cuts the journal back to its head and that

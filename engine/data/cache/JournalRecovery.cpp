@@ -20,6 +20,7 @@ namespace {
 using platform::ReadBE16;
 using platform::ReadBE32;
 using platform::ReadBE64;
+using platform::WriteBE32;
 
 OSErr Result(OSErr err) {
   platform::gProcessGlobals.lastFileError = err;
@@ -50,6 +51,97 @@ bool ReadDataFileHeader(const FSRef& dataFile, UInt8 header[kDataFileHeaderSize]
   const OSErr err = FSReadFork(file, fsFromStart, 0, kDataFileHeaderSize, header, &actual);
   IgnoreError(FSCloseFork(file), "read-only: the read's result decides");
   return err == noErr && actual == kDataFileHeaderSize;
+}
+
+// 4 bytes of the data file at position as they are on disk.
+bool ReadDataFileWord(const FSRef& dataFile, SInt64 position, UInt32* word) {
+  SInt16 file = 0;
+  if (FSOpenFork(dataFile, fsRdPerm, &file) != noErr) return false;
+  UInt8 bytes[4] = {};
+  SInt32 actual = 0;
+  const OSErr err = FSReadFork(file, fsFromStart, position, 4, bytes, &actual);
+  IgnoreError(FSCloseFork(file), "read-only: the read's result decides");
+  *word = ReadBE32(bytes);
+  return err == noErr && actual == 4;
+}
+
+// Where segment 1's table entry keeps the generation when the table is at
+// `address`; -1 for an address that is not in segment 1.
+SInt64 GenerationPlace(SInt32 address) {
+  if (address < 0 || SegmentOfAddress(address) != 1) return -1;
+  return OffsetOfAddress(address) + kSegGeneration;
+}
+
+bool WrittenByReplay(const std::vector<PendingDataFileWrite>& writes, const FSRef& file,
+                     SInt64 position) {
+  return std::any_of(writes.begin(), writes.end(), [&](const PendingDataFileWrite& w) {
+    return w.file == file && w.position < position + 4 && position < w.position + w.count;
+  });
+}
+
+struct DataFileGenerationFound {
+  UInt32 generation = 0;  // where the data file's header points (0: none)
+  bool matches = false;   // the journal was written against this state of it
+};
+
+// Whether the data file on disk is at the journal's generation or the next.
+// Its header names the segment table; the journal's last checkpoint names
+// where the table was then (`table`), which a power cut in the middle of a
+// checkpoint that wrote a moved table keeps whole when the header that
+// points to the new place came through without the table. When the replay
+// rewrites both places (the table moved after the checkpoint and its old
+// place was taken for something else), the file cannot say which state it
+// is in: the journal is taken as its own.
+DataFileGenerationFound FindDataFileGeneration(const FSRef& dataFile, const UInt8* header,
+                                               SInt32 table, UInt32 journal,
+                                               const std::vector<PendingDataFileWrite>& writes) {
+  const auto ours = [journal](UInt32 g) {
+    return g == journal || g == NextDataFileGeneration(journal);
+  };
+  DataFileGenerationFound found;
+  SInt64 atHeader = -1;
+  if (header) {
+    UInt32 address = ReadBE32(header + kHdrSegmentTable);
+    if (SInt32(ReadBE32(header)) != -1)  // a file of the other byte order
+      address = (address >> 24) | ((address >> 8) & 0xFF00) | ((address << 8) & 0xFF0000) |
+                (address << 24);
+    atHeader = GenerationPlace(SInt32(address));
+  }
+  const SInt64 atTable = GenerationPlace(table);
+  UInt32 word = 0;
+  if (atHeader >= 0 && ReadDataFileWord(dataFile, atHeader, &word)) found.generation = word;
+  found.matches = (atHeader >= 0 && ours(found.generation)) ||
+                  (atTable >= 0 && ReadDataFileWord(dataFile, atTable, &word) && ours(word)) ||
+                  (atTable >= 0 && atHeader >= 0 && WrittenByReplay(writes, dataFile, atTable) &&
+                   WrittenByReplay(writes, dataFile, atHeader));
+  return found;
+}
+
+// Renames the journal beside its data file to a name that says it was set
+// aside (the first free of "<name>.set-aside", "<name>.set-aside-2", ...)
+// and makes the rename durable.
+[[nodiscard]] OSErr SetJournalAside(const FSRef& journal) {
+  FSRef folder;
+  if (OSErr err = FSGetParentRef(journal, &folder)) return err;
+  const std::string base = FSRefGetName(journal) + kSetAsideJournalSuffix;
+  std::string name = base;
+  for (int n = 2;; ++n) {
+    FSRef taken;
+    if (OSErr err = FSMakeChildRef(folder, name, &taken)) return err;
+    if (FSRefExists(taken) != noErr) break;
+    name = base + "-" + std::to_string(n);
+  }
+  FSRef renamed;
+  if (OSErr err = FSRenameObject(journal, name, &renamed)) return err;
+  if (OSErr err = FSSyncFolder(folder)) return err;
+  platform::Log(platform::LogLevel::kWarning, "the journal " + FSRefGetColonPath(journal) +
+                                                  " is set aside as " + name +
+                                                  "; the data file opens without its changes");
+  return noErr;
+}
+
+std::string GenerationText(UInt32 generation) {
+  return generation ? std::to_string(generation) : std::string("none");
 }
 
 // One entry of a segments record: the segment's number and its path (as the
@@ -278,6 +370,14 @@ void ForEachCarriedLogWrite(const UInt8* b,
   return err;
 }
 
+// The log-file and log-bytes records, for ReplayLogWrites.
+template <typename Records>
+void CollectLogRecords(const Records& records, JournalReplayPlan& p) {
+  for (const auto& rec : records)
+    if (rec.type == kJournalLogFile || rec.type == kJournalLogBytes)
+      p.logRecords.emplace_back(rec.payload - 16, rec.length);
+}
+
 }  // namespace
 
 OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan) {
@@ -355,13 +455,13 @@ OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan) {
     ours =
         haveHeader && std::memcmp(header + kHdrIdentity, head.identity, kDataFileIdentitySize) == 0;
   }
+  // One that holds nothing to replay (a clean close before the data file
+  // was replaced) is no one's loss: the opening goes on, and the journal
+  // opened next starts it afresh.
+  const bool owed = std::any_of(records.begin(), records.end(), [&](const Record& rec) {
+    return rec.type == kJournalCommit && rec.sequence > checkpoint;
+  });
   if (!ours) {
-    // One that holds nothing to replay (a clean close before the data file
-    // was replaced) is no one's loss: the opening goes on, and the journal
-    // opened next starts it afresh.
-    const bool owed = std::any_of(records.begin(), records.end(), [&](const Record& rec) {
-      return rec.type == kJournalCommit && rec.sequence > checkpoint;
-    });
     if (!owed) return Result(noErr);
     r.refused = true;
     platform::Log(platform::LogLevel::kWarning,
@@ -371,6 +471,7 @@ OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan) {
                       "without it)");
     return Result(kErrJournalOfOtherFile);
   }
+
   r.usable = true;
   r.tornTail = tornTail;
 
@@ -420,13 +521,58 @@ OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan) {
   }
   // The log's own writes the journal carried: the log must hold everything
   // the data file holds, and more is fine.
-  for (const Record& rec : records)
-    if (rec.type == kJournalLogFile || rec.type == kJournalLogBytes)
-      p.logRecords.emplace_back(rec.payload - 16, rec.length);
+  CollectLogRecords(records, p);
   const bool logBytes = std::any_of(p.logRecords.begin(), p.logRecords.end(), [&](const auto& l) {
     return ReadBE16(b + l.first + 4) == UInt16(kJournalLogBytes);
   });
   p.replays = !p.writes.empty() || logBytes;
+
+  // Which state of the file: the commits after the checkpoint were written
+  // against the generation the last checkpoint (or the head) names. A head
+  // that names none (a journal made before generations, or one whose replay
+  // began) binds none.
+  p.headGeneration = head.version == kJournalVersion ? head.generation : 0;
+  UInt32 journalGeneration = p.headGeneration;
+  SInt32 table = kNoDataAddress;  // where the checkpoint left the segment table
+  if (journalGeneration != 0)
+    for (const Record& rec : records)
+      if (rec.type == kJournalCheckpoint && rec.length >= 4) {
+        journalGeneration = ReadBE32(b + rec.payload);
+        table = rec.length >= 8 ? SInt32(ReadBE32(b + rec.payload + 4)) : kNoDataAddress;
+      }
+  r.journalGeneration = journalGeneration;
+  if (journalGeneration == 0) return Result(noErr);
+  const DataFileGenerationFound found = FindDataFileGeneration(
+      dataFile, haveHeader ? header : nullptr, table, journalGeneration, p.writes);
+  r.dataGeneration = found.generation;
+  r.otherGeneration = !found.matches;
+  if (!r.otherGeneration) return Result(noErr);
+  // Owing nothing, it is no one's loss: started afresh when it opens.
+  p.writes.clear();
+  p.logRecords.clear();
+  p.replays = false;
+  r = JournalRecoveryReport{};
+  r.journalFound = r.otherGeneration = true;
+  r.journalGeneration = journalGeneration;
+  r.dataGeneration = found.generation;
+  if (!owed) return Result(noErr);
+  platform::Log(
+      platform::LogLevel::kWarning,
+      "the journal " + FSRefGetColonPath(p.journal) + " holds changes written against generation " +
+          GenerationText(journalGeneration) + " of the data file " + FSRefGetColonPath(dataFile) +
+          ", which is at generation " + GenerationText(found.generation) +
+          " (an older or other copy of the file, such as a backup put back over it): replayed "
+          "into it they would damage it, so nothing is replayed or written. Put back the data "
+          "file the journal was written for, or open this one without the journal's changes by "
+          "the server's setting that sets the journal aside (its writes to the log then go "
+          "into the log, so that integrating the log brings the changes back)");
+  const UnmatchedJournalAnswer ask = UnmatchedJournalQuestion();
+  if (!ask || !ask(dataFile, p.journal)) {
+    r.refused = true;
+    return Result(kErrJournalOfOtherFile);
+  }
+  r.setAside = p.setAside = true;
+  CollectLogRecords(records, p);
   return Result(noErr);
 }
 
@@ -434,7 +580,35 @@ OSErr ReplayDataFileJournal(const JournalReplayPlan& p,
                             const std::function<SInt16(const FSRef&)>& ownFork,
                             bool* logWritesReplayed) {
   if (logWritesReplayed) *logWritesReplayed = false;
+  if (p.setAside) {
+    // The journal's writes to the log go there first: the log then holds
+    // every acknowledged action, for an integration to bring them back.
+    bool replayed = false;
+    if (OSErr err = ReplayLogWrites(p.dataFile, p.bytes.data(), p.logRecords, &replayed))
+      return Result(err);
+    if (logWritesReplayed) *logWritesReplayed = replayed;
+    return Result(SetJournalAside(p.journal));
+  }
   if (!p.replays) return Result(noErr);
+  // The generation check passed; the commits may change the file's own
+  // generation as they go in, so a crash during the replay must not make
+  // the next opening refuse what is half replayed: the head names none from
+  // now on (one sector, written whole or not at all), and the journal is
+  // emptied at the end anyway.
+  if (p.headGeneration != 0 && SInt64(p.bytes.size()) >= kJournalHeadSize) {
+    UInt8 head[kJournalHeadSize];
+    std::memcpy(head, p.bytes.data(), kJournalHeadSize);
+    std::memset(head + 32, 0, 4);
+    WriteBE32(head + 36, Crc32c(head, 36));
+    SInt16 journal = 0;
+    OSErr err = FSOpenFork(p.journal, fsRdWrPerm, &journal);
+    if (err != noErr) return Result(err);
+    SInt32 actual = 0;
+    err = FSWriteFork(journal, fsFromStart, 0, kJournalHeadSize, head, &actual);
+    if (err == noErr) err = FSFlushFork(journal);
+    if (OSErr closed = FSCloseFork(journal); err == noErr) err = closed;
+    if (err != noErr) return Result(err);
+  }
   {
     SegmentWriter segments(ownFork);
     for (const PendingDataFileWrite& w : p.writes)
@@ -465,6 +639,11 @@ OSErr RecoverDataFileJournal(const FSRef& dataFile, JournalRecoveryReport* repor
     report->logWritesReplayed = logWritesReplayed;
   }
   return Result(err);
+}
+
+UnmatchedJournalAnswer& UnmatchedJournalQuestion() {
+  static UnmatchedJournalAnswer answer = nullptr;
+  return answer;
 }
 
 OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds) {

@@ -31,6 +31,21 @@
 // refused otherwise. A journal of another data file that holds nothing to
 // replay (its file was closed cleanly, then replaced) is left alone and
 // does not stop the opening.
+//
+// The journal is replayed only into the state of the file it was written
+// against, too: its head and checkpoint records name the data file's
+// generation (segment 1's table entry), which every checkpoint that writes
+// the segments moves on by one before the journal names it. A data file at
+// that generation, or at the next (a crash between the two writes), holds
+// every commit the journal's checkpoint covers; any other is an older or
+// other copy of the file (a backup put back over it), into which the
+// commits would write half a history. Such a journal that owes commits is
+// refused, nothing written, unless the operator's answer sets it aside
+// under a name that says so. A journal or data file made before the
+// generation existed names none and is replayed as before. A replay, once
+// it passed the check, first clears the generation in the journal's head:
+// a crash in the middle leaves a file whose generation its own commits may
+// have changed, and the next opening replays it again without asking.
 #pragma once
 
 #include <functional>
@@ -50,7 +65,23 @@ struct JournalRecoveryReport {
   bool stateReset = false;         // a state word of 5 to 7 went back to 0
   bool refused = false;            // owed changes to another data file: left untouched
   bool logWritesReplayed = false;  // writes to the log the journal carried went back into it
+  // Written against another generation of the data file (below).
+  bool otherGeneration = false;
+  UInt32 journalGeneration = 0;  // 0: the journal names none
+  UInt32 dataGeneration = 0;     // as the data file holds it on disk
+  bool setAside = false;         // the operator's answer set it aside
 };
+
+// The suffix added to the name of a journal set aside: "Base.Q7W" becomes
+// "Base.Q7W.set-aside" (then "-2", "-3", ... when that name is taken).
+inline constexpr const char* kSetAsideJournalSuffix = ".set-aside";
+
+// Asked, before anything is written, when the journal beside dataFile owes
+// commits written against another generation of it: true sets the journal
+// aside and the opening goes on without its changes; false refuses the
+// opening with both files as they were. Null (the default) refuses.
+using UnmatchedJournalAnswer = bool (*)(const FSRef& dataFile, const FSRef& journal);
+UnmatchedJournalAnswer& UnmatchedJournalQuestion();
 
 // What the journal beside a data file would write, read without writing
 // anything. The writes point into the journal's bytes, which the plan owns
@@ -67,6 +98,10 @@ struct JournalReplayPlan {
   // Whether the replay writes anything (segments or log) and then empties
   // the journal; false leaves every file as it is.
   bool replays = false;
+  // The journal is renamed aside (the operator's answer) instead.
+  bool setAside = false;
+  // The generation in the journal's head, cleared before the replay writes.
+  UInt32 headGeneration = 0;
 
   FSRef dataFile;
   FSRef journal;
@@ -75,14 +110,18 @@ struct JournalReplayPlan {
 };
 
 // Reads the journal of the data file whose segment 1 is dataFile into *plan,
-// writing nothing. noErr when there is nothing to do or the plan is ready;
-// kErrJournalOfOtherFile when the journal beside it belongs to another data
-// file; a file error when a segment it names cannot be found or read.
+// writing nothing. noErr when there is nothing to do or the plan is ready
+// (a plan that sets the journal aside included); kErrJournalOfOtherFile
+// when the journal beside it belongs to another data file, or owes commits
+// to another generation of it and is not set aside; a file error when a
+// segment it names cannot be found or read.
 [[nodiscard]] OSErr ReadDataFileJournal(const FSRef& dataFile, JournalReplayPlan* plan);
 
 // Makes the plan's writes, syncs the segments, writes back the log's
 // writes (*logWritesReplayed tells whether there were any), then empties the
-// journal; nothing at all when the plan replays nothing. ownFork answers the
+// journal; nothing at all when the plan replays nothing. A plan that sets
+// the journal aside renames it (kSetAsideJournalSuffix) and makes the name
+// durable instead. ownFork answers the
 // caller's fork of a file it already holds open for writing (0 when it holds
 // none), which is written through instead of opening the file again. On a
 // file error the journal stays for the next try.

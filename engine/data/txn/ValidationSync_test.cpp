@@ -114,6 +114,7 @@ TEST_P(ValidationSyncCountTest, AValidatedTransactionWithALogTakesOneSync) {
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const SInt64 before = platform::sim::SyncCalls();
+    platform::sim::RecordFileChanges(true);
     ASSERT_EQ(StartTransaction(), noErr);
     for (int k = 0; k < shape.newRecords; ++k) {
       const SInt32 id = round * 100 + k;
@@ -137,7 +138,13 @@ TEST_P(ValidationSyncCountTest, AValidatedTransactionWithALogTakesOneSync) {
     // What a reply to the client waits for.
     const UInt64 commit = RunningProcessLastCommit();
     ASSERT_EQ(WaitForDurableCommit(commit), noErr);
-    EXPECT_EQ(platform::sim::SyncCalls() - before, 1);
+    // A data file that had to grow makes its new room durable first, once
+    // per growth (a step of a megabyte or more), before a commit names it.
+    SInt64 growths = 0;
+    for (const platform::sim::FileChange& change : platform::sim::RecordedFileChanges())
+      growths += change.call == "size" && change.path == Ref("Base.Q7D").posixPath;
+    platform::sim::RecordFileChanges(false);
+    EXPECT_EQ(platform::sim::SyncCalls() - before, 1 + growths);
     if (shape.journal) {
       EXPECT_GE(DurableSequence(), commit);
     }
