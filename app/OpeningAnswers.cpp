@@ -100,6 +100,24 @@ std::optional<std::string> AnswerPairingKey(const std::string& structureKey,
   return typed;
 }
 
+// A data file and a structure that record no identity, whose contents do
+// not make it certain that they belong together: served, the file could be
+// read with another database's layout. Only the operator's setting agrees,
+// and no identity is then recorded on that word.
+bool AnswerUncertainPairing(const FSRef& dataFile, const std::string& doubt) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "confirm";
+  q.source = "data file without identity";
+  q.texts = {"open " + dataFile.posixPath + " with this structure although " + doubt + "?"};
+  const bool accepted = ConfirmFromSetting(q, SettingIsYes(kPairWithoutIdentitySetting));
+  LogOpeningAnswer("opening the data file " + dataFile.posixPath +
+                       ", which may be another database's, with the structure " +
+                       OpenStructurePosixPath(),
+                   accepted, YesNoHint(kPairWithoutIdentitySetting, accepted));
+  return accepted;
+}
+
 // "ConvertDatafile" (format 0) and "ConvertConfirm" (formats 1 and 2).
 bool AnswerDataFileConversion(SInt16 version) {
   bool accepted = false;
@@ -200,6 +218,35 @@ bool AnswerMissingSegment(SInt32 segment, FSRef* file) {
   return true;
 }
 
+// A data file named at start-up (a copy's, say, opened by name) in place of
+// the one the structure records: the structure's server would serve the
+// named one from then on, and the other no more. Only the operator's setting
+// agrees; otherwise the opening is refused, naming both files.
+bool AnswerRepointing(const FSRef& named, const FSRef& recorded) {
+  const bool allowed = SettingIsYes(kRepointDataFileSetting);
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "confirm";
+  q.source = "data file in place of the structure's own";
+  q.texts = {"make " + named.posixPath + " the structure's data file in place of " +
+             recorded.posixPath + "?"};
+  const bool accepted = ConfirmFromSetting(q, allowed);
+  if (accepted) {
+    LogOpeningAnswer("the data file " + named.posixPath + " in place of " + recorded.posixPath,
+                     true, YesNoHint(kRepointDataFileSetting, true));
+  } else {
+    platform::Logf(platform::LogLevel::kError,
+                   "The data file %s is not the data file of the structure %s, which records %s: "
+                   "opened, it would take that file's place for every later opening of the "
+                   "structure. Nothing was changed. Open the structure without naming a data "
+                   "file to serve its own, open the copy with a structure of its own, or set %s "
+                   "= yes in the server's settings to make %s the structure's data file.",
+                   named.posixPath.c_str(), OpenStructurePosixPath().c_str(),
+                   recorded.posixPath.c_str(), kRepointDataFileSetting, named.posixPath.c_str());
+  }
+  return accepted;
+}
+
 // The restore dialog of a pending restore: integrating replaces the data
 // file's contents, which nobody's default may do.
 bool AnswerPendingRestore() {
@@ -258,6 +305,14 @@ void ConnectOpeningAnswers() {
       kRebuildIndexesSetting,
       "yes: indexes whose keys no longer match the sort order are rebuilt (default no)");
   shell::RegisterServerSettingKey(
+      kPairWithoutIdentitySetting,
+      "yes: a data file that neither records its structure's identity nor holds what proves it "
+      "is the structure's is opened all the same, without recording one (default no: refused)");
+  shell::RegisterServerSettingKey(
+      kRepointDataFileSetting,
+      "yes: a data file named at start-up becomes the structure's data file even when the "
+      "structure records another that exists (default no: the opening is refused)");
+  shell::RegisterServerSettingKey(
       kSetAsideUnmatchedJournalSetting,
       "yes: a journal written against another state of its data file (an older copy put back "
       "over it) is set aside and the data file opens without its changes (default no: the "
@@ -271,6 +326,7 @@ void ConnectOpeningAnswers() {
   LogOpeningAnswers().confirmNewLogBesideOlder = AnswerOlderLog;
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
+  StructurePairingServices().confirmUncertainPairing = AnswerUncertainPairing;
   OpeningHooks().confirmConversion = AnswerDataFileConversion;
   OpeningHooks().conversionRemedy = [] {
     return std::string("Set ") + kConvertDataFileSetting +
@@ -278,6 +334,7 @@ void ConnectOpeningAnswers() {
   };
   OpeningHooks().confirmRestore = AnswerPendingRestore;
   DataFileChoiceServices().askForDataFile = AnswerDataFileQuestion;
+  DataFileChoiceServices().confirmRepointing = AnswerRepointing;
   StructureIndexServices().askReindex = AnswerReindex;
   DataFileIOHooks().locateSegment = AnswerMissingSegment;
   // Segments moved beside the data file are found there by name first.

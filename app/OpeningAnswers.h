@@ -11,6 +11,8 @@ inline constexpr const char* kPairingKeySetting = "pairing-key";
 inline constexpr const char* kConvertDataFileSetting = "convert-data-file";
 inline constexpr const char* kCreateDataFileSetting = "create-data-file";
 inline constexpr const char* kRebuildIndexesSetting = "rebuild-indexes";
+inline constexpr const char* kRepointDataFileSetting = "repoint-data-file";
+inline constexpr const char* kPairWithoutIdentitySetting = "pair-without-identity";
 // yes: a journal written against another state of its data file (an older
 // copy put back over it) is set aside and the data file opens without the
 // journal's changes; no (the default): the opening is refused.

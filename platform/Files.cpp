@@ -705,6 +705,43 @@ OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType) {
   return noErr;
 }
 
+OSErr FSCreateReplacementFile(const FSRef& original, const FSRef& ref) {
+  FSRef target;
+  if (OSErr err = FSItemBehindLink(original, &target)) return err;
+  struct stat model;
+  if (stat(target.posixPath.c_str(), &model) != 0) return platform::OSErrFromErrno(errno);
+  FSCatalogInfo info;
+  if (OSErr err = FSGetCatalogInfo(target, &info)) return err;
+  if (unlink(ref.posixPath.c_str()) != 0 && errno != ENOENT)
+    return platform::OSErrFromErrno(errno, true);
+  // Owner-only until it has the target's owner and mode, so that no one
+  // else ever reaches the bytes being written.
+  const int fd = open(ref.posixPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == ENOENT ? OSErr(dirNFErr) : platform::OSErrFromErrno(errno, true);
+  // The owner only root (or the owner itself) may give; the group any of
+  // the process's groups. What cannot be kept stays the process's own.
+  if (fchown(fd, model.st_uid, model.st_gid) != 0)
+    IgnoreStatus(fchown(fd, uid_t(-1), model.st_gid),
+                 "a group the process is not in stays its own");
+  // After the owner, whose change clears the set-id bits.
+  const int moded = fchmod(fd, model.st_mode & 07777);
+  const int error = errno;
+  close(fd);
+  if (Unsynced().tracking) NoteFolderChange({FolderChange::kCreated, {}, ref.posixPath, {}, -1});
+  if (moded != 0) return platform::OSErrFromErrno(error, true);
+  if (info.fileCreator || info.fileType)
+    return FSSetFinderInfo(ref, info.fileType, info.fileCreator, 0);
+  return noErr;
+}
+
+OSErr FSItemBehindLink(const FSRef& ref, FSRef* item) {
+  if (!FSIsAliasFile(ref)) {
+    *item = ref;
+    return noErr;
+  }
+  return FSResolveAliasFile(ref, item, nullptr);
+}
+
 OSErr FSCreateFolderPath(const FSRef& ref) {
   const std::string& p = ref.posixPath;
   for (size_t i = 1; i <= p.size(); ++i) {

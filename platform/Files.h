@@ -73,6 +73,20 @@ std::string FSRefGetName(const FSRef& ref);
 // is missing. Type and creator go to the file's Finder information
 // (FSSetFinderInfo below).
 [[nodiscard]] OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType);
+// Creates the empty file a copy-and-rename fills before it moves it over
+// `original`: like FSCreateFile (a file left at ref is replaced), with the
+// Finder information, the mode bits and the owner and group of the file
+// `original` names (a symbolic link is followed: the copy takes its target's,
+// never the link's own 0777). The owner stays the target's when this process
+// may give the file away (it runs as root or as that owner); the group too
+// when it is one of this process's groups. The file is never more open than
+// the target while it is made (it starts as 0600).
+[[nodiscard]] OSErr FSCreateReplacementFile(const FSRef& original, const FSRef& ref);
+// The item a write must reach: the target of ref when ref is a symbolic link
+// (followed to its end), else ref itself. A copy-and-rename moves its copy
+// over this, so a link stays a link and its target takes the new bytes.
+// fnfErr when a link's target is missing.
+[[nodiscard]] OSErr FSItemBehindLink(const FSRef& ref, FSRef* item);
 // Creates a folder and every missing folder above it.
 [[nodiscard]] OSErr FSCreateFolderPath(const FSRef& ref);
 // Deletes a file or an empty folder; fBsyErr while a fork of it is open here.

@@ -303,8 +303,7 @@ bool HasChanges(const ResFile& f) {
     err = FSDeleteObject(copy);
     if (err == fnfErr) err = noErr;
   }
-  if (!err) err = FSCreateFile(copy, info.fileCreator, info.fileType);
-  if (!err) err = FSSetPermissionMode(copy, info.permissions);
+  if (!err) err = FSCreateReplacementFile(target, copy);
   SInt16 fork = 0;
   if (!err) err = FSOpenFork(copy, fsRdWrPerm, &fork);
   if (!err) err = WriteAt(fork, 0, image.data(), image.size());
@@ -852,10 +851,14 @@ OSErr FSOpenResourceFile(const FSRef& ref, SInt8 permissions, SInt16* refNum) {
     err = FSOpenFork(ref, fsRdPerm, &fork);
   }
   if (err) return gResErr = err;
+  // Written back by copy and rename: a file reached through a symbolic link
+  // is written where the link points, once resolved here, and the link stays.
+  FSRef behind = ref;
+  IgnoreError(FSItemBehindLink(ref, &behind), "the fork opened: its link resolves");
   auto f = std::make_unique<ResFile>();
   f->refNum = newRef;
   f->fork = fork;
-  f->path = ref.posixPath;
+  f->path = behind.posixPath;
   f->device = st.st_dev;
   f->inode = st.st_ino;
   f->writable = writable;

@@ -514,6 +514,42 @@ TEST_F(ResourcesTest, OpenByFileReference) {
   EXPECT_EQ(FSCreateResourceFile(ref), dupFNErr);
 }
 
+// A resource file an operator reached through a symbolic link is written
+// back (copy and rename) to the link's target: the link stays, and the
+// target keeps its own mode whatever the process's umask, never the link's
+// 0777.
+TEST_F(ResourcesTest, AFileReachedThroughALinkIsWrittenBackToItsTarget) {
+  for (const mode_t mode : {mode_t(0640), mode_t(0600), mode_t(0664)}) {
+    SCOPED_TRACE(mode);
+    platform::test::RemoveTempFolder(dir_);
+    dir_ = platform::test::MakeTempFolder("q7res-");
+    const std::string target = MakeFile("kept.rsrc", {{kTEST, 1, nullptr, "before"}});
+    ASSERT_EQ(chmod(target.c_str(), mode), 0);
+    const std::string link = Path("link.rsrc");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const mode_t was = umask(077);
+    SInt16 ref = platform::OpenResFileAtPath(link, fsRdWrPerm);
+    ASSERT_GT(ref, 0);
+    AddResource(HandleOf("after"), kTEST, 2, nullptr);
+    CloseResFile(ref);
+    umask(was);
+    EXPECT_EQ(ResError(), noErr);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link became a file";
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(lstat((target + ".saving").c_str(), &st), -1);
+    EXPECT_EQ(lstat((link + ".saving").c_str(), &st), -1);
+    ref = platform::OpenResFileAtPath(target, fsRdPerm);
+    ASSERT_GT(ref, 0);
+    Handle h = Get1Resource(kTEST, 2);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Text(h), "after");
+    CloseResFile(ref);
+  }
+}
+
 // Damaged files in bulk: random bytes of a valid file are changed (a fixed
 // seed, so every run sees the same files). Opening and reading every
 // resource must either work or fail with an error; never read outside the

@@ -151,7 +151,7 @@ void StringToName32(const std::string& s, StringPtr name32) {
 }  // namespace
 
 CPseudoResFile::CPseudoResFile(const std::string& colonPath, bool readOnly)
-    : path_(colonPath), readOnly_(readOnly) {
+    : path_(colonPath), file_(colonPath), readOnly_(readOnly) {
   refNum_ = NextPseudoResRefNum();
   PseudoResManager().Register(this);
 }
@@ -257,10 +257,10 @@ OSErr CPseudoResFile::ReplaceWithStaged() {
   if (staged_.empty()) return noErr;
   if (!fork_) return kPseudoResNoFileErr;
   PseudoResVolume& volume = CurrentPseudoResVolume();
-  const std::string copyPath = path_ + kReplacementSuffix;
+  const std::string copyPath = file_ + kReplacementSuffix;
   SInt64 forkEnd = 0;
   OSErr err = fork_->GetEOF(&forkEnd);
-  if (err == noErr) err = volume.CreateReplacement(path_, copyPath);
+  if (err == noErr) err = volume.CreateReplacement(file_, copyPath);
   std::unique_ptr<PseudoResFork> copy;
   if (err == noErr) err = volume.OpenFork(copyPath, true, &copy);
   // The copy holds every byte up to the total its header states, so the
@@ -280,8 +280,8 @@ OSErr CPseudoResFile::ReplaceWithStaged() {
   if (err == noErr) {
     // Neither file may be open while one moves over the other.
     fork_.reset();
-    const OSErr replaced = volume.Replace(copyPath, path_);
-    const OSErr reopened = volume.OpenFork(path_, true, &fork_);
+    const OSErr replaced = volume.Replace(copyPath, file_);
+    const OSErr reopened = volume.OpenFork(file_, true, &fork_);
     if (replaced == noErr) {
       staged_.clear();
       stagedEnd_ = 0;
@@ -352,13 +352,14 @@ bool CPseudoResFile::OpenFile(bool oldFormat) {
   Shutdown();
   headerWritable_ = true;
   damage_.clear();
+  file_ = volume.FileBehind(path_);
   OSErr err = noErr;
   if (!readOnly_) {
-    err = volume.OpenFork(path_, true, &fork_);
+    err = volume.OpenFork(file_, true, &fork_);
     if (err == fnfErr) return Result(err);
   }
   if (!fork_) {
-    err = volume.OpenFork(path_, false, &fork_);
+    err = volume.OpenFork(file_, false, &fork_);
     if (err != noErr) return Result(err);
     if (!readOnly_) headerWritable_ = false;
   }
@@ -552,7 +553,8 @@ bool CPseudoResFile::CreateFile(OSType creator, OSType fileType) {
   }
   if (err != noErr) return Result(err);
   Shutdown();
-  err = volume.OpenFork(path_, true, &fork_);
+  file_ = path_;
+  err = volume.OpenFork(file_, true, &fork_);
   if (err != noErr) return Result(err);
   native_ = true;
   writeBack_ = true;

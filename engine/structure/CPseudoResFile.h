@@ -299,6 +299,10 @@ class CPseudoResFile {
   void DisposeTypeList();
 
   std::string path_;
+  // The file the forks open and the write-back replaces: path_'s target
+  // when path_ is a symbolic link, resolved once when the file opens, so
+  // that the link stays a link and its target takes every write.
+  std::string file_;
   std::unique_ptr<PseudoResFork> fork_;
   SInt16 refNum_ = 0;
   OSType kindTag_ = 'None';

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "engine/data/DataFile.h"
 #include "engine/structure/DataFileOpening.h"
@@ -46,6 +47,60 @@ std::string Lower(std::string s) {
 }
 
 bool RetryWithDefault(OSErr err) { return err == dirNFErr || err == fnfErr || err == nsvErr; }
+
+// Whether a named data file would take the place of the structure's own
+// one, which exists.
+bool TakesThePlaceOf(const FSRef& named, const FSRef& recorded) {
+  return FSRefExists(named) == noErr && FSRefExists(recorded) == noErr &&
+         !SameFileOnDisk(named, recorded);
+}
+
+// A named data file that would take the place of the structure's own one
+// does so only with the answer's leave, asked once the file has passed
+// every check that may refuse it (a foreign or damaged file is refused as
+// such) and before the opening's first write: while a guard lives, it runs
+// after the opening's own last check.
+class AskBeforeTheFirstWrite {
+ public:
+  AskBeforeTheFirstWrite(const FSRef& named, const FSRef& recorded) {
+    named_ = named;
+    recorded_ = recorded;
+    asked_ = false;
+    next_ = std::exchange(OpeningHooks().checkBeforeWriting, Check);
+  }
+  ~AskBeforeTheFirstWrite() { OpeningHooks().checkBeforeWriting = next_; }
+  AskBeforeTheFirstWrite(const AskBeforeTheFirstWrite&) = delete;
+  AskBeforeTheFirstWrite& operator=(const AskBeforeTheFirstWrite&) = delete;
+
+ private:
+  static OSErr Check() {
+    if (OSErr err = next_()) return err;
+    if (std::exchange(asked_, true)) return noErr;
+    ChoiceServices& s = DataFileChoiceServices();
+    if (s.confirmRepointing && s.confirmRepointing(named_, recorded_)) return noErr;
+    if (!s.confirmRepointing)
+      platform::Logf(platform::LogLevel::kError,
+                     "the data file %s is not the structure's own (%s): no one can agree to the "
+                     "change, and nothing was changed",
+                     named_.posixPath.c_str(), recorded_.posixPath.c_str());
+    return kOpenRefused;
+  }
+  static inline FSRef named_, recorded_;
+  static inline bool asked_ = false;
+  static inline OSErr (*next_)() = nullptr;
+};
+
+// The data file the structure records is missing: its default data file is
+// opened (and recorded) in its place, which the log says.
+void SayFallingBackToTheDefault(const FSRef& recorded, OSErr err, const FSRef& defaultFile) {
+  platform::Logf(
+      platform::LogLevel::kWarning,
+      "the data file %s that the structure %s records cannot be had (error %d): its "
+      "default data file %s %s",
+      recorded.posixPath.c_str(), OpenStructurePosixPath().c_str(), int(err),
+      defaultFile.posixPath.c_str(),
+      FSRefExists(defaultFile) == noErr ? "is opened in its place" : "is not there either");
+}
 
 [[nodiscard]] OSErr OpenOrCreateByAnswer(bool* rebuild, SInt16* interrupted, bool* newDataFile,
                                          FSRef* opened) {
@@ -164,6 +219,12 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
       haveCandidate = true;
     } else {
       LastFileError() = bdNamErr;
+      if (haveDefault)
+        platform::Logf(platform::LogLevel::kWarning,
+                       "the data file path \"%s\" that the structure %s records names no file "
+                       "(error %d): its default data file %s is looked for in its place",
+                       resolved.c_str(), OpenStructurePosixPath().c_str(), int(bdNamErr),
+                       defaultFile.posixPath.c_str());
     }
   }
   if (!haveCandidate && haveDefault) {
@@ -173,6 +234,8 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
 
   FSRef opened;
   bool tried = false;
+  // The structure's own data file and the named one agreed to in its place.
+  std::optional<std::pair<FSRef, FSRef>> replaced;
   if (s.namedDataFile) {
     const FSRef named = *s.namedDataFile;
     s.namedDataFile.reset();
@@ -182,6 +245,11 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
       RollBackRestoredFiles(now);
     }
     opened = named;
+    std::optional<AskBeforeTheFirstWrite> ask;
+    if (haveCandidate && TakesThePlaceOf(named, candidate)) {
+      replaced = std::make_pair(candidate, named);
+      ask.emplace(named, candidate);
+    }
     IgnoreError(OpenDataFile(named, true, rebuildAllIndexes, interruptedIndex),
                 "its result is read from LastFileError below");
     tried = true;
@@ -189,6 +257,7 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
     OSErr err = TestOpen(candidate);
     if (err == noErr) err = OpenDataFile(candidate, true, rebuildAllIndexes, interruptedIndex);
     if (RetryWithDefault(err) && haveDefault && !(candidate == defaultFile)) {
+      SayFallingBackToTheDefault(candidate, err, defaultFile);
       candidate = defaultFile;
       err = TestOpen(candidate);
       if (err == noErr) err = OpenDataFile(candidate, true, rebuildAllIndexes, interruptedIndex);
@@ -206,6 +275,12 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
     err = OpenOrCreateByAnswer(rebuildAllIndexes, interruptedIndex, newDataFile, &opened);
   }
   s.createChosen = false;
+  if (err == noErr && replaced && opened == replaced->second)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the structure %s now records the data file %s in place of %s, which stays as "
+                   "it was and is no longer opened with it",
+                   OpenStructurePosixPath().c_str(), opened.posixPath.c_str(),
+                   replaced->first.posixPath.c_str());
   if (err == noErr)
     IgnoreError(RecordDataPath(opened),
                 "the path is a convenience for the next opening; the file is open");

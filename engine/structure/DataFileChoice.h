@@ -46,6 +46,12 @@ struct ChoiceServices {
   // Starts a restore from a backup archive or log backup; the opening then
   // answers 3. Default: nothing restored (logged).
   void (*restoreFromBackup)(const FSRef& backup) = nullptr;
+  // A data file named at start-up or by a restore is not the one the
+  // structure records (or, recording none, its default data file), and that
+  // one exists: may the named one become the structure's data file, which
+  // every later opening of the structure then serves? Asked before anything
+  // is written. Default: no (logged), and the opening is refused.
+  bool (*confirmRepointing)(const FSRef& named, const FSRef& recorded) = nullptr;
 };
 ChoiceServices& DataFileChoiceServices();
 

@@ -4,6 +4,7 @@
 #include "engine/structure/DataFileChoice.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/cache/CacheJournal.h"
@@ -132,6 +133,104 @@ TEST_F(DataFileChoiceTest, StoredPathThenDefaultName) {
     }
     IgnoreError(FSDeleteObject(Ref("Base.Q7R")), "the file may well not be there");
     IgnoreError(FSDeleteObject(Ref("Other.Q7R")), "the file may well not be there");
+  }
+}
+
+// A data file named at start-up in place of the structure's own one, which
+// exists, opens only with the answer's leave, asked once (before the first
+// write); the same file reached otherwise, or a structure without a data
+// file of its own, asks nothing.
+TEST_F(DataFileChoiceTest, ANamedDataFileTakesTheOwnOnesPlaceOnlyWhenAgreed) {
+  enum Answer { kNoOneAnswers, kNo, kYes };
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;  // data files made
+    const char* link;                // a link to Base.Q7D (null: none)
+    const char* named;
+    Answer answer;
+    bool asked;
+    OSErr result;
+    const char* stored;  // the data path stored afterwards (null: none)
+  };
+  const Case cases[] = {
+      {"the structure's own one",
+       {"Base.Q7D"},
+       nullptr,
+       "Base.Q7D",
+       kNo,
+       false,
+       noErr,
+       ":Base.Q7D"},
+      {"the own one through a link",
+       {"Base.Q7D"},
+       "Alias.Q7D",
+       "Alias.Q7D",
+       kNo,
+       false,
+       noErr,
+       ":Alias.Q7D"},
+      {"no own one", {"Copy.Q7D"}, nullptr, "Copy.Q7D", kNo, false, noErr, ":Copy.Q7D"},
+      {"another one, declined",
+       {"Base.Q7D", "Copy.Q7D"},
+       nullptr,
+       "Copy.Q7D",
+       kNo,
+       true,
+       kOpenRefused,
+       nullptr},
+      {"another one, no one to answer",
+       {"Base.Q7D", "Copy.Q7D"},
+       nullptr,
+       "Copy.Q7D",
+       kNoOneAnswers,
+       false,
+       kOpenRefused,
+       nullptr},
+      {"another one, agreed",
+       {"Base.Q7D", "Copy.Q7D"},
+       nullptr,
+       "Copy.Q7D",
+       kYes,
+       true,
+       noErr,
+       ":Copy.Q7D"},
+  };
+  static Answer answer = kNo;
+  static SInt32 asked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : c.files) MakeDataFile(f);
+    if (c.link) ASSERT_EQ(symlink((dir_ + "/Base.Q7D").c_str(), (dir_ + "/" + c.link).c_str()), 0);
+    RemovePseudoResourceById('DTPT', -1, true);
+    answer = c.answer;
+    asked = 0;
+    DataFileChoiceServices().confirmRepointing = nullptr;
+    if (c.answer != kNoOneAnswers)
+      DataFileChoiceServices().confirmRepointing = [](const FSRef&, const FSRef& recorded) {
+        ++asked;
+        EXPECT_EQ(FSRefGetName(recorded), "Base.Q7D");
+        return answer == kYes;
+      };
+    const std::vector<UInt8> before = FileBytes(c.named);
+    DataFileChoiceServices().namedDataFile = Ref(c.named);
+    EXPECT_EQ(Choose(), c.result);
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_EQ(DataFile().open, c.result == noErr);
+    std::string stored;
+    EXPECT_EQ(ReadStoredDataPath(&stored), c.stored ? noErr : OSErr(-1));
+    EXPECT_EQ(stored, c.stored ? c.stored : "");
+    if (c.result != noErr) EXPECT_EQ(FileBytes(c.named), before) << "the refused file changed";
+    if (DataFile().open) EXPECT_EQ(CloseDataSegments(), noErr);
+    std::vector<const char*> made = c.files;
+    if (c.link) made.push_back(c.link);
+    for (const char* f : made) {
+      FSRef journal;
+      if (JournalFileFor(Ref(f), &journal) == noErr)
+        IgnoreError(FSDeleteObject(journal), "the file may well not be there");
+      IgnoreError(FSDeleteObject(Ref(f)), "the file may well not be there");
+    }
+    for (const char* r : {"Base.Q7R", "Copy.Q7R", "Alias.Q7R"})
+      IgnoreError(FSDeleteObject(Ref(r)), "the file may well not be there");
   }
 }
 

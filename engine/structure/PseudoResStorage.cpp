@@ -47,15 +47,18 @@ class PlatformVolume : public PseudoResVolume {
   OSErr CreateReplacement(const std::string& colonPath,
                           const std::string& replacementPath) override {
     FSRef original, replacement;
-    FSCatalogInfo info;
     OSErr err = FSMakeRefFromColonPath(colonPath, &original);
     if (err == noErr) err = FSMakeRefFromColonPath(replacementPath, &replacement);
-    if (err == noErr) err = FSGetCatalogInfo(original, &info);
     if (err != noErr) return err;
     err = FSDeleteObject(replacement);
     if (err != noErr && err != fnfErr) return err;
-    if ((err = FSCreateFile(replacement, info.fileCreator, info.fileType)) != noErr) return err;
-    return FSSetPermissionMode(replacement, info.permissions);
+    return FSCreateReplacementFile(original, replacement);
+  }
+  std::string FileBehind(const std::string& colonPath) override {
+    FSRef ref, behind;
+    if (FSMakeRefFromColonPath(colonPath, &ref) != noErr || FSItemBehindLink(ref, &behind) != noErr)
+      return colonPath;
+    return FSRefGetColonPath(behind);
   }
   OSErr Replace(const std::string& replacementPath, const std::string& colonPath) override {
     FSRef replacement, target;

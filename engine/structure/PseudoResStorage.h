@@ -45,6 +45,10 @@ class PseudoResVolume {
   [[nodiscard]] virtual OSErr Replace(const std::string& replacementPath,
                                       const std::string& colonPath) = 0;
   [[nodiscard]] virtual OSErr DeleteFile(const std::string& colonPath) = 0;
+  // The file a write of colonPath must reach: a symbolic link's target (so
+  // that a copy-and-rename replaces the target and the link stays), else
+  // colonPath itself, as on a volume without links.
+  virtual std::string FileBehind(const std::string& colonPath) { return colonPath; }
 };
 
 // The volume every pseudo-resource file opens through: the platform's File

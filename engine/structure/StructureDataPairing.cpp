@@ -1,7 +1,9 @@
 // Structure and data pairing.
 #include "engine/structure/StructureDataPairing.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -74,6 +76,96 @@ std::string LayoutMismatch() {
              std::to_string(table) + ", which the structure does not have";
   }
   return {};
+}
+
+// What the stored records of a table carry, read from the first live ones
+// (the file's own bytes, as the journal will leave them): a field count and
+// the field types the structure's table does not have; empty when they
+// agree or the table holds none yet.
+constexpr SInt32 kRecordsLookedAt = 8;
+// The stored record's layout (the record layer's, above this one): a 14-byte
+// header, then the image: int16 marker (1, or 256 in the other byte order),
+// uint16 fixed length, int16 field count, two bytes, then 4 bytes per field
+// whose first is the field's type.
+constexpr SInt32 kRecordHeaderSize = 14;
+constexpr SInt32 kRecordImageHeaderSize = 8;
+constexpr SInt32 kRecordDirectoryEntrySize = 4;
+constexpr SInt32 kImgMarker = 0;
+constexpr SInt32 kImgFieldCount = 4;
+constexpr SInt32 kSlotsLookedAt = 256;
+
+std::string RecordFieldsDisagree(SInt16 table, const TableStructure& structure) {
+  const UInt8* entry = DataTableEntry(table);
+  if (entry == nullptr) return {};
+  const bool native = DataFile().nativeOrder;
+  const auto word = [native](const UInt8* p) {
+    const UInt32 v = platform::ReadBE32(p);
+    return native ? v : platform::Swap32(v);
+  };
+  const SInt32 indexBlock = SInt32(platform::ReadBE32(entry + kTblAddressIndexBlock));
+  const SInt32 slots = std::min(RecordSlotCount(table), kSlotsLookedAt);
+  if (slots <= 0 || indexBlock <= 0) return {};
+  UInt8 firstPage[4];
+  if (ReadDataAt(indexBlock, firstPage, 4) != noErr) return "its record addresses cannot be read";
+  const SInt32 page = SInt32(word(firstPage));
+  if (page <= 0) return {};
+  std::vector<UInt8> pairs(size_t(slots) * 8);
+  if (ReadDataAt(page, pairs.data(), SInt32(pairs.size())) != noErr)
+    return "its record addresses cannot be read";
+  const std::string name = "table " + std::to_string(table);
+  SInt32 looked = 0;
+  for (SInt32 n = 0; n < slots && looked < kRecordsLookedAt; ++n) {
+    const SInt32 address = SInt32(word(&pairs[size_t(n) * 8]));
+    const SInt32 size = SInt32(word(&pairs[size_t(n) * 8 + 4]));
+    if (address <= 0 || size < kRecordHeaderSize + kRecordImageHeaderSize) continue;
+    ++looked;
+    UInt8 head[kRecordHeaderSize + kRecordImageHeaderSize];
+    if (ReadDataAt(address, head, SInt32(sizeof head)) != noErr)
+      return "record " + std::to_string(n) + " of its " + name + " cannot be read";
+    const UInt8* image = head + kRecordHeaderSize;
+    const bool big = platform::ReadBE16(image + kImgMarker) == 1;
+    const auto half = [big](const UInt8* p) {
+      return big ? platform::ReadBE16(p) : platform::ReadLE16(p);
+    };
+    const SInt32 fields = SInt16(half(image + kImgFieldCount));
+    if (fields > structure.FieldCount())
+      return "the records of its " + name + " hold " + std::to_string(fields) +
+             " fields, the structure's table " + std::to_string(structure.FieldCount());
+    if (fields < 0 ||
+        kRecordHeaderSize + kRecordImageHeaderSize + fields * kRecordDirectoryEntrySize > size)
+      return "record " + std::to_string(n) + " of its " + name + " is not one of its records";
+    std::vector<UInt8> directory(size_t(fields) * kRecordDirectoryEntrySize);
+    if (fields > 0 && ReadDataWithin(address, kRecordHeaderSize + kRecordImageHeaderSize,
+                                     directory.data(), SInt32(directory.size())) != noErr)
+      return "record " + std::to_string(n) + " of its " + name + " cannot be read";
+    for (SInt32 f = 0; f < fields; ++f) {
+      const UInt8 type = directory[size_t(f) * kRecordDirectoryEntrySize];
+      const UInt8 wanted = structure.Field(SInt16(f + 1)).Type();
+      if (type != wanted)
+        return "field " + std::to_string(f + 1) + " of the records of its " + name +
+               " is of type " + std::to_string(type) + ", the structure's of type " +
+               std::to_string(wanted);
+    }
+  }
+  return {};
+}
+
+// A data file served although no identity proves it is the structure's:
+// none is recorded in it while it stays open, and, paired on the operator's
+// word alone, neither is the structure's path, so that the next opening
+// weighs it again.
+struct UnprovenPairing {
+  std::optional<FSRef> file;
+  bool onAnswer = false;
+};
+UnprovenPairing& Unproven() {
+  static UnprovenPairing pairing;
+  return pairing;
+}
+bool OpenDataFileUnproven() {
+  const UnprovenPairing& u = Unproven();
+  return u.file && DataFile().open && !DataFile().segments.empty() &&
+         SameFileOnDisk(*u.file, DataFile().segments[0].file);
 }
 
 void Alert(SInt16 list, SInt16 item) {
@@ -295,6 +387,7 @@ std::string DataFileStructureIdentity() {
 }
 
 OSErr CheckStructureIdentity(const FSRef& dataFile) {
+  Unproven() = {};
   std::string structureId;
   IgnoreError(ReadStructureIdentity(&structureId),
               "a structure without an identity is judged by its layout below");
@@ -306,6 +399,36 @@ OSErr CheckStructureIdentity(const FSRef& dataFile) {
             structureId + ")";
   } else {
     why = LayoutMismatch();
+    std::string other;
+    const std::string doubt = why.empty() ? PairingDoubt(&other) : std::string();
+    if (!doubt.empty()) {
+      PairingServices& s = StructurePairingServices();
+      if (s.confirmUncertainPairing && s.confirmUncertainPairing(dataFile, doubt)) {
+        Unproven() = {dataFile, true};
+        return noErr;
+      }
+      platform::Log(platform::LogLevel::kError,
+                    "The data file \"" + dataFile.posixPath +
+                        "\" may be another database's: no identity binds it to this structure, "
+                        "and " +
+                        doubt +
+                        ". Nothing was changed in it. Open it with its own structure, or name "
+                        "this structure's own data file (error " +
+                        std::to_string(kPairingRefused) + ").");
+      Refuse(kRefusedReported);
+      return kRefusedReported;
+    }
+    if (why.empty() && !other.empty()) {
+      // A copy of a database folder whose original is still there, most
+      // likely: its records read right with this structure, but nothing
+      // proves which structure it belongs to.
+      Unproven() = {dataFile, false};
+      platform::Log(platform::LogLevel::kWarning,
+                    "the data file \"" + dataFile.posixPath +
+                        "\" was last opened with the structure " + other +
+                        ", which is another file; its records agree with this structure's "
+                        "tables, so it is served, but no identity is recorded in it");
+    }
   }
   if (why.empty()) return noErr;
   platform::Log(platform::LogLevel::kError,
@@ -319,6 +442,15 @@ OSErr CheckStructureIdentity(const FSRef& dataFile) {
 }
 
 OSErr RecordStructureIdentity() {
+  // An identity recorded on a guess would bind the file for good.
+  if (OpenDataFileUnproven()) {
+    if (Unproven().onAnswer)
+      platform::Log(platform::LogLevel::kInfo,
+                    "no identity is recorded in the data file \"" +
+                        DataFile().segments[0].file.posixPath +
+                        "\": it was paired with the structure on the operator's word");
+    return noErr;
+  }
   std::string structureId;
   IgnoreError(ReadStructureIdentity(&structureId), "none yet: one is made below");
   const std::string dataId = DataFileStructureIdentity();
@@ -341,9 +473,48 @@ std::string OpenStructurePath() {
   return base ? base->Path() : std::string();
 }
 
+bool SameFileOnDisk(const FSRef& a, const FSRef& b) {
+  FSRef behindA, behindB;
+  FSCatalogInfo infoA, infoB;
+  if (FSItemBehindLink(a, &behindA) != noErr || FSItemBehindLink(b, &behindB) != noErr ||
+      FSGetCatalogInfo(behindA, &infoA) != noErr || FSGetCatalogInfo(behindB, &infoB) != noErr)
+    return a == b;
+  return infoA.volumeID == infoB.volumeID && infoA.nodeID == infoB.nodeID;
+}
+
+std::string PairingDoubt(std::string* otherStructure) {
+  otherStructure->clear();
+  const std::string own = OpenStructurePath();
+  std::string recorded;
+  if (GetStructurePath(&recorded) == noErr && !recorded.empty()) {
+    FSRef ownRef, named;
+    if (recorded == own ||
+        (FSMakeRefFromColonPath(own, &ownRef) == noErr &&
+         FSMakeRefFromColonPath(recorded, &named) == noErr && SameFileOnDisk(named, ownRef)))
+      return {};
+    // A structure that is no longer there was moved with its data file.
+    if (FSMakeRefFromColonPath(recorded, &named) == noErr && FSRefExists(named) == noErr)
+      *otherStructure = named.posixPath;
+  }
+  const SInt32 tables = std::min<SInt32>(DataTableCount(), OpenTableStructures().Count());
+  for (SInt16 t = 1; t <= tables; ++t)
+    if (const TableStructure* structure = OpenTableStructures().Structure(t))
+      if (std::string why = RecordFieldsDisagree(t, *structure); !why.empty())
+        return otherStructure->empty()
+                   ? why
+                   : "it was last opened with the structure " + *otherStructure + ", and " + why;
+  return {};
+}
+
+std::string OpenStructurePosixPath() {
+  FSRef structure;
+  const std::string path = OpenStructurePath();
+  return FSMakeRefFromColonPath(path, &structure) == noErr ? structure.posixPath : path;
+}
+
 OSErr RecordStructurePath() {
   const std::string path = OpenStructurePath();
-  if (path.empty()) return noErr;
+  if (path.empty() || (OpenDataFileUnproven() && Unproven().onAnswer)) return noErr;
   std::string stored;
   if (GetStructurePath(&stored) == noErr && stored == path) return noErr;
   if (SetStructurePath(path) != noErr) return -1;

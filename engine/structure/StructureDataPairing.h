@@ -32,6 +32,11 @@ struct PairingServices {
                                            const std::string& dataKey) = nullptr;
   // An alert of STR# `list` item `item`. Default: logged.
   void (*alert)(SInt16 list, SInt16 item) = nullptr;
+  // Neither file holds an identity and what they hold does not make it
+  // certain that the data file is this structure's (`doubt` says why): may
+  // it be opened all the same? Asked before anything is written. Default:
+  // no (logged), and the data file is refused.
+  bool (*confirmUncertainPairing)(const FSRef& dataFile, const std::string& doubt) = nullptr;
 };
 PairingServices& StructurePairingServices();
 
@@ -74,9 +79,20 @@ std::string ResolveStoredDataPath(const std::string& structurePath, const std::s
 // every data file it opens or creates (in the data file's XML preferences).
 // A data file whose recorded identity differs from the structure's belongs
 // to another database. A data file or a structure without one (made before
-// identities were kept) is judged by its layout instead: a data file with
-// more tables than the structure, or with an index that names a table the
-// structure does not have, belongs to another database.
+// identities were kept) is judged by what it holds instead:
+// - a data file with more tables than the structure, or with an index that
+//   names a table the structure does not have, belongs to another database;
+// - one that records this structure's path is this structure's;
+// - one whose stored records carry fields the structure's tables do not
+//   have (more of them, or of other types) may be another database's, read
+//   with the wrong layout: it is opened only when
+//   PairingServices::confirmUncertainPairing agrees, and then neither an
+//   identity nor the structure's path is recorded in it on that word;
+// - one whose records agree but that was last opened with another
+//   structure still there (a copy of a database folder) is served, and no
+//   identity is recorded in it at that opening;
+// - any other (it names no structure, or one that is no longer there, and
+//   its records agree with the tables) is this structure's.
 [[nodiscard]] OSErr ReadStructureIdentity(std::string* identity);
 // Empty when the data file records none (or none is open).
 std::string DataFileStructureIdentity();
@@ -89,5 +105,17 @@ std::string DataFileStructureIdentity();
 // the data file records the structure's when it has none.
 [[nodiscard]] OSErr RecordStructureIdentity();
 
+// Whether two references reach one file (through links, or spelt apart).
+bool SameFileOnDisk(const FSRef& a, const FSRef& b);
+// Why the open data file, which records no identity or whose structure has
+// none, may be another database's although its layout does not refuse it:
+// its stored records carry other fields than the structure's tables; empty
+// when they agree or the data file records this structure's path (see
+// CheckStructureIdentity). *otherStructure: the POSIX path of another
+// structure, still there, that the data file was last opened with.
+std::string PairingDoubt(std::string* otherStructure);
+
 // The open structure's colon path (empty when none is open).
 std::string OpenStructurePath();
+// The same as a POSIX path, as the log names files.
+std::string OpenStructurePosixPath();
