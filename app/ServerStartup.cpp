@@ -285,6 +285,7 @@ void ConnectEngineToScheduler() {
                            [](shell::taskuser* context, SInt16) {
                              if (context->processNumber > 0)
                                ReleaseProcessRecordLocks(0, context->processNumber);
+                             ForgetRunningProcessCommits();
                            });
   for (SInt32 selector : kKeyboardMappingSelectors)
     SetHostSelector(

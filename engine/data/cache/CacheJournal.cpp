@@ -1178,6 +1178,8 @@ UInt64 RunningProcessLastCommit() {
   return it == m.end() ? 0 : it->second;
 }
 
+void ForgetRunningProcessCommits() { O().lastCommit.erase(RunningProcessKey()); }
+
 void FreeDataFileSpaceAtCommit(SInt32 address, SInt32 size) {
   AttachCacheToDataFile();
   O().steps[RunningProcessKey()].frees.push_back(PendingFree{address, size});

@@ -146,6 +146,9 @@ class DataFileWritesJoinStep {
 // The sequence of the running process's last commit (0 none): what a reply
 // to a client waits for with WaitForDurableCommit.
 UInt64 RunningProcessLastCommit();
+// The running process ends: a process that later runs in its context starts
+// owing nothing, never the wait (or the failure) of the one before it.
+void ForgetRunningProcessCommits();
 
 // Frees file space when the running step commits; abandoning the step keeps
 // it. Space that committed data may still point at is so never handed out
