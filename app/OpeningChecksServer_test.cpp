@@ -70,24 +70,14 @@ size_t CountOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-class OpeningChecksServerTest : public ::testing::Test {
+class OpeningChecksServerTest : public apptest::DatabaseFolderTest {
  public:
+  OpeningChecksServerTest() : DatabaseFolderTest("q7checks.") {}
   std::string Structure() const { return dir_ + "/Base.Q7B"; }
   std::string Data() const { return dir_ + "/Base.Q7D"; }
   std::string Log() const { return dir_ + "/Base.Q7L"; }
 
  protected:
-  void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7checks.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-  }
-  void TearDown() override {
-    OpenTableStructures().Clear();
-    IgnoreError(SetCachePoolLimits(0), "the pool is only released");
-    ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
-  }
-
   // People (Id indexed when asked, Name) with `records` people, in a log
   // when asked; closed.
   void MakeDatabase(bool indexedId, SInt32 records, bool withLog) {
@@ -111,8 +101,6 @@ class OpeningChecksServerTest : public ::testing::Test {
     *out = check.output();
     return code;
   }
-
-  std::string dir_;
 };
 
 // ---- Messages an operator can act on
