@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FolderPictureForTests.h"
 #include "app/OpeningAnswers.h"
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
@@ -60,39 +61,6 @@ GenerationJournalHead DiskJournalHead(const std::string& journal) {
   const std::vector<UInt8> bytes = GenerationFileBytes(journal);
   if (bytes.size() < 40 || platform::ReadBE32(bytes.data()) != 'Q7WJ') return {};
   return {platform::ReadBE64(bytes.data() + 16), platform::ReadBE32(bytes.data() + 32)};
-}
-
-// Every file of a folder: its bytes and its modification time.
-struct GenerationFileState {
-  std::vector<UInt8> bytes;
-  struct timespec modified {};
-  bool operator==(const GenerationFileState& o) const {
-    return bytes == o.bytes && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-std::map<std::string, GenerationFileState> GenerationFolderState(const std::string& folder) {
-  std::map<std::string, GenerationFileState> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    struct stat info {};
-    stat(entry.path().c_str(), &info);
-    files[entry.path().filename().string()] = {GenerationFileBytes(entry.path()), info.st_mtim};
-  }
-  return files;
-}
-std::string GenerationChanges(const std::map<std::string, GenerationFileState>& before,
-                              const std::map<std::string, GenerationFileState>& after) {
-  std::string changed;
-  for (const auto& [name, state] : before) {
-    const auto it = after.find(name);
-    if (it == after.end())
-      changed += " " + name + " (removed)";
-    else if (!(it->second == state))
-      changed += " " + name + (it->second.bytes == state.bytes ? " (touched)" : " (changed)");
-  }
-  for (const auto& [name, state] : after)
-    if (!before.count(name)) changed += " " + name + " (added)";
-  return changed;
 }
 
 std::string GenerationCustomerName(SInt32 i) { return "Customer " + std::to_string(1000 + i); }
@@ -192,7 +160,7 @@ TEST_F(JournalGenerationServerTest, ABackupPutBackIsNeverGivenTheJournalOfALater
   // The copy put back over the data file: refused, nothing written.
   fs::copy_file(backup, kept + "/Sample.Q7D", fs::copy_options::overwrite_existing);
   const std::vector<UInt8> journal = GenerationFileBytes(kept + "/Sample.Q7W");
-  const auto before = GenerationFolderState(kept);
+  const auto before = apptest::PictureOfFolder(kept);
   std::string refused;
   {
     auto server = StartOn(kept, "");
@@ -207,7 +175,7 @@ TEST_F(JournalGenerationServerTest, ABackupPutBackIsNeverGivenTheJournalOfALater
     EXPECT_EQ(said.find("serving"), std::string::npos) << said;
     refused = said;
   }
-  EXPECT_EQ(GenerationChanges(before, GenerationFolderState(kept)), "") << refused;
+  EXPECT_EQ(apptest::FolderChanges(before, apptest::PictureOfFolder(kept)), "") << refused;
 
   // With the operator's setting: the journal is set aside under a name that
   // says so, and the copy is served as it was, every record of it whole.

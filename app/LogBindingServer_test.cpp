@@ -7,7 +7,6 @@
 // log is started beside an older one only when the server's setting says
 // so, the older one kept. A log that names no data file is taken and gets
 // the mark with its next header write.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FolderPictureForTests.h"
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
@@ -43,29 +43,6 @@ std::vector<UInt8> BindingFileBytes(const std::string& path) {
 // What `cp` does: the bytes, in a file written anew.
 void CopyFile(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-}
-
-// Every regular file of a folder: its bytes and its modification time.
-struct FileState {
-  std::vector<UInt8> bytes;
-  timespec modified{};
-  bool operator==(const FileState& o) const {
-    return bytes == o.bytes && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-std::map<std::string, FileState> FolderState(const std::string& folder) {
-  std::map<std::string, FileState> files;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return files;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string path = folder + "/" + entry->d_name;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    files[entry->d_name] = {BindingFileBytes(path), info.st_mtim};
-  }
-  closedir(dir);
-  return files;
 }
 
 // The data file's identity (header bytes 56-63) and current action number
@@ -183,19 +160,12 @@ class LogBindingServerTest : public apptest::DatabaseFolderTest {
   // The opening of `name` is refused with `says` in the server's words and
   // leaves every file of the folder as it was.
   void ExpectRefusedChangingNothing(const std::string& name, const std::string& says) {
-    const std::map<std::string, FileState> before = FolderState(Folder(name));
+    const apptest::FolderPicture before = apptest::PictureOfFolder(Folder(name));
     auto server = Start(name);
     EXPECT_EQ(server->Exit(), 1) << server->output();
     EXPECT_NE(server->output().find(says), std::string::npos) << server->output();
     EXPECT_EQ(server->output().find("serving"), std::string::npos) << server->output();
-    const std::map<std::string, FileState> after = FolderState(Folder(name));
-    EXPECT_EQ(after.size(), before.size()) << "files were made or removed";
-    for (const auto& [file, state] : before) {
-      const auto found = after.find(file);
-      ASSERT_TRUE(found != after.end()) << file << " is gone";
-      EXPECT_TRUE(found->second.bytes == state.bytes) << file << " changed";
-      EXPECT_TRUE(found->second == state) << file << " was written";
-    }
+    EXPECT_EQ(apptest::FolderChanges(before, apptest::PictureOfFolder(Folder(name))), "");
   }
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/CreatedDatabaseForTests.h"
+#include "app/FolderPictureForTests.h"
 #include "app/ServerFixturesForTests.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
@@ -33,35 +34,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using RefusalBytes = std::vector<char>;
-
-// Every file of a folder and its bytes.
-std::map<std::string, RefusalBytes> RefusalFolderContents(const std::string& folder) {
-  std::map<std::string, RefusalBytes> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        RefusalBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
-
-// The names of the files added, removed or changed between two pictures.
-std::string RefusalChanges(const std::map<std::string, RefusalBytes>& before,
-                           const std::map<std::string, RefusalBytes>& after) {
-  std::string changed;
-  for (const auto& [name, bytes] : before) {
-    const auto it = after.find(name);
-    if (it == after.end())
-      changed += " " + name + " (removed)";
-    else if (it->second != bytes)
-      changed += " " + name + " (" + std::to_string(bytes.size()) + " -> " +
-                 std::to_string(it->second.size()) + " bytes)";
-  }
-  for (const auto& [name, bytes] : after)
-    if (!before.count(name)) changed += " " + name + " (added)";
-  return changed;
-}
 
 class OpeningRefusalServerTest : public apptest::CreatedDatabaseFixture {
  protected:
@@ -170,15 +142,15 @@ TEST_F(OpeningRefusalServerTest, ADamagedOrForeignFileIsRefusedAndLeftAsItWas) {
     SCOPED_TRACE(c.name);
     RestoreFolders(clean);
     c.damage();
-    const auto shop = RefusalFolderContents(dir_ + "/Shop");
-    const auto other = RefusalFolderContents(dir_ + "/Other");
+    const auto shop = apptest::PictureOfFolder(dir_ + "/Shop");
+    const auto other = apptest::PictureOfFolder(dir_ + "/Other");
     apptest::ServerChild server(c.args, {{"Q7SERVER_CONF", settings_}});
     EXPECT_EQ(server.Exit(), 1) << server.output();
     for (const std::string& words : c.said)
       EXPECT_NE(server.output().find(words), std::string::npos) << words << "\n" << server.output();
     EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
-    EXPECT_EQ(RefusalChanges(shop, RefusalFolderContents(dir_ + "/Shop")), "");
-    EXPECT_EQ(RefusalChanges(other, RefusalFolderContents(dir_ + "/Other")), "");
+    EXPECT_EQ(apptest::FolderChanges(shop, apptest::PictureOfFolder(dir_ + "/Shop"), true), "");
+    EXPECT_EQ(apptest::FolderChanges(other, apptest::PictureOfFolder(dir_ + "/Other"), true), "");
   }
   // Undamaged, each database still opens with its own data file.
   RestoreFolders(clean);
@@ -228,8 +200,8 @@ TEST_F(OpeningRefusalServerTest, AJournalThatOwesCommitsIsKeptForTheOpeningThatI
     ASSERT_TRUE(JournalOwes(Data(c.database)));
     ASSERT_NE(apptest::StoredAt(Data(c.database), address, text.size()), text);
     c.damage();
-    const auto shop = RefusalFolderContents(dir_ + "/Shop");
-    const auto other = RefusalFolderContents(dir_ + "/Other");
+    const auto shop = apptest::PictureOfFolder(dir_ + "/Shop");
+    const auto other = apptest::PictureOfFolder(dir_ + "/Other");
     {
       apptest::ServerChild server(c.args, {{"Q7SERVER_CONF", settings_}});
       EXPECT_EQ(server.Exit(), 1) << server.output();
@@ -238,8 +210,8 @@ TEST_F(OpeningRefusalServerTest, AJournalThatOwesCommitsIsKeptForTheOpeningThatI
                                                                   << server.output();
       EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
     }
-    EXPECT_EQ(RefusalChanges(shop, RefusalFolderContents(dir_ + "/Shop")), "");
-    EXPECT_EQ(RefusalChanges(other, RefusalFolderContents(dir_ + "/Other")), "");
+    EXPECT_EQ(apptest::FolderChanges(shop, apptest::PictureOfFolder(dir_ + "/Shop"), true), "");
+    EXPECT_EQ(apptest::FolderChanges(other, apptest::PictureOfFolder(dir_ + "/Other"), true), "");
     EXPECT_TRUE(JournalOwes(Data(c.database)));
 
     c.mend();
