@@ -64,7 +64,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]
   export TMPDIR=/dev/shm
 fi
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+failing_cases=$(mktemp)
+trap 'rm -f "$log" "$failing_cases"' EXIT
 passed=0
 failed=0
 status=0
@@ -96,6 +97,7 @@ run_config() {
       # are counted from its results (a crash that wrote none counts one).
       local counted
       counted=$(python3 scripts/gtest-counts "$results")
+      python3 scripts/gtest-counts --failing "$results" >>"$failing_cases"
       passed=$((passed + ${counted% *}))
       failed=$((failed + ${counted#* }))
       local failing_whole
@@ -129,6 +131,10 @@ finish() {
   print_phases
   if command -v ccache >/dev/null; then
     echo "ccache: $(ccache -s | sed -nE 's/^ *Hits: *(.*)/hits \1/p' | head -n 1)"
+  fi
+  if [ -s "$failing_cases" ]; then
+    echo "failed cases (the seed above repeats their order):"
+    sed 's/^/  /' "$failing_cases"
   fi
   echo "$passed passed, $failed failed"
   exit "$status"

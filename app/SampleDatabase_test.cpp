@@ -64,6 +64,7 @@
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
 #include "shell/InitApplication.h"
 #include "shell/ResourceListening.h"
 #include "shell/ServerSettings.h"
@@ -165,6 +166,9 @@ class SampleOpeningTest : public SampleDatabaseTest {
   void TearDown() override {
     app::CloseDatabaseFiles();
     shell::AppGlobals().databaseOpen = 0;
+    // InitApplication made the interprocess table; the next test's start-up
+    // expects to make its own.
+    shell::RunQuitStep(shell::QuitStep::kReleaseInterprocessVariables, true);
     app::RemoveCommandServices();
     app::RemoveLanguageTableServices();
     app::RemoveMethodCodeServices();
