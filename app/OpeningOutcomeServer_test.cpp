@@ -411,7 +411,10 @@ TEST_F(OpeningOutcomeServerTest, AnIntegrationTheDiskCannotHoldIsFinishedByTheNe
   EXPECT_TRUE(Bytes(Log()) == log) << "the log changed";
 
   ServerChild server({Structure()});
-  ASSERT_TRUE(server.WaitFor("serving " + Structure())) << server.output();
+  // Integrating tens of thousands of actions under the sanitizers, on a
+  // machine busy with other tests, can take longer than a usual opening.
+  constexpr int kIntegrationWaitMs = 4 * ServerChild::kDefaultWaitMs;
+  ASSERT_TRUE(server.WaitFor("serving " + Structure(), kIntegrationWaitMs)) << server.output();
   EXPECT_EQ(server.Stop(), 0) << server.output();
   EXPECT_EQ(StoredRecords(), kRecords);
 }
