@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "engine/data/DataAddress.h"
@@ -214,22 +215,26 @@ std::string DescribeDataFileSpace(const DataFileSpace& s) {
   std::snprintf(line, sizeof line, "%lld records in %zu segment(s)\n",
                 static_cast<long long>(s.records), s.segments.size());
   text += line;
-  row("file", s.fileBytes);
-  row("  record headers", s.recordHeaderBytes);
-  row("  record images", s.recordImageBytes);
-  row("  record block rounding", s.recordSlackBytes);
-  row("  record address tables", s.addressTableBytes);
-  row("  index pages", s.indexPageBytes);
-  row("  index directories", s.indexDirectoryBytes);
-  row("  allocation bitmaps", s.bitmapPageBytes);
-  row("  file layouts", s.layoutBytes);
-  row("  other allocated", s.otherBytes);
-  row("  free inside used area", s.freeInsideBytes);
-  row("  past the used area", s.tailBytes);
+  static constexpr std::pair<const char*, SInt64 DataFileSpace::*> kRows[] = {
+      {"file", &DataFileSpace::fileBytes},
+      {"  record headers", &DataFileSpace::recordHeaderBytes},
+      {"  record images", &DataFileSpace::recordImageBytes},
+      {"  record block rounding", &DataFileSpace::recordSlackBytes},
+      {"  record address tables", &DataFileSpace::addressTableBytes},
+      {"  index pages", &DataFileSpace::indexPageBytes},
+      {"  index directories", &DataFileSpace::indexDirectoryBytes},
+      {"  allocation bitmaps", &DataFileSpace::bitmapPageBytes},
+      {"  file layouts", &DataFileSpace::layoutBytes},
+      {"  other allocated", &DataFileSpace::otherBytes},
+      {"  free inside used area", &DataFileSpace::freeInsideBytes},
+      {"  past the used area", &DataFileSpace::tailBytes},
+  };
+  for (const auto& [what, bytes] : kRows) row(what, s.*bytes);
   std::snprintf(line, sizeof line,
                 "address slots %lld (%lld unused); index pages %lld (%lld free), %.1f%% full\n",
-                static_cast<long long>(s.addressSlots), static_cast<long long>(s.unusedAddressSlots),
-                static_cast<long long>(s.indexPages), static_cast<long long>(s.freeIndexPages),
+                static_cast<long long>(s.addressSlots),
+                static_cast<long long>(s.unusedAddressSlots), static_cast<long long>(s.indexPages),
+                static_cast<long long>(s.freeIndexPages),
                 s.indexPages > s.freeIndexPages
                     ? 100.0 * double(s.indexUsedBytes) /
                           double((s.indexPages - s.freeIndexPages) * kIndexPageSize)

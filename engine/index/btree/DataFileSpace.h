@@ -77,5 +77,4 @@ std::string DescribeDataFileSpace(const DataFileSpace& space);
 // none is open, measures it into *space and closes it again, writing
 // nothing: *text gets the report, or what failed (the opening's damage
 // report included).
-[[nodiscard]] OSErr ReportDataFileSpace(const FSRef& file, DataFileSpace* space,
-                                        std::string* text);
+[[nodiscard]] OSErr ReportDataFileSpace(const FSRef& file, DataFileSpace* space, std::string* text);

@@ -124,10 +124,9 @@ TEST_F(DataFileSpaceTest, RecordsAreSplitIntoHeaderImageAndBlockRounding) {
   // it counts moved.
   EXPECT_EQ(closed.fileBytes, SInt64(before.size()));
   EXPECT_EQ(closed.tailBytes, 0);
-  const std::vector<SInt64> want = {after.allocatedBytes,   after.freeInsideBytes,
-                                    after.records,          after.recordImageBytes,
-                                    after.recordSlackBytes, after.addressTableBytes,
-                                    after.layoutBytes,      after.bitmapPageBytes};
+  const std::vector<SInt64> want = {
+      after.allocatedBytes,   after.freeInsideBytes,   after.records,     after.recordImageBytes,
+      after.recordSlackBytes, after.addressTableBytes, after.layoutBytes, after.bitmapPageBytes};
   const std::vector<SInt64> got = {closed.allocatedBytes,   closed.freeInsideBytes,
                                    closed.records,          closed.recordImageBytes,
                                    closed.recordSlackBytes, closed.addressTableBytes,
