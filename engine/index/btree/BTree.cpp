@@ -185,14 +185,20 @@ OSErr BTree::InsertInto(PathStep* path, SInt32 depth, SInt32 rightChild, SInt32 
       store_.PageChanged(step.page, from, v.UsedSize() - from);
       return noErr;
     }
-    // Split: the lower half stays, the middle entry moves up, the upper half
-    // goes to a new page whose leftmost child is the middle entry's right child.
+    // Split: the lower part stays, the entry at `mid` moves up, the upper part
+    // goes to a new page whose leftmost child is that entry's right child.
+    // Entries added in ascending order (new numbers, times, a run of equal
+    // keys growing by record number) always land at the end of a page: there
+    // the lower page keeps all but the last two entries, so the pages such
+    // an order leaves behind are full, not half empty. Elsewhere the page is
+    // halved, leaving room on both sides.
     std::vector<Entry> all;
     all.reserve(size_t(n + 1));
     ReadEntries(v, 0, step.position, &all);
     all.push_back(carry);
     ReadEntries(v, step.position, n, &all);
-    const SInt32 total = n + 1, mid = total / 2;
+    const SInt32 total = n + 1;
+    const SInt32 mid = step.position == n && total >= 3 ? total - 2 : total / 2;
     // Both halves keep an entry and fit a page.
     Q7_ASSERT(mid >= 1 && total - mid - 1 >= 1 && total - mid - 1 <= IndexPageCapacity(width_));
     SInt32 newPage;

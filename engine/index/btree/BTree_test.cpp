@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <set>
@@ -249,6 +251,75 @@ TEST_F(BTreeTest, SplitMergeAndRootShrinkAtTheirEdges) {
   }
 }
 
+// Entries added in ascending order leave full pages behind (a page split at
+// its end keeps all but the last entries), while a tree grown in any other
+// order stays sound and answers the same.
+TEST_F(BTreeTest, AscendingInsertsLeaveFullPages) {
+  struct Case {
+    const char* name;
+    UInt8 type;
+    SInt32 count;
+    // The key of the i-th entry added (its record number is i).
+    IndexKey (*key)(SInt32 i);
+    // Most pages the tree may take: full pages plus a few part-filled ones
+    // at the edges; a page halved at every split takes about twice as many.
+    SInt32 maxPages;
+  };
+  const Case cases[] = {
+      // 340 longint entries a page: 20,000 need 59 full leaves and a root.
+      {"ascending numbers", kFieldLongint, 20000, [](SInt32 i) { return IndexKey::Longint(i * 3); },
+       63},
+      // 45 alpha entries a page: 3,000 need 67 full leaves and two inner pages.
+      {"ascending names", kFieldAlpha, 3000,
+       [](SInt32 i) {
+         char name[16];
+         std::snprintf(name, sizeof name, "n%06d", int(i));
+         return IndexKey::Alpha(name);
+       },
+       72},
+      // Equal keys in the order of their record numbers: each new entry ends
+      // its key's run. 408 boolean entries a page: 20,000 need 50 pages.
+      {"one key, ascending records", kFieldBoolean, 20000,
+       [](SInt32) { return IndexKey::Boolean(true); }, 53},
+      // The first key's run grows inside the tree: a page that also holds
+      // the second key's entries is halved before its end is reached.
+      {"two keys, alternating", kFieldBoolean, 20000,
+       [](SInt32 i) { return IndexKey::Boolean(i % 2 == 1); }, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPageStore store;
+    BTree tree(store, c.type);
+    Oracle oracle;
+    for (SInt32 i = 0; i < c.count; ++i) {
+      const IndexKey k = c.key(i);
+      ASSERT_EQ(tree.Insert(k.bytes, i), noErr) << i;
+      oracle.insert({k, i});
+    }
+    ExpectSame(tree, oracle);
+    EXPECT_LE(store.PageCount(), c.maxPages);
+  }
+
+  // Descending and shuffled orders, whose splits are not at a page's end
+  // or only now and then, keep the tree sound.
+  for (const bool shuffled : {false, true}) {
+    SCOPED_TRACE(shuffled ? "shuffled" : "descending");
+    std::vector<SInt32> order(5000);
+    for (SInt32 i = 0; i < SInt32(order.size()); ++i) order[size_t(i)] = SInt32(order.size()) - i;
+    if (shuffled) std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    MemoryPageStore store;
+    BTree tree(store, kFieldLongint);
+    tree.SetCapacity(7);
+    Oracle oracle;
+    for (SInt32 v : order) {
+      const IndexKey k = IndexKey::Longint(v);
+      ASSERT_EQ(tree.Insert(k.bytes, v), noErr) << v;
+      oracle.insert({k, v});
+    }
+    ExpectSame(tree, oracle);
+  }
+}
+
 // An entry of an inner page is replaced by its predecessor; removing keys
 // in every order from a three-level tree keeps it sound.
 TEST_F(BTreeTest, RemovingInnerEntriesInAnyOrder) {
@@ -319,7 +390,8 @@ TEST_F(BTreeTest, BuildAnswersLikeIncrementalInsertion) {
     ExpectSame(a, oracle);
     ExpectSame(b, oracle);
     if (c.fill == 100 && c.count > 100) {
-      EXPECT_LT(built.PageCount(), grown.PageCount()) << "full pages need fewer pages";
+      // Sorted insertion fills its pages too, but never beyond a full build.
+      EXPECT_LE(built.PageCount(), grown.PageCount()) << "full pages need no more pages";
     }
     for (int probe = 0; probe < 100; ++probe) {
       const IndexKey k = RandomKey(kFieldLongint, rng, 2000);
