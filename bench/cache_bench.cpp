@@ -21,8 +21,11 @@
 //    and synced).
 // 2 and 3 measure our journal and checkpoint without the record layer's
 // work, while SQLite's side runs its SQL: that leans our way, and says so.
-// SQLite's automatic WAL checkpoint has the same budget as ours (a quarter
-// of the pool); neither is reached by this little work.
+// SQLite's automatic WAL checkpoint has the same budget in bytes as ours (a
+// quarter of the pool). Its WAL takes a whole page for each page a commit
+// changed, so in 2 it passes that budget a few times and checkpoints; our
+// dirty blocks (4 MB at most) never reach it, and our journal holds only
+// the changed bytes.
 //
 // Both sides get the same cache size: by default room for every record
 // several times over (our pool holds the blocks of 2 and 3 besides the
