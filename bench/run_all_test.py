@@ -51,7 +51,8 @@ class Parse(unittest.TestCase):
                                        "records": 100000})
         self.assertEqual(run["memory"], (49.0, 26.0))
         # A case of our side alone is not taken for a compared one.
-        self.assertEqual(run["ours"], {"allocate/free pairs with the blocks' bytes": (1.4239, 0.9893)})
+        self.assertEqual(run["ours"],
+                         {"allocate/free pairs with the blocks' bytes": (1.4239, 0.9893)})
 
     def test_output_without_known_lines(self):
         run = run_all.parse("failed: journal\n\nratio 3\n| 1.0 |\n")
@@ -83,7 +84,8 @@ class Report(unittest.TestCase):
         # benchmark; the sizes in order, one that was not run left out.
         self.assertIn("| case | 100k | 1M | 10M |", wall)
         rows = [line.split(" | ")[0] for line in wall.splitlines() if line.startswith("| ")][1:]
-        self.assertEqual(rows, ["| insert", "| deletions", "| transactions of 10 inserts with the log",
+        self.assertEqual(rows, ["| insert", "| deletions",
+                                "| transactions of 10 inserts with the log",
                                 "| load all by number", "| insert (txn_bench)"])
         self.assertIn("| insert | 0.50-0.70 (0.60) |  | 1.50-1.50 (1.50) |", wall)
         self.assertIn("| insert | 0.90-1.10 (1.00) |  | 1.25-1.25 (1.25) |", cpu)
@@ -145,8 +147,9 @@ class RealOutput(unittest.TestCase):
                     self.assertGreater(run["disk"]["data"], 0)
                     self.assertGreater(run["disk"]["database"], 0)
                 if command[0] == "data_allocation_bench":
-                    self.assertEqual(set(run["ours"]), {"allocate/free pairs, bitmaps only",
-                                                        "allocate/free pairs with the blocks' bytes"})
+                    self.assertEqual(set(run["ours"]),
+                                     {"allocate/free pairs, bitmaps only",
+                                      "allocate/free pairs with the blocks' bytes"})
 
 
 if __name__ == "__main__":
