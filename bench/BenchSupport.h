@@ -1,12 +1,14 @@
 // What every engine benchmark driver needs before it measures: the byte-order
 // templates loaded, a scratch folder that goes away whatever happens, its
-// settings read from flags or the environment, a wall clock and a way to stop
-// on a failed step.
+// settings read from flags or the environment, a wall clock and the process's
+// CPU clock, the line each compared case prints, and a way to stop on a
+// failed step.
 #pragma once
 
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +34,68 @@ namespace bench {
 // Seconds since start on the monotonic clock.
 inline double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds of CPU the whole process (every thread of it) has used.
+inline double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// What a phase took: wall time and the process's CPU time, in seconds. The
+// CPU time counts every thread's work for the phase (the journal's syncs
+// included) and not the time spent waiting for the disk or for another
+// program on a busy machine, so it moves less between runs than the wall
+// time does.
+struct Span {
+  double wall = 0;
+  double cpu = 0;
+  Span& operator+=(const Span& other) {
+    wall += other.wall;
+    cpu += other.cpu;
+    return *this;
+  }
+};
+
+// Both clocks started together; Elapsed reads both.
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(ProcessCpuSeconds()) {}
+  Span Elapsed() const { return {Seconds(wall_), ProcessCpuSeconds() - cpu_}; }
+
+ private:
+  std::chrono::steady_clock::time_point wall_;
+  double cpu_;
+};
+
+// SQLite's time over ours (above 1: ours is faster); 0 when ours took no
+// measurable time.
+inline double Ratio(double ours, double lite) { return ours > 0 ? lite / ours : 0; }
+
+// The line of one compared case, the form every benchmark prints and
+// bench/run-all reads:
+//   <case>  ours <wall> s cpu <cpu> s | SQLite <wall> s cpu <cpu> s | ratio <wall> cpu <cpu>
+inline void PrintCase(const std::string& what, const Span& ours, const Span& lite) {
+  std::printf(
+      "%-40s ours %9.4f s cpu %9.4f s | SQLite %9.4f s cpu %9.4f s | ratio %6.2f cpu %6.2f\n",
+      what.c_str(), ours.wall, ours.cpu, lite.wall, lite.cpu, Ratio(ours.wall, lite.wall),
+      Ratio(ours.cpu, lite.cpu));
+}
+// A case measured on our side only (no like-for-like SQLite work exists).
+inline void PrintOurCase(const std::string& what, const Span& ours) {
+  std::printf("%-40s ours %9.4f s cpu %9.4f s\n", what.c_str(), ours.wall, ours.cpu);
+}
+
+// A count with its thousands grouped ("100,000"), for case names.
+inline std::string Grouped(long n) {
+  const std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string out = n < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 // A failed step. Thrown rather than exiting so the scratch folder's
@@ -100,6 +164,16 @@ class ScratchFolder {
     for (const auto& entry : std::filesystem::directory_iterator(path_, ignored))
       names.push_back(entry.path().filename().string());
     return names;
+  }
+  // The size in bytes of each file now in the folder, by name (for the disk
+  // use each side reports).
+  std::map<std::string, std::uintmax_t> FileSizes() const {
+    std::map<std::string, std::uintmax_t> sizes;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored))
+      if (entry.is_regular_file(ignored))
+        sizes[entry.path().filename().string()] = entry.file_size(ignored);
+    return sizes;
   }
 
  private:

@@ -1,16 +1,19 @@
 // The SQLite side of the engine benchmarks: a database in WAL mode with
 // synchronous=FULL, the durability the engine's journal gives, with the same
-// cache size as ours, and a statement runner that stops on failure.
+// cache size as ours and the same checkpoint budget, and a statement runner
+// that stops on failure.
 #pragma once
 
 #include <sqlite3.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "engine/data/cache/CacheFlush.h"
 
 namespace bench {
 
@@ -32,9 +35,29 @@ inline sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
   return st;
 }
 
-// Opens (or creates) the database at path in WAL mode with synchronous=FULL
-// and a page cache of `cacheMegabytes` (SQLite's own default is 2 MB; the
-// benchmarks give it what our pool gets).
+// Answers the single integer a statement (a PRAGMA) gives.
+inline long QueryInteger(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = Prepare(db, sql);
+  const bool row = sqlite3_step(st) == SQLITE_ROW;
+  const long value = row ? long(sqlite3_column_int64(st, 0)) : 0;
+  sqlite3_finalize(st);
+  Check(row, sql);
+  return value;
+}
+
+// The bytes of changes our engine lets build up before a checkpoint falls
+// due with a pool of `cacheMegabytes`: the dirty blocks may grow by a share
+// of the pool (CheckpointDue). SQLite gets the same budget as WAL pages.
+inline long CheckpointBudgetBytes(long cacheMegabytes) {
+  return long((std::size_t(cacheMegabytes) << 20) / kCheckpointDirtyShareDivisor);
+}
+
+// Opens (or creates) the database at path in WAL mode with synchronous=FULL,
+// a page cache of `cacheMegabytes` (SQLite's own default is 2 MB; the
+// benchmarks give it what our pool gets) and an automatic WAL checkpoint
+// once the WAL holds as many bytes as our engine lets its dirty blocks grow
+// by before its own checkpoint (SQLite's default, 1,000 pages or 4 MB, would
+// make it checkpoint about 30 times as often as we do with a 512 MB pool).
 inline sqlite3* OpenDurableSqlite(const std::string& path, long cacheMegabytes) {
   sqlite3* db = nullptr;
   Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
@@ -42,6 +65,11 @@ inline sqlite3* OpenDurableSqlite(const std::string& path, long cacheMegabytes) 
   Exec(db, "PRAGMA synchronous=FULL");
   const std::string cache = "PRAGMA cache_size=-" + std::to_string(cacheMegabytes * 1024);
   Exec(db, cache.c_str());
+  const long pageBytes = QueryInteger(db, "PRAGMA page_size");
+  Check(pageBytes > 0, "page size");
+  const long pages = std::max(1L, CheckpointBudgetBytes(cacheMegabytes) / pageBytes);
+  Exec(db, ("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
+  Check(QueryInteger(db, "PRAGMA wal_autocheckpoint") == pages, "wal_autocheckpoint");
   return db;
 }
 

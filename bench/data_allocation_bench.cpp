@@ -1,25 +1,27 @@
-// Space allocation in the data file against SQLite on the same work: one
-// million pairs of "take space for a block of a mixed size, give back a
-// random live one" over a working set of 10,000 live blocks, made durable
-// every 1,000 pairs. Ours, as the record layer does it, with the data file's
-// journal on: each pair one engine step (the victim's space freed at the
-// step's commit, the new space taken and, in the run with data, the block's
-// bytes placed as a write-behind change), the journal's group commit at each
-// durability point, and a checkpoint whenever the bytes written since the
-// last one reach half the cache (the flush a server runs when its cache
-// fills), then a last one. SQLite: INSERT of a zero blob of the size and
-// DELETE of a random live row, WAL mode, synchronous=FULL, one transaction
-// per 1,000 pairs, its own automatic WAL checkpoints, then a last one. Both
-// runs use the same generated sizes and victims and the same cache size.
+// Space allocation in the data file, our side alone: one million pairs of
+// "take space for a block of a mixed size, give back a random live one" over
+// a working set of 10,000 live blocks, as the record layer does it, with the
+// data file's journal on. Each pair is one engine step (the victim's space
+// freed at the step's commit, the new space taken and, in the run with
+// data, the block's bytes placed as a write-behind change); every 1,000
+// pairs the journal's group commit makes them durable with one sync of the
+// journal, a checkpoint (the dirty blocks written to the data file and
+// synced) runs whenever the bytes written since the last one reach a
+// quarter of the cache (the budget the engine's own checkpoints keep), and
+// a last one ends the run.
+//
+// There is no SQLite side: SQLite has no allocator call of its own, and the
+// rows it would store instead go through its whole SQL layer, so the two
+// would not do the same work. The like-for-like comparison of storing and
+// deleting records is record_bench's (our record layer against SQLite's
+// INSERT and DELETE). This figure follows the allocator's own cost.
 //
 // Usage: data_allocation_bench [pairs] [--pairs=N] [--cache-mb=M]
 // (environment: Q7_BENCH_PAIRS, Q7_BENCH_CACHE_MB; defaults 1,000,000 pairs
-// and 512 MB). Prints each time and the ratio SQLite / ours (above 1: ours
-// is faster).
-#include <sqlite3.h>
+// and 512 MB). Prints the wall and process CPU time of the pairs with the
+// blocks' bytes and without them (the bitmaps only).
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -28,7 +30,6 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/EngineBenchSupport.h"
-#include "bench/SqliteBenchSupport.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
@@ -41,10 +42,6 @@ namespace {
 
 using bench::Check;
 using bench::CheckErr;
-using bench::Exec;
-using bench::OpenDurableSqlite;
-using bench::Prepare;
-using bench::Seconds;
 
 constexpr int kLive = 10000;
 constexpr int kBatch = 1000;
@@ -68,8 +65,8 @@ Work Generate(long pairs) {
   return w;
 }
 
-double RunOurs(const Work& w, long pairs, const std::string& dir, size_t cacheBytes,
-               bool writeData) {
+bench::Span RunOurs(const Work& w, long pairs, const std::string& dir, size_t cacheBytes,
+                    bool writeData) {
   bench::UseServerCacheMemory(cacheBytes, true);
   FSRef ref;
   Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(dir + "/bench.Q7D"), &ref) == noErr,
@@ -90,7 +87,7 @@ double RunOurs(const Work& w, long pairs, const std::string& dir, size_t cacheBy
   };
   auto durable = [&] {
     CheckErr(WaitForDurableCommit(RunningProcessLastCommit()), "durable commit");
-    if (sinceCheckpoint >= SInt64(cacheBytes / 2)) {
+    if (sinceCheckpoint >= SInt64(cacheBytes / kCheckpointDirtyShareDivisor)) {
       CheckErr(FlushCache(), "checkpoint");
       sinceCheckpoint = 0;
     }
@@ -103,7 +100,7 @@ double RunOurs(const Work& w, long pairs, const std::string& dir, size_t cacheBy
   CheckErr(FlushCache(), "checkpoint");
   sinceCheckpoint = 0;
   const SInt64 syncsBefore = JournalSyncCount();
-  auto start = std::chrono::steady_clock::now();
+  const bench::Stopwatch clock;
   for (long i = 0; i < pairs; ++i) {
     {
       EngineStep step;
@@ -115,7 +112,7 @@ double RunOurs(const Work& w, long pairs, const std::string& dir, size_t cacheBy
   }
   durable();
   CheckErr(FlushCache(), "checkpoint");
-  double t = Seconds(start);
+  const bench::Span t = clock.Elapsed();
   std::printf(
       "  ours (%s): logical end %.1f MB, %lld bitmap pages written, %lld journal syncs\n",
       writeData ? "with data" : "bitmaps only", DataFile().segments[0].logicalEnd / 1048576.0,
@@ -124,44 +121,6 @@ double RunOurs(const Work& w, long pairs, const std::string& dir, size_t cacheBy
   CheckErr(CloseDataSegments(), "CloseDataSegments");
   bench::FreeServerCacheMemory();
   CheckErr(FSDeleteObject(ref), "FSDeleteObject");
-  return t;
-}
-
-double RunSqlite(const Work& w, long pairs, const std::string& dir, long cacheMegabytes) {
-  std::string path = dir + "/bench.sqlite";
-  sqlite3* db = OpenDurableSqlite(path, cacheMegabytes);
-  Exec(db, "CREATE TABLE blocks(id INTEGER PRIMARY KEY, data BLOB)");
-  sqlite3_stmt* ins = Prepare(db, "INSERT INTO blocks(data) VALUES(zeroblob(?))");
-  sqlite3_stmt* del = Prepare(db, "DELETE FROM blocks WHERE id = ?");
-  std::vector<sqlite3_int64> live;
-  auto take = [&](SInt32 size) {
-    sqlite3_bind_int(ins, 1, size);
-    Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
-    sqlite3_reset(ins);
-    return sqlite3_last_insert_rowid(db);
-  };
-  Exec(db, "BEGIN");
-  for (int i = 0; i < kLive; ++i) live.push_back(take(w.sizes[i]));
-  Exec(db, "COMMIT");
-  auto start = std::chrono::steady_clock::now();
-  Exec(db, "BEGIN");
-  for (long i = 0; i < pairs; ++i) {
-    sqlite3_int64& victim = live[w.victims[i]];
-    sqlite3_bind_int64(del, 1, victim);
-    Check(sqlite3_step(del) == SQLITE_DONE, "delete");
-    sqlite3_reset(del);
-    victim = take(w.sizes[kLive + i]);
-    if ((i + 1) % kBatch == 0) {
-      Exec(db, "COMMIT");
-      Exec(db, "BEGIN");
-    }
-  }
-  Exec(db, "COMMIT");
-  Exec(db, "PRAGMA wal_checkpoint(FULL)");
-  double t = Seconds(start);
-  sqlite3_finalize(ins);
-  sqlite3_finalize(del);
-  bench::CloseAndDeleteSqlite(db, path);
   return t;
 }
 
@@ -178,17 +137,15 @@ int main(int argc, char** argv) {
     Work w = Generate(pairs);
     std::printf(
         "%ld allocate/free pairs of mixed sizes, %d live, durable every %d, journal on, "
-        "%ld MB cache on both sides\n",
+        "%ld MB cache\n",
         pairs, kLive, kBatch, cacheMegabytes);
-    double bitmaps = RunOurs(w, pairs, dir.Path(), cacheBytes, false);
-    double ours = RunOurs(w, pairs, dir.Path(), cacheBytes, true);
+    const bench::Span bitmaps = RunOurs(w, pairs, dir.Path(), cacheBytes, false);
+    const bench::Span ours = RunOurs(w, pairs, dir.Path(), cacheBytes, true);
     bench::CheckNothingLeft(dir, "our side");
-    double lite = RunSqlite(w, pairs, dir.Path(), cacheMegabytes);
-    bench::CheckNothingLeft(dir, "SQLite's side");
-    std::printf("ours, bitmaps only:  %8.3f s  (%.0f pairs/s)\n", bitmaps, pairs / bitmaps);
-    std::printf("ours, with data:     %8.3f s  (%.0f pairs/s)\n", ours, pairs / ours);
-    std::printf("SQLite insert/delete:%8.3f s  (%.0f pairs/s)\n", lite, pairs / lite);
-    std::printf("ratio SQLite / ours with data: %.2f\n", lite / ours);
+    bench::PrintOurCase("allocate/free pairs, bitmaps only", bitmaps);
+    bench::PrintOurCase("allocate/free pairs with the blocks' bytes", ours);
+    std::printf("  %.0f pairs/s with the bytes, %.0f bitmaps only\n", double(pairs) / ours.wall,
+                double(pairs) / bitmaps.wall);
     return 0;
   });
 }

@@ -10,9 +10,17 @@
 //   - range scans returning 1 % and 10 % of the records (ours: a query of
 //     two criteria on the indexed field; SQLite: a prepared SELECT with
 //     BETWEEN), counting the records found.
-// SQLite runs in WAL mode with synchronous=FULL, each read loop inside one
-// read transaction with its statement reused; both sides get the same
-// cache size.
+// Per commit and per sync: the records are stored untimed, 1,000 to a
+// commit on both sides (ours: the journal's group commit, one sync of the
+// journal; SQLite: one transaction in WAL mode with synchronous=FULL, one
+// sync of the WAL), then checkpointed. The timed build is one commit on
+// each side followed by a full checkpoint (ours: the journal's sync, the
+// dirty index pages written to the data file and synced; SQLite: CREATE
+// INDEX, then wal_checkpoint(FULL)). The reads write nothing; SQLite runs
+// each read loop inside one read transaction with its statement reused.
+// Both sides get the same cache size and the same checkpoint budget.
+// Each case prints wall and process CPU time for both sides and the ratio
+// by each.
 //
 // Usage: index_bench [records] [--records=N] [--cache-mb=M]
 // (environment: Q7_BENCH_RECORDS, Q7_BENCH_CACHE_MB). Prints each phase's
@@ -20,7 +28,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -53,7 +60,6 @@ using bench::CheckErr;
 using bench::Exec;
 using bench::OpenDurableSqlite;
 using bench::Prepare;
-using bench::Seconds;
 
 constexpr long kLookups = 100000;
 constexpr int kBatch = 1000;
@@ -78,7 +84,7 @@ Work Generate(long n) {
 }
 
 struct Times {
-  double build = 0, lookups = 0, range1 = 0, range10 = 0;
+  bench::Span build, lookups, range1, range10;
   long found1 = 0, found10 = 0;
   std::vector<SInt32> firstRecords;  // the record each probe found
 };
@@ -124,13 +130,13 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes) {
   CheckErr(FlushCache(), "checkpoint");
   Times times;
 
-  auto start = std::chrono::steady_clock::now();
+  bench::Stopwatch start;
   const SInt32 index = bench::BuildIndexOf(t, kKeyField, kFillPercent);
   CheckErr(WaitForDurableCommit(LastCommittedSequence()), "durable commit");
   CheckErr(FlushCache(), "checkpoint");
-  times.build = Seconds(start);
+  times.build = start.Elapsed();
 
-  start = std::chrono::steady_clock::now();
+  start = bench::Stopwatch();
   times.firstRecords.reserve(w.probes.size());
   for (SInt32 k : w.probes) {
     IndexKey key = IndexKey::Longint(k);
@@ -138,12 +144,12 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes) {
     times.firstRecords.push_back(FindIndexKey(&key, t, false));
     EndIndexAccess();
   }
-  times.lookups = Seconds(start);
+  times.lookups = start.Elapsed();
 
   Handle found = NewHandle(0);
   auto scan = [&](double fraction, int count, long* total) {
     const auto ranges = Ranges(w, fraction, count);
-    const auto s0 = std::chrono::steady_clock::now();
+    const bench::Stopwatch s0;
     for (const auto& [lo, hi] : ranges) {
       CheckErr(
           FindByCriteria(t,
@@ -153,7 +159,7 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes) {
           "FindByCriteria");
       *total += bench::CountFound(found);
     }
-    return Seconds(s0);
+    return s0.Elapsed();
   };
   times.range1 = scan(0.01, 50, &times.found1);
   times.range10 = scan(0.10, 10, &times.found10);
@@ -184,13 +190,13 @@ Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
   Exec(db, "PRAGMA wal_checkpoint(FULL)");
   sqlite3_finalize(ins);
   Times times;
-  auto start = std::chrono::steady_clock::now();
+  bench::Stopwatch start;
   Exec(db, "CREATE INDEX tk ON t(k)");
   Exec(db, "PRAGMA wal_checkpoint(FULL)");
-  times.build = Seconds(start);
+  times.build = start.Elapsed();
 
   sqlite3_stmt* sel = Prepare(db, "SELECT id FROM t WHERE k=? ORDER BY id LIMIT 1");
-  start = std::chrono::steady_clock::now();
+  start = bench::Stopwatch();
   times.firstRecords.reserve(w.probes.size());
   Exec(db, "BEGIN");
   for (SInt32 k : w.probes) {
@@ -199,13 +205,13 @@ Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
     sqlite3_reset(sel);
   }
   Exec(db, "COMMIT");
-  times.lookups = Seconds(start);
+  times.lookups = start.Elapsed();
   sqlite3_finalize(sel);
 
   sqlite3_stmt* range = Prepare(db, "SELECT id FROM t WHERE k BETWEEN ? AND ?");
   auto scan = [&](double fraction, int count, long* found) {
     const auto ranges = Ranges(w, fraction, count);
-    const auto s = std::chrono::steady_clock::now();
+    const bench::Stopwatch s;
     Exec(db, "BEGIN");
     for (const auto& [lo, hi] : ranges) {
       sqlite3_bind_int(range, 1, lo);
@@ -214,7 +220,7 @@ Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
       sqlite3_reset(range);
     }
     Exec(db, "COMMIT");
-    return Seconds(s);
+    return s.Elapsed();
   };
   times.range1 = scan(0.01, 50, &times.found1);
   times.range10 = scan(0.10, 10, &times.found10);
@@ -237,14 +243,10 @@ int main(int argc, char** argv) {
     Check(ours.found1 == lite.found1 && ours.found10 == lite.found10, "same ranges found");
     std::printf("index over %ld longint keys, %ld MB cache on both sides\n", run.records,
                 run.cacheMegabytes);
-    std::printf("(ours | SQLite WAL synchronous=FULL | SQLite/ours)\n");
-    auto line = [](const char* what, double a, double b) {
-      std::printf("%-34s %9.3f s | %9.3f s | %6.2f\n", what, a, b, a > 0 ? b / a : 0);
-    };
-    line("build the index (durable)", ours.build, lite.build);
-    line("100,000 point lookups", ours.lookups, lite.lookups);
-    line("50 range scans of 1 %", ours.range1, lite.range1);
-    line("10 range scans of 10 %", ours.range10, lite.range10);
+    bench::PrintCase("build the index (durable)", ours.build, lite.build);
+    bench::PrintCase(bench::Grouped(kLookups) + " point lookups", ours.lookups, lite.lookups);
+    bench::PrintCase("50 range scans of 1 %", ours.range1, lite.range1);
+    bench::PrintCase("10 range scans of 10 %", ours.range10, lite.range10);
     return 0;
   });
 }

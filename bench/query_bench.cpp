@@ -11,11 +11,15 @@
 // its text order is its own (NOCASE), ours the database's sort order, so both sort by a case-folded
 // name.
 //
-// Both sides store the records durably, a commit every 1,000 (ours with the
-// data file's journal, SQLite in WAL mode with synchronous=FULL), and build
-// the index on qty from the stored records, made durable too (ours by the
-// index layer's build, SQLite by CREATE INDEX). Both get the same cache
-// size.
+// Per commit and per sync, before the timed queries (which only read): both
+// sides store the records durably, a commit every 1,000 (ours: the
+// journal's group commit, one sync of the journal; SQLite: one transaction
+// in WAL mode with synchronous=FULL, one sync of the WAL), and build the
+// index on qty from the stored records, made durable too (ours by the
+// index layer's build, the journal's sync and a checkpoint; SQLite by
+// CREATE INDEX). Both get the same cache size and the same checkpoint
+// budget. Each operation prints wall and process CPU time for both sides
+// and the ratio by each.
 //
 // Usage: query_bench [records] [--records=N] [--cache-mb=M]
 // (environment: Q7_BENCH_RECORDS, Q7_BENCH_CACHE_MB; defaults 1,000,000 and
@@ -25,7 +29,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +74,6 @@ using bench::Criterion;
 using bench::Exec;
 using bench::MakeTable;
 using bench::OpenDurableSqlite;
-using bench::Seconds;
 
 constexpr int kBatch = 1000;
 
@@ -92,7 +94,7 @@ std::vector<Row> Generate(long n) {
 }
 
 struct Times {
-  double unindexed = 0, indexed = 0, sort = 0, sum = 0;
+  bench::Span unindexed, indexed, sort, sum;
   long unindexedFound = 0, indexedFound = 0;
   double sumValue = 0;
   bool hasIndex = false;
@@ -126,14 +128,14 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cache
   CheckErr(FlushCache(), "checkpoint");
 
   Handle found = NewHandle(0);
-  auto start = std::chrono::steady_clock::now();
+  bench::Stopwatch start;
   Check(FindByCriteria(t,
                        {Criterion(kPrice, kFieldReal, kCompareIsGreater, 500),
                         Criterion(kFlag, kFieldBoolean, kCompareIsEqual, 1)},
                        false, 0, found) == noErr &&
             SelectionFromBitmap(found, t) == noErr,
         "unindexed query");
-  times.unindexed = Seconds(start);
+  times.unindexed = start.Elapsed();
   times.unindexedFound = SelectionCount(t);
 
   times.hasIndex = UsableFieldIndex(t, kQty) >= 0;
@@ -145,14 +147,14 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cache
                           Criterion(kQty, kFieldLongint, kCompareIsLessOrEqual, 199)},
                          false, 0, found) == noErr,
           "FindByCriteria");
-    start = std::chrono::steady_clock::now();
+    start = bench::Stopwatch();
     Check(FindByCriteria(t,
                          {Criterion(kQty, kFieldLongint, kCompareIsGreaterOrEqual, 100),
                           Criterion(kQty, kFieldLongint, kCompareIsLessOrEqual, 199)},
                          false, 0, found) == noErr &&
               SelectionFromBitmap(found, t) == noErr,
           "indexed query");
-    times.indexed = Seconds(start);
+    times.indexed = start.Elapsed();
     times.indexedFound = SelectionCount(t);
   }
   DisposeHandle(found);
@@ -165,16 +167,16 @@ Times RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cache
   byPrice.field = kPrice;
   byPrice.descending = 1;
   state->sortLevels = {byName, byPrice};
-  start = std::chrono::steady_clock::now();
+  start = bench::Stopwatch();
   Check(SortSelection(t) == noErr, "sort");
-  times.sort = Seconds(start);
+  times.sort = start.Elapsed();
 
   if (times.hasIndex) {
     Check(AggregateFieldViaIndex(kAggregateSum, t, kQty, -1, 0, &times.sumValue) == noErr,
           "AggregateFieldViaIndex");
-    start = std::chrono::steady_clock::now();
+    start = bench::Stopwatch();
     Check(AggregateFieldViaIndex(kAggregateSum, t, kQty, -1, 0, &times.sumValue) == noErr, "sum");
-    times.sum = Seconds(start);
+    times.sum = start.Elapsed();
   }
 
   Check(ClearSelection(t, 0) == noErr, "ClearSelection");
@@ -209,34 +211,30 @@ Times RunSqlite(const std::vector<Row>& rows, const std::string& dir, long cache
   if (withIndex) Exec(db, "CREATE INDEX customers_qty ON customers(qty)");
   Times times;
   std::vector<sqlite3_int64> ids;
-  auto start = std::chrono::steady_clock::now();
+  bench::Stopwatch start;
   times.unindexedFound =
       Collect(db, "SELECT id FROM customers WHERE price > 500 AND flag = 1", &ids);
-  times.unindexed = Seconds(start);
+  times.unindexed = start.Elapsed();
   if (withIndex) {
     Collect(db, "SELECT id FROM customers WHERE qty BETWEEN 100 AND 199", &ids);
-    start = std::chrono::steady_clock::now();
+    start = bench::Stopwatch();
     times.indexedFound =
         Collect(db, "SELECT id FROM customers WHERE qty BETWEEN 100 AND 199", &ids);
-    times.indexed = Seconds(start);
+    times.indexed = start.Elapsed();
   }
-  start = std::chrono::steady_clock::now();
+  start = bench::Stopwatch();
   Collect(db, "SELECT id FROM customers ORDER BY name COLLATE NOCASE, price DESC", &ids);
-  times.sort = Seconds(start);
+  times.sort = start.Elapsed();
   if (withIndex) {
     std::vector<sqlite3_int64> sum;
     Collect(db, "SELECT sum(qty) FROM customers INDEXED BY customers_qty", &sum);
-    start = std::chrono::steady_clock::now();
+    start = bench::Stopwatch();
     Collect(db, "SELECT sum(qty) FROM customers INDEXED BY customers_qty", &sum);
-    times.sum = Seconds(start);
+    times.sum = start.Elapsed();
     times.sumValue = double(sum.empty() ? 0 : sum[0]);
   }
   bench::CloseAndDeleteSqlite(db, path);
   return times;
-}
-
-void Line(const char* what, double ours, double lite) {
-  std::printf("%-28s %9.3f s %9.3f s  ratio SQLite/ours %.2f\n", what, ours, lite, lite / ours);
 }
 
 }  // namespace
@@ -253,20 +251,19 @@ int main(int argc, char** argv) {
         run.folder,
         [&] { return RunOurs(rows, run.folder.Path(), size_t(run.cacheMegabytes) << 20); },
         [&] { return RunSqlite(rows, run.folder.Path(), run.cacheMegabytes, true); });
-    std::printf("%-28s %11s %11s\n", "", "ours", "SQLite");
-    Line("unindexed query", ours.unindexed, lite.unindexed);
+    bench::PrintCase("unindexed query", ours.unindexed, lite.unindexed);
     if (ours.unindexedFound != lite.unindexedFound)
       std::printf("  found %ld against %ld\n", ours.unindexedFound, lite.unindexedFound);
     if (ours.hasIndex) {
-      Line("indexed query (1 %)", ours.indexed, lite.indexed);
+      bench::PrintCase("indexed query (1 %)", ours.indexed, lite.indexed);
       if (ours.indexedFound != lite.indexedFound)
         std::printf("  found %ld against %ld\n", ours.indexedFound, lite.indexedFound);
     } else {
       std::printf("indexed query: no index layer to build the index with\n");
     }
-    Line("two-level sort", ours.sort, lite.sort);
+    bench::PrintCase("two-level sort", ours.sort, lite.sort);
     if (ours.hasIndex) {
-      Line("sum through an index", ours.sum, lite.sum);
+      bench::PrintCase("sum through an index", ours.sum, lite.sum);
       if (ours.sumValue != lite.sumValue)
         std::printf("  sum %.0f against %.0f\n", ours.sumValue, lite.sumValue);
     }

@@ -1,14 +1,33 @@
 // Records against SQLite on the same work: insert N records of six fields
 // (alpha, longint, real, date, boolean, text), load them all by number, then
 // 100,000 random loads, 100,000 updates of one field and 100,000 deletions.
-// Writes are made durable every 1,000 operations: ours by the journal's group
-// commit (one fsync), SQLite by a COMMIT in WAL mode with synchronous=FULL;
-// each writing phase ends with our checkpoint (the cache written to the data
-// file) and SQLite's WAL checkpoint. SQLite's read loops run inside one read
-// transaction with their prepared statement reused, as an application
-// reading a batch would. Both sides use the same generated values, numbers
-// and victims, and the same cache size; both caches are touched before the
-// run so neither pays first-touch page faults inside a phase.
+//
+// Per commit and per sync, both sides alike:
+// - Ours, through the record layer (GotoRecord, SetRecordFieldValue,
+//   SaveNewRecord, SaveExistingRecord, DeleteStoredRecord): each save or
+//   deletion is one engine step; every 1,000 of them the journal's group
+//   commit makes them durable with one sync of the journal, and a checkpoint
+//   (the dirty blocks written to the data file and synced) runs whenever the
+//   dirty blocks grew by a quarter of the pool since the last one.
+// - SQLite, through prepared statements: one transaction (BEGIN ... COMMIT)
+//   per 1,000 INSERTs, UPDATEs or DELETEs, in WAL mode with
+//   synchronous=FULL, so each COMMIT syncs the WAL once; its automatic WAL
+//   checkpoint runs once the WAL holds as many bytes as our quarter of the
+//   pool (wal_autocheckpoint).
+// - Each writing phase ends with a full checkpoint on both sides (ours: the
+//   cache written to the data file; SQLite: wal_checkpoint(FULL)), inside
+//   the timed phase.
+// SQLite's read loops run inside one read transaction with their prepared
+// statement reused, as an application reading a batch would. Both sides use
+// the same generated values, numbers and victims, and the same cache size;
+// both caches are touched before the run so neither pays first-touch page
+// faults inside a phase.
+//
+// Each case prints wall and process CPU time for both sides and the ratio
+// by each; then the cost of one insert, update and deletion on each side,
+// and the disk use of each side at the end of the insert (ours: the data
+// file's segments and the journal; SQLite's: the database, its WAL and its
+// shared-memory file).
 //
 // Then the peak resident memory of the insert alone, measured in a child
 // process per side (its own high-water mark, VmHWM), without touching the
@@ -28,7 +47,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +87,6 @@ using bench::Exec;
 using bench::MakeTable;
 using bench::OpenDurableSqlite;
 using bench::Prepare;
-using bench::Seconds;
 
 constexpr int kBatch = 1000;
 constexpr long kRandomOps = 100000;
@@ -119,8 +136,24 @@ Work Generate(long n) {
 using RowAt = bench::CustomerRowAt;
 
 struct Times {
-  double insert = 0, loadAll = 0, loadRandom = 0, update = 0, remove = 0;
+  bench::Span insert, loadAll, loadRandom, update, remove;
+  // The bytes of the side's files at the end of the insert: the data (our
+  // segments, SQLite's database) and the rest (our journal, SQLite's WAL
+  // and shared memory).
+  std::uintmax_t dataBytes = 0, otherBytes = 0;
 };
+
+// Sums the sizes of the files now in `folder` into the data files (names
+// for which `isData` holds) and the others.
+template <typename IsData>
+void MeasureDiskUse(const bench::ScratchFolder& folder, IsData isData, Times* times) {
+  for (const auto& [name, bytes] : folder.FileSizes())
+    (isData(name) ? times->dataBytes : times->otherBytes) += bytes;
+}
+bool EndsWith(const std::string& name, const char* end) {
+  const std::size_t n = std::strlen(end);
+  return name.size() >= n && name.compare(name.size() - n, n, end) == 0;
+}
 
 // Our side's data file: the six-field table in a fresh file with its
 // journal, the pool given `cacheBytes` as the server gives it.
@@ -173,19 +206,25 @@ class OurTable {
   Held beforeCheckpoint_;
 };
 
-Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool warm) {
+Times RunOurs(const Work& w, const bench::ScratchFolder& folder, size_t cacheBytes, bool warm) {
+  const std::string& dir = folder.Path();
   OurTable ours(dir, cacheBytes, warm);
   const SInt16 t = ours.Table();
   const TableStructure& s = ours.Structure();
   TableState* state = &ours.State();
   Times times;
 
-  auto start = std::chrono::steady_clock::now();
+  std::optional<bench::Stopwatch> clock;
+  clock.emplace();
   ours.Insert(long(w.rows.size()), [&](long i) -> const Row& { return w.rows[size_t(i)]; });
-  times.insert = Seconds(start);
+  times.insert = clock->Elapsed();
+  MeasureDiskUse(
+      folder,
+      [](const std::string& name) { return EndsWith(name, ".Q7D") || EndsWith(name, ".Q7S"); },
+      &times);
 
   // The loads find what the insert left in the cache, as SQLite's do.
-  start = std::chrono::steady_clock::now();
+  clock.emplace();
   SInt64 sum = 0;
   FieldValue v;
   for (size_t i = 0; i < w.rows.size(); ++i) {
@@ -199,17 +238,17 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool war
     CheckErr(GetRecordFieldValue(s, *state->record, 2, &v), "GetRecordFieldValue");
     sum += v.longValue;
   }
-  times.loadAll = Seconds(start);
+  times.loadAll = clock->Elapsed();
 
-  start = std::chrono::steady_clock::now();
+  clock.emplace();
   for (SInt32 r : w.loads) {
     CheckErr(GotoRecord(r, t), "random load");
     CheckErr(GetRecordFieldValue(s, *state->record, 2, &v), "GetRecordFieldValue");
     sum += v.longValue;
   }
-  times.loadRandom = Seconds(start);
+  times.loadRandom = clock->Elapsed();
 
-  start = std::chrono::steady_clock::now();
+  clock.emplace();
   for (size_t i = 0; i < w.updates.size(); ++i) {
     CheckErr(GotoRecord(w.updates[i], t), "load for update");
     v.real = double(i);
@@ -220,16 +259,16 @@ Times RunOurs(const Work& w, const std::string& dir, size_t cacheBytes, bool war
   UnloadCurrentRecord(t);
   OurTable::Durable();
   OurTable::Checkpoint();
-  times.update = Seconds(start);
+  times.update = clock->Elapsed();
 
-  start = std::chrono::steady_clock::now();
+  clock.emplace();
   for (size_t i = 0; i < w.deletions.size(); ++i) {
     CheckErr(DeleteStoredRecord(t, w.deletions[i]), "delete");
     if ((i + 1) % kBatch == 0) OurTable::Durable();
   }
   OurTable::Durable();
   OurTable::Checkpoint();
-  times.remove = Seconds(start);
+  times.remove = clock->Elapsed();
   Check(CountTableRecords(t) == SInt32(w.rows.size() - w.deletions.size()), "count");
   if (sum == 42) std::printf(" ");
 
@@ -271,13 +310,16 @@ class SqliteTable {
   sqlite3_stmt* ins_ = nullptr;
 };
 
-Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
-  SqliteTable lite(dir, cacheMegabytes);
+Times RunSqlite(const Work& w, const bench::ScratchFolder& folder, long cacheMegabytes) {
+  SqliteTable lite(folder.Path(), cacheMegabytes);
   sqlite3* db = lite.Db();
   Times times;
-  auto start = std::chrono::steady_clock::now();
+  std::optional<bench::Stopwatch> clock;
+  clock.emplace();
   lite.Insert(long(w.rows.size()), [&](long i) -> const Row& { return w.rows[size_t(i)]; });
-  times.insert = Seconds(start);
+  times.insert = clock->Elapsed();
+  MeasureDiskUse(
+      folder, [](const std::string& name) { return name == "bench.sqlite"; }, &times);
 
   sqlite3_stmt* sel = Prepare(db, "SELECT * FROM customers WHERE id=?");
   sqlite3_stmt* upd = Prepare(db, "UPDATE customers SET price=? WHERE id=?");
@@ -291,16 +333,16 @@ Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
   };
   // Each read loop is one read transaction: SQLite checks its cache against
   // the file once, not once per statement.
-  start = std::chrono::steady_clock::now();
+  clock.emplace();
   Exec(db, "BEGIN");
   for (size_t i = 0; i < w.rows.size(); ++i) load(SInt32(i));
   Exec(db, "COMMIT");
-  times.loadAll = Seconds(start);
-  start = std::chrono::steady_clock::now();
+  times.loadAll = clock->Elapsed();
+  clock.emplace();
   Exec(db, "BEGIN");
   for (SInt32 r : w.loads) load(r);
   Exec(db, "COMMIT");
-  times.loadRandom = Seconds(start);
+  times.loadRandom = clock->Elapsed();
 
   auto batched = [&](size_t count, const std::function<void(size_t)>& one) {
     Exec(db, "BEGIN");
@@ -314,31 +356,45 @@ Times RunSqlite(const Work& w, const std::string& dir, long cacheMegabytes) {
     Exec(db, "COMMIT");
     Exec(db, "PRAGMA wal_checkpoint(FULL)");
   };
-  start = std::chrono::steady_clock::now();
+  clock.emplace();
   batched(w.updates.size(), [&](size_t i) {
     sqlite3_bind_double(upd, 1, double(i));
     sqlite3_bind_int64(upd, 2, w.updates[i]);
     Check(sqlite3_step(upd) == SQLITE_DONE, "update");
     sqlite3_reset(upd);
   });
-  times.update = Seconds(start);
+  times.update = clock->Elapsed();
 
-  start = std::chrono::steady_clock::now();
+  clock.emplace();
   batched(w.deletions.size(), [&](size_t i) {
     sqlite3_bind_int64(del, 1, w.deletions[i]);
     Check(sqlite3_step(del) == SQLITE_DONE, "delete");
     sqlite3_reset(del);
   });
-  times.remove = Seconds(start);
+  times.remove = clock->Elapsed();
   if (sum == 42) std::printf(" ");
   for (sqlite3_stmt* st : {sel, upd, del}) sqlite3_finalize(st);
   lite.Close();
   return times;
 }
 
-void Line(const char* what, long n, double ours, double lite) {
-  std::printf("%-22s %9.3f s %9.3f s  %10.0f /s  ratio SQLite/ours %.2f\n", what, ours, lite,
-              n / ours, lite / ours);
+// The cost of one operation of a phase of `n`, in microseconds, on both
+// sides by wall and by CPU time.
+void CostLine(const char* what, long n, const bench::Span& ours, const bench::Span& lite) {
+  const double us = 1e6 / double(n);
+  std::printf("cost per %-10s ours %9.3f us cpu %9.3f us | SQLite %9.3f us cpu %9.3f us\n", what,
+              ours.wall * us, ours.cpu * us, lite.wall * us, lite.cpu * us);
+}
+
+// The bytes each side's files held at the end of the insert, and per record.
+void DiskUseLine(long n, const Times& ours, const Times& lite) {
+  const std::uintmax_t oursAll = ours.dataBytes + ours.otherBytes;
+  const std::uintmax_t liteAll = lite.dataBytes + lite.otherBytes;
+  std::printf(
+      "disk use after the insert: ours %ju bytes (data file %ju, journal %ju) %.1f bytes a "
+      "record | SQLite %ju bytes (database %ju, WAL and shared memory %ju) %.1f bytes a record\n",
+      oursAll, ours.dataBytes, ours.otherBytes, double(oursAll) / double(n), liteAll,
+      lite.dataBytes, lite.otherBytes, double(liteAll) / double(n));
 }
 
 // The peak resident memory of this process's own address space in
@@ -453,19 +509,33 @@ int main(int argc, char** argv) {
     const Work w = Generate(n);
     std::printf("%ld records of 6 fields; durable every %d writes; %ld MB cache on both sides%s\n",
                 n, kBatch, cacheMegabytes, warm ? "" : " (cold)");
-    const Times ours = RunOurs(w, dir.Path(), cacheBytes, warm);
+    const Times ours = RunOurs(w, dir, cacheBytes, warm);
     bench::CheckNothingLeft(dir, "our side");
     Times lite;
     if (!oursOnly) {
-      lite = RunSqlite(w, dir.Path(), cacheMegabytes);
+      lite = RunSqlite(w, dir, cacheMegabytes);
       bench::CheckNothingLeft(dir, "SQLite's side");
     }
-    std::printf("%-22s %11s %11s\n", "phase", "ours", "SQLite");
-    Line("insert", n, ours.insert, lite.insert);
-    Line("load all by number", n, ours.loadAll, lite.loadAll);
-    Line("random loads", long(w.loads.size()), ours.loadRandom, lite.loadRandom);
-    Line("updates", long(w.updates.size()), ours.update, lite.update);
-    Line("deletions", long(w.deletions.size()), ours.remove, lite.remove);
+    const std::string loads = bench::Grouped(long(w.loads.size()));
+    const std::string updates = bench::Grouped(long(w.updates.size()));
+    const std::string deletions = bench::Grouped(long(w.deletions.size()));
+    auto print = [&](const std::string& what, const bench::Span& a, const bench::Span& b) {
+      if (oursOnly)
+        bench::PrintOurCase(what, a);
+      else
+        bench::PrintCase(what, a, b);
+    };
+    print("insert", ours.insert, lite.insert);
+    print("load all by number", ours.loadAll, lite.loadAll);
+    print(loads + " random loads", ours.loadRandom, lite.loadRandom);
+    print(updates + " updates", ours.update, lite.update);
+    print(deletions + " deletions", ours.remove, lite.remove);
+    if (!oursOnly) {
+      CostLine("insert:", n, ours.insert, lite.insert);
+      CostLine("update:", long(w.updates.size()), ours.update, lite.update);
+      CostLine("deletion:", long(w.deletions.size()), ours.remove, lite.remove);
+      DiskUseLine(n, ours, lite);
+    }
     if (!oursOnly && !options.Switch("no-memory")) memory();
     return 0;
   });

@@ -10,9 +10,19 @@
 //    Ours: SaveNewRecord, then the wait for the journal's sync (which makes
 //    the log's action durable too). SQLite: one INSERT in autocommit.
 //
-// Ours runs once with the data file keeping a log and once without; SQLite
-// in WAL mode with synchronous=FULL. Both sides insert the same generated
-// rows with the same cache size.
+// Per commit and per sync: every commit is made durable before the next
+// starts, on both sides. Ours: one journal step per commit (a transaction's
+// validation or a single save) and one sync of the journal; with the log,
+// the log's actions ride in the journal and the log syncs itself only
+// before a checkpoint. SQLite: one transaction per commit in WAL mode with
+// synchronous=FULL, one sync of the WAL; its automatic WAL checkpoint runs
+// once the WAL holds as many bytes as our engine lets its dirty blocks grow
+// by before a checkpoint (a quarter of the pool), ours when they did.
+//
+// Ours runs once with the data file keeping a log and once without. Both
+// sides insert the same generated rows with the same cache size. Each case
+// prints wall and process CPU time for both sides and the ratio by each,
+// then our syncs per commit.
 //
 // Usage: txn_bench [transactions] [--transactions=N] [--commits=N]
 //                  [--cache-mb=M]
@@ -23,7 +33,6 @@
 // (above 1: ours is faster).
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +68,6 @@ using bench::Exec;
 using bench::MakeTable;
 using bench::OpenDurableSqlite;
 using bench::Prepare;
-using bench::Seconds;
 
 constexpr int kInsertsPerTransaction = 10;
 
@@ -84,7 +92,7 @@ std::vector<Row> Generate(long n) {
 enum class Commits { kTransactions, kSingle };
 
 struct Result {
-  double seconds = 0;
+  bench::Span time;
   double syncsPerCommit = 0;     // the journal's
   double allSyncsPerCommit = 0;  // of every file (the log's included)
 };
@@ -128,7 +136,7 @@ Result RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cach
   const SInt64 syncsBefore = JournalSyncCount();
   const SInt64 allSyncsBefore = platform::sim::SyncCalls();
   long commitCount = 0;
-  auto start = std::chrono::steady_clock::now();
+  const bench::Stopwatch clock;
   for (size_t i = 0; i < rows.size(); ++commitCount) {
     if (commits == Commits::kTransactions) {
       CheckErr(StartTransaction(), "start");
@@ -141,7 +149,7 @@ Result RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cach
     }
   }
   Result result;
-  result.seconds = Seconds(start);
+  result.time = clock.Elapsed();
   result.syncsPerCommit = double(JournalSyncCount() - syncsBefore) / double(commitCount);
   result.allSyncsPerCommit =
       double(platform::sim::SyncCalls() - allSyncsBefore) / double(commitCount);
@@ -160,8 +168,8 @@ Result RunOurs(const std::vector<Row>& rows, const std::string& dir, size_t cach
   return result;
 }
 
-double RunSqlite(const std::vector<Row>& rows, const std::string& dir, long cacheMegabytes,
-                 Commits commits) {
+bench::Span RunSqlite(const std::vector<Row>& rows, const std::string& dir, long cacheMegabytes,
+                      Commits commits) {
   const std::string path = dir + "/bench.sqlite";
   sqlite3* db = OpenDurableSqlite(path, cacheMegabytes);
   Exec(db, "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, cid INTEGER, memo TEXT)");
@@ -173,7 +181,7 @@ double RunSqlite(const std::vector<Row>& rows, const std::string& dir, long cach
     Check(sqlite3_step(ins) == SQLITE_DONE, "insert");
     sqlite3_reset(ins);
   };
-  auto start = std::chrono::steady_clock::now();
+  const bench::Stopwatch clock;
   for (size_t i = 0; i < rows.size();) {
     if (commits == Commits::kTransactions) {
       Exec(db, "BEGIN");
@@ -183,10 +191,10 @@ double RunSqlite(const std::vector<Row>& rows, const std::string& dir, long cach
       insert(rows[i++]);  // autocommit: its own durable transaction
     }
   }
-  const double seconds = Seconds(start);
+  const bench::Span time = clock.Elapsed();
   sqlite3_finalize(ins);
   bench::CloseAndDeleteSqlite(db, path);
-  return seconds;
+  return time;
 }
 
 }  // namespace
@@ -208,13 +216,13 @@ int main(int argc, char** argv) {
       const Result logged = RunOurs(rows, dir.Path(), cacheBytes, true, commits);
       const Result unlogged = RunOurs(rows, dir.Path(), cacheBytes, false, commits);
       bench::CheckNothingLeft(dir, "our side");
-      const double sqlite = RunSqlite(rows, dir.Path(), cacheMegabytes, commits);
+      const bench::Span sqlite = RunSqlite(rows, dir.Path(), cacheMegabytes, commits);
       bench::CheckNothingLeft(dir, "SQLite's side");
-      std::printf("%-22s %10s %10s %8s %16s %16s\n", "", "ours s", "sqlite s", "ratio",
-                  "journal syncs", "all our syncs");
       for (const auto& [name, r] : {std::pair{"with the log", logged}, {"without a log", unlogged}})
-        std::printf("%-22s %10.3f %10.3f %8.2f %9.2f/commit %9.2f/commit\n", name, r.seconds,
-                    sqlite, sqlite / r.seconds, r.syncsPerCommit, r.allSyncsPerCommit);
+        bench::PrintCase(std::string(title) + " " + name, r.time, sqlite);
+      for (const auto& [name, r] : {std::pair{"with the log", logged}, {"without a log", unlogged}})
+        std::printf("  ours %s: %.2f journal syncs and %.2f syncs of all our files per commit\n",
+                    name, r.syncsPerCommit, r.allSyncsPerCommit);
     };
     if (transactions > 0)
       compare("transactions of 10 inserts", transactions, Commits::kTransactions);

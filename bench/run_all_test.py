@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Checks that bench/run-all reads what the benchmarks print and builds its
+tables from it. Given the folder of the built benchmarks as its argument, it
+also runs each of them at a tiny size and reads its real output, so a change
+of a benchmark's lines that the tables would lose fails here."""
+import importlib.machinery
+import importlib.util
+import os
+import subprocess
+import sys
+import unittest
+
+RUN_ALL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run-all")
+_loader = importlib.machinery.SourceFileLoader("run_all", RUN_ALL)
+_spec = importlib.util.spec_from_loader("run_all", _loader)
+run_all = importlib.util.module_from_spec(_spec)
+_loader.exec_module(run_all)
+
+BINARIES = None  # the folder of the built benchmarks, when given
+
+RECORD_OUTPUT = """\
+100000 records of 6 fields; durable every 1000 writes; 512 MB cache on both sides
+  ours: data file 24.6 MB, 304 journal syncs
+insert                                   ours    1.7312 s cpu    0.8294 s | SQLite    0.9836 s cpu    0.2716 s | ratio   0.57 cpu   0.33
+load all by number                       ours    0.0367 s cpu    0.0362 s | SQLite    0.1309 s cpu    0.1152 s | ratio   3.56 cpu   3.18
+100,000 updates                          ours    2.6303 s cpu    1.4628 s | SQLite    2.7835 s cpu    1.3657 s | ratio   1.06 cpu   0.93
+100,000 deletions                        ours    0.0000 s cpu    0.0000 s | SQLite    1.9889 s cpu    1.0082 s
+cost per insert:    ours    17.312 us cpu     8.294 us | SQLite     9.836 us cpu     2.716 us
+cost per deletion:  ours     7.742 us cpu     2.960 us | SQLite    19.889 us cpu    10.082 us
+disk use after the insert: ours 58814737 bytes (data file 27357457, journal 31457280) 588.1 bytes a record | SQLite 23062472 bytes (database 10739712, WAL and shared memory 12322760) 230.6 bytes a record
+peak resident memory of the insert: ours 49 MB, SQLite 26 MB, ratio ours/SQLite 1.88
+insert                                   ours    garbled
+allocate/free pairs with the blocks' bytes ours    1.4239 s cpu    0.9893 s
+"""
+
+
+class Parse(unittest.TestCase):
+    def test_every_kind_of_line(self):
+        run = run_all.parse(RECORD_OUTPUT)
+        # The printed ratios win over the rounded times; a line without them
+        # takes them from the times, and no ratio at all when ours took 0.
+        self.assertEqual(run["cases"]["insert"], (1.7312, 0.8294, 0.9836, 0.2716, 0.57, 0.33))
+        self.assertEqual(run["cases"]["100,000 updates"][4:], (1.06, 0.93))
+        self.assertEqual(run["cases"]["100,000 deletions"][4:], (None, None))
+        self.assertEqual(list(run["cases"]),
+                         ["insert", "load all by number", "100,000 updates", "100,000 deletions"])
+        self.assertEqual(run["costs"]["insert"], (17.312, 8.294, 9.836, 2.716))
+        self.assertEqual(set(run["costs"]), {"insert", "deletion"})
+        self.assertEqual(run["disk"], {"ours": 58814737, "data": 27357457, "journal": 31457280,
+                                       "lite": 23062472, "database": 10739712, "wal": 12322760,
+                                       "records": 100000})
+        self.assertEqual(run["memory"], (49.0, 26.0))
+        # A case of our side alone is not taken for a compared one.
+        self.assertEqual(run["ours"],
+                         {"allocate/free pairs with the blocks' bytes": (1.4239, 0.9893)})
+
+    def test_output_without_known_lines(self):
+        run = run_all.parse("failed: journal\n\nratio 3\n| 1.0 |\n")
+        self.assertEqual(run, {"cases": {}, "ours": {}, "costs": {}, "disk": None, "memory": None})
+
+
+def case(name, by_wall, by_cpu):
+    return f"{name}  ours 1.0 s cpu 1.0 s | SQLite 1.0 s cpu 1.0 s | ratio {by_wall} cpu {by_cpu}\n"
+
+
+class Report(unittest.TestCase):
+    def figures(self):
+        figures = run_all.Figures()
+        for by_wall, by_cpu in ((0.5, 0.9), (0.7, 1.1), (0.6, 1.0)):
+            figures.add("record_bench", "100k", run_all.parse(
+                case("load all by number", 2.0, 2.0) + case("insert", by_wall, by_cpu) +
+                case("10,000 deletions", 3.0, 3.0)))
+            figures.add("record_bench", "10M", run_all.parse(case("insert", 1.5, 1.25)))
+            figures.add("txn_bench", "1M", run_all.parse(
+                case("transactions of 10 inserts with the log", 0.8, 0.9) +
+                case("insert", 9.0, 9.0)))
+        return figures
+
+    def test_cells_rows_and_columns(self):
+        text = run_all.report(self.figures(), 3)
+        wall, cpu = text.split("by CPU time")
+        # The issue's rows first, in its order and with its names; the other
+        # cases after them, a name two benchmarks share marked with its
+        # benchmark; the sizes in order, one that was not run left out.
+        self.assertIn("| case | 100k | 1M | 10M |", wall)
+        rows = [line.split(" | ")[0] for line in wall.splitlines() if line.startswith("| ")][1:]
+        self.assertEqual(rows, ["| insert", "| deletions",
+                                "| transactions of 10 inserts with the log",
+                                "| load all by number", "| insert (txn_bench)"])
+        self.assertIn("| insert | 0.50-0.70 (0.60) |  | 1.50-1.50 (1.50) |", wall)
+        self.assertIn("| insert | 0.90-1.10 (1.00) |  | 1.25-1.25 (1.25) |", cpu)
+        self.assertIn("| transactions of 10 inserts with the log |  | 0.80-0.80 (0.80) |  |", wall)
+
+    def test_one_run_and_missing_ratios(self):
+        self.assertEqual(run_all.spread([0.61]), "0.61")
+        self.assertEqual(run_all.spread([None, None]), "")
+        self.assertEqual(run_all.spread([2.0, None, 1.0]), "1.00-2.00 (1.50)")
+
+    def test_costs_disk_and_memory(self):
+        figures = run_all.Figures()
+        for _ in range(2):
+            figures.add("record_bench", "100k", run_all.parse(RECORD_OUTPUT))
+        text = run_all.report(figures, 2)
+        self.assertIn("| µs per insert | ours 17.31 (cpu 8.29), SQLite 9.84 (cpu 2.72) |", text)
+        self.assertIn("| ours: data file and segments, journal (MB) | 26.1, 30.0 |", text)
+        self.assertIn("| bytes a record, our data file / SQLite's database | 274 / 107 (2.55x) |",
+                      text)
+        self.assertIn("| peak resident memory of the insert, ours / SQLite (MB) | 49 / 26 |", text)
+        self.assertIn("| allocate/free pairs with the blocks' bytes (record_bench), s of CPU time "
+                      "| 0.989-0.989 (0.989) |", text)
+
+
+class RealOutput(unittest.TestCase):
+    """Each benchmark run at a tiny size: the lines the tables need are read."""
+
+    RUNS = [
+        (["record_bench", "--records=1000", "--no-memory"],
+         {"insert", "load all by number", "1,000 random loads", "1,000 updates", "1,000 deletions"},
+         True),
+        (["index_bench", "--records=1000"],
+         {"build the index (durable)", "100,000 point lookups", "50 range scans of 1 %",
+          "10 range scans of 10 %"}, False),
+        (["query_bench", "--records=1000"],
+         {"unindexed query", "indexed query (1 %)", "two-level sort", "sum through an index"},
+         False),
+        (["txn_bench", "--transactions=5", "--commits=5"],
+         {"transactions of 10 inserts with the log", "transactions of 10 inserts without a log",
+          "durable single-record commits with the log",
+          "durable single-record commits without a log"}, False),
+        (["data_allocation_bench", "--pairs=1000"], set(), False),
+    ]
+
+    def test_benchmarks(self):
+        if not BINARIES:
+            self.skipTest("no folder of built benchmarks given")
+        for command, cases, costs in self.RUNS:
+            with self.subTest(command[0]):
+                done = subprocess.run([os.path.join(BINARIES, command[0]), *command[1:]],
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                      timeout=600)
+                self.assertEqual(done.returncode, 0, done.stdout)
+                run = run_all.parse(done.stdout)
+                self.assertEqual(set(run["cases"]), cases, done.stdout)
+                if costs:
+                    self.assertEqual(set(run["costs"]), {"insert", "update", "deletion"})
+                    self.assertEqual(run["disk"]["records"], 1000)
+                    self.assertGreater(run["disk"]["data"], 0)
+                    self.assertGreater(run["disk"]["database"], 0)
+                if command[0] == "data_allocation_bench":
+                    self.assertEqual(set(run["ours"]),
+                                     {"allocate/free pairs, bitmaps only",
+                                      "allocate/free pairs with the blocks' bytes"})
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        BINARIES = sys.argv.pop(1)
+    unittest.main()
