@@ -155,6 +155,20 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7_BUILD_TESTS
 cmake --build build/release -j "$jobs"
 phase_end
 
+# The benchmarks run at a tiny size, so that bench/run-all still reads every
+# line they print (the instrumented build below leaves them out).
+echo "== benchmarks' lines (release build, tiny sizes)"
+phase_begin "bench lines build/release"
+if python3 bench/run_all_test.py build/release/bench; then
+  passed=$((passed + 1))
+else
+  echo "bench/run_all_test.py: bench/run-all no longer reads what the benchmarks print"
+  echo "build/release/bench: bench.RunAllTables" >>"$failing_cases"
+  failed=$((failed + 1))
+  status=1
+fi
+phase_end
+
 # Every library, test program and fuzz target once, with clang: coverage for
 # libFuzzer and the two sanitizers. The test programs run whole, in shards,
 # their cases shuffled; the fuzz targets replay their corpora as tests, and
