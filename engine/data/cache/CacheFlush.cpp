@@ -245,7 +245,9 @@ std::vector<UInt8>& FlushBuffer() {
 }
 void ReleaseFlushBuffer(std::vector<UInt8>& buffer) {
   buffer.clear();
-  if (buffer.capacity() > std::size_t(kFlushBatchBytes)) std::vector<UInt8>().swap(buffer);
+  // A run rounded to whole pages may pass the batch size by a page at each end.
+  if (buffer.capacity() > std::size_t(kFlushBatchBytes + 2 * kPageBytes))
+    std::vector<UInt8>().swap(buffer);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ class CheckpointRunsTest : public CacheFileTest {
       const SInt64 at = SlotPosition(slot);
       for (SInt32 i = 0; i < kRunBlock; ++i) {
         (*h)[i] = char(BlockByte(slot, i));
-        if (slot != layout.openStepSlot) expected_[std::size_t(at - from_ + i)] = BlockByte(slot, i);
+        if (slot != layout.openStepSlot)
+          expected_[std::size_t(at - from_ + i)] = BlockByte(slot, i);
       }
       SetCacheHandleAddress(h, MakeDataAddress(1, SInt32(at)));
       NoteCacheChange(h, 0, kRunBlock);
@@ -202,8 +203,7 @@ TEST_F(CheckpointRunsTest, AFailedRunIsRetriedOverWhatOthersWroteAndReplayedWhen
       reachedEnd =
           platform::sim::FileReadCalls() + platform::sim::FileWriteCalls() - callsBefore < n;
       if (reachedEnd) EXPECT_EQ(err, noErr);
-      if (otherWrote)
-        std::memcpy(expected_.data() + (otherAt - from_), other.data(), other.size());
+      if (otherWrote) std::memcpy(expected_.data() + (otherAt - from_), other.data(), other.size());
       if (err != noErr) {
         for (Handle h : blocks_) ReleaseCacheHandle(h);
         blocks_.clear();
@@ -234,13 +234,7 @@ TEST_F(CheckpointRunsTest, ARunWhoseSyncFailedIsWrittenAgainBeforeTheJournalForg
     SCOPED_TRACE("sync " + std::to_string(failAt) + " fails");
     const std::string file = "Sync" + std::to_string(failAt) + ".Q7D";
     Build(file, layout);
-    platform::sim::TrackUnsyncedChanges(true);
-    platform::sim::FailSyncAfter(failAt);
-    IgnoreError(FlushCache(), "any of its syncs may fail; the next checkpoint follows");
-    platform::sim::FailSyncAfter(0);
-    OSErr later = ioErr;
-    for (int pass = 0; pass < 3 && later != noErr; ++pass) later = FlushCache();
-    ASSERT_EQ(later, noErr);
+    ASSERT_EQ(CheckpointWithSyncFailing(failAt), noErr);
     for (Handle h : blocks_) ReleaseCacheHandle(h);
     blocks_.clear();
     platform::sim::SimulatePowerLoss(UInt32(failAt));
