@@ -115,10 +115,12 @@ bool StillWritable(Copy& c) {
 // an allocation of its own, so the slack after it up to the segment's next
 // allocation unit is its own too and may be written as zeros. Records never
 // fill their last unit, so without that almost no two would follow each
-// other.
+// other. A block released since the flush found it owns nothing (and is not
+// written).
 SInt64 OwnedEnd(const Copy& c) {
   const SInt64 end = c.position + c.size;
-  if (!(GetCacheHandleFlags(c.block) & kCacheFlagWriteBehind) ||
+  if (!IsCachePoolHandle(c.block) || !*c.block ||
+      !(GetCacheHandleFlags(c.block) & kCacheFlagWriteBehind) ||
       c.segment > SInt32(DataFile().segments.size()))
     return end;
   const SInt64 unit = DataFile().segments[std::size_t(c.segment - 1)].blockSize;
