@@ -196,7 +196,7 @@ TEST_F(CheckpointRunsTest, AFailedRunIsRetriedOverWhatOthersWroteAndReplayedWhen
                     "checked through the file's bytes");
       };
       const SInt64 callsBefore = platform::sim::FileReadCalls() + platform::sim::FileWriteCalls();
-      platform::sim::FailFileIOAfter(n, times - 1);
+      platform::sim::FailFileIOAfter(n, times);
       const OSErr err = FlushCache();
       platform::sim::FailFileIOAfter(0);
       // Past the checkpoint's last call nothing failed.
