@@ -19,19 +19,24 @@ std::vector<SInt16>& GrowingFiles() {
 
 // Runs one attempt, and on ioErr a second one after the delay. The record
 // names the file for the whole call, including the wait.
-template <typename Attempt>
-[[nodiscard]] OSErr WithRetry(SInt16 file, Attempt attempt) {
+template <typename Attempt, typename Prepare>
+[[nodiscard]] OSErr WithRetry(SInt16 file, Attempt attempt, Prepare beforeRetry) {
   SInt16 outer = DataFileIORecord.file;
   DataFileIORecord.file = file;
   OSErr err = attempt();
   if (err == ioErr) {
     EngineDelayTicks(kFileRetryDelayTicks);
-    err = attempt();
+    err = beforeRetry();
+    if (err == noErr) err = attempt();
     ++(err == noErr ? EngineIOStatistics.retries : EngineIOStatistics.failedRetries);
   }
   DataFileIORecord.file = outer;
   platform::gProcessGlobals.lastFileError = err;
   return err;
+}
+template <typename Attempt>
+[[nodiscard]] OSErr WithRetry(SInt16 file, Attempt attempt) {
+  return WithRetry(file, attempt, [] { return noErr; });
 }
 
 }  // namespace
@@ -47,13 +52,21 @@ OSErr ReadFileAtRetry(SInt16 file, SInt64 position, void* buffer, SInt32 count) 
 }
 
 OSErr WriteFileAtRetry(SInt16 file, SInt64 position, const void* data, SInt32 count) {
+  return WriteFileAtRetry(file, position, data, count, [] { return noErr; });
+}
+
+OSErr WriteFileAtRetry(SInt16 file, SInt64 position, const void* data, SInt32 count,
+                       const std::function<OSErr()>& beforeRetry) {
   ++EngineIOStatistics.writes;
-  return WithRetry(file, [&] {
-    SInt32 actual = 0;
-    OSErr err = FSWriteFork(file, fsFromStart, position, count, data, &actual);
-    EngineIOStatistics.bytesWritten += actual;
-    return err;
-  });
+  return WithRetry(
+      file,
+      [&] {
+        SInt32 actual = 0;
+        OSErr err = FSWriteFork(file, fsFromStart, position, count, data, &actual);
+        EngineIOStatistics.bytesWritten += actual;
+        return err;
+      },
+      beforeRetry);
 }
 
 OSErr ReadFileRetry(void* buffer, SInt32 count, SInt16 file) {

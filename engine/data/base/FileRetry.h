@@ -9,6 +9,8 @@
 // Counters of calls and bytes serve the cache statistics and the benchmarks.
 #pragma once
 
+#include <functional>
+
 #include "platform/MacTypes.h"
 
 struct EngineIORecord {
@@ -36,6 +38,12 @@ constexpr UInt32 kFileRetryDelayTicks = 10;
 // The same at an explicit position; the mark ends after the bytes.
 [[nodiscard]] OSErr ReadFileAtRetry(SInt16 file, SInt64 position, void* buffer, SInt32 count);
 [[nodiscard]] OSErr WriteFileAtRetry(SInt16 file, SInt64 position, const void* data, SInt32 count);
+// The same for a caller whose bytes carry copies of the file's own: other
+// processes may write there while the retry waits, so `beforeRetry` runs
+// after the wait and before the second attempt to take those copies again.
+// Its failure ends the call with its error.
+[[nodiscard]] OSErr WriteFileAtRetry(SInt16 file, SInt64 position, const void* data, SInt32 count,
+                                     const std::function<OSErr()>& beforeRetry);
 // Sets the mark from the start. Past the end, a file marked as growing (the
 // data file's segments) is extended to the position; any other gets eofErr.
 [[nodiscard]] OSErr SetFilePosition(SInt32 position, SInt16 file);

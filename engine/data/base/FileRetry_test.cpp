@@ -96,6 +96,47 @@ TEST_F(FileRetryTest, RetryStartsAtTheFirstAttemptsPosition) {
   EXPECT_EQ(mark, 10);
 }
 
+// A writer whose bytes carry copies of the file's takes them again after
+// the wait, before the second attempt, which writes them as they are then;
+// when taking them fails, the call ends with that error and writes nothing
+// more. Without a failure it never runs.
+TEST_F(FileRetryTest, TheRetryWritesTheBytesTakenAgainAfterTheWait) {
+  struct Case {
+    const char* name;
+    SInt32 failures;
+    OSErr takeAgain;
+    OSErr expected;
+    const char* file;
+    int taken;
+  } cases[] = {
+      {"no failure", 0, noErr, noErr, "0abcd56789", 0},
+      {"one failure", 1, noErr, noErr, "0ABcd56789", 1},
+      {"taking again fails", 1, eofErr, eofErr, "0123456789", 1},
+      {"both attempts fail", 2, noErr, ioErr, "0123456789", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(WriteFileAtRetry(file_, 0, "0123456789", 10), noErr);
+    char bytes[] = "abcd";
+    int taken = 0;
+    if (c.failures) platform::sim::FailFileIOAfter(1, c.failures);
+    EXPECT_EQ(WriteFileAtRetry(file_, 1, bytes, 4,
+                               [&]() -> OSErr {
+                                 ++taken;
+                                 EXPECT_EQ(gDelays.size(), std::size_t(taken));
+                                 bytes[0] = 'A', bytes[1] = 'B';
+                                 return c.takeAgain;
+                               }),
+              c.expected);
+    platform::sim::ResetFileHooks();
+    EXPECT_EQ(taken, c.taken);
+    char buf[11] = {};
+    ASSERT_EQ(ReadFileAtRetry(file_, 0, buf, 10), noErr);
+    EXPECT_STREQ(buf, c.file);
+    gDelays.clear();
+  }
+}
+
 TEST_F(FileRetryTest, EndOfFileIsNotRetriedAndOnlySegmentsGrowOnSeek) {
   char buf[4];
   ASSERT_EQ(SetFilePosition(0, file_), noErr);

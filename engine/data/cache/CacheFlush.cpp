@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/data/DataAddress.h"
@@ -12,6 +13,7 @@
 #include "engine/data/base/FileRetry.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/ProcessGlobals.h"
 
 namespace {
@@ -41,17 +43,52 @@ struct Copy {
   bool written = false;
 };
 
-OSErr WriteAt(SInt32 segment, SInt64 position, const UInt8* bytes, SInt32 count) {
-  if (segment < 1 || segment > SInt32(DataFile().segments.size())) return kErrBadSegment;
+// The segment written to, or null with the reason in *err.
+DataSegmentDescriptor* WritableSegment(SInt32 segment, OSErr* err) {
+  *err = noErr;
+  if (segment < 1 || segment > SInt32(DataFile().segments.size()))
+    return *err = kErrBadSegment, nullptr;
   DataSegmentDescriptor& d = *DataSegmentForUpdate(segment);
-  if (!d.openFile) return kErrBadSegment;
-  if (d.readOnly) return wrPermErr;
-  OSErr err = WriteFileAtRetry(d.openFile, position, bytes, count);
+  if (!d.openFile) return *err = kErrBadSegment, nullptr;
+  if (d.readOnly) return *err = wrPermErr, nullptr;
+  return &d;
+}
+
+// `beforeRetry` takes again the file's own bytes the write carries (see
+// WriteFileAtRetry).
+OSErr WriteAt(SInt32 segment, SInt64 position, const UInt8* bytes, SInt32 count,
+              const std::function<OSErr()>& beforeRetry = {}) {
+  OSErr err = noErr;
+  DataSegmentDescriptor* d = WritableSegment(segment, &err);
+  if (!d) return err;
+  err = beforeRetry ? WriteFileAtRetry(d->openFile, position, bytes, count, beforeRetry)
+                    : WriteFileAtRetry(d->openFile, position, bytes, count);
   if (err != noErr) {
-    d.errorMark = true;
+    d->errorMark = true;
     return err;
   }
   NoteCacheDataWritten(count);
+  return noErr;
+}
+
+[[nodiscard]] OSErr SegmentSize(SInt32 segment, SInt64* size) {
+  OSErr err = noErr;
+  DataSegmentDescriptor* d = WritableSegment(segment, &err);
+  return d ? FSGetForkSize(d->openFile, size) : err;
+}
+
+// The segment's bytes at [position, position + count) as the file holds them
+// now; what lies past its end reads as zeros, as the file grown by a write
+// there would hold.
+[[nodiscard]] OSErr ReadFileBytes(SInt32 segment, SInt64 position, UInt8* buffer, SInt32 count) {
+  SInt64 size = 0;
+  if (OSErr err = SegmentSize(segment, &size)) return err;
+  const SInt32 have = SInt32(std::clamp<SInt64>(size - position, 0, count));
+  if (have > 0)
+    if (OSErr err = ReadFileAtRetry(DataFile().segments[std::size_t(segment - 1)].openFile,
+                                    position, buffer, have))
+      return err;
+  std::memset(buffer + have, 0, std::size_t(count - have));
   return noErr;
 }
 
@@ -74,11 +111,56 @@ bool StillWritable(Copy& c) {
   return true;
 }
 
+// Where the allocation a block alone owns ends: a write-behind block begins
+// an allocation of its own, so the slack after it up to the segment's next
+// allocation unit is its own too and may be written as zeros. Records never
+// fill their last unit, so without that almost no two would follow each
+// other. A block released since the flush found it owns nothing (and is not
+// written).
+SInt64 OwnedEnd(const Copy& c) {
+  const SInt64 end = c.position + c.size;
+  if (!IsCachePoolHandle(c.block) || !*c.block ||
+      !(GetCacheHandleFlags(c.block) & kCacheFlagWriteBehind) ||
+      c.segment > SInt32(DataFile().segments.size()))
+    return end;
+  const SInt64 unit = DataFile().segments[std::size_t(c.segment - 1)].blockSize;
+  return (end + unit - 1) / unit * unit;
+}
+
+// Pages of the segments as the kernel caches them: a run that rewrites the
+// file's bytes between its blocks rewrites whole pages, and never one that
+// none of its blocks touches.
+constexpr SInt64 kPageBytes = 4096;
+SInt64 PageOf(SInt64 position) { return position / kPageBytes; }
+
+// Copies the file's bytes read again at `start` into every part of the run's
+// buffer that no block written in it covers.
+void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& file, SInt64 start,
+                          const Copy* first, const Copy* last) {
+  SInt64 at = start;
+  const SInt64 end = start + SInt64(buffer.size());
+  auto take = [&](SInt64 to) {
+    if (to > at)
+      std::memcpy(buffer.data() + (at - start), file.data() + (at - start), std::size_t(to - at));
+  };
+  for (const Copy* c = first; c != last; ++c) {
+    if (!c->written) continue;
+    take(c->position);
+    at = std::max(at, c->position + c->size);
+  }
+  take(end);
+}
+
 // Writes the blocks in address order from one buffer used again and again.
-// With the flush option set, blocks that follow each other in a segment go
-// out as one write, up to the batch size. A block is copied into the buffer
-// just before its batch is written, with no yield in between; a block that
-// can no longer be written as it is stays dirty for the next flush.
+// With the flush option set, blocks of a segment go out in runs of at most
+// the batch size, one write each: blocks that follow each other (or a
+// write-behind block's own slack) are joined as they are, and blocks close
+// enough that the bytes between them lie in pages the run dirties anyway
+// are joined over those bytes as the file holds them, read once before the
+// run and whole pages at both ends. A block is copied into the buffer just
+// before its run is written, with no yield in between; a block that can no
+// longer be written as it is stays dirty for the next flush, and where its
+// run carries no bytes of the file it splits the run.
 [[nodiscard]] OSErr WriteCopies(std::vector<Copy>& copies, std::vector<UInt8>& buffer,
                                 CacheFlushReport& report) {
   auto before = [](const Copy& a, const Copy& b) {
@@ -87,48 +169,75 @@ bool StillWritable(Copy& c) {
   // Blocks mostly become dirty in address order (new records): no sort then.
   if (!std::is_sorted(copies.begin(), copies.end(), before))
     std::stable_sort(copies.begin(), copies.end(), before);
-  buffer.clear();
-  SInt32 segment = 0;
-  SInt64 start = 0;
-  auto writeBatch = [&]() -> OSErr {
-    if (buffer.empty()) return noErr;
-    if (OSErr err = WriteAt(segment, start, buffer.data(), SInt32(buffer.size()))) return err;
-    ++report.writes;
-    report.bytesWritten += SInt64(buffer.size());
-    buffer.clear();
-    EngineYield();
-    return noErr;
-  };
-  // Where the last block in the buffer ends, and where the allocation it
-  // alone owns ends: a write-behind block begins an allocation of its own,
-  // so the slack after it up to the segment's next allocation unit is its
-  // own too, and a block that starts right there joins the batch with the
-  // slack written as zeros. Records never fill their last unit, so without
-  // that almost no two would share a write.
-  SInt64 ownedEnd = 0;
-  for (Copy& c : copies) {
-    const SInt64 end = start + SInt64(buffer.size());
-    const bool follows = c.position == end || (c.position == ownedEnd && c.position > end);
-    if (!buffer.empty() && (!gSettings.flushOption || c.segment != segment || !follows ||
-                            c.position - start + c.size > kFlushBatchBytes))
-      if (OSErr err = writeBatch()) return err;
-    if (!StillWritable(c)) {
-      ++report.blocksSkipped;
-      continue;
+  for (std::size_t i = 0; i < copies.size();) {
+    const Copy& head = copies[i];
+    const SInt32 segment = head.segment;
+    std::size_t j = i + 1;
+    SInt64 runEnd = head.position + head.size, owned = OwnedEnd(head);
+    bool fileBytes = false;
+    for (; gSettings.flushOption && j < copies.size(); ++j) {
+      const Copy& c = copies[j];
+      if (c.segment != segment || c.position < runEnd ||
+          c.position + c.size - head.position > kFlushBatchBytes)
+        break;
+      if (c.position != runEnd && c.position != owned) {
+        if (PageOf(c.position) > PageOf(runEnd - 1) + 1) break;
+        fileBytes = true;
+      }
+      runEnd = c.position + c.size;
+      owned = OwnedEnd(c);
     }
-    if (buffer.empty()) segment = c.segment, start = c.position;
-    buffer.resize(std::size_t(c.position - start));  // the slack before it, zeros
-    const UInt8* p = reinterpret_cast<const UInt8*>(*c.block);
-    buffer.insert(buffer.end(), p, p + c.size);
-    c.written = true;
-    ownedEnd = c.position + c.size;
-    if ((GetCacheHandleFlags(c.block) & kCacheFlagWriteBehind) &&
-        c.segment <= SInt32(DataFile().segments.size())) {
-      const SInt64 unit = DataFile().segments[std::size_t(c.segment - 1)].blockSize;
-      ownedEnd = (ownedEnd + unit - 1) / unit * unit;
+    SInt64 start = head.position, end = runEnd;
+    if (fileBytes) {
+      SInt64 size = 0;
+      if (OSErr err = SegmentSize(segment, &size)) return err;
+      start = PageOf(start) * kPageBytes;
+      end = std::max(runEnd, std::min((PageOf(runEnd - 1) + 1) * kPageBytes, size));
+      buffer.resize(std::size_t(end - start));
+      if (OSErr err = ReadFileBytes(segment, start, buffer.data(), SInt32(end - start))) return err;
+    } else {
+      buffer.assign(std::size_t(end - start), 0);
     }
+    // Between the read and a retry of the write other processes may write
+    // to the file: the retry takes the file's bytes again.
+    std::vector<UInt8> again;
+    auto takeFileAgain = [&]() -> OSErr {
+      again.resize(buffer.size());
+      if (OSErr err = ReadFileBytes(segment, start, again.data(), SInt32(again.size()))) return err;
+      TakeFileBytesBetween(buffer, again, start, &copies[i], &copies[0] + j);
+      return noErr;
+    };
+    auto write = [&](SInt64 from, SInt64 to) -> OSErr {
+      OSErr err = WriteAt(segment, from, buffer.data() + (from - start), SInt32(to - from),
+                          fileBytes ? std::function<OSErr()>(takeFileAgain) : nullptr);
+      if (err != noErr) return err;
+      ++report.writes;
+      report.bytesWritten += to - from;
+      EngineYield();
+      return noErr;
+    };
+    SInt64 pieceStart = -1, pieceEnd = 0;
+    for (std::size_t k = i; k < j; ++k) {
+      Copy& c = copies[k];
+      if (!StillWritable(c)) {
+        ++report.blocksSkipped;
+        if (!fileBytes && pieceStart >= 0) {
+          if (OSErr err = write(pieceStart, pieceEnd)) return err;
+          pieceStart = -1;
+        }
+        continue;
+      }
+      std::memcpy(buffer.data() + (c.position - start), *c.block, std::size_t(c.size));
+      c.written = true;
+      if (pieceStart < 0) pieceStart = c.position;
+      pieceEnd = c.position + c.size;
+    }
+    if (pieceStart >= 0)
+      if (OSErr err = fileBytes ? write(start, end) : write(pieceStart, pieceEnd)) return err;
+    i = j;
   }
-  return writeBatch();
+  buffer.clear();
+  return noErr;
 }
 
 // The flush's one write buffer, kept between flushes up to a batch's size.
@@ -138,7 +247,9 @@ std::vector<UInt8>& FlushBuffer() {
 }
 void ReleaseFlushBuffer(std::vector<UInt8>& buffer) {
   buffer.clear();
-  if (buffer.capacity() > std::size_t(kFlushBatchBytes)) std::vector<UInt8>().swap(buffer);
+  // A run rounded to whole pages may pass the batch size by a page at each end.
+  if (buffer.capacity() > std::size_t(kFlushBatchBytes + 2 * kPageBytes))
+    std::vector<UInt8>().swap(buffer);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 //
 // FlushCache makes the journal durable, notes the dirty blocks with their
 // change counts, sets state word 5, writes the blocks in address order
-// (batches of neighbours or one by one, by the cache flush option) through
+// (runs of close blocks or one by one, by the cache flush option) through
 // one reused buffer, fsyncs every segment, puts the state word back, and
 // ends with a checkpoint record that lets the journal start again. Other
-// processes go on while the flush yields between batches: a block is copied
-// into the buffer just before its batch is written, and one that meanwhile
+// processes go on while the flush yields between runs: a block is copied
+// into the buffer just before its run is written, and one that meanwhile
 // took changes not yet durable (or of an open step) waits for the next
 // flush. A block is marked clean only when its bytes reached the disk and it
 // did not change meanwhile; a failed write is reported and leaves the
@@ -29,7 +29,8 @@ struct CacheFlushTimingRecord {
 };
 
 // Program-wide cache settings: the purge option, the flush option (1 writes
-// sorted batches of neighbouring blocks, 0 one block at a time) and the cache
+// sorted runs of close blocks, each in one write, with the file's own bytes
+// between them; 0 one block at a time) and the cache
 // size (set when the cache is sized).
 struct CacheSettingsState {
   UInt8 purgeOption = 1;

@@ -15,6 +15,7 @@
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/TestTempFolder.h"
 
@@ -83,6 +84,20 @@ class CacheFileTest : public DataFileTest {
     std::memcpy(*h + offset, text.data(), text.size());
     NoteCacheChange(h, offset, SInt32(text.size()));
     return CommitEngineStep();
+  }
+
+  // A checkpoint whose failAt-th sync fails while unsynced changes are kept
+  // for a power cut, then checkpoints until one succeeds (a file whose sync
+  // failed hears of it once more at its owner's next sync: the flush process
+  // tries again at its next pass). The last one's result.
+  static OSErr CheckpointWithSyncFailing(SInt32 failAt) {
+    platform::sim::TrackUnsyncedChanges(true);
+    platform::sim::FailSyncAfter(failAt);
+    IgnoreError(FlushCache(), "any of its syncs may fail; the next checkpoint follows");
+    platform::sim::FailSyncAfter(0);
+    OSErr later = ioErr;
+    for (int pass = 0; pass < 3 && later != noErr; ++pass) later = FlushCache();
+    return later;
   }
 
   std::vector<UInt8> DiskBytes(SInt32 address, SInt32 count, const std::string& file = "Base.Q7D") {

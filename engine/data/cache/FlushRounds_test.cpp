@@ -89,15 +89,7 @@ TEST_F(FlushRoundsTest, ARoundCountsWrittenOnlyOnceItsSyncSucceeded) {
       CacheSettings().flushRoundBlocks = round;
       const std::vector<RoundsBlock> blocks = RoundsMakeBlocks(kBlocks, UInt32(failAt));
       ASSERT_EQ(WaitForDurableCommit(LastCommittedSequence()), noErr);
-      platform::sim::TrackUnsyncedChanges(true);
-      platform::sim::FailSyncAfter(failAt);
-      IgnoreError(FlushCache(), "any of its syncs may fail; the next checkpoint follows");
-      platform::sim::FailSyncAfter(0);
-      // A file whose sync failed hears of it once more at its owner's next
-      // sync: the flush process tries again at its next pass.
-      OSErr later = ioErr;
-      for (int pass = 0; pass < 3 && later != noErr; ++pass) later = FlushCache();
-      ASSERT_EQ(later, noErr);
+      ASSERT_EQ(CheckpointWithSyncFailing(failAt), noErr);
       EXPECT_EQ(CountDirtyCacheBlocks(), 0);
       for (const RoundsBlock& b : blocks) ReleaseCacheHandle(b.h);
       platform::sim::SimulatePowerLoss(UInt32(failAt));
