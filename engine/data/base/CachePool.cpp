@@ -551,6 +551,20 @@ OSErr SetCachePoolLimits(std::size_t bytes) {
     FreeOwnArena();
     return Result(memFullErr);
   }
+  // Memory the shell grants is made resident when it is mapped, so that the
+  // saves filling the pool pay no first-touch faults; the tables beside it
+  // are made resident here for the same reason. A pool of the program's own
+  // (as tests make) leaves them to be touched as entries are used.
+  if (!p.ownsArena) {
+    const std::size_t n = std::size_t(p.entryCount);
+    std::memset(p.entryLive.get(), 0, n * sizeof(UInt8));
+    std::memset(p.addresses.get(), 0, n * sizeof(SInt32));
+    std::memset(p.changeCounts.get(), 0, n * sizeof(UInt32));
+    std::memset(p.referenced.get(), 0, n * sizeof(UInt8));
+    std::memset(p.oldestUnwritten.get(), 0, n * sizeof(UInt64));
+    std::memset(p.dirtyNext.get(), 0, n * sizeof(SInt32));
+    std::memset(p.dirtyPrev.get(), 0, n * sizeof(SInt32));
+  }
   p.dirtyHead = p.dirtyTail = kNone;
   std::fill(std::begin(p.freeHeads), std::end(p.freeHeads), kNone);
   // One free block covering the region, then the sentinel.
