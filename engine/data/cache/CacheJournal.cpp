@@ -156,8 +156,13 @@ class PlacedBlocks {
   // checkpoint takes blocks out in address order: the first one still in
   // the list is tried before a search.
   void Remove(SInt64 key, Handle h) {
-    Handle* slot =
-        front_ < run_.size() && run_[front_].key == key ? &run_[front_].block : Find(key);
+    Handle* slot = nullptr;
+    if (front_ < run_.size() && run_[front_].key == key) {
+      hint_ = front_;  // the block's release looks it up again next
+      slot = &run_[front_].block;
+    } else {
+      slot = Find(key);
+    }
     if (!slot || *slot != h) return;
     if (InRun(slot)) {
       *slot = nullptr;
