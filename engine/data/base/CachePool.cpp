@@ -959,8 +959,7 @@ bool CachePoolIsConsistent() {
   }
   std::size_t listed = 0;
   for (SInt32 c = 0; c < kSizeClasses; ++c) {
-    if ((gPool.freeHeads[c] != kNone) != bool(gPool.listedClasses & (UInt32(1) << c)))
-      return false;
+    if ((gPool.freeHeads[c] != kNone) != bool(gPool.listedClasses & (UInt32(1) << c))) return false;
     SInt32 prev = kNone;
     for (SInt32 f = gPool.freeHeads[c]; f != kNone; f = LinksOf(HeaderAt(f))->next) {
       CacheBlockHeader* h = HeaderAt(f);
