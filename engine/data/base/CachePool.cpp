@@ -81,6 +81,7 @@ Pool gPool;
 struct CacheMemoryGrant {
   void* base = nullptr;
   std::size_t size = 0;
+  bool resident = false;  // made resident when obtained
 };
 CacheMemoryGrant gMemory;
 
@@ -508,9 +509,10 @@ void FreeOwnArena() {
 
 }  // namespace
 
-void SetCacheMemory(void* base, std::size_t bytes) {
+void SetCacheMemory(void* base, std::size_t bytes, bool resident) {
   gMemory.base = base;
   gMemory.size = base ? bytes : 0;
+  gMemory.resident = base && resident;
 }
 void* CacheMemoryBase() { return gMemory.base; }
 std::size_t CacheMemorySize() { return gMemory.size; }
@@ -559,11 +561,11 @@ OSErr SetCachePoolLimits(std::size_t bytes) {
     FreeOwnArena();
     return Result(memFullErr);
   }
-  // Memory the shell grants is made resident when it is mapped, so that the
-  // saves filling the pool pay no first-touch faults; the tables beside it
-  // are made resident here for the same reason. A pool of the program's own
-  // (as tests make) leaves them to be touched as entries are used.
-  if (!p.ownsArena) {
+  // Memory granted resident (the server's, made so when it is mapped) spares
+  // the saves that fill the pool every first-touch fault; the tables beside
+  // it are made resident here for the same reason. Otherwise (a pool of the
+  // program's own, as tests make) they are touched as entries are used.
+  if (!p.ownsArena && gMemory.resident) {
     const std::size_t n = std::size_t(p.entryCount);
     std::memset(p.entryLive.get(), 0, n * sizeof(UInt8));
     std::memset(p.addresses.get(), 0, n * sizeof(SInt32));
