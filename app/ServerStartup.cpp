@@ -290,9 +290,10 @@ void ConnectEngineToScheduler() {
   for (SInt32 selector : kKeyboardMappingSelectors)
     SetHostSelector(
         selector, [selector](HostParamBlock* block) { ServeKeyboardMappingCall(selector, block); });
-  // The cache memory sized for the database becomes the cache pool's arena.
+  // The cache memory sized for the database becomes the cache pool's arena
+  // (the shell made it resident when it mapped it).
   shell::CurrentCachePoolHooks().adopt = [](void* block, UInt32 bytes) {
-    SetCacheMemory(block, bytes);
+    SetCacheMemory(block, bytes, true);
     IgnoreError(SetCachePoolLimits(bytes), "the adopt hook has no result to carry it");
   };
   shell::CurrentCachePoolHooks().release = [] {

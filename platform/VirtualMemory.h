@@ -18,6 +18,11 @@ namespace platform {
 // RLIMIT_MEMLOCK) leaves it mapped and unwired with *wired false, which the
 // caller logs. Null when the mapping itself fails.
 void* AllocateVirtualBlock(std::size_t bytes, bool wire, bool* wired);
+// Makes every page of a block from AllocateVirtualBlock resident now, so
+// that work on it later pays no first-touch faults (the cache is filled
+// during inserts, where a fault per new page would cost as much as the
+// insert's own work). The block's bytes stay zero.
+void PrefaultVirtualBlock(void* block, std::size_t bytes);
 // Unmaps a block from AllocateVirtualBlock (unlocking it first when wired).
 // Null is ignored.
 void FreeVirtualBlock(void* block, std::size_t bytes, bool wired);
@@ -34,6 +39,8 @@ void SetVirtualBlockLimit(std::size_t bytes);
 void RefuseWiring(bool refuse);
 // Counts the mapping attempts since the last reset.
 SInt32 VirtualBlockAttempts();
+// Pages of [block, block + bytes) in memory now (mincore), -1 when unknown.
+SInt64 ResidentVirtualPages(const void* block, std::size_t bytes);
 void ResetVirtualMemoryHooks();
 
 }  // namespace platform::sim

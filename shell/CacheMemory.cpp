@@ -99,6 +99,9 @@ UInt32 AllocateCacheMemory(UInt32 bytes, UInt32 lowest) {
         platform::Logf(platform::LogLevel::kWarning,
                        "cache memory could not be wired (%u bytes); it stays unwired",
                        unsigned(want));
+      // The pool fills as records are saved: its pages are made resident
+      // here, once, not one fault at a time inside the saves.
+      platform::PrefaultVirtualBlock(block, size_t(want));
       ApplicationGlobals& app = AppGlobals();
       app.cacheBase = block;
       app.cacheBytes = UInt32(want);

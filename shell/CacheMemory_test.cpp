@@ -172,6 +172,15 @@ TEST_F(CacheMemoryTest, ReleaseTellsThePoolBeforeTheBlockGoes) {
   EXPECT_EQ(AppGlobals().cacheBase, nullptr);
 }
 
+// The pool fills during saves: its memory is in place before the first one.
+TEST_F(CacheMemoryTest, TheCacheMemoryIsResidentWhenAllocated) {
+  platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
+  ASSERT_EQ(AllocateCacheMemory(8 * kMB, kMB), 8 * kMB);
+  EXPECT_EQ(platform::sim::ResidentVirtualPages(AppGlobals().cacheBase, 8 * kMB),
+            SInt64(8 * kMB / platform::MemoryPageBytes()));
+  ReleaseCacheMemory();
+}
+
 TEST_F(CacheMemoryTest, WiringRefusedGoesOnUnwiredAndSaysSo) {
   platform::sim::SetPhysicalMemoryBytes(1024 * kMB);
   platform::sim::RefuseWiring(true);

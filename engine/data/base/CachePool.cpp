@@ -1,6 +1,7 @@
 #include "engine/data/base/CachePool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,7 @@ struct Pool {
   SInt32 walkLast = -1;
   std::size_t dirtyBytes = 0;  // extents of the dirty blocks, headers included
   SInt32 freeHeads[kSizeClasses];
+  UInt32 listedClasses = 0;  // bit c: freeHeads[c] holds a block
   std::size_t freeBytes = 0;
   std::size_t usedBytes = 0;
   std::size_t lowLimit = 0;
@@ -79,6 +81,7 @@ Pool gPool;
 struct CacheMemoryGrant {
   void* base = nullptr;
   std::size_t size = 0;
+  bool resident = false;  // made resident when obtained
 };
 CacheMemoryGrant gMemory;
 
@@ -159,19 +162,18 @@ SInt32 ExtentOf(const CacheBlockHeader* h) {
 }
 SInt32 NextUnit(SInt32 unit) { return unit + ExtentOf(HeaderAt(unit)) / kUnit; }
 
+// The base-2 logarithm of the units, rounded down (0 for none), at most
+// the last class.
 SInt32 SizeClass(SInt32 extent) {
-  SInt32 units = extent / kUnit;
-  SInt32 c = 0;
-  while (units > 1 && c < kSizeClasses - 1) {
-    units >>= 1;
-    ++c;
-  }
-  return c;
+  const UInt32 units = extent > 0 ? UInt32(extent / kUnit) : 0;
+  return std::min(std::max(SInt32(std::bit_width(units)) - 1, SInt32(0)), kSizeClasses - 1);
 }
 
 void LinkFree(SInt32 unit) {
   CacheBlockHeader* h = HeaderAt(unit);
-  SInt32& head = gPool.freeHeads[SizeClass(h->size)];
+  const SInt32 c = SizeClass(h->size);
+  SInt32& head = gPool.freeHeads[c];
+  gPool.listedClasses |= UInt32(1) << c;
   LinksOf(h)->prev = kNone;
   LinksOf(h)->next = head;
   if (head != kNone) LinksOf(HeaderAt(head))->prev = unit;
@@ -182,10 +184,13 @@ void LinkFree(SInt32 unit) {
 void UnlinkFree(SInt32 unit) {
   CacheBlockHeader* h = HeaderAt(unit);
   FreeLinks* links = LinksOf(h);
-  if (links->prev != kNone)
+  if (links->prev != kNone) {
     LinksOf(HeaderAt(links->prev))->next = links->next;
-  else
-    gPool.freeHeads[SizeClass(h->size)] = links->next;
+  } else {
+    const SInt32 c = SizeClass(h->size);
+    gPool.freeHeads[c] = links->next;
+    if (links->next == kNone) gPool.listedClasses &= ~(UInt32(1) << c);
+  }
   if (links->next != kNone) LinksOf(HeaderAt(links->next))->prev = links->prev;
   gPool.freeBytes -= std::size_t(h->size);
 }
@@ -285,9 +290,13 @@ SInt32 TakeFreeBlock(SInt32 extent) {
     if (HeaderAt(unit)->size >= extent) return TakeBlockAt(unit, extent);
     unit = LinksOf(HeaderAt(unit))->next;
   }
-  for (SInt32 c = own + 1; c < kSizeClasses; ++c)
+  // Only the larger classes that hold a block.
+  const UInt32 larger = ~((UInt32(2) << own) - 1);
+  for (UInt32 classes = gPool.listedClasses & larger; classes; classes &= classes - 1) {
+    const SInt32 c = std::countr_zero(classes);
     for (SInt32 u = gPool.freeHeads[c]; u != kNone; u = LinksOf(HeaderAt(u))->next)
       if (HeaderAt(u)->size >= extent) return TakeBlockAt(u, extent);
+  }
   for (; unit != kNone; unit = LinksOf(HeaderAt(unit))->next)
     if (HeaderAt(unit)->size >= extent) return TakeBlockAt(unit, extent);
   return kNone;
@@ -500,9 +509,10 @@ void FreeOwnArena() {
 
 }  // namespace
 
-void SetCacheMemory(void* base, std::size_t bytes) {
+void SetCacheMemory(void* base, std::size_t bytes, bool resident) {
   gMemory.base = base;
   gMemory.size = base ? bytes : 0;
+  gMemory.resident = base && resident;
 }
 void* CacheMemoryBase() { return gMemory.base; }
 std::size_t CacheMemorySize() { return gMemory.size; }
@@ -550,6 +560,20 @@ OSErr SetCachePoolLimits(std::size_t bytes) {
       !p.dirtyNext || !p.dirtyPrev) {
     FreeOwnArena();
     return Result(memFullErr);
+  }
+  // Memory granted resident (the server's, made so when it is mapped) spares
+  // the saves that fill the pool every first-touch fault; the tables beside
+  // it are made resident here for the same reason. Otherwise (a pool of the
+  // program's own, as tests make) they are touched as entries are used.
+  if (!p.ownsArena && gMemory.resident) {
+    const std::size_t n = std::size_t(p.entryCount);
+    std::memset(p.entryLive.get(), 0, n * sizeof(UInt8));
+    std::memset(p.addresses.get(), 0, n * sizeof(SInt32));
+    std::memset(p.changeCounts.get(), 0, n * sizeof(UInt32));
+    std::memset(p.referenced.get(), 0, n * sizeof(UInt8));
+    std::memset(p.oldestUnwritten.get(), 0, n * sizeof(UInt64));
+    std::memset(p.dirtyNext.get(), 0, n * sizeof(SInt32));
+    std::memset(p.dirtyPrev.get(), 0, n * sizeof(SInt32));
   }
   p.dirtyHead = p.dirtyTail = kNone;
   std::fill(std::begin(p.freeHeads), std::end(p.freeHeads), kNone);
@@ -937,6 +961,7 @@ bool CachePoolIsConsistent() {
   }
   std::size_t listed = 0;
   for (SInt32 c = 0; c < kSizeClasses; ++c) {
+    if ((gPool.freeHeads[c] != kNone) != bool(gPool.listedClasses & (UInt32(1) << c))) return false;
     SInt32 prev = kNone;
     for (SInt32 f = gPool.freeHeads[c]; f != kNone; f = LinksOf(HeaderAt(f))->next) {
       CacheBlockHeader* h = HeaderAt(f);

@@ -93,7 +93,11 @@ static_assert(sizeof(CacheBlockHeader) == kCacheBlockHeaderSize);
 
 // The cache memory obtained at start-up (0 until sized): the pool is laid
 // over it by SetCachePoolLimits. A test may hand any suitably aligned arena.
-void SetCacheMemory(void* base, std::size_t bytes);
+// `resident`: the memory was made resident when it was obtained; the pool
+// then makes its entry tables resident too when it is laid over it, so
+// that no save pays a first-touch fault. Otherwise they take memory only as
+// entries are used.
+void SetCacheMemory(void* base, std::size_t bytes, bool resident = false);
 void* CacheMemoryBase();
 std::size_t CacheMemorySize();
 

@@ -97,8 +97,7 @@ class StepList {
   std::vector<Step> spare_;
 };
 
-// The nodes of the placed blocks that came out of address order, released
-// when nothing is placed.
+// The nodes of the placed blocks that came out of address order.
 std::pmr::unsynchronized_pool_resource& PlacedNodes() {
   static std::pmr::unsynchronized_pool_resource nodes;
   return nodes;
@@ -115,9 +114,20 @@ class PlacedBlocks {
   // block was taken out), or null when the key has none.
   Handle* Find(SInt64 key) {
     if (!run_.empty() && key <= run_.back().key) {
+      // The entry asked for last, or the one after it: a step notes the
+      // same address page for record after record, and a checkpoint takes
+      // blocks out in address order and lets each go just after.
+      for (std::size_t at = hint_; at < std::min(hint_ + 2, run_.size()); ++at)
+        if (run_[at].key == key) {
+          hint_ = at;
+          return &run_[at].block;
+        }
       auto it = std::lower_bound(run_.begin(), run_.end(), key,
                                  [](const Entry& e, SInt64 k) { return e.key < k; });
-      if (it != run_.end() && it->key == key) return &it->block;
+      if (it != run_.end() && it->key == key) {
+        hint_ = std::size_t(it - run_.begin());
+        return &it->block;
+      }
     }
     if (others_.empty()) return nullptr;
     auto it = others_.find(key);
@@ -146,8 +156,13 @@ class PlacedBlocks {
   // checkpoint takes blocks out in address order: the first one still in
   // the list is tried before a search.
   void Remove(SInt64 key, Handle h) {
-    Handle* slot =
-        front_ < run_.size() && run_[front_].key == key ? &run_[front_].block : Find(key);
+    Handle* slot = nullptr;
+    if (front_ < run_.size() && run_[front_].key == key) {
+      hint_ = front_;  // the block's release looks it up again next
+      slot = &run_[front_].block;
+    } else {
+      slot = Find(key);
+    }
     if (!slot || *slot != h) return;
     if (InRun(slot)) {
       *slot = nullptr;
@@ -160,7 +175,7 @@ class PlacedBlocks {
       Clear();
     } else if (removed_ > run_.size() / 2 && run_.size() >= 4096) {
       std::erase_if(run_, [](const Entry& e) { return e.block == nullptr; });
-      removed_ = front_ = 0;
+      removed_ = front_ = hint_ = 0;
     }
   }
   // Calls f(key, block) for the keys in [from, to) that hold a block.
@@ -173,12 +188,14 @@ class PlacedBlocks {
     for (auto it = others_.lower_bound(from); it != others_.end() && it->first < to; ++it)
       f(it->first, it->second);
   }
-  // Forgets every block and gives the memory back.
+  // Forgets every block. The list keeps its room and the map's nodes stay
+  // in their pool: a checkpoint empties them every time, and the inserts
+  // after it would otherwise grow them again from nothing (and fault their
+  // pages in again). Both are bounded by the pool's blocks.
   void Clear() {
-    std::vector<Entry>().swap(run_);
-    removed_ = front_ = 0;
+    run_.clear();
+    removed_ = front_ = hint_ = 0;
     others_.clear();
-    PlacedNodes().release();
   }
 
  private:
@@ -192,6 +209,7 @@ class PlacedBlocks {
   std::vector<Entry> run_;
   std::size_t removed_ = 0;  // entries of run_ with no block
   std::size_t front_ = 0;    // every entry before it has no block
+  std::size_t hint_ = 0;     // the entry Find answered last (any index: it is checked)
   std::pmr::map<SInt64, Handle> others_{&PlacedNodes()};
 };
 
@@ -254,6 +272,33 @@ struct Owed {
 
 Journal gJournal;
 Owed gOwed;
+
+// Byte vectors of captured structures whose pending write was replaced by a
+// newer one, kept for the next capture: every commit captures the same few
+// structures (allocation pages, table headers) again, and would otherwise
+// make and drop a vector for each.
+class SpareBytes {
+ public:
+  std::vector<UInt8> Copy(const std::vector<UInt8>& from) {
+    std::vector<UInt8> bytes;
+    if (!spare_.empty()) {
+      bytes.swap(spare_.back());
+      spare_.pop_back();
+    }
+    bytes.assign(from.begin(), from.end());
+    return bytes;
+  }
+  void GiveBack(std::vector<UInt8>&& bytes) {
+    if (bytes.capacity() == 0 || bytes.capacity() > kLargest || spare_.size() >= kKept) return;
+    spare_.push_back(std::move(bytes));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  static constexpr std::size_t kLargest = 64 * 1024;
+  std::vector<std::vector<UInt8>> spare_;
+};
+SpareBytes gSpareBytes;
 // The log whose writes the journal carries (CarryLogInJournal).
 struct CarriedLog {
   bool active = false;
@@ -338,7 +383,7 @@ void Unplace(Handle h) {
   }
   O().largestCaptured = std::max(O().largestCaptured, count);
   O().steps[RunningProcessKey()].ranges.push_back(
-      Range{nullptr, 0, count, last, address, 0, from, to - from});
+      Range{nullptr, 0, count, gSpareBytes.Copy(last), address, 0, from, to - from});
   return noErr;
 }
 
@@ -383,7 +428,8 @@ void EraseOverlayIf(Predicate matches) {
 // replaced (only the newest bytes reach the segment), handing on its floor.
 // There is at most one per range, and the ranges written again and again
 // (allocation pages, the segment table) sit near the end: search backwards.
-void AddOverlay(DataFileOverlayWrite w) {
+// Answers the bytes of the write replaced (empty when none was), for reuse.
+std::vector<UInt8> AddOverlay(DataFileOverlayWrite w) {
   Owed& o = O();
   auto& v = o.overlay;
   const SInt64 start = OverlayStart(w);
@@ -397,14 +443,15 @@ void AddOverlay(DataFileOverlayWrite w) {
         w.floor = std::min(w.floor, it->floor);
         o.largestOverlay = std::max(o.largestOverlay, SInt32(w.bytes.size()));
         std::rotate(std::next(it).base(), it.base(), v.end());
-        v.back() = std::move(w);
-        return;
+        std::swap(v.back(), w);
+        return std::move(w.bytes);
       }
     }
   }
   o.largestOverlay = std::max(o.largestOverlay, SInt32(w.bytes.size()));
   v.push_back(std::move(w));
   o.overlayStarts.insert(start);
+  return {};
 }
 
 // Appends one record to the buffer.
@@ -692,7 +739,8 @@ void BlockReleased(Handle h) {
   }
   if (owes && !inStep && floor != 0) {
     const UInt64 last = o.nextSequence - 1;
-    AddOverlay(DataFileOverlayWrite{address, 0, std::move(bytes), last, floor});
+    gSpareBytes.GiveBack(
+        AddOverlay(DataFileOverlayWrite{address, 0, std::move(bytes), last, floor}));
   }
   Unplace(h);
 }
@@ -848,6 +896,8 @@ void DiscardDataFileCache() {
   }
   const UInt64 next = o.nextSequence;
   gOwed = Owed{};
+  // The data file is gone: the placed blocks' nodes go back too.
+  PlacedNodes().release();
   gOwed.nextSequence = next;
   gOwed.generation = CachePoolGeneration();
   for (Handle h : placed) {
@@ -1020,11 +1070,17 @@ UInt64 CommitEngineStep() {
   // Space the step freed is free from now on (this may drop blocks and
   // writes of the step itself that lay there).
   if (Step* open = o.steps.Find(key); open && !open->frees.empty()) {
-    const std::vector<PendingFree> frees = std::move(open->frees);
-    open->frees.clear();
+    // The list is taken out (freeing may note changes in the step) and the
+    // step keeps an empty one with room, so neither is made anew.
+    static std::vector<PendingFree> spare;
+    std::vector<PendingFree> frees = std::move(spare);
+    frees.clear();
+    frees.swap(open->frees);
     for (const PendingFree& f : frees)
       IgnoreError(FreeDataFileSpace(f.address, f.size),
                   "space that cannot be freed stays in use; the step commits what it wrote");
+    frees.clear();
+    spare = std::move(frees);
   }
   if (j.open) CaptureDataFileStructures();
   if (!o.steps.Find(key)) return 0;
@@ -1050,7 +1106,8 @@ UInt64 CommitEngineStep() {
       }
       ++count;
       const UInt64 floor = r.floor ? std::min(r.floor, sequence) : sequence;
-      AddOverlay(DataFileOverlayWrite{r.address, r.offset, std::move(r.bytes), sequence, floor});
+      gSpareBytes.GiveBack(AddOverlay(
+          DataFileOverlayWrite{r.address, r.offset, std::move(r.bytes), sequence, floor}));
       continue;
     }
     // The block may have shrunk or been released since the note.

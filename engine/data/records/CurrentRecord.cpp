@@ -10,6 +10,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/records/LentBytes.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStore.h"
@@ -168,6 +169,11 @@ void ReleaseTableStateRecords(TableState& state) {
   state.loaded = state.lockedElsewhere = state.locked = state.modified = 0;
 }
 
+namespace {
+// The image a save builds, kept between saves (see LentBytes).
+std::vector<UInt8> gSpareSaveImage;
+}  // namespace
+
 OSErr SaveNewRecord(SInt16 table, SInt32 record) {
   ClearEngineError();
   const TableStructure* structure = StructureOf(table);
@@ -176,7 +182,8 @@ OSErr SaveNewRecord(SInt16 table, SInt32 record) {
   if (!state->record) return RaiseEngineError(kErrNoCurrentRecord);
   if (!MayAccessRecords(table, true)) return RaiseEngineError(kErrAccessRefused);
   if (OSErr refused = RunTableTrigger(table, 1, -3)) return RaiseEngineError(refused);
-  std::vector<UInt8> image;
+  LentBytes lent(gSpareSaveImage);
+  std::vector<UInt8>& image = *lent;
   OSErr err = noErr;
   // Inside a transaction the record is kept private under a transaction
   // number (a number asked for is the validation's to give).
@@ -276,7 +283,8 @@ OSErr SaveExistingRecord(SInt16 table) {
         "without the stored version the upkeep has no old keys, as when there is none");
     ClearEngineError();
   }
-  std::vector<UInt8> image;
+  LentBytes lent(gSpareSaveImage);
+  std::vector<UInt8>& image = *lent;
   err = AppendRecordImage(*state->record, image);
   {
     // The new version, its index entries and its log action in one commit,

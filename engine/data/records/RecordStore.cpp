@@ -13,6 +13,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordCache.h"
+#include "engine/data/records/LentBytes.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordImage.h"
 #include "platform/Endian.h"
@@ -248,7 +249,10 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
                         const RecordSlot& old) {
   SInt64 total = SInt64(image.size()) + kRecordHeaderSize;
   if (total > kMaxStoredRecord) return memFullErr;
-  std::vector<UInt8> stored(static_cast<size_t>(total));
+  static std::vector<UInt8> spare;
+  LentBytes lent(spare);
+  std::vector<UInt8>& stored = *lent;
+  stored.resize(static_cast<size_t>(total));
   RecordHeader h;
   h.tag = DataFileRecordTag();
   h.checksum = RecordImageChecksum(image.data(), SInt32(image.size()));
