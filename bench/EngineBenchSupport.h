@@ -29,14 +29,15 @@ namespace bench {
 
 // Gives the cache pool `bytes` of memory taken as the server takes it (one
 // mapped block adopted as the arena). With `warm` every page is touched
-// first, as a server that has run a while has touched its pool; without it
-// the benchmark pays each first touch (and a memory measurement counts only
-// the pages the work used). FreeServerCacheMemory gives it back.
+// first and the pool's entry tables are made resident, as the server makes
+// its cache memory resident when it starts; without it the benchmark pays
+// each first touch (and a memory measurement counts only the pages the work
+// used). FreeServerCacheMemory gives it back.
 inline void UseServerCacheMemory(std::size_t bytes, bool warm) {
   void* block = platform::AllocateVirtualBlock(bytes, false, nullptr);
   Check(block != nullptr, "cache memory");
   if (warm) TouchEveryPage(block, bytes);
-  SetCacheMemory(block, bytes);
+  SetCacheMemory(block, bytes, warm);
   Check(SetCachePoolLimits(bytes) == noErr, "cache");
 }
 inline void FreeServerCacheMemory() {
