@@ -1,0 +1,55 @@
+#include "engine/data/cache/DataFileOverlay.h"
+
+#include <cstdint>
+
+#include "engine/data/DataAddress.h"
+#include "platform/Assert.h"
+
+SInt64 DataFileOverlay::StartOf(const DataFileOverlayWrite& w) {
+  return Place(SegmentOfAddress(w.blockAddress), OffsetOfAddress(w.blockAddress) + w.offset);
+}
+
+void DataFileOverlay::Add(DataFileOverlayWrite w) {
+  Q7_ASSERT(writes_.empty() || writes_.rbegin()->second.sequence <= w.sequence);
+  const SInt64 start = StartOf(w);
+  // There is at most one write per range; those beginning at the same place
+  // are few.
+  for (auto it = starts_.lower_bound({start, 0}); it != starts_.end() && it->first == start;
+       ++it) {
+    auto old = writes_.find(it->second);
+    const DataFileOverlayWrite& o = old->second;
+    if (o.blockAddress == w.blockAddress && o.offset == w.offset &&
+        o.bytes.size() == w.bytes.size()) {
+      w.floor = std::min(w.floor, o.floor);
+      writes_.erase(old);
+      starts_.erase(it);
+      break;
+    }
+  }
+  largest_ = std::max(largest_, SInt32(w.bytes.size()));
+  const UInt64 order = nextOrder_++;
+  starts_.emplace(start, order);
+  writes_.emplace_hint(writes_.end(), order, std::move(w));
+}
+
+void DataFileOverlay::EraseUpTo(UInt64 sequence) {
+  // Sequences never go down along the order: the writes up to `sequence`
+  // come first.
+  while (!writes_.empty() && writes_.begin()->second.sequence <= sequence) {
+    auto w = writes_.begin();
+    starts_.erase({StartOf(w->second), w->first});
+    writes_.erase(w);
+  }
+  if (writes_.empty()) largest_ = 0;
+}
+
+bool DataFileOverlay::MayStartIn(SInt32 segment, SInt64 from, SInt64 to) const {
+  auto it = starts_.lower_bound({Place(segment, from), 0});
+  return it != starts_.end() && it->first < Place(segment, to);
+}
+
+UInt64 DataFileOverlay::OldestFloor() const {
+  UInt64 oldest = UINT64_MAX;
+  for (const auto& [order, w] : writes_) oldest = std::min(oldest, w.floor);
+  return oldest;
+}
