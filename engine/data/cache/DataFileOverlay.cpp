@@ -14,8 +14,7 @@ void DataFileOverlay::Add(DataFileOverlayWrite w) {
   const SInt64 start = StartOf(w);
   // There is at most one write per range; those beginning at the same place
   // are few.
-  for (auto it = starts_.lower_bound({start, 0}); it != starts_.end() && it->first == start;
-       ++it) {
+  for (auto it = starts_.lower_bound({start, 0}); it != starts_.end() && it->first == start; ++it) {
     auto old = writes_.find(it->second);
     const DataFileOverlayWrite& o = old->second;
     if (o.blockAddress == w.blockAddress && o.offset == w.offset &&

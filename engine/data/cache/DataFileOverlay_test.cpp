@@ -17,7 +17,9 @@ namespace {
 struct PlainOverlay {
   std::vector<DataFileOverlayWrite> writes;
 
-  static SInt64 At(const DataFileOverlayWrite& w) { return OffsetOfAddress(w.blockAddress) + w.offset; }
+  static SInt64 At(const DataFileOverlayWrite& w) {
+    return OffsetOfAddress(w.blockAddress) + w.offset;
+  }
 
   void Add(DataFileOverlayWrite w) {
     for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
@@ -47,8 +49,10 @@ struct PlainOverlay {
     const SInt64 end = position + SInt64(buffer.size());
     for (const DataFileOverlayWrite& w : writes) {
       if (SegmentOfAddress(w.blockAddress) != segment) continue;
-      const SInt64 from = std::max(At(w), position), to = std::min(At(w) + SInt64(w.bytes.size()), end);
-      for (SInt64 p = from; p < to; ++p) buffer[std::size_t(p - position)] = w.bytes[std::size_t(p - At(w))];
+      const SInt64 from = std::max(At(w), position),
+                   to = std::min(At(w) + SInt64(w.bytes.size()), end);
+      for (SInt64 p = from; p < to; ++p)
+        buffer[std::size_t(p - position)] = w.bytes[std::size_t(p - At(w))];
     }
   }
 };
@@ -59,15 +63,18 @@ void Patch(const DataFileOverlay& overlay, SInt32 segment, SInt64 position,
   overlay.ForEachReaching(segment, position, end, [&](const DataFileOverlayWrite& w) {
     const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
     ASSERT_EQ(SegmentOfAddress(w.blockAddress), segment);
-    ASSERT_TRUE(at < end && at + SInt64(w.bytes.size()) > position) << "a write not reaching the read";
+    ASSERT_TRUE(at < end && at + SInt64(w.bytes.size()) > position)
+        << "a write not reaching the read";
     const SInt64 from = std::max(at, position), to = std::min(at + SInt64(w.bytes.size()), end);
-    for (SInt64 p = from; p < to; ++p) buffer[std::size_t(p - position)] = w.bytes[std::size_t(p - at)];
+    for (SInt64 p = from; p < to; ++p)
+      buffer[std::size_t(p - position)] = w.bytes[std::size_t(p - at)];
   });
 }
 
 // Both answer the same: the writes in order, every read of the first
 // segments, the oldest floor.
-void ExpectSame(const DataFileOverlay& overlay, const PlainOverlay& plain, const std::string& where) {
+void ExpectSame(const DataFileOverlay& overlay, const PlainOverlay& plain,
+                const std::string& where) {
   SCOPED_TRACE(where);
   ASSERT_EQ(overlay.size(), plain.writes.size());
   std::size_t k = 0;
@@ -138,8 +145,7 @@ TEST(DataFileOverlay, AnswersAsThePlainList) {
        {add(Write(1, 0, 0, 300, 1, 1)), add(Write(1, 256, 0, 10, 2, 2)),
         add(Write(1, 0, 0, 300, 3, 3))}},
       {"segments apart",
-       {add(Write(1, 64, 0, 50, 1, 1)), add(Write(2, 64, 0, 50, 2, 2)),
-        eraseInside(2, 0, 400)}},
+       {add(Write(1, 64, 0, 50, 1, 1)), add(Write(2, 64, 0, 50, 2, 2)), eraseInside(2, 0, 400)}},
       {"erase inside takes only writes wholly inside",
        {add(Write(1, 64, 0, 50, 1, 1)), add(Write(1, 64, 40, 50, 2, 2)),
         add(Write(1, 192, 0, 20, 3, 3)), eraseInside(1, 64, 120), eraseInside(1, 150, 400)}},
@@ -207,7 +213,8 @@ TEST(DataFileOverlay, AnswersAsThePlainListOverAMixedRun) {
       overlay.EraseUpTo(upTo);
     }
     if (k % 50 == 0) ExpectSame(overlay, plain, "step " + std::to_string(k));
-    EXPECT_EQ(overlay.MayStartIn(1, 0, 400) || overlay.MayStartIn(2, 0, 400), !plain.writes.empty());
+    EXPECT_EQ(overlay.MayStartIn(1, 0, 400) || overlay.MayStartIn(2, 0, 400),
+              !plain.writes.empty());
   }
   ExpectSame(overlay, plain, "the end");
 }
@@ -223,8 +230,8 @@ TEST(DataFileOverlay, WalkGoesOnAcrossChanges) {
     next = it.At() + 1;
     seen.push_back(it->sequence);
     if (it->sequence == 2) {
-      overlay.EraseInside(1, 64, 128);                  // the first, already seen
-      overlay.Add(Write(1, 4 * 64, 0, 8, 9, 5));        // the fourth rewritten: moves last
+      overlay.EraseInside(1, 64, 128);            // the first, already seen
+      overlay.Add(Write(1, 4 * 64, 0, 8, 9, 5));  // the fourth rewritten: moves last
     }
   }
   EXPECT_EQ(seen, (std::vector<UInt64>{1, 2, 3, 5}));
