@@ -14,13 +14,18 @@ void DataFileOverlay::Add(DataFileOverlayWrite w) {
   const SInt64 start = StartOf(w);
   // There is at most one write per range; those beginning at the same place
   // are few.
-  for (auto it = starts_.lower_bound({start, 0}); it != starts_.end() && it->first == start; ++it) {
+  const SInt32 segment = SegmentOfAddress(w.blockAddress);
+  const SInt64 position = start & 0xFFFFFFFF;
+  for (auto it = MayStartIn(segment, position, position + 1) ? starts_.lower_bound({start, 0})
+                                                             : starts_.end();
+       it != starts_.end() && it->first == start; ++it) {
     auto old = writes_.find(it->second);
     const DataFileOverlayWrite& o = old->second;
     if (o.blockAddress == w.blockAddress && o.offset == w.offset &&
         o.bytes.size() == w.bytes.size()) {
       w.floor = std::min(w.floor, o.floor);
       writes_.erase(old);
+      Count(start, -1);
       starts_.erase(it);
       break;
     }
@@ -28,6 +33,7 @@ void DataFileOverlay::Add(DataFileOverlayWrite w) {
   largest_ = std::max(largest_, SInt32(w.bytes.size()));
   const UInt64 order = nextOrder_++;
   starts_.emplace(start, order);
+  Count(start, 1);
   writes_.emplace_hint(writes_.end(), order, std::move(w));
 }
 
@@ -36,15 +42,27 @@ void DataFileOverlay::EraseUpTo(UInt64 sequence) {
   // come first.
   while (!writes_.empty() && writes_.begin()->second.sequence <= sequence) {
     auto w = writes_.begin();
-    starts_.erase({StartOf(w->second), w->first});
+    const SInt64 start = StartOf(w->second);
+    starts_.erase({start, w->first});
+    Count(start, -1);
     writes_.erase(w);
   }
   if (writes_.empty()) largest_ = 0;
 }
 
-bool DataFileOverlay::MayStartIn(SInt32 segment, SInt64 from, SInt64 to) const {
+bool DataFileOverlay::IndexedStartIn(SInt32 segment, SInt64 from, SInt64 to) const {
   auto it = starts_.lower_bound({Place(segment, from), 0});
   return it != starts_.end() && it->first < Place(segment, to);
+}
+
+void DataFileOverlay::Count(SInt64 start, int delta) {
+  const std::size_t segment = std::size_t(start >> 32) - 1;
+  const std::size_t chunk = std::size_t((start & 0xFFFFFFFF) >> kChunkShift);
+  if (segment >= chunkStarts_.size()) chunkStarts_.resize(segment + 1);
+  std::vector<UInt32>& counts = chunkStarts_[segment];
+  if (chunk >= counts.size()) counts.resize(chunk + 1, 0);
+  Q7_ASSERT(delta > 0 || counts[chunk] > 0);
+  counts[chunk] = UInt32(SInt64(counts[chunk]) + delta);
 }
 
 UInt64 DataFileOverlay::OldestFloor() const {

@@ -74,6 +74,7 @@ class DataFileOverlay {
   // showing each to `removed` first.
   template <typename Removed>
   void EraseInside(SInt32 segment, SInt64 from, SInt64 to, Removed&& removed) {
+    if (!MayStartIn(segment, from, to)) return;
     auto it = starts_.lower_bound({Place(segment, from), 0});
     const SInt64 end = Place(segment, to);
     while (it != starts_.end() && it->first < end) {
@@ -81,6 +82,7 @@ class DataFileOverlay {
       if (it->first + SInt64(w->second.bytes.size()) <= end) {
         removed(std::as_const(w->second));
         writes_.erase(w);
+        Count(it->first, -1);
         it = starts_.erase(it);
       } else {
         ++it;
@@ -99,8 +101,9 @@ class DataFileOverlay {
   // commit order (a later one goes over an earlier).
   template <typename Reach>
   void ForEachReaching(SInt32 segment, SInt64 from, SInt64 to, Reach&& reach) const {
-    if (writes_.empty() || from >= to) return;
-    auto it = starts_.lower_bound({Place(segment, std::max<SInt64>(0, from - largest_)), 0});
+    const SInt64 back = std::max<SInt64>(0, from - largest_);
+    if (writes_.empty() || from >= to || !MayStartIn(segment, back, to)) return;
+    auto it = starts_.lower_bound({Place(segment, back), 0});
     const SInt64 first = Place(segment, from), end = Place(segment, to);
     std::vector<std::pair<UInt64, const DataFileOverlayWrite*>>& found = found_;
     found.clear();
@@ -112,8 +115,18 @@ class DataFileOverlay {
     for (const auto& [order, w] : found) reach(*w);
   }
 
-  // False when no write begins in [from, to) of the segment.
-  bool MayStartIn(SInt32 segment, SInt64 from, SInt64 to) const;
+  // False when no write begins in [from, to) of the segment. Most places
+  // hold none: the chunk counts answer those without the ordered index.
+  bool MayStartIn(SInt32 segment, SInt64 from, SInt64 to) const {
+    if (from >= to || segment < 1 || segment > SInt32(chunkStarts_.size())) return false;
+    const std::vector<UInt32>& counts = chunkStarts_[std::size_t(segment - 1)];
+    const SInt64 first = from >> kChunkShift;
+    const SInt64 last = std::min<SInt64>((to - 1) >> kChunkShift, SInt64(counts.size()) - 1);
+    if (last - first > 64) return IndexedStartIn(segment, from, to);
+    for (SInt64 k = first; k <= last; ++k)
+      if (counts[std::size_t(k)]) return IndexedStartIn(segment, from, to);
+    return false;
+  }
 
   // The oldest floor of all writes (UINT64_MAX when there is none).
   UInt64 OldestFloor() const;
@@ -126,6 +139,10 @@ class DataFileOverlay {
   bool empty() const { return writes_.empty(); }
 
  private:
+  static constexpr int kChunkShift = 12;
+  bool IndexedStartIn(SInt32 segment, SInt64 from, SInt64 to) const;
+  void Count(SInt64 start, int delta);
+
   Writes writes_;
   std::set<std::pair<SInt64, UInt64>> starts_;  // (StartOf, order) of every write
   UInt64 nextOrder_ = 1;
@@ -133,4 +150,6 @@ class DataFileOverlay {
   // reaches a place begins no further back than this.
   SInt32 largest_ = 0;
   mutable std::vector<std::pair<UInt64, const DataFileOverlayWrite*>> found_;
+  // Writes beginning in each 4 KB of each segment (by segment - 1).
+  std::vector<std::vector<UInt32>> chunkStarts_;
 };

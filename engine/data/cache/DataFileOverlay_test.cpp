@@ -89,9 +89,10 @@ void ExpectSame(const DataFileOverlay& overlay, const PlainOverlay& plain,
     oldest = std::min(oldest, p.floor);
   }
   EXPECT_EQ(overlay.OldestFloor(), oldest);
-  // Reads of every length at every place, in each segment used.
+  // Reads of every length at every place, in each segment used (also
+  // across the 4 KB mark, where the writes of the mixed run cross it).
   for (SInt32 segment : {1, 2}) {
-    for (SInt64 position = 0; position < 400; position += 7) {
+    for (SInt64 position = 0; position < 4500; position += position == 399 ? 3601 : 7) {
       for (SInt64 length : {1, 5, 64, 200}) {
         std::vector<UInt8> a(std::size_t(length), 0xEE), b = a;
         Patch(overlay, segment, position, a);
@@ -197,14 +198,15 @@ TEST(DataFileOverlay, AnswersAsThePlainListOverAMixedRun) {
     const SInt32 segment = SInt32(1 + rng() % 2);
     if (what < 7) {
       sequence += rng() % 2;
-      const SInt64 block = SInt64(rng() % 5) * 64;
+      const SInt64 block = SInt64(rng() % 5) * 64 + SInt64(rng() % 2) * 3968;
       const SInt32 offset = SInt32(rng() % 3) * 16, length = SInt32(1 + rng() % 3 * 40);
       DataFileOverlayWrite w = Write(segment, block, offset, length, UInt8(k), sequence,
                                      sequence - std::min<UInt64>(sequence - 1, rng() % 3));
       plain.Add(w);
       overlay.Add(w);
     } else if (what < 9) {
-      const SInt64 from = SInt64(rng() % 400), to = from + SInt64(rng() % 200);
+      const SInt64 from = SInt64(rng() % 400) + SInt64(rng() % 2) * 3968;
+      const SInt64 to = from + SInt64(rng() % 200);
       plain.EraseInside(segment, from, to);
       overlay.EraseInside(segment, from, to);
     } else {
@@ -213,7 +215,7 @@ TEST(DataFileOverlay, AnswersAsThePlainListOverAMixedRun) {
       overlay.EraseUpTo(upTo);
     }
     if (k % 50 == 0) ExpectSame(overlay, plain, "step " + std::to_string(k));
-    EXPECT_EQ(overlay.MayStartIn(1, 0, 400) || overlay.MayStartIn(2, 0, 400),
+    EXPECT_EQ(overlay.MayStartIn(1, 0, 4500) || overlay.MayStartIn(2, 0, 4500),
               !plain.writes.empty());
   }
   ExpectSame(overlay, plain, "the end");
