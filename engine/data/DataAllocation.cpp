@@ -356,38 +356,32 @@ SInt32 AllocateDataFileSpace(SInt32 length, SInt32 near) {
     LastFileError() = paramErr;
     return kNoDataAddress;
   }
-  if (near >= 0 && SegmentOfAddress(near) <= SInt32(DataFile().segments.size())) {
-    const SInt32 s = SegmentOfAddress(near);
+  // One segment's answer (beside `at` alone when it is an address): false
+  // when it has no room, true with the address or the error set.
+  const SInt32 segments = SInt32(DataFile().segments.size());
+  SInt32 address = kNoDataAddress;
+  auto answered = [&](SInt32 s, SInt32 at) {
     DataSegmentDescriptor& d = *DataSegmentForUpdate(s);
     const SInt64 n = (SInt64(length) + d.blockSize - 1) >> d.blockShift;
-    const SInt32 page = SInt32((OffsetOfAddress(near) >> d.blockShift) / kBitmapPageBits);
     OSErr err = noErr;
-    const SInt64 block = AllocateNearPage(s, page, n, &err);
+    const SInt64 block =
+        at >= 0 ? AllocateNearPage(
+                      s, SInt32((OffsetOfAddress(at) >> d.blockShift) / kBitmapPageBits), n, &err)
+                : AllocateInSegment(s, n, &err);
     if (err != noErr) {
       LastFileError() = err;
-      return kNoDataAddress;
+      return true;
     }
-    if (block >= 0) {
-      ++AllocationStatistics.allocations;
-      LastFileError() = noErr;
-      return MakeDataAddress(s, block << d.blockShift);
-    }
-  }
-  for (SInt32 s = 1; s <= SInt32(DataFile().segments.size()); ++s) {
-    DataSegmentDescriptor& d = *DataSegmentForUpdate(s);
-    SInt64 n = (SInt64(length) + d.blockSize - 1) >> d.blockShift;
-    OSErr err = noErr;
-    SInt64 block = AllocateInSegment(s, n, &err);
-    if (err != noErr) {
-      LastFileError() = err;
-      return kNoDataAddress;
-    }
-    if (block >= 0) {
-      ++AllocationStatistics.allocations;
-      LastFileError() = noErr;
-      return MakeDataAddress(s, block << d.blockShift);
-    }
-  }
+    if (block < 0) return false;
+    ++AllocationStatistics.allocations;
+    LastFileError() = noErr;
+    address = MakeDataAddress(s, block << d.blockShift);
+    return true;
+  };
+  if (near >= 0 && SegmentOfAddress(near) <= segments && answered(SegmentOfAddress(near), near))
+    return address;
+  for (SInt32 s = 1; s <= segments; ++s)
+    if (answered(s, kNoDataAddress)) return address;
   LastFileError() = dskFulErr;
   return kNoDataAddress;
 }
