@@ -111,11 +111,21 @@ struct SearchState {
 
 // First fit over pages [from, to). On failure *state holds the clear run
 // that ends page to - 1. Full pages at the start of the segment are passed
-// over at once, and a search that finds the next one full moves that mark.
+// over at once, and a search that finds the next one full moves that mark;
+// runs of pages known full elsewhere are passed by their marks.
 bool SearchRun(SegmentAllocation& a, SInt32 from, SInt32 to, SInt32 n, SInt64* block,
                SearchState* state) {
   SInt64 carry = 0, runStart = 0;
   for (SInt32 p = std::max(from, a.firstOpenPage); p < to; ++p) {
+    if (a.KnownFull(p)) {
+      // A full page ends any run carried into it.
+      const SInt32 open = a.NextNotFull(p, to);
+      AllocationStatistics.pagesSkipped += open - p;
+      if (p == a.firstOpenPage) a.firstOpenPage = open;
+      carry = 0;
+      p = open - 1;
+      continue;
+    }
     // A page answered by its summary is a hit of the allocation tables.
     CountCacheLookup(kLookupAllocationTable, a.summaries[p].longest >= 0);
     const PageSummary& s = a.Summary(p);
@@ -236,6 +246,41 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
   return err;
 }
 
+// Takes n blocks from `block` on, found clear, and makes sure the segment
+// holds them; the block or -1.
+SInt64 TakeRun(SInt32 segment, SegmentAllocation& a, SInt64 block, SInt64 n, OSErr* err) {
+  MarkRun(a, block, n, true);
+  if ((*err = ExtendSegment(segment, (block + n) << Segment(segment)->blockShift)) != noErr) {
+    if (*err == dskFulErr) gVolumeFull = true;
+    MarkRun(a, block, n, false);
+    return -1;
+  }
+  return block;
+}
+
+// The blocks allocations of one segment may use.
+SInt64 UsableBlocks(SInt32 segment, const DataSegmentDescriptor& d) {
+  return MaxBlocks(d) - SegmentTableRoomBlocks(segment, d);
+}
+
+// Allocates n blocks on bitmap page `page` of a segment or a page beside
+// it; the first block or -1 when they have no room (or hold no small run).
+SInt64 AllocateNearPage(SInt32 segment, SInt32 page, SInt64 n, OSErr* err) {
+  *err = noErr;
+  DataSegmentDescriptor* d = Segment(segment);
+  if (n > 64 || page < 0 || !d || !d->usable || d->readOnly || !d->openFile) return -1;
+  if ((*err = LoadAllocation(segment)) != noErr) return -1;
+  SegmentAllocation& a = *d->allocation;
+  const SInt64 maxBlocks = UsableBlocks(segment, *d);
+  for (SInt32 p : {page, page + 1, page - 1}) {
+    SInt64 block = -1;
+    if (p >= 0 && p < a.pageCount && SearchRun(a, p, p + 1, SInt32(n), &block, nullptr) &&
+        block + n <= maxBlocks)
+      return TakeRun(segment, a, block, n, err);
+  }
+  return -1;
+}
+
 // Allocates n blocks in one segment; the first block or -1.
 SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
   *err = noErr;
@@ -243,7 +288,7 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
   if (!d || !d->usable || d->readOnly || !d->openFile) return -1;
   if ((*err = LoadAllocation(segment)) != noErr) return -1;
   SegmentAllocation& a = *d->allocation;
-  SInt64 maxBlocks = MaxBlocks(*d) - SegmentTableRoomBlocks(segment, *d);
+  SInt64 maxBlocks = UsableBlocks(segment, *d);
   if (n > maxBlocks) return -1;
   SInt64 block = -1;
   bool found = false;
@@ -271,12 +316,7 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
     found = SearchRun(a, from, a.pageCount, SInt32(std::min<SInt64>(n, INT32_MAX)), &block, &tail);
     if (found && block + n > maxBlocks) return -1;
   }
-  MarkRun(a, block, n, true);
-  if ((*err = ExtendSegment(segment, (block + n) << d->blockShift)) != noErr) {
-    if (*err == dskFulErr) gVolumeFull = true;
-    MarkRun(a, block, n, false);
-    return -1;
-  }
+  if (TakeRun(segment, a, block, n, err) < 0) return -1;
   a.rover = SInt32(block / kBitmapPageBits);
   return block;
 }
@@ -310,27 +350,38 @@ SInt32 AllocationPageTableOffset(SInt32 segment, SInt32 blockSize) {
   return blockSize + ((blockSize + 511) & ~(blockSize - 1));
 }
 
-SInt32 AllocateDataFileSpace(SInt32 length) {
+SInt32 AllocateDataFileSpace(SInt32 length, SInt32 near) {
   gVolumeFull = false;
   if (length <= 0 || !DataFile().open) {
     LastFileError() = paramErr;
     return kNoDataAddress;
   }
-  for (SInt32 s = 1; s <= SInt32(DataFile().segments.size()); ++s) {
+  // One segment's answer (beside `at` alone when it is an address): false
+  // when it has no room, true with the address or the error set.
+  const SInt32 segments = SInt32(DataFile().segments.size());
+  SInt32 address = kNoDataAddress;
+  auto answered = [&](SInt32 s, SInt32 at) {
     DataSegmentDescriptor& d = *DataSegmentForUpdate(s);
-    SInt64 n = (SInt64(length) + d.blockSize - 1) >> d.blockShift;
+    const SInt64 n = (SInt64(length) + d.blockSize - 1) >> d.blockShift;
     OSErr err = noErr;
-    SInt64 block = AllocateInSegment(s, n, &err);
+    const SInt64 block =
+        at >= 0 ? AllocateNearPage(
+                      s, SInt32((OffsetOfAddress(at) >> d.blockShift) / kBitmapPageBits), n, &err)
+                : AllocateInSegment(s, n, &err);
     if (err != noErr) {
       LastFileError() = err;
-      return kNoDataAddress;
+      return true;
     }
-    if (block >= 0) {
-      ++AllocationStatistics.allocations;
-      LastFileError() = noErr;
-      return MakeDataAddress(s, block << d.blockShift);
-    }
-  }
+    if (block < 0) return false;
+    ++AllocationStatistics.allocations;
+    LastFileError() = noErr;
+    address = MakeDataAddress(s, block << d.blockShift);
+    return true;
+  };
+  if (near >= 0 && SegmentOfAddress(near) <= segments && answered(SegmentOfAddress(near), near))
+    return address;
+  for (SInt32 s = 1; s <= segments; ++s)
+    if (answered(s, kNoDataAddress)) return address;
   LastFileError() = dskFulErr;
   return kNoDataAddress;
 }
@@ -380,8 +431,8 @@ SInt32 AllocateSegmentTableSpace(SInt32 length) {
   return MakeDataAddress(1, block << d->blockShift);
 }
 
-SInt32 AllocateDataFileSpaceGrow(SInt32 length) {
-  SInt32 address = AllocateDataFileSpace(length);
+SInt32 AllocateDataFileSpaceGrow(SInt32 length, SInt32 near) {
+  SInt32 address = AllocateDataFileSpace(length, near);
   if (address == kNoDataAddress && LastFileError() == dskFulErr && gHooks.segmentGrowth &&
       gHooks.segmentGrowth())
     address = AllocateDataFileSpace(length);

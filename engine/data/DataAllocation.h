@@ -25,21 +25,25 @@
 
 #include <vector>
 
+#include "engine/data/DataAddress.h"
 #include "platform/MacTypes.h"
 
 // Offset of a segment's allocation page table (P0 for segment 1).
 SInt32 AllocationPageTableOffset(SInt32 segment, SInt32 blockSize);
 
 // Allocates length bytes; the data address, or -1 with LastFileError set
-// (dskFulErr when no segment has room).
-SInt32 AllocateDataFileSpace(SInt32 length);
+// (dskFulErr when no segment has room). With `near` (a data address), space
+// of a small request is first looked for beside it (its bitmap page and
+// the pages either side), so that a record written again stays where it
+// was; without room there it is found as without it.
+SInt32 AllocateDataFileSpace(SInt32 length, SInt32 near = kNoDataAddress);
 // Space for the segment table, in segment 1 where the opening looks for it;
 // it may take the end of segment 1's room that other allocations leave to
 // it, so a full data file can still list a new segment.
 SInt32 AllocateSegmentTableSpace(SInt32 length);
 // As AllocateDataFileSpace; on failure, when the growth hook adds a segment
 // (the database's 'SGGA' setting), tries once more.
-SInt32 AllocateDataFileSpaceGrow(SInt32 length);
+SInt32 AllocateDataFileSpaceGrow(SInt32 length, SInt32 near = kNoDataAddress);
 // The last AllocateDataFileSpace failed because the disk (volume) had no
 // room to grow a segment file, rather than every segment being at its limit.
 bool AllocationMetAFullVolume();

@@ -467,3 +467,79 @@ TEST_F(DataFileTest, SearchesPassFullPagesOnceAndSeeFreedSpaceOnThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A request given an address is served beside it (its bitmap page or the
+// pages either side) when there is room there, and anywhere otherwise.
+TEST_F(DataFileTest, AllocationNearAnAddressStaysBesideItOrFindsRoomAnywhere) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const SInt32 pageBytes = 4096 * 128;
+  const SInt32 big = AllocateDataFileSpace(8 * pageBytes);  // pages 0 to 8, all taken
+  ASSERT_NE(big, kNoDataAddress);
+  const SInt32 run = 2 * 128;
+  const SInt32 early = big + 1024;                                    // page 0
+  const SInt32 page4 = MakeDataAddress(1, 4 * pageBytes + 64 * 128);  // page 4
+  const SInt32 end = big + 8 * pageBytes;                             // after all
+  struct Case {
+    const char* what;
+    std::vector<SInt32> freed;  // holes of `run` bytes
+    SInt32 near;
+    SInt32 length;
+    SInt32 expected;
+  } cases[] = {
+      {"a hole on the same page", {early, page4}, page4 + 10 * 128, run, page4},
+      {"a hole on the page before", {early, page4}, page4 + pageBytes, run, page4},
+      {"a hole on the page after", {early, page4}, page4 - pageBytes, run, page4},
+      {"none near: the first hole", {early, page4}, page4 + 2 * pageBytes, run, early},
+      {"no address given", {early, page4}, kNoDataAddress, run, early},
+      {"an address in a segment the file lacks",
+       {early, page4},
+       MakeDataAddress(3, 64),
+       run,
+       early},
+      {"an address past the segment's pages",
+       {early, page4},
+       MakeDataAddress(1, 2000 * SInt64(pageBytes)),
+       run,
+       early},
+      // (These two move the searches' starting page to the end.)
+      {"none near and no hole: the end", {}, page4, run, end},
+      {"a hole too small for a grown record", {early, page4}, page4, run + 128, end},
+  };
+  for (const Case& c : cases) {
+    for (SInt32 hole : c.freed) ASSERT_EQ(FreeDataFileSpace(hole, run), noErr) << c.what;
+    const SInt32 got = AllocateDataFileSpace(c.length, c.near);
+    EXPECT_EQ(got, c.expected) << c.what;
+    ASSERT_NE(got, kNoDataAddress) << c.what;
+    // Give back what lies past the pages, and take the holes left again.
+    if (got >= end) ASSERT_EQ(FreeDataFileSpace(got, c.length), noErr) << c.what;
+    for (SInt32 hole : c.freed)
+      if (hole != got) ASSERT_EQ(AllocateDataFileSpace(run, hole), hole) << c.what;
+  }
+}
+
+// Pages known full are passed by their marks wherever they lie, also
+// behind an open page the searches start from, and space freed on one of
+// them is found again.
+TEST_F(DataFileTest, SearchesPassPagesMarkedFullAndSeeSpaceFreedOnThem) {
+  ASSERT_EQ(FormatOne(), noErr);
+  const SInt32 pageBytes = 4096 * 128;
+  const SInt32 big = AllocateDataFileSpace(6 * pageBytes);
+  ASSERT_NE(big, kNoDataAddress);
+  // One block open on page 0: too short for the runs below, it keeps the
+  // searches starting there.
+  ASSERT_EQ(FreeDataFileSpace(big, 128), noErr);
+  const SInt32 run = 100 * 128;  // longer than a small request: searched from the start
+  const SInt32 after = AllocateDataFileSpace(run);
+  EXPECT_GE(after, big + 6 * pageBytes);
+  for (SInt32 page : {3, 1, 5, 2}) {
+    const SInt32 hole = MakeDataAddress(1, SInt64(page) * pageBytes + 256 * 128);
+    ASSERT_EQ(FreeDataFileSpace(hole, run), noErr) << page;
+    EXPECT_EQ(AllocateDataFileSpace(run), hole) << "space freed on page " << page;
+  }
+  EXPECT_EQ(AllocateDataFileSpace(run), after + run);
+  EXPECT_EQ(FreeDataFileSpace(big, 128), paramErr) << "the open block on page 0 stays open";
+}
+
+}  // namespace

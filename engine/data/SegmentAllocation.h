@@ -11,11 +11,14 @@
 // finds nothing in a page makes it exact again. Every bit below firstClear is
 // set, so searches in a page start there: appends find their run at once.
 // Likewise every page below firstOpenPage is full, so searches from the
-// start of the segment begin there.
+// start of the segment begin there, and a page whose summary shows it full
+// is marked in fullPages, so searches pass runs of full pages a word of
+// marks at a time.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "engine/data/base/BlockBitmap.h"
@@ -38,9 +41,23 @@ class SegmentAllocation {
   std::vector<bool> pageDirty;     // changed since last written
   std::vector<SInt32> dirtyPages;  // the pages with pageDirty set, in the order they changed
   bool pageTableDirty = false;
-  SInt32 pageCount = 0;      // pages 0 .. pageCount - 1 exist
-  SInt32 rover = 0;          // page where small searches start
-  SInt32 firstOpenPage = 0;  // no page below it has a clear bit
+  SInt32 pageCount = 0;           // pages 0 .. pageCount - 1 exist
+  SInt32 rover = 0;               // page where small searches start
+  SInt32 firstOpenPage = 0;       // no page below it has a clear bit
+  std::vector<UInt64> fullPages;  // bit p: page p's summary is exact and shows no clear bit
+
+  bool KnownFull(SInt32 page) const {
+    return (fullPages[std::size_t(page) >> 6] >> (page & 63)) & 1;
+  }
+  // The first page from `page` on (below `to`) not known to be full, or `to`.
+  SInt32 NextNotFull(SInt32 page, SInt32 to) const {
+    while (page < to) {
+      const UInt64 open = ~fullPages[std::size_t(page) >> 6] >> (page & 63);
+      if (open) return std::min(to, page + SInt32(std::countr_zero(open)));
+      page = (page | 63) + 1;
+    }
+    return to;
+  }
 
   const PageSummary& Summary(SInt32 page) { return Current(page); }
   void MarkDirty(SInt32 page) {
@@ -51,6 +68,9 @@ class SegmentAllocation {
   void Grow(SInt32 count) {
     pages.resize(count);
     summaries.resize(count);
+    // Pages beyond the count have no summary: none is known full.
+    fullPages.resize((std::size_t(count) + 63) / 64, 0);
+    if (count & 63) fullPages.back() &= (UInt64(1) << (count & 63)) - 1;
     pageDirty.resize(count, false);
     std::erase_if(dirtyPages, [count](SInt32 page) { return page >= count; });
     firstOpenPage = std::min(firstOpenPage, count);
@@ -82,6 +102,7 @@ class SegmentAllocation {
     if (to == kBitmapPageBits) s.trailing = SInt16(to - from);
     s.longest = SInt16(std::max<SInt32>(s.longest, to - from));
     s.firstClear = SInt16(std::min<SInt32>(s.firstClear, from));
+    MarkFull(page);
   }
   // The first bit of the page's first clear run of n bits (n >= 1), or -1.
   SInt32 FindRun(SInt32 page, SInt32 n) {
@@ -93,16 +114,24 @@ class SegmentAllocation {
       // Nothing below firstClear is clear: the pass saw every run.
       s.longest = SInt16(seen.longest);
       s.firstClear = SInt16(seen.first);
+      MarkFull(page);
     }
     return start;
   }
 
  private:
+  // Keeps the page's full mark as its summary says.
+  void MarkFull(SInt32 page) {
+    const UInt64 bit = UInt64(1) << (page & 63);
+    UInt64& word = fullPages[std::size_t(page) >> 6];
+    word = summaries[page].longest == 0 ? word | bit : word & ~bit;
+  }
   PageSummary& Current(SInt32 page) {
     PageSummary& s = summaries[page];
     if (s.longest < 0) {
       BitmapPageRuns r = SummarizeBitmapPage(pages[page].data());
       s = {SInt16(r.longest), SInt16(r.leading), SInt16(r.trailing), SInt16(r.first)};
+      MarkFull(page);
     }
     return s;
   }

@@ -373,8 +373,14 @@ OSErr FlushCacheNow(CacheFlushReport* reportOut) {
       }
       err = takeRound();
     }
-    for (std::size_t k = 0; err == noErr && k < PendingDataFileChanges().size(); ++k) {
-      const DataFileOverlayWrite& w = PendingDataFileChanges()[k];
+    // The walk goes on by order of arrival, so writes added or dropped in a
+    // yield move no other under it.
+    UInt64 next = 0;
+    for (auto it = PendingDataFileChanges().Next(next);
+         err == noErr && it != PendingDataFileChanges().end();
+         it = PendingDataFileChanges().Next(next)) {
+      next = it.At() + 1;
+      const DataFileOverlayWrite& w = *it;
       if (w.sequence > upTo) continue;
       buffer.assign(w.bytes.begin(), w.bytes.end());
       // A segment table captured before the generation last moved carries

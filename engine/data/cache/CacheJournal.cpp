@@ -251,13 +251,7 @@ struct Owed {
   StepList steps;                            // by process context
   std::vector<std::pair<void*, int>> depth;  // open EngineStep scopes by process context
   std::map<void*, UInt64> lastCommit;
-  std::vector<DataFileOverlayWrite> overlay;  // in sequence order
-  // Where each overlay write begins (PlaceKey), so a question about a range
-  // that holds none is answered without a pass over the overlay.
-  std::multiset<SInt64> overlayStarts;
-  // The longest overlay write since the overlay was last empty: a read looks
-  // for writes that may reach it only this far back.
-  SInt32 largestOverlay = 0;
+  DataFileOverlay overlay;
   // Dirty blocks placed in the file, by segment and position; entries are
   // checked against the block before use. (Each dirty block keeps the
   // oldest commit of it not yet in its segment beside it in the pool.)
@@ -401,58 +395,10 @@ void CaptureDataFileStructures() {
   DataFileIOHooks().interceptWrite = nullptr;
 }
 
-SInt64 OverlayStart(const DataFileOverlayWrite& w) {
-  return PlaceKey(SegmentOfAddress(w.blockAddress), OffsetOfAddress(w.blockAddress) + w.offset);
-}
-
-// False when no overlay write begins in [from, to) of the segment.
-bool OverlayMayStartIn(SInt32 segment, SInt64 from, SInt64 to) {
-  const auto& starts = O().overlayStarts;
-  auto it = starts.lower_bound(PlaceKey(segment, from));
-  return it != starts.end() && *it < PlaceKey(segment, to);
-}
-
-// Removes the overlay writes that match.
-template <typename Predicate>
-void EraseOverlayIf(Predicate matches) {
-  Owed& o = O();
-  std::erase_if(o.overlay, [&](const DataFileOverlayWrite& w) {
-    if (!matches(w)) return false;
-    o.overlayStarts.erase(o.overlayStarts.find(OverlayStart(w)));
-    return true;
-  });
-  if (o.overlay.empty()) o.largestOverlay = 0;
-}
-
 // Adds a pending write in sequence order; an older one of the same range is
 // replaced (only the newest bytes reach the segment), handing on its floor.
-// There is at most one per range, and the ranges written again and again
-// (allocation pages, the segment table) sit near the end: search backwards.
 // Answers the bytes of the write replaced (empty when none was), for reuse.
-std::vector<UInt8> AddOverlay(DataFileOverlayWrite w) {
-  Owed& o = O();
-  auto& v = o.overlay;
-  const SInt64 start = OverlayStart(w);
-  Q7_ASSERT(v.empty() || v.back().sequence <= w.sequence);
-  if (o.overlayStarts.find(start) != o.overlayStarts.end()) {
-    for (auto it = v.rbegin(); it != v.rend(); ++it) {
-      if (it->blockAddress == w.blockAddress && it->offset == w.offset &&
-          it->bytes.size() == w.bytes.size()) {
-        // The replacement begins where the old write did: its start stays
-        // listed, and the old write moves to the end to take the new one.
-        w.floor = std::min(w.floor, it->floor);
-        o.largestOverlay = std::max(o.largestOverlay, SInt32(w.bytes.size()));
-        std::rotate(std::next(it).base(), it.base(), v.end());
-        std::swap(v.back(), w);
-        return std::move(w.bytes);
-      }
-    }
-  }
-  o.largestOverlay = std::max(o.largestOverlay, SInt32(w.bytes.size()));
-  v.push_back(std::move(w));
-  o.overlayStarts.insert(start);
-  return {};
-}
+std::vector<UInt8> AddOverlay(DataFileOverlayWrite w) { return O().overlay.Add(std::move(w)); }
 
 // Appends one record to the buffer.
 void AppendRecord(SInt16 type, UInt64 sequence, const std::vector<UInt8>& payload) {
@@ -701,11 +647,10 @@ void PatchRead(SInt32 segment, SInt64 position, UInt8* buffer, SInt32 count) {
     if (SegmentOfAddress(address) == segment)
       copy(OffsetOfAddress(address) + offset, bytes.data(), SInt64(bytes.size()));
   };
-  // The pending writes go in commit order, a later one over an earlier:
-  // all of them, but only when one may reach the range at all.
-  if (!o.overlay.empty() &&
-      OverlayMayStartIn(segment, std::max<SInt64>(0, position - o.largestOverlay), end))
-    for (const DataFileOverlayWrite& w : o.overlay) outside(w.blockAddress, w.offset, w.bytes);
+  // The pending writes go in commit order, a later one over an earlier.
+  o.overlay.ForEachReaching(segment, position, end, [&](const DataFileOverlayWrite& w) {
+    outside(w.blockAddress, w.offset, w.bytes);
+  });
   for (const auto& [key, step] : o.steps)
     for (const Range& r : step.ranges)
       if (!r.block) outside(r.address, r.offset, r.bytes);
@@ -754,10 +699,7 @@ void SpaceFreed(SInt32 address, SInt32 size) {
     const SInt64 at = OffsetOfAddress(a) + offset;
     return SegmentOfAddress(a) == segment && at >= from && at + length <= to;
   };
-  if (OverlayMayStartIn(segment, from, to))
-    EraseOverlayIf([&](const DataFileOverlayWrite& w) {
-      return inside(w.blockAddress, w.offset, SInt64(w.bytes.size()));
-    });
+  o.overlay.EraseInside(segment, from, to);
   // Captured structures are keyed by address, which orders them by offset
   // within a segment: only those starting in the range are looked at.
   for (auto it = o.captured.lower_bound(MakeDataAddress(segment, from));
@@ -795,12 +737,7 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   Owed& o = O();
   const SInt32 segment = SegmentOfAddress(address);
   const SInt64 from = OffsetOfAddress(address) + offset, to = from + count;
-  if (OverlayMayStartIn(segment, from, to))
-    EraseOverlayIf([&](const DataFileOverlayWrite& w) {
-      const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
-      return SegmentOfAddress(w.blockAddress) == segment && at >= from &&
-             at + SInt64(w.bytes.size()) <= to;
-    });
+  o.overlay.EraseInside(segment, from, to);
   // Captured structures are ordered by offset: only those starting less than
   // the longest one before the write can reach into it.
   const SInt64 reach = std::max<SInt64>(0, from - o.largestCaptured) & ~SInt64(63);
@@ -898,6 +835,7 @@ void DiscardDataFileCache() {
   gOwed = Owed{};
   // The data file is gone: the placed blocks' nodes go back too.
   PlacedNodes().release();
+  DataFileOverlay::ReleaseNodes();
   gOwed.nextSequence = next;
   gOwed.generation = CachePoolGeneration();
   for (Handle h : placed) {
@@ -1029,17 +967,10 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
     // through them): the block takes over their obligation.
     const SInt32 segment = SegmentOfAddress(address);
     const SInt64 from = OffsetOfAddress(address), to = from + size;
-    if (OverlayMayStartIn(segment, from, to)) {
-      EraseOverlayIf([&](const DataFileOverlayWrite& w) {
-        const SInt64 at = OffsetOfAddress(w.blockAddress) + w.offset;
-        if (SegmentOfAddress(w.blockAddress) != segment || at < from ||
-            at + SInt64(w.bytes.size()) > to)
-          return false;
-        const UInt64 first = GetCacheHandleOldestUnwritten(h);
-        SetCacheHandleOldestUnwritten(h, first ? std::min(first, w.floor) : w.floor);
-        return true;
-      });
-    }
+    o.overlay.EraseInside(segment, from, to, [&](const DataFileOverlayWrite& w) {
+      const UInt64 first = GetCacheHandleOldestUnwritten(h);
+      SetCacheHandleOldestUnwritten(h, first ? std::min(first, w.floor) : w.floor);
+    });
   }
   Step& step = o.steps[RunningProcessKey()];
   // Neighbouring or overlapping notes of one block make one range.
@@ -1317,11 +1248,9 @@ UInt64 LastCommittedSequence() { return O().nextSequence - 1; }
 UInt64 DurableSequence() { return gJournal.durableUpTo; }
 SInt64 JournalSyncCount() { return gJournal.syncs; }
 
-const std::vector<DataFileOverlayWrite>& PendingDataFileChanges() { return O().overlay; }
+const DataFileOverlay& PendingDataFileChanges() { return O().overlay; }
 
-void DropDataFileChangesUpTo(UInt64 sequence) {
-  EraseOverlayIf([sequence](const DataFileOverlayWrite& w) { return w.sequence <= sequence; });
-}
+void DropDataFileChangesUpTo(UInt64 sequence) { O().overlay.EraseUpTo(sequence); }
 
 void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
   if (!IsCachePoolHandle(h) || !*h) return;
@@ -1341,7 +1270,7 @@ UInt64 OldestUnwrittenCommit() {
   UInt64 oldest = UINT64_MAX;
   for (Handle h = CachePoolFirstDirtyBlock(); h; h = CachePoolNextDirtyBlock(h))
     if (const UInt64 first = GetCacheHandleOldestUnwritten(h)) oldest = std::min(oldest, first);
-  for (const DataFileOverlayWrite& w : o.overlay) oldest = std::min(oldest, w.floor);
+  oldest = std::min(oldest, o.overlay.OldestFloor());
   for (const auto& [key, step] : o.steps)
     for (const Range& r : step.ranges)
       if (r.floor) oldest = std::min(oldest, r.floor);

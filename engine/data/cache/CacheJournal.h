@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/cache/DataFileOverlay.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
@@ -227,16 +228,7 @@ SInt64 JournalSyncCount();
 
 // The overlay of changes outside cache blocks, in commit order, for the
 // checkpoint to write; and its removal once they reached the segments.
-// `floor` is the oldest commit whose bytes the write carries (a block
-// released before it was written hands its older commits on to it).
-struct DataFileOverlayWrite {
-  SInt32 blockAddress;
-  SInt32 offset;
-  std::vector<UInt8> bytes;
-  UInt64 sequence;
-  UInt64 floor;
-};
-const std::vector<DataFileOverlayWrite>& PendingDataFileChanges();
+const DataFileOverlay& PendingDataFileChanges();
 void DropDataFileChangesUpTo(UInt64 sequence);
 // The flush wrote a copy of block h taken at change count `changeCount`, with
 // every commit up to `upTo`: the block becomes clean (a write-behind block

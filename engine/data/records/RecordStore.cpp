@@ -269,7 +269,10 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
   EngineStep step;
   ForgetStretch();
   platform::gProcessGlobals.lastFileError = noErr;
-  SInt32 address = AllocateDataFileSpaceGrow(SInt32(total));
+  // A changed record is written beside its old place when there is room,
+  // so records keep the order a scan reads them in.
+  SInt32 address =
+      AllocateDataFileSpaceGrow(SInt32(total), old.address > 0 ? old.address : kNoDataAddress);
   if (address < 0) return LastError(dskFulErr);
   WriteDataBehind(address, stored.data(), SInt32(total), kCacheKindRecordImage);
   if (OSErr err = EnsureRecordAddressPage(record, table, address, SInt32(total))) {
