@@ -94,6 +94,14 @@ TEST_F(SaveAllocationsTest, SavesAfterAWarmUpAllocateNothing) {
     SaveRecords(1000 * round, 1000);
     DurableAndCheckpointed();
   }
+  // A sanitizer build keeps no spare record buffers (so that a buffer used
+  // after its disposal is caught): there each new record's buffer is made
+  // afresh, and what that costs is allowed for.
+  gNewCalls = 0;
+  gCountingNew = true;
+  DisposeRecordBuffer(NewRecordBuffer(*OpenTableStructures().Structure(table_), true));
+  gCountingNew = false;
+  const long perBuffer = gNewCalls;
   gNewCalls = 0;
   gCountingNew = true;
   SaveRecords(2000, 1000);
@@ -101,7 +109,7 @@ TEST_F(SaveAllocationsTest, SavesAfterAWarmUpAllocateNothing) {
   // What is left comes with growth, not with each save: a structure the
   // file's growth brings (an allocation page) joining the pending writes,
   // the lock table doubling. A handful per thousand saves.
-  EXPECT_LE(gNewCalls, 10) << "heap allocations over 1,000 saves";
+  EXPECT_LE(gNewCalls - 1000 * perBuffer, 10) << "heap allocations over 1,000 saves";
   DurableAndCheckpointed();
 
   // And what was saved is there.
