@@ -250,7 +250,8 @@ SInt32 OpenForkCount();
 namespace platform::sim {
 
 // The nth read or write call from now (1 = the next) fails with ioErr without
-// touching the file, and so do the `times` calls after it. 0 turns it off.
+// touching the file, and so do the calls after it until `times` have failed
+// in all. 0 turns it off.
 void FailFileIOAfter(SInt32 n, SInt32 times = 1);
 // From now on only `bytes` more bytes reach any file: the write that crosses
 // the limit writes its first part and fails with ioErr, later writes fail
