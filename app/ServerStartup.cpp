@@ -28,6 +28,7 @@
 #include "app/FormulaServices.h"
 #include "app/HostEntryPoint.h"
 #include "app/InfoRequestServices.h"
+#include "app/LanguageCommandServices.h"
 #include "app/LanguageRecordServices.h"
 #include "app/LanguageServices.h"
 #include "app/LanguageTableServices.h"
@@ -439,6 +440,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallFormulaServices();
   InstallCommandServices();
   InstallDispatcherServices();
+  InstallLanguageCommands();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
   InstallDebugLoggerSteps();

@@ -74,6 +74,8 @@ class taskuser : public TaskUserBasic {
   void* tableContexts = nullptr;  // the 255-pointer table-context block, or null
   Handle rootMethodFrame = nullptr;
   SInt16 tokenizerOptions = 1;
+  // The table commands use when none is given (SET DEFAULT TABLE); 0 none.
+  SInt16 defaultTable = 0;
   // Set by the quit sequence; the interpreter tests it before each line. Wakes
   // flag and counter waits.
   UInt8 abortRequested = 0;

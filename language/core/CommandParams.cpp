@@ -687,6 +687,62 @@ bool PrepareNumberArrayArgument(CommandArgs& args, SInt16 i, SInt32 n, LangValue
 
 // --- Shared services.
 
+SInt32 ParamLong(const CommandArgs* args, SInt16 i) {
+  const LangValue* value = ArgumentValue(*args, i);
+  if (value == nullptr) return 0;
+  switch (value->type) {
+    case kLongintType:
+    case kTimeType: return value->longint;
+    case kRealType: return RoundToLong(&value->real);
+    default: return ValueToLongint(value);
+  }
+}
+
+SInt16 ParamShort(const CommandArgs* args, SInt16 i) {
+  const LangValue* value = ArgumentValue(*args, i);
+  if (value == nullptr) return 0;
+  switch (value->type) {
+    case kIntegerType: return value->integer;
+    case kRealType: return RoundToShort(&value->real);
+    default: return static_cast<SInt16>(ParamLong(args, i));
+  }
+}
+
+void ParamText(const CommandArgs* args, SInt16 i, Str255 text, UInt8 limit) {
+  text[0] = 0;
+  if (const LangValue* value = ArgumentValue(*args, i)) {
+    if (value->type == kFixedStringType || value->type == kAlphaType) {
+      BlockMoveData(value->string, text, value->string[0] + 1);
+    } else if (!ValueToString(value, text)) {
+      text[0] = 0;
+    }
+  }
+  if (text[0] > limit) text[0] = limit;
+}
+
+SInt16 ParamTable(const CommandArgs* args, SInt16 i) {
+  if (const CommandParam* param = ArgumentParam(*args, i)) {
+    return param->kind == kParamField ? param->field.table : 0;
+  }
+  return static_cast<SInt16>(ParamLong(args, i) & 0xFFFF);
+}
+
+void SetNumber(CommandArgs* args, SInt32 number) {
+  if (args->result) StoreLongintInValue(number, args->result);
+}
+
+void SetBoolean(CommandArgs* args, bool flag) {
+  if (!args->result) return;
+  DisposeValue(args->result);
+  args->result->type = kBooleanType;
+  args->result->boolean = flag ? 1 : 0;
+}
+
+void SetOK(SInt32 ok) {
+  ProcessOKValue() = ok;
+  SetOKVariable();
+}
+
 void HandleToValueText(CommandArgs& args, Handle h) {
   LangValue* result = args.result != nullptr ? args.result : CurrentCommandResult();
   if (result == nullptr) return;
@@ -703,10 +759,7 @@ void HandleToValueText(CommandArgs& args, Handle h) {
   (void)(MakeTextValue(result, h != nullptr ? *h : nullptr, length));
 }
 
-void SetCommandOK(bool flag) {
-  ProcessOKValue() = flag ? 1 : 0;
-  SetOKVariable();
-}
+void SetCommandOK(bool flag) { SetOK(flag ? 1 : 0); }
 
 SInt16 GetTableOfStructure(const TableStructure* structure, SInt16* depth) {
   if (depth != nullptr) *depth = 0;

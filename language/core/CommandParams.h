@@ -192,6 +192,29 @@ SInt32 GetNumberArrayArgumentCount(CommandArgs& args, SInt16 i, LangValue* buffe
 // array keeps its kind, anything else becomes a real array); true on failure.
 bool PrepareNumberArrayArgument(CommandArgs& args, SInt16 i, SInt32 n, LangValue* buffer);
 
+// --- The small readers and writers every routine and the inline commands
+// share.
+
+// Parameter i as a 32-bit number: a longint or time as it is, a real rounded
+// to the nearest, other values as ValueToLongint reads them; 0 when absent
+// or a reference.
+SInt32 ParamLong(const CommandArgs* args, SInt16 i);
+// Parameter i as a 16-bit position: a real through RoundToShort, anything
+// else the low 16 bits of its 32-bit number.
+SInt16 ParamShort(const CommandArgs* args, SInt16 i);
+// Parameter i's characters (a fixed-length string's own, any other value's
+// text), at most `limit` bytes; empty when absent or a reference.
+void ParamText(const CommandArgs* args, SInt16 i, Str255 text, UInt8 limit = 255);
+// Parameter i as a table number: a table or field reference's table, a
+// number's low 16 bits; 0 when absent or another reference.
+SInt16 ParamTable(const CommandArgs* args, SInt16 i);
+// The command's numeric result: a longint when the result slot holds one,
+// else a real. Nothing without a result slot.
+void SetNumber(CommandArgs* args, SInt32 number);
+void SetBoolean(CommandArgs* args, bool flag);
+// The process's OK value, copied into the variable OK.
+void SetOK(SInt32 ok);
+
 // --- Shared services of the routines.
 
 // The command's result becomes the handle's bytes as text (a fixed-length

@@ -56,55 +56,9 @@ InlineCommandsState& Inline() {
 // and for a reference.
 const LangValue* Param(const CommandArgs* args, SInt16 i) { return ArgumentValue(*args, i); }
 
-SInt32 ParamLong(const CommandArgs* args, SInt16 i) {
-  const LangValue* value = Param(args, i);
-  return value ? ValueToLongint(value) : 0;
-}
-
-SInt16 ParamShort(const CommandArgs* args, SInt16 i) {
-  const LangValue* value = Param(args, i);
-  if (!value) return 0;
-  switch (value->type) {
-    case kLongintType: return static_cast<SInt16>(value->longint);
-    case kIntegerType: return value->integer;
-    case kRealType: return RoundToShort(&value->real);
-    default: return static_cast<SInt16>(ValueToLongint(value));
-  }
-}
-
 bool ParamBoolean(const CommandArgs* args, SInt16 i) {
   const LangValue* value = Param(args, i);
   return value && value->type == kBooleanType && value->boolean != 0;
-}
-
-// Parameter i's characters (a fixed-length string's own, any other value's
-// text), at most `limit` of them.
-void ParamText(const CommandArgs* args, SInt16 i, Str255 text, UInt8 limit = 255) {
-  text[0] = 0;
-  if (const LangValue* value = Param(args, i)) {
-    if (value->type == kFixedStringType || value->type == kAlphaType) {
-      BlockMoveData(value->string, text, value->string[0] + 1);
-    } else if (!ValueToString(value, text)) {
-      text[0] = 0;
-    }
-  }
-  if (text[0] > limit) text[0] = limit;
-}
-
-void SetNumber(CommandArgs* args, SInt32 number) {
-  if (args->result) StoreLongintInValue(number, args->result);
-}
-
-void SetBoolean(CommandArgs* args, bool flag) {
-  if (!args->result) return;
-  DisposeValue(args->result);
-  args->result->type = kBooleanType;
-  args->result->boolean = flag ? 1 : 0;
-}
-
-void SetOK(SInt32 ok) {
-  ProcessOKValue() = ok;
-  SetOKVariable();
 }
 
 // The guarded routine call of 40, 56, 57, 59 and 204: a process asked to
@@ -269,6 +223,9 @@ void RunInlineCommand(CommandArgs* args) {
     case 57:
     case 59:
     case 204: RunUnlessAborting(args); return;
+    case 46:
+      if (process) process->defaultTable = ParamTable(args, 1);
+      return;
     case 82: {
       const LangValue* value = Param(args, 1);
       SetBoolean(args, value && value->type == kUndefinedType);

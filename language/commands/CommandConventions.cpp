@@ -1,0 +1,82 @@
+#include "language/commands/CommandConventions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/PStrings.h"
+#include "language/core/LangValue.h"
+#include "language/core/RuntimeErrors.h"
+#include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
+
+namespace language::commands {
+
+SInt32 RecordNumberFromReal(double number) {
+  if (!std::isfinite(number) || number >= 2147483648.0 || number <= -2147483649.0) return 0;
+  return static_cast<SInt32>(std::trunc(number));
+}
+
+void ParamName(const CommandArgs* args, SInt16 i, Str255 name, SInt16 limit) {
+  ParamText(args, i, name);
+  if (name[0] > limit) TruncatePString(name, limit);
+}
+
+void SetTextResult(CommandArgs* args, const void* bytes, SInt32 length, SInt32 limit) {
+  LangValue* result = args->result;
+  if (result == nullptr) return;
+  length = std::clamp<SInt32>(length, 0, limit);
+  if (result->type == kFixedStringType) {
+    const SInt16 declared = std::clamp<SInt16>(result->declaredLength, 0, 255);
+    // Cut first on bytes, then to whole characters of the declared length.
+    const SInt32 kept = std::min<SInt32>(length, 255);
+    result->string[0] = static_cast<UInt8>(kept);
+    if (kept > 0) std::memcpy(result->string + 1, bytes, size_t(kept));
+    if (result->string[0] > declared) TruncatePString(result->string, declared);
+    return;
+  }
+  DisposeValue(result);
+  if (!MakeTextValue(result, bytes, length)) *result = LangValue{};
+}
+
+void SetTextResult(CommandArgs* args, ConstStr255Param text) {
+  SetTextResult(args, text + 1, text[0]);
+}
+
+SInt16 DefaultTable() {
+  const shell::taskuser* process = shell::CurrentProcessRecord();
+  return process != nullptr ? process->defaultTable : 0;
+}
+
+SInt16 LeadingTable(const CommandArgs* args, SInt16* next, SInt16 missingError) {
+  const CommandParam* first = ArgumentParam(*args, 1);
+  if (first != nullptr && first->kind == kParamField && first->field.field == 0 &&
+      first->field.table != 0) {
+    *next = 2;
+    return first->field.table;
+  }
+  *next = 1;
+  const SInt16 table = DefaultTable();
+  if (table == 0) RaiseArgumentError(missingError);
+  return table;
+}
+
+UInt8 OperatorMarker(const CommandArgs* args, SInt16 i) {
+  const CommandParam* param = ArgumentParam(*args, i);
+  return param != nullptr && param->kind == kParamOperator ? param->operatorCode : 0;
+}
+
+void ReportMemoryFailure(SInt16 item) {
+  LastFileError() = memFullErr;
+  shell::ReportCommandError(item, memFullErr);
+}
+
+void StoreTextInVariableArgument(CommandArgs& args, SInt16 i, ConstStr255Param text) {
+  // The parameter layer's text write-back is this rule already.
+  SetArgumentText(args, i, text);
+}
+
+}  // namespace language::commands

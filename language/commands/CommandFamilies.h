@@ -1,0 +1,9 @@
+// The registration function of each command family's file; only
+// RegisterLanguageCommands calls them.
+#pragma once
+
+namespace language::commands {
+
+void RegisterPointerCommands();
+
+}  // namespace language::commands

@@ -1,0 +1,56 @@
+// Test support of the command families: a process with the English pack's
+// command syntax, the dispatcher and every family's routines, running lines
+// tokenized from their text as the interpreter runs them. Header only:
+// linked into tests alone.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "language/commands/LanguageCommands.h"
+#include "language/core/CommandCalls.h"
+#include "language/core/CommandDispatcher.h"
+#include "language/core/LanguagePackTestSupport.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/Statements.h"
+#include "platform/Resources.h"
+#include "shell/ErrorReporting.h"
+
+namespace language::commands::test {
+
+class PackCommandFixture : public language::test::ProcessLanguageFixture {
+ protected:
+  void SetUp() override {
+    ProcessLanguageFixture::SetUp();
+    const char* resources = std::getenv("Q7_RESOURCE_FILE");
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
+    language::test::StartLanguageFromPack(CurResFile());
+    CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
+    BuiltinCommandSteps().execute = &ExecuteCommandByNumber;
+    CommandDispatchSeams().yieldIfSliceExpired = [] {};
+    RegisterLanguageCommands();
+  }
+  void TearDown() override {
+    commands::ResetForTests();
+    platform::CloseAllResFiles();
+    ProcessLanguageFixture::TearDown();
+  }
+
+  // Tokenizes the line with the pack and runs it as a statement; answers
+  // the language error it left (cleared before the run).
+  SInt16 Run(const std::string& text) {
+    shell::LanguageErrorCode() = 0;
+    Handle code = language::test::TokenizePackLine(text, nullptr);
+    LangValue ignored;
+    ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
+    DisposeValue(&ignored);
+    DisposeHandle(code);
+    CurrentMethodFrame() = &frame_;
+    return shell::LanguageErrorCode();
+  }
+};
+
+}  // namespace language::commands::test

@@ -1,0 +1,13 @@
+#include "language/commands/LanguageCommands.h"
+
+#include "language/commands/CommandFamilies.h"
+
+namespace language::commands {
+
+void RegisterLanguageCommands() { RegisterPointerCommands(); }
+
+void ResetForTests() {
+  // No family keeps state of its own yet.
+}
+
+}  // namespace language::commands
