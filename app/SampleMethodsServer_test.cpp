@@ -85,6 +85,26 @@ TEST_F(SampleMethodsServerTest, AMethodReadsAssignsAndPointsToAField) {
   }
 }
 
+// The pointer commands, registered at start-up, in a method of the running
+// server: a variable's pointer taken apart again, and the default table set
+// by SET DEFAULT TABLE answered as a table pointer.
+TEST_F(SampleMethodsServerTest, PointerCommandsRunInTheServer) {
+  Serve(
+      "<>vNil:=IS NIL POINTER(DEFAULT TABLE POINTER)\n"
+      "RESOLVE POINTER(VARIABLE POINTER(\"<>vX{3}\");<>vName;<>vIndex;<>vField)\n"
+      "SET DEFAULT TABLE([Customers])\n"
+      "RESOLVE POINTER(DEFAULT TABLE POINTER;<>vTableName;<>vTable;<>vTableField)\n");
+  const CliOutcome run = Cli({"run", "CountTables"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  EXPECT_EQ(Value("<>vNil").substr(0, 4), "yes\n");
+  // The interprocess prefix as the structure keeps it (Mac Roman).
+  EXPECT_EQ(Value("<>vName").substr(0, 4), "\xD7vX\n");
+  EXPECT_EQ(Value("<>vIndex").substr(0, 1), "3");
+  EXPECT_EQ(Value("<>vTable").substr(0, 1), "1");
+  EXPECT_EQ(Value("<>vTableField").substr(0, 1), "0");
+}
+
 // The line of a runtime error reaches the UTF-8 log in UTF-8: "<>" is stored
 // as the structure's byte for "◊", and the literal holds the structure's
 // byte for "é".

@@ -57,7 +57,8 @@ SInt16 DefaultTable();
 // table of parameter 1 when it is a table reference, *next then 2;
 // otherwise the default table, *next 1. Without either, raises
 // `missingError` and answers 0.
-SInt16 LeadingTable(const CommandArgs* args, SInt16* next, SInt16 missingError = kErrNoDefaultTable);
+SInt16 LeadingTable(const CommandArgs* args, SInt16* next,
+                    SInt16 missingError = kErrNoDefaultTable);
 
 // The operator code of parameter i when it is an operator marker (3 *, 4 <,
 // 5 >, 7 #, 8 &, 9 |, 13 ±); 0 otherwise.

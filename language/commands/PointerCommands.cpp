@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/system/ProgramNames.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/ProgramNames.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/core/Expressions.h"
@@ -39,7 +39,8 @@ void SetPointerResult(CommandArgs* args, const PointerRecord& record) {
 bool StripInterprocessPrefix(StringPtr name) {
   ConstStringPtr prefix = InterprocessNamePrefix();
   const SInt16 compared = std::min<SInt16>(prefix[0], kPrefixCompareLength);
-  if (compared > 0 && name[0] >= compared && std::memcmp(name + 1, prefix + 1, size_t(compared)) == 0) {
+  if (compared > 0 && name[0] >= compared &&
+      std::memcmp(name + 1, prefix + 1, size_t(compared)) == 0) {
     DeletePStringChars(name, 1, compared);
     return true;
   }
@@ -125,15 +126,16 @@ void Command308(CommandArgs* args, const CommandConstants&) {
   if (shell::taskuser* process = shell::CurrentProcessRecord()) {
     // The form run time and the trigger caller keep the running object's
     // record there while its method runs.
-    if (const auto* self = static_cast<const PointerRecord*>(SelfReference(*process))) record = *self;
+    if (const auto* self = static_cast<const PointerRecord*>(SelfReference(*process)))
+      record = *self;
   }
   SetPointerResult(args, record);
 }
 
 void Command315(CommandArgs* args, const CommandConstants&) {
   const LangValue* value = ArgumentValue(*args, 1);
-  const bool nil = value == nullptr || value->type != kPointerType ||
-                   IsNilPointer(PointerValueRecord(value));
+  const bool nil =
+      value == nullptr || value->type != kPointerType || IsNilPointer(PointerValueRecord(value));
   SetBoolean(args, nil);
 }
 
@@ -163,7 +165,8 @@ void Command394(CommandArgs* args, const CommandConstants&) {
         second = target.field.table;
         third = target.field.field;
       } else {
-        if (target.scope == kLocalScope) AppendPString(name, shell::LanguageSymbol(kLocalMarkSymbol));
+        if (target.scope == kLocalScope)
+          AppendPString(name, shell::LanguageSymbol(kLocalMarkSymbol));
         if (target.scope == kInterprocessScope) AppendPString(name, InterprocessNamePrefix());
         AppendPString(name, target.name);
         second = target.elementIndex;

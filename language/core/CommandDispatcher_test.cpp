@@ -423,6 +423,22 @@ TEST_F(CommandDispatcherTest, LeavingTheMethodStopsWithTwoThousand) {
   EXPECT_EQ(shell::LanguageErrorCode(), kLeaveMethodCode);
 }
 
+// 46 keeps the table it is given, a table reference or a number's low 16
+// bits, as the process's default table.
+TEST_F(CommandDispatcherTest, SetDefaultTableKeepsTheProcesssTable) {
+  CommandParam table;
+  table.kind = kParamField;
+  table.field.table = 3;
+  Run(46, {reinterpret_cast<LangValue*>(&table)});
+  EXPECT_EQ(process_->defaultTable, 3);
+  LangValue number = MakeLongint(0x10005);
+  Run(46, {&number});
+  EXPECT_EQ(process_->defaultTable, 5);
+  LangValue none = MakeLongint(0);
+  Run(46, {&none});
+  EXPECT_EQ(process_->defaultTable, 0);
+}
+
 TEST_F(CommandDispatcherTest, WebTimeOutOfZeroNeverExpires) {
   LangValue zero = MakeLongint(0);
   Run(622, {&zero});

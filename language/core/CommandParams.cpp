@@ -693,6 +693,7 @@ SInt32 ParamLong(const CommandArgs* args, SInt16 i) {
   switch (value->type) {
     case kLongintType:
     case kTimeType: return value->longint;
+    case kIntegerType: return value->integer;
     case kRealType: return RoundToLong(&value->real);
     default: return ValueToLongint(value);
   }

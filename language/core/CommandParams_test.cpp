@@ -128,6 +128,79 @@ TEST_F(CommandParamsTest, NumbersRoundOrTruncateAsEachReaderSays) {
   EXPECT_EQ(Error(), 0) << "an absent parameter raises nothing";
 }
 
+// The readers the inline commands and every routine share.
+TEST_F(CommandParamsTest, SharedReadersTakeNumbersAs32And16Bits) {
+  struct Case {
+    const char* name;
+    LangValue value;
+    SInt32 asLong;
+    SInt16 asShort;
+  } cases[] = {
+      {"longint as is", MakeLongint(70000), 70000, 4464},
+      {"time as is", MakeLongint(90061, kTimeType), 90061, SInt16(90061 & 0xFFFF)},
+      {"real rounds to the nearest", MakeReal(-2.6), -3, -3},
+      {"real 2.4", MakeReal(2.4), 2, 2},
+      {"real keeps 16 bits", MakeReal(70000.4), 70000, 4464},
+      {"integer", MakeInteger(-7), -7, -7},
+      {"text is no number", MakeText("12"), 0, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandArgs args = Args({&c.value});
+    EXPECT_EQ(ParamLong(&args, 1), c.asLong);
+    EXPECT_EQ(ParamShort(&args, 1), c.asShort);
+    EXPECT_EQ(ParamLong(&args, 2), 0) << "past the count";
+  }
+  CommandParam reference = VariableParam("v");
+  CommandArgs byReference = Args({&reference});
+  EXPECT_EQ(ParamLong(&byReference, 1), 0);
+  EXPECT_EQ(ParamTable(&byReference, 1), 0);
+  CommandParam table;
+  table.kind = kParamField;
+  table.field.table = 4;
+  CommandArgs byTable = Args({&table});
+  EXPECT_EQ(ParamTable(&byTable, 1), 4);
+}
+
+TEST_F(CommandParamsTest, SharedTextReaderAndResultWriters) {
+  LangValue fixed = MakeFixed(10, "abcdef");
+  LangValue text = MakeText("hello");
+  CommandArgs args = Args({&fixed, &text});
+  Str255 out;
+  ParamText(&args, 1, out);
+  EXPECT_EQ(test::Str(out), "abcdef");
+  ParamText(&args, 2, out, 3);
+  EXPECT_EQ(test::Str(out), "hel");
+  ParamText(&args, 3, out);
+  EXPECT_EQ(test::Str(out), "");
+
+  // A numeric result is a longint where the slot holds one, else a real.
+  LangValue longResult = MakeLongint(0);
+  LangValue realResult = MakeReal(0);
+  args.result = &longResult;
+  SetNumber(&args, 7);
+  EXPECT_EQ(longResult.type, kLongintType);
+  EXPECT_EQ(longResult.longint, 7);
+  args.result = &realResult;
+  SetNumber(&args, -7);
+  EXPECT_EQ(realResult.type, kRealType);
+  EXPECT_EQ(realResult.real, -7.0);
+  SetBoolean(&args, true);
+  EXPECT_EQ(realResult.type, kBooleanType);
+  EXPECT_EQ(realResult.boolean, 1);
+  args.result = nullptr;
+  SetNumber(&args, 1);  // no result slot: nothing
+  SetBoolean(&args, true);
+
+  SetOK(1);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(Get("OK").type, kRealType);
+  EXPECT_EQ(Get("OK").real, 1.0);
+  SetCommandOK(false);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  DisposeValue(&text);
+}
+
 TEST_F(CommandParamsTest, AValueWhereAVariableBelongsRaises30OnlyWithAFrame) {
   LangValue value = MakeLongint(3);
   SInt32 out = 0;
