@@ -21,15 +21,7 @@ using language::test::MakeLongint;
 using language::test::MakeText;
 using language::test::Str;
 using language::test::TextOf;
-
-CommandParam VariableParam(std::string_view name) {
-  CommandParam p;
-  p.kind = kParamVariable;
-  p.name[0] = UInt8(name.size());
-  std::memcpy(p.name + 1, name.data(), name.size());
-  p.scope = kProcessScope;
-  return p;
-}
+using language::test::VariableParam;
 
 CommandParam TableParam(SInt16 table, SInt16 field = 0) {
   CommandParam p;
@@ -46,20 +38,7 @@ CommandParam OperatorParam(UInt8 code) {
   return p;
 }
 
-class CommandConventionsTest : public language::test::ProcessLanguageFixture {
- protected:
-  CommandArgs Args(std::vector<CommandSlot> slots) {
-    slots_ = std::move(slots);
-    CommandArgs args;
-    args.frame = &frame_;
-    args.params = slots_.data();
-    args.count = SInt16(slots_.size());
-    return args;
-  }
-  SInt16 Error() const { return shell::LanguageErrorCode(); }
-
-  std::vector<CommandSlot> slots_;
-};
+using CommandConventionsTest = language::test::CommandArgsFixture;
 
 TEST_F(CommandConventionsTest, RecordNumbersFromRealsAreTruncated) {
   struct Case {
@@ -220,8 +199,9 @@ TEST_F(CommandConventionsTest, StoreTextInVariableArgument) {
     CommandParam variable = VariableParam("v");
     LangValue value = MakeLongint(5);
     CommandArgs args = c.asVariable ? Args({&variable}) : Args({&value});
-    StoreTextInVariableArgument(args, 1, reinterpret_cast<ConstStr255Param>("\x06"
-                                                                             "abcdef"));
+    StoreTextInVariableArgument(args, 1,
+                                reinterpret_cast<ConstStr255Param>("\x06"
+                                                                   "abcdef"));
     EXPECT_EQ(Error(), c.error);
     LangValue after = Get("v");
     ASSERT_EQ(after.type, c.type);

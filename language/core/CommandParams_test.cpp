@@ -30,16 +30,8 @@ using test::MakeReal;
 using test::MakeText;
 using test::PStr;
 using test::TextOf;
+using test::VariableParam;
 
-CommandParam VariableParam(std::string_view name, SInt32 element = -1) {
-  CommandParam p;
-  p.kind = kParamVariable;
-  p.name[0] = UInt8(name.size());
-  std::memcpy(p.name + 1, name.data(), name.size());
-  p.elementIndex = element;
-  p.scope = kProcessScope;
-  return p;
-}
 CommandParam MethodParam(SInt16 n) {
   CommandParam p;
   p.kind = kParamMethodParameter;
@@ -47,7 +39,7 @@ CommandParam MethodParam(SInt16 n) {
   return p;
 }
 
-class CommandParamsTest : public test::ProcessLanguageFixture {
+class CommandParamsTest : public test::CommandArgsFixture {
  protected:
   void SetUp() override {
     ProcessLanguageFixture::SetUp();
@@ -75,20 +67,6 @@ class CommandParamsTest : public test::ProcessLanguageFixture {
     frame_.parameterCount = SInt16(values.size() - 1);
   }
   LangValue& Parameter(SInt16 n) { return reinterpret_cast<LangValue*>(*frame_.parameters)[n]; }
-
-  // One argument block over the slots given.
-  CommandArgs Args(std::vector<CommandSlot> slots) {
-    slots_ = std::move(slots);
-    CommandArgs args;
-    args.frame = &frame_;
-    args.params = slots_.data();
-    args.count = SInt16(slots_.size());
-    return args;
-  }
-
-  SInt16 Error() const { return shell::LanguageErrorCode(); }
-
-  std::vector<CommandSlot> slots_;
 };
 
 TEST_F(CommandParamsTest, NumbersRoundOrTruncateAsEachReaderSays) {

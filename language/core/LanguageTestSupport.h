@@ -16,6 +16,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/TextSettings.h"
+#include "language/core/CommandParams.h"
 #include "language/core/LangArrays.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/MethodLookup.h"
@@ -303,6 +304,35 @@ class ProcessLanguageFixture : public LanguageFixture {
   shell::taskuser process_;
   VQ7Variables* locals_ = new VQ7Variables;
   MethodFrame frame_;
+};
+
+// A reference slot to the variable (process scope), one element of it when
+// `element` is not -1.
+inline CommandParam VariableParam(std::string_view name, SInt32 element = -1) {
+  CommandParam p;
+  p.kind = kParamVariable;
+  p.name[0] = UInt8(name.size());
+  std::memcpy(p.name + 1, name.data(), name.size());
+  p.elementIndex = element;
+  p.scope = kProcessScope;
+  return p;
+}
+
+// Command routines called with argument blocks the case builds.
+class CommandArgsFixture : public ProcessLanguageFixture {
+ protected:
+  // One argument block over the slots given, with the case's frame.
+  CommandArgs Args(std::vector<CommandSlot> slots) {
+    slots_ = std::move(slots);
+    CommandArgs args;
+    args.frame = &frame_;
+    args.params = slots_.data();
+    args.count = SInt16(slots_.size());
+    return args;
+  }
+  SInt16 Error() const { return shell::LanguageErrorCode(); }
+
+  std::vector<CommandSlot> slots_;
 };
 
 }  // namespace language::test
