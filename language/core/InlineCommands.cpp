@@ -18,6 +18,7 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
 #include "platform/FixedMath.h"
+#include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
