@@ -101,6 +101,27 @@ TEST_F(PointerCommandsTest, VariablePointerReadsTheNameTheBracesAndTheScope) {
   }
 }
 
+// In a double-byte script the second byte of a character is never a
+// brace, and the cut to 31 keeps whole characters.
+TEST_F(PointerCommandsTest, DoubleByteNamesKeepTheirCharactersWhole) {
+  language::test::DoubleByteScriptScope doubleByte;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string target;
+    SInt32 index;
+  } cases[] = {
+      {"a second byte that reads as a brace", "a\x81{b{2}", "a\x81{b", 2},
+      {"a character across the cut", std::string(30, 'n') + "\x81\x40", std::string(30, 'n'), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PointerTarget target = ReadPointerRecord(NameRecord(c.name));
+    EXPECT_EQ(Str(target.name), c.target);
+    EXPECT_EQ(target.elementIndex, c.index);
+  }
+}
+
 // The record's words are in host order (it is never stored as it stands):
 // the offsets are what binds.
 TEST_F(PointerCommandsTest, RecordsKeepTheirLayout) {
