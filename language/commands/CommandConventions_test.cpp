@@ -19,24 +19,11 @@ using language::test::MakeAlpha;
 using language::test::MakeFixed;
 using language::test::MakeLongint;
 using language::test::MakeText;
+using language::test::OperatorParam;
 using language::test::Str;
+using language::test::TableParam;
 using language::test::TextOf;
 using language::test::VariableParam;
-
-CommandParam TableParam(SInt16 table, SInt16 field = 0) {
-  CommandParam p;
-  p.kind = kParamField;
-  p.field.table = table;
-  p.field.field = field;
-  return p;
-}
-
-CommandParam OperatorParam(UInt8 code) {
-  CommandParam p;
-  p.kind = kParamOperator;
-  p.operatorCode = code;
-  return p;
-}
 
 using CommandConventionsTest = language::test::CommandArgsFixture;
 

@@ -426,9 +426,7 @@ TEST_F(CommandDispatcherTest, LeavingTheMethodStopsWithTwoThousand) {
 // 46 keeps the table it is given, a table reference or a number's low 16
 // bits, as the process's default table.
 TEST_F(CommandDispatcherTest, SetDefaultTableKeepsTheProcesssTable) {
-  CommandParam table;
-  table.kind = kParamField;
-  table.field.table = 3;
+  CommandParam table = test::TableParam(3);
   Run(46, {reinterpret_cast<LangValue*>(&table)});
   EXPECT_EQ(process_->defaultTable, 3);
   LangValue number = MakeLongint(0x10005);

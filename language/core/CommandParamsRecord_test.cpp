@@ -76,11 +76,7 @@ class CommandParamsRecordTest : public RecordStoreTest {
   }
 
   CommandParam Field(SInt16 field, SInt16 table = 0) {
-    CommandParam p;
-    p.kind = kParamField;
-    p.field.table = table == 0 ? table_ : table;
-    p.field.field = field;
-    return p;
+    return test::TableParam(table == 0 ? table_ : table, field);
   }
   CommandArgs Args(CommandParam* param) {
     slot_ = param;

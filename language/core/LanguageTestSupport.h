@@ -318,6 +318,24 @@ inline CommandParam VariableParam(std::string_view name, SInt32 element = -1) {
   return p;
 }
 
+// A table reference slot ([table]), or a field's ([table]field) when `field`
+// is not 0.
+inline CommandParam TableParam(SInt16 table, SInt16 field = 0) {
+  CommandParam p;
+  p.kind = kParamField;
+  p.field.table = table;
+  p.field.field = field;
+  return p;
+}
+
+// An operator marker slot (`code` as the parser gives it: 4 `<`, 5 `>` ...).
+inline CommandParam OperatorParam(UInt8 code) {
+  CommandParam p;
+  p.kind = kParamOperator;
+  p.operatorCode = code;
+  return p;
+}
+
 // Command routines called with argument blocks the case builds.
 class CommandArgsFixture : public ProcessLanguageFixture {
  protected:

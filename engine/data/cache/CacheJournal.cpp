@@ -308,7 +308,9 @@ OSErr Result(OSErr err) {
   return err;
 }
 
-SInt64 PlaceKey(SInt32 segment, SInt64 position) { return (SInt64(segment) << 32) | position; }
+SInt64 PlaceKey(SInt32 segment, SInt64 position) {
+  return DataFileOverlay::Place(segment, position);
+}
 SInt64 AddressKey(SInt32 address) {
   return PlaceKey(SegmentOfAddress(address), OffsetOfAddress(address));
 }
