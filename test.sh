@@ -182,7 +182,7 @@ CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=
 # checked-in corpus (which the run above replays). Each run counts as one
 # test; a finding leaves its input in build/sanitize/.
 corpora=()
-trap 'rm -f "$log"; rm -rf "${corpora[@]}"' EXIT
+trap 'rm -f "$log" "$failing_cases"; rm -rf "${corpora[@]}"' EXIT
 # run_fuzz TARGET SECONDS [libFuzzer options...]
 run_fuzz() {
   local target=$1 seconds=$2
