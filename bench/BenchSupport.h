@@ -28,6 +28,7 @@
 
 #include "engine/data/base/ByteSwap.h"
 #include "platform/Files.h"
+#include "platform/VirtualMemory.h"
 
 namespace bench {
 
@@ -301,8 +302,7 @@ class Options {
 // Touches every page of a block so first-touch faults are paid before a
 // measurement starts rather than during it.
 inline void TouchEveryPage(void* base, size_t bytes) {
-  volatile char* p = static_cast<char*>(base);
-  for (size_t at = 0; at < bytes; at += 4096) p[at] = 0;
+  platform::PrefaultVirtualBlock(base, bytes);
 }
 
 // The cache both sides get, in megabytes (--cache-mb, Q7_BENCH_CACHE_MB).
