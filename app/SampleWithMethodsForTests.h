@@ -12,10 +12,29 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/ServerHarnessForTests.h"
 
 namespace apptest {
+
+// Runs the built q7sample with `args`; succeeds when it exits with 0.
+inline ::testing::AssertionResult RunQ7sample(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(Q7SAMPLE_PATH)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(Q7SAMPLE_PATH, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    return ::testing::AssertionFailure() << "q7sample did not run";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return ::testing::AssertionFailure() << "q7sample failed with status " << status;
+  return ::testing::AssertionSuccess();
+}
 
 // Writes samples/methods into `folder`/methods with the texts of `methods`
 // (by method name, "CountTables" or "OnServerStartup") in place of the
@@ -33,17 +52,13 @@ inline ::testing::AssertionResult GenerateSampleWithMethods(
     out << text;
     if (!out.flush()) return ::testing::AssertionFailure() << name << " cannot be written";
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(Q7SAMPLE_PATH, Q7SAMPLE_PATH, folder.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid)
-    return ::testing::AssertionFailure() << "q7sample did not run";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return ::testing::AssertionFailure() << "q7sample failed with status " << status;
-  return ::testing::AssertionSuccess();
+  return RunQ7sample({folder});
 }
 
+// Runs `q7sample --methods methodsFolder output`: the sample's tables, users
+// and preferences with the methods of the folder only.
+inline ::testing::AssertionResult GenerateFromMethodsFolder(const std::string& methodsFolder,
+                                                            const std::string& output) {
+  return RunQ7sample({"--methods", methodsFolder, output});
+}
 }  // namespace apptest

@@ -5,7 +5,12 @@
 // instead and compares them byte for byte with the folder's files.
 //
 //   usage: q7sample [--check] samples_folder
+//          q7sample --methods methods_folder output_folder
 //
+// With --methods it writes the same tables, users and preferences with
+// every "<name>.txt" of methods_folder as the project method <name>
+// ("OnServerStartup.txt" as the server start-up method) into output_folder:
+// a database to try methods of one's own on.
 // Everything that varies from run to run is pinned: one fixed clock (in
 // UTC), one seeded random generator, and names measured with the bundled
 // fonts only. The language pack and the tokenizer come from the compiled
@@ -139,12 +144,17 @@ const GroupSpec kSampleGroups[] = {{"Sales", {3}}, {"Staff", {15001, 4}}, {"Desi
 constexpr const char* kDesignGroupName = "Designers";
 
 // Methods: the project methods first (listed in 'TPQ7' 0, in this order),
-// then the server start-up method, each read from "methods/<file>.txt".
+// then the server start-up method, each read from "<name>.txt" of the
+// methods folder.
 struct MethodSpec {
-  const char* name;
+  std::string name;  // in the structure's character set (Mac Roman)
   bool project;
+  std::string file;  // the text's file name, when not "<name>.txt"
 };
-const MethodSpec kSampleMethods[] = {{"CountTables", true}, {"OnServerStartup", false}};
+const std::vector<MethodSpec> kSampleMethods = {{"CountTables", true, ""},
+                                                {"OnServerStartup", false, ""}};
+// The file whose text, among methods given by folder, is the start-up method.
+constexpr const char* kStartupMethodName = "OnServerStartup";
 // The server start-up method's entry in 'DBPR' 0.
 constexpr SInt32 kStartupMethodEntry = 1;
 
@@ -294,23 +304,61 @@ Handle TokenizedMethod(const std::vector<std::string>& lines) {
   return list;
 }
 
-void BuildMethods(const std::string& methodsFolder) {
+std::string MethodFile(const MethodSpec& m) { return m.file.empty() ? m.name + ".txt" : m.file; }
+
+// The methods of a folder: every "<name>.txt" a project method of that name
+// (the names' order), the start-up method's file the start-up method. A
+// file name the structure cannot hold as a method's name is refused.
+std::vector<MethodSpec> MethodsOfFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) Fail(folder + " is not a folder of method texts");
+  std::vector<MethodSpec> project;
+  std::vector<MethodSpec> startup;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const fs::path& path = entry.path();
+    if (path.extension() != ".txt" || !entry.is_regular_file(ec)) continue;
+    const std::string stem = path.stem().string();
+    std::vector<UniChar> units(stem.size() + 1);
+    SInt32 consumed = 0, produced = 0;
+    std::string name;
+    bool representable =
+        DecodeUTF8(reinterpret_cast<const UInt8*>(stem.data()), SInt32(stem.size()), &consumed,
+                   units.data(), SInt32(units.size()), &produced);
+    for (SInt32 i = 0; representable && i < produced; ++i) {
+      UInt8 b = 0;
+      representable = UnicodeToMacRoman(units[size_t(i)], &b);
+      name.push_back(char(b));
+    }
+    if (!representable || name.empty() || name.size() > 31)
+      Fail(path.string() + ": a method's name is 1 to 31 Mac Roman characters");
+    (stem == kStartupMethodName ? startup : project)
+        .push_back(MethodSpec{name, stem != kStartupMethodName, path.filename().string()});
+  }
+  if (ec) Fail("cannot read the folder " + folder + ": " + ec.message());
+  std::sort(project.begin(), project.end(),
+            [](const MethodSpec& a, const MethodSpec& b) { return a.name < b.name; });
+  project.insert(project.end(), startup.begin(), startup.end());
+  return project;
+}
+
+void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec>& specs) {
   // Every project method gets its code id and its entry first, so that the
   // methods that call it resolve the call when they are tokenized.
   std::vector<SInt16> ids;
   Handle emptyLines = NewHandleClear(sizeof(Handle));
-  for (const MethodSpec& m : kSampleMethods) {
+  for (const MethodSpec& m : specs) {
     SInt16 id = 0;
     Check(language::SaveMethodResource(&id, emptyLines, 0, nullptr), m.name);
     ids.push_back(id);
   }
   DisposeHandle(emptyLines);
   std::vector<UInt8> entries;
-  for (size_t i = 0; i < std::size(kSampleMethods); ++i) {
-    if (!kSampleMethods[i].project) continue;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    if (!specs[i].project) continue;
     std::vector<UInt8> entry(language::kMethodEntrySize, 0);
     Str255 name;
-    PString(kSampleMethods[i].name, name);
+    PString(specs[i].name, name);
     std::memcpy(entry.data(), name, size_t(name[0]) + 1);
     platform::WriteBE16(&entry[language::kMethodEntryCodeId], UInt16(ids[i]));
     entries.insert(entries.end(), entry.begin(), entry.end());
@@ -325,17 +373,17 @@ void BuildMethods(const std::string& methodsFolder) {
   methods.count = SInt16(entries.size() / language::kMethodEntrySize);
   language::BuildMethodIndex(true);
 
-  for (size_t i = 0; i < std::size(kSampleMethods); ++i) {
+  for (size_t i = 0; i < specs.size(); ++i) {
     const std::vector<std::string> lines =
-        MethodTextLines(ReadFile(methodsFolder + "/" + kSampleMethods[i].name + ".txt"));
+        MethodTextLines(ReadFile(methodsFolder + "/" + MethodFile(specs[i])));
     Handle code = TokenizedMethod(lines);
     SInt16 id = ids[i];
     // A method written as text: a negative line count.
     const OSErr err =
         language::SaveMethodResource(&id, code, SInt16(-SInt16(lines.size())), nullptr);
     language::DisposeMethodLines(code);
-    Check(err, kSampleMethods[i].name);
-    if (!kSampleMethods[i].project) {
+    Check(err, specs[i].name);
+    if (!specs[i].project) {
       Handle dbpr = GetPseudoResource('DBPR', 0, false);
       if (dbpr == nullptr) Fail("the database methods", PseudoResError());
       platform::WriteBE16(reinterpret_cast<UInt8*>(*dbpr) + 2 * kStartupMethodEntry, UInt16(id));
@@ -381,7 +429,7 @@ void WritePreferences(SInt16 file) {
 }
 
 // The listing, read back from the finished structure.
-std::string Listing(const std::string& structurePath) {
+std::string Listing(const std::string& structurePath, const std::vector<MethodSpec>& specs) {
   const SInt16 file = OpenPseudoResFile(platform::ColonPathFromPosix(structurePath), true);
   if (file <= 0) Fail("cannot reopen the structure", PseudoResError());
   UsePseudoResFile(file);
@@ -488,7 +536,7 @@ std::string Listing(const std::string& structurePath) {
     const auto* e = reinterpret_cast<const UInt8*>(*list) + i * language::kMethodEntrySize;
     codeIds[FromPString(e, 31)] = SInt16(platform::ReadBE16(e + language::kMethodEntryCodeId));
   }
-  for (const MethodSpec& m : kSampleMethods) {
+  for (const MethodSpec& m : specs) {
     SInt16 id = m.project ? codeIds[m.name] : startup;
     SInt16 count = 0;
     Handle code = language::LoadMethodResource(id, &count, nullptr);
@@ -521,7 +569,8 @@ std::string Listing(const std::string& structurePath) {
 }
 
 // Writes the three files into `folder`, replacing the earlier ones.
-void Generate(const std::string& folder, const std::string& methodsFolder) {
+void Generate(const std::string& folder, const std::string& methodsFolder,
+              const std::vector<MethodSpec>& specs = kSampleMethods) {
   const std::string structure = folder + "/" + kStructureName;
   const std::string companion = folder + "/" + kCompanionName;
   for (const std::string& path : {structure, companion, folder + "/" + kListingName})
@@ -538,14 +587,14 @@ void Generate(const std::string& folder, const std::string& methodsFolder) {
   // tables, so they are loaded as an opening loads them before any method
   // is tokenized.
   Check(LoadTableStructures(), "the tables");
-  BuildMethods(methodsFolder);
+  BuildMethods(methodsFolder, specs);
   OpenTableStructures().Clear();
   WritePreferences(file);
   SecurityManager().UninstallSecurityProvider();
   ClosePseudoResFile(file, true);
   Check(FSCreateResourceFile(FSRef{companion}), "the companion resource file");
 
-  const std::string listing = Listing(structure);
+  const std::string listing = Listing(structure, specs);
   std::ofstream(folder + "/" + kListingName, std::ios::binary) << listing;
   platform::CloseAllResFiles();
   platform::SetClock(nullptr);
@@ -629,28 +678,48 @@ int CheckAgainst(const std::string& samples) {
 
 int main(int argc, char** argv) {
   bool check = false;
-  std::string folder;
+  std::string methods;
+  std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--check") {
       check = true;
-    } else if (folder.empty() && !arg.empty() && arg[0] != '-') {
-      folder = arg;
+    } else if (arg == "--methods" && i + 1 < argc && methods.empty()) {
+      methods = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-') {
+      folders.push_back(arg);
     } else {
-      folder.clear();
+      folders.clear();
       break;
     }
   }
-  if (folder.empty()) {
-    std::fprintf(stderr, "usage: q7sample [--check] samples_folder\n");
+  if (folders.size() != 1 || (check && !methods.empty())) {
+    std::fprintf(stderr,
+                 "usage: q7sample [--check] samples_folder\n"
+                 "       q7sample --methods methods_folder output_folder\n");
     return 2;
   }
-  std::error_code ec;
-  folder = std::filesystem::absolute(folder, ec).lexically_normal().string();
-  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  const auto absolute = [](const std::string& path) {
+    std::error_code ec;
+    std::string made = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (!made.empty() && made.back() == '/') made.pop_back();
+    return made;
+  };
+  const std::string folder = absolute(folders[0]);
   try {
     if (check) return CheckAgainst(folder);
-    Generate(folder, folder + "/methods");
+    if (!methods.empty()) {
+      // The sample's tables, users and preferences with the methods of the
+      // folder in place of the sample's own.
+      const std::string from = absolute(methods);
+      const std::vector<MethodSpec> specs = MethodsOfFolder(from);
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      if (ec) Fail("cannot make " + folder + ": " + ec.message());
+      Generate(folder, from, specs);
+    } else {
+      Generate(folder, folder + "/methods");
+    }
   } catch (const Failure& f) {
     std::fprintf(stderr, "q7sample: %s\n", f.text.c_str());
     return 1;
