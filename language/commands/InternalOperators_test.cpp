@@ -152,10 +152,11 @@ TEST_F(InternalOperatorsTest, ARepeatTheMemoryRefusesLeavesAnEmptyText) {
   LangValue text = MakeText("abc");
   LangValue count = MakeLongint(100);
   LangValue result;
-  platform::sim::FailAllocationAfter(1);  // the new handle, then the resize fails
+  platform::sim::FailAllocationAfter(2);  // the new empty handle is made, its growth fails
   RunOperator(2056, {&text, &count}, &result);
   platform::sim::ResetMemoryHooks();
   EXPECT_EQ(result.type, kTextType);
+  EXPECT_NE(result.handle, nullptr);
   EXPECT_EQ(result.size, 0);
   EXPECT_EQ(test::TextOf(result), "");
   DisposeValue(&text);
