@@ -6,5 +6,6 @@ namespace language::commands {
 
 void RegisterPointerCommands();
 void RegisterInternalOperatorCommands();
+void RegisterTextCommands();
 
 }  // namespace language::commands

@@ -7,6 +7,7 @@ namespace language::commands {
 void RegisterLanguageCommands() {
   RegisterPointerCommands();
   RegisterInternalOperatorCommands();
+  RegisterTextCommands();
 }
 
 void ResetForTests() {
