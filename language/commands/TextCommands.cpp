@@ -36,8 +36,8 @@ bool DoubleByteActive() { return TextSettings().doubleByteScriptActive != 0; }
 void CutToTextLimit(std::string* text) {
   if (SInt32(text->size()) <= kTextResultLength) return;
   SInt32 keep = kTextResultLength;
-  if (DoubleByteActive() && CharacterByteType(text->data(), SInt16(keep - 1), smCurrentScript) ==
-                                smFirstByte)
+  if (DoubleByteActive() &&
+      CharacterByteType(text->data(), SInt16(keep - 1), smCurrentScript) == smFirstByte)
     --keep;
   text->resize(size_t(keep));
 }
@@ -76,8 +76,7 @@ void SetResult(CommandArgs* args, std::string_view text) {
 // occurrence is longer than twice the pattern.
 SInt32 MatchedLength(std::string_view text, SInt32 at, std::string_view find) {
   const char* start = text.data() + at;
-  const SInt32 longest =
-      std::min<SInt32>(SInt32(text.size()) - at, 2 * SInt32(find.size()));
+  const SInt32 longest = std::min<SInt32>(SInt32(text.size()) - at, 2 * SInt32(find.size()));
   const bool doubleByte = DoubleByteActive();
   for (SInt32 i = 1; i <= longest; ++i) {
     if (doubleByte && CharacterByteType(start, SInt16(i - 1), smCurrentScript) == smFirstByte)
@@ -119,8 +118,7 @@ void TransliterateCase(std::string* text, bool upper, SInt16 sortOrder) {
   Handle h = NewHandle(Size(text->size()));
   if (h == nullptr) return;
   std::memcpy(*h, text->data(), text->size());
-  if (TransliterateText(h, h, upper ? smTransUpper : smTransLower, mask, smCurrentScript) ==
-      noErr)
+  if (TransliterateText(h, h, upper ? smTransUpper : smTransLower, mask, smCurrentScript) == noErr)
     text->assign(*h, size_t(GetHandleSize(h)));
   DisposeHandle(h);
 }
@@ -175,8 +173,8 @@ void Command13(CommandArgs* args, const CommandConstants&) {
 
 void Command15(CommandArgs* args, const CommandConstants&) {
   Str255 findScratch, textScratch;
-  SetNumber(args, PositionInText(ArgumentText(args, 1, findScratch),
-                                 ArgumentText(args, 2, textScratch)));
+  SetNumber(args,
+            PositionInText(ArgumentText(args, 1, findScratch), ArgumentText(args, 2, textScratch)));
 }
 
 // 16 the length, 91 the first character's code.
@@ -229,9 +227,9 @@ void Command232(CommandArgs* args, const CommandConstants&) {
 void Command233(CommandArgs* args, const CommandConstants&) {
   Str255 textScratch, findScratch, replacementScratch;
   const SInt32 howMany = HasArgument(args, 4) ? ParamShort(args, 4) : kTextResultLength;
-  SetResult(args, ReplaceInText(ArgumentText(args, 1, textScratch),
-                                ArgumentText(args, 2, findScratch),
-                                ArgumentText(args, 3, replacementScratch), howMany));
+  SetResult(args,
+            ReplaceInText(ArgumentText(args, 1, textScratch), ArgumentText(args, 2, findScratch),
+                          ArgumentText(args, 3, replacementScratch), howMany));
 }
 
 void Command234(CommandArgs* args, const CommandConstants&) {
@@ -298,9 +296,8 @@ std::string ReplaceInText(std::string_view text, std::string_view find,
   for (SInt32 replaced = 0;
        replaced < howMany && cursor < length && SInt32(result.size()) < kTextResultLength;
        ++replaced) {
-    const SInt16 found =
-        FindTextOrdered(find.data(), text.data() + cursor, SInt16(findLength),
-                        SInt16(length - cursor));
+    const SInt16 found = FindTextOrdered(find.data(), text.data() + cursor, SInt16(findLength),
+                                         SInt16(length - cursor));
     if (found == 0) break;
     const SInt32 at = cursor + found - 1;
     result.append(text.substr(size_t(cursor), size_t(at - cursor)));
@@ -352,8 +349,7 @@ std::string ChangeTextCase(std::string_view text, bool upper) {
 
   if ((sortOrder > kLastPlainSortOrder && !(sortOrder == kSharpSSortOrder && caseTables)) ||
       doubleByte ||
-      (!upper && sortOrder >= kFirstLowerTransliteratedOrder &&
-       sortOrder <= kLastPlainSortOrder)) {
+      (!upper && sortOrder >= kFirstLowerTransliteratedOrder && sortOrder <= kLastPlainSortOrder)) {
     TransliterateCase(&result, upper, sortOrder);
   } else if (upper && caseTables) {
     for (char& c : result) c = char(UpperCharKeepMarks(UInt8(c)));

@@ -47,8 +47,7 @@ class TextCommandsTest : public test::PackCommandFixture {
   }
 
   // Runs `line` with t and u holding the texts, and answers r as text.
-  std::string Text(const std::string& line, const std::string& t = "",
-                   const std::string& u = "") {
+  std::string Text(const std::string& line, const std::string& t = "", const std::string& u = "") {
     Put("t", MakeText(t));
     Put("u", MakeText(u));
     Put("r", MakeLongint(0));
@@ -121,10 +120,16 @@ TEST_F(TextCommandsTest, CaseFollowsTheSortOrderTheCaseTablesAndTheScript) {
        "AB\xCC\xEF\xCB\x83", "ab\xCC\xEF\x88\x8E"},
       {"lower with the case tables takes them too", 0, true, false, "r:=LOWERCASE(t)",
        "AB\xCC\xEF\xCB", "ab\x8B\x99\x88"},
-      {"sharp s becomes SS", 130, false, false, "r:=UPPERCASE(t)", "stra\xA7" "e", "STRASSE"},
-      {"sharp s with the case tables", 130, true, false, "r:=UPPERCASE(t)", "\xA7\x8E",
-       "SS\x83"},
-      {"lower keeps sharp s", 130, false, false, "r:=LOWERCASE(t)", "\xA7" "A", "\xA7" "a"},
+      {"sharp s becomes SS", 130, false, false, "r:=UPPERCASE(t)",
+       "stra\xA7"
+       "e",
+       "STRASSE"},
+      {"sharp s with the case tables", 130, true, false, "r:=UPPERCASE(t)", "\xA7\x8E", "SS\x83"},
+      {"lower keeps sharp s", 130, false, false, "r:=LOWERCASE(t)",
+       "\xA7"
+       "A",
+       "\xA7"
+       "a"},
       // Transliterated: only the ASCII characters change.
       {"an order above 127", 200, false, false, "r:=UPPERCASE(t)", "ab\x8E", "AB\x8E"},
       {"an order above 127, lower", 200, true, false, "r:=LOWERCASE(t)", "AB\x83", "ab\x83"},
@@ -133,7 +138,11 @@ TEST_F(TextCommandsTest, CaseFollowsTheSortOrderTheCaseTablesAndTheScript) {
        "ABE"},
       {"lower under 124", 124, false, false, "r:=LOWERCASE(t)", "AB\x83", "ab\x8E"},
       // Shift-JIS: the second byte of 0x81 0x61 reads as 'a' and stays.
-      {"double-byte", 0, false, true, "r:=UPPERCASE(t)", "a\x81" "ab", "A\x81" "aB"},
+      {"double-byte", 0, false, true, "r:=UPPERCASE(t)",
+       "a\x81"
+       "ab",
+       "A\x81"
+       "aB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,13 +162,9 @@ TEST_F(TextCommandsTest, PositionFollowsTheSortOrder) {
     std::string text;
     SInt32 want;
   } cases[] = {
-      {"B", "abc", 2},
-      {"e", "caf\x8E", 4},  // accents do not count
-      {"x", "abc", 0},
-      {"", "abc", 0},
-      {"abc", "ABC", 1},  // one length: equal
-      {"abd", "abc", 0},
-      {"abcd", "abc", 0},
+      {"B", "abc", 2},   {"e", "caf\x8E", 4},                     // accents do not count
+      {"x", "abc", 0},   {"", "abc", 0},      {"abc", "ABC", 1},  // one length: equal
+      {"abd", "abc", 0}, {"abcd", "abc", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.find + " in " + c.text);
@@ -267,15 +272,11 @@ TEST_F(TextCommandsTest, ValueAsTextByTypeAndFormat) {
     std::string line;
     std::string want;
   } cases[] = {
-      {"r:=VALUE AS TEXT(d)", dateText(1)},
-      {"r:=VALUE AS TEXT(d;0)", dateText(0)},
+      {"r:=VALUE AS TEXT(d)", dateText(1)},   {"r:=VALUE AS TEXT(d;0)", dateText(0)},
       {"r:=VALUE AS TEXT(d;f)", dateText(3)},  // a real format rounds
-      {"r:=VALUE AS TEXT(h)", timeText(1)},
-      {"r:=VALUE AS TEXT(h;2)", timeText(2)},
-      {"r:=VALUE AS TEXT(12)", "12"},
-      {"r:=VALUE AS TEXT(-7)", "-7"},
-      {"r:=VALUE AS TEXT(x)", "2.5"},
-      {"r:=VALUE AS TEXT(12;\"000,000\")", "000,012"},
+      {"r:=VALUE AS TEXT(h)", timeText(1)},   {"r:=VALUE AS TEXT(h;2)", timeText(2)},
+      {"r:=VALUE AS TEXT(12)", "12"},         {"r:=VALUE AS TEXT(-7)", "-7"},
+      {"r:=VALUE AS TEXT(x)", "2.5"},         {"r:=VALUE AS TEXT(12;\"000,000\")", "000,012"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -288,12 +289,18 @@ TEST_F(TextCommandsTest, LengthsAndCharacterCodes) {
   EXPECT_EQ(Number("n:=NUMBER OF CHARACTERS(t)", "abc"), 3);
   EXPECT_EQ(Number("n:=NUMBER OF CHARACTERS(t)", std::string(32000, 'a')), 32000);
   EXPECT_EQ(Number("n:=CHARACTER CODE(t)", ""), 0);
-  EXPECT_EQ(Number("n:=CHARACTER CODE(t)", "\x8E" "a"), 0x8E);
+  EXPECT_EQ(Number("n:=CHARACTER CODE(t)",
+                   "\x8E"
+                   "a"),
+            0x8E);
   EXPECT_EQ(Text("r:=CHARACTER(65)"), "A");
   EXPECT_EQ(Text("r:=CHARACTER(321)"), "A") << "the low 8 bits";
 
   doubleByte_ = true;
-  EXPECT_EQ(Number("n:=CHARACTER CODE(t)", "\x82\x60" "a"), 0x8260);
+  EXPECT_EQ(Number("n:=CHARACTER CODE(t)",
+                   "\x82\x60"
+                   "a"),
+            0x8260);
   EXPECT_EQ(Text("r:=CHARACTER(33376)"), "\x82\x60");
   EXPECT_EQ(Text("r:=CHARACTER(65)"), "A");
   EXPECT_EQ(Text("r:=CHARACTER(0)"), std::string(1, '\0'));
