@@ -87,6 +87,13 @@ class Statement {
   sqlite3_stmt* st_ = nullptr;
 };
 
+// The size of a result kept from the optimizer. (Assigning inside
+// DoNotOptimize lets GCC's "+r,m" constraint lose the value at -O3.)
+size_t Kept(const std::string& result) {
+  benchmark::DoNotOptimize(result.data());
+  return result.size();
+}
+
 void Expect(bool ok, benchmark::State& state, const char* what) {
   if (!ok) state.SkipWithError(what);
 }
@@ -97,7 +104,10 @@ void BM_Position15(benchmark::State& state) {
   const std::string& text = Sample();
   const std::string find = "theend";  // by the sort order: TheEnd
   SInt32 at = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(at = PositionInText(find, text));
+  for (auto _ : state) {
+    at = PositionInText(find, text);
+    benchmark::DoNotOptimize(at);
+  }
   Expect(at == SInt32(kTextLength) - 5, state, "POSITION missed the end");
 }
 BENCHMARK(BM_Position15);
@@ -110,7 +120,8 @@ void BM_SqliteInstr(benchmark::State& state) {
   for (auto _ : state) {
     st.Text(1, text);
     st.Text(2, find);
-    benchmark::DoNotOptimize(at = st.Step());
+    at = st.Step();
+    benchmark::DoNotOptimize(at);
   }
   Expect(at == long(kTextLength) - 5, state, "instr missed the end");
 }
@@ -121,8 +132,7 @@ BENCHMARK(BM_SqliteInstr);
 void BM_Replace233(benchmark::State& state) {
   const std::string& text = Sample();
   size_t size = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(size = ReplaceInText(text, "needle", "pin").size());
+  for (auto _ : state) size = Kept(ReplaceInText(text, "needle", "pin"));
   Expect(size < kTextLength, state, "REPLACE TEXT replaced nothing");
 }
 BENCHMARK(BM_Replace233);
@@ -136,7 +146,8 @@ void BM_SqliteReplace(benchmark::State& state) {
     st.Text(1, text);
     st.Text(2, find);
     st.Text(3, replacement);
-    benchmark::DoNotOptimize(size = st.Step());
+    size = st.Step();
+    benchmark::DoNotOptimize(size);
   }
   Expect(size > 0 && size < long(kTextLength), state, "replace replaced nothing");
 }
@@ -147,7 +158,7 @@ BENCHMARK(BM_SqliteReplace);
 void BM_Substring12(benchmark::State& state) {
   const std::string& text = Sample();
   size_t size = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(size = SubstringOfText(text, 1000, 20000).size());
+  for (auto _ : state) size = Kept(SubstringOfText(text, 1000, 20000));
   Expect(size == 20000, state, "SUBSTRING");
 }
 BENCHMARK(BM_Substring12);
@@ -158,7 +169,8 @@ void BM_SqliteSubstr(benchmark::State& state) {
   long size = 0;
   for (auto _ : state) {
     st.Text(1, text);
-    benchmark::DoNotOptimize(size = st.Step());
+    size = st.Step();
+    benchmark::DoNotOptimize(size);
   }
   Expect(size == 20000, state, "substr");
 }
@@ -171,7 +183,7 @@ void BM_Insert231(benchmark::State& state) {
   const std::string text = Sample().substr(0, 31000);
   const std::string insert(999, 'x');
   size_t size = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(size = InsertIntoText(text, insert, 15000).size());
+  for (auto _ : state) size = Kept(InsertIntoText(text, insert, 15000));
   Expect(size == 31999, state, "INSERT TEXT");
 }
 BENCHMARK(BM_Insert231);
@@ -185,7 +197,8 @@ void BM_SqliteInsert(benchmark::State& state) {
     st.Text(1, text);
     st.Text(2, insert);
     st.Int(3, 15000);
-    benchmark::DoNotOptimize(size = st.Step());
+    size = st.Step();
+    benchmark::DoNotOptimize(size);
   }
   Expect(size == 31999, state, "substr || ? || substr");
 }

@@ -2,6 +2,7 @@
 // a two-byte character; the byte after it, whatever its value, closes it.
 #include "platform/Script.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,8 @@ UInt8 AsciiCase(UInt8 c, bool upper) {
   return c;
 }
 
+constexpr size_t kLongestRun = 32767;
+
 void RomanCase(std::vector<UInt8>& text, bool upper, SInt32 mask) {
   const bool ascii = (mask & (smMaskAscii | smMaskAscii1)) != 0;
   const bool native = (mask & smMaskNative) != 0;
@@ -35,12 +38,14 @@ void RomanCase(std::vector<UInt8>& text, bool upper, SInt32 mask) {
     const bool selected = text[i] < 0x80 ? ascii : native;
     size_t end = i + 1;
     while (end < n && (text[end] < 0x80 ? ascii : native) == selected) ++end;
-    if (selected) {
-      Ptr run = reinterpret_cast<Ptr>(text.data() + i);
+    // The tables take 16-bit lengths: a longer run goes in pieces.
+    for (size_t from = i; selected && from < end; from += kLongestRun) {
+      Ptr run = reinterpret_cast<Ptr>(text.data() + from);
+      const SInt16 length = SInt16(std::min(end - from, kLongestRun));
       if (upper)
-        UppercaseText(run, SInt16(end - i), smRoman);
+        UppercaseText(run, length, smRoman);
       else
-        LowercaseText(run, SInt16(end - i), smRoman);
+        LowercaseText(run, length, smRoman);
     }
     i = end;
   }

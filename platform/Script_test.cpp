@@ -106,6 +106,11 @@ TEST(ScriptTest, TransliterateFailuresLeaveTheDestination) {
   platform::sim::FailAllocationAfter(0);
   EXPECT_EQ(Bytes(dest), "old");
   DisposeHandle(large);
+  // Texts longer than a 16-bit length change whole.
+  Handle longText = HandleOf(std::string(40000, 'a'));
+  EXPECT_EQ(TransliterateText(longText, longText, smTransUpper, smMaskAll, smRoman), noErr);
+  EXPECT_EQ(Bytes(longText), std::string(40000, 'A'));
+  DisposeHandle(longText);
   // The source may be the destination.
   EXPECT_EQ(TransliterateText(source, source, smTransUpper, smMaskAll, smRoman), noErr);
   EXPECT_EQ(Bytes(source), "ABCDEF");

@@ -43,7 +43,11 @@ class PackCommandFixture : public language::test::ProcessLanguageFixture {
   // the language error it left (cleared before the run).
   SInt16 Run(const std::string& text) {
     shell::LanguageErrorCode() = 0;
-    Handle code = language::test::TokenizePackLine(text, nullptr);
+    return RunCode(language::test::TokenizePackLine(text, nullptr));
+  }
+  // Runs a tokenized line as a statement and disposes of it; answers the
+  // language error left (the caller clears it before tokenizing).
+  SInt16 RunCode(Handle code) {
     LangValue ignored;
     ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
     DisposeValue(&ignored);

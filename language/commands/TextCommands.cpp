@@ -110,17 +110,24 @@ UInt8 LowerRoman(UInt8 c, bool caseTables) {
   }
 }
 
+// The system's transliteration of the text into *out; false (and *out
+// untouched) when it fails.
+bool Transliterate(std::string_view text, SInt16 target, SInt32 mask, std::string* out) {
+  Handle h = NewHandle(Size(text.size()));
+  if (h == nullptr) return false;
+  if (!text.empty()) std::memcpy(*h, text.data(), text.size());
+  const bool done = TransliterateText(h, h, target, mask, smCurrentScript) == noErr;
+  if (done) out->assign(*h, size_t(GetHandleSize(h)));
+  DisposeHandle(h);
+  return done;
+}
+
 // The system's transliteration of the case; the text as it was when it
 // fails (there is no error to report).
 void TransliterateCase(std::string* text, bool upper, SInt16 sortOrder) {
   if (text->empty()) return;
   const SInt32 mask = sortOrder == 126 ? 5 : sortOrder == 127 ? 4 : smMaskAscii;
-  Handle h = NewHandle(Size(text->size()));
-  if (h == nullptr) return;
-  std::memcpy(*h, text->data(), text->size());
-  if (TransliterateText(h, h, upper ? smTransUpper : smTransLower, mask, smCurrentScript) == noErr)
-    text->assign(*h, size_t(GetHandleSize(h)));
-  DisposeHandle(h);
+  Transliterate(*text, upper ? smTransUpper : smTransLower, mask, text);
 }
 
 void Command10(CommandArgs* args, const CommandConstants&) {
@@ -240,15 +247,8 @@ void Command234(CommandArgs* args, const CommandConstants&) {
 
 void Command360(CommandArgs* args, const CommandConstants&) {
   Str255 scratch;
-  const std::string_view text = ArgumentText(args, 1, scratch);
-  std::string result;
-  Handle h = NewHandle(Size(text.size()));
-  if (h != nullptr) {
-    if (!text.empty()) std::memcpy(*h, text.data(), text.size());
-    if (TransliterateText(h, h, ParamShort(args, 2), ParamLong(args, 3), smCurrentScript) == noErr)
-      result.assign(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-  }
+  std::string result;  // stays empty when the transliteration fails
+  Transliterate(ArgumentText(args, 1, scratch), ParamShort(args, 2), ParamLong(args, 3), &result);
   SetResult(args, result);
 }
 

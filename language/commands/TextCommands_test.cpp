@@ -35,15 +35,8 @@ class TextCommandsTest : public test::PackCommandFixture {
     if (!doubleByte_) return Run(line);
     shell::LanguageErrorCode() = 0;
     Handle code = language::test::TokenizePackLine(line, nullptr);
-    {
-      language::test::DoubleByteScriptScope doubleByte;
-      LangValue ignored;
-      ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
-      DisposeValue(&ignored);
-    }
-    DisposeHandle(code);
-    CurrentMethodFrame() = &frame_;
-    return shell::LanguageErrorCode();
+    language::test::DoubleByteScriptScope doubleByte;
+    return RunCode(code);
   }
 
   // Runs `line` with t and u holding the texts, and answers r as text.
