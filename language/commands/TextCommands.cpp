@@ -27,16 +27,16 @@ constexpr SInt16 kLastPlainSortOrder = 127;
 constexpr SInt16 kFirstLowerTransliteratedOrder = 125;
 constexpr UInt8 kSharpS = 0xA7;
 // The longest format text a number is displayed through.
-constexpr SInt16 kFormatLength = 80;
+constexpr SInt16 kNumberFormatLength = 80;
 
-bool DoubleByteActive() { return TextSettings().doubleByteScriptActive != 0; }
+bool TextsAreDoubleByte() { return TextSettings().doubleByteScriptActive != 0; }
 
 // Cuts the result to the text limit without leaving the first byte of a
 // double-byte character last.
 void CutToTextLimit(std::string* text) {
   if (SInt32(text->size()) <= kTextResultLength) return;
   SInt32 keep = kTextResultLength;
-  if (DoubleByteActive() &&
+  if (TextsAreDoubleByte() &&
       CharacterByteType(text->data(), SInt16(keep - 1), smCurrentScript) == smFirstByte)
     --keep;
   text->resize(size_t(keep));
@@ -50,7 +50,7 @@ std::string_view WithinTextLimit(std::string_view text) {
 
 // The characters of parameter i: a text's own bytes, a fixed-length
 // string's, any other value as text (in `scratch`); empty when absent.
-std::string_view ArgumentText(const CommandArgs* args, SInt16 i, Str255 scratch) {
+std::string_view TextArgument(const CommandArgs* args, SInt16 i, Str255 scratch) {
   const LangValue* value = ArgumentValue(*args, i);
   if (value == nullptr) return {};
   if (value->type == kTextType) {
@@ -64,9 +64,11 @@ std::string_view ArgumentText(const CommandArgs* args, SInt16 i, Str255 scratch)
   return {reinterpret_cast<const char*>(scratch + 1), scratch[0]};
 }
 
-bool HasArgument(const CommandArgs* args, SInt16 i) { return ArgumentValue(*args, i) != nullptr; }
+bool TextCommandHasParam(const CommandArgs* args, SInt16 i) {
+  return ArgumentValue(*args, i) != nullptr;
+}
 
-void SetResult(CommandArgs* args, std::string_view text) {
+void SetTextCommandResult(CommandArgs* args, std::string_view text) {
   SetTextResult(args, text.data(), SInt32(text.size()));
 }
 
@@ -74,10 +76,10 @@ void SetResult(CommandArgs* args, std::string_view text) {
 // smallest count of characters that compares equal to it. Folding in a
 // double-byte script changes a character's width at most twofold, so no
 // occurrence is longer than twice the pattern.
-SInt32 MatchedLength(std::string_view text, SInt32 at, std::string_view find) {
+SInt32 ReplacedMatchLength(std::string_view text, SInt32 at, std::string_view find) {
   const char* start = text.data() + at;
   const SInt32 longest = std::min<SInt32>(SInt32(text.size()) - at, 2 * SInt32(find.size()));
-  const bool doubleByte = DoubleByteActive();
+  const bool doubleByte = TextsAreDoubleByte();
   for (SInt32 i = 1; i <= longest; ++i) {
     if (doubleByte && CharacterByteType(start, SInt16(i - 1), smCurrentScript) == smFirstByte)
       continue;
@@ -112,7 +114,7 @@ UInt8 LowerRoman(UInt8 c, bool caseTables) {
 
 // The system's transliteration of the text into *out; false (and *out
 // untouched) when it fails.
-bool Transliterate(std::string_view text, SInt16 target, SInt32 mask, std::string* out) {
+bool TransliterateInto(std::string_view text, SInt16 target, SInt32 mask, std::string* out) {
   Handle h = NewHandle(Size(text.size()));
   if (h == nullptr) return false;
   if (!text.empty()) std::memcpy(*h, text.data(), text.size());
@@ -127,7 +129,7 @@ bool Transliterate(std::string_view text, SInt16 target, SInt32 mask, std::strin
 void TransliterateCase(std::string* text, bool upper, SInt16 sortOrder) {
   if (text->empty()) return;
   const SInt32 mask = sortOrder == 126 ? 5 : sortOrder == 127 ? 4 : smMaskAscii;
-  Transliterate(*text, upper ? smTransUpper : smTransLower, mask, text);
+  TransliterateInto(*text, upper ? smTransUpper : smTransLower, mask, text);
 }
 
 void Command10(CommandArgs* args, const CommandConstants&) {
@@ -156,7 +158,7 @@ void Command10(CommandArgs* args, const CommandConstants&) {
                                 format->type == kAlphaType)) {
         Str255 formatText;
         ParamText(args, 2, formatText);
-        TruncatePString(formatText, kFormatLength);
+        TruncatePString(formatText, kNumberFormatLength);
         ApplyDisplayFormat(text, formatText);
       }
     }
@@ -166,35 +168,35 @@ void Command10(CommandArgs* args, const CommandConstants&) {
 
 void Command12(CommandArgs* args, const CommandConstants&) {
   Str255 scratch;
-  const std::string_view text = ArgumentText(args, 1, scratch);
+  const std::string_view text = TextArgument(args, 1, scratch);
   std::optional<SInt32> count;
-  if (HasArgument(args, 3)) count = ParamShort(args, 3);
-  SetResult(args, SubstringOfText(text, ParamShort(args, 2), count));
+  if (TextCommandHasParam(args, 3)) count = ParamShort(args, 3);
+  SetTextCommandResult(args, SubstringOfText(text, ParamShort(args, 2), count));
 }
 
 // 13 upper case, 14 lower case.
 void Command13(CommandArgs* args, const CommandConstants&) {
   Str255 scratch;
-  SetResult(args, ChangeTextCase(ArgumentText(args, 1, scratch), args->command == 13));
+  SetTextCommandResult(args, ChangeTextCase(TextArgument(args, 1, scratch), args->command == 13));
 }
 
 void Command15(CommandArgs* args, const CommandConstants&) {
   Str255 findScratch, textScratch;
   SetNumber(args,
-            PositionInText(ArgumentText(args, 1, findScratch), ArgumentText(args, 2, textScratch)));
+            PositionInText(TextArgument(args, 1, findScratch), TextArgument(args, 2, textScratch)));
 }
 
 // 16 the length, 91 the first character's code.
 void Command16(CommandArgs* args, const CommandConstants&) {
   Str255 scratch;
-  const std::string_view text = ArgumentText(args, 1, scratch);
+  const std::string_view text = TextArgument(args, 1, scratch);
   if (args->command == 16) {
     SetNumber(args, SInt32(text.size()));
     return;
   }
   SInt32 code = 0;
   if (!text.empty()) {
-    if (DoubleByteActive()) {
+    if (TextsAreDoubleByte()) {
       SInt16 bytes = 0;
       code = SInt32(GetMultiByteCharCode(text.data(), -1, SInt32(text.size()), &bytes));
     } else {
@@ -207,7 +209,7 @@ void Command16(CommandArgs* args, const CommandConstants&) {
 void Command90(CommandArgs* args, const CommandConstants&) {
   const UInt32 code = UInt32(ParamLong(args, 1));
   std::string text;
-  if (DoubleByteActive()) {
+  if (TextsAreDoubleByte()) {
     // Big-endian bytes without the leading zero ones; code 0 keeps one.
     for (int shift = 24; shift >= 0; shift -= 8) {
       const UInt8 byte = UInt8(code >> shift);
@@ -216,40 +218,43 @@ void Command90(CommandArgs* args, const CommandConstants&) {
   } else {
     text.push_back(char(code & 0xFF));
   }
-  SetResult(args, text);
+  SetTextCommandResult(args, text);
 }
 
 void Command231(CommandArgs* args, const CommandConstants&) {
   Str255 textScratch, insertScratch;
-  SetResult(args, InsertIntoText(ArgumentText(args, 1, textScratch),
-                                 ArgumentText(args, 2, insertScratch), ParamShort(args, 3)));
+  SetTextCommandResult(
+      args, InsertIntoText(TextArgument(args, 1, textScratch), TextArgument(args, 2, insertScratch),
+                           ParamShort(args, 3)));
 }
 
 void Command232(CommandArgs* args, const CommandConstants&) {
   Str255 scratch;
-  SetResult(args, DeleteFromText(ArgumentText(args, 1, scratch), ParamShort(args, 2),
-                                 ParamShort(args, 3)));
+  SetTextCommandResult(args, DeleteFromText(TextArgument(args, 1, scratch), ParamShort(args, 2),
+                                            ParamShort(args, 3)));
 }
 
 void Command233(CommandArgs* args, const CommandConstants&) {
   Str255 textScratch, findScratch, replacementScratch;
-  const SInt32 howMany = HasArgument(args, 4) ? ParamShort(args, 4) : kTextResultLength;
-  SetResult(args,
-            ReplaceInText(ArgumentText(args, 1, textScratch), ArgumentText(args, 2, findScratch),
-                          ArgumentText(args, 3, replacementScratch), howMany));
+  const SInt32 howMany = TextCommandHasParam(args, 4) ? ParamShort(args, 4) : kTextResultLength;
+  SetTextCommandResult(
+      args, ReplaceInText(TextArgument(args, 1, textScratch), TextArgument(args, 2, findScratch),
+                          TextArgument(args, 3, replacementScratch), howMany));
 }
 
 void Command234(CommandArgs* args, const CommandConstants&) {
   Str255 textScratch, newScratch;
-  SetResult(args, OverwriteInText(ArgumentText(args, 1, textScratch),
-                                  ArgumentText(args, 2, newScratch), ParamShort(args, 3)));
+  SetTextCommandResult(
+      args, OverwriteInText(TextArgument(args, 1, textScratch), TextArgument(args, 2, newScratch),
+                            ParamShort(args, 3)));
 }
 
 void Command360(CommandArgs* args, const CommandConstants&) {
   Str255 scratch;
   std::string result;  // stays empty when the transliteration fails
-  Transliterate(ArgumentText(args, 1, scratch), ParamShort(args, 2), ParamLong(args, 3), &result);
-  SetResult(args, result);
+  TransliterateInto(TextArgument(args, 1, scratch), ParamShort(args, 2), ParamLong(args, 3),
+                    &result);
+  SetTextCommandResult(args, result);
 }
 
 }  // namespace
@@ -302,7 +307,7 @@ std::string ReplaceInText(std::string_view text, std::string_view find,
     const SInt32 at = cursor + found - 1;
     result.append(text.substr(size_t(cursor), size_t(at - cursor)));
     cursor = at;
-    SInt32 matched = MatchedLength(text, at, find);
+    SInt32 matched = ReplacedMatchLength(text, at, find);
     // A match the comparison cannot size takes the pattern's own length:
     // the cursor must move on, or an empty replacement would never end.
     if (matched == 0) matched = std::min<SInt32>(findLength, length - at);
@@ -332,7 +337,7 @@ SInt32 PositionInText(std::string_view find, std::string_view text) {
 
 std::string ChangeTextCase(std::string_view text, bool upper) {
   const SInt16 sortOrder = TextSettings().database.sortOrderCode;
-  const bool doubleByte = DoubleByteActive();
+  const bool doubleByte = TextsAreDoubleByte();
   const bool caseTables = CustomSortTablesLoaded();
   std::string result;
   if (upper && sortOrder == kSharpSSortOrder && !doubleByte) {
