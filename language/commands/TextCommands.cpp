@@ -221,11 +221,16 @@ void Command90(CommandArgs* args, const CommandConstants&) {
   SetTextCommandResult(args, text);
 }
 
+// 231 and 234: a text, the characters to put in and a position.
+void EditAtPosition(CommandArgs* args,
+                    std::string (*edit)(std::string_view, std::string_view, SInt32)) {
+  Str255 textScratch, charactersScratch;
+  SetTextCommandResult(args, edit(TextArgument(args, 1, textScratch),
+                                  TextArgument(args, 2, charactersScratch), ParamShort(args, 3)));
+}
+
 void Command231(CommandArgs* args, const CommandConstants&) {
-  Str255 textScratch, insertScratch;
-  SetTextCommandResult(
-      args, InsertIntoText(TextArgument(args, 1, textScratch), TextArgument(args, 2, insertScratch),
-                           ParamShort(args, 3)));
+  EditAtPosition(args, InsertIntoText);
 }
 
 void Command232(CommandArgs* args, const CommandConstants&) {
@@ -243,10 +248,7 @@ void Command233(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command234(CommandArgs* args, const CommandConstants&) {
-  Str255 textScratch, newScratch;
-  SetTextCommandResult(
-      args, OverwriteInText(TextArgument(args, 1, textScratch), TextArgument(args, 2, newScratch),
-                            ParamShort(args, 3)));
+  EditAtPosition(args, OverwriteInText);
 }
 
 void Command360(CommandArgs* args, const CommandConstants&) {
