@@ -5,10 +5,12 @@
 #include "engine/data/base/CachePool.h"
 #include "engine/data/base/FileRetry.h"
 #include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordRegistrations.h"
 #include "engine/data/records/TableState.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/RecordMarking.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
 
@@ -29,6 +31,22 @@ std::vector<shell::DrawnSequenceNumber> UnusedSequenceNumbers(shell::taskuser* c
   return unused;
 }
 
+// Marking a whole record modified walks the engine's record buffers: the
+// chains of current subrecords and the two field-change sets.
+void* FirstSubrecordOf(void* record, SInt16 field) {
+  RecordBuffer* first = nullptr;
+  if (GetSubrecordList(*static_cast<RecordBuffer*>(record), field, &first) != noErr) return nullptr;
+  return first;
+}
+void* NextSubrecordOf(void* subrecord) {
+  return static_cast<RecordBuffer*>(subrecord)->NextSubrecord();
+}
+void ChangeSetsOf(void* record, UInt8** first, UInt8** second) {
+  auto* buffer = static_cast<RecordBuffer*>(record);
+  *first = buffer->changes;
+  *second = buffer->changes2;
+}
+
 }  // namespace
 
 void ConnectShellToEngine() {
@@ -37,6 +55,7 @@ void ConnectShellToEngine() {
   shell::SetProcessEndStep(shell::ProcessEndStep::kRemoveTableRegistrations,
                            [](shell::taskuser*, SInt16 slot) { DropRecordRegistrations(0, slot); });
   CurrentLowMemoryStages().purgeSecondIconCache = PurgeSecondIconCache;
+  shell::CurrentRecordMarkingServices() = {FirstSubrecordOf, NextSubrecordOf, ChangeSetsOf};
 }
 
 void DisconnectShellFromEngine() {
@@ -44,6 +63,7 @@ void DisconnectShellFromEngine() {
   shell::CurrentApplicationQueries().unusedSequenceNumbers = nullptr;
   shell::SetProcessEndStep(shell::ProcessEndStep::kRemoveTableRegistrations, nullptr);
   CurrentLowMemoryStages().purgeSecondIconCache = nullptr;
+  shell::CurrentRecordMarkingServices() = {};
 }
 
 }  // namespace app
