@@ -8,7 +8,9 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordRegistrations.h"
 #include "engine/data/records/TableState.h"
+#include "engine/structure/TableStructure.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/StructureHelpers.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/RecordMarking.h"
 #include "shell/ShellServices.h"
@@ -47,6 +49,19 @@ void ChangeSetsOf(void* record, UInt8** first, UInt8** second) {
   *second = buffer->changes2;
 }
 
+// The field array the utility layer names by a handle is, in this server,
+// the table (or subtable) structure itself: callers pass the structure.
+const TableStructure* StructureOfFields(Handle fields) {
+  return reinterpret_cast<const TableStructure*>(fields);
+}
+SInt16 FieldCountOf(Handle fields) { return StructureOfFields(fields)->FieldCount(); }
+SInt16 FieldTypeOf(Handle fields, SInt16 field) {
+  return SInt16(StructureOfFields(fields)->Field(field).Type());
+}
+Handle SubtableFieldsOf(Handle fields, SInt16 field) {
+  return reinterpret_cast<Handle>(StructureOfFields(fields)->Subtable(field));
+}
+
 }  // namespace
 
 void ConnectShellToEngine() {
@@ -56,6 +71,7 @@ void ConnectShellToEngine() {
                            [](shell::taskuser*, SInt16 slot) { DropRecordRegistrations(0, slot); });
   CurrentLowMemoryStages().purgeSecondIconCache = PurgeSecondIconCache;
   shell::CurrentRecordMarkingServices() = {FirstSubrecordOf, NextSubrecordOf, ChangeSetsOf};
+  CurrentFieldArrayAccess() = {FieldCountOf, FieldTypeOf, SubtableFieldsOf};
 }
 
 void DisconnectShellFromEngine() {
@@ -64,6 +80,7 @@ void DisconnectShellFromEngine() {
   shell::SetProcessEndStep(shell::ProcessEndStep::kRemoveTableRegistrations, nullptr);
   CurrentLowMemoryStages().purgeSecondIconCache = nullptr;
   shell::CurrentRecordMarkingServices() = {};
+  CurrentFieldArrayAccess() = {};
 }
 
 }  // namespace app

@@ -3,7 +3,8 @@
 // process that must not touch that file waits for it), the sequence numbers
 // an ending process took and never used, the registrations of an ending
 // process, the record layer's second image cache when memory runs low, and
-// the record buffers that marking a whole record modified walks.
+// the record buffers and structures that marking a whole record modified
+// walks.
 // The server connects them before its start-up; tests connect them the same
 // way to see the shell use the engine through them.
 #pragma once

@@ -22,7 +22,6 @@
 #include "engine/data/records/ResetForTests.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/LowMemoryHandler.h"
-#include "framework/system/StructureHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
@@ -258,31 +257,21 @@ TEST_F(ShellEngineSeamsTest, LowMemoryEmptiesTheSecondImageCache) {
 
 // Marking a whole record modified reaches the engine's record buffers: both
 // change sets of the record and of every subrecord, to any depth, and no
-// subtable field itself. The field arrays are the test's: the structure's
-// answers for them are installed elsewhere.
+// subtable field itself. The field array is the table structure.
 TEST_F(ShellEngineSeamsTest, MarkingAWholeRecordReachesItsSubrecordsInTheEngineBuffers) {
   using namespace recordtest;
-  static std::unique_ptr<TableStructure> sTable;
-  sTable = EveryTypeTable(0);
-  FieldArrayAccess& access = CurrentFieldArrayAccess();
-  access.fieldCount = [](Handle f) { return reinterpret_cast<TableStructure*>(f)->FieldCount(); };
-  access.fieldType = [](Handle f, SInt16 n) {
-    return SInt16(reinterpret_cast<TableStructure*>(f)->Field(n).Type());
-  };
-  access.subtableFields = [](Handle f, SInt16 n) {
-    return reinterpret_cast<Handle>(reinterpret_cast<TableStructure*>(f)->Subtable(n));
-  };
-  RecordBuffer* record = NewRecordBuffer(*sTable, false);
+  std::unique_ptr<TableStructure> table = EveryTypeTable(0);
+  RecordBuffer* record = NewRecordBuffer(*table, false);
   ASSERT_NE(record, nullptr);
   RecordBuffer* line1 = AddSubrecord(*record, kLines);
   RecordBuffer* line2 = AddSubrecord(*record, kLines);
   ASSERT_TRUE(line1 && line2);
   RecordBuffer* note = AddSubrecord(*line2, kLineNotes);
   ASSERT_NE(note, nullptr);
-  ClearFieldChangeBits(*sTable, *record);
+  ClearFieldChangeBits(*table, *record);
 
   app::ConnectShellToEngine();
-  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(sTable.get()), record);
+  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(table.get()), record);
   for (SInt16 n = kAlpha; n <= kBlob; ++n) {
     EXPECT_TRUE(IsFieldChanged(*record, n)) << n;
     EXPECT_TRUE(record->changes2[n / 8] & (1 << (n % 8))) << n;
@@ -295,13 +284,11 @@ TEST_F(ShellEngineSeamsTest, MarkingAWholeRecordReachesItsSubrecordsInTheEngineB
   EXPECT_TRUE(IsFieldChanged(*note, kNoteText)) << "two levels down";
 
   app::DisconnectShellFromEngine();
-  RecordBuffer* untouched = NewRecordBuffer(*sTable, false);
-  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(sTable.get()), untouched);
+  RecordBuffer* untouched = NewRecordBuffer(*table, false);
+  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(table.get()), untouched);
   EXPECT_FALSE(IsFieldChanged(*untouched, kAlpha)) << "disconnected: nothing to mark through";
   DisposeRecordBuffer(untouched);
   DisposeRecordBuffer(record);
-  CurrentFieldArrayAccess() = FieldArrayAccess{};
-  sTable.reset();
 }
 
 }  // namespace
