@@ -441,8 +441,8 @@ void Command36(CommandArgs* args, const CommandConstants&) {
   }
   switch (args->command) {
     case 36:
-      SetBoolean(args, state->position != kBeforeFirstRecord &&
-                           state->position >= state->selectionCount);
+      SetBoolean(args,
+                 state->position != kBeforeFirstRecord && state->position >= state->selectionCount);
       break;
     case 198:
       SetBoolean(args, state->position == kBeforeFirstRecord || state->selectionCount == 0);
@@ -450,8 +450,8 @@ void Command36(CommandArgs* args, const CommandConstants&) {
     case 76: SetNumber(args, state->selectionCount); break;
     case 83:
       // The records the running transaction created, less those it deleted.
-      SetNumber(args, std::max<SInt32>(CountTableRecords(table), 0) +
-                          TransactionRecordDelta(table));
+      SetNumber(args,
+                std::max<SInt32>(CountTableRecords(table), 0) + TransactionRecordDelta(table));
       break;
     case 147: SetBoolean(args, state->lockedElsewhere != 0); break;
     case 314: SetBoolean(args, state->modified != 0); break;

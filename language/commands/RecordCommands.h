@@ -22,9 +22,9 @@ inline constexpr SInt32 kBeforeFirstRecord = 17000000;
 
 // Runtime errors of the family.
 enum : SInt16 {
-  kErrNotSubtableField = 6,      // 7 on a field that is not a subtable field
-  kErrRecordNumberRange = 22,    // 242: the record number is out of range
-  kErrPushWithoutRecord = 42,    // 176 without a loaded record
+  kErrNotSubtableField = 6,    // 7 on a field that is not a subtable field
+  kErrRecordNumberRange = 22,  // 242: the record number is out of range
+  kErrPushWithoutRecord = 42,  // 176 without a loaded record
 };
 // The engine code 242 reports with kErrRecordNumberRange.
 inline constexpr SInt16 kRecordNumberOutOfRangeCode = -10503;
