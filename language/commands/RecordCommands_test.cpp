@@ -391,12 +391,20 @@ TEST_F(RecordCommandsTest, GoingToARecordNumberChecksTheRange) {
       {-1, kRecordNumberOutOfRangeCode, kNone, {0, 2}},
       {kFirstTransactionRecord, kRecordNumberOutOfRangeCode, kNone, {0, 2}},
   };
+  // The report's first line is STR# 91 item 22, naming the table and d.
+  struct FirstLines : language::test::ErrorFirstLines {
+    FirstLines() { Start(30); }
+    ~FirstLines() { Stop(); }
+  } firstLines;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.d);
     Select(table_, {0, 2});
     ASSERT_EQ(CallOn(50, table_), 0);
     number_ = language::test::MakeLongint(c.d);
+    firstLines.shown.clear();
     EXPECT_EQ(Call(242, {&table, &number_}), c.error);
+    EXPECT_EQ(firstLines.shown,
+              c.error != 0 ? std::vector<std::string>{"91.22"} : std::vector<std::string>{});
     EXPECT_EQ(State().currentRecord, c.current);
     EXPECT_EQ(Selected(table_), c.selection);
   }
@@ -444,8 +452,8 @@ TEST_F(RecordCommandsTest, TheEndsOfTheSelectionAndThePositionAsTheMethodSeesThe
     const char* what;
     std::vector<SInt32> selection;
     SInt32 position;
-    bool after;   // 36
-    bool before;  // 198
+    bool after;    // 36
+    bool before;   // 198
     SInt32 shown;  // 246
   } cases[] = {
       {"the fifth of five", {0, 1, 2, 3, 4}, 4, false, false, 5},
@@ -479,12 +487,18 @@ TEST_F(RecordCommandsTest, WithoutATableTheStateCommandsAnswerNothing) {
     SInt16 error;
     UInt8 type;  // the result's type afterwards (5: left as it was)
   } cases[] = {
-      {36, kErrNoDefaultTable, kBooleanType},  {198, kErrNoDefaultTable, kBooleanType},
-      {147, kErrNoDefaultTable, kBooleanType}, {314, kErrNoDefaultTable, kBooleanType},
-      {362, kErrNoDefaultTable, kBooleanType}, {76, kErrNoDefaultTable, kLongintType},
-      {83, kErrNoDefaultTable, kLongintType},  {243, kErrNoDefaultTable, kUndefinedType},
-      {244, kErrNoDefaultTable, kUndefinedType}, {246, kErrNoDefaultTable, kUndefinedType},
-      {668, 0, kBooleanType},                  {669, 0, kBooleanType},
+      {36, kErrNoDefaultTable, kBooleanType},
+      {198, kErrNoDefaultTable, kBooleanType},
+      {147, kErrNoDefaultTable, kBooleanType},
+      {314, kErrNoDefaultTable, kBooleanType},
+      {362, kErrNoDefaultTable, kBooleanType},
+      {76, kErrNoDefaultTable, kLongintType},
+      {83, kErrNoDefaultTable, kLongintType},
+      {243, kErrNoDefaultTable, kUndefinedType},
+      {244, kErrNoDefaultTable, kUndefinedType},
+      {246, kErrNoDefaultTable, kUndefinedType},
+      {668, 0, kBooleanType},
+      {669, 0, kBooleanType},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -635,21 +649,16 @@ TEST_F(RecordCommandsTest, EventCommandsCompareTheMethodsEvent) {
     SInt16 command;
     std::vector<UInt8> events;  // the events answering true, of 0 to 30
   } cases[] = {
-      {29, {1, 8, 9}},
-      {30, {2, 4, 8, 9, 13, 14, 15, 18, 19, 20, 22, 23, 25, 26}},
-      {31, {3}},
-      {112, {5}},
-      {113, {6}},
-      {191, {7}},
-      {328, {10}},
-      {346, {11}},
+      {29, {1, 8, 9}}, {30, {2, 4, 8, 9, 13, 14, 15, 18, 19, 20, 22, 23, 25, 26}},
+      {31, {3}},       {112, {5}},
+      {113, {6}},      {191, {7}},
+      {328, {10}},     {346, {11}},
       {347, {12}},
   };
   for (const Case& c : cases) {
     for (UInt8 event = 0; event <= 30; ++event) {
       SCOPED_TRACE(std::to_string(c.command) + " event " + std::to_string(event));
-      const bool expected =
-          std::find(c.events.begin(), c.events.end(), event) != c.events.end();
+      const bool expected = std::find(c.events.begin(), c.events.end(), event) != c.events.end();
       EXPECT_EQ(EventCommandAnswer(c.command, event, false), expected);
     }
   }
@@ -683,7 +692,9 @@ TEST_F(RecordCommandsTest, TheOldValueIsTheStoredOneByTheFieldsType) {
   ASSERT_EQ(SetRecordFieldValue(s, *r, kBoolean, v), noErr);
 
   DateRecord nullDate;
-  TextToDate(reinterpret_cast<ConstStr255Param>("\x08" "0/0/0000"), &nullDate);
+  TextToDate(reinterpret_cast<ConstStr255Param>("\x08"
+                                                "0/0/0000"),
+             &nullDate);
   CommandParam field;
   auto old = [&](SInt16 n) {
     field = TableParam(every, n);
