@@ -26,12 +26,14 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/DateTimeText.h"
 #include "language/commands/CommandConventions.h"
+#include "language/commands/CommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/ResetForTests.h"
+#include "language/core/RuntimeErrors.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
 #include "platform/ProcessGlobals.h"
@@ -747,6 +749,23 @@ TEST_F(RecordCommandsTest, SubrecordsAreCountedOnlyForASubtableField) {
   EXPECT_EQ(CallWithNumber(7, 3), 0);
   EXPECT_EQ(Number(), 0) << "not a field";
   UnloadCurrentRecord(every);
+}
+
+}  // namespace
+}  // namespace language::commands
+
+namespace language::commands {
+namespace {
+
+using RecordCommandsPackTest = test::PackCommandFixture;
+
+// Every error of the family is shown and logged with a text of the pack.
+TEST_F(RecordCommandsPackTest, EveryErrorTheFamilyReportsHasAText) {
+  const SInt16 codes[] = {kErrNotSubtableField, kErrPushWithoutRecord, kErrNoTable,
+                          kRecordNumberOutOfRangeCode};
+  for (SInt16 code : codes) {
+    EXPECT_FALSE(RuntimeErrorMessage(code, 0, nullptr, 0).empty()) << code;
+  }
 }
 
 }  // namespace
