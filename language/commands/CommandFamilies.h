@@ -5,6 +5,7 @@
 namespace language::commands {
 
 void RegisterPointerCommands();
+void RegisterInternalOperatorCommands();
 void RegisterRecordCommands();
 
 }  // namespace language::commands

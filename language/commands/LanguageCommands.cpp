@@ -6,6 +6,7 @@ namespace language::commands {
 
 void RegisterLanguageCommands() {
   RegisterPointerCommands();
+  RegisterInternalOperatorCommands();
   RegisterRecordCommands();
 }
 
