@@ -7,5 +7,6 @@ namespace language::commands {
 void RegisterPointerCommands();
 void RegisterInternalOperatorCommands();
 void RegisterTextCommands();
+void RegisterRecordCommands();
 
 }  // namespace language::commands

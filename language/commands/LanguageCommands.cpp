@@ -8,6 +8,7 @@ void RegisterLanguageCommands() {
   RegisterPointerCommands();
   RegisterInternalOperatorCommands();
   RegisterTextCommands();
+  RegisterRecordCommands();
 }
 
 void ResetForTests() {
