@@ -82,9 +82,8 @@ void CompareAlphaWithText(const LangValue* alpha, const LangValue* text, bool al
   const Characters t = CharactersOf(*text);
   const Characters& first = alphaFirst ? a : t;
   const Characters& second = alphaFirst ? t : a;
-  SetOrder(OrderOfSortedComparison(CompareTextSorted(first.bytes, second.bytes,
-                                                     ComparedLength(first.length),
-                                                     ComparedLength(second.length))));
+  SetOrder(OrderOfSortedComparison(CompareTextSorted(
+      first.bytes, second.bytes, ComparedLength(first.length), ComparedLength(second.length))));
 }
 
 bool IsOperatorNumber(const LangValue& value) {
@@ -103,8 +102,7 @@ bool ResolveBlobField(const CommandArgs* args, BlobField* out) {
   if (args == nullptr || args->params == nullptr || args->count < 1 || args->params[0] == nullptr)
     return false;
   const auto& reference = *static_cast<const CodeToken*>(args->params[0]);
-  ResolveFieldArgument(reference, &out->table, &out->record, &out->field,
-                       CurrentSubtableContext());
+  ResolveFieldArgument(reference, &out->table, &out->record, &out->field, CurrentSubtableContext());
   return out->table != nullptr && out->record != nullptr && out->field != 0;
 }
 
@@ -131,8 +129,8 @@ void Command2052(CommandArgs* args, const CommandConstants&) {
   const DateRecord& a = first->date;
   const DateRecord& b = second->date;
   SInt16 order = 0;
-  for (const auto& [x, y] : {std::pair{a.year, b.year}, std::pair{a.month, b.month},
-                             std::pair{a.day, b.day}}) {
+  for (const auto& [x, y] :
+       {std::pair{a.year, b.year}, std::pair{a.month, b.month}, std::pair{a.day, b.day}}) {
     if (x != y) {
       order = x < y ? -1 : 1;
       break;
@@ -220,8 +218,7 @@ void Command2061(CommandArgs* args, const CommandConstants&) {
   } else {
     shell::taskuser* process = shell::CurrentProcessRecord();
     // A process with an error method handles its positive codes itself.
-    if (process == nullptr || ErrorMethodName(*process)[0] == 0)
-      (void)RaiseArgumentError(code);
+    if (process == nullptr || ErrorMethodName(*process)[0] == 0) (void)RaiseArgumentError(code);
   }
   shell::LanguageErrorCode() = saved;
 }

@@ -120,8 +120,7 @@ TEST_F(InternalOperatorsTest, RepeatingAStringFillsTheResultSlotsKind) {
       {"negative count", MakeText("abc"), MakeLongint(-3), LangValue{}, kTextType, 0},
       {"old text replaced", MakeText("abc"), MakeLongint(1), MakeText("old"), kTextType, 1},
       {"alpha of 10", MakeText("abc"), MakeLongint(5), MakeFixed(10, "zz"), kFixedStringType, 3},
-      {"alpha, count 0", MakeText("abc"), MakeLongint(0), MakeFixed(10, "zz"), kFixedStringType,
-       0},
+      {"alpha, count 0", MakeText("abc"), MakeLongint(0), MakeFixed(10, "zz"), kFixedStringType, 0},
       {"alpha, huge count", MakeText("abc"), MakeLongint(2000000000), MakeFixed(255, ""),
        kFixedStringType, 85},
   };
@@ -175,13 +174,13 @@ TEST_F(InternalOperatorsTest, DateDifferencesTakeTheResultSlotsKind) {
       {"leap year, real", MakeDate(1, 3, 2004), MakeDate(28, 2, 2004), MakeReal(0), kRealType, -2},
       {"leap year, longint", MakeDate(28, 2, 2004), MakeDate(1, 3, 2004), MakeLongint(0),
        kLongintType, 2},
-      {"leap year, 8 bytes", MakeDate(28, 2, 2004), MakeDate(1, 3, 2004), MakeInt64(-7),
-       kInt64Type, 2},
+      {"leap year, 8 bytes", MakeDate(28, 2, 2004), MakeDate(1, 3, 2004), MakeInt64(-7), kInt64Type,
+       2},
       {"common year", MakeDate(28, 2, 2003), MakeDate(1, 3, 2003), LangValue{}, kRealType, 1},
       {"text slot becomes a real", MakeDate(1, 1, 2000), MakeDate(31, 12, 2000), MakeText("x"),
        kRealType, 365},
-      {"across centuries", MakeDate(1, 1, 1900), MakeDate(1, 1, 2000), MakeLongint(0),
-       kLongintType, 36524},
+      {"across centuries", MakeDate(1, 1, 1900), MakeDate(1, 1, 2000), MakeLongint(0), kLongintType,
+       36524},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +223,7 @@ TEST_F(InternalOperatorsTest, RaisingAnErrorReportsItWithoutLeavingItPending) {
     SInt32 code;
     SInt16 pendingBefore;
     bool errorMethod;
-    bool asked;         // the runtime error dialog's question
+    bool asked;          // the runtime error dialog's question
     SInt16 methodError;  // what the armed error method is given
   };
   for (const Case& c : {
