@@ -10,13 +10,10 @@
 #include "framework/system/Int64Words.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/RealFunctions.h"
-#include "framework/system/TextSettings.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/LangValue.h"
-#include "platform/Clock.h"
-#include "platform/DateTimeUtils.h"
 #include "platform/Endian.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
@@ -94,9 +91,7 @@ void SetInt64ResultFromReal(CommandArgs* args, double number) {
 
 // |n| in 32 bits: the smallest longint stays itself, as the processor's
 // negation leaves it.
-SInt32 AbsoluteLongint(SInt32 n) {
-  return n < 0 ? SInt32(UInt32(0) - UInt32(n)) : n;
-}
+SInt32 AbsoluteLongint(SInt32 n) { return n < 0 ? SInt32(UInt32(0) - UInt32(n)) : n; }
 
 // A real cut toward zero through its decimal text, as the language prints
 // it: the noise digits of binary reals are removed first, so 2.9999999999999996
@@ -282,8 +277,8 @@ double EuroRate(const Str255 code) {
   const SInt16 saved = CurResFile();
   UseResFile(shell::AppGlobals().applicationResFile);
   double rate = 0.0;
-  if (Handle h = Get1NamedResource(kEuroRateType, name); h != nullptr && *h != nullptr &&
-                                                         GetHandleSize(h) >= 8)
+  if (Handle h = Get1NamedResource(kEuroRateType, name);
+      h != nullptr && *h != nullptr && GetHandleSize(h) >= 8)
     rate = platform::ReadBEDouble(*h);
   UseResFile(saved);
   return std::isfinite(rate) ? rate : 0.0;
@@ -331,30 +326,6 @@ double EuroConversion(double amount, const Str255 source, const Str255 target) {
 DateRecord DateParameter(const CommandArgs* args, SInt16 i) {
   const LangValue* value = ArgumentValue(*args, i);
   return value != nullptr && value->type == kDateType ? value->date : DateRecord{};
-}
-
-// The day of the week through the system's calls, 1 Sunday to 7 Saturday,
-// by the same setting as every date conversion.
-SInt32 DayOfWeek(const DateRecord& date) {
-  if (TextSettings().database.shortDateRange) {
-    DateTimeRec r{};
-    r.year = date.year;
-    r.month = date.month;
-    r.day = date.day;
-    UInt32 seconds = 0;
-    DateToSeconds(&r, &seconds);
-    SecondsToDate(seconds, &r);
-    return r.dayOfWeek;
-  }
-  LongDateRec r{};
-  r.era = 0;
-  r.year = date.year;
-  r.month = date.month;
-  r.day = date.day;
-  LongDateTime seconds = 0;
-  LongDateToSeconds(&r, &seconds);
-  LongSecondsToDate(&seconds, &r);
-  return r.dayOfWeek;
 }
 
 bool SurvivesDayCount(const DateRecord& date) {
@@ -466,7 +437,7 @@ void Command23(CommandArgs* args, const CommandConstants&) {
     case 23: SetNumber(args, date.day); break;
     case 24: SetNumber(args, date.month); break;
     case 25: SetNumber(args, date.year); break;
-    case 114: SetNumber(args, DayOfWeek(date)); break;
+    case 114: SetNumber(args, DayOfWeekOfDate(date)); break;
     default: break;
   }
 }
@@ -516,8 +487,8 @@ DateRecord AddToDate(DateRecord date, SInt32 years, SInt32 months, SInt32 days) 
 }
 
 void Command393(CommandArgs* args, const CommandConstants&) {
-  const DateRecord date = AddToDate(DateParameter(args, 1), ParamLong(args, 2),
-                                    ParamLong(args, 3), ParamLong(args, 4));
+  const DateRecord date =
+      AddToDate(DateParameter(args, 1), ParamLong(args, 2), ParamLong(args, 3), ParamLong(args, 4));
   if (args->result == nullptr) return;
   DisposeValue(args->result);
   args->result->type = kDateType;

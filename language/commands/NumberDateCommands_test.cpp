@@ -158,41 +158,100 @@ TEST_F(NumberDateCommandsTest, IntegerResultSlotsKeepTheirType) {
     double expected;
   } cases[] = {
       {"longint modulo", 98, MakeLongint(0), {MakeLongint(7), MakeLongint(-3)}, kLongintType, 1},
-      {"longint modulo, negative dividend", 98, MakeLongint(0),
-       {MakeLongint(-7), MakeLongint(3)}, kLongintType, -1},
-      {"longint modulo by 0", 98, MakeLongint(0), {MakeLongint(10), MakeLongint(0)},
-       kLongintType, 0},
-      {"smallest longint modulo -1", 98, MakeLongint(0), {MakeLongint(INT_MIN), MakeLongint(-1)},
-       kLongintType, 0},
-      {"8-byte modulo", 98, MakeInt64(0), {MakeInt64(-kBig), MakeInt64(SInt64(1) << 33)},
-       kInt64Type, -5},
-      {"8-byte modulo by 0", 98, MakeInt64(0), {MakeInt64(kBig), MakeInt64(0)}, kInt64Type, 0},
-      {"integer part of an 8-byte integer", 8, MakeInt64(0), {MakeInt64(kBig)}, kInt64Type,
-       double(kBig)},
-      {"integer part of an 8-byte integer as a real", 8, MakeReal(0), {MakeInt64(-kBig)},
-       kRealType, -double(kBig)},
-      {"integer part of a real into an 8-byte integer", 8, MakeInt64(0), {MakeReal(-1.5)},
-       kInt64Type, -2},
-      {"integer part into a longint: the nearest", 8, MakeLongint(0), {MakeReal(7.9)},
-       kLongintType, 8},
-      {"decimal part into a longint", 9, MakeLongint(5), {MakeReal(3.75)}, kLongintType, 0},
-      {"rounding into a longint", 94, MakeLongint(0), {MakeReal(2.5), MakeLongint(0)},
-       kLongintType, 3},
-      {"absolute value of the smallest longint", 99, MakeLongint(0), {MakeLongint(INT_MIN)},
-       kLongintType, INT_MIN},
-      {"absolute value of a real into a longint", 99, MakeLongint(0), {MakeReal(-2.5)},
-       kLongintType, 2},
-      {"absolute value of an 8-byte integer", 99, MakeInt64(0), {MakeInt64(-kBig)}, kInt64Type,
-       double(kBig)},
-      {"text to number into a longint", 11, MakeLongint(0), {MakeText("12abc34")}, kLongintType,
-       1234},
-      {"text to number into an 8-byte integer", 11, MakeInt64(9), {MakeText("abc")}, kInt64Type,
+      {"longint modulo, negative dividend",
+       98,
+       MakeLongint(0),
+       {MakeLongint(-7), MakeLongint(3)},
+       kLongintType,
+       -1},
+      {"longint modulo by 0",
+       98,
+       MakeLongint(0),
+       {MakeLongint(10), MakeLongint(0)},
+       kLongintType,
        0},
-      {"a date's year into a longint", 25, MakeLongint(0), {MakeDate(31, 1, 2003)}, kLongintType,
+      {"smallest longint modulo -1",
+       98,
+       MakeLongint(0),
+       {MakeLongint(INT_MIN), MakeLongint(-1)},
+       kLongintType,
+       0},
+      {"8-byte modulo",
+       98,
+       MakeInt64(0),
+       {MakeInt64(-kBig), MakeInt64(SInt64(1) << 33)},
+       kInt64Type,
+       -5},
+      {"8-byte modulo by 0", 98, MakeInt64(0), {MakeInt64(kBig), MakeInt64(0)}, kInt64Type, 0},
+      {"integer part of an 8-byte integer",
+       8,
+       MakeInt64(0),
+       {MakeInt64(kBig)},
+       kInt64Type,
+       double(kBig)},
+      {"integer part of an 8-byte integer as a real",
+       8,
+       MakeReal(0),
+       {MakeInt64(-kBig)},
+       kRealType,
+       -double(kBig)},
+      {"integer part of a real into an 8-byte integer",
+       8,
+       MakeInt64(0),
+       {MakeReal(-1.5)},
+       kInt64Type,
+       -2},
+      {"integer part into a longint: the nearest",
+       8,
+       MakeLongint(0),
+       {MakeReal(7.9)},
+       kLongintType,
+       8},
+      {"decimal part into a longint", 9, MakeLongint(5), {MakeReal(3.75)}, kLongintType, 0},
+      {"rounding into a longint",
+       94,
+       MakeLongint(0),
+       {MakeReal(2.5), MakeLongint(0)},
+       kLongintType,
+       3},
+      {"absolute value of the smallest longint",
+       99,
+       MakeLongint(0),
+       {MakeLongint(INT_MIN)},
+       kLongintType,
+       INT_MIN},
+      {"absolute value of a real into a longint",
+       99,
+       MakeLongint(0),
+       {MakeReal(-2.5)},
+       kLongintType,
+       2},
+      {"absolute value of an 8-byte integer",
+       99,
+       MakeInt64(0),
+       {MakeInt64(-kBig)},
+       kInt64Type,
+       double(kBig)},
+      {"text to number into a longint",
+       11,
+       MakeLongint(0),
+       {MakeText("12abc34")},
+       kLongintType,
+       1234},
+      {"text to number into an 8-byte integer", 11, MakeInt64(9), {MakeText("abc")}, kInt64Type, 0},
+      {"a date's year into a longint",
+       25,
+       MakeLongint(0),
+       {MakeDate(31, 1, 2003)},
+       kLongintType,
        2003},
       {"the sine stays real", 17, MakeLongint(0), {MakeReal(0)}, kRealType, 0},
-      {"euros into a longint are cut", 676, MakeLongint(0),
-       {MakeReal(100), MakeText("FRF"), MakeText("ITL")}, kLongintType, 29518},
+      {"euros into a longint are cut",
+       676,
+       MakeLongint(0),
+       {MakeReal(100), MakeText("FRF"), MakeText("ITL")},
+       kLongintType,
+       29518},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,7 +292,7 @@ TEST_F(NumberDateCommandsTest, ComparisonToleranceTakesOnlySmallValues) {
     std::string value;
     double expected;
   } cases[] = {
-      {"0.0005", 0.0005}, {"0.001", 0.001}, {"0", 0},          {"0.002", 1e-06},
+      {"0.0005", 0.0005}, {"0.001", 0.001}, {"0", 0},           {"0.002", 1e-06},
       {"-1", 1e-06},      {"1", 1e-06},     {"0.0001", 0.0001},
   };
   for (const Case& c : cases) {
@@ -250,9 +309,9 @@ TEST_F(NumberDateCommandsTest, EuroRatesAreTheFixedRates) {
     const char* code;
     double rate;
   } cases[] = {
-      {"ATS", 13.7603}, {"BEF", 40.3399}, {"DEM", 1.95583},  {"ESP", 166.386},
-      {"FIM", 5.94573}, {"FRF", 6.55957}, {"GRD", 340.750},  {"IEP", 0.787564},
-      {"ITL", 1936.27}, {"LUF", 40.3399}, {"NLG", 2.20371},  {"PTE", 200.482},
+      {"ATS", 13.7603}, {"BEF", 40.3399}, {"DEM", 1.95583}, {"ESP", 166.386},
+      {"FIM", 5.94573}, {"FRF", 6.55957}, {"GRD", 340.750}, {"IEP", 0.787564},
+      {"ITL", 1936.27}, {"LUF", 40.3399}, {"NLG", 2.20371}, {"PTE", 200.482},
   };
   UseResFile(shell::AppGlobals().applicationResFile);
   for (const Case& c : cases) {
@@ -324,8 +383,8 @@ TEST_F(NumberDateCommandsTest, DatePartsAndDayOfWeek) {
     bool shortRange;
     double day;
   } weeks[] = {
-      {{1, 1, 2000}, false, 7},  {{1, 1, 2000}, true, 7},   {{2, 1, 2000}, false, 1},
-      {{29, 2, 2004}, true, 1},  {{1, 1, 1900}, false, 2},  {{4, 7, 2100}, false, 1},
+      {{1, 1, 2000}, false, 7}, {{1, 1, 2000}, true, 7},  {{2, 1, 2000}, false, 1},
+      {{29, 2, 2004}, true, 1}, {{1, 1, 1900}, false, 2}, {{4, 7, 2100}, false, 1},
   };
   for (const Week& w : weeks) {
     SCOPED_TRACE(std::to_string(w.date.day) + "/" + std::to_string(w.date.month) + "/" +
@@ -386,10 +445,8 @@ TEST_F(NumberDateCommandsTest, TimeToTextWritesHoursMinutesAndSeconds) {
     std::string expected;
   } cases[] = {
       {"90000", "25:00:00"},  // hours are not taken modulo 24
-      {"3661", "01:01:01"},
-      {"0", "00:00:00"},
-      {"59.6", "00:01:00"},  // a real is rounded first
-      {"t", "01:02:03"},  // a time value
+      {"3661", "01:01:01"},  {"0", "00:00:00"}, {"59.6", "00:01:00"},  // a real is rounded first
+      {"t", "01:02:03"},                                               // a time value
   };
   Put("t", MakeLongint(3723, kTimeType));
   for (const Case& c : cases) {
