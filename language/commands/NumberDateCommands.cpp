@@ -1,10 +1,8 @@
 #include "language/commands/NumberDateCommands.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "framework/system/DateTimeText.h"
 #include "framework/system/Int64Words.h"
@@ -133,7 +131,7 @@ double TextFraction(double x) {
 }
 
 // The rounding mode every numeric command ends in.
-void RoundToNearest() { std::fesetround(FE_TONEAREST); }
+void RoundToNearest() { SetRoundingMode(0); }
 
 // The integer part of a real: small positive values through their text,
 // the others toward minus infinity (-1.5 gives -2).

@@ -437,6 +437,10 @@ TEST_F(NumberDateCommandsTest, AddToDateMovesByYearsMonthsAndDays) {
     EXPECT_EQ(v.date.month, c.expected.month);
     EXPECT_EQ(v.date.year, c.expected.year);
   }
+  TextSettings().database.shortDateRange = false;
+  // Nested, with a date literal, as a method writes it.
+  EXPECT_EQ(RealOf("MONTH(ADD TO DATE(!01/31/2003!;0;1;0))"), 2);
+  EXPECT_EQ(RealOf("DAY OF MONTH(ADD TO DATE(!01/31/2003!;0;1;0))"), 28);
 }
 
 TEST_F(NumberDateCommandsTest, TimeToTextWritesHoursMinutesAndSeconds) {
