@@ -23,6 +23,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/ResourceFileOpening.h"
 #include "framework/system/StringLists.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -369,6 +370,9 @@ void ReadComparisonModes() {
 void PrepareDataFileOpening() {
   ReadComparisonModes();
   ApplySortOrderPreference();
+  bool shortDates = false;
+  ReadNumberFormSettings(nullptr, nullptr, &shortDates);
+  TextSettings().database.shortDateRange = shortDates;
 }
 
 void RecordComparisonMode() {

@@ -8,5 +8,6 @@ void RegisterPointerCommands();
 void RegisterInternalOperatorCommands();
 void RegisterTextCommands();
 void RegisterRecordCommands();
+void RegisterNumberDateCommands();
 
 }  // namespace language::commands

@@ -9,6 +9,7 @@ void RegisterLanguageCommands() {
   RegisterInternalOperatorCommands();
   RegisterTextCommands();
   RegisterRecordCommands();
+  RegisterNumberDateCommands();
 }
 
 void ResetForTests() {
