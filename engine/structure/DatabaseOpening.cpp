@@ -373,6 +373,9 @@ void PrepareDataFileOpening() {
   bool shortDates = false;
   ReadNumberFormSettings(nullptr, nullptr, &shortDates);
   TextSettings().database.shortDateRange = shortDates;
+  // The comparison mode ('DICS'), not the sort order's code: 128 and 130
+  // choose how texts compare, and the case commands look at it.
+  TextSettings().database.sortOrderCode = ReadComparisonMode();
 }
 
 void RecordComparisonMode() {

@@ -557,20 +557,24 @@ TEST_F(DatabaseOpeningTest, RefusedModulesShowTheirAlert) {
 }
 
 // Before the data file's index keys are checked, the structure's own sort
-// order is the one in force and the program's sorted lists follow it.
+// order is the one in force and the program's sorted lists follow it; the
+// comparison mode in force is the structure's 'DICS', whatever the order.
 TEST_F(DatabaseOpeningTest, TheStructuresSortOrderIsSelectedBeforeTheDataFile) {
   static int sResorts;
   sResorts = 0;
   SortOrderSettingsHooks().resortLists = [] { ++sResorts; };
   for (const SInt16 code : {SInt16(0), kDefaultSortOrderCode}) {
-    SCOPED_TRACE(code);
-    ASSERT_EQ(WritePrefWord('TRI2', -3, code), noErr);
-    SelectSortOrder(false);
-    sResorts = 0;
-    PrepareDataFileOpening();
-    EXPECT_EQ(SortOrderSettings().currentSide, 1);
-    EXPECT_EQ(TextSettings().database.sortOrderCode, code);
-    EXPECT_EQ(sResorts, 1);
+    for (const SInt16 mode : {SInt16(0), SInt16(130)}) {
+      SCOPED_TRACE(std::to_string(code) + " " + std::to_string(mode));
+      ASSERT_EQ(WritePrefWord('TRI2', -3, code), noErr);
+      ASSERT_EQ(WritePrefWord('DICS', -1, mode), noErr);
+      SelectSortOrder(false);
+      sResorts = 0;
+      PrepareDataFileOpening();
+      EXPECT_EQ(SortOrderSettings().currentSide, 1);
+      EXPECT_EQ(TextSettings().database.sortOrderCode, mode);
+      EXPECT_EQ(sResorts, 1);
+    }
   }
 }
 
