@@ -1,0 +1,361 @@
+// The structure commands over three tables the test builds: [People] (six
+// fields), [Things] (one field of every type, a subtable [Things]Lines) and
+// [Places] (six fields), run as the interpreter runs method lines.
+#include "language/commands/StructureCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/records/DisplayNames.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/RelationModes.h"
+#include "engine/structure/DatabaseParameters.h"
+#include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/TableStructureList.h"
+#include "language/commands/CommandTestSupport.h"
+#include "language/core/Expressions.h"
+#include "language/core/LangArrays.h"
+#include "language/core/LangValue.h"
+#include "platform/Endian.h"
+
+namespace language::commands {
+namespace {
+
+using language::test::MakeBoolean;
+using language::test::MakeInt64;
+using language::test::MakeLongint;
+using language::test::MakeReal;
+using language::test::MakeText;
+using language::test::MakeTextArray;
+using language::test::Str;
+
+enum : SInt16 { kPeople = 1, kThings = 2, kPlaces = 3 };
+
+// 'LEQ7' 0 bytes: count, change counter, then (name, id) entries.
+std::vector<UInt8> ChoiceListTable(SInt16 count,
+                                   const std::vector<std::pair<std::string, SInt16>>& entries) {
+  std::vector<UInt8> bytes(6, 0);
+  platform::WriteBE16(bytes.data(), UInt16(count));
+  platform::WriteBE32(bytes.data() + 2, 9);
+  for (const auto& [name, id] : entries) {
+    std::vector<UInt8> entry(34, 0);
+    entry[0] = UInt8(name.size());
+    std::memcpy(entry.data() + 1, name.data(), std::min<size_t>(name.size(), 31));
+    platform::WriteBE16(entry.data() + 32, UInt16(id));
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+  }
+  return bytes;
+}
+
+LangValue MakeRealArray(std::initializer_list<double> elements) {
+  LangValue v;
+  NewRealArrayValue(&v);
+  for (double e : elements) EXPECT_TRUE(AppendRealArrayElement(&v, e));
+  return v;
+}
+
+class StructureCommandsTest : public test::PackCommandFixture {
+ protected:
+  void SetUp() override {
+    PackCommandFixture::SetUp();
+    platform::SetClock(&clock_);
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    OpenTableStructures().Append(recordtest::SixFieldTable(kPeople), "People");
+    OpenTableStructures().Append(recordtest::EveryTypeTable(kThings), "Things");
+    OpenTableStructures().Append(recordtest::SixFieldTable(kPlaces), "Places");
+  }
+  void TearDown() override {
+    ClearDisplayNameRegistrations();
+    OpenTableStructures().Clear();
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    engine_structure::ResetForTests();
+    SetPseudoResVolume(nullptr);
+    platform::SetClock(nullptr);
+    PackCommandFixture::TearDown();
+  }
+
+  TableStructure& S(SInt16 t) { return *OpenTableStructures().Structure(t); }
+
+  void AddChoiceLists(const std::vector<UInt8>& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    AddPseudoResource(h, 'LEQ7', 0);
+    ASSERT_EQ(PseudoResError(), noErr);
+  }
+
+  SInt32 Number(std::string_view name) {
+    const LangValue v = Get(name);
+    if (v.type == kLongintType) return v.longint;
+    EXPECT_EQ(v.type, kRealType) << name;
+    return SInt32(v.real);
+  }
+  std::string Text(std::string_view name) {
+    const LangValue v = Get(name);
+    EXPECT_EQ(v.type, kTextType) << name;
+    if (v.type != kTextType || v.handle == nullptr) return std::string();
+    return std::string(*v.handle, size_t(v.size));
+  }
+  bool Boolean(std::string_view name) {
+    const LangValue v = Get(name);
+    EXPECT_EQ(v.type, kBooleanType) << name;
+    return v.boolean != 0;
+  }
+  PointerTarget Pointer(std::string_view name) {
+    const LangValue v = Get(name);
+    EXPECT_EQ(v.type, kPointerType) << name;
+    return ReadPointerRecord(PointerValueRecord(&v));
+  }
+  void PutPointer(std::string_view name, const PointerTarget& target) {
+    LangValue v;
+    ASSERT_TRUE(SetPointerValueRecord(&v, MakePointerRecord(target)));
+    Put(name, v);
+  }
+  std::vector<std::string> Texts(std::string_view name) {
+    const LangValue v = Get(name);
+    std::vector<std::string> out;
+    if (v.type != kTextArrayType && v.type != kStringArrayType) return {"<not a text array>"};
+    for (SInt32 i = 1; i <= v.array.count; ++i) out.push_back(language::test::ElementText(v, i));
+    return out;
+  }
+  std::vector<SInt32> Numbers(std::string_view name) {
+    const LangValue v = Get(name);
+    std::vector<SInt32> out;
+    if (v.type != kRealArrayType && v.type != kLongintArrayType && v.type != kIntegerArrayType)
+      return {-999};
+    for (SInt32 i = 1; i <= v.array.count; ++i)
+      out.push_back(SInt32(GetArrayElementAsReal(&v, i)));
+    return out;
+  }
+
+  platform::ManualClock clock_;
+  MemoryPseudoResVolume volume_;
+};
+
+TEST_F(StructureCommandsTest, TablesFromNumbersAndPointersAndBack) {
+  ASSERT_EQ(Run("p:=TABLE(3)"), 0);
+  const PointerTarget table = Pointer("p");
+  EXPECT_EQ(table.kind, kFieldPointerKind);
+  EXPECT_EQ(table.field.table, 3);
+  EXPECT_EQ(table.field.field, 0);
+  EXPECT_EQ(table.field.pathCount, 0);
+
+  PointerTarget far;
+  far.kind = kFieldPointerKind;
+  far.field.table = 4;  // one past the table count
+  PutPointer("far", far);
+  PointerTarget fieldOfThings;
+  fieldOfThings.kind = kFieldPointerKind;
+  fieldOfThings.field.table = kThings;
+  fieldOfThings.field.field = 5;
+  PutPointer("f", fieldOfThings);
+
+  struct Case {
+    const char* line;
+    SInt16 error;
+    SInt32 number;       // -1: not read
+    const char* text;    // nullptr: not read
+  } const cases[] = {
+      {"n:=TABLE(p)", 0, 3, nullptr},
+      {"n:=TABLE(f)", 0, 2, nullptr},
+      {"n:=TABLE(0)", 53, -1, nullptr},
+      {"n:=TABLE(4)", 53, -1, nullptr},
+      {"n:=TABLE(far)", 17, -1, nullptr},
+      {"n:=NUMBER OF FIELDS(2)", 0, 12, nullptr},
+      {"n:=NUMBER OF FIELDS(p)", 0, 6, nullptr},
+      {"n:=NUMBER OF FIELDS(far)", 17, -1, nullptr},
+      {"n:=NUMBER OF FIELDS(-1)", 53, -1, nullptr},
+      {"t:=TABLE NAME(2)", 0, -1, "Things"},
+      {"t:=TABLE NAME(TABLE(1))", 0, -1, "People"},
+      {"t:=TABLE NAME(1.6)", 0, -1, "Things"},  // numbers are rounded
+      {"t:=TABLE NAME(far)", 17, -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Put("n", MakeLongint(-5));
+    Put("t", MakeText("unchanged"));
+    EXPECT_EQ(Run(c.line), c.error);
+    if (c.number >= 0) EXPECT_EQ(Number("n"), c.number);
+    if (c.text != nullptr) EXPECT_EQ(Text("t"), c.text);
+  }
+}
+
+TEST_F(StructureCommandsTest, FieldsFromNumbersAndPointersAndBack) {
+  ASSERT_EQ(Run("p:=FIELD(2;12;1)"), 0);
+  const PointerTarget sub = Pointer("p");
+  EXPECT_EQ(sub.field.table, kThings);
+  EXPECT_EQ(sub.field.field, recordtest::kLines);
+  EXPECT_EQ(sub.field.pathCount, 1);
+  EXPECT_EQ(sub.field.path[0], recordtest::kLineName);
+  ASSERT_EQ(Run("q:=FIELD(1;3)"), 0);
+  EXPECT_EQ(Pointer("q").field.field, 3);
+  EXPECT_EQ(Pointer("q").field.pathCount, 0);
+
+  struct Case {
+    const char* line;
+    SInt16 error;
+    SInt32 number;
+    const char* text;
+  } const cases[] = {
+      {"n:=FIELD(q)", 0, 3, nullptr},
+      {"t:=FIELD NAME(q)", 0, -1, "Price"},
+      {"t:=FIELD NAME(2;12;1)", 0, -1, "Item"},
+      {"t:=FIELD NAME(2;12)", 0, -1, "Lines"},
+      {"t:=FIELD NAME(TABLE(2))", 0, -1, ""},  // field 0 names nothing
+      {"t:=FIELD NAME(DEFAULT TABLE POINTER)", 0, -1, ""},
+      {"n:=FIELD(1;2;1)", 53, -1, nullptr},  // field 2 is no subtable
+      {"n:=FIELD(2;12;4)", 53, -1, nullptr},
+      {"n:=FIELD(2;13)", 53, -1, nullptr},
+      {"n:=FIELD(0;1)", 53, -1, nullptr},
+      {"t:=FIELD NAME(1;0)", 53, -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Put("n", MakeLongint(-5));
+    Put("t", MakeText("unchanged"));
+    EXPECT_EQ(Run(c.line), c.error);
+    if (c.number >= 0) EXPECT_EQ(Number("n"), c.number);
+    if (c.text != nullptr) EXPECT_EQ(Text("t"), c.text);
+  }
+}
+
+TEST_F(StructureCommandsTest, FieldPropertiesWriteOnlyTheVariablesGiven) {
+  FieldDescriptor name = S(kThings).Field(recordtest::kAlpha);
+  name.SetFlags(kFieldIndexed);
+  FieldDescriptor lines = S(kThings).Field(recordtest::kLines);
+  lines.Bytes()[kFdSubtableInvisible] = 1;
+  FieldDescriptor small = S(kThings).Field(recordtest::kInteger);
+  small.SetFlags(kFieldTargetOptionA | kFieldInvisible);
+
+  struct Case {
+    const char* line;
+    SInt32 type, length;
+    bool indexed, bit6, hidden;
+  } const cases[] = {
+      {"GET FIELD PROPERTIES(2;1;ty;le;ix;b6;hi)", 0, 20, true, false, false},
+      {"GET FIELD PROPERTIES(FIELD(2;1);ty;le;ix;b6;hi)", 0, 20, true, false, false},
+      {"GET FIELD PROPERTIES(2;7;ty;le;ix;b6;hi)", 8, 0, false, true, true},
+      // The subtable's flag bytes hold its id: only its own hidden byte counts.
+      {"GET FIELD PROPERTIES(2;12;ty;le;ix;b6;hi)", 7, 0, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Run(c.line), 0);
+    EXPECT_EQ(Number("ty"), c.type);
+    EXPECT_EQ(Number("le"), c.length);
+    EXPECT_EQ(Boolean("ix"), c.indexed);
+    EXPECT_EQ(Boolean("b6"), c.bit6);
+    EXPECT_EQ(Boolean("hi"), c.hidden);
+  }
+
+  // Only the variables given; a bad table or field writes nothing.
+  const char* untouched[] = {"GET FIELD PROPERTIES(2;1;ty;le)", "GET FIELD PROPERTIES(9;1;ix)",
+                             "GET FIELD PROPERTIES(2;13;ix)", "GET FIELD PROPERTIES(2;0;ix)",
+                             "GET FIELD PROPERTIES(VARIABLE POINTER(\"v\");ix)"};
+  for (const char* line : untouched) {
+    SCOPED_TRACE(line);
+    Put("ix", MakeLongint(77));
+    EXPECT_EQ(Run(line), 0);
+    EXPECT_EQ(Get("ix").type, kLongintType);
+    EXPECT_EQ(Get("ix").longint, 77);
+  }
+
+  // An 8-byte integer variable keeps its type.
+  Put("big", MakeInt64(5));
+  ASSERT_EQ(Run("GET FIELD PROPERTIES(2;1;ty;big)"), 0);
+  ASSERT_EQ(Get("big").type, kInt64Type);
+  EXPECT_EQ(Int64Value(Get("big").int64), 20);
+}
+
+TEST_F(StructureCommandsTest, ChoiceListAndRelationProperties) {
+  AddChoiceLists(ChoiceListTable(2, {{"Sizes", 4}, {"Colours", 5}}));
+  FieldDescriptor name = S(kThings).Field(recordtest::kAlpha);
+  name.SetFlags(kFieldChoiceList | kFieldFlagBit5 | kFieldTargetOptionB);
+  name.SetChoiceListId(5);
+  FieldDescriptor photo = S(kThings).Field(recordtest::kPicture);
+  photo.SetFlags(kFieldChoiceList);
+  photo.SetChoiceListId(5);
+  photo.SetRelatedTable(kPeople);
+  photo.SetRelatedField(2);
+  photo.SetFlags2(kRelationManyToOneAutomatic);
+  FieldDescriptor count = S(kThings).Field(recordtest::kLongint);
+  count.SetRelatedTable(kPeople);
+  count.SetRelatedField(2);
+  count.SetRelationValue(7);
+  count.SetFlags2(kRelationManyToOneAutomatic);
+  count.SetFlags(kFieldChoiceList | kFieldFlagBit2);
+  count.SetChoiceListId(6);  // no list has that id
+
+  struct EntryCase {
+    const char* line;
+    const char* list;
+    bool bit5, notBit2, notBit3;
+  } const entries[] = {
+      {"GET FIELD ENTRY PROPERTIES(2;1;li;b5;n2;n3)", "Colours", true, true, false},
+      {"GET FIELD ENTRY PROPERTIES(2;4;li;b5;n2;n3)", "", false, true, true},
+      {"GET FIELD ENTRY PROPERTIES(2;8;li;b5;n2;n3)", "", false, false, true},
+  };
+  for (const EntryCase& c : entries) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Run(c.line), 0);
+    EXPECT_EQ(Text("li"), c.list);
+    EXPECT_EQ(Boolean("b5"), c.bit5);
+    EXPECT_EQ(Boolean("n2"), c.notBit2);
+    EXPECT_EQ(Boolean("n3"), c.notBit3);
+  }
+  // A subtable field writes only the name.
+  Put("b5", MakeLongint(3));
+  ASSERT_EQ(Run("GET FIELD ENTRY PROPERTIES(2;12;li;b5)"), 0);
+  EXPECT_EQ(Text("li"), "");
+  EXPECT_EQ(Get("b5").type, kLongintType);
+
+  struct RelationCase {
+    const char* line;
+    SInt32 table, field, value;
+    bool automatic;
+  } const relations[] = {
+      {"GET RELATION PROPERTIES(2;8;rt;rf;rv;au)", 1, 2, 7, true},
+      // A picture's relation is never reported.
+      {"GET RELATION PROPERTIES(2;4;rt;rf;rv;au)", 0, 0, 0, false},
+      {"GET RELATION PROPERTIES(2;12;rt;rf;rv;au)", 0, 0, 0, false},
+      {"GET RELATION PROPERTIES(FIELD(2;8);rt;rf;rv;au)", 1, 2, 7, true},
+  };
+  for (const RelationCase& c : relations) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Run(c.line), 0);
+    EXPECT_EQ(Number("rt"), c.table);
+    EXPECT_EQ(Number("rf"), c.field);
+    EXPECT_EQ(Number("rv"), c.value);
+    EXPECT_EQ(Boolean("au"), c.automatic);
+  }
+}
+
+TEST_F(StructureCommandsTest, TableProperties) {
+  OpenTableStructures().Record(kThings)->invisible = 1;
+  S(kThings).SetTriggerRunsOn(kTriggerSavingNew, true);
+  S(kThings).SetTriggerRunsOn(kTriggerLoading, true);
+  ASSERT_EQ(Run("GET TABLE PROPERTIES(2;h;t1;t2;t3;t4)"), 0);
+  EXPECT_TRUE(Boolean("h"));
+  EXPECT_TRUE(Boolean("t1"));
+  EXPECT_FALSE(Boolean("t2"));
+  EXPECT_FALSE(Boolean("t3"));
+  EXPECT_TRUE(Boolean("t4"));
+  ASSERT_EQ(Run("GET TABLE PROPERTIES(TABLE(1);h)"), 0);
+  EXPECT_FALSE(Boolean("h"));
+
+  for (const char* line : {"GET TABLE PROPERTIES(4;h)", "GET TABLE PROPERTIES(0;h)",
+                           "GET TABLE PROPERTIES(VARIABLE POINTER(\"v\");h)"}) {
+    SCOPED_TRACE(line);
+    Put("h", MakeLongint(9));
+    EXPECT_EQ(Run(line), 0);
+    EXPECT_EQ(Get("h").type, kLongintType);
+  }
+}
+
+}  // namespace
+}  // namespace language::commands
