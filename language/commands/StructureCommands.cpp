@@ -150,8 +150,7 @@ bool ReadTitleArrays(CommandArgs* args, SInt16 first, TitleArrays* arrays) {
   const UInt8 names = arrays->names.type;
   const UInt8 numbers = arrays->numbers.type;
   if ((names != kTextArrayType && names != kStringArrayType) ||
-      (numbers != kRealArrayType && numbers != kIntegerArrayType &&
-       numbers != kLongintArrayType)) {
+      (numbers != kRealArrayType && numbers != kIntegerArrayType && numbers != kLongintArrayType)) {
     RaiseArgumentError(kErrTitleArrayKind);
     return false;
   }
@@ -170,6 +169,12 @@ void NameAt(const TitleArrays& arrays, SInt32 i, Str255 name) {
   GetTextArrayElement(&arrays.names, i, name, kTitleReadLength);
 }
 
+// A display name given with the option must read back as one name in a
+// formula: a plain name in which a space would split it in two.
+bool IsValidFormulaName(ConstStr255Param name) {
+  return IsPlainName(name) && std::memchr(name + 1, ' ', name[0]) == nullptr;
+}
+
 // Every element's number in 1..limit (53) and, with the option, every name
 // a plain name (36); the first failure raises and answers false.
 bool CheckTitles(const TitleArrays& arrays, SInt32 limit, bool option) {
@@ -182,7 +187,7 @@ bool CheckTitles(const TitleArrays& arrays, SInt32 limit, bool option) {
     if (!option) continue;
     Str255 name;
     NameAt(arrays, i, name);
-    if (!IsPlainName(name)) {
+    if (!IsValidFormulaName(name)) {
       RaiseArgumentError(kErrBadTitleName);
       return false;
     }
@@ -217,7 +222,8 @@ void StoreListing(CommandArgs* args, SInt16 namesAt,
   }
   LangValue numbers;
   if (!PrepareNumberArrayArgument(*args, SInt16(namesAt + 1), n, &numbers)) {
-    for (SInt32 i = 0; i < n; ++i) SetArrayNumberElement(&numbers, i + 1, entries[size_t(i)].second);
+    for (SInt32 i = 0; i < n; ++i)
+      SetArrayNumberElement(&numbers, i + 1, entries[size_t(i)].second);
     StoreArrayArgument(*args, SInt16(namesAt + 1), &numbers);
   } else if (LastFileError() != noErr && shell::LanguageErrorCode() == 0) {
     DisposeValue(&numbers);
@@ -334,8 +340,8 @@ void Command253(CommandArgs* args, const CommandConstants&) {
   const TableStructure* subtable = nullptr;
   if (args->count >= 3) {
     subfield = ParamLong(args, 3);
-    subtable = structure->Field(SInt16(field)).IsSubtable() ? structure->Subtable(SInt16(field))
-                                                             : nullptr;
+    subtable =
+        structure->Field(SInt16(field)).IsSubtable() ? structure->Subtable(SInt16(field)) : nullptr;
     if (subtable == nullptr || subfield < 1 || subfield > subtable->FieldCount()) {
       RaiseArgumentError(kErrStructureNumberRange);
       return;

@@ -26,8 +26,8 @@ enum : SInt16 {
 
 // STR# 91 items the family reports memory failures with.
 enum : SInt16 {
-  kItemArrayFilling = 62,   // 803, 804
-  kItemFieldTitles = 102,   // 602
+  kItemArrayFilling = 62,  // 803, 804
+  kItemFieldTitles = 102,  // 602
 };
 
 // 252 (table pointer or number), 255 (number of fields), 256 (table name).

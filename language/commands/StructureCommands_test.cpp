@@ -20,6 +20,7 @@
 #include "language/core/Expressions.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
+#include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
 
 namespace language::commands {
@@ -28,9 +29,11 @@ namespace {
 using language::test::MakeBoolean;
 using language::test::MakeInt64;
 using language::test::MakeLongint;
+using language::test::MakeLongintArray;
 using language::test::MakeReal;
 using language::test::MakeText;
 using language::test::MakeTextArray;
+using language::test::PStr;
 using language::test::Str;
 
 enum : SInt16 { kPeople = 1, kThings = 2, kPlaces = 3 };
@@ -128,8 +131,7 @@ class StructureCommandsTest : public test::PackCommandFixture {
     std::vector<SInt32> out;
     if (v.type != kRealArrayType && v.type != kLongintArrayType && v.type != kIntegerArrayType)
       return {-999};
-    for (SInt32 i = 1; i <= v.array.count; ++i)
-      out.push_back(SInt32(GetArrayElementAsReal(&v, i)));
+    for (SInt32 i = 1; i <= v.array.count; ++i) out.push_back(SInt32(GetArrayElementAsReal(&v, i)));
     return out;
   }
 
@@ -158,8 +160,8 @@ TEST_F(StructureCommandsTest, TablesFromNumbersAndPointersAndBack) {
   struct Case {
     const char* line;
     SInt16 error;
-    SInt32 number;       // -1: not read
-    const char* text;    // nullptr: not read
+    SInt32 number;     // -1: not read
+    const char* text;  // nullptr: not read
   } const cases[] = {
       {"n:=TABLE(p)", 0, 3, nullptr},
       {"n:=TABLE(f)", 0, 2, nullptr},
@@ -355,6 +357,284 @@ TEST_F(StructureCommandsTest, TableProperties) {
     EXPECT_EQ(Run(line), 0);
     EXPECT_EQ(Get("h").type, kLongintType);
   }
+}
+
+TEST_F(StructureCommandsTest, TableTitlesKeepTheOrderGivenAndReplaceEarlierOnes) {
+  using Names = std::vector<std::string>;
+  using Nums = std::vector<SInt32>;
+  ASSERT_EQ(Run("GET TABLE TITLES(tn;tt)"), 0);
+  EXPECT_EQ(Texts("tn"), (Names{"People", "Things", "Places"})) << "no registrations";
+  EXPECT_EQ(Numbers("tt"), (Nums{1, 2, 3}));
+
+  Put("names", MakeTextArray({"Second", "First"}));
+  Put("nums", MakeLongintArray({2, 1}));
+  ASSERT_EQ(Run("SET TABLE TITLES(names;nums)"), 0);
+  ASSERT_EQ(Run("GET TABLE TITLES(tn;tt)"), 0);
+  EXPECT_EQ(Texts("tn"), (Names{"Second", "First"}));
+  EXPECT_EQ(Numbers("tt"), (Nums{2, 1}));
+  ASSERT_EQ(Run("GET TABLE TITLES(tn;tt;1)"), 0);
+  EXPECT_EQ(Texts("tn"), (Names{"People", "Things", "Places"})) << "list 1 was not written";
+
+  // A second call names only table 3: the others' registrations go.
+  Put("names", MakeTextArray({"Third"}));
+  Put("nums", MakeRealArray({3.0}));
+  ASSERT_EQ(Run("SET TABLE TITLES(names;nums)"), 0);
+  EXPECT_EQ(FindTableRegistration(S(kPeople), 0), nullptr);
+  EXPECT_EQ(FindTableRegistration(S(kThings), 0), nullptr);
+  ASSERT_NE(FindTableRegistration(S(kPlaces), 0), nullptr);
+  ASSERT_EQ(Run("GET TABLE TITLES(tn;tt)"), 0);
+  EXPECT_EQ(Texts("tn"), (Names{"Third"}));
+  EXPECT_EQ(Numbers("tt"), (Nums{3}));
+
+  // Without the option names are not checked, only cut to 31.
+  const std::string longName(40, 'L');
+  Put("names", MakeTextArray({longName}));
+  ASSERT_EQ(Run("SET TABLE TITLES(names;nums)"), 0);
+  ASSERT_EQ(Run("GET TABLE TITLES(tn;tt)"), 0);
+  EXPECT_EQ(Texts("tn"), (Names{std::string(31, 'L')}));
+
+  // With the option both lists are written.
+  Put("names", MakeTextArray({"Goods"}));
+  Put("nums", MakeRealArray({2.0}));
+  ASSERT_EQ(Run("SET TABLE TITLES(names;nums;1)"), 0);
+  for (const char* line : {"GET TABLE TITLES(tn;tt)", "GET TABLE TITLES(tn;tt;1)"}) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(Run(line), 0);
+    EXPECT_EQ(Texts("tn"), (Names{"Goods"}));
+    EXPECT_EQ(Numbers("tt"), (Nums{2}));
+  }
+}
+
+// Every element is checked before anything is written.
+TEST_F(StructureCommandsTest, BadTableTitlesChangeNothing) {
+  Put("names", MakeTextArray({"Kept"}));
+  Put("nums", MakeLongintArray({1}));
+  ASSERT_EQ(Run("SET TABLE TITLES(names;nums;1)"), 0);
+  struct Case {
+    const char* what;
+    LangValue names;
+    LangValue numbers;
+    const char* line;
+    SInt16 error;
+  } cases[] = {
+      {"a name with a space", MakeTextArray({"Good", "Not plain"}), MakeLongintArray({1, 2}),
+       "SET TABLE TITLES(names;nums;1)", kErrBadTitleName},
+      {"a name of 32 characters", MakeTextArray({std::string(32, 'n')}), MakeLongintArray({1}),
+       "SET TABLE TITLES(names;nums;1)", kErrBadTitleName},
+      {"a name that is an expression", MakeTextArray({"a+b"}), MakeLongintArray({1}),
+       "SET TABLE TITLES(names;nums;1)", kErrBadTitleName},
+      {"a table past the count", MakeTextArray({"Good", "Far"}), MakeLongintArray({1, 4}),
+       "SET TABLE TITLES(names;nums)", kErrStructureNumberRange},
+      {"table 0", MakeTextArray({"Zero"}), MakeLongintArray({0}), "SET TABLE TITLES(names;nums)",
+       kErrStructureNumberRange},
+      {"fewer numbers than names", MakeTextArray({"A", "B"}), MakeLongintArray({1}),
+       "SET TABLE TITLES(names;nums)", kErrStructureNumberRange},
+      {"numbers for names", MakeLongintArray({1}), MakeLongintArray({1}),
+       "SET TABLE TITLES(names;nums)", kErrTitleArrayKind},
+      {"names for numbers", MakeTextArray({"A"}), MakeTextArray({"1"}),
+       "SET TABLE TITLES(names;nums)", kErrTitleArrayKind},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("names", c.names);
+    Put("nums", c.numbers);
+    EXPECT_EQ(Run(c.line), c.error);
+    for (SInt16 list : {0, 1}) {
+      const DisplayNameRegistration* r = FindTableRegistration(S(kPeople), list);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->name, "Kept");
+      EXPECT_EQ(FindTableRegistration(S(kThings), list), nullptr);
+      EXPECT_EQ(RegisteredTables(list), (std::vector<SInt16>{1}));
+    }
+  }
+}
+
+TEST_F(StructureCommandsTest, HiddenTablesAreNeverListed) {
+  OpenTableStructures().Record(kPeople)->invisible = 1;
+  ASSERT_EQ(Run("GET TABLE TITLES(tn;tt)"), 0);
+  EXPECT_EQ(Numbers("tt"), (std::vector<SInt32>{2, 3}));
+  Put("names", MakeTextArray({"Second", "First"}));
+  Put("nums", MakeLongintArray({2, 1}));
+  ASSERT_EQ(Run("SET TABLE TITLES(names;nums)"), 0);
+  ASSERT_EQ(Run("GET TABLE TITLES(tn;tt)"), 0);
+  EXPECT_EQ(Texts("tn"), (std::vector<std::string>{"Second"}));
+  EXPECT_EQ(Numbers("tt"), (std::vector<SInt32>{2}));
+}
+
+TEST_F(StructureCommandsTest, FieldTitles) {
+  using Names = std::vector<std::string>;
+  using Nums = std::vector<SInt32>;
+  FieldDescriptor price = S(kPeople).Field(3);
+  price.SetFlags(kFieldInvisible);
+  ASSERT_EQ(Run("GET FIELD TITLES([People];fn;fi)"), 0);
+  EXPECT_EQ(Texts("fn"), (Names{"Name", "Id", "Day", "Flag", "Memo"}));
+  EXPECT_EQ(Numbers("fi"), (Nums{1, 2, 4, 5, 6}));
+
+  Put("names", MakeTextArray({"Memo Text", "Cost", "Label"}));
+  Put("nums", MakeLongintArray({6, 3, 1}));
+  EXPECT_EQ(Run("SET FIELD TITLES([People];names;nums;1)"), kErrBadTitleName);
+  ASSERT_EQ(Run("SET FIELD TITLES([People];names;nums)"), 0);
+  ASSERT_EQ(Run("GET FIELD TITLES([People];fn;fi)"), 0);
+  EXPECT_EQ(Texts("fn"), (Names{"Memo Text", "Label"})) << "the hidden field is left out";
+  EXPECT_EQ(Numbers("fi"), (Nums{6, 1}));
+  ASSERT_EQ(Run("GET FIELD TITLES([People];fn;fi;1)"), 0);
+  EXPECT_EQ(Texts("fn"), (Names{"Name", "Id", "Day", "Flag", "Memo"})) << "list 1 untouched";
+
+  // A subtable field names its subtable.
+  Put("names", MakeTextArray({"Article"}));
+  Put("nums", MakeLongintArray({1}));
+  ASSERT_EQ(Run("SET FIELD TITLES([Things]Lines;names;nums)"), 0);
+  ASSERT_EQ(Run("GET FIELD TITLES([Things]Lines;fn;fi)"), 0);
+  EXPECT_EQ(Texts("fn"), (Names{"Article"}));
+  EXPECT_EQ(Numbers("fi"), (Nums{1}));
+
+  struct Case {
+    const char* line;
+    LangValue numbers;
+    SInt16 error;
+  } cases[] = {
+      {"SET FIELD TITLES([People];names;nums)", MakeLongintArray({0}), kErrStructureNumberRange},
+      {"SET FIELD TITLES([Things]Lines;names;nums)", MakeLongintArray({4}),
+       kErrStructureNumberRange},
+      {"SET FIELD TITLES([People]Name;names;nums)", MakeLongintArray({1}), kErrNotASubtableField},
+      {"GET FIELD TITLES([People]Name;fn;fi)", MakeLongintArray({1}), kErrNotASubtableField},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Put("nums", c.numbers);
+    Put("fn", MakeLongint(1));
+    EXPECT_EQ(Run(c.line), c.error);
+    EXPECT_EQ(Get("fn").type, kLongintType);
+  }
+  ASSERT_EQ(Run("GET FIELD TITLES([Things]Lines;fn;fi)"), 0);
+  EXPECT_EQ(Texts("fn"), (Names{"Article"})) << "a refused call changed the names";
+}
+
+// A second process's registration waits, yielding, until the first has
+// given the display names back.
+TEST_F(StructureCommandsTest, TitlesWaitForAnotherProcesssRegistration) {
+  static SInt16 running = 1;
+  static int yields = 0;
+  static bool registeredEarly = false;
+  static TableStructure* things = nullptr;
+  running = 1;
+  yields = 0;
+  registeredEarly = false;
+  things = &S(kThings);
+  YieldHooks().processNumber = [] { return running; };
+  running = 2;
+  LockDisplayNames();  // process 2 is inside its own registration
+  running = 1;
+  YieldHooks().delayTicks = [](UInt32) {
+    ++yields;
+    if (FindTableRegistration(*things, 0) != nullptr) registeredEarly = true;
+    if (yields == 3) {
+      running = 2;
+      (void)UnlockDisplayNames(noErr);
+      running = 1;
+    }
+  };
+  Put("names", MakeTextArray({"Goods"}));
+  Put("nums", MakeLongintArray({2}));
+  EXPECT_EQ(Run("SET TABLE TITLES(names;nums)"), 0);
+  YieldHooks().delayTicks = nullptr;
+  YieldHooks().processNumber = nullptr;
+  EXPECT_EQ(yields, 3);
+  EXPECT_FALSE(registeredEarly);
+  ASSERT_NE(FindTableRegistration(S(kThings), 0), nullptr);
+  EXPECT_EQ(FindTableRegistration(S(kThings), 0)->name, "Goods");
+  EXPECT_EQ(DisplayNamesLockOwner(), 0) << "given back";
+}
+
+TEST_F(StructureCommandsTest, DatabaseParametersTakeTheirTable) {
+  static SInt16 seen = 0;
+  static SInt32 threshold = 40;
+  ParameterHooks().tableFields = [](SInt16 table, TableParameterFields* out) {
+    seen = table;
+    out->sortThreshold = &threshold;
+    return true;
+  };
+  struct Case {
+    const char* line;
+    SInt16 defaultTable;
+    SInt16 table;
+  } const cases[] = {
+      {"n:=DATABASE PARAMETER(1)", 0, 1},  // no default table: table 1, no error
+      {"n:=DATABASE PARAMETER(1)", 3, 3},
+      {"n:=DATABASE PARAMETER([Things];1)", 3, 2},
+      {"SET DATABASE PARAMETER([Things];1;500)", 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    process_.defaultTable = c.defaultTable;
+    seen = 0;
+    threshold = 40;
+    Put("n", MakeLongint(0));
+    EXPECT_EQ(Run(c.line), 0);
+    EXPECT_EQ(seen, c.table);
+  }
+  EXPECT_EQ(threshold, 500);
+  EXPECT_EQ(Number("n"), 0) << "set has no result";
+  process_.defaultTable = 0;
+  ASSERT_EQ(Run("n:=DATABASE PARAMETER([Things];1)"), 0);
+  EXPECT_EQ(Number("n"), 500);
+  ParameterHooks().tableFields = nullptr;
+
+  for (const char* line : {"SET DATABASE PARAMETER(9999;1)", "n:=DATABASE PARAMETER(9999)",
+                           "SET DATABASE PARAMETER([Things];-3;1)"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run(line), kErrParameterRefused);
+  }
+}
+
+TEST_F(StructureCommandsTest, TextParameterGoesIntoTheVariableAfterTheSelector) {
+  ASSERT_EQ(Run("SET DATABASE PARAMETER([Things];36;\"pair-7\")"), 0);
+  Put("t", MakeText("old"));
+  ASSERT_EQ(Run("n:=DATABASE PARAMETER([Things];36;t)"), 0);
+  EXPECT_EQ(Text("t"), "pair-7");
+  Put("t", MakeText("old"));
+  ASSERT_EQ(Run("n:=DATABASE PARAMETER(36;t)"), 0);
+  EXPECT_EQ(Text("t"), "pair-7");
+}
+
+TEST_F(StructureCommandsTest, FormQuestionAnswersOnlySelectorZero) {
+  std::vector<UInt8>& forms = S(kThings).formList;
+  forms.assign(size_t(kFormListHeadSize + 2 * kFormListEntrySize), 0);
+  platform::WriteBE16(forms.data(), 2);
+  std::memcpy(forms.data() + kFormListHeadSize, "\x05Input", 6);
+  std::memcpy(forms.data() + kFormListHeadSize + kFormListEntrySize,
+              "\x05"
+              "Entry",
+              6);
+  ASSERT_EQ(FindFormByName(&S(kThings), PStr("entry")), 2);
+  struct Case {
+    const char* line;
+    LangValue before;
+    SInt16 defaultTable;
+    SInt16 error;
+    SInt32 after;  // -1: unchanged
+  } cases[] = {
+      {"FORM USES INHERITANCE([Things];\"entry\";0;v)", MakeLongint(7), 0, 0, 1},
+      {"FORM USES INHERITANCE(\"Entry\";0;v)", MakeReal(7), 2, 0, 1},
+      {"FORM USES INHERITANCE([Things];\"Entry\";1;v)", MakeLongint(7), 0, 0, -1},
+      {"FORM USES INHERITANCE([Things];\"Other\";0;v)", MakeLongint(7), 0, 0, -1},
+      {"FORM USES INHERITANCE(\"Entry\";0;v)", MakeLongint(7), 0, 0, -1},  // table 1
+      {"FORM USES INHERITANCE([Things];\"Entry\";0;v)", MakeText("x"), 0, kErrNotANumberVariable,
+       -1},
+      {"FORM USES INHERITANCE([Things];\"Entry\";0;v)", MakeBoolean(true), 0,
+       kErrNotANumberVariable, -1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    process_.defaultTable = c.defaultTable;
+    const UInt8 type = c.before.type;
+    Put("v", c.before);
+    EXPECT_EQ(Run(c.line), c.error);
+    EXPECT_EQ(Get("v").type, type);
+    if (c.after >= 0) EXPECT_EQ(Number("v"), c.after);
+    if (c.after < 0 && type == kLongintType) EXPECT_EQ(Get("v").longint, 7);
+  }
+  process_.defaultTable = 0;
 }
 
 }  // namespace
