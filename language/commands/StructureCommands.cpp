@@ -27,6 +27,7 @@
 #include "language/core/TokenizedCode.h"
 #include "language/core/VariableRef.h"
 #include "platform/Memory.h"
+#include "shell/ShellHelpers.h"
 
 namespace language::commands {
 
@@ -42,8 +43,7 @@ constexpr UInt8 kNumericKindA = 27;
 constexpr UInt8 kNumericKindB = 28;
 
 void ToPString(const std::string& text, Str255 out) {
-  out[0] = UInt8(std::min<size_t>(text.size(), 255));
-  std::memcpy(out + 1, text.data(), out[0]);
+  shell::CopyToPascalString(text.data(), SInt16(std::min<size_t>(text.size(), 255)), out);
 }
 
 TableStructure* TableAt(SInt32 table) {

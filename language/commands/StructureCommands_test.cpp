@@ -135,6 +135,25 @@ class StructureCommandsTest : public test::PackCommandFixture {
     return out;
   }
 
+  // A line that leaves a number in n or a text in t (both set before it).
+  struct LineCase {
+    const char* line;
+    SInt16 error;
+    SInt32 number;     // -1: not read
+    const char* text;  // nullptr: not read
+  };
+  template <size_t N>
+  void RunLineCases(const LineCase (&cases)[N]) {
+    for (const LineCase& c : cases) {
+      SCOPED_TRACE(c.line);
+      Put("n", MakeLongint(-5));
+      Put("t", MakeText("unchanged"));
+      EXPECT_EQ(Run(c.line), c.error);
+      if (c.number >= 0) EXPECT_EQ(Number("n"), c.number);
+      if (c.text != nullptr) EXPECT_EQ(Text("t"), c.text);
+    }
+  }
+
   platform::ManualClock clock_;
   MemoryPseudoResVolume volume_;
 };
@@ -157,12 +176,7 @@ TEST_F(StructureCommandsTest, TablesFromNumbersAndPointersAndBack) {
   fieldOfThings.field.field = 5;
   PutPointer("f", fieldOfThings);
 
-  struct Case {
-    const char* line;
-    SInt16 error;
-    SInt32 number;     // -1: not read
-    const char* text;  // nullptr: not read
-  } const cases[] = {
+  const LineCase cases[] = {
       {"n:=TABLE(p)", 0, 3, nullptr},
       {"n:=TABLE(f)", 0, 2, nullptr},
       {"n:=TABLE(0)", 53, -1, nullptr},
@@ -177,14 +191,7 @@ TEST_F(StructureCommandsTest, TablesFromNumbersAndPointersAndBack) {
       {"t:=TABLE NAME(1.6)", 0, -1, "Things"},  // numbers are rounded
       {"t:=TABLE NAME(far)", 17, -1, nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    Put("n", MakeLongint(-5));
-    Put("t", MakeText("unchanged"));
-    EXPECT_EQ(Run(c.line), c.error);
-    if (c.number >= 0) EXPECT_EQ(Number("n"), c.number);
-    if (c.text != nullptr) EXPECT_EQ(Text("t"), c.text);
-  }
+  RunLineCases(cases);
 }
 
 TEST_F(StructureCommandsTest, FieldsFromNumbersAndPointersAndBack) {
@@ -198,12 +205,7 @@ TEST_F(StructureCommandsTest, FieldsFromNumbersAndPointersAndBack) {
   EXPECT_EQ(Pointer("q").field.field, 3);
   EXPECT_EQ(Pointer("q").field.pathCount, 0);
 
-  struct Case {
-    const char* line;
-    SInt16 error;
-    SInt32 number;
-    const char* text;
-  } const cases[] = {
+  const LineCase cases[] = {
       {"n:=FIELD(q)", 0, 3, nullptr},
       {"t:=FIELD NAME(q)", 0, -1, "Price"},
       {"t:=FIELD NAME(2;12;1)", 0, -1, "Item"},
@@ -216,14 +218,7 @@ TEST_F(StructureCommandsTest, FieldsFromNumbersAndPointersAndBack) {
       {"n:=FIELD(0;1)", 53, -1, nullptr},
       {"t:=FIELD NAME(1;0)", 53, -1, nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    Put("n", MakeLongint(-5));
-    Put("t", MakeText("unchanged"));
-    EXPECT_EQ(Run(c.line), c.error);
-    if (c.number >= 0) EXPECT_EQ(Number("n"), c.number);
-    if (c.text != nullptr) EXPECT_EQ(Text("t"), c.text);
-  }
+  RunLineCases(cases);
 }
 
 TEST_F(StructureCommandsTest, FieldPropertiesWriteOnlyTheVariablesGiven) {
