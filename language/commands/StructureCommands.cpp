@@ -226,7 +226,9 @@ void StoreListing(CommandArgs* args, SInt16 namesAt,
       SetArrayNumberElement(&numbers, i + 1, entries[size_t(i)].second);
     StoreArrayArgument(*args, SInt16(namesAt + 1), &numbers);
   } else if (LastFileError() != noErr && shell::LanguageErrorCode() == 0) {
-    DisposeValue(&numbers);
+    // An array the variable keeps may still share its storage: the variable
+    // owns it, nothing is released.
+    numbers = LangValue{};
     PreviousValue() = LangValue{};
     ReportMemoryFailure(kItemArrayFilling);
   }

@@ -16,12 +16,14 @@
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/Expressions.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
+#include "platform/Memory.h"
 
 namespace language::commands {
 namespace {
@@ -630,6 +632,54 @@ TEST_F(StructureCommandsTest, FormQuestionAnswersOnlySelectorZero) {
     if (c.after < 0 && type == kLongintType) EXPECT_EQ(Get("v").longint, 7);
   }
   process_.defaultTable = 0;
+}
+
+// A memory failure while the listing is filled reports STR# 91 item 62 with
+// -108; the numbers variable keeps its value, the names one keeps it or
+// holds the whole listing, never a part.
+TEST_F(StructureCommandsTest, ListingsSurviveAFailedAllocationAtEveryPoint) {
+  CommandParam names = language::test::VariableParam("tn");
+  CommandParam numbers = language::test::VariableParam("tt");
+  std::vector<CommandSlot> slots = {&names, &numbers};
+  CommandArgs args;
+  args.command = 803;
+  args.frame = &frame_;
+  args.params = slots.data();
+  args.count = 2;
+  for (const bool numbersWereAnArray : {false, true}) {
+    bool succeeded = false;
+    for (SInt32 n = 1; n < 200 && !succeeded; ++n) {
+      SCOPED_TRACE(n);
+      SCOPED_TRACE(numbersWereAnArray ? "numbers an array" : "numbers a text");
+      Put("tn", MakeText("kept"));
+      Put("tt", numbersWereAnArray ? MakeLongintArray({9}) : MakeText("kept"));
+      shell::LanguageErrorCode() = 0;
+      LastFileError() = noErr;
+      platform::sim::FailAllocationAfter(n);
+      Command803(&args, CommandConstants{});
+      platform::sim::FailAllocationAfter(0);
+      const SInt16 error = shell::LanguageErrorCode();
+      succeeded = error == 0;
+      if (succeeded) {
+        EXPECT_EQ(Texts("tn"), (std::vector<std::string>{"People", "Things", "Places"}));
+        EXPECT_EQ(Numbers("tt"), (std::vector<SInt32>{1, 2, 3}));
+        continue;
+      }
+      EXPECT_EQ(error, memFullErr);
+      if (numbersWereAnArray) {
+        EXPECT_EQ(Numbers("tt"), (std::vector<SInt32>{9}));
+      } else {
+        EXPECT_EQ(Text("tt"), "kept");
+      }
+      if (Get("tn").type == kTextType) {
+        EXPECT_EQ(Text("tn"), "kept");
+      } else {
+        EXPECT_EQ(Texts("tn"), (std::vector<std::string>{"People", "Things", "Places"}));
+      }
+    }
+    EXPECT_TRUE(succeeded);
+  }
+  LastFileError() = noErr;
 }
 
 }  // namespace
