@@ -34,30 +34,30 @@ namespace language::commands {
 namespace {
 
 // The parameter layer's selector whose value is a text.
-constexpr SInt32 kTextSelector = 36;
-constexpr SInt32 kDiagnosticSelector = 666;
+constexpr SInt32 kScTextSelector = 36;
+constexpr SInt32 kScDiagnosticSelector = 666;
 // The longest name a display name is read as before it is checked.
-constexpr UInt8 kTitleReadLength = 80;
+constexpr UInt8 kScTitleReadLength = 80;
 // The numeric kinds 969's variable may hold beside the plain numbers.
-constexpr UInt8 kNumericKindA = 27;
-constexpr UInt8 kNumericKindB = 28;
+constexpr UInt8 kScNumericKindA = 27;
+constexpr UInt8 kScNumericKindB = 28;
 
-void ToPString(const std::string& text, Str255 out) {
+void ScToPString(const std::string& text, Str255 out) {
   shell::CopyToPascalString(text.data(), SInt16(std::min<size_t>(text.size(), 255)), out);
 }
 
-TableStructure* TableAt(SInt32 table) {
+TableStructure* ScTableAt(SInt32 table) {
   TableStructureList& tables = OpenTableStructures();
   if (table < 1 || table > tables.Count()) return nullptr;
   return tables.Structure(SInt16(table));
 }
 
-bool IsNumberType(UInt8 type) {
+bool ScIsNumberType(UInt8 type) {
   return type == kRealType || type == kLongintType || type == kInt64Type;
 }
 
 // A parameter that names a variable (a field or an operator does not).
-CommandParam* VariableAt(const CommandArgs* args, SInt16 i) {
+CommandParam* ScVariableAt(const CommandArgs* args, SInt16 i) {
   CommandParam* param = ArgumentParam(*args, i);
   if (param == nullptr || param->kind == kParamOperator || param->kind == kParamField)
     return nullptr;
@@ -66,8 +66,8 @@ CommandParam* VariableAt(const CommandArgs* args, SInt16 i) {
 
 // Output parameter i receives a number: an 8-byte integer variable through
 // the 8-byte conversion, a longint as it is, anything else as a real.
-void WriteNumber(CommandArgs* args, SInt16 i, SInt32 n) {
-  CommandParam* param = VariableAt(args, i);
+void ScWriteNumber(CommandArgs* args, SInt16 i, SInt32 n) {
+  CommandParam* param = ScVariableAt(args, i);
   if (param == nullptr) return;
   if (param->kind != kParamMethodParameter && GetArgumentType(*args, i) == kInt64Type) {
     VariableRef ref = MakeVariableRef(*param);
@@ -80,8 +80,8 @@ void WriteNumber(CommandArgs* args, SInt16 i, SInt32 n) {
   SetArgumentLong(*args, i, n);
 }
 
-void WriteBoolean(CommandArgs* args, SInt16 i, bool flag) {
-  CommandParam* param = VariableAt(args, i);
+void ScWriteBoolean(CommandArgs* args, SInt16 i, bool flag) {
+  CommandParam* param = ScVariableAt(args, i);
   if (param == nullptr || param->kind == kParamMethodParameter) return;
   VariableRef ref = MakeVariableRef(*param);
   SetVariableRefBoolean(&ref, flag ? 1 : 0);
@@ -89,7 +89,7 @@ void WriteBoolean(CommandArgs* args, SInt16 i, bool flag) {
 
 // The table a pointer value names: -1 when the value is no pointer, 0 for a
 // nil or variable pointer, else its table (and *field its field).
-SInt32 PointedTable(const LangValue* value, SInt16* field) {
+SInt32 ScPointedTable(const LangValue* value, SInt16* field) {
   if (value == nullptr || value->type != kPointerType) return -1;
   const PointerRecord record = PointerValueRecord(value);
   if (IsNilPointer(record)) return 0;
@@ -99,12 +99,12 @@ SInt32 PointedTable(const LangValue* value, SInt16* field) {
   return target.field.table;
 }
 
-bool IsPictureType(UInt8 type) { return type == kFieldPicture || type == kFieldPictureLike; }
+bool ScIsPictureType(UInt8 type) { return type == kFieldPicture || type == kFieldPictureLike; }
 
 // 602 and 804: the table structure their first parameter names; a
 // subtable field names its subtable. Raises 6 for any other field; nil
 // then, and nil for a table that does not exist.
-TableStructure* TitlesStructure(const CommandArgs* args) {
+TableStructure* ScTitlesStructure(const CommandArgs* args) {
   const CommandParam* param = ArgumentParam(*args, 1);
   if (param == nullptr || param->kind != kParamField) return nullptr;
   FieldRefWords ref = param->field;
@@ -125,23 +125,23 @@ TableStructure* TitlesStructure(const CommandArgs* args) {
 
 // The display-name lock for the life of a command: other processes wait,
 // yielding, until it is given back.
-class DisplayNamesHold {
+class ScDisplayNamesHold {
  public:
-  DisplayNamesHold() { LockDisplayNames(); }
-  ~DisplayNamesHold() { (void)UnlockDisplayNames(noErr); }
-  DisplayNamesHold(const DisplayNamesHold&) = delete;
-  DisplayNamesHold& operator=(const DisplayNamesHold&) = delete;
+  ScDisplayNamesHold() { LockDisplayNames(); }
+  ~ScDisplayNamesHold() { (void)UnlockDisplayNames(noErr); }
+  ScDisplayNamesHold(const ScDisplayNamesHold&) = delete;
+  ScDisplayNamesHold& operator=(const ScDisplayNamesHold&) = delete;
 };
 
 // The two arrays 601 and 602 register: names (text or string array) and
 // numbers (real, integer or longint array), read as they stand.
-struct TitleArrays {
+struct ScTitleArrays {
   LangValue names;
   LangValue numbers;
   SInt32 count = 0;
 };
 
-bool ReadTitleArrays(CommandArgs* args, SInt16 first, TitleArrays* arrays) {
+bool ScReadTitleArrays(CommandArgs* args, SInt16 first, ScTitleArrays* arrays) {
   if (GetArgumentVariable(*args, first) == nullptr) return false;
   CopyValueShallow(&PreviousValue(), &arrays->names);
   if (GetArgumentVariable(*args, SInt16(first + 1)) == nullptr) return false;
@@ -158,36 +158,36 @@ bool ReadTitleArrays(CommandArgs* args, SInt16 first, TitleArrays* arrays) {
   return true;
 }
 
-SInt32 NumberAt(const TitleArrays& arrays, SInt32 i) {
+SInt32 ScNumberAt(const ScTitleArrays& arrays, SInt32 i) {
   if (i > arrays.numbers.array.count) return 0;
   const double n = GetArrayElementAsReal(&arrays.numbers, i);
   if (!(n > -2147483648.0 && n < 2147483648.0)) return 0;
   return SInt32(std::lround(n));
 }
 
-void NameAt(const TitleArrays& arrays, SInt32 i, Str255 name) {
-  GetTextArrayElement(&arrays.names, i, name, kTitleReadLength);
+void ScNameAt(const ScTitleArrays& arrays, SInt32 i, Str255 name) {
+  GetTextArrayElement(&arrays.names, i, name, kScTitleReadLength);
 }
 
 // A display name given with the option must read back as one name in a
 // formula: a plain name in which a space would split it in two.
-bool IsValidFormulaName(ConstStr255Param name) {
+bool ScIsValidFormulaName(ConstStr255Param name) {
   return IsPlainName(name) && std::memchr(name + 1, ' ', name[0]) == nullptr;
 }
 
 // Every element's number in 1..limit (53) and, with the option, every name
 // a plain name (36); the first failure raises and answers false.
-bool CheckTitles(const TitleArrays& arrays, SInt32 limit, bool option) {
+bool ScCheckTitles(const ScTitleArrays& arrays, SInt32 limit, bool option) {
   for (SInt32 i = 1; i <= arrays.count; ++i) {
-    const SInt32 n = NumberAt(arrays, i);
+    const SInt32 n = ScNumberAt(arrays, i);
     if (n < 1 || n > limit) {
       RaiseArgumentError(kErrStructureNumberRange);
       return false;
     }
     if (!option) continue;
     Str255 name;
-    NameAt(arrays, i, name);
-    if (!IsValidFormulaName(name)) {
+    ScNameAt(arrays, i, name);
+    if (!ScIsValidFormulaName(name)) {
       RaiseArgumentError(kErrBadTitleName);
       return false;
     }
@@ -195,22 +195,22 @@ bool CheckTitles(const TitleArrays& arrays, SInt32 limit, bool option) {
   return true;
 }
 
-std::string StoredTitle(const TitleArrays& arrays, SInt32 i) {
+std::string ScStoredTitle(const ScTitleArrays& arrays, SInt32 i) {
   Str255 name;
-  NameAt(arrays, i, name);
+  ScNameAt(arrays, i, name);
   if (name[0] > kObjectNameLength) TruncatePString(name, kObjectNameLength);
   return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
 // The listing 803 and 804 give back: names into parameter namesAt, numbers
 // into the next. OK is 1 even when the names could not be filled.
-void StoreListing(CommandArgs* args, SInt16 namesAt,
-                  const std::vector<std::pair<std::string, SInt32>>& entries) {
+void ScStoreListing(CommandArgs* args, SInt16 namesAt,
+                    const std::vector<std::pair<std::string, SInt32>>& entries) {
   const SInt32 n = SInt32(entries.size());
   PrepareTextArrayArgument(*args, namesAt, 0);
   for (const auto& [name, number] : entries) {
     Str255 text;
-    ToPString(name, text);
+    ScToPString(name, text);
     AppendTextArrayElement(text);
   }
   if (LastFileError() != noErr) {
@@ -237,7 +237,7 @@ void StoreListing(CommandArgs* args, SInt16 namesAt,
 
 // The table of 642, 643 and 969: a leading table reference, else the
 // default table, else table 1; *next is the first parameter after it.
-SInt16 ParameterTable(const CommandArgs* args, SInt16* next) {
+SInt16 ScParameterTable(const CommandArgs* args, SInt16* next) {
   const CommandParam* first = ArgumentParam(*args, 1);
   if (first != nullptr && first->kind == kParamField && first->field.field == 0 &&
       first->field.table != 0) {
@@ -258,16 +258,16 @@ SInt16 ResolveFieldOperands(const CommandArgs* args, TableStructure** structure,
   *field = 0;
   SInt16 used = 1;
   const LangValue* value = ArgumentValue(*args, 1);
-  if (value != nullptr && IsNumberType(value->type)) {
+  if (value != nullptr && ScIsNumberType(value->type)) {
     *table = SInt16(ParamLong(args, 1));
     *field = SInt16(ParamLong(args, 2));
     used = 2;
   } else {
-    const SInt32 pointed = PointedTable(value, field);
+    const SInt32 pointed = ScPointedTable(value, field);
     *table = SInt16(std::max<SInt32>(pointed, 0));
     if (*table == 0) *field = 0;
   }
-  if (*table > 0 && *field > 0) *structure = TableAt(*table);
+  if (*table > 0 && *field > 0) *structure = ScTableAt(*table);
   return used;
 }
 
@@ -275,10 +275,10 @@ void Command252(CommandArgs* args, const CommandConstants&) {
   const LangValue* value = ArgumentValue(*args, 1);
   if (value == nullptr) return;
   const SInt16 command = args->command;
-  SInt32 table = PointedTable(value, nullptr);
+  SInt32 table = ScPointedTable(value, nullptr);
   if (table == 0) return;  // a variable pointer or nil: the result stays
   if (table > 0) {
-    if (TableAt(table) == nullptr) {
+    if (ScTableAt(table) == nullptr) {
       RaiseArgumentError(kErrNoSuchPointedTable);
       return;
     }
@@ -288,7 +288,7 @@ void Command252(CommandArgs* args, const CommandConstants&) {
     }
   } else {
     table = ParamLong(args, 1);
-    if (TableAt(table) == nullptr) {
+    if (ScTableAt(table) == nullptr) {
       RaiseArgumentError(kErrStructureNumberRange);
       return;
     }
@@ -301,11 +301,11 @@ void Command252(CommandArgs* args, const CommandConstants&) {
     }
   }
   if (command == 255) {
-    SetNumber(args, TableAt(table)->FieldCount());
+    SetNumber(args, ScTableAt(table)->FieldCount());
     return;
   }
   Str255 name;
-  ToPString(OpenTableStructures().Name(SInt16(table)), name);
+  ScToPString(OpenTableStructures().Name(SInt16(table)), name);
   SetTextResult(args, name);
 }
 
@@ -316,7 +316,7 @@ void Command253(CommandArgs* args, const CommandConstants&) {
   Str255 name = {0};
   if (value->type == kPointerType) {
     SInt16 field = 0;
-    const SInt32 table = PointedTable(value, &field);
+    const SInt32 table = ScPointedTable(value, &field);
     if (table <= 0) {
       SetTextResult(args, name);
       return;
@@ -325,15 +325,15 @@ void Command253(CommandArgs* args, const CommandConstants&) {
       SetNumber(args, field);
       return;
     }
-    const TableStructure* structure = TableAt(table);
+    const TableStructure* structure = ScTableAt(table);
     if (structure != nullptr && field >= 1 && field <= structure->FieldCount())
-      ToPString(structure->Field(field).Name(), name);
+      ScToPString(structure->Field(field).Name(), name);
     SetTextResult(args, name);
     return;
   }
   const SInt32 table = ParamLong(args, 1);
   const SInt32 field = ParamLong(args, 2);
-  const TableStructure* structure = TableAt(table);
+  const TableStructure* structure = ScTableAt(table);
   if (structure == nullptr || field < 1 || field > structure->FieldCount()) {
     RaiseArgumentError(kErrStructureNumberRange);
     return;
@@ -361,9 +361,9 @@ void Command253(CommandArgs* args, const CommandConstants&) {
     SetPointerResult(args, MakePointerRecord(target));
     return;
   }
-  ToPString(subtable != nullptr ? subtable->Field(SInt16(subfield)).Name()
-                                : structure->Field(SInt16(field)).Name(),
-            name);
+  ScToPString(subtable != nullptr ? subtable->Field(SInt16(subfield)).Name()
+                                  : structure->Field(SInt16(field)).Name(),
+              name);
   SetTextResult(args, name);
 }
 
@@ -372,7 +372,7 @@ namespace {
 // The descriptor 258, 685 and 686 report on (a view over the structure's
 // own bytes), and the first output's position; nil (nothing to write) on a
 // pending error, a table or field out of range, or no output parameter.
-UInt8* FieldPropertiesOf(CommandArgs* args, SInt16* first) {
+UInt8* ScFieldPropertiesOf(CommandArgs* args, SInt16* first) {
   TableStructure* structure = nullptr;
   SInt16 table = 0;
   SInt16 field = 0;
@@ -388,80 +388,80 @@ UInt8* FieldPropertiesOf(CommandArgs* args, SInt16* first) {
 
 void Command258(CommandArgs* args, const CommandConstants&) {
   SInt16 i = 0;
-  UInt8* bytes = FieldPropertiesOf(args, &i);
+  UInt8* bytes = ScFieldPropertiesOf(args, &i);
   if (bytes == nullptr) return;
   const FieldDescriptor descriptor(bytes);
   const FieldDescriptor* d = &descriptor;
   const bool subtable = d->IsSubtable();
   const UInt8 flags = subtable ? 0 : d->Flags();
-  WriteNumber(args, i, d->Type());
-  WriteNumber(args, SInt16(i + 1), d->Type() == kFieldAlpha ? d->AlphaLength() : 0);
-  WriteBoolean(args, SInt16(i + 2), (flags & kFieldIndexed) != 0);
-  WriteBoolean(args, SInt16(i + 3), (flags & kFieldTargetOptionA) != 0);
-  WriteBoolean(args, SInt16(i + 4), !d->IsVisibleEntry());
+  ScWriteNumber(args, i, d->Type());
+  ScWriteNumber(args, SInt16(i + 1), d->Type() == kFieldAlpha ? d->AlphaLength() : 0);
+  ScWriteBoolean(args, SInt16(i + 2), (flags & kFieldIndexed) != 0);
+  ScWriteBoolean(args, SInt16(i + 3), (flags & kFieldTargetOptionA) != 0);
+  ScWriteBoolean(args, SInt16(i + 4), !d->IsVisibleEntry());
 }
 
 void Command685(CommandArgs* args, const CommandConstants&) {
   SInt16 i = 0;
-  UInt8* bytes = FieldPropertiesOf(args, &i);
+  UInt8* bytes = ScFieldPropertiesOf(args, &i);
   if (bytes == nullptr) return;
   const FieldDescriptor descriptor(bytes);
   const FieldDescriptor* d = &descriptor;
   Str255 name = {0};
   const bool subtable = d->IsSubtable();
-  if (!subtable && !IsPictureType(d->Type()) && (d->Flags() & kFieldChoiceList) != 0) {
+  if (!subtable && !ScIsPictureType(d->Type()) && (d->Flags() & kFieldChoiceList) != 0) {
     const SInt16 position = FindChoiceListIndexById(d->ChoiceListId());
     if (position > 0) GetChoiceListNameAt(name, position);
   }
   StoreTextInVariableArgument(*args, i, name);
   if (subtable) return;
   const UInt8 flags = d->Flags();
-  WriteBoolean(args, SInt16(i + 1), (flags & kFieldFlagBit5) != 0);
-  WriteBoolean(args, SInt16(i + 2), (flags & kFieldFlagBit2) == 0);
-  WriteBoolean(args, SInt16(i + 3), (flags & kFieldTargetOptionB) == 0);
+  ScWriteBoolean(args, SInt16(i + 1), (flags & kFieldFlagBit5) != 0);
+  ScWriteBoolean(args, SInt16(i + 2), (flags & kFieldFlagBit2) == 0);
+  ScWriteBoolean(args, SInt16(i + 3), (flags & kFieldTargetOptionB) == 0);
 }
 
 void Command686(CommandArgs* args, const CommandConstants&) {
   SInt16 i = 0;
-  UInt8* bytes = FieldPropertiesOf(args, &i);
+  UInt8* bytes = ScFieldPropertiesOf(args, &i);
   if (bytes == nullptr) return;
   const FieldDescriptor descriptor(bytes);
   const FieldDescriptor* d = &descriptor;
   const UInt8 type = d->Type();
-  const bool none = d->IsSubtable() || IsPictureType(type) || type == kFieldBlob;
-  WriteNumber(args, i, none ? 0 : d->RelatedTable());
-  WriteNumber(args, SInt16(i + 1), none ? 0 : d->RelatedField());
-  WriteNumber(args, SInt16(i + 2), none ? 0 : d->RelationValue());
-  WriteBoolean(args, SInt16(i + 3), !none && (d->Flags2() & kRelationManyToOneAutomatic) != 0);
+  const bool none = d->IsSubtable() || ScIsPictureType(type) || type == kFieldBlob;
+  ScWriteNumber(args, i, none ? 0 : d->RelatedTable());
+  ScWriteNumber(args, SInt16(i + 1), none ? 0 : d->RelatedField());
+  ScWriteNumber(args, SInt16(i + 2), none ? 0 : d->RelationValue());
+  ScWriteBoolean(args, SInt16(i + 3), !none && (d->Flags2() & kRelationManyToOneAutomatic) != 0);
 }
 
 void Command687(CommandArgs* args, const CommandConstants&) {
   const LangValue* value = ArgumentValue(*args, 1);
-  SInt32 table = PointedTable(value, nullptr);
+  SInt32 table = ScPointedTable(value, nullptr);
   if (table < 0) table = ParamLong(args, 1);
-  const TableStructure* structure = TableAt(table);
+  const TableStructure* structure = ScTableAt(table);
   if (structure == nullptr) return;
-  WriteBoolean(args, 2, !OpenTableStructures().IsTableVisibleEntry(SInt16(table)));
+  ScWriteBoolean(args, 2, !OpenTableStructures().IsTableVisibleEntry(SInt16(table)));
   for (SInt16 event = kTriggerSavingNew; event <= kTriggerLoading; ++event)
-    WriteBoolean(args, SInt16(2 + event), structure->TriggerRunsOn(event));
+    ScWriteBoolean(args, SInt16(2 + event), structure->TriggerRunsOn(event));
 }
 
 void Command601(CommandArgs* args, const CommandConstants&) {
-  DisplayNamesHold hold;
+  ScDisplayNamesHold hold;
   const bool option = args->count == 3;
-  TitleArrays arrays;
-  if (!ReadTitleArrays(args, 1, &arrays)) return;
-  if (!CheckTitles(arrays, OpenTableStructures().Count(), option)) return;
+  ScTitleArrays arrays;
+  if (!ScReadTitleArrays(args, 1, &arrays)) return;
+  if (!ScCheckTitles(arrays, OpenTableStructures().Count(), option)) return;
   std::vector<SInt16> lists = {0};
   if (option) lists.push_back(1);
   std::vector<SInt16> order;
   for (SInt32 i = 1; i <= arrays.count; ++i) {
-    const SInt16 table = SInt16(NumberAt(arrays, i));
-    const TableStructure* structure = TableAt(table);
+    const SInt16 table = SInt16(ScNumberAt(arrays, i));
+    const TableStructure* structure = ScTableAt(table);
     order.push_back(table);
     for (const SInt16 list : lists) {
       DisplayNameRegistration* r = FindOrAddDisplayNameRegistration(*structure, list);
-      r->name = StoredTitle(arrays, i);
+      r->name = ScStoredTitle(arrays, i);
       r->marked = true;
     }
   }
@@ -472,21 +472,21 @@ void Command601(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command602(CommandArgs* args, const CommandConstants&) {
-  DisplayNamesHold hold;
+  ScDisplayNamesHold hold;
   const bool option = args->count == 4;
-  TableStructure* structure = TitlesStructure(args);
+  TableStructure* structure = ScTitlesStructure(args);
   if (structure == nullptr) return;
   std::vector<DisplayNameRegistration*> registrations = {
       FindOrAddDisplayNameRegistration(*structure, 0)};
   if (option) registrations.push_back(FindOrAddDisplayNameRegistration(*structure, 1));
-  TitleArrays arrays;
-  if (!ReadTitleArrays(args, 2, &arrays)) return;
-  if (!CheckTitles(arrays, structure->FieldCount(), option)) return;
+  ScTitleArrays arrays;
+  if (!ScReadTitleArrays(args, 2, &arrays)) return;
+  if (!ScCheckTitles(arrays, structure->FieldCount(), option)) return;
   try {
     std::vector<FieldDisplayName> fields;
     fields.reserve(size_t(arrays.count));
     for (SInt32 i = 1; i <= arrays.count; ++i)
-      fields.push_back(FieldDisplayName{SInt16(NumberAt(arrays, i)), StoredTitle(arrays, i)});
+      fields.push_back(FieldDisplayName{SInt16(ScNumberAt(arrays, i)), ScStoredTitle(arrays, i)});
     for (DisplayNameRegistration* r : registrations) {
       r->fields = fields;
       r->fieldCount = SInt16(fields.size());
@@ -505,7 +505,7 @@ void Command803(CommandArgs* args, const CommandConstants&) {
     const size_t walked = std::min(order.size(), size_t(registered));
     for (size_t k = 0; k < walked; ++k) {
       const SInt16 t = order[k];
-      const TableStructure* structure = TableAt(t);
+      const TableStructure* structure = ScTableAt(t);
       if (structure == nullptr || !tables.IsTableVisibleEntry(t)) continue;
       entries.emplace_back(GetTableDisplayName(*structure, list), t);
     }
@@ -513,12 +513,12 @@ void Command803(CommandArgs* args, const CommandConstants&) {
     for (SInt16 t = 1; t <= tables.Count(); ++t)
       if (tables.IsTableVisibleEntry(t)) entries.emplace_back(tables.Name(t), t);
   }
-  StoreListing(args, 1, entries);
+  ScStoreListing(args, 1, entries);
 }
 
 void Command804(CommandArgs* args, const CommandConstants&) {
   const SInt16 list = args->count == 4 ? 1 : 0;
-  const TableStructure* structure = TitlesStructure(args);
+  const TableStructure* structure = ScTitlesStructure(args);
   if (structure == nullptr) {
     SetOK(0);
     return;
@@ -534,15 +534,15 @@ void Command804(CommandArgs* args, const CommandConstants&) {
     for (SInt16 f = 1; f <= structure->FieldCount(); ++f)
       if (structure->Field(f).IsVisibleEntry()) entries.emplace_back(structure->Field(f).Name(), f);
   }
-  StoreListing(args, 2, entries);
+  ScStoreListing(args, 2, entries);
 }
 
 void Command642(CommandArgs* args, const CommandConstants&) {
   const bool set = args->command == 642;
   SInt16 next = 1;
-  const SInt16 table = ParameterTable(args, &next);
+  const SInt16 table = ScParameterTable(args, &next);
   const SInt32 selector = ParamLong(args, next);
-  const bool textual = selector == kTextSelector || selector == kDiagnosticSelector;
+  const bool textual = selector == kScTextSelector || selector == kScDiagnosticSelector;
   Str255 text = {0};
   SInt32 value = 0;
   if (set && textual) ParamText(args, SInt16(next + 1), text);
@@ -556,15 +556,15 @@ void Command642(CommandArgs* args, const CommandConstants&) {
   }
   if (set) return;
   SetNumber(args, answer);
-  if (selector == kTextSelector) SetArgumentText(*args, SInt16(next + 1), text);
+  if (selector == kScTextSelector) SetArgumentText(*args, SInt16(next + 1), text);
 }
 
 void Command969(CommandArgs* args, const CommandConstants&) {
   SInt16 next = 1;
-  const SInt16 table = ParameterTable(args, &next);
+  const SInt16 table = ScParameterTable(args, &next);
   Str255 form;
   ParamName(args, next, form, kFormNameLength);
-  if (FindFormByName(TableAt(table), form) < 1) return;
+  if (FindFormByName(ScTableAt(table), form) < 1) return;
   // Forms are not loaded in this server yet: the question is answered as
   // for a form that did not load.
   const bool loadedAndChecked = false;
@@ -572,7 +572,7 @@ void Command969(CommandArgs* args, const CommandConstants&) {
   const SInt16 variable = SInt16(next + 2);
   const UInt8 type = GetArgumentType(*args, variable);
   if (type != kRealType && type != kIntegerType && type != kLongintType && type != kInt64Type &&
-      type != kNumericKindA && type != kNumericKindB) {
+      type != kScNumericKindA && type != kScNumericKindB) {
     RaiseArgumentError(kErrNotANumberVariable);
     return;
   }

@@ -41,8 +41,8 @@ using language::test::Str;
 enum : SInt16 { kPeople = 1, kThings = 2, kPlaces = 3 };
 
 // 'LEQ7' 0 bytes: count, change counter, then (name, id) entries.
-std::vector<UInt8> ChoiceListTable(SInt16 count,
-                                   const std::vector<std::pair<std::string, SInt16>>& entries) {
+std::vector<UInt8> ScChoiceListTable(SInt16 count,
+                                     const std::vector<std::pair<std::string, SInt16>>& entries) {
   std::vector<UInt8> bytes(6, 0);
   platform::WriteBE16(bytes.data(), UInt16(count));
   platform::WriteBE32(bytes.data() + 2, 9);
@@ -56,7 +56,7 @@ std::vector<UInt8> ChoiceListTable(SInt16 count,
   return bytes;
 }
 
-LangValue MakeRealArray(std::initializer_list<double> elements) {
+LangValue ScMakeRealArray(std::initializer_list<double> elements) {
   LangValue v;
   NewRealArrayValue(&v);
   for (double e : elements) EXPECT_TRUE(AppendRealArrayElement(&v, e));
@@ -272,7 +272,7 @@ TEST_F(StructureCommandsTest, FieldPropertiesWriteOnlyTheVariablesGiven) {
 }
 
 TEST_F(StructureCommandsTest, ChoiceListAndRelationProperties) {
-  AddChoiceLists(ChoiceListTable(2, {{"Sizes", 4}, {"Colours", 5}}));
+  AddChoiceLists(ScChoiceListTable(2, {{"Sizes", 4}, {"Colours", 5}}));
   FieldDescriptor name = S(kThings).Field(recordtest::kAlpha);
   name.SetFlags(kFieldChoiceList | kFieldFlagBit5 | kFieldTargetOptionB);
   name.SetChoiceListId(5);
@@ -374,7 +374,7 @@ TEST_F(StructureCommandsTest, TableTitlesKeepTheOrderGivenAndReplaceEarlierOnes)
 
   // A second call names only table 3: the others' registrations go.
   Put("names", MakeTextArray({"Third"}));
-  Put("nums", MakeRealArray({3.0}));
+  Put("nums", ScMakeRealArray({3.0}));
   ASSERT_EQ(Run("SET TABLE TITLES(names;nums)"), 0);
   EXPECT_EQ(FindTableRegistration(S(kPeople), 0), nullptr);
   EXPECT_EQ(FindTableRegistration(S(kThings), 0), nullptr);
@@ -392,7 +392,7 @@ TEST_F(StructureCommandsTest, TableTitlesKeepTheOrderGivenAndReplaceEarlierOnes)
 
   // With the option both lists are written.
   Put("names", MakeTextArray({"Goods"}));
-  Put("nums", MakeRealArray({2.0}));
+  Put("nums", ScMakeRealArray({2.0}));
   ASSERT_EQ(Run("SET TABLE TITLES(names;nums;1)"), 0);
   for (const char* line : {"GET TABLE TITLES(tn;tt)", "GET TABLE TITLES(tn;tt;1)"}) {
     SCOPED_TRACE(line);
