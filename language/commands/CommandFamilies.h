@@ -9,5 +9,6 @@ void RegisterInternalOperatorCommands();
 void RegisterTextCommands();
 void RegisterRecordCommands();
 void RegisterNumberDateCommands();
+void RegisterStructureCommands();
 
 }  // namespace language::commands

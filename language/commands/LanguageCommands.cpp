@@ -10,6 +10,7 @@ void RegisterLanguageCommands() {
   RegisterTextCommands();
   RegisterRecordCommands();
   RegisterNumberDateCommands();
+  RegisterStructureCommands();
 }
 
 void ResetForTests() {
