@@ -5,5 +5,6 @@
 namespace language::commands {
 
 void RegisterPointerCommands();
+void RegisterVariableCommands();
 
 }  // namespace language::commands
