@@ -157,8 +157,8 @@ TEST_F(VariableCommandsTest, TypeOfVariablesElementsAndParameters) {
   };
   for (const ParameterCase& c : parameters) {
     SCOPED_TRACE(c.line);
-    auto after = RunWithParameters(
-        c.line, {MakeReal(2), language::test::MakeData(kPictureType, "pict")});
+    auto after =
+        RunWithParameters(c.line, {MakeReal(2), language::test::MakeData(kPictureType, "pict")});
     for (LangValue& v : after) DisposeValue(&v);
     EXPECT_EQ(shell::LanguageErrorCode(), 0);
     EXPECT_EQ(LongIn("t"), c.type);
@@ -332,8 +332,8 @@ TEST_F(VariableCommandsTest, DeclaringVariables) {
 TEST_F(VariableCommandsTest, DeclaringParameters) {
   // ${2} in a method called with four parameters converts 2, 3 and 4 and
   // marks them declared; $1 stays.
-  auto after = RunWithParameters("DECLARE LONGINT(${2})", {MakeReal(1.4), MakeReal(2.6),
-                                                           MakeText("x"), MakeLongint(9)});
+  auto after = RunWithParameters("DECLARE LONGINT(${2})",
+                                 {MakeReal(1.4), MakeReal(2.6), MakeText("x"), MakeLongint(9)});
   EXPECT_EQ(shell::LanguageErrorCode(), 0);
   ASSERT_EQ(after.size(), 4u);
   EXPECT_EQ(after[0].type, kRealType);
@@ -512,7 +512,10 @@ class CurrentMethodNameTest : public VariableCommandsTest {
     hooks.projectMethod = [](SInt16 index, SInt16* id, StringPtr name) {
       if (index < 1 || index > 2) return false;
       *id = SInt16(300 + index);
-      const char* text = index == 1 ? "\x0B" "CountTables" : "\x04" "Tidy";
+      const char* text = index == 1 ? "\x0B"
+                                      "CountTables"
+                                    : "\x04"
+                                      "Tidy";
       std::memcpy(name, text, size_t(text[0]) + 1);
       return true;
     };
@@ -524,7 +527,8 @@ class CurrentMethodNameTest : public VariableCommandsTest {
     };
     hooks.formNameById = [](SInt16 table, SInt16 formId, StringPtr name) {
       const char* text = table == 1 && formId == 7   ? "\x05Input"
-                         : table == 2 && formId == 9 ? "\x05" "Entry"
+                         : table == 2 && formId == 9 ? "\x05"
+                                                       "Entry"
                                                      : nullptr;
       if (text == nullptr) return false;
       std::memcpy(name, text, size_t(UInt8(text[0])) + 1);
@@ -565,16 +569,16 @@ TEST_F(CurrentMethodNameTest, NamesEveryKindOfCode) {
     std::string name;
   };
   std::vector<Case> cases;
-  cases.push_back({"project method by place", std::make_unique<debugger::AProcDesc>(1, false),
-                   "CountTables"});
+  cases.push_back(
+      {"project method by place", std::make_unique<debugger::AProcDesc>(1, false), "CountTables"});
   // Read by its code id, as a client's request runs it: named through the
   // method table.
   cases.push_back(
       {"project method by code id", std::make_unique<debugger::AProcDesc>(302, true), "Tidy"});
-  cases.push_back({"project method no longer there",
-                   std::make_unique<debugger::AProcDesc>(399, true), ""});
-  cases.push_back({"project method by name",
-                   std::make_unique<debugger::AProcDesc>(PStr("Named")), "Named"});
+  cases.push_back(
+      {"project method no longer there", std::make_unique<debugger::AProcDesc>(399, true), ""});
+  cases.push_back(
+      {"project method by name", std::make_unique<debugger::AProcDesc>(PStr("Named")), "Named"});
   cases.push_back({"form method", form(7), "[Employees]: Input"});
   cases.push_back({"form method of a form no longer there", form(8), ""});
   cases.push_back({"object method", object(7, 0, 0), "[Employees]: Input: bOK"});
@@ -582,14 +586,14 @@ TEST_F(CurrentMethodNameTest, NamesEveryKindOfCode) {
   cases.push_back({"object of another form no longer there", object(7, kTasks, 4), "[Tasks]"});
   cases.push_back({"table method for a form event",
                    std::make_unique<debugger::AFileFormulaDesc>(&kEmployees), "[Employees]"});
-  cases.push_back({"table method without a table",
-                   std::make_unique<debugger::AFileFormulaDesc>(nullptr), ""});
-  cases.push_back({"database method", std::make_unique<debugger::ADBProcDesc>(2),
-                   "On Server Startup"});
-  cases.push_back({"trigger", std::make_unique<debugger::ATriggerDesc>(&kTasks),
-                   "Trigger of [Tasks]"});
-  cases.push_back({"plug-in call", std::make_unique<debugger::AExternalCallBackDesc>(5),
-                   "Expression"});
+  cases.push_back(
+      {"table method without a table", std::make_unique<debugger::AFileFormulaDesc>(nullptr), ""});
+  cases.push_back(
+      {"database method", std::make_unique<debugger::ADBProcDesc>(2), "On Server Startup"});
+  cases.push_back(
+      {"trigger", std::make_unique<debugger::ATriggerDesc>(&kTasks), "Trigger of [Tasks]"});
+  cases.push_back(
+      {"plug-in call", std::make_unique<debugger::AExternalCallBackDesc>(5), "Expression"});
   cases.push_back({"expression", std::make_unique<debugger::AExpressionDesc>(0), "Expression"});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
