@@ -10,5 +10,6 @@ void RegisterTextCommands();
 void RegisterRecordCommands();
 void RegisterNumberDateCommands();
 void RegisterStructureCommands();
+void RegisterVariableCommands();
 
 }  // namespace language::commands
