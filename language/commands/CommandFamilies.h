@@ -5,5 +5,6 @@
 namespace language::commands {
 
 void RegisterPointerCommands();
+void RegisterArrayCommands();
 
 }  // namespace language::commands
