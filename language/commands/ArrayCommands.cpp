@@ -174,19 +174,8 @@ void Command218(CommandArgs* args, const CommandConstants&) {
 
 void Command274(CommandArgs* args, const CommandConstants&) {
   VariableRef ref;
-  if (!ArrayParamRef(args, 1, &ref)) return;
   LangValue array;
-  (void)FetchArrayValue(&ref, &array);
-  if (shell::LanguageErrorCode() != 0) {
-    ResetValueForRef(&ref, &array);
-    return;
-  }
-  if (!IsDeclaredArray(array.type)) {
-    ResetValueForRef(&ref, &array);
-    RaiseArgumentError(kErrNotAnArray);
-    return;
-  }
-  SetNumber(args, array.array.count);
+  if (FetchArrayParam(args, 1, kErrNotAnArray, &ref, &array)) SetNumber(args, array.array.count);
 }
 
 void Command911(CommandArgs* args, const CommandConstants&) {
@@ -211,8 +200,8 @@ void Command911(CommandArgs* args, const CommandConstants&) {
     accepted = fresh = true;
   }
   if (accepted) {
-    const bool appended =
-        array.type == kInt64ArrayType ? AppendInt64(&array, *item) : AppendValueToArray(&array, item);
+    const bool appended = array.type == kInt64ArrayType ? AppendInt64(&array, *item)
+                                                        : AppendValueToArray(&array, item);
     if (!appended) ReportMemoryFailure(kArraySizeMessage);
   } else {
     RaiseArgumentError(kErrElementKindMismatch);
@@ -223,12 +212,10 @@ void Command911(CommandArgs* args, const CommandConstants&) {
 void Command226(CommandArgs* args, const CommandConstants&) {
   VariableRef sourceRef;
   VariableRef targetRef;
-  if (!ArrayParamRef(args, 1, &sourceRef) || !ArrayParamRef(args, 2, &targetRef)) return;
   LangValue source;
-  (void)FetchArrayValue(&sourceRef, &source);
-  if (shell::LanguageErrorCode() != 0 || !IsDeclaredArray(source.type)) {
+  if (!FetchArrayParam(args, 1, kErrNotAnArray, &sourceRef, &source) ||
+      !ArrayParamRef(args, 2, &targetRef)) {
     ResetValueForRef(&sourceRef, &source);
-    if (shell::LanguageErrorCode() == 0) RaiseArgumentError(kErrNotAnArray);
     return;
   }
   LangValue copy;

@@ -20,17 +20,17 @@ namespace language::commands {
 
 // Runtime errors of the array commands (53 and 54 are VariableRef.h's).
 enum : SInt16 {
-  kErrNotAnArray = 52,           // a parameter is not an array
-  kErrSortKeysNotNumeric = 73,   // the pointer form's key list is not a numeric array
-  kErrSortSizeMismatch = 74,     // arrays of different sizes
+  kErrNotAnArray = 52,            // a parameter is not an array
+  kErrSortKeysNotNumeric = 73,    // the pointer form's key list is not a numeric array
+  kErrSortSizeMismatch = 74,      // arrays of different sizes
   kErrSortPointedUndefined = 75,  // a pointed variable is undefined
-  kErrSortNotAnArray = 76,       // a pointed or given variable is not an array
-  kErrSortBadKey = 78,           // a key value or marker that is none, or no key at all
+  kErrSortNotAnArray = 76,        // a pointed or given variable is not an array
+  kErrSortBadKey = 78,            // a key value or marker that is none, or no key at all
 };
 
 // STR# 91 items the array commands report memory failures with.
 enum : SInt16 {
-  kArraySizeMessage = 62,     // declaring, inserting, appending
+  kArraySizeMessage = 62,      // declaring, inserting, appending
   kArrayCopySortMessage = 68,  // copying, sorting
 };
 
@@ -71,8 +71,8 @@ OSErr SizeArrayValue(LangValue* value, SInt32 count, SInt32 slotSize, UInt8 type
 // Answers 0, or 53 for a deletion outside 1..count, which changes nothing.
 // A negative position or a count below 1 does nothing. A failed growth is
 // reported as message 62 and leaves the array as it was.
-SInt16 InsertOrDeleteArrayElements(bool insert, VariableRef* ref, LangValue* array,
-                                   SInt32 position, SInt32 count);
+SInt16 InsertOrDeleteArrayElements(bool insert, VariableRef* ref, LangValue* array, SInt32 position,
+                                   SInt32 count);
 
 void Command218(CommandArgs* args, const CommandConstants& constants);
 void Command226(CommandArgs* args, const CommandConstants& constants);

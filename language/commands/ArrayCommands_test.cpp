@@ -225,6 +225,7 @@ TEST_F(ArrayCommandsTest, ADeclarationThatRunsOutOfMemoryLeavesNoHalfArray) {
   Put("a", MakeLongint(0));                // the variable's entry exists from here
   const SInt32 handles = NewHandles();
   bool failedOnce = false;
+  bool rowFailed = false;
   for (SInt32 n = 1; n < 40; ++n) {
     SCOPED_TRACE(n);
     Put("a", MakeLongint(1));
@@ -243,6 +244,7 @@ TEST_F(ArrayCommandsTest, ADeclarationThatRunsOutOfMemoryLeavesNoHalfArray) {
     EXPECT_EQ(error, kOutOfMemory);
     EXPECT_EQ(LastFileError(), kOutOfMemory);
     EXPECT_TRUE(a.type == kUndefinedType || a.type == kLongintType) << int(a.type);
+    rowFailed = rowFailed || a.type == kUndefinedType;
     // The array's own allocations report 62; the variable's entry, 54.
     ASSERT_FALSE(texts.shown.empty());
     EXPECT_TRUE(texts.shown.back() == "91.62" || texts.shown.back() == "91.54")
@@ -253,7 +255,42 @@ TEST_F(ArrayCommandsTest, ADeclarationThatRunsOutOfMemoryLeavesNoHalfArray) {
     EXPECT_EQ(NewHandles(), handles);
   }
   EXPECT_TRUE(failedOnce);
+  EXPECT_TRUE(rowFailed) << "a row's failure disposes the whole array";
   texts.Stop();
+}
+
+// The XML layer's use: a count of 0 on an array variable empties it, its
+// elements freed, and keeps its type and slot size.
+TEST_F(ArrayCommandsTest, SizingToZeroEmptiesAndKeepsTheType) {
+  ASSERT_EQ(Run("TEXT ARRAY(t;3)"), 0);
+  ASSERT_EQ(Run("t{1}:=\"one\""), 0);
+  ASSERT_EQ(Run("t{3}:=\"three\""), 0);
+  ASSERT_EQ(Run("STRING ARRAY(20;s;2)"), 0);
+  const SInt32 handles = NewHandles();
+  struct Case {
+    const char* name;
+    UInt8 type;
+    SInt32 slotSize;
+  } cases[] = {
+      {"t", kTextArrayType, ArrayElementSize(kTextArrayType, nullptr)},
+      {"s", kStringArrayType, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArraySizing sizing;
+    sizing.ref.name[0] = 1;
+    sizing.ref.name[1] = UInt8(c.name[0]);
+    sizing.ref.scope = kProcessScope;
+    LangValue value;
+    ASSERT_EQ(SizeArrayValue(&value, 0, c.slotSize, c.type, &sizing), noErr);
+    const LangValue after = Get(c.name);
+    EXPECT_EQ(after.type, c.type);
+    EXPECT_EQ(after.array.count, 0);
+    EXPECT_EQ(sizing.bytes, c.type == kStringArrayType ? 2 + 22 : c.slotSize);
+  }
+  EXPECT_EQ(StringElementSize(Get("s").array.storage), 22);
+  // The two texts' handles are freed.
+  EXPECT_EQ(handles - NewHandles(), 2);
 }
 
 // Byte counts are computed in 64 bits: a size no handle holds is refused
@@ -262,7 +299,7 @@ TEST_F(ArrayCommandsTest, ASizeBeyondAHandleChangesNothing) {
   language::test::ErrorFirstLines texts;
   texts.Start(70);
   const char* lines[] = {
-      "REAL ARRAY(a;536870912)",    // 8 x (2^29 + 1): just past 4 GB, 8 bytes when wrapped
+      "REAL ARRAY(a;536870912)",  // 8 x (2^29 + 1): just past 4 GB, 8 bytes when wrapped
       "LONGINT ARRAY(a;2147483647)",
       "STRING ARRAY(255;a;10000000)",
       "TEXT ARRAY(a;2;300000000)",
@@ -307,16 +344,15 @@ TEST_F(ArrayCommandsTest, AppendTakesTheKindsItsArrayHolds) {
        kLongintArrayType, 1},
       {"real into integers", "INTEGER ARRAY(a;1)", "3.7", 0, kIntegerArrayType, 2},
       {"time into reals", "REAL ARRAY(a;0)", "tm", 0, kRealArrayType, 1},
-      {"date into texts", "TEXT ARRAY(a;0)", "d", kErrElementKindMismatch,
-       kTextArrayType, 0},
+      {"date into texts", "TEXT ARRAY(a;0)", "d", kErrElementKindMismatch, kTextArrayType, 0},
       {"text into strings", "STRING ARRAY(3;a;0)", "\"abcdef\"", 0, kStringArrayType, 1},
       {"boolean into booleans", "BOOLEAN ARRAY(a;0)", "True", 0, kBooleanArrayType, 1},
       {"number into booleans", "BOOLEAN ARRAY(a;0)", "1", kErrElementKindMismatch,
        kBooleanArrayType, 0},
       {"date into undefined", "", "d", 0, kDateArrayType, 1},
       {"text into undefined", "", "\"x\"", 0, kTextArrayType, 1},
-      {"anything into rows", "LONGINT ARRAY(a;2;2)", "1", kErrElementKindMismatch,
-       kTwoDimArrayType, 2},
+      {"anything into rows", "LONGINT ARRAY(a;2;2)", "1", kErrElementKindMismatch, kTwoDimArrayType,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -480,14 +516,10 @@ TEST_F(ArrayCommandsTest, FindAndCountCompareByKind) {
     SInt16 error;
     double result;
   } cases[] = {
-      {"n:=POSITION IN ARRAY(a;7;3)", 0, 5},
-      {"n:=POSITION IN ARRAY(a;7)", 0, 2},
-      {"n:=POSITION IN ARRAY(a;8)", 0, -1},
-      {"n:=COUNT IN ARRAY(a;7)", 0, 2},
-      {"n:=COUNT IN ARRAY(a;7;3)", 0, 1},
-      {"n:=COUNT IN ARRAY(a;8)", 0, 0},
-      {"n:=POSITION IN ARRAY(t;\"B\")", 0, 2},
-      {"n:=COUNT IN ARRAY(t;\"B\")", 0, 2},
+      {"n:=POSITION IN ARRAY(a;7;3)", 0, 5},    {"n:=POSITION IN ARRAY(a;7)", 0, 2},
+      {"n:=POSITION IN ARRAY(a;8)", 0, -1},     {"n:=COUNT IN ARRAY(a;7)", 0, 2},
+      {"n:=COUNT IN ARRAY(a;7;3)", 0, 1},       {"n:=COUNT IN ARRAY(a;8)", 0, 0},
+      {"n:=POSITION IN ARRAY(t;\"B\")", 0, 2},  {"n:=COUNT IN ARRAY(t;\"B\")", 0, 2},
       {"n:=POSITION IN ARRAY(e;\"B\")", 0, -1},
   };
   for (const Case& c : cases) {
@@ -590,17 +622,24 @@ TEST_F(MultiSortTest, BadRequestsSortNothing) {
     SInt16 error;
   } cases[] = {
       {"a key of 2", {"LONGINT ARRAY(k;2)", "k{1}:=2"}, "MULTI SORT ARRAY(p;k)", kErrSortBadKey},
-      {"a key list of another size", {"LONGINT ARRAY(k;3)", "k{1}:=1"}, "MULTI SORT ARRAY(p;k)",
+      {"a key list of another size",
+       {"LONGINT ARRAY(k;3)", "k{1}:=1"},
+       "MULTI SORT ARRAY(p;k)",
        kErrSortSizeMismatch},
       {"a text key list", {"TEXT ARRAY(k;2)"}, "MULTI SORT ARRAY(p;k)", kErrSortKeysNotNumeric},
       {"an undefined pointed variable",
        {"LONGINT ARRAY(k;2)", "k{1}:=1", "p{2}:=VARIABLE POINTER(\"nothing\")"},
-       "MULTI SORT ARRAY(p;k)", kErrSortPointedUndefined},
-      {"a pointed text", {"LONGINT ARRAY(k;2)", "k{1}:=1", "p{2}:=VARIABLE POINTER(\"x\")"},
-       "MULTI SORT ARRAY(p;k)", kErrSortNotAnArray},
+       "MULTI SORT ARRAY(p;k)",
+       kErrSortPointedUndefined},
+      {"a pointed text",
+       {"LONGINT ARRAY(k;2)", "k{1}:=1", "p{2}:=VARIABLE POINTER(\"x\")"},
+       "MULTI SORT ARRAY(p;k)",
+       kErrSortNotAnArray},
       {"no marker", {}, "MULTI SORT ARRAY(a;b)", kErrSortBadKey},
       {"a marker first", {}, "MULTI SORT ARRAY(>;a)", kErrSortBadKey},
-      {"arrays of two sizes", {"LONGINT ARRAY(c;5)"}, "MULTI SORT ARRAY(a;>;c)",
+      {"arrays of two sizes",
+       {"LONGINT ARRAY(c;5)"},
+       "MULTI SORT ARRAY(a;>;c)",
        kErrSortSizeMismatch},
       {"a text among arrays", {}, "MULTI SORT ARRAY(a;>;x)", kErrSortNotAnArray},
   };
@@ -647,14 +686,9 @@ TEST_F(MultiSortTest, ParameterFormTakesKeysInOrder) {
 // find, delete and size.
 TEST_F(ArrayCommandsTest, AMethodsArrayFromDeclarationToSize) {
   const char* lines[] = {
-      "LONGINT ARRAY(v;0)",
-      "APPEND TO ARRAY(v;30)",
-      "APPEND TO ARRAY(v;10)",
-      "APPEND TO ARRAY(v;20)",
-      "SORT ARRAY(v;<)",
-      "p:=POSITION IN ARRAY(v;20)",
-      "DELETE ELEMENT(v;1)",
-      "s:=ARRAY SIZE(v)",
+      "LONGINT ARRAY(v;0)",    "APPEND TO ARRAY(v;30)", "APPEND TO ARRAY(v;10)",
+      "APPEND TO ARRAY(v;20)", "SORT ARRAY(v;<)",       "p:=POSITION IN ARRAY(v;20)",
+      "DELETE ELEMENT(v;1)",   "s:=ARRAY SIZE(v)",
   };
   for (const char* line : lines) {
     ASSERT_EQ(Run(line), 0) << line;
@@ -670,20 +704,18 @@ TEST_F(ArrayCommandsTest, AMethodsArrayFromDeclarationToSize) {
 TEST_F(ArrayCommandsTest, ArrayCommandsLeaveOK) {
   Put("a", MakeLongintArray({3, 1, 2}));
   Put("b", MakeLongintArray({1, 2, 3}));
-  const char* lines[] = {
-      "LONGINT ARRAY(a;3)",       "n:=ARRAY SIZE(a)",    "APPEND TO ARRAY(a;4)",
-      "COPY ARRAY(a;c)",          "INSERT ELEMENT(a;1)", "DELETE ELEMENT(a;1)",
-      "n:=POSITION IN ARRAY(a;1)", "n:=COUNT IN ARRAY(a;1)", "SORT ARRAY(a;b)",
+  ExpectLinesLeaveOK({
+      "LONGINT ARRAY(a;3)",
+      "n:=ARRAY SIZE(a)",
+      "APPEND TO ARRAY(a;4)",
+      "COPY ARRAY(a;c)",
+      "INSERT ELEMENT(a;1)",
+      "DELETE ELEMENT(a;1)",
+      "n:=POSITION IN ARRAY(a;1)",
+      "n:=COUNT IN ARRAY(a;1)",
+      "SORT ARRAY(a;b)",
       "MULTI SORT ARRAY(a;>)",
-  };
-  for (const char* line : lines) {
-    SCOPED_TRACE(line);
-    ProcessOKValue() = 5;
-    Put("OK", MakeLongint(6));
-    ASSERT_EQ(Run(line), 0);
-    EXPECT_EQ(ProcessOKValue(), 5);
-    EXPECT_EQ(Get("OK").longint, 6);
-  }
+  });
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ namespace {
 constexpr UInt8 kAscendingMarker = 5;   // ">"
 constexpr UInt8 kDescendingMarker = 4;  // "<"
 
-bool BitAt(Handle storage, SInt32 i) { return (LoadArrayElement<UInt8>(storage, i / 8) >> (i % 8)) & 1; }
+bool BitAt(Handle storage, SInt32 i) {
+  return (LoadArrayElement<UInt8>(storage, i / 8) >> (i % 8)) & 1;
+}
 
 void PutBit(Handle storage, SInt32 i, bool on) {
   UInt8 byte = LoadArrayElement<UInt8>(storage, i / 8);
@@ -64,9 +66,8 @@ bool InsertElements(LangValue* array, SInt32 position, SInt32 count) {
     return false;
   }
   Handle storage = array->array.storage;
-  const ArrayRow model = array->type == kTwoDimArrayType
-                             ? LoadArrayElement<ArrayRow>(storage, 0)
-                             : ArrayRow{};
+  const ArrayRow model =
+      array->type == kTwoDimArrayType ? LoadArrayElement<ArrayRow>(storage, 0) : ArrayRow{};
   if (ResizeHandleFilled(storage, Size(bytes), 0) != noErr) {
     ReportMemoryFailure(kArraySizeMessage);
     return false;
@@ -77,7 +78,8 @@ bool InsertElements(LangValue* array, SInt32 position, SInt32 count) {
   } else {
     const SInt32 from = ArrayElementOffset(array->type, size, position);
     const SInt32 to = ArrayElementOffset(array->type, size, position + count);
-    BlockMove(*storage + from, *storage + to, ArrayElementOffset(array->type, size, old + 1) - from);
+    BlockMove(*storage + from, *storage + to,
+              ArrayElementOffset(array->type, size, old + 1) - from);
     std::memset(*storage + from, 0, size_t(to - from));
     if (array->type == kTwoDimArrayType) {
       for (SInt32 i = position; i < position + count; ++i)
@@ -107,14 +109,8 @@ bool FindAccepts(UInt8 arrayType, UInt8 valueType) {
 bool AddArrayParam(const CommandArgs* args, SInt16 i, SInt16 notArray,
                    std::vector<ArrayRow>* heads) {
   VariableRef ref;
-  if (!ArrayParamRef(args, i, &ref)) return false;
   LangValue array;
-  (void)FetchArrayValue(&ref, &array);
-  if (shell::LanguageErrorCode() != 0 || !IsDeclaredArray(array.type)) {
-    ResetValueForRef(&ref, &array);
-    if (shell::LanguageErrorCode() == 0) RaiseArgumentError(notArray);
-    return false;
-  }
+  if (!FetchArrayParam(args, i, notArray, &ref, &array)) return false;
   ArrayRow head;
   ValueToRow(&array, &head);
   heads->push_back(head);
@@ -187,8 +183,7 @@ void CollectPointedArrays(const CommandArgs* args, const LangValue& pointers,
     ArrayRow head;
     ValueToRow(&array, &head);
     heads->push_back(head);
-    if (key != 0)
-      levels->push_back({SInt16(heads->size() - 1), UInt8(key > 0 ? 1 : 0), 0});
+    if (key != 0) levels->push_back({SInt16(heads->size() - 1), UInt8(key > 0 ? 1 : 0), 0});
   }
 }
 
@@ -205,8 +200,7 @@ void CollectArrayParams(const CommandArgs* args, std::vector<ArrayRow>* heads,
         RaiseArgumentError(kErrSortBadKey);
         return;
       }
-      levels->push_back(
-          {SInt16(heads->size() - 1), UInt8(code == kAscendingMarker ? 1 : 0), 0});
+      levels->push_back({SInt16(heads->size() - 1), UInt8(code == kAscendingMarker ? 1 : 0), 0});
       afterArray = false;
       continue;
     }
@@ -222,8 +216,8 @@ void CollectArrayParams(const CommandArgs* args, std::vector<ArrayRow>* heads,
 
 }  // namespace
 
-SInt16 InsertOrDeleteArrayElements(bool insert, VariableRef* ref, LangValue* array,
-                                   SInt32 position, SInt32 count) {
+SInt16 InsertOrDeleteArrayElements(bool insert, VariableRef* ref, LangValue* array, SInt32 position,
+                                   SInt32 count) {
   if (position < 0 || count <= 0) return 0;
   const SInt32 n = array->array.count;
   if (insert) {
@@ -241,14 +235,8 @@ SInt16 InsertOrDeleteArrayElements(bool insert, VariableRef* ref, LangValue* arr
 void Command227(CommandArgs* args, const CommandConstants& constants) {
   const bool insert = constants.values[0] != 0;
   VariableRef ref;
-  if (!ArrayParamRef(args, 1, &ref)) return;
   LangValue array;
-  (void)FetchArrayValue(&ref, &array);
-  if (shell::LanguageErrorCode() != 0 || !IsDeclaredArray(array.type)) {
-    ResetValueForRef(&ref, &array);
-    if (shell::LanguageErrorCode() == 0) RaiseArgumentError(kErrNotAnArray);
-    return;
-  }
+  if (!FetchArrayParam(args, 1, kErrNotAnArray, &ref, &array)) return;
   const SInt32 position = ParamLong(args, 2);
   const SInt32 count = ArgumentSlot(*args, 3) != nullptr ? std::max(ParamLong(args, 3), 0) : 1;
   if (const SInt16 err = InsertOrDeleteArrayElements(insert, &ref, &array, position, count))
@@ -258,20 +246,15 @@ void Command227(CommandArgs* args, const CommandConstants& constants) {
 void Command230(CommandArgs* args, const CommandConstants& constants) {
   const bool counting = constants.values[0] != 0;
   VariableRef ref;
-  if (!ArrayParamRef(args, 1, &ref)) return;
   LangValue array;
-  (void)FetchArrayValue(&ref, &array);
-  if (shell::LanguageErrorCode() != 0) return ResetValueForRef(&ref, &array);
-  const LangValue* item = ArgumentValue(*args, 2);
-  SInt16 err = 0;
-  if (!IsDeclaredArray(array.type))
-    err = kErrNotAnArray;
-  else if (item == nullptr || !FindAccepts(array.type, item->type))
-    err = kErrElementKindMismatch;
-  if (err != 0) {
-    ResetValueForRef(&ref, &array);
+  if (!FetchArrayParam(args, 1, kErrNotAnArray, &ref, &array)) {
     SetNumber(args, -1);
-    RaiseArgumentError(err);
+    return;
+  }
+  const LangValue* item = ArgumentValue(*args, 2);
+  if (item == nullptr || !FindAccepts(array.type, item->type)) {
+    SetNumber(args, -1);
+    RaiseArgumentError(kErrElementKindMismatch);
     return;
   }
   const SInt32 start = ArgumentSlot(*args, 3) != nullptr ? ParamLong(args, 3) : 1;

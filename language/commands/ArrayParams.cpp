@@ -1,8 +1,8 @@
 #include "language/commands/ArrayParams.h"
 
+#include "framework/system/HandleUtilities.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/LangArrays.h"
-#include "framework/system/HandleUtilities.h"
 #include "language/core/RuntimeErrors.h"
 #include "language/core/VariableAccess.h"
 #include "shell/ErrorReporting.h"
@@ -71,6 +71,17 @@ bool ArrayParamRef(const CommandArgs* args, SInt16 i, VariableRef* ref) {
   }
   *ref = MakeVariableRef(*param);
   return true;
+}
+
+bool FetchArrayParam(const CommandArgs* args, SInt16 i, SInt16 notArray, VariableRef* ref,
+                     LangValue* array) {
+  *array = LangValue{};
+  if (!ArrayParamRef(args, i, ref)) return false;
+  (void)FetchArrayValue(ref, array);
+  if (shell::LanguageErrorCode() == 0 && IsDeclaredArray(array->type)) return true;
+  ResetValueForRef(ref, array);
+  if (shell::LanguageErrorCode() == 0) RaiseArgumentError(notArray);
+  return false;
 }
 
 bool IsDeclaredArray(UInt8 type) { return type >= kTwoDimArrayType && type <= kBooleanArrayType; }

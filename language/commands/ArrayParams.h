@@ -3,10 +3,10 @@
 // array command files alone.
 #pragma once
 
+#include "language/commands/ArrayCommands.h"
 #include "language/core/CommandParams.h"
 #include "language/core/LangValue.h"
 #include "language/core/VariableRef.h"
-#include "language/commands/ArrayCommands.h"
 #include "platform/MacTypes.h"
 
 namespace language::commands {
@@ -36,6 +36,12 @@ bool StoreArrayValue(VariableRef* ref, LangValue* value, bool fresh = false);
 // Parameter i's variable reference. False when absent, or (raising 52) when
 // the parameter is no variable.
 bool ArrayParamRef(const CommandArgs* args, SInt16 i, VariableRef* ref);
+
+// Parameter i read as an array (types 13 to 22) into *array, its reference
+// in *ref. False otherwise: the value released, and `notArray` raised unless
+// the reference raised an error of its own (or the parameter is absent).
+bool FetchArrayParam(const CommandArgs* args, SInt16 i, SInt16 notArray, VariableRef* ref,
+                     LangValue* array);
 
 // The array types the commands take as arrays: 13 to 22.
 bool IsDeclaredArray(UInt8 type);
