@@ -117,8 +117,7 @@ LangValue LongintArray(const std::vector<SInt32>& numbers) {
   LangValue v;
   NewLongintArrayValue(&v);
   SetArrayElementCount(&v, SInt32(numbers.size()));
-  for (size_t i = 0; i < numbers.size(); ++i)
-    SetArrayNumberElement(&v, SInt32(i + 1), numbers[i]);
+  for (size_t i = 0; i < numbers.size(); ++i) SetArrayNumberElement(&v, SInt32(i + 1), numbers[i]);
   return v;
 }
 
