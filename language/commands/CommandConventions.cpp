@@ -70,8 +70,9 @@ UInt8 OperatorMarker(const CommandArgs* args, SInt16 i) {
 }
 
 void ReportMemoryFailure(SInt16 item) {
-  LastFileError() = memFullErr;
   shell::ReportCommandError(item, memFullErr);
+  // Set after the report, whose reading of the texts records its own result.
+  LastFileError() = memFullErr;
 }
 
 void StoreTextInVariableArgument(CommandArgs& args, SInt16 i, ConstStr255Param text) {

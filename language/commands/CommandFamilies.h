@@ -11,5 +11,6 @@ void RegisterRecordCommands();
 void RegisterNumberDateCommands();
 void RegisterStructureCommands();
 void RegisterVariableCommands();
+void RegisterArrayCommands();
 
 }  // namespace language::commands

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "language/commands/LanguageCommands.h"
 #include "language/core/CommandCalls.h"
@@ -15,6 +16,7 @@
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/Statements.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Resources.h"
 #include "shell/ErrorReporting.h"
 
@@ -54,6 +56,19 @@ class PackCommandFixture : public language::test::ProcessLanguageFixture {
     DisposeHandle(code);
     CurrentMethodFrame() = &frame_;
     return shell::LanguageErrorCode();
+  }
+
+  // Runs each line, which must succeed, with OK and the variable OK set
+  // beforehand: a command that leaves OK changes neither.
+  void ExpectLinesLeaveOK(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(line);
+      ProcessOKValue() = 5;
+      Put("OK", language::test::MakeLongint(6));
+      ASSERT_EQ(Run(line), 0);
+      EXPECT_EQ(ProcessOKValue(), 5);
+      EXPECT_EQ(Get("OK").longint, 6);
+    }
   }
 };
 

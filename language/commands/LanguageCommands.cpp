@@ -12,6 +12,7 @@ void RegisterLanguageCommands() {
   RegisterNumberDateCommands();
   RegisterStructureCommands();
   RegisterVariableCommands();
+  RegisterArrayCommands();
 }
 
 void ResetForTests() {

@@ -275,18 +275,13 @@ TEST_F(PointerCommandsTest, ResolvePointerWritesNameAndNumbers) {
 
 // The pointer commands leave OK as it was, the variable included.
 TEST_F(PointerCommandsTest, PointerCommandsLeaveOK) {
-  const char* lines[] = {
-      "p:=VARIABLE POINTER(\"v\")", "p:=RUNNING OBJECT",        "b:=IS NIL POINTER(p)",
-      "p:=DEFAULT TABLE POINTER",   "RESOLVE POINTER(p;n;t;f)",
-  };
-  for (const char* line : lines) {
-    SCOPED_TRACE(line);
-    ProcessOKValue() = 5;
-    Put("OK", MakeLongint(6));
-    ASSERT_EQ(Run(line), 0);
-    EXPECT_EQ(ProcessOKValue(), 5);
-    EXPECT_EQ(Get("OK").longint, 6);
-  }
+  ExpectLinesLeaveOK({
+      "p:=VARIABLE POINTER(\"v\")",
+      "p:=RUNNING OBJECT",
+      "b:=IS NIL POINTER(p)",
+      "p:=DEFAULT TABLE POINTER",
+      "RESOLVE POINTER(p;n;t;f)",
+  });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "framework/system/DateTimeText.h"
 #include "framework/system/HandleUtilities.h"
@@ -87,15 +88,43 @@ OSErr QSortMultiArray::Run() {
   try {
     fBuffer.assign(count + 1, 0);
   } catch (const std::bad_alloc&) {
-    haveBuffer = false;  // the arrays keep their order
+    haveBuffer = false;
   }
+  OSErr err = haveBuffer ? OSErr(noErr) : OSErr(memFullErr);
   if (haveBuffer) MergeSort(0, count - 1);
-  for (SInt16 a = 0; a < r->arrayCount && LastFileError() == noErr; ++a) Apply(HeadAt(r, a));
+  // Every array's copy is made before any array moves: parallel arrays are
+  // either all reordered or all left as they were, never split apart.
+  std::vector<Handle> copies;
+  if (err == noErr) {
+    try {
+      copies.assign(size_t(std::max<SInt16>(r->arrayCount, 0)), nullptr);
+    } catch (const std::bad_alloc&) {
+      err = memFullErr;
+    }
+  }
+  for (size_t a = 0; a < copies.size() && err == noErr; ++a) {
+    const ArrayRow head = HeadAt(r, SInt16(a));
+    if (!Reorderable(head)) continue;
+    DuplicateHandleQuiet(head.head.storage, &copies[a]);
+    if (copies[a] == nullptr) err = LastFileError() != noErr ? LastFileError() : OSErr(memFullErr);
+  }
+  for (size_t a = 0; a < copies.size(); ++a) {
+    if (err == noErr && copies[a] != nullptr) Apply(HeadAt(r, SInt16(a)), copies[a]);
+    FreeHandle(copies[a]);
+  }
   // Freeing stores its own result in LastFileError: keep the sort's.
-  const OSErr err = LastFileError();
   FreeHandleVar(&r->permutation);
   LastFileError() = err;
   return err;
+}
+
+bool QSortMultiArray::Reorderable(const ArrayRow& head) const {
+  const SInt32 count = fRequest->elementCount;
+  if (head.head.count < count || head.type < kTwoDimArrayType || head.type > kBooleanArrayType)
+    return false;
+  LangValue array;
+  RowToValue(head, &array);
+  return StoredElementLimit(&array) >= count;
 }
 
 // Positions lo..hi address permutation entries lo + 1..hi + 1: entry 0
@@ -139,16 +168,10 @@ SInt32 QSortMultiArray::Compare(SInt32 left, SInt32 right) const {
   return 0;
 }
 
-void QSortMultiArray::Apply(const ArrayRow& head) {
+void QSortMultiArray::Apply(const ArrayRow& head, Handle copy) {
   const SInt32 count = fRequest->elementCount;
-  if (head.head.count < count || head.type < kTwoDimArrayType || head.type > kBooleanArrayType)
-    return;
   LangValue array;
   RowToValue(head, &array);
-  if (StoredElementLimit(&array) < count) return;
-  Handle copy = nullptr;
-  DuplicateHandleQuiet(array.array.storage, &copy);
-  if (copy == nullptr) return;
   const SInt32* entries = PermutationEntries(fRequest->permutation);
   Handle storage = array.array.storage;
   const SInt32 size = ArrayElementSize(&array);
@@ -164,7 +187,6 @@ void QSortMultiArray::Apply(const ArrayRow& head) {
                   *copy + ArrayElementOffset(array.type, size, from), size);
     }
   }
-  FreeHandle(copy);
 }
 
 void SortArrayValue(LangValue* value, bool ascending) {

@@ -26,8 +26,8 @@ struct MultiArraySortRequest {
 
 class QSortMultiArray {
  public:
-  // 0, or the LastFileError of a failed allocation (arrays already reordered
-  // stay so). Arrays shorter than the first level's array, and kinds that
+  // 0, or the LastFileError of a failed allocation (no array is then
+  // reordered). Arrays shorter than the first level's array, and kinds that
   // cannot be reordered, are left as they are.
   [[nodiscard]] static OSErr Sort(MultiArraySortRequest* request);
 
@@ -41,7 +41,10 @@ class QSortMultiArray {
   void MergeSort(SInt32 lo, SInt32 hi);
   void Merge(SInt32 lo, SInt32 mid, SInt32 hi);
   SInt32 Compare(SInt32 left, SInt32 right) const;
-  void Apply(const ArrayRow& head);
+  // Arrays of a kind and length the permutation can move.
+  bool Reorderable(const ArrayRow& head) const;
+  // Moves the array's elements by the permutation, from a copy of its storage.
+  void Apply(const ArrayRow& head, Handle copy);
 
   MultiArraySortRequest* fRequest;
   std::vector<SInt32> fBuffer;

@@ -203,12 +203,13 @@ TEST_F(MultiArraySortTest, MemoryFailuresStopTheSort) {
   }
   {
     SortCall call({&keys, &other}, {{0, 1, 0}});
-    // The permutation, the first array's copy; the second's fails.
+    // The permutation, the first array's copy; the second's fails: the
+    // first is not moved without the second.
     platform::sim::FailAllocationAfter(3);
     EXPECT_EQ(call.Run(), memFullErr);
     platform::sim::FailAllocationAfter(0);
     EXPECT_EQ(call.request.permutation, nullptr);
-    EXPECT_EQ(SortedLongints(keys), (std::vector<SInt32>{1, 2, 3}));
+    EXPECT_EQ(SortedLongints(keys), (std::vector<SInt32>{3, 2, 1}));
     EXPECT_EQ(SortedLongints(other), (std::vector<SInt32>{30, 20, 10}));
   }
   DisposeValue(&keys);
