@@ -28,12 +28,12 @@
 namespace language::commands {
 namespace {
 
-using test::MakeDate;
-using test::MakeFixed;
-using test::MakeInt64;
-using test::MakeLongint;
-using test::MakeReal;
-using test::MakeText;
+using language::test::MakeDate;
+using language::test::MakeFixed;
+using language::test::MakeInt64;
+using language::test::MakeLongint;
+using language::test::MakeReal;
+using language::test::MakeText;
 
 // Runs operator `number` as the host does (no final yield), with the result
 // slot given (nil: none).
@@ -51,7 +51,7 @@ LangValue EmptyText() {
   return v;
 }
 
-class InternalOperatorsTest : public test::ProcessLanguageFixture {
+class InternalOperatorsTest : public language::test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
     ProcessLanguageFixture::SetUp();
@@ -136,10 +136,10 @@ TEST_F(InternalOperatorsTest, RepeatingAStringFillsTheResultSlotsKind) {
     for (size_t i = 0; i < c.repetitions; ++i) expected += "abc";
     EXPECT_EQ(result.type, c.type);
     if (c.type == kTextType) {
-      EXPECT_EQ(test::TextOf(result), expected);
+      EXPECT_EQ(language::test::TextOf(result), expected);
       EXPECT_EQ(size_t(result.size), expected.size());
     } else {
-      EXPECT_EQ(test::Str(result.string), expected);
+      EXPECT_EQ(language::test::Str(result.string), expected);
     }
     DisposeValue(&result);
   }
@@ -157,7 +157,7 @@ TEST_F(InternalOperatorsTest, ARepeatTheMemoryRefusesLeavesAnEmptyText) {
   EXPECT_EQ(result.type, kTextType);
   EXPECT_NE(result.handle, nullptr);
   EXPECT_EQ(result.size, 0);
-  EXPECT_EQ(test::TextOf(result), "");
+  EXPECT_EQ(language::test::TextOf(result), "");
   DisposeValue(&text);
   DisposeValue(&result);
 }
@@ -288,7 +288,7 @@ class BlobByteOperatorsTest : public RecordStoreTest {
   void LoadRecordWithBlob(const std::string& bytes) {
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
     FieldValue v;
-    v.handle = test::NewTextHandle(bytes);
+    v.handle = language::test::NewTextHandle(bytes);
     v.size = SInt16(bytes.size());
     ASSERT_EQ(SetRecordFieldValue(S(), Current(), recordtest::kBlob, v), noErr);
     ASSERT_EQ(SaveNewRecord(table_), noErr);
