@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -36,6 +37,20 @@ class SampleMethodsServerTest : public ::testing::Test {
     dir_ = platform::test::MakeTempFolder("q7methods.");
     ASSERT_FALSE(dir_.empty());
     ASSERT_TRUE(apptest::GenerateSampleWithMethods(dir_, {{"CountTables", countTables}}));
+    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(dir_);
+    ASSERT_TRUE(harness_->Start());
+    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
+  }
+
+  // Generates the sample's tables and users with the methods of the source
+  // tree's folder `methods` (beside this file) and serves it.
+  void ServeMethodsFolder(const std::string& methods) {
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "Q7_SOURCE_DIR is not set";
+    dir_ = platform::test::MakeTempFolder("q7methods.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(std::string(source) + "/app/" + methods, dir_));
     harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
     harness_->ServeFixtureFolder(dir_);
     ASSERT_TRUE(harness_->Start());
@@ -215,3 +230,53 @@ TEST_F(SampleMethodsServerTest, TheTrapsOfTheTokenizerRunAsWrittenDown) {
 }
 
 }  // namespace
+
+// The first command families as a person uses them: methods written as texts
+// in app/language-commands-methods, built into a database by q7sample
+// --methods, run by the server one after the other; what each leaves is read
+// back with getvar.
+TEST_F(SampleMethodsServerTest, TheFirstCommandFamiliesRunFromAMethodsFolder) {
+  ServeMethodsFolder("language-commands-methods");
+  for (const char* method : {"Arrays", "NumbersTextsAndNames"}) {
+    const CliOutcome run = Cli({"run", method});
+    EXPECT_EQ(run.exit, 0) << method << ": " << run.err << Log();
+    EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  }
+  const std::vector<std::pair<std::string, std::string>> left = {
+      {"<>vJoined", "30,20,10\n"},
+      {"<>vPosition", "2\n"},
+      {"<>vSize", "2\n"},
+      {"<>vRound", "2.68\n"},
+      {"<>vModulo", "-1\n"},
+      {"<>vMonth", "2\n"},
+      {"<>vReplaced", "bbbba\n"},
+      {"<>vSubstring", "cde\n"},
+      {"<>vPointedName", "\xD7vX\n"},  // the interprocess prefix as the structure keeps it
+      {"<>vType", "18\n"},
+      {"<>vMethod", "NumbersTextsAndNames\n"},
+  };
+  for (const auto& [name, value] : left) {
+    const std::string got = Value(name);
+    EXPECT_EQ(got.substr(0, value.size()), value) << name << ": " << got;
+  }
+
+  // A language error ends the method and is named by q7cli; the array it
+  // was given is as it was.
+  const CliOutcome failed = Cli({"run", "DeleteElementZero"});
+  EXPECT_EQ(failed.exit, 1) << failed.out;
+  EXPECT_NE(failed.err.find("language error 53"), std::string::npos) << failed.err;
+  const CliOutcome after = Cli({"run", "SizeOfKept"});
+  EXPECT_EQ(after.exit, 0) << after.err << Log();
+  EXPECT_EQ(Value("<>vKeptSize").substr(0, 2), "3\n");
+
+  // An error method that removes itself handles the first error only: the
+  // second ends the method with its error.
+  const CliOutcome second = Cli({"run", "ErrorMethodRemovesItself"});
+  EXPECT_EQ(second.exit, 1) << second.out << Log();
+  EXPECT_NE(second.err.find("language error"), std::string::npos) << second.err;
+  EXPECT_EQ(Value("<>vHandled").substr(0, 2), "1\n");
+  EXPECT_EQ(Value("<>vAfterFirst").substr(0, 2), "1\n");
+  const CliOutcome after2 = Cli({"getvar", "1", "<>vAfterSecond"});
+  EXPECT_NE(after2.out.find("\ntype: undefined\n"), std::string::npos)
+      << "the line after the second error ran: " << after2.out << after2.err;
+}
