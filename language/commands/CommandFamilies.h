@@ -5,5 +5,6 @@
 namespace language::commands {
 
 void RegisterPointerCommands();
+void RegisterQueryCommands();
 
 }  // namespace language::commands

@@ -4,7 +4,10 @@
 
 namespace language::commands {
 
-void RegisterLanguageCommands() { RegisterPointerCommands(); }
+void RegisterLanguageCommands() {
+  RegisterPointerCommands();
+  RegisterQueryCommands();
+}
 
 void ResetForTests() {
   // No family keeps state of its own yet.
