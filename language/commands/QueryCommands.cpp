@@ -156,10 +156,12 @@ bool AppendCriteria(TableState* state, const UInt8* line, const UInt8* extra) {
 bool ReferencedFieldType(SInt16 table, const FieldRefWords& ref, UInt8* type) {
   TableStructure* structure = OpenTableStructures().Structure(table);
   if (structure == nullptr) return false;
+  // The reference names the table's field first, then one field per
+  // subtable level down.
   SInt16 path[6] = {};
   const SInt32 depth = std::clamp<SInt32>(ref.pathCount, 0, 5);
-  for (SInt32 i = 0; i < depth; ++i) path[i] = ref.path[i];
-  path[depth] = ref.field;
+  path[0] = ref.field;
+  for (SInt32 i = 0; i < depth; ++i) path[i + 1] = ref.path[i];
   TableStructure* owner = nullptr;
   SInt16 field = 0;
   if (!FieldAtPath(*structure, path, depth + 1, &owner, &field) || owner == nullptr) return false;
@@ -186,8 +188,7 @@ bool CriterionValue(const LangValue& value, UInt8 fieldType, FieldKey* key) {
       case kFieldDate: {
         DateRecord date{};
         TextToDate(text, &date);
-        key->number = SInt64(date.year) << 32 | SInt64(UInt16(date.month)) << 16 |
-                      UInt16(date.day);
+        key->number = SInt64(date.year) << 32 | SInt64(UInt16(date.month)) << 16 | UInt16(date.day);
         return true;
       }
       case kFieldBoolean: {
@@ -222,7 +223,8 @@ bool CriterionValue(const LangValue& value, UInt8 fieldType, FieldKey* key) {
       }
       return true;
     }
-    case kFieldDate: return value.type == kDateType && CriterionFromValue(value, fieldType, key) == noErr;
+    case kFieldDate:
+      return value.type == kDateType && CriterionFromValue(value, fieldType, key) == noErr;
     case kFieldBoolean:
       if (value.type != kBooleanType) return false;
       key->number = value.boolean != 0;
@@ -256,9 +258,9 @@ void RunCriteriaQuery(SInt16 table, bool withinSelection) {
   QueryRecordKeeper keeper(table);
   SetWithinSelection(withinSelection);
   const SInt32 count = state->criteriaCount;
-  const OSErr err = QueryByCriteria(table, false, count > 0 ? state->criteriaLines : nullptr,
-                                    count > 0 ? state->criteriaExtras : nullptr, count, true,
-                                    false);
+  const OSErr err =
+      QueryByCriteria(table, false, count > 0 ? state->criteriaLines : nullptr,
+                      count > 0 ? state->criteriaExtras : nullptr, count, true, false);
   state->criteriaCount = SInt16(-count);
   if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
 }
@@ -366,9 +368,18 @@ void Command277(CommandArgs* args, const CommandConstants&) {
     i = 2;
   }
   switch (OperatorMarker(args, i)) {
-    case kOpAnd: conjunction = kConjunctionAnd; ++i; break;
-    case kOpOr: conjunction = kConjunctionOr; ++i; break;
-    case kOpHash: conjunction = kConjunctionExcept; ++i; break;
+    case kOpAnd:
+      conjunction = kConjunctionAnd;
+      ++i;
+      break;
+    case kOpOr:
+      conjunction = kConjunctionOr;
+      ++i;
+      break;
+    case kOpHash:
+      conjunction = kConjunctionExcept;
+      ++i;
+      break;
     default: break;
   }
   if (table == 0) table = DefaultTable();
@@ -412,12 +423,16 @@ void Command277(CommandArgs* args, const CommandConstants&) {
       return;
     }
     ReleaseUsedCriteria(state);
-    line.field = field->field.pathCount > 0 ? SInt16(-field->field.field) : field->field.field;
+    // A subfield: the line holds the subfield negated and the extra the
+    // subtable fields leading to it, from the table down.
+    const FieldRefWords& ref = field->field;
+    const SInt16 depth = std::clamp<SInt16>(ref.pathCount, 0, kMaxCriterionPathDepth);
+    line.field = depth > 0 ? SInt16(-ref.path[depth - 1]) : ref.field;
+    line.depth = depth;
+    for (SInt16 k = 0; k < depth; ++k) line.path[k] = k == 0 ? ref.field : ref.path[k - 1];
     line.table = fieldTable;
     line.comparison = comparison;
     line.conjunction = conjunction;
-    line.depth = std::clamp<SInt16>(field->field.pathCount, 0, kMaxCriterionPathDepth);
-    for (SInt16 k = 0; k < line.depth; ++k) line.path[k] = field->field.path[k];
     UInt8 bytes[kCriterionLineSize];
     UInt8 extra[kCriterionExtraSize];
     WriteCriterionLine(line, bytes, extra);
@@ -684,8 +699,8 @@ void Command170(CommandArgs* args, const CommandConstants&) {
   const FieldDescriptor field = structure->Field(param->field.field);
   const UInt8 type = field.Type();
   const bool indexable = type == kFieldAlpha || type == kFieldReal || type == kFieldDate ||
-                         type == kFieldBoolean || type == kFieldInteger ||
-                         type == kFieldLongint || type == kFieldTime;
+                         type == kFieldBoolean || type == kFieldInteger || type == kFieldLongint ||
+                         type == kFieldTime;
   if (!indexable || (field.Flags() & kFieldIndexed) == 0) return;
   const bool ascending = OperatorMarker(args, 2) != kOpLess;
   SetCommandOK(true);

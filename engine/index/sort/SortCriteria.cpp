@@ -28,8 +28,8 @@ void ClearSortCriteria(SInt16 table) {
   state->sortLevelsKept = 0;
 }
 
-bool AddSortCriterion(SInt16 table, bool isField, bool ascending, SInt16 field,
-                      SInt16 relatedTable, Handle formula) {
+bool AddSortCriterion(SInt16 table, bool isField, bool ascending, SInt16 field, SInt16 relatedTable,
+                      Handle formula) {
   TableState* state = GetTableState(table);
   const bool full = state == nullptr || state->sortLevels.size() >= size_t(kMaxSortLevels);
   SortLevel level;

@@ -17,5 +17,5 @@ void ClearSortCriteria(SInt16 table);
 // grew. Refused: a field of type text, picture, subtable or BLOB, a field or
 // table out of range, a missing formula, a list already holding
 // kMaxSortLevels levels.
-bool AddSortCriterion(SInt16 table, bool isField, bool ascending, SInt16 field,
-                      SInt16 relatedTable, Handle formula);
+bool AddSortCriterion(SInt16 table, bool isField, bool ascending, SInt16 field, SInt16 relatedTable,
+                      Handle formula);

@@ -35,10 +35,9 @@ TEST_F(SortCriteriaTest, FieldLevelsRefuseTheTypesNoSortCompares) {
     SInt16 field;
     bool grows;
   } cases[] = {
-      {kAlpha, true},   {kReal, true},     {kText, false},   {kPicture, false},
-      {kDate, true},    {kBoolean, true},  {kInteger, true}, {kLongint, true},
-      {kTime, true},    {kWide, true},     {kBlob, false},   {kLines, false},
-      {0, false},       {kLines + 1, false},
+      {kAlpha, true},   {kReal, true},    {kText, false},   {kPicture, false},   {kDate, true},
+      {kBoolean, true}, {kInteger, true}, {kLongint, true}, {kTime, true},       {kWide, true},
+      {kBlob, false},   {kLines, false},  {0, false},       {kLines + 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -57,7 +56,7 @@ TEST_F(SortCriteriaTest, FieldLevelsRefuseTheTypesNoSortCompares) {
 // A field of another table is checked against that table and keeps its
 // table; naming the sorted table itself is the same as 0.
 TEST_F(SortCriteriaTest, RelatedLevelsAreCheckedAgainstTheirOwnTable) {
-  EXPECT_TRUE(AddSortCriterion(table_, true, true, 2, other_, nullptr));  // Id: longint
+  EXPECT_TRUE(AddSortCriterion(table_, true, true, 2, other_, nullptr));   // Id: longint
   EXPECT_FALSE(AddSortCriterion(table_, true, true, 6, other_, nullptr));  // Memo: text
   EXPECT_FALSE(AddSortCriterion(table_, true, true, 7, other_, nullptr));  // past its fields
   EXPECT_TRUE(AddSortCriterion(table_, true, true, kAlpha, table_, nullptr));
