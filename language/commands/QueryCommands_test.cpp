@@ -12,6 +12,7 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/ResetForTests.h"
+#include "engine/data/records/TestTableAppend.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/query/CriterionLine.h"
@@ -24,6 +25,10 @@
 #include "engine/structure/TableStructureList.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/core/CommandCalls.h"
+#include "language/core/CommandDispatcher.h"
+#include "language/core/CommandStandIns.h"
+#include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/RecordDeletion.h"
@@ -88,8 +93,13 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     ASSERT_NE(resources, nullptr);
     ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
     RegisterLanguageCommands();
-    table_ = engine_.AddTable(recordtest::SixFieldTable(0));
-    every_ = engine_.AddTable(recordtest::EveryTypeTable(0));
+    table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
+    every_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
+    // Lines tokenized with the English pack run through the dispatcher.
+    language::test::StartLanguageFromPack(CurResFile());
+    CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
+    BuiltinCommandSteps().execute = &ExecuteCommandByNumber;
+    CommandDispatchSeams().yieldIfSliceExpired = [] {};
     ForgetIndexes();
     // Name is indexed; every save keeps the index.
     SInt32 index = 0;
@@ -98,8 +108,8 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     name.SetFlags(UInt8(name.Flags() | kFieldIndexed));
     name.SetIndexNumber(SInt16(index));
     InstallIndexUpkeep();
-    const Row rows[] = {{"delta", 4, 40}, {"alpha", 1, 10}, {"charlie", 3, 30},
-                        {"bravo", 2, 20}, {"echo", 5, 10}};
+    const Row rows[] = {
+        {"delta", 4, 40}, {"alpha", 1, 10}, {"charlie", 3, 30}, {"bravo", 2, 20}, {"echo", 5, 10}};
     for (const Row& r : rows) Store(r);
     UnloadCurrentRecord(table_);
     SelectAllRecords(table_);
@@ -158,6 +168,19 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     return shell::LanguageErrorCode();
   }
 
+  // Tokenizes the line with the pack and runs it as a statement; answers
+  // the language error it left.
+  SInt16 Run(const std::string& text) {
+    shell::LanguageErrorCode() = 0;
+    Handle code = language::test::TokenizePackLine(text, nullptr);
+    LangValue ignored;
+    ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
+    DisposeValue(&ignored);
+    DisposeHandle(code);
+    CurrentMethodFrame() = &frame_;
+    return shell::LanguageErrorCode();
+  }
+
   // The Id of each selected record, in the selection's order.
   std::vector<SInt32> SelectedIds() {
     std::vector<SInt32> ids;
@@ -176,13 +199,15 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     const TableState* state = GetTableState(table_);
     if (state == nullptr || !state->loaded) return -1;
     FieldValue v;
-    EXPECT_EQ(GetRecordFieldValue(*OpenTableStructures().Structure(table_), *state->record, kId, &v),
-              noErr);
+    EXPECT_EQ(
+        GetRecordFieldValue(*OpenTableStructures().Structure(table_), *state->record, kId, &v),
+        noErr);
     return v.longValue;
   }
   std::vector<UInt8> LineBytes(SInt16 table, SInt32 index) {
     const TableState* state = GetTableState(table);
-    const UInt8* at = reinterpret_cast<const UInt8*>(*state->criteriaLines) + index * kCriterionLineSize;
+    const UInt8* at =
+        reinterpret_cast<const UInt8*>(*state->criteriaLines) + index * kCriterionLineSize;
     return std::vector<UInt8>(at, at + kCriterionLineSize);
   }
   std::vector<UInt8> ExtraBytes(SInt16 table, SInt32 index) {
@@ -213,6 +238,68 @@ struct Values {
     return params.back().get();
   }
 };
+
+// The formula hooks the server installs, reduced to what the cases use: a
+// condition evaluated for the current record; a real sort key.
+OSErr EvaluateCondition(const void* tokens, SInt16 table, bool* result) {
+  LangValue value;
+  ExecuteCode(OpenTableStructures().Structure(table), nullptr,
+              static_cast<Handle>(const_cast<void*>(tokens)), false, &value, table, 0, nullptr, 0,
+              nullptr, nullptr);
+  *result = value.type == kBooleanType && value.boolean != 0;
+  DisposeValue(&value);
+  return shell::LanguageErrorCode();
+}
+OSErr EvaluateRealKey(const void* formula, SInt16 table, FieldKey* key) {
+  LangValue value;
+  ExecuteCode(OpenTableStructures().Structure(table), nullptr,
+              static_cast<Handle>(const_cast<void*>(formula)), false, &value, table, 0, nullptr, 0,
+              nullptr, nullptr);
+  *key = FieldKey{};
+  key->type = kFieldReal;
+  key->real = value.type == kRealType ? value.real : 0;
+  DisposeValue(&value);
+  return noErr;
+}
+
+// Method lines as the interpreter runs them: the pack's syntax gives each
+// routine its parameters (formulas as a code position).
+TEST_F(QueryCommandsTest, MethodLinesRunTheCommands) {
+  SetFormulaHook(EvaluateCondition);
+  SetSortFormulaHook(EvaluateRealKey);
+  struct Case {
+    std::string line;
+    SInt16 error;
+    std::vector<SInt32> ids;  // in the selection's order
+  } cases[] = {
+      {"QUERY([People];[People]Id;>=;3)", 0, {3, 4, 5}},
+      {"QUERY([People];[People]Id;\"<\";3;*)", 0, {3, 4, 5}},
+      {"QUERY([People]; & ;[People]Price;=;10)", 0, {1}},
+      {"QUERY SELECTION([People];[People]Name;=;\"a@\")", 0, {1}},
+      {"QUERY([People];[People]Day;=;True)", kErrValueNotForCriterion, {1}},
+      {"QUERY BY FORMULA([People];[People]Price>15)", 0, {2, 3, 4}},
+      {"QUERY BY FORMULA([People];([People]Price>15) & ([People]Id#3))", 0, {2, 4}},
+      {"QUERY SELECTION BY FORMULA([People];[People]Id<4)", 0, {2}},
+      {"QUERY([People])", 0, {2}},
+      {"ALL RECORDS([People])", 0, {}},
+      {"ORDER BY([People]Price;[People]Name;<)", 0, {5, 1, 2, 3, 4}},
+      {"ORDER BY([People]Memo)", kErrUnsortableField, {5, 1, 2, 3, 4}},
+      {"ORDER BY FORMULA([People];[People]Price+[People]Id;<)", 0, {4, 3, 2, 5, 1}},
+      {"ORDER BY FORMULA([People];[People]Price;>;[People]Name;<)", 0, {5, 1, 2, 3, 4}},
+      {"ORDER BY INDEX([People]Name;<)", 0, {5, 4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.line.rfind("ALL RECORDS", 0) == 0) {
+      SelectAllRecords(table_);
+      continue;
+    }
+    EXPECT_EQ(Run(c.line), c.error);
+    std::vector<SInt32> ids = SelectedIds();
+    if (c.line.rfind("QUERY", 0) == 0) std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.ids);
+  }
+}
 
 // Three calls build three lines joined by and, or, except; only the third,
 // without a parameter after its value, runs them.
@@ -271,16 +358,24 @@ TEST_F(QueryCommandsTest, LinesHoldTheirBytes) {
     std::vector<UInt8> line;  // the bytes from 0 up to the value's end
     std::vector<UInt8> extra;
   } cases[] = {
-      {"alpha", TableParam(every_, recordtest::kAlpha), MakeText("Bob"),
+      {"alpha",
+       TableParam(every_, recordtest::kAlpha),
+       MakeText("Bob"),
        {0, 1, 0, UInt8(every_), 1, 0, 0, 0, 3, 'B', 'o', 'b'},
        std::vector<UInt8>(12, 0)},
-      {"real", TableParam(every_, recordtest::kReal), MakeReal(2.5),
+      {"real",
+       TableParam(every_, recordtest::kReal),
+       MakeReal(2.5),
        {0, 2, 0, UInt8(every_), 1, 0, 1, 0, 0x40, 0x04, 0, 0, 0, 0, 0, 0},
        std::vector<UInt8>(12, 0)},
-      {"date", TableParam(every_, recordtest::kDate), MakeDate(17, 12, 2026),
+      {"date",
+       TableParam(every_, recordtest::kDate),
+       MakeDate(17, 12, 2026),
        {0, 5, 0, UInt8(every_), 1, 0, 4, 0, 0, 17, 0, 12, 0x07, 0xEA},
        std::vector<UInt8>(12, 0)},
-      {"subfield", item, MakeText("x"),
+      {"subfield",
+       item,
+       MakeText("x"),
        {0xFF, 0xFF, 0, UInt8(every_), 1, 0, 0, 0, 1, 'x'},
        {0, 1, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
@@ -325,8 +420,8 @@ TEST_F(QueryCommandsTest, ComparisonsAndValuesGivenAsTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.comparison) + " " + c.value);
     ASSERT_EQ(Call(Command277, 277,
-                   {v(TableParam(table_)), v(TableParam(table_, c.field)), v(MakeText(c.comparison)),
-                    v(MakeText(c.value)), v(OperatorParam(kStar))}),
+                   {v(TableParam(table_)), v(TableParam(table_, c.field)),
+                    v(MakeText(c.comparison)), v(MakeText(c.value)), v(OperatorParam(kStar))}),
               0);
     const std::vector<UInt8> line = LineBytes(table_, index++);
     EXPECT_EQ(line[kCritComparison], c.expectedComparison);
@@ -357,8 +452,7 @@ TEST_F(QueryCommandsTest, CriteriaErrorsAddNothing) {
         v(OperatorParam(kEqual)), v(MakeText("x"))},
        kErrValueNotForCriterion},
       {"a variable in place of the field",
-       {v(TableParam(table_)), v(VariableParam("x")), v(OperatorParam(kEqual)),
-        v(MakeLongint(1))},
+       {v(TableParam(table_)), v(VariableParam("x")), v(OperatorParam(kEqual)), v(MakeLongint(1))},
        kErrCriterionNotAField},
       {"no table at all", {}, kErrNoDefaultTable},
   };
@@ -451,7 +545,9 @@ TEST_F(QueryCommandsTest, DestinationModes) {
     std::string name;
   } cases[] = {
       {"a set by name", {v(MakeLongint(1)), v(MakeText("Mine"))}, 1, "Mine"},
-      {"a named selection by a variable", {v(MakeLongint(2)), v(VariableParam("setName"))}, 2,
+      {"a named selection by a variable",
+       {v(MakeLongint(2)), v(VariableParam("setName"))},
+       2,
        "Chosen"},
       {"a count with a text falls back", {v(MakeLongint(3)), v(MakeText("n"))}, 0, "n"},
       {"an empty name", {v(MakeLongint(1)), v(MakeText(""))}, 0, ""},
@@ -490,8 +586,8 @@ TEST_F(QueryCommandsTest, QueryByFormulaInTheTableOrTheSelection) {
   SetFormulaHook([](const void* tokens, SInt16 table, bool* result) -> OSErr {
     LangValue value;
     ExecuteCode(OpenTableStructures().Structure(table), nullptr,
-                static_cast<Handle>(const_cast<void*>(tokens)), false, &value, table, 0, nullptr,
-                0, nullptr, nullptr);
+                static_cast<Handle>(const_cast<void*>(tokens)), false, &value, table, 0, nullptr, 0,
+                nullptr, nullptr);
     *result = value.type == kBooleanType && value.boolean != 0;
     DisposeValue(&value);
     return shell::LanguageErrorCode();
@@ -541,10 +637,10 @@ TEST_F(QueryCommandsTest, OrderByFieldsAndKeptLevels) {
   EXPECT_EQ(CurrentId(), 5);
 
   // Kept: nothing sorted until the next call adds its field.
-  ASSERT_EQ(Call(Command49, 49,
-                 {v(TableParam(table_, kPrice)), v(OperatorParam(kGreater)),
-                  v(OperatorParam(kStar))}),
-            0);
+  ASSERT_EQ(
+      Call(Command49, 49,
+           {v(TableParam(table_, kPrice)), v(OperatorParam(kGreater)), v(OperatorParam(kStar))}),
+      0);
   EXPECT_EQ(SelectedIds(), (std::vector<SInt32>{5, 1, 2, 3, 4}));
   EXPECT_EQ(state->sortLevelsKept, 1);
   ASSERT_EQ(Call(Command49, 49, {v(TableParam(table_, kName))}), 0);
