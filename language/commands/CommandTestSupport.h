@@ -20,6 +20,30 @@
 
 namespace language::commands::test {
 
+// The language started from the open resource file's pack, the dispatcher
+// carrying out calls through the pack's syntax, every family registered.
+inline void StartPackCommands() {
+  language::test::StartLanguageFromPack(CurResFile());
+  CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
+  BuiltinCommandSteps().execute = &ExecuteCommandByNumber;
+  CommandDispatchSeams().yieldIfSliceExpired = [] {};
+  RegisterLanguageCommands();
+}
+
+// Tokenizes the line with the pack and runs it as a statement; `frame` is
+// current again afterwards. Answers the language error it left (cleared
+// before the run).
+inline SInt16 RunPackLine(const std::string& text, MethodFrame* frame) {
+  shell::LanguageErrorCode() = 0;
+  Handle code = language::test::TokenizePackLine(text, nullptr);
+  LangValue ignored;
+  ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
+  DisposeValue(&ignored);
+  DisposeHandle(code);
+  CurrentMethodFrame() = frame;
+  return shell::LanguageErrorCode();
+}
+
 class PackCommandFixture : public language::test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
@@ -27,11 +51,7 @@ class PackCommandFixture : public language::test::ProcessLanguageFixture {
     const char* resources = std::getenv("Q7_RESOURCE_FILE");
     ASSERT_NE(resources, nullptr);
     ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
-    language::test::StartLanguageFromPack(CurResFile());
-    CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
-    BuiltinCommandSteps().execute = &ExecuteCommandByNumber;
-    CommandDispatchSeams().yieldIfSliceExpired = [] {};
-    RegisterLanguageCommands();
+    StartPackCommands();
   }
   void TearDown() override {
     commands::ResetForTests();
@@ -41,16 +61,7 @@ class PackCommandFixture : public language::test::ProcessLanguageFixture {
 
   // Tokenizes the line with the pack and runs it as a statement; answers
   // the language error it left (cleared before the run).
-  SInt16 Run(const std::string& text) {
-    shell::LanguageErrorCode() = 0;
-    Handle code = language::test::TokenizePackLine(text, nullptr);
-    LangValue ignored;
-    ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
-    DisposeValue(&ignored);
-    DisposeHandle(code);
-    CurrentMethodFrame() = &frame_;
-    return shell::LanguageErrorCode();
-  }
+  SInt16 Run(const std::string& text) { return RunPackLine(text, &frame_); }
 };
 
 }  // namespace language::commands::test

@@ -353,10 +353,9 @@ UInt8 ComparisonFromText(ConstStr255Param text) {
   return kCompareIsEqual;
 }
 
-Handle CopyFormulaTokens(Handle code, SInt16 position) {
-  bool failed = false;
+Handle CopyFormulaTokens(Handle code, SInt16 position, bool* failed) {
   SInt16 pos = position;
-  return CopyCriterionTokens(code, &pos, &failed);
+  return CopyCriterionTokens(code, &pos, failed);
 }
 
 void Command277(CommandArgs* args, const CommandConstants&) {
@@ -437,7 +436,7 @@ void Command277(CommandArgs* args, const CommandConstants&) {
     UInt8 extra[kCriterionExtraSize];
     WriteCriterionLine(line, bytes, extra);
     if (!AppendCriteria(state, bytes, extra)) {
-      ReportMemoryFailure(kCriteriaMemoryItem);
+      ReportMemoryFailure(kQueryMemoryItem);
       return;
     }
     run = i + 3 > args->count;
@@ -471,8 +470,12 @@ void Command48(CommandArgs* args, const CommandConstants& constants) {
   }
   Handle formula = nullptr;
   if (hasFormula) {
-    formula = CopyFormulaTokens(code, position < 0 ? 0 : position);
-    if (formula == nullptr && LastFileError() == memFullErr) return;
+    bool failed = false;
+    formula = CopyFormulaTokens(code, position < 0 ? 0 : position, &failed);
+    if (failed) {
+      ReportMemoryFailure(kQueryMemoryItem);
+      return;
+    }
   }
   if (args->command == 70) {
     if (formula != nullptr) {
@@ -522,7 +525,7 @@ void Command48(CommandArgs* args, const CommandConstants& constants) {
   }
   if (err == noErr) err = QueryByFormula(formula, selection, created, table);
   if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
-  if (err == memFullErr) ReportMemoryFailure(kCriteriaMemoryItem);
+  if (err == memFullErr) ReportMemoryFailure(kQueryMemoryItem);
   if (selection != nullptr) DisposeHandle(selection);
   if (created != nullptr) DisposeHandle(created);
   DisposeHandle(formula);
@@ -644,7 +647,7 @@ void Command296(CommandArgs* args, const CommandConstants&) {
       bool failed = false;
       Handle part = CopyCriterionTokens(code, &position, &failed);
       if (failed) {
-        ReportMemoryFailure(kCriteriaMemoryItem);
+        ReportMemoryFailure(kQueryMemoryItem);
         return;
       }
       if (part != nullptr) {
@@ -672,7 +675,12 @@ void Command296(CommandArgs* args, const CommandConstants&) {
     // followed by its direction.
     for (SInt16 i = firstCriterion; i <= args->count; ++i) {
       if (Handle formulaCode = nullptr; CodePositionAt(args, i, &formulaCode, &position)) {
-        Handle formula = CopyFormulaTokens(formulaCode, position < 0 ? 0 : position);
+        bool failed = false;
+        Handle formula = CopyFormulaTokens(formulaCode, position < 0 ? 0 : position, &failed);
+        if (failed) {
+          ReportMemoryFailure(kQueryMemoryItem);
+          return;
+        }
         if (formula != nullptr) AddSortCriterion(table, false, true, 0, 0, formula);
         i = SInt16(i + 2);
         continue;

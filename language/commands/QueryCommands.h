@@ -20,8 +20,9 @@ enum : SInt16 {
   kErrTooManyCriteria = 80,
 };
 
-// STR# 91 item reported with the memory error when criteria lines cannot grow.
-inline constexpr SInt16 kCriteriaMemoryItem = 62;
+// STR# 91 item reported with the memory error when a query or sort cannot
+// be built (criteria lines that cannot grow, a formula or bitmap not made).
+inline constexpr SInt16 kQueryMemoryItem = 62;
 
 // The comparison a text names: "#" 2, ">=" 4, "<=" 6, ">" 3, "<" 5, anything
 // else 1 (equal).
@@ -29,9 +30,9 @@ UInt8 ComparisonFromText(ConstStr255Param text);
 
 // Copies the tokens of a formula from `position` of `code` up to the first
 // separator or closing parenthesis at depth 0, or the end of the line, into
-// a new line the caller owns; nil when memory runs out (-108 left in
-// LastFileError) or when no token is there.
-Handle CopyFormulaTokens(Handle code, SInt16 position);
+// a new line the caller owns; nil when no token is there, or when memory
+// runs out (*failed set, -108 left in LastFileError).
+Handle CopyFormulaTokens(Handle code, SInt16 position, bool* failed);
 
 void Command277(CommandArgs* args, const CommandConstants& constants);
 void Command48(CommandArgs* args, const CommandConstants& constants);

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/ResetForTests.h"
 #include "engine/data/records/TestTableAppend.h"
+#include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/query/CriterionLine.h"
@@ -24,6 +26,7 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructureList.h"
 #include "language/commands/CommandConventions.h"
+#include "language/commands/CommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/CommandCalls.h"
 #include "language/core/CommandDispatcher.h"
@@ -92,14 +95,10 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     const char* resources = std::getenv("Q7_RESOURCE_FILE");
     ASSERT_NE(resources, nullptr);
     ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
-    RegisterLanguageCommands();
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
     every_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
     // Lines tokenized with the English pack run through the dispatcher.
-    language::test::StartLanguageFromPack(CurResFile());
-    CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
-    BuiltinCommandSteps().execute = &ExecuteCommandByNumber;
-    CommandDispatchSeams().yieldIfSliceExpired = [] {};
+    test::StartPackCommands();
     ForgetIndexes();
     // Name is indexed; every save keeps the index.
     SInt32 index = 0;
@@ -115,6 +114,8 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     SelectAllRecords(table_);
   }
   void TearDown() override {
+    IgnoreError(CancelTransaction(), "a case may leave its transaction open");
+    RemoveTransactionLayer();
     GetEngineProcessGlobals().queryDestination = 0;
     GetEngineProcessGlobals().queryDestinationVariable = nullptr;
     GetEngineProcessGlobals().queryFlags = 0;
@@ -168,18 +169,7 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     return shell::LanguageErrorCode();
   }
 
-  // Tokenizes the line with the pack and runs it as a statement; answers
-  // the language error it left.
-  SInt16 Run(const std::string& text) {
-    shell::LanguageErrorCode() = 0;
-    Handle code = language::test::TokenizePackLine(text, nullptr);
-    LangValue ignored;
-    ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
-    DisposeValue(&ignored);
-    DisposeHandle(code);
-    CurrentMethodFrame() = &frame_;
-    return shell::LanguageErrorCode();
-  }
+  SInt16 Run(const std::string& text) { return test::RunPackLine(text, &frame_); }
 
   // The Id of each selected record, in the selection's order.
   std::vector<SInt32> SelectedIds() {
@@ -222,23 +212,6 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
   SInt16 every_ = 0;
 };
 
-// A value slot that lives as long as the case.
-struct Values {
-  std::vector<std::unique_ptr<LangValue>> values;
-  std::vector<std::unique_ptr<CommandParam>> params;
-  ~Values() {
-    for (auto& v : values) DisposeValue(v.get());
-  }
-  CommandSlot operator()(LangValue v) {
-    values.push_back(std::make_unique<LangValue>(v));
-    return values.back().get();
-  }
-  CommandSlot operator()(CommandParam p) {
-    params.push_back(std::make_unique<CommandParam>(p));
-    return params.back().get();
-  }
-};
-
 // The formula hooks the server installs, reduced to what the cases use: a
 // condition evaluated for the current record; a real sort key.
 OSErr EvaluateCondition(const void* tokens, SInt16 table, bool* result) {
@@ -261,6 +234,23 @@ OSErr EvaluateRealKey(const void* formula, SInt16 table, FieldKey* key) {
   DisposeValue(&value);
   return noErr;
 }
+
+// A value slot that lives as long as the case.
+struct Values {
+  std::vector<std::unique_ptr<LangValue>> values;
+  std::vector<std::unique_ptr<CommandParam>> params;
+  ~Values() {
+    for (auto& v : values) DisposeValue(v.get());
+  }
+  CommandSlot operator()(LangValue v) {
+    values.push_back(std::make_unique<LangValue>(v));
+    return values.back().get();
+  }
+  CommandSlot operator()(CommandParam p) {
+    params.push_back(std::make_unique<CommandParam>(p));
+    return params.back().get();
+  }
+};
 
 // Method lines as the interpreter runs them: the pack's syntax gives each
 // routine its parameters (formulas as a code position).
@@ -583,15 +573,7 @@ TEST_F(QueryCommandsTest, LockAwareModeAndTheQueryEditor) {
 // the line up to its closing parenthesis; 48 without a formula runs no
 // lines and leaves the selection.
 TEST_F(QueryCommandsTest, QueryByFormulaInTheTableOrTheSelection) {
-  SetFormulaHook([](const void* tokens, SInt16 table, bool* result) -> OSErr {
-    LangValue value;
-    ExecuteCode(OpenTableStructures().Structure(table), nullptr,
-                static_cast<Handle>(const_cast<void*>(tokens)), false, &value, table, 0, nullptr, 0,
-                nullptr, nullptr);
-    *result = value.type == kBooleanType && value.boolean != 0;
-    DisposeValue(&value);
-    return shell::LanguageErrorCode();
-  });
+  SetFormulaHook(EvaluateCondition);
   language::test::LineBuilder code;
   // Price > 15) and something the formula must not take.
   code.Field(table_, kPrice).Op(kGreater).Real(15).Close().Sep().Long(1);
@@ -617,6 +599,73 @@ TEST_F(QueryCommandsTest, QueryByFormulaInTheTableOrTheSelection) {
   ASSERT_EQ(Call(Command48, 48, {v(TableParam(table_))}), 0);
   EXPECT_EQ(sorted(), (std::vector<SInt32>{2, 3}));
   DisposeHandle(h);
+}
+
+// Inside a transaction 207 finds among the selection the records the
+// transaction created too (numbered from 18,000,000), as 48 does in the
+// table; nobody else saw them.
+TEST_F(QueryCommandsTest, AQueryInATransactionFindsItsNewRecords) {
+  SetFormulaHook(EvaluateCondition);
+  InstallTransactionLayer();
+  ASSERT_EQ(StartTransaction(), noErr);
+  Store({"foxtrot", 6, 60});
+  Store({"golf", 7, 5});
+  SelectAllRecords(table_);
+  ASSERT_EQ(SelectionCount(table_), 7);
+  struct Case {
+    SInt16 command;
+    double above;  // the formula: Price > above
+    std::vector<SInt32> records;
+  } cases[] = {
+      {207, 35, {0, kFirstTransactionRecord}},
+      {48, 5.5, {0, 1, 2, 3, 4, kFirstTransactionRecord}},
+      {207, 35, {0, kFirstTransactionRecord}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " above " + std::to_string(c.above));
+    language::test::LineBuilder code;
+    code.Field(table_, kPrice).Op(kGreater).Real(c.above).Close();
+    Handle h = code.Take();
+    Values v;
+    ASSERT_EQ(Call(Command48, c.command, {v(TableParam(table_)), h, nullptr, nullptr}), 0);
+    std::vector<SInt32> records = engine_.Selected(table_);
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(records, c.records);
+    DisposeHandle(h);
+  }
+  ASSERT_EQ(CancelTransaction(), noErr);
+  RemoveTransactionLayer();
+}
+
+// 70 runs its formula on each selected record and saves what it changed.
+TEST_F(QueryCommandsTest, ApplyToSelectionSavesTheChangedRecords) {
+  SetFormulaHook([](const void* tokens, SInt16 table, bool*) -> OSErr {
+    LangValue ignored;
+    ExecuteCode(OpenTableStructures().Structure(table), nullptr,
+                static_cast<Handle>(const_cast<void*>(tokens)), true, &ignored, table, 0, nullptr,
+                0, nullptr, nullptr);
+    DisposeValue(&ignored);
+    return shell::LanguageErrorCode();
+  });
+  Values v;
+  ASSERT_EQ(Call(Command277, 277,
+                 {v(TableParam(table_)), v(TableParam(table_, kId)), v(OperatorParam(kLess)),
+                  v(MakeLongint(3))}),
+            0);
+  language::test::LineBuilder code;
+  code.Field(table_, kPrice).Assign().Field(table_, kPrice).Op(0).Real(1000).Close();
+  Handle h = code.Take();
+  ASSERT_EQ(Call(Command48, 70, {v(TableParam(table_)), h, nullptr, nullptr}), 0);
+  DisposeHandle(h);
+  // Read back from the file: Id 1 and 2 changed, the others not.
+  UnloadCurrentRecord(table_);
+  ASSERT_EQ(Call(Command277, 277,
+                 {v(TableParam(table_)), v(TableParam(table_, kPrice)), v(OperatorParam(kGreater)),
+                  v(MakeReal(999))}),
+            0);
+  std::vector<SInt32> ids = SelectedIds();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<SInt32>{1, 2}));
 }
 
 // 49: fields with their directions; "*" keeps the levels for the next call.
@@ -673,17 +722,7 @@ TEST_F(QueryCommandsTest, OrderByErrors) {
 // 300 with a formula level (Price + Id) in both directions; 296 only shows
 // the sort alert.
 TEST_F(QueryCommandsTest, OrderByFormulaAndTheSortDialog) {
-  SetSortFormulaHook([](const void* formula, SInt16 table, FieldKey* key) -> OSErr {
-    LangValue value;
-    ExecuteCode(OpenTableStructures().Structure(table), nullptr,
-                static_cast<Handle>(const_cast<void*>(formula)), false, &value, table, 0, nullptr,
-                0, nullptr, nullptr);
-    *key = FieldKey{};
-    key->type = kFieldReal;
-    key->real = value.type == kRealType ? value.real : 0;
-    DisposeValue(&value);
-    return noErr;
-  });
+  SetSortFormulaHook(EvaluateRealKey);
   // Price + Id: 44, 11, 33, 22, 15.
   struct Case {
     UInt8 direction;
