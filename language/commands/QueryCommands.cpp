@@ -359,6 +359,7 @@ Handle CopyFormulaTokens(Handle code, SInt16 position, bool* failed) {
 }
 
 void Command277(CommandArgs* args, const CommandConstants&) {
+  CommandFrameGuard guard(args);
   SInt16 i = 1;
   SInt16 table = 0;
   UInt8 conjunction = kConjunctionAnd;
@@ -709,7 +710,9 @@ void Command170(CommandArgs* args, const CommandConstants&) {
   const bool indexable = type == kFieldAlpha || type == kFieldReal || type == kFieldDate ||
                          type == kFieldBoolean || type == kFieldInteger || type == kFieldLongint ||
                          type == kFieldTime;
-  if (!indexable || (field.Flags() & kFieldIndexed) == 0) return;
+  // An index still to be built cannot be walked yet.
+  if (!indexable || (field.Flags() & kFieldIndexed) == 0 || (field.Flags() & kFieldIndexMissing))
+    return;
   const bool ascending = OperatorMarker(args, 2) != kOpLess;
   SetCommandOK(true);
   if (SelectionCount(table) > 1) {
