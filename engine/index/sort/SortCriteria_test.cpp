@@ -6,6 +6,7 @@
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/index/sort/SortSelection.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 
 using namespace recordtest;
 
@@ -85,6 +86,21 @@ TEST_F(SortCriteriaTest, TheListHoldsThirtyLevelsAndOwnsItsFormulas) {
   ClearSortCriteria(table_);
   EXPECT_TRUE(Levels().empty());
   EXPECT_EQ(GetTableState(table_)->sortLevelsKept, 0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), before);
+}
+
+// A process that ends with levels and criteria lines of its own leaves no
+// handle behind.
+TEST_F(SortCriteriaTest, TheEndOfAProcessReleasesItsLevelsAndLines) {
+  const SInt32 before = platform::sim::LiveHandleCount();
+  void* mine = platform::gProcessGlobals.tableContexts;
+  void* other = MakeTableContexts(nullptr, 0);
+  platform::gProcessGlobals.tableContexts = other;
+  ASSERT_TRUE(AddSortCriterion(table_, false, true, 0, 0, NewHandle(8)));
+  GetTableState(table_)->criteriaLines = NewHandle(96);
+  GetTableState(table_)->criteriaExtras = NewHandle(12);
+  platform::gProcessGlobals.tableContexts = mine;
+  FreeTableContexts(other);
   EXPECT_EQ(platform::sim::LiveHandleCount(), before);
 }
 
