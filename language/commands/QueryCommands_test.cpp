@@ -99,6 +99,10 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     every_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
     // Lines tokenized with the English pack run through the dispatcher.
     test::StartPackCommands();
+    // Outside a process the tables' states are the program's: another case
+    // may have left sort levels there.
+    ClearSortCriteria(table_);
+    ClearSortCriteria(every_);
     ForgetIndexes();
     // Name is indexed; every save keeps the index.
     SInt32 index = 0;

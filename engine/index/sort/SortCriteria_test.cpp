@@ -18,6 +18,9 @@ class SortCriteriaTest : public SelectionTest {
     SelectionTest::SetUp();
     table_ = AddTable(EveryTypeTable(0));
     other_ = AddTable(SixFieldTable(0));
+    // Outside a process the tables' states are the program's: another case
+    // may have left levels there.
+    ClearSortCriteria(table_);
   }
   void TearDown() override {
     ClearSortCriteria(table_);
