@@ -3,13 +3,16 @@
 // module's call blocks hold model addresses of module values; the language
 // and the plug-ins take their own values and buffers, so every argument is
 // converted on the way in and back.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
 
 #include "app/CodeModuleServices.h"
+#include "language/commands/InternalOperators.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
+#include "language/core/Expressions.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/PluginCalls.h"
@@ -64,10 +67,42 @@ bool ModuleReference(const UInt8* head, UInt32 address, CommandParam* p) {
   return true;
 }
 
+// The operators of the dispatcher that compiled code calls with a call
+// block like a command's (CommandDispatcher.h): the comparisons leave a
+// 16-bit order at the start of their result slot; 2061's one entry is the
+// error code itself; 2064 writes the byte it reads into its second operand.
+constexpr SInt16 kFirstComparisonOperator = 2051;
+constexpr SInt16 kLastComparisonOperator = 2055;
+constexpr SInt16 kBlobByteReadOperator = 2064;
+
+bool IsOperator(SInt16 number) {
+  return number >= language::kFirstOperatorNumber && number <= language::kLastOperatorNumber;
+}
+bool IsComparisonOperator(SInt16 number) {
+  return number >= kFirstComparisonOperator && number <= kLastComparisonOperator;
+}
+
+// The operators other than the comparisons look at the type the compiled
+// code gave their result slot (a fixed-length string's capacity included),
+// so the result starts as the module's value. A slot of no type the
+// language knows starts undefined.
+void LoadOperatorResult(UInt32 address, LangValue* result) {
+  result->type = lm::kCompiledUnfixedType;
+  (void)lm::TransferCompiledValue(result, address, {}, false);
+  if (result->type == lm::kCompiledUnfixedType) {
+    *result = LangValue{};
+    return;
+  }
+  UInt32 capacity = 0;
+  if (result->type == kFixedStringType && lm::CompiledFixedString(address, &capacity) != nullptr)
+    result->declaredLength = SInt16(std::min<UInt32>(capacity, kStringMaxLength));
+}
+
 // The call block: the address of the value that receives the command's
 // result (0: none), then one address per argument, of a module value or of
 // a reference parameter. A block or an argument outside the module's memory
-// runs nothing.
+// runs nothing. Operators take a field reference as the record of a field
+// token, as the evaluator passes one.
 void RunCommandFromModule(SInt16 number, SInt16 count, UInt32 block) {
   if (count < 0) return;
   const UInt8* head = lm::CompiledAt(block, 4 + 4 * UInt32(count));
@@ -77,17 +112,29 @@ void RunCommandFromModule(SInt16 number, SInt16 count, UInt32 block) {
                    number);
     return;
   }
+  const bool isOperator = IsOperator(number);
   std::vector<LangValue> values(static_cast<size_t>(count));
   std::vector<CommandParam> params(static_cast<size_t>(count));
+  std::vector<language::CodeToken> tokens(static_cast<size_t>(count));
   std::vector<void*> slots(static_cast<size_t>(count));
   bool sound = true;
   for (SInt16 i = 0; i < count && sound; ++i) {
     const UInt32 address = platform::ReadBE32(head + 4 + 4 * i);
+    if (number == lm::kRaiseErrorOperator && i == 0) {
+      slots[0] = language::commands::ErrorCodeEntry(SInt32(address));
+      continue;
+    }
     const UInt8* argument = lm::CompiledAt(address, 2);
     sound = argument != nullptr;
     if (!sound) break;
     if (ModuleReference(argument, address, &params[size_t(i)])) {
-      slots[size_t(i)] = &params[size_t(i)];
+      const CommandParam& p = params[size_t(i)];
+      if (isOperator && p.kind == language::kParamField) {
+        language::FieldRefToToken(p.field, &tokens[size_t(i)]);
+        slots[size_t(i)] = &tokens[size_t(i)];
+      } else {
+        slots[size_t(i)] = &params[size_t(i)];
+      }
       continue;
     }
     // A value of no type yet takes the module value's own.
@@ -103,15 +150,24 @@ void RunCommandFromModule(SInt16 number, SInt16 count, UInt32 block) {
                    number);
   } else {
     const UInt32 resultAddress = platform::ReadBE32(head);
+    const bool comparison = IsComparisonOperator(number);
     LangValue result;
+    if (resultAddress != 0 && isOperator && !comparison) LoadOperatorResult(resultAddress, &result);
     language::CurrentCommandNumber() = number;
     language::CurrentCommandResult() = resultAddress != 0 ? &result : nullptr;
     language::ExecuteCommandByNumber(slots.data(), count);
     language::CurrentCommandResult() = nullptr;
-    // A command that gave no result leaves the module's value as it was.
-    if (resultAddress != 0 && result.type != kUndefinedType)
+    if (resultAddress != 0 && comparison) {
+      if (UInt8* order = lm::CompiledAt(resultAddress, 2);
+          order != nullptr && result.type == kIntegerType)
+        platform::WriteBE16(order, UInt16(result.integer));
+    } else if (resultAddress != 0 && result.type != kUndefinedType) {
+      // A command that gave no result leaves the module's value as it was.
       (void)lm::TransferCompiledValue(&result, resultAddress, {}, true);
+    }
     DisposeValue(&result);
+    if (number == kBlobByteReadOperator && count >= 2 && slots[1] == &values[1])
+      (void)lm::TransferCompiledValue(&values[1], platform::ReadBE32(head + 8), {}, true);
   }
   for (LangValue& value : values) DisposeValue(&value);
 }

@@ -8,13 +8,16 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/CodeModuleServices.h"
+#include "language/commands/LanguageCommands.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
+#include "language/core/Expressions.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/PluginCalls.h"
@@ -115,6 +118,15 @@ class CodeModuleSeamsTest : public lm::testing::CompiledValuesTest {
     platform::WriteBE16(p + 4, UInt16(table));
     return address;
   }
+  UInt32 PutDate(UInt32 address, SInt16 day, SInt16 month, SInt16 year) {
+    UInt8* v = At(address, 8);
+    v[0] = kDateType;
+    v[1] = lm::kUntrackedFlag;
+    platform::WriteBE16(v + 2, UInt16(day));
+    platform::WriteBE16(v + 4, UInt16(month));
+    platform::WriteBE16(v + 6, UInt16(year));
+    return address;
+  }
   UInt32 PutWords(UInt32 address, const std::vector<UInt32>& words) {
     for (size_t i = 0; i < words.size(); ++i)
       platform::WriteBE32(At(address + 4 * UInt32(i), 4), words[i]);
@@ -179,6 +191,104 @@ TEST_F(CodeModuleSeamsTest, CommandsCalledFromModuleCodeRunWithTheirArguments) {
     EXPECT_EQ(call.hadResult, c.block != Block::kStatement);
     EXPECT_EQ(TextAt(text), "module text") << "the module keeps its own text";
   }
+}
+
+// The internal operators run with what compiled code gives them: the
+// comparisons leave their 16-bit order at the start of the result slot, and
+// 2056 and 2057 answer in the kind (and the capacity) of the module's slot.
+TEST_F(CodeModuleSeamsTest, OperatorsCalledFromModuleCodeAnswerInTheirResultSlots) {
+  Load(false);
+  language::commands::RegisterLanguageCommands();
+  enum class ResultSlot { kOrder, kLongint, kReal, kText, kAlpha10 };
+  struct Case {
+    const char* name;
+    SInt16 number;
+    std::function<UInt32(UInt32)> first, second;
+    ResultSlot slot;
+    std::string expected;
+  };
+  auto date = [this](SInt16 day, SInt16 month, SInt16 year) {
+    return [=, this](UInt32 at) { return PutDate(at, day, month, year); };
+  };
+  auto text = [this](std::string t, bool withHandle = true) {
+    return [=, this](UInt32 at) { return PutText(at, t, withHandle); };
+  };
+  auto alpha = [this](std::string t) {
+    return [=, this](UInt32 at) { return PutFixed(at, 20, t); };
+  };
+  auto longint = [this](SInt32 n) {
+    return [=, this](UInt32 at) { return PutLong(at, kLongintType, n); };
+  };
+  const Case cases[] = {
+      {"dates", 2052, date(31, 12, 1999), date(1, 1, 2000), ResultSlot::kOrder, "-1"},
+      {"equal dates", 2052, date(1, 1, 2000), date(1, 1, 2000), ResultSlot::kOrder, "0"},
+      {"alpha against empty text", 2054, alpha("a"), text("", false), ResultSlot::kOrder, "1"},
+      {"alpha against text", 2054, alpha("abd"), text("abc"), ResultSlot::kOrder, "1"},
+      {"text against alpha", 2055, text("abc"), alpha("b"), ResultSlot::kOrder, "-1"},
+      {"repeat into a text", 2056, text("abc"), longint(5), ResultSlot::kText, "abcabcabcabcabc"},
+      {"count first", 2056, longint(2), alpha("xy"), ResultSlot::kText, "xyxy"},
+      {"repeat into an alpha of 10", 2056, text("abc"), longint(5), ResultSlot::kAlpha10,
+       "abcabcabc"},
+      {"days as a longint", 2057, date(1, 3, 2004), date(28, 2, 2004), ResultSlot::kLongint, "2"},
+      {"days as a real", 2057, date(1, 3, 2004), date(28, 2, 2004), ResultSlot::kReal, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UInt32 result = Slot(2);
+    switch (c.slot) {
+      case ResultSlot::kOrder: platform::WriteBE32(At(result, 4), 0x77777777); break;
+      case ResultSlot::kLongint: PutLong(result, kLongintType, -9); break;
+      case ResultSlot::kReal: PutReal(result, -9); break;
+      case ResultSlot::kText: PutText(result, "old"); break;
+      case ResultSlot::kAlpha10: PutFixed(result, 10, "old"); break;
+    }
+    const UInt32 block = PutWords(Slot(3), {result, c.first(Slot(0)), c.second(Slot(1))});
+    const lm::CompiledCallAnswer answer =
+        lm::CallCompiledRuntimeRoutine(0, lm::testing::Words({UInt32(c.number), 2, block}));
+    EXPECT_EQ(answer.outcome, lm::CompiledOutcome::kContinue);
+    switch (c.slot) {
+      case ResultSlot::kOrder:
+        EXPECT_EQ(std::to_string(SInt16(platform::ReadBE16(At(result, 2)))), c.expected);
+        EXPECT_EQ(platform::ReadBE16(At(result + 2, 2)), 0x7777) << "only 16 bits are written";
+        break;
+      case ResultSlot::kLongint: EXPECT_EQ(std::to_string(LongAt(result)), c.expected); break;
+      case ResultSlot::kReal: EXPECT_EQ(std::to_string(SInt32(RealAt(result))), c.expected); break;
+      case ResultSlot::kText: EXPECT_EQ(TextAt(result), c.expected); break;
+      case ResultSlot::kAlpha10: EXPECT_EQ(FixedAt(result), c.expected); break;
+    }
+  }
+}
+
+// 2061's one entry is the error code itself, 2064 writes the byte it reads
+// into the module's target, and 2064 and 2065 take the field reference as
+// a field token.
+TEST_F(CodeModuleSeamsTest, OperatorEntriesThatAreNoValuesReachTheOperators) {
+  Load(false);
+  StandIn({2061});
+  const UInt32 noResult = 0;
+  const UInt32 errorBlock = PutWords(Slot(0), {noResult, UInt32(SInt32(-9996))});
+  lm::CallCompiledRuntimeRoutine(0, lm::testing::Words({2061, 1, errorBlock}));
+  ASSERT_EQ(Commands().size(), 1u);
+  EXPECT_EQ(Commands()[0].values, std::vector<SInt32>{-9996});
+
+  language::commands::RegisterLanguageCommands();
+  // No such table: the target becomes 0, in the module's value.
+  const UInt32 field = PutFieldParam(Slot(1), 77, 3);
+  const UInt32 target = PutLong(Slot(2), kLongintType, -5);
+  const UInt32 index = PutLong(Slot(3), kLongintType, 0);
+  const UInt32 readBlock = PutWords(Slot(4), {noResult, field, target, index});
+  lm::CallCompiledRuntimeRoutine(0, lm::testing::Words({2064, 3, readBlock}));
+  EXPECT_EQ(LongAt(target), 0);
+
+  static language::FieldRefWords seen;
+  seen = {};
+  ASSERT_TRUE(
+      language::RegisterCommandRoutine(2065, [](CommandArgs* args, const CommandConstants&) {
+        seen = language::FieldRefFromToken(static_cast<const UInt8*>(args->params[0]));
+      }));
+  lm::CallCompiledRuntimeRoutine(0, lm::testing::Words({2065, 3, readBlock}));
+  EXPECT_EQ(seen.table, 77);
+  EXPECT_EQ(seen.field, 3);
 }
 
 // The abort flag still stops the module code after a command that ran.

@@ -105,6 +105,42 @@ TEST_F(SampleMethodsServerTest, PointerCommandsRunInTheServer) {
   EXPECT_EQ(Value("<>vTableField").substr(0, 1), "0");
 }
 
+// The record commands, registered at start-up, in a method of the running
+// server: records created and saved, then walked through (the start-up
+// method runs the same method first, so the counts are compared, not
+// fixed).
+TEST_F(SampleMethodsServerTest, RecordCommandsWalkTheSelectionInTheServer) {
+  Serve(
+      "CREATE RECORD([Customers])\n"
+      "[Customers]Name:=\"Ann\"\n"
+      "SAVE RECORD([Customers])\n"
+      "<>vNewNumber:=RECORD NUMBER([Customers])\n"
+      "CREATE RECORD([Customers])\n"
+      "[Customers]Name:=\"Bob\"\n"
+      "SAVE RECORD([Customers])\n"
+      "ALL RECORDS([Customers])\n"
+      "<>vAll:=RECORDS IN SELECTION([Customers])=RECORDS IN TABLE([Customers])\n"
+      "LAST RECORD([Customers])\n"
+      "<>vLast:=SELECTED RECORD NUMBER([Customers])=RECORDS IN SELECTION([Customers])\n"
+      "NEXT RECORD([Customers])\n"
+      "<>vEnd:=END OF SELECTION([Customers])\n"
+      "<>vLoaded:=IS RECORD LOADED([Customers])\n"
+      "FIRST RECORD([Customers])\n"
+      "<>vFirst:=[Customers]Name\n"
+      "TRUNCATE SELECTION([Customers];1)\n"
+      "<>vKept:=RECORDS IN SELECTION([Customers])\n");
+  const CliOutcome run = Cli({"run", "CountTables"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  EXPECT_EQ(Value("<>vAll").substr(0, 4), "yes\n");
+  EXPECT_EQ(Value("<>vLast").substr(0, 4), "yes\n");
+  EXPECT_EQ(Value("<>vEnd").substr(0, 4), "yes\n");
+  EXPECT_EQ(Value("<>vLoaded").substr(0, 3), "no\n");
+  EXPECT_EQ(Value("<>vFirst").substr(0, 4), "Ann\n");
+  EXPECT_EQ(Value("<>vKept").substr(0, 2), "1\n");
+  EXPECT_EQ(Value("<>vNewNumber").substr(0, 2), "2\n") << "the second run's first record";
+}
+
 // The line of a runtime error reaches the UTF-8 log in UTF-8: "<>" is stored
 // as the structure's byte for "◊", and the literal holds the structure's
 // byte for "é".

@@ -15,6 +15,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/DefaultValues.h"
+#include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordRegistrations.h"
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
@@ -30,6 +31,7 @@
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
+#include "shell/RecordMarking.h"
 #include "shell/ResetForTests.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
@@ -251,6 +253,42 @@ TEST_F(ShellEngineSeamsTest, LowMemoryEmptiesTheSecondImageCache) {
   EXPECT_EQ(LowMemoryHandler(100), 2 * kLowMemoryMinimumRequest);
   EXPECT_EQ(sAsked, 0);
   EXPECT_FALSE(sResourceCachePurged) << "enough was freed";
+}
+
+// Marking a whole record modified reaches the engine's record buffers: both
+// change sets of the record and of every subrecord, to any depth, and no
+// subtable field itself. The field array is the table structure.
+TEST_F(ShellEngineSeamsTest, MarkingAWholeRecordReachesItsSubrecordsInTheEngineBuffers) {
+  using namespace recordtest;
+  std::unique_ptr<TableStructure> table = EveryTypeTable(0);
+  RecordBuffer* record = NewRecordBuffer(*table, false);
+  ASSERT_NE(record, nullptr);
+  RecordBuffer* line1 = AddSubrecord(*record, kLines);
+  RecordBuffer* line2 = AddSubrecord(*record, kLines);
+  ASSERT_TRUE(line1 && line2);
+  RecordBuffer* note = AddSubrecord(*line2, kLineNotes);
+  ASSERT_NE(note, nullptr);
+  ClearFieldChangeBits(*table, *record);
+
+  app::ConnectShellToEngine();
+  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(table.get()), record);
+  for (SInt16 n = kAlpha; n <= kBlob; ++n) {
+    EXPECT_TRUE(IsFieldChanged(*record, n)) << n;
+    EXPECT_TRUE(record->changes2[n / 8] & (1 << (n % 8))) << n;
+  }
+  EXPECT_FALSE(IsFieldChanged(*record, kLines)) << "a subtable field is marked in its subrecords";
+  for (RecordBuffer* line : {line1, line2}) {
+    EXPECT_TRUE(IsFieldChanged(*line, kLineName));
+    EXPECT_TRUE(IsFieldChanged(*line, kLineCount));
+  }
+  EXPECT_TRUE(IsFieldChanged(*note, kNoteText)) << "two levels down";
+
+  app::DisconnectShellFromEngine();
+  RecordBuffer* untouched = NewRecordBuffer(*table, false);
+  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(table.get()), untouched);
+  EXPECT_FALSE(IsFieldChanged(*untouched, kAlpha)) << "disconnected: nothing to mark through";
+  DisposeRecordBuffer(untouched);
+  DisposeRecordBuffer(record);
 }
 
 }  // namespace

@@ -30,6 +30,36 @@ SInt16 CharacterByteType(const void* textBuf, SInt16 textOffset, ScriptCode scri
 // The script the system runs in: smRoman unless a double-byte one is set.
 ScriptCode GetSystemScript();
 
+// TransliterateText's target: a format in the low byte (ASCII and native
+// are both the Roman set here) and one case modifier, which is required:
+// only case changes are supported.
+enum : SInt16 {
+  smTransAscii = 0,
+  smTransNative = 1,
+  smTransLower = 0x4000,
+  smTransUpper = SInt16(0x8000),
+};
+// TransliterateText's source mask: which characters of the source change.
+// In a double-byte script the one-byte ASCII characters are smMaskAscii1
+// (or smMaskAscii) and the full-width Latin letters smMaskAscii2; in the
+// Roman script smMaskAscii1 means the ASCII bytes too.
+enum : SInt32 {
+  smMaskAscii = 1,
+  smMaskNative = 2,
+  smMaskAscii1 = 4,
+  smMaskAscii2 = 8,
+  smMaskAll = -1,
+};
+// dstHandle becomes the text of srcHandle with the characters the mask
+// selects changed to the target's case, through the case tables of
+// TextUtils.h (accents kept) in the Roman script; in the double-byte script
+// only one-byte and full-width Latin letters have a case, and a character
+// is never split. paramErr for any other target or a script that is neither,
+// nilHandleErr for a missing handle, memFullErr when dstHandle cannot grow;
+// dstHandle is unchanged on every failure.
+OSErr TransliterateText(Handle srcHandle, Handle dstHandle, SInt16 target, SInt32 srcMask,
+                        ScriptCode script);
+
 namespace platform::sim {
 // Switches the system script between Roman (false) and Japanese (true).
 void SetDoubleByteScript(bool on);

@@ -23,6 +23,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/ResourceFileOpening.h"
 #include "framework/system/StringLists.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -369,6 +370,12 @@ void ReadComparisonModes() {
 void PrepareDataFileOpening() {
   ReadComparisonModes();
   ApplySortOrderPreference();
+  bool shortDates = false;
+  ReadNumberFormSettings(nullptr, nullptr, &shortDates);
+  TextSettings().database.shortDateRange = shortDates;
+  // The comparison mode ('DICS'), not the sort order's code: 128 and 130
+  // choose how texts compare, and the case commands look at it.
+  TextSettings().database.sortOrderCode = ReadComparisonMode();
 }
 
 void RecordComparisonMode() {

@@ -102,7 +102,9 @@ bool IsOlderKindStructure(const std::string& posixPath);
 void ReadComparisonModes();
 // What the opening does before it opens the data file: the comparison
 // modes read and the structure's sort order selected, which the data file's
-// index check compares with those its keys were built with.
+// index check compares with those its keys were built with; and the date
+// range setting ('SHDT' 1, which an upgrade may just have written) put in
+// force, so that dates are computed by the 32-bit or the long date calls.
 void PrepareDataFileOpening();
 // After the data file was matched to the structure: the wanted mode is the
 // one the keys are built with from now on ('cmps' -1 written).

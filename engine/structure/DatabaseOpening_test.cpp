@@ -28,12 +28,14 @@
 #include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
 #include "shell/FormulaFilter.h"
 #include "shell/ServerSettings.h"
 
@@ -555,21 +557,44 @@ TEST_F(DatabaseOpeningTest, RefusedModulesShowTheirAlert) {
 }
 
 // Before the data file's index keys are checked, the structure's own sort
-// order is the one in force and the program's sorted lists follow it.
+// order is the one in force and the program's sorted lists follow it; the
+// comparison mode in force is the structure's 'DICS', whatever the order.
 TEST_F(DatabaseOpeningTest, TheStructuresSortOrderIsSelectedBeforeTheDataFile) {
   static int sResorts;
   sResorts = 0;
   SortOrderSettingsHooks().resortLists = [] { ++sResorts; };
   for (const SInt16 code : {SInt16(0), kDefaultSortOrderCode}) {
-    SCOPED_TRACE(code);
-    ASSERT_EQ(WritePrefWord('TRI2', -3, code), noErr);
-    SelectSortOrder(false);
-    sResorts = 0;
-    PrepareDataFileOpening();
-    EXPECT_EQ(SortOrderSettings().currentSide, 1);
-    EXPECT_EQ(TextSettings().database.sortOrderCode, code);
-    EXPECT_EQ(sResorts, 1);
+    for (const SInt16 mode : {SInt16(0), SInt16(130)}) {
+      SCOPED_TRACE(std::to_string(code) + " " + std::to_string(mode));
+      ASSERT_EQ(WritePrefWord('TRI2', -3, code), noErr);
+      ASSERT_EQ(WritePrefWord('DICS', -1, mode), noErr);
+      SelectSortOrder(false);
+      sResorts = 0;
+      PrepareDataFileOpening();
+      EXPECT_EQ(SortOrderSettings().currentSide, 1);
+      EXPECT_EQ(TextSettings().database.sortOrderCode, mode);
+      EXPECT_EQ(sResorts, 1);
+    }
   }
+}
+
+// The application's date range setting ('SHDT' 1 of the preferences, which
+// an upgraded structure may just have written) is in force before the data
+// file opens: dates go through the 32-bit calls when it is set.
+TEST_F(DatabaseOpeningTest, TheDateRangeSettingIsInForceBeforeTheDataFile) {
+  const std::string folder = platform::test::MakeTempFolder("q7daterange");
+  ASSERT_FALSE(folder.empty());
+  ASSERT_EQ(platform::CreateResFileAtPath(folder + "/Prefs"), noErr);
+  SetPreferencesFilePath(folder + "/Prefs");
+  for (const SInt16 stored : {SInt16(1), SInt16(0)}) {
+    SCOPED_TRACE(stored);
+    TextSettings().database.shortDateRange = stored == 0;
+    ASSERT_EQ(WritePrefWord('SHDT', 1, stored), noErr);
+    PrepareDataFileOpening();
+    EXPECT_EQ(TextSettings().database.shortDateRange, stored != 0);
+  }
+  SetPreferencesFilePath("");
+  EXPECT_TRUE(platform::test::RemoveTempFolder(folder));
 }
 
 // Format 9 is converted in the open structure when the settings agree, and

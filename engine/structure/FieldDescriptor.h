@@ -53,7 +53,9 @@ enum : SInt32 {
   kFdRelatedTable = 40,
   kFdRelatedField = 42,
   kFdIndexNumber = 44,
+  kFdRelationValue = 36,  // reported with the relation's properties
   kFdWord46 = 46,
+  kFdChoiceListId = 46,  // the attached choice list's id (-1 none)
   kFdFlags = 48,
   kFdSubtableId = 48,  // subtable fields only: int16 over both flag bytes
   kFdFlags2 = 49,
@@ -67,7 +69,10 @@ enum : SInt32 {
 enum : UInt8 {
   kFieldIndexed = 0x80,
   kFieldTargetOptionA = 0x40,  // set on the target of an option relation
+  kFieldFlagBit5 = 0x20,       // reported by the field property commands
+  kFieldChoiceList = 0x10,     // a choice list is attached (its id at +46)
   kFieldTargetOptionB = 0x08,  // cleared on the target of an option relation
+  kFieldFlagBit2 = 0x04,       // reported by the field property commands
   kFieldIndexMissing = 0x02,   // run time: the index must be built
   kFieldInvisible = 0x01,      // left out of the field lists shown to users
 };
@@ -143,6 +148,11 @@ class FieldDescriptor {
   bool IsVisibleEntry() const {
     return IsSubtable() ? b_[kFdSubtableInvisible] == 0 : (Flags() & kFieldInvisible) == 0;
   }
+
+  SInt16 ChoiceListId() const { return Get16(kFdChoiceListId); }
+  void SetChoiceListId(SInt16 id) { Set16(kFdChoiceListId, id); }
+  SInt16 RelationValue() const { return Get16(kFdRelationValue); }
+  void SetRelationValue(SInt16 v) { Set16(kFdRelationValue, v); }
 
   UInt16 OptionWord() const { return UInt16(Get16(kFdOptionWord)); }
   void SetOptionWord(UInt16 v) { Set16(kFdOptionWord, SInt16(v)); }

@@ -115,7 +115,6 @@ SInt16 SelectSortOrderTables(bool database) {
     SetCustomSortTables(side.tables.map, side.tables.weight);
   else
     ClearCustomSortTables();
-  TextSettings().database.sortOrderCode = code;
   // The language ranks characters by the order now in force: the side's own
   // tables, or the platform's comparison without them.
   if (side.hasTables)

@@ -56,7 +56,8 @@ TEST_F(SortOrderSettingsTest, SelectingASideFeedsTheComparisonAndCodeZeroOnlyRel
   ASSERT_EQ(WritePrefWord('TRI2', -3, 5), noErr);
   EXPECT_EQ(SelectSortOrderTables(true), 5);
   EXPECT_TRUE(CustomSortTablesLoaded());
-  EXPECT_EQ(TextSettings().database.sortOrderCode, 5);
+  // The order's code is no comparison mode: that one is 'DICS'.
+  EXPECT_EQ(TextSettings().database.sortOrderCode, 0);
   EXPECT_EQ(SortOrderSettings().sides[1].inverse[0], 255);
   EXPECT_EQ(SortOrderSettings().sides[1].inverse[255], 0);
   EXPECT_NE(ComparePStrings(upper, lower), kCompareEqual);

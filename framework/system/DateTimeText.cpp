@@ -54,6 +54,17 @@ SInt32 Key(const DateRecord& d) { return SInt32(d.year) * 10000 + SInt32(d.month
 
 bool IsNullDate(const DateRecord& d) { return d.day == 0 && d.month == 0 && d.year == 0; }
 
+// The date at midnight through the 32-bit date calls.
+UInt32 ShortSecondsOf(const DateRecord& d) {
+  DateTimeRec r{};
+  r.year = d.year;
+  r.month = d.month;
+  r.day = d.day;
+  UInt32 secs = 0;
+  DateToSeconds(&r, &secs);
+  return secs;
+}
+
 LongDateTime LongSecondsOf(const DateRecord& d) {
   LongDateRec r{};
   r.year = d.year;
@@ -307,18 +318,8 @@ bool IsValidDateRecord(const DateRecord& date) {
 }
 
 double DateRecordToDays(const DateRecord& date, double* days) {
-  double seconds;
-  if (TextSettings().database.shortDateRange) {
-    DateTimeRec r{};
-    r.year = date.year;
-    r.month = date.month;
-    r.day = date.day;
-    UInt32 secs = 0;
-    DateToSeconds(&r, &secs);
-    seconds = double(secs);
-  } else {
-    seconds = double(LongSecondsOf(date));
-  }
+  const double seconds = TextSettings().database.shortDateRange ? double(ShortSecondsOf(date))
+                                                                : double(LongSecondsOf(date));
   const int savedRounding = std::fegetround();
   std::fesetround(FE_TONEAREST);
   *days = std::nearbyint(seconds / 86400.0);
@@ -338,6 +339,18 @@ void DaysToDateRecord(const double* days, DateRecord* date) {
     LongSecondsToDate(&secs, &r);
     *date = DateRecord{r.day, r.month, r.year};
   }
+}
+
+SInt16 DayOfWeekOfDate(const DateRecord& date) {
+  if (TextSettings().database.shortDateRange) {
+    DateTimeRec r;
+    SecondsToDate(ShortSecondsOf(date), &r);
+    return r.dayOfWeek;
+  }
+  const LongDateTime secs = LongSecondsOf(date);
+  LongDateRec r;
+  LongSecondsToDate(&secs, &r);
+  return r.dayOfWeek;
 }
 
 bool EqualDateRecords(const DateRecord& a, const DateRecord& b) { return Key(a) == Key(b); }

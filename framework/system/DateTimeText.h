@@ -36,6 +36,8 @@ bool IsValidDateRecord(const DateRecord& date);
 // Days since the platform's calendar origin, stored in *days and returned.
 double DateRecordToDays(const DateRecord& date, double* days);
 void DaysToDateRecord(const double* days, DateRecord* date);
+// 1 Sunday to 7 Saturday, through the same calls as the day count.
+SInt16 DayOfWeekOfDate(const DateRecord& date);
 
 bool EqualDateRecords(const DateRecord& a, const DateRecord& b);
 bool IsDateOnOrBefore(const DateRecord& a, const DateRecord& b);

@@ -192,6 +192,18 @@ TEST_F(DateTimeTextTest, ValidityAndComparisons) {
     DaysToDateRecord(&days, &later);
     EXPECT_EQ(later, (DateRecord{4, 3, 2008})) << "2008 is a leap year";
   }
+  // The day of the week through the same calls, 1 Sunday to 7 Saturday.
+  struct Week {
+    DateRecord date;
+    bool shortRange;
+    SInt16 day;
+  } weeks[] = {{{1, 1, 2000}, false, 7}, {{1, 1, 2000}, true, 7},  {{29, 2, 2004}, true, 1},
+               {{1, 1, 1904}, true, 6},  {{1, 1, 1900}, false, 2}, {{31, 12, 2100}, false, 6}};
+  for (const Week& w : weeks) {
+    TextSettings().database.shortDateRange = w.shortRange;
+    EXPECT_EQ(DayOfWeekOfDate(w.date), w.day)
+        << w.date.day << "/" << w.date.month << "/" << w.date.year << " " << w.shortRange;
+  }
   TextSettings().database.shortDateRange = false;
   const double early = -1;
   DateRecord d;

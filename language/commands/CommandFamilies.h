@@ -5,6 +5,11 @@
 namespace language::commands {
 
 void RegisterPointerCommands();
+void RegisterInternalOperatorCommands();
+void RegisterTextCommands();
+void RegisterRecordCommands();
+void RegisterNumberDateCommands();
+void RegisterStructureCommands();
 void RegisterQueryCommands();
 
 }  // namespace language::commands

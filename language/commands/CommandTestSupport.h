@@ -30,18 +30,23 @@ inline void StartPackCommands() {
   RegisterLanguageCommands();
 }
 
-// Tokenizes the line with the pack and runs it as a statement; `frame` is
-// current again afterwards. Answers the language error it left (cleared
-// before the run).
-inline SInt16 RunPackLine(const std::string& text, MethodFrame* frame) {
-  shell::LanguageErrorCode() = 0;
-  Handle code = language::test::TokenizePackLine(text, nullptr);
+// Runs a tokenized line as a statement and disposes of it; `frame` is
+// current again afterwards. Answers the language error left (the caller
+// clears it before tokenizing).
+inline SInt16 RunPackCode(Handle code, MethodFrame* frame) {
   LangValue ignored;
   ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
   DisposeValue(&ignored);
   DisposeHandle(code);
   CurrentMethodFrame() = frame;
   return shell::LanguageErrorCode();
+}
+
+// Tokenizes the line with the pack and runs it as a statement; answers the
+// language error it left (cleared before the run).
+inline SInt16 RunPackLine(const std::string& text, MethodFrame* frame) {
+  shell::LanguageErrorCode() = 0;
+  return RunPackCode(language::test::TokenizePackLine(text, nullptr), frame);
 }
 
 class PackCommandFixture : public language::test::ProcessLanguageFixture {
@@ -62,6 +67,9 @@ class PackCommandFixture : public language::test::ProcessLanguageFixture {
   // Tokenizes the line with the pack and runs it as a statement; answers
   // the language error it left (cleared before the run).
   SInt16 Run(const std::string& text) { return RunPackLine(text, &frame_); }
+  // Runs a tokenized line as a statement and disposes of it; answers the
+  // language error left (the caller clears it before tokenizing).
+  SInt16 RunCode(Handle code) { return RunPackCode(code, &frame_); }
 };
 
 }  // namespace language::commands::test

@@ -6,6 +6,11 @@ namespace language::commands {
 
 void RegisterLanguageCommands() {
   RegisterPointerCommands();
+  RegisterInternalOperatorCommands();
+  RegisterTextCommands();
+  RegisterRecordCommands();
+  RegisterNumberDateCommands();
+  RegisterStructureCommands();
   RegisterQueryCommands();
 }
 

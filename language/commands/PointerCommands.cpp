@@ -26,14 +26,6 @@ constexpr UInt8 kInterprocessChar = 0xD7;
 constexpr SInt16 kPrefixCompareLength = 21;
 constexpr SInt16 kLocalMarkSymbol = 12;
 
-void SetPointerResult(CommandArgs* args, const PointerRecord& record) {
-  if (args->result == nullptr) return;
-  DisposeValue(args->result);
-  *args->result = LangValue{};
-  // A failed allocation leaves -108 in LastFileError and the value nil.
-  (void)SetPointerValueRecord(args->result, record);
-}
-
 // Removes the interprocess prefix (or the single interprocess character)
 // from the front of the name; true when there was one.
 bool StripInterprocessPrefix(StringPtr name) {
@@ -102,6 +94,14 @@ PointerRecord PointerRecordFromName(ConstStr255Param text, bool* malformed) {
   TruncatePString(name, kObjectNameLength);
   std::memcpy(target.name, name, size_t(name[0]) + 1);
   return MakePointerRecord(target);
+}
+
+void SetPointerResult(CommandArgs* args, const PointerRecord& record) {
+  if (args->result == nullptr) return;
+  DisposeValue(args->result);
+  *args->result = LangValue{};
+  // A failed allocation leaves -108 in LastFileError and the value nil.
+  (void)SetPointerValueRecord(args->result, record);
 }
 
 bool IsNilPointer(const PointerRecord& record) {

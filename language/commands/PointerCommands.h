@@ -29,4 +29,9 @@ PointerRecord PointerRecordFromName(ConstStr255Param text, bool* malformed);
 // record of table 0 and field 0, a variable record with an empty name.
 bool IsNilPointer(const PointerRecord& record);
 
+// The command's result becomes a pointer holding the record (nothing
+// without a result slot; a failed allocation leaves -108 in LastFileError
+// and the result nil).
+void SetPointerResult(CommandArgs* args, const PointerRecord& record);
+
 }  // namespace language::commands

@@ -44,35 +44,35 @@ namespace {
 
 // Operator codes as the parser gives them.
 enum : UInt8 {
-  kOpStar = 3,
-  kOpLess = 4,
-  kOpGreater = 5,
-  kOpEqual = 6,
-  kOpHash = 7,
-  kOpAnd = 8,
-  kOpOr = 9,
-  kOpLessOrEqual = 11,
-  kOpGreaterOrEqual = 12,
+  kQueryOpStar = 3,
+  kQueryOpLess = 4,
+  kQueryOpGreater = 5,
+  kQueryOpEqual = 6,
+  kQueryOpHash = 7,
+  kQueryOpAnd = 8,
+  kQueryOpOr = 9,
+  kQueryOpLessOrEqual = 11,
+  kQueryOpGreaterOrEqual = 12,
 };
 
 // The table a field reference with table 0 means: the running method's.
-SInt16 FieldTable(const CommandArgs* args, const CommandParam& param) {
+SInt16 QueryFieldTable(const CommandArgs* args, const CommandParam& param) {
   if (param.field.table != 0) return param.field.table;
   return args->frame != nullptr ? args->frame->tableNumber : 0;
 }
 
-bool IsFieldParam(const CommandParam* param) {
+bool QueryIsFieldParam(const CommandParam* param) {
   return param != nullptr && param->kind == kParamField && param->field.field > 0;
 }
 
-bool IsTableParam(const CommandParam* param) {
+bool QueryIsTableParam(const CommandParam* param) {
   return param != nullptr && param->kind == kParamField && param->field.field == 0 &&
          param->field.table != 0;
 }
 
 // The table's first selected record becomes current at position 0; an
 // empty selection leaves no current record.
-void MakeFirstRecordCurrent(SInt16 table) {
+void QueryShowFirstRecord(SInt16 table) {
   TableState* state = GetTableState(table);
   if (state == nullptr) return;
   state->position = 0;
@@ -104,7 +104,7 @@ class QueryRecordKeeper {
       state->modified = modified_;
       state->workWord = workWord_;
     } else if (GetEngineProcessGlobals().queryDestination == kQueryIntoSelection) {
-      MakeFirstRecordCurrent(table_);
+      QueryShowFirstRecord(table_);
     }
   }
   QueryRecordKeeper(const QueryRecordKeeper&) = delete;
@@ -117,13 +117,13 @@ class QueryRecordKeeper {
   SInt32 workWord_ = 0;
 };
 
-void SetWithinSelection(bool within) {
+void QuerySetWithinSelection(bool within) {
   UInt8& flags = GetEngineProcessGlobals().queryFlags;
   flags = within ? UInt8(flags | kQueryInSelection) : UInt8(flags & ~kQueryInSelection);
 }
 
 // Lines already used by a query are released before anything else.
-void ReleaseUsedCriteria(TableState* state) {
+void QueryReleaseUsedCriteria(TableState* state) {
   if (state->criteriaCount >= 0) return;
   if (state->criteriaLines != nullptr) DisposeHandle(state->criteriaLines);
   if (state->criteriaExtras != nullptr) DisposeHandle(state->criteriaExtras);
@@ -133,7 +133,7 @@ void ReleaseUsedCriteria(TableState* state) {
 }
 
 // Appends a line and its extra; nothing changes when either cannot grow.
-bool AppendCriteria(TableState* state, const UInt8* line, const UInt8* extra) {
+bool QueryAppendCriteria(TableState* state, const UInt8* line, const UInt8* extra) {
   const SInt32 count = state->criteriaCount;
   if (state->criteriaLines == nullptr) state->criteriaLines = NewHandle(0);
   if (state->criteriaExtras == nullptr) state->criteriaExtras = NewHandle(0);
@@ -153,7 +153,7 @@ bool AppendCriteria(TableState* state, const UInt8* line, const UInt8* extra) {
 
 // The type of a field reached by the reference's subtable path; false when
 // the path or field does not exist.
-bool ReferencedFieldType(SInt16 table, const FieldRefWords& ref, UInt8* type) {
+bool QueryReferencedFieldType(SInt16 table, const FieldRefWords& ref, UInt8* type) {
   TableStructure* structure = OpenTableStructures().Structure(table);
   if (structure == nullptr) return false;
   // The reference names the table's field first, then one field per
@@ -169,13 +169,13 @@ bool ReferencedFieldType(SInt16 table, const FieldRefWords& ref, UInt8* type) {
   return true;
 }
 
-bool IsTextValueType(UInt8 type) { return type == kTextType || type == kAlphaType; }
+bool QueryIsTextValueType(UInt8 type) { return type == kTextType || type == kAlphaType; }
 
 // The criterion's value in the field's type; false when it does not fit.
-bool CriterionValue(const LangValue& value, UInt8 fieldType, FieldKey* key) {
+bool QueryCriterionValue(const LangValue& value, UInt8 fieldType, FieldKey* key) {
   *key = FieldKey{};
   key->type = fieldType;
-  if (IsTextValueType(value.type) || value.type == kFixedStringType) {
+  if (QueryIsTextValueType(value.type) || value.type == kFixedStringType) {
     Str255 text;
     ValueToAlpha(&value, text);
     switch (fieldType) {
@@ -237,26 +237,26 @@ bool CriterionValue(const LangValue& value, UInt8 fieldType, FieldKey* key) {
   }
 }
 
-UInt8 ComparisonFromOperator(UInt8 code) {
+UInt8 QueryComparisonFromOperator(UInt8 code) {
   switch (code) {
-    case kOpEqual: return kCompareIsEqual;
-    case kOpHash: return kCompareIsNotEqual;
-    case kOpGreater: return kCompareIsGreater;
-    case kOpGreaterOrEqual: return kCompareIsGreaterOrEqual;
-    case kOpLess: return kCompareIsLess;
-    case kOpLessOrEqual: return kCompareIsLessOrEqual;
+    case kQueryOpEqual: return kCompareIsEqual;
+    case kQueryOpHash: return kCompareIsNotEqual;
+    case kQueryOpGreater: return kCompareIsGreater;
+    case kQueryOpGreaterOrEqual: return kCompareIsGreaterOrEqual;
+    case kQueryOpLess: return kCompareIsLess;
+    case kQueryOpLessOrEqual: return kCompareIsLessOrEqual;
     default: return kCompareIsEqual;
   }
 }
 
 // Runs the table's criteria lines (none when they were used already) and
 // marks them used.
-void RunCriteriaQuery(SInt16 table, bool withinSelection) {
+void QueryRunCriteria(SInt16 table, bool withinSelection) {
   TableState* state = GetTableState(table);
   if (state == nullptr) return;
-  ReleaseUsedCriteria(state);
+  QueryReleaseUsedCriteria(state);
   QueryRecordKeeper keeper(table);
-  SetWithinSelection(withinSelection);
+  QuerySetWithinSelection(withinSelection);
   const SInt32 count = state->criteriaCount;
   const OSErr err =
       QueryByCriteria(table, false, count > 0 ? state->criteriaLines : nullptr,
@@ -266,39 +266,39 @@ void RunCriteriaQuery(SInt16 table, bool withinSelection) {
 }
 
 // A code position's three slots from parameter i: the code and the position.
-bool CodePositionAt(const CommandArgs* args, SInt16 i, Handle* code, SInt16* position) {
+bool QueryCodePositionAt(const CommandArgs* args, SInt16 i, Handle* code, SInt16* position) {
   if (i < 1 || i + 2 > args->count || args->params[i + 1] != nullptr) return false;
   *code = static_cast<Handle>(args->params[i - 1]);
   *position = SInt16(reinterpret_cast<std::intptr_t>(args->params[i]));
   return *code != nullptr;
 }
 
-UInt8 TokenKindAt(Handle code, SInt16 position) {
+UInt8 QueryTokenKindAt(Handle code, SInt16 position) {
   SInt16 pos = position;
   return TokenKind(ReadToken(code, &pos));
 }
 
-bool IsOpening(UInt8 kind) {
+bool QueryIsOpening(UInt8 kind) {
   return kind == kTokOpenParen || kind == kTokOpenBrace || kind == kTokCharRefOpen;
 }
-bool IsClosing(UInt8 kind) {
+bool QueryIsClosing(UInt8 kind) {
   return kind == kTokCloseParen || kind == kTokCloseBrace || kind == kTokCharRefClose;
 }
 
 // The tokens of one criterion from *position up to a separator or closing
 // parenthesis at depth 0 or the end of the line; *position is left on the
 // token that ended it. Nil when none or memory runs out.
-Handle CopyCriterionTokens(Handle code, SInt16* position, bool* failed) {
+Handle QueryCopyCriterionTokens(Handle code, SInt16* position, bool* failed) {
   *failed = false;
   Handle part = nullptr;
   SInt16 depth = 0;
   for (;;) {
     const SInt16 at = *position;
-    const UInt8 kind = TokenKindAt(code, at);
+    const UInt8 kind = QueryTokenKindAt(code, at);
     if (kind == kTokEndOfLine) break;
-    if ((kind == kTokSeparator || IsClosing(kind)) && depth == 0) break;
-    if (IsOpening(kind)) ++depth;
-    if (IsClosing(kind)) --depth;
+    if ((kind == kTokSeparator || QueryIsClosing(kind)) && depth == 0) break;
+    if (QueryIsOpening(kind)) ++depth;
+    if (QueryIsClosing(kind)) --depth;
     CodeToken token;
     NextToken(code, &token, position);
     if (*position <= at) break;
@@ -314,28 +314,28 @@ Handle CopyCriterionTokens(Handle code, SInt16* position, bool* failed) {
 }
 
 // The single token of a one-token line, read into *token.
-bool SingleToken(Handle part, CodeToken* token) {
+bool QuerySingleToken(Handle part, CodeToken* token) {
   SInt16 pos = 0;
   NextToken(part, token, &pos);
-  return TokenKindAt(part, pos) == kTokEndOfLine;
+  return QueryTokenKindAt(part, pos) == kTokEndOfLine;
 }
 
 // Adds a field level as 49 and 300 do; false when the sort refused it.
-bool AddFieldLevel(SInt16 table, SInt16 fieldTable, SInt16 field, bool ascending) {
+bool QueryAddFieldLevel(SInt16 table, SInt16 fieldTable, SInt16 field, bool ascending) {
   return AddSortCriterion(table, true, ascending, field, fieldTable == table ? 0 : fieldTable,
                           nullptr);
 }
 
-void MakeLastLevelDescending(SInt16 table, bool descending) {
+void QuerySetLastLevelDirection(SInt16 table, bool descending) {
   TableState* state = GetTableState(table);
   if (state != nullptr && !state->sortLevels.empty())
     state->sortLevels.back().descending = descending ? 1 : 0;
 }
 
-void SortAndShowFirst(SInt16 table, bool interactive) {
+void QuerySortAndShowFirst(SInt16 table, bool interactive) {
   const OSErr err = SortSelection(table, 0, interactive, 0);
   if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
-  MakeFirstRecordCurrent(table);
+  QueryShowFirstRecord(table);
 }
 
 }  // namespace
@@ -355,7 +355,7 @@ UInt8 ComparisonFromText(ConstStr255Param text) {
 
 Handle CopyFormulaTokens(Handle code, SInt16 position, bool* failed) {
   SInt16 pos = position;
-  return CopyCriterionTokens(code, &pos, failed);
+  return QueryCopyCriterionTokens(code, &pos, failed);
 }
 
 void Command277(CommandArgs* args, const CommandConstants&) {
@@ -363,20 +363,20 @@ void Command277(CommandArgs* args, const CommandConstants&) {
   SInt16 i = 1;
   SInt16 table = 0;
   UInt8 conjunction = kConjunctionAnd;
-  if (IsTableParam(ArgumentParam(*args, 1))) {
+  if (QueryIsTableParam(ArgumentParam(*args, 1))) {
     table = ArgumentParam(*args, 1)->field.table;
     i = 2;
   }
   switch (OperatorMarker(args, i)) {
-    case kOpAnd:
+    case kQueryOpAnd:
       conjunction = kConjunctionAnd;
       ++i;
       break;
-    case kOpOr:
+    case kQueryOpOr:
       conjunction = kConjunctionOr;
       ++i;
       break;
-    case kOpHash:
+    case kQueryOpHash:
       conjunction = kConjunctionExcept;
       ++i;
       break;
@@ -387,15 +387,15 @@ void Command277(CommandArgs* args, const CommandConstants&) {
   bool run = true;
   if (hasField) {
     const CommandParam* field = ArgumentParam(*args, i);
-    if (!IsFieldParam(field)) {
+    if (!QueryIsFieldParam(field)) {
       RaiseArgumentError(kErrCriterionNotAField);
       return;
     }
-    const SInt16 fieldTable = FieldTable(args, *field);
+    const SInt16 fieldTable = QueryFieldTable(args, *field);
     if (table == 0) table = fieldTable;
     UInt8 comparison = kCompareIsEqual;
     if (const UInt8 op = OperatorMarker(args, SInt16(i + 1)); op != 0) {
-      comparison = ComparisonFromOperator(op);
+      comparison = QueryComparisonFromOperator(op);
     } else {
       Str255 text;
       ParamText(args, SInt16(i + 1), text);
@@ -404,8 +404,8 @@ void Command277(CommandArgs* args, const CommandConstants&) {
     UInt8 type = 0;
     const LangValue* value = ArgumentValue(*args, SInt16(i + 2));
     CriterionLine line;
-    if (!ReferencedFieldType(fieldTable, field->field, &type) || value == nullptr ||
-        !CriterionValue(*value, type, &line.value)) {
+    if (!QueryReferencedFieldType(fieldTable, field->field, &type) || value == nullptr ||
+        !QueryCriterionValue(*value, type, &line.value)) {
       RaiseArgumentError(kErrValueNotForCriterion);
       return;
     }
@@ -422,7 +422,7 @@ void Command277(CommandArgs* args, const CommandConstants&) {
       RaiseArgumentError(kErrTooManyCriteria);
       return;
     }
-    ReleaseUsedCriteria(state);
+    QueryReleaseUsedCriteria(state);
     // A subfield: the line holds the subfield negated and the extra the
     // subtable fields leading to it, from the table down.
     const FieldRefWords& ref = field->field;
@@ -436,7 +436,7 @@ void Command277(CommandArgs* args, const CommandConstants&) {
     UInt8 bytes[kCriterionLineSize];
     UInt8 extra[kCriterionExtraSize];
     WriteCriterionLine(line, bytes, extra);
-    if (!AppendCriteria(state, bytes, extra)) {
+    if (!QueryAppendCriteria(state, bytes, extra)) {
       ReportMemoryFailure(kQueryMemoryItem);
       return;
     }
@@ -447,7 +447,7 @@ void Command277(CommandArgs* args, const CommandConstants&) {
     RaiseArgumentError(kErrNoDefaultTable);
     return;
   }
-  RunCriteriaQuery(table, args->command == 341);
+  QueryRunCriteria(table, args->command == 341);
 }
 
 void Command48(CommandArgs* args, const CommandConstants& constants) {
@@ -458,9 +458,9 @@ void Command48(CommandArgs* args, const CommandConstants& constants) {
   bool hasFormula = false;
   if (args->count >= 4) {
     table = ParamTable(args, 1);
-    hasFormula = CodePositionAt(args, 2, &code, &position);
+    hasFormula = QueryCodePositionAt(args, 2, &code, &position);
   } else if (args->count >= 2) {
-    hasFormula = CodePositionAt(args, 1, &code, &position);
+    hasFormula = QueryCodePositionAt(args, 1, &code, &position);
   } else if (args->count == 1) {
     table = ParamTable(args, 1);
   }
@@ -485,13 +485,13 @@ void Command48(CommandArgs* args, const CommandConstants& constants) {
       if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
       DisposeHandle(formula);
     }
-    MakeFirstRecordCurrent(table);
+    QueryShowFirstRecord(table);
     return;
   }
   const bool within = args->command == 207;
   QueryRecordKeeper keeper(table);
   if (formula == nullptr) {
-    SetWithinSelection(within);
+    QuerySetWithinSelection(within);
     debugger::DismissDebugWindow();
     const OSErr err = QueryByCriteria(table, false, nullptr, nullptr, 0, true, false);
     if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
@@ -583,7 +583,7 @@ void Command49(CommandArgs* args, const CommandConstants&) {
       keep = true;
       continue;
     }
-    const SInt16 fieldTable = FieldTable(args, *param);
+    const SInt16 fieldTable = QueryFieldTable(args, *param);
     if (table == 0) {
       table = fieldTable;
       TableState* state = GetTableState(table);
@@ -603,7 +603,7 @@ void Command49(CommandArgs* args, const CommandConstants&) {
     }
     bool added = false;
     if (param->field.field > 0) {
-      added = AddFieldLevel(table, fieldTable, param->field.field, true);
+      added = QueryAddFieldLevel(table, fieldTable, param->field.field, true);
       if (!added) {
         RaiseArgumentError(kErrUnsortableField);
         return;
@@ -611,7 +611,7 @@ void Command49(CommandArgs* args, const CommandConstants&) {
     }
     if (const UInt8 op = OperatorMarker(args, SInt16(i + 1)); op != 0) {
       ++i;
-      if (op == kOpLess && added) MakeLastLevelDescending(table, true);
+      if (op == kQueryOpLess && added) QuerySetLastLevelDirection(table, true);
     }
   }
   if (shell::LanguageErrorCode() != 0) return;
@@ -625,15 +625,16 @@ void Command49(CommandArgs* args, const CommandConstants&) {
     state->sortLevelsKept = 1;
     return;
   }
-  SortAndShowFirst(table, false);
+  QuerySortAndShowFirst(table, false);
 }
 
 void Command296(CommandArgs* args, const CommandConstants&) {
   CommandFrameGuard guard(args);
   // 300 names its table first; 296's list starts with its first field.
   const CommandParam* first = ArgumentParam(*args, 1);
-  const SInt16 firstCriterion = IsFieldParam(first) ? 1 : 2;
-  const SInt16 table = IsFieldParam(first) ? FieldTable(args, *first) : ParamTable(args, 1);
+  const SInt16 firstCriterion = QueryIsFieldParam(first) ? 1 : 2;
+  const SInt16 table =
+      QueryIsFieldParam(first) ? QueryFieldTable(args, *first) : ParamTable(args, 1);
   if (table == 0 || GetTableState(table) == nullptr) {
     RaiseArgumentError(kErrNoDefaultTable);
     return;
@@ -642,31 +643,31 @@ void Command296(CommandArgs* args, const CommandConstants&) {
   const SInt16 frameTable = args->frame != nullptr ? args->frame->tableNumber : 0;
   Handle code = nullptr;
   SInt16 position = 0;
-  if (CodePositionAt(args, 2, &code, &position) && position >= 0) {
+  if (QueryCodePositionAt(args, 2, &code, &position) && position >= 0) {
     // Criteria as tokenized code: one criterion per separator.
     for (;;) {
       bool failed = false;
-      Handle part = CopyCriterionTokens(code, &position, &failed);
+      Handle part = QueryCopyCriterionTokens(code, &position, &failed);
       if (failed) {
         ReportMemoryFailure(kQueryMemoryItem);
         return;
       }
       if (part != nullptr) {
         CodeToken token;
-        if (SingleToken(part, &token) && TokenKind(token.bytes) == kTokField) {
+        if (QuerySingleToken(part, &token) && TokenKind(token.bytes) == kTokField) {
           const FieldRefWords ref = FieldRefFromToken(token.bytes);
           const SInt16 fieldTable = ref.table != 0 ? ref.table : frameTable;
-          AddFieldLevel(table, fieldTable, ref.field, true);
+          QueryAddFieldLevel(table, fieldTable, ref.field, true);
           DisposeHandle(part);
-        } else if (SingleToken(part, &token) && TokenKind(token.bytes) == kTokOperator &&
-                   (token.bytes[2] == kOpLess || token.bytes[2] == kOpGreater)) {
-          MakeLastLevelDescending(table, token.bytes[2] == kOpLess);
+        } else if (QuerySingleToken(part, &token) && TokenKind(token.bytes) == kTokOperator &&
+                   (token.bytes[2] == kQueryOpLess || token.bytes[2] == kQueryOpGreater)) {
+          QuerySetLastLevelDirection(table, token.bytes[2] == kQueryOpLess);
           DisposeHandle(part);
         } else {
           AddSortCriterion(table, false, true, 0, 0, part);
         }
       }
-      const UInt8 kind = TokenKindAt(code, position);
+      const UInt8 kind = QueryTokenKindAt(code, position);
       if (kind != kTokSeparator) break;
       CodeToken separator;
       NextToken(code, &separator, &position);
@@ -675,7 +676,7 @@ void Command296(CommandArgs* args, const CommandConstants&) {
     // Evaluated criteria: a field, or a formula's code and position, each
     // followed by its direction.
     for (SInt16 i = firstCriterion; i <= args->count; ++i) {
-      if (Handle formulaCode = nullptr; CodePositionAt(args, i, &formulaCode, &position)) {
+      if (Handle formulaCode = nullptr; QueryCodePositionAt(args, i, &formulaCode, &position)) {
         bool failed = false;
         Handle formula = CopyFormulaTokens(formulaCode, position < 0 ? 0 : position, &failed);
         if (failed) {
@@ -687,22 +688,22 @@ void Command296(CommandArgs* args, const CommandConstants&) {
         continue;
       }
       const CommandParam* param = ArgumentParam(*args, i);
-      if (IsFieldParam(param)) {
-        AddFieldLevel(table, FieldTable(args, *param), param->field.field, true);
+      if (QueryIsFieldParam(param)) {
+        QueryAddFieldLevel(table, QueryFieldTable(args, *param), param->field.field, true);
       } else if (param != nullptr && param->kind == kParamOperator) {
-        if (param->operatorCode == kOpLess) MakeLastLevelDescending(table, true);
+        if (param->operatorCode == kQueryOpLess) QuerySetLastLevelDirection(table, true);
       }
     }
   }
-  SortAndShowFirst(table, args->command == 296);
+  QuerySortAndShowFirst(table, args->command == 296);
 }
 
 void Command170(CommandArgs* args, const CommandConstants&) {
   CommandFrameGuard guard(args);
   SetCommandOK(false);
   const CommandParam* param = ArgumentParam(*args, 1);
-  if (!IsFieldParam(param) || param->field.pathCount > 0) return;
-  const SInt16 table = FieldTable(args, *param);
+  if (!QueryIsFieldParam(param) || param->field.pathCount > 0) return;
+  const SInt16 table = QueryFieldTable(args, *param);
   const TableStructure* structure = OpenTableStructures().Structure(table);
   if (structure == nullptr || param->field.field > structure->FieldCount()) return;
   const FieldDescriptor field = structure->Field(param->field.field);
@@ -713,13 +714,13 @@ void Command170(CommandArgs* args, const CommandConstants&) {
   // An index still to be built cannot be walked yet.
   if (!indexable || (field.Flags() & kFieldIndexed) == 0 || (field.Flags() & kFieldIndexMissing))
     return;
-  const bool ascending = OperatorMarker(args, 2) != kOpLess;
+  const bool ascending = OperatorMarker(args, 2) != kQueryOpLess;
   SetCommandOK(true);
   if (SelectionCount(table) > 1) {
     const OSErr err = SortSelectionByIndex(table, param->field.field, ascending);
     if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
   }
-  MakeFirstRecordCurrent(table);
+  QueryShowFirstRecord(table);
 }
 
 void RegisterQueryCommands() {

@@ -57,17 +57,17 @@ using language::test::VariableParam;
 
 // Operator codes as the parser gives them.
 enum : UInt8 {
-  kStar = 3,
-  kLess = 4,
-  kGreater = 5,
-  kEqual = 6,
-  kHash = 7,
-  kOr = 9,
-  kGreaterOrEqual = 12,
+  kQStar = 3,
+  kQLess = 4,
+  kQGreater = 5,
+  kQEqual = 6,
+  kQHash = 7,
+  kQOr = 9,
+  kQGreaterOrEqual = 12,
 };
 
 // The engine's tables, started and stopped by the language fixture below.
-class EngineTables : public SelectionTest {
+class QueryEngineTables : public SelectionTest {
  public:
   void TestBody() override {}
   void Start() { SetUp(); }
@@ -78,9 +78,9 @@ class EngineTables : public SelectionTest {
 
 // Records of the six-field table: Name (alpha 30), Id (longint), Price
 // (real), Day (date), Flag (boolean), Memo (text).
-enum : SInt16 { kName = 1, kId, kPrice, kDay, kFlag, kMemo };
+enum : SInt16 { kQName = 1, kQId, kQPrice, kQDay, kQFlag, kQMemo };
 
-struct Row {
+struct QueryRow {
   const char* name;
   SInt32 id;
   double price;
@@ -106,14 +106,14 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     ForgetIndexes();
     // Name is indexed; every save keeps the index.
     SInt32 index = 0;
-    ASSERT_EQ(AddIndexHeader(table_, {kName}, kFieldAlpha, false, &index), noErr);
-    FieldDescriptor name = OpenTableStructures().Structure(table_)->Field(kName);
+    ASSERT_EQ(AddIndexHeader(table_, {kQName}, kFieldAlpha, false, &index), noErr);
+    FieldDescriptor name = OpenTableStructures().Structure(table_)->Field(kQName);
     name.SetFlags(UInt8(name.Flags() | kFieldIndexed));
     name.SetIndexNumber(SInt16(index));
     InstallIndexUpkeep();
-    const Row rows[] = {
+    const QueryRow rows[] = {
         {"delta", 4, 40}, {"alpha", 1, 10}, {"charlie", 3, 30}, {"bravo", 2, 20}, {"echo", 5, 10}};
-    for (const Row& r : rows) Store(r);
+    for (const QueryRow& r : rows) Store(r);
     UnloadCurrentRecord(table_);
     SelectAllRecords(table_);
   }
@@ -142,7 +142,7 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     ProcessLanguageFixture::TearDown();
   }
 
-  void Store(const Row& r) {
+  void Store(const QueryRow& r) {
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
     const TableStructure& s = *OpenTableStructures().Structure(table_);
     RecordBuffer& record = *GetTableState(table_)->record;
@@ -153,9 +153,9 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     id.longValue = r.id;
     FieldValue price;
     price.real = r.price;
-    ASSERT_EQ(SetRecordFieldValue(s, record, kName, name), noErr);
-    ASSERT_EQ(SetRecordFieldValue(s, record, kId, id), noErr);
-    ASSERT_EQ(SetRecordFieldValue(s, record, kPrice, price), noErr);
+    ASSERT_EQ(SetRecordFieldValue(s, record, kQName, name), noErr);
+    ASSERT_EQ(SetRecordFieldValue(s, record, kQId, id), noErr);
+    ASSERT_EQ(SetRecordFieldValue(s, record, kQPrice, price), noErr);
     ASSERT_EQ(SaveNewRecord(table_), noErr);
   }
 
@@ -183,7 +183,7 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
       RecordBuffer* buffer = nullptr;
       EXPECT_EQ(ReadRecordIntoBuffer(s, &buffer, record, table_, false, false), noErr);
       FieldValue v;
-      EXPECT_EQ(GetRecordFieldValue(s, *buffer, kId, &v), noErr);
+      EXPECT_EQ(GetRecordFieldValue(s, *buffer, kQId, &v), noErr);
       ids.push_back(v.longValue);
       DisposeRecordBuffer(buffer);
     }
@@ -194,7 +194,7 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     if (state == nullptr || !state->loaded) return -1;
     FieldValue v;
     EXPECT_EQ(
-        GetRecordFieldValue(*OpenTableStructures().Structure(table_), *state->record, kId, &v),
+        GetRecordFieldValue(*OpenTableStructures().Structure(table_), *state->record, kQId, &v),
         noErr);
     return v.longValue;
   }
@@ -211,14 +211,14 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     return std::vector<UInt8>(at, at + kCriterionExtraSize);
   }
 
-  EngineTables engine_;
+  QueryEngineTables engine_;
   SInt16 table_ = 0;
   SInt16 every_ = 0;
 };
 
 // The formula hooks the server installs, reduced to what the cases use: a
 // condition evaluated for the current record; a real sort key.
-OSErr EvaluateCondition(const void* tokens, SInt16 table, bool* result) {
+OSErr QueryConditionHook(const void* tokens, SInt16 table, bool* result) {
   LangValue value;
   ExecuteCode(OpenTableStructures().Structure(table), nullptr,
               static_cast<Handle>(const_cast<void*>(tokens)), false, &value, table, 0, nullptr, 0,
@@ -227,7 +227,7 @@ OSErr EvaluateCondition(const void* tokens, SInt16 table, bool* result) {
   DisposeValue(&value);
   return shell::LanguageErrorCode();
 }
-OSErr EvaluateRealKey(const void* formula, SInt16 table, FieldKey* key) {
+OSErr QueryRealKeyHook(const void* formula, SInt16 table, FieldKey* key) {
   LangValue value;
   ExecuteCode(OpenTableStructures().Structure(table), nullptr,
               static_cast<Handle>(const_cast<void*>(formula)), false, &value, table, 0, nullptr, 0,
@@ -240,10 +240,10 @@ OSErr EvaluateRealKey(const void* formula, SInt16 table, FieldKey* key) {
 }
 
 // A value slot that lives as long as the case.
-struct Values {
+struct QuerySlots {
   std::vector<std::unique_ptr<LangValue>> values;
   std::vector<std::unique_ptr<CommandParam>> params;
-  ~Values() {
+  ~QuerySlots() {
     for (auto& v : values) DisposeValue(v.get());
   }
   CommandSlot operator()(LangValue v) {
@@ -259,8 +259,8 @@ struct Values {
 // Method lines as the interpreter runs them: the pack's syntax gives each
 // routine its parameters (formulas as a code position).
 TEST_F(QueryCommandsTest, MethodLinesRunTheCommands) {
-  SetFormulaHook(EvaluateCondition);
-  SetSortFormulaHook(EvaluateRealKey);
+  SetFormulaHook(QueryConditionHook);
+  SetSortFormulaHook(QueryRealKeyHook);
   struct Case {
     std::string line;
     SInt16 error;
@@ -298,21 +298,21 @@ TEST_F(QueryCommandsTest, MethodLinesRunTheCommands) {
 // Three calls build three lines joined by and, or, except; only the third,
 // without a parameter after its value, runs them.
 TEST_F(QueryCommandsTest, LinesAddUpAndTheLastCallRunsThemOnce) {
-  Values v;
+  QuerySlots v;
   process_.defaultTable = table_;
   const std::vector<SInt32> before = engine_.Selected(table_);
   ASSERT_EQ(Call(Command277, 277,
-                 {v(TableParam(table_)), v(TableParam(table_, kPrice)), v(OperatorParam(kEqual)),
-                  v(MakeReal(10)), v(OperatorParam(kStar))}),
+                 {v(TableParam(table_)), v(TableParam(table_, kQPrice)), v(OperatorParam(kQEqual)),
+                  v(MakeReal(10)), v(OperatorParam(kQStar))}),
             0);
   ASSERT_EQ(Call(Command277, 277,
-                 {v(OperatorParam(kOr)), v(TableParam(table_, kId)),
-                  v(OperatorParam(kGreaterOrEqual)), v(MakeLongint(4)), v(OperatorParam(kStar))}),
+                 {v(OperatorParam(kQOr)), v(TableParam(table_, kQId)),
+                  v(OperatorParam(kQGreaterOrEqual)), v(MakeLongint(4)), v(OperatorParam(kQStar))}),
             0);
   EXPECT_EQ(GetTableState(table_)->criteriaCount, 2);
   EXPECT_EQ(engine_.Selected(table_), before) << "nothing ran yet";
   ASSERT_EQ(Call(Command277, 277,
-                 {v(OperatorParam(kHash)), v(TableParam(table_, kName)), v(MakeText("=")),
+                 {v(OperatorParam(kQHash)), v(TableParam(table_, kQName)), v(MakeText("=")),
                   v(MakeText("echo"))}),
             0);
   const TableState* state = GetTableState(table_);
@@ -329,7 +329,7 @@ TEST_F(QueryCommandsTest, LinesAddUpAndTheLastCallRunsThemOnce) {
 
   // The next line starts a new list.
   ASSERT_EQ(Call(Command277, 277,
-                 {v(TableParam(table_)), v(TableParam(table_, kId)), v(OperatorParam(kLess)),
+                 {v(TableParam(table_)), v(TableParam(table_, kQId)), v(OperatorParam(kQLess)),
                   v(MakeLongint(3))}),
             0);
   EXPECT_EQ(GetTableState(table_)->criteriaCount, -1);
@@ -341,7 +341,7 @@ TEST_F(QueryCommandsTest, LinesAddUpAndTheLastCallRunsThemOnce) {
 // The stored form of lines on an alpha, a real, a date and a subtable's
 // field, and of their extras.
 TEST_F(QueryCommandsTest, LinesHoldTheirBytes) {
-  Values v;
+  QuerySlots v;
   CommandParam item = TableParam(every_, recordtest::kLines);
   item.field.pathCount = 1;
   item.field.path[0] = recordtest::kLineName;
@@ -377,8 +377,8 @@ TEST_F(QueryCommandsTest, LinesHoldTheirBytes) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(Call(Command277, 277,
-                   {v(TableParam(every_)), v(c.field), v(OperatorParam(kEqual)), v(c.value),
-                    v(OperatorParam(kStar))}),
+                   {v(TableParam(every_)), v(c.field), v(OperatorParam(kQEqual)), v(c.value),
+                    v(OperatorParam(kQStar))}),
               0);
     std::vector<UInt8> expected = c.line;
     expected.resize(kCriterionLineSize, 0);
@@ -392,7 +392,7 @@ TEST_F(QueryCommandsTest, LinesHoldTheirBytes) {
 // The comparison given as a text, and values given as texts parsed in the
 // field's type.
 TEST_F(QueryCommandsTest, ComparisonsAndValuesGivenAsTexts) {
-  Values v;
+  QuerySlots v;
   struct Case {
     const char* comparison;
     SInt16 field;
@@ -400,22 +400,22 @@ TEST_F(QueryCommandsTest, ComparisonsAndValuesGivenAsTexts) {
     UInt8 expectedComparison;
     std::vector<UInt8> valueBytes;
   } cases[] = {
-      {"#", kId, "12", kCompareIsNotEqual, {0, 0, 0, 12}},
-      {">=", kId, "12", kCompareIsGreaterOrEqual, {0, 0, 0, 12}},
-      {"<=", kId, "12", kCompareIsLessOrEqual, {0, 0, 0, 12}},
-      {">", kId, "12", kCompareIsGreater, {0, 0, 0, 12}},
-      {"<", kId, "12", kCompareIsLess, {0, 0, 0, 12}},
-      {"=<", kId, "12", kCompareIsEqual, {0, 0, 0, 12}},
-      {"anything", kId, "12", kCompareIsEqual, {0, 0, 0, 12}},
-      {"=", kDay, "0/0/0000", kCompareIsEqual, {0, 0, 0, 0, 0, 0}},
-      {"=", kFlag, "True", kCompareIsEqual, {1}},
+      {"#", kQId, "12", kCompareIsNotEqual, {0, 0, 0, 12}},
+      {">=", kQId, "12", kCompareIsGreaterOrEqual, {0, 0, 0, 12}},
+      {"<=", kQId, "12", kCompareIsLessOrEqual, {0, 0, 0, 12}},
+      {">", kQId, "12", kCompareIsGreater, {0, 0, 0, 12}},
+      {"<", kQId, "12", kCompareIsLess, {0, 0, 0, 12}},
+      {"=<", kQId, "12", kCompareIsEqual, {0, 0, 0, 12}},
+      {"anything", kQId, "12", kCompareIsEqual, {0, 0, 0, 12}},
+      {"=", kQDay, "0/0/0000", kCompareIsEqual, {0, 0, 0, 0, 0, 0}},
+      {"=", kQFlag, "True", kCompareIsEqual, {1}},
   };
   SInt32 index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.comparison) + " " + c.value);
     ASSERT_EQ(Call(Command277, 277,
                    {v(TableParam(table_)), v(TableParam(table_, c.field)),
-                    v(MakeText(c.comparison)), v(MakeText(c.value)), v(OperatorParam(kStar))}),
+                    v(MakeText(c.comparison)), v(MakeText(c.value)), v(OperatorParam(kQStar))}),
               0);
     const std::vector<UInt8> line = LineBytes(table_, index++);
     EXPECT_EQ(line[kCritComparison], c.expectedComparison);
@@ -427,26 +427,26 @@ TEST_F(QueryCommandsTest, ComparisonsAndValuesGivenAsTexts) {
 
 // Errors: nothing is added and the selection stays.
 TEST_F(QueryCommandsTest, CriteriaErrorsAddNothing) {
-  Values v;
+  QuerySlots v;
   struct Case {
     const char* what;
     std::vector<CommandSlot> slots;
     SInt16 error;
   } cases[] = {
       {"a date field with a boolean",
-       {v(TableParam(table_)), v(TableParam(table_, kDay)), v(OperatorParam(kEqual)),
+       {v(TableParam(table_)), v(TableParam(table_, kQDay)), v(OperatorParam(kQEqual)),
         v(MakeBoolean(true))},
        kErrValueNotForCriterion},
       {"a longint field with a date",
-       {v(TableParam(table_)), v(TableParam(table_, kId)), v(OperatorParam(kEqual)),
+       {v(TableParam(table_)), v(TableParam(table_, kQId)), v(OperatorParam(kQEqual)),
         v(MakeDate(1, 1, 2000))},
        kErrValueNotForCriterion},
       {"a text on a picture field",
        {v(TableParam(every_)), v(TableParam(every_, recordtest::kPicture)),
-        v(OperatorParam(kEqual)), v(MakeText("x"))},
+        v(OperatorParam(kQEqual)), v(MakeText("x"))},
        kErrValueNotForCriterion},
       {"a variable in place of the field",
-       {v(TableParam(table_)), v(VariableParam("x")), v(OperatorParam(kEqual)), v(MakeLongint(1))},
+       {v(TableParam(table_)), v(VariableParam("x")), v(OperatorParam(kQEqual)), v(MakeLongint(1))},
        kErrCriterionNotAField},
       {"no table at all", {}, kErrNoDefaultTable},
   };
@@ -463,10 +463,10 @@ TEST_F(QueryCommandsTest, CriteriaErrorsAddNothing) {
 // 1,025 lines are kept; the next raises 80. A line that cannot grow the
 // lists reports the memory error and adds nothing.
 TEST_F(QueryCommandsTest, TheListOfLinesHasALimitAndNeverGrowsHalfway) {
-  Values v;
-  const std::vector<CommandSlot> line = {v(TableParam(table_)), v(TableParam(table_, kId)),
-                                         v(OperatorParam(kEqual)), v(MakeLongint(1)),
-                                         v(OperatorParam(kStar))};
+  QuerySlots v;
+  const std::vector<CommandSlot> line = {v(TableParam(table_)), v(TableParam(table_, kQId)),
+                                         v(OperatorParam(kQEqual)), v(MakeLongint(1)),
+                                         v(OperatorParam(kQStar))};
   for (SInt32 i = 0; i < kMaxCriterionLines; ++i) ASSERT_EQ(Call(Command277, 277, line), 0) << i;
   EXPECT_EQ(Call(Command277, 277, line), kErrTooManyCriteria);
   EXPECT_EQ(GetTableState(table_)->criteriaCount, kMaxCriterionLines);
@@ -492,14 +492,14 @@ TEST_F(QueryCommandsTest, TheListOfLinesHasALimitAndNeverGrowsHalfway) {
 // 341 searches the selection, 277 the table; with a destination other than
 // the selection the loaded record stays, modified flag and all.
 TEST_F(QueryCommandsTest, WithinTheSelectionAndIntoACount) {
-  Values v;
+  QuerySlots v;
   ASSERT_EQ(Call(Command277, 341,
-                 {v(TableParam(table_)), v(TableParam(table_, kId)), v(OperatorParam(kLess)),
+                 {v(TableParam(table_)), v(TableParam(table_, kQId)), v(OperatorParam(kQLess)),
                   v(MakeLongint(4))}),
             0);
   EXPECT_EQ(SelectedIds().size(), 3u);
   ASSERT_EQ(Call(Command277, 341,
-                 {v(TableParam(table_)), v(TableParam(table_, kId)), v(OperatorParam(kGreater)),
+                 {v(TableParam(table_)), v(TableParam(table_, kQId)), v(OperatorParam(kQGreater)),
                   v(MakeLongint(1))}),
             0);
   std::vector<SInt32> ids = SelectedIds();
@@ -515,7 +515,7 @@ TEST_F(QueryCommandsTest, WithinTheSelectionAndIntoACount) {
   const SInt32 current = CurrentId();
   state->modified = 1;
   ASSERT_EQ(Call(Command277, 277,
-                 {v(TableParam(table_)), v(TableParam(table_, kPrice)), v(OperatorParam(kEqual)),
+                 {v(TableParam(table_)), v(TableParam(table_, kQPrice)), v(OperatorParam(kQEqual)),
                   v(MakeReal(10))}),
             0);
   SetQueryCountHook(nullptr);
@@ -530,7 +530,7 @@ TEST_F(QueryCommandsTest, WithinTheSelectionAndIntoACount) {
 // The destination: a name or a variable's value, mode 3 only with a
 // variable, an empty name back to the selection.
 TEST_F(QueryCommandsTest, DestinationModes) {
-  Values v;
+  QuerySlots v;
   Put("setName", MakeText("Chosen"));
   struct Case {
     const char* what;
@@ -558,7 +558,7 @@ TEST_F(QueryCommandsTest, DestinationModes) {
 }
 
 TEST_F(QueryCommandsTest, LockAwareModeAndTheQueryEditor) {
-  Values v;
+  QuerySlots v;
   ASSERT_EQ(Call(Command661, 661, {v(MakeReal(29.6))}), 0);
   EXPECT_EQ(GetEngineProcessGlobals().queryLockAware, 1);
   EXPECT_EQ(GetEngineProcessGlobals().queryLockWait, 30);
@@ -577,24 +577,24 @@ TEST_F(QueryCommandsTest, LockAwareModeAndTheQueryEditor) {
 // the line up to its closing parenthesis; 48 without a formula runs no
 // lines and leaves the selection.
 TEST_F(QueryCommandsTest, QueryByFormulaInTheTableOrTheSelection) {
-  SetFormulaHook(EvaluateCondition);
+  SetFormulaHook(QueryConditionHook);
   language::test::LineBuilder code;
   // Price > 15) and something the formula must not take.
-  code.Field(table_, kPrice).Op(kGreater).Real(15).Close().Sep().Long(1);
+  code.Field(table_, kQPrice).Op(kQGreater).Real(15).Close().Sep().Long(1);
   Handle h = code.Take();
   auto sorted = [this] {
     std::vector<SInt32> ids = SelectedIds();
     std::sort(ids.begin(), ids.end());
     return ids;
   };
-  Values v;
+  QuerySlots v;
   ASSERT_EQ(Call(Command48, 48, {v(TableParam(table_)), h, nullptr, nullptr}), 0);
   EXPECT_EQ(sorted(), (std::vector<SInt32>{2, 3, 4}));
   EXPECT_EQ(GetTableState(table_)->position, 0);
   EXPECT_TRUE(GetTableState(table_)->loaded);
 
   ASSERT_EQ(Call(Command277, 277,
-                 {v(TableParam(table_)), v(TableParam(table_, kId)), v(OperatorParam(kLess)),
+                 {v(TableParam(table_)), v(TableParam(table_, kQId)), v(OperatorParam(kQLess)),
                   v(MakeLongint(4))}),
             0);
   ASSERT_EQ(Call(Command48, 207, {v(TableParam(table_)), h, nullptr, nullptr}), 0);
@@ -609,7 +609,7 @@ TEST_F(QueryCommandsTest, QueryByFormulaInTheTableOrTheSelection) {
 // transaction created too (numbered from 18,000,000), as 48 does in the
 // table; nobody else saw them.
 TEST_F(QueryCommandsTest, AQueryInATransactionFindsItsNewRecords) {
-  SetFormulaHook(EvaluateCondition);
+  SetFormulaHook(QueryConditionHook);
   InstallTransactionLayer();
   ASSERT_EQ(StartTransaction(), noErr);
   Store({"foxtrot", 6, 60});
@@ -628,9 +628,9 @@ TEST_F(QueryCommandsTest, AQueryInATransactionFindsItsNewRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.command) + " above " + std::to_string(c.above));
     language::test::LineBuilder code;
-    code.Field(table_, kPrice).Op(kGreater).Real(c.above).Close();
+    code.Field(table_, kQPrice).Op(kQGreater).Real(c.above).Close();
     Handle h = code.Take();
-    Values v;
+    QuerySlots v;
     ASSERT_EQ(Call(Command48, c.command, {v(TableParam(table_)), h, nullptr, nullptr}), 0);
     std::vector<SInt32> records = engine_.Selected(table_);
     std::sort(records.begin(), records.end());
@@ -651,21 +651,21 @@ TEST_F(QueryCommandsTest, ApplyToSelectionSavesTheChangedRecords) {
     DisposeValue(&ignored);
     return shell::LanguageErrorCode();
   });
-  Values v;
+  QuerySlots v;
   ASSERT_EQ(Call(Command277, 277,
-                 {v(TableParam(table_)), v(TableParam(table_, kId)), v(OperatorParam(kLess)),
+                 {v(TableParam(table_)), v(TableParam(table_, kQId)), v(OperatorParam(kQLess)),
                   v(MakeLongint(3))}),
             0);
   language::test::LineBuilder code;
-  code.Field(table_, kPrice).Assign().Field(table_, kPrice).Op(0).Real(1000).Close();
+  code.Field(table_, kQPrice).Assign().Field(table_, kQPrice).Op(0).Real(1000).Close();
   Handle h = code.Take();
   ASSERT_EQ(Call(Command48, 70, {v(TableParam(table_)), h, nullptr, nullptr}), 0);
   DisposeHandle(h);
   // Read back from the file: Id 1 and 2 changed, the others not.
   UnloadCurrentRecord(table_);
   ASSERT_EQ(Call(Command277, 277,
-                 {v(TableParam(table_)), v(TableParam(table_, kPrice)), v(OperatorParam(kGreater)),
-                  v(MakeReal(999))}),
+                 {v(TableParam(table_)), v(TableParam(table_, kQPrice)),
+                  v(OperatorParam(kQGreater)), v(MakeReal(999))}),
             0);
   std::vector<SInt32> ids = SelectedIds();
   std::sort(ids.begin(), ids.end());
@@ -674,11 +674,11 @@ TEST_F(QueryCommandsTest, ApplyToSelectionSavesTheChangedRecords) {
 
 // 49: fields with their directions; "*" keeps the levels for the next call.
 TEST_F(QueryCommandsTest, OrderByFieldsAndKeptLevels) {
-  Values v;
+  QuerySlots v;
   // Price ascending, then Name descending: 10 (echo, alpha), 20, 30, 40.
   ASSERT_EQ(Call(Command49, 49,
-                 {v(TableParam(table_, kPrice)), v(TableParam(table_, kName)),
-                  v(OperatorParam(kLess)), v(TableParam(table_, kId))}),
+                 {v(TableParam(table_, kQPrice)), v(TableParam(table_, kQName)),
+                  v(OperatorParam(kQLess)), v(TableParam(table_, kQId))}),
             0);
   EXPECT_EQ(SelectedIds(), (std::vector<SInt32>{5, 1, 2, 3, 4}));
   const TableState* state = GetTableState(table_);
@@ -692,20 +692,20 @@ TEST_F(QueryCommandsTest, OrderByFieldsAndKeptLevels) {
   // Kept: nothing sorted until the next call adds its field.
   ASSERT_EQ(
       Call(Command49, 49,
-           {v(TableParam(table_, kPrice)), v(OperatorParam(kGreater)), v(OperatorParam(kStar))}),
+           {v(TableParam(table_, kQPrice)), v(OperatorParam(kQGreater)), v(OperatorParam(kQStar))}),
       0);
   EXPECT_EQ(SelectedIds(), (std::vector<SInt32>{5, 1, 2, 3, 4}));
   EXPECT_EQ(state->sortLevelsKept, 1);
-  ASSERT_EQ(Call(Command49, 49, {v(TableParam(table_, kName))}), 0);
+  ASSERT_EQ(Call(Command49, 49, {v(TableParam(table_, kQName))}), 0);
   EXPECT_EQ(state->sortLevels.size(), 2u);
   EXPECT_EQ(state->sortLevelsKept, 0);
   EXPECT_EQ(SelectedIds(), (std::vector<SInt32>{1, 5, 2, 3, 4}));
 }
 
 TEST_F(QueryCommandsTest, OrderByErrors) {
-  Values v;
+  QuerySlots v;
   std::vector<CommandSlot> many;
-  for (SInt32 i = 0; i <= kMaxSortLevels; ++i) many.push_back(v(TableParam(table_, kId)));
+  for (SInt32 i = 0; i <= kMaxSortLevels; ++i) many.push_back(v(TableParam(table_, kQId)));
   const std::vector<SInt32> before = engine_.Selected(table_);
   struct Case {
     const char* what;
@@ -713,7 +713,7 @@ TEST_F(QueryCommandsTest, OrderByErrors) {
     SInt16 error;
   } cases[] = {
       {"31 fields", many, kErrTooManySortLevels},
-      {"a text field", {v(TableParam(table_, kMemo))}, kErrUnsortableField},
+      {"a text field", {v(TableParam(table_, kQMemo))}, kErrUnsortableField},
       {"no field and no default table", {}, kErrNoDefaultTable},
   };
   for (Case& c : cases) {
@@ -726,21 +726,21 @@ TEST_F(QueryCommandsTest, OrderByErrors) {
 // 300 with a formula level (Price + Id) in both directions; 296 only shows
 // the sort alert.
 TEST_F(QueryCommandsTest, OrderByFormulaAndTheSortDialog) {
-  SetSortFormulaHook(EvaluateRealKey);
+  SetSortFormulaHook(QueryRealKeyHook);
   // Price + Id: 44, 11, 33, 22, 15.
   struct Case {
     UInt8 direction;
     std::vector<SInt32> ids;
   } cases[] = {
-      {kGreater, {1, 5, 2, 3, 4}},
-      {kLess, {4, 3, 2, 5, 1}},
+      {kQGreater, {1, 5, 2, 3, 4}},
+      {kQLess, {4, 3, 2, 5, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.direction));
     language::test::LineBuilder code;
-    code.Field(table_, kPrice).Op(0).Field(table_, kId).Sep().Op(c.direction).Close();
+    code.Field(table_, kQPrice).Op(0).Field(table_, kQId).Sep().Op(c.direction).Close();
     Handle h = code.Take();
-    Values v;
+    QuerySlots v;
     ASSERT_EQ(Call(Command296, 300, {v(TableParam(table_)), h, nullptr, nullptr}), 0);
     EXPECT_EQ(SelectedIds(), c.ids);
     ASSERT_EQ(GetTableState(table_)->sortLevels.size(), 1u);
@@ -752,8 +752,8 @@ TEST_F(QueryCommandsTest, OrderByFormulaAndTheSortDialog) {
   shown.clear();
   SetSortAlertHook([](SInt16 item) { shown.push_back(item); });
   const std::vector<SInt32> before = SelectedIds();
-  Values v;
-  ASSERT_EQ(Call(Command296, 296, {v(TableParam(table_, kName))}), 0);
+  QuerySlots v;
+  ASSERT_EQ(Call(Command296, 296, {v(TableParam(table_, kQName))}), 0);
   SetSortAlertHook(nullptr);
   EXPECT_EQ(shown, (std::vector<SInt16>{3}));
   EXPECT_EQ(SelectedIds(), before);
@@ -762,17 +762,17 @@ TEST_F(QueryCommandsTest, OrderByFormulaAndTheSortDialog) {
 // 170 sorts through the field's index, in either direction; a field
 // without one leaves the selection and OK 0.
 TEST_F(QueryCommandsTest, OrderByIndex) {
-  Values v;
+  QuerySlots v;
   struct Case {
     const char* what;
     std::vector<CommandSlot> slots;
     SInt32 ok;
     std::vector<SInt32> ids;  // empty: the selection as it was
   } cases[] = {
-      {"ascending", {v(TableParam(table_, kName))}, 1, {1, 2, 3, 4, 5}},
-      {"descending", {v(TableParam(table_, kName)), v(OperatorParam(kLess))}, 1, {5, 4, 3, 2, 1}},
-      {"no index", {v(TableParam(table_, kId))}, 0, {}},
-      {"a text field", {v(TableParam(table_, kMemo))}, 0, {}},
+      {"ascending", {v(TableParam(table_, kQName))}, 1, {1, 2, 3, 4, 5}},
+      {"descending", {v(TableParam(table_, kQName)), v(OperatorParam(kQLess))}, 1, {5, 4, 3, 2, 1}},
+      {"no index", {v(TableParam(table_, kQId))}, 0, {}},
+      {"a text field", {v(TableParam(table_, kQMemo))}, 0, {}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);

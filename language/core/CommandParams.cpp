@@ -617,7 +617,15 @@ void StoreArrayArgument(CommandArgs& args, SInt16 i, LangValue* array) {
   VariableRef ref = MakeVariableRef(*param);
   SetPendingAccess(&ref);
   const bool element = ref.elementIndex != -1;
+  const UInt8 storedType = array->type;
   StoreVariableValue(&ref, array, ref.callNumber);
+  if (!element && array->type != storedType) {
+    // The variable table refused the store (out of memory) and released the
+    // array: the variable still holds its old value, which stays its own.
+    previous = LangValue{};
+    *array = LangValue{};
+    return;
+  }
   if (element && IsArrayType(previous.type)) {
     // Stored into one element: the element got a copy.
     DisposeValue(array);

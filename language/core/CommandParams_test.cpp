@@ -16,6 +16,7 @@
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
 
@@ -339,6 +340,35 @@ TEST_F(CommandParamsTest, AFillingFailureIsReportedOnceByTheRoutine) {
   EXPECT_EQ(TextOf(Get("list")), "kept");
   EXPECT_EQ(platform::sim::LiveHandleCount(), before);
   LastFileError() = noErr;
+}
+
+// A store the variable table refuses for memory leaves the variable with
+// its old value, still its own: nothing it holds is released.
+TEST_F(CommandParamsTest, ARefusedArrayStoreKeepsTheOldValueWhole) {
+  bool stored = false;
+  for (SInt32 n = 1; n < 20 && !stored; ++n) {
+    SCOPED_TRACE(n);
+    Put("list", MakeText("kept"));
+    CommandParam p = VariableParam("list");
+    CommandArgs args = Args({&p});
+    PrepareTextArrayArgument(args, 1, 0);
+    AppendTextArrayElement(PStr("one"));
+    ASSERT_EQ(LastFileError(), noErr);
+    platform::sim::FailAllocationAfter(n);
+    StoreArrayArgument(args, 1, &WorkValue());
+    platform::sim::FailAllocationAfter(0);
+    const LangValue list = Get("list");
+    stored = list.type == kTextArrayType;
+    if (stored) {
+      EXPECT_EQ(test::ElementText(list, 1), "one");
+    } else {
+      EXPECT_EQ(TextOf(list), "kept");
+    }
+    EXPECT_EQ(WorkValue().type, kUndefinedType);
+    shell::LanguageErrorCode() = 0;
+    LastFileError() = noErr;
+  }
+  EXPECT_TRUE(stored);
 }
 
 TEST_F(CommandParamsTest, TheTableOfAStructureAtAnyDepth) {

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "engine/data/records/DisplayNames.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureServices.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/PStrings.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -14,6 +17,33 @@
 
 namespace language {
 namespace {
+
+constexpr SInt16 kObjectNameCut = 31;
+
+// The choice-list table's bytes and the number of whole entries they hold.
+const UInt8* ChoiceListEntries(SInt32* count) {
+  *count = 0;
+  Handle table = Get1PseudoResource('LEQ7', 0);
+  if (table == nullptr || *table == nullptr) return nullptr;
+  const Size size = GetHandleSize(table);
+  if (size < kChoiceListTableHead) return nullptr;
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(*table);
+  const SInt64 room = (SInt64(size) - kChoiceListTableHead) / kChoiceListEntrySize;
+  const SInt64 stated = SInt16(platform::ReadBE16(bytes));
+  *count = SInt32(std::clamp<SInt64>(stated, 0, room));
+  return bytes + kChoiceListTableHead;
+}
+
+void CopyCutName(ConstStr255Param from, Str255 to) {
+  std::memcpy(to, from, size_t(from[0]) + 1);
+  if (to[0] > kObjectNameCut) TruncatePString(to, kObjectNameCut);
+}
+
+// The name of a 32-byte entry: a damaged length byte never reads past it.
+void EntryName(const UInt8* entry, Str255 to) {
+  to[0] = std::min<UInt8>(entry[0], UInt8(kObjectNameCut));
+  std::memcpy(to + 1, entry + 1, to[0]);
+}
 
 bool SubtableBelow(const TableStructure& table, const TableStructure* structure, SInt32 depth) {
   if (depth >= kMaxSubtableDepth) return false;
@@ -72,6 +102,56 @@ SInt16 FindFormById(const TableStructure* table, SInt16 formId, const UInt8** ou
     if (SInt16(platform::ReadBE16(entry + 32)) != formId) continue;
     if (outEntry != nullptr) *outEntry = entry;
     return SInt16(i + 1);
+  }
+  return -1;
+}
+
+SInt16 FindFormByName(const TableStructure* table, ConstStr255Param name) {
+  if (table == nullptr || name == nullptr || table->formList.size() < size_t(kFormListHeadSize))
+    return -1;
+  Str255 wanted;
+  CopyCutName(name, wanted);
+  const std::vector<UInt8>& list = table->formList;
+  const SInt32 room = SInt32((list.size() - kFormListHeadSize) / kFormListEntrySize);
+  const SInt32 count = std::min<SInt32>(SInt16(platform::ReadBE16(list.data())), room);
+  for (SInt32 i = 0; i < count; ++i) {
+    Str255 entryName;
+    EntryName(list.data() + kFormListHeadSize + i * kFormListEntrySize, entryName);
+    if (structure::ResourceNamesEqual(entryName, wanted)) return SInt16(i + 1);
+  }
+  return -1;
+}
+
+SInt16 FindChoiceListIndexById(SInt16 id) {
+  SInt32 count = 0;
+  const UInt8* entries = ChoiceListEntries(&count);
+  for (SInt32 i = 0; i < count; ++i) {
+    if (SInt16(platform::ReadBE16(entries + i * kChoiceListEntrySize + 32)) == id)
+      return SInt16(i + 1);
+  }
+  return 0;
+}
+
+void GetChoiceListNameAt(StringPtr name, SInt16 position) {
+  name[0] = 0;
+  SInt32 count = 0;
+  const UInt8* entries = ChoiceListEntries(&count);
+  if (position < 1 || position > count) return;
+  EntryName(entries + (position - 1) * kChoiceListEntrySize, name);
+}
+
+SInt16 FindChoiceListByName(ConstStr255Param name) {
+  if (name == nullptr) return -1;
+  Str255 wanted;
+  CopyCutName(name, wanted);
+  SInt32 count = 0;
+  const UInt8* entries = ChoiceListEntries(&count);
+  for (SInt32 i = 0; i < count; ++i) {
+    const UInt8* entry = entries + i * kChoiceListEntrySize;
+    Str255 entryName;
+    EntryName(entry, entryName);
+    if (structure::ResourceNamesEqual(entryName, wanted))
+      return SInt16(platform::ReadBE16(entry + 32));
   }
   return -1;
 }

@@ -40,6 +40,26 @@ TableStructure* IsOpenTableStructure(const TableStructure* structure);
 // size holds are read.
 SInt16 FindFormById(const TableStructure* table, SInt16 formId, const UInt8** outEntry);
 
+// The 1-based position of the form of that name (compared as the program
+// compares object names, the name cut to 31 characters) in the table's form
+// list, -1 when none. Only entries the list's size holds are read.
+SInt16 FindFormByName(const TableStructure* table, ConstStr255Param name);
+
+// The structure's choice lists ('LEQ7' 0): int16 count, int32 change
+// counter, then 34-byte entries (the name in 32 bytes, length-prefixed, and
+// the int16 id of the list). The count is trusted only as far as the bytes
+// hold whole entries.
+inline constexpr SInt32 kChoiceListTableHead = 6;
+inline constexpr SInt32 kChoiceListEntrySize = 34;
+// The 1-based position of the choice list with that id, 0 when none.
+SInt16 FindChoiceListIndexById(SInt16 id);
+// The name (at most 80 characters) of the choice list at that position;
+// empty for a position outside the table.
+void GetChoiceListNameAt(StringPtr name, SInt16 position);
+// The id of the choice list of that name (cut to 31 characters, compared as
+// object names are), -1 when none.
+SInt16 FindChoiceListByName(ConstStr255Param name);
+
 // Stores value big-endian in the first two bytes of the handle at the
 // 1-based position of a handle of handles (for a method's lines: the line's
 // break word). Nothing happens for a position outside the list, a nil

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/data/records/DisplayNames.h"
+#include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "language/core/LanguageTestSupport.h"
@@ -279,6 +281,122 @@ TEST_F(LookupStructureTest, TheWordGoesOnlyIntoAnInnerHandleThatHoldsIt) {
   DisposeHandle(shortOne);
   DisposeHandle(purged);
   DisposeHandle(list);
+}
+
+TEST_F(LookupStructureTest, FormsAreFoundByNameAsObjectNamesCompare) {
+  std::vector<UInt8> list = LookupFormList({300, 301, 302});
+  UInt8* third = list.data() + kFormListHeadSize + 2 * kFormListEntrySize;
+  third[0] = 31;
+  std::memset(third + 1, 'n', 31);
+  UInt8* second = list.data() + kFormListHeadSize + kFormListEntrySize;
+  second[0] = 200;  // a damaged length byte reads at most the entry's name
+  std::memset(second + 1, 'd', 31);
+  top_->formList = list;
+  struct Case {
+    const char* what;
+    std::string name;
+    SInt16 expected;
+  } const cases[] = {
+      {"same case", "A", 1},
+      {"other case", "a", 1},
+      {"cut to 31 before comparing", std::string(40, 'n'), 3},
+      {"damaged length", std::string(31, 'd'), 2},
+      {"absent", "Z", -1},
+      {"empty", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FindFormByName(top_.get(), PStr(c.name)), c.expected);
+  }
+  EXPECT_EQ(FindFormByName(nullptr, PStr("A")), -1);
+}
+
+// 'LEQ7' 0: int16 count, int32 change counter, 34-byte entries (name, id).
+std::vector<UInt8> LookupChoiceLists(SInt32 count,
+                                     const std::vector<std::pair<std::string, SInt16>>& lists) {
+  std::vector<UInt8> bytes(size_t(kChoiceListTableHead), 0);
+  platform::WriteBE16(bytes.data(),
+                      UInt16(count == kLookupCountOfIds ? SInt32(lists.size()) : count));
+  platform::WriteBE32(bytes.data() + 2, 12);
+  for (const auto& [name, id] : lists) {
+    std::vector<UInt8> entry(size_t(kChoiceListEntrySize), 0);
+    entry[0] = UInt8(name.size());
+    std::memcpy(entry.data() + 1, name.data(), std::min<size_t>(name.size(), 31));
+    platform::WriteBE16(entry.data() + 32, UInt16(id));
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+  }
+  return bytes;
+}
+
+class ChoiceListLookupTest : public pseudorestest::PseudoResTest {
+ protected:
+  void SetUp() override {
+    PseudoResTest::SetUp();
+    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+  }
+  void Store(const std::vector<UInt8>& bytes) {
+    Handle h = Get1PseudoResource('LEQ7', 0);
+    if (h == nullptr) {
+      h = NewHandle(Size(bytes.size()));
+      std::memcpy(*h, bytes.data(), bytes.size());
+      AddPseudoResource(h, 'LEQ7', 0);
+      ASSERT_EQ(PseudoResError(), noErr);
+      return;
+    }
+    SetHandleSize(h, Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+  }
+  std::string NameAt(SInt16 position) {
+    Str255 name;
+    std::memset(name, 'x', sizeof name);
+    GetChoiceListNameAt(name, position);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+  }
+};
+
+TEST_F(ChoiceListLookupTest, NoTableMeansNoList) {
+  EXPECT_EQ(FindChoiceListIndexById(1), 0);
+  EXPECT_EQ(FindChoiceListByName(PStr("Sizes")), -1);
+  EXPECT_EQ(NameAt(1), "");
+}
+
+TEST_F(ChoiceListLookupTest, CountsAreTrustedOnlyAsFarAsTheBytesHoldEntries) {
+  const std::vector<std::pair<std::string, SInt16>> lists = {
+      {"Sizes", 4}, {"Colours", 5}, {std::string(31, 'w'), 9}};
+  struct Case {
+    const char* what;
+    std::vector<UInt8> bytes;
+    SInt16 byId5, byId9;    // positions
+    SInt16 byName, byLong;  // ids
+    const char* second;     // name at position 2
+  } const cases[] = {
+      {"whole", LookupChoiceLists(kLookupCountOfIds, lists), 2, 3, 5, 9, "Colours"},
+      {"count below the entries", LookupChoiceLists(2, lists), 2, 0, 5, -1, "Colours"},
+      {"count beyond the bytes", LookupChoiceLists(40, lists), 2, 3, 5, 9, "Colours"},
+      {"negative count", LookupChoiceLists(-1, lists), 0, 0, -1, -1, ""},
+      {"shorter than its head", {0, 3, 0}, 0, 0, -1, -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store(c.bytes);
+    EXPECT_EQ(FindChoiceListIndexById(5), c.byId5);
+    EXPECT_EQ(FindChoiceListIndexById(9), c.byId9);
+    EXPECT_EQ(FindChoiceListIndexById(77), 0);
+    EXPECT_EQ(FindChoiceListByName(PStr("colours")), c.byName) << "compared as object names";
+    EXPECT_EQ(FindChoiceListByName(PStr(std::string(40, 'w'))), c.byLong) << "cut to 31";
+    EXPECT_EQ(NameAt(2), c.second);
+  }
+}
+
+TEST_F(ChoiceListLookupTest, NamesNeverReadPastTheirEntry) {
+  std::vector<UInt8> bytes = LookupChoiceLists(kLookupCountOfIds, {{"Sizes", 4}});
+  bytes[kChoiceListTableHead] = 250;  // a damaged length byte
+  std::memset(bytes.data() + kChoiceListTableHead + 1, 's', 31);
+  Store(bytes);
+  EXPECT_EQ(NameAt(1), std::string(31, 's'));
+  EXPECT_EQ(NameAt(0), "");
+  EXPECT_EQ(NameAt(2), "");
+  EXPECT_EQ(FindChoiceListByName(PStr(std::string(31, 's'))), 4);
 }
 
 }  // namespace

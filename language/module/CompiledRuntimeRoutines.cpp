@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "language/core/CommandCalls.h"
@@ -602,8 +603,9 @@ CompiledOutcome CheckCompiledRoutineEntry(UInt32 /*ignored*/, SInt32 amount) {
   if (room >= SInt64(platform::ReadBE32(fields + kAreaStackReserve)))
     return CompiledOutcome::kContinue;
   platform::WriteBE32(fields + kAreaStackReserve, kLoweredStackReserve);
-  LangValue error = LongintArgument(kCompiledStackOverflow);
-  RunCommand(kRaiseErrorOperator, {&error});
+  // The operator's one entry is the code itself, not a value.
+  RunCommand(kRaiseErrorOperator,
+             {reinterpret_cast<void*>(static_cast<std::intptr_t>(kCompiledStackOverflow))});
   if (UInt8* again = CompiledAt(area, kAreaFixedBytes))
     platform::WriteBE32(again + kAreaStackReserve, kInitialStackReserve);
   return CompiledOutcome::kReturnRequested;

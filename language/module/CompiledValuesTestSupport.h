@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -242,6 +243,14 @@ class CompiledValuesTest : public ::testing::Test {
     // Operators run without a command number of their own.
     call.number = args->command != 0 ? args->command : SInt16(std::abs(CurrentCommandNumber()));
     for (SInt16 i = 1; i <= args->count; ++i) {
+      // The error operator's entry is the code itself.
+      if (call.number == kRaiseErrorOperator && i == 1) {
+        CommandParam none;
+        none.kind = 0;
+        call.params.push_back(none);
+        call.values.push_back(SInt32(reinterpret_cast<std::intptr_t>(args->params[0])));
+        continue;
+      }
       if (CommandParam* p = ArgumentParam(*args, i)) {
         call.params.push_back(*p);
         call.values.push_back(0);

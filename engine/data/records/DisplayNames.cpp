@@ -10,7 +10,7 @@
 namespace {
 
 std::vector<std::unique_ptr<DisplayNameRegistration>> gLists[2];
-std::vector<SInt16> gRegisteredTables;
+std::vector<SInt16> gRegisteredTables[2];
 SInt16 gLockOwner = 0;
 SInt32 gLockDepth = 0;
 
@@ -50,7 +50,8 @@ void CompactDisplayNameRegistrations(SInt16 list) {
 void ClearDisplayNameRegistrations() {
   gLists[0].clear();
   gLists[1].clear();
-  gRegisteredTables.clear();
+  gRegisteredTables[0].clear();
+  gRegisteredTables[1].clear();
 }
 
 std::string GetTableDisplayName(const TableStructure& structure, SInt16 list) {
@@ -68,7 +69,12 @@ std::string GetFieldDisplayName(const TableStructure& structure, SInt16 field, S
   return structure.Field(field).Name();
 }
 
-std::vector<SInt16>& RegisteredTables() { return gRegisteredTables; }
+std::vector<SInt16>& RegisteredTables(SInt16 list) { return gRegisteredTables[list == 1 ? 1 : 0]; }
+
+SInt32 DisplayNameRegistrationCount(SInt16 list) {
+  auto* l = ListOf(list);
+  return l == nullptr ? 0 : SInt32(l->size());
+}
 
 void LockDisplayNames() {
   SInt16 me = EngineProcessNumber();

@@ -43,9 +43,13 @@ std::string GetTableDisplayName(const TableStructure& structure, SInt16 list);
 // field out of range.
 std::string GetFieldDisplayName(const TableStructure& structure, SInt16 field, SInt16 list);
 
-// The tables registered for display, in display order (their count is the
-// program-wide count of registered tables).
-std::vector<SInt16>& RegisteredTables();
+// The tables registered for display in list 0 or 1, in display order (the
+// order of the arrays last given to register them; a table given twice
+// comes twice). The no-argument form is list 0's.
+std::vector<SInt16>& RegisteredTables(SInt16 list);
+inline std::vector<SInt16>& RegisteredTables() { return RegisteredTables(0); }
+// The number of registrations list 0 or 1 holds.
+SInt32 DisplayNameRegistrationCount(SInt16 list);
 
 // Waits (yielding) until no other process holds the display-name lock, then
 // takes it for the running process. Nested calls by the holder nest.
