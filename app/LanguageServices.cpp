@@ -1,11 +1,21 @@
 #include "app/LanguageServices.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "app/CodeModuleServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/system/SortOrder.h"
+#include "language/core/CommandParams.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/StructureLookups.h"
+#include "language/core/TokensToText.h"
 #include "language/core/VariableAccess.h"
 #include "language/module/CompiledCodeHost.h"
 #include "shell/ApplicationSteps.h"
@@ -25,6 +35,33 @@ VQ7Variables* FindRunLocals(SInt32 callNumber) {
 
 void* CurrentLocalTable() { return LocalVariableTable(); }
 
+// The call chain's descriptors name tables by their structure.
+SInt16 TableOfReference(const void* tableRef) {
+  SInt16 depth = 0;
+  return language::GetTableOfStructure(static_cast<const TableStructure*>(tableRef), &depth);
+}
+
+void BracketedTableName(SInt16 table, StringPtr name) {
+  name[0] = 0;
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return;
+  std::string text;
+  language::AppendFieldPathText(&text, tables.Structure(table), table, 0, nullptr, 0, false);
+  name[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(name + 1, text.data(), name[0]);
+}
+
+bool FormNameById(SInt16 table, SInt16 formId, StringPtr name) {
+  TableStructureList& tables = OpenTableStructures();
+  const UInt8* entry = nullptr;
+  if (table < 1 || table > tables.Count() ||
+      language::FindFormById(tables.Structure(table), formId, &entry) < 1)
+    return false;
+  name[0] = std::min<UInt8>(entry[0], 31);
+  std::memcpy(name + 1, entry + 1, name[0]);
+  return true;
+}
+
 }  // namespace
 
 void InstallLanguageServices() {
@@ -40,6 +77,10 @@ void InstallLanguageServices() {
 
   debugger::CurrentDebuggerHooks().codeRunnerInstalled = CodeRunnerActive;
   debugger::CurrentDebuggerHooks().currentLocalTable = CurrentLocalTable;
+  debugger::CurrentDebuggerHooks().projectMethod = language::ProjectMethodAt;
+  debugger::CurrentDebuggerHooks().tableOfReference = TableOfReference;
+  debugger::CurrentDebuggerHooks().bracketedTableName = BracketedTableName;
+  debugger::CurrentDebuggerHooks().formNameById = FormNameById;
   VariableAccessHooks().findRunLocals = FindRunLocals;
 
   shell::SetStartupStep(shell::StartupStep::kCreateInterprocessVariables,

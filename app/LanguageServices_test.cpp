@@ -5,12 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
 #include "language/core/ResetForTests.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/LanguageSymbols.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -167,6 +179,93 @@ TEST_F(LanguageServicesTest, LocalsOfACallingRunAreFoundByItsCallNumber) {
   EXPECT_EQ(read[1].type, kUndefinedType);
   EXPECT_EQ(read[2].type, kUndefinedType);
   EXPECT_EQ(locked[1], 1) << "a run the chain does not hold";
+}
+
+std::string Text(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
+}
+
+// What the call chain's descriptors are named with: the open structure's
+// tables in the language's brackets, their forms by id, the project methods
+// by place.
+TEST_F(LanguageServicesTest, TheDebuggerNamesTheOpenStructuresTablesFormsAndMethods) {
+  shell::LanguageSymbols().texts[shell::kSymbolTableOpen] = {1, '['};
+  shell::LanguageSymbols().texts[shell::kSymbolTableClose] = {1, ']'};
+  auto employees = std::make_unique<TableStructure>();
+  constexpr size_t kHead = 6, kEntry = 270;
+  employees->formList.assign(kHead + 2 * kEntry, 0);
+  platform::WriteBE16(employees->formList.data(), 2);
+  const struct {
+    const char* name;
+    SInt16 id;
+  } forms[] = {{"Input", 7}, {"Output", 8}};
+  for (size_t i = 0; i < 2; ++i) {
+    UInt8* entry = employees->formList.data() + kHead + i * kEntry;
+    entry[0] = UInt8(std::strlen(forms[i].name));
+    std::memcpy(entry + 1, forms[i].name, entry[0]);
+    platform::WriteBE16(entry + 32, UInt16(forms[i].id));
+  }
+  TableStructure* const employeesStructure = employees.get();
+  OpenTableStructures().Append(std::move(employees), "Employees");
+  OpenTableStructures().Append(std::make_unique<TableStructure>(), "Tasks");
+  Handle methods = NewHandleClear(2 * language::kMethodEntrySize);
+  UInt8* method = reinterpret_cast<UInt8*>(*methods) + language::kMethodEntrySize;
+  std::memcpy(method, "\x04Tidy", 5);
+  platform::WriteBE16(method + language::kMethodEntryCodeId, 302);
+  language::ProjectMethodList().table = methods;
+  language::ProjectMethodList().count = 2;
+
+  const debugger::DebuggerHooks& hooks = debugger::CurrentDebuggerHooks();
+  ASSERT_NE(hooks.tableOfReference, nullptr);
+  EXPECT_EQ(hooks.tableOfReference(employeesStructure), 1);
+  EXPECT_EQ(hooks.tableOfReference(OpenTableStructures().Structure(2)), 2);
+  TableStructure stray;
+  EXPECT_EQ(hooks.tableOfReference(&stray), 0) << "a structure of no open table";
+
+  Str255 name;
+  struct TableCase {
+    SInt16 table;
+    std::string name;
+  } tables[] = {{1, "[Employees]"}, {2, "[Tasks]"}, {3, ""}, {0, ""}};
+  for (const TableCase& c : tables) {
+    SCOPED_TRACE(c.table);
+    std::memset(name, 0xEE, sizeof name);
+    hooks.bracketedTableName(c.table, name);
+    EXPECT_EQ(Text(name), c.name);
+  }
+
+  struct FormCase {
+    SInt16 table;
+    SInt16 formId;
+    bool found;
+    std::string name;
+  } formCases[] = {
+      {1, 8, true, "Output"}, {1, 7, true, "Input"},
+      {1, 9, false, ""},      {2, 7, false, ""},  // a table without a form list
+      {5, 7, false, ""},
+  };
+  for (const FormCase& c : formCases) {
+    SCOPED_TRACE(std::to_string(c.table) + "/" + std::to_string(c.formId));
+    name[0] = 0;
+    EXPECT_EQ(hooks.formNameById(c.table, c.formId, name), c.found);
+    EXPECT_EQ(Text(name), c.name);
+  }
+
+  SInt16 codeId = 0;
+  ASSERT_TRUE(hooks.projectMethod(2, &codeId, name));
+  EXPECT_EQ(codeId, 302);
+  EXPECT_EQ(Text(name), "Tidy");
+  EXPECT_FALSE(hooks.projectMethod(3, &codeId, name));
+  EXPECT_FALSE(hooks.projectMethod(0, &codeId, name));
+  // A method read by its code id is named through them.
+  debugger::AProcDesc byId(302, true);
+  ASSERT_TRUE(byId.ResolveIds());
+  EXPECT_EQ(Text(byId.Name()), "Tidy");
+
+  language::ProjectMethodList() = language::ProjectMethodListState{};
+  DisposeHandle(methods);
+  OpenTableStructures().Clear();
+  shell::ResetLanguageSymbols();
 }
 
 TEST_F(LanguageServicesTest, TheInterprocessTableLivesFromStartUpToQuit) {

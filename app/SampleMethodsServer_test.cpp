@@ -141,6 +141,29 @@ TEST_F(SampleMethodsServerTest, RecordCommandsWalkTheSelectionInTheServer) {
   EXPECT_EQ(Value("<>vNewNumber").substr(0, 2), "2\n") << "the second run's first record";
 }
 
+// The variable commands in a method of the running server: a declaration
+// and the type it gives, the running method's own name as the call chain
+// names it, the error method installed and removed.
+TEST_F(SampleMethodsServerTest, VariableCommandsRunInTheServer) {
+  Serve(
+      "DECLARE REAL(<>vR)\n"
+      "<>vType:=TYPE(<>vR)\n"
+      "<>vMethod:=CURRENT METHOD NAME\n"
+      "SET ERROR METHOD(\"OnErr\")\n"
+      "<>vError:=ERROR METHOD NAME\n"
+      "SET ERROR METHOD(\"\")\n"
+      "<>vNone:=ERROR METHOD NAME+\"|\"\n"
+      "<>vCount:=NUMBER OF PARAMETERS\n");
+  const CliOutcome run = Cli({"run", "CountTables"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  EXPECT_EQ(Value("<>vType").substr(0, 2), "1\n");
+  EXPECT_EQ(Value("<>vMethod").substr(0, 12), "CountTables\n");
+  EXPECT_EQ(Value("<>vError").substr(0, 6), "OnErr\n");
+  EXPECT_EQ(Value("<>vNone").substr(0, 2), "|\n");
+  EXPECT_EQ(Value("<>vCount").substr(0, 2), "0\n");
+}
+
 // The line of a runtime error reaches the UTF-8 log in UTF-8: "<>" is stored
 // as the structure's byte for "◊", and the literal holds the structure's
 // byte for "é".

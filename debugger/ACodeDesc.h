@@ -10,7 +10,8 @@
 // name its code holds "??" and code id 0.
 //
 // Table and form references and form object records belong to the layers
-// above and are kept here as opaque pointers.
+// above and are kept here as opaque pointers: a table reference is the
+// table's structure, named through the debugger hooks.
 #pragma once
 
 #include <memory>
@@ -33,6 +34,16 @@ enum CodeDescKind : SInt32 {
 // The name of a descriptor that cannot name its code.
 inline constexpr const char* kUnknownCodeName = "??";
 
+// The texts of display names: the database methods' names (item index + 1),
+// and the display words' separator, trigger prefix and callback name.
+inline constexpr SInt16 kDatabaseMethodNamesList = 405;
+inline constexpr SInt16 kDisplayWordsList = 852;
+enum : SInt16 {
+  kNameSeparatorItem = 3,
+  kCallbackNameItem = 50,
+  kTriggerNameItem = 52,
+};
+
 class ACodeDesc {
  public:
   virtual ~ACodeDesc() = default;
@@ -48,6 +59,10 @@ class ACodeDesc {
   // Brings numbers and names into line; false when the code can no longer be
   // found. The base has nothing to resolve.
   virtual bool ResolveIds() { return true; }
+  // The text that names the code location, cut to size - 1 characters (size
+  // counts the length byte; 256 holds the longest). Empty when the code can
+  // no longer be found.
+  virtual void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) = 0;
   // A new descriptor of the same class and content, with no code handle.
   virtual std::unique_ptr<ACodeDesc> Clone() const = 0;
   // Same kind and code id, after both were resolved; names play no part.
@@ -60,6 +75,10 @@ class ACodeDesc {
   explicit ACodeDesc(SInt32 kind) : kind_(kind) {}
   // For Clone: kind and code id, no code handle.
   void CopyNumbersFrom(const ACodeDesc& from) { codeId_ = from.codeId_; }
+  // The steps every display name but the database methods' and the
+  // callbacks' takes first: the text cleared, the numbers resolved. False
+  // (the text left empty) when the code can no longer be found.
+  bool BeginDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck);
 
  private:
   SInt32 kind_;
@@ -77,6 +96,7 @@ class AProcDesc : public ACodeDesc {
   const unsigned char* Name() const { return name_; }
   bool Resolved() const { return resolved_ != 0; }
   bool ResolveIds() override;
+  void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
 
  private:
@@ -95,6 +115,10 @@ class ALayoutDesc : public ACodeDesc {
   const void* TableRef() const { return tableRef_; }
   SInt16 FormId() const { return formId_; }
   const unsigned char* FormName() const { return formName_; }
+  void SetFormId(SInt16 id) { formId_ = id; }
+  // Names the form by its id in the table's form list.
+  bool ResolveIds() override;
+  void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
 
  private:
@@ -114,6 +138,17 @@ class AScriptDynaDesc : public ACodeDesc {
   const void* TableRef() const { return tableRef_; }
   const void* Object() const { return object_; }
   const unsigned char* FormName() const { return formName_; }
+  void SetFormId(SInt16 id) { formId_ = id; }
+  // What the forms run time reads from the object record: the object's
+  // debugger name (cut to 62 characters) and, for an object that comes from
+  // another form, that form's table and id.
+  void SetObjectName(ConstStr255Param name);
+  void SetOrigin(SInt16 table, SInt16 formId) {
+    originTable_ = table;
+    originFormId_ = formId;
+  }
+  bool ResolveIds() override;
+  void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
 
  private:
@@ -123,7 +158,10 @@ class AScriptDynaDesc : public ACodeDesc {
   const void* object_;
   SInt16 formId_ = 0;
   Str31 formName_ = {0};
+  Str63 objectName_ = {0};
   UInt8 resolved_ = 0;
+  SInt16 originTable_ = 0;
+  SInt16 originFormId_ = 0;
 };
 
 // A table's method run for a form event, and run as a trigger.
@@ -132,6 +170,7 @@ class AFileFormulaDesc : public ACodeDesc {
   explicit AFileFormulaDesc(const void* tableRef)
       : ACodeDesc(kFileFormulaDescKind), tableRef_(tableRef) {}
   const void* TableRef() const { return tableRef_; }
+  void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
 
  private:
@@ -142,6 +181,7 @@ class ATriggerDesc : public ACodeDesc {
  public:
   explicit ATriggerDesc(const void* tableRef) : ACodeDesc(kTriggerDescKind), tableRef_(tableRef) {}
   const void* TableRef() const { return tableRef_; }
+  void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
 
  private:
@@ -153,6 +193,7 @@ class ADBProcDesc : public ACodeDesc {
  public:
   explicit ADBProcDesc(SInt16 index) : ACodeDesc(kDBProcDescKind), index_(index) {}
   SInt16 Index() const { return index_; }
+  void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
 
  private:
@@ -166,6 +207,7 @@ class AExternalCallBackDesc : public ACodeDesc {
   explicit AExternalCallBackDesc(SInt32 value)
       : ACodeDesc(kExternalCallBackDescKind), value_(value) {}
   SInt32 Value() const { return value_; }
+  void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
 
  private:
@@ -176,6 +218,7 @@ class AExpressionDesc : public ACodeDesc {
  public:
   explicit AExpressionDesc(SInt32 value) : ACodeDesc(kExpressionDescKind), value_(value) {}
   SInt32 Value() const { return value_; }
+  void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
 
  private:

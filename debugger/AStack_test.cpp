@@ -27,6 +27,7 @@ class CountedDesc : public ACodeDesc {
  public:
   explicit CountedDesc(int* deleted) : ACodeDesc(kProcDescKind), deleted_(deleted) {}
   ~CountedDesc() override { ++*deleted_; }
+  void GetDisplayName(StringPtr text, SInt32, bool) override { text[0] = 0; }
   std::unique_ptr<ACodeDesc> Clone() const override {
     return std::make_unique<CountedDesc>(deleted_);
   }

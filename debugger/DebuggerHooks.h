@@ -21,6 +21,15 @@ struct DebuggerHooks {
   // Entry `index` (1-based) of the project method table: its code id and
   // name (at most 31 characters); false when there is no such entry.
   bool (*projectMethod)(SInt16 index, SInt16* codeId, StringPtr name) = nullptr;
+  // The number of the open table a descriptor's table reference (the
+  // table's structure) names; 0 for none.
+  SInt16 (*tableOfReference)(const void* tableRef) = nullptr;
+  // Table `table`'s name in the language's brackets, as method code shows
+  // it; empty for a table the structure does not have.
+  void (*bracketedTableName)(SInt16 table, StringPtr name) = nullptr;
+  // The name of the form with that id in table `table`'s form list (at most
+  // 31 characters); false when the list has no such form.
+  bool (*formNameById)(SInt16 table, SInt16 formId, StringPtr name) = nullptr;
 };
 DebuggerHooks& CurrentDebuggerHooks();
 

@@ -10,6 +10,7 @@ void RegisterTextCommands();
 void RegisterRecordCommands();
 void RegisterNumberDateCommands();
 void RegisterStructureCommands();
+void RegisterVariableCommands();
 void RegisterQueryCommands();
 
 }  // namespace language::commands

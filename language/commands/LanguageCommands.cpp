@@ -11,6 +11,7 @@ void RegisterLanguageCommands() {
   RegisterRecordCommands();
   RegisterNumberDateCommands();
   RegisterStructureCommands();
+  RegisterVariableCommands();
   RegisterQueryCommands();
 }
 

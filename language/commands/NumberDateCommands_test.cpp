@@ -24,17 +24,11 @@ namespace {
 using language::test::MakeBoolean;
 using language::test::MakeDate;
 using language::test::MakeFixed;
+using language::test::MakeInt64;
 using language::test::MakeLongint;
 using language::test::MakeReal;
 using language::test::MakeText;
 using language::test::Str;
-
-LangValue MakeInt64(SInt64 n) {
-  LangValue v;
-  v.type = kInt64Type;
-  v.int64 = Int64FromValue(n);
-  return v;
-}
 
 class NumberDateCommandsTest : public test::PackCommandFixture {
  protected:

@@ -134,19 +134,7 @@ class ExpressionsTest : public test::ProcessLanguageFixture {
   }
 
   static LangValue TwoDim(std::initializer_list<std::initializer_list<SInt32>> rows) {
-    LangValue v;
-    v.type = kTwoDimArrayType;
-    v.array.count = SInt32(rows.size());
-    v.array.storage = NewHandleClear(ArrayStorageBytes(kTwoDimArrayType, 0, v.array.count));
-    SInt32 i = 1;
-    for (auto& r : rows) {
-      LangValue row = MakeLongintArray(r);
-      row.array.current = SInt16(r.size());
-      ArrayRow stored;
-      ValueToRow(&row, &stored);
-      StoreArrayElement(v.array.storage, i++ * SInt32(sizeof(ArrayRow)), stored);
-    }
-    return v;
+    return test::MakeTwoDimLongintArray(rows);
   }
 
   Handle Line(const std::vector<CodeToken>& tokens) {

@@ -16,6 +16,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/TextSettings.h"
+#include "language/core/ArrayStorage.h"
 #include "language/core/CommandParams.h"
 #include "language/core/LangArrays.h"
 #include "language/core/MethodFrame.h"
@@ -158,6 +159,23 @@ inline LangValue MakeLongintArray(std::initializer_list<SInt32> elements) {
   LangValue v;
   NewLongintArrayValue(&v);
   for (SInt32 e : elements) EXPECT_TRUE(AppendArrayNumber(&v, e));
+  return v;
+}
+// A two-dimensional array of longint rows; each row's selected element is
+// its last.
+inline LangValue MakeTwoDimLongintArray(std::initializer_list<std::initializer_list<SInt32>> rows) {
+  LangValue v;
+  v.type = kTwoDimArrayType;
+  v.array.count = SInt32(rows.size());
+  v.array.storage = NewHandleClear(ArrayStorageBytes(kTwoDimArrayType, 0, v.array.count));
+  SInt32 i = 1;
+  for (auto& r : rows) {
+    LangValue row = MakeLongintArray(r);
+    row.array.current = SInt16(r.size());
+    ArrayRow stored;
+    ValueToRow(&row, &stored);
+    StoreArrayElement(v.array.storage, i++ * SInt32(sizeof(ArrayRow)), stored);
+  }
   return v;
 }
 inline std::string ElementText(const LangValue& v, SInt32 i) {

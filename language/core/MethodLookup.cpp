@@ -156,6 +156,15 @@ SInt16 FindMethodIndexByResourceId(Handle table, SInt16 /*count*/, SInt16 codeId
   return 0;
 }
 
+bool ProjectMethodAt(SInt16 index, SInt16* codeId, StringPtr name) {
+  const ProjectMethodListState& list = ProjectMethodList();
+  if (index < 1 || index > UsableMethodCount(list.table, list.count)) return false;
+  const UInt8* entry = MethodEntryAt(list.table, index - 1);
+  *codeId = MethodEntryCodeId(entry);
+  CopyMethodEntryName(entry, name);
+  return true;
+}
+
 ApplicationMethodTable* BuildApplicationMethods() {
   SInt16 appFile = shell::AppGlobals().applicationResFile;
   if (appFile <= 0) return nullptr;

@@ -46,6 +46,10 @@ SInt16 FindMethodByName(Handle table, SInt16 count, ConstStr255Param name, bool 
 // is codeId, 0 when none. The count argument is not read: the list's own is.
 SInt16 FindMethodIndexByResourceId(Handle table, SInt16 count, SInt16 codeId);
 
+// Entry `index` (1-based) of the structure's method list: its code id and
+// its name (at most 31 characters); false outside the list.
+bool ProjectMethodAt(SInt16 index, SInt16* codeId, StringPtr name);
+
 // The application's own methods, sorted by name; code is loaded on first use
 // and owned by the table.
 struct ApplicationMethod {

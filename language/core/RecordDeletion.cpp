@@ -311,7 +311,6 @@ class TriggerScope {
 
   // The record current when the trigger started.
   SInt32 Record() const { return globals_.triggerStack.back().record; }
-  const void* Descriptor() const { return &descriptor_; }
 
  private:
   // What the debugger shows for the trigger's code.
@@ -473,7 +472,8 @@ bool RunLanguageTableTrigger(SInt16 event, SInt16 table) {
       return false;
     }
     DebugLogBeginTrigger(table, event);
-    debugger::PushTriggerDesc(scope.Descriptor());
+    // The call chain names the trigger by its table's structure.
+    debugger::PushTriggerDesc(structure);
     CallMethodWithParams(code, lineCount, structure, nullptr, table, 0, nullptr, 0,
                          result.Parameters(), methodId);
     debugger::PopCodeDesc();

@@ -27,6 +27,9 @@ enum VariableScope : UInt8 {
 };
 
 struct VariableProvider;  // a form dialog's context, owned by the form layer
+namespace shell {
+class taskuser;
+}
 
 struct VariableHooks {
   // The local table of the run with this call number in the running
@@ -73,6 +76,24 @@ VQ7Variables* ProcessVariableTable();
 void SetProcessVariableTable(VQ7Variables* table);
 // The program-wide table.
 VQ7Variables* InterprocessVariableTable();
+
+// Lends another process's variable table to the running process: while the
+// object lives, the target's table stands in for the running process's (its
+// context's and the save area's), and both are put back however the work
+// ends. Processes are cooperative, so nothing else runs meanwhile: the lender
+// must not yield.
+class LentProcessVariables {
+ public:
+  explicit LentProcessVariables(shell::taskuser* target);
+  ~LentProcessVariables();
+  LentProcessVariables(const LentProcessVariables&) = delete;
+  LentProcessVariables& operator=(const LentProcessVariables&) = delete;
+
+ private:
+  shell::taskuser* self_;
+  void* savedContext_;
+  void* savedGlobal_;
+};
 
 // What the shell's process and start-up slots install: a new table (one
 // reference) as the shell keeps it, and its release.

@@ -19,7 +19,6 @@
 #include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
-#include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "server/clients/ClientProcedure.h"
 #include "server/clients/ClientReplies.h"
@@ -89,31 +88,6 @@ VariableRef ProcessVariableRef(const VariableDescriptor& descriptor) {
   ref.callNumber = 0;
   return ref;
 }
-
-// The target's process-variable table stands in for the running process's
-// while a request reads or writes it, and is put back however the request
-// ends.
-class TargetVariableTables {
- public:
-  explicit TargetVariableTables(shell::taskuser* target)
-      : self_(shell::CurrentProcessRecord()),
-        savedContext_(self_ != nullptr ? self_->variables : nullptr),
-        savedGlobal_(platform::gProcessGlobals.processVariables) {
-    if (self_ != nullptr) self_->variables = target->variables;
-    platform::gProcessGlobals.processVariables = target->variables;
-  }
-  ~TargetVariableTables() {
-    if (self_ != nullptr) self_->variables = savedContext_;
-    platform::gProcessGlobals.processVariables = savedGlobal_;
-  }
-  TargetVariableTables(const TargetVariableTables&) = delete;
-  TargetVariableTables& operator=(const TargetVariableTables&) = delete;
-
- private:
-  shell::taskuser* self_;
-  void* savedContext_;
-  void* savedGlobal_;
-};
 
 // The live context of a wire process number, null for 0, a number past the
 // table or an ended process.
@@ -346,7 +320,7 @@ void ServeSetProcessVariables() {
       refused != noErr)
     return SendClientReply(nullptr, 0, refused);
   {
-    const TargetVariableTables tables(target);
+    const LentProcessVariables tables(target);
     for (SInt16 i = 0; i < count && err == noErr; ++i) {
       VariableDescriptor descriptor;
       LangValue value;
@@ -371,7 +345,7 @@ void ServeGetProcessVariables() {
   shell::taskuser* target = err == noErr ? ProcessRequestTarget(number) : nullptr;
   if (target != nullptr) {
     err = PutBufferShort(out, count);
-    const TargetVariableTables tables(target);
+    const LentProcessVariables tables(target);
     for (SInt16 i = 0; i < count && err == noErr; ++i) {
       VariableDescriptor descriptor;
       err = GetBufferBytes(&body, descriptor.bytes, kVariableDescriptorSize);
