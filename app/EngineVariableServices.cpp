@@ -13,6 +13,7 @@
 #include "framework/system/Int64Words.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/CommandParams.h"
+#include "language/core/CriterionKeys.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
@@ -21,37 +22,10 @@
 namespace app {
 namespace {
 
+using language::NumberOfValue;
+
 static_assert(language::kVariableRefBytes == kVariableReferenceSize,
               "the engine keeps the language's variable references whole");
-
-// A numeric value's number; false for any other kind.
-bool NumberOfValue(const LangValue& value, double* number) {
-  switch (value.type) {
-    case kRealType: *number = value.real; return true;
-    case kIntegerType: *number = value.integer; return true;
-    case kLongintType:
-    case kTimeType: *number = value.longint; return true;
-    case kInt64Type: *number = double(Int64Value(value.int64)); return true;
-    default: return false;
-  }
-}
-
-// An integral value's number exactly (an 8-byte integer keeps its 64 bits),
-// a real rounded to the nearest; false for any other kind.
-bool IntegralOfValue(const LangValue& value, SInt64* number) {
-  if (value.type == kInt64Type) {
-    *number = Int64Value(value.int64);
-    return true;
-  }
-  double n = 0;
-  if (!NumberOfValue(value, &n) || !std::isfinite(n)) return false;
-  *number = std::llround(std::clamp(n, -9.2e18, 9.2e18));
-  return true;
-}
-
-bool IsTextValue(UInt8 type) {
-  return type == kTextType || type == kAlphaType || type == kFixedStringType;
-}
 
 double KeyAsReal(const FieldKey& key) {
   return key.type == kFieldReal ? key.real : double(key.number);
@@ -107,51 +81,6 @@ void QueryCountIntoVariable(void* variable, SInt32 count) {
   SetVariableRefNumber(static_cast<VariableRef*>(variable), count);
 }
 
-OSErr CriterionFromValue(const LangValue& value, UInt8 type, FieldKey* key) {
-  *key = FieldKey{};
-  key->type = type;
-  switch (type) {
-    case kFieldAlpha:
-    case kFieldText:
-      if (!IsTextValue(value.type)) return kErrFieldTypeMismatch;
-      ValueToAlpha(&value, key->text);
-      return noErr;
-    case kFieldReal:
-      return NumberOfValue(value, &key->real) ? OSErr(noErr) : OSErr(kErrFieldTypeMismatch);
-    case kFieldInteger:
-    case kFieldLongint:
-    case kFieldTime:
-    case kFieldInteger64:
-      return IntegralOfValue(value, &key->number) ? OSErr(noErr) : OSErr(kErrFieldTypeMismatch);
-    case kFieldDate:
-      if (value.type != kDateType) return kErrFieldTypeMismatch;
-      key->number = SInt64(value.date.year) << 32 | SInt64(UInt16(value.date.month)) << 16 |
-                    UInt16(value.date.day);
-      return noErr;
-    case kFieldBoolean: {
-      double n = 0;
-      if (value.type == kBooleanType)
-        key->number = value.boolean != 0;
-      else if (NumberOfValue(value, &n))
-        key->number = n != 0;
-      else
-        return kErrFieldTypeMismatch;
-      return noErr;
-    }
-    default: return kErrFieldTypeMismatch;
-  }
-}
-
-OSErr CriterionFromVariable(const UInt8* variable, UInt8 type, FieldKey* key) {
-  VariableRef ref = language::VariableRefFromBytes(variable);
-  LangValue value;
-  GetVariableRefValue(&ref, &value);
-  const OSErr err = CriterionFromValue(value, type, key);
-  // An element read is a copy of ours; a whole variable is the table's.
-  ResetValueForRef(&ref, &value);
-  return err;
-}
-
 SInt16 DistinctValuesIntoArray(void* array, UInt8 fieldType, const std::vector<FieldKey>& values) {
   auto* value = static_cast<LangValue*>(array);
   // Under a code runner a variable keeps its declared kind, also before it
@@ -194,7 +123,7 @@ bool ReportVariableValue(const std::string& name, double* value) {
 
 void InstallEngineVariableServices() {
   SetQueryCountHook(QueryCountIntoVariable);
-  SetCriterionVariableHook(CriterionFromVariable);
+  SetCriterionVariableHook(language::CriterionFromVariable);
   SetDistinctArrayHook(DistinctValuesIntoArray);
   SetReportVariableHook(ReportVariableValue);
 }

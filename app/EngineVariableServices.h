@@ -21,15 +21,6 @@ namespace app {
 // destination keeps alive. A longint variable stays a longint, anything else
 // becomes a real.
 void QueryCountIntoVariable(void* variable, SInt32 count);
-// The value of the variable named by a 46-byte reference (as
-// language::VariableRefToBytes writes it) as a key of field type `type`:
-// texts for alpha and text fields (their first 80 characters), numbers for
-// the numeric fields (reals rounded for the integral ones), dates, booleans
-// (a number: non-zero). -9966 for a value of another kind, an undefined one
-// included.
-[[nodiscard]] OSErr CriterionFromVariable(const UInt8* variable, UInt8 type, FieldKey* key);
-// The same from a value the caller holds (a client's, for one).
-[[nodiscard]] OSErr CriterionFromValue(const LangValue& value, UInt8 type, FieldKey* key);
 // Makes *array (a LangValue the caller owns; what it held is released) the
 // array of the values in their order: a text array for alpha and text
 // fields (a string array stays one, with its element size), a real array for

@@ -1,9 +1,10 @@
 #include "app/QueryRequestServices.h"
 
-#include "app/EngineVariableServices.h"
+#include "engine/index/sort/FieldKey.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/X80Conversions.h"
+#include "language/core/CriterionKeys.h"
 #include "server/clients/QueryRequests.h"
 
 namespace app {
@@ -30,7 +31,7 @@ void InstallQueryRequestServices() {
   lines.fieldCount = QueryLineFieldCount;
   // A query by an indexed value compares the field with a client's value
   // as a query by a variable compares it with the variable's.
-  server::CurrentQueryRequestHooks().valueToKey = CriterionFromValue;
+  server::CurrentQueryRequestHooks().valueToKey = language::CriterionFromValue;
   server::InstallQueryRequests();
 }
 

@@ -280,3 +280,25 @@ TEST_F(SampleMethodsServerTest, TheFirstCommandFamiliesRunFromAMethodsFolder) {
   EXPECT_NE(after2.out.find("\ntype: undefined\n"), std::string::npos)
       << "the line after the second error ran: " << after2.out << after2.err;
 }
+
+// The query and sorting commands in a method of the running server: a count
+// sent to a variable, a sort, and a value of the wrong kind stopping the
+// method with error 54.
+TEST_F(SampleMethodsServerTest, QueryAndSortCommandsRunInTheServer) {
+  Serve(
+      "<>vCount:=-1\n"
+      "SET QUERY DESTINATION(3;<>vCount)\n"
+      "QUERY([Customers];[Customers]ID;>=;0)\n"
+      "SET QUERY DESTINATION(0)\n"
+      "QUERY BY FORMULA([Customers];[Customers]Credit>5)\n"
+      "ORDER BY([Customers]Name;[Customers]ID;<)\n"
+      "ORDER BY FORMULA([Customers];[Customers]Credit+1;>)\n"
+      "<>vSorted:=1\n"
+      "QUERY([Customers];[Customers]Since;=;True)\n"
+      "<>vAfter:=1\n");
+  const CliOutcome run = Cli({"run", "CountTables"});
+  EXPECT_NE(run.out.find("\nerror: 54\n"), std::string::npos) << run.out << Log();
+  EXPECT_EQ(Value("<>vCount").substr(0, 2), "0\n");
+  EXPECT_EQ(Value("<>vSorted").substr(0, 2), "1\n");
+  EXPECT_EQ(Cli({"getvar", "1", "<>vAfter"}).out.find("value: 1"), std::string::npos);
+}

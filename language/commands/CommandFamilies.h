@@ -12,5 +12,6 @@ void RegisterNumberDateCommands();
 void RegisterStructureCommands();
 void RegisterVariableCommands();
 void RegisterArrayCommands();
+void RegisterQueryCommands();
 
 }  // namespace language::commands

@@ -22,6 +22,35 @@
 
 namespace language::commands::test {
 
+// The language started from the open resource file's pack, the dispatcher
+// carrying out calls through the pack's syntax, every family registered.
+inline void StartPackCommands() {
+  language::test::StartLanguageFromPack(CurResFile());
+  CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
+  BuiltinCommandSteps().execute = &ExecuteCommandByNumber;
+  CommandDispatchSeams().yieldIfSliceExpired = [] {};
+  RegisterLanguageCommands();
+}
+
+// Runs a tokenized line as a statement and disposes of it; `frame` is
+// current again afterwards. Answers the language error left (the caller
+// clears it before tokenizing).
+inline SInt16 RunPackCode(Handle code, MethodFrame* frame) {
+  LangValue ignored;
+  ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
+  DisposeValue(&ignored);
+  DisposeHandle(code);
+  CurrentMethodFrame() = frame;
+  return shell::LanguageErrorCode();
+}
+
+// Tokenizes the line with the pack and runs it as a statement; answers the
+// language error it left (cleared before the run).
+inline SInt16 RunPackLine(const std::string& text, MethodFrame* frame) {
+  shell::LanguageErrorCode() = 0;
+  return RunPackCode(language::test::TokenizePackLine(text, nullptr), frame);
+}
+
 class PackCommandFixture : public language::test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
@@ -29,11 +58,7 @@ class PackCommandFixture : public language::test::ProcessLanguageFixture {
     const char* resources = std::getenv("Q7_RESOURCE_FILE");
     ASSERT_NE(resources, nullptr);
     ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
-    language::test::StartLanguageFromPack(CurResFile());
-    CommandCallHooks().builtin = &CallBuiltinCommandBySyntax;
-    BuiltinCommandSteps().execute = &ExecuteCommandByNumber;
-    CommandDispatchSeams().yieldIfSliceExpired = [] {};
-    RegisterLanguageCommands();
+    StartPackCommands();
   }
   void TearDown() override {
     commands::ResetForTests();
@@ -43,20 +68,10 @@ class PackCommandFixture : public language::test::ProcessLanguageFixture {
 
   // Tokenizes the line with the pack and runs it as a statement; answers
   // the language error it left (cleared before the run).
-  SInt16 Run(const std::string& text) {
-    shell::LanguageErrorCode() = 0;
-    return RunCode(language::test::TokenizePackLine(text, nullptr));
-  }
+  SInt16 Run(const std::string& text) { return RunPackLine(text, &frame_); }
   // Runs a tokenized line as a statement and disposes of it; answers the
   // language error left (the caller clears it before tokenizing).
-  SInt16 RunCode(Handle code) {
-    LangValue ignored;
-    ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
-    DisposeValue(&ignored);
-    DisposeHandle(code);
-    CurrentMethodFrame() = &frame_;
-    return shell::LanguageErrorCode();
-  }
+  SInt16 RunCode(Handle code) { return RunPackCode(code, &frame_); }
 
   // Runs each line, which must succeed, with OK and the variable OK set
   // beforehand: a command that leaves OK changes neither.

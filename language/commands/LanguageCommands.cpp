@@ -13,6 +13,7 @@ void RegisterLanguageCommands() {
   RegisterStructureCommands();
   RegisterVariableCommands();
   RegisterArrayCommands();
+  RegisterQueryCommands();
 }
 
 void ResetForTests() {

@@ -14,6 +14,7 @@
 #include "engine/index/query/QueryByCriteria.h"
 #include "engine/index/relations/Relations.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/sort/SortCriteria.h"
 #include "engine/index/sort/SortSelection.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
@@ -276,15 +277,18 @@ void ServeSort() {
     return SendClientReply(nullptr, 0, err);
   TableState* state = GetTableState(table);
   if (state == nullptr) return SendClientReply(nullptr, 0, kErrTableOutOfRange);
-  state->sortLevels.clear();
+  ClearSortCriteria(table);
   for (SInt32 i = 0; i < count; ++i) {
     const UInt8* line = lines + i * kCriterionLineSize;
-    SortLevel level;
-    level.field = SInt16(platform::ReadBE16(line + kCritField));
-    level.table = SInt16(platform::ReadBE16(line + kCritTable));
-    if (level.table == 0) level.table = table;
-    level.descending = line[kCritComparison] == kDescendingSortByte ? 1 : 0;
-    state->sortLevels.push_back(level);
+    const SInt16 field = SInt16(platform::ReadBE16(line + kCritField));
+    const SInt16 lineTable = SInt16(platform::ReadBE16(line + kCritTable));
+    const bool ascending = line[kCritComparison] != kDescendingSortByte;
+    // A level the sort cannot compare leaves nothing sorted, as the sort
+    // itself would answer it.
+    if (!AddSortCriterion(table, true, ascending, field, lineTable, nullptr)) {
+      ClearSortCriteria(table);
+      return SendClientReply(nullptr, 0, kErrFieldTypeMismatch);
+    }
   }
   const OSErr err = SortSelection(table);
   state->position = 0;

@@ -69,6 +69,13 @@ void FreeTableContexts(void* block) {
     if (!state) continue;
     for (TableStateReleaseHook hook : ReleaseHooks()) hook(*state);
     ReleaseTableStateRecords(*state);
+    // What the language's query and sort commands left with the process:
+    // criteria lines not run and the formulas its sort levels own.
+    if (state->criteriaLines != nullptr) DisposeHandle(state->criteriaLines);
+    if (state->criteriaExtras != nullptr) DisposeHandle(state->criteriaExtras);
+    for (const SortLevel& level : state->sortLevels)
+      if (level.ownsFormula && level.formula != nullptr)
+        DisposeHandle(static_cast<Handle>(const_cast<void*>(level.formula)));
     delete state;
     state = nullptr;
   }

@@ -45,11 +45,12 @@ struct RecordStackEntry {
 
 // One entry of a sort: direction first, then the field (table 0: the sorted
 // table; another table: a field of a table the sorted one relates to), or a
-// formula (the language's tokens, owned by the level's maker) when formula
-// is set.
+// formula (the language's tokens) when formula is set. A formula the table's
+// list owns (ownsFormula, set by AddSortCriterion) is a handle released when
+// the list is cleared; any other stays its maker's.
 struct SortLevel {
   UInt8 descending = 0;
-  UInt8 spare = 0;
+  UInt8 ownsFormula = 0;
   SInt16 table = 0;
   SInt16 field = 0;
   const void* formula = nullptr;
@@ -135,6 +136,9 @@ struct TableState {
   SInt32 displaySettings = 0;
 
   std::vector<SortLevel> sortLevels;
+  // Set when the language's field sort kept its levels for its next call
+  // instead of sorting: that call continues the list.
+  UInt8 sortLevelsKept = 0;
   SInt16 criteriaCount = 0;  // negative once used
   Handle criteriaLines = nullptr;
   Handle criteriaExtras = nullptr;
