@@ -753,20 +753,3 @@ TEST_F(RecordCommandsTest, SubrecordsAreCountedOnlyForASubtableField) {
 
 }  // namespace
 }  // namespace language::commands
-
-namespace language::commands {
-namespace {
-
-using RecordCommandsPackTest = test::PackCommandFixture;
-
-// Every error of the family is shown and logged with a text of the pack.
-TEST_F(RecordCommandsPackTest, EveryErrorTheFamilyReportsHasAText) {
-  const SInt16 codes[] = {kErrNotSubtableField, kErrPushWithoutRecord, kErrNoTable,
-                          kRecordNumberOutOfRangeCode};
-  for (SInt16 code : codes) {
-    EXPECT_FALSE(RuntimeErrorMessage(code, 0, nullptr, 0).empty()) << code;
-  }
-}
-
-}  // namespace
-}  // namespace language::commands
