@@ -1,0 +1,36 @@
+// The form object commands that change or read how the objects of the
+// running method's form look and accept entry. Each names its objects by the
+// object argument (FormObjectRefs.h) and reaches them through
+// ForEachMatchingFormObject, so a method that runs for no displayed form
+// changes nothing: that is every method of this server until the forms run
+// time exists.
+//
+// Numbers and what they do without a form:
+// - 164, 165, 166, 271, 628 (font, size, style, colours; Command164) and
+//   235, 236, 237, 238, 603, 706 (entry filter, format, choice list,
+//   enterable, visible, alignment; Command235), 194 (button text): nothing,
+//   OK unchanged;
+// - 894 (an object's display format): the empty text;
+// - 707 (an object's alignment): 0, OK 0;
+// - 843 (scroll bars) and 93 (invert button states): nothing, as they act
+//   only while the form has a window;
+// - 192 and 193 (reset and set buttons, Command192): a variable reference
+//   sets that variable to 0 or 1 whether or not an object shows it; a field
+//   reference does nothing; a name pattern finds no object.
+#pragma once
+
+#include "language/core/CommandDispatcher.h"
+#include "language/core/CommandParams.h"
+
+namespace language::commands {
+
+void Command164(CommandArgs* args, const CommandConstants& constants);
+void Command235(CommandArgs* args, const CommandConstants& constants);
+void Command194(CommandArgs* args, const CommandConstants& constants);
+void Command894(CommandArgs* args, const CommandConstants& constants);
+void Command707(CommandArgs* args, const CommandConstants& constants);
+void Command843(CommandArgs* args, const CommandConstants& constants);
+void Command192(CommandArgs* args, const CommandConstants& constants);
+void Command93(CommandArgs* args, const CommandConstants& constants);
+
+}  // namespace language::commands
