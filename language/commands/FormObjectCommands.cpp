@@ -81,6 +81,54 @@ void Command192(CommandArgs* args, const CommandConstants& constants) {
   if (argument.reference->kind == kParamVariable) SetArgumentLong(*args, 1, value);
 }
 
+void Command664(CommandArgs* args, const CommandConstants& constants) {
+  // Without a window the objects of a form being printed would move; this
+  // server prints no form.
+  if (FormHasWindow(args)) WalkObjectArgument(args, constants);
+}
+
+void Command663(CommandArgs* args, const CommandConstants& constants) {
+  // The union of the matching objects' rectangles, empty when none matches.
+  const FormObjectArgument argument = ReadObjectArgument(args);
+  WalkObjectArgument(args, constants);
+  for (SInt16 i = 0; i < 4; ++i) SetArgumentLong(*args, SInt16(argument.next + i), 0);
+}
+
+void Command717(CommandArgs* args, const CommandConstants& constants) {
+  // The best size of the last matching object; 0 x 0 when none matches.
+  const FormObjectArgument argument = ReadObjectArgument(args);
+  WalkObjectArgument(args, constants);
+  SetArgumentLong(*args, argument.next, 0);
+  SetArgumentLong(*args, SInt16(argument.next + 1), 0);
+}
+
+void Command898(CommandArgs* args, const CommandConstants&) {
+  // Lists the objects of the method's form; without one the arrays stay.
+  if (FormContextOf(args) == nullptr) SetOK(0);
+}
+
+void Command206(CommandArgs* args, const CommandConstants& constants) {
+  if (FormHasWindow(args)) WalkObjectArgument(args, constants);
+}
+
+void Command209(CommandArgs* args, const CommandConstants&) {
+  // The object, a field or variable reference, is given only with three
+  // parameters. What the variables receive when no object is being edited:
+  const SInt16 start = args->count >= 3 ? 2 : 1;
+  SetArgumentLong(*args, start, -1);
+  SetArgumentLong(*args, SInt16(start + 1), -2);
+}
+
+void Command210(CommandArgs*, const CommandConstants&) {
+  // The pending focus and the selection to apply are kept by the form
+  // window's entry context; without a window nothing is stored.
+}
+
+void Command655(CommandArgs* args, const CommandConstants&) {
+  // The text being edited in the form window's focus object: none.
+  SetTextResult(args, "", 0);
+}
+
 void RegisterFormObjectCommands() {
   for (SInt16 number : {164, 165, 166, 271, 628}) RegisterCommandRoutine(number, Command164);
   for (SInt16 number : {235, 236, 237, 238, 603, 706}) RegisterCommandRoutine(number, Command235);
@@ -91,6 +139,14 @@ void RegisterFormObjectCommands() {
   RegisterCommandRoutine(192, Command192);
   RegisterCommandRoutine(193, Command192);
   RegisterCommandRoutine(93, Command93);
+  RegisterCommandRoutine(664, Command664);
+  RegisterCommandRoutine(663, Command663);
+  RegisterCommandRoutine(717, Command717);
+  RegisterCommandRoutine(898, Command898);
+  RegisterCommandRoutine(206, Command206);
+  RegisterCommandRoutine(209, Command209);
+  RegisterCommandRoutine(210, Command210);
+  RegisterCommandRoutine(655, Command655);
 }
 
 }  // namespace language::commands

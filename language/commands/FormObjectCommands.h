@@ -1,5 +1,6 @@
 // The form object commands that change or read how the objects of the
-// running method's form look and accept entry. Each names its objects by the
+// running method's form look, where they lie, which has the focus and what
+// text is selected in it. Each names its objects by the
 // object argument (FormObjectRefs.h) and reaches them through
 // ForEachMatchingFormObject, so a method that runs for no displayed form
 // changes nothing: that is every method of this server until the forms run
@@ -16,7 +17,16 @@
 //   only while the form has a window;
 // - 192 and 193 (reset and set buttons, Command192): a variable reference
 //   sets that variable to 0 or 1 whether or not an object shows it; a field
-//   reference does nothing; a name pattern finds no object.
+//   reference does nothing; a name pattern finds no object;
+// - 664 (move objects): nothing; 663 (object rectangle): 0 in the four
+//   variables; 717 (best size): 0 in the width and height variables;
+// - 898 (the form's object list): nothing, OK 0;
+// - 206 (go to an object) and 210 (set the text selection): nothing, as
+//   they act on the form window's entry context;
+// - 209 (the text selection): -1 and -2 in the start and end variables
+//   (the object, a field or variable, is there only with three
+//   parameters);
+// - 655 (the text being edited): the empty text.
 #pragma once
 
 #include "language/core/CommandDispatcher.h"
@@ -32,5 +42,13 @@ void Command707(CommandArgs* args, const CommandConstants& constants);
 void Command843(CommandArgs* args, const CommandConstants& constants);
 void Command192(CommandArgs* args, const CommandConstants& constants);
 void Command93(CommandArgs* args, const CommandConstants& constants);
+void Command664(CommandArgs* args, const CommandConstants& constants);
+void Command663(CommandArgs* args, const CommandConstants& constants);
+void Command717(CommandArgs* args, const CommandConstants& constants);
+void Command898(CommandArgs* args, const CommandConstants& constants);
+void Command206(CommandArgs* args, const CommandConstants& constants);
+void Command209(CommandArgs* args, const CommandConstants& constants);
+void Command210(CommandArgs* args, const CommandConstants& constants);
+void Command655(CommandArgs* args, const CommandConstants& constants);
 
 }  // namespace language::commands

@@ -103,7 +103,8 @@ bool ObjectNameMatchesPattern(ConstStr255Param objectName, ConstStr255Param patt
 
 bool FormObjectMatchesRef(ConstStr255Param objectName, const PointerRecord* dataSource,
                           const VFormObjectRef& ref) {
-  if (ref.IsByName()) return objectName != nullptr && ObjectNameMatchesPattern(objectName, ref.GetPattern());
+  if (ref.IsByName())
+    return objectName != nullptr && ObjectNameMatchesPattern(objectName, ref.GetPattern());
   const PointerRecord* wanted = ref.GetDataSource();
   if (wanted == nullptr || dataSource == nullptr) return false;
   return PointerRecordsEqual(*wanted, *dataSource);

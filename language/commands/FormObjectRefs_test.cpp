@@ -165,12 +165,10 @@ TEST_F(FormObjectMatchingTest, NamesMatchPatternsWithTheAtSign) {
     std::string name, pattern;
     bool onlyAtEnds, matches;
   } cases[] = {
-      {"bOK", "bOK", false, true},         {"bOK", "bCancel", false, false},
-      {"bOK", "@", false, true},           {"", "@", false, true},
-      {"bOK", "b@", false, true},          {"bOK", "@OK", false, true},
-      {"vTotal", "v@l", false, true},      {"vTotal", "v@l", true, false},
-      {"v@l", "v@l", true, true},          {"bOK", "bO", false, false},
-      {"bOKay", "bOK", false, false},      {"bOK", "@K@", true, true},
+      {"bOK", "bOK", false, true},    {"bOK", "bCancel", false, false}, {"bOK", "@", false, true},
+      {"", "@", false, true},         {"bOK", "b@", false, true},       {"bOK", "@OK", false, true},
+      {"vTotal", "v@l", false, true}, {"vTotal", "v@l", true, false},   {"v@l", "v@l", true, true},
+      {"bOK", "bO", false, false},    {"bOKay", "bOK", false, false},   {"bOK", "@K@", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " / " + c.pattern + (c.onlyAtEnds ? " (ends)" : ""));
@@ -312,6 +310,11 @@ TEST_F(FormObjectCommandsTest, ObjectChangesFindNoFormAndLeaveOK) {
       "RESET BUTTONS",
       "SET BUTTONS",
       "INVERT BUTTON STATES",
+      "MOVE OBJECT(*;\"@\";10;20;110;220;*)",
+      "MOVE OBJECT(vTotal;10;0)",
+      "GO TO OBJECT(*;\"vTotal\")",
+      "GO TO OBJECT(vTotal)",
+      "SET TEXT SELECTION(vTotal;1;3)",
   });
   EXPECT_EQ(Get("vTotal").longint, 4);
 }
@@ -328,6 +331,40 @@ TEST_F(FormObjectCommandsTest, ReadersAnswerForNoObject) {
   EXPECT_EQ(Get("vAlign").longint, 0);
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(Get("OK").longint, 0);
+}
+
+// The commands that read objects, their rectangles, sizes and selection
+// write what no object gives.
+TEST_F(FormObjectCommandsTest, VariablesReceiveWhatNoObjectGives) {
+  struct Case {
+    std::string line;
+    std::vector<std::pair<std::string, SInt32>> after;
+  } cases[] = {
+      {"GET OBJECT RECT(*;\"@\";vA;vB;vC;vD)", {{"vA", 0}, {"vB", 0}, {"vC", 0}, {"vD", 0}}},
+      {"GET OBJECT RECT(vE;vA;vB;vC;vD)", {{"vE", 7}, {"vA", 0}, {"vD", 0}}},
+      {"GET BEST OBJECT SIZE(*;\"@\";vA;vB;200)", {{"vA", 0}, {"vB", 0}, {"vC", 7}}},
+      {"GET TEXT SELECTION(vE;vA;vB)", {{"vE", 7}, {"vA", -1}, {"vB", -2}}},
+      // Without the third parameter no object is given.
+      {"GET TEXT SELECTION(vA;vB)", {{"vA", -1}, {"vB", -2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const char* name : {"vA", "vB", "vC", "vD", "vE"}) Put(name, MakeLongint(7));
+    ASSERT_EQ(Run(c.line), 0);
+    for (const auto& [name, value] : c.after) EXPECT_EQ(Get(name).longint, value) << name;
+  }
+}
+
+TEST_F(FormObjectCommandsTest, ObjectListAndEditedTextFindNoForm) {
+  Put("aNames", language::test::MakeTextArray({"keep"}));
+  ProcessOKValue() = 1;
+  ASSERT_EQ(Run("FORM OBJECT LIST(aNames)"), 0);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  LangValue names = Get("aNames");
+  EXPECT_EQ(language::test::ElementText(names, 1), "keep");
+  Put("vText", MakeText("old"));
+  ASSERT_EQ(Run("vText:=EDITED TEXT"), 0);
+  EXPECT_EQ(language::test::TextOf(Get("vText")), "");
 }
 
 class ButtonCommandsTest : public language::test::CommandArgsFixture {};
