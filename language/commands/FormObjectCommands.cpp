@@ -129,6 +129,17 @@ void Command655(CommandArgs* args, const CommandConstants&) {
   SetTextResult(args, "", 0);
 }
 
+void Command829(CommandArgs* args, const CommandConstants& constants) {
+  // Every matching list box of the form changes; none without a form.
+  WalkObjectArgument(args, constants);
+}
+
+void Command831(CommandArgs* args, const CommandConstants& constants) {
+  // What the first matching list box answers; 0 when there is none.
+  SetNumber(args, 0);
+  WalkObjectArgument(args, constants);
+}
+
 void RegisterFormObjectCommands() {
   for (SInt16 number : {164, 165, 166, 271, 628}) RegisterCommandRoutine(number, Command164);
   for (SInt16 number : {235, 236, 237, 238, 603, 706}) RegisterCommandRoutine(number, Command235);
@@ -147,6 +158,9 @@ void RegisterFormObjectCommands() {
   RegisterCommandRoutine(209, Command209);
   RegisterCommandRoutine(210, Command210);
   RegisterCommandRoutine(655, Command655);
+  for (SInt16 number : {829, 830, 833, 835, 841, 842, 912, 913, 914, 916})
+    RegisterCommandRoutine(number, Command829);
+  for (SInt16 number : {831, 834, 836, 915, 917}) RegisterCommandRoutine(number, Command831);
 }
 
 }  // namespace language::commands

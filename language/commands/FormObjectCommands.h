@@ -26,7 +26,10 @@
 // - 209 (the text selection): -1 and -2 in the start and end variables
 //   (the object, a field or variable, is there only with three
 //   parameters);
-// - 655 (the text being edited): the empty text.
+// - 655 (the text being edited): the empty text;
+// - the list box setters 829, 830, 833, 835, 841, 842, 912, 913, 914 and
+//   916 (Command829): nothing; the getters 831, 834, 836, 915 and 917
+//   (Command831): 0.
 #pragma once
 
 #include "language/core/CommandDispatcher.h"
@@ -50,5 +53,7 @@ void Command206(CommandArgs* args, const CommandConstants& constants);
 void Command209(CommandArgs* args, const CommandConstants& constants);
 void Command210(CommandArgs* args, const CommandConstants& constants);
 void Command655(CommandArgs* args, const CommandConstants& constants);
+void Command829(CommandArgs* args, const CommandConstants& constants);
+void Command831(CommandArgs* args, const CommandConstants& constants);
 
 }  // namespace language::commands

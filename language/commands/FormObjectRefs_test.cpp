@@ -49,6 +49,11 @@ PointerRecord VariableSource(const std::string& name, SInt32 element = -1) {
 }
 
 // Releases a reference at the end of a case.
+double NumberIn(const LangValue& v) {
+  EXPECT_TRUE(v.type == kRealType || v.type == kLongintType) << int(v.type);
+  return v.type == kRealType ? v.real : double(v.longint);
+}
+
 struct Held {
   VFormObjectRef* ref;
   ~Held() { ref->Release(); }
@@ -315,6 +320,16 @@ TEST_F(FormObjectCommandsTest, ObjectChangesFindNoFormAndLeaveOK) {
       "GO TO OBJECT(*;\"vTotal\")",
       "GO TO OBJECT(vTotal)",
       "SET TEXT SELECTION(vTotal;1;3)",
+      "LIST BOX INSERT COLUMN(*;\"lb\";1;\"c\";vTotal;\"h\";vTotal)",
+      "LIST BOX DELETE COLUMNS(*;\"lb\";1)",
+      "LIST BOX SET COLUMN WIDTH(vTotal;40)",
+      "LIST BOX SET ROWS HEIGHT(*;\"lb\";20)",
+      "LIST BOX SET GRID LINES(*;\"lb\";True;False)",
+      "LIST BOX SET GRID LINE COLOR(*;\"lb\";-1;True;True)",
+      "LIST BOX SELECT ROW(*;\"lb\";3;1)",
+      "LIST BOX INSERT ROW(*;\"lb\";0)",
+      "LIST BOX DELETE ROW(*;\"lb\";1)",
+      "LIST BOX SORT BY COLUMNS(*;\"lb\";2;>;1;<)",
   });
   EXPECT_EQ(Get("vTotal").longint, 4);
 }
@@ -327,8 +342,17 @@ TEST_F(FormObjectCommandsTest, ReadersAnswerForNoObject) {
   LangValue format = Get("vFormat");
   EXPECT_EQ(format.type, kTextType);
   EXPECT_EQ(language::test::TextOf(format), "");
+  for (const char* getter : {"LIST BOX COLUMN COUNT(*;\"@\")", "LIST BOX COLUMN WIDTH(vFormat)",
+                             "LIST BOX ROWS HEIGHT(*;\"lb\")", "LIST BOX ROW COUNT(*;\"lb\")",
+                             "LIST BOX PROPERTY(*;\"lb\";0)"}) {
+    SCOPED_TRACE(getter);
+    Put("vCount", MakeLongint(9));
+    ASSERT_EQ(Run(std::string("vCount:=") + getter), 0);
+    EXPECT_EQ(NumberIn(Get("vCount")), 0);
+    EXPECT_EQ(ProcessOKValue(), 1);
+  }
   ASSERT_EQ(Run("vAlign:=ALIGNMENT(*;\"@\")"), 0);
-  EXPECT_EQ(Get("vAlign").longint, 0);
+  EXPECT_EQ(NumberIn(Get("vAlign")), 0);
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(Get("OK").longint, 0);
 }
@@ -351,7 +375,7 @@ TEST_F(FormObjectCommandsTest, VariablesReceiveWhatNoObjectGives) {
     SCOPED_TRACE(c.line);
     for (const char* name : {"vA", "vB", "vC", "vD", "vE"}) Put(name, MakeLongint(7));
     ASSERT_EQ(Run(c.line), 0);
-    for (const auto& [name, value] : c.after) EXPECT_EQ(Get(name).longint, value) << name;
+    for (const auto& [name, value] : c.after) EXPECT_EQ(NumberIn(Get(name)), value) << name;
   }
 }
 
