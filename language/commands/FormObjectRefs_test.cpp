@@ -39,13 +39,7 @@ PointerRecord FieldSource(SInt16 table, SInt16 field, std::vector<SInt16> path =
 }
 
 PointerRecord VariableSource(const std::string& name, SInt32 element = -1) {
-  PointerTarget target;
-  target.kind = kVariablePointerKind;
-  target.scope = kProcessScope;
-  target.name[0] = UInt8(name.size());
-  std::memcpy(target.name + 1, name.data(), name.size());
-  target.elementIndex = element;
-  return MakePointerRecord(target);
+  return language::test::MakeVariablePointerRecord(name, kProcessScope, element);
 }
 
 // Releases a reference at the end of a case.
