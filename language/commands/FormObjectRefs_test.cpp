@@ -95,6 +95,31 @@ TEST_F(FormObjectArgumentTest, ReadsTheNameFormAndTheReferenceForm) {
   DisposeValue(&plain);
 }
 
+// A double-byte character across the 31st byte is left out whole, and a
+// text past 80 characters is read as its first 80.
+TEST_F(FormObjectArgumentTest, CutsThePatternWithoutSplittingACharacter) {
+  language::test::DoubleByteScriptScope doubleByte;
+  CommandParam star = OperatorParam(3);
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string pattern;
+  } cases[] = {
+      {"a character across the cut", std::string(30, 'n') + "\x81\x40" + "tail",
+       std::string(30, 'n')},
+      {"a character before the cut", std::string(29, 'n') + "\x81\x40" + "tail",
+       std::string(29, 'n') + "\x81\x40"},
+      {"a long text", std::string(200, 'n'), std::string(31, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LangValue text = MakeText(c.text);
+    CommandArgs args = Args({&star, &text});
+    EXPECT_EQ(PString(ReadObjectArgument(&args).pattern), c.pattern);
+    DisposeValue(&text);
+  }
+}
+
 TEST(FormObjectRefTest, CountsReferencesAndIsDeletedByTheLastRelease) {
   const SInt32 before = VFormObjectRef::LiveCountForTests();
   VFormObjectRef* ref = VFormObjectRef::FromObjectName(PStr("bOK"));
