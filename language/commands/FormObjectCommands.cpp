@@ -4,6 +4,8 @@
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/FormObjectRefs.h"
 #include "language/core/MethodFrame.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
 namespace language::commands {
 
@@ -129,6 +131,17 @@ void Command655(CommandArgs* args, const CommandConstants&) {
   SetTextResult(args, "", 0);
 }
 
+void Command174(CommandArgs* args, const CommandConstants& constants) {
+  if (FormHasWindow(args)) {
+    // A variable designates the objects named like it, not those showing it.
+    const FormObjectArgument argument = ReadRedrawObjectArgument(args);
+    ForEachMatchingFormObject(FormContextOf(args), argument.reference, argument.pattern,
+                              &ApplyToFormObject, args, const_cast<CommandConstants*>(&constants),
+                              nullptr, FrameTableOf(args));
+  }
+  if (shell::taskuser* process = shell::CurrentProcessRecord()) process->redrawRequested = 1;
+}
+
 void Command829(CommandArgs* args, const CommandConstants& constants) {
   // Every matching list box of the form changes; none without a form.
   WalkObjectArgument(args, constants);
@@ -158,6 +171,7 @@ void RegisterFormObjectCommands() {
   RegisterCommandRoutine(209, Command209);
   RegisterCommandRoutine(210, Command210);
   RegisterCommandRoutine(655, Command655);
+  RegisterCommandRoutine(174, Command174);
   for (SInt16 number : {829, 830, 833, 835, 841, 842, 912, 913, 914, 916})
     RegisterCommandRoutine(number, Command829);
   for (SInt16 number : {831, 834, 836, 915, 917}) RegisterCommandRoutine(number, Command831);

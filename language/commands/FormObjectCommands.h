@@ -27,6 +27,8 @@
 //   (the object, a field or variable, is there only with three
 //   parameters);
 // - 655 (the text being edited): the empty text;
+// - 174 (redraw objects): sets the process's redraw-requested flag, as it
+//   does in every case;
 // - the list box setters 829, 830, 833, 835, 841, 842, 912, 913, 914 and
 //   916 (Command829): nothing; the getters 831, 834, 836, 915 and 917
 //   (Command831): 0.
@@ -53,6 +55,7 @@ void Command206(CommandArgs* args, const CommandConstants& constants);
 void Command209(CommandArgs* args, const CommandConstants& constants);
 void Command210(CommandArgs* args, const CommandConstants& constants);
 void Command655(CommandArgs* args, const CommandConstants& constants);
+void Command174(CommandArgs* args, const CommandConstants& constants);
 void Command829(CommandArgs* args, const CommandConstants& constants);
 void Command831(CommandArgs* args, const CommandConstants& constants);
 

@@ -44,6 +44,18 @@ FormObjectArgument ReadObjectArgument(const CommandArgs* args) {
   return argument;
 }
 
+FormObjectArgument ReadRedrawObjectArgument(const CommandArgs* args) {
+  FormObjectArgument argument;
+  argument.next = 2;
+  const CommandParam* first = ArgumentParam(*args, 1);
+  if (first != nullptr && first->kind == kParamField) {
+    argument.reference = first;
+  } else if (first != nullptr && first->kind == kParamVariable) {
+    CopyPatternName(first->name, argument.pattern, kObjectPatternLength);
+  }
+  return argument;
+}
+
 VFormObjectRef::VFormObjectRef(const CommandParam* reference, ConstStr255Param name,
                                SInt16 defaultTable) {
   ++gLiveFormObjectRefs;

@@ -45,6 +45,10 @@ struct FormObjectArgument {
 // splitting a double-byte character; anything else is taken as the
 // reference (nil when it is a value, so it designates nothing).
 FormObjectArgument ReadObjectArgument(const CommandArgs* args);
+// The object argument of the object-redraw command, a single parameter: a
+// field reference is taken as the reference; any other parameter by its
+// name (a variable's), matched as an object name pattern.
+FormObjectArgument ReadRedrawObjectArgument(const CommandArgs* args);
 
 // What a form object command's object argument designates: a name pattern,
 // or a data source (a language pointer record of kind 0 field or 1

@@ -13,6 +13,8 @@
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/ValueOperators.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
 namespace language::commands {
 namespace {
@@ -118,6 +120,32 @@ TEST_F(FormObjectArgumentTest, CutsThePatternWithoutSplittingACharacter) {
     EXPECT_EQ(PString(ReadObjectArgument(&args).pattern), c.pattern);
     DisposeValue(&text);
   }
+}
+
+// The redraw command takes a field as a reference and anything else by its
+// variable's name, as an object name.
+TEST_F(FormObjectArgumentTest, TheRedrawCommandReadsAVariableByItsName) {
+  CommandParam field = TableParam(2, 4);
+  CommandParam variable = VariableParam("vTotal", 3);
+  LangValue plain = MakeText("bOK");
+  struct Case {
+    const char* label;
+    std::vector<CommandSlot> slots;
+    const CommandParam* reference;
+    std::string pattern;
+  } cases[] = {
+      {"field", {&field}, &field, ""},
+      {"variable", {&variable}, nullptr, "vTotal"},
+      {"a value", {&plain}, nullptr, ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CommandArgs args = Args(c.slots);
+    const FormObjectArgument argument = ReadRedrawObjectArgument(&args);
+    EXPECT_EQ(argument.reference, c.reference);
+    EXPECT_EQ(PString(argument.pattern), c.pattern);
+  }
+  DisposeValue(&plain);
 }
 
 TEST(FormObjectRefTest, CountsReferencesAndIsDeletedByTheLastRelease) {
@@ -408,6 +436,20 @@ TEST_F(FormObjectCommandsTest, ObjectListAndEditedTextFindNoForm) {
   Put("vText", MakeText("old"));
   ASSERT_EQ(Run("vText:=EDITED TEXT"), 0);
   EXPECT_EQ(language::test::TextOf(Get("vText")), "");
+}
+
+// Without a form nothing is redrawn, but the process still asks for a
+// redraw.
+TEST_F(FormObjectCommandsTest, RedrawSetsTheProcessFlagWithoutAForm) {
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  ASSERT_NE(process, nullptr);
+  Put("vTotal", MakeLongint(4));
+  for (const char* line : {"REDRAW OBJECT(vTotal)", "REDRAW OBJECT(vMissing)"}) {
+    SCOPED_TRACE(line);
+    process->redrawRequested = 0;
+    ASSERT_EQ(Run(line), 0);
+    EXPECT_EQ(process->redrawRequested, 1);
+  }
 }
 
 class ButtonCommandsTest : public language::test::CommandArgsFixture {};
