@@ -59,7 +59,9 @@ struct Held {
 class FormObjectArgumentTest : public language::test::CommandArgsFixture {};
 
 // The name form takes parameter 2's text cut to 31 and moves the command's
-// parameters to 3; a reference is taken as it is and they start at 2.
+// parameters to 3; a reference is taken as it is and they start at 2. The
+// redraw command takes a field as a reference and a variable by its name,
+// as an object name.
 TEST_F(FormObjectArgumentTest, ReadsTheNameFormAndTheReferenceForm) {
   CommandParam star = OperatorParam(3);
   CommandParam field = TableParam(2, 4);
@@ -69,26 +71,32 @@ TEST_F(FormObjectArgumentTest, ReadsTheNameFormAndTheReferenceForm) {
   LangValue number = MakeLongint(12);
   LangValue real = MakeReal(2.5);
   LangValue plain = MakeText("bOK");
+  auto* const object = &ReadObjectArgument;
+  auto* const redraw = &ReadRedrawObjectArgument;
   struct Case {
     const char* label;
+    FormObjectArgument (*read)(const CommandArgs*);
     std::vector<CommandSlot> slots;
     const CommandParam* reference;
     std::string pattern;
     SInt16 next;
   } cases[] = {
-      {"star and text", {&star, &plain}, nullptr, "bOK", 3},
-      {"star and 40 characters", {&star, &longName}, nullptr, std::string(31, 'b'), 3},
-      {"star and a longint", {&star, &number}, nullptr, "12", 3},
-      {"star and a real", {&star, &real}, nullptr, "2.5", 3},
-      {"star alone", {&star}, nullptr, "", 3},
-      {"field", {&field, &plain}, &field, "", 2},
-      {"variable", {&variable}, &variable, "", 2},
-      {"a value first designates nothing", {&plain, &plain}, nullptr, "", 2},
+      {"star and text", object, {&star, &plain}, nullptr, "bOK", 3},
+      {"star and 40 characters", object, {&star, &longName}, nullptr, std::string(31, 'b'), 3},
+      {"star and a longint", object, {&star, &number}, nullptr, "12", 3},
+      {"star and a real", object, {&star, &real}, nullptr, "2.5", 3},
+      {"star alone", object, {&star}, nullptr, "", 3},
+      {"field", object, {&field, &plain}, &field, "", 2},
+      {"variable", object, {&variable}, &variable, "", 2},
+      {"a value first designates nothing", object, {&plain, &plain}, nullptr, "", 2},
+      {"redraw: field", redraw, {&field}, &field, "", 2},
+      {"redraw: variable by name", redraw, {&variable}, nullptr, "vTotal", 2},
+      {"redraw: a value", redraw, {&plain}, nullptr, "", 2},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.label);
     CommandArgs args = Args(c.slots);
-    const FormObjectArgument argument = ReadObjectArgument(&args);
+    const FormObjectArgument argument = c.read(&args);
     EXPECT_EQ(argument.reference, c.reference);
     EXPECT_EQ(PString(argument.pattern), c.pattern);
     EXPECT_EQ(argument.next, c.next);
@@ -120,32 +128,6 @@ TEST_F(FormObjectArgumentTest, CutsThePatternWithoutSplittingACharacter) {
     EXPECT_EQ(PString(ReadObjectArgument(&args).pattern), c.pattern);
     DisposeValue(&text);
   }
-}
-
-// The redraw command takes a field as a reference and anything else by its
-// variable's name, as an object name.
-TEST_F(FormObjectArgumentTest, TheRedrawCommandReadsAVariableByItsName) {
-  CommandParam field = TableParam(2, 4);
-  CommandParam variable = VariableParam("vTotal", 3);
-  LangValue plain = MakeText("bOK");
-  struct Case {
-    const char* label;
-    std::vector<CommandSlot> slots;
-    const CommandParam* reference;
-    std::string pattern;
-  } cases[] = {
-      {"field", {&field}, &field, ""},
-      {"variable", {&variable}, nullptr, "vTotal"},
-      {"a value", {&plain}, nullptr, ""},
-  };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    CommandArgs args = Args(c.slots);
-    const FormObjectArgument argument = ReadRedrawObjectArgument(&args);
-    EXPECT_EQ(argument.reference, c.reference);
-    EXPECT_EQ(PString(argument.pattern), c.pattern);
-  }
-  DisposeValue(&plain);
 }
 
 TEST(FormObjectRefTest, CountsReferencesAndIsDeletedByTheLastRelease) {
