@@ -14,6 +14,7 @@ void RegisterLanguageCommands() {
   RegisterVariableCommands();
   RegisterArrayCommands();
   RegisterQueryCommands();
+  RegisterIndexSearchCommands();
 }
 
 void ResetForTests() {
