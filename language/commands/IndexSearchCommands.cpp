@@ -9,6 +9,7 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/Transactions.h"
+#include "engine/index/aggregate/DistinctValues.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexKey.h"
 #include "engine/index/btree/IndexOrderSelection.h"
@@ -16,7 +17,6 @@
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/jobs/IndexJobs.h"
-#include "engine/index/aggregate/DistinctValues.h"
 #include "engine/index/query/ACVCritArray.h"
 #include "engine/index/query/QueryByCriteria.h"
 #include "engine/index/relations/Relations.h"
@@ -29,11 +29,11 @@
 #include "engine/structure/TableStructureList.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/core/ArrayStorage.h"
 #include "language/core/CriterionKeys.h"
 #include "language/core/Expressions.h"
 #include "language/core/FieldOperands.h"
 #include "language/core/LangArrays.h"
-#include "language/core/ArrayStorage.h"
 #include "language/core/LangValue.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
@@ -102,39 +102,12 @@ bool IdxKeyOfValue(const LangValue& value, UInt8 fieldType, IndexKey* key) {
   return IndexKeyFromFieldKey(fieldKey, key);
 }
 
-// The program-wide bounds the range search reads for a field type.
-QueryBoundPair* IdxBoundsFor(UInt8 type) {
-  QueryBoundValueSet& q = QueryBoundValues();
-  switch (type) {
-    case kFieldAlpha: return &q.alpha;
-    case kFieldReal: return &q.real;
-    case kFieldDate: return &q.date;
-    case kFieldBoolean:
-    case kFieldInteger: return &q.integer;
-    case kFieldLongint:
-    case kFieldTime: return &q.longint;
-    case kFieldInteger64: return &q.integer64;
-    default: return nullptr;
-  }
-}
-
 // Clears the bits of `bitmap` (of `table`) that the search did not find.
 void IdxIntersect(Handle bitmap, SInt16 table, const std::vector<UInt8>& found) {
   if (bitmap == nullptr) return;
   for (SInt32 n = FindNextSelectedBit(bitmap, 0, table); n >= 0;
        n = FindNextSelectedBit(bitmap, n + 1, table))
     if (!RecordInBitmap(found, n)) ClearBitmapBit(bitmap, n);
-}
-
-// After a selection changed: its first record current, or none.
-void IdxShowFirstRecord(SInt16 table) {
-  TableState* state = GetTableState(table);
-  if (state == nullptr) return;
-  state->position = 0;
-  if (SelectionCount(table) > 0)
-    GotoRecordAndSelect(GetSelectedRecordNumber(0, table), table, false);
-  else
-    UnloadCurrentRecord(table);
 }
 
 // A bitmap of every record of the table (negated: of the transaction's new
@@ -179,7 +152,7 @@ void IndexCriterionSearch(IndexCriterionState* state) {
   }
   IdxFieldPlace place{state->structure, state->field, state->table, 0, type};
   const SInt32 index = IdxUsableIndex(place);
-  QueryBoundPair* bounds = IdxBoundsFor(type);
+  QueryBoundPair* bounds = QueryBoundsForType(type);
   if (index <= 0 || bounds == nullptr) {
     RaiseArgumentError(kErrFieldNotIndexed);
     return;
@@ -204,6 +177,8 @@ void IndexCriterionSearch(IndexCriterionState* state) {
 }
 
 void Command64(CommandArgs* args, const CommandConstants&) {
+  // Loading the first record may run the table's load trigger.
+  CommandFrameGuard guard(args);
   if (args->count < 1) return;
   IndexCriterionState state;
   bool sized = true;
@@ -247,7 +222,7 @@ void Command64(CommandArgs* args, const CommandConstants&) {
     if (err == noErr && state.foundCreated != nullptr)
       err = AddReservedRecordsToSelection(state.foundCreated, state.table);
     if (err != noErr) LastFileError() = err;
-    IdxShowFirstRecord(state.table);
+    ShowFirstSelectedRecord(state.table);
   }
   if (state.found != nullptr) DisposeHandle(state.found);
   if (state.foundCreated != nullptr) DisposeHandle(state.foundCreated);
@@ -275,8 +250,8 @@ void Command653(CommandArgs* args, const CommandConstants&) {
     const TableState* state = source.depth == 0 ? GetTableState(source.table) : nullptr;
     value.type = source.type;
     if (ReadFieldOperand(source.structure,
-                         state != nullptr && state->loaded ? state->record : nullptr,
-                         source.field, &value, true) != noErr)
+                         state != nullptr && state->loaded ? state->record : nullptr, source.field,
+                         &value, true) != noErr)
       return;
   } else if (param != nullptr) {
     ref = MakeVariableRef(*param);
@@ -313,17 +288,18 @@ void Command653(CommandArgs* args, const CommandConstants&) {
     LangValue written;
     if (!MakeTextValue(&written, stored + 1, stored[0])) return;
     MarkFieldAssigned(source.table, *state->record, source.field);
-    (void)StoreFieldValue(*source.structure, *state->record, source.field, written,
-                          source.type == kFieldAlpha ? FieldConversion::kAlphaCut
-                                                     : FieldConversion::kTextCopy);
+    (void)StoreFieldValue(
+        *source.structure, *state->record, source.field, written,
+        source.type == kFieldAlpha ? FieldConversion::kAlphaCut : FieldConversion::kTextCopy);
     DisposeValue(&written);
-  } else if (valueType == kTextType || valueType == kFixedStringType ||
-             valueType == kAlphaType) {
+  } else if (valueType == kTextType || valueType == kFixedStringType || valueType == kAlphaType) {
     SetArgumentText(*args, 2, stored);
   }
 }
 
 void Command644(CommandArgs* args, const CommandConstants&) {
+  // Loading the first record may run the table's load trigger.
+  CommandFrameGuard guard(args);
   IdxFieldPlace place;
   if (!IdxResolveField(args, 1, &place)) return;
   if (IdxUsableIndex(place) <= 0) {
@@ -349,9 +325,9 @@ void Command644(CommandArgs* args, const CommandConstants&) {
     case kFieldInteger64: wanted = kInt64ArrayType; break;
     default: break;
   }
-  const bool fits = array.type == wanted ||
-                    (place.type == kFieldAlpha &&
-                     (array.type == kTextArrayType || array.type == kStringArrayType));
+  const bool fits =
+      array.type == wanted || (place.type == kFieldAlpha &&
+                               (array.type == kTextArrayType || array.type == kStringArrayType));
   std::vector<FieldKey> values;
   bool converted = fits;
   if (fits) {
@@ -377,6 +353,8 @@ void Command644(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command350(CommandArgs* args, const CommandConstants&) {
+  // Loading the first record may run the table's load trigger.
+  CommandFrameGuard guard(args);
   IdxFieldPlace place;
   if (!IdxIndexCommandField(args, &place)) return;
   SInt32 limit = 0;
@@ -390,10 +368,12 @@ void Command350(CommandArgs* args, const CommandConstants&) {
       SelectAllInIndexOrder(descending ? SInt16(-place.table) : place.table, place.field, limit);
   (void)done;  // a field without index leaves -9951 in LastFileError
   SetCommandOK(true);
-  IdxShowFirstRecord(place.table);
+  ShowFirstSelectedRecord(place.table);
 }
 
 void Command340(CommandArgs* args, const CommandConstants&) {
+  // Loading the first record may run the table's load trigger.
+  CommandFrameGuard guard(args);
   IdxFieldPlace place;
   if (!IdxIndexCommandField(args, &place)) return;
   if (place.type == kFieldSubtable || IdxUsableIndex(place) <= 0) {
@@ -401,9 +381,10 @@ void Command340(CommandArgs* args, const CommandConstants&) {
     return;
   }
   const OSErr err = RebuildFieldIndex(place.table, place.field);
-  if (err != noErr && err != kErrOperationStopped) shell::ReportCommandError(kIndexRebuildItem, err);
+  if (err != noErr && err != kErrOperationStopped)
+    shell::ReportCommandError(kIndexRebuildItem, err);
   SetCommandOK(err != kErrOperationStopped);
-  IdxShowFirstRecord(place.table);
+  ShowFirstSelectedRecord(place.table);
 }
 
 void Command701(CommandArgs* args, const CommandConstants&) {
@@ -418,6 +399,8 @@ void Command701(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command260(CommandArgs* args, const CommandConstants&) {
+  // Loading the first record may run the table's load trigger.
+  CommandFrameGuard guard(args);
   // 261 gives (variable, field) pairs; 368 two positions before its pairs.
   const bool variableFirst = args->command == 261;
   const SInt16 first = args->command == 368 ? 3 : 1;
@@ -435,8 +418,8 @@ void Command260(CommandArgs* args, const CommandConstants&) {
     // command before any query runs.
     if (field == nullptr || field->kind != kParamField || field->field.pathCount > 0 ||
         !IdxResolveField(args, fieldAt, &pair.place) || pair.place.depth != 0 ||
-        pair.place.type == kFieldSubtable || variable == nullptr ||
-        variable->kind == kParamField || variable->kind == kParamOperator) {
+        pair.place.type == kFieldSubtable || variable == nullptr || variable->kind == kParamField ||
+        variable->kind == kParamOperator) {
       RaiseArgumentError(kErrPairNotAField);
       return;
     }
@@ -471,18 +454,19 @@ void Command260(CommandArgs* args, const CommandConstants&) {
     err = criteria.SelectRange(0, 2000000000, true);
   }
   if (err != noErr) LastFileError() = err;
-  IdxShowFirstRecord(table);
+  ShowFirstSelectedRecord(table);
 }
 
 void Command339(CommandArgs* args, const CommandConstants&) {
+  // Loading the first record may run the table's load trigger.
+  CommandFrameGuard guard(args);
   SetCommandOK(false);
   IdxFieldPlace place;
   if (!IdxResolveField(args, 1, &place) || place.depth != 0) {
     RaiseArgumentError(kErrFieldNotIndexed);
     return;
   }
-  if (place.type == kFieldPicture || place.type == kFieldBlob ||
-      place.type == kFieldPictureLike) {
+  if (place.type == kFieldPicture || place.type == kFieldBlob || place.type == kFieldPictureLike) {
     RaiseArgumentError(kErrDistinctOfPicture);
     return;
   }
@@ -494,15 +478,15 @@ void Command339(CommandArgs* args, const CommandConstants&) {
   const LangValue& previous = PreviousValue();
   LangValue array;
   if (IsArrayType(previous.type))
-    MakeArrayValue(&array, previous.type,
-                   previous.type == kStringArrayType ? StringElementSize(previous.array.storage)
-                                                     : SInt16(0));
+    MakeArrayValue(
+        &array, previous.type,
+        previous.type == kStringArrayType ? StringElementSize(previous.array.storage) : SInt16(0));
   else
     array.pending = previous.pending;
   bool made = false;
-  const SInt16 answer = CollectIndexValues(
-      &array, place.table, index > 0 ? SInt16(index) : SInt16(-place.field), place.type, true,
-      &made);
+  const SInt16 answer =
+      CollectIndexValues(&array, place.table, index > 0 ? SInt16(index) : SInt16(-place.field),
+                         place.type, true, &made);
   if (answer == 0 && made) {
     StoreArrayArgument(*args, 2, &array);
     SetCommandOK(true);
@@ -514,11 +498,13 @@ void Command339(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command349(CommandArgs* args, const CommandConstants&) {
+  // Loading the first record may run the table's load trigger.
+  CommandFrameGuard guard(args);
   const SInt16 one = ParamTable(args, 1);
   const SInt16 many = ParamTable(args, 2);
   const bool carried = one > 0 && many > 0 && ProjectSelectionToTable(one, many);
   SetCommandOK(carried);
-  if (carried) IdxShowFirstRecord(many);
+  if (carried) ShowFirstSelectedRecord(many);
 }
 
 void RegisterIndexSearchCommands() {

@@ -19,14 +19,14 @@ namespace language::commands {
 
 // Runtime errors of the family.
 enum : SInt16 {
-  kErrPairNotAField = 2,          // a query by pairs given no plain field of the table
-  kErrValueNotForIndex = 18,      // a value of a kind the field's index does not hold
-  kErrFieldNotIndexed = 19,       // the field has no usable index
-  kErrCriterionOfOtherTable = 36, // a criterion on a field of another table than the first
-  kErrArrayNotForIndex = 54,      // an array whose elements the field's index does not hold
-  kErrDistinctOfPicture = 59,     // distinct values of a picture or BLOB field
-  kErrIndexOnSubtablePath = 62,   // an index command given a field reached through a subtable
-  kErrNoIndexToRebuild = 63,      // rebuilding a field without index, or a subtable field
+  kErrPairNotAField = 2,           // a query by pairs given no plain field of the table
+  kErrValueNotForIndex = 18,       // a value of a kind the field's index does not hold
+  kErrFieldNotIndexed = 19,        // the field has no usable index
+  kErrCriterionOfOtherTable = 36,  // a criterion on a field of another table than the first
+  kErrArrayNotForIndex = 54,       // an array whose elements the field's index does not hold
+  kErrDistinctOfPicture = 59,      // distinct values of a picture or BLOB field
+  kErrIndexOnSubtablePath = 62,    // an index command given a field reached through a subtable
+  kErrNoIndexToRebuild = 63,       // rebuilding a field without index, or a subtable field
 };
 
 // STR# 91 item reported with the engine's error when an index rebuild fails.

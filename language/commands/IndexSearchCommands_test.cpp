@@ -145,16 +145,7 @@ class IndexSearchCommandsTest : public language::test::ProcessLanguageFixture {
 
   SInt16 Call(void (*routine)(CommandArgs*, const CommandConstants&), SInt16 command,
               std::vector<CommandSlot> slots, LangValue* result = nullptr) {
-    shell::LanguageErrorCode() = 0;
-    CommandArgs args;
-    args.command = command;
-    args.frame = &frame_;
-    args.params = slots.data();
-    args.count = SInt16(slots.size());
-    args.result = result;
-    routine(&args, CommandConstants{});
-    CurrentMethodFrame() = &frame_;
-    return shell::LanguageErrorCode();
+    return test::CallRoutine(routine, command, std::move(slots), &frame_, result);
   }
 
   SInt16 Run(const std::string& text) { return test::RunPackLine(text, &frame_); }
@@ -199,22 +190,7 @@ class IndexSearchCommandsTest : public language::test::ProcessLanguageFixture {
   SInt16 every_ = 0;
 };
 
-// Slots that live as long as the case.
-struct IndexSlots {
-  std::vector<std::unique_ptr<LangValue>> values;
-  std::vector<std::unique_ptr<CommandParam>> params;
-  ~IndexSlots() {
-    for (auto& v : values) DisposeValue(v.get());
-  }
-  CommandSlot operator()(LangValue v) {
-    values.push_back(std::make_unique<LangValue>(v));
-    return values.back().get();
-  }
-  CommandSlot operator()(CommandParam p) {
-    params.push_back(std::make_unique<CommandParam>(p));
-    return params.back().get();
-  }
-};
+using IndexSlots = test::CaseSlots;
 
 // Criteria searched through the indexes: one value or a range, several
 // criteria intersected; the records found become the selection with the
@@ -315,10 +291,10 @@ TEST_F(IndexSearchCommandsTest, CriteriaFindTheTransactionsRecords) {
   std::vector<SInt32> records = engine_.Selected(table_);
   std::sort(records.begin(), records.end());
   EXPECT_EQ(records, (std::vector<SInt32>{0, 4, kFirstTransactionRecord}));
-  ASSERT_EQ(Call(Command64, 64,
-                 {v(TableParam(table_, kIxName)), v(OperatorParam(kIxEqual)),
-                  v(MakeText("foxtrot"))}),
-            0);
+  ASSERT_EQ(
+      Call(Command64, 64,
+           {v(TableParam(table_, kIxName)), v(OperatorParam(kIxEqual)), v(MakeText("foxtrot"))}),
+      0);
   EXPECT_EQ(engine_.Selected(table_), (std::vector<SInt32>{kFirstTransactionRecord}));
   EXPECT_EQ(CurrentId(), 6);
   ASSERT_EQ(CancelTransaction(), noErr);
@@ -353,9 +329,9 @@ TEST_F(IndexSearchCommandsTest, OneKeyLookedUp) {
     Put(key, c.value);
     IndexSlots v;
     LangValue result = MakeLongint(7);
-    EXPECT_EQ(Call(Command653, 653, {v(TableParam(table_, c.field)), v(VariableParam(key))},
-                   &result),
-              c.error);
+    EXPECT_EQ(
+        Call(Command653, 653, {v(TableParam(table_, c.field)), v(VariableParam(key))}, &result),
+        c.error);
     EXPECT_EQ(result.longint, c.record);
     if (!c.written.empty()) EXPECT_EQ(language::test::TextOf(Get(key)), c.written);
   }
@@ -367,8 +343,8 @@ TEST_F(IndexSearchCommandsTest, ALookUpThatCannotRunFindsNothing) {
   Put("key", MakeLongint(1));
   IndexSlots v;
   LangValue result = MakeLongint(7);
-  EXPECT_EQ(
-      Call(Command653, 653, {v(TableParam(table_, kIxId)), v(VariableParam("key"))}, &result), 0);
+  EXPECT_EQ(Call(Command653, 653, {v(TableParam(table_, kIxId)), v(VariableParam("key"))}, &result),
+            0);
   EXPECT_EQ(result.longint, -1);
 }
 
@@ -383,8 +359,8 @@ TEST_F(IndexSearchCommandsTest, ALookUpByAFieldWritesTheStoredKeyBack) {
   ASSERT_EQ(SetRecordFieldValue(s, *GetTableState(table_)->record, kIxName, name), noErr);
   IndexSlots v;
   LangValue result = MakeLongint(7);
-  EXPECT_EQ(Call(Command653, 653,
-                 {v(TableParam(table_, kIxName)), v(TableParam(table_, kIxName))}, &result),
+  EXPECT_EQ(Call(Command653, 653, {v(TableParam(table_, kIxName)), v(TableParam(table_, kIxName))},
+                 &result),
             0);
   EXPECT_EQ(result.longint, 4);
   FieldValue now;
@@ -505,10 +481,10 @@ TEST_F(IndexSearchCommandsTest, RebuildAndCheckAnIndex) {
   ASSERT_EQ(Call(Command701, 701, {v(TableParam(table_, kIxName))}), 0);
   EXPECT_EQ(OK(), 1);
   // The rebuilt index still answers.
-  ASSERT_EQ(Call(Command64, 64,
-                 {v(TableParam(table_, kIxName)), v(OperatorParam(kIxEqual)),
-                  v(MakeText("delta"))}),
-            0);
+  ASSERT_EQ(
+      Call(Command64, 64,
+           {v(TableParam(table_, kIxName)), v(OperatorParam(kIxEqual)), v(MakeText("delta"))}),
+      0);
   EXPECT_EQ(SelectedIds(), (std::vector<SInt32>{4}));
 }
 
@@ -528,10 +504,14 @@ TEST_F(IndexSearchCommandsTest, QueryByPairs) {
   } cases[] = {
       {"the whole selection", 260, {price, v(VariableParam("vPrice"))}, {1, 5}},
       {"two pairs", 260, {price, v(VariableParam("vPrice")), id, v(VariableParam("vId"))}, {}},
-      {"positions 1 to 2", 368, {v(MakeLongint(1)), v(MakeLongint(2)), price,
-                                 v(VariableParam("vPrice"))}, {1}},
-      {"first after last", 368, {v(MakeLongint(5)), v(MakeLongint(3)), price,
-                                 v(VariableParam("vPrice"))}, {}},
+      {"positions 1 to 2",
+       368,
+       {v(MakeLongint(1)), v(MakeLongint(2)), price, v(VariableParam("vPrice"))},
+       {1}},
+      {"first after last",
+       368,
+       {v(MakeLongint(5)), v(MakeLongint(3)), price, v(VariableParam("vPrice"))},
+       {}},
       {"variable first", 261, {v(VariableParam("vId")), id}, {2}},
   };
   for (Case& c : cases) {
