@@ -576,6 +576,57 @@ TEST_F(IndexSearchCommandsTest, DistinctValuesOfTheSelection) {
   EXPECT_EQ(Get("pictures").longint, 3);
 }
 
+// Fields an index command cannot work with are refused before anything
+// changes: through a subtable, a subtable field itself, a field without
+// index.
+TEST_F(IndexSearchCommandsTest, FieldsTheCommandsRefuse) {
+  IndexSlots v;
+  CommandParam item = TableParam(every_, 1);
+  item.field.pathCount = 1;
+  item.field.path[0] = 12;
+  const CommandSlot throughSubtable = v(item);
+  const CommandSlot subtableField = v(TableParam(every_, 12));
+  const CommandSlot withoutIndex = v(TableParam(table_, kIxPrice));
+  Put("vAny", MakeLongint(1));
+  const CommandSlot variable = v(VariableParam("vAny"));
+  using Routine = void (*)(CommandArgs*, const CommandConstants&);
+  struct Case {
+    const char* what;
+    Routine routine;
+    SInt16 command;
+    std::vector<CommandSlot> slots;
+    SInt16 error;
+  } cases[] = {
+      {"260 through a subtable", Command260, 260, {throughSubtable, variable}, kErrPairNotAField},
+      {"260 a subtable field", Command260, 260, {subtableField, variable}, kErrPairNotAField},
+      {"261 through a subtable", Command260, 261, {variable, throughSubtable}, kErrPairNotAField},
+      {"368 through a subtable",
+       Command260,
+       368,
+       {v(MakeLongint(1)), v(MakeLongint(5)), throughSubtable, variable},
+       kErrPairNotAField},
+      {"350 through a subtable",
+       Command350,
+       350,
+       {throughSubtable, v(MakeLongint(0))},
+       kErrIndexOnSubtablePath},
+      {"340 through a subtable", Command340, 340, {throughSubtable}, kErrIndexOnSubtablePath},
+      {"340 a subtable field", Command340, 340, {subtableField}, kErrNoIndexToRebuild},
+      {"340 without index", Command340, 340, {withoutIndex}, kErrNoIndexToRebuild},
+      {"701 without index", Command701, 701, {withoutIndex}, kErrFieldNotIndexed},
+      {"653 without index", Command653, 653, {withoutIndex, variable}, kErrFieldNotIndexed},
+      {"644 without index", Command644, 644, {withoutIndex, variable}, kErrFieldNotIndexed},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectAllRecords(table_);
+    ASSERT_EQ(GotoRecord(2, table_), noErr);
+    EXPECT_EQ(Call(c.routine, c.command, c.slots), c.error);
+    EXPECT_EQ(SortedIds(), (std::vector<SInt32>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(CurrentId(), 3);
+  }
+}
+
 // A selection carried over a relation, either way; tables no relation joins
 // leave the target's selection and OK 0.
 TEST_F(IndexSearchCommandsTest, ASelectionCarriedOverTheRelations) {
