@@ -441,6 +441,32 @@ TEST_F(IndexSearchCommandsTest, MethodLinesRunTheCommands) {
   }
 }
 
+// The other commands' parameters as the pack's syntax gives them: a
+// variable to look up and write back, an array, pairs, a field to rebuild.
+TEST_F(IndexSearchCommandsTest, MethodLinesGiveTheParametersTheRoutinesRead) {
+  Put("vKey", MakeText("ECHO"));
+  ASSERT_EQ(Run("vFound:=INDEXED RECORD NUMBER([People]Name;vKey)"), 0);
+  const LangValue found = Get("vFound");
+  EXPECT_EQ(found.type == kLongintType ? found.longint : SInt32(found.real), 4);
+  EXPECT_EQ(language::test::TextOf(Get("vKey")), "echo");
+
+  Put("aIds", LongintArray({1, 3}));
+  ASSERT_EQ(Run("QUERY WITH ARRAY([People]Id;aIds)"), 0);
+  EXPECT_EQ(SortedIds(), (std::vector<SInt32>{1, 3}));
+
+  SelectAllRecords(table_);
+  Put("vPrice", MakeReal(10));
+  ASSERT_EQ(Run("QUERY BY PAIRS([People]Price;vPrice)"), 0);
+  EXPECT_EQ(SortedIds(), (std::vector<SInt32>{1, 5}));
+
+  Put("OK", MakeLongint(7));
+  ASSERT_EQ(Run("REBUILD INDEX([People]Id)"), 0);
+  EXPECT_EQ(OK(), 1);
+  Put("OK", MakeLongint(7));
+  ASSERT_EQ(Run("CHECK INDEX([People]Id)"), 0);
+  EXPECT_EQ(OK(), 1);
+}
+
 // The table's records in the order of an index, descending with "<", at
 // most the limit.
 TEST_F(IndexSearchCommandsTest, AllRecordsInIndexOrder) {
