@@ -368,13 +368,13 @@ TEST_F(IndexSearchCommandsTest, ALookUpByAFieldWritesTheStoredKeyBack) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(now.alpha + 1), now.alpha[0]), "echo");
 }
 
-LangValue LongintArray(std::vector<SInt32> elements) {
+LangValue IxLongintArray(std::vector<SInt32> elements) {
   LangValue a;
   MakeArrayValue(&a, kLongintArrayType, 0);
   for (SInt32 e : elements) EXPECT_TRUE(AppendArrayNumber(&a, e));
   return a;
 }
-LangValue TextArray(std::vector<std::string> elements) {
+LangValue IxTextArray(std::vector<std::string> elements) {
   LangValue a;
   MakeArrayValue(&a, kTextArrayType, 0);
   for (const std::string& e : elements) {
@@ -385,7 +385,7 @@ LangValue TextArray(std::vector<std::string> elements) {
   }
   return a;
 }
-LangValue RealArray(std::vector<double> elements) {
+LangValue IxRealArray(std::vector<double> elements) {
   LangValue a;
   MakeArrayValue(&a, kRealArrayType, 0);
   for (double e : elements) EXPECT_TRUE(AppendRealArrayElement(&a, e));
@@ -402,11 +402,11 @@ TEST_F(IndexSearchCommandsTest, AnArrayOfKeysSelects) {
     SInt16 error;
     std::vector<SInt32> ids;  // empty: the selection as it was
   } cases[] = {
-      {"longints", kIxId, LongintArray({2, 4, 9}), 0, {2, 4}},
-      {"texts", kIxName, TextArray({"ALPHA", "echo", "zulu"}), 0, {1, 5}},
-      {"reals on a longint field", kIxId, RealArray({2}), 54, {}},
-      {"texts on a longint field", kIxId, TextArray({"2"}), 54, {}},
-      {"a field without index", kIxPrice, RealArray({10}), 19, {}},
+      {"longints", kIxId, IxLongintArray({2, 4, 9}), 0, {2, 4}},
+      {"texts", kIxName, IxTextArray({"ALPHA", "echo", "zulu"}), 0, {1, 5}},
+      {"reals on a longint field", kIxId, IxRealArray({2}), 54, {}},
+      {"texts on a longint field", kIxId, IxTextArray({"2"}), 54, {}},
+      {"a field without index", kIxPrice, IxRealArray({10}), 19, {}},
   };
   SInt32 n = 0;
   for (Case& c : cases) {
@@ -450,7 +450,7 @@ TEST_F(IndexSearchCommandsTest, MethodLinesGiveTheParametersTheRoutinesRead) {
   EXPECT_EQ(found.type == kLongintType ? found.longint : SInt32(found.real), 4);
   EXPECT_EQ(language::test::TextOf(Get("vKey")), "echo");
 
-  Put("aIds", LongintArray({1, 3}));
+  Put("aIds", IxLongintArray({1, 3}));
   ASSERT_EQ(Run("QUERY WITH ARRAY([People]Id;aIds)"), 0);
   EXPECT_EQ(SortedIds(), (std::vector<SInt32>{1, 3}));
 
@@ -559,7 +559,7 @@ TEST_F(IndexSearchCommandsTest, QueryByPairs) {
 
 // The hook the server installs writes the language's arrays; here a date
 // array of the values, enough to see what the command hands over.
-SInt16 DatesIntoArray(void* array, UInt8 fieldType, const std::vector<FieldKey>& values) {
+SInt16 IxDatesIntoArray(void* array, UInt8 fieldType, const std::vector<FieldKey>& values) {
   if (fieldType != kFieldDate) return 61;
   auto* value = static_cast<LangValue*>(array);
   DisposeValue(value);
@@ -577,7 +577,7 @@ SInt16 DatesIntoArray(void* array, UInt8 fieldType, const std::vector<FieldKey>&
 // The distinct values of a field over the selection become the variable's
 // array; pictures and BLOBs have none.
 TEST_F(IndexSearchCommandsTest, DistinctValuesOfTheSelection) {
-  SetDistinctArrayHook(DatesIntoArray);
+  SetDistinctArrayHook(IxDatesIntoArray);
   Store({"foxtrot", 6, 60, 2});  // a second record of day 2
   SelectAllRecords(table_);
   IndexSlots v;
