@@ -105,44 +105,6 @@ class PackCommandFixture : public language::test::ProcessLanguageFixture {
     ProcessLanguageFixture::TearDown();
   }
 
-  // Parameter slots a case builds (values and references), alive as long as
-  // the case; the values' handles are released with them.
-  struct CaseSlots {
-    std::vector<std::unique_ptr<LangValue>> values;
-    std::vector<std::unique_ptr<CommandParam>> params;
-    CaseSlots() = default;
-    CaseSlots(const CaseSlots&) = delete;
-    CaseSlots& operator=(const CaseSlots&) = delete;
-    ~CaseSlots() {
-      for (auto& v : values) DisposeValue(v.get());
-    }
-    CommandSlot operator()(LangValue v) {
-      values.push_back(std::make_unique<LangValue>(v));
-      return values.back().get();
-    }
-    CommandSlot operator()(CommandParam p) {
-      params.push_back(std::make_unique<CommandParam>(p));
-      return params.back().get();
-    }
-  };
-
-  // Runs a routine over slots a case built, as the dispatcher calls it from
-  // `frame`; answers the language error it left (cleared before the call).
-  inline SInt16 CallRoutine(void (*routine)(CommandArgs*, const CommandConstants&), SInt16 command,
-                            std::vector<CommandSlot> slots, MethodFrame* frame,
-                            LangValue* result = nullptr) {
-    shell::LanguageErrorCode() = 0;
-    CommandArgs args;
-    args.command = command;
-    args.frame = frame;
-    args.params = slots.data();
-    args.count = SInt16(slots.size());
-    args.result = result;
-    routine(&args, CommandConstants{});
-    CurrentMethodFrame() = frame;
-    return shell::LanguageErrorCode();
-  }
-
   // Tokenizes the line with the pack and runs it as a statement; answers
   // the language error it left (cleared before the run).
   SInt16 Run(const std::string& text) { return RunPackLine(text, &frame_); }
