@@ -218,7 +218,9 @@ void Command64(CommandArgs* args, const CommandConstants&) {
   if (!failed && sized && state.table > 0) {
     UnloadCurrentRecord(state.table);
     if (TableState* s = GetTableState(state.table)) s->position = 0;
-    OSErr err = SelectionFromBitmap(state.found, state.table);
+    // A criterion dropped because its index could not be taken narrows
+    // nothing: numbers of deleted records must not be selected then.
+    OSErr err = SelectionFromBitmap(state.found, SInt16(state.table + kSelectionDropUnstored));
     if (err == noErr && state.foundCreated != nullptr)
       err = AddReservedRecordsToSelection(state.foundCreated, state.table);
     if (err != noErr) LastFileError() = err;

@@ -348,6 +348,32 @@ TEST_F(IndexSearchCommandsTest, ALookUpThatCannotRunFindsNothing) {
   EXPECT_EQ(result.longint, -1);
 }
 
+// A criterion whose index cannot be taken is dropped: the other criteria
+// decide, and only stored records are selected.
+TEST_F(IndexSearchCommandsTest, ACriterionWhoseIndexCannotBeTakenIsDropped) {
+  ASSERT_TRUE(DeleteRecord(table_, 0, false, false));  // delta, Id 4
+  SetIndexDamaged(GetFieldIndexNumber(*OpenTableStructures().Structure(table_), kIxName), true);
+  IndexSlots v;
+  struct Case {
+    const char* what;
+    std::vector<CommandSlot> slots;
+    std::vector<SInt32> ids;
+  } cases[] = {
+      {"alone",
+       {v(TableParam(table_, kIxName)), v(OperatorParam(kIxEqual)), v(MakeText("x"))},
+       {1, 2, 3, 5}},
+      {"beside another",
+       {v(TableParam(table_, kIxName)), v(OperatorParam(kIxEqual)), v(MakeText("x")),
+        v(TableParam(table_, kIxId)), v(OperatorParam(kIxEqual)), v(MakeLongint(2))},
+       {2}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Call(Command64, 64, c.slots), 0);
+    EXPECT_EQ(SortedIds(), c.ids);
+  }
+}
+
 // The value may be a field of the current record, which then takes the
 // stored key.
 TEST_F(IndexSearchCommandsTest, ALookUpByAFieldWritesTheStoredKeyBack) {
