@@ -14,5 +14,6 @@ void RegisterVariableCommands();
 void RegisterArrayCommands();
 void RegisterQueryCommands();
 void RegisterFormObjectCommands();
+void RegisterIndexSearchCommands();
 
 }  // namespace language::commands

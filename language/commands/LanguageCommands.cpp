@@ -15,6 +15,7 @@ void RegisterLanguageCommands() {
   RegisterArrayCommands();
   RegisterQueryCommands();
   RegisterFormObjectCommands();
+  RegisterIndexSearchCommands();
 }
 
 void ResetForTests() {
