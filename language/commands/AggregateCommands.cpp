@@ -98,8 +98,8 @@ bool WalkToSubrecords(const CommandArgs* args, const FieldRefWords& ref, Subfiel
 // The subfield's values as reals, one per subrecord in chain order. False
 // (runtime error 3 raised) when the path leads to no field of an accepted
 // type.
-bool ReadSubfieldValues(const CommandArgs* args, const FieldRefWords& ref,
-                        bool (*accepted)(UInt8), std::vector<double>* values) {
+bool ReadSubfieldValues(const CommandArgs* args, const FieldRefWords& ref, bool (*accepted)(UInt8),
+                        std::vector<double>* values) {
   SubfieldValues walk;
   if (!WalkToSubrecords(args, ref, &walk) ||
       !accepted(walk.subtable->Field(walk.subfield).Type())) {
@@ -218,8 +218,8 @@ void SelectionAggregate(CommandArgs* args, SInt16 command, const FieldRefWords& 
       start = FieldValueAsReal(v, type);
   }
   const double share = total > 0 ? double(state->selectionCount) / double(total) : 0;
-  const bool byIndex = field.IsIndexed() && !field.IsIndexMissing() && field.IndexNumber() != -1 &&
-                       share > 0.01;
+  const bool byIndex =
+      field.IsIndexed() && !field.IsIndexMissing() && field.IndexNumber() != -1 && share > 0.01;
   AggregateEngineCalls& calls = AggregateEngine();
   double result = 0;
   OSErr err = kErrNoUsableIndex;
@@ -302,16 +302,15 @@ void Command26(CommandArgs* args, const CommandConstants&) {
     UInt8 type = 0;
     if (!ReportField(param->field, &IsStatisticsType, &table, &type)) return;
     const SInt16 field = param->field.field;
-    SetStatisticResult(args, Statistic(command, gBreakRecordCount,
-                                  GetBreakAccumulator(kAccumulateSum, field, table, ""),
-                                  GetBreakAccumulator(kAccumulateSumOfSquares, field, table, ""),
-                                  true));
+    SetStatisticResult(
+        args,
+        Statistic(command, gBreakRecordCount, GetBreakAccumulator(kAccumulateSum, field, table, ""),
+                  GetBreakAccumulator(kAccumulateSumOfSquares, field, table, ""), true));
   } else if (param->kind == kParamVariable) {
     const std::string name = VariableName(*param);
-    SetStatisticResult(args, Statistic(command, gBreakRecordCount,
-                                  GetBreakAccumulator(kAccumulateSum, 0, 0, name),
-                                  GetBreakAccumulator(kAccumulateSumOfSquares, 0, 0, name),
-                                  false));
+    SetStatisticResult(
+        args, Statistic(command, gBreakRecordCount, GetBreakAccumulator(kAccumulateSum, 0, 0, name),
+                        GetBreakAccumulator(kAccumulateSumOfSquares, 0, 0, name), false));
   }
 }
 

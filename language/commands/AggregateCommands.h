@@ -13,9 +13,9 @@ namespace language::commands {
 
 // Runtime errors of the family.
 enum : SInt16 {
-  kErrAggregateNotNumeric = 2,     // a field that is not numeric (report path)
-  kErrAggregateSubfieldType = 3,   // a subfield that is not numeric
-  kErrAggregateNoField = 28,       // no field
+  kErrAggregateNotNumeric = 2,    // a field that is not numeric (report path)
+  kErrAggregateSubfieldType = 3,  // a subfield that is not numeric
+  kErrAggregateNoField = 28,      // no field
 };
 
 // The seeds of the extremes over subrecords.

@@ -12,6 +12,7 @@
 #include "engine/index/aggregate/AggregateSelection.h"
 #include "engine/index/aggregate/ReportAccumulators.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
+#include "language/commands/KeyTableCommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
@@ -53,59 +54,19 @@ OSErr CountingSelection(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOut
   return AggregateSelection(kind, table, field, leaveOut, start, result);
 }
 
-// The key table (one field of each numeric type) with the language's
-// commands registered, run by number as the dispatcher runs them; process 1
-// has a context, a method frame and variables of its own. The engine's two
-// aggregate ways are counted.
-class AggregateCommandsTest : public KeyTableTest {
+// The aggregate tests count the engine's two ways.
+class AggregateCommandsTest : public test::KeyTableCommandTest {
  protected:
   void SetUp() override {
-    KeyTableTest::SetUp();
-    process_.mayInteract = 0;
-    platform::gProcessGlobals.processContext = &process_;
-    SetProcessVariableTable(new VQ7Variables);
-    CurrentMethodFrame() = &frame_;
-    RegisterLanguageCommands();
+    KeyTableCommandTest::SetUp();
     AggregateEngine() = {&CountingViaIndex, &CountingSelection};
     gAggregateLog = {};
-    shell::LanguageErrorCode() = 0;
   }
   void TearDown() override {
     CurrentReportAccumulators() = ReportAccumulators{};
     gBreakRecordCount = 0;
     gReportTable = 0;
-    commands::ResetForTests();
-    language::ResetForTests();
-    if (VQ7Variables* t = ProcessVariableTable()) t->Release();
-    SetProcessVariableTable(nullptr);
-    platform::gProcessGlobals.processContext = nullptr;
-    CurrentMethodFrame() = nullptr;
-    shell::LanguageErrorCode() = 0;
-    KeyTableTest::TearDown();
-  }
-
-  // Runs command `number` on one parameter; the result slot starts as
-  // `slot`. Answers the language error left.
-  SInt16 Call(SInt16 number, CommandParam param, LangValue slot = LangValue{}) {
-    shell::LanguageErrorCode() = 0;
-    DisposeValue(&result_);
-    result_ = slot;
-    param_ = param;
-    CommandSlot slots[] = {&param_};
-    CommandArgs args;
-    args.command = number;
-    args.result = &result_;
-    args.frame = &frame_;
-    args.params = slots;
-    args.count = 1;
-    CommandRoutine routine = RegisteredCommandRoutine(number);
-    EXPECT_NE(routine, nullptr) << number;
-    if (routine != nullptr) routine(&args, CommandConstantsOf(number));
-    return shell::LanguageErrorCode();
-  }
-  double Real() {
-    EXPECT_EQ(result_.type, kRealType);
-    return result_.real;
+    KeyTableCommandTest::TearDown();
   }
 
   // The reference over the selection, from the record layer's values.
@@ -127,11 +88,6 @@ class AggregateCommandsTest : public KeyTableTest {
       default: return lo;
     }
   }
-
-  shell::taskuser process_;
-  MethodFrame frame_;
-  LangValue result_;
-  CommandParam param_;
 };
 
 // More than 1% of the table's records selected walks the field's index, up

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/txn/Transactions.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "language/core/LangValue.h"
@@ -18,6 +21,12 @@ namespace language::commands {
 SInt32 RecordNumberFromReal(double number) {
   if (!std::isfinite(number) || number >= 2147483648.0 || number <= -2147483649.0) return 0;
   return static_cast<SInt32>(std::trunc(number));
+}
+
+bool RecordNumberInRange(SInt16 table, SInt32 record) {
+  if (record >= 0 && record < RecordSlotCount(table)) return true;
+  return InTransaction() && record >= kFirstTransactionRecord &&
+         SInt64(record) <= SInt64(kFirstTransactionRecord) + CountTransactionNewRecords(table);
 }
 
 void ParamName(const CommandArgs* args, SInt16 i, Str255 name, SInt16 limit) {

@@ -14,5 +14,6 @@ void RegisterVariableCommands();
 void RegisterArrayCommands();
 void RegisterQueryCommands();
 void RegisterAggregateCommands();
+void RegisterSelectionArrayCommands();
 
 }  // namespace language::commands

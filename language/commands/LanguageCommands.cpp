@@ -16,6 +16,7 @@ void RegisterLanguageCommands() {
   RegisterArrayCommands();
   RegisterQueryCommands();
   RegisterAggregateCommands();
+  RegisterSelectionArrayCommands();
 }
 
 void ResetForTests() {
