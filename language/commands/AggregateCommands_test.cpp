@@ -12,6 +12,7 @@
 #include "engine/index/aggregate/AggregateSelection.h"
 #include "engine/index/aggregate/ReportAccumulators.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
+#include "language/commands/CommandTestSupport.h"
 #include "language/commands/KeyTableCommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/LangValue.h"
@@ -324,6 +325,32 @@ TEST_F(SubrecordAggregateTest, ASubfieldOfAnotherTypeRaises3) {
   // Times are summed over subrecords like any number.
   EXPECT_EQ(Call(1, Subfield(kWhen)), 0);
   EXPECT_EQ(Real(), 0);
+}
+
+// Method lines reach the routines with the variable as a reference: the
+// report's values of that name answer.
+using AggregateLinesTest = test::PackCommandFixture;
+TEST_F(AggregateLinesTest, MethodLinesReadTheBreakValuesOfAVariable) {
+  AccumulatedValue kept;
+  kept.variable = "vx";
+  kept.sum = 6, kept.sumOfSquares = 14, kept.count = 3;
+  CurrentReportAccumulators().accumulatedValues = {kept};
+  gBreakRecordCount = 3;
+  Put("vx", MakeReal(3));
+  const struct {
+    const char* line;
+    double expected;
+  } cases[] = {{"r:=SUM(vx)", 6},
+               {"r:=AVERAGE(vx)", 2},
+               {"r:=SUM OF SQUARES(vx)", 14},
+               {"r:=VARIANCE(vx)", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Run(c.line), 0);
+    EXPECT_DOUBLE_EQ(Get("r").real, c.expected);
+  }
+  CurrentReportAccumulators() = ReportAccumulators{};
+  gBreakRecordCount = 0;
 }
 
 }  // namespace

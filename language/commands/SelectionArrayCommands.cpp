@@ -75,8 +75,8 @@ void SelectionFromBooleanArray(SInt16 table, ConstStr255Param name, const LangVa
   for (SInt32 i = 0; i < b; ++i)
     if (GetBooleanArrayElement(&array, i) != 0) records.push_back(i);
   const SInt16 mode = name[0] == 0 ? kToSelection : kToNamedSelection;
-  if (const SInt16 err = CreateSetFromRecordList(table, name, mode, SInt32(records.size()),
-                                                 records.data()))
+  if (const SInt16 err =
+          CreateSetFromRecordList(table, name, mode, SInt32(records.size()), records.data()))
     ReportRecordsFailure(kArrayToRecordsItem, err);
 }
 
@@ -95,8 +95,8 @@ void SetFromBooleanArray(SInt16 table, ConstStr255Param name, const LangValue& a
   platform::WriteBE16(head + kNamedSetTable, UInt16(table));
   std::memcpy(head + kNamedSetName, setName, size_t(setName[0]) + 1);
   // Array and set keep their bits in the same order, so they move as bytes.
-  const SInt32 bytes = std::min<SInt32>((bits + 7) / 8, SInt32(GetHandleSize(set)) -
-                                                            kNamedSetHeadSize);
+  const SInt32 bytes =
+      std::min<SInt32>((bits + 7) / 8, SInt32(GetHandleSize(set)) - kNamedSetHeadSize);
   if (bytes > 0) std::memcpy(head + kNamedSetHeadSize, *array.array.storage, size_t(bytes));
   LinkNamedSet(set);
 }
@@ -113,8 +113,7 @@ void SetFromRecordNumberArray(SInt16 table, ConstStr255Param name, SInt16 mode,
             : LoadArrayElement<SInt32>(array.array.storage, i * 4);
     if (!RecordNumberInRange(table, record)) {
       // A number the method gave is no sign of damage in the data file.
-      shell::ReportDataFileError(kArrayToRecordsItem, kRecordNumberNotInTable, table, record,
-                                 true);
+      shell::ReportDataFileError(kArrayToRecordsItem, kRecordNumberNotInTable, table, record, true);
       return;
     }
     records.push_back(record);
@@ -151,7 +150,7 @@ void Command640(CommandArgs* args, const CommandConstants& constants) {
     case kLongintArrayType:
     case kRealArrayType:
       SetFromRecordNumberArray(table, name,
-                               toSet            ? kToNamedSet
+                               toSet          ? kToNamedSet
                                : name[0] == 0 ? kToSelection
                                               : kToNamedSelection,
                                array);
@@ -167,8 +166,7 @@ void Command646(CommandArgs* args, const CommandConstants&) {
   Handle set = FindNamedSet(name[0] == 0 ? kUserSetName : name);
   const SInt32 bits = set != nullptr ? NamedSetBitCount(set) : 0;
   LangValue fresh;
-  if (!PrepareArrayValue(&fresh, kBooleanArrayType, std::max<SInt32>(bits - 1, 0), true, 0,
-                         true)) {
+  if (!PrepareArrayValue(&fresh, kBooleanArrayType, std::max<SInt32>(bits - 1, 0), true, 0, true)) {
     ReportRecordsFailure(kRecordsToArrayItem, memFullErr);
     return;
   }
@@ -176,8 +174,7 @@ void Command646(CommandArgs* args, const CommandConstants&) {
     const SInt32 bytes =
         std::min<SInt32>({SInt32(GetHandleSize(fresh.array.storage)), (bits + 7) / 8,
                           SInt32(GetHandleSize(set)) - kNamedSetHeadSize});
-    if (bytes > 0)
-      std::memcpy(*fresh.array.storage, *set + kNamedSetHeadSize, size_t(bytes));
+    if (bytes > 0) std::memcpy(*fresh.array.storage, *set + kNamedSetHeadSize, size_t(bytes));
   }
   if (!ReplaceArrayVariable(args, 1, &fresh)) return;
   if (set == nullptr) RaiseArgumentError(kErrNoSuchSet);

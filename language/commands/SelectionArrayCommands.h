@@ -19,8 +19,8 @@ enum : SInt16 {
 };
 // Runtime errors of the family.
 enum : SInt16 {
-  kErrNoSuchSet = 39,           // 646: the set does not exist
-  kErrRecordArrayKind = 54,     // 640, 641: an array of another kind
+  kErrNoSuchSet = 39,        // 646: the set does not exist
+  kErrRecordArrayKind = 54,  // 640, 641: an array of another kind
 };
 // The engine's code for a record number outside the table.
 inline constexpr OSErr kRecordNumberNotInTable = -10503;
