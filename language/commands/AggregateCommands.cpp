@@ -154,23 +154,14 @@ double ReportAggregate(SInt16 command, SInt16 table, SInt16 field, const std::st
 void SetAggregateResult(CommandArgs* args, double value, bool time) {
   if (args->result == nullptr) return;
   const UInt8 slot = args->result->type;
-  DisposeValue(args->result);
-  *args->result = LangValue{};
-  if (slot == kTimeType || (slot == kUndefinedType && time)) {
-    args->result->type = kTimeType;
-    args->result->longint = SInt32(std::lround(value));
-  } else {
-    args->result->type = kRealType;
-    args->result->real = value;
+  if (slot != kTimeType && (slot != kUndefinedType || !time)) {
+    SetRealResult(args, value);
+    return;
   }
-}
-
-void SetStatisticResult(CommandArgs* args, double value) {
-  if (args->result == nullptr) return;
   DisposeValue(args->result);
   *args->result = LangValue{};
-  args->result->type = kRealType;
-  args->result->real = value;
+  args->result->type = kTimeType;
+  args->result->longint = SInt32(std::lround(value));
 }
 
 std::string VariableName(const CommandParam& param) {
@@ -267,7 +258,7 @@ void Command1(CommandArgs* args, const CommandConstants&) {
   if (param->kind == kParamField && param->field.pathCount > 0) {
     std::vector<double> values;
     if (!ReadSubfieldValues(args, param->field, &IsSummableType, &values)) return;
-    SetStatisticResult(args, SubrecordAggregate(command, values));
+    SetRealResult(args, SubrecordAggregate(command, values));
   } else if (param->kind == kParamField) {
     if (ProcessIsPrinting()) {
       SInt16 table = 0;
@@ -296,19 +287,19 @@ void Command26(CommandArgs* args, const CommandConstants&) {
       s += x;
       q += x * x;
     }
-    SetStatisticResult(args, Statistic(command, double(values.size()), s, q, true));
+    SetRealResult(args, Statistic(command, double(values.size()), s, q, true));
   } else if (param->kind == kParamField) {
     SInt16 table = 0;
     UInt8 type = 0;
     if (!ReportField(param->field, &IsStatisticsType, &table, &type)) return;
     const SInt16 field = param->field.field;
-    SetStatisticResult(
+    SetRealResult(
         args,
         Statistic(command, gBreakRecordCount, GetBreakAccumulator(kAccumulateSum, field, table, ""),
                   GetBreakAccumulator(kAccumulateSumOfSquares, field, table, ""), true));
   } else if (param->kind == kParamVariable) {
     const std::string name = VariableName(*param);
-    SetStatisticResult(
+    SetRealResult(
         args, Statistic(command, gBreakRecordCount, GetBreakAccumulator(kAccumulateSum, 0, 0, name),
                         GetBreakAccumulator(kAccumulateSumOfSquares, 0, 0, name), false));
   }

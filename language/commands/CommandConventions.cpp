@@ -23,6 +23,13 @@ SInt32 RecordNumberFromReal(double number) {
   return static_cast<SInt32>(std::trunc(number));
 }
 
+void SetRealResult(CommandArgs* args, double number) {
+  if (args->result == nullptr) return;
+  DisposeValue(args->result);
+  args->result->type = kRealType;
+  args->result->real = number;
+}
+
 bool RecordNumberInRange(SInt16 table, SInt32 record) {
   if (record >= 0 && record < RecordSlotCount(table)) return true;
   return InTransaction() && record >= kFirstTransactionRecord &&

@@ -54,6 +54,9 @@ void ParamName(const CommandArgs* args, SInt16 i, Str255 name, SInt16 limit);
 void SetTextResult(CommandArgs* args, const void* bytes, SInt32 length,
                    SInt32 limit = kTextResultLength);
 void SetTextResult(CommandArgs* args, ConstStr255Param text);
+// The command's result becomes a real, whatever the slot held. Nothing
+// without a result slot.
+void SetRealResult(CommandArgs* args, double number);
 
 // The running process's default table (0 none).
 SInt16 DefaultTable();
