@@ -12,6 +12,7 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
+#include "language/commands/CommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
@@ -56,19 +57,9 @@ class KeyTableCommandTest : public KeyTableTest {
   // alive); the result slot starts as `slot`. Answers the language error
   // left.
   SInt16 CallSlots(SInt16 number, std::vector<CommandSlot> slots, LangValue slot = LangValue{}) {
-    shell::LanguageErrorCode() = 0;
     DisposeValue(&result_);
     result_ = slot;
-    CommandArgs args;
-    args.command = number;
-    args.result = &result_;
-    args.frame = &frame_;
-    args.params = slots.data();
-    args.count = SInt16(slots.size());
-    CommandRoutine routine = RegisteredCommandRoutine(number);
-    EXPECT_NE(routine, nullptr) << number;
-    if (routine != nullptr) routine(&args, CommandConstantsOf(number));
-    return shell::LanguageErrorCode();
+    return CallRegisteredRoutine(number, slots, &result_, &frame_);
   }
   // The same on one reference parameter.
   SInt16 Call(SInt16 number, CommandParam param, LangValue slot = LangValue{}) {
