@@ -21,6 +21,7 @@ namespace {
 
 using language::test::GetVariable;
 using language::test::MakeLongintArray;
+using language::test::MakeRealArray;
 using language::test::MakeTextArray;
 using language::test::OperatorParam;
 using language::test::PutVariable;
@@ -34,13 +35,6 @@ LangValue BooleanArray(std::vector<bool> bits) {
   EXPECT_TRUE(SetArrayElementCount(&v, SInt32(bits.size()) - 1));
   for (size_t i = 0; i < bits.size(); ++i)
     if (bits[i]) (*v.array.storage)[i / 8] = char((*v.array.storage)[i / 8] | (1 << (i % 8)));
-  return v;
-}
-// Element 0 is no element of the list: only 1 to n are appended.
-LangValue RealArray(std::initializer_list<double> elements) {
-  LangValue v;
-  NewRealArrayValue(&v);
-  for (double e : elements) EXPECT_TRUE(AppendRealArrayElement(&v, e));
   return v;
 }
 std::vector<SInt32> LongintElements(const LangValue& v, SInt32 from = 1) {
@@ -178,7 +172,7 @@ TEST_F(SelectionArrayCommandsTest, ArraysBecomeTheSelectionANamedSelectionOrASet
        unchanged,
        "UserSet",
        {2}},
-      {"reals are truncated, the order kept", 640, RealArray({3.9, 0.2}), nullptr, 0, {3, 0}},
+      {"reals are truncated, the order kept", 640, MakeRealArray({3.9, 0.2}), nullptr, 0, {3, 0}},
       {"numbers into a named selection",
        640,
        MakeLongintArray({4, 1}),
@@ -190,7 +184,7 @@ TEST_F(SelectionArrayCommandsTest, ArraysBecomeTheSelectionANamedSelectionOrASet
       {"numbers into a set", 641, MakeLongintArray({7}), "s", 0, unchanged, "s", {7}},
       {"the table's record count", 640, MakeLongintArray({1, 10}), nullptr, kRecordNumberNotInTable,
        unchanged},
-      {"a negative number", 640, RealArray({-1}), nullptr, kRecordNumberNotInTable, unchanged},
+      {"a negative number", 640, MakeRealArray({-1}), nullptr, kRecordNumberNotInTable, unchanged},
       {"a bad number makes no set",
        641,
        MakeLongintArray({3, 10}),
