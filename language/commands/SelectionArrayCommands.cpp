@@ -95,15 +95,21 @@ void SetFromBooleanArray(SInt16 table, ConstStr255Param name, const LangValue& a
   platform::WriteBE16(head + kNamedSetTable, UInt16(table));
   std::memcpy(head + kNamedSetName, setName, size_t(setName[0]) + 1);
   // Array and set keep their bits in the same order, so they move as bytes.
-  const SInt32 bytes =
-      std::min<SInt32>((bits + 7) / 8, SInt32(GetHandleSize(set)) - kNamedSetHeadSize);
+  const SInt32 bytes = std::min<SInt32>(
+      {(bits + 7) / 8, SInt32(GetHandleSize(set)) - kNamedSetHeadSize,
+       array.array.storage != nullptr ? SInt32(GetHandleSize(array.array.storage)) : 0});
   if (bytes > 0) std::memcpy(head + kNamedSetHeadSize, *array.array.storage, size_t(bytes));
+  // Elements past the table's records share the last byte: they are no
+  // records of the set.
+  if (bits % 8 != 0 && bytes == (bits + 7) / 8)
+    head[kNamedSetHeadSize + bytes - 1] &= UInt8((1 << (bits % 8)) - 1);
   LinkNamedSet(set);
 }
 
 void SetFromRecordNumberArray(SInt16 table, ConstStr255Param name, SInt16 mode,
                               const LangValue& array) {
-  const SInt32 n = std::min<SInt32>(array.array.count, StoredElements(array) - 1);
+  // A head whose count claims more than the storage holds reads no further.
+  const SInt32 n = array.array.storage != nullptr ? StoredElementLimit(&array) : 0;
   std::vector<SInt32> records;
   records.reserve(size_t(std::max<SInt32>(n, 0)));
   for (SInt32 i = 1; i <= n; ++i) {

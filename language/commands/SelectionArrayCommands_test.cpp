@@ -224,7 +224,10 @@ TEST_F(SelectionArrayCommandsTest, ArraysBecomeTheSelectionANamedSelectionOrASet
     if (c.command == 641) {
       EXPECT_EQ(SetMembers(c.kept), c.records);
       if (Handle set = FindNamedSet(P(c.kept))) {
+        // No bit past the table's ten records, not even in the last byte.
         EXPECT_LE(NamedSetBitCount(set), 10);
+        const UInt8* bits = reinterpret_cast<const UInt8*>(*set) + kNamedSetHeadSize;
+        EXPECT_EQ(bits[1] & 0xFC, 0);
       }
     } else {
       EXPECT_EQ(NamedSelected(c.kept), c.records);
