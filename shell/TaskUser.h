@@ -95,6 +95,9 @@ class taskuser : public TaskUserBasic {
 
   // Printing: four page settings, -1 from the printing start hook.
   SInt16 pageSettings[4] = {0, 0, 0, 0};
+  // Set while the process prints a form or labels: the aggregate functions
+  // then read the report's break values instead of the selection.
+  UInt8 printing = 0;
 
   // Dialogs.
   UInt8 noDialogs = 0;

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/data/TableGlobals.h"
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
+#include "engine/data/txn/Transactions.h"
 #include "engine/index/selection/Selection.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
@@ -22,6 +25,19 @@ namespace language::commands {
 SInt32 RecordNumberFromReal(double number) {
   if (!std::isfinite(number) || number >= 2147483648.0 || number <= -2147483649.0) return 0;
   return static_cast<SInt32>(std::trunc(number));
+}
+
+void SetRealResult(CommandArgs* args, double number) {
+  if (args->result == nullptr) return;
+  DisposeValue(args->result);
+  args->result->type = kRealType;
+  args->result->real = number;
+}
+
+bool RecordNumberInRange(SInt16 table, SInt32 record) {
+  if (record >= 0 && record < RecordSlotCount(table)) return true;
+  return InTransaction() && record >= kFirstTransactionRecord &&
+         SInt64(record) <= SInt64(kFirstTransactionRecord) + CountTransactionNewRecords(table);
 }
 
 void ParamName(const CommandArgs* args, SInt16 i, Str255 name, SInt16 limit) {

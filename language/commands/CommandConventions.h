@@ -39,6 +39,11 @@ enum : SInt16 {
 // zero (out-of-range values give 0).
 SInt32 RecordNumberFromReal(double number);
 
+// Whether a record number a method gives names a record of the table: one
+// of its record numbers (deleted ones included), or, inside a transaction,
+// 18,000,000 up to 18,000,000 + the records the transaction created there.
+bool RecordNumberInRange(SInt16 table, SInt32 record);
+
 // Parameter i's characters cut to `limit` characters, never splitting a
 // double-byte character.
 void ParamName(const CommandArgs* args, SInt16 i, Str255 name, SInt16 limit);
@@ -49,6 +54,9 @@ void ParamName(const CommandArgs* args, SInt16 i, Str255 name, SInt16 limit);
 void SetTextResult(CommandArgs* args, const void* bytes, SInt32 length,
                    SInt32 limit = kTextResultLength);
 void SetTextResult(CommandArgs* args, ConstStr255Param text);
+// The command's result becomes a real, whatever the slot held. Nothing
+// without a result slot.
+void SetRealResult(CommandArgs* args, double number);
 
 // The running process's default table (0 none).
 SInt16 DefaultTable();

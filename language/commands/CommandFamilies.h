@@ -15,5 +15,7 @@ void RegisterArrayCommands();
 void RegisterQueryCommands();
 void RegisterFormObjectCommands();
 void RegisterIndexSearchCommands();
+void RegisterAggregateCommands();
+void RegisterSelectionArrayCommands();
 
 }  // namespace language::commands

@@ -90,6 +90,25 @@ inline SInt16 RunPackLine(const std::string& text, MethodFrame* frame) {
   return RunPackCode(language::test::TokenizePackLine(text, nullptr), frame);
 }
 
+// Runs the routine registered for `number` as the dispatcher runs it, with
+// its constants, the parameters given, the result slot as the caller
+// prepared it and the frame. Answers the language error left (cleared
+// before the run).
+inline SInt16 CallRegisteredRoutine(SInt16 number, std::vector<CommandSlot>& slots,
+                                    LangValue* result, MethodFrame* frame) {
+  shell::LanguageErrorCode() = 0;
+  CommandArgs args;
+  args.command = number;
+  args.result = result;
+  args.frame = frame;
+  args.params = slots.data();
+  args.count = SInt16(slots.size());
+  CommandRoutine routine = RegisteredCommandRoutine(number);
+  EXPECT_NE(routine, nullptr) << number;
+  if (routine != nullptr) routine(&args, CommandConstantsOf(number));
+  return shell::LanguageErrorCode();
+}
+
 class PackCommandFixture : public language::test::ProcessLanguageFixture {
  protected:
   void SetUp() override {

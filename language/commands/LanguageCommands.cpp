@@ -1,5 +1,6 @@
 #include "language/commands/LanguageCommands.h"
 
+#include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandFamilies.h"
 
 namespace language::commands {
@@ -16,10 +17,13 @@ void RegisterLanguageCommands() {
   RegisterQueryCommands();
   RegisterFormObjectCommands();
   RegisterIndexSearchCommands();
+  RegisterAggregateCommands();
+  RegisterSelectionArrayCommands();
 }
 
 void ResetForTests() {
-  // No family keeps state of its own yet.
+  // The aggregate family's calls into the engine go back to the engine's own.
+  AggregateEngine() = AggregateEngineCalls{};
 }
 
 }  // namespace language::commands

@@ -59,13 +59,6 @@ double RealOf(const LangValue* value) {
 }
 
 // The result slot becomes a value of one kind (owning nothing).
-void SetRealResult(CommandArgs* args, double number) {
-  if (args->result == nullptr) return;
-  DisposeValue(args->result);
-  args->result->type = kRealType;
-  args->result->real = number;
-}
-
 void SetLongintResult(CommandArgs* args, SInt32 number) {
   if (args->result == nullptr) return;
   DisposeValue(args->result);

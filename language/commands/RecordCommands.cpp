@@ -218,11 +218,7 @@ void Command242(CommandArgs* args, const CommandConstants& constants) {
     state->position = 0;
     // Every record number of the table, deleted ones included (they empty
     // the selection below), not only as many as there are live records.
-    bool valid = d >= 0 && d < RecordSlotCount(table);
-    if (InTransaction())
-      valid = valid || (d >= kFirstTransactionRecord &&
-                        d <= kFirstTransactionRecord + CountTransactionNewRecords(table));
-    if (!valid) {
+    if (!RecordNumberInRange(table, d)) {
       // A number the method asked for is no sign of damage in the file.
       shell::ReportDataFileError(kErrRecordNumberRange, kRecordNumberOutOfRangeCode, table, d,
                                  true);

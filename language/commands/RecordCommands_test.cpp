@@ -138,16 +138,7 @@ class RecordCommandsTest : public SelectionTest {
     DisposeValue(&result_);
     result_ = LangValue{};
     slots_ = std::move(slots);
-    CommandArgs args;
-    args.command = number;
-    args.result = &result_;
-    args.frame = &frame_;
-    args.params = slots_.data();
-    args.count = SInt16(slots_.size());
-    CommandRoutine routine = RegisteredCommandRoutine(number);
-    EXPECT_NE(routine, nullptr) << number;
-    if (routine != nullptr) routine(&args, CommandConstantsOf(number));
-    return shell::LanguageErrorCode();
+    return test::CallRegisteredRoutine(number, slots_, &result_, &frame_);
   }
   SInt16 CallOn(SInt16 number, SInt16 table) {
     tableParam_ = TableParam(table);

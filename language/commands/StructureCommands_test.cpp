@@ -56,13 +56,6 @@ std::vector<UInt8> ScChoiceListTable(SInt16 count,
   return bytes;
 }
 
-LangValue ScMakeRealArray(std::initializer_list<double> elements) {
-  LangValue v;
-  NewRealArrayValue(&v);
-  for (double e : elements) EXPECT_TRUE(AppendRealArrayElement(&v, e));
-  return v;
-}
-
 class StructureCommandsTest : public test::PackCommandFixture {
  protected:
   void SetUp() override {
@@ -374,7 +367,7 @@ TEST_F(StructureCommandsTest, TableTitlesKeepTheOrderGivenAndReplaceEarlierOnes)
 
   // A second call names only table 3: the others' registrations go.
   Put("names", MakeTextArray({"Third"}));
-  Put("nums", ScMakeRealArray({3.0}));
+  Put("nums", language::test::MakeRealArray({3.0}));
   ASSERT_EQ(Run("SET TABLE TITLES(names;nums)"), 0);
   EXPECT_EQ(FindTableRegistration(S(kPeople), 0), nullptr);
   EXPECT_EQ(FindTableRegistration(S(kThings), 0), nullptr);
@@ -392,7 +385,7 @@ TEST_F(StructureCommandsTest, TableTitlesKeepTheOrderGivenAndReplaceEarlierOnes)
 
   // With the option both lists are written.
   Put("names", MakeTextArray({"Goods"}));
-  Put("nums", ScMakeRealArray({2.0}));
+  Put("nums", language::test::MakeRealArray({2.0}));
   ASSERT_EQ(Run("SET TABLE TITLES(names;nums;1)"), 0);
   for (const char* line : {"GET TABLE TITLES(tn;tt)", "GET TABLE TITLES(tn;tt;1)"}) {
     SCOPED_TRACE(line);

@@ -155,6 +155,12 @@ inline LangValue MakeTextArray(std::initializer_list<std::string_view> elements)
   for (std::string_view e : elements) EXPECT_TRUE(AppendArrayElement(&v, PStr(e)));
   return v;
 }
+inline LangValue MakeRealArray(std::initializer_list<double> elements) {
+  LangValue v;
+  NewRealArrayValue(&v);
+  for (double e : elements) EXPECT_TRUE(AppendRealArrayElement(&v, e));
+  return v;
+}
 inline LangValue MakeLongintArray(std::initializer_list<SInt32> elements) {
   LangValue v;
   NewLongintArrayValue(&v);
