@@ -13,6 +13,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 
 namespace language::commands {
 namespace {

@@ -37,6 +37,7 @@
 #include "language/core/TokenizedCode.h"
 #include "language/core/VariableRef.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 
 namespace language::commands {
 

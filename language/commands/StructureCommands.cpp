@@ -27,6 +27,7 @@
 #include "language/core/TokenizedCode.h"
 #include "language/core/VariableRef.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ShellHelpers.h"
 
 namespace language::commands {

@@ -24,6 +24,7 @@
 #include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 
 namespace language::commands {
 namespace {

@@ -10,6 +10,7 @@
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LangValue.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ErrorReporting.h"
 
 namespace language::commands {
 namespace {

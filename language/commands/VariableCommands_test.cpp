@@ -18,6 +18,7 @@
 #include "language/core/Statements.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 
 namespace language::commands {
