@@ -13,5 +13,6 @@ void RegisterStructureCommands();
 void RegisterVariableCommands();
 void RegisterArrayCommands();
 void RegisterQueryCommands();
+void RegisterRelationCommands();
 
 }  // namespace language::commands

@@ -14,6 +14,7 @@ void RegisterLanguageCommands() {
   RegisterVariableCommands();
   RegisterArrayCommands();
   RegisterQueryCommands();
+  RegisterRelationCommands();
 }
 
 void ResetForTests() {
