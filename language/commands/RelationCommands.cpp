@@ -266,7 +266,8 @@ SInt32 FindRelatedRecord(UInt8 type, const FieldValue& value, SInt16 table, SInt
 IndexKey KeyOf(UInt8 type, const FieldValue& v) {
   switch (type) {
     case kFieldAlpha:
-      return IndexKey::Alpha(std::string_view(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]));
+      return IndexKey::Alpha(
+          std::string_view(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]));
     case kFieldReal: return IndexKey::Real(v.real);
     case kFieldDate: return IndexKey::Date(v.day, v.month, v.year);
     case kFieldBoolean: return IndexKey::Boolean(v.word != 0);

@@ -151,9 +151,9 @@ class RelationCommandsTest : public language::test::ProcessLanguageFixture {
     const TableState* state = GetTableState(table);
     EXPECT_TRUE(state->record != nullptr);
     if (state->record != nullptr) {
-      EXPECT_EQ(GetRecordFieldValue(*OpenTableStructures().Structure(table), *state->record,
-                                    field, &v),
-                noErr);
+      EXPECT_EQ(
+          GetRecordFieldValue(*OpenTableStructures().Structure(table), *state->record, field, &v),
+          noErr);
     }
     return v;
   }
@@ -285,10 +285,10 @@ TEST_F(RelationCommandsTest, RelateOneLoadsTheRelatedRecordOrNone) {
     MakeCurrent(customers_, 2);
     ASSERT_EQ(SelectOnlyRecord(customers_, 2), noErr);
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, invoices_), noErr);
-    ASSERT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(invoices_),
-                                  *GetTableState(invoices_)->record, kICustomer,
-                                  Longint(c.customer)),
-              noErr);
+    ASSERT_EQ(
+        SetRecordFieldValue(*OpenTableStructures().Structure(invoices_),
+                            *GetTableState(invoices_)->record, kICustomer, Longint(c.customer)),
+        noErr);
     EXPECT_EQ(Run(c.line), c.error);
     const TableState& related = *GetTableState(customers_);
     if (c.relatedId < 0) {
@@ -335,7 +335,8 @@ TEST_F(RelationCommandsTest, RelationsToASubfieldFindOrCreateTheSubrecord) {
   // The [Every] record current with two lines, "bolt" and "nut".
   Store(every_, {});
   RecordBuffer& record = *GetTableState(every_)->record;
-  const TableStructure& lines = *OpenTableStructures().Structure(every_)->Subtable(recordtest::kLines);
+  const TableStructure& lines =
+      *OpenTableStructures().Structure(every_)->Subtable(recordtest::kLines);
   for (const char* name : {"bolt", "nut"}) {
     RecordBuffer* line = AddSubrecord(record, recordtest::kLines);
     ASSERT_NE(line, nullptr);
@@ -379,9 +380,10 @@ TEST_F(RelationCommandsTest, RelationsToASubfieldFindOrCreateTheSubrecord) {
 
 TEST_F(RelationCommandsTest, SaveRelatedOneSavesTheLoadedRelatedRecord) {
   MakeCurrent(customers_, 3);
-  ASSERT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(customers_),
-                                *GetTableState(customers_)->record, kCPrice, FieldValue{.real = 7.5}),
-            noErr);
+  ASSERT_EQ(
+      SetRecordFieldValue(*OpenTableStructures().Structure(customers_),
+                          *GetTableState(customers_)->record, kCPrice, FieldValue{.real = 7.5}),
+      noErr);
   GetTableState(customers_)->modified = 1;
   MakeCurrent(invoices_, 0);
   ASSERT_EQ(Run("SAVE RELATED ONE([Invoices]Customer)"), 0);
