@@ -14,5 +14,6 @@ void RegisterVariableCommands();
 void RegisterArrayCommands();
 void RegisterQueryCommands();
 void RegisterRelationCommands();
+void RegisterSubrecordCommands();
 
 }  // namespace language::commands

@@ -15,6 +15,7 @@ void RegisterLanguageCommands() {
   RegisterArrayCommands();
   RegisterQueryCommands();
   RegisterRelationCommands();
+  RegisterSubrecordCommands();
 }
 
 void ResetForTests() {
