@@ -1,17 +1,25 @@
 #include "language/commands/SubrecordCommands.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/system/SortOrder.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/QueryCommands.h"
 #include "language/commands/RecordCommands.h"
+#include "language/core/Expressions.h"
 #include "language/core/FieldOperands.h"
+#include "language/core/LangValue.h"
 #include "language/core/RuntimeErrors.h"
+#include "language/core/Statements.h"
+#include "language/core/TokenizedCode.h"
+#include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
 
 namespace language::commands {
@@ -53,7 +61,7 @@ struct SubtableField {
     if (state->current == nullptr) return nullptr;
     const std::vector<RecordBuffer*> chain = Chain();
     return std::find(chain.begin(), chain.end(), state->current) != chain.end() ? state->current
-                                                                                 : nullptr;
+                                                                                : nullptr;
   }
   void MakeCurrent(RecordBuffer* subrecord) const {
     state->current = subrecord;
@@ -129,6 +137,14 @@ void DeleteSubrecordOf(const SubtableField& f) {
   f.CountSelectionChange();
 }
 
+// Parameter i as a code position: the code handle, the position and a nil
+// third slot. Nil when it is not one.
+Handle CodePositionAt(const CommandArgs* args, SInt16 i, SInt16* position) {
+  if (i < 1 || i + 2 > args->count || args->params[i + 1] != nullptr) return nullptr;
+  *position = SInt16(reinterpret_cast<std::intptr_t>(args->params[i]));
+  return static_cast<Handle>(args->params[i - 1]);
+}
+
 bool NumberAfter(double placed, double scanned, bool* differ) {
   *differ = placed != scanned;
   return placed >= scanned;
@@ -185,6 +201,84 @@ void Command61(CommandArgs* args, const CommandConstants& constants) {
   }
 }
 
+Handle CopySubrecordFormula(Handle code, SInt16 position, bool* failed) {
+  Handle copied = CopyFormulaTokens(code, position, failed);
+  if (copied == nullptr) return nullptr;
+  bool tableless = false;
+  SInt16 pos = 0;
+  CodeToken token;
+  for (;;) {
+    const SInt16 before = pos;
+    NextToken(copied, &token, &pos);
+    if (TokenKind(token.bytes) == kTokEndOfLine || pos <= before) break;
+    if (TokenKind(token.bytes) == kTokField && FieldRefFromToken(token.bytes).table == 0)
+      tableless = true;
+  }
+  if (!tableless) return copied;
+  Handle kept = NewTokenizedLine();
+  pos = 0;
+  for (;;) {
+    const SInt16 before = pos;
+    NextToken(copied, &token, &pos);
+    if (TokenKind(token.bytes) == kTokEndOfLine || pos <= before) break;
+    if (TokenKind(token.bytes) == kTokField && FieldRefFromToken(token.bytes).table == 0) {
+      RaiseArgumentError(kErrFieldWithoutTable);
+      continue;
+    }
+    if (kept != nullptr && AppendToken(kept, token) != noErr) {
+      DisposeHandle(kept);
+      kept = nullptr;
+    }
+  }
+  DisposeHandle(copied);
+  if (kept == nullptr) {
+    LastFileError() = memFullErr;
+    *failed = true;
+  }
+  return kept;
+}
+
+void Command73(CommandArgs* args, const CommandConstants& constants) {
+  CommandFrameGuard guard(args);
+  SubtableField f;
+  if (!ResolveSubtableField(args, &f)) return;
+  SInt16 position = 0;
+  Handle code = CodePositionAt(args, 2, &position);
+  if (code == nullptr) return;
+  // Position -1: the parameter is a code reference, run as it is.
+  bool failed = false;
+  Handle formula = position < 0 ? code : CopySubrecordFormula(code, position, &failed);
+  if (formula == nullptr) return;
+  TableStructure* structure = OpenTableStructures().Structure(f.table);
+  if (constants.values[0] == 1) {
+    for (RecordBuffer* r : f.Selected()) {
+      if (shell::LanguageErrorCode() != 0) break;
+      f.MakeCurrent(r);
+      LangValue ignored;
+      ExecuteCode(structure, nullptr, formula, true, &ignored, f.table, 0, nullptr, 0, nullptr,
+                  nullptr);
+      DisposeValue(&ignored);
+    }
+    const std::vector<RecordBuffer*> selected = f.Selected();
+    f.MakeCurrent(selected.empty() ? nullptr : selected.front());
+  } else {
+    std::vector<RecordBuffer*> kept;
+    for (RecordBuffer* r : f.Chain()) {
+      if (shell::LanguageErrorCode() != 0) break;
+      f.MakeCurrent(r);
+      LangValue value;
+      ExecuteCode(structure, nullptr, formula, false, &value, f.table, 0, nullptr, 0, nullptr,
+                  nullptr);
+      if (value.type == kBooleanType && value.boolean != 0) kept.push_back(r);
+      DisposeValue(&value);
+    }
+    IgnoreError(SetSubselection(*f.record, f.field, kept), "the field is a subtable field");
+    f.CountSelectionChange();
+    f.MakeCurrent(kept.empty() ? nullptr : kept.front());
+  }
+  if (formula != code) DisposeHandle(formula);
+}
+
 void Command37(CommandArgs* args, const CommandConstants&) {
   SubtableField f;
   if (!ResolveSubtableField(args, &f)) return;
@@ -204,7 +298,8 @@ bool CompareSubrecords(const TableStructure& subtable, const RecordBuffer& place
     bool levelAfter = false;
     switch (subtable.Field(level.field).Type()) {
       case kFieldAlpha: {
-        const UInt8 order = CompareTextOrdered(a.alpha + 1, b.alpha + 1, a.alpha[0], b.alpha[0], true);
+        const UInt8 order =
+            CompareTextOrdered(a.alpha + 1, b.alpha + 1, a.alpha[0], b.alpha[0], true);
         differ = order != kCompareEqual;
         levelAfter = order == kCompareAfter;
         break;
@@ -270,6 +365,7 @@ void Command107(CommandArgs* args, const CommandConstants&) {
 void RegisterSubrecordCommands() {
   RegisterCommandRoutine(61, Command61);
   RegisterCommandRoutine(37, Command37);
+  RegisterCommandRoutine(73, Command73);
   RegisterCommandRoutine(107, Command107);
 }
 

@@ -17,6 +17,7 @@ namespace language::commands {
 // Runtime errors of the family.
 enum : SInt16 {
   kErrSubfieldOfAnotherSubtable = 22,  // a sort level outside the sorted subtable
+  kErrFieldWithoutTable = 27,          // a formula's field reference names no table
 };
 // The STR# 91 item reported when a subrecord cannot be made.
 inline constexpr SInt16 kSubrecordCreationMessage = 64;
@@ -26,9 +27,19 @@ inline constexpr size_t kMaxSubrecordSortLevels = 50;
 // 61 first, 62 next, 111 previous, 201 last, 109 all, 72 create, 96 delete;
 // the dispatcher's constant is the mode.
 void Command61(CommandArgs* args, const CommandConstants& constants);
+// 73 (mode 1) runs a formula for each subrecord of the subselection; 108
+// (mode 0) keeps in the subselection the subrecords the formula is true for.
+void Command73(CommandArgs* args, const CommandConstants& constants);
 // 37 and 199: true when the field has no current subrecord.
 void Command37(CommandArgs* args, const CommandConstants& constants);
 void Command107(CommandArgs* args, const CommandConstants& constants);
+
+// The tokens of a formula parameter from `position` of `code` to a
+// separator or closing parenthesis at depth 0 or the end of the line, in a
+// new line the caller owns. A field reference without a table raises
+// runtime error 27 and is left out. Nil when no token is there or memory
+// runs out (*failed set).
+Handle CopySubrecordFormula(Handle code, SInt16 position, bool* failed);
 
 // One level of a subrecord sort: a subfield and its direction.
 struct SubrecordSortLevel {

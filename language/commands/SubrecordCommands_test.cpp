@@ -76,7 +76,9 @@ class SubrecordCommandsTest : public language::test::ProcessLanguageFixture {
     }
   }
   RecordBuffer& Record() { return *GetTableState(every_)->record; }
-  const TableStructure& Lines() { return *OpenTableStructures().Structure(every_)->Subtable(kLines); }
+  const TableStructure& Lines() {
+    return *OpenTableStructures().Structure(every_)->Subtable(kLines);
+  }
   SInt32 QtyOf(const RecordBuffer* sub) {
     if (sub == nullptr) return 0;
     FieldValue v;
@@ -148,7 +150,11 @@ TEST_F(SubrecordCommandsTest, SortingPlacesEachSubrecordAfterThoseItComesAfter) 
        "[Every]Lines'Item;>",
        0,
        {2, 3, 1}},
-      {"no direction is ascending", {{"B", 1}, {"A", 2}, {"B", 3}}, "[Every]Lines'Item", 0, {2, 3, 1}},
+      {"no direction is ascending",
+       {{"B", 1}, {"A", 2}, {"B", 3}},
+       "[Every]Lines'Item",
+       0,
+       {2, 3, 1}},
       {"descending keeps equal alpha values in order",
        {{"B", 1}, {"A", 2}, {"B", 3}},
        "[Every]Lines'Item;<",
@@ -229,6 +235,45 @@ TEST_F(SubrecordCommandsTest, CreatingDeletingAndSelectingAll) {
   ASSERT_EQ(Run("NEXT SUBRECORD([Every]Lines)"), 0);
   ASSERT_EQ(Run("DELETE SUBRECORD([Every]Lines)"), 0);
   EXPECT_EQ(ChainQuantities(), (std::vector<SInt32>{1, 0}));
+}
+
+TEST_F(SubrecordCommandsTest, FormulasSelectAndRunOverTheSubselection) {
+  const struct Case {
+    const char* what;
+    const char* line;
+    std::vector<SInt32> selected;
+  } cases[] = {
+      {"a query keeps the subrecords it is true for",
+       "QUERY SUBRECORDS([Every]Lines;[Every]Lines'Qty>1)",
+       {2, 3}},
+      {"true for none", "QUERY SUBRECORDS([Every]Lines;[Every]Lines'Qty>100)", {}},
+      {"a number is not true", "QUERY SUBRECORDS([Every]Lines;[Every]Lines'Qty)", {}},
+      // The formula runs to the closing parenthesis at its own depth.
+      {"a call inside the formula",
+       "QUERY SUBRECORDS([Every]Lines;POSITION(\"A\";[Every]Lines'Item)=1)",
+       {2}},
+      {"a query looks at every subrecord, selected or not",
+       "QUERY SUBRECORDS([Every]Lines;[Every]Lines'Qty<3)",
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewRecordWith({{"B", 1}, {"A", 2}, {"B", 3}});
+    ASSERT_EQ(Run("QUERY SUBRECORDS([Every]Lines;[Every]Lines'Qty>2)"), 0);
+    ASSERT_EQ(Run(c.line), 0);
+    EXPECT_EQ(SelectedQuantities(), c.selected);
+    EXPECT_EQ(CurrentQty(), c.selected.empty() ? 0 : c.selected.front());
+    EXPECT_EQ(AtAnEnd("END OF SUBSELECTION"), c.selected.empty());
+  }
+  ASSERT_EQ(Run("ALL SUBRECORDS([Every]Lines)"), 0);
+  EXPECT_EQ(SelectedQuantities(), (std::vector<SInt32>{1, 2, 3}));
+
+  // Applying runs the statement for the subselection only, then makes its
+  // head current.
+  ASSERT_EQ(Run("QUERY SUBRECORDS([Every]Lines;[Every]Lines'Item=\"B\")"), 0);
+  ASSERT_EQ(Run("APPLY TO SUBSELECTION([Every]Lines;[Every]Lines'Qty:=[Every]Lines'Qty*10)"), 0);
+  EXPECT_EQ(ChainQuantities(), (std::vector<SInt32>{10, 2, 30}));
+  EXPECT_EQ(CurrentQty(), 10);
 }
 
 }  // namespace
