@@ -31,7 +31,12 @@ namespace {
 // The operator code of the asterisk given as a parameter.
 constexpr UInt8 kEffectiveStateMarker = 3;
 // The modes as the commands count them.
-enum : SInt32 { kModeUnchanged = 0, kModeManual = 2, kModeAutomatic = 3, kHighestMode = 3 };
+enum : SInt32 {
+  kRelationModeUnchanged = 0,
+  kRelationModeManual = 2,
+  kRelationModeAutomatic = 3,
+  kHighestRelationMode = 3
+};
 
 // A relation parameter resolved over the structures: the table's (or
 // subtable's) structure and the field, 0 for a table reference.
@@ -60,18 +65,18 @@ RelationField ResolveRelationParameter(const CommandArgs* args, SInt16 i) {
 
 // The process's modes are kept per field of a table; a subtable's fields
 // have none of their own and count as without a relation.
-bool HasRelation(const RelationField& f) {
+bool RelationFieldHasRelation(const RelationField& f) {
   return f.isTableOwn && f.field != 0 && FieldHasRelation(*f.structure, f.field);
 }
 
 // A mode parameter, rounded; -1 when outside 0..3.
-SInt32 ModeParameter(const CommandArgs* args, SInt16 i) {
+SInt32 RelationModeParameter(const CommandArgs* args, SInt16 i) {
   const SInt32 mode = ParamLong(args, i);
-  return mode >= kModeUnchanged && mode <= kHighestMode ? mode : -1;
+  return mode >= kRelationModeUnchanged && mode <= kHighestRelationMode ? mode : -1;
 }
 
 // A boolean parameter (a number counts as true when not 0).
-bool FlagParameter(const CommandArgs* args, SInt16 i) {
+bool RelationFlagParameter(const CommandArgs* args, SInt16 i) {
   const LangValue* value = ArgumentValue(*args, i);
   if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
   return ParamLong(args, i) != 0;
@@ -81,8 +86,8 @@ bool FlagParameter(const CommandArgs* args, SInt16 i) {
 
 void Command310(CommandArgs* args, const CommandConstants&) {
   EngineProcessGlobals& globals = GetEngineProcessGlobals();
-  globals.allManyToOneAutomatic = FlagParameter(args, 1);
-  if (args->count >= 2) globals.allOneToManyAutomatic = FlagParameter(args, 2);
+  globals.allManyToOneAutomatic = RelationFlagParameter(args, 1);
+  if (args->count >= 2) globals.allOneToManyAutomatic = RelationFlagParameter(args, 2);
   SetOK(1);
 }
 
@@ -101,15 +106,17 @@ void Command920(CommandArgs* args, const CommandConstants&) {
     RaiseArgumentError(kErrRelationFieldUnresolved);
     return;
   }
-  if (!HasRelation(f)) {
+  if (!RelationFieldHasRelation(f)) {
     RaiseArgumentError(kErrFieldWithoutRelation);
     return;
   }
   SInt32 manyToOne = 0;
   SInt32 oneToMany = 0;
   if (OperatorMarker(args, 4) == kEffectiveStateMarker) {
-    manyToOne = IsManyToOneAutomatic(*f.structure, f.field) ? kModeAutomatic : kModeManual;
-    oneToMany = IsOneToManyAutomatic(*f.structure, f.field) ? kModeAutomatic : kModeManual;
+    manyToOne =
+        IsManyToOneAutomatic(*f.structure, f.field) ? kRelationModeAutomatic : kRelationModeManual;
+    oneToMany =
+        IsOneToManyAutomatic(*f.structure, f.field) ? kRelationModeAutomatic : kRelationModeManual;
   } else {
     FieldRelationModes modes;
     if (const TableState* state = GetTableContext(*f.structure);
@@ -125,13 +132,13 @@ void Command920(CommandArgs* args, const CommandConstants&) {
 
 void Command919(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
-  const SInt32 manyToOne = ModeParameter(args, 2);
-  const SInt32 oneToMany = ModeParameter(args, 3);
+  const SInt32 manyToOne = RelationModeParameter(args, 2);
+  const SInt32 oneToMany = RelationModeParameter(args, 3);
   if (manyToOne < 0 || oneToMany < 0) {
     RaiseArgumentError(kErrRelationModeRange);
     return;
   }
-  if (manyToOne == kModeUnchanged && oneToMany == kModeUnchanged) return;
+  if (manyToOne == kRelationModeUnchanged && oneToMany == kRelationModeUnchanged) return;
   const RelationField f = ResolveRelationParameter(args, 1);
   TableState* state = f.isTableOwn ? GetTableContext(*f.structure) : nullptr;
   if (f.structure == nullptr || (f.field == 0 && state == nullptr)) {
@@ -143,7 +150,7 @@ void Command919(CommandArgs* args, const CommandConstants&) {
     SetOK(1);
     return;
   }
-  if (!HasRelation(f) || state == nullptr) {
+  if (!RelationFieldHasRelation(f) || state == nullptr) {
     RaiseArgumentError(kErrFieldWithoutRelation);
     return;
   }
@@ -181,7 +188,7 @@ namespace {
 
 // A field parameter resolved to the running process's record: the
 // structure, the buffer (nil when none is loaded) and the field.
-struct RecordField {
+struct RelationRecordField {
   TableStructure* structure = nullptr;
   RecordBuffer* record = nullptr;
   SInt16 field = 0;
@@ -193,8 +200,8 @@ struct RecordField {
   FieldDescriptor Descriptor() const { return structure->Field(field); }
 };
 
-RecordField ResolveRecordField(const CommandArgs* args, SInt16 i) {
-  RecordField out;
+RelationRecordField ResolveRelationRecordField(const CommandArgs* args, SInt16 i) {
+  RelationRecordField out;
   const CommandParam* param = ArgumentParam(*args, i);
   if (param == nullptr || param->kind != kParamField || param->field.field == 0) return out;
   CodeToken token;
@@ -211,7 +218,7 @@ RecordField ResolveRecordField(const CommandArgs* args, SInt16 i) {
 }
 
 // The field's value in its record; the type's empty value without one.
-FieldValue ValueOf(const RecordField& f) {
+FieldValue RelationFieldValue(const RelationRecordField& f) {
   FieldValue v;
   if (f.record != nullptr && GetRecordFieldValue(*f.structure, *f.record, f.field, &v) != noErr)
     v = FieldValue{};
@@ -220,7 +227,7 @@ FieldValue ValueOf(const RecordField& f) {
 
 // The value as the language holds one of the field's type, for the indexed
 // lookup; undefined for the types relations do not compare.
-LangValue LangValueOf(UInt8 type, const FieldValue& v) {
+LangValue RelationLangValue(UInt8 type, const FieldValue& v) {
   LangValue out;
   switch (type) {
     case kFieldAlpha:
@@ -258,12 +265,12 @@ LangValue LangValueOf(UInt8 type, const FieldValue& v) {
 // The record of `table` whose indexed field holds the value; -1 when the
 // field has no index or none holds it.
 SInt32 FindRelatedRecord(UInt8 type, const FieldValue& value, SInt16 table, SInt16 field) {
-  LangValue key = LangValueOf(type, value);
+  LangValue key = RelationLangValue(type, value);
   return FindRecordByIndexedValue(&key, field, table);
 }
 
 // The index key of a value of the field type.
-IndexKey KeyOf(UInt8 type, const FieldValue& v) {
+IndexKey RelationIndexKey(UInt8 type, const FieldValue& v) {
   switch (type) {
     case kFieldAlpha:
       return IndexKey::Alpha(
@@ -346,7 +353,7 @@ void RelateSubrecord(const FieldDescriptor& d, UInt8 type, const FieldValue& val
 
 // The table of a command whose parameter is absent or a table: the
 // reference, else the default table; 0 with runtime error 5.
-SInt16 TableOfCommand(const CommandArgs* args) {
+SInt16 RelationCommandTable(const CommandArgs* args) {
   const CommandParam* first = ArgumentParam(*args, 1);
   if (first != nullptr && first->kind == kParamField && first->field.field == 0 &&
       first->field.table != 0)
@@ -356,7 +363,7 @@ SInt16 TableOfCommand(const CommandArgs* args) {
   return table;
 }
 
-bool IsTableOnly(const CommandArgs* args) {
+bool RelationTableOnly(const CommandArgs* args) {
   const CommandParam* first = ArgumentParam(*args, 1);
   return first == nullptr ||
          (first->kind == kParamField && first->field.field == 0 && first->field.table != 0);
@@ -365,13 +372,13 @@ bool IsTableOnly(const CommandArgs* args) {
 // The record found through the alternate field of 42's second parameter:
 // it must be a field of the related table, of a type relations compare.
 SInt32 FindThroughAlternateField(const CommandArgs* args, SInt16 relatedTable, UInt8 type,
-                                 const FieldValue& value, RecordField* alternate) {
+                                 const FieldValue& value, RelationRecordField* alternate) {
   const CommandParam* param = ArgumentParam(*args, 2);
   if (param == nullptr || param->kind != kParamField || param->field.table != relatedTable) {
     RaiseArgumentError(kErrFieldOfAnotherTable);
     return -1;
   }
-  *alternate = ResolveRecordField(args, 2);
+  *alternate = ResolveRelationRecordField(args, 2);
   if (!alternate->IsField() || alternate->depth != 0) {
     RaiseArgumentError(kErrFieldOfAnotherTable);
     return -1;
@@ -385,7 +392,7 @@ SInt32 FindThroughAlternateField(const CommandArgs* args, SInt16 relatedTable, U
 }
 
 // Marks the field changed in the record and the record's table modified.
-void MarkRecordFieldModified(const RecordField& f) {
+void MarkRecordFieldModified(const RelationRecordField& f) {
   MarkFieldChanged(*f.record, f.field);
   SInt16 depth = 0;
   if (TableState* owner = GetTableState(GetTableOfStructure(f.structure, &depth)))
@@ -395,13 +402,13 @@ void MarkRecordFieldModified(const RecordField& f) {
 }  // namespace
 
 void Command42(CommandArgs* args, const CommandConstants&) {
-  if (IsTableOnly(args)) {
-    if (const SInt16 table = TableOfCommand(args))
+  if (RelationTableOnly(args)) {
+    if (const SInt16 table = RelationCommandTable(args))
       IgnoreError(GotoRecord(kKeptCurrentRecord, table, true, false),
                   "the engine reports a record that does not load");
     return;
   }
-  const RecordField f = ResolveRecordField(args, 1);
+  const RelationRecordField f = ResolveRelationRecordField(args, 1);
   if (!f.IsField()) return;
   const FieldDescriptor d = f.Descriptor();
   if (d.IsSubtable()) return;
@@ -410,13 +417,13 @@ void Command42(CommandArgs* args, const CommandConstants&) {
     return;
   }
   const UInt8 type = d.Type();
-  const FieldValue value = ValueOf(f);
+  const FieldValue value = RelationFieldValue(f);
   if (IsSubfieldRelation(d)) {
     RelateSubrecord(d, type, value, false);
     return;
   }
   const SInt16 relatedTable = d.RelatedTable();
-  RecordField alternate;
+  RelationRecordField alternate;
   const bool alternateGiven = args->count >= 2;
   const SInt32 record = alternateGiven
                             ? FindThroughAlternateField(args, relatedTable, type, value, &alternate)
@@ -438,7 +445,7 @@ void Command42(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command65(CommandArgs* args, const CommandConstants&) {
-  const RecordField f = ResolveRecordField(args, 1);
+  const RelationRecordField f = ResolveRelationRecordField(args, 1);
   if (!f.IsField()) return;
   const FieldDescriptor d = f.Descriptor();
   if (!FieldHasRelation(*f.structure, f.field)) {
@@ -446,7 +453,7 @@ void Command65(CommandArgs* args, const CommandConstants&) {
     return;
   }
   const UInt8 type = d.Type();
-  const FieldValue value = ValueOf(f);
+  const FieldValue value = RelationFieldValue(f);
   if (IsSubfieldRelation(d)) {
     RelateSubrecord(d, type, value, true);
     return;
@@ -467,7 +474,7 @@ void Command65(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command43(CommandArgs* args, const CommandConstants&) {
-  const RecordField f = ResolveRecordField(args, 1);
+  const RelationRecordField f = ResolveRelationRecordField(args, 1);
   if (!f.IsField()) return;
   const FieldDescriptor d = f.Descriptor();
   if (!FieldHasRelation(*f.structure, f.field) || IsSubfieldRelation(d)) {
@@ -495,7 +502,7 @@ bool RelateManyInTable(const TableStructure& scanned, SInt16 scannedTable, SInt1
     const SInt32 index = GetFieldIndexNumber(scanned, n);
     if (d.Type() != type || !d.IsIndexed() || index <= 0) return true;
     if (!BeginIndexAccess(index)) return true;
-    const IndexKey key = KeyOf(type, *value);
+    const IndexKey key = RelationIndexKey(type, *value);
     QueryBoundValueSet& bounds = QueryBoundValues();
     QueryBoundPair* pair = nullptr;
     switch (type) {
@@ -526,19 +533,19 @@ bool RelateManyInTable(const TableStructure& scanned, SInt16 scannedTable, SInt1
 }
 
 void Command262(CommandArgs* args, const CommandConstants&) {
-  if (IsTableOnly(args)) {
-    if (const SInt16 table = TableOfCommand(args))
+  if (RelationTableOnly(args)) {
+    if (const SInt16 table = RelationCommandTable(args))
       IgnoreError(GotoRecord(kKeptCurrentRecord, table, false, true),
                   "the engine reports a record that does not load");
     return;
   }
-  const RecordField f = ResolveRecordField(args, 1);
+  const RelationRecordField f = ResolveRelationRecordField(args, 1);
   if (!f.IsField() || f.depth != 0) return;
   const UInt8 type = f.Descriptor().Type();
   if (type == kFieldPicture || type == kFieldSubtable || type == kFieldBlob) return;
   const TableState* state = GetTableState(f.table);
   const bool hasRecord = state != nullptr && state->record != nullptr;
-  const FieldValue value = ValueOf(f);
+  const FieldValue value = RelationFieldValue(f);
   TableStructureList& tables = OpenTableStructures();
   for (SInt16 t = 1; t <= tables.Count(); ++t)
     if (const TableStructure* scanned = tables.Structure(t))

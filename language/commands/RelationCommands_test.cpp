@@ -62,12 +62,12 @@ std::unique_ptr<TableStructure> InvoiceTable() {
   return t;
 }
 
-FieldValue Longint(SInt32 n) {
+FieldValue InvoiceLongint(SInt32 n) {
   FieldValue v;
   v.longValue = n;
   return v;
 }
-FieldValue Alpha(const char* text) {
+FieldValue InvoiceAlpha(const char* text) {
   FieldValue v;
   v.alpha[0] = UInt8(std::strlen(text));
   std::memcpy(v.alpha + 1, text, v.alpha[0]);
@@ -98,8 +98,8 @@ class RelationCommandsTest : public language::test::ProcessLanguageFixture {
     Index(customers_, kCId, kFieldLongint);
     Index(invoices_, kICustomer, kFieldLongint);
     InstallIndexUpkeep();
-    for (SInt32 id = 1; id <= 5; ++id) Store(customers_, {{kCId, Longint(id)}});
-    for (SInt32 customer : {4, 2, 4}) Store(invoices_, {{kICustomer, Longint(customer)}});
+    for (SInt32 id = 1; id <= 5; ++id) Store(customers_, {{kCId, InvoiceLongint(id)}});
+    for (SInt32 customer : {4, 2, 4}) Store(invoices_, {{kICustomer, InvoiceLongint(customer)}});
     for (SInt16 t : {customers_, invoices_, every_}) {
       UnloadCurrentRecord(t);
       SelectAllRecords(t);
@@ -285,10 +285,10 @@ TEST_F(RelationCommandsTest, RelateOneLoadsTheRelatedRecordOrNone) {
     MakeCurrent(customers_, 2);
     ASSERT_EQ(SelectOnlyRecord(customers_, 2), noErr);
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, invoices_), noErr);
-    ASSERT_EQ(
-        SetRecordFieldValue(*OpenTableStructures().Structure(invoices_),
-                            *GetTableState(invoices_)->record, kICustomer, Longint(c.customer)),
-        noErr);
+    ASSERT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(invoices_),
+                                  *GetTableState(invoices_)->record, kICustomer,
+                                  InvoiceLongint(c.customer)),
+              noErr);
     EXPECT_EQ(Run(c.line), c.error);
     const TableState& related = *GetTableState(customers_);
     if (c.relatedId < 0) {
@@ -310,7 +310,7 @@ TEST_F(RelationCommandsTest, RelateOneWithoutParametersNeedsADefaultTable) {
 
 TEST_F(RelationCommandsTest, RelateOneCreatingSavesANewRelatedRecord) {
   MakeCurrent(invoices_, 0);
-  FieldValue customer = Longint(9);
+  FieldValue customer = InvoiceLongint(9);
   ASSERT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(invoices_),
                                 *GetTableState(invoices_)->record, kICustomer, customer),
             noErr);
@@ -324,7 +324,7 @@ TEST_F(RelationCommandsTest, RelateOneCreatingSavesANewRelatedRecord) {
   EXPECT_EQ(related.position, 0);
   // A match is loaded, not created again.
   ASSERT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(invoices_),
-                                *GetTableState(invoices_)->record, kICustomer, Longint(2)),
+                                *GetTableState(invoices_)->record, kICustomer, InvoiceLongint(2)),
             noErr);
   ASSERT_EQ(Run("RELATE ONE CREATING([Invoices]Customer)"), 0);
   EXPECT_EQ(GetTableState(customers_)->currentRecord, 1);
@@ -340,7 +340,7 @@ TEST_F(RelationCommandsTest, RelationsToASubfieldFindOrCreateTheSubrecord) {
   for (const char* name : {"bolt", "nut"}) {
     RecordBuffer* line = AddSubrecord(record, recordtest::kLines);
     ASSERT_NE(line, nullptr);
-    ASSERT_EQ(SetRecordFieldValue(lines, *line, recordtest::kLineName, Alpha(name)), noErr);
+    ASSERT_EQ(SetRecordFieldValue(lines, *line, recordtest::kLineName, InvoiceAlpha(name)), noErr);
   }
   ASSERT_EQ(GotoRecord(kNewCurrentRecord, invoices_), noErr);
   RecordBuffer& invoice = *GetTableState(invoices_)->record;
@@ -354,11 +354,11 @@ TEST_F(RelationCommandsTest, RelationsToASubfieldFindOrCreateTheSubrecord) {
   RecordBuffer* first = nullptr;
   ASSERT_EQ(GetSubrecordList(record, recordtest::kLines, &first), noErr);
 
-  ASSERT_EQ(SetRecordFieldValue(invoices, invoice, kIItem, Alpha("nut")), noErr);
+  ASSERT_EQ(SetRecordFieldValue(invoices, invoice, kIItem, InvoiceAlpha("nut")), noErr);
   ASSERT_EQ(Run("RELATE ONE([Invoices]Item)"), 0);
   EXPECT_EQ(currentLine(), first->NextSubrecord());
 
-  ASSERT_EQ(SetRecordFieldValue(invoices, invoice, kIItem, Alpha("washer")), noErr);
+  ASSERT_EQ(SetRecordFieldValue(invoices, invoice, kIItem, InvoiceAlpha("washer")), noErr);
   ASSERT_EQ(Run("RELATE ONE([Invoices]Item)"), 0);
   EXPECT_EQ(currentLine(), nullptr);
   EXPECT_EQ(CountSubrecords(first), 2);

@@ -28,13 +28,13 @@ namespace {
 
 // Modes of Command61, as the dispatcher passes them.
 enum : SInt32 {
-  kFirstSubrecord = 0,
-  kNextSubrecord = 1,
-  kAllSubrecords = 2,
-  kDeleteSubrecord = 3,
-  kCreateSubrecord = 4,
-  kPreviousSubrecord = 5,
-  kLastSubrecord = 6,
+  kFirstSubrecordMode = 0,
+  kNextSubrecordMode = 1,
+  kAllSubrecordsMode = 2,
+  kDeleteSubrecordMode = 3,
+  kCreateSubrecordMode = 4,
+  kPreviousSubrecordMode = 5,
+  kLastSubrecordMode = 6,
 };
 // The operator that makes a sort level ascending.
 constexpr UInt8 kSubrecordAscendingMarker = 5;
@@ -104,12 +104,12 @@ bool ResolveSubtableField(const CommandArgs* args, SubtableField* out) {
 }
 
 // The position of the subrecord in the list; -1 when it is not there.
-SInt32 PositionIn(const std::vector<RecordBuffer*>& list, const RecordBuffer* subrecord) {
+SInt32 SubrecordPositionIn(const std::vector<RecordBuffer*>& list, const RecordBuffer* subrecord) {
   const auto at = std::find(list.begin(), list.end(), subrecord);
   return at == list.end() ? -1 : SInt32(at - list.begin());
 }
 
-void CreateSubrecord(const SubtableField& f) {
+void CreateSubrecordOf(const SubtableField& f) {
   std::vector<RecordBuffer*> selected = f.Selected();
   const bool ownSelection = f.record->subrecords[size_t(f.field - 1)].subselection;
   RecordBuffer* created = AddSubrecord(*f.record, f.field);
@@ -139,13 +139,13 @@ void DeleteSubrecordOf(const SubtableField& f) {
 
 // Parameter i as a code position: the code handle, the position and a nil
 // third slot. Nil when it is not one.
-Handle CodePositionAt(const CommandArgs* args, SInt16 i, SInt16* position) {
+Handle SubrecordFormulaCodeAt(const CommandArgs* args, SInt16 i, SInt16* position) {
   if (i < 1 || i + 2 > args->count || args->params[i + 1] != nullptr) return nullptr;
   *position = SInt16(reinterpret_cast<std::intptr_t>(args->params[i]));
   return static_cast<Handle>(args->params[i - 1]);
 }
 
-bool NumberAfter(double placed, double scanned, bool* differ) {
+bool SubrecordNumberAfter(double placed, double scanned, bool* differ) {
   *differ = placed != scanned;
   return placed >= scanned;
 }
@@ -156,30 +156,30 @@ void Command61(CommandArgs* args, const CommandConstants& constants) {
   SubtableField f;
   if (!ResolveSubtableField(args, &f)) return;
   switch (constants.values[0]) {
-    case kFirstSubrecord: {
+    case kFirstSubrecordMode: {
       const std::vector<RecordBuffer*> selected = f.Selected();
       f.MakeCurrent(selected.empty() ? nullptr : selected.front());
       break;
     }
-    case kLastSubrecord: {
+    case kLastSubrecordMode: {
       const std::vector<RecordBuffer*> selected = f.Selected();
       f.MakeCurrent(selected.empty() ? nullptr : selected.back());
       break;
     }
-    case kNextSubrecord: {
+    case kNextSubrecordMode: {
       RecordBuffer* current = f.Current();
       if (current == nullptr) break;
       const std::vector<RecordBuffer*> selected = f.Selected();
-      const SInt32 at = PositionIn(selected, current);
+      const SInt32 at = SubrecordPositionIn(selected, current);
       f.MakeCurrent(at >= 0 && at + 1 < SInt32(selected.size()) ? selected[size_t(at + 1)]
                                                                 : nullptr);
       break;
     }
-    case kPreviousSubrecord: {
+    case kPreviousSubrecordMode: {
       RecordBuffer* current = f.Current();
       if (current == nullptr) break;
       const std::vector<RecordBuffer*> selected = f.Selected();
-      const SInt32 at = PositionIn(selected, current);
+      const SInt32 at = SubrecordPositionIn(selected, current);
       RecordBuffer* previous = nullptr;
       if (at < 0)
         previous = selected.empty() ? nullptr : selected.back();
@@ -188,15 +188,15 @@ void Command61(CommandArgs* args, const CommandConstants& constants) {
       f.MakeCurrent(previous);
       break;
     }
-    case kAllSubrecords: {
+    case kAllSubrecordsMode: {
       IgnoreError(SelectAllSubrecords(*f.record, f.field), "the field is a subtable field");
       const std::vector<RecordBuffer*> chain = f.Chain();
       f.MakeCurrent(chain.empty() ? nullptr : chain.front());
       f.CountSelectionChange();
       break;
     }
-    case kCreateSubrecord: CreateSubrecord(f); break;
-    case kDeleteSubrecord: DeleteSubrecordOf(f); break;
+    case kCreateSubrecordMode: CreateSubrecordOf(f); break;
+    case kDeleteSubrecordMode: DeleteSubrecordOf(f); break;
     default: break;
   }
 }
@@ -243,7 +243,7 @@ void Command73(CommandArgs* args, const CommandConstants& constants) {
   SubtableField f;
   if (!ResolveSubtableField(args, &f)) return;
   SInt16 position = 0;
-  Handle code = CodePositionAt(args, 2, &position);
+  Handle code = SubrecordFormulaCodeAt(args, 2, &position);
   if (code == nullptr) return;
   // Position -1: the parameter is a code reference, run as it is.
   bool failed = false;
@@ -304,15 +304,15 @@ bool CompareSubrecords(const TableStructure& subtable, const RecordBuffer& place
         levelAfter = order == kCompareAfter;
         break;
       }
-      case kFieldReal: levelAfter = NumberAfter(a.real, b.real, &differ); break;
+      case kFieldReal: levelAfter = SubrecordNumberAfter(a.real, b.real, &differ); break;
       case kFieldDate:
-        levelAfter = NumberAfter(a.year * 10000.0 + a.month * 100.0 + a.day,
-                                 b.year * 10000.0 + b.month * 100.0 + b.day, &differ);
+        levelAfter = SubrecordNumberAfter(a.year * 10000.0 + a.month * 100.0 + a.day,
+                                          b.year * 10000.0 + b.month * 100.0 + b.day, &differ);
         break;
       case kFieldBoolean:
-      case kFieldInteger: levelAfter = NumberAfter(a.word, b.word, &differ); break;
+      case kFieldInteger: levelAfter = SubrecordNumberAfter(a.word, b.word, &differ); break;
       case kFieldLongint:
-      case kFieldTime: levelAfter = NumberAfter(a.longValue, b.longValue, &differ); break;
+      case kFieldTime: levelAfter = SubrecordNumberAfter(a.longValue, b.longValue, &differ); break;
       default: continue;  // counts as equal: the answer of the level before stands
     }
     after = level.descending ? !levelAfter : levelAfter;
