@@ -399,6 +399,24 @@ void MarkRecordFieldModified(const RelationRecordField& f) {
     owner->modified = 1;
 }
 
+// The field parameter of 42, 44 and 65: true when it has a relation to a
+// table for the caller to follow. A relation to a subfield is followed
+// here; a field without relation raises 16 (42 and 44 pass over a subtable
+// field).
+bool FollowRelatedOne(const CommandArgs* args, bool creating, RelationRecordField* f) {
+  *f = ResolveRelationRecordField(args, 1);
+  if (!f->IsField()) return false;
+  const FieldDescriptor d = f->Descriptor();
+  if (d.IsSubtable() && !creating) return false;
+  if (!FieldHasRelation(*f->structure, f->field)) {
+    RaiseArgumentError(kErrFieldWithoutRelation);
+    return false;
+  }
+  if (!IsSubfieldRelation(d)) return true;
+  RelateSubrecord(d, d.Type(), RelationFieldValue(*f), creating);
+  return false;
+}
+
 }  // namespace
 
 void Command42(CommandArgs* args, const CommandConstants&) {
@@ -408,20 +426,11 @@ void Command42(CommandArgs* args, const CommandConstants&) {
                   "the engine reports a record that does not load");
     return;
   }
-  const RelationRecordField f = ResolveRelationRecordField(args, 1);
-  if (!f.IsField()) return;
+  RelationRecordField f;
+  if (!FollowRelatedOne(args, false, &f)) return;
   const FieldDescriptor d = f.Descriptor();
-  if (d.IsSubtable()) return;
-  if (!FieldHasRelation(*f.structure, f.field)) {
-    RaiseArgumentError(kErrFieldWithoutRelation);
-    return;
-  }
   const UInt8 type = d.Type();
   const FieldValue value = RelationFieldValue(f);
-  if (IsSubfieldRelation(d)) {
-    RelateSubrecord(d, type, value, false);
-    return;
-  }
   const SInt16 relatedTable = d.RelatedTable();
   RelationRecordField alternate;
   const bool alternateGiven = args->count >= 2;
@@ -445,19 +454,11 @@ void Command42(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command65(CommandArgs* args, const CommandConstants&) {
-  const RelationRecordField f = ResolveRelationRecordField(args, 1);
-  if (!f.IsField()) return;
+  RelationRecordField f;
+  if (!FollowRelatedOne(args, true, &f)) return;
   const FieldDescriptor d = f.Descriptor();
-  if (!FieldHasRelation(*f.structure, f.field)) {
-    RaiseArgumentError(kErrFieldWithoutRelation);
-    return;
-  }
   const UInt8 type = d.Type();
   const FieldValue value = RelationFieldValue(f);
-  if (IsSubfieldRelation(d)) {
-    RelateSubrecord(d, type, value, true);
-    return;
-  }
   const SInt16 relatedTable = d.RelatedTable();
   SInt32 record = FindRelatedRecord(type, value, relatedTable, d.RelatedField());
   if (record < 0) {
