@@ -108,6 +108,9 @@ class taskuser : public TaskUserBasic {
   SInt16 webReplyWord = 0;
   SInt32 webReplyStates[2] = {-2, -2};
   UInt8 webFlag = 1;
+  // Set by the object-redraw command; the web process clears it after each
+  // request.
+  UInt8 redrawRequested = 0;
   SInt32 webTimeouts[2] = {20, 20};
   SInt32 webSettings[3] = {};
   unsigned char webHomePage[256] = {};

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/TableState.h"
+#include "engine/index/selection/Selection.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "language/core/LangValue.h"
+#include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
@@ -67,6 +71,16 @@ SInt16 LeadingTable(const CommandArgs* args, SInt16* next, SInt16 missingError) 
 UInt8 OperatorMarker(const CommandArgs* args, SInt16 i) {
   const CommandParam* param = ArgumentParam(*args, i);
   return param != nullptr && param->kind == kParamOperator ? param->operatorCode : 0;
+}
+
+void ShowFirstSelectedRecord(SInt16 table) {
+  TableState* state = GetTableState(table);
+  if (state == nullptr) return;
+  state->position = 0;
+  if (SelectionCount(table) > 0)
+    GotoRecordAndSelect(GetSelectedRecordNumber(0, table), table, false);
+  else
+    UnloadCurrentRecord(table);
 }
 
 void ReportMemoryFailure(SInt16 item) {

@@ -64,6 +64,10 @@ SInt16 LeadingTable(const CommandArgs* args, SInt16* next,
 // 5 >, 7 #, 8 &, 9 |, 13 ±); 0 otherwise.
 UInt8 OperatorMarker(const CommandArgs* args, SInt16 i);
 
+// After a command changed a table's selection: position 0 and its first
+// record current, or no current record when the selection is empty.
+void ShowFirstSelectedRecord(SInt16 table);
+
 // Puts the command's frame back into CurrentMethodFrame on every path out
 // of a routine that runs methods, formulas or dialogs.
 class CommandFrameGuard {

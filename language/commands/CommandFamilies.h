@@ -13,6 +13,8 @@ void RegisterStructureCommands();
 void RegisterVariableCommands();
 void RegisterArrayCommands();
 void RegisterQueryCommands();
+void RegisterFormObjectCommands();
+void RegisterIndexSearchCommands();
 void RegisterRelationCommands();
 void RegisterSubrecordCommands();
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,44 @@ inline SInt16 RunPackCode(Handle code, MethodFrame* frame) {
   ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
   DisposeValue(&ignored);
   DisposeHandle(code);
+  CurrentMethodFrame() = frame;
+  return shell::LanguageErrorCode();
+}
+
+// Parameter slots a case builds (values and references), alive as long as
+// the case; the values' handles are released with them.
+struct CaseSlots {
+  std::vector<std::unique_ptr<LangValue>> values;
+  std::vector<std::unique_ptr<CommandParam>> params;
+  CaseSlots() = default;
+  CaseSlots(const CaseSlots&) = delete;
+  CaseSlots& operator=(const CaseSlots&) = delete;
+  ~CaseSlots() {
+    for (auto& v : values) DisposeValue(v.get());
+  }
+  CommandSlot operator()(LangValue v) {
+    values.push_back(std::make_unique<LangValue>(v));
+    return values.back().get();
+  }
+  CommandSlot operator()(CommandParam p) {
+    params.push_back(std::make_unique<CommandParam>(p));
+    return params.back().get();
+  }
+};
+
+// Runs a routine over slots a case built, as the dispatcher calls it from
+// `frame`; answers the language error it left (cleared before the call).
+inline SInt16 CallRoutine(void (*routine)(CommandArgs*, const CommandConstants&), SInt16 command,
+                          std::vector<CommandSlot> slots, MethodFrame* frame,
+                          LangValue* result = nullptr) {
+  shell::LanguageErrorCode() = 0;
+  CommandArgs args;
+  args.command = command;
+  args.frame = frame;
+  args.params = slots.data();
+  args.count = SInt16(slots.size());
+  args.result = result;
+  routine(&args, CommandConstants{});
   CurrentMethodFrame() = frame;
   return shell::LanguageErrorCode();
 }

@@ -14,6 +14,8 @@ void RegisterLanguageCommands() {
   RegisterVariableCommands();
   RegisterArrayCommands();
   RegisterQueryCommands();
+  RegisterFormObjectCommands();
+  RegisterIndexSearchCommands();
   RegisterRelationCommands();
   RegisterSubrecordCommands();
 }

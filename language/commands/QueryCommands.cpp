@@ -70,18 +70,6 @@ bool QueryIsTableParam(const CommandParam* param) {
          param->field.table != 0;
 }
 
-// The table's first selected record becomes current at position 0; an
-// empty selection leaves no current record.
-void QueryShowFirstRecord(SInt16 table) {
-  TableState* state = GetTableState(table);
-  if (state == nullptr) return;
-  state->position = 0;
-  if (SelectionCount(table) > 0)
-    GotoRecordAndSelect(GetSelectedRecordNumber(0, table), table, false);
-  else
-    UnloadCurrentRecord(table);
-}
-
 // Keeps the table's loaded current record (and the state's modified flag and
 // work word) across a query whose result does not replace the selection;
 // otherwise makes the first found record current afterwards.
@@ -104,7 +92,7 @@ class QueryRecordKeeper {
       state->modified = modified_;
       state->workWord = workWord_;
     } else if (GetEngineProcessGlobals().queryDestination == kQueryIntoSelection) {
-      QueryShowFirstRecord(table_);
+      ShowFirstSelectedRecord(table_);
     }
   }
   QueryRecordKeeper(const QueryRecordKeeper&) = delete;
@@ -335,7 +323,7 @@ void QuerySetLastLevelDirection(SInt16 table, bool descending) {
 void QuerySortAndShowFirst(SInt16 table, bool interactive) {
   const OSErr err = SortSelection(table, 0, interactive, 0);
   if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
-  QueryShowFirstRecord(table);
+  ShowFirstSelectedRecord(table);
 }
 
 }  // namespace
@@ -485,7 +473,7 @@ void Command48(CommandArgs* args, const CommandConstants& constants) {
       if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
       DisposeHandle(formula);
     }
-    QueryShowFirstRecord(table);
+    ShowFirstSelectedRecord(table);
     return;
   }
   const bool within = args->command == 207;
@@ -720,7 +708,7 @@ void Command170(CommandArgs* args, const CommandConstants&) {
     const OSErr err = SortSelectionByIndex(table, param->field.field, ascending);
     if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
   }
-  QueryShowFirstRecord(table);
+  ShowFirstSelectedRecord(table);
 }
 
 void RegisterQueryCommands() {

@@ -162,15 +162,7 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
   // Runs a routine over slots the case builds (references and values).
   SInt16 Call(void (*routine)(CommandArgs*, const CommandConstants&), SInt16 command,
               std::vector<CommandSlot> slots) {
-    shell::LanguageErrorCode() = 0;
-    CommandArgs args;
-    args.command = command;
-    args.frame = &frame_;
-    args.params = slots.data();
-    args.count = SInt16(slots.size());
-    routine(&args, CommandConstants{});
-    CurrentMethodFrame() = &frame_;
-    return shell::LanguageErrorCode();
+    return test::CallRoutine(routine, command, std::move(slots), &frame_);
   }
 
   SInt16 Run(const std::string& text) { return test::RunPackLine(text, &frame_); }
@@ -239,22 +231,7 @@ OSErr QueryRealKeyHook(const void* formula, SInt16 table, FieldKey* key) {
   return noErr;
 }
 
-// A value slot that lives as long as the case.
-struct QuerySlots {
-  std::vector<std::unique_ptr<LangValue>> values;
-  std::vector<std::unique_ptr<CommandParam>> params;
-  ~QuerySlots() {
-    for (auto& v : values) DisposeValue(v.get());
-  }
-  CommandSlot operator()(LangValue v) {
-    values.push_back(std::make_unique<LangValue>(v));
-    return values.back().get();
-  }
-  CommandSlot operator()(CommandParam p) {
-    params.push_back(std::make_unique<CommandParam>(p));
-    return params.back().get();
-  }
-};
+using QuerySlots = test::CaseSlots;
 
 // Method lines as the interpreter runs them: the pack's syntax gives each
 // routine its parameters (formulas as a code position).

@@ -21,6 +21,7 @@
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 

@@ -28,16 +28,6 @@ using test::MakeTextArray;
 using test::PStr;
 using test::Str;
 
-PointerRecord VariablePointer(const std::string& name, UInt8 scope, SInt32 element = -1) {
-  PointerTarget target;
-  target.kind = kVariablePointerKind;
-  target.scope = scope;
-  target.name[0] = UInt8(name.size());
-  std::memcpy(target.name + 1, name.data(), name.size());
-  target.elementIndex = element;
-  return MakePointerRecord(target);
-}
-
 PointerRecord FieldPointer(SInt16 table, SInt16 field, std::initializer_list<SInt16> path = {}) {
   PointerTarget target;
   target.kind = kFieldPointerKind;
@@ -150,7 +140,7 @@ TEST_F(DisplayTextsTest, ArraysShowTheirCountCurrentElementOrOneElement) {
   ASSERT_TRUE(AppendBooleanArrayElement(&flags, true));
   LangValue pointers;
   NewPointerArrayValue(&pointers);
-  LangValue p = MakePointer(VariablePointer("vX", 1));
+  LangValue p = MakePointer(test::MakeVariablePointerRecord("vX", 1));
   ASSERT_TRUE(AppendValueToArray(&pointers, &p));
   struct Case {
     const char* what;
@@ -189,11 +179,11 @@ TEST_F(DisplayTextsTest, PointersNameTheirVariableTableOrField) {
     PointerRecord record;
     std::string text;
   } cases[] = {
-      {"process variable", VariablePointer("vX", 1), "->vX"},
-      {"local variable", VariablePointer("x", 0), "->$x"},
-      {"interprocess variable", VariablePointer("x", 2), "->\xD7x"},
-      {"array element", VariablePointer("arr", 1, 3), "->arr{3}"},
-      {"element 0", VariablePointer("arr", 1, 0), "->arr{0}"},
+      {"process variable", test::MakeVariablePointerRecord("vX", 1), "->vX"},
+      {"local variable", test::MakeVariablePointerRecord("x", 0), "->$x"},
+      {"interprocess variable", test::MakeVariablePointerRecord("x", 2), "->\xD7x"},
+      {"array element", test::MakeVariablePointerRecord("arr", 1, 3), "->arr{3}"},
+      {"element 0", test::MakeVariablePointerRecord("arr", 1, 0), "->arr{0}"},
       {"the table itself", FieldPointer(1, 0), "->[Orders]"},
       {"a field", FieldPointer(2, 1), "->[Customers]Name"},
       {"a subtable field", FieldPointer(1, 3, {2, 1}), "->[Orders]Lines'Parts'Code"},

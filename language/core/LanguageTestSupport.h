@@ -336,6 +336,19 @@ inline CommandParam VariableParam(std::string_view name, SInt32 element = -1) {
   return p;
 }
 
+// A variable pointer record: the variable of that name in the scope, one
+// element of it when `element` is not -1.
+inline PointerRecord MakeVariablePointerRecord(std::string_view name, UInt8 scope = kProcessScope,
+                                               SInt32 element = -1) {
+  PointerTarget target;
+  target.kind = kVariablePointerKind;
+  target.scope = scope;
+  target.name[0] = UInt8(name.size());
+  std::memcpy(target.name + 1, name.data(), name.size());
+  target.elementIndex = element;
+  return MakePointerRecord(target);
+}
+
 // A table reference slot ([table]), or a field's ([table]field) when `field`
 // is not 0.
 inline CommandParam TableParam(SInt16 table, SInt16 field = 0) {

@@ -39,7 +39,18 @@ QueryBoundValueSet& Bounds() {
 }
 
 // The bound pair that serves a field type, and its keys in that type's form.
-const QueryBoundPair* BoundsFor(UInt8 type) {
+
+IndexKey AsType(IndexKey k, UInt8 type) {
+  k.type = type;
+  if (type == kFieldBoolean) platform::WriteBE16(k.bytes, platform::ReadBE16(k.bytes) ? 1 : 0);
+  return k;
+}
+
+}  // namespace
+
+QueryBoundValueSet& QueryBoundValues() { return Bounds(); }
+
+QueryBoundPair* QueryBoundsForType(UInt8 type) {
   QueryBoundValueSet& q = Bounds();
   switch (type) {
     case kFieldAlpha: return &q.alpha;
@@ -53,16 +64,6 @@ const QueryBoundPair* BoundsFor(UInt8 type) {
     default: return nullptr;
   }
 }
-
-IndexKey AsType(IndexKey k, UInt8 type) {
-  k.type = type;
-  if (type == kFieldBoolean) platform::WriteBE16(k.bytes, platform::ReadBE16(k.bytes) ? 1 : 0);
-  return k;
-}
-
-}  // namespace
-
-QueryBoundValueSet& QueryBoundValues() { return Bounds(); }
 
 IndexSearchState& ProcessIndexSearch() { return gAccess.search[EngineProcessNumber()]; }
 
@@ -204,7 +205,7 @@ OSErr SearchIndexRange(const TableStructure& fields, SInt16 field, SInt16 table)
   IndexDescriptor d(index);
   if (index <= 0 || !d.Exists()) return LastFileError() = kErrFieldWithoutIndex;
   if (std::abs(d.Table()) != table) return LastFileError() = kErrTableOutOfRange;
-  const QueryBoundPair* bounds = BoundsFor(d.Kind());
+  const QueryBoundPair* bounds = QueryBoundsForType(d.Kind());
   if (!bounds) return LastFileError() = kErrFieldWithoutIndex;
   return SearchIndexByValue(index, AsType(bounds->low, d.Kind()), AsType(bounds->high, d.Kind()));
 }

@@ -44,6 +44,9 @@ struct QueryBoundValueSet {
   QueryBoundPair alpha, real, date, integer, longint, integer64;
 };
 QueryBoundValueSet& QueryBoundValues();
+// The pair of QueryBoundValues that serves a field type (booleans share the
+// integers', times the longints'); null for a type no index holds.
+QueryBoundPair* QueryBoundsForType(UInt8 type);
 // Searches the index of field `field` of `fields` (a table's or subtable's
 // structure) between the bounds of the field's type, into the found-records
 // bitmaps. The result, also left in LastFileError: -9951 when the field has

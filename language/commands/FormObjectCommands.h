@@ -1,0 +1,62 @@
+// The form object commands that change or read how the objects of the
+// running method's form look, where they lie, which has the focus and what
+// text is selected in it. Each names its objects by the
+// object argument (FormObjectRefs.h) and reaches them through
+// ForEachMatchingFormObject, so a method that runs for no displayed form
+// changes nothing: that is every method of this server until the forms run
+// time exists.
+//
+// Numbers and what they do without a form:
+// - 164, 165, 166, 271, 628 (font, size, style, colours; Command164) and
+//   235, 236, 237, 238, 603, 706 (entry filter, format, choice list,
+//   enterable, visible, alignment; Command235), 194 (button text): nothing,
+//   OK unchanged;
+// - 894 (an object's display format): the empty text;
+// - 707 (an object's alignment): 0, OK 0;
+// - 843 (scroll bars) and 93 (invert button states): nothing, as they act
+//   only while the form has a window;
+// - 192 and 193 (reset and set buttons, Command192): a variable reference
+//   sets that variable to 0 or 1 whether or not an object shows it; a field
+//   reference does nothing; a name pattern finds no object;
+// - 664 (move objects): nothing; 663 (object rectangle): 0 in the four
+//   variables; 717 (best size): 0 in the width and height variables;
+// - 898 (the form's object list): nothing, OK 0;
+// - 206 (go to an object) and 210 (set the text selection): nothing, as
+//   they act on the form window's entry context;
+// - 209 (the text selection): -1 and -2 in the start and end variables
+//   (the object, a field or variable, is there only with three
+//   parameters);
+// - 655 (the text being edited): the empty text;
+// - 174 (redraw objects): sets the process's redraw-requested flag, as it
+//   does in every case;
+// - the list box setters 829, 830, 833, 835, 841, 842, 912, 913, 914 and
+//   916 (Command829): nothing; the getters 831, 834, 836, 915 and 917
+//   (Command831): 0.
+#pragma once
+
+#include "language/core/CommandDispatcher.h"
+#include "language/core/CommandParams.h"
+
+namespace language::commands {
+
+void Command164(CommandArgs* args, const CommandConstants& constants);
+void Command235(CommandArgs* args, const CommandConstants& constants);
+void Command194(CommandArgs* args, const CommandConstants& constants);
+void Command894(CommandArgs* args, const CommandConstants& constants);
+void Command707(CommandArgs* args, const CommandConstants& constants);
+void Command843(CommandArgs* args, const CommandConstants& constants);
+void Command192(CommandArgs* args, const CommandConstants& constants);
+void Command93(CommandArgs* args, const CommandConstants& constants);
+void Command664(CommandArgs* args, const CommandConstants& constants);
+void Command663(CommandArgs* args, const CommandConstants& constants);
+void Command717(CommandArgs* args, const CommandConstants& constants);
+void Command898(CommandArgs* args, const CommandConstants& constants);
+void Command206(CommandArgs* args, const CommandConstants& constants);
+void Command209(CommandArgs* args, const CommandConstants& constants);
+void Command210(CommandArgs* args, const CommandConstants& constants);
+void Command655(CommandArgs* args, const CommandConstants& constants);
+void Command174(CommandArgs* args, const CommandConstants& constants);
+void Command829(CommandArgs* args, const CommandConstants& constants);
+void Command831(CommandArgs* args, const CommandConstants& constants);
+
+}  // namespace language::commands

@@ -1,0 +1,167 @@
+#include "language/commands/FormObjectRefs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/system/PStrings.h"
+#include "framework/system/SortOrder.h"
+#include "language/core/DisplayTexts.h"
+#include "language/core/Expressions.h"
+#include "language/core/ValueOperators.h"
+
+namespace language::commands {
+
+namespace {
+
+SInt32 gLiveFormObjectRefs = 0;
+
+void CopyPatternName(ConstStr255Param from, StringPtr to, SInt16 limit) {
+  Str255 name;
+  std::memcpy(name, from, size_t(from[0]) + 1);
+  if (name[0] > limit) TruncatePString(name, limit);
+  std::memcpy(to, name, size_t(name[0]) + 1);
+}
+
+}  // namespace
+
+FormObjectArgument ReadObjectArgument(const CommandArgs* args) {
+  FormObjectArgument argument;
+  const CommandParam* first = ArgumentParam(*args, 1);
+  if (first != nullptr && first->kind == kParamOperator) {
+    Str255 text = {0};
+    if (const LangValue* value = ArgumentValue(*args, 2)) {
+      if (value->type == kTextType || value->type == kAlphaType || value->type == kFixedStringType)
+        ParamText(args, 2, text, kObjectPatternSourceLength);
+      else
+        FormatValueForDisplay(value, kDisplayWholeArray, text, kObjectPatternSourceLength + 1, 0);
+    }
+    CopyPatternName(text, argument.pattern, kObjectPatternLength);
+    argument.next = 3;
+    return argument;
+  }
+  argument.reference = first;
+  argument.next = 2;
+  return argument;
+}
+
+FormObjectArgument ReadRedrawObjectArgument(const CommandArgs* args) {
+  FormObjectArgument argument;
+  argument.next = 2;
+  const CommandParam* first = ArgumentParam(*args, 1);
+  if (first != nullptr && first->kind == kParamField) {
+    argument.reference = first;
+  } else if (first != nullptr && first->kind == kParamVariable) {
+    CopyPatternName(first->name, argument.pattern, kObjectPatternLength);
+  }
+  return argument;
+}
+
+VFormObjectRef::VFormObjectRef(const CommandParam* reference, ConstStr255Param name,
+                               SInt16 defaultTable) {
+  ++gLiveFormObjectRefs;
+  if (reference == nullptr) {
+    if (name != nullptr) CopyPatternName(name, fPattern, kObjectPatternLength);
+    return;
+  }
+  PointerTarget target;
+  if (reference->kind == kParamField) {
+    target.kind = kFieldPointerKind;
+    target.field = reference->field;
+    if (target.field.table == 0) target.field.table = defaultTable;
+  } else if (reference->kind == kParamVariable) {
+    target.kind = kVariablePointerKind;
+    target.scope = reference->scope;
+    std::memcpy(target.name, reference->name, size_t(std::min<UInt8>(reference->name[0], 31)) + 1);
+    target.name[0] = std::min<UInt8>(target.name[0], 31);
+    target.elementIndex = reference->elementIndex;
+    target.localTableKey = reference->localTableKey;
+  } else {
+    // An operator or a method parameter shows on no form object.
+    return;
+  }
+  fSource = MakePointerRecord(target);
+  fHasSource = true;
+}
+
+VFormObjectRef* VFormObjectRef::FromObjectRecord(ConstStr255Param objectName,
+                                                 const PointerRecord* dataSource) {
+  auto* ref = new VFormObjectRef(nullptr, objectName);
+  if (dataSource != nullptr) {
+    ref->fSource = *dataSource;
+    ref->fHasSource = true;
+  }
+  return ref;
+}
+
+VFormObjectRef* VFormObjectRef::FromObjectName(ConstStr255Param name) {
+  return new VFormObjectRef(nullptr, name);
+}
+
+VFormObjectRef::~VFormObjectRef() { --gLiveFormObjectRefs; }
+
+bool VFormObjectRef::IsByVariable() const {
+  return fHasSource && fSource.bytes[0] == kVariablePointerKind;
+}
+
+SInt32 VFormObjectRef::LiveCountForTests() { return gLiveFormObjectRefs; }
+
+bool ObjectNameMatchesPattern(ConstStr255Param objectName, ConstStr255Param pattern) {
+  // Both names in buffers of their own: the comparison reads whole Str255s.
+  Str255 name, wanted;
+  std::memcpy(name, objectName, size_t(objectName[0]) + 1);
+  std::memcpy(wanted, pattern, size_t(pattern[0]) + 1);
+  return CompareVariableNames(name, wanted) == kCompareEqual;
+}
+
+bool FormObjectMatchesRef(ConstStr255Param objectName, const PointerRecord* dataSource,
+                          const VFormObjectRef& ref) {
+  if (ref.IsByName())
+    return objectName != nullptr && ObjectNameMatchesPattern(objectName, ref.GetPattern());
+  const PointerRecord* wanted = ref.GetDataSource();
+  if (wanted == nullptr || dataSource == nullptr) return false;
+  return PointerRecordsEqual(*wanted, *dataSource);
+}
+
+ListBoxMatch ListBoxMatchesRef(const ListBoxDescription& listBox, const VFormObjectRef& ref,
+                               SInt32* index) {
+  // A part matches by its name or, for a reference by variable, by its
+  // variable; a reference by field designates no part of a list box.
+  auto matches = [&ref](const ListBoxPart& part) {
+    if (ref.IsByName()) return ObjectNameMatchesPattern(part.name, ref.GetPattern());
+    return ref.IsByVariable() && part.variable != nullptr &&
+           PointerRecordsEqual(*ref.GetDataSource(), *part.variable);
+  };
+  if (index != nullptr) *index = 0;
+  if (matches(listBox.box)) return ListBoxMatch::kListBox;
+  for (size_t i = 0; i < listBox.columns.size(); ++i) {
+    if (matches(listBox.columns[i])) {
+      if (index != nullptr) *index = SInt32(i) + 1;
+      return ListBoxMatch::kColumn;
+    }
+  }
+  for (size_t i = 0; i < listBox.headers.size(); ++i) {
+    if (matches(listBox.headers[i])) {
+      if (index != nullptr) *index = SInt32(i) + 1;
+      return ListBoxMatch::kHeader;
+    }
+  }
+  return ListBoxMatch::kNone;
+}
+
+void ForEachMatchingFormObject(void* formContext, const CommandParam* reference,
+                               ConstStr255Param pattern, FormObjectVisitor visitor, void* first,
+                               void* second, void* third, SInt16 defaultTable) {
+  if (formContext == nullptr) return;
+  auto* ref = new VFormObjectRef(reference, pattern, defaultTable);
+  // The pages of a displayed form are walked by the forms run time, which
+  // gives every object of page 0 and then of pages 1 to the count to
+  // FormObjectMatchesRef or ListBoxMatchesRef; until it exists a form
+  // context holds no object to visit.
+  (void)visitor;
+  (void)first;
+  (void)second;
+  (void)third;
+  ref->Release();
+}
+
+}  // namespace language::commands
