@@ -502,18 +502,9 @@ bool RelateManyInTable(const TableStructure& scanned, SInt16 scannedTable, SInt1
     }
     const SInt32 index = GetFieldIndexNumber(scanned, n);
     if (d.Type() != type || !d.IsIndexed() || index <= 0) return true;
-    if (!BeginIndexAccess(index)) return true;
+    QueryBoundPair* pair = QueryBoundsForType(type);
+    if (pair == nullptr || !BeginIndexAccess(index)) return true;
     const IndexKey key = RelationIndexKey(type, *value);
-    QueryBoundValueSet& bounds = QueryBoundValues();
-    QueryBoundPair* pair = nullptr;
-    switch (type) {
-      case kFieldAlpha: pair = &bounds.alpha; break;
-      case kFieldReal: pair = &bounds.real; break;
-      case kFieldDate: pair = &bounds.date; break;
-      case kFieldBoolean:
-      case kFieldInteger: pair = &bounds.integer; break;
-      default: pair = &bounds.longint; break;
-    }
     *pair = {key, key};
     const OSErr searched = SearchIndexRange(scanned, n, scannedTable);
     EndIndexAccess();
