@@ -17,5 +17,7 @@ void RegisterFormObjectCommands();
 void RegisterIndexSearchCommands();
 void RegisterAggregateCommands();
 void RegisterSelectionArrayCommands();
+void RegisterRelationCommands();
+void RegisterSubrecordCommands();
 
 }  // namespace language::commands

@@ -19,6 +19,8 @@ void RegisterLanguageCommands() {
   RegisterIndexSearchCommands();
   RegisterAggregateCommands();
   RegisterSelectionArrayCommands();
+  RegisterRelationCommands();
+  RegisterSubrecordCommands();
 }
 
 void ResetForTests() {

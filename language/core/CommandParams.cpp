@@ -556,6 +556,23 @@ void SetArgumentLong(CommandArgs& args, SInt16 i, SInt32 n) {
   SetVariableRefNumber(&ref, n);
 }
 
+void SetArgumentBoolean(CommandArgs& args, SInt16 i, bool flag) {
+  CommandParam* param = ArgumentParam(args, i);
+  if (param == nullptr) return;
+  if (param->kind == kParamMethodParameter) {
+    // Written straight into the method's parameter slot.
+    LangValue* parameter = MethodParameterValue(args, *param);
+    if (parameter == nullptr) return;
+    DisposeValue(parameter);
+    parameter->type = kBooleanType;
+    parameter->boolean = flag ? 1 : 0;
+    return;
+  }
+  if (!IsVariableParam(*param)) return;
+  VariableRef ref = MakeVariableRef(*param);
+  SetVariableRefBoolean(&ref, flag ? 1 : 0);
+}
+
 // --- Arrays.
 
 void PrepareTextArrayArgument(CommandArgs& args, SInt16 i, SInt32 n) {

@@ -169,6 +169,8 @@ void SetArgumentTextFromBuffer(CommandArgs& args, SInt16 i, const void* bytes, S
 void SetArgumentTextHandle(CommandArgs& args, SInt16 i, Handle h);
 // A longint stays a longint; anything else becomes a real.
 void SetArgumentLong(CommandArgs& args, SInt16 i, SInt32 n);
+// The variable or method parameter becomes a boolean.
+void SetArgumentBoolean(CommandArgs& args, SInt16 i, bool flag);
 
 // --- Arrays, filled in WorkValue (or a buffer) and stored by the routine.
 

@@ -124,6 +124,7 @@ void RecordBuffer::Clear() {
   large.clear();
   subrecords.clear();
   next_ = nullptr;
+  nextSelected_ = nullptr;
 }
 
 RecordBuffer* NewRecordBuffer(const TableStructure& structure, bool newRecord) {
@@ -350,6 +351,8 @@ OSErr SetSubrecordList(RecordBuffer& b, SInt16 field, RecordBuffer* first) {
     chain.deleted = chain.first;
   }
   chain.first = first;
+  chain.selected = nullptr;
+  chain.subselection = false;
   MarkFieldChanged(b, field);
   MarkTableModified(b);
   return noErr;
@@ -390,11 +393,61 @@ OSErr DeleteSubrecord(RecordBuffer& b, SInt16 field, RecordBuffer* subrecord) {
       chain.first = r->NextSubrecord();
     r->SetNextSubrecord(chain.deleted);
     chain.deleted = r;
+    // A deleted subrecord leaves the subselection too.
+    if (chain.subselection && chain.selected == r) {
+      chain.selected = r->NextSelectedSubrecord();
+    } else if (chain.subselection) {
+      for (RecordBuffer* s = chain.selected; s; s = s->NextSelectedSubrecord())
+        if (s->NextSelectedSubrecord() == r) {
+          s->SetNextSelectedSubrecord(r->NextSelectedSubrecord());
+          break;
+        }
+    }
+    r->SetNextSelectedSubrecord(nullptr);
     MarkFieldChanged(b, field);
     MarkTableModified(b);
     return noErr;
   }
   return kErrNoSuchRecord;
+}
+
+std::vector<RecordBuffer*> GetSubselection(const RecordBuffer& b, SInt16 field) {
+  std::vector<RecordBuffer*> out;
+  const FieldSlot* slot = SlotOf(b, field);
+  if (!slot || slot->type != kFieldSubtable) return out;
+  const SubrecordChain& chain = b.subrecords[size_t(field - 1)];
+  if (chain.subselection) {
+    for (RecordBuffer* r = chain.selected; r; r = r->NextSelectedSubrecord()) out.push_back(r);
+  } else {
+    for (RecordBuffer* r = chain.first; r; r = r->NextSubrecord()) out.push_back(r);
+  }
+  return out;
+}
+
+OSErr SetSubselection(RecordBuffer& b, SInt16 field, const std::vector<RecordBuffer*>& subrecords) {
+  const FieldSlot* slot = SlotOf(b, field);
+  if (!slot) return kErrFieldOutOfRange;
+  if (slot->type != kFieldSubtable) return kErrFieldTypeMismatch;
+  SubrecordChain& chain = b.subrecords[size_t(field - 1)];
+  chain.selected = subrecords.empty() ? nullptr : subrecords.front();
+  for (size_t i = 0; i < subrecords.size(); ++i)
+    subrecords[i]->SetNextSelectedSubrecord(i + 1 < subrecords.size() ? subrecords[i + 1]
+                                                                      : nullptr);
+  chain.subselection = true;
+  return noErr;
+}
+
+OSErr SelectAllSubrecords(RecordBuffer& b, SInt16 field) {
+  const FieldSlot* slot = SlotOf(b, field);
+  if (!slot) return kErrFieldOutOfRange;
+  if (slot->type != kFieldSubtable) return kErrFieldTypeMismatch;
+  SubrecordChain& chain = b.subrecords[size_t(field - 1)];
+  // Every subselection link equals its chain link again.
+  for (RecordBuffer* r = chain.first; r; r = r->NextSubrecord())
+    r->SetNextSelectedSubrecord(r->NextSubrecord());
+  chain.selected = chain.first;
+  chain.subselection = false;
+  return noErr;
 }
 
 SInt32 CountSubrecords(const RecordBuffer* first) {

@@ -31,6 +31,11 @@ class RecordBuffer;
 struct SubrecordChain {
   RecordBuffer* first = nullptr;    // current subrecords, in order
   RecordBuffer* deleted = nullptr;  // deleted since the record was loaded
+  // The subselection, while one was made: the subrecords of the chain the
+  // language works on, from `selected` through NextSelectedSubrecord. Without
+  // one, every subrecord of the chain is selected.
+  RecordBuffer* selected = nullptr;
+  bool subselection = false;
 };
 
 class RecordBuffer {
@@ -51,6 +56,9 @@ class RecordBuffer {
   // The next subrecord of the chain this buffer is in.
   RecordBuffer* NextSubrecord() const { return next_; }
   void SetNextSubrecord(RecordBuffer* next) { next_ = next; }
+  // The next subrecord of the subselection this buffer is in.
+  RecordBuffer* NextSelectedSubrecord() const { return nextSelected_; }
+  void SetNextSelectedSubrecord(RecordBuffer* next) { nextSelected_ = next; }
 
   bool IsNew() const { return flags & kRecordBufferNew; }
   // Back to a buffer as made, keeping the room its value areas took (for a
@@ -59,6 +67,7 @@ class RecordBuffer {
 
  private:
   RecordBuffer* next_ = nullptr;
+  RecordBuffer* nextSelected_ = nullptr;
 };
 
 struct FieldValue {
@@ -118,6 +127,16 @@ RecordBuffer* AddSubrecord(RecordBuffer& buffer, SInt16 field);
 [[nodiscard]] OSErr DeleteSubrecord(RecordBuffer& buffer, SInt16 field, RecordBuffer* subrecord);
 // Counts a chain.
 SInt32 CountSubrecords(const RecordBuffer* first);
+
+// The subselection of subtable field n, in its order: the whole chain when
+// none was made (and for a field that is not a subtable field, none).
+std::vector<RecordBuffer*> GetSubselection(const RecordBuffer& buffer, SInt16 field);
+// The subrecords (of the field's chain) become its subselection in the order
+// given; an empty list empties it. -9971 / -9966 as GetSubrecordList.
+[[nodiscard]] OSErr SetSubselection(RecordBuffer& buffer, SInt16 field,
+                                    const std::vector<RecordBuffer*>& subrecords);
+// Every subrecord of the chain is selected again, in chain order.
+[[nodiscard]] OSErr SelectAllSubrecords(RecordBuffer& buffer, SInt16 field);
 
 // The stored image of a buffer: its size, and the image appended to out.
 // Deleted subrecords are not written.

@@ -429,3 +429,34 @@ TEST_F(RecordBufferTest, ABufferMadeAfterOthersWentHoldsNothingOfThem) {
 }
 
 }  // namespace
+
+// The subselection lives beside the chain: a deleted subrecord leaves it, a
+// copy starts with every subrecord selected, a replaced chain drops it.
+TEST_F(RecordBufferTest, TheSubselectionFollowsTheChain) {
+  record_ = NewRecordBuffer(*table_, true);
+  RecordBuffer* a = AddSubrecord(*record_, kLines);
+  RecordBuffer* b = AddSubrecord(*record_, kLines);
+  RecordBuffer* c = AddSubrecord(*record_, kLines);
+  using List = std::vector<RecordBuffer*>;
+  EXPECT_EQ(GetSubselection(*record_, kLines), (List{a, b, c}));
+  ASSERT_EQ(SetSubselection(*record_, kLines, {c, a}), noErr);
+  EXPECT_EQ(GetSubselection(*record_, kLines), (List{c, a}));
+
+  RecordBuffer* copy = CopyRecordBuffer(*record_);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(GetSubselection(*copy, kLines).size(), 3u);
+  DisposeRecordBuffer(copy);
+
+  ASSERT_EQ(DeleteSubrecord(*record_, kLines, a), noErr);
+  EXPECT_EQ(GetSubselection(*record_, kLines), (List{c}));
+  ASSERT_EQ(DeleteSubrecord(*record_, kLines, c), noErr);
+  EXPECT_TRUE(GetSubselection(*record_, kLines).empty());
+  ASSERT_EQ(SelectAllSubrecords(*record_, kLines), noErr);
+  EXPECT_EQ(GetSubselection(*record_, kLines), (List{b}));
+
+  ASSERT_EQ(SetSubselection(*record_, kLines, {}), noErr);
+  ASSERT_EQ(SetSubrecordList(*record_, kLines, b), noErr);
+  EXPECT_EQ(GetSubselection(*record_, kLines), (List{b}));
+  EXPECT_EQ(SetSubselection(*record_, kAlpha, {}), kErrFieldTypeMismatch);
+  EXPECT_TRUE(GetSubselection(*record_, kAlpha).empty());
+}
