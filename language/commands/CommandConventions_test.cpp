@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/system/HandleUtilities.h"
 #include "language/core/LanguageTestSupport.h"
 #include "shell/ErrorReporting.h"
 

@@ -13,6 +13,7 @@
 #include "language/core/DisplayFormats.h"
 #include "language/core/LangValue.h"
 #include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
 

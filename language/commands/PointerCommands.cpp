@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/ProgramNames.h"
 #include "language/commands/CommandConventions.h"

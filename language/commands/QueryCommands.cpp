@@ -23,6 +23,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/DateTimeText.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/NumberText.h"
 #include "framework/system/PStrings.h"
 #include "language/commands/CommandConventions.h"

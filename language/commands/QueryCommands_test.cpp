@@ -25,6 +25,7 @@
 #include "engine/index/sort/SortSelection.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"

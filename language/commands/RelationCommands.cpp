@@ -23,6 +23,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
+#include "platform/Memory.h"
 
 namespace language::commands {
 

@@ -19,6 +19,7 @@
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructureList.h"
+#include "language/commands/CommandConventions.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/LanguageTestSupport.h"

@@ -13,6 +13,7 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/Int64Words.h"
 #include "framework/system/PStrings.h"
 #include "language/commands/CommandConventions.h"

@@ -8,6 +8,7 @@
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/SortOrder.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
