@@ -302,3 +302,33 @@ TEST_F(SampleMethodsServerTest, QueryAndSortCommandsRunInTheServer) {
   EXPECT_EQ(Value("<>vSorted").substr(0, 2), "1\n");
   EXPECT_EQ(Cli({"getvar", "1", "<>vAfter"}).out.find("value: 1"), std::string::npos);
 }
+
+// The record commands as a person uses them: records created, found,
+// sorted, summed and related by methods written in
+// app/record-commands-methods, built by q7sample --methods and run by the
+// server; q7cli counts what they stored.
+TEST_F(SampleMethodsServerTest, RecordCommandsRunFromAMethodsFolder) {
+  ServeMethodsFolder("record-commands-methods");
+  for (const char* method : {"CreateCustomers", "QueryAndSum", "RelatedCredit"}) {
+    const CliOutcome run = Cli({"run", method});
+    EXPECT_EQ(run.exit, 0) << method << ": " << run.err << Log();
+    EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  }
+  const CliOutcome counted = Cli({"count", "Customers"});
+  EXPECT_NE(counted.out.find("records: 5\n"), std::string::npos) << counted.out << counted.err;
+  const std::vector<std::pair<std::string, std::string>> left = {
+      {"<>vFound", "3\n"}, {"<>vIDs", "5,4,3\n"}, {"<>vRecords", "3\n"},
+      {"<>vSum", "120\n"}, {"<>vByIndex", "1\n"}, {"<>vRelatedCredit", "40\n"},
+  };
+  for (const auto& [name, value] : left) {
+    const std::string got = Value(name);
+    EXPECT_EQ(got.substr(0, value.size()), value) << name << ": " << got;
+  }
+
+  // A date compared with a boolean ends the method with error 54, named by
+  // q7cli, and stores nothing.
+  const CliOutcome bad = Cli({"run", "QueryADateWithABoolean"});
+  EXPECT_EQ(bad.exit, 1) << bad.out;
+  EXPECT_NE(bad.err.find("language error 54"), std::string::npos) << bad.err;
+  EXPECT_NE(Cli({"count", "Customers"}).out.find("records: 5\n"), std::string::npos);
+}
