@@ -26,6 +26,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/EngineCommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/CriterionKeys.h"
 #include "language/core/LangArrays.h"
@@ -50,14 +51,6 @@ using language::test::VariableParam;
 // Operator codes as the parser gives them.
 enum : UInt8 { kIxLess = 4, kIxEqual = 6, kIxRange = 13 };
 
-class IndexEngineTables : public SelectionTest {
- public:
-  void TestBody() override {}
-  void Start() { SetUp(); }
-  void Stop() { TearDown(); }
-  using SelectionTest::Selected;
-};
-
 // The six-field table: Name (alpha, indexed), Id (longint, indexed), Price
 // (real, no index), Day (date, indexed), Flag (boolean), Memo (text).
 enum : SInt16 { kIxName = 1, kIxId, kIxPrice, kIxDay, kIxFlag, kIxMemo };
@@ -76,14 +69,11 @@ const IndexRow kIndexRows[] = {{"delta", 4, 40, 4},
                                {"bravo", 2, 20, 2},
                                {"echo", 5, 10, 5}};
 
-class IndexSearchCommandsTest : public language::test::ProcessLanguageFixture {
+class IndexSearchCommandsTest : public test::EngineCommandFixture {
  protected:
   void SetUp() override {
-    engine_.Start();
-    ProcessLanguageFixture::SetUp();
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
     auto people = recordtest::SixFieldTable(0);
     // Long enough for a key of 80 characters.
     people->Field(kIxName).SetAlphaLength(80);
@@ -107,12 +97,7 @@ class IndexSearchCommandsTest : public language::test::ProcessLanguageFixture {
     SetCriterionVariableHook(nullptr);
     SetDistinctArrayHook(nullptr);
     GetEngineProcessGlobals().queryDestination = 0;
-    commands::ResetForTests();
-    platform::CloseAllResFiles();
-    engine_records::ResetForTests();
-    ForgetIndexes();
-    engine_.Stop();
-    ProcessLanguageFixture::TearDown();
+    StopEngineAndLanguage();
   }
 
   SInt32 Index(SInt16 field) {
@@ -185,7 +170,6 @@ class IndexSearchCommandsTest : public language::test::ProcessLanguageFixture {
     return ok.type == kLongintType ? ok.longint : SInt32(ok.real);
   }
 
-  IndexEngineTables engine_;
   SInt16 table_ = 0;
   SInt16 every_ = 0;
 };

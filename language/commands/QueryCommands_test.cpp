@@ -28,6 +28,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/EngineCommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/CommandCalls.h"
 #include "language/core/CommandDispatcher.h"
@@ -67,16 +68,6 @@ enum : UInt8 {
   kQGreaterOrEqual = 12,
 };
 
-// The engine's tables, started and stopped by the language fixture below.
-class QueryEngineTables : public SelectionTest {
- public:
-  void TestBody() override {}
-  void Start() { SetUp(); }
-  void Stop() { TearDown(); }
-  using RecordStoreTest::AddTable;
-  using SelectionTest::Selected;
-};
-
 // Records of the six-field table: Name (alpha 30), Id (longint), Price
 // (real), Day (date), Flag (boolean), Memo (text).
 enum : SInt16 { kQName = 1, kQId, kQPrice, kQDay, kQFlag, kQMemo };
@@ -87,15 +78,11 @@ struct QueryRow {
   double price;
 };
 
-class QueryCommandsTest : public language::test::ProcessLanguageFixture {
+class QueryCommandsTest : public test::EngineCommandFixture {
  protected:
   void SetUp() override {
-    engine_.Start();
-    ProcessLanguageFixture::SetUp();
-    // The application's strings (the boolean words among them).
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
     every_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
     // Lines tokenized with the English pack run through the dispatcher.
@@ -135,12 +122,7 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     }
     SetFormulaHook(nullptr);
     SetSortFormulaHook(nullptr);
-    commands::ResetForTests();
-    platform::CloseAllResFiles();
-    engine_records::ResetForTests();
-    ForgetIndexes();
-    engine_.Stop();
-    ProcessLanguageFixture::TearDown();
+    StopEngineAndLanguage();
   }
 
   void Store(const QueryRow& r) {
@@ -204,7 +186,6 @@ class QueryCommandsTest : public language::test::ProcessLanguageFixture {
     return std::vector<UInt8>(at, at + kCriterionExtraSize);
   }
 
-  QueryEngineTables engine_;
   SInt16 table_ = 0;
   SInt16 every_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/EngineCommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/RecordDeletion.h"
@@ -32,15 +33,6 @@ namespace language::commands {
 namespace {
 
 using language::test::MakeLongint;
-
-// The engine's tables, started and stopped by the language fixture below.
-class RelationEngineTables : public SelectionTest {
- public:
-  void TestBody() override {}
-  void Start() { SetUp(); }
-  void Stop() { TearDown(); }
-  using SelectionTest::Selected;
-};
 
 // [Customers]: the six-field table, Id indexed.
 enum : SInt16 { kCName = 1, kCId, kCPrice };
@@ -75,14 +67,11 @@ FieldValue InvoiceAlpha(const char* text) {
   return v;
 }
 
-class RelationCommandsTest : public language::test::ProcessLanguageFixture {
+class RelationCommandsTest : public test::EngineCommandFixture {
  protected:
   void SetUp() override {
-    engine_.Start();
-    ProcessLanguageFixture::SetUp();
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
     customers_ = AppendTestTable(recordtest::SixFieldTable(0), "Customers");
     invoices_ = AppendTestTable(InvoiceTable(), "Invoices");
     every_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
@@ -113,12 +102,7 @@ class RelationCommandsTest : public language::test::ProcessLanguageFixture {
     RemoveTransactionLayer();
     GetEngineProcessGlobals().allManyToOneAutomatic = false;
     GetEngineProcessGlobals().allOneToManyAutomatic = false;
-    commands::ResetForTests();
-    platform::CloseAllResFiles();
-    engine_records::ResetForTests();
-    ForgetIndexes();
-    engine_.Stop();
-    ProcessLanguageFixture::TearDown();
+    StopEngineAndLanguage();
   }
 
   FieldDescriptor Invoice(SInt16 field) {
@@ -165,7 +149,6 @@ class RelationCommandsTest : public language::test::ProcessLanguageFixture {
     return v.type == kRealType ? SInt32(v.real) : v.longint;
   }
 
-  RelationEngineTables engine_;
   SInt16 customers_ = 0;
   SInt16 invoices_ = 0;
   SInt16 every_ = 0;
