@@ -8,9 +8,12 @@
 
 #include <cstdlib>
 
+#include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/ResetForTests.h"
+#include "engine/data/records/TableState.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/selection/SelectionTestSupport.h"
+#include "engine/structure/TableStructureList.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Resources.h"
@@ -45,6 +48,18 @@ class EngineCommandFixture : public language::test::ProcessLanguageFixture {
     ForgetIndexes();
     engine_.Stop();
     ProcessLanguageFixture::TearDown();
+  }
+
+  // The longint field `field` of `table`'s current record, -1 when no
+  // record is loaded.
+  SInt32 CurrentLongint(SInt16 table, SInt16 field) {
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || !state->loaded) return -1;
+    FieldValue v;
+    EXPECT_EQ(
+        GetRecordFieldValue(*OpenTableStructures().Structure(table), *state->record, field, &v),
+        noErr);
+    return v.longValue;
   }
 
   CommandEngineTables engine_;

@@ -156,15 +156,7 @@ class IndexSearchCommandsTest : public test::EngineCommandFixture {
     return ids;
   }
   // The current record's Id, -1 when none is loaded.
-  SInt32 CurrentId() {
-    const TableState* state = GetTableState(table_);
-    if (state == nullptr || !state->loaded) return -1;
-    FieldValue v;
-    EXPECT_EQ(
-        GetRecordFieldValue(*OpenTableStructures().Structure(table_), *state->record, kIxId, &v),
-        noErr);
-    return v.longValue;
-  }
+  SInt32 CurrentId() { return CurrentLongint(table_, kIxId); }
   SInt32 OK() {
     const LangValue ok = Get("OK");
     return ok.type == kLongintType ? ok.longint : SInt32(ok.real);

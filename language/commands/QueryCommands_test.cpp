@@ -164,15 +164,7 @@ class QueryCommandsTest : public test::EngineCommandFixture {
     }
     return ids;
   }
-  SInt32 CurrentId() {
-    const TableState* state = GetTableState(table_);
-    if (state == nullptr || !state->loaded) return -1;
-    FieldValue v;
-    EXPECT_EQ(
-        GetRecordFieldValue(*OpenTableStructures().Structure(table_), *state->record, kQId, &v),
-        noErr);
-    return v.longValue;
-  }
+  SInt32 CurrentId() { return CurrentLongint(table_, kQId); }
   std::vector<UInt8> LineBytes(SInt16 table, SInt32 index) {
     const TableState* state = GetTableState(table);
     const UInt8* at =
