@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/data/TableGlobals.h"
@@ -108,6 +109,13 @@ void ReportMemoryFailure(SInt16 item) {
 void StoreTextInVariableArgument(CommandArgs& args, SInt16 i, ConstStr255Param text) {
   // The parameter layer's text write-back is this rule already.
   SetArgumentText(args, i, text);
+}
+
+bool CodePositionParam(const CommandArgs* args, SInt16 i, Handle* code, SInt16* position) {
+  if (i < 1 || i + 2 > args->count || args->params[i + 1] != nullptr) return false;
+  *code = static_cast<Handle>(args->params[i - 1]);
+  *position = SInt16(reinterpret_cast<std::intptr_t>(args->params[i]));
+  return *code != nullptr;
 }
 
 }  // namespace language::commands

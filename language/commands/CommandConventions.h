@@ -99,4 +99,9 @@ void ReportMemoryFailure(SInt16 item);
 // becomes a text.
 void StoreTextInVariableArgument(CommandArgs& args, SInt16 i, ConstStr255Param text);
 
+// A formula parameter arrives as three slots from parameter i: the code,
+// the position of its first token and a nil third slot. False when the
+// parameter is not one.
+bool CodePositionParam(const CommandArgs* args, SInt16 i, Handle* code, SInt16* position);
+
 }  // namespace language::commands

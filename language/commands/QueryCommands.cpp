@@ -255,14 +255,6 @@ void QueryRunCriteria(SInt16 table, bool withinSelection) {
   if (err != noErr && err != kErrOperationStopped) LastFileError() = err;
 }
 
-// A code position's three slots from parameter i: the code and the position.
-bool QueryCodePositionAt(const CommandArgs* args, SInt16 i, Handle* code, SInt16* position) {
-  if (i < 1 || i + 2 > args->count || args->params[i + 1] != nullptr) return false;
-  *code = static_cast<Handle>(args->params[i - 1]);
-  *position = SInt16(reinterpret_cast<std::intptr_t>(args->params[i]));
-  return *code != nullptr;
-}
-
 UInt8 QueryTokenKindAt(Handle code, SInt16 position) {
   SInt16 pos = position;
   return TokenKind(ReadToken(code, &pos));
@@ -448,9 +440,9 @@ void Command48(CommandArgs* args, const CommandConstants& constants) {
   bool hasFormula = false;
   if (args->count >= 4) {
     table = ParamTable(args, 1);
-    hasFormula = QueryCodePositionAt(args, 2, &code, &position);
+    hasFormula = CodePositionParam(args, 2, &code, &position);
   } else if (args->count >= 2) {
-    hasFormula = QueryCodePositionAt(args, 1, &code, &position);
+    hasFormula = CodePositionParam(args, 1, &code, &position);
   } else if (args->count == 1) {
     table = ParamTable(args, 1);
   }
@@ -633,7 +625,7 @@ void Command296(CommandArgs* args, const CommandConstants&) {
   const SInt16 frameTable = args->frame != nullptr ? args->frame->tableNumber : 0;
   Handle code = nullptr;
   SInt16 position = 0;
-  if (QueryCodePositionAt(args, 2, &code, &position) && position >= 0) {
+  if (CodePositionParam(args, 2, &code, &position) && position >= 0) {
     // Criteria as tokenized code: one criterion per separator.
     for (;;) {
       bool failed = false;
@@ -666,7 +658,7 @@ void Command296(CommandArgs* args, const CommandConstants&) {
     // Evaluated criteria: a field, or a formula's code and position, each
     // followed by its direction.
     for (SInt16 i = firstCriterion; i <= args->count; ++i) {
-      if (Handle formulaCode = nullptr; QueryCodePositionAt(args, i, &formulaCode, &position)) {
+      if (Handle formulaCode = nullptr; CodePositionParam(args, i, &formulaCode, &position)) {
         bool failed = false;
         Handle formula = CopyFormulaTokens(formulaCode, position < 0 ? 0 : position, &failed);
         if (failed) {

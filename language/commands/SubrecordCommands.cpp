@@ -138,14 +138,6 @@ void DeleteSubrecordOf(const SubtableField& f) {
   f.CountSelectionChange();
 }
 
-// Parameter i as a code position: the code handle, the position and a nil
-// third slot. Nil when it is not one.
-Handle SubrecordFormulaCodeAt(const CommandArgs* args, SInt16 i, SInt16* position) {
-  if (i < 1 || i + 2 > args->count || args->params[i + 1] != nullptr) return nullptr;
-  *position = SInt16(reinterpret_cast<std::intptr_t>(args->params[i]));
-  return static_cast<Handle>(args->params[i - 1]);
-}
-
 bool SubrecordNumberAfter(double placed, double scanned, bool* differ) {
   *differ = placed != scanned;
   return placed >= scanned;
@@ -244,8 +236,8 @@ void Command73(CommandArgs* args, const CommandConstants& constants) {
   SubtableField f;
   if (!ResolveSubtableField(args, &f)) return;
   SInt16 position = 0;
-  Handle code = SubrecordFormulaCodeAt(args, 2, &position);
-  if (code == nullptr) return;
+  Handle code = nullptr;
+  if (!CodePositionParam(args, 2, &code, &position)) return;
   // Position -1: the parameter is a code reference, run as it is.
   bool failed = false;
   Handle formula = position < 0 ? code : CopySubrecordFormula(code, position, &failed);
