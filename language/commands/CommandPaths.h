@@ -1,0 +1,22 @@
+// How a method's path text names a file or folder. Every command that takes
+// a path resolves it here, so that POSIX paths, names longer than the old
+// 31-character limit and paths relative to the database folder mean the same
+// thing to all of them.
+#pragma once
+
+#include <string_view>
+
+#include "platform/VolumeFolderIds.h"
+
+namespace language::commands {
+
+// The specification of a method's path: a text starting with '/' is a POSIX
+// path; a text without ':', or starting with ':', or empty, lies in the
+// database folder (the working folder while no database is open); anything
+// else is a full colon path. noErr when the item exists; fnfErr when it does
+// not, the specification then filled for an item to be made; fnfErr also,
+// with the specification untouched, when its folder is missing; bdNamErr
+// for a text no path can be made of.
+[[nodiscard]] OSErr ResolveCommandPath(std::string_view text, FSSpec* spec);
+
+}  // namespace language::commands

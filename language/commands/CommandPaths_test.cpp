@@ -1,0 +1,87 @@
+#include "language/commands/CommandPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "framework/system/FileTestFolder.h"
+#include "framework/system/PathConversions.h"
+#include "shell/AppFolders.h"
+
+namespace language::commands {
+namespace {
+
+std::string gStructurePath;
+
+class CommandPathsTest : public FileTestFolder {
+ protected:
+  void SetUp() override {
+    FileTestFolder::SetUp();
+    gStructurePath = Posix("Base.Q7S");
+    WriteFile("Base.Q7S", "structure");
+    std::filesystem::create_directory(Posix("Out"));
+    WriteFile("Out/a.txt", "a");
+    WriteFile(std::string(40, 'n') + ".txt", "long");
+    shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+      *file = FSRef{gStructurePath};
+      return true;
+    };
+  }
+  void TearDown() override {
+    shell::CurrentAppFolderHooks().structureFile = nullptr;
+    FileTestFolder::TearDown();
+  }
+
+  // The POSIX path the text resolves to, or "" when nothing was filled.
+  std::string Resolved(const std::string& text, OSErr* err) {
+    FSSpec spec;
+    spec.name[0] = 0;
+    *err = ResolveCommandPath(text, &spec);
+    std::string posix;
+    if (spec.name[0] == 0 || !FSSpecToPosixPath(spec, &posix)) return "";
+    return posix;
+  }
+};
+
+TEST_F(CommandPathsTest, EveryFormOfAPathNamesTheSameItem) {
+  struct Case {
+    std::string text;
+    OSErr err;
+    std::string posix;  // relative to the scratch folder; "" for nothing filled
+  };
+  const std::string longName = std::string(40, 'n') + ".txt";
+  const Case cases[] = {
+      {"Base.Q7S", noErr, "Base.Q7S"},
+      {":Out:a.txt", noErr, "Out/a.txt"},
+      {Colon("Out:a.txt"), noErr, "Out/a.txt"},
+      {Posix("Out/a.txt"), noErr, "Out/a.txt"},
+      {longName, noErr, longName},
+      {":Out:b.txt", fnfErr, "Out/b.txt"},
+      {"new.txt", fnfErr, "new.txt"},
+      {":Missing:b.txt", fnfErr, ""},
+      {Colon("Missing:b.txt"), fnfErr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OSErr err = noErr;
+    const std::string posix = Resolved(c.text, &err);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(posix, c.posix.empty() ? "" : Posix(c.posix));
+  }
+}
+
+TEST_F(CommandPathsTest, AnEmptyPathOrAFolderPathNamesTheFolder) {
+  OSErr err = noErr;
+  FSSpec spec;
+  ASSERT_EQ(ResolveCommandPath("", &spec), noErr);
+  std::string posix;
+  ASSERT_TRUE(FSSpecToPosixPath(spec, &posix));
+  EXPECT_EQ(std::filesystem::path(posix), std::filesystem::path(posix_));
+  EXPECT_EQ(Resolved(":Out:", &err), Posix("Out"));
+  EXPECT_EQ(err, noErr);
+}
+
+}  // namespace
+}  // namespace language::commands
