@@ -26,6 +26,7 @@ class CommandEngineTables : public SelectionTest {
   void TestBody() override {}
   void Start() { SetUp(); }
   void Stop() { TearDown(); }
+  void SetCacheBytes(std::size_t bytes) { cacheBytes_ = bytes; }
   using RecordStoreTest::AddTable;
   using SelectionTest::Selected;
 };

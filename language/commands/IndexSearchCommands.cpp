@@ -103,12 +103,16 @@ bool IdxKeyOfValue(const LangValue& value, UInt8 fieldType, IndexKey* key) {
   return IndexKeyFromFieldKey(fieldKey, key);
 }
 
-// Clears the bits of `bitmap` (of `table`) that the search did not find.
+// Clears the bits of `bitmap` (of `table`, a platform handle) that the
+// search did not find. Both hold record n at bit n % 8 of byte n / 8, so
+// this is a byte-wise AND; records past what the search marked were not
+// found.
 void IdxIntersect(Handle bitmap, SInt16 table, const std::vector<UInt8>& found) {
   if (bitmap == nullptr) return;
-  for (SInt32 n = FindNextSelectedBit(bitmap, 0, table); n >= 0;
-       n = FindNextSelectedBit(bitmap, n + 1, table))
-    if (!RecordInBitmap(found, n)) ClearBitmapBit(bitmap, n);
+  const SInt32 bytes = std::min<SInt32>(SInt32(GetHandleSize(bitmap)),
+                                        BitmapBytesForBits(BitmapBitsForTable(table)));
+  UInt8* bits = reinterpret_cast<UInt8*>(*bitmap);
+  for (SInt32 i = 0; i < bytes; ++i) bits[i] &= size_t(i) < found.size() ? found[size_t(i)] : 0;
 }
 
 // A bitmap of every record of the table (negated: of the transaction's new

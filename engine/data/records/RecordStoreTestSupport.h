@@ -29,7 +29,7 @@ class RecordStoreTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    ASSERT_EQ(SetCachePoolLimits(8 << 20), noErr);
+    ASSERT_EQ(SetCachePoolLimits(cacheBytes_), noErr);
     ASSERT_EQ(FormatOne(), noErr);
   }
   void TearDown() override {
@@ -38,6 +38,10 @@ class RecordStoreTest : public DataFileTest {
     EXPECT_EQ(SetCachePoolLimits(0), noErr);
     DataFileTest::TearDown();
   }
+
+  // The cache the data file is opened with; a benchmark sets the size it
+  // compares at before SetUp.
+  std::size_t cacheBytes_ = 8 << 20;
 
   // Appends a table to the data file and the structures; answers its number.
   SInt16 AddTable(std::unique_ptr<TableStructure> structure) {
