@@ -18,6 +18,7 @@
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/core/LanguageTestSupport.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ErrorReporting.h"
 
@@ -235,6 +236,26 @@ TEST_F(SubrecordCommandsTest, CreatingDeletingAndSelectingAll) {
   ASSERT_EQ(Run("NEXT SUBRECORD([Every]Lines)"), 0);
   ASSERT_EQ(Run("DELETE SUBRECORD([Every]Lines)"), 0);
   EXPECT_EQ(ChainQuantities(), (std::vector<SInt32>{1, 0}));
+}
+
+// A subrecord that cannot be made reports the memory error and leaves the
+// chain, the subselection and the current subrecord as they were.
+TEST_F(SubrecordCommandsTest, ASubrecordThatCannotBeMadeChangesNothing) {
+  NewRecordWith({{"B", 1}, {"A", 2}});
+  ASSERT_EQ(Run("FIRST SUBRECORD([Every]Lines)"), 0);
+  const RecordBuffer* current = State().current;
+  const SInt32 changes = State().changes;
+  shell::LanguageErrorCode() = 0;
+  Handle line = language::test::TokenizePackLine("CREATE SUBRECORD([Every]Lines)", nullptr);
+  platform::sim::FailAllocationAfter(1);
+  const SInt16 error = test::RunPackCode(line, &frame_);
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(error, memFullErr);
+  EXPECT_EQ(LastFileError(), memFullErr);
+  EXPECT_EQ(ChainQuantities(), (std::vector<SInt32>{1, 2}));
+  EXPECT_EQ(SelectedQuantities(), (std::vector<SInt32>{1, 2}));
+  EXPECT_EQ(State().current, current);
+  EXPECT_EQ(State().changes, changes);
 }
 
 TEST_F(SubrecordCommandsTest, FormulasSelectAndRunOverTheSubselection) {

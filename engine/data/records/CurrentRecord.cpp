@@ -278,10 +278,15 @@ OSErr SaveExistingRecord(SInt16 table) {
   if (err) return RaiseEngineError(err);
   // The stored version, for the index upkeep to take the old keys from.
   if (HasIndexUpkeep() && !state->storedVersion) {
-    IgnoreError(
-        ReadRecordIntoBuffer(*structure, &state->storedVersion, record, table, false, false),
-        "without the stored version the upkeep has no old keys, as when there is none");
-    ClearEngineError();
+    err = ReadRecordIntoBuffer(*structure, &state->storedVersion, record, table, false, false);
+    // A damaged stored image has no keys to take away. Anything else (memory
+    // short, a read that failed) would leave the old keys beside the new
+    // version's: the save is refused before anything is written.
+    if (err == kErrDamagedRecord) {
+      ClearEngineError();
+      err = noErr;
+    }
+    if (err) return err;
   }
   LentBytes lent(gSpareSaveImage);
   std::vector<UInt8>& image = *lent;

@@ -42,6 +42,9 @@ std::vector<RecordBuffer*>& SpareBuffers() {
 }
 
 RecordBuffer* TakeBuffer() {
+  // A request for memory whether or not a spare buffer serves it, so that
+  // the failure hook reaches every buffer made.
+  if (!platform::MayServeAllocation()) return nullptr;
   std::vector<RecordBuffer*>& kept = SpareBuffers();
   if (kept.empty()) return new (std::nothrow) RecordBuffer;
   RecordBuffer* b = kept.back();

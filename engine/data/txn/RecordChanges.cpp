@@ -17,11 +17,22 @@ const TableStructure* StructureOf(SInt16 table) {
   return table >= 1 && table <= DataTableCount() ? OpenTableStructures().Structure(table) : nullptr;
 }
 
-// A decoded buffer for the index upkeep, or null when none is needed.
-RecordBuffer* Decode(const TableStructure& s, const std::vector<UInt8>& image) {
-  RecordBuffer* b = nullptr;
-  if (DecodeRecordImage(s, image.data(), SInt32(image.size()), &b) != noErr) return nullptr;
-  return b;
+// The image decoded for the index upkeep into *b. A damaged image is left
+// null (it has no keys to know), but any other failure (memory short) is
+// answered: the keys would then disagree with the records.
+OSErr Decode(const TableStructure& s, const std::vector<UInt8>& image, RecordBuffer** b) {
+  const OSErr err = DecodeRecordImage(s, image.data(), SInt32(image.size()), b);
+  if (err != noErr) *b = nullptr;
+  return err == kErrDamagedRecord ? OSErr(noErr) : err;
+}
+
+// The stored image of record n decoded into *b, as Decode answers; a record
+// that cannot be read is answered too, before anything changes.
+OSErr DecodeStored(const TableStructure& s, SInt16 table, SInt32 n, RecordBuffer** b) {
+  *b = nullptr;
+  std::vector<UInt8> old;
+  if (const OSErr err = ReadStoredRecordImage(table, n, old)) return err;
+  return Decode(s, old, b);
 }
 
 }  // namespace
@@ -34,13 +45,18 @@ OSErr PutRecordImageAt(SInt16 table, SInt32 n, const std::vector<UInt8>& image, 
   RecordSlot slot;
   OSErr err = n < RecordSlotCount(table) ? GetRecordSlot(table, n, &slot) : OSErr(noErr);
   if (err) return err;
-  RecordBuffer* after = keepIndexes ? Decode(*s, image) : nullptr;
+  RecordBuffer* after = nullptr;
+  if (keepIndexes) {
+    if (OSErr decoded = Decode(*s, image, &after)) return decoded;
+  }
   EngineStep step;  // joins the caller's step, or commits the record alone
   if (slot.address > 0) {
     RecordBuffer* before = nullptr;
     if (keepIndexes) {
-      std::vector<UInt8> old;
-      if (ReadStoredRecordImage(table, n, old) == noErr) before = Decode(*s, old);
+      if (OSErr decoded = DecodeStored(*s, table, n, &before)) {
+        DisposeRecordBuffer(after);
+        return decoded;
+      }
     }
     err = WriteStoredRecord(table, n, image, slot);
     if (!err && keepIndexes) err = KeepIndexes(table, n, before, after);
@@ -67,9 +83,8 @@ OSErr RemoveRecordAt(SInt16 table, SInt32 n, bool keepIndexes) {
   // The keys go with the record or stay with it.
   IndexChangeScope keys;
   if (keepIndexes && HasIndexUpkeep()) {
-    std::vector<UInt8> old;
     RecordBuffer* before = nullptr;
-    if (ReadStoredRecordImage(table, n, old) == noErr) before = Decode(*s, old);
+    if (OSErr decoded = DecodeStored(*s, table, n, &before)) return decoded;
     OSErr err = KeepIndexes(table, n, before, nullptr);
     DisposeRecordBuffer(before);
     if (err) return err;
