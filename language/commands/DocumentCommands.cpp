@@ -35,8 +35,8 @@ SInt8 PermissionOfMode(SInt32 mode, SInt8 fallback) {
 }
 
 bool IsTextValue(const LangValue* value) {
-  return value && (value->type == kTextType || value->type == kAlphaType ||
-                   value->type == kFixedStringType);
+  return value &&
+         (value->type == kTextType || value->type == kAlphaType || value->type == kFixedStringType);
 }
 
 // The command's result: a document reference (time value) of the fork.
@@ -51,7 +51,8 @@ void SetDocumentReference(CommandArgs* args, SInt16 reference) {
 bool SpecExists(const FSSpec& spec, bool* isFolder) {
   FSRef ref;
   *isFolder = false;
-  return FSpMakeFSRef(spec, &ref) == noErr && FSRefExists(ref, isFolder) == noErr;
+  return spec.parID != 0 && FSpMakeFSRef(spec, &ref) == noErr &&
+         FSRefExists(ref, isFolder) == noErr;
 }
 
 }  // namespace
@@ -107,7 +108,8 @@ void Command264(CommandArgs* args, const CommandConstants& /*constants*/) {
       shell::ReportFileError(kCreateDocumentFailedItem, createError, written);
     if (shell::LanguageErrorCode() == 0) {
       FSRef ref;
-      OSErr err = FSpMakeFSRef(reply.spec, &ref);
+      // A path whose folder is missing gave no specification.
+      OSErr err = reply.spec.parID == 0 ? OSErr(fnfErr) : FSpMakeFSRef(reply.spec, &ref);
       if (err == noErr) err = FSOpenFork(ref, permission, &reference);
       if (err == noErr && command == kAppendCommand)
         err = FSSetForkPosition(reference, fsFromLEOF, 0);
@@ -128,8 +130,8 @@ void Command159(CommandArgs* args, const CommandConstants& /*constants*/) {
   Str255 path;
   ParamText(args, 1, path);
   FSSpec spec;
-  OSErr err = ResolveCommandPath(std::string(reinterpret_cast<const char*>(path + 1), path[0]),
-                                 &spec);
+  OSErr err =
+      ResolveCommandPath(std::string(reinterpret_cast<const char*>(path + 1), path[0]), &spec);
   FSRef ref;
   if (err == noErr) err = FSpMakeFSRef(spec, &ref);
   FSCatalogInfo info;

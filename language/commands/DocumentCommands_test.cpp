@@ -54,6 +54,7 @@ TEST_F(DocumentCommandsTest, OpeningGivesAReferenceWithTheModeAndMarkAsked) {
       {"d:=OPEN DOCUMENT(\":Out:a.txt\";3)", 0, 1, false, 0, 0, ":Out:a.txt"},
       {"d:=OPEN DOCUMENT(\":Out:\";3)", 0, 1, false, 0, 0, ":Out"},
       {"d:=OPEN DOCUMENT(\":Out:none\";3)", 0, 0, false, 0, 0, ""},
+      {"d:=OPEN DOCUMENT(\":Missing:a.txt\";3)", 0, 0, false, 0, 0, ""},
       {"d:=OPEN DOCUMENT(\"\")", 0, 0, false, 0, 0, ""},
       {"d:=OPEN DOCUMENT(\":Out:none\")", fnfErr, 0, false, 0, 0, ":Out:none"},
       {"d:=OPEN DOCUMENT(\":Missing:a.txt\")", fnfErr, 0, false, 0, 0, ":Missing:a.txt"},

@@ -79,7 +79,7 @@ void SplitPathName(ConstStr255Param path, StringPtr folderPart, StringPtr fileNa
 struct DocumentReply {
   UInt8 good = 0;       // 1 when a file was chosen or a non-empty path given
   OSType fileType = 0;  // the chosen file's native type; set only by a dialog
-  FSSpec spec;          // the document
+  FSSpec spec;          // the document; parID 0 when the path names no folder
 };
 
 // The type lists of OpenDocumentDialog besides a single type.
