@@ -113,6 +113,24 @@ std::string FileTypeName(OSType type) {
   return PathText(text);
 }
 
+// What a dialog leaves its caller: the chosen document's path (a dialog
+// answers at most 254 characters) and specification, or, when nothing was
+// chosen (err not noErr), no document and an empty path. Answers the filter
+// index.
+SInt16 TakeDialogChoice(OSErr err, const FSSpec& chosen, OSType nativeType,
+                        const VFileDialogFilter& set, StringPtr path, DocumentReply* answer) {
+  *answer = DocumentReply{};
+  if (err == noErr) GetFileNameText(path, chosen);
+  if (err != noErr || path[0] == 0 || path[0] == 255) {
+    path[0] = 0;
+    return 0;
+  }
+  answer->good = 1;
+  answer->fileType = nativeType;
+  answer->spec = chosen;
+  return SInt16(set.GetChosenFilter() > 0 ? set.GetChosenFilter() : set.GetDefaultFilter());
+}
+
 void CopyReply(const DocumentReply& from, DocumentReply* to) {
   if (to) *to = from;
 }
@@ -303,27 +321,14 @@ SInt16 CreateDocumentDialog(StringPtr path, ConstStr255Param prompt, bool startA
       proposedName = &proposed;
     }
     NavDialogReply nav;
-    if (RunPutFileDialog(&set, proposedName, &nav) == noErr && !nav.items.empty()) {
-      FSRef chosen;
-      OSErr err = FSMakeChildRef(nav.items[0], nav.saveName, &chosen);
-      if (err == noErr) err = FSGetFSSpec(chosen, &answer.spec);
-      // The document chosen need not exist yet.
-      if (err == noErr || err == fnfErr) {
-        answer.good = 1;
-        answer.fileType = nav.type;
-        GetFileNameText(path, answer.spec);
-        if (path[0] == 255) path[0] = 0;  // a dialog answers at most 254 characters
-        if (path[0] == 0) answer.good = 0;
-        chosenFilter =
-            SInt16(set.GetChosenFilter() > 0 ? set.GetChosenFilter() : set.GetDefaultFilter());
-        if (error) *error = noErr;
-      }
-    }
-    if (!answer.good) {
-      path[0] = 0;
-      answer = DocumentReply{};
-      chosenFilter = 0;
-    }
+    FSSpec chosen;
+    OSErr err = RunPutFileDialog(&set, proposedName, &nav);
+    FSRef item;
+    if (err == noErr) err = FSMakeChildRef(nav.items[0], nav.saveName, &item);
+    if (err == noErr) err = FSGetFSSpec(item, &chosen);
+    if (err == fnfErr) err = noErr;  // the document chosen need not exist yet
+    chosenFilter = TakeDialogChoice(err, chosen, nav.type, set, path, &answer);
+    if (error && answer.good) *error = noErr;
   } else if (path[0] != 0) {
     answer.good = 1;
     bool filled = false;
@@ -369,20 +374,10 @@ SInt16 OpenDocumentDialog(StringPtr path, OSType fileType, bool languageFlag, Do
     set.SetLogName("OpenDocumentDialog");
     if (prompt && prompt[0] != 0) set.SetMessage(PathText(prompt));
     NavDialogReply nav;
-    if (RunGetFileDialog(&set, &nav) == noErr && !nav.items.empty() &&
-        FSGetFSSpec(nav.items[0], &answer.spec) == noErr) {
-      GetFileNameText(path, answer.spec);
-      if (path[0] == 255) path[0] = 0;
-      answer.good = path[0] != 0 ? 1 : 0;
-      answer.fileType = nav.type;
-      chosenFilter =
-          SInt16(set.GetChosenFilter() > 0 ? set.GetChosenFilter() : set.GetDefaultFilter());
-    }
-    if (!answer.good) {
-      path[0] = 0;
-      answer = DocumentReply{};
-      chosenFilter = 0;
-    }
+    FSSpec chosen;
+    OSErr err = RunGetFileDialog(&set, &nav);
+    if (err == noErr) err = FSGetFSSpec(nav.items[0], &chosen);
+    chosenFilter = TakeDialogChoice(err, chosen, nav.type, set, path, &answer);
   } else if (path[0] != 0) {
     answer.good = 1;
     bool filled = false;

@@ -8,14 +8,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "framework/system/FileTestFolder.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/DocumentDialogs.h"
 #include "platform/Files.h"
-#include "platform/TestTempFolder.h"
 #include "shell/AppFolders.h"
 
 namespace language::commands::test {
@@ -25,15 +23,11 @@ inline std::string& DocumentTestStructurePath() {
   return path;
 }
 
-class DocumentFixture : public PackCommandFixture {
+class DocumentFixture : public PackCommandFixture, public ScratchFolder {
  protected:
   void SetUp() override {
     PackCommandFixture::SetUp();
-    posix_ = platform::test::MakeTempFolder("q7docs.");
-    ASSERT_FALSE(posix_.empty());
-    colon_ = platform::ColonPathFromPosix(posix_) + ":";
-    platform::sim::ResetFileHooks();
-    forksAtStart_ = platform::OpenForkCount();
+    ASSERT_TRUE(MakeScratchFolder("q7docs."));
     DocumentTestStructurePath() = Posix("Base.Q7S");
     WriteFile("Base.Q7S", "structure");
     shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
@@ -45,24 +39,10 @@ class DocumentFixture : public PackCommandFixture {
   void TearDown() override {
     ResetFileTypeTableForTests();
     shell::CurrentAppFolderHooks().structureFile = nullptr;
-    platform::sim::ResetFileHooks();
-    EXPECT_EQ(platform::OpenForkCount(), forksAtStart_) << "a test left a fork open";
-    platform::test::RemoveTempFolder(posix_);
+    RemoveScratchFolder();
     PackCommandFixture::TearDown();
   }
 
-  std::string Colon(const std::string& name) const { return colon_ + name; }
-  std::string Posix(const std::string& name) const { return posix_ + "/" + name; }
-  void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Posix(name), std::ios::binary) << bytes;
-  }
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(Posix(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& name) const {
-    return std::filesystem::exists(std::filesystem::symlink_status(Posix(name)));
-  }
   void MakeFolder(const std::string& name) const { std::filesystem::create_directory(Posix(name)); }
 
   // The text of the process variable DOCUMENT (a text or fixed string).
@@ -73,10 +53,6 @@ class DocumentFixture : public PackCommandFixture {
     return language::test::TextOf(v);
   }
   UInt8 DocumentType() { return Get("DOCUMENT").type; }
-
-  std::string posix_;
-  std::string colon_;  // ends with ':'
-  decltype(platform::OpenForkCount()) forksAtStart_ = 0;
 };
 
 // A Str255 of the text (cut at 255).
