@@ -34,7 +34,7 @@ SInt8 PermissionOfMode(SInt32 mode, SInt8 fallback) {
   }
 }
 
-bool IsTextValue(const LangValue* value) {
+bool IsFileTypeText(const LangValue* value) {
   return value &&
          (value->type == kTextType || value->type == kAlphaType || value->type == kFixedStringType);
 }
@@ -48,7 +48,7 @@ void SetDocumentReference(CommandArgs* args, SInt16 reference) {
 }
 
 // Whether the specification names an existing item; *isFolder tells which.
-bool SpecExists(const FSSpec& spec, bool* isFolder) {
+bool DocumentSpecExists(const FSSpec& spec, bool* isFolder) {
   FSRef ref;
   *isFolder = false;
   return spec.parID != 0 && FSpMakeFSRef(spec, &ref) == noErr &&
@@ -75,7 +75,7 @@ void Command264(CommandArgs* args, const CommandConstants& /*constants*/) {
   OSType type = command == kCreateCommand ? OSType('TEXT') : kAnyDocumentType;
   if (args->count >= 2) {
     const LangValue* second = ArgumentValue(*args, 2);
-    if (IsTextValue(second)) {
+    if (IsFileTypeText(second)) {
       Str255 text;
       ParamText(args, 2, text);
       type = FileTypeFromText(text);
@@ -97,7 +97,7 @@ void Command264(CommandArgs* args, const CommandConstants& /*constants*/) {
   SInt16 reference = 0;
   if (testOnly) {
     bool isFolder = false;
-    if (reply.good && !SpecExists(reply.spec, &isFolder)) {
+    if (reply.good && !DocumentSpecExists(reply.spec, &isFolder)) {
       // Nothing there: no document, and DOCUMENT says so.
       path[0] = 0;
       OpenDocumentDialog(path, type, true, &reply, nullptr, true, true);

@@ -73,14 +73,8 @@ void EnsureFileTypeTable() {
   if (!gFileTypeTableBuilt) LoadFileTypeTable();
 }
 
-std::string PathText(ConstStr255Param path) {
+std::string DocumentPathText(ConstStr255Param path) {
   return std::string(reinterpret_cast<const char*>(path + 1), path[0]);
-}
-
-void SetPString(StringPtr out, const std::string& text) {
-  const size_t n = text.size() > 255 ? 255 : text.size();
-  out[0] = UInt8(n);
-  std::memcpy(out + 1, text.data(), n);
 }
 
 // The specification of the path as the resolver sees it, relative to
@@ -89,7 +83,7 @@ void SetPString(StringPtr out, const std::string& text) {
 // folder, or a folder part naming a file, is fnfErr.
 OSErr ResolvePathSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, FSSpec* spec,
                       bool* filled) {
-  const std::string text = PathText(path);
+  const std::string text = DocumentPathText(path);
   FSSpec found;
   found.parID = 0;
   OSErr err;
@@ -105,12 +99,12 @@ OSErr ResolvePathSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, FSSpe
 }
 
 // The name a dialog's filter gives a type.
-std::string FileTypeName(OSType type) {
+std::string FilterNameOfType(OSType type) {
   char name[33] = {};
   if (LookupFileTypeExtension(type, nullptr, name)) return name;
   Str255 text;
   GetIndStringText(text, kDocumentStringsID, kUnknownTypeNameItem);
-  return PathText(text);
+  return DocumentPathText(text);
 }
 
 // What a dialog leaves its caller: the chosen document's path (a dialog
@@ -131,7 +125,7 @@ SInt16 TakeDialogChoice(OSErr err, const FSSpec& chosen, OSType nativeType,
   return SInt16(set.GetChosenFilter() > 0 ? set.GetChosenFilter() : set.GetDefaultFilter());
 }
 
-void CopyReply(const DocumentReply& from, DocumentReply* to) {
+void CopyDocumentReply(const DocumentReply& from, DocumentReply* to) {
   if (to) *to = from;
 }
 
@@ -297,27 +291,27 @@ SInt16 CreateDocumentDialog(StringPtr path, ConstStr255Param prompt, bool startA
   const bool dialog = !languageFlag && (path[0] == 0 || startAtPath);
   if (dialog) {
     std::vector<OSType> types{fileType};
-    std::vector<std::string> names{FileTypeName(fileType)};
+    std::vector<std::string> names{FilterNameOfType(fileType)};
     VPutFileDialogFilter set(types, names, SInt16(FilterListMode::kNativeTypes),
                              shell::kApplicationCreator);
     set.SetLogName("CreateDocumentDialog");
     if (fileType == 'dat5' && dataFile) {
       Str255 caption;
       GetIndStringText(caption, kDocumentStringsID, kDataFileCaptionItem);
-      set.SetTitle(PathText(caption));
+      set.SetTitle(DocumentPathText(caption));
     }
-    if (prompt && prompt[0] != 0) set.SetMessage(PathText(prompt));
+    if (prompt && prompt[0] != 0) set.SetMessage(DocumentPathText(prompt));
     std::string proposed;
     const std::string* proposedName = nullptr;
     if (startAtPath && path[0] != 0) {
       Str255 folderPart, fileName;
       SplitPathName(path, folderPart, fileName);
       FSSpec folder;
-      if (ResolveCommandPath(PathText(folderPart), &folder) == noErr) {
+      if (ResolveCommandPath(DocumentPathText(folderPart), &folder) == noErr) {
         const VFolder start(folder);
         set.SetDefaultLocation(&start);
       }
-      proposed = PathText(fileName);
+      proposed = DocumentPathText(fileName);
       proposedName = &proposed;
     }
     NavDialogReply nav;
@@ -340,7 +334,7 @@ SInt16 CreateDocumentDialog(StringPtr path, ConstStr255Param prompt, bool startA
     if (error) *error = err;
   }
   if (languageFlag) SetDocumentVariable(path);
-  CopyReply(answer, reply);
+  CopyDocumentReply(answer, reply);
   return chosenFilter;
 }
 
@@ -362,7 +356,7 @@ SInt16 OpenDocumentDialog(StringPtr path, OSType fileType, bool languageFlag, Do
     std::vector<std::string> names;
     for (OSType type : listed) {
       types.push_back(type);
-      names.push_back(FileTypeName(type));
+      names.push_back(FilterNameOfType(type));
     }
     const bool customTwice = listed.empty() || fileType == 'RECH' || fileType == 'TFRM' ||
                              fileType == 'EFRM' || fileType == 'Q7UG' || fileType == 'PaTH';
@@ -372,7 +366,7 @@ SInt16 OpenDocumentDialog(StringPtr path, OSType fileType, bool languageFlag, Do
     }
     VGetFileDialogFilter set(types, names, SInt16(FilterListMode::kNativeTypes));
     set.SetLogName("OpenDocumentDialog");
-    if (prompt && prompt[0] != 0) set.SetMessage(PathText(prompt));
+    if (prompt && prompt[0] != 0) set.SetMessage(DocumentPathText(prompt));
     NavDialogReply nav;
     FSSpec chosen;
     OSErr err = RunGetFileDialog(&set, &nav);
@@ -391,7 +385,7 @@ SInt16 OpenDocumentDialog(StringPtr path, OSType fileType, bool languageFlag, Do
   }
   if (folderAllowed && path[0] > 1 && path[path[0]] == ':') --path[0];
   if (languageFlag) SetDocumentVariable(path);
-  CopyReply(answer, reply);
+  CopyDocumentReply(answer, reply);
   return chosenFilter;
 }
 
