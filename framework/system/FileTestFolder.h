@@ -12,18 +12,23 @@
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 
-class FileTestFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    posix_ = platform::test::MakeTempFolder("q7files.");
-    ASSERT_FALSE(posix_.empty());
+// The folder and its helpers, for fixtures with another base (a test of the
+// language commands, say).
+class ScratchFolder {
+ public:
+  // Makes the folder and counts the forks open from here; false when it
+  // cannot be made.
+  bool MakeScratchFolder(const std::string& prefix) {
+    posix_ = platform::test::MakeTempFolder(prefix);
+    if (posix_.empty()) return false;
     colon_ = platform::ColonPathFromPosix(posix_) + ":";
     platform::sim::ResetFileHooks();
     // Counted from here: a program running many tests in one process may
     // hold forks that an earlier fixture opened for the whole program.
     forksAtStart_ = platform::OpenForkCount();
+    return true;
   }
-  void TearDown() override {
+  void RemoveScratchFolder() {
     platform::sim::ResetFileHooks();
     EXPECT_EQ(platform::OpenForkCount(), forksAtStart_) << "a test left a fork open";
     platform::test::RemoveTempFolder(posix_);
@@ -46,4 +51,10 @@ class FileTestFolder : public ::testing::Test {
   std::string posix_;
   std::string colon_;  // ends with ':'
   decltype(platform::OpenForkCount()) forksAtStart_ = 0;
+};
+
+class FileTestFolder : public ::testing::Test, public ScratchFolder {
+ protected:
+  void SetUp() override { ASSERT_TRUE(MakeScratchFolder("q7files.")); }
+  void TearDown() override { RemoveScratchFolder(); }
 };

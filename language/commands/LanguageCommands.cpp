@@ -21,6 +21,7 @@ void RegisterLanguageCommands() {
   RegisterSelectionArrayCommands();
   RegisterRelationCommands();
   RegisterSubrecordCommands();
+  RegisterDocumentCommands();
 }
 
 void ResetForTests() {

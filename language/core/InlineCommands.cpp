@@ -3,12 +3,14 @@
 #include <cmath>
 #include <map>
 
+#include "engine/data/base/FileRetry.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/namedsel/NamedSelection.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/DateTimeText.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/RealFunctions.h"
 #include "framework/system/TextSettings.h"
 #include "language/core/CommandDispatcher.h"
@@ -17,6 +19,7 @@
 #include "language/core/ValueNumbers.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
@@ -47,6 +50,7 @@ struct InlineCommandsState {
   std::map<SInt32, void*> objects;  // the live ids
   SInt32 nextObjectId = 1;
   SInt32 defaultWebTimeOut = kNoTimeOut;  // ticks, when no web process sets its own
+  std::map<SInt16, FSRef> documentForks;  // reference -> the file it was opened on
 };
 InlineCommandsState& Inline() {
   static InlineCommandsState state;
@@ -443,6 +447,25 @@ void RunInlineCommand(CommandArgs* args) {
       SetOK(0);
       SetOKVariable();
       return;
+    case 267: {
+      const SInt32 reference = ParamLong(args, 1);
+      if (seams.xmlClose && seams.xmlClose(reference)) return;
+      if (reference < 1 || reference > 0x7FFF || !IsDocumentFork(SInt16(reference))) {
+        LastFileError() = rfNumErr;
+        return;
+      }
+      Inline().documentForks.erase(SInt16(reference));
+      // What the method wrote is on the disk once the document is closed.
+      FSRef file;
+      SInt8 permission = fsRdPerm;
+      const OSErr flushed =
+          FSGetForkRef(SInt16(reference), &file, &permission) == noErr && permission != fsRdPerm
+              ? FSFlushFork(SInt16(reference))
+              : OSErr(noErr);
+      const OSErr closed = CloseFileRef(SInt16(reference));
+      LastFileError() = flushed != noErr ? flushed : closed;
+      return;
+    }
     default:
       // 211, 311, 318, 648, 649, 656, 805, 806, 871, 908 have no effect;
       // the others wait for their owners.
@@ -465,6 +488,22 @@ void* ObjectForId(SInt32 id) {
 }
 
 void ReleaseObjectId(SInt32 id) { Inline().objects.erase(id); }
+
+void RememberDocumentFork(SInt16 reference) {
+  FSRef file;
+  if (FSGetForkRef(reference, &file) == noErr) Inline().documentForks[reference] = file;
+}
+
+bool IsDocumentFork(SInt16 reference) {
+  auto& forks = Inline().documentForks;
+  const auto found = forks.find(reference);
+  if (found == forks.end()) return false;
+  // A fork closed some other way may have lent its number to another file.
+  FSRef file;
+  if (FSGetForkRef(reference, &file) == noErr && file == found->second) return true;
+  forks.erase(found);
+  return false;
+}
 
 InlineCommandHooks& InlineCommandSeams() {
   static InlineCommandHooks hooks;

@@ -30,6 +30,12 @@ SInt32 RegisterObjectId(void* object);
 void* ObjectForId(SInt32 id);  // null when not live
 void ReleaseObjectId(SInt32 id);
 
+// The data forks the document commands opened for methods. 267 closes only
+// one of these (still open on the file it was opened on), so a number a
+// method makes up never closes a file the program holds itself.
+void RememberDocumentFork(SInt16 reference);
+bool IsDocumentFork(SInt16 reference);
+
 // Seams for the owners not built yet. An empty member does what the comment
 // says.
 struct InlineCommandHooks {
