@@ -6,38 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
+#include "platform/EnvironmentTestSupport.h"
 #include "platform/Files.h"
 #include "platform/FilesTestSupport.h"
 
 namespace {
 
-// Sets or removes an environment variable for one case; puts back what was
-// there.
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvSetting() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  EnvSetting(const EnvSetting&) = delete;
-  EnvSetting& operator=(const EnvSetting&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using EnvSetting = platform::test::ScopedEnv;
 
 bool IsFolder(const std::string& path, mode_t* mode = nullptr) {
   struct stat st;
@@ -62,7 +39,7 @@ class SpecialFoldersTest : public TempFolderTest {
 };
 
 TEST_F(SpecialFoldersTest, EachTypeAndDomainHasItsPlace) {
-  const EnvSetting home("HOME", (dir_ + "/home").c_str());
+  const EnvSetting home("HOME", dir_ + "/home");
   const EnvSetting config("XDG_CONFIG_HOME", nullptr);
   const EnvSetting data("XDG_DATA_HOME", nullptr);
   struct Case {
@@ -108,10 +85,10 @@ TEST_F(SpecialFoldersTest, EachTypeAndDomainHasItsPlace) {
 }
 
 TEST_F(SpecialFoldersTest, XdgVariablesWinWhenAbsolute) {
-  const EnvSetting home("HOME", (dir_ + "/home").c_str());
+  const EnvSetting home("HOME", dir_ + "/home");
   {
-    const EnvSetting config("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str());
-    const EnvSetting data("XDG_DATA_HOME", (dir_ + "/data").c_str());
+    const EnvSetting config("XDG_CONFIG_HOME", dir_ + "/cfg");
+    const EnvSetting data("XDG_DATA_HOME", dir_ + "/data");
     OSErr err = noErr;
     EXPECT_EQ(Find(kUserDomain, kPreferencesFolderType, true, &err), dir_ + "/cfg");
     EXPECT_EQ(Find(kUserDomain, kStartupFolderType, true, &err), dir_ + "/cfg/autostart");
@@ -133,7 +110,7 @@ TEST_F(SpecialFoldersTest, XdgVariablesWinWhenAbsolute) {
 }
 
 TEST_F(SpecialFoldersTest, UserFoldersAreMadeForTheOwnerOnly) {
-  const EnvSetting home("HOME", (dir_ + "/home").c_str());
+  const EnvSetting home("HOME", dir_ + "/home");
   const EnvSetting config("XDG_CONFIG_HOME", nullptr);
   OSErr err = noErr;
   ASSERT_EQ(Find(kUserDomain, kPreferencesFolderType, true, &err), dir_ + "/home/.config");
@@ -149,7 +126,7 @@ TEST_F(SpecialFoldersTest, UserFoldersAreMadeForTheOwnerOnly) {
 }
 
 TEST_F(SpecialFoldersTest, AFileInTheFolderPlaceOrAnUnwritableParentIsAnError) {
-  const EnvSetting home("HOME", (dir_ + "/home").c_str());
+  const EnvSetting home("HOME", dir_ + "/home");
   const EnvSetting config("XDG_CONFIG_HOME", nullptr);
   ASSERT_EQ(mkdir((dir_ + "/home").c_str(), 0700), 0);
   FILE* f = std::fopen((dir_ + "/home/.config").c_str(), "w");

@@ -19,5 +19,7 @@ void RegisterAggregateCommands();
 void RegisterSelectionArrayCommands();
 void RegisterRelationCommands();
 void RegisterSubrecordCommands();
+void RegisterSpecialFolderCommands();
+void RegisterSystemInfoCommands();
 
 }  // namespace language::commands

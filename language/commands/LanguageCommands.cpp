@@ -21,6 +21,8 @@ void RegisterLanguageCommands() {
   RegisterSelectionArrayCommands();
   RegisterRelationCommands();
   RegisterSubrecordCommands();
+  RegisterSpecialFolderCommands();
+  RegisterSystemInfoCommands();
 }
 
 void ResetForTests() {
