@@ -50,12 +50,12 @@ struct AppFolderEntry {
 };
 
 constexpr AppFolderEntry kAppFolders[] = {
-    {shell::kAppFolderAppData, false, false},           // 0
-    {shell::kAppFolderProgramTreeFiles, true, false},   // 1
-    {shell::kAppFolderInsideStructure, true, false},    // 2
-    {-1, false, false},                                 // 3: none
-    {shell::kAppFolderStructure, false, false},         // 4
-    {shell::kAppFolderStructure, false, true},          // 5
+    {shell::kAppFolderAppData, false, false},          // 0
+    {shell::kAppFolderProgramTreeFiles, true, false},  // 1
+    {shell::kAppFolderInsideStructure, true, false},   // 2
+    {-1, false, false},                                // 3: none
+    {shell::kAppFolderStructure, false, false},        // 4
+    {shell::kAppFolderStructure, false, true},         // 5
 };
 
 void ToPString(const std::string& text, StringPtr out) {
@@ -103,7 +103,7 @@ std::string FolderPathText(const FSRef& folder) {
 void FolderPathFromSpec(SInt16 volume, SInt32 folderID, StringPtr out) {
   FSRef folder;
   ToPString(FSMakeRefFromFolderID(volume, folderID, &folder) == noErr ? FolderPathText(folder)
-                                                                       : std::string(),
+                                                                      : std::string(),
             out);
 }
 

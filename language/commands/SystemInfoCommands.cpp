@@ -101,8 +101,8 @@ void Command488(CommandArgs* args, const CommandConstants&) {
     SetNumber(args, -1);
     return;
   }
-  const OSType selector = (OSType(text[1]) << 24) | (OSType(text[2]) << 16) |
-                          (OSType(text[3]) << 8) | OSType(text[4]);
+  const OSType selector =
+      (OSType(text[1]) << 24) | (OSType(text[2]) << 16) | (OSType(text[3]) << 8) | OSType(text[4]);
   SInt32 response = 0;
   const OSErr err = Gestalt(selector, &response);
   if (err != noErr) response = 0;
@@ -114,8 +114,8 @@ void Command488(CommandArgs* args, const CommandConstants&) {
 void Command489(CommandArgs* args, const CommandConstants&) {
   FSRef file;
   const auto structureFile = shell::CurrentAppFolderHooks().structureFile;
-  SetStringResult(args, structureFile && structureFile(&file) ? FSRefGetColonPath(file)
-                                                              : std::string());
+  SetStringResult(args,
+                  structureFile && structureFile(&file) ? FSRefGetColonPath(file) : std::string());
 }
 
 // 490: the full path of a data file segment (1 by default).
