@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/SystemInfo.h"
 #include "shell/AppFolders.h"
 
@@ -97,6 +98,34 @@ TEST_F(SystemInfoCommandsTest, DataFileSegmentsByNumberAndAsAList) {
   ASSERT_EQ(paths.array.count, 2);
   EXPECT_EQ(language::test::ElementText(paths, 1), first);
   EXPECT_EQ(language::test::ElementText(paths, 2), second);
+}
+
+// Memory that runs out while the list is built: reported with -108, the
+// variable keeps its old array; or the list arrives whole.
+TEST_F(SystemInfoCommandsTest, SegmentListMemoryFailureKeepsTheOldArray) {
+  ASSERT_EQ(AddDataSegmentFile(InFolder("Base.2"), 0), noErr);
+  int failures = 0;
+  for (SInt32 n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    Put("paths", MakeTextArray({"old"}));
+    test::CaseSlots slots;
+    std::vector<CommandSlot> params = {slots(language::test::VariableParam("paths"))};
+    platform::sim::FailAllocationAfter(n);
+    const SInt16 error = test::CallRegisteredRoutine(527, params, nullptr, &frame_);
+    platform::sim::ResetMemoryHooks();
+    const LangValue paths = Get("paths");
+    ASSERT_EQ(paths.type, kTextArrayType);
+    if (error == 0) {
+      EXPECT_EQ(paths.array.count, 2);
+      EXPECT_EQ(language::test::ElementText(paths, 2), FSRefGetColonPath(InFolder("Base.2")));
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(error, memFullErr);
+    EXPECT_EQ(paths.array.count, 1);
+    EXPECT_EQ(language::test::ElementText(paths, 1), "old");
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(SystemInfoCommandsTest, StructureAndLogFilePaths) {
