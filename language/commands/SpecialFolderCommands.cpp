@@ -20,13 +20,13 @@ namespace {
 
 // A system folder selector: the folder type, its domain and whether a
 // missing folder is made.
-struct SystemFolderEntry {
+struct SfSystemFolderEntry {
   OSType type;
   SInt16 domain;
   bool create;
 };
 
-constexpr SystemFolderEntry kSystemFolders[] = {
+constexpr SfSystemFolderEntry kSfSystemFolders[] = {
     {kSystemFolderType, kLocalDomain, false},       // 0
     {kFontsFolderType, kLocalDomain, false},        // 1
     {kPreferencesFolderType, kLocalDomain, true},   // 2
@@ -43,13 +43,13 @@ constexpr SystemFolderEntry kSystemFolders[] = {
 
 // An application folder selector: the folder kind, whether it is always
 // made, and whether its path is the POSIX one.
-struct AppFolderEntry {
+struct SfAppFolderEntry {
   SInt32 kind;
   bool alwaysCreate;
   bool posixForm;
 };
 
-constexpr AppFolderEntry kAppFolders[] = {
+constexpr SfAppFolderEntry kSfAppFolders[] = {
     {shell::kAppFolderAppData, false, false},          // 0
     {shell::kAppFolderProgramTreeFiles, true, false},  // 1
     {shell::kAppFolderInsideStructure, true, false},   // 2
@@ -58,20 +58,20 @@ constexpr AppFolderEntry kAppFolders[] = {
     {shell::kAppFolderStructure, false, true},         // 5
 };
 
-void ToPString(const std::string& text, StringPtr out) {
+void SfToPString(const std::string& text, StringPtr out) {
   out[0] = 0;
   if (text.size() > 255) return;
   out[0] = UInt8(text.size());
   if (!text.empty()) std::memcpy(out + 1, text.data(), text.size());
 }
 
-std::string SpecialFolderPath(SInt16 domain, OSType type, bool create) {
+std::string SfSpecialFolderPath(SInt16 domain, OSType type, bool create) {
   FSRef folder;
   if (FSFindFolder(domain, type, create, &folder) != noErr) return std::string();
   return FolderPathText(folder);
 }
 
-std::string AppFolderText(SInt32 kind, bool create, bool posixForm) {
+std::string SfAppFolderText(SInt32 kind, bool create, bool posixForm) {
   const std::unique_ptr<VFolder> folder = shell::GetAppFolder(kind, create);
   if (!folder) return std::string();
   std::string path;
@@ -84,12 +84,14 @@ std::string AppFolderText(SInt32 kind, bool create, bool posixForm) {
   return path;
 }
 
-void SetPathResult(CommandArgs* args, const std::string& path) {
+void SfSetPathResult(CommandArgs* args, const std::string& path) {
   SetTextResult(args, path.data(), SInt32(path.size()));
 }
 
 // The selector of parameter 1, the default when it is not given.
-SInt32 SelectorParam(const CommandArgs* args) { return args->count >= 1 ? ParamLong(args, 1) : 0; }
+SInt32 SfSelectorParam(const CommandArgs* args) {
+  return args->count >= 1 ? ParamLong(args, 1) : 0;
+}
 
 }  // namespace
 
@@ -102,24 +104,24 @@ std::string FolderPathText(const FSRef& folder) {
 
 void FolderPathFromSpec(SInt16 volume, SInt32 folderID, StringPtr out) {
   FSRef folder;
-  ToPString(FSMakeRefFromFolderID(volume, folderID, &folder) == noErr ? FolderPathText(folder)
-                                                                      : std::string(),
-            out);
+  SfToPString(FSMakeRefFromFolderID(volume, folderID, &folder) == noErr ? FolderPathText(folder)
+                                                                        : std::string(),
+              out);
 }
 
 void AppFolderPathText(StringPtr out, SInt32 kind, bool create, bool posixForm) {
-  ToPString(AppFolderText(kind, create, posixForm), out);
+  SfToPString(SfAppFolderText(kind, create, posixForm), out);
 }
 
 std::string AppFolderPathBySelectorText(SInt32 selector, bool create) {
-  if (selector < 0 || selector >= SInt32(std::size(kAppFolders))) return std::string();
-  const AppFolderEntry& entry = kAppFolders[selector];
+  if (selector < 0 || selector >= SInt32(std::size(kSfAppFolders))) return std::string();
+  const SfAppFolderEntry& entry = kSfAppFolders[selector];
   if (entry.kind < 0) return std::string();
-  return AppFolderText(entry.kind, create || entry.alwaysCreate, entry.posixForm);
+  return SfAppFolderText(entry.kind, create || entry.alwaysCreate, entry.posixForm);
 }
 
 void AppFolderPathBySelector(StringPtr out, SInt32 selector, bool create) {
-  ToPString(AppFolderPathBySelectorText(selector, create), out);
+  SfToPString(AppFolderPathBySelectorText(selector, create), out);
 }
 
 std::string DatabaseFolderPathText() {
@@ -134,7 +136,7 @@ std::string DatabaseFolderPathText() {
   return path;
 }
 
-void DatabaseFolderPath(StringPtr out) { ToPString(DatabaseFolderPathText(), out); }
+void DatabaseFolderPath(StringPtr out) { SfToPString(DatabaseFolderPathText(), out); }
 
 std::string ApplicationPackagePathText() {
   const FSRef executableFolder = shell::AppFolderPlace(shell::kAppFolderExecutable);
@@ -146,7 +148,7 @@ std::string ApplicationPackagePathText() {
   return FSRefGetColonPath(package);
 }
 
-void ApplicationPackagePath(StringPtr out) { ToPString(ApplicationPackagePathText(), out); }
+void ApplicationPackagePath(StringPtr out) { SfToPString(ApplicationPackagePathText(), out); }
 
 WebFolderHooks& SpecialFolderWebHooks() {
   static WebFolderHooks hooks;
@@ -155,30 +157,30 @@ WebFolderHooks& SpecialFolderWebHooks() {
 
 // 485: an application folder by selector; OK tells whether there is one.
 void Command485(CommandArgs* args, const CommandConstants&) {
-  const std::string path = AppFolderPathBySelectorText(SelectorParam(args), false);
-  SetPathResult(args, path);
+  const std::string path = AppFolderPathBySelectorText(SfSelectorParam(args), false);
+  SfSetPathResult(args, path);
   SetOK(path.empty() ? 0 : 1);
 }
 
 // 486: the temporary items folder.
 void Command486(CommandArgs* args, const CommandConstants&) {
-  SetPathResult(args, SpecialFolderPath(kLocalDomain, kTemporaryFolderType, true));
+  SfSetPathResult(args, SfSpecialFolderPath(kLocalDomain, kTemporaryFolderType, true));
 }
 
 // 487: a system folder by selector.
 void Command487(CommandArgs* args, const CommandConstants&) {
-  const SInt32 selector = SelectorParam(args);
+  const SInt32 selector = SfSelectorParam(args);
   std::string path;
-  if (selector >= 0 && selector < SInt32(std::size(kSystemFolders))) {
-    const SystemFolderEntry& entry = kSystemFolders[selector];
-    path = SpecialFolderPath(entry.domain, entry.type, entry.create);
+  if (selector >= 0 && selector < SInt32(std::size(kSfSystemFolders))) {
+    const SfSystemFolderEntry& entry = kSfSystemFolders[selector];
+    path = SfSpecialFolderPath(entry.domain, entry.type, entry.create);
   }
-  SetPathResult(args, path);
+  SfSetPathResult(args, path);
 }
 
 // 491: the application package.
 void Command491(CommandArgs* args, const CommandConstants&) {
-  SetPathResult(args, ApplicationPackagePathText());
+  SfSetPathResult(args, ApplicationPackagePathText());
 }
 
 // 715: the web folder, the database folder while no web root is set.
@@ -192,14 +194,14 @@ void Command715(CommandArgs* args, const CommandConstants&) {
     const OSErr err =
         hooks.processWebFolder ? hooks.processWebFolder(setting, &folder) : OSErr(fnfErr);
     if (err != noErr) {
-      SetPathResult(args, std::string());
+      SfSetPathResult(args, std::string());
       return;
     }
     path = FolderPathText(folder);
   } else {
     path = DatabaseFolderPathText();
   }
-  SetPathResult(args, path);
+  SfSetPathResult(args, path);
   SetOK(1);
 }
 

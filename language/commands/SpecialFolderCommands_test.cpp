@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string gStructureFile;
+std::string gSfStructureFile;
 
 class SpecialFolderCommandsTest : public test::PackCommandFixture {
  protected:
@@ -32,9 +32,9 @@ class SpecialFolderCommandsTest : public test::PackCommandFixture {
     ASSERT_FALSE(dir_.empty());
     for (const char* folder : {"db", "pkg/Contents/MacOS", "home", "user/Q7", "local", "root"})
       fs::create_directories(Posix(folder));
-    gStructureFile = Posix("db/Base.Q7S");
+    gSfStructureFile = Posix("db/Base.Q7S");
     shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
-      *file = FSRef{gStructureFile};
+      *file = FSRef{gSfStructureFile};
       return true;
     };
     shell::AppFolderPlaces& places = shell::CurrentAppFolderPlaces();
@@ -234,7 +234,7 @@ TEST_F(SpecialFolderCommandsTest, BuildersLeaveAPathThatDoesNotFitEmpty) {
   FolderPathFromSpec(volume, folderID, path);
   EXPECT_EQ(language::test::Str(path), FolderColon("db"));
   // The commands answer such a path whole.
-  gStructureFile = Posix(deep + "/Base.Q7S");
+  gSfStructureFile = Posix(deep + "/Base.Q7S");
   EXPECT_EQ(Text("APPLICATION FOLDER(4)"), FolderColon(deep));
 }
 

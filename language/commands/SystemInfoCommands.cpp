@@ -23,11 +23,11 @@ namespace language::commands {
 
 namespace {
 
-constexpr UInt8 kStarMarker = 3;
+constexpr UInt8 kSiStarMarker = 3;
 
 // The system's UTF-8 text in the program's 8-bit set; false when it is not
 // valid UTF-8 or holds a character the set lacks.
-bool MacRomanFromSystemText(const std::string& text, std::string* out) {
+bool SiMacRomanFromSystemText(const std::string& text, std::string* out) {
   std::vector<UniChar> units(text.size());
   SInt32 consumed = 0;
   SInt32 produced = 0;
@@ -47,15 +47,15 @@ bool MacRomanFromSystemText(const std::string& text, std::string* out) {
 
 // A name the system answers, in the program's set; empty when there is none
 // or it cannot be converted.
-void SetSystemNameResult(CommandArgs* args, bool (*name)(std::string*)) {
+void SiSetSystemNameResult(CommandArgs* args, bool (*name)(std::string*)) {
   std::string text;
   std::string roman;
-  if (!name(&text) || !MacRomanFromSystemText(text, &roman)) roman.clear();
+  if (!name(&text) || !SiMacRomanFromSystemText(text, &roman)) roman.clear();
   SetTextResult(args, roman.data(), SInt32(roman.size()));
 }
 
 // The full colon paths of the data file's segments, segment 1 first.
-std::vector<std::string> SegmentPaths() {
+std::vector<std::string> SiSegmentPaths() {
   std::vector<std::string> paths;
   for (const DataSegmentDescriptor& segment : DataFile().segments)
     paths.push_back(segment.file.posixPath.empty() ? std::string()
@@ -63,7 +63,7 @@ std::vector<std::string> SegmentPaths() {
   return paths;
 }
 
-void SetStringResult(CommandArgs* args, const std::string& text) {
+void SiSetStringResult(CommandArgs* args, const std::string& text) {
   SetTextResult(args, text.data(), SInt32(text.size()));
 }
 
@@ -86,11 +86,11 @@ UInt32 EventCodeOfKind(SInt32 kind) {
 }
 
 void Command483(CommandArgs* args, const CommandConstants&) {
-  SetSystemNameResult(args, platform::GetMachineName);
+  SiSetSystemNameResult(args, platform::GetMachineName);
 }
 
 void Command484(CommandArgs* args, const CommandConstants&) {
-  SetSystemNameResult(args, platform::GetEffectiveUserName);
+  SiSetSystemNameResult(args, platform::GetEffectiveUserName);
 }
 
 // 488: the system's answer for a four-character selector.
@@ -114,26 +114,27 @@ void Command488(CommandArgs* args, const CommandConstants&) {
 void Command489(CommandArgs* args, const CommandConstants&) {
   FSRef file;
   const auto structureFile = shell::CurrentAppFolderHooks().structureFile;
-  SetStringResult(args,
-                  structureFile && structureFile(&file) ? FSRefGetColonPath(file) : std::string());
+  SiSetStringResult(
+      args, structureFile && structureFile(&file) ? FSRefGetColonPath(file) : std::string());
 }
 
 // 490: the full path of a data file segment (1 by default).
 void Command490(CommandArgs* args, const CommandConstants&) {
   const SInt32 n = args->count >= 1 ? ParamLong(args, 1) : 1;
-  const std::vector<std::string> paths = SegmentPaths();
-  SetStringResult(args, n >= 1 && n <= SInt32(paths.size()) ? paths[size_t(n - 1)] : std::string());
+  const std::vector<std::string> paths = SiSegmentPaths();
+  SiSetStringResult(args,
+                    n >= 1 && n <= SInt32(paths.size()) ? paths[size_t(n - 1)] : std::string());
 }
 
 void Command493(CommandArgs* args, const CommandConstants&) {
-  SetStringResult(args, VersionWordText(shell::kApplicationVersionWord,
-                                        OperatorMarker(args, 1) == kStarMarker));
+  SiSetStringResult(args, VersionWordText(shell::kApplicationVersionWord,
+                                          OperatorMarker(args, 1) == kSiStarMarker));
 }
 
 // 527: every segment's path into a text array.
 void Command527(CommandArgs* args, const CommandConstants&) {
   PrepareTextArrayArgument(*args, 1, 0);
-  for (const std::string& path : SegmentPaths()) {
+  for (const std::string& path : SiSegmentPaths()) {
     // An element holds at most 255 characters; a longer path would name
     // another file, so the element is left empty.
     Str255 element;
@@ -173,7 +174,7 @@ void Command667(CommandArgs* args, const CommandConstants&) {
 void Command928(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
   const std::string path = GetLogFilePath();
-  SetStringResult(args, path);
+  SiSetStringResult(args, path);
   if (!path.empty()) SetOK(1);
 }
 

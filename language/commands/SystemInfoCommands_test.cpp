@@ -31,7 +31,7 @@ using language::test::MakeText;
 using language::test::MakeTextArray;
 using language::test::TextOf;
 
-std::string gStructureFile;
+std::string gSiStructureFile;
 
 class SystemInfoCommandsTest : public test::EngineCommandFixture {
  protected:
@@ -129,12 +129,12 @@ TEST_F(SystemInfoCommandsTest, SegmentListMemoryFailureKeepsTheOldArray) {
 }
 
 TEST_F(SystemInfoCommandsTest, StructureAndLogFilePaths) {
-  gStructureFile = FSRefGetColonPath(InFolder("Base.Q7S"));
+  gSiStructureFile = FSRefGetColonPath(InFolder("Base.Q7S"));
   EXPECT_EQ(Text("STRUCTURE FILE"), "");
   shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
-    return FSMakeRefFromColonPath(gStructureFile, file) == noErr;
+    return FSMakeRefFromColonPath(gSiStructureFile, file) == noErr;
   };
-  EXPECT_EQ(Text("STRUCTURE FILE"), gStructureFile);
+  EXPECT_EQ(Text("STRUCTURE FILE"), gSiStructureFile);
 
   // No log: empty, OK 0; with one, its path and OK 1.
   ProcessOKValue() = 7;
