@@ -1292,6 +1292,83 @@ OSErr FSFindTemporaryFolder(FSRef* folder) {
   return noErr;
 }
 
+namespace {
+
+std::string& SpecialFolderRoot() {
+  static std::string root;
+  return root;
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else
+// $HOME followed by the default; "" when neither is absolute.
+std::string XdgBaseFolder(const char* variable, const char* underHome) {
+  if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return std::string();
+  return std::string(home) + underHome;
+}
+
+// Where a special folder lives; "" when it has no place.
+std::string SpecialFolderPosixPath(SInt16 domain, OSType folderType) {
+  const auto local = [](const char* path) { return SpecialFolderRoot() + path; };
+  const auto user = [](const char* variable, const char* underHome, const char* inside) {
+    const std::string base = XdgBaseFolder(variable, underHome);
+    return base.empty() ? base : base + inside;
+  };
+  if (domain == kLocalDomain) {
+    switch (folderType) {
+      case kSystemFolderType: return local("/etc");
+      case kFontsFolderType: return local("/usr/share/fonts");
+      case kPreferencesFolderType: return local("/etc/xdg");
+      case kStartupFolderType: return local("/etc/xdg/autostart");
+      case kApplicationSupportFolderType: return local("/usr/local/share");
+      default: return std::string();
+    }
+  }
+  if (domain == kUserDomain) {
+    switch (folderType) {
+      case kFontsFolderType: return user("XDG_DATA_HOME", "/.local/share", "/fonts");
+      case kPreferencesFolderType: return user("XDG_CONFIG_HOME", "/.config", "");
+      case kStartupFolderType: return user("XDG_CONFIG_HOME", "/.config", "/autostart");
+      case kApplicationSupportFolderType: return user("XDG_DATA_HOME", "/.local/share", "");
+      default: return std::string();
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+OSErr FSFindFolder(SInt16 domain, OSType folderType, bool createFolder, FSRef* folder) {
+  if (!folder) return paramErr;
+  if (folderType == kTemporaryFolderType) return FSFindTemporaryFolder(folder);
+  std::string path = SpecialFolderPosixPath(domain, folderType);
+  if (path.empty()) return fnfErr;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const FSRef found{path};
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return dirNFErr;
+    *folder = found;
+    return noErr;
+  }
+  if (errno != ENOENT) return platform::OSErrFromErrno(errno);
+  if (!createFolder) return fnfErr;
+  if (const OSErr err = FSCreateFolderPath(found); err != noErr) return err;
+  // A user's own settings are nobody else's business; the local domain's
+  // folders are read by every account, so they keep the usual mode.
+  if (domain == kUserDomain && chmod(path.c_str(), 0700) != 0)
+    return platform::OSErrFromErrno(errno, true);
+  *folder = found;
+  return noErr;
+}
+
+void platform::sim::SetSpecialFolderRoot(std::string_view prefix) {
+  std::string root(prefix);
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  SpecialFolderRoot() = root;
+}
+
 OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes) {
   struct statvfs vs;
   if (statvfs(ref.posixPath.c_str(), &vs) != 0) return platform::OSErrFromErrno(errno);
@@ -1355,6 +1432,7 @@ void ResetFileHooks() {
   Changes().calls.clear();
   DropUnsyncedState();
   Unsynced() = UnsyncedState{};
+  SpecialFolderRoot().clear();
 }
 void RefuseWriteOpens(bool refuse) { gRefuseWrites = refuse; }
 

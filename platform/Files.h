@@ -232,6 +232,48 @@ enum : OSErr { errFSNoMoreItems = -1417 };
 // directory: $TMPDIR when it names an existing folder, else /tmp).
 [[nodiscard]] OSErr FSFindTemporaryFolder(FSRef* folder);
 
+// ---- Special folders.
+//
+// The folder manager's well-known folders, by folder type and domain, as a
+// Linux host keeps them:
+//   'macs' system folder   local /etc
+//   'font' fonts           local /usr/share/fonts, user $XDG_DATA_HOME/fonts
+//   'pref' preferences     local /etc/xdg, user $XDG_CONFIG_HOME
+//   'strt' start-up items  local /etc/xdg/autostart, user $XDG_CONFIG_HOME/autostart
+//   'asup' support files   local /usr/local/share, user $XDG_DATA_HOME
+//   'temp' temporary items FSFindTemporaryFolder, in either domain
+// $XDG_CONFIG_HOME defaults to $HOME/.config and $XDG_DATA_HOME to
+// $HOME/.local/share (a relative value is ignored, as the XDG rules say).
+// Shut-down items, menu items, extensions and control panels have no place
+// here: fnfErr. The local folders lie under the root prefix tests may set
+// (platform::sim::SetSpecialFolderRoot).
+enum : SInt16 { kLocalDomain = -32765, kUserDomain = -32763 };
+enum : OSType {
+  kSystemFolderType = 'macs',
+  kFontsFolderType = 'font',
+  kPreferencesFolderType = 'pref',
+  kStartupFolderType = 'strt',
+  kShutdownFolderType = 'shdf',
+  kAppleMenuFolderType = 'amnu',
+  kExtensionFolderType = 'extn',
+  kControlPanelFolderType = 'ctrl',
+  kApplicationSupportFolderType = 'asup',
+  kTemporaryFolderType = 'temp',
+};
+// The folder of a type in a domain. A missing folder is fnfErr unless
+// createFolder is set: then it is made with every missing folder above it
+// (the user domain's last level for its owner only, 0700), and a failure
+// to make it is that error. fnfErr for a type or domain with no place, and
+// for a user folder when neither its XDG variable nor $HOME is absolute.
+[[nodiscard]] OSErr FSFindFolder(SInt16 domain, OSType folderType, bool createFolder,
+                                 FSRef* folder);
+
+namespace platform::sim {
+// The POSIX folder the local domain's folders lie under ("" for the root,
+// as ResetFileHooks leaves it).
+void SetSpecialFolderRoot(std::string_view prefix);
+}  // namespace platform::sim
+
 namespace platform {
 
 // The name under which the POSIX root appears as a volume.

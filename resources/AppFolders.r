@@ -16,4 +16,5 @@ resource 'STR#' (10135, "Folder names") {
   ""                 # 13
   "Server Files"     # 14 inside the application data folder
   "Q7 Resources"     # 15 inside the structure's folder
+  "Q7 Program Files" # 16 beside the program's own folder, in the program tree
 }

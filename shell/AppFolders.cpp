@@ -17,6 +17,7 @@ constexpr SInt16 kAppDataNameItem = 10;
 constexpr SInt16 kComponentsNameItem = 12;
 constexpr SInt16 kInsideAppDataNameItem = 14;
 constexpr SInt16 kInsideStructureNameItem = 15;
+constexpr SInt16 kProgramTreeFilesNameItem = 16;
 constexpr SInt16 kMacPluginsNameItem = 1;
 constexpr SInt16 kWindowsPluginsNameItem = 2;
 
@@ -149,6 +150,7 @@ FSRef PlaceOfKind(SInt32 kind, bool create, bool check) {
     case kAppFolderInsideStructure:
       return inside(kAppFolderStructure, FolderNameItem(kInsideStructureNameItem, ""));
     case kAppFolderInsideStructureCache: return inside(kAppFolderInsideStructure, kCacheName);
+    case kAppFolderProgramTreeFiles: return inTree(FolderNameItem(kProgramTreeFilesNameItem, ""));
     default: return FSRef{};
   }
 }

@@ -7,6 +7,7 @@
 //     Plugins/ [21, 22]   Plugins/Cache/ [23]
 //     Q7 Extensions/ [6]  Q7 Extensions/Components/ [13]
 //     UpgradeQ7Client/ [16]
+//     Q7 Program Files/ [26]            STR# 10135 item 16
 //
 // Kind 1 lies three levels above kind 0. The application data folder [5] is
 // "Q7" (STR# 10135 item 10) in the Application Support folder of the user
@@ -46,6 +47,7 @@ enum AppFolderKind : SInt32 {
   kAppFolderPluginCache = 23,
   kAppFolderInsideStructure = 24,
   kAppFolderInsideStructureCache = 25,
+  kAppFolderProgramTreeFiles = 26,
 };
 
 // The system domains whose Application Support folder may hold the

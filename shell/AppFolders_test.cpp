@@ -125,6 +125,14 @@ TEST_F(AppFoldersTest, EveryKindResolvesInTheTree) {
   for (const Case& c : cases) EXPECT_EQ(PathOf(c.kind, false), c.path) << "kind " << c.kind;
 }
 
+TEST_F(AppFoldersTest, ItemSixteenNamesAFolderBesideTheProgramsOwn) {
+  UseFolderNames({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "Docs"});
+  EXPECT_EQ(PathOf(kAppFolderProgramTreeFiles, false), "none");
+  EXPECT_EQ(PathOf(kAppFolderProgramTreeFiles, true), "x/y/tree/Docs");
+  EXPECT_EQ(ModeOf(folder_.Path("x/y/tree/Docs")), 0700);
+  EXPECT_EQ(PathOf(kAppFolderProgramTreeFiles, false), "x/y/tree/Docs");
+}
+
 TEST_F(AppFoldersTest, CreateMakesTheMissingLevelsOwnerOnlyAndNothingForUnknownKinds) {
   fs::remove_all(folder_.Path("x/y/tree/Q7 Extensions"));
   fs::remove_all(folder_.Path("db/Plugins"));

@@ -16,6 +16,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
+#include "platform/EnvironmentTestSupport.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 
@@ -34,27 +35,7 @@ std::string ReadAll(VProcessLauncher& l, bool errors = false) {
   return out;
 }
 
-// Restores an environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using platform::test::ScopedEnv;
 
 // A scratch folder that is also the current directory while the test runs.
 class ScratchDirectory {

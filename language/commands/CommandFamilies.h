@@ -20,5 +20,7 @@ void RegisterSelectionArrayCommands();
 void RegisterRelationCommands();
 void RegisterSubrecordCommands();
 void RegisterDocumentCommands();
+void RegisterSpecialFolderCommands();
+void RegisterSystemInfoCommands();
 
 }  // namespace language::commands

@@ -22,6 +22,8 @@ void RegisterLanguageCommands() {
   RegisterRelationCommands();
   RegisterSubrecordCommands();
   RegisterDocumentCommands();
+  RegisterSpecialFolderCommands();
+  RegisterSystemInfoCommands();
 }
 
 void ResetForTests() {
