@@ -29,7 +29,6 @@
 #include "platform/Responder.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessControl.h"
-#include "shell/ui/Alerts.h"
 
 namespace language::commands {
 
@@ -152,8 +151,8 @@ void Command344(CommandArgs* args, const CommandConstants&) {
     // Records that other processes keep locked would hold the build up, and
     // the caller with it.
     if (wait && CountLockedRecords(place.table, EngineProcessNumber(), 0) > 0) wait = false;
-    QueueIndexBuild(place.table, AdminIndexPath(args, place.field), buildOption ? 1 : 0,
-                    buildFill, false);
+    QueueIndexBuild(place.table, AdminIndexPath(args, place.field), buildOption ? 1 : 0, buildFill,
+                    false);
   } else {
     const SInt32 index = field.IndexNumber();
     if (!field.IsIndexed() || index <= 0) return;
@@ -215,11 +214,14 @@ void Command291(CommandArgs* args, const CommandConstants&) {
 void Command903(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
   if (!CurrentUserIsDesigner() && !CurrentUserIsAdmin()) {
-    const std::string text = shell::FormatAlertText(kPropertiesRefusedList, kPropertiesRefusedItem, {});
+    // The alert has only its OK button: whatever the answer, nothing opens.
     Str255 message;
-    message[0] = UInt8(std::min<size_t>(text.size(), 255));
-    std::memcpy(message + 1, text.data(), message[0]);
-    shell::ShowAlert(message);
+    GetIndString(message, kPropertiesRefusedList, kPropertiesRefusedItem);
+    platform::Question alert;
+    alert.kind = platform::QuestionKind::kAlert;
+    alert.source = "OPEN DATABASE PROPERTIES";
+    alert.texts = {std::string(reinterpret_cast<const char*>(message + 1), message[0])};
+    (void)platform::Ask(alert);
     return;
   }
   Str255 name;
