@@ -256,7 +256,7 @@ class AdminCommandsTest : public test::PackCommandFixture {
   }
 };
 
-TEST_F(AdminCommandsTest, QuitServerPassesItsDelayOnAndYieldsOnlyWhenAsked) {
+TEST_F(AdminCommandsTest, QuitServerPassesItsDelayOnUnlessAQuitIsUnderWay) {
   static std::vector<SInt16> modes;
   static bool accepted = true;
   modes.clear();
