@@ -1,12 +1,31 @@
 #include "app/LanguageCommandServices.h"
 
+#include "app/ServerShutdown.h"
+#include "language/commands/AdminCommands.h"
 #include "language/commands/LanguageCommands.h"
+#include "server/clients/ClientServerState.h"
 
 namespace app {
+
+namespace {
+
+// A method's quit request: the server window process takes it on its next
+// pass, as it takes the quit signal's, and runs QuitServer with the mode.
+bool RequestServerQuitFromMethod(SInt16 mode) {
+  if (ServerQuitRequested || ServerShuttingDown || server::ServerWindowProcessNumber == 0)
+    return false;
+  ServerQuitMode = mode;
+  ServerQuitRequested = 1;
+  server::SignalServerActivity(0);
+  return true;
+}
+
+}  // namespace
 
 void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   // The command families' seams are filled here as the families need them.
+  language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
 }
 
 }  // namespace app

@@ -93,6 +93,7 @@ resource 'STR#' (90, "Error code texts") {
   "The XML encoding is not known."                                      # 105: 9919
   "The XML document cannot be written."                                 # 106: 9920
   "The file must be at its start to write XML into it."                 # 107: 9921
+  "Only the Designer or an administrator can open the database properties."  # 108
   @109 "A value is missing after the attribute name."                   # 109: 9922
   "An attribute name is empty."                                         # 110: 9923
   "The data file's table list is damaged."                              # 111: 10505

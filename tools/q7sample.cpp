@@ -9,7 +9,8 @@
 //
 // With --methods it writes the same tables, users and preferences with
 // every "<name>.txt" of methods_folder as the project method <name>
-// ("OnServerStartup.txt" as the server start-up method) into output_folder:
+// ("OnServerStartup.txt" as the server start-up method, "OnServerShutdown.txt"
+// as the server shut-down method) into output_folder:
 // a database to try methods of one's own on.
 // Everything that varies from run to run is pinned: one fixed clock (in
 // UTC), one seeded random generator, and names measured with the bundled
@@ -153,10 +154,13 @@ struct MethodSpec {
 };
 const std::vector<MethodSpec> kSampleMethods = {{"CountTables", true, ""},
                                                 {"OnServerStartup", false, ""}};
-// The file whose text, among methods given by folder, is the start-up method.
+// The files whose texts, among methods given by folder, are the start-up
+// and the shut-down methods.
 constexpr const char* kStartupMethodName = "OnServerStartup";
-// The server start-up method's entry in 'DBPR' 0.
+constexpr const char* kShutdownMethodName = "OnServerShutdown";
+// The server start-up and shut-down methods' entries in 'DBPR' 0.
 constexpr SInt32 kStartupMethodEntry = 1;
+constexpr SInt32 kShutdownMethodEntry = 3;
 
 struct Failure {
   std::string text;
@@ -304,10 +308,16 @@ Handle TokenizedMethod(const std::vector<std::string>& lines) {
   return list;
 }
 
+// The entry in 'DBPR' 0 of a database method.
+SInt32 DatabaseMethodEntry(const MethodSpec& m) {
+  return m.name == kShutdownMethodName ? kShutdownMethodEntry : kStartupMethodEntry;
+}
+
 std::string MethodFile(const MethodSpec& m) { return m.file.empty() ? m.name + ".txt" : m.file; }
 
 // The methods of a folder: every "<name>.txt" a project method of that name
-// (the names' order), the start-up method's file the start-up method. A
+// (the names' order), the start-up and shut-down methods' files those
+// database methods. A
 // file name the structure cannot hold as a method's name is refused.
 std::vector<MethodSpec> MethodsOfFolder(const std::string& folder) {
   namespace fs = std::filesystem;
@@ -332,8 +342,8 @@ std::vector<MethodSpec> MethodsOfFolder(const std::string& folder) {
     }
     if (!representable || name.empty() || name.size() > 31)
       Fail(path.string() + ": a method's name is 1 to 31 Mac Roman characters");
-    (stem == kStartupMethodName ? startup : project)
-        .push_back(MethodSpec{name, stem != kStartupMethodName, path.filename().string()});
+    const bool database = stem == kStartupMethodName || stem == kShutdownMethodName;
+    (database ? startup : project).push_back(MethodSpec{name, !database, path.filename().string()});
   }
   if (ec) Fail("cannot read the folder " + folder + ": " + ec.message());
   std::sort(project.begin(), project.end(),
@@ -386,7 +396,8 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
     if (!specs[i].project) {
       Handle dbpr = GetPseudoResource('DBPR', 0, false);
       if (dbpr == nullptr) Fail("the database methods", PseudoResError());
-      platform::WriteBE16(reinterpret_cast<UInt8*>(*dbpr) + 2 * kStartupMethodEntry, UInt16(id));
+      platform::WriteBE16(reinterpret_cast<UInt8*>(*dbpr) + 2 * DatabaseMethodEntry(specs[i]),
+                          UInt16(id));
       ChangedPseudoResource(dbpr);
       Check(PseudoResError(), "the database methods");
     }
@@ -526,9 +537,11 @@ std::string Listing(const std::string& structurePath, const std::vector<MethodSp
 
   out << "\n## Methods\n";
   Handle dbpr = Get1PseudoResource('DBPR', 0);
-  const SInt16 startup =
-      dbpr ? SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*dbpr) + 2 * kStartupMethodEntry))
-           : 0;
+  const auto databaseMethod = [dbpr](const MethodSpec& m) {
+    return dbpr ? SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*dbpr) +
+                                            2 * DatabaseMethodEntry(m)))
+                : SInt16(0);
+  };
   Handle list = Get1PseudoResource('TPQ7', 0);
   const SInt32 entries = list ? SInt32(GetHandleSize(list) / language::kMethodEntrySize) : 0;
   std::map<std::string, SInt16> codeIds;
@@ -537,11 +550,14 @@ std::string Listing(const std::string& structurePath, const std::vector<MethodSp
     codeIds[FromPString(e, 31)] = SInt16(platform::ReadBE16(e + language::kMethodEntryCodeId));
   }
   for (const MethodSpec& m : specs) {
-    SInt16 id = m.project ? codeIds[m.name] : startup;
+    SInt16 id = m.project ? codeIds[m.name] : databaseMethod(m);
     SInt16 count = 0;
     Handle code = language::LoadMethodResource(id, &count, nullptr);
-    out << (m.project ? "project method " : "server start-up method ") << m.name << ", 'CCQ7' "
-        << id << ", " << (count < 0 ? -count : count) << " lines, as the tokens read back:\n";
+    out << (m.project                                       ? "project method "
+            : DatabaseMethodEntry(m) == kStartupMethodEntry ? "server start-up method "
+                                                            : "server shut-down method ")
+        << m.name << ", 'CCQ7' " << id << ", " << (count < 0 ? -count : count)
+        << " lines, as the tokens read back:\n";
     for (SInt32 i = 0; code && i < language::MethodLineCount(code); ++i) {
       language::CTokens2Text converter(language::MethodLines(code)[i], nullptr);
       const std::u16string text = language::StripEmbeddedMarks(language::GetTokensText(&converter));

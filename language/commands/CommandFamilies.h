@@ -22,5 +22,6 @@ void RegisterSubrecordCommands();
 void RegisterDocumentCommands();
 void RegisterSpecialFolderCommands();
 void RegisterSystemInfoCommands();
+void RegisterAdminCommands();
 
 }  // namespace language::commands

@@ -49,39 +49,9 @@ namespace {
 // The operator code of a range given by two values.
 constexpr UInt8 kIndexOpRange = 13;
 
-// A field parameter resolved to its place in the structures: the structure
-// holding it, the field, and the table it belongs to (depth 0 for the
-// table's own fields, 1 for a subtable's at any depth).
-struct IdxFieldPlace {
-  const TableStructure* structure = nullptr;
-  SInt16 field = 0;
-  SInt16 table = 0;
-  SInt16 depth = 0;
-  UInt8 type = 0;
-};
-
-bool IdxResolveField(const CommandArgs* args, SInt16 i, IdxFieldPlace* place) {
-  const CommandParam* param = ArgumentParam(*args, i);
-  if (param == nullptr || param->kind != kParamField || param->field.field <= 0) return false;
-  FieldRefWords ref = param->field;
-  // A field of table 0 is one of the running process's default table.
-  if (ref.table == 0 && ref.pathCount == 0) ref.table = DefaultTable();
-  CodeToken token;
-  FieldRefToToken(ref, &token);
-  TableStructure* structure = nullptr;
-  SInt16 field = 0;
-  GetFieldArgumentStructure(token, &structure, &field, CurrentSubtableContext());
-  if (structure == nullptr || field < 1 || field > structure->FieldCount()) return false;
-  place->structure = structure;
-  place->field = field;
-  place->table = GetTableOfStructure(structure, &place->depth);
-  place->type = structure->Field(field).Type();
-  return place->table > 0;
-}
-
 // The index a search through the field may use: above 0 when the field is
 // indexed and its index built, -1 otherwise.
-SInt32 IdxUsableIndex(const IdxFieldPlace& place) {
+SInt32 IdxUsableIndex(const FieldParamPlace& place) {
   if (place.depth != 0) return -1;
   return GetFieldIndexNumber(*place.structure, place.field);
 }
@@ -133,13 +103,13 @@ Handle IdxFullBitmap(SInt16 table) {
 
 // The field parameter of the commands that work a selection through an
 // index: none, or one reached through a subtable, raises 62.
-bool IdxIndexCommandField(const CommandArgs* args, IdxFieldPlace* place) {
+bool IdxIndexCommandField(const CommandArgs* args, FieldParamPlace* place) {
   const CommandParam* param = ArgumentParam(*args, 1);
   if (param != nullptr && param->kind == kParamField && param->field.pathCount > 0) {
     RaiseArgumentError(kErrIndexOnSubtablePath);
     return false;
   }
-  if (!IdxResolveField(args, 1, place) || place->depth != 0) {
+  if (!ResolveFieldParamPlace(args, 1, place) || place->depth != 0) {
     RaiseArgumentError(kErrIndexOnSubtablePath);
     return false;
   }
@@ -148,6 +118,25 @@ bool IdxIndexCommandField(const CommandArgs* args, IdxFieldPlace* place) {
 
 }  // namespace
 
+bool ResolveFieldParamPlace(const CommandArgs* args, SInt16 i, FieldParamPlace* place) {
+  const CommandParam* param = ArgumentParam(*args, i);
+  if (param == nullptr || param->kind != kParamField || param->field.field <= 0) return false;
+  FieldRefWords ref = param->field;
+  // A field of table 0 is one of the running process's default table.
+  if (ref.table == 0 && ref.pathCount == 0) ref.table = DefaultTable();
+  CodeToken token;
+  FieldRefToToken(ref, &token);
+  TableStructure* structure = nullptr;
+  SInt16 field = 0;
+  GetFieldArgumentStructure(token, &structure, &field, CurrentSubtableContext());
+  if (structure == nullptr || field < 1 || field > structure->FieldCount()) return false;
+  place->structure = structure;
+  place->field = field;
+  place->table = GetTableOfStructure(structure, &place->depth);
+  place->type = structure->Field(field).Type();
+  return place->table > 0;
+}
+
 void IndexCriterionSearch(IndexCriterionState* state) {
   const UInt8 type = state->structure->Field(state->field).Type();
   if (state->low == nullptr || !IdxValueFitsField(state->low->type, type) ||
@@ -155,7 +144,7 @@ void IndexCriterionSearch(IndexCriterionState* state) {
     RaiseArgumentError(kErrValueNotForIndex);
     return;
   }
-  IdxFieldPlace place{state->structure, state->field, state->table, 0, type};
+  FieldParamPlace place{state->structure, state->field, state->table, 0, type};
   const SInt32 index = IdxUsableIndex(place);
   QueryBoundPair* bounds = QueryBoundsForType(type);
   if (index <= 0 || bounds == nullptr) {
@@ -188,8 +177,8 @@ void Command64(CommandArgs* args, const CommandConstants&) {
   IndexCriterionState state;
   bool sized = true;
   for (SInt16 i = 1; i <= args->count;) {
-    IdxFieldPlace place;
-    if (!IdxResolveField(args, i, &place)) {
+    FieldParamPlace place;
+    if (!ResolveFieldParamPlace(args, i, &place)) {
       ++i;
       continue;
     }
@@ -239,8 +228,8 @@ void Command653(CommandArgs* args, const CommandConstants&) {
   // A look-up that cannot run answers -1 like one that finds nothing: 1
   // would name a record that was never found.
   SetNumber(args, -1);
-  IdxFieldPlace place;
-  if (!IdxResolveField(args, 1, &place)) return;
+  FieldParamPlace place;
+  if (!ResolveFieldParamPlace(args, 1, &place)) return;
   const SInt32 index = IdxUsableIndex(place);
   if (index <= 0) {
     RaiseArgumentError(kErrFieldNotIndexed);
@@ -249,11 +238,11 @@ void Command653(CommandArgs* args, const CommandConstants&) {
   // Parameter 2: a field of its table's current record, or a variable.
   LangValue value;
   const CommandParam* param = ArgumentParam(*args, 2);
-  IdxFieldPlace source;
+  FieldParamPlace source;
   VariableRef ref;
   bool isVariable = false;
   if (param != nullptr && param->kind == kParamField) {
-    if (!IdxResolveField(args, 2, &source)) return;
+    if (!ResolveFieldParamPlace(args, 2, &source)) return;
     const TableState* state = source.depth == 0 ? GetTableState(source.table) : nullptr;
     value.type = source.type;
     if (ReadFieldOperand(source.structure,
@@ -307,8 +296,8 @@ void Command653(CommandArgs* args, const CommandConstants&) {
 void Command644(CommandArgs* args, const CommandConstants&) {
   // Loading the first record may run the table's load trigger.
   CommandFrameGuard guard(args);
-  IdxFieldPlace place;
-  if (!IdxResolveField(args, 1, &place)) return;
+  FieldParamPlace place;
+  if (!ResolveFieldParamPlace(args, 1, &place)) return;
   if (IdxUsableIndex(place) <= 0) {
     RaiseArgumentError(kErrFieldNotIndexed);
     return;
@@ -362,7 +351,7 @@ void Command644(CommandArgs* args, const CommandConstants&) {
 void Command350(CommandArgs* args, const CommandConstants&) {
   // Loading the first record may run the table's load trigger.
   CommandFrameGuard guard(args);
-  IdxFieldPlace place;
+  FieldParamPlace place;
   if (!IdxIndexCommandField(args, &place)) return;
   SInt32 limit = 0;
   if (const LangValue* given = ArgumentValue(*args, 2)) {
@@ -381,7 +370,7 @@ void Command350(CommandArgs* args, const CommandConstants&) {
 void Command340(CommandArgs* args, const CommandConstants&) {
   // Loading the first record may run the table's load trigger.
   CommandFrameGuard guard(args);
-  IdxFieldPlace place;
+  FieldParamPlace place;
   if (!IdxIndexCommandField(args, &place)) return;
   if (place.type == kFieldSubtable || IdxUsableIndex(place) <= 0) {
     RaiseArgumentError(kErrNoIndexToRebuild);
@@ -396,8 +385,8 @@ void Command340(CommandArgs* args, const CommandConstants&) {
 
 void Command701(CommandArgs* args, const CommandConstants&) {
   SetCommandOK(false);
-  IdxFieldPlace place;
-  if (!IdxResolveField(args, 1, &place)) return;
+  FieldParamPlace place;
+  if (!ResolveFieldParamPlace(args, 1, &place)) return;
   if (IdxUsableIndex(place) <= 0) {
     RaiseArgumentError(kErrFieldNotIndexed);
     return;
@@ -412,7 +401,7 @@ void Command260(CommandArgs* args, const CommandConstants&) {
   const bool variableFirst = args->command == 261;
   const SInt16 first = args->command == 368 ? 3 : 1;
   struct Pair {
-    IdxFieldPlace place;
+    FieldParamPlace place;
     UInt8 variable[kVariableRefBytes] = {};
   };
   std::vector<Pair> pairs;
@@ -424,7 +413,7 @@ void Command260(CommandArgs* args, const CommandConstants&) {
     // A field through a subtable, a subtable field, or no field ends the
     // command before any query runs.
     if (field == nullptr || field->kind != kParamField || field->field.pathCount > 0 ||
-        !IdxResolveField(args, fieldAt, &pair.place) || pair.place.depth != 0 ||
+        !ResolveFieldParamPlace(args, fieldAt, &pair.place) || pair.place.depth != 0 ||
         pair.place.type == kFieldSubtable || variable == nullptr || variable->kind == kParamField ||
         variable->kind == kParamOperator) {
       RaiseArgumentError(kErrPairNotAField);
@@ -468,8 +457,8 @@ void Command339(CommandArgs* args, const CommandConstants&) {
   // Loading the first record may run the table's load trigger.
   CommandFrameGuard guard(args);
   SetCommandOK(false);
-  IdxFieldPlace place;
-  if (!IdxResolveField(args, 1, &place) || place.depth != 0) {
+  FieldParamPlace place;
+  if (!ResolveFieldParamPlace(args, 1, &place) || place.depth != 0) {
     RaiseArgumentError(kErrFieldNotIndexed);
     return;
   }

@@ -35,6 +35,20 @@ inline constexpr SInt16 kIndexRebuildItem = 83;
 // cannot be collected.
 inline constexpr SInt16 kDistinctValuesItem = 62;
 
+// A field parameter resolved to its place in the structures: the structure
+// holding it, the field, and the table it belongs to (depth 0 for the
+// table's own fields, 1 for a subtable's at any depth).
+struct FieldParamPlace {
+  const TableStructure* structure = nullptr;
+  SInt16 field = 0;
+  SInt16 table = 0;
+  SInt16 depth = 0;
+  UInt8 type = 0;
+};
+// Parameter i as such a place (a field of table 0 is one of the default
+// table); false when it is no field of an open table.
+bool ResolveFieldParamPlace(const CommandArgs* args, SInt16 i, FieldParamPlace* place);
+
 // One criterion of 64: the field, its one value or its two bounds, and the
 // result bitmaps of the search, narrowed by each criterion (the second one
 // for the records the running transaction created; nil outside one).

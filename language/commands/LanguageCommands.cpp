@@ -1,5 +1,6 @@
 #include "language/commands/LanguageCommands.h"
 
+#include "language/commands/AdminCommands.h"
 #include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandFamilies.h"
 
@@ -24,11 +25,13 @@ void RegisterLanguageCommands() {
   RegisterDocumentCommands();
   RegisterSpecialFolderCommands();
   RegisterSystemInfoCommands();
+  RegisterAdminCommands();
 }
 
 void ResetForTests() {
   // The aggregate family's calls into the engine go back to the engine's own.
   AggregateEngine() = AggregateEngineCalls{};
+  AdminHooks() = AdminCommandHooks{};
 }
 
 }  // namespace language::commands

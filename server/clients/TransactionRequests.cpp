@@ -59,25 +59,6 @@ bool TxnReadRecordAndTable(SInt32* record, SInt16* table) {
 // The lock of the second kind is taken on the record's one's complement.
 SInt32 TxnSecondKindNumber(SInt32 record) { return -record - 1; }
 
-// Parks the running process until the index queue is empty and no job
-// runs. The job queue only asks for an indexer (in the server the
-// housekeeper starts it on its next turn), so the waiter goes on asking
-// while none runs, resumes the one that does, and yields. It stops waiting
-// when nothing can ever start an indexer (the queue would never empty) and
-// when its process is asked to end.
-void TxnWaitForIndexQueue() {
-  const IndexJobServices& hooks = IndexJobHooks();
-  if (hooks.startBackgroundProcess == nullptr) return;
-  while (QueuedIndexJobCount() > 0 || RunningIndexJob() != nullptr) {
-    if (hooks.endRequested != nullptr && hooks.endRequested()) return;
-    if (const SInt16 indexer = BackgroundIndexProcessNumber(); indexer != 0)
-      shell::ResumeProcess(indexer);
-    else
-      hooks.startBackgroundProcess();
-    shell::YieldProcess();
-  }
-}
-
 // The open table whose field definitions carry that resource id, 0 none.
 SInt16 TxnTableOfDefinitions(SInt16 resourceId) {
   TableStructureList& tables = OpenTableStructures();
@@ -141,7 +122,7 @@ void ServeDeleteIndex() {
   if (!body.ReadInt16(&number)) return RefuseShortBody();
   const bool wait = number < -kIndexWaitOffset;
   QueueIndexDeletion(wait ? -number - kIndexWaitOffset : number);
-  if (wait) TxnWaitForIndexQueue();
+  if (wait) WaitForIndexQueue();
   SendClientReply(nullptr, 0, noErr);
 }
 
@@ -162,7 +143,7 @@ void ServeBuildFieldIndex() {
   const bool waits = wait && CountLockedRecords(table, shell::GetCurrentProcessNumber(), 1) <= 0;
   QueueIndexBuild(table, {field}, UInt8(option), unique != 0 ? SInt16(unique - 1) : SInt16(0),
                   unique != 0);
-  if (waits) TxnWaitForIndexQueue();
+  if (waits) WaitForIndexQueue();
   SendClientReply(nullptr, 0, noErr);
 }
 

@@ -27,6 +27,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
+#include "shell/ProcessControl.h"
 
 namespace {
 
@@ -389,6 +390,19 @@ OSErr RunIndexJobs() {
     EngineYield();
   }
   return first;
+}
+
+void WaitForIndexQueue() {
+  const IndexJobServices& hooks = IndexJobHooks();
+  if (hooks.startBackgroundProcess == nullptr) return;
+  while (!gQueue.empty() || gHasRunning) {
+    if (hooks.endRequested != nullptr && hooks.endRequested()) return;
+    if (gBackgroundNumber != 0)
+      shell::ResumeProcess(gBackgroundNumber);
+    else
+      hooks.startBackgroundProcess();
+    shell::YieldProcess();
+  }
 }
 
 void BackgroundIndexProcess() {

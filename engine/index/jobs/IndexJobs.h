@@ -94,6 +94,13 @@ struct IndexJobServices {
 };
 IndexJobServices& IndexJobHooks();
 
+// Parks the running process until the queue is empty and no job runs: it
+// asks for an indexer while none runs (the starter only asks; in the server
+// the housekeeper starts it on its next turn), resumes the one that does, and
+// yields. It gives up at once when nothing can ever start an indexer (the
+// queue would never empty), and when its process is asked to end.
+void WaitForIndexQueue();
+
 // Runs queued jobs in the calling process until the queue is empty; the
 // first error is returned (the failed job is dropped, the others run).
 [[nodiscard]] OSErr RunIndexJobs();

@@ -1,0 +1,254 @@
+#include "language/commands/AdminCommands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/log/LogFileSelection.h"
+#include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/DatabaseProperties.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/SecurityManager.h"
+#include "engine/structure/TableStructure.h"
+#include "framework/system/PathConversions.h"
+#include "language/commands/CommandConventions.h"
+#include "language/commands/CommandFamilies.h"
+#include "language/commands/CommandPaths.h"
+#include "language/commands/FormObjectRefs.h"
+#include "language/commands/IndexSearchCommands.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "platform/Responder.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessControl.h"
+
+namespace language::commands {
+
+namespace {
+
+// The asterisk given as a parameter.
+constexpr UInt8 kAdminStar = 3;
+// The first field type the index command leaves alone, whatever the engine
+// can index.
+constexpr UInt8 kAdminFirstUnindexedType = 12;
+// The segments dialog's items: its accept button, and its cancel button,
+// which is also its default (nobody can fill it in here).
+constexpr SInt32 kSegmentsAcceptItem = 1;
+constexpr SInt32 kSegmentsCancelItem = 2;
+
+bool AdminFieldTypeIndexable(UInt8 type) {
+  return type < kAdminFirstUnindexedType && IsIndexableFieldType(type);
+}
+
+// The path of the index job of a field parameter: the subtable fields the
+// reference walks, then the field.
+std::vector<SInt16> AdminIndexPath(const CommandArgs* args, SInt16 field) {
+  std::vector<SInt16> path;
+  if (const CommandParam* param = ArgumentParam(*args, 1); param != nullptr) {
+    const SInt16 walked = std::clamp<SInt16>(param->field.pathCount, 0, 5);
+    path.assign(param->field.path, param->field.path + walked);
+  }
+  path.push_back(field);
+  return path;
+}
+
+// A path text a method gave as a file reference, existing or not; the
+// resolver's error when its folder cannot be found or no path can be made.
+OSErr AdminFileOfPath(const std::string& text, FSRef* file) {
+  FSSpec spec{};
+  const OSErr err = ResolveCommandPath(text, &spec);
+  if (err != noErr && !(err == fnfErr && spec.name[0] != 0)) return err;
+  std::string colonPath;
+  if (!FSSpecToHFSPath(spec, &colonPath)) return fnfErr;
+  return FSMakeRefFromColonPath(colonPath, file);
+}
+
+// The boolean parameter i (a number counts as true when it is not 0).
+bool AdminParamFlag(const CommandArgs* args, SInt16 i) {
+  const LangValue* value = ArgumentValue(*args, i);
+  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
+  return ParamLong(args, i) != 0;
+}
+
+std::string AdminParamString(const CommandArgs* args, SInt16 i) {
+  Str255 text;
+  ParamText(args, i, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+}  // namespace
+
+AdminCommandHooks& AdminHooks() {
+  static AdminCommandHooks hooks;
+  return hooks;
+}
+
+SInt16 FindPropertiesPageByName(ConstStr255Param name) {
+  const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+  const bool wholePath = !wanted.empty() && wanted[0] == '/';
+  const SInt16 count = CountResources(kPropertiesPageType);
+  for (SInt16 i = 1; i <= count; ++i) {
+    Handle h = GetIndResource(kPropertiesPageType, i);
+    if (h == nullptr || *h == nullptr) continue;
+    const Size size = GetHandleSize(h);
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(*h);
+    // A page id, then at least the path's length byte, and the path whole.
+    if (size < 3 || 3 + Size(bytes[2]) > size) continue;
+    std::string path(reinterpret_cast<const char*>(bytes + 3), bytes[2]);
+    if (!wholePath) {
+      const size_t slash = path.rfind('/');
+      if (slash != std::string::npos) path.erase(0, slash + 1);
+    }
+    if (path == wanted) return SInt16(UInt16(bytes[0]) << 8 | bytes[1]);
+  }
+  return kFirstPropertiesPage;
+}
+
+bool EditDataSegmentsDialog(FSRef* file) {
+  platform::Question question;
+  question.kind = platform::QuestionKind::kModalDialog;
+  question.source = "Data Segments";
+  question.texts = {"the data segments dialog: the path of a new segment"};
+  question.defaultItem = kSegmentsCancelItem;
+  question.cancelItem = kSegmentsCancelItem;
+  const platform::Answer answer = platform::Ask(question);
+  if (answer.result != noErr || platform::IsCancelAnswer(question, answer) ||
+      answer.item != kSegmentsAcceptItem || answer.text.empty())
+    return false;
+  return AdminFileOfPath(answer.text, file) == noErr;
+}
+
+void Command344(CommandArgs* args, const CommandConstants&) {
+  // Options: "*" alone does not wait; a number waits and sets the build
+  // option; a number then "*" sets the option without waiting.
+  bool wait = true;
+  bool buildOption = false;
+  SInt32 fill = 0;
+  if (args->count >= 3 && OperatorMarker(args, 3) == kAdminStar) {
+    wait = false;
+  } else if (args->count >= 3) {
+    buildOption = true;
+    fill = ParamLong(args, 3);
+    wait = !(args->count >= 4 && OperatorMarker(args, 4) == kAdminStar);
+  }
+  const SInt16 buildFill = buildOption && fill > 0 ? SInt16(std::min(fill, kMaxIndexBuildFill)) : 0;
+
+  FieldParamPlace place;
+  if (!ResolveFieldParamPlace(args, 1, &place)) return;
+  if (!AdminFieldTypeIndexable(place.type)) return;
+  TableStructure& structure = *const_cast<TableStructure*>(place.structure);
+  const FieldDescriptor field = structure.Field(place.field);
+  if (AdminParamFlag(args, 2)) {
+    if (field.IsIndexed()) return;
+    // Records that other processes keep locked would hold the build up, and
+    // the caller with it.
+    if (wait && CountLockedRecords(place.table, EngineProcessNumber(), 0) > 0) wait = false;
+    QueueIndexBuild(place.table, AdminIndexPath(args, place.field), buildOption ? 1 : 0, buildFill,
+                    false);
+  } else {
+    const SInt32 index = field.IndexNumber();
+    if (!field.IsIndexed() || index <= 0) return;
+    ClearFieldIndexFlag(structure, place.field);
+    QueueIndexDeletion(index);
+  }
+  if (wait) WaitForIndexQueue();
+}
+
+void Command345(CommandArgs* args, const CommandConstants&) {
+  const std::string name = OperatorMarker(args, 1) == kAdminStar ? "*" : AdminParamString(args, 1);
+  OSErr err = CloseLogFile();
+  if (err == noErr && name != "*") {
+    if (name.empty()) {
+      // The choice is asked.
+      err = SelectNewLogFile({});
+    } else {
+      FSRef file;
+      err = AdminFileOfPath(name, &file);
+      if (err == noErr) err = SelectNewLogFile(kLogLocationFromPath, &file);
+    }
+  }
+  platform::gProcessGlobals.lastFileError = err;
+  SetOK(err == noErr ? 1 : 0);
+  if (err == kLogChoiceCancelled)
+    platform::gProcessGlobals.lastFileError = noErr;
+  else if (err != noErr)
+    shell::ReportCommandError(kLogFileChangeItem, err);
+}
+
+void Command361(CommandArgs*, const CommandConstants&) {
+  SetOK(0);
+  FSRef file;
+  if (!EditDataSegmentsDialog(&file)) return;
+  // The segment comes with its own table block: the old one is freed once
+  // the new one is written.
+  if (const OSErr err = AddDataSegmentFile(file, 0); err != noErr) {
+    platform::gProcessGlobals.lastFileError = err;
+    return;
+  }
+  // The next pass of the flush process writes the new table to disk.
+  CacheFlushTimingRecord& timing = FlushState().timing;
+  timing.lastFlushTick -=
+      UInt32(std::max<SInt32>(timing.intervalMinutes, 0)) * 3600 + kSegmentFlushExtraTicks;
+  if (auto wake = FlushHooks().wakeFlushProcess) wake();
+  SetOK(1);
+}
+
+void Command291(CommandArgs* args, const CommandConstants&) {
+  SInt16 mode = -1;
+  if (args->count >= 1)
+    mode = SInt16(std::clamp<SInt32>(ParamLong(args, 1), 0, std::numeric_limits<SInt16>::max()));
+  const auto request = AdminHooks().requestServerQuit;
+  if (request == nullptr || !request(mode)) return;
+  // The server window process takes it from here.
+  shell::YieldProcess();
+}
+
+void Command903(CommandArgs* args, const CommandConstants&) {
+  SetOK(0);
+  if (!CurrentUserIsDesigner() && !CurrentUserIsAdmin()) {
+    // The alert has only its OK button: whatever the answer, nothing opens.
+    Str255 message;
+    GetIndString(message, kPropertiesRefusedList, kPropertiesRefusedItem);
+    platform::Question alert;
+    alert.kind = platform::QuestionKind::kAlert;
+    alert.source = "OPEN DATABASE PROPERTIES";
+    alert.texts = {std::string(reinterpret_cast<const char*>(message + 1), message[0])};
+    (void)platform::Ask(alert);
+    return;
+  }
+  Str255 name;
+  ParamText(args, 1, name);
+  SetOK(ShowDatabasePropertiesDialog(FindPropertiesPageByName(name), false) ? 1 : 0);
+}
+
+void Command904(CommandArgs*, const CommandConstants&) { SetOK(0); }
+
+void Command699(CommandArgs* args, const CommandConstants&) {
+  SetNumber(args, SInt16(ParamLong(args, 3)));
+}
+
+void Command870(CommandArgs* args, const CommandConstants&) { (void)ReadObjectArgument(args); }
+
+void Command906(CommandArgs* args, const CommandConstants&) { (void)ReadObjectArgument(args); }
+
+void RegisterAdminCommands() {
+  RegisterCommandRoutine(344, Command344);
+  RegisterCommandRoutine(345, Command345);
+  RegisterCommandRoutine(361, Command361);
+  RegisterCommandRoutine(291, Command291);
+  RegisterCommandRoutine(903, Command903);
+  RegisterCommandRoutine(904, Command904);
+  RegisterCommandRoutine(699, Command699);
+  RegisterCommandRoutine(870, Command870);
+  RegisterCommandRoutine(906, Command906);
+}
+
+}  // namespace language::commands

@@ -1,0 +1,75 @@
+// The database administration commands: a field indexed or unindexed (344),
+// the log file changed or stopped (345), a data segment added through the
+// segments dialog (361), the server asked to quit (291), the database
+// properties opened at a named page (903), the spell checker's language
+// (904), a module's resource id (699), and two commands on the objects of
+// the running form window: the pending focus object with an element index
+// (870) and list objects scrolled to a row (906).
+//
+// What needs a person (the segments dialog, the properties dialog, the
+// choice of a log file) is a Responder question: the daemon's policy cancels
+// it. What waits for a subsystem not built yet:
+// - 870 and 906 read their object argument and then do nothing: the pending
+//   focus and the scrolling of lists belong to a displayed form, and no
+//   method runs for one until the forms run time exists;
+// - 904 answers OK 0: there is no spell checker;
+// - 699 answers the id itself (cut to 16 bits): no module is ever loaded.
+#pragma once
+
+#include "language/core/CommandDispatcher.h"
+#include "language/core/CommandParams.h"
+#include "platform/Files.h"
+#include "platform/MacTypes.h"
+
+namespace language::commands {
+
+// STR# 91 item reported with the log's error when the log file cannot be
+// changed.
+inline constexpr SInt16 kLogFileChangeItem = 91;
+// The alert a user who may not open the database properties gets: STR# 90
+// item 108.
+inline constexpr SInt16 kPropertiesRefusedList = 90;
+inline constexpr SInt16 kPropertiesRefusedItem = 108;
+// The largest fill percentage an index build is given.
+inline constexpr SInt32 kMaxIndexBuildFill = 100;
+// The resources that name the pages of the database properties: a 16-bit
+// page id, then the page's path as a length-prefixed string ("/Web/Options").
+inline constexpr ResType kPropertiesPageType = 'PFPG';
+// The page the properties open at when no page matches the name.
+inline constexpr SInt16 kFirstPropertiesPage = 1;
+// Ticks added to the flush interval when a new segment table makes the last
+// flush look old, so that the next pass of the flush process flushes.
+inline constexpr UInt32 kSegmentFlushExtraTicks = 5000;
+
+// What the administration commands reach above the language, installed by
+// app/.
+struct AdminCommandHooks {
+  // Asks the server to quit in that quit mode (-1 without a number, else the
+  // minutes given to the clients) and wakes the server window process,
+  // which carries it out. False, with nothing asked, while a quit is under
+  // way already or when no server runs (null: never).
+  bool (*requestServerQuit)(SInt16 mode) = nullptr;
+};
+AdminCommandHooks& AdminHooks();
+
+// The id of the first 'PFPG' resource (in index order) whose path is the
+// name: the whole path when the name starts with "/", else its last
+// component (after the last "/"). kFirstPropertiesPage when none matches.
+SInt16 FindPropertiesPageByName(ConstStr255Param name);
+
+// The data segments dialog: asks the Responder for the path of a new
+// segment (as a method writes a path); true with *file set when a path was
+// given and accepted. The daemon's policy cancels.
+bool EditDataSegmentsDialog(FSRef* file);
+
+void Command344(CommandArgs* args, const CommandConstants& constants);
+void Command345(CommandArgs* args, const CommandConstants& constants);
+void Command361(CommandArgs* args, const CommandConstants& constants);
+void Command291(CommandArgs* args, const CommandConstants& constants);
+void Command903(CommandArgs* args, const CommandConstants& constants);
+void Command904(CommandArgs* args, const CommandConstants& constants);
+void Command699(CommandArgs* args, const CommandConstants& constants);
+void Command870(CommandArgs* args, const CommandConstants& constants);
+void Command906(CommandArgs* args, const CommandConstants& constants);
+
+}  // namespace language::commands

@@ -1,0 +1,402 @@
+#include "language/commands/AdminCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/DataFile.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/TestTableAppend.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructureList.h"
+#include "language/commands/CommandTestSupport.h"
+#include "language/commands/EngineCommandTestSupport.h"
+#include "language/commands/LanguageCommands.h"
+#include "language/core/LanguageTestSupport.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "platform/Responder.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+
+namespace language::commands {
+namespace {
+
+// The six-field table: Name (alpha), Id (longint, indexed), Price (real),
+// Day (date), Flag (boolean), Memo (text).
+enum : SInt16 { kAdName = 1, kAdId, kAdPrice, kAdDay, kAdFlag, kAdMemo };
+
+// The commands that work over the engine's tables and its data file.
+class AdminEngineCommandsTest : public test::EngineCommandFixture {
+ protected:
+  void SetUp() override {
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
+    table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
+    test::StartPackCommands();
+    ForgetIndexes();
+    ClearIndexJobs();
+    IndexJobHooks() = IndexJobServices{};
+    FieldDescriptor id = Structure().Field(kAdId);
+    SInt32 index = 0;
+    ASSERT_EQ(AddIndexHeader(table_, {kAdId}, id.Type(), false, &index), noErr);
+    id.SetFlags(UInt8(id.Flags() | kFieldIndexed));
+    id.SetIndexNumber(SInt16(index));
+    idIndex_ = index;
+    waits_ = 0;
+  }
+  void TearDown() override {
+    ClearIndexJobs();
+    IndexJobHooks() = IndexJobServices{};
+    YieldHooks().processNumber = nullptr;
+    StopEngineAndLanguage();
+  }
+
+  SInt16 Run(const std::string& line) { return test::RunPackLine(line, &frame_); }
+  TableStructure& Structure() { return *OpenTableStructures().Structure(table_); }
+  // The folder of the data file, which is the test's scratch folder.
+  std::string Folder() {
+    return std::filesystem::path(DataFile().segments[0].file.posixPath).parent_path().string();
+  }
+  // An indexer that never runs: the wait asks for it, sees the end asked
+  // for, and counts itself.
+  static void CountWaits() {
+    IndexJobHooks().startBackgroundProcess = [] {};
+    IndexJobHooks().endRequested = [] {
+      ++waits_;
+      return true;
+    };
+  }
+
+  SInt16 table_ = 0;
+  SInt32 idIndex_ = 0;
+  static inline SInt32 waits_ = 0;
+};
+
+TEST_F(AdminEngineCommandsTest, SetIndexQueuesTheBuildWithItsFillAndWaitsAsAsked) {
+  struct Case {
+    const char* line;
+    SInt16 fill;  // as the queued build has it
+    UInt8 option;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"SET INDEX([People]Name;True)", 0, 0, true},
+      {"SET INDEX([People]Name;True;*)", 0, 0, false},
+      {"SET INDEX([People]Name;True;250;*)", 100, 1, false},
+      {"SET INDEX([People]Name;True;30.4;*)", 30, 1, false},
+      {"SET INDEX([People]Name;True;-5;*)", 0, 1, false},
+      {"SET INDEX([People]Name;True;70)", 70, 1, true},
+  };
+  CountWaits();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ClearIndexJobs();
+    waits_ = 0;
+    ASSERT_EQ(Run(c.line), 0);
+    const std::vector<IndexJob> jobs = QueuedIndexJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].kind, kIndexJobBuild);
+    EXPECT_EQ(jobs[0].table, table_);
+    EXPECT_EQ(jobs[0].path, std::vector<SInt16>{kAdName});
+    EXPECT_EQ(jobs[0].fill, c.fill);
+    EXPECT_EQ(jobs[0].option, c.option);
+    EXPECT_FALSE(jobs[0].unique);
+    EXPECT_EQ(waits_ > 0, c.waits);
+  }
+}
+
+TEST_F(AdminEngineCommandsTest, SetIndexLeavesFieldsItCannotOrNeedNotIndexAlone) {
+  CountWaits();
+  for (const char* line : {"SET INDEX([People]Memo;True)", "SET INDEX([People]Id;True)",
+                           "SET INDEX([People]Price;False)", "SET INDEX([People]Memo;False)"}) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(Run(line), 0);
+    EXPECT_EQ(QueuedIndexJobCount(), 0);
+    EXPECT_EQ(waits_, 0);
+  }
+  EXPECT_TRUE(Structure().Field(kAdId).IsIndexed());
+}
+
+TEST_F(AdminEngineCommandsTest, SetIndexOffClearsTheFlagAndQueuesTheDeletion) {
+  ASSERT_EQ(Run("SET INDEX([People]Id;False;*)"), 0);
+  EXPECT_FALSE(Structure().Field(kAdId).IsIndexed());
+  const std::vector<IndexJob> jobs = QueuedIndexJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].kind, kIndexJobDelete);
+  EXPECT_EQ(jobs[0].index, idIndex_);
+}
+
+// A build waited on while another process keeps records of the table
+// locked would wait for them: the command does not wait then. Locks of
+// another table, or of the caller itself, do not count.
+TEST_F(AdminEngineCommandsTest, SetIndexDoesNotWaitWhileAnotherProcessLocksRecordsOfTheTable) {
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+  ASSERT_EQ(SaveCurrentRecord(table_), noErr);
+  CountWaits();
+  struct Case {
+    SInt16 locker;
+    bool waits;
+  };
+  for (const Case c : {Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.locker);
+    static SInt16 locker = 0;
+    locker = c.locker;
+    YieldHooks().processNumber = [] { return locker; };
+    ASSERT_TRUE(LockRecordForProcess(table_, 0));
+    YieldHooks().processNumber = [] { return SInt16(1); };
+    ClearIndexJobs();
+    waits_ = 0;
+    ASSERT_EQ(Run("SET INDEX([People]Name;True)"), 0);
+    EXPECT_EQ(QueuedIndexJobCount(), 1);
+    EXPECT_EQ(waits_ > 0, c.waits);
+    YieldHooks().processNumber = [] { return locker; };
+    UnlockRecordForProcess(0, table_);
+  }
+}
+
+// The wait is the one the requests share: the queue asks for an indexer
+// as the job comes, which does not start here; the waiter asks again, the
+// indexer runs, and the command returns with the index built.
+TEST_F(AdminEngineCommandsTest, SetIndexWaitsUntilTheIndexIsBuilt) {
+  static SInt32 asked = 0;
+  asked = 0;
+  IndexJobHooks().startBackgroundProcess = [] {
+    if (++asked > 1) IgnoreError(RunIndexJobs(), "the test looks at the index");
+  };
+  ASSERT_EQ(Run("SET INDEX([People]Name;True)"), 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(QueuedIndexJobCount(), 0);
+  EXPECT_GT(GetFieldIndexNumber(Structure(), kAdName), 0);
+
+  // Without the wait the build is still queued on return.
+  asked = 0;
+  ASSERT_EQ(Run("SET INDEX([People]Day;True;*)"), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(QueuedIndexJobCount(), 1);
+}
+
+TEST_F(AdminEngineCommandsTest, SelectLogFileStartsAndStopsTheLog) {
+  const std::string path = Folder() + "/Changes.Q7L";
+  ASSERT_EQ(Run("SELECT LOG FILE(\"" + path + "\")"), 0);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_TRUE(LogFileIsOpen());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  ASSERT_EQ(Run("SELECT LOG FILE(*)"), 0);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_FALSE(LogFileIsOpen());
+  EXPECT_TRUE(std::filesystem::exists(path)) << "stopping keeps the file";
+}
+
+// An empty name asks which log to use: cancelled, nothing is reported and
+// OK is 0. A path whose folder is missing reports its error.
+TEST_F(AdminEngineCommandsTest, SelectLogFileReportsAnythingButACancelledChoice) {
+  ASSERT_EQ(Run("SELECT LOG FILE(\"\")"), 0);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  EXPECT_EQ(platform::gProcessGlobals.lastFileError, noErr);
+  EXPECT_FALSE(LogFileIsOpen());
+
+  EXPECT_EQ(Run("SELECT LOG FILE(\"" + Folder() + "/none/Changes.Q7L\")"), fnfErr);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  EXPECT_FALSE(LogFileIsOpen());
+}
+
+TEST_F(AdminEngineCommandsTest, TheSegmentsDialogAddsTheSegmentItIsGiven) {
+  FlushState().timing.lastFlushTick = 1000000;
+  FlushState().timing.intervalMinutes = 2;
+  static SInt32 wakes = 0;
+  wakes = 0;
+  FlushHooks().wakeFlushProcess = [] { ++wakes; };
+
+  // Nobody fills it in: cancelled.
+  ASSERT_EQ(Run("RUN DATA SEGMENTS DIALOG"), 0);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  EXPECT_EQ(DataFile().segments.size(), 1u);
+  EXPECT_EQ(wakes, 0);
+
+  const std::string segment = Folder() + "/Base.Q7D2";
+  {
+    platform::test::ScriptedResponder responder;
+    responder.Expect(platform::QuestionKind::kModalDialog, "Data Segments",
+                     platform::Answer{noErr, 1, segment});
+    ASSERT_EQ(Run("RUN DATA SEGMENTS DIALOG"), 0);
+  }
+  FlushHooks().wakeFlushProcess = nullptr;
+  EXPECT_EQ(ProcessOKValue(), 1);
+  ASSERT_EQ(DataFile().segments.size(), 2u);
+  EXPECT_EQ(DataFile().segments[1].file.posixPath, segment);
+  EXPECT_TRUE(std::filesystem::exists(segment));
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(FlushState().timing.lastFlushTick, 1000000u - 2 * 3600 - kSegmentFlushExtraTicks);
+}
+
+// The commands that need no engine tables.
+class AdminCommandsTest : public test::PackCommandFixture {
+ protected:
+  void TearDown() override {
+    platform::sim::EndResponderScript();
+    PackCommandFixture::TearDown();
+  }
+};
+
+TEST_F(AdminCommandsTest, QuitServerPassesItsDelayOnUnlessAQuitIsUnderWay) {
+  static std::vector<SInt16> modes;
+  static bool accepted = true;
+  modes.clear();
+  AdminHooks().requestServerQuit = [](SInt16 mode) {
+    modes.push_back(mode);
+    return accepted;
+  };
+  ExpectLinesLeaveOK({"QUIT SERVER(-5)", "QUIT SERVER", "QUIT SERVER(3)", "QUIT SERVER(2.6)"});
+  EXPECT_EQ(modes, (std::vector<SInt16>{0, -1, 3, 3}));
+  // A quit under way already: the request is refused and nothing else
+  // happens.
+  accepted = false;
+  ExpectLinesLeaveOK({"QUIT SERVER(1)"});
+  accepted = true;
+  // Without a server nothing is asked at all.
+  AdminHooks().requestServerQuit = nullptr;
+  ExpectLinesLeaveOK({"QUIT SERVER(1)"});
+  EXPECT_EQ(modes.size(), 5u);
+}
+
+// What waits for a subsystem not built yet: no spell checker (OK 0), no
+// loaded module (the id itself, cut to 16 bits), no displayed form (the
+// object commands read their argument and do nothing).
+TEST_F(AdminCommandsTest, CommandsWithoutTheirSubsystemAnswerWhatTheyCan) {
+  ProcessOKValue() = 1;
+  ASSERT_EQ(Run("SET SPELL CHECKER LANGUAGE(3)"), 0);
+  EXPECT_EQ(ProcessOKValue(), 0);
+
+  struct Case {
+    const char* id;
+    SInt32 expected;
+  };
+  for (const Case c : {Case{"128", 128}, Case{"70000", 4464}, Case{"-2", -2}}) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(Run(std::string("vId:=MODULE RESOURCE ID(\"Charts\";\"STR#\";") + c.id + ")"), 0);
+    const LangValue id = Get("vId");
+    EXPECT_EQ(id.type == kLongintType ? id.longint : SInt32(id.real), c.expected);
+  }
+
+  ExpectLinesLeaveOK({"GO TO OBJECT ELEMENT(*;\"aList\";3)", "GO TO OBJECT ELEMENT(vX)",
+                      "SCROLL LIST TO ROW(*;\"aList\";*)", "SCROLL LIST TO ROW(vX;4;*)"});
+}
+
+// 'PFPG' resources in a resource file of the test's own, on top of the
+// application's.
+class PropertiesPagesTest : public AdminCommandsTest {
+ protected:
+  void SetUp() override {
+    AdminCommandsTest::SetUp();
+    if (HasFatalFailure()) return;
+    dir_ = platform::test::MakeTempFolder("q7pages.");
+    ASSERT_FALSE(dir_.empty());
+    const std::string path = dir_ + "/Pages.rsrc";
+    ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+    file_ = platform::OpenResFileAtPath(path, fsRdWrPerm);
+    ASSERT_GT(file_, 0);
+    AddPage(128, "/General/Startup");
+    AddPage(129, "/Web/Options");
+    AddPage(130, "/Web/Config/Options");
+    AddPage(131, "/Backup");
+    AddPage(132, "");
+  }
+  void TearDown() override {
+    // The pages are never written: the file goes with the folder.
+    if (file_ > 0) CloseResFile(file_);
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+    AdminCommandsTest::TearDown();
+  }
+  void AddPage(SInt16 page, const std::string& path) {
+    Handle h = NewHandle(Size(3 + path.size()));
+    auto* bytes = reinterpret_cast<UInt8*>(*h);
+    bytes[0] = UInt8(UInt16(page) >> 8);
+    bytes[1] = UInt8(page);
+    bytes[2] = UInt8(path.size());
+    std::memcpy(bytes + 3, path.data(), path.size());
+    const UInt8 noName[1] = {0};
+    AddResource(h, kPropertiesPageType, SInt16(page + 1000), noName);
+    ASSERT_EQ(ResError(), noErr);
+  }
+  static SInt16 Find(const std::string& name) {
+    Str255 p;
+    p[0] = UInt8(name.size());
+    std::memcpy(p + 1, name.data(), name.size());
+    return FindPropertiesPageByName(p);
+  }
+
+  std::string dir_;
+  SInt16 file_ = 0;
+};
+
+TEST_F(PropertiesPagesTest, APageIsFoundByItsLastComponentOrItsWholePath) {
+  struct Case {
+    const char* name;
+    SInt16 page;
+  };
+  const Case cases[] = {
+      {"Startup", 128},
+      {"Options", 129},  // the first of two pages ending so
+      {"/Web/Config/Options", 130},
+      {"/Options", 1},  // a whole path: no page's is that
+      {"Web", 1},       // a component that is not the last
+      {"Backup", 131},
+      {"/Backup", 131},
+      {"options", 1},  // compared exactly
+      {"Nothing", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Find(c.name), c.page);
+  }
+}
+
+TEST_F(PropertiesPagesTest, ThePropertiesOpenAtTheNamedPageForTheDesignerOnly) {
+  platform::sim::BeginResponderScript();
+  (void)platform::sim::TakeAskedQuestions();
+  platform::sim::EndResponderScript();
+  ASSERT_EQ(Run("OPEN DATABASE PROPERTIES(\"Options\")"), 0);
+  std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].source, "Database Properties");
+  ASSERT_FALSE(asked[0].texts.empty());
+  EXPECT_NE(asked[0].texts[0].find("page 129"), std::string::npos) << asked[0].texts[0];
+  EXPECT_EQ(ProcessOKValue(), 0) << "nobody accepted it";
+
+  // A client's process whose user is neither the Designer nor an
+  // administrator gets the alert and no dialog.
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  ASSERT_NE(process, nullptr);
+  const SInt16 client = process->clientNumber;
+  process->clientNumber = 7;
+  {
+    platform::test::ScriptedResponder responder;
+    responder.Expect(platform::QuestionKind::kAlert, "Only the Designer or an administrator",
+                     platform::ItemAnswer(1));
+    ProcessOKValue() = 1;
+    EXPECT_EQ(Run("OPEN DATABASE PROPERTIES(\"Options\")"), 0);
+  }
+  process->clientNumber = client;
+  EXPECT_EQ(ProcessOKValue(), 0);
+}
+
+}  // namespace
+}  // namespace language::commands
