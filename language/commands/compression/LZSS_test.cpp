@@ -329,6 +329,12 @@ TEST(LZSSCodec, RefusesDamagedStreamsWithoutWritingOutside) {
           << i << ":" << bit << " gave " << r;
     }
   }
+  // Nor does noise read as a stream.
+  for (UInt32 seed = 1; seed <= 300; ++seed) {
+    const std::string noise = RandomBytes(16 + seed % 200, seed);
+    const SInt32 r = Expand(std::vector<UInt8>(noise.begin(), noise.end()), 3000).result;
+    ASSERT_TRUE(r == -4 || r == 3000) << seed;
+  }
 }
 
 class LZSSMemory : public ::testing::Test {
