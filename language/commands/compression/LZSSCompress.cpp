@@ -259,15 +259,22 @@ int BitLength(UInt32 x) {
   return n;
 }
 
-void CountLengthSymbols(CompressState& s) {
-  std::fill_n(s.lengthCodingFrequencies, 2 * kLengthCodingSymbols - 1, 0u);
+int LiteralLengthCount(const CompressState& s) {
   int n = kLiteralLengthSymbols;
   while (n > 0 && s.literalLengths[n - 1] == 0) --n;
+  return n;
+}
+
+// Walks the literal/length code lengths as the length-coding alphabet codes
+// them: visit(symbol, extra bits, their value) for each length-coding symbol.
+template <typename Visit>
+void VisitLiteralLengths(const CompressState& s, Visit visit) {
+  const int n = LiteralLengthCount(s);
   int i = 0;
   while (i < n) {
     const int k = s.literalLengths[i++];
     if (k != 0) {
-      ++s.lengthCodingFrequencies[k + 2];
+      visit(k + 2, 0, 0);
       continue;
     }
     int run = 1;
@@ -276,16 +283,21 @@ void CountLengthSymbols(CompressState& s) {
       ++run;
     }
     if (run <= 2) {
-      s.lengthCodingFrequencies[0] += static_cast<UInt32>(run);
+      for (int z = 0; z < run; ++z) visit(0, 0, 0);
     } else if (run <= 18) {
-      ++s.lengthCodingFrequencies[1];
+      visit(1, 4, run - 3);
     } else if (run == 19) {
-      ++s.lengthCodingFrequencies[0];
-      ++s.lengthCodingFrequencies[1];
+      visit(0, 0, 0);
+      visit(1, 4, 15);
     } else {
-      ++s.lengthCodingFrequencies[2];
+      visit(2, kLiteralLengthCountBits, run - 20);
     }
   }
+}
+
+void CountLengthSymbols(CompressState& s) {
+  std::fill_n(s.lengthCodingFrequencies, 2 * kLengthCodingSymbols - 1, 0u);
+  VisitLiteralLengths(s, [&s](int symbol, int, int) { ++s.lengthCodingFrequencies[symbol]; });
 }
 
 void WriteShortLengths(CompressState& s, int symbols, int countBits, int special) {
@@ -312,35 +324,11 @@ void WriteShortCode(CompressState& s, int symbol) {
 }
 
 void WriteSymbolLengths(CompressState& s) {
-  int n = kLiteralLengthSymbols;
-  while (n > 0 && s.literalLengths[n - 1] == 0) --n;
-  WriteBits(s, kLiteralLengthCountBits, static_cast<UInt32>(n));
-  int i = 0;
-  while (i < n) {
-    const int k = s.literalLengths[i++];
-    if (k != 0) {
-      WriteShortCode(s, k + 2);
-      continue;
-    }
-    int run = 1;
-    while (i < n && s.literalLengths[i] == 0) {
-      ++i;
-      ++run;
-    }
-    if (run <= 2) {
-      for (int z = 0; z < run; ++z) WriteShortCode(s, 0);
-    } else if (run <= 18) {
-      WriteShortCode(s, 1);
-      WriteBits(s, 4, static_cast<UInt32>(run - 3));
-    } else if (run == 19) {
-      WriteShortCode(s, 0);
-      WriteShortCode(s, 1);
-      WriteBits(s, 4, 15);
-    } else {
-      WriteShortCode(s, 2);
-      WriteBits(s, kLiteralLengthCountBits, static_cast<UInt32>(run - 20));
-    }
-  }
+  WriteBits(s, kLiteralLengthCountBits, static_cast<UInt32>(LiteralLengthCount(s)));
+  VisitLiteralLengths(s, [&s](int symbol, int extraBits, int extra) {
+    WriteShortCode(s, symbol);
+    WriteBits(s, extraBits, static_cast<UInt32>(extra));
+  });
 }
 
 void SendBlock(CompressState& s) {
@@ -577,10 +565,9 @@ int BuildHuffmanCode(int symbols, UInt32* frequencies, UInt8* lengths, UInt16* c
   return root;
 }
 
-}  // namespace lzss
+namespace {
 
-SInt32 LZSSCompress(const void* source, void* destination, SInt32 length) {
-  using namespace lzss;
+SInt32 Compress(const void* source, void* destination, SInt32 length) {
   if (length < 0) return paramErr;
   auto* s = reinterpret_cast<CompressState*>(NewPtrClear(sizeof(CompressState)));
   if (!s) return memFullErr;
@@ -626,6 +613,13 @@ SInt32 LZSSCompress(const void* source, void* destination, SInt32 length) {
   }
   DisposePtr(reinterpret_cast<Ptr>(s));
   return result;
+}
+
+}  // namespace
+}  // namespace lzss
+
+SInt32 LZSSCompress(const void* source, void* destination, SInt32 length) {
+  return lzss::Compress(source, destination, length);
 }
 
 }  // namespace language::compression

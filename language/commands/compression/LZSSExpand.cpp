@@ -151,17 +151,25 @@ int DecodeWithTable(ExpandState& s, const UInt16* table, int tableBits, int symb
   return static_cast<int>(j);
 }
 
+// The form of a code of one symbol: every length 0, and every look-up
+// yields that symbol without using bits.
+void ReadSingleValue(ExpandState& s, int bits, int symbols, UInt8* lengths, std::size_t lengthCount,
+                     UInt16* table, std::size_t tableSize) {
+  const UInt32 v = ReadBits(s, bits);
+  if (v >= static_cast<UInt32>(symbols)) {
+    s.damaged = true;
+    return;
+  }
+  std::memset(lengths, 0, lengthCount);
+  std::fill_n(table, tableSize, static_cast<UInt16>(v));
+}
+
 // The short-table form of the length-coding and distance-class lengths.
 void ReadShortLengths(ExpandState& s, int symbols, int countBits, int special) {
   const int n = static_cast<int>(ReadBits(s, countBits));
   if (n == 0) {
-    const UInt32 v = ReadBits(s, countBits);
-    if (v >= static_cast<UInt32>(symbols)) {
-      s.damaged = true;
-      return;
-    }
-    std::memset(s.shortLengths, 0, sizeof s.shortLengths);
-    for (UInt16& entry : s.shortTable) entry = static_cast<UInt16>(v);
+    ReadSingleValue(s, countBits, symbols, s.shortLengths, sizeof s.shortLengths, s.shortTable,
+                    sizeof s.shortTable / sizeof s.shortTable[0]);
     return;
   }
   if (n > symbols) {
@@ -193,13 +201,9 @@ void ReadShortLengths(ExpandState& s, int symbols, int countBits, int special) {
 void ReadSymbolLengths(ExpandState& s) {
   const int n = static_cast<int>(ReadBits(s, kLiteralLengthCountBits));
   if (n == 0) {
-    const UInt32 v = ReadBits(s, kLiteralLengthCountBits);
-    if (v >= static_cast<UInt32>(kLiteralLengthSymbols)) {
-      s.damaged = true;
-      return;
-    }
-    std::memset(s.literalLengths, 0, sizeof s.literalLengths);
-    for (UInt16& entry : s.literalTable) entry = static_cast<UInt16>(v);
+    ReadSingleValue(s, kLiteralLengthCountBits, kLiteralLengthSymbols, s.literalLengths,
+                    sizeof s.literalLengths, s.literalTable,
+                    sizeof s.literalTable / sizeof s.literalTable[0]);
     return;
   }
   if (n > kLiteralLengthSymbols) {
