@@ -91,7 +91,7 @@ void WriteBits(CompressState& s, int n, UInt32 x) {
 
 int ReadInput(CompressState& s, UInt8* place, int count) {
   const int n = static_cast<int>(std::min<std::ptrdiff_t>(count, s.inEnd - s.in));
-  std::memcpy(place, s.in, static_cast<std::size_t>(n));
+  if (n > 0) std::memcpy(place, s.in, static_cast<std::size_t>(n));
   s.in += n;
   return n;
 }

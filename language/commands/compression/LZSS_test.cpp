@@ -187,6 +187,10 @@ TEST(LZSSCodec, GoldenStreamsOfSmallBlocks) {
     EXPECT_EQ(e.bytes, c.input);
   }
   EXPECT_EQ(LZSSCompressed("").size(), 7u);
+  // The raw entries are called with no source at all for empty data.
+  UInt8 out[16];
+  EXPECT_EQ(LZSSCompress(nullptr, out, 0), 7);
+  EXPECT_EQ(LZSSExpand(out, nullptr, 0, 7), 0);
 }
 
 TEST(LZSSCodec, ExpandsLongLengthCodingLengths) {
