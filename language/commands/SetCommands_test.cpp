@@ -178,11 +178,8 @@ TEST_F(SetCommandsTest, LoadingFitsTheDocumentToTheTable) {
     std::vector<SInt32> members;
     SInt32 bits;
   } cases[] = {
-      {"saved for fewer records, N not a multiple of 8",
-       SetDocument(0, 12, {0xFF, 0xFF, 0xFF}),
-       0,
-       Range(0, 12),
-       20},
+      {"saved for fewer records, N not a multiple of 8", SetDocument(0, 12, {0xFF, 0xFF, 0xFF}), 0,
+       Range(0, 12), 20},
       {"saved for more records", SetDocument(0, 60, ones), 0, Range(0, 20), 20},
       {"saved for as many", SetDocument(0, 20, {0x01, 0x00, 0x08, 0x00}), 0, {0, 19}, 20},
       {"negative count", SetDocument(0, -8, ones), eofErr, {}, 0},
@@ -337,6 +334,20 @@ TEST_F(SetCommandsTest, CurrentRecordAndUsingASetAsTheSelection) {
     EXPECT_EQ(GetTableState(customers_)->currentRecord, c.current);
   }
   EXPECT_EQ(Run(R"(USE SET("missing"))"), 39);
+
+  // A record made in the running transaction goes to the set's transaction
+  // copy, by its number in the transaction.
+  InstallTransactionLayer();
+  ASSERT_EQ(StartTransaction(), noErr);
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, customers_), noErr);
+  ASSERT_EQ(SaveNewRecord(customers_), noErr);
+  ASSERT_EQ(Run(R"(ADD TO SET([Customers];"s"))"), 0);
+  EXPECT_EQ(Members("s"), (std::vector<SInt32>{2}));
+  Handle copy = TransactionSetCopy(SetNameP("s"), false);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(reinterpret_cast<const UInt8*>(*copy)[kNamedSetHeadSize] & 1, 1);
+  ASSERT_EQ(Run(R"(n:=RECORDS IN SET("s"))"), 0);
+  EXPECT_EQ(Get("n").real, 2);
 }
 
 // The commands of one table raise 5 when none is given and the process has
