@@ -18,7 +18,7 @@
 #include "framework/system/ResourceFileOpening.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
-#include "language/commands/CommandPaths.h"
+#include "language/commands/DocumentDialogs.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
 #include "platform/Endian.h"
@@ -54,32 +54,21 @@ void ClearBitsFrom(UInt8* bits, SInt32 bytes, SInt32 from) {
   if (whole < bytes) std::memset(bits + whole, 0, size_t(bytes - whole));
 }
 
-// The document a set command names: its specification when it can be
-// opened or made. *err gets the resolver's answer.
-bool SetDocumentRef(ConstStr255Param document, FSRef* ref, OSErr* err) {
-  FSSpec spec;
-  spec.name[0] = 0;
-  *err = ResolveCommandPath(
-      std::string_view(reinterpret_cast<const char*>(document + 1), document[0]), &spec);
-  if (*err != noErr && *err != fnfErr) return false;
-  // fnfErr with the specification untouched: the folder is missing.
-  if (*err == fnfErr && spec.name[0] == 0) return false;
-  // A document still to be made has a path but no catalog entry yet.
+// The reference of a document a dialog answered, which need not exist yet.
+bool DocumentRef(const FSSpec& spec, FSRef* ref) {
   std::string posix;
-  if (!FSSpecToPosixPath(spec, &posix)) {
-    *err = fnfErr;
-    return false;
-  }
+  if (spec.name[0] == 0 || !FSSpecToPosixPath(spec, &posix)) return false;
   *ref = FSRef{posix};
   return true;
 }
 
 // Saving (184): the document is made when missing (again when the name
 // turns up meanwhile), then written whole from offset 0.
-OSErr SaveSetToDocument(Handle set, ConstStr255Param document) {
+OSErr SaveSetToDocument(Handle set, const FSSpec& spec) {
   FSRef ref;
-  OSErr err = noErr;
-  if (!SetDocumentRef(document, &ref, &err)) return err != noErr ? err : OSErr(fnfErr);
+  if (!DocumentRef(spec, &ref)) return fnfErr;
+  OSErr err = FSRefExists(ref);
+  if (err != noErr && err != fnfErr) return err;
   const bool created = err == fnfErr;
   if (created) {
     const OSType creator = shell::AppGlobals().creator;
@@ -101,17 +90,19 @@ OSErr SaveSetToDocument(Handle set, ConstStr255Param document) {
 }
 
 void LoadSet(CommandArgs* args, SInt16 table, SInt16 next) {
-  Str255 name, document;
+  Str255 name, document, path;
   SetName(args, next, name);
   ParamText(args, SInt16(next + 1), document);
+  std::memcpy(path, document, size_t(document[0]) + 1);
+  DocumentReply reply;
+  (void)OpenDocumentDialog(path, kSetDocumentType, true, &reply, nullptr, false, true);
   SInt32 ok = 1;
   FSRef ref;
   OSErr err = noErr;
   SInt16 file = 0;
-  if (document[0] == 0) {
+  if (!reply.good) {
     ok = 0;
-  } else if (!SetDocumentRef(document, &ref, &err) || err != noErr ||
-             (err = FSOpenFork(ref, fsRdPerm, &file)) != noErr) {
+  } else if (!DocumentRef(reply.spec, &ref) || (err = FSOpenFork(ref, fsRdPerm, &file)) != noErr) {
     // A document that cannot be opened is no file error: the method reads
     // why in LastFileError.
     ok = 0;
@@ -240,11 +231,22 @@ void Command184(CommandArgs* args, const CommandConstants&) {
   SetName(args, 1, name);
   ParamText(args, 2, document);
   Handle set = FindNamedSet(name);
-  if (set == nullptr || document[0] == 0) {
+  if (set == nullptr) {
     SetOK(0);
     return;
   }
-  if (const OSErr err = SaveSetToDocument(set, document)) {
+  Str255 path;
+  std::memcpy(path, document, size_t(document[0]) + 1);
+  DocumentReply reply;
+  OSErr err = noErr;
+  (void)CreateDocumentDialog(path, nullptr, false, kSetDocumentType, true, &reply, false, false,
+                             &err);
+  if (!reply.good) {
+    SetOK(0);
+    return;
+  }
+  if (err == noErr) err = SaveSetToDocument(set, reply.spec);
+  if (err != noErr) {
     shell::ReportFileError(kSaveSetItem, err, document);
     SetOK(0);
     return;

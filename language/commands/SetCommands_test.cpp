@@ -114,6 +114,8 @@ class SetCommandsTest : public test::EngineCommandFixture {
     return set != nullptr ? NamedSetBitCount(set) : -1;
   }
 
+  std::string DocumentText() { return language::test::TextOf(Get("DOCUMENT")); }
+
   std::string Posix(const std::string& name) const { return folder_ + "/" + name; }
   void WriteDoc(const std::string& name, const std::string& bytes) const {
     std::ofstream(Posix(name), std::ios::binary) << bytes;
@@ -148,6 +150,7 @@ TEST_F(SetCommandsTest, SavingWritesTheDocumentFormatFromOffsetZero) {
   ASSERT_EQ(RunForOK(R"(LOAD SET([Customers];"s";"in.set"))"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(Members("s"), (std::vector<SInt32>{0, 2, 5, 7, 9}));
+  EXPECT_EQ(DocumentText(), "in.set");
   ASSERT_EQ(Run(R"(n:=RECORDS IN SET("s"))"), 0);
   EXPECT_EQ(Get("n").real, 5);
 
@@ -156,6 +159,7 @@ TEST_F(SetCommandsTest, SavingWritesTheDocumentFormatFromOffsetZero) {
     ASSERT_EQ(RunForOK(std::string(R"(SAVE SET("s";")") + doc + R"("))"), 0);
     EXPECT_EQ(ProcessOKValue(), 1);
     EXPECT_EQ(ReadDoc(doc[0] == ':' ? doc + 1 : doc), golden);
+    EXPECT_EQ(DocumentText(), doc);
   }
   FSRef ref{Posix("new.set")};
   FSCatalogInfo info;
@@ -223,9 +227,13 @@ TEST_F(SetCommandsTest, SetDocumentFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     if (c.failWrite) platform::sim::FailFileIOAfter(1, 2);
+    Put("DOCUMENT", language::test::MakeText("before"));
     EXPECT_EQ(RunForOK(c.line), c.error);
     platform::sim::FailFileIOAfter(0);
     EXPECT_EQ(ProcessOKValue(), c.ok);
+    if (std::string(c.line).find(R"("")") != std::string::npos) {
+      EXPECT_EQ(DocumentText(), "");
+    }
   }
   // Called directly: the statement runner's own calls reset LastFileError
   // after the command.
