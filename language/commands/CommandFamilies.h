@@ -20,5 +20,6 @@ void RegisterSelectionArrayCommands();
 void RegisterRelationCommands();
 void RegisterSubrecordCommands();
 void RegisterSetCommands();
+void RegisterSelectDocumentCommands();
 
 }  // namespace language::commands

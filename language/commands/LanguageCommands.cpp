@@ -22,6 +22,7 @@ void RegisterLanguageCommands() {
   RegisterRelationCommands();
   RegisterSubrecordCommands();
   RegisterSetCommands();
+  RegisterSelectDocumentCommands();
 }
 
 void ResetForTests() {

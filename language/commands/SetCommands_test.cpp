@@ -17,6 +17,7 @@
 #include "engine/index/sets/NamedSet.h"
 #include "engine/index/sets/VUserSet.h"
 #include "framework/system/HandleUtilities.h"
+#include "language/commands/CommandConventions.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
