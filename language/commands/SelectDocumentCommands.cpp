@@ -111,8 +111,8 @@ SelectDocumentTypes ParseSelectDocumentTypes(const std::string& typeList) {
 }
 
 bool RunSelectDocumentDialog(const std::string& folderPath, SInt32 systemFolderKind,
-                             const std::string& typeList, const std::string& title,
-                             SInt32 options, std::vector<std::string>* chosen) {
+                             const std::string& typeList, const std::string& title, SInt32 options,
+                             std::vector<std::string>* chosen) {
   VSystem* system = Framework().system;
   const SelectDocumentTypes list = ParseSelectDocumentTypes(typeList);
   std::vector<OSType> registered;  // for this dialog alone
@@ -124,15 +124,15 @@ bool RunSelectDocumentDialog(const std::string& folderPath, SInt32 systemFolderK
     std::string description;
     char name[33] = {};
     if (system != nullptr && system->IsRegisteredType(type)) {
-      description = LookupFileTypeExtension(type, nullptr, name) ? std::string(name)
-                                                                  : CodeText(type);
+      description =
+          LookupFileTypeExtension(type, nullptr, name) ? std::string(name) : CodeText(type);
     } else {
       if (system != nullptr) {
         (void)system->RegisterFileType(type, type, type);
         registered.push_back(type);
       }
-      description = StringItem(kDocumentDialogStrings, kUnknownTypeItem) + " ( " +
-                    CodeText(type) + " ) ";
+      description =
+          StringItem(kDocumentDialogStrings, kUnknownTypeItem) + " ( " + CodeText(type) + " ) ";
     }
     set.AddFileFilter(new VFileFilter(description, type, 0));
   }
@@ -158,8 +158,8 @@ bool RunSelectDocumentDialog(const std::string& folderPath, SInt32 systemFolderK
     set.AddFileFilter(filter.release());
   }
   if (list.anyDocument)
-    set.AddFileFilter(new VFileFilter(StringItem(kSelectDocumentStrings, kAllDocumentsItem),
-                                      kAnyFileType, 0));
+    set.AddFileFilter(
+        new VFileFilter(StringItem(kSelectDocumentStrings, kAllDocumentsItem), kAnyFileType, 0));
   for (const std::string& text : list.longExtensions) {
     auto filter = std::make_unique<VFileFilter>();
     filter->SetDescription(text);
@@ -198,8 +198,7 @@ bool SelectDocumentInFolder(const std::string& folderPath, const std::string& ty
 bool SelectDocumentInSystemFolder(SInt32 systemFolderKind, const std::string& typeList,
                                   const std::string& title, SInt32 options,
                                   std::vector<std::string>* chosen) {
-  return RunSelectDocumentDialog(std::string(), systemFolderKind, typeList, title, options,
-                                 chosen);
+  return RunSelectDocumentDialog(std::string(), systemFolderKind, typeList, title, options, chosen);
 }
 
 void Command905(CommandArgs* args, const CommandConstants&) {

@@ -46,8 +46,8 @@ bool IsAnyDocumentPattern(const std::string& key);
 // registry lacks is registered for the dialog alone. The chosen documents
 // are appended to `chosen` by full colon path; true when some were.
 bool RunSelectDocumentDialog(const std::string& folderPath, SInt32 systemFolderKind,
-                             const std::string& typeList, const std::string& title,
-                             SInt32 options, std::vector<std::string>* chosen);
+                             const std::string& typeList, const std::string& title, SInt32 options,
+                             std::vector<std::string>* chosen);
 bool SelectDocumentInFolder(const std::string& folderPath, const std::string& typeList,
                             const std::string& title, SInt32 options,
                             std::vector<std::string>* chosen);

@@ -127,8 +127,7 @@ TEST_F(SelectDocumentTest, TheChosenDocumentsReachTheArrayResultAndDocument) {
   EXPECT_EQ(language::test::TextOf(Get("r")), "");
   EXPECT_EQ(Document(), "");
 
-  const std::vector<std::string> three = {Colon("In:b.txt"), Colon("In:a.txt"),
-                                          Colon("In:c.txt")};
+  const std::vector<std::string> three = {Colon("In:b.txt"), Colon("In:a.txt"), Colon("In:c.txt")};
   {
     platform::test::ScriptedResponder script;
     script.Expect(QuestionKind::kFileDialog, "SelectDocument",
