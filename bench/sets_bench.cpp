@@ -44,9 +44,15 @@ struct Results {
   long found[kCaseCount] = {};
 };
 
-const UInt8 kA[] = "\x01" "A";
-const UInt8 kB[] = "\x01" "B";
-const UInt8 kR[] = "\x01" "R";
+const UInt8 kA[] =
+    "\x01"
+    "A";
+const UInt8 kB[] =
+    "\x01"
+    "B";
+const UInt8 kR[] =
+    "\x01"
+    "R";
 
 // An empty set of the table with every `step`th record set.
 void FillSet(ConstStringPtr name, SInt16 table, long records, long step) {
@@ -67,6 +73,9 @@ Results RunOurs(long records, const std::string& dir, size_t cacheBytes) {
   bench::CheckErr(SetRecordSlotCount(t, SInt32(records)), "SetRecordSlotCount");
   FillSet(kA, t, records, 2);
   FillSet(kB, t, records, 3);
+  // Once untimed: the result set's memory is taken and touched here, as
+  // SQLite's page cache is warm from the inserts.
+  bench::Check(CombineSets(2, kA, kB, kR) == 0, "CombineSets");
   Results results;
   for (int i = 0; i < kCaseCount; ++i) {
     const bench::Stopwatch start;
