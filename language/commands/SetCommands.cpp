@@ -62,31 +62,56 @@ bool DocumentRef(const FSSpec& spec, FSRef* ref) {
   return true;
 }
 
-// Saving (184): the document is made when missing (again when the name
-// turns up meanwhile), then written whole from offset 0.
-OSErr SaveSetToDocument(Handle set, const FSSpec& spec) {
-  FSRef ref;
-  if (!DocumentRef(spec, &ref)) return fnfErr;
-  OSErr err = FSRefExists(ref);
-  if (err != noErr && err != fnfErr) return err;
-  const bool created = err == fnfErr;
-  if (created) {
-    const OSType creator = shell::AppGlobals().creator;
-    err = CreateFileFromFSSpec(ref, creator, kSetDocumentType);
-    if (err == dupFNErr) {
-      err = FSDeleteObject(ref);
-      if (err == noErr) err = CreateFileFromFSSpec(ref, creator, kSetDocumentType);
-    }
-    if (err != noErr) return err;
+// Writes the set into a new document and makes its name durable.
+OSErr SaveSetToNewDocument(Handle set, const FSRef& ref) {
+  const OSType creator = shell::AppGlobals().creator;
+  OSErr err = CreateFileFromFSSpec(ref, creator, kSetDocumentType);
+  // The name turned up meanwhile: the file there is replaced.
+  if (err == dupFNErr) {
+    err = FSDeleteObject(ref);
+    if (err == noErr) err = CreateFileFromFSSpec(ref, creator, kSetDocumentType);
   }
+  if (err != noErr) return err;
   SInt16 file = 0;
   if ((err = FSOpenFork(ref, fsRdWrPerm, &file)) != noErr) return err;
   err = WriteSetDocument(file, set);
   const OSErr closeErr = FSCloseFork(file);
   if (err == noErr) err = closeErr;
-  // A new document's name lasts a power cut only once its folder is synced.
-  if (err == noErr && created) err = FSSyncParentFolder(ref);
+  if (err == noErr) err = FSSyncParentFolder(ref);
   return err;
+}
+
+// Saving (184) over an existing document: the new bytes go into a copy
+// beside it (its name and ".saving"), made durable and moved over it in one
+// step, so a failure or a crash at any point leaves the old document or the
+// new one, whole. The copy keeps the old one's type, creator and mode.
+OSErr SaveSetOverDocument(Handle set, const FSRef& ref) {
+  FSRef target;
+  OSErr err = FSItemBehindLink(ref, &target);
+  if (err != noErr) return err;
+  const FSRef copy{target.posixPath + ".saving"};
+  err = FSDeleteObject(copy);
+  if (err == fnfErr) err = noErr;
+  if (err == noErr) err = FSCreateReplacementFile(target, copy);
+  SInt16 file = 0;
+  if (err == noErr) err = FSOpenFork(copy, fsRdWrPerm, &file);
+  if (err == noErr) err = WriteSetDocument(file, set);
+  if (file != 0)
+    if (const OSErr closeErr = FSCloseFork(file); err == noErr) err = closeErr;
+  if (err == noErr) err = FSReplaceObject(copy, target);
+  if (err == noErr) err = FSSyncParentFolder(target);
+  if (err != noErr && FSRefExists(copy) == noErr)
+    IgnoreError(FSDeleteObject(copy), "a copy left behind is replaced by the next save's");
+  return err;
+}
+
+OSErr SaveSetToDocument(Handle set, const FSSpec& spec) {
+  FSRef ref;
+  if (!DocumentRef(spec, &ref)) return fnfErr;
+  const OSErr err = FSRefExists(ref);
+  if (err == fnfErr) return SaveSetToNewDocument(set, ref);
+  if (err != noErr) return err;
+  return SaveSetOverDocument(set, ref);
 }
 
 void LoadSet(CommandArgs* args, SInt16 table, SInt16 next) {

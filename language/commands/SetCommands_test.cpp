@@ -254,18 +254,33 @@ TEST_F(SetCommandsTest, SetDocumentFailures) {
     DisposeValue(&path);
   }
   EXPECT_FALSE(std::filesystem::exists(Posix("a.set")));
+
+  // A save over an older document that stops mid-write leaves the old one
+  // whole, and no copy.
+  WriteDoc("old.set", "old bytes");
+  platform::sim::StopWritingAfterBytes(4);
+  EXPECT_EQ(RunForOK(R"(SAVE SET("s";"old.set"))"), ioErr);
+  platform::sim::StopWritingAfterBytes(-1);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  EXPECT_EQ(ReadDoc("old.set"), "old bytes");
+  EXPECT_FALSE(std::filesystem::exists(Posix("old.set.saving")));
 }
 
-// A saved set survives a power cut as soon as the command answered OK 1:
-// its bytes and the new document's name are both synced.
+// A saved set survives a power cut as soon as the command answered OK 1,
+// in a new document (bytes and name synced) and over an older one.
 TEST_F(SetCommandsTest, ASavedSetSurvivesAPowerCut) {
   MakeRecords(9);
   ASSERT_EQ(Run(R"(CREATE SET([Customers];"s"))"), 0);
+  WriteDoc("old.set", std::string(40, 'x'));
   platform::sim::TrackUnsyncedChanges(true);
-  ASSERT_EQ(RunForOK(R"(SAVE SET("s";"p.set"))"), 0);
-  ASSERT_EQ(ProcessOKValue(), 1);
+  for (const char* document : {"p.set", "old.set"}) {
+    SCOPED_TRACE(document);
+    ASSERT_EQ(RunForOK(std::string(R"(SAVE SET("s";")") + document + R"("))"), 0);
+    ASSERT_EQ(ProcessOKValue(), 1);
+  }
   platform::sim::SimulatePowerLoss(7);
-  EXPECT_EQ(ReadDoc("p.set"), SetDocument(0, 9, {0xFF, 0x01, 0x00}));
+  for (const char* document : {"p.set", "old.set"})
+    EXPECT_EQ(ReadDoc(document), SetDocument(0, 9, {0xFF, 0x01, 0x00})) << document;
 }
 
 // --- The set commands.
