@@ -394,6 +394,7 @@ TEST_F(SetCommandsTest, TablesOfTheCommands) {
   ASSERT_EQ(RunForOK(R"(COPY HIGHLIGHTED RECORDS TO SET([Customers];"h"))"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(Members("h"), (std::vector<SInt32>{1, 3}));
+  ReleaseTableUserSet(*GetTableState(customers_));  // the server's table-state release does it
 }
 
 }  // namespace
