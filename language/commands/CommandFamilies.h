@@ -23,5 +23,7 @@ void RegisterDocumentCommands();
 void RegisterSpecialFolderCommands();
 void RegisterSystemInfoCommands();
 void RegisterAdminCommands();
+void RegisterSetCommands();
+void RegisterSelectDocumentCommands();
 
 }  // namespace language::commands

@@ -26,6 +26,8 @@ void RegisterLanguageCommands() {
   RegisterSpecialFolderCommands();
   RegisterSystemInfoCommands();
   RegisterAdminCommands();
+  RegisterSetCommands();
+  RegisterSelectDocumentCommands();
 }
 
 void ResetForTests() {
