@@ -19,5 +19,6 @@ void RegisterAggregateCommands();
 void RegisterSelectionArrayCommands();
 void RegisterRelationCommands();
 void RegisterSubrecordCommands();
+void RegisterBlobCommands();
 
 }  // namespace language::commands

@@ -21,6 +21,7 @@ void RegisterLanguageCommands() {
   RegisterSelectionArrayCommands();
   RegisterRelationCommands();
   RegisterSubrecordCommands();
+  RegisterBlobCommands();
 }
 
 void ResetForTests() {
