@@ -1,5 +1,7 @@
 #include "framework/system/PathConversions.h"
 
+#include <cstring>
+
 #include "framework/core/DateRecord.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VHour.h"
@@ -75,6 +77,14 @@ OSErr FSSpecToHFSPathWalk(const FSSpec& spec, std::string* out) {
   }
   *out = path;
   return noErr;
+}
+
+void GetFileNameText(StringPtr out, const FSSpec& spec) {
+  out[0] = 0;
+  std::string path;
+  if (!FSSpecToHFSPath(spec, &path) || path.size() > 255) return;
+  out[0] = UInt8(path.size());
+  std::memcpy(out + 1, path.data(), path.size());
 }
 
 bool FSSpecToFSRef(const FSSpec& spec, FSRef* ref) { return FSpMakeFSRef(spec, ref) == noErr; }

@@ -36,6 +36,10 @@ bool FSSpecToHFSPath(const FSSpec& spec, std::string* out);
 // ids to the volume's root; the folder lookup's error (and *out empty) when
 // a folder on the way is gone.
 [[nodiscard]] OSErr FSSpecToHFSPathWalk(const FSSpec& spec, std::string* out);
+// The full colon path of a specification (volume name first) as a
+// length-prefixed string into out (a Str255). Empty when the path cannot be
+// built or is longer than 255 characters: a cut path would name another item.
+void GetFileNameText(StringPtr out, const FSSpec& spec);
 // True when the specification names an existing item (*ref filled as
 // FSpMakeFSRef fills it).
 bool FSSpecToFSRef(const FSSpec& spec, FSRef* ref);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -250,6 +251,38 @@ TEST_F(VolumesAndSpecs, FilesAreFoundWhateverTheCaseOfTheirName) {
   EXPECT_EQ(ambiguous.GetStatus(), kPathMissing);
   EXPECT_EQ(ambiguous.Create(false), kFileNotFoundErr);
   EXPECT_FALSE(Exists("A/B/dOC"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VolumesAndSpecs, FileNameTextIsTheFullPathOrNothing) {
+  Str255 out;
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(0, 0, Colon("A:B:doc"), &spec), noErr);
+  GetFileNameText(out, spec);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 1), out[0]), Colon("A:B:doc"));
+
+  // A path past 255 characters is not cut into one naming something else.
+  std::string deep = "A/B";
+  while (Colon(deep).size() <= 255) deep += "/" + std::string(30, 'd');
+  std::filesystem::create_directories(Posix(deep));
+  FSSpec deepSpec;
+  ASSERT_EQ(FSGetFSSpec(FSRef{Posix(deep)}, &deepSpec), noErr);
+  out[0] = 9;
+  GetFileNameText(out, deepSpec);
+  EXPECT_EQ(out[0], 0);
+
+  // A specification of a folder id nobody handed out.
+  FSSpec unknown;
+  unknown.vRefNum = -1;
+  unknown.parID = 999999;
+  unknown.name[0] = 1;
+  unknown.name[1] = 'x';
+  out[0] = 9;
+  GetFileNameText(out, unknown);
+  EXPECT_EQ(out[0], 0);
 }
 
 }  // namespace
