@@ -278,7 +278,8 @@ void Command555(CommandArgs* args, const CommandConstants&) {
   SInt64 count = 0;
   switch (format) {
     case kTextZeroTerminated: {
-      const void* zero = bytes != nullptr ? std::memchr(bytes + at, 0, size_t(length - at)) : nullptr;
+      const void* zero =
+          bytes != nullptr ? std::memchr(bytes + at, 0, size_t(length - at)) : nullptr;
       count = zero != nullptr ? static_cast<const UInt8*>(zero) - (bytes + at) : length - at;
       break;
     }

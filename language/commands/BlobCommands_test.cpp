@@ -173,9 +173,13 @@ TEST_F(BlobCommandsTest, TextsAreLaidOutInTheirFormats) {
     std::string want;
   } cases[] = {
       {"ab", 0, "ab" + std::string(1, '\0')},
-      {"ab", 1, "\x02" "ab"},
+      {"ab", 1,
+       "\x02"
+       "ab"},
       {long300, 1, "\xFF" + std::string(255, 'x')},
-      {"ab", 2, std::string(1, '\0') + "\x02" "ab"},
+      {"ab", 2,
+       std::string(1, '\0') + "\x02"
+                              "ab"},
       {"ab", 3, "ab"},
       {"ab", 9, "ab"},
       {"ab", -1, "ab"},
@@ -207,11 +211,19 @@ TEST_F(BlobCommandsTest, TextsAreReadInTheirFormats) {
       {"ab" + std::string(1, '\0') + "cd", 3, "r:=BLOB TO TEXT(b;0;o)", "cd", 5, 1},
       // The last byte is not 0: one byte read, no terminator skipped.
       {"ab", 1, "r:=BLOB TO TEXT(b;0;o)", "b", 2, 1},
-      {"\x02" "abc", 0, "r:=BLOB TO TEXT(b;1;o)", "ab", 3, 1},
-      {"\x05" "ab", 0, "r:=BLOB TO TEXT(b;1;o)", "ab", 3, 1},
-      {std::string(1, '\0') + "\x02" "abc", 0, "r:=BLOB TO TEXT(b;2;o)", "ab", 4, 1},
+      {"\x02"
+       "abc",
+       0, "r:=BLOB TO TEXT(b;1;o)", "ab", 3, 1},
+      {"\x05"
+       "ab",
+       0, "r:=BLOB TO TEXT(b;1;o)", "ab", 3, 1},
+      {std::string(1, '\0') + "\x02"
+                              "abc",
+       0, "r:=BLOB TO TEXT(b;2;o)", "ab", 4, 1},
       // A negative stored length reads nothing but the length word.
-      {"\xFF\xFF" "ab", 0, "r:=BLOB TO TEXT(b;2;o)", "", 2, 1},
+      {"\xFF\xFF"
+       "ab",
+       0, "r:=BLOB TO TEXT(b;2;o)", "", 2, 1},
       {"abcd", 1, "r:=BLOB TO TEXT(b;3;o;2)", "bc", 3, 1},
       {"abcd", 1, "r:=BLOB TO TEXT(b;3;o)", "bcd", 4, 1},
       {"abcd", 1, "r:=BLOB TO TEXT(b;3;o;-4)", "", 1, 1},
@@ -317,14 +329,10 @@ TEST_F(BlobCommandsTest, MemoryFailuresLeaveTheBlobAsItWas) {
     std::string line;
     bool reported;
   } cases[] = {
-      {"AB", "LONGINT TO BLOB(7;b;1;o)", true},
-      {"", "LONGINT TO BLOB(7;b;1;o)", true},
-      {"AB", "SET BLOB SIZE(b;o)", true},
-      {"", "SET BLOB SIZE(b;o;1)", true},
-      {"AB", "COPY BLOB(s;b;0;o;2)", false},
-      {"", "COPY BLOB(s;b;0;o;2)", false},
-      {"AB", "INSERT IN BLOB(b;o;2)", false},
-      {"", "INSERT IN BLOB(b;0;o)", false},
+      {"AB", "LONGINT TO BLOB(7;b;1;o)", true}, {"", "LONGINT TO BLOB(7;b;1;o)", true},
+      {"AB", "SET BLOB SIZE(b;o)", true},       {"", "SET BLOB SIZE(b;o;1)", true},
+      {"AB", "COPY BLOB(s;b;0;o;2)", false},    {"", "COPY BLOB(s;b;0;o;2)", false},
+      {"AB", "INSERT IN BLOB(b;o;2)", false},   {"", "INSERT IN BLOB(b;0;o)", false},
   };
   language::test::ErrorFirstLines texts;
   texts.Start(120);

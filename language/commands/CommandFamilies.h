@@ -20,5 +20,6 @@ void RegisterSelectionArrayCommands();
 void RegisterRelationCommands();
 void RegisterSubrecordCommands();
 void RegisterBlobCommands();
+void RegisterBlobVariableCommands();
 
 }  // namespace language::commands

@@ -202,8 +202,7 @@ void SplitPathName(ConstStr255Param path, StringPtr folderPart, StringPtr fileNa
   if (fileName) std::memcpy(fileName, name, size_t(name[0]) + 1);
 }
 
-OSErr PathToFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, FSSpec* spec,
-                   FSRef* ref) {
+OSErr PathToFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, FSSpec* spec, FSRef* ref) {
   bool filled = false;
   FSSpec found;
   const OSErr err = ResolvePathSpec(vRefNum, dirID, path, &found, &filled);
@@ -229,8 +228,7 @@ OSErr PathToFileRef(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, bool re
   if (err == dupFNErr) {
     bool folder = false;
     // A folder of that name is never deleted to make room for a document.
-    if (FSRefExists(ref, &folder) == noErr && !folder)
-      err = replace ? FSDeleteObject(ref) : noErr;
+    if (FSRefExists(ref, &folder) == noErr && !folder) err = replace ? FSDeleteObject(ref) : noErr;
     if (err == noErr && replace) err = FSCreateFile(ref, creator, fileType);
   }
   if (err != noErr) return err;
@@ -272,8 +270,8 @@ void SetDocumentVariable(ConstStr255Param path) {
 }
 
 SInt16 CreateDocumentDialog(StringPtr path, ConstStr255Param prompt, bool startAtPath,
-                            OSType fileType, bool languageFlag, DocumentReply* reply,
-                            bool dataFile, bool createFile, OSErr* error) {
+                            OSType fileType, bool languageFlag, DocumentReply* reply, bool dataFile,
+                            bool createFile, OSErr* error) {
   if (error) *error = kNoDialogAnswer;
   if (fileType == 0) fileType = 'TEXT';
   DocumentReply answer;
@@ -316,8 +314,8 @@ SInt16 CreateDocumentDialog(StringPtr path, ConstStr255Param prompt, bool startA
         GetFileNameText(path, answer.spec);
         if (path[0] == 255) path[0] = 0;  // a dialog answers at most 254 characters
         if (path[0] == 0) answer.good = 0;
-        chosenFilter = SInt16(set.GetChosenFilter() > 0 ? set.GetChosenFilter()
-                                                         : set.GetDefaultFilter());
+        chosenFilter =
+            SInt16(set.GetChosenFilter() > 0 ? set.GetChosenFilter() : set.GetDefaultFilter());
         if (error) *error = noErr;
       }
     }
@@ -341,9 +339,8 @@ SInt16 CreateDocumentDialog(StringPtr path, ConstStr255Param prompt, bool startA
   return chosenFilter;
 }
 
-SInt16 OpenDocumentDialog(StringPtr path, OSType fileType, bool languageFlag,
-                          DocumentReply* reply, ConstStr255Param prompt, bool folderAllowed,
-                          bool parentWindow) {
+SInt16 OpenDocumentDialog(StringPtr path, OSType fileType, bool languageFlag, DocumentReply* reply,
+                          ConstStr255Param prompt, bool folderAllowed, bool parentWindow) {
   (void)parentWindow;  // no window owns a dialog on the server
   DocumentReply answer;
   SInt16 chosenFilter = 0;

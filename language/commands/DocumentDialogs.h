@@ -61,15 +61,15 @@ void SplitPathName(ConstStr255Param path, StringPtr folderPart, StringPtr fileNa
 
 // The specification of the item the path names. fnfErr with *spec filled
 // when only the item is missing. ref (may be null) receives its reference.
-[[nodiscard]] OSErr PathToFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path,
-                                 FSSpec* spec, FSRef* ref = nullptr);
+[[nodiscard]] OSErr PathToFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, FSSpec* spec,
+                                 FSRef* ref = nullptr);
 // Creates the file the path names. When it exists: with replace it is
 // deleted and created again (a folder there is never deleted: dupFNErr),
 // without it the existing file is taken. Then its type and creator are set
 // and its other Finder flags cleared. The first error of creating and
 // finding is answered, else that of setting the type.
-[[nodiscard]] OSErr PathToFileRef(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path,
-                                  bool replace, OSType fileType, OSType creator, FSSpec* spec);
+[[nodiscard]] OSErr PathToFileRef(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, bool replace,
+                                  OSType fileType, OSType creator, FSSpec* spec);
 // Creates the folder the path names.
 [[nodiscard]] OSErr CreateFolderAtPath(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path);
 
@@ -84,7 +84,7 @@ struct DocumentReply {
 
 // The type lists of OpenDocumentDialog besides a single type.
 inline constexpr OSType kAnyDocumentType = '@@@@';
-inline constexpr OSType kDataFileTypes = '$$$$';       // 'dat5' and 'dax5'
+inline constexpr OSType kDataFileTypes = '$$$$';         // 'dat5' and 'dax5'
 inline constexpr OSType kStructureReportTypes = '----';  // 'Q7SE' and 'REPT'
 
 // The save side. path (a Str255) is the document's path in and out; prompt
@@ -98,17 +98,16 @@ inline constexpr OSType kStructureReportTypes = '----';  // 'Q7SE' and 'REPT'
 // step. With the language flag DOCUMENT receives the path. Answers the
 // index of the filter chosen in a dialog; 0 without one.
 SInt16 CreateDocumentDialog(StringPtr path, ConstStr255Param prompt, bool startAtPath,
-                            OSType fileType, bool languageFlag, DocumentReply* reply,
-                            bool dataFile, bool createFile, OSErr* error);
+                            OSType fileType, bool languageFlag, DocumentReply* reply, bool dataFile,
+                            bool createFile, OSErr* error);
 // The open side: a dialog runs only without the language flag and with an
 // empty path, listing the types fileType names (0 or kAnyDocumentType: any;
 // kDataFileTypes; kStructureReportTypes; else that type) and the entry
 // "Custom". Without a dialog the path is resolved as above and an alias
 // followed to its item. With folderAllowed a trailing ':' is dropped from
 // the path. With the language flag DOCUMENT receives the path.
-SInt16 OpenDocumentDialog(StringPtr path, OSType fileType, bool languageFlag,
-                          DocumentReply* reply, ConstStr255Param prompt, bool folderAllowed,
-                          bool parentWindow);
+SInt16 OpenDocumentDialog(StringPtr path, OSType fileType, bool languageFlag, DocumentReply* reply,
+                          ConstStr255Param prompt, bool folderAllowed, bool parentWindow);
 // The DOCUMENT rule for a caller that has its path already: a DOCUMENT
 // declared as a fixed-length string keeps its type and takes the path cut
 // to its length (never inside a double-byte character); otherwise it becomes

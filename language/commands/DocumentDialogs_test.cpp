@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/system/PathConversions.h"
@@ -199,10 +199,8 @@ TEST_F(DocumentDialogsTest, DocumentTakesThePathAsItsDeclarationAllows) {
   // is left out rather than split.
   const std::string wide = std::string(19, 'a') + "\x81\x40" + "tail";
   const Case cases[] = {
-      {false, false, path, path},
-      {true, false, path, path.substr(0, 20)},
-      {true, false, "short", "short"},
-      {true, true, wide, std::string(19, 'a')},
+      {false, false, path, path},      {true, false, path, path.substr(0, 20)},
+      {true, false, "short", "short"}, {true, true, wide, std::string(19, 'a')},
       {false, false, "", ""},
   };
   for (const Case& c : cases) {
@@ -393,9 +391,8 @@ TEST_F(DocumentDialogsTest, TheProgramsOwnCallersAskTheResponder) {
     PathString path("");
     DocumentReply reply;
     OSErr error = 0;
-    EXPECT_LE(CreateDocumentDialog(path, nullptr, false, 'TEXT', false, &reply, false, false,
-                                   &error),
-              0);
+    EXPECT_LE(
+        CreateDocumentDialog(path, nullptr, false, 'TEXT', false, &reply, false, false, &error), 0);
     EXPECT_EQ(reply.good, 0);
     EXPECT_EQ(error, -666);
     EXPECT_LE(OpenDocumentDialog(path, 0, false, &reply, nullptr, false, false), 0);

@@ -86,7 +86,9 @@ struct PathString {
     bytes[0] = UInt8(text.size() > 255 ? 255 : text.size());
     std::memcpy(bytes + 1, text.data(), bytes[0]);
   }
-  std::string Text() const { return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]); }
+  std::string Text() const {
+    return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]);
+  }
   operator StringPtr() { return bytes; }
 };
 

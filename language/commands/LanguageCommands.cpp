@@ -22,6 +22,7 @@ void RegisterLanguageCommands() {
   RegisterRelationCommands();
   RegisterSubrecordCommands();
   RegisterBlobCommands();
+  RegisterBlobVariableCommands();
 }
 
 void ResetForTests() {
