@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/system/HandleUtilities.h"
+#include "language/commands/BlobTestSupport.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
@@ -22,6 +23,9 @@ using language::test::MakeLongint;
 using language::test::MakeReal;
 using language::test::MakeText;
 using language::test::TextOf;
+using test::BlobOf;
+using test::OK;
+using test::PutBlob;
 
 // "61 62 00" -> the bytes.
 std::string Hex(const std::string& text) {
@@ -43,21 +47,6 @@ class BlobCommandsTest : public test::PackCommandFixture {
     platform::sim::ResetMemoryHooks();
     test::PackCommandFixture::TearDown();
   }
-
-  void PutBlob(const std::string& name, const std::string& bytes) {
-    Put(name, MakeData(kBlobType, bytes));
-  }
-  std::string BlobOf(const std::string& name) {
-    const LangValue v = Get(name);
-    EXPECT_EQ(v.type, kBlobType) << name;
-    if (v.handle == nullptr) return "";
-    return std::string(*v.handle, size_t(GetHandleSize(v.handle)));
-  }
-  SInt32 Long(const std::string& name) {
-    const LangValue v = Get(name);
-    return v.type == kLongintType ? v.longint : SInt32(v.real);
-  }
-  SInt32 OK() { return ProcessOKValue(); }
 };
 
 // A line run over b (a BLOB) and o (the offset variable).
@@ -94,7 +83,7 @@ TEST_F(BlobCommandsTest, WritesFollowTheOffsetRules) {
     Put("o", MakeLongint(c.offset));
     EXPECT_EQ(Run(c.line), c.error);
     EXPECT_EQ(BlobOf("b"), Hex(c.want));
-    EXPECT_EQ(Long("o"), c.wantOffset);
+    EXPECT_EQ(test::LongOf("o"), c.wantOffset);
     EXPECT_EQ(OK(), c.error == 0 ? 1 : 0);
   }
 }
@@ -141,7 +130,7 @@ TEST_F(BlobCommandsTest, ReadsFollowTheOffsetRules) {
     EXPECT_EQ(Run(c.line), c.error);
     // An error stops the line before the assignment.
     EXPECT_EQ(Get("n").real, c.error == 0 ? c.want : 99);
-    EXPECT_EQ(Long("o"), c.wantOffset);
+    EXPECT_EQ(test::LongOf("o"), c.wantOffset);
     EXPECT_EQ(OK(), c.error == 0 ? 1 : 0);
     EXPECT_EQ(BlobOf("b"), Hex(c.blob));
   }
@@ -242,7 +231,7 @@ TEST_F(BlobCommandsTest, TextsAreReadInTheirFormats) {
     Put("r", MakeText("old"));
     ASSERT_EQ(Run(c.line), 0);
     EXPECT_EQ(TextOf(Get("r")), c.want);
-    EXPECT_EQ(Long("o"), c.wantOffset);
+    EXPECT_EQ(test::LongOf("o"), c.wantOffset);
     EXPECT_EQ(OK(), c.ok);
   }
 }
@@ -303,10 +292,10 @@ TEST_F(BlobCommandsTest, BlobSizeCountsAnEmptyBlobAsZero) {
   PutBlob("b", "");
   Put("n", MakeLongint(7));
   ASSERT_EQ(Run("n:=BLOB SIZE(b)"), 0);
-  EXPECT_EQ(Long("n"), 0);
+  EXPECT_EQ(test::LongOf("n"), 0);
   PutBlob("b", "abc");
   ASSERT_EQ(Run("n:=BLOB SIZE(b)"), 0);
-  EXPECT_EQ(Long("n"), 3);
+  EXPECT_EQ(test::LongOf("n"), 3);
 }
 
 TEST_F(BlobCommandsTest, ANegativeSizeIsReportedAndChangesNothing) {
@@ -358,7 +347,7 @@ TEST_F(BlobCommandsTest, MemoryFailuresLeaveTheBlobAsItWas) {
     platform::sim::SetMemoryBudget(-1);
     EXPECT_EQ(error, c.reported ? memFullErr : 0);
     EXPECT_EQ(BlobOf("b"), c.blob);
-    EXPECT_EQ(Long("o"), 1000000);
+    EXPECT_EQ(test::LongOf("o"), 1000000);
     EXPECT_EQ(OK(), 0);
     EXPECT_EQ(NewHandles(), handles - 1);  // the line's code is gone
     if (c.reported) {

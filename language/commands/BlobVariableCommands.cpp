@@ -69,9 +69,7 @@ OSErr EncodeVariableArgument(CommandArgs* args, SInt16 i, HandleBuffer* buffer) 
 }
 
 // The document name of parameter 1, at most 255 characters.
-void DocumentName(const CommandArgs* args, Str255 name) {
-  ParamText(args, 1, name, 255);
-}
+void DocumentName(const CommandArgs* args, Str255 name) { ParamText(args, 1, name, 255); }
 
 std::string NameText(ConstStr255Param name) {
   return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
@@ -145,7 +143,8 @@ OSErr WriteDocument(const FSSpec& spec, const UInt8* bytes, SInt32 length) {
   if (err == noErr) {
     SInt32 written = length;
     err = FSSetForkSize(fork, fsFromStart, length);
-    if (err == noErr && length > 0) err = FSWriteFork(fork, fsFromStart, 0, length, bytes, &written);
+    if (err == noErr && length > 0)
+      err = FSWriteFork(fork, fsFromStart, 0, length, bytes, &written);
     if (err == noErr) err = FSFlushFork(fork);
     const OSErr closed = FSCloseFork(fork);
     if (err == noErr) err = closed;
@@ -325,7 +324,8 @@ void Command535(CommandArgs* args, const CommandConstants&) {
     return;
   }
   FreeHandle(copy);
-  if (result >= compression::kContainerChunkUnexpanded && result <= compression::kContainerNotCompressed)
+  if (result >= compression::kContainerChunkUnexpanded &&
+      result <= compression::kContainerNotCompressed)
     shell::ReportCommandError(kBlobReadItem, kBlobNotExpandable);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/system/HandleBuffer.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/commands/BlobCommands.h"
+#include "language/commands/BlobTestSupport.h"
 #include "language/commands/DocumentTestSupport.h"
 #include "language/core/BufferValues.h"
 #include "language/core/LangValue.h"
@@ -31,6 +32,9 @@ using language::test::MakeReal;
 using language::test::MakeText;
 using language::test::MakeTextArray;
 using language::test::TextOf;
+using test::BlobOf;
+using test::OK;
+using test::PutBlob;
 
 // The value as the encoding lays it out (swapped or not).
 std::string Encoded(const LangValue& value, UInt8 swap = 0) {
@@ -51,20 +55,6 @@ class BlobVariableCommandsTest : public test::DocumentFixture {
     test::DocumentFixture::TearDown();
     texts_.Stop();
   }
-  void PutBlob(const std::string& name, const std::string& bytes) {
-    Put(name, MakeData(kBlobType, bytes));
-  }
-  std::string BlobOf(const std::string& name) {
-    const LangValue v = Get(name);
-    EXPECT_EQ(v.type, kBlobType) << name;
-    if (v.handle == nullptr) return "";
-    return std::string(*v.handle, size_t(GetHandleSize(v.handle)));
-  }
-  SInt32 Long(const std::string& name) {
-    const LangValue v = Get(name);
-    return v.type == kLongintType ? v.longint : SInt32(v.real);
-  }
-  SInt32 OK() { return ProcessOKValue(); }
   void SetUp() override {
     test::DocumentFixture::SetUp();
     texts_.Start(120);
@@ -103,7 +93,8 @@ TEST_F(BlobVariableCommandsTest, EveryKindOfValueComesBackFromABlob) {
       {"boolean", MakeBoolean(true)},
       {"date", MakeDate(31, 1, 2003)},
       {"time", MakeLongint(3600, kTimeType)},
-      {"picture", MakeData(kPictureType, std::string("\x00\x0A\x00\x01\x00\x02\x00\x03\x00\x04", 10))},
+      {"picture",
+       MakeData(kPictureType, std::string("\x00\x0A\x00\x01\x00\x02\x00\x03\x00\x04", 10))},
       {"blob", MakeData(kBlobType, "bytes")},
       {"longint array", MakeLongintArray({1, 2, 3})},
       {"text array", MakeTextArray({"x", "yz"})},
@@ -121,7 +112,7 @@ TEST_F(BlobVariableCommandsTest, EveryKindOfValueComesBackFromABlob) {
     ASSERT_EQ(Run("BLOB TO VARIABLE(b;w;o)"), 0);
     EXPECT_EQ(OK(), 1);
     EXPECT_EQ(Encoded(Get("w")), want);
-    EXPECT_EQ(Long("o"), SInt32(kTag.size() + want.size()));
+    EXPECT_EQ(test::LongOf("o"), SInt32(kTag.size() + want.size()));
     LangValue w = Get("w");
     DisposeValue(&w);
     Put("w", LangValue{});
@@ -147,8 +138,8 @@ TEST_F(BlobVariableCommandsTest, AVariableIsPlacedAtItsOffset) {
       {"", 3, "VARIABLE TO BLOB(v;b;*)", "", "", 3, 0},
       {"abc", 3, "VARIABLE TO BLOB(v;b;*)", "abc", "", 3, 0},
       {hundred, 3, "VARIABLE TO BLOB(v;b)", "", "", 3, 0},
-      {hundred, 10, "VARIABLE TO BLOB(v;b;o)", hundred.substr(0, 10), hundred.substr(10 + n), 10 + n,
-       0},
+      {hundred, 10, "VARIABLE TO BLOB(v;b;o)", hundred.substr(0, 10), hundred.substr(10 + n),
+       10 + n, 0},
       {"abc", 5, "VARIABLE TO BLOB(v;b;o)", std::string("abc\0\0", 5), "", 5 + n, 0},
       {"", 2, "VARIABLE TO BLOB(v;b;o)", std::string(2, '\0'), "", 2 + n, 0},
   };
@@ -159,7 +150,7 @@ TEST_F(BlobVariableCommandsTest, AVariableIsPlacedAtItsOffset) {
     Put("o", MakeLongint(c.offset));
     ASSERT_EQ(Run(c.line), c.error);
     EXPECT_EQ(BlobOf("b"), c.before + value + c.after);
-    EXPECT_EQ(Long("o"), c.wantOffset);
+    EXPECT_EQ(test::LongOf("o"), c.wantOffset);
     EXPECT_EQ(OK(), 1);
   }
 }
@@ -189,7 +180,7 @@ TEST_F(BlobVariableCommandsTest, AFailedWriteLeavesTheBlobAsItWas) {
     Shown().clear();
     EXPECT_EQ(Run("VARIABLE TO BLOB(v;b;o)"), c.error);
     EXPECT_EQ(BlobOf("b"), c.blob);
-    EXPECT_EQ(Long("o"), c.offset);
+    EXPECT_EQ(test::LongOf("o"), c.offset);
     EXPECT_EQ(OK(), 0);
     ASSERT_FALSE(Shown().empty());
     EXPECT_EQ(Shown().back(), "91.105");
@@ -225,8 +216,8 @@ TEST_F(BlobVariableCommandsTest, AValueIsReadOnlyBehindItsTag) {
     Put("w", MakeLongint(7));
     Put("o", MakeLongint(c.offset));
     ASSERT_EQ(Run("BLOB TO VARIABLE(b;w;o)"), 0);
-    EXPECT_EQ(Long("w"), c.want);
-    EXPECT_EQ(Long("o"), c.wantOffset);
+    EXPECT_EQ(test::LongOf("w"), c.want);
+    EXPECT_EQ(test::LongOf("o"), c.wantOffset);
     EXPECT_EQ(OK(), c.ok);
   }
 }
@@ -239,7 +230,7 @@ TEST_F(BlobVariableCommandsTest, AValueTheVariableCannotTakeRaises61) {
   Put("t", MakeText(""));
   ASSERT_EQ(Run("t:=w{1}"), 0);
   EXPECT_EQ(TextOf(Get("t")), "kept");
-  EXPECT_EQ(Long("o"), 0);
+  EXPECT_EQ(test::LongOf("o"), 0);
   EXPECT_EQ(OK(), 0);
 }
 
@@ -258,9 +249,9 @@ TEST_F(BlobVariableCommandsTest, BlobsAreCompressedAndExpandedByEitherMethod) {
     Put("e", MakeLongint(-1));
     Put("c", MakeLongint(-1));
     ASSERT_EQ(Run("GET BLOB PROPERTIES(b;m;e;c)"), 0);
-    EXPECT_EQ(Long("m"), std::string(method) == ";2" ? 2 : 1);
-    EXPECT_EQ(Long("e"), 100000);
-    EXPECT_EQ(Long("c"), SInt32(compressed.size()));
+    EXPECT_EQ(test::LongOf("m"), std::string(method) == ";2" ? 2 : 1);
+    EXPECT_EQ(test::LongOf("e"), 100000);
+    EXPECT_EQ(test::LongOf("c"), SInt32(compressed.size()));
     // Compressed already: left as it is.
     ASSERT_EQ(Run("COMPRESS BLOB(b;2)"), 0);
     EXPECT_EQ(OK(), 0);
@@ -288,8 +279,11 @@ TEST_F(BlobVariableCommandsTest, WhatIsNotACompressedBlobIsLeftAlone) {
       {"plain", text, "EXPAND BLOB(b)", kBlobNotExpandable},
       {"empty", "", "EXPAND BLOB(b)", kBlobNotExpandable},
       {"damaged", damaged, "EXPAND BLOB(b)", kBlobNotExpandable},
-      {"unknown method", "Cmpx" "ABCD" + std::string(40, '\0'), "EXPAND BLOB(b)",
-       kBlobNotExpandable},
+      {"unknown method",
+       "Cmpx"
+       "ABCD" +
+           std::string(40, '\0'),
+       "EXPAND BLOB(b)", kBlobNotExpandable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what + ": " + c.line);
@@ -308,7 +302,10 @@ TEST_F(BlobVariableCommandsTest, WhatIsNotACompressedBlobIsLeftAlone) {
 }
 
 TEST_F(BlobVariableCommandsTest, PropertiesOfABlobThatIsNotCompressed) {
-  const std::string container = "Cmpx" "LZSS" + std::string(20, '\0');  // 28 bytes
+  const std::string container =
+      "Cmpx"
+      "LZSS" +
+      std::string(20, '\0');  // 28 bytes
   for (const std::string& blob : {std::string(), std::string("abc"), container}) {
     SCOPED_TRACE(blob.size());
     PutBlob("b", blob);
@@ -316,14 +313,17 @@ TEST_F(BlobVariableCommandsTest, PropertiesOfABlobThatIsNotCompressed) {
     Put("e", MakeLongint(-1));
     Put("c", MakeLongint(-1));
     ASSERT_EQ(Run("GET BLOB PROPERTIES(b;m;e;c)"), 0);
-    EXPECT_EQ(Long("m"), 0);
-    EXPECT_EQ(Long("e"), SInt32(blob.size()));
-    EXPECT_EQ(Long("c"), SInt32(blob.size()));
+    EXPECT_EQ(test::LongOf("m"), 0);
+    EXPECT_EQ(test::LongOf("e"), SInt32(blob.size()));
+    EXPECT_EQ(test::LongOf("c"), SInt32(blob.size()));
   }
 }
 
 TEST_F(BlobVariableCommandsTest, ABlobGoesToADocumentAndBack) {
-  const std::string bytes("\x00\x01" "binary\xFF", 9);
+  const std::string bytes(
+      "\x00\x01"
+      "binary\xFF",
+      9);
   for (const std::string& content : {bytes, std::string()}) {
     SCOPED_TRACE(content.size());
     PutBlob("b", content);
