@@ -19,7 +19,6 @@ namespace language::commands {
 namespace {
 
 constexpr SInt64 kLargestBlob = std::numeric_limits<SInt32>::max();
-constexpr UInt8 kAppendMarker = 3;  // the operator `*`
 constexpr SInt32 kLowByteFirst = 2;
 constexpr SInt32 kExtendedFormat = 1;
 constexpr SInt32 kReversedDoubleFormat = 3;
@@ -40,16 +39,6 @@ double ParamReal(const CommandArgs* args, SInt16 i) {
   const LangValue* value = ArgumentValue(*args, i);
   if (value != nullptr && value->type == kRealType) return value->real;
   return double(ParamLong(args, i));
-}
-
-// The BLOB of parameter i after a change: a handle it already had is
-// written back, a new one becomes its value.
-void StoreBlob(CommandArgs* args, SInt16 i, Handle h, bool isNew, LangValue* buffer) {
-  if (isNew) {
-    SetArgumentBlob(*args, i, h);
-  } else {
-    StoreArgumentBlob(*args, i, h, buffer);
-  }
 }
 
 // The BLOB of parameter i at `length` bytes; a BLOB without a handle gets a
@@ -81,6 +70,14 @@ bool SizeBlob(Handle* h, bool isNew, SInt64 length, UInt8 fill) {
 
 }  // namespace
 
+void StoreBlobArgument(CommandArgs* args, SInt16 i, Handle h, bool isNew, LangValue* buffer) {
+  if (isNew) {
+    SetArgumentBlob(*args, i, h);
+  } else {
+    StoreArgumentBlob(*args, i, h, buffer);
+  }
+}
+
 void WriteBlobBytes(CommandArgs* args, const void* bytes, SInt32 count) {
   LastFileError() = noErr;
   LangValue buffer;
@@ -91,8 +88,8 @@ void WriteBlobBytes(CommandArgs* args, const void* bytes, SInt32 count) {
   enum class Mode { kReplace, kAppend, kOffset } mode = Mode::kReplace;
   SInt64 at = 0;
   OSErr err = noErr;
-  if ((args->count >= 3 && OperatorMarker(args, 3) == kAppendMarker) ||
-      (args->count >= 4 && OperatorMarker(args, 4) == kAppendMarker)) {
+  if ((args->count >= 3 && OperatorMarker(args, 3) == kBlobAppendMarker) ||
+      (args->count >= 4 && OperatorMarker(args, 4) == kBlobAppendMarker)) {
     mode = Mode::kAppend;
     at = length;
   } else if (args->count >= 4) {
@@ -111,7 +108,7 @@ void WriteBlobBytes(CommandArgs* args, const void* bytes, SInt32 count) {
   bool ok = false;
   if (err == noErr && SizeBlob(&h, isNew, size, 0)) {
     std::memcpy(BlobBytes(h) + at, bytes, size_t(count));
-    StoreBlob(args, 2, h, isNew, &buffer);
+    StoreBlobArgument(args, 2, h, isNew, &buffer);
     if (mode == Mode::kOffset) SetArgumentLong(*args, 4, SInt32(end));
     ok = true;
   } else if (err == noErr) {
@@ -326,7 +323,7 @@ void Command558(CommandArgs* args, const CommandConstants&) {
   // The source is reached again after the resize: it may be the
   // destination itself.
   std::memmove(BlobBytes(h) + to, BlobBytes(source) + from, size_t(count));
-  StoreBlob(args, 2, h, isNew, &buffer);
+  StoreBlobArgument(args, 2, h, isNew, &buffer);
   SetOK(1);
 }
 
@@ -347,7 +344,7 @@ void Command559(CommandArgs* args, const CommandConstants&) {
     std::memmove(bytes + offset + count, bytes + offset, size_t(length - offset));
   const SInt64 gap = std::min(length, offset);
   std::memset(bytes + gap, fill, size_t(offset + count - gap));
-  StoreBlob(args, 1, h, isNew, &buffer);
+  StoreBlobArgument(args, 1, h, isNew, &buffer);
   SetOK(1);
 }
 
@@ -389,7 +386,7 @@ void Command606(CommandArgs* args, const CommandConstants&) {
     shell::ReportCommandError(kBlobWriteItem, LastFileError());
     return;
   }
-  StoreBlob(args, 1, h, isNew, &buffer);
+  StoreBlobArgument(args, 1, h, isNew, &buffer);
   SetOK(1);
 }
 

@@ -19,6 +19,14 @@ inline constexpr SInt16 kBlobReadItem = 116;
 // Offset out of range.
 inline constexpr OSErr kBlobOffsetError = -111;
 
+// The operator `*` given for an offset: append.
+inline constexpr UInt8 kBlobAppendMarker = 3;
+
+// The BLOB of parameter i after a change: a handle it already had is
+// written back (buffer as GetArgumentBlob filled it), a new one becomes its
+// value.
+void StoreBlobArgument(CommandArgs* args, SInt16 i, Handle h, bool isNew, LangValue* buffer);
+
 // Puts `count` bytes into the BLOB of parameter 2. Parameter 3 or 4 given as
 // `*` appends; parameter 4 as a variable holding a number writes at that
 // offset (the BLOB grows with zeros up to it) and receives the offset just

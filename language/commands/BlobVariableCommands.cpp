@@ -31,7 +31,6 @@ using compression::kContainerHeaderSize;
 using compression::kContainerMagic;
 
 constexpr SInt64 kLargestBlobSize = std::numeric_limits<SInt32>::max();
-constexpr UInt8 kStarMarker = 3;  // the operator `*`
 // Shorter BLOBs are never taken as compressed, whatever their first bytes.
 constexpr Size kSmallestCompressedBlob = 29;
 constexpr SInt16 kErrValueNotAssignable = 61;
@@ -39,17 +38,7 @@ constexpr SInt16 kErrValueNotAssignable = 61;
 Size HandleLength(Handle h) { return h != nullptr ? GetHandleSize(h) : 0; }
 
 bool StarAt(const CommandArgs* args, SInt16 i) {
-  return args->count >= i && OperatorMarker(args, i) == kStarMarker;
-}
-
-// The BLOB of parameter i after a change: a handle it already had is
-// written back, a new one becomes its value.
-void StoreChangedBlob(CommandArgs* args, SInt16 i, Handle h, bool isNew, LangValue* buffer) {
-  if (isNew) {
-    SetArgumentBlob(*args, i, h);
-  } else {
-    StoreArgumentBlob(*args, i, h, buffer);
-  }
+  return args->count >= i && OperatorMarker(args, i) == kBlobAppendMarker;
 }
 
 // The 'BLVR' tag and the value of variable parameter i, in a buffer of its
@@ -256,7 +245,7 @@ void Command532(CommandArgs* args, const CommandConstants&) {
   if (start > kept) std::memset(bytes + kept, 0, size_t(start - kept));
   std::memcpy(bytes + start, *encoded.data, size_t(encoded.length));
   DisposeHandleBuffer(&encoded);
-  StoreChangedBlob(args, 2, h, isNew, &buffer);
+  StoreBlobArgument(args, 2, h, isNew, &buffer);
   if (placed && !star) SetArgumentLong(*args, 3, SInt32(end));
   SetOK(1);
 }
