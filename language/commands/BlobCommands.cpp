@@ -59,7 +59,7 @@ bool SizeBlob(Handle* h, bool isNew, SInt64 length, UInt8 fill) {
       if (LastFileError() == noErr) LastFileError() = memFullErr;
       return false;
     }
-    std::memset(BlobBytes(*h), fill, size_t(length));
+    if (length > 0) std::memset(BlobBytes(*h), fill, size_t(length));
     return true;
   }
   const SInt64 old = BlobLength(*h);
@@ -107,7 +107,7 @@ void WriteBlobBytes(CommandArgs* args, const void* bytes, SInt32 count) {
   const SInt64 size = mode == Mode::kReplace ? count : std::max(length, end);
   bool ok = false;
   if (err == noErr && SizeBlob(&h, isNew, size, 0)) {
-    std::memcpy(BlobBytes(h) + at, bytes, size_t(count));
+    if (count > 0) std::memcpy(BlobBytes(h) + at, bytes, size_t(count));
     StoreBlobArgument(args, 2, h, isNew, &buffer);
     if (mode == Mode::kOffset) SetArgumentLong(*args, 4, SInt32(end));
     ok = true;
