@@ -211,5 +211,8 @@ run_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-60}" -dict=fuzz/fuzz_request
 # The converters of older structure layouts: every input converts within its
 # bytes or is clamped, never read past.
 run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-30}"
+# The expansion of compressed BLOBs, both methods: damaged containers and
+# codec streams are refused within their bytes.
+run_fuzz fuzz_compressed_container "${Q7_FUZZ_COMPRESSION_SECONDS:-30}"
 
 finish

@@ -27,6 +27,7 @@
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
 #include "framework/system/HandleBuffer.h"
+#include "language/core/BufferValues.h"
 #include "language/core/LangValue.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodLookup.h"
@@ -37,7 +38,6 @@
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
 #include "server/clients/ProcessRequests.h"
-#include "server/web/BufferValues.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "language/core/BufferValues.h"
 #include "platform/Memory.h"
-#include "server/web/BufferValues.h"
 
 namespace {
 

@@ -25,5 +25,7 @@ void RegisterSystemInfoCommands();
 void RegisterAdminCommands();
 void RegisterSetCommands();
 void RegisterSelectDocumentCommands();
+void RegisterBlobCommands();
+void RegisterBlobVariableCommands();
 
 }  // namespace language::commands

@@ -28,6 +28,8 @@ void RegisterLanguageCommands() {
   RegisterAdminCommands();
   RegisterSetCommands();
   RegisterSelectDocumentCommands();
+  RegisterBlobCommands();
+  RegisterBlobVariableCommands();
 }
 
 void ResetForTests() {

@@ -10,6 +10,7 @@
 #include "framework/system/RealFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "language/core/LangValue.h"
+#include "language/core/PictureTrailer.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/PictureRecording.h"
@@ -72,11 +73,9 @@ bool PointerRecordsEqual(const PointerRecord& first, const PointerRecord& second
 
 namespace {
 
-// Pictures begin with their size word and frame and end in six bytes of
-// their own: vertical offset, horizontal offset, mode word.
+// Pictures begin with their size word and frame and end in their trailer.
 constexpr SInt32 kPictureFrameAt = 2;
-constexpr SInt32 kPictureTrailerSize = 6;
-constexpr SInt32 kPictureSmallestSize = kPictureFrameAt + 8 + kPictureTrailerSize;
+constexpr SInt32 kPictureSmallestSize = kPictureFrameAt + 8 + PictureTrailer::kSize;
 constexpr SInt16 kOperatorErrorMessage = 54;
 
 bool BoolResult(LangValue* result, bool value) {
@@ -389,10 +388,9 @@ bool DuplicatePicture(const LangValue& picture, LangValue* result) {
 // too short to hold both has nothing to draw.
 struct PictureParts {
   Rect frame{};
-  UInt8 trailer[kPictureTrailerSize] = {};
+  PictureTrailer trailer;
   SInt16 Width() const { return SInt16(frame.right - frame.left); }
   SInt16 Height() const { return SInt16(frame.bottom - frame.top); }
-  SInt16 TrailerWord(int index) const { return SInt16(platform::ReadBE16(trailer + 2 * index)); }
 };
 
 bool ReadPictureParts(const LangValue& picture, PictureParts* parts) {
@@ -405,7 +403,7 @@ bool ReadPictureParts(const LangValue& picture, PictureParts* parts) {
   parts->frame.left = SInt16(platform::ReadBE16(frame + 2));
   parts->frame.bottom = SInt16(platform::ReadBE16(frame + 4));
   parts->frame.right = SInt16(platform::ReadBE16(frame + 6));
-  std::memcpy(parts->trailer, bytes + size - kPictureTrailerSize, kPictureTrailerSize);
+  parts->trailer = PictureTrailer::Read(bytes + size - PictureTrailer::kSize);
   return true;
 }
 
@@ -417,9 +415,10 @@ Rect FrameAt(SInt16 top, SInt16 left, SInt16 height, SInt16 width) {
 // recording, or no memory for the trailer, is reported and leaves the empty
 // picture. Without memory for its pixel maps a superimposition stays empty
 // without a report.
-void TakeRecordedPicture(OSErr err, Handle recorded, const UInt8* trailer, LangValue* result) {
+void TakeRecordedPicture(OSErr err, Handle recorded, const PictureTrailer& trailer,
+                         LangValue* result) {
   if (err == cNoMemErr) return;
-  if (err == noErr) err = PtrAndHand(trailer, recorded, kPictureTrailerSize);
+  if (err == noErr) err = AppendPictureTrailer(recorded, trailer);
   if (err != noErr) {
     if (recorded != nullptr) DisposeHandle(recorded);
     shell::ReportCommandError(kOperatorErrorMessage, err);
@@ -467,11 +466,11 @@ void ApplyPictureNumberOperator(const LangValue& picture, double number, UInt8 o
     case kOpDivide: {
       // The drawing stays as it is: only the copy's offsets move.
       if (!DuplicatePicture(picture, result)) return;
-      auto* trailer =
-          reinterpret_cast<UInt8*>(*result->handle) + result->size - kPictureTrailerSize;
-      UInt8* offset = trailer + (op == kOpDivide ? 0 : 2);
-      const SInt16 moved = SInt16(platform::ReadBE16(offset));
-      platform::WriteBE16(offset, UInt16(op == kOpSubtract ? moved - k : moved + k));
+      UInt8* at = PictureTrailerBytes(result->handle);
+      PictureTrailer trailer = PictureTrailer::Read(at);
+      SInt16& moved = op == kOpDivide ? trailer.vertical : trailer.horizontal;
+      moved = SInt16(op == kOpSubtract ? moved - k : moved + k);
+      trailer.Write(at);
       return;
     }
     case kOpMultiply:
@@ -502,10 +501,10 @@ void JoinPictures(const LangValue& a, const PictureParts& pa, const LangValue& b
 void SuperimposePictures(const LangValue& a, const PictureParts& pa, const LangValue& b,
                          const PictureParts& pb, UInt8 op, LangValue* result) {
   const PictureInFrame placedA{
-      a.handle, FrameAt(pa.TrailerWord(0), pa.TrailerWord(1), pa.Height(), pa.Width())};
+      a.handle, FrameAt(pa.trailer.vertical, pa.trailer.horizontal, pa.Height(), pa.Width())};
   const PictureInFrame placedB{
-      b.handle, FrameAt(pb.TrailerWord(0), pb.TrailerWord(1), pb.Height(), pb.Width())};
-  UInt8 trailer[kPictureTrailerSize] = {0, 0, 0, 0, pb.trailer[4], pb.trailer[5]};
+      b.handle, FrameAt(pb.trailer.vertical, pb.trailer.horizontal, pb.Height(), pb.Width())};
+  const PictureTrailer trailer{0, 0, pb.trailer.mode};
   Handle recorded = nullptr;
   const OSErr err =
       RecordSuperimposedPictures(placedA, placedB, op == kOpAnd ? srcXor : srcOr, &recorded);

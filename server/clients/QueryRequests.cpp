@@ -23,6 +23,7 @@
 #include "framework/system/HandleBuffer.h"
 #include "framework/system/LanguageBridge.h"
 #include "framework/system/X80Conversions.h"
+#include "language/core/BufferValues.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "platform/Endian.h"
@@ -33,7 +34,6 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestChecks.h"
 #include "server/clients/RequestDispatcher.h"
-#include "server/web/BufferValues.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 

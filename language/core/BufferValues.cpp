@@ -1,4 +1,4 @@
-#include "server/web/BufferValues.h"
+#include "language/core/BufferValues.h"
 
 #include <algorithm>
 #include <cstring>

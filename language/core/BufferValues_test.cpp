@@ -1,7 +1,7 @@
 // Values and variable descriptors in a handle buffer, compared byte for byte
 // with encodings written out by hand, in both byte orders; reads of cut or
 // hostile encodings must fail cleanly and leave nothing allocated.
-#include "server/web/BufferValues.h"
+#include "language/core/BufferValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "language/core/LangArrays.h"
 #include "platform/Memory.h"
 
-namespace {
+namespace buffer_values_test {
 
 using Bytes = std::vector<UInt8>;
 
@@ -494,4 +494,4 @@ TEST_F(BufferValuesTest, VariableReferencesMapOntoTheDescriptorLayout) {
   EXPECT_EQ(back.callNumber, 0x01020304);
 }
 
-}  // namespace
+}  // namespace buffer_values_test
