@@ -78,7 +78,7 @@ SInt32 LZ3aEncode(const UInt8* source, UInt32 length, UInt8* destination, UInt32
     if (out > length) {
       // Compression would not gain: the stored form.
       destination[0] = 1;
-      std::memcpy(destination + 4, source, length);
+      if (length) std::memcpy(destination + 4, source, length);
       return SInt32(length + 4);
     }
     const UInt32 left = length - p;
@@ -141,7 +141,7 @@ SInt32 LZ3aDecode(const UInt8* source, UInt32 length, UInt8* destination, UInt32
   if (length < 4) return kLZ3aDamagedStream;
   if (source[0] == 1) {
     if (length - 4 > capacity) return kLZ3aDamagedStream;
-    std::memcpy(destination, source + 4, length - 4);
+    if (length > 4) std::memcpy(destination, source + 4, length - 4);
     return SInt32(length - 4);
   }
   PositionTable table{work};
