@@ -1,8 +1,10 @@
 #include "app/LanguageCommandServices.h"
 
+#include "app/HostEntryPoint.h"
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/commands/compression/Codecs.h"
 #include "server/clients/ClientServerState.h"
 
 namespace app {
@@ -26,6 +28,12 @@ void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
+
+  // The plug-in host's compression selector runs the raw codecs.
+  namespace compression = language::compression;
+  CurrentCompressionCodecs() =
+      CompressionCodecs{compression::LZ3aCompress, compression::LZ3aExpand,
+                        compression::LZSSCompress, compression::LZSSExpand};
 }
 
 }  // namespace app

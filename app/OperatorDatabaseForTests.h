@@ -19,6 +19,7 @@
 #include "app/CreatedDatabaseForTests.h"
 #include "app/ServerFixturesForTests.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/HandleUtilities.h"
 
 namespace apptest {
 

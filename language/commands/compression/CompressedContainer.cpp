@@ -88,15 +88,19 @@ SInt32 CompressBlobHandle(SInt16 method, Handle handle) {
     return memFullErr;
   }
 
-  // The container is written over the data it is made from: the data moves
-  // up past the header and the output never passes the bytes still to read.
+  // The container is written over the data it is made from. The data first
+  // moves up by the header and room for every chunk header, so the output,
+  // which grows by 16 bytes at most for each chunk, never reaches the bytes
+  // still to read, and no chunk needs the rest of the data moved again.
   auto* base = reinterpret_cast<UInt8*>(*handle);
-  BlockMove(base, base + kContainerHeaderSize, Size(length));
+  const SInt64 chunks = (length + kContainerChunkSize - 1) / kContainerChunkSize;
+  SInt64 source = kContainerHeaderSize + kChunkHeaderSize * chunks;
+  SInt64 destination = kContainerHeaderSize;
+  BlockMove(base, base + source, Size(length));
   platform::WriteBE32(base, kContainerMagic);
   platform::WriteBE32(base + 4, lz3a ? kLZ3aMethodTag : kLZSSMethodTag);
   platform::WriteBE32(base + 8, UInt32(length));
-  SInt64 source = kContainerHeaderSize, destination = kContainerHeaderSize;
-  for (SInt64 remaining = length; remaining > 0;) {
+  for (SInt64 remaining = length; remaining > 0; remaining -= kContainerChunkSize) {
     const SInt32 n = ChunkLength(remaining);
     const UInt32 sum = ChunkChecksum(base + source, n);
     const SInt32 packed = compress(base + source, work, n);
@@ -105,20 +109,12 @@ SInt32 CompressBlobHandle(SInt16 method, Handle handle) {
       BlockMoveData(work, base + destination + kChunkHeaderSize, packed);
       WriteChunkHeader(base + destination, packed, sum, ChunkChecksum(work, packed), true);
       destination += kChunkHeaderSize + packed;
-      source += n;
-    } else if (destination + kChunkHeaderSize < source) {
+    } else {
       BlockMove(base + source, base + destination + kChunkHeaderSize, n);
       WriteChunkHeader(base + destination, n, sum, sum, false);
       destination += kChunkHeaderSize + n;
-      source += n;
-    } else {
-      // No room for the chunk header below the data: the whole rest moves up.
-      BlockMove(base + source, base + destination + kChunkHeaderSize, Size(remaining));
-      WriteChunkHeader(base + destination, n, sum, sum, false);
-      destination += kChunkHeaderSize + n;
-      source = destination;
     }
-    remaining -= n;
+    source += n;
   }
   DisposePtr(work);
   SetHandleSize(handle, Size(destination));

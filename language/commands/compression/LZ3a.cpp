@@ -13,6 +13,7 @@
 // written refers to the constant text below, which lies outside the data.
 #include "language/commands/compression/LZ3a.h"
 
+#include <bit>
 #include <cstring>
 
 #include "language/commands/compression/Codecs.h"
@@ -35,6 +36,25 @@ constexpr UInt32 kItemBit = 0x10000;
 inline UInt32 SetOf(const UInt8* p) {
   const UInt32 key = (UInt32(p[0]) << 8) ^ (UInt32(p[1]) << 4) ^ UInt32(p[2]);
   return ((40543u * key) >> 4) & 0x1FF;
+}
+
+// How many of the first 18 bytes at a and b are the same. Both hold at
+// least 18 readable bytes; the first 16 are compared a word at a time.
+inline UInt32 SameLeadingBytes(const UInt8* a, const UInt8* b) {
+  for (UInt32 at = 0; at < 16; at += 8) {
+    UInt64 x, y;
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    if (x != y) {
+      const UInt64 differ = x ^ y;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                 : std::countl_zero(differ);
+      return at + UInt32(bit) / 8;
+    }
+  }
+  UInt32 same = 16;
+  while (same < kLongestCopy && a[same] == b[same]) ++same;
+  return same;
 }
 
 // The table as the work area holds it: entry 0 stands for the constant text,
@@ -78,7 +98,7 @@ SInt32 LZ3aEncode(const UInt8* source, UInt32 length, UInt8* destination, UInt32
     if (out > length) {
       // Compression would not gain: the stored form.
       destination[0] = 1;
-      std::memcpy(destination + 4, source, length);
+      if (length) std::memcpy(destination + 4, source, length);
       return SInt32(length + 4);
     }
     const UInt32 left = length - p;
@@ -96,8 +116,7 @@ SInt32 LZ3aEncode(const UInt8* source, UInt32 length, UInt8* destination, UInt32
         for (UInt32 entry = set * 8; entry < set * 8 + 8; ++entry) {
           const UInt8* there = table.Bytes(entry, source);
           if (best == kLongestCopy || here[best] != there[best]) continue;
-          UInt32 same = 0;
-          while (same < kLongestCopy && here[same] == there[same]) ++same;
+          const UInt32 same = SameLeadingBytes(here, there);
           if (same > best) best = same, bestEntry = entry;
         }
         if (best < kShortestCopy) {
@@ -141,7 +160,7 @@ SInt32 LZ3aDecode(const UInt8* source, UInt32 length, UInt8* destination, UInt32
   if (length < 4) return kLZ3aDamagedStream;
   if (source[0] == 1) {
     if (length - 4 > capacity) return kLZ3aDamagedStream;
-    std::memcpy(destination, source + 4, length - 4);
+    if (length > 4) std::memcpy(destination, source + 4, length - 4);
     return SInt32(length - 4);
   }
   PositionTable table{work};

@@ -1,0 +1,39 @@
+#include "app/LanguageCommandServices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/HostEntryPoint.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VEngine.h"
+
+namespace app {
+namespace {
+
+// Once the language is installed, the compression selector runs the real
+// codecs: repeated text shrinks with either and comes back whole.
+TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
+  CurrentCompressionCodecs() = CompressionCodecs{};
+  InstallLanguageCommands();
+  HostHooks().hostCallback = HostEntryPoint;
+  VEngine engine;
+  std::string text;
+  while (text.size() < 20000) text += "Order " + std::to_string(text.size() % 97) + " shipped. ";
+  for (UInt8 codec : {1, 2}) {
+    SCOPED_TRACE(int(codec));
+    std::vector<UInt8> packed(2 * text.size() + 34), back(text.size());
+    const SInt32 n = engine.CompressData(text.data(), SInt32(text.size()), packed.data(), codec);
+    ASSERT_GT(n, 0);
+    EXPECT_LT(n, SInt32(text.size() / 2));
+    EXPECT_EQ(engine.ExpandData(packed.data(), n, back.data(), SInt32(back.size()), codec),
+              SInt32(text.size()));
+    EXPECT_EQ(std::string(back.begin(), back.end()), text);
+  }
+  HostHooks().hostCallback = nullptr;
+  CurrentCompressionCodecs() = CompressionCodecs{};
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,238 @@
+// BLOB compression against zlib in the same run: the fast method ('LZ3a')
+// against deflate at level 1, the LZSS method against levels 6 and 9, each
+// compressing and expanding 1 MB and 10 MB of three kinds of data. Ours run
+// as the BLOB commands run them, through the container (chunks of 32,000
+// bytes with their checksums, in place in a handle); zlib compresses the
+// whole buffer in one call. Speeds count uncompressed bytes (bytes_per_second
+// in MB/s); "ratio" is the compressed size over the original.
+//
+// The data: a text corpus (the repository's documentation, repeated), an
+// image of data file pages (record images of a customer table laid out as
+// the engine writes them: big-endian headers and numbers, short texts in
+// UTF-16, free space zero) and random bytes.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "language/commands/compression/CompressedContainer.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+
+namespace {
+
+using Bytes = std::vector<UInt8>;
+using language::compression::CompressBlobHandle;
+using language::compression::ExpandBlobHandle;
+
+enum Kind { kText, kDataFile, kRandom };
+const char* const kKindNames[] = {"text", "datafile", "random"};
+
+Bytes Repeated(const Bytes& unit, size_t n) {
+  Bytes data;
+  data.reserve(n);
+  while (data.size() < n) data.insert(data.end(), unit.begin(), unit.end());
+  data.resize(n);
+  return data;
+}
+
+Bytes DocumentationText() {
+  Bytes text;
+  const std::filesystem::path root = Q7_SOURCE_DIR;
+  std::vector<std::filesystem::path> files = {root / "README.md", root / "ARCHITECTURE.md"};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "docs"))
+    if (entry.path().extension() == ".md") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    text.insert(text.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (text.empty()) {
+    std::fprintf(stderr, "no documentation under %s\n", root.c_str());
+    std::exit(1);
+  }
+  return text;
+}
+
+// 4 KB pages of customer records: a page header, then records of a header
+// (length, table, record number, field count), a longint id, a real balance,
+// a date, and name and city texts (UTF-16, length first), the rest of the
+// page zero as the allocator leaves it.
+Bytes DataFilePages(size_t n) {
+  static const char* const kNames[] = {"Martin",   "Nguyen", "Schmidt", "Rossi", "Dubois",
+                                       "Kowalski", "Silva",  "Jensen",  "Novak", "Moreau"};
+  static const char* const kCities[] = {"Lyon", "Porto", "Gent", "Graz", "Turku", "Brno"};
+  std::mt19937 random(4096);
+  Bytes data(n, 0);
+  UInt32 record = 0;
+  for (size_t page = 0; page + 4096 <= n; page += 4096) {
+    UInt8* p = &data[page];
+    platform::WriteBE32(p, 0x51375047);  // page tag
+    platform::WriteBE32(p + 4, UInt32(page / 4096));
+    size_t at = 16;
+    for (;;) {
+      const std::string name = kNames[random() % 10], city = kCities[random() % 6];
+      const size_t length = 16 + 4 + 8 + 4 + 2 + 2 * name.size() + 2 + 2 * city.size();
+      if (at + length > 4096 - 512) break;  // pages keep room to grow
+      UInt8* r = p + at;
+      platform::WriteBE32(r, UInt32(length));
+      platform::WriteBE16(r + 4, 1);
+      platform::WriteBE32(r + 6, record);
+      platform::WriteBE16(r + 10, 6);
+      platform::WriteBE32(r + 16, record + 1);
+      platform::WriteBEDouble(r + 20, double(random() % 1000000) / 100);
+      platform::WriteBE32(r + 28, 0x07E80000 | (random() % 366));
+      UInt8* t = r + 32;
+      platform::WriteBE16(t, UInt16(name.size()));
+      for (size_t i = 0; i < name.size(); ++i) platform::WriteBE16(t + 2 + 2 * i, UInt8(name[i]));
+      t += 2 + 2 * name.size();
+      platform::WriteBE16(t, UInt16(city.size()));
+      for (size_t i = 0; i < city.size(); ++i) platform::WriteBE16(t + 2 + 2 * i, UInt8(city[i]));
+      at += length;
+      ++record;
+    }
+  }
+  return data;
+}
+
+Bytes RandomData(size_t n) {
+  std::mt19937_64 random(69);
+  Bytes data(n);
+  for (size_t i = 0; i + 8 <= n; i += 8) platform::WriteBE64(&data[i], random());
+  return data;
+}
+
+const Bytes& Input(Kind kind, size_t n) {
+  static std::map<std::pair<int, size_t>, Bytes> made;
+  Bytes& data = made[{kind, n}];
+  if (data.empty()) {
+    switch (kind) {
+      case kText: data = Repeated(DocumentationText(), n); break;
+      case kDataFile: data = DataFilePages(n); break;
+      case kRandom: data = RandomData(n); break;
+    }
+  }
+  return data;
+}
+
+// Ours: the container in a handle, as COMPRESS BLOB and EXPAND BLOB run it.
+Bytes ContainerOf(const Bytes& data, SInt16 method) {
+  Handle h = nullptr;
+  PtrToHand(data.data(), &h, Size(data.size()));
+  if (CompressBlobHandle(method, h) <= 0) std::abort();
+  Bytes out(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+  DisposeHandle(h);
+  return out;
+}
+
+void OursCompress(benchmark::State& state, Kind kind, size_t n, SInt16 method) {
+  const Bytes& data = Input(kind, n);
+  Handle h = NewHandle(Size(data.size()));
+  SInt32 packed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetHandleSize(h, Size(data.size()));
+    std::memcpy(*h, data.data(), data.size());
+    state.ResumeTiming();
+    packed = CompressBlobHandle(method, h);
+    if (packed <= 0) state.SkipWithError("compression failed");
+  }
+  DisposeHandle(h);
+  state.SetBytesProcessed(SInt64(state.iterations()) * SInt64(n));
+  state.counters["ratio"] = double(packed) / double(n);
+}
+
+void OursExpand(benchmark::State& state, Kind kind, size_t n, SInt16 method) {
+  const Bytes container = ContainerOf(Input(kind, n), method);
+  Handle h = NewHandle(Size(container.size()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetHandleSize(h, Size(container.size()));
+    std::memcpy(*h, container.data(), container.size());
+    state.ResumeTiming();
+    if (ExpandBlobHandle(h) != SInt32(n)) state.SkipWithError("expansion failed");
+  }
+  DisposeHandle(h);
+  state.SetBytesProcessed(SInt64(state.iterations()) * SInt64(n));
+  state.counters["ratio"] = double(container.size()) / double(n);
+}
+
+void ZlibCompress(benchmark::State& state, Kind kind, size_t n, int level) {
+  const Bytes& data = Input(kind, n);
+  Bytes out(compressBound(uLong(n)));
+  uLongf packed = 0;
+  for (auto _ : state) {
+    packed = uLongf(out.size());
+    if (compress2(out.data(), &packed, data.data(), uLong(n), level) != Z_OK)
+      state.SkipWithError("zlib failed");
+  }
+  state.SetBytesProcessed(SInt64(state.iterations()) * SInt64(n));
+  state.counters["ratio"] = double(packed) / double(n);
+}
+
+void ZlibExpand(benchmark::State& state, Kind kind, size_t n, int level) {
+  const Bytes& data = Input(kind, n);
+  Bytes packed(compressBound(uLong(n))), out(n);
+  uLongf packedLength = uLongf(packed.size());
+  if (compress2(packed.data(), &packedLength, data.data(), uLong(n), level) != Z_OK) std::abort();
+  for (auto _ : state) {
+    uLongf length = uLongf(out.size());
+    if (uncompress(out.data(), &length, packed.data(), packedLength) != Z_OK || length != n)
+      state.SkipWithError("zlib failed");
+  }
+  state.SetBytesProcessed(SInt64(state.iterations()) * SInt64(n));
+  state.counters["ratio"] = double(packedLength) / double(n);
+}
+
+// Each of ours beside the zlib levels it is compared with.
+void RegisterAll() {
+  using language::compression::kLZ3aMethod;
+  using language::compression::kLZSSMethod;
+  struct Side {
+    const char* name;
+    SInt16 method;
+    std::vector<int> levels;
+  };
+  const Side sides[] = {{"LZ3a", kLZ3aMethod, {1}}, {"LZSS", kLZSSMethod, {6, 9}}};
+  for (size_t n : {size_t(1) << 20, size_t(10) << 20}) {
+    const std::string size = std::to_string(n >> 20) + "MB";
+    for (Kind kind : {kText, kDataFile, kRandom}) {
+      const std::string what = std::string(kKindNames[kind]) + "/" + size;
+      for (const Side& side : sides) {
+        benchmark::RegisterBenchmark((std::string("compress/") + side.name + "/" + what).c_str(),
+                                     OursCompress, kind, n, side.method)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("expand/") + side.name + "/" + what).c_str(),
+                                     OursExpand, kind, n, side.method)
+            ->Unit(benchmark::kMillisecond);
+        for (int level : side.levels) {
+          const std::string zlib = "zlib-" + std::to_string(level) + "/" + what;
+          benchmark::RegisterBenchmark(("compress/" + zlib).c_str(), ZlibCompress, kind, n, level)
+              ->Unit(benchmark::kMillisecond);
+          benchmark::RegisterBenchmark(("expand/" + zlib).c_str(), ZlibExpand, kind, n, level)
+              ->Unit(benchmark::kMillisecond);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
