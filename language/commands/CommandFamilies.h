@@ -19,5 +19,8 @@ void RegisterAggregateCommands();
 void RegisterSelectionArrayCommands();
 void RegisterRelationCommands();
 void RegisterSubrecordCommands();
+void RegisterFolderCommands();
+void RegisterFilePropertyCommands();
+void RegisterFileCopyCommands();
 
 }  // namespace language::commands

@@ -21,6 +21,9 @@ void RegisterLanguageCommands() {
   RegisterSelectionArrayCommands();
   RegisterRelationCommands();
   RegisterSubrecordCommands();
+  RegisterFolderCommands();
+  RegisterFilePropertyCommands();
+  RegisterFileCopyCommands();
 }
 
 void ResetForTests() {
