@@ -68,11 +68,14 @@ class FileCommandFixture : public PackCommandFixture {
   bool Exists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(Posix(name)));
   }
-  void MakeFolder(const std::string& name) const { std::filesystem::create_directories(Posix(name)); }
+  void MakeFolder(const std::string& name) const {
+    std::filesystem::create_directories(Posix(name));
+  }
   // The names in the scratch folder (or a folder in it), sorted.
   std::vector<std::string> Listing(const std::string& folder = "") const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.empty() ? posix_ : Posix(folder)))
+    for (const auto& e :
+         std::filesystem::directory_iterator(folder.empty() ? posix_ : Posix(folder)))
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

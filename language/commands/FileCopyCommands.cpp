@@ -106,8 +106,7 @@ OSErr CpCopyBytes(CpForks& forks) {
 // file. Without the replace flag the copy takes the old document's creation
 // moment and a locked document is refused; with it the old one is deleted
 // first. *same: the two paths name one document, which is left alone.
-OSErr CpCopy(const std::string& source, const std::string& destination, bool replace,
-             bool* same) {
+OSErr CpCopy(const std::string& source, const std::string& destination, bool replace, bool* same) {
   *same = false;
   FSRef from, to;
   OSErr err = ResolveCommandRef(source, &from);

@@ -126,8 +126,8 @@ void Command478(CommandArgs* args, const CommandConstants&) {
   OSErr err = noErr;
   if (locked != nullptr && !locked->boolean && info.locked) err = FSSetLocked(ref, false);
   if (err == noErr && invisible != nullptr) {
-    const UInt16 flags = invisible->boolean ? info.finderFlags | kIsInvisible
-                                            : info.finderFlags & ~kIsInvisible;
+    const UInt16 flags =
+        invisible->boolean ? info.finderFlags | kIsInvisible : info.finderFlags & ~kIsInvisible;
     err = FSSetFinderInfo(ref, info.fileType, info.fileCreator, flags);
   }
   if (err == noErr && datesGiven)
@@ -143,14 +143,16 @@ void Command478(CommandArgs* args, const CommandConstants&) {
   SetOK(1);
 }
 
-// The length of an open document (a reference) or of a document's data
-// fork; its resource fork, with the star, is always empty.
+// The length of an open document (a reference: any number) or of a
+// document's data fork; its resource fork, with the star, is always empty.
 void Command479(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
   FpSetCountResult(args, 0);
   const LangValue* first = ArgumentValue(*args, 1);
   SInt64 size = 0;
-  if (first != nullptr && first->type == kTimeType) {
+  const bool isReference = first != nullptr && first->type != kAlphaType &&
+                           first->type != kTextType && first->type != kFixedStringType;
+  if (isReference) {
     if (OSErr err = FSGetForkSize(FpReference(args), &size)) {
       ReportPathError(kItemDocumentAccess, err, kNoText);
       return;
@@ -196,7 +198,10 @@ void Command482(CommandArgs* args, const CommandConstants&) {
   if (mode == 3) err = FSGetForkPosition(refNum, &base);
   if (err == noErr) {
     if (base + offset < 0) offset = -base;
-    err = FSSetForkPosition(refNum, mode == 1 ? fsFromStart : mode == 2 ? fsFromLEOF : fsFromMark,
+    err = FSSetForkPosition(refNum,
+                            mode == 1   ? fsFromStart
+                            : mode == 2 ? fsFromLEOF
+                                        : fsFromMark,
                             offset);
   }
   LastFileError() = err;

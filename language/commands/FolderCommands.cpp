@@ -46,8 +46,8 @@ OSErr FcListedFolder(const std::string& text, FSRef* folder) {
   if (!volume.empty()) return FSMakeRefFromColonPath(volume + ":", folder);
   OSErr err = ResolveCommandRef(text, folder);
   const size_t colon = text.find(':');
-  if ((err == fnfErr || err == nsvErr) && colon != std::string::npos && colon != 0 && text.front() != '/' &&
-      FcVolumeNamed(text.substr(0, colon + 1)).empty())
+  if ((err == fnfErr || err == nsvErr) && colon != std::string::npos && colon != 0 &&
+      text.front() != '/' && FcVolumeNamed(text.substr(0, colon + 1)).empty())
     err = ResolveCommandRef(":" + text, folder);
   if (err != noErr) return err;
   bool isFolder = false;

@@ -136,7 +136,7 @@ TEST_F(FolderCommandsTest, PathTypeAnswersTheKindOrTheErrorAndLeavesOK) {
     std::string path;
     SInt32 kind;
   } cases[] = {
-      {"Out", 0}, {":Out:", 0}, {":Out:a.txt", 1}, {Posix("Out/a.txt"), 1},
+      {"Out", 0},      {":Out:", 0},        {":Out:a.txt", 1},          {Posix("Out/a.txt"), 1},
       {"Base.Q7S", 1}, {"Missing", fnfErr}, {":Missing:a.txt", fnfErr},
   };
   for (const Case& c : cases) {
