@@ -150,13 +150,10 @@ TEST_F(FilePropertyCommandsTest, SizeOfAPathOrAnOpenDocument) {
     std::string line;
     double size;
   } cases[] = {
-      {"n:=DOCUMENT SIZE(\"doc.txt\")", 4},
-      {"n:=DOCUMENT SIZE(" + Q(Posix("doc.txt")) + ")", 4},
+      {"n:=DOCUMENT SIZE(\"doc.txt\")", 4},   {"n:=DOCUMENT SIZE(" + Q(Posix("doc.txt")) + ")", 4},
       {"n:=DOCUMENT SIZE(\"doc.txt\";*)", 0},  // no resource forks
-      {"n:=DOCUMENT SIZE(doc)", 4},
-      {"SET DOCUMENT SIZE(doc;10)", 10},
-      {"n:=DOCUMENT SIZE(doc)", 10},
-      {"n:=DOCUMENT SIZE(\"doc.txt\")", 10},
+      {"n:=DOCUMENT SIZE(doc)", 4},           {"SET DOCUMENT SIZE(doc;10)", 10},
+      {"n:=DOCUMENT SIZE(doc)", 10},          {"n:=DOCUMENT SIZE(\"doc.txt\")", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -200,9 +197,9 @@ TEST_F(FilePropertyCommandsTest, APositionBeforeTheStartStopsAtZero) {
     SInt32 position;
     OSErr error;
   } cases[] = {
-      {"3", 3, noErr},     {"-10;2", 0, noErr}, {"-1;1", 0, noErr}, {"-1;2", 3, noErr},
-      {"-2;3", 1, noErr},  {"-5;3", 0, noErr},  {"2;3", 2, noErr},  {"1;7", 2, noErr},
-      {"9;1", 4, eofErr},  {"0;2", 4, noErr},
+      {"3", 3, noErr},    {"-10;2", 0, noErr}, {"-1;1", 0, noErr}, {"-1;2", 3, noErr},
+      {"-2;3", 1, noErr}, {"-5;3", 0, noErr},  {"2;3", 2, noErr},  {"1;7", 2, noErr},
+      {"9;1", 4, eofErr}, {"0;2", 4, noErr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
