@@ -101,12 +101,17 @@ OSErr CpCopyBytes(CpForks& forks) {
   return FSFlushFork(forks.to);
 }
 
-// Copies the document into a new file beside the destination and puts it in
-// place in one step, so a failure leaves the old document whole and no new
-// file. Without the replace flag the copy takes the old document's creation
-// moment and a locked document is refused; with it the old one is deleted
-// first. *same: the two paths name one document, which is left alone.
-OSErr CpCopy(const std::string& source, const std::string& destination, bool replace, bool* same) {
+// The reference of an existing document, else folder, at a method's path.
+OSErr CpExistingItem(const std::string& text, FSRef* ref) {
+  OSErr err = ResolveCommandRef(text, ref);
+  if (err == noErr) err = FSRefExists(*ref);
+  return err;
+}
+
+}  // namespace
+
+OSErr CopyDocument(const std::string& source, const std::string& destination, bool replace,
+                   bool* same) {
   *same = false;
   FSRef from, to;
   OSErr err = ResolveCommandRef(source, &from);
@@ -157,27 +162,13 @@ OSErr CpCopy(const std::string& source, const std::string& destination, bool rep
   return FSSyncParentFolder(to);
 }
 
-// The reference of an existing document, else folder, at a method's path.
-OSErr CpExistingItem(const std::string& text, FSRef* ref) {
-  OSErr err = ResolveCommandRef(text, ref);
-  if (err == noErr) err = FSRefExists(*ref);
-  return err;
-}
-
-}  // namespace
-
 // Moves and renames a document or folder.
 void Command540(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
   Str255 written, destination;
   const std::string source = ParamPathText(args, 1, written);
   const OSErr err = CpMove(source, ParamPathText(args, 2, destination));
-  if (err != noErr) {
-    ReportPathError(kItemMoving, err, written);
-    return;
-  }
-  LastFileError() = noErr;
-  SetOK(1);
+  FinishFileCommand(kItemMoving, err, written);
 }
 
 // Copies a document: data, type, creator, flags, permissions and the lock.
@@ -188,13 +179,12 @@ void Command541(CommandArgs* args, const CommandConstants&) {
   const std::string destination = ParamPathText(args, 2, destinationText);
   if (source == destination) return;
   bool same = false;
-  const OSErr err = CpCopy(source, destination, OperatorMarker(args, 3) == 3, &same);
-  if (err != noErr) {
-    ReportPathError(kItemCopying, err, written);
+  const OSErr err = CopyDocument(source, destination, OperatorMarker(args, 3) == 3, &same);
+  if (same) {
+    LastFileError() = noErr;
     return;
   }
-  LastFileError() = noErr;
-  if (!same) SetOK(1);
+  FinishFileCommand(kItemCopying, err, written);
 }
 
 // Makes an alias (a symbolic link) to a document, else a folder.

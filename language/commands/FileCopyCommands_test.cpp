@@ -119,9 +119,9 @@ TEST_F(FileCopyCommandsTest, OntoAnExistingDocumentTheStarDecidesWhatIsKept) {
     WriteFile("In/old.txt", "a longer old content");
     ASSERT_EQ(FSSetCatalogDates(Ref("In/old.txt"), 1000000000, 1000000000), noErr);
     ProcessOKValue() = 0;
-    ASSERT_EQ(Run(std::string("COPY DOCUMENT(\":Out:a.txt\";\":In:old.txt\"") +
-                  (c.star ? ";*)" : ")")),
-              0);
+    ASSERT_EQ(
+        Run(std::string("COPY DOCUMENT(\":Out:a.txt\";\":In:old.txt\"") + (c.star ? ";*)" : ")")),
+        0);
     EXPECT_EQ(ProcessOKValue(), 1);
     EXPECT_EQ(ReadFile("In/old.txt"), "source bytes");
     EXPECT_EQ(Info("In/old.txt").createDate == 1000000000, c.keepsCreation);

@@ -135,12 +135,7 @@ void Command478(CommandArgs* args, const CommandConstants&) {
                             FpCatalogMoment(moments[2]->date, moments[3]->longint));
   if (err == noErr && locked != nullptr && locked->boolean && !info.locked)
     err = FSSetLocked(ref, true);
-  if (err != noErr) {
-    ReportPathError(kItemDocumentAccess, err, written);
-    return;
-  }
-  LastFileError() = noErr;
-  SetOK(1);
+  FinishFileCommand(kItemDocumentAccess, err, written);
 }
 
 // The length of an open document (a reference: any number) or of a
@@ -235,12 +230,7 @@ void Command530(CommandArgs* args, const CommandConstants&) {
   const bool type = args->command == 530;
   const OSErr err = FSSetFinderInfo(ref, type ? value : info.fileType,
                                     type ? info.fileCreator : value, info.finderFlags);
-  if (err != noErr) {
-    ReportPathError(kItemDocumentAccess, err, written);
-    return;
-  }
-  LastFileError() = noErr;
-  SetOK(1);
+  FinishFileCommand(kItemDocumentAccess, err, written);
 }
 
 void RegisterFilePropertyCommands() {

@@ -56,23 +56,6 @@ OSErr FcListedFolder(const std::string& text, FSRef* folder) {
   return isFolder ? OSErr(noErr) : OSErr(dirNFErr);
 }
 
-// The names of a folder's subfolders or documents, in name order.
-OSErr FcFolderNames(const FSRef& folder, bool folders, std::vector<std::string>* names) {
-  FSIterator* it = nullptr;
-  if (OSErr err = FSOpenIterator(folder, &it)) return err;
-  FSRef item;
-  OSErr err;
-  while ((err = FSGetNextItem(it, &item)) == noErr) {
-    bool isFolder = false;
-    if (FSRefExists(item, &isFolder) != noErr) continue;  // a link to nothing
-    if (isFolder == folders) names->push_back(FSRefGetName(item));
-  }
-  FSCloseIterator(it);
-  if (err != errFSNoMoreItems) return err;
-  std::sort(names->begin(), names->end());
-  return noErr;
-}
-
 // Fills text array parameter i with the names; a memory failure reports
 // item 62 and leaves the variable as it was. False on that failure.
 bool FcStoreNames(CommandArgs* args, SInt16 i, const std::vector<std::string>& names) {
@@ -99,6 +82,22 @@ bool FcStoreNames(CommandArgs* args, SInt16 i, const std::vector<std::string>& n
 
 }  // namespace
 
+OSErr ListFolderNames(const FSRef& folder, bool folders, std::vector<std::string>* names) {
+  FSIterator* it = nullptr;
+  if (OSErr err = FSOpenIterator(folder, &it)) return err;
+  FSRef item;
+  OSErr err;
+  while ((err = FSGetNextItem(it, &item)) == noErr) {
+    bool isFolder = false;
+    if (FSRefExists(item, &isFolder) != noErr) continue;  // a link to nothing
+    if (isFolder == folders) names->push_back(FSRefGetName(item));
+  }
+  FSCloseIterator(it);
+  if (err != errFSNoMoreItems) return err;
+  std::sort(names->begin(), names->end());
+  return noErr;
+}
+
 std::string ParamPathText(const CommandArgs* args, SInt16 i, Str255 written) {
   ParamText(args, i, written);
   return std::string(reinterpret_cast<const char*>(written + 1), written[0]);
@@ -118,6 +117,15 @@ OSErr ResolveCommandRef(const std::string& text, FSRef* ref) {
 void ReportPathError(SInt16 item, OSErr err, ConstStr255Param written) {
   shell::ReportFileError(item, err, written);
   LastFileError() = err;
+}
+
+void FinishFileCommand(SInt16 item, OSErr err, ConstStr255Param written) {
+  if (err != noErr) {
+    ReportPathError(item, err, written);
+    return;
+  }
+  LastFileError() = noErr;
+  SetOK(1);
 }
 
 void StoreByteCount(CommandArgs& args, SInt16 i, SInt64 count) {
@@ -155,12 +163,7 @@ void Command472(CommandArgs* args, const CommandConstants&) {
   StoreByteCount(*args, 2, total);
   StoreByteCount(*args, 3, total - free);
   StoreByteCount(*args, 4, free);
-  if (err != noErr) {
-    ReportPathError(kItemFolderListing, err, written);
-    return;
-  }
-  LastFileError() = noErr;
-  SetOK(1);
+  FinishFileCommand(kItemFolderListing, err, written);
 }
 
 // Folder listing: 473 the subfolders, 474 the documents.
@@ -171,7 +174,7 @@ void Command473(CommandArgs* args, const CommandConstants&) {
   FSRef folder;
   std::vector<std::string> names;
   OSErr err = FcListedFolder(text, &folder);
-  if (err == noErr) err = FcFolderNames(folder, args->command == 473, &names);
+  if (err == noErr) err = ListFolderNames(folder, args->command == 473, &names);
   if (err != noErr) {
     ReportPathError(kItemFolderListing, err, written);
     return;
@@ -193,12 +196,7 @@ void Command475(CommandArgs* args, const CommandConstants&) {
     // Acknowledged only once the parent's entry survives a power cut.
     if (err == noErr) err = FSSyncParentFolder(folder);
   }
-  if (err != noErr) {
-    ReportPathError(kItemFolderCreation, err, written);
-    return;
-  }
-  LastFileError() = noErr;
-  SetOK(1);
+  FinishFileCommand(kItemFolderCreation, err, written);
 }
 
 // What a path names: 0 a folder, 1 a document, else the file error. Never
@@ -229,12 +227,7 @@ void Command693(CommandArgs* args, const CommandConstants&) {
   } else {
     err = FSSyncParentFolder(folder);
   }
-  if (err != noErr) {
-    ReportPathError(kItemCopying, err, written);
-    return;
-  }
-  LastFileError() = noErr;
-  SetOK(1);
+  FinishFileCommand(kItemCopying, err, written);
 }
 
 void RegisterFolderCommands() {

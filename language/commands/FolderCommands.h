@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
@@ -34,10 +35,18 @@ std::string ParamPathText(const CommandArgs* args, SInt16 i, Str255 written);
 // path as the method wrote it.
 void ReportPathError(SInt16 item, OSErr err, ConstStr255Param written);
 
+// The end of a command that publishes OK: the error reported as above, or
+// no error left and OK 1.
+void FinishFileCommand(SInt16 item, OSErr err, ConstStr255Param written);
+
 // A byte count written back into variable parameter i: a longint keeps 32
 // bits (a count above 2,147,483,647 is stored as 2,147,483,647), anything
 // else becomes a real.
 void StoreByteCount(CommandArgs& args, SInt16 i, SInt64 count);
+
+// The names of a folder's subfolders (folders) or documents, in name order.
+[[nodiscard]] OSErr ListFolderNames(const FSRef& folder, bool folders,
+                                    std::vector<std::string>* names);
 
 void Command471(CommandArgs* args, const CommandConstants& constants);
 void Command472(CommandArgs* args, const CommandConstants& constants);
