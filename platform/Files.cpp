@@ -65,6 +65,43 @@ SInt64 gReadCalls = 0;
 SInt64 gWriteCalls = 0;
 bool gRefuseWrites = false;
 std::string gWriteAccessDenied;  // FSCanWrite refuses this POSIX path
+// The folder holding every volume but the start-up one (sim::SetVolumesFolder).
+std::string gVolumesFolder = "/Volumes";
+
+// The Finder information attribute as stored: type, creator, flags, then the
+// lock and kept-creation bits and the kept creation moment. An attribute
+// written before the bits existed is 12 bytes long and reads as unlocked.
+constexpr const char* kFinderAttrName = "user.q7.FinderInfo";
+constexpr size_t kFinderShortSize = 12;
+constexpr size_t kFinderFullSize = 20;
+enum : UInt16 { kAttrLocked = 0x0001, kAttrCreationKept = 0x0002 };
+struct FinderAttr {
+  unsigned char bytes[kFinderFullSize] = {};
+  size_t size = 0;  // 0: the item has none
+  UInt16 Bits() const { return size >= kFinderShortSize ? platform::ReadBE16(bytes + 10) : 0; }
+};
+
+// The attribute of the item at path itself (a link's own), or of the open
+// file when fd is not negative.
+FinderAttr ReadFinderAttr(const std::string& path, int fd = -1) {
+  FinderAttr a;
+  const ssize_t n = fd >= 0 ? fgetxattr(fd, kFinderAttrName, a.bytes, sizeof a.bytes)
+                            : lgetxattr(path.c_str(), kFinderAttrName, a.bytes, sizeof a.bytes);
+  if (n >= ssize_t(kFinderShortSize)) a.size = size_t(n);
+  return a;
+}
+
+// Stores the attribute whole: the short form while no lock or kept moment
+// needs the rest. A file system without user attributes keeps nothing and
+// the item itself is fine, so only a missing item is an error.
+OSErr WriteFinderAttr(const std::string& path, FinderAttr a) {
+  const size_t size = platform::ReadBE16(a.bytes + 10) != 0 ? kFinderFullSize : kFinderShortSize;
+  if (lsetxattr(path.c_str(), kFinderAttrName, a.bytes, size, 0) == 0) return noErr;
+  if (errno == ENOTSUP || errno == EPERM) return noErr;
+  return platform::OSErrFromErrno(errno, true);
+}
+
+bool LockedItem(const std::string& path) { return ReadFinderAttr(path).Bits() & kAttrLocked; }
 
 // The calls that change files, while recorded (platform::sim::RecordFileChanges).
 struct ChangeRecord {
@@ -592,7 +629,7 @@ OSErr FSMakeRefFromColonPath(std::string_view colonPath, FSRef* ref) {
     const size_t colon = rest.find(':');
     const std::string_view volume = rest.substr(0, colon);
     if (!ValidComponent(volume)) return bdNamErr;
-    posix = volume == platform::kStartupVolumeName ? "/" : "/Volumes/" + PosixName(volume);
+    posix = volume == platform::kStartupVolumeName ? "/" : gVolumesFolder + "/" + PosixName(volume);
     if (colon == std::string_view::npos) {
       ref->posixPath = posix;
       return noErr;
@@ -633,11 +670,20 @@ std::string platform::ColonPathFromPosix(std::string_view posixPath) {
   }
   // /Volumes/<name>/... is the volume <name>, unless that name is the start-up
   // volume's own, which the colon form could not tell from the root.
+  std::vector<std::string_view> volumes;
+  for (size_t i = 1; i <= gVolumesFolder.size();) {
+    size_t slash = gVolumesFolder.find('/', i);
+    if (slash == std::string::npos) slash = gVolumesFolder.size();
+    if (slash > i) volumes.emplace_back(gVolumesFolder.data() + i, slash - i);
+    i = slash + 1;
+  }
   std::string out;
   size_t from = 0;
-  if (comps.size() >= 2 && comps[0] == "Volumes" && ColonName(comps[1]) != kStartupVolumeName) {
-    out = ColonName(comps[1]);
-    from = 2;
+  const size_t at = volumes.size();
+  if (comps.size() >= at + 1 && std::equal(volumes.begin(), volumes.end(), comps.begin()) &&
+      ColonName(comps[at]) != kStartupVolumeName) {
+    out = ColonName(comps[at]);
+    from = at + 1;
   } else {
     out = kStartupVolumeName;
   }
@@ -762,6 +808,7 @@ OSErr FSDeleteObject(const FSRef& ref) {
     if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) return fBsyErr;
   struct stat st;
   if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  if (LockedItem(ref.posixPath)) return fLckdErr;
   NoteChangeCall("delete", ref.posixPath);
   // A power loss before the folder's sync brings a removed file back: keep it.
   const int kept = Unsynced().tracking && S_ISREG(st.st_mode)
@@ -849,6 +896,12 @@ OSErr OpenForkBy(const FSRef& ref, SInt8 permission, SInt16* refNum, const FSRef
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     return fnfErr;
+  }
+  if (wantWrite && (ReadFinderAttr(ref.posixPath, fd).Bits() & kAttrLocked)) {
+    close(fd);
+    // As on a write-protected file, the current permission settles for reading.
+    if (permission == fsCurPerm) return OpenForkBy(ref, fsRdPerm, refNum, beneath);
+    return fLckdErr;
   }
   if (exclusive) {
     struct flock lk = {};
@@ -1120,10 +1173,6 @@ OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission) {
 
 SInt32 platform::OpenForkCount() { return gOpenCount; }
 
-namespace {
-constexpr const char* kFinderInfoAttr = "user.q7.FinderInfo";
-}
-
 OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info) {
   struct stat st;
   if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
@@ -1135,11 +1184,14 @@ OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info) {
   info->contentModDate = st.st_mtime;
   info->volumeID = UInt64(st.st_dev);
   info->nodeID = UInt64(st.st_ino);
-  unsigned char fi[12];
-  if (lgetxattr(ref.posixPath.c_str(), kFinderInfoAttr, fi, sizeof fi) == ssize_t(sizeof fi)) {
-    info->fileType = platform::ReadBE32(fi);
-    info->fileCreator = platform::ReadBE32(fi + 4);
-    info->finderFlags = platform::ReadBE16(fi + 8);
+  const FinderAttr fi = ReadFinderAttr(ref.posixPath);
+  if (fi.size != 0) {
+    info->fileType = platform::ReadBE32(fi.bytes);
+    info->fileCreator = platform::ReadBE32(fi.bytes + 4);
+    info->finderFlags = platform::ReadBE16(fi.bytes + 8);
+    info->locked = (fi.Bits() & kAttrLocked) != 0;
+    if ((fi.Bits() & kAttrCreationKept) && fi.size >= kFinderFullSize)
+      info->createDate = SInt64(platform::ReadBE64(fi.bytes + 12));
   }
   size_t slash = ref.posixPath.rfind('/');
   std::string_view name(ref.posixPath);
@@ -1151,15 +1203,12 @@ OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info) {
 
 OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator, UInt16 finderFlags) {
   NoteChangeCall("finder-info", ref.posixPath);
-  unsigned char fi[12] = {};
-  platform::WriteBE32(fi, fileType);
-  platform::WriteBE32(fi + 4, fileCreator);
-  platform::WriteBE16(fi + 8, UInt16(finderFlags & ~kIsAlias));
-  if (lsetxattr(ref.posixPath.c_str(), kFinderInfoAttr, fi, sizeof fi, 0) == 0) return noErr;
-  // A file system without user attributes keeps no Finder information; the
-  // item itself is fine, so only a missing item is an error.
-  if (errno == ENOTSUP || errno == EPERM) return noErr;
-  return platform::OSErrFromErrno(errno, true);
+  // The lock and a kept creation moment stay as they are.
+  FinderAttr fi = ReadFinderAttr(ref.posixPath);
+  platform::WriteBE32(fi.bytes, fileType);
+  platform::WriteBE32(fi.bytes + 4, fileCreator);
+  platform::WriteBE16(fi.bytes + 8, UInt16(finderFlags & ~kIsAlias));
+  return WriteFinderAttr(ref.posixPath, fi);
 }
 
 OSErr FSSetPermissionMode(const FSRef& ref, UInt16 mode) {
@@ -1186,6 +1235,7 @@ OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) 
   }
   struct stat st;
   if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  if (LockedItem(ref.posixPath)) return fLckdErr;
   // renameat2 with RENAME_NOREPLACE would be atomic, but not every file
   // system has it; a second look is enough for one cooperative program.
   if (target.posixPath != ref.posixPath && lstat(target.posixPath.c_str(), &st) == 0)
@@ -1205,6 +1255,7 @@ OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
   for (SInt32 i = 1; i <= kMaxRefNum; ++i)
     if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target))
       return fBsyErr;
+  if (LockedItem(target.posixPath)) return fLckdErr;
   NoteChangeCall("rename", source.posixPath, target.posixPath);
   struct stat st;
   const int replaced =
@@ -1377,7 +1428,97 @@ OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes) 
   return noErr;
 }
 
+OSErr FSSetLocked(const FSRef& ref, bool locked) {
+  struct stat st;
+  if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  NoteChangeCall("finder-info", ref.posixPath);
+  FinderAttr fi = ReadFinderAttr(ref.posixPath);
+  const UInt16 bits = fi.Bits();
+  platform::WriteBE16(fi.bytes + 10, locked ? bits | kAttrLocked : bits & ~kAttrLocked);
+  return WriteFinderAttr(ref.posixPath, fi);
+}
+
+OSErr FSSetCatalogDates(const FSRef& ref, SInt64 createDate, SInt64 contentModDate) {
+  struct stat st;
+  if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  NoteChangeCall("dates", ref.posixPath);
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = time_t(contentModDate);
+  if (utimensat(AT_FDCWD, ref.posixPath.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    return platform::OSErrFromErrno(errno, true);
+  FinderAttr fi = ReadFinderAttr(ref.posixPath);
+  platform::WriteBE16(fi.bytes + 10, UInt16(fi.Bits() | kAttrCreationKept));
+  platform::WriteBE64(fi.bytes + 12, UInt64(createDate));
+  return WriteFinderAttr(ref.posixPath, fi);
+}
+
+OSErr FSGetIndexedVolumeName(SInt32 index, std::string* name) {
+  if (index < 1) return nsvErr;
+  if (index == 1) {
+    *name = std::string(platform::kStartupVolumeName);
+    return noErr;
+  }
+  std::vector<std::string> names;
+  if (DIR* d = opendir(gVolumesFolder.c_str())) {
+    while (const struct dirent* e = readdir(d)) {
+      const std::string entry = e->d_name;
+      struct stat st;
+      if (entry == "." || entry == ".." || ColonName(entry) == platform::kStartupVolumeName ||
+          stat((gVolumesFolder + "/" + entry).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        continue;
+      names.push_back(ColonName(entry));
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  if (size_t(index - 2) >= names.size()) return nsvErr;
+  *name = names[size_t(index - 2)];
+  return noErr;
+}
+
+OSErr FSMoveObject(const FSRef& ref, const FSRef& folder, FSRef* newRef) {
+  struct stat st;
+  if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
+  struct stat into;
+  if (stat(folder.posixPath.c_str(), &into) != 0 || !S_ISDIR(into.st_mode)) return dirNFErr;
+  // Volumes are those of colon paths: the first component of each.
+  auto volumeOf = [](const FSRef& r) {
+    const std::string colon = platform::ColonPathFromPosix(r.posixPath);
+    return colon.substr(0, colon.find(':'));
+  };
+  if (volumeOf(ref) != volumeOf(folder)) return diffVolErr;
+  const std::string& from = ref.posixPath;
+  const std::string& to = folder.posixPath;
+  if (S_ISDIR(st.st_mode) &&
+      (to == from || (to.size() > from.size() && to.compare(0, from.size(), from) == 0 &&
+                      to[from.size()] == '/')))
+    return badMovErr;
+  FSRef target;
+  target.posixPath = (to == "/" ? "" : to) + from.substr(from.rfind('/'));
+  if (target == ref) {
+    if (newRef) *newRef = target;
+    return noErr;
+  }
+  struct stat taken;
+  if (lstat(target.posixPath.c_str(), &taken) == 0) return dupFNErr;
+  NoteChangeCall("rename", ref.posixPath, target.posixPath);
+  if (rename(ref.posixPath.c_str(), target.posixPath.c_str()) != 0)
+    return errno == EXDEV ? OSErr(diffVolErr) : platform::OSErrFromErrno(errno, true);
+  if (Unsynced().tracking)
+    NoteFolderChange({FolderChange::kRenamed, {}, target.posixPath, ref.posixPath, -1});
+  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
+    if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) Forks()[i].ref = target;
+  if (newRef) *newRef = target;
+  return noErr;
+}
+
 namespace platform::sim {
+
+void SetVolumesFolder(std::string_view posixFolder) {
+  gVolumesFolder = posixFolder.empty() ? "/Volumes" : std::string(posixFolder);
+  while (gVolumesFolder.size() > 1 && gVolumesFolder.back() == '/') gVolumesFolder.pop_back();
+}
 
 void FailFileIOAfter(SInt32 n, SInt32 times) {
   gFailCountdown = n > 0 ? n : 0;
@@ -1428,6 +1569,7 @@ void ResetFileHooks() {
   gReadCalls = gWriteCalls = 0;
   gRefuseWrites = false;
   gWriteAccessDenied.clear();
+  gVolumesFolder = "/Volumes";
   Changes().recording = false;
   Changes().calls.clear();
   DropUnsyncedState();

@@ -189,6 +189,7 @@ struct FSCatalogInfo {
   UInt16 finderFlags = 0;
   UInt64 volumeID = 0;  // st_dev
   UInt64 nodeID = 0;    // st_ino: with volumeID, names the item whatever its path
+  bool locked = false;  // FSSetLocked below
 };
 
 // Catalog information of an existing item (a link is reported as itself).
@@ -272,6 +273,45 @@ namespace platform::sim {
 // The POSIX folder the local domain's folders lie under ("" for the root,
 // as ResetFileHooks leaves it).
 void SetSpecialFolderRoot(std::string_view prefix);
+}  // namespace platform::sim
+
+// ---- Locked files, settable dates, the volume list and moves.
+//
+// The lock and a creation moment set by FSSetCatalogDates are kept in the
+// same extended attribute as type and creator (bytes 10-11: bit 0 locked,
+// bit 1 creation kept; bytes 12-19: the creation moment, big-endian), so
+// they travel with the file through renames and copies of the attribute.
+// The file layer refuses to open a locked file for writing (fsCurPerm gets
+// read access instead), to delete it, to rename it or to replace it
+// (FSReplaceObject onto it) with fLckdErr.
+
+enum : OSErr {
+  badMovErr = -122,   // a folder moved into itself or below itself
+  diffVolErr = -123,  // source and destination on different volumes
+};
+
+// Locks or unlocks an existing item.
+[[nodiscard]] OSErr FSSetLocked(const FSRef& ref, bool locked);
+// Sets the item's creation and content-modification moments (seconds since
+// 1970, universal time): the modification moment goes to the file itself,
+// the creation moment into the attribute, where FSGetCatalogInfo prefers it
+// to the kernel's.
+[[nodiscard]] OSErr FSSetCatalogDates(const FSRef& ref, SInt64 createDate, SInt64 contentModDate);
+// The name of the index-th mounted volume (from 1): the start-up volume
+// first, then every folder of the volumes folder (/Volumes) in name order;
+// nsvErr past the last.
+[[nodiscard]] OSErr FSGetIndexedVolumeName(SInt32 index, std::string* name);
+// Moves an item into another folder of the same volume, keeping its name;
+// *newRef receives the moved item. dirNFErr when the folder is missing,
+// dupFNErr when its name is taken there, badMovErr for a folder moved into
+// itself, diffVolErr when the folder lies on another volume.
+[[nodiscard]] OSErr FSMoveObject(const FSRef& ref, const FSRef& folder, FSRef* newRef);
+
+namespace platform::sim {
+// The POSIX folder whose folders are the volumes other than the start-up
+// volume (colon paths and the volume list alike); empty puts back
+// /Volumes, as ResetFileHooks does.
+void SetVolumesFolder(std::string_view posixFolder);
 }  // namespace platform::sim
 
 namespace platform {
@@ -381,8 +421,9 @@ void RefuseWriteOpens(bool refuse);
 // (FSWrite, FSWriteFork), "size" (SetEOF, FSSetForkSize, FSExtendFork),
 // "create" (FSCreateFile, each folder FSCreateFolderPath makes, FSMakeAlias),
 // "delete", "rename" (FSRenameObject, FSReplaceObject: the path moved and,
-// in `to`, where it went), "mode" (FSSetPermissionMode) and "finder-info"
-// (FSSetFinderInfo). Reads, opens and syncs change nothing and are not noted.
+// in `to`, where it went; FSMoveObject), "mode" (FSSetPermissionMode),
+// "finder-info" (FSSetFinderInfo, FSSetLocked) and "dates"
+// (FSSetCatalogDates). Reads, opens and syncs change nothing and are not noted.
 struct FileChange {
   std::string call;
   std::string path;

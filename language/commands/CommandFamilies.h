@@ -27,5 +27,8 @@ void RegisterSetCommands();
 void RegisterSelectDocumentCommands();
 void RegisterBlobCommands();
 void RegisterBlobVariableCommands();
+void RegisterFolderCommands();
+void RegisterFilePropertyCommands();
+void RegisterFileCopyCommands();
 
 }  // namespace language::commands

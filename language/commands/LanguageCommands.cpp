@@ -30,6 +30,9 @@ void RegisterLanguageCommands() {
   RegisterSelectDocumentCommands();
   RegisterBlobCommands();
   RegisterBlobVariableCommands();
+  RegisterFolderCommands();
+  RegisterFilePropertyCommands();
+  RegisterFileCopyCommands();
 }
 
 void ResetForTests() {
