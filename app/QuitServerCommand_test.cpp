@@ -54,8 +54,6 @@ TEST(QuitServerCommand, AMethodQuittingTheServerRunsTheShutDownMethodAndTheServe
   const std::string& log = harness->server().output();
   // A delay of 0 minutes: the clients are cut at once.
   EXPECT_NE(log.find("shutting down: clients are disconnected now"), std::string::npos) << log;
-  // The client that ran the method is one of them.
-  EXPECT_NE(run.err.find("the connection was closed"), std::string::npos) << run.out << run.err;
   const size_t mark = log.find("the shut-down method ran");
   ASSERT_NE(mark, std::string::npos) << log;
   EXPECT_EQ(log.find("the shut-down method ran", mark + 1), std::string::npos) << "once: " << log;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -331,4 +332,91 @@ TEST_F(SampleMethodsServerTest, RecordCommandsRunFromAMethodsFolder) {
   EXPECT_EQ(bad.exit, 1) << bad.out;
   EXPECT_NE(bad.err.find("language error 54"), std::string::npos) << bad.err;
   EXPECT_NE(Cli({"count", "Customers"}).out.find("records: 5\n"), std::string::npos);
+}
+
+// Documents, folders and sets through documents, as methods name them: by
+// paths relative to the database folder, where the test finds what they made.
+TEST_F(SampleMethodsServerTest, FileAndSetCommandsRunFromAMethodsFolder) {
+  ServeMethodsFolder("file-commands-methods");
+  const auto runs = [&](const char* method) {
+    const CliOutcome run = Cli({"run", method});
+    EXPECT_EQ(run.exit, 0) << method << ": " << run.err << Log();
+    EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  };
+  runs("FilesAndFolders");
+  const std::string out = harness_->folder() + "/Out";
+  EXPECT_TRUE(std::filesystem::is_regular_file(out + "/a.txt"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(out + "/b.txt"));
+  runs("DeleteTheCopy");
+  EXPECT_FALSE(std::filesystem::exists(out + "/b.txt"));
+  runs("SetsThroughADocument");
+  EXPECT_TRUE(std::filesystem::is_regular_file(harness_->folder() + "/rest.set"));
+  runs("ComputerAndTemporaryFolder");
+  const std::vector<std::pair<std::string, std::string>> left = {
+      {"<>vNames", "a.txt,b.txt\n"}, {"<>vFolderType", "0\n"}, {"<>vFileType", "1\n"},
+      {"<>vCopyType", "-43\n"},      {"<>vDifference", "3\n"}, {"<>vLoaded", "3\n"},
+  };
+  for (const auto& [name, value] : left) {
+    const std::string got = Value(name);
+    EXPECT_EQ(got.substr(0, value.size()), value) << name << ": " << got;
+  }
+  EXPECT_GT(Value("<>vComputer").size(), 1u);
+  const std::string temporary = Value("<>vTemporary");
+  EXPECT_GE(temporary.size(), 3u);
+  EXPECT_EQ(temporary.substr(temporary.size() - 2), ":\n") << temporary;
+
+  // A folder that still holds a document is not deleted: the method ends
+  // with the file system's -47, named by q7cli, and the folder stays.
+  const CliOutcome refused = Cli({"run", "DeleteAFolderThatHoldsADocument"});
+  EXPECT_EQ(refused.exit, 1) << refused.out;
+  EXPECT_NE(refused.err.find("-47"), std::string::npos) << refused.err;
+  EXPECT_TRUE(std::filesystem::is_directory(out));
+}
+
+// BLOBs, resource files and pictures as methods use them: compressed and
+// expanded in place, variables kept in a document, a text kept in a
+// resource file of the method's own, a PNG read from the database folder.
+TEST_F(SampleMethodsServerTest, BlobResourceAndPictureCommandsRunFromAMethodsFolder) {
+  ServeMethodsFolder("blob-commands-methods");
+  // A 3 x 2 PNG of red, green and blue pixels.
+  static const unsigned char kPng[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+      0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0x12,
+      0x16, 0xF1, 0x4D, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+      0xCF, 0xC0, 0xC0, 0x00, 0xC1, 0x70, 0x16, 0x00, 0x3B, 0xD8, 0x05, 0xFB, 0xDE, 0x10, 0x37,
+      0x65, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  std::ofstream(harness_->folder() + "/small.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+  for (const char* method :
+       {"CompressAText", "VariablesThroughADocument", "TextResourceFile", "PictureFromAFile"}) {
+    const CliOutcome run = Cli({"run", method});
+    EXPECT_EQ(run.exit, 0) << method << ": " << run.err << Log();
+    EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(harness_->folder() + "/v.blob"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(harness_->folder() + "/r.rsrc"));
+  const std::vector<std::pair<std::string, double>> numbers = {
+      {"<>vBefore", 100000}, {"<>vMethod", 1}, {"<>vExpanded", 100000},
+      {"<>vWidth", 3},       {"<>vHeight", 2},
+  };
+  for (const auto& [name, value] : numbers) {
+    const std::string got = Value(name);
+    EXPECT_EQ(std::strtod(got.c_str(), nullptr), value) << name << ": " << got;
+  }
+  const std::vector<std::pair<std::string, std::string>> left = {
+      {"<>vSame", "yes\n"},
+      {"<>vWords", "alpha,beta,gamma\n"},
+      {"<>vResource", "kept in a resource\n"},
+  };
+  for (const auto& [name, value] : left) {
+    const std::string got = Value(name);
+    EXPECT_EQ(got.substr(0, value.size()), value) << name << ": " << got;
+  }
+  const std::string after = Value("<>vAfter");
+  EXPECT_LT(std::strtod(after.c_str(), nullptr), 100000) << "compression left " << after;
+
+  // Expanding a BLOB that was never compressed ends the method with -10600.
+  const CliOutcome refused = Cli({"run", "ExpandAPlainBlob"});
+  EXPECT_EQ(refused.exit, 1) << refused.out;
+  EXPECT_NE(refused.err.find("-10600"), std::string::npos) << refused.err;
 }

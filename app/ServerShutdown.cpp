@@ -1,6 +1,7 @@
 #include "app/ServerShutdown.h"
 
 #include <string>
+#include <vector>
 
 #include "app/ServerSession.h"
 #include "engine/index/jobs/IndexJobs.h"
@@ -27,6 +28,8 @@ namespace {
 // server's own core processes.
 constexpr SInt16 kFirstClientProcess = 4;
 constexpr SInt32 kCoreProcessCount = 3;
+// Turns the quit gives running methods to end before it suspends them.
+constexpr int kShutdownStopRounds = 20;
 // What the application's texts say of a refused quit, for a run without them.
 constexpr const char* kQuitRefusedText =
     "The server cannot quit while a process holds it in an exclusive transaction.";
@@ -256,6 +259,23 @@ void RunShutdownFinalSteps() {
     ClearIndexJobs();  // the next opening queues what is still missing
 
   shell::RunShutdownDatabaseMethod();
+
+  // A method still running (the one that asked for this quit, for one) is
+  // told to stop and given a few turns to end at its next line, so that
+  // what it holds is released rather than left on a stack nobody resumes.
+  // One that does not end in them is suspended with the others below.
+  std::vector<SInt16> stopping;
+  for (SInt16 slot = kFirstClientProcess; slot <= shell::GetContextCount(); ++slot)
+    if (shell::taskuser* ctx = shell::GetContextAt(slot);
+        ctx && !ctx->ended && ctx->processNumber != self && ctx->processNumber != cache &&
+        ctx->processNumber != listener) {
+      ctx->abortRequested = 1;
+      stopping.push_back(ctx->processNumber);
+    }
+  for (int round = 0; round < kShutdownStopRounds && !stopping.empty(); ++round) {
+    shell::YieldProcess();
+    std::erase_if(stopping, [](SInt16 n) { return !shell::IsProcessAlive(n); });
+  }
 
   // The cache flush process is told apart by its number, not its slot: a
   // background process started by the opening can take a slot before it.
