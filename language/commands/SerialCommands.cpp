@@ -38,8 +38,7 @@ void Command909(CommandArgs* args, const CommandConstants&) {
   bool filled = false;
   LangValue indexes;
   if (!PrepareNumberArrayArgument(*args, 1, count, &indexes)) {
-    for (SInt32 k = 0; k < count; ++k)
-      SetArrayNumberElement(&indexes, k + 1, numbers[size_t(k)]);
+    for (SInt32 k = 0; k < count; ++k) SetArrayNumberElement(&indexes, k + 1, numbers[size_t(k)]);
     StoreArrayArgument(*args, 1, &indexes);
     filled = true;
   } else if (LastFileError() != noErr && shell::LanguageErrorCode() == 0) {
@@ -51,26 +50,9 @@ void Command909(CommandArgs* args, const CommandConstants&) {
   }
   if (shell::LanguageErrorCode() != 0) return;
 
-  PrepareTextArrayArgument(*args, 2, 0);
-  for (const std::string& path : paths) {
-    // An element holds at most 255 characters; a longer path would name
-    // another device, so the element is left empty.
-    Str255 element;
-    element[0] = 0;
-    if (path.size() <= 255) {
-      element[0] = UInt8(path.size());
-      path.copy(reinterpret_cast<char*>(element + 1), path.size());
-    }
-    AppendTextArrayElement(element);
-  }
-  if (LastFileError() != noErr) {
-    DisposeValue(&WorkValue());
-    PreviousValue() = LangValue{};
-    ReportMemoryFailure(kSerialListFillingItem);
-    filled = false;
-  } else if (shell::LanguageErrorCode() == 0) {
-    StoreArrayArgument(*args, 2, &WorkValue());
-  }
+  // A path too long for an element would name another device: its element
+  // is left empty.
+  if (!StoreTextListArgument(*args, 2, paths, kSerialListFillingItem)) filled = false;
   if (shell::LanguageErrorCode() == 0) SetOK(filled ? 1 : 0);
 }
 

@@ -63,8 +63,17 @@ bool PortIsOpen(const SerialPortRecord& record) {
   return record.readDescriptor >= 0 && record.writeDescriptor >= 0;
 }
 
-void ReportNoPortRecord() {
-  SetSerialError(kSerialNoPortError, kSerialNoPortValue, "No serial port is open for this process");
+// The key's record for a transfer: the last error cleared, or error 52 when
+// the key has none.
+SerialPortRecord* RecordForTransfer(SInt16 key) {
+  SerialPortRecord* record = FindRecord(key);
+  if (!record) {
+    SetSerialError(kSerialNoPortError, kSerialNoPortValue,
+                   "No serial port is open for this process");
+    return nullptr;
+  }
+  ClearSerialError();
+  return record;
 }
 
 // The speed codes of the settings word's low ten bits, in lookup order.
@@ -203,12 +212,8 @@ void CloseSerialChannel(SInt16 key) { CloseSerialPort(key); }
 
 SInt32 FillSerialInputBuffer(SInt16 key, SInt32* count) {
   if (count) *count = 0;
-  SerialPortRecord* record = FindRecord(key);
-  if (!record) {
-    ReportNoPortRecord();
-    return 0;
-  }
-  ClearSerialError();
+  SerialPortRecord* record = RecordForTransfer(key);
+  if (!record) return 0;
   SerialInputBuffer* input = record->input;
   if (!input) return 0;
   if (input->count < kSerialBufferSize && PortIsOpen(*record)) {
@@ -222,12 +227,8 @@ SInt32 FillSerialInputBuffer(SInt16 key, SInt32* count) {
 }
 
 SInt32 TakeSerialInput(SInt16 key, SInt32 count, void* destination) {
-  SerialPortRecord* record = FindRecord(key);
-  if (!record) {
-    ReportNoPortRecord();
-    return 0;
-  }
-  ClearSerialError();
+  SerialPortRecord* record = RecordForTransfer(key);
+  if (!record) return 0;
   SerialInputBuffer* input = record->input;
   if (!input || count <= 0) return 0;
   const SInt32 taken = std::min(count, input->count);
@@ -238,12 +239,8 @@ SInt32 TakeSerialInput(SInt16 key, SInt32 count, void* destination) {
 }
 
 SInt32 WriteSerialPort(SInt16 key, SInt32 count, const void* bytes) {
-  SerialPortRecord* record = FindRecord(key);
-  if (!record) {
-    ReportNoPortRecord();
-    return -1;
-  }
-  ClearSerialError();
+  SerialPortRecord* record = RecordForTransfer(key);
+  if (!record) return -1;
   if (!PortIsOpen(*record)) return -1;
   const SInt32 chunk = std::clamp<SInt32>(count, 0, kSerialWriteLimit);
   return static_cast<SInt32>(
