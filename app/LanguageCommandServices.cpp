@@ -5,7 +5,9 @@
 #include "language/commands/AdminCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/compression/Codecs.h"
+#include "language/commands/serial/SerialDriver.h"
 #include "server/clients/ClientServerState.h"
+#include "shell/ApplicationSteps.h"
 
 namespace app {
 
@@ -34,6 +36,12 @@ void InstallLanguageCommands() {
   CurrentCompressionCodecs() =
       CompressionCodecs{compression::LZ3aCompress, compression::LZ3aExpand,
                         compression::LZSSCompress, compression::LZSSExpand};
+
+  // The serial facility lives from start-up to the quit sequence.
+  shell::SetStartupStep(shell::StartupStep::kStartSerialSupport,
+                        language::serial::StartSerialSupport);
+  shell::SetQuitStep(shell::QuitStep::kStopSerialSupport,
+                     [](bool) { language::serial::StopSerialSupport(); });
 }
 
 }  // namespace app

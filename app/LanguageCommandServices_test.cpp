@@ -8,6 +8,8 @@
 #include "app/HostEntryPoint.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
+#include "language/commands/serial/SerialDriver.h"
+#include "shell/ApplicationSteps.h"
 
 namespace app {
 namespace {
@@ -33,6 +35,18 @@ TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
   }
   HostHooks().hostCallback = nullptr;
   CurrentCompressionCodecs() = CompressionCodecs{};
+}
+
+// The serial facility is up between the start-up step and the quit step.
+TEST(LanguageCommandServices, StartsAndStopsTheSerialFacilityWithTheProgram) {
+  InstallLanguageCommands();
+  EXPECT_FALSE(language::serial::SerialSupportStarted());
+  shell::RunStartupStep(shell::StartupStep::kStartSerialSupport);
+  EXPECT_TRUE(language::serial::SerialSupportStarted());
+  shell::RunQuitStep(shell::QuitStep::kStopSerialSupport, true);
+  EXPECT_FALSE(language::serial::SerialSupportStarted());
+  shell::SetStartupStep(shell::StartupStep::kStartSerialSupport, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kStopSerialSupport, nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ enum class StartupStep {
   kInitQDPatterns,       // standard patterns
   kBuildMenuBars,        // the two framework menu bars
   kStartWindowLayer,     // window layer, appearance manager, debug logger
+  kStartSerialSupport,   // the serial port driver
   kCreateSemaphoreList,  // ASemaList
   kCreateInterprocessVariables,
   kMakeDefaultPrintRecord,
@@ -69,6 +70,7 @@ enum class QuitStep {
   kHoldWindowUpdates,
   // Phase 2.
   kCloseSpellChecker,
+  kStopSerialSupport,
   kDeleteDatabaseTips,
   kCloseDebugger,
   kDeleteMethodNames,

@@ -193,6 +193,7 @@ void InitApplication() {
   // 9: menu bars and the window layer.
   RunStartupStep(StartupStep::kBuildMenuBars);
   RunStartupStep(StartupStep::kStartWindowLayer);
+  RunStartupStep(StartupStep::kStartSerialSupport);
 
   // 10: script support; single-byte unless 'Scrp' 128 says otherwise.
   {

@@ -178,7 +178,10 @@ void QuitPhase2(bool finalQuit, UInt8* cont) {
   (void)cont;
   ApplicationGlobals& app = AppGlobals();
   if (auto clear = EngineCalls().clearDataFileBusyMarks) clear();
-  if (finalQuit) RunQuitStep(QuitStep::kCloseSpellChecker, finalQuit);
+  if (finalQuit) {
+    RunQuitStep(QuitStep::kCloseSpellChecker, finalQuit);
+    RunQuitStep(QuitStep::kStopSerialSupport, finalQuit);
+  }
   RunQuitStep(QuitStep::kDeleteDatabaseTips, finalQuit);
   if (app.databaseOpen) {
     RunQuitStep(QuitStep::kCloseDebugger, finalQuit);

@@ -68,9 +68,9 @@ TEST_F(QuitTest, PhasesRunTheirStepsInOrder) {
       // phase 1 (final: no cache purge)
       Q::kHoldWindowUpdates,
       // phase 2
-      Q::kCloseSpellChecker, Q::kDeleteDatabaseTips, Q::kCloseDebugger, Q::kDeleteMethodNames,
-      Q::kFreeRecordBufferLists, Q::kCloseLanguageResFiles, Q::kUnloadPlugins,
-      Q::kDisposeSoundChannels, Q::kUnloadCodeModule, Q::kEndPrintJob,
+      Q::kCloseSpellChecker, Q::kStopSerialSupport, Q::kDeleteDatabaseTips, Q::kCloseDebugger,
+      Q::kDeleteMethodNames, Q::kFreeRecordBufferLists, Q::kCloseLanguageResFiles,
+      Q::kUnloadPlugins, Q::kDisposeSoundChannels, Q::kUnloadCodeModule, Q::kEndPrintJob,
       Q::kReleaseInterprocessVariables, Q::kCloseSecurityProviders,
       // phase 3
       Q::kEmptySemaphoreList, Q::kDisposeInterprocessSelections, Q::kReleaseTables,
@@ -92,8 +92,9 @@ TEST_F(QuitTest, ARestartKeepsTheApplicationAndPurgesTheCache) {
   auto ran = [&](QuitStep s) { return std::find(steps_.begin(), steps_.end(), s) != steps_.end(); };
   EXPECT_TRUE(ran(QuitStep::kPurgeCache));
   EXPECT_TRUE(ran(QuitStep::kFlushVolumes));
-  for (QuitStep s : {QuitStep::kCloseSpellChecker, QuitStep::kUnloadNetComponents,
-                     QuitStep::kUnloadSslBundle, QuitStep::kDeleteMainWindow})
+  for (QuitStep s :
+       {QuitStep::kCloseSpellChecker, QuitStep::kStopSerialSupport, QuitStep::kUnloadNetComponents,
+        QuitStep::kUnloadSslBundle, QuitStep::kDeleteMainWindow})
     EXPECT_FALSE(ran(s)) << "step " << int(s) << " belongs to a final quit";
   EXPECT_EQ(AppGlobals().restart, 1);
   EXPECT_EQ(AppGlobals().finalQuit, 0);

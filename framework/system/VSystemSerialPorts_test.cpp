@@ -73,4 +73,20 @@ TEST_F(VSystemSerialPortsTest, NoPortsAndNoListAreTold) {
   }
 }
 
+// A list handed in (pseudo-terminals in tests) stands in for the kernel's
+// until it is taken back; an empty one is a machine without ports.
+TEST_F(VSystemSerialPortsTest, AHandedInListStandsInForTheKernelsUntilCleared) {
+  AddTty("ttyS0", true, 4);
+  std::vector<std::string> names;
+  platform::sim::SetSerialDeviceList({"/dev/pts/7", "/dev/pts/3"});
+  ASSERT_TRUE(VSystem::ListSerialPorts(nullptr, &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"/dev/pts/7", "/dev/pts/3"}));
+  platform::sim::SetSerialDeviceList({});
+  ASSERT_TRUE(VSystem::ListSerialPorts(nullptr, &names));
+  EXPECT_TRUE(names.empty());
+  platform::sim::ClearSerialDeviceList();
+  ASSERT_TRUE(VSystem::ListSerialPorts(nullptr, &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"/dev/ttyS0"}));
+}
+
 }  // namespace

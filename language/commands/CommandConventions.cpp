@@ -106,6 +106,29 @@ void ReportMemoryFailure(SInt16 item) {
   LastFileError() = memFullErr;
 }
 
+bool StoreTextListArgument(CommandArgs& args, SInt16 i, const std::vector<std::string>& texts,
+                           SInt16 failureItem) {
+  PrepareTextArrayArgument(args, i, 0);
+  for (const std::string& text : texts) {
+    Str255 element;
+    element[0] = 0;
+    if (text.size() <= 255) {
+      element[0] = UInt8(text.size());
+      text.copy(reinterpret_cast<char*>(element + 1), text.size());
+    }
+    AppendTextArrayElement(element);
+  }
+  if (LastFileError() != noErr) {
+    DisposeValue(&WorkValue());
+    PreviousValue() = LangValue{};
+    ReportMemoryFailure(failureItem);
+    return false;
+  }
+  if (shell::LanguageErrorCode() != 0) return false;
+  StoreArrayArgument(args, i, &WorkValue());
+  return true;
+}
+
 void StoreTextInVariableArgument(CommandArgs& args, SInt16 i, ConstStr255Param text) {
   // The parameter layer's text write-back is this rule already.
   SetArgumentText(args, i, text);

@@ -16,6 +16,9 @@
 //   after the parameters taken.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "language/core/CommandParams.h"
 #include "language/core/MethodFrame.h"
 #include "platform/MacTypes.h"
@@ -92,6 +95,13 @@ class CommandFrameGuard {
 // A memory failure: -108 left in LastFileError and reported with the
 // command's STR# 91 item.
 void ReportMemoryFailure(SInt16 item);
+
+// Replaces the text array of variable parameter i with the texts, one per
+// element; a text over 255 characters, which an element cannot hold whole,
+// leaves its element empty. A memory failure is reported with the item and
+// leaves the variable as it was. True when the array was stored.
+bool StoreTextListArgument(CommandArgs& args, SInt16 i, const std::vector<std::string>& texts,
+                           SInt16 failureItem);
 
 // Stores the text in variable parameter i: nothing when fewer parameters
 // were given, runtime error 30 when it is not a variable; a fixed-length

@@ -30,5 +30,6 @@ void RegisterBlobVariableCommands();
 void RegisterFolderCommands();
 void RegisterFilePropertyCommands();
 void RegisterFileCopyCommands();
+void RegisterSerialCommands();
 
 }  // namespace language::commands

@@ -33,6 +33,7 @@ void RegisterLanguageCommands() {
   RegisterFolderCommands();
   RegisterFilePropertyCommands();
   RegisterFileCopyCommands();
+  RegisterSerialCommands();
 }
 
 void ResetForTests() {

@@ -133,25 +133,9 @@ void Command493(CommandArgs* args, const CommandConstants&) {
 
 // 527: every segment's path into a text array.
 void Command527(CommandArgs* args, const CommandConstants&) {
-  PrepareTextArrayArgument(*args, 1, 0);
-  for (const std::string& path : SiSegmentPaths()) {
-    // An element holds at most 255 characters; a longer path would name
-    // another file, so the element is left empty.
-    Str255 element;
-    element[0] = 0;
-    if (path.size() <= 255) {
-      element[0] = UInt8(path.size());
-      path.copy(reinterpret_cast<char*>(element + 1), path.size());
-    }
-    AppendTextArrayElement(element);
-  }
-  if (LastFileError() != noErr) {
-    DisposeValue(&WorkValue());
-    PreviousValue() = LangValue{};
-    ReportMemoryFailure(kItemSegmentListFilling);
-  } else if (shell::LanguageErrorCode() == 0) {
-    StoreArrayArgument(*args, 1, &WorkValue());
-  }
+  // A path too long for an element would name another file: its element is
+  // left empty.
+  (void)StoreTextListArgument(*args, 1, SiSegmentPaths(), kItemSegmentListFilling);
 }
 
 // 667: the message goes to the program's log with its event code; the
