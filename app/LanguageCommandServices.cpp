@@ -4,8 +4,10 @@
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/commands/SoundCommands.h"
 #include "language/commands/compression/Codecs.h"
 #include "server/clients/ClientServerState.h"
+#include "shell/ApplicationSteps.h"
 
 namespace app {
 
@@ -34,6 +36,10 @@ void InstallLanguageCommands() {
   CurrentCompressionCodecs() =
       CompressionCodecs{compression::LZ3aCompress, compression::LZ3aExpand,
                         compression::LZSSCompress, compression::LZSSExpand};
+
+  // The channels methods left in the slots go at quit.
+  shell::SetQuitStep(shell::QuitStep::kDisposeSoundChannels,
+                     [](bool) { language::commands::DisposeSoundChannels(); });
 }
 
 }  // namespace app

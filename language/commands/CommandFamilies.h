@@ -27,5 +27,8 @@ void RegisterSetCommands();
 void RegisterSelectDocumentCommands();
 void RegisterBlobCommands();
 void RegisterBlobVariableCommands();
+void RegisterPictureLibraryCommands();
+void RegisterSoundCommands();
+void RegisterClipboardCommands();
 
 }  // namespace language::commands
