@@ -8,6 +8,10 @@
 #include "app/HostEntryPoint.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
+#include "language/commands/LanguageCommands.h"
+#include "language/commands/SoundCommands.h"
+#include "platform/Sound.h"
+#include "shell/ApplicationSteps.h"
 
 namespace app {
 namespace {
@@ -32,6 +36,20 @@ TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
     EXPECT_EQ(std::string(back.begin(), back.end()), text);
   }
   HostHooks().hostCallback = nullptr;
+  CurrentCompressionCodecs() = CompressionCodecs{};
+}
+
+// The quit sequence disposes the sound channels methods left in the slots.
+TEST(LanguageCommandServices, QuittingDisposesTheSoundChannels) {
+  InstallLanguageCommands();
+  auto& slots = language::commands::SoundChannels();
+  ASSERT_EQ(SndNewChannel(&slots[2], kDefaultSynth, 0, nullptr), noErr);
+  ASSERT_EQ(SndNewChannel(&slots[7], kDefaultSynth, 0, nullptr), noErr);
+  shell::RunQuitStep(shell::QuitStep::kDisposeSoundChannels, true);
+  EXPECT_EQ(platform::sim::OpenSoundChannelCount(), 0);
+  for (SndChannelPtr channel : slots) EXPECT_EQ(channel, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kDisposeSoundChannels, nullptr);
+  language::commands::ResetForTests();
   CurrentCompressionCodecs() = CompressionCodecs{};
 }
 
