@@ -17,6 +17,7 @@
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/MenuBarLoading.h"
+#include "engine/structure/PictureLibrary.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/RecentDatabases.h"
 #include "engine/structure/TableStructure.h"
@@ -59,6 +60,8 @@ void CloseDatabaseFiles() {
   ForgetMenuBars();
   CloseProjectMethods();
   OpenTableStructures().Clear();
+  // The picture library index read from this structure goes with it.
+  ClearPictureLibraryIndex();
   DatabaseFilesState& files = OpenFiles();
   SetBaseFile(nullptr);
   // A structure whose opening never went on (its open mark still waits) was

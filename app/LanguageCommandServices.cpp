@@ -4,6 +4,7 @@
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/commands/SoundCommands.h"
 #include "language/commands/compression/Codecs.h"
 #include "language/commands/serial/SerialDriver.h"
 #include "server/clients/ClientServerState.h"
@@ -42,6 +43,9 @@ void InstallLanguageCommands() {
                         language::serial::StartSerialSupport);
   shell::SetQuitStep(shell::QuitStep::kStopSerialSupport,
                      [](bool) { language::serial::StopSerialSupport(); });
+  // The channels methods left in the slots go at quit.
+  shell::SetQuitStep(shell::QuitStep::kDisposeSoundChannels,
+                     [](bool) { language::commands::DisposeSoundChannels(); });
 }
 
 }  // namespace app

@@ -9,6 +9,9 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
 #include "language/commands/serial/SerialDriver.h"
+#include "language/commands/LanguageCommands.h"
+#include "language/commands/SoundCommands.h"
+#include "platform/Sound.h"
 #include "shell/ApplicationSteps.h"
 
 namespace app {
@@ -47,6 +50,20 @@ TEST(LanguageCommandServices, StartsAndStopsTheSerialFacilityWithTheProgram) {
   EXPECT_FALSE(language::serial::SerialSupportStarted());
   shell::SetStartupStep(shell::StartupStep::kStartSerialSupport, nullptr);
   shell::SetQuitStep(shell::QuitStep::kStopSerialSupport, nullptr);
+}
+
+// The quit sequence disposes the sound channels methods left in the slots.
+TEST(LanguageCommandServices, QuittingDisposesTheSoundChannels) {
+  InstallLanguageCommands();
+  auto& slots = language::commands::SoundChannels();
+  ASSERT_EQ(SndNewChannel(&slots[2], kDefaultSynth, 0, nullptr), noErr);
+  ASSERT_EQ(SndNewChannel(&slots[7], kDefaultSynth, 0, nullptr), noErr);
+  shell::RunQuitStep(shell::QuitStep::kDisposeSoundChannels, true);
+  EXPECT_EQ(platform::sim::OpenSoundChannelCount(), 0);
+  for (SndChannelPtr channel : slots) EXPECT_EQ(channel, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kDisposeSoundChannels, nullptr);
+  language::commands::ResetForTests();
+  CurrentCompressionCodecs() = CompressionCodecs{};
 }
 
 }  // namespace

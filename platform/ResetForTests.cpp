@@ -9,6 +9,8 @@
 #include "platform/Memory.h"
 #include "platform/PictureRecording.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/Scrap.h"
+#include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 #include "platform/VirtualMemory.h"
 #include "platform/VolumeFolderIds.h"
@@ -31,6 +33,8 @@ void ResetForTests() {
   SetLogLevel(LogLevel::kInfo);
   gProcessGlobals = ProcessGlobals{};
   PictureRecorder() = PictureRecorderHooks{};
+  sim::ResetScrap();
+  sim::ResetSound();
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "engine/structure/DatabaseProperties.h"
 #include "engine/structure/MenuBarLoading.h"
 #include "engine/structure/PasswordPlugin.h"
+#include "engine/structure/PictureLibrary.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/ServerFavourites.h"
 #include "engine/structure/ServerPublication.h"
@@ -20,6 +21,7 @@ namespace engine_structure {
 
 void ResetForTests() {
   MenuBarHooks() = MenuBarLoadingHooks{};
+  ClearPictureLibraryIndex();
   structure::ServiceHooks() = structure::StructureServiceHooks{};
   OpeningHooks() = DataFileOpeningHooks{};
   CreationHooks() = DatabaseCreationHooks{};

@@ -31,5 +31,8 @@ void RegisterFolderCommands();
 void RegisterFilePropertyCommands();
 void RegisterFileCopyCommands();
 void RegisterSerialCommands();
+void RegisterPictureLibraryCommands();
+void RegisterSoundCommands();
+void RegisterClipboardCommands();
 
 }  // namespace language::commands

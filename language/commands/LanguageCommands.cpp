@@ -3,6 +3,7 @@
 #include "language/commands/AdminCommands.h"
 #include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/SoundCommands.h"
 
 namespace language::commands {
 
@@ -34,12 +35,17 @@ void RegisterLanguageCommands() {
   RegisterFilePropertyCommands();
   RegisterFileCopyCommands();
   RegisterSerialCommands();
+  RegisterPictureLibraryCommands();
+  RegisterSoundCommands();
+  RegisterClipboardCommands();
 }
 
 void ResetForTests() {
   // The aggregate family's calls into the engine go back to the engine's own.
   AggregateEngine() = AggregateEngineCalls{};
   AdminHooks() = AdminCommandHooks{};
+  DisposeSoundChannels();
+  SoundHooks() = SoundCommandHooks{};
 }
 
 }  // namespace language::commands

@@ -23,6 +23,7 @@
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/Scrap.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -383,6 +384,7 @@ void RunInlineCommand(CommandArgs* args) {
     }
     case 395: GetEngineProcessGlobals().queryLimit = ParamLong(args, 1); return;
     case 397: SetBoolean(args, InTransaction()); return;
+    case 402: ClearScrap(); return;
     case 440: SetNumber(args, seams.menuBarHeight ? seams.menuBarHeight() : 0); return;
     case 458: SetNumber(args, static_cast<SInt32>(TickCount())); return;
     case 492: SetBoolean(args, CodeRunnerActive()); return;
