@@ -217,8 +217,7 @@ bool UnpackBitsRow(const UInt8* packed, SInt32 packedSize, UInt8* row, SInt32 ro
 OSErr WritePixelPict(const RGBImage& image, Handle* picture) {
   *picture = nullptr;
   const SInt32 width = image.width, height = image.height;
-  if (!PixelPictSizeFits(width, height) ||
-      image.rgb.size() != size_t(width) * size_t(height) * 3)
+  if (!PixelPictSizeFits(width, height) || image.rgb.size() != size_t(width) * size_t(height) * 3)
     return paramErr;
   Writer w;
   w.Word(0);  // the size word, set at the end
@@ -243,9 +242,9 @@ OSErr WritePixelPict(const RGBImage& image, Handle* picture) {
   w.Long(0x000000FF);
   w.Word(UInt16(0x8000 | rowBytes));
   w.RectOf(SInt16(height), SInt16(width));
-  w.Word(0);                  // pmVersion
-  w.Word(packed ? 4 : 1);     // packType
-  w.Long(0);                  // packSize
+  w.Word(0);               // pmVersion
+  w.Word(packed ? 4 : 1);  // packType
+  w.Long(0);               // packSize
   w.Long(kFixed72);
   w.Long(kFixed72);
   w.Word(kRGBDirect);
@@ -301,8 +300,7 @@ OSErr ReadPixelPict(const UInt8* data, SInt64 size, RGBImage* image) {
     if (!r.Word(&op)) return paramErr;
     switch (op) {
       case kOpNop:
-      case kOpDefHilite:
-        break;
+      case kOpDefHilite: break;
       case kOpHeader:
         if (!r.Skip(kHeaderLength)) return paramErr;
         break;
@@ -326,10 +324,8 @@ OSErr ReadPixelPict(const UInt8* data, SInt64 size, RGBImage* image) {
         haveImage = true;
         break;
       }
-      case kOpEnd:
-        return haveImage ? noErr : unimpErr;
-      default:
-        return unimpErr;
+      case kOpEnd: return haveImage ? noErr : unimpErr;
+      default: return unimpErr;
     }
     // Opcodes of version 2 start on even offsets.
     if (r.At() % 2 != 0 && !r.Skip(1)) return paramErr;

@@ -72,13 +72,13 @@ TEST(PictFramesTest, PackBitsRoundTripsAndRefusesShortOrLongData) {
     std::vector<UInt8> packed;
     PackBitsRow(row.data(), SInt32(row.size()), &packed);
     std::vector<UInt8> back(row.size());
-    EXPECT_TRUE(UnpackBitsRow(packed.data(), SInt32(packed.size()), back.data(),
-                              SInt32(back.size())));
+    EXPECT_TRUE(
+        UnpackBitsRow(packed.data(), SInt32(packed.size()), back.data(), SInt32(back.size())));
     EXPECT_EQ(back, row);
     // One byte less than the row, or one more.
     std::vector<UInt8> wrong(row.size() + 1);
-    EXPECT_FALSE(UnpackBitsRow(packed.data(), SInt32(packed.size()), wrong.data(),
-                               SInt32(wrong.size())));
+    EXPECT_FALSE(
+        UnpackBitsRow(packed.data(), SInt32(packed.size()), wrong.data(), SInt32(wrong.size())));
     if (row.size() > 1) {
       EXPECT_FALSE(UnpackBitsRow(packed.data(), SInt32(packed.size()), wrong.data(),
                                  SInt32(row.size() - 1)));

@@ -30,6 +30,7 @@ void RegisterLanguageCommands() {
   RegisterSelectDocumentCommands();
   RegisterBlobCommands();
   RegisterBlobVariableCommands();
+  RegisterPictureCommands();
 }
 
 void ResetForTests() {
