@@ -7,8 +7,10 @@
 
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PathConversions.h"
+#include "language/commands/BlobVariableCommands.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/CommandPaths.h"
 #include "language/commands/DocumentDialogs.h"
 #include "language/commands/PictureImages.h"
 #include "language/core/CommandParams.h"
@@ -94,42 +96,6 @@ void SetDocumentPath(const std::string& path) {
   SetDocumentVariable(text);
 }
 
-OSErr ReadWholeFile(const FSSpec& spec, std::vector<UInt8>* bytes) {
-  FSRef ref;
-  OSErr err = FSpMakeFSRef(spec, &ref);
-  if (err != noErr) return err;
-  SInt16 fork = 0;
-  err = FSOpenFork(ref, fsRdPerm, &fork);
-  if (err != noErr) return err;
-  SInt64 size = 0;
-  err = FSGetForkSize(fork, &size);
-  if (err == noErr && size > SInt64(0x7FFFFFFF)) err = memFullErr;
-  if (err == noErr) {
-    bytes->resize(size_t(size));
-    SInt32 read = 0;
-    if (size > 0) err = FSReadFork(fork, fsFromStart, 0, SInt32(size), bytes->data(), &read);
-    if (err == noErr && read != size) err = eofErr;
-  }
-  const OSErr closed = FSCloseFork(fork);
-  return err != noErr ? err : closed;
-}
-
-OSErr WriteWholeFile(const FSSpec& spec, const std::vector<UInt8>& bytes) {
-  FSRef ref;
-  OSErr err = FSpMakeFSRef(spec, &ref);
-  if (err != noErr) return err;
-  SInt16 fork = 0;
-  err = FSOpenFork(ref, fsRdWrPerm, &fork);
-  if (err != noErr) return err;
-  err = FSSetForkSize(fork, fsFromStart, SInt64(bytes.size()));
-  SInt32 written = 0;
-  if (err == noErr && !bytes.empty())
-    err = FSWriteFork(fork, fsFromStart, 0, SInt32(bytes.size()), bytes.data(), &written);
-  if (err == noErr) err = FSFlushFork(fork);
-  const OSErr closed = FSCloseFork(fork);
-  return err != noErr ? err : closed;
-}
-
 // The one-pixel-opcode thumbnail: the picture's pixels scaled into the
 // drawn rectangle on white.
 OSErr PixelThumbnail(const platform::RGBImage& source, const ThumbnailGeometry& layout,
@@ -163,8 +129,7 @@ OSType CompressPictureFileCodec(OSType codec) {
   return known(lower) != std::end(kCodecs) ? lower : codec;
 }
 
-ThumbnailGeometry ThumbnailLayout(SInt32 pw, SInt32 ph, SInt32 width, SInt32 height,
-                                  SInt32 mode) {
+ThumbnailGeometry ThumbnailLayout(SInt32 pw, SInt32 ph, SInt32 width, SInt32 height, SInt32 mode) {
   const SInt32 w = width > 0 ? width : kDefaultThumbnailSide;
   const SInt32 h = height > 0 ? height : kDefaultThumbnailSide;
   if (mode != 2 && mode != 5) mode = 6;
@@ -202,15 +167,19 @@ void Command678(CommandArgs* args, const CommandConstants&) {
   DocumentReply reply;
   // An empty name asks for the file; the daemon's Responder cancels.
   (void)OpenDocumentDialog(path, kAnyDocumentType, false, &reply, nullptr, false, false);
-  std::vector<UInt8> bytes;
+  Handle bytes = nullptr;
   Handle pict = nullptr;
   std::string fullPath;
   OSErr err = path[0] != 0 && reply.good != 0 ? noErr : fnfErr;
-  if (err == noErr) err = ReadWholeFile(reply.spec, &bytes);
-  if (err == noErr)
-    err = PictureFromImageBytes(bytes.data(), SInt64(bytes.size()), &pict);
-  if (err == noErr && !FSSpecToHFSPath(reply.spec, &fullPath)) fullPath.assign(
-      reinterpret_cast<const char*>(path + 1), path[0]);
+  if (err == noErr) err = ReadDocument(reply.spec, &bytes);
+  if (err == noErr) {
+    err =
+        PictureFromImageBytes(*bytes != nullptr ? reinterpret_cast<const UInt8*>(*bytes) : nullptr,
+                              GetHandleSize(bytes), &pict);
+    DisposeHandle(bytes);
+  }
+  if (err == noErr && !FSSpecToHFSPath(reply.spec, &fullPath))
+    fullPath.assign(reinterpret_cast<const char*>(path + 1), path[0]);
   if (err == noErr) err = StorePicture(args, 2, pict);
   if (err != noErr) {
     SetDocumentPath("");
@@ -246,8 +215,14 @@ void Command680(CommandArgs* args, const CommandConstants&) {
     if (path[0] == 0) err = userCanceledErr;
   }
   FSSpec spec;
-  if (err == noErr) err = PathToFileRef(0, 0, path, true, type, 0, &spec);
-  if (err == noErr) err = WriteWholeFile(spec, data);
+  if (err == noErr) {
+    err = ResolveCommandPath(std::string(reinterpret_cast<const char*>(path + 1), path[0]), &spec);
+    // A missing document is made; a missing folder leaves the name empty.
+    if (err == fnfErr && spec.name[0] != 0) err = noErr;
+  }
+  // Written beside the document and put in its place in one step: a failed
+  // write keeps the document that was there. Creator 0, as exporters make.
+  if (err == noErr) err = WriteDocument(spec, data.data(), SInt32(data.size()), type, 0);
   std::string fullPath;
   if (err == noErr && !FSSpecToHFSPath(spec, &fullPath))
     fullPath.assign(reinterpret_cast<const char*>(path + 1), path[0]);
@@ -291,8 +266,8 @@ void Command682(CommandArgs* args, const CommandConstants&) {
     LangValue buffer;
     Handle blob = GetArgumentBlob(*args, 1, &buffer);
     if (blob != nullptr && *blob != nullptr)
-      err = PictureFromImageBytes(reinterpret_cast<const UInt8*>(*blob), GetHandleSize(blob),
-                                  &pict);
+      err =
+          PictureFromImageBytes(reinterpret_cast<const UInt8*>(*blob), GetHandleSize(blob), &pict);
   }
   if (err == noErr) err = StorePicture(args, 2, pict);
   if (err != noErr) {
@@ -424,8 +399,10 @@ void Command357(CommandArgs* args, const CommandConstants&) {
   if (err == noErr && size > 0)
     err = FSReadFork(fork, fsFromStart, kPictDocumentHeaderSize, SInt32(size), *pict, &read);
   if (err == noErr && size > 0 && read != size) err = eofErr;
-  if (err == noErr) err = StorePicture(args, 4, pict);
-  else DisposeHandle(pict);
+  if (err == noErr)
+    err = StorePicture(args, 4, pict);
+  else
+    DisposeHandle(pict);
   if (err != noErr) shell::ReportCommandError(kPictureDocumentReadItem, err);
 }
 

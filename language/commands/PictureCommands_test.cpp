@@ -129,8 +129,8 @@ TEST_F(PictureCommandsTest, PicturesAreWrittenInEachExportFormat) {
   EXPECT_EQ(OK(), 5);
   EXPECT_EQ(Document(), "before");
   // `*` and no type write a PICT document: 512 zero bytes, no trailer.
-  for (const std::string line : {"WRITE PICTURE FILE(\"a.pict\";p;*)",
-                                  "WRITE PICTURE FILE(\"b.pict\";p)"}) {
+  for (const std::string line :
+       {"WRITE PICTURE FILE(\"a.pict\";p;*)", "WRITE PICTURE FILE(\"b.pict\";p)"}) {
     ASSERT_EQ(Run(line), 0);
     EXPECT_EQ(OK(), 1);
   }
@@ -269,9 +269,9 @@ TEST_F(PictureCommandsTest, SizesPropertiesAndRecompression) {
     const char* given;
     const char* used;
   };
-  for (const CodecCase& c : {CodecCase{"JPEG", "jpeg"}, CodecCase{"Jpeg", "jpeg"},
-                             CodecCase{"jpeg", "jpeg"}, CodecCase{"abcd", "abcd"},
-                             CodecCase{"RLE ", "rle "}, CodecCase{"ABCD", "ABCD"}}) {
+  for (const CodecCase& c :
+       {CodecCase{"JPEG", "jpeg"}, CodecCase{"Jpeg", "jpeg"}, CodecCase{"jpeg", "jpeg"},
+        CodecCase{"abcd", "abcd"}, CodecCase{"RLE ", "rle "}, CodecCase{"ABCD", "ABCD"}}) {
     const auto code = [](const char* s) {
       return OSType(UInt8(s[0])) << 24 | OSType(UInt8(s[1])) << 16 | OSType(UInt8(s[2])) << 8 |
              UInt8(s[3]);
@@ -286,21 +286,21 @@ TEST_F(PictureCommandsTest, ThumbnailGeometry) {
     Rect thumbnail, drawn;
   };
   const LayoutCase cases[] = {
-      {10, 10, 0, 0, 6, {0, 0, 48, 48}, {0, 0, 48, 48}},         // fits: stretched
-      {200, 100, 0, 0, 5, {0, 0, 24, 48}, {0, 0, 24, 48}},       // exact size of the drawing
-      {200, 100, 0, 0, 6, {0, 0, 48, 48}, {12, 0, 36, 48}},      // centred
-      {100, 200, -3, 0, 6, {0, 0, 48, 48}, {0, 12, 48, 36}},     // 0 or less: 48
-      {200, 100, 0, 0, 2, {0, 0, 48, 48}, {0, 0, 48, 48}},       // stretched
-      {200, 100, 0, 0, 9, {0, 0, 48, 48}, {12, 0, 36, 48}},      // unknown mode: 6
-      {101, 50, 10, 10, 6, {0, 0, 10, 10}, {3, 0, 7, 10}},       // offsets toward zero
+      {10, 10, 0, 0, 6, {0, 0, 48, 48}, {0, 0, 48, 48}},      // fits: stretched
+      {200, 100, 0, 0, 5, {0, 0, 24, 48}, {0, 0, 24, 48}},    // exact size of the drawing
+      {200, 100, 0, 0, 6, {0, 0, 48, 48}, {12, 0, 36, 48}},   // centred
+      {100, 200, -3, 0, 6, {0, 0, 48, 48}, {0, 12, 48, 36}},  // 0 or less: 48
+      {200, 100, 0, 0, 2, {0, 0, 48, 48}, {0, 0, 48, 48}},    // stretched
+      {200, 100, 0, 0, 9, {0, 0, 48, 48}, {12, 0, 36, 48}},   // unknown mode: 6
+      {101, 50, 10, 10, 6, {0, 0, 10, 10}, {3, 0, 7, 10}},    // offsets toward zero
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " mode " << c.mode);
     const ThumbnailGeometry g = ThumbnailLayout(c.pw, c.ph, c.w, c.h, c.mode);
-    EXPECT_EQ(std::vector<SInt16>({g.thumbnail.top, g.thumbnail.left, g.thumbnail.bottom,
-                                   g.thumbnail.right}),
-              std::vector<SInt16>({c.thumbnail.top, c.thumbnail.left, c.thumbnail.bottom,
-                                   c.thumbnail.right}));
+    EXPECT_EQ(std::vector<SInt16>(
+                  {g.thumbnail.top, g.thumbnail.left, g.thumbnail.bottom, g.thumbnail.right}),
+              std::vector<SInt16>(
+                  {c.thumbnail.top, c.thumbnail.left, c.thumbnail.bottom, c.thumbnail.right}));
     EXPECT_EQ(std::vector<SInt16>({g.drawn.top, g.drawn.left, g.drawn.bottom, g.drawn.right}),
               std::vector<SInt16>({c.drawn.top, c.drawn.left, c.drawn.bottom, c.drawn.right}));
   }

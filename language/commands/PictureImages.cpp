@@ -330,8 +330,7 @@ OSErr DecodeGifRaw(const unsigned char* data, size_t size, RawImage* out) {
 ImageFormat SniffImageFormat(const UInt8* data, SInt64 size, SInt64* pictOffset) {
   if (data == nullptr || size <= 0) return ImageFormat::kUnknown;
   if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1A\n", 8) == 0) return ImageFormat::kPng;
-  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-    return ImageFormat::kJpeg;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::kJpeg;
   if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
     return ImageFormat::kGif;
   for (SInt64 offset : {SInt64(kPictDocumentHeaderSize), SInt64(0)}) {
@@ -347,17 +346,10 @@ OSErr DecodeImage(const UInt8* data, SInt64 size, platform::RGBImage* image) {
   RawImage raw = {nullptr, 0, 0};
   OSErr err = unimpErr;
   switch (SniffImageFormat(data, size)) {
-    case ImageFormat::kPng:
-      err = DecodePngRaw(data, size_t(size), &raw);
-      break;
-    case ImageFormat::kJpeg:
-      err = DecodeJpegRaw(data, size_t(size), &raw);
-      break;
-    case ImageFormat::kGif:
-      err = DecodeGifRaw(data, size_t(size), &raw);
-      break;
-    default:
-      break;
+    case ImageFormat::kPng: err = DecodePngRaw(data, size_t(size), &raw); break;
+    case ImageFormat::kJpeg: err = DecodeJpegRaw(data, size_t(size), &raw); break;
+    case ImageFormat::kGif: err = DecodeGifRaw(data, size_t(size), &raw); break;
+    default: break;
   }
   if (err != noErr) return err;
   image->width = raw.width;

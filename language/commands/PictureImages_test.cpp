@@ -29,9 +29,9 @@ platform::RGBImage PixelsOfPicture(const std::string& bytes) {
   EXPECT_EQ(PictureFromImageBytes(Bytes(bytes), SInt64(bytes.size()), &pict), noErr);
   platform::RGBImage image;
   if (pict == nullptr) return image;
-  EXPECT_EQ(platform::ReadPixelPict(reinterpret_cast<const UInt8*>(*pict), GetHandleSize(pict),
-                                    &image),
-            noErr);
+  EXPECT_EQ(
+      platform::ReadPixelPict(reinterpret_cast<const UInt8*>(*pict), GetHandleSize(pict), &image),
+      noErr);
   DisposeHandle(pict);
   return image;
 }
@@ -86,8 +86,7 @@ TEST(PictureImagesTest, TransparentPngPixelsLieOnWhite) {
     platform::WriteBE32(crc.data(), UInt32(crc32(0, Bytes(body), uInt(body.size()))));
     return c + crc;
   };
-  const std::string grey =
-      text.substr(0, 8) + chunk(ihdr) + chunk(idat) + chunk("IEND");
+  const std::string grey = text.substr(0, 8) + chunk(ihdr) + chunk(idat) + chunk("IEND");
   EXPECT_EQ(PixelsOfPicture(grey).rgb, (std::vector<UInt8>{255, 255, 255}));
 }
 
@@ -113,8 +112,8 @@ TEST(PictureImagesTest, DamagedImagesAnswerAnError) {
         // A GIF cut after its pixels, or a JPEG the library completes, is
         // a whole image; a cut PICT never is.
         EXPECT_TRUE(err != noErr || (image.width == 5 && image.height == 4));
-        EXPECT_FALSE(err == noErr && SniffImageFormat(Bytes(part), SInt64(part.size())) ==
-                                         ImageFormat::kPict);
+        EXPECT_FALSE(err == noErr &&
+                     SniffImageFormat(Bytes(part), SInt64(part.size())) == ImageFormat::kPict);
       }
     }
     // Every byte flipped in turn, past the signature: an error or some
