@@ -64,7 +64,8 @@ std::string NameText(ConstStr255Param name) {
   return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-// Reads the whole data fork of the document into a new handle.
+}  // namespace
+
 OSErr ReadDocument(const FSSpec& spec, Handle* out) {
   FSRef ref;
   OSErr err = FSpMakeFSRef(spec, &ref);
@@ -94,10 +95,8 @@ OSErr ReadDocument(const FSSpec& spec, Handle* out) {
   return noErr;
 }
 
-// Writes the bytes as the document's data fork: a new file in the same
-// folder takes them, and only once they are all on disk does it replace the
-// document in one step. Any failure leaves the document that was there.
-OSErr WriteDocument(const FSSpec& spec, const UInt8* bytes, SInt32 length) {
+OSErr WriteDocument(const FSSpec& spec, const UInt8* bytes, SInt32 length, OSType fileType,
+                    OSType creator) {
   FSRef target;
   OSErr err = FSpMakeFSRef(spec, &target);
   const bool exists = err == noErr;
@@ -117,14 +116,13 @@ OSErr WriteDocument(const FSSpec& spec, const UInt8* bytes, SInt32 length) {
   const std::string name = FSRefGetName(target);
   err = FSMakeChildRef(folder, "." + name.substr(0, 200) + ".q7new", &replacement);
   if (err != noErr) return err;
-  const OSType creator = shell::AppGlobals().creator;
   if (exists) {
     err = FSCreateReplacementFile(target, replacement);
-    if (err == noErr) err = FSSetFinderInfo(replacement, kBlobDocumentType, creator, 0);
+    if (err == noErr) err = FSSetFinderInfo(replacement, fileType, creator, 0);
   } else {
     err = FSDeleteObject(replacement);
     if (err == fnfErr) err = noErr;
-    if (err == noErr) err = FSCreateFile(replacement, creator, kBlobDocumentType);
+    if (err == noErr) err = FSCreateFile(replacement, creator, fileType);
   }
   if (err != noErr) return err;
   SInt16 fork = 0;
@@ -143,8 +141,6 @@ OSErr WriteDocument(const FSSpec& spec, const UInt8* bytes, SInt32 length) {
   IgnoreError(FSDeleteObject(replacement), "the document itself is untouched");
   return err;
 }
-
-}  // namespace
 
 SInt16 BlobCompressionMethod(Handle blob, SInt32* expanded) {
   if (HandleLength(blob) < kSmallestCompressedBlob) return 0;
@@ -194,7 +190,8 @@ void Command526(CommandArgs* args, const CommandConstants&) {
     LangValue buffer;
     Handle h = GetArgumentBlob(*args, 2, &buffer);
     const auto length = SInt32(HandleLength(h));
-    err = WriteDocument(spec, length > 0 ? reinterpret_cast<const UInt8*>(*h) : nullptr, length);
+    err = WriteDocument(spec, length > 0 ? reinterpret_cast<const UInt8*>(*h) : nullptr, length,
+                        kBlobDocumentType, shell::AppGlobals().creator);
   }
   if (err != noErr) {
     shell::ReportFileError(kDocumentWriteItem, err, name);

@@ -6,6 +6,7 @@
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
+#include "platform/VolumeFolderIds.h"
 
 namespace language::commands {
 
@@ -25,6 +26,16 @@ inline constexpr SInt16 kDocumentWriteItem = 76;
 // they are not a compressed BLOB (shorter than 29 bytes, another header or
 // another method). *expanded (may be null) receives the recorded length.
 SInt16 BlobCompressionMethod(Handle blob, SInt32* expanded);
+
+// Reads the whole data fork of the document into a new handle (the
+// caller's), read-only.
+[[nodiscard]] OSErr ReadDocument(const FSSpec& spec, Handle* out);
+// Writes the bytes as the document's data fork, with the type and creator:
+// a new file in the same folder takes them, and only once they are all on
+// disk does it replace the document in one step. Any failure leaves the
+// document that was there.
+[[nodiscard]] OSErr WriteDocument(const FSSpec& spec, const UInt8* bytes, SInt32 length,
+                                  OSType fileType, OSType creator);
 
 void Command525(CommandArgs* args, const CommandConstants& constants);
 void Command526(CommandArgs* args, const CommandConstants& constants);

@@ -34,5 +34,6 @@ void RegisterSerialCommands();
 void RegisterPictureLibraryCommands();
 void RegisterSoundCommands();
 void RegisterClipboardCommands();
+void RegisterPictureCommands();
 
 }  // namespace language::commands

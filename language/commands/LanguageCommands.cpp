@@ -38,6 +38,7 @@ void RegisterLanguageCommands() {
   RegisterPictureLibraryCommands();
   RegisterSoundCommands();
   RegisterClipboardCommands();
+  RegisterPictureCommands();
 }
 
 void ResetForTests() {

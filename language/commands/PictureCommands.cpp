@@ -1,0 +1,476 @@
+#include "language/commands/PictureCommands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/PathConversions.h"
+#include "language/commands/BlobVariableCommands.h"
+#include "language/commands/CommandConventions.h"
+#include "language/commands/CommandFamilies.h"
+#include "language/commands/CommandPaths.h"
+#include "language/commands/DocumentDialogs.h"
+#include "language/commands/PictureImages.h"
+#include "language/core/CommandParams.h"
+#include "language/core/LangValue.h"
+#include "language/core/PictureTrailer.h"
+#include "language/core/RuntimeErrors.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/PictFrames.h"
+#include "shell/ErrorReporting.h"
+
+namespace language::commands {
+
+namespace {
+
+constexpr UInt8 kPictureStarMarker = 3;
+constexpr SInt16 kErrPictureDestination = 64;
+constexpr SInt16 kPictureArrayFillingItem = 62;
+constexpr SInt16 kPictureBlobItem = 105;
+constexpr SInt32 kDefaultThumbnailSide = 48;
+constexpr OSType kPictType = MakeOSType("PICT");
+constexpr OSType kGifFormat = MakeOSType("GIFf");
+constexpr OSType kWbmpFormat = MakeOSType("WBMP");
+
+// A picture parameter's PICT data: its handle and the byte count before the
+// trailer (0 for an empty picture or one too short to hold a trailer).
+struct PictureBytes {
+  Handle handle = nullptr;
+  SInt64 size = 0;
+  const UInt8* Data() const {
+    return handle != nullptr && *handle != nullptr ? reinterpret_cast<const UInt8*>(*handle)
+                                                   : nullptr;
+  }
+};
+
+PictureBytes PictureArgument(CommandArgs* args, SInt16 i, LangValue* buffer) {
+  PictureBytes bytes;
+  bytes.handle = GetArgumentHandle(*args, i, kPictureType, buffer);
+  if (bytes.handle != nullptr && *bytes.handle != nullptr) {
+    const Size size = GetHandleSize(bytes.handle);
+    bytes.size = size >= PictureTrailer::kSize ? size - PictureTrailer::kSize : 0;
+  }
+  return bytes;
+}
+
+// Gives PICT data (the caller's handle) a zero trailer and makes it the
+// picture of parameter i. A memory error leaves the parameter unchanged.
+OSErr StorePicture(CommandArgs* args, SInt16 i, Handle pict) {
+  const OSErr err = AppendPictureTrailer(pict, PictureTrailer{});
+  if (err != noErr) {
+    DisposeHandle(pict);
+    return err;
+  }
+  SetArgumentHandle(*args, i, pict, kPictureType);
+  return noErr;
+}
+
+void StoreEmptyPicture(CommandArgs* args, SInt16 i) {
+  SetArgumentHandle(*args, i, nullptr, kPictureType);
+}
+
+OSType FourCharCode(ConstStr255Param text) {
+  UInt8 code[4] = {' ', ' ', ' ', ' '};
+  std::memcpy(code, text + 1, std::min<size_t>(text[0], 4));
+  return platform::ReadBE32(code);
+}
+
+OSType LowerCaseCode(OSType code) {
+  OSType out = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    UInt8 c = UInt8(code >> shift);
+    if (c >= 'A' && c <= 'Z') c = UInt8(c - 'A' + 'a');
+    out |= OSType(c) << shift;
+  }
+  return out;
+}
+
+void SetDocumentPath(const std::string& path) {
+  Str255 text;
+  text[0] = UInt8(std::min<size_t>(path.size(), 255));
+  std::memcpy(text + 1, path.data(), text[0]);
+  SetDocumentVariable(text);
+}
+
+// The one-pixel-opcode thumbnail: the picture's pixels scaled into the
+// drawn rectangle on white.
+OSErr PixelThumbnail(const platform::RGBImage& source, const ThumbnailGeometry& layout,
+                     Handle* pict) {
+  const SInt32 tw = layout.thumbnail.right, th = layout.thumbnail.bottom;
+  if (!platform::PixelPictSizeFits(tw, th)) return paramErr;
+  platform::RGBImage thumb{tw, th, std::vector<UInt8>(size_t(tw) * size_t(th) * 3, 0xFF)};
+  const SInt32 dw = layout.drawn.right - layout.drawn.left;
+  const SInt32 dh = layout.drawn.bottom - layout.drawn.top;
+  for (SInt32 y = 0; y < dh; ++y) {
+    const SInt64 sy = SInt64(y) * source.height / dh;
+    for (SInt32 x = 0; x < dw; ++x) {
+      const SInt64 sx = SInt64(x) * source.width / dw;
+      const UInt8* from = source.rgb.data() + (sy * source.width + sx) * 3;
+      UInt8* to = thumb.rgb.data() +
+                  (size_t(layout.drawn.top + y) * size_t(tw) + size_t(layout.drawn.left + x)) * 3;
+      std::memcpy(to, from, 3);
+    }
+  }
+  return platform::WritePixelPict(thumb, pict);
+}
+
+}  // namespace
+
+OSType CompressPictureFileCodec(OSType codec) {
+  static constexpr OSType kCodecs[] = {MakeOSType("rpza"), MakeOSType("jpeg"), MakeOSType("rle "),
+                                       MakeOSType("raw "), MakeOSType("smc "), MakeOSType("cvid")};
+  const auto known = [](OSType c) { return std::find(std::begin(kCodecs), std::end(kCodecs), c); };
+  if (known(codec) != std::end(kCodecs)) return codec;
+  const OSType lower = LowerCaseCode(codec);
+  return known(lower) != std::end(kCodecs) ? lower : codec;
+}
+
+ThumbnailGeometry ThumbnailLayout(SInt32 pw, SInt32 ph, SInt32 width, SInt32 height, SInt32 mode) {
+  const SInt32 w = width > 0 ? width : kDefaultThumbnailSide;
+  const SInt32 h = height > 0 ? height : kDefaultThumbnailSide;
+  if (mode != 2 && mode != 5) mode = 6;
+  SInt64 dw = w, dh = h;
+  if (mode != 2 && (pw > w || ph > h) && pw > 0 && ph > 0) {
+    if (SInt64(w) * ph < SInt64(h) * pw) {
+      dw = w;
+      dh = SInt64(w) * ph / pw;
+    } else {
+      dh = h;
+      dw = SInt64(h) * pw / ph;
+    }
+    // A sliver still keeps one row or column.
+    dw = std::max<SInt64>(dw, 1);
+    dh = std::max<SInt64>(dh, 1);
+  }
+  ThumbnailGeometry g{};
+  if (mode == 5) {
+    g.thumbnail = Rect{0, 0, SInt16(dh), SInt16(dw)};
+    g.drawn = g.thumbnail;
+    return g;
+  }
+  g.thumbnail = Rect{0, 0, SInt16(h), SInt16(w)};
+  const auto left = SInt16((w - dw) / 2), top = SInt16((h - dh) / 2);
+  g.drawn = Rect{top, left, SInt16(top + dh), SInt16(left + dw)};
+  return g;
+}
+
+// 678: a picture document or image file into a picture.
+void Command678(CommandArgs* args, const CommandConstants&) {
+  if (args->count != 2) return;
+  SetOK(0);
+  Str255 path;
+  ParamText(args, 1, path, 255);
+  DocumentReply reply;
+  // An empty name asks for the file; the daemon's Responder cancels.
+  (void)OpenDocumentDialog(path, kAnyDocumentType, false, &reply, nullptr, false, false);
+  Handle bytes = nullptr;
+  Handle pict = nullptr;
+  std::string fullPath;
+  OSErr err = path[0] != 0 && reply.good != 0 ? noErr : fnfErr;
+  if (err == noErr) err = ReadDocument(reply.spec, &bytes);
+  if (err == noErr) {
+    err =
+        PictureFromImageBytes(*bytes != nullptr ? reinterpret_cast<const UInt8*>(*bytes) : nullptr,
+                              GetHandleSize(bytes), &pict);
+    DisposeHandle(bytes);
+  }
+  if (err == noErr && !FSSpecToHFSPath(reply.spec, &fullPath))
+    fullPath.assign(reinterpret_cast<const char*>(path + 1), path[0]);
+  if (err == noErr) err = StorePicture(args, 2, pict);
+  if (err != noErr) {
+    SetDocumentPath("");
+    return;
+  }
+  SetDocumentPath(fullPath);
+  SetOK(1);
+}
+
+// 680: a picture into a document of an export format.
+void Command680(CommandArgs* args, const CommandConstants&) {
+  if (args->count < 2) return;
+  OSType type = kPictType;
+  if (args->count >= 3 && OperatorMarker(args, 3) != kPictureStarMarker) {
+    Str255 text;
+    ParamText(args, 3, text, 255);
+    if (text[0] != 4) return;
+    type = FourCharCode(text);
+  }
+  SetOK(0);
+  LangValue buffer;
+  const PictureBytes picture = PictureArgument(args, 2, &buffer);
+  // Encoded first: a format without an exporter or a picture it cannot
+  // take leaves any existing document alone.
+  std::vector<UInt8> data;
+  OSErr err = ExportPicture(picture.Data(), picture.size, type, &data);
+  Str255 path;
+  ParamText(args, 1, path, 255);
+  DocumentReply reply;
+  if (err == noErr && path[0] == 0) {
+    // The save dialog is a Responder question; the daemon cancels.
+    (void)CreateDocumentDialog(path, nullptr, false, type, false, &reply, false, false, nullptr);
+    if (path[0] == 0) err = userCanceledErr;
+  }
+  FSSpec spec;
+  if (err == noErr) {
+    err = ResolveCommandPath(std::string(reinterpret_cast<const char*>(path + 1), path[0]), &spec);
+    // A missing document is made; a missing folder leaves the name empty.
+    if (err == fnfErr && spec.name[0] != 0) err = noErr;
+  }
+  // Written beside the document and put in its place in one step: a failed
+  // write keeps the document that was there. Creator 0, as exporters make.
+  if (err == noErr) err = WriteDocument(spec, data.data(), SInt32(data.size()), type, 0);
+  std::string fullPath;
+  if (err == noErr && !FSSpecToHFSPath(spec, &fullPath))
+    fullPath.assign(reinterpret_cast<const char*>(path + 1), path[0]);
+  SetDocumentPath(err == noErr ? fullPath : "");
+  if (err == noErr) SetOK(1);
+}
+
+// 681: the export formats' types and names.
+void Command681(CommandArgs* args, const CommandConstants&) {
+  if (args->count < 1) return;
+  for (SInt16 i = 1; i <= std::min<SInt16>(args->count, 2); ++i) {
+    PrepareTextArrayArgument(*args, i, 0);
+    for (const ImageExporter& exporter : ImageExporters()) {
+      Str255 element;
+      if (i == 1) {
+        element[0] = 4;
+        platform::WriteBE32(element + 1, exporter.type);
+      } else {
+        element[0] = UInt8(std::strlen(exporter.name));
+        std::memcpy(element + 1, exporter.name, element[0]);
+      }
+      AppendTextArrayElement(element);
+    }
+    if (LastFileError() != noErr) {
+      DisposeValue(&WorkValue());
+      PreviousValue() = LangValue{};
+      ReportMemoryFailure(kPictureArrayFillingItem);
+      return;
+    }
+    if (shell::LanguageErrorCode() != 0) return;
+    StoreArrayArgument(*args, i, &WorkValue());
+  }
+}
+
+// 682: image data in a BLOB into a picture.
+void Command682(CommandArgs* args, const CommandConstants&) {
+  SetOK(0);
+  Handle pict = nullptr;
+  OSErr err = paramErr;
+  if (args->count == 2) {
+    LangValue buffer;
+    Handle blob = GetArgumentBlob(*args, 1, &buffer);
+    if (blob != nullptr && *blob != nullptr)
+      err =
+          PictureFromImageBytes(reinterpret_cast<const UInt8*>(*blob), GetHandleSize(blob), &pict);
+  }
+  if (err == noErr) err = StorePicture(args, 2, pict);
+  if (err != noErr) {
+    StoreEmptyPicture(args, 2);
+    return;
+  }
+  SetOK(1);
+}
+
+// 671 and 692: a picture as image data in a BLOB.
+void Command671(CommandArgs* args, const CommandConstants&) {
+  OSType format = kGifFormat;
+  if (args->command != 671) {
+    Str255 text;
+    ParamText(args, 3, text, 255);
+    format = FourCharCode(text);
+    if (format == MakeOSType("jpeg")) format = MakeOSType("JPEG");
+  }
+  SetOK(0);
+  LangValue buffer;
+  const PictureBytes picture = PictureArgument(args, 1, &buffer);
+  const auto& exporters = ImageExporters();
+  const bool exported = std::any_of(exporters.begin(), exporters.end(),
+                                    [&](const ImageExporter& e) { return e.type == format; });
+  std::vector<UInt8> data;
+  OSErr err = noErr;
+  if (exported) {
+    err = ExportPicture(picture.Data(), picture.size, format, &data);
+  } else if (format == kGifFormat || format == kWbmpFormat) {
+    // Their encoders draw the picture: they wait for the drawing layer.
+    err = unimpErr;
+  }
+  Handle h = nullptr;
+  if (!data.empty()) {
+    h = NewHandle(Size(data.size()));
+    if (h == nullptr) {
+      SetArgumentBlob(*args, 2, nullptr);
+      shell::ReportCommandError(kPictureBlobItem, memFullErr);
+      return;
+    }
+    std::memcpy(*h, data.data(), data.size());
+  }
+  SetArgumentBlob(*args, 2, h);
+  if (err == noErr) SetOK(1);
+}
+
+// 679: a thumbnail of the picture.
+void Command679(CommandArgs* args, const CommandConstants&) {
+  if (args->count < 2) return;
+  LangValue buffer;
+  const PictureBytes picture = PictureArgument(args, 1, &buffer);
+  Rect frame;
+  if (picture.size == 0 || platform::ReadPictFrame(picture.Data(), picture.size, &frame) != noErr)
+    return;
+  SInt32 width = 0, height = 0, mode = 6, depth = 0;
+  (void)GetOptionalLongArgument(*args, 3, &width);
+  (void)GetOptionalLongArgument(*args, 4, &height);
+  (void)GetOptionalLongArgument(*args, 5, &mode);
+  (void)GetOptionalLongArgument(*args, 6, &depth);
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32) depth = 0;
+  const ThumbnailGeometry layout =
+      ThumbnailLayout(frame.right - frame.left, frame.bottom - frame.top, width, height, mode);
+  // Other depths and other drawings need the drawing layer.
+  platform::RGBImage pixels;
+  OSErr err = depth == 0 || depth == 32
+                  ? platform::ReadPixelPict(picture.Data(), picture.size, &pixels)
+                  : OSErr(unimpErr);
+  Handle pict = nullptr;
+  if (err == noErr) err = PixelThumbnail(pixels, layout, &pict);
+  if (err == noErr) err = StorePicture(args, 2, pict);
+  if (err != noErr) shell::ReportCommandError(kThumbnailItem, err);
+}
+
+// 356: the picture's size, trailer included.
+void Command356(CommandArgs* args, const CommandConstants&) {
+  LangValue buffer;
+  Handle h = GetArgumentHandle(*args, 1, kPictureType, &buffer);
+  SetNumber(args, h != nullptr && *h != nullptr ? GetHandleSize(h) : 0);
+}
+
+// 457: the frame's width and height and the trailer's words.
+void Command457(CommandArgs* args, const CommandConstants&) {
+  LangValue buffer;
+  const PictureBytes picture = PictureArgument(args, 1, &buffer);
+  SInt32 values[5] = {0, 0, 0, 0, 0};
+  if (picture.size >= 10) {
+    const UInt8* p = picture.Data();
+    values[0] = SInt32(SInt16(platform::ReadBE16(p + 8))) - SInt16(platform::ReadBE16(p + 4));
+    values[1] = SInt32(SInt16(platform::ReadBE16(p + 6))) - SInt16(platform::ReadBE16(p + 2));
+  }
+  if (const UInt8* at = PictureTrailerBytes(picture.handle)) {
+    const PictureTrailer trailer = PictureTrailer::Read(at);
+    values[2] = trailer.vertical;
+    values[3] = trailer.horizontal;
+    values[4] = trailer.mode;
+  }
+  for (SInt16 i = 2; i <= std::min<SInt16>(args->count, 6); ++i)
+    SetArgumentLong(*args, i, values[i - 2]);
+}
+
+// 357: a PICT document into a picture field or variable.
+void Command357(CommandArgs* args, const CommandConstants&) {
+  if (args->count < 4) return;
+  const UInt8 destination = GetArgumentType(*args, 4);
+  if (destination != kPictureType && destination != kPictureFieldType &&
+      destination != kUndefinedType) {
+    (void)RaiseArgumentError(kErrPictureDestination);
+    return;
+  }
+  Str255 codec;
+  ParamText(args, 2, codec, 255);
+  if (codec[0] != 0) {
+    // Recompression with a codec draws the picture.
+    shell::ReportCommandError(kPictureDocumentReadItem, unimpErr);
+    return;
+  }
+  const auto fork = SInt16(ParamLong(args, 1));
+  SInt64 size = 0;
+  OSErr err = FSGetForkSize(fork, &size);
+  size -= kPictDocumentHeaderSize;
+  if (err == noErr && size < 0) err = eofErr;
+  if (err == noErr && size > SInt64(0x7FFFFFFF) - PictureTrailer::kSize) err = memFullErr;
+  Handle pict = nullptr;
+  if (err == noErr) {
+    pict = NewHandle(Size(size));
+    if (pict == nullptr) err = memFullErr;
+  }
+  SInt32 read = 0;
+  if (err == noErr && size > 0)
+    err = FSReadFork(fork, fsFromStart, kPictDocumentHeaderSize, SInt32(size), *pict, &read);
+  if (err == noErr && size > 0 && read != size) err = eofErr;
+  if (err == noErr)
+    err = StorePicture(args, 4, pict);
+  else
+    DisposeHandle(pict);
+  if (err != noErr) shell::ReportCommandError(kPictureDocumentReadItem, err);
+}
+
+// 358: a picture as a PICT document into the open document.
+void Command358(CommandArgs* args, const CommandConstants&) {
+  if (args->count < 2) return;
+  const UInt8 type = GetArgumentType(*args, 2);
+  if (type != kPictureType && type != kPictureFieldType) {
+    (void)RaiseArgumentError(kErrPictureDestination);
+    return;
+  }
+  LangValue buffer;
+  const PictureBytes picture = PictureArgument(args, 2, &buffer);
+  const auto fork = SInt16(ParamLong(args, 1));
+  std::vector<UInt8> data(size_t(kPictDocumentHeaderSize), 0);
+  if (picture.size > 0) data.insert(data.end(), picture.Data(), picture.Data() + picture.size);
+  SInt32 written = 0;
+  OSErr err = FSWriteFork(fork, fsFromStart, 0, SInt32(data.size()), data.data(), &written);
+  if (err == noErr) err = FSSetForkSize(fork, fsFromStart, SInt64(data.size()));
+  if (err != noErr) shell::ReportCommandError(kPictureDocumentWriteItem, err);
+}
+
+// 355: recompressing a picture with a codec.
+void Command355(CommandArgs* args, const CommandConstants&) {
+  LangValue buffer;
+  const PictureBytes picture =
+      args->count >= 1 ? PictureArgument(args, 1, &buffer) : PictureBytes{};
+  if (args->count != 3 || picture.size == 0) {
+    shell::ReportCommandError(kPictureCompressItem, -9955);
+    return;
+  }
+  // The codecs' streams draw the picture: they wait for the drawing layer.
+  shell::ReportCommandError(kPictureCompressItem, unimpErr);
+}
+
+// 359: recompressing a PICT document in place.
+void Command359(CommandArgs* args, const CommandConstants&) {
+  if (args->count < 3) return;
+  shell::ReportCommandError(kPictureCompressItem, unimpErr);
+}
+
+// 700: a document's icon. A server has no desktop icons: the document is
+// resolved (DOCUMENT receives its path) and the picture is empty.
+void Command700(CommandArgs* args, const CommandConstants&) {
+  if (args->count < 2) return;
+  SetOK(0);
+  Str255 path;
+  ParamText(args, 1, path, 255);
+  DocumentReply reply;
+  (void)OpenDocumentDialog(path, kAnyDocumentType, true, &reply, nullptr, false, false);
+  StoreEmptyPicture(args, 2);
+}
+
+void RegisterPictureCommands() {
+  RegisterCommandRoutine(355, Command355);
+  RegisterCommandRoutine(356, Command356);
+  RegisterCommandRoutine(357, Command357);
+  RegisterCommandRoutine(358, Command358);
+  RegisterCommandRoutine(359, Command359);
+  RegisterCommandRoutine(457, Command457);
+  RegisterCommandRoutine(671, Command671);
+  RegisterCommandRoutine(692, Command671);
+  RegisterCommandRoutine(678, Command678);
+  RegisterCommandRoutine(679, Command679);
+  RegisterCommandRoutine(680, Command680);
+  RegisterCommandRoutine(681, Command681);
+  RegisterCommandRoutine(682, Command682);
+  RegisterCommandRoutine(700, Command700);
+}
+
+}  // namespace language::commands

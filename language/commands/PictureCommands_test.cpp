@@ -1,0 +1,351 @@
+// The picture commands run from method lines over a scratch database
+// folder: image files and BLOBs into pictures and back, PICT documents,
+// export formats, thumbnails and the properties of pictures.
+#include "language/commands/PictureCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "language/commands/BlobTestSupport.h"
+#include "language/commands/DocumentTestSupport.h"
+#include "language/commands/PictureImages.h"
+#include "language/commands/PictureTestSupport.h"
+#include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/PictFrames.h"
+
+namespace language::commands::picture_commands_test {
+
+using language::test::MakeData;
+using language::test::MakeLongint;
+using language::test::MakeText;
+using test::BlobOf;
+using test::ColourGrid;
+using test::LongOf;
+using test::OK;
+using test::PictOf;
+using test::PutBlob;
+
+const std::string kZeroTrailer(6, '\0');
+
+// A trailer of the three words.
+std::string Trailer(UInt16 a, UInt16 b, UInt16 c) {
+  std::string t(6, '\0');
+  platform::WriteBE16(t.data(), a);
+  platform::WriteBE16(t.data() + 2, b);
+  platform::WriteBE16(t.data() + 4, c);
+  return t;
+}
+
+class PictureCommandsTest : public test::DocumentFixture {
+ protected:
+  std::string PictureOf(const std::string& name) {
+    const LangValue v = Get(name);
+    EXPECT_EQ(v.type, kPictureType) << name;
+    if (v.handle == nullptr) return "";
+    return std::string(*v.handle, size_t(GetHandleSize(v.handle)));
+  }
+  void PutPicture(const std::string& name, const std::string& bytes) {
+    Put(name, MakeData(kPictureType, bytes));
+  }
+  // The pixels of a picture variable made of one pixel opcode.
+  platform::RGBImage PixelsOf(const std::string& name) {
+    const std::string bytes = PictureOf(name);
+    platform::RGBImage image;
+    EXPECT_GE(bytes.size(), 6u);
+    EXPECT_EQ(platform::ReadPixelPict(reinterpret_cast<const UInt8*>(bytes.data()),
+                                      SInt64(bytes.size()) - 6, &image),
+              noErr);
+    return image;
+  }
+  OSType FileTypeOf(const std::string& name) {
+    FSCatalogInfo info;
+    EXPECT_EQ(FSGetCatalogInfo(FSRef{Posix(name)}, &info), noErr) << name;
+    return info.fileType;
+  }
+  std::vector<SInt32> Properties(const std::string& picture) {
+    EXPECT_EQ(Run("GET PICTURE PROPERTIES(" + picture + ";w;h;a;b;c)"), 0);
+    return {LongOf("w"), LongOf("h"), LongOf("a"), LongOf("b"), LongOf("c")};
+  }
+};
+
+TEST_F(PictureCommandsTest, ImageFilesOfEveryFormatAreRead) {
+  const platform::RGBImage grid = ColourGrid(3, 2);
+  struct FileCase {
+    std::string name;
+    std::string bytes;
+  };
+  const FileCase files[] = {
+      {"p.png", test::PngOf(grid)},
+      {"p.jpg", test::JpegOf(grid)},
+      {"p.gif", test::GifOf(3, 2)},
+      {"p.pict", std::string(512, '\0') + PictOf(grid)},
+  };
+  for (const FileCase& f : files) {
+    SCOPED_TRACE(f.name);
+    WriteFile(f.name, f.bytes);
+    Put("p", MakeLongint(0));
+    ASSERT_EQ(Run("READ PICTURE FILE(\"" + f.name + "\";p)"), 0);
+    EXPECT_EQ(OK(), 1);
+    EXPECT_EQ(Document(), Colon(f.name));
+    EXPECT_EQ(Properties("p"), (std::vector<SInt32>{3, 2, 0, 0, 0}));
+    EXPECT_EQ(PictureOf("p").substr(PictureOf("p").size() - 6), kZeroTrailer);
+  }
+  // A PNG read gives its pixels exactly; a PICT document its data as read.
+  ASSERT_EQ(Run("READ PICTURE FILE(\"p.png\";p)"), 0);
+  EXPECT_EQ(PixelsOf("p").rgb, grid.rgb);
+  ASSERT_EQ(Run("READ PICTURE FILE(\"p.pict\";p)"), 0);
+  EXPECT_EQ(PictureOf("p"), PictOf(grid) + kZeroTrailer);
+}
+
+TEST_F(PictureCommandsTest, WhatCannotBeReadLeavesOKZeroAndDocumentEmpty) {
+  WriteFile("bad.png", test::PngOf(ColourGrid(3, 2)).substr(0, 40));
+  WriteFile("text.txt", "just some text");
+  for (const std::string line :
+       {"READ PICTURE FILE(\"bad.png\";p)", "READ PICTURE FILE(\"text.txt\";p)",
+        "READ PICTURE FILE(\"missing.png\";p)", "READ PICTURE FILE(\"\";p)"}) {
+    SCOPED_TRACE(line);
+    PutPicture("p", "keep");
+    Put("DOCUMENT", MakeText("before"));
+    ASSERT_EQ(Run(line), 0);
+    EXPECT_EQ(OK(), 0);
+    EXPECT_EQ(Document(), "");
+    EXPECT_EQ(PictureOf("p"), "keep");
+  }
+}
+
+TEST_F(PictureCommandsTest, PicturesAreWrittenInEachExportFormat) {
+  const platform::RGBImage grid = ColourGrid(3, 2);
+  PutPicture("p", PictOf(grid) + Trailer(1, 2, 3));
+  // A type not four characters long does nothing at all.
+  Put("DOCUMENT", MakeText("before"));
+  ProcessOKValue() = 5;
+  ASSERT_EQ(Run("WRITE PICTURE FILE(\"x.png\";p;\"PNG\")"), 0);
+  EXPECT_FALSE(Exists("x.png"));
+  EXPECT_EQ(OK(), 5);
+  EXPECT_EQ(Document(), "before");
+  // `*` and no type write a PICT document: 512 zero bytes, no trailer.
+  for (const std::string line :
+       {"WRITE PICTURE FILE(\"a.pict\";p;*)", "WRITE PICTURE FILE(\"b.pict\";p)"}) {
+    ASSERT_EQ(Run(line), 0);
+    EXPECT_EQ(OK(), 1);
+  }
+  EXPECT_EQ(ReadFile("a.pict"), std::string(512, '\0') + PictOf(grid));
+  EXPECT_EQ(ReadFile("b.pict"), ReadFile("a.pict"));
+  EXPECT_EQ(FileTypeOf("a.pict"), MakeOSType("PICT"));
+  EXPECT_EQ(Document(), Colon("b.pict"));
+  // PNG and JPEG documents read back to the same pixels (JPEG near them).
+  ASSERT_EQ(Run("WRITE PICTURE FILE(\"x.png\";p;\"PNGf\")"), 0);
+  EXPECT_EQ(OK(), 1);
+  ASSERT_EQ(Run("READ PICTURE FILE(\"x.png\";q)"), 0);
+  EXPECT_EQ(PixelsOf("q").rgb, grid.rgb);
+  ASSERT_EQ(Run("WRITE PICTURE FILE(\"x.jpg\";p;\"JPEG\")"), 0);
+  EXPECT_EQ(OK(), 1);
+  EXPECT_EQ(FileTypeOf("x.jpg"), MakeOSType("JPEG"));
+  ASSERT_EQ(Run("READ PICTURE FILE(\"x.jpg\";q)"), 0);
+  EXPECT_EQ(PixelsOf("q").width, 3);
+  // A format without an exporter, an empty picture: no document, OK 0.
+  WriteFile("old.tif", "old");
+  ASSERT_EQ(Run("WRITE PICTURE FILE(\"old.tif\";p;\"TIFF\")"), 0);
+  EXPECT_EQ(OK(), 0);
+  EXPECT_EQ(Document(), "");
+  EXPECT_EQ(ReadFile("old.tif"), "old");
+  PutPicture("e", "");
+  ASSERT_EQ(Run("WRITE PICTURE FILE(\"e.pict\";e)"), 0);
+  EXPECT_EQ(OK(), 0);
+  EXPECT_FALSE(Exists("e.pict"));
+}
+
+TEST_F(PictureCommandsTest, TheExportFormatsAreListed) {
+  Put("t", language::test::MakeTextArray({"old 1", "old 2", "old 3", "old 4"}));
+  Put("n", language::test::MakeTextArray({}));
+  ASSERT_EQ(Run("GET PICTURE TYPE LIST(t;n)"), 0);
+  std::vector<std::string> listed;
+  const LangValue t = Get("t"), n = Get("n");
+  ASSERT_EQ(t.type, kTextArrayType);
+  ASSERT_EQ(t.array.count, 3);
+  ASSERT_EQ(n.array.count, 3);
+  for (SInt32 i = 1; i <= 3; ++i)
+    listed.push_back(language::test::ElementText(t, i) + "/" + language::test::ElementText(n, i));
+  EXPECT_EQ(listed, (std::vector<std::string>{"PICT/PICT file", "PNGf/PNG", "JPEG/JPEG"}));
+}
+
+TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
+  const platform::RGBImage grid = ColourGrid(3, 2);
+  PutPicture("p", PictOf(grid) + kZeroTrailer);
+  struct BlobCase {
+    std::string format;
+    std::string starts;  // the BLOB's first bytes; "" empty
+    SInt32 ok;
+  };
+  const BlobCase cases[] = {
+      {"PNGf", "\x89PNG", 1},
+      {"jpeg", "\xFF\xD8\xFF", 1},
+      {"JPEG", "\xFF\xD8\xFF", 1},
+      {"PICT", std::string(4, '\0'), 1},
+      // Their encoders wait for the drawing layer.
+      {"GIFf", "", 0},
+      {"WBMP", "", 0},
+      // Nobody encodes it.
+      {"abcd", "", 1},
+  };
+  for (const BlobCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    PutBlob("b", "old");
+    ASSERT_EQ(Run("PICTURE TO BLOB(p;b;\"" + c.format + "\")"), 0);
+    EXPECT_EQ(OK(), c.ok);
+    const std::string blob = BlobOf("b");
+    EXPECT_EQ(blob.substr(0, c.starts.size()), c.starts);
+    EXPECT_EQ(blob.empty(), c.starts.empty());
+    if (blob.empty()) continue;
+    ASSERT_EQ(Run("BLOB TO PICTURE(b;q)"), 0);
+    EXPECT_EQ(OK(), 1);
+    EXPECT_EQ(Properties("q"), (std::vector<SInt32>{3, 2, 0, 0, 0}));
+  }
+  ASSERT_EQ(Run("PICTURE TO GIF(p;b)"), 0);
+  EXPECT_EQ(OK(), 0);
+  EXPECT_EQ(BlobOf("b"), "");
+  // Bytes no importer knows: an empty picture and OK 0.
+  PutBlob("b", "not an image at all");
+  PutPicture("q", "keep");
+  ASSERT_EQ(Run("BLOB TO PICTURE(b;q)"), 0);
+  EXPECT_EQ(OK(), 0);
+  EXPECT_EQ(PictureOf("q"), "");
+}
+
+TEST_F(PictureCommandsTest, PictDocumentsRoundTripThroughDocumentReferences) {
+  const platform::RGBImage grid = ColourGrid(3, 2);
+  PutPicture("p", PictOf(grid) + Trailer(1, 2, 3));
+  ASSERT_EQ(Run("d:=CREATE DOCUMENT(\"w.pict\")"), 0);
+  ASSERT_EQ(Run("WRITE PICTURE DOCUMENT(d;p)"), 0);
+  ASSERT_EQ(Run("CLOSE DOCUMENT(d)"), 0);
+  EXPECT_EQ(ReadFile("w.pict"), std::string(512, '\0') + PictOf(grid));
+  ASSERT_EQ(Run("d:=OPEN DOCUMENT(\"w.pict\")"), 0);
+  ASSERT_EQ(Run("READ PICTURE DOCUMENT(d;\"\";0;q)"), 0);
+  ASSERT_EQ(Run("CLOSE DOCUMENT(d)"), 0);
+  EXPECT_EQ(PictureOf("q"), PictOf(grid) + kZeroTrailer);
+  // Exactly the header: a picture of the zero trailer alone.
+  WriteFile("h.pict", std::string(512, '\0'));
+  ASSERT_EQ(Run("d:=OPEN DOCUMENT(\"h.pict\")"), 0);
+  ASSERT_EQ(Run("READ PICTURE DOCUMENT(d;\"\";0;r)"), 0);
+  ASSERT_EQ(Run("CLOSE DOCUMENT(d)"), 0);
+  EXPECT_EQ(PictureOf("r"), kZeroTrailer);
+  // Shorter than the header: the read error, item 98.
+  WriteFile("s.pict", "short");
+  ASSERT_EQ(Run("d:=OPEN DOCUMENT(\"s.pict\")"), 0);
+  EXPECT_EQ(Run("READ PICTURE DOCUMENT(d;\"\";0;r)"), eofErr);
+  // With a codec: waits for the drawing layer.
+  EXPECT_EQ(Run("READ PICTURE DOCUMENT(d;\"jpeg\";0;r)"), unimpErr);
+  EXPECT_EQ(Run("COMPRESS PICTURE FILE(d;\"jpeg\";50)"), unimpErr);
+  ASSERT_EQ(Run("CLOSE DOCUMENT(d)"), 0);
+  // Destinations that hold no picture.
+  Put("t", MakeText("text"));
+  ASSERT_EQ(Run("d:=OPEN DOCUMENT(\"w.pict\")"), 0);
+  EXPECT_EQ(Run("READ PICTURE DOCUMENT(d;\"\";0;t)"), 64);
+  EXPECT_EQ(Run("WRITE PICTURE DOCUMENT(d;t)"), 64);
+  ASSERT_EQ(Run("CLOSE DOCUMENT(d)"), 0);
+  EXPECT_EQ(ReadFile("w.pict"), std::string(512, '\0') + PictOf(grid));
+}
+
+TEST_F(PictureCommandsTest, SizesPropertiesAndRecompression) {
+  PutPicture("p", PictOf(ColourGrid(3, 2)) + Trailer(1, 0xFFFE, 3));
+  ASSERT_EQ(Run("x:=Picture size(p)"), 0);
+  EXPECT_EQ(LongOf("x"), SInt32(PictOf(ColourGrid(3, 2)).size() + 6));
+  EXPECT_EQ(Properties("p"), (std::vector<SInt32>{3, 2, 1, -2, 3}));
+  PutPicture("e", "");
+  ASSERT_EQ(Run("x:=Picture size(e)"), 0);
+  EXPECT_EQ(LongOf("x"), 0);
+  EXPECT_EQ(Properties("e"), (std::vector<SInt32>{0, 0, 0, 0, 0}));
+  // Recompression: an empty picture -9955; a codec waits for the drawing layer.
+  EXPECT_EQ(Run("COMPRESS PICTURE(e;\"jpeg\";50)"), -9955);
+  EXPECT_EQ(Run("COMPRESS PICTURE(p;\"JPEG\";50)"), unimpErr);
+  EXPECT_EQ(Properties("p"), (std::vector<SInt32>{3, 2, 1, -2, 3}));
+  // Codec names of the file recompression.
+  struct CodecCase {
+    const char* given;
+    const char* used;
+  };
+  for (const CodecCase& c :
+       {CodecCase{"JPEG", "jpeg"}, CodecCase{"Jpeg", "jpeg"}, CodecCase{"jpeg", "jpeg"},
+        CodecCase{"abcd", "abcd"}, CodecCase{"RLE ", "rle "}, CodecCase{"ABCD", "ABCD"}}) {
+    const auto code = [](const char* s) {
+      return OSType(UInt8(s[0])) << 24 | OSType(UInt8(s[1])) << 16 | OSType(UInt8(s[2])) << 8 |
+             UInt8(s[3]);
+    };
+    EXPECT_EQ(CompressPictureFileCodec(code(c.given)), code(c.used)) << c.given;
+  }
+}
+
+TEST_F(PictureCommandsTest, ThumbnailGeometry) {
+  struct LayoutCase {
+    SInt32 pw, ph, w, h, mode;
+    Rect thumbnail, drawn;
+  };
+  const LayoutCase cases[] = {
+      {10, 10, 0, 0, 6, {0, 0, 48, 48}, {0, 0, 48, 48}},      // fits: stretched
+      {200, 100, 0, 0, 5, {0, 0, 24, 48}, {0, 0, 24, 48}},    // exact size of the drawing
+      {200, 100, 0, 0, 6, {0, 0, 48, 48}, {12, 0, 36, 48}},   // centred
+      {100, 200, -3, 0, 6, {0, 0, 48, 48}, {0, 12, 48, 36}},  // 0 or less: 48
+      {200, 100, 0, 0, 2, {0, 0, 48, 48}, {0, 0, 48, 48}},    // stretched
+      {200, 100, 0, 0, 9, {0, 0, 48, 48}, {12, 0, 36, 48}},   // unknown mode: 6
+      {101, 50, 10, 10, 6, {0, 0, 10, 10}, {3, 0, 7, 10}},    // offsets toward zero
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " mode " << c.mode);
+    const ThumbnailGeometry g = ThumbnailLayout(c.pw, c.ph, c.w, c.h, c.mode);
+    EXPECT_EQ(std::vector<SInt16>(
+                  {g.thumbnail.top, g.thumbnail.left, g.thumbnail.bottom, g.thumbnail.right}),
+              std::vector<SInt16>(
+                  {c.thumbnail.top, c.thumbnail.left, c.thumbnail.bottom, c.thumbnail.right}));
+    EXPECT_EQ(std::vector<SInt16>({g.drawn.top, g.drawn.left, g.drawn.bottom, g.drawn.right}),
+              std::vector<SInt16>({c.drawn.top, c.drawn.left, c.drawn.bottom, c.drawn.right}));
+  }
+}
+
+TEST_F(PictureCommandsTest, ThumbnailsOfPixelPictures) {
+  // 16 x 8: left half one colour, right half another.
+  platform::RGBImage image{16, 8, {}};
+  for (int i = 0; i < 16 * 8; ++i)
+    image.rgb.insert(image.rgb.end(), {UInt8(i % 16 < 8 ? 10 : 200), 20, 30});
+  PutPicture("p", PictOf(image) + Trailer(7, 7, 7));
+  ASSERT_EQ(Run("CREATE THUMBNAIL(p;t;8;8;6;32)"), 0);
+  const platform::RGBImage t = PixelsOf("t");
+  ASSERT_EQ(t.width, 8);
+  ASSERT_EQ(t.height, 8);
+  EXPECT_EQ(PictureOf("t").substr(PictureOf("t").size() - 6), kZeroTrailer);
+  // Scaled to 8 x 4, centred from row 2: white above and below, the halves scaled.
+  auto pixel = [&](int x, int y) {
+    const size_t at = (size_t(y) * 8 + size_t(x)) * 3;
+    return std::vector<UInt8>(t.rgb.begin() + SInt64(at), t.rgb.begin() + SInt64(at) + 3);
+  };
+  EXPECT_EQ(pixel(0, 0), (std::vector<UInt8>{255, 255, 255}));
+  EXPECT_EQ(pixel(0, 7), (std::vector<UInt8>{255, 255, 255}));
+  EXPECT_EQ(pixel(3, 2), (std::vector<UInt8>{10, 20, 30}));
+  EXPECT_EQ(pixel(4, 5), (std::vector<UInt8>{200, 20, 30}));
+  // Other depths and other drawings wait for the drawing layer; an empty
+  // picture does nothing.
+  PutPicture("t", "keep");
+  EXPECT_EQ(Run("CREATE THUMBNAIL(p;t;8;8;6;8)"), unimpErr);
+  const std::string v1 = PictOf(image).substr(0, 10) + "\x11\x01\x00\xFF";
+  PutPicture("q", v1 + kZeroTrailer);
+  EXPECT_EQ(Run("CREATE THUMBNAIL(q;t)"), unimpErr);
+  PutPicture("e", "");
+  ASSERT_EQ(Run("CREATE THUMBNAIL(e;t)"), 0);
+  EXPECT_EQ(PictureOf("t"), "keep");
+}
+
+TEST_F(PictureCommandsTest, ADocumentIconIsAnEmptyPicture) {
+  WriteFile("a.txt", "text");
+  PutPicture("p", "keep");
+  ProcessOKValue() = 5;
+  ASSERT_EQ(Run("GET DOCUMENT ICON(\"a.txt\";p)"), 0);
+  EXPECT_EQ(OK(), 0);
+  EXPECT_EQ(PictureOf("p"), "");
+  EXPECT_EQ(Document(), "a.txt");
+}
+
+}  // namespace language::commands::picture_commands_test
