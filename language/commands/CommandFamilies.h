@@ -27,5 +27,6 @@ void RegisterSetCommands();
 void RegisterSelectDocumentCommands();
 void RegisterBlobCommands();
 void RegisterBlobVariableCommands();
+void RegisterUserCommands();
 
 }  // namespace language::commands
