@@ -46,8 +46,8 @@ class UserCommandsServerTest : public ::testing::Test {
     const std::string file = dir_ + "/password-" + user;
     std::ofstream(file) << password << (password.empty() ? "" : "\n");
     chmod(file.c_str(), 0600);
-    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user", user,
-                                     "--password-file", file};
+    std::vector<std::string> args = {
+        "--port", std::to_string(harness_->port()), "--user", user, "--password-file", file};
     args.insert(args.end(), rest.begin(), rest.end());
     return RunQ7cli(args);
   }

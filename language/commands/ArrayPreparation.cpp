@@ -33,7 +33,7 @@ bool PrepareArrayParameter(const CommandArgs& args, SInt16 i, FilledArrayKind ki
     RaiseArgumentError(kErrArrayTypeChange);
     return false;
   }
-  const UInt8 made = value.type != kUndefinedType        ? kUndefinedType  // its own type
+  const UInt8 made = value.type != kUndefinedType     ? kUndefinedType  // its own type
                      : kind == FilledArrayKind::kText ? kTextArrayType
                                                       : kRealArrayType;
   const Handle before = IsDeclaredArray(value.type) ? value.array.storage : nullptr;

@@ -1,8 +1,8 @@
 #include "language/commands/UserCommands.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/PasswordDialog.h"
@@ -143,16 +143,41 @@ OSErr CommitUserLists(UserGroupTable* main, UserGroupTable* second) {
   return saved != noErr ? saved : touched;
 }
 
-// Copies of both lists for a change; -108 when memory fails.
-OSErr CopyUserLists(UserGroupTable* main, UserGroupTable* second) {
-  const UsersAndGroupsState& state = UsersAndGroups();
-  OSErr err = CopyUserGroupTable(state.main, main);
-  if (err == noErr) err = CopyUserGroupTable(state.second, second);
-  if (err != noErr) {
-    FreeUserGroupTable(main);
-    FreeUserGroupTable(second);
+// Copies of both lists being changed; what is not committed is freed.
+struct UserListsChange {
+  UserGroupTable main;
+  UserGroupTable second;
+  UserListsChange() = default;
+  UserListsChange(const UserListsChange&) = delete;
+  UserListsChange& operator=(const UserListsChange&) = delete;
+  ~UserListsChange() {
+    FreeUserGroupTable(&main);
+    FreeUserGroupTable(&second);
   }
-  return err;
+};
+
+// Copies the lists and finds in the copies the user or group *id names, or
+// for -1 (main table) and -2 (second) appends a new one and gives its id.
+// -108 when the copies cannot be made, -9979 when the new record cannot.
+OSErr BeginUserListsChange(UserListsChange* change, bool group, SInt16* id, Handle* record) {
+  const UsersAndGroupsState& state = UsersAndGroups();
+  OSErr err = CopyUserGroupTable(state.main, &change->main);
+  if (err == noErr) err = CopyUserGroupTable(state.second, &change->second);
+  if (err != noErr) return err;
+  if (*id != -1 && *id != -2) {
+    *record = *(group ? GroupSlot(&change->main, &change->second, *id)
+                      : UserSlot(&change->main, &change->second, *id));
+    return noErr;
+  }
+  const Str255 none = {0};
+  Handle made = group ? NewGroupRecord(none, GetCurrentUserID()) : NewUserRecord(none);
+  if (made == nullptr) return kErrUnknownUserOrGroup;
+  UserGroupTable& table = *id == -1 ? change->main : change->second;
+  std::vector<Handle>& entries = group ? table.groups : table.users;
+  entries.push_back(made);
+  *id = EntryId(*id == -2, group, entries.size() - 1);
+  *record = made;
+  return noErr;
 }
 
 void SleepRunningProcess(SInt32 ticks) {
@@ -249,8 +274,8 @@ void FillUserRecord(CommandArgs* args, UInt8* record, bool adding) {
   PutField(record + kUserMethodOffset, text, kUserFirstRectOffset - kUserMethodOffset);
   Str255 password;
   ParamText(args, 4, password);
-  const bool star = OperatorMarker(args, 4) == kUserStarMarker ||
-                    (password[0] == 1 && password[1] == '*');
+  const bool star =
+      OperatorMarker(args, 4) == kUserStarMarker || (password[0] == 1 && password[1] == '*');
   if (!star) {
     ParamName(args, 4, password, kUserPasswordMax);
     Str255 scrambled;
@@ -292,25 +317,11 @@ SInt16 WriteUser(CommandArgs* args, OSErr* err) {
     *err = kErrUnknownUserOrGroup;
     return 0;
   }
-  UserGroupTable main;
-  UserGroupTable second;
-  if ((*err = CopyUserLists(&main, &second)) != noErr) return 0;
+  UserListsChange change;
   Handle record = nullptr;
-  if (adding) {
-    const Str255 none = {0};
-    record = NewUserRecord(none);
-    if (record == nullptr) {
-      FreeUserGroupTable(&main);
-      FreeUserGroupTable(&second);
-      *err = kErrUnknownUserOrGroup;
-      return 0;
-    }
-    UserGroupTable& table = id == -1 ? main : second;
-    table.users.push_back(record);
-    id = EntryId(id == -2, false, table.users.size() - 1);
-  } else {
-    record = *UserSlot(&main, &second, id);
-  }
+  if ((*err = BeginUserListsChange(&change, false, &id, &record)) != noErr) return 0;
+  UserGroupTable& main = change.main;
+  UserGroupTable& second = change.second;
   FillUserRecord(args, RecordBytes(record), adding);
   std::vector<SInt32> wanted;
   if (args->count >= 7 && NumberArrayParam(args, 7, &wanted)) {
@@ -406,25 +417,11 @@ SInt16 WriteGroup(CommandArgs* args, OSErr* err) {
       return 0;
     }
   }
-  UserGroupTable main;
-  UserGroupTable second;
-  if ((*err = CopyUserLists(&main, &second)) != noErr) return 0;
+  UserListsChange change;
   Handle record = nullptr;
-  if (adding) {
-    const Str255 none = {0};
-    record = NewGroupRecord(none, GetCurrentUserID());
-    if (record == nullptr) {
-      FreeUserGroupTable(&main);
-      FreeUserGroupTable(&second);
-      *err = kErrUnknownUserOrGroup;
-      return 0;
-    }
-    UserGroupTable& table = id == -1 ? main : second;
-    table.groups.push_back(record);
-    id = EntryId(id == -2, true, table.groups.size() - 1);
-  } else {
-    record = *GroupSlot(&main, &second, id);
-  }
+  if ((*err = BeginUserListsChange(&change, true, &id, &record)) != noErr) return 0;
+  UserGroupTable& main = change.main;
+  UserGroupTable& second = change.second;
   Str255 name;
   ParamName(args, 2, name, kUserNameMax);
   const UInt8 length = name[0];
@@ -481,8 +478,8 @@ void Command289(CommandArgs* args, const CommandConstants&) {
     ParamText(args, 2, password);
     const LangValue* who = ArgumentValue(*args, 1);
     VSecurityToken* token = nullptr;
-    if (who != nullptr && (who->type == kLongintType || who->type == kRealType ||
-                           who->type == kIntegerType)) {
+    if (who != nullptr &&
+        (who->type == kLongintType || who->type == kRealType || who->type == kIntegerType)) {
       token = SecurityManager().GetToken(IdParam(args, 1), password, false);
     } else if (who != nullptr && (who->type == kAlphaType || who->type == kTextType ||
                                   who->type == kFixedStringType)) {
@@ -576,8 +573,8 @@ void Command338(CommandArgs* args, const CommandConstants&) {
 bool AccessResourceFor(OSType code, SInt16* resource, PluginAccessEntry** entry) {
   *entry = nullptr;
   if (code == kFirstFixedPluginCode || code == kSecondFixedPluginCode) {
-    *resource = code == kFirstFixedPluginCode ? kFirstFixedAccessResource
-                                              : kSecondFixedAccessResource;
+    *resource =
+        code == kFirstFixedPluginCode ? kFirstFixedAccessResource : kSecondFixedAccessResource;
     return true;
   }
   for (PluginAccessEntry& plugin : PluginAccessTable()) {
@@ -638,7 +635,7 @@ void Command845(CommandArgs* args, const CommandConstants&) {
   // The two fixed codes keep their group in the resource alone: no entry of
   // the table is theirs.
   if (entry != nullptr) {
-    entry->accessGroup = inMain != 0    ? inMain + 1
+    entry->accessGroup = inMain != 0     ? inMain + 1
                          : inSecond != 0 ? SInt32(state.main.groups.size()) + inSecond + 1
                                          : 0;
   }
@@ -653,10 +650,9 @@ void Command846(CommandArgs* args, const CommandConstants&) {
   const bool known = AccessResourceFor(OSType(ParamLong(args, 1)), &resource, &entry);
   if (known) {
     Handle stored = GetPseudoResource(kPluginAccessResType, resource, false);
-    const SInt32 value = stored != nullptr && GetHandleSize(stored) >= 4
-                             ? SInt32(platform::ReadBE32(*stored))
-                             : 0;
-    Handle group = value == 0 ? nullptr
+    const SInt32 value =
+        stored != nullptr && GetHandleSize(stored) >= 4 ? SInt32(platform::ReadBE32(*stored)) : 0;
+    Handle group = value == 0  ? nullptr
                    : value > 0 ? GetUserOrGroupRecordHigh(SInt16(kGroupNumberBase + value))
                                : GetUserOrGroupRecordHigh(SInt16(-kGroupNumberBase + value));
     if (group != nullptr) CopyPString(name, GroupName(group), kUserNameMax);

@@ -14,9 +14,9 @@
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/PseudoResStorage.h"
-#include "engine/structure/ResetForTests.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
@@ -197,18 +197,18 @@ TEST_F(UserCommandsTest, WritingAUserChecksWhoAsksAndWhatIsAsked) {
     SInt32 result;
   };
   const Case cases[] = {
-      {"a new user of the second table", 0, "r:=SET USER PROPERTIES(-2;\"Eve\";\"\";\"e\";0;!00/00/00!)", 0,
-       -12},
-      {"a new user of the main table", 0, "r:=SET USER PROPERTIES(-1;\"Fay\";\"\";\"e\";0;!00/00/00!)", 0,
-       5},
+      {"a new user of the second table", 0,
+       "r:=SET USER PROPERTIES(-2;\"Eve\";\"\";\"e\";0;!00/00/00!)", 0, -12},
+      {"a new user of the main table", 0,
+       "r:=SET USER PROPERTIES(-1;\"Fay\";\"\";\"e\";0;!00/00/00!)", 0, 5},
       {"a user changing another", 4, "r:=SET USER PROPERTIES(3;\"Ann\";\"\";\"e\";0;!00/00/00!)",
        kErrUserChangeRefused, 0},
       {"a user adding one", 4, "r:=SET USER PROPERTIES(-1;\"Eve\";\"\";\"e\";0;!00/00/00!)",
        kErrUserChangeRefused, 0},
       {"the administrator changing the Designer", 2,
        "r:=SET USER PROPERTIES(1;\"Designer\";\"\";\"e\";0;!00/00/00!)", kErrUserChangeRefused, 0},
-      {"a user changing themselves", 4, "r:=SET USER PROPERTIES(4;\"Bobby\";\"\";\"e\";0;!00/00/00!)",
-       0, 4},
+      {"a user changing themselves", 4,
+       "r:=SET USER PROPERTIES(4;\"Bobby\";\"\";\"e\";0;!00/00/00!)", 0, 4},
       {"a live user's name", 0, "r:=SET USER PROPERTIES(4;\"Ann\";\"\";\"e\";0;!00/00/00!)",
        kErrUnknownUserOrGroup, 0},
       {"a new user with a live user's name", 0,
@@ -294,8 +294,9 @@ TEST_F(UserCommandsTest, MembershipFollowsNestedGroupsAndStopsAtCycles) {
     const char* group;
     bool member;
   } cases[] = {
-      {"Ann", "B", true},  {"Ann", "A", true},  {"Bob", "A", false}, {"Ann", "C", false},
-      {"Carl", "Guests", true}, {"Nobody", "A", false}, {"Ann", "Nowhere", false},
+      {"Ann", "B", true},        {"Ann", "A", true},       {"Bob", "A", false},
+      {"Ann", "C", false},       {"Carl", "Guests", true}, {"Nobody", "A", false},
+      {"Ann", "Nowhere", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.user) + " in " + c.group);
