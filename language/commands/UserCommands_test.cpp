@@ -139,8 +139,14 @@ class UserCommandsTest : public PackCommandFixture {
     token->Release();
   }
 
-  // The lists as they come back from the structure.
+  // The lists as they come back from the structure file on the volume,
+  // closed without writing: what a power cut right after the command leaves.
   void ReloadFromStructure() {
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(base_, false);
+    base_ = OpenPseudoResFile("Disk:Base.Q7B", false);
+    ASSERT_GT(base_, 0);
+    SetBaseFile(FindPseudoResFile(base_));
     ResetUsersAndGroups();
     ASSERT_EQ(LoadUsersAndGroups(), noErr);
   }
