@@ -183,8 +183,10 @@ TEST_F(UserCommandsTest, ReadingAUserNeverGivesOutThePassword) {
   ASSERT_EQ(Run("GET USER PROPERTIES(-11;name;method;password;logins;last;groups)"), 0);
   EXPECT_EQ(UcNumbers(Get("groups")), (std::vector<SInt32>{-15001}));
 
-  // An unknown id empties every output and reports -9979.
+  // An unknown or deleted id empties every output and reports -9979.
+  ASSERT_EQ(Run("DELETE USER(4)"), 0);
   for (const char* line : {"GET USER PROPERTIES(9;name;method;password;logins;last;groups)",
+                           "GET USER PROPERTIES(4;name;method;password;logins;last;groups)",
                            "GET USER PROPERTIES(15001;name;method;password;logins;last;groups)"}) {
     SCOPED_TRACE(line);
     Put("name", language::test::MakeText("kept?"));
@@ -420,7 +422,17 @@ TEST_F(UserCommandsTest, TheDispatchersUserQuestions) {
     EXPECT_EQ(Get("b").boolean != 0, deleted) << id;
   }
 
+  // An administrator exports the users and groups and imports them back.
+  SecurityManager().Logout();
+  ASSERT_EQ(Run("EXPORT USERS AND GROUPS(blob)"), 0);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(Get("blob").type, kBlobType);
+  ASSERT_EQ(Run("IMPORT USERS AND GROUPS(blob)"), 0);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(language::test::Str(UserName(GetUserOrGroupRecord(-11))), "Carl");
+
   // Carl is no administrator: neither export nor import.
+  LogInAs(-11, "z");
   EXPECT_EQ(Run("EXPORT USERS AND GROUPS(blob)"), kErrAdministratorRequired);
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(Run("IMPORT USERS AND GROUPS(blob)"), kErrAdministratorRequired);
