@@ -64,7 +64,9 @@ TEST_F(ArrayPreparationTest, FilledArraysAreEmptiedAndTakeTheirKind) {
     const LangValue codes = Get("codes");
     const LangValue names = Get("names");
     EXPECT_EQ(codes.type, c.codesType);
-    if (c.namesType != 0) EXPECT_EQ(names.type, c.namesType);
+    if (c.namesType != 0) {
+      EXPECT_EQ(names.type, c.namesType);
+    }
     if (c.error != 0) continue;
     // Each array holds what the command put in when it takes that kind.
     if (codes.type == kRealArrayType || codes.type == kLongintArrayType) {

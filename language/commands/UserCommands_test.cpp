@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
+#include "engine/data/cache/CrashChildSupport.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -25,7 +27,9 @@
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 #include "shell/ErrorReporting.h"
 
 namespace language::commands::test {
@@ -231,7 +235,9 @@ TEST_F(UserCommandsTest, WritingAUserChecksWhoAsksAndWhatIsAsked) {
     Put("r", language::test::MakeLongint(77));
     EXPECT_EQ(Run(c.line), c.error);
     // A refusal stops the line before the assignment.
-    if (c.error == 0) EXPECT_EQ(UcNumber(Get("r")), c.result);
+    if (c.error == 0) {
+      EXPECT_EQ(UcNumber(Get("r")), c.result);
+    }
     // A change moves the stamp once; a refusal not at all.
     EXPECT_EQ(UsersAndGroups().changeStamp, stamp + (c.error == 0 ? 1 : 0));
     SecurityManager().Logout();
@@ -436,6 +442,120 @@ TEST_F(UserCommandsTest, TheDispatchersUserQuestions) {
   EXPECT_EQ(Run("EXPORT USERS AND GROUPS(blob)"), kErrAdministratorRequired);
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(Run("IMPORT USERS AND GROUPS(blob)"), kErrAdministratorRequired);
+}
+
+// A user change at every crash point: a child opens a structure file on the
+// disk holding the fixture's lists, renames Ann and moves her from B to A,
+// and is ended at its n-th write. The parent reopens the file and finds the
+// lists as they were or as changed, whole, and changed when the child saw
+// the command end.
+class UserCommandsCrashTest : public UserCommandsTest {
+ protected:
+  void SetUp() override {
+    UserCommandsTest::SetUp();
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(base_, false);
+    base_ = 0;
+    SetPseudoResVolume(nullptr);
+    dir_ = platform::test::MakeTempFolder("q7users.");
+    ASSERT_FALSE(dir_.empty());
+    path_ = platform::ColonPathFromPosix(dir_ + "/Base.Q7S");
+    const UsersAndGroupsState& state = UsersAndGroups();
+    ASSERT_EQ(CopyUserGroupTable(state.main, &startMain_), noErr);
+    ASSERT_EQ(CopyUserGroupTable(state.second, &startSecond_), noErr);
+  }
+  void TearDown() override {
+    platform::sim::ResetFileHooks();
+    FreeUserGroupTable(&startMain_);
+    FreeUserGroupTable(&startSecond_);
+    UserCommandsTest::TearDown();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+  }
+
+  // The file with the starting lists, closed.
+  bool MakeStartingFile() {
+    for (const char* name : {"/Base.Q7S", "/Base.Q7S.saving"}) std::remove((dir_ + name).c_str());
+    const SInt16 ref = CreatePseudoResFile(path_, 'Q706', 'BAS5');
+    if (ref == 0) return false;
+    SetBaseFile(FindPseudoResFile(ref));
+    Handle prefs = NewHandleClear(256);
+    (*prefs)[4] = 15;
+    AddPseudoResource(prefs, 'PRQ7', 0);
+    const bool saved = PseudoResError() == noErr && SaveUsersAndGroups() == noErr;
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(ref, true);
+    return saved && PseudoResError() == noErr;
+  }
+
+  [[noreturn]] void RunChild(int fd, SInt32 crashAfterWrites, CrashMode mode) {
+    if (!MakeStartingFile()) _exit(4);
+    base_ = OpenPseudoResFile(path_, false);
+    if (base_ == 0) _exit(5);
+    SetBaseFile(FindPseudoResFile(base_));
+    platform::sim::ResetFileHooks();
+    if (crashAfterWrites > 0)
+      platform::sim::EndProcessAfterWrites(crashAfterWrites, mode, UInt32(crashAfterWrites));
+    Put("g", language::test::MakeLongintArray({15001}));
+    if (Run("r:=SET USER PROPERTIES(3;\"Anna\";\"\";*;0;!00/00/00!;g)") != 0) _exit(6);
+    SendToParent(fd, DurableMessage{kChildDurable, 1});
+    SendToParent(fd, DurableMessage{kChildTotalWrites, SInt32(platform::sim::FileWriteCalls())});
+    _exit(0);
+  }
+
+  DurableOutcome RunCase(SInt32 crashAfterWrites, CrashMode mode) {
+    const ChildRun<DurableMessage> run =
+        RunCrashChild<DurableMessage>([&](int fd) { RunChild(fd, crashAfterWrites, mode); });
+    return CollectDurableOutcome(run);
+  }
+
+  // Reopens the file: 0 for the lists as they started, 1 as changed, -1
+  // for anything else. The starting lists are put back afterwards.
+  int Verify(const DurableOutcome& out) {
+    base_ = OpenPseudoResFile(path_, false);
+    EXPECT_NE(base_, 0) << "the file does not open: " << PseudoResError();
+    if (base_ == 0) return -1;
+    SetBaseFile(FindPseudoResFile(base_));
+    ResetUsersAndGroups();
+    EXPECT_EQ(LoadUsersAndGroups(), noErr);
+    Handle ann = GetUserOrGroupRecord(3);
+    const std::string name = ann != nullptr ? language::test::Str(UserName(ann)) : "";
+    int state = -1;
+    if (name == "Ann" && UcMembers(15001) == std::vector<SInt16>{15002} &&
+        UcMembers(15002) == std::vector<SInt16>{3})
+      state = 0;
+    if (name == "Anna" && UcMembers(15001) == (std::vector<SInt16>{15002, 3}) &&
+        UcMembers(15002).empty())
+      state = 1;
+    EXPECT_NE(state, -1) << "the lists are of neither state";
+    EXPECT_GE(state, out.lastDurable) << "a change the child saw end is missing";
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(base_, false);
+    base_ = 0;
+    UserGroupTable main;
+    UserGroupTable second;
+    EXPECT_EQ(CopyUserGroupTable(startMain_, &main), noErr);
+    EXPECT_EQ(CopyUserGroupTable(startSecond_, &second), noErr);
+    ReplaceUsersAndGroups(&main, &second, false);
+    return state;
+  }
+
+  std::string dir_;
+  std::string path_;
+  UserGroupTable startMain_;
+  UserGroupTable startSecond_;
+};
+
+TEST_F(UserCommandsCrashTest, AUserChangeIsWholeAtEveryCrashPoint) {
+  const DurableOutcome full = RunCase(0, CrashMode::kProcessDeath);
+  ASSERT_TRUE(full.exitedNormally);
+  ASSERT_EQ(full.lastDurable, 1);
+  ASSERT_GT(full.totalWrites, 0);
+  EXPECT_EQ(Verify(full), 1);
+  for (const CrashMode mode : kCrashModes) {
+    SCOPED_TRACE(CrashModeName(mode));
+    (void)CrashAtEveryWrite("user change", mode, full.totalWrites,
+                            [&](SInt32 n) { return Verify(RunCase(n, mode)); });
+  }
 }
 
 }  // namespace
