@@ -35,5 +35,6 @@ void RegisterPictureLibraryCommands();
 void RegisterSoundCommands();
 void RegisterClipboardCommands();
 void RegisterPictureCommands();
+void RegisterUserCommands();
 
 }  // namespace language::commands

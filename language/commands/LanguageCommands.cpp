@@ -4,6 +4,7 @@
 #include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/SoundCommands.h"
+#include "language/commands/UserCommands.h"
 
 namespace language::commands {
 
@@ -39,6 +40,7 @@ void RegisterLanguageCommands() {
   RegisterSoundCommands();
   RegisterClipboardCommands();
   RegisterPictureCommands();
+  RegisterUserCommands();
 }
 
 void ResetForTests() {
@@ -47,6 +49,7 @@ void ResetForTests() {
   AdminHooks() = AdminCommandHooks{};
   DisposeSoundChannels();
   SoundHooks() = SoundCommandHooks{};
+  ResetUserCommandsForTests();
 }
 
 }  // namespace language::commands

@@ -401,6 +401,13 @@ void RunInlineCommand(CommandArgs* args) {
       }
       return;
     }
+    case 182: {
+      Str255 name = {0};
+      if (seams.currentUserName) seams.currentUserName(name);
+      if (args->result) StringToValue(name, args->result);
+      return;
+    }
+    case 826: SetNumber(args, seams.defaultUser ? seams.defaultUser() : 0); return;
     case 616:
       SetBoolean(args, !(seams.isValidUserId && seams.isValidUserId(ParamLong(args, 1))));
       return;

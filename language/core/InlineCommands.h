@@ -62,6 +62,10 @@ struct InlineCommandHooks {
   // 849: the users and groups exported into a handle; empty: refused.
   bool (*currentUserIsAdmin)() = nullptr;
   OSErr (*exportUsersAndGroups)(Handle into) = nullptr;
+  // 182: the running process's user's name; empty: "".
+  void (*currentUserName)(Str255 name) = nullptr;
+  // 826: the database's default user; empty: 0.
+  SInt32 (*defaultUser)() = nullptr;
   // 616: whether a user or group id exists; empty: none exists.
   bool (*isValidUserId)(SInt32 id) = nullptr;
   // 144: releases the named semaphore the process holds; empty: nothing.
