@@ -3,6 +3,7 @@
 #include "language/commands/AdminCommands.h"
 #include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/ResourceFileCommands.h"
 
 namespace language::commands {
 
@@ -30,12 +31,15 @@ void RegisterLanguageCommands() {
   RegisterSelectDocumentCommands();
   RegisterBlobCommands();
   RegisterBlobVariableCommands();
+  RegisterResourceFileCommands();
+  RegisterResourceCommands();
 }
 
 void ResetForTests() {
   // The aggregate family's calls into the engine go back to the engine's own.
   AggregateEngine() = AggregateEngineCalls{};
   AdminHooks() = AdminCommandHooks{};
+  ResetResourceFileStackForTests();
 }
 
 }  // namespace language::commands
