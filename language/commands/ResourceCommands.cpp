@@ -361,8 +361,8 @@ void Command512(CommandArgs* args, const CommandConstants& /*constants*/) {
   if (GetArgumentVariable(*args, 1) == nullptr) return;
   const LangValue& array = PreviousValue();
   if (array.type != kTextArrayType && array.type != kStringArrayType) return;
-  const SInt32 count = array.array.count < kMaxStringListCount ? array.array.count
-                                                               : kMaxStringListCount;
+  const SInt32 count =
+      array.array.count < kMaxStringListCount ? array.array.count : kMaxStringListCount;
   std::vector<UInt8> bytes{UInt8(UInt16(count) >> 8), UInt8(count & 0xFF)};
   for (SInt32 i = 1; i <= count; ++i) {
     Str255 string;

@@ -157,9 +157,7 @@ bool IsProtectedResourceFile(SInt16 refNum) {
   return refNum == StructureResFile();
 }
 
-SInt16 ResourceFileParam(const CommandArgs* args, SInt16 i) {
-  return SInt16(ParamLong(args, i));
-}
+SInt16 ResourceFileParam(const CommandArgs* args, SInt16 i) { return SInt16(ParamLong(args, i)); }
 
 ResourceFileSelection::ResourceFileSelection(const CommandArgs* args, SInt16 refParam)
     : saved_(CurResFile()) {
@@ -203,7 +201,8 @@ void Command496(CommandArgs* args, const CommandConstants& /*constants*/) {
     OSErr err = reply.spec.parID == 0 ? OSErr(fnfErr) : FSpMakeFSRef(reply.spec, &file);
     bool failed = false;
     if (!open) {
-      if (err == noErr || err == fnfErr) err = FSCreateFile(file, shell::AppGlobals().creator, type);
+      if (err == noErr || err == fnfErr)
+        err = FSCreateFile(file, shell::AppGlobals().creator, type);
       if (err == dupFNErr) {
         // An existing document is replaced by the new, empty one.
         err = FSDeleteObject(file);

@@ -267,7 +267,10 @@ TEST_F(ResourceFileCommandsTest, StackLivesFromTheOpeningToTheQuit) {
   Handle h = Get1Resource('STR ', 7);
   ASSERT_NE(h, nullptr);
   SetHandleSize(h, 4);
-  std::memcpy(*h, "\x03" "new", 4);
+  std::memcpy(*h,
+              "\x03"
+              "new",
+              4);
   ChangedResource(h);
 
   CloseLanguageResourceFiles();
@@ -275,7 +278,9 @@ TEST_F(ResourceFileCommandsTest, StackLivesFromTheOpeningToTheQuit) {
   EXPECT_EQ(platform::ResFileRefAtPath(Posix("a.rsrc")), -1);
   EXPECT_EQ(platform::ResFileRefAtPath(Posix("Base.RSR")), structure_);
   const SInt16 again = platform::OpenResFileAtPath(Posix("a.rsrc"), fsRdPerm);
-  EXPECT_EQ(BytesIn(again, 'STR ', 7), std::string("\x03" "new", 4));
+  EXPECT_EQ(BytesIn(again, 'STR ', 7), std::string("\x03"
+                                                   "new",
+                                                   4));
   CloseResFile(again);
 }
 
