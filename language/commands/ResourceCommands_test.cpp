@@ -163,9 +163,9 @@ TEST_F(ResourceCommandsTest, StringListItemsAreCheckedAgainstCountAndBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.index));
-    ASSERT_EQ(Run("v:=STRING LIST ITEM(" + std::to_string(c.id) + ";" + std::to_string(c.index) +
-                  ")"),
-              0);
+    ASSERT_EQ(
+        Run("v:=STRING LIST ITEM(" + std::to_string(c.id) + ";" + std::to_string(c.index) + ")"),
+        0);
     EXPECT_EQ(Text("v"), c.value);
     EXPECT_EQ(ProcessOKValue(), c.ok);
   }
