@@ -44,8 +44,9 @@ class ResourceCommandsServerTest : public ::testing::Test {
     const std::string password = dir_ + "/password";
     std::ofstream(password) << "design\n";
     chmod(password.c_str(), 0600);
-    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user",
-                                     "Designer", "--password-file", password};
+    std::vector<std::string> args = {"--port",          std::to_string(harness_->port()),
+                                     "--user",          "Designer",
+                                     "--password-file", password};
     args.insert(args.end(), rest.begin(), rest.end());
     return RunQ7cli(args);
   }
