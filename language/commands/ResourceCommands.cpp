@@ -87,6 +87,17 @@ void WriteAndReport(ResType type, SInt16 id, const void* bytes, Size length) {
     ProcessOKValue() = 1;
 }
 
+// Writes the first `length` bytes of an argument's handle (nil: none) in
+// the file the selection of parameter refParam makes current. The bytes are
+// copied first: the argument's block may move while the file grows.
+void WriteArgumentBytes(const CommandArgs* args, SInt16 refParam, ResType type, SInt16 id, Handle h,
+                        Size length) {
+  std::vector<UInt8> bytes(static_cast<size_t>(length));
+  if (length > 0) std::memcpy(bytes.data(), *h, bytes.size());
+  const ResourceFileSelection selection(args, refParam);
+  WriteAndReport(type, id, bytes.data(), length);
+}
+
 // Stores a filled text array (WorkValue) into parameter i, or reports the
 // memory failure that stopped filling it.
 void StoreTextArray(CommandArgs* args, SInt16 i) {
@@ -230,11 +241,7 @@ void Command503(CommandArgs* args, const CommandConstants& /*constants*/) {
   Handle picture = GetArgumentHandle(*args, 2, kPictureType, &buffer);
   const Size length = ResourceLength(picture);
   if (length <= PictureTrailer::kSize) return;
-  // The resource's own buffer: the argument may move while the file grows.
-  std::vector<UInt8> bytes(size_t(length - PictureTrailer::kSize));
-  std::memcpy(bytes.data(), *picture, bytes.size());
-  const ResourceFileSelection selection(args, 3);
-  WriteAndReport(kPictureResource, id, bytes.data(), Size(bytes.size()));
+  WriteArgumentBytes(args, 3, kPictureResource, id, picture, length - PictureTrailer::kSize);
 }
 
 void Command504(CommandArgs* args, const CommandConstants& /*constants*/) {
@@ -254,14 +261,8 @@ void Command505(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
   const SInt16 id = IdParam(args, 1);
   Handle text = GetArgumentTextHandle(*args, 2);
-  std::vector<UInt8> bytes;
-  if (text != nullptr) {
-    bytes.assign(reinterpret_cast<const UInt8*>(*text),
-                 reinterpret_cast<const UInt8*>(*text) + GetHandleSize(text));
-    DisposeHandle(text);
-  }
-  const ResourceFileSelection selection(args, 3);
-  WriteAndReport(kTextResource, id, bytes.data(), Size(bytes.size()));
+  WriteArgumentBytes(args, 3, kTextResource, id, text, ResourceLength(text));
+  if (text != nullptr) DisposeHandle(text);
 }
 
 void Command506(CommandArgs* args, const CommandConstants& /*constants*/) {
@@ -319,10 +320,7 @@ void Command509(CommandArgs* args, const CommandConstants& /*constants*/) {
   Handle blob = GetArgumentBlob(*args, 3, &buffer);
   const Size length = ResourceLength(blob);
   if (length == 0) return;
-  std::vector<UInt8> bytes(static_cast<size_t>(length));
-  std::memcpy(bytes.data(), *blob, bytes.size());
-  const ResourceFileSelection selection(args, 4);
-  WriteAndReport(type, id, bytes.data(), length);
+  WriteArgumentBytes(args, 4, type, id, blob, length);
 }
 
 void Command510(CommandArgs* args, const CommandConstants& /*constants*/) {
