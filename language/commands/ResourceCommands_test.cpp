@@ -298,7 +298,7 @@ TEST_F(ResourceCommandsTest, DeleteRemovesFromTheCurrentFileOnly) {
   EXPECT_EQ(BytesIn(again, 'DATA', 1), "<none>");
   ASSERT_EQ(Run("f:=OPEN RESOURCE FILE(\"f.rsrc\")"), 0);
   EXPECT_NE(Run("DELETE RESOURCE(\"DATA\";2)"), 0);
-  EXPECT_EQ(LastShown(), "The resource cannot be deleted.");
+  EXPECT_EQ(LastShown(), ItemText(44));
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(BytesIn(structure_, 'DATA', 2), "lower");
   ASSERT_EQ(Run("CLOSE RESOURCE FILE(f)"), 0);
@@ -314,7 +314,7 @@ TEST_F(ResourceCommandsTest, IconResourceIsReportedUntilItCanBeDrawn) {
   EXPECT_EQ(Run("GET ICON RESOURCE(2;p)"), 0);
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(Run("GET ICON RESOURCE(1;p)"), unimpErr);
-  EXPECT_EQ(LastShown(), "The picture cannot be made.");
+  EXPECT_EQ(LastShown(), ItemText(111));
   EXPECT_EQ(ProcessOKValue(), 0);
 }
 

@@ -174,7 +174,7 @@ TEST_F(ResourceFileCommandsTest, ReadOnlyFileRefusesWrites) {
   ASSERT_EQ(Run("t:=TEXT RESOURCE(1;r)"), 0);
   EXPECT_EQ(Text("t"), "read me");
   EXPECT_EQ(Run("SET TEXT RESOURCE(1;\"changed\";r)"), addResFailed);
-  EXPECT_EQ(LastShown(), "The resource cannot be written.");
+  EXPECT_EQ(LastShown(), ItemText(112));
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(BytesIn(file, 'TEXT', 1), "read me");
   EXPECT_EQ(Run("SET TEXT RESOURCE(2;\"new\";r)"), addResFailed);
@@ -212,8 +212,7 @@ TEST_F(ResourceFileCommandsTest, NoUnrecordedFileStaysOpenWhenMemoryRunsOut) {
     EXPECT_EQ(result.longint, 0);
     EXPECT_EQ(ResourceFileStackCount(), 0);
     EXPECT_EQ(platform::ResFileRefAtPath(Posix("m.rsrc")), -1);
-    if (error == memFullErr && LastShown() == "The document cannot be opened.")
-      refusedForMemory = true;
+    if (error == memFullErr && LastShown() == ItemText(75)) refusedForMemory = true;
   }
   EXPECT_TRUE(refusedForMemory);
 }

@@ -51,6 +51,13 @@ class ResourceFileFixture : public DocumentFixture {
 
   // The first line of the last error dialog.
   std::string LastShown() const { return texts_.shown.empty() ? "" : texts_.shown.back(); }
+  // The pack's text of STR# 91 item, as the dialog shows it.
+  static std::string ItemText(SInt16 item) {
+    Str255 text;
+    GetIndString(text, 91, item);
+    EXPECT_GT(text[0], 0) << "STR# 91 item " << item;
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  }
 
   // The reference a process variable holds (a document reference).
   SInt16 Ref(const std::string& name) { return SInt16(Get(name).longint); }
