@@ -626,8 +626,14 @@ void OpenDatabase(const FSRef& structure) {
     TakeStructureFilesIntoUse();
     EnsureOpeningDefaults();
     shell::AppGlobals().databaseOpen = 1;
-    shell::AppGlobals().startupAndOpeningDone = 1;
-    FinishOpening();
+    err = RunOpeningStep(OpeningStep::kInitResourceFileStack);
+    if (err != noErr) {
+      o.refusal = "the database cannot be made ready for its methods: " + OpeningCause(err);
+      CloseAfterFailure();
+    } else {
+      shell::AppGlobals().startupAndOpeningDone = 1;
+      FinishOpening();
+    }
   }
   LastFileError() = err;
 }

@@ -1,10 +1,13 @@
 #include "app/LanguageCommandServices.h"
 
+#include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
+#include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SoundCommands.h"
+#include "language/commands/ResourceFileCommands.h"
 #include "language/commands/compression/Codecs.h"
 #include "language/commands/serial/SerialDriver.h"
 #include "server/clients/ClientServerState.h"
@@ -31,6 +34,16 @@ void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
+
+  // The resource files methods open: a stack made once the database is
+  // open, the structure's resource file below it, every file written and
+  // closed at quit.
+  language::commands::CurrentResourceFileHooks().structureResFile = [] {
+    return OpenFiles().structureResFile;
+  };
+  SetOpeningStep(OpeningStep::kInitResourceFileStack, language::commands::InitResourceFileStack);
+  shell::SetQuitStep(shell::QuitStep::kCloseLanguageResFiles,
+                     [](bool) { language::commands::CloseLanguageResourceFiles(); });
 
   // The plug-in host's compression selector runs the raw codecs.
   namespace compression = language::compression;

@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "app/DatabaseFiles.h"
 #include "app/HostEntryPoint.h"
+#include "app/OpeningSteps.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
 #include "language/commands/serial/SerialDriver.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "platform/Sound.h"
+#include "language/commands/ResourceFileCommands.h"
 #include "shell/ApplicationSteps.h"
 
 namespace app {
@@ -64,6 +67,28 @@ TEST(LanguageCommandServices, QuittingDisposesTheSoundChannels) {
   shell::SetQuitStep(shell::QuitStep::kDisposeSoundChannels, nullptr);
   language::commands::ResetForTests();
   CurrentCompressionCodecs() = CompressionCodecs{};
+}
+
+// The language's resource file stack comes with the opening and goes with
+// the quit, and the commands know the structure's resource file.
+TEST(LanguageCommandServices, ResourceFileStackLivesFromTheOpeningStepToTheQuitStep) {
+  namespace commands = language::commands;
+  commands::ResetResourceFileStackForTests();
+  InstallLanguageCommands();
+  EXPECT_EQ(commands::ResourceFileStack(), nullptr);
+  EXPECT_EQ(RunOpeningStep(OpeningStep::kInitResourceFileStack), noErr);
+  EXPECT_NE(commands::ResourceFileStack(), nullptr);
+  const SInt16 saved = OpenFiles().structureResFile;
+  OpenFiles().structureResFile = 42;
+  ASSERT_NE(commands::CurrentResourceFileHooks().structureResFile, nullptr);
+  EXPECT_EQ(commands::CurrentResourceFileHooks().structureResFile(), 42);
+  EXPECT_TRUE(commands::IsProtectedResourceFile(42));
+  OpenFiles().structureResFile = saved;
+  shell::RunQuitStep(shell::QuitStep::kCloseLanguageResFiles, true);
+  EXPECT_EQ(commands::ResourceFileStack(), nullptr);
+  SetOpeningStep(OpeningStep::kInitResourceFileStack, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kCloseLanguageResFiles, nullptr);
+  commands::ResetResourceFileStackForTests();
 }
 
 }  // namespace

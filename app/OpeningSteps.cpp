@@ -1,6 +1,8 @@
 #include "app/OpeningSteps.h"
 
+#include <array>
 #include <string>
+#include <utility>
 
 #include "engine/data/DataResources.h"
 #include "engine/data/records/RecordLayer.h"
@@ -20,6 +22,11 @@
 
 namespace app {
 namespace {
+
+std::array<OpeningStepProc, size_t(OpeningStep::kCount)>& OpeningStepSlots() {
+  static std::array<OpeningStepProc, size_t(OpeningStep::kCount)> slots;
+  return slots;
+}
 
 bool DatabaseIsOpen() { return shell::AppGlobals().databaseOpen != 0; }
 
@@ -59,6 +66,15 @@ void TableAdded(SInt16 table) {
 }
 
 }  // namespace
+
+void SetOpeningStep(OpeningStep step, OpeningStepProc proc) {
+  OpeningStepSlots()[size_t(step)] = std::move(proc);
+}
+
+OSErr RunOpeningStep(OpeningStep step) {
+  const OpeningStepProc& proc = OpeningStepSlots()[size_t(step)];
+  return proc ? proc() : OSErr(noErr);
+}
 
 void ConnectOpeningSteps() {
   shell::ShellServices& services = shell::CurrentShellServices();

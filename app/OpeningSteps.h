@@ -5,7 +5,31 @@
 // is open: the settings it runs with and the folder it works in.
 #pragma once
 
+#include <functional>
+
+#include "platform/MacTypes.h"
+
 namespace app {
+
+// Work of the subsystems above the engine inside the opening, in the order
+// the opening runs it. Each step is a slot the owning subsystem fills when
+// it starts (an empty one does nothing); the opening calls it at its place,
+// so the subsystem never needs to know where in the order it runs. A step
+// answers noErr, or the error that refuses the opening: the database is
+// closed again as after any other refusal.
+enum class OpeningStep {
+  // Once the database is open, with the structure's resource file: the
+  // language's stack of the resource files methods open.
+  kInitResourceFileStack,
+  kCount
+};
+
+using OpeningStepProc = std::function<OSErr()>;
+
+// Fills a slot; an empty function empties it.
+void SetOpeningStep(OpeningStep step, OpeningStepProc proc);
+// Runs a slot: noErr when it is empty.
+OSErr RunOpeningStep(OpeningStep step);
 
 // Installs the answers above. Safe to call more than once.
 void ConnectOpeningSteps();

@@ -336,6 +336,34 @@ TEST_F(SampleOpeningTest, TheSampleOpensWithEverythingTheGeneratorWrote) {
             "4 users, 3 groups, 1 project method");
 }
 
+// The opening's named steps run at their place: the resource file stack's
+// once the database is open with the structure's resource file; a step
+// that answers an error refuses the opening and leaves it closed.
+TEST_F(SampleOpeningTest, OpeningStepsRunAtTheirPlaceAndTheirErrorsRefuse) {
+  static bool sOpenWhenRun;
+  static SInt16 sStructureFileWhenRun;
+  sOpenWhenRun = false;
+  sStructureFileWhenRun = -1;
+  app::SetOpeningStep(app::OpeningStep::kInitResourceFileStack, [] {
+    sOpenWhenRun = shell::AppGlobals().databaseOpen != 0;
+    sStructureFileWhenRun = app::OpenFiles().structureResFile;
+    return OSErr(noErr);
+  });
+  ASSERT_TRUE(OpenAndStart(Copy("stepped"))) << app::OpeningRefusal();
+  EXPECT_TRUE(sOpenWhenRun);
+  EXPECT_GT(sStructureFileWhenRun, 0);
+  app::CloseDatabaseFiles();
+  shell::AppGlobals().databaseOpen = 0;
+
+  app::SetOpeningStep(app::OpeningStep::kInitResourceFileStack, [] { return OSErr(memFullErr); });
+  EXPECT_FALSE(OpenAndStart(Copy("refused")));
+  app::SetOpeningStep(app::OpeningStep::kInitResourceFileStack, nullptr);
+  EXPECT_EQ(shell::AppGlobals().databaseOpen, 0);
+  EXPECT_EQ(app::OpenFiles().structureResFile, -1);
+  EXPECT_NE(app::OpeningRefusal().find("made ready for its methods"), std::string::npos)
+      << app::OpeningRefusal();
+}
+
 // The real q7server on a copy, as ./run.sh starts it: it makes the data
 // file, logs what the database holds and stops cleanly on SIGTERM; a
 // second run opens the data file the first one made.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MethodsServerForTests.h"
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
@@ -24,26 +25,8 @@ namespace {
 using apptest::CliOutcome;
 using apptest::RunQ7cli;
 
-class SampleMethodsServerTest : public ::testing::Test {
+class SampleMethodsServerTest : public apptest::MethodsServerFixture {
  protected:
-  void TearDown() override {
-    if (harness_ != nullptr) EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
-    harness_.reset();
-    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
-  }
-
-  // Generates the sample with `countTables` as the text of CountTables (the
-  // start-up method calls it too) and serves it.
-  void Serve(const std::string& countTables) {
-    dir_ = platform::test::MakeTempFolder("q7methods.");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(apptest::GenerateSampleWithMethods(dir_, {{"CountTables", countTables}}));
-    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
-    harness_->ServeFixtureFolder(dir_);
-    ASSERT_TRUE(harness_->Start());
-    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
-  }
-
   // Generates the sample's tables and users with the methods of the source
   // tree's folder `methods` (beside this file) and serves it.
   void ServeMethodsFolder(const std::string& methods) {
@@ -52,34 +35,8 @@ class SampleMethodsServerTest : public ::testing::Test {
     dir_ = platform::test::MakeTempFolder("q7methods.");
     ASSERT_FALSE(dir_.empty());
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(std::string(source) + "/app/" + methods, dir_));
-    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
-    harness_->ServeFixtureFolder(dir_);
-    ASSERT_TRUE(harness_->Start());
-    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
+    ServeFolder();
   }
-
-  // q7cli as the Designer, with the sample's published password.
-  CliOutcome Cli(std::vector<std::string> rest) {
-    const std::string password = dir_ + "/password";
-    std::ofstream(password) << "design\n";
-    chmod(password.c_str(), 0600);
-    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user",
-                                     "Designer"};
-    args.insert(args.end(), {"--password-file", password});
-    args.insert(args.end(), rest.begin(), rest.end());
-    return RunQ7cli(args);
-  }
-  // The value line of getvar for an interprocess variable.
-  std::string Value(const std::string& name) {
-    const CliOutcome got = Cli({"getvar", "1", name});
-    EXPECT_EQ(got.exit, 0) << got.err;
-    const size_t at = got.out.find("value: ");
-    return at == std::string::npos ? got.out : got.out.substr(at + 7);
-  }
-  const std::string& Log() { return harness_->server().output(); }
-
-  std::string dir_;
-  std::unique_ptr<apptest::ServerHarness> harness_;
 };
 
 // Fields named in a method are found when the method is tokenized: read,

@@ -36,5 +36,7 @@ void RegisterSoundCommands();
 void RegisterClipboardCommands();
 void RegisterPictureCommands();
 void RegisterUserCommands();
+void RegisterResourceFileCommands();
+void RegisterResourceCommands();
 
 }  // namespace language::commands

@@ -5,6 +5,7 @@
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/UserCommands.h"
+#include "language/commands/ResourceFileCommands.h"
 
 namespace language::commands {
 
@@ -41,6 +42,8 @@ void RegisterLanguageCommands() {
   RegisterClipboardCommands();
   RegisterPictureCommands();
   RegisterUserCommands();
+  RegisterResourceFileCommands();
+  RegisterResourceCommands();
 }
 
 void ResetForTests() {
@@ -50,6 +53,7 @@ void ResetForTests() {
   DisposeSoundChannels();
   SoundHooks() = SoundCommandHooks{};
   ResetUserCommandsForTests();
+  ResetResourceFileStackForTests();
 }
 
 }  // namespace language::commands

@@ -1,0 +1,70 @@
+// Test support: the real q7server serving the sample built from method
+// texts the test writes, and the real q7cli talking to it as the Designer.
+// What a method leaves is read back with getvar. Header only: linked into
+// tests alone.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "platform/TestTempFolder.h"
+
+namespace apptest {
+
+class MethodsServerFixture : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (harness_ != nullptr) EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
+    harness_.reset();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+  }
+
+  // Generates the sample with `countTables` as the text of CountTables (the
+  // start-up method calls it too) and serves it.
+  void Serve(const std::string& countTables) {
+    dir_ = platform::test::MakeTempFolder("q7methods.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(GenerateSampleWithMethods(dir_, {{"CountTables", countTables}}));
+    ServeFolder();
+  }
+  // Serves the sample generated into dir_.
+  void ServeFolder() {
+    harness_ = std::make_unique<ServerHarness>("", HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(dir_);
+    ASSERT_TRUE(harness_->Start());
+    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
+  }
+
+  // q7cli as the Designer, with the sample's published password.
+  CliOutcome Cli(std::vector<std::string> rest) {
+    const std::string password = dir_ + "/password";
+    std::ofstream(password) << "design\n";
+    chmod(password.c_str(), 0600);
+    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user",
+                                     "Designer"};
+    args.insert(args.end(), {"--password-file", password});
+    args.insert(args.end(), rest.begin(), rest.end());
+    return RunQ7cli(args);
+  }
+  // The value line of getvar for an interprocess variable.
+  std::string Value(const std::string& name) {
+    const CliOutcome got = Cli({"getvar", "1", name});
+    EXPECT_EQ(got.exit, 0) << got.err;
+    const size_t at = got.out.find("value: ");
+    return at == std::string::npos ? got.out : got.out.substr(at + 7);
+  }
+  const std::string& Log() { return harness_->server().output(); }
+
+  std::string dir_;
+  std::unique_ptr<ServerHarness> harness_;
+};
+
+}  // namespace apptest
