@@ -30,6 +30,8 @@ void RegisterLanguageCommands() {
   RegisterSelectDocumentCommands();
   RegisterBlobCommands();
   RegisterBlobVariableCommands();
+  RegisterExternalProgramCommands();
+  RegisterProcessCommands();
 }
 
 void ResetForTests() {

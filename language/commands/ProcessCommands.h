@@ -1,0 +1,16 @@
+// The process, semaphore and client commands: starting processes and asking
+// about them, running a text as code, the named semaphores, who locks a
+// record, and the connected clients.
+#pragma once
+
+#include "language/core/CommandDispatcher.h"
+#include "language/core/CommandParams.h"
+#include "platform/MacTypes.h"
+
+namespace language::commands {
+
+// 143 SEMAPHORE, 652 SEMAPHORE IN USE.
+void Command143(CommandArgs* args, const CommandConstants& constants);
+void Command652(CommandArgs* args, const CommandConstants& constants);
+
+}  // namespace language::commands
