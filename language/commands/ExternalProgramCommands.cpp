@@ -101,8 +101,7 @@ void EpStoreOutput(CommandArgs* args, SInt16 i, const std::string& bytes) {
 
 // Runs the program; the outputs are what it wrote (empty when it did not
 // start).
-bool EpRun(CommandArgs* args, shell::taskuser* context, std::string* output,
-           std::string* errors) {
+bool EpRun(CommandArgs* args, shell::taskuser* context, std::string* output, std::string* errors) {
   std::string line = EpValueBytes(args, 1);
   line.push_back('\0');
   const SInt32 count = SplitCommandLine(line.data(), nullptr);
@@ -138,7 +137,8 @@ SInt32 SplitCommandLine(char* text, char** arguments) {
     char* start = read;
     char* write = read;
     while (*read != '\0' && (quote ? *read != quote : *read != ' ')) {
-      if (*read == '\\' && read[1] != '\0') ++read;
+      if (*read == '\\' && read[1] != '\0')
+        ++read;
       else if (*read == '\\') {
         ++read;
         break;

@@ -100,8 +100,7 @@ TEST_F(ExternalProgramCommandsTest, OutputsStatusAndFailures) {
 
   ExpectRun("/nonexistent/q7-none arg", 0);
   EXPECT_EQ(Var("out"), "");
-  EXPECT_EQ(Var("err"),
-            "Error: [/nonexistent/q7-none] execv failed (No such file or directory)\n");
+  EXPECT_EQ(Var("err"), "Error: [/nonexistent/q7-none] execv failed (No such file or directory)\n");
 
   // Found through the server's search path.
   ExpectRun("sh -c 'printf %s found'", 1);
@@ -152,11 +151,9 @@ TEST_F(ExternalProgramCommandsTest, EnvironmentAndOptions) {
   } cases[] = {
       // Only what was set, yet the program is found through the server's
       // search path.
-      {{{"FOO", "bar"}}, "echo $FOO; /usr/bin/env | /bin/grep -v ^PWD=",
-       "bar\nFOO=bar\n"},
+      {{{"FOO", "bar"}}, "echo $FOO; /usr/bin/env | /bin/grep -v ^PWD=", "bar\nFOO=bar\n"},
       {{{"A", ""}, {"B", "two words"}}, "echo \"[$A][$B]\"", "[][two words]\n"},
-      {{{"_Q7_OPTION_CURRENT_DIRECTORY", folder}, {"X", "1"}}, "pwd; echo $X",
-       resolved + "\n1\n"},
+      {{{"_Q7_OPTION_CURRENT_DIRECTORY", folder}, {"X", "1"}}, "pwd; echo $X", resolved + "\n1\n"},
       // The hide-console option alone: its name is emptied, nothing is left to
       // set and the server's environment is inherited.
       {{{"_Q7_OPTION_HIDE_CONSOLE", "true"}}, "echo ${Q7_EP_MARK}", "inherited\n"},

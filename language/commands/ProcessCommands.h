@@ -9,6 +9,13 @@
 
 namespace language::commands {
 
+// 330 PROCESS STATE, 323 DELAY PROCESS, 336 GET PROCESS PROPERTIES, 372
+// PROCESS NUMBER.
+void Command330(CommandArgs* args, const CommandConstants& constants);
+void Command323(CommandArgs* args, const CommandConstants& constants);
+void Command336(CommandArgs* args, const CommandConstants& constants);
+void Command372(CommandArgs* args, const CommandConstants& constants);
+
 // 143 SEMAPHORE, 652 SEMAPHORE IN USE.
 void Command143(CommandArgs* args, const CommandConstants& constants);
 void Command652(CommandArgs* args, const CommandConstants& constants);

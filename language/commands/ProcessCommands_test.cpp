@@ -1,0 +1,159 @@
+// The process and semaphore commands run as method lines against real
+// processes of the scheduler.
+#include "language/commands/ProcessCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "language/commands/CommandTestSupport.h"
+#include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessTable.h"
+#include "shell/Scheduler.h"
+#include "shell/Semaphores.h"
+
+namespace language::commands {
+namespace {
+
+using language::test::MakeLongint;
+using language::test::MakeText;
+using language::test::TextOf;
+
+class ProcessCommandsTest : public test::PackCommandFixture {
+ protected:
+  ProcessCommandsTest() : source_(clock_) {}
+  void SetUp() override {
+    PackCommandFixture::SetUp();
+    platform::SetClock(&clock_);
+    platform::SetEventSource(&source_);
+    shell::InitScheduler();
+    shell::CreateSemaphoreList();
+  }
+  void TearDown() override {
+    shell::ResetSemaphoresForTests();
+    shell::DisposeProcessTable();
+    PackCommandFixture::TearDown();
+    platform::SetEventSource(nullptr);
+    platform::SetClock(nullptr);
+  }
+  // A process that only yields.
+  SInt16 StartIdle(const char* name) {
+    Str255 pname;
+    pname[0] = UInt8(std::strlen(name));
+    std::memcpy(pname + 1, name, pname[0]);
+    const SInt16 n = shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          for (;;) shell::YieldProcess();
+        },
+        1, 0, pname, 0, shell::kDefaultProcessKind);
+    EXPECT_GT(n, 0);
+    return n;
+  }
+  // Runs `r:=<call>` and answers r as a number (longint or real).
+  double Number(const std::string& call) {
+    Put("r", MakeLongint(0));
+    EXPECT_EQ(Run("r:=" + call), 0) << call;
+    const LangValue r = Get("r");
+    return r.type == kLongintType ? double(r.longint) : r.real;
+  }
+  bool Boolean(const std::string& call) {
+    Put("r", MakeLongint(0));
+    EXPECT_EQ(Run("r:=" + call), 0) << call;
+    EXPECT_EQ(Get("r").type, kBooleanType) << call;
+    return Get("r").boolean != 0;
+  }
+
+  platform::ManualClock clock_;
+  platform::sim::ManualEventSource source_;
+};
+
+TEST_F(ProcessCommandsTest, StatesNumbersAndDelays) {
+  StartIdle("Other");
+  const SInt16 first = StartIdle("Worker");
+  const SInt16 last = StartIdle("Worker");
+  // The process table entry that runs the context.
+  const SInt16 entry = shell::GetContextAt(last)->processNumber;
+  ASSERT_GE(entry, 3);
+  const std::string w = std::to_string(entry);
+  EXPECT_EQ(Number("Process state(9999)"), -100);
+  EXPECT_EQ(Number("Process state(0)"), -100);
+  EXPECT_GE(Number("Process state(" + w + ")"), 0);
+  EXPECT_EQ(Number("Process number(\"Worker\")"), last) << "the last of that name";
+  EXPECT_NE(first, last);
+  EXPECT_EQ(Number("Process number(\"Nobody\")"), 0);
+
+  ASSERT_EQ(Run("DELAY PROCESS(2;500)"), 0);
+  EXPECT_EQ(shell::GetProcessEntry(2)->delayTicks, 0) << "process 2 is never delayed";
+  ASSERT_EQ(Run("DELAY PROCESS(" + w + ";500)"), 0);
+  EXPECT_EQ(shell::GetProcessEntry(entry)->delayTicks, 500);
+  EXPECT_EQ(Number("Process state(" + w + ")"), shell::kProcessDelayed);
+}
+
+TEST_F(ProcessCommandsTest, PropertiesOfAProcessAndOfNone) {
+  const SInt16 n = shell::GetContextAt(StartIdle("Worker"))->processNumber;
+  struct Case {
+    SInt32 process;
+    std::string name;
+    SInt32 state;
+    bool visible;
+    bool timeWritten;
+  } cases[] = {
+      {0, "", -100, false, false},
+      {9999, "", -100, false, false},
+      {n, "Worker", shell::GetProcessState(n), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.process);
+    Put("name", MakeText("old"));
+    Put("state", MakeLongint(7));
+    Put("time", MakeLongint(-42));
+    Put("visible", MakeLongint(7));
+    Put("unique", MakeLongint(7));
+    Put("origin", MakeLongint(7));
+    ASSERT_EQ(Run("GET PROCESS PROPERTIES(" + std::to_string(c.process) +
+                  ";name;state;time;visible;unique;origin)"),
+              0);
+    EXPECT_EQ(TextOf(Get("name")), c.name);
+    EXPECT_EQ(Get("state").longint, c.state);
+    EXPECT_EQ(Get("time").longint != -42, c.timeWritten) << "the time is left alone for none";
+    EXPECT_EQ(Get("visible").boolean != 0, c.visible);
+    EXPECT_EQ(Get("unique").longint, c.process == n ? SInt32(shell::GetProcessSerial(n)) : 0);
+    EXPECT_EQ(Get("origin").longint, 0);
+  }
+  // The optional variables are written only when given.
+  Put("visible", MakeLongint(7));
+  ASSERT_EQ(Run("GET PROCESS PROPERTIES(0;name;state;time)"), 0);
+  EXPECT_EQ(Get("visible").longint, 7);
+}
+
+TEST_F(ProcessCommandsTest, SemaphoresHeldByAnotherProcess) {
+  const SInt16 holder = StartIdle("Holder");
+  const UInt8 lock[] = "\x04Lock";
+  ASSERT_NE(shell::NewSemaphore(lock, holder), nullptr);
+  EXPECT_TRUE(Boolean("Semaphore(\"Lock\")")) << "held by another, no wait";
+  EXPECT_TRUE(Boolean("Semaphore in use(\"Lock\")"));
+  EXPECT_FALSE(Boolean("Semaphore in use(\"Other\")"));
+  // A 40-character name means its first 31.
+  const std::string longName(40, 'q');
+  Str255 cut;
+  cut[0] = 31;
+  std::memset(cut + 1, 'q', 31);
+  ASSERT_NE(shell::NewSemaphore(cut, holder), nullptr);
+  EXPECT_TRUE(Boolean("Semaphore in use(\"" + longName + "\")"));
+  EXPECT_TRUE(shell::ReleaseSemaphore(lock, holder));
+  EXPECT_FALSE(Boolean("Semaphore in use(\"Lock\")"));
+  shell::EmptySemaphoreList();
+  EXPECT_TRUE(Boolean("Semaphore(\"Lock\")")) << "no list: answered as held";
+  EXPECT_FALSE(Boolean("Semaphore in use(\"Lock\")"));
+}
+
+}  // namespace
+}  // namespace language::commands
