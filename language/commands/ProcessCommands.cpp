@@ -1,9 +1,15 @@
 #include "language/commands/ProcessCommands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/core/LangValue.h"
+#include "language/core/MethodFrame.h"
+#include "language/core/MethodTokenizer.h"
+#include "language/core/Statements.h"
+#include "platform/Memory.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
@@ -11,6 +17,41 @@
 #include "shell/TaskUser.h"
 
 namespace language::commands {
+
+ExecuteTextState& ExecuteTextGlobals() {
+  static ExecuteTextState state;
+  return state;
+}
+
+void Command63(CommandArgs* args, const CommandConstants&) {
+  Handle text = GetArgumentTextHandle(*args, 1);
+  if (!text) return;
+  MethodFrame* frame = args->frame;
+  const Size length = std::min<Size>(GetHandleSize(text), 32767);
+  Handle code = TokenizeText(frame ? frame->defaultTable : nullptr, *text, SInt16(length));
+  DisposeHandle(text);
+  // Out of memory: the tokenizer leaves -108 in LastFileError; nothing runs.
+  if (!code) return;
+  CommandFrameGuard guard(args);
+  ExecuteTextState& state = ExecuteTextGlobals();
+  ++state.nesting;
+  state.running = true;
+  LangValue result;
+  if (frame) {
+    // The text runs as a line of the running method: its variables are the
+    // method's, and the method's own line is put back afterwards.
+    const Handle line = frame->currentLine;
+    ExecuteCode(frame->defaultTable, frame->formContext, code, true, &result, frame->tableNumber,
+                frame->formEvent, frame->targetFormContext, frame->parameterCount,
+                frame->parameters, frame);
+    frame->currentLine = line;
+  } else {
+    ExecuteCode(nullptr, nullptr, code, true, &result, 0, 0, nullptr, 0, nullptr, nullptr);
+  }
+  --state.nesting;
+  DisposeValue(&result);
+  DisposeHandle(code);
+}
 
 void Command330(CommandArgs* args, const CommandConstants&) {
   SetNumber(args, shell::GetProcessState(ParamShort(args, 1)));
@@ -62,6 +103,7 @@ void Command652(CommandArgs* args, const CommandConstants&) {
 }
 
 void RegisterProcessCommands() {
+  RegisterCommandRoutine(63, Command63);
   RegisterCommandRoutine(330, Command330);
   RegisterCommandRoutine(323, Command323);
   RegisterCommandRoutine(336, Command336);

@@ -9,6 +9,17 @@
 
 namespace language::commands {
 
+// While 63 runs a text: how deep such runs are nested (raised for the run,
+// lowered on every way out) and whether one has run since start-up.
+struct ExecuteTextState {
+  SInt32 nesting = 0;
+  bool running = false;
+};
+ExecuteTextState& ExecuteTextGlobals();
+
+// 63 EXECUTE TEXT.
+void Command63(CommandArgs* args, const CommandConstants& constants);
+
 // 330 PROCESS STATE, 323 DELAY PROCESS, 336 GET PROCESS PROPERTIES, 372
 // PROCESS NUMBER.
 void Command330(CommandArgs* args, const CommandConstants& constants);

@@ -10,6 +10,7 @@
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/MethodFrame.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "shell/ProcessContextTable.h"
@@ -69,6 +70,12 @@ class ProcessCommandsTest : public test::PackCommandFixture {
     EXPECT_EQ(Run("r:=" + call), 0) << call;
     EXPECT_EQ(Get("r").type, kBooleanType) << call;
     return Get("r").boolean != 0;
+  }
+
+  // x as a number, whichever numeric type the assignments left.
+  SInt32 XValue() {
+    const LangValue x = Get("x");
+    return x.type == kLongintType ? x.longint : SInt32(x.real);
   }
 
   platform::ManualClock clock_;
@@ -153,6 +160,33 @@ TEST_F(ProcessCommandsTest, SemaphoresHeldByAnotherProcess) {
   shell::EmptySemaphoreList();
   EXPECT_TRUE(Boolean("Semaphore(\"Lock\")")) << "no list: answered as held";
   EXPECT_FALSE(Boolean("Semaphore in use(\"Lock\")"));
+}
+
+TEST_F(ProcessCommandsTest, ExecuteTextRunsInTheRunningFrame) {
+  struct Case {
+    const char* text;
+    bool fails;  // the line ends with a language error
+    SInt32 x;    // x afterwards
+  } cases[] = {
+      {"x:=5", false, 5},
+      {"x:=x*2", false, 10},
+      {"", false, 10},
+      {"x:=nosuchvariable+1", true, 10},  // fails inside the text
+  };
+  Put("x", MakeLongint(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Put("t", MakeText(c.text));
+    EXPECT_EQ(Run("EXECUTE TEXT(t)") != 0, c.fails);
+    EXPECT_EQ(XValue(), c.x);
+    EXPECT_EQ(ExecuteTextGlobals().nesting, 0) << "lowered on every way out";
+    EXPECT_EQ(CurrentMethodFrame(), &frame_);
+  }
+  // Nested: the text runs EXECUTE TEXT itself.
+  Put("t", MakeText("EXECUTE TEXT(\"x:=42\")"));
+  EXPECT_EQ(Run("EXECUTE TEXT(t)"), 0);
+  EXPECT_EQ(XValue(), 42);
+  EXPECT_EQ(ExecuteTextGlobals().nesting, 0);
 }
 
 }  // namespace
