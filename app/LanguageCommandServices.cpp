@@ -4,7 +4,9 @@
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/compression/Codecs.h"
+#include "server/clients/ClientRegistry.h"
 #include "server/clients/ClientServerState.h"
 
 namespace app {
@@ -28,6 +30,8 @@ void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
+  // The process commands list the clients registered with the server.
+  language::commands::ClientRegistryCalls().connectedClients = &server::ClientRegistrationList;
 
   // The plug-in host's compression selector runs the raw codecs.
   namespace compression = language::compression;

@@ -3,6 +3,7 @@
 #include "language/commands/AdminCommands.h"
 #include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/ProcessCommands.h"
 
 namespace language::commands {
 
@@ -38,6 +39,7 @@ void ResetForTests() {
   // The aggregate family's calls into the engine go back to the engine's own.
   AggregateEngine() = AggregateEngineCalls{};
   AdminHooks() = AdminCommandHooks{};
+  ClientRegistryCalls() = ClientRegistryHooks{};
 }
 
 }  // namespace language::commands

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
@@ -17,6 +20,34 @@
 #include "shell/TaskUser.h"
 
 namespace language::commands {
+
+ClientRegistryHooks& ClientRegistryCalls() {
+  static ClientRegistryHooks hooks;
+  return hooks;
+}
+
+std::vector<UInt8> GetConnectedClientList() {
+  return ClientRegistryCalls().connectedClients ? ClientRegistryCalls().connectedClients()
+                                                : std::vector<UInt8>{};
+}
+
+void Command650(CommandArgs* args, const CommandConstants&) {
+  constexpr size_t kEntryBytes = 36;
+  constexpr UInt8 kLongestName = 31;
+  const std::vector<UInt8> list = GetConnectedClientList();
+  std::vector<std::pair<std::string, SInt32>> entries;
+  if (list.size() >= 2) {
+    const size_t count = size_t(UInt16(list[0] << 8 | list[1]));
+    for (size_t i = 0; i < count && 2 + (i + 1) * kEntryBytes <= list.size(); ++i) {
+      const UInt8* entry = list.data() + 2 + i * kEntryBytes;
+      const UInt8 length = std::min(entry[0], kLongestName);
+      entries.emplace_back(std::string(reinterpret_cast<const char*>(entry + 1), length),
+                           SInt32(UInt32(entry[32]) << 24 | UInt32(entry[33]) << 16 |
+                                  UInt32(entry[34]) << 8 | entry[35]));
+    }
+  }
+  StoreNamesAndNumbers(args, 1, entries);
+}
 
 ExecuteTextState& ExecuteTextGlobals() {
   static ExecuteTextState state;
@@ -108,6 +139,7 @@ void RegisterProcessCommands() {
   RegisterCommandRoutine(323, Command323);
   RegisterCommandRoutine(336, Command336);
   RegisterCommandRoutine(372, Command372);
+  RegisterCommandRoutine(650, Command650);
   RegisterCommandRoutine(143, Command143);
   RegisterCommandRoutine(652, Command652);
 }

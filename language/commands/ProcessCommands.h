@@ -3,11 +3,25 @@
 // record, and the connected clients.
 #pragma once
 
+#include <vector>
+
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
 
 namespace language::commands {
+
+// What the commands reach of the client registry of the client/server
+// layer; the application fills it.
+struct ClientRegistryHooks {
+  // int16 count, then per connected client 36 bytes: the name (32 bytes,
+  // length-prefixed) and an int32 number, big-endian.
+  std::vector<UInt8> (*connectedClients)() = nullptr;
+};
+ClientRegistryHooks& ClientRegistryCalls();
+
+// The registry's list in the hook's form; empty without the hook.
+std::vector<UInt8> GetConnectedClientList();
 
 // While 63 runs a text: how deep such runs are nested (raised for the run,
 // lowered on every way out) and whether one has run since start-up.
@@ -26,6 +40,9 @@ void Command330(CommandArgs* args, const CommandConstants& constants);
 void Command323(CommandArgs* args, const CommandConstants& constants);
 void Command336(CommandArgs* args, const CommandConstants& constants);
 void Command372(CommandArgs* args, const CommandConstants& constants);
+
+// 650 GET REGISTERED CLIENTS.
+void Command650(CommandArgs* args, const CommandConstants& constants);
 
 // 143 SEMAPHORE, 652 SEMAPHORE IN USE.
 void Command143(CommandArgs* args, const CommandConstants& constants);

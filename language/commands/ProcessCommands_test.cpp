@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "language/commands/CommandTestSupport.h"
+#include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "shell/ProcessContextTable.h"
@@ -160,6 +164,49 @@ TEST_F(ProcessCommandsTest, SemaphoresHeldByAnotherProcess) {
   shell::EmptySemaphoreList();
   EXPECT_TRUE(Boolean("Semaphore(\"Lock\")")) << "no list: answered as held";
   EXPECT_FALSE(Boolean("Semaphore in use(\"Lock\")"));
+}
+
+// Two registered clients as the registry lists them: "Front desk" with 3
+// and a 40-character name with 70000.
+std::vector<UInt8> TwoClients() {
+  std::vector<UInt8> list = {0, 2};
+  const auto add = [&list](const std::string& name, SInt32 number) {
+    UInt8 entry[36] = {};
+    entry[0] = UInt8(std::min<size_t>(name.size(), 31));
+    std::memcpy(entry + 1, name.data(), entry[0]);
+    for (int b = 0; b < 4; ++b) entry[32 + b] = UInt8(UInt32(number) >> (24 - 8 * b));
+    list.insert(list.end(), entry, entry + 36);
+  };
+  add("Front desk", 3);
+  add(std::string(40, 'n'), 70000);
+  return list;
+}
+
+TEST_F(ProcessCommandsTest, RegisteredClientsFillTheArrays) {
+  struct Case {
+    std::vector<UInt8> (*list)();
+    std::vector<std::string> names;
+    std::vector<SInt32> numbers;
+  } cases[] = {
+      {&TwoClients, {"Front desk", std::string(31, 'n')}, {3, 70000}},
+      {nullptr, {}, {}},
+  };
+  for (const Case& c : cases) {
+    ClientRegistryCalls().connectedClients = c.list;
+    Put("names", language::test::MakeTextArray({"old"}));
+    Put("numbers", MakeLongint(0));
+    ProcessOKValue() = 0;
+    ASSERT_EQ(Run("GET REGISTERED CLIENTS(names;numbers)"), 0);
+    EXPECT_EQ(ProcessOKValue(), 1);
+    const LangValue names = Get("names");
+    const LangValue numbers = Get("numbers");
+    ASSERT_EQ(names.array.count, SInt32(c.names.size()));
+    ASSERT_EQ(numbers.array.count, SInt32(c.numbers.size()));
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(language::test::ElementText(names, SInt32(i) + 1), c.names[i]);
+      EXPECT_EQ(GetArrayElementAsReal(&numbers, SInt32(i) + 1), c.numbers[i]);
+    }
+  }
 }
 
 TEST_F(ProcessCommandsTest, ExecuteTextRunsInTheRunningFrame) {
