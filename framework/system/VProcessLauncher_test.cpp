@@ -35,6 +35,14 @@ std::string ReadAll(VProcessLauncher& l, bool errors = false) {
   return out;
 }
 
+// The launcher set to run the script with /bin/sh -c.
+void ShellScript(VProcessLauncher& l, const char* script) {
+  l.SetProgramPathC("/bin/sh");
+  l.AddArgument("/bin/sh");
+  l.AddArgument("-c");
+  l.AddArgument(script);
+}
+
 using platform::test::ScopedEnv;
 
 // A scratch folder that is also the current directory while the test runs.
@@ -134,10 +142,7 @@ TEST_F(VProcessLauncherTest, WaitReportsTheExitStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     VProcessLauncher l;
-    l.SetProgramPathC("/bin/sh");
-    l.AddArgument("/bin/sh");
-    l.AddArgument("-c");
-    l.AddArgument(c.script);
+    ShellScript(l, c.script);
     l.SetWaitAtEnd(c.waitAtEnd);
     ASSERT_EQ(l.Launch(), 0);
     EXPECT_EQ(l.WaitForChild(), c.expected);
@@ -407,10 +412,7 @@ TEST_F(VProcessLauncherTest, ExchangeFeedsAndDrainsBothOutputsTogether) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     VProcessLauncher l;
-    l.SetProgramPathC("/bin/sh");
-    l.AddArgument("/bin/sh");
-    l.AddArgument("-c");
-    l.AddArgument(c.script);
+    ShellScript(l, c.script);
     ASSERT_EQ(l.Launch(), 0);
     std::string output, errors;
     ASSERT_TRUE(l.ExchangeWithChild(input.data(), input.size(), &output, &errors));
@@ -424,10 +426,7 @@ TEST_F(VProcessLauncherTest, ExchangeWithAChildThatReadsNothing) {
   // The child ends without reading: the rest of the input is dropped, what
   // it wrote still arrives, and a dropped output is drained all the same.
   VProcessLauncher l;
-  l.SetProgramPathC("/bin/sh");
-  l.AddArgument("/bin/sh");
-  l.AddArgument("-c");
-  l.AddArgument("head -c 200000 /dev/zero >&2; echo done");
+  ShellScript(l, "head -c 200000 /dev/zero >&2; echo done");
   ASSERT_EQ(l.Launch(), 0);
   const std::string input(1 << 20, 'x');
   std::string output;
