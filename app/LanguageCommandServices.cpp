@@ -6,10 +6,12 @@
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
 #include "language/commands/LanguageCommands.h"
-#include "language/commands/SoundCommands.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
+#include "language/commands/SoundCommands.h"
 #include "language/commands/compression/Codecs.h"
 #include "language/commands/serial/SerialDriver.h"
+#include "server/clients/ClientRegistry.h"
 #include "server/clients/ClientServerState.h"
 #include "shell/ApplicationSteps.h"
 
@@ -34,6 +36,8 @@ void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
+  // The process commands list the clients registered with the server.
+  language::commands::ClientRegistryCalls().connectedClients = &server::ClientRegistrationList;
 
   // The resource files methods open: a stack made once the database is
   // open, the structure's resource file below it, every file written and

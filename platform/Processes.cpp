@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,50 +35,25 @@ class ChildSignalBlock {
   sigset_t saved_;
 };
 
-void CloseFrom(int first) {
-  if (close_range(unsigned(first), ~0U, 0) == 0) return;
-  long limit = sysconf(_SC_OPEN_MAX);
-  if (limit < 0) limit = 1024;
-  for (long fd = first; fd < limit; ++fd) close(int(fd));
-}
-
-// Runs in the child between fork and exec: only calls that are safe there.
-[[noreturn]] void RunChild(const ChildLaunch& l) {
-  for (int fd : l.parentEnds)
-    if (fd >= 0) close(fd);
-  if (l.stdinFd >= 0) dup2(l.stdinFd, 0);
-  if (l.stdoutFd >= 0) dup2(l.stdoutFd, 1);
-  if (l.stderrFd >= 0) dup2(l.stderrFd, 2);
-  CloseFrom(3);
-  // The application may hold SIGCHLD back at this moment; the program must
-  // start with the usual mask.
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-
-  int failure = 0;
-  if (l.workingDirectory && l.workingDirectory[0] && chdir(l.workingDirectory) != 0)
-    failure = errno;
-  if (failure == 0) {
-    char* const alone[2] = {const_cast<char*>(l.path), nullptr};
-    char* const* argv = l.argv ? l.argv : alone;
-    if (l.path) {
-      if (l.envp)
-        execve(l.path, argv, l.envp);
-      else
-        execv(l.path, argv);
-    }
-    failure = l.path ? errno : ENOENT;
-  }
+// A child for a program that could not be started: it writes the exec
+// failure line where the program's error output would have gone and ends with
+// status 1, so the caller reads and reaps it like any other child. vfork
+// shares the pages instead of copying them; the child only writes and exits.
+pid_t SpawnFailedChild(const ChildLaunch& l, int failure) {
   char line[1200];
   const int n = std::snprintf(line, sizeof line, "Error: [%s] execv failed (%s)\n",
                               l.path ? l.path : "", std::strerror(failure));
-  if (n > 0) {
-    const size_t length = size_t(n) < sizeof line ? size_t(n) : sizeof line - 1;
-    ssize_t ignored = write(2, line, length);
-    (void)ignored;
+  const size_t length = n <= 0 ? 0 : size_t(n) < sizeof line ? size_t(n) : sizeof line - 1;
+  const int target = l.stderrFd >= 0 ? l.stderrFd : 2;
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    if (length > 0) {
+      ssize_t ignored = write(target, line, length);
+      (void)ignored;
+    }
+    _exit(1);
   }
-  _exit(1);
+  return pid < 0 ? -1 : pid;
 }
 
 }  // namespace
@@ -104,9 +80,45 @@ void CloseDescriptor(int* fd) {
 }
 
 pid_t SpawnChild(const ChildLaunch& launch) {
-  const pid_t pid = fork();
-  if (pid == 0) RunChild(launch);
-  return pid < 0 ? -1 : pid;
+  if (!launch.path) return SpawnFailedChild(launch, ENOENT);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
+  int made = 0;
+  for (int fd : launch.parentEnds)
+    if (fd >= 0 && made == 0) made = posix_spawn_file_actions_addclose(&actions, fd);
+  const int wanted[3] = {launch.stdinFd, launch.stdoutFd, launch.stderrFd};
+  for (int target = 0; target < 3 && made == 0; ++target)
+    if (wanted[target] >= 0)
+      made = posix_spawn_file_actions_adddup2(&actions, wanted[target], target);
+  if (made == 0) made = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (made == 0 && launch.workingDirectory && launch.workingDirectory[0])
+    made = posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory);
+  // The application may hold SIGCHLD back at this moment; the program must
+  // start with the usual mask.
+  sigset_t none;
+  sigemptyset(&none);
+  if (made == 0) made = posix_spawnattr_setsigmask(&attributes, &none);
+  if (made == 0) made = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+  char* const alone[2] = {const_cast<char*>(launch.path), nullptr};
+  char* const* argv = launch.argv ? launch.argv : alone;
+  pid_t pid = -1;
+  int failure = made;
+  if (made == 0)
+    failure = posix_spawn(&pid, launch.path, &actions, &attributes, argv,
+                          launch.envp ? launch.envp : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failure == 0) return pid;
+  // Out of processes or memory: nothing was started.
+  if (failure == EAGAIN || failure == ENOMEM) return -1;
+  // The program (or its folder) was refused: report it as the child would.
+  return SpawnFailedChild(launch, failure);
 }
 
 SInt32 ReadChildPipe(int fd, void* buffer, SInt32 size) {
@@ -146,7 +158,22 @@ SInt32 WriteChildPipe(int fd, const void* bytes, SInt32 count) {
     }
   }
   sigprocmask(SIG_SETMASK, &saved, nullptr);
+  if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) return 0;
   return SInt32(n);
+}
+
+bool MakeWritesNonBlocking(int fd) {
+  const int flags = fd < 0 ? -1 : fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+void AwaitChildPipes(int inputFd, int outputFd, int errorFd, SInt32 milliseconds) {
+  struct pollfd p[3];
+  nfds_t n = 0;
+  if (inputFd >= 0) p[n++] = {inputFd, POLLOUT, 0};
+  if (outputFd >= 0) p[n++] = {outputFd, POLLIN, 0};
+  if (errorFd >= 0) p[n++] = {errorFd, POLLIN, 0};
+  if (n > 0) poll(p, n, milliseconds);
 }
 
 void AwaitChildPipe(int fd, SInt32 milliseconds) {

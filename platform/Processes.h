@@ -1,7 +1,9 @@
 // Child processes: the POSIX side of running an external program with its
 // standard input, output and error on pipes. The framework's launcher decides
 // what to run and when to yield; this module only makes pipes, forks and
-// executes, reads and writes without blocking, and collects the exit status.
+// spawns, reads and writes without blocking, and collects the exit status.
+// Children are made with posix_spawn, which does not copy the application's
+// page tables as a fork would.
 //
 // Descriptors are plain ints, -1 when closed. Reads and writes hold SIGCHLD
 // back for their duration so that a child's exit does not interrupt them.
@@ -37,10 +39,11 @@ struct ChildLaunch {
   int parentEnds[3] = {-1, -1, -1};
 };
 
-// Forks and executes. In the child every descriptor from 3 up is closed;
-// when the program cannot be executed the child writes
-// "Error: [<path>] execv failed (<strerror>)\n" to its standard error and
-// exits with status 1. Answers the child's id, or -1 when fork fails.
+// Starts the program. In the child every descriptor from 3 up is closed;
+// when the program cannot be executed (or the folder cannot be entered) a
+// child still answers: it writes "Error: [<path>] execv failed
+// (<strerror>)\n" to the child's standard error and exits with status 1.
+// Answers the child's id, or -1 when no process can be made.
 pid_t SpawnChild(const ChildLaunch& launch);
 
 // One read of up to size bytes: the count read; 0 when the (non-blocking)
@@ -48,8 +51,17 @@ pid_t SpawnChild(const ChildLaunch& launch);
 SInt32 ReadChildPipe(int fd, void* buffer, SInt32 size);
 
 // One write of count bytes; what write answers (-1 on an error, also when
-// the child has closed its input: no SIGPIPE reaches the application).
+// the child has closed its input: no SIGPIPE reaches the application; 0 when
+// a non-blocking pipe is full).
 SInt32 WriteChildPipe(int fd, const void* bytes, SInt32 count);
+
+// Makes writes to the pipe end answer "full" instead of waiting.
+bool MakeWritesNonBlocking(int fd);
+
+// Waits until the input pipe can take bytes, one of the outputs has
+// something (or is closed), or `milliseconds` pass. Descriptors of -1 are
+// left out.
+void AwaitChildPipes(int inputFd, int outputFd, int errorFd, SInt32 milliseconds);
 
 // Waits until the pipe has something to read, is closed by the writer, or
 // `milliseconds` pass, whichever comes first. For callers that have no other

@@ -1,9 +1,12 @@
 #include "shell/Semaphores.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "framework/system/PStrings.h"
 #include "platform/Clock.h"
 #include "shell/ProcessControl.h"
+#include "shell/ProcessTable.h"
 
 namespace shell {
 
@@ -109,6 +112,27 @@ SInt16 TestSemaphoreForClient(ConstStr255Param name) {
 
 void ReleaseSemaphoreForClient(ConstStr255Param name, SInt16 process) {
   (void)ReleaseSemaphore(name, process);
+}
+
+namespace {
+
+void CutSemaphoreName(ConstStr255Param name, Str255 cut) {
+  std::memcpy(cut, name, size_t(name[0]) + 1);
+  if (cut[0] > kSemaphoreNameLength) TruncatePString(cut, SInt16(kSemaphoreNameLength));
+}
+
+}  // namespace
+
+bool TakeNamedSemaphore(ConstStr255Param name, SInt32 ticks) {
+  Str255 cut;
+  CutSemaphoreName(name, cut);
+  return TakeSemaphoreForClient(cut, ticks < 0 ? 0 : ticks, GetCurrentProcessNumber()) != 0;
+}
+
+bool TestNamedSemaphore(ConstStr255Param name) {
+  Str255 cut;
+  CutSemaphoreName(name, cut);
+  return TestSemaphoreForClient(cut) != 0;
 }
 
 void ResetSemaphoresForTests() { SemaphoreList() = {}; }

@@ -59,6 +59,14 @@ SInt16 TestSemaphoreForClient(ConstStr255Param name);
 // Releases it when `process` holds it; anything else is left alone.
 void ReleaseSemaphoreForClient(ConstStr255Param name, SInt16 process);
 
+// The language's forms, for the running process; the name is cut to the
+// longest name without splitting a two-byte character. Take: true when
+// another process still holds the semaphore (or there is no list) after
+// waiting up to the ticks, false when the running process holds it now.
+bool TakeNamedSemaphore(ConstStr255Param name, SInt32 ticks);
+// True when a semaphore of that name exists and has a holder.
+bool TestNamedSemaphore(ConstStr255Param name);
+
 void ResetSemaphoresForTests();
 
 }  // namespace shell

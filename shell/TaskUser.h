@@ -10,6 +10,9 @@
 // built.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/MacTypes.h"
 
 class IRefCountable;
@@ -167,6 +170,12 @@ class taskuser : public TaskUserBasic {
   // Record deletion: the stamp of the data file's last table change this
   // process keeps (NoteTableChange), -1 when it keeps none.
   SInt32 pendingChangeStamp = -1;
+
+  // External programs: the environment names and values set for the next
+  // program the process runs, element i of one belonging to element i of
+  // the other; empty at creation and after every run.
+  std::vector<std::string> environmentNames;
+  std::vector<std::string> environmentValues;
 
   // Client/server request serving: the client process of one connection
   // (clientNumber, connectionRef and connectionWord above hold its

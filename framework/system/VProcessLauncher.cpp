@@ -1,6 +1,7 @@
 #include "framework/system/VProcessLauncher.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
@@ -187,6 +188,53 @@ SInt32 VProcessLauncher::ReadFromChild(void* buffer, SInt32 size) {
 
 SInt32 VProcessLauncher::ReadErrorsFromChild(void* buffer, SInt32 size) {
   return ReadPipe(fErrorRead, buffer, size);
+}
+
+void VProcessLauncher::PauseForPipes() {
+  if (InProcess()) {
+    Framework().engine->DelayProcess(1, 0);
+    Framework().engine->Yield(-1);
+  } else {
+    platform::AwaitChildPipes(fInputWrite, fOutputRead, fErrorRead, kPauseMilliseconds);
+  }
+}
+
+bool VProcessLauncher::ExchangeWithChild(const void* input, size_t count, std::string* output,
+                                         std::string* errors) {
+  if (!fRunning) return false;
+  // Pieces as the reads of the language's command take them.
+  constexpr SInt32 kPiece = 1023;
+  const char* next = static_cast<const char*>(input);
+  size_t left = input ? count : 0;
+  if (left == 0 || !platform::MakeWritesNonBlocking(fInputWrite))
+    platform::CloseDescriptor(&fInputWrite);
+  char piece[kPiece];
+  while (fInputWrite >= 0 || fOutputRead >= 0 || fErrorRead >= 0) {
+    bool moved = false;
+    if (fInputWrite >= 0) {
+      const SInt32 n = platform::WriteChildPipe(
+          fInputWrite, next, SInt32(left < size_t(1) << 20 ? left : size_t(1) << 20));
+      if (n > 0) {
+        next += n;
+        left -= size_t(n);
+        moved = true;
+      }
+      // A child that stopped reading takes no more; its outputs still count.
+      if (n < 0 || left == 0) {
+        platform::CloseDescriptor(&fInputWrite);
+        moved = true;
+      }
+    }
+    for (auto [fd, into] : {std::pair{&fOutputRead, output}, std::pair{&fErrorRead, errors}}) {
+      if (*fd < 0) continue;
+      const SInt32 n = platform::ReadChildPipe(*fd, piece, kPiece);
+      if (n > 0 && into) into->append(piece, size_t(n));
+      if (n < 0) platform::CloseDescriptor(fd);
+      if (n != 0) moved = true;
+    }
+    if (!moved) PauseForPipes();
+  }
+  return true;
 }
 
 SInt32 VProcessLauncher::WaitForChild() {

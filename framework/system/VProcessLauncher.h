@@ -81,6 +81,14 @@ class VProcessLauncher : public VObject {
   SInt32 ReadFromChild(void* buffer, SInt32 size);
   SInt32 ReadErrorsFromChild(void* buffer, SInt32 size);
 
+  // Writes `input` to the child's standard input (closing it after the last
+  // byte) while reading both outputs, each to its end, into the strings (nil:
+  // that output is still drained and dropped). Every piece that can move
+  // moves; when none can the calling process yields, so a child that fills
+  // one pipe while the application feeds the other cannot stall. False when
+  // not running.
+  bool ExchangeWithChild(const void* input, size_t count, std::string* output, std::string* errors);
+
   // Closes the application's pipe ends and, with wait at the end, waits for
   // the child: 0 for an exit status of 0 (or when not waiting, or when not
   // running), -1 otherwise. The launcher is no longer running afterwards.
@@ -99,6 +107,9 @@ class VProcessLauncher : public VObject {
   // Lets the other processes run for a while; `fd` is the pipe to wait on
   // when there are none (-1: none).
   void Pause(int fd);
+  // The exchange's pause: a tick when other processes can run, else until a
+  // pipe can move.
+  void PauseForPipes();
   void ClosePipes();
 
   bool fRunning = false;

@@ -35,6 +35,14 @@ std::string ReadAll(VProcessLauncher& l, bool errors = false) {
   return out;
 }
 
+// The launcher set to run the script with /bin/sh -c.
+void ShellScript(VProcessLauncher& l, const char* script) {
+  l.SetProgramPathC("/bin/sh");
+  l.AddArgument("/bin/sh");
+  l.AddArgument("-c");
+  l.AddArgument(script);
+}
+
 using platform::test::ScopedEnv;
 
 // A scratch folder that is also the current directory while the test runs.
@@ -134,10 +142,7 @@ TEST_F(VProcessLauncherTest, WaitReportsTheExitStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     VProcessLauncher l;
-    l.SetProgramPathC("/bin/sh");
-    l.AddArgument("/bin/sh");
-    l.AddArgument("-c");
-    l.AddArgument(c.script);
+    ShellScript(l, c.script);
     l.SetWaitAtEnd(c.waitAtEnd);
     ASSERT_EQ(l.Launch(), 0);
     EXPECT_EQ(l.WaitForChild(), c.expected);
@@ -390,3 +395,43 @@ TEST_F(VProcessLauncherTest, WritingToAChildThatStoppedReadingFailsQuietly) {
 }
 
 }  // namespace
+
+TEST_F(VProcessLauncherTest, ExchangeFeedsAndDrainsBothOutputsTogether) {
+  // Inputs far past a pipe's capacity: feeding all before reading, or
+  // reading one output to its end before the other, would stall.
+  std::string input(1 << 20, '\0');
+  for (size_t i = 0; i < input.size(); ++i) input[i] = char('a' + i % 26);
+  struct Case {
+    const char* script;
+    bool onOutput, onErrors;  // where the input comes back
+  } cases[] = {
+      {"exec cat", true, false},
+      {"cat >&2", false, true},
+      {"cat | tee /dev/stderr", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    VProcessLauncher l;
+    ShellScript(l, c.script);
+    ASSERT_EQ(l.Launch(), 0);
+    std::string output, errors;
+    ASSERT_TRUE(l.ExchangeWithChild(input.data(), input.size(), &output, &errors));
+    EXPECT_EQ(l.WaitForChild(), 0);
+    EXPECT_TRUE(output == (c.onOutput ? input : std::string())) << output.size();
+    EXPECT_TRUE(errors == (c.onErrors ? input : std::string())) << errors.size();
+  }
+}
+
+TEST_F(VProcessLauncherTest, ExchangeWithAChildThatReadsNothing) {
+  // The child ends without reading: the rest of the input is dropped, what
+  // it wrote still arrives, and a dropped output is drained all the same.
+  VProcessLauncher l;
+  ShellScript(l, "head -c 200000 /dev/zero >&2; echo done");
+  ASSERT_EQ(l.Launch(), 0);
+  const std::string input(1 << 20, 'x');
+  std::string output;
+  ASSERT_TRUE(l.ExchangeWithChild(input.data(), input.size(), &output, nullptr));
+  EXPECT_EQ(output, "done\n");
+  EXPECT_EQ(l.WaitForChild(), 0);
+  EXPECT_FALSE(l.ExchangeWithChild(nullptr, 0, &output, nullptr)) << "no longer running";
+}

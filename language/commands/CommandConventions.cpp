@@ -13,12 +13,14 @@
 #include "engine/index/selection/Selection.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
+#include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ShellHelpers.h"
 #include "shell/TaskUser.h"
 
 namespace language::commands {
@@ -139,6 +141,39 @@ bool CodePositionParam(const CommandArgs* args, SInt16 i, Handle* code, SInt16* 
   *code = static_cast<Handle>(args->params[i - 1]);
   *position = SInt16(reinterpret_cast<std::intptr_t>(args->params[i]));
   return *code != nullptr;
+}
+
+void StoreNamesAndNumbers(CommandArgs* args, SInt16 namesAt,
+                          const std::vector<std::pair<std::string, SInt32>>& entries) {
+  // STR# 91: an array that cannot be filled.
+  constexpr SInt16 kItemArrayFilling = 62;
+  const SInt32 n = SInt32(entries.size());
+  PrepareTextArrayArgument(*args, namesAt, 0);
+  for (const auto& [name, number] : entries) {
+    Str255 text;
+    shell::CopyToPascalString(name.data(), SInt16(std::min<size_t>(name.size(), 255)), text);
+    AppendTextArrayElement(text);
+  }
+  if (LastFileError() != noErr) {
+    DisposeValue(&WorkValue());
+    PreviousValue() = LangValue{};
+    ReportMemoryFailure(kItemArrayFilling);
+  } else if (shell::LanguageErrorCode() == 0) {
+    StoreArrayArgument(*args, namesAt, &WorkValue());
+  }
+  LangValue numbers;
+  if (!PrepareNumberArrayArgument(*args, SInt16(namesAt + 1), n, &numbers)) {
+    for (SInt32 i = 0; i < n; ++i)
+      SetArrayNumberElement(&numbers, i + 1, entries[size_t(i)].second);
+    StoreArrayArgument(*args, SInt16(namesAt + 1), &numbers);
+  } else if (LastFileError() != noErr && shell::LanguageErrorCode() == 0) {
+    // An array the variable keeps may still share its storage: the variable
+    // owns it, nothing is released.
+    numbers = LangValue{};
+    PreviousValue() = LangValue{};
+    ReportMemoryFailure(kItemArrayFilling);
+  }
+  SetOK(1);
 }
 
 }  // namespace language::commands

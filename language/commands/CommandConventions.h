@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "language/core/CommandParams.h"
@@ -113,5 +114,12 @@ void StoreTextInVariableArgument(CommandArgs& args, SInt16 i, ConstStr255Param t
 // the position of its first token and a nil third slot. False when the
 // parameter is not one.
 bool CodePositionParam(const CommandArgs* args, SInt16 i, Handle* code, SInt16* position);
+
+// A listing given back in two arrays: the names (cut to 255 characters)
+// into text array parameter namesAt, the numbers into the numeric array
+// parameter after it; a memory failure reports item 62. OK becomes 1 even
+// when the names could not be filled.
+void StoreNamesAndNumbers(CommandArgs* args, SInt16 namesAt,
+                          const std::vector<std::pair<std::string, SInt32>>& entries);
 
 }  // namespace language::commands

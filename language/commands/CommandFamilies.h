@@ -38,5 +38,7 @@ void RegisterPictureCommands();
 void RegisterUserCommands();
 void RegisterResourceFileCommands();
 void RegisterResourceCommands();
+void RegisterExternalProgramCommands();
+void RegisterProcessCommands();
 
 }  // namespace language::commands

@@ -6,6 +6,7 @@
 #include "language/commands/SoundCommands.h"
 #include "language/commands/UserCommands.h"
 #include "language/commands/ResourceFileCommands.h"
+#include "language/commands/ProcessCommands.h"
 
 namespace language::commands {
 
@@ -44,6 +45,8 @@ void RegisterLanguageCommands() {
   RegisterUserCommands();
   RegisterResourceFileCommands();
   RegisterResourceCommands();
+  RegisterExternalProgramCommands();
+  RegisterProcessCommands();
 }
 
 void ResetForTests() {
@@ -54,6 +57,7 @@ void ResetForTests() {
   SoundHooks() = SoundCommandHooks{};
   ResetUserCommandsForTests();
   ResetResourceFileStackForTests();
+  ClientRegistryCalls() = ClientRegistryHooks{};
 }
 
 }  // namespace language::commands

@@ -204,39 +204,6 @@ std::string ScStoredTitle(const ScTitleArrays& arrays, SInt32 i) {
   return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-// The listing 803 and 804 give back: names into parameter namesAt, numbers
-// into the next. OK is 1 even when the names could not be filled.
-void ScStoreListing(CommandArgs* args, SInt16 namesAt,
-                    const std::vector<std::pair<std::string, SInt32>>& entries) {
-  const SInt32 n = SInt32(entries.size());
-  PrepareTextArrayArgument(*args, namesAt, 0);
-  for (const auto& [name, number] : entries) {
-    Str255 text;
-    ScToPString(name, text);
-    AppendTextArrayElement(text);
-  }
-  if (LastFileError() != noErr) {
-    DisposeValue(&WorkValue());
-    PreviousValue() = LangValue{};
-    ReportMemoryFailure(kItemArrayFilling);
-  } else if (shell::LanguageErrorCode() == 0) {
-    StoreArrayArgument(*args, namesAt, &WorkValue());
-  }
-  LangValue numbers;
-  if (!PrepareNumberArrayArgument(*args, SInt16(namesAt + 1), n, &numbers)) {
-    for (SInt32 i = 0; i < n; ++i)
-      SetArrayNumberElement(&numbers, i + 1, entries[size_t(i)].second);
-    StoreArrayArgument(*args, SInt16(namesAt + 1), &numbers);
-  } else if (LastFileError() != noErr && shell::LanguageErrorCode() == 0) {
-    // An array the variable keeps may still share its storage: the variable
-    // owns it, nothing is released.
-    numbers = LangValue{};
-    PreviousValue() = LangValue{};
-    ReportMemoryFailure(kItemArrayFilling);
-  }
-  SetOK(1);
-}
-
 // The table of 642, 643 and 969: a leading table reference, else the
 // default table, else table 1; *next is the first parameter after it.
 SInt16 ScParameterTable(const CommandArgs* args, SInt16* next) {
@@ -515,7 +482,7 @@ void Command803(CommandArgs* args, const CommandConstants&) {
     for (SInt16 t = 1; t <= tables.Count(); ++t)
       if (tables.IsTableVisibleEntry(t)) entries.emplace_back(tables.Name(t), t);
   }
-  ScStoreListing(args, 1, entries);
+  StoreNamesAndNumbers(args, 1, entries);
 }
 
 void Command804(CommandArgs* args, const CommandConstants&) {
@@ -536,7 +503,7 @@ void Command804(CommandArgs* args, const CommandConstants&) {
     for (SInt16 f = 1; f <= structure->FieldCount(); ++f)
       if (structure->Field(f).IsVisibleEntry()) entries.emplace_back(structure->Field(f).Name(), f);
   }
-  ScStoreListing(args, 2, entries);
+  StoreNamesAndNumbers(args, 2, entries);
 }
 
 void Command642(CommandArgs* args, const CommandConstants&) {

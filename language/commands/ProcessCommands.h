@@ -1,0 +1,51 @@
+// The process, semaphore and client commands: starting processes and asking
+// about them, running a text as code, the named semaphores, who locks a
+// record, and the connected clients.
+#pragma once
+
+#include <vector>
+
+#include "language/core/CommandDispatcher.h"
+#include "language/core/CommandParams.h"
+#include "platform/MacTypes.h"
+
+namespace language::commands {
+
+// What the commands reach of the client registry of the client/server
+// layer; the application fills it.
+struct ClientRegistryHooks {
+  // int16 count, then per connected client 36 bytes: the name (32 bytes,
+  // length-prefixed) and an int32 number, big-endian.
+  std::vector<UInt8> (*connectedClients)() = nullptr;
+};
+ClientRegistryHooks& ClientRegistryCalls();
+
+// The registry's list in the hook's form; empty without the hook.
+std::vector<UInt8> GetConnectedClientList();
+
+// While 63 runs a text: how deep such runs are nested (raised for the run,
+// lowered on every way out) and whether one has run since start-up.
+struct ExecuteTextState {
+  SInt32 nesting = 0;
+  bool running = false;
+};
+ExecuteTextState& ExecuteTextGlobals();
+
+// 63 EXECUTE TEXT.
+void Command63(CommandArgs* args, const CommandConstants& constants);
+
+// 330 PROCESS STATE, 323 DELAY PROCESS, 336 GET PROCESS PROPERTIES, 372
+// PROCESS NUMBER.
+void Command330(CommandArgs* args, const CommandConstants& constants);
+void Command323(CommandArgs* args, const CommandConstants& constants);
+void Command336(CommandArgs* args, const CommandConstants& constants);
+void Command372(CommandArgs* args, const CommandConstants& constants);
+
+// 650 GET REGISTERED CLIENTS.
+void Command650(CommandArgs* args, const CommandConstants& constants);
+
+// 143 SEMAPHORE, 652 SEMAPHORE IN USE.
+void Command143(CommandArgs* args, const CommandConstants& constants);
+void Command652(CommandArgs* args, const CommandConstants& constants);
+
+}  // namespace language::commands

@@ -1,0 +1,240 @@
+// The process and semaphore commands run as method lines against real
+// processes of the scheduler.
+#include "language/commands/ProcessCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "language/commands/CommandTestSupport.h"
+#include "language/core/LangArrays.h"
+#include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/MethodFrame.h"
+#include "language/core/VariableAccess.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessTable.h"
+#include "shell/Scheduler.h"
+#include "shell/Semaphores.h"
+
+namespace language::commands {
+namespace {
+
+using language::test::MakeLongint;
+using language::test::MakeText;
+using language::test::TextOf;
+
+class ProcessCommandsTest : public test::PackCommandFixture {
+ protected:
+  ProcessCommandsTest() : source_(clock_) {}
+  void SetUp() override {
+    PackCommandFixture::SetUp();
+    platform::SetClock(&clock_);
+    platform::SetEventSource(&source_);
+    shell::InitScheduler();
+    shell::CreateSemaphoreList();
+  }
+  void TearDown() override {
+    shell::ResetSemaphoresForTests();
+    shell::DisposeProcessTable();
+    PackCommandFixture::TearDown();
+    platform::SetEventSource(nullptr);
+    platform::SetClock(nullptr);
+  }
+  // A process that only yields.
+  SInt16 StartIdle(const char* name) {
+    Str255 pname;
+    pname[0] = UInt8(std::strlen(name));
+    std::memcpy(pname + 1, name, pname[0]);
+    const SInt16 n = shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          for (;;) shell::YieldProcess();
+        },
+        1, 0, pname, 0, shell::kDefaultProcessKind);
+    EXPECT_GT(n, 0);
+    return n;
+  }
+  // Runs `r:=<call>` and answers r as a number (longint or real).
+  double Number(const std::string& call) {
+    Put("r", MakeLongint(0));
+    EXPECT_EQ(Run("r:=" + call), 0) << call;
+    const LangValue r = Get("r");
+    return r.type == kLongintType ? double(r.longint) : r.real;
+  }
+  bool Boolean(const std::string& call) {
+    Put("r", MakeLongint(0));
+    EXPECT_EQ(Run("r:=" + call), 0) << call;
+    EXPECT_EQ(Get("r").type, kBooleanType) << call;
+    return Get("r").boolean != 0;
+  }
+
+  // x as a number, whichever numeric type the assignments left.
+  SInt32 XValue() {
+    const LangValue x = Get("x");
+    return x.type == kLongintType ? x.longint : SInt32(x.real);
+  }
+
+  platform::ManualClock clock_;
+  platform::sim::ManualEventSource source_;
+};
+
+TEST_F(ProcessCommandsTest, StatesNumbersAndDelays) {
+  StartIdle("Other");
+  const SInt16 first = StartIdle("Worker");
+  const SInt16 last = StartIdle("Worker");
+  // The process table entry that runs the context.
+  const SInt16 entry = shell::GetContextAt(last)->processNumber;
+  ASSERT_GE(entry, 3);
+  const std::string w = std::to_string(entry);
+  EXPECT_EQ(Number("Process state(9999)"), -100);
+  EXPECT_EQ(Number("Process state(0)"), -100);
+  EXPECT_GE(Number("Process state(" + w + ")"), 0);
+  EXPECT_EQ(Number("Process number(\"Worker\")"), last) << "the last of that name";
+  EXPECT_NE(first, last);
+  EXPECT_EQ(Number("Process number(\"Nobody\")"), 0);
+
+  ASSERT_EQ(Run("DELAY PROCESS(2;500)"), 0);
+  EXPECT_EQ(shell::GetProcessEntry(2)->delayTicks, 0) << "process 2 is never delayed";
+  ASSERT_EQ(Run("DELAY PROCESS(" + w + ";500)"), 0);
+  EXPECT_EQ(shell::GetProcessEntry(entry)->delayTicks, 500);
+  EXPECT_EQ(Number("Process state(" + w + ")"), shell::kProcessDelayed);
+}
+
+TEST_F(ProcessCommandsTest, PropertiesOfAProcessAndOfNone) {
+  const SInt16 n = shell::GetContextAt(StartIdle("Worker"))->processNumber;
+  struct Case {
+    SInt32 process;
+    std::string name;
+    SInt32 state;
+    bool visible;
+    bool timeWritten;
+  } cases[] = {
+      {0, "", -100, false, false},
+      {9999, "", -100, false, false},
+      {n, "Worker", shell::GetProcessState(n), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.process);
+    Put("name", MakeText("old"));
+    Put("state", MakeLongint(7));
+    Put("time", MakeLongint(-42));
+    Put("visible", MakeLongint(7));
+    Put("unique", MakeLongint(7));
+    Put("origin", MakeLongint(7));
+    ASSERT_EQ(Run("GET PROCESS PROPERTIES(" + std::to_string(c.process) +
+                  ";name;state;time;visible;unique;origin)"),
+              0);
+    EXPECT_EQ(TextOf(Get("name")), c.name);
+    EXPECT_EQ(Get("state").longint, c.state);
+    EXPECT_EQ(Get("time").longint != -42, c.timeWritten) << "the time is left alone for none";
+    EXPECT_EQ(Get("visible").boolean != 0, c.visible);
+    EXPECT_EQ(Get("unique").longint, c.process == n ? SInt32(shell::GetProcessSerial(n)) : 0);
+    EXPECT_EQ(Get("origin").longint, 0);
+  }
+  // The optional variables are written only when given.
+  Put("visible", MakeLongint(7));
+  ASSERT_EQ(Run("GET PROCESS PROPERTIES(0;name;state;time)"), 0);
+  EXPECT_EQ(Get("visible").longint, 7);
+}
+
+TEST_F(ProcessCommandsTest, SemaphoresHeldByAnotherProcess) {
+  const SInt16 holder = StartIdle("Holder");
+  const UInt8 lock[] = "\x04Lock";
+  ASSERT_NE(shell::NewSemaphore(lock, holder), nullptr);
+  EXPECT_TRUE(Boolean("Semaphore(\"Lock\")")) << "held by another, no wait";
+  EXPECT_TRUE(Boolean("Semaphore in use(\"Lock\")"));
+  EXPECT_FALSE(Boolean("Semaphore in use(\"Other\")"));
+  // A 40-character name means its first 31.
+  const std::string longName(40, 'q');
+  Str255 cut;
+  cut[0] = 31;
+  std::memset(cut + 1, 'q', 31);
+  ASSERT_NE(shell::NewSemaphore(cut, holder), nullptr);
+  EXPECT_TRUE(Boolean("Semaphore in use(\"" + longName + "\")"));
+  EXPECT_TRUE(shell::ReleaseSemaphore(lock, holder));
+  EXPECT_FALSE(Boolean("Semaphore in use(\"Lock\")"));
+  shell::EmptySemaphoreList();
+  EXPECT_TRUE(Boolean("Semaphore(\"Lock\")")) << "no list: answered as held";
+  EXPECT_FALSE(Boolean("Semaphore in use(\"Lock\")"));
+}
+
+// Two registered clients as the registry lists them: "Front desk" with 3
+// and a 40-character name with 70000.
+std::vector<UInt8> TwoClients() {
+  std::vector<UInt8> list = {0, 2};
+  const auto add = [&list](const std::string& name, SInt32 number) {
+    UInt8 entry[36] = {};
+    entry[0] = UInt8(std::min<size_t>(name.size(), 31));
+    std::memcpy(entry + 1, name.data(), entry[0]);
+    for (int b = 0; b < 4; ++b) entry[32 + b] = UInt8(UInt32(number) >> (24 - 8 * b));
+    list.insert(list.end(), entry, entry + 36);
+  };
+  add("Front desk", 3);
+  add(std::string(40, 'n'), 70000);
+  return list;
+}
+
+TEST_F(ProcessCommandsTest, RegisteredClientsFillTheArrays) {
+  struct Case {
+    std::vector<UInt8> (*list)();
+    std::vector<std::string> names;
+    std::vector<SInt32> numbers;
+  } cases[] = {
+      {&TwoClients, {"Front desk", std::string(31, 'n')}, {3, 70000}},
+      {nullptr, {}, {}},
+  };
+  for (const Case& c : cases) {
+    ClientRegistryCalls().connectedClients = c.list;
+    Put("names", language::test::MakeTextArray({"old"}));
+    Put("numbers", MakeLongint(0));
+    ProcessOKValue() = 0;
+    ASSERT_EQ(Run("GET REGISTERED CLIENTS(names;numbers)"), 0);
+    EXPECT_EQ(ProcessOKValue(), 1);
+    const LangValue names = Get("names");
+    const LangValue numbers = Get("numbers");
+    ASSERT_EQ(names.array.count, SInt32(c.names.size()));
+    ASSERT_EQ(numbers.array.count, SInt32(c.numbers.size()));
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(language::test::ElementText(names, SInt32(i) + 1), c.names[i]);
+      EXPECT_EQ(GetArrayElementAsReal(&numbers, SInt32(i) + 1), c.numbers[i]);
+    }
+  }
+}
+
+TEST_F(ProcessCommandsTest, ExecuteTextRunsInTheRunningFrame) {
+  struct Case {
+    const char* text;
+    bool fails;  // the line ends with a language error
+    SInt32 x;    // x afterwards
+  } cases[] = {
+      {"x:=5", false, 5},
+      {"x:=x*2", false, 10},
+      {"", false, 10},
+      {"x:=nosuchvariable+1", true, 10},  // fails inside the text
+  };
+  Put("x", MakeLongint(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Put("t", MakeText(c.text));
+    EXPECT_EQ(Run("EXECUTE TEXT(t)") != 0, c.fails);
+    EXPECT_EQ(XValue(), c.x);
+    EXPECT_EQ(ExecuteTextGlobals().nesting, 0) << "lowered on every way out";
+    EXPECT_EQ(CurrentMethodFrame(), &frame_);
+  }
+  // Nested: the text runs EXECUTE TEXT itself.
+  Put("t", MakeText("EXECUTE TEXT(\"x:=42\")"));
+  EXPECT_EQ(Run("EXECUTE TEXT(t)"), 0);
+  EXPECT_EQ(XValue(), 42);
+  EXPECT_EQ(ExecuteTextGlobals().nesting, 0);
+}
+
+}  // namespace
+}  // namespace language::commands
