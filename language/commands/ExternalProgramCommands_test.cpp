@@ -78,10 +78,16 @@ class ExternalProgramCommandsTest : public test::PackCommandFixture {
     return Run(line);
   }
   std::string Var(const char* name) { return TextOf(Get(name)); }
+  // The variable gets the value; what it held before is released.
+  void Replace(const char* name, LangValue v) {
+    LangValue old = Get(name);
+    DisposeValue(&old);
+    Put(name, v);
+  }
   void ExpectRun(const std::string& command, SInt32 ok) {
-    Put("cmd", MakeText(command));
-    Put("out", MakeText("old"));
-    Put("err", MakeText("old"));
+    Replace("cmd", MakeText(command));
+    Replace("out", MakeText("old"));
+    Replace("err", MakeText("old"));
     SCOPED_TRACE(command);
     ASSERT_EQ(Launch("LAUNCH EXTERNAL PROCESS(cmd;\"\";out;err)"), 0);
     EXPECT_EQ(ProcessOKValue(), ok);
@@ -89,7 +95,7 @@ class ExternalProgramCommandsTest : public test::PackCommandFixture {
 };
 
 TEST_F(ExternalProgramCommandsTest, OutputsStatusAndFailures) {
-  Put("out", MakeText(""));
+  Replace("out", MakeText(""));
   ASSERT_EQ(Launch("LAUNCH EXTERNAL PROCESS(\"/bin/cat\";\"hello\";out)"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(Var("out"), "hello");
@@ -117,9 +123,9 @@ TEST_F(ExternalProgramCommandsTest, OutputVariablesByType) {
   // A text keeps at most 32,000 bytes, a BLOB all, a number nothing.
   const std::string many(40000, 'z');
   language::commands::test::PutBlob("input", many);
-  Put("t", MakeText(""));
+  Replace("t", MakeText(""));
   language::commands::test::PutBlob("b", "");
-  Put("n", MakeLongint(5));
+  Replace("n", MakeLongint(5));
   ASSERT_EQ(Launch("LAUNCH EXTERNAL PROCESS(\"/bin/cat\";input;t)"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_TRUE(Var("t") == many.substr(0, 32000)) << Var("t").size();
@@ -162,13 +168,13 @@ TEST_F(ExternalProgramCommandsTest, EnvironmentAndOptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     for (const auto& [name, value] : c.set) {
-      Put("n", MakeText(name));
-      Put("v", MakeText(value));
+      Replace("n", MakeText(name));
+      Replace("v", MakeText(value));
       ASSERT_EQ(Launch("SET ENVIRONMENT VARIABLE(n;v)"), 0);
       EXPECT_EQ(ProcessOKValue(), 7) << "OK is left alone";
     }
-    Put("cmd", MakeText(std::string("sh -c '") + c.script + "'"));
-    Put("out", MakeText(""));
+    Replace("cmd", MakeText(std::string("sh -c '") + c.script + "'"));
+    Replace("out", MakeText(""));
     ASSERT_EQ(Launch("LAUNCH EXTERNAL PROCESS(cmd;\"\";out)"), 0);
     EXPECT_EQ(Var("out"), c.output);
     EXPECT_TRUE(process_.environmentNames.empty());
@@ -178,7 +184,7 @@ TEST_F(ExternalProgramCommandsTest, EnvironmentAndOptions) {
   // Lists out of step pass nothing; a failed run still deletes them.
   process_.environmentNames = {"Q7_EP_MARK", "OTHER"};
   process_.environmentValues = {"set"};
-  Put("out", MakeText(""));
+  Replace("out", MakeText(""));
   ASSERT_EQ(Launch("LAUNCH EXTERNAL PROCESS(\"sh -c 'echo $Q7_EP_MARK'\";\"\";out)"), 0);
   EXPECT_EQ(Var("out"), "inherited\n");
   process_.environmentNames = {"X"};
