@@ -27,5 +27,7 @@ void RegisterSetCommands();
 void RegisterSelectDocumentCommands();
 void RegisterBlobCommands();
 void RegisterBlobVariableCommands();
+void RegisterChannelCommands();
+void RegisterVariableChannelCommands();
 
 }  // namespace language::commands

@@ -30,6 +30,8 @@ void RegisterLanguageCommands() {
   RegisterSelectDocumentCommands();
   RegisterBlobCommands();
   RegisterBlobVariableCommands();
+  RegisterChannelCommands();
+  RegisterVariableChannelCommands();
 }
 
 void ResetForTests() {
