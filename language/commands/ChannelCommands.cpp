@@ -186,10 +186,9 @@ void OpenChannelDocument(CommandArgs* args, SInt16 number) {
     (void)CreateDocumentDialog(path, nullptr, false, kChannelDocumentType, true, &reply, false,
                                false, nullptr);
   else
-    (void)OpenDocumentDialog(path,
-                             number == kOpenChannelDocument ? kAnyDocumentType
-                                                            : kChannelDocumentType,
-                             true, &reply, nullptr, false, true);
+    (void)OpenDocumentDialog(
+        path, number == kOpenChannelDocument ? kAnyDocumentType : kChannelDocumentType, true,
+        &reply, nullptr, false, true);
   if (!reply.good) return;
   FSRef ref;
   OSErr err = reply.spec.parID == 0 ? OSErr(fnfErr) : FSpMakeFSRef(reply.spec, &ref);
@@ -421,9 +420,11 @@ void Command104(CommandArgs* args, const CommandConstants&) {
         AbortTransfer(kChannelTransferItem, memFullErr);
         break;
       }
-      if (received.size() == received.capacity()) received.reserve(received.size() + kDelimitedGrowth);
+      if (received.size() == received.capacity())
+        received.reserve(received.size() + kDelimitedGrowth);
       UInt8 byte = 0;
-      const bool came = document ? !ReadFromDocumentChannel(&byte, 1) : ReadFromSerialChannel(&byte, 1);
+      const bool came =
+          document ? !ReadFromDocumentChannel(&byte, 1) : ReadFromSerialChannel(&byte, 1);
       if (!came || ChannelAborted() || shell::LanguageErrorCode() != 0) {
         ChannelAborted() = true;
         break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "language/commands/BlobTestSupport.h"
+#include "language/commands/ChannelTestSupport.h"
 #include "language/commands/DocumentTestSupport.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
@@ -21,87 +22,15 @@
 
 namespace language::commands::channel_test {
 
+using language::commands::test::gPort;
+using language::commands::test::InstallScriptedPort;
+using language::commands::test::ScriptedPort;
+
 using language::test::MakeLongint;
 using language::test::MakeText;
 using language::test::TextOf;
 
-// A serial port that answers from a script on the virtual clock: bytes
-// arrive at given ticks, and every pause of the waiting transfer moves the
-// clock 10 ticks.
-struct ScriptedPort {
-  platform::ManualClock clock;
-  std::vector<std::pair<UInt32, UInt8>> arrivals;  // tick, byte
-  std::string written;
-  SInt32 pauses = 0;
-};
-ScriptedPort* gPort = nullptr;
-
-SInt32 PortHeld() {
-  SInt32 n = 0;
-  for (const auto& [tick, byte] : gPort->arrivals)
-    if (tick <= TickCount()) ++n;
-  return n;
-}
-
-void InstallScriptedPort() {
-  SerialChannel().open = [](SInt16, SInt16, SInt32, SInt16* code) -> SInt16 {
-    *code = 0;
-    return 0;
-  };
-  SerialChannel().close = [](SInt16) {};
-  SerialChannel().fill = [](SInt16) { return PortHeld(); };
-  SerialChannel().take = [](SInt16, UInt8* bytes, SInt32 count) {
-    SInt32 n = std::min(count, PortHeld());
-    for (SInt32 i = 0; i < n; ++i) bytes[i] = gPort->arrivals[size_t(i)].second;
-    gPort->arrivals.erase(gPort->arrivals.begin(), gPort->arrivals.begin() + n);
-    return n;
-  };
-  SerialChannel().write = [](SInt16, const UInt8* bytes, SInt32 count) {
-    gPort->written.append(reinterpret_cast<const char*>(bytes), size_t(count));
-    return count;
-  };
-  SerialChannel().error = [](SInt16, SInt16* code) -> SInt16 {
-    *code = 0;
-    return 0;
-  };
-  ChannelWait().pause = [] {
-    ++gPort->pauses;
-    gPort->clock.AdvanceTicks(10);
-  };
-  ChannelWait().yield = [] { gPort->clock.AdvanceTicks(1); };
-}
-
-class ChannelCommandsTest : public test::DocumentFixture {
- protected:
-  void SetUp() override {
-    test::DocumentFixture::SetUp();
-    texts_.Start(120);
-    forksAtStart_ = platform::OpenForkCount();
-    // Identity maps, as a new process has them.
-    for (int i = 0; i < 256; ++i) Process().inputMap[i] = Process().outputMap[i] = UInt8(i);
-  }
-  void TearDown() override {
-    CloseProcessChannel();
-    SerialChannel() = SerialChannelHooks{};
-    ChannelWait() = ChannelWaitHooks{};
-    platform::SetClock(nullptr);
-    platform::sim::ResetEvents();
-    gPort = nullptr;
-    test::DocumentFixture::TearDown();
-    texts_.Stop();
-  }
-  std::vector<std::string>& Shown() { return texts_.shown; }
-  shell::taskuser& Process() { return *shell::CurrentProcessRecord(); }
-  void UsePort(ScriptedPort* port) {
-    gPort = port;
-    platform::SetClock(&port->clock);
-    InstallScriptedPort();
-    ASSERT_EQ(Run("CHOOSE CHANNEL(201;19466)"), 0);
-    ASSERT_EQ(test::OK(), 1);
-  }
-
-  language::test::ErrorFirstLines texts_;
-};
+class ChannelCommandsTest : public test::ChannelFixture {};
 
 TEST_F(ChannelCommandsTest, ChoosingAChannelOpensCreatesOrRefuses) {
   WriteFile("old.txt", "old contents");
@@ -180,7 +109,11 @@ TEST_F(ChannelCommandsTest, ReceivingTextEndsAtTheDelimiterTheCountOrTheDocument
     SInt32 ok;
   } cases[] = {
       {"delimiter found", "one,two", {"RECEIVE TEXT(t;\",\")"}, "one", 1},
-      {"two-character delimiter", "one\r\ntwo", {"RECEIVE TEXT(t;CHARACTER(13)+CHARACTER(10))"}, "one", 1},
+      {"two-character delimiter",
+       "one\r\ntwo",
+       {"RECEIVE TEXT(t;CHARACTER(13)+CHARACTER(10))"},
+       "one",
+       1},
       {"delimiter missing", "one,two", {"RECEIVE TEXT(t;\";\")"}, "one,two", 0},
       {"empty delimiter", "one,two", {"RECEIVE TEXT(t;\"\")"}, "", 1},
       {"count", "one,two", {"RECEIVE TEXT(t;3)"}, "one", 1},

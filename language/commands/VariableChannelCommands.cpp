@@ -368,9 +368,12 @@ bool StoreReceivedValue(const LangValue& received, LangValue* target) {
   LangValue made;
   switch (target->type) {
     case kRealType:
-      if (from == kRealType) made.real = received.real;
-      else if (from == kLongintType || from == kTimeType) made.real = received.longint;
-      else return false;
+      if (from == kRealType)
+        made.real = received.real;
+      else if (from == kLongintType || from == kTimeType)
+        made.real = received.longint;
+      else
+        return false;
       made.type = kRealType;
       break;
     case kTextType:
@@ -385,9 +388,12 @@ bool StoreReceivedValue(const LangValue& received, LangValue* target) {
       break;
     case kLongintType:
     case kTimeType:
-      if (from == kLongintType || from == kTimeType) made.longint = received.longint;
-      else if (from == kRealType) made.longint = RoundedLong(received.real);
-      else return false;
+      if (from == kLongintType || from == kTimeType)
+        made.longint = received.longint;
+      else if (from == kRealType)
+        made.longint = RoundedLong(received.real);
+      else
+        return false;
       made.type = target->type;
       break;
     case kFixedStringType: {
@@ -497,7 +503,8 @@ void Command81(CommandArgs* args, const CommandConstants&) {
       ChannelAborted() = true;
       break;
     }
-    const bool known = (type >= kChannelReal && type <= kChannelFixedString) || type == kChannelBlob;
+    const bool known =
+        (type >= kChannelReal && type <= kChannelFixedString) || type == kChannelBlob;
     if (!known) continue;  // the parameter is consumed, nothing more is read
     const SInt32 width = type == kChannelPicture || type == kChannelBlob ? 4 : 2;
     std::string field;
