@@ -10,11 +10,11 @@
 #include "language/commands/ChannelCommands.h"
 #include "language/commands/DocumentTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
-#include "platform/Clock.h"
 
 namespace language::commands::test {
 

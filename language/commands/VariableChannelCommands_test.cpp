@@ -21,9 +21,9 @@ using language::test::MakeData;
 using language::test::MakeDate;
 using language::test::MakeFixed;
 using language::test::MakeLongint;
+using language::test::MakeLongintArray;
 using language::test::MakeReal;
 using language::test::MakeText;
-using language::test::MakeLongintArray;
 using language::test::TextOf;
 
 std::string Bytes(std::initializer_list<int> bytes) {
