@@ -3,9 +3,11 @@
 #include "app/HostEntryPoint.h"
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
+#include "language/commands/ChannelCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/compression/Codecs.h"
 #include "server/clients/ClientServerState.h"
+#include "shell/ApplicationSteps.h"
 
 namespace app {
 
@@ -28,6 +30,10 @@ void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
+  // An ending process's channel document is closed with what it wrote.
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kCloseOpenDocument,
+      [](shell::taskuser* context, SInt16) { language::commands::CloseChannelOf(context); });
 
   // The plug-in host's compression selector runs the raw codecs.
   namespace compression = language::compression;

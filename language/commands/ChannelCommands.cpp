@@ -51,10 +51,14 @@ ChannelState& State() {
 
 shell::taskuser* Process() { return shell::CurrentProcessRecord(); }
 
-SInt16 PortKey() {
-  const shell::taskuser* process = Process();
-  return process != nullptr ? process->serialPortKey : 0;
+// The key of the process's serial port record: the process's number unless
+// one was given.
+SInt16 PortKeyOf(const shell::taskuser* process) {
+  if (process == nullptr) return 0;
+  return process->serialPortKey != 0 ? process->serialPortKey : process->slot;
 }
+
+SInt16 PortKey() { return PortKeyOf(Process()); }
 
 void PauseForSerial() {
   if (ChannelWait().pause != nullptr) {
@@ -326,8 +330,9 @@ bool ReadFromChannel(void* buffer, SInt32 count) {
   return ReadFromSerialChannel(buffer, count);
 }
 
-void CloseProcessChannel() {
-  shell::taskuser* process = Process();
+void CloseProcessChannel() { CloseChannelOf(Process()); }
+
+void CloseChannelOf(shell::taskuser* process) {
   if (process == nullptr) return;
   if (process->documentChannel != 0) {
     const SInt16 fork = process->channelOutputRef;
@@ -335,8 +340,9 @@ void CloseProcessChannel() {
     IgnoreError(FSCloseFork(fork), "a written fork was flushed before");
     IgnoreError(FlushVolumes(), "the channel document was flushed on its own");
     process->documentChannel = 0;
-  } else if (SerialFacilityAvailable() && SerialChannel().close != nullptr) {
-    SerialChannel().close(process->serialPortKey);
+  } else if (process->channelOutputRef == kSerialChannelRef && SerialFacilityAvailable() &&
+             SerialChannel().close != nullptr) {
+    SerialChannel().close(PortKeyOf(process));
   }
   process->channelOutputRef = process->channelInputRef = 0;
 }

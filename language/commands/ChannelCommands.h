@@ -15,6 +15,10 @@
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
 
+namespace shell {
+class taskuser;
+}
+
 namespace language::commands {
 
 // STR# 91 items of the channel errors.
@@ -88,8 +92,10 @@ bool ReadFromSerialChannel(void* buffer, SInt32 count);
 bool ReadFromChannel(void* buffer, SInt32 count);
 
 // Closes the process's channel (a document is closed and the volumes are
-// flushed; the serial port is closed).
+// flushed; the serial port is closed). The process shell closes an ending
+// process's channel through CloseChannelOf.
 void CloseProcessChannel();
+void CloseChannelOf(shell::taskuser* process);
 
 void Command77(CommandArgs* args, const CommandConstants& constants);
 void Command103(CommandArgs* args, const CommandConstants& constants);

@@ -255,4 +255,16 @@ TEST_F(ChannelCommandsTest, TheSerialPortTakesTextsAndItsBufferedBytes) {
   EXPECT_EQ(port.pauses, 0) << "RECEIVE BUFFER never waits";
 }
 
+// The process shell closes an ending process's channel: the document keeps
+// what was sent and no fork stays open.
+TEST_F(ChannelCommandsTest, AnEndingProcessLeavesItsChannelDocumentClosed) {
+  ASSERT_EQ(Run("CHOOSE CHANNEL(12;\"end.txt\")"), 0);
+  ASSERT_EQ(Run("SEND TEXT(\"kept\")"), 0);
+  const auto forks = platform::OpenForkCount();
+  CloseChannelOf(&Process());
+  EXPECT_EQ(platform::OpenForkCount(), forks - 1);
+  EXPECT_FALSE(ChannelIsOpen());
+  EXPECT_EQ(ReadFile("end.txt"), "kept");
+}
+
 }  // namespace language::commands::channel_test
