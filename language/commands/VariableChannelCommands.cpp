@@ -482,9 +482,16 @@ void Command80(CommandArgs* args, const CommandConstants&) {
       (void)RaiseArgumentError(kErrValueNotReceivable);
       break;
     }
+    const std::string field = width == 2 ? BE16(UInt16(length)) : BE32(UInt32(length));
+    if (ChannelIsDocument()) {
+      // One write for the whole value.
+      const std::string all = std::string(1, char(type)) + field + data;
+      SendToChannel(all.data(), SInt32(all.size()));
+      continue;
+    }
     SendToChannel(&type, 1);
     if (ChannelAborted()) break;
-    SendBytes(width == 2 ? BE16(UInt16(length)) : BE32(UInt32(length)));
+    SendBytes(field);
     if (ChannelAborted()) break;
     SendBytes(data);
   }
