@@ -30,6 +30,8 @@ void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
+  // The serial channel goes through the serial driver.
+  language::commands::UseSerialDriver();
   // An ending process's channel document is closed with what it wrote.
   shell::SetProcessEndStep(
       shell::ProcessEndStep::kCloseOpenDocument,

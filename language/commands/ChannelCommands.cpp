@@ -10,6 +10,7 @@
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/DocumentDialogs.h"
+#include "language/commands/serial/SerialDriver.h"
 #include "language/core/InlineCommands.h"
 #include "language/core/LangValue.h"
 #include "language/core/RuntimeErrors.h"
@@ -254,7 +255,39 @@ void SendSerial(const UInt8* bytes, SInt32 count) {
 }  // namespace
 
 SerialChannelHooks& SerialChannel() { return State().serial; }
-bool SerialFacilityAvailable() { return SerialChannel().open != nullptr; }
+bool SerialFacilityAvailable() {
+  return SerialChannel().open != nullptr &&
+         (SerialChannel().started == nullptr || SerialChannel().started());
+}
+
+void UseSerialDriver() {
+  namespace serial = language::serial;
+  SerialChannelHooks& hooks = SerialChannel();
+  hooks.error = [](SInt16, SInt16* code) -> SInt16 {
+    SInt32 item = 0, value = 0;
+    if (!serial::GetSerialError(&item, &value, nullptr)) return 0;
+    *code = SInt16(value);
+    return SInt16(item);
+  };
+  hooks.open = [](SInt16 key, SInt16 channel, SInt32 settings, SInt16* code) -> SInt16 {
+    serial::OpenSerialChannel(key, channel, settings);
+    *code = 0;
+    return SerialChannel().error(key, code);
+  };
+  hooks.close = [](SInt16 key) { serial::CloseSerialChannel(key); };
+  hooks.fill = [](SInt16 key) {
+    SInt32 count = 0;
+    return serial::FillSerialInputBuffer(key, &count);
+  };
+  hooks.take = [](SInt16 key, UInt8* bytes, SInt32 count) {
+    return serial::TakeSerialInput(key, count, bytes);
+  };
+  // A failed write moves nothing; the loop tries again until its time-out.
+  hooks.write = [](SInt16 key, const UInt8* bytes, SInt32 count) {
+    return std::max<SInt32>(serial::WriteSerialPort(key, count, bytes), 0);
+  };
+  hooks.started = &serial::SerialSupportStarted;
+}
 ChannelWaitHooks& ChannelWait() { return State().wait; }
 bool& ChannelAborted() { return State().aborted; }
 SInt32& ChannelLastReadCount() { return State().lastReadCount; }

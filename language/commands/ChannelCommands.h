@@ -56,8 +56,12 @@ struct SerialChannelHooks {
   SInt32 (*write)(SInt16 key, const UInt8* bytes, SInt32 count) = nullptr;
   // The driver's last error: its item (0 none) with its value in *code.
   SInt16 (*error)(SInt16 key, SInt16* code) = nullptr;
+  // Whether the facility runs now; empty: it does while `open` is set.
+  bool (*started)() = nullptr;
 };
 SerialChannelHooks& SerialChannel();
+// Fills SerialChannel() with the serial driver (language/commands/serial).
+void UseSerialDriver();
 bool SerialFacilityAvailable();
 
 // How a waiting transfer gives the others their turn: 10 ticks asleep, then

@@ -3,7 +3,11 @@
 // (a scripted port on the virtual clock).
 #include "language/commands/ChannelCommands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,11 +15,13 @@
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/ChannelTestSupport.h"
 #include "language/commands/DocumentTestSupport.h"
+#include "language/commands/serial/SerialDriver.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
+#include "platform/SerialPorts.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
@@ -265,6 +271,65 @@ TEST_F(ChannelCommandsTest, AnEndingProcessLeavesItsChannelDocumentClosed) {
   EXPECT_EQ(platform::OpenForkCount(), forks - 1);
   EXPECT_FALSE(ChannelIsOpen());
   EXPECT_EQ(ReadFile("end.txt"), "kept");
+}
+
+int gHeldSlave = -1;
+
+// The channel over the serial driver and a real pseudo-terminal: what a
+// method sends comes out at the master, what the master writes is received.
+TEST_F(ChannelCommandsTest, TheSerialDriverCarriesTheChannel) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string path = ptsname(master);
+  gHeldSlave = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(gHeldSlave, 0);
+  struct termios tio;
+  ASSERT_EQ(tcgetattr(gHeldSlave, &tio), 0);
+  cfmakeraw(&tio);
+  ASSERT_EQ(tcsetattr(gHeldSlave, TCSANOW, &tio), 0);
+  platform::sim::SetSerialDeviceList({path});
+  UseSerialDriver();
+  // Waiting is for the tty's input, never a sleep.
+  ChannelWait().pause = [] {
+    struct pollfd p = {gHeldSlave, POLLIN, 0};
+    (void)poll(&p, 1, 5000);
+  };
+
+  // Until the facility starts, a serial channel cannot be chosen.
+  EXPECT_EQ(Run("CHOOSE CHANNEL(0;19466)"), 0);
+  EXPECT_EQ(test::OK(), 0);
+  language::serial::StartSerialSupport();
+  ASSERT_EQ(Run("CHOOSE CHANNEL(0;19466)"), 0);
+  EXPECT_EQ(test::OK(), 1);
+
+  ASSERT_EQ(Run("SEND TEXT(\"hello\")"), 0);
+  EXPECT_EQ(test::OK(), 1);
+  std::string out;
+  while (out.size() < 5) {
+    struct pollfd p = {master, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char buffer[16];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    out.append(buffer, size_t(n));
+  }
+  EXPECT_EQ(out, "hello");
+
+  ASSERT_EQ(write(master, "abc,rest", 8), 8);
+  ASSERT_EQ(Run("RECEIVE TEXT(t;\",\")"), 0);
+  EXPECT_EQ(TextOf(Get("t")), "abc");
+  ASSERT_EQ(Run("RECEIVE TEXT(t;4)"), 0);
+  EXPECT_EQ(TextOf(Get("t")), "rest");
+
+  ASSERT_EQ(Run("CHOOSE CHANNEL(11)"), 0);
+  EXPECT_EQ(language::serial::FindSerialPortRecord(Process().slot)->readDescriptor, -1)
+      << "choosing another channel closes the port";
+  language::serial::test::ResetSerialDriver();
+  platform::sim::ClearSerialDeviceList();
+  close(gHeldSlave);
+  close(master);
 }
 
 }  // namespace language::commands::channel_test

@@ -73,9 +73,9 @@ struct SpeedCode {
   SInt32 speed;
 };
 constexpr SpeedCode kSpeedCodes[] = {
-    {380, 300},    {189, 600},    {94, 1200},   {62, 1800},   {46, 2400},
-    {30, 3600},    {22, 4800},    {14, 7200},   {10, 9600},   {4, 19200},
-    {2, 28800},    {1, 38400},    {0, 57600},   {1022, 115200}, {1021, 230400},
+    {380, 300}, {189, 600}, {94, 1200}, {62, 1800},     {46, 2400},
+    {30, 3600}, {22, 4800}, {14, 7200}, {10, 9600},     {4, 19200},
+    {2, 28800}, {1, 38400}, {0, 57600}, {1022, 115200}, {1021, 230400},
 };
 
 }  // namespace
@@ -212,8 +212,9 @@ SInt32 FillSerialInputBuffer(SInt16 key, SInt32* count) {
   SerialInputBuffer* input = record->input;
   if (!input) return 0;
   if (input->count < kSerialBufferSize && PortIsOpen(*record)) {
-    const long n = platform::ReadSerialDevice(record->readDescriptor, input->data + input->count,
-                                              static_cast<size_t>(kSerialBufferSize - input->count));
+    const long n =
+        platform::ReadSerialDevice(record->readDescriptor, input->data + input->count,
+                                   static_cast<size_t>(kSerialBufferSize - input->count));
     if (n > 0) input->count += static_cast<SInt32>(n);
   }
   if (count) *count = input->count;

@@ -45,8 +45,8 @@ struct SerialInputBuffer {
 };
 
 struct SerialPortRecord {
-  SInt16 key = 0;  // the process number
-  int readDescriptor = -1;  // -1 while the port is closed
+  SInt16 key = 0;            // the process number
+  int readDescriptor = -1;   // -1 while the port is closed
   int writeDescriptor = -1;  // the same file
   SerialInputBuffer* input = nullptr;
   SInt32 channelNumber = 0;

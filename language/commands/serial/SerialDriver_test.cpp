@@ -249,7 +249,7 @@ TEST_F(SerialPtyFixture, FlowControlOnlyWhereTheChannelAsksForIt) {
     SInt32 channel;
     bool software;
     bool hardware;
-  } cases[] = {{0, false, false}, {20, true, false},  {30, false, true},  {40, false, false},
+  } cases[] = {{0, false, false},  {20, true, false},   {30, false, true},   {40, false, false},
                {41, false, false}, {100, false, false}, {400, false, false}, {300, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.channel);
