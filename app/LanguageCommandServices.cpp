@@ -5,6 +5,7 @@
 #include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
+#include "language/commands/ChannelCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
@@ -48,6 +49,15 @@ void InstallLanguageCommands() {
   SetOpeningStep(OpeningStep::kInitResourceFileStack, language::commands::InitResourceFileStack);
   shell::SetQuitStep(shell::QuitStep::kCloseLanguageResFiles,
                      [](bool) { language::commands::CloseLanguageResourceFiles(); });
+  // PLAY SOUND looks for its sound from the language's resource file.
+  language::commands::SoundHooks().useCurrentResourceFile =
+      &language::commands::UseCurrentResourceFile;
+  // The serial channel goes through the serial driver.
+  language::commands::UseSerialDriver();
+  // An ending process's channel document is closed with what it wrote.
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kCloseOpenDocument,
+      [](shell::taskuser* context, SInt16) { language::commands::CloseChannelOf(context); });
 
   // The plug-in host's compression selector runs the raw codecs.
   namespace compression = language::compression;

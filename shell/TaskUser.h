@@ -72,6 +72,17 @@ class taskuser : public TaskUserBasic {
   UInt8 inputMap[256] = {};
   UInt8 outputMap[256] = {};
 
+  // The packet channel. outputRef is the channel document's fork (1 for the
+  // serial port, 0 none); inputRef the document's fork (0 for the serial
+  // port and none); documentChannel 1 while the channel is a document.
+  SInt16 channelOutputRef = 0;
+  SInt16 channelInputRef = 0;
+  UInt8 documentChannel = 0;
+  // The key of the process's serial port record: its process number.
+  SInt16 serialPortKey = 0;
+  // Ticks a transfer may wait in silence; 0 or less: no limit.
+  SInt32 receiveTimeout = 0;
+
   // Language.
   void* variables = nullptr;      // the process variable table
   void* tableContexts = nullptr;  // the 255-pointer table-context block, or null

@@ -40,5 +40,7 @@ void RegisterResourceFileCommands();
 void RegisterResourceCommands();
 void RegisterExternalProgramCommands();
 void RegisterProcessCommands();
+void RegisterChannelCommands();
+void RegisterVariableChannelCommands();
 
 }  // namespace language::commands

@@ -47,6 +47,8 @@ void RegisterLanguageCommands() {
   RegisterResourceCommands();
   RegisterExternalProgramCommands();
   RegisterProcessCommands();
+  RegisterChannelCommands();
+  RegisterVariableChannelCommands();
 }
 
 void ResetForTests() {

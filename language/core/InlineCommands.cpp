@@ -1,5 +1,6 @@
 #include "language/core/InlineCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -231,6 +232,14 @@ void RunInlineCommand(CommandArgs* args) {
     case 204: RunUnlessAborting(args); return;
     case 46:
       if (process) process->defaultTable = ParamTable(args, 1);
+      return;
+    case 268:
+      // Seconds; a negative count is no time-out. Ticks beyond 32 bits are
+      // as good as none.
+      if (process) {
+        const SInt64 ticks = SInt64(std::max<SInt32>(ParamLong(args, 1), 0)) * 60;
+        process->receiveTimeout = SInt32(std::min<SInt64>(ticks, 0x7FFFFFFF));
+      }
       return;
     case 82: {
       const LangValue* value = Param(args, 1);
