@@ -24,6 +24,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/TableStructureLoading.h"
 #include "framework/system/ResourceFileOpening.h"
+#include "language/commands/ResourceFileCommands.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -62,6 +63,8 @@ void CloseDatabaseFiles() {
   OpenTableStructures().Clear();
   // The picture library index read from this structure goes with it.
   ClearPictureLibraryIndex();
+  // The resource files methods opened go before the structure's own.
+  language::commands::CloseLanguageResourceFiles();
   DatabaseFilesState& files = OpenFiles();
   SetBaseFile(nullptr);
   // A structure whose opening never went on (its open mark still waits) was

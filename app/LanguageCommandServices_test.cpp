@@ -10,11 +10,11 @@
 #include "app/OpeningSteps.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
-#include "language/commands/serial/SerialDriver.h"
 #include "language/commands/LanguageCommands.h"
-#include "language/commands/SoundCommands.h"
-#include "platform/Sound.h"
 #include "language/commands/ResourceFileCommands.h"
+#include "language/commands/SoundCommands.h"
+#include "language/commands/serial/SerialDriver.h"
+#include "platform/Sound.h"
 #include "shell/ApplicationSteps.h"
 
 namespace app {

@@ -67,6 +67,7 @@
 #include "shell/ApplicationSteps.h"
 #include "shell/InitApplication.h"
 #include "shell/ResourceListening.h"
+#include "shell/Semaphores.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
 
@@ -169,6 +170,8 @@ class SampleOpeningTest : public SampleDatabaseTest {
     // InitApplication made the interprocess table; the next test's start-up
     // expects to make its own.
     shell::RunQuitStep(shell::QuitStep::kReleaseInterprocessVariables, true);
+    // And the semaphore list, which a later test expects to find missing.
+    shell::ResetSemaphoresForTests();
     app::RemoveCommandServices();
     app::RemoveLanguageTableServices();
     app::RemoveMethodCodeServices();

@@ -17,6 +17,9 @@ namespace language::commands::test {
 
 // The process variable becomes a BLOB of the bytes (no handle when empty).
 inline void PutBlob(std::string_view name, const std::string& bytes) {
+  // What the variable held before is released, not left behind.
+  LangValue old = language::test::GetVariable(name);
+  DisposeValue(&old);
   language::test::PutVariable(name, language::test::MakeData(kBlobType, bytes));
 }
 

@@ -3,10 +3,10 @@
 #include "language/commands/AdminCommands.h"
 #include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/ProcessCommands.h"
+#include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/UserCommands.h"
-#include "language/commands/ResourceFileCommands.h"
-#include "language/commands/ProcessCommands.h"
 
 namespace language::commands {
 

@@ -39,7 +39,7 @@ bool ResTypeParam(const CommandArgs* args, SInt16 i, ResType* type) {
   return true;
 }
 
-SInt16 IdParam(const CommandArgs* args, SInt16 i) { return SInt16(ParamLong(args, i)); }
+SInt16 ResourceIdParam(const CommandArgs* args, SInt16 i) { return SInt16(ParamLong(args, i)); }
 
 // The resource the selection's search finds (owned by its file), or nil.
 Handle FindResource(const ResourceFileSelection& selection, ResType type, SInt16 id) {
@@ -218,7 +218,7 @@ void Command501(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command502(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   Handle picture = nullptr;
   {
     const ResourceFileSelection selection(args, 3);
@@ -236,7 +236,7 @@ void Command502(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command503(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   LangValue buffer;
   Handle picture = GetArgumentHandle(*args, 2, kPictureType, &buffer);
   const Size length = ResourceLength(picture);
@@ -246,7 +246,7 @@ void Command503(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command504(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   const ResourceFileSelection selection(args, 2);
   Handle text = FindResource(selection, kTextResource, id);
   if (text == nullptr) {
@@ -259,7 +259,7 @@ void Command504(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command505(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   Handle text = GetArgumentTextHandle(*args, 2);
   WriteArgumentBytes(args, 3, kTextResource, id, text, ResourceLength(text));
   if (text != nullptr) DisposeHandle(text);
@@ -267,7 +267,7 @@ void Command505(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command506(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   const ResourceFileSelection selection(args, 2);
   Handle string = FindResource(selection, kStringResource, id);
   const Size length = ResourceLength(string);
@@ -284,7 +284,7 @@ void Command506(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command507(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   Str255 string;
   ParamText(args, 2, string);
   const ResourceFileSelection selection(args, 3);
@@ -295,7 +295,7 @@ void Command508(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
   ResType type = 0;
   if (!ResTypeParam(args, 1, &type)) return;
-  const SInt16 id = IdParam(args, 2);
+  const SInt16 id = ResourceIdParam(args, 2);
   Handle blob = nullptr;
   {
     const ResourceFileSelection selection(args, 4);
@@ -315,7 +315,7 @@ void Command509(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
   ResType type = 0;
   if (!ResTypeParam(args, 1, &type)) return;
-  const SInt16 id = IdParam(args, 2);
+  const SInt16 id = ResourceIdParam(args, 2);
   LangValue buffer;
   Handle blob = GetArgumentBlob(*args, 3, &buffer);
   const Size length = ResourceLength(blob);
@@ -325,7 +325,7 @@ void Command509(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command510(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   const SInt32 index = ParamLong(args, 2);
   const ResourceFileSelection selection(args, 3);
   const std::vector<const UInt8*> items =
@@ -342,7 +342,7 @@ void Command510(CommandArgs* args, const CommandConstants& /*constants*/) {
 void Command511(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
   LastFileError() = noErr;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   const ResourceFileSelection selection(args, 3);
   Handle list = FindResource(selection, kStringListResource, id);
   if (list == nullptr) return;
@@ -355,7 +355,7 @@ void Command511(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command512(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 2);
+  const SInt16 id = ResourceIdParam(args, 2);
   if (GetArgumentVariable(*args, 1) == nullptr) return;
   const LangValue& array = PreviousValue();
   if (array.type != kTextArrayType && array.type != kStringArrayType) return;
@@ -381,7 +381,7 @@ void Command513(CommandArgs* args, const CommandConstants& /*constants*/) {
   const bool set = command == kSetNameCommand || command == kSetAttributesCommand;
   ResType type = 0;
   if (!ResTypeParam(args, 1, &type)) return;
-  const SInt16 id = IdParam(args, 2);
+  const SInt16 id = ResourceIdParam(args, 2);
   const ResourceFileSelection selection(args, set ? 4 : 3);
   Handle h = FindResource(selection, type, id);
   if (command == kGetNameCommand || command == kGetAttributesCommand) {
@@ -412,7 +412,7 @@ void Command513(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 void Command517(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
-  const SInt16 id = IdParam(args, 1);
+  const SInt16 id = ResourceIdParam(args, 1);
   const ResourceFileSelection selection(args, 3);
   if (FindResource(selection, kColorIconResource, id) == nullptr) return;
   // Drawing the icon into a picture waits for the drawing layer: the

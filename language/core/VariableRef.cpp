@@ -402,7 +402,9 @@ void SetVariableRefTextHandle(VariableRef* ref, Handle text) {
     }
     made->type = kTextType;
     made->size = 0;
-    if (text != nullptr && DuplicateHandleChecked(text, &made->handle))
+    // An empty text holds no handle: one of size 0 would be taken for none
+    // and never released.
+    if (text != nullptr && GetHandleSize(text) > 0 && DuplicateHandleChecked(text, &made->handle))
       made->size = SInt32(GetHandleSize(made->handle));
   });
 }
