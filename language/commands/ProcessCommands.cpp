@@ -180,6 +180,10 @@ void RunNewProcessMethod() {
     const NewProcessParameters owned(taken.parameters, taken.parameterCount);
     // Everything the creator handed over is ours now: it may go on.
     shell::ClearWaitForStart();
+    // The process table marks the process live, and its context gets its
+    // number, only once this first slice gives control back: the method,
+    // which may ask for its own state, runs after that.
+    shell::YieldProcess();
     SInt16 lineCount = 0;
     Handle code = LoadMethodResource(taken.codeId, &lineCount, nullptr);
     shell::LanguageErrorCode() = 0;
