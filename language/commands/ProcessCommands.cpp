@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
@@ -19,6 +20,7 @@
 #include "language/core/Statements.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
@@ -285,7 +287,16 @@ void Command652(CommandArgs* args, const CommandConstants&) {
   SetBoolean(args, shell::TestNamedSemaphore(name));
 }
 
+void Command343(CommandArgs* args, const CommandConstants&) {
+  // The running one is not counted, nor the background indexer while it
+  // exists.
+  SInt32 count = SInt32(shell::GetLiveContextCount()) - 1;
+  if (::BackgroundIndexProcessNumber() > 0) --count;
+  SetNumber(args, count);
+}
+
 void RegisterProcessCommands() {
+  RegisterCommandRoutine(343, Command343);
   RegisterCommandRoutine(63, Command63);
   RegisterCommandRoutine(330, Command330);
   RegisterCommandRoutine(323, Command323);

@@ -50,6 +50,9 @@ SInt16 LiveProcessNumberByName(ConstStr255Param name);
 inline constexpr SInt16 kItemProcessStart = 96;
 void Command317(CommandArgs* args, const CommandConstants& constants);
 
+// 343 NUMBER OF LIVE PROCESSES.
+void Command343(CommandArgs* args, const CommandConstants& constants);
+
 // 650 GET REGISTERED CLIENTS.
 void Command650(CommandArgs* args, const CommandConstants& constants);
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/index/jobs/IndexJobs.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
@@ -110,6 +111,16 @@ TEST_F(ProcessCommandsTest, StatesNumbersAndDelays) {
   ASSERT_EQ(Run("DELAY PROCESS(" + w + ";500)"), 0);
   EXPECT_EQ(shell::GetProcessEntry(entry)->delayTicks, 500);
   EXPECT_EQ(Number("Process state(" + w + ")"), shell::kProcessDelayed);
+}
+
+TEST_F(ProcessCommandsTest, LiveProcessesLeaveOutTheRunningOneAndTheIndexer) {
+  const double before = Number("Number of live processes");
+  const SInt16 indexer = shell::GetContextAt(StartIdle("Indexer"))->processNumber;
+  StartIdle("Other");
+  EXPECT_EQ(Number("Number of live processes"), before + 2);
+  ::BackgroundIndexProcessNumber() = indexer;
+  EXPECT_EQ(Number("Number of live processes"), before + 1);
+  ::BackgroundIndexProcessNumber() = 0;
 }
 
 TEST_F(ProcessCommandsTest, PropertiesOfAProcessAndOfNone) {
