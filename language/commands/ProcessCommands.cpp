@@ -2,17 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/core/LangValue.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/Statements.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
@@ -114,10 +122,156 @@ void Command336(CommandArgs* args, const CommandConstants&) {
   if (args->count >= 7) SetArgumentLong(*args, 7, 0);
 }
 
+SInt16 LiveProcessNumberByName(ConstStr255Param name) {
+  const SInt16 slot = shell::FindProcessByName(name);
+  const shell::taskuser* context = slot > 0 ? shell::GetContextAt(slot) : nullptr;
+  return context ? context->processNumber : 0;
+}
+
 void Command372(CommandArgs* args, const CommandConstants&) {
   Str255 name;
   ParamText(args, 1, name, 80);
-  SetNumber(args, shell::FindProcessByName(name));
+  SetNumber(args, LiveProcessNumberByName(name));
+}
+
+namespace {
+
+// The method a new process runs and the parameters it takes over, left by
+// its creator and taken by the process as it starts. Whatever is still here
+// once the start has returned was not handed over.
+struct NewProcessHandOver {
+  SInt16 codeId = 0;
+  Handle parameters = nullptr;
+  SInt16 parameterCount = 0;
+};
+NewProcessHandOver gNewProcessHandOver;
+// The number the started process runs under, told by the process itself: it
+// may have ended, its context with it, by the time its creator goes on.
+SInt16 gStartedProcessNumber = 0;
+
+void DisposeNewProcessParameters(Handle parameters, SInt16 count) {
+  if (!parameters) return;
+  auto* values = reinterpret_cast<LangValue*>(*parameters);
+  for (SInt16 i = 0; i <= count; ++i) DisposeValue(&values[i]);
+  DisposeHandle(parameters);
+}
+
+// Frees what a process was handed however its run ends.
+class NewProcessParameters {
+ public:
+  NewProcessParameters(Handle parameters, SInt16 count) : parameters_(parameters), count_(count) {}
+  ~NewProcessParameters() { DisposeNewProcessParameters(parameters_, count_); }
+  NewProcessParameters(const NewProcessParameters&) = delete;
+  NewProcessParameters& operator=(const NewProcessParameters&) = delete;
+
+ private:
+  Handle parameters_;
+  SInt16 count_;
+};
+
+// The entry of a process started from a method.
+void RunNewProcessMethod() {
+  const NewProcessHandOver taken = gNewProcessHandOver;
+  gNewProcessHandOver = NewProcessHandOver{};
+  gStartedProcessNumber = shell::GetCurrentProcessNumber();
+  // A stack overflow drops the frames below unrun: the parameters are freed
+  // by this step instead.
+  shell::PushStackOverflowStep(
+      [taken] { DisposeNewProcessParameters(taken.parameters, taken.parameterCount); });
+  {
+    const NewProcessParameters owned(taken.parameters, taken.parameterCount);
+    // Everything the creator handed over is ours now: it may go on.
+    shell::ClearWaitForStart();
+    // The process table marks the process live, and its context gets its
+    // number, only once this first slice gives control back: the method,
+    // which may ask for its own state, runs after that.
+    shell::YieldProcess();
+    SInt16 lineCount = 0;
+    Handle code = LoadMethodResource(taken.codeId, &lineCount, nullptr);
+    shell::LanguageErrorCode() = 0;
+    CallMethodChecked(code, lineCount, taken.parameterCount, taken.parameters, taken.codeId);
+    if (code) DisposeMethodLines(code);
+  }
+  shell::PopStackOverflowStep();
+}
+
+// The code id of the method of that name the user may run; 0 when none.
+SInt16 RunnableMethodCodeId(ConstStr255Param name) {
+  const ProjectMethodListState& list = ProjectMethodList();
+  const SInt16 position = FindMethodByName(list.table, list.count, name, false);
+  if (position <= 0) return 0;
+  const SInt16 group = ProjectMethodAccessGroup(position);
+  if (group != 0 && !CurrentUserBelongsToGroup(group)) return 0;
+  SInt16 codeId = 0;
+  Str255 found;
+  return ProjectMethodAt(position, &codeId, found) ? codeId : 0;
+}
+
+}  // namespace
+
+void Command317(CommandArgs* args, const CommandConstants&) {
+  constexpr SInt32 kLeastStack = 16000;
+  constexpr UInt8 kStarOperator = 3;
+  SetNumber(args, 0);
+  Str255 method;
+  ParamText(args, 1, method, 80);
+  if (method[0] > 31) method[0] = 31;
+  const SInt32 stack = std::max(ParamLong(args, 2), kLeastStack);
+  Str255 name = {0};
+  bool unique = false;
+  if (args->count >= 3) {
+    if (OperatorMarker(args, 3) == kStarOperator) {
+      unique = true;
+    } else {
+      ParamText(args, 3, name, 80);
+    }
+  }
+  std::vector<const LangValue*> values;
+  for (SInt16 i = 4; i <= args->count; ++i) {
+    if (OperatorMarker(args, i) == kStarOperator) {
+      unique = true;
+    } else if (const LangValue* value = ArgumentValue(*args, i)) {
+      values.push_back(value);
+    }
+  }
+  if (unique) {
+    if (const SInt16 running = LiveProcessNumberByName(name); running > 0) {
+      SetNumber(args, running);
+      return;
+    }
+  }
+  const SInt16 codeId = RunnableMethodCodeId(method);
+  if (codeId == 0) return;
+
+  const SInt16 count = SInt16(values.size());
+  Handle parameters = nullptr;
+  if (count > 0) {
+    parameters = NewHandleClear(Size(sizeof(LangValue)) * (count + 1));
+    if (!parameters) {
+      ReportMemoryFailure(kItemProcessStart);
+      return;
+    }
+    auto* slots = reinterpret_cast<LangValue*>(*parameters);
+    for (SInt16 i = 0; i <= count; ++i) new (&slots[i]) LangValue();
+    slots[0].type = kUndefinedType;
+    for (SInt16 i = 1; i <= count; ++i) CopyValue(values[size_t(i - 1)], &slots[i]);
+  }
+  gNewProcessHandOver = NewProcessHandOver{codeId, parameters, count};
+  gStartedProcessNumber = 0;
+  shell::LanguageErrorCode() = 0;
+  CommandFrameGuard guard(args);
+  const SInt16 slot =
+      shell::StartProcess(RunNewProcessMethod, 1, stack, name, 0, shell::kLanguageProcessKind);
+  // Not taken by a process: ours to free.
+  const NewProcessHandOver left = gNewProcessHandOver;
+  gNewProcessHandOver = NewProcessHandOver{};
+  DisposeNewProcessParameters(left.parameters, left.parameterCount);
+  if (slot <= 0) {
+    if (shell::LanguageErrorCode() == 0) ReportMemoryFailure(kItemProcessStart);
+    return;
+  }
+  shell::SetProcessKind(slot, shell::kLanguageProcessKind);
+  SetNumber(args, gStartedProcessNumber);
 }
 
 void Command143(CommandArgs* args, const CommandConstants&) {
@@ -133,12 +287,23 @@ void Command652(CommandArgs* args, const CommandConstants&) {
   SetBoolean(args, shell::TestNamedSemaphore(name));
 }
 
+void Command343(CommandArgs* args, const CommandConstants&) {
+  // The running one is not counted, nor the background indexer while it
+  // exists.
+  SInt32 count = SInt32(shell::GetLiveContextCount()) - 1;
+  if (::BackgroundIndexProcessNumber() > 0) --count;
+  SetNumber(args, count);
+}
+
 void RegisterProcessCommands() {
+  RegisterCommandRoutine(343, Command343);
   RegisterCommandRoutine(63, Command63);
   RegisterCommandRoutine(330, Command330);
   RegisterCommandRoutine(323, Command323);
   RegisterCommandRoutine(336, Command336);
   RegisterCommandRoutine(372, Command372);
+  RegisterCommandRoutine(317, Command317);
+  RegisterCommandRoutine(373, Command317);
   RegisterCommandRoutine(650, Command650);
   RegisterCommandRoutine(143, Command143);
   RegisterCommandRoutine(652, Command652);

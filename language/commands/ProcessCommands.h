@@ -41,6 +41,18 @@ void Command323(CommandArgs* args, const CommandConstants& constants);
 void Command336(CommandArgs* args, const CommandConstants& constants);
 void Command372(CommandArgs* args, const CommandConstants& constants);
 
+// The number of the last live process of that name; 0 when none.
+SInt16 LiveProcessNumberByName(ConstStr255Param name);
+
+// 317 NEW PROCESS and 373 START PROCESS: one routine. Answers the new
+// process's number, 0 when the method is unknown or the start failed; the
+// process runs the method with copies of the parameters and frees them.
+inline constexpr SInt16 kItemProcessStart = 96;
+void Command317(CommandArgs* args, const CommandConstants& constants);
+
+// 343 NUMBER OF LIVE PROCESSES.
+void Command343(CommandArgs* args, const CommandConstants& constants);
+
 // 650 GET REGISTERED CLIENTS.
 void Command650(CommandArgs* args, const CommandConstants& constants);
 

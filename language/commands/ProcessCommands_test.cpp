@@ -7,15 +7,19 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/index/jobs/IndexJobs.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodFrame.h"
+#include "language/core/MethodLookup.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
+#include "platform/Endian.h"
 #include "platform/Events.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -97,7 +101,8 @@ TEST_F(ProcessCommandsTest, StatesNumbersAndDelays) {
   EXPECT_EQ(Number("Process state(9999)"), -100);
   EXPECT_EQ(Number("Process state(0)"), -100);
   EXPECT_GE(Number("Process state(" + w + ")"), 0);
-  EXPECT_EQ(Number("Process number(\"Worker\")"), last) << "the last of that name";
+  EXPECT_EQ(Number("Process number(\"Worker\")"), entry)
+      << "the process table number of the last of that name, as Process state takes it";
   EXPECT_NE(first, last);
   EXPECT_EQ(Number("Process number(\"Nobody\")"), 0);
 
@@ -106,6 +111,16 @@ TEST_F(ProcessCommandsTest, StatesNumbersAndDelays) {
   ASSERT_EQ(Run("DELAY PROCESS(" + w + ";500)"), 0);
   EXPECT_EQ(shell::GetProcessEntry(entry)->delayTicks, 500);
   EXPECT_EQ(Number("Process state(" + w + ")"), shell::kProcessDelayed);
+}
+
+TEST_F(ProcessCommandsTest, LiveProcessesLeaveOutTheRunningOneAndTheIndexer) {
+  const double before = Number("Number of live processes");
+  const SInt16 indexer = shell::GetContextAt(StartIdle("Indexer"))->processNumber;
+  StartIdle("Other");
+  EXPECT_EQ(Number("Number of live processes"), before + 2);
+  ::BackgroundIndexProcessNumber() = indexer;
+  EXPECT_EQ(Number("Number of live processes"), before + 1);
+  ::BackgroundIndexProcessNumber() = 0;
 }
 
 TEST_F(ProcessCommandsTest, PropertiesOfAProcessAndOfNone) {
@@ -234,6 +249,73 @@ TEST_F(ProcessCommandsTest, ExecuteTextRunsInTheRunningFrame) {
   EXPECT_EQ(Run("EXECUTE TEXT(t)"), 0);
   EXPECT_EQ(XValue(), 42);
   EXPECT_EQ(ExecuteTextGlobals().nesting, 0);
+}
+
+}  // namespace
+}  // namespace language::commands
+
+namespace language::commands {
+namespace {
+
+// The project's method list holds "Worker", whose code the structure lacks:
+// its process starts, runs nothing and ends.
+class NewProcessTest : public ProcessCommandsTest {
+ protected:
+  void SetUp() override {
+    ProcessCommandsTest::SetUp();
+    methods_ = NewHandleClear(kMethodEntrySize);
+    auto* entry = reinterpret_cast<UInt8*>(*methods_);
+    std::memcpy(entry, "\x06Worker", 7);
+    platform::WriteBE16(entry + kMethodEntryCodeId, 200);
+    ProjectMethodList().table = methods_;
+    ProjectMethodList().count = 1;
+    BuildMethodIndex(true);
+  }
+  void TearDown() override {
+    ProjectMethodList().table = nullptr;
+    ProjectMethodList().count = 0;
+    BuildMethodIndex(false);
+    DisposeHandle(methods_);
+    ProcessCommandsTest::TearDown();
+  }
+  Handle methods_ = nullptr;
+};
+
+TEST_F(NewProcessTest, UnknownMethodsAndUniqueNamesStartNothing) {
+  const SInt16 running = shell::GetContextAt(StartIdle("Busy"))->processNumber;
+  const SInt16 before = shell::GetProcessCount();
+  const std::string r = std::to_string(running);
+  const std::pair<std::string, std::string> cases[] = {
+      {"New process(\"Nobody\";1000)", "0"},
+      {"New process(\"Nobody\";1000;\"Other\";1;2)", "0"},
+      {"Start process(\"Worker\";1000;\"Busy\";*)", r},
+      {"New process(\"Worker\";1000;\"Busy\";1;*;2)", r},
+  };
+  for (const auto& [call, answer] : cases) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(std::to_string(SInt32(Number(call))), answer);
+    EXPECT_EQ(shell::GetProcessCount(), before) << "nothing started";
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  }
+}
+
+TEST_F(NewProcessTest, StartsALanguageProcessWithAtLeastTheLeastStack) {
+  // The stack the process was given, read before another start can take
+  // over its ended entry.
+  const auto stackOf = [this](const std::string& call) {
+    const SInt16 n = SInt16(Number(call));
+    EXPECT_GT(n, 0) << call;
+    const shell::ProcessEntry* entry = n > 0 ? shell::GetProcessEntry(n) : nullptr;
+    EXPECT_NE(entry, nullptr) << call;
+    EXPECT_NE(shell::GetProcessState(n), shell::kProcessNoSuch) << call;
+    return entry ? entry->stackSize : 0;
+  };
+  const SInt32 small = stackOf("New process(\"Worker\";1000;\"Small\";1;\"two\")");
+  const SInt32 least = stackOf("Start process(\"Worker\";16000;\"Least\")");
+  const SInt32 large = stackOf("New process(\"Worker\";400000;\"Large\")");
+  EXPECT_EQ(small, least) << "a stack below 16,000 bytes is raised to it";
+  EXPECT_GT(large, least);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
 }
 
 }  // namespace
