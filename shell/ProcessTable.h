@@ -100,8 +100,15 @@ struct ProcessTableState {
 };
 ProcessTableState& Processes();
 
-// Added to every requested stack, before rounding to pages.
+// Added to every requested stack, before rounding to pages. The sanitizer
+// build's frames carry guard zones, and the language counts a quarter of a
+// megabyte of every stack as its own there: a small stack a method asks for
+// gets that much more, so that it still runs a method.
+#if defined(Q7_SANITIZE)
+inline constexpr SInt32 kProcessStackExtra = 131072 + 256 * 1024;
+#else
 inline constexpr SInt32 kProcessStackExtra = 131072;
+#endif
 // The main fiber runs on the thread's own stack; this is the size it counts as.
 inline constexpr SInt32 kMainFiberNominalStack = 1048576;
 // The table's first allocation; it only grows, one entry at a time.
