@@ -176,7 +176,7 @@ TEST_F(ProcessCreationTest, StackSizeOfAKindWithoutResource) {
 TEST_F(ProcessCreationTest, TheFiberGetsOneAndAHalfTimesTheKindsStack) {
   const SInt16 slot = StartProcess(Idle(), 1, 524288, P("big"), 0, kDefaultProcessKind);
   const ProcessEntry* e = GetProcessEntry(GetContextAt(slot)->processNumber);
-  EXPECT_EQ(e->stackSize, 786432 + 131072);
+  EXPECT_EQ(e->stackSize, 786432 + kProcessStackExtra);
 }
 
 TEST_F(ProcessCreationTest, ShortMemoryCreatesNothingAndLeavesTheCreatorAsItWas) {

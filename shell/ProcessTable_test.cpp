@@ -40,13 +40,14 @@ TEST_F(ProcessTableTest, NumbersStartAtOneAndTheLowestFreeSlotIsReused) {
   EXPECT_EQ(GetProcessCount(), 3) << "the table only grows";
 }
 
-TEST_F(ProcessTableTest, StackIsTheRequestPlus128KRoundedToPagesAboveAGuardPage) {
+TEST_F(ProcessTableTest, StackIsTheRequestPlusTheExtraRoundedToPagesAboveAGuardPage) {
   const SInt32 page = SInt32(platform::Fiber::PageSize());
   struct Case {
     SInt32 request;
     SInt32 expected;
   };
-  for (const Case& c : {Case{0, 131072}, Case{1, 131072 + page}, Case{786432, 917504}}) {
+  constexpr SInt32 extra = kProcessStackExtra;  // a whole number of pages
+  for (const Case& c : {Case{0, extra}, Case{1, extra + page}, Case{786432, 786432 + extra}}) {
     bool stop = false;
     const SInt16 n = NewProcessEntry(UntilStopped(&stop), 1, c.request, 0);
     ASSERT_GT(n, 0);
