@@ -12,6 +12,7 @@
 #include "language/commands/SoundCommands.h"
 #include "language/commands/compression/Codecs.h"
 #include "language/commands/serial/SerialDriver.h"
+#include "language/commands/ui/UiCommands.h"
 #include "server/clients/ClientRegistry.h"
 #include "server/clients/ClientServerState.h"
 #include "shell/ApplicationSteps.h"
@@ -35,6 +36,7 @@ bool RequestServerQuitFromMethod(SInt16 mode) {
 
 void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
+  language::commands::RegisterLanguageUiCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
   // The process commands list the clients registered with the server.

@@ -116,6 +116,28 @@ class taskuser : public TaskUserBasic {
   // Dialogs.
   UInt8 noDialogs = 0;
   UInt8 dialogContextFlags[2] = {};
+  // Set around a list form's header event (dialog commands refuse to run
+  // then) and while a form event runs.
+  UInt8 headerDrawing = 0;
+  UInt8 inFormEvent = 0;
+
+  // Windows, held as platform window numbers (0 none): the current window
+  // the text output commands write into, the process's main window and the
+  // one used when it has no current window.
+  SInt32 currentWindow = 0;
+  SInt32 mainWindow = 0;
+  SInt32 fallbackWindow = 0;
+  // Where the next text goes in the current window.
+  SInt16 textH = 0;
+  SInt16 textV = 0;
+  // Preset by the window commands for the next window opened: its width and
+  // height (-1 none) and title (length-prefixed, at most 31 characters).
+  SInt16 pendingWidth = -1;
+  SInt16 pendingHeight = -1;
+  unsigned char pendingTitle[32] = {0};
+  // Whether the process shows a menu bar, and the bar it asked for.
+  UInt8 showsMenuBar = 0;
+  SInt16 requestedMenuBar = 0;
 
   // Web.
   UInt8 webProcess = 0;

@@ -1,0 +1,5 @@
+// The registration function of each screen command family's file; only
+// RegisterLanguageUiCommands calls them.
+#pragma once
+
+namespace language::commands {}  // namespace language::commands

@@ -1,0 +1,11 @@
+#include "language/commands/ui/UiCommands.h"
+
+#include "language/commands/ui/UiCommandFamilies.h"
+
+namespace language::commands {
+
+void RegisterLanguageUiCommands() {}
+
+void ResetUiCommandsForTests() {}
+
+}  // namespace language::commands
