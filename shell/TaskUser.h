@@ -228,6 +228,14 @@ class taskuser : public TaskUserBasic {
   UInt32 connectionStartTick = 0;
   UInt64 requestCount = 0;
   UInt16 failedLogins = 0;  // failed password checks on this connection
+
+  // Client processes: set by a client connection process and by a process
+  // that runs a method for a language or client start, for as long as it
+  // lives; GetClientProcessCount counts them.
+  UInt8 countedClientProcess = 0;
+  // Read by NUMBER OF CLIENT PROCESSES: when set, the count leaves out one
+  // process fewer.
+  UInt8 clientCountFlag = 0;
 };
 
 // Process kinds of the system's own processes.

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/data/records/TableState.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "language/commands/CommandConventions.h"
@@ -174,6 +178,7 @@ void RunNewProcessMethod() {
   const NewProcessHandOver taken = gNewProcessHandOver;
   gNewProcessHandOver = NewProcessHandOver{};
   gStartedProcessNumber = shell::GetCurrentProcessNumber();
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->countedClientProcess = 1;
   // A stack overflow drops the frames below unrun: the parameters are freed
   // by this step instead.
   shell::PushStackOverflowStep(
@@ -295,8 +300,54 @@ void Command343(CommandArgs* args, const CommandConstants&) {
   SetNumber(args, count);
 }
 
+void Command342(CommandArgs* args, const CommandConstants&) {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  const SInt32 leftOut = self != nullptr && self->clientCountFlag != 0 ? 1 : 2;
+  SetNumber(args, SInt32(shell::GetClientProcessCount()) - leftOut);
+}
+
+SInt32 CurrentRecordLockOwner(SInt16 table) {
+  const TableState* state = GetTableState(table);
+  const SInt32 record = state != nullptr ? state->currentRecord : kNoCurrentRecord;
+  if (record == kNoCurrentRecord) return 0;
+  if (record >= 0)
+    if (const SInt16 owner = GetRecordLockOwner(table, record); owner != 0) return owner;
+  // Nobody holds it: -1 when it is not a record the data file can load (a
+  // new record among them).
+  if (record < 0) return -1;
+  RecordSlot slot;
+  const bool engineErrorBefore = EngineErrorFlag();
+  const SInt32 loaded = LoadRecord(record, table, &slot);
+  // Asking is not an operation that failed: the error it raised is not ours.
+  if (!engineErrorBefore) ClearEngineError();
+  return loaded > 0 ? 0 : -1;
+}
+
+void Command353(CommandArgs* args, const CommandConstants&) {
+  const CommandParam* first = ArgumentParam(*args, 1);
+  const bool tableGiven = first != nullptr && first->kind == kParamField &&
+                          first->field.field == 0 && first->field.table != 0;
+  const SInt16 table = tableGiven ? first->field.table : DefaultTable();
+  if (table == 0) return;
+  const SInt16 next = tableGiven ? 2 : 1;
+  const SInt32 owner = CurrentRecordLockOwner(table);
+  Str255 name = {0};
+  if (owner > 0)
+    if (const shell::taskuser* context = shell::GetProcessContext(SInt16(owner))) {
+      std::memcpy(name, context->name, size_t(context->name[0]) + 1);
+      if (name[0] > 31) name[0] = 31;
+    }
+  static const UInt8 kEmpty[1] = {0};
+  SetArgumentLong(*args, next, owner);
+  StoreTextInVariableArgument(*args, SInt16(next + 1), kEmpty);
+  StoreTextInVariableArgument(*args, SInt16(next + 2), kEmpty);
+  StoreTextInVariableArgument(*args, SInt16(next + 3), name);
+}
+
 void RegisterProcessCommands() {
   RegisterCommandRoutine(343, Command343);
+  RegisterCommandRoutine(342, Command342);
+  RegisterCommandRoutine(353, Command353);
   RegisterCommandRoutine(63, Command63);
   RegisterCommandRoutine(330, Command330);
   RegisterCommandRoutine(323, Command323);

@@ -53,6 +53,18 @@ void Command317(CommandArgs* args, const CommandConstants& constants);
 // 343 NUMBER OF LIVE PROCESSES.
 void Command343(CommandArgs* args, const CommandConstants& constants);
 
+// 342 NUMBER OF CLIENT PROCESSES: the client processes alive
+// (shell::GetClientProcessCount) less 2, less 1 when the running process's
+// clientCountFlag is set.
+void Command342(CommandArgs* args, const CommandConstants& constants);
+
+// 353 GET RECORD LOCK OWNER: the process holding the table's current
+// record (0 without one or when nobody holds it, -1 when nobody holds it
+// and the data file cannot load it), empty user and machine, the owner's
+// name. Without a table nothing happens.
+SInt32 CurrentRecordLockOwner(SInt16 table);
+void Command353(CommandArgs* args, const CommandConstants& constants);
+
 // 650 GET REGISTERED CLIENTS.
 void Command650(CommandArgs* args, const CommandConstants& constants);
 
