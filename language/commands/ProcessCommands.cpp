@@ -13,8 +13,10 @@
 #include "engine/data/records/TableState.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/UsersAndGroups.h"
+#include "framework/system/HandleBuffer.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/core/BufferValues.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
@@ -22,6 +24,7 @@
 #include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/Statements.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -59,6 +62,53 @@ void Command650(CommandArgs* args, const CommandConstants&) {
     }
   }
   StoreNamesAndNumbers(args, 1, entries);
+}
+
+SInt16 QueueClientProcedure(Handle message) {
+  if (message != nullptr && ClientRegistryCalls().queueClientProcedure != nullptr)
+    ClientRegistryCalls().queueClientProcedure(reinterpret_cast<const UInt8*>(*message),
+                                               SInt32(GetHandleSize(message)));
+  return 1;
+}
+
+namespace {
+
+// A name of the message's head: length-prefixed in 32 bytes.
+void PutClientProcedureName(UInt8* field, const CommandArgs* args, SInt16 i) {
+  Str255 name;
+  ParamText(args, i, name);
+  field[0] = std::min<UInt8>(name[0], 31);
+  std::memcpy(field + 1, name + 1, field[0]);
+}
+
+}  // namespace
+
+void Command651(CommandArgs* args, const CommandConstants&) {
+  SetOK(0);
+  if (args->count < 2) return;
+  UInt8 head[kClientProcedureHeadBytes] = {0};
+  PutClientProcedureName(head + 32, args, 1);
+  PutClientProcedureName(head, args, 2);
+  platform::WriteBE16(head + 132, UInt16(args->count - 2));
+  HandleBuffer buffer;
+  OSErr err = InitHandleBuffer(&buffer, 0, 1);
+  if (err == noErr)
+    err = PutBufferSwapped(&buffer, head, kClientProcedureHeadBytes, kClientProcedureHeadTemplate);
+  // The parameters travel as values of nameless variables.
+  VariableDescriptor descriptor;
+  platform::WriteBE32(descriptor.bytes + 32, UInt32(-1));
+  platform::WriteBE32(descriptor.bytes + 36, UInt32(-1));
+  descriptor.bytes[40] = 3;
+  for (SInt16 i = 3; i <= args->count && err == noErr; ++i) {
+    const LangValue* value = ArgumentValue(*args, i);
+    const LangValue undefined;
+    err = PutBufferVariable(&buffer, &descriptor, value != nullptr ? value : &undefined);
+  }
+  if (err == noErr) {
+    (void)QueueClientProcedure(TrimBufferHandle(&buffer));
+    SetOK(1);
+  }
+  DisposeHandleBuffer(&buffer);
 }
 
 ExecuteTextState& ExecuteTextGlobals() {
@@ -356,6 +406,7 @@ void RegisterProcessCommands() {
   RegisterCommandRoutine(317, Command317);
   RegisterCommandRoutine(373, Command317);
   RegisterCommandRoutine(650, Command650);
+  RegisterCommandRoutine(651, Command651);
   RegisterCommandRoutine(143, Command143);
   RegisterCommandRoutine(652, Command652);
 }

@@ -232,6 +232,49 @@ TEST_F(ProcessCommandsTest, RegisteredClientsFillTheArrays) {
   }
 }
 
+std::vector<std::vector<UInt8>> gQueuedMessages;
+
+// The message EXECUTE ON CLIENT queues, byte for byte.
+TEST_F(ProcessCommandsTest, ExecuteOnClientQueuesItsMessage) {
+  ClientRegistryCalls().queueClientProcedure = [](const UInt8* message, SInt32 length) {
+    gQueuedMessages.emplace_back(message, message + length);
+  };
+  gQueuedMessages.clear();
+  Put("n", MakeLongint(5));
+  Put("t", MakeText("hi"));
+  ProcessOKValue() = 0;
+  ASSERT_EQ(Run("EXECUTE ON CLIENT(\"Front desk\";\"Greet\";n;t)"), 0);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  std::vector<UInt8> want(134, 0);
+  std::memcpy(want.data(), "\x05Greet", 6);
+  std::memcpy(want.data() + 32,
+              "\x0A"
+              "Front desk",
+              11);
+  want[133] = 2;
+  // A nameless variable's descriptor: element indexes -1, scope 3.
+  std::vector<UInt8> descriptor(46, 0);
+  std::fill(descriptor.begin() + 32, descriptor.begin() + 40, 0xFF);
+  descriptor[40] = 3;
+  want.insert(want.end(), descriptor.begin(), descriptor.end());
+  want.insert(want.end(), {kLongintType, 0, 0, 0, 5});
+  want.insert(want.end(), descriptor.begin(), descriptor.end());
+  want.insert(want.end(), {kTextType, 0, 2, 'h', 'i'});
+  ASSERT_EQ(gQueuedMessages.size(), 1u);
+  EXPECT_EQ(gQueuedMessages[0], want);
+
+  // Names are cut to 31 characters; without parameters the head alone.
+  gQueuedMessages.clear();
+  const std::string longName(40, 'c');
+  ASSERT_EQ(Run("EXECUTE ON CLIENT(\"" + longName + "\";\"" + longName + "\")"), 0);
+  ASSERT_EQ(gQueuedMessages.size(), 1u);
+  ASSERT_EQ(gQueuedMessages[0].size(), 134u);
+  EXPECT_EQ(gQueuedMessages[0][0], 31);
+  EXPECT_EQ(gQueuedMessages[0][32], 31);
+  EXPECT_EQ(gQueuedMessages[0][133], 0);
+  ClientRegistryCalls().queueClientProcedure = nullptr;
+}
+
 TEST_F(ProcessCommandsTest, ExecuteTextRunsInTheRunningFrame) {
   struct Case {
     const char* text;
