@@ -62,6 +62,14 @@ std::string RunEnding(const CliOutcome& run) {
   return at == std::string::npos ? run.out : run.out.substr(at + 1);
 }
 
+TEST_F(ProcessCommandsServerTest, ClientProcessesLeaveOutTheListenerAndTheRunningOne) {
+  const CliOutcome run = Cli({"run", "CountClientProcesses"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  // The method runs in a procedure process of its own: the listener and it
+  // are left out, q7cli's connection is the one client process counted.
+  EXPECT_EQ(Value("<>vClients"), "1\n") << Log();
+}
+
 TEST_F(ProcessCommandsServerTest, ASemaphoreHeldByOneProcessIsRefusedToAnother) {
   const CliOutcome run = Cli({"run", "HoldTheLock"});
   EXPECT_EQ(run.exit, 0) << run.err << Log();

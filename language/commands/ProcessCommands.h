@@ -61,8 +61,9 @@ void Command317(CommandArgs* args, const CommandConstants& constants);
 void Command343(CommandArgs* args, const CommandConstants& constants);
 
 // 342 NUMBER OF CLIENT PROCESSES: the client processes alive
-// (shell::GetClientProcessCount) less 2, less 1 when the running process's
-// clientCountFlag is set.
+// (shell::GetClientProcessCount: the listener, the client connections and
+// the method processes) less the listener and the running process: less 2,
+// less 1 when the running process's clientCountFlag is set (the listener).
 void Command342(CommandArgs* args, const CommandConstants& constants);
 
 // 353 GET RECORD LOCK OWNER: the process holding the table's current
