@@ -17,6 +17,7 @@
 #include "engine/data/records/TestTableAppend.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/system/StructureHelpers.h"
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/ChannelCommands.h"
 #include "language/commands/ChannelTestSupport.h"
@@ -26,6 +27,7 @@
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "shell/RecordMarking.h"
 
 namespace language::commands::variable_channel_test {
 
@@ -274,8 +276,22 @@ class RecordChannelTest : public test::ChannelFixture {
     ChannelFixture::SetUp();
     if (HasFatalFailure()) return;
     people_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
+    // Marking a whole record walks the engine's buffers, as the application
+    // connects them: the field array is the structure itself.
+    shell::CurrentRecordMarkingServices().modifiedBits = [](void* record, UInt8** a, UInt8** b) {
+      *a = static_cast<RecordBuffer*>(record)->changes;
+      *b = static_cast<RecordBuffer*>(record)->changes2;
+    };
+    CurrentFieldArrayAccess().fieldCount = [](Handle fields) {
+      return reinterpret_cast<const TableStructure*>(fields)->FieldCount();
+    };
+    CurrentFieldArrayAccess().fieldType = [](Handle fields, SInt16 field) {
+      return SInt16(reinterpret_cast<const TableStructure*>(fields)->Field(field).Type());
+    };
   }
   void TearDown() override {
+    shell::CurrentRecordMarkingServices() = shell::RecordMarkingServices{};
+    CurrentFieldArrayAccess() = FieldArrayAccess{};
     CloseProcessChannel();
     engine_records::ResetForTests();
     ForgetIndexes();
@@ -350,6 +366,10 @@ TEST_F(RecordChannelTest, ARecordTravelsThroughADocument) {
   EXPECT_EQ(People().currentRecord, kNewCurrentRecord);
   EXPECT_TRUE(People().record->IsNew());
   EXPECT_EQ(People().modified, 1);
+  for (SInt16 field = 1; field <= 6; ++field) {
+    EXPECT_TRUE(People().record->changes[field / 8] & (1 << (field % 8))) << field;
+    EXPECT_TRUE(People().record->changes2[field / 8] & (1 << (field % 8))) << field;
+  }
   ASSERT_EQ(SaveNewRecord(people_), noErr);
   EXPECT_EQ(Person(), "Ann/7");
 }
