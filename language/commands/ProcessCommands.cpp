@@ -374,12 +374,10 @@ SInt32 CurrentRecordLockOwner(SInt16 table) {
 }
 
 void Command353(CommandArgs* args, const CommandConstants&) {
-  const CommandParam* first = ArgumentParam(*args, 1);
-  const bool tableGiven = first != nullptr && first->kind == kParamField &&
-                          first->field.field == 0 && first->field.table != 0;
-  const SInt16 table = tableGiven ? first->field.table : DefaultTable();
+  SInt16 next = 1;
+  // Without a table nothing happens.
+  const SInt16 table = LeadingTable(args, &next, 0);
   if (table == 0) return;
-  const SInt16 next = tableGiven ? 2 : 1;
   const SInt32 owner = CurrentRecordLockOwner(table);
   Str255 name = {0};
   if (owner > 0)
