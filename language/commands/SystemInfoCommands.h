@@ -26,6 +26,10 @@ UInt32 EventCodeOfKind(SInt32 kind);
 // 483 COMPUTER NAME, 484 LOGIN NAME, 488 SYSTEM SELECTOR, 489 STRUCTURE FILE,
 // 490 DATA FILE, 493 APPLICATION VERSION, 527 GET DATA SEGMENT LIST,
 // 667 LOG EVENT, 928 LOG FILE.
+// 365 GET SYSTEM PROPERTIES (1 to 4 variables): 'sysa' (1 when the system
+// does not answer); 'mach', or 406 from system 10.0 on; 'sysv'; the
+// dialect code.
+void Command365(CommandArgs* args, const CommandConstants& constants);
 void Command483(CommandArgs* args, const CommandConstants& constants);
 void Command484(CommandArgs* args, const CommandConstants& constants);
 void Command488(CommandArgs* args, const CommandConstants& constants);

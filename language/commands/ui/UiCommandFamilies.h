@@ -2,4 +2,8 @@
 // RegisterLanguageUiCommands calls them.
 #pragma once
 
-namespace language::commands {}  // namespace language::commands
+namespace language::commands {
+
+void RegisterMenuBarCommands();
+
+}  // namespace language::commands

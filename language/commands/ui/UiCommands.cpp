@@ -4,7 +4,7 @@
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() {}
+void RegisterLanguageUiCommands() { RegisterMenuBarCommands(); }
 
 void ResetUiCommandsForTests() {}
 
