@@ -29,6 +29,7 @@ class SelectionListTest : public test::PackCommandFixture {
 
 SInt32 gFreeStack = 0;
 SInt32 ProbedFreeStack() { return gFreeStack; }
+void SelectionListStubRunner(CompiledHostInterface*) {}
 
 // Each check in its order: the dialogs flag first, then the parameters and
 // the table, the interface flag, the free stack; a call that passes them all
@@ -44,38 +45,41 @@ TEST_F(SelectionListTest, ChecksInTheirOrder) {
     UInt8 interface;
     SInt16 defaultTable;
     SInt32 freeStack;
+    bool codeRunner;
     std::function<std::vector<CommandSlot>(test::CaseSlots&)> slots;
     SInt16 error;
   } cases[] = {
-      {"no dialogs, nothing else looked at", 0, 1, 0, 0,
+      {"no dialogs, nothing else looked at", 0, 1, 0, 0, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(MakeLongint(3))}; }, 79},
-      {"mode 3", 1, 1, 2, 50000,
+      {"mode 3", 1, 1, 2, 50000, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(MakeLongint(3))}; }, 48},
-      {"mode -1 as a real", 1, 1, 2, 50000,
+      {"mode -1 as a real", 1, 1, 2, 50000, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(MakeReal(-1))}; }, 48},
-      {"six parameters", 1, 1, 0, 50000,
+      {"six parameters", 1, 1, 0, 50000, false,
        [&](test::CaseSlots& s) {
          return std::vector<CommandSlot>{s(table2), s(MakeLongint(1)), s(MakeBoolean(true)),
                                          s(star),   s(star),           s(star)};
        },
        48},
-      {"another operator is left over", 1, 1, 2, 50000,
+      {"another operator is left over", 1, 1, 2, 50000, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(less)}; }, 48},
-      {"a parameter error before the missing table", 1, 1, 0, 50000,
+      {"a parameter error before the missing table", 1, 1, 0, 50000, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(MakeLongint(7))}; }, 48},
-      {"no table", 1, 1, 0, 50000,
+      {"no table", 1, 1, 0, 50000, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(MakeLongint(1))}; }, 5},
-      {"an asterisk names table 1: the stack is checked", 1, 1, 0, 11999,
+      {"an asterisk names table 1: the stack is checked", 1, 1, 0, 11999, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(star)}; }, kStackOverflowCode},
-      {"no interface, before the stack", 1, 0, 2, 11999,
+      {"no interface, before the stack", 1, 0, 2, 11999, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{}; }, 67},
-      {"every parameter, too little stack", 1, 1, 0, 11999,
+      {"every parameter, too little stack", 1, 1, 0, 11999, false,
        [&](test::CaseSlots& s) {
          return std::vector<CommandSlot>{s(table2), s(MakeLongint(0)), s(MakeBoolean(false)),
                                          s(star), s(star)};
        },
        kStackOverflowCode},
-      {"every check passed: no list window yet", 1, 1, 2, 12000,
+      {"compiled code is not held to the stack", 1, 1, 2, 100, true,
+       [&](test::CaseSlots& s) { return std::vector<CommandSlot>{}; }, 67},
+      {"every check passed: no list window yet", 1, 1, 2, 12000, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(MakeLongint(2))}; }, 67},
   };
   MethodCallSeams().freeStack = &ProbedFreeStack;
@@ -86,6 +90,7 @@ TEST_F(SelectionListTest, ChecksInTheirOrder) {
       process_.interfaceFlag = c.interface;
       process_.defaultTable = c.defaultTable;
       gFreeStack = c.freeStack;
+      LangHooks().codeRunner = c.codeRunner ? &SelectionListStubRunner : nullptr;
       LastFileError() = -43;
       test::CaseSlots held;
       std::vector<CommandSlot> slots = c.slots(held);
@@ -94,6 +99,7 @@ TEST_F(SelectionListTest, ChecksInTheirOrder) {
       EXPECT_EQ(LastFileError(), c.dialogs ? noErr : -43);
     }
   }
+  LangHooks().codeRunner = nullptr;
 }
 
 // A process asked to end only yields at 59 and 204, whatever its flags.
