@@ -26,37 +26,37 @@ using language::test::MakeTextArray;
 class FormObjectNumbersTest : public test::PackCommandFixture {};
 
 // OK as the command leaves it: untouched, or set to 0.
-enum class OkAfter { kLeft, kZero };
+enum class FormOkAfter { kLeft, kZero };
 
 // A variable after the line: a number, or a text when `text` is given.
-struct After {
+struct FormAfter {
   const char* name;
   SInt32 number = 0;
   const char* text = nullptr;
 };
 
-struct NumberCase {
+struct FormNumberCase {
   SInt16 number;
   std::string line;
-  OkAfter ok;
+  FormOkAfter ok;
   // Every numeric variable holds 7 and vText "old" before the line.
-  std::vector<After> after;
+  std::vector<FormAfter> after;
   // The process's redraw-requested flag after the line (0 before it).
   UInt8 redraw = 0;
 };
 
-double NumberOf(const LangValue& v) {
+double FormNumberOf(const LangValue& v) {
   EXPECT_TRUE(v.type == kRealType || v.type == kLongintType) << int(v.type);
   return v.type == kRealType ? v.real : double(v.longint);
 }
 
 // The numbers of the object appearance, geometry, focus, redraw and list box
 // commands, with the line of each.
-std::vector<NumberCase> AllNumberCases() {
-  const auto kLeft = OkAfter::kLeft;
-  const auto kZero = OkAfter::kZero;
-  const std::vector<After> untouched = {{"vA", 7}, {"vB", 7}, {"vC", 7},
-                                        {"vD", 7}, {"vE", 7}, {"vF", 7}};
+std::vector<FormNumberCase> AllFormNumberCases() {
+  const auto kLeft = FormOkAfter::kLeft;
+  const auto kZero = FormOkAfter::kZero;
+  const std::vector<FormAfter> untouched = {{"vA", 7}, {"vB", 7}, {"vC", 7},
+                                            {"vD", 7}, {"vE", 7}, {"vF", 7}};
   return {
       // Setters change nothing and leave OK, whichever form names the object.
       {164, "SET FONT(*;\"b@\";\"Geneva\")", kLeft, untouched},
@@ -122,7 +122,7 @@ std::vector<NumberCase> AllNumberCases() {
 
 TEST_F(FormObjectNumbersTest, EveryNumberAnswersWhatNoObjectGives) {
   std::set<SInt16> covered;
-  for (const NumberCase& c : AllNumberCases()) {
+  for (const FormNumberCase& c : AllFormNumberCases()) {
     SCOPED_TRACE(c.line);
     covered.insert(c.number);
     EXPECT_NE(RegisteredCommandRoutine(c.number), nullptr);
@@ -133,18 +133,18 @@ TEST_F(FormObjectNumbersTest, EveryNumberAnswersWhatNoObjectGives) {
     ProcessOKValue() = 5;
     Put("OK", MakeLongint(6));
     ASSERT_EQ(Run(c.line), 0);
-    if (c.ok == OkAfter::kLeft) {
+    if (c.ok == FormOkAfter::kLeft) {
       EXPECT_EQ(ProcessOKValue(), 5);
       EXPECT_EQ(Get("OK").longint, 6);
     } else {
       EXPECT_EQ(ProcessOKValue(), 0);
       EXPECT_EQ(Get("OK").longint, 0);
     }
-    for (const After& a : c.after) {
+    for (const FormAfter& a : c.after) {
       if (a.text != nullptr) {
         EXPECT_EQ(language::test::TextOf(Get(a.name)), a.text) << a.name;
       } else {
-        EXPECT_EQ(NumberOf(Get(a.name)), a.number) << a.name;
+        EXPECT_EQ(FormNumberOf(Get(a.name)), a.number) << a.name;
       }
     }
     EXPECT_EQ(language::test::ElementText(Get("aNames"), 1), "keep");

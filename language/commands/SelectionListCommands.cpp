@@ -25,17 +25,17 @@ struct SelectionListRequest {
   SInt16 pendingError = 0;
 };
 
-bool IsNumberParam(const CommandArgs* args, SInt16 i) {
+bool ListParamIsNumber(const CommandArgs* args, SInt16 i) {
   const LangValue* value = ArgumentValue(*args, i);
   return value != nullptr && (value->type == kRealType || value->type == kLongintType);
 }
 
-bool IsBooleanParam(const CommandArgs* args, SInt16 i) {
+bool ListParamIsBoolean(const CommandArgs* args, SInt16 i) {
   const LangValue* value = ArgumentValue(*args, i);
   return value != nullptr && value->type == kBooleanType;
 }
 
-bool IsStarParam(const CommandArgs* args, SInt16 i) { return OperatorMarker(args, i) == 3; }
+bool ListParamIsStar(const CommandArgs* args, SInt16 i) { return OperatorMarker(args, i) == 3; }
 
 SelectionListRequest ReadSelectionListParams(const CommandArgs* args) {
   SelectionListRequest request;
@@ -46,7 +46,7 @@ SelectionListRequest ReadSelectionListParams(const CommandArgs* args) {
     request.table = first->field.table;
     ++i;
   }
-  if (IsNumberParam(args, i)) {
+  if (ListParamIsNumber(args, i)) {
     const SInt32 mode = ParamLong(args, i++);
     if (mode >= 0 && mode <= 2) {
       request.mode = mode;
@@ -54,11 +54,11 @@ SelectionListRequest ReadSelectionListParams(const CommandArgs* args) {
       request.pendingError = kErrListParameters;
     }
   }
-  if (IsBooleanParam(args, i)) request.option = ArgumentValue(*args, i++)->boolean != 0;
-  if (IsStarParam(args, i)) {
+  if (ListParamIsBoolean(args, i)) request.option = ArgumentValue(*args, i++)->boolean != 0;
+  if (ListParamIsStar(args, i)) {
     request.firstStar = true;
     ++i;
-    if (IsStarParam(args, i)) {
+    if (ListParamIsStar(args, i)) {
       request.secondStar = true;
       ++i;
     }

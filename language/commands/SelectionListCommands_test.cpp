@@ -27,8 +27,8 @@ class SelectionListTest : public test::PackCommandFixture {
   }
 };
 
-SInt32 gFreeStack = 0;
-SInt32 ProbedFreeStack() { return gFreeStack; }
+SInt32 gListFreeStack = 0;
+SInt32 ListProbedFreeStack() { return gListFreeStack; }
 void SelectionListStubRunner(CompiledHostInterface*) {}
 
 // Each check in its order: the dialogs flag first, then the parameters and
@@ -82,14 +82,14 @@ TEST_F(SelectionListTest, ChecksInTheirOrder) {
       {"every check passed: no list window yet", 1, 1, 2, 12000, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(MakeLongint(2))}; }, 67},
   };
-  MethodCallSeams().freeStack = &ProbedFreeStack;
+  MethodCallSeams().freeStack = &ListProbedFreeStack;
   for (const SInt16 number : {59, 204}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << number << ": " << c.label);
       process_.dialogsAllowed = c.dialogs;
       process_.interfaceFlag = c.interface;
       process_.defaultTable = c.defaultTable;
-      gFreeStack = c.freeStack;
+      gListFreeStack = c.freeStack;
       LangHooks().codeRunner = c.codeRunner ? &SelectionListStubRunner : nullptr;
       LastFileError() = -43;
       test::CaseSlots held;

@@ -19,7 +19,7 @@ namespace language::commands {
 
 namespace {
 
-bool IsNumberValue(const LangValue* value) {
+bool MenuBarParamIsNumber(const LangValue* value) {
   return value != nullptr &&
          (value->type == kRealType || value->type == kIntegerType || value->type == kLongintType);
 }
@@ -42,7 +42,7 @@ SInt16 MenuBarNumberFromName(ConstStr255Param name) {
 
 void Command67(CommandArgs* args, const CommandConstants&) {
   SInt16 number = 0;
-  if (IsNumberValue(ArgumentValue(*args, 1))) {
+  if (MenuBarParamIsNumber(ArgumentValue(*args, 1))) {
     number = SInt16(ParamLong(args, 1));
   } else {
     Str255 name;
