@@ -2,4 +2,9 @@
 // RegisterLanguageUiCommands calls them.
 #pragma once
 
-namespace language::commands {}  // namespace language::commands
+namespace language::commands {
+
+void RegisterWindowManagementCommands();
+void RegisterScreenDeviceCommands();
+
+}  // namespace language::commands

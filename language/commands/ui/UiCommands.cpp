@@ -1,11 +1,15 @@
 #include "language/commands/ui/UiCommands.h"
 
 #include "language/commands/ui/UiCommandFamilies.h"
+#include "language/commands/ui/WindowManagementCommands.h"
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() {}
+void RegisterLanguageUiCommands() {
+  RegisterWindowManagementCommands();
+  RegisterScreenDeviceCommands();
+}
 
-void ResetUiCommandsForTests() {}
+void ResetUiCommandsForTests() { WindowHooks() = {}; }
 
 }  // namespace language::commands
