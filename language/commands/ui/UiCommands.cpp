@@ -10,6 +10,6 @@ void RegisterLanguageUiCommands() {
   RegisterScreenDeviceCommands();
 }
 
-void ResetUiCommandsForTests() { WindowHooks() = {}; }
+void ResetUiCommandsForTests() { CurrentWindowManagementHooks() = {}; }
 
 }  // namespace language::commands

@@ -25,8 +25,8 @@
 
 namespace language::commands {
 
-WindowCommandHooks& WindowHooks() {
-  static WindowCommandHooks hooks;
+WindowManagementHooks& CurrentWindowManagementHooks() {
+  static WindowManagementHooks hooks;
   return hooks;
 }
 
@@ -34,7 +34,7 @@ namespace {
 
 // STR# 91 item reported when the window list's array cannot grow.
 constexpr SInt16 kWindowListArrayItem = 62;
-constexpr UInt8 kStarOperator = 3;
+constexpr UInt8 kListAllWindowsMarker = 3;
 
 bool ServesWebRequest() {
   const shell::taskuser* process = shell::CurrentProcessRecord();
@@ -63,7 +63,9 @@ WindowRef DefaultWindow() {
   if (process != nullptr && process->dialogContextFlags[0] != 0 &&
       process->dialogContextFlags[1] == 0) {
     // Inside a form dialog only the dialog's form window is meant.
-    return WindowHooks().targetFormWindow ? WindowHooks().targetFormWindow() : nullptr;
+    return CurrentWindowManagementHooks().targetFormWindow
+               ? CurrentWindowManagementHooks().targetFormWindow()
+               : nullptr;
   }
   if (WindowRef current = ProcessCurrentWindow()) return current;
   return shell::WindowList().serverWindow;
@@ -131,11 +133,13 @@ void Zoom(CommandArgs* args, SInt16 part) {
   shell::SelectWindowForProcess(window);
   SInt16 maxWidth = 0;
   SInt16 maxHeight = 0;
-  if (WindowHooks().formMaximumSize) WindowHooks().formMaximumSize(form, &maxWidth, &maxHeight);
+  if (CurrentWindowManagementHooks().formMaximumSize)
+    CurrentWindowManagementHooks().formMaximumSize(form, &maxWidth, &maxHeight);
   if (maxWidth == 32767) maxWidth = 0;
   if (maxHeight == 32767) maxHeight = 0;
   shell::ZoomAppWindow(window, part, maxHeight, maxWidth);
-  if (WindowHooks().formWindowResized) WindowHooks().formWindowResized(window);
+  if (CurrentWindowManagementHooks().formWindowResized)
+    CurrentWindowManagementHooks().formWindowResized(window);
 }
 
 // Element 0 of a numeric array variable, kept across the array's refill.
@@ -177,7 +181,7 @@ void Command436(CommandArgs* args, const CommandConstants&) {
 // GET WINDOW LIST.
 void Command442(CommandArgs* args, const CommandConstants&) {
   if (!BeginWindowCommand()) return;
-  const bool floatingToo = OperatorMarker(args, 2) == kStarOperator;
+  const bool floatingToo = OperatorMarker(args, 2) == kListAllWindowsMarker;
   std::vector<SInt32> numbers;
   for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w))
     if (IsListedWindow(w, floatingToo)) numbers.push_back(WindowNumber(w));
@@ -227,8 +231,9 @@ void Command444(CommandArgs* args, const CommandConstants&) {
   const bool resized = width != now.right - now.left || height != now.bottom - now.top;
   if (left != now.left || top != now.top) MoveWindow(window, left, top, false);
   if (resized) SizeWindow(window, SInt16(width), SInt16(height), true);
-  if (resized && shell::GetWindowAttachedObject(window) && WindowHooks().formWindowResized)
-    WindowHooks().formWindowResized(window);
+  if (resized && shell::GetWindowAttachedObject(window) &&
+      CurrentWindowManagementHooks().formWindowResized)
+    CurrentWindowManagementHooks().formWindowResized(window);
 }
 
 // WINDOW KIND.
@@ -261,7 +266,7 @@ void Command446(CommandArgs* args, const CommandConstants&) {
 void Command447(CommandArgs* args, const CommandConstants&) {
   WindowRef front = nullptr;
   if (BeginWindowCommand()) {
-    const bool floatingToo = OperatorMarker(args, 1) == kStarOperator;
+    const bool floatingToo = OperatorMarker(args, 1) == kListAllWindowsMarker;
     for (WindowRef w = GetWindowList(); w && !front; w = GetNextWindow(w))
       if (IsListedWindow(w, floatingToo)) front = w;
   }
@@ -350,15 +355,15 @@ void Command160(CommandArgs* args, const CommandConstants&) {
 // TARGET FORM WINDOW.
 void Command827(CommandArgs* args, const CommandConstants&) {
   WindowRef window = nullptr;
-  if (!ServesWebRequest() && WindowHooks().targetFormWindow)
-    window = WindowHooks().targetFormWindow();
+  if (!ServesWebRequest() && CurrentWindowManagementHooks().targetFormWindow)
+    window = CurrentWindowManagementHooks().targetFormWindow();
   SetNumber(args, WindowNumber(window));
 }
 
 // RESIZE FORM WINDOW: by the changes, within the form window's limits.
 void Command890(CommandArgs* args, const CommandConstants&) {
-  if (ServesWebRequest() || !WindowHooks().targetFormWindow) return;
-  WindowRef window = WindowHooks().targetFormWindow();
+  if (ServesWebRequest() || !CurrentWindowManagementHooks().targetFormWindow) return;
+  WindowRef window = CurrentWindowManagementHooks().targetFormWindow();
   if (!window) return;
   shell::WindowListEntry entry;
   if (!shell::GetWindowListEntryCopy(window, &entry)) {
@@ -385,7 +390,8 @@ void Command890(CommandArgs* args, const CommandConstants&) {
     dh = minHeight - height;
   if (dw == 0 && dh == 0) return;
   SizeWindow(window, SInt16(width + dw), SInt16(height + dh), false);
-  if (WindowHooks().formWindowResized) WindowHooks().formWindowResized(window);
+  if (CurrentWindowManagementHooks().formWindowResized)
+    CurrentWindowManagementHooks().formWindowResized(window);
 }
 
 void DragWindowUnderMouse() {

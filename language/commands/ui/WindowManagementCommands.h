@@ -21,7 +21,7 @@ namespace language::commands {
 
 // The form layer as these commands need it; until forms are built the
 // empty members answer that no form is there.
-struct WindowCommandHooks {
+struct WindowManagementHooks {
   // The window of the target form context (827, 890, and the default
   // window inside a form dialog); empty: none.
   WindowRef (*targetFormWindow)() = nullptr;
@@ -33,7 +33,7 @@ struct WindowCommandHooks {
   // empty: no limit.
   void (*formMaximumSize)(void* form, SInt16* width, SInt16* height) = nullptr;
 };
-WindowCommandHooks& WindowHooks();
+WindowManagementHooks& CurrentWindowManagementHooks();
 
 // SHOW WINDOW, HIDE WINDOW.
 void Command435(CommandArgs* args, const CommandConstants& constants);

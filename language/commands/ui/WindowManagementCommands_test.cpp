@@ -48,9 +48,9 @@ std::string RectText(const Rect& r) {
          "," + std::to_string(r.right);
 }
 
-class WindowCommandsTest : public test::PackCommandFixture {
+class WindowManagementCommandsTest : public test::PackCommandFixture {
  protected:
-  WindowCommandsTest() : source_(clock_) {}
+  WindowManagementCommandsTest() : source_(clock_) {}
   void SetUp() override {
     PackCommandFixture::SetUp();
     platform::SetClock(&clock_);
@@ -158,7 +158,7 @@ class WindowCommandsTest : public test::PackCommandFixture {
 // window by its reference number), none for a number naming nothing;
 // without a number the process's current window, else the server window,
 // and inside a form dialog only the dialog's form window.
-TEST_F(WindowCommandsTest, AWindowIsNamedByItsNumberOrTheProcesssDefault) {
+TEST_F(WindowManagementCommandsTest, AWindowIsNamedByItsNumberOrTheProcesssDefault) {
   WindowRef server = NewWindow("Server");
   WindowRef current = NewWindow("Current");
   WindowRef other = NewWindow("Other");
@@ -202,7 +202,8 @@ TEST_F(WindowCommandsTest, AWindowIsNamedByItsNumberOrTheProcesssDefault) {
     shell::WindowList().serverWindow = c.serverWindow ? server : nullptr;
     process_.dialogContextFlags[0] = c.inDialog ? 1 : 0;
     process_.dialogContextFlags[1] = c.dialogLeft ? 1 : 0;
-    WindowHooks().targetFormWindow = c.targetHook ? [] { return target; } : nullptr;
+    CurrentWindowManagementHooks().targetFormWindow =
+        c.targetHook ? [] { return target; } : nullptr;
     EXPECT_EQ(Title(c.call), c.title);
     DisposeHandle(ProcessWindowStack().entries);
     ProcessWindowStack() = {};
@@ -213,12 +214,12 @@ TEST_F(WindowCommandsTest, AWindowIsNamedByItsNumberOrTheProcesssDefault) {
 // A web request has no screen: every command does nothing, answers 0 and
 // leaves the debugger window alone. Elsewhere every command but 827 and 890
 // puts the debugger window away first.
-TEST_F(WindowCommandsTest, AWebProcessDoesNothingAndOthersPutTheDebuggerWindowAway) {
+TEST_F(WindowManagementCommandsTest, AWebProcessDoesNothingAndOthersPutTheDebuggerWindowAway) {
   WindowRef w = NewWindow("Mine");
   ASSERT_EQ(PushProcessWindow(w, 0, true), noErr);
   static WindowRef target;
   target = w;
-  WindowHooks().targetFormWindow = [] { return target; };
+  CurrentWindowManagementHooks().targetFormWindow = [] { return target; };
   const std::string n = Number(w);
   struct Case {
     std::string line;
@@ -284,7 +285,7 @@ TEST_F(WindowCommandsTest, AWebProcessDoesNothingAndOthersPutTheDebuggerWindowAw
 // bar's and the tip left out; floating, tool bar and help layers only with
 // `*`. Element 0 keeps what it held; each array kind takes the numbers its
 // way, and anything else becomes a real array.
-TEST_F(WindowCommandsTest, TheWindowListHoldsTheUserWindowsFrontToBack) {
+TEST_F(WindowManagementCommandsTest, TheWindowListHoldsTheUserWindowsFrontToBack) {
   WindowRef back = NewWindow("Back");
   WindowRef hidden = NewWindow("Hidden");
   HideWindow(hidden);
@@ -353,7 +354,7 @@ TEST_F(WindowCommandsTest, TheWindowListHoldsTheUserWindowsFrontToBack) {
 }
 
 // An integer array keeps only the low 16 bits of each number.
-TEST_F(WindowCommandsTest, AnIntegerArrayKeepsTheLow16BitsOfEachNumber) {
+TEST_F(WindowManagementCommandsTest, AnIntegerArrayKeepsTheLow16BitsOfEachNumber) {
   // Window numbers are never reused: go past 65,536.
   const Rect bounds{100, 100, 300, 400};
   for (;;) {
@@ -381,7 +382,7 @@ TEST_F(WindowCommandsTest, AnIntegerArrayKeepsTheLow16BitsOfEachNumber) {
 
 // The kind by the window's layer, 5 for an external window; the owner by
 // the window list, 1 for the server window.
-TEST_F(WindowCommandsTest, KindsComeFromTheLayerAndOwnersFromTheWindowList) {
+TEST_F(WindowManagementCommandsTest, KindsComeFromTheLayerAndOwnersFromTheWindowList) {
   struct Case {
     SInt32 layer;
     SInt32 kind;
@@ -413,7 +414,7 @@ TEST_F(WindowCommandsTest, KindsComeFromTheLayerAndOwnersFromTheWindowList) {
 
 // The frontmost user window (floating ones with `*`) and the next listed
 // window behind a given one.
-TEST_F(WindowCommandsTest, FrontmostAndNextWindows) {
+TEST_F(WindowManagementCommandsTest, FrontmostAndNextWindows) {
   EXPECT_EQ(Result("Frontmost window"), 0);
   WindowRef back = NewWindow("Back");
   WindowRef hidden = NewWindow("Hidden");
@@ -430,7 +431,7 @@ TEST_F(WindowCommandsTest, FrontmostAndNextWindows) {
 }
 
 // The window under a point and the part FindWindow gives.
-TEST_F(WindowCommandsTest, TheWindowAtAPointAndItsPart) {
+TEST_F(WindowManagementCommandsTest, TheWindowAtAPointAndItsPart) {
   WindowRef w = NewWindow("Point", 1, shell::kLayerDocument, kDocumentWindowClass,
                           Rect{100, 100, 300, 400}, kWindowResizableAttribute);
   struct Case {
@@ -456,7 +457,7 @@ TEST_F(WindowCommandsTest, TheWindowAtAPointAndItsPart) {
 // The content rectangle read and set: the same rectangle changes nothing;
 // a move does not bring the window to the front; a new size marks it for
 // redrawing.
-TEST_F(WindowCommandsTest, TheContentRectangleIsReadAndSet) {
+TEST_F(WindowManagementCommandsTest, TheContentRectangleIsReadAndSet) {
   WindowRef w = NewWindow("Rect");
   WindowRef front =
       NewWindow("Front", 1, shell::kLayerDocument, kDocumentWindowClass, Rect{500, 500, 600, 700});
@@ -502,7 +503,7 @@ TEST_F(WindowCommandsTest, TheContentRectangleIsReadAndSet) {
 
 // The title: read (a fixed-length result cut to its length), set, and empty
 // without a window.
-TEST_F(WindowCommandsTest, TitlesAreReadAndSet) {
+TEST_F(WindowManagementCommandsTest, TitlesAreReadAndSet) {
   WindowRef w = NewWindow("Before");
   const std::string n = Number(w);
   ASSERT_EQ(Run("SET WINDOW TITLE(\"A longer title\";" + n + ")"), 0);
@@ -523,9 +524,9 @@ TEST_F(WindowCommandsTest, TitlesAreReadAndSet) {
 
 // Zooming acts only on a window with a zoom box that holds a form, up to
 // the form's largest size, and tells the form.
-TEST_F(WindowCommandsTest, ZoomingNeedsAZoomBoxAndAForm) {
+TEST_F(WindowManagementCommandsTest, ZoomingNeedsAZoomBoxAndAForm) {
   static int form = 0;
-  WindowHooks().formWindowResized = [](WindowRef w) { resized_.push_back(w); };
+  CurrentWindowManagementHooks().formWindowResized = [](WindowRef w) { resized_.push_back(w); };
   struct Case {
     const char* what;
     WindowAttributes attributes;
@@ -540,7 +541,7 @@ TEST_F(WindowCommandsTest, ZoomingNeedsAZoomBoxAndAForm) {
       {"a form of at most 500 wide", kWindowHorizontalZoomAttribute, true, 500, true},
   };
   static SInt16 maxWidth = 0;
-  WindowHooks().formMaximumSize = [](void*, SInt16* width, SInt16* height) {
+  CurrentWindowManagementHooks().formMaximumSize = [](void*, SInt16* width, SInt16* height) {
     *width = maxWidth;
     *height = 32767;
   };
@@ -569,7 +570,7 @@ TEST_F(WindowCommandsTest, ZoomingNeedsAZoomBoxAndAForm) {
 // Redrawing marks the whole content; erasing erases it in the window's port
 // (the caller's port kept) and sends the current window's text back to the
 // top-left.
-TEST_F(WindowCommandsTest, RedrawMarksAndEraseClearsTheContent) {
+TEST_F(WindowManagementCommandsTest, RedrawMarksAndEraseClearsTheContent) {
   WindowRef w = NewWindow("Erase");
   WindowRef current = NewWindow("Current");
   ASSERT_EQ(PushProcessWindow(current, 0, true), noErr);
@@ -623,13 +624,13 @@ TEST_F(WindowCommandsTest, RedrawMarksAndEraseClearsTheContent) {
 
 // The target form's window, and its resize by changes kept within the
 // window's limits.
-TEST_F(WindowCommandsTest, TheTargetFormWindowResizesWithinItsLimits) {
+TEST_F(WindowManagementCommandsTest, TheTargetFormWindowResizesWithinItsLimits) {
   EXPECT_EQ(Result("Target form window"), 0);
   ASSERT_EQ(Run("RESIZE FORM WINDOW(10;10)"), 0);  // no form: nothing
   static WindowRef target;
   target = NewWindow("Form");
-  WindowHooks().targetFormWindow = [] { return target; };
-  WindowHooks().formWindowResized = [](WindowRef w) { resized_.push_back(w); };
+  CurrentWindowManagementHooks().targetFormWindow = [] { return target; };
+  CurrentWindowManagementHooks().formWindowResized = [](WindowRef w) { resized_.push_back(w); };
   EXPECT_EQ(Result("Target form window"), WindowToMessage(target));
   shell::WindowListEntry* entry = nullptr;
   ASSERT_TRUE(shell::GetWindowListEntry(target, &entry, false));
@@ -665,7 +666,7 @@ TEST_F(WindowCommandsTest, TheTargetFormWindowResizesWithinItsLimits) {
 }
 
 // Showing and hiding by number.
-TEST_F(WindowCommandsTest, ShowAndHide) {
+TEST_F(WindowManagementCommandsTest, ShowAndHide) {
   WindowRef w = NewWindow("Shown");
   ASSERT_EQ(Run("HIDE WINDOW(" + Number(w) + ")"), 0);
   EXPECT_FALSE(IsWindowVisible(w));
@@ -675,7 +676,7 @@ TEST_F(WindowCommandsTest, ShowAndHide) {
 
 // The drag of command 452 follows the mouse's window; over no window the
 // person's drag is not used.
-TEST_F(WindowCommandsTest, TheDragMovesTheWindowUnderTheMouse) {
+TEST_F(WindowManagementCommandsTest, TheDragMovesTheWindowUnderTheMouse) {
   WindowRef w = NewWindow("Dragged");
   WindowRef other =
       NewWindow("Other", 1, shell::kLayerDocument, kDocumentWindowClass, Rect{400, 500, 500, 700});
