@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debugger/LineBreaks.h"
+#include "framework/system/HandleUtilities.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LangArrays.h"
@@ -18,6 +19,7 @@
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
+#include "platform/Memory.h"
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/Regions.h"
 #include "platform/ui/Windows.h"
@@ -351,6 +353,48 @@ TEST_F(WindowManagementCommandsTest, TheWindowListHoldsTheUserWindowsFrontToBack
   LangValue last = Get("a");
   DisposeValue(&last);
   Put("a", LangValue{});
+}
+
+// Whichever allocation fails, the failure is reported (STR# 91 item 62 with
+// -108) and the variable keeps what it held; otherwise it holds the list.
+TEST_F(WindowManagementCommandsTest, AListThatCannotGrowLeavesTheVariableAsItWas) {
+  for (const char* title : {"One", "Two", "Three"}) NewWindow(title);
+  struct Case {
+    const char* what;
+    bool longints;  // else undefined
+  };
+  for (const Case c : {Case{"a longint array too short", true}, Case{"undefined", false}}) {
+    SCOPED_TRACE(c.what);
+    int failures = 0;
+    for (SInt32 n = 1; n <= 8; ++n) {
+      SCOPED_TRACE(n);
+      Replace("a", c.longints ? MakeLongintArray({7}) : LangValue{});
+      test::CaseSlots slots;
+      std::vector<CommandSlot> params = {slots(language::test::VariableParam("a"))};
+      LastFileError() = noErr;
+      platform::sim::FailAllocationAfter(n);
+      const SInt16 error = test::CallRegisteredRoutine(442, params, nullptr, &frame_);
+      platform::sim::FailAllocationAfter(0);
+      const LangValue a = Get("a");
+      if (error != 0) {
+        ++failures;
+        EXPECT_EQ(LastFileError(), memFullErr);
+        if (c.longints) {
+          EXPECT_EQ(a.type, kLongintArrayType);
+          ASSERT_EQ(a.array.count, 1);
+          EXPECT_EQ(GetLongintArrayElement(&a, 1), 7);
+        } else {
+          EXPECT_EQ(a.type, kUndefinedType);
+        }
+      } else {
+        EXPECT_EQ(a.array.count, 3);
+      }
+      shell::LanguageErrorCode() = 0;
+      LastFileError() = noErr;
+    }
+    // A new array must be allocated; a longint array may grow in place.
+    if (!c.longints) EXPECT_GT(failures, 0);
+  }
 }
 
 // An integer array keeps only the low 16 bits of each number.
