@@ -5,5 +5,7 @@
 namespace language::commands {
 
 void RegisterMenuBarCommands();
+void RegisterWindowManagementCommands();
+void RegisterScreenDeviceCommands();
 
 }  // namespace language::commands
