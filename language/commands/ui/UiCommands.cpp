@@ -1,11 +1,17 @@
 #include "language/commands/ui/UiCommands.h"
 
 #include "language/commands/ui/UiCommandFamilies.h"
+#include "language/commands/ui/WindowManagementCommands.h"
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() { RegisterProcessWindowCommands(); }
+void RegisterLanguageUiCommands() {
+  RegisterMenuBarCommands();
+  RegisterWindowManagementCommands();
+  RegisterScreenDeviceCommands();
+  RegisterProcessWindowCommands();
+}
 
-void ResetUiCommandsForTests() {}
+void ResetUiCommandsForTests() { CurrentWindowManagementHooks() = {}; }
 
 }  // namespace language::commands
