@@ -2,4 +2,9 @@
 // RegisterLanguageUiCommands calls them.
 #pragma once
 
-namespace language::commands {}  // namespace language::commands
+namespace language::commands {
+
+void RegisterWindowCommands();
+void ResetWindowCommandsForTests();
+
+}  // namespace language::commands

@@ -4,8 +4,8 @@
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() {}
+void RegisterLanguageUiCommands() { RegisterWindowCommands(); }
 
-void ResetUiCommandsForTests() {}
+void ResetUiCommandsForTests() { ResetWindowCommandsForTests(); }
 
 }  // namespace language::commands
