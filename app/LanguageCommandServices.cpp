@@ -13,6 +13,7 @@
 #include "language/commands/compression/Codecs.h"
 #include "language/commands/serial/SerialDriver.h"
 #include "language/commands/ui/UiCommands.h"
+#include "language/ui/ProcessWindowStack.h"
 #include "server/clients/ClientRegistry.h"
 #include "server/clients/ClientServerState.h"
 #include "shell/ApplicationSteps.h"
@@ -60,6 +61,11 @@ void InstallLanguageCommands() {
   shell::SetProcessEndStep(
       shell::ProcessEndStep::kCloseOpenDocument,
       [](shell::taskuser* context, SInt16) { language::commands::CloseChannelOf(context); });
+
+  // An ending process's windows close with it and its window stack goes.
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kDisposeProcessWindows,
+      [](shell::taskuser* context, SInt16) { language::DisposeProcessWindows(context); });
 
   // The plug-in host's compression selector runs the raw codecs.
   namespace compression = language::compression;

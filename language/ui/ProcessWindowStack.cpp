@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/Memory.h"
 #include "shell/ProcessContextTable.h"
@@ -113,9 +114,24 @@ void DisposeProcessWindows(shell::taskuser* context) {
   platform::ProcessGlobals::ProcessWindowStack& stack =
       entry != nullptr && n != shell::GetCurrentProcessNumber() ? entry->savedGlobals.windowStack
                                                                 : ProcessWindowStack();
-  if (stack.entries != nullptr) DisposeHandle(stack.entries);
+  if (stack.entries != nullptr) {
+    // Copied first: a window's close handlers may run code that looks at
+    // the stack.
+    std::vector<WindowRef> windows;
+    const auto* entries = reinterpret_cast<const WindowStackEntry*>(*stack.entries);
+    for (SInt16 i = 0; i < stack.count; ++i) windows.push_back(entries[i].window);
+    DisposeHandle(stack.entries);
+    stack = {};
+    for (WindowRef window : windows)
+      if (IsValidWindowPtr(window)) shell::DisposeAppWindow(window);
+  }
   stack = {};
-  shell::CloseProcessWindows(n);
+  if (WindowRef dialog = MessageToWindow(UInt32(context->dialogWindow)); dialog != nullptr)
+    shell::DisposeAppWindow(dialog);
+  context->dialogWindow = 0;
+  // Process 0 is no process: the windows registered for it are the main
+  // fiber's own.
+  if (n > 0) shell::CloseProcessWindows(n);
   context->currentWindow = 0;
   context->mainWindow = 0;
   context->fallbackWindow = 0;

@@ -59,9 +59,10 @@ void UnwindProcessWindowStack(SInt16 depth);
 // (and for a null window).
 SInt16 FindWindowInProcessStack(WindowRef window);
 
-// The end of a process (ProcessEndStep::kDisposeProcessWindows): every
-// window it owns is closed and its stack freed, whether it is the running
-// process or another one ended from outside, and its context's window
+// The end of a process (ProcessEndStep::kDisposeProcessWindows): the
+// windows of its stack and its dialog slot, and every other window
+// registered for it, are closed and its stack freed, whether it is the
+// running process or another one ended from outside; its context's window
 // fields are cleared.
 void DisposeProcessWindows(shell::taskuser* context);
 

@@ -207,6 +207,15 @@ void SetWindowResult(CommandArgs* args, WindowRef window) {
 // The parameter is the lone asterisk (an operator given alone).
 bool IsStar(const CommandArgs* args, SInt16 i) { return OperatorMarker(args, i) == kStarOperator; }
 
+// A name or title parameter: empty when absent or given as the asterisk,
+// whether the operator or a text holding it alone.
+void OptionalText(const CommandArgs* args, SInt16 i, Str255 text, SInt16 limit) {
+  text[0] = 0;
+  if (i > args->count || IsStar(args, i)) return;
+  ParamName(args, i, text, limit);
+  if (text[0] == 1 && text[1] == '*') text[0] = 0;
+}
+
 // The table 674 and 675 name: a leading table reference, else the default
 // table; 0 without either (no error: the commands then do nothing).
 SInt16 FormTable(const CommandArgs* args, SInt16* next) {
@@ -463,11 +472,11 @@ void Command153(CommandArgs* args, const CommandConstants&) {
     if (process->pendingHeight != -1) bounds.bottom = SInt16(bounds.top + process->pendingHeight);
   }
   const OpenWindowKind kind = MapOpenWindowType(args->count >= 5 ? ParamLong(args, 5) : 1);
-  Str255 title = {0};
-  if (args->count >= 6 && !IsStar(args, 6)) ParamText(args, 6, title, 255);
+  Str255 title;
+  OptionalText(args, 6, title, 255);
   if (title[0] == 0 && process != nullptr) CopyPString(process->pendingTitle, title, 31);
-  Str255 closeMethod = {0};
-  if (args->count >= 7 && !IsStar(args, 7)) ParamName(args, 7, closeMethod, kObjectNameLength);
+  Str255 closeMethod;
+  OptionalText(args, 7, closeMethod, kObjectNameLength);
   WindowRef parent = nullptr;
   if (kind.formParent && CurrentWindowCommandHooks().visibleCurrentFormWindow != nullptr)
     parent = CurrentWindowCommandHooks().visibleCurrentFormWindow();
