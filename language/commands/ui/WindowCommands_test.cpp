@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/CPseudoResManager.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/ui/ProcessWindowStack.h"
@@ -249,6 +254,62 @@ TEST_F(WindowCommandsTest, CloseWindowClosesOnlyTheTopWindow) {
   EXPECT_EQ(Run("CLOSE WINDOW(1)"), 69);
 }
 
+// Inside a form dialog the window goes into the dialog's slot, off the
+// stack, and is still where the text goes; it closes with the process.
+TEST_F(WindowCommandsTest, InsideAFormDialogTheWindowTakesTheDialogSlot) {
+  WindowRef below = OpenWith("OPEN WINDOW(10;40;210;240)");
+  process_.dialogContextFlags[0] = 1;
+  WindowRef inDialog = OpenWith("OPEN WINDOW(20;50;220;250)");
+  ASSERT_NE(inDialog, nullptr);
+  EXPECT_EQ(process_.dialogWindow, SInt32(WindowToMessage(inDialog)));
+  EXPECT_EQ(ProcessWindowStackCount(), 1);
+  EXPECT_EQ(ProcessCurrentWindow(), inDialog);
+  // Once the dialog is left, windows go on the stack again.
+  process_.dialogContextFlags[1] = 1;
+  WindowRef after = OpenWith("OPEN WINDOW(30;60;230;260)");
+  EXPECT_EQ(ProcessWindowStackCount(), 2);
+  EXPECT_EQ(process_.dialogWindow, SInt32(WindowToMessage(inDialog)));
+  DisposeProcessWindows(&process_);
+  for (WindowRef w : {below, inDialog, after}) EXPECT_FALSE(IsValidWindowPtr(w));
+  EXPECT_EQ(process_.dialogWindow, 0);
+}
+
+WindowRef gFormWindow = nullptr;
+bool gShowsForm = false;
+
+TEST_F(WindowCommandsTest, FormWindowsCloseAsFormsAndAShownFormKeepsItsWindow) {
+  WindowRef lower = OpenWith("OPEN WINDOW(10;40;210;240)");
+  WindowRef top = OpenWith("OPEN WINDOW(20;50;220;250)");
+  // 33 and 34 open with the visible current form window as parent.
+  gFormWindow = lower;
+  CurrentWindowCommandHooks().visibleCurrentFormWindow = [] { return gFormWindow; };
+  WindowRef child = OpenWith("OPEN WINDOW(30;60;230;260;34)");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(shell::GetRegisteredWindowLayer(child), shell::GetRegisteredWindowLayer(lower));
+  ASSERT_EQ(Run("CLOSE WINDOW"), 0);
+  EXPECT_FALSE(IsValidWindowPtr(child));
+
+  // A form window is closed as a form wherever it stands.
+  CurrentWindowCommandHooks().closeFormWindow = [](WindowRef w) {
+    if (w != gFormWindow) return false;
+    gFormWindow = nullptr;
+    return true;
+  };
+  ASSERT_EQ(Run("CLOSE WINDOW(" + std::to_string(WindowToMessage(lower)) + ")"), 0);
+  EXPECT_EQ(gFormWindow, nullptr);
+  EXPECT_EQ(ProcessWindowStackCount(), 2) << "the form's own code closes it";
+
+  // While a form is shown in the top window nothing closes.
+  CurrentWindowCommandHooks().showsForm = [](WindowRef) { return gShowsForm; };
+  gShowsForm = true;
+  ASSERT_EQ(Run("CLOSE WINDOW"), 0);
+  ASSERT_EQ(Run("CLOSE WINDOW(" + std::to_string(WindowToMessage(top)) + ")"), 0);
+  EXPECT_TRUE(IsValidWindowPtr(top));
+  gShowsForm = false;
+  ASSERT_EQ(Run("CLOSE WINDOW"), 0);
+  EXPECT_FALSE(IsValidWindowPtr(top));
+}
+
 TEST_F(WindowCommandsTest, GoToXYCountsInCellsAndStaysOnTheLastWholeOne) {
   // Content 100 x 90.
   ASSERT_NE(OpenWith("OPEN WINDOW(10;40;110;130)"), nullptr);
@@ -337,6 +398,32 @@ TEST_F(WindowCommandsTest, WritingPastTheLastLineScrollsOneLineHeightPerLine) {
   int strips = 0;
   for (const DrawOperation& e : erases) strips += EqualRect(&e.rect, &strip) ? 1 : 0;
   EXPECT_EQ(strips, 2);
+}
+
+// The theme background is painted from the text position to the corner;
+// before the theme backgrounds the text paints its own background instead.
+TEST_F(WindowCommandsTest, TheBackgroundFollowsTheSystemVersion) {
+  struct Case {
+    UInt8 system10;
+    bool themeErase;
+    SInt16 mode;
+  } cases[] = {{1, true, srcOr}, {0, false, srcCopy}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.system10));
+    shell::AppGlobals().systemVersion10 = c.system10;
+    WindowRef w = OpenWith("OPEN WINDOW(10;40;210;240)");
+    process_.textH = 20;
+    process_.textV = 30;
+    platform::sim::ClearPortDrawLog(GetWindowPort(w));
+    Write("x");
+    const auto erases = Log(w, DrawKind::kRect);
+    EXPECT_EQ(erases.size(), c.themeErase ? 1u : 0u);
+    if (c.themeErase) EXPECT_TRUE(Same(erases[0].rect, Rect{30, 20, 200, 200}));
+    const auto runs = Log(w, DrawKind::kText);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].textState.mode, c.mode);
+    EXPECT_EQ(GetPortTextMode(GetWindowPort(w)), srcOr) << "the port is left in OR mode";
+  }
 }
 
 TEST_F(WindowCommandsTest, NoWindowOrATooSmallOneDrawsNothing) {
@@ -628,6 +715,87 @@ TEST_F(WindowCommandsTest, TopAndLeftPlacementsTouchTheBarsAndTheEdge) {
   EXPECT_EQ(frame.left, 0);
   EXPECT_EQ(frame.top, GetMBarHeight());
   EXPECT_EQ(Content(w).right - Content(w).left, 300);
+}
+
+// With a structure open, the lone asterisk places the window where the
+// current user's entry of the form's 'POSW' says; a form without one gets
+// an empty resource.
+class RememberedFormWindowTest : public WindowCommandsTest {
+ protected:
+  void SetUp() override {
+    WindowCommandsTest::SetUp();
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    process_.defaultTable = 1;
+    gForm = FormWindowInfo{};
+    gForm.formId = 7;
+    gForm.pageWidth = 300;
+    gForm.pageHeight = 200;
+    CurrentWindowCommandHooks().loadFormWindowInfo = LoadTheForm;
+  }
+  void TearDown() override {
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    SetPseudoResVolume(nullptr);
+    WindowCommandsTest::TearDown();
+  }
+  static std::vector<UInt8> Entry(SInt16 user, Rect r) {
+    std::vector<UInt8> e(10, 0);
+    e[0] = UInt8(SInt8(user));
+    platform::WriteBE16(&e[2], UInt16(r.top));
+    platform::WriteBE16(&e[4], UInt16(r.left));
+    platform::WriteBE16(&e[6], UInt16(r.bottom));
+    platform::WriteBE16(&e[8], UInt16(r.right));
+    return e;
+  }
+
+  MemoryPseudoResVolume volume_;
+};
+
+TEST_F(RememberedFormWindowTest, TheCurrentUsersEntryPlacesTheWindow) {
+  const SInt16 me = GetCurrentUserID();
+  const Rect computed{332, 362, 532, 662};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<UInt8>> entries;
+    Rect expected;
+  } cases[] = {
+      {"mine",
+       {Entry(SInt16(me + 1), {60, 60, 90, 90}), Entry(me, {100, 120, 250, 420})},
+       {100, 120, 250, 420}},
+      {"only another user's", {Entry(SInt16(me + 1), {100, 120, 250, 420})}, computed},
+      {"mine, of no width", {Entry(me, {100, 120, 250, 120})}, computed},
+      // Its title strip off the desktop: brought to the screen's centre.
+      {"mine, off screen",
+       {Entry(me, {3000, 3000, 3100, 3200})},
+       {SInt16(22 + 22 + (768 - 44 - 100) / 2), SInt16((1024 - 200) / 2),
+        SInt16(22 + 22 + (768 - 44 - 100) / 2 + 100), SInt16((1024 - 200) / 2 + 200)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UInt8> bytes;
+    for (const auto& e : c.entries) bytes.insert(bytes.end(), e.begin(), e.end());
+    RemovePseudoResourceById('POSW', 7, true);
+    AddPseudoResource(pseudorestest::NewHandleWith(bytes), 'POSW', 7);
+    ASSERT_EQ(PseudoResError(), noErr);
+    WindowRef w = OpenWith("OPEN FORM WINDOW(\"Entry\";8;*)");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Same(Content(w), c.expected));
+    // Without the asterisk the remembered place is not asked for.
+    w = OpenWith("OPEN FORM WINDOW(\"Entry\";8)");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Same(Content(w), computed));
+  }
+}
+
+TEST_F(RememberedFormWindowTest, AFormWithoutEntriesGetsAnEmptyResource) {
+  ASSERT_EQ(GetPseudoResource('POSW', 7, false), nullptr);
+  WindowRef w = OpenWith("OPEN FORM WINDOW(\"Entry\";8;*)");
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(Same(Content(w), Rect{332, 362, 532, 662}));
+  Handle added = GetPseudoResource('POSW', 7, false);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(GetHandleSize(added), 0);
 }
 
 }  // namespace
