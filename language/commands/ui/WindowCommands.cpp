@@ -8,6 +8,7 @@
 #include "engine/index/relations/TextReferences.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
+#include "framework/system/PStrings.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/ui/UiCommandFamilies.h"
 #include "language/core/CommandParams.h"
@@ -36,44 +37,36 @@ constexpr SInt16 kLookSettingsLimit = 15;
 // value for type 32, 8 for every other.
 constexpr SInt32 kPlainWindowRefCon = 8;
 // 675's placement codes.
-constexpr SInt32 kCentredH = 65536;
-constexpr SInt32 kLeftEdge = 131072;
-constexpr SInt32 kRightEdge = 196608;
-constexpr SInt32 kCentredV = 262144;
-constexpr SInt32 kTopEdge = 327680;
-constexpr SInt32 kBottomEdge = 393216;
-constexpr UInt8 kStarOperator = 3;
+constexpr SInt32 kPlaceCentredH = 65536;
+constexpr SInt32 kPlaceLeftEdge = 131072;
+constexpr SInt32 kPlaceRightEdge = 196608;
+constexpr SInt32 kPlaceCentredV = 262144;
+constexpr SInt32 kPlaceTopEdge = 327680;
+constexpr SInt32 kPlaceBottomEdge = 393216;
+constexpr UInt8 kLoneAsteriskCode = 3;
 constexpr ResType kRememberedPositionType = 'POSW';
 constexpr SInt32 kPositionEntryBytes = 10;
 constexpr SInt16 kWindowTitleLength = 80;
 
-bool InRange(SInt32 v, SInt32 low, SInt32 high) { return v >= low && v <= high; }
 bool KeepsTypeNumber(SInt32 magnitude) {
-  return InRange(magnitude, 720, 735) || InRange(magnitude, 1984, 1999);
+  return (magnitude >= 720 && magnitude <= 735) || (magnitude >= 1984 && magnitude <= 1999);
 }
 
-SInt16 Clamp16(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
+SInt16 ToWindowCoordinate(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
 
-void CopyPString(ConstStr255Param from, Str255 to, UInt8 limit) {
-  to[0] = 0;
-  if (from == nullptr) return;
-  to[0] = std::min(from[0], limit);
-  std::memcpy(to + 1, from + 1, to[0]);
-}
-
-shell::taskuser* Process() { return shell::CurrentProcessRecord(); }
+shell::taskuser* RunningWindowProcess() { return shell::CurrentProcessRecord(); }
 
 // The process's current window when it is still open.
-WindowRef CurrentWindow() {
+WindowRef OpenCurrentWindow() {
   WindowRef window = ProcessCurrentWindow();
   return IsValidWindowPtr(window) ? window : nullptr;
 }
 
-const shell::MeasuredLine& WindowText() { return shell::AppGlobals().windowText; }
+const shell::MeasuredLine& WindowTextMeasures() { return shell::AppGlobals().windowText; }
 
 // Inside a form dialog (its in-dialog flag set, its dialog-left flag clear)
 // a new window goes into the dialog's slot.
-bool InFormDialog(const shell::taskuser* process) {
+bool WorksInFormDialog(const shell::taskuser* process) {
   return process != nullptr && process->dialogContextFlags[0] != 0 &&
          process->dialogContextFlags[1] == 0;
 }
@@ -88,9 +81,9 @@ SInt16 ReadInterfaceSettingsByte() {
 
 // The writer of the text output: the window, its size, the start-up
 // measures and the text position, which it keeps in the process context.
-class TextWriter {
+class ProcessTextWriter {
  public:
-  TextWriter(WindowRef window, shell::taskuser* process) : process_(process) {
+  ProcessTextWriter(WindowRef window, shell::taskuser* process) : process_(process) {
     Rect port;
     GetWindowPortBounds(window, &port);
     right_ = SInt16(port.right - port.left);
@@ -98,14 +91,14 @@ class TextWriter {
     h_ = process != nullptr ? process->textH : 0;
     v_ = process != nullptr ? process->textV : 0;
   }
-  ~TextWriter() {
+  ~ProcessTextWriter() {
     if (process_ != nullptr) {
       process_->textH = h_;
       process_->textV = v_;
     }
   }
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
+  ProcessTextWriter(const ProcessTextWriter&) = delete;
+  ProcessTextWriter& operator=(const ProcessTextWriter&) = delete;
 
   void Write(const UInt8* text, SInt16 length) {
     const bool theme = shell::AppGlobals().systemVersion10 != 0;
@@ -147,7 +140,7 @@ class TextWriter {
 
   void Draw(const UInt8* piece, SInt16 count) {
     const bool theme = shell::AppGlobals().systemVersion10 != 0;
-    MoveTo(h_, SInt16(v_ + WindowText().ascent));
+    MoveTo(h_, SInt16(v_ + WindowTextMeasures().ascent));
     // Before the theme backgrounds the text paints its own background.
     if (!theme) TextMode(srcCopy);
     DrawText(piece, 0, count);
@@ -158,7 +151,7 @@ class TextWriter {
   // To the start of the next line; past the bottom the window's contents
   // move up one line height and the line stays the last.
   void NewLine() {
-    const SInt16 line = WindowText().height;
+    const SInt16 line = WindowTextMeasures().height;
     h_ = 0;
     v_ = SInt16(v_ + line);
     if (v_ + line <= bottom_) return;
@@ -185,40 +178,42 @@ class TextWriter {
 
 // Runs the drawing in the window's port with the text state of the output,
 // then puts the caller's port back.
-class WindowPortScope {
+class ProcessWindowPort {
  public:
-  explicit WindowPortScope(WindowRef window) {
+  explicit ProcessWindowPort(WindowRef window) {
     GetPort(&saved_);
     SetPortWindowPort(window);
   }
-  ~WindowPortScope() { SetPort(saved_); }
-  WindowPortScope(const WindowPortScope&) = delete;
-  WindowPortScope& operator=(const WindowPortScope&) = delete;
+  ~ProcessWindowPort() { SetPort(saved_); }
+  ProcessWindowPort(const ProcessWindowPort&) = delete;
+  ProcessWindowPort& operator=(const ProcessWindowPort&) = delete;
 
  private:
   GrafPtr saved_ = nullptr;
 };
 
 // The numeric result of a window: its reference, 0 for none.
-void SetWindowResult(CommandArgs* args, WindowRef window) {
+void SetWindowReferenceResult(CommandArgs* args, WindowRef window) {
   SetNumber(args, window != nullptr ? SInt32(WindowToMessage(window)) : 0);
 }
 
 // The parameter is the lone asterisk (an operator given alone).
-bool IsStar(const CommandArgs* args, SInt16 i) { return OperatorMarker(args, i) == kStarOperator; }
+bool IsLoneAsterisk(const CommandArgs* args, SInt16 i) {
+  return OperatorMarker(args, i) == kLoneAsteriskCode;
+}
 
 // A name or title parameter: empty when absent or given as the asterisk,
 // whether the operator or a text holding it alone.
-void OptionalText(const CommandArgs* args, SInt16 i, Str255 text, SInt16 limit) {
+void WindowNameParam(const CommandArgs* args, SInt16 i, Str255 text, SInt16 limit) {
   text[0] = 0;
-  if (i > args->count || IsStar(args, i)) return;
+  if (i > args->count || IsLoneAsterisk(args, i)) return;
   ParamName(args, i, text, limit);
   if (text[0] == 1 && text[1] == '*') text[0] = 0;
 }
 
 // The table 674 and 675 name: a leading table reference, else the default
 // table; 0 without either (no error: the commands then do nothing).
-SInt16 FormTable(const CommandArgs* args, SInt16* next) {
+SInt16 FormWindowTable(const CommandArgs* args, SInt16* next) {
   const CommandParam* first = ArgumentParam(*args, 1);
   if (first != nullptr && first->kind == kParamField && first->field.field == 0 &&
       first->field.table != 0) {
@@ -229,8 +224,9 @@ SInt16 FormTable(const CommandArgs* args, SInt16* next) {
   return DefaultTable();
 }
 
-bool LoadFormInfo(const CommandArgs* args, SInt16* next, SInt16* table, FormWindowInfo* info) {
-  *table = FormTable(args, next);
+bool LoadFormWindowInfo(const CommandArgs* args, SInt16* next, SInt16* table,
+                        FormWindowInfo* info) {
+  *table = FormWindowTable(args, next);
   Str255 name;
   ParamName(args, *next, name, kFormNameLength);
   auto load = CurrentWindowCommandHooks().loadFormWindowInfo;
@@ -239,7 +235,7 @@ bool LoadFormInfo(const CommandArgs* args, SInt16* next, SInt16* table, FormWind
 
 // The entry of 'POSW' (10-byte entries: user id as a signed byte, a byte,
 // then top, left, bottom, right) of the current user; false when none.
-bool RememberedRect(Handle entries, Rect* bounds) {
+bool CurrentUserWindowPlace(Handle entries, Rect* bounds) {
   const SInt32 count = SInt32(GetHandleSize(entries)) / kPositionEntryBytes;
   const SInt8 user = SInt8(GetCurrentUserID());
   const auto* bytes = reinterpret_cast<const UInt8*>(*entries);
@@ -270,7 +266,7 @@ bool RememberedFormWindowRect(SInt16 formId, Rect* bounds) {
     return false;
   }
   Rect found;
-  if (!RememberedRect(entries, &found)) return false;
+  if (!CurrentUserWindowPlace(entries, &found)) return false;
   shell::EnsureWindowRectVisible(&found);
   if (found.right - found.left <= 0 || found.bottom - found.top <= 0) return false;
   *bounds = found;
@@ -279,16 +275,16 @@ bool RememberedFormWindowRect(SInt16 formId, Rect* bounds) {
 
 // The window's structure is moved so that it touches the menu and tool
 // bars (top placement) or the screen's left edge (left placement).
-void SnapToEdges(WindowRef window, SInt32 hCode, SInt32 vCode) {
-  if (hCode != kLeftEdge && vCode != kTopEdge) return;
+void SnapFormWindowToEdges(WindowRef window, SInt32 hCode, SInt32 vCode) {
+  if (hCode != kPlaceLeftEdge && vCode != kPlaceTopEdge) return;
   Rect frame, content;
   GetWindowBounds(window, kWindowStructureRgn, &frame);
   GetWindowBounds(window, kWindowContentRgn, &content);
   const Rect screen = GetMainScreenBounds();
   SInt16 dh = 0;
   SInt16 dv = 0;
-  if (hCode == kLeftEdge) dh = SInt16(screen.left - frame.left);
-  if (vCode == kTopEdge) {
+  if (hCode == kPlaceLeftEdge) dh = SInt16(screen.left - frame.left);
+  if (vCode == kPlaceTopEdge) {
     const bool toolBarOpen = shell::ToolBarWindowExists();
     const SInt16 bars = SInt16(
         GetMBarHeight() + (toolBarOpen ? shell::GetToolBarHeight(shell::AppToolBar(), -1) : 0));
@@ -298,17 +294,20 @@ void SnapToEdges(WindowRef window, SInt32 hCode, SInt32 vCode) {
     MoveWindow(window, SInt16(content.left + dh), SInt16(content.top + dv), false);
 }
 
-struct Margins {
+struct WindowFrameMargins {
   SInt16 left, top, right, bottom;
 };
 
-Margins FrameMargins(SInt32 type, bool toolBarOpen) {
-  if (type == 4 || type == 8) return toolBarOpen ? Margins{3, 1, -4, 6} : Margins{3, -2, -4, -3};
-  if (type == 1) return toolBarOpen ? Margins{2, 2, 0, 6} : Margins{2, 0, -2, -2};
-  if (type == 5) return toolBarOpen ? Margins{2, 0, -6, 6} : Margins{2, -2, -2, -1};
+WindowFrameMargins FormWindowFrameMargins(SInt32 type, bool toolBarOpen) {
+  if (type == 4 || type == 8)
+    return toolBarOpen ? WindowFrameMargins{3, 1, -4, 6} : WindowFrameMargins{3, -2, -4, -3};
+  if (type == 1)
+    return toolBarOpen ? WindowFrameMargins{2, 2, 0, 6} : WindowFrameMargins{2, 0, -2, -2};
+  if (type == 5)
+    return toolBarOpen ? WindowFrameMargins{2, 0, -6, 6} : WindowFrameMargins{2, -2, -2, -1};
   if (type == 720 || type == 1984 || type == 1990)
-    return toolBarOpen ? Margins{0, 0, 0, 7} : Margins{2, 0, -2, -2};
-  return Margins{0, 0, 0, 0};
+    return toolBarOpen ? WindowFrameMargins{0, 0, 0, 7} : WindowFrameMargins{2, 0, -2, -2};
+  return WindowFrameMargins{0, 0, 0, 0};
 }
 
 }  // namespace
@@ -371,19 +370,19 @@ FormWindowKind MapFormWindowType(SInt32 type, bool resizable) {
 Rect PlaceFormWindow(const FormWindowPlace& p) {
   // Halving truncates toward zero, each term on its own.
   const auto half = [](SInt32 v) { return v / 2; };
-  const Margins margins = FrameMargins(p.type, p.toolBarOpen);
+  const WindowFrameMargins margins = FormWindowFrameMargins(p.type, p.toolBarOpen);
   const bool framed = p.type == 4 || p.type == 5 || p.type == 8;
   const bool tall = p.type == 720 || p.type == 1984 || p.type == 1990;
   SInt32 left = 0;
   SInt32 top = 0;
   switch (p.hCode) {
-    case kCentredH: left = half(p.screenWidth) - half(p.width); break;
-    case kLeftEdge: left = 4 + margins.left; break;
-    case kRightEdge: left = p.screenWidth - 4 - p.width + margins.right; break;
+    case kPlaceCentredH: left = half(p.screenWidth) - half(p.width); break;
+    case kPlaceLeftEdge: left = 4 + margins.left; break;
+    case kPlaceRightEdge: left = p.screenWidth - 4 - p.width + margins.right; break;
     default: left = p.hCode; break;
   }
   switch (p.vCode) {
-    case kCentredV:
+    case kPlaceCentredV:
       top = half(p.screenHeight) + half(p.menuBar) + half(p.toolBar) - half(p.height);
       if (!p.toolBarOpen) {
         top += 10;
@@ -393,16 +392,17 @@ Rect PlaceFormWindow(const FormWindowPlace& p) {
         top += p.toolBar - 7;
       }
       break;
-    case kTopEdge:
+    case kPlaceTopEdge:
       top = p.menuBar + 4 + p.toolBar + (framed ? 2 : 0) + (tall ? 7 : 0) + margins.top;
       break;
-    case kBottomEdge:
+    case kPlaceBottomEdge:
       top = p.screenHeight - p.height - 4 + (p.toolBarOpen ? p.menuBar : 0) + margins.bottom;
       break;
     default: top = p.vCode; break;
   }
-  return Rect{Clamp16(top), Clamp16(left), Clamp16(SInt64(top) + p.height),
-              Clamp16(SInt64(left) + p.width)};
+  return Rect{ToWindowCoordinate(top), ToWindowCoordinate(left),
+              ToWindowCoordinate(SInt64(top) + p.height),
+              ToWindowCoordinate(SInt64(left) + p.width)};
 }
 
 WindowRef OpenProcessWindow(const Rect& bounds, SInt32 type, SInt32 windowClass,
@@ -415,8 +415,8 @@ WindowRef OpenProcessWindow(const Rect& bounds, SInt32 type, SInt32 windowClass,
       shell::NewAppWindow(&bounds, false, title != nullptr ? title : none, true, type, windowClass,
                           parent, WindowRef(-1), closeBox || named, refCon);
   if (window == nullptr) return nullptr;
-  shell::taskuser* process = Process();
-  if (InFormDialog(process)) {
+  shell::taskuser* process = RunningWindowProcess();
+  if (WorksInFormDialog(process)) {
     process->dialogWindow = SInt32(WindowToMessage(window));
     SetProcessCurrentWindow(window);
   } else if (PushProcessWindow(window, 0, true, named ? closeMethod : nullptr) != noErr) {
@@ -425,7 +425,7 @@ WindowRef OpenProcessWindow(const Rect& bounds, SInt32 type, SInt32 windowClass,
     return nullptr;
   }
   {
-    WindowPortScope port(window);
+    ProcessWindowPort port(window);
     TextFont(shell::kWindowTextFont);
     TextSize(shell::kWindowTextSize);
     Rect all;
@@ -443,13 +443,13 @@ WindowRef OpenProcessWindow(const Rect& bounds, SInt32 type, SInt32 windowClass,
 }
 
 void WriteTextToProcessWindow(const UInt8* text, SInt16 length) {
-  WindowRef window = CurrentWindow();
+  WindowRef window = OpenCurrentWindow();
   if (window == nullptr || text == nullptr) return;
-  WindowPortScope port(window);
+  ProcessWindowPort port(window);
   TextFont(shell::kWindowTextFont);
   TextSize(shell::kWindowTextSize);
   TextFace(normal);
-  TextWriter(window, Process()).Write(text, length);
+  ProcessTextWriter(window, RunningWindowProcess()).Write(text, length);
 }
 
 void Command41TextOutput(CommandArgs* args) {
@@ -459,11 +459,11 @@ void Command41TextOutput(CommandArgs* args) {
 }
 
 void Command153(CommandArgs* args, const CommandConstants&) {
-  shell::taskuser* process = Process();
+  shell::taskuser* process = RunningWindowProcess();
   if (args->count == 0) {
-    WindowRef window = CurrentWindow();
+    WindowRef window = OpenCurrentWindow();
     if (window != nullptr) SelectWindow(window);
-    SetWindowResult(args, window);
+    SetWindowReferenceResult(args, window);
     return;
   }
   Rect bounds{ParamShort(args, 2), ParamShort(args, 1), ParamShort(args, 4), ParamShort(args, 3)};
@@ -473,15 +473,15 @@ void Command153(CommandArgs* args, const CommandConstants&) {
   }
   const OpenWindowKind kind = MapOpenWindowType(args->count >= 5 ? ParamLong(args, 5) : 1);
   Str255 title;
-  OptionalText(args, 6, title, 255);
-  if (title[0] == 0 && process != nullptr) CopyPString(process->pendingTitle, title, 31);
+  WindowNameParam(args, 6, title, 255);
+  if (title[0] == 0 && process != nullptr) CopyPString(process->pendingTitle, title, 32);
   Str255 closeMethod;
-  OptionalText(args, 7, closeMethod, kObjectNameLength);
+  WindowNameParam(args, 7, closeMethod, kObjectNameLength);
   WindowRef parent = nullptr;
   if (kind.formParent && CurrentWindowCommandHooks().visibleCurrentFormWindow != nullptr)
     parent = CurrentWindowCommandHooks().visibleCurrentFormWindow();
-  SetWindowResult(args, OpenProcessWindow(bounds, kind.type, kind.windowClass, title, closeMethod,
-                                          false, parent));
+  SetWindowReferenceResult(args, OpenProcessWindow(bounds, kind.type, kind.windowClass, title,
+                                                   closeMethod, false, parent));
 }
 
 void Command154(CommandArgs* args, const CommandConstants&) {
@@ -508,8 +508,8 @@ void Command154(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command161(CommandArgs* args, const CommandConstants&) {
-  shell::taskuser* process = Process();
-  WindowRef window = CurrentWindow();
+  shell::taskuser* process = RunningWindowProcess();
+  WindowRef window = OpenCurrentWindow();
   if (process == nullptr || window == nullptr) return;
   Rect port;
   GetWindowPortBounds(window, &port);
@@ -519,11 +519,12 @@ void Command161(CommandArgs* args, const CommandConstants&) {
     if (cell <= 0) return 0;
     SInt64 at = SInt64(std::max<SInt32>(count, 0)) * cell;
     if (at + cell > limit) at = SInt64((limit - cell) / cell) * cell;
-    return Clamp16(std::max<SInt64>(at, 0));
+    return ToWindowCoordinate(std::max<SInt64>(at, 0));
   };
-  process->textH =
-      place(ParamLong(args, 1), WindowText().widestCharacter, SInt16(port.right - port.left));
-  process->textV = place(ParamLong(args, 2), WindowText().height, SInt16(port.bottom - port.top));
+  process->textH = place(ParamLong(args, 1), WindowTextMeasures().widestCharacter,
+                         SInt16(port.right - port.left));
+  process->textV =
+      place(ParamLong(args, 2), WindowTextMeasures().height, SInt16(port.bottom - port.top));
 }
 
 void Command187(CommandArgs* args, const CommandConstants&) {
@@ -554,7 +555,7 @@ void Command674(CommandArgs* args, const CommandConstants&) {
   SInt16 next = 1;
   SInt16 table = 0;
   FormWindowInfo info;
-  if (!LoadFormInfo(args, &next, &table, &info)) return;
+  if (!LoadFormWindowInfo(args, &next, &table, &info)) return;
   const SInt16 count = args->count;
   if (count >= next + 1) SetArgumentLong(*args, SInt16(next + 1), info.windowWidth);
   if (count >= next + 2) SetArgumentLong(*args, SInt16(next + 2), info.windowHeight);
@@ -569,17 +570,17 @@ void Command675(CommandArgs* args, const CommandConstants&) {
   SInt16 next = 1;
   SInt16 table = 0;
   FormWindowInfo info;
-  if (!LoadFormInfo(args, &next, &table, &info)) return;
+  if (!LoadFormWindowInfo(args, &next, &table, &info)) return;
   bool star = false;
-  for (SInt16 i = SInt16(next + 1); i <= args->count; ++i) star = star || IsStar(args, i);
+  for (SInt16 i = SInt16(next + 1); i <= args->count; ++i) star = star || IsLoneAsterisk(args, i);
   // A position or type given as the asterisk takes its default.
   const auto given = [&](SInt16 i, SInt32 fallback) {
     return i <= args->count && OperatorMarker(args, i) == 0 ? ParamLong(args, i) : fallback;
   };
   const bool resizable = !(info.fixedWidth && info.fixedHeight);
   const FormWindowKind kind = MapFormWindowType(given(SInt16(next + 1), 8), resizable);
-  const SInt32 hCode = given(SInt16(next + 2), kCentredH);
-  const SInt32 vCode = given(SInt16(next + 3), kCentredV);
+  const SInt32 hCode = given(SInt16(next + 2), kPlaceCentredH);
+  const SInt32 vCode = given(SInt16(next + 3), kPlaceCentredV);
 
   Rect bounds{0, 0, 0, 0};
   bool remembered = false;
@@ -601,7 +602,7 @@ void Command675(CommandArgs* args, const CommandConstants&) {
   }
 
   Str255 title;
-  CopyPString(info.title, title, 255);
+  CopyPString(info.title, title, 256);
   const TableState* state = GetTableState(table);
   ExpandWindowTitle(title, kWindowTitleLength, table, state != nullptr ? state->record : nullptr);
   WindowRef parent = nullptr;
@@ -610,8 +611,8 @@ void Command675(CommandArgs* args, const CommandConstants&) {
   WindowRef window =
       OpenProcessWindow(bounds, kind.type, kind.windowClass, title, nullptr, kind.closeBox, parent);
   if (window == nullptr) return;
-  if (!remembered) SnapToEdges(window, hCode, vCode);
-  SetWindowResult(args, window);
+  if (!remembered) SnapFormWindowToEdges(window, hCode, vCode);
+  SetWindowReferenceResult(args, window);
 }
 
 void RegisterWindowCommands() {

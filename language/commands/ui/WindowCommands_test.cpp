@@ -21,8 +21,7 @@
 #include "shell/ui/AppToolBar.h"
 #include "shell/ui/WindowList.h"
 
-namespace language::commands {
-namespace {
+namespace language::commands::window_commands_test {
 
 using platform::sim::DrawKind;
 using platform::sim::DrawOperation;
@@ -798,5 +797,4 @@ TEST_F(RememberedFormWindowTest, AFormWithoutEntriesGetsAnEmptyResource) {
   EXPECT_EQ(GetHandleSize(added), 0);
 }
 
-}  // namespace
-}  // namespace language::commands
+}  // namespace language::commands::window_commands_test
