@@ -1,11 +1,20 @@
 #include "language/commands/ui/UiCommands.h"
 
 #include "language/commands/ui/UiCommandFamilies.h"
+#include "language/commands/ui/WindowManagementCommands.h"
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() { RegisterWindowCommands(); }
+void RegisterLanguageUiCommands() {
+  RegisterMenuBarCommands();
+  RegisterWindowManagementCommands();
+  RegisterScreenDeviceCommands();
+  RegisterWindowCommands();
+}
 
-void ResetUiCommandsForTests() { ResetWindowCommandsForTests(); }
+void ResetUiCommandsForTests() {
+  CurrentWindowManagementHooks() = {};
+  ResetWindowCommandsForTests();
+}
 
 }  // namespace language::commands
