@@ -15,6 +15,7 @@
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/ui/ProcessWindowStack.h"
+#include "platform/Memory.h"
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/TextMetrics.h"
 #include "shell/ApplicationGlobals.h"
@@ -143,6 +144,39 @@ TEST_F(WindowCommandsTest, OpenWindowMakesACurrentWindowOnTheStackReadyForText) 
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_EQ(rects[0].verb, kQDGrafVerbErase);
   EXPECT_TRUE(Same(rects[0].rect, Rect{0, 0, 200, 300}));
+}
+
+// Whatever allocation fails while a window opens, the process never keeps a
+// window it does not track: either the window is on its stack or there is
+// none.
+TEST_F(WindowCommandsTest, AWindowThatCannotBeTrackedIsNotLeftOpen) {
+  WindowRef below = OpenWith("OPEN WINDOW(10;40;210;240)");
+  ASSERT_NE(below, nullptr);
+  test::CaseSlots slot;
+  std::vector<CommandSlot> slots = {
+      slot(language::test::MakeLongint(20)), slot(language::test::MakeLongint(50)),
+      slot(language::test::MakeLongint(220)), slot(language::test::MakeLongint(250))};
+  bool failedOpen = false;
+  for (SInt32 n = 1; n <= 60; ++n) {
+    SCOPED_TRACE(n);
+    LangValue result = language::test::MakeLongint(-1);
+    platform::sim::FailAllocationAfter(n);
+    (void)test::CallRegisteredRoutine(153, slots, &result, &frame_);
+    platform::sim::FailAllocationAfter(0);
+    SInt16 open = 0;
+    for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) ++open;
+    if (result.longint == 0) {
+      failedOpen = true;
+      EXPECT_EQ(open, 1) << "only the window opened before";
+      EXPECT_EQ(ProcessCurrentWindow(), below);
+    } else {
+      EXPECT_EQ(open, 2);
+      EXPECT_EQ(FindWindowInProcessStack(MessageToWindow(UInt32(result.longint))), 2);
+      UnwindProcessWindowStack(1);
+    }
+    EXPECT_EQ(ProcessWindowStackCount(), 1);
+  }
+  EXPECT_TRUE(failedOpen);
 }
 
 TEST_F(WindowCommandsTest, ClassesCloseBoxesAndReferenceConstantsFollowTheType) {
