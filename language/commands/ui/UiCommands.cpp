@@ -4,7 +4,11 @@
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() {}
+void RegisterLanguageUiCommands() {
+  RegisterAlertCommands();
+  RegisterRecordEntryCommands();
+  RegisterFormChoiceCommands();
+}
 
 void ResetUiCommandsForTests() {}
 
