@@ -32,12 +32,12 @@ struct ButtonTitle {
   Str255 text = {0};
 };
 
-std::string Text(ConstStr255Param s) {
+std::string AlertText(ConstStr255Param s) {
   return s != nullptr ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string();
 }
 
 std::string ShownTitle(const ButtonTitle& title, const char* formTitle) {
-  return title.given ? Text(title.text) : std::string(formTitle);
+  return title.given ? AlertText(title.text) : std::string(formTitle);
 }
 
 // The dialogs refuse to run while the process draws a list header; the
@@ -75,8 +75,8 @@ bool RunDialogForm(DialogKind kind, ConstStr255Param message, Str255 entry,
   q.kind = platform::QuestionKind::kAlert;
   q.textsFromStructure = true;
   q.defaultItem = shell::kAlertOKItem;
-  q.texts.push_back(Text(message));
-  if (kind == DialogKind::kRequest) q.texts.push_back(Text(entry));
+  q.texts.push_back(AlertText(message));
+  if (kind == DialogKind::kRequest) q.texts.push_back(AlertText(entry));
   q.texts.push_back(ShownTitle(accept, kFormAcceptTitle));
   switch (kind) {
     case DialogKind::kAlert:

@@ -202,3 +202,20 @@ TEST_F(AlertCommandsTest, TheRequestDialogServesOtherCallersAlike) {
 
 }  // namespace
 }  // namespace language::commands
+
+namespace language::commands {
+namespace {
+
+TEST(DialogCommandNumbersTest, EveryNumberOfTheDialogAndFormFamiliesHasARoutine) {
+  RegisterLanguageUiCommands();
+  for (SInt16 number : {41,  162, 163, 56,  57,  38, 247, 248, 249, 276, 891, 892, 893, 645, 897,
+                        278, 627, 607, 608, 900, 5,  40,  54,  55,  299, 807, 808, 809, 810}) {
+    EXPECT_NE(RegisteredCommandRoutine(number), nullptr) << number;
+  }
+  EXPECT_EQ(RegisteredCommandRoutine(893), RegisteredCommandRoutine(892));
+  EXPECT_EQ(RegisteredCommandRoutine(40), RegisteredCommandRoutine(54));
+  EXPECT_EQ(RegisteredCommandRoutine(810), RegisteredCommandRoutine(807));
+}
+
+}  // namespace
+}  // namespace language::commands

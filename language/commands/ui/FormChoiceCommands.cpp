@@ -27,12 +27,12 @@ constexpr ResType kFormType = 'FOQ7';
 constexpr ResType kFormListType = 'TFQ7';
 constexpr UInt8 kAsteriskOperator = 3;
 
-TableStructure* StructureOf(SInt16 table) {
+TableStructure* FormTableStructure(SInt16 table) {
   if (table < 1 || table > OpenTableStructures().Count()) return nullptr;
   return OpenTableStructures().Structure(table);
 }
 
-bool IsAsterisk(const CommandArgs* args, SInt16 i) {
+bool IsFormAsterisk(const CommandArgs* args, SInt16 i) {
   return OperatorMarker(args, i) == kAsteriskOperator;
 }
 
@@ -41,7 +41,7 @@ bool IsAsterisk(const CommandArgs* args, SInt16 i) {
 void ChooseTableForm(CommandArgs* args, SInt16 table, SInt16 next, bool input) {
   Str255 name;
   ParamText(args, next, name, kFormNameLength);
-  const TableStructure* structure = StructureOf(table);
+  const TableStructure* structure = FormTableStructure(table);
   const SInt16 position = FindFormByName(structure, name);
   if (position < 1) return;
   const UInt8* entry =
@@ -57,7 +57,7 @@ void ChooseTableForm(CommandArgs* args, SInt16 table, SInt16 next, bool input) {
   // asterisk may follow either.
   const SInt16 secondAt = SInt16(next + 1);
   const bool hasSecond =
-      secondAt <= args->count && !IsAsterisk(args, secondAt) && ArgumentValue(*args, secondAt);
+      secondAt <= args->count && !IsFormAsterisk(args, secondAt) && ArgumentValue(*args, secondAt);
   Str255 second = {0};
   if (hasSecond) ParamText(args, secondAt, second, kFormNameLength);
   TableState* state = GetTableState(table);
@@ -70,7 +70,7 @@ void ChooseTableForm(CommandArgs* args, SInt16 table, SInt16 next, bool input) {
 void RunFormDialog() {
   const shell::taskuser* process = shell::CurrentProcessRecord();
   SetOK(0);
-  if (process != nullptr && process->noDialogs != 0) {
+  if (process == nullptr || process->dialogsAllowed == 0) {
     (void)RaiseArgumentError(kErrNoDialogNow);
     return;
   }
@@ -100,7 +100,7 @@ bool FormResourceReadable(SInt16 formId) {
 }
 
 SInt16 CheckForm(ConstStr255Param name, SInt16 table) {
-  const TableStructure* structure = StructureOf(table);
+  const TableStructure* structure = FormTableStructure(table);
   if (structure == nullptr || name[0] == 0) return kErrNoSuchForm;
   const std::vector<UInt8> list = FreshFormList(*structure);
   const SInt16 position = FindFormInFormList(name, 0, list.data(), SInt32(list.size()));

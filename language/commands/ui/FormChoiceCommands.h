@@ -6,8 +6,9 @@
 // export commands 84 to 87, 167 and 168, not built yet: they raise 67).
 // Without a table (none given, no default table) every mode raises 5.
 // What waits for other parts of the system:
-// - 40 runs form dialogs, which are not built: with dialogs allowed it
-//   raises 67 and leaves OK 0; without, 79 and OK 0;
+// - 40 runs form dialogs, which are not built: in a process allowed
+//   dialogs it raises 67 and leaves OK 0; in any other (every process of
+//   this server), 79 and OK 0;
 // - 5 and 299 print, which is not built: 67;
 // - the asterisk of 54 and 55 presets the next window from the output form
 //   once forms load; it is read and changes nothing meanwhile.

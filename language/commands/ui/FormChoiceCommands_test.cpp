@@ -34,17 +34,17 @@ namespace {
 using language::test::MakeText;
 using language::test::PStr;
 
-enum : SInt16 { kPeople = 1, kOthers = 2 };
+enum : SInt16 { kPeopleTable = 1, kOthersTable = 2 };
 constexpr SInt16 kPeopleForms = 300;
-constexpr SInt16 kGroup = 15001;
+constexpr SInt16 kFormGroup = 15001;
 
-struct FormEntry {
+struct StoredForm {
   const char* name;
   SInt16 id;
   SInt16 group;
 };
 
-std::vector<UInt8> FormList(const std::vector<FormEntry>& forms) {
+std::vector<UInt8> StoredFormList(const std::vector<StoredForm>& forms) {
   std::vector<UInt8> bytes(size_t(kFormListHeadSize + kFormListEntrySize * forms.size()), 0);
   platform::WriteBE16(bytes.data(), UInt16(forms.size()));
   for (size_t i = 0; i < forms.size(); ++i) {
@@ -67,11 +67,11 @@ class FormChoiceCommandsTest : public test::PackCommandFixture {
     SetPseudoResVolume(&volume_);
     InitPseudoResources();
     ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    auto people = recordtest::SixFieldTable(kPeople);
+    auto people = recordtest::SixFieldTable(kPeopleTable);
     people->SetFormListId(kPeopleForms);
-    people->formList = FormList(kForms);
+    people->formList = StoredFormList(kForms);
     OpenTableStructures().Append(std::move(people), "People");
-    OpenTableStructures().Append(recordtest::SixFieldTable(kOthers), "Others");
+    OpenTableStructures().Append(recordtest::SixFieldTable(kOthersTable), "Others");
     StoreFormList(kForms);
     for (SInt16 id : {11, 12, 13}) AddBytes('FOQ7', id, std::vector<UInt8>(40, 1));
     AddBytes('FOQ7', 15, {});
@@ -100,15 +100,15 @@ class FormChoiceCommandsTest : public test::PackCommandFixture {
     AddPseudoResource(h, type, id);
     ASSERT_EQ(PseudoResError(), noErr);
   }
-  void StoreFormList(const std::vector<FormEntry>& forms) {
+  void StoreFormList(const std::vector<StoredForm>& forms) {
     if (Handle old = GetPseudoResource('TFQ7', kPeopleForms, false)) RemovePseudoResource(old);
-    AddBytes('TFQ7', kPeopleForms, FormList(forms));
+    AddBytes('TFQ7', kPeopleForms, StoredFormList(forms));
   }
-  TableFormRef& Input() { return *TableInputForm(*GetTableState(kPeople)); }
-  TableFormRef& Output() { return *TableOutputForm(*GetTableState(kPeople)); }
+  TableFormRef& Input() { return *TableInputForm(*GetTableState(kPeopleTable)); }
+  TableFormRef& Output() { return *TableOutputForm(*GetTableState(kPeopleTable)); }
 
-  const std::vector<FormEntry> kForms = {
-      {"Input", 11, 0},   {"Output", 12, 0}, {"Secret", 13, kGroup},
+  const std::vector<StoredForm> kForms = {
+      {"Input", 11, 0},   {"Output", 12, 0}, {"Secret", 13, kFormGroup},
       {"Missing", 14, 0}, {"Empty", 15, 0},
   };
   static inline int deniedAlerts_ = 0;
@@ -131,7 +131,7 @@ TEST_F(FormChoiceCommandsTest, TheNamedFormBecomesTheInputOrOutputForm) {
       {"SET OUTPUT FORM([People];\"Output\";\"Web\";*)", false, 12, "Web"},
       {"SET OUTPUT FORM(\"Input\";\"Web2\")", false, 11, "Web2"},  // the default table
   };
-  process_.defaultTable = kPeople;
+  process_.defaultTable = kPeopleTable;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     TableFormRef& ref = c.input ? Input() : Output();
@@ -186,12 +186,12 @@ TEST_F(FormChoiceCommandsTest, CheckingAFormReportsWhyItCannotBeUsed) {
 }
 
 TEST_F(FormChoiceCommandsTest, TheCheckReadsTheFormListAsStoredNow) {
-  std::vector<FormEntry> more = kForms;
+  std::vector<StoredForm> more = kForms;
   more.push_back({"Added", 12, 0});
   StoreFormList(more);
   EXPECT_EQ(Run("CHECK FORM([People];\"Added\")"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
-  StoreFormList({{"Input", 13, kGroup}});
+  StoreFormList({{"Input", 13, kFormGroup}});
   process_.clientNumber = 1;
   EXPECT_EQ(Run("CHECK FORM([People];\"Input\")"), kErrFormRefused);
 }
@@ -199,28 +199,29 @@ TEST_F(FormChoiceCommandsTest, TheCheckReadsTheFormListAsStoredNow) {
 TEST_F(FormChoiceCommandsTest, FormDialogsAndPrintingWaitForTheirParts) {
   struct Case {
     const char* line;
-    UInt8 noDialogs;
+    UInt8 dialogsAllowed;
     SInt16 error;
     SInt32 ok;  // -1: left as it was (5)
   } cases[] = {
-      {"RUN FORM DIALOG([People];\"Input\")", 1, kErrNoDialogNow, 0},
-      {"RUN FORM DIALOG([People];\"Input\")", 0, kUnknownCommandError, 0},
-      {"RUN FORM DIALOG(\"Input\")", 1, kErrNoDefaultTable, -1},
+      {"RUN FORM DIALOG([People];\"Input\")", 0, kErrNoDialogNow, 0},
+      {"RUN FORM DIALOG([People];\"Input\")", 1, kUnknownCommandError, 0},
+      {"RUN FORM DIALOG(\"Input\")", 0, kErrNoDefaultTable, -1},
       {"n:=PRINT FORM([People];\"Input\")", 0, kUnknownCommandError, -1},
       {"SET PRINT SETTINGS FROM FORM([People];\"Input\")", 0, kUnknownCommandError, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    process_.noDialogs = c.noDialogs;
+    process_.dialogsAllowed = c.dialogsAllowed;
     ProcessOKValue() = 5;
     EXPECT_EQ(Run(c.line), c.error);
     EXPECT_EQ(ProcessOKValue(), c.ok == -1 ? 5 : c.ok);
   }
-  process_.noDialogs = 0;
+  process_.dialogsAllowed = 0;
 }
 
 TEST(FormListLookupTest, FormsAreFoundInListOrderUnderTheVariableNameComparison) {
-  const std::vector<UInt8> list = FormList({{"Entry", 11, 0}, {"Entry list", 12, 7}, {"x", 13, 0}});
+  const std::vector<UInt8> list =
+      StoredFormList({{"Entry", 11, 0}, {"Entry list", 12, 7}, {"x", 13, 0}});
   struct Case {
     const char* name;
     SInt16 position;

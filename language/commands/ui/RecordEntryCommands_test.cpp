@@ -12,6 +12,7 @@
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/Expressions.h"
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/RuntimeErrors.h"
 
 namespace language::commands {
 namespace {
@@ -77,6 +78,7 @@ TEST_F(RecordEntryCommandsTest, AnEntryRequestOutsideAFormEventIsAnError) {
     process_.inFormEvent = inEvent;  // inside one, still no form to ask
     EXPECT_EQ(Run("REQUEST ENTRY"), 1004);
   }
+  EXPECT_FALSE(RuntimeErrorMessage(kErrNotInFormEvent, 0, nullptr, 0).empty());
   process_.inFormEvent = 0;
 }
 
