@@ -10,6 +10,7 @@
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguageTestSupport.h"
+#include "platform/Log.h"
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
 #include "shell/ApplicationGlobals.h"
@@ -145,10 +146,19 @@ TEST_F(AlertCommandsTest, TheDaemonCancelsConfirmationsAndRequestsAndTakesTheAle
   ASSERT_EQ(Run("ALERT(\"Note\")"), 0);
   EXPECT_EQ(ProcessOKValue(), 5);
   EXPECT_FALSE(AskedOnce().destroysData);
+  static std::vector<std::string> logged;
+  logged.clear();
+  platform::SetLogSink(
+      [](platform::LogLevel, std::string_view line) { logged.emplace_back(line); });
   ASSERT_EQ(Run("CONFIRM(\"Replace everything?\")"), 0);
+  platform::SetLogSink({});
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(Get("OK").longint, 0);
   EXPECT_TRUE(AskedOnce().destroysData);
+  // The server's log shows the question and its answer.
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("doconfirm"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[0].find("cancelled"), std::string::npos) << logged[0];
   Put("r", MakeText("before"));
   ASSERT_EQ(Run("r:=REQUEST(\"Name?\";\"Ann\")"), 0);
   EXPECT_EQ(Result(), "");
