@@ -75,6 +75,9 @@ struct ApplicationGlobals {
   SInt32 listTitlesHeld = 0;
   // One-shot: the next NewCenteredDialog leaves its dialog hidden.
   UInt8 skipNextDialogShow = 0;
+  // Set when the person interrupted printing; a request dialog clears it
+  // while it asks, so that its own cancel is not taken for one.
+  UInt8 printInterrupted = 0;
 
   // Identity.
   OSType creator = kApplicationCreator;

@@ -9,5 +9,8 @@ void RegisterWindowManagementCommands();
 void RegisterScreenDeviceCommands();
 void RegisterWindowCommands();
 void ResetWindowCommandsForTests();
+void RegisterAlertCommands();
+void RegisterRecordEntryCommands();
+void RegisterFormChoiceCommands();
 
 }  // namespace language::commands

@@ -10,6 +10,9 @@ void RegisterLanguageUiCommands() {
   RegisterWindowManagementCommands();
   RegisterScreenDeviceCommands();
   RegisterWindowCommands();
+  RegisterAlertCommands();
+  RegisterRecordEntryCommands();
+  RegisterFormChoiceCommands();
 }
 
 void ResetUiCommandsForTests() {
