@@ -9,9 +9,16 @@ void RegisterLanguageUiCommands() {
   RegisterMenuBarCommands();
   RegisterWindowManagementCommands();
   RegisterScreenDeviceCommands();
+  RegisterWindowCommands();
+  RegisterAlertCommands();
+  RegisterRecordEntryCommands();
+  RegisterFormChoiceCommands();
   RegisterProcessWindowCommands();
 }
 
-void ResetUiCommandsForTests() { CurrentWindowManagementHooks() = {}; }
+void ResetUiCommandsForTests() {
+  CurrentWindowManagementHooks() = {};
+  ResetWindowCommandsForTests();
+}
 
 }  // namespace language::commands
