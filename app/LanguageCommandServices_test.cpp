@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/DatabaseFiles.h"
-#include "app/HostEntryPoint.h"
 #include "app/OpeningSteps.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
@@ -15,6 +14,8 @@
 #include "language/commands/SoundCommands.h"
 #include "language/commands/serial/SerialDriver.h"
 #include "platform/Sound.h"
+#include "plugins/host/ApplicationServices.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "shell/ApplicationSteps.h"
 
 namespace app {
@@ -23,9 +24,9 @@ namespace {
 // Once the language is installed, the compression selector runs the real
 // codecs: repeated text shrinks with either and comes back whole.
 TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
-  CurrentCompressionCodecs() = CompressionCodecs{};
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
   InstallLanguageCommands();
-  HostHooks().hostCallback = HostEntryPoint;
+  HostHooks().hostCallback = plugins::HostEntryPoint;
   VEngine engine;
   std::string text;
   while (text.size() < 20000) text += "Order " + std::to_string(text.size() % 97) + " shipped. ";
@@ -40,7 +41,7 @@ TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
     EXPECT_EQ(std::string(back.begin(), back.end()), text);
   }
   HostHooks().hostCallback = nullptr;
-  CurrentCompressionCodecs() = CompressionCodecs{};
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
 }
 
 // The serial facility is up between the start-up step and the quit step.
@@ -66,7 +67,7 @@ TEST(LanguageCommandServices, QuittingDisposesTheSoundChannels) {
   for (SndChannelPtr channel : slots) EXPECT_EQ(channel, nullptr);
   shell::SetQuitStep(shell::QuitStep::kDisposeSoundChannels, nullptr);
   language::commands::ResetForTests();
-  CurrentCompressionCodecs() = CompressionCodecs{};
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
 }
 
 // The language's resource file stack comes with the opening and goes with

@@ -1,0 +1,12 @@
+// Installs the plug-in host's entry point into the program: the saved
+// guarded-section counter, and the entry-point services that reach the
+// screen models (which plugins/host may not include): the stack check with
+// its alert (255) and control tracking (300).
+#pragma once
+
+namespace app {
+
+void InstallHostServices();
+void RemoveHostServices();
+
+}  // namespace app
