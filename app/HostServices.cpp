@@ -2,9 +2,13 @@
 
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "shell/ProcessControl.h"
 #include "shell/ui/Alerts.h"
+#include "shell/ui/AppWindows.h"
+#include "shell/ui/WindowList.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace app {
 namespace {
@@ -32,18 +36,70 @@ void TrackControlCall(HostParamBlock* block) {
   block->shortArgument = TrackControl(control, start, block->longAddresses[2]);
 }
 
+WindowRef WindowOf(const HostParamBlock* block) {
+  return static_cast<WindowRef>(block->handleOrPtr);
+}
+
+// 90: the process owning the window in handle; with no window, value2 1
+// takes the front non-floating window, 0 the front visible one that is not
+// a tool bar, into handle first.
+void WindowProcess(HostParamBlock* block) {
+  if (block->handleOrPtr == nullptr)
+    block->handleOrPtr = block->longs[1] == 1 ? shell::GetFrontNonFloatingWindow()
+                                              : shell::GetFrontVisibleNonToolbarWindow();
+  block->longs[0] = shell::GetWindowProcess(WindowOf(block));
+}
+
+struct WindowService {
+  SInt32 selector;
+  void (*serve)(HostParamBlock*);
+};
+const WindowService kWindowServices[] = {
+    {90, WindowProcess},
+    {92,
+     [](HostParamBlock* b) {
+       if (WindowOf(b) != nullptr) shell::SetWindowProcess(WindowOf(b), SInt16(b->longs[0]));
+     }},
+    {380,
+     [](HostParamBlock* b) {
+       if (WindowOf(b) != nullptr) shell::DisposeAppWindow(WindowOf(b));
+     }},
+    {418,
+     [](HostParamBlock* b) {
+       if (WindowOf(b) != nullptr) shell::SetWindowActivatable(WindowOf(b), b->byte8 != 0);
+     }},
+    {420, [](HostParamBlock* b) { b->handleOrPtr = shell::GetFrontModalWindow(); }},
+    {421,
+     [](HostParamBlock* b) {
+       if (WindowOf(b) != nullptr) shell::ActivateAppWindow(WindowOf(b), false, false);
+     }},
+    {161,
+     [](HostParamBlock* b) {
+       if (b->handleOrPtr != nullptr) return;
+       GrafPtr port = nullptr;
+       GetPort(&port);
+       b->handleOrPtr = port;
+     }},
+    {147, [](HostParamBlock*) { shell::HoldWindowUpdates(); }},
+    {148,
+     [](HostParamBlock*) {
+       shell::ReleaseWindowUpdates();
+       shell::YieldProcess();
+     }},
+    {255, CheckStack},
+    {300, TrackControlCall},
+};
+
 }  // namespace
 
 void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
-  plugins::SetHostSelector(255, CheckStack);
-  plugins::SetHostSelector(300, TrackControlCall);
+  for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
 }
 
 void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
-  plugins::SetHostSelector(255, nullptr);
-  plugins::SetHostSelector(300, nullptr);
+  for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
 }
 
 }  // namespace app
