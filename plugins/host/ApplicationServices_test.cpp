@@ -12,7 +12,10 @@
 #include "platform/FilesTestSupport.h"
 #include "platform/Memory.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
+#include "shell/Q7Event.h"
 #include "shell/Semaphores.h"
 #include "shell/ShellTestSupport.h"
 
@@ -321,6 +324,62 @@ TEST_F(SemaphoreSelectorTest, TakeWaitsAtMostItsTicks) {
   ASSERT_TRUE(done);
   EXPECT_EQ(answer, 1) << "the holder kept it";
   EXPECT_EQ(Semaphore(604, 0).longs[1], holder);
+}
+
+}  // namespace
+}  // namespace plugins
+
+namespace plugins {
+namespace {
+
+class ProcessSelectorTest : public shell::test::SchedulerFixture {
+ protected:
+  void TearDown() override {
+    ResetHostSelectorsForTests();
+    SchedulerFixture::TearDown();
+  }
+};
+
+TEST_F(ProcessSelectorTest, CountSuspendResumeAndPost) {
+  int runs[3] = {};
+  const SInt16 first = StartCounting(&runs[0]);
+  const SInt16 second = StartCounting(&runs[1]);
+  StartCounting(&runs[2]);
+  Walk();
+  HostParamBlock b = Call(95);
+  EXPECT_EQ(b.longs[0], shell::GetProcessCount());
+  EXPECT_EQ(b.longs[1], 3);
+
+  b.longs[0] = second;
+  Call(87, b);
+  const int before = runs[1];
+  Walk(3);
+  EXPECT_EQ(runs[1], before) << "suspended";
+  Call(88, b);
+  Walk(2);
+  EXPECT_GT(runs[1], before) << "resumed";
+
+  // 165: the event goes to process value1, or with -2 to the front one.
+  EventRecord event{};
+  event.what = keyDown;
+  event.message = 'a';
+  struct Case {
+    SInt32 value1;
+    SInt16 receiver;
+  };
+  shell::SetFrontProcessNumber(first);
+  const Case cases[] = {{second, second}, {-2, first}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value1);
+    HostParamBlock post;
+    post.handleOrPtr = &event;
+    post.longs[0] = c.value1;
+    EXPECT_EQ(Call(165, post).error, 0);
+    shell::VQ7Event* taken = shell::TakeProcessEvent(c.receiver, everyEvent, 1);
+    ASSERT_NE(taken, nullptr);
+    shell::ReleaseEventNode(taken);
+  }
+  EXPECT_EQ(Call(165).error, -2) << "no event record";
 }
 
 }  // namespace
