@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The address members: null unless the choice bit gives a sound object.
   Handle handle = (addresses & 1) ? NewHandle(Size(data[2] % 64)) : nullptr;
-  if (handle != nullptr && GetHandleSize(handle) > 0) std::memset(*handle, data[1], size_t(GetHandleSize(handle)));
+  if (handle != nullptr && GetHandleSize(handle) > 0)
+    std::memset(*handle, data[1], size_t(GetHandleSize(handle)));
   EventRecord event{};
   void* table[6] = {};
   LangValue value;
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   block.handleOrPtr = nullptr;
   if (addresses & 1)
     block.handleOrPtr = (magnitude == 165 || magnitude == 362) ? static_cast<void*>(&event)
-                                                                : static_cast<void*>(handle);
+                                                               : static_cast<void*>(handle);
   for (void*& a : block.longAddresses) a = nullptr;
   if (addresses & 2) {
     if (magnitude == 401) block.longAddresses[0] = table;

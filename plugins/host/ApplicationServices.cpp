@@ -420,7 +420,7 @@ void ServeFileDigest(HostParamBlock* block) {
   bool isFolder = false;
   if (err == noErr) err = FSRefExists(ref, &isFolder);
   if (err != noErr) {
-    block->error = err == fnfErr || err == dirNFErr ? fnfErr : SInt16(-38);
+    block->error = err == fnfErr || err == dirNFErr ? SInt16(fnfErr) : SInt16(-38);
     return;
   }
   EVP_MD_CTX* md5 = EVP_MD_CTX_new();
