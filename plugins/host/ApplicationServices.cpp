@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/index/jobs/IndexJobs.h"
 #include "engine/index/namedsel/NamedSelection.h"
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/DateTimeText.h"
+#include "framework/system/LowMemoryHandler.h"
 #include "framework/system/TextSettings.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/LangValue.h"
+#include "language/core/MethodLookup.h"
 #include "platform/Extended80.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -280,7 +283,9 @@ void UseResourceFile(HostParamBlock* block) {
 // ---- Named selections.
 
 void UseNamedSelectionService(HostParamBlock* block) {
-  if (UseNamedSelection(block->text) != 0) block->error = -9977;
+  // The table it answers is 0 when the selection was not there or could
+  // not be used.
+  if (UseNamedSelection(block->text) == 0) block->error = -9977;
 }
 
 void ClearNamedSelectionService(HostParamBlock* block) {
@@ -341,6 +346,17 @@ const std::vector<std::pair<SInt32, HostService>>& Services() {
       {156, [](HostParamBlock* b) { ConvertRealHandle(b, true); }},
       {157, [](HostParamBlock* b) { ConvertRealHandle(b, false); }},
       {410, DisposeLanguageValue},
+      {117,
+       [](HostParamBlock* b) {
+         const language::ProjectMethodListState& methods = language::ProjectMethodList();
+         b->longs[0] = methods.table != nullptr ? language::FindMethodByName(
+                                                      methods.table, methods.count, b->text, false)
+                                                : 0;
+       }},
+      {69,
+       [](HostParamBlock* b) {
+         b->handleOrPtr = reinterpret_cast<void*>(static_cast<SInt32 (*)(Size)>(&LowMemoryHandler));
+       }},
       // The web server.
       {172,
        [](HostParamBlock*) {
@@ -387,6 +403,9 @@ const std::vector<std::pair<SInt32, HostService>>& Services() {
       {347, StructureResourceFiles},
       // Named selections.
       {355, UseNamedSelectionService},
+      {412, [](HostParamBlock* b) { b->byte8 = CheckFieldIndex(b->tableNumber, b->fieldNumber); }},
+      {413,
+       [](HostParamBlock* b) { b->error = RebuildFieldIndex(b->tableNumber, b->fieldNumber); }},
       {356, ClearNamedSelectionService},
       {441, ServeCompression},
       // The named semaphores' wait and the file digest.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "framework/system/LowMemoryHandler.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Extended80.h"
 #include "platform/Files.h"
@@ -172,6 +173,22 @@ TEST_F(ApplicationServicesTest, TheWebServerIsNotRunningUntilItFillsItsSeams) {
   EXPECT_EQ(b.longs[1], 4);
   b = Call(176);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b.text + 1), b.text[0]), "123456.7");
+}
+
+TEST_F(ApplicationServicesTest, MethodsIndexesAndTheLowMemoryHandler) {
+  HostParamBlock b;
+  SetText(&b, "Nothing");
+  b.longs[0] = 5;
+  EXPECT_EQ(Call(117, b).longs[0], 0) << "no method of that name";
+  EXPECT_EQ(Call(69).handleOrPtr,
+            reinterpret_cast<void*>(static_cast<SInt32 (*)(Size)>(&LowMemoryHandler)));
+  HostParamBlock index;
+  index.tableNumber = 1;
+  index.fieldNumber = 1;
+  EXPECT_EQ(Call(413, index).error, -9972) << "no such table: the engine's error";
+  EXPECT_EQ(Call(412, index).byte8, 0);
+  SetText(&b, "Absent");
+  EXPECT_EQ(Call(355, b).error, -9977) << "no such named selection";
 }
 
 TEST_F(ApplicationServicesTest, EndingTheMainLoopIsRefused) { EXPECT_EQ(Call(86).error, -1); }
