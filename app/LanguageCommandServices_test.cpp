@@ -13,10 +13,22 @@
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/serial/SerialDriver.h"
+#include "language/commands/ui/UiCommands.h"
+#include "language/core/CommandDispatcher.h"
+#include "language/core/InlineCommands.h"
+#include "language/ui/ProcessWindowStack.h"
+#include "platform/Events.h"
+#include "platform/Memory.h"
 #include "platform/Sound.h"
+#include "platform/ui/QuickDraw.h"
+#include "platform/ui/Windows.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/TaskUser.h"
+#include "shell/ui/AppToolBar.h"
+#include "shell/ui/ResetUiForTests.h"
+#include "shell/ui/WindowList.h"
 
 namespace app {
 namespace {
@@ -41,6 +53,39 @@ TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
     EXPECT_EQ(std::string(back.begin(), back.end()), text);
   }
   HostHooks().hostCallback = nullptr;
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
+}
+
+// The window commands are registered, and the dispatcher's tool bar
+// commands and window drag reach the window models.
+TEST(LanguageCommandServices, TheWindowCommandsReachTheWindowModels) {
+  InstallLanguageCommands();
+  for (SInt16 number : {160, 213, 437, 442, 446, 537, 890})
+    EXPECT_NE(language::RegisteredCommandRoutine(number), nullptr) << number;
+  shell::InitWindowList();
+  const language::InlineCommandHooks& seams = language::InlineCommandSeams();
+  ASSERT_NE(seams.showToolBar, nullptr);
+  seams.showToolBar();
+  WindowRef bar = shell::AppToolBar().window;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  ASSERT_NE(seams.dragWindowUnderMouse, nullptr);
+  Rect before;
+  GetWindowBounds(bar, kWindowContentRgn, &before);
+  platform::sim::CurrentTrackingAnswers().drags = {Point{0, 40}};
+  platform::sim::SetMouse(Point{SInt16(before.top + 5), SInt16(before.left + 5)}, true);
+  seams.dragWindowUnderMouse();
+  Rect after;
+  GetWindowBounds(bar, kWindowContentRgn, &after);
+  EXPECT_EQ(after.left, before.left + 40);
+  ASSERT_NE(seams.closeToolBar, nullptr);
+  seams.closeToolBar();
+  EXPECT_FALSE(IsValidWindowPtr(bar));
+  EXPECT_EQ(shell::AppToolBar().window, nullptr);
+  platform::sim::ResetWindows();
+  shell::ResetUiForTests();
+  language::commands::ResetForTests();
+  language::ResetInlineCommandsForTests();
   plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
 }
 
@@ -90,6 +135,38 @@ TEST(LanguageCommandServices, ResourceFileStackLivesFromTheOpeningStepToTheQuitS
   SetOpeningStep(OpeningStep::kInitResourceFileStack, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseLanguageResFiles, nullptr);
   commands::ResetResourceFileStackForTests();
+}
+
+// The window commands run in the server, and an ending process's windows
+// and window stack go with it.
+TEST(LanguageCommandServices, AProcessWindowsGoWithTheProcess) {
+  InstallLanguageCommands();
+  for (SInt16 number : {153, 154, 161, 187, 188, 367, 674, 675})
+    EXPECT_NE(language::RegisteredCommandRoutine(number), nullptr) << number;
+  shell::InitWindowList();
+  const SInt32 handles = platform::sim::LiveHandleCount();
+  WindowRef windows[2] = {};
+  for (WindowRef& w : windows) {
+    const Rect bounds{100, 100, 300, 400};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &w), noErr);
+    ASSERT_TRUE(shell::RegisterAppWindow(w, 1, 0, nullptr, 0));
+    ASSERT_EQ(language::PushProcessWindow(w, 0, true), noErr);
+  }
+  shell::taskuser ending;
+  ending.currentWindow = SInt32(WindowToMessage(windows[1]));
+  shell::RunProcessEndStep(shell::ProcessEndStep::kDisposeProcessWindows, &ending, 1);
+  for (WindowRef w : windows) EXPECT_FALSE(IsValidWindowPtr(w));
+  EXPECT_EQ(language::ProcessWindowStackCount(), 0);
+  EXPECT_EQ(ending.currentWindow, 0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "the stack's handle is freed";
+  shell::SetProcessEndStep(shell::ProcessEndStep::kDisposeProcessWindows, nullptr);
+  shell::DisposeWindowList();
+  platform::sim::ResetWindows();
+  platform::sim::ResetPorts();
+  language::ResetCommandDispatcherForTests();
+  language::commands::ResetForTests();
+  language::commands::ResetUiCommandsForTests();
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
 }
 
 }  // namespace

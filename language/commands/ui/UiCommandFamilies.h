@@ -2,4 +2,15 @@
 // RegisterLanguageUiCommands calls them.
 #pragma once
 
-namespace language::commands {}  // namespace language::commands
+namespace language::commands {
+
+void RegisterMenuBarCommands();
+void RegisterWindowManagementCommands();
+void RegisterScreenDeviceCommands();
+void RegisterWindowCommands();
+void ResetWindowCommandsForTests();
+void RegisterAlertCommands();
+void RegisterRecordEntryCommands();
+void RegisterFormChoiceCommands();
+
+}  // namespace language::commands

@@ -1,11 +1,23 @@
 #include "language/commands/ui/UiCommands.h"
 
 #include "language/commands/ui/UiCommandFamilies.h"
+#include "language/commands/ui/WindowManagementCommands.h"
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() {}
+void RegisterLanguageUiCommands() {
+  RegisterMenuBarCommands();
+  RegisterWindowManagementCommands();
+  RegisterScreenDeviceCommands();
+  RegisterWindowCommands();
+  RegisterAlertCommands();
+  RegisterRecordEntryCommands();
+  RegisterFormChoiceCommands();
+}
 
-void ResetUiCommandsForTests() {}
+void ResetUiCommandsForTests() {
+  CurrentWindowManagementHooks() = {};
+  ResetWindowCommandsForTests();
+}
 
 }  // namespace language::commands
