@@ -24,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "plugins/host/HostSemaphores.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -184,6 +185,16 @@ void ConvertRealHandle(HostParamBlock* block, bool toExtended) {
 
 void DisposeLanguageValue(HostParamBlock* block) {
   if (auto* value = static_cast<LangValue*>(block->longAddresses[0])) DisposeValue(value);
+}
+
+// 335 and 411: a folder's colon path in text; empty when there is none, or
+// when it is longer than 255 characters (a cut path would name another
+// folder).
+void FolderPathText(HostParamBlock* block, SInt32 kind) {
+  const std::string path = shell::AppFolderPath(kind);
+  const size_t n = path.size() <= 255 ? path.size() : 0;
+  block->text[0] = UInt8(n);
+  std::memcpy(block->text + 1, path.data(), n);
 }
 
 // ---- The web server, through its seams.
@@ -378,6 +389,8 @@ const std::vector<std::pair<SInt32, HostService>>& Services() {
       {81, [](HostParamBlock* b) { AnswerNothingYet(b, 81, &logged81); }},
       {515, [](HostParamBlock* b) { AnswerNothingYet(b, 515, &logged515); }},
       {400, [](HostParamBlock* b) { b->longs[0] = GetCurrentUserID(); }},
+      {335, [](HostParamBlock* b) { FolderPathText(b, shell::kAppFolderAboveBundle); }},
+      {411, [](HostParamBlock* b) { FolderPathText(b, shell::kAppFolderStructure); }},
       // The structure's resource files.
       {315,
        [](HostParamBlock* b) {

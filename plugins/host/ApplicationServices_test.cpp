@@ -12,7 +12,9 @@
 #include "platform/Files.h"
 #include "platform/FilesTestSupport.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "shell/AppFolders.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
@@ -189,6 +191,26 @@ TEST_F(ApplicationServicesTest, MethodsIndexesAndTheLowMemoryHandler) {
   EXPECT_EQ(Call(412, index).byte8, 0);
   SetText(&b, "Absent");
   EXPECT_EQ(Call(355, b).error, -9977) << "no such named selection";
+}
+
+std::string gHostStructurePath;
+
+TEST_F(ApplicationServicesTest, TheStructuresFolderPath) {
+  const std::string folder = platform::test::MakeTempFolder("q7hostpath");
+  ASSERT_FALSE(folder.empty());
+  HostParamBlock b = Call(411);
+  EXPECT_EQ(b.text[0], 0) << "no structure open";
+  gHostStructurePath = folder + "/Base.Q7S";
+  std::ofstream(gHostStructurePath) << "structure";
+  shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+    *file = FSRef{gHostStructurePath};
+    return true;
+  };
+  b = Call(411);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.text + 1), b.text[0]),
+            platform::ColonPathFromPosix(folder) + ":");
+  shell::CurrentAppFolderHooks() = shell::AppFolderHooks{};
+  platform::test::RemoveTempFolder(folder);
 }
 
 TEST_F(ApplicationServicesTest, EndingTheMainLoopIsRefused) { EXPECT_EQ(Call(86).error, -1); }
