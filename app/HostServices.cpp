@@ -4,6 +4,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
@@ -50,6 +52,33 @@ void WindowProcess(HostParamBlock* block) {
   block->longs[0] = shell::GetWindowProcess(WindowOf(block));
 }
 
+// 249 and 250: the length-prefixed text at the address in value1.
+ConstStringPtr AlertText(const HostParamBlock* block) {
+  return static_cast<ConstStringPtr>(block->longAddresses[0]);
+}
+
+// 249: the application's alert form from a process while a database is
+// open; else the system's standard alert.
+void ShowAlertCall(HostParamBlock* block) {
+  if (AlertText(block) == nullptr) {
+    block->error = -2;
+    return;
+  }
+  if (shell::CurrentProcessRecord() != nullptr && shell::AppGlobals().databaseOpen != 0)
+    shell::ShowAlert(AlertText(block));
+  else
+    shell::ShowStandardAlert(AlertText(block));
+}
+
+// 250: value2 1 when the confirmation is accepted.
+void ConfirmCall(HostParamBlock* block) {
+  if (AlertText(block) == nullptr) {
+    block->error = -2;
+    return;
+  }
+  block->longs[1] = shell::ShowConfirmDialog(nullptr, AlertText(block)) ? 1 : 0;
+}
+
 struct WindowService {
   SInt32 selector;
   void (*serve)(HostParamBlock*);
@@ -86,6 +115,8 @@ const WindowService kWindowServices[] = {
        shell::ReleaseWindowUpdates();
        shell::YieldProcess();
      }},
+    {249, ShowAlertCall},
+    {250, ConfirmCall},
     {255, CheckStack},
     {300, TrackControlCall},
 };

@@ -88,6 +88,31 @@ TEST_F(HostServicesTest, TheStackCheckShowsItsAlertBelowTheNeed) {
   CloseResFile(appFile);
 }
 
+TEST_F(HostServicesTest, AlertsAndConfirmationsAskTheResponder) {
+  const Str255 text =
+      "\x0B"
+      "Disk is low";
+  HostParamBlock b;
+  b.longAddresses[0] = const_cast<UInt8*>(text);
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(1))
+        .Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(1))
+        .Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(2));
+    plugins::HostEntryPoint(249, &b);
+    EXPECT_EQ(b.error, 0);
+    plugins::HostEntryPoint(250, &b);
+    EXPECT_EQ(b.longs[1], 1) << "accepted";
+    plugins::HostEntryPoint(250, &b);
+    EXPECT_EQ(b.longs[1], 0) << "cancelled";
+  }
+  HostParamBlock none;
+  for (SInt32 s : {249, 250}) {
+    plugins::HostEntryPoint(s, &none);
+    EXPECT_EQ(none.error, -2) << s << ": no text";
+  }
+}
+
 TEST_F(HostServicesTest, WindowsOfProcesses) {
   HostParamBlock b;
   b.handleOrPtr = window_;
