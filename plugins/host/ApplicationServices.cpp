@@ -342,6 +342,10 @@ const std::vector<std::pair<SInt32, HostService>>& Services() {
       {45, [](HostParamBlock* b) { b->longs[0] = 1; }},
       {432, [](HostParamBlock* b) { b->longs[0] = 0; }},
       {129, [](HostParamBlock* b) { b->handleOrPtr = nullptr; }},
+      {149,
+       [](HostParamBlock* b) {
+         b->longs[0] = gAppHooks.databaseFrozen && gAppHooks.databaseFrozen() ? 1 : 0;
+       }},
       {107, [](HostParamBlock*) { gAppHooks.spareFlag = 1; }},
       {108, [](HostParamBlock*) { gAppHooks.spareFlag = 0; }},
       {119,

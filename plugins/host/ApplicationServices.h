@@ -47,6 +47,9 @@ struct ApplicationHookState {
   // until the owners of those fill them.
   bool (*progressRunning)() = nullptr;
   bool (*printJobRunning)() = nullptr;
+  // Whether the database is frozen (selector 149); until the freeze is
+  // built, it never is.
+  bool (*databaseFrozen)() = nullptr;
   // Selectors 107 and 108 set and clear it; nothing reads it.
   UInt8 spareFlag = 0;
 };
