@@ -12,5 +12,6 @@ void ResetWindowCommandsForTests();
 void RegisterAlertCommands();
 void RegisterRecordEntryCommands();
 void RegisterFormChoiceCommands();
+void RegisterProcessWindowCommands();
 
 }  // namespace language::commands
