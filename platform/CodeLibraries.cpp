@@ -1,9 +1,9 @@
 #include "platform/CodeLibraries.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +37,8 @@ bool LiesWithin(const std::string& path, const std::string& folder) {
 
 // One item of a trust check; recurses into folders when asked (depth-bounded,
 // so a loop of folders cannot run away).
-bool CheckTrustedItem(const std::string& path, const std::string& within, bool wholeTree,
-                      int depth, std::string* why) {
+bool CheckTrustedItem(const std::string& path, const std::string& within, bool wholeTree, int depth,
+                      std::string* why) {
   struct stat link;
   if (lstat(path.c_str(), &link) != 0) {
     *why = path + " cannot be looked at";

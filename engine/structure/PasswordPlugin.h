@@ -18,8 +18,8 @@
 #include <string>
 
 #include "engine/structure/PasswordPluginBlock.h"
-#include "shell/PluginTrust.h"
 #include "platform/MacTypes.h"
+#include "shell/PluginTrust.h"
 
 // The structure's binding: int16, the low 16 bits of the plug-in's identifier.
 constexpr ResType kPasswordPluginBindingType = 'PWxx';
