@@ -24,9 +24,8 @@ class PluginTrustTest : public ::testing::Test {
     root_ = platform::test::MakeTempFolder("trust");
     ASSERT_FALSE(root_.empty());
     chmod(root_.c_str(), 0700);
-    platform::SetLogSink([this](platform::LogLevel, std::string_view line) {
-      lines_.emplace_back(line);
-    });
+    platform::SetLogSink(
+        [this](platform::LogLevel, std::string_view line) { lines_.emplace_back(line); });
   }
   void TearDown() override {
     platform::SetLogSink(nullptr);

@@ -49,6 +49,9 @@ class taskuser : public TaskUserBasic {
   // 1 when the process is made; cleared by an API connection's log-in, and
   // saved and cleared around the plug-in calls made for a client.
   UInt8 pluginCallFlag = 1;
+  // The plug-in this process is calling now (a number of the plug-in
+  // table; 0 none), set around every plug-in call and message.
+  SInt16 runningPlugin = 0;
   // Set when the client connection of the process is gone. Wakes flag and
   // counter waits.
   UInt8 connectionLost = 0;

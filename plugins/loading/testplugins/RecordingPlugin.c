@@ -1,0 +1,111 @@
+/* A plug-in for the tests: it records what crosses the interface and
+ * answers by a script the test sets through the exported variables.
+ *
+ * The record is a text in TestPluginRecord, one line per call, and, when
+ * the environment names a file in Q7_TEST_PLUGIN_RECORD, the same lines
+ * appended to that file (the running server's tests read it):
+ *   start <entry address>      message -1
+ *   end                        message -2
+ *   process-starts <n>         message -3 (n the process number)
+ *   process-ends <n>           message -4
+ *   low-memory                 message -10
+ *   message <selector>         any other message
+ *   command <n>                a command
+ *
+ * Commands (the names list of each bundle's resources):
+ *   1 Sum(&L;&L):L      the sum of its two longints
+ *   2 Twice(&L)         doubles its longint in place
+ *   3 CallHost(&L):L    calls the host entry point with that selector;
+ *                       answers the block's error word (-1 without entry) */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "framework/system/HostCallback.h"
+
+#define EXPORT __attribute__((visibility("default")))
+
+EXPORT char TestPluginRecord[8192];
+/* The script: the reply word written into the start record and the answer
+ * to each message. */
+EXPORT int32_t TestPluginVersion = 0x0650;
+EXPORT int32_t TestPluginStartAnswer = 0;
+EXPORT int32_t TestPluginMessageAnswer = -1;
+
+static HostCallbackProc gHostEntry;
+
+static void Record(const char* line) {
+  size_t used = strlen(TestPluginRecord);
+  size_t length = strlen(line);
+  if (used + length + 2 < sizeof TestPluginRecord) {
+    memcpy(TestPluginRecord + used, line, length);
+    TestPluginRecord[used + length] = '\n';
+    TestPluginRecord[used + length + 1] = 0;
+  }
+  const char* path = getenv("Q7_TEST_PLUGIN_RECORD");
+  if (path && *path) {
+    FILE* f = fopen(path, "a");
+    if (f) {
+      fprintf(f, "%s\n", line);
+      fclose(f);
+    }
+  }
+}
+
+static int32_t Long(void** params, int n) { return *(int32_t*)params[n]; }
+
+static void Command(int32_t selector, void** params, int32_t* result) {
+  char line[64];
+  snprintf(line, sizeof line, "command %d", (int)selector);
+  Record(line);
+  switch (selector) {
+    case 1: HostSetResultNumber(result, Long(params, 0) + Long(params, 1)); break;
+    case 2: *(int32_t*)params[0] = 2 * Long(params, 0); break;
+    case 3: {
+      if (!gHostEntry) {
+        HostSetResultNumber(result, -1);
+        break;
+      }
+      HostParamBlock block;
+      memset(&block, 0, sizeof block);
+      gHostEntry(Long(params, 0), &block);
+      HostSetResultNumber(result, block.error);
+      break;
+    }
+    default: break;
+  }
+}
+
+EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
+  char line[96];
+  (void)data;
+  if (selector > 0) {
+    Command(selector, (void**)params, result);
+    return;
+  }
+  switch (selector) {
+    case -1: {
+      HostStartRecord* start = (HostStartRecord*)params;
+      gHostEntry = start->hostEntry;
+      snprintf(line, sizeof line, "start %p", (void*)start->hostEntry);
+      start->reply = TestPluginVersion;
+      *result = TestPluginStartAnswer;
+      Record(line);
+      return;
+    }
+    case -2: Record("end"); break;
+    case -3:
+    case -4:
+      snprintf(line, sizeof line, "%s %d", selector == -3 ? "process-starts" : "process-ends",
+               (int)(intptr_t)params);
+      Record(line);
+      break;
+    case -10: Record("low-memory"); break;
+    default:
+      snprintf(line, sizeof line, "message %d", (int)selector);
+      Record(line);
+      break;
+  }
+  *result = TestPluginMessageAnswer;
+}
