@@ -3,7 +3,9 @@
  *
  * The record is a text in TestPluginRecord, one line per call, and, when
  * the environment names a file in Q7_TEST_PLUGIN_RECORD, the same lines
- * appended to that file (the running server's tests read it):
+ * appended to that file (the running server's tests read it), each after
+ * "<TestPluginTag>: " when the test set a tag (several plug-ins write the
+ * same file):
  *   start <entry address>      message -1
  *   end                        message -2
  *   process-starts <n>         message -3 (n the process number)
@@ -27,6 +29,7 @@
 #define EXPORT __attribute__((visibility("default")))
 
 EXPORT char TestPluginRecord[8192];
+EXPORT char TestPluginTag[16];
 /* The script: the reply word written into the start record and the answer
  * to each message. */
 EXPORT int32_t TestPluginVersion = 0x0650;
@@ -47,6 +50,7 @@ static void Record(const char* line) {
   if (path && *path) {
     FILE* f = fopen(path, "a");
     if (f) {
+      if (TestPluginTag[0]) fprintf(f, "%s: ", TestPluginTag);
       fprintf(f, "%s\n", line);
       fclose(f);
     }
