@@ -138,8 +138,7 @@ TEST_F(PluginCallingTest, EachMessageReachesThePluginsThatAskedForItInItsOrder) 
       {"low memory: only who answered 1022",
        [] { (void)CurrentLowMemoryStages().sendPluginsLowMemory(); },
        {"sum: low-memory"}},
-      {"the end, last registered first", [] { shell::UnloadPlugins(); },
-       {"sum: end", "echo: end"}},
+      {"the end, last registered first", [] { shell::UnloadPlugins(); }, {"sum: end", "echo: end"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -161,11 +160,12 @@ TEST_F(PluginCallingTest, TheCombinedResultIsTheLastAnswerThatSaidSomething) {
   };
   // -2 calls Sum, then Echo; -10 calls Echo, then Sum.
   const Row rows[] = {
-      {kMessageEnd, 5, -1, 5},     {kMessageEnd, -1, 7, 7},         {kMessageEnd, -1, -1, -1},
-      {kMessageEnd, 5, 0, 0},      {kMessageLowMemory, -1, 5, -1},  {kMessageLowMemory, 3, -1, 3},
+      {kMessageEnd, 5, -1, 5}, {kMessageEnd, -1, 7, 7},        {kMessageEnd, -1, -1, -1},
+      {kMessageEnd, 5, 0, 0},  {kMessageLowMemory, -1, 5, -1}, {kMessageLowMemory, 3, -1, 3},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.message << " " << row.sumAnswer << " " << row.echoAnswer);
+    SCOPED_TRACE(testing::Message()
+                 << row.message << " " << row.sumAnswer << " " << row.echoAnswer);
     Script(sum_, 0x0650, kWantsLowMemory, row.sumAnswer);
     Script(echo_, 0x0650, kWantsLowMemory, row.echoAnswer);
     (void)SendMessageToPlugins(kMessageStart, 0);
