@@ -30,6 +30,8 @@
 
 EXPORT char TestPluginRecord[8192];
 EXPORT char TestPluginTag[16];
+/* 0: commands leave no record (the benchmarks time the call alone). */
+EXPORT int32_t TestPluginRecording = 1;
 /* The script: the reply word written into the start record and the answer
  * to each message. */
 EXPORT int32_t TestPluginVersion = 0x0650;
@@ -37,14 +39,15 @@ EXPORT int32_t TestPluginStartAnswer = 0;
 EXPORT int32_t TestPluginMessageAnswer = -1;
 
 static HostCallbackProc gHostEntry;
+static size_t gRecordUsed;
 
 static void Record(const char* line) {
-  size_t used = strlen(TestPluginRecord);
   size_t length = strlen(line);
-  if (used + length + 2 < sizeof TestPluginRecord) {
-    memcpy(TestPluginRecord + used, line, length);
-    TestPluginRecord[used + length] = '\n';
-    TestPluginRecord[used + length + 1] = 0;
+  if (gRecordUsed + length + 2 < sizeof TestPluginRecord) {
+    memcpy(TestPluginRecord + gRecordUsed, line, length);
+    gRecordUsed += length;
+    TestPluginRecord[gRecordUsed++] = '\n';
+    TestPluginRecord[gRecordUsed] = 0;
   }
   const char* path = getenv("Q7_TEST_PLUGIN_RECORD");
   if (path && *path) {
@@ -60,9 +63,11 @@ static void Record(const char* line) {
 static int32_t Long(void** params, int n) { return *(int32_t*)params[n]; }
 
 static void Command(int32_t selector, void** params, int32_t* result) {
-  char line[64];
-  snprintf(line, sizeof line, "command %d", (int)selector);
-  Record(line);
+  if (TestPluginRecording) {
+    char line[64];
+    snprintf(line, sizeof line, "command %d", (int)selector);
+    Record(line);
+  }
   switch (selector) {
     case 1: HostSetResultNumber(result, Long(params, 0) + Long(params, 1)); break;
     case 2: *(int32_t*)params[0] = 2 * Long(params, 0); break;
