@@ -31,16 +31,15 @@ class PluginServerTest : public ::testing::Test {
     std::filesystem::create_directories(trusted_);
     chmod(trusted_.c_str(), 0700);
     std::filesystem::copy(std::string(Q7_TEST_PLUGIN_FOLDER) + "/SumPlugin.bundle",
-                          trusted_ + "/SumPlugin.bundle",
-                          std::filesystem::copy_options::recursive);
+                          trusted_ + "/SumPlugin.bundle", std::filesystem::copy_options::recursive);
     record_ = dir_ + "/record.txt";
     setenv("Q7_TEST_PLUGIN_RECORD", record_.c_str(), 1);
     // AddUp calls the plug-in's first command by its reference (id 15100,
     // command 1, between the Mac Roman reference marks), as the tokenizer
     // writes a plug-in call.
     std::filesystem::create_directories(dir_ + "/methods");
-    std::ofstream(dir_ + "/methods/AddUp.txt")
-        << "<>vTotal:=\xD4" "15100;1\xD4(20;22)\n";
+    std::ofstream(dir_ + "/methods/AddUp.txt") << "<>vTotal:=\xD4"
+                                                  "15100;1\xD4(20;22)\n";
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
   }
   void TearDown() override {
@@ -95,6 +94,11 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
   const std::string process = run.out.substr(9, run.out.find('\n') - 9);
   const apptest::CliOutcome total = Cli({"getvar", "1", "<>vTotal"});
   EXPECT_NE(total.out.find("value: 42\n"), std::string::npos) << total.out << total.err;
+  // The client's plug-in table: the three built-in registrations and Sum.
+  const apptest::CliOutcome table = Cli({"raw", "60"});
+  EXPECT_NE(table.out.find("error: 0\nlength: " + std::to_string(4 * 158) + "\n"),
+            std::string::npos)
+      << table.out << table.err;
 
   ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
   harness_.reset();
@@ -106,6 +110,15 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
   EXPECT_TRUE(Has(record, "process-starts " + process)) << shown.str();
   EXPECT_TRUE(Has(record, "command 1")) << shown.str();
   EXPECT_TRUE(Has(record, "process-ends " + process)) << shown.str();
+  // The connection that asked for the table, and its end.
+  bool clientList = false;
+  bool clientEnds = false;
+  for (const auto& line : record) {
+    clientList |= line.rfind("client-list ", 0) == 0;
+    clientEnds |= line.rfind("client-ends ", 0) == 0;
+  }
+  EXPECT_TRUE(clientList) << shown.str();
+  EXPECT_TRUE(clientEnds) << shown.str();
   EXPECT_EQ(record.back(), "end") << shown.str();
   // The process heard of starting before the command, and of ending after.
   const auto at = [&](const std::string& line) {
@@ -118,8 +131,8 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
 TEST_F(PluginServerTest, AGroupWritableTrustedFolderIsRefusedWithItsLogLine) {
   chmod(trusted_.c_str(), 0770);
   ASSERT_NO_FATAL_FAILURE(Serve());
-  EXPECT_NE(Log().find("the trusted plug-in folder " + trusted_ +
-                       " is refused: " + trusted_ + " may be written by group or others"),
+  EXPECT_NE(Log().find("the trusted plug-in folder " + trusted_ + " is refused: " + trusted_ +
+                       " may be written by group or others"),
             std::string::npos)
       << Log();
   EXPECT_EQ(Log().find("plug-in Sum"), std::string::npos) << Log();

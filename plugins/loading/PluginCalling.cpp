@@ -7,6 +7,7 @@
 #include "plugins/loading/PluginCalling.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/FrameworkGlobals.h"
@@ -15,14 +16,18 @@
 #include "framework/system/LowMemoryHandler.h"
 #include "language/core/PluginCalls.h"
 #include "language/core/PluginRoutines.h"
+#include "platform/Endian.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "plugins/loading/PluginLoader.h"
 #include "plugins/loading/PluginTable.h"
 #include "server/clients/DebugLog.h"
+#include "server/clients/SemaphoreRequests.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
@@ -80,13 +85,74 @@ bool MayCall(const PluginEntry& entry) {
   return entry.accessGroup == 0 || CurrentUserBelongsToGroup(SInt16(entry.accessGroup));
 }
 
-bool CalledBy(SInt32 message, const PluginEntry& entry) {
+// A client's copy of the plug-in table: per plug-in, in table order, the
+// entry as request 60 sends it, its enabled byte set from the client's user.
+constexpr size_t kClientEntrySize = 158;
+constexpr size_t kClientEntryIdAt = 32;
+constexpr size_t kClientEntryGroupAt = 40;
+constexpr size_t kClientEntryEnabledAt = 49;
+
+bool EnabledInCopy(const std::vector<UInt8>& copy, SInt16 plugin) {
+  const size_t at = size_t(plugin - 1) * kClientEntrySize + kClientEntryEnabledAt;
+  return at < copy.size() && copy[at] != 0;
+}
+
+// `copy`, when given, stands for the table's in-use flags (-201, -202).
+bool CalledBy(SInt32 message, SInt16 plugin, const PluginEntry& entry,
+              const std::vector<UInt8>* copy) {
   if (entry.entry == nullptr) return false;
   if (message == kMessageStart) return true;
-  if (!entry.inUse || !entry.initialized) return false;
+  const bool inUse = copy ? EnabledInCopy(*copy, plugin) : entry.inUse != 0;
+  if (!inUse || !entry.initialized) return false;
   if (message == kMessageProcessStarts || message == kMessageProcessEnds) return entry.api65 != 0;
   if (message == kMessageLowMemory) return entry.lowMemoryExempt == 0;
   return true;
+}
+
+SInt32 SendMessage(SInt32 message, SInt16 plugin, void* value, const std::vector<UInt8>* copy) {
+  if (!shell::AppGlobals().databaseOpen && plugin == 0) return 0;
+  const SInt16 count = CountPlugins();
+  if (plugin > count) return -1;
+  SInt32 combined = -1;
+  const SInt16 resourceFile = CurResFile();
+  const UInt8 active = PluginCalls().pluginCallActive;
+  PluginCalls().pluginCallActive = 1;
+  const SInt16 first = plugin > 0 ? plugin : message == kMessageEnd ? count : 1;
+  const SInt16 last = plugin > 0 ? plugin : message == kMessageEnd ? 1 : count;
+  const SInt16 step = first <= last ? 1 : -1;
+  for (SInt16 n = first; count > 0 && n != last + step; n = SInt16(n + step)) {
+    PluginEntry* entry = PluginAt(n);
+    if (entry->resourceFile != -1) UseResFile(entry->resourceFile);
+    if (!CalledBy(message, n, *entry, copy)) continue;
+    HostStartRecord start{};
+    start.hostVersion = kHostVersion;
+    start.recordSize = SInt32(sizeof start);
+    start.kind = kHostStartRecordKind;
+    start.hostEntry = entry->hostEntryFlag == 1 ? HostHooks().hostCallback : nullptr;
+    void* params = message == kMessageStart ? &start : value;
+    const PluginEntryPoint code = entry->entry;
+    void** data = &entry->data;
+    entry->initialized = 1;
+    SInt32 answer = -1;
+    {
+      SwitchedCallState switched(n, entry->pluginId);
+      server::VDebugLogger::BeginPluginCall(n, message, nullptr);
+      code(message, params, data, &answer);
+      server::VDebugLogger::EndCall();
+    }
+    entry = PluginAt(n);
+    if (message == kMessageStart) {
+      entry->lowMemoryExempt = answer == kWantsLowMemory ? 0 : 1;
+      const UInt16 version = UInt16(start.reply & 0xFFFF);
+      entry->api60 = version >= kApi60;
+      entry->api65 = version >= kApi65;
+      entry->api66 = version >= kApi66;
+    }
+    if (message == kMessageLowMemory || answer != -1) combined = answer;
+  }
+  PluginCalls().pluginCallActive = active;
+  UseResFile(resourceFile);
+  return combined;
 }
 
 void SendShellMessage(SInt32 message) {
@@ -94,10 +160,21 @@ void SendShellMessage(SInt32 message) {
   void* value = nullptr;
   if (message == kMessageProcessStarts || message == kMessageProcessEnds)
     value = reinterpret_cast<void*>(intptr_t(shell::Creation().currentContextSlot));
-  (void)SendMessageToPlugins(message, 0, value);
+  (void)SendMessage(message, 0, value, nullptr);
+  // A client process's end is told over the copy of the table its client
+  // was given.
+  if (message == kMessageProcessEnds) {
+    shell::taskuser* ending = shell::GetProcessContext(shell::Creation().currentContextSlot);
+    if (ending && ending->connectionPlugins) {
+      const Handle list = static_cast<Handle>(ending->connectionPlugins);
+      const std::vector<UInt8> copy(reinterpret_cast<UInt8*>(*list),
+                                    reinterpret_cast<UInt8*>(*list) + GetHandleSize(list));
+      SendClientMessage(kMessageClientEnds, ending, copy);
+    }
+  }
 }
 
-SInt32 SendLowMemory() { return SendMessageToPlugins(kMessageLowMemory, 0); }
+SInt32 SendLowMemory() { return SendMessage(kMessageLowMemory, 0, nullptr, nullptr); }
 
 OSErr CallFromLanguage(SInt16 routine, void** parameters, SInt16 count, uintptr_t* result) {
   (void)count;  // the routine's declaration says how many buffers there are
@@ -202,49 +279,40 @@ bool CallPluginRoutineById(SInt16 pluginId, SInt16 command, void** parameters, u
 }
 
 SInt32 SendMessageToPlugins(SInt32 message, SInt16 plugin, void* value) {
-  if (!shell::AppGlobals().databaseOpen && plugin == 0) return 0;
+  return SendMessage(message, plugin, value, nullptr);
+}
+
+std::vector<UInt8> PluginTableForClient() {
   const SInt16 count = CountPlugins();
-  if (plugin > count) return -1;
-  SInt32 combined = -1;
-  const SInt16 resourceFile = CurResFile();
-  const UInt8 active = PluginCalls().pluginCallActive;
-  PluginCalls().pluginCallActive = 1;
-  const SInt16 first = plugin > 0 ? plugin : message == kMessageEnd ? count : 1;
-  const SInt16 last = plugin > 0 ? plugin : message == kMessageEnd ? 1 : count;
-  const SInt16 step = first <= last ? 1 : -1;
-  for (SInt16 n = first; count > 0 && n != last + step; n = SInt16(n + step)) {
-    PluginEntry* entry = PluginAt(n);
-    if (entry->resourceFile != -1) UseResFile(entry->resourceFile);
-    if (!CalledBy(message, *entry)) continue;
-    HostStartRecord start{};
-    start.hostVersion = kHostVersion;
-    start.recordSize = SInt32(sizeof start);
-    start.kind = kHostStartRecordKind;
-    start.hostEntry = entry->hostEntryFlag == 1 ? HostHooks().hostCallback : nullptr;
-    void* params = message == kMessageStart ? &start : value;
-    const PluginEntryPoint code = entry->entry;
-    void** data = &entry->data;
-    entry->initialized = 1;
-    SInt32 answer = -1;
-    {
-      SwitchedCallState switched(n, entry->pluginId);
-      server::VDebugLogger::BeginPluginCall(n, message, nullptr);
-      code(message, params, data, &answer);
-      server::VDebugLogger::EndCall();
-    }
-    entry = PluginAt(n);
-    if (message == kMessageStart) {
-      entry->lowMemoryExempt = answer == kWantsLowMemory ? 0 : 1;
-      const UInt16 version = UInt16(start.reply & 0xFFFF);
-      entry->api60 = version >= kApi60;
-      entry->api65 = version >= kApi65;
-      entry->api66 = version >= kApi66;
-    }
-    if (message == kMessageLowMemory || answer != -1) combined = answer;
+  std::vector<UInt8> copy(size_t(count) * kClientEntrySize, 0);
+  for (SInt16 n = 1; n <= count; ++n) {
+    const PluginEntry& entry = *PluginAt(n);
+    UInt8* at = copy.data() + size_t(n - 1) * kClientEntrySize;
+    std::memcpy(at, entry.name, size_t(entry.name[0]) + 1);
+    platform::WriteBE16(at + kClientEntryIdAt, UInt16(entry.pluginId));
+    platform::WriteBE32(at + kClientEntryGroupAt, UInt32(entry.accessGroup));
+    // The data slot (+44) holds an address of this server, which is no
+    // client's business: it stays 0.
+    at[kClientEntryEnabledAt] =
+        entry.inUse &&
+                (entry.accessGroup == 0 || CurrentUserBelongsToGroup(SInt16(entry.accessGroup)))
+            ? 1
+            : 0;
   }
-  PluginCalls().pluginCallActive = active;
-  UseResFile(resourceFile);
-  return combined;
+  if (count > 0) SendClientMessage(kMessageClientList, shell::CurrentProcessRecord(), copy);
+  return copy;
+}
+
+void SendClientMessage(SInt32 message, shell::taskuser* client, const std::vector<UInt8>& copy) {
+  HostProcessRecord record{};
+  if (client) {
+    record.tag = client->connectionRef;
+    record.processNumber = client->slot;
+  }
+  const UInt8 callFlag = client ? client->pluginCallFlag : 0;
+  if (client) client->pluginCallFlag = 0;
+  (void)SendMessage(message, 0, &record, &copy);
+  if (client) client->pluginCallFlag = callFlag;
 }
 
 OSErr OpenPlugins() {
@@ -269,6 +337,7 @@ void InstallPluginCalls() {
   subjects.pluginName = DebugPluginName;
   subjects.pluginCommandName = DebugPluginCommandName;
   subjects.currentPlugin = DebugCurrentPlugin;
+  server::PluginHost().tableForClient = PluginTableForClient;
 }
 
 void RemovePluginCalls() {
@@ -281,6 +350,7 @@ void RemovePluginCalls() {
   subjects.pluginName = nullptr;
   subjects.pluginCommandName = nullptr;
   subjects.currentPlugin = nullptr;
+  server::PluginHost().tableForClient = nullptr;
 }
 
 }  // namespace plugins

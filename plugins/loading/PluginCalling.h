@@ -10,7 +10,13 @@
 // low-memory alert flag (off while plug-in code runs).
 #pragma once
 
+#include <vector>
+
 #include "platform/MacTypes.h"
+
+namespace shell {
+class taskuser;
+}  // namespace shell
 
 namespace plugins {
 
@@ -67,6 +73,16 @@ bool CallPluginRoutineById(SInt16 pluginId, SInt16 command, void** parameters, u
 // calls nothing and answers 0. `value` is the message's params: the
 // process number of -3 and -4, a process record's address for -201/-202.
 SInt32 SendMessageToPlugins(SInt32 message, SInt16 plugin, void* value = nullptr);
+
+// Request 60: the plug-in table as the running client process's user may
+// use it (158-byte entries: name at 0, id at 32, access group at 40, the
+// enabled byte at 49), after host message -201 went to the plug-ins enabled
+// in it. Empty when no plug-in is registered.
+std::vector<UInt8> PluginTableForClient();
+// Message -201 or -202 with the client process's record, to the plug-ins
+// enabled in the copy its client was given; the process's plug-in call flag
+// is cleared meanwhile.
+void SendClientMessage(SInt32 message, shell::taskuser* client, const std::vector<UInt8>& copy);
 
 // The loading's opening step: the structure's plug-in list, the plug-ins,
 // then the start message. An error refuses the opening.

@@ -14,12 +14,15 @@
 #include "framework/system/LowMemoryHandler.h"
 #include "language/core/PluginCalls.h"
 #include "language/core/PluginRoutines.h"
+#include "platform/Endian.h"
+#include "platform/ProcessGlobals.h"
 #include "plugins/loading/PluginTestSupport.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessCreation.h"
 #include "shell/QuitApplication.h"
 #include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
 
 namespace plugins {
 namespace {
@@ -171,6 +174,39 @@ TEST_F(PluginCallingTest, TheCombinedResultIsTheLastAnswerThatSaidSomething) {
     (void)SendMessageToPlugins(kMessageStart, 0);
     EXPECT_EQ(SendMessageToPlugins(row.message, 0), row.combined);
   }
+}
+
+TEST_F(PluginCallingTest, AClientsTableIsWhatItsUserMayUseAndItsPluginsHearOfIt) {
+  (void)SendMessageToPlugins(kMessageStart, 0);
+  (void)Record();
+  PluginAt(echo_)->inUse = 0;
+  shell::taskuser client;
+  client.slot = 6;
+  client.connectionRef = 77;
+  platform::gProcessGlobals.processContext = &client;
+  const std::vector<UInt8> table = PluginTableForClient();
+  platform::gProcessGlobals.processContext = nullptr;
+  ASSERT_EQ(table.size(), size_t(CountPlugins()) * 158);
+  struct Row {
+    SInt16 plugin;
+    const char* name;
+    UInt8 enabled;
+  };
+  const Row rows[] = {
+      {1, "Q7 Chart", 1}, {2, "Q7 Name-Only Commands", 0}, {echo_, "Echo", 0}, {sum_, "Sum", 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const UInt8* entry = table.data() + size_t(row.plugin - 1) * 158;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry + 1), entry[0]), row.name);
+    EXPECT_EQ(SInt16(platform::ReadBE16(entry + 32)), PluginAt(row.plugin)->pluginId);
+    EXPECT_EQ(entry[49], row.enabled);
+    EXPECT_EQ(platform::ReadBE32(entry + 44), 0u) << "no address leaves the server";
+  }
+  // Only plug-ins enabled in the copy hear of the client, with its record.
+  EXPECT_EQ(Record(), std::vector<std::string>{"sum: client-list 77 6"});
+  EXPECT_EQ(client.pluginCallFlag, 1) << "cleared during the message, then restored";
+  SendClientMessage(kMessageClientEnds, &client, table);
+  EXPECT_EQ(Record(), std::vector<std::string>{"sum: client-ends 77 6"});
 }
 
 TEST_F(PluginCallingTest, WithNoDatabaseOpenOnlyAMessageToOnePluginIsSent) {

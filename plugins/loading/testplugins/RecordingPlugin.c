@@ -11,6 +11,8 @@
  *   process-starts <n>         message -3 (n the process number)
  *   process-ends <n>           message -4
  *   low-memory                 message -10
+ *   client-list <tag> <n>      message -201 (the client process's record)
+ *   client-ends <tag> <n>      message -202
  *   message <selector>         any other message
  *   command <n>                a command
  *
@@ -111,6 +113,14 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
       Record(line);
       break;
     case -10: Record("low-memory"); break;
+    case -201:
+    case -202: {
+      const HostProcessRecord* client = (const HostProcessRecord*)params;
+      snprintf(line, sizeof line, "%s %d %d", selector == -201 ? "client-list" : "client-ends",
+               (int)client->tag, (int)client->processNumber);
+      Record(line);
+      break;
+    }
     default:
       snprintf(line, sizeof line, "message %d", (int)selector);
       Record(line);
