@@ -11,14 +11,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "language/commands/CommandTestSupport.h"
+#include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/PluginCalls.h"
 #include "language/core/Statements.h"
-#include "language/core/LanguagePackTestSupport.h"
 #include "platform/CodeLibraries.h"
 #include "plugins/loading/PluginCalling.h"
 #include "plugins/loading/PluginTable.h"
@@ -41,8 +41,9 @@ class LineRunner : public language::commands::test::PackCommandFixture {
     r.entry = reinterpret_cast<plugins::PluginEntryPoint>(
         platform::FindCodeSymbol(library_, "QsevenPack", true));
     const SInt16 plugin = plugins::RegisterPlugin(r);
-    plugins::RegisterPluginCommand(15100, plugin, 1, reinterpret_cast<const UInt8*>(
-                                                         "\x12" "PluginSum(&L;&L):L"));
+    plugins::RegisterPluginCommand(15100, plugin, 1,
+                                   reinterpret_cast<const UInt8*>("\x12"
+                                                                  "PluginSum(&L;&L):L"));
     plugins::InstallPluginCalls();
     language::InstallPluginCalls();
     plugin_ = language::test::TokenizePackLine("vTotal:=PluginSum(20;22)", nullptr);
@@ -88,7 +89,8 @@ void BM_MethodLineCallingPluginCommand(benchmark::State& state) {
   shell::LanguageErrorCode() = 0;
   for (auto _ : state) runner.Run(runner.plugin_);
   if (shell::LanguageErrorCode() != 0)
-    state.SkipWithError(("the plug-in line raised " + std::to_string(shell::LanguageErrorCode())).c_str());
+    state.SkipWithError(
+        ("the plug-in line raised " + std::to_string(shell::LanguageErrorCode())).c_str());
 }
 BENCHMARK(BM_MethodLineCallingPluginCommand);
 
@@ -97,7 +99,8 @@ void BM_MethodLineCallingBuiltInCommand(benchmark::State& state) {
   shell::LanguageErrorCode() = 0;
   for (auto _ : state) runner.Run(runner.builtIn_);
   if (shell::LanguageErrorCode() != 0)
-    state.SkipWithError(("the built-in line raised " + std::to_string(shell::LanguageErrorCode())).c_str());
+    state.SkipWithError(
+        ("the built-in line raised " + std::to_string(shell::LanguageErrorCode())).c_str());
 }
 BENCHMARK(BM_MethodLineCallingBuiltInCommand);
 
