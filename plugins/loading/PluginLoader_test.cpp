@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/PseudoResources.h"
 #include "language/commands/DocumentDialogs.h"
 #include "language/core/PluginRoutines.h"
 #include "platform/Responder.h"
@@ -324,6 +325,92 @@ TEST_F(PluginLoaderTest, ReleasingClosesEveryResourceFileAndEmptiesTheTables) {
   EXPECT_EQ(CountPlugins(), 0);
   EXPECT_TRUE(language::PluginRoutineTables().routines.empty());
   EXPECT_TRUE(language::PluginRoutineTables().plugins.empty());
+}
+
+}  // namespace
+}  // namespace plugins
+
+namespace plugins {
+namespace {
+
+// The structure's side: its plug-in list and the access groups of plug-ins.
+class StructurePluginTest : public PluginLoaderTest {
+ protected:
+  void SetUp() override {
+    PluginLoaderTest::SetUp();
+    InitPseudoResources();
+    structure_ =
+        CreatePseudoResFile(platform::ColonPathFromPosix(root_) + ":Base.Q7B", 'Q706', 'BAS5');
+    ASSERT_GT(structure_, 0);
+  }
+  void TearDown() override {
+    ClosePseudoResFile(structure_, false);
+    PluginLoaderTest::TearDown();
+  }
+  void Add(ResType type, SInt16 id, const std::vector<UInt8>& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    AddPseudoResource(h, type, id);
+    ASSERT_EQ(PseudoResError(), noErr);
+  }
+  // A plug-in list: the count written, then 64-byte entries of the names.
+  static std::vector<UInt8> PluginList(SInt32 count, const std::vector<std::string>& names) {
+    std::vector<UInt8> bytes = {UInt8(count >> 24), UInt8(count >> 16), UInt8(count >> 8),
+                                UInt8(count)};
+    for (const std::string& name : names) {
+      std::vector<UInt8> entry(64, 0);
+      entry[0] = UInt8(name.size());
+      std::memcpy(entry.data() + 1, name.data(), name.size());
+      entry[62] = 0x12;  // whatever was stored, the opening sets it afresh
+      bytes.insert(bytes.end(), entry.begin(), entry.end());
+    }
+    return bytes;
+  }
+  SInt16 structure_ = 0;
+};
+
+TEST_F(StructurePluginTest, TheListRecordsTheFileOfThePluginOfEachName) {
+  struct Case {
+    const char* what;
+    SInt32 count;
+    std::vector<std::string> names;
+    std::vector<bool> sum;  // per entry read: Sum's file recorded
+    bool logged;
+  };
+  const Case cases[] = {
+      {"names compared as language names",
+       3,
+       {"Echo2", "sum", "Other"},
+       {false, true, false},
+       false},
+      {"a count past the entries", 9, {"Sum", "Other"}, {true, false}, true},
+      {"a negative count", -1, {"Sum"}, {}, true},
+  };
+  CopyBuiltBundle("SumPlugin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClosePlugins();
+    RemovePseudoResourceById('CPEL', 0, false);
+    Add('CPEL', 0, PluginList(c.count, c.names));
+    log_.clear();
+    ReadPluginList();
+    ASSERT_EQ(LoadPlugins(), noErr);
+    const auto& variants = language::PluginRoutineTables().structureVariants;
+    ASSERT_EQ(variants.size(), c.sum.size());
+    for (size_t i = 0; i < variants.size(); ++i)
+      EXPECT_EQ(variants[i], c.sum[i] ? PluginAt(PluginNamed("Sum"))->resourceFile : -1) << i;
+    EXPECT_EQ(Logged("plug-in list says").size(), c.logged ? 1u : 0u);
+  }
+}
+
+TEST_F(StructurePluginTest, AnAccessGroupComesFromTheStructureForIdsBelow15000) {
+  Add('grac', 14000, {0, 0, 0, 3});
+  Add('grac', 15300, {0, 0, 0, 4});
+  MakeBundle(trusted_, "Low", {Descriptor(14000, "Low", 15100), Names(15100, {"LowCommand"})});
+  MakeBundle(trusted_, "High", {Descriptor(15300, "High", 15100), Names(15100, {"HighCommand"})});
+  ASSERT_EQ(LoadPlugins(), noErr);
+  EXPECT_EQ(PluginAt(PluginNamed("Low"))->accessGroup, 3);
+  EXPECT_EQ(PluginAt(PluginNamed("High"))->accessGroup, 0);
 }
 
 }  // namespace
