@@ -42,5 +42,6 @@ void RegisterExternalProgramCommands();
 void RegisterProcessCommands();
 void RegisterChannelCommands();
 void RegisterVariableChannelCommands();
+void RegisterSelectionListCommands();
 
 }  // namespace language::commands

@@ -2,4 +2,10 @@
 // RegisterLanguageUiCommands calls them.
 #pragma once
 
-namespace language::commands {}  // namespace language::commands
+namespace language::commands {
+
+void RegisterMenuBarCommands();
+void RegisterWindowManagementCommands();
+void RegisterScreenDeviceCommands();
+
+}  // namespace language::commands

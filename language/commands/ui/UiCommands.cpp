@@ -1,11 +1,16 @@
 #include "language/commands/ui/UiCommands.h"
 
 #include "language/commands/ui/UiCommandFamilies.h"
+#include "language/commands/ui/WindowManagementCommands.h"
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() {}
+void RegisterLanguageUiCommands() {
+  RegisterMenuBarCommands();
+  RegisterWindowManagementCommands();
+  RegisterScreenDeviceCommands();
+}
 
-void ResetUiCommandsForTests() {}
+void ResetUiCommandsForTests() { CurrentWindowManagementHooks() = {}; }
 
 }  // namespace language::commands
