@@ -246,6 +246,52 @@ TEST_F(PluginLoaderTest, EveryRefusedCandidateIsOneLogLineAndTheNextOneLoads) {
   }
 }
 
+// Themes: a command goes to the theme its 'FON#' byte names, when there is
+// one; a theme list whose count runs past its names keeps the names it has.
+TEST_F(PluginLoaderTest, ThemesTakeTheCommandsTheirFontBytesNameWithinTheirBytes) {
+  struct Case {
+    const char* what;
+    std::vector<UInt8> themeList;
+    std::vector<UInt8> fontBytes;
+    std::vector<std::vector<SInt16>> themes;  // commands (1-based) per theme
+    bool logged;
+  };
+  const auto two = test::Join({test::Word(2), test::Pascal("A"), test::Pascal("B")});
+  const Case cases[] = {
+      {"each byte its theme", two, {1, 2, 1}, {{1, 3}, {2}}, false},
+      {"0 and past the count: no theme", two, {0, 3, 2}, {{}, {3}}, false},
+      {"fewer bytes than commands", two, {2}, {{}, {1}}, false},
+      {"a count past the names",
+       test::Join({test::Word(5), test::Pascal("A")}),
+       {1, 2, 1},
+       {{1, 3}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClosePlugins();
+    platform::test::RemoveTempFolder(trusted_);
+    std::filesystem::create_directories(trusted_);
+    chmod(trusted_.c_str(), 0700);
+    MakeBundle(trusted_, "T",
+               {Descriptor(15100, "T", 15100),
+                Names(15100, {"One", "Two", "Three"}),
+                {'THM#', 15100, "", c.themeList},
+                {'FON#', 15100, "", c.fontBytes}});
+    log_.clear();
+    ASSERT_EQ(LoadPlugins(), noErr);
+    const PluginEntry* t = PluginAt(PluginNamed("T"));
+    ASSERT_NE(t, nullptr);
+    std::vector<std::vector<SInt16>> themes;
+    for (const auto& theme : t->themes) {
+      themes.emplace_back();
+      for (SInt16 routine : theme) themes.back().push_back(SInt16(routine - t->firstRoutine));
+    }
+    EXPECT_EQ(themes, c.themes);
+    EXPECT_EQ(Logged("theme list").size(), c.logged ? 1u : 0u);
+  }
+}
+
 TEST_F(PluginLoaderTest, AGroupWritableTrustedFolderIsRefusedWhole) {
   CopyBuiltBundle("SumPlugin");
   chmod(trusted_.c_str(), 0770);
