@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
-#include "framework/system/AppResourcesFixture.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
@@ -18,9 +18,11 @@
 namespace app {
 namespace {
 
-struct AppResourceFile : AppResourcesTest {
-  using AppResourcesTest::ResourceFilePath;
-};
+// The application's resources the server program beside this test reads.
+std::string AppResourceFilePath() {
+  const std::string program = Q7SERVER_PATH;
+  return program.substr(0, program.rfind("/app/")) + "/resources/Q7Server.rsrc";
+}
 
 class HostServicesTest : public shell::test::WindowFixture {
  protected:
@@ -68,8 +70,8 @@ TEST_F(HostServicesTest, ControlTrackingAsksTheResponder) {
 }
 
 TEST_F(HostServicesTest, TheStackCheckShowsItsAlertBelowTheNeed) {
-  const SInt16 appFile = platform::OpenResFileAtPath(AppResourceFile::ResourceFilePath(), fsRdPerm);
-  ASSERT_GT(appFile, 0);
+  const SInt16 appFile = platform::OpenResFileAtPath(AppResourceFilePath(), fsRdPerm);
+  ASSERT_GT(appFile, 0) << AppResourceFilePath() << ": error " << ResError();
   CGrafPtr port = CreateNewPort();
   SetPort(port);
   HostParamBlock b;

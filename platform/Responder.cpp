@@ -132,6 +132,8 @@ void BeginResponderScript() {
   s.script = true;
   s.queue.clear();
   s.unexpected.clear();
+  // A script's questions are those asked while it runs.
+  s.asked.clear();
 }
 
 void EndResponderScript() {

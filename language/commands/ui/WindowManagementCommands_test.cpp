@@ -339,8 +339,11 @@ TEST_F(WindowManagementCommandsTest, TheWindowListHoldsTheUserWindowsFrontToBack
     EXPECT_EQ(a.type, c.type);
     const std::vector<SInt32>& expected = c.star ? everything : documents;
     ASSERT_EQ(a.array.count, SInt32(expected.size()));
+    // An integer array keeps the low 16 bits of a window number.
     for (size_t k = 0; k < expected.size(); ++k)
-      EXPECT_EQ(GetArrayElementAsReal(&a, SInt32(k + 1)), expected[k]) << k;
+      EXPECT_EQ(GetArrayElementAsReal(&a, SInt32(k + 1)),
+                c.type == kIntegerArrayType ? double(SInt16(expected[k])) : double(expected[k]))
+          << k;
     EXPECT_EQ(GetArrayElementAsReal(&a, 0), c.elementZero);
   }
   // A real element 0 keeps its fraction.
