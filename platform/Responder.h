@@ -75,7 +75,7 @@ bool IsCancelAnswer(const Question& question, const Answer& answer);
 namespace platform::sim {
 
 // Switches to the script mode with an empty queue, forgetting earlier
-// unexpected questions.
+// unexpected and asked questions.
 void BeginResponderScript();
 // Back to the policy; the queue and the unexpected list are cleared.
 void EndResponderScript();
