@@ -1,9 +1,11 @@
 #include "app/HostServices.h"
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "plugins/host/ResourceSelectors.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -126,11 +128,13 @@ const WindowService kWindowServices[] = {
 void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
+  HostHooks().designResources = &plugins::ResourceDesignEntries();
 }
 
 void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
+  HostHooks().designResources = nullptr;
 }
 
 }  // namespace app
