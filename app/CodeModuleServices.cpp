@@ -12,6 +12,7 @@
 #include "language/module/CompiledModuleLayout.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
+#include "plugins/host/ComponentModules.h"
 #include "shell/ApplicationSteps.h"
 
 namespace app {
@@ -60,6 +61,10 @@ void InitCodeModuleHostBlock() {
 
 SInt16 LoadCodeModule() {
   UnloadCodeModule();
+  // The component modules first: a module too old or too new refuses the
+  // opening with its own note.
+  const SInt16 modules = plugins::LoadComponentModules();
+  if (modules != 0) return modules;
   AskHost(lm::kLoadModule);
   // A refused module was logged with its reason, and nothing of it is kept.
   if (language::CompiledResultCode() != 0) return kModuleNotLoaded;
@@ -68,6 +73,7 @@ SInt16 LoadCodeModule() {
 }
 
 void UnloadCodeModule() {
+  plugins::UnloadComponentModules();
   RemoveCodeModuleSeams();
   if (lm::CompiledModuleBase() == 0) return;
   AskHost(lm::kUnloadModule);

@@ -22,14 +22,16 @@ void RemoveCodeModuleServices();
 // remaining subsystems runs it ahead of the call chains).
 void InitCodeModuleHostBlock();
 
-// The opening's module step, with the structure current: a structure
+// The opening's module step, with the structure current. The component
+// modules ('MODQ', plugins/host/ComponentModules.h) load first: one too old
+// answers 1, one too new 2, a damaged one 3. Then a structure
 // without 'MPPC' 0 loads nothing and answers 0; one whose module loads
 // answers 0 with the module's data in memory; a module that does not load
 // answers 3, the refusal the opening reports ("cannot be loaded"), with
 // nothing of it left.
 [[nodiscard]] SInt16 LoadCodeModule();
-// Lets the loaded module go (nothing when none is loaded): the close of a
-// refused opening and the quit call it.
+// Lets the loaded module and the component modules go (nothing when none is
+// loaded): the close of a refused opening and the quit call it.
 void UnloadCodeModule();
 
 // The seams the module's runtime routines reach through: the command call
