@@ -24,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "plugins/host/ComponentModules.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/InitApplication.h"
 #include "shell/ResetForTests.h"
@@ -165,6 +166,34 @@ TEST_F(CodeModuleOpeningTest, TheOpeningLoadsTheModulesDataAndRefusesADamagedOne
     shell::RunQuitStep(shell::QuitStep::kUnloadCodeModule, true);
     EXPECT_EQ(lm::CompiledHost().map.BlockCount(), 0u);
     EXPECT_EQ(lm::CompiledHost().routineTable, nullptr);
+    structure.Close();
+  }
+}
+
+// The component modules come first in the module step: their version
+// decides results 1 and 2, and a loaded one lives until the close.
+TEST_F(CodeModuleOpeningTest, ComponentModulesAnswerTooOldAndTooNew) {
+  struct Case {
+    SInt32 version;
+    SInt16 result;
+  };
+  for (const Case& c : {Case{511, 1}, Case{1024, 2}, Case{769, 0}}) {
+    SCOPED_TRACE(c.version);
+    apptest::MethodStructureForTests structure;
+    OpenStructure(structure);
+    plugins::Module module;
+    module.version = c.version;
+    module.names[0] = "Accounts";
+    const std::vector<UInt8> image = plugins::WriteModule(module);
+    Handle h = NewHandle(Size(image.size()));
+    std::memcpy(*h, image.data(), image.size());
+    AddPseudoResource(h, plugins::kModuleResourceType, 1);
+    ASSERT_EQ(PseudoResError(), noErr);
+
+    EXPECT_EQ(LoadStructureModules(), c.result);
+    EXPECT_EQ(plugins::CurrentModuleManager() != nullptr, c.result == 0);
+    shell::RunQuitStep(shell::QuitStep::kUnloadCodeModule, false);
+    EXPECT_EQ(plugins::CurrentModuleManager(), nullptr);
     structure.Close();
   }
 }
