@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (addresses & 1)
     block.handleOrPtr = (magnitude == 165 || magnitude == 362) ? static_cast<void*>(&event)
                                                                : static_cast<void*>(handle);
+  if ((addresses & 1) && magnitude == 342) block.handleOrPtr = const_cast<char*>(path.c_str());
   for (void*& a : block.longAddresses) a = nullptr;
   if (addresses & 2) {
     if (magnitude == 401) block.longAddresses[0] = table;
@@ -111,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Handles a service made are the caller's, as a plug-in's would be.
-  if ((magnitude == 156 || magnitude == 157) && block.handleOrPtr != handle && block.handleOrPtr)
+  if ((magnitude == 156 || magnitude == 157 || (magnitude >= 324 && magnitude <= 326)) &&
+      block.handleOrPtr != handle && block.handleOrPtr)
     DisposeHandle(static_cast<Handle>(block.handleOrPtr));
   if (handle != nullptr) DisposeHandle(handle);
   DisposeValue(&value);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
@@ -51,15 +52,15 @@ struct ResourceCall {
 using Service = void (*)(const ResourceCall&);
 
 // Runs a service on the caller's file and puts the caller's current file
-// back whatever the service did.
+// back whatever the service did (none, when none was current).
 void OnFile(const ResourceCall& call, Service serve) {
-  const SInt16 saved = CurPseudoResFile();
+  CPseudoResFile* const saved = PseudoResManager().Current();
   UsePseudoResFile(call.File());
   if (PseudoResError() == noErr) {
     serve(call);
   }
   call.b->error = PseudoResError();
-  UsePseudoResFile(saved);
+  PseudoResManager().SetCurrent(IsOpenPseudoResFile(saved) ? saved : nullptr);
 }
 
 std::function<void(HostParamBlock*)> Selector(Service serve) {
@@ -275,10 +276,10 @@ void OpenFiles(HostParamBlock* b) {
 
 // Opening makes the new files current; the caller's stay current here.
 void OpenStructureLikeFile(HostParamBlock* b) {
-  const SInt16 savedFile = CurPseudoResFile();
+  CPseudoResFile* const savedFile = PseudoResManager().Current();
   const SInt16 savedResFile = CurResFile();
   OpenFiles(b);
-  if (savedFile > 0) UsePseudoResFile(savedFile);
+  PseudoResManager().SetCurrent(IsOpenPseudoResFile(savedFile) ? savedFile : nullptr);
   UseResFile(savedResFile);
 }
 
