@@ -42,5 +42,6 @@ void RegisterExternalProgramCommands();
 void RegisterProcessCommands();
 void RegisterChannelCommands();
 void RegisterVariableChannelCommands();
+void RegisterCharacterSetCommands();
 
 }  // namespace language::commands

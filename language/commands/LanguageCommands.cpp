@@ -49,6 +49,7 @@ void RegisterLanguageCommands() {
   RegisterProcessCommands();
   RegisterChannelCommands();
   RegisterVariableChannelCommands();
+  RegisterCharacterSetCommands();
 }
 
 void ResetForTests() {
