@@ -2,4 +2,10 @@
 // RegisterLanguageUiCommands calls them.
 #pragma once
 
-namespace language::commands {}  // namespace language::commands
+namespace language::commands {
+
+void RegisterInputCommands();
+void RegisterPopUpMenuCommands();
+void RegisterFontCommands();
+
+}  // namespace language::commands

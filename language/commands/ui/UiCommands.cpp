@@ -4,7 +4,11 @@
 
 namespace language::commands {
 
-void RegisterLanguageUiCommands() {}
+void RegisterLanguageUiCommands() {
+  RegisterInputCommands();
+  RegisterPopUpMenuCommands();
+  RegisterFontCommands();
+}
 
 void ResetUiCommandsForTests() {}
 
