@@ -283,7 +283,8 @@ void AppendResMenu(MenuRef menu, ResType theType) {
   FMFontFamily family = 0;
   while (FMGetNextFontFamily(&walk, &family) == noErr) {
     Str255 name;
-    if (FMGetFontFamilyName(family, name) == noErr && name[0] > 0) names.push_back(FromPascal(name));
+    if (FMGetFontFamilyName(family, name) == noErr && name[0] > 0)
+      names.push_back(FromPascal(name));
   }
   (void)FMDisposeFontFamilyIterator(&walk);
   std::sort(names.begin(), names.end());
