@@ -33,15 +33,20 @@ constexpr UInt8 kMacToWindows[128] = {
     173, 210, 218, 219, 217, 208, 136, 152, 175, 188, 221, 215, 184, 158, 240, 185,  // 240-255
 };
 
-// The inverse table, made once from the one above so the two can never
-// disagree.
-struct WindowsToMacTable {
-  UInt8 bytes[128] = {};
-  constexpr WindowsToMacTable() {
-    for (int mac = 0; mac < 128; ++mac) bytes[kMacToWindows[mac] - 128] = UInt8(mac + 128);
+// Both directions over every byte (those below 128 are their own), the
+// Windows one made from the Mac one so the two can never disagree.
+struct ByteTables {
+  UInt8 macToWindows[256] = {};
+  UInt8 windowsToMac[256] = {};
+  constexpr ByteTables() {
+    for (int b = 0; b < 128; ++b) macToWindows[b] = windowsToMac[b] = UInt8(b);
+    for (int mac = 128; mac < 256; ++mac) {
+      macToWindows[mac] = kMacToWindows[mac - 128];
+      windowsToMac[kMacToWindows[mac - 128]] = UInt8(mac);
+    }
   }
 };
-constexpr WindowsToMacTable kWindowsToMac;
+constexpr ByteTables kTables;
 
 constexpr bool IsPermutation() {
   bool seen[128] = {};
@@ -53,8 +58,8 @@ constexpr bool IsPermutation() {
 }
 static_assert(IsPermutation(), "every Windows byte from 128 has exactly one Mac Roman byte");
 
-UInt8 MacToWindowsByte(UInt8 b) { return b < 128 ? b : kMacToWindows[b - 128]; }
-UInt8 WindowsToMacByte(UInt8 b) { return b < 128 ? b : kWindowsToMac.bytes[b - 128]; }
+UInt8 MacToWindowsByte(UInt8 b) { return kTables.macToWindows[b]; }
+UInt8 WindowsToMacByte(UInt8 b) { return kTables.windowsToMac[b]; }
 
 // The Windows length of a Mac Roman text.
 SInt32 MacToWindowsLength(const UInt8* source, SInt32 length) {
@@ -114,9 +119,10 @@ SInt32 MacToWindowsText(const UInt8* source, UInt8* destination, SInt32 length) 
 SInt32 WindowsToMacText(const UInt8* source, UInt8* destination, SInt32 length) {
   SInt32 out = 0;
   for (SInt32 i = 0; i < length; ++i) {
+    // Written always, kept only when it is not a line feed: no branch.
     const UInt8 b = source[i];
-    if (b == kLineFeed) continue;
-    destination[out++] = WindowsToMacByte(b);
+    destination[out] = WindowsToMacByte(b);
+    out += b != kLineFeed;
   }
   return out;
 }
