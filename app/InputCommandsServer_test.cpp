@@ -25,7 +25,7 @@ TEST_F(InputCommandsServerTest, CharacterSetsFontsKeysAndMenusRunInTheServer) {
       "$back:=WINDOWS TO MAC ROMAN($w)\n"
       "<>vSame:=(NUMBER OF CHARACTERS($back)=NUMBER OF CHARACTERS($t))\n"
       "<>vMacCode:=CHARACTER CODE(SUBSTRING($back;3;1))\n"
-      "<>vAccent:=CHARACTER CODE(SUBSTRING($back;8;1))\n"
+      "<>vAccent:=CHARACTER CODE(SUBSTRING($back;9;1))\n"
       "TEXT ARRAY($fonts;0)\n"
       "GET FONT LIST($fonts)\n"
       "<>vFonts:=ARRAY SIZE($fonts)\n"
@@ -49,7 +49,7 @@ TEST_F(InputCommandsServerTest, CharacterSetsFontsKeysAndMenusRunInTheServer) {
   for (const char* key : {"<>vShift", "<>vOption", "<>vCommand"})
     EXPECT_EQ(Value(key).substr(0, 3), "no\n") << key;
   EXPECT_EQ(Value("<>vChoice").substr(0, 2), "0\n");
-  EXPECT_NE(Log().find("PopUpMenuSelect"), std::string::npos) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("menu (PopUpMenuSelect)")) << Log();
 }
 
 }  // namespace
