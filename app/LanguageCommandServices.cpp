@@ -13,9 +13,12 @@
 #include "language/commands/compression/Codecs.h"
 #include "language/commands/serial/SerialDriver.h"
 #include "language/commands/ui/UiCommands.h"
+#include "language/commands/ui/WindowManagementCommands.h"
+#include "language/core/InlineCommands.h"
 #include "server/clients/ClientRegistry.h"
 #include "server/clients/ClientServerState.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/ui/AppToolBar.h"
 
 namespace app {
 
@@ -56,6 +59,11 @@ void InstallLanguageCommands() {
       &language::commands::UseCurrentResourceFile;
   // The serial channel goes through the serial driver.
   language::commands::UseSerialDriver();
+  // The dispatcher's tool bar commands and window drag act on the screen
+  // models.
+  language::InlineCommandSeams().showToolBar = &shell::ShowToolBarDialog;
+  language::InlineCommandSeams().closeToolBar = &shell::CloseToolBarWindow;
+  language::InlineCommandSeams().dragWindowUnderMouse = &language::commands::DragWindowUnderMouse;
   // An ending process's channel document is closed with what it wrote.
   shell::SetProcessEndStep(
       shell::ProcessEndStep::kCloseOpenDocument,

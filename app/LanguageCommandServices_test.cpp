@@ -14,8 +14,15 @@
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/serial/SerialDriver.h"
+#include "language/core/CommandDispatcher.h"
+#include "language/core/InlineCommands.h"
+#include "platform/Events.h"
 #include "platform/Sound.h"
+#include "platform/ui/Windows.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/ui/AppToolBar.h"
+#include "shell/ui/ResetUiForTests.h"
+#include "shell/ui/WindowList.h"
 
 namespace app {
 namespace {
@@ -40,6 +47,39 @@ TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
     EXPECT_EQ(std::string(back.begin(), back.end()), text);
   }
   HostHooks().hostCallback = nullptr;
+  CurrentCompressionCodecs() = CompressionCodecs{};
+}
+
+// The window commands are registered, and the dispatcher's tool bar
+// commands and window drag reach the window models.
+TEST(LanguageCommandServices, TheWindowCommandsReachTheWindowModels) {
+  InstallLanguageCommands();
+  for (SInt16 number : {160, 213, 437, 442, 446, 537, 890})
+    EXPECT_NE(language::RegisteredCommandRoutine(number), nullptr) << number;
+  shell::InitWindowList();
+  const language::InlineCommandHooks& seams = language::InlineCommandSeams();
+  ASSERT_NE(seams.showToolBar, nullptr);
+  seams.showToolBar();
+  WindowRef bar = shell::AppToolBar().window;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  ASSERT_NE(seams.dragWindowUnderMouse, nullptr);
+  Rect before;
+  GetWindowBounds(bar, kWindowContentRgn, &before);
+  platform::sim::CurrentTrackingAnswers().drags = {Point{0, 40}};
+  platform::sim::SetMouse(Point{SInt16(before.top + 5), SInt16(before.left + 5)}, true);
+  seams.dragWindowUnderMouse();
+  Rect after;
+  GetWindowBounds(bar, kWindowContentRgn, &after);
+  EXPECT_EQ(after.left, before.left + 40);
+  ASSERT_NE(seams.closeToolBar, nullptr);
+  seams.closeToolBar();
+  EXPECT_FALSE(IsValidWindowPtr(bar));
+  EXPECT_EQ(shell::AppToolBar().window, nullptr);
+  platform::sim::ResetWindows();
+  shell::ResetUiForTests();
+  language::commands::ResetForTests();
+  language::ResetInlineCommandsForTests();
   CurrentCompressionCodecs() = CompressionCodecs{};
 }
 

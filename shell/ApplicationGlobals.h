@@ -125,6 +125,11 @@ struct ApplicationGlobals {
 
   UInt32 startupEndTick = 0;
 
+  // The project method the application menu's About item runs instead of
+  // the About window (length-prefixed, at most 30 characters; empty: the
+  // About window).
+  unsigned char aboutMethodName[32] = {0};
+
   // Service mode: the server was started as a service ("-s"); changes the
   // structure needs are made without asking where the application allows it.
   UInt8 serviceMode = 0;

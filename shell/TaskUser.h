@@ -115,6 +115,12 @@ class taskuser : public TaskUserBasic {
 
   // Dialogs.
   UInt8 noDialogs = 0;
+  // Set where the process may run form dialogs and list windows (the
+  // commands that open them raise runtime error 79 while it is clear).
+  UInt8 dialogsAllowed = 0;
+  // Set where the process has a user interface of its own; clear in every
+  // process of this server, which shows nothing.
+  UInt8 interfaceFlag = 0;
   UInt8 dialogContextFlags[2] = {};
   // Set around a list form's header event (dialog commands refuse to run
   // then) and while a form event runs.

@@ -42,6 +42,7 @@ void RegisterExternalProgramCommands();
 void RegisterProcessCommands();
 void RegisterChannelCommands();
 void RegisterVariableChannelCommands();
+void RegisterSelectionListCommands();
 void RegisterCharacterSetCommands();
 
 }  // namespace language::commands

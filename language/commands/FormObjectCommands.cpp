@@ -142,15 +142,90 @@ void Command174(CommandArgs* args, const CommandConstants& constants) {
   if (shell::taskuser* process = shell::CurrentProcessRecord()) process->redrawRequested = 1;
 }
 
+// The list box setters change every matching list box (object kind 22) of
+// the form through its grid: the walk hands them the matching objects.
 void Command829(CommandArgs* args, const CommandConstants& constants) {
-  // Every matching list box of the form changes; none without a form.
   WalkObjectArgument(args, constants);
 }
 
-void Command831(CommandArgs* args, const CommandConstants& constants) {
-  // What the first matching list box answers; 0 when there is none.
-  SetNumber(args, 0);
+void Command830(CommandArgs* args, const CommandConstants& constants) {
   WalkObjectArgument(args, constants);
+}
+
+void Command833(CommandArgs* args, const CommandConstants& constants) {
+  WalkObjectArgument(args, constants);
+}
+
+void Command835(CommandArgs* args, const CommandConstants& constants) {
+  WalkObjectArgument(args, constants);
+}
+
+void Command841(CommandArgs* args, const CommandConstants& constants) {
+  WalkObjectArgument(args, constants);
+}
+
+void Command842(CommandArgs* args, const CommandConstants& constants) {
+  WalkObjectArgument(args, constants);
+}
+
+void Command912(CommandArgs* args, const CommandConstants& constants) {
+  WalkObjectArgument(args, constants);
+}
+
+void Command913(CommandArgs* args, const CommandConstants& constants) {
+  WalkObjectArgument(args, constants);
+}
+
+void Command914(CommandArgs* args, const CommandConstants& constants) {
+  WalkObjectArgument(args, constants);
+}
+
+void Command916(CommandArgs* args, const CommandConstants& constants) {
+  WalkObjectArgument(args, constants);
+}
+
+namespace {
+
+// The getters ask the first matching list box's grid; nil without a form.
+void* FirstMatchingListBox(const CommandArgs* args) {
+  const FormObjectArgument argument = ReadObjectArgument(args);
+  return FindFirstMatchingListBox(FormContextOf(args), argument.reference, argument.pattern,
+                                  FrameTableOf(args));
+}
+
+// A number the first matching list box answers; 0 when there is none.
+void AnswerListBoxNumber(CommandArgs* args) {
+  if (FirstMatchingListBox(args) == nullptr) SetNumber(args, 0);
+}
+
+}  // namespace
+
+void Command831(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
+
+void Command834(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
+
+void Command836(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
+
+void Command915(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
+
+void Command917(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
+
+void Command832(CommandArgs* args, const CommandConstants&) {
+  // The six arrays are made from the list box; without one none is, and
+  // the variables keep what they hold.
+  if (FirstMatchingListBox(args) == nullptr) SetOK(0);
+}
+
+void Command837(CommandArgs* args, const CommandConstants&) {
+  // A cell position the list box recorded (mode 1 the first, 2 the
+  // second); without a list box the variables keep what they hold.
+  FirstMatchingListBox(args);
+}
+
+void Command971(CommandArgs* args, const CommandConstants&) {
+  // The list box's current cell; without one the variables keep what they
+  // hold.
+  FirstMatchingListBox(args);
 }
 
 void RegisterFormObjectCommands() {
@@ -172,9 +247,24 @@ void RegisterFormObjectCommands() {
   RegisterCommandRoutine(210, Command210);
   RegisterCommandRoutine(655, Command655);
   RegisterCommandRoutine(174, Command174);
-  for (SInt16 number : {829, 830, 833, 835, 841, 842, 912, 913, 914, 916})
-    RegisterCommandRoutine(number, Command829);
-  for (SInt16 number : {831, 834, 836, 915, 917}) RegisterCommandRoutine(number, Command831);
+  RegisterCommandRoutine(829, Command829);
+  RegisterCommandRoutine(830, Command830);
+  RegisterCommandRoutine(831, Command831);
+  RegisterCommandRoutine(832, Command832);
+  RegisterCommandRoutine(833, Command833);
+  RegisterCommandRoutine(834, Command834);
+  RegisterCommandRoutine(835, Command835);
+  RegisterCommandRoutine(836, Command836);
+  RegisterCommandRoutine(837, Command837);  // and 844
+  RegisterCommandRoutine(841, Command841);
+  RegisterCommandRoutine(842, Command842);
+  RegisterCommandRoutine(912, Command912);
+  RegisterCommandRoutine(913, Command913);
+  RegisterCommandRoutine(914, Command914);
+  RegisterCommandRoutine(915, Command915);
+  RegisterCommandRoutine(916, Command916);
+  RegisterCommandRoutine(917, Command917);
+  RegisterCommandRoutine(971, Command971);
 }
 
 }  // namespace language::commands

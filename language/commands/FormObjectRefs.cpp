@@ -164,4 +164,16 @@ void ForEachMatchingFormObject(void* formContext, const CommandParam* reference,
   ref->Release();
 }
 
+void* FindFirstMatchingListBox(void* formContext, const CommandParam* reference,
+                               ConstStr255Param pattern, SInt16 defaultTable) {
+  if (formContext == nullptr) return nullptr;
+  // The form record's objects are iterated by the forms run time, which
+  // keeps the first of kind kListBoxObjectKind that ListBoxMatchesRef
+  // designates; until it exists a form context holds no list box.
+  (void)reference;
+  (void)pattern;
+  (void)defaultTable;
+  return nullptr;
+}
+
 }  // namespace language::commands

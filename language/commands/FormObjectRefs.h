@@ -133,4 +133,15 @@ void ForEachMatchingFormObject(void* formContext, const CommandParam* reference,
                                ConstStr255Param pattern, FormObjectVisitor visitor, void* first,
                                void* second, void* third, SInt16 defaultTable = 0);
 
+// The object kind of a list box in a form record.
+inline constexpr UInt8 kListBoxObjectKind = 22;
+
+// The grid of the first list box (object kind 22) of the context's form
+// record, in walk order, that the reference (or, when it is nil, the
+// pattern) designates: what the list box getters ask. Nil without a form
+// context or a match; like the walk, it finds no object before the forms
+// run time gives a displayed form its records.
+void* FindFirstMatchingListBox(void* formContext, const CommandParam* reference,
+                               ConstStr255Param pattern, SInt16 defaultTable = 0);
+
 }  // namespace language::commands

@@ -49,6 +49,7 @@ void RegisterLanguageCommands() {
   RegisterProcessCommands();
   RegisterChannelCommands();
   RegisterVariableChannelCommands();
+  RegisterSelectionListCommands();
   RegisterCharacterSetCommands();
 }
 

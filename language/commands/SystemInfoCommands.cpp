@@ -5,7 +5,11 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/log/LogFile.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
+#include "framework/system/VIntlManagerRoot.h"
+#include "framework/system/VIntlMgr.h"
+#include "framework/system/VSystem.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/core/LangValue.h"
@@ -162,7 +166,45 @@ void Command928(CommandArgs* args, const CommandConstants&) {
   if (!path.empty()) SetOK(1);
 }
 
+namespace {
+
+// The system versions from 10.0 on answer one machine type for every
+// machine.
+constexpr SInt32 kSiUnifiedMachineType = 406;
+
+SInt32 SiGestaltOr(OSType selector, SInt32 otherwise) {
+  SInt32 response = 0;
+  return Gestalt(selector, &response) == noErr ? response : otherwise;
+}
+
+// The one-byte code of the current international manager's dialect; 0
+// while the international layer is not started.
+SInt32 SiCurrentDialectCode() {
+  VIntlManagerRoot* root = Framework().intlRoot;
+  VIntlMgr* manager = root != nullptr ? root->GetCurrentManager() : nullptr;
+  if (manager == nullptr) return 0;
+  const SInt32 code = manager->GetDialect() & 0xFF;
+  manager->Release();
+  return code;
+}
+
+}  // namespace
+
+// 365: the system architecture, the machine type, the system version and
+// the dialect, into as many of the four variables as are given.
+void Command365(CommandArgs* args, const CommandConstants&) {
+  if (args->count >= 1) SetArgumentLong(*args, 1, SiGestaltOr(MakeOSType("sysa"), 1));
+  if (args->count >= 2) {
+    SetArgumentLong(*args, 2,
+                    VSystem::GetSystemVersion() >= 0x1000 ? kSiUnifiedMachineType
+                                                          : SiGestaltOr(MakeOSType("mach"), 0));
+  }
+  if (args->count >= 3) SetArgumentLong(*args, 3, SiGestaltOr(MakeOSType("sysv"), 0));
+  if (args->count >= 4) SetArgumentLong(*args, 4, SiCurrentDialectCode());
+}
+
 void RegisterSystemInfoCommands() {
+  RegisterCommandRoutine(365, Command365);
   RegisterCommandRoutine(483, Command483);
   RegisterCommandRoutine(484, Command484);
   RegisterCommandRoutine(488, Command488);

@@ -1,7 +1,8 @@
 // The system and database information commands: the machine's and the
 // server user's names, the system's feature selectors, the program's
 // version, the structure file, the data file segments and the log file, and
-// a message for the program's log. None of them touches OK except 928.
+// a message for the program's log, and the system's properties. None of
+// them touches OK except 928.
 #pragma once
 
 #include <string>
@@ -23,6 +24,10 @@ std::string VersionWordText(UInt32 word, bool allDigits);
 // 0xC0000007, any other 0x40000008.
 UInt32 EventCodeOfKind(SInt32 kind);
 
+// 365 GET SYSTEM PROPERTIES (1 to 4 variables): 'sysa' (1 when the system
+// does not answer); 'mach', or 406 from system 10.0 on; 'sysv'; the
+// dialect code.
+void Command365(CommandArgs* args, const CommandConstants& constants);
 // 483 COMPUTER NAME, 484 LOGIN NAME, 488 SYSTEM SELECTOR, 489 STRUCTURE FILE,
 // 490 DATA FILE, 493 APPLICATION VERSION, 527 GET DATA SEGMENT LIST,
 // 667 LOG EVENT, 928 LOG FILE.

@@ -180,6 +180,41 @@ TEST_F(SystemInfoCommandsTest, SystemSelectorAnswersAndResponses) {
   }
 }
 
+// GET SYSTEM PROPERTIES fills only the variables given, each as a longint
+// or a real as it is; from system 10.0 on (what the platform answers) the
+// machine type is 406 whatever 'mach' says.
+TEST_F(SystemInfoCommandsTest, SystemPropertiesFillTheVariablesGiven) {
+  platform::sim::SetGestalt('sysa', 2);
+  platform::sim::SetGestalt('mach', 53);
+  SInt32 version = 0;
+  ASSERT_EQ(Gestalt('sysv', &version), noErr);
+  ASSERT_GE(version, 0x1000);
+  struct Case {
+    const char* line;
+    std::vector<double> expected;  // a, b, c, d; 9 untouched
+  } cases[] = {
+      {"GET SYSTEM PROPERTIES(a)", {2, 9, 9, 9}},
+      {"GET SYSTEM PROPERTIES(a;b)", {2, 406, 9, 9}},
+      {"GET SYSTEM PROPERTIES(a;b;c)", {2, 406, double(version), 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Put("a", MakeLongint(9));
+    Put("b", MakeReal(9));
+    Put("c", MakeLongint(9));
+    Put("d", MakeLongint(9));
+    ASSERT_EQ(Run(c.line), 0);
+    EXPECT_EQ(Get("a").type, kLongintType);
+    EXPECT_EQ(Get("b").type, kRealType);
+    const char* names[] = {"a", "b", "c", "d"};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Number(Get(names[i])), c.expected[i]) << names[i];
+  }
+  // The dialect code is a byte.
+  ASSERT_EQ(Run("GET SYSTEM PROPERTIES(a;b;c;d)"), 0);
+  EXPECT_GE(Number(Get("d")), 0);
+  EXPECT_LE(Number(Get("d")), 255);
+}
+
 TEST_F(SystemInfoCommandsTest, MachineAndUserNamesAreTheSystemsInTheProgramsCharacters) {
   std::string machine;
   std::string user;

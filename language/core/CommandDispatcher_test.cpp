@@ -412,6 +412,26 @@ TEST_F(CommandDispatcherTest, BeepTakesItsDurationOrThirty) {
   EXPECT_EQ(beeps, (std::vector<SInt16>{30, 5}));
 }
 
+// The tool bar and the window drag act through their seams; a web process
+// drags nothing, and empty seams do nothing.
+TEST_F(CommandDispatcherTest, ToolBarAndWindowDragGoThroughTheirSeams) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  for (SInt16 number : {433, 434, 452}) Run(number);  // empty seams: nothing
+  InlineCommandSeams().showToolBar = [] { calls.push_back("show"); };
+  InlineCommandSeams().closeToolBar = [] { calls.push_back("close"); };
+  InlineCommandSeams().dragWindowUnderMouse = [] { calls.push_back("drag"); };
+  Run(433);
+  Run(434);
+  Run(452);
+  process_->webProcess = 1;
+  Run(452);
+  Run(433);
+  process_->webProcess = 0;
+  EXPECT_EQ(calls, (std::vector<std::string>{"show", "close", "drag", "show"}));
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+}
+
 TEST_F(CommandDispatcherTest, CenturyAndPivot) {
   struct Case {
     std::vector<SInt32> params;

@@ -395,6 +395,17 @@ void RunInlineCommand(CommandArgs* args) {
     case 397: SetBoolean(args, InTransaction()); return;
     case 402: ClearScrap(); return;
     case 440: SetNumber(args, seams.menuBarHeight ? seams.menuBarHeight() : 0); return;
+    case 433:
+      if (seams.showToolBar) seams.showToolBar();
+      return;
+    case 434:
+      if (seams.closeToolBar) seams.closeToolBar();
+      return;
+    case 452:
+      // A web request has no screen whose mouse could drag anything.
+      if (!(process && process->webProcess) && seams.dragWindowUnderMouse)
+        seams.dragWindowUnderMouse();
+      return;
     case 458: SetNumber(args, static_cast<SInt32>(TickCount())); return;
     case 492: SetBoolean(args, CodeRunnerActive()); return;
     case 494: SetNumber(args, 5); return;

@@ -81,6 +81,12 @@ struct InlineCommandHooks {
   // no menu bar.
   void (*beep)(SInt16 duration) = nullptr;
   SInt16 (*menuBarHeight)() = nullptr;
+  // 433 and 434: shows and closes the application's tool bar window; 452
+  // (outside a web process): drags the window under the mouse. Empty:
+  // nothing.
+  void (*showToolBar)() = nullptr;
+  void (*closeToolBar)() = nullptr;
+  void (*dragWindowUnderMouse)() = nullptr;
 };
 InlineCommandHooks& InlineCommandSeams();
 

@@ -49,7 +49,7 @@ std::deque<DeviceEntry> gDevices;
 RgnHandle gGrayRgn = nullptr;
 
 GDHandle AppendDevice(const Rect& bounds, SInt16 flags) {
-  gDevices.push_back(DeviceEntry{GDevice{bounds, flags}, nullptr});
+  gDevices.push_back(DeviceEntry{GDevice{bounds, flags, 32}, nullptr});
   DeviceEntry& e = gDevices.back();
   e.master = &e.device;
   return &e.master;
@@ -59,12 +59,21 @@ constexpr SInt16 Bit(SInt16 attribute) { return SInt16(1u << attribute); }
 
 void ResetDevices() {
   gDevices.clear();
-  AppendDevice(kDefaultMainScreen, SInt16(Bit(mainScreen) | Bit(screenDevice) | Bit(screenActive)));
+  AppendDevice(kDefaultMainScreen,
+               SInt16(Bit(gdDevType) | Bit(mainScreen) | Bit(screenDevice) | Bit(screenActive)));
 }
 
 DeviceEntry& MainDeviceEntry() {
   if (gDevices.empty()) ResetDevices();
+  for (DeviceEntry& e : gDevices)
+    if (e.device.gdFlags & Bit(mainScreen)) return e;
   return gDevices.front();
+}
+
+bool IsDevice(GDHandle gd) {
+  for (const DeviceEntry& e : gDevices)
+    if (&e.master == gd) return true;
+  return false;
 }
 
 Rect& MainScreenRect() { return MainDeviceEntry().device.gdRect; }
@@ -602,7 +611,10 @@ void InitCursor() {
 }
 
 GDHandle GetMainDevice() { return &MainDeviceEntry().master; }
-GDHandle GetDeviceList() { return GetMainDevice(); }
+GDHandle GetDeviceList() {
+  MainDeviceEntry();
+  return &gDevices.front().master;
+}
 
 GDHandle GetNextDevice(GDHandle gd) {
   for (size_t i = 0; i + 1 < gDevices.size(); ++i)
@@ -612,6 +624,28 @@ GDHandle GetNextDevice(GDHandle gd) {
 
 bool TestDeviceAttribute(GDHandle gd, SInt16 attribute) {
   return gd && *gd && attribute >= 0 && attribute < 16 && ((**gd).gdFlags & Bit(attribute)) != 0;
+}
+
+SInt16 HasDepth(GDHandle gd, SInt16 depth, SInt16, SInt16) {
+  if (!IsDevice(gd)) return 0;
+  switch (depth) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 32: return depth;
+    default: return 0;
+  }
+}
+
+OSErr SetDepth(GDHandle gd, SInt16 depth, SInt16 whichFlags, SInt16 flags) {
+  if (HasDepth(gd, depth, whichFlags, flags) == 0) return paramErr;
+  GDevice& device = **gd;
+  device.pixelSize = depth;
+  const SInt16 mask = SInt16(whichFlags & Bit(gdDevType));
+  device.gdFlags = SInt16((device.gdFlags & ~mask) | (flags & mask));
+  return noErr;
 }
 
 RgnHandle GetGrayRgn() {
@@ -641,7 +675,14 @@ void SetMainScreenBounds(const Rect& bounds) { MainScreenRect() = bounds; }
 
 GDHandle AddScreenDevice(const Rect& bounds, bool active) {
   MainDeviceEntry();
-  return AppendDevice(bounds, SInt16(Bit(screenDevice) | (active ? Bit(screenActive) : 0)));
+  return AppendDevice(
+      bounds, SInt16(Bit(gdDevType) | Bit(screenDevice) | (active ? Bit(screenActive) : 0)));
+}
+
+void SetMainScreenDevice(GDHandle gd) {
+  if (!IsDevice(gd)) return;
+  for (DeviceEntry& e : gDevices) e.device.gdFlags = SInt16(e.device.gdFlags & ~Bit(mainScreen));
+  (**gd).gdFlags = SInt16((**gd).gdFlags | Bit(mainScreen));
 }
 TrackingAnswers& CurrentTrackingAnswers() { return gAnswers; }
 int BeepCount() { return gBeeps; }

@@ -135,4 +135,62 @@ TEST_F(WindowsTest, SheetsAndTrackingAnswers) {
   EXPECT_EQ(FrontWindow(), doc);
 }
 
+TEST_F(WindowsTest, ScreensShowTheSixDepthsInColourOrGrey) {
+  GDHandle main = GetMainDevice();
+  EXPECT_EQ((**main).pixelSize, 32);
+  EXPECT_TRUE(TestDeviceAttribute(main, gdDevType));
+  struct Case {
+    SInt16 depth;
+    SInt16 whichFlags;
+    SInt16 flags;
+    bool shown;
+    SInt16 pixelSize;  // after SetDepth
+    bool colour;
+  };
+  // Each case starts from 32 bits in colour.
+  const Case cases[] = {
+      {1, 1, 0, true, 1, false},   {2, 1, 1, true, 2, true},    {4, 0, 0, true, 4, true},
+      {8, 1, 0, true, 8, false},   {16, 1, 1, true, 16, true},  {32, 1, 0, true, 32, false},
+      {24, 1, 1, false, 32, true}, {0, 1, 1, false, 32, true},  {3, 1, 0, false, 32, true},
+      {-8, 1, 1, false, 32, true}, {64, 1, 1, false, 32, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    ASSERT_EQ(SetDepth(main, 32, 1, 1), noErr);
+    EXPECT_EQ(HasDepth(main, c.depth, c.whichFlags, c.flags), c.shown ? c.depth : 0);
+    EXPECT_EQ(SetDepth(main, c.depth, c.whichFlags, c.flags), c.shown ? noErr : paramErr);
+    EXPECT_EQ((**main).pixelSize, c.pixelSize);
+    EXPECT_EQ(TestDeviceAttribute(main, gdDevType), c.colour);
+    // The other attributes stay.
+    EXPECT_TRUE(TestDeviceAttribute(main, mainScreen));
+    EXPECT_TRUE(TestDeviceAttribute(main, screenActive));
+  }
+  EXPECT_EQ(HasDepth(nullptr, 8, 1, 1), 0);
+  EXPECT_EQ(SetDepth(nullptr, 8, 1, 1), paramErr);
+  // A reset brings the default depth back.
+  platform::sim::ResetWindows();
+  EXPECT_EQ((**GetMainDevice()).pixelSize, 32);
+  EXPECT_TRUE(TestDeviceAttribute(GetMainDevice(), gdDevType));
+}
+
+TEST_F(WindowsTest, TheMainScreenCanMoveToAnotherDevice) {
+  GDHandle first = GetMainDevice();
+  GDHandle second = platform::sim::AddScreenDevice(Rect{0, 1024, 600, 1824});
+  EXPECT_EQ((**second).pixelSize, 32);
+  EXPECT_EQ(GetMainDevice(), first);
+  platform::sim::SetMainScreenDevice(second);
+  EXPECT_EQ(GetMainDevice(), second);
+  EXPECT_EQ(GetDeviceList(), first);  // the list keeps its order
+  EXPECT_FALSE(TestDeviceAttribute(first, mainScreen));
+  EXPECT_TRUE(TestDeviceAttribute(second, mainScreen));
+  // The menu bar goes with it.
+  const Rect bounds = GetMainScreenBounds();
+  EXPECT_EQ(bounds.left, 1024);
+  WindowRef w = nullptr;
+  EXPECT_EQ(FindWindow(Point{5, 1100}, &w), inMenuBar);
+  EXPECT_NE(FindWindow(Point{5, 100}, &w), inMenuBar);
+  platform::sim::SetMainScreenDevice(nullptr);  // no device: nothing changes
+  EXPECT_EQ(GetMainDevice(), second);
+}
+
 }  // namespace

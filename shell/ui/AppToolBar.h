@@ -22,4 +22,12 @@ bool ToolBarWindowExists();
 // modes 0 and 1, 30 for mode 2, else 0.
 SInt16 GetToolBarHeight(const AppToolBarState& toolBar, SInt16 mode);
 
+// Shows the tool bar's window, making it first when there is none: a tool
+// bar window across the main screen below the menu bar, its current mode's
+// height tall, owned by the application (process 1) so that no method's
+// process takes it with it when it ends. Clears the hidden mark.
+void ShowToolBarDialog();
+// Disposes of the tool bar's window; nothing when there is none.
+void CloseToolBarWindow();
+
 }  // namespace shell

@@ -181,7 +181,8 @@ bool GetWindowListEntryCopy(WindowRef window, WindowListEntry* entry) {
 
 SInt16 GetWindowProcess(WindowRef window) {
   if (!window) return 0;
-  if (window == gList.mainWindow || window == gList.splashWindow) return 1;
+  if (window == gList.mainWindow || window == gList.splashWindow || window == gList.serverWindow)
+    return 1;
   const WindowListEntry* e = Find(window);
   return e && IsAlive(e->owner) ? e->owner : 0;
 }

@@ -43,7 +43,9 @@ struct WindowListEntry {
   WindowRef window;
   SInt16 owner;
   SInt32 layer;
-  SInt16 sizeLimits[4];  // 0, 32767, 0, 32767 at registration
+  // Minimum and maximum width, minimum and maximum height: 0, 32767, 0,
+  // 32767 at registration.
+  SInt16 sizeLimits[4];
   void* attachedObject;  // the form context of form windows
   SInt16 kindIndex;
   UInt8 documentKind;
@@ -127,8 +129,8 @@ void CloseProcessWindows(SInt16 n);
 bool GetWindowListEntry(WindowRef window, WindowListEntry** entry, bool reg);
 // All 0 with layer 1 when the window is not registered.
 bool GetWindowListEntryCopy(WindowRef window, WindowListEntry* entry);
-// 1 for the main and splash windows; 0 for null, unregistered windows and
-// owners no longer alive.
+// 1 for the main, splash and server windows; 0 for null, unregistered
+// windows and owners no longer alive.
 SInt16 GetWindowProcess(WindowRef window);
 void SetWindowProcess(WindowRef window, SInt16 process);
 SInt32 GetRegisteredWindowLayer(WindowRef window);

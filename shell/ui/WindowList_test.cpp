@@ -200,6 +200,10 @@ TEST_F(WindowListTest, ProcessesOwnTheirWindows) {
   CreateNewWindow(kDocumentWindowClass, 0, &r, &main);
   WindowList().mainWindow = main;
   EXPECT_EQ(GetWindowProcess(main), 1);  // not even registered
+  WindowRef server = nullptr;
+  CreateNewWindow(kDocumentWindowClass, 0, &r, &server);
+  WindowList().serverWindow = server;
+  EXPECT_EQ(GetWindowProcess(server), 1);
   SetWindowProcess(w, 4);
   EXPECT_EQ(GetWindowProcess(w), 4);
   CloseProcessWindows(4);

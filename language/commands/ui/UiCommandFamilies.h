@@ -4,6 +4,9 @@
 
 namespace language::commands {
 
+void RegisterMenuBarCommands();
+void RegisterWindowManagementCommands();
+void RegisterScreenDeviceCommands();
 void RegisterInputCommands();
 void RegisterPopUpMenuCommands();
 void RegisterFontCommands();

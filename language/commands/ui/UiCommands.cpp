@@ -1,15 +1,19 @@
 #include "language/commands/ui/UiCommands.h"
 
 #include "language/commands/ui/UiCommandFamilies.h"
+#include "language/commands/ui/WindowManagementCommands.h"
 
 namespace language::commands {
 
 void RegisterLanguageUiCommands() {
+  RegisterMenuBarCommands();
+  RegisterWindowManagementCommands();
+  RegisterScreenDeviceCommands();
   RegisterInputCommands();
   RegisterPopUpMenuCommands();
   RegisterFontCommands();
 }
 
-void ResetUiCommandsForTests() {}
+void ResetUiCommandsForTests() { CurrentWindowManagementHooks() = {}; }
 
 }  // namespace language::commands
