@@ -15,6 +15,7 @@
 #include "language/commands/ui/UiCommands.h"
 #include "language/commands/ui/WindowManagementCommands.h"
 #include "language/core/InlineCommands.h"
+#include "language/ui/ProcessWindowStack.h"
 #include "server/clients/ClientRegistry.h"
 #include "server/clients/ClientServerState.h"
 #include "shell/ApplicationSteps.h"
@@ -68,6 +69,11 @@ void InstallLanguageCommands() {
   shell::SetProcessEndStep(
       shell::ProcessEndStep::kCloseOpenDocument,
       [](shell::taskuser* context, SInt16) { language::commands::CloseChannelOf(context); });
+
+  // An ending process's windows close with it and its window stack goes.
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kDisposeProcessWindows,
+      [](shell::taskuser* context, SInt16) { language::DisposeProcessWindows(context); });
 
   // The plug-in host's compression selector runs the raw codecs.
   namespace compression = language::compression;

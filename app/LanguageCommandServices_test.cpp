@@ -14,12 +14,17 @@
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/serial/SerialDriver.h"
+#include "language/commands/ui/UiCommands.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/InlineCommands.h"
+#include "language/ui/ProcessWindowStack.h"
 #include "platform/Events.h"
+#include "platform/Memory.h"
 #include "platform/Sound.h"
+#include "platform/ui/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/TaskUser.h"
 #include "shell/ui/AppToolBar.h"
 #include "shell/ui/ResetUiForTests.h"
 #include "shell/ui/WindowList.h"
@@ -129,6 +134,38 @@ TEST(LanguageCommandServices, ResourceFileStackLivesFromTheOpeningStepToTheQuitS
   SetOpeningStep(OpeningStep::kInitResourceFileStack, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseLanguageResFiles, nullptr);
   commands::ResetResourceFileStackForTests();
+}
+
+// The window commands run in the server, and an ending process's windows
+// and window stack go with it.
+TEST(LanguageCommandServices, AProcessWindowsGoWithTheProcess) {
+  InstallLanguageCommands();
+  for (SInt16 number : {153, 154, 161, 187, 188, 367, 674, 675})
+    EXPECT_NE(language::RegisteredCommandRoutine(number), nullptr) << number;
+  shell::InitWindowList();
+  const SInt32 handles = platform::sim::LiveHandleCount();
+  WindowRef windows[2] = {};
+  for (WindowRef& w : windows) {
+    const Rect bounds{100, 100, 300, 400};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &w), noErr);
+    ASSERT_TRUE(shell::RegisterAppWindow(w, 1, 0, nullptr, 0));
+    ASSERT_EQ(language::PushProcessWindow(w, 0, true), noErr);
+  }
+  shell::taskuser ending;
+  ending.currentWindow = SInt32(WindowToMessage(windows[1]));
+  shell::RunProcessEndStep(shell::ProcessEndStep::kDisposeProcessWindows, &ending, 1);
+  for (WindowRef w : windows) EXPECT_FALSE(IsValidWindowPtr(w));
+  EXPECT_EQ(language::ProcessWindowStackCount(), 0);
+  EXPECT_EQ(ending.currentWindow, 0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "the stack's handle is freed";
+  shell::SetProcessEndStep(shell::ProcessEndStep::kDisposeProcessWindows, nullptr);
+  shell::DisposeWindowList();
+  platform::sim::ResetWindows();
+  platform::sim::ResetPorts();
+  language::ResetCommandDispatcherForTests();
+  language::commands::ResetForTests();
+  language::commands::ResetUiCommandsForTests();
+  CurrentCompressionCodecs() = CompressionCodecs{};
 }
 
 }  // namespace

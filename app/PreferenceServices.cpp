@@ -42,7 +42,7 @@ OSErr ReadKeysWords(SInt16 keys[6]) {
 shell::MeasuredLine MeasureLine(SInt16 font, SInt16 size) {
   FontInfo info{};
   platform::FontMetricsFor(font, size, normal, &info);
-  return {SInt16(info.ascent + info.descent + info.leading), info.widMax};
+  return {SInt16(info.ascent + info.descent + info.leading), info.widMax, info.ascent};
 }
 
 SInt16 MeasuredLineHeight(SInt16 font, SInt16 size) { return MeasureLine(font, size).height; }

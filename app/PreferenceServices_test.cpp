@@ -29,6 +29,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
+#include "platform/ui/TextMetrics.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationTestFiles.h"
@@ -148,6 +149,18 @@ TEST(PreferenceServices, StartUpMeasuresTheInterfaceLinesFromTheSettings) {
       EXPECT_EQ(lines[i].height, c.lines[i].height) << "line " << i;
       EXPECT_EQ(lines[i].widestCharacter, c.lines[i].widestCharacter) << "line " << i;
     }
+    // The window text is the application font at its default size, whatever
+    // the settings say: the text the window commands draw is measured so.
+    FontInfo info{};
+    platform::FontMetricsFor(shell::kWindowTextFont, shell::kWindowTextSize, normal, &info);
+    const shell::MeasuredLine& window = shell::AppGlobals().windowText;
+    EXPECT_EQ(window.height, info.ascent + info.descent + info.leading);
+    EXPECT_EQ(window.widestCharacter, info.widMax);
+    EXPECT_EQ(window.ascent, info.ascent);
+    EXPECT_GT(window.ascent, 0);
+    // The platform answers 'sysv' 10.2.8: theme backgrounds, not 10.3.
+    EXPECT_EQ(shell::AppGlobals().systemVersion10, 1);
+    EXPECT_EQ(shell::AppGlobals().systemVersion103, 0);
 
     app::StopPreferenceServices();
     ClearCustomSortTables();

@@ -32,12 +32,19 @@ inline constexpr SInt32 kCacheReserveBytes = 65536;
 inline constexpr Size kValueScratchBytes = 10000;
 inline constexpr Size kLargeScratchBytes = 64000;
 
-// A line of text of one font and size: ascent + descent + leading, and
-// the width of the font's widest character.
+// A line of text of one font and size: ascent + descent + leading, the
+// width of the font's widest character, and the ascent.
 struct MeasuredLine {
   SInt16 height = 0;
   SInt16 widestCharacter = 0;
+  SInt16 ascent = 0;
 };
+
+// The font and size the process windows of methods write in: the
+// application font (family 1) at its default size (0). The text position
+// of those windows counts in its widest character and its line height.
+inline constexpr SInt16 kWindowTextFont = 1;
+inline constexpr SInt16 kWindowTextSize = 0;
 
 // The three lines start-up measures (InitApplication), by their place in
 // ApplicationGlobals::lines.
@@ -68,6 +75,9 @@ struct ApplicationGlobals {
   SInt32 listTitlesHeld = 0;
   // One-shot: the next NewCenteredDialog leaves its dialog hidden.
   UInt8 skipNextDialogShow = 0;
+  // Set when the person interrupted printing; a request dialog clears it
+  // while it asks, so that its own cancel is not taken for one.
+  UInt8 printInterrupted = 0;
 
   // Identity.
   OSType creator = kApplicationCreator;
@@ -96,6 +106,13 @@ struct ApplicationGlobals {
   // Measured from the interface fonts; the standard line is the height of
   // list rows. 0 while nothing measures text.
   std::array<MeasuredLine, kMeasuredLineCount> lines{};
+  // The window text (kWindowTextFont at kWindowTextSize), measured with
+  // the lines.
+  MeasuredLine windowText{};
+  // From Gestalt 'sysv' at start-up: the system is 10.0 or later (window
+  // backgrounds are the theme's), and 10.3 or later.
+  UInt8 systemVersion10 = 0;
+  UInt8 systemVersion103 = 0;
   UInt8 doubleByteScript = 0;
   SInt16 sortOrderPreference = 0x4444;  // 'TRI2' 3
 

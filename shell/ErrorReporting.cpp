@@ -29,6 +29,7 @@ enum Guard {
   kSoapClientGuard,
   kLanguageGuard,
   kLanguageCodeGuard,
+  kFormGuard,
   kGuardCount
 };
 SInt16 gGuards[kGuardCount] = {};
@@ -380,6 +381,13 @@ void ReportLanguageErrorCode(SInt16 code, ConstStr255Param textOrNull) {
   Line l1;
   l1.Add(textOrNull ? textOrNull : kEmpty);
   GuardedDialog(kLanguageCodeGuard, l1, {}, {}, code);
+  Record(SInt16(-code), code);
+}
+
+void ReportFormError(SInt16 code, ConstStr255Param textOrNull) {
+  Line l1;
+  l1.Add(textOrNull ? textOrNull : kEmpty);
+  GuardedDialog(kFormGuard, l1, {}, {}, code);
   Record(SInt16(-code), code);
 }
 

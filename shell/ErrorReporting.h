@@ -89,6 +89,11 @@ void ReportSoapClientError(SInt16 index, SInt16 code, const void* text, SInt32 l
 void ReportLanguageError(SInt16 code, ConstStr255Param text);
 void ReportLanguageErrorCode(SInt16 code, ConstStr255Param textOrNull);
 void ReportLogError(SInt16 code);
+// A form that cannot be used (missing, refused to the user, damaged): the
+// dialog shows the text (nil: none) with the code's message, one at a time;
+// the code becomes the language error and, while a method runs, its
+// negation the method's error word.
+void ReportFormError(SInt16 code, ConstStr255Param textOrNull);
 
 // The compiled-code host's message: a code of 0 or more also records
 // -20000 - code in LanguageErrorCode.

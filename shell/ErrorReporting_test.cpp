@@ -126,6 +126,10 @@ TEST_F(ErrorReportingTest, WithDialogsOffCodesAreRecordedAndNothingIsShown) {
   ReportLanguageError(54, P("Syntax"));
   EXPECT_EQ(LanguageErrorCode(), 54);
   EXPECT_EQ(ctx.methodError, -54);
+  ReportFormError(-9751, nullptr);
+  EXPECT_EQ(LanguageErrorCode(), -9751);
+  EXPECT_EQ(ctx.methodError, 9751) << "a form error keeps its negation";
+  ReportLanguageError(54, P("Syntax"));
   ReportVariableError(3, -9);
   EXPECT_EQ(ctx.methodError, -54);
   EXPECT_EQ(LanguageErrorCode(), -9);
@@ -177,6 +181,17 @@ TEST_F(ErrorReportingTest, AGuardedReporterShowsOneDialogAtATime) {
   EXPECT_EQ(LanguageErrorCode(), -1) << "the outer report records last";
   ReportCommandError(3, -3);
   EXPECT_EQ(dialogs_.size(), 2u) << "the guard is free again";
+
+  nested = 0;
+  CurrentErrorReportingServices().runErrorDialog = [](const ErrorDialogRequest& r) {
+    dialogs->push_back(r);
+    if (++nested == 1) ReportFormError(-9750, nullptr);
+    return ErrorDialogAnswer{};
+  };
+  ReportFormError(-9753, P("Entry"));
+  ASSERT_EQ(dialogs_.size(), 3u) << "a form error shows once, not nested";
+  EXPECT_EQ(dialogs_[2].lines[0], "Entry");
+  EXPECT_EQ(LanguageErrorCode(), -9753);
 }
 
 TEST_F(ErrorReportingTest, WebProcessesAndProgramDialogsSeeNoDialog) {

@@ -10,6 +10,7 @@
 #include "framework/system/StringLists.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
+#include "platform/Gestalt.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
@@ -50,6 +51,16 @@ void MeasureInterfaceLines(ApplicationGlobals& app) {
   app.lines[kStandardLine] = measure(kApplicationFontFamily, app.interfaceFonts[2]);
   app.lines[kApplicationLine] = measure(kApplicationFontFamily, app.interfaceFonts[1]);
   app.lines[kSecondFontLine] = measure(app.interfaceFonts[3], app.interfaceFonts[4]);
+}
+
+// The window text and the two system version flags, noted once.
+void MeasureWindowText(ApplicationGlobals& app) {
+  const auto measure = gTextMeasuring.measureLine;
+  app.windowText = measure ? measure(kWindowTextFont, kWindowTextSize) : MeasuredLine{};
+  SInt32 version = 0;
+  if (Gestalt('sysv', &version) != noErr) version = 0;
+  app.systemVersion10 = version >= 0x1000 ? 1 : 0;
+  app.systemVersion103 = version >= 0x1030 ? 1 : 0;
 }
 
 // The item count of a string list, 0 when it is missing.
@@ -235,6 +246,7 @@ void InitApplication() {
       for (int i = 0; i < 10; ++i) app.displayFormats[size_t(i)] = formats[i];
   }
   MeasureInterfaceLines(app);
+  MeasureWindowText(app);
   app.systemDecimalSeparator = '.';  // the C locale the server runs in
   app.decimalSeparatorKnown = 1;
 

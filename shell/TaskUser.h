@@ -126,6 +126,9 @@ class taskuser : public TaskUserBasic {
   // then) and while a form event runs.
   UInt8 headerDrawing = 0;
   UInt8 inFormEvent = 0;
+  // The window a window command opened while a form dialog runs (a window
+  // number, 0 none): it stays off the window stack.
+  SInt32 dialogWindow = 0;
 
   // Windows, held as platform window numbers (0 none): the current window
   // the text output commands write into, the process's main window and the

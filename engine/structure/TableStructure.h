@@ -65,10 +65,13 @@ enum TriggerEvent : SInt16 {
 };
 
 // The form list 'TFQ7' of a table: int16 count, two int16 positions of the
-// default forms, then 270-byte entries (name in 32 bytes, form id at +32, a
-// 120-byte block at +50 whose first int16 says whether it is set).
+// default forms, then 270-byte entries (name in 32 bytes, form id at +32, the
+// form's access group at +34, a 120-byte block at +50 whose first int16 says
+// whether it is set).
 constexpr SInt32 kFormListHeadSize = 6;
 constexpr SInt32 kFormListEntrySize = 270;
+constexpr SInt32 kFormListEntryId = 32;
+constexpr SInt32 kFormListEntryAccessGroup = 34;
 constexpr SInt32 kFormListEntryBlock = 50;
 constexpr SInt32 kFormListEntryBlockSize = 120;
 // A new table's list: one empty entry.

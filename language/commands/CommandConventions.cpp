@@ -83,7 +83,7 @@ SInt16 LeadingTable(const CommandArgs* args, SInt16* next, SInt16 missingError) 
   }
   *next = 1;
   const SInt16 table = DefaultTable();
-  if (table == 0) RaiseArgumentError(missingError);
+  if (table == 0 && missingError != 0) RaiseArgumentError(missingError);
   return table;
 }
 

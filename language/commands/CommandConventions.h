@@ -68,7 +68,7 @@ SInt16 DefaultTable();
 // The table of a command with an optional leading table parameter: the
 // table of parameter 1 when it is a table reference, *next then 2;
 // otherwise the default table, *next 1. Without either, raises
-// `missingError` and answers 0.
+// `missingError` (nothing for 0) and answers 0.
 SInt16 LeadingTable(const CommandArgs* args, SInt16* next,
                     SInt16 missingError = kErrNoDefaultTable);
 

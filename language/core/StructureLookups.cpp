@@ -10,6 +10,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/SortOrder.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -120,6 +121,43 @@ SInt16 FindFormByName(const TableStructure* table, ConstStr255Param name) {
     if (structure::ResourceNamesEqual(entryName, wanted)) return SInt16(i + 1);
   }
   return -1;
+}
+
+namespace {
+
+// The whole entries a form list's bytes hold, never more than its count says.
+SInt32 FormListEntryCount(const UInt8* list, SInt32 size) {
+  if (list == nullptr || size < kFormListHeadSize) return 0;
+  const SInt32 room = (size - kFormListHeadSize) / kFormListEntrySize;
+  return std::clamp<SInt32>(SInt16(platform::ReadBE16(list)), 0, room);
+}
+
+}  // namespace
+
+SInt16 FindFormInFormList(ConstStr255Param name, SInt16 notFound, const UInt8* list, SInt32 size) {
+  if (name == nullptr || name[0] == 0) return notFound;
+  Str255 wanted;
+  CopyCutName(name, wanted);
+  const SInt32 count = FormListEntryCount(list, size);
+  for (SInt32 i = 0; i < count; ++i) {
+    Str255 entryName;
+    EntryName(list + kFormListHeadSize + i * kFormListEntrySize, entryName);
+    if (CompareVariableNames(entryName, wanted) == kCompareEqual) return SInt16(i + 1);
+  }
+  return notFound;
+}
+
+const UInt8* FormListEntryAt(const UInt8* list, SInt32 size, SInt16 position) {
+  if (position < 1 || position > FormListEntryCount(list, size)) return nullptr;
+  return list + kFormListHeadSize + (position - 1) * kFormListEntrySize;
+}
+
+SInt16 FormEntryId(const UInt8* entry) {
+  return SInt16(platform::ReadBE16(entry + kFormListEntryId));
+}
+
+SInt16 FormEntryAccessGroup(const UInt8* entry) {
+  return SInt16(platform::ReadBE16(entry + kFormListEntryAccessGroup));
 }
 
 SInt16 FindChoiceListIndexById(SInt16 id) {

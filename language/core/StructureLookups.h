@@ -45,6 +45,18 @@ SInt16 FindFormById(const TableStructure* table, SInt16 formId, const UInt8** ou
 // list, -1 when none. Only entries the list's size holds are read.
 SInt16 FindFormByName(const TableStructure* table, ConstStr255Param name);
 
+// The 1-based position of the first form of the list (a 'TFQ7' list's
+// bytes, big-endian) whose name equals the name under the variable-name
+// comparison (CompareVariableNames: the database's sort order, the at sign
+// a wildcard), the name cut to 31 characters; `notFound` when none or the
+// name is empty. Only entries the size holds are read.
+SInt16 FindFormInFormList(ConstStr255Param name, SInt16 notFound, const UInt8* list, SInt32 size);
+// The 270-byte entry at the 1-based position of the list; nil outside it.
+const UInt8* FormListEntryAt(const UInt8* list, SInt32 size, SInt16 position);
+// The form's resource id and access group (0: everyone) of an entry.
+SInt16 FormEntryId(const UInt8* entry);
+SInt16 FormEntryAccessGroup(const UInt8* entry);
+
 // The structure's choice lists ('LEQ7' 0): int16 count, int32 change
 // counter, then 34-byte entries (the name in 32 bytes, length-prefixed, and
 // the int16 id of the list). The count is trusted only as far as the bytes

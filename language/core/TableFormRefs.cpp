@@ -1,8 +1,12 @@
 #include "language/core/TableFormRefs.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/data/records/TableState.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
 
@@ -10,27 +14,41 @@ namespace language {
 
 namespace {
 
-SInt16 ReadFormListWord(Handle list, SInt32 offset) {
-  SInt16 word = 0;
-  std::memcpy(&word, *list + offset, sizeof word);
-  return word;
+// A form list's bytes, from the descriptor's handle or the open table's
+// structure.
+struct FormListBytes {
+  const UInt8* data = nullptr;
+  SInt32 size = 0;
+};
+
+SInt16 ReadFormListWord(const FormListBytes& list, SInt32 offset) {
+  return SInt16(platform::ReadBE16(list.data + offset));
 }
 
 // The number of whole entries the list holds, never more than its size allows.
-SInt16 FormListCount(Handle list) {
-  if (list == nullptr || GetHandleSize(list) < kFormListHeaderSize) return 0;
-  const SInt32 room = (GetHandleSize(list) - kFormListHeaderSize) / kFormListEntrySize;
+SInt16 FormListCount(const FormListBytes& list) {
+  if (list.data == nullptr || list.size < kFormListHeaderSize) return 0;
+  const SInt32 room = (list.size - kFormListHeaderSize) / kFormListEntrySize;
   const SInt16 count = ReadFormListWord(list, 0);
   if (count < 0) return 0;
   return count > room ? SInt16(room) : count;
 }
 
-SInt16 FormIdAt(Handle list, SInt16 position) {
+SInt16 FormIdAt(const FormListBytes& list, SInt16 position) {
   return ReadFormListWord(list, kFormListHeaderSize + (position - 1) * kFormListEntrySize + 32);
 }
 
-Handle FormListOf(const TableFormRef* ref) {
-  return ref->descriptor != nullptr ? ref->descriptor->formList : nullptr;
+FormListBytes FormListOf(const TableFormRef* ref) {
+  const TableFormDescriptor* descriptor = ref->descriptor;
+  if (descriptor == nullptr) return {};
+  if (Handle h = descriptor->formList) {
+    if (*h == nullptr) return {};
+    return {reinterpret_cast<const UInt8*>(*h), SInt32(GetHandleSize(h))};
+  }
+  if (descriptor->table < 1 || descriptor->table > OpenTableStructures().Count()) return {};
+  const TableStructure* table = OpenTableStructures().Structure(descriptor->table);
+  if (table == nullptr) return {};
+  return {table->formList.data(), SInt32(table->formList.size())};
 }
 
 void ReleaseTableStateFormRefs(TableState& state) {
@@ -72,7 +90,7 @@ void SelectTableFormByIndex(TableFormRef* ref, SInt16 position, ConstStr255Param
     ref->formId = 0;
     ref->name[0] = 0;
   } else if (ref->descriptor != nullptr) {
-    Handle list = FormListOf(ref);
+    const FormListBytes list = FormListOf(ref);
     const SInt16 count = FormListCount(list);
     if (position > count || position < 0) position = count;
     if (position < 1) {
@@ -89,7 +107,7 @@ void SelectTableFormByIndex(TableFormRef* ref, SInt16 position, ConstStr255Param
 }
 
 SInt16 GetTableFormIndex(const TableFormRef* ref) {
-  Handle list = FormListOf(ref);
+  const FormListBytes list = FormListOf(ref);
   const SInt16 count = FormListCount(list);
   for (SInt16 position = 1; position <= count; position++)
     if (FormIdAt(list, position) == ref->formId) return position;
@@ -104,6 +122,14 @@ TableFormRef* TableInputForm(TableState& state) {
 TableFormRef* TableOutputForm(TableState& state) {
   if (state.outputForm == nullptr) state.outputForm = new TableFormRef;
   return static_cast<TableFormRef*>(state.outputForm);
+}
+
+TableFormDescriptor* TableFormDescriptorOf(SInt16 table) {
+  static std::array<TableFormDescriptor, 256> descriptors;
+  if (table < 1 || table > 255) return nullptr;
+  TableFormDescriptor& descriptor = descriptors[size_t(table)];
+  descriptor.table = table;
+  return &descriptor;
 }
 
 void InstallTableFormRefs() { AddTableStateReleaseHook(ReleaseTableStateFormRefs); }

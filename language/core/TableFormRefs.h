@@ -12,16 +12,21 @@ namespace language {
 
 // A table's form list as the forms run time keeps it: SInt16 form count, two
 // SInt16 default positions, then one entry per form at a fixed stride, each
-// beginning with the form's name (32 bytes, length-prefixed) and its SInt16 id.
+// beginning with the form's name (32 bytes, length-prefixed) and its SInt16 id,
+// the words big-endian as the list is stored ('TFQ7').
 constexpr SInt32 kFormListHeaderSize = 6;
 constexpr SInt32 kFormListEntrySize = 270;
 
 // The part of a table's descriptor that references read: its table and its
-// form list (a handle in the layout above; nil: no forms).
+// form list (a handle in the layout above; nil: the list of the open
+// database's table, read each time so that it is never a stale copy).
 struct TableFormDescriptor {
   SInt16 table = 0;
   Handle formList = nullptr;
 };
+// The descriptor of an open table's own form list (1 to 255; nil outside),
+// kept for the program's life.
+TableFormDescriptor* TableFormDescriptorOf(SInt16 table);
 
 struct TableFormRef {
   SInt32 counter = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Endian.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
 
@@ -14,13 +15,12 @@ namespace {
 // A form list of (id, name) entries in its stored layout.
 Handle MakeFormList(const std::vector<SInt16>& ids) {
   Handle h = NewHandleClear(kFormListHeaderSize + SInt32(ids.size()) * kFormListEntrySize);
-  const SInt16 count = SInt16(ids.size());
-  std::memcpy(*h, &count, 2);
+  platform::WriteBE16(*h, UInt16(ids.size()));
   for (size_t i = 0; i < ids.size(); i++) {
     UInt8* entry = reinterpret_cast<UInt8*>(*h) + kFormListHeaderSize + i * kFormListEntrySize;
     entry[0] = 1;
     entry[1] = UInt8('A' + i);
-    std::memcpy(entry + 32, &ids[i], 2);
+    platform::WriteBE16(entry + 32, UInt16(ids[i]));
   }
   return h;
 }

@@ -1,6 +1,13 @@
 #include "language/ui/ProcessWindowStack.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/Memory.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessTable.h"
+#include "shell/TaskUser.h"
 #include "shell/ui/WindowList.h"
 
 namespace language {
@@ -9,6 +16,14 @@ namespace {
 WindowStackEntry* WindowStackEntries() {
   auto& stack = ProcessWindowStack();
   return stack.entries != nullptr ? reinterpret_cast<WindowStackEntry*>(*stack.entries) : nullptr;
+}
+
+// The stack's current window, mirrored as a number in the running
+// process's context.
+void SetCurrent(WindowRef window) {
+  ProcessWindowStack().currentWindow = window;
+  if (shell::taskuser* context = shell::CurrentProcessRecord())
+    context->currentWindow = window != nullptr ? SInt32(WindowToMessage(window)) : 0;
 }
 
 }  // namespace
@@ -32,7 +47,8 @@ WindowRef ProcessCurrentWindow() {
   return static_cast<WindowRef>(ProcessWindowStack().currentWindow);
 }
 
-OSErr PushProcessWindow(WindowRef window, SInt16 modalLevel, bool activatable) {
+OSErr PushProcessWindow(WindowRef window, SInt16 modalLevel, bool activatable,
+                        ConstStr255Param closeMethod) {
   auto& stack = ProcessWindowStack();
   const Size wanted = Size(stack.count + 1) * Size(sizeof(WindowStackEntry));
   if (stack.entries == nullptr) {
@@ -43,13 +59,19 @@ OSErr PushProcessWindow(WindowRef window, SInt16 modalLevel, bool activatable) {
     SetHandleSize(stack.entries, wanted);
     if (MemError() != noErr) return memFullErr;
   }
-  WindowStackEntries()[stack.count] =
-      WindowStackEntry{window, modalLevel, UInt8(activatable ? 1 : 0)};
+  WindowStackEntry entry{window, modalLevel, UInt8(activatable ? 1 : 0), {0}};
+  if (closeMethod != nullptr) {
+    entry.closeMethod[0] = std::min<UInt8>(closeMethod[0], 31);
+    std::memcpy(entry.closeMethod + 1, closeMethod + 1, entry.closeMethod[0]);
+  }
+  WindowStackEntries()[stack.count] = entry;
   ++stack.count;
   stack.modalLevel = modalLevel;
-  stack.currentWindow = window;
+  SetCurrent(window);
   return noErr;
 }
+
+void SetProcessCurrentWindow(WindowRef window) { SetCurrent(window); }
 
 void UnwindProcessWindowStack(SInt16 depth) {
   auto& stack = ProcessWindowStack();
@@ -68,7 +90,7 @@ void UnwindProcessWindowStack(SInt16 depth) {
       DisposeHandle(stack.entries);
       stack.entries = nullptr;
     }
-    stack.currentWindow = now;
+    SetCurrent(now);
     // The same window may stand in two entries: it stays open while it is
     // current again.
     if (previous != nullptr && previous != now) shell::DisposeAppWindow(previous);
@@ -81,6 +103,40 @@ SInt16 FindWindowInProcessStack(WindowRef window) {
   for (SInt16 n = ProcessWindowStackCount(); n >= 1; --n)
     if (entries[n - 1].window == window) return n;
   return 0;
+}
+
+void DisposeProcessWindows(shell::taskuser* context) {
+  if (context == nullptr) return;
+  const SInt16 n = context->processNumber;
+  // A process ended from outside keeps its stack in its table entry's save
+  // area; the running one (and the main fiber) in the live globals.
+  shell::ProcessEntry* entry = shell::GetProcessEntry(n);
+  platform::ProcessGlobals::ProcessWindowStack& stack =
+      entry != nullptr && n != shell::GetCurrentProcessNumber() ? entry->savedGlobals.windowStack
+                                                                : ProcessWindowStack();
+  if (stack.entries != nullptr) {
+    // Copied first: a window's close handlers may run code that looks at
+    // the stack.
+    std::vector<WindowRef> windows;
+    const auto* entries = reinterpret_cast<const WindowStackEntry*>(*stack.entries);
+    for (SInt16 i = 0; i < stack.count; ++i) windows.push_back(entries[i].window);
+    DisposeHandle(stack.entries);
+    stack = {};
+    for (WindowRef window : windows)
+      if (IsValidWindowPtr(window)) shell::DisposeAppWindow(window);
+  }
+  stack = {};
+  if (WindowRef dialog = MessageToWindow(UInt32(context->dialogWindow)); dialog != nullptr)
+    shell::DisposeAppWindow(dialog);
+  context->dialogWindow = 0;
+  // Process 0 is no process: the windows registered for it are the main
+  // fiber's own.
+  if (n > 0) shell::CloseProcessWindows(n);
+  context->currentWindow = 0;
+  context->mainWindow = 0;
+  context->fallbackWindow = 0;
+  context->textH = 0;
+  context->textV = 0;
 }
 
 }  // namespace language

@@ -4,11 +4,15 @@
 // the stack switches with the process's save area.
 #include "language/ui/ProcessWindowStack.h"
 
+#include <string>
 #include <vector>
 
 #include "language/core/LanguageTestSupport.h"
+#include "platform/Memory.h"
 #include "platform/ui/Windows.h"
+#include "shell/TaskUser.h"
 #include "shell/ui/WindowList.h"
+#include "shell/ui/WindowTestSupport.h"
 
 namespace language {
 namespace {
@@ -144,6 +148,102 @@ TEST_F(ProcessWindowStackTest, TheStackSwitchesWithTheProcessAndAFailedPushChang
   EXPECT_EQ(ProcessWindowStack().modalLevel, 0);
   UnwindProcessWindowStack(0);
   EXPECT_FALSE(IsValidWindowPtr(a));
+}
+
+TEST_F(ProcessWindowStackTest, EntriesKeepTheCloseMethodAndTheContextFollowsTheCurrentWindow) {
+  shell::taskuser process;
+  platform::gProcessGlobals.processContext = &process;
+  WindowRef a = NewStackWindow();
+  WindowRef b = NewStackWindow();
+  const unsigned char longName[] =
+      "\x28"
+      "CloseMethodWhoseNameRunsPastThirtyOneChars";
+  ASSERT_EQ(PushProcessWindow(a, 0, true, longName), noErr);
+  EXPECT_EQ(process.currentWindow, SInt32(WindowToMessage(a)));
+  ASSERT_EQ(PushProcessWindow(b, 0, true), noErr);
+  EXPECT_EQ(process.currentWindow, SInt32(WindowToMessage(b)));
+  WindowStackEntry entry;
+  ASSERT_TRUE(GetProcessWindowStackEntry(1, &entry));
+  EXPECT_EQ(entry.closeMethod[0], 31);  // cut to a method name's length
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.closeMethod + 1), 31),
+            std::string(reinterpret_cast<const char*>(longName + 1), 31));
+  ASSERT_TRUE(GetProcessWindowStackEntry(2, &entry));
+  EXPECT_EQ(entry.closeMethod[0], 0);
+
+  UnwindProcessWindowStack(1);
+  EXPECT_EQ(process.currentWindow, SInt32(WindowToMessage(a)));
+  UnwindProcessWindowStack(0);
+  EXPECT_EQ(process.currentWindow, 0);
+  platform::gProcessGlobals.processContext = nullptr;
+}
+
+TEST_F(ProcessWindowStackTest, TheRunningProcessLosesItsStackAndItsWindowsAtItsEnd) {
+  const SInt32 handles = NewHandles();
+  shell::taskuser process;
+  platform::gProcessGlobals.processContext = &process;
+  WindowRef a = NewStackWindow();
+  WindowRef b = NewStackWindow();
+  WindowRef kept = NewStackWindow();  // on no stack, owned by process 1
+  for (WindowRef w : {a, b, a}) ASSERT_EQ(PushProcessWindow(w, 0, true), noErr);
+  // A modal level above 0 stops an unwind, never the end.
+  ProcessWindowStack().modalLevel = 2;
+  process.textH = 30;
+  process.textV = 45;
+  DisposeProcessWindows(&process);
+  EXPECT_FALSE(IsValidWindowPtr(a));
+  EXPECT_FALSE(IsValidWindowPtr(b));
+  EXPECT_TRUE(IsValidWindowPtr(kept));
+  EXPECT_EQ(ProcessWindowStack().entries, nullptr);
+  EXPECT_EQ(ProcessWindowStackCount(), 0);
+  EXPECT_EQ(ProcessCurrentWindow(), nullptr);
+  EXPECT_EQ(ProcessWindowStack().modalLevel, 0);
+  EXPECT_EQ(process.currentWindow, 0);
+  EXPECT_EQ(process.textH, 0);
+  EXPECT_EQ(process.textV, 0);
+  DisposeProcessWindows(&process);  // a second time: nothing left to do
+  DisposeProcessWindows(nullptr);
+  shell::DisposeAppWindow(kept);
+  EXPECT_EQ(NewHandles(), handles);
+  platform::gProcessGlobals.processContext = nullptr;
+}
+
+// A process ended from outside (the quit, an abort) keeps its stack in its
+// table entry's save area: that stack is freed, and every window registered
+// for it closes, while the running process's stack and other processes'
+// windows stay.
+class EndedProcessWindowsTest : public shell::test::WindowFixture {};
+
+TEST_F(EndedProcessWindowsTest, AnotherProcessLosesItsSavedStackAndItsWindows) {
+  WindowRef mine = Window(2);
+  WindowRef stacked = Window(2);
+  WindowRef others = Window(3);
+  shell::ProcessEntry* entry = shell::GetProcessEntry(2);
+  ASSERT_NE(entry, nullptr);
+  auto& saved = entry->savedGlobals.windowStack;
+  saved.entries = NewHandle(Size(sizeof(WindowStackEntry)));
+  ASSERT_NE(saved.entries, nullptr);
+  *reinterpret_cast<WindowStackEntry*>(*saved.entries) = WindowStackEntry{stacked, 0, 1, {0}};
+  saved.count = 1;
+  saved.currentWindow = stacked;
+  // The running one's (the main fiber's) stack is not touched.
+  WindowRef running = Window(1);
+  ASSERT_EQ(PushProcessWindow(running, 0, true), noErr);
+
+  shell::taskuser ending;
+  ending.processNumber = 2;
+  ending.currentWindow = SInt32(WindowToMessage(stacked));
+  DisposeProcessWindows(&ending);
+  EXPECT_FALSE(IsValidWindowPtr(mine));
+  EXPECT_FALSE(IsValidWindowPtr(stacked));
+  EXPECT_TRUE(IsValidWindowPtr(others));
+  EXPECT_EQ(saved.entries, nullptr);
+  EXPECT_EQ(saved.count, 0);
+  EXPECT_EQ(saved.currentWindow, nullptr);
+  EXPECT_EQ(ending.currentWindow, 0);
+  EXPECT_EQ(ProcessWindowStackCount(), 1);
+  EXPECT_EQ(ProcessCurrentWindow(), running);
+  ProcessWindowStack() = {};
+  UnwindProcessWindowStack(0);
 }
 
 }  // namespace

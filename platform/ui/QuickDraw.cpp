@@ -5,6 +5,7 @@
 
 #include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct OpaqueGrafPtr {
   SInt16 txFont = 0;
   SInt16 txSize = 0;
   Style txFace = 0;
+  SInt16 txMode = srcOr;
 };
 
 namespace {
@@ -54,16 +56,24 @@ void NormalPen(PenState* pen) {
   pen->pnPat = kBlack;
 }
 
-QDProcs gStdProcs = {StdRect, StdRRect};
+QDProcs gStdProcs = {StdRect, StdRRect, StdText};
 
 const QDProcs& ProcsOf(GrafPtr port) { return port->procs ? *port->procs : gStdProcs; }
 
-void Record(platform::sim::DrawKind kind, GrafVerb verb, const Rect* r, SInt16 ow, SInt16 oh) {
+platform::sim::DrawOperation* Record(platform::sim::DrawKind kind, GrafVerb verb, const Rect* r,
+                                     SInt16 ow, SInt16 oh) {
   GrafPtr port = gCurrent;
-  if (!port || !r) return;
+  if (!port || !r) return nullptr;
   if (port->log.size() >= kDrawLogKept) port->log.erase(port->log.begin());
-  port->log.push_back(platform::sim::DrawOperation{kind, verb, *r, ow, oh, port->pen,
-                                                   platform::RegionRects(port->clip)});
+  platform::sim::DrawOperation& op = port->log.emplace_back();
+  op.kind = kind;
+  op.verb = verb;
+  op.rect = *r;
+  op.ovalWidth = ow;
+  op.ovalHeight = oh;
+  op.pen = port->pen;
+  op.clip = platform::RegionRects(port->clip);
+  return &op;
 }
 
 }  // namespace
@@ -78,6 +88,22 @@ void StdRect(GrafVerb verb, const Rect* r) {
 
 void StdRRect(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
   Record(platform::sim::DrawKind::kRoundRect, verb, r, ovalWidth, ovalHeight);
+}
+
+void StdText(SInt16 byteCount, const void* textBuf) {
+  GrafPtr port = gCurrent;
+  if (!port || !textBuf || byteCount < 1) return;
+  FontInfo info{};
+  GetFontInfo(&info);
+  const SInt16 width = TextWidth(textBuf, 0, byteCount);
+  const Point at = port->pen.pnLoc;
+  const Rect box{SInt16(at.v - info.ascent), at.h, SInt16(at.v + info.descent),
+                 SInt16(at.h + width)};
+  if (platform::sim::DrawOperation* op =
+          Record(platform::sim::DrawKind::kText, kQDGrafVerbPaint, &box, 0, 0)) {
+    op->text.assign(static_cast<const char*>(textBuf), size_t(byteCount));
+    op->textState = {port->txFont, port->txSize, port->txFace, port->txMode};
+  }
 }
 
 void SetPortGrafProcs(CGrafPtr port, QDProcs* procs) {
@@ -214,6 +240,14 @@ const Pattern* GetQDGlobalsWhite(Pattern* white) {
   return white;
 }
 
+void MoveTo(SInt16 h, SInt16 v) {
+  if (gCurrent) gCurrent->pen.pnLoc = Point{v, h};
+}
+
+void GetPen(Point* pt) {
+  if (pt) *pt = gCurrent ? gCurrent->pen.pnLoc : Point{0, 0};
+}
+
 void ClipRect(const Rect* r) {
   if (gCurrent && r) RectRgn(gCurrent->clip, r);
 }
@@ -236,6 +270,43 @@ void FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
   if (!gCurrent || !r) return;
   const QDProcs& procs = ProcsOf(gCurrent);
   (procs.rRectProc ? procs.rRectProc : StdRRect)(kQDGrafVerbFrame, r, ovalWidth, ovalHeight);
+}
+
+void EraseRect(const Rect* r) {
+  if (!gCurrent || !r) return;
+  const QDProcs& procs = ProcsOf(gCurrent);
+  (procs.rectProc ? procs.rectProc : StdRect)(kQDGrafVerbErase, r);
+}
+
+void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
+  if (!gCurrent || !textBuf || byteCount < 1) return;
+  const auto* start = static_cast<const UInt8*>(textBuf) + firstByte;
+  // Measured before the bottleneck runs: a custom one may change the port.
+  const SInt16 width = TextWidth(start, 0, byteCount);
+  const QDProcs& procs = ProcsOf(gCurrent);
+  (procs.textProc ? procs.textProc : StdText)(byteCount, start);
+  if (gCurrent) gCurrent->pen.pnLoc.h = SInt16(gCurrent->pen.pnLoc.h + width);
+}
+
+void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle updateRgn) {
+  if (updateRgn) SetEmptyRgn(updateRgn);
+  if (!gCurrent || !r || EmptyRect(r)) return;
+  if (platform::sim::DrawOperation* op =
+          Record(platform::sim::DrawKind::kScrollRect, kQDGrafVerbPaint, r, 0, 0)) {
+    op->scrollH = dh;
+    op->scrollV = dv;
+  }
+  if (!updateRgn) return;
+  // Uncovered: the rectangle less its contents' new place inside it.
+  Rect moved = *r;
+  OffsetRect(&moved, dh, dv);
+  RgnHandle kept = NewRgn();
+  if (!kept) return;
+  Rect inside;
+  if (SectRect(&moved, r, &inside)) RectRgn(kept, &inside);
+  RectRgn(updateRgn, r);
+  DiffRgn(updateRgn, kept, updateRgn);
+  DisposeRgn(kept);
 }
 
 namespace platform {
@@ -277,9 +348,13 @@ void TextSize(SInt16 size) {
 void TextFace(Style face) {
   if (gCurrent) gCurrent->txFace = face;
 }
+void TextMode(SInt16 mode) {
+  if (gCurrent) gCurrent->txMode = mode;
+}
 SInt16 GetPortTextFont(CGrafPtr port) { return port ? port->txFont : SInt16(0); }
 SInt16 GetPortTextSize(CGrafPtr port) { return port ? port->txSize : SInt16(0); }
 Style GetPortTextFace(CGrafPtr port) { return port ? port->txFace : Style(0); }
+SInt16 GetPortTextMode(CGrafPtr port) { return port ? port->txMode : SInt16(srcOr); }
 
 namespace {
 

@@ -16,6 +16,7 @@
 // pictures and custom drawing expect.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/MacTypes.h"
@@ -29,6 +30,9 @@ using CGrafPtr = GrafPtr;
 struct Pattern {
   UInt8 pat[8];
 };
+
+// Transfer modes of text (TextMode).
+enum : SInt16 { srcCopy = 0, srcOr = 1, srcXor = 2, srcBic = 3 };
 
 // Transfer modes of the pen.
 enum : SInt16 {
@@ -61,15 +65,19 @@ struct PenState {
 // The bottleneck procedures of a port. Null entries take the standard one.
 using QDRectProcPtr = void (*)(GrafVerb verb, const Rect* r);
 using QDRRectProcPtr = void (*)(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
+// Text: byteCount bytes at textBuf, drawn from the pen location.
+using QDTextProcPtr = void (*)(SInt16 byteCount, const void* textBuf);
 struct QDProcs {
   QDRectProcPtr rectProc;
   QDRRectProcPtr rRectProc;
+  QDTextProcPtr textProc;
 };
 // Fills *procs with the standard bottlenecks.
 void SetStdProcs(QDProcs* procs);
 // The standard bottlenecks, for custom ones that pass a call on.
 void StdRect(GrafVerb verb, const Rect* r);
 void StdRRect(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
+void StdText(SInt16 byteCount, const void* textBuf);
 // The port keeps the pointer; null restores the standard ones. The record
 // must stay alive while installed.
 void SetPortGrafProcs(CGrafPtr port, QDProcs* procs);
@@ -112,6 +120,10 @@ void SetPenState(const PenState* state);
 const Pattern* GetQDGlobalsBlack(Pattern* black);
 const Pattern* GetQDGlobalsWhite(Pattern* white);
 
+// The pen location of the current port, in its local coordinates.
+void MoveTo(SInt16 h, SInt16 v);
+void GetPen(Point* pt);
+
 // The clip region of the current port, in its local coordinates.
 void ClipRect(const Rect* r);
 // Copies the clip region into rgn.
@@ -122,6 +134,21 @@ void SetClip(RgnHandle rgn);
 // Shapes, drawn in the current port through its bottlenecks.
 void FrameRect(const Rect* r);
 void FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
+// Fills the rectangle with the port's background.
+void EraseRect(const Rect* r);
+
+// Draws byteCount bytes of text starting at firstByte through the text
+// bottleneck, the pen location being the left end of the baseline, in the
+// port's font, size, face and text mode; the pen then moves right by the
+// text's width as platform/ui/TextMetrics.h measures it. Nothing for a
+// count below 1.
+void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount);
+
+// Moves what the rectangle holds by dh, dv pixels (what leaves the
+// rectangle is lost) and sets updateRgn (when given) to the part of the
+// rectangle left uncovered, which the caller repaints. Not a bottleneck
+// call: a picture being recorded does not see it.
+void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle updateRgn);
 
 // Text state of the current port (font family number, size in points, face
 // bits), read by the text measuring calls of platform/ui/TextMetrics.h.
@@ -132,9 +159,13 @@ enum : Style { normal = 0, bold = 1, italic = 2, underline = 4, outline = 8, sha
 void TextFont(SInt16 font);
 void TextSize(SInt16 size);
 void TextFace(Style face);
+// srcCopy paints the text's background too; srcOr (a new port's) only the
+// glyphs.
+void TextMode(SInt16 mode);
 SInt16 GetPortTextFont(CGrafPtr port);
 SInt16 GetPortTextSize(CGrafPtr port);
 Style GetPortTextFace(CGrafPtr port);
+SInt16 GetPortTextMode(CGrafPtr port);
 
 // Points between the current port's local coordinates and global ones: a
 // window's port has its content's top-left corner at local 0,0; a port of
@@ -152,16 +183,30 @@ void SetPortPictureBeingDefined(CGrafPtr port, bool defined);
 
 namespace platform::sim {
 
-enum class DrawKind : UInt8 { kRect, kRoundRect };
-// One operation as the standard bottleneck received it.
+enum class DrawKind : UInt8 { kRect, kRoundRect, kText, kScrollRect };
+// The text state a text operation was drawn in.
+struct DrawTextState {
+  SInt16 font = 0;
+  SInt16 size = 0;
+  Style face = 0;
+  SInt16 mode = 0;
+};
+// One operation as the standard bottleneck received it. Text: the bytes,
+// the pen location where they start (pen.pnLoc, on the baseline), the text
+// state and `rect` the box they cover (baseline - ascent to baseline +
+// descent). A scroll: `rect` and the distance in scrollH, scrollV.
 struct DrawOperation {
-  DrawKind kind;
-  GrafVerb verb;
-  Rect rect;
-  SInt16 ovalWidth;
-  SInt16 ovalHeight;
-  PenState pen;
+  DrawKind kind = DrawKind::kRect;
+  GrafVerb verb = kQDGrafVerbFrame;
+  Rect rect{0, 0, 0, 0};
+  SInt16 ovalWidth = 0;
+  SInt16 ovalHeight = 0;
+  PenState pen{};
   std::vector<Rect> clip;  // the port's clip region (its rectangles) then
+  std::string text;
+  DrawTextState textState;
+  SInt16 scrollH = 0;
+  SInt16 scrollV = 0;
 };
 // The port's operations since it was made or last cleared; empty for an
 // unknown port.

@@ -6,6 +6,7 @@
 
 #include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace {
 
@@ -204,6 +205,115 @@ TEST_F(QuickDrawTest, DrawLogIsBounded) {
   ASSERT_EQ(log.size(), 256u);
   EXPECT_EQ(log.back().rect.top, 299);
   EXPECT_EQ(log.front().rect.top, 44);
+}
+
+std::vector<std::string> gCustomTexts;
+void CustomText(SInt16 byteCount, const void* textBuf) {
+  gCustomTexts.emplace_back(static_cast<const char*>(textBuf), size_t(byteCount));
+}
+
+TEST_F(QuickDrawTest, DrawTextRecordsTheTextOnItsBaselineAndAdvancesThePen) {
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  TextFont(1);
+  TextSize(12);
+  TextFace(bold);
+  TextMode(srcCopy);
+  MoveTo(10, 40);
+  const char text[] = "xxHello";
+  DrawText(text, 2, 5);  // from the third byte
+  FontInfo info;
+  GetFontInfo(&info);
+  const SInt16 width = TextWidth(text, 2, 5);
+  ASSERT_GT(width, 0);
+  Point pen;
+  GetPen(&pen);
+  EXPECT_EQ(pen.h, 10 + width);
+  EXPECT_EQ(pen.v, 40);
+  const auto log = platform::sim::PortDrawLog(port);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].kind, platform::sim::DrawKind::kText);
+  EXPECT_EQ(log[0].text, "Hello");
+  EXPECT_EQ(log[0].pen.pnLoc.h, 10);
+  EXPECT_EQ(log[0].pen.pnLoc.v, 40);
+  EXPECT_TRUE(SameRect(log[0].rect, Rect{SInt16(40 - info.ascent), 10, SInt16(40 + info.descent),
+                                         SInt16(10 + width)}));
+  EXPECT_EQ(log[0].textState.font, 1);
+  EXPECT_EQ(log[0].textState.size, 12);
+  EXPECT_EQ(log[0].textState.face, bold);
+  EXPECT_EQ(log[0].textState.mode, srcCopy);
+  EXPECT_EQ(GetPortTextMode(CreateNewPort()), srcOr);  // a new port draws only the glyphs
+
+  // Nothing for an empty run; the pen stays.
+  DrawText(text, 0, 0);
+  GetPen(&pen);
+  EXPECT_EQ(pen.h, 10 + width);
+  EXPECT_EQ(platform::sim::PortDrawLog(port).size(), 1u);
+
+  // An installed text bottleneck sees the run instead; the pen still moves.
+  QDProcs procs;
+  SetStdProcs(&procs);
+  procs.textProc = CustomText;
+  SetPortGrafProcs(port, &procs);
+  gCustomTexts.clear();
+  DrawText(text, 0, 2);
+  EXPECT_EQ(gCustomTexts, std::vector<std::string>{"xx"});
+  EXPECT_EQ(platform::sim::PortDrawLog(port).size(), 1u);
+  GetPen(&pen);
+  EXPECT_EQ(pen.h, 10 + width + TextWidth(text, 0, 2));
+}
+
+TEST_F(QuickDrawTest, EraseRectGoesThroughTheRectangleBottleneck) {
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  const Rect r{2, 3, 20, 30};
+  EraseRect(&r);
+  const auto log = platform::sim::PortDrawLog(port);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].kind, platform::sim::DrawKind::kRect);
+  EXPECT_EQ(log[0].verb, kQDGrafVerbErase);
+  EXPECT_TRUE(SameRect(log[0].rect, r));
+}
+
+TEST_F(QuickDrawTest, ScrollRectRecordsTheMoveAndAnswersTheUncoveredPart) {
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  const Rect r{0, 0, 100, 200};  // top, left, bottom, right
+  struct Case {
+    SInt16 dh, dv;
+    Rect uncovered;  // bounds of the update region; empty: none
+  } cases[] = {
+      {0, -12, Rect{88, 0, 100, 200}},   // up one line: the bottom strip
+      {0, 12, Rect{0, 0, 12, 200}},      // down: the top strip
+      {-30, 0, Rect{0, 170, 100, 200}},  // left: the right strip
+      {0, -100, Rect{0, 0, 100, 200}},   // the whole height: everything
+      {0, 0, Rect{0, 0, 0, 0}},          // no move: nothing
+  };
+  RgnHandle update = NewRgn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dh << "," << c.dv);
+    platform::sim::ClearPortDrawLog(port);
+    ScrollRect(&r, c.dh, c.dv, update);
+    Rect got;
+    GetRegionBounds(update, &got);
+    if (EmptyRect(&c.uncovered)) {
+      EXPECT_TRUE(EmptyRgn(update));
+    } else {
+      EXPECT_TRUE(SameRect(got, c.uncovered));
+      EXPECT_TRUE(IsRegionRectangular(update));
+    }
+    const auto log = platform::sim::PortDrawLog(port);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, platform::sim::DrawKind::kScrollRect);
+    EXPECT_TRUE(SameRect(log[0].rect, r));
+    EXPECT_EQ(log[0].scrollH, c.dh);
+    EXPECT_EQ(log[0].scrollV, c.dv);
+  }
+  // Without a port nothing moves and the region is emptied.
+  SetPort(nullptr);
+  ScrollRect(&r, 0, -12, update);
+  EXPECT_TRUE(EmptyRgn(update));
+  DisposeRgn(update);
 }
 
 }  // namespace

@@ -7,6 +7,11 @@ namespace language::commands {
 void RegisterMenuBarCommands();
 void RegisterWindowManagementCommands();
 void RegisterScreenDeviceCommands();
+void RegisterWindowCommands();
+void ResetWindowCommandsForTests();
+void RegisterAlertCommands();
+void RegisterRecordEntryCommands();
+void RegisterFormChoiceCommands();
 void RegisterInputCommands();
 void RegisterPopUpMenuCommands();
 void RegisterFontCommands();

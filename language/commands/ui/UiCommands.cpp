@@ -9,11 +9,18 @@ void RegisterLanguageUiCommands() {
   RegisterMenuBarCommands();
   RegisterWindowManagementCommands();
   RegisterScreenDeviceCommands();
+  RegisterWindowCommands();
+  RegisterAlertCommands();
+  RegisterRecordEntryCommands();
+  RegisterFormChoiceCommands();
   RegisterInputCommands();
   RegisterPopUpMenuCommands();
   RegisterFontCommands();
 }
 
-void ResetUiCommandsForTests() { CurrentWindowManagementHooks() = {}; }
+void ResetUiCommandsForTests() {
+  CurrentWindowManagementHooks() = {};
+  ResetWindowCommandsForTests();
+}
 
 }  // namespace language::commands

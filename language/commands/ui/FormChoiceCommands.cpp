@@ -1,0 +1,151 @@
+#include "language/commands/ui/FormChoiceCommands.h"
+
+#include <cstring>
+
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/TableState.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "engine/structure/UsersAndGroups.h"
+#include "language/commands/CommandConventions.h"
+#include "language/commands/ui/AlertCommands.h"
+#include "language/commands/ui/UiCommandFamilies.h"
+#include "language/core/RuntimeErrors.h"
+#include "language/core/StructureLookups.h"
+#include "language/core/TableFormRefs.h"
+#include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
+
+namespace language::commands {
+
+namespace {
+
+constexpr ResType kFormType = 'FOQ7';
+constexpr ResType kFormListType = 'TFQ7';
+constexpr UInt8 kAsteriskOperator = 3;
+
+TableStructure* FormTableStructure(SInt16 table) {
+  if (table < 1 || table > OpenTableStructures().Count()) return nullptr;
+  return OpenTableStructures().Structure(table);
+}
+
+bool IsFormAsterisk(const CommandArgs* args, SInt16 i) {
+  return OperatorMarker(args, i) == kAsteriskOperator;
+}
+
+// 54 and 55: the named form becomes the table's input or output form, with
+// the second name when one is given.
+void ChooseTableForm(CommandArgs* args, SInt16 table, SInt16 next, bool input) {
+  Str255 name;
+  ParamText(args, next, name, kFormNameLength);
+  const TableStructure* structure = FormTableStructure(table);
+  const SInt16 position = FindFormByName(structure, name);
+  if (position < 1) return;
+  const UInt8* entry =
+      FormListEntryAt(structure->formList.data(), SInt32(structure->formList.size()), position);
+  if (entry == nullptr) return;
+  if (!CurrentUserBelongsToGroup(FormEntryAccessGroup(entry))) {
+    // The alert tells the person; the code stops the method.
+    ReportAccessDenied();
+    shell::LanguageErrorCode() = kErrAccessRefused;
+    return;
+  }
+  // A second name is any value after the form name but the asterisk; the
+  // asterisk may follow either.
+  const SInt16 secondAt = SInt16(next + 1);
+  const bool hasSecond =
+      secondAt <= args->count && !IsFormAsterisk(args, secondAt) && ArgumentValue(*args, secondAt);
+  Str255 second = {0};
+  if (hasSecond) ParamText(args, secondAt, second, kFormNameLength);
+  TableState* state = GetTableState(table);
+  if (state == nullptr) return;
+  TableFormRef* ref = input ? TableInputForm(*state) : TableOutputForm(*state);
+  if (ref->descriptor == nullptr) SetTableFormStructure(ref, TableFormDescriptorOf(table));
+  SelectTableFormByIndex(ref, position, hasSecond ? second : nullptr);
+}
+
+void RunFormDialog() {
+  const shell::taskuser* process = shell::CurrentProcessRecord();
+  SetOK(0);
+  if (process == nullptr || process->dialogsAllowed == 0) {
+    (void)RaiseArgumentError(kErrNoDialogNow);
+    return;
+  }
+  (void)RaiseArgumentError(kUnknownCommandError);
+}
+
+// The table's form list as stored now: the structure's resource read again
+// (the list kept since the opening when the resource cannot be read).
+std::vector<UInt8> FreshFormList(const TableStructure& structure) {
+  if (Handle loaded = GetLoadedPseudoResource(kFormListType, structure.FormListId()))
+    ReleasePseudoResource(loaded);
+  Handle list = GetPseudoResource(kFormListType, structure.FormListId(), false);
+  if (list == nullptr || *list == nullptr) return structure.formList;
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(*list);
+  return std::vector<UInt8>(bytes, bytes + GetHandleSize(list));
+}
+
+// Whether the form's resource can be read as a form. The layout reader
+// checks its chunks once it exists; until then a missing or empty resource
+// fails, and nothing passes unread.
+bool FormResourceReadable(SInt16 formId) {
+  Handle form = GetPseudoResource(kFormType, formId, false);
+  if (form == nullptr) return false;
+  const bool readable = *form != nullptr && GetHandleSize(form) > 0;
+  ReleasePseudoResource(form);
+  return readable;
+}
+
+SInt16 CheckForm(ConstStr255Param name, SInt16 table) {
+  const TableStructure* structure = FormTableStructure(table);
+  if (structure == nullptr || name[0] == 0) return kErrNoSuchForm;
+  const std::vector<UInt8> list = FreshFormList(*structure);
+  const SInt16 position = FindFormInFormList(name, 0, list.data(), SInt32(list.size()));
+  const UInt8* entry = FormListEntryAt(list.data(), SInt32(list.size()), position);
+  if (entry == nullptr) return kErrNoSuchForm;
+  if (!CurrentUserBelongsToGroup(FormEntryAccessGroup(entry))) return kErrFormRefused;
+  if (!FormResourceReadable(FormEntryId(entry))) return kErrFormNotReadable;
+  return noErr;
+}
+
+}  // namespace
+
+void Command5(CommandArgs* args, const CommandConstants& constants) {
+  const SInt32 mode = constants.count > 0 ? constants.values[0] : kPrintFormMode;
+  SInt16 next = 1;
+  const SInt16 table = LeadingTable(args, &next);
+  if (table == 0) return;
+  switch (mode) {
+    case kSetInputFormMode:
+    case kSetOutputFormMode: ChooseTableForm(args, table, next, mode == kSetInputFormMode); break;
+    case kFormDialogMode: RunFormDialog(); break;
+    default:
+      // Printing, print settings, import and export.
+      (void)RaiseArgumentError(kUnknownCommandError);
+      break;
+  }
+}
+
+void Command807(CommandArgs* args, const CommandConstants&) {
+  SInt16 next = 1;
+  const SInt16 table = LeadingTable(args, &next, 0);
+  Str255 name = {0};
+  ParamText(args, next, name, kFormNameLength);
+  const SInt16 result = CheckForm(name, table);
+  if (result != noErr) {
+    SetOK(0);
+    shell::ReportFormError(result, name);
+    return;
+  }
+  SetOK(1);
+}
+
+void RegisterFormChoiceCommands() {
+  RegisterCommandRoutine(5, Command5);
+  RegisterCommandRoutine(807, Command807);
+}
+
+}  // namespace language::commands

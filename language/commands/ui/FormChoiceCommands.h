@@ -1,0 +1,49 @@
+// Choosing a table's input and output forms (54, 55), running a form as a
+// dialog (40), printing a band of a form (5), taking a form's print
+// settings (299) and checking that a form can be used (807 to 810).
+//
+// `Command5` serves 5, 40, 54, 55 and 299 by mode (and the import and
+// export commands 84 to 87, 167 and 168, not built yet: they raise 67).
+// Without a table (none given, no default table) every mode raises 5.
+// What waits for other parts of the system:
+// - 40 runs form dialogs, which are not built: in a process allowed
+//   dialogs it raises 67 and leaves OK 0; in any other (every process of
+//   this server), 79 and OK 0;
+// - 5 and 299 print, which is not built: 67;
+// - the asterisk of 54 and 55 presets the next window from the output form
+//   once forms load; it is read and changes nothing meanwhile.
+//
+// `Command807` checks a form: no table or an empty name -9753, no form of
+// that name -9753, the current user outside the form's access group -9751,
+// a form whose 'FOQ7' cannot be read -9750, each through ReportFormError
+// with OK 0; else OK 1. The form list is read afresh from the structure,
+// names compared as variable names. A form is never passed without its
+// resource having been read.
+#pragma once
+
+#include "language/core/CommandDispatcher.h"
+#include "language/core/CommandParams.h"
+#include "platform/MacTypes.h"
+
+namespace language::commands {
+
+// The modes of Command5.
+enum : SInt32 {
+  kSetInputFormMode = 0,
+  kSetOutputFormMode = 1,
+  kFormDialogMode = 8,
+  kPrintFormMode = 10,
+  kFormPrintSettingsMode = 11,
+};
+
+// Form check results.
+enum : SInt16 {
+  kErrFormNotReadable = -9750,
+  kErrFormRefused = -9751,
+  kErrNoSuchForm = -9753,
+};
+
+void Command5(CommandArgs* args, const CommandConstants& constants);
+void Command807(CommandArgs* args, const CommandConstants& constants);
+
+}  // namespace language::commands

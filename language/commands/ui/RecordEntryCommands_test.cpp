@@ -1,0 +1,151 @@
+// Record entry and the form window commands of a method that runs for no
+// form window, as the interpreter runs their lines.
+#include "language/commands/ui/RecordEntryCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "language/commands/CommandConventions.h"
+#include "language/commands/CommandTestSupport.h"
+#include "language/commands/ui/AlertCommands.h"
+#include "language/commands/ui/UiCommands.h"
+#include "language/core/Expressions.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/RuntimeErrors.h"
+
+namespace language::commands {
+namespace {
+
+using language::test::MakeLongint;
+using language::test::MakeReal;
+using language::test::MakeText;
+
+class RecordEntryCommandsTest : public test::PackCommandFixture {
+ protected:
+  void SetUp() override {
+    PackCommandFixture::SetUp();
+    RegisterLanguageUiCommands();
+  }
+  PointerTarget Pointer(std::string_view name) {
+    const LangValue v = Get(name);
+    EXPECT_EQ(v.type, kPointerType) << name;
+    return ReadPointerRecord(PointerValueRecord(&v));
+  }
+  SInt32 Number(std::string_view name) {
+    const LangValue v = Get(name);
+    if (v.type == kLongintType) return v.longint;
+    EXPECT_EQ(v.type, kRealType) << name;
+    return SInt32(v.real);
+  }
+};
+
+TEST_F(RecordEntryCommandsTest, RecordEntryRunsOnlyInWebProcesses) {
+  struct Case {
+    const char* line;
+    UInt8 web, header;
+    SInt16 defaultTable;
+    SInt16 error;
+    SInt32 ok;  // -1: left as it was (5)
+  } cases[] = {
+      {"ADD RECORD", 0, 0, 1, kUnknownCommandError, -1},
+      {"MODIFY RECORD", 0, 0, 1, kUnknownCommandError, -1},
+      {"ADD RECORD", 0, 1, 1, kErrNoDialogNow, -1},
+      {"MODIFY RECORD", 1, 1, 1, kErrNoDialogNow, -1},
+      {"ADD RECORD", 1, 0, 0, kErrNoDefaultTable, -1},
+      {"MODIFY RECORD", 1, 0, 0, 0, 0},
+      // The entry through a browser's form page comes with the web server.
+      {"ADD RECORD", 1, 0, 1, kUnknownCommandError, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.line << " web " << int(c.web) << " header "
+                                    << int(c.header) << " table " << c.defaultTable);
+    process_.webProcess = c.web;
+    process_.headerDrawing = c.header;
+    process_.defaultTable = c.defaultTable;
+    ProcessOKValue() = 5;
+    EXPECT_EQ(Run(c.line), c.error);
+    EXPECT_EQ(ProcessOKValue(), c.ok == -1 ? 5 : c.ok);
+  }
+  process_.webProcess = 0;
+  process_.headerDrawing = 0;
+  process_.defaultTable = 0;
+}
+
+TEST_F(RecordEntryCommandsTest, AnEntryRequestOutsideAFormEventIsAnError) {
+  for (UInt8 inEvent : {0, 1}) {
+    SCOPED_TRACE(int(inEvent));
+    process_.inFormEvent = inEvent;  // inside one, still no form to ask
+    EXPECT_EQ(Run("REQUEST ENTRY"), 1004);
+  }
+  EXPECT_FALSE(RuntimeErrorMessage(kErrNotInFormEvent, 0, nullptr, 0).empty());
+  process_.inFormEvent = 0;
+}
+
+TEST_F(RecordEntryCommandsTest, WithoutAFormWindowTheWindowCommandsChangeNothing) {
+  ExpectLinesLeaveOK({"GO TO PAGE(3)", "NEXT PAGE", "PREVIOUS PAGE",
+                      "SET FORM SIZE(\"bottom\";10;10)", "SET FORM SIZE(400;300;*)",
+                      "SET FORM SIZE(\"a name far longer than thirty-one chars\";1;1)",
+                      "SET FORM HORIZONTAL RESIZING(True;-5;100000)",
+                      "SET FORM VERTICAL RESIZING(False)", "SET TIMER(60)", "SPELL CHECK"});
+}
+
+TEST_F(RecordEntryCommandsTest, WithoutAFormWindowTheReadersAnswerNothing) {
+  Put("n", MakeLongint(7));
+  ASSERT_EQ(Run("n:=CURRENT FORM PAGE"), 0);
+  EXPECT_EQ(Number("n"), 0);
+  Put("n", MakeReal(7));
+  ASSERT_EQ(Run("n:=DRAWN ROW NUMBER"), 0);
+  EXPECT_EQ(Number("n"), 0);
+
+  ASSERT_EQ(Run("p:=FOCUS OBJECT"), 0);
+  PointerTarget focus = Pointer("p");
+  EXPECT_EQ(focus.kind, kFieldPointerKind);
+  EXPECT_EQ(focus.field.table, 0);
+  EXPECT_EQ(focus.field.field, 0);
+
+  // No drop: the nil field pointer, element -1, process 0; the old values
+  // are released (a text here).
+  Put("p", MakeText("old"));
+  Put("e", MakeLongint(9));
+  Put("w", MakeReal(9));
+  ASSERT_EQ(Run("GET DRAG AND DROP PROPERTIES(p;e;w)"), 0);
+  PointerTarget source = Pointer("p");
+  EXPECT_EQ(source.kind, kFieldPointerKind);
+  EXPECT_EQ(source.field.table, 0);
+  EXPECT_EQ(source.field.field, 0);
+  EXPECT_EQ(Number("e"), -1);
+  EXPECT_EQ(Number("w"), 0);
+
+  Put("c", MakeLongint(4));
+  ASSERT_EQ(Run("n:=DROP POSITION(c)"), 0);
+  EXPECT_EQ(Number("n"), -1);
+  EXPECT_EQ(Number("c"), 4) << "no list box column outside a drop";
+}
+
+TEST_F(RecordEntryCommandsTest, TheRunningMethodsTableIsATablePointer) {
+  // As the dispatcher calls it from a method of table 3, then from a
+  // project method.
+  for (SInt16 table : {3, 0}) {
+    SCOPED_TRACE(table);
+    frame_.tableNumber = table;
+    LangValue result;
+    ASSERT_EQ(test::CallRoutine(Command627, 627, {}, &frame_, &result), 0);
+    ASSERT_EQ(result.type, kPointerType);
+    const PointerTarget target = ReadPointerRecord(PointerValueRecord(&result));
+    DisposeValue(&result);
+    if (table != 0) {
+      EXPECT_EQ(target.kind, kFieldPointerKind);
+      EXPECT_EQ(target.field.table, table);
+      EXPECT_EQ(target.field.field, 0);
+    } else {
+      EXPECT_EQ(target.kind, kVariablePointerKind);
+      EXPECT_EQ(target.name[0], 0);
+      EXPECT_EQ(target.elementIndex, -1);
+    }
+  }
+  frame_.tableNumber = 0;
+}
+
+}  // namespace
+}  // namespace language::commands
