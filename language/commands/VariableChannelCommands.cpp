@@ -17,8 +17,10 @@
 #include "platform/Endian.h"
 #include "platform/Extended80.h"
 #include "platform/Files.h"
+#include "platform/Memory.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
 
 namespace language::commands {
 namespace {
