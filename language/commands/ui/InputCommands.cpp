@@ -68,11 +68,15 @@ WindowRef FirstVisibleWindowOf(SInt16 process) {
   return nullptr;
 }
 
-// The point local to the window's content, made global.
+// The point local to the window, made global in the window's port; the
+// current port stays.
 Point WindowPointToGlobal(WindowRef window, Point local) {
-  Rect content{0, 0, 0, 0};
-  (void)GetWindowBounds(window, kWindowContentRgn, &content);
-  return Point{SInt16(local.v + content.top), SInt16(local.h + content.left)};
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPortWindowPort(window);
+  LocalToGlobal(&local);
+  SetPort(saved);
+  return local;
 }
 
 WindowRef WindowUnder(Point global) {
