@@ -45,6 +45,12 @@ void InstallLanguageCommands() {
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
   // The process commands list the clients registered with the server.
   language::commands::ClientRegistryCalls().connectedClients = &server::ClientRegistrationList;
+  // EXECUTE ON CLIENT posts its message to the clients registered under the
+  // name, as request 176 posts one.
+  language::commands::ClientRegistryCalls().queueClientProcedure = [](const UInt8* message,
+                                                                      SInt32 length) {
+    if (length >= server::kClientMessageMinBytes) (void)server::PostClientMessage(message, length);
+  };
 
   // The resource files methods open: a stack made once the database is
   // open, the structure's resource file below it, every file written and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/serial/SerialDriver.h"
@@ -23,6 +25,7 @@
 #include "platform/Sound.h"
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/Windows.h"
+#include "server/clients/ClientRegistry.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/AppToolBar.h"
@@ -134,6 +137,39 @@ TEST(LanguageCommandServices, ResourceFileStackLivesFromTheOpeningStepToTheQuitS
   SetOpeningStep(OpeningStep::kInitResourceFileStack, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseLanguageResFiles, nullptr);
   commands::ResetResourceFileStackForTests();
+}
+
+// EXECUTE ON CLIENT's message reaches the queue of every client machine
+// registered under the name at 32, stamped with the post's serial number.
+TEST(LanguageCommandServices, ClientProceduresReachTheRegisteredClientsQueue) {
+  server::ResetClientRegistry();
+  InstallLanguageCommands();
+  UInt8 registration[server::kRegistrationBytes] = {0};
+  std::memcpy(registration + server::kRegistrationNameOffset,
+              "\x0A"
+              "Front desk",
+              11);
+  ASSERT_EQ(server::AddClientRegistration(7, registration), server::RegistrationOutcome::kMade);
+  std::vector<UInt8> message(134, 0);
+  std::memcpy(message.data(), "\x05Greet", 6);
+  std::memcpy(message.data() + 32,
+              "\x0A"
+              "Front desk",
+              11);
+  Handle h = NewHandle(Size(message.size()));
+  std::memcpy(*h, message.data(), message.size());
+  EXPECT_EQ(language::commands::QueueClientProcedure(h), 1);
+  DisposeHandle(h);
+  std::vector<UInt8> taken;
+  ASSERT_TRUE(server::TakeClientMessage(7, &taken));
+  ASSERT_EQ(taken.size(), message.size());
+  EXPECT_EQ(std::vector<UInt8>(taken.begin(), taken.begin() + 128),
+            std::vector<UInt8>(message.begin(), message.begin() + 128));
+  EXPECT_EQ(std::vector<UInt8>(taken.begin() + 132, taken.end()),
+            std::vector<UInt8>(message.begin() + 132, message.end()));
+  EXPECT_FALSE(server::TakeClientMessage(7, &taken)) << "one message";
+  language::commands::ClientRegistryCalls() = language::commands::ClientRegistryHooks{};
+  server::ResetClientRegistry();
 }
 
 // The window commands run in the server, and an ending process's windows

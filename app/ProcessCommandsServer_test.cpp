@@ -1,6 +1,10 @@
-// The process commands in the running server: a method run through q7cli
-// starts another method as a process of its own, with a parameter, and that
-// process leaves what it was given where q7cli can read it.
+// The process commands and their neighbours in the running server, run
+// through q7cli from the methods of app/process-commands-methods: a method
+// starts another method as a process of its own, with a parameter; a
+// semaphore held by one process is refused to another; external programs
+// run with what they are given and with the environment set for them;
+// variables go through a document and back; an unknown channel number ends
+// the method. What the methods leave is read back with getvar.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -50,6 +54,55 @@ TEST_F(ProcessCommandsServerTest, ANewProcessRunsAMethodWithItsParameter) {
   EXPECT_EQ(PollValue("<>vParameter").substr(0, 6), "hello\n") << Log();
   EXPECT_EQ(Value("<>vNumber"), Value("<>vWorker")) << "its own number, found by its name";
   EXPECT_EQ(Value("<>vState").substr(0, 2), "0\n") << "running while it asks";
+}
+
+// q7cli's report of a run: "ended: yes" and the method's error.
+std::string RunEnding(const CliOutcome& run) {
+  const size_t at = run.out.find("\nended: ");
+  return at == std::string::npos ? run.out : run.out.substr(at + 1);
+}
+
+TEST_F(ProcessCommandsServerTest, ClientProcessesLeaveOutTheListenerAndTheRunningOne) {
+  const CliOutcome run = Cli({"run", "CountClientProcesses"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  // The method runs in a procedure process of its own: the listener and it
+  // are left out, q7cli's connection is the one client process counted.
+  EXPECT_EQ(Value("<>vClients"), "1\n") << Log();
+}
+
+TEST_F(ProcessCommandsServerTest, ASemaphoreHeldByOneProcessIsRefusedToAnother) {
+  const CliOutcome run = Cli({"run", "HoldTheLock"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_EQ(RunEnding(run).substr(0, 20), "ended: yes\nerror: 0\n") << run.out << Log();
+  EXPECT_EQ(Value("<>vTaken"), "no\n") << "the holder got it";
+  EXPECT_EQ(Value("<>vTryAnswer"), "yes\n") << "the other process, not waiting, did not";
+  EXPECT_EQ(Value("<>vInUse"), "no\n") << "released";
+}
+
+TEST_F(ProcessCommandsServerTest, ExternalProgramsRunWithTheirInputAndEnvironment) {
+  const CliOutcome run = Cli({"run", "LaunchPrograms"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_EQ(RunEnding(run).substr(0, 20), "ended: yes\nerror: 0\n") << run.out << Log();
+  EXPECT_EQ(Value("<>vCatOut"), "hello\n");
+  // getvar writes a line feed inside a text as a backslash and n.
+  EXPECT_EQ(Value("<>vEchoOut"), "bar\\n\n");
+}
+
+TEST_F(ProcessCommandsServerTest, VariablesGoThroughADocumentAndBack) {
+  const CliOutcome run = Cli({"run", "SaveAndLoadVariables"});
+  EXPECT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_EQ(RunEnding(run).substr(0, 20), "ended: yes\nerror: 0\n") << run.out << Log();
+  EXPECT_EQ(Value("<>vText"), "kept\n");
+  EXPECT_EQ(Value("<>vReal"), "2.5\n");
+  EXPECT_EQ(Value("<>vFlag"), "yes\n");
+}
+
+TEST_F(ProcessCommandsServerTest, AnUnknownChannelNumberEndsTheMethod) {
+  const CliOutcome run = Cli({"run", "ChooseAnUnknownChannel"});
+  EXPECT_EQ(run.exit, 1) << run.out << Log();
+  EXPECT_EQ(RunEnding(run).substr(0, 21), "ended: yes\nerror: 29\n") << run.out << Log();
+  const CliOutcome after = Cli({"getvar", "1", "<>vAfterChannel"});
+  EXPECT_EQ(after.out.find("value: "), std::string::npos) << "the next line never ran";
 }
 
 }  // namespace

@@ -379,8 +379,13 @@ void AcceptConnections() {
 void ListenerProcess() {
   const SInt16 self = shell::GetCurrentProcessNumber();
   shell::ClearWaitForStart();
-  if (shell::taskuser* ctx = shell::CurrentProcessRecord())
+  if (shell::taskuser* ctx = shell::CurrentProcessRecord()) {
     std::memcpy(ctx->clientName, ctx->name, sizeof ctx->clientName);
+    // The client processes' count includes the listener; the listener's own
+    // methods (the start-up method) leave only itself out of it.
+    ctx->countedClientProcess = 1;
+    ctx->clientCountFlag = 1;
+  }
   shell::YieldProcess();
   // A first run waits for the server window's first pass; a restart goes on.
   while (!server::ServerStartupFlag && !SessionStopRequested) shell::YieldProcess();

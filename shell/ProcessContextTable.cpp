@@ -22,6 +22,14 @@ ProcessContextState& Contexts() { return gContexts; }
 SInt16 GetContextCount() { return SInt16(gContexts.slots.size()); }
 SInt16 GetLiveContextCount() { return gContexts.liveCount; }
 
+SInt16 GetClientProcessCount() {
+  SInt16 count = 0;
+  for (SInt16 slot = 1; slot <= GetContextCount(); ++slot)
+    if (const taskuser* context = GetContextAt(slot); context && context->countedClientProcess)
+      ++count;
+  return count;
+}
+
 TaskUserBasic* GetContextSlot(SInt16 slot) {
   if (slot < 1 || slot > GetContextCount()) return nullptr;
   return gContexts.slots[size_t(slot - 1)].get();

@@ -23,6 +23,8 @@ ProcessContextState& Contexts();
 SInt16 GetContextCount();
 // Contexts created and not yet ended.
 SInt16 GetLiveContextCount();
+// Live contexts marked as client processes (countedClientProcess).
+SInt16 GetClientProcessCount();
 // The context of a slot, basic or full; null outside 1..GetContextCount().
 TaskUserBasic* GetContextSlot(SInt16 slot);
 // The full context of a slot whose process has not ended, else null.

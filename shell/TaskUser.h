@@ -237,6 +237,14 @@ class taskuser : public TaskUserBasic {
   UInt32 connectionStartTick = 0;
   UInt64 requestCount = 0;
   UInt16 failedLogins = 0;  // failed password checks on this connection
+
+  // Client processes: set by the listener, by each client connection process
+  // and by each process that runs a method for a language or client start,
+  // for as long as it lives; GetClientProcessCount counts them.
+  UInt8 countedClientProcess = 0;
+  // Set in the listener. NUMBER OF CLIENT PROCESSES leaves the listener and
+  // the running process out of the count: one process when this is set.
+  UInt8 clientCountFlag = 0;
 };
 
 // Process kinds of the system's own processes.

@@ -115,6 +115,7 @@ TEST_F(CommandConventionsTest, TheLeadingTableOrTheDefaultOne) {
       {"the default table", 0, 0, 2, kErrNoDefaultTable, 2, 1, 0},
       {"neither: 5", 0, 0, 0, kErrNoDefaultTable, 0, 1, 5},
       {"neither, where a command says 1", 0, 0, 0, kErrNoTable, 0, 1, 1},
+      {"neither, where a command raises nothing", 0, 0, 0, 0, 0, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,10 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/records/RecordStore.h"
+#include "engine/data/records/TableState.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/UsersAndGroups.h"
+#include "framework/system/HandleBuffer.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/core/BufferValues.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
@@ -18,6 +24,7 @@
 #include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/Statements.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -55,6 +62,53 @@ void Command650(CommandArgs* args, const CommandConstants&) {
     }
   }
   StoreNamesAndNumbers(args, 1, entries);
+}
+
+SInt16 QueueClientProcedure(Handle message) {
+  if (message != nullptr && ClientRegistryCalls().queueClientProcedure != nullptr)
+    ClientRegistryCalls().queueClientProcedure(reinterpret_cast<const UInt8*>(*message),
+                                               SInt32(GetHandleSize(message)));
+  return 1;
+}
+
+namespace {
+
+// A name of the message's head: length-prefixed in 32 bytes.
+void PutClientProcedureName(UInt8* field, const CommandArgs* args, SInt16 i) {
+  Str255 name;
+  ParamText(args, i, name);
+  field[0] = std::min<UInt8>(name[0], 31);
+  std::memcpy(field + 1, name + 1, field[0]);
+}
+
+}  // namespace
+
+void Command651(CommandArgs* args, const CommandConstants&) {
+  SetOK(0);
+  if (args->count < 2) return;
+  UInt8 head[kClientProcedureHeadBytes] = {0};
+  PutClientProcedureName(head + 32, args, 1);
+  PutClientProcedureName(head, args, 2);
+  platform::WriteBE16(head + 132, UInt16(args->count - 2));
+  HandleBuffer buffer;
+  OSErr err = InitHandleBuffer(&buffer, 0, 1);
+  if (err == noErr)
+    err = PutBufferSwapped(&buffer, head, kClientProcedureHeadBytes, kClientProcedureHeadTemplate);
+  // The parameters travel as values of nameless variables.
+  VariableDescriptor descriptor;
+  platform::WriteBE32(descriptor.bytes + 32, UInt32(-1));
+  platform::WriteBE32(descriptor.bytes + 36, UInt32(-1));
+  descriptor.bytes[40] = 3;
+  for (SInt16 i = 3; i <= args->count && err == noErr; ++i) {
+    const LangValue* value = ArgumentValue(*args, i);
+    const LangValue undefined;
+    err = PutBufferVariable(&buffer, &descriptor, value != nullptr ? value : &undefined);
+  }
+  if (err == noErr) {
+    (void)QueueClientProcedure(TrimBufferHandle(&buffer));
+    SetOK(1);
+  }
+  DisposeHandleBuffer(&buffer);
 }
 
 ExecuteTextState& ExecuteTextGlobals() {
@@ -174,6 +228,7 @@ void RunNewProcessMethod() {
   const NewProcessHandOver taken = gNewProcessHandOver;
   gNewProcessHandOver = NewProcessHandOver{};
   gStartedProcessNumber = shell::GetCurrentProcessNumber();
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->countedClientProcess = 1;
   // A stack overflow drops the frames below unrun: the parameters are freed
   // by this step instead.
   shell::PushStackOverflowStep(
@@ -295,8 +350,52 @@ void Command343(CommandArgs* args, const CommandConstants&) {
   SetNumber(args, count);
 }
 
+void Command342(CommandArgs* args, const CommandConstants&) {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  const SInt32 leftOut = self != nullptr && self->clientCountFlag != 0 ? 1 : 2;
+  SetNumber(args, SInt32(shell::GetClientProcessCount()) - leftOut);
+}
+
+SInt32 CurrentRecordLockOwner(SInt16 table) {
+  const TableState* state = GetTableState(table);
+  const SInt32 record = state != nullptr ? state->currentRecord : kNoCurrentRecord;
+  if (record == kNoCurrentRecord) return 0;
+  if (record >= 0)
+    if (const SInt16 owner = GetRecordLockOwner(table, record); owner != 0) return owner;
+  // Nobody holds it: -1 when it is not a record the data file can load (a
+  // new record among them).
+  if (record < 0) return -1;
+  RecordSlot slot;
+  const bool engineErrorBefore = EngineErrorFlag();
+  const SInt32 loaded = LoadRecord(record, table, &slot);
+  // Asking is not an operation that failed: the error it raised is not ours.
+  if (!engineErrorBefore) ClearEngineError();
+  return loaded > 0 ? 0 : -1;
+}
+
+void Command353(CommandArgs* args, const CommandConstants&) {
+  SInt16 next = 1;
+  // Without a table nothing happens.
+  const SInt16 table = LeadingTable(args, &next, 0);
+  if (table == 0) return;
+  const SInt32 owner = CurrentRecordLockOwner(table);
+  Str255 name = {0};
+  if (owner > 0)
+    if (const shell::taskuser* context = shell::GetProcessContext(SInt16(owner))) {
+      std::memcpy(name, context->name, size_t(context->name[0]) + 1);
+      if (name[0] > 31) name[0] = 31;
+    }
+  static const UInt8 kEmpty[1] = {0};
+  SetArgumentLong(*args, next, owner);
+  StoreTextInVariableArgument(*args, SInt16(next + 1), kEmpty);
+  StoreTextInVariableArgument(*args, SInt16(next + 2), kEmpty);
+  StoreTextInVariableArgument(*args, SInt16(next + 3), name);
+}
+
 void RegisterProcessCommands() {
   RegisterCommandRoutine(343, Command343);
+  RegisterCommandRoutine(342, Command342);
+  RegisterCommandRoutine(353, Command353);
   RegisterCommandRoutine(63, Command63);
   RegisterCommandRoutine(330, Command330);
   RegisterCommandRoutine(323, Command323);
@@ -305,6 +404,7 @@ void RegisterProcessCommands() {
   RegisterCommandRoutine(317, Command317);
   RegisterCommandRoutine(373, Command317);
   RegisterCommandRoutine(650, Command650);
+  RegisterCommandRoutine(651, Command651);
   RegisterCommandRoutine(143, Command143);
   RegisterCommandRoutine(652, Command652);
 }

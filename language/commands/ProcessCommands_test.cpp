@@ -10,8 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/RecordLocks.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/TableState.h"
+#include "engine/data/records/TestTableAppend.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
@@ -224,6 +232,49 @@ TEST_F(ProcessCommandsTest, RegisteredClientsFillTheArrays) {
   }
 }
 
+std::vector<std::vector<UInt8>> gQueuedMessages;
+
+// The message EXECUTE ON CLIENT queues, byte for byte.
+TEST_F(ProcessCommandsTest, ExecuteOnClientQueuesItsMessage) {
+  ClientRegistryCalls().queueClientProcedure = [](const UInt8* message, SInt32 length) {
+    gQueuedMessages.emplace_back(message, message + length);
+  };
+  gQueuedMessages.clear();
+  Put("n", MakeLongint(5));
+  Put("t", MakeText("hi"));
+  ProcessOKValue() = 0;
+  ASSERT_EQ(Run("EXECUTE ON CLIENT(\"Front desk\";\"Greet\";n;t)"), 0);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  std::vector<UInt8> want(134, 0);
+  std::memcpy(want.data(), "\x05Greet", 6);
+  std::memcpy(want.data() + 32,
+              "\x0A"
+              "Front desk",
+              11);
+  want[133] = 2;
+  // A nameless variable's descriptor: element indexes -1, scope 3.
+  std::vector<UInt8> descriptor(46, 0);
+  std::fill(descriptor.begin() + 32, descriptor.begin() + 40, 0xFF);
+  descriptor[40] = 3;
+  want.insert(want.end(), descriptor.begin(), descriptor.end());
+  want.insert(want.end(), {kLongintType, 0, 0, 0, 5});
+  want.insert(want.end(), descriptor.begin(), descriptor.end());
+  want.insert(want.end(), {kTextType, 0, 2, 'h', 'i'});
+  ASSERT_EQ(gQueuedMessages.size(), 1u);
+  EXPECT_EQ(gQueuedMessages[0], want);
+
+  // Names are cut to 31 characters; without parameters the head alone.
+  gQueuedMessages.clear();
+  const std::string longName(40, 'c');
+  ASSERT_EQ(Run("EXECUTE ON CLIENT(\"" + longName + "\";\"" + longName + "\")"), 0);
+  ASSERT_EQ(gQueuedMessages.size(), 1u);
+  ASSERT_EQ(gQueuedMessages[0].size(), 134u);
+  EXPECT_EQ(gQueuedMessages[0][0], 31);
+  EXPECT_EQ(gQueuedMessages[0][32], 31);
+  EXPECT_EQ(gQueuedMessages[0][133], 0);
+  ClientRegistryCalls().queueClientProcedure = nullptr;
+}
+
 TEST_F(ProcessCommandsTest, ExecuteTextRunsInTheRunningFrame) {
   struct Case {
     const char* text;
@@ -299,6 +350,24 @@ TEST_F(NewProcessTest, UnknownMethodsAndUniqueNamesStartNothing) {
   }
 }
 
+// Client processes are those that mark themselves so: client connections,
+// client procedures and the processes NEW PROCESS starts; the command
+// leaves out 2 of them, or 1 when the running process's flag says so.
+TEST_F(NewProcessTest, ClientProcessesCountTheMarkedOnes) {
+  const SInt16 idle = StartIdle("Idle");
+  const SInt16 marked = StartIdle("Marked");
+  shell::GetContextAt(marked)->countedClientProcess = 1;
+  const double base = shell::GetClientProcessCount();
+  EXPECT_EQ(base, 1) << "the idle process is not counted";
+  EXPECT_EQ(Number("Number of client processes"), base - 2);
+  ASSERT_GT(Number("New process(\"Worker\";16000;\"Counted\")"), 0);
+  EXPECT_EQ(Number("Number of client processes"), base + 1 - 2) << "the new process counts";
+  shell::CurrentProcessRecord()->clientCountFlag = 1;
+  EXPECT_EQ(Number("Number of client processes"), base + 1 - 1);
+  shell::CurrentProcessRecord()->clientCountFlag = 0;
+  EXPECT_EQ(shell::GetContextAt(idle)->countedClientProcess, 0);
+}
+
 TEST_F(NewProcessTest, StartsALanguageProcessWithAtLeastTheLeastStack) {
   // The stack the process was given, read before another start can take
   // over its ended entry.
@@ -316,6 +385,103 @@ TEST_F(NewProcessTest, StartsALanguageProcessWithAtLeastTheLeastStack) {
   EXPECT_EQ(small, least) << "a stack below 16,000 bytes is raised to it";
   EXPECT_GT(large, least);
   EXPECT_EQ(shell::LanguageErrorCode(), 0);
+}
+
+}  // namespace
+}  // namespace language::commands
+
+namespace language::commands {
+namespace {
+
+// The process the engine takes as running: locks are taken in its name.
+SInt16 gLockTestProcess = 0;
+
+// GET RECORD LOCK OWNER over a real data file ("People", records 0 and 1
+// stored) while the scheduler runs an idle process "Locker".
+class RecordLockOwnerTest : public test::EngineCommandFixture {
+ protected:
+  RecordLockOwnerTest() : source_(clock_) {}
+  void SetUp() override {
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
+    people_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
+    test::StartPackCommands();
+    platform::SetClock(&clock_);
+    platform::SetEventSource(&source_);
+    shell::InitScheduler();
+    Str255 name = "\x06Locker";
+    locker_ = shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          for (;;) shell::YieldProcess();
+        },
+        1, 0, name, 0, shell::kDefaultProcessKind);
+    ASSERT_GT(locker_, 0);
+    locker_ = shell::GetContextAt(locker_)->processNumber;
+    gLockTestProcess = 40;
+    YieldHooks().processNumber = [] { return gLockTestProcess; };
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+      ASSERT_EQ(SaveNewRecord(people_), noErr);
+      UnloadCurrentRecord(people_);
+    }
+  }
+  void TearDown() override {
+    UnloadCurrentRecord(people_);
+    ReleaseProcessRecordLocks(0, locker_);
+    shell::DisposeProcessTable();
+    platform::SetEventSource(nullptr);
+    platform::SetClock(nullptr);
+    StopEngineAndLanguage();
+  }
+  // Runs the command with variables pre-filled; answers "owner user machine
+  // name" with the texts in brackets.
+  std::string Owner(const std::string& line) {
+    Put("p", language::test::MakeLongint(99));
+    for (const char* v : {"u", "m", "n"}) Put(v, language::test::MakeText("x"));
+    EXPECT_EQ(test::RunPackLine(line, &frame_), 0) << line;
+    return std::to_string(Get("p").longint) + " [" + language::test::TextOf(Get("u")) + "][" +
+           language::test::TextOf(Get("m")) + "][" + language::test::TextOf(Get("n")) + "]";
+  }
+
+  platform::ManualClock clock_;
+  platform::sim::ManualEventSource source_;
+  SInt16 people_ = 0;
+  SInt16 locker_ = 0;
+};
+
+TEST_F(RecordLockOwnerTest, TellsWhoHoldsTheCurrentRecord) {
+  const std::string call = "GET RECORD LOCK OWNER([People];p;u;m;n)";
+  EXPECT_EQ(Owner(call), "0 [][][]") << "no current record";
+
+  // Record 1 held by Locker, then loaded here (read-only).
+  gLockTestProcess = locker_;
+  ASSERT_TRUE(LockRecordForProcess(people_, 1));
+  gLockTestProcess = 40;
+  ASSERT_EQ(GotoRecord(1, people_), noErr);
+  EXPECT_EQ(Owner(call), std::to_string(locker_) + " [][][Locker]");
+
+  // Record 0 loaded and so locked by this process, which has no context.
+  ASSERT_EQ(GotoRecord(0, people_), noErr);
+  EXPECT_EQ(Owner(call), "40 [][][]");
+
+  // Nobody holds it and the data file cannot load it: -1.
+  UnlockRecordForProcess(0, people_);
+  EXPECT_EQ(Owner(call), "0 [][][]") << "a stored record nobody holds";
+  GetTableState(people_)->currentRecord = 7;
+  EXPECT_EQ(Owner(call), "-1 [][][]") << "a number past the table's records";
+  EXPECT_FALSE(EngineErrorFlag()) << "asking raised nothing";
+  GetTableState(people_)->currentRecord = 0;
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+  EXPECT_EQ(Owner(call), "-1 [][][]") << "a new record";
+}
+
+TEST_F(RecordLockOwnerTest, TheDefaultTableStandsInAndWithoutOneNothingHappens) {
+  ASSERT_EQ(GotoRecord(0, people_), noErr);
+  EXPECT_EQ(Owner("GET RECORD LOCK OWNER(p;u;m;n)"), "99 [x][x][x]");
+  process_.defaultTable = people_;
+  EXPECT_EQ(Owner("GET RECORD LOCK OWNER(p;u;m;n)"), "40 [][][]");
+  process_.defaultTable = 0;
 }
 
 }  // namespace

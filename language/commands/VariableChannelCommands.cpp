@@ -4,7 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/TableState.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "language/commands/ChannelCommands.h"
@@ -21,6 +28,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/RecordMarking.h"
 
 namespace language::commands {
 namespace {
@@ -655,11 +663,94 @@ void Command74(CommandArgs* args, const CommandConstants&) {
   }
 }
 
+// SEND RECORD
+void Command78(CommandArgs* args, const CommandConstants&) {
+  SetOK(0);
+  ChannelAborted() = false;
+  SInt16 next = 0;
+  const SInt16 table = LeadingTable(args, &next);
+  if (table == 0) return;
+  const TableState* state = GetTableState(table);
+  if (state == nullptr || state->record == nullptr) {
+    SetOK(1);  // no current record: nothing to send
+    return;
+  }
+  std::vector<UInt8> image;
+  if (const OSErr err = AppendRecordImage(*state->record, image)) {
+    shell::ReportCommandError(kChannelWriteItem, err);
+    return;
+  }
+  const std::string bytes(image.begin(), image.end());
+  if (ChannelIsDocument()) {
+    // One write for the length and the image.
+    const std::string all = BE32(UInt32(bytes.size())) + bytes;
+    SendToChannel(all.data(), SInt32(all.size()));
+  } else if (bytes.size() > 0x3FFFFFFF) {
+    ChannelAborted() = true;  // its encoded length has no field
+  } else {
+    SendBytes(BE32(UInt32(bytes.size() * 2)));
+    if (!ChannelAborted()) SendBytes(bytes);
+  }
+  SetOK(ChannelAborted() || shell::LanguageErrorCode() != 0 ? 0 : 1);
+  ChannelAborted() = false;
+}
+
+// RECEIVE RECORD. The image is outside input: it is read and checked whole
+// before anything of the table changes, so a damaged or short one leaves
+// the current record as it was.
+void Command79(CommandArgs* args, const CommandConstants&) {
+  SetOK(0);
+  ChannelAborted() = false;
+  SInt16 next = 0;
+  const SInt16 table = LeadingTable(args, &next);
+  if (table == 0) return;
+  // Making a record current may run the table's code.
+  CommandFrameGuard guard(args);
+  std::string field, image;
+  bool received = ReceiveBytes(4, &field);
+  if (received) {
+    SInt64 length = SInt64(platform::ReadBE32(field.data()));
+    if (!ChannelIsDocument()) length /= 2;  // the field counts encoded bytes
+    received = length > 0 && length <= BytesLeftOnChannel() && ReceiveBytes(length, &image);
+  }
+  TableStructure* structure = OpenTableStructures().Structure(table);
+  TableState* state = GetTableState(table);
+  RecordBuffer* record = nullptr;
+  OSErr err = received && structure != nullptr && state != nullptr
+                  ? DecodeReceivedRecordImage(
+                        *structure, std::vector<UInt8>(image.begin(), image.end()), &record)
+                  : OSErr(kErrDamagedRecord);
+  if (err == noErr && state->record == nullptr) {
+    err = GotoRecord(kNewCurrentRecord, table);
+    if (err == noErr && state->record == nullptr) err = memFullErr;
+  }
+  if (err != noErr) {
+    DisposeRecordBuffer(record);
+    // A damaged image only aborts; running out of memory is reported.
+    if (err == memFullErr) shell::ReportCommandError(kChannelReadItem, err);
+    ChannelAborted() = false;
+    return;
+  }
+  record->recordNumber = state->record->recordNumber;
+  record->table = state->record->table;
+  record->flags = state->record->flags;
+  DisposeRecordBuffer(state->record);
+  state->record = record;
+  // The whole record counts as changed, so that saving writes all of it.
+  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(structure), record);
+  state->loaded = 1;
+  state->modified = 1;
+  SetOK(shell::LanguageErrorCode() != 0 ? 0 : 1);
+  ChannelAborted() = false;
+}
+
 void RegisterVariableChannelCommands() {
   RegisterCommandRoutine(80, Command80);
   RegisterCommandRoutine(81, Command81);
   RegisterCommandRoutine(75, Command75);
   RegisterCommandRoutine(74, Command74);
+  RegisterCommandRoutine(78, Command78);
+  RegisterCommandRoutine(79, Command79);
 }
 
 }  // namespace language::commands

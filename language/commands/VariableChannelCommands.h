@@ -1,6 +1,7 @@
 // Language values in binary forms: 80 and 81 send and receive variables
-// through the process's channel (ChannelCommands.h), 75 and 74 write
-// variables into a variable document and read them back.
+// through the process's channel (ChannelCommands.h), 78 and 79 a table's
+// current record, 75 and 74 write variables into a variable document and
+// read them back.
 //
 // On a document channel a value travels as its type byte, its length field
 // (16 bits, 32 for pictures and BLOBs) and its bytes, raw. On the serial
@@ -51,6 +52,11 @@ std::string VariableDocumentRecord(const LangValue& value);
 
 void Command80(CommandArgs* args, const CommandConstants& constants);
 void Command81(CommandArgs* args, const CommandConstants& constants);
+// A record travels as a 32-bit length and its stored image (nibble-encoded
+// on the serial port, the length then counting encoded bytes). Both raise
+// runtime error 5 without a table.
+void Command78(CommandArgs* args, const CommandConstants& constants);
+void Command79(CommandArgs* args, const CommandConstants& constants);
 void Command75(CommandArgs* args, const CommandConstants& constants);
 void Command74(CommandArgs* args, const CommandConstants& constants);
 

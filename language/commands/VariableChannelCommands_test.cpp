@@ -4,15 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordImage.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/ResetForTests.h"
+#include "engine/data/records/TableState.h"
+#include "engine/data/records/TestTableAppend.h"
+#include "engine/index/btree/IndexTable.h"
+#include "engine/structure/TableStructureList.h"
+#include "framework/system/StructureHelpers.h"
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/ChannelCommands.h"
 #include "language/commands/ChannelTestSupport.h"
+#include "language/commands/CommandConventions.h"
+#include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
+#include "platform/Endian.h"
 #include "platform/Files.h"
+#include "shell/RecordMarking.h"
 
 namespace language::commands::variable_channel_test {
 
@@ -247,3 +262,207 @@ TEST_F(VariableChannelCommandsTest, DamagedVariableDocumentsLoadWhatTheyHold) {
 }
 
 }  // namespace language::commands::variable_channel_test
+
+namespace language::commands::record_channel_test {
+
+using language::test::TextOf;
+
+// The channel fixture over the engine's tables: "People" (six fields:
+// alpha, longint, real, date, boolean, text) in a real data file.
+class RecordChannelTest : public test::ChannelFixture {
+ protected:
+  void SetUp() override {
+    engine_.Start();
+    ChannelFixture::SetUp();
+    if (HasFatalFailure()) return;
+    people_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
+    // Marking a whole record walks the engine's buffers, as the application
+    // connects them: the field array is the structure itself.
+    shell::CurrentRecordMarkingServices().modifiedBits = [](void* record, UInt8** a, UInt8** b) {
+      *a = static_cast<RecordBuffer*>(record)->changes;
+      *b = static_cast<RecordBuffer*>(record)->changes2;
+    };
+    CurrentFieldArrayAccess().fieldCount = [](Handle fields) {
+      return reinterpret_cast<const TableStructure*>(fields)->FieldCount();
+    };
+    CurrentFieldArrayAccess().fieldType = [](Handle fields, SInt16 field) {
+      return SInt16(reinterpret_cast<const TableStructure*>(fields)->Field(field).Type());
+    };
+  }
+  void TearDown() override {
+    shell::CurrentRecordMarkingServices() = shell::RecordMarkingServices{};
+    CurrentFieldArrayAccess() = FieldArrayAccess{};
+    CloseProcessChannel();
+    engine_records::ResetForTests();
+    ForgetIndexes();
+    ChannelFixture::TearDown();
+    engine_.Stop();
+  }
+
+  TableState& People() { return *GetTableState(people_); }
+  const TableStructure& Structure() { return *OpenTableStructures().Structure(people_); }
+  // A new current record of People with that name and id, not saved.
+  void NewPerson(const char* name, SInt32 id) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, people_), noErr);
+    FieldValue v;
+    v.alpha[0] = UInt8(std::strlen(name));
+    std::memcpy(v.alpha + 1, name, v.alpha[0]);
+    ASSERT_EQ(SetRecordFieldValue(Structure(), *People().record, 1, v), noErr);
+    FieldValue n;
+    n.longValue = id;
+    ASSERT_EQ(SetRecordFieldValue(Structure(), *People().record, 2, n), noErr);
+  }
+  // The current record's name and id, "-" without one.
+  std::string Person() {
+    if (People().record == nullptr) return "-";
+    FieldValue name, id;
+    EXPECT_EQ(GetRecordFieldValue(Structure(), *People().record, 1, &name), noErr);
+    EXPECT_EQ(GetRecordFieldValue(Structure(), *People().record, 2, &id), noErr);
+    return std::string(reinterpret_cast<const char*>(name.alpha + 1), name.alpha[0]) + "/" +
+           std::to_string(id.longValue);
+  }
+  std::string ImageOfCurrent() {
+    std::vector<UInt8> image;
+    EXPECT_EQ(AppendRecordImage(*People().record, image), noErr);
+    return std::string(image.begin(), image.end());
+  }
+  // RECEIVE RECORD from a document holding these bytes; answers the error
+  // and leaves its OK in received_ok_.
+  SInt16 ReceiveFrom(const std::string& bytes) {
+    WriteFile("in.bin", bytes);
+    EXPECT_EQ(Run("CHOOSE CHANNEL(10;\"in.bin\")"), 0);
+    const SInt16 error = Run("RECEIVE RECORD([People])");
+    received_ok_ = test::OK();
+    EXPECT_EQ(Run("CHOOSE CHANNEL(11)"), 0);
+    return error;
+  }
+
+  test::CommandEngineTables engine_;
+  SInt16 people_ = 0;
+  SInt32 received_ok_ = -1;
+};
+
+std::string BE32(UInt32 v) {
+  char b[4];
+  platform::WriteBE32(b, v);
+  return std::string(b, 4);
+}
+
+// The record goes out as its length and its stored image, and comes back
+// into a table with no current record as a new, modified record.
+TEST_F(RecordChannelTest, ARecordTravelsThroughADocument) {
+  NewPerson("Ann", 7);
+  const std::string image = ImageOfCurrent();
+  ASSERT_EQ(Run("CHOOSE CHANNEL(12;\"out.bin\")"), 0);
+  ASSERT_EQ(Run("SEND RECORD([People])"), 0);
+  EXPECT_EQ(test::OK(), 1);
+  ASSERT_EQ(Run("CHOOSE CHANNEL(11)"), 0);
+  EXPECT_EQ(ReadFile("out.bin"), BE32(UInt32(image.size())) + image);
+
+  UnloadCurrentRecord(people_);
+  ASSERT_EQ(ReceiveFrom(ReadFile("out.bin")), 0);
+  EXPECT_EQ(received_ok_, 1);
+  EXPECT_EQ(Person(), "Ann/7");
+  EXPECT_EQ(People().currentRecord, kNewCurrentRecord);
+  EXPECT_TRUE(People().record->IsNew());
+  EXPECT_EQ(People().modified, 1);
+  for (SInt16 field = 1; field <= 6; ++field) {
+    EXPECT_TRUE(People().record->changes[field / 8] & (1 << (field % 8))) << field;
+    EXPECT_TRUE(People().record->changes2[field / 8] & (1 << (field % 8))) << field;
+  }
+  ASSERT_EQ(SaveNewRecord(people_), noErr);
+  EXPECT_EQ(Person(), "Ann/7");
+}
+
+// An image written in the other byte order (first word 0x0100) is turned
+// round before it is checked and loaded; a record already current takes
+// the values and keeps its number.
+TEST_F(RecordChannelTest, AnImageInTheOtherByteOrderIsTurnedRound) {
+  NewPerson("Bob", 12);
+  std::string image = ImageOfCurrent();
+  ASSERT_EQ(SwapRecordBytes(image.data(), SInt32(image.size()), kSwapToForeign), noErr);
+  ASSERT_EQ(platform::ReadBE16(image.data()), kForeignImageMarker);
+  NewPerson("Old", 1);
+  ASSERT_EQ(SaveNewRecord(people_), noErr);
+  const SInt32 number = People().currentRecord;
+  ASSERT_EQ(ReceiveFrom(BE32(UInt32(image.size())) + image), 0);
+  EXPECT_EQ(received_ok_, 1);
+  EXPECT_EQ(Person(), "Bob/12");
+  EXPECT_EQ(People().currentRecord, number);
+  EXPECT_EQ(People().record->recordNumber, number);
+  EXPECT_EQ(People().modified, 1);
+}
+
+// What cannot be a whole record leaves the current record as it was: OK 0,
+// no error, the old buffer kept.
+TEST_F(RecordChannelTest, ADamagedOrShortImageKeepsTheCurrentRecord) {
+  NewPerson("Cy", 3);
+  const std::string good = ImageOfCurrent();
+  std::string tooManyFields = good;
+  platform::WriteBE16(tooManyFields.data() + kImgFieldCount, 40);
+  std::string offsetOutside = good;
+  platform::WriteBE16(offsetOutside.data() + kRecordImageHeaderSize + 2, 0x7FFF);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"more fields than the table", BE32(UInt32(good.size())) + tooManyFields},
+      {"an offset outside the image", BE32(UInt32(good.size())) + offsetOutside},
+      {"a length past the document", BE32(100000) + good},
+      {"a cut length field", std::string("\0\0", 2)},
+      {"an empty image", BE32(0)},
+      {"a header too short", BE32(4) + good.substr(0, 4)},
+  };
+  NewPerson("Dee", 4);
+  RecordBuffer* before = People().record;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReceiveFrom(c.bytes), 0);
+    EXPECT_EQ(received_ok_, 0);
+    EXPECT_EQ(People().record, before);
+    EXPECT_EQ(Person(), "Dee/4");
+  }
+}
+
+TEST_F(RecordChannelTest, WithoutACurrentRecordNothingIsSent) {
+  ASSERT_EQ(Run("CHOOSE CHANNEL(12;\"out.bin\")"), 0);
+  ASSERT_EQ(Run("SEND RECORD([People])"), 0);
+  EXPECT_EQ(test::OK(), 1);
+  ASSERT_EQ(Run("CHOOSE CHANNEL(11)"), 0);
+  EXPECT_EQ(ReadFile("out.bin"), "");
+}
+
+TEST_F(RecordChannelTest, WithoutATableBothRaiseError5) {
+  ASSERT_EQ(Process().defaultTable, 0);
+  for (const char* line : {"SEND RECORD", "RECEIVE RECORD"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run(line), kErrNoDefaultTable);
+  }
+  // The default table stands in for the parameter.
+  Process().defaultTable = people_;
+  NewPerson("Eve", 5);
+  ASSERT_EQ(Run("CHOOSE CHANNEL(12;\"out.bin\")"), 0);
+  EXPECT_EQ(Run("SEND RECORD"), 0);
+  ASSERT_EQ(Run("CHOOSE CHANNEL(11)"), 0);
+  EXPECT_EQ(ReadFile("out.bin").size(), 4 + ImageOfCurrent().size());
+}
+
+// On the serial port the length (of the encoded image) and the image go
+// nibble-encoded, and come back the same way.
+TEST_F(RecordChannelTest, TheSerialPortCarriesTheRecordInNibbles) {
+  NewPerson("Fay", 6);
+  const std::string image = ImageOfCurrent();
+  test::ScriptedPort port;
+  UsePort(&port);
+  ASSERT_EQ(Run("SEND RECORD([People])"), 0);
+  EXPECT_EQ(test::OK(), 1);
+  EXPECT_EQ(port.written, EncodeNibbles(BE32(UInt32(image.size() * 2))) + EncodeNibbles(image));
+
+  UnloadCurrentRecord(people_);
+  for (char byte : port.written) port.arrivals.push_back({0, UInt8(byte)});
+  ASSERT_EQ(Run("RECEIVE RECORD([People])"), 0);
+  EXPECT_EQ(test::OK(), 1);
+  EXPECT_EQ(Person(), "Fay/6");
+}
+
+}  // namespace language::commands::record_channel_test

@@ -102,6 +102,7 @@ void RunClientProcedure() {
   const ClientProcedureHandOver taken = gProcedureHandOver;
   gProcedureHandOver = ClientProcedureHandOver{};
   shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self != nullptr) self->countedClientProcess = 1;
   ProcedureTakeRequesterPlace(self, taken.requesterSlot);
   // A stack that overflows into its guard page drops the frames below
   // unrun: the requester is still told, and what it handed over given back.

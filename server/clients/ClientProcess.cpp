@@ -155,6 +155,7 @@ void ClientConnectionProcess() {
   LastClientStartTick = ::TickCount();
   shell::taskuser* self = shell::CurrentProcessRecord();
   if (self == nullptr) return;
+  self->countedClientProcess = 1;
   JoinClientGroup();
   self->clientAddress = GetClientIPAddress(self->connectionRef);
 

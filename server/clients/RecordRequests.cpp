@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/data/TableGlobals.h"
@@ -379,24 +380,12 @@ void RecordServeSave(bool newRecord) {
   RecordReply(reply, noErr);
 }
 
-// A client's record image, checked whole before the engine reads it:
-// converted when written in the other byte order, every offset and length
-// inside the image, no more fields than the table has. Null with the error
-// the request answers.
+// A client's record image, checked whole before the engine reads it; null
+// with the error the request answers.
 OSErr RecordDecodeClientImage(SInt16 table, std::vector<UInt8> image, RecordBuffer** out) {
-  *out = nullptr;
-  if (image.size() < 8) return kMalformedRecordItem;
-  if (platform::ReadBE16(image.data()) == kForeignImageMarker) {
-    if (SwapRecordBytes(image.data(), SInt32(image.size()), kSwapFromForeign) != noErr)
-      return kMalformedRecordItem;
-  }
-  const TableStructure& structure = RecordTableStructure(table);
-  if (CheckRecordImage(image.data(), SInt32(image.size())) != noErr ||
-      SInt16(platform::ReadBE16(image.data() + kImgFieldCount)) > structure.FieldCount())
-    return kMalformedRecordItem;
-  if (DecodeRecordImage(structure, image.data(), SInt32(image.size()), out) != noErr)
-    return kMalformedRecordItem;
-  return noErr;
+  return DecodeReceivedRecordImage(RecordTableStructure(table), std::move(image), out) == noErr
+             ? OSErr(noErr)
+             : OSErr(kMalformedRecordItem);
 }
 
 bool RecordOnApiConnection() {

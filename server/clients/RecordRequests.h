@@ -36,8 +36,6 @@ inline constexpr SInt16 kMalformedRecordItem = -1;
 // The error word of a save whose trigger changed the record: the reply
 // carries the record as saved.
 inline constexpr SInt16 kRecordChangedByTrigger = -4444;
-// The first word of a record image written in the other byte order.
-inline constexpr UInt16 kForeignImageMarker = 256;
 // The head a load puts before the stored image: the int16 locked flag.
 inline constexpr SInt32 kLoadedRecordHeadBytes = 2;
 // The head 89 puts before the stored image: the int16 locked flag and the

@@ -1,6 +1,7 @@
 #include "engine/data/records/RecordBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -608,6 +609,21 @@ OSErr DecodeRecordImage(const TableStructure& structure, const UInt8* image, SIn
   OSErr err = CheckRecordImage(image, length);
   if (err) return err;
   return Decode(structure, image, out, structure.TableNumber());
+}
+
+OSErr DecodeReceivedRecordImage(const TableStructure& structure, std::vector<UInt8> image,
+                                RecordBuffer** out) {
+  *out = nullptr;
+  if (image.size() < size_t(kRecordImageHeaderSize) || image.size() > size_t(INT32_MAX))
+    return kErrDamagedRecord;
+  const auto length = SInt32(image.size());
+  if (ReadBE16(image.data()) == kForeignImageMarker &&
+      SwapRecordBytes(image.data(), length, kSwapFromForeign) != noErr)
+    return kErrDamagedRecord;
+  if (CheckRecordImage(image.data(), length) != noErr ||
+      SInt16(ReadBE16(image.data() + kImgFieldCount)) > structure.FieldCount())
+    return kErrDamagedRecord;
+  return DecodeRecordImage(structure, image.data(), length, out);
 }
 
 SInt32 GetFieldRefCode(const TableStructure& structure, SInt16 field) {

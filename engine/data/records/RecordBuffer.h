@@ -148,6 +148,13 @@ SInt32 RecordImageSize(const RecordBuffer& buffer);
 // -108 when memory runs out.
 [[nodiscard]] OSErr DecodeRecordImage(const TableStructure& structure, const UInt8* image,
                                       SInt32 length, RecordBuffer** out);
+// An image that came from outside (a client, a channel), checked whole
+// before the engine reads it: converted first when written in the other
+// byte order, every offset and length inside the image, no more fields than
+// the structure has. -10502 for any damage, -108 when memory runs out; *out
+// is null on failure.
+[[nodiscard]] OSErr DecodeReceivedRecordImage(const TableStructure& structure,
+                                              std::vector<UInt8> image, RecordBuffer** out);
 
 // A field's reference code: the table number in the high 16 bits, the field
 // number in the low 16 (field 0: the table alone). From a buffer, its table

@@ -52,6 +52,9 @@ enum : SInt32 {
 // Directory entry flag: the value lives in the tail; the offset is its ordinal.
 constexpr UInt8 kTailValue = 0x01;
 
+// The first word of an image written in the other byte order (1 swapped).
+constexpr UInt16 kForeignImageMarker = 256;
+
 // Byte-order directions of SwapRecordBytes.
 enum SwapDirection : SInt16 {
   kSwapFromForeign = 0,  // image read in the other order: counts are read after conversion

@@ -12,6 +12,7 @@ void ResetWindowCommandsForTests();
 void RegisterAlertCommands();
 void RegisterRecordEntryCommands();
 void RegisterFormChoiceCommands();
+void RegisterProcessWindowCommands();
 void RegisterInputCommands();
 void RegisterPopUpMenuCommands();
 void RegisterFontCommands();

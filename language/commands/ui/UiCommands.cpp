@@ -13,6 +13,7 @@ void RegisterLanguageUiCommands() {
   RegisterAlertCommands();
   RegisterRecordEntryCommands();
   RegisterFormChoiceCommands();
+  RegisterProcessWindowCommands();
   RegisterInputCommands();
   RegisterPopUpMenuCommands();
   RegisterFontCommands();
