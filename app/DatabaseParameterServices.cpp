@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/HostEntryPoint.h"
 #include "app/ServerSession.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/DatabaseParameters.h"
@@ -16,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestLogger.h"
 #include "server/tcpip/TcpComponent.h"
@@ -148,9 +148,9 @@ void ConnectDatabaseParameters() {
     gOpenedBefore = opened;
     opened = TakeDatabaseSettings;
   }
-  SetHostSelector(kHostSelDatabaseTimeout, ServeDatabaseTimeout);
-  SetHostSelector(kHostSelServerConnection,
-                  [](HostParamBlock* block) { block->error = userCanceledErr; });
+  plugins::SetHostSelector(kHostSelDatabaseTimeout, ServeDatabaseTimeout);
+  plugins::SetHostSelector(kHostSelServerConnection,
+                           [](HostParamBlock* block) { block->error = userCanceledErr; });
 }
 
 void DisconnectDatabaseParameters() {
@@ -161,8 +161,8 @@ void DisconnectDatabaseParameters() {
   gOpenedBefore = nullptr;
   shell::CurrentShellServices().addPseudoResource = nullptr;
   shell::CurrentShellServices().saveStructurePreferences = nullptr;
-  SetHostSelector(kHostSelDatabaseTimeout, nullptr);
-  SetHostSelector(kHostSelServerConnection, nullptr);
+  plugins::SetHostSelector(kHostSelDatabaseTimeout, nullptr);
+  plugins::SetHostSelector(kHostSelServerConnection, nullptr);
 }
 
 }  // namespace app

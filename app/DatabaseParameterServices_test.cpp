@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/HostEntryPoint.h"
 #include "app/StructureStartup.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/records/TableState.h"
@@ -19,6 +18,7 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "server/clients/RequestLogger.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationSteps.h"
@@ -110,17 +110,17 @@ TEST_F(DatabaseParameterWiringTest, HostSelectorsServeTheTimeoutAndCancelTheConn
   HostParamBlock block;
   block.byte8 = 1;
   block.handleOrPtr = reinterpret_cast<void*>(std::intptr_t(7));
-  app::HostEntryPoint(554, &block);
+  plugins::HostEntryPoint(554, &block);
   EXPECT_EQ(block.error, noErr);
   EXPECT_EQ(block.answer, 2) << "the default time-out before the call";
   EXPECT_EQ(ReadPrefLong('tim!', 0, -1), 7);
 
   HostParamBlock read;
-  app::HostEntryPoint(554, &read);
+  plugins::HostEntryPoint(554, &read);
   EXPECT_EQ(read.answer, 7);
 
   HostParamBlock dialog;
-  app::HostEntryPoint(552, &dialog);
+  plugins::HostEntryPoint(552, &dialog);
   EXPECT_EQ(dialog.error, userCanceledErr);
 }
 

@@ -1,7 +1,6 @@
 #include "app/LanguageCommandServices.h"
 
 #include "app/DatabaseFiles.h"
-#include "app/HostEntryPoint.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
 #include "language/commands/AdminCommands.h"
@@ -16,6 +15,8 @@
 #include "language/commands/ui/WindowManagementCommands.h"
 #include "language/core/InlineCommands.h"
 #include "language/ui/ProcessWindowStack.h"
+#include "plugins/host/ApplicationServices.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "server/clients/ClientRegistry.h"
 #include "server/clients/ClientServerState.h"
 #include "shell/ApplicationSteps.h"
@@ -83,9 +84,9 @@ void InstallLanguageCommands() {
 
   // The plug-in host's compression selector runs the raw codecs.
   namespace compression = language::compression;
-  CurrentCompressionCodecs() =
-      CompressionCodecs{compression::LZ3aCompress, compression::LZ3aExpand,
-                        compression::LZSSCompress, compression::LZSSExpand};
+  plugins::CurrentCompressionCodecs() =
+      plugins::CompressionCodecs{compression::LZ3aCompress, compression::LZ3aExpand,
+                                 compression::LZSSCompress, compression::LZSSExpand};
 
   // The serial facility lives from start-up to the quit sequence.
   shell::SetStartupStep(shell::StartupStep::kStartSerialSupport,

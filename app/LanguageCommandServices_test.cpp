@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/DatabaseFiles.h"
-#include "app/HostEntryPoint.h"
 #include "app/OpeningSteps.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
@@ -25,6 +24,8 @@
 #include "platform/Sound.h"
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/Windows.h"
+#include "plugins/host/ApplicationServices.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "server/clients/ClientRegistry.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/TaskUser.h"
@@ -38,9 +39,9 @@ namespace {
 // Once the language is installed, the compression selector runs the real
 // codecs: repeated text shrinks with either and comes back whole.
 TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
-  CurrentCompressionCodecs() = CompressionCodecs{};
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
   InstallLanguageCommands();
-  HostHooks().hostCallback = HostEntryPoint;
+  HostHooks().hostCallback = plugins::HostEntryPoint;
   VEngine engine;
   std::string text;
   while (text.size() < 20000) text += "Order " + std::to_string(text.size() % 97) + " shipped. ";
@@ -55,7 +56,7 @@ TEST(LanguageCommandServices, InstallsTheCodecsTheCompressionSelectorRuns) {
     EXPECT_EQ(std::string(back.begin(), back.end()), text);
   }
   HostHooks().hostCallback = nullptr;
-  CurrentCompressionCodecs() = CompressionCodecs{};
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
 }
 
 // The window commands are registered, and the dispatcher's tool bar
@@ -88,7 +89,7 @@ TEST(LanguageCommandServices, TheWindowCommandsReachTheWindowModels) {
   shell::ResetUiForTests();
   language::commands::ResetForTests();
   language::ResetInlineCommandsForTests();
-  CurrentCompressionCodecs() = CompressionCodecs{};
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
 }
 
 // The serial facility is up between the start-up step and the quit step.
@@ -114,7 +115,7 @@ TEST(LanguageCommandServices, QuittingDisposesTheSoundChannels) {
   for (SndChannelPtr channel : slots) EXPECT_EQ(channel, nullptr);
   shell::SetQuitStep(shell::QuitStep::kDisposeSoundChannels, nullptr);
   language::commands::ResetForTests();
-  CurrentCompressionCodecs() = CompressionCodecs{};
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
 }
 
 // The language's resource file stack comes with the opening and goes with
@@ -201,7 +202,7 @@ TEST(LanguageCommandServices, AProcessWindowsGoWithTheProcess) {
   language::ResetCommandDispatcherForTests();
   language::commands::ResetForTests();
   language::commands::ResetUiCommandsForTests();
-  CurrentCompressionCodecs() = CompressionCodecs{};
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
-#include "app/HostEntryPoint.h"
+#include "app/HostServices.h"
 #include "app/InfoRequestServices.h"
 #include "app/LanguageCommandServices.h"
 #include "app/LanguageRecordServices.h"
@@ -98,6 +98,7 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/CacheMemory.h"
@@ -272,8 +273,8 @@ void ConnectEngineToScheduler() {
   LogHooks().locate = LogFileNamedByDataFile;
   LogHooks().writeStructure = WriteOpenStructureToLog;
   for (SInt32 selector : kLogFileSelectors)
-    SetHostSelector(selector,
-                    [selector](HostParamBlock* block) { ServeLogFileSelector(selector, block); });
+    plugins::SetHostSelector(
+        selector, [selector](HostParamBlock* block) { ServeLogFileSelector(selector, block); });
   transactionHooks.applyIndexes = ApplyTransactionIndexOverlaysOfMap;
   transactionHooks.discarded = [](SInt16 process) {
     DropTransactionIndexOverlays(process);
@@ -289,7 +290,7 @@ void ConnectEngineToScheduler() {
                              ForgetRunningProcessCommits();
                            });
   for (SInt32 selector : kKeyboardMappingSelectors)
-    SetHostSelector(
+    plugins::SetHostSelector(
         selector, [selector](HostParamBlock* block) { ServeKeyboardMappingCall(selector, block); });
   // The cache memory sized for the database becomes the cache pool's arena
   // (the shell made it resident when it mapped it).
@@ -330,10 +331,10 @@ void DisconnectEngine() {
   TransactionLayerHooks() = TransactionHooks{};
   IndexTransactionHooks() = IndexAccessHooks{};
   LogHooks() = LogFileHooks{};
-  for (SInt32 selector : kLogFileSelectors) SetHostSelector(selector, nullptr);
+  for (SInt32 selector : kLogFileSelectors) plugins::SetHostSelector(selector, nullptr);
   shell::CurrentShellServices().makeTableContexts = nullptr;
   shell::CurrentShellServices().freeTableContexts = nullptr;
-  for (SInt32 selector : kKeyboardMappingSelectors) SetHostSelector(selector, nullptr);
+  for (SInt32 selector : kKeyboardMappingSelectors) plugins::SetHostSelector(selector, nullptr);
   shell::CurrentCachePoolHooks() = shell::CachePoolHooks{};
   DisconnectCache();
   DisconnectShellFromEngine();
@@ -406,7 +407,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   // The framework builds the window code's font lists as it starts.
   InstallFrameworkUiHooks();
   // A dialect forced in the keyboard mapping file wins over the system's.
-  if (InitFramework(HostEntryPoint, ReadForcedDialect()) != noErr)
+  if (InitFramework(plugins::HostEntryPoint, ReadForcedDialect()) != noErr)
     return Fail("the framework cannot start");
 
   std::string error;
@@ -420,6 +421,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   // The settings file is read once, before any process runs; the folder it
   // is found in needs the application's folder names.
   InstallAppFolderServices();
+  InstallHostServices();
   if (const OSErr settingsErr = ReadServerSettingsAtStart(); settingsErr != noErr) {
     RemoveAppFolderServices();
     TermFramework();
@@ -490,6 +492,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   RemoveCommandServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();
+  RemoveHostServices();
   DisconnectEngine();
   StopPreferenceServices();
   shell::StopResourceListening();

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/HostEntryPoint.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureBuilding.h"
@@ -11,6 +10,7 @@
 #include "platform/Memory.h"
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/TextMetrics.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "server/clients/StructureRequests.h"
 
 namespace app {
@@ -100,12 +100,12 @@ void InstallStructureBuildingServices() {
     return SInt16(
         platform::TextWidthFor(m.font, m.size, bold ? Style(::bold) : Style(normal), text, count));
   };
-  for (const auto& s : kSbsSelectors) SetHostSelector(s.selector, s.serve);
+  for (const auto& s : kSbsSelectors) plugins::SetHostSelector(s.selector, s.serve);
 }
 
 void RemoveStructureBuildingServices() {
   CurrentStructureBuildingHooks() = StructureBuildingHooks{};
-  for (const auto& s : kSbsSelectors) SetHostSelector(s.selector, nullptr);
+  for (const auto& s : kSbsSelectors) plugins::SetHostSelector(s.selector, nullptr);
 }
 
 }  // namespace app

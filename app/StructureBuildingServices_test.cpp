@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/HostEntryPoint.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/DatabaseCreationTestSupport.h"
 #include "engine/structure/FieldDescriptor.h"
@@ -21,6 +20,7 @@
 #include "platform/Memory.h"
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/TextMetrics.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "shell/Scheduler.h"
 #include "shell/ShellServices.h"
 
@@ -74,7 +74,7 @@ class StructureSelectorsTest : public pseudorestest::PseudoResTest {
 // and the arrangement, each through its selector and block fields.
 TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
   HostParamBlock block = Block(file_);
-  app::HostEntryPoint(346, &block);
+  plugins::HostEntryPoint(346, &block);
   ASSERT_EQ(block.answer, 1);
 
   SInt16 tables[2] = {};
@@ -83,7 +83,7 @@ TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
     block = Block(file_, names[i]);
     block.handleOrPtr = Number(10 + 300 * i);  // left
     block.longs[0] = 40;                       // top
-    app::HostEntryPoint(349, &block);
+    plugins::HostEntryPoint(349, &block);
     ASSERT_EQ(block.error, noErr);
     tables[i] = block.tableNumber;
   }
@@ -104,7 +104,7 @@ TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
     block.longs[0] = kFieldLongint;
     block.longs[1] = 0;
     block.longs[2] = i == 0 ? 0x8000 : 0;
-    app::HostEntryPoint(350, &block);
+    plugins::HostEntryPoint(350, &block);
     ASSERT_EQ(block.error, noErr);
     EXPECT_EQ(block.fieldNumber, 1);
   }
@@ -113,7 +113,7 @@ TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
   block.longs[0] = 1;
   block.longs[1] = tables[0];
   block.longs[2] = 1;
-  app::HostEntryPoint(351, &block);
+  plugins::HostEntryPoint(351, &block);
   ASSERT_EQ(block.error, noErr);
   const std::vector<UInt8> invoices = Structure(StructureIdOf(2));
   FieldDescriptor customer(const_cast<UInt8*>(&invoices[kTableStructureHeaderSize]));
@@ -121,7 +121,7 @@ TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
   EXPECT_EQ(customer.Flags(), kFieldIndexed | kFieldIndexMissing);
 
   block = Block(file_);
-  app::HostEntryPoint(352, &block);
+  plugins::HostEntryPoint(352, &block);
   ASSERT_EQ(block.error, noErr);
   for (const SInt16 t : {1, 2}) EXPECT_EQ(Word(Structure(StructureIdOf(t)), kTsBox), 50) << t;
 }
@@ -131,21 +131,21 @@ TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
 // definition that is missing; subtable mode answers the new structure's id.
 TEST_F(StructureSelectorsTest, RefusalsComeBackInTheErrorWord) {
   HostParamBlock block = Block(file_);
-  app::HostEntryPoint(346, &block);
+  plugins::HostEntryPoint(346, &block);
   ASSERT_EQ(block.answer, 1);
   block = Block(file_, "Orders");
-  app::HostEntryPoint(349, &block);
+  plugins::HostEntryPoint(349, &block);
   ASSERT_EQ(block.error, noErr);
   block = Block(file_, "Lines");
   block.position = SInt32(0x01000000);  // subtable mode
-  app::HostEntryPoint(349, &block);
+  plugins::HostEntryPoint(349, &block);
   ASSERT_EQ(block.error, noErr);
   EXPECT_EQ(Word(Structure(block.tableNumber), kTsTableNumber), 1) << "a subtable's structure";
 
   block = Block(file_, "Amount");
   block.handleOrPtr = Number(1);
   block.longs[0] = kFieldLongint;
-  app::HostEntryPoint(350, &block);
+  plugins::HostEntryPoint(350, &block);
   ASSERT_EQ(block.error, noErr);
   struct Case {
     const char* what;
@@ -164,20 +164,20 @@ TEST_F(StructureSelectorsTest, RefusalsComeBackInTheErrorWord) {
     block.fieldNumber = c.subtableField;
     block.longs[0] = c.type;
     if (c.selector == 351) block.longs[1] = 1, block.longs[2] = 1;
-    app::HostEntryPoint(c.selector, &block);
+    plugins::HostEntryPoint(c.selector, &block);
     EXPECT_EQ(block.error, c.error) << c.what;
   }
 
   // 167 with no definition, and with no database open: refused, and the
   // error is left for the caller as well.
   block = Block(0);
-  app::HostEntryPoint(167, &block);
+  plugins::HostEntryPoint(167, &block);
   EXPECT_EQ(block.error, kErrFieldRefusedByStructure);
   std::vector<UInt8> definition(30, 0);
   Handle h = pseudorestest::NewHandleWith(definition);
   block.handleOrPtr = h;
   LastFileError() = noErr;
-  app::HostEntryPoint(167, &block);
+  plugins::HostEntryPoint(167, &block);
   EXPECT_EQ(block.error, kPseudoResNoFileErr);
   EXPECT_EQ(LastFileError(), kPseudoResNoFileErr);
   DisposeHandle(h);

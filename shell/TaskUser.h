@@ -49,6 +49,9 @@ class taskuser : public TaskUserBasic {
   // 1 when the process is made; cleared by an API connection's log-in, and
   // saved and cleared around the plug-in calls made for a client.
   UInt8 pluginCallFlag = 1;
+  // While set, the host entry point skips its record, field, variable and
+  // code calls (they answer 0 and change nothing).
+  UInt8 recordCallBlocked = 0;
   // Set when the client connection of the process is gone. Wakes flag and
   // counter waits.
   UInt8 connectionLost = 0;

@@ -74,7 +74,7 @@ class FakeHost {
       case kHostSelTextToValue: block->answer = ParseTime(block->text2); break;
       // The default real text; display formats are left to the tests that
       // install a handler.
-      case kHostSelFormatReal: RealToText(&block->real, block->text, false); break;
+      case kHostSelFormatReal: RealToText(&block->real.value, block->text, false); break;
       default: block->error = -1; break;
     }
   }

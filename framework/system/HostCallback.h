@@ -1,36 +1,124 @@
-// The one door from the framework to the application: the host callback.
+// The one door into the application: the host entry point and its block.
 //
-// The framework (and plug-ins) reach the application only through one
-// function called with a selector and one parameter block. The framework's
-// own calls pass the selector negated, which the host takes as an internal
-// call. InitFramework stores the callback in HostHooks().hostCallback.
+// Plug-ins, the framework and the chart module reach the application only
+// through one function called with a selector and one parameter block. The
+// program's own callers pass the selector negated, which the host takes as
+// an internal call. InitFramework stores the entry in
+// HostHooks().hostCallback; plug-ins get its address in the start record.
 //
-// The block below holds the fields the framework's callers use, in host
-// order. It is an in-memory record (it carries a pointer), never stored; the
-// plug-in host, which owns the block's full definition, builds on these names.
+// This file is the binary interface with separately built plug-ins, and it
+// is C as well as C++: a plug-in compiles against this very file (with
+// platform/Extended80.h beside it). docs/formats/plugin-interface.md gives
+// every offset. The block is an in-memory record in host order, never stored
+// or sent; every member that can carry an address or a handle is
+// pointer-wide. A caller provides at least the bytes up to the last member
+// its selector uses; the entry point itself reads only `error`, `real`,
+// `internalCall` and `lineCount`. Numbers that travel in `position` or
+// `pointer` are the sign-extended 32-bit value: read their low 32 bits.
 #pragma once
+
+#ifdef __cplusplus
+#include <cstddef>
+#include <cstdint>
 
 #include "framework/system/HostVariable.h"
 #include "platform/MacTypes.h"
+// C++ callers get a zeroed block from `HostParamBlock block;`.
+#define HOST_INIT = {}
+#else
+#include <stddef.h>
+#include <stdint.h>
+#define HOST_INIT
+#endif
 
-struct HostParamBlock {
-  SInt16 tableNumber = 0;
-  SInt16 fieldNumber = 0;
-  SInt32 position = 0;
-  UInt8 byte8 = 0;
-  UInt8 byte9 = 0;
-  Str255 text = {0};  // length-prefixed text area
-  void* handleOrPtr = nullptr;
-  SInt16 error = 0;  // 0 success; 4001 bad table; 4003 bad field; -1 unknown selector
-  SInt32 longs[4] = {0, 0, 0, 0};
-  // A long that carries an address carries it here instead, at native width
-  // (the block is never stored): selector 441 passes its two blocks of
-  // bytes in the places of longs 1 and 3.
-  void* longAddresses[4] = {nullptr, nullptr, nullptr, nullptr};
-  double real = 0.0;
-  SInt32 answer = 0;              // the answer word some selectors return (time, sizes)
-  unsigned char text2[82] = {0};  // second text area, up to 81 characters
-  bool internalCall = false;      // set by the host for negated selectors
+#include "platform/Extended80.h"
+
+// Criteria, sort and array lines: 50 bytes each, at most kHostMaxLines. A
+// `lineCount` beyond that (or below 0) is refused with -2 before a service
+// reads a line.
+enum { kHostLineSize = 50, kHostMaxLines = 64 };
+typedef struct HostLine {
+  uint8_t bytes[kHostLineSize];
+} HostLine;
+
+// The real number. Outside callers hand it in and get it back as the 80-bit
+// extended form; inside a call, and for every internal caller, it is a
+// double. Selector 56 writes a 16-bit word after the double (`tail`), which
+// is why the entry point leaves that selector's real alone.
+typedef union HostReal {
+  extended80 extended;
+  double value;
+  struct {
+    uint8_t head[8];
+    int16_t word;
+  } tail;
+} HostReal;
+
+// The date view over short1 to short3, the year last.
+typedef struct HostDate {
+  int16_t day;
+  int16_t month;
+  int16_t year;
+} HostDate;
+
+// The words only the program's own callers use: C sees them as reserved
+// bytes so that a block declared in C has the program's size.
+enum { kHostPrivateWords = 41 };
+
+typedef struct HostParamBlock {
+  int16_t tableNumber HOST_INIT;  // a table; or a process, a resource file, a count
+  int16_t fieldNumber HOST_INIT;
+  intptr_t position HOST_INIT;  // longArgument: an address, a position, a record number
+  uint8_t byte8 HOST_INIT;      // byteArgument1
+  uint8_t byte9 HOST_INIT;      // byteArgument2
+  uint8_t reserved1[6] HOST_INIT;
+  union {
+    // Length-prefixed: names up to 31 characters, texts up to 247 unless a
+    // selector says more (255).
+    unsigned char text[256] HOST_INIT;
+    // Selector 606: 32 hexadecimal digits and a zero byte.
+    char digest[33];
+    // The 8-byte integer slot behind a text of at most 247 characters.
+    struct {
+      unsigned char head[248];
+      int64_t value;
+    } int64;
+  };
+  void* handleOrPtr HOST_INIT;  // handle: a handle, pointer, window or port
+  // 0 success; -1 unknown selector or nothing found; -2 out of range; -3
+  // busy; -108 memory; 4001 table, 4002 position, 4003 field, 4004 record.
+  int16_t error HOST_INIT;
+  int16_t reserved2 HOST_INIT;
+  int32_t longs[4] HOST_INIT;  // value1 to value4 as numbers
+  // value1 to value4 when they carry an address or a handle.
+  void* longAddresses[4] HOST_INIT;
+  HostReal real HOST_INIT;  // realValue
+  union {
+    struct {
+      int16_t short1;
+      int16_t short2;
+      int16_t short3;
+    };
+    // Two 32-bit values over short1 to short3 and the word after them.
+    int32_t pair[2] HOST_INIT;
+    HostDate date;
+  };
+  intptr_t pointer HOST_INIT;  // a pointer, or a long value
+  int16_t shortArgument HOST_INIT;
+  // variableName: zero-terminated, at most 80 characters (507 writes a
+  // length-prefixed string); the 82nd byte is reserved.
+  unsigned char text2[82] HOST_INIT;
+  int16_t textLength HOST_INIT;
+  int16_t reserved4 HOST_INIT;
+  void* textPointer HOST_INIT;  // the text (or data handle) textLength measures
+  uint8_t byteArgument3 HOST_INIT;
+  uint8_t internalCall HOST_INIT;  // set by the entry point: 1 for a negated selector
+  int16_t lineCount HOST_INIT;
+  HostLine lines[kHostMaxLines] HOST_INIT;
+  int32_t reserved5 HOST_INIT;
+#ifdef __cplusplus
+  // The program's own words. Services write them only for internal calls.
+  SInt32 answer = 0;  // the answer word some selectors return (time, sizes)
   // The structure's resource calls: the structure resource file (and, from
   // selector 347, the Resource Manager fork that comes with it), the type,
   // the id (or index) and a count or size; byte8 carries their flag (editing,
@@ -44,9 +132,135 @@ struct HostParamBlock {
   // The variable record of the value calls (fields, subrecords, variables).
   // Handles in it belong to whoever filled it.
   HostVariable variable;
-};
+#else
+  int64_t hostPrivate[kHostPrivateWords];
+#endif
+} HostParamBlock;
 
-using HostCallbackProc = void (*)(SInt32 selector, HostParamBlock* block);
+// The entry point; the framework keeps it as HostHooks().hostCallback.
+typedef void (*HostCallbackProc)(int32_t selector, HostParamBlock* block);
+
+// The one function every plug-in exports, named "QsevenPack". `selector` is
+// one of the plug-in's command numbers (positive) or a host message
+// (negative); `params` the command's parameter buffers, the start record
+// (-1), nothing (-2, -10), a process number as a value (-3, -4) or a process
+// record (-201, -202); `data` the plug-in's own slot; `result` the answer
+// word, -1 on entry to a message.
+typedef void (*QsevenPackProc)(int32_t selector, void* params, void** data, int32_t* result);
+
+// A command call. `params` is an array of the addresses of the command's
+// parameter buffers, one per declared parameter (0 for a kind without one);
+// each buffer holds, by kind: 1 int16; 2 int32; 3 and 14 a double (the first
+// 8 of 10 bytes); 13 an extended80; 4 a length-prefixed string of 256 bytes;
+// 5 a HostTextArea; 6 a HostDate; 9 and 16 a handle; 17 an int32 time;
+// 11 a HostPointerRecord; 12 an int64_t; 10 and 15 a HostValueImage (for 10
+// its reals in extended80 form). A plug-in may change a buffer: the host
+// reads it back into the variable passed.
+typedef struct HostTextArea {
+  int16_t length;
+  char** text;  // a handle the plug-in may keep or replace
+} HostTextArea;
+
+typedef struct HostPointerRecord {
+  uint8_t bytes[42];
+} HostPointerRecord;
+
+// A language value by reference (kinds 10 and 15).
+typedef struct HostValueImage {
+  uint8_t type;  // 0 alpha, 1 real, 2 text, 4 date, 5 undefined, 6 boolean, ...
+  uint8_t flag;
+  unsigned char string[256];  // alpha (0) and fixed-length strings (24)
+  int16_t declaredLength;
+  double real;
+  int16_t integer;
+  int32_t longint;  // longint (9) and time (11)
+  uint8_t boolean;
+  HostDate date;
+  struct {
+    int32_t high;
+    uint32_t low;
+  } int64;
+  int32_t size;   // text length, picture and BLOB size
+  char** handle;  // text, picture, BLOB, pointer record
+  struct {
+    int32_t count;
+    char** storage;
+    int16_t current;
+  } array;
+  struct {
+    uint8_t type;
+    uint8_t code;
+    int16_t elementSize;
+  } pending;
+} HostValueImage;
+
+// A command's answer word is pointer-wide (`result` addresses it): it holds
+// 1 or 2 on entry, or the address of the area of a string (4), text (5),
+// date (6), int64 (12), extended (13) or double (14) result. Numbers go in
+// as a whole word, so that they read the same on every host.
+static inline void* HostResultArea(int32_t* result) { return *(void**)result; }
+static inline void HostSetResultNumber(int32_t* result, int32_t n) { *(intptr_t*)result = n; }
+static inline void HostSetResultHandle(int32_t* result, void* handle) { *(void**)result = handle; }
+
+// Handed with message -1. The plug-in answers in `reply` the interface
+// version it was built for (low 16 bits: 0x0600, 0x0650 or 0x0660 and up);
+// answering 1022 in *result asks for the low-memory message -10.
+enum { kHostVersion = (int32_t)0xF0010805, kHostStartRecordKind = 2 };
+typedef struct HostStartRecord {
+  int32_t hostVersion;         // kHostVersion
+  int32_t recordSize;          // sizeof(HostStartRecord)
+  int32_t kind;                // kHostStartRecordKind
+  HostCallbackProc hostEntry;  // the entry point, or 0 when not granted
+  int32_t reply;
+} HostStartRecord;
+
+// Handed with messages -201 and -202: the client process's tag and number.
+typedef struct HostProcessRecord {
+  uint8_t reserved[12];
+  int32_t tag;
+  int32_t processNumber;
+} HostProcessRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(extended80) == 10);
+static_assert(offsetof(HostParamBlock, tableNumber) == 0);
+static_assert(offsetof(HostParamBlock, fieldNumber) == 2);
+static_assert(offsetof(HostParamBlock, position) == 8);
+static_assert(offsetof(HostParamBlock, byte8) == 16);
+static_assert(offsetof(HostParamBlock, byte9) == 17);
+static_assert(offsetof(HostParamBlock, text) == 24);
+static_assert(offsetof(HostParamBlock, digest) == 24);
+static_assert(offsetof(HostParamBlock, int64.value) == 24 + 248);
+static_assert(offsetof(HostParamBlock, handleOrPtr) == 280);
+static_assert(offsetof(HostParamBlock, error) == 288);
+static_assert(offsetof(HostParamBlock, longs) == 292);
+static_assert(offsetof(HostParamBlock, longAddresses) == 312);
+static_assert(offsetof(HostParamBlock, real) == 344);
+static_assert(offsetof(HostParamBlock, real.tail.word) == 352);
+static_assert(sizeof(HostReal) == 16);
+static_assert(offsetof(HostParamBlock, short1) == 360);
+static_assert(offsetof(HostParamBlock, short2) == 362);
+static_assert(offsetof(HostParamBlock, short3) == 364);
+static_assert(offsetof(HostParamBlock, pair) == 360);
+static_assert(offsetof(HostParamBlock, date.year) == 364);
+static_assert(offsetof(HostParamBlock, pointer) == 368);
+static_assert(offsetof(HostParamBlock, shortArgument) == 376);
+static_assert(offsetof(HostParamBlock, text2) == 378);
+static_assert(offsetof(HostParamBlock, textLength) == 460);
+static_assert(offsetof(HostParamBlock, textPointer) == 464);
+static_assert(offsetof(HostParamBlock, byteArgument3) == 472);
+static_assert(offsetof(HostParamBlock, internalCall) == 473);
+static_assert(offsetof(HostParamBlock, lineCount) == 474);
+static_assert(offsetof(HostParamBlock, lines) == 476);
+static_assert(offsetof(HostParamBlock, answer) == 476 + kHostLineSize * kHostMaxLines + 4);
+static_assert(sizeof(HostParamBlock) == offsetof(HostParamBlock, answer) + 8 * kHostPrivateWords);
+static_assert(offsetof(HostStartRecord, hostEntry) == 16);
+static_assert(offsetof(HostStartRecord, reply) == 24);
+static_assert(sizeof(HostStartRecord) == 32);
+static_assert(offsetof(HostProcessRecord, tag) == 12);
+static_assert(offsetof(HostProcessRecord, processNumber) == 16);
+static_assert(sizeof(HostTextArea) == 16);
+static_assert(sizeof(HostValueImage) == 344);
 
 // Host selectors the framework uses.
 enum : SInt32 {
@@ -179,3 +393,4 @@ struct DesignResourceEntries {
   void (*getResourceIds)(HostParamBlock*) = nullptr;
   void (*getResourceNames)(HostParamBlock*) = nullptr;
 };
+#endif

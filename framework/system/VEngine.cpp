@@ -462,7 +462,7 @@ SInt32 VEngine::ExpandData(const void* source, SInt32 sourceLength, void* destin
 
 void VEngine::FormatReal(double value, ConstStringPtr format, StringPtr result) {
   HostParamBlock block;
-  block.real = value;
+  block.real.value = value;
   block.longs[0] = 1;
   if (format) CopyPString(block.text, format);
   CallHost(kHostSelFormatReal, &block);

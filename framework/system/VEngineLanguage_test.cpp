@@ -44,7 +44,7 @@ TEST_F(VEngineLanguageTest, RealTextGoesThroughTheHost) {
   Framework().engine->FormatReal(2.5, nullptr, out);
   EXPECT_EQ(Text(out), "2.5");
   FakeHost::Instance().handlers[kHostSelFormatReal] = [](HostParamBlock* b) {
-    EXPECT_EQ(b->real, 2.5);
+    EXPECT_EQ(b->real.value, 2.5);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(b->text + 1), b->text[0]), "###");
     std::memcpy(b->text,
                 "\x04"

@@ -177,10 +177,6 @@ void StoreReceivedText(CommandArgs* args, SInt16 i, const UInt8* bytes, SInt32 c
   SetArgumentTextFromBuffer(*args, i, count > 0 ? bytes : &kNothing, count);
 }
 
-std::string PathText(ConstStr255Param path) {
-  return std::string(reinterpret_cast<const char*>(path + 1), path[0]);
-}
-
 // Opens (12: replaces) the channel document parameter 2 names.
 void OpenChannelDocument(CommandArgs* args, SInt16 number) {
   Str255 path, written;

@@ -62,6 +62,11 @@ bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block) {
       return true;
     }
     case kHostSelReplayLogAction: block->error = Replay(block, false); return true;
+    case kHostSelReplayLogStep:
+    case kHostSelReplayLogRecord:
+      block->error = Replay(block, false);
+      block->text2[0] = 0;
+      return true;
     case kHostSelApplyRecordImage:
       block->error = Replay(block, true);
       block->text[0] = 0;

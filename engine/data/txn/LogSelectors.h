@@ -13,7 +13,8 @@
 //   151  the same for a record image: the action's table is the block's
 //        tableNumber; error := the language error (0 when it applied), text
 //        cleared.
-// The replay selectors 128 and 150 have no caller in this program.
+//   128, 150  the log integration's further replay steps: as 106, with
+//        text2 (the variable name) cleared.
 #pragma once
 
 #include "framework/system/HostCallback.h"
@@ -22,11 +23,14 @@
 enum : SInt32 {
   kHostSelStartNewLogFile = 124,
   kHostSelNewLogFileInDataFolder = 142,
+  kHostSelReplayLogStep = 128,
+  kHostSelReplayLogRecord = 150,
 };
 
 // Serves one of the selectors above; false for any other.
 bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block);
 // The selectors it serves, for the start-up's registration.
-inline constexpr SInt32 kLogFileSelectors[] = {kHostSelStartNewLogFile,
-                                               kHostSelNewLogFileInDataFolder, kHostSelNewLogFile,
-                                               kHostSelReplayLogAction, kHostSelApplyRecordImage};
+inline constexpr SInt32 kLogFileSelectors[] = {
+    kHostSelStartNewLogFile, kHostSelNewLogFileInDataFolder, kHostSelNewLogFile,
+    kHostSelReplayLogAction, kHostSelApplyRecordImage,       kHostSelReplayLogStep,
+    kHostSelReplayLogRecord};

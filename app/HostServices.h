@@ -1,0 +1,14 @@
+// Installs the plug-in host's entry point into the program: the saved
+// guarded-section counter, and the entry-point services that reach the
+// screen models (which plugins/host may not include): the windows of
+// processes (90, 92, 380, 418, 420, 421), the current port (161), held
+// window updates (147, 148), alerts and confirmations (249, 250), the stack
+// check with its alert (255) and control tracking (300).
+#pragma once
+
+namespace app {
+
+void InstallHostServices();
+void RemoveHostServices();
+
+}  // namespace app

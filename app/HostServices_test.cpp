@@ -1,0 +1,140 @@
+#include "app/HostServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "framework/system/AppResourcesFixture.h"
+#include "framework/ui/ToolboxHelpers.h"
+#include "platform/Resources.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/QuickDraw.h"
+#include "plugins/host/HostEntryPoint.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ui/WindowList.h"
+#include "shell/ui/WindowTestSupport.h"
+
+namespace app {
+namespace {
+
+struct AppResourceFile : AppResourcesTest {
+  using AppResourcesTest::ResourceFilePath;
+};
+
+class HostServicesTest : public shell::test::WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    InstallHostServices();
+    const Rect bounds{100, 100, 300, 400};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window_), noErr);
+  }
+  void TearDown() override {
+    RemoveHostServices();
+    plugins::ResetHostSelectorsForTests();
+    shell::LanguageErrorCode() = 0;
+    WindowFixture::TearDown();
+  }
+  WindowRef window_ = nullptr;
+};
+
+TEST_F(HostServicesTest, TheGuardedSectionCounterIsTheToolboxOne) {
+  plugins::SetHostSelector(500, [](HostParamBlock*) { BeginGuardedSection(); });
+  HostParamBlock b;
+  plugins::HostEntryPoint(500, &b);
+  EXPECT_EQ(RecordCallGuard(), 0) << "a service that left it raised is undone";
+}
+
+TEST_F(HostServicesTest, ControlTrackingAsksTheResponder) {
+  const Str255 title = "\x04Stop";
+  const Rect r{10, 10, 30, 80};
+  ControlRef button = NewControl(window_, &r, title, true, 0, 0, 1, 0, 0);
+  HostParamBlock b;
+  b.longAddresses[0] = button;
+  b.longs[1] = (15 << 16) | 15;
+  plugins::HostEntryPoint(300, &b);
+  EXPECT_EQ(b.error, 0);
+  EXPECT_EQ(b.shortArgument, kControlNoPart) << "the daemon's policy chooses nothing";
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kTracking, "Stop", platform::ItemAnswer(10));
+    plugins::HostEntryPoint(300, &b);
+  }
+  EXPECT_EQ(b.shortArgument, 10);
+  HostParamBlock none;
+  plugins::HostEntryPoint(300, &none);
+  EXPECT_EQ(none.error, -2) << "no control";
+}
+
+TEST_F(HostServicesTest, TheStackCheckShowsItsAlertBelowTheNeed) {
+  const SInt16 appFile = platform::OpenResFileAtPath(AppResourceFile::ResourceFilePath(), fsRdPerm);
+  ASSERT_GT(appFile, 0);
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  HostParamBlock b;
+  b.longs[0] = 1024;
+  plugins::HostEntryPoint(255, &b);
+  EXPECT_EQ(b.error, 0);
+  EXPECT_GT(b.longs[1], 1024);
+  b.longs[0] = 0x7FFFFFFF;
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kModalDialog, "DLOG 999", platform::ItemAnswer(1));
+    plugins::HostEntryPoint(255, &b);
+  }
+  EXPECT_EQ(b.error, -9996);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0) << "the entry point drops the alert's language error";
+  CloseResFile(appFile);
+}
+
+TEST_F(HostServicesTest, AlertsAndConfirmationsAskTheResponder) {
+  const Str255 text =
+      "\x0B"
+      "Disk is low";
+  HostParamBlock b;
+  b.longAddresses[0] = const_cast<UInt8*>(text);
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(1))
+        .Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(1))
+        .Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(2));
+    plugins::HostEntryPoint(249, &b);
+    EXPECT_EQ(b.error, 0);
+    plugins::HostEntryPoint(250, &b);
+    EXPECT_EQ(b.longs[1], 1) << "accepted";
+    plugins::HostEntryPoint(250, &b);
+    EXPECT_EQ(b.longs[1], 0) << "cancelled";
+  }
+  HostParamBlock none;
+  for (SInt32 s : {249, 250}) {
+    plugins::HostEntryPoint(s, &none);
+    EXPECT_EQ(none.error, -2) << s << ": no text";
+  }
+}
+
+TEST_F(HostServicesTest, WindowsOfProcesses) {
+  HostParamBlock b;
+  b.handleOrPtr = window_;
+  b.longs[0] = 3;
+  plugins::HostEntryPoint(92, &b);
+  b.longs[0] = 0;
+  plugins::HostEntryPoint(90, &b);
+  EXPECT_EQ(b.longs[0], 3);
+  b.byte8 = 0;
+  plugins::HostEntryPoint(418, &b);
+  EXPECT_FALSE(shell::IsWindowActivatable(window_));
+  HostParamBlock current;
+  plugins::HostEntryPoint(161, &current);
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  EXPECT_EQ(current.handleOrPtr, port);
+  for (SInt32 s : {92, 380, 418, 421}) {
+    HostParamBlock none;
+    plugins::HostEntryPoint(s, &none);
+    EXPECT_EQ(none.error, 0) << s << ": no window, nothing done";
+  }
+}
+
+}  // namespace
+}  // namespace app
