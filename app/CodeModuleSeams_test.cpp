@@ -25,12 +25,15 @@
 #include "language/module/CompiledPluginCalls.h"
 #include "language/module/CompiledRuntimeRoutines.h"
 #include "language/module/CompiledValuesTestSupport.h"
+#include "platform/CodeLibraries.h"
 #include "platform/Endian.h"
 #include "platform/Extended80.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
 #include "platform/ui/Windows.h"
+#include "plugins/loading/PluginCalling.h"
+#include "plugins/loading/PluginTable.h"
 #include "server/clients/DebugLog.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
@@ -466,6 +469,46 @@ TEST_F(CodeModuleSeamsTest, ANameRunningPastTheModulesMemoryCallsNothing) {
   const UInt32 block = PutWords(Slot(0), {descriptor, 0});
   EXPECT_EQ(lm::CallPluginFromCompiled(block, 0, {}), lm::CompiledOutcome::kContinue);
   EXPECT_TRUE(SeamsPluginCalls().empty());
+}
+
+// The C test plug-in itself behind the seam: module code calls its first
+// command, Sum(&L;&L):L, by number and by name, and gets its answer.
+TEST_F(CodeModuleSeamsTest, ModuleCodeCallsACPluginThroughTheHost) {
+  Load(false);
+  void* library = platform::LoadCodeLibrary(
+      platform::BundleExecutablePath(std::string(Q7_TEST_PLUGIN_FOLDER) + "/SumPlugin.bundle"));
+  ASSERT_NE(library, nullptr);
+  plugins::PluginRegistration r;
+  r.pluginId = 15100;
+  r.namesListId = 15100;
+  r.resourceFile = -1;
+  r.connection = library;
+  r.entry = reinterpret_cast<plugins::PluginEntryPoint>(
+      platform::FindCodeSymbol(library, "QsevenPack", true));
+  const SInt16 plugin = plugins::RegisterPlugin(r);
+  plugins::RegisterPluginCommand(15100, plugin, 1,
+                                 reinterpret_cast<const UInt8*>("\x0C"
+                                                                "Sum(&L;&L):L"));
+  plugins::InstallPluginCalls();
+  struct Case {
+    const char* name;
+    std::vector<UInt8> reference;
+  };
+  for (const Case& c : {Case{"by number", {5, 2, 0x3A, 0xFC, 0, 1, 0xFF, 0xFF}},
+                        Case{"by name", {3, 'S', 'u', 'm', 0, 0, 0, 0}}}) {
+    SCOPED_TRACE(c.name);
+    const UInt32 descriptor = Slot(0);
+    std::memset(At(descriptor, 12), 0, 12);
+    std::memcpy(At(descriptor + 4, 8), c.reference.data(), 8);
+    const UInt32 a = PutLong(Slot(1), kLongintType, 20);
+    const UInt32 b = PutLong(Slot(2), kLongintType, 22);
+    const UInt32 result = PutLong(Slot(3), kLongintType, -1);
+    const UInt32 block = PutWords(Slot(4), {descriptor, result, a, 0, 0, b, 0, 0});
+    EXPECT_EQ(lm::CallPluginFromCompiled(block, 2, {}), lm::CompiledOutcome::kContinue);
+    EXPECT_EQ(LongAt(result), 42);
+  }
+  plugins::RemovePluginCalls();
+  plugins::ClosePlugins();
 }
 
 }  // namespace

@@ -630,6 +630,9 @@ void OpenDatabase(const FSRef& structure) {
     if (err != noErr) {
       o.refusal = "the database cannot be made ready for its methods: " + OpeningCause(err);
       CloseAfterFailure();
+    } else if ((err = RunOpeningStep(OpeningStep::kLoadPlugins)) != noErr) {
+      o.refusal = "the plug-ins cannot be loaded: " + OpeningCause(err);
+      CloseAfterFailure();
     } else {
       shell::AppGlobals().startupAndOpeningDone = 1;
       FinishOpening();

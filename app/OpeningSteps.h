@@ -21,6 +21,10 @@ enum class OpeningStep {
   // Once the database is open, with the structure's resource file: the
   // language's stack of the resource files methods open.
   kInitResourceFileStack,
+  // Then the plug-ins: the structure's plug-in list, loading, the start
+  // message; an error refuses the opening (the server does not run with
+  // its plug-ins half there).
+  kLoadPlugins,
   kCount
 };
 

@@ -1,13 +1,16 @@
 // The running q7server serves two test clients over 127.0.0.1 the
 // semaphores they share, the sequence-number reservation, positions of the
 // selection, table and field numbers by name, broadcast records between
-// machines, the read-only mode of tables, and the answers of the mailbox and
-// of the plug-in exchange while neither exists; bodies no client should send
-// are answered in step.
+// machines, the read-only mode of tables, the plug-in table of a server with
+// its built-in registrations alone, and the answers of the mailbox and of the
+// plug-in exchange while neither exists; bodies no client should send are
+// answered in step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -51,6 +54,24 @@ Bytes SemaBody(const std::string& name, SInt32 ticks, SInt16 mode) {
   return body;
 }
 Bytes SemaInt16(SInt16 v) { return Bytes{UInt8(UInt16(v) >> 8), UInt8(v)}; }
+// Request 60's table of a server without plug-in files: the chart, the
+// name-only registration (not in use) and the quick report, 158 bytes each.
+Bytes SemaBuiltInPluginTable() {
+  Bytes table;
+  for (const auto& [name, id, enabled] :
+       {std::tuple<std::string, SInt16, UInt8>{"Q7 Chart", 14500, 1},
+        {"Q7 Name-Only Commands", 14950, 0},
+        {"Q7 Quick Report", 14900, 1}}) {
+    Bytes entry(158, 0);
+    entry[0] = UInt8(name.size());
+    std::copy(name.begin(), name.end(), entry.begin() + 1);
+    entry[32] = UInt8(UInt16(id) >> 8);
+    entry[33] = UInt8(id);
+    entry[49] = enabled;
+    table.insert(table.end(), entry.begin(), entry.end());
+  }
+  return table;
+}
 Bytes SemaNames(const std::vector<std::pair<std::string, std::string>>& pairs) {
   Bytes body = SemaInt16(SInt16(pairs.size()));
   for (const auto& [table, field] : pairs)
@@ -193,7 +214,11 @@ TEST(SemaphoreRequestsServerTest, SequenceNumbersPositionsNamesAndTheAbsentServi
       {"197 without the backup module", kSemaBackupSettings, {}, -4, {}},
       {"114 short", kSemaRange, Bytes(9, 0), -1, {}},
       {"114 table 0", kSemaRange, Bytes(10, 0), -9972, {}},
-      {"60 without plug-ins", kSemaPluginTable, {}, 0, {}},
+      {"60 with the built-in registrations alone",
+       kSemaPluginTable,
+       {},
+       0,
+       SemaBuiltInPluginTable()},
       {"109 no such plug-in", kSemaPluginOut, Bytes{0, 9, 0, 0, 0, 1, 0, 2}, 0, {}},
       {"110 no such plug-in", kSemaPluginIn, Bytes{0, 9, 0, 0, 0, 1, 0, 2, 7, 7}, 0, {}},
       {"14 short", kSemaSemaphore, Bytes(37, 0), -1, {}},

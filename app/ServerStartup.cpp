@@ -39,6 +39,7 @@
 #include "app/OpeningChecks.h"
 #include "app/OpeningSteps.h"
 #include "app/PasswordPluginServices.h"
+#include "app/PluginLoadingServices.h"
 #include "app/PreferenceServices.h"
 #include "app/ProcessRequestServices.h"
 #include "app/QueryRequestServices.h"
@@ -456,6 +457,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectDatabaseOpening();
   ConnectOpeningSteps();
   InstallCodeModuleServices();
+  InstallPluginLoadingServices();
   InstallRuntimeLookupServices();
   InstallLanguageRecordServices();
   InstallUsersSaving();

@@ -25,6 +25,18 @@ bool IsFolderPath(const std::string& posixPath);
 // outputs 0, for anything that is not a bundle.
 bool GetBundlePackageInfo(const std::string& bundlePosixPath, OSType* type, OSType* creator);
 
+// Whether code at posixPath may be loaded into the server: the item (and,
+// with wholeTree, everything inside a folder) is owned by this process's
+// user or by root, group and others may not write it, and every symbolic
+// link met leads to somewhere inside `within` (the resolved folder the
+// code was found in; empty: the item's own resolved path). False, with
+// *why saying what was refused and for what reason, otherwise; a missing
+// item is refused too.
+bool IsTrustedCodeItem(const std::string& posixPath, const std::string& within, bool wholeTree,
+                       std::string* why);
+// The resolved absolute path (links followed); empty when it does not exist.
+std::string ResolvedCodePath(const std::string& posixPath);
+
 // Loads a shared object (symbols resolved at once, kept local to it); nil
 // when it cannot be loaded. The handle is released with UnloadCodeLibrary.
 void* LoadCodeLibrary(const std::string& posixPath);

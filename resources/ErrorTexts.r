@@ -70,6 +70,7 @@ resource 'STR#' (90, "Error code texts") {
   "The web server cannot start: it is not allowed to use its port."     # 68: -3212
   "The secure web server cannot start."                                 # 69: any error
   "The secure web server cannot start: it is not allowed to use its port."  # 70: -3212
+  @79 "The chart module's command names are missing from the application."  # 79
   @83 "The XML element reference is not valid."                         # 83: 9925
   "There is no XML document with that reference."                       # 84: 9926
   "The XML document reference is not valid."                            # 85: 9927

@@ -52,6 +52,9 @@ class taskuser : public TaskUserBasic {
   // While set, the host entry point skips its record, field, variable and
   // code calls (they answer 0 and change nothing).
   UInt8 recordCallBlocked = 0;
+  // The plug-in this process is calling now (a number of the plug-in
+  // table; 0 none), set around every plug-in call and message.
+  SInt16 runningPlugin = 0;
   // Set when the client connection of the process is gone. Wakes flag and
   // counter waits.
   UInt8 connectionLost = 0;

@@ -4,8 +4,8 @@
 // identifier matched the binding), so every question asked while it is
 // clear is answered by the database's own users and groups.
 //
-// Code the server runs must be writable by its owner alone: a trusted
-// folder, or a "PassCode.ppc", that group or others may write is refused
+// Code the server runs must pass the trust check (shell/PluginTrust.h): a trusted
+// folder, or a "PassCode.ppc", that fails it is refused
 // and logged, and refusing a plug-in of a bound database refuses the
 // database (-9936) rather than opening it with its own users.
 #include "engine/structure/PasswordPlugin.h"
@@ -22,7 +22,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "shell/AppFolders.h"
-#include "shell/ServerSettings.h"
+#include "shell/PluginTrust.h"
 
 namespace {
 
@@ -45,28 +45,6 @@ FSRef PluginApplicationFolder() {
   const std::string colon = shell::AppFolderPath(shell::kAppFolderExecutable);
   FSRef folder;
   if (colon.empty() || FSMakeRefFromColonPath(colon, &folder) != noErr) return FSRef{};
-  return folder;
-}
-
-// The folder the server's settings trust with plug-ins; an empty path when
-// none is named or the one named is refused (logged).
-FSRef TrustedPluginFolder() {
-  std::string path;
-  if (!shell::GetServerSetting(kTrustedPluginFolderSetting, &path) || path.empty()) return FSRef{};
-  const FSRef folder{path};
-  bool isFolder = false;
-  if (path[0] != '/' || FSRefExists(folder, &isFolder) != noErr || !isFolder) {
-    platform::Logf(platform::LogLevel::kError,
-                   "the trusted plug-in folder \"%s\" is no folder (an absolute path is needed)",
-                   path.c_str());
-    return FSRef{};
-  }
-  if (shell::IsWritableByOthers(folder)) {
-    platform::Logf(platform::LogLevel::kError,
-                   "the trusted plug-in folder %s may be written by group or others: refused",
-                   path.c_str());
-    return FSRef{};
-  }
   return folder;
 }
 
@@ -115,12 +93,9 @@ bool LoadPluginFile(const FSRef& file) {
                    file.posixPath.c_str());
     return false;
   }
-  if (shell::IsWritableByOthers(file)) {
-    platform::Logf(platform::LogLevel::kError,
-                   "password plug-in %s may be written by group or others: refused",
-                   file.posixPath.c_str());
+  if (!shell::IsTrustedPluginItem(file, FSRef{PluginParentPath(file.posixPath)}, false,
+                                  "password plug-in"))
     return false;
-  }
   void* library = platform::LoadCodeLibrary(file.posixPath);
   if (!library) {
     platform::Logf(platform::LogLevel::kWarning,
@@ -199,7 +174,7 @@ OSErr LoadPasswordPlugin(bool newDatabase) {
   }
   FSRef file;
   bool found = false;
-  for (const FSRef& folder : {PluginApplicationFolder(), TrustedPluginFolder()})
+  for (const FSRef& folder : {PluginApplicationFolder(), shell::TrustedPluginFolder()})
     if (FindPluginFile(folder, &file)) {
       found = LoadPluginFile(file);
       break;

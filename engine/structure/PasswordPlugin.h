@@ -5,7 +5,7 @@
 //
 // Where it is looked for: the application's folder, then the trusted
 // plug-in folder that the server setting "trusted-plugin-folder" names
-// (refused, and logged, when group or others may write it). Never beside the
+// (refused, and logged, when it fails the trust check of shell/PluginTrust.h). Never beside the
 // structure: whoever can write the database's folder would otherwise run
 // code inside the server. A "PassCode.ppc" found there is logged as ignored,
 // so that a refusal of a bound database can be explained.
@@ -19,13 +19,14 @@
 
 #include "engine/structure/PasswordPluginBlock.h"
 #include "platform/MacTypes.h"
+#include "shell/PluginTrust.h"
 
 // The structure's binding: int16, the low 16 bits of the plug-in's identifier.
 constexpr ResType kPasswordPluginBindingType = 'PWxx';
 constexpr SInt16 kPasswordPluginBindingId = 0;
 // The plug-in's file name, and the server setting naming the trusted folder.
 inline constexpr const char* kPasswordPluginFileName = "PassCode.ppc";
-inline constexpr const char* kTrustedPluginFolderSetting = "trusted-plugin-folder";
+using shell::kTrustedPluginFolderSetting;
 
 // Loads the plug-in for the database being opened (its structure the
 // current pseudo-resource file) or created (newDatabase: no binding is read).

@@ -19,6 +19,10 @@ struct PluginRoutine {
   // order, and the result's kind (0: no result).
   std::vector<SInt8> parameterKinds;
   SInt8 resultKind = 0;
+  // A routine named "%..." is a plug-in area; "_..." a hidden area. A
+  // declared parameter makes it a command again, still hidden.
+  UInt8 areaFlag = 0;
+  UInt8 hiddenFlag = 0;
 };
 
 struct PluginRecord {

@@ -1,0 +1,142 @@
+// The real q7server with a trusted plug-in folder holding the C test
+// plug-in: a method run through q7cli calls the plug-in's "Sum" and gets its
+// answer, and the plug-in's record shows what it was told: the start with
+// the host's entry point, the method's process starting and ending, and the
+// end at quit. A folder group members may write is refused with its log line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+class PluginServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7plugins.");
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+    trusted_ = dir_ + "/trusted";
+    std::filesystem::create_directories(trusted_);
+    chmod(trusted_.c_str(), 0700);
+    std::filesystem::copy(std::string(Q7_TEST_PLUGIN_FOLDER) + "/SumPlugin.bundle",
+                          trusted_ + "/SumPlugin.bundle", std::filesystem::copy_options::recursive);
+    record_ = dir_ + "/record.txt";
+    setenv("Q7_TEST_PLUGIN_RECORD", record_.c_str(), 1);
+    // AddUp calls the plug-in's first command by its reference (id 15100,
+    // command 1, between the Mac Roman reference marks), as the tokenizer
+    // writes a plug-in call.
+    std::filesystem::create_directories(dir_ + "/methods");
+    std::ofstream(dir_ + "/methods/AddUp.txt") << "<>vTotal:=\xD4"
+                                                  "15100;1\xD4(20;22)\n";
+    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
+  }
+  void TearDown() override {
+    if (harness_ != nullptr) EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
+    harness_.reset();
+    unsetenv("Q7_TEST_PLUGIN_RECORD");
+    platform::test::RemoveTempFolder(dir_);
+  }
+  void Serve() {
+    harness_ = std::make_unique<apptest::ServerHarness>(
+        "trusted-plugin-folder = " + trusted_ + "\n", apptest::HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(dir_ + "/db");
+    ASSERT_TRUE(harness_->Start());
+    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
+  }
+  apptest::CliOutcome Cli(std::vector<std::string> rest) {
+    const std::string password = dir_ + "/password";
+    std::ofstream(password) << "design\n";
+    chmod(password.c_str(), 0600);
+    std::vector<std::string> args = {"--port",          std::to_string(harness_->port()),
+                                     "--user",          "Designer",
+                                     "--password-file", password};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return apptest::RunQ7cli(args);
+  }
+  std::vector<std::string> Record() {
+    std::vector<std::string> lines;
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  const std::string& Log() { return harness_->server().output(); }
+
+  std::string dir_;
+  std::string trusted_;
+  std::string record_;
+  std::unique_ptr<apptest::ServerHarness> harness_;
+};
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  EXPECT_NE(Log().find("plug-in Sum (" + trusted_ + "/SumPlugin.bundle, id 15100) is loaded"),
+            std::string::npos)
+      << Log();
+  const apptest::CliOutcome run = Cli({"run", "AddUp"});
+  ASSERT_EQ(run.exit, 0) << run.err << Log();
+  ASSERT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  const std::string process = run.out.substr(9, run.out.find('\n') - 9);
+  const apptest::CliOutcome total = Cli({"getvar", "1", "<>vTotal"});
+  EXPECT_NE(total.out.find("value: 42\n"), std::string::npos) << total.out << total.err;
+  // The client's plug-in table: the three built-in registrations and Sum.
+  const apptest::CliOutcome table = Cli({"raw", "60"});
+  EXPECT_NE(table.out.find("error: 0\nlength: " + std::to_string(4 * 158) + "\n"),
+            std::string::npos)
+      << table.out << table.err;
+
+  ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+  harness_.reset();
+  const std::vector<std::string> record = Record();
+  std::ostringstream shown;
+  for (const auto& line : record) shown << line << "\n";
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(record.front().rfind("start 0x", 0), 0u) << shown.str();
+  EXPECT_TRUE(Has(record, "process-starts " + process)) << shown.str();
+  EXPECT_TRUE(Has(record, "command 1")) << shown.str();
+  EXPECT_TRUE(Has(record, "process-ends " + process)) << shown.str();
+  // The connection that asked for the table, and its end.
+  bool clientList = false;
+  bool clientEnds = false;
+  for (const auto& line : record) {
+    clientList |= line.rfind("client-list ", 0) == 0;
+    clientEnds |= line.rfind("client-ends ", 0) == 0;
+  }
+  EXPECT_TRUE(clientList) << shown.str();
+  EXPECT_TRUE(clientEnds) << shown.str();
+  EXPECT_EQ(record.back(), "end") << shown.str();
+  // The process heard of starting before the command, and of ending after.
+  const auto at = [&](const std::string& line) {
+    return std::find(record.begin(), record.end(), line) - record.begin();
+  };
+  EXPECT_LT(at("process-starts " + process), at("command 1"));
+  EXPECT_LT(at("command 1"), at("process-ends " + process));
+}
+
+TEST_F(PluginServerTest, AGroupWritableTrustedFolderIsRefusedWithItsLogLine) {
+  chmod(trusted_.c_str(), 0770);
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  EXPECT_NE(Log().find("the trusted plug-in folder " + trusted_ + " is refused: " + trusted_ +
+                       " may be written by group or others"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Log().find("plug-in Sum"), std::string::npos) << Log();
+  EXPECT_TRUE(Record().empty());
+}
+
+}  // namespace
