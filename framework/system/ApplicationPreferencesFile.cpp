@@ -26,6 +26,7 @@ Handle GetPrefsFileResource(ResType type, SInt16 id) {
 void SetPreferencesFilePath(const std::string& posixPath) { gPrefsPath = posixPath; }
 const std::string& PreferencesFilePath() { return gPrefsPath; }
 SInt16 AuxResFileNesting() { return gNesting; }
+SInt16 AuxResFileRef() { return gPrefsRef; }
 
 bool OpenAuxResFile(SInt8 permission) {
   if (gNesting == 0) {

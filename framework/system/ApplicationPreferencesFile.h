@@ -27,6 +27,8 @@ bool OpenAuxResFile(SInt8 permission);
 bool CloseAuxResFile();
 // The nesting count (0 when closed).
 SInt16 AuxResFileNesting();
+// The open file's reference, -1 when closed.
+SInt16 AuxResFileRef();
 
 // Copies the first `length` bytes of a resource of the preferences file.
 [[nodiscard]] OSErr ReadPreferencesFileResource(ResType type, SInt16 id, void* buffer,

@@ -7,6 +7,7 @@
 
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -283,6 +284,18 @@ void OpenStructureLikeFile(HostParamBlock* b) {
   UseResFile(savedResFile);
 }
 
+// 334: the application's preferences file, opened once with nested opens
+// counted. The framework reads `error` too: -1 when it could not be opened.
+void AuxiliaryResourceFile(HostParamBlock* b) {
+  if (b->byte8 == 0) {
+    CloseAuxResFile();
+    return;
+  }
+  const bool opened = OpenAuxResFile(fsRdWrPerm);
+  b->longs[0] = opened ? AuxResFileRef() : 0;
+  if (!opened) b->error = -1;
+}
+
 template <Service serve>
 void Design(HostParamBlock* b) {
   OnFile({b, true, true}, serve);
@@ -317,6 +330,7 @@ void RegisterResourceSelectors(
   };
   for (const auto& s : kSelectors) add(s.selector, Selector(s.serve));
   add(342, OpenStructureLikeFile);
+  add(334, AuxiliaryResourceFile);
 }
 
 const DesignResourceEntries& ResourceDesignEntries() { return kDesignEntries; }

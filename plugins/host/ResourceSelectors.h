@@ -1,5 +1,6 @@
 // The host selectors over the structure's resource-like storage files
-// (310-314, 317-326, 342, 392, 417, 439) and the design-resource entries the
+// (310-314, 317-326, 342, 392, 417, 439), the preferences file's
+// open and close (334), and the design-resource entries the
 // framework's VDesignResFile calls directly. Each works on the file the
 // caller names, leaves the storage manager's error in `error` and makes the
 // caller's current file current again, also after an error.

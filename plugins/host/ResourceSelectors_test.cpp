@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/structure/PseudoResTestSupport.h"
+#include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include "plugins/host/HostEntryPoint.h"
@@ -307,6 +308,36 @@ TEST_F(OpenStructureLikeFileTest, ResourcePartAloneOrWithItsCompanion) {
   EXPECT_EQ(missing.fieldNumber, -1);
   EXPECT_NE(missing.error, noErr);
   EXPECT_EQ(Open(std::string(), 0).tableNumber, -1) << "no path";
+}
+
+// 334 opens the preferences file once and counts nested opens.
+TEST_F(OpenStructureLikeFileTest, PreferencesFileOpensNested) {
+  auto call = [](UInt8 open) {
+    HostParamBlock block;
+    block.byte8 = open;
+    HostEntryPoint(334, &block);
+    return block;
+  };
+  SetPreferencesFilePath("");
+  HostParamBlock none = call(1);
+  EXPECT_EQ(none.longs[0], 0);
+  EXPECT_EQ(none.error, -1);
+  EXPECT_EQ(AuxResFileNesting(), 0);
+
+  const std::string prefs = folder_ + "/Preferences";
+  ASSERT_EQ(platform::CreateResFileAtPath(prefs), noErr);
+  SetPreferencesFilePath(prefs);
+  const HostParamBlock first = call(1);
+  EXPECT_EQ(first.error, noErr);
+  EXPECT_GT(first.longs[0], 0);
+  EXPECT_EQ(call(1).longs[0], first.longs[0]);
+  EXPECT_EQ(AuxResFileNesting(), 2);
+  call(0);
+  EXPECT_EQ(AuxResFileRef(), first.longs[0]) << "still open once";
+  call(0);
+  EXPECT_EQ(AuxResFileNesting(), 0);
+  EXPECT_EQ(AuxResFileRef(), -1);
+  SetPreferencesFilePath("");
 }
 
 }  // namespace
