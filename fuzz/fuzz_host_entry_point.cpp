@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(*handle, data[1], size_t(GetHandleSize(handle)));
   EventRecord event{};
   void* table[6] = {};
+  char pathBuffer[64];
   LangValue value;
   const std::string& path = PathChoice(UInt8(addresses >> 4));
   const SInt32 magnitude = selector < 0 ? -selector : selector;
@@ -85,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (magnitude == 401) block.longAddresses[0] = table;
     if (magnitude == 410) block.longAddresses[0] = &value;
     if (magnitude == 606) block.longAddresses[0] = const_cast<char*>(path.c_str());
+    // The path buffers of 115 and 137, with a size that is the buffer's.
+    if (magnitude == 115 || magnitude == 137) {
+      block.longAddresses[2] = pathBuffer;
+      block.longs[3] = SInt32(UInt32(block.longs[3]) % (sizeof pathBuffer + 1));
+    }
   }
   block.textPointer = nullptr;
   if (magnitude == 605) block.longs[1] = 0;  // no waiting without processes
