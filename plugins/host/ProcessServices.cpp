@@ -143,6 +143,41 @@ void TakePrintJob(HostParamBlock* block) {
   SetPrintJobOwner(self);
 }
 
+// 558 and 556: after 120 and 104, the printing session is shared with the
+// new owner (value2 1), unless the job was busy (558) or already the
+// caller's (556).
+PrintSessionHookTable gPrintSession;
+
+void ShareSession(HostParamBlock* block) {
+  if (gPrintSession.retain != nullptr) gPrintSession.retain();
+  block->longs[1] = 1;
+}
+
+void TryTakeAndSharePrintJob(HostParamBlock* block) {
+  TryTakePrintJob(block);
+  if (block->longs[0] == 0)
+    ShareSession(block);
+  else
+    block->longs[1] = 0;
+}
+
+void TakeAndSharePrintJob(HostParamBlock* block) {
+  TakePrintJob(block);
+  if (block->longs[0] != 0 && block->longs[0] == shell::GetCurrentProcessNumber())
+    block->longs[1] = 0;
+  else
+    ShareSession(block);
+}
+
+// ---- Outside calls (135): the forms that answer them are not built yet.
+
+void OutsideCall(HostParamBlock*) {
+  static bool logged = false;
+  if (logged) return;
+  logged = true;
+  platform::Logf(platform::LogLevel::kInfo, "host selector 135: not available in this server");
+}
+
 // ---- The web session life (177).
 
 SInt32 gSessionLife = kUnlimitedSessionLife;
@@ -260,6 +295,9 @@ void RegisterProcessServices(
   add(94, ProcessInformation);
   add(120, TryTakePrintJob);
   add(104, TakePrintJob);
+  add(558, TryTakeAndSharePrintJob);
+  add(556, TakeAndSharePrintJob);
+  add(135, OutsideCall);
   add(177, WebSessionLife);
   add(443, FreezeDatabase);
   add(444, ThawDatabase);
@@ -271,6 +309,7 @@ void SetPrintJobOwner(SInt16 n) {
   gPrintJobOwner = n;
   gPrintJobOwnerSerial = n > 0 ? SerialOf(n) : 0;
 }
+PrintSessionHookTable& PrintSessionHooks() { return gPrintSession; }
 SInt32& WebSessionLifeTicks() { return gSessionLife; }
 bool DatabaseFrozen() { return gFreeze.frozen; }
 
@@ -278,6 +317,7 @@ void ResetProcessServicesForTests() {
   gStart = ProcessStartSlot{};
   gPrintJobOwner = 0;
   gPrintJobOwnerSerial = 0;
+  gPrintSession = PrintSessionHookTable{};
   gSessionLife = kUnlimitedSessionLife;
   gFreeze = FreezeState{};
 }

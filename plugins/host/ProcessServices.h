@@ -1,7 +1,8 @@
 // The host's process services: starting a process on a plug-in's procedure
 // (158, 85), a process's name, state and processor ticks (94), the print
-// job's owner (120, 104), the web session life (177), and the freeze of the
-// database for an outside operation (443) with its thaw (444).
+// job's owner (120, 104; 558 and 556 also share the printing session), the
+// web session life (177), and the freeze of the database for an outside
+// operation (443) with its thaw (444).
 //
 // The freeze marks each process it pauses and the thaw resumes exactly
 // those: a process that was paused before the freeze stays paused. A
@@ -22,6 +23,12 @@ void RegisterProcessServices(
 // The process holding the print job, 0 when none.
 SInt16 PrintJobOwner();
 void SetPrintJobOwner(SInt16 n);
+// The printing session that 558 and 556 share with the new owner; printing
+// installs it. While it is empty, nothing is retained.
+struct PrintSessionHookTable {
+  void (*retain)() = nullptr;
+};
+PrintSessionHookTable& PrintSessionHooks();
 
 // The life of a web session in ticks; kUnlimitedSessionLife means no limit.
 inline constexpr SInt32 kUnlimitedSessionLife = 2147483646;

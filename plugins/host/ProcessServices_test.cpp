@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostEntryPoint.h"
@@ -228,6 +229,51 @@ TEST_F(ProcessServicesTest, PrintJobOwnership) {
   EXPECT_TRUE(took);
   EXPECT_EQ(answers[3], a) << "the owner before";
   EXPECT_EQ(PrintJobOwner(), b);
+}
+
+int gRetained = 0;
+
+// 558 and 556 share the printing session only with a new owner.
+TEST_F(ProcessServicesTest, SharingThePrintSession) {
+  gRetained = 0;
+  PrintSessionHooks().retain = [] { ++gRetained; };
+  struct Row {
+    SInt32 selector;
+    SInt32 value1, value2;
+    int retained;
+  };
+  std::vector<Row> rows;
+  bool secondGo = false;
+  int runsA = 0, runsB = 0;
+  const auto record = [&rows](SInt32 selector) {
+    const HostParamBlock b = Serve(selector);
+    rows.push_back({selector, b.longs[0], b.longs[1], gRetained});
+  };
+  SInt16 a = 0;
+  a = StartOfKind(shell::kLanguageProcessKind, &runsA, [&] {
+    if (rows.empty()) {
+      record(558);  // taken now: shared
+      record(558);  // the caller owns it: busy for 558
+      record(556);  // already the caller's: not shared again
+      SetPrintJobOwner(0);
+      secondGo = true;
+    }
+  });
+  StartOfKind(shell::kLanguageProcessKind, &runsB, [&] {
+    if (secondGo && rows.size() == 3) {
+      record(556);  // free: taken and shared
+    }
+  });
+  Walk(3);
+  ASSERT_EQ(rows.size(), 4u);
+  const Row expected[] = {{558, 0, 1, 1}, {558, a, 0, 1}, {556, a, 0, 1}, {556, 0, 1, 2}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].selector, expected[i].selector);
+    EXPECT_EQ(rows[i].value1, expected[i].value1);
+    EXPECT_EQ(rows[i].value2, expected[i].value2);
+    EXPECT_EQ(rows[i].retained, expected[i].retained);
+  }
 }
 
 TEST_F(ProcessServicesTest, AnEndedOwnerNoLongerHoldsThePrintJob) {
