@@ -6,6 +6,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/ResetForTests.h"
+#include "engine/data/txn/Transactions.h"
 #include "platform/Clock.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ProcessServices.h"
@@ -13,14 +14,19 @@
 namespace plugins {
 namespace {
 
-SInt16 FreezeLogProcess() { return 2; }
+SInt16 gEngineProcess = 2;
+SInt16 FreezeLogProcess() { return gEngineProcess; }
+UInt32 gDelayed = 0;
 
 class FreezeLogTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
     platform::SetClock(&clock_);
+    gEngineProcess = 2;
+    gDelayed = 0;
     YieldHooks().processNumber = FreezeLogProcess;
+    YieldHooks().delayTicks = [](UInt32 ticks) { gDelayed += ticks; };
     ASSERT_EQ(FormatOne(), noErr);
     ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
   }
@@ -63,6 +69,31 @@ TEST_F(FreezeLogTest, TheCloseLogCodeClosesAndReopensTheLog) {
     EXPECT_FALSE(DatabaseFrozen());
     EXPECT_EQ(LogFileIsOpen(), c.openAfter);
   }
+}
+
+// A transaction of another process that does not end in time refuses the
+// freeze: nothing stays frozen, the front process and the log are as before.
+TEST_F(FreezeLogTest, AnOpenTransactionRefusesTheFreeze) {
+  InstallTransactionLayer();
+  gEngineProcess = 3;
+  ASSERT_EQ(StartTransaction(), noErr);
+  gEngineProcess = 2;
+  HostParamBlock b;
+  b.longs[0] = kHostFreezeCloseLog;
+  HostEntryPoint(443, &b);
+  EXPECT_EQ(b.error, kErrFreezeRefusedTransactions);
+  EXPECT_EQ(gDelayed, kFreezeTransactionWaitTicks) << "waited its time for the transaction";
+  EXPECT_FALSE(DatabaseFrozen());
+  EXPECT_TRUE(LogFileIsOpen());
+  gEngineProcess = 3;
+  EXPECT_EQ(CancelTransaction(), noErr);
+  gEngineProcess = 2;
+  HostEntryPoint(443, &b);
+  EXPECT_EQ(b.error, 0) << "once it has ended";
+  EXPECT_TRUE(DatabaseFrozen());
+  HostEntryPoint(444, &b);
+  RemoveTransactionLayer();
+  engine_txn::ResetForTests();
 }
 
 }  // namespace
