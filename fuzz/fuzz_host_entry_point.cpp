@@ -30,9 +30,12 @@ namespace {
 SInt16 gGuard = 0;
 
 // Services that yield or wait for other processes: the fuzzer has none.
+// 158 calls the procedure at its address, which is the plug-in's to get
+// right.
 bool Excluded(SInt32 selector) {
   const SInt32 s = selector < 0 ? -selector : selector;
-  return s == 89 || s == 93 || s == 122 || s == 148 || s == 355 || s == 356;
+  return s == 89 || s == 93 || s == 122 || s == 148 || s == 355 || s == 356 || s == 104 ||
+         s == 158 || s == 443 || s == 444;
 }
 
 const std::string& PathChoice(UInt8 choice) {

@@ -7,6 +7,7 @@
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostSemaphores.h"
 #include "plugins/host/RegistrySelectors.h"
+#include "plugins/host/ProcessServices.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -88,6 +89,7 @@ HostTable& Table() {
     };
     RegisterApplicationServices(add);
     RegisterRegistrySelectors(add);
+    RegisterProcessServices(add);
   }
   return table;
 }
@@ -190,6 +192,7 @@ void ResetHostSelectorsForTests() {
   HostTable& table = Table();
   for (HostService& s : table.services) s = nullptr;
   table.filled = false;
+  ResetProcessServicesForTests();
 }
 
 }  // namespace plugins
