@@ -1,5 +1,6 @@
 #include "app/HostServices.h"
 
+#include "app/HostWindowServices.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/ui/Controls.h"
@@ -128,12 +129,14 @@ const WindowService kWindowServices[] = {
 void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
+  InstallHostWindowServices();
   HostHooks().designResources = &plugins::ResourceDesignEntries();
 }
 
 void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
+  RemoveHostWindowServices();
   HostHooks().designResources = nullptr;
 }
 

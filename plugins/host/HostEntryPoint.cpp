@@ -6,6 +6,8 @@
 #include "platform/Extended80.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostSemaphores.h"
+#include "plugins/host/ProcessServices.h"
+#include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
@@ -82,14 +84,14 @@ HostTable& Table() {
   static HostTable table;
   if (!table.filled) {
     table.filled = true;
-    RegisterApplicationServices([](SInt32 s, HostService serve) {
+    const auto add = [](SInt32 s, HostService serve) {
       if (s >= 1 && s <= kHostLastSelector && kTraits[size_t(s)].kind == HostSelectorKind::kServed)
         table.services[size_t(s)] = std::move(serve);
-    });
-    RegisterResourceSelectors([](SInt32 s, HostService serve) {
-      if (s >= 1 && s <= kHostLastSelector && kTraits[size_t(s)].kind == HostSelectorKind::kServed)
-        table.services[size_t(s)] = std::move(serve);
-    });
+    };
+    RegisterApplicationServices(add);
+    RegisterRegistrySelectors(add);
+    RegisterProcessServices(add);
+    RegisterResourceSelectors(add);
   }
   return table;
 }
@@ -192,6 +194,7 @@ void ResetHostSelectorsForTests() {
   HostTable& table = Table();
   for (HostService& s : table.services) s = nullptr;
   table.filled = false;
+  ResetProcessServicesForTests();
 }
 
 }  // namespace plugins
