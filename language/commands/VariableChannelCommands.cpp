@@ -166,18 +166,7 @@ void StoreIntoVariable(CommandArgs* args, SInt16 i, LangValue* value) {
     DisposeValue(value);
     return;
   }
-  const bool element = ref.elementIndex != -1;
-  if (element) {
-    ResetValueForRef(&ref, &PreviousValue());
-  } else {
-    DisposeValue(&PreviousValue());
-    PreviousValue() = LangValue{};
-  }
-  VariableAccess().oldContentsReleased = element ? 0 : 1;
-  SetVariableRefValue(&ref, value);
-  VariableAccess().oldContentsReleased = 0;
-  if (element) DisposeValue(value);
-  *value = LangValue{};
+  StoreOwnedValueAtRef(&ref, value);
 }
 
 // ---- The variable document.

@@ -171,6 +171,23 @@ bool FindSubtableOwner(const TableStructure& table, const TableStructure* sought
 
 }  // namespace
 
+void StoreOwnedValueAtRef(VariableRef* ref, LangValue* value) {
+  const bool element = ref->elementIndex != -1;
+  if (element) {
+    ResetValueForRef(ref, &PreviousValue());
+  } else {
+    DisposeValue(&PreviousValue());
+    PreviousValue() = LangValue{};
+  }
+  // The variable's old contents are gone: a store that fails must not leave
+  // the variable referring to them.
+  VariableAccess().oldContentsReleased = element ? 0 : 1;
+  SetVariableRefValue(ref, value);
+  VariableAccess().oldContentsReleased = 0;
+  if (element) DisposeValue(value);
+  *value = LangValue{};
+}
+
 LangValue& WorkValue() { return ParamState().work; }
 LangValue& PreviousValue() { return ParamState().previous; }
 

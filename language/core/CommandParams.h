@@ -110,6 +110,11 @@ constexpr SInt32 kVariableRefBytes = 46;
 void VariableRefToBytes(const VariableRef& ref, UInt8* bytes);
 VariableRef VariableRefFromBytes(const UInt8* bytes);
 
+// Stores *value, which the callee now owns (it is left empty), into the
+// variable the reference names, releasing what the variable held; an
+// element's array stays.
+void StoreOwnedValueAtRef(VariableRef* ref, LangValue* value);
+
 // --- The process's work values (see the header's note on ownership). Not
 // switched with the process: no operation here yields, and a routine fills
 // and stores an array without yielding.

@@ -11,20 +11,13 @@
 // stands for the function key k, with the character 16.
 #pragma once
 
+#include "framework/system/SystemServices.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
 
 namespace language::commands {
 
-// The modifier keys in the key map.
-enum : UInt8 {
-  kCommandKeyCode = 55,
-  kShiftKeyCode = 56,
-  kCapsLockKeyCode = 57,
-  kOptionKeyCode = 58,
-  kControlKeyCode = 59,
-};
 // The character of a function key's message.
 inline constexpr UInt8 kFunctionKeyCharacter = 16;
 

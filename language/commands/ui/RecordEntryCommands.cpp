@@ -36,17 +36,7 @@ void StorePointerArgument(CommandArgs* args, SInt16 i, const PointerRecord& reco
   LangValue value;
   if (!SetPointerValueRecord(&value, record)) return;
   VariableRef ref = MakeVariableRef(*param);
-  const bool element = ref.elementIndex != -1;
-  if (element) {
-    ResetValueForRef(&ref, &PreviousValue());
-  } else {
-    DisposeValue(&PreviousValue());
-    PreviousValue() = LangValue{};
-  }
-  VariableAccess().oldContentsReleased = element ? 0 : 1;
-  SetVariableRefValue(&ref, &value);
-  VariableAccess().oldContentsReleased = 0;
-  if (element) DisposeValue(&value);
+  StoreOwnedValueAtRef(&ref, &value);
 }
 
 bool DrawingListHeader() {
