@@ -1,5 +1,6 @@
 #include "app/HostServices.h"
 
+#include "app/HostRequestDialog.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QuickDraw.h"
@@ -126,11 +127,13 @@ const WindowService kWindowServices[] = {
 void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
+  InstallHostRequestDialog();
 }
 
 void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
+  RemoveHostRequestDialog();
 }
 
 }  // namespace app

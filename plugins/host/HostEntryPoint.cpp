@@ -6,6 +6,7 @@
 #include "platform/Extended80.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostSemaphores.h"
+#include "plugins/host/SystemServices.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -81,10 +82,12 @@ HostTable& Table() {
   static HostTable table;
   if (!table.filled) {
     table.filled = true;
-    RegisterApplicationServices([](SInt32 s, HostService serve) {
+    const auto add = [](SInt32 s, HostService serve) {
       if (s >= 1 && s <= kHostLastSelector && kTraits[size_t(s)].kind == HostSelectorKind::kServed)
         table.services[size_t(s)] = std::move(serve);
-    });
+    };
+    RegisterApplicationServices(add);
+    RegisterSystemServices(add);
   }
   return table;
 }
