@@ -377,3 +377,48 @@ TEST_F(SampleMethodsServerTest, BlobResourceAndPictureCommandsRunFromAMethodsFol
   EXPECT_EQ(refused.exit, 1) << refused.out;
   EXPECT_NE(refused.err.find("-10600"), std::string::npos) << refused.err;
 }
+
+// Windows, screens, fonts and dialogs as methods use them in the server: a
+// window opened by a method's process belongs to it and goes with it, the
+// daemon cancels a confirmation, and closing a window that is not on top
+// stops the method.
+TEST_F(SampleMethodsServerTest, WindowScreenAndDialogCommandsRunFromAMethodsFolder) {
+  ServeMethodsFolder("window-commands-methods");
+  const auto runs = [&](const char* method) {
+    const CliOutcome run = Cli({"run", method});
+    EXPECT_EQ(run.exit, 0) << method << ": " << run.err << Log();
+    EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  };
+  const auto number = [&](const char* name) {
+    const std::string got = Value(name);
+    return std::strtod(got.c_str(), nullptr);
+  };
+  runs("OpenAWindow");
+  EXPECT_EQ(number("<>vWindows"), 1);
+  EXPECT_EQ(number("<>vOwner"), number("<>vProcess"));
+  EXPECT_GT(number("<>vProcess"), 0);
+  // The first method's process ended, and its window with it.
+  runs("CountWindows");
+  EXPECT_EQ(number("<>vWindowsLater"), 0);
+
+  runs("ScreenAndFonts");
+  EXPECT_EQ(number("<>vScreenWidth"), 1024);
+  EXPECT_EQ(Value("<>vRoundTrip").substr(0, 4), "yes\n");
+  EXPECT_EQ(Value("<>vFontBack").substr(0, 4), "yes\n");
+
+  // Nobody can agree on the server's behalf: the confirmation is asked, and
+  // cancelled.
+  runs("AskToConfirm");
+  EXPECT_EQ(number("<>vConfirmed"), 0);
+  EXPECT_TRUE(
+      harness_->server().WaitFor("(doconfirm): Delete every record? / OK / Cancel -> cancelled"))
+      << Log();
+
+  // Closing the lower of two windows is refused with language error 69;
+  // both were open until then, and the method stops there.
+  const CliOutcome refused = Cli({"run", "CloseTheLowerWindow"});
+  EXPECT_EQ(refused.exit, 1) << refused.out;
+  EXPECT_NE(refused.err.find("69"), std::string::npos) << refused.err;
+  EXPECT_EQ(number("<>vBeforeClose"), 2);
+  EXPECT_EQ(number("<>vAfterClose"), 0) << "the method went on after the error";
+}

@@ -25,7 +25,8 @@ std::mutex gQueueLock;
 // The input a person would be holding: keys, mouse position and button.
 UInt8 gKeys[16] = {};
 Point gMouse = {0, 0};
-bool gButton = false;
+// Bit 0 the primary button, bit 1 the secondary, and so on.
+UInt32 gButtons = 0;
 std::deque<UInt16> gTrackingResults;
 std::deque<EventRecord> gQueue;
 EventHooks gHooks;
@@ -274,13 +275,15 @@ void SetKeyDown(UInt8 keyCode, bool down) {
 
 void SetMouse(Point where, bool buttonDown) {
   gMouse = where;
-  gButton = buttonDown;
+  gButtons = buttonDown ? 1 : 0;
 }
+
+void SetMouseButtons(UInt32 buttons) { gButtons = buttons; }
 
 void ResetInputState() {
   std::memset(gKeys, 0, sizeof gKeys);
   gMouse = Point{0, 0};
-  gButton = false;
+  gButtons = 0;
   gTrackingResults.clear();
 }
 
@@ -312,7 +315,9 @@ void GetKeys(KeyMapByteArray keys) {
   if (keys) std::memcpy(keys, platform::gKeys, sizeof platform::gKeys);
 }
 
-bool Button() { return platform::gButton; }
+bool Button() { return platform::gButtons != 0; }
+
+UInt32 GetCurrentEventButtonState() { return platform::gButtons; }
 
 void GetGlobalMouse(Point* globalMouse) {
   if (globalMouse) *globalMouse = platform::gMouse;
@@ -325,7 +330,7 @@ UInt32 GetCurrentKeyModifiers() {
   };
   static constexpr KeyBit kKeys[] = {
       {55, cmdKey}, {56, shiftKey}, {57, alphaLock}, {58, optionKey}, {59, controlKey}};
-  UInt32 modifiers = platform::gButton ? btnState : 0;
+  UInt32 modifiers = platform::gButtons != 0 ? btnState : 0;
   for (const KeyBit& k : kKeys)
     if ((platform::gKeys[k.keyCode / 8] >> (k.keyCode % 8)) & 1) modifiers |= k.modifier;
   return modifiers;
@@ -336,7 +341,7 @@ UInt32 GetCaretTime() { return 32; }
 
 OSStatus TrackMouseLocationWithOptions(void*, UInt32, double, Point* outPt, UInt32* outModifiers,
                                        UInt16* outResult) {
-  UInt16 result = platform::gButton ? kMouseTrackingTimedOut : kMouseTrackingMouseUp;
+  UInt16 result = platform::gButtons != 0 ? kMouseTrackingTimedOut : kMouseTrackingMouseUp;
   if (!platform::gTrackingResults.empty()) {
     result = platform::gTrackingResults.front();
     platform::gTrackingResults.pop_front();

@@ -78,6 +78,9 @@ void GetKeys(KeyMapByteArray keys);
 // Whether the mouse button is down; the mouse position in global coordinates.
 bool Button();
 void GetGlobalMouse(Point* globalMouse);
+// The buttons held: bit 0 the primary one, bit 1 the secondary, bit 2 the
+// third, and so on.
+UInt32 GetCurrentEventButtonState();
 // The modifier bits of EventRecord::modifiers as the keys and the button are
 // held now (cmdKey from key 55, shiftKey 56, alphaLock 57, optionKey 58,
 // controlKey 59, btnState while the button is down).
@@ -197,8 +200,10 @@ void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where);
 void ResetEvents();
 // Holds key code k down (or releases it) in the key map.
 void SetKeyDown(UInt8 keyCode, bool down);
-// Puts the mouse at a global point, with the button down or up.
+// Puts the mouse at a global point, with the (primary) button down or up.
 void SetMouse(Point where, bool buttonDown);
+// Holds the buttons of the mask (GetCurrentEventButtonState's bits) down.
+void SetMouseButtons(UInt32 buttons);
 // The next mouse tracking ends with this result (one per call, in order).
 void QueueMouseTrackingResult(UInt16 result);
 // Releases every key and the button, the mouse goes to 0,0 and the queued

@@ -37,6 +37,24 @@ TEST_F(EventsTest, MasksSelectKinds) {
   }
 }
 
+TEST_F(EventsTest, ButtonsHeldShowInEveryReader) {
+  struct Case {
+    UInt32 buttons;
+    bool button;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{5, true}}) {
+    SCOPED_TRACE(c.buttons);
+    platform::sim::SetMouseButtons(c.buttons);
+    EXPECT_EQ(GetCurrentEventButtonState(), c.buttons);
+    EXPECT_EQ(Button(), c.button);
+    EXPECT_EQ((GetCurrentKeyModifiers() & btnState) != 0, c.button);
+  }
+  platform::sim::SetMouse(Point{3, 4}, true);
+  EXPECT_EQ(GetCurrentEventButtonState(), 1u);  // the primary button
+  platform::sim::ResetInputState();
+  EXPECT_EQ(GetCurrentEventButtonState(), 0u);
+}
+
 TEST_F(EventsTest, QueueTakesByMaskPeeksAndFlushesUpToTheStopKind) {
   PostEvent(keyDown, 'a');
   PostEvent(mouseDown, 1);

@@ -816,19 +816,24 @@ StringHandle GetString(SInt16 stringID) {
 }
 
 void GetIndString(Str255 theString, SInt16 strListID, SInt16 index) {
+  (void)GetIndStringItem(theString, strListID, index);
+}
+
+bool GetIndStringItem(Str255 theString, SInt16 strListID, SInt16 index) {
   theString[0] = 0;
   Handle list = GetResource(MakeOSType("STR#"), strListID);
-  if (!list || !*list) return;
+  if (!list || !*list) return false;
   const Size size = GetHandleSize(list);
   const UInt8* p = reinterpret_cast<const UInt8*>(*list);
-  if (size < 2 || index < 1 || index > SInt16(ReadBE16(p))) return;
+  if (size < 2 || index < 1 || index > SInt16(ReadBE16(p))) return false;
   Size at = 2;
   for (SInt16 i = 1; i < index; ++i) {
-    if (at >= size) return;
+    if (at >= size) return false;
     at += 1 + p[at];
   }
-  if (at >= size || at + 1 + p[at] > size) return;
+  if (at >= size || at + 1 + p[at] > size) return false;
   std::memcpy(theString, p + at, size_t(1 + p[at]));
+  return true;
 }
 
 OSErr FSOpenResourceFile(const FSRef& ref, SInt8 permissions, SInt16* refNum) {

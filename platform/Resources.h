@@ -119,6 +119,10 @@ void ReleaseResource(Handle theResource);
 StringHandle GetString(SInt16 stringID);
 // Item index (from 1) of 'STR#' strListID; the empty string when either is missing.
 void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);
+// The same, telling whether the item was there: false (and the empty
+// string) for a missing list, an index outside 1..count, or a list that
+// ends before the item does (never read past its end).
+bool GetIndStringItem(Str255 theString, SInt16 strListID, SInt16 index);
 
 // Opens the resource map kept in the file's data and puts it on top of the
 // chain as the current file. fnfErr, mapReadErr for a file that holds no

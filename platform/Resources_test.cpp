@@ -361,14 +361,19 @@ TEST_F(ResourcesTest, StringsAndStringLists) {
   struct Case {
     SInt16 list, index;
     std::string expected;
+    bool found;  // an empty item is there; a damaged list's missing one is not
   };
-  const Case cases[] = {{200, 1, "one"}, {200, 2, ""}, {200, 3, "three"}, {200, 4, ""},
-                        {200, 0, ""},    {999, 1, ""}, {201, 1, "ab"},    {201, 2, ""}};
+  const Case cases[] = {{200, 1, "one", true}, {200, 2, "", true},  {200, 3, "three", true},
+                        {200, 4, "", false},   {200, 0, "", false}, {999, 1, "", false},
+                        {201, 1, "ab", true},  {201, 2, "", false}, {201, 5, "", false}};
   for (const Case& c : cases) {
     std::memset(s, 'z', sizeof s);
     GetIndString(s, c.list, c.index);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(s + 1), s[0]), c.expected)
         << c.list << "/" << c.index;
+    std::memset(s, 'z', sizeof s);
+    EXPECT_EQ(GetIndStringItem(s, c.list, c.index), c.found) << c.list << "/" << c.index;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(s + 1), s[0]), c.expected);
   }
   StringHandle str = GetString(300);
   ASSERT_NE(str, nullptr);

@@ -43,5 +43,6 @@ void RegisterProcessCommands();
 void RegisterChannelCommands();
 void RegisterVariableChannelCommands();
 void RegisterSelectionListCommands();
+void RegisterCharacterSetCommands();
 
 }  // namespace language::commands

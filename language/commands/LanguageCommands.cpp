@@ -50,6 +50,7 @@ void RegisterLanguageCommands() {
   RegisterChannelCommands();
   RegisterVariableChannelCommands();
   RegisterSelectionListCommands();
+  RegisterCharacterSetCommands();
 }
 
 void ResetForTests() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/structure/TableStructureList.h"
@@ -136,6 +137,13 @@ TEST_F(CommandDispatcherTest, SharedRoutinesGetTheirNumbersConstants) {
       {763, 763, "run 763"},  // a range of routines of their own
       {40, 40, "run 40 8"},   // carried out in place, the routine called with 8
       {204, 204, "run 204 18"},
+      // The modifier keys: Option and Command answer under two numbers each,
+      // Control under its own alone.
+      {545, 563, "run 563"},
+      {563, 545, "run 545"},
+      {546, 562, "run 562"},
+      {562, 546, "run 546"},
+      {544, 544, "run 544"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.called);
@@ -147,6 +155,14 @@ TEST_F(CommandDispatcherTest, SharedRoutinesGetTheirNumbersConstants) {
     Run(c.called);
     ASSERT_EQ(record_.log.size(), 1u);
     EXPECT_EQ(record_.log[0], c.expected);
+  }
+  // Control does not answer for Option or Command, nor Option for Command.
+  for (const auto& [registered, other] :
+       std::vector<std::pair<SInt16, SInt16>>{{544, 563}, {544, 562}, {545, 562}, {546, 563}}) {
+    SCOPED_TRACE(registered);
+    ResetCommandDispatcherForTests();
+    ASSERT_TRUE(RegisterCommandRoutine(registered, RecordingRoutine));
+    EXPECT_EQ(RegisteredCommandRoutine(other), nullptr) << other;
   }
   // The option flag the parser left reaches command 70 as its third constant.
   ResetCommandDispatcherForTests();

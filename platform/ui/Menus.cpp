@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/Events.h"
+#include "platform/Responder.h"
+#include "platform/ui/Fonts.h"
 
 namespace {
 
@@ -262,6 +264,37 @@ bool IsMenuItemSeparator(MenuRef menu, MenuItemIndex item) {
   return it && it->separator;
 }
 
+OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, UInt32 setTheseAttributes,
+                                  UInt32 clearTheseAttributes) {
+  MenuItem* it = Item(menu, item);
+  if (!it) return paramErr;
+  if (setTheseAttributes & kMenuItemAttrDisabled) it->enabled = false;
+  if (setTheseAttributes & kMenuItemAttrSeparator) it->separator = true;
+  if (clearTheseAttributes & kMenuItemAttrDisabled) it->enabled = true;
+  if (clearTheseAttributes & kMenuItemAttrSeparator) it->separator = false;
+  return noErr;
+}
+
+void AppendResMenu(MenuRef menu, ResType theType) {
+  if (!menu || theType != 'FONT') return;
+  std::vector<std::string> names;
+  FMFontFamilyIterator walk;
+  if (FMCreateFontFamilyIterator(nullptr, nullptr, 0, &walk) != noErr) return;
+  FMFontFamily family = 0;
+  while (FMGetNextFontFamily(&walk, &family) == noErr) {
+    Str255 name;
+    if (FMGetFontFamilyName(family, name) == noErr && name[0] > 0)
+      names.push_back(FromPascal(name));
+  }
+  (void)FMDisposeFontFamilyIterator(&walk);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    MenuItem it;
+    it.text = name;
+    menu->items.push_back(std::move(it));
+  }
+}
+
 void EnableMenuItem(MenuRef menu, MenuItemIndex item) { SetEnabled(menu, item, true); }
 void DisableMenuItem(MenuRef menu, MenuItemIndex item) { SetEnabled(menu, item, false); }
 
@@ -319,6 +352,19 @@ void GetItemStyle(MenuRef menu, MenuItemIndex item, UInt8* style) {
 
 void SetItemIcon(MenuRef menu, MenuItemIndex item, SInt16 iconIndex) {
   if (MenuItem* it = Item(menu, item)) it->icon = iconIndex;
+}
+
+void GetItemIcon(MenuRef menu, MenuItemIndex item, SInt16* iconIndex) {
+  if (!iconIndex) return;
+  const MenuItem* it = Item(menu, item);
+  *iconIndex = it ? it->icon : 0;
+}
+
+OSStatus GetMenuItemTextEncoding(MenuRef menu, MenuItemIndex item, UInt32* encoding) {
+  const MenuItem* it = Item(menu, item);
+  if (!it || !encoding) return paramErr;
+  *encoding = it->encoding;
+  return noErr;
 }
 
 OSStatus SetMenuItemTextEncoding(MenuRef menu, MenuItemIndex item, UInt32 encoding) {
@@ -498,7 +544,17 @@ SInt32 MenuSelect(Point) {
   return choice;
 }
 
-SInt32 PopUpMenuSelect(MenuRef, SInt16, SInt16, SInt16) { return MenuSelect(Point{0, 0}); }
+SInt32 PopUpMenuSelect(MenuRef menu, SInt16, SInt16, SInt16 popUpItem) {
+  if (!gChoices.empty()) return MenuSelect(Point{0, 0});
+  platform::Question q;
+  q.kind = platform::QuestionKind::kMenu;
+  q.source = "PopUpMenuSelect";
+  if (menu)
+    for (const MenuItem& it : menu->items) q.texts.push_back(it.text);
+  q.textsFromStructure = true;
+  q.defaultItem = popUpItem;
+  return platform::Ask(q).item;
+}
 
 namespace platform::sim {
 std::vector<SInt32>& MenuChoices() { return gChoices; }

@@ -34,6 +34,12 @@ enum : UInt8 {
   kMenuControlModifier = 4,
   kMenuNoCommandModifier = 8
 };
+// Item attributes (ChangeMenuItemAttributes).
+enum : UInt32 {
+  kMenuItemAttrDisabled = 1,
+  kMenuItemAttrSeparator = 64,
+  kMenuItemAttrIgnoreMeta = 256,  // the model never parses an item's own text
+};
 // Mark of a checked item.
 inline constexpr UInt16 kCheckCharCode = 0x12;
 inline constexpr UInt16 kNoMark = 0;
@@ -65,6 +71,13 @@ OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, UInt32 numItems)
 void SetMenuItemText(MenuRef menu, MenuItemIndex item, ConstStr255Param text);
 void GetMenuItemText(MenuRef menu, MenuItemIndex item, Str255 text);
 bool IsMenuItemSeparator(MenuRef menu, MenuItemIndex item);
+// Sets, then clears, the attributes named; paramErr for no such item.
+OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, UInt32 setTheseAttributes,
+                                  UInt32 clearTheseAttributes);
+// Appends one item per resource of the type, sorted by name. Only 'FONT'
+// has resources here: the font families of platform/ui/Fonts.h, taken
+// literally.
+void AppendResMenu(MenuRef menu, ResType theType);
 
 // Enabling: item 0 is the menu itself.
 void EnableMenuItem(MenuRef menu, MenuItemIndex item);
@@ -82,7 +95,9 @@ OSStatus GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* modifiers
 void SetItemStyle(MenuRef menu, MenuItemIndex item, UInt8 style);
 void GetItemStyle(MenuRef menu, MenuItemIndex item, UInt8* style);
 void SetItemIcon(MenuRef menu, MenuItemIndex item, SInt16 iconIndex);
+void GetItemIcon(MenuRef menu, MenuItemIndex item, SInt16* iconIndex);
 OSStatus SetMenuItemTextEncoding(MenuRef menu, MenuItemIndex item, UInt32 encoding);
+OSStatus GetMenuItemTextEncoding(MenuRef menu, MenuItemIndex item, UInt32* encoding);
 OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand command);
 OSStatus GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* outCommand);
 OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu);
@@ -128,6 +143,10 @@ UInt32 MenuEvent(UInt16 what, UInt32 message, UInt16 modifiers);
 UInt32 MenuKey(UInt16 ch);
 // Tracking: nothing is chosen unless scripted.
 SInt32 MenuSelect(Point startPt);
+// A pop-up menu asks the Responder (a menu question from "PopUpMenuSelect"
+// whose texts are the items' texts, its default item popUpItem), unless a
+// MenuChoices answer is queued. The answer is menu id << 16 | item, 0 for
+// nothing chosen, as the daemon's policy answers.
 SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem);
 
 namespace platform::sim {

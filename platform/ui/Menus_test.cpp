@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Events.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/ui/Fonts.h"
 
 namespace {
 
@@ -132,6 +135,79 @@ TEST_F(MenusTest, DuplicatesShareSubmenusByReference) {
   platform::sim::MenuChoices() = {(262 << 16) | 3};
   EXPECT_EQ(MenuSelect(Point{0, 0}), (262 << 16) | 3);
   EXPECT_EQ(MenuSelect(Point{0, 0}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, ItemAttributesSetAndClear) {
+  MenuRef m = NewMenu(300, P("M"));
+  AppendMenuItemText(m, P("a"));
+  struct Case {
+    UInt32 set, clear;
+    bool enabled, separator;
+  };
+  const Case cases[] = {
+      {kMenuItemAttrDisabled, 0, false, false},
+      {kMenuItemAttrSeparator, 0, false, true},
+      {0, kMenuItemAttrDisabled, true, true},
+      {kMenuItemAttrDisabled | kMenuItemAttrSeparator, kMenuItemAttrSeparator, false, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ChangeMenuItemAttributes(m, 1, c.set, c.clear), noErr);
+    EXPECT_EQ(IsMenuItemEnabled(m, 1), c.enabled) << c.set << "/" << c.clear;
+    EXPECT_EQ(IsMenuItemSeparator(m, 1), c.separator) << c.set << "/" << c.clear;
+  }
+  EXPECT_EQ(ChangeMenuItemAttributes(m, 2, kMenuItemAttrDisabled, 0), paramErr);
+  SetItemIcon(m, 1, 7);
+  SInt16 icon = 0;
+  GetItemIcon(m, 1, &icon);
+  EXPECT_EQ(icon, 7);
+  ASSERT_EQ(SetMenuItemTextEncoding(m, 1, 0x600), noErr);
+  UInt32 encoding = 0;
+  ASSERT_EQ(GetMenuItemTextEncoding(m, 1, &encoding), noErr);
+  EXPECT_EQ(encoding, 0x600u);
+  EXPECT_EQ(GetMenuItemTextEncoding(m, 9, &encoding), paramErr);
+  DisposeMenu(m);
+}
+
+TEST_F(MenusTest, FontMenuListsTheFamiliesByName) {
+  // An added family, its name taken literally, sorts among the table's.
+  platform::sim::RegisterFontFamily(300, "Courier;(x");
+  MenuRef m = NewMenu(301, P(""));
+  AppendResMenu(m, 'DRVR');  // nothing of another type
+  EXPECT_EQ(CountMenuItems(m), 0);
+  AppendResMenu(m, 'FONT');
+  const std::vector<std::string> expected = {"Courier;(x", "DejaVu Sans", "DejaVu Sans Mono",
+                                             "DejaVu Serif"};
+  ASSERT_EQ(CountMenuItems(m), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(Text(m, MenuItemIndex(i + 1)), expected[i]);
+    EXPECT_TRUE(IsMenuItemEnabled(m, MenuItemIndex(i + 1)));
+  }
+  DisposeMenu(m);
+  platform::sim::ResetFonts();
+}
+
+TEST_F(MenusTest, PopUpMenusAskTheResponder) {
+  MenuRef m = NewMenu(302, P(""));
+  AppendMenu(m, P("One;Two;Three"));
+  (void)platform::sim::TakeAskedQuestions();  // what earlier cases asked
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kMenu, "Two", platform::ItemAnswer((302 << 16) | 2));
+    EXPECT_EQ(PopUpMenuSelect(m, 10, 20, 3), (302 << 16) | 2);
+  }
+  std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
+  EXPECT_EQ(asked.size(), 1u);
+  if (asked.empty()) asked.resize(1);
+  EXPECT_EQ(asked[0].source, "PopUpMenuSelect");
+  EXPECT_EQ(asked[0].texts, (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(asked[0].defaultItem, 3);
+  // The daemon's policy chooses nothing.
+  EXPECT_EQ(PopUpMenuSelect(m, 10, 20, 1), 0);
+  DisposeMenu(m);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/ui/TextMetrics.h"
 
@@ -354,3 +355,36 @@ SInt16 GetPortTextFont(CGrafPtr port) { return port ? port->txFont : SInt16(0); 
 SInt16 GetPortTextSize(CGrafPtr port) { return port ? port->txSize : SInt16(0); }
 Style GetPortTextFace(CGrafPtr port) { return port ? port->txFace : Style(0); }
 SInt16 GetPortTextMode(CGrafPtr port) { return port ? port->txMode : SInt16(srcOr); }
+
+namespace {
+
+// Where the current port's local 0,0 lies on the screens.
+Point CurrentPortOrigin() {
+  Rect content{0, 0, 0, 0};
+  if (gCurrent && gCurrent->window &&
+      GetWindowBounds(gCurrent->window, kWindowContentRgn, &content) == noErr)
+    return Point{content.top, content.left};
+  return Point{0, 0};
+}
+
+}  // namespace
+
+void LocalToGlobal(Point* pt) {
+  if (!pt) return;
+  const Point origin = CurrentPortOrigin();
+  pt->v = SInt16(pt->v + origin.v);
+  pt->h = SInt16(pt->h + origin.h);
+}
+
+void GlobalToLocal(Point* pt) {
+  if (!pt) return;
+  const Point origin = CurrentPortOrigin();
+  pt->v = SInt16(pt->v - origin.v);
+  pt->h = SInt16(pt->h - origin.h);
+}
+
+void GetMouse(Point* mouseLoc) {
+  if (!mouseLoc) return;
+  GetGlobalMouse(mouseLoc);
+  GlobalToLocal(mouseLoc);
+}

@@ -167,6 +167,14 @@ SInt16 GetPortTextSize(CGrafPtr port);
 Style GetPortTextFace(CGrafPtr port);
 SInt16 GetPortTextMode(CGrafPtr port);
 
+// Points between the current port's local coordinates and global ones: a
+// window's port has its content's top-left corner at local 0,0; a port of
+// no window (or none current) leaves the point as it is.
+void LocalToGlobal(Point* pt);
+void GlobalToLocal(Point* pt);
+// The mouse in the current port's local coordinates.
+void GetMouse(Point* mouseLoc);
+
 namespace platform {
 // Marks a picture as being recorded into the port (the picture calls of the
 // drawing layer set and clear it).

@@ -99,19 +99,25 @@ void SwitchServerMenuBar(SInt16 index) {
   HandleExternalWindowEvent(event);
 }
 
+bool GetCursorResource(SInt16 id, Cursor* cursor) {
+  // 'CURS': 16 data words, 16 mask words and the hot spot, big-endian.
+  constexpr Size kCursorBytes = 68;
+  Handle h = GetResource(kCursorResType, id);
+  if (!h || !*h || GetHandleSize(h) < kCursorBytes) return false;
+  const auto* p = reinterpret_cast<const UInt8*>(*h);
+  for (int i = 0; i < 16; ++i) {
+    cursor->data[i] = UInt16((p[2 * i] << 8) | p[2 * i + 1]);
+    cursor->mask[i] = UInt16((p[32 + 2 * i] << 8) | p[32 + 2 * i + 1]);
+  }
+  cursor->hotSpot.v = SInt16((p[64] << 8) | p[65]);
+  cursor->hotSpot.h = SInt16((p[66] << 8) | p[67]);
+  return true;
+}
+
 bool ShowContextualCursorIfControl() {
   if (!IsControlKeyDown()) return false;
-  Handle h = GetResource(kCursorResType, kContextualCursorID);
-  if (h && *h && GetHandleSize(h) >= Size(sizeof(Cursor))) {
-    // 'CURS': 16 data words, 16 mask words and the hot spot, big-endian.
-    Cursor c;
-    const auto* p = reinterpret_cast<const UInt8*>(*h);
-    for (int i = 0; i < 16; ++i) {
-      c.data[i] = UInt16((p[2 * i] << 8) | p[2 * i + 1]);
-      c.mask[i] = UInt16((p[32 + 2 * i] << 8) | p[32 + 2 * i + 1]);
-    }
-    c.hotSpot.v = SInt16((p[64] << 8) | p[65]);
-    c.hotSpot.h = SInt16((p[66] << 8) | p[67]);
+  Cursor c;
+  if (GetCursorResource(kContextualCursorID, &c)) {
     SetCursorOverWindow(&c, nullptr);
   } else {
     SetCursorOverWindow(nullptr, nullptr);

@@ -36,6 +36,9 @@ void SetWindowTitleIfChanged(WindowRef window, ConstStr255Param title);
 // at 255 characters).
 void SetWindowTitleFromList(WindowRef window, SInt16 table, SInt16 listId, SInt16 item);
 void SetCursorOverWindow(const Cursor* cursor, WindowRef window);
+// Reads 'CURS' id through the resource chain; false when there is none or
+// it is too short to be one.
+bool GetCursorResource(SInt16 id, Cursor* cursor);
 // Gives the running process server menu bar `index`, telling the external
 // windows before (event 41) and after (event 40).
 void SwitchServerMenuBar(SInt16 index);

@@ -13,5 +13,8 @@ void RegisterAlertCommands();
 void RegisterRecordEntryCommands();
 void RegisterFormChoiceCommands();
 void RegisterProcessWindowCommands();
+void RegisterInputCommands();
+void RegisterPopUpMenuCommands();
+void RegisterFontCommands();
 
 }  // namespace language::commands

@@ -14,6 +14,9 @@ void RegisterLanguageUiCommands() {
   RegisterRecordEntryCommands();
   RegisterFormChoiceCommands();
   RegisterProcessWindowCommands();
+  RegisterInputCommands();
+  RegisterPopUpMenuCommands();
+  RegisterFontCommands();
 }
 
 void ResetUiCommandsForTests() {
