@@ -1,6 +1,7 @@
 #include "app/HostServices.h"
 
 #include "app/HostRequestDialog.h"
+#include "app/HostWindowServices.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QuickDraw.h"
@@ -127,12 +128,14 @@ const WindowService kWindowServices[] = {
 void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
+  InstallHostWindowServices();
   InstallHostRequestDialog();
 }
 
 void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
+  RemoveHostWindowServices();
   RemoveHostRequestDialog();
 }
 

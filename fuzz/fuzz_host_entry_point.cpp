@@ -34,9 +34,12 @@ SInt16 gGuard = 0;
 bool IsFolderSelector(SInt32 s) { return s == 427 || s == 551; }
 
 // Services that yield or wait for other processes: the fuzzer has none.
+// 158 calls the procedure at its address, which is the plug-in's to get
+// right.
 bool Excluded(SInt32 selector) {
   const SInt32 s = selector < 0 ? -selector : selector;
-  return s == 89 || s == 93 || s == 122 || s == 148 || s == 355 || s == 356 || IsFolderSelector(s);
+  return s == 89 || s == 93 || s == 122 || s == 148 || s == 355 || s == 356 || s == 104 ||
+         s == 158 || s == 443 || s == 444 || IsFolderSelector(s);
 }
 
 const std::string& PathChoice(UInt8 choice) {
@@ -77,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(*handle, data[1], size_t(GetHandleSize(handle)));
   EventRecord event{};
   void* table[6] = {};
+  char pathBuffer[64];
   LangValue value;
   const std::string& path = PathChoice(UInt8(addresses >> 4));
   const SInt32 magnitude = selector < 0 ? -selector : selector;
@@ -89,6 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (magnitude == 401) block.longAddresses[0] = table;
     if (magnitude == 410) block.longAddresses[0] = &value;
     if (magnitude == 606) block.longAddresses[0] = const_cast<char*>(path.c_str());
+    // The path buffers of 115 and 137, with a size that is the buffer's.
+    if (magnitude == 115 || magnitude == 137) {
+      block.longAddresses[2] = pathBuffer;
+      block.longs[3] = SInt32(UInt32(block.longs[3]) % (sizeof pathBuffer + 1));
+    }
   }
   block.textPointer = nullptr;
   if (magnitude == 605) block.longs[1] = 0;        // no waiting without processes

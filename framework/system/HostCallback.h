@@ -202,6 +202,13 @@ static inline void* HostResultArea(int32_t* result) { return *(void**)result; }
 static inline void HostSetResultNumber(int32_t* result, int32_t n) { *(intptr_t*)result = n; }
 static inline void HostSetResultHandle(int32_t* result, void* handle) { *(void**)result = handle; }
 
+// Selectors 443 and 444: value1 holding this code closes the log file for
+// the freeze and opens it again at the thaw ('CLOG').
+enum { kHostFreezeCloseLog = 0x434C4F47 };
+// Selector 158: value1 holding this tag says the procedure at handle is
+// directly callable machine code; nothing else is started.
+enum { kHostMachineCodeTag = 0x4D414348 };
+
 // Handed with message -1. The plug-in answers in `reply` the interface
 // version it was built for (low 16 bits: 0x0600, 0x0650 or 0x0660 and up);
 // answering 1022 in *result asks for the low-memory message -10.

@@ -140,9 +140,9 @@ void Command315(CommandArgs* args, const CommandConstants&) {
   SetBoolean(args, nil);
 }
 
-void Command363(CommandArgs* args, const CommandConstants&) {
+PointerRecord TableOrNamelessVariablePointer(SInt16 table) {
   PointerTarget target;
-  if (const SInt16 table = DefaultTable(); table != 0) {
+  if (table > 0) {
     target.kind = kFieldPointerKind;
     target.field.table = table;
   } else {
@@ -150,7 +150,11 @@ void Command363(CommandArgs* args, const CommandConstants&) {
     target.scope = kProcessScope;
     target.elementIndex = -1;
   }
-  SetPointerResult(args, MakePointerRecord(target));
+  return MakePointerRecord(target);
+}
+
+void Command363(CommandArgs* args, const CommandConstants&) {
+  SetPointerResult(args, TableOrNamelessVariablePointer(DefaultTable()));
 }
 
 void Command394(CommandArgs* args, const CommandConstants&) {

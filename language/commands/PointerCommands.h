@@ -29,6 +29,11 @@ PointerRecord PointerRecordFromName(ConstStr255Param text, bool* malformed);
 // record of table 0 and field 0, a variable record with an empty name.
 bool IsNilPointer(const PointerRecord& record);
 
+// A pointer to the table (field 0), or without a table (0) to a nameless
+// process variable, element -1: what 363 answers for the default table and
+// 627 for the running method's.
+PointerRecord TableOrNamelessVariablePointer(SInt16 table);
+
 // The command's result becomes a pointer holding the record (nothing
 // without a result slot; a failed allocation leaves -108 in LastFileError
 // and the result nil).

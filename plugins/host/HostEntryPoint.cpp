@@ -6,6 +6,8 @@
 #include "platform/Extended80.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostSemaphores.h"
+#include "plugins/host/ProcessServices.h"
+#include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/SystemServices.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
@@ -87,6 +89,8 @@ HostTable& Table() {
         table.services[size_t(s)] = std::move(serve);
     };
     RegisterApplicationServices(add);
+    RegisterRegistrySelectors(add);
+    RegisterProcessServices(add);
     RegisterSystemServices(add);
   }
   return table;
@@ -190,6 +194,7 @@ void ResetHostSelectorsForTests() {
   HostTable& table = Table();
   for (HostService& s : table.services) s = nullptr;
   table.filled = false;
+  ResetProcessServicesForTests();
 }
 
 }  // namespace plugins

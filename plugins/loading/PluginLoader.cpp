@@ -395,6 +395,7 @@ bool LoadPluginsInFolder(const FSRef& folder, SInt16 kind) {
 OSErr LoadPlugins() {
   const SInt16 saved = CurResFile();
   PluginTable().lastResourceFile = ApplicationFile();
+  PluginTable().freeProcedure = nullptr;
   OSErr err = noErr;
   if (!RegisterBuiltIn("Q7 Chart", kChartPluginId, kEntryBuiltIn, true, true, true)) {
     Str255 none = {0};

@@ -103,6 +103,14 @@ TEST_F(PluginLoaderTest, TheBuiltInsComeFirstThenTheTrustedFolderInNameOrder) {
   EXPECT_EQ(Logged("is loaded").size(), 2u);
 }
 
+TEST_F(PluginLoaderTest, LoadingEmptiesTheFreeProcedureSlot) {
+  // A procedure left from plug-ins loaded before must never be called.
+  int left = 0;
+  PluginTable().freeProcedure = &left;
+  ASSERT_EQ(LoadPlugins(), noErr);
+  EXPECT_EQ(PluginTable().freeProcedure, nullptr);
+}
+
 TEST_F(PluginLoaderTest, WithoutTheChartCommandsTheLoadingFailsAndSaysSo) {
   const std::string path = root_ + "/bare.rsrc";
   test::WriteResourceFile(path, {Signature(1)});

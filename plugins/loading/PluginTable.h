@@ -75,6 +75,9 @@ struct PluginTableState {
   // The resource file of the most recently loaded plug-in (the
   // application's until one loads).
   SInt16 lastResourceFile = -1;
+  // The free procedure slot a plug-in fills through the host (183, read
+  // back by 184); loading the plug-ins empties it.
+  void* freeProcedure = nullptr;
 };
 PluginTableState& PluginTable();
 SInt16 CountPlugins();

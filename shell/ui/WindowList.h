@@ -85,6 +85,9 @@ struct WindowListState {
 
   WindowRef modalWindow = nullptr;
   SInt32 nextWindowOption = 0;
+  // The two flags that come with the next window's option (selector 357).
+  UInt8 nextWindowFirstFlag = 0;
+  UInt8 nextWindowSecondFlag = 0;
 
   // The entries, in one pointer block (see above); null before InitWindowList.
   WindowListEntry* entries = nullptr;

@@ -530,6 +530,8 @@ TEST_F(LogReplayTest, TheLogSelectors) {
        "Side.Q7L"},
       {"142: a path is refused", kHostSelNewLogFileInDataFolder, "a:Side.Q7L", bdNamErr,
        "Side.Q7L"},
+      {"152: a folder that does not exist keeps the old log", kHostSelNewLogFile,
+       platform::ColonPathFromPosix(dir_ + "/Missing/Other.Q7L"), dirNFErr, "Side.Q7L"},
       {"124: a new log under the same name", kHostSelStartNewLogFile, "", noErr, "Side.Q7L"},
   };
   for (const Case& c : cases) {

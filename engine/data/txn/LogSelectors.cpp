@@ -45,6 +45,14 @@ bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block) {
       OSErr err = noErr;
       if (fromPath) {
         err = ResolveLogFileName(text, &location);
+        // A path into a folder that is not there would stop the log in use
+        // with nothing to take its place: refused before the log is touched.
+        FSRef folder;
+        bool isFolder = false;
+        if (err == noErr && text.find(':') != std::string::npos &&
+            (FSGetParentRef(location, &folder) != noErr ||
+             FSRefExists(folder, &isFolder) != noErr || !isFolder))
+          err = dirNFErr;
       } else if (text.find(':') != std::string::npos) {
         err = bdNamErr;  // a name in the data file's folder, nothing else
       } else {

@@ -8,6 +8,8 @@
 //   152  a new log at text (a colon path, or a name in the data file's
 //        folder): logging stops (CloseLogFile) and SelectNewLogFile starts
 //        the new log with the location so made; error := LastFileError.
+//        A path into a folder that does not exist answers dirNFErr and
+//        leaves the log in use as it is.
 //   106  replays one logged action: handleOrPtr the 24-byte action header as
 //        stored, variable.handle and variable.length its payload.
 //   151  the same for a record image: the action's table is the block's

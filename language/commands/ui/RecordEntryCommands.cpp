@@ -109,17 +109,8 @@ void Command278(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command627(CommandArgs* args, const CommandConstants&) {
-  PointerTarget target;
   const SInt16 table = args->frame != nullptr ? args->frame->tableNumber : 0;
-  if (table > 0) {
-    target.kind = kFieldPointerKind;
-    target.field.table = table;
-  } else {
-    target.kind = kVariablePointerKind;
-    target.scope = kProcessScope;
-    target.elementIndex = -1;
-  }
-  SetPointerResult(args, MakePointerRecord(target));
+  SetPointerResult(args, TableOrNamelessVariablePointer(table));
 }
 
 void Command607(CommandArgs* args, const CommandConstants&) {
