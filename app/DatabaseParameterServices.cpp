@@ -68,6 +68,18 @@ void ServeDatabaseTimeout(HostParamBlock* block) {
   block->error = noErr;
 }
 
+// Host selector 552, the server choice: this program is the server and has
+// no server-connection dialog, so the choice is always cancelled. A caller
+// reads the result through the cell handleOrPtr refers to: -1, which stays
+// readable after the call; the server name is empty.
+void ServeServerChoice(HostParamBlock* block) {
+  static intptr_t cell;
+  cell = -1;
+  block->text[0] = 0;
+  block->handleOrPtr = &cell;
+  block->error = userCanceledErr;
+}
+
 // The database's client address list goes to the built-in component's
 // filter; an entry without pattern (null) says nothing and is left out. A
 // list left with no entry removes the filter: every address is admitted.
@@ -149,8 +161,7 @@ void ConnectDatabaseParameters() {
     opened = TakeDatabaseSettings;
   }
   plugins::SetHostSelector(kHostSelDatabaseTimeout, ServeDatabaseTimeout);
-  plugins::SetHostSelector(kHostSelServerConnection,
-                           [](HostParamBlock* block) { block->error = userCanceledErr; });
+  plugins::SetHostSelector(kHostSelServerConnection, ServeServerChoice);
 }
 
 void DisconnectDatabaseParameters() {

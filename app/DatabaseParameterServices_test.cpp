@@ -120,8 +120,12 @@ TEST_F(DatabaseParameterWiringTest, HostSelectorsServeTheTimeoutAndCancelTheConn
   EXPECT_EQ(read.answer, 7);
 
   HostParamBlock dialog;
+  dialog.text[0] = 3;
   plugins::HostEntryPoint(552, &dialog);
   EXPECT_EQ(dialog.error, userCanceledErr);
+  ASSERT_NE(dialog.handleOrPtr, nullptr) << "the result cell is always there to read";
+  EXPECT_EQ(*static_cast<const intptr_t*>(dialog.handleOrPtr), -1) << "cancelled";
+  EXPECT_EQ(dialog.text[0], 0) << "no server name";
 }
 
 // Parameter 28 reaches the request log of the running server: nothing before

@@ -1,5 +1,6 @@
 #include "app/HostServices.h"
 
+#include "app/HostRequestDialog.h"
 #include "app/HostWindowServices.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/ToolboxHelpers.h"
@@ -131,6 +132,7 @@ void InstallHostServices() {
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
   InstallHostWindowServices();
   HostHooks().designResources = &plugins::ResourceDesignEntries();
+  InstallHostRequestDialog();
 }
 
 void RemoveHostServices() {
@@ -138,6 +140,7 @@ void RemoveHostServices() {
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
   RemoveHostWindowServices();
   HostHooks().designResources = nullptr;
+  RemoveHostRequestDialog();
 }
 
 }  // namespace app

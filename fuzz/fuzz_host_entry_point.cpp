@@ -29,13 +29,17 @@ namespace {
 
 SInt16 gGuard = 0;
 
+// Services that find or create the application's folders outside the
+// scratch folder.
+bool IsFolderSelector(SInt32 s) { return s == 427 || s == 551; }
+
 // Services that yield or wait for other processes: the fuzzer has none.
 // 158 calls the procedure at its address, which is the plug-in's to get
 // right.
 bool Excluded(SInt32 selector) {
   const SInt32 s = selector < 0 ? -selector : selector;
   return s == 89 || s == 93 || s == 122 || s == 148 || s == 355 || s == 356 || s == 104 ||
-         s == 158 || s == 443 || s == 444;
+         s == 158 || s == 443 || s == 444 || IsFolderSelector(s);
 }
 
 const std::string& PathChoice(UInt8 choice) {
@@ -97,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   block.textPointer = nullptr;
-  if (magnitude == 605) block.longs[1] = 0;  // no waiting without processes
+  if (magnitude == 605) block.longs[1] = 0;        // no waiting without processes
+  if (magnitude == 434) block.longs[1] &= 0xFFFF;  // handle sizes within reason
 
   gGuard = SInt16(data[2]);
   const SInt16 guardBefore = gGuard;
@@ -124,6 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((magnitude == 156 || magnitude == 157 || (magnitude >= 324 && magnitude <= 326)) &&
       block.handleOrPtr != handle && block.handleOrPtr)
     DisposeHandle(static_cast<Handle>(block.handleOrPtr));
+  // What the handle services made is the caller's; 434's code 2 disposed
+  // the caller's handle.
+  if (magnitude == 434 && block.longs[0] == 1 && block.handleOrPtr)
+    DisposeHandle(static_cast<Handle>(block.handleOrPtr));
+  if (magnitude == 434 && block.longs[0] == 2 && block.handleOrPtr == handle) handle = nullptr;
+  if (magnitude == 442) {
+    if (block.handleOrPtr) DisposeHandle(static_cast<Handle>(block.handleOrPtr));
+    if (block.longAddresses[0]) DisposeHandle(static_cast<Handle>(block.longAddresses[0]));
+  }
   if (handle != nullptr) DisposeHandle(handle);
   DisposeValue(&value);
   shell::EmptySemaphoreList();

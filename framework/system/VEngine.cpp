@@ -444,7 +444,7 @@ SInt32 VEngine::CompressData(const void* source, SInt32 length, void* destinatio
   block.longs[1] = length;
   block.longAddresses[2] = destination;
   CallHostExternal(kHostSelCompressData, &block);
-  return block.error == 0 ? block.answer : 0;
+  return block.error == 0 ? SInt32(block.pointer) : 0;
 }
 
 SInt32 VEngine::ExpandData(const void* source, SInt32 sourceLength, void* destination,
@@ -457,7 +457,7 @@ SInt32 VEngine::ExpandData(const void* source, SInt32 sourceLength, void* destin
   block.longAddresses[2] = const_cast<void*>(source);
   block.longs[3] = sourceLength;
   CallHostExternal(kHostSelCompressData, &block);
-  return block.error == 0 ? block.answer : 0;
+  return block.error == 0 ? SInt32(block.pointer) : 0;
 }
 
 void VEngine::FormatReal(double value, ConstStringPtr format, StringPtr result) {

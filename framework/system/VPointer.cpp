@@ -56,7 +56,10 @@ bool EqualPointerRecords(const PointerRecord& a, const PointerRecord& b) {
     block.byte8 = a.bytes[1];
     block.byte9 = b.bytes[1];
     std::memcpy(block.text, a.bytes + 2, std::min<size_t>(32, size_t(a.bytes[2]) + 1));
-    std::memcpy(block.text2, b.bytes + 2, std::min<size_t>(32, size_t(b.bytes[2]) + 1));
+    // The second name travels zero-terminated, as the block's variable name.
+    const size_t second = std::min<size_t>(31, b.bytes[2]);
+    std::memcpy(block.text2, b.bytes + 3, second);
+    block.text2[second] = 0;
     CallHost(kHostSelEqualVariables, &block);
     return block.error == 0 && block.longs[0] != 0;
   }

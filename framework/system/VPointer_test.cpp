@@ -88,7 +88,7 @@ TEST_F(VPointerTest, NamedRecordsAskTheHostAfterTheOwners) {
   std::string seenA, seenB;
   FakeHost::Instance().handlers[kHostSelEqualVariables] = [&](HostParamBlock* block) {
     seenA.assign(reinterpret_cast<char*>(block->text + 1), block->text[0]);
-    seenB.assign(reinterpret_cast<char*>(block->text2 + 1), block->text2[0]);
+    seenB.assign(reinterpret_cast<char*>(block->text2));
     block->longs[0] = seenA == seenB;
   };
   EXPECT_TRUE(EqualPointerRecords(Named("count", 7), Named("count", 7)));

@@ -235,7 +235,9 @@ void ServeCompression(HostParamBlock* block) {
   } else if (auto expand = lz77 ? gCodecs.lz77Expand : gCodecs.lzssExpand) {
     result = expand(packed, plain, plainLength, packedLength);
   }
-  block->answer = result == memFullErr ? 0 : result;
+  // The result size goes where a plug-in reads it; the program's own
+  // answer word lies past a plug-in's block.
+  block->pointer = result == memFullErr ? 0 : result;
 }
 
 // ---- Services whose layer is not built yet: one log line each, once.

@@ -119,5 +119,20 @@ TEST_F(CompressionSelectorTest, NoGainNoMemoryAndNoCodecsAnswerZero) {
   EXPECT_EQ(engine_.CompressData(varied, 8, packed, 2), 0);
 }
 
+TEST_F(CompressionSelectorTest, APluginReadsTheSizeInItsPointerField) {
+  std::vector<UInt8> data(200, 'q'), packed(500);
+  HostParamBlock b;
+  b.byte8 = 1;
+  b.handleOrPtr = reinterpret_cast<void*>(uintptr_t(0x201));  // the low byte chooses LZ77
+  b.longAddresses[0] = data.data();
+  b.longs[1] = SInt32(data.size());
+  b.longAddresses[2] = packed.data();
+  b.answer = -77;
+  HostEntryPoint(441, &b);
+  EXPECT_EQ(gCalls.lz77, 1);
+  EXPECT_EQ(b.pointer, 1 + 2) << "flag byte, then one run pair";
+  EXPECT_EQ(b.answer, -77) << "the program's own word lies past a plug-in's block";
+}
+
 }  // namespace
 }  // namespace plugins

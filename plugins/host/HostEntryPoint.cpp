@@ -9,6 +9,7 @@
 #include "plugins/host/ProcessServices.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
+#include "plugins/host/SystemServices.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -92,6 +93,7 @@ HostTable& Table() {
     RegisterRegistrySelectors(add);
     RegisterProcessServices(add);
     RegisterResourceSelectors(add);
+    RegisterSystemServices(add);
   }
   return table;
 }
