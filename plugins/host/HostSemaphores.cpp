@@ -20,44 +20,42 @@ SInt16 SemaphoreProcess(SInt32 requested) {
   return SInt16(n);
 }
 
+// The process a 602 or 603 call may act for; 0, with the refusal answered
+// (-1 without a semaphore list, -2 for a process it cannot name), when none.
+SInt16 SemaphoreCaller(SInt32 selector, HostParamBlock* block) {
+  if (!shell::SemaphoreList().exists) {
+    if (selector == 602) block->longs[0] = 1;
+    block->error = -1;
+    return 0;
+  }
+  const SInt16 process = SemaphoreProcess(block->longs[1]);
+  if (process == 0) {
+    block->longs[0] = 1;
+    block->error = -2;
+  }
+  return process;
+}
+
 }  // namespace
 
 void ServeSemaphoreSelector(SInt32 selector, HostParamBlock* block) {
-  const bool listExists = shell::SemaphoreList().exists;
   switch (selector) {
     case 602: {
-      if (!listExists) {
-        block->longs[0] = 1;
-        block->error = -1;
-        return;
-      }
-      const SInt16 process = SemaphoreProcess(block->longs[1]);
-      if (process == 0) {
-        block->longs[0] = 1;
-        block->error = -2;
-        return;
-      }
+      const SInt16 process = SemaphoreCaller(selector, block);
+      if (process == 0) return;
       block->longs[0] = shell::TakeSemaphoreForClient(block->text, 0, process);
       block->error = 0;
       return;
     }
     case 603: {
-      if (!listExists) {
-        block->error = -1;
-        return;
-      }
-      const SInt16 process = SemaphoreProcess(block->longs[1]);
-      if (process == 0) {
-        block->longs[0] = 1;
-        block->error = -2;
-        return;
-      }
+      const SInt16 process = SemaphoreCaller(selector, block);
+      if (process == 0) return;
       shell::ReleaseSemaphoreForClient(block->text, process);
       block->error = 0;
       return;
     }
     case 604:
-      if (!listExists) {
+      if (!shell::SemaphoreList().exists) {
         block->longs[1] = 0;
         block->error = -1;
         return;
