@@ -204,8 +204,8 @@ TEST_F(WindowManagementCommandsTest, AWindowIsNamedByItsNumberOrTheProcesssDefau
     shell::WindowList().serverWindow = c.serverWindow ? server : nullptr;
     process_.dialogContextFlags[0] = c.inDialog ? 1 : 0;
     process_.dialogContextFlags[1] = c.dialogLeft ? 1 : 0;
-    CurrentWindowManagementHooks().targetFormWindow =
-        c.targetHook ? [] { return target; } : nullptr;
+    CurrentWindowManagementHooks().targetFormWindow = nullptr;
+    if (c.targetHook) CurrentWindowManagementHooks().targetFormWindow = [] { return target; };
     EXPECT_EQ(Title(c.call), c.title);
     DisposeHandle(ProcessWindowStack().entries);
     ProcessWindowStack() = {};
