@@ -1345,7 +1345,7 @@ OSErr FSFindTemporaryFolder(FSRef* folder) {
 
 namespace {
 
-std::string& SpecialFolderRoot() {
+std::string& WellKnownFolderRoot() {
   static std::string root;
   return root;
 }
@@ -1359,9 +1359,9 @@ std::string XdgBaseFolder(const char* variable, const char* underHome) {
   return std::string(home) + underHome;
 }
 
-// Where a special folder lives; "" when it has no place.
-std::string SpecialFolderPosixPath(SInt16 domain, OSType folderType) {
-  const auto local = [](const char* path) { return SpecialFolderRoot() + path; };
+// Where a well-known folder lives; "" when it has no place.
+std::string WellKnownFolderPosixPath(SInt16 domain, OSType folderType) {
+  const auto local = [](const char* path) { return WellKnownFolderRoot() + path; };
   const auto user = [](const char* variable, const char* underHome, const char* inside) {
     const std::string base = XdgBaseFolder(variable, underHome);
     return base.empty() ? base : base + inside;
@@ -1393,7 +1393,7 @@ std::string SpecialFolderPosixPath(SInt16 domain, OSType folderType) {
 OSErr FSFindFolder(SInt16 domain, OSType folderType, bool createFolder, FSRef* folder) {
   if (!folder) return paramErr;
   if (folderType == kTemporaryFolderType) return FSFindTemporaryFolder(folder);
-  std::string path = SpecialFolderPosixPath(domain, folderType);
+  std::string path = WellKnownFolderPosixPath(domain, folderType);
   if (path.empty()) return fnfErr;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const FSRef found{path};
@@ -1414,10 +1414,10 @@ OSErr FSFindFolder(SInt16 domain, OSType folderType, bool createFolder, FSRef* f
   return noErr;
 }
 
-void platform::sim::SetSpecialFolderRoot(std::string_view prefix) {
+void platform::sim::SetWellKnownFolderRoot(std::string_view prefix) {
   std::string root(prefix);
   while (!root.empty() && root.back() == '/') root.pop_back();
-  SpecialFolderRoot() = root;
+  WellKnownFolderRoot() = root;
 }
 
 OSErr FSGetVolumeSizes(const FSRef& ref, SInt64* freeBytes, SInt64* totalBytes) {
@@ -1574,7 +1574,7 @@ void ResetFileHooks() {
   Changes().calls.clear();
   DropUnsyncedState();
   Unsynced() = UnsyncedState{};
-  SpecialFolderRoot().clear();
+  WellKnownFolderRoot().clear();
 }
 void RefuseWriteOpens(bool refuse) { gRefuseWrites = refuse; }
 

@@ -233,7 +233,7 @@ enum : OSErr { errFSNoMoreItems = -1417 };
 // directory: $TMPDIR when it names an existing folder, else /tmp).
 [[nodiscard]] OSErr FSFindTemporaryFolder(FSRef* folder);
 
-// ---- Special folders.
+// ---- Well-known folders.
 //
 // The folder manager's well-known folders, by folder type and domain, as a
 // Linux host keeps them:
@@ -247,7 +247,7 @@ enum : OSErr { errFSNoMoreItems = -1417 };
 // $HOME/.local/share (a relative value is ignored, as the XDG rules say).
 // Shut-down items, menu items, extensions and control panels have no place
 // here: fnfErr. The local folders lie under the root prefix tests may set
-// (platform::sim::SetSpecialFolderRoot).
+// (platform::sim::SetWellKnownFolderRoot).
 enum : SInt16 { kLocalDomain = -32765, kUserDomain = -32763 };
 enum : OSType {
   kSystemFolderType = 'macs',
@@ -272,7 +272,7 @@ enum : OSType {
 namespace platform::sim {
 // The POSIX folder the local domain's folders lie under ("" for the root,
 // as ResetFileHooks leaves it).
-void SetSpecialFolderRoot(std::string_view prefix);
+void SetWellKnownFolderRoot(std::string_view prefix);
 }  // namespace platform::sim
 
 // ---- Locked files, settable dates, the volume list and moves.

@@ -20,7 +20,7 @@ void RegisterSelectionArrayCommands();
 void RegisterRelationCommands();
 void RegisterSubrecordCommands();
 void RegisterDocumentCommands();
-void RegisterSpecialFolderCommands();
+void RegisterFolderLocationCommands();
 void RegisterSystemInfoCommands();
 void RegisterAdminCommands();
 void RegisterSetCommands();

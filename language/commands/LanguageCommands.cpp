@@ -27,7 +27,7 @@ void RegisterLanguageCommands() {
   RegisterRelationCommands();
   RegisterSubrecordCommands();
   RegisterDocumentCommands();
-  RegisterSpecialFolderCommands();
+  RegisterFolderLocationCommands();
   RegisterSystemInfoCommands();
   RegisterAdminCommands();
   RegisterSetCommands();

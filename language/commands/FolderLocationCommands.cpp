@@ -1,4 +1,4 @@
-#include "language/commands/SpecialFolderCommands.h"
+#include "language/commands/FolderLocationCommands.h"
 
 #include <cstring>
 #include <memory>
@@ -65,7 +65,7 @@ void SfToPString(const std::string& text, StringPtr out) {
   if (!text.empty()) std::memcpy(out + 1, text.data(), text.size());
 }
 
-std::string SfSpecialFolderPath(SInt16 domain, OSType type, bool create) {
+std::string SfWellKnownFolderPath(SInt16 domain, OSType type, bool create) {
   FSRef folder;
   if (FSFindFolder(domain, type, create, &folder) != noErr) return std::string();
   return FolderPathText(folder);
@@ -150,7 +150,7 @@ std::string ApplicationPackagePathText() {
 
 void ApplicationPackagePath(StringPtr out) { SfToPString(ApplicationPackagePathText(), out); }
 
-WebFolderHooks& SpecialFolderWebHooks() {
+WebFolderHooks& FolderLocationWebHooks() {
   static WebFolderHooks hooks;
   return hooks;
 }
@@ -164,7 +164,7 @@ void Command485(CommandArgs* args, const CommandConstants&) {
 
 // 486: the temporary items folder.
 void Command486(CommandArgs* args, const CommandConstants&) {
-  SfSetPathResult(args, SfSpecialFolderPath(kLocalDomain, kTemporaryFolderType, true));
+  SfSetPathResult(args, SfWellKnownFolderPath(kLocalDomain, kTemporaryFolderType, true));
 }
 
 // 487: a system folder by selector.
@@ -173,7 +173,7 @@ void Command487(CommandArgs* args, const CommandConstants&) {
   std::string path;
   if (selector >= 0 && selector < SInt32(std::size(kSfSystemFolders))) {
     const SfSystemFolderEntry& entry = kSfSystemFolders[selector];
-    path = SfSpecialFolderPath(entry.domain, entry.type, entry.create);
+    path = SfWellKnownFolderPath(entry.domain, entry.type, entry.create);
   }
   SfSetPathResult(args, path);
 }
@@ -186,7 +186,7 @@ void Command491(CommandArgs* args, const CommandConstants&) {
 // 715: the web folder, the database folder while no web root is set.
 void Command715(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
-  const WebFolderHooks& hooks = SpecialFolderWebHooks();
+  const WebFolderHooks& hooks = FolderLocationWebHooks();
   const std::string setting = hooks.rootSetting ? hooks.rootSetting() : std::string();
   std::string path;
   if (!setting.empty() && setting != "/") {
@@ -205,7 +205,7 @@ void Command715(CommandArgs* args, const CommandConstants&) {
   SetOK(1);
 }
 
-void RegisterSpecialFolderCommands() {
+void RegisterFolderLocationCommands() {
   RegisterCommandRoutine(485, Command485);
   RegisterCommandRoutine(486, Command486);
   RegisterCommandRoutine(487, Command487);

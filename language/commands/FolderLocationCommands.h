@@ -1,4 +1,4 @@
-// The special folder commands: the system's well-known folders, the
+// The folder location commands: the system's well-known folders, the
 // temporary folder, the application's own folders, the application package,
 // the database folder and the web folder.
 //
@@ -55,7 +55,7 @@ struct WebFolderHooks {
   // is not set yet; that setting's file-system error when it fails.
   OSErr (*processWebFolder)(const std::string& setting, FSRef* folder) = nullptr;
 };
-WebFolderHooks& SpecialFolderWebHooks();
+WebFolderHooks& FolderLocationWebHooks();
 
 // 485 APPLICATION FOLDER (OK 1 when there is one), 486 TEMPORARY FOLDER,
 // 487 SYSTEM FOLDER, 491 APPLICATION PACKAGE, 715 WEB FOLDER (OK 0 when

@@ -1,4 +1,4 @@
-// The special folder lookup, in a scratch tree standing in for the root, the
+// The well-known folder lookup, in a scratch tree standing in for the root, the
 // home folder and the XDG folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,11 +23,11 @@ bool IsFolder(const std::string& path, mode_t* mode = nullptr) {
   return true;
 }
 
-class SpecialFoldersTest : public TempFolderTest {
+class WellKnownFoldersTest : public TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    platform::sim::SetSpecialFolderRoot(dir_ + "/root/");
+    platform::sim::SetWellKnownFolderRoot(dir_ + "/root/");
   }
   // TempFolderTest's TearDown resets the file hooks, the root among them.
 
@@ -38,7 +38,7 @@ class SpecialFoldersTest : public TempFolderTest {
   }
 };
 
-TEST_F(SpecialFoldersTest, EachTypeAndDomainHasItsPlace) {
+TEST_F(WellKnownFoldersTest, EachTypeAndDomainHasItsPlace) {
   const EnvSetting home("HOME", dir_ + "/home");
   const EnvSetting config("XDG_CONFIG_HOME", nullptr);
   const EnvSetting data("XDG_DATA_HOME", nullptr);
@@ -84,7 +84,7 @@ TEST_F(SpecialFoldersTest, EachTypeAndDomainHasItsPlace) {
   }
 }
 
-TEST_F(SpecialFoldersTest, XdgVariablesWinWhenAbsolute) {
+TEST_F(WellKnownFoldersTest, XdgVariablesWinWhenAbsolute) {
   const EnvSetting home("HOME", dir_ + "/home");
   {
     const EnvSetting config("XDG_CONFIG_HOME", dir_ + "/cfg");
@@ -109,7 +109,7 @@ TEST_F(SpecialFoldersTest, XdgVariablesWinWhenAbsolute) {
   }
 }
 
-TEST_F(SpecialFoldersTest, UserFoldersAreMadeForTheOwnerOnly) {
+TEST_F(WellKnownFoldersTest, UserFoldersAreMadeForTheOwnerOnly) {
   const EnvSetting home("HOME", dir_ + "/home");
   const EnvSetting config("XDG_CONFIG_HOME", nullptr);
   OSErr err = noErr;
@@ -125,7 +125,7 @@ TEST_F(SpecialFoldersTest, UserFoldersAreMadeForTheOwnerOnly) {
   EXPECT_EQ(mode, 0755u);
 }
 
-TEST_F(SpecialFoldersTest, AFileInTheFolderPlaceOrAnUnwritableParentIsAnError) {
+TEST_F(WellKnownFoldersTest, AFileInTheFolderPlaceOrAnUnwritableParentIsAnError) {
   const EnvSetting home("HOME", dir_ + "/home");
   const EnvSetting config("XDG_CONFIG_HOME", nullptr);
   ASSERT_EQ(mkdir((dir_ + "/home").c_str(), 0700), 0);
@@ -146,7 +146,7 @@ TEST_F(SpecialFoldersTest, AFileInTheFolderPlaceOrAnUnwritableParentIsAnError) {
   }
 }
 
-TEST_F(SpecialFoldersTest, TemporaryItemsAreTheTemporaryFolderInEitherDomain) {
+TEST_F(WellKnownFoldersTest, TemporaryItemsAreTheTemporaryFolderInEitherDomain) {
   FSRef temporary;
   ASSERT_EQ(FSFindTemporaryFolder(&temporary), noErr);
   for (const SInt16 domain : {kLocalDomain, kUserDomain}) {

@@ -1,7 +1,7 @@
-// The special folder commands in a scratch tree: a database folder, a
+// The folder location commands in a scratch tree: a database folder, a
 // program tree, a home folder and a root for the system's folders, run as
 // the interpreter runs method lines.
-#include "language/commands/SpecialFolderCommands.h"
+#include "language/commands/FolderLocationCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 std::string gSfStructureFile;
 
-class SpecialFolderCommandsTest : public test::PackCommandFixture {
+class FolderLocationCommandsTest : public test::PackCommandFixture {
  protected:
   void SetUp() override {
     PackCommandFixture::SetUp();
@@ -41,10 +41,10 @@ class SpecialFolderCommandsTest : public test::PackCommandFixture {
     places.executablePath = Posix("pkg/Contents/MacOS/q7server");
     places.userSupportRoot = Posix("user");
     places.localSupportRoot = Posix("local");
-    platform::sim::SetSpecialFolderRoot(Posix("root"));
+    platform::sim::SetWellKnownFolderRoot(Posix("root"));
   }
   void TearDown() override {
-    SpecialFolderWebHooks() = WebFolderHooks{};
+    FolderLocationWebHooks() = WebFolderHooks{};
     shell::ResetAppFoldersForTests();
     platform::sim::ResetFileHooks();
     platform::test::RemoveTempFolder(dir_);
@@ -69,7 +69,7 @@ class SpecialFolderCommandsTest : public test::PackCommandFixture {
   std::string dir_;
 };
 
-TEST_F(SpecialFolderCommandsTest, SystemFoldersFollowTheSelectorTable) {
+TEST_F(FolderLocationCommandsTest, SystemFoldersFollowTheSelectorTable) {
   const platform::test::ScopedEnv home("HOME", Posix("home"));
   const platform::test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
   fs::create_directories(Posix("root/etc"));
@@ -108,11 +108,11 @@ TEST_F(SpecialFolderCommandsTest, SystemFoldersFollowTheSelectorTable) {
   EXPECT_FALSE(fs::exists(Posix("root/usr")));
 }
 
-TEST_F(SpecialFolderCommandsTest, FolderPathsEndWithExactlyOneColon) {
+TEST_F(FolderLocationCommandsTest, FolderPathsEndWithExactlyOneColon) {
   // The temporary folder named with a trailing slash, and the root itself.
   const platform::test::ScopedEnv tmp("TMPDIR", Posix("home") + "/");
   EXPECT_EQ(Text("TEMPORARY FOLDER"), FolderColon("home"));
-  platform::sim::SetSpecialFolderRoot("/");
+  platform::sim::SetWellKnownFolderRoot("/");
   const std::string system = Text("SYSTEM FOLDER(0)");
   EXPECT_EQ(system, platform::ColonPathFromPosix("/etc") + ":");
   EXPECT_EQ(FolderPathText(FSRef{"/"}), std::string(platform::kStartupVolumeName) + ":");
@@ -124,7 +124,7 @@ TEST_F(SpecialFolderCommandsTest, FolderPathsEndWithExactlyOneColon) {
   }
 }
 
-TEST_F(SpecialFolderCommandsTest, ApplicationFoldersBySelector) {
+TEST_F(FolderLocationCommandsTest, ApplicationFoldersBySelector) {
   struct Case {
     std::string call;
     std::string path;  // "" for none
@@ -159,7 +159,7 @@ TEST_F(SpecialFolderCommandsTest, ApplicationFoldersBySelector) {
   EXPECT_EQ(ProcessOKValue(), 0);
 }
 
-TEST_F(SpecialFolderCommandsTest, PackageAndDatabaseFolderLeaveOK) {
+TEST_F(FolderLocationCommandsTest, PackageAndDatabaseFolderLeaveOK) {
   ExpectLinesLeaveOK({"r:=APPLICATION PACKAGE", "r:=TEMPORARY FOLDER", "r:=SYSTEM FOLDER(3)"});
   // Two levels above the executable's folder, with no separator.
   EXPECT_EQ(Text("APPLICATION PACKAGE"), platform::ColonPathFromPosix(Posix("pkg")));
@@ -174,7 +174,7 @@ TEST_F(SpecialFolderCommandsTest, PackageAndDatabaseFolderLeaveOK) {
   EXPECT_EQ(language::test::Str(path), "");
 }
 
-TEST_F(SpecialFolderCommandsTest, WebFolderIsTheDatabaseFolderWithoutAWebRoot) {
+TEST_F(FolderLocationCommandsTest, WebFolderIsTheDatabaseFolderWithoutAWebRoot) {
   static std::string setting;
   static OSErr error = noErr;
   static std::string webFolder;
@@ -197,13 +197,13 @@ TEST_F(SpecialFolderCommandsTest, WebFolderIsTheDatabaseFolderWithoutAWebRoot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "no web server");
-    SpecialFolderWebHooks() = WebFolderHooks{};
+    FolderLocationWebHooks() = WebFolderHooks{};
     if (c.setting) {
       setting = c.setting;
       error = c.error;
       sets = 0;
-      SpecialFolderWebHooks().rootSetting = [] { return setting; };
-      SpecialFolderWebHooks().processWebFolder = [](const std::string& from, FSRef* folder) {
+      FolderLocationWebHooks().rootSetting = [] { return setting; };
+      FolderLocationWebHooks().processWebFolder = [](const std::string& from, FSRef* folder) {
         EXPECT_EQ(from, setting);
         ++sets;
         if (error == noErr) *folder = FSRef{webFolder};
@@ -217,7 +217,7 @@ TEST_F(SpecialFolderCommandsTest, WebFolderIsTheDatabaseFolderWithoutAWebRoot) {
   }
 }
 
-TEST_F(SpecialFolderCommandsTest, BuildersLeaveAPathThatDoesNotFitEmpty) {
+TEST_F(FolderLocationCommandsTest, BuildersLeaveAPathThatDoesNotFitEmpty) {
   // A folder whose path passes 255 characters: cut, it would name another.
   std::string deep = "db";
   for (int i = 0; i < 5; ++i) deep += "/" + std::string(60, char('a' + i));
