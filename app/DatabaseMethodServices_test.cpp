@@ -170,21 +170,8 @@ TEST_F(DatabaseMethodServicesTest, TheStartupMethodRunsOnceWhenTheStructureNames
     runs_.clear();
     StartupMethod() = StartupMethodMarks{};
     // As the opening process does, on a process of its own.
-    static bool finished;
-    finished = false;
     static const unsigned char kName[] = "\007opening";
-    ASSERT_NE(shell::StartProcess(
-                  [] {
-                    RunServerStartupMethod();
-                    finished = true;
-                    if (shell::taskuser* self = shell::CurrentProcessRecord())
-                      shell::EndProcess(self->slot);
-                    shell::ExitCurrentProcess();
-                  },
-                  -1, 256 * 1024, kName, 0, shell::kDefaultProcessKind),
-              0);
-    for (int i = 0; i < 20 && !finished; ++i) Walk();
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(RunToEnd(kName, [] { RunServerStartupMethod(); }));
     ASSERT_EQ(runs_.size(), row.runs ? 1u : 0u);
     if (row.runs) {
       EXPECT_EQ(runs_[0].methodId, stored);

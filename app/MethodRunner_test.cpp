@@ -158,23 +158,8 @@ class MethodRunnerTest : public shell::test::SchedulerFixture {
   }
   // Runs the body in a process of its own, as the backup module does.
   void InProcess(std::function<void()> body) {
-    static std::function<void()>* pending;
-    static bool finished;
-    pending = &body;
-    finished = false;
     static const unsigned char kName[] = "\006backup";
-    ASSERT_NE(shell::StartProcess(
-                  [] {
-                    (*pending)();
-                    finished = true;
-                    if (shell::taskuser* self = shell::CurrentProcessRecord())
-                      shell::EndProcess(self->slot);
-                    shell::ExitCurrentProcess();
-                  },
-                  -1, 256 * 1024, kName, 0, shell::kDefaultProcessKind),
-              0);
-    for (int i = 0; i < 20 && !finished; ++i) Walk();
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(RunToEnd(kName, std::move(body)));
   }
 
   std::vector<RunnerRun> runs_;
