@@ -5,8 +5,10 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Extended80.h"
 #include "plugins/host/ApplicationServices.h"
+#include "plugins/host/FieldValueSelectors.h"
 #include "plugins/host/HostSemaphores.h"
 #include "plugins/host/ProcessServices.h"
+#include "plugins/host/RecordSelectors.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
 #include "plugins/host/SystemServices.h"
@@ -94,6 +96,8 @@ HostTable& Table() {
     RegisterProcessServices(add);
     RegisterResourceSelectors(add);
     RegisterSystemServices(add);
+    RegisterRecordSelectors(add);
+    RegisterFieldValueSelectors(add);
   }
   return table;
 }
