@@ -27,6 +27,8 @@ enum : SInt16 {
 };
 // The answer of 559 when there is no such subrecord or subfield.
 constexpr SInt32 kNoSubfieldType = 5;
+// Subtables nest no deeper than this.
+constexpr SInt32 kMaxSubtableDepth = 16;
 // The longest alpha value the block's slot carries.
 constexpr UInt8 kSlotAlphaLength = 80;
 
@@ -96,10 +98,34 @@ struct FieldPlace {
   SInt16 field = 0;
 };
 
+bool HoldsSubtable(const TableStructure& structure, const void* wanted, SInt32 depth) {
+  for (SInt16 f = 1; f <= structure.FieldCount(); ++f) {
+    if (!structure.Field(f).IsSubtable()) continue;
+    const TableStructure* sub = structure.Subtable(f);
+    if (sub == wanted) return true;
+    if (sub != nullptr && depth < kMaxSubtableDepth && HoldsSubtable(*sub, wanted, depth + 1))
+      return true;
+  }
+  return false;
+}
+
+// The field array a caller names: only one the structure holds is taken,
+// so an address that is no field array is refused rather than read.
+const TableStructure* KnownFieldArray(const void* fields) {
+  if (fields == nullptr) return nullptr;
+  TableStructureList& tables = OpenTableStructures();
+  for (SInt16 t = 1; t <= tables.Count(); ++t) {
+    const TableStructure* structure = tables.Structure(t);
+    if (structure != nullptr && (structure == fields || HoldsSubtable(*structure, fields, 1)))
+      return static_cast<const TableStructure*>(fields);
+  }
+  return nullptr;
+}
+
 SInt16 FindFieldPlace(const HostParamBlock* block, FieldPlace* place) {
   const SInt16 table = block->tableNumber;
   if (table == 0) {
-    place->structure = static_cast<const TableStructure*>(block->handleOrPtr);
+    place->structure = KnownFieldArray(block->handleOrPtr);
   } else if (IsHostTableNumber(table)) {
     place->structure = OpenTableStructures().Structure(table);
     place->state = GetTableState(table);

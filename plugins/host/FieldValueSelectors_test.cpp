@@ -219,6 +219,13 @@ TEST_F(FieldValueSelectorsTest, FailuresTouchNoSlot) {
   EXPECT_EQ(Call(17, b), 4004);
   b.fieldNumber = 4;
   EXPECT_EQ(Call(17, b), 4003);
+  // An address that is no field array of the structure is not read.
+  Handle notFields = NewHandleClear(64);
+  b.handleOrPtr = notFields;
+  b.fieldNumber = kLineCount;
+  EXPECT_EQ(Call(17, b), 4001);
+  EXPECT_EQ(Call(18, b), 4001);
+  DisposeHandle(notFields);
 }
 
 TEST_F(FieldValueSelectorsTest, Subrecords) {
