@@ -98,28 +98,15 @@ struct FieldPlace {
   SInt16 field = 0;
 };
 
-bool HoldsSubtable(const TableStructure& structure, const void* wanted, SInt32 depth) {
+bool HoldsSubtableOf(const TableStructure& structure, const void* wanted, SInt32 depth) {
   for (SInt16 f = 1; f <= structure.FieldCount(); ++f) {
     if (!structure.Field(f).IsSubtable()) continue;
     const TableStructure* sub = structure.Subtable(f);
     if (sub == wanted) return true;
-    if (sub != nullptr && depth < kMaxSubtableDepth && HoldsSubtable(*sub, wanted, depth + 1))
+    if (sub != nullptr && depth < kMaxSubtableDepth && HoldsSubtableOf(*sub, wanted, depth + 1))
       return true;
   }
   return false;
-}
-
-// The field array a caller names: only one the structure holds is taken,
-// so an address that is no field array is refused rather than read.
-const TableStructure* KnownFieldArray(const void* fields) {
-  if (fields == nullptr) return nullptr;
-  TableStructureList& tables = OpenTableStructures();
-  for (SInt16 t = 1; t <= tables.Count(); ++t) {
-    const TableStructure* structure = tables.Structure(t);
-    if (structure != nullptr && (structure == fields || HoldsSubtable(*structure, fields, 1)))
-      return static_cast<const TableStructure*>(fields);
-  }
-  return nullptr;
 }
 
 SInt16 FindFieldPlace(const HostParamBlock* block, FieldPlace* place) {
@@ -337,6 +324,17 @@ void ApplyImageService(HostParamBlock* block) {
 }
 
 }  // namespace
+
+const TableStructure* KnownFieldArray(const void* fields) {
+  if (fields == nullptr) return nullptr;
+  TableStructureList& tables = OpenTableStructures();
+  for (SInt16 t = 1; t <= tables.Count(); ++t) {
+    const TableStructure* structure = tables.Structure(t);
+    if (structure != nullptr && (structure == fields || HoldsSubtableOf(*structure, fields, 1)))
+      return static_cast<const TableStructure*>(fields);
+  }
+  return nullptr;
+}
 
 void RegisterFieldValueSelectors(const std::function<void(SInt32, HostService)>& add) {
   add(17, ReadFieldService);

@@ -18,7 +18,14 @@
 
 #include "framework/system/HostCallback.h"
 
+class TableStructure;
+
 namespace plugins {
+
+// The table or subtable structure a caller names by its field array, as
+// 12 hands them out; null for an address that is none of the open
+// structure's, which is then never read.
+const TableStructure* KnownFieldArray(const void* fields);
 
 // Hands each field value service to `add` (selector, service).
 void RegisterFieldValueSelectors(

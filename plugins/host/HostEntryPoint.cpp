@@ -11,6 +11,7 @@
 #include "plugins/host/RecordSelectors.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
+#include "plugins/host/StructureSelectors.h"
 #include "plugins/host/SystemServices.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
@@ -98,6 +99,7 @@ HostTable& Table() {
     RegisterSystemServices(add);
     RegisterRecordSelectors(add);
     RegisterFieldValueSelectors(add);
+    RegisterStructureSelectors(add);
   }
   return table;
 }
