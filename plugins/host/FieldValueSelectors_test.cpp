@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/data/records/RecordImage.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/HostVariable.h"
+#include "framework/system/VEngine.h"
 #include "platform/Extended80.h"
 #include "platform/Memory.h"
 #include "plugins/host/RecordSelectorsTestSupport.h"
@@ -395,6 +398,56 @@ TEST_F(FieldValueSelectorsTest, TheProgramsOwnCallersUseTheVariableRecord) {
   EXPECT_EQ(Call(-18, b), 0);
   EXPECT_EQ(BytesOf(FieldHandle(kText)), "text");
   DisposeHostVariable(&b.variable);
+}
+
+}  // namespace
+}  // namespace plugins
+
+namespace plugins {
+namespace {
+
+// The framework's own caller of the record services gets its answers here.
+class VEngineOverRecordSelectorsTest : public test::HostRecordFixture {
+ protected:
+  void SetUp() override {
+    HostRecordFixture::SetUp();
+    HostHooks().hostCallback = HostEntryPoint;
+  }
+  void TearDown() override {
+    HostHooks().hostCallback = nullptr;
+    HostRecordFixture::TearDown();
+  }
+};
+
+TEST_F(VEngineOverRecordSelectorsTest, MovesReadsAndCounts) {
+  using namespace recordtest;
+  Select(kPeople);
+  VEngine engine;
+  EXPECT_EQ(engine.CountSelectedRecords(people_), kPeople);
+  EXPECT_EQ(engine.GotoSelectedRecord(people_, 3, 0, 0), 0);
+  EXPECT_EQ(People().currentRecord, 2);
+  EXPECT_EQ(engine.GotoSelectedRecord(people_, 9, 0, 0), 4002);
+  std::unique_ptr<VValue> count(engine.GetFieldValue(people_, kLongint, 0));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->GetLong(), 20);
+  std::unique_ptr<VValue> name(engine.GetFieldValue(people_, kAlpha, 0));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(engine.GetFieldValue(people_, 40, 0), nullptr);
+
+  for (SInt32 n = 1; n <= 2; ++n) {
+    RecordBuffer* sub = AddSubrecord(*People().record, kLines);
+    FieldValue v;
+    v.longValue = 100 * n;
+    ASSERT_EQ(SetRecordFieldValue(*sub->structure, *sub, kLineCount, v), noErr);
+  }
+  EXPECT_EQ(engine.CountSubrecords(people_, kLines), 2);
+  std::unique_ptr<VValue> second(
+      engine.GetSubrecordFieldValue(people_, kLines, kLineCount, 2, false));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetLong(), 200);
+  EXPECT_EQ(engine.SaveCurrentRecord(people_), 0);
+  EXPECT_EQ(engine.CountSelectedRecords(99), 0);
+  EXPECT_EQ(engine.SaveCurrentRecord(99), 4001);
 }
 
 }  // namespace
