@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/selection/Selection.h"
@@ -175,6 +179,44 @@ TEST_F(RecordSelectorsTest, InsideAGuardedSectionProcessOneIsAnsweredAtOnce) {
   EXPECT_EQ(guard, 1);
 }
 
+TEST_F(RecordSelectorsTest, RelatedRecordsLoadAfterAMoveWhenAsked) {
+  struct Load {
+    SInt32 record;
+    bool one, many;
+  };
+  static std::vector<Load> loads;
+  loads.clear();
+  RecordLayerHooks().relatedRecords = [](SInt16, SInt32 record, bool one, bool many) {
+    loads.push_back({record, one, many});
+  };
+  auto manyLoads = [] {
+    return std::count_if(loads.begin(), loads.end(), [](const Load& l) { return l.many; });
+  };
+  Select(3);
+  for (SInt32 s : {8, 3, 4, 5}) {
+    loads.clear();
+    HostParamBlock b;
+    b.tableNumber = people_;
+    b.byte9 = 1;
+    EXPECT_EQ(Call(s, b), 0) << s;
+    EXPECT_EQ(manyLoads(), 1) << s;
+    b.byte9 = 0;
+    loads.clear();
+    EXPECT_EQ(Call(s, b), 0) << s;
+    EXPECT_EQ(manyLoads(), 0) << s;
+  }
+  // 44 only with a loaded record.
+  loads.clear();
+  EXPECT_EQ(Move(44), 0);
+  EXPECT_EQ(manyLoads(), 1);
+  UnloadCurrentRecord(people_);
+  loads.clear();
+  EXPECT_EQ(Move(44), 0);
+  EXPECT_EQ(Move(43), 0);
+  EXPECT_TRUE(loads.empty());
+  RecordLayerHooks().relatedRecords = nullptr;
+}
+
 TEST_F(RecordSelectorsTest, NewAndSave) {
   Select(2);
   const SInt32 changes = People().changeCounter;
@@ -203,6 +245,20 @@ TEST_F(RecordSelectorsTest, DeletingTheSelectionEmptiesItAndTheLockedSet) {
   EXPECT_EQ(CountRecordsInSet(kLocked), 0);
   language::SelectAllRecords(people_);
   EXPECT_EQ(Selected(), (std::vector<SInt32>{3, 4}));
+
+  // A record another process holds stays; the selection is emptied all the same.
+  static SInt16 running = 2;
+  const auto saved = YieldHooks().processNumber;
+  YieldHooks().processNumber = [] { return running; };
+  ASSERT_TRUE(LockRecordForProcess(people_, 4));
+  running = 1;
+  EXPECT_EQ(Move(7), 0);
+  EXPECT_EQ(SelectionCount(people_), 0);
+  running = 2;
+  UnlockRecordForProcess(4, people_);
+  YieldHooks().processNumber = saved;
+  language::SelectAllRecords(people_);
+  EXPECT_EQ(Selected(), (std::vector<SInt32>{4}));
 }
 
 TEST_F(RecordSelectorsTest, LockAndReadOnlyStates) {
