@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Handles a service made are the caller's, as a plug-in's would be.
-  if ((magnitude == 156 || magnitude == 157 || (magnitude >= 324 && magnitude <= 326)) &&
+  if ((magnitude == 156 || magnitude == 157 || (magnitude >= 324 && magnitude <= 326) ||
+       magnitude == 112 || magnitude == 145) &&
       block.handleOrPtr != handle && block.handleOrPtr)
     DisposeHandle(static_cast<Handle>(block.handleOrPtr));
   // What the handle services made is the caller's; 434's code 2 disposed
