@@ -77,9 +77,11 @@ SInt16 Apply(const uint8_t* data, size_t size) {
   return block.error;
 }
 
-}  // namespace
+// The table and the marking services, made once: the replay main of the
+// plain build calls no initializer.
+void SetUp() {
+  if (gTable != 0) return;
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   gTable = OpenTableStructures().Append(recordtest::EveryTypeTable(1), "People");
   shell::CurrentRecordMarkingServices() = {
       [](void* record, SInt16 field) -> void* {
@@ -102,12 +104,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         return reinterpret_cast<Handle>(
             reinterpret_cast<const TableStructure*>(fields)->Subtable(field));
       }};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  SetUp();
   FreshRecord();
   fuzz::SeedCorpus(argc, argv, ImageOfCurrent());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SetUp();
   FreshRecord();
   const std::vector<uint8_t> before = ImageOfCurrent();
   const SInt16 err = Apply(data, size);
