@@ -15,6 +15,7 @@
 
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/selection/Selection.h"
@@ -65,6 +66,7 @@ class HostRecordFixture : public language::commands::test::EngineCommandFixture 
   }
   void TearDown() override {
     HostEntryHooks().guardedSection = nullptr;
+    RecordLayerHooks().relatedRecords = nullptr;
     shell::CurrentRecordMarkingServices() = shell::RecordMarkingServices{};
     CurrentFieldArrayAccess() = FieldArrayAccess{};
     StopEngineAndLanguage();

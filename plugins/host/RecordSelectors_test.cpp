@@ -214,7 +214,6 @@ TEST_F(RecordSelectorsTest, RelatedRecordsLoadAfterAMoveWhenAsked) {
   EXPECT_EQ(Move(44), 0);
   EXPECT_EQ(Move(43), 0);
   EXPECT_TRUE(loads.empty());
-  RecordLayerHooks().relatedRecords = nullptr;
 }
 
 TEST_F(RecordSelectorsTest, NewAndSave) {
