@@ -6,6 +6,7 @@
 // through a reference kept across it.
 #include "plugins/loading/PluginCalling.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -272,7 +273,7 @@ bool CallPluginRoutineById(SInt16 pluginId, SInt16 command, void** parameters, u
       name[0] = UInt8(std::min<size_t>(names[size_t(index)].size(), 255));
       std::memcpy(name + 1, names[size_t(index)].data(), name[0]);
     }
-    shell::ReportExternalCallError(kLineBuiltInNotCallable, kErrPluginNotFound, name);
+    language::ReportPluginNotFound(name);
     return false;
   }
   return CallPluginRoutineByIndex(SInt16(routine), parameters, result, false);
@@ -315,6 +316,30 @@ void SendClientMessage(SInt32 message, shell::taskuser* client, const std::vecto
   if (client) client->pluginCallFlag = callFlag;
 }
 
+bool ExchangeClientData(SInt16 pluginId, SInt16 message, server::PluginDataCall* call) {
+  const SInt16 plugin = language::FindPluginById(pluginId);
+  if (plugin <= 0 || PluginAt(plugin) == nullptr) return false;
+  shell::taskuser* client = shell::CurrentProcessRecord();
+  HostDataExchange block{};
+  block.value = call->value;
+  block.shortValue = call->shortValue;
+  block.process = client ? client->slot : 0;
+  block.connection = client ? client->connectionRef : 0;
+  // -205 starts with no data; -206 carries the client's, -207 what -205 left.
+  const bool asking = message == kHostMessageSendData;
+  block.data = asking ? nullptr : call->data;
+  block.dataLength = asking ? 0 : call->length;
+  const UInt8 callFlag = client ? client->pluginCallFlag : 0;
+  if (client) client->pluginCallFlag = 0;
+  (void)SendMessage(message, plugin, &block, nullptr);
+  if (client) client->pluginCallFlag = callFlag;
+  if (asking) {
+    call->data = block.data;
+    call->length = block.data != nullptr ? std::max<SInt32>(block.dataLength, 0) : 0;
+  }
+  return true;
+}
+
 OSErr OpenPlugins() {
   ReadPluginList();
   if (const OSErr err = LoadPlugins(); err != noErr) return err;
@@ -338,6 +363,8 @@ void InstallPluginCalls() {
   subjects.pluginCommandName = DebugPluginCommandName;
   subjects.currentPlugin = DebugCurrentPlugin;
   server::PluginHost().tableForClient = PluginTableForClient;
+  server::PluginHost().callPlugin = ExchangeClientData;
+  server::PluginHost().reloadGroup = ReloadPluginGroup;
 }
 
 void RemovePluginCalls() {
@@ -351,6 +378,8 @@ void RemovePluginCalls() {
   subjects.pluginCommandName = nullptr;
   subjects.currentPlugin = nullptr;
   server::PluginHost().tableForClient = nullptr;
+  server::PluginHost().callPlugin = nullptr;
+  server::PluginHost().reloadGroup = nullptr;
 }
 
 }  // namespace plugins

@@ -18,6 +18,7 @@
 #include "platform/ProcessGlobals.h"
 #include "plugins/loading/PluginTestSupport.h"
 #include "server/clients/DebugLog.h"
+#include "server/clients/SemaphoreRequests.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessCreation.h"
 #include "shell/QuitApplication.h"
@@ -207,6 +208,47 @@ TEST_F(PluginCallingTest, AClientsTableIsWhatItsUserMayUseAndItsPluginsHearOfIt)
   EXPECT_EQ(client.pluginCallFlag, 1) << "cleared during the message, then restored";
   SendClientMessage(kMessageClientEnds, &client, table);
   EXPECT_EQ(Record(), std::vector<std::string>{"sum: client-ends 77 6"});
+}
+
+TEST_F(PluginCallingTest, AClientExchangesDataWithThePluginOfAnId) {
+  (void)SendMessageToPlugins(kMessageStart, 0);
+  (void)Record();
+  shell::taskuser client;
+  client.slot = 6;
+  client.connectionRef = 77;
+  platform::gProcessGlobals.processContext = &client;
+  const SInt16 id = PluginAt(sum_)->pluginId;
+
+  // 109: the plug-in gives its text, and hears once it was sent.
+  server::PluginDataCall out;
+  out.value = 12;
+  out.shortValue = 3;
+  ASSERT_TRUE(ExchangeClientData(id, kHostMessageSendData, &out));
+  ASSERT_NE(out.data, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(out.data), size_t(out.length)), "data 12");
+  EXPECT_TRUE(ExchangeClientData(id, kHostMessageDataSent, &out));
+  // 110: the client's bytes.
+  const std::string bytes = "from the client";
+  server::PluginDataCall in;
+  in.value = -4;
+  in.shortValue = 9;
+  in.data = bytes.data();
+  in.length = SInt32(bytes.size());
+  EXPECT_TRUE(ExchangeClientData(id, kHostMessageTakeData, &in));
+  // A plug-in that gives nothing leaves no data.
+  server::PluginDataCall none;
+  EXPECT_TRUE(ExchangeClientData(id, kHostMessageSendData, &none));
+  EXPECT_EQ(none.data, nullptr);
+  EXPECT_EQ(none.length, 0);
+  // No plug-in has that id.
+  server::PluginDataCall lost;
+  EXPECT_FALSE(ExchangeClientData(4321, kHostMessageSendData, &lost));
+  platform::gProcessGlobals.processContext = nullptr;
+
+  EXPECT_EQ(Record(), (std::vector<std::string>{"sum: data-out 12 3 6 77", "sum: data-sent 7 1",
+                                                "sum: data-in -4 9 6 from the client",
+                                                "sum: data-out 0 0 6 77"}));
+  EXPECT_EQ(client.pluginCallFlag, 1) << "cleared during the message, then restored";
 }
 
 TEST_F(PluginCallingTest, WithNoDatabaseOpenOnlyAMessageToOnePluginIsSent) {
