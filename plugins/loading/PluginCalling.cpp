@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/ui/QuickDraw.h"
 #include "plugins/loading/PluginLoader.h"
 #include "plugins/loading/PluginTable.h"
 #include "server/clients/DebugLog.h"
@@ -49,6 +50,8 @@ class SwitchedCallState {
         resourceId_(PluginCalls().currentPluginResourceId),
         active_(PluginCalls().pluginCallActive),
         context_(shell::CurrentProcessRecord()) {
+    // Plug-in code may draw, or leave another port current.
+    GetGWorld(&port_, &device_);
     if (context_ && context_->ended == 0) {
       runningPlugin_ = context_->runningPlugin;
       context_->runningPlugin = plugin;
@@ -62,6 +65,7 @@ class SwitchedCallState {
     if (context_) context_->runningPlugin = runningPlugin_;
     PluginCalls().currentPluginResourceId = resourceId_;
     PluginCalls().pluginCallActive = active_;
+    SetGWorld(port_, device_);
     UseResFile(resourceFile_);
   }
   SwitchedCallState(const SwitchedCallState&) = delete;
@@ -73,6 +77,8 @@ class SwitchedCallState {
   UInt8 active_;
   shell::taskuser* context_;
   SInt16 runningPlugin_ = 0;
+  CGrafPtr port_ = nullptr;
+  GDHandle device_ = nullptr;
 };
 
 // Plug-in code without a resource file of its own sees the application's.

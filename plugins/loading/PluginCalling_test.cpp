@@ -16,6 +16,7 @@
 #include "language/core/PluginRoutines.h"
 #include "platform/Endian.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/ui/QuickDraw.h"
 #include "plugins/loading/PluginTestSupport.h"
 #include "server/clients/DebugLog.h"
 #include "server/clients/SemaphoreRequests.h"
@@ -38,6 +39,7 @@ struct SeenByHost {
   UInt8 lowMemoryAlert = 1;
   SInt16 resourceId = 0;
   int calls = 0;
+  CGrafPtr portToLeave = nullptr;  // made current by the service, when set
 };
 SeenByHost& Seen() {
   static SeenByHost seen;
@@ -54,6 +56,7 @@ void FakeHostEntry(int32_t selector, HostParamBlock* block) {
   ++seen.calls;
   // What a service may leave behind is the caller's to undo, not the plug-in's.
   UseResFile(shell::AppGlobals().applicationResFile);
+  if (seen.portToLeave != nullptr) SetGWorld(seen.portToLeave, nullptr);
   block->error = 0;
 }
 
@@ -305,10 +308,21 @@ TEST_F(PluginCallingTest, APluginThatMayNotBeCalledRaisesItsErrorUnlessQuiet) {
 TEST_F(PluginCallingTest, TheCallSwitchesItsStateAndPutsBackWhatItFound) {
   (void)SendMessageToPlugins(kMessageStart, 0);
   const SInt16 before = CurResFile();
+  CGrafPtr callersPort = CreateNewPort();
+  CGrafPtr servicePort = CreateNewPort();
+  SetGWorld(callersPort, nullptr);
+  Seen().portToLeave = servicePort;
   SInt32 selector = 91;
   void* buffers[] = {&selector};
   uintptr_t word = 2;
   ASSERT_TRUE(CallPluginRoutineByIndex(RoutineNamed("CallHost"), buffers, &word, false));
+  CGrafPtr portAfter = nullptr;
+  GDHandle deviceAfter = nullptr;
+  GetGWorld(&portAfter, &deviceAfter);
+  EXPECT_EQ(portAfter, callersPort) << "the caller's port is current again";
+  SetGWorld(nullptr, nullptr);
+  DisposePort(servicePort);
+  DisposePort(callersPort);
   EXPECT_EQ(intptr_t(word), 0) << "the block's error word";
   const SeenByHost& seen = Seen();
   EXPECT_EQ(seen.calls, 1);
