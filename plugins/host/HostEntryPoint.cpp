@@ -194,6 +194,11 @@ void SetHostSelector(SInt32 selector, std::function<void(HostParamBlock*)> serve
   Table().services[size_t(selector)] = std::move(serve);
 }
 
+bool HostSelectorServed(SInt32 selector) {
+  return selector >= 1 && selector <= kHostLastSelector &&
+         Table().services[size_t(selector)] != nullptr;
+}
+
 void ResetHostSelectorsForTests() {
   HostTable& table = Table();
   for (HostService& s : table.services) s = nullptr;

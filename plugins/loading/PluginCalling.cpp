@@ -21,7 +21,6 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
-#include "platform/ui/QuickDraw.h"
 #include "plugins/loading/PluginLoader.h"
 #include "plugins/loading/PluginTable.h"
 #include "server/clients/DebugLog.h"
@@ -51,7 +50,7 @@ class SwitchedCallState {
         active_(PluginCalls().pluginCallActive),
         context_(shell::CurrentProcessRecord()) {
     // Plug-in code may draw, or leave another port current.
-    GetGWorld(&port_, &device_);
+    if (auto save = PluginCallScreen().saveGraphicsWorld) world_ = save();
     if (context_ && context_->ended == 0) {
       runningPlugin_ = context_->runningPlugin;
       context_->runningPlugin = plugin;
@@ -65,7 +64,7 @@ class SwitchedCallState {
     if (context_) context_->runningPlugin = runningPlugin_;
     PluginCalls().currentPluginResourceId = resourceId_;
     PluginCalls().pluginCallActive = active_;
-    SetGWorld(port_, device_);
+    if (auto restore = PluginCallScreen().restoreGraphicsWorld) restore(world_);
     UseResFile(resourceFile_);
   }
   SwitchedCallState(const SwitchedCallState&) = delete;
@@ -77,8 +76,7 @@ class SwitchedCallState {
   UInt8 active_;
   shell::taskuser* context_;
   SInt16 runningPlugin_ = 0;
-  CGrafPtr port_ = nullptr;
-  GDHandle device_ = nullptr;
+  SavedGraphicsWorld world_;
 };
 
 // Plug-in code without a resource file of its own sees the application's.
@@ -218,6 +216,11 @@ SInt16 DebugCurrentPlugin() {
 }
 
 }  // namespace
+
+PluginCallScreenHooks& PluginCallScreen() {
+  static PluginCallScreenHooks hooks;
+  return hooks;
+}
 
 PluginCallState& PluginCalls() {
   static PluginCallState state;

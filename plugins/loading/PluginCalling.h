@@ -49,6 +49,18 @@ enum : SInt16 {
   kErrPluginNotFound = language::kErrPluginNotFound,
 };
 
+// The graphics world (current port and device) a call saves and puts back,
+// over the screen models, which app/ installs; empty, nothing is saved.
+struct SavedGraphicsWorld {
+  void* port = nullptr;
+  void* device = nullptr;
+};
+struct PluginCallScreenHooks {
+  SavedGraphicsWorld (*saveGraphicsWorld)() = nullptr;
+  void (*restoreGraphicsWorld)(const SavedGraphicsWorld& world) = nullptr;
+};
+PluginCallScreenHooks& PluginCallScreen();
+
 // Program-wide state a call switches.
 struct PluginCallState {
   SInt16 currentPluginResourceId = 0;

@@ -16,7 +16,6 @@
 #include "language/core/PluginRoutines.h"
 #include "platform/Endian.h"
 #include "platform/ProcessGlobals.h"
-#include "platform/ui/QuickDraw.h"
 #include "plugins/loading/PluginTestSupport.h"
 #include "server/clients/DebugLog.h"
 #include "server/clients/SemaphoreRequests.h"
@@ -39,11 +38,17 @@ struct SeenByHost {
   UInt8 lowMemoryAlert = 1;
   SInt16 resourceId = 0;
   int calls = 0;
-  CGrafPtr portToLeave = nullptr;  // made current by the service, when set
+  void* portToLeave = nullptr;  // made current by the service, when set
 };
 SeenByHost& Seen() {
   static SeenByHost seen;
   return seen;
+}
+
+// The current port as the screen hooks of these tests keep it.
+void*& CurrentTestPort() {
+  static void* port = nullptr;
+  return port;
 }
 
 void FakeHostEntry(int32_t selector, HostParamBlock* block) {
@@ -56,7 +61,7 @@ void FakeHostEntry(int32_t selector, HostParamBlock* block) {
   ++seen.calls;
   // What a service may leave behind is the caller's to undo, not the plug-in's.
   UseResFile(shell::AppGlobals().applicationResFile);
-  if (seen.portToLeave != nullptr) SetGWorld(seen.portToLeave, nullptr);
+  if (seen.portToLeave != nullptr) CurrentTestPort() = seen.portToLeave;
   block->error = 0;
 }
 
@@ -308,21 +313,21 @@ TEST_F(PluginCallingTest, APluginThatMayNotBeCalledRaisesItsErrorUnlessQuiet) {
 TEST_F(PluginCallingTest, TheCallSwitchesItsStateAndPutsBackWhatItFound) {
   (void)SendMessageToPlugins(kMessageStart, 0);
   const SInt16 before = CurResFile();
-  CGrafPtr callersPort = CreateNewPort();
-  CGrafPtr servicePort = CreateNewPort();
-  SetGWorld(callersPort, nullptr);
-  Seen().portToLeave = servicePort;
+  int callersPort = 0, servicePort = 0;
+  PluginCallScreen().saveGraphicsWorld = [] {
+    return SavedGraphicsWorld{CurrentTestPort(), nullptr};
+  };
+  PluginCallScreen().restoreGraphicsWorld = [](const SavedGraphicsWorld& world) {
+    CurrentTestPort() = world.port;
+  };
+  CurrentTestPort() = &callersPort;
+  Seen().portToLeave = &servicePort;
   SInt32 selector = 91;
   void* buffers[] = {&selector};
   uintptr_t word = 2;
   ASSERT_TRUE(CallPluginRoutineByIndex(RoutineNamed("CallHost"), buffers, &word, false));
-  CGrafPtr portAfter = nullptr;
-  GDHandle deviceAfter = nullptr;
-  GetGWorld(&portAfter, &deviceAfter);
-  EXPECT_EQ(portAfter, callersPort) << "the caller's port is current again";
-  SetGWorld(nullptr, nullptr);
-  DisposePort(servicePort);
-  DisposePort(callersPort);
+  EXPECT_EQ(CurrentTestPort(), &callersPort) << "the caller's port is current again";
+  PluginCallScreen() = PluginCallScreenHooks{};
   EXPECT_EQ(intptr_t(word), 0) << "the block's error word";
   const SeenByHost& seen = Seen();
   EXPECT_EQ(seen.calls, 1);
