@@ -6,6 +6,7 @@
 #include "platform/Extended80.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostSemaphores.h"
+#include "plugins/host/PrintSelectors.h"
 #include "plugins/host/ProcessServices.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
@@ -96,6 +97,7 @@ HostTable& Table() {
     RegisterResourceSelectors(add);
     RegisterSystemServices(add);
     RegisterSelectionArraySelector(add);
+    RegisterPrintSelectors(add);
   }
   return table;
 }
