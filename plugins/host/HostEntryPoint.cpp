@@ -8,6 +8,7 @@
 #include "plugins/host/HostSemaphores.h"
 #include "plugins/host/PrintSelectors.h"
 #include "plugins/host/ProcessServices.h"
+#include "plugins/host/ProcessWords.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
 #include "plugins/host/SelectionArraySelector.h"
@@ -98,6 +99,7 @@ HostTable& Table() {
     RegisterSystemServices(add);
     RegisterSelectionArraySelector(add);
     RegisterPrintSelectors(add);
+    RegisterProcessWords(add);
   }
   return table;
 }

@@ -21,7 +21,8 @@ TEST(HostSelectorCoverageTest, TheHostsOwnFamiliesAreServed) {
        {56, 64, 115, 137, 166, 169, 170, 171, 183, 532}},
       {"resources", {310, 311, 312, 313, 314, 317, 318, 319, 320, 321,
                      322, 323, 324, 325, 326, 334, 342, 392, 417, 439}},
-      {"print selectors without printing", {130, 563, 564, 581, 582, 583, 584}},
+      {"print selectors without printing", {105, 130, 563, 564, 581, 582, 583, 584}},
+      {"words of the process and the call", {23, 403, 561}},
       {"system services", {153, 264, 427, 433, 434, 437, 441, 442, 505, 551, 565, 566}},
   };
   ResetHostSelectorsForTests();
