@@ -497,7 +497,9 @@ void ResultIntoModule(SInt8 kind, uintptr_t word, ModuleResultArea& area, SInt32
   }
 }
 
-void CallPluginRoutineFromModule(SInt16 routine, lm::CompiledPluginCall& call) {
+// `name` is what the module called (empty when called by numbers).
+void CallPluginRoutineFromModule(SInt16 routine, ConstStr255Param name,
+                                 lm::CompiledPluginCall& call) {
   // A routine not called gives no value: the word's 1 or 2 only says how a
   // result would have come back.
   const SInt32 wanted = call.result;
@@ -506,6 +508,7 @@ void CallPluginRoutineFromModule(SInt16 routine, lm::CompiledPluginCall& call) {
   if (routine < 1 || size_t(routine) > routines.size()) {
     platform::Log(platform::LogLevel::kError,
                   "compiled module: the plug-in routine called from module code is not loaded");
+    language::ReportPluginNotFound(name);
     return;
   }
   auto host = language::PluginCallHooks().call;
@@ -561,11 +564,13 @@ void CallPluginByNumber(SInt16 plugin, SInt16 routine, lm::CompiledPluginCall& c
   platform::WriteBE16(reference + 2, UInt16(plugin));
   platform::WriteBE16(reference + 4, UInt16(routine));
   platform::WriteBE16(reference + 6, UInt16(listPosition));
-  CallPluginRoutineFromModule(language::FindPluginRoutine(reference, true, false), call);
+  static const UInt8 kByNumbers[1] = {0};
+  CallPluginRoutineFromModule(language::FindPluginRoutine(reference, true, false), kByNumbers,
+                              call);
 }
 
 void CallPluginByName(const UInt8* name, lm::CompiledPluginCall& call) {
-  CallPluginRoutineFromModule(language::FindPluginRoutineByName(name, false), call);
+  CallPluginRoutineFromModule(language::FindPluginRoutineByName(name, false), name, call);
 }
 
 }  // namespace

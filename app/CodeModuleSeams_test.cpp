@@ -433,8 +433,12 @@ TEST_F(CodeModuleSeamsTest, PluginRoutinesGetNativeBuffersAndGiveTheirResultsBac
     const UInt32 block = Slot(6);
     PutWords(block, {descriptor, result, number, 0, 0, real, 0, 0, text, 0, 0, blob, 0, 0});
 
+    shell::LanguageErrorCode() = 0;
     EXPECT_EQ(lm::CallPluginFromCompiled(block, 4, {}), lm::CompiledOutcome::kContinue);
     ASSERT_EQ(SeamsPluginCalls().size(), c.called ? 1u : 0u);
+    // A routine no loaded plug-in has is the plug-in call's own error.
+    EXPECT_EQ(shell::LanguageErrorCode(), c.called ? 0 : language::kErrPluginNotFound);
+    shell::LanguageErrorCode() = 0;
     if (!c.called) {
       EXPECT_EQ(LongAt(number), 41);
       EXPECT_EQ(TextAt(text), "module text");

@@ -2,12 +2,15 @@
 
 #include "app/HostRequestDialog.h"
 #include "app/HostWindowServices.h"
+#include "app/ServerShutdown.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/ToolboxHelpers.h"
+#include "language/commands/AdminCommands.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ResourceSelectors.h"
+#include "plugins/loading/PluginCalling.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -83,6 +86,22 @@ void ConfirmCall(HostParamBlock* block) {
   block->longs[1] = shell::ShowConfirmDialog(nullptr, AlertText(block)) ? 1 : 0;
 }
 
+// 136: the plug-in quits the server. The quit is asked for as the
+// language's quit asks for it, the clients cut at once; the calling process
+// then waits, yielding, until the quit ends it, so the call never returns
+// and no stack is dropped under the plug-in without being unwound. Outside
+// a process, or with no server to quit, -1 and the call returns.
+void QuitFromPlugin(HostParamBlock* block) {
+  const auto request = language::commands::AdminHooks().requestServerQuit;
+  const bool underWay = ServerQuitRequested != 0 || ServerShuttingDown != 0;
+  if (shell::CurrentProcessRecord() == nullptr ||
+      (!underWay && (request == nullptr || !request(0)))) {
+    block->error = -1;
+    return;
+  }
+  for (;;) shell::YieldProcess();
+}
+
 struct WindowService {
   SInt32 selector;
   void (*serve)(HostParamBlock*);
@@ -123,12 +142,25 @@ const WindowService kWindowServices[] = {
     {250, ConfirmCall},
     {255, CheckStack},
     {300, TrackControlCall},
+    {136, QuitFromPlugin},
 };
+
+// What a plug-in call saves of the screen models and puts back.
+plugins::SavedGraphicsWorld SaveGraphicsWorld() {
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  return {port, device};
+}
+void RestoreGraphicsWorld(const plugins::SavedGraphicsWorld& world) {
+  SetGWorld(static_cast<CGrafPtr>(world.port), static_cast<GDHandle>(world.device));
+}
 
 }  // namespace
 
 void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
+  plugins::PluginCallScreen() = {SaveGraphicsWorld, RestoreGraphicsWorld};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
   InstallHostWindowServices();
   HostHooks().designResources = &plugins::ResourceDesignEntries();
@@ -137,6 +169,7 @@ void InstallHostServices() {
 
 void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
+  plugins::PluginCallScreen() = plugins::PluginCallScreenHooks{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
   RemoveHostWindowServices();
   HostHooks().designResources = nullptr;

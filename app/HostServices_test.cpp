@@ -6,12 +6,17 @@
 #include <string>
 
 #include "framework/ui/ToolboxHelpers.h"
+#include "language/commands/AdminCommands.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "plugins/loading/PluginCalling.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessTable.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowTestSupport.h"
 
@@ -136,6 +141,86 @@ TEST_F(HostServicesTest, WindowsOfProcesses) {
     plugins::HostEntryPoint(s, &none);
     EXPECT_EQ(none.error, 0) << s << ": no window, nothing done";
   }
+}
+
+// What 136 asked of the server, and whether the call came back.
+SInt16 gQuitMode = -99;
+bool gQuitAccepted = true;
+bool gQuitCallReturned = false;
+SInt16 gQuitError = 0;
+
+void CallQuitSelector() {
+  HostParamBlock block;
+  plugins::HostEntryPoint(136, &block);
+  gQuitError = block.error;
+  gQuitCallReturned = true;
+}
+
+TEST_F(HostServicesTest, AQuitAsksTheServerToQuitAndNeverReturns) {
+  language::commands::AdminHooks().requestServerQuit = [](SInt16 mode) {
+    gQuitMode = mode;
+    return gQuitAccepted;
+  };
+  struct Case {
+    const char* what;
+    bool accepted;
+    bool returns;
+  };
+  const Case cases[] = {
+      {"the quit asked for: the process waits for it", true, false},
+      {"no server to quit: -1", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gQuitMode = -99;
+    gQuitAccepted = c.accepted;
+    gQuitCallReturned = false;
+    gQuitError = 0;
+    const SInt16 process = shell::StartProcess(
+        [] {
+          CallQuitSelector();
+          if (shell::taskuser* self = shell::CurrentProcessRecord()) shell::EndProcess(self->slot);
+          shell::ExitCurrentProcess();
+        },
+        -1, 256 * 1024, reinterpret_cast<const unsigned char*>("\x04quit"), 0,
+        shell::kDefaultProcessKind);
+    ASSERT_GT(process, 0);
+    Walk(10);
+    EXPECT_EQ(gQuitMode, 0) << "the clients cut at once";
+    EXPECT_EQ(gQuitCallReturned, c.returns);
+    if (c.returns) {
+      EXPECT_EQ(gQuitError, -1);
+    } else {
+      // The quit ends it by force, unwinding its stack.
+      EXPECT_TRUE(shell::IsProcessAlive(process));
+      shell::DestroyOtherProcessEntry(process);
+    }
+  }
+  // Outside a process nothing is asked.
+  gQuitMode = -99;
+  CallQuitSelector();
+  EXPECT_EQ(gQuitError, -1);
+  EXPECT_EQ(gQuitMode, -99);
+  language::commands::AdminHooks().requestServerQuit = nullptr;
+}
+
+// A plug-in call saves the current port and device and puts them back.
+TEST_F(HostServicesTest, APluginCallPutsTheGraphicsWorldBack) {
+  const plugins::PluginCallScreenHooks& screen = plugins::PluginCallScreen();
+  ASSERT_NE(screen.saveGraphicsWorld, nullptr);
+  ASSERT_NE(screen.restoreGraphicsWorld, nullptr);
+  CGrafPtr callers = GetWindowPort(window_);
+  CGrafPtr other = CreateNewPort();
+  SetGWorld(callers, nullptr);
+  const plugins::SavedGraphicsWorld saved = screen.saveGraphicsWorld();
+  SetGWorld(other, nullptr);
+  screen.restoreGraphicsWorld(saved);
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  EXPECT_EQ(port, callers);
+  EXPECT_EQ(static_cast<void*>(device), saved.device);
+  DisposePort(other);
 }
 
 }  // namespace

@@ -110,6 +110,30 @@ class Report(unittest.TestCase):
                       "| 0.989-0.989 (0.989) |", text)
 
 
+class CallBenchmarks(unittest.TestCase):
+    """The plug-in calls' Google Benchmark JSON: iterations read in
+    nanoseconds whatever their unit, aggregates left out."""
+
+    OUTPUT = """{"context": {}, "benchmarks": [
+      {"name": "BM_EmptyService/outside:1", "run_type": "iteration",
+       "real_time": 12.5, "cpu_time": 12.25, "time_unit": "ns"},
+      {"name": "BM_PluginLine", "real_time": 1.5, "cpu_time": 1.25, "time_unit": "us"},
+      {"name": "BM_PluginLine_mean", "run_type": "aggregate",
+       "real_time": 9.0, "cpu_time": 9.0, "time_unit": "us"}]}"""
+
+    def test_parse_and_table(self):
+        calls = run_all.parse_calls(self.OUTPUT)
+        self.assertEqual(calls, {"BM_EmptyService/outside:1": (12.5, 12.25),
+                                 "BM_PluginLine": (1500.0, 1250.0)})
+        runs = {}
+        for times in ((1500.0, 1250.0), (1700.0, 1350.0)):
+            runs.setdefault(("plugin_command_bench", "BM_PluginLine"), []).append(times)
+        text = run_all.calls_report(runs, 2)
+        self.assertIn("| BM_PluginLine (plugin_command_bench) | 1500.0-1700.0 (1600.0) | "
+                      "1250.0-1350.0 (1300.0) |", text)
+        self.assertEqual(run_all.calls_report({}, 2), "")
+
+
 class RealOutput(unittest.TestCase):
     """Each benchmark run at a tiny size: the lines the tables need are read."""
 

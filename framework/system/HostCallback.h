@@ -228,6 +228,23 @@ typedef struct HostProcessRecord {
   int32_t processNumber;
 } HostProcessRecord;
 
+// Handed with messages -205, -206 and -207: a client workstation's data
+// exchange with one plug-in (requests 109 and 110), named by the plug-in's
+// id. -205 asks the plug-in for data: it sets `data` and `dataLength`, and
+// the bytes must stay valid until -207, which comes with the same record
+// once they have been sent (the plug-in may free them then). -206 hands it
+// the client's `dataLength` bytes at `data`, valid during the call only.
+// The answer word is not read.
+enum { kHostMessageSendData = -205, kHostMessageTakeData = -206, kHostMessageDataSent = -207 };
+typedef struct HostDataExchange {
+  int32_t value;       // the request's 32-bit value
+  int16_t shortValue;  // the request's 16-bit value
+  int16_t process;     // the client process's number
+  int32_t dataLength;  // the bytes at `data`
+  int32_t connection;  // the client connection's reference
+  const void* data;    // the bytes; 0 on entry to -205
+} HostDataExchange;
+
 #ifdef __cplusplus
 static_assert(sizeof(extended80) == 10);
 static_assert(offsetof(HostParamBlock, tableNumber) == 0);
@@ -266,6 +283,12 @@ static_assert(offsetof(HostStartRecord, reply) == 24);
 static_assert(sizeof(HostStartRecord) == 32);
 static_assert(offsetof(HostProcessRecord, tag) == 12);
 static_assert(offsetof(HostProcessRecord, processNumber) == 16);
+static_assert(offsetof(HostDataExchange, shortValue) == 4);
+static_assert(offsetof(HostDataExchange, process) == 6);
+static_assert(offsetof(HostDataExchange, dataLength) == 8);
+static_assert(offsetof(HostDataExchange, connection) == 12);
+static_assert(offsetof(HostDataExchange, data) == 16);
+static_assert(sizeof(HostDataExchange) == 24);
 static_assert(sizeof(HostTextArea) == 16);
 static_assert(sizeof(HostValueImage) == 344);
 

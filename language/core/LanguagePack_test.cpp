@@ -148,7 +148,6 @@ TEST_F(PackedLanguageTest, EveryErrorTheCoreReportsHasAText) {
       kOpErrDates,
       kOpErrMismatch,
       kErrValueNotForField,
-      kErrUnknownPluginRoutine,
       kErrSeparatorExpected,
       kErrNotAVariable,
       kErrAssignmentIncomplete,

@@ -420,6 +420,16 @@ void RaisePluginError(SInt16 code, LineCursor* cursor) {
   ReportRuntimeError(code, 0, cursor->code, cursor->errorPosition, nullptr, 0);
 }
 
+// A token whose routine is gone (its plug-in no longer loaded, or never),
+// named by what the token named, unless an earlier error is pending.
+void RaiseUnresolvedPluginReference(const UInt8* token) {
+  if (shell::LanguageErrorCode() != 0) return;
+  Str255 text = {0};
+  const bool byName = token != nullptr && !(token[2] == kPluginRefById && token[3] == 2);
+  if (byName) std::memcpy(text, token + 2, size_t(token[2]) + 1);
+  ReportPluginNotFound(text);
+}
+
 // Writes a parameter's buffer back into the variable it came from; a value
 // with nowhere to go is disposed.
 void WriteBackParameter(PluginParameter& p) {
@@ -447,7 +457,7 @@ void CallPluginRoutine(const UInt8* token, LangValue* operand, LineCursor* curso
   const SInt16 routine = FindPluginRoutineOfToken(token);
   const std::vector<PluginRoutine>& routines = PluginRoutineTables().routines;
   if (routine < 1 || size_t(routine) > routines.size()) {
-    RaisePluginError(kErrUnknownPluginRoutine, cursor);
+    RaiseUnresolvedPluginReference(token);
     return;
   }
   const PluginRoutine& entry = routines[size_t(routine) - 1];
@@ -515,6 +525,13 @@ void CallPluginRoutine(const UInt8* token, LangValue* operand, LineCursor* curso
 }
 
 }  // namespace
+
+void ReportPluginNotFound(ConstStr255Param detail) {
+  // The runtime error dialog's first line of a plug-in command not found
+  // ('STR#' 91).
+  constexpr SInt16 kPluginNotFoundLine = 100;
+  shell::ReportExternalCallError(kPluginNotFoundLine, kErrPluginNotFound, detail);
+}
 
 void RunPluginStatement(const UInt8* token, LineCursor* cursor) {
   CallPluginRoutine(token, nullptr, cursor);

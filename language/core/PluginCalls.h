@@ -16,9 +16,11 @@ struct LineCursor;
 
 // Errors of the calls.
 enum : SInt16 {
-  kErrUnknownPluginRoutine = 21,  // the token names no known routine
-  kErrPluginResultUnused = 38,    // a routine with a result called as a statement
-  kErrPluginNoResult = 40,        // a routine without result used in an expression
+  // The token names no routine of a loaded plug-in (the plug-in host's
+  // "not found", shared with its calls by id).
+  kErrPluginNotFound = -9939,
+  kErrPluginResultUnused = 38,  // a routine with a result called as a statement
+  kErrPluginNoResult = 40,      // a routine without result used in an expression
 };
 
 // The declared parameter and result kinds. 18, 19 and 20 are older names of
@@ -71,6 +73,11 @@ PluginCallHooksTable& PluginCallHooks();
 // statement the result is not used; as a function it goes into *operand.
 void RunPluginStatement(const UInt8* token, LineCursor* cursor);
 void RunPluginFunction(const UInt8* token, LangValue* operand, LineCursor* cursor);
+
+// Reports a plug-in command that no loaded plug-in has (-9939), with the
+// detail line given (the name called, the plug-in list entry's name, or
+// empty).
+void ReportPluginNotFound(ConstStr255Param detail);
 
 // Installs RunPluginStatement and RunPluginFunction in CommandCallHooks().
 void InstallPluginCalls();

@@ -196,7 +196,9 @@ TEST_F(PluginCallsTest, ResultKindsDecideWhereARoutineMayBeCalled) {
       {"procedure in an expression", [](LineBuilder& b) { b.Var("r").Assign().Plugin("PL_Proc"); },
        kErrPluginNoResult, 0},
       {"unknown routine", [](LineBuilder& b) { b.Plugin("PL_None").Open().Long(1).Close(); },
-       kErrUnknownPluginRoutine, 0},
+       kErrPluginNotFound, 0},
+      {"reference to a plug-in not loaded", [](LineBuilder& b) { b.PluginRef(12345, 1); },
+       kErrPluginNotFound, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

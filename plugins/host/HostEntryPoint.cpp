@@ -7,10 +7,13 @@
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/FieldValueSelectors.h"
 #include "plugins/host/HostSemaphores.h"
+#include "plugins/host/PrintSelectors.h"
 #include "plugins/host/ProcessServices.h"
+#include "plugins/host/ProcessWords.h"
 #include "plugins/host/RecordSelectors.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
+#include "plugins/host/SelectionArraySelector.h"
 #include "plugins/host/StructureSelectors.h"
 #include "plugins/host/SystemServices.h"
 #include "server/clients/DebugLog.h"
@@ -100,6 +103,9 @@ HostTable& Table() {
     RegisterRecordSelectors(add);
     RegisterFieldValueSelectors(add);
     RegisterStructureSelectors(add);
+    RegisterSelectionArraySelector(add);
+    RegisterPrintSelectors(add);
+    RegisterProcessWords(add);
   }
   return table;
 }
@@ -196,6 +202,11 @@ void HostEntryPoint(SInt32 selector, HostParamBlock* block) {
 void SetHostSelector(SInt32 selector, std::function<void(HostParamBlock*)> serve) {
   if (ClassifyHostSelector(selector) != HostSelectorKind::kServed || selector == 0) return;
   Table().services[size_t(selector)] = std::move(serve);
+}
+
+bool HostSelectorServed(SInt32 selector) {
+  return selector >= 1 && selector <= kHostLastSelector &&
+         Table().services[size_t(selector)] != nullptr;
 }
 
 void ResetHostSelectorsForTests() {

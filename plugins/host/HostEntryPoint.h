@@ -53,6 +53,9 @@ bool IsGatedHostSelector(SInt32 selector);
 // Reads the block's criteria, sort or array lines.
 bool ReadsHostLines(SInt32 selector);
 
+// Whether a service fills the selector's slot now (1 to 606).
+bool HostSelectorServed(SInt32 selector);
+
 // Empties the table and gives back the plug-in host's own services.
 void ResetHostSelectorsForTests();
 

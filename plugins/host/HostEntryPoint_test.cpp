@@ -97,6 +97,12 @@ TEST_F(HostEntryPointTest, TheCLayoutIsTheCppLayout) {
       sizeof(HostProcessRecord),
       offsetof(HostProcessRecord, tag),
       offsetof(HostProcessRecord, processNumber),
+      sizeof(HostDataExchange),
+      offsetof(HostDataExchange, shortValue),
+      offsetof(HostDataExchange, process),
+      offsetof(HostDataExchange, dataLength),
+      offsetof(HostDataExchange, connection),
+      offsetof(HostDataExchange, data),
       sizeof(HostTextArea),
       offsetof(HostTextArea, text),
       // The value image is the language's LangValue itself.

@@ -123,6 +123,13 @@ SInt16 LiveOwner() {
   return SInt16(std::abs(gPrintJobOwner));
 }
 
+// 105: the running process gives the job back (no page is ever being
+// printed here); another owner keeps it.
+void ReleasePrintJob(HostParamBlock*) {
+  const SInt16 self = shell::GetCurrentProcessNumber();
+  if (self != 0 && LiveOwner() == self) SetPrintJobOwner(0);
+}
+
 void TryTakePrintJob(HostParamBlock* block) {
   block->longs[0] = LiveOwner();
   if (block->longs[0] == 0) SetPrintJobOwner(shell::GetCurrentProcessNumber());
@@ -295,6 +302,7 @@ void RegisterProcessServices(
   add(94, ProcessInformation);
   add(120, TryTakePrintJob);
   add(104, TakePrintJob);
+  add(105, ReleasePrintJob);
   add(558, TryTakeAndSharePrintJob);
   add(556, TakeAndSharePrintJob);
   add(135, OutsideCall);

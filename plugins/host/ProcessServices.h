@@ -1,6 +1,7 @@
 // The host's process services: starting a process on a plug-in's procedure
 // (158, 85), a process's name, state and processor ticks (94), the print
-// job's owner (120, 104; 558 and 556 also share the printing session), the
+// job's owner (120, 104 take it, 105 gives it back; 558 and 556 also share
+// the printing session), the
 // web session life (177), and the freeze of the database for an outside
 // operation (443) with its thaw (444).
 //

@@ -185,8 +185,9 @@ TEST_F(ProcessServicesTest, SessionLife) {
 }
 
 // Two processes take the print job in turn: the first gets it at once and
-// keeps it when it asks again; the second is told the owner, and with 104
-// waits until the owner gives the job back.
+// keeps it when it asks again; the second is told the owner, cannot give
+// back a job it does not hold, and with 104 waits until the owner gives the
+// job back (105).
 TEST_F(ProcessServicesTest, PrintJobOwnership) {
   SInt32 answers[4] = {-5, -5, -5, -5};
   int step = 0;
@@ -198,7 +199,7 @@ TEST_F(ProcessServicesTest, PrintJobOwnership) {
       answers[1] = Serve(120).longs[0];
       step = 1;
     }
-    if (release && PrintJobOwner() == shell::GetCurrentProcessNumber()) SetPrintJobOwner(0);
+    if (release) Serve(105);  // the owner gives the job back
   });
   Walk(2);
   ASSERT_EQ(step, 1);
@@ -210,6 +211,7 @@ TEST_F(ProcessServicesTest, PrintJobOwnership) {
   const SInt16 b = StartOfKind(shell::kLanguageProcessKind, &runsB, [&] {
     if (step == 1) {
       step = 2;
+      Serve(105);  // not the owner: the job stays with it
       answers[2] = Serve(120).longs[0];
       answers[3] = Serve(104).longs[0];
       took = true;

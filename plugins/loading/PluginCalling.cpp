@@ -6,6 +6,7 @@
 // through a reference kept across it.
 #include "plugins/loading/PluginCalling.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -48,6 +49,8 @@ class SwitchedCallState {
         resourceId_(PluginCalls().currentPluginResourceId),
         active_(PluginCalls().pluginCallActive),
         context_(shell::CurrentProcessRecord()) {
+    // Plug-in code may draw, or leave another port current.
+    if (auto save = PluginCallScreen().saveGraphicsWorld) world_ = save();
     if (context_ && context_->ended == 0) {
       runningPlugin_ = context_->runningPlugin;
       context_->runningPlugin = plugin;
@@ -61,6 +64,7 @@ class SwitchedCallState {
     if (context_) context_->runningPlugin = runningPlugin_;
     PluginCalls().currentPluginResourceId = resourceId_;
     PluginCalls().pluginCallActive = active_;
+    if (auto restore = PluginCallScreen().restoreGraphicsWorld) restore(world_);
     UseResFile(resourceFile_);
   }
   SwitchedCallState(const SwitchedCallState&) = delete;
@@ -72,6 +76,7 @@ class SwitchedCallState {
   UInt8 active_;
   shell::taskuser* context_;
   SInt16 runningPlugin_ = 0;
+  SavedGraphicsWorld world_;
 };
 
 // Plug-in code without a resource file of its own sees the application's.
@@ -212,6 +217,11 @@ SInt16 DebugCurrentPlugin() {
 
 }  // namespace
 
+PluginCallScreenHooks& PluginCallScreen() {
+  static PluginCallScreenHooks hooks;
+  return hooks;
+}
+
 PluginCallState& PluginCalls() {
   static PluginCallState state;
   return state;
@@ -272,7 +282,7 @@ bool CallPluginRoutineById(SInt16 pluginId, SInt16 command, void** parameters, u
       name[0] = UInt8(std::min<size_t>(names[size_t(index)].size(), 255));
       std::memcpy(name + 1, names[size_t(index)].data(), name[0]);
     }
-    shell::ReportExternalCallError(kLineBuiltInNotCallable, kErrPluginNotFound, name);
+    language::ReportPluginNotFound(name);
     return false;
   }
   return CallPluginRoutineByIndex(SInt16(routine), parameters, result, false);
@@ -315,6 +325,30 @@ void SendClientMessage(SInt32 message, shell::taskuser* client, const std::vecto
   if (client) client->pluginCallFlag = callFlag;
 }
 
+bool ExchangeClientData(SInt16 pluginId, SInt16 message, server::PluginDataCall* call) {
+  const SInt16 plugin = language::FindPluginById(pluginId);
+  if (plugin <= 0 || PluginAt(plugin) == nullptr) return false;
+  shell::taskuser* client = shell::CurrentProcessRecord();
+  HostDataExchange block{};
+  block.value = call->value;
+  block.shortValue = call->shortValue;
+  block.process = client ? client->slot : 0;
+  block.connection = client ? client->connectionRef : 0;
+  // -205 starts with no data; -206 carries the client's, -207 what -205 left.
+  const bool asking = message == kHostMessageSendData;
+  block.data = asking ? nullptr : call->data;
+  block.dataLength = asking ? 0 : call->length;
+  const UInt8 callFlag = client ? client->pluginCallFlag : 0;
+  if (client) client->pluginCallFlag = 0;
+  (void)SendMessage(message, plugin, &block, nullptr);
+  if (client) client->pluginCallFlag = callFlag;
+  if (asking) {
+    call->data = block.data;
+    call->length = block.data != nullptr ? std::max<SInt32>(block.dataLength, 0) : 0;
+  }
+  return true;
+}
+
 OSErr OpenPlugins() {
   ReadPluginList();
   if (const OSErr err = LoadPlugins(); err != noErr) return err;
@@ -338,6 +372,8 @@ void InstallPluginCalls() {
   subjects.pluginCommandName = DebugPluginCommandName;
   subjects.currentPlugin = DebugCurrentPlugin;
   server::PluginHost().tableForClient = PluginTableForClient;
+  server::PluginHost().callPlugin = ExchangeClientData;
+  server::PluginHost().reloadGroup = ReloadPluginGroup;
 }
 
 void RemovePluginCalls() {
@@ -351,6 +387,8 @@ void RemovePluginCalls() {
   subjects.pluginCommandName = nullptr;
   subjects.currentPlugin = nullptr;
   server::PluginHost().tableForClient = nullptr;
+  server::PluginHost().callPlugin = nullptr;
+  server::PluginHost().reloadGroup = nullptr;
 }
 
 }  // namespace plugins

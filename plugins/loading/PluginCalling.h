@@ -12,11 +12,15 @@
 
 #include <vector>
 
+#include "language/core/PluginCalls.h"
 #include "platform/MacTypes.h"
 
 namespace shell {
 class taskuser;
 }  // namespace shell
+namespace server {
+struct PluginDataCall;
+}  // namespace server
 
 namespace plugins {
 
@@ -42,8 +46,20 @@ inline constexpr UInt16 kApi66 = 0x0660;
 enum : SInt16 {
   kErrPluginNotCallable = -15507,  // not in use, or not for the user's groups
   kErrBuiltInNotCallable = -9949,  // a built-in registration without code
-  kErrPluginNotFound = -9939,
+  kErrPluginNotFound = language::kErrPluginNotFound,
 };
+
+// The graphics world (current port and device) a call saves and puts back,
+// over the screen models, which app/ installs; empty, nothing is saved.
+struct SavedGraphicsWorld {
+  void* port = nullptr;
+  void* device = nullptr;
+};
+struct PluginCallScreenHooks {
+  SavedGraphicsWorld (*saveGraphicsWorld)() = nullptr;
+  void (*restoreGraphicsWorld)(const SavedGraphicsWorld& world) = nullptr;
+};
+PluginCallScreenHooks& PluginCallScreen();
 
 // Program-wide state a call switches.
 struct PluginCallState {
@@ -83,6 +99,13 @@ std::vector<UInt8> PluginTableForClient();
 // enabled in the copy its client was given; the process's plug-in call flag
 // is cleared meanwhile.
 void SendClientMessage(SInt32 message, shell::taskuser* client, const std::vector<UInt8>& copy);
+
+// Requests 109 and 110: message -205, -206 or -207 with the client
+// process's data exchange record (HostDataExchange) to the plug-in with
+// that id (the last entry that has it); false when there is none. The
+// process's plug-in call flag is cleared meanwhile. After -205 `call` holds
+// the data the plug-in left.
+bool ExchangeClientData(SInt16 pluginId, SInt16 message, server::PluginDataCall* call);
 
 // The loading's opening step: the structure's plug-in list, the plug-ins,
 // then the start message. An error refuses the opening.

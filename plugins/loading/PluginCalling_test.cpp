@@ -18,6 +18,7 @@
 #include "platform/ProcessGlobals.h"
 #include "plugins/loading/PluginTestSupport.h"
 #include "server/clients/DebugLog.h"
+#include "server/clients/SemaphoreRequests.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessCreation.h"
 #include "shell/QuitApplication.h"
@@ -37,10 +38,17 @@ struct SeenByHost {
   UInt8 lowMemoryAlert = 1;
   SInt16 resourceId = 0;
   int calls = 0;
+  void* portToLeave = nullptr;  // made current by the service, when set
 };
 SeenByHost& Seen() {
   static SeenByHost seen;
   return seen;
+}
+
+// The current port as the screen hooks of these tests keep it.
+void*& CurrentTestPort() {
+  static void* port = nullptr;
+  return port;
 }
 
 void FakeHostEntry(int32_t selector, HostParamBlock* block) {
@@ -53,6 +61,7 @@ void FakeHostEntry(int32_t selector, HostParamBlock* block) {
   ++seen.calls;
   // What a service may leave behind is the caller's to undo, not the plug-in's.
   UseResFile(shell::AppGlobals().applicationResFile);
+  if (seen.portToLeave != nullptr) CurrentTestPort() = seen.portToLeave;
   block->error = 0;
 }
 
@@ -209,6 +218,47 @@ TEST_F(PluginCallingTest, AClientsTableIsWhatItsUserMayUseAndItsPluginsHearOfIt)
   EXPECT_EQ(Record(), std::vector<std::string>{"sum: client-ends 77 6"});
 }
 
+TEST_F(PluginCallingTest, AClientExchangesDataWithThePluginOfAnId) {
+  (void)SendMessageToPlugins(kMessageStart, 0);
+  (void)Record();
+  shell::taskuser client;
+  client.slot = 6;
+  client.connectionRef = 77;
+  platform::gProcessGlobals.processContext = &client;
+  const SInt16 id = PluginAt(sum_)->pluginId;
+
+  // 109: the plug-in gives its text, and hears once it was sent.
+  server::PluginDataCall out;
+  out.value = 12;
+  out.shortValue = 3;
+  ASSERT_TRUE(ExchangeClientData(id, kHostMessageSendData, &out));
+  ASSERT_NE(out.data, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(out.data), size_t(out.length)), "data 12");
+  EXPECT_TRUE(ExchangeClientData(id, kHostMessageDataSent, &out));
+  // 110: the client's bytes.
+  const std::string bytes = "from the client";
+  server::PluginDataCall in;
+  in.value = -4;
+  in.shortValue = 9;
+  in.data = bytes.data();
+  in.length = SInt32(bytes.size());
+  EXPECT_TRUE(ExchangeClientData(id, kHostMessageTakeData, &in));
+  // A plug-in that gives nothing leaves no data.
+  server::PluginDataCall none;
+  EXPECT_TRUE(ExchangeClientData(id, kHostMessageSendData, &none));
+  EXPECT_EQ(none.data, nullptr);
+  EXPECT_EQ(none.length, 0);
+  // No plug-in has that id.
+  server::PluginDataCall lost;
+  EXPECT_FALSE(ExchangeClientData(4321, kHostMessageSendData, &lost));
+  platform::gProcessGlobals.processContext = nullptr;
+
+  EXPECT_EQ(Record(), (std::vector<std::string>{"sum: data-out 12 3 6 77", "sum: data-sent 7 1",
+                                                "sum: data-in -4 9 6 from the client",
+                                                "sum: data-out 0 0 6 77"}));
+  EXPECT_EQ(client.pluginCallFlag, 1) << "cleared during the message, then restored";
+}
+
 TEST_F(PluginCallingTest, WithNoDatabaseOpenOnlyAMessageToOnePluginIsSent) {
   (void)SendMessageToPlugins(kMessageStart, 0);
   (void)Record();
@@ -263,10 +313,21 @@ TEST_F(PluginCallingTest, APluginThatMayNotBeCalledRaisesItsErrorUnlessQuiet) {
 TEST_F(PluginCallingTest, TheCallSwitchesItsStateAndPutsBackWhatItFound) {
   (void)SendMessageToPlugins(kMessageStart, 0);
   const SInt16 before = CurResFile();
+  int callersPort = 0, servicePort = 0;
+  PluginCallScreen().saveGraphicsWorld = [] {
+    return SavedGraphicsWorld{CurrentTestPort(), nullptr};
+  };
+  PluginCallScreen().restoreGraphicsWorld = [](const SavedGraphicsWorld& world) {
+    CurrentTestPort() = world.port;
+  };
+  CurrentTestPort() = &callersPort;
+  Seen().portToLeave = &servicePort;
   SInt32 selector = 91;
   void* buffers[] = {&selector};
   uintptr_t word = 2;
   ASSERT_TRUE(CallPluginRoutineByIndex(RoutineNamed("CallHost"), buffers, &word, false));
+  EXPECT_EQ(CurrentTestPort(), &callersPort) << "the caller's port is current again";
+  PluginCallScreen() = PluginCallScreenHooks{};
   EXPECT_EQ(intptr_t(word), 0) << "the block's error word";
   const SeenByHost& seen = Seen();
   EXPECT_EQ(seen.calls, 1);

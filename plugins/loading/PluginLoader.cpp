@@ -175,7 +175,23 @@ void AddPluginFileTypes() {
   }
 }
 
+// The entry's access group from the structure's 'grac' of its id (its
+// first int32), when the structure has one; the resource is let go after.
+void ReadAccessGroup(PluginEntry* entry) {
+  const SInt16 id = entry->pluginId;
+  const std::string_view group = Bytes(GetPseudoResource('grac', id, false));
+  if (group.size() >= 4)
+    entry->accessGroup = SInt32(platform::ReadBE32(reinterpret_cast<const UInt8*>(group.data())));
+  if (Handle h = GetLoadedPseudoResource('grac', id)) MakePseudoResourcePurgeable(h);
+}
+
 }  // namespace
+
+void ReloadPluginGroup(SInt16 pluginId) {
+  for (SInt16 n = 1; n <= CountPlugins(); ++n)
+    if (PluginEntry* entry = PluginAt(n); entry != nullptr && entry->pluginId == pluginId)
+      ReadAccessGroup(entry);
+}
 
 const std::vector<std::string>& PluginListNames() { return Loader().listNames; }
 
@@ -354,13 +370,7 @@ LoadOutcome LoadPlugin(const FSRef& item, const FSRef& folder, SInt16 kind) {
       break;
     }
     PluginEntry* entry = PluginAt(number);
-    if (id < kFirstSharedPluginId) {
-      const std::string_view group = Bytes(GetPseudoResource('grac', id, false));
-      if (group.size() >= 4)
-        entry->accessGroup =
-            SInt32(platform::ReadBE32(reinterpret_cast<const UInt8*>(group.data())));
-      if (Handle h = GetLoadedPseudoResource('grac', id)) MakePseudoResourcePurgeable(h);
-    }
+    if (id < kFirstSharedPluginId) ReadAccessGroup(entry);
     entry->inUse = 1;
     UseResFile(file);
     (void)RegisterPluginCommands(number, r.namesListId);

@@ -70,6 +70,11 @@ LoadOutcome LoadPlugin(const FSRef& item, const FSRef& folder, SInt16 kind);
 // -3 the application is too old; another resource error as it came.
 SInt16 CheckPluginCompatibility(SInt16 applicationFile, SInt16 pluginFile);
 
+// Request 132: every loaded entry with that id takes its access group again
+// from the structure's 'grac' of the id (its first int32), when there is
+// one; an entry keeps its group otherwise.
+void ReloadPluginGroup(SInt16 pluginId);
+
 // Releases every plug-in's code and resource file and empties the tables.
 // The end message has been sent before (shell::UnloadPlugins).
 void ReleasePlugins();

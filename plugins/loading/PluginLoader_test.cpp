@@ -13,6 +13,7 @@
 #include "language/core/PluginRoutines.h"
 #include "platform/Responder.h"
 #include "plugins/loading/PluginTestSupport.h"
+#include "server/clients/SemaphoreRequests.h"
 #include "shell/ErrorReporting.h"
 
 namespace plugins {
@@ -465,6 +466,39 @@ TEST_F(StructurePluginTest, AnAccessGroupComesFromTheStructureForIdsBelow15000) 
   ASSERT_EQ(LoadPlugins(), noErr);
   EXPECT_EQ(PluginAt(PluginNamed("Low"))->accessGroup, 3);
   EXPECT_EQ(PluginAt(PluginNamed("High"))->accessGroup, 0);
+}
+
+// Request 132: a group changed in the structure reaches the loaded entries
+// of that id, and only theirs; a group removed leaves the entry's as it was.
+TEST_F(StructurePluginTest, AGroupReloadReadsTheStructureAgainForThatId) {
+  Add('grac', 14000, {0, 0, 0, 3});
+  MakeBundle(trusted_, "Low", {Descriptor(14000, "Low", 15100), Names(15100, {"LowCommand"})});
+  MakeBundle(trusted_, "Other",
+             {Descriptor(14001, "Other", 15101), Names(15101, {"OtherCommand"})});
+  ASSERT_EQ(LoadPlugins(), noErr);
+  PluginEntry* low = PluginAt(PluginNamed("Low"));
+  PluginEntry* other = PluginAt(PluginNamed("Other"));
+  ASSERT_EQ(low->accessGroup, 3);
+  ASSERT_EQ(other->accessGroup, 0);
+
+  RemovePseudoResourceById('grac', 14000, false);
+  Add('grac', 14000, {0, 0, 0, 9});
+  Add('grac', 14001, {0, 0, 0, 5});
+  ReloadPluginGroup(14000);
+  EXPECT_EQ(low->accessGroup, 9);
+  EXPECT_EQ(other->accessGroup, 0) << "another id is not read";
+  ReloadPluginGroup(14001);
+  EXPECT_EQ(other->accessGroup, 5);
+  // The request reaches it through the server's seam.
+  RemovePseudoResourceById('grac', 14000, false);
+  Add('grac', 14000, {0, 0, 0, 2});
+  ASSERT_NE(server::PluginHost().reloadGroup, nullptr);
+  server::PluginHost().reloadGroup(14000);
+  EXPECT_EQ(low->accessGroup, 2);
+  RemovePseudoResourceById('grac', 14000, false);
+  ReloadPluginGroup(14000);
+  EXPECT_EQ(low->accessGroup, 2) << "no group in the structure: the entry keeps its own";
+  ReloadPluginGroup(4321);  // no plug-in of that id: nothing happens
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
+#include "framework/system/HostCallback.h"
 #include "framework/system/SortOrder.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -50,10 +51,6 @@ enum : SInt16 {
   kBroadcastRequest = 163,
 };
 
-// The plug-in messages of a client's data exchange.
-constexpr SInt16 kPluginSendsData = -205;
-constexpr SInt16 kPluginTakesData = -206;
-constexpr SInt16 kPluginDataSent = -207;
 // 65's entries: a table name and a field name, 32 bytes each.
 constexpr SInt32 kNameField = 32;
 // 95 and 96: every table.
@@ -273,30 +270,29 @@ void ServeReadWriteTables() { SemaSetReadOnly(false); }
 
 void ServePluginDataOut() {
   RequestBodyReader body;
+  PluginDataCall call;
   SInt16 plugin = 0;
-  SInt32 value = 0;
-  SInt16 shortValue = 0;
-  if (!body.ReadInt16(&plugin) || !body.ReadInt32(&value) || !body.ReadInt16(&shortValue))
+  if (!body.ReadInt16(&plugin) || !body.ReadInt32(&call.value) || !body.ReadInt16(&call.shortValue))
     return RefuseShortBody();
-  std::vector<UInt8> data;
   const bool found = PluginHost().callPlugin != nullptr &&
-                     PluginHost().callPlugin(plugin, kPluginSendsData, value, shortValue, &data);
-  SendClientReply(data.empty() ? nullptr : data.data(), SInt32(data.size()), noErr);
+                     PluginHost().callPlugin(plugin, kHostMessageSendData, &call);
+  const bool hasData = found && call.data != nullptr && call.length > 0;
+  SendClientReply(hasData ? call.data : nullptr, hasData ? call.length : 0, noErr);
   // The data has left the server: the plug-in may let it go now.
   if (found && PluginHost().callPlugin != nullptr)
-    (void)PluginHost().callPlugin(plugin, kPluginDataSent, value, shortValue, &data);
+    (void)PluginHost().callPlugin(plugin, kHostMessageDataSent, &call);
 }
 
 void ServePluginDataIn() {
   RequestBodyReader body;
+  PluginDataCall call;
   SInt16 plugin = 0;
-  SInt32 value = 0;
-  SInt16 shortValue = 0;
-  if (!body.ReadInt16(&plugin) || !body.ReadInt32(&value) || !body.ReadInt16(&shortValue))
+  if (!body.ReadInt16(&plugin) || !body.ReadInt32(&call.value) || !body.ReadInt16(&call.shortValue))
     return RefuseShortBody();
-  std::vector<UInt8> data(body.Data() + 8, body.Data() + body.Length());
+  call.data = body.Data() + 8;
+  call.length = body.Length() - 8;
   if (PluginHost().callPlugin != nullptr)
-    (void)PluginHost().callPlugin(plugin, kPluginTakesData, value, shortValue, &data);
+    (void)PluginHost().callPlugin(plugin, kHostMessageTakeData, &call);
   SendClientReply(nullptr, 0, noErr);
 }
 

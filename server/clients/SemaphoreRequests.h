@@ -56,16 +56,29 @@ void LoadSemaphoreRequestSettings();
 inline constexpr SInt32 kSemaphoreNameField = 32;
 inline constexpr SInt16 kSemaphoreTakeMode = 1;
 
-// What these requests need of the plug-in host, which this server does not
-// have yet: unset, no plug-in is loaded.
+// A data exchange between a client and a plug-in (109, 110).
+struct PluginDataCall {
+  SInt32 value = 0;
+  SInt16 shortValue = 0;
+  const void* data = nullptr;
+  SInt32 length = 0;
+};
+
+// What these requests need of the plug-in host: unset, no plug-in is
+// loaded.
 struct PluginHostHooks {
   // The plug-in table as the client gets it (158-byte entries, the enabled
   // byte set from the user's groups); empty when no plug-in is loaded.
   std::vector<UInt8> (*tableForClient)() = nullptr;
-  // Calls the plug-in with that resource id with a message and the call
-  // block; false when there is no such plug-in.
-  bool (*callPlugin)(SInt16 resourceId, SInt16 message, SInt32 value, SInt16 shortValue,
-                     std::vector<UInt8>* data) = nullptr;
+  // Hands the plug-in with that id the data exchange message (-205 give
+  // data, -206 take data, -207 the data given has been sent) with the
+  // request's two values and the data; false when there is no such
+  // plug-in. After -205 `data` and `length` are what the plug-in left,
+  // valid until -207 with the same call.
+  bool (*callPlugin)(SInt16 pluginId, SInt16 message, PluginDataCall* call) = nullptr;
+  // Request 132: the loaded plug-ins of that id read their access group
+  // from the structure again.
+  void (*reloadGroup)(SInt16 pluginId) = nullptr;
 };
 PluginHostHooks& PluginHost();
 

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/Memory.h"
 #include "server/clients/ClientProcessTestSupport.h"
+#include "server/clients/RequestDispatcher.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/TaskUser.h"
 
@@ -114,6 +116,88 @@ TEST_F(PluginListTest, ANewConnectionOfAMachineTakesTheListItsGroupHolds) {
   for (const SInt32 channel : {before, sameMachine, otherMachine, third}) {
     CloseLoopbackChannel(channel);
     ASSERT_TRUE(StepUntil([&] { return ProcessEnded(channel); }));
+  }
+}
+
+// What the plug-in host was asked for 109 and 110, one line per message.
+struct DataExchangeSeen {
+  std::vector<std::string> lines;
+  const void* given = nullptr;  // the data the plug-in gave for -205
+};
+DataExchangeSeen& ExchangeSeen() {
+  static DataExchangeSeen seen;
+  return seen;
+}
+
+// A plug-in host with one plug-in, id 7: it gives "out<value>" for a
+// value other than 0.
+bool FakeExchange(SInt16 id, SInt16 message, PluginDataCall* call) {
+  static std::string given;
+  std::string line = std::to_string(message) + " " + std::to_string(id) + " " +
+                     std::to_string(call->value) + " " + std::to_string(call->shortValue);
+  if (call->data != nullptr)
+    line += " " + std::string(static_cast<const char*>(call->data), size_t(call->length));
+  if (message == -207 && call->data != nullptr)
+    line += call->data == ExchangeSeen().given ? " (same)" : " (other)";
+  ExchangeSeen().lines.push_back(line);
+  if (id != 7) return false;
+  if (message == -205 && call->value != 0) {
+    given = "out" + std::to_string(call->value);
+    call->data = given.data();
+    call->length = SInt32(given.size());
+    ExchangeSeen().given = call->data;
+  }
+  return true;
+}
+
+Bytes DataBody(SInt16 id, SInt32 value, SInt16 shortValue, const std::string& data = {}) {
+  Bytes body = {UInt8(id >> 8),    UInt8(id),    UInt8(value >> 24),     UInt8(value >> 16),
+                UInt8(value >> 8), UInt8(value), UInt8(shortValue >> 8), UInt8(shortValue)};
+  body.insert(body.end(), data.begin(), data.end());
+  return body;
+}
+
+TEST_F(PluginListTest, DataGoesToAndFromThePluginNamedByItsId) {
+  PluginHost().callPlugin = FakeExchange;
+  struct Case {
+    const char* what;
+    SInt16 request;
+    Bytes body;
+    SInt16 error;
+    std::string reply;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"109: the data given, then released once sent",
+       109,
+       DataBody(7, 12, 3),
+       0,
+       "out12",
+       {"-205 7 12 3", "-207 7 12 3 out12 (same)"}},
+      {"109: a plug-in that gives nothing",
+       109,
+       DataBody(7, 0, 3),
+       0,
+       "",
+       {"-205 7 0 3", "-207 7 0 3"}},
+      {"109: no such plug-in, nothing to release", 109, DataBody(8, 12, 3), 0, "", {"-205 8 12 3"}},
+      {"110: the bytes after the two values",
+       110,
+       DataBody(7, -2, 5, "in bytes"),
+       0,
+       "",
+       {"-206 7 -2 5 in bytes"}},
+      {"110: no such plug-in still succeeds", 110, DataBody(9, 1, 1, "x"), 0, "", {"-206 9 1 1 x"}},
+      {"109: a body too short", 109, Bytes{0, 7, 0, 0}, kShortBodyError, "", {}},
+      {"110: a body too short", 110, Bytes{0, 7}, kShortBodyError, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExchangeSeen() = DataExchangeSeen{};
+    const test::ClientReply reply = Request(channel_, c.request, c.body);
+    EXPECT_EQ(reply.error, c.error);
+    EXPECT_EQ(std::string(reply.data.begin(), reply.data.end()), c.reply);
+    EXPECT_EQ(ExchangeSeen().lines, c.lines);
   }
 }
 

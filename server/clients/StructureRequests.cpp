@@ -29,6 +29,7 @@
 #include "server/clients/ClientReplies.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/RequestDispatcher.h"
+#include "server/clients/SemaphoreRequests.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
@@ -783,10 +784,10 @@ void ServeReplaceFieldDefinitions() {
 }
 
 void ServeReloadPluginGroup() {
-  // The plug-in host keeps no loaded plug-ins yet: nothing takes a group.
   RequestBodyReader body;
   SInt16 plugin = 0;
   if (!body.ReadInt16(&plugin)) return RefuseShortBody();
+  if (PluginHost().reloadGroup != nullptr) PluginHost().reloadGroup(plugin);
   SendClientReply(nullptr, 0, noErr);
 }
 

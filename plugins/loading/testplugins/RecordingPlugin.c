@@ -13,6 +13,12 @@
  *   low-memory                 message -10
  *   client-list <tag> <n>      message -201 (the client process's record)
  *   client-ends <tag> <n>      message -202
+ *   data-out <v> <s> <p> <c>   message -205 (the request's two values, the
+ *                              process and connection): it gives the text
+ *                              "data <v>" (no data when v is 0)
+ *   data-in <v> <s> <p> <text> message -206 with the client's bytes
+ *   data-sent <length> <same>  message -207; same 1 when the data is the
+ *                              text -205 gave
  *   message <selector>         any other message
  *   command <n>                a command
  *
@@ -41,6 +47,7 @@ EXPORT int32_t TestPluginStartAnswer = 0;
 EXPORT int32_t TestPluginMessageAnswer = -1;
 
 static HostCallbackProc gHostEntry;
+static char gDataOut[32];
 static size_t gRecordUsed;
 
 static void Record(const char* line) {
@@ -118,6 +125,34 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
       const HostProcessRecord* client = (const HostProcessRecord*)params;
       snprintf(line, sizeof line, "%s %d %d", selector == -201 ? "client-list" : "client-ends",
                (int)client->tag, (int)client->processNumber);
+      Record(line);
+      break;
+    }
+    case kHostMessageSendData: {
+      HostDataExchange* exchange = (HostDataExchange*)params;
+      snprintf(line, sizeof line, "data-out %d %d %d %d", (int)exchange->value,
+               (int)exchange->shortValue, (int)exchange->process, (int)exchange->connection);
+      Record(line);
+      if (exchange->value != 0) {
+        snprintf(gDataOut, sizeof gDataOut, "data %d", (int)exchange->value);
+        exchange->data = gDataOut;
+        exchange->dataLength = (int32_t)strlen(gDataOut);
+      }
+      break;
+    }
+    case kHostMessageTakeData: {
+      const HostDataExchange* exchange = (const HostDataExchange*)params;
+      int length = exchange->dataLength < 40 ? (int)exchange->dataLength : 40;
+      snprintf(line, sizeof line, "data-in %d %d %d %.*s", (int)exchange->value,
+               (int)exchange->shortValue, (int)exchange->process, length,
+               (const char*)exchange->data);
+      Record(line);
+      break;
+    }
+    case kHostMessageDataSent: {
+      const HostDataExchange* exchange = (const HostDataExchange*)params;
+      snprintf(line, sizeof line, "data-sent %d %d", (int)exchange->dataLength,
+               exchange->data == gDataOut ? 1 : 0);
       Record(line);
       break;
     }

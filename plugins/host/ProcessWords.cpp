@@ -1,0 +1,38 @@
+#include "plugins/host/ProcessWords.h"
+
+#include <cstring>
+
+#include "language/commands/UserCommands.h"
+#include "plugins/loading/PluginCalling.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessTable.h"
+
+namespace plugins {
+namespace {
+
+void CallingPluginId(HostParamBlock* block) {
+  block->longs[0] = PluginCalls().currentPluginResourceId;
+}
+
+void UserName(HostParamBlock* block) {
+  Str255 name = {0};
+  language::commands::CurrentUserName(name);
+  std::memcpy(block->text, name, size_t(name[0]) + 1);
+}
+
+void EventQueue(HostParamBlock* block) {
+  const SInt16 self = shell::GetCurrentProcessNumber();
+  shell::ProcessEntry* entry = self > 0 ? shell::GetProcessEntry(self) : nullptr;
+  block->handleOrPtr = entry != nullptr ? static_cast<void*>(entry->eventQueue) : nullptr;
+}
+
+}  // namespace
+
+void RegisterProcessWords(
+    const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add) {
+  add(23, CallingPluginId);
+  add(403, UserName);
+  add(561, EventQueue);
+}
+
+}  // namespace plugins
