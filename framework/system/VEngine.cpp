@@ -464,12 +464,13 @@ void VEngine::FormatReal(double value, ConstStringPtr format, StringPtr result) 
   HostParamBlock block;
   block.real.value = value;
   block.longs[0] = 1;
-  if (format) CopyPString(block.text, format);
+  // The format goes in and the text comes back in variableName (text2),
+  // at most 80 characters each.
+  if (format) CopyPString(block.text2, format, 80);
   CallHost(kHostSelFormatReal, &block);
   if (block.error == 0) {
     // At most 80 characters come back, whatever the host wrote.
-    CopyPString(result, block.text);
-    if (result[0] > 80) result[0] = 80;
+    CopyPString(result, block.text2, 80);
   } else {
     // Without an answering host the plain default text stands.
     RealToText(&value, result, false);

@@ -5,11 +5,14 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Extended80.h"
 #include "plugins/host/ApplicationServices.h"
+#include "plugins/host/ConversionSelectors.h"
 #include "plugins/host/HostSemaphores.h"
 #include "plugins/host/ProcessServices.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
 #include "plugins/host/SystemServices.h"
+#include "plugins/host/TokenizedCodeSelectors.h"
+#include "plugins/host/VariableSelectors.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -94,6 +97,9 @@ HostTable& Table() {
     RegisterProcessServices(add);
     RegisterResourceSelectors(add);
     RegisterSystemServices(add);
+    RegisterVariableSelectors(add);
+    RegisterTokenizedCodeSelectors(add);
+    RegisterConversionSelectors(add);
   }
   return table;
 }
