@@ -8,6 +8,7 @@
 #include "platform/ui/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ResourceSelectors.h"
+#include "plugins/host/TokenizedCodeSelectors.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -129,6 +130,7 @@ const WindowService kWindowServices[] = {
 
 void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
+  plugins::CodeRunHooks().holdProcessUpdates = shell::HoldProcessUpdates;
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
   InstallHostWindowServices();
   HostHooks().designResources = &plugins::ResourceDesignEntries();
@@ -137,6 +139,7 @@ void InstallHostServices() {
 
 void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
+  plugins::CodeRunHooks() = plugins::CodeRunHookTable{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
   RemoveHostWindowServices();
   HostHooks().designResources = nullptr;

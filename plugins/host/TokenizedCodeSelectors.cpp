@@ -22,10 +22,16 @@
 #include "plugins/host/ValueImage.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessTable.h"
-#include "shell/ui/WindowUpdates.h"
 
 namespace plugins {
 namespace {
+
+CodeRunHookTable gCodeRunHooks;
+
+void HoldUpdates(SInt16 process, bool release) {
+  if (gCodeRunHooks.holdProcessUpdates != nullptr)
+    gCodeRunHooks.holdProcessUpdates(process, release);
+}
 
 constexpr UInt32 kTokenTag = 'TOKN';
 constexpr UInt32 kExternalTag = 'XTRN';
@@ -106,7 +112,7 @@ void RunCode(Handle code, bool asStatements, LangValue* result) {
 void RunCodeSelector(HostParamBlock* block, bool fromText, bool asStatements) {
   if (GuardedInFirstProcess()) return;
   const SInt16 process = shell::GetCurrentProcessNumber();
-  shell::HoldProcessUpdates(process, false);
+  HoldUpdates(process, false);
   {
     DialogFlagsCleared dialog;
     Handle code = nullptr;
@@ -131,7 +137,7 @@ void RunCodeSelector(HostParamBlock* block, bool fromText, bool asStatements) {
       block->error = shell::LanguageErrorCode();
     }
   }
-  shell::HoldProcessUpdates(process, true);
+  HoldUpdates(process, true);
 }
 
 // ---- 82: formula text into external code.
@@ -189,6 +195,8 @@ void CodeToTextRecord(HostParamBlock* block) {
 }
 
 }  // namespace
+
+CodeRunHookTable& CodeRunHooks() { return gCodeRunHooks; }
 
 OSErr AddExternalCodeHeader(Handle code) {
   if (code == nullptr) return kErrNoHandle;

@@ -41,6 +41,14 @@ SInt16 PrepareExternalCode(Handle external, Handle* code);
 // for bare code of the older layout.
 OSErr SwapExternalCode(Handle external);
 
+// What the code runs reach of the screen models: holding the running
+// process's window updates while its code runs (shell/ui's
+// HoldProcessUpdates, installed by app/). Empty: nothing is held.
+struct CodeRunHookTable {
+  void (*holdProcessUpdates)(SInt16 process, bool release) = nullptr;
+};
+CodeRunHookTable& CodeRunHooks();
+
 void RegisterTokenizedCodeSelectors(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add);
 
