@@ -433,7 +433,7 @@ SInt32 VEngine::TextToTime(ConstStringPtr text) {
   block.longs[0] = 11;
   CopyPString(block.text2, text, 81);
   CallHostExternal(kHostSelTextToValue, &block);
-  return block.error == 0 ? block.answer : 0;
+  return block.error == 0 ? SInt32(block.pointer) : 0;
 }
 
 SInt32 VEngine::CompressData(const void* source, SInt32 length, void* destination, UInt8 codec) {
@@ -496,7 +496,7 @@ SInt32 StringToTime(ConstStringPtr text) {
   if (n) std::memcpy(block.text2 + 1, text + 1, n);
   block.longs[0] = 11;  // value type: time
   CallHost(kHostSelTextToValue, &block);
-  return block.error != 0 ? 0 : block.answer;
+  return block.error != 0 ? 0 : SInt32(block.pointer);
 }
 
 void VEngine::GetMemoryLimits(SInt32* a, SInt32* b) {

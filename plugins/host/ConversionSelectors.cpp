@@ -137,8 +137,6 @@ void ParseValueSelector(HostParamBlock* block) {
       SInt32 seconds = 0;
       TextToTime(text, &seconds);
       block->pointer = seconds;
-      // The framework reads a time from its own answer word.
-      if (block->internalCall) block->answer = seconds;
       break;
     }
     case kTypeInt64: {
