@@ -9,11 +9,11 @@
 #include "framework/system/DateTimeText.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
-#include "shell/ApplicationGlobals.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/DisplayFormats.h"
 #include "platform/Memory.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "shell/ApplicationGlobals.h"
 
 namespace plugins {
 namespace {
@@ -25,7 +25,9 @@ void SetName(HostParamBlock* b, const std::string& text) {
 std::string NameOf(const HostParamBlock& b) {
   return std::string(reinterpret_cast<const char*>(b.text2 + 1), b.text2[0]);
 }
-std::string PText(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string PText(ConstStr255Param p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 class ConversionSelectorsTest : public language::commands::test::PackCommandFixture {
  protected:
@@ -50,7 +52,8 @@ TEST_F(ConversionSelectorsTest, ValuesAsTextByType) {
   language::RealToText(&value, real, false);
   Str255 formatted;
   language::RealToText(&value, formatted, false);
-  language::ApplyDisplayFormat(formatted, reinterpret_cast<ConstStr255Param>("\x0a" "###,##0.00"));
+  language::ApplyDisplayFormat(formatted, reinterpret_cast<ConstStr255Param>("\x0a"
+                                                                             "###,##0.00"));
   ASSERT_EQ(PText(formatted), "1,234.50");
   struct Case {
     const char* what;
@@ -88,13 +91,15 @@ TEST_F(ConversionSelectorsTest, ValuesAsTextByType) {
 
 TEST_F(ConversionSelectorsTest, TextAsValuesByType) {
   DateRecord expectedDate;
-  TextToDate(reinterpret_cast<ConstStr255Param>("\x06" "2/3/04"), &expectedDate);
+  TextToDate(reinterpret_cast<ConstStr255Param>("\x06"
+                                                "2/3/04"),
+             &expectedDate);
   ASSERT_GT(expectedDate.year, 1900);  // two digits completed
   struct Case {
     SInt32 type;
     std::string text;
   };
-  const Case cases[] = {{1, "2500"}, {4, "2/3/04"}, {8, "70000"}, {9, "-70000"},
+  const Case cases[] = {{1, "2500"},      {4, "2/3/04"},        {8, "70000"}, {9, "-70000"},
                         {11, "01:02:03"}, {25, "-12345678901"}, {3, "9"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -114,9 +119,7 @@ TEST_F(ConversionSelectorsTest, TextAsValuesByType) {
       case 9: EXPECT_EQ(b.pointer, -70000); break;
       case 11: EXPECT_EQ(b.pointer, 3723); break;
       case 25: EXPECT_EQ(b.int64.value, -12345678901LL); break;
-      default:
-        EXPECT_EQ(b.shortArgument, 5);
-        EXPECT_EQ(b.pointer, 5);
+      default: EXPECT_EQ(b.shortArgument, 5); EXPECT_EQ(b.pointer, 5);
     }
   }
 }
@@ -125,14 +128,22 @@ TEST_F(ConversionSelectorsTest, TheFrameworkFormatsRealsAndReadsTimesThroughTheH
   HostHooks().hostCallback = HostEntryPoint;
   VEngine engine;
   Str255 out;
-  engine.FormatReal(1234.5, reinterpret_cast<ConstStringPtr>("\x0a" "###,##0.00"), out);
+  engine.FormatReal(1234.5,
+                    reinterpret_cast<ConstStringPtr>("\x0a"
+                                                     "###,##0.00"),
+                    out);
   Str255 expected;
   const double value = 1234.5;
   language::RealToText(&value, expected, false);
-  language::ApplyDisplayFormat(expected, reinterpret_cast<ConstStr255Param>("\x0a" "###,##0.00"));
+  language::ApplyDisplayFormat(expected, reinterpret_cast<ConstStr255Param>("\x0a"
+                                                                            "###,##0.00"));
   EXPECT_EQ(PText(out), PText(expected));
-  EXPECT_EQ(StringToTime(reinterpret_cast<ConstStringPtr>("\x08" "10:20:30")), 37230);
-  EXPECT_EQ(engine.TextToTime(reinterpret_cast<ConstStringPtr>("\x08" "00:01:00")), 60);
+  EXPECT_EQ(StringToTime(reinterpret_cast<ConstStringPtr>("\x08"
+                                                          "10:20:30")),
+            37230);
+  EXPECT_EQ(engine.TextToTime(reinterpret_cast<ConstStringPtr>("\x08"
+                                                               "00:01:00")),
+            60);
   HostHooks().hostCallback = nullptr;
 }
 

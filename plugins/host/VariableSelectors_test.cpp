@@ -184,8 +184,8 @@ TEST_F(VariableSelectorsTest, CharacterMapsAreTheProcessesOwn) {
   }();
   EXPECT_EQ(out.handleOrPtr, process_.outputMap);
   EXPECT_EQ(in.handleOrPtr, process_.inputMap);
-  static_cast<UInt8*>(out.handleOrPtr)['a'] = 'b';
-  EXPECT_EQ(process_.outputMap['a'], 'b');
+  static_cast<UInt8*>(out.handleOrPtr)[UInt8('a')] = 'b';
+  EXPECT_EQ(process_.outputMap[UInt8('a')], 'b');
 }
 
 // A method list of two entries as the structure holds it.
