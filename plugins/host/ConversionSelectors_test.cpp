@@ -231,6 +231,23 @@ TEST_F(ConversionSelectorsTest, CharacterSetsByModeAndForm) {
     else
       EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), s.out);
   }
+
+  // Each carriage return grows into two bytes; a destination takes 255.
+  Str255 returns;
+  returns[0] = 200;
+  std::memset(returns + 1, '\r', 200);
+  UInt8 grown[300];
+  std::memset(grown, 0x55, sizeof grown);
+  b = HostParamBlock{};
+  b.longs[0] = 2;
+  b.longs[1] = 2;
+  b.longAddresses[2] = returns;
+  b.longAddresses[3] = grown;
+  HostEntryPoint(424, &b);
+  std::string pairs;
+  for (int i = 0; i < 200; ++i) pairs += "\r\n";
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(grown)), pairs.substr(0, 255));
+  EXPECT_EQ(grown[256], 0x55);
 }
 
 TEST_F(ConversionSelectorsTest, CharacterSetsOfAHandle) {

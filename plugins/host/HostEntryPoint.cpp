@@ -44,7 +44,7 @@ constexpr SelectorRange kIgnored[] = {
 // Record, field, variable and code calls that must not run while the
 // process blocks record calls.
 constexpr SelectorRange kGated[] = {
-    {1, 8},   {13, 18}, {25, 29}, {31, 31},   {36, 36},   {40, 44},
+    {1, 8},   {13, 18}, {24, 29}, {30, 31},   {36, 36},   {40, 44},
     {51, 51}, {57, 57}, {73, 76}, {166, 166}, {559, 559},
 };
 constexpr SelectorRange kReadsLines[] = {{13, 14}, {518, 518}, {553, 553}};

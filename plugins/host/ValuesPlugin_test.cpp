@@ -108,5 +108,44 @@ TEST_F(ValuesPluginTest, RunsAFormulaAndAStatement) {
   EXPECT_EQ(Get("vStatement").real, 1);
 }
 
+// A web process runs the method itself: no other process would ever take
+// the call over.
+TEST_F(ValuesPluginTest, AWebProcessRunsTheMethodItself) {
+  StoreDoubleMethod();
+  process_.webProcess = 1;
+  for (SInt32 value3 : {0, 28527}) {
+    Handle values = NewHandleClear(2 * sizeof(LangValue));
+    LangValue* v = reinterpret_cast<LangValue*>(*values);
+    v[1] = language::test::MakeReal(8);
+    HostParamBlock b;
+    b.longs[0] = 1;
+    b.longs[1] = 1;
+    b.longs[2] = value3;
+    b.handleOrPtr = values;
+    HostEntryPoint(-118, &b);
+    v = reinterpret_cast<LangValue*>(*values);
+    EXPECT_EQ(v[0].type, kRealType) << value3;
+    EXPECT_EQ(v[0].real, 16) << value3;
+    DisposeHandle(values);
+  }
+}
+
+// While the process blocks record calls, the character maps and the code
+// runs of method text are skipped.
+TEST_F(ValuesPluginTest, CharacterMapsAndTextRunsWaitWhileRecordCallsAreBlocked) {
+  process_.recordCallBlocked = 1;
+  Handle text = language::test::NewTextHandle("vBlocked:=1");
+  for (SInt32 selector : {24, 25, 30, 31}) {
+    HostParamBlock b;
+    b.handleOrPtr = selector >= 30 ? text : nullptr;
+    HostEntryPoint(selector, &b);
+    EXPECT_EQ(b.error, 0) << selector;
+    if (selector < 30) EXPECT_EQ(b.handleOrPtr, nullptr) << selector;
+  }
+  EXPECT_EQ(Get("vBlocked").type, kUndefinedType);
+  process_.recordCallBlocked = 0;
+  DisposeHandle(text);
+}
+
 }  // namespace
 }  // namespace plugins
