@@ -42,9 +42,11 @@ bool Same(Handle h, const uint8_t* data, size_t size) {
   return size_t(GetHandleSize(h)) == size && (size == 0 || std::memcmp(*h, data, size) == 0);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+// Once per run, also under the replay main (which calls no initializer).
+void SetUpOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   FSRef templates{std::string(Q7_SOURCE_DIR) + "/resources/ByteSwap.txt"};
   if (LoadByteSwapTemplates(templates) != noErr) std::abort();
   // A process with its variables, as the code runs of a plug-in find it.
@@ -54,6 +56,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   debugger::InitProcessDebugger(&gProcess);
   CreateInterprocessVariables();
   language::CurrentMethodFrame() = &gFrame;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  SetUpOnce();
   // The long constant 42 assigned to a variable, with the external header.
   std::vector<uint8_t> seed(32, 0);
   platform::WriteBE32(seed.data(), 'TOKN');
@@ -70,8 +78,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const bool header = size >= 4 && (platform::ReadBE32(data) == 'TOKN' ||
-                                    platform::ReadBE32(data) == 'NKOT');
+  SetUpOnce();
+  const bool header =
+      size >= 4 && (platform::ReadBE32(data) == 'TOKN' || platform::ReadBE32(data) == 'NKOT');
   Handle code = HandleOf(data, size);
   HostParamBlock block;
   block.handleOrPtr = code;
