@@ -85,7 +85,9 @@ TEST_F(ConversionSelectorsTest, ValuesAsTextByType) {
     SetName(&b, c.display);
     HostEntryPoint(-47, &b);
     EXPECT_EQ(NameOf(b), c.expected);
-    if (c.type == 4) EXPECT_EQ(b.longs[1], 7);
+    if (c.type == 4) {
+      EXPECT_EQ(b.longs[1], 7);
+    }
   }
 }
 

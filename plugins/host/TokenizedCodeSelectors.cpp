@@ -228,7 +228,7 @@ SInt16 PrepareExternalCode(Handle external, Handle* code) {
     Handle converted = nullptr;
     const OSErr err = language::ConvertOldFormatLine(copy, &converted);
     DisposeHandle(copy);
-    if (err != noErr || converted == nullptr) return err != noErr ? err : memFullErr;
+    if (err != noErr || converted == nullptr) return err != noErr ? err : OSErr(memFullErr);
     copy = converted;
   }
   SInt16 result = language::ValidateTokenizedCode(nullptr, copy);

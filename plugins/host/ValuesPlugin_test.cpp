@@ -140,7 +140,9 @@ TEST_F(ValuesPluginTest, CharacterMapsAndTextRunsWaitWhileRecordCallsAreBlocked)
     b.handleOrPtr = selector >= 30 ? text : nullptr;
     HostEntryPoint(selector, &b);
     EXPECT_EQ(b.error, 0) << selector;
-    if (selector < 30) EXPECT_EQ(b.handleOrPtr, nullptr) << selector;
+    if (selector < 30) {
+      EXPECT_EQ(b.handleOrPtr, nullptr) << selector;
+    }
   }
   EXPECT_EQ(Get("vBlocked").type, kUndefinedType);
   process_.recordCallBlocked = 0;

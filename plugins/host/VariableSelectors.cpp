@@ -278,7 +278,7 @@ void PointerValueAccess(HostParamBlock* block, bool write) {
                                    language::CurrentSubtableContext());
     value->type = descriptor != nullptr && field >= 1 && field <= descriptor->FieldCount()
                       ? descriptor->Field(field).Type()
-                      : kUndefinedType;
+                      : UInt8(kUndefinedType);
     const OSErr err = language::ReadFieldOperand(descriptor, buffer, field, value, true);
     if (err != noErr) shell::LanguageErrorCode() = err;
   } else {

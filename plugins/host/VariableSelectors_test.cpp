@@ -343,7 +343,9 @@ TEST_F(VariableSelectorsTest, BadPointerRecordsDoNothing) {
       b.handleOrPtr = &value;
       HostEntryPoint(selector, &b);
       EXPECT_EQ(b.error, c.error) << selector;
-      if (selector == 586) EXPECT_EQ(value.longint, 5);
+      if (selector == 586) {
+        EXPECT_EQ(value.longint, 5);
+      }
     }
   }
   EXPECT_EQ(TextOf(Get("t")), "abc");
