@@ -116,6 +116,44 @@ TEST_F(VariableSelectorsTest, TheOldValueIsFreedOnRequestAndAMissingVariableIsNo
   EXPECT_EQ(shell::LanguageErrorCode(), 0);
 }
 
+TEST_F(VariableSelectorsTest, ArraysCrossWithTheirStorage) {
+  LangValue list;
+  NewLongintArrayValue(&list);
+  for (SInt32 n : {10, 20, 30}) ASSERT_TRUE(AppendArrayNumber(&list, n));
+  list.array.current = 2;
+  Put("list", list);
+
+  // Read: the image is the variable's array, its storage shared.
+  LangValue image;
+  EXPECT_EQ(CallWithValue(19, "list", &image).error, 0);
+  ASSERT_EQ(image.type, kLongintArrayType);
+  EXPECT_EQ(image.array.count, 3);
+  EXPECT_EQ(image.array.current, 2);
+  EXPECT_EQ(image.array.storage, Get("list").array.storage);
+  EXPECT_EQ(GetLongintArrayElement(&image, 3), 30);
+
+  // Write: a copy made by the caller becomes another variable's own.
+  LangValue copy;
+  CopyValue(&image, &copy);
+  EXPECT_EQ(CallWithValue(20, "second", &copy).error, 0);
+  LangValue second = Get("second");
+  EXPECT_EQ(second.array.storage, copy.array.storage);
+  EXPECT_EQ(GetLongintArrayElement(&second, 2), 20);
+
+  // The framework's record carries the same storage, count and element.
+  HostVariable record;
+  ValueToHostVariable(image, &record);
+  EXPECT_EQ(record.type, kHostTypeLongintArray);
+  EXPECT_EQ(record.handle, image.array.storage);
+  EXPECT_EQ(record.count, 3);
+  EXPECT_EQ(record.current, 2);
+  LangValue back;
+  HostVariableToValue(record, &back);
+  EXPECT_EQ(back.type, kLongintArrayType);
+  EXPECT_EQ(back.array.storage, image.array.storage);
+  EXPECT_EQ(back.array.count, 3);
+}
+
 TEST_F(VariableSelectorsTest, TheFrameworkReadsAndWritesVariablesThroughTheHost) {
   HostHooks().hostCallback = HostEntryPoint;
   VEngine engine;
