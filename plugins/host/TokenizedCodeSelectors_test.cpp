@@ -13,6 +13,7 @@
 #include "platform/Extended80.h"
 #include "platform/Memory.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "shell/ProcessTable.h"
 
 namespace plugins {
 namespace {
@@ -205,6 +206,27 @@ TEST_F(TokenizedCodeSelectorsTest, ExternalCodeEvaluatesAndRuns) {
   EXPECT_NE(Run(30, failing).error, 0);
   EXPECT_EQ(shell::LanguageErrorCode(), 0);
   DisposeHandle(failing);
+}
+
+// The process's window updates are held while its code runs, also when the
+// code is refused.
+std::vector<std::string> gHolds;
+void RecordHold(SInt16 process, bool release) {
+  gHolds.push_back(std::string(release ? "release " : "hold ") + std::to_string(process));
+}
+
+TEST_F(TokenizedCodeSelectorsTest, UpdatesAreHeldAroundEachRun) {
+  CodeRunHooks().holdProcessUpdates = RecordHold;
+  gHolds.clear();
+  Handle statement = language::test::NewTextHandle("vHeld:=1");
+  Run(30, statement);
+  Run(83, nullptr);
+  const std::string process = std::to_string(shell::GetCurrentProcessNumber());
+  EXPECT_EQ(gHolds, (std::vector<std::string>{"hold " + process, "release " + process,
+                                              "hold " + process, "release " + process}));
+  EXPECT_EQ(Get("vHeld").real, 1);
+  DisposeHandle(statement);
+  CodeRunHooks() = CodeRunHookTable{};
 }
 
 TEST_F(TokenizedCodeSelectorsTest, RefusedCodeRunsNothing) {
