@@ -10,6 +10,7 @@
 #include "platform/ui/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ResourceSelectors.h"
+#include "plugins/host/TokenizedCodeSelectors.h"
 #include "plugins/loading/PluginCalling.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
@@ -161,6 +162,7 @@ void RestoreGraphicsWorld(const plugins::SavedGraphicsWorld& world) {
 void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
   plugins::PluginCallScreen() = {SaveGraphicsWorld, RestoreGraphicsWorld};
+  plugins::CodeRunHooks().holdProcessUpdates = shell::HoldProcessUpdates;
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
   InstallHostWindowServices();
   HostHooks().designResources = &plugins::ResourceDesignEntries();
@@ -170,6 +172,7 @@ void InstallHostServices() {
 void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
   plugins::PluginCallScreen() = plugins::PluginCallScreenHooks{};
+  plugins::CodeRunHooks() = plugins::CodeRunHookTable{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
   RemoveHostWindowServices();
   HostHooks().designResources = nullptr;

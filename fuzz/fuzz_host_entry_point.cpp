@@ -89,10 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     block.handleOrPtr = (magnitude == 165 || magnitude == 362) ? static_cast<void*>(&event)
                                                                : static_cast<void*>(handle);
   if ((addresses & 1) && magnitude == 342) block.handleOrPtr = const_cast<char*>(path.c_str());
+  // The services of one language value read it at the handle's place.
+  const bool valueAtHandle = magnitude == 19 || magnitude == 20 || magnitude == 125 ||
+                             magnitude == 126 || magnitude == 585 || magnitude == 586;
+  if ((addresses & 1) && valueAtHandle) block.handleOrPtr = &value;
   for (void*& a : block.longAddresses) a = nullptr;
   if (addresses & 2) {
     if (magnitude == 401) block.longAddresses[0] = table;
-    if (magnitude == 410) block.longAddresses[0] = &value;
+    if (magnitude == 410 || magnitude == 31 || magnitude == 84) block.longAddresses[0] = &value;
+    // A pointer record of the block's own bytes.
+    if (magnitude == 585 || magnitude == 586) block.longAddresses[0] = block.text;
     if (magnitude == 606) block.longAddresses[0] = const_cast<char*>(path.c_str());
     // The path buffers of 115 and 137, with a size that is the buffer's.
     if (magnitude == 115 || magnitude == 137) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -71,10 +72,16 @@ class FakeHost {
         block->longs[0] = centuryPivot;
         block->longs[1] = century;
         break;
-      case kHostSelTextToValue: block->answer = ParseTime(block->text2); break;
+      case kHostSelTextToValue: block->pointer = ParseTime(block->text2); break;
       // The default real text; display formats are left to the tests that
       // install a handler.
-      case kHostSelFormatReal: RealToText(&block->real.value, block->text, false); break;
+      case kHostSelFormatReal: {
+        Str255 text;
+        RealToText(&block->real.value, text, false);
+        std::memcpy(block->text2, text, size_t(std::min<UInt8>(text[0], 80)) + 1);
+        block->text2[0] = std::min<UInt8>(text[0], 80);
+        break;
+      }
       default: block->error = -1; break;
     }
   }

@@ -433,7 +433,7 @@ SInt32 VEngine::TextToTime(ConstStringPtr text) {
   block.longs[0] = 11;
   CopyPString(block.text2, text, 81);
   CallHostExternal(kHostSelTextToValue, &block);
-  return block.error == 0 ? block.answer : 0;
+  return block.error == 0 ? SInt32(block.pointer) : 0;
 }
 
 SInt32 VEngine::CompressData(const void* source, SInt32 length, void* destination, UInt8 codec) {
@@ -464,12 +464,13 @@ void VEngine::FormatReal(double value, ConstStringPtr format, StringPtr result) 
   HostParamBlock block;
   block.real.value = value;
   block.longs[0] = 1;
-  if (format) CopyPString(block.text, format);
+  // The format goes in and the text comes back in variableName (text2),
+  // at most 80 characters each.
+  if (format) CopyPString(block.text2, format, 80);
   CallHost(kHostSelFormatReal, &block);
   if (block.error == 0) {
     // At most 80 characters come back, whatever the host wrote.
-    CopyPString(result, block.text);
-    if (result[0] > 80) result[0] = 80;
+    CopyPString(result, block.text2, 80);
   } else {
     // Without an answering host the plain default text stands.
     RealToText(&value, result, false);
@@ -495,7 +496,7 @@ SInt32 StringToTime(ConstStringPtr text) {
   if (n) std::memcpy(block.text2 + 1, text + 1, n);
   block.longs[0] = 11;  // value type: time
   CallHost(kHostSelTextToValue, &block);
-  return block.error != 0 ? 0 : block.answer;
+  return block.error != 0 ? 0 : SInt32(block.pointer);
 }
 
 void VEngine::GetMemoryLimits(SInt32* a, SInt32* b) {

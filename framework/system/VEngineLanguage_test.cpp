@@ -45,8 +45,8 @@ TEST_F(VEngineLanguageTest, RealTextGoesThroughTheHost) {
   EXPECT_EQ(Text(out), "2.5");
   FakeHost::Instance().handlers[kHostSelFormatReal] = [](HostParamBlock* b) {
     EXPECT_EQ(b->real.value, 2.5);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(b->text + 1), b->text[0]), "###");
-    std::memcpy(b->text,
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b->text2 + 1), b->text2[0]), "###");
+    std::memcpy(b->text2,
                 "\x04"
                 "2,50",
                 5);

@@ -5,6 +5,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Extended80.h"
 #include "plugins/host/ApplicationServices.h"
+#include "plugins/host/ConversionSelectors.h"
 #include "plugins/host/FieldValueSelectors.h"
 #include "plugins/host/HostSemaphores.h"
 #include "plugins/host/PrintSelectors.h"
@@ -16,6 +17,8 @@
 #include "plugins/host/SelectionArraySelector.h"
 #include "plugins/host/StructureSelectors.h"
 #include "plugins/host/SystemServices.h"
+#include "plugins/host/TokenizedCodeSelectors.h"
+#include "plugins/host/VariableSelectors.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
@@ -47,7 +50,7 @@ constexpr SelectorRange kIgnored[] = {
 // Record, field, variable and code calls that must not run while the
 // process blocks record calls.
 constexpr SelectorRange kGated[] = {
-    {1, 8},   {13, 18}, {25, 29}, {31, 31},   {36, 36},   {40, 44},
+    {1, 8},   {13, 18}, {24, 29}, {30, 31},   {36, 36},   {40, 44},
     {51, 51}, {57, 57}, {73, 76}, {166, 166}, {559, 559},
 };
 constexpr SelectorRange kReadsLines[] = {{13, 14}, {518, 518}, {553, 553}};
@@ -106,6 +109,9 @@ HostTable& Table() {
     RegisterSelectionArraySelector(add);
     RegisterPrintSelectors(add);
     RegisterProcessWords(add);
+    RegisterVariableSelectors(add);
+    RegisterTokenizedCodeSelectors(add);
+    RegisterConversionSelectors(add);
   }
   return table;
 }

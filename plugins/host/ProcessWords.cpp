@@ -14,7 +14,7 @@ void CallingPluginId(HostParamBlock* block) {
   block->longs[0] = PluginCalls().currentPluginResourceId;
 }
 
-void UserName(HostParamBlock* block) {
+void RunningUserName(HostParamBlock* block) {
   Str255 name = {0};
   language::commands::CurrentUserName(name);
   std::memcpy(block->text, name, size_t(name[0]) + 1);
@@ -31,7 +31,7 @@ void EventQueue(HostParamBlock* block) {
 void RegisterProcessWords(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add) {
   add(23, CallingPluginId);
-  add(403, UserName);
+  add(403, RunningUserName);
   add(561, EventQueue);
 }
 
