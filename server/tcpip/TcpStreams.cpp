@@ -413,12 +413,16 @@ SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock*
   if (!context->webListener) {
     result = OpenWebListener(kTcpProtocolPlain, context->webPort, context->webBindAddress,
                              &context->webListener);
+    // Port 0 took a free one: it is the port from now on, for the log and
+    // for whoever asks.
+    if (result == 0) context->webPort = EndpointLocalPort(context->webListener);
   }
   Security* security = StreamSecurityObject();
   if (security && security->SecureWebListenerEnabled() && !context->secureWebListener) {
     const SInt32 secureError =
         OpenWebListener(kTcpProtocolSecureWeb, context->secureWebPort,
                         context->secureWebBindAddress, &context->secureWebListener);
+    if (secureError == 0) context->secureWebPort = EndpointLocalPort(context->secureWebListener);
     if (secureError != 0)
       platform::Logf(platform::LogLevel::kWarning,
                      "the secure web listener on port %u is not opened (error %d)",

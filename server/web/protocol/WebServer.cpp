@@ -1,0 +1,523 @@
+#include "server/web/protocol/WebServer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/StringLists.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "server/clients/NetComponentHost.h"
+#include "server/clients/SslSecurity.h"
+#include "server/tcpip/SocketLayer.h"
+#include "server/tcpip/TcpComponent.h"
+#include "server/web/protocol/WebProcess.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessTable.h"
+#include "shell/Scheduler.h"
+#include "shell/ServerSettings.h"
+#include "shell/TaskUser.h"
+
+namespace server {
+namespace {
+
+constexpr ResType kHtmlPageType = 'Html';
+constexpr SInt16 kServiceUnavailablePage = 56;
+constexpr const char kServiceUnavailableBody[] = "<H1>HTTP/1.0 503 Service Unavailable<H1>";
+
+bool Quitting() { return shell::AppGlobals().quitting != 0; }
+
+// The operator's settings, read at each start. Ports: -1 not set, else the
+// port (0 a free one).
+struct OperatorWebSettings {
+  bool off = false;
+  SInt32 port = -1;
+  SInt32 securePort = -1;
+  std::string portFile;
+  bool addressSet = false;
+  UInt32 address = 0;
+  std::string addressText;
+};
+
+SInt32 PortSetting(const char* key) {
+  std::string text;
+  if (!shell::GetServerSetting(key, &text)) return -1;
+  char* end = nullptr;
+  const long port = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || port < 0 || port > 65535) {
+    platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no port; the database's is kept", key,
+                   text.c_str());
+    return -1;
+  }
+  return SInt32(port);
+}
+
+OperatorWebSettings ReadOperatorWebSettings() {
+  OperatorWebSettings s;
+  std::string text;
+  if (shell::GetServerSetting(kWebSetting, &text)) s.off = text == "off" || text == "no";
+  s.port = PortSetting(kWebPortSetting);
+  s.securePort = PortSetting(kWebSecurePortSetting);
+  if (shell::GetServerSetting(kWebPortFileSetting, &text)) s.portFile = text;
+  if (shell::GetServerSetting(kWebListenAddressSetting, &text)) {
+    const UInt32 address = DottedAddress(text.c_str());
+    if (text.empty() || address == kNoAddress) {
+      platform::Logf(platform::LogLevel::kError,
+                     "%s: \"%s\" is no IPv4 address; the database's address is kept",
+                     kWebListenAddressSetting, text.c_str());
+    } else {
+      s.addressSet = true;
+      s.address = address;
+      s.addressText = text;
+    }
+  }
+  return s;
+}
+
+// The structure properties record, or null.
+Handle StructureProperties() { return GetLoadedPseudoResource('PRQ7', 0); }
+
+SInt32 DatabaseWebPort() {
+  Handle prefs = StructureProperties();
+  if (prefs == nullptr || GetHandleSize(prefs) < kWebPortWordOffset + 2) return 0;
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(*prefs);
+  return SInt32(UInt16((bytes[kWebPortWordOffset] << 8) | bytes[kWebPortWordOffset + 1]));
+}
+
+std::string DottedText(UInt32 address) {
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
+// The database's 'webl' -1: four bytes, one per part; none stored is every
+// address.
+UInt32 DatabaseWebAddress() {
+  UInt8 bytes[4] = {};
+  if (ReadPrefResource('webl', -1, bytes, 4, true) != noErr) return 0;
+  return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | bytes[3];
+}
+
+bool SecureListenerOpen() {
+  Security* security = GetSslSecurity();
+  return security != nullptr && security->SecureWebListenerEnabled() && LastWebListenerError() == 0;
+}
+
+void WritePortFile(const std::string& path, SInt32 port, SInt32 securePort) {
+  if (path.empty()) return;
+  std::ofstream file(path, std::ios::trunc);
+  file << port << "\n";
+  if (securePort != 0) file << securePort << "\n";
+  if (!file.flush())
+    platform::Logf(platform::LogLevel::kError, "the web port file %s cannot be written",
+                   path.c_str());
+}
+
+void StringItem(SInt16 list, SInt16 item, const char* fallback, unsigned char* out /* 256 */) {
+  GetIndStringText(out, list, item);
+  if (out[0] != 0) return;
+  const size_t length = std::min<size_t>(std::strlen(fallback), 255);
+  out[0] = UInt8(length);
+  std::memcpy(out + 1, fallback, length);
+}
+
+std::string StringItemText(SInt16 list, SInt16 item, const char* fallback) {
+  Str255 text;
+  StringItem(list, item, fallback, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+bool IsWebProcess(SInt16 n, const shell::taskuser** out = nullptr) {
+  if (n == WebServer().listenerProcess || !shell::IsProcessAlive(n)) return false;
+  const shell::taskuser* ctx = shell::GetProcessContext(n);
+  if (ctx == nullptr || ctx->ended || ctx->webProcess == 0) return false;
+  if (out) *out = ctx;
+  return true;
+}
+
+// Ends the wait of a web process and asks it to end.
+void AskToEnd(SInt16 n) {
+  shell::taskuser* ctx = shell::GetProcessContext(n);
+  if (ctx == nullptr) return;
+  ctx->abortRequested = 1;
+  ctx->webIdle = 0;
+  shell::DelayProcess(n, 0);
+  shell::ClearOtherProcessWaitFlag(n);
+}
+
+void NotePeak() {
+  WebServerState& st = WebServer();
+  const SInt32 count = CountWebProcesses(false);
+  if (count > st.peak) st.peak = count;
+}
+
+// The listening starts: ports and address to the component, the listeners
+// opened; the places listened on are logged and written to the port file.
+void StartListening(SInt16 component) {
+  WebServerState& st = WebServer();
+  const OperatorWebSettings op = ReadOperatorWebSettings();
+  SInt32 port = st.requestedPort >= 0 ? st.requestedPort : DatabaseWebPort();
+  if (op.port >= 0) port = op.port == 0 ? kFreeWebPort : op.port;
+  const SInt32 securePort = op.securePort >= 0 ? (op.securePort == 0 ? kFreeWebPort : op.securePort)
+                                               : WebPool().securePort;
+  const UInt32 address = op.addressSet ? op.address : DatabaseWebAddress();
+  SetWebComponentNumber(component);
+  (void)SetWebPort(port);
+  (void)SetSecureWebPort(securePort);
+  (void)SetWebBindAddress(SInt32(address));
+  st.listenError = StartWebListeners(kWebServiceName, component);
+  if (st.listenError != 0) {
+    platform::Logf(platform::LogLevel::kError,
+                   "the web server cannot listen on %s port %d (error %d)",
+                   DottedText(address).c_str(),
+                   int(port == kFreeWebPort ? 0
+                       : port == 0          ? 80
+                                            : port),
+                   int(st.listenError));
+    return;
+  }
+  st.port = GetWebPort();
+  st.securePort = SecureListenerOpen() ? GetSecureWebPort() : 0;
+  st.address = DottedText(address);
+  WritePortFile(op.portFile, st.port, st.securePort);
+  platform::Logf(platform::LogLevel::kInfo, "the web server listens on %s:%d", st.address.c_str(),
+                 int(st.port));
+  if (st.securePort != 0)
+    platform::Logf(platform::LogLevel::kInfo, "the web server listens for TLS on %s:%d",
+                   st.address.c_str(), int(st.securePort));
+}
+
+}  // namespace
+
+WebServerState& WebServer() {
+  static WebServerState state;
+  return state;
+}
+
+WebPoolLimits& WebPool() {
+  static WebPoolLimits limits;
+  return limits;
+}
+
+WebServerStartHooks& WebStartHooks() {
+  static WebServerStartHooks hooks;
+  return hooks;
+}
+
+bool WebServerStartsWithDatabase() {
+  Handle prefs = StructureProperties();
+  if (prefs == nullptr || GetHandleSize(prefs) <= kWebStartByteOffset) return false;
+  return reinterpret_cast<const UInt8*>(*prefs)[kWebStartByteOffset] != 0;
+}
+
+SInt32 CurrentWebPort() {
+  const WebServerState& st = WebServer();
+  if (st.listenerProcess > 0 && st.port != 0) return st.port;
+  const SInt32 setting = PortSetting(kWebPortSetting);
+  if (setting >= 0) return setting;
+  const SInt32 port = st.requestedPort >= 0 ? st.requestedPort : DatabaseWebPort();
+  return port == 0 ? 80 : port;
+}
+
+SInt32 CountWebProcesses(bool onlyBusy) {
+  SInt32 count = 0;
+  for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
+    const shell::taskuser* ctx = nullptr;
+    if (!IsWebProcess(n, &ctx)) continue;
+    if (onlyBusy && ctx->webIdle != 0) continue;
+    ++count;
+  }
+  return count;
+}
+
+SInt32 CountIdleWebProcesses() { return CountWebProcesses(false) - CountWebProcesses(true); }
+
+void GetWebProcessCounts(SInt32* count, SInt32* peak) {
+  NotePeak();
+  *count = CountWebProcesses(false);
+  *peak = WebServer().peak;
+}
+
+bool CanStartWebProcess() {
+  const SInt32 maximum = WebPool().maximum;
+  return maximum <= 0 || CountWebProcesses(false) < maximum;
+}
+
+SInt16 PickIdleWebProcess() {
+  SInt16 picked = 0;
+  SInt32 pickedCounter = 0;
+  for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
+    const shell::taskuser* ctx = nullptr;
+    if (!IsWebProcess(n, &ctx) || ctx->webIdle == 0 || ctx->abortRequested) continue;
+    const SInt32 counter = shell::GetProcessTableCounter(n);
+    // Ticks wrap: compared by their difference; the later one wins a tie.
+    if (picked == 0 || SInt32(UInt32(counter) - UInt32(pickedCounter)) <= 0) {
+      picked = n;
+      pickedCounter = counter;
+    }
+  }
+  return picked;
+}
+
+void EndIdleWebProcesses() {
+  const SInt16 self = shell::GetCurrentProcessNumber();
+  for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
+    const shell::taskuser* ctx = nullptr;
+    if (n == self || !IsWebProcess(n, &ctx) || ctx->webIdle == 0) continue;
+    AskToEnd(n);
+  }
+}
+
+SInt32 WebServerProcessCount() {
+  const SInt16 listener = WebServer().listenerProcess;
+  return CountWebProcesses(false) + (listener != 0 ? 1 : 0);
+}
+
+void SendWebServiceUnavailable(SInt32 connection, SInt16 component) {
+  std::string body;
+  if (Handle page = GetResource(kHtmlPageType, kServiceUnavailablePage)) {
+    body.assign(*page, size_t(GetHandleSize(page)));
+  } else {
+    body = kServiceUnavailableBody;
+  }
+  std::string reply;
+  if (!WebProcessHooks().writeServiceUnavailableHead ||
+      !WebProcessHooks().writeServiceUnavailableHead(SInt32(body.size()), &reply)) {
+    reply = "HTTP/1.0 503 Service Unavailable\r\nServer: Q7_Ravelin_D/2004\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n";
+  }
+  reply += body;
+  (void)SendStreamData(connection, reply.data(), SInt32(reply.size()), component);
+}
+
+void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddress,
+                         SInt32 serverAddress) {
+  WebServerState& st = WebServer();
+  if (st.stopping) {
+    (void)CloseStreamConnection(connection, component);
+    return;
+  }
+  SInt16 taker = 0;
+  OSErr startError = noErr;
+  const SInt16 idle = st.reuseProcesses ? PickIdleWebProcess() : 0;
+  if (idle == 0) {
+    if (CanStartWebProcess()) {
+      Str255 name;
+      StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
+      LastFileError() = noErr;
+      const SInt16 slot = shell::StartProcess(
+          [connection, component, clientAddress, serverAddress] {
+            WebConnectionProcess(connection, component, clientAddress, serverAddress);
+          },
+          1, shell::GetProcessStackSize(kWebProcessStackKind), name, 0, shell::kWebProcessKind);
+      if (slot != 0) {
+        taker = slot;
+      } else {
+        startError = LastFileError() != noErr ? LastFileError() : OSErr(memFullErr);
+      }
+    }
+  } else if (CanStartWebProcess()) {
+    shell::taskuser* ctx = shell::GetProcessContext(idle);
+    ctx->webConnection = connection;
+    ctx->webComponent = component;
+    ctx->webClientAddress = clientAddress;
+    ctx->webServerAddress = serverAddress;
+    ctx->kind = shell::kWebProcessKind;
+    // Clearing the flag it waits on wakes it at once.
+    ctx->webIdle = 0;
+    shell::DelayProcess(idle, 0);
+    taker = idle;
+  }
+  NotePeak();
+  if (taker != 0) return;
+  if (startError == noErr) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "web connection refused: %d web processes are busy (503)",
+                   int(CountWebProcesses(false)));
+    SendWebServiceUnavailable(connection, component);
+  } else {
+    platform::Logf(platform::LogLevel::kError, "no web process could start for a connection (%d)",
+                   int(startError));
+  }
+  (void)CloseStreamConnection(connection, component);
+  // A failed send or close marks the running process's connection lost: the
+  // refused connection is not the listener's.
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->connectionLost = 0;
+}
+
+bool WaitForWebConnection() {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  const SInt16 me = shell::GetCurrentProcessNumber();
+  WebServerState& st = WebServer();
+  const WebPoolLimits& pool = WebPool();
+  if (self == nullptr || !st.reuseProcesses || Quitting() || st.stopping || self->abortRequested)
+    return false;
+  // Only while fewer than the most idle processes wait already.
+  if (CountIdleWebProcesses() >= pool.maximumIdle) return false;
+  Str255 name;
+  StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
+  std::memcpy(self->name, name, std::min<size_t>(name[0] + 1, sizeof self->name));
+  if (self->name[0] > sizeof self->name - 1) self->name[0] = UInt8(sizeof self->name - 1);
+  self->webConnection = 0;
+  self->webIdle = 1;
+  for (;;) {
+    shell::SetProcessWaitFlag(&self->webIdle);
+    shell::DelayProcess(me, kWebIdleWaitTicks);
+    shell::YieldProcess();
+    shell::SetProcessWaitFlag(nullptr);
+    shell::DelayProcess(me, 0);
+    if (self->webIdle == 0) return self->webConnection != 0 && !self->abortRequested;
+    if (Quitting() || st.stopping || self->abortRequested) break;
+    // Timed out: it keeps waiting while no more than the fewest idle
+    // processes wait (itself included), and that setting is not 0.
+    if (pool.minimumIdle == 0 || CountIdleWebProcesses() > pool.minimumIdle) break;
+  }
+  self->webIdle = 0;
+  return false;
+}
+
+void WebListenerProcess() {
+  WebServerState& st = WebServer();
+  shell::WebListenerHandOff& hand = shell::Scheduler().webListener;
+  const SInt16 self = shell::GetCurrentProcessNumber();
+  shell::ClearWaitForStart();
+  shell::YieldProcess();
+  if (WebStartHooks().listenerStarts) WebStartHooks().listenerStarts();
+  if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(3);
+  StartListening(WebComponentNumber());
+  st.listenerProcess = self;
+  if (st.listenError == 0) {
+    hand.stop = 0;
+    hand.process = self;
+    while (!Quitting() && !st.listenerStop) {
+      if (shell::taskuser* ctx = shell::CurrentProcessRecord(); ctx && ctx->abortRequested) break;
+      shell::YieldProcess();
+      if (hand.deliveredComponent == 0 || st.listenerStop) continue;
+      hand.busy = 1;
+      AcceptWebConnection(hand.deliveredWords[0], hand.deliveredComponent, hand.deliveredWords[2],
+                          hand.deliveredWords[3]);
+      // Once woken the listener takes every further waiting stream itself.
+      for (;;) {
+        SInt32 connection = 0, node = 0, client = 0;
+        std::string local;
+        if (st.stopping || AcceptWebStream(&connection, &node, &client, &local) != noErr ||
+            connection == 0)
+          break;
+        AcceptWebConnection(connection, WebComponentNumber(), client,
+                            SInt32(DottedAddress(local.c_str())));
+      }
+      hand.deliveredComponent = 0;
+      hand.busy = 0;
+    }
+    if (hand.process == self) hand.process = 0;
+    hand.stop = 0;
+    (void)StopWebListeners(kWebServiceName, WebComponentNumber());
+  }
+  if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(4);
+  if (WebStartHooks().listenerEnds) WebStartHooks().listenerEnds();
+  st.listenerProcess = 0;
+  st.listenerStop = 0;
+  st.stopping = 0;
+}
+
+bool StartWebServer(bool automatic) {
+  WebServerState& st = WebServer();
+  st.statistics = WebStatistics{};
+  GetDateTime(&st.statistics.startTime);
+  st.peak = 0;
+  st.onlyImages = GetResource('Qbkt', 0) != nullptr ? 1 : 0;
+  if (automatic && !WebServerStartsWithDatabase()) return true;
+  if (st.listenerProcess == 0) {
+    if (ReadOperatorWebSettings().off) {
+      platform::Logf(platform::LogLevel::kInfo,
+                     "the web server stays off: the settings file says %s = off", kWebSetting);
+      return false;
+    }
+    if (WebStartHooks().readSettings) WebStartHooks().readSettings();
+    if (!st.rootPrepared && WebStartHooks().prepareRoot) WebStartHooks().prepareRoot();
+    st.rootPrepared = 1;
+    const SInt16 component = FindNetComponentByKey(kTcpComponentKey);
+    if (component == 0) {
+      if (!automatic)
+        platform::Logf(platform::LogLevel::kError, "%s",
+                       StringItemText(kWebAlertList, kNoNetworkLayerItem,
+                                      "The web server needs the TCP/IP network component.")
+                           .c_str());
+      return false;
+    }
+    SetWebComponentNumber(component);
+    st.listenError = 0;
+    st.listenerStop = 0;
+    st.stopping = 0;
+    st.listenerProcess = -1;
+    Str255 name;
+    StringItem(kWebStringList, kWebListenerNameItem, "Web server", name);
+    const SInt16 listener = shell::StartProcess(WebListenerProcess, 1, kWebListenerStackBytes, name,
+                                                0, shell::kWebProcessKind);
+    if (listener == 0) {
+      st.listenerProcess = 0;
+      platform::Log(platform::LogLevel::kError, "the web server's listener cannot start");
+      return false;
+    }
+    while (st.listenerProcess == -1) shell::YieldProcess();
+  }
+  if (st.listenError != 0) {
+    const SInt32 error = st.listenError;
+    StopWebServer();
+    const SInt16 item = error == kPortInUseError ? kPortInUseItem : kListenErrorItem;
+    platform::Logf(
+        platform::LogLevel::kError, "%s (%d)",
+        StringItemText(kServerMessageStrings, item, "The web server cannot listen").c_str(),
+        int(error));
+    st.listenError = 0;
+    return false;
+  }
+  return st.listenerProcess > 0;
+}
+
+void StopWebServer() {
+  WebServerState& st = WebServer();
+  if (st.listenerProcess == 0 || st.stopping) return;
+  st.stopping = 1;
+  const SInt16 self = shell::GetCurrentProcessNumber();
+  for (;;) {
+    bool left = false;
+    for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
+      if (n == self || !IsWebProcess(n)) continue;
+      left = true;
+      AskToEnd(n);
+    }
+    if (!left) break;
+    shell::YieldProcess();
+  }
+  st.listenerStop = 1;
+  shell::Scheduler().webListener.stop = 1;
+  st.rootPrepared = 0;
+  while (st.listenerProcess != 0 && shell::IsProcessAlive(st.listenerProcess) &&
+         st.listenerProcess != self)
+    shell::YieldProcess();
+  // A listener that never published (or ended without its cleanup) leaves
+  // nothing behind.
+  if (st.listenerProcess != self) {
+    st.listenerProcess = 0;
+    st.listenerStop = 0;
+    st.stopping = 0;
+  }
+}
+
+void ResetWebServerForTests() {
+  WebServer() = WebServerState{};
+  WebPool() = WebPoolLimits{};
+  WebStartHooks() = WebServerStartHooks{};
+}
+
+}  // namespace server
