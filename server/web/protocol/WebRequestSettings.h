@@ -26,8 +26,6 @@ struct WebRequestSettings {
   SInt32 priority = 4;
   // 'tim!': the life of pages and sessions in ticks.
   SInt32 pageLifeTicks = 18000;
-  // 'cset': the browser's character set code.
-  SInt16 charSet = 0;
   // `web-credentials-over-tls`: Basic credentials on a plain connection
   // from another machine are refused.
   bool credentialsOverTls = false;
