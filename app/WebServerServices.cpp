@@ -7,34 +7,32 @@
 #include "plugins/host/ApplicationServices.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/web/protocol/WebServer.h"
+#include "server/web/protocol/WebSettings.h"
+#include "server/web/protocol/WebTaskFields.h"
+#include "shell/ShellServices.h"
 #include "shell/ApplicationSteps.h"
-#include "shell/ServerSettings.h"
 #include "shell/TaskUser.h"
 
 namespace app {
 namespace {
 
-void RegisterWebSettingKeys() {
-  shell::RegisterServerSettingKey(server::kWebSetting,
-                                  "off: the web server never starts, whatever the database says");
-  shell::RegisterServerSettingKey(
-      server::kWebPortSetting,
-      "the web server's port in place of the database's (0: a free port, logged)");
-  shell::RegisterServerSettingKey(
-      server::kWebSecurePortSetting,
-      "the web server's TLS port in place of the database's (0: a free port, logged)");
-  shell::RegisterServerSettingKey(
-      server::kWebPortFileSetting,
-      "a file that receives the web port (and the TLS port on a second line) once listening");
-  shell::RegisterServerSettingKey(
-      server::kWebListenAddressSetting,
-      "the IPv4 address the web server listens on, in place of the database's");
+// What an ending process holds of the web server: a web process ended by
+// force still holds its connection (the browser is not left waiting), its
+// request context and buffers.
+void ReleaseWebGroup(shell::taskuser* context) {
+  auto* web = static_cast<server::WebTaskFields*>(context->webServer);
+  if (web == nullptr) return;
+  if (web->connection != 0 && web->component != 0)
+    (void)server::CloseStreamConnection(web->connection, web->component);
+  web->connection = 0;
+  context->webConnection = 0;
+  server::ReleaseWebFields(context);
 }
 
 }  // namespace
 
 void InstallWebServerServices() {
-  RegisterWebSettingKeys();
+  server::RegisterWebServerSettingKeys();
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.
@@ -42,16 +40,9 @@ void InstallWebServerServices() {
     return OSErr(noErr);
   });
   shell::SetQuitStep(shell::QuitStep::kStopWebServer, [](bool) { server::StopWebServer(); });
-  shell::SetProcessEndStep(
-      shell::ProcessEndStep::kReleaseWebGroup, [](shell::taskuser* context, SInt16) {
-        // A web process ended by force still holds its
-        // connection: the browser is not left waiting.
-        if (context->webConnection != 0 && context->webComponent != 0) {
-          (void)server::CloseStreamConnection(context->webConnection, context->webComponent);
-          context->webConnection = 0;
-        }
-        context->webIdle = 0;
-      });
+  shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseWebGroup,
+                           [](shell::taskuser* context, SInt16) { ReleaseWebGroup(context); });
+  shell::CurrentShellServices().copyWebSettings = server::CopyWebSettingsToProcess;
   shell::CurrentApplicationQueries().webProcessCount = server::WebServerProcessCount;
   CurrentLowMemoryStages().endIdleWebProcesses = server::EndIdleWebProcesses;
 

@@ -169,14 +169,6 @@ class taskuser : public TaskUserBasic {
   SInt32 webSettings[3] = {};
   unsigned char webHomePage[256] = {};
   void* webServer = nullptr;
-  // The web server's pool: a pooled web process waits on webIdle while it
-  // has no connection; the listener's hand-over gives it the connection
-  // (webConnection above), the component that carries it and both ends'
-  // IPv4 addresses, then clears the flag, which wakes it.
-  SInt16 webIdle = 0;
-  SInt16 webComponent = 0;
-  SInt32 webClientAddress = 0;
-  SInt32 webServerAddress = 0;
 
   // Number formats.
   char decimalSeparator = '.';

@@ -2,6 +2,7 @@
 
 #include "server/clients/NetComponentHost.h"
 #include "server/web/protocol/WebServer.h"
+#include "server/web/protocol/WebTaskFields.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -17,8 +18,12 @@ WebProcessHookSet& WebProcessHooks() {
 
 void CloseWebConnection() {
   shell::taskuser* self = shell::CurrentProcessRecord();
-  if (self == nullptr || self->webConnection == 0) return;
-  (void)CloseStreamConnection(self->webConnection, self->webComponent);
+  WebTaskFields* web = CurrentWebFields();
+  if (self == nullptr || web == nullptr) return;
+  // A connection that failed (-10002) is gone already.
+  if (web->connection != 0 && web->lastWebError != -10002)
+    (void)CloseStreamConnection(web->connection, web->component);
+  web->connection = 0;
   self->webConnection = 0;
   self->connectionLost = 0;
 }
@@ -26,21 +31,31 @@ void CloseWebConnection() {
 void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddress,
                           SInt32 serverAddress) {
   shell::taskuser* self = shell::CurrentProcessRecord();
+  WebTaskFields* fields = CurrentWebFields();
+  if (self == nullptr || fields == nullptr) {
+    (void)CloseStreamConnection(connection, component);
+    shell::ClearWaitForStart();
+    return;
+  }
+  WebTaskFields& web = *fields;
   self->webProcess = 1;
   self->kind = shell::kWebProcessKind;
   self->webConnection = connection;
-  self->webComponent = component;
-  self->webClientAddress = clientAddress;
-  self->webServerAddress = serverAddress;
-  self->webReplyStates[0] = -2;
-  self->webReplyStates[1] = -2;
+  web.connection = connection;
+  web.component = component;
+  web.clientAddress = clientAddress;
+  web.serverAddress = serverAddress;
+  web.sessionIndex = -2;
+  web.sessionKey = -2;
+  web.ownSessionKey = 0;
+  web.pageCounter = 0;
   shell::ClearWaitForStart();
   shell::YieldProcess();
   const WebProcessHookSet& hooks = WebProcessHooks();
   if (hooks.processStarts) hooks.processStarts();
   for (;;) {
     bool reusable = true;
-    while (self->webConnection != 0) {
+    while (web.connection != 0) {
       WebRequestOutcome outcome;
       if (hooks.serveRequest && !self->abortRequested && !WebServer().stopping)
         outcome = hooks.serveRequest();

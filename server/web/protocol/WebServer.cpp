@@ -1,12 +1,13 @@
 #include "server/web/protocol/WebServer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureDataPairing.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/StringLists.h"
 #include "platform/Clock.h"
@@ -18,7 +19,11 @@
 #include "server/clients/SslSecurity.h"
 #include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
+#include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/WebProcess.h"
+#include "server/web/protocol/WebRequestSettings.h"
+#include "server/web/protocol/WebSettings.h"
+#include "server/web/protocol/WebTaskFields.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -37,53 +42,6 @@ constexpr const char kServiceUnavailableBody[] = "<H1>HTTP/1.0 503 Service Unava
 
 bool Quitting() { return shell::AppGlobals().quitting != 0; }
 
-// The operator's settings, read at each start. Ports: -1 not set, else the
-// port (0 a free one).
-struct OperatorWebSettings {
-  bool off = false;
-  SInt32 port = -1;
-  SInt32 securePort = -1;
-  std::string portFile;
-  bool addressSet = false;
-  UInt32 address = 0;
-  std::string addressText;
-};
-
-SInt32 PortSetting(const char* key) {
-  std::string text;
-  if (!shell::GetServerSetting(key, &text)) return -1;
-  char* end = nullptr;
-  const long port = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || port < 0 || port > 65535) {
-    platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no port; the database's is kept", key,
-                   text.c_str());
-    return -1;
-  }
-  return SInt32(port);
-}
-
-OperatorWebSettings ReadOperatorWebSettings() {
-  OperatorWebSettings s;
-  std::string text;
-  if (shell::GetServerSetting(kWebSetting, &text)) s.off = text == "off" || text == "no";
-  s.port = PortSetting(kWebPortSetting);
-  s.securePort = PortSetting(kWebSecurePortSetting);
-  if (shell::GetServerSetting(kWebPortFileSetting, &text)) s.portFile = text;
-  if (shell::GetServerSetting(kWebListenAddressSetting, &text)) {
-    const UInt32 address = DottedAddress(text.c_str());
-    if (text.empty() || address == kNoAddress) {
-      platform::Logf(platform::LogLevel::kError,
-                     "%s: \"%s\" is no IPv4 address; the database's address is kept",
-                     kWebListenAddressSetting, text.c_str());
-    } else {
-      s.addressSet = true;
-      s.address = address;
-      s.addressText = text;
-    }
-  }
-  return s;
-}
-
 // The structure properties record, or null.
 Handle StructureProperties() { return GetLoadedPseudoResource('PRQ7', 0); }
 
@@ -99,27 +57,9 @@ std::string DottedText(UInt32 address) {
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
-// The database's 'webl' -1: four bytes, one per part; none stored is every
-// address.
-UInt32 DatabaseWebAddress() {
-  UInt8 bytes[4] = {};
-  if (ReadPrefResource('webl', -1, bytes, 4, true) != noErr) return 0;
-  return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | bytes[3];
-}
-
 bool SecureListenerOpen() {
   Security* security = GetSslSecurity();
   return security != nullptr && security->SecureWebListenerEnabled() && LastWebListenerError() == 0;
-}
-
-void WritePortFile(const std::string& path, SInt32 port, SInt32 securePort) {
-  if (path.empty()) return;
-  std::ofstream file(path, std::ios::trunc);
-  file << port << "\n";
-  if (securePort != 0) file << securePort << "\n";
-  if (!file.flush())
-    platform::Logf(platform::LogLevel::kError, "the web port file %s cannot be written",
-                   path.c_str());
 }
 
 void StringItem(SInt16 list, SInt16 item, const char* fallback, unsigned char* out /* 256 */) {
@@ -136,11 +76,13 @@ std::string StringItemText(SInt16 list, SInt16 item, const char* fallback) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-bool IsWebProcess(SInt16 n, const shell::taskuser** out = nullptr) {
+// A live pooled web process (not the listener), with its web fields.
+bool IsWebProcess(SInt16 n, WebTaskFields** out = nullptr) {
   if (n == WebServer().listenerProcess || !shell::IsProcessAlive(n)) return false;
-  const shell::taskuser* ctx = shell::GetProcessContext(n);
-  if (ctx == nullptr || ctx->ended || ctx->webProcess == 0) return false;
-  if (out) *out = ctx;
+  shell::taskuser* ctx = shell::GetProcessContext(n);
+  if (ctx == nullptr || ctx->ended || ctx->webProcess == 0 || ctx->webServer == nullptr)
+    return false;
+  if (out) *out = static_cast<WebTaskFields*>(ctx->webServer);
   return true;
 }
 
@@ -149,7 +91,7 @@ void AskToEnd(SInt16 n) {
   shell::taskuser* ctx = shell::GetProcessContext(n);
   if (ctx == nullptr) return;
   ctx->abortRequested = 1;
-  ctx->webIdle = 0;
+  if (ctx->webServer != nullptr) static_cast<WebTaskFields*>(ctx->webServer)->idle = 0;
   shell::DelayProcess(n, 0);
   shell::ClearOtherProcessWaitFlag(n);
 }
@@ -164,12 +106,14 @@ void NotePeak() {
 // opened; the places listened on are logged and written to the port file.
 void StartListening(SInt16 component) {
   WebServerState& st = WebServer();
-  const OperatorWebSettings op = ReadOperatorWebSettings();
+  const WebSettings& settings = CurrentWebSettings();
   SInt32 port = st.requestedPort >= 0 ? st.requestedPort : DatabaseWebPort();
-  if (op.port >= 0) port = op.port == 0 ? kFreeWebPort : op.port;
-  const SInt32 securePort = op.securePort >= 0 ? (op.securePort == 0 ? kFreeWebPort : op.securePort)
-                                               : WebPool().securePort;
-  const UInt32 address = op.addressSet ? op.address : DatabaseWebAddress();
+  if (settings.file.port >= 0) port = settings.file.port == 0 ? kFreeWebPort : settings.file.port;
+  // The settings file's 0 is a free port; the database's 0 is the
+  // service's own.
+  const SInt32 securePort =
+      settings.file.securePort == 0 ? kFreeWebPort : settings.SecurePort();
+  const UInt32 address = settings.ListenAddress();
   SetWebComponentNumber(component);
   (void)SetWebPort(port);
   (void)SetSecureWebPort(securePort);
@@ -188,7 +132,7 @@ void StartListening(SInt16 component) {
   st.port = GetWebPort();
   st.securePort = SecureListenerOpen() ? GetSecureWebPort() : 0;
   st.address = DottedText(address);
-  WritePortFile(op.portFile, st.port, st.securePort);
+  (void)WriteWebPortFile(st.port, st.securePort);
   platform::Logf(platform::LogLevel::kInfo, "the web server listens on %s:%d", st.address.c_str(),
                  int(st.port));
   if (st.securePort != 0)
@@ -196,16 +140,44 @@ void StartListening(SInt16 component) {
                    st.address.c_str(), int(st.securePort));
 }
 
+// The database's name, without its folder and its ".Q7B".
+std::string DatabaseName() {
+  std::string name = OpenStructurePath();
+  name = name.substr(name.rfind(':') + 1);
+  if (name.size() > 4 && (name.ends_with(".Q7B") || name.ends_with(".q7b")))
+    name.resize(name.size() - 4);
+  return name;
+}
+
 }  // namespace
+
+void ApplyWebSettings() {
+  (void)ReadWebSettings();
+  const WebSettings& s = CurrentWebSettings();
+  WebRequestSettings& request = CurrentWebRequestSettings();
+  request.maxRequest = s.maxRequest;
+  request.maxBody = SInt32(std::min<SInt64>(s.MaxBodyBytes(), 0x7FFFFFFF));
+  request.keepAlive = s.WebUseKeepAlive != 0;
+  request.keepAliveMaxRequests = s.WebKAMax;
+  request.keepAliveTimeout = s.WebKATimeout;
+  request.priority = s.WebPriority;
+  request.pageLifeTicks = s.pageLife;
+  request.credentialsOverTls = s.file.credentialsOverTls;
+  request.realm = DatabaseName();
+  WebCharacterSetState& sets = WebCharacterSets();
+  sets.charSet = s.WebCharSet;
+  sets.extChars = UInt8(s.WebExtChars != 0);
+  sets.outgoing = s.outgoing;
+  sets.incoming = s.incoming;
+  if (!request.credentialsOverTls)
+    platform::Log(platform::LogLevel::kInfo,
+                  "web requests may carry Basic credentials over plain connections "
+                  "(web-credentials-over-tls = yes refuses them from other machines)");
+}
 
 WebServerState& WebServer() {
   static WebServerState state;
   return state;
-}
-
-WebPoolLimits& WebPool() {
-  static WebPoolLimits limits;
-  return limits;
 }
 
 WebServerStartHooks& WebStartHooks() {
@@ -222,18 +194,17 @@ bool WebServerStartsWithDatabase() {
 SInt32 CurrentWebPort() {
   const WebServerState& st = WebServer();
   if (st.listenerProcess > 0 && st.port != 0) return st.port;
-  const SInt32 setting = PortSetting(kWebPortSetting);
-  if (setting >= 0) return setting;
-  const SInt32 port = st.requestedPort >= 0 ? st.requestedPort : DatabaseWebPort();
-  return port == 0 ? 80 : port;
+  const SInt32 port =
+      ResolveWebPort(st.requestedPort >= 0 ? st.requestedPort : DatabaseWebPort());
+  return port == 0 && CurrentWebSettings().file.port != 0 ? 80 : port;
 }
 
 SInt32 CountWebProcesses(bool onlyBusy) {
   SInt32 count = 0;
   for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
-    const shell::taskuser* ctx = nullptr;
-    if (!IsWebProcess(n, &ctx)) continue;
-    if (onlyBusy && ctx->webIdle != 0) continue;
+    WebTaskFields* web = nullptr;
+    if (!IsWebProcess(n, &web)) continue;
+    if (onlyBusy && web->idle != 0) continue;
     ++count;
   }
   return count;
@@ -248,7 +219,7 @@ void GetWebProcessCounts(SInt32* count, SInt32* peak) {
 }
 
 bool CanStartWebProcess() {
-  const SInt32 maximum = WebPool().maximum;
+  const SInt32 maximum = CurrentWebSettings().WebMaxTasks;
   return maximum <= 0 || CountWebProcesses(false) < maximum;
 }
 
@@ -256,8 +227,9 @@ SInt16 PickIdleWebProcess() {
   SInt16 picked = 0;
   SInt32 pickedCounter = 0;
   for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
-    const shell::taskuser* ctx = nullptr;
-    if (!IsWebProcess(n, &ctx) || ctx->webIdle == 0 || ctx->abortRequested) continue;
+    WebTaskFields* web = nullptr;
+    if (!IsWebProcess(n, &web) || web->idle == 0 || shell::GetProcessContext(n)->abortRequested)
+      continue;
     const SInt32 counter = shell::GetProcessTableCounter(n);
     // Ticks wrap: compared by their difference; the later one wins a tie.
     if (picked == 0 || SInt32(UInt32(counter) - UInt32(pickedCounter)) <= 0) {
@@ -271,8 +243,8 @@ SInt16 PickIdleWebProcess() {
 void EndIdleWebProcesses() {
   const SInt16 self = shell::GetCurrentProcessNumber();
   for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
-    const shell::taskuser* ctx = nullptr;
-    if (n == self || !IsWebProcess(n, &ctx) || ctx->webIdle == 0) continue;
+    WebTaskFields* web = nullptr;
+    if (n == self || !IsWebProcess(n, &web) || web->idle == 0) continue;
     AskToEnd(n);
   }
 }
@@ -327,13 +299,15 @@ void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddre
     }
   } else if (CanStartWebProcess()) {
     shell::taskuser* ctx = shell::GetProcessContext(idle);
+    WebTaskFields& web = *static_cast<WebTaskFields*>(ctx->webServer);
+    web.connection = connection;
+    web.component = component;
+    web.clientAddress = clientAddress;
+    web.serverAddress = serverAddress;
     ctx->webConnection = connection;
-    ctx->webComponent = component;
-    ctx->webClientAddress = clientAddress;
-    ctx->webServerAddress = serverAddress;
     ctx->kind = shell::kWebProcessKind;
     // Clearing the flag it waits on wakes it at once.
-    ctx->webIdle = 0;
+    web.idle = 0;
     shell::DelayProcess(idle, 0);
     taker = idle;
   }
@@ -356,32 +330,36 @@ void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddre
 
 bool WaitForWebConnection() {
   shell::taskuser* self = shell::CurrentProcessRecord();
+  WebTaskFields* fields = CurrentWebFields();
   const SInt16 me = shell::GetCurrentProcessNumber();
   WebServerState& st = WebServer();
-  const WebPoolLimits& pool = WebPool();
-  if (self == nullptr || !st.reuseProcesses || Quitting() || st.stopping || self->abortRequested)
+  const WebSettings& pool = CurrentWebSettings();
+  if (self == nullptr || fields == nullptr || !st.reuseProcesses || Quitting() || st.stopping ||
+      self->abortRequested)
     return false;
+  WebTaskFields& web = *fields;
   // Only while fewer than the most idle processes wait already.
-  if (CountIdleWebProcesses() >= pool.maximumIdle) return false;
+  if (CountIdleWebProcesses() >= pool.maxIdleProcesses) return false;
   Str255 name;
   StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
   std::memcpy(self->name, name, std::min<size_t>(name[0] + 1, sizeof self->name));
   if (self->name[0] > sizeof self->name - 1) self->name[0] = UInt8(sizeof self->name - 1);
+  web.connection = 0;
   self->webConnection = 0;
-  self->webIdle = 1;
+  web.idle = 1;
   for (;;) {
-    shell::SetProcessWaitFlag(&self->webIdle);
+    shell::SetProcessWaitFlag(&web.idle);
     shell::DelayProcess(me, kWebIdleWaitTicks);
     shell::YieldProcess();
     shell::SetProcessWaitFlag(nullptr);
     shell::DelayProcess(me, 0);
-    if (self->webIdle == 0) return self->webConnection != 0 && !self->abortRequested;
+    if (web.idle == 0) return web.connection != 0 && !self->abortRequested;
     if (Quitting() || st.stopping || self->abortRequested) break;
     // Timed out: it keeps waiting while no more than the fewest idle
     // processes wait (itself included), and that setting is not 0.
-    if (pool.minimumIdle == 0 || CountIdleWebProcesses() > pool.minimumIdle) break;
+    if (pool.minIdleProcesses == 0 || CountIdleWebProcesses() > pool.minIdleProcesses) break;
   }
-  self->webIdle = 0;
+  web.idle = 0;
   return false;
 }
 
@@ -437,12 +415,12 @@ bool StartWebServer(bool automatic) {
   st.onlyImages = GetResource('Qbkt', 0) != nullptr ? 1 : 0;
   if (automatic && !WebServerStartsWithDatabase()) return true;
   if (st.listenerProcess == 0) {
-    if (ReadOperatorWebSettings().off) {
+    ApplyWebSettings();
+    if (CurrentWebSettings().file.webOff) {
       platform::Logf(platform::LogLevel::kInfo,
-                     "the web server stays off: the settings file says %s = off", kWebSetting);
+                     "the web server stays off: the settings file says web = off");
       return false;
     }
-    if (WebStartHooks().readSettings) WebStartHooks().readSettings();
     if (!st.rootPrepared && WebStartHooks().prepareRoot) WebStartHooks().prepareRoot();
     st.rootPrepared = 1;
     const SInt16 component = FindNetComponentByKey(kTcpComponentKey);
@@ -516,7 +494,6 @@ void StopWebServer() {
 
 void ResetWebServerForTests() {
   WebServer() = WebServerState{};
-  WebPool() = WebPoolLimits{};
   WebStartHooks() = WebServerStartHooks{};
 }
 

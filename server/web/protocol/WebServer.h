@@ -11,10 +11,10 @@
 // the 503 page. StopWebServer makes every web process and then the
 // listener end, and returns when they have.
 //
-// The operator keeps the last word over the database: "web = off" in the
-// settings file refuses every start; "web-port", "web-secure-port" and
-// "web-listen-address" replace the database's port, secure port and
-// address; "web-port-file" receives the ports listened on. A port below
+// The operator keeps the last word over the database (WebSettings.h): "web =
+// off" in the settings file refuses every start; "web-port",
+// "web-secure-port" and "web-listen-address" replace the database's port,
+// secure port and address; "web-port-file" receives the ports listened on. A port below
 // 1024 is bound with the rights the service was given (an ambient
 // capability), never by running the program again with more: a refused
 // bind is the listen error, logged.
@@ -25,13 +25,6 @@
 #include "platform/MacTypes.h"
 
 namespace server {
-
-// Settings file keys.
-inline constexpr const char* kWebSetting = "web";
-inline constexpr const char* kWebPortSetting = "web-port";
-inline constexpr const char* kWebSecurePortSetting = "web-secure-port";
-inline constexpr const char* kWebPortFileSetting = "web-port-file";
-inline constexpr const char* kWebListenAddressSetting = "web-listen-address";
 
 // The database's structure properties ('PRQ7' 0): the byte that starts the
 // web server when the database opens and the big-endian web port word.
@@ -92,23 +85,10 @@ struct WebServerState {
 };
 WebServerState& WebServer();
 
-// The pool's sizes as the web settings give them: the fewest and the most
-// idle processes kept, and the most web processes (0 or less: no limit).
-// The secure port ('sslP': 0 the service's own, 443) goes with them.
-struct WebPoolLimits {
-  SInt32 minimumIdle = 0;
-  SInt32 maximumIdle = 10;
-  SInt32 maximum = 100;
-  SInt32 securePort = 0;
-};
-WebPoolLimits& WebPool();
-
 // What the server does at its start and stop besides the pool, filled by the
 // parts that own it (settings, web root, page cache, web log, plug-ins);
 // an empty member does nothing.
 struct WebServerStartHooks {
-  // Reads the web settings (the pool's limits among them) before a start.
-  void (*readSettings)() = nullptr;
   // Prepares the web root (creating it when missing); false leaves a root
   // where every lookup fails.
   void (*prepareRoot)() = nullptr;
@@ -121,6 +101,10 @@ struct WebServerStartHooks {
   void (*notifyPlugins)(SInt32 code) = nullptr;
 };
 WebServerStartHooks& WebStartHooks();
+
+// Reads the web settings (ReadWebSettings) and hands them to the request
+// and reply layer and the character conversions.
+void ApplyWebSettings();
 
 // Starts the server, or answers true when it runs already. `automatic`: the
 // database opens; it then starts only when the database's property says so
