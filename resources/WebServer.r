@@ -1,8 +1,7 @@
 # The web server's own texts and pages: the status pages sent when a
 # request cannot be answered, the index page written into a new web folder,
 # the names of the web processes and the web log, the statistics lines, the
-# character set names and the tables between the program's character set
-# and the browser's.
+# character set names and the tables of the table-driven character sets.
 
 # Item 5 names the web log in the database's folder; item 30 the web folder
 # made beside the database when none is set. Items 27 and 28 are the
@@ -50,49 +49,9 @@ resource 'STR#' (874, "Web character sets") {
   "ISO-8859-9 (Turkish)"                    # 11
 }
 
-# Program set (Mac Roman) to the browser's default Latin set, 256 bytes;
-# a character the Latin set lacks becomes "?".
-resource 'ISO ' (0, "Mac Roman to Latin") {
-  hex "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"
-  hex "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F"
-  hex "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F"
-  hex "30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F"
-  hex "40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F"
-  hex "50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F"
-  hex "60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F"
-  hex "70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F"
-  hex "C4 C5 C7 C9 D1 D6 DC E1 E0 E2 E4 E3 E5 E7 E9 E8"
-  hex "EA EB ED EC EE EF F1 F3 F2 F4 F6 F5 FA F9 FB FC"
-  hex "86 B0 A2 A3 A7 95 B6 DF AE A9 99 B4 A8 3F C6 D8"
-  hex "3F B1 3F 3F A5 B5 3F 3F 3F 3F 3F AA BA 3F E6 F8"
-  hex "BF A1 AC 3F 83 3F 3F AB BB 85 A0 C0 C3 D5 8C 9C"
-  hex "96 97 93 94 91 92 F7 3F FF 9F 3F 80 8B 9B 3F 3F"
-  hex "87 B7 82 84 89 C2 CA C1 CB C8 CD CE CF CC D3 D4"
-  hex "3F D2 DA DB D9 3F 88 98 AF 3F 3F 3F B8 3F 3F 3F"
-}
-
-# The browser's default Latin set to the program set.
-resource 'ISO ' (1, "Latin to Mac Roman") {
-  hex "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"
-  hex "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F"
-  hex "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F"
-  hex "30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F"
-  hex "40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F"
-  hex "50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F"
-  hex "60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F"
-  hex "70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F"
-  hex "DB 3F E2 C4 E3 C9 A0 E0 F6 E4 3F DC CE 3F 3F 3F"
-  hex "3F D4 D5 D2 D3 A5 D0 D1 F7 AA 3F DD CF 3F 3F D9"
-  hex "CA C1 A2 A3 3F B4 3F A4 AC A9 BB C7 C2 3F A8 F8"
-  hex "A1 B1 3F 3F AB B5 A6 E1 FC 3F BC C8 3F 3F 3F C0"
-  hex "CB E7 E5 CC 80 81 AE 82 E9 83 E6 E8 ED EA EB EC"
-  hex "3F 84 F1 EE EF CD 85 3F AF F4 F2 F3 86 3F 3F A7"
-  hex "88 87 89 8B 8A 8C BE 8D 8F 8E 90 91 93 92 94 95"
-  hex "3F 96 98 97 99 9B 9A D6 BF 9D 9C 9E 9F 3F 3F D8"
-}
-
 # The upper halves (bytes 128 to 255) of the tables of the table-driven
-# character sets: 128 incoming (browser to program), 129 outgoing.
+# character sets: 128 incoming (browser to program), 129 outgoing. They are
+# those of Windows Latin 1 (set 5), as 'ISO ' 0 and 1 (WebCharsets.r).
 resource 'MapC' (128, "Web to Mac Roman") {
   hex "DB 3F E2 C4 E3 C9 A0 E0 F6 E4 3F DC CE 3F 3F 3F"
   hex "3F D4 D5 D2 D3 A5 D0 D1 F7 AA 3F DD CF 3F 3F D9"
